@@ -4,6 +4,7 @@
 // Goal: the vector form clearly faster (ratio < 1).
 //
 // Counters: vector_ms and plain_ms per frame, ratio = vector / plain.
+#include "BenchFrame24.h"
 #include "SideBySide.h"
 
 #include "imaging/ImageKernels.h"
@@ -16,27 +17,15 @@ namespace {
 
 const int kW = 1920, kH = 1080;
 
-struct Frame {
-    Frame() : stride((kW * 3 + 3) & ~3), bits(size_t(stride) * kH) {
-        header.biSize = sizeof header;
-        header.biWidth = kW;
-        header.biHeight = kH;
-        header.biPlanes = 1;
-        header.biBitCount = 24;
-        header.biCompression = BI_RGB;
-    }
-    BITMAPINFOHEADER header{};
-    int stride;
-    std::vector<BYTE> bits;
+struct Frame : benchsupport::Frame24 {
+    Frame() : Frame24(kW, kH) {}
 };
 
 void BM_SelectiveBlurVectorBesidePlain(benchmark::State& state) {
     const int32_t radius = static_cast<int32_t>(state.range(0));
     const int32_t threshold = 40;
-    Frame src, plain, fast;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW * 3; ++x)
-            src.bits[size_t(y) * src.stride + x] = BYTE((x * 7 + y * 3 + (x * y >> 9)) & 255);
+    benchsupport::Frame24 src(kW, kH, true);
+    Frame plain, fast;
     const TImageKernelLevel supported = SupportedImageKernelLevel();
     if (supported < TImageKernelLevel::Sse2) {
         state.SkipWithError("no SSE2");

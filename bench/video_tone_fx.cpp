@@ -11,6 +11,7 @@
 // Goal: each at least as fast (ratio <= 1.0).
 //
 // Counters: ours_ms and ffmpeg_ms per frame, ratio = ours / ffmpeg.
+#include "BenchFrame24.h"
 #include "SideBySide.h"
 
 #include "imaging/IplFilters.h"
@@ -33,21 +34,8 @@ namespace {
 
 const int kW = 1920, kH = 1080;
 
-struct Frame {
-    Frame() : stride((kW * 3 + 3) & ~3), bits(size_t(stride) * kH) {
-        header.biSize = sizeof header;
-        header.biWidth = kW;
-        header.biHeight = kH;
-        header.biPlanes = 1;
-        header.biBitCount = 24;
-        header.biCompression = BI_RGB;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW * 3; ++x)
-                bits[size_t(y) * stride + x] = BYTE((x * 7 + y * 3 + (x * y >> 9)) & 255);
-    }
-    BITMAPINFOHEADER header{};
-    int stride;
-    std::vector<BYTE> bits;
+struct Frame : benchsupport::Frame24 {
+    Frame() : Frame24(kW, kH, true) {}
 };
 
 struct Object {

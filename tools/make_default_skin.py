@@ -254,6 +254,70 @@ def write_program_images(folder):
     write_png(os.path.join(folder, "drag_nodrop.png"), drag_cursor(False))
 
 
+# ---- Time-code field: the units button's icons ----
+# A 3 x 5 pixel font for the two-letter names of the time formats.
+UNIT_GLYPHS = {
+    "0": ["111", "101", "101", "101", "111"], "1": ["010", "110", "010", "010", "111"],
+    "2": ["111", "001", "111", "100", "111"], "3": ["111", "001", "111", "001", "111"],
+    "4": ["101", "101", "111", "001", "001"], "5": ["111", "100", "111", "001", "111"],
+    "6": ["111", "100", "111", "101", "111"], "7": ["111", "001", "010", "010", "010"],
+    "9": ["111", "101", "111", "001", "111"], "A": ["010", "101", "111", "101", "101"],
+    "B": ["110", "101", "110", "101", "110"], "C": ["111", "100", "100", "100", "111"],
+    "D": ["110", "101", "101", "101", "110"], "F": ["111", "100", "110", "100", "100"],
+    "H": ["101", "101", "111", "101", "101"], "M": ["101", "111", "111", "101", "101"],
+    "S": ["111", "100", "111", "001", "111"], "T": ["111", "010", "010", "010", "010"],
+    ":": ["000", "010", "000", "010", "000"],
+}
+# By icon index: 0 unknown, then 24, 30 drop, 29.97, 30 fps, milliseconds, samples, CD,
+# feet of 40 and 16 frames, bars, hours with milliseconds, h:m:s, m:s, two-digit milliseconds.
+UNIT_LABELS = ["", "24", "DF", "29", "30", "MS", "SA", "CD", "F4", "F1", "BT", "HM", "HS", "M:", "M2"]
+UNIT_ICON_W, UNIT_ICON_H = 19, 16
+UNIT_BACK = (0xF0, 0xF0, 0xF0)
+UNIT_FRAME = (0xA0, 0xA0, 0xA0)
+UNIT_INK = (0x30, 0x30, 0x30)
+
+
+def smpte_units_strip():
+    # One icon per label side by side, each as wide as the field's units button, drawn on the
+    # button's own background so that it is copied as it is.
+    w, h = UNIT_ICON_W, UNIT_ICON_H
+    img = np.zeros((h, w * len(UNIT_LABELS), 3))
+    img[:, :] = UNIT_BACK
+    for i, label in enumerate(UNIT_LABELS):
+        icon = img[:, i * w:(i + 1) * w]
+        icon[2, 2:w - 2] = UNIT_FRAME
+        icon[h - 3, 2:w - 2] = UNIT_FRAME
+        icon[2:h - 2, 2] = UNIT_FRAME
+        icon[2:h - 2, w - 3] = UNIT_FRAME
+        width = 4 * len(label) - 1
+        x0, y0 = (w - width) // 2, (h - 5) // 2
+        for n, ch in enumerate(label):
+            for y, bits in enumerate(UNIT_GLYPHS[ch]):
+                for x, bit in enumerate(bits):
+                    if bit == "1":
+                        icon[y0 + y, x0 + 4 * n + x] = UNIT_INK
+    return img
+
+
+def smpte_drag_cursor():
+    # 32x32 RGBA: a double arrow up and down with its hot spot at the centre (15, 15), for
+    # dragging a field of the time-code field up or down.
+    rgba = np.zeros((32, 32, 4))
+    y, x = np.mgrid[0:32, 0:32].astype(float) + 0.5
+    dx, dy = np.abs(x - 15.5), np.abs(y - 15.5)
+    shape = ((dy >= 9) & (dy <= 15) & (dx <= 15 - dy)) | ((dx <= 1.5) & (dy <= 10))
+    rgba[shape] = (255, 255, 255, 255)
+    edge = shape & ~(np.roll(shape, 1, 0) & np.roll(shape, -1, 0) & np.roll(shape, 1, 1) & np.roll(shape, -1, 1))
+    rgba[edge] = (0, 0, 0, 255)
+    return rgba
+
+
+def write_smpte_units(folder):
+    os.makedirs(folder, exist_ok=True)
+    write_bmp(os.path.join(folder, "smpte_units.bmp"), smpte_units_strip())
+    write_png(os.path.join(folder, "smpte_drag.png"), smpte_drag_cursor())
+
+
 def edit_frame():
     img = framed(24, 32, WELL, WELL, (88, 100, 118))
     img[1, 1:-1] = (22, 26, 34)
@@ -623,6 +687,7 @@ menuTemplate=menuDefault
 [dateTimeDefault]
 controlClass=CWOX_DateTimeCtrl
 options=WOXDTC_OPTION_INIT|WOXDTC_OPTION_BACKGROUND
+flags=WOXDTC_FLAG_CUSTOMDROPDOWN
 backgroundDateTimeDib=dib2
 dropdown.template=btnSmall
 spin.template=spinDefault
@@ -1138,19 +1203,55 @@ REQUESTER_METRICS_VCR = {"offsetBorder": 14, "offsetMargin": 16, "offsetTitle": 
                          "offsetSubline": 8, "offsetInset": 2}
 
 
+# The template's items the skin draws: the buttons, the help button and the close box as skinned
+# buttons, the check box as a skinned check button, the message as a skinned static. They keep the
+# template's places (the window lays them out itself).
+REQUESTER_CONTROLS = [("IDC_REQ_MESSAGE", "CWOX_Static", "staticRequester", 371),
+                      ("IDC_REQ_CHECK", "CWOX_UniButton", "btnMarker", 1026),
+                      ("IDC_REQ_BUTTON1", "CWOX_UniButton", "btnDefault", 197),
+                      ("IDC_REQ_BUTTON2", "CWOX_UniButton", "btnDefault", 399),
+                      ("IDC_REQ_BUTTON3", "CWOX_UniButton", "btnDefault", 834),
+                      ("IDC_REQ_BUTTON4", "CWOX_UniButton", "btnDefault", 401),
+                      ("IDC_REQ_HELP", "CWOX_UniButton", "btnDefault", 208),
+                      ("IDC_REQ_CLOSE", "CWOX_UniButton", "btnDefault", 4283)]
+
+
 def requester_ini(metrics, comment):
     lines = [f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
              "[IDC_TITLE_CAPTION]", "type=CWOX_Static", "template=staticCaption", "style=WS_VISIBLE",
-             "create=0", "id=5831", "[WOXGUIRequester]"]
+             "create=0", "id=5831"]
+    lines += template_items_ini(REQUESTER_CONTROLS)
+    lines += ["[WOXGUIRequester]"]
     lines += [f"{key}={value}" for key, value in metrics.items()]
     return "\n".join(lines) + "\n"
+
+
+def template_items_ini(items):
+    """Sections turning template items into skinned controls that keep their template places."""
+    lines = []
+    for name, kind, template, ident in items:
+        lines += [f"[{name}]", f"type={kind}", f"template={template}", "create=0", f"id={ident}"]
+    return lines
 
 
 def countdown_ini(comment, controls_template):
     return "\n".join([f"; {comment}", "[dialog]", f"controlTemplateFile={controls_template}",
                       "template=dlgDefault", "[IDC_TITLE_CAPTION]", "type=CWOX_Static",
                       "template=staticCaption", "style=WS_VISIBLE", "text=Compte à rebours",
-                      "rect=10,4,260,20"]) + "\n"
+                      "rect=10,4,260,20"] +
+                     template_items_ini([("IDCANCEL", "CWOX_UniButton", "btnDefault", 2),
+                                         ("IDC_COUNTDOWN_TEXT", "CWOX_Static", "staticRequester", 7493),
+                                         ("IDC_COUNTDOWN_REMAINING", "CWOX_Static", "staticRequester", 7494)])
+                     ) + "\n"
+
+
+# The requesters' own looks: the message's lines on the colour of the dialog's middle. They sit in the
+# shared control templates, which stay loaded, so a message box parses no file of its own.
+REQUESTER_TEMPLATES = "\n".join([
+    "; The looks of the requesters' own controls.", "[staticRequester]", "controlClass=CWOX_Static",
+    "options=WOXS_OPT_BKGCOLOR|WOXS_OPT_DISABLEDCOLOR",
+    "flags=WOXS_MULTILINE|WOXS_TEXTALIGN_LEFT|WOXS_NO_PREFIX|WOXS_USER_BACKGRND",
+    "backgroundColor=45,52,65", "textColor=232,236,240", "disabledColor=120,128,140"]) + "\n"
 
 
 def requester_texts():
@@ -1158,8 +1259,10 @@ def requester_texts():
         "CReqWOXGUI.ini": requester_ini(REQUESTER_METRICS, "The message box and the requester dialog."),
         os.path.join("vcr", "CReqWOXGUI_vcr.ini"):
             requester_ini(REQUESTER_METRICS_VCR, "The requesters over the TV recorder."),
-        "CCursorName.ini": "; The name requester: the skinned background.\n[dialog]\n"
-                           "controlTemplateFile=woxgui_templates.ini\ntemplate=dlgDefault\n",
+        "CCursorName.ini": "\n".join(["; The name requester: the skinned background and buttons.", "[dialog]",
+                                       "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"] +
+                                      template_items_ini([("IDOK", "CWOX_UniButton", "btnDefault", 1),
+                                                          ("IDCANCEL", "CWOX_UniButton", "btnDefault", 2)])) + "\n",
         "CCountDownTimer.ini": countdown_ini("The count-down requester.", "woxgui_templates.ini"),
         os.path.join("vcr", "CCountDownTimer.ini"):
             countdown_ini("The count-down requester over the TV recorder.", "woxgui_templates.ini"),
@@ -1385,13 +1488,15 @@ def main():
     write_surface(os.path.join(os.path.dirname(os.path.abspath(strip)), "default"))
     write_sparkles(sys.argv[3] if len(sys.argv) > 3 else os.path.join(here, "..", "resources", "Palette"))
     write_program_images(os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
+    write_smpte_units(os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
     os.makedirs(os.path.join(out, "fonts"), exist_ok=True)
     general = ["[general]"]
     for key, name, make, write in BITMAPS:
         write(os.path.join(out, name), make())
         general.append(f"{key}={name}")
     texts = {
-        "woxgui_templates.ini": "\n".join(general) + "\n" + TEMPLATES + BUTTON_TEMPLATES + value_control_templates(),
+        "woxgui_templates.ini": "\n".join(general) + "\n" + TEMPLATES + BUTTON_TEMPLATES + value_control_templates() +
+                                REQUESTER_TEMPLATES,
         "CWOXSkinDemoDialog.ini": SKIN_DEMO,
         "CWOXValueControlsDialog.ini": value_control_demo(),
         "CWOXSampleSkinDialog.ini": SAMPLE,

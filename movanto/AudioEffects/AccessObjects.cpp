@@ -242,8 +242,7 @@ void CBeatMarkerAccess::FreeMarkerArray(TMarkerInfo** array) {
 }
 
 void CBeatMarkerAccess::FreeMarker(TFillMarkerItem* marker) {
-    if (marker)
-        EffectFree(marker, sizeof(TFillMarkerItem), EXCHANGE_MEMORY);
+    FreeFillMarker(marker);
 }
 
 bool CBeatMarkerAccess::AddMarker(TAsynchFillRecord* request, int64_t position, const char* name, int64_t kind) {

@@ -81,11 +81,9 @@ CAudioEffect::~CAudioEffect() {
     FreeStateBlob();
     ClearAsynchFillFunc();
     FreeDataBuffers();
-    if (fillContext) {
-        ReleaseFillRecord(fillContext);
-        delete fillContext;
-        fillContext = nullptr;
-    }
+    DropFillRecord();
+    delete spareFillRecord;
+    spareFillRecord = nullptr;
     if (ownerData && !ownerLent)
         FreeSpecificData(ownerData);
     delete displayHandle;

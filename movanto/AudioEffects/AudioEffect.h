@@ -6,6 +6,7 @@
 #include "AudioEffects/AEDataBuffer.h"
 #include "AudioEffects/AFXInterface.h"
 #include "AudioEffects/AudioParameterBuffer.h"
+#include "AudioEffects/FillRecords.h"
 #include "AudioEffects/IAudioEffect.h"
 #include "AudioEffects/MRList.h"
 
@@ -398,6 +399,13 @@ protected:
     TAEISpecificData* ownerData = nullptr; // owned copy, or lent for one call
     bool ownerLent = false;
     TAsynchFillRecord* fillContext = nullptr;
+    // What a fill function needs is kept from one start of local play to the next, so that a
+    // start takes no memory: the owner copies of ownerData (0) and of the fill record (1), and
+    // the fill record the last fill function left.
+    TOwnerCopySlot ownerCopies[2] = {};
+    TAsynchFillRecord* spareFillRecord = nullptr;
+    void DropFillRecord();
+    TAsynchFillRecord* TakeFillRecord();
     CAEDataBuffer* dataBuffer = nullptr;
     CAEDataBuffer* secondDataBuffer = nullptr;
     TAudioEffectSettings settings;

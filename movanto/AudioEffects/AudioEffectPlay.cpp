@@ -14,6 +14,9 @@
 
 namespace {
 
+// Free marker items made sure of at play start: as many as one fill hands back to its owner.
+constexpr int32_t kReservedFillMarkers = 16;
+
 bool NearOne(double f) {
     return std::fabs(f - 1.0) < 1e-6;
 }
@@ -118,6 +121,8 @@ int32_t CAudioEffect::StartUserGlobal() {
         ApplyDeferredChanges();
         if (!dataBuffer)
             CreateDataBuffer(0);
+        // The markers of the first requests come from the pool, not from the fill.
+        ReserveFillMarkers(kReservedFillMarkers);
     }
     return r;
 }
@@ -232,14 +237,26 @@ int32_t CAudioEffect::StopUserLocal() {
 
 // ---- fill function -----------------------------------------------------------------------------
 
+void CAudioEffect::DropFillRecord() {
+    if (!fillContext)
+        return;
+    ReleaseFillRecord(fillContext);
+    if (spareFillRecord)
+        delete spareFillRecord;
+    spareFillRecord = fillContext;
+    fillContext = nullptr;
+}
+
+TAsynchFillRecord* CAudioEffect::TakeFillRecord() {
+    TAsynchFillRecord* record = spareFillRecord ? spareFillRecord : new (std::nothrow) TAsynchFillRecord;
+    spareFillRecord = nullptr;
+    return record;
+}
+
 int32_t CAudioEffect::SetAsynchFillFunc(const TAEISpecificData* owner, uint32_t startLow, int32_t startHigh,
                                         TAsynchFillFunc callback) {
     bool sourceOwner = ownerData && ownerData->kind == 5;
-    if (fillContext) {
-        ReleaseFillRecord(fillContext);
-        delete fillContext;
-        fillContext = nullptr;
-    }
+    DropFillRecord();
     if (callback)
         fillCallback = callback;
     if (ownerData && !ownerLent && !sourceOwner)
@@ -252,7 +269,7 @@ int32_t CAudioEffect::SetAsynchFillFunc(const TAEISpecificData* owner, uint32_t 
     }
     if (owner->kind > 5 || owner->kind < 0)
         return AE_ERR_RANGE;
-    fillContext = new (std::nothrow) TAsynchFillRecord;
+    fillContext = TakeFillRecord();
     if (!fillContext)
         return AE_ERR_FAILED;
     InitFillRecord(fillContext);
@@ -261,26 +278,20 @@ int32_t CAudioEffect::SetAsynchFillFunc(const TAEISpecificData* owner, uint32_t 
     fillContext->ownerCallback = fillCallback;
     fillStartPosition = start;
     // The effect keeps its own copy of the owner for later calls.
-    ownerData = AEICloneSpecificData(owner);
+    ownerData = CopySpecificDataInto(&ownerCopies[0], owner);
     ownerLent = false;
     if (!ownerData) {
-        ReleaseFillRecord(fillContext);
-        delete fillContext;
-        fillContext = nullptr;
+        DropFillRecord();
         return AE_ERR_FAILED;
     }
     if (owner->kind == 5)
-        fillContext->ownerRecord = AEICloneSpecificData(owner);
+        fillContext->ownerRecord = CopySpecificDataInto(&ownerCopies[1], owner);
     SetStateFlags(EFFECT_HAS_ASYNCH_FILL_FUNC);
     return 0;
 }
 
 int32_t CAudioEffect::ClearAsynchFillFunc() {
-    if (fillContext) {
-        ReleaseFillRecord(fillContext);
-        delete fillContext;
-        fillContext = nullptr;
-    }
+    DropFillRecord();
     ClearStateFlags(EFFECT_HAS_ASYNCH_FILL_FUNC);
     fillCallback = nullptr;
     if (ownerData && !ownerLent)

@@ -7,8 +7,72 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
-namespace {} // namespace
+namespace {
+
+// Marker items given back by the fill records wait here for the next request, so a running
+// playback takes no memory for its markers. The pool only grows to the most items in use at once
+// (and the reserve made at play start); its items are kept for the life of the process.
+struct MarkerPool {
+    std::mutex lock;
+    TListNode* first = nullptr; // chained through succ
+    int32_t count = 0;
+};
+
+MarkerPool& Markers() {
+    static MarkerPool* pool = new MarkerPool; // never destroyed: records may outlive the statics
+    return *pool;
+}
+
+TFillMarkerItem* TakeMarkerItem() {
+    MarkerPool& pool = Markers();
+    {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        if (TListNode* n = pool.first) {
+            pool.first = n->succ;
+            --pool.count;
+            auto* item = reinterpret_cast<TFillMarkerItem*>(n);
+            std::memset(item, 0, sizeof *item);
+            return item;
+        }
+    }
+    return static_cast<TFillMarkerItem*>(EffectAlloc(sizeof(TFillMarkerItem), EXCHANGE_MEMORY));
+}
+
+} // namespace
+
+void FreeFillMarker(TFillMarkerItem* item) {
+    if (!item)
+        return;
+    MarkerPool& pool = Markers();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    item->node.succ = pool.first;
+    item->node.pred = nullptr;
+    pool.first = &item->node;
+    ++pool.count;
+}
+
+void ReserveFillMarkers(int32_t count) {
+    MarkerPool& pool = Markers();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(pool.lock);
+            if (pool.count >= count)
+                return;
+        }
+        auto* item = static_cast<TFillMarkerItem*>(EffectAlloc(sizeof(TFillMarkerItem), EXCHANGE_MEMORY));
+        if (!item)
+            return;
+        FreeFillMarker(item);
+    }
+}
+
+int32_t SpareFillMarkers() {
+    MarkerPool& pool = Markers();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    return pool.count;
+}
 
 TAEISpecificData* AEICloneSpecificData(const TAEISpecificData* source) {
     if (!source)
@@ -33,6 +97,19 @@ TAEISpecificData* AEICloneSpecificData(const TAEISpecificData* source) {
     record->owned = 1;
     record->releaseFunction = source->releaseFunction;
     return record;
+}
+
+TAEISpecificData* CopySpecificDataInto(TOwnerCopySlot* slot, const TAEISpecificData* source) {
+    if (!slot || !source || source->size <= 0 || source->size > static_cast<int32_t>(sizeof slot->data) ||
+        source->releaseFunction)
+        return AEICloneSpecificData(source);
+    if (source->data && source->data != slot->data)
+        std::memmove(slot->data, source->data, static_cast<size_t>(source->size));
+    else if (!source->data)
+        std::memset(slot->data, 0, static_cast<size_t>(source->size));
+    const int32_t kind = source->kind, size = source->size;
+    slot->record = TAEISpecificData{kind, slot->data, size, 0, nullptr};
+    return &slot->record;
 }
 
 bool FreeSpecificData(TAEISpecificData*& record) {
@@ -61,11 +138,11 @@ void ClearFillMarkers(TAsynchFillRecord* record) {
     if (!record || !record->items.tailPred)
         return;
     while (TListNode* n = ListRemHead(&record->items, &record->itemCount, -2))
-        EffectFree(n, sizeof(TFillMarkerItem), EXCHANGE_MEMORY);
+        FreeFillMarker(reinterpret_cast<TFillMarkerItem*>(n));
 }
 
 bool AddFillMarker(TAsynchFillRecord* record, const TAEMarker& marker) {
-    auto* item = static_cast<TFillMarkerItem*>(EffectAlloc(sizeof(TFillMarkerItem), EXCHANGE_MEMORY));
+    TFillMarkerItem* item = TakeMarkerItem();
     if (!item)
         return false;
     item->marker = marker;

@@ -15,6 +15,8 @@
 #include "core/GlobalLocks.h"
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
+#include "frames/CacheMonitor.h"
+#include "frames/FrameCache.h"
 #include "model/Snapping.h"
 #include "model/records/ProjektInfo.h"
 #include "win32/dialog.h"
@@ -57,6 +59,9 @@ std::atomic<DWORD> g_lastFeed{0};
 std::atomic<bool> g_firstTick{false};
 
 std::atomic<uint32_t> g_drawDurations[2];
+// The feeder's last update of the frame cache monitor.
+constexpr DWORD kCacheDisplayMs = 40;
+DWORD g_lastCacheDisplay = 0;
 
 int64_t g_lastQueuedPosition = 0;
 int64_t g_lastEstimate = 0;
@@ -753,6 +758,12 @@ void DirectSoundFeederTick() {
             DrawCacheFrame(vip, c);
             ShiftDrawDurations(timeGetTime() - before + elapsed);
             unit->pu_PlayPosition = c;
+        }
+        // The cache monitor follows the picture at most every 40 ms.
+        const DWORD now = timeGetTime();
+        if (now - g_lastCacheDisplay >= kCacheDisplayMs) {
+            g_lastCacheDisplay = now;
+            UpdateCacheMonitor(VipSamplesToFrames(vip, c));
         }
     }
 }

@@ -7,15 +7,75 @@
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/ProgramListeners.h"
+#include "frames/CacheMonitor.h"
+#include "frames/FrameCache.h"
+#include "model/ObjectSearch.h"
 #include "model/Snapping.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "win32/timeapi.h"
+#include "win32/user.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
+namespace {
+
+std::atomic<int (*)(ProjektInfo*, int32_t)> g_preloadPictures{nullptr};
+std::atomic<int> g_playStateReaction{0};
+
+void FrameCacheOnPlayState(TProgramEvent event, ProjektInfo* project, void*, intptr_t) {
+    if (!project || project->pi_Type != PI_TYPE_ARRANGEMENT)
+        return;
+    if (event == PE_PLAY_STOPPED) {
+        FlushFrameCaches(project);
+    } else if (event == PE_PLAY_STARTED) {
+        const PlayUnit* unit = GetPlayUnitOfProject(project);
+        if (unit && unit->pu_Project == project && unit->pu_Kind == PU_KIND_PROJECT)
+            PreloadFrameCache(project, unit->pu_SegmentStart);
+    }
+}
+
+} // namespace
+
+void StartFrameCacheFollowingPlayback() {
+    if (!g_playStateReaction.load())
+        g_playStateReaction.store(AddProgramEventReaction(PEK_PLAY_STATE, FrameCacheOnPlayState));
+}
+
+void StopFrameCacheFollowingPlayback() {
+    if (const int id = g_playStateReaction.exchange(0))
+        RemoveProgramEventReaction(id);
+}
+
+void SetPlayStepVideoServices(const PlayStepVideoServices* services) {
+    g_preloadPictures.store(services ? services->preloadUpcomingPictures : nullptr);
+}
+
+bool IsFrameCacheInUse() {
+    return IsOutFrameCacheUsable();
+}
+
 void DrawFrameFromCache(ProjektInfo* project, int32_t position) {
-    DrawRealTimeBMPandAvi(project, position, 0);
+    if (IsFrameCacheInUse())
+        ShowFrameFromCache(project, position);
+    else
+        DrawRealTimeBMPandAvi(project, position, 0);
+}
+
+int32_t WrapFrameToPlayRange(const PlayUnit* unit, int32_t frame) {
+    if (!unit || !unit->pu_Project)
+        return -1;
+    const ProjektInfo* p = unit->pu_Project;
+    const int32_t first = VipSamplesToFrames(p, unit->pu_RangeStart);
+    const int32_t last = VipSamplesToFrames(p, unit->pu_RangeEnd);
+    if (frame <= last)
+        return frame;
+    if ((GetPlayModeWord(p) & PLAYMODE_STOP_AT_END) || last < first)
+        return -1;
+    return first + (frame - last - 1) % (last - first + 1);
 }
 
 int32_t ComputeAutoScroll(int32_t w, int32_t v, int32_t a, int32_t c, int32_t rangeEnd, bool noPageScroll) {
@@ -124,10 +184,58 @@ void ProcessPositionQueues(PlayUnit* unit, int32_t removePassed, int32_t noCurso
     }
 }
 
+namespace {
+
+constexpr COLORREF kRenderStartColour = 0x0000FF;
+constexpr COLORREF kRenderEndColour = 0x00FF00;
+
+// Renders missing frames ahead of the last one shown into the frame cache: at most
+// "NumberOfReLoadFrames" a step, looking at most "MaxFrameCaches" frames ahead, and none once the
+// cache holds that many.
+void PrepareFramesAhead(PlayUnit* unit, ProjektInfo* p) {
+    const int32_t lookAhead = SaveSampleBase.ssb_MaxFrameCaches;
+    const int32_t shown = GetLastFrameNumber();
+    if (GetOutFrameCacheCount() >= lookAhead || shown < 0)
+        return;
+    int32_t prepared = 0;
+    for (int32_t i = 0; prepared < SaveSampleBase.ssb_NumberOfReLoadFrames && i < lookAhead; ++i) {
+        const int32_t frame = WrapFrameToPlayRange(unit, shown + i);
+        if (frame < 0)
+            break;
+        const int32_t position = VipFramesToSamples(p, frame);
+        if (FindOutFrame(p, position))
+            continue;
+        // The monitor's time plot shows each render's start and end.
+        CacheMonitorMarkTime(kRenderStartColour);
+        const DWORD started = timeGetTime();
+        RenderFrameIntoCache(p, position);
+        CacheMonitorMarkTime(kRenderEndColour);
+        CacheMonitorMarkFrameTime(frame, static_cast<int32_t>(timeGetTime() - started), kRenderEndColour);
+        ++prepared;
+        if (SaveSampleBase.ssb_CursorDrawMode == 1)
+            ProcessPositionQueues(unit, 1, 0);
+        // A slow cache stops at a frame where objects overlap, unless keypad minus is held.
+        if (IsCacheOverloaded(p) && CountVideoObjectsAtPos(p, position) > 1 &&
+            !(GetAsyncKeyState(VK_SUBTRACT) & 0x8000))
+            break;
+    }
+    UpdateCacheMonitorTitle(timeGetTime());
+}
+
+} // namespace
+
 void PrepCacheFrame(PlayUnit* unit) {
     const bool playing = IsPlaying(nullptr, 2);
     ProcessPositionQueues(unit, 1, playing ? 0 : 1);
-    // The frame cache is not built: nothing is rendered ahead.
+    if (!playing || !unit || !unit->pu_Project || unit->pu_Project->pi_Type != PI_TYPE_ARRANGEMENT)
+        return;
+    ProjektInfo* p = unit->pu_Project;
+    if (unit->pu_PlayPosition >= 0) {
+        if (auto preload = g_preloadPictures.load())
+            preload(p, unit->pu_PlayPosition);
+    }
+    if (IsFrameCacheInUse())
+        PrepareFramesAhead(unit, p);
 }
 
 void UpdatePlayCursor(PlayUnit* unit) {
@@ -163,7 +271,7 @@ void UpdatePlayCursor(PlayUnit* unit) {
     const int32_t frame = static_cast<int32_t>(std::lround(snapped * p->pi_FrameRate / p->pi_Periods));
     if (frame != GetLastFrameNumber()) {
         SetLastFrameNumber(frame, 0);
-        if (GetDrainedCount() < 2)
+        if (IsTimerVideoFlagSet() || GetDrainedCount() < 2)
             DrawFrameFromCache(p, snapped);
     }
 }

@@ -20,5 +20,28 @@ int32_t ComputeAutoScroll(int32_t first, int32_t last, int32_t position, int32_t
 // The setting "UseMultiMediaTimerForVideoPlayback": the video clock (VideoClock.cpp) draws the
 // picture of waveOut output in place of the play step.
 bool IsVideoClockEnabled();
-// Without a frame cache the frame is asked of the video monitor directly.
+// The output frame cache is in use: "UseDynamicFrameCache" is on (no display mode offers a
+// frame queue that could refuse cached frames).
+bool IsFrameCacheInUse();
+// With the frame cache in use the cached frame of the position is shown (a missing one counts as
+// an overload and the newest is shown); otherwise the frame is rendered and painted directly.
 void DrawFrameFromCache(ProjektInfo* project, int32_t position);
+
+// What the play step asks of the video engine, which lies above the audio engine: the read-ahead
+// of photo objects about to start (1 when the pass ran). Registered by the shell; without it no
+// picture is prepared ahead.
+struct PlayStepVideoServices {
+    int (*preloadUpcomingPictures)(ProjektInfo* arrangement, int32_t position);
+};
+void SetPlayStepVideoServices(const PlayStepVideoServices* services); // null: none
+
+// The output frame cache follows arranger playback: once the first buffers are queued it is
+// preloaded from the start position, and playback's stop flushes it. Registered once at start-up
+// (a play-state reaction); the stop call removes it.
+void StartFrameCacheFollowingPlayback();
+void StopFrameCacheFollowingPlayback();
+
+// A frame the play step prepares, kept inside the unit's range: past the frame of the range end
+// it goes on from the frame of the range start, or is -1 when the arrangement stops at the end
+// (play-mode bit 0x08).
+int32_t WrapFrameToPlayRange(const PlayUnit* unit, int32_t frame);

@@ -239,6 +239,56 @@ void ReadPlaylist(HMMIO file, uint32_t size) {
     Skip(file, count * kPlaylistSegmentSize, &left);
 }
 
+// Where the bytes of a "dspm" chunk come from: the open file, or a payload kept in memory.
+struct FileBytes {
+    HMMIO file;
+    uint32_t left;
+    int32_t Read(void* buffer, int32_t count) { return ReadSome(file, buffer, count, &left); }
+    void Pass(uint32_t count) { Skip(file, count, &left); }
+};
+struct MemoryBytes {
+    const uint8_t* data;
+    uint32_t left;
+    int32_t Read(void* buffer, int32_t count) {
+        const uint32_t n = std::min<uint32_t>(count > 0 ? static_cast<uint32_t>(count) : 0, left);
+        std::memcpy(buffer, data, n);
+        data += n;
+        left -= n;
+        return static_cast<int32_t>(n);
+    }
+    void Pass(uint32_t count) {
+        const uint32_t n = std::min(count, left);
+        data += n;
+        left -= n;
+    }
+};
+
+// The entry size and count of a "dspm" chunk: false when its header is short. The count never
+// promises more entries than the chunk holds; an entry of no bytes holds nothing.
+template <typename Bytes> bool ReadDspLayout(Bytes& bytes, uint32_t* entrySize, uint32_t* count) {
+    uint8_t header[kDspHeaderSize];
+    if (bytes.Read(header, kDspHeaderSize) != kDspHeaderSize)
+        return false;
+    *entrySize = Le16(header + 2);
+    const int32_t stored = static_cast<int32_t>(Le32(header + 4));
+    *count = stored < 1 || *entrySize == 0 ? 0 : std::min<uint32_t>(static_cast<uint32_t>(stored), bytes.left / *entrySize);
+    return true;
+}
+
+// One entry: its first 8 bytes (fewer when the entries are smaller) over a zeroed pair; the rest
+// of a larger entry is passed over.
+template <typename Bytes> bool ReadDspEntry(Bytes& bytes, uint32_t entrySize, uint32_t* position, uint32_t* status) {
+    uint8_t pair[kDspEntrySize] = {};
+    const int32_t take = static_cast<int32_t>(std::min<uint32_t>(entrySize, kDspEntrySize));
+    if (bytes.Read(pair, take) != take)
+        return false;
+    if (entrySize > kDspEntrySize)
+        bytes.Pass(entrySize - kDspEntrySize);
+    *position = Le32(pair);
+    *status = Le32(pair + 4);
+    return true;
+}
+
 // The first failing mmio call is shown and ends the writing.
 struct ChunkWriter {
     HMMIO file;
@@ -323,6 +373,41 @@ bool WriteMarkerChunks(ProjektInfo* project, ChunkWriter& w) {
     return w.Ascend(&list);
 }
 
+bool WriteBeatInfoChunk(ProjektInfo* project, ChunkWriter& w) {
+    BeatInfoRecord record = project->pi_BeatInfo;
+    record.bi_BeatsPerBar = project->pi_BarMeasures[0];
+    record.bi_BeatUnit = project->pi_BarMeasures[1];
+    uint8_t bytes[BEAT_INFO_RECORD_SIZE];
+    WriteBeatInfoRecord(&record, bytes, sizeof bytes);
+    MMCKINFO chunk;
+    return w.Create(&chunk, kRuvi) && w.Write(bytes, sizeof bytes) && w.Ascend(&chunk);
+}
+
+bool WriteDspMarkerChunk(ProjektInfo* project, ChunkWriter& w) {
+    // DSP markers at negative positions are not written; the count says how many are.
+    std::vector<const DspMarkerEntry*> kept;
+    for (auto* e = CountedListFirst<DspMarkerEntry>(project->pi_DspMarkerList); e; e = CountedListNext(e))
+        if (static_cast<int32_t>(e->dme_Position) >= 0)
+            kept.push_back(e);
+    uint8_t header[kDspHeaderSize];
+    PutLe16(header, 1);
+    PutLe16(header + 2, kDspEntrySize);
+    PutLe32(header + 4, static_cast<uint32_t>(kept.size()));
+    MMCKINFO chunk;
+    if (!w.Create(&chunk, kDspm) || !w.Write(header, sizeof header))
+        return false;
+    for (const DspMarkerEntry* e : kept) {
+        uint8_t pair[kDspEntrySize];
+        PutLe32(pair, e->dme_Position);
+        PutLe32(pair + 4, e->dme_Status);
+        if (mmioWrite(w.file, reinterpret_cast<const char*>(pair), kDspEntrySize) != kDspEntrySize) {
+            ReportMioError(0); // "MIOERROR: UNKNOWN"
+            return false;
+        }
+    }
+    return w.Ascend(&chunk);
+}
+
 } // namespace
 
 // ---- Texts -------------------------------------------------------------------------------------
@@ -388,64 +473,81 @@ void InitMixFileInfo(ProjektInfo* project, bool withTempo) {
 void ReadDspMarkerChunk(ProjektInfo* project, HMMIO file, uint32_t chunkSize) {
     if (!project)
         return;
-    uint32_t left = chunkSize;
-    uint8_t header[kDspHeaderSize];
-    if (ReadSome(file, header, kDspHeaderSize, &left) != kDspHeaderSize)
+    FileBytes bytes{file, chunkSize};
+    uint32_t entrySize = 0, count = 0;
+    if (!ReadDspLayout(bytes, &entrySize, &count))
         return;
-    const uint32_t entrySize = Le16(header + 2);
-    const int32_t storedCount = static_cast<int32_t>(Le32(header + 4));
     FreeDspMarkerList(&project->pi_DspMarkerList.list, &project->pi_DspMarkerList.count);
-    // An entry of no bytes holds nothing; the count never promises more than the chunk holds.
-    if (storedCount < 1 || entrySize == 0)
-        return;
-    const uint32_t count = std::min<uint32_t>(static_cast<uint32_t>(storedCount), left / entrySize);
-    const int32_t take = static_cast<int32_t>(std::min<uint32_t>(entrySize, kDspEntrySize));
     for (uint32_t i = 0; i < count; ++i) {
-        uint8_t pair[kDspEntrySize] = {};
-        if (ReadSome(file, pair, take, &left) != take)
+        uint32_t position = 0, status = 0;
+        if (!ReadDspEntry(bytes, entrySize, &position, &status))
             return;
-        if (entrySize > kDspEntrySize)
-            Skip(file, entrySize - kDspEntrySize, &left);
         DspMarkerEntry* entry = CreateDspMarkerEntry(kUnit, 450);
         if (!entry)
             return;
-        entry->dme_Position = Le32(pair);
-        entry->dme_Status = Le32(pair + 4);
+        entry->dme_Position = position;
+        entry->dme_Status = status;
         ListAddTail(&project->pi_DspMarkerList.list, &entry->dme_Node, &project->pi_DspMarkerList.count, 0);
     }
 }
 
+bool DspMarkersMatchChunk(const ProjektInfo* project, const void* payload, uint32_t size) {
+    if (!project || (!payload && size))
+        return false;
+    MemoryBytes bytes{static_cast<const uint8_t*>(payload), size};
+    uint32_t entrySize = 0, count = 0;
+    // A short header leaves the list as it was: as read, it is the empty list.
+    if (!ReadDspLayout(bytes, &entrySize, &count))
+        count = 0;
+    const DspMarkerEntry* e = CountedListFirst<DspMarkerEntry>(project->pi_DspMarkerList);
+    for (uint32_t i = 0; i < count; ++i, e = CountedListNext(e)) {
+        uint32_t position = 0, status = 0;
+        if (!ReadDspEntry(bytes, entrySize, &position, &status))
+            break;
+        if (!e || e->dme_Position != position || e->dme_Status != status)
+            return false;
+    }
+    return e == nullptr;
+}
+
 int ReadWaveInfoChunks(ProjektInfo* project, HMMIO file, const char* path) {
+    return ReadWaveInfoChunkParts(project, file, path, WAVE_CHUNK_ALL);
+}
+
+int ReadWaveInfoChunkParts(ProjektInfo* project, HMMIO file, const char* path, uint32_t parts) {
     if (!project || !file)
         return 0;
-    project->pi_BeatInfo.bi_ColourIndex = -1;
-    project->pi_BeatInfo.bi_Colour = -1;
-    project->pi_BeatInfo.bi_Word12 = -1;
-    project->pi_KeyIndex = -1;
-    project->pi_KeyVariant = -1;
+    if (parts & WAVE_CHUNK_BEAT_INFO) {
+        project->pi_BeatInfo.bi_ColourIndex = -1;
+        project->pi_BeatInfo.bi_Colour = -1;
+        project->pi_BeatInfo.bi_Word12 = -1;
+        project->pi_KeyIndex = -1;
+        project->pi_KeyVariant = -1;
+    }
     MMCKINFO form;
     if (!DescendForm(file, &form, false))
         return 0;
     bool beatInfo = false;
     bool ownCopyright = false;
     ForEachChunk(file, &form, [&](MMCKINFO& chunk) {
-        if (chunk.ckid == kCue) {
+        const bool markers = parts & WAVE_CHUNK_MARKERS;
+        if (chunk.ckid == kCue && markers) {
             ReadCueChunk(project, file, chunk.cksize);
-        } else if (chunk.ckid == FOURCC_LIST && chunk.fccType == kInfo) {
+        } else if (chunk.ckid == FOURCC_LIST && chunk.fccType == kInfo && (parts & WAVE_CHUNK_INFO)) {
             if (ReadInfoList(project, file, &chunk))
                 ownCopyright = true;
-        } else if (chunk.ckid == FOURCC_LIST && chunk.fccType == kAdtl) {
+        } else if (chunk.ckid == FOURCC_LIST && chunk.fccType == kAdtl && markers) {
             ReadAdtlList(project, file, &chunk);
-        } else if (chunk.ckid == kRuvi) {
+        } else if (chunk.ckid == kRuvi && (parts & WAVE_CHUNK_BEAT_INFO)) {
             BeatInfoRecord record = project->pi_BeatInfo;
             ReadRuvi(file, chunk.cksize, &record);
             ApplyBeatInfo(project, &record, path);
             beatInfo = true;
-        } else if (chunk.ckid == kSmpl) {
+        } else if (chunk.ckid == kSmpl && markers) {
             ReadSampleChunk(project, file, chunk.cksize);
-        } else if (chunk.ckid == kDspm) {
+        } else if (chunk.ckid == kDspm && (parts & WAVE_CHUNK_DSP_MARKERS)) {
             ReadDspMarkerChunk(project, file, chunk.cksize);
-        } else if (chunk.ckid == kPlst) {
+        } else if (chunk.ckid == kPlst && (parts & WAVE_CHUNK_PLAYLIST)) {
             ReadPlaylist(file, chunk.cksize);
         }
     });
@@ -606,58 +708,39 @@ int WriteStringChunk(const char* text, FOURCC id, HMMIO file) {
 }
 
 int WriteWaveInfoChunks(ProjektInfo* project, HMMIO file, const char* path, bool withMarkers) {
+    const uint32_t parts = WAVE_CHUNK_INFO | WAVE_CHUNK_BEAT_INFO | WAVE_CHUNK_DSP_MARKERS;
+    return WriteWaveInfoChunkParts(project, file, path, withMarkers ? parts | WAVE_CHUNK_MARKERS : parts);
+}
+
+int WriteWaveInfoChunkParts(ProjektInfo* project, HMMIO file, const char* path, uint32_t parts) {
     (void)path;
     if (!project)
         return E_FAIL;
     ChunkWriter w{file};
-    if (withMarkers && !WriteMarkerChunks(project, w))
+    if ((parts & WAVE_CHUNK_MARKERS) && !WriteMarkerChunks(project, w))
         return 0;
 
-    MMCKINFO list;
-    if (!w.Create(&list, FOURCC_LIST, kInfo))
-        return 0;
-    for (int i = 0; i < 9; ++i) {
-        const char* text = *InfoSlot(project, i);
-        if (!text || !*text)
-            continue;
-        MMCKINFO chunk;
-        if (!w.Create(&chunk, kInfoIds[i]) || !w.Write(text, static_cast<int32_t>(std::strlen(text) + 1)) ||
-            !w.Ascend(&chunk))
+    if (parts & WAVE_CHUNK_INFO) {
+        MMCKINFO list;
+        if (!w.Create(&list, FOURCC_LIST, kInfo))
             return 0;
-    }
-    if (!w.Ascend(&list))
-        return 0;
-
-    BeatInfoRecord record = project->pi_BeatInfo;
-    record.bi_BeatsPerBar = project->pi_BarMeasures[0];
-    record.bi_BeatUnit = project->pi_BarMeasures[1];
-    uint8_t bytes[BEAT_INFO_RECORD_SIZE];
-    WriteBeatInfoRecord(&record, bytes, sizeof bytes);
-    MMCKINFO chunk;
-    if (!w.Create(&chunk, kRuvi) || !w.Write(bytes, sizeof bytes) || !w.Ascend(&chunk))
-        return 0;
-
-    // DSP markers at negative positions are not written; the count says how many are.
-    std::vector<const DspMarkerEntry*> kept;
-    for (auto* e = CountedListFirst<DspMarkerEntry>(project->pi_DspMarkerList); e; e = CountedListNext(e))
-        if (static_cast<int32_t>(e->dme_Position) >= 0)
-            kept.push_back(e);
-    uint8_t header[kDspHeaderSize];
-    PutLe16(header, 1);
-    PutLe16(header + 2, kDspEntrySize);
-    PutLe32(header + 4, static_cast<uint32_t>(kept.size()));
-    if (!w.Create(&chunk, kDspm) || !w.Write(header, sizeof header))
-        return 0;
-    for (const DspMarkerEntry* e : kept) {
-        uint8_t pair[kDspEntrySize];
-        PutLe32(pair, e->dme_Position);
-        PutLe32(pair + 4, e->dme_Status);
-        if (mmioWrite(file, reinterpret_cast<const char*>(pair), kDspEntrySize) != kDspEntrySize) {
-            ReportMioError(0); // "MIOERROR: UNKNOWN"
-            return 0;
+        for (int i = 0; i < 9; ++i) {
+            const char* text = *InfoSlot(project, i);
+            if (!text || !*text)
+                continue;
+            MMCKINFO chunk;
+            if (!w.Create(&chunk, kInfoIds[i]) ||
+                !w.Write(text, static_cast<int32_t>(std::strlen(text) + 1)) || !w.Ascend(&chunk))
+                return 0;
         }
+        if (!w.Ascend(&list))
+            return 0;
     }
-    return w.Ascend(&chunk) ? 1 : 0;
+    if ((parts & WAVE_CHUNK_BEAT_INFO) && !WriteBeatInfoChunk(project, w))
+        return 0;
+    if (!(parts & WAVE_CHUNK_DSP_MARKERS))
+        return 1;
+    return WriteDspMarkerChunk(project, w) ? 1 : 0;
 }
 
 namespace {
@@ -667,9 +750,16 @@ int32_t ReadChunksHook(ProjektInfo* project, HMMIO file, const char* path) {
 int32_t WriteChunksHook(ProjektInfo* project, HMMIO file, const char* path, bool withMarkers) {
     return WriteWaveInfoChunks(project, file, path, withMarkers);
 }
+int32_t ReadPartsHook(ProjektInfo* project, HMMIO file, const char* path, uint32_t parts) {
+    return ReadWaveInfoChunkParts(project, file, path, parts);
+}
+int32_t WritePartsHook(ProjektInfo* project, HMMIO file, const char* path, uint32_t parts) {
+    return WriteWaveInfoChunkParts(project, file, path, parts);
+}
 } // namespace
 
 void RegisterWaveChunkHooks() {
-    static const TWaveChunkHooks hooks{ReadChunksHook, WriteChunksHook};
+    static const TWaveChunkHooks hooks{ReadChunksHook, WriteChunksHook, ReadPartsHook, WritePartsHook,
+                                       DspMarkersMatchChunk};
     SetWaveChunkHooks(&hooks);
 }

@@ -8,6 +8,7 @@
 #include "audio/Forward.h"
 #include "model/records/BeatInfoRecord.h"
 #include "model/records/Forward.h"
+#include "model/WaveChunkHooks.h"
 
 #include <windows.h>
 
@@ -41,6 +42,13 @@ int ReadWaveInfoChunks(ProjektInfo* project, HMMIO file, const char* path);
 // Writes the chunks at the current position inside the caller's open form: 1, 0 after a reported
 // mmio error, E_FAIL for a null project. withMarkers adds "smpl", "cue " and the labels.
 int WriteWaveInfoChunks(ProjektInfo* project, HMMIO file, const char* path, bool withMarkers);
+// The same two limited to the chunk groups named by `parts` (WAVE_CHUNK_..., model/WaveChunkHooks.h):
+// the beat-info display values are reset only when "ruvi" is among them.
+int ReadWaveInfoChunkParts(ProjektInfo* project, HMMIO file, const char* path, uint32_t parts);
+int WriteWaveInfoChunkParts(ProjektInfo* project, HMMIO file, const char* path, uint32_t parts);
+// True when the payload of a "dspm" chunk reads (as ReadDspMarkerChunk reads it) as exactly the
+// project's DSP marker list, in order.
+bool DspMarkersMatchChunk(const ProjektInfo* project, const void* payload, uint32_t size);
 // One chunk holding the text and its terminator: 1, 0 for a null or empty text (nothing written)
 // or after a reported creation error.
 int WriteStringChunk(const char* text, FOURCC id, HMMIO file);

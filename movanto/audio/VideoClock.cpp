@@ -11,6 +11,8 @@
 #include "core/AppServices.h"
 #include "core/GlobalLocks.h"
 #include "core/SystemInfo.h"
+#include "frames/CacheMonitor.h"
+#include "frames/FrameCache.h"
 #include "model/Snapping.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
@@ -25,6 +27,7 @@
 namespace {
 
 constexpr UINT kVideoTimerMs = 2;
+constexpr COLORREF kClockTickColour = 0x000000;
 
 UINT g_timerId = 0;
 UINT g_timerPeriod = 0;
@@ -51,8 +54,7 @@ double SamplesPerFrame(const ProjektInfo* vip) {
 } // namespace
 
 bool IsVideoClockEnabled() {
-    // The frame cache is not built; the setting alone decides.
-    return SaveSampleBase.ssb_UseMultiMediaTimerForVideoPlayback != 0;
+    return SaveSampleBase.ssb_UseMultiMediaTimerForVideoPlayback != 0 && IsFrameCacheInUse();
 }
 
 int32_t ExtrapolateFrame(int32_t rememberedFrame, double frameRate, uint32_t elapsedMs) {
@@ -74,8 +76,13 @@ void StepStartMarker(ProjektInfo* vip, int32_t frames) {
 void DrawCacheFrame(ProjektInfo* vip, int32_t position) {
     if (!vip)
         return;
-    // The display modes' output devices come with the video engine: the monitor draws.
+    // No display mode offers a frame queue: the cached frame is shown, or without the cache the
+    // frame rendered directly.
     DrawFrameFromCache(vip, position);
+    if (SaveSampleBase.ssb_CursorDrawMode == 2)
+        ProcessPositionQueues(GetPlayUnitOfProject(vip), 0, 0);
+    // The cache's bookkeeping after a draw: an overload ends once enough frames lie ahead.
+    UpdateCacheOverload(vip, position);
 }
 
 void RedrawCurrentFrame(ProjektInfo* vip) {
@@ -131,6 +138,12 @@ void StopVideoClock() {
         timeEndPeriod(period);
 }
 
+void ResetVideoClock() {
+    CLOCK_LOCK();
+    g_rememberedFrame = -1;
+    g_rememberedTime = timeGetTime();
+}
+
 void TimeFuncVideo() {
     if (!IsVideoClockEnabled() || GetPlayStopRequest())
         return;
@@ -168,5 +181,6 @@ void TimeFuncVideo() {
         SetLastFrameNumber(c, 0);
         DrawCacheFrame(vip, b);
         unit->pu_PlayPosition = b;
+        CacheMonitorMarkClockTick(last >= 0 && c - last > 1, kClockTickColour);
     }
 }

@@ -11,6 +11,9 @@ void StartVideoClock();
 void StopVideoClock();
 // One tick of the clock (the timer's callback calls it).
 void TimeFuncVideo();
+// The clock forgets the frame it remembered, so that its next tick follows the device again
+// (after the frame cache's preload).
+void ResetVideoClock();
 
 // Draws the frame of the position into the display mode's output.
 void DrawCacheFrame(ProjektInfo* vip, int32_t position);

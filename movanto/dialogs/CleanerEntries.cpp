@@ -6,9 +6,66 @@
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+
+// ---- Status reads -----------------------------------------------------------------------------
+
+namespace {
+
+struct TStatusMemo {
+    int depth = 0;
+    bool valid = false;
+    std::string path;
+    struct stat st {};
+    int error = 0; // errno of a failed read, 0 when it succeeded
+};
+
+thread_local TStatusMemo t_StatusMemo;
+
+} // namespace
+
+CHDCStatusScope::CHDCStatusScope() {
+    if (t_StatusMemo.depth++ == 0)
+        t_StatusMemo.valid = false;
+}
+
+CHDCStatusScope::~CHDCStatusScope() {
+    if (--t_StatusMemo.depth == 0)
+        t_StatusMemo.valid = false;
+}
+
+int CleanerLinkStatus(const char* path, struct stat* st) {
+    TStatusMemo& m = t_StatusMemo;
+    if (m.depth > 0 && m.valid && m.path == path) {
+        if (m.error) {
+            errno = m.error;
+            return -1;
+        }
+        *st = m.st;
+        return 0;
+    }
+    const int r = lstat(path, st);
+    if (m.depth > 0) {
+        m.valid = true;
+        m.path = path;
+        m.error = r == 0 ? 0 : errno;
+        if (r == 0)
+            m.st = *st;
+    }
+    return r;
+}
+
+int CleanerStatus(const char* path, struct stat* st) {
+    // A name that cannot be read without following cannot be read following either; one that
+    // is no link reads the same both ways.
+    const int r = CleanerLinkStatus(path, st);
+    if (r != 0 || !S_ISLNK(st->st_mode))
+        return r;
+    return stat(path, st);
+}
 
 // ---- Folder texts -----------------------------------------------------------------------------
 
@@ -259,6 +316,12 @@ CDelFileBase::~CDelFileBase() = default;
 void CDelFileBase::AddUser(IDelFile* user) {
     if (!user)
         return;
+    if (user->GetUsers().IsEmpty()) {
+        // Nobody uses the user (the common case): it alone is added.
+        if (user != this)
+            m_Users.Insert(user);
+        return;
+    }
     std::unordered_set<const IDelFile*> walked;
     std::vector<IDelFile*> pending{user};
     while (!pending.empty()) {
@@ -302,12 +365,20 @@ CDelFile::CDelFile(const char* path, unsigned optionWord, std::shared_ptr<const 
     UpdateSize();
 }
 
+CDelFile::CDelFile(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules, bool readSize)
+    : CDelFileBase(path, optionWord, std::move(rules)) {
+    if (readSize)
+        UpdateSize();
+    else
+        m_Size = 0;
+}
+
 CDelFile::~CDelFile() = default;
 
 void CDelFile::UpdateSize() {
     m_Size = 0;
     struct stat st {};
-    if (lstat(GetPath(), &st) != 0)
+    if (CleanerLinkStatus(GetPath(), &st) != 0)
         return;
     if (S_ISLNK(st.st_mode)) {
         // Deleting a link frees the link, never what it points at.

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <sys/stat.h>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -36,6 +37,22 @@ std::string FoldPathCase(const char* path);
 std::string NormaliseRuleFolder(const char* folder);
 // True when the folded path starts with the normalised, folded folder.
 bool PathInFolder(const std::string& foldedPath, const std::string& foldedFolder);
+
+// Status reads while one found file is handled. The handlers ask for the same file's status
+// several times in a row (its kind, whether it exists, its entry, its size); inside a scope the
+// last answer is kept and given again for the same path. Scopes nest; outside every scope each
+// call reads the status anew. Per thread.
+class CHDCStatusScope {
+public:
+    CHDCStatusScope();
+    ~CHDCStatusScope();
+    CHDCStatusScope(const CHDCStatusScope&) = delete;
+    CHDCStatusScope& operator=(const CHDCStatusScope&) = delete;
+};
+// lstat, answered from the scope's last status of the same path.
+int CleanerLinkStatus(const char* path, struct stat* st);
+// stat, answered from the scope's last status of the same path when that is no link.
+int CleanerStatus(const char* path, struct stat* st);
 
 // The folders the kind tests compare with, read once (per search) from the configured folders,
 // the settings, the program's own folders and the installed products.
@@ -170,6 +187,8 @@ class CDelFile : public CDelFileBase {
 public:
     // Reads the size at once.
     CDelFile(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules = nullptr);
+    // With readSize false the size is 0 until UpdateSize reads it.
+    CDelFile(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules, bool readSize);
     ~CDelFile() override;
     int64_t GetSize() const override { return static_cast<int64_t>(m_Size); }
     // Size 0, then an open without sharing; when that fails, flag 0x40 and an open with read

@@ -27,7 +27,7 @@ constexpr FOURCC kOvkh = mmioFOURCC('O', 'V', 'K', 'H');
 
 bool IsRegularFile(const char* path) {
     struct stat st {};
-    return path && path[0] && lstat(path, &st) == 0 && S_ISREG(st.st_mode);
+    return path && path[0] && CleanerLinkStatus(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool Exists(const char* path) {
@@ -162,7 +162,7 @@ BOOL IsMovieFileContent(const char* path) {
     // Only the chunk heads of the form are read: media files may be gigabytes long. A file too
     // short for the form's head is answered from its status alone, without an open.
     struct stat st {};
-    if (!path || !path[0] || lstat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 12)
+    if (!path || !path[0] || CleanerLinkStatus(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 12)
         return FALSE;
     HMMIO file = CoreFileOpen(path, MMIO_READ, 0);
     if (!file)
@@ -223,6 +223,8 @@ bool CHardDiskCleaner::FolderMayHoldWaveProjects(const char* mediaPath) {
 BOOL CHardDiskCleaner::AddFile(const char* path, IDelFile* user, unsigned flags) {
     if (!path)
         return FALSE;
+    // The file's status is read once for all its handler asks.
+    CHDCStatusScope statusReads;
     auto record = FreshRecord();
     SetField(record->path[0], path);
     return ClassifyAndAdd(record.get(), user, flags);
@@ -283,7 +285,7 @@ BOOL CHardDiskCleaner::AddMediaFile(_t_projectFindInfo* record, IDelFile* user, 
         haveAvd = Exists(avd);
     }
     if (haveAvd)
-        CreateEntry(avd, user, flags, GetGroupNumber(record->path[0]), media);
+        CreateEntry(avd, user, flags, media ? media->GetGroupNumber() : GetGroupNumber(record->path[0]), media);
     AddPreviewFile(record->path[0], flags);
     return result;
 }
@@ -308,7 +310,8 @@ BOOL CHardDiskCleaner::AddVideoDescriptionFile(const char* path, IDelFile* user,
     if (!JoinPathParts(media, n.GetDrive(), n.GetDirectory(), base.c_str(), underscore + 1))
         return result;
     if (Exists(media)) {
-        CreateEntry(media, user, flags, GetGroupNumber(path), description);
+        CreateEntry(media, user, flags, description ? description->GetGroupNumber() : GetGroupNumber(path),
+                    description);
         AddPreviewFile(path, flags);
     }
     return result;
@@ -489,7 +492,7 @@ BOOL CHardDiskCleaner::AddArrangementFile(const char* path, IDelFile* user, unsi
     CProjectFileName n(path);
     char ext3[4] = {};
     std::snprintf(ext3, sizeof ext3, "%.3s", n.GetExtension());
-    const int group = GetGroupNumber(path);
+    const int group = arrangement ? arrangement->GetGroupNumber() : GetGroupNumber(path);
     for (int i = -1; i <= 8; ++i) {
         char name[MAX_PATH + 16], backup[MAX_PATH];
         const int length = i < 0 ? std::snprintf(name, sizeof name, "%s_BAK%.3s_", n.GetName(), ext3)

@@ -51,6 +51,9 @@ public:
                 m_owner->SendMessage(WM_COMMAND, wParam, lParam);
             return 0;
         }
+        if (message == WM_DESTROY) // the extra value is read back as the box goes
+            if (HWND extra = ::GetDlgItem(m_hWnd, IDC_DIRDLG_EXTRA_VALUE))
+                m_owner->m_strExtraValue = WindowString(extra).c_str();
         return CWnd::WindowProc(message, wParam, lParam);
     }
     // Made for one run of the box: gone with the box's window.
@@ -219,6 +222,34 @@ bool CDirDialog::CheckTypedPath(const std::string& typed, std::string* accepted)
     return true;
 }
 
+namespace {
+
+RECT ChildRect(HWND box, HWND child) {
+    RECT r{};
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+void Place(HWND child, int left, int top, int width, int height) {
+    ::SetWindowPos(child, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The width of the text in the window's own font.
+int TextWidth(HWND window, const char* text) {
+    HDC dc = ::GetDC(window);
+    if (!dc)
+        return 0;
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageA(window, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ::GetTextExtentPoint32A(dc, text, int(std::strlen(text)), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(window, dc);
+    return int(size.cx);
+}
+
+} // namespace
+
 void CDirDialog::OnInitDone() {
     CWnd* frame = GetParent();
     if (!frame)
@@ -227,50 +258,110 @@ void CDirDialog::OnInitDone() {
     auto* subclass = new CDlgWnd(this);
     if (!subclass->SubclassWindow(box))
         delete subclass;
-    if (!m_strPathLabel.IsEmpty())
-        ::SetDlgItemTextA(box, stc4, m_strPathLabel);
-    RECT okRect{}, nameRect{};
-    HWND ok = ::GetDlgItem(box, IDOK), name = ::GetDlgItem(box, edt1);
-    ::GetWindowRect(ok, &okRect);
-    ::GetWindowRect(name, &nameRect);
-    ::MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&okRect), 2);
-    ::MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&nameRect), 2);
+    HWND ok = ::GetDlgItem(box, IDOK), cancel = ::GetDlgItem(box, IDCANCEL), name = ::GetDlgItem(box, edt1);
+    HWND types = ::GetDlgItem(box, cmb1), info1 = ::GetDlgItem(box, stc2), info2 = ::GetDlgItem(box, stc3);
+    const RECT okRect = ChildRect(box, ok), cancelRect = ChildRect(box, cancel),
+               nameRect = ChildRect(box, name), typeRect = ChildRect(box, types),
+               nameLabel = ChildRect(box, info2);
+    // One row is the distance between the file-name row and the file-type row.
+    const int row = typeRect.top - nameRect.top;
+    // The gap the box leaves between its two buttons, measured where they stand apart.
+    m_buttonSpacing = std::max<int>(cancelRect.left - okRect.right, cancelRect.top - okRect.bottom);
+    m_buttonSpacing = std::max(m_buttonSpacing, 0);
+
+    // The path label sized to its text, the folder box right after it (the box's own gap kept).
+    if (!m_strPathLabel.IsEmpty()) {
+        HWND label = ::GetDlgItem(box, stc4), folders = ::GetDlgItem(box, cmb2);
+        const RECT labelRect = ChildRect(box, label), foldersRect = ChildRect(box, folders);
+        const int gap = foldersRect.left - labelRect.right;
+        ::SetWindowTextA(label, m_strPathLabel);
+        const int width = TextWidth(label, m_strPathLabel);
+        Place(label, labelRect.left, labelRect.top, width, labelRect.bottom - labelRect.top);
+        const int left = labelRect.left + width + gap;
+        Place(folders, left, foldersRect.top, std::max<int>(foldersRect.right - left, 1),
+              foldersRect.bottom - foldersRect.top);
+    }
+
+    // Our own OK button in the place of the box's; Cancel beside it in the right-hand column
+    // when the rows below are taken, else OK moves left of Cancel into Cancel's row.
     ::ShowWindow(ok, SW_HIDE);
     ::ShowWindow(name, SW_HIDE);
     const HFONT font = reinterpret_cast<HFONT>(::SendMessageA(name, WM_GETFONT, 0, 0));
-    m_okButton = ::CreateWindowExA(0, "Button", m_strOkText, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                                   okRect.left, okRect.top, okRect.right - okRect.left, okRect.bottom - okRect.top, box,
-                                   reinterpret_cast<HMENU>(UINT_PTR(IDC_DIRDLG_OK)), nullptr, nullptr);
+    const int okWidth = okRect.right - okRect.left, okHeight = okRect.bottom - okRect.top;
+    m_okButton =
+        ::CreateWindowExA(0, "Button", m_strOkText, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                          okRect.left, okRect.top, okWidth, okHeight, box,
+                          reinterpret_cast<HMENU>(UINT_PTR(IDC_DIRDLG_OK)), nullptr, nullptr);
     ::SendMessageA(m_okButton, WM_SETFONT, WPARAM(font), 0);
+    if (m_extraRows > 1)
+        Place(cancel, okRect.left, okRect.top + row, cancelRect.right - cancelRect.left,
+              cancelRect.bottom - cancelRect.top);
+    else
+        Place(m_okButton, cancelRect.left - m_buttonSpacing - okWidth, cancelRect.top, okWidth, okHeight);
+
+    // The rows under the folder list, from the file-name row down, in this order: the path line,
+    // the file types, the extra row, the two information lines.
+    int next = 0;
+    auto rowTop = [&](int top) { return top + next * row; };
+    const int labelOffset = nameLabel.top - nameRect.top;
     HWND line = ::CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", m_startFolder.c_str(),
                                   WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL | ((m_flags & DIRDLG_PATH_LINE) ? WS_VISIBLE : 0),
                                   nameRect.left, nameRect.top, nameRect.right - nameRect.left,
                                   nameRect.bottom - nameRect.top, box, reinterpret_cast<HMENU>(UINT_PTR(IDC_DIRDLG_PATH)),
                                   nullptr, nullptr);
     ::SendMessageA(line, WM_SETFONT, WPARAM(font), 0);
+    ::SetWindowPos(line, info2, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     m_pathLine = new CDirEdit(this);
     m_pathLine->SubclassWindow(line);
-    if (!(m_flags & DIRDLG_FILE_TYPES))
-        ::ShowWindow(::GetDlgItem(box, cmb1), SW_HIDE);
-    if (m_flags & DIRDLG_EXTRA_ROW) {
-        RECT typeRect{};
-        ::GetWindowRect(::GetDlgItem(box, cmb1), &typeRect);
-        ::MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&typeRect), 2);
-        const int half = (typeRect.right - typeRect.left) / 3;
-        HWND label = ::CreateWindowExA(0, "Static", m_strExtraLabel, WS_CHILD | WS_VISIBLE, typeRect.left, typeRect.top,
-                                       half, 20, box, reinterpret_cast<HMENU>(UINT_PTR(IDC_DIRDLG_EXTRA_LABEL)), nullptr,
-                                       nullptr);
-        HWND value = ::CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", m_strExtraValue, WS_CHILD | WS_VISIBLE | WS_TABSTOP,
-                                       typeRect.left + half, typeRect.top, typeRect.right - typeRect.left - half, 20,
-                                       box, reinterpret_cast<HMENU>(UINT_PTR(IDC_DIRDLG_EXTRA_VALUE)), nullptr, nullptr);
-        ::SendMessageA(label, WM_SETFONT, WPARAM(font), 0);
-        ::SendMessageA(value, WM_SETFONT, WPARAM(font), 0);
-        if (!(m_flags & DIRDLG_FILE_TYPES))
-            ::ShowWindow(::GetDlgItem(box, cmb1), SW_HIDE);
+    if (m_flags & DIRDLG_PATH_LINE)
+        ++next;
+    if (m_flags & DIRDLG_FILE_TYPES) {
+        Place(types, typeRect.left, rowTop(nameRect.top), typeRect.right - typeRect.left,
+              typeRect.bottom - typeRect.top);
+        ++next;
+    } else {
+        ::ShowWindow(types, SW_HIDE);
     }
-    ::ShowWindow(::GetDlgItem(box, stc2), (m_flags & DIRDLG_INFO_LINE1) ? SW_SHOW : SW_HIDE);
-    ::ShowWindow(::GetDlgItem(box, stc3), (m_flags & DIRDLG_INFO_LINE2) ? SW_SHOW : SW_HIDE);
+    if (m_flags & DIRDLG_EXTRA_ROW) {
+        const int top = rowTop(nameRect.top);
+        const int labelWidth = std::max(TextWidth(info2, m_strExtraLabel), 1);
+        const int gap = nameRect.left - nameLabel.right;
+        HWND label =
+            ::CreateWindowExA(0, "Static", m_strExtraLabel, WS_CHILD | WS_VISIBLE, nameLabel.left,
+                              top + labelOffset, labelWidth, nameLabel.bottom - nameLabel.top, box,
+                              reinterpret_cast<HMENU>(UINT_PTR(IDC_DIRDLG_EXTRA_LABEL)), nullptr, nullptr);
+        ::SendMessageA(label, WM_SETFONT, WPARAM(font), 0);
+        const int valueLeft = nameLabel.left + labelWidth + std::max(gap, 0);
+        HWND value = ::CreateWindowExA(
+            WS_EX_CLIENTEDGE, "Edit", m_strExtraValue, WS_CHILD | WS_VISIBLE | WS_TABSTOP, valueLeft, top,
+            std::max<int>(nameRect.right - valueLeft, 1), nameRect.bottom - nameRect.top, box,
+            reinterpret_cast<HMENU>(UINT_PTR(IDC_DIRDLG_EXTRA_VALUE)), nullptr, nullptr);
+        ::SendMessageA(value, WM_SETFONT, WPARAM(font), 0);
+        ::SetWindowPos(value, line, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ++next;
+    }
+    // An information line spans the label and the field of its row.
+    for (const auto& [shown, window] : {std::pair{(m_flags & DIRDLG_INFO_LINE1) != 0, info1},
+                                        std::pair{(m_flags & DIRDLG_INFO_LINE2) != 0, info2}}) {
+        if (!shown) {
+            ::ShowWindow(window, SW_HIDE);
+            continue;
+        }
+        Place(window, nameLabel.left, rowTop(nameRect.top) + labelOffset, nameRect.right - nameLabel.left,
+              nameLabel.bottom - nameLabel.top);
+        ::ShowWindow(window, SW_SHOW);
+        ++next;
+    }
+    // The box holds two rows under its list: one more for each extra row beyond them.
+    if (m_extraRows > 2) {
+        RECT outer{};
+        ::GetWindowRect(box, &outer);
+        ::SetWindowPos(box, nullptr, 0, 0, outer.right - outer.left,
+                       outer.bottom - outer.top + (m_extraRows - 2) * row,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     RefreshInfoLines();
+    frame->CenterWindow();
     ::SetFocus((m_flags & DIRDLG_PATH_LINE) ? line : m_okButton);
 }
 
@@ -355,9 +446,6 @@ void CDirDialog::OnOwnOk() {
     }
     CollectSelection();
     if (CWnd* frame = GetParent()) {
-        CWnd* extra = frame->GetDlgItem(IDC_DIRDLG_EXTRA_VALUE);
-        if (extra)
-            m_strExtraValue = WindowString(extra->m_hWnd).c_str();
         m_folder = WithSeparator(accepted);
         ::EndDialog(frame->m_hWnd, IDOK);
     }

@@ -60,6 +60,8 @@ public:
 
     uint16_t GetFlags() const { return m_flags; }
     int GetExtraRows() const { return m_extraRows; }
+    // The gap between the box's Cancel and OK buttons, measured when the dialog opens.
+    int GetButtonSpacing() const { return m_buttonSpacing; }
     // The OK button's test of a path: true when it was accepted (made when missing and agreed);
     // the folder without its trailing separator goes to accepted.
     bool CheckTypedPath(const std::string& typed, std::string* accepted);
@@ -79,6 +81,7 @@ private:
 
     uint16_t m_flags;
     int m_extraRows = 0;
+    int m_buttonSpacing = 0;
     CString m_strFilterText;
     std::string m_startFolder;
     std::string m_folder; // the current (or chosen) folder, with a trailing separator

@@ -359,6 +359,56 @@ std::string CNelkFileDialogEx::GetFilterExtension() const {
     return {};
 }
 
+namespace {
+
+// Subclasses the box's frame for the description row: reports its size changes and its end.
+class CHelperWnd : public CWnd {
+public:
+    explicit CHelperWnd(CNelkFileDialogEx* owner) : m_owner(owner) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_DESTROY)
+            m_owner->OnHelperDestroy();
+        const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+        if (message == WM_SIZE)
+            m_owner->OnHelperSize();
+        return result;
+    }
+    // Made for one run of the box: gone with the box's window.
+    void PostNcDestroy() override { delete this; }
+
+private:
+    CNelkFileDialogEx* m_owner;
+};
+
+} // namespace
+
+void CNelkFileDialogEx::OnHelperDestroy() {
+    if (m_labelWnd && ::IsWindow(m_labelWnd))
+        ::DestroyWindow(m_labelWnd);
+    m_labelWnd = nullptr;
+    if (m_edit && ::IsWindow(m_edit)) {
+        std::string text = WindowText(m_edit);
+        text.erase(text.find_last_not_of(" \t") + 1);
+        m_description = text;
+        ::DestroyWindow(m_edit);
+    }
+    m_edit = nullptr;
+}
+
+void CNelkFileDialogEx::OnHelperSize() {
+    CWnd* box = GetParent();
+    if (!box || !m_edit || !::IsWindow(m_edit))
+        return;
+    RECT nameRect{}, editRect{};
+    ::GetWindowRect(::GetDlgItem(box->m_hWnd, edt1), &nameRect);
+    ::GetWindowRect(m_edit, &editRect);
+    ::MapWindowPoints(nullptr, box->m_hWnd, reinterpret_cast<POINT*>(&nameRect), 2);
+    ::MapWindowPoints(nullptr, box->m_hWnd, reinterpret_cast<POINT*>(&editRect), 2);
+    ::SetWindowPos(m_edit, nullptr, nameRect.left, editRect.top, nameRect.right - nameRect.left,
+                   editRect.bottom - editRect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SendMessageA(m_edit, EM_SCROLLCARET, 0, 0);
+}
+
 BOOL CNelkFileDialogEx::OnInitDialog() {
     const BOOL result = CNelkFileDialog::OnInitDialog();
     CWnd* box = GetParent();
@@ -377,18 +427,22 @@ BOOL CNelkFileDialogEx::OnInitDialog() {
     ::GetWindowRect(frame, &outer);
     ::SetWindowPos(frame, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top + row,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    const HFONT font = reinterpret_cast<HFONT>(::SendDlgItemMessageA(frame, edt1, WM_GETFONT, 0, 0));
     HWND label = ::CreateWindowExA(0, "Static", m_label.c_str(), WS_CHILD | WS_VISIBLE, typeLabel.left,
                                    typeLabel.top + row, typeLabel.right - typeLabel.left,
                                    typeLabel.bottom - typeLabel.top, frame,
                                    reinterpret_cast<HMENU>(UINT_PTR(IDC_NELK_DESCRIPTION_LABEL)), nullptr, nullptr);
-    m_edit = ::CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", m_bOpenFileDialog ? "" : m_description.c_str(),
-                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, nameRect.left, typeRect.top + row,
-                               nameRect.right - nameRect.left, nameRect.bottom - nameRect.top, frame,
-                               reinterpret_cast<HMENU>(UINT_PTR(IDC_NELK_DESCRIPTION)), nullptr, nullptr);
-    ::SendMessageA(label, WM_SETFONT, WPARAM(font), 0);
-    ::SendMessageA(m_edit, WM_SETFONT, WPARAM(font), 0);
+    m_edit =
+        ::CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", m_bOpenFileDialog ? "" : m_description.c_str(),
+                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, typeRect.left,
+                          typeRect.top + row, nameRect.right - nameRect.left, nameRect.bottom - nameRect.top,
+                          frame, reinterpret_cast<HMENU>(UINT_PTR(IDC_NELK_DESCRIPTION)), nullptr, nullptr);
+    ::SendMessageA(label, WM_SETFONT, WPARAM(::SendDlgItemMessageA(frame, stc2, WM_GETFONT, 0, 0)), 0);
+    ::SendMessageA(m_edit, WM_SETFONT, WPARAM(::SendDlgItemMessageA(frame, cmb1, WM_GETFONT, 0, 0)), 0);
     ::SetWindowPos(m_edit, ::GetDlgItem(frame, cmb1), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    m_labelWnd = label;
+    auto* helper = new CHelperWnd(this);
+    if (!helper->SubclassWindow(frame))
+        delete helper;
     return result;
 }
 

@@ -87,6 +87,12 @@ public:
     // The first pattern of the chosen filter without "*" and "."; "" for "*".
     std::string GetFilterExtension() const;
 
+    // The box's frame closing: the label goes, the edited text (trailing blanks removed) becomes
+    // the description, the field goes.
+    virtual void OnHelperDestroy();
+    // The box's frame resized: the field follows the file-name field's position and width.
+    virtual void OnHelperSize();
+
 protected:
     BOOL OnInitDialog() override;
     void OnFileNameChange() override;
@@ -95,7 +101,7 @@ protected:
 private:
     void TakeEditedText();
     std::string m_description, m_original, m_label;
-    HWND m_edit = nullptr;
+    HWND m_edit = nullptr, m_labelWnd = nullptr;
 };
 
 // The box with the description row: description (kFileDescriptionSize, may be null) receives the

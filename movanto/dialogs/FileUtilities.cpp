@@ -308,11 +308,6 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string Formatted(UINT textId, const char* value) {
     char text[MAX_PATH * 2 + 512] = {};
     std::snprintf(text, sizeof text, LoadResString(textId), value ? value : "");

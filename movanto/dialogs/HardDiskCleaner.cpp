@@ -8,6 +8,8 @@
 #include "model/records/ProjektInfo.h"
 #include "project/CompanionFiles.h"
 
+#include <win32/find_names.h>
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -216,6 +218,27 @@ void CHardDiskCleaner::ClearResults() {
 BOOL CHardDiskCleaner::NormalizePath(const char* path, char* out, int size) {
     if (!path || path[0] != '/' || !out || size <= 0)
         return FALSE;
+    // Most paths are normal already: every part a plain name, no '\\' and no trailing '/'.
+    bool plain = true;
+    size_t length = 0;
+    for (const char* part = path + 1; plain; ++part) {
+        const char* end = part;
+        while (*end && *end != '/' && *end != '\\')
+            ++end;
+        const size_t n = static_cast<size_t>(end - part);
+        plain = n > 0 && !(part[0] == '.' && (n == 1 || (n == 2 && part[1] == '.'))) && *end != '\\';
+        if (!*end) {
+            length = static_cast<size_t>(end - path);
+            break;
+        }
+        part = end;
+    }
+    if (plain) {
+        if (length >= MAX_PATH || static_cast<int>(length) >= size)
+            return FALSE;
+        std::memcpy(out, path, length + 1);
+        return TRUE;
+    }
     std::string n = NormaliseRuleFolder(path);
     if (n.empty())
         return FALSE;
@@ -248,7 +271,7 @@ BOOL CHardDiskCleaner::PathExists(const char* path, BOOL allowFolder) {
         return FALSE;
     // One look at what the name leads to (the attributes would take a second for the link flag).
     struct stat st {};
-    if (stat(path, &st) != 0)
+    if (CleanerStatus(path, &st) != 0)
         return FALSE;
     return !S_ISDIR(st.st_mode) || allowFolder ? TRUE : FALSE;
 }
@@ -269,9 +292,10 @@ IDelFile* CHardDiskCleaner::CreateEntry(const char* path, IDelFile* user, unsign
     char n[MAX_PATH];
     if (!NormalizePath(path, n, MAX_PATH))
         return nullptr;
-    auto found = m_ByKey.find(KeyOf(n));
-    if (found != m_ByKey.end()) {
-        IDelFile* e = found->second;
+    // One look-up: the key's place is taken now and given up again when no entry comes of it.
+    auto [slot, isNew] = m_ByKey.try_emplace(KeyOf(n), nullptr);
+    if (!isNew) {
+        IDelFile* e = slot->second;
         e->AddUser(user);
         if (user)
             user->AddRequired(e);
@@ -281,25 +305,36 @@ IDelFile* CHardDiskCleaner::CreateEntry(const char* path, IDelFile* user, unsign
     }
     // Only regular files and links become entries: a folder, FIFO or device is never offered.
     struct stat st {};
-    if (lstat(n, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+    if (CleanerLinkStatus(n, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
+        m_ByKey.erase(slot);
         return nullptr;
+    }
     if (!m_Rules)
         m_Rules = CHDCFolderRules::Read();
-    if (CHDCFileName(n, 0, m_Rules).IsProtectedFile(TRUE))
+    // A protected file is never opened: its size is read only once it is known to be offered.
+    auto entry = std::make_unique<CDelFile>(n, 0, m_Rules, false);
+    if (entry->IsProtectedFile(TRUE)) {
+        m_ByKey.erase(slot);
         return nullptr;
-    auto* entry = new CDelFile(n, 0, m_Rules);
+    }
+    entry->UpdateSize();
     if (IsFileInUse(n))
         flags |= HDC_FLAG_IN_USE;
     entry->SetFlags(static_cast<int>(flags) | entry->GetFlags());
     entry->AddUser(user);
     if (user)
-        user->AddRequired(entry);
+        user->AddRequired(entry.get());
     if (groupNumber == -1)
         groupNumber = m_GroupCounter++;
     entry->SetGroupNumber(groupNumber);
     entry->SetParent(parent);
-    RegisterEntry(entry);
-    return entry;
+    // As RegisterEntry, with the key's place already taken.
+    IDelFile* e = entry.get();
+    slot->second = e;
+    m_Entries.push_back(std::move(entry));
+    if (!(e->GetFlags() & HDC_FLAG_KEPT))
+        FireResultAdded(e);
+    return e;
 }
 
 void CHardDiskCleaner::SetSelected(IDelFile* entry, BOOL select) {
@@ -316,6 +351,8 @@ void CHardDiskCleaner::SetSelected(IDelFile* entry, BOOL select) {
 }
 
 BOOL CHardDiskCleaner::IsFileInUse(const char* path) const {
+    if (m_OpenFileKeys.empty() && m_OpenFiles.openMovieDiscProject.empty())
+        return FALSE; // no project open
     char n[MAX_PATH];
     if (!NormalizePath(path, n, MAX_PATH))
         return FALSE;
@@ -433,8 +470,9 @@ void CHardDiskCleaner::ScanInto(const char* folder, std::vector<_tSHDResult>* gr
         return;
 
     std::vector<std::string> subfolders;
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((dir + "*.*").c_str(), &data);
+    // The listing tells each entry's kind; its full find data is read only for listeners.
+    win32::FoundName found;
+    HANDLE find = win32::FindFirstName((dir + "*.*").c_str(), &found);
     if (find == INVALID_HANDLE_VALUE)
         return; // unreadable or gone: skipped
     struct Closer {
@@ -443,13 +481,16 @@ void CHardDiskCleaner::ScanInto(const char* folder, std::vector<_tSHDResult>* gr
     } closer{find};
     do {
         ThrowIfCancelled();
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN)
+        if (found.hidden)
             continue;
-        const char* name = data.cFileName;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        WIN32_FIND_DATAA data;
+        const bool described = !IsEmpty();
+        if (described && !win32::DescribeFoundName(find, &data))
+            continue; // gone since the folder was read
+        const char* name = found.name;
+        if (found.folder) {
             // A linked folder is never entered: it may lead back up or out of the search.
-            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
-                !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && !found.link) {
                 subfolders.push_back(dir + name + "/");
                 if (scanFlags & 0x02)
                     ++*count;
@@ -465,8 +506,9 @@ void CHardDiskCleaner::ScanInto(const char* folder, std::vector<_tSHDResult>* gr
                 }
             }
         }
-        FireFileVisited(data);
-    } while (FindNextFileA(find, &data));
+        if (described)
+            FireFileVisited(data);
+    } while (win32::FindNextName(find, &found));
 
     for (const std::string& sub : subfolders) {
         if ((scanFlags & 0x10) && (depth < maxDepth || !(scanFlags & 0x20)))

@@ -64,61 +64,6 @@ std::vector<std::string> ToVector(const CStringArray& a) {
 
 } // namespace
 
-// ---- The progress bar ---------------------------------------------------------------------------
-
-void CHDCProgressCtrl::SetRange32(int low, int high) {
-    m_low = low;
-    m_high = high > low ? high : low + 1;
-    SetPos(m_pos);
-}
-
-int CHDCProgressCtrl::SetStep(int step) {
-    const int old = m_step;
-    m_step = step;
-    return old;
-}
-
-void CHDCProgressCtrl::SetPos(int position) {
-    m_pos = position < m_low ? m_low : position > m_high ? m_high : position;
-    Repaint();
-}
-
-void CHDCProgressCtrl::StepIt() {
-    const long long next = static_cast<long long>(m_pos) + m_step;
-    if (next >= m_low && next <= m_high)
-        m_pos = static_cast<int>(next);
-    Repaint();
-}
-
-void CHDCProgressCtrl::Repaint() {
-    if (GetSafeHwnd()) {
-        ::InvalidateRect(GetSafeHwnd(), nullptr, FALSE);
-        ::UpdateWindow(GetSafeHwnd());
-    }
-}
-
-LRESULT CHDCProgressCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_ERASEBKGND)
-        return 1;
-    if (message != WM_PAINT)
-        return CStatic::WindowProc(message, wParam, lParam);
-    PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(GetSafeHwnd(), &ps);
-    RECT r;
-    ::GetClientRect(GetSafeHwnd(), &r);
-    HBRUSH back = ::CreateSolidBrush(RGB(30, 34, 44));
-    HBRUSH bar = ::CreateSolidBrush(RGB(84, 170, 176));
-    ::FillRect(dc, &r, back);
-    const long long span = static_cast<long long>(m_high) - m_low;
-    RECT filled = r;
-    filled.right = r.left + (span > 0 ? static_cast<LONG>((r.right - r.left) * (m_pos - m_low) / span) : 0);
-    ::FillRect(dc, &filled, bar);
-    ::DeleteObject(back);
-    ::DeleteObject(bar);
-    ::EndPaint(GetSafeHwnd(), &ps);
-    return 0;
-}
-
 // ---- The pages ----------------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CHardDiskCleaningPage1, CWizardPage)

@@ -18,6 +18,8 @@
 #include "dialogs/HardDiskCleaner.h"
 #include "dialogs/WizardDlg.h"
 
+#include "WOXProgressCtrl.h"
+
 #include <afxcmn.h>
 #include <afxwin.h>
 
@@ -27,30 +29,6 @@
 
 // The message that tells the window a notification is queued.
 #define WM_HDC_CLEANER_EVENT (WM_APP + 0x0431)
-
-// The search page's progress bar: a range, a step and a position, drawn as a filled bar.
-class CHDCProgressCtrl : public CStatic {
-public:
-    // high is taken as low + 1 when it is not above low.
-    void SetRange32(int low, int high);
-    int SetStep(int step);
-    // Clamped to the range.
-    void SetPos(int position);
-    // Adds the step when the position stays in the range.
-    void StepIt();
-    int GetPos() const { return m_pos; }
-    void GetRange(int& low, int& high) const {
-        low = m_low;
-        high = m_high;
-    }
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
-private:
-    void Repaint();
-    int m_low = 0, m_high = 100, m_step = 10, m_pos = 0;
-};
 
 class CHardDiskCleaningPage1 : public CWizardPage {
     DECLARE_DYNCREATE(CHardDiskCleaningPage1)
@@ -122,7 +100,7 @@ public:
     HDCleaningSettings& Settings() { return m_settings; }
     CHardDiskCleaner& Cleaner() { return m_cleaner; }
     CHDCleaningWOXTLCListBox* GetResultList() const { return m_listHost.GetList(); }
-    CHDCProgressCtrl& Progress() { return m_progress; }
+    CWOX_ProgressCtrl& Progress() { return m_progress; }
     CImageList* GetImageList() const { return m_images; }
     CWOX_ToolTip* GetResultTip() const { return m_listHost.GetTip(); }
     // The files that stayed at the last deletion.
@@ -187,7 +165,7 @@ private:
     CHardDiskCleaner m_cleaner;
     CHDCResultListHost m_listHost;
     HDCleaningSettings m_settings;
-    CHDCProgressCtrl m_progress;
+    CWOX_ProgressCtrl m_progress;
     CImageList* m_images = nullptr;
     CHDCEventQueue m_queue;
     DWORD m_windowThread;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -145,7 +146,8 @@ void CRenameDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CRenameDlg::OnInitDialog() {
     CWOXRuvi_BeautyDialog::OnInitDialog();
-    if (!LoadDialogDescription(kRenameDescription, TRUE, kReqSkinFolder, TRUE))
+    const ReqSkinnedItem items[] = {{"IDOK", IDOK, &m_ok}, {"IDCANCEL", IDCANCEL, &m_cancel}};
+    if (!LoadSkinOverTemplate(*this, items, std::size(items), kRenameDescription, nullptr))
         TraceLog("rename requester: skin %s did not load", kRenameDescription);
     return TRUE;
 }
@@ -193,8 +195,10 @@ CCountDownTimerDlg::~CCountDownTimerDlg() = default;
 BOOL CCountDownTimerDlg::OnInitDialog() {
     CWOXRuvi_BeautyDialog::OnInitDialog();
     const char* description = IsRecorderActive() ? kCountDownDescriptionVcr : kCountDownDescription;
-    const bool skinned = LoadDialogDescription(description, TRUE, kReqSkinFolder, TRUE) &&
-                         SetControlSkinFont(kReqCaptionControl, kReqCaptionFont);
+    const ReqSkinnedItem items[] = {{"IDCANCEL", IDCANCEL, &m_cancel},
+                                    {"IDC_COUNTDOWN_TEXT", IDC_COUNTDOWN_TEXT, &m_text},
+                                    {"IDC_COUNTDOWN_REMAINING", IDC_COUNTDOWN_REMAINING, &m_remaining}};
+    const bool skinned = LoadSkinOverTemplate(*this, items, std::size(items), description, kReqCaptionFont) != FALSE;
     if (!skinned)
         TraceLog("count-down: skin %s did not load; the count-down runs unskinned", description);
     // The count-down runs whatever the skin: the automatic action must come.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dialogs/RemoteControlDialog.h"
+#include "dialogs/RequesterWindow.h"
 
 #include "WOXRuviBeautyDialog.h"
 
@@ -48,6 +49,9 @@ public:
     CString m_name;
 
 protected:
+    // The skin's buttons over the template's OK and Cancel.
+    CReqButton m_ok, m_cancel;
+
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -76,6 +80,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The skin's Cancel button and texts over the template's.
+    CReqButton m_cancel;
+    CWOX_Static m_text, m_remaining;
     DWORD m_startTime = 0;
     int m_seconds;
 };

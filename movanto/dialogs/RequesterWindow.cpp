@@ -10,6 +10,8 @@
 #include "win32/present.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 const int kReqSlotIds[REQ_SLOT_COUNT] = {IDC_REQ_FRAME,   IDC_REQ_UPPER,   IDC_REQ_BAND,    IDC_REQ_CAPTION,
                                          IDC_REQ_CLOSE,   IDC_REQ_SEPARATOR, IDC_REQ_ICON,  IDC_REQ_MESSAGE,
@@ -110,11 +112,107 @@ void CRequesterWindow::LoadRequesterIcon(int iconId) {
     m_iconHeight = m_icon ? GetSystemMetrics(SM_CYICON) : 0;
 }
 
+LRESULT CReqButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_GETDLGCODE:
+        // The dialog keeps its keys; Return presses a focused push button.
+        return m_checkBox ? DLGC_BUTTON : DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+    case BM_GETCHECK:
+        return GetCheck() ? BST_CHECKED : BST_UNCHECKED;
+    case BM_SETCHECK:
+        SetCheck(wParam == BST_CHECKED);
+        return 0;
+    case BM_CLICK:
+        SimulateClick();
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_SPACE) {
+            m_spaceDown = true;
+            return 0;
+        }
+        break;
+    case WM_KEYUP:
+        if (wParam == VK_SPACE) {
+            if (m_spaceDown && IsWindowEnabled())
+                SimulateClick();
+            m_spaceDown = false;
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        if (wParam == ' ')
+            return 0;
+        break;
+    case WM_KILLFOCUS:
+        m_spaceDown = false;
+        break;
+    default:
+        break;
+    }
+    return CWOX_UniButton::WindowProc(message, wParam, lParam);
+}
+
+BOOL LoadSkinOverTemplate(CWOXRuvi_BeautyDialog& dialog, const ReqSkinnedItem* items, size_t count,
+                          const char* description, const char* captionFont) {
+    struct Kept {
+        CWnd* control;
+        int id;
+        RECT rect;
+        bool enabled;
+        int check;
+    };
+    std::vector<Kept> kept;
+    for (size_t i = 0; i < count; ++i) {
+        CWnd* window = dialog.GetDlgItem(items[i].id);
+        if (!window)
+            continue;
+        RECT r{};
+        window->GetWindowRect(&r);
+        dialog.ScreenToClient(&r);
+        const int check = static_cast<int>(window->SendMessage(BM_GETCHECK, 0, 0));
+        kept.push_back({items[i].control, items[i].id, r, window->IsWindowEnabled() != FALSE, check});
+        dialog.RegisterControl(items[i].name, items[i].id, items[i].control);
+    }
+    BOOL loaded = dialog.LoadDialogDescription(description, TRUE, kReqSkinFolder, TRUE);
+    if (loaded && captionFont)
+        loaded = dialog.SetControlSkinFont(kReqCaptionControl, captionFont);
+    for (const Kept& k : kept) {
+        CWnd* window = dialog.GetDlgItem(k.id);
+        if (!window)
+            continue;
+        window->SetWindowPos(nullptr, k.rect.left, k.rect.top, k.rect.right - k.rect.left,
+                             k.rect.bottom - k.rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (!k.control->GetSafeHwnd())
+            continue; // the skin did not take this item: the template's control stays
+        if (auto* skinned = dynamic_cast<CWOX_ControlBase*>(k.control)) {
+            const DWORD flags = skinned->GetFlags();
+            skinned->SetFlags(k.enabled ? flags | WOXCTRL_FLG_ENABLED : flags & ~WOXCTRL_FLG_ENABLED);
+        }
+        if (auto* button = dynamic_cast<CReqButton*>(k.control); button && button->IsCheckBox())
+            button->SetCheck(k.check == BST_CHECKED);
+        // A text is drawn in the font it is measured with: the template's.
+        if (auto* text = dynamic_cast<CWOX_Static*>(k.control); text && text->GetPainter())
+            if (HGDIOBJ font = reinterpret_cast<HGDIOBJ>(text->SendMessage(WM_GETFONT, 0, 0))) {
+                LOGFONTA face{};
+                if (::GetObjectA(font, sizeof face, &face) == sizeof face)
+                    text->GetPainter()->SetFont(CWOX_StaticGUIBase::FontPtr(new LOGFONTA(face)));
+            }
+    }
+    return loaded;
+}
+
 bool CRequesterWindow::LoadRequesterSkin() {
     RegisterControl(kReqCaptionControl, IDC_REQ_CAPTION);
+    // The skin gives the controls their look; their places and sizes stay the template's (the
+    // layout sizes the window from them), and so do the texts, check state and enabled states
+    // already set.
+    const ReqSkinnedItem items[] = {
+        {"IDC_REQ_BUTTON1", IDC_REQ_BUTTON1, &m_buttons[0]}, {"IDC_REQ_BUTTON2", IDC_REQ_BUTTON2, &m_buttons[1]},
+        {"IDC_REQ_BUTTON3", IDC_REQ_BUTTON3, &m_buttons[2]}, {"IDC_REQ_BUTTON4", IDC_REQ_BUTTON4, &m_buttons[3]},
+        {"IDC_REQ_HELP", IDC_REQ_HELP, &m_buttons[4]},       {"IDC_REQ_CLOSE", IDC_REQ_CLOSE, &m_close},
+        {"IDC_REQ_CHECK", IDC_REQ_CHECK, &m_check},          {"IDC_REQ_MESSAGE", IDC_REQ_MESSAGE, &m_messageText}};
     const char* description = IsRecorderActive() ? kReqDescriptionVcr : kReqDescription;
-    m_skinLoaded = LoadDialogDescription(description, TRUE, kReqSkinFolder, TRUE) &&
-                   SetControlSkinFont(kReqCaptionControl, kReqCaptionFont);
+    m_skinLoaded = LoadSkinOverTemplate(*this, items, std::size(items), description, kReqCaptionFont) != FALSE;
     if (!m_skinLoaded)
         TraceLog("requester: skin %s did not load", description);
     return m_skinLoaded;

@@ -7,6 +7,8 @@
 #include "dialogs/RequesterIds.h"
 
 #include "WOXRuviBeautyDialog.h"
+#include "WOXStatic.h"
+#include "WOXUniButton.h"
 
 #include "win32/messagebox.h"
 
@@ -40,6 +42,36 @@ struct ReqLayout {
 // Places the controls as the message box does and sets width and height.
 void ComputeRequesterLayout(const ReqMetrics& metrics, ReqLayout* layout);
 
+// A skinned push button or check box of the requesters. The dialog's keys and the button
+// messages (BM_CLICK, BM_GETCHECK, BM_SETCHECK, WM_GETDLGCODE) work on it as on the system's
+// button: Tab moves on, Return presses the focused push button, Escape cancels, the space bar
+// presses the button (a check box toggles), and the check state is the one the skin draws.
+class CReqButton : public CWOX_UniButton {
+public:
+    explicit CReqButton(bool checkBox = false) : m_checkBox(checkBox) {}
+    bool IsCheckBox() const { return m_checkBox; }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool m_checkBox;
+    bool m_spaceDown = false;
+};
+
+// A template item the skin description turns into the skinned control bound to it.
+struct ReqSkinnedItem {
+    const char* name; // the item's section in the description
+    int id;
+    CWnd* control;
+};
+// Binds the controls to the dialog's template items and loads the description of the requester
+// skin folder (and, when given, the caption's skin font): the items keep their template places,
+// enabled and check states and texts; a skinned text is drawn in the template's font. TRUE when
+// the description (and the font) loaded.
+BOOL LoadSkinOverTemplate(CWOXRuvi_BeautyDialog& dialog, const ReqSkinnedItem* items, size_t count,
+                          const char* description, const char* captionFont);
+
 class CRequesterWindow : public CRemoteControlDialog<CWOXRuvi_BeautyDialog> {
 public:
     explicit CRequesterWindow(CWnd* parent);
@@ -70,6 +102,12 @@ protected:
     void PaintBackground(CDC* pDC, const RECT& rect) override;
 
     ReqMetrics m_metrics;
+    // The skinned controls the description binds to the template's items: buttons 1-4 and help,
+    // the close box, the check box and the message text.
+    CReqButton m_buttons[5];
+    CReqButton m_close;
+    CReqButton m_check{true};
+    CWOX_Static m_messageText;
     HICON m_icon = nullptr;
     int m_iconWidth = 0, m_iconHeight = 0;
     bool m_iconShown = false;

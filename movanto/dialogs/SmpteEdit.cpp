@@ -2,6 +2,7 @@
 
 #include "dialogs/TimeFormatting.h"
 #include "model/records/ProjektInfo.h"
+#include "resources/image_ids.h"
 
 #include <algorithm>
 #include <cctype>
@@ -65,6 +66,7 @@ ON_WM_LBUTTONDOWN()
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
 ON_WM_SETCURSOR()
+ON_WM_ERASEBKGND()
 ON_CONTROL_REFLECT(EN_SETFOCUS, &CSmpteEdit::OnSetFocusReflect)
 END_MESSAGE_MAP()
 
@@ -258,6 +260,73 @@ void CSmpteEdit::SetPosition(int64_t position) {
         }
     }
     m_modified = 0;
+}
+
+namespace {
+
+// The icons of the units button, one per format, each kUnitsIconWidth wide (the main window's
+// strip, loaded once and kept for the run).
+constexpr int kUnitsIconWidth = 19;
+constexpr COLORREF kUnitsBackground = 0xF0F0F0;
+
+HBITMAP UnitsIconStrip() {
+    static HBITMAP strip = LoadBitmapA(nullptr, MAKEINTRESOURCEA(IDB_SMPTE_UNITS));
+    return strip;
+}
+
+} // namespace
+
+int CSmpteEdit::UnitsIconIndex(int32_t format) {
+    static constexpr struct {
+        int32_t format;
+        int icon;
+    } kIcons[] = {{12, 1}, {14, 2}, {15, 3}, {16, 4}, {2, 5},   {1, 6},   {7, 7},
+                  {10, 8}, {11, 9}, {6, 10}, {9, 11}, {18, 12}, {17, 13}, {21, 14}};
+    for (const auto& i : kIcons)
+        if (i.format == format)
+            return i.icon;
+    return 0;
+}
+
+void CSmpteEdit::DrawUnitsButton(HDC dc) {
+    if (!m_buttonWidth || !dc || !m_hWnd)
+        return;
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    RECT button{client.right - m_buttonWidth, client.top, client.right, client.bottom};
+    HBRUSH back = ::CreateSolidBrush(kUnitsBackground);
+    ::FillRect(dc, &button, back);
+    ::DeleteObject(back);
+    HBITMAP strip = UnitsIconStrip();
+    BITMAP info{};
+    if (!strip || !::GetObjectA(strip, sizeof info, &info))
+        return;
+    HDC source = ::CreateCompatibleDC(dc);
+    HGDIOBJ old = ::SelectObject(source, strip);
+    const int width = std::min(m_buttonWidth, kUnitsIconWidth);
+    const int height = std::min<int>(info.bmHeight, client.bottom - client.top);
+    ::BitBlt(dc, button.left, client.top + (client.bottom - client.top - height) / 2, width, height, source,
+             UnitsIconIndex(m_format) * kUnitsIconWidth, (info.bmHeight - height) / 2, SRCCOPY);
+    ::SelectObject(source, old);
+    ::DeleteDC(source);
+}
+
+BOOL CSmpteEdit::OnEraseBkgnd(CDC* dc) {
+    const BOOL erased = CWOX_Edit::OnEraseBkgnd(dc);
+    if (dc)
+        DrawUnitsButton(dc->GetSafeHdc());
+    return erased;
+}
+
+// The edit paints its whole window: the button goes on top of what it painted.
+LRESULT CSmpteEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CWOX_Edit::WindowProc(message, wParam, lParam);
+    if (message == WM_PAINT && m_buttonWidth && m_hWnd) {
+        HDC dc = ::GetDC(m_hWnd);
+        DrawUnitsButton(dc);
+        ::ReleaseDC(m_hWnd, dc);
+    }
+    return result;
 }
 
 void CSmpteEdit::SetFormat(int32_t format) {

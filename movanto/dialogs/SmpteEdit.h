@@ -73,6 +73,8 @@ public:
     bool IsWholeSelected() const { return m_wholeSelected != 0; }
     int32_t GetRelative() const { return m_relative; }
     int GetButtonWidth() const { return m_buttonWidth; }
+    // The icon of the units button for a format (0 for formats without their own).
+    static int UnitsIconIndex(int32_t format);
 
     // Limits the field counted from the right (0 = last field): -1 raised, +1 lowered (5 and
     // -5 for the two-digit millisecond field), else 0.
@@ -113,6 +115,8 @@ protected:
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -138,6 +142,8 @@ private:
     void NotifyParent(int code);
     void FocusNext();
     void ShowBase();
+    // The units button in the rightmost button-width pixels: its background and the format's icon.
+    void DrawUnitsButton(HDC dc);
 
     int32_t m_rate = 0;
     int32_t m_format = 18;

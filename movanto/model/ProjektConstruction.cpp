@@ -413,6 +413,35 @@ ProjektInfo* NewProjekt(ProjektDescription* d, uint32_t flags) {
     return p;
 }
 
+ProjektInfo* NewMediaFileProjekt(const char* folder, const char* name, int32_t rate, int32_t length,
+                                 uint32_t sampleFlags, uint32_t creationFlags) {
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_Type = PI_TYPE_WAVE;
+    d.pd_TrackCount = 1;
+    d.pd_FileName = name;
+    d.pd_Folder = folder;
+    d.pd_SampleRate = rate;
+    d.pd_CreationFlags = creationFlags;
+    d.pd_Sample.sd_Flags = sampleFlags;
+    d.pd_Sample.sd_Length = length;
+    ProjektInfo* project = NewProjekt(&d, NP_NO_SUBSAMPLES);
+    if (project)
+        project->pi_Size = length;
+    return project;
+}
+
+ProjektInfo* NewMediaFileProjekt(const char* path, int32_t rate, int32_t length, uint32_t sampleFlags,
+                                 uint32_t creationFlags) {
+    char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+    if (!path || std::strlen(path) >= MAX_PATH)
+        return nullptr;
+    SplitPathFolderFile(path, folder, name);
+    if (!name[0])
+        return nullptr;
+    return NewMediaFileProjekt(folder, name, rate, length, sampleFlags, creationFlags);
+}
+
 ProjektInfo* NewProjektLike(const char* fileName, ProjektInfo* templateProjekt) {
     if (!templateProjekt)
         templateProjekt = GetCurrentArrangement();
@@ -523,7 +552,7 @@ void DeleteProjekt(ProjektInfo* p) {
     FreeDspMarkerList(&p->pi_DspMarkerList.list, &p->pi_DspMarkerList.count);
     for (char** slot : {&p->pi_InfoName, &p->pi_InfoComment, &p->pi_InfoSubject, &p->pi_InfoKeywords,
                         &p->pi_InfoSoftware, &p->pi_InfoEngineer, &p->pi_InfoTechnician, &p->pi_InfoCopyright,
-                        &p->pi_InfoArtist}) {
+                        &p->pi_InfoArtist, &p->pi_InfoAlbum}) {
         if (*slot)
             CoreFree(*slot, static_cast<int32_t>(std::strlen(*slot) + 1), PI_INFO_TEXT_MEMTYPE);
         *slot = nullptr;

@@ -23,6 +23,13 @@ ProjektDescription* InitNewProjektDescription(ProjektDescription* description);
 
 // A new project from the description, or null (nothing left behind).
 ProjektInfo* NewProjekt(ProjektDescription* description, uint32_t flags);
+// A one-track wave project of a media file (a clip or a picture) without sub-samples: the
+// sample's kind flags and length, the description's creation flags; its size is the length.
+// Null for a path of MAX_PATH characters or more, one without a file name, or a failed NewProjekt.
+ProjektInfo* NewMediaFileProjekt(const char* folder, const char* name, int32_t rate, int32_t length,
+                                 uint32_t sampleFlags, uint32_t creationFlags = 0);
+ProjektInfo* NewMediaFileProjekt(const char* path, int32_t rate, int32_t length, uint32_t sampleFlags,
+                                 uint32_t creationFlags = 0);
 // An empty project shaped like the template (null: the current arrangement).
 ProjektInfo* NewProjektLike(const char* fileName, ProjektInfo* templateProjekt);
 // Releases everything kept for the project and frees it.

@@ -29,3 +29,27 @@ int32_t WriteWaveFileChunks(ProjektInfo* project, HMMIO file, const char* path, 
         return 0;
     return g_hooks.writeWaveInfoChunks(project, file, path, withMarkers) == 1 ? 1 : 0;
 }
+
+bool HaveWaveChunkHooks() {
+    return g_hooks.readWaveChunkParts && g_hooks.writeWaveChunkParts && g_hooks.dspMarkersMatch;
+}
+
+int32_t ReadWaveChunkParts(ProjektInfo* project, HMMIO file, const char* path, uint32_t parts) {
+    if (!g_hooks.readWaveChunkParts)
+        return -1;
+    if (!project || !file)
+        return 0;
+    return g_hooks.readWaveChunkParts(project, file, path, parts) == 1 ? 1 : 0;
+}
+
+int32_t WriteWaveChunkParts(ProjektInfo* project, HMMIO file, const char* path, uint32_t parts) {
+    if (!g_hooks.writeWaveChunkParts)
+        return -1;
+    if (!project || !file)
+        return 0;
+    return g_hooks.writeWaveChunkParts(project, file, path, parts) == 1 ? 1 : 0;
+}
+
+bool DspMarkersMatchPayload(const ProjektInfo* project, const void* payload, uint32_t size) {
+    return project && g_hooks.dspMarkersMatch && g_hooks.dspMarkersMatch(project, payload, size);
+}

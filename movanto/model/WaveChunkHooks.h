@@ -15,7 +15,20 @@ struct TWaveChunkHooks {
     int32_t (*readWaveInfoChunks)(ProjektInfo* project, HMMIO file, const char* path);
     // Writes at the current position inside the caller's open form: 1, or 0 after a reported error.
     int32_t (*writeWaveInfoChunks)(ProjektInfo* project, HMMIO file, const char* path, bool withMarkers);
+    // The same for the chunks named by `parts` (WAVE_CHUNK_...) only.
+    int32_t (*readWaveChunkParts)(ProjektInfo* project, HMMIO file, const char* path, uint32_t parts);
+    int32_t (*writeWaveChunkParts)(ProjektInfo* project, HMMIO file, const char* path, uint32_t parts);
+    // True when a "dspm" payload reads as exactly the project's DSP marker list.
+    bool (*dspMarkersMatch)(const ProjektInfo* project, const void* payload, uint32_t size);
 };
+
+// The chunk groups a reader or writer may be limited to.
+#define WAVE_CHUNK_MARKERS 0x1u     // "cue " with the "adtl" labels, and "smpl"
+#define WAVE_CHUNK_INFO 0x2u        // the "INFO" list
+#define WAVE_CHUNK_BEAT_INFO 0x4u   // "ruvi"
+#define WAVE_CHUNK_DSP_MARKERS 0x8u // "dspm"
+#define WAVE_CHUNK_PLAYLIST 0x10u   // "plst" (read past, never written)
+#define WAVE_CHUNK_ALL 0x1Fu
 // Null takes the hooks away again.
 void SetWaveChunkHooks(const TWaveChunkHooks* hooks);
 
@@ -25,3 +38,14 @@ int32_t ReadWaveFileChunks(ProjektInfo* project, const char* path);
 // The project's chunks into `file` at its current position: 1 when written, 0 after a reported
 // error, -1 when no writer is registered (nothing written).
 int32_t WriteWaveFileChunks(ProjektInfo* project, HMMIO file, const char* path, bool withMarkers);
+
+// True when the engine's reader and writer are registered.
+bool HaveWaveChunkHooks();
+// The chunks named by `parts` of the open file (its form entered from the start) into the
+// project: 1 when read, 0 when the file has no form, -1 when no reader is registered.
+int32_t ReadWaveChunkParts(ProjektInfo* project, HMMIO file, const char* path, uint32_t parts);
+// The chunks named by `parts` into `file` at its current position: 1 when written, 0 after a
+// reported error, -1 when no writer is registered (nothing written).
+int32_t WriteWaveChunkParts(ProjektInfo* project, HMMIO file, const char* path, uint32_t parts);
+// True when the "dspm" payload reads as the project's DSP markers (false without the engine).
+bool DspMarkersMatchPayload(const ProjektInfo* project, const void* payload, uint32_t size);

@@ -34,6 +34,7 @@
 #include "model/PlayListEntryPool.h"
 #include "model/records/SampleInfo.h"
 #include "model/TrackInsertion.h"
+#include "model/WaveChunkHooks.h"
 #include "model/Tracks.h"
 
 #include <afx.h>
@@ -356,7 +357,10 @@ bool DispatchChunk(TFormWalk& w, const MMCKINFO& ck) {
     case CKID_S3FX:
     case CKID_SIFX:
     case CKID_SAFX:
-        return ReadHeaderChunk(w, ck);
+        if (!ReadHeaderChunk(w, ck))
+            return false;
+        w.engineChunks = id == CKID_SHDP && HaveWaveChunkHooks();
+        return true;
     case CKID_PROI:
         return !w.project || ReadProiChunk(w, ck);
     case CKID_SCOI:
@@ -389,6 +393,9 @@ bool DispatchChunk(TFormWalk& w, const MMCKINFO& ck) {
             return ReadPhysList(w, ck);
         case CKID_AUFX:
             return ReadMasterChainSet(w, ck);
+        case CKID_INFO:
+            // The engine reads the texts after the walk; without it they are kept as they came.
+            return w.engineChunks || KeepUnknown(w, ck);
         default:
             return KeepUnknown(w, ck);
         }
@@ -440,6 +447,11 @@ bool DispatchChunk(TFormWalk& w, const MMCKINFO& ck) {
         w.haveThumbnailHeader = false;
         KeepProjectRecordsFreed();
         return true;
+    case CKID_ruvi:
+        if (!w.engineChunks)
+            return KeepUnknown(w, ck);
+        w.sawBeatInfo = true;
+        return true;
     case CKID_MAFX:
     case CKID_dspm:
     case CKID_mp3t:
@@ -479,6 +491,14 @@ ProjektInfo* LoadRiffProjectfromFileBase(const char* path, HMMIO file, const MMC
     if (!ok || !w.project) {
         DropHalfReadProject(w);
         return nullptr;
+    }
+    // The texts, the beat info and the DSP markers of a hard-disk wave project, through the audio
+    // engine's chunk reader (its own form only: the reader enters the form from the file's start).
+    // The "dspm" bytes stay kept as well, so that an unchanged list is written back as it came.
+    if (w.engineChunks && parent->ckid == FOURCC_RIFF) {
+        const uint32_t parts =
+            WAVE_CHUNK_INFO | WAVE_CHUNK_DSP_MARKERS | (w.sawBeatInfo ? WAVE_CHUNK_BEAT_INFO : 0u);
+        ReadWaveChunkParts(w.project, file, path, parts);
     }
     if (w.project->pi_Type == PI_TYPE_ARRANGEMENT)
         w.project->pi_StateFlags &= ~PI_STATE_BEING_LOADED;

@@ -37,6 +37,9 @@ struct TFormWalk {
     char name[MAX_PATH] = {};
     BITMAPINFOHEADER thumbnailHeader = {}; // the last "tmbi", for the "tmbd" right after it
     bool haveThumbnailHeader = false;
+    // A hard-disk wave project whose texts and beat info the audio engine reads after the walk.
+    bool engineChunks = false;
+    bool sawBeatInfo = false; // a "ruvi" chunk was passed
 };
 
 // Chunk handlers: true to go on, false when the read has failed (a message was shown where one

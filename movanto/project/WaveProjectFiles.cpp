@@ -5,6 +5,7 @@
 #include "model/ModelMessages.h"
 #include "model/records/ProjektInfo.h"
 #include "model/SampleFile.h"
+#include "model/WaveChunkHooks.h"
 #include "model/records/SampleInfo.h"
 #include "project/FileRecordLayouts.h"
 #include "project/KeptChunks.h"
@@ -34,18 +35,39 @@ int WriteWaveProjectTail(ProjektInfo* p, const char* fileName, HMMIO file) {
            WriteProjectInfoChunks(p, file, fileName);
 }
 
+// The chunks the reader did not know, whole, one after the other, each with its header and pad byte.
+int WriteKeptUnknownChunks(ProjektInfo* p, const char* fileName, HMMIO file) {
+    const std::vector<uint8_t>* unknown = FindKeptChunk(p, KeptChunkKey{KEPT_UNKNOWN_CHUNKS, 0});
+    return !unknown || unknown->empty() ||
+           WriteChunkData(file, unknown->data(), static_cast<int32_t>(unknown->size()), fileName);
+}
+
 // What the reader kept of the project as read (tag data, the audio engine's info, production
 // settings and DSP markers, chunks of later versions): written back unchanged.
 int WriteKeptWaveChunks(ProjektInfo* p, const char* fileName, HMMIO file) {
     if (const std::vector<uint8_t>* dspm = FindKeptChunk(p, KeptChunkKey{CKID_dspm, 0}))
         if (!WriteWholeChunk(file, CKID_dspm, dspm->data(), static_cast<int32_t>(dspm->size()), fileName))
             return 0;
-    // Whole chunks, one after the other, each with its header and pad byte.
-    if (const std::vector<uint8_t>* unknown = FindKeptChunk(p, KeptChunkKey{KEPT_UNKNOWN_CHUNKS, 0}))
-        if (!unknown->empty() &&
-            !WriteChunkData(file, unknown->data(), static_cast<int32_t>(unknown->size()), fileName))
-            return 0;
-    return 1;
+    return WriteKeptUnknownChunks(p, fileName, file);
+}
+
+// A hard-disk wave project's texts, beat info and DSP markers through the audio engine's chunk
+// writer, then the unknown chunks as read. A DSP marker list that still reads as the kept "dspm"
+// chunk is written back as those very bytes; a changed one is written by the engine. Without the
+// engine the chunks go back as they were read.
+int WriteHdpWaveChunks(ProjektInfo* p, const char* fileName, HMMIO file) {
+    const std::vector<uint8_t>* dspm = FindKeptChunk(p, KeptChunkKey{CKID_dspm, 0});
+    const bool keepDspm = dspm && DspMarkersMatchPayload(p, dspm->data(), static_cast<uint32_t>(dspm->size()));
+    const uint32_t parts = WAVE_CHUNK_INFO | WAVE_CHUNK_BEAT_INFO | (keepDspm ? 0u : WAVE_CHUNK_DSP_MARKERS);
+    const int32_t written = WriteWaveChunkParts(p, file, fileName, parts);
+    if (written == -1)
+        return WriteKeptWaveChunks(p, fileName, file);
+    if (written != 1)
+        return 0;
+    if (keepDspm &&
+        !WriteWholeChunk(file, CKID_dspm, dspm->data(), static_cast<int32_t>(dspm->size()), fileName))
+        return 0;
+    return WriteKeptUnknownChunks(p, fileName, file);
 }
 
 int WriteKeptTags(ProjektInfo* p, const char* fileName, HMMIO file) {
@@ -91,8 +113,8 @@ int WriteHdpFile(ProjektInfo* p, const char* fileName, HMMIO file, int force) {
         return 0;
     if (!WriteWaveProjectTail(p, fileName, file))
         return 0;
-    // Checked like every other step: a lost marker list is a failed save.
-    if (!WriteKeptWaveChunks(p, fileName, file))
+    // Checked like every other step: lost texts or markers are a failed save.
+    if (!WriteHdpWaveChunks(p, fileName, file))
         return 0;
     if ((p->pi_Flags & PI_FLAG_HAS_PARENT_VIDEO) && p->pi_ParentVideoFilePath[0] &&
         !WriteStringChunk(file, CKID_HOVN, p->pi_ParentVideoFilePath, fileName))

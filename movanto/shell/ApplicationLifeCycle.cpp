@@ -12,6 +12,8 @@
 #include "layout/RuviToolTip.h"
 #include "audio/MidiPlayback.h"
 #include "audio/Playback.h"
+#include "audio/PlayCursor.h"
+#include "audio/VideoClock.h"
 #include "audio/RemoteControl.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/ProcessorFeatures.h"
@@ -31,6 +33,7 @@
 #include "core/TextHelpers.h"
 #include "frames/AviCache.h"
 #include "frames/FrameCache.h"
+#include "frames/VideoSettings.h"
 #include "model/ModelFileServices.h"
 #include "model/ProjectFinding.h"
 #include "model/ViewServices.h"
@@ -492,27 +495,47 @@ TLifeCycleResult UnloadJpxEngine(CApplicationLifeCycle&) {
 // renderer, and the stored playback level applied to the live settings.
 const FrameCacheServices kFrameCacheServices = {
     DrawRealTimeBMPandAvi,
-    nullptr, // the output device's direct paint comes with the display modes
+    // A cached frame goes straight to the current output device.
+    [](ProjektInfo* arrangement, IWOXVideoFrame* frame, int32_t) {
+        if (VideoOutputDevice* device = CreateVideoOutputDevicePtr(arrangement)) {
+            PaintVideoDirect(device, arrangement, frame);
+            ReleaseVideoOutputDevice(device);
+        }
+    },
     [](ProjektInfo* arrangement) -> uint32_t {
         const PlayUnit* unit = GetPlayUnitOfProject(arrangement);
         return unit ? static_cast<uint32_t>(unit->pu_State) : 0u;
     },
     [](int32_t frame, bool quiet) { SetLastFrameNumber(frame, quiet ? 1 : 0); },
-    nullptr,
+    ResetVideoClock,
     [](int32_t first, int32_t second) {
         if (HWND frame = GetMainFrameHwnd())
             PostMessageA(frame, 1200, static_cast<WPARAM>(first), static_cast<LPARAM>(second));
     },
 };
 
+// The render entry's output step hands its frame to the cache while the cache takes frames.
+const OutputFrameCacheHooks kOutputFrameCacheHooks = {
+    [](ProjektInfo* arrangement) { return IsOutFrameCacheAllowed(arrangement); },
+    [](ProjektInfo* arrangement, int32_t position, IWOXVideoFrame* frame) {
+        return StoreOutFrame(arrangement, frame, position) == 1;
+    },
+};
+// The play step's read-ahead of photo objects about to start.
+const PlayStepVideoServices kPlayStepVideoServices = {PreloadUpcomingPictures};
+
 TLifeCycleResult StartVideoPlayback(CApplicationLifeCycle&) {
     SetFrameCacheServices(&kFrameCacheServices);
+    SetOutputFrameCacheHooks(&kOutputFrameCacheHooks);
+    SetPlayStepVideoServices(&kPlayStepVideoServices);
+    StartFrameCacheFollowingPlayback();
     SetWorkerCrashHandler(HandleCrash);
     SetSourceReaderServices(GetEngineSourceReaderServices());
     SetCacheReadServices(GetEngineCacheReadServices());
     RegisterThreadedRenderer();
     InstallThreadedRenderCommandGate();
     ApplyVideoPlaybackLevel(&SaveSampleBase, SaveSampleBase.ssb_DynamicFrameCacheSize);
+    VideoSettings.vs_UseDynamicFrameCache = SaveSampleBase.ssb_UseDynamicFrameCache;
     SetBitmapPreloadTime(ProgramValues.pv_BitmapPreloadTime);
     return LIFECYCLE_DONE;
 }
@@ -528,6 +551,9 @@ TLifeCycleResult ImportControllerRelease(CApplicationLifeCycle&) {
 }
 
 TLifeCycleResult StopBackgroundReading(CApplicationLifeCycle&) {
+    SetPlayStepVideoServices(nullptr);
+    SetOutputFrameCacheHooks(nullptr);
+    StopFrameCacheFollowingPlayback();
     DestroyCacheReaderThreads();
     GetThreadedRenderer().Stop();
     RemoveThreadedRenderCommandGate();

@@ -98,19 +98,7 @@ void CopyPictureDescription(ProjektInfo* to, const ProjektInfo* from) {
 }
 
 ProjektInfo* NewBitmapProject(const char* folder, const char* name, int32_t rate, int32_t length) {
-    ProjektDescription d;
-    InitNewProjektDescription(&d);
-    d.pd_Type = PI_TYPE_WAVE;
-    d.pd_TrackCount = 1;
-    d.pd_FileName = name;
-    d.pd_Folder = folder;
-    d.pd_SampleRate = rate;
-    d.pd_Sample.sd_Flags = SI_PICTURE;
-    d.pd_Sample.sd_Length = length;
-    ProjektInfo* project = NewProjekt(&d, NP_NO_SUBSAMPLES);
-    if (project)
-        project->pi_Size = length;
-    return project;
+    return NewMediaFileProjekt(folder, name, rate, length, SI_PICTURE);
 }
 
 // The render of the object alone for BitmapToJPEG: RGB24 frames of a private pool.

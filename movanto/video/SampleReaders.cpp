@@ -240,26 +240,7 @@ ReaderDescription* LoadReaderDescription(const char* path) {
 
 // A wave project of the file that is in no list, for work on its description file.
 ProjektInfo* NewDetachedVideoProject(const char* path, int32_t rate, int32_t length) {
-    char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
-    if (!path || std::strlen(path) >= MAX_PATH)
-        return nullptr;
-    SplitPathFolderFile(path, folder, name);
-    if (!name[0])
-        return nullptr;
-    ProjektDescription d;
-    InitNewProjektDescription(&d);
-    d.pd_Type = PI_TYPE_WAVE;
-    d.pd_TrackCount = 1;
-    d.pd_FileName = name;
-    d.pd_Folder = folder;
-    d.pd_SampleRate = rate;
-    d.pd_CreationFlags = PD_CREATE_UNLISTED;
-    d.pd_Sample.sd_Flags = SI_VIDEO;
-    d.pd_Sample.sd_Length = length;
-    ProjektInfo* project = NewProjekt(&d, NP_NO_SUBSAMPLES);
-    if (project)
-        project->pi_Size = length;
-    return project;
+    return NewMediaFileProjekt(path, rate, length, SI_VIDEO, PD_CREATE_UNLISTED);
 }
 
 // Writes a reader description into the file's description file and keeps what else the file
@@ -549,22 +530,11 @@ int32_t OpenSampleVideoReader(const ProjektInfo* arrangement, ProjektInfo* proje
 
 ProjektInfo* CreateSampleForFile(const char* path, const ProjektInfo* arrangement, const GUID& module,
                                  int32_t requestFlags, bool useOpenReader) {
-    if (!path || !path[0] || std::strlen(path) >= MAX_PATH)
+    if (!path || !path[0])
         return nullptr;
-    char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
-    SplitPathFolderFile(path, folder, name);
-    if (!name[0])
-        return nullptr;
-    ProjektDescription d;
-    InitNewProjektDescription(&d);
-    d.pd_Type = PI_TYPE_WAVE;
-    d.pd_TrackCount = 1;
-    d.pd_FileName = name;
-    d.pd_Folder = folder;
-    d.pd_SampleRate =
+    const int32_t rate =
         arrangement && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : GetDefaultSampleRate();
-    d.pd_Sample.sd_Flags = SI_VIDEO;
-    ProjektInfo* project = NewProjekt(&d, NP_NO_SUBSAMPLES);
+    ProjektInfo* project = NewMediaFileProjekt(path, rate, 0, SI_VIDEO);
     if (!project)
         return nullptr;
     project->pi_Flags |= PI_FLAG_OPENING_READER;

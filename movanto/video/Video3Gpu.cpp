@@ -17,6 +17,7 @@
 #include "video/PicturePreprocess.h"
 #include "video/ReleaseRef.h"
 #include "video/Video3.h"
+#include "video/Video4.h"
 #include "video/VideoEngine.h"
 
 #include <algorithm>
@@ -58,16 +59,6 @@ bool CurveOn(const PlayListEntry* object, EffectParamId id, uint32_t mode) {
 int32_t Clamp16(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, -32768, 32767));
 }
-// The static value while switched on plus the curve value while the curve is on.
-int32_t ValueWithCurve(PlayListEntry* object, EffectParamId id, int32_t position, uint32_t mode) {
-    int64_t v = 0;
-    if (EffectOn(object, id, mode))
-        v += LoadEffectValue(object, id);
-    if (CurveOn(object, id, mode))
-        v += GetRubberValueAt(object, position, id);
-    return Clamp16(v);
-}
-
 bool OutsideOf(const CEffFlags& set, const CEffFlags& allowed) {
     CEffFlags rest = set;
     rest.Remove(allowed);
@@ -236,31 +227,18 @@ HRESULT CVideoListEntry::DoEffectsGPU(IWOXVideoFrame**) {
         sendTables(&local.channelTables[0][0], sizeof local.channelTables, FX_WHITE_BALANCE);
     }
     if (EffectOn(object, FX_BRIGHT_GAMMA, mode) || CurveOn(object, FX_BRIGHT_GAMMA, mode)) {
-        const int32_t v = ValueWithCurve(object, FX_BRIGHT_GAMMA, position, mode);
-        switch (LoadEffectValue(object, FX_GAMMA_TYPE) & 0x70) {
-        case 0x10:
-            BuildColorCurve(&BrightnessTable, CURVE_TONAL_GAMMA, v, 223, 48);
-            break;
-        case 0x20:
-            BuildColorCurve(&BrightnessTable, CURVE_TONAL_GAMMA, v, 128, 32);
-            break;
-        case 0x30:
-            BuildColorCurve(&BrightnessTable, CURVE_TONAL_GAMMA, v, 32, 48);
-            break;
-        default:
-            BuildColorCurve(&BrightnessTable, CURVE_GAMMA, v, 0, 0);
-            break;
-        }
+        const int32_t v = EffectValueWithCurve(object, FX_BRIGHT_GAMMA, position, mode);
+        BuildGammaTable(&BrightnessTable, v, LoadEffectValue(object, FX_GAMMA_TYPE));
         sendTables(BrightnessTable.mainTable, sizeof BrightnessTable.mainTable, FX_BRIGHT_GAMMA);
     }
     if (EffectOn(object, RFX_BRIGHTNESS, mode) || CurveOn(object, RFX_BRIGHTNESS, mode)) {
         BuildColorCurve(&BrightnessTable, CURVE_BRIGHTNESS,
-                        ValueWithCurve(object, RFX_BRIGHTNESS, position, mode), 0, 0);
+                        EffectValueWithCurve(object, RFX_BRIGHTNESS, position, mode), 0, 0);
         sendTables(BrightnessTable.mainTable, sizeof BrightnessTable.mainTable, RFX_BRIGHTNESS);
     }
     if (EffectOn(object, RFX_CONTRAST, mode) || CurveOn(object, RFX_CONTRAST, mode)) {
-        BuildColorCurve(&ContrastTable, CURVE_CONTRAST, ValueWithCurve(object, RFX_CONTRAST, position, mode),
-                        0, 0);
+        BuildColorCurve(&ContrastTable, CURVE_CONTRAST,
+                        EffectValueWithCurve(object, RFX_CONTRAST, position, mode), 0, 0);
         sendTables(ContrastTable.mainTable, sizeof ContrastTable.mainTable, RFX_CONTRAST);
     }
     if (m_EffFlags.IsSet(RFX_SATURATION))

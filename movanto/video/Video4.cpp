@@ -16,6 +16,7 @@
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
 #include "model/records/SampleInfo.h"
+#include "project/ColorCorrectionTable.h"
 #include "video/ObjectMixModes.h"
 #include "video/PhotoProjects.h"
 #include "video/QuarterTurns.h"
@@ -179,6 +180,32 @@ void GenAlphaForFrame(IWOXVideoFrame* frame, const PlayListEntry* object) {
 }
 
 // --- The chain -----------------------------------------------------------------------------------
+
+int32_t EffectValueWithCurve(PlayListEntry* object, int32_t id, int32_t position, uint32_t mode) {
+    int64_t v = 0;
+    if (IsObjectEffectActive(object, id, mode & 0xFFu))
+        v += LoadEffectValue(object, id);
+    if (IsRubberCurveActive(object, id, static_cast<int32_t>(mode & 0xFFu)))
+        v += GetRubberValueAt(object, position, id);
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -32768, 32767));
+}
+
+void BuildGammaTable(ColorCorrectionTable* table, int32_t value, int32_t gammaType) {
+    switch (gammaType & 0x70) {
+    case 0x10:
+        BuildColorCurve(table, CURVE_TONAL_GAMMA, value, 223, 48);
+        break;
+    case 0x20:
+        BuildColorCurve(table, CURVE_TONAL_GAMMA, value, 128, 32);
+        break;
+    case 0x30:
+        BuildColorCurve(table, CURVE_TONAL_GAMMA, value, 32, 48);
+        break;
+    default:
+        BuildColorCurve(table, CURVE_GAMMA, value, 0, 0);
+        break;
+    }
+}
 
 int32_t GetBlendLevel(const SampleInfo*, PlayListEntry* object, int32_t position, uint32_t mode) {
     if (!object || !IsRubberCurveActive(object, RFX_BLEND, static_cast<int32_t>(mode & 0xFFu)))

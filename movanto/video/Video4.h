@@ -13,6 +13,7 @@
 #include <cstdint>
 
 struct IWOXVideoFrame;
+struct ColorCorrectionTable;
 
 // --- Keys ----------------------------------------------------------------------------------------
 
@@ -57,6 +58,11 @@ void DoBuiltInFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHEA
                  uint32_t alphaState, CEffFlags skip, uint32_t runFlags, uint32_t mode);
 
 // The effect strength 0..32768 of the RFX_BLEND curve at the position; 32768 without the curve.
+// An effect's value at an engine position: the static value while the effect is switched on, plus
+// its rubber-curve value while the curve is on, limited to -32768..32767.
+int32_t EffectValueWithCurve(PlayListEntry* object, int32_t id, int32_t position, uint32_t mode);
+// The gamma step's table for a value; bits 0x70 of the "FX_GAMMA_TYPE" word pick the tonal curve.
+void BuildGammaTable(ColorCorrectionTable* table, int32_t value, int32_t gammaType);
 int32_t GetBlendLevel(const SampleInfo* track, PlayListEntry* object, int32_t position, uint32_t mode = 0);
 // processed = (unprocessed × (32768 − level) + processed × level) >> 15 over the picture bytes.
 void MixWithUnprocessed(const BITMAPINFOHEADER* header, BYTE* processed, const BYTE* unprocessed,

@@ -35,15 +35,6 @@ bool CurveOn(const PlayListEntry* object, EffectParamId id, uint32_t mode) {
     return IsRubberCurveActive(object, id, static_cast<int32_t>(mode & 0xFFu)) != 0;
 }
 
-int32_t ValueWithCurve(PlayListEntry* object, EffectParamId id, int32_t position, uint32_t mode) {
-    int64_t v = 0;
-    if (On(object, id, mode))
-        v += LoadEffectValue(object, id);
-    if (CurveOn(object, id, mode))
-        v += GetRubberValueAt(object, position, id);
-    return static_cast<int32_t>(std::clamp<int64_t>(v, -32768, 32767));
-}
-
 bool Is24(const BITMAPINFOHEADER* h) {
     return h && h->biBitCount == 24 && h->biCompression == BI_RGB && h->biWidth > 0 && h->biHeight != 0;
 }
@@ -364,8 +355,8 @@ void DoBlurSharpenFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINF
         return;
     static CFxStopwatch blurWatch("RFX_BLUR"), sharpenWatch("RFX_SHARPEN");
     CFxMeasure measure(blur ? blurWatch : sharpenWatch, runFlags);
-    const int32_t b = ValueWithCurve(object, RFX_BLUR, position, mode);
-    const int32_t s = ValueWithCurve(object, RFX_SHARPEN, position, mode);
+    const int32_t b = EffectValueWithCurve(object, RFX_BLUR, position, mode);
+    const int32_t s = EffectValueWithCurve(object, RFX_SHARPEN, position, mode);
     const int32_t t =
         static_cast<int32_t>(std::clamp<int64_t>(LoadEffectValue(object, FX_SEL_BLUR), -32768, 32767));
     const bool selective = On(object, FX_SEL_BLUR, mode) && !skip.IsSet(FX_SEL_BLUR);

@@ -60,17 +60,6 @@ int32_t Clamp16(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, -32768, 32767));
 }
 
-// The value with its curve: the static value while switched on, plus the curve value while the
-// curve is on, clamped to -32768..32767.
-int32_t ValueWithCurve(PlayListEntry* object, EffectParamId id, int32_t position, uint32_t mode) {
-    int64_t v = 0;
-    if (On(object, id, mode))
-        v += LoadEffectValue(object, id);
-    if (CurveOn(object, id, mode))
-        v += GetRubberValueAt(object, position, id);
-    return Clamp16(v);
-}
-
 BYTE Sat(int64_t v) {
     return static_cast<BYTE>(std::clamp<int64_t>(v, 0, 255));
 }
@@ -485,35 +474,22 @@ void DoToneFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object,
     if (On(object, FX_BRIGHT_GAMMA, mode) || CurveOn(object, FX_BRIGHT_GAMMA, mode)) {
         CFxMeasure measure(FX_WATCH("FX_BRIGHT_GAMMA"), runFlags);
         last = &FX_WATCH("FX_BRIGHT_GAMMA");
-        const int32_t v = ValueWithCurve(object, FX_BRIGHT_GAMMA, position, mode);
-        switch (LoadEffectValue(object, FX_GAMMA_TYPE) & 0x70) {
-        case 0x10:
-            BuildColorCurve(&BrightnessTable, CURVE_TONAL_GAMMA, v, 223, 48);
-            break;
-        case 0x20:
-            BuildColorCurve(&BrightnessTable, CURVE_TONAL_GAMMA, v, 128, 32);
-            break;
-        case 0x30:
-            BuildColorCurve(&BrightnessTable, CURVE_TONAL_GAMMA, v, 32, 48);
-            break;
-        default:
-            BuildColorCurve(&BrightnessTable, CURVE_GAMMA, v, 0, 0);
-            break;
-        }
+        const int32_t v = EffectValueWithCurve(object, FX_BRIGHT_GAMMA, position, mode);
+        BuildGammaTable(&BrightnessTable, v, LoadEffectValue(object, FX_GAMMA_TYPE));
         tones.Then(BrightnessTable.mainTable);
     }
     if (On(object, RFX_BRIGHTNESS, mode) || CurveOn(object, RFX_BRIGHTNESS, mode)) {
         CFxMeasure measure(FX_WATCH("RFX_BRIGHTNESS"), runFlags);
         last = &FX_WATCH("RFX_BRIGHTNESS");
         BuildColorCurve(&BrightnessTable, CURVE_BRIGHTNESS,
-                        ValueWithCurve(object, RFX_BRIGHTNESS, position, mode), 0, 0);
+                        EffectValueWithCurve(object, RFX_BRIGHTNESS, position, mode), 0, 0);
         tones.Then(BrightnessTable.mainTable);
     }
     if (On(object, RFX_CONTRAST, mode) || CurveOn(object, RFX_CONTRAST, mode)) {
         CFxMeasure measure(FX_WATCH("RFX_CONTRAST"), runFlags);
         last = &FX_WATCH("RFX_CONTRAST");
-        BuildColorCurve(&ContrastTable, CURVE_CONTRAST, ValueWithCurve(object, RFX_CONTRAST, position, mode),
-                        0, 0);
+        BuildColorCurve(&ContrastTable, CURVE_CONTRAST,
+                        EffectValueWithCurve(object, RFX_CONTRAST, position, mode), 0, 0);
         tones.Then(ContrastTable.mainTable);
     }
     if (last) {

@@ -2,7 +2,9 @@
 """Runs dirdemo on an X server of its own (Xvfb, SDL's X11 driver) and types into the folder
 dialog's path line with xdotool: the first folder beginning with the typed text completes the line
 in the case of the last typed character; Return enters the folder and a second Return takes it; a
-missing folder is made after the question is confirmed with Return.
+missing folder is made after the question is confirmed with Return. With more rows under the
+folder list (file types, extra row, information lines) the window grows by one row for each
+beyond two, as xdotool measures it, and Tab leads from the path line to the extra value.
 
 Usage: dirdemo_xvfb.py DIRDEMO   (exits 0 with "SKIP" when Xvfb or xdotool is missing)
 """
@@ -22,11 +24,13 @@ def xdo(env, *args):
     return subprocess.run(["xdotool"] + list(args), env=env, capture_output=True, text=True, timeout=20)
 
 
-def run_case(program, env, start, steps):
+def run_case(program, env, start, steps, flags=None):
     """steps: ("type", text) into the dialog, ("key", name), ("question", key) for the requester
-    that comes up (any window other than the dialog)."""
-    demo = subprocess.Popen([program, start, TITLE], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            text=True)
+    that comes up (any window other than the dialog), ("height", list) appends the window's
+    height as xdotool gives it."""
+    extra = ["--flags", hex(flags)] if flags is not None else []
+    demo = subprocess.Popen([program] + extra + [start, TITLE], env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
     try:
         # Asked again until the dialog shows: a search can fail on a window that goes meanwhile.
         window, deadline = None, time.monotonic() + 30
@@ -49,6 +53,10 @@ def run_case(program, env, start, steps):
                 xdo(env, "type", "--window", window, "--delay", "40", value)
             elif kind == "key":
                 xdo(env, "key", "--window", window, value)
+            elif kind == "height":
+                shell = xdo(env, "getwindowgeometry", "--shell", window).stdout
+                fields = dict(line.split("=", 1) for line in shell.split() if "=" in line)
+                value.append(int(fields.get("HEIGHT", "-1")))
             elif kind == "question":
                 deadline = time.monotonic() + 10
                 other = None
@@ -98,6 +106,26 @@ def main(program):
                                                     ("question", "Return"), ("key", "Return")],
                  start + "/MOVIES/", os.path.join(start, "MOVIES")),
             ]
+            # The extra row's value reached by Tab from the path line, typed, and taken with
+            # the folder by two Returns in the path line.
+            out, error = run_case(program, env, start, [("key", "Tab"), ("type", "Volume 7"), ("key", "shift+Tab"),
+                                                        ("key", "Return"), ("key", "Return")], flags=0x5)
+            if error or "answer 1" not in (out or "").split("\n") or "extra Volume 7" not in (out or "").split("\n"):
+                failures.append(f"extra value by Tab: {error or repr(out)}")
+            # Heights: two rows fit the box, each further one adds a row.
+            heights = {}
+            for flags in (0x1, 0x3, 0x7, 0x1F):
+                seen = []
+                out, error = run_case(program, env, start, [("height", seen), ("key", "Escape")], flags=flags)
+                if error or not seen or seen[0] <= 0:
+                    failures.append(f"height with flags {flags:#x}: {error or seen}")
+                else:
+                    heights[flags] = seen[0]
+            if len(heights) == 4:
+                row = heights[0x7] - heights[0x3]
+                print("heights by flags:", {hex(k): v for k, v in heights.items()})
+                if heights[0x3] != heights[0x1] or row <= 0 or heights[0x1F] - heights[0x1] != 3 * row:
+                    failures.append(f"rows: heights {heights}")
             for name, steps, want, made in cases:
                 out, error = run_case(program, env, start, steps)
                 lines = (out or "").split("\n")

@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 import time
-from xvfb_support import start_xvfb, wait_for
+from xvfb_support import differing_pixels, report, start_xvfb, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAKER = os.path.join(HERE, "..", "movanto", "dialogs", "cleaner", "make_cleaner_tree.py")
@@ -29,14 +29,6 @@ def settings_file(root, tree):
         f.write(f"[Paths]\nExportDirectory={tree}/export/\nTempDirectory={tree}/temp/\n"
                 f"[VideoCapture]\nCaptureDirectory={tree}/capture/\n")
     return path
-
-
-def differing_pixels(a, b):
-    r = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True)
-    try:
-        return int(float(r.stderr.split()[0]))
-    except (ValueError, IndexError):
-        return -1
 
 
 def sums(tree):
@@ -170,10 +162,7 @@ def main():
     finally:
         xvfb.terminate()
         xvfb.wait()
-    for f in failures:
-        print("FAIL", f)
-    print("ok" if not failures else f"{len(failures)} failures")
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":

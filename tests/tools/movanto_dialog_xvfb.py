@@ -13,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 import time
-from xvfb_support import start_xvfb, wait_for
+from xvfb_support import differing_pixels, report, start_xvfb, wait_for
 
 PAGES = ["playback", "folders", "options", "display"]
 
@@ -26,14 +26,6 @@ def settings_file(root):
             os.makedirs(os.path.join(root, key), exist_ok=True)
             f.write(f"{key}={root}/{key}/\n")
     return path
-
-
-def differing_pixels(a, b):
-    r = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True)
-    try:
-        return int(float(r.stderr.split()[0]))
-    except (ValueError, IndexError):
-        return -1
 
 
 def main():
@@ -111,10 +103,7 @@ def main():
     finally:
         xvfb.terminate()
         xvfb.wait()
-    for f in failures:
-        print("FAIL", f)
-    print("ok" if not failures else f"{len(failures)} failures")
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":

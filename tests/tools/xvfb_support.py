@@ -1,5 +1,5 @@
 """What the X server checks of the demo programs share: an Xvfb of their own on a free display,
-and waiting for a file the demo writes."""
+waiting for a file the demo writes, ImageMagick's count of differing pixels and the closing report."""
 
 import os
 import subprocess
@@ -31,3 +31,21 @@ def wait_for(path, seconds=30):
             return True
         time.sleep(0.05)
     return False
+
+
+def differing_pixels(a, b):
+    """ImageMagick's count of pixels that differ between two pictures (compare -metric AE), or -1
+    when it could not compare them."""
+    r = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True)
+    try:
+        return int(float(r.stderr.split()[0]))
+    except (ValueError, IndexError):
+        return -1
+
+
+def report(failures):
+    """Prints each failure and the verdict; answers the exit status."""
+    for f in failures:
+        print("FAIL", f)
+    print("ok" if not failures else f"{len(failures)} failures")
+    return 1 if failures else 0

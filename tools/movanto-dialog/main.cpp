@@ -80,6 +80,14 @@ void Pump() {
     }
 }
 
+// Writes the window's picture when a capture was asked for; false when that failed (said on stderr).
+bool CaptureIfAsked(CWnd& window, const std::string& path) {
+    if (path.empty() || win32::CaptureWindow(window.GetSafeHwnd(), path))
+        return true;
+    std::fprintf(stderr, "movanto-dialog: the capture to %s failed\n", path.c_str());
+    return false;
+}
+
 void WriteUsage(const char* section, const char* key, const char* value) {
     WritePrivateProfileStringA(section, key, value, g_usageFile.c_str());
 }
@@ -193,10 +201,8 @@ int Drive(CDialog& dialog, CWOX_TabCtrl* tabs, const std::function<CWnd*(int)>& 
         win32::InjectClick(tabs->GetSafeHwnd(), r.CenterPoint().x, r.CenterPoint().y);
     }
     Pump();
-    if (!o.capture.empty() && !win32::CaptureWindow(dialog.GetSafeHwnd(), o.capture)) {
-        std::fprintf(stderr, "movanto-dialog: the capture to %s failed\n", o.capture.c_str());
+    if (!CaptureIfAsked(dialog, o.capture))
         result = 1;
-    }
     if (!o.controlDir.empty()) {
         namespace fs = std::filesystem;
         fs::create_directories(o.controlDir);
@@ -444,10 +450,8 @@ int RunCleaner(const Options& o) {
                     result = 2;
                 settle();
             }
-            if (!o.capture.empty() && !win32::CaptureWindow(dialog.GetSafeHwnd(), o.capture)) {
-                std::fprintf(stderr, "movanto-dialog: the capture to %s failed\n", o.capture.c_str());
+            if (!CaptureIfAsked(dialog, o.capture))
                 result = 1;
-            }
             if (!o.controlDir.empty()) {
                 namespace fs = std::filesystem;
                 fs::create_directories(o.controlDir);

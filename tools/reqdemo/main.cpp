@@ -1,14 +1,17 @@
 // reqdemo: shows one requester with texts from the command line, on the display or headless
 // (where the requester takes its default answer), and prints the answer.
 //
-//   reqdemo [--worker] [--settings FILE] box TYPE TEXT
+//   reqdemo [--worker] [--capture FILE] [--settings FILE] box TYPE TEXT
 //       SkinnedMessageBox with the MB_ type (decimal or 0x...): prints "answer N" (IDOK ... IDNO)
-//   reqdemo [--worker] [--settings FILE] req STYLE TEXT BUTTON1 [BUTTON2 [BUTTON3 [BUTTON4]]]
+//   reqdemo [--worker] [--capture FILE] [--settings FILE] req STYLE TEXT BUTTON1 [BUTTON2 [BUTTON3 [BUTTON4]]]
 //       the requester dialog: prints "answer N" (button 1-4, 6 closed, +8 ticked)
-//   reqdemo [--worker] [--settings FILE] flex FLAGS KEY TEXT BUTTON1 [BUTTON2 ...]
+//   reqdemo [--worker] [--capture FILE] [--settings FILE] flex FLAGS KEY TEXT BUTTON1 [BUTTON2 ...]
 //       the configurable requester, remembered under KEY ("-": no memory): prints "answer N"
 //       (0-3 buttons, 4 closed, -1 failure) and "remembered 0|1"
 // With --worker the requester is asked from a worker thread; the GUI thread shows it.
+// With --capture FILE the requester, once shown, is captured to the PNG FILE and its window
+// rectangle on the screen written to FILE.rect ("left top right bottom"); headless, the window
+// then runs for real and its focused button is pressed after the capture.
 #include "dialogs/FlexReq.h"
 #include "dialogs/Req.h"
 #include "dialogs/RequesterSetup.h"
@@ -16,6 +19,7 @@
 
 #include "core/AppServices.h"
 
+#include "win32/messagebox.h"
 #include "win32/present.h"
 
 #include <windows.h>
@@ -25,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,9 +37,9 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: reqdemo [--worker] [--settings FILE] box TYPE TEXT\n"
-                         "       reqdemo [--worker] [--settings FILE] req STYLE TEXT BUTTON1 [BUTTON2..4]\n"
-                         "       reqdemo [--worker] [--settings FILE] flex FLAGS KEY TEXT BUTTON1 [BUTTON2..4]\n");
+    std::fprintf(stderr, "usage: reqdemo [--worker] [--capture FILE] [--settings FILE] box TYPE TEXT\n"
+                         "       reqdemo [--worker] [--capture FILE] [--settings FILE] req STYLE TEXT BUTTON1 [BUTTON2..4]\n"
+                         "       reqdemo [--worker] [--capture FILE] [--settings FILE] flex FLAGS KEY TEXT BUTTON1 [BUTTON2..4]\n");
     return 2;
 }
 
@@ -44,6 +49,29 @@ bool Number(const char* text, unsigned long* value) {
     char* end = nullptr;
     *value = std::strtoul(text, &end, 0);
     return end && *end == '\0';
+}
+
+std::string g_capture;
+
+// The thread timer of the GUI thread: the requester shown, its picture and place are written.
+void CALLBACK CaptureRequester(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND window = GetActiveWindow();
+    if (!window)
+        window = FindWindowA(nullptr, "Movanto");
+    if (!window || !IsWindowVisible(window))
+        return; // not shown yet: the timer comes again
+    KillTimer(nullptr, id);
+    RECT r{};
+    GetWindowRect(window, &r);
+    win32::FlushPresenter();
+    if (!win32::CaptureWindow(window, g_capture)) {
+        std::fprintf(stderr, "reqdemo: the capture to %s failed\n", g_capture.c_str());
+        return;
+    }
+    std::ofstream(g_capture + ".rect") << r.left << " " << r.top << " " << r.right << " " << r.bottom << "\n";
+    if (win32::GetPresenterMode() != win32::PresenterMode::Display)
+        if (HWND focus = GetFocus())
+            SendMessageA(focus, BM_CLICK, 0, 0);
 }
 
 } // namespace
@@ -57,6 +85,8 @@ int main(int argc, char** argv) {
             worker = true;
         else if (std::strcmp(argv[i], "--settings") == 0 && i + 1 < argc)
             settings = argv[++i];
+        else if (std::strcmp(argv[i], "--capture") == 0 && i + 1 < argc)
+            g_capture = argv[++i];
         else
             args.push_back(argv[i]);
     }
@@ -80,6 +110,16 @@ int main(int argc, char** argv) {
     if (!InitRequesters()) {
         std::fprintf(stderr, "reqdemo: the requesters could not start\n");
         return 1;
+    }
+    // Headless, a capture runs the real window (no one answers it but the capture's press).
+    win32::AnswerHook previousHook;
+    if (!g_capture.empty()) {
+        SetTimer(nullptr, 0, 300, &CaptureRequester);
+        if (win32::GetPresenterMode() != win32::PresenterMode::Display)
+            previousHook = win32::SetAnswerHook([](const win32::Question& q) {
+                return q.kind == "CReqWOXGUI" || q.kind == "CReq" || q.kind.rfind("Dialog:", 0) == 0 ? 0
+                                                                                                    : q.defaultAnswer;
+            });
     }
     std::atomic<int> answer{-1};
     std::atomic<bool> remembered{false};
@@ -127,6 +167,8 @@ int main(int argc, char** argv) {
     if (kind == "flex")
         std::printf("remembered %d\n", remembered.load() ? 1 : 0);
     std::fflush(stdout);
+    if (!g_capture.empty() && win32::GetPresenterMode() != win32::PresenterMode::Display)
+        win32::SetAnswerHook(previousHook);
     ExitRequesters();
     return 0;
 }

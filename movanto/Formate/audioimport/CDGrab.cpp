@@ -47,41 +47,6 @@ void PutLe32(uint8_t* p, uint32_t v) {
 
 } // namespace
 
-// ---- progress bar ---------------------------------------------------------------------------
-
-void CWOX_ProgressCtrl::SetRange(int32_t minimum, int32_t maximum) {
-    m_min = minimum;
-    m_max = maximum > minimum ? maximum : minimum;
-    SetPos(m_pos);
-}
-
-void CWOX_ProgressCtrl::SetPos(int32_t position) {
-    m_pos = position < m_min ? m_min : position > m_max ? m_max : position;
-    if (GetSafeHwnd())
-        Invalidate(FALSE);
-}
-
-LRESULT CWOX_ProgressCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != WM_PAINT)
-        return CStatic::WindowProc(message, wParam, lParam);
-    PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(GetSafeHwnd(), &ps);
-    RECT r;
-    ::GetClientRect(GetSafeHwnd(), &r);
-    HBRUSH back = ::CreateSolidBrush(RGB(40, 40, 40));
-    HBRUSH bar = ::CreateSolidBrush(RGB(90, 160, 230));
-    ::FillRect(dc, &r, back);
-    const int32_t span = m_max - m_min;
-    RECT filled = r;
-    filled.right =
-        r.left + (span > 0 ? static_cast<LONG>((r.right - r.left) * int64_t(m_pos - m_min) / span) : 0);
-    ::FillRect(dc, &filled, bar);
-    ::DeleteObject(back);
-    ::DeleteObject(bar);
-    ::EndPaint(GetSafeHwnd(), &ps);
-    return 0;
-}
-
 // ---- dialog ---------------------------------------------------------------------------------
 
 void RegisterCopyDialogTemplate() {
@@ -186,7 +151,7 @@ void CMyDAC::OnCopyStart() {
         m_dialog.SetWindowText(GetCDCopyCaption());
         m_dialog.ShowWindow(SW_SHOW);
     }
-    m_dialog.Progress().SetRange(0, 100);
+    m_dialog.Progress().SetRange32(0, 100);
 }
 
 void CMyDAC::OnCopyPercent(float percent) {

@@ -5,6 +5,7 @@
 
 #include "Dac32.h"
 
+#include "WOXProgressCtrl.h"
 #include "WOXRuviBeautyDialog.h"
 
 #include <afxctl.h>
@@ -30,25 +31,6 @@
 #define IDS_CD_NOTICE_RANGE_END 8494
 
 #define CD_COPY_SKIN_DESCRIPTION "CCopyDlg.ini"
-
-// The progress bar of the copy until the GUI library's own control exists: a range and a
-// position, drawn as a filled bar.
-class CWOX_ProgressCtrl : public CStatic {
-public:
-    void SetRange(int32_t minimum, int32_t maximum);
-    void SetPos(int32_t position);
-    int32_t GetPos() const { return m_pos; }
-    void GetRange(int32_t& minimum, int32_t& maximum) const {
-        minimum = m_min;
-        maximum = m_max;
-    }
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
-private:
-    int32_t m_min = 0, m_max = 100, m_pos = 0;
-};
 
 // Registers the dialog's template (id 1463) unless it is registered.
 void RegisterCopyDialogTemplate();

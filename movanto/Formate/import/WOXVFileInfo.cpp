@@ -1,13 +1,18 @@
 #include "Formate/import/WOXVFileInfo.h"
 
 #include "core/Logger.h"
+#include "core/TextHelpers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <strings.h>
 
 namespace {
+
+// "Création d'une table de frames": the title of the rebuild's progress display.
+constexpr UINT kBuildingFrameTableTitle = 4134;
 
 bool Same(const char* a, const char* b, size_t n) {
     return std::memcmp(a, b, n) == 0;
@@ -236,6 +241,9 @@ bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
     int32_t reported = -1;
     int previousKind = 0; // 1 video, 2 audio
     bool normalEnd = true;
+    const bool display = callback && callback->openProgress;
+    if (display)
+        callback->openProgress(callback->context, LoadResString(kBuildingFrameTableTitle), 0, 1000);
     R64ListInfo walk = {};
     while (R64Descend(file, &walk, &frames)) {
         if (callback && callback->progress) {
@@ -308,6 +316,8 @@ bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
         }
         previousKind = kind;
     }
+    if (display && callback->closeProgress)
+        callback->closeProgress(callback->context);
     if (video.empty() || !Check()) {
         TraceLog("%s(%ld) CWOXVFrameTable::Build:  ERROR unable to build frame table.\n", __FILE__, __LINE__);
         video.clear();
@@ -520,11 +530,31 @@ HANDLE OpenHandle(const std::string& path, uint32_t mode) {
     return CreateFileA(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// The new object takes its own duplicate of the previous object's open handle when both name the
+// same file (case-insensitively) with the same read/write bits; the duplicate shares the file
+// position, so the cached position comes along.
+bool ShareOpenHandle(CWOXVFileInfo* previous, CWOXVFileInfo* info) {
+    constexpr uint32_t kAccessBits = WOXV_MODE_READ | WOXV_MODE_READWRITE;
+    if (!previous || !previous->lock || (previous->mode & kAccessBits) != (info->mode & kAccessBits) ||
+        strcasecmp(previous->name.c_str(), info->name.c_str()) != 0)
+        return false;
+    std::lock_guard<std::recursive_mutex> guard(*previous->lock);
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    if (previous->file == INVALID_HANDLE_VALUE ||
+        !DuplicateHandle(GetCurrentProcess(), previous->file, GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return false;
+    info->file = copy;
+    info->position = previous->position;
+    return true;
+}
+
 } // namespace
 
 HRESULT CWOXVFileInfo::OpenFile(CWOXVFileInfo** out, const char* path, uint32_t mode, HANDLE handle) {
     if (!out || !path)
         return E_POINTER;
+    CWOXVFileInfo* const previous = *out;
     *out = nullptr;
     auto* info = new (std::nothrow) CWOXVFileInfo;
     if (!info)
@@ -538,7 +568,10 @@ HRESULT CWOXVFileInfo::OpenFile(CWOXVFileInfo** out, const char* path, uint32_t 
         DestroyFileInfo(info);
         return E_OUTOFMEMORY;
     }
-    info->file = handle != INVALID_HANDLE_VALUE ? handle : OpenHandle(info->name, mode);
+    if (handle != INVALID_HANDLE_VALUE)
+        info->file = handle;
+    else if (!ShareOpenHandle(previous, info))
+        info->file = OpenHandle(info->name, mode);
     if (info->file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_SHARING_VIOLATION)

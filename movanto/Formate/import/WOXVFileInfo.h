@@ -104,6 +104,10 @@ void ScrambleFrameData(uint8_t* data, uint64_t size, uint32_t value);
 struct WOXVRebuildCallback {
     // Negative: refuse the rebuild; 0: write the rebuilt table back; other: keep it in memory.
     int32_t (*askWriteBack)(void* context, const char* path) = nullptr;
+    // The rebuild's progress display: opened with its title and the range 0 to 1000 before the
+    // scan, closed after it.
+    void (*openProgress)(void* context, const char* title, int32_t minimum, int32_t maximum) = nullptr;
+    void (*closeProgress)(void* context) = nullptr;
     // 0 to 1000, on change only.
     void (*progress)(void* context, int32_t permille) = nullptr;
     void* context = nullptr;
@@ -167,7 +171,10 @@ public:
     std::atomic<LONG> refs{1};
 
     // S_OK, E_POINTER, E_OUTOFMEMORY or E_ACCESSDENIED; *out null on failure. A given handle is
-    // taken over (closed with the object).
+    // taken over (closed with the object). *out may name an object the caller holds (or be null):
+    // when it has the same file open (name compared case-insensitively) with the same read/write
+    // bits, the new object gets a duplicate of its handle instead of opening the file again; the
+    // caller's reference to it is left as it was.
     static HRESULT OpenFile(CWOXVFileInfo** out, const char* path, uint32_t mode, HANDLE handle);
     LONG AddRef() { return ++refs; }
     LONG Release();

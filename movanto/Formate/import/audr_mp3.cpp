@@ -217,6 +217,7 @@ void LookUpID3(const char* path, ProjektInfo* project) {
         return;
     ReplaceInfoText(&project->pi_InfoName, texts.title);
     ReplaceInfoText(&project->pi_InfoArtist, texts.artist);
+    ReplaceInfoText(&project->pi_InfoAlbum, texts.album);
 }
 
 // ---- CMP3Reader -------------------------------------------------------------------------------

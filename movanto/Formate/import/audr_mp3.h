@@ -26,8 +26,8 @@ struct TID3v1Texts {
     char comment[31];
 };
 bool ReadID3v1Texts(const char* path, TID3v1Texts* texts);
-// The ID3v1 title and artist of the file become the wave project's title and artist texts (the
-// previous ones are freed); the project keeps no album text. Nothing changes without a tag.
+// The ID3v1 title, artist and album of the file become the wave project's title, artist and album
+// texts (the previous ones are freed). Nothing changes without a tag.
 struct ProjektInfo;
 void LookUpID3(const char* path, ProjektInfo* project);
 

@@ -310,8 +310,9 @@ HRESULT CJpegVideoStream::ReadFrameTable() {
         return S_OK;
     if (!m_header || !m_fileInfo)
         return E_FAIL;
-    // A fresh object of its own for the same file (the old one may be shared).
-    CWOXVFileInfo* fresh = nullptr;
+    // A fresh object of its own for the same file (the old one may be shared); it takes a duplicate
+    // of the old object's handle rather than opening the file again.
+    CWOXVFileInfo* fresh = m_fileInfo;
     if (!(m_fileInfo->mode & WOXV_MODE_CAPTURE)) {
         if (FAILED(CWOXVFileInfo::OpenFile(&fresh, m_fileInfo->name.c_str(), WOXV_MODE_READ,
                                            INVALID_HANDLE_VALUE)))

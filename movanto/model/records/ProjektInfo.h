@@ -294,6 +294,7 @@ struct ProjektInfo {
     char* pi_InfoTechnician;
     char* pi_InfoCopyright;
     char* pi_InfoArtist;
+    char* pi_InfoAlbum; // a music file's album (its ID3v1 tag); no wave INFO text
     // The sampler chunk's header as read, and its loop in samples (0: none).
     uint8_t pi_SampleChunkHeader[36];
     int32_t pi_LoopStart;

@@ -1,16 +1,19 @@
 // Folder searches: FindFirstFileA/FindNextFileA/FindClose and Windows name matching.
 #include "win32/fileapi.h"
+#include "win32/find_names.h"
 #include "win32/errors.h"
 #include "win32/handles.h"
 #include "win32/timeapi.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -85,12 +88,24 @@ bool HasWildcard(const std::string& s) {
     return s.find_first_of("*?") != std::string::npos;
 }
 
+// A listed name with the kind the folder records for it (DT_*).
+struct Listed {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+};
+
 class FindObject : public win32::KernelObject {
 public:
     FindObject() : KernelObject(win32::ObjectKind::Find) {}
+    ~FindObject() override {
+        if (dirFd >= 0)
+            close(dirFd);
+    }
     std::string folder; // ends with '/'
-    std::vector<std::string> names;
+    int dirFd = -1;     // the searched folder: each status is read relative to it
+    std::vector<Listed> names;
     size_t next = 0;
+    size_t current = SIZE_MAX; // the entry answered last
 };
 
 FILETIME ToFileTime(const statx_timestamp& t) {
@@ -100,15 +115,26 @@ FILETIME ToFileTime(const statx_timestamp& t) {
     return win32::TimespecToFileTime(ts);
 }
 
-bool Describe(const std::string& folder, const std::string& name, WIN32_FIND_DATAA* d) {
-    std::string full = folder + name;
+// The status of an entry of the searched folder (through its descriptor: no walk of the path).
+bool EntryStatus(const FindObject* f, const std::string& name, int flags, struct statx* sx) {
+    const unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
+    if (f->dirFd >= 0)
+        return statx(f->dirFd, name.c_str(), flags, mask, sx) == 0;
+    return statx(AT_FDCWD, (f->folder + name).c_str(), flags, mask, sx) == 0;
+}
+
+bool IsHiddenName(const std::string& name) {
+    return name.size() > 0 && name[0] == '.' && name != "." && name != "..";
+}
+
+bool Describe(const FindObject* f, const std::string& name, WIN32_FIND_DATAA* d) {
     struct statx sx {};
-    if (statx(AT_FDCWD, full.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    if (!EntryStatus(f, name, AT_SYMLINK_NOFOLLOW, &sx))
         return false; // gone since the folder was read
     // A link shows what it points at, flagged as a reparse point so that walkers skip it.
     const bool link = S_ISLNK(sx.stx_mode);
     struct statx target {};
-    if (link && statx(AT_FDCWD, full.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &target) == 0)
+    if (link && EntryStatus(f, name, 0, &target))
         sx = target;
     std::memset(d, 0, sizeof *d);
     d->dwFileAttributes = win32::FileAttributesFromMode(sx.stx_mode, name.c_str());
@@ -129,11 +155,116 @@ bool Describe(const std::string& folder, const std::string& name, WIN32_FIND_DAT
 // Fills the next entry that can still be described; false at the end.
 bool NextEntry(FindObject* f, WIN32_FIND_DATAA* d) {
     while (f->next < f->names.size()) {
-        const std::string& name = f->names[f->next++];
-        if (Describe(f->folder, name, d))
+        f->current = f->next++;
+        if (Describe(f, f->names[f->current].name, d))
             return true;
     }
     return false;
+}
+
+// The next entry with what its listing tells, as Describe would flag it: a status is read only
+// for a link (is it a folder?) or where the folder records no kind. False at the end.
+bool NextName(FindObject* f, win32::FoundName* found) {
+    while (f->next < f->names.size()) {
+        f->current = f->next++;
+        const Listed& e = f->names[f->current];
+        unsigned char type = e.type;
+        bool folder = type == DT_DIR;
+        bool link = type == DT_LNK;
+        if (type == DT_UNKNOWN) {
+            struct statx sx {};
+            if (!EntryStatus(f, e.name, AT_SYMLINK_NOFOLLOW, &sx))
+                continue; // gone since the folder was read
+            folder = S_ISDIR(sx.stx_mode);
+            link = S_ISLNK(sx.stx_mode);
+        }
+        if (link) {
+            struct statx target {};
+            folder = EntryStatus(f, e.name, 0, &target) && S_ISDIR(target.stx_mode);
+        }
+        size_t len = std::min(e.name.size(), static_cast<size_t>(MAX_PATH - 1));
+        std::memcpy(found->name, e.name.data(), len);
+        found->name[len] = '\0';
+        found->folder = folder;
+        found->link = link;
+        found->hidden = IsHiddenName(e.name);
+        return true;
+    }
+    return false;
+}
+
+// Lists the search's folder as FindFirstFileA does; null with the last error set when nothing
+// can be listed. The first entry is not yet taken.
+FindObject* OpenSearch(LPCSTR fileName) {
+    std::string search = fileName;
+    size_t slash = search.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : search.substr(0, slash + 1);
+    std::string pattern = slash == std::string::npos ? search : search.substr(slash + 1);
+    if (pattern.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    std::string openName = folder.empty() ? "." : folder;
+    struct stat st {};
+    if (stat(openName.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return nullptr;
+    }
+
+    auto* f = new FindObject;
+    f->folder = folder;
+    f->dirFd = open(openName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (!HasWildcard(pattern)) {
+        // A plain name is looked up as it is written, as every open of it will be.
+        struct stat es {};
+        if (lstat((folder + pattern).c_str(), &es) != 0) {
+            win32::SetLastErrorForPath(errno, (folder + pattern).c_str());
+            f->release();
+            return nullptr;
+        }
+        f->names.push_back({pattern, static_cast<unsigned char>(IFTODT(es.st_mode))});
+    } else {
+        DIR* dir = opendir(openName.c_str());
+        if (!dir) {
+            DWORD e = errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno);
+            f->release();
+            SetLastError(e);
+            return nullptr;
+        }
+        while (dirent* de = readdir(dir)) {
+            if (win32::MatchFileNamePattern(pattern.c_str(), de->d_name))
+                f->names.push_back({de->d_name, de->d_type});
+        }
+        closedir(dir);
+        // "." and ".." first, then in case-insensitive order, as NTFS lists them. Each name is
+        // decoded and folded once.
+        struct Keyed {
+            int rank;
+            std::u32string folded;
+            Listed* entry;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(f->names.size());
+        for (Listed& e : f->names) {
+            std::u32string k = Decode(e.name.data(), e.name.size());
+            for (char32_t& c : k)
+                c = Fold(c);
+            keyed.push_back({e.name == "." ? 0 : e.name == ".." ? 1 : 2, std::move(k), &e});
+        }
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            if (a.rank != b.rank)
+                return a.rank < b.rank;
+            if (a.folded != b.folded)
+                return a.folded < b.folded;
+            return a.entry->name < b.entry->name;
+        });
+        std::vector<Listed> sorted;
+        sorted.reserve(keyed.size());
+        for (Keyed& k : keyed)
+            sorted.push_back(std::move(*k.entry));
+        f->names = std::move(sorted);
+    }
+    return f;
 }
 
 } // namespace
@@ -144,9 +275,9 @@ bool MatchFileNamePattern(const char* pattern, const char* name) {
     if (!pattern || !name)
         return false;
     std::string p = pattern;
-    std::u32string n = Decode(name, std::strlen(name));
     if (p == "*" || p == "*.*")
         return true;
+    std::u32string n = Decode(name, std::strlen(name));
     // "x.*" also takes "x"; "x." takes only names without a dot.
     if (p.size() >= 2 && p.compare(p.size() - 2, 2, ".*") == 0) {
         std::string stem = p.substr(0, p.size() - 2);
@@ -168,61 +299,9 @@ HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    std::string search = fileName;
-    size_t slash = search.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : search.substr(0, slash + 1);
-    std::string pattern = slash == std::string::npos ? search : search.substr(slash + 1);
-    if (pattern.empty()) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
+    FindObject* f = OpenSearch(fileName);
+    if (!f)
         return INVALID_HANDLE_VALUE;
-    }
-    std::string openName = folder.empty() ? "." : folder;
-    struct stat st {};
-    if (stat(openName.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-
-    auto* f = new FindObject;
-    f->folder = folder;
-    if (!HasWildcard(pattern)) {
-        // A plain name is looked up as it is written, as every open of it will be.
-        struct stat es {};
-        if (lstat((folder + pattern).c_str(), &es) != 0) {
-            win32::SetLastErrorForPath(errno, (folder + pattern).c_str());
-            f->release();
-            return INVALID_HANDLE_VALUE;
-        }
-        f->names.push_back(pattern);
-    } else {
-        DIR* dir = opendir(openName.c_str());
-        if (!dir) {
-            DWORD e = errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno);
-            f->release();
-            SetLastError(e);
-            return INVALID_HANDLE_VALUE;
-        }
-        while (dirent* de = readdir(dir)) {
-            if (win32::MatchFileNamePattern(pattern.c_str(), de->d_name))
-                f->names.emplace_back(de->d_name);
-        }
-        closedir(dir);
-        // "." and ".." first, then in case-insensitive order, as NTFS lists them.
-        auto rank = [](const std::string& s) { return s == "." ? 0 : s == ".." ? 1 : 2; };
-        std::sort(f->names.begin(), f->names.end(), [&](const std::string& a, const std::string& b) {
-            if (rank(a) != rank(b))
-                return rank(a) < rank(b);
-            std::u32string ua = Decode(a.data(), a.size()), ub = Decode(b.data(), b.size());
-            for (size_t i = 0; i < ua.size() && i < ub.size(); ++i) {
-                char32_t ca = Fold(ua[i]), cb = Fold(ub[i]);
-                if (ca != cb)
-                    return ca < cb;
-            }
-            if (ua.size() != ub.size())
-                return ua.size() < ub.size();
-            return a < b;
-        });
-    }
     if (!NextEntry(f, findData)) {
         f->release();
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -257,3 +336,59 @@ BOOL FindClose(HANDLE findFile) {
     }
     return CloseHandle(findFile);
 }
+
+namespace win32 {
+
+HANDLE FindFirstName(LPCSTR fileName, FoundName* found) {
+    if (!fileName || !found) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    FindObject* f = OpenSearch(fileName);
+    if (!f)
+        return INVALID_HANDLE_VALUE;
+    if (!NextName(f, found)) {
+        f->release();
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    HANDLE h = MakeHandle(f);
+    return h ? h : INVALID_HANDLE_VALUE;
+}
+
+BOOL FindNextName(HANDLE findFile, FoundName* found) {
+    auto* f = ObjectFromHandleAs<FindObject>(findFile, ObjectKind::Find);
+    if (!f) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!found) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!NextName(f, found)) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL DescribeFoundName(HANDLE findFile, LPWIN32_FIND_DATAA findData) {
+    auto* f = ObjectFromHandleAs<FindObject>(findFile, ObjectKind::Find);
+    if (!f) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!findData || f->current >= f->names.size()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!Describe(f, f->names[f->current].name, findData)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace win32

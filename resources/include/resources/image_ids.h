@@ -9,3 +9,7 @@
 // The two drag cursors of the tree-list control: a drop is possible, or not.
 #define IDC_WOXTLC_DROP 7101
 #define IDC_WOXTLC_NODROP 7102
+// The time-code field's units button: fifteen icons of 19 x 16 side by side, one per time
+// format (0 for formats without their own), on the button's background 0xF0F0F0.
+#define IDB_SMPTE_UNITS 7003
+// 288: the time-code field's drag cursor, a double arrow up and down (IDC_SMPTE_DRAG of the field).

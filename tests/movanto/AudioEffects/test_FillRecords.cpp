@@ -1,9 +1,12 @@
 #include "../model/TraceLogCapture.h"
+#include "AudioEffects/EffectMemory.h"
 #include "AudioEffects/EngineValues.h"
 #include "AudioEffects/FillRecords.h"
 #include "TestEffects.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -30,6 +33,75 @@ TEST(FillRecords, OwnerRecordsAreCopiedAndFreedOnlyWhenOwned) {
     copy->releaseFunction = Release;
     EXPECT_TRUE(FreeSpecificData(copy));
     EXPECT_EQ(copy, nullptr);
+}
+
+// An owner copy kept in the effect's slot is the effect's own storage: equal to the owner, not
+// owned (FreeSpecificData leaves it) and made without memory; an owner too large for the slot or
+// with a release function is cloned onto the heap, owned, as before.
+TEST(FillRecords, OwnerCopiesFitTheSlotOrAreCloned) {
+    uint8_t bytes[200];
+    for (size_t i = 0; i < sizeof bytes; ++i)
+        bytes[i] = static_cast<uint8_t>(i + 1);
+    struct Case {
+        const char* what;
+        int32_t size;
+        void (*release)(void*);
+        bool inSlot;
+    } cases[] = {
+        {"small", 16, nullptr, true},
+        {"the whole slot", static_cast<int32_t>(sizeof TOwnerCopySlot{}.data), nullptr, true},
+        {"larger than the slot", static_cast<int32_t>(sizeof TOwnerCopySlot{}.data) + 1, nullptr, false},
+        {"with a release function", 16, Release, false}};
+    for (const Case& c : cases) {
+        TOwnerCopySlot slot{};
+        TAEISpecificData source{4, bytes, c.size, 0, c.release};
+        const int64_t before = EffectAllocationCount();
+        TAEISpecificData* copy = CopySpecificDataInto(&slot, &source);
+        ASSERT_NE(copy, nullptr) << c.what;
+        EXPECT_EQ(EffectAllocationCount() - before, c.inSlot ? 0 : 2) << c.what;
+        EXPECT_EQ(copy == &slot.record, c.inSlot) << c.what;
+        EXPECT_EQ(copy->owned, c.inSlot ? 0 : 1) << c.what;
+        EXPECT_EQ(copy->kind, 4) << c.what;
+        EXPECT_EQ(copy->size, c.size) << c.what;
+        EXPECT_NE(copy->data, static_cast<void*>(bytes)) << c.what;
+        EXPECT_EQ(std::memcmp(copy->data, bytes, static_cast<size_t>(c.size)), 0) << c.what;
+        TAEISpecificData* kept = copy;
+        EXPECT_EQ(FreeSpecificData(kept), c.release != nullptr) << c.what;
+        EXPECT_EQ(kept == nullptr, !c.inSlot) << c.what;
+    }
+    TOwnerCopySlot slot{};
+    TAEISpecificData empty{5, bytes, 0, 0, nullptr};
+    EXPECT_EQ(CopySpecificDataInto(&slot, &empty), nullptr);
+    EXPECT_EQ(CopySpecificDataInto(&slot, nullptr), nullptr);
+}
+
+// Marker items go back to a pool and come out of it again; a reserve made beforehand serves the
+// first markers without memory.
+TEST(FillRecords, MarkerItemsComeFromThePool) {
+    ReserveFillMarkers(3);
+    EXPECT_GE(SpareFillMarkers(), 3);
+    TAsynchFillRecord r;
+    InitFillRecord(&r);
+    const int64_t before = EffectAllocationCount();
+    for (int64_t i = 0; i < 3; ++i) {
+        TAEMarker m{};
+        m.position = 10 * i;
+        ASSERT_TRUE(AddFillMarker(&r, m));
+    }
+    EXPECT_EQ(EffectAllocationCount(), before);
+    EXPECT_EQ(r.itemCount, 3);
+    int64_t expected = 0;
+    for (TListNode* n = ListFirst(&r.items); n; n = ListNext(n), expected += 10)
+        EXPECT_EQ(reinterpret_cast<TFillMarkerItem*>(n)->marker.position, expected);
+    const int32_t spare = SpareFillMarkers();
+    ClearFillMarkers(&r);
+    EXPECT_EQ(r.itemCount, 0);
+    EXPECT_EQ(SpareFillMarkers(), spare + 3);
+    TAEMarker fresh{};
+    ASSERT_TRUE(AddFillMarker(&r, fresh));
+    EXPECT_EQ(reinterpret_cast<TFillMarkerItem*>(ListFirst(&r.items))->marker.position, 0); // nothing stale
+    EXPECT_EQ(EffectAllocationCount(), before);
+    ReleaseFillRecord(&r);
 }
 
 TEST(FillRecords, AFreshRecordAndItsExchangeBuffer) {

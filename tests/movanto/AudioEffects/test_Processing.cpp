@@ -1,4 +1,6 @@
 #include "../model/TraceLogCapture.h"
+#include "AudioEffects/EffectMemory.h"
+#include "AudioEffects/FillRecords.h"
 #include "AudioEffects/LockOrder.h"
 #include "TestEffects.h"
 
@@ -160,6 +162,36 @@ TEST(Processing, AsynchronousFillHandsOutTheRampAndItsMarkers) {
     EXPECT_EQ(e->DoAsynchronEffect(out.data(), 2, &owner, nullptr), AE_ERR_NULL);
     TAEISpecificData bad{6, &holder, sizeof(void*), 0, nullptr};
     EXPECT_EQ(e->SetAsynchFillFunc(&bad, 0, 0, RampFill), AE_ERR_RANGE);
+    e->Release();
+}
+
+// Local play started again (as after a loop wrap) takes no memory: the effect reuses its fill
+// record and owner copy, the markers come from the pool, and it plays as at its first start.
+TEST(Processing, ARestartedFillTakesNoMemoryAndPlaysTheSame) {
+    auto* e = new CLatencyEffect();
+    RampSource src;
+    src.markerEvery = 64;
+    RampSource* holder = &src;
+    TAEISpecificData owner = RampOwner(&holder);
+    TAudioEffectSettings s = Settings(0x10);
+    ASSERT_EQ(e->GlobalPlayStart(&s), 0);
+    std::vector<int16_t> first(2 * 100), again(2 * 100);
+    ASSERT_GE(e->FillAudioBufferAsynchron(first.data(), 400, &owner, 0, 0, 6, 6, RampFill), 0);
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(e->LocalPlayStop(), 0);
+        EXPECT_EQ(e->GetFillContext(), nullptr);
+        src.next = 0;
+        const int64_t before = EffectAllocationCount();
+        ASSERT_GE(e->FillAudioBufferAsynchron(again.data(), 400, &owner, 0, 0, 6, 6, RampFill), 0);
+        EXPECT_EQ(EffectAllocationCount(), before) << run;
+        EXPECT_EQ(again, first) << run;
+        ASSERT_NE(e->GetFillContext(), nullptr);
+        EXPECT_EQ(e->GetFillContext()->startPosition, 0);
+        TAsynchFillRecord mine;
+        InitFillRecord(&mine);
+        EXPECT_EQ(e->GetMarkers(&mine), 2) << run; // frames 0 and 64
+        ReleaseFillRecord(&mine);
+    }
     e->Release();
 }
 

@@ -10,6 +10,8 @@
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/GlobalLocks.h"
+#include "frames/FrameCache.h"
+#include "frames/bm_lpbi.h"
 #include "model/PlayListEntry.h"
 #include "model/ViewServices.h"
 #include "win32/fileapi.h"
@@ -404,7 +406,7 @@ TEST_F(RingBufferTest, StopRequestDuringPlayStopsFromTheTick) {
 }
 
 // Which timer leaves the picture to the play step: the feeder unless the timer-video flag is set,
-// the video clock whenever its setting is on.
+// the video clock whenever its setting is on and the frame cache is in use.
 TEST_F(RingBufferTest, PlayStepDrawsUnlessATimerDoes) {
     ProjektInfo arr{};
     arr.pi_Type = PI_TYPE_ARRANGEMENT;
@@ -412,26 +414,34 @@ TEST_F(RingBufferTest, PlayStepDrawsUnlessATimerDoes) {
     arr.pi_FrameRate = 25.0;
     arr.pi_Size = 44100;
     struct Case {
-        bool ring, setting, timerVideo, drawn;
+        bool ring, setting, timerVideo, cache, drawn;
     } cases[] = {
-        {true, true, false, true},   {true, true, true, false},  {true, false, false, true},
-        {false, true, false, false}, {false, false, true, true}, {false, false, false, true},
+        {true, true, false, false, true},   {true, true, true, false, false},
+        {true, false, false, false, true},  {false, true, false, true, false},
+        {false, true, false, false, true},  {false, false, true, false, true},
+        {false, false, false, false, true}, {false, false, false, true, true},
     };
     int32_t position = 1764;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.ring << c.setting << c.timerVideo);
+        SCOPED_TRACE(testing::Message() << c.ring << c.setting << c.timerVideo << c.cache);
         PlayUnit& u = PlayUnits[0];
         u.pu_Project = &arr;
         u.pu_UsesDirectSound = c.ring ? 1 : 0;
         SaveSampleBase.ssb_UseMultiMediaTimerForVideoPlayback = c.setting ? 1 : 0;
+        SaveSampleBase.ssb_UseDynamicFrameCache = c.cache ? 1 : 0;
         SetTimerVideoFlag(c.timerVideo);
         FrameRequest r{};
         TakeFrameRequest(&arr, &r);
         position += 1764 * 2; // a new frame each time
         u.pu_PlayPosition = position;
+        const int32_t before = GetLastFrameNumber();
         UpdatePlayCursor(&u);
-        EXPECT_EQ(TakeFrameRequest(&arr, &r), c.drawn);
+        // The play step's picture moves the last frame number; without the cache it is drawn
+        // directly (with it, from the cache, which holds nothing here).
+        EXPECT_EQ(GetLastFrameNumber() != before, c.drawn);
+        EXPECT_EQ(TakeFrameRequest(&arr, &r), c.drawn && !c.cache);
     }
+    SaveSampleBase.ssb_UseDynamicFrameCache = 0;
     PlayUnits[0].pu_Project = nullptr;
     PlayUnits[0].pu_UsesDirectSound = 0;
 }
@@ -480,6 +490,22 @@ TEST_F(RingBufferTest, VideoClockFollowsTheDevice) {
     InitProjectFX(&arr);
     arr.pi_MasterFX.mf_GainLeft = arr.pi_MasterFX.mf_GainRight = 1.0f;
     SaveSampleBase.ssb_UseMultiMediaTimerForVideoPlayback = 1;
+    // The clock runs with the frame cache, which holds every frame of the run here (each of its
+    // own generation) and reports the positions it paints.
+    SaveSampleBase.ssb_UseDynamicFrameCache = 1;
+    SaveSampleBase.ssb_MaxFrameCaches = 0;
+    static std::vector<int32_t> painted;
+    painted.clear();
+    FrameCacheServices cache{};
+    cache.paintDirect = [](ProjektInfo*, IWOXVideoFrame*, int32_t at) { painted.push_back(at); };
+    SetFrameCacheServices(&cache);
+    SetFrameCacheRestriction(1);
+    for (int32_t f = 0; f < 75; ++f) {
+        SampleBase->sb_FrameCacheGeneration = f;
+        IWOXVideoFrame* frame = NewVideoFrame(AllocDIB(8, 4, 24, 18), nullptr, -1.0, 0, true, 18);
+        ASSERT_EQ(StoreOutFrame(&arr, frame, VipFramesToSamples(&arr, f)), 1);
+        frame->Release();
+    }
     SetTimerVideoFlag(true);
     SetPlayModeWord(&arr, 0);
     Start(&arr, false);
@@ -488,13 +514,16 @@ TEST_F(RingBufferTest, VideoClockFollowsTheDevice) {
     for (int t = 0; t < 2000; t += 10) {
         win32::audio::AdvanceClock(10);
         Dispatch();
+        painted.clear();
         TimeFuncVideo();
         FrameRequest r{};
-        if (!TakeFrameRequest(&arr, &r))
+        EXPECT_FALSE(TakeFrameRequest(&arr, &r)) << "drawn from the cache, not rendered";
+        if (painted.empty())
             continue;
+        ASSERT_EQ(painted.size(), 1u);
         ++draws;
         const double played = static_cast<double>(GetEstimatedOutputPosition()) * 25.0 / 44100;
-        const int32_t frame = static_cast<int32_t>(r.fr_Position * 25.0 / 44100);
+        const int32_t frame = static_cast<int32_t>(painted[0] * 25.0 / 44100);
         // Never ahead of the device, and behind it by at most the stamps' step and the tick.
         EXPECT_LE(frame, played + 0.5) << t;
         EXPECT_GE(frame, played - 1.5) << t;
@@ -505,6 +534,10 @@ TEST_F(RingBufferTest, VideoClockFollowsTheDevice) {
     EXPECT_LE(draws, 52);
     StopPlaybackNow();
     ReleaseAllPlayUnits();
+    FlushOutFrameCache();
+    SetFrameCacheServices(nullptr);
+    SetFrameCacheRestriction(3);
+    SaveSampleBase.ssb_UseDynamicFrameCache = 0;
     FreeProjectFX(&arr);
     ListRemove(&arr.pi_Node, &SampleBase->sb_PLProjektList.count, 0);
     while (ListRemHead(&arr.pi_SampleInfoList.list, &arr.pi_SampleInfoList.count, 0)) {

@@ -19,6 +19,7 @@
 
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/EffectMemory.h"
 #include "AudioEffects/FillRecords.h"
 
 #include "RuViCore/CoreMemory.h"
@@ -911,8 +912,11 @@ TEST_F(UnioutpMix, TheTempoContainerPlaysTheObjectThroughItsSelectedMember) {
 
 // Effect buffers taken while the counter is on.
 std::atomic<int32_t> g_effectAllocations{0};
-bool CountAllocation(int32_t, TMemoryType) {
+std::atomic<int32_t> g_effectMemoryBlocks{0}; // of the effect core's two memory types
+bool CountAllocation(int32_t, TMemoryType type) {
     ++g_effectAllocations;
+    if (type == EFFECT_MEMORY || type == EXCHANGE_MEMORY)
+        ++g_effectMemoryBlocks;
     return false;
 }
 
@@ -951,7 +955,7 @@ TEST_F(UnioutpBuffers, PlaybackStartsTheObjectChainsAsTheBufferFillWould) {
     };
     // Three buffers from 100, the chains started by the preparation or by the first fill; the
     // effect buffers each fill took, and the left channel heard.
-    auto run = [&](bool prepared, std::vector<int32_t>* taken) {
+    auto run = [&](bool prepared, std::vector<int32_t>* taken, std::vector<int32_t>* effectBlocks) {
         configure();
         SetPlayModeWord(&arr, 0);
         PlayUnit& u = PlayUnits[0];
@@ -969,10 +973,12 @@ TEST_F(UnioutpBuffers, PlaybackStartsTheObjectChainsAsTheBufferFillWould) {
         std::vector<float> heard;
         for (int b = 0; b < 3; ++b) {
             g_effectAllocations = 0;
+            g_effectMemoryBlocks = 0;
             SetCoreAllocFailureHook(CountAllocation);
             EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
             SetCoreAllocFailureHook(nullptr);
             taken->push_back(g_effectAllocations);
+            effectBlocks->push_back(g_effectMemoryBlocks);
             const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
             for (int32_t i = 0; i < 1024; ++i)
                 heard.push_back(mix[2 * static_cast<size_t>(i)]);
@@ -984,11 +990,12 @@ TEST_F(UnioutpBuffers, PlaybackStartsTheObjectChainsAsTheBufferFillWould) {
         EXPECT_EQ(playing(), (std::vector<bool>{false, false}));
         return heard;
     };
-    std::vector<int32_t> unprepared, prepared;
-    const std::vector<float> early = run(true, &prepared);
-    const std::vector<float> late = run(false, &unprepared);
-    // (The first buffer still starts local play, which hands every member of chain 0 its own copy
-    // of the fill record.)
+    std::vector<int32_t> unprepared, prepared, preparedEffectBlocks, unpreparedEffectBlocks;
+    const std::vector<float> early = run(true, &prepared, &preparedEffectBlocks);
+    const std::vector<float> late = run(false, &unprepared, &unpreparedEffectBlocks);
+    // After the preparation not even the first buffer takes effect memory: local play starts with
+    // the owner copies, fill records and marker items the effects kept or reserved.
+    EXPECT_EQ(preparedEffectBlocks, (std::vector<int32_t>{0, 0, 0}));
     EXPECT_EQ(std::vector<int32_t>(prepared.begin() + 1, prepared.end()), (std::vector<int32_t>{0, 0}));
     EXPECT_EQ(std::vector<int32_t>(unprepared.begin() + 1, unprepared.end()), (std::vector<int32_t>{0, 0}));
     EXPECT_EQ(early, late);

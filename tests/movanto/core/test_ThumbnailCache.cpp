@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,6 +145,57 @@ TEST_F(ThumbnailCacheTest, SettingsChangedByAnotherProcessAreSeenByTheNextRecord
     EXPECT_EQ(CThumbnailCacheObjectBase().m_size, 48);
     DWORD value = 0, type = 0;
     EXPECT_TRUE(GetValue("Size", &value, &type));
+}
+
+// A key that can be neither opened nor made (the machine-wide store and the user's own one lie
+// below a plain file): the records keep the defaults in memory, write nothing, and the cache
+// still stores and finds pictures at the default size. Settings read before are not kept.
+TEST_F(ThumbnailCacheTest, AnUnusableKeyGivesTheDefaultsInMemory) {
+    SetValue("Size", 64, REG_NONE);
+    SetValue("JpgQuality", 90);
+    ASSERT_EQ(CThumbnailCacheObjectBase().m_size, 64);
+    const std::string blocker = dir.file("not-a-folder");
+    testsupport::WriteFileText(blocker, "x");
+    const std::string shared = getenv("MOVANTO_SHARED_DIR"), data = getenv("XDG_DATA_HOME");
+    setenv("MOVANTO_SHARED_DIR", (blocker + "/shared").c_str(), 1);
+    setenv("XDG_DATA_HOME", (blocker + "/data").c_str(), 1);
+    HKEY key = OpenThumbnailCacheKey();
+    EXPECT_EQ(key, nullptr) << "the key should be unusable";
+    if (key)
+        RegCloseKey(key);
+    CThumbnailCacheObjectBase settings;
+    const int got[] = {settings.m_enabled, settings.m_format, settings.m_size, settings.m_jpgQuality};
+    const int defaults[] = {1, 2, 48, 75};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(got[i], defaults[i]) << i;
+    EXPECT_EQ(IsThumbnailCacheEnabled(), 1);
+    EXPECT_EQ(GetThumbnailCacheSize(), 48u);
+    const std::string media = dir.file("clip.avi");
+    testsupport::WriteFileText(media, "media");
+    CFileRelatedCacheObject cache(&factory);
+    {
+        CWoxExtendedThumbnailInfoObject record(&cache);
+        ASSERT_TRUE(record.SetFile(media.c_str(), 0));
+        const std::vector<uint8_t> dib = MakeDib(48, 27);
+        EXPECT_TRUE(record.SaveThumbnail(Header(dib)));
+    }
+    {
+        CWoxExtendedThumbnailInfoObject record(&cache);
+        ASSERT_TRUE(record.SetFile(media.c_str(), 0));
+        EXPECT_TRUE(record.IsUpToDate());
+        BITMAPINFOHEADER* picture = nullptr;
+        int32_t bytes = 0;
+        ASSERT_TRUE(record.LoadThumbnail(&picture, &bytes));
+        EXPECT_EQ(picture->biWidth, 48);
+        EXPECT_EQ(picture->biHeight, 27);
+        record.Free(picture, bytes);
+    }
+    EXPECT_FALSE(std::filesystem::exists(blocker + "/shared")) << "nothing written";
+    setenv("MOVANTO_SHARED_DIR", shared.c_str(), 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    // The key usable again: its values are read as they were left.
+    EXPECT_EQ(CThumbnailCacheObjectBase().m_size, 64);
+    EXPECT_EQ(CThumbnailCacheObjectBase().m_jpgQuality, 90);
 }
 
 TEST_F(ThumbnailCacheTest, StoredStreamsPassAWalkOfTheCacheFileAndTheImageTools) {

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -82,8 +84,9 @@ TEST_F(DirDialogTest, AnsweredPathsAreCheckedLikeTypedOnes) {
         ASSERT_FALSE(answers.asked.empty());
         EXPECT_EQ(answers.asked[0].kind, "DirDialog");
         EXPECT_EQ(answers.asked[0].text, dir.str()) << "the nearest existing start folder";
-        if (c.result == IDOK)
+        if (c.result == IDOK) {
             EXPECT_EQ(std::string(dialog.GetFolderPath()), c.folder);
+        }
         if (!c.message.empty()) {
             ASSERT_GE(answers.asked.size(), 2u);
             std::string all;
@@ -177,6 +180,163 @@ TEST_F(DirDialogTest, BrowseForFolderAndTheModelsFolderChoiceUseTheDialog) {
     SetBrowseFolderService(nullptr);
     EXPECT_EQ(choice.GetPath(), dir.file("chosen") + "/");
     EXPECT_EQ(kinds.back(), "DirDialog:Sauvegarde:" + dir.str());
+}
+
+// The box's controls as the dialog left them, read while it is open.
+struct DirDialogLayout {
+    RECT frame{}, client{};
+    std::map<int, RECT> rects; // visible controls, in client coordinates of the box
+    std::map<int, bool> visible;
+    int afterNameLabel = 0; // the control after 1090 in the tab order
+    int labelTextWidth = 0; // the path label's text measured in its font
+};
+
+DirDialogLayout ReadLayout(HWND frame, const char* pathLabel) {
+    DirDialogLayout l;
+    GetWindowRect(frame, &l.frame);
+    GetClientRect(frame, &l.client);
+    for (HWND c = GetWindow(frame, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        const int id = GetDlgCtrlID(c);
+        RECT r{};
+        GetWindowRect(c, &r);
+        MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&r), 2);
+        l.visible[id] = (GetWindowLongA(c, GWL_STYLE) & WS_VISIBLE) != 0;
+        if (l.visible[id])
+            l.rects[id] = r;
+    }
+    HWND after = GetWindow(GetDlgItem(frame, stc3), GW_HWNDNEXT);
+    l.afterNameLabel = after ? GetDlgCtrlID(after) : 0;
+    if (pathLabel) {
+        HWND label = GetDlgItem(frame, stc4);
+        HDC dc = GetDC(label);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+        SIZE size{};
+        GetTextExtentPoint32A(dc, pathLabel, int(strlen(pathLabel)), &size);
+        SelectObject(dc, old);
+        ReleaseDC(label, dc);
+        l.labelTextWidth = int(size.cx);
+    }
+    return l;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The rows under the folder list: each shown part takes the next row from the file-name row
+// down (path line, file types, extra row, information lines), the box grows by a row for each
+// beyond two, the buttons sit side by side in the lower row while one row is used, else one
+// above the other in the right-hand column; nothing overlaps and everything stays in the box.
+TEST_F(DirDialogTest, TheRowsButtonsAndPathLabelAreLaidOutByTheFlags) {
+    const char* pathLabel = "Chemin d'accès au dossier choisi :";
+    auto open = [&](uint32_t flags, const char* label, int* spacing) {
+        DirDialogLayout layout;
+        ScopedAnswers answers([&](const win32::Question& q) {
+            if (q.kind == "DirDialog")
+                return 0;
+            if (HWND frame = FindWindowA(nullptr, "Disposition")) {
+                layout = ReadLayout(frame, label);
+                SetDlgItemTextA(frame, IDC_DIRDLG_EXTRA_VALUE, "Disque 2");
+            }
+            return IDCANCEL;
+        });
+        CDirDialog dialog(dir.str().c_str(), nullptr, flags, nullptr);
+        dialog.m_strTitle = "Disposition";
+        if (label)
+            dialog.m_strPathLabel = label;
+        dialog.m_strInfo1 = "Première ligne";
+        dialog.m_strInfo2 = "Seconde ligne";
+        dialog.m_strExtraLabel = "Nom du volume :";
+        dialog.m_strExtraValue = "DVD";
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        // The extra value is read back from its field when the box goes.
+        EXPECT_STREQ(dialog.m_strExtraValue, (flags & DIRDLG_EXTRA_ROW) ? "Disque 2" : "DVD");
+        *spacing = dialog.GetButtonSpacing();
+        return layout;
+    };
+    int spacing = 0;
+    const DirDialogLayout plain = open(0, nullptr, &spacing);
+    ASSERT_FALSE(plain.rects.empty());
+    ASSERT_GT(spacing, 0);
+    const RECT list = plain.rects.at(lst1);
+    const RECT cancelRow = plain.rects.at(IDCANCEL);
+    const struct {
+        uint32_t flags;
+        std::vector<int> rows; // the controls in the rows from the file-name row down
+    } cases[] = {
+        {DIRDLG_PATH_LINE, {IDC_DIRDLG_PATH}},
+        {DIRDLG_FILE_TYPES, {cmb1}},
+        {DIRDLG_PATH_LINE | DIRDLG_FILE_TYPES, {IDC_DIRDLG_PATH, cmb1}},
+        {DIRDLG_PATH_LINE | DIRDLG_EXTRA_ROW | DIRDLG_INFO_LINE1,
+         {IDC_DIRDLG_PATH, IDC_DIRDLG_EXTRA_VALUE, stc2}},
+        {DIRDLG_PATH_LINE | DIRDLG_FILE_TYPES | DIRDLG_EXTRA_ROW | DIRDLG_INFO_LINE2,
+         {IDC_DIRDLG_PATH, cmb1, IDC_DIRDLG_EXTRA_VALUE, stc2, stc3}},
+    };
+    // One row: from the file-name row (the path line) to the file-type row.
+    const DirDialogLayout two = open(DIRDLG_PATH_LINE | DIRDLG_FILE_TYPES, nullptr, &spacing);
+    const int row = two.rects.at(cmb1).top - two.rects.at(IDC_DIRDLG_PATH).top;
+    ASSERT_GT(row, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags);
+        DirDialogLayout l = open(c.flags, pathLabel, &spacing);
+        ASSERT_FALSE(l.rects.empty());
+        const int n = int(c.rows.size());
+        const RECT first = l.rects.at(c.rows[0]);
+        EXPECT_GE(first.top, list.bottom);
+        for (int i = 1; i < n; ++i) {
+            const RECT r = l.rects.at(c.rows[i]);
+            if (c.rows[i] == stc2 || c.rows[i] == stc3) { // a label's height, within its row
+                EXPECT_GE(r.top, first.top + i * row) << c.rows[i];
+                EXPECT_LE(r.bottom, first.top + (i + 1) * row) << c.rows[i];
+            } else {
+                EXPECT_EQ(r.top, first.top + i * row) << c.rows[i];
+            }
+        }
+        for (const int hidden : {edt1, IDOK})
+            EXPECT_FALSE(l.visible[hidden]) << hidden;
+        EXPECT_EQ(l.visible[cmb1], (c.flags & DIRDLG_FILE_TYPES) != 0);
+        EXPECT_EQ(l.visible[IDC_DIRDLG_PATH], (c.flags & DIRDLG_PATH_LINE) != 0);
+        EXPECT_EQ(l.visible[stc2], (c.flags & (DIRDLG_INFO_LINE1 | DIRDLG_INFO_LINE2)) != 0);
+        EXPECT_EQ(l.visible[stc3], (c.flags & DIRDLG_INFO_LINE2) != 0);
+        // Grown by one row for each beyond two.
+        const int grown = (l.frame.bottom - l.frame.top) - (plain.frame.bottom - plain.frame.top);
+        EXPECT_EQ(grown, std::max(n - 2, 0) * row);
+        // The buttons.
+        const RECT ok = l.rects.at(IDC_DIRDLG_OK), cancel = l.rects.at(IDCANCEL);
+        if (n <= 1) {
+            EXPECT_EQ(ok.top, cancel.top);
+            EXPECT_EQ(ok.right + spacing, cancel.left);
+            EXPECT_EQ(cancel.top, cancelRow.top);
+        } else {
+            EXPECT_EQ(ok.left, cancel.left);
+            EXPECT_EQ(ok.right, cancel.right);
+            EXPECT_GT(cancel.top, ok.bottom);
+        }
+        // The path label fits its text and the folder box starts the box's own gap after it.
+        const RECT label = l.rects.at(stc4), folders = l.rects.at(cmb2);
+        EXPECT_EQ(label.right - label.left, l.labelTextWidth);
+        EXPECT_EQ(folders.left - label.right, plain.rects.at(cmb2).left - plain.rects.at(stc4).right);
+        EXPECT_EQ(folders.right, plain.rects.at(cmb2).right);
+        // The extra row: its label fits its text and the value fills the rest of the row.
+        if (c.flags & DIRDLG_EXTRA_ROW) {
+            const RECT extraLabel = l.rects.at(IDC_DIRDLG_EXTRA_LABEL),
+                       value = l.rects.at(IDC_DIRDLG_EXTRA_VALUE);
+            EXPECT_LT(extraLabel.right, value.left);
+            EXPECT_EQ(value.right, first.right);
+        }
+        EXPECT_EQ(l.afterNameLabel, IDC_DIRDLG_PATH) << "the path line follows 1090 in the tab order";
+        std::vector<std::pair<int, RECT>> shown(l.rects.begin(), l.rects.end());
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const RECT& a = shown[i].second;
+            EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= l.client.right && a.bottom <= l.client.bottom)
+                << shown[i].first;
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                if (shown[i].first == cmb2 || shown[j].first == cmb2) // a drop-down list's window
+                    continue;
+                EXPECT_FALSE(Overlap(a, shown[j].second)) << shown[i].first << " and " << shown[j].first;
+            }
+        }
+    }
 }
 
 // The first information line shows the free space of the current folder's drive in MB, as

@@ -88,8 +88,9 @@ TEST_F(FileDialogsTest, TitleAndFlagsChooseTheBox) {
         EXPECT_EQ(script.asked[0].kind, c.kind);
         // The filter of the string resource reaches the box; the title is the string.
         EXPECT_EQ(Lines(script.asked[0].text)[1], "Fichiers Wave (*.wav)|*.wav|Tous les fichiers (*.*)|*.*|");
-        if (c.title == 1526)
+        if (c.title == 1526) {
             EXPECT_EQ(script.asked[0].caption, "Charger Projet...");
+        }
         EXPECT_STREQ(name, "n.wav") << "a cancel changes no buffer";
     }
 }
@@ -261,6 +262,70 @@ TEST_F(FileDialogsTest, DescriptionRowReadsTheChosenFileAndAsksForAnEmptyOne) {
         EXPECT_STREQ(description, c.description);
         EXPECT_EQ(kinds.size() > 1, c.asked);
     }
+}
+
+// The description row sits one row below the file-type row in its neighbours' fonts, comes after
+// the file-type box in the tab order, and follows the file-name field when the box is resized.
+TEST_F(FileDialogsTest, DescriptionRowPlacedAfterTheTypesAndFollowingTheNameField) {
+    struct Seen {
+        RECT typeLabel{}, types{}, name{}, label{}, edit{}, moved{};
+        bool fontsShared = false, tabAfterTypes = false, tabBackToTypes = false;
+    } seen;
+    auto rect = [](HWND frame, int id) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(frame, id), &r);
+        MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    win32::AnswerHook old = win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind != "SaveFileName")
+            return 1;
+        HWND frame = FindWindowA(nullptr, q.caption.c_str());
+        if (!frame)
+            return IDCANCEL;
+        seen.typeLabel = rect(frame, stc2);
+        seen.types = rect(frame, cmb1);
+        seen.name = rect(frame, edt1);
+        seen.label = rect(frame, IDC_NELK_DESCRIPTION_LABEL);
+        seen.edit = rect(frame, IDC_NELK_DESCRIPTION);
+        auto font = [&](int id) { return SendDlgItemMessageA(frame, id, WM_GETFONT, 0, 0); };
+        seen.fontsShared =
+            font(IDC_NELK_DESCRIPTION_LABEL) == font(stc2) && font(IDC_NELK_DESCRIPTION) == font(cmb1);
+        HWND edit = GetDlgItem(frame, IDC_NELK_DESCRIPTION);
+        seen.tabAfterTypes = GetNextDlgTabItem(frame, GetDlgItem(frame, cmb1), FALSE) == edit;
+        seen.tabBackToTypes = GetNextDlgTabItem(frame, edit, TRUE) == GetDlgItem(frame, cmb1);
+        // The file-name field moved and narrowed, then the frame told of a new size.
+        SetWindowPos(GetDlgItem(frame, edt1), nullptr, seen.name.left + 12, seen.name.top,
+                     seen.name.right - seen.name.left - 40, seen.name.bottom - seen.name.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT client{};
+        GetClientRect(frame, &client);
+        SendMessageA(frame, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+        seen.moved = rect(frame, IDC_NELK_DESCRIPTION);
+        SetDlgItemTextA(frame, IDC_NELK_DESCRIPTION, "Décrit \t ");
+        *q.pathAnswer = dir.file("preset.tpl");
+        return IDOK;
+    });
+    char out[MAX_PATH] = {}, folder[MAX_PATH] = {}, description[kFileDescriptionSize] = "Avant";
+    std::snprintf(folder, sizeof folder, "%s/", dir.str().c_str());
+    const int result =
+        RunFileDialogEx(out, 3920, folder, nullptr, "Tous|*.*||", FALSE, 0, description, nullptr);
+    win32::SetAnswerHook(old);
+    ASSERT_EQ(result, 1);
+    EXPECT_STREQ(description, "Décrit") << "trailing blanks removed when the box closes";
+    const int row = seen.types.top - seen.name.top;
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(seen.label.left, seen.typeLabel.left);
+    EXPECT_EQ(seen.label.top, seen.typeLabel.top + row);
+    EXPECT_EQ(seen.edit.left, seen.types.left);
+    EXPECT_EQ(seen.edit.top, seen.types.top + row);
+    EXPECT_TRUE(seen.fontsShared);
+    EXPECT_TRUE(seen.tabAfterTypes);
+    EXPECT_TRUE(seen.tabBackToTypes);
+    EXPECT_EQ(seen.moved.left, seen.name.left + 12);
+    EXPECT_EQ(seen.moved.right - seen.moved.left, seen.name.right - seen.name.left - 40);
+    EXPECT_EQ(seen.moved.top, seen.edit.top);
+    EXPECT_EQ(seen.moved.bottom, seen.edit.bottom);
 }
 
 // The places column: the folders given once each, a click on one opens it.

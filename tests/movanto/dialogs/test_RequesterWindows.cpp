@@ -11,6 +11,10 @@
 #include "dialogs/SkinnedRequesters.h"
 
 #include "model/ViewServices.h"
+#include "project/ProjectFileHelpers.h"
+
+#include "WOXStatic.h"
+#include "WOXUniButton.h"
 
 #include "win32/present.h"
 #include "win32/userinject.h"
@@ -137,6 +141,98 @@ TEST_F(RequesterWindowTest, KeysGiveTheCodesOfTheTables) {
         });
         EXPECT_EQ(c.run(), c.result) << c.name;
         win32::ResetInputState();
+    }
+}
+
+// Keys typed one at a time by a timer of the thread, so that the modal loop handles each (and
+// the focus it gives) before the next comes: a key goes to the focus of its time.
+struct TypedKey {
+    UINT vk;
+    bool shifted;
+};
+std::vector<TypedKey> g_typing;
+size_t g_typed = 0;
+void CALLBACK TypeNext(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+    if (g_typed >= g_typing.size()) {
+        KillTimer(hwnd, id);
+        return;
+    }
+    const TypedKey k = g_typing[g_typed++];
+    if (k.shifted)
+        win32::InjectKey(VK_SHIFT, true);
+    Press(k.vk);
+    if (k.shifted)
+        win32::InjectKey(VK_SHIFT, false);
+}
+void TypeLater(std::vector<TypedKey> keys) {
+    g_typing = std::move(keys);
+    g_typed = 0;
+    SetTimer(nullptr, 0, 20, &TypeNext);
+}
+
+TEST_F(RequesterWindowTest, TheSkinnedControlsTakeTheDialogsKeys) {
+    // The skin makes the buttons and the check box skinned buttons and the message a skinned
+    // static; Tab, Return, Escape and the space bar work on them as on the system's controls, and
+    // the tick the answer reads is the one the check button draws.
+    struct Case {
+        const char* name;
+        std::vector<TypedKey> keys;
+        int code;
+    } cases[] = {
+        {"Return on the focused first button", {{VK_RETURN, false}}, 1},
+        {"Tab, then Return on the second button", {{VK_TAB, false}, {VK_RETURN, false}}, 2},
+        {"space presses the focused button", {{VK_SPACE, false}}, 1},
+        {"back to the check box, space ticks it, Escape", {{VK_TAB, true}, {VK_SPACE, false}, {VK_ESCAPE, false}},
+         2 + 8},
+        {"ticked and unticked again",
+         {{VK_TAB, true}, {VK_SPACE, false}, {VK_SPACE, false}, {VK_ESCAPE, false}}, 2},
+    };
+    for (const Case& c : cases) {
+        bool skinned = false;
+        RunWindows run([&](HWND dialog) {
+            skinned = dynamic_cast<CWOX_Static*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, IDC_REQ_MESSAGE)));
+            for (int id : {IDC_REQ_BUTTON1, IDC_REQ_BUTTON2, IDC_REQ_CLOSE, IDC_REQ_CHECK})
+                skinned = skinned && dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, id)));
+            TypeLater(c.keys);
+            return 0;
+        });
+        const int code = ShowRequesterWithCheck(0x2400, "m", "coche", "a", 0, "b", 0, nullptr, 0, nullptr, 0, 0, nullptr);
+        EXPECT_TRUE(skinned) << c.name;
+        EXPECT_EQ(code, c.code) << c.name;
+        win32::ResetInputState();
+    }
+}
+
+bool RecorderShows() {
+    return true;
+}
+
+TEST_F(RequesterWindowTest, BothSkinsGiveTheSameSkinnedControls) {
+    // The message box's skin and its vcr form over the recorder screen: their own metrics, and
+    // the same skinned controls, the message a multi-line static of the requesters' own look.
+    struct Case {
+        bool recorder;
+        int border;
+    } cases[] = {{false, 10}, {true, 14}};
+    for (const Case& c : cases) {
+        SetRecorderActiveQuery(c.recorder ? &RecorderShows : nullptr);
+        bool skinned = false;
+        DWORD messageStyle = 0;
+        const char* texts[] = {"m", "OK"};
+        CReqWOXGUI req;
+        req.SetContent(texts, 2, 0x26, 32515, 0);
+        RunWindows run([&](HWND dialog) {
+            auto* message = dynamic_cast<CWOX_Static*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, IDC_REQ_MESSAGE)));
+            messageStyle = message ? message->CWOX_ControlBase::GetStyle() : 0;
+            skinned = message && dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, IDC_REQ_BUTTON1)));
+            return IDC_REQ_BUTTON1;
+        });
+        req.DoModal();
+        SetRecorderActiveQuery(nullptr);
+        EXPECT_EQ(req.GetAnswer(), REQA_BUTTON1 | REQA_SKIN) << c.recorder;
+        EXPECT_EQ(req.GetMetrics().border, c.border) << c.recorder;
+        EXPECT_TRUE(skinned) << c.recorder;
+        EXPECT_TRUE(messageStyle & WOXS_MULTILINE) << c.recorder;
     }
 }
 
@@ -301,6 +397,46 @@ TEST_F(RequesterWindowTest, RenameAndCountDown) {
     EXPECT_EQ(countDown.DoModal(), IDOK);
     EXPECT_EQ(shown, "L'ordinateur va s'éteindre automatiquement dans 120 s.");
     EXPECT_EQ(left, "119 s");
+}
+
+TEST_F(RequesterWindowTest, TheNameAndCountDownRequestersTakeTheirSkinsControls) {
+    // The name requester's OK and Cancel and the count-down's Cancel and texts are the skin's;
+    // the keys work on them: Tab from the name field to OK and the space bar confirm the name,
+    // Return on the count-down's focused Cancel cancels it.
+    auto skinnedIn = [](HWND dialog, std::initializer_list<int> buttons, std::initializer_list<int> texts) {
+        bool all = true;
+        for (int id : buttons)
+            all = all && dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, id)));
+        for (int id : texts)
+            all = all && dynamic_cast<CWOX_Static*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, id)));
+        return all;
+    };
+    bool renameSkinned = false, countDownSkinned = false;
+    {
+        ScopedAnswers answers([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) == 0) {
+                HWND dialog = GetActiveWindow();
+                renameSkinned = skinnedIn(dialog, {IDOK, IDCANCEL}, {});
+                SetDlgItemTextA(dialog, IDC_RENAME_EDIT, "Nouveau nom");
+                TypeLater({{VK_TAB, false}, {VK_SPACE, false}});
+            }
+            return 0;
+        });
+        bool confirmed = false;
+        EXPECT_STREQ(RunRenameDialog(nullptr, 0, "Ancien", &confirmed), "Nouveau nom");
+        EXPECT_TRUE(confirmed);
+    }
+    CCountDownTimerDlg countDown(120, nullptr);
+    ScopedAnswers answers([&](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) == 0) {
+            countDownSkinned = skinnedIn(GetActiveWindow(), {IDCANCEL}, {IDC_COUNTDOWN_TEXT, IDC_COUNTDOWN_REMAINING});
+            TypeLater({{VK_RETURN, false}});
+        }
+        return 0;
+    });
+    EXPECT_EQ(countDown.DoModal(), IDCANCEL);
+    EXPECT_TRUE(renameSkinned);
+    EXPECT_TRUE(countDownSkinned);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <afxwin.h>
 
+#include "win32/present.h"
+
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -461,6 +463,69 @@ TEST_F(SmpteEditTest, StepEntriesSetTheirLength) {
     ScopedAnswers none([](const win32::Question&) { return 1; });
     edit.ShowUnitsMenu(CPoint(10, 10));
     EXPECT_TRUE(none.Of("Menu").empty());
+}
+
+// The units button drawn headless and read back by PIL/numpy against the skin tool's strip: the
+// background 0xF0F0F0 in the rightmost 19 pixels with the format's icon centred on it; none with
+// flag 8.
+TEST_F(SmpteEditTest, TheUnitsButtonShowsTheFormatsIconFromTheStrip) {
+    const struct {
+        int32_t format;
+        int32_t flags;
+        int icon; // -1: no button
+    } cases[] = {{12, 0, 1}, {6, 0, 10}, {21, 0, 14}, {9, 0, 11}, {3, 0, 0}, {13, 0, 0}, {2, 8, -1}};
+    const std::string python = testsupport::SystemPython();
+    ASSERT_FALSE(python.empty());
+    testsupport::ScopedTempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " flags " << c.flags);
+        if (c.icon >= 0)
+            EXPECT_EQ(CSmpteEdit::UnitsIconIndex(c.format), c.icon);
+        edit.Init(&project, kRate, c.flags, nullptr);
+        edit.SetFormat(c.format);
+        edit.RedrawWindow();
+        RECT client{};
+        edit.GetClientRect(&client);
+        MapWindowPoints(edit.m_hWnd, parent.m_hWnd, reinterpret_cast<POINT*>(&client), 2);
+        const std::string png = dir.file("units.png");
+        ASSERT_TRUE(win32::CaptureWindow(parent.m_hWnd, png));
+        std::string out;
+        const int code = testsupport::RunCommand(
+            python + " " SMPTE_UNITS_CHECK " '" + png + "' " SMPTE_UNITS_STRIP " " +
+                std::to_string(client.left) + " " + std::to_string(client.top) + " " +
+                std::to_string(client.right - client.left) + " " +
+                std::to_string(client.bottom - client.top) + " " + std::to_string(edit.GetButtonWidth()) +
+                " " + std::to_string(std::max(c.icon, 0)),
+            &out);
+        EXPECT_EQ(code, 0) << out;
+        EXPECT_EQ(edit.GetButtonWidth(), c.icon < 0 ? 0 : 19);
+    }
+}
+
+// Over the selected field of a focused, not wholly selected field the pointer is the drag
+// cursor 288 of the program's pictures; elsewhere, and over a whole selection, the arrow.
+TEST_F(SmpteEditTest, TheDragCursorShowsOverTheSelectedField) {
+    HCURSOR drag = LoadCursorA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDC_SMPTE_DRAG));
+    ASSERT_NE(drag, nullptr);
+    ASSERT_NE(drag, LoadCursorA(nullptr, IDC_ARROW));
+    edit.Init(&project, int64_t(kRate) * 3661, 0, nullptr);
+    parent.SetFocus();
+    edit.SetFocus();
+    auto cursorAt = [&](int charIndex) {
+        CPoint at = edit.PosFromChar(UINT(charIndex));
+        at.Offset(1, 2);
+        edit.ClientToScreen(&at);
+        SetCursorPos(at.x, at.y);
+        edit.SendMessage(WM_SETCURSOR, WPARAM(edit.m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    EXPECT_NE(cursorAt(0), drag) << "the whole text selected";
+    Key(VK_HOME); // the first field selected
+    int start = 0, end = 0;
+    edit.GetSel(start, end);
+    ASSERT_LT(start, end);
+    EXPECT_EQ(cursorAt(start), drag);
+    EXPECT_NE(cursorAt(int(Text().size()) - 1), drag) << "beside the selection";
 }
 
 } // namespace

@@ -324,6 +324,22 @@ TEST_F(ProjektConstructionTest, DeleteReleasesEverythingAndNotifies) {
     GetProgramListenerAccu()->RemoveProjectListener(&events);
 }
 
+// The tag and INFO texts a project holds go with it: title, artist and album alike.
+TEST_F(ProjektConstructionTest, DeleteFreesTheTagTexts) {
+    const int64_t before = GetMemoryTypeBytes(PI_INFO_TEXT_MEMTYPE);
+    ProjektDescription d = Arrangement(1, 1000);
+    ProjektInfo* a = NewProjekt(&d, 0);
+    ASSERT_NE(a, nullptr);
+    for (char** slot : {&a->pi_InfoName, &a->pi_InfoArtist, &a->pi_InfoAlbum}) {
+        *slot = static_cast<char*>(CoreAlloc(6, PI_INFO_TEXT_MEMTYPE));
+        ASSERT_NE(*slot, nullptr);
+        std::memcpy(*slot, "texts", 6);
+    }
+    EXPECT_EQ(GetMemoryTypeBytes(PI_INFO_TEXT_MEMTYPE), before + 18);
+    DeleteProjekt(a);
+    EXPECT_EQ(GetMemoryTypeBytes(PI_INFO_TEXT_MEMTYPE), before);
+}
+
 TEST_F(ProjektConstructionTest, CloseAllArrangementsStopsAtAMarkedOne) {
     ProjektDescription d1 = Arrangement(1, 100);
     ProjektInfo* first = NewProjekt(&d1, 0);

@@ -1,10 +1,12 @@
 // Folder searches and Windows name matching.
 #include <windows.h>
+#include <win32/find_names.h>
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -131,4 +133,58 @@ TEST(FindFile, RelativeSearchTheCurrentFolder) {
     std::vector<std::string> names = FindAll("*.txt");
     SetCurrentDirectoryA(old);
     EXPECT_EQ(names, std::vector<std::string>{"rel.txt"});
+}
+
+TEST(FindFile, NamesWithoutStatusListAsTheFullSearchAndDescribeOnRequest) {
+    ScopedTempDir dir;
+    WriteFileText(dir.file("b.TXT"), "12");
+    WriteFileText(dir.file(".hidden"), "1");
+    std::filesystem::create_directory(dir.path() / "Sub");
+    std::filesystem::create_directory_symlink(dir.path() / "Sub", dir.path() / "a-link-to-sub");
+    std::filesystem::create_symlink(dir.path() / "b.TXT", dir.path() / "c-link-to-file");
+    std::filesystem::create_symlink(dir.path() / "missing", dir.path() / "d-dangling");
+    for (const char* pattern : {"*", "*.txt", "b.TXT", "Sub"}) {
+        std::vector<WIN32_FIND_DATAA> full;
+        WIN32_FIND_DATAA d;
+        HANDLE h = FindFirstFileA(dir.file(pattern).c_str(), &d);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << pattern;
+        do
+            full.push_back(d);
+        while (FindNextFileA(h, &d));
+        FindClose(h);
+
+        win32::FoundName n{};
+        h = win32::FindFirstName(dir.file(pattern).c_str(), &n);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << pattern;
+        size_t i = 0;
+        do {
+            ASSERT_LT(i, full.size()) << pattern;
+            const WIN32_FIND_DATAA& f = full[i++];
+            EXPECT_STREQ(n.name, f.cFileName);
+            EXPECT_EQ(n.folder, (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) << n.name;
+            EXPECT_EQ(n.link, (f.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) << n.name;
+            EXPECT_EQ(n.hidden, (f.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0) << n.name;
+            WIN32_FIND_DATAA described;
+            ASSERT_TRUE(win32::DescribeFoundName(h, &described)) << n.name;
+            // (Following a link reads it: its access time may move between the two readings.)
+            described.ftLastAccessTime = f.ftLastAccessTime;
+            EXPECT_EQ(std::memcmp(&described, &f, sizeof f), 0) << n.name;
+        } while (win32::FindNextName(h, &n));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+        EXPECT_EQ(i, full.size()) << pattern;
+        FindClose(h);
+    }
+    // An entry removed after the listing is described as gone.
+    win32::FoundName n{};
+    HANDLE h = win32::FindFirstName(dir.file("b.*").c_str(), &n);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::filesystem::remove(dir.path() / "b.TXT");
+    WIN32_FIND_DATAA d;
+    EXPECT_FALSE(win32::DescribeFoundName(h, &d));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    FindClose(h);
+    DWORD e = 0;
+    EXPECT_EQ(win32::FindFirstName(dir.file("missing/*").c_str(), &n), INVALID_HANDLE_VALUE);
+    e = GetLastError();
+    EXPECT_EQ(e, static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }

@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include "TestSupport.h"
+#include "VirtualJoystick.h"
 
 #include <gtest/gtest.h>
 
@@ -22,53 +23,29 @@ namespace {
 class Joystick : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-        SDL_JoystickUpdate();
-        if (SDL_NumJoysticks() != 0)
+        if (!testsupport::VirtualJoystick::Begin())
             GTEST_SKIP() << "a joystick is attached to this machine";
     }
-    void TearDown() override {
-        if (stick_)
-            SDL_JoystickClose(stick_);
-        for (int i = SDL_NumJoysticks() - 1; i >= 0; --i)
-            if (SDL_JoystickIsVirtual(i))
-                SDL_JoystickDetachVirtual(i);
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-    }
+    void TearDown() override { joy_.End(); }
 
     void Attach() {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = 3;
-        desc.nbuttons = 6;
-        desc.nhats = 1;
-        desc.vendor_id = 0x1234;
-        desc.product_id = 0x5678;
-        desc.name = "Movanto Test Stick";
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        ASSERT_GE(index, 0) << SDL_GetError();
-        stick_ = SDL_JoystickOpen(index);
-        ASSERT_NE(stick_, nullptr);
+        joy_.Attach("Movanto Test Stick", 3, 6, 1, 0x1234, 0x5678);
+        ASSERT_NE(joy_.stick, nullptr);
     }
     // Sets everything at once, so that no reading sees half of it.
     void Set(Sint16 x, Sint16 y, Sint16 z, uint32_t buttons, Uint8 hat) {
         SDL_LockJoysticks();
-        SDL_JoystickSetVirtualAxis(stick_, 0, x);
-        SDL_JoystickSetVirtualAxis(stick_, 1, y);
-        SDL_JoystickSetVirtualAxis(stick_, 2, z);
+        SDL_JoystickSetVirtualAxis(joy_.stick, 0, x);
+        SDL_JoystickSetVirtualAxis(joy_.stick, 1, y);
+        SDL_JoystickSetVirtualAxis(joy_.stick, 2, z);
         for (int b = 0; b < 6; ++b)
-            SDL_JoystickSetVirtualButton(stick_, b, (buttons >> b) & 1u);
-        SDL_JoystickSetVirtualHat(stick_, 0, hat);
+            SDL_JoystickSetVirtualButton(joy_.stick, b, (buttons >> b) & 1u);
+        SDL_JoystickSetVirtualHat(joy_.stick, 0, hat);
         SDL_UnlockJoysticks();
     }
-    void Detach() {
-        SDL_JoystickClose(stick_);
-        stick_ = nullptr;
-        SDL_JoystickDetachVirtual(0);
-    }
+    void Detach() { joy_.Detach(); }
 
-    SDL_Joystick* stick_ = nullptr;
+    testsupport::VirtualJoystick joy_;
 };
 
 LPDIRECTINPUTA MakeDirectInput() {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 using namespace audiofixtures;
@@ -19,6 +21,20 @@ void UseBuiltComponents() {
 
 const char kSignal[] =
     "aevalsrc='0.3*sin(2*PI*440*t)+0.2*sin(2*PI*1234*t+1)+0.1*sin(2*PI*5000*t)':s=44100:d=4";
+
+// A heap text as the project keeps its tag texts.
+void SetInfoText(char** slot, const char* text) {
+    *slot = static_cast<char*>(CoreAlloc(int32_t(std::strlen(text) + 1), PI_INFO_TEXT_MEMTYPE));
+    std::memcpy(*slot, text, std::strlen(text) + 1);
+}
+
+void FreeTagTexts(ProjektInfo* project) {
+    for (char** slot : {&project->pi_InfoName, &project->pi_InfoArtist, &project->pi_InfoAlbum}) {
+        if (*slot)
+            CoreFree(*slot, int32_t(std::strlen(*slot) + 1), PI_INFO_TEXT_MEMTYPE);
+        *slot = nullptr;
+    }
+}
 
 bool MakeMp3(const std::string& path, const std::string& options) {
     return RunTool(std::string("ffmpeg -nostdin -loglevel error -y -f lavfi -i \"") + kSignal + "\" " +
@@ -147,10 +163,69 @@ TEST(Mp3Probe, TaggedCbrFile) {
     EXPECT_STREQ(project.pi_InfoName, "A title that fills thirty chrs");
     ASSERT_NE(project.pi_InfoArtist, nullptr);
     EXPECT_STREQ(project.pi_InfoArtist, "Artist");
+    ASSERT_NE(project.pi_InfoAlbum, nullptr);
+    EXPECT_STREQ(project.pi_InfoAlbum, "Album");
     LookUpID3(dir.file("missing.mp3").c_str(), &project); // nothing changes
     EXPECT_STREQ(project.pi_InfoArtist, "Artist");
-    CoreFree(project.pi_InfoName, int32_t(std::strlen(project.pi_InfoName) + 1), PI_INFO_TEXT_MEMTYPE);
-    CoreFree(project.pi_InfoArtist, int32_t(std::strlen(project.pi_InfoArtist) + 1), PI_INFO_TEXT_MEMTYPE);
+    FreeTagTexts(&project);
+}
+
+// ID3v1 tags written by mutagen on a small file: the project's title, artist and album become
+// the tag's fields as mutagen reads them back (30 characters at most, unterminated when full);
+// earlier texts are replaced, and a file without a tag changes nothing.
+TEST(Mp3Tags, LookUpTakesTitleArtistAndAlbum) {
+    testsupport::ScopedTempDir dir;
+    struct Case {
+        const char* name;
+        const char* frames; // mutagen frames added to the tag; null: no tag at all
+        const char* title;
+        const char* artist;
+        const char* album;
+    };
+    const Case cases[] = {
+        {"AllThree", "TIT2:Song|TPE1:Singer|TALB:Record", "Song", "Singer", "Record"},
+        {"AlbumFillsItsField", "TIT2:T|TALB:An album title of thirty chars", "T", "", "An album title of thirty chars"},
+        {"LongAlbumIsCut", "TALB:An album title far longer than the field holds", "", "",
+         "An album title far longer than"},
+        {"NoAlbum", "TIT2:Only a title|TPE1:Someone", "Only a title", "Someone", ""},
+        {"NoTag", nullptr, "old title", "old artist", "old album"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(std::string(c.name) + ".mp3");
+        testsupport::WriteFileText(path, std::string(4000, 'x'));
+        if (c.frames) {
+            std::string script = "import mutagen.id3 as m\nt=m.ID3()\n";
+            std::string frames = c.frames;
+            for (size_t at = 0; at < frames.size();) {
+                const size_t end = std::min(frames.find('|', at), frames.size());
+                const std::string item = frames.substr(at, end - at);
+                const size_t colon = item.find(':');
+                script += "t.add(m." + item.substr(0, colon) + "(encoding=3,text='" + item.substr(colon + 1) + "'))\n";
+                at = end + 1;
+            }
+            script += "t.save('" + path + "', v1=2)\n";
+            // mutagen's own reading of the ID3v1 tag it wrote.
+            script += "f=m.ParseID3v1(open('" + path + "','rb').read()[-128:])\n"
+                      "print('|'.join(str(f[k]) if k in f else '' for k in ('TIT2','TPE1','TALB')))\n";
+            testsupport::WriteFileText(dir.file("tag.py"), script);
+            std::string out;
+            ASSERT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " " + dir.file("tag.py"), &out), 0) << out;
+            EXPECT_EQ(out.substr(0, out.find('\n')), std::string(c.title) + "|" + c.artist + "|" + c.album);
+        }
+        ProjektInfo project{};
+        SetInfoText(&project.pi_InfoName, "old title");
+        SetInfoText(&project.pi_InfoArtist, "old artist");
+        SetInfoText(&project.pi_InfoAlbum, "old album");
+        LookUpID3(path.c_str(), &project);
+        ASSERT_NE(project.pi_InfoName, nullptr);
+        ASSERT_NE(project.pi_InfoArtist, nullptr);
+        ASSERT_NE(project.pi_InfoAlbum, nullptr);
+        EXPECT_STREQ(project.pi_InfoName, c.title);
+        EXPECT_STREQ(project.pi_InfoArtist, c.artist);
+        EXPECT_STREQ(project.pi_InfoAlbum, c.album);
+        FreeTagTexts(&project);
+    }
 }
 
 // The published frame table opens the file again without a scan; bad state is not trusted.

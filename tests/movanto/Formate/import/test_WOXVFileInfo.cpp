@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -204,3 +207,126 @@ TEST(WoxvFrameTable, ResolvesDroppedFramesAndFindsAudioBySample) {
 }
 
 } // namespace
+
+// Opening again while an object holds the file: the new object shares that open handle when the
+// name (in any case) and the read/write bits agree; otherwise it opens the file itself. The file
+// is renamed away first, so only a shared handle can succeed.
+struct ReopenCase {
+    const char* name;
+    const char* askedName;   // the name asked for the second object
+    uint32_t mode;           // the second object's mode
+    bool previousClosed;     // the first object's handle closed before
+    bool passPrevious;       // the first object handed in
+    HRESULT result;
+};
+
+class WoxvReopenTest : public ::testing::TestWithParam<ReopenCase> {
+protected:
+    testsupport::ScopedTempDir dir;
+};
+
+TEST_P(WoxvReopenTest, SharesTheOpenHandleOfTheSameFile) {
+    const ReopenCase& c = GetParam();
+    const WoxvLayout file = MakeWoxv(Spec(3));
+    const std::string path = dir.file("t.woxv");
+    ASSERT_TRUE(WriteWoxv(path, file.bytes));
+    CWOXVFileInfo* first = nullptr;
+    ASSERT_EQ(CWOXVFileInfo::OpenFile(&first, path.c_str(), WOXV_MODE_READ, INVALID_HANDLE_VALUE), S_OK);
+    ASSERT_EQ(R64Seek(first->file, 100, FILE_BEGIN), 100);
+    first->position = 100;
+    if (c.previousClosed)
+        first->CloseFileHandle();
+    ASSERT_EQ(std::rename(path.c_str(), dir.file("moved.woxv").c_str()), 0);
+
+    CWOXVFileInfo* second = c.passPrevious ? first : nullptr;
+    const HRESULT hr = CWOXVFileInfo::OpenFile(&second, dir.file(c.askedName).c_str(), c.mode, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(hr, c.result);
+    EXPECT_EQ(first->refs.load(), 1); // the caller's reference is left alone
+    first->Release();
+    if (FAILED(hr)) {
+        EXPECT_EQ(second, nullptr);
+        return;
+    }
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(second->refs.load(), 1);
+    // The duplicate outlives the first object and carries its position.
+    EXPECT_EQ(second->position, 100u);
+    EXPECT_EQ(R64Seek(second->file, 0, FILE_CURRENT), 100);
+    uint8_t bytes[16] = {};
+    DWORD got = 0;
+    ASSERT_TRUE(ReadFile(second->file, bytes, sizeof(bytes), &got, nullptr));
+    ASSERT_EQ(got, sizeof(bytes));
+    EXPECT_EQ(std::memcmp(bytes, &file.bytes[100], sizeof(bytes)), 0);
+    EXPECT_EQ(second->ReadFrameTable(3, 3, 0, nullptr), S_OK);
+    EXPECT_EQ(second->NumVideoFrames(), 3);
+    second->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WoxvReopenTest,
+    ::testing::Values(ReopenCase{"SameName", "t.woxv", WOXV_MODE_READ, false, true, S_OK},
+                      ReopenCase{"NameInOtherCase", "T.WOXV", WOXV_MODE_READ, false, true, S_OK},
+                      ReopenCase{"OtherFlagsSameAccess", "t.woxv", WOXV_MODE_READ | WOXV_MODE_CAPTURE, false,
+                                 true, S_OK},
+                      ReopenCase{"ReadWriteAsked", "t.woxv", WOXV_MODE_READWRITE, false, true, E_ACCESSDENIED},
+                      ReopenCase{"OtherName", "u.woxv", WOXV_MODE_READ, false, true, E_ACCESSDENIED},
+                      ReopenCase{"PreviousHandleClosed", "t.woxv", WOXV_MODE_READ, true, true, E_ACCESSDENIED},
+                      ReopenCase{"NoPreviousObject", "t.woxv", WOXV_MODE_READ, false, false, E_ACCESSDENIED}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The recovery scan's progress display: opened once with its title and the range 0 to 1000,
+// moved to each frame's position in permille of the file size (on change only), closed once.
+struct ProgressLog {
+    std::vector<std::string> events;
+    static void Open(void* c, const char* title, int32_t minimum, int32_t maximum) {
+        static_cast<ProgressLog*>(c)->events.push_back("open " + std::string(title) + " " +
+                                                       std::to_string(minimum) + ".." + std::to_string(maximum));
+    }
+    static void Step(void* c, int32_t permille) {
+        static_cast<ProgressLog*>(c)->events.push_back(std::to_string(permille));
+    }
+    static void Close(void* c) { static_cast<ProgressLog*>(c)->events.push_back("close"); }
+};
+
+TEST(WoxvFrameTable, RebuildShowsItsProgressUnderItsTitle) {
+    testsupport::ScopedTempDir dir;
+    struct Case {
+        const char* name;
+        int frames;
+        bool withDisplay; // false: only the step callback is given
+    };
+    for (const Case& c : {Case{"Display", 6, true}, Case{"OneFrame", 1, true}, Case{"StepsOnly", 4, false}}) {
+        SCOPED_TRACE(c.name);
+        const WoxvLayout file = MakeWoxv(Spec(c.frames, 0, 3, false));
+        const std::string path = dir.file("p.woxv");
+        ASSERT_TRUE(WriteWoxv(path, file.bytes));
+        std::vector<std::string> expected;
+        if (c.withDisplay)
+            expected.push_back("open Création d'une table de frames 0..1000");
+        int32_t last = -1;
+        for (const WOXVVideoEntry& e : file.video) {
+            const auto permille = int32_t(std::lround(double(e.position) * 1000.0 / double(file.bytes.size())));
+            if (permille != last)
+                expected.push_back(std::to_string(last = permille));
+        }
+        if (c.withDisplay)
+            expected.push_back("close");
+        ProgressLog log;
+        WOXVRebuildCallback callback;
+        if (c.withDisplay) {
+            callback.openProgress = ProgressLog::Open;
+            callback.closeProgress = ProgressLog::Close;
+        }
+        callback.progress = ProgressLog::Step;
+        callback.context = &log;
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        CWOXVFrameTable table;
+        EXPECT_TRUE(table.Build(h, &callback));
+        CloseHandle(h);
+        EXPECT_EQ(table.NumVideoFrames(), c.frames);
+        EXPECT_EQ(log.events, expected);
+    }
+}

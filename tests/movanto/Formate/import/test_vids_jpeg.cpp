@@ -8,6 +8,7 @@
 #include <dshow.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -154,6 +155,22 @@ TEST_F(JpegReaderTest, DescribesTheStream) {
     CoTaskMemFree(module.imi_Name);
     CoTaskMemFree(module.imi_IncludeExtensions);
     EXPECT_EQ(r.stream->QueryState(0, 0, 0, 0), E_NOTIMPL);
+}
+
+// Loading the table takes a fresh file object over the handle already open, not over the name:
+// the file renamed away after the headers were read still gives its frames.
+TEST_F(JpegReaderTest, LoadsTheTableThroughTheOpenHandle) {
+    WoxvSpec spec;
+    spec.frames = 3;
+    WoxvLayout file;
+    const std::string path = Write(spec, &file);
+    Reader r;
+    ASSERT_EQ(r.stream->InitVideoStream(path.c_str(), GUID_NULL, 0), S_OK);
+    ASSERT_EQ(std::rename(path.c_str(), dir.file("moved.woxv").c_str()), 0);
+    ASSERT_EQ(r.stream->BeginFrameRead(0, 0, 0), S_OK);
+    BITMAPINFOHEADER* frame = r.Frame(80);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(Pixels(frame), DecodedRgb(file.streams[2]));
 }
 
 // A field file: half-height fields by time, and the full frame woven from both.

@@ -150,6 +150,12 @@ TEST_F(DefaultSkinTest, RecordsCarryTheirPaintingReferencesAndAlpha) {
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->menu.crSelBkg, RGB(84, 170, 176));
 
+    // The date picker's template makes its skinned drop button.
+    const auto* picker = Rec<WOXDateTimeTemplate>("dateTimeDefault", "CWOX_DateTimeCtrl");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->dwFlags & WOXDTC_FLAG_CUSTOMDROPDOWN);
+    EXPECT_EQ(picker->dropDownTemplate.pRecord, entry->FindTemplateRecord("btnSmall", "CWOX_UniButton"));
+
     WOXTLCViewTemplate tree;
     ASSERT_TRUE(LoadWOXTLCViewTemplate(entry, "treeListDefault", &tree));
     EXPECT_EQ(tree.pHeaderDIB, entry->GetDIBByName("dib14"));

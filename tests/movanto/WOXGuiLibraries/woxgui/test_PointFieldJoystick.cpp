@@ -2,6 +2,7 @@
 // through the polling timer's message (axes as pixel positions, the first button grabbing and
 // dragging), the red cross at the polled position, and joystick 1 captured for its messages.
 #include "TestSupport.h"
+#include "VirtualJoystick.h"
 #include "WOXPointField.h"
 #include "test_DrawSurface.h"
 
@@ -67,9 +68,7 @@ PointFieldPoint At(double x, double y, uint8_t flags) {
 class PointFieldJoystick : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-        SDL_JoystickUpdate();
-        if (SDL_NumJoysticks() != 0)
+        if (!testsupport::VirtualJoystick::Begin())
             GTEST_SKIP() << "a joystick is attached to this machine";
         ASSERT_TRUE(top.CreateEx(0, nullptr, "top", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, nullptr));
         ASSERT_TRUE(field.CreateEx(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(0, 0, 200, 200),
@@ -86,38 +85,21 @@ protected:
         if (top.GetSafeHwnd())
             top.DestroyWindow();
         Pump();
-        if (stick_)
-            SDL_JoystickClose(stick_);
-        for (int i = SDL_NumJoysticks() - 1; i >= 0; --i)
-            if (SDL_JoystickIsVirtual(i))
-                SDL_JoystickDetachVirtual(i);
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        joy_.End();
     }
 
     void Attach() {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = 2;
-        desc.nbuttons = 2;
-        desc.name = "Point Field Stick";
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        ASSERT_GE(index, 0) << SDL_GetError();
-        stick_ = SDL_JoystickOpen(index);
-        ASSERT_NE(stick_, nullptr);
+        joy_.Attach("Point Field Stick", 2, 2);
+        ASSERT_NE(joy_.stick, nullptr);
     }
-    void Detach() {
-        SDL_JoystickClose(stick_);
-        stick_ = nullptr;
-        SDL_JoystickDetachVirtual(0);
-    }
+    void Detach() { joy_.Detach(); }
     // The stick where DirectInput reads the axes as (x, y): its axes run 0 ... 65535.
     void Set(int x, int y, bool first, bool second = false) {
         SDL_LockJoysticks();
-        SDL_JoystickSetVirtualAxis(stick_, 0, static_cast<Sint16>(x - 32768));
-        SDL_JoystickSetVirtualAxis(stick_, 1, static_cast<Sint16>(y - 32768));
-        SDL_JoystickSetVirtualButton(stick_, 0, first);
-        SDL_JoystickSetVirtualButton(stick_, 1, second);
+        SDL_JoystickSetVirtualAxis(joy_.stick, 0, static_cast<Sint16>(x - 32768));
+        SDL_JoystickSetVirtualAxis(joy_.stick, 1, static_cast<Sint16>(y - 32768));
+        SDL_JoystickSetVirtualButton(joy_.stick, 0, first);
+        SDL_JoystickSetVirtualButton(joy_.stick, 1, second);
         SDL_UnlockJoysticks();
     }
     // One message of the polling timer, as the window's timer would send it.
@@ -126,7 +108,7 @@ protected:
     TopWindow top;
     CWOX_PointField field;
     Events events;
-    SDL_Joystick* stick_ = nullptr;
+    testsupport::VirtualJoystick joy_;
 };
 
 TEST_F(PointFieldJoystick, WithoutAJoystickNothingIsPolledOrCaptured) {

@@ -11,6 +11,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -379,6 +380,78 @@ TEST(CleanerFolderRules, PrefixesEndAtSeparatorsAndIgnoreCase) {
         EXPECT_EQ(PathInFolder(FoldPathCase(c.path), FoldPathCase(NormaliseRuleFolder(c.folder).c_str())),
                   c.in)
             << c.path << " in " << c.folder;
+}
+
+TEST(CleanerPaths, NormalisedPathsTable) {
+    const struct {
+        const char* path;
+        const char* normal; // null: refused
+    } cases[] = {
+        {"/data/Rec/a.avi", "/data/Rec/a.avi"},
+        {"/data/.hidden", "/data/.hidden"},
+        {"/data/.../a", "/data/.../a"},
+        {"/data/..x/a", "/data/..x/a"},
+        {"/data//Rec/a.avi", "/data/Rec/a.avi"},
+        {"/data/./a.avi", "/data/a.avi"},
+        {"/data/x/../a.avi", "/data/a.avi"},
+        {"/data/a.avi/", "/data/a.avi"},
+        {"/data/.", "/data"},
+        {"/data/x/..", "/data"},
+        {"/data\\Rec\\a.avi", "/data/Rec/a.avi"},
+        {"/", nullptr},
+        {"/..", nullptr},
+        {"data/a.avi", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        char out[MAX_PATH];
+        const BOOL ok = CHardDiskCleaner::NormalizePath(c.path, out, MAX_PATH);
+        EXPECT_EQ(ok != FALSE, c.normal != nullptr) << c.path;
+        if (ok && c.normal)
+            EXPECT_STREQ(out, c.normal) << c.path;
+    }
+    // A path the buffer or MAX_PATH cannot hold is refused, as written or normalised.
+    const std::string longPath = "/" + std::string(MAX_PATH, 'a');
+    char out[MAX_PATH];
+    EXPECT_FALSE(CHardDiskCleaner::NormalizePath(longPath.c_str(), out, MAX_PATH));
+    EXPECT_FALSE(CHardDiskCleaner::NormalizePath("/data/a.avi", out, 11));
+    EXPECT_TRUE(CHardDiskCleaner::NormalizePath("/data/a.avi", out, 12));
+}
+
+TEST(CleanerPaths, StatusIsReadOnceInsideAScopeAndAnewOutside) {
+    testsupport::ScopedTempDir dir;
+    const std::string a = dir.file("a.avi"), b = dir.file("b.avi");
+    testsupport::WriteFileText(a, "12");
+    testsupport::WriteFileText(b, "1");
+    struct stat st {};
+    {
+        CHDCStatusScope scope;
+        ASSERT_EQ(CleanerLinkStatus(a.c_str(), &st), 0);
+        fs::remove(a);
+        // The same path asked again in a row: the status read for it.
+        EXPECT_EQ(CleanerStatus(a.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 2);
+        {
+            CHDCStatusScope inner; // nested: the same reads
+            EXPECT_EQ(CleanerLinkStatus(a.c_str(), &st), 0);
+        }
+        // Another path in between: read anew.
+        ASSERT_EQ(CleanerLinkStatus(b.c_str(), &st), 0);
+        EXPECT_NE(CleanerLinkStatus(a.c_str(), &st), 0);
+        EXPECT_EQ(errno, ENOENT);
+    }
+    testsupport::WriteFileText(a, "123");
+    EXPECT_EQ(CleanerLinkStatus(a.c_str(), &st), 0);
+    fs::remove(a);
+    EXPECT_NE(CleanerLinkStatus(a.c_str(), &st), 0); // outside every scope: always read
+    // A link is followed by the status, never by the link status.
+    fs::create_symlink(b, a);
+    CHDCStatusScope scope;
+    ASSERT_EQ(CleanerLinkStatus(a.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(CleanerStatus(a.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_size, 1);
 }
 
 TEST_F(CleanerTree, KindsOfFiles) {
