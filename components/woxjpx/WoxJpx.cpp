@@ -133,8 +133,10 @@ struct FileState {
         }
         const SIZE size = RenderedSize();
         const double sx = double(width) / size.cx, sy = double(height) / size.cy;
-        return RECT{static_cast<LONG>(RoundHalfAway(turned[0] * sx)), static_cast<LONG>(RoundHalfAway(turned[1] * sy)),
-                    static_cast<LONG>(RoundHalfAway(turned[2] * sx)), static_cast<LONG>(RoundHalfAway(turned[3] * sy))};
+        return RECT{static_cast<LONG>(RoundHalfAway(turned[0] * sx)),
+                    static_cast<LONG>(RoundHalfAway(turned[1] * sy)),
+                    static_cast<LONG>(RoundHalfAway(turned[2] * sx)),
+                    static_cast<LONG>(RoundHalfAway(turned[3] * sy))};
     }
 };
 

@@ -209,11 +209,12 @@ TEST_F(JpxEngineTest, OpenJpegPictureShowsTheRegionOnceAsImageMagickCutsIt) {
         // The picture as opj_decompress reads the side file's codestream, and ImageMagick's cut.
         const std::string jp2 = dir.file("side.jp2"), ppm = dir.file("decoded.ppm");
         const std::string src = dir.file("src.bgr"), want = dir.file("want.bgr");
-        ASSERT_EQ(testsupport::RunCommand("cp '" + Picture() + ".jpx' '" + jp2 + "' && opj_decompress -quiet -i '" +
-                                          jp2 + "' -o '" + ppm + "' >/dev/null"),
+        ASSERT_EQ(testsupport::RunCommand("cp '" + Picture() + ".jpx' '" + jp2 +
+                                          "' && opj_decompress -quiet -i '" + jp2 + "' -o '" + ppm +
+                                          "' >/dev/null"),
                   0);
-        ASSERT_EQ(testsupport::RunCommand("convert '" + ppm + "' -depth 8 'bgr:" + src + "' && convert '" + ppm + "' " +
-                                          c.convert + " -depth 8 'bgr:" + want + "'"),
+        ASSERT_EQ(testsupport::RunCommand("convert '" + ppm + "' -depth 8 'bgr:" + src + "' && convert '" +
+                                          ppm + "' " + c.convert + " -depth 8 'bgr:" + want + "'"),
                   0)
             << c.convert;
         std::ifstream srcIn(src, std::ios::binary), wantIn(want, std::ios::binary);
