@@ -1,7 +1,8 @@
 // "WoxJpx.dll": the JPEG 2000 engine. Each file id names one picture file; setting its name reads
 // the picture's side file ("<picture>.jpx"). The engine answers the side file's image size,
-// orientation angle, region and captions, and renders the region and the turn of the frames it is
-// given into frames of the caller's allocator through the image library's remap.
+// orientation angle, region and captions, and renders the turn of the frames it is given into
+// frames of the caller's allocator through the image library's remap. Size and region are those
+// of the rendered picture; the region is not cut here (the program's geometry cuts it once).
 #include "JpxSideFile.h"
 #include "woxjpx/IJpxEngine.h"
 
@@ -101,21 +102,41 @@ struct FileState {
     }
 
     double Angle() const { return pictureData && side.hasAngle ? side.angle : 0.0; }
-    // The region in a picture of width x height (the side file's region scaled from the image
-    // header's size), or the whole picture.
+    // The quarter turn that rendering gives the picture (none while option D is off).
+    int Turn() const { return renderTurn ? AngleToQuarterTurns(Angle()) : 0; }
+    // The picture's size as rendered: the image header's size, turned.
+    SIZE RenderedSize() const {
+        const LONG w = LONG(side.width), h = LONG(side.height);
+        return (Turn() & 1) ? SIZE{h, w} : SIZE{w, h};
+    }
+    // The region in the rendered picture scaled to width x height, or the whole of it. The side
+    // file keeps the region in the picture's own orientation; it turns with the picture, so the
+    // geometry that cuts it out of a rendered frame finds it where the frame shows it.
     RECT RegionIn(int64_t width, int64_t height) const {
         if (!pictureData || !side.hasRegion)
             return RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-        const double sx = double(width) / side.width, sy = double(height) / side.height;
-        return RECT{static_cast<LONG>(RoundHalfAway(side.region[0] * sx)),
-                    static_cast<LONG>(RoundHalfAway(side.region[1] * sy)),
-                    static_cast<LONG>(RoundHalfAway(side.region[2] * sx)),
-                    static_cast<LONG>(RoundHalfAway(side.region[3] * sy))};
-    }
-    bool HasRegion() const {
-        return pictureData && side.hasRegion &&
-               !(side.region[0] == 0 && side.region[1] == 0 && uint32_t(side.region[2]) == side.width &&
-                 uint32_t(side.region[3]) == side.height);
+        const int64_t w = side.width, h = side.height;
+        const int64_t l = side.region[0], t = side.region[1], r = side.region[2], b = side.region[3];
+        int64_t turned[4] = {l, t, r, b};
+        switch (Turn()) {
+        case 1: // clockwise
+            turned[0] = h - b, turned[1] = l, turned[2] = h - t, turned[3] = r;
+            break;
+        case 2:
+            turned[0] = w - r, turned[1] = h - b, turned[2] = w - l, turned[3] = h - t;
+            break;
+        case 3:
+            turned[0] = t, turned[1] = w - r, turned[2] = b, turned[3] = w - l;
+            break;
+        default:
+            break;
+        }
+        const SIZE size = RenderedSize();
+        const double sx = double(width) / size.cx, sy = double(height) / size.cy;
+        return RECT{static_cast<LONG>(RoundHalfAway(turned[0] * sx)),
+                    static_cast<LONG>(RoundHalfAway(turned[1] * sy)),
+                    static_cast<LONG>(RoundHalfAway(turned[2] * sx)),
+                    static_cast<LONG>(RoundHalfAway(turned[3] * sy))};
     }
 };
 
@@ -292,15 +313,16 @@ public:
         if (SameGuid(property, JPXPROP_Adjustments)) {
             if (*size != 4)
                 return E_INVALIDARG;
-            const uint32_t flag =
-                (f->HasRegion() || (f->renderTurn && AngleToQuarterTurns(f->Angle()) != 0)) ? 1u : 0u;
+            // Only the turn is rendered; the region is cut by the program's geometry.
+            const uint32_t flag = f->Turn() != 0 ? 1u : 0u;
             std::memcpy(*data, &flag, 4);
             return S_OK;
         }
         if (SameGuid(property, JPXPROP_ImageSize)) {
             if (*size != 8)
                 return E_INVALIDARG;
-            const int32_t wh[2] = {int32_t(f->side.width), int32_t(f->side.height)};
+            const SIZE rendered = f->RenderedSize();
+            const int32_t wh[2] = {int32_t(rendered.cx), int32_t(rendered.cy)};
             std::memcpy(*data, wh, 8);
             return S_OK;
         }
@@ -355,22 +377,17 @@ private:
         return it == m_files.end() ? nullptr : it->second.get();
     }
 
-    // The input frame's region, turned, in a new frame of the allocator.
+    // The input frame, turned, in a new frame of the allocator.
     static HRESULT Render(const FileState& f, IWOXVideoFrame** out) {
         BITMAPINFOHEADER* h = f.input->GetBitmapInfo();
         BYTE* bits = f.input->GetBits();
         if (!h || !bits)
             return E_UNEXPECTED;
         const int64_t width = h->biWidth, height = h->biHeight < 0 ? -int64_t{h->biHeight} : h->biHeight;
-        RECT r = f.RegionIn(width, height);
-        r.left = std::max<LONG>(0, std::min<LONG>(r.left, LONG(width)));
-        r.right = std::max<LONG>(r.left, std::min<LONG>(r.right, LONG(width)));
-        r.top = std::max<LONG>(0, std::min<LONG>(r.top, LONG(height)));
-        r.bottom = std::max<LONG>(r.top, std::min<LONG>(r.bottom, LONG(height)));
-        const int cw = r.right - r.left, ch = r.bottom - r.top;
-        if (cw <= 0 || ch <= 0)
-            return E_FAIL;
-        const int q = f.renderTurn ? AngleToQuarterTurns(f.Angle()) : 0;
+        // The whole picture is turned; its region stays for the geometry to cut.
+        const RECT r{0, 0, LONG(width), LONG(height)};
+        const int cw = int(width), ch = int(height);
+        const int q = f.Turn();
         const int ow = (q & 1) ? ch : cw, oh = (q & 1) ? cw : ch;
 
         VideoFrameRequest request{};

@@ -8,6 +8,7 @@
 #include "model/RubberCurves.h"
 #include "model/records/SampleInfo.h"
 #include "video/AntiCropping.h"
+#include "video/JpxEngine.h"
 #include "video/ObjectSizes.h"
 #include "video/SampleGeometry.h"
 
@@ -50,9 +51,13 @@ int64_t H(const RECT& r) {
     return int64_t{r.bottom} - r.top;
 }
 
-// The JPEG 2000 region of the object; no JPEG 2000 engine is bound, so there is none.
-RECT JpxRegion(const PlayListEntry*) {
-    return kEmpty;
+// The JPEG 2000 region of the object in its media, or empty. The engine renders the picture
+// whole (turned), and reports size and region in that rendered picture, so cutting the region
+// here is the only cut.
+RECT JpxRegion(const PlayListEntry* object, uint32_t bypass) {
+    RECT region = kEmpty;
+    GetJpxRegionRect(&region, object, bypass);
+    return region;
 }
 
 } // namespace
@@ -182,7 +187,7 @@ void CalcPLEOutputRect(RECT* out, uint32_t fmt, PlayListEntry* object, int32_t m
             if (IsValidRect(crop))
                 rect = Intersect(rect, crop);
         } else {
-            const RECT region = JpxRegion(object);
+            const RECT region = JpxRegion(object, bypass);
             if (W(region) > 0 && H(region) > 0)
                 rect = Intersect(rect, region);
         }

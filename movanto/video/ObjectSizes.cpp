@@ -8,6 +8,7 @@
 #include "model/ProjectFinding.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "video/JpxEngine.h"
 #include "video/ObjectRects.h"
 #include "video/PhotoProjects.h"
 #include "video/SampleGeometry.h"
@@ -262,6 +263,13 @@ bool EnsurePLEOriginalSize(PlayListEntry* object) {
     GetSampleVideoSize(&size, object->ple_PI);
     if (IsEmpty(size))
         return false;
+    // A picture that the JPEG 2000 engine handles has the size the engine renders it at.
+    if (CJPXSession* session = GetObjectJPXSession(object)) {
+        int32_t rendered[2] = {0, 0};
+        if (SUCCEEDED(GetJpxObjectSize(object, rendered)) && rendered[0] > 0 && rendered[1] > 0)
+            size = SIZE{rendered[0], rendered[1]};
+        session->Release();
+    }
     object->ple_OrigSize[0] = size.cx;
     object->ple_OrigSize[1] = size.cy;
     return true;

@@ -1,8 +1,11 @@
 // The JPEG 2000 engine module through the program's binding, on side files that python3 makes
-// around opj_compress codestreams: the size equals opj_dump's, rendered turns and regions equal
-// ffmpeg's transpose and crop of the same testsrc2 frame byte for byte, and the module's records,
-// options and exports hold to their rules.
+// around opj_compress codestreams: the size equals opj_dump's; the engine renders the turn and the
+// object geometry cuts the region once, equal to ffmpeg's crop and transpose of a testsrc2 frame
+// and to ImageMagick's crop and rotate of the picture opj_decompress reads, byte for byte; the
+// module's records, options and exports hold to their rules.
 #include "video/JpxEngine.h"
+#include "video/ObjectRects.h"
+#include "video/ObjectSizes.h"
 
 #include "core/ComponentLibrary.h"
 #include "frames/MediaSubtypes.h"
@@ -97,6 +100,29 @@ protected:
         return out;
     }
 
+    // The part of the frame that the object's geometry shows (the entry's source rectangle in a
+    // frame: the output rectangle at the frame's size), as top-down rows.
+    std::vector<uint8_t> ShownPart(IWOXVideoFrame* f, RECT* shown) {
+        const BITMAPINFOHEADER* hd = f->GetBitmapInfo();
+        GetPLEOutputRect(shown, &object, 0, SIZE{hd->biWidth, hd->biHeight}, 0);
+        const std::vector<uint8_t> all = TopDown(f);
+        std::vector<uint8_t> out;
+        for (LONG y = shown->top; y < shown->bottom; ++y)
+            out.insert(out.end(), all.begin() + (size_t(y) * hd->biWidth + shown->left) * 3,
+                       all.begin() + (size_t(y) * hd->biWidth + shown->right) * 3);
+        return out;
+    }
+
+    // A new session on the side file just made, with the object's size to be found again.
+    void Reopen(int w, int h) {
+        ReleaseProjectJPXSession(&project);
+        AddRefJPXSession(&project);
+        project.pi_Type = 0;
+        project.pi_Res[0] = w;
+        project.pi_Res[1] = h;
+        object.ple_OrigSize[0] = object.ple_OrigSize[1] = 0;
+    }
+
     testsupport::ScopedTempDir dir;
     SampleInfo sample{};
     ProjektInfo project{};
@@ -115,38 +141,105 @@ TEST_F(JpxEngineTest, FileSizeEqualsOpjDump) {
     }
 }
 
-TEST_F(JpxEngineTest, RenderedTurnsAndRegionsEqualFfmpeg) {
+TEST_F(JpxEngineTest, RenderedTurnAndGeometryRegionEqualFfmpeg) {
     const int W = 720, H = 576;
     struct Case {
         const char* options;
-        const char* filter;
+        const char* filter; // of the whole picture: the region once, then the turn
+        bool turned;        // an odd quarter turn
     } cases[] = {
-        {"--angle 90", "transpose=1"},
-        {"--angle 90 --region 40 30 680 500", "crop=640:470:40:30,transpose=1"},
-        {"--angle 270 --region 1 2 719 575", "crop=718:573:1:2,transpose=2"},
-        {"--angle 180", "hflip,vflip"},
-        {"--angle 100 --region 0 0 361 288", "crop=361:288:0:0,transpose=1"},
-        {"--region 100 50 300 400", "crop=200:350:100:50"},
+        {"--angle 90", "transpose=1", true},
+        {"--angle 90 --region 40 30 680 500", "crop=640:470:40:30,transpose=1", true},
+        {"--angle 270 --region 1 2 719 575", "crop=718:573:1:2,transpose=2", true},
+        {"--angle 180", "hflip,vflip", false},
+        {"--angle 180 --region 100 50 300 400", "crop=200:350:100:50,hflip,vflip", false},
+        {"--angle 100 --region 0 0 361 288", "crop=361:288:0:0,transpose=1", true},
+        {"--region 100 50 300 400", "crop=200:350:100:50", false},
     };
     const std::vector<uint8_t> source = Ffmpeg(W, H, "");
     ASSERT_EQ(source.size(), size_t(W) * H * 3);
     for (const Case& c : cases) {
         MakeSide(W, H, c.options);
-        ReleaseProjectJPXSession(&project);
-        AddRefJPXSession(&project);
-        ASSERT_TRUE(JpxObjectNeedsRender(&object, 1)) << c.options;
+        Reopen(W, H);
+        // The media size is the size the engine renders the picture at.
+        SIZE media{0, 0};
+        GetPLEMediaSize(&media, &object);
+        EXPECT_EQ(media.cx, c.turned ? H : W) << c.options;
+        EXPECT_EQ(media.cy, c.turned ? W : H) << c.options;
         IWOXVideoFrame* input = FrameOf(source, W, H);
         ASSERT_NE(input, nullptr);
-        SIZE size{0, 0};
-        IWOXVideoFrame* out = RenderJpxFrame(input, &object, &size);
-        ASSERT_NE(out, nullptr) << c.options;
-        EXPECT_EQ(size.cx, W);
-        EXPECT_EQ(size.cy, H);
+        IWOXVideoFrame* frame = input;
+        const bool rendered = JpxObjectNeedsRender(&object, 1);
+        // A region alone needs no render: the geometry cuts it from the frame as read.
+        EXPECT_EQ(rendered, std::string(c.options).find("--angle") != std::string::npos) << c.options;
+        if (rendered) {
+            SIZE size{0, 0};
+            frame = RenderJpxFrame(input, &object, &size);
+            ASSERT_NE(frame, nullptr) << c.options;
+            EXPECT_EQ(size.cx, media.cx) << c.options;
+            EXPECT_EQ(size.cy, media.cy) << c.options;
+            EXPECT_EQ(frame->GetBitmapInfo()->biWidth, media.cx) << c.options;
+            EXPECT_EQ(frame->GetBitmapInfo()->biHeight, media.cy) << c.options;
+        }
+        RECT shown{};
+        const std::vector<uint8_t> got = ShownPart(frame, &shown);
         const std::vector<uint8_t> expected = Ffmpeg(W, H, c.filter);
-        const std::vector<uint8_t> got = TopDown(out);
         EXPECT_EQ(got.size(), expected.size()) << c.options;
         EXPECT_TRUE(got == expected) << c.options << " differs from ffmpeg " << c.filter;
-        out->Release();
+        if (frame != input)
+            frame->Release();
+        input->Release();
+    }
+}
+
+TEST_F(JpxEngineTest, OpenJpegPictureShowsTheRegionOnceAsImageMagickCutsIt) {
+    struct Case {
+        int w, h;
+        const char* options;
+        const char* convert; // ImageMagick's steps on the decoded picture
+    } cases[] = {
+        {320, 240, "--angle 90 --region 40 30 300 200", "-crop 260x170+40+30 +repage -rotate 90"},
+        {320, 240, "--angle 270 --region 0 0 160 240", "-crop 160x240+0+0 +repage -rotate 270"},
+        {320, 240, "--angle 180 --region 10 20 311 239", "-crop 301x219+10+20 +repage -rotate 180"},
+        {320, 240, "--region 5 6 7 8", "-crop 2x2+5+6 +repage"},
+        {33, 17, "--angle 90 --region 3 4 20 15", "-crop 17x11+3+4 +repage -rotate 90"},
+    };
+    for (const Case& c : cases) {
+        MakeSide(c.w, c.h, c.options);
+        // The picture as opj_decompress reads the side file's codestream, and ImageMagick's cut.
+        const std::string jp2 = dir.file("side.jp2"), ppm = dir.file("decoded.ppm");
+        const std::string src = dir.file("src.bgr"), want = dir.file("want.bgr");
+        ASSERT_EQ(testsupport::RunCommand("cp '" + Picture() + ".jpx' '" + jp2 +
+                                          "' && opj_decompress -quiet -i '" + jp2 + "' -o '" + ppm +
+                                          "' >/dev/null"),
+                  0);
+        ASSERT_EQ(testsupport::RunCommand("convert '" + ppm + "' -depth 8 'bgr:" + src + "' && convert '" +
+                                          ppm + "' " + c.convert + " -depth 8 'bgr:" + want + "'"),
+                  0)
+            << c.convert;
+        std::ifstream srcIn(src, std::ios::binary), wantIn(want, std::ios::binary);
+        const std::vector<uint8_t> source(std::istreambuf_iterator<char>(srcIn), {});
+        const std::vector<uint8_t> expected(std::istreambuf_iterator<char>(wantIn), {});
+        ASSERT_EQ(source.size(), size_t(c.w) * c.h * 3) << c.options;
+
+        Reopen(c.w, c.h);
+        IWOXVideoFrame* input = FrameOf(source, c.w, c.h);
+        ASSERT_NE(input, nullptr);
+        IWOXVideoFrame* frame = input;
+        if (JpxObjectNeedsRender(&object, 0)) {
+            frame = RenderJpxFrame(input, &object, nullptr);
+            ASSERT_NE(frame, nullptr) << c.options;
+        }
+        SIZE media{0, 0};
+        GetPLEMediaSize(&media, &object);
+        EXPECT_EQ(frame->GetBitmapInfo()->biWidth, media.cx) << c.options;
+        EXPECT_EQ(frame->GetBitmapInfo()->biHeight, media.cy) << c.options;
+        RECT shown{};
+        const std::vector<uint8_t> got = ShownPart(frame, &shown);
+        EXPECT_EQ(got.size(), expected.size()) << c.options;
+        EXPECT_TRUE(got == expected) << c.options << " differs from convert " << c.convert;
+        if (frame != input)
+            frame->Release();
         input->Release();
     }
 }
@@ -156,19 +249,25 @@ TEST_F(JpxEngineTest, QueriesFollowTheSideFile) {
     AddRefJPXSession(&project);
     EXPECT_EQ(GetJpxFileQuarterTurn(Picture().c_str()), 1);
     double angle = 0;
-    RECT rect{0, 0, 360, 288}; // a half-size picture: the region scales with it
+    // Size and region are those of the rendered (turned) picture: 576 x 720, region turned from
+    // (72, 0, 720, 288) to (288, 72, 576, 720); a half-size picture scales it.
+    RECT rect{0, 0, 288, 360};
     ASSERT_EQ(GetJpxObjectInfo(&object, &angle, &rect), S_OK);
     EXPECT_DOUBLE_EQ(angle, 100.0);
-    EXPECT_EQ(rect.left, 36);
-    EXPECT_EQ(rect.top, 0);
-    EXPECT_EQ(rect.right, 360);
-    EXPECT_EQ(rect.bottom, 144);
-    object.ple_OrigSize[0] = 720;
-    object.ple_OrigSize[1] = 576;
+    EXPECT_EQ(rect.left, 144);
+    EXPECT_EQ(rect.top, 36);
+    EXPECT_EQ(rect.right, 288);
+    EXPECT_EQ(rect.bottom, 360);
+    project.pi_Res[0] = 720;
+    project.pi_Res[1] = 576;
     RECT region;
     GetJpxRegionRect(&region, &object, 0);
-    EXPECT_EQ(region.left, 72);
-    EXPECT_EQ(region.bottom, 288);
+    EXPECT_EQ(object.ple_OrigSize[0], 576);
+    EXPECT_EQ(object.ple_OrigSize[1], 720);
+    EXPECT_EQ(region.left, 288);
+    EXPECT_EQ(region.top, 72);
+    EXPECT_EQ(region.right, 576);
+    EXPECT_EQ(region.bottom, 720);
     // Bypassed in this mode: no region.
     object.ple_FXBypassGroups = JPX_BYPASS_FLAG;
     GetJpxRegionRect(&region, &object, 1);
