@@ -1,5 +1,6 @@
 // The cache reader threads (queue order, duplicates, superseded engine frames, the switches,
 // the bounded cooperative stop, crashes) and the threaded frame requests with their results.
+#include "PumpUntil.h"
 #include "frames/AviCache.h"
 #include "frames/FrameCache.h"
 
@@ -110,21 +111,7 @@ public:
     bool hadFrame = false;
 };
 
-// Dispatches the GUI thread's messages until the condition holds (or a generous safety bound).
-template <typename Pred> bool PumpUntil(Pred done) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > 30000)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
-    return true;
-}
+using testsupport::PumpUntil;
 
 class CacheThreadTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include "Formate/import/ImportInterfaces.h"
 #include "Formate/import/VideoReaderWrapper.h"
 #include "Formate/import/vids_avi.h"
+#include "PumpUntil.h"
 #include "TestSupport.h"
 
 #include "audio/samples/PlaybackState.h"
@@ -91,20 +92,7 @@ const TPlaybackHooks kPlayback = {[](ProjektInfo*, uint32_t) { return g_playing;
 
 HWND g_monitor = nullptr;
 
-template <typename Pred> bool PumpUntil(Pred done) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > 30000)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
-    return true;
-}
+using testsupport::PumpUntil;
 
 class ObjectFramesTest : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // Photo objects rendered by the engine through their photo cache, prepared on the picture worker,
 // written as JPEG files for the disc host; the pictures checked against ImageMagick and PIL.
+#include "PumpUntil.h"
 #include "video/Video3Picture.h"
 
 #include "audio/samples/SaveSampleBase.h"
@@ -241,20 +242,7 @@ TEST_F(PhotoObjectRenderTest, ObjectAtAPositionIsWrittenAsJpeg) {
 
 namespace {
 
-template <typename Pred> bool PumpUntil(Pred done) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > 30000)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
-    return true;
-}
+using testsupport::PumpUntil;
 
 } // namespace
 
