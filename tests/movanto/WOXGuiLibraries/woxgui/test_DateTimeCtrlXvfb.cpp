@@ -276,8 +276,9 @@ protected:
             n += l == line;
         return n;
     }
+    // The bounds are generous: a loaded machine can hold the peer for seconds.
     bool AwaitEvent(const std::string& line, int count) {
-        for (int waits = 0; waits < 100; ++waits) {
+        for (int waits = 0; waits < 600; ++waits) {
             if (fs::exists(shown_.path() / "events") && CountEvents(line) >= count)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -335,7 +336,7 @@ TEST_F(DateTimeCtrlOnXvfb, ClicksOpenTheCalendarAndPickTheDaysPythonNames) {
     for (int day : {1, 17, 31, 28}) {
         ASSERT_EQ(xvfb_->Xdotool("mousemove " + button + " click 1"), 0);
         const fs::path opened = shown_.path() / ("open" + std::to_string(++openings));
-        ASSERT_TRUE(testsupport::WaitForFile(opened, 10000)) << day << "\n"
+        ASSERT_TRUE(testsupport::WaitForFile(opened, 30000)) << day << "\n"
                                                              << ReadFileText(shown_.file("peer.log"));
         std::istringstream open(ReadFileText(opened));
         RECT calendar{};
@@ -371,7 +372,7 @@ TEST_F(DateTimeCtrlOnXvfb, ClicksOpenTheCalendarAndPickTheDaysPythonNames) {
     }
     // Escape closes the calendar without a change.
     ASSERT_EQ(xvfb_->Xdotool("mousemove " + button + " click 1"), 0);
-    ASSERT_TRUE(testsupport::WaitForFile(shown_.path() / ("open" + std::to_string(++openings)), 10000));
+    ASSERT_TRUE(testsupport::WaitForFile(shown_.path() / ("open" + std::to_string(++openings)), 30000));
     ASSERT_EQ(xvfb_->Xdotool("key Escape"), 0);
     EXPECT_TRUE(AwaitEvent("closeup", openings));
     std::istringstream in(ReadFileText(shown_.path() / "events"));
