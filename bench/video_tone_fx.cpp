@@ -103,17 +103,13 @@ void BM_InverseBesideNegate(benchmark::State& state) {
         AV_PIX_FMT_RGB24, "[in]negate[out]");
 }
 
-void BM_BlurBesideConvolution(benchmark::State& state) {
+// The blur and sharpen step beside ffmpeg's convolution of every plane with the step's matrix.
+void BlurSharpenBesideConvolution(benchmark::State& state, EffectParamId id, int32_t value,
+                                  const std::string& matrix, const std::string& rdiv) {
     Frame f;
-    Object obj({{RFX_BLUR, 0}}); // a = 32768: the 5 × 5 kernel
-    float k[49];
-    int n = 0;
-    BuildBoxBlurKernel(0, k, &n);
-    std::string m;
-    for (int i = 0; i < 25; ++i)
-        m += (i ? " " : "") + std::to_string(int(k[i] * 10000.0f + 0.5f));
-    const std::string g = "[in]convolution=0m='" + m + "':1m='" + m + "':2m='" + m +
-                          "':0rdiv=1/10000:1rdiv=1/10000:2rdiv=1/10000[out]";
+    Object obj({{id, value}});
+    const std::string g = "[in]convolution=0m='" + matrix + "':1m='" + matrix + "':2m='" + matrix +
+                          "':0rdiv=" + rdiv + ":1rdiv=" + rdiv + ":2rdiv=" + rdiv + "[out]";
     Compare(
         state,
         [&] {
@@ -123,19 +119,19 @@ void BM_BlurBesideConvolution(benchmark::State& state) {
         AV_PIX_FMT_GBRP, g.c_str());
 }
 
+void BM_BlurBesideConvolution(benchmark::State& state) {
+    float k[49];
+    int n = 0;
+    BuildBoxBlurKernel(0, k, &n); // a = 32768: the 5 × 5 kernel
+    std::string m;
+    for (int i = 0; i < 25; ++i)
+        m += (i ? " " : "") + std::to_string(int(k[i] * 10000.0f + 0.5f));
+    BlurSharpenBesideConvolution(state, RFX_BLUR, 0, m, "1/10000");
+}
+
 void BM_SharpenBesideConvolution(benchmark::State& state) {
-    Frame f;
-    Object obj({{RFX_SHARPEN, 32767}}); // m = 11
-    const char* m = "-11 -11 -11 -11 120 -11 -11 -11 -11";
-    const std::string g = std::string("[in]convolution=0m='") + m + "':1m='" + m + "':2m='" + m +
-                          "':0rdiv=1/32:1rdiv=1/32:2rdiv=1/32[out]";
-    Compare(
-        state,
-        [&] {
-            DoBlurSharpenFX(&f.header, f.bits.data(), nullptr, nullptr, &obj.o, &obj.sample, 0, CEffFlags(),
-                            8, 0);
-        },
-        AV_PIX_FMT_GBRP, g.c_str());
+    // Full strength: the neighbours weigh -11.
+    BlurSharpenBesideConvolution(state, RFX_SHARPEN, 32767, "-11 -11 -11 -11 120 -11 -11 -11 -11", "1/32");
 }
 
 void BM_ContourBesideSobel(benchmark::State& state) {
