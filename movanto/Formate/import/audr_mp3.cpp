@@ -198,18 +198,59 @@ bool ReadID3v1Texts(const char* path, TID3v1Texts* texts) {
 
 namespace {
 
+char* CopyInfoText(const char* text);
+
 void ReplaceInfoText(char** slot, const char* text) {
-    const int32_t size = int32_t(std::strlen(text) + 1);
-    auto* copy = static_cast<char*>(CoreAlloc(size, PI_INFO_TEXT_MEMTYPE));
+    char* copy = CopyInfoText(text);
     if (!copy)
         return;
-    std::memcpy(copy, text, size_t(size));
     if (*slot)
         CoreFree(*slot, int32_t(std::strlen(*slot) + 1), PI_INFO_TEXT_MEMTYPE);
     *slot = copy;
 }
 
+char* CopyInfoText(const char* text) {
+    const int32_t size = int32_t(std::strlen(text) + 1);
+    auto* copy = static_cast<char*>(CoreAlloc(size, PI_INFO_TEXT_MEMTYPE));
+    if (copy)
+        std::memcpy(copy, text, size_t(size));
+    return copy;
+}
+
+void TrimTrailingBlanks(char* text) {
+    size_t n = std::strlen(text);
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t'))
+        text[--n] = '\0';
+}
+
 } // namespace
+
+void FreeID3Comment(char* comment) {
+    if (comment)
+        CoreFree(comment, int32_t(std::strlen(comment) + 1), PI_INFO_TEXT_MEMTYPE);
+}
+
+bool LookUpID3Trimmed(const char* path, ProjektInfo* project, int32_t* year, char** comment) {
+    TID3v1Texts texts;
+    if (!ReadID3v1Texts(path, &texts))
+        return false;
+    for (char* text : {texts.title, texts.artist, texts.album, texts.year, texts.comment})
+        TrimTrailingBlanks(text);
+    if (project) {
+        ReplaceInfoText(&project->pi_InfoName, texts.title);
+        ReplaceInfoText(&project->pi_InfoArtist, texts.artist);
+        ReplaceInfoText(&project->pi_InfoAlbum, texts.album);
+    }
+    if (year) {
+        int32_t value = 0;
+        for (const char* c = texts.year; *c >= '0' && *c <= '9'; ++c)
+            value = value * 10 + (*c - '0');
+        *year = value;
+    }
+    if (comment)
+        *comment = CopyInfoText(texts.comment);
+    return true;
+}
 
 void LookUpID3(const char* path, ProjektInfo* project) {
     TID3v1Texts texts;

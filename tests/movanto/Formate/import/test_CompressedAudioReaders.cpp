@@ -228,6 +228,69 @@ TEST(Mp3Tags, LookUpTakesTitleArtistAndAlbum) {
     }
 }
 
+// The recording side's look-up on tags that python packs with blank padding: every text as
+// python's rstrip(' ') leaves it, the year as a number, the comment handed out; no tag: false.
+TEST(Mp3Tags, TrimmedLookUpDropsTrailingBlanks) {
+    testsupport::ScopedTempDir dir;
+    struct Case {
+        const char* name;
+        const char* fields; // title|artist|album|year|comment, padded with blanks; null: no tag
+        int32_t year;
+    };
+    const Case cases[] = {
+        {"Padded", "Song  with  gaps|Singer|Record|1999|A comment", 1999},
+        {"FullFields", "A title that fills thirty chrs|Artist||2024|Thirty characters of comment!", 2024},
+        {"ShortYear", "T|||19|", 19},
+        {"NoYear", "T|A|B||   ", 0},
+        {"NoTag", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(std::string(c.name) + ".mp3");
+        const std::string py = testsupport::SystemPython();
+        std::string expected = "old title|old artist|old album";
+        std::string comment;
+        if (c.fields) {
+            const std::string script =
+                "import sys\nf = sys.argv[2].split('|')\n"
+                "w = lambda s, n: s.encode().ljust(n, b' ')[:n]\n"
+                "tag = b'TAG' + w(f[0], 30) + w(f[1], 30) + w(f[2], 30) + w(f[3], 4) + w(f[4], 30) + b'\\x0c'\n"
+                "open(sys.argv[1], 'wb').write(b'x' * 4000 + tag)\n"
+                "print('|'.join(s.rstrip(' ') for s in f))\n";
+            testsupport::WriteFileText(dir.file("tag.py"), script);
+            std::string out;
+            ASSERT_EQ(testsupport::RunCommand(py + " " + dir.file("tag.py") + " '" + path + "' '" + c.fields + "'", &out), 0)
+                << out;
+            out = out.substr(0, out.find('\n'));
+            const size_t third = out.find('|', out.find('|', out.find('|') + 1) + 1);
+            expected = out.substr(0, third);
+            comment = out.substr(out.rfind('|') + 1);
+        } else {
+            testsupport::WriteFileText(path, std::string(4000, 'x'));
+        }
+        ProjektInfo project{};
+        SetInfoText(&project.pi_InfoName, "old title");
+        SetInfoText(&project.pi_InfoArtist, "old artist");
+        SetInfoText(&project.pi_InfoAlbum, "old album");
+        int32_t year = -1;
+        char* text = nullptr;
+        EXPECT_EQ(LookUpID3Trimmed(path.c_str(), &project, &year, &text), c.fields != nullptr);
+        EXPECT_EQ(std::string(project.pi_InfoName) + "|" + project.pi_InfoArtist + "|" + project.pi_InfoAlbum,
+                  expected);
+        if (c.fields) {
+            EXPECT_EQ(year, c.year);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(std::string(text), comment);
+        } else {
+            EXPECT_EQ(year, -1);
+            EXPECT_EQ(text, nullptr);
+        }
+        FreeID3Comment(text);
+        FreeTagTexts(&project);
+    }
+    EXPECT_FALSE(LookUpID3Trimmed(nullptr, nullptr, nullptr, nullptr));
+}
+
 // The published frame table opens the file again without a scan; bad state is not trusted.
 TEST(Mp3Reader, StateSparesTheScan) {
     if (!testsupport::HaveTool("ffmpeg"))
