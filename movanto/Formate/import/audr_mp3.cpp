@@ -8,6 +8,7 @@
 #include "core/ID3v2.h"
 #include "core/Logger.h"
 #include "core/SystemInfo.h"
+#include "core/TextHelpers.h"
 #include "model/records/ProjektInfo.h"
 
 #include <mp3util.h>
@@ -24,6 +25,7 @@ namespace {
 constexpr int32_t kProbeBytes = 102400;
 constexpr int32_t kScanBlock = 32768;
 constexpr int32_t kRunInFrames = 6;
+constexpr UINT kCheckingMp3FileTitle = 1961; // "Vérification fichier MP3..."
 constexpr int32_t kExtraFrames = 10;
 
 // The process-wide MP3 lock: the decoder component is not reentrant.
@@ -337,7 +339,7 @@ STDMETHODIMP CMP3Reader::OpenAudio(const char* path, const WOXAudioReaderState* 
     if (!fromState) {
         auto* progress = static_cast<IWOXUserInterfaceCallback*>(userInterface);
         if (progress)
-            progress->OpenProgress("Vérification fichier MP3...", 0,
+            progress->OpenProgress(LoadResString(kCheckingMp3FileTitle), 0,
                                    int32_t(std::min<int64_t>(m_FileSize, INT32_MAX)));
         {
             Mp3Lock lock;

@@ -292,6 +292,28 @@ TEST(Mp3Tags, TrimmedLookUpDropsTrailingBlanks) {
 }
 
 // The published frame table opens the file again without a scan; bad state is not trusted.
+// The progress display as the program hands it to a reader: what was opened, how often.
+struct ProgressRecorder final : IWOXUserInterfaceCallback {
+    std::string title;
+    int opened = 0, closed = 0;
+    STDMETHODIMP QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP OpenProgress(const char* text, int32_t, int32_t) override {
+        title = text ? text : "";
+        ++opened;
+        return S_OK;
+    }
+    STDMETHODIMP StepProgress(int64_t) override { return S_OK; }
+    STDMETHODIMP CloseProgress() override {
+        ++closed;
+        return S_OK;
+    }
+};
+
 TEST(Mp3Reader, StateSparesTheScan) {
     if (!testsupport::HaveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg missing";
@@ -300,7 +322,11 @@ TEST(Mp3Reader, StateSparesTheScan) {
     const std::string path = dir.file("in.mp3");
     ASSERT_TRUE(MakeMp3(path, "-ac 2 -b:a 128k"));
     Reader first(CreateMP3Reader());
-    ASSERT_EQ(first.r->OpenAudio(path.c_str(), nullptr, 0, nullptr), S_OK);
+    ProgressRecorder scanning;
+    ASSERT_EQ(first.r->OpenAudio(path.c_str(), nullptr, 0, &scanning), S_OK);
+    EXPECT_EQ(scanning.title, "Vérification fichier MP3...");
+    EXPECT_EQ(scanning.opened, 1);
+    EXPECT_EQ(scanning.closed, 1);
     const WOXAudioReaderInfo info = InfoOf(first.r);
     ASSERT_EQ(info.ari_State.ars_Type, ARS_TYPE_MP3_FRAME_TABLE);
     std::vector<uint8_t> table(static_cast<const uint8_t*>(info.ari_State.ars_Data),
@@ -309,8 +335,10 @@ TEST(Mp3Reader, StateSparesTheScan) {
     const WOXAudioReaderState state{ARS_TYPE_MP3_FRAME_TABLE, info.ari_State.ars_Size, table.data()};
     const int32_t scans = CMP3Reader::FrameTableScans();
     Reader second(CreateMP3Reader());
-    ASSERT_EQ(second.r->OpenAudio(path.c_str(), &state, 0, nullptr), S_OK);
+    ProgressRecorder spared;
+    ASSERT_EQ(second.r->OpenAudio(path.c_str(), &state, 0, &spared), S_OK);
     EXPECT_EQ(CMP3Reader::FrameTableScans(), scans);
+    EXPECT_EQ(spared.opened, 0) << "no scan, no progress";
     EXPECT_EQ(InfoOf(second.r).ari_Length, info.ari_Length);
     // Offsets past the file: scanned again.
     std::vector<uint32_t> wrong(10, 0xFFFFFF00u);
