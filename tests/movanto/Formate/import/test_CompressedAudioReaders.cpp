@@ -4,6 +4,8 @@
 #include "RuViCore/CoreMemory.h"
 #include "model/records/ProjektInfo.h"
 
+#include "ProgressRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -292,28 +294,6 @@ TEST(Mp3Tags, TrimmedLookUpDropsTrailingBlanks) {
 }
 
 // The published frame table opens the file again without a scan; bad state is not trusted.
-// The progress display as the program hands it to a reader: what was opened, how often.
-struct ProgressRecorder final : IWOXUserInterfaceCallback {
-    std::string title;
-    int opened = 0, closed = 0;
-    STDMETHODIMP QueryInterface(REFIID, void** out) override {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP OpenProgress(const char* text, int32_t, int32_t) override {
-        title = text ? text : "";
-        ++opened;
-        return S_OK;
-    }
-    STDMETHODIMP StepProgress(int64_t) override { return S_OK; }
-    STDMETHODIMP CloseProgress() override {
-        ++closed;
-        return S_OK;
-    }
-};
-
 TEST(Mp3Reader, StateSparesTheScan) {
     if (!testsupport::HaveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg missing";
