@@ -79,7 +79,7 @@ public:
 
 } // namespace
 
-int RunListboxPage(int mode, const std::string& capturePath, int exitAfter) {
+int RunListboxPage(const std::vector<int>& modes, const std::string& capturePath, int exitAfter) {
     PageWindow page;
     if (!page.CreateEx(0, nullptr, "Movanto", WS_POPUP | WS_VISIBLE, 40, 40, 640, 400, nullptr, nullptr))
         return 1;
@@ -114,7 +114,8 @@ int RunListboxPage(int mode, const std::string& capturePath, int exitAfter) {
         }
     }
     view->ExpandItem(nullptr, TRUE, TRUE);
-    view->SetViewMode(mode);
+    for (int mode : modes)
+        view->SetViewMode(mode);
     page.UpdateWindow();
     // Where the rows are on the screen (the item area's top-left corner and the row height).
     RECT area{}, window{};
@@ -122,6 +123,8 @@ int RunListboxPage(int mode, const std::string& capturePath, int exitAfter) {
     view->GetControl()->GetWindowRect(&window);
     std::printf("skindemo: list box rows at %ld %ld height %d\n", static_cast<long>(window.left + area.left),
                 static_cast<long>(window.top + area.top), view->GetControl()->GetItemHeight());
+    std::printf("skindemo: list box area size %ld %ld\n", static_cast<long>(area.right - area.left),
+                static_cast<long>(area.bottom - area.top));
     std::printf("skindemo: list box mode %d\n", view->GetViewMode());
     std::fflush(stdout);
     constexpr UINT_PTR kExit = 7490;
