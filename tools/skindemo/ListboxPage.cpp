@@ -113,7 +113,8 @@ public:
             return 0;
         }
         if (message == WM_KEYDOWN && wParam == VK_F6 && !capturePath.empty()) {
-            std::printf("skindemo: list box captured %d\n", win32::CaptureWindow(m_hWnd, capturePath) ? 1 : 0);
+            std::printf("skindemo: list box captured %d\n",
+                        win32::CaptureWindow(m_hWnd, capturePath) ? 1 : 0);
             std::fflush(stdout);
             return 0;
         }

@@ -38,9 +38,8 @@ TEST_P(ListboxPageModes, IconsAndCheckBoxesSitAtTheirAnchors) {
     testsupport::ScopedTempDir dir;
     const std::string capture = dir.file("page.png");
     std::string out;
-    ASSERT_EQ(testsupport::RunCommand("MOVANTO_HEADLESS=1 " + skindemo + " --listbox " +
-                                          c.modes + " --capture " + capture +
-                                          " --exit-after 0 2>&1",
+    ASSERT_EQ(testsupport::RunCommand("MOVANTO_HEADLESS=1 " + skindemo + " --listbox " + c.modes +
+                                          " --capture " + capture + " --exit-after 0 2>&1",
                                       &out),
               0)
         << out;
@@ -57,8 +56,8 @@ TEST_P(ListboxPageModes, IconsAndCheckBoxesSitAtTheirAnchors) {
     std::string result;
     EXPECT_EQ(testsupport::RunCommand(python + " " + script + " " + capture + " " + c.modes + " " +
                                           std::to_string(x - kPageLeft) + " " + std::to_string(y - kPageTop) +
-                                          " " + std::to_string(height) + " " + std::to_string(areaWidth) + " " +
-                                          std::to_string(areaHeight) + " 2>&1",
+                                          " " + std::to_string(height) + " " + std::to_string(areaWidth) +
+                                          " " + std::to_string(areaHeight) + " 2>&1",
                                       &result),
               0)
         << result;

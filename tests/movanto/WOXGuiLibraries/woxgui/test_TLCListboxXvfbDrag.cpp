@@ -114,24 +114,24 @@ TEST(TLCListboxOnXvfb, DragsClicksAndChecksFollowTheModel) {
     auto rowY = [&](int row) { return std::to_string(y + row * height + height / 2); };
     auto label = [&](int row) { return std::to_string(x + 150) + " " + rowY(row); };
     const Step steps[] = {
-        {"click 4", 0},    // "Clip 0.1"
-        {"ctrl 7", 0},     // "Clip 0.2" joins
-        {"press 4", 0},    // a plain press keeps both until ...
-        {"release", 0},    // ... the release, which leaves "Clip 0.1" alone and ends in a slow click
-        {"double 4", 0},   // folds it up; no slow click
-        {"drag 4 1", 0},   // in front of "Clip 0.0"
-        {"click 3", 0},    // "Scene 0" of "Clip 0.0"
-        {"drag 3 9", 0},   // in front of "Clip 1.0": now a child of "Folder 1"
-        {"ctrl 6", 0},     // "Scene 1" of "Clip 0.2" joins
-        {"out 8", 0},      // both dragged to another window, in the order shown
-        {"check 5", 2},    // "Scene 0" of "Clip 0.2": its clip and folder partly checked
-        {"check 6", 2},    // the selected "Scene 1": the other selected row follows
-        {"check 5", 2},    // unchecked again: the clip stays checked, partly
-        {"check 6", 2},    // nothing checked below: clip and folders unchecked
-        {"shift 2", 0},    // the run from the current row, "Scene 1", up to "Clip 0.0"
+        {"click 4", 0},  // "Clip 0.1"
+        {"ctrl 7", 0},   // "Clip 0.2" joins
+        {"press 4", 0},  // a plain press keeps both until ...
+        {"release", 0},  // ... the release, which leaves "Clip 0.1" alone and ends in a slow click
+        {"double 4", 0}, // folds it up; no slow click
+        {"drag 4 1", 0}, // in front of "Clip 0.0"
+        {"click 3", 0},  // "Scene 0" of "Clip 0.0"
+        {"drag 3 9", 0}, // in front of "Clip 1.0": now a child of "Folder 1"
+        {"ctrl 6", 0},   // "Scene 1" of "Clip 0.2" joins
+        {"out 8", 0},    // both dragged to another window, in the order shown
+        {"check 5", 2},  // "Scene 0" of "Clip 0.2": its clip and folder partly checked
+        {"check 6", 2},  // the selected "Scene 1": the other selected row follows
+        {"check 5", 2},  // unchecked again: the clip stays checked, partly
+        {"check 6", 2},  // nothing checked below: clip and folders unchecked
+        {"shift 2", 0},  // the run from the current row, "Scene 1", up to "Clip 0.0"
     };
-    std::string modelCommand = python + " " + MOVANTO_SOURCE_DIR +
-                               "/tests/movanto/WOXGuiLibraries/woxgui/scripts/listbox_model.py";
+    std::string modelCommand =
+        python + " " + MOVANTO_SOURCE_DIR + "/tests/movanto/WOXGuiLibraries/woxgui/scripts/listbox_model.py";
     for (const Step& s : steps)
         modelCommand += std::string(" '") + s.model + "'";
     std::string modelOut;
@@ -160,9 +160,10 @@ TEST(TLCListboxOnXvfb, DragsClicksAndChecksFollowTheModel) {
         else if (op == "double")
             input = "mousemove " + label(row) + " click --repeat 2 --delay 60 1";
         else if (op == "drag") // past the drag threshold, then onto the target row
-            input = "mousemove " + label(row) + " mousedown 1 sleep 0.2 mousemove " + std::to_string(x + 150) + " " +
-                    std::to_string(y + row * height + height / 2 + (to < row ? -8 : 8)) + " sleep 0.2 mousemove " +
-                    label(to) + " sleep 0.2 mouseup 1";
+            input = "mousemove " + label(row) + " mousedown 1 sleep 0.2 mousemove " +
+                    std::to_string(x + 150) + " " +
+                    std::to_string(y + row * height + height / 2 + (to < row ? -8 : 8)) +
+                    " sleep 0.2 mousemove " + label(to) + " sleep 0.2 mouseup 1";
         else if (op == "out") // sideways out of the list, so that it does not scroll
             input = "mousemove " + label(row) + " mousedown 1 sleep 0.2 mousemove 600 " + rowY(row) +
                     " sleep 0.2 mousemove 760 " + rowY(row) + " sleep 0.3 mouseup 1";
@@ -178,8 +179,10 @@ TEST(TLCListboxOnXvfb, DragsClicksAndChecksFollowTheModel) {
         const std::vector<std::string> want = Split(expected[i], '\t');
         ASSERT_EQ(want.size(), 6u) << expected[i];
         EXPECT_EQ(Lines(text, "skindemo: list box state ").back(), want[0]) << "after " << model;
-        EXPECT_EQ(std::to_string(Lines(text, "skindemo: list box command 1").size()), want[1]) << "after " << model;
-        EXPECT_EQ(std::to_string(Lines(text, "skindemo: list box command 2").size()), want[2]) << "after " << model;
+        EXPECT_EQ(std::to_string(Lines(text, "skindemo: list box command 1").size()), want[1])
+            << "after " << model;
+        EXPECT_EQ(std::to_string(Lines(text, "skindemo: list box command 2").size()), want[2])
+            << "after " << model;
         EXPECT_EQ(Join(Lines(text, "skindemo: list box slow click ")), want[3]) << "after " << model;
         EXPECT_EQ(Join(Lines(text, "skindemo: list box dropped outside ")), want[4]) << "after " << model;
         band = want[5];
@@ -194,8 +197,8 @@ TEST(TLCListboxOnXvfb, DragsClicksAndChecksFollowTheModel) {
     do {
         testsupport::RunCommand(env + "timeout 20 import -window " + window + " " + shown + " 2>&1");
         metric.clear();
-        testsupport::RunCommand("compare -metric AE " + shown + " " + self + " " + dir.file("diff.png") + " 2>&1",
-                                &metric);
+        testsupport::RunCommand(
+            "compare -metric AE " + shown + " " + self + " " + dir.file("diff.png") + " 2>&1", &metric);
         metric = Trim(metric);
         if (metric == "0")
             break;
@@ -204,9 +207,9 @@ TEST(TLCListboxOnXvfb, DragsClicksAndChecksFollowTheModel) {
     EXPECT_EQ(metric, "0");
     std::string rows;
     testsupport::RunCommand(python + " " + MOVANTO_SOURCE_DIR +
-                                "/tests/movanto/WOXGuiLibraries/woxgui/scripts/listbox_selection.py " + shown + " " +
-                                std::to_string(x - kPageLeft) + " " + std::to_string(y - kPageTop) + " " +
-                                std::to_string(height) + " 2>&1",
+                                "/tests/movanto/WOXGuiLibraries/woxgui/scripts/listbox_selection.py " +
+                                shown + " " + std::to_string(x - kPageLeft) + " " +
+                                std::to_string(y - kPageTop) + " " + std::to_string(height) + " 2>&1",
                             &rows);
     EXPECT_EQ(Trim(rows), band);
     testsupport::StopProcess(pid);

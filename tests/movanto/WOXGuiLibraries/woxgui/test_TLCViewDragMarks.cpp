@@ -32,14 +32,16 @@ struct MarkCase {
     const char* name;
     int viewMode;
     Mark mark;
-    RECT rect; // the item's rectangle; a row's right edge becomes the item area's
+    RECT rect;         // the item's rectangle; a row's right edge becomes the item area's
     const char* shape; // what the script lays out
 };
 
-void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MarkCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-constexpr COLORREF kPen = RGB(255, 0, 0);      // the item text colour
-constexpr COLORREF kBrush = RGB(0, 0, 255);    // the brush the device context holds
+constexpr COLORREF kPen = RGB(255, 0, 0);       // the item text colour
+constexpr COLORREF kBrush = RGB(0, 0, 255);     // the brush the device context holds
 constexpr COLORREF kSelection = RGB(0, 255, 0); // the active selection colour
 
 const char* const kScript = R"PY(
@@ -199,10 +201,10 @@ TEST_P(TLCViewDragMarks, PolygonsLieOnTheirVertices) {
     testsupport::WriteFileText(dir.file("marks.py"), kScript);
     std::string out;
     EXPECT_EQ(testsupport::RunCommand(python + " " + dir.file("marks.py") + " " + dir.file("item.raw") + " " +
-                                          std::to_string(kW) + " " + std::to_string(kH) + " " + c.shape + " " +
-                                          std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
-                                          std::to_string(rect.right) + " " + std::to_string(rect.bottom) +
-                                          " 2>&1",
+                                          std::to_string(kW) + " " + std::to_string(kH) + " " + c.shape +
+                                          " " + std::to_string(rect.left) + " " + std::to_string(rect.top) +
+                                          " " + std::to_string(rect.right) + " " +
+                                          std::to_string(rect.bottom) + " 2>&1",
                                       &out),
               0)
         << out;
