@@ -55,7 +55,7 @@ std::vector<std::string> Split(const std::string& s, char separator) {
         out.push_back(part);
     if (!s.empty() && s.back() == separator)
         out.emplace_back();
-    return out;
+    return out; // none for an empty text
 }
 
 std::string Join(const std::vector<std::string>& parts) {
@@ -175,9 +175,14 @@ TEST(TLCListboxOnXvfb, DragsClicksAndChecksFollowTheModel) {
         std::this_thread::sleep_for(std::chrono::milliseconds(settle));
         ASSERT_EQ(xvfb.Xdotool("key F5"), 0);
         ASSERT_TRUE(AwaitLines(log, "skindemo: list box state ", ++states, 5000)) << model;
-        const std::string text = testsupport::ReadFileText(log);
         const std::vector<std::string> want = Split(expected[i], '\t');
         ASSERT_EQ(want.size(), 6u) << expected[i];
+        // A late timer on a loaded machine: what the model expects by now is given a while.
+        AwaitLines(log, "skindemo: list box command 1", std::stoul(want[1]), 5000);
+        AwaitLines(log, "skindemo: list box command 2", std::stoul(want[2]), 5000);
+        AwaitLines(log, "skindemo: list box slow click ", Split(want[3], ';').size(), 5000);
+        AwaitLines(log, "skindemo: list box dropped outside ", Split(want[4], ';').size(), 5000);
+        const std::string text = testsupport::ReadFileText(log);
         EXPECT_EQ(Lines(text, "skindemo: list box state ").back(), want[0]) << "after " << model;
         EXPECT_EQ(std::to_string(Lines(text, "skindemo: list box command 1").size()), want[1])
             << "after " << model;
