@@ -9,9 +9,10 @@
 #          columns) or grouped grid (modes 7 and 8: each folder a row, its clips as cells left
 #          to right below it, the scenes not shown); the view is handed the cell's picture
 #          rectangle (the large picture size, centred at the cell's top), frames it light at the
-#          left and top and dark at the right and bottom, and anchors its check box there. The
-#          cell and picture sizes are the control's defaults (64 and 32), or the tile size
-#          (92-pixel picture box, padding 4, two 17-pixel lines) once mode 4 has been shown.
+#          left and top and dark at the right and bottom, anchors its check box there and keeps
+#          the label in the tile's text rectangle centred on it. The cell and picture sizes are
+#          the control's defaults (64 and 32), or the tile size (92-pixel picture box, padding 4,
+#          two 17-pixel lines) once mode 4 has been shown.
 # The page's icons are squares framed in black (the mask colour): the expanded icon red, the
 # unchecked box grey.
 # Usage: check_listbox_modes.py CAPTURE MODES OX OY ROWHEIGHT [AREAWIDTH AREAHEIGHT]
@@ -135,9 +136,11 @@ elif mode in (6, 7, 8):
     dark = np.zeros_like(inside)
     free = inside.copy()  # where neither text nor a check box can lie
     text = np.zeros_like(inside)  # the label rectangles of the cells
+    free_rows = np.ones_like(inside)  # outside the rows
     for top in row_tops:
         t = oy + top
         free[t:t + rh, :] = False
+        free_rows[t:t + rh, :] = False
         red[t + (rh - 11) // 2 + 1:t + (rh - 11) // 2 + 10, ox + (INDENT - 11) // 2 + 1:ox + (INDENT - 11) // 2 + 10] = True
         by = (t + t + rh - 1) // 2 - 6
         grey[by + 1:by + 12, ox + INDENT + 1:ox + INDENT + 12] = True
@@ -165,6 +168,17 @@ elif mode in (6, 7, 8):
         if wrong.any():
             ys, xs = np.nonzero(wrong)
             fail('%s pixels differ from the model at %d places, first (%d, %d)' % (name, len(ys), xs[0], ys[0]))
+    # Anything else painted (the labels' ink) lies in a row or in a cell's label rectangle.
+    painted = inside & ~(img == (255, 255, 255)).all(axis=2)
+    allowed = light | dark | text | ~free_rows
+    for (x, y) in cells:
+        l, t = ox + x + cw // 2 - lw // 2, oy + y
+        by = (t + t + lh) // 2 - 6
+        allowed[by:by + 13, l:l + 13] = True
+    stray = painted & ~allowed
+    if stray.any():
+        ys, xs = np.nonzero(stray)
+        fail('%d pixels painted outside rows, frames, check boxes and labels, first (%d, %d)' % (len(ys), xs[0], ys[0]))
     for name, want, colour in (('light', light, LIGHT), ('dark', dark, DARK)):
         got = (img == colour).all(axis=2) & free
         want = want & free
