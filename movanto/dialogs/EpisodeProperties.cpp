@@ -13,6 +13,7 @@
 #include "model/UndoHistory.h"
 #include "model/records/ProjektInfo.h"
 #include "project/MovieDiscLink.h"
+#include "project/ProjectFileHelpers.h"
 #include "project/SaveLinks.h"
 
 #include "RuViCore/CoreMemory.h"
@@ -267,13 +268,20 @@ void CEpisodeProperties::OnExtended() {
     extended.DoModal();
 }
 
+uint32_t CEpisodeProperties::MovieImportFlags() {
+    // The program's option for the second set of import flags adds "no sound object for a video".
+    constexpr uint32_t kSecondImportFlagsOption = 0x10000000u;
+    return (QueryProgramOptionWord() & kSecondImportFlagsOption) ? 0x9000u : 0x1000u;
+}
+
 void CEpisodeProperties::ImportChosenFiles() {
     if (!m_pMovie || m_importFiles.GetSize() == 0)
         return;
+    const uint32_t flags = MovieImportFlags();
     int imported = 0;
     for (INT_PTR i = 0; i < m_importFiles.GetSize(); ++i)
-        if (LoadFileIntoArrangement(m_importFiles[i], m_importFiles[i], 0, 0x7FFFFFFF, m_pMovie, 2, 1, 0,
-                                    0x1000u, -1))
+        if (LoadFileIntoArrangement(m_importFiles[i], m_importFiles[i], 0, 0x7FFFFFFF, m_pMovie, 2, 1, 0, flags,
+                                    -1))
             ++imported;
     if (imported)
         PushUndoProjekt(m_pMovie);

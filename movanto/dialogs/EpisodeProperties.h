@@ -129,6 +129,9 @@ public:
     // to be applied), remembers the first file's folder and shows the count.
     void AddImportFiles(const CStringArray& files);
     const CStringArray& GetImportFiles() const { return m_importFiles; }
+    // The import flags of the chosen files: 0x1000, or 0x9000 under the program's option
+    // 0x10000000.
+    static uint32_t MovieImportFlags();
 
 protected:
     afx_msg BOOL OnEraseBkgnd(CDC* dc);

@@ -1,5 +1,6 @@
 #include "dialogs/NewProjectDialog.h"
 
+#include "dialogs/CleaningWizardParts.h"
 #include "dialogs/DiscHostServices.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/FileUtilities.h"
@@ -25,6 +26,7 @@
 #include "WOXMenu.h"
 #include "WOXTemplateCache.h"
 
+#include <afxcmn.h>
 #include <afxdialog.h>
 
 #include <algorithm>
@@ -316,7 +318,9 @@ CNewProjDefSetDlg::CNewProjDefSetDlg(char* resultBuffer, NewProjectRequest* requ
     SuggestName();
 }
 
-CNewProjDefSetDlg::~CNewProjDefSetDlg() = default;
+CNewProjDefSetDlg::~CNewProjDefSetDlg() {
+    delete m_pIcons;
+}
 
 void CNewProjDefSetDlg::SuggestName() {
     CString folder = ProjectFolder();
@@ -375,6 +379,7 @@ BOOL CNewProjDefSetDlg::OnInitDialog() {
     RegisterControl("IDC_OLDPROJECTS_COMBO", IDC_NP_OLD_PROJECTS, &m_oldProjects);
     RegisterControl("IDC_DISCTYPE_SELECTOR_COMBO", IDC_NP_DISC_KIND, &m_discKinds);
     RegisterControl("IDC_NEWPROJ_ARRANGEMENT_PRESETS", IDC_NP_PRESETS, &m_presets);
+    m_oldProjects.GetDropDownMenu().GetListeners().AddListenerWithMask(static_cast<CWOX_MenuListener*>(this), 0);
     const int flags = CNelk4App::ReadSettingInt("Project", "NewProjDlgFlags", 0);
     const bool small = !(flags & NEWPROJ_FLAG_FULL_VIEW) && GetDlgItem(IDC_NP_FULL_VIEW);
     if (LoadSkin(small))
@@ -395,6 +400,8 @@ BOOL CNewProjDefSetDlg::OnInitDialog() {
         if (CWnd* w = GetDlgItem(id))
             w->ShowWindow(full ? SW_SHOW : SW_HIDE);
     FillPresets();
+    if (!m_pIcons)
+        m_pIcons = CreateFileTypeImageList(); // null when the explorer's strip is missing
     m_date.Bind(this, nullptr, IDC_NP_DATE_EDIT, IDC_NP_DATE_DISPLAY, -1);
     if (CWnd* w = GetDlgItem(IDC_NP_INTRO_TEXT))
         w->ShowWindow(SW_HIDE);
@@ -802,6 +809,33 @@ bool CNewProjDefSetDlg::OnControlToolTipText(const CWOX_Sender& sender, const ch
     return true;
 }
 
+bool CNewProjDefSetDlg::OnMenuDrawItem(const CWOX_Sender& sender, int index, UINT, CDC* dc, const CRect& rect) {
+    if (!m_pIcons || !dc || sender.GetOwner() != &m_oldProjects || !m_oldProjects.GetSafeHwnd() || index < 0 ||
+        index >= m_oldProjects.GetCount())
+        return false;
+    const auto* data = reinterpret_cast<const char*>(m_oldProjects.GetItemData(index));
+    const char* path = data && data != reinterpret_cast<const char*>(CB_ERR) ? data : m_szBrowsed;
+    int indented = 0;
+    const bool movie = m_movieEntries.Lookup(index, indented) && indented == 1;
+    const WOXMenuTemplate& style = m_oldProjects.GetDropDownMenu().GetStyle();
+    const bool selected = static_cast<int>(m_oldProjects.SendMessage(CB_GETCURSEL)) == index;
+    dc->FillSolidRect(&rect, selected ? style.crSelBkg : style.crBkg);
+    constexpr int kIconSize = 16;
+    const int iconLeft = rect.left + (movie ? 20 : 2);
+    const int icon = GetFileTypeIconIndex(path, 0, 0, 0, 0);
+    if (icon >= 0)
+        m_pIcons->Draw(dc, icon, CPoint(iconLeft, rect.top + (rect.Height() - kIconSize) / 2), ILD_TRANSPARENT);
+    CString text;
+    m_oldProjects.GetLBText(index, text);
+    text.TrimLeft(' '); // the movie's indent is the icon's place
+    CRect r = rect;
+    r.left = iconLeft + kIconSize + 3;
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(selected ? style.crSelText : style.crText);
+    dc->DrawText(text, &r, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+    return true;
+}
+
 void CNewProjDefSetDlg::OnDestroy() {
     if (GetDlgItem(IDC_NP_OLD_PROJECTS)) {
         const int count = static_cast<int>(SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_GETCOUNT));
@@ -812,6 +846,9 @@ void CNewProjDefSetDlg::OnDestroy() {
                 delete[] data;
         }
     }
+    m_oldProjects.GetDropDownMenu().GetListeners().RemoveListener(static_cast<CWOX_MenuListener*>(this));
+    delete m_pIcons;
+    m_pIcons = nullptr;
     CWOXRuvi_BeautyDialog::OnDestroy();
 }
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class CImageList;
+
 #define IDD_NEW_PROJECT 2839
 #define IDC_NP_OPEN_EXISTING 7301
 #define IDC_NP_CREATE_NEW 7302
@@ -125,7 +127,7 @@ std::vector<OldProjectEntry> CollectOldProjects(const std::vector<std::string>& 
 // read a line break, "Modifié le :", a blank and that date in the short date form ("%x").
 std::string OldProjectToolTipText(const char* path);
 
-class CNewProjDefSetDlg : public CWOXRuvi_BeautyDialog {
+class CNewProjDefSetDlg : public CWOXRuvi_BeautyDialog, public CWOX_MenuListener {
     DECLARE_DYNAMIC(CNewProjDefSetDlg)
 public:
     CNewProjDefSetDlg(char* resultBuffer, NewProjectRequest* request, CWnd* parent);
@@ -143,6 +145,14 @@ public:
                              CWOXControlTemplateCacheEntry* dialogControlTemplates) override;
     // The intro-video menu's style record.
     const WOXMenuTemplate& GetIntroMenuStyle() const { return m_introMenuStyle; }
+    // The old-projects drop-down's entries with their file-type icons: the icon 16×16, vertically
+    // centred, 2 pixels from the left (20 for a movie entry), the text behind it, in the drop-down
+    // menu's colours. Nothing (false) without the icon list or for another menu.
+    bool OnMenuDrawItem(const CWOX_Sender& sender, int index, UINT commandId, CDC* dc,
+                        const CRect& rect) override;
+    // The file-type icons of the old-projects list; null when they could not be loaded.
+    CImageList* GetFileTypeIcons() const { return m_pIcons; }
+    CWOX_ComboBox& GetOldProjectsCombo() { return m_oldProjects; }
 
     const CString& GetName() const { return m_strName; }
     int GetChoice() const { return m_nChoice; }
@@ -197,6 +207,7 @@ private:
     int m_bNameEdited = 0;
     CMap<int, int, int, int> m_movieEntries;
     WOXMenuTemplate m_introMenuStyle; // flags 5, 10, heights 11, 11, grey, three dark greens, 17
+    CImageList* m_pIcons = nullptr;
     bool m_bInitialised = false;
 };
 

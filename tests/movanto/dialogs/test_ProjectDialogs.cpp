@@ -3,6 +3,7 @@
 // written by Python's configparser (bad counts, missing movies), the outcome of the new-project
 // dialog read back with crudini, the application of the arrangement page, and the movie page's
 // checks at OK.
+#include "dialogs/CleaningWizardParts.h"
 #include "dialogs/DiscHostServices.h"
 #include "dialogs/EpisodeProperties.h"
 #include "dialogs/NewProjectDialog.h"
@@ -11,6 +12,7 @@
 #include "dialogs/SkinnedRequesters.h"
 
 #include "../model/ArrangementFixture.h"
+#include "../project/ConfigurationFixture.h"
 #include "RequesterTestSupport.h"
 
 #include "audio/samples/SaveSampleBase.h"
@@ -20,6 +22,7 @@
 #include "frames/bm_lpbi.h"
 #include "model/ResolutionAdaptation.h"
 #include "project/MovieDiscLink.h"
+#include "project/ProjectFileHelpers.h"
 #include "project/ProjectLoader.h"
 
 #include <afxwin.h>
@@ -327,6 +330,80 @@ TEST_F(ProjectDialogsTest, NewProjectDialogListsAndOutcome) {
     EXPECT_EQ(std::stod(Crudini("Project", "FrameRate")), 25.0);
     EXPECT_EQ(Crudini("Hidden Dialogs", "0x0b17"), "0");
     SelectDiscTypeByStringId(IDS_DISC_KIND_DVD);
+}
+
+TEST_F(ProjectDialogsTest, OldProjectsDropDownDrawsFileTypeIconsBeforeTheText) {
+    const std::string skin = CWOXRuvi_BeautyDialog::ResolveSkinFolder(nullptr);
+    configtest::ScopedConfiguration configuration(dir.file("cfg"));
+    const std::string content = configuration.manager->GetContentFolder().GetString();
+    // The program's skin where the configured program folder looks for it.
+    const std::filesystem::path linked = CWOXRuvi_BeautyDialog::ResolveSkinFolder(nullptr);
+    if (linked.parent_path() != std::filesystem::path(skin).parent_path()) {
+        std::filesystem::create_directories(linked.parent_path().parent_path());
+        std::filesystem::create_directory_symlink(std::filesystem::path(skin).parent_path(), linked.parent_path());
+    }
+    const std::string movie = content + "/_Demo/Mariage.OVQ";
+    Touch(movie);
+    WriteMovieList(content + "/_Demo/Album.MFI", "1", {movie});
+    char result[MAX_PATH] = " ----- ";
+    CNewProjDefSetDlg dialog(result, nullptr, &owner);
+    ASSERT_TRUE(dialog.CreateModeless(IDD_NEW_PROJECT, &owner));
+    ASSERT_NE(dialog.GetFileTypeIcons(), nullptr);
+    CWOX_ComboBox& combo = dialog.GetOldProjectsCombo();
+    ASSERT_EQ(combo.GetCount(), 2); // the list, then its movie indented
+    int indented = 0;
+    ASSERT_TRUE(dialog.MovieEntries().Lookup(1, indented));
+    // The project sheet's colour and the key colour of the skin's strip, read by PIL: picture 1
+    // (project files), a pixel inside the sheet and one on its transparent border.
+    const std::string strip = skin + "explorer/ImagesExplorer.bmp";
+    int r = 0, g = 0, b = 0, er = 0, eg = 0, eb = 0;
+    ASSERT_EQ(std::sscanf(RunTool("/usr/bin/python3 -c \"from PIL import Image; "
+                                  "i=Image.open('" + strip + "').convert('RGB'); "
+                                  "print(*i.getpixel((16 + 5, 3)), *i.getpixel((16 + 3, 8)))\"")
+                              .c_str(),
+                          "%d %d %d %d %d %d", &r, &g, &b, &er, &eg, &eb),
+              6);
+    const COLORREF sheet = RGB(r, g, b), edge = RGB(er, eg, eb);
+    ASSERT_NE(sheet, edge);
+    ASSERT_EQ(GetFileTypeIconIndex(movie.c_str(), 0, 0, 0, 0), 1);
+    const WOXMenuTemplate& style = combo.GetDropDownMenu().GetStyle();
+    ASSERT_NE(sheet, style.crBkg);
+    combo.SetCurSel(1);
+    struct Case {
+        int entry;
+        int height;
+        int iconLeft;
+        COLORREF background;
+    } cases[] = {{0, 20, 2, style.crBkg}, {1, 20, 20, style.crSelBkg}, {0, 26, 2, style.crBkg},
+                 {1, 17, 20, style.crSelBkg}};
+    CClientDC screen(&dialog);
+    for (const Case& c : cases) {
+        CDC dc;
+        ASSERT_TRUE(dc.CreateCompatibleDC(&screen));
+        CBitmap bitmap;
+        ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&screen, 200, c.height));
+        CBitmap* old = dc.SelectObject(&bitmap);
+        dc.FillSolidRect(0, 0, 200, c.height, RGB(1, 2, 3));
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_COMBOBOX;
+        dis.itemID = static_cast<UINT>(c.entry);
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.hDC = dc.GetSafeHdc();
+        dis.rcItem = {0, 0, 200, c.height};
+        combo.DrawItem(&dis);
+        const int top = (c.height - 16) / 2;
+        EXPECT_EQ(dc.GetPixel(c.iconLeft + 5, top + 3), sheet) << c.entry << " " << c.height;
+        EXPECT_EQ(dc.GetPixel(c.iconLeft + 5, top), c.background) << "the strip's top row is its key";
+        EXPECT_EQ(dc.GetPixel(c.iconLeft + 5, top + 13), sheet) << "the sheet's last row";
+        EXPECT_EQ(dc.GetPixel(c.iconLeft, top + 8), c.background) << "the strip's key is transparent";
+        EXPECT_EQ(dc.GetPixel(c.iconLeft + 3, top + 8), edge) << "the sheet's left edge";
+        EXPECT_EQ(dc.GetPixel(c.iconLeft + 15 + 2, top + 8), c.background) << "gap before the text";
+        // The movie's icon stands in its indent: nothing at the list's place.
+        if (c.iconLeft == 20)
+            EXPECT_EQ(dc.GetPixel(2 + 5, top + 3), c.background);
+        dc.SelectObject(old);
+    }
+    dialog.DestroyWindow();
 }
 
 TEST_F(ProjectDialogsTest, NameInUseIsRefusedAndTheFullViewRemembered) {
@@ -866,6 +943,22 @@ TEST_F(ProjectDialogsTest, ExtendedMoviePageImportsTheChosenFiles) {
     EXPECT_EQ(objects, 2);
     page.DestroyWindow();
     a->pi_View = nullptr;
+}
+
+uint32_t g_programOptions = 0;
+
+TEST_F(ProjectDialogsTest, ImportFlagsFollowTheProgramsSecondImportOption) {
+    struct Case {
+        uint32_t options;
+        uint32_t flags;
+    } cases[] = {{0, 0x1000u}, {0x10000000u, 0x9000u}, {0xEFFFFFFFu, 0x1000u}, {0xFFFFFFFFu, 0x9000u}};
+    SetProgramOptionQuery([] { return g_programOptions; });
+    for (const Case& c : cases) {
+        g_programOptions = c.options;
+        EXPECT_EQ(CEpisodeProperties::MovieImportFlags(), c.flags) << std::hex << c.options;
+    }
+    SetProgramOptionQuery(nullptr);
+    EXPECT_EQ(CEpisodeProperties::MovieImportFlags(), 0x1000u); // no option word known
 }
 
 TEST_F(ProjectDialogsTest, MovieNameInUseIsAskedAndNumbered) {
