@@ -4,6 +4,7 @@
 #include "dialogs/ProjectPropertiesDialog.h"
 #include "dialogs/SkinnedRequesters.h"
 #include "dialogs/SystemSettingsServices.h"
+#include "dialogs/VideoComponentServices.h"
 #include "dialogs/SystemSettingsTemplates.h"
 #include "dialogs/WaveOutCaps.h"
 #include "dialogs/DirDialog.h"
@@ -287,6 +288,7 @@ void CNewSystemPropertyDialog::DoDataExchange(CDataExchange* dx) {
     ExchangeFolders(dx);                      // 6
     ExchangeVideo(dx);                        // 7
     ExchangeFurther(dx);                      // 8
+    ExchangeComponents(dx);
     ExchangeProject(dx);                      // 9
     ExchangeDisplayModes(dx);                 // 10
     ExchangeOptionBoxes(dx);                  // 11
@@ -658,6 +660,73 @@ void CNewSystemPropertyDialog::ExchangeFurther(CDataExchange* dx) {
                 m_copy.InitialTab() = static_cast<int32_t>(sel);
         }
     });
+}
+
+// ---- video components ----
+
+void CNewSystemPropertyDialog::ExchangeComponents(CDataExchange* dx) {
+    VideoComponentHost& host = GetVideoComponentHost();
+    ExchangeOnPage(dx, 2376, [&] {
+        HWND list = dx->PrepareCtrl(2376);
+        if (m_components.GetSafeHwnd() != list && (m_components.GetSafeHwnd() || !m_components.SubclassWindow(list)))
+            return;
+        if (!IsSaving(dx)) {
+            m_components.ResetContent();
+            m_componentIds.clear();
+            const int count = host.GetComponentCount();
+            for (int i = 0; i < count; ++i) {
+                VideoComponentDescription d;
+                if (!host.GetComponentDescription(i, &d))
+                    continue;
+                const int at = m_components.AddString(d.name.c_str());
+                if (at < 0)
+                    continue;
+                m_components.SetItemData(at, m_componentIds.size());
+                m_componentIds.push_back(d.classId);
+                m_components.SetCheck(at, (host.GetComponentFlags(d.classId) & VIDEO_COMPONENT_OFF) ? BST_UNCHECKED
+                                                                                                  : BST_CHECKED);
+            }
+            return;
+        }
+        std::vector<std::pair<GUID, bool>> states; // class id, switched off
+        for (int i = 0; i < m_components.GetCount(); ++i) {
+            const size_t at = m_components.GetItemData(i);
+            if (at < m_componentIds.size())
+                states.emplace_back(m_componentIds[at], m_components.GetCheck(i) != BST_CHECKED);
+        }
+        Defer("videoComponents", [states] {
+            VideoComponentHost& h = GetVideoComponentHost();
+            for (const auto& [id, off] : states) {
+                const DWORD flags = h.GetComponentFlags(id);
+                h.SetComponentFlags(id, off ? flags | VIDEO_COMPONENT_OFF : flags & ~DWORD{VIDEO_COMPONENT_OFF});
+            }
+        });
+    });
+    ExchangeOnPage(dx, 5401, [&] {
+        if (IsSaving(dx))
+            return; // written by the update pass, at once
+        bool off = false;
+        const int count = host.GetComponentCount();
+        for (int i = 0; i < count; ++i) {
+            VideoComponentDescription d;
+            if (host.GetComponentDescription(i, &d) && IsEqualGUID(d.category, kVideoComponentCategoryOfBox5401))
+                off = (host.GetComponentFlags(d.classId) & VIDEO_COMPONENT_OFF) != 0;
+        }
+        SetChecked(5401, off);
+    });
+}
+
+void CNewSystemPropertyDialog::ApplyComponentCategoryBox(bool off) {
+    VideoComponentHost& host = GetVideoComponentHost();
+    const int count = host.GetComponentCount();
+    for (int i = 0; i < count; ++i) {
+        VideoComponentDescription d;
+        if (!host.GetComponentDescription(i, &d) || !IsEqualGUID(d.category, kVideoComponentCategoryOfBox5401))
+            continue;
+        const DWORD flags = host.GetComponentFlags(d.classId);
+        if (((flags & VIDEO_COMPONENT_OFF) != 0) != off)
+            host.SetComponentFlags(d.classId, off ? flags | VIDEO_COMPONENT_OFF : flags & ~DWORD{VIDEO_COMPONENT_OFF});
+    }
 }
 
 // ---- display modes ----
@@ -1232,7 +1301,9 @@ void CNewSystemPropertyDialog::OnUpdateEnabled(CCmdUI* ui) {
     else if (id == 2398 || id == 2399)
         ui->Enable(Ctl(this, 7846) ? IsChecked(7846) : !(m_copy.Flags6() & 0x8000));
     else if (id == 5401) {
-        // The component category box: the video component host holds no components yet.
+        // The category box acts while the dialog is open, once the data are shown.
+        if (IsInitialised())
+            ApplyComponentCategoryBox(IsChecked(5401));
     }
 }
 

@@ -98,6 +98,10 @@ private:
     void ExchangeFolders(CDataExchange* dx);
     void ExchangeVideo(CDataExchange* dx);
     void ExchangeFurther(CDataExchange* dx);
+    // The video components (list 2376) and the category box 5401.
+    void ExchangeComponents(CDataExchange* dx);
+    // Box 5401's state into every component of its category whose off bit differs.
+    void ApplyComponentCategoryBox(bool off);
     void ExchangeDisplayModes(CDataExchange* dx);
     void ExchangeOptionBoxes(CDataExchange* dx);
     void ExchangeProject(CDataExchange* dx);
@@ -109,6 +113,7 @@ private:
     ProjektInfo* m_project;
     bool m_bSubSampleAnswer = false;
     CCheckListBox m_components;
+    std::vector<GUID> m_componentIds; // by the list entries' item data
     int m_nAudioDriver = 0;
     int m_nBitDepth = 16;
     CWoxVideoModeSettings m_arrangerMode;

@@ -6,6 +6,7 @@
 #include "dialogs/NewSystemPropertyDialog.h"
 #include "dialogs/SystemSettingsServices.h"
 #include "dialogs/SystemSettingsTemplates.h"
+#include "dialogs/VideoComponentServices.h"
 #include "dialogs/WaveOutCaps.h"
 
 #include "RequesterTestSupport.h"
@@ -1308,4 +1309,175 @@ TEST_F(SettingsDialogTest, ExternalProgramsOpenTheDialogAtTheirEdit) {
         EXPECT_EQ(Get("Paths", "ExternalProgramName2"), c.onPage ? program : "<missing>");
     }
     win32::RegisterDialogTemplate(IDD_SETTINGS_OPTIONS, original);
+}
+
+namespace {
+
+// A host of three video components; two of them of the category box 5401 switches.
+class FakeComponentHost : public VideoComponentHost {
+public:
+    struct Entry {
+        VideoComponentDescription d;
+        DWORD flags;
+    };
+    std::vector<Entry> entries;
+    int writes = 0;
+    int GetComponentCount() const override { return static_cast<int>(entries.size()); }
+    bool GetComponentDescription(int index, VideoComponentDescription* out) const override {
+        if (index < 0 || index >= GetComponentCount() || !out)
+            return false;
+        *out = entries[static_cast<size_t>(index)].d;
+        return true;
+    }
+    DWORD GetComponentFlags(const GUID& id) const override {
+        for (const Entry& e : entries)
+            if (IsEqualGUID(e.d.classId, id))
+                return e.flags;
+        return 0;
+    }
+    bool SetComponentFlags(const GUID& id, DWORD flags) override {
+        for (Entry& e : entries)
+            if (IsEqualGUID(e.d.classId, id)) {
+                e.flags = flags;
+                ++writes;
+                return true;
+            }
+        return false;
+    }
+    std::vector<DWORD> Flags() const {
+        std::vector<DWORD> out;
+        for (const Entry& e : entries)
+            out.push_back(e.flags);
+        return out;
+    }
+};
+
+constexpr int kComponentPage = 2456;
+
+void RegisterComponentPage() {
+    win32::DialogTemplate p;
+    p.style = WS_CHILD | DS_CONTROL | DS_SETFONT;
+    p.cx = 300;
+    p.cy = 200;
+    p.AddItem("ListBox", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 2376, 5,
+              5, 200, 60);
+    p.AddItem("Button", "Tous", WS_VISIBLE | WS_TABSTOP, 2377, 5, 70, 50, 12);
+    p.AddItem("Button", "Aucun", WS_VISIBLE | WS_TABSTOP, 2378, 60, 70, 50, 12);
+    p.AddItem("Button", "Filtres", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 5401, 5, 90, 200, 10);
+    p.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 2424, 5, 105, 40, 12);
+    win32::RegisterDialogTemplate(kComponentPage, p);
+}
+
+struct ScopedComponentHost {
+    explicit ScopedComponentHost(VideoComponentHost* host) { SetVideoComponentHost(host); }
+    ~ScopedComponentHost() { SetVideoComponentHost(nullptr); }
+};
+
+} // namespace
+
+// The component list: one entry per component by name, checked while its off bit is clear; OK
+// writes the off bit of every entry (keeping the other bits), Cancel and a refused page nothing.
+// The category box is read from the category's last component and acts on the update pass.
+TEST_F(SettingsDialogTest, VideoComponentListAndCategoryBox) {
+    RegisterSystemSettingsTemplates();
+    RegisterComponentPage();
+    const GUID other = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
+    auto make = [&](const char* name, uint32_t id, const GUID& category, DWORD flags) {
+        FakeComponentHost::Entry e{};
+        e.d.name = name;
+        e.d.classId = GUID{id, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+        e.d.category = category;
+        e.flags = flags;
+        return e;
+    };
+    struct Case {
+        const char* name;
+        int ending; // IDOK, IDCANCEL, or 0: OK refused by the page, then Cancel
+        std::vector<int> uncheck;
+        std::vector<DWORD> flags; // after the dialog
+    } cases[] = {
+        {"OK, all on", IDOK, {}, {0x6, 0x0, 0x0}},
+        {"OK, two switched off", IDOK, {0, 2}, {0x7, 0x0, 0x1}},
+        {"Cancel", IDCANCEL, {1}, {0x7, 0x0, 0x0}},
+        {"refused, then Cancel", 0, {1}, {0x7, 0x0, 0x0}},
+    };
+    for (const Case& c : cases) {
+        FakeComponentHost host;
+        // The last of the category decides the box: checked.
+        host.entries = {make("Lecteur MPEG", 1, other, 0x7), make("Filtre A", 2, kVideoComponentCategoryOfBox5401, 0x0),
+                        make("Filtre B", 3, kVideoComponentCategoryOfBox5401, 0x1)};
+        ScopedComponentHost scoped(&host);
+        WriteSettings("");
+        tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
+        desc.entries[3] = tPropertyPageEntry{kComponentPage, "Composants", RUNTIME_CLASS(COrvelPropertyPage)};
+        desc.initialKey = kComponentPage;
+        CNewSystemPropertyDialog dialog(desc, &program, nullptr, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner)) << c.name;
+        auto* list = static_cast<CCheckListBox*>(dialog.FindControl(2376));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->GetCount(), 3) << c.name;
+        const char* names[] = {"Lecteur MPEG", "Filtre A", "Filtre B"};
+        for (int i = 0; i < 3; ++i) {
+            CString text;
+            list->GetText(i, text);
+            EXPECT_STREQ(text.GetString(), names[i]);
+        }
+        EXPECT_EQ(list->GetCheck(0), BST_UNCHECKED);
+        EXPECT_EQ(list->GetCheck(1), BST_CHECKED);
+        EXPECT_EQ(list->GetCheck(2), BST_UNCHECKED);
+        EXPECT_TRUE(Checked(dialog, 5401)) << "from the category's last component";
+        EXPECT_EQ(host.writes, 1) << "the box wrote its state to the category's component that differed";
+        EXPECT_EQ(host.Flags(), (std::vector<DWORD>{0x7, 0x1, 0x1}));
+        // The box cleared acts at once, without OK.
+        Check(dialog, 5401, false);
+        dialog.ContinueModal(); // a turn of the message loop asks for the next pass
+        dialog.UpdateControlsUI();
+        EXPECT_EQ(host.Flags(), (std::vector<DWORD>{0x7, 0x0, 0x0})) << c.name;
+        host.writes = 0;
+        Click(dialog, 2378);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(list->GetCheck(i), BST_UNCHECKED);
+        Click(dialog, 2377);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(list->GetCheck(i), BST_CHECKED);
+        for (int i : c.uncheck)
+            list->SetCheck(i, BST_UNCHECKED);
+        ScopedAnswers answers([](const win32::Question& q) { return q.defaultAnswer; });
+        if (c.ending == 0) {
+            SetText(dialog, 2424, "0"); // outside 1..999
+            dialog.OnOK();
+            EXPECT_FALSE(dialog.WasAccepted());
+            EXPECT_EQ(host.writes, 0) << "nothing acts before every page accepted";
+        }
+        if (c.ending == IDOK) {
+            dialog.OnOK();
+            EXPECT_TRUE(dialog.WasAccepted()) << c.name;
+        } else {
+            dialog.OnCancel();
+            EXPECT_EQ(host.writes, 0) << c.name;
+        }
+        if (::IsWindow(dialog.GetSafeHwnd()))
+            dialog.DestroyWindow();
+        EXPECT_EQ(host.Flags(), c.flags) << c.name;
+    }
+}
+
+// Without a registered host the list is empty and OK writes nothing.
+TEST_F(SettingsDialogTest, EmptyComponentHostListsNothing) {
+    RegisterSystemSettingsTemplates();
+    RegisterComponentPage();
+    WriteSettings("");
+    tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
+    desc.entries[3] = tPropertyPageEntry{kComponentPage, "Composants", RUNTIME_CLASS(COrvelPropertyPage)};
+    CNewSystemPropertyDialog dialog(desc, &program, nullptr, &owner);
+    ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+    EXPECT_EQ(static_cast<CListBox*>(dialog.FindControl(2376))->GetCount(), 0);
+    EXPECT_FALSE(Checked(dialog, 5401));
+    Check(dialog, 5401, true);
+    dialog.ContinueModal();
+    dialog.UpdateControlsUI();
+    ScopedAnswers answers([](const win32::Question& q) { return q.defaultAnswer; });
+    dialog.OnOK();
+    EXPECT_TRUE(dialog.WasAccepted());
+    dialog.DestroyWindow();
 }
