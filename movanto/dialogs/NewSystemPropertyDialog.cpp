@@ -229,6 +229,8 @@ ON_COMMAND_RANGE(4333, 4333, &CNewSystemPropertyDialog::OnBrowseProgram)
 ON_COMMAND_RANGE(2437, 2437, &CNewSystemPropertyDialog::OnBrowseFolder)
 ON_BN_CLICKED(2387, &CNewSystemPropertyDialog::OnBrowseWaveFile)
 ON_BN_CLICKED(8846, &CNewSystemPropertyDialog::OnRestartQuestion)
+ON_BN_CLICKED(6507, &CNewSystemPropertyDialog::OnBackgroundRefreshClicked)
+ON_BN_CLICKED(5706, &CNewSystemPropertyDialog::OnConfigureOnlineServices)
 ON_UPDATE_COMMAND_UI_RANGE(1351, 9160, &CNewSystemPropertyDialog::OnUpdateEnabled)
 END_MESSAGE_MAP()
 
@@ -1170,6 +1172,30 @@ void CNewSystemPropertyDialog::OnRestartQuestion() {
 }
 
 // ---- clicks ----
+
+void CNewSystemPropertyDialog::OnBackgroundRefreshClicked() {
+    if (!IsChecked(6507))
+        return;
+    std::vector<ProjektInfo*> projects;
+    for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a))
+        projects.push_back(a);
+    const TSystemSettingsServices& s = SystemSettingsServices();
+    bool allowed = true;
+    if (s.checkBackgroundRefreshAllowed)
+        allowed = s.checkBackgroundRefreshAllowed(projects.data(), static_cast<int>(projects.size()));
+    else
+        RecordSystemSettingsEffect("checkBackgroundRefreshAllowed(" + std::to_string(projects.size()) + ")");
+    if (!allowed)
+        SetChecked(6507, false);
+}
+
+void CNewSystemPropertyDialog::OnConfigureOnlineServices() {
+    const TSystemSettingsServices& s = SystemSettingsServices();
+    if (s.configureOnlineServices)
+        s.configureOnlineServices();
+    else
+        RecordSystemSettingsEffect("configureOnlineServices()");
+}
 
 void CNewSystemPropertyDialog::OnCheckAllComponents(UINT id) {
     if (!m_components.GetSafeHwnd())

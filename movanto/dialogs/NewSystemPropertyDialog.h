@@ -77,6 +77,8 @@ protected:
     afx_msg void OnBrowseProgram(UINT id);
     afx_msg void OnBrowseWaveFile();
     afx_msg void OnRestartQuestion();
+    afx_msg void OnBackgroundRefreshClicked();
+    afx_msg void OnConfigureOnlineServices();
     DECLARE_MESSAGE_MAP()
 
 private:

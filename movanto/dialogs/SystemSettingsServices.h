@@ -34,6 +34,11 @@ struct TSystemSettingsServices {
     void (*countUsage)(const char* group, const char* key);
     void (*postMainWindowCommand)(UINT command);
     void (*stopPlayback)();
+    // The 3D-effect host: whether the projects allow the background refresh (false after it
+    // showed why not). Without a host no project holds 3D transitions, so it is allowed.
+    bool (*checkBackgroundRefreshAllowed)(ProjektInfo* const* projects, int count);
+    // The online services: their configuration dialog.
+    void (*configureOnlineServices)();
 };
 
 void SetSystemSettingsServices(const TSystemSettingsServices* services);

@@ -1481,3 +1481,77 @@ TEST_F(SettingsDialogTest, EmptyComponentHostListsNothing) {
     EXPECT_TRUE(dialog.WasAccepted());
     dialog.DestroyWindow();
 }
+
+namespace {
+int g_refreshAsked = 0;
+int g_refreshProjects = -1;
+bool g_refreshAllowed = true;
+int g_onlineOpened = 0;
+} // namespace
+
+// Checking the background refresh asks the 3D-effect host about the open projects; a refusal
+// clears the box again, so OK stores the bit cleared. "Configurer" opens the online services'
+// configuration. Without the hosts the box stays checked and both calls are recorded.
+TEST_F(SettingsDialogTest, BackgroundRefreshAsksTheEffectHostAndConfigureOpensOnlineServices) {
+    RegisterSystemSettingsTemplates();
+    struct Case {
+        const char* what;
+        bool hosted;
+        bool allowed;
+        const char* stored; // "system"/"ThreadedArrangerHandlingFlags" after OK
+        std::vector<std::string> recorded;
+    } cases[] = {{"allowed", true, true, "31", {}},
+                 {"refused", true, false, "30", {}},
+                 {"no hosts", false, true, "31",
+                  {"checkBackgroundRefreshAllowed(0)", "configureOnlineServices()"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_refreshAsked = 0;
+        g_refreshProjects = -1;
+        g_refreshAllowed = c.allowed;
+        g_onlineOpened = 0;
+        TSystemSettingsServices services{};
+        if (c.hosted) {
+            services.checkBackgroundRefreshAllowed = [](ProjektInfo* const*, int count) {
+                ++g_refreshAsked;
+                g_refreshProjects = count;
+                return g_refreshAllowed;
+            };
+            services.configureOnlineServices = [] { ++g_onlineOpened; };
+        }
+        SetSystemSettingsServices(&services);
+        SystemSettingsEffectLog().clear();
+        WriteSettings("[system]\nThreadedArrangerHandlingFlags=30\n");
+        tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
+        desc.initialKey = IDD_SETTINGS_OPTIONS;
+        CNewSystemPropertyDialog dialog(desc, &program, nullptr, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+        ASSERT_FALSE(Checked(dialog, 6507));
+        Check(dialog, 6507, true);
+        Click(dialog, 6507);
+        EXPECT_EQ(Checked(dialog, 6507), c.allowed);
+        ASSERT_NE(dialog.FindControl(5706), nullptr);
+        EXPECT_TRUE(dialog.FindControl(5706)->GetStyle() & WS_VISIBLE) << "shown by the dialog";
+        Click(dialog, 5706);
+        EXPECT_EQ(g_refreshAsked, c.hosted ? 1 : 0);
+        EXPECT_EQ(g_refreshProjects, c.hosted ? 0 : -1);
+        EXPECT_EQ(g_onlineOpened, c.hosted ? 1 : 0);
+        // A click that clears the box asks nothing.
+        const bool was = Checked(dialog, 6507);
+        Check(dialog, 6507, false);
+        Click(dialog, 6507);
+        EXPECT_EQ(g_refreshAsked, c.hosted ? 1 : 0);
+        Check(dialog, 6507, was);
+        std::vector<std::string> recorded;
+        for (const std::string& e : SystemSettingsEffectLog())
+            if (e.rfind("checkBackground", 0) == 0 || e.rfind("configureOnline", 0) == 0)
+                recorded.push_back(e);
+        EXPECT_EQ(recorded, c.recorded);
+        ScopedAnswers answers([](const win32::Question& q) { return q.defaultAnswer; });
+        dialog.OnOK();
+        ASSERT_TRUE(dialog.WasAccepted());
+        dialog.DestroyWindow();
+        EXPECT_EQ(Get("system", "ThreadedArrangerHandlingFlags"), c.stored);
+    }
+    SetSystemSettingsServices(nullptr);
+}
