@@ -1458,6 +1458,10 @@ def episode_properties_ini(extended):
                           text="Choisir les fichiers...")
     lines += skin_control("IDC_EPISODE_IMPORT_COUNT", "CWOX_Static", "staticDefault", 7946, (210, 102, 480, 120),
                           text="")
+    lines += skin_control("IDC_EPISODE_APPLY_STYLE", "CWOX_UniButton", "btnDefault", 7949, (10, 132, 200, 154),
+                          text="Appliquer le style vidéo :", style="WS_VISIBLE|WS_TABSTOP|BS_AUTOCHECKBOX")
+    lines += skin_control("IDC_COMBO_EPISODE_STYLES", "CWOX_ComboBox", "comboDefault", 7950, (210, 132, 480, 152),
+                          style="WS_VISIBLE|WS_TABSTOP|CBS_DROPDOWNLIST|WS_VSCROLL")
     lines += skin_control("IDOK", "CWOX_UniButton", "btnDefault", 1, (300, 200, 380, 222), text="OK")
     lines += skin_control("IDCANCEL", "CWOX_UniButton", "btnDefault", 2, (390, 200, 480, 222), text="Annuler")
     return "\n".join(lines) + "\n"

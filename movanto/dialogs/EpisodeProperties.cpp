@@ -7,6 +7,7 @@
 
 #include "layout/LayoutServices.h"
 #include "model/FileImport.h"
+#include "model/ModelWalk.h"
 #include "model/NewProjects.h"
 #include "model/ObjectSearch.h"
 #include "model/ProjectFinding.h"
@@ -20,6 +21,8 @@
 #include "core/TextHelpers.h"
 
 #include "win32/dialog.h"
+
+#include "WOXUniButton.h"
 
 #include <afxdialog.h>
 
@@ -200,6 +203,14 @@ BOOL CEpisodeProperties::OnInitDialog() {
         ThumbnailSourceFromPicture(disc->dpi_Picture.pd, &m_thumb);
     }
     m_strName = m_pMovie ? m_pMovie->pi_FileName : "";
+    if (m_pMovie && m_styles.GetSafeHwnd()) {
+        std::vector<std::string> styles;
+        DlgVideoStyleNames(m_pMovie, styles);
+        for (const std::string& name : styles)
+            m_styles.AddString(name.c_str());
+        if (!styles.empty())
+            m_styles.SetCurSel(0);
+    }
     UpdateData(FALSE);
     UpdateImportState();
     if (DiscProjectInfo* disc = CurrentDisc())
@@ -285,6 +296,35 @@ void CEpisodeProperties::ImportChosenFiles() {
             ++imported;
     if (imported)
         PushUndoProjekt(m_pMovie);
+    if (m_bApplyStyle)
+        ApplyStyleToImportedRange();
+}
+
+void CEpisodeProperties::ApplyStyleToImportedRange() {
+    if (!m_styles.GetSafeHwnd() || m_importFiles.GetSize() == 0)
+        return;
+    const int selected = m_styles.GetCurSel();
+    if (selected < 0)
+        return;
+    CString style;
+    m_styles.GetLBText(selected, style);
+    // The first object of the first chosen file and the last one of the last, over all tracks.
+    const CString& firstFile = m_importFiles[0];
+    const CString& lastFile = m_importFiles[m_importFiles.GetSize() - 1];
+    PlayListEntry* first = nullptr;
+    PlayListEntry* last = nullptr;
+    for (SampleInfo* t = modelwalk::FirstTrack(m_pMovie); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
+            const char* source = o->ple_PI ? o->ple_PI->pi_SourceFileName : "";
+            if (!first && lstrcmpiA(source, firstFile) == 0)
+                first = o;
+            if (lstrcmpiA(source, lastFile) == 0)
+                last = o;
+        }
+    if (!first || !last)
+        return;
+    DlgApplyVideoStyle(m_pMovie, style, std::min(first->ple_StartZeit, last->ple_StartZeit),
+                       std::max(first->ple_EndZeit, last->ple_EndZeit));
 }
 
 void CEpisodeProperties::DoDataExchange(CDataExchange* dx) {
@@ -302,8 +342,17 @@ void CEpisodeProperties::DoDataExchange(CDataExchange* dx) {
         DDX_Text(dx, 7951, m_strText7951);
     if (GetDlgItem(8211))
         DDX_Text(dx, 8211, m_strText8211);
-    if (GetDlgItem(IDC_EP_APPLY_STYLE))
-        DDX_Check(dx, IDC_EP_APPLY_STYLE, m_bApplyStyle);
+    if (CWnd* apply = GetDlgItem(IDC_EP_APPLY_STYLE)) {
+        // The skin makes it a skinned button, which keeps its check state itself.
+        if (auto* skinned = dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(apply->GetSafeHwnd()))) {
+            if (dx->m_bSaveAndValidate)
+                m_bApplyStyle = skinned->GetCheck() ? 1 : 0;
+            else
+                skinned->SetCheck(m_bApplyStyle != 0);
+        } else {
+            DDX_Check(dx, IDC_EP_APPLY_STYLE, m_bApplyStyle);
+        }
+    }
 }
 
 void CEpisodeProperties::OnShowWindow(BOOL show, UINT status) {

@@ -153,6 +153,8 @@ private:
     void UpdateImportState();
     // Puts the chosen files into the movie, one by one, with one undo step.
     void ImportChosenFiles();
+    // With the apply-style check: the selected style over the imported files' range.
+    void ApplyStyleToImportedRange();
 
     ProjectDateField m_date;
     int m_nCombo[3] = {0, 0, 14};

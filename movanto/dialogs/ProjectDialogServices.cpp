@@ -104,6 +104,22 @@ void DlgCountUsage(const char* section, const char* name) {
         Record("countUsage", std::string(section ? section : "") + "/" + (name ? name : ""));
 }
 
+void DlgVideoStyleNames(ProjektInfo* movie, std::vector<std::string>& out) {
+    out.clear();
+    if (g_hooks.videoStyleNames)
+        g_hooks.videoStyleNames(movie, out);
+    else
+        Record("videoStyleNames");
+}
+
+bool DlgApplyVideoStyle(ProjektInfo* movie, const char* style, int32_t start, int32_t end) {
+    if (g_hooks.applyVideoStyle)
+        return g_hooks.applyVideoStyle(movie, style, start, end);
+    Record("applyVideoStyle", std::string(style ? style : "") + "@" + std::to_string(start) + "-" +
+                                  std::to_string(end));
+    return false;
+}
+
 IWOXVideoFrame* DlgThumbnailFrame(ProjektInfo* movie, PictureDescription* source) {
     return g_hooks.thumbnailFrame ? g_hooks.thumbnailFrame(movie, source) : nullptr;
 }

@@ -44,6 +44,10 @@ struct TProjectDialogHooks {
     // The movie's thumbnail for a picture source as a new frame (one reference for the caller),
     // or null.
     IWOXVideoFrame* (*thumbnailFrame)(ProjektInfo* movie, PictureDescription* source);
+    // The production wizards: the names of the video styles of the program's style folder, in
+    // order (collected for the movie), and applying a named style to the movie's range.
+    void (*videoStyleNames)(ProjektInfo* movie, std::vector<std::string>& out);
+    bool (*applyVideoStyle)(ProjektInfo* movie, const char* style, int32_t start, int32_t end);
 };
 void SetProjectDialogHooks(const TProjectDialogHooks* hooks);
 const TProjectDialogHooks& ProjectDialogHooks();
@@ -66,6 +70,10 @@ void DlgCountUsage(const char* section, const char* name);
 // Null without the entry: no frame is made then.
 IWOXVideoFrame* DlgThumbnailFrame(ProjektInfo* movie, PictureDescription* source);
 void DlgRecentFiles(std::vector<std::string>& out);
+// None without the entry: the program knows no video styles then.
+void DlgVideoStyleNames(ProjektInfo* movie, std::vector<std::string>& out);
+// False (recorded) without the entry.
+bool DlgApplyVideoStyle(ProjektInfo* movie, const char* style, int32_t start, int32_t end);
 ProjektInfo* DlgOpenArrangementDocument(const char* path);
 // Empty without installation data.
 std::string DlgInstallValue(unsigned location, const char* section, const char* key);

@@ -20,6 +20,7 @@
 #include "core/ConfiguredDirectories.h"
 #include "frames/VideoFrame.h"
 #include "frames/bm_lpbi.h"
+#include "model/ObjectSearch.h"
 #include "model/ResolutionAdaptation.h"
 #include "project/MovieDiscLink.h"
 #include "project/ProjectFileHelpers.h"
@@ -943,6 +944,90 @@ TEST_F(ProjectDialogsTest, ExtendedMoviePageImportsTheChosenFiles) {
     EXPECT_EQ(objects, 2);
     page.DestroyWindow();
     a->pi_View = nullptr;
+}
+
+struct StyleCall {
+    std::string style;
+    int32_t start = -1, end = -1;
+};
+std::vector<StyleCall> g_styleCalls;
+
+// The style check applies the chosen style over the range from the first chosen file's object to
+// the last one's; left clear, or without a style, nothing is applied.
+TEST_F(ProjectDialogsTest, ExtendedMoviePageAppliesTheChosenStyleOverTheImportedRange) {
+    RegisterProjectLoaderServices();
+    const std::string media = dir.path().string() + "/";
+    ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, media.c_str(), 0), S_OK);
+    std::vector<std::string> wavs;
+    for (const char* name : {"Tone.wav", "deux.wav"}) {
+        wavs.push_back(media + name);
+        ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t 0.5 -ac 2 "
+                               "-c:a pcm_s16le '" +
+                               wavs.back() + "'")
+                                  .c_str()),
+                  0);
+    }
+    struct Case {
+        const char* what;
+        bool hooked;
+        int answer; // 1: with the style
+        int pick;
+        std::vector<std::string> calls; // "style"
+    } cases[] = {{"with the second style", true, 1, 1, {"Mariage"}},
+                 {"without the style", true, 2, 1, {}},
+                 {"no styles known", false, 1, -1, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_styleCalls.clear();
+        ClearRecordedProjectDialogCalls();
+        TProjectDialogHooks hooks{};
+        if (c.hooked) {
+            hooks.videoStyleNames = [](ProjektInfo*, std::vector<std::string>& out) {
+                out = {"Vacances", "Mariage"};
+            };
+            hooks.applyVideoStyle = [](ProjektInfo*, const char* style, int32_t start, int32_t end) {
+                g_styleCalls.push_back({style, start, end});
+                return true;
+            };
+        }
+        SetProjectDialogHooks(&hooks);
+        ProjektInfo* a = NewArrangement(2);
+        int fakeView = 0;
+        a->pi_View = &fakeView;
+        const int answer = c.answer;
+        // The import question as the case says; any other (a movie name in use) by its first button.
+        ScopedAnswers answers([answer](const win32::Question& q) {
+            return q.text.find("fichier(s)") != std::string::npos ? answer : 1;
+        });
+        CEpisodeProperties page(IDD_EPISODE_PROPERTIES_EXTENDED, a, &owner);
+        ASSERT_TRUE(page.CreateModeless(IDD_EPISODE_PROPERTIES_EXTENDED, &owner));
+        auto* styles = static_cast<CComboBox*>(page.GetDlgItem(IDC_EP_STYLES));
+        ASSERT_NE(styles, nullptr);
+        EXPECT_EQ(styles->GetCount(), c.hooked ? 2 : 0);
+        EXPECT_EQ(styles->GetCurSel(), c.hooked ? 0 : -1);
+        EXPECT_EQ(Recorded("videoStyleNames"), !c.hooked);
+        if (c.pick >= 0)
+            styles->SetCurSel(c.pick);
+        CStringArray files;
+        files.Add(wavs[0].c_str());
+        files.Add(wavs[1].c_str());
+        page.AddImportFiles(files);
+        EXPECT_EQ(page.Apply(), 1);
+        std::vector<std::string> calls;
+        for (const StyleCall& call : g_styleCalls)
+            calls.push_back(call.style);
+        EXPECT_EQ(calls, c.calls);
+        if (!g_styleCalls.empty()) {
+            // From the start of the first file's object to the end of the last one's.
+            EXPECT_EQ(g_styleCalls[0].start, 0);
+            EXPECT_EQ(g_styleCalls[0].end, GetEndOfLastObject(a, 1));
+            EXPECT_GT(g_styleCalls[0].end, 0);
+        }
+        EXPECT_FALSE(Recorded("applyVideoStyle:Mariage@0-" + std::to_string(GetEndOfLastObject(a, 1))));
+        page.DestroyWindow();
+        a->pi_View = nullptr;
+    }
+    SetProjectDialogHooks(nullptr);
 }
 
 uint32_t g_programOptions = 0;
