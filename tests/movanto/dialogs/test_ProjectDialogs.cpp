@@ -207,7 +207,7 @@ TEST(ProjectDialogSkins, DescriptionsCarryTheSkinOnlyControls) {
     EXPECT_EQ(ids("CNewProjDefSetDlgSmall.ini"), "2158 2211 2212 4283 7021 7270 7303 7650 7943 7980");
     EXPECT_EQ(ids("ProjectPropertiesDlg.ini"), "4844");
     EXPECT_EQ(ids("CEpisodeProperties.ini"), "7943 7944");
-    EXPECT_EQ(ids("CEpisodePropertiesExtended.ini"), "1 2 4802 7650 7728 7775 7867 7943 7946");
+    EXPECT_EQ(ids("CEpisodePropertiesExtended.ini"), "1 2 4802 7650 7728 7775 7867 7943 7946 7949 7950");
 }
 
 // ---- movie lists ----
