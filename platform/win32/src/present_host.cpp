@@ -592,8 +592,8 @@ bool Presenter::ReleasedByFocusLoss(const SDL_Event& e, UINT vk) {
     const int n = SDL_PeepEvents(queued, 16, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
     bool focusLost = false;
     for (int i = 0; i < n && !focusLost; ++i)
-        focusLost =
-            queued[i].window.event == SDL_WINDOWEVENT_FOCUS_LOST && queued[i].window.windowID == e.key.windowID;
+        focusLost = queued[i].window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
+                    queued[i].window.windowID == e.key.windowID;
     return focusLost && serverKeys_.Holds(vk);
 }
 
