@@ -429,11 +429,12 @@ std::shared_ptr<RealFont> FontOf(DC& dc) {
 }
 
 void DecodeText(const char* text, size_t bytes, std::vector<uint32_t>& cps, std::vector<int>* byteOf) {
-    cps.clear();
+    // Never more code points than bytes: the arrays are sized once and cut to what was decoded.
+    cps.resize(bytes);
     if (byteOf)
-        byteOf->clear();
+        byteOf->resize(bytes);
     const auto* s = reinterpret_cast<const unsigned char*>(text);
-    size_t i = 0;
+    size_t i = 0, n = 0;
     while (i < bytes) {
         unsigned char c = s[i];
         uint32_t cp = c;
@@ -456,11 +457,15 @@ void DecodeText(const char* text, size_t bytes, std::vector<uint32_t>& cps, std:
                 }
             }
         }
-        cps.push_back(cp);
+        cps[n] = cp;
         if (byteOf)
-            byteOf->push_back(static_cast<int>(i));
+            (*byteOf)[n] = static_cast<int>(i);
+        ++n;
         i += len;
     }
+    cps.resize(n);
+    if (byteOf)
+        byteOf->resize(n);
 }
 
 } // namespace win32::gdi
