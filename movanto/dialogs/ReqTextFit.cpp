@@ -52,7 +52,8 @@ size_t CharLength(const std::string& s, size_t i) {
 // starts the next one with the width already known.
 class PieceCutter {
 public:
-    PieceCutter(const std::string& line, DWORD style, const ReqMeasureFn& measure) : line_(line), measure_(measure) {
+    PieceCutter(const std::string& line, DWORD style, const ReqMeasureFn& measure)
+        : line_(line), measure_(measure) {
         bool breaks[256] = {};
         for (int c = 0; c < 256; ++c)
             breaks[c] = IsBreak(static_cast<char>(c), style);

@@ -314,18 +314,10 @@ BOOL GetTextExtentExPointA(HDC hdc, LPCSTR text, int count, int maxExtent, LPINT
                               : font->tm.tmHeight;
     };
     if (!fit && !dxOut) {
-        // The size alone, as text is measured piece by piece: the advances summed in buffers
-        // the thread keeps, with no positions per character.
-        thread_local std::vector<uint32_t> cps;
-        thread_local std::vector<const Glyph*> glyphs;
-        DecodeText(text ? text : "", static_cast<size_t>(count), cps);
-        glyphs.resize(cps.size());
-        if (!cps.empty())
-            font->glyphs(cps.data(), cps.size(), glyphs.data());
-        const int extra = dc->toDeviceW(dc->st.charExtra);
-        int pen = 0;
-        for (size_t i = 0; i < cps.size(); ++i)
-            pen += cps[i] < 0x20 ? 0 : glyphs[i]->advance + extra;
+        // The size alone, as text is measured piece by piece: the advances summed as the text
+        // is read, with no positions per character.
+        const int pen =
+            font->advance(text ? text : "", static_cast<size_t>(count), dc->toDeviceW(dc->st.charExtra));
         if (size) {
             size->cx = logical(pen);
             size->cy = height();

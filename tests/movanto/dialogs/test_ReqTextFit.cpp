@@ -159,7 +159,8 @@ std::vector<std::string> PlainWrap(const std::string& source, int width, DWORD s
 // Random lines of words, paths and long runs of W: the wrapping equals the plain rule, and no
 // piece of a line is measured twice (a piece that does not fit starts the next line measured).
 TEST(ReqTextFit, WrappingFollowsThePlainRuleMeasuringEachPieceOnce) {
-    const char* bits[] = {"le ", "fichier ", "C:\\Films\\", "plage.avi", ", ", "WWWWWWWWWWWW", "-", "; ", "a", "  "};
+    const char* bits[] = {"le ",          "fichier ", "C:\\Films\\", "plage.avi", ", ",
+                          "WWWWWWWWWWWW", "-",        "; ",          "a",         "  "};
     unsigned seed = 12345;
     auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
     for (int round = 0; round < 300; ++round) {

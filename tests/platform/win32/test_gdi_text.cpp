@@ -350,8 +350,9 @@ TEST(GdiText, DrawTextWordBreakPacksWordsAsTheirExtentsAllow) {
     TEXTMETRIC tm{};
     GetTextMetrics(c.dc, &tm);
     std::string text;
-    const char* words[] = {"le", "fichier", "C:\\Films\\Vacances\\plage.avi", "ne", "peut", "être", "lu,", "car",
-                           "disque", "est", "plein."};
+    const char* words[] = {
+        "le",  "fichier", "C:\\Films\\Vacances\\plage.avi", "ne", "peut", "être", "lu,", "car", "disque",
+        "est", "plein."};
     for (int i = 0; i < 60; ++i)
         text += std::string(i ? " " : "") + words[i % std::size(words)];
     struct Case {
