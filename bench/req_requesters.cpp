@@ -207,14 +207,16 @@ void PrintSummary() {
         WorkerMicros([] { benchmark::DoNotOptimize(SkinnedMessageBox("worker", MB_OKCANCEL, 0)); }, 201);
     // The hand-over alone, for scale: a message the host window answers at once.
     const HWND host = GetRequesterHostWindow();
-    const double send = WorkerMicros([host] { benchmark::DoNotOptimize(SendMessageA(host, WM_NULL, 0, 0)); }, 201);
+    const double send =
+        WorkerMicros([host] { benchmark::DoNotOptimize(SendMessageA(host, WM_NULL, 0, 0)); }, 201);
     win32::SetAnswerHook(old);
     const double fit = MedianMicros(FitOnce, kRuns), draw = MedianMicros(DrawTextOnce, kRuns);
-    std::printf("requester open/layout/close %.1f us, sample dialog %.1f us: ratio %.2f (goal <= 1.5); "
-                "fit and wrap of 4000 characters %.1f us, DrawText word break %.1f us: ratio %.2f (goal <= 3); "
-                "worker's scripted box %.1f us, GUI thread's %.1f us: ratio %.2f (goal <= 2; of it a bare "
-                "cross-thread SendMessage %.1f us)\n",
-                req, sample, req / sample, fit, draw, fit / draw, worker, gui, worker / gui, send);
+    std::printf(
+        "requester open/layout/close %.1f us, sample dialog %.1f us: ratio %.2f (goal <= 1.5); "
+        "fit and wrap of 4000 characters %.1f us, DrawText word break %.1f us: ratio %.2f (goal <= 3); "
+        "worker's scripted box %.1f us, GUI thread's %.1f us: ratio %.2f (goal <= 2; of it a bare "
+        "cross-thread SendMessage %.1f us)\n",
+        req, sample, req / sample, fit, draw, fit / draw, worker, gui, worker / gui, send);
 }
 
 } // namespace
