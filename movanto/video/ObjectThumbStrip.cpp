@@ -113,35 +113,51 @@ double SourcePositionAt(PlayListEntry* object, ProjektInfo* source, int32_t posi
     return VipSamplesToMs(source, double(CalcLocalPosition(object, position, CALC_LOCAL_LOOPING)));
 }
 
-struct TilePlan {
-    int32_t width = 0;
-    int32_t count = 0;
-    int32_t stored = 0;
-    int32_t storedX[THUMB_STORED_POSITIONS] = {};
-    int64_t storedSource[THUMB_STORED_POSITIONS] = {};
-};
-
-void MakeTileRect(RECT* tile, const TilePlan& plan, int32_t i, int32_t left, int32_t top, int32_t right,
-                  int32_t bottom, bool single, uint32_t viewFlags, bool storyboard) {
-    tile->top = top;
-    tile->bottom = bottom;
-    tile->left = left + i * plan.width;
-    if ((viewFlags & THUMB_VIEW_SINGLE) && plan.count == 2 && i == 1 && !single)
-        tile->left = std::max(left, right - plan.width); // the last of first-and-last
-    if (plan.stored > 0 && !storyboard)
-        tile->left = plan.storedX[i];
-    tile->right = tile->left + plan.width;
-    const bool last = i == plan.count - 1;
-    if (last && (single || (viewFlags & THUMB_VIEW_SPREAD)) && plan.stored == 0)
-        tile->right = right;
-    // Tiles never leave the object: the last one may be cut.
-    tile->right = std::min<LONG>(tile->right, right);
-}
-
 } // namespace
 
 void SetThumbStripViewServices(const ThumbStripViewServices* services) {
     g_views = services;
+}
+
+int32_t LayoutThumbTiles(const ThumbTileParams& p, std::vector<RECT>* tiles) {
+    if (tiles)
+        tiles->clear();
+    if (!tiles || p.right <= p.left || p.bottom <= p.top || p.rowHeight < 1)
+        return 0;
+    int32_t width = 0;
+    int32_t count = 1;
+    if (p.single) {
+        if (p.sourceWidth < 1 || p.sourceHeight < 1)
+            return 0;
+        width = int32_t(double(p.rowHeight) / p.sourceHeight * p.sourceWidth) + 1;
+    } else {
+        const double aspect = p.aspect >= 0.1 && p.aspect <= 10.0 ? p.aspect : 4.0 / 3.0;
+        width = int32_t(std::lround(aspect * p.rowHeight)) + 1;
+        count = std::max<int32_t>(1, (p.right - p.left) / width + 1);
+        if (p.viewFlags & THUMB_VIEW_SINGLE)
+            count = p.firstAndLast ? 2 : 1;
+        else if (p.viewFlags & THUMB_VIEW_SPREAD)
+            count = std::max<int32_t>(1, (p.right - p.left) / width);
+    }
+    const bool stored = !p.single && (p.viewFlags & THUMB_VIEW_STORED) && p.stored > 0 && p.storedX;
+    if (stored)
+        count = std::min<int32_t>(p.stored, THUMB_STORED_POSITIONS);
+    tiles->reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        RECT tile{p.left + i * width, p.top, 0, p.bottom};
+        if ((p.viewFlags & THUMB_VIEW_SINGLE) && !p.single && count == 2 && i == 1 && !stored)
+            tile.left = std::max(p.left, p.right - width); // the last of first and last
+        if (stored && !p.storyboard)
+            tile.left = p.storedX[i];
+        tile.right = tile.left + width;
+        const bool last = i == count - 1;
+        if (last && !stored && (p.single || (p.viewFlags & THUMB_VIEW_SPREAD)))
+            tile.right = p.right;
+        // Tiles never leave the object: the last one may be cut.
+        tile.right = std::min<LONG>(tile.right, p.right);
+        tiles->push_back(tile);
+    }
+    return width;
 }
 
 int32_t ApplyPLEBuiltInEffects(BITMAPINFOHEADER* header, BYTE* bits, BITMAPINFOHEADER* alphaHeader,
@@ -236,40 +252,44 @@ int32_t PaintObjectFrames(HDC dc, ProjektInfo* source, const ThumbStripLayout* l
         return THUMB_PAINT_DONE;
 
     const uint32_t viewFlags = single ? 0u : ViewTypeFlags(arrangement);
-    const bool storyboard = IsStoryboard(arrangement);
-    TilePlan plan;
+    ThumbTileParams params{};
+    params.left = left;
+    params.top = top;
+    params.right = right;
+    params.bottom = bottom;
+    params.rowHeight = rowHeight;
+    params.single = single;
+    params.viewFlags = viewFlags;
+    params.firstAndLast = object && (object->ple_Flags & PLE_THUMBS_FIRST_AND_LAST);
+    params.storyboard = IsStoryboard(arrangement);
     if (single) {
-        const LONG sw = info.vsi_Source.right - info.vsi_Source.left;
-        const LONG sh = info.vsi_Source.bottom - info.vsi_Source.top;
-        if (!(info.vsi_ValidMask & VSI_VALID_SOURCE) || sw < 1 || sh < 1)
+        if (!(info.vsi_ValidMask & VSI_VALID_SOURCE))
             return THUMB_PAINT_DONE;
-        plan.width = int32_t(double(rowHeight) / sh * sw) + 1;
-        plan.count = 1;
+        params.sourceWidth = info.vsi_Source.right - info.vsi_Source.left;
+        params.sourceHeight = info.vsi_Source.bottom - info.vsi_Source.top;
     } else {
-        double aspect = (GetWaveProjektFlags(source) & SI_PICTURE) && object ? GetPLEDisplayAspect(object)
-                                                                                : GetSampleAspectRatio(source);
-        if (!(aspect >= 0.1 && aspect <= 10.0))
-            aspect = 4.0 / 3.0;
-        plan.width = int32_t(std::lround(aspect * rowHeight)) + 1;
-        plan.count = std::max<int32_t>(1, (right - left) / plan.width + 1);
-        if (viewFlags & THUMB_VIEW_SINGLE)
-            plan.count = object && (object->ple_Flags & PLE_THUMBS_FIRST_AND_LAST) ? 2 : 1;
-        else if (viewFlags & THUMB_VIEW_SPREAD)
-            plan.count = std::max<int32_t>(1, (right - left) / plan.width);
-        const ThumbStripViewServices* v = Views();
-        if ((viewFlags & THUMB_VIEW_STORED) && v && v->storedThumbPositions && object) {
-            plan.stored =
-                std::clamp<int32_t>(v->storedThumbPositions(object, plan.storedX, plan.storedSource), 0,
-                                    THUMB_STORED_POSITIONS);
-            for (int32_t i = 0; i < plan.stored; ++i)
-                if (plan.storedX[i] == THUMB_STORED_END) {
-                    plan.stored = i;
-                    break;
-                }
-            if (plan.stored > 0)
-                plan.count = plan.stored;
-        }
+        params.aspect = (GetWaveProjektFlags(source) & SI_PICTURE) && object ? GetPLEDisplayAspect(object)
+                                                                              : GetSampleAspectRatio(source);
     }
+    int32_t storedX[THUMB_STORED_POSITIONS] = {};
+    int64_t storedSource[THUMB_STORED_POSITIONS] = {};
+    const ThumbStripViewServices* views = Views();
+    if (!single && (viewFlags & THUMB_VIEW_STORED) && views && views->storedThumbPositions && object) {
+        int32_t n = std::clamp<int32_t>(views->storedThumbPositions(object, storedX, storedSource), 0,
+                                        THUMB_STORED_POSITIONS);
+        for (int32_t i = 0; i < n; ++i)
+            if (storedX[i] == THUMB_STORED_END) {
+                n = i;
+                break;
+            }
+        params.stored = n;
+        params.storedX = storedX;
+    }
+    std::vector<RECT> tiles;
+    const int32_t tileWidth = LayoutThumbTiles(params, &tiles);
+    if (tileWidth < 1)
+        return THUMB_PAINT_DONE;
+    const int32_t count = int32_t(tiles.size());
 
     // A new paint replaces the object's stale requests.
     CancelThreadedRequestsOf(object, 0);
@@ -280,18 +300,17 @@ int32_t PaintObjectFrames(HDC dc, ProjektInfo* source, const ThumbStripLayout* l
     if (layout && layout->tsl_SourceEnd != layout->tsl_SourceStart) {
         const LONG objectWidth = layout->tsl_View.tvl_Rect.right - layout->tsl_View.tvl_Rect.left;
         if (objectWidth > 0)
-            tileSpanMs = std::fabs(layout->tsl_SourceEnd - layout->tsl_SourceStart) * plan.width / objectWidth;
+            tileSpanMs = std::fabs(layout->tsl_SourceEnd - layout->tsl_SourceStart) * tileWidth / objectWidth;
     }
     const bool anyStored = paintMode == THUMB_PAINT_ANY_STORED || IsExportModeActive();
     TrackViewState* row = layout ? layout->tsl_Row : nullptr;
     bool readFailed = false;
     bool interrupted = false;
-    const SIZE thumbSize{plan.width, bottom - top};
-    for (int32_t i = 0; i < plan.count && !interrupted; ++i) {
+    const SIZE thumbSize{tileWidth, bottom - top};
+    for (int32_t i = 0; i < count && !interrupted; ++i) {
         if (paintMode == THUMB_PAINT_INTERACTIVE)
             StartStopwatch();
-        RECT tile{};
-        MakeTileRect(&tile, plan, i, left, top, right, bottom, single, viewFlags, storyboard);
+        const RECT& tile = tiles[size_t(i)];
         int32_t at = 0; // the arrangement position of the tile
         int64_t sourcePosition = 0;
         if (single) {
@@ -299,24 +318,29 @@ int32_t PaintObjectFrames(HDC dc, ProjektInfo* source, const ThumbStripLayout* l
             sourcePosition = object ? int64_t(SourcePositionAt(object, source, position)) : int64_t{position} + 1;
         } else {
             at = row ? ViewXToPosition(row, tile.left) : (object ? object->ple_StartZeit : 0);
-            if (plan.stored > 0 && (viewFlags & THUMB_VIEW_STORED_ALL) == THUMB_VIEW_STORED_ALL)
-                sourcePosition = plan.storedSource[i];
+            if (params.stored > 0 && (viewFlags & THUMB_VIEW_STORED_ALL) == THUMB_VIEW_STORED_ALL)
+                sourcePosition = storedSource[i];
             else
                 sourcePosition = object ? int64_t(SourcePositionAt(object, source, at)) : int64_t{at};
         }
 
         IWOXVideoFrame* frame = nullptr;
         if (single) {
-            int64_t read = sourcePosition;
-            if (FAILED(GetRGB24Frame(source->pi_VideoReader, &read, &frame, 0, __FILE__, __LINE__)) || !frame) {
-                frame = nullptr;
-                readFailed = true;
+            // Through the registered read, which asks the reader to begin reading frames first.
+            const CacheReadServices& reads = GetCacheReadServices();
+            if (reads.readRGB24Frame) {
+                frame = reads.readRGB24Frame(source->pi_VideoReader, sourcePosition, __FILE__, __LINE__);
+            } else {
+                int64_t read = sourcePosition;
+                if (FAILED(GetRGB24Frame(source->pi_VideoReader, &read, &frame, 0, __FILE__, __LINE__)))
+                    frame = nullptr;
             }
+            readFailed = !frame;
         } else {
             int64_t maxDistance = 0;
             if (anyStored) {
                 maxDistance = INT64_MAX;
-            } else if ((viewFlags & THUMB_VIEW_SPREAD) && i > 0 && i < plan.count - 1 && rate > 0.0 &&
+            } else if ((viewFlags & THUMB_VIEW_SPREAD) && i > 0 && i < count - 1 && rate > 0.0 &&
                        tileSpanMs > 1000.0 / rate) {
                 maxDistance = int64_t(tileSpanMs * rate / 1000.0) / 20;
             }
@@ -329,7 +353,7 @@ int32_t PaintObjectFrames(HDC dc, ProjektInfo* source, const ThumbStripLayout* l
 
         if (frame) {
             if (BITMAPINFOHEADER* bitmap = frame->GetBitmapInfo()) {
-                PaintObjectFrameTile(object, at, arrangement, source, dc, tile, bitmap, thumbSize, i, plan.count,
+                PaintObjectFrameTile(object, at, arrangement, source, dc, tile, bitmap, thumbSize, i, count,
                                      viewFlags, secondDc, track, paintMode);
                 interrupted = PumpPaintMessages(object, paintMode);
             }

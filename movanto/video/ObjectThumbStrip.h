@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 // Flag bits of the arranger's view types.
 #define THUMB_VIEW_SPREAD 0x80u        // the last tile reaches the right edge, middle tiles take near frames
@@ -77,6 +78,24 @@ struct ThumbStripViewServices {
     int32_t (*storedThumbPositions)(const PlayListEntry* object, int32_t* x, int64_t* sourcePositions);
 };
 void SetThumbStripViewServices(const ThumbStripViewServices* services); // null: none
+
+// The tiles of a paint: their width (the single frame's from the source size, the strip's from
+// the aspect), their count (adjusted by the view type's flags; the stored positions give count and
+// x positions) and their rectangles, the last one cut at the right edge.
+struct ThumbTileParams {
+    int32_t left, top, right, bottom;
+    int32_t rowHeight;
+    bool single;              // a single frame: sourceWidth x sourceHeight
+    LONG sourceWidth, sourceHeight;
+    double aspect;            // the strip's aspect
+    uint32_t viewFlags;
+    bool firstAndLast;        // the object's PLE_THUMBS_FIRST_AND_LAST
+    bool storyboard;
+    int32_t stored;           // stored positions (0 none)
+    const int32_t* storedX;
+};
+// The tile width; 0 (and no tiles) when nothing can be laid out.
+int32_t LayoutThumbTiles(const ThumbTileParams& params, std::vector<RECT>* tiles);
 
 // The engine's built-in effects of the object at an arrangement position applied to a 24-bit
 // bitmap in place (the empty rectangle: the whole bitmap). 1 when the chain ran, 0 when the object
