@@ -232,8 +232,7 @@ int32_t DrawObjectThumbStrip(HDC dc, PlayListEntry* object, TrackViewState* view
     copy.tsl_SourceEnd = start + length;
     ProjektInfo* arrangement = FindArrangementOfObject(object);
     // The strip runs across the object; the storyboard's picture is one rectangle.
-    const int32_t right =
-        IsStoryboard(arrangement) ? int32_t(rect.right) : std::max<int32_t>(rect.right, layout->tsl_View.tvl_Rect.right);
+    const int32_t right = IsStoryboard(arrangement) ? int32_t(rect.right) : int32_t(layout->tsl_View.tvl_Rect.right);
     return PaintObjectFrames(dc, source, &copy, -1, rect.left, rect.top, right, rect.bottom, object, arrangement,
                              rect.bottom - rect.top, secondDc, track, paintMode);
 }
@@ -374,16 +373,22 @@ void PaintObjectFrameTile(PlayListEntry* object, int32_t position, ProjektInfo* 
     if (!dc || !bitmap || tile.right <= tile.left || tile.bottom <= tile.top)
         return;
     HDRAWDIB drawDib = GetSampleDrawDib(source);
-    const LONG bw = bitmap->biWidth;
-    const LONG bh = std::abs(bitmap->biHeight);
-    // A cut tile shows the part of the picture that falls inside it.
-    const LONG fullWidth = std::max<LONG>(thumbnailSize.cx, tile.right - tile.left);
-    LONG sourceWidth = bw;
-    if (tile.right - tile.left < fullWidth)
-        sourceWidth = std::max<LONG>(1, LONG(std::lround(double(bw) * (tile.right - tile.left) / fullWidth)));
-    const RECT sourceRect{0, 0, sourceWidth, bh};
+    const RECT sourceRect{0, 0, bitmap->biWidth, std::abs(bitmap->biHeight)};
+    // The picture fills the whole tile; a cut tile shows the part of it that falls inside.
+    const RECT whole{tile.left, tile.top, tile.left + std::max<LONG>(thumbnailSize.cx, tile.right - tile.left),
+                     tile.bottom};
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, tile.left, tile.top, tile.right, tile.bottom);
+    struct RestoreClip {
+        HDC dc;
+        int saved;
+        ~RestoreClip() {
+            if (saved)
+                RestoreDC(dc, saved);
+        }
+    } restore{dc, saved};
     if (!object) {
-        PaintVideo(drawDib, dc, tile, bitmap, GetDIBBits(bitmap), sourceRect, false);
+        PaintVideo(drawDib, dc, whole, bitmap, GetDIBBits(bitmap), sourceRect, false);
         return;
     }
     BITMAPINFOHEADER* copy = DuplicateDIB(bitmap, GetDIBBits(bitmap), kTemporary);
@@ -392,7 +397,7 @@ void PaintObjectFrameTile(PlayListEntry* object, int32_t position, ProjektInfo* 
     const int32_t effectPosition = position + object->ple_StartZeit - object->ple_StartSample;
     ApplyPLEBuiltInEffects(copy, GetDIBBits(copy), nullptr, nullptr, 0, object, arrangement, effectPosition, 0,
                            RECT{0, 0, 0, 0}, 13, 1);
-    PaintVideo(drawDib, dc, tile, copy, GetDIBBits(copy), sourceRect, false);
+    PaintVideo(drawDib, dc, whole, copy, GetDIBBits(copy), sourceRect, false);
     if ((viewTypeFlags & THUMB_VIEW_STORED) && secondDc && paintMode == THUMB_PAINT_INTERACTIVE &&
         tileIndex < tileCount - 1) {
         const POINT origin = track ? track->tst_Origin : POINT{0, 0};
