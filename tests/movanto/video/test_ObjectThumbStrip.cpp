@@ -15,6 +15,8 @@
 #include "audio/samples/SbGlobals.h"
 #include "frames/AviCache.h"
 #include "frames/VideoSettings.h"
+#include "model/EffectParams.h"
+#include "model/EffectPoints.h"
 #include "model/EffectPointsServices.h"
 #include "model/EffectPointsText.h"
 #include "model/PlayListEntry.h"
@@ -253,18 +255,26 @@ TEST(ObjectThumbTiles, LayoutEqualsTheModel) {
 }
 
 // The painted tiles equal ffmpeg's frame under each tile's left edge, scaled by PIL; a cut tile
-// shows the left part of the picture and nothing is painted past the object.
+// shows the left part of the picture and nothing is painted past the object. The object's built-in
+// effects are applied to the tiles: its inversion equals ffmpeg's negate filter.
 TEST_F(ObjectThumbStripTest, PaintedTilesEqualFfmpegFramesScaledByPil) {
     struct Case {
         int32_t right;
+        bool inverse;
         std::vector<RECT> tiles; // with the full tile width 97
     };
     const Case cases[] = {
-        {250, {RECT{0, 0, 97, kH}, RECT{97, 0, 194, kH}, RECT{194, 0, 250, kH}}},
-        {40, {RECT{0, 0, 40, kH}}}, // narrower than one tile: one cut tile
+        {250, false, {RECT{0, 0, 97, kH}, RECT{97, 0, 194, kH}, RECT{194, 0, 250, kH}}},
+        {40, false, {RECT{0, 0, 40, kH}}}, // narrower than one tile: one cut tile
+        {150, true, {RECT{0, 0, 97, kH}, RECT{97, 0, 150, kH}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.right);
+        m_object.ple_FXActive = CEffFlags();
+        if (c.inverse) {
+            SFXSetValue(&m_object, FX_INVERSE, 1, 0);
+            SFXSetActive(&m_object, FX_INVERSE);
+        }
         testsupport::DibSurface s(kRowWidth, kH);
         Fill(s);
         DropThreadResults(nullptr, 0);
@@ -276,7 +286,7 @@ TEST_F(ObjectThumbStripTest, PaintedTilesEqualFfmpegFramesScaledByPil) {
         const std::string dump = m_dir.file("strip.raw");
         std::ofstream(dump, std::ios::binary)
             .write(reinterpret_cast<const char*>(s.bits), std::streamsize(s.w * s.h * 4));
-        std::string cmd = Python() + " " + kCheck + " pixels " + dump + " " + std::to_string(s.w) + " " +
+        std::string cmd = Python() + " " + kCheck + (c.inverse ? " pixels-negated " : " pixels ") + dump + " " + std::to_string(s.w) + " " +
                           std::to_string(s.h) + " " + m_clip + " " + std::to_string(kFps) + " " +
                           std::to_string(kRate) + " 0 " + std::to_string(kRowWidth) + " 0 " + std::to_string(kRowSpan);
         for (const RECT& t : c.tiles)

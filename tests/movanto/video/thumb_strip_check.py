@@ -10,7 +10,7 @@ scaled by PIL (nearest, as DrawDib stretches). Arguments: dump width height clip
 view_width view_start view_end followed by tiles "l,t,r,b,full_width". The frame of a tile is
 the one under its left edge: arrangement position = start + span * (x - view_x) // view_width (samples at rate), then
 milliseconds, then the frame number at fps. Prints one line per tile: frame mean_diff
-other_frame_mean_diff.
+other_frame_mean_diff. pixels-negated compares with ffmpeg's negate filter on the frames.
 """
 import math
 import subprocess
@@ -65,9 +65,10 @@ def run_tiles():
         print(" ".join("%d,%d,%d,%d" % r for r in t) if t else "-")
 
 
-def ffmpeg_frame(clip, n):
+def ffmpeg_frame(clip, n, negate=False):
+    chain = ("negate," if negate else "") + "select=eq(n\\,%d)" % n
     raw = subprocess.run(
-        ["ffmpeg", "-nostdin", "-loglevel", "error", "-i", clip, "-vf", "select=eq(n\\,%d)" % n,
+        ["ffmpeg", "-nostdin", "-loglevel", "error", "-i", clip, "-vf", chain,
          "-vframes", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
         check=True, stdout=subprocess.PIPE).stdout
     probe = subprocess.run(
@@ -77,7 +78,7 @@ def ffmpeg_frame(clip, n):
     return Image.frombytes("RGB", (w, h), raw[: w * h * 3])
 
 
-def run_pixels(args):
+def run_pixels(args, negate):
     dump, width, height, clip = args[0], int(args[1]), int(args[2]), args[3]
     fps, rate = float(args[4]), int(args[5])
     vx, vw, vs, ve = (int(a) for a in args[6:10])
@@ -91,7 +92,7 @@ def run_pixels(args):
         frame = int(math.floor(ms * fps / 1000.0 + 1e-6))
         diffs = []
         for n in (frame, frame + 5):
-            scaled = ffmpeg_frame(clip, n).resize((full, b - t), Image.NEAREST)
+            scaled = ffmpeg_frame(clip, n, negate).resize((full, b - t), Image.NEAREST)
             want = np.asarray(scaled, dtype=int)[:, : r - l]
             diffs.append(float(np.abs(painted[t:b, l:r] - want).mean()))
         print("%d %.3f %.3f" % (frame, diffs[0], diffs[1]))
@@ -101,4 +102,4 @@ if __name__ == "__main__":
     if sys.argv[1] == "tiles":
         run_tiles()
     else:
-        run_pixels(sys.argv[2:])
+        run_pixels(sys.argv[2:], sys.argv[1] == "pixels-negated")
