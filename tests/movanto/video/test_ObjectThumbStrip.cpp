@@ -15,6 +15,7 @@
 #include "audio/samples/SbGlobals.h"
 #include "frames/AviCache.h"
 #include "frames/VideoSettings.h"
+#include "frames/bm_lpbi.h"
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
 #include "model/EffectPointsServices.h"
@@ -23,11 +24,17 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "project/ProjectFileHelpers.h"
+#include "model/TrackViews.h"
+#include "model/VipTime.h"
 #include "video/ObjectFrames.h"
+#include "video/ObjectRects.h"
+#include "video/ObjectSizes.h"
 #include "video/Video1.h"
+#include "video/Video3.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -478,4 +485,199 @@ TEST_F(ObjectThumbStripTest, CallbackChecksReaderAndArrangement) {
         EXPECT_EQ((m_object.ple_Flags & PLE_CHANGED) != 0, c.marked);
         callback->Release();
     }
+}
+
+namespace {
+
+struct ViewAnswers {
+    uint32_t viewFlags = 0;
+    bool storyboard = false;
+    bool ownAudioStrip = true;
+    int32_t audioStripHeight = 0;
+    int32_t pictureHeight = 0; // the track layout's picture height, 0 none
+    int32_t stored = 0;
+    int32_t storedX[THUMB_STORED_POSITIONS] = {};
+    int64_t storedSource[THUMB_STORED_POSITIONS] = {};
+    bool redrawing = true;
+    std::vector<bool> redrawingSeen; // the flag as the interruption test saw it
+    UINT interruptingMessage = 0;    // 0: the default test
+};
+ViewAnswers g_views;
+
+const ThumbStripViewServices kViews = {
+    [](ProjektInfo*) { return g_views.viewFlags; },
+    [](ProjektInfo*) { return g_views.storyboard; },
+    [](SampleInfo*) { return g_views.ownAudioStrip; },
+    [] { return g_views.audioStripHeight; },
+    [](const MSG* m) {
+        g_views.redrawingSeen.push_back(g_views.redrawing);
+        return m->message == g_views.interruptingMessage;
+    },
+    [] { return &g_views.redrawing; },
+    nullptr,
+    nullptr,
+    [](const PlayListEntry*, int32_t* x, int64_t* source) {
+        for (int32_t i = 0; i < g_views.stored; ++i) {
+            x[i] = g_views.storedX[i];
+            source[i] = g_views.storedSource[i];
+        }
+        return g_views.stored;
+    },
+};
+
+ArrangerViewServices TrackLayoutServices() {
+    ArrangerViewServices s{};
+    s.calcTrackViewLayout = [](TrackViewLayout* layout, const TrackViewState*, const PlayListEntry*, SampleInfo*,
+                               ProjektInfo*, int32_t stage, int32_t, uint32_t) -> int32_t {
+        if (g_views.pictureHeight <= 0 || stage != 4)
+            return 0;
+        layout->tvl_Rect = RECT{0, 0, 10, g_views.pictureHeight};
+        return 1;
+    };
+    return s;
+}
+
+} // namespace
+
+// The first thumbnail's rectangle: the row height or the track's picture height, less the audio
+// strip on a track without one of its own; the storyboard fits the aspect into the layout.
+TEST_F(ObjectThumbStripTest, ThumbnailRectFollowsRowTrackAndPresentation) {
+    const ArrangerViewServices layoutServices = TrackLayoutServices();
+    SetArrangerViewServices(&layoutServices);
+    SetThumbStripViewServices(&kViews);
+    ThumbStripLayout l = Layout(250);
+    l.tsl_View.tvl_Rect = RECT{10, 5, 250, 77};
+    ThumbStripTrack track{&m_track, &m_row, POINT{0, 0}};
+    RECT fitted{};
+    FitRectToAspect(&fitted, l.tsl_View.tvl_Rect, 1.5, FIT_INSIDE);
+    struct Case {
+        const char* name;
+        bool storyboard, ownAudio;
+        int32_t audioHeight, pictureHeight;
+        double aspect;
+        RECT want;
+    } const cases[] = {
+        {"row height", false, true, 20, 0, 1.5, RECT{10, 5, 118, 77}},
+        {"no audio strip of its own", false, false, 20, 0, 1.5, RECT{10, 5, 85, 55}},
+        {"track picture height", false, true, 20, 40, 1.5, RECT{10, 5, 70, 45}},
+        {"storyboard", true, true, 20, 0, 1.5, fitted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_views = ViewAnswers{};
+        g_views.storyboard = c.storyboard;
+        g_views.ownAudioStrip = c.ownAudio;
+        g_views.audioStripHeight = c.audioHeight;
+        g_views.pictureHeight = c.pictureHeight;
+        RECT r{};
+        ASSERT_TRUE(GetObjectThumbnailRect(&r, &m_object, &m_row, &l, &m_source, &track, c.aspect));
+        EXPECT_EQ(r.left, c.want.left);
+        EXPECT_EQ(r.top, c.want.top);
+        EXPECT_EQ(r.right, c.want.right);
+        EXPECT_EQ(r.bottom, c.want.bottom);
+    }
+    // Outside 0.1 .. 10 the object's display aspect is taken.
+    g_views = ViewAnswers{};
+    RECT r{};
+    ASSERT_TRUE(GetObjectThumbnailRect(&r, &m_object, &m_row, &l, &m_source, &track, 25.0));
+    EXPECT_EQ(r.right, 10 + LONG(std::floor(72 * GetPLEDisplayAspect(&m_object))));
+    EXPECT_FALSE(GetObjectThumbnailRect(nullptr, &m_object, &m_row, &l, &m_source, &track, 1.5));
+    EXPECT_FALSE(GetObjectThumbnailRect(&r, nullptr, &m_row, &l, &m_source, &track, 1.5));
+    EXPECT_FALSE(GetObjectThumbnailRect(&r, &m_object, &m_row, nullptr, &m_source, &track, 1.5));
+    SetArrangerViewServices(nullptr);
+}
+
+// A spread view's middle tile accepts a stored frame one away when a tile spans twenty source
+// frames or more: with the double speed effect the object's 4 s show 8 s of source over three
+// tiles (26 frames a tile), without it 13 frames a tile.
+TEST_F(ObjectThumbStripTest, SpreadMiddleTilesAcceptNearFramesOfFastObjects) {
+    SetThumbStripViewServices(&kViews);
+    m_row.tvs_End = kSeconds * kRate; // the object's 4 s over the 300 pixels
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "double speed" : "plain");
+        g_views = ViewAnswers{};
+        g_views.viewFlags = THUMB_VIEW_SPREAD;
+        m_object.ple_FXActive = CEffFlags();
+        if (fast) {
+            SFXSetValue(&m_object, FX_SPEED_DOUBLE, 1, 0);
+            SFXSetActive(&m_object, FX_SPEED_DOUBLE);
+        }
+        DropThreadResults(nullptr, 0);
+        SaveSampleBase.ssb_ThreadedArrangerHandlingFlags = THREADING_ON | THREADING_THUMBNAILS;
+        ASSERT_NE(GetCacheReaderThread(0, true), nullptr);
+        PauseThreadedRequests(1, 0);
+        // A thumbnail one frame after the middle tile's.
+        const double middleMs =
+            VipSamplesToMs(&m_source, CalcLocalPosition(&m_object, ViewXToPosition(&m_row, 97), CALC_LOCAL_LOOPING));
+        BITMAPINFOHEADER* near = AllocFilledDIB(kW, kH, 24, 41, RGB(1, 2, 3));
+        ASSERT_NE(near, nullptr);
+        IWOXVideoFrame* stored = AddThreadResult(&m_source, near, int64_t(middleMs) + 1000 / kFps, 0, true);
+        FreeDIB(near, 41);
+        ASSERT_NE(stored, nullptr);
+        stored->Release();
+        testsupport::DibSurface s(kRowWidth, kH);
+        ThumbStripLayout l = Layout(291);
+        EXPECT_EQ(DrawObjectThumbStrip(s.dc, &m_object, &m_row, &l, &m_source, nullptr, nullptr, THUMB_PAINT_NO_PUMP),
+                  THUMB_PAINT_DONE);
+        EXPECT_EQ(GetQueuedRequestCount(0), fast ? 2 : 3);
+        CancelThreadedRequestsOf(&m_object, 0);
+    }
+    m_object.ple_FXActive = CEffFlags();
+}
+
+// Tiles at the object's stored positions; the interactive paint copies every tile but the last
+// into the second device context at the track's position.
+TEST_F(ObjectThumbStripTest, StoredPositionsPlaceTilesAndFeedTheSecondContext) {
+    SetThumbStripViewServices(&kViews);
+    g_views = ViewAnswers{};
+    g_views.viewFlags = THUMB_VIEW_STORED;
+    g_views.stored = 3;
+    g_views.storedX[0] = 10;
+    g_views.storedX[1] = 150;
+    g_views.storedX[2] = THUMB_STORED_END;
+    testsupport::DibSurface s(kRowWidth, kH), second(kRowWidth, kH);
+    Fill(s);
+    Fill(second);
+    const ThumbStripLayout l = Layout(250);
+    const ThumbStripTrack track{&m_track, &m_row, POINT{4, 0}};
+    EXPECT_EQ(PaintObjectFrames(s.dc, &m_source, &l, -1, 0, 0, 250, kH, &m_object, &m_arrangement, kH, second.dc,
+                                &track, THUMB_PAINT_INTERACTIVE),
+              THUMB_PAINT_DONE);
+    EXPECT_EQ(Unpainted(s, 0, 10), 10 * kH);
+    EXPECT_EQ(Unpainted(s, 10, 107), 0);
+    EXPECT_EQ(Unpainted(s, 107, 150), (150 - 107) * kH);
+    EXPECT_EQ(Unpainted(s, 150, 247), 0);
+    EXPECT_EQ(Unpainted(s, 247, kRowWidth), (kRowWidth - 247) * kH);
+    // The first tile at 10 - 4; the last stays out.
+    EXPECT_EQ(Unpainted(second, 6, 103), 0);
+    EXPECT_EQ(Unpainted(second, 0, 6) + Unpainted(second, 103, kRowWidth), (kRowWidth - 97) * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 10; x < 107; ++x)
+            ASSERT_EQ(second.bits[y * kRowWidth + x - 4], s.bits[y * kRowWidth + x]) << x << "," << y;
+}
+
+// The views decide which waiting message interrupts; the redraw-in-progress flag is cleared while
+// the messages are looked at and set again after.
+TEST_F(ObjectThumbStripTest, ViewsDecideWhichMessageInterrupts) {
+    SetThumbStripViewServices(&kViews);
+    g_views = ViewAnswers{};
+    g_views.interruptingMessage = WM_CHAR;
+    HWND window = CreateWindowExA(0, "STATIC", "row", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window);
+    MSG drain;
+    while (PeekMessageA(&drain, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    testsupport::DibSurface s(kRowWidth, kH);
+    ASSERT_TRUE(PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, 0));
+    EXPECT_EQ(Strip(s, 250, THUMB_PAINT_INTERACTIVE), THUMB_PAINT_DONE);
+    MSG left{};
+    EXPECT_FALSE(PeekMessageA(&left, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE)); // taken, not kept
+    ASSERT_TRUE(PostMessageA(window, WM_CHAR, 'a', 0));
+    EXPECT_EQ(Strip(s, 250, THUMB_PAINT_INTERACTIVE), THUMB_PAINT_INTERRUPTED);
+    EXPECT_TRUE(PeekMessageA(&left, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE));
+    ASSERT_FALSE(g_views.redrawingSeen.empty());
+    for (bool seen : g_views.redrawingSeen)
+        EXPECT_FALSE(seen);
+    EXPECT_TRUE(g_views.redrawing);
+    DestroyWindow(window);
 }
