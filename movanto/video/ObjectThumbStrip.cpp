@@ -94,7 +94,8 @@ bool SourceReaderUsable(ProjektInfo* source, VideoStreamInfo* info) {
         return false;
     if (source->pi_Type == PI_TYPE_WAVE) {
         char path[MAX_PATH] = {};
-        if (!GetWaveProjektMediaPath(source, path, sizeof path) || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
+        if (!GetWaveProjektMediaPath(source, path, sizeof path) ||
+            GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
             return false;
     }
     std::memset(info, 0, sizeof *info);
@@ -103,7 +104,8 @@ bool SourceReaderUsable(ProjektInfo* source, VideoStreamInfo* info) {
 }
 
 double FrameRateOf(const VideoStreamInfo& info) {
-    return (info.vsi_ValidMask & VSI_VALID_FRAME_RATE) && info.vsi_FrameRate > 0.0 && std::isfinite(info.vsi_FrameRate)
+    return (info.vsi_ValidMask & VSI_VALID_FRAME_RATE) && info.vsi_FrameRate > 0.0 &&
+                   std::isfinite(info.vsi_FrameRate)
                ? info.vsi_FrameRate
                : 0.0;
 }
@@ -164,8 +166,8 @@ int32_t ApplyPLEBuiltInEffects(BITMAPINFOHEADER* header, BYTE* bits, BITMAPINFOH
                                BYTE* alphaBits, uint32_t alphaState, PlayListEntry* object,
                                ProjektInfo* arrangement, int32_t position, uint32_t, const RECT& rect,
                                uint32_t mode, uint32_t runFlags) {
-    if (!header || !bits || header->biBitCount != 24 || header->biCompression != BI_RGB || header->biWidth < 1 ||
-        header->biHeight < 1)
+    if (!header || !bits || header->biBitCount != 24 || header->biCompression != BI_RGB ||
+        header->biWidth < 1 || header->biHeight < 1)
         return -1;
     SampleInfo* track = nullptr;
     ProjektInfo* found = object ? FindArrangementAndTrack(object, &track) : nullptr;
@@ -176,8 +178,8 @@ int32_t ApplyPLEBuiltInEffects(BITMAPINFOHEADER* header, BYTE* bits, BITMAPINFOH
     RECT place = rect;
     if (place.right <= place.left || place.bottom <= place.top)
         place = RECT{0, 0, header->biWidth, header->biHeight};
-    DoBuiltInFX(header, bits, alphaHeader, alphaBits, &place, object, track, position, alphaState, CEffFlags(),
-                runFlags, mode);
+    DoBuiltInFX(header, bits, alphaHeader, alphaBits, &place, object, track, position, alphaState,
+                CEffFlags(), runFlags, mode);
     return 1;
 }
 
@@ -211,8 +213,9 @@ bool GetObjectThumbnailRect(RECT* out, PlayListEntry* object, TrackViewState* vi
     return true;
 }
 
-int32_t DrawObjectThumbStrip(HDC dc, PlayListEntry* object, TrackViewState* viewData, const ThumbStripLayout* layout,
-                             ProjektInfo* source, HDC secondDc, const ThumbStripTrack* track, int32_t paintMode) {
+int32_t DrawObjectThumbStrip(HDC dc, PlayListEntry* object, TrackViewState* viewData,
+                             const ThumbStripLayout* layout, ProjektInfo* source, HDC secondDc,
+                             const ThumbStripTrack* track, int32_t paintMode) {
     RECT rect{};
     if (!GetObjectThumbnailRect(&rect, object, viewData, layout, source, track, 0.0))
         return 0;
@@ -232,15 +235,16 @@ int32_t DrawObjectThumbStrip(HDC dc, PlayListEntry* object, TrackViewState* view
     copy.tsl_SourceEnd = start + length;
     ProjektInfo* arrangement = FindArrangementOfObject(object);
     // The strip runs across the object; the storyboard's picture is one rectangle.
-    const int32_t right = IsStoryboard(arrangement) ? int32_t(rect.right) : int32_t(layout->tsl_View.tvl_Rect.right);
-    return PaintObjectFrames(dc, source, &copy, -1, rect.left, rect.top, right, rect.bottom, object, arrangement,
-                             rect.bottom - rect.top, secondDc, track, paintMode);
+    const int32_t right =
+        IsStoryboard(arrangement) ? int32_t(rect.right) : int32_t(layout->tsl_View.tvl_Rect.right);
+    return PaintObjectFrames(dc, source, &copy, -1, rect.left, rect.top, right, rect.bottom, object,
+                             arrangement, rect.bottom - rect.top, secondDc, track, paintMode);
 }
 
-int32_t PaintObjectFrames(HDC dc, ProjektInfo* source, const ThumbStripLayout* layout, int32_t position, int32_t left,
-                          int32_t top, int32_t right, int32_t bottom, PlayListEntry* object,
-                          ProjektInfo* arrangement, int32_t rowHeight, HDC secondDc, const ThumbStripTrack* track,
-                          int32_t paintMode) {
+int32_t PaintObjectFrames(HDC dc, ProjektInfo* source, const ThumbStripLayout* layout, int32_t position,
+                          int32_t left, int32_t top, int32_t right, int32_t bottom, PlayListEntry* object,
+                          ProjektInfo* arrangement, int32_t rowHeight, HDC secondDc,
+                          const ThumbStripTrack* track, int32_t paintMode) {
     const bool single = position != -1;
     if (!single && IsRecorderActive())
         return THUMB_PAINT_DONE;
@@ -268,7 +272,7 @@ int32_t PaintObjectFrames(HDC dc, ProjektInfo* source, const ThumbStripLayout* l
         params.sourceHeight = info.vsi_Source.bottom - info.vsi_Source.top;
     } else {
         params.aspect = (GetWaveProjektFlags(source) & SI_PICTURE) && object ? GetPLEDisplayAspect(object)
-                                                                              : GetSampleAspectRatio(source);
+                                                                             : GetSampleAspectRatio(source);
     }
     int32_t storedX[THUMB_STORED_POSITIONS] = {};
     int64_t storedSource[THUMB_STORED_POSITIONS] = {};
@@ -314,7 +318,8 @@ int32_t PaintObjectFrames(HDC dc, ProjektInfo* source, const ThumbStripLayout* l
         int64_t sourcePosition = 0;
         if (single) {
             at = position;
-            sourcePosition = object ? int64_t(SourcePositionAt(object, source, position)) : int64_t{position} + 1;
+            sourcePosition =
+                object ? int64_t(SourcePositionAt(object, source, position)) : int64_t{position} + 1;
         } else {
             at = row ? ViewXToPosition(row, tile.left) : (object ? object->ple_StartZeit : 0);
             if (params.stored > 0 && (viewFlags & THUMB_VIEW_STORED_ALL) == THUMB_VIEW_STORED_ALL)
@@ -343,9 +348,10 @@ int32_t PaintObjectFrames(HDC dc, ProjektInfo* source, const ThumbStripLayout* l
                        tileSpanMs > 1000.0 / rate) {
                 maxDistance = int64_t(tileSpanMs * rate / 1000.0) / 20;
             }
-            CThreadeGetFramePaintStuffCB* callback = new (std::nothrow) CThreadeGetFramePaintStuffCB(arrangement);
-            RequestFrameForSample(&frame, source, sourcePosition, maxDistance, callback, TFR_QUEUE | TFR_NEAREST, 0,
-                                  object);
+            CThreadeGetFramePaintStuffCB* callback =
+                new (std::nothrow) CThreadeGetFramePaintStuffCB(arrangement);
+            RequestFrameForSample(&frame, source, sourcePosition, maxDistance, callback,
+                                  TFR_QUEUE | TFR_NEAREST, 0, object);
             if (callback)
                 callback->Release();
         }
@@ -366,17 +372,17 @@ int32_t PaintObjectFrames(HDC dc, ProjektInfo* source, const ThumbStripLayout* l
     return interrupted ? THUMB_PAINT_INTERRUPTED : THUMB_PAINT_DONE;
 }
 
-void PaintObjectFrameTile(PlayListEntry* object, int32_t position, ProjektInfo* arrangement, ProjektInfo* source,
-                          HDC dc, const RECT& tile, BITMAPINFOHEADER* bitmap, SIZE thumbnailSize, int32_t tileIndex,
-                          int32_t tileCount, uint32_t viewTypeFlags, HDC secondDc, const ThumbStripTrack* track,
-                          int32_t paintMode) {
+void PaintObjectFrameTile(PlayListEntry* object, int32_t position, ProjektInfo* arrangement,
+                          ProjektInfo* source, HDC dc, const RECT& tile, BITMAPINFOHEADER* bitmap,
+                          SIZE thumbnailSize, int32_t tileIndex, int32_t tileCount, uint32_t viewTypeFlags,
+                          HDC secondDc, const ThumbStripTrack* track, int32_t paintMode) {
     if (!dc || !bitmap || tile.right <= tile.left || tile.bottom <= tile.top)
         return;
     HDRAWDIB drawDib = GetSampleDrawDib(source);
     const RECT sourceRect{0, 0, bitmap->biWidth, std::abs(bitmap->biHeight)};
     // The picture fills the whole tile; a cut tile shows the part of it that falls inside.
-    const RECT whole{tile.left, tile.top, tile.left + std::max<LONG>(thumbnailSize.cx, tile.right - tile.left),
-                     tile.bottom};
+    const RECT whole{tile.left, tile.top,
+                     tile.left + std::max<LONG>(thumbnailSize.cx, tile.right - tile.left), tile.bottom};
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, tile.left, tile.top, tile.right, tile.bottom);
     struct RestoreClip {
@@ -395,14 +401,14 @@ void PaintObjectFrameTile(PlayListEntry* object, int32_t position, ProjektInfo* 
     if (!copy)
         return;
     const int32_t effectPosition = position + object->ple_StartZeit - object->ple_StartSample;
-    ApplyPLEBuiltInEffects(copy, GetDIBBits(copy), nullptr, nullptr, 0, object, arrangement, effectPosition, 0,
-                           RECT{0, 0, 0, 0}, 13, 1);
+    ApplyPLEBuiltInEffects(copy, GetDIBBits(copy), nullptr, nullptr, 0, object, arrangement, effectPosition,
+                           0, RECT{0, 0, 0, 0}, 13, 1);
     PaintVideo(drawDib, dc, whole, copy, GetDIBBits(copy), sourceRect, false);
     if ((viewTypeFlags & THUMB_VIEW_STORED) && secondDc && paintMode == THUMB_PAINT_INTERACTIVE &&
         tileIndex < tileCount - 1) {
         const POINT origin = track ? track->tst_Origin : POINT{0, 0};
-        BitBlt(secondDc, tile.left - origin.x, tile.top - origin.y, tile.right - tile.left, tile.bottom - tile.top, dc,
-               tile.left, tile.top, SRCCOPY);
+        BitBlt(secondDc, tile.left - origin.x, tile.top - origin.y, tile.right - tile.left,
+               tile.bottom - tile.top, dc, tile.left, tile.top, SRCCOPY);
     }
     FreeDIB(copy, kTemporary);
 }
@@ -428,8 +434,9 @@ bool PumpPaintMessages(PlayListEntry*, int32_t paintMode) {
         if (!PeekMessageA(&taken, nullptr, 0, 1023, PM_REMOVE))
             break;
         if (taken.message != seen.message || taken.hwnd != seen.hwnd)
-            TraceLog("PeekMessage with PM_REMOVE got a different message as the call we just made to PeekMessage "
-                     "with PM_NOREMOVE\n");
+            TraceLog(
+                "PeekMessage with PM_REMOVE got a different message as the call we just made to PeekMessage "
+                "with PM_NOREMOVE\n");
         if (taken.message == WM_PAINT || taken.message == WM_TIMER ||
             (taken.message >= WM_THUMB_PASS_FIRST && taken.message <= WM_THUMB_PASS_LAST)) {
             DispatchMessageA(&taken);
@@ -444,11 +451,12 @@ bool PumpPaintMessages(PlayListEntry*, int32_t paintMode) {
     return interrupted;
 }
 
-STDMETHODIMP CThreadeGetFramePaintStuffCB::OnFrameReady(IWOXVideoFrame*, IUnknown* sourceReader, DWORD positionLow,
-                                                        DWORD positionHigh) {
+STDMETHODIMP CThreadeGetFramePaintStuffCB::OnFrameReady(IWOXVideoFrame*, IUnknown* sourceReader,
+                                                        DWORD positionLow, DWORD positionHigh) {
     IWOXVideoStream* stream = nullptr;
     if (!sourceReader ||
-        FAILED(sourceReader->QueryInterface(IID_IWOXVideoStream, reinterpret_cast<void**>(&stream))) || !stream)
+        FAILED(sourceReader->QueryInterface(IID_IWOXVideoStream, reinterpret_cast<void**>(&stream))) ||
+        !stream)
         return E_INVALIDARG;
     if (!m_arrangement || !IsOpenArrangement(m_arrangement)) {
         stream->Release();

@@ -43,7 +43,7 @@
 struct ThumbStripLayout {
     TrackViewLayout tsl_View;
     TrackViewState* tsl_Row; // the arrangement view data: x to arrangement positions
-    int32_t tsl_RowHeight; // 0: the rectangle's height
+    int32_t tsl_RowHeight;   // 0: the rectangle's height
     double tsl_SourceStart;
     double tsl_SourceEnd;
 };
@@ -85,13 +85,13 @@ void SetThumbStripViewServices(const ThumbStripViewServices* services); // null:
 struct ThumbTileParams {
     int32_t left, top, right, bottom;
     int32_t rowHeight;
-    bool single;              // a single frame: sourceWidth x sourceHeight
+    bool single; // a single frame: sourceWidth x sourceHeight
     LONG sourceWidth, sourceHeight;
-    double aspect;            // the strip's aspect
+    double aspect; // the strip's aspect
     uint32_t viewFlags;
-    bool firstAndLast;        // the object's PLE_THUMBS_FIRST_AND_LAST
+    bool firstAndLast; // the object's PLE_THUMBS_FIRST_AND_LAST
     bool storyboard;
-    int32_t stored;           // stored positions (0 none)
+    int32_t stored; // stored positions (0 none)
     const int32_t* storedX;
 };
 // The tile width; 0 (and no tiles) when nothing can be laid out.
@@ -102,8 +102,8 @@ int32_t LayoutThumbTiles(const ThumbTileParams& params, std::vector<RECT>* tiles
 // needs none, -1 for a bitmap it cannot take.
 int32_t ApplyPLEBuiltInEffects(BITMAPINFOHEADER* header, BYTE* bits, BITMAPINFOHEADER* alphaHeader,
                                BYTE* alphaBits, uint32_t alphaState, PlayListEntry* object,
-                               ProjektInfo* arrangement, int32_t position, uint32_t reserved, const RECT& rect,
-                               uint32_t mode, uint32_t runFlags);
+                               ProjektInfo* arrangement, int32_t position, uint32_t reserved,
+                               const RECT& rect, uint32_t mode, uint32_t runFlags);
 
 // The object's first thumbnail rectangle; aspect outside 0.1 .. 10 is the object's display aspect.
 // False without rectangle, object or layout.
@@ -112,23 +112,24 @@ bool GetObjectThumbnailRect(RECT* out, PlayListEntry* object, TrackViewState* vi
                             double aspect);
 
 // The object's strip: the result of PaintObjectFrames (0 when nothing could be laid out).
-int32_t DrawObjectThumbStrip(HDC dc, PlayListEntry* object, TrackViewState* viewData, const ThumbStripLayout* layout,
-                             ProjektInfo* source, HDC secondDc, const ThumbStripTrack* track, int32_t paintMode);
+int32_t DrawObjectThumbStrip(HDC dc, PlayListEntry* object, TrackViewState* viewData,
+                             const ThumbStripLayout* layout, ProjektInfo* source, HDC secondDc,
+                             const ThumbStripTrack* track, int32_t paintMode);
 
 // position -1: the strip across left .. right; else the single frame at that arrangement position.
 // THUMB_PAINT_DONE, THUMB_PAINT_INTERRUPTED or THUMB_PAINT_READ_FAILED.
-int32_t PaintObjectFrames(HDC dc, ProjektInfo* source, const ThumbStripLayout* layout, int32_t position, int32_t left,
-                          int32_t top, int32_t right, int32_t bottom, PlayListEntry* object,
-                          ProjektInfo* arrangement, int32_t rowHeight, HDC secondDc, const ThumbStripTrack* track,
-                          int32_t paintMode);
+int32_t PaintObjectFrames(HDC dc, ProjektInfo* source, const ThumbStripLayout* layout, int32_t position,
+                          int32_t left, int32_t top, int32_t right, int32_t bottom, PlayListEntry* object,
+                          ProjektInfo* arrangement, int32_t rowHeight, HDC secondDc,
+                          const ThumbStripTrack* track, int32_t paintMode);
 
 // One tile: the bitmap scaled to the thumbnail size (the whole tile) and painted into the tile
 // rectangle (a cut tile shows the left part of the picture), with the object's built-in effects on
 // a copy when there is an object.
-void PaintObjectFrameTile(PlayListEntry* object, int32_t position, ProjektInfo* arrangement, ProjektInfo* source,
-                          HDC dc, const RECT& tile, BITMAPINFOHEADER* bitmap, SIZE thumbnailSize, int32_t tileIndex,
-                          int32_t tileCount, uint32_t viewTypeFlags, HDC secondDc, const ThumbStripTrack* track,
-                          int32_t paintMode);
+void PaintObjectFrameTile(PlayListEntry* object, int32_t position, ProjektInfo* arrangement,
+                          ProjektInfo* source, HDC dc, const RECT& tile, BITMAPINFOHEADER* bitmap,
+                          SIZE thumbnailSize, int32_t tileIndex, int32_t tileCount, uint32_t viewTypeFlags,
+                          HDC secondDc, const ThumbStripTrack* track, int32_t paintMode);
 
 // True when the user interrupted the paint.
 bool PumpPaintMessages(PlayListEntry* object, int32_t paintMode);

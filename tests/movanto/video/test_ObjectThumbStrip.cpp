@@ -85,11 +85,11 @@ protected:
         m_arrangement.pi_Res[1] = kH;
         m_arrangement.pi_VideoLevel = ARRANGEMENT_VIDEO_LEVEL_FULL;
         CountedListInit(&m_arrangement.pi_SampleInfoList);
-        ListAddTail(&SampleBase->sb_PLProjektList.list, &m_arrangement.pi_Node, &SampleBase->sb_PLProjektList.count,
-                    0);
+        ListAddTail(&SampleBase->sb_PLProjektList.list, &m_arrangement.pi_Node,
+                    &SampleBase->sb_PLProjektList.count, 0);
         CountedListInit(&m_track.si_PlayListEntryList);
-        ListAddTail(&m_arrangement.pi_SampleInfoList.list, &m_track.si_Node, &m_arrangement.pi_SampleInfoList.count,
-                    0);
+        ListAddTail(&m_arrangement.pi_SampleInfoList.list, &m_track.si_Node,
+                    &m_arrangement.pi_SampleInfoList.count, 0);
         m_media.si_Flags = SI_VIDEO;
         m_source.pi_Type = PI_TYPE_WAVE;
         m_source.pi_SampleFlags = SI_VIDEO;
@@ -104,7 +104,8 @@ protected:
         ASSERT_NE(m_source.pi_VideoReader, nullptr);
         ASSERT_EQ(m_source.pi_VideoReader->InitVideoStream(m_clip.c_str(), MEDIASUBTYPE_RGB24, 0), S_OK);
 
-        ListAddTail(&SampleBase->sb_ProjektList.list, &m_source.pi_Node, &SampleBase->sb_ProjektList.count, 0);
+        ListAddTail(&SampleBase->sb_ProjektList.list, &m_source.pi_Node, &SampleBase->sb_ProjektList.count,
+                    0);
         AddObject(&m_object, 0, 0, kSeconds * kRate);
 
         m_row.tvs_X = 0;
@@ -156,8 +157,8 @@ protected:
     }
     int32_t Strip(testsupport::DibSurface& s, int32_t right, int32_t mode) {
         const ThumbStripLayout l = Layout(right);
-        return PaintObjectFrames(s.dc, &m_source, &l, -1, 0, 0, right, kH, &m_object, &m_arrangement, kH, nullptr,
-                                 nullptr, mode);
+        return PaintObjectFrames(s.dc, &m_source, &l, -1, 0, 0, right, kH, &m_object, &m_arrangement, kH,
+                                 nullptr, nullptr, mode);
     }
     static void Fill(testsupport::DibSurface& s) {
         for (int i = 0; i < s.w * s.h; ++i)
@@ -210,9 +211,9 @@ TEST(ObjectThumbTiles, LayoutEqualsTheModel) {
         bool firstAndLast;
     };
     const Case cases[] = {
-        {0, 0, 250, 72, 72, false, 0, 0, 4.0 / 3.0, 0, false},               // two whole tiles, one cut
-        {10, 5, 50, 77, 72, false, 0, 0, 4.0 / 3.0, 0, false},               // narrower than one tile
-        {0, 0, 291, 72, 72, false, 0, 0, 4.0 / 3.0, 0, false},               // exactly three tiles
+        {0, 0, 250, 72, 72, false, 0, 0, 4.0 / 3.0, 0, false},                  // two whole tiles, one cut
+        {10, 5, 50, 77, 72, false, 0, 0, 4.0 / 3.0, 0, false},                  // narrower than one tile
+        {0, 0, 291, 72, 72, false, 0, 0, 4.0 / 3.0, 0, false},                  // exactly three tiles
         {0, 0, 250, 72, 72, false, 0, 0, 16.0 / 9.0, THUMB_VIEW_SPREAD, false}, // spread to the edge
         {0, 0, 40, 72, 72, false, 0, 0, 16.0 / 9.0, THUMB_VIEW_SPREAD, false},  // spread, narrow
         {0, 0, 400, 50, 50, false, 0, 0, 1.5, THUMB_VIEW_SINGLE, false},        // one tile
@@ -286,18 +287,21 @@ TEST_F(ObjectThumbStripTest, PaintedTilesEqualFfmpegFramesScaledByPil) {
         Fill(s);
         DropThreadResults(nullptr, 0);
         const ThumbStripLayout l = Layout(c.right);
-        EXPECT_EQ(DrawObjectThumbStrip(s.dc, &m_object, &m_row, &l, &m_source, nullptr, nullptr, THUMB_PAINT_NO_PUMP),
+        EXPECT_EQ(DrawObjectThumbStrip(s.dc, &m_object, &m_row, &l, &m_source, nullptr, nullptr,
+                                       THUMB_PAINT_NO_PUMP),
                   THUMB_PAINT_DONE);
         EXPECT_EQ(Unpainted(s, 0, c.right), 0);
         EXPECT_EQ(Unpainted(s, c.right, kRowWidth), (kRowWidth - c.right) * kH);
         const std::string dump = m_dir.file("strip.raw");
         std::ofstream(dump, std::ios::binary)
             .write(reinterpret_cast<const char*>(s.bits), std::streamsize(s.w * s.h * 4));
-        std::string cmd = Python() + " " + kCheck + (c.inverse ? " pixels-negated " : " pixels ") + dump + " " + std::to_string(s.w) + " " +
-                          std::to_string(s.h) + " " + m_clip + " " + std::to_string(kFps) + " " +
-                          std::to_string(kRate) + " 0 " + std::to_string(kRowWidth) + " 0 " + std::to_string(kRowSpan);
+        std::string cmd = Python() + " " + kCheck + (c.inverse ? " pixels-negated " : " pixels ") + dump +
+                          " " + std::to_string(s.w) + " " + std::to_string(s.h) + " " + m_clip + " " +
+                          std::to_string(kFps) + " " + std::to_string(kRate) + " 0 " +
+                          std::to_string(kRowWidth) + " 0 " + std::to_string(kRowSpan);
         for (const RECT& t : c.tiles)
-            cmd += " " + std::to_string(t.left) + ",0," + std::to_string(t.right) + "," + std::to_string(kH) + ",97";
+            cmd += " " + std::to_string(t.left) + ",0," + std::to_string(t.right) + "," + std::to_string(kH) +
+                   ",97";
         std::string out;
         ASSERT_EQ(testsupport::RunCommand(cmd, &out), 0) << out;
         std::istringstream lines(out);
@@ -332,8 +336,10 @@ TEST_F(ObjectThumbStripTest, ThreadedPaintQueuesOneRequestPerTileAndRedrawsOnArr
 
     m_track.si_ChangeWords[0] = m_track.si_ChangeWords[1] = 0;
     PauseThreadedRequests(0, 0);
-    ASSERT_TRUE(testsupport::PumpUntil([] { return GetThreadResultCount() == 3 && GetQueuedRequestCount(0) == 0; }))
-        << GetThreadResultCount() << " " << GetQueuedRequestCount(0);
+    ASSERT_TRUE(testsupport::PumpUntil([] {
+        return GetThreadResultCount() == 3 && GetQueuedRequestCount(0) == 0;
+    })) << GetThreadResultCount()
+        << " " << GetQueuedRequestCount(0);
     ASSERT_TRUE(testsupport::PumpUntil([&] { return (m_object.ple_Flags & PLE_CHANGED) != 0; }));
     EXPECT_EQ(later.ple_Flags & PLE_CHANGED, 0u); // its source range holds none of the frames
     EXPECT_EQ(m_track.si_ChangeWords[0], 1);
@@ -393,8 +399,8 @@ TEST_F(ObjectThumbStripTest, RecorderActivePaintsNoStrip) {
         EXPECT_EQ(GetQueuedRequestCount(0), 0);
     }
     const ThumbStripLayout l = Layout(250);
-    EXPECT_EQ(PaintObjectFrames(s.dc, &m_source, &l, kRate, 0, 0, 250, kH, &m_object, &m_arrangement, kH, nullptr,
-                                nullptr, THUMB_PAINT_NO_PUMP),
+    EXPECT_EQ(PaintObjectFrames(s.dc, &m_source, &l, kRate, 0, 0, 250, kH, &m_object, &m_arrangement, kH,
+                                nullptr, nullptr, THUMB_PAINT_NO_PUMP),
               THUMB_PAINT_DONE);
     EXPECT_EQ(Unpainted(s, 0, 250), 0);
 }
@@ -402,7 +408,8 @@ TEST_F(ObjectThumbStripTest, RecorderActivePaintsNoStrip) {
 // A click waiting during a synchronous interactive paint stops it after the first tile and stays
 // queued for the arranger; without pumping the paint runs to the end.
 TEST_F(ObjectThumbStripTest, ClickDuringSynchronousPaintStopsBeforeTheNextTile) {
-    HWND window = CreateWindowExA(0, "STATIC", "row", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND window =
+        CreateWindowExA(0, "STATIC", "row", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(window);
     MSG drain;
     while (PeekMessageA(&drain, nullptr, 0, 0, PM_REMOVE)) {
@@ -434,8 +441,8 @@ TEST_F(ObjectThumbStripTest, SingleFrameIsReadNowAndAFailedReadGivesMinusTwo) {
     testsupport::DibSurface s(kRowWidth, kH);
     const ThumbStripLayout l = Layout(250);
     Fill(s);
-    EXPECT_EQ(PaintObjectFrames(s.dc, &m_source, &l, kRate, 0, 0, 250, kH, &m_object, &m_arrangement, kH, nullptr,
-                                nullptr, THUMB_PAINT_NO_PUMP),
+    EXPECT_EQ(PaintObjectFrames(s.dc, &m_source, &l, kRate, 0, 0, 250, kH, &m_object, &m_arrangement, kH,
+                                nullptr, nullptr, THUMB_PAINT_NO_PUMP),
               THUMB_PAINT_DONE);
     EXPECT_EQ(Unpainted(s, 0, 250), 0);
     EXPECT_EQ(Unpainted(s, 250, kRowWidth), (kRowWidth - 250) * kH);
@@ -527,8 +534,8 @@ const ThumbStripViewServices kViews = {
 
 ArrangerViewServices TrackLayoutServices() {
     ArrangerViewServices s{};
-    s.calcTrackViewLayout = [](TrackViewLayout* layout, const TrackViewState*, const PlayListEntry*, SampleInfo*,
-                               ProjektInfo*, int32_t stage, int32_t, uint32_t) -> int32_t {
+    s.calcTrackViewLayout = [](TrackViewLayout* layout, const TrackViewState*, const PlayListEntry*,
+                               SampleInfo*, ProjektInfo*, int32_t stage, int32_t, uint32_t) -> int32_t {
         if (g_views.pictureHeight <= 0 || stage != 4)
             return 0;
         layout->tvl_Rect = RECT{0, 0, 10, g_views.pictureHeight};
@@ -607,8 +614,8 @@ TEST_F(ObjectThumbStripTest, SpreadMiddleTilesAcceptNearFramesOfFastObjects) {
         ASSERT_NE(GetCacheReaderThread(0, true), nullptr);
         PauseThreadedRequests(1, 0);
         // A thumbnail one frame after the middle tile's.
-        const double middleMs =
-            VipSamplesToMs(&m_source, CalcLocalPosition(&m_object, ViewXToPosition(&m_row, 97), CALC_LOCAL_LOOPING));
+        const double middleMs = VipSamplesToMs(
+            &m_source, CalcLocalPosition(&m_object, ViewXToPosition(&m_row, 97), CALC_LOCAL_LOOPING));
         BITMAPINFOHEADER* near = AllocFilledDIB(kW, kH, 24, 41, RGB(1, 2, 3));
         ASSERT_NE(near, nullptr);
         IWOXVideoFrame* stored = AddThreadResult(&m_source, near, int64_t(middleMs) + 1000 / kFps, 0, true);
@@ -617,7 +624,8 @@ TEST_F(ObjectThumbStripTest, SpreadMiddleTilesAcceptNearFramesOfFastObjects) {
         stored->Release();
         testsupport::DibSurface s(kRowWidth, kH);
         ThumbStripLayout l = Layout(291);
-        EXPECT_EQ(DrawObjectThumbStrip(s.dc, &m_object, &m_row, &l, &m_source, nullptr, nullptr, THUMB_PAINT_NO_PUMP),
+        EXPECT_EQ(DrawObjectThumbStrip(s.dc, &m_object, &m_row, &l, &m_source, nullptr, nullptr,
+                                       THUMB_PAINT_NO_PUMP),
                   THUMB_PAINT_DONE);
         EXPECT_EQ(GetQueuedRequestCount(0), fast ? 2 : 3);
         CancelThreadedRequestsOf(&m_object, 0);
@@ -640,8 +648,8 @@ TEST_F(ObjectThumbStripTest, StoredPositionsPlaceTilesAndFeedTheSecondContext) {
     Fill(second);
     const ThumbStripLayout l = Layout(250);
     const ThumbStripTrack track{&m_track, &m_row, POINT{4, 0}};
-    EXPECT_EQ(PaintObjectFrames(s.dc, &m_source, &l, -1, 0, 0, 250, kH, &m_object, &m_arrangement, kH, second.dc,
-                                &track, THUMB_PAINT_INTERACTIVE),
+    EXPECT_EQ(PaintObjectFrames(s.dc, &m_source, &l, -1, 0, 0, 250, kH, &m_object, &m_arrangement, kH,
+                                second.dc, &track, THUMB_PAINT_INTERACTIVE),
               THUMB_PAINT_DONE);
     EXPECT_EQ(Unpainted(s, 0, 10), 10 * kH);
     EXPECT_EQ(Unpainted(s, 10, 107), 0);
@@ -662,7 +670,8 @@ TEST_F(ObjectThumbStripTest, ViewsDecideWhichMessageInterrupts) {
     SetThumbStripViewServices(&kViews);
     g_views = ViewAnswers{};
     g_views.interruptingMessage = WM_CHAR;
-    HWND window = CreateWindowExA(0, "STATIC", "row", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND window =
+        CreateWindowExA(0, "STATIC", "row", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(window);
     MSG drain;
     while (PeekMessageA(&drain, nullptr, 0, 0, PM_REMOVE)) {
@@ -671,7 +680,8 @@ TEST_F(ObjectThumbStripTest, ViewsDecideWhichMessageInterrupts) {
     ASSERT_TRUE(PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, 0));
     EXPECT_EQ(Strip(s, 250, THUMB_PAINT_INTERACTIVE), THUMB_PAINT_DONE);
     MSG left{};
-    EXPECT_FALSE(PeekMessageA(&left, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE)); // taken, not kept
+    EXPECT_FALSE(
+        PeekMessageA(&left, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE)); // taken, not kept
     ASSERT_TRUE(PostMessageA(window, WM_CHAR, 'a', 0));
     EXPECT_EQ(Strip(s, 250, THUMB_PAINT_INTERACTIVE), THUMB_PAINT_INTERRUPTED);
     EXPECT_TRUE(PeekMessageA(&left, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE));
@@ -680,4 +690,89 @@ TEST_F(ObjectThumbStripTest, ViewsDecideWhichMessageInterrupts) {
         EXPECT_FALSE(seen);
     EXPECT_TRUE(g_views.redrawing);
     DestroyWindow(window);
+}
+
+namespace {
+std::vector<UINT> g_dispatched;
+LRESULT CALLBACK CountingProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_TIMER || (message >= WM_THUMB_PASS_FIRST && message <= WM_THUMB_PASS_LAST) ||
+        message == WM_MOUSEMOVE)
+        g_dispatched.push_back(message);
+    return DefWindowProcA(hwnd, message, w, l);
+}
+} // namespace
+
+// The pump lets paint, timer and the three pass messages through, at most two in a row, drops the
+// other messages of the range undispatched, and does nothing in the modes without pumping or while
+// thumbnails are threaded.
+TEST_F(ObjectThumbStripTest, PumpPassesPaintAndTimerMessagesTwoInARow) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = CountingProc;
+    wc.lpszClassName = "ThumbStripPumpTest";
+    RegisterClassA(&wc);
+    HWND window =
+        CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window);
+    struct Case {
+        const char* name;
+        std::vector<UINT> posted;
+        int32_t mode;
+        uint32_t threading;
+        std::vector<UINT> dispatched;
+        size_t left; // still waiting after the pump
+    } const cases[] = {
+        {"two in a row", {955, WM_TIMER, 957}, THUMB_PAINT_INTERACTIVE, 0, {955, WM_TIMER}, 1},
+        {"others dropped", {WM_MOUSEMOVE, 956}, THUMB_PAINT_INTERACTIVE, 0, {956}, 0},
+        {"no pumping", {955}, THUMB_PAINT_NO_PUMP, 0, {}, 1},
+        {"any stored", {955}, THUMB_PAINT_ANY_STORED, 0, {}, 1},
+        {"threaded thumbnails", {955}, THUMB_PAINT_INTERACTIVE, THREADING_ON | THREADING_THUMBNAILS, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        g_dispatched.clear();
+        SaveSampleBase.ssb_ThreadedArrangerHandlingFlags = c.threading;
+        for (UINT message : c.posted)
+            ASSERT_TRUE(PostMessageA(window, message, 0, 0));
+        EXPECT_FALSE(PumpPaintMessages(&m_object, c.mode));
+        EXPECT_EQ(g_dispatched, c.dispatched);
+        size_t left = 0;
+        while (PeekMessageA(&m, window, 0, 1023, PM_REMOVE))
+            ++left;
+        EXPECT_EQ(left, c.left);
+    }
+    DestroyWindow(window);
+}
+
+// Without a reader, with the media file gone or without stream information nothing is painted.
+TEST_F(ObjectThumbStripTest, MissingSourcePaintsNothing) {
+    testsupport::DibSurface s(kRowWidth, kH);
+    IWOXVideoStream* reader = m_source.pi_VideoReader;
+    const std::string path = m_source.pi_SourceFileName;
+    struct Case {
+        const char* name;
+        bool reader;
+        const char* file;
+    } const cases[] = {
+        {"no reader", false, nullptr},
+        {"file gone", true, "/nonexistent/pattern.avi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_source.pi_VideoReader = c.reader ? reader : nullptr;
+        if (c.file)
+            std::snprintf(m_source.pi_SourceFileName, sizeof m_source.pi_SourceFileName, "%s", c.file);
+        Fill(s);
+        EXPECT_EQ(Strip(s, 250, THUMB_PAINT_NO_PUMP), THUMB_PAINT_DONE);
+        const ThumbStripLayout l = Layout(250);
+        EXPECT_EQ(PaintObjectFrames(s.dc, &m_source, &l, kRate, 0, 0, 250, kH, &m_object, &m_arrangement, kH,
+                                    nullptr, nullptr, THUMB_PAINT_NO_PUMP),
+                  THUMB_PAINT_DONE);
+        EXPECT_EQ(Unpainted(s, 0, kRowWidth), kRowWidth * kH);
+        m_source.pi_VideoReader = reader;
+        std::snprintf(m_source.pi_SourceFileName, sizeof m_source.pi_SourceFileName, "%s", path.c_str());
+    }
+    EXPECT_EQ(GetThreadResultCount(), 0);
 }
