@@ -508,6 +508,7 @@ struct ViewAnswers {
     bool redrawing = true;
     std::vector<bool> redrawingSeen; // the flag as the interruption test saw it
     UINT interruptingMessage = 0;    // 0: the default test
+    int starts = 0, stops = 0;       // the stopwatch
 };
 ViewAnswers g_views;
 
@@ -521,8 +522,8 @@ const ThumbStripViewServices kViews = {
         return m->message == g_views.interruptingMessage;
     },
     [] { return &g_views.redrawing; },
-    nullptr,
-    nullptr,
+    [] { ++g_views.starts; },
+    [] { ++g_views.stops; },
     [](const PlayListEntry*, int32_t* x, int64_t* source) {
         for (int32_t i = 0; i < g_views.stored; ++i) {
             x[i] = g_views.storedX[i];
@@ -628,6 +629,7 @@ TEST_F(ObjectThumbStripTest, SpreadMiddleTilesAcceptNearFramesOfFastObjects) {
                                        THUMB_PAINT_NO_PUMP),
                   THUMB_PAINT_DONE);
         EXPECT_EQ(GetQueuedRequestCount(0), fast ? 2 : 3);
+        EXPECT_EQ(g_views.starts, 0); // no stopwatch outside the interactive mode
         CancelThreadedRequestsOf(&m_object, 0);
     }
     m_object.ple_FXActive = CEffFlags();
@@ -651,6 +653,8 @@ TEST_F(ObjectThumbStripTest, StoredPositionsPlaceTilesAndFeedTheSecondContext) {
     EXPECT_EQ(PaintObjectFrames(s.dc, &m_source, &l, -1, 0, 0, 250, kH, &m_object, &m_arrangement, kH,
                                 second.dc, &track, THUMB_PAINT_INTERACTIVE),
               THUMB_PAINT_DONE);
+    EXPECT_EQ(g_views.starts, 2); // timed tile by tile in the interactive mode
+    EXPECT_EQ(g_views.stops, 2);
     EXPECT_EQ(Unpainted(s, 0, 10), 10 * kH);
     EXPECT_EQ(Unpainted(s, 10, 107), 0);
     EXPECT_EQ(Unpainted(s, 107, 150), (150 - 107) * kH);
