@@ -295,7 +295,8 @@ int32_t PaintObjectFrames(HDC dc, ProjektInfo* source, const ThumbStripLayout* l
     const int32_t count = int32_t(tiles.size());
 
     // A new paint replaces the object's stale requests.
-    CancelThreadedRequestsOf(object, 0);
+    if (object)
+        CancelThreadedRequestsOf(object, 0);
 
     const double rate = FrameRateOf(info);
     // The source time one tile spans, from the object's source range over its width.
