@@ -37,16 +37,33 @@ Side Normalise(int pos, int len) {
     return Side{pos, len, false};
 }
 
+// Source index of destination index i along one axis (-1 where outside the source).
+inline int SourceIndex(int i, int dlen, int spos, int slen, bool mirror, int limit) {
+    int k = mirror ? dlen - 1 - i : i;
+    int64_t s = spos + static_cast<int64_t>(slen == dlen ? k : NearestIndex(k, slen, dlen));
+    return s >= 0 && s < limit ? static_cast<int>(s) : -1;
+}
+
 // Source indices of the destination indices [from, to) along one axis (-1 where outside the
 // source).
 std::vector<int> MakeMap(int from, int to, int dlen, int spos, int slen, bool mirror, int limit) {
     std::vector<int> m(static_cast<size_t>(to - from));
-    for (int i = from; i < to; ++i) {
-        int k = mirror ? dlen - 1 - i : i;
-        int64_t s = spos + static_cast<int64_t>(slen == dlen ? k : NearestIndex(k, slen, dlen));
-        m[static_cast<size_t>(i - from)] = s >= 0 && s < limit ? static_cast<int>(s) : -1;
-    }
+    for (int i = from; i < to; ++i)
+        m[static_cast<size_t>(i - from)] = SourceIndex(i, dlen, spos, slen, mirror, limit);
     return m;
+}
+
+// The destination indices of [from, to) whose source lies inside the source, as [first, last):
+// the source index only grows (or, mirrored, only falls) with the destination index, so those
+// indices are one run, found from both ends.
+void TrimToSource(int from, int to, int dlen, int spos, int slen, bool mirror, int limit, int& first,
+                  int& last) {
+    first = from;
+    last = to;
+    while (first < last && SourceIndex(first, dlen, spos, slen, mirror, limit) < 0)
+        ++first;
+    while (last > first && SourceIndex(last - 1, dlen, spos, slen, mirror, limit) < 0)
+        --last;
 }
 
 struct Source {
@@ -162,18 +179,10 @@ bool Stretch(DrawScope& scope, const Surface* srcSurface, bool srcMono, COLORREF
         ty = std::min(dys.len, static_cast<int>(vis.bottom) - dy);
     if (fx >= tx || fy >= ty)
         return true;
-    std::vector<int> xmap = MakeMap(fx, tx, dxs.len, sxs.pos, sw, mirrorX, limitX);
-    std::vector<int> ymap = MakeMap(fy, ty, dys.len, sys.pos, sh, mirrorY, limitY);
     // Destination pixels whose source lies outside the source surface stay as they are.
     int x0 = fx, x1 = tx, y0 = fy, y1 = ty;
-    while (x0 < x1 && xmap[static_cast<size_t>(x0 - fx)] < 0)
-        ++x0;
-    while (x1 > x0 && xmap[static_cast<size_t>(x1 - 1 - fx)] < 0)
-        --x1;
-    while (y0 < y1 && ymap[static_cast<size_t>(y0 - fy)] < 0)
-        ++y0;
-    while (y1 > y0 && ymap[static_cast<size_t>(y1 - 1 - fy)] < 0)
-        --y1;
+    TrimToSource(fx, tx, dxs.len, sxs.pos, sw, mirrorX, limitX, x0, x1);
+    TrimToSource(fy, ty, dys.len, sys.pos, sh, mirrorY, limitY, y0, y1);
     if (x0 >= x1 || y0 >= y1)
         return true;
     RECT area{dx + x0, dy + y0, dx + x1, dy + y1};
@@ -231,6 +240,8 @@ bool Stretch(DrawScope& scope, const Surface* srcSurface, bool srcMono, COLORREF
         return true;
     }
 
+    const std::vector<int> xmap = MakeMap(fx, tx, dxs.len, sxs.pos, sw, mirrorX, limitX);
+    const std::vector<int> ymap = MakeMap(fy, ty, dys.len, sys.pos, sh, mirrorY, limitY);
     Paint pat;
     if (UsesPattern(rq.rop) || (rq.mask && UsesPattern(rq.backRop)))
         pat = CurrentBrushPaint(scope);
