@@ -2,6 +2,7 @@
 // Plain copies and exact-ratio stretches go through pixman; everything else (raster operations,
 // monochrome conversion, mirroring, AND/OR shrinking) through the span loops here.
 #include "gdi_internal.h"
+#include "gdi_pixel_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -206,35 +207,43 @@ bool Stretch(DrawScope& scope, const Surface* srcSurface, bool srcMono, COLORREF
     if (needSrc && rq.rop == 0xCC && !rq.mask && !converting && !mirrorX && !mirrorY &&
         (!scaled || mode == HALFTONE ||
          ((!shrinking || mode == COLORONCOLOR) && ExactRatio(sw, dxs.len) && ExactRatio(sh, dys.len)))) {
+        if (!scaled) {
+            // A plain copy moves whole rows of each clip box: the boxes lie inside the area whose
+            // source is inside the source surface, and the two surfaces share the pixel layout.
+            int n = 0;
+            const pixman_box32_t* boxes = clip.boxes(&n);
+            for (int b = 0; b < n; ++b) {
+                const int xa = std::max(boxes[b].x1, 0), xb = std::min(boxes[b].x2, dst.width());
+                const int ya = std::max(boxes[b].y1, 0), yb = std::min(boxes[b].y2, dst.height());
+                if (xa >= xb)
+                    continue;
+                const size_t count = static_cast<size_t>(xb - xa);
+                for (int y = ya; y < yb; ++y)
+                    CopyPixels(src.s->row(sys.pos + y - dy) + (sxs.pos + xa - dx), dst.row(y) + xa, count);
+            }
+            return true;
+        }
         pixman_image_t* si = Wrap(*src.s);
         pixman_image_t* di = Wrap(dst);
         pixman_image_set_clip_region32(di, clip.raw());
-        if (!scaled) {
-            pixman_image_composite32(PIXMAN_OP_SRC, si, nullptr, di, sxs.pos, sys.pos, 0, 0, dx, dy, dxs.len,
-                                     dys.len);
+        pixman_transform_t t;
+        double scx = static_cast<double>(sw) / dxs.len, scy = static_cast<double>(sh) / dys.len;
+        pixman_transform_init_scale(&t, pixman_double_to_fixed(scx), pixman_double_to_fixed(scy));
+        pixman_transform_translate(&t, nullptr, pixman_int_to_fixed(sxs.pos), pixman_int_to_fixed(sys.pos));
+        pixman_image_set_transform(si, &t);
+        pixman_image_set_repeat(si, PIXMAN_REPEAT_PAD);
+        if (mode == HALFTONE && shrinking) {
+            int n = 0;
+            pixman_fixed_t* p = pixman_filter_create_separable_convolution(
+                &n, pixman_double_to_fixed(std::max(1.0, scx)), pixman_double_to_fixed(std::max(1.0, scy)),
+                PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4);
+            pixman_image_set_filter(si, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, p, n);
+            free(p);
         } else {
-            pixman_transform_t t;
-            double scx = static_cast<double>(sw) / dxs.len, scy = static_cast<double>(sh) / dys.len;
-            pixman_transform_init_scale(&t, pixman_double_to_fixed(scx), pixman_double_to_fixed(scy));
-            pixman_transform_translate(&t, nullptr, pixman_int_to_fixed(sxs.pos),
-                                       pixman_int_to_fixed(sys.pos));
-            pixman_image_set_transform(si, &t);
-            pixman_image_set_repeat(si, PIXMAN_REPEAT_PAD);
-            std::vector<pixman_fixed_t> params;
-            if (mode == HALFTONE && shrinking) {
-                int n = 0;
-                pixman_fixed_t* p = pixman_filter_create_separable_convolution(
-                    &n, pixman_double_to_fixed(std::max(1.0, scx)),
-                    pixman_double_to_fixed(std::max(1.0, scy)), PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX,
-                    PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4);
-                pixman_image_set_filter(si, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, p, n);
-                free(p);
-            } else {
-                pixman_image_set_filter(si, mode == HALFTONE ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
-                                        nullptr, 0);
-            }
-            pixman_image_composite32(PIXMAN_OP_SRC, si, nullptr, di, 0, 0, 0, 0, dx, dy, dxs.len, dys.len);
+            pixman_image_set_filter(si, mode == HALFTONE ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
+                                    nullptr, 0);
         }
+        pixman_image_composite32(PIXMAN_OP_SRC, si, nullptr, di, 0, 0, 0, 0, dx, dy, dxs.len, dys.len);
         pixman_image_unref(si);
         pixman_image_unref(di);
         return true;

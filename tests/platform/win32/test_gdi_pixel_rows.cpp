@@ -1,6 +1,7 @@
 // The raster's row kernels through the calls that use them: solid fills of every run length and
 // start (the aligned wide stores, their heads and tails) and 24-bit DIB rows of every width and
-// start widened into a 32-bit DIB section, each against the pixel rule written out here.
+// start widened into a 32-bit DIB section, plain row copies of every width and placement, each
+// against the pixel rule written out here.
 #include <windows.h>
 
 #include "DibSurface.h"
@@ -38,8 +39,8 @@ TEST(GdiPixelRows, SolidFillsOfEveryLengthAndStart) {
             ASSERT_TRUE(FillRect(s.dc, &r, brush));
             for (int i = 0; i < kW * kH; ++i) {
                 const bool inside = i / kW == 1 && i % kW >= left && i % kW < left + width;
-                ASSERT_EQ(s.bits[i], inside ? pixel : before[size_t(i)]) << "start " << left << ", width " << width
-                                                                          << ", pixel " << i;
+                ASSERT_EQ(s.bits[i], inside ? pixel : before[size_t(i)])
+                    << "start " << left << ", width " << width << ", pixel " << i;
             }
         }
     DeleteObject(brush);
@@ -71,4 +72,30 @@ TEST(GdiPixelRows, TwentyFourBitRowsOfEveryWidthAndStart) {
                 ASSERT_EQ(s.bits[i], want) << "start " << start << ", width " << width << ", pixel " << i;
             }
         }
+}
+
+// Plain copies between two DIB sections: every width up to a few wide steps, placed at every
+// four-byte offset of a page against the source, so that each of the two copy directions (the
+// one chosen by how the rows fall against each other in memory) is taken; pixels outside the
+// copied rectangle keep their values.
+TEST(GdiPixelRows, PlainCopiesOfEveryWidthAtEveryPageOffset) {
+    constexpr int kWide = 1100, kSrcX = 5;
+    testsupport::DibSurface from(kWide, 2), to(kWide, 2);
+    ASSERT_NE(from.bits, nullptr);
+    ASSERT_NE(to.bits, nullptr);
+    for (int i = 0; i < kWide * 2; ++i)
+        from.bits[i] = 0x11000000u | uint32_t(i * 2654435761u >> 8);
+    for (int width : {1, 3, 4, 5, 15, 16, 17, 33, 70}) {
+        for (int x = 0; x + width <= kWide && x < 1024; ++x) {
+            for (int i = 0; i < kWide * 2; ++i)
+                to.bits[i] = 0xA5A5A5A5u;
+            ASSERT_TRUE(BitBlt(to.dc, x, 1, width, 1, from.dc, kSrcX, 0, SRCCOPY));
+            for (int i = 0; i < kWide * 2; ++i) {
+                const int px = i % kWide;
+                const bool inside = i / kWide == 1 && px >= x && px < x + width;
+                const uint32_t want = inside ? from.bits[kSrcX + px - x] : 0xA5A5A5A5u;
+                ASSERT_EQ(to.bits[i], want) << "width " << width << ", at " << x << ", pixel " << i;
+            }
+        }
+    }
 }
