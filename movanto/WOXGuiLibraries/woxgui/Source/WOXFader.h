@@ -132,7 +132,11 @@ protected:
 
 private:
     void StorePos(long position);
-    void Fire(int code) { FirePropertyChanged(MakeSender(), code); }
+    // The sender names the window, which costs two window look-ups: made only for listeners.
+    void Fire(int code) {
+        if (!IsEmpty())
+            FirePropertyChanged(MakeSender(), code);
+    }
 
     std::unique_ptr<CWOX_FaderGUIBase> m_pPainter;
     CWOXControlRC m_surface;
