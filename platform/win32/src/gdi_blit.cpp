@@ -187,6 +187,29 @@ bool Stretch(DrawScope& scope, const Surface* srcSurface, bool srcMono, COLORREF
     if (x0 >= x1 || y0 >= y1)
         return true;
     RECT area{dx + x0, dy + y0, dx + x1, dy + y1};
+    bool converting = needSrc && src.mono != dc.mono();
+    bool scaled = needSrc && (sw != dxs.len || sh != dys.len);
+    int mode = dc.st.stretchMode;
+    bool shrinking = scaled && (sw > dxs.len || sh > dys.len);
+    const bool plain = needSrc && rq.rop == 0xCC && !rq.mask && !converting && !mirrorX && !mirrorY;
+
+    if (plain && !scaled) {
+        // A plain copy moves whole rows of each clip box within the area whose source is inside
+        // the source surface; the two surfaces share the pixel layout.
+        int n = 0;
+        const pixman_box32_t* boxes = scope.clip().boxes(&n);
+        for (int b = 0; b < n; ++b) {
+            const int xa = std::max({boxes[b].x1, static_cast<int>(area.left), 0});
+            const int xb = std::min({boxes[b].x2, static_cast<int>(area.right), dst.width()});
+            const int ya = std::max({boxes[b].y1, static_cast<int>(area.top), 0});
+            const int yb = std::min({boxes[b].y2, static_cast<int>(area.bottom), dst.height()});
+            if (xa < xb && ya < yb)
+                CopyPixelRows(src.s->row(sys.pos + ya - dy) + (sxs.pos + xa - dx), src.s->stride(),
+                              dst.row(ya) + xa, dst.stride(), static_cast<size_t>(xb - xa), yb - ya);
+        }
+        return true;
+    }
+
     Region clip = scope.clip();
     clip.intersect(area);
     if (clip.empty())
@@ -198,31 +221,10 @@ bool Stretch(DrawScope& scope, const Surface* srcSurface, bool srcMono, COLORREF
     conv.text = ColorToPixel(dc, dc.st.textColor);
     conv.bk = ColorToPixel(dc, dc.st.bkColor);
     conv.srcBk = src.bk;
-    bool converting = needSrc && conv.srcMono != conv.dstMono;
-    bool scaled = needSrc && (sw != dxs.len || sh != dys.len);
-    int mode = dc.st.stretchMode;
-    bool shrinking = scaled && (sw > dxs.len || sh > dys.len);
 
-    // pixman: plain copies, exact nearest stretches, and halftone.
-    if (needSrc && rq.rop == 0xCC && !rq.mask && !converting && !mirrorX && !mirrorY &&
-        (!scaled || mode == HALFTONE ||
-         ((!shrinking || mode == COLORONCOLOR) && ExactRatio(sw, dxs.len) && ExactRatio(sh, dys.len)))) {
-        if (!scaled) {
-            // A plain copy moves whole rows of each clip box: the boxes lie inside the area whose
-            // source is inside the source surface, and the two surfaces share the pixel layout.
-            int n = 0;
-            const pixman_box32_t* boxes = clip.boxes(&n);
-            for (int b = 0; b < n; ++b) {
-                const int xa = std::max(boxes[b].x1, 0), xb = std::min(boxes[b].x2, dst.width());
-                const int ya = std::max(boxes[b].y1, 0), yb = std::min(boxes[b].y2, dst.height());
-                if (xa >= xb)
-                    continue;
-                const size_t count = static_cast<size_t>(xb - xa);
-                for (int y = ya; y < yb; ++y)
-                    CopyPixels(src.s->row(sys.pos + y - dy) + (sxs.pos + xa - dx), dst.row(y) + xa, count);
-            }
-            return true;
-        }
+    // pixman: exact nearest stretches and halftone.
+    if (plain && (mode == HALFTONE || ((!shrinking || mode == COLORONCOLOR) && ExactRatio(sw, dxs.len) &&
+                                       ExactRatio(sh, dys.len)))) {
         pixman_image_t* si = Wrap(*src.s);
         pixman_image_t* di = Wrap(dst);
         pixman_image_set_clip_region32(di, clip.raw());

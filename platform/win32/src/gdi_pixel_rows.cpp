@@ -76,6 +76,14 @@ void CopyPixels(const uint32_t* src, uint32_t* out, size_t count) {
         out[i] = src[i];
 }
 
+void CopyPixelRows(const uint32_t* src, ptrdiff_t srcStrideBytes, uint32_t* out, ptrdiff_t outStrideBytes,
+                   size_t count, int rows) {
+    const auto* from = reinterpret_cast<const uint8_t*>(src);
+    auto* to = reinterpret_cast<uint8_t*>(out);
+    for (int y = 0; y < rows; ++y, from += srcStrideBytes, to += outStrideBytes)
+        CopyPixels(reinterpret_cast<const uint32_t*>(from), reinterpret_cast<uint32_t*>(to), count);
+}
+
 namespace {
 
 void WidenPlain(const uint8_t* src, uint32_t* out, int count) {

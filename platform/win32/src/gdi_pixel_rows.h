@@ -12,6 +12,9 @@ void FillPixels(uint32_t* row, size_t count, uint32_t value);
 
 // count pixels from src to out (the two rows do not overlap).
 void CopyPixels(const uint32_t* src, uint32_t* out, size_t count);
+// rows rows of count pixels each, the rows strideBytes apart (negative upwards) in either picture.
+void CopyPixelRows(const uint32_t* src, ptrdiff_t srcStrideBytes, uint32_t* out, ptrdiff_t outStrideBytes,
+                   size_t count, int rows);
 
 // count 24-bit pixels (blue, green, red) from src to out as 0x00RRGGBB.
 void WidenRow24(const uint8_t* src, uint32_t* out, int count);

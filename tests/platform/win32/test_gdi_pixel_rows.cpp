@@ -99,3 +99,36 @@ TEST(GdiPixelRows, PlainCopiesOfEveryWidthAtEveryPageOffset) {
         }
     }
 }
+
+// Plain copies through a clip of several boxes (a rectangle with a hole) at placements that put
+// part of the source outside its bitmap: a pixel changes exactly where the clip lets it through
+// and its source exists.
+TEST(GdiPixelRows, PlainCopiesThroughAClipOfSeveralBoxes) {
+    constexpr int kSw = 9, kSh = 7, kDw = 16, kDh = 12;
+    testsupport::DibSurface from(kSw, kSh), to(kDw, kDh);
+    for (int i = 0; i < kSw * kSh; ++i)
+        from.bits[i] = 0x22000000u | uint32_t(i + 1);
+    const RECT outer{2, 1, 14, 11}, hole{5, 4, 9, 7};
+    const struct {
+        int x, y, w, h, sx, sy;
+    } cases[] = {{0, 0, 16, 12, 0, 0}, {3, 2, 9, 7, 0, 0}, {1, 1, 12, 10, -2, -1}, {6, 3, 10, 9, 4, 2}};
+    for (const auto& c : cases) {
+        for (int i = 0; i < kDw * kDh; ++i)
+            to.bits[i] = 0xA5A5A5A5u;
+        IntersectClipRect(to.dc, outer.left, outer.top, outer.right, outer.bottom);
+        ExcludeClipRect(to.dc, hole.left, hole.top, hole.right, hole.bottom);
+        ASSERT_TRUE(BitBlt(to.dc, c.x, c.y, c.w, c.h, from.dc, c.sx, c.sy, SRCCOPY));
+        SelectClipRgn(to.dc, nullptr);
+        for (int y = 0; y < kDh; ++y)
+            for (int x = 0; x < kDw; ++x) {
+                const POINT p{x, y};
+                const bool clipped = PtInRect(&outer, p) && !PtInRect(&hole, p);
+                const int sx = c.sx + x - c.x, sy = c.sy + y - c.y;
+                const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h && sx >= 0 &&
+                                    sx < kSw && sy >= 0 && sy < kSh;
+                const uint32_t want = clipped && inside ? from.bits[sy * kSw + sx] : 0xA5A5A5A5u;
+                ASSERT_EQ(to.bits[y * kDw + x], want)
+                    << "case at " << c.x << "," << c.y << " pixel " << x << "," << y;
+            }
+    }
+}
