@@ -132,3 +132,54 @@ TEST(GdiPixelRows, PlainCopiesThroughAClipOfSeveralBoxes) {
             }
     }
 }
+
+namespace {
+
+// A bottom-up 32-bit DIB section (rows stored from the last up) selected into a memory DC.
+struct BottomUpSection {
+    BottomUpSection(int width, int height) : w(width), h(height) {
+        BITMAPINFO bi{};
+        bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* p = nullptr;
+        dc = CreateCompatibleDC(nullptr);
+        bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint32_t*>(p);
+        old = SelectObject(dc, bmp);
+    }
+    ~BottomUpSection() {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    uint32_t& at(int x, int y) { return bits[(h - 1 - y) * w + x]; } // y counted from the top
+    int w, h;
+    HDC dc = nullptr;
+    HBITMAP bmp = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t* bits = nullptr;
+};
+
+} // namespace
+
+// Plain copies between bottom-up sections and a top-down one land each source row on the
+// destination row of the same picture position.
+TEST(GdiPixelRows, PlainCopiesBetweenBottomUpAndTopDownRows) {
+    BottomUpSection from(9, 7), to(16, 12);
+    testsupport::DibSurface top(16, 12);
+    ASSERT_NE(from.bits, nullptr);
+    ASSERT_NE(to.bits, nullptr);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x)
+            from.at(x, y) = 0x33000000u | uint32_t(y * 16 + x);
+    for (int i = 0; i < 16 * 12; ++i)
+        to.bits[i] = top.bits[i] = 0xA5A5A5A5u;
+    ASSERT_TRUE(BitBlt(to.dc, 3, 2, 8, 6, from.dc, 1, 0, SRCCOPY));
+    ASSERT_TRUE(BitBlt(top.dc, 3, 2, 8, 6, from.dc, 1, 0, SRCCOPY));
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool inside = x >= 3 && x < 11 && y >= 2 && y < 8;
+            const uint32_t want = inside ? from.at(x - 3 + 1, y - 2) : 0xA5A5A5A5u;
+            ASSERT_EQ(to.at(x, y), want) << "bottom-up at " << x << ", " << y;
+            ASSERT_EQ(top.bits[y * 16 + x], want) << "top-down at " << x << ", " << y;
+        }
+}
