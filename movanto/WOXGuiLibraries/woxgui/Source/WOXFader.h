@@ -132,11 +132,7 @@ protected:
 
 private:
     void StorePos(long position);
-    // The sender names the window, which costs two window look-ups: made only for listeners.
-    void Fire(int code) {
-        if (!IsEmpty())
-            FirePropertyChanged(MakeSender(), code);
-    }
+    void Fire(int code) { FirePropertyChanged(MakeSender(), code); }
 
     std::unique_ptr<CWOX_FaderGUIBase> m_pPainter;
     CWOXControlRC m_surface;
