@@ -1288,10 +1288,13 @@ def info_page_ini():
 
 
 def settings_dialog_ini():
-    return "\n".join(["; The program settings dialog around its pages.", "[dialog]",
-                      "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
-                      "[IDC_TITLE_CAPTION]", "type=CWOX_Static", "template=staticCaption",
-                      "style=WS_VISIBLE", "text=Paramètres du programme", "rect=10,4,300,20"]) + "\n"
+    lines = ["; The program settings dialog around its pages; IDC_TAB_PROJECT gives the tab buttons their look.",
+             "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+             "[IDC_TITLE_CAPTION]", "type=CWOX_Static", "template=staticCaption",
+             "style=WS_VISIBLE", "text=Paramètres du programme", "rect=10,4,300,20"]
+    lines += skin_control("IDC_TAB_PROJECT", "CWOX_UniButton", "btnDefault", 4844, (0, 0, 90, 22), text="",
+                          style="0")
+    return "\n".join(lines) + "\n"
 
 
 def settings_page_ini(number):

@@ -93,6 +93,7 @@ CWOX_UniButton* MakeTabButton(CWOX_TabCtrl& tabs, int index, UINT id, const WOXU
     if (!button)
         return nullptr;
     button->SetWindowText(text ? text : "");
+    button->ShowWindow(SW_SHOW); // the tab control makes its buttons hidden
     if (CWOX_UniButtonGUIBase* painter = button->GetPainter())
         painter->SetColor(WOXColor(GetRValue(kTabButtonTextColour), GetGValue(kTabButtonTextColour),
                                    GetBValue(kTabButtonTextColour)));

@@ -341,8 +341,12 @@ TEST_F(PropertyDialogTest, SkinTabButtonEntryMakesOneColouredButtonPerTab) {
     COrvelPropertyDialog dialog(Desc(kPageC), &owner);
     ASSERT_TRUE(dialog.CreateModeless(kDialogTemplate, &owner));
     CWOX_TabCtrl& tabs = dialog.GetTabCtrl();
-    EXPECT_EQ(tabs.GetTabButton(0), nullptr); // the settings skin has no tab buttons' entry
-    // A description with the tab buttons' entry (the project properties' skin carries one).
+    // The settings skin's own entry makes the buttons at once, shown, in the tab text colour.
+    ASSERT_NE(tabs.GetTabButton(0), nullptr);
+    EXPECT_TRUE(::GetWindowLongA(tabs.GetTabButton(0)->GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE);
+    ASSERT_NE(tabs.GetTabButton(0)->GetPainter(), nullptr);
+    EXPECT_EQ(tabs.GetTabButton(0)->GetPainter()->GetColor().ToColorRef(), COLORREF(0x554B43));
+    // Another description with the entry (the project properties' skin) makes them anew.
     ASSERT_TRUE(dialog.LoadDialogDescription("ProjectPropertiesDlg.ini", TRUE, nullptr, TRUE));
     EXPECT_EQ(tabs.GetTabOptions(), DWORD(CWOX_TabCtrl::kOptSkinnedButtons | CWOX_TabCtrl::kOptButtonShowsText));
     const char* captions[] = {"Lecture", "Dossiers", "Options"}; // the missing page has no tab
