@@ -16,6 +16,7 @@
 #include "audio/samples/SbGlobals.h"
 #include "RuViCore/CoreMemory.h"
 #include "core/FindBpmAccess.h"
+#include "core/Logger.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "win32/sysinfo.h"
@@ -551,6 +552,22 @@ void AddMeterStampAt(int32_t frames, int32_t track, int32_t left, int32_t right)
     std::lock_guard<std::mutex> lock(OutputPositionLock());
     TCountedList& q = SampleBase->sb_MeterQueue;
     ListAddTail(&q.list, reinterpret_cast<TListNode*>(stamp), &q.count, -1);
+}
+
+void ReserveOutputStamps(int32_t tracks, int32_t buffers) {
+    if (tracks < 0 || buffers < 1)
+        return;
+    // A block stamps kStampsPerBlock positions and up to 16 meter parts per track; neither
+    // queue grows past its limit.
+    constexpr int32_t kMeterPartsPerTrack = 16;
+    const int64_t positions = std::min<int64_t>(int64_t{kStampsPerBlock} * buffers, POSITION_QUEUE_MAX);
+    const int64_t meters =
+        std::min<int64_t>(int64_t{kMeterPartsPerTrack} * tracks * buffers, kMeterQueueMax);
+    const int64_t missing = positions + meters - GetPoolFreeCount(kStampPool);
+    if (missing > 0 &&
+        !CreateCommonPool(kStampPool, static_cast<int32_t>(std::max(sizeof(PositionStamp), sizeof(MeterStamp))),
+                          static_cast<int32_t>(missing), 0))
+        TraceLog("ReserveOutputStamps: no room for %d stamps\n", static_cast<int32_t>(missing));
 }
 
 void SetWaveStampQuery(bool (*query)()) {

@@ -8,6 +8,7 @@
 #include "audio/UnioutpObjectFetch.h"
 #include "audio/UnioutpObjectMix.h"
 #include "audio/UnioutpTrackMix.h"
+#include "audio/samples/ElementPools.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/ProgramListeners.h"
@@ -1002,6 +1003,43 @@ TEST_F(UnioutpBuffers, PlaybackStartsTheObjectChainsAsTheBufferFillWould) {
     // The reverb and the resampling were heard: not the source's values 100, 101, ...
     EXPECT_NE(std::lround(early[10] * 32768.0f), 110);
     FreeObjectAudioFX(o);
+}
+
+// A run prepared on a fresh sample and an empty stamp pool (every free stamp held elsewhere, as
+// in a new process) fills its first buffers without taking memory: the preparation filled the
+// pool and built the sample's block look-up.
+TEST_F(UnioutpBuffers, ThePreparedFirstBuffersTakeNoMemory) {
+    Add(0, 20000, 0);
+    arr.RangeInfo.ri_Left = 0;
+    arr.RangeInfo.ri_Right = 20000;
+    std::vector<void*> held(static_cast<size_t>(GetPoolFreeCount(POOL_SLOT_PEAK)));
+    ASSERT_TRUE(held.empty() || TakeElements(POOL_SLOT_PEAK, static_cast<int32_t>(sizeof(MeterStamp)), __FILE__,
+                                             __LINE__, 256, held.data(), static_cast<int32_t>(held.size())));
+    ASSERT_EQ(GetPoolFreeCount(POOL_SLOT_PEAK), 0);
+    SetPlayModeWord(&arr, 0);
+    PlayUnit& u = PlayUnits[0];
+    ASSERT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
+    u.pu_SamplesPerBuffer = 4096;
+    u.pu_SlotIndex = 100;
+    u.pu_MixPosition = 0;
+    SetPlayStopRequest(0);
+    EXPECT_TRUE(CheckPlaySpan(&u));
+    std::vector<int32_t> taken;
+    for (int b = 0; b < 3; ++b) {
+        g_effectAllocations = 0;
+        SetCoreAllocFailureHook(CountAllocation);
+        EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
+        SetCoreAllocFailureHook(nullptr);
+        taken.push_back(g_effectAllocations);
+    }
+    EXPECT_EQ(taken, (std::vector<int32_t>{0, 0, 0}));
+    // What was heard is the source: value i at frame i.
+    const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
+    EXPECT_EQ(std::lround(mix[2 * 10] * 32768.0f), 2 * 4096 + 10);
+    ReleasePlayUnit(&u);
+    ClearPositionQueues();
+    if (!held.empty())
+        GiveBackElements(POOL_SLOT_PEAK, held.data(), static_cast<int32_t>(held.size()));
 }
 
 // With a master tempo the arrangement moves on by what the tempo effect reads: x frames for each
