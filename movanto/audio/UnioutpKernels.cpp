@@ -20,6 +20,10 @@
 
 namespace {
 
+// Four doubles handled lane by lane (SSE2 pairs, or one AVX register where the compiler may).
+typedef double Lanes4 __attribute__((vector_size(32)));
+#define Splat4(v) (Lanes4{(v), (v), (v), (v)})
+
 constexpr double kVolumeScale = 65537.0 / 4294967296.0;
 constexpr float kPi = 3.1415925f;
 
@@ -399,28 +403,32 @@ void ApplyCosineFade(void* buffer, int32_t count, int32_t level, int32_t curve, 
     const double angle = static_cast<double>(kPi) / length;
     const double cd4 = std::cos(4.0 * angle), sd4 = std::sin(4.0 * angle);
     const double perLength = 1.0 / length;
-    double factors[kReseed];
+    double factors[kReseed + 3]; // room for the last group of four
     for (int32_t done = 0; done < count; done += kReseed) {
         const int32_t n = std::min(kReseed, count - done);
         const double t0 = static_cast<float>(position + done);
         // fade-in: bend (1 - cos) + straight u; fade-out: bend (1 + cos) + straight (1 - u).
         const double sign = fadeIn ? -1.0 : 1.0, base = fadeIn ? 0.0 : 1.0, uSign = fadeIn ? 1.0 : -1.0;
         // Four interleaved rotations by four steps each keep the multiplications independent.
-        double c[4], sn[4];
+        // The four rotations are the four lanes of one vector: each lane does what a scalar
+        // rotation does, in the same order, so the factors are the same bits.
+        Lanes4 c, sn;
         for (int32_t j = 0; j < 4; ++j) {
             c[j] = std::cos(static_cast<double>(kPi) * ((t0 + j) / length));
             sn[j] = std::sin(static_cast<double>(kPi) * ((t0 + j) / length));
         }
+        const Lanes4 vcd = Splat4(cd4), vsd = Splat4(sd4), vscale = Splat4(scale), vbend = Splat4(bend),
+                     vstraight = Splat4(straight), vsign = Splat4(sign), vbase = Splat4(base),
+                     vuSign = Splat4(uSign), vper = Splat4(perLength), one = Splat4(1.0), four = Splat4(4.0);
+        Lanes4 at = {t0, t0 + 1.0, t0 + 2.0, t0 + 3.0};
         for (int32_t i = 0; i < n; i += 4) {
-            for (int32_t j = 0; j < 4 && i + j < n; ++j) {
-                const double u = (t0 + (i + j)) * perLength;
-                factors[i + j] = scale * (bend * (1.0 + sign * c[j]) + straight * (base + uSign * u));
-            }
-            for (int32_t j = 0; j < 4; ++j) {
-                const double next = c[j] * cd4 - sn[j] * sd4;
-                sn[j] = sn[j] * cd4 + c[j] * sd4;
-                c[j] = next;
-            }
+            const Lanes4 u = at * vper;
+            const Lanes4 f = vscale * (vbend * (one + vsign * c) + vstraight * (vbase + vuSign * u));
+            std::memcpy(factors + i, &f, sizeof f);
+            const Lanes4 next = c * vcd - sn * vsd;
+            sn = sn * vcd + c * vsd;
+            c = next;
+            at = at + four;
         }
         if (format == MIX_FORMAT_FLOAT) {
             float* s = static_cast<float*>(buffer) + done;
