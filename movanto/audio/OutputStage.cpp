@@ -531,6 +531,42 @@ void AddMeterStamp(int32_t track, int32_t left, int32_t right) {
     AddMeterStampAt(0, track, left, right);
 }
 
+void AddMeterStampsAt(const int32_t* frames, int32_t count, int32_t track, const int32_t* left,
+                      const int32_t* right) {
+    if (!SampleBase || !frames || !left || !right || count < 1)
+        return;
+    constexpr int32_t kBatch = 32;
+    if (count > kBatch) {
+        AddMeterStampsAt(frames, kBatch, track, left, right);
+        AddMeterStampsAt(frames + kBatch, count - kBatch, track, left + kBatch, right + kBatch);
+        return;
+    }
+    int32_t room = 0;
+    {
+        std::lock_guard<std::mutex> lock(OutputPositionLock());
+        room = std::min(count, kMeterQueueMax - SampleBase->sb_MeterQueue.count);
+    }
+    if (room < 1)
+        return;
+    void* records[kBatch];
+    if (!TakeElements(kStampPool, sizeof(MeterStamp), __FILE__, __LINE__, 256, records, room))
+        return;
+    const int32_t base =
+        static_cast<int32_t>(SampleBase->sb_OutputBase + static_cast<int32_t>(SampleBase->sb_MixedSamples));
+    for (int32_t i = 0; i < room; ++i) {
+        auto* stamp = static_cast<MeterStamp*>(records[i]);
+        *stamp = MeterStamp{};
+        stamp->ms_OutputCount = base + frames[i];
+        stamp->ms_Values[0] = track;
+        stamp->ms_Values[1] = left[i];
+        stamp->ms_Values[2] = right[i];
+    }
+    std::lock_guard<std::mutex> lock(OutputPositionLock());
+    TCountedList& q = SampleBase->sb_MeterQueue;
+    for (int32_t i = 0; i < room; ++i)
+        ListAddTail(&q.list, static_cast<TListNode*>(records[i]), &q.count, -1);
+}
+
 void AddMeterStampAt(int32_t frames, int32_t track, int32_t left, int32_t right) {
     if (!SampleBase)
         return;
