@@ -17,6 +17,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -171,9 +174,50 @@ template <typename T> void RepeatFrames(T* b, int32_t frames, int32_t sourceFram
     }
 }
 
+#if defined(__x86_64__)
+// Eight lanes where the processor has AVX2, each doing what a lane of the SSE2 forms does.
+const bool g_wide = __builtin_cpu_supports("avx2");
+
+__attribute__((target("avx2"))) int32_t RampFloatWide(float* s, int32_t count, float g, float step) {
+    const __m256 vstep = _mm256_set1_ps(step), vg = _mm256_set1_ps(g), eight = _mm256_set1_ps(8.0f);
+    __m256 index = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 gain = _mm256_add_ps(vg, _mm256_mul_ps(index, vstep));
+        _mm256_storeu_ps(s + i, _mm256_mul_ps(_mm256_loadu_ps(s + i), gain));
+        index = _mm256_add_ps(index, eight);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int32_t QuadraticGainsWide(float* s, int32_t count, double g0, double i0,
+                                                           double half) {
+    const __m256d vg = _mm256_set1_pd(g0), vi = _mm256_set1_pd(i0), vh = _mm256_set1_pd(half),
+                  one = _mm256_set1_pd(1.0), four = _mm256_set1_pd(4.0);
+    __m256d index = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    int32_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const __m256d steps = _mm256_mul_pd(_mm256_mul_pd(index, _mm256_sub_pd(index, one)), vh);
+        const __m256d gain = _mm256_add_pd(_mm256_add_pd(vg, _mm256_mul_pd(index, vi)), steps);
+        const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(s + j));
+        _mm_storeu_ps(s + j, _mm256_cvtpd_ps(_mm256_mul_pd(v, gain)));
+        index = _mm256_add_pd(index, four);
+    }
+    return j;
+}
+#endif
+
 // s[i] *= g + i * step, with the gain of each sample computed in single precision.
 void RampFloat(float* s, int32_t count, float g, float step) {
     int32_t i = 0;
+#if defined(__x86_64__)
+    if (g_wide) {
+        i = RampFloatWide(s, count, g, step);
+        for (; i < count; ++i)
+            s[i] *= g + static_cast<float>(i) * step;
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128 vstep = _mm_set1_ps(step), vg = _mm_set1_ps(g), four = _mm_set1_ps(4.0f);
     __m128 index = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
@@ -191,6 +235,16 @@ void RampFloat(float* s, int32_t count, float g, float step) {
 void QuadraticGainsFloat(float* s, int32_t count, double g0, double i0, double o) {
     const double half = o / 2.0;
     int32_t j = 0;
+#if defined(__x86_64__)
+    if (g_wide) {
+        j = QuadraticGainsWide(s, count, g0, i0, half);
+        for (; j < count; ++j) {
+            const double jj = j;
+            s[j] = static_cast<float>(s[j] * (g0 + jj * i0 + jj * (jj - 1.0) * half));
+        }
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128d vg = _mm_set1_pd(g0), vi = _mm_set1_pd(i0), vh = _mm_set1_pd(half), one = _mm_set1_pd(1.0),
                   two = _mm_set1_pd(2.0);
