@@ -441,16 +441,16 @@ void ApplyQuadraticFade(void* buffer, int32_t count, double from, double to, int
     }
 }
 
-void ApplyCosineFade(void* buffer, int32_t count, int32_t level, int32_t curve, int32_t length,
-                     int32_t position, bool fadeIn) {
-    if (!buffer || count < 1 || length < 1)
-        return;
-    const int32_t format = GetMixSampleFormat();
-    if (format != 1 && format != 2)
-        return;
-    const double g = std::clamp(curve, -100, 100);
-    const double bend = g * 0.005, straight = 1.0 - g * 0.01;
-    const double scale = level * static_cast<double>(MIX_VOLUME_FACTOR);
+namespace {
+
+// The cosine fade's factors and their product over count values of the mix format, 256 at a
+// time. Built for AVX2 as well: the vector lanes are then one register instead of two, each lane
+// computing the same bits.
+__attribute__((target_clones("avx2", "default"))) void CosineFadeValues(void* buffer, int32_t format,
+                                                                       int32_t count, double scale,
+                                                                       double bend, double straight,
+                                                                       int32_t length, int32_t position,
+                                                                       bool fadeIn) {
     // The fade positions are whole numbers (a float counter is exact below 2^24), so cos(pi t / L)
     // follows by rotation, started afresh from the library every kReseed samples.
     constexpr int32_t kReseed = 256;
@@ -463,9 +463,8 @@ void ApplyCosineFade(void* buffer, int32_t count, int32_t level, int32_t curve, 
         const double t0 = static_cast<float>(position + done);
         // fade-in: bend (1 - cos) + straight u; fade-out: bend (1 + cos) + straight (1 - u).
         const double sign = fadeIn ? -1.0 : 1.0, base = fadeIn ? 0.0 : 1.0, uSign = fadeIn ? 1.0 : -1.0;
-        // Four interleaved rotations by four steps each keep the multiplications independent.
-        // The four rotations are the four lanes of one vector: each lane does what a scalar
-        // rotation does, in the same order, so the factors are the same bits.
+        // Four rotations by four steps each, the four lanes of one vector: each lane does what a
+        // scalar rotation does, in the same order.
         Lanes4 c, sn;
         for (int32_t j = 0; j < 4; ++j) {
             c[j] = std::cos(static_cast<double>(kPi) * ((t0 + j) / length));
@@ -494,6 +493,21 @@ void ApplyCosineFade(void* buffer, int32_t count, int32_t level, int32_t curve, 
                 s[i] = static_cast<int16_t>(std::trunc(s[i] * factors[i]));
         }
     }
+}
+
+} // namespace
+
+void ApplyCosineFade(void* buffer, int32_t count, int32_t level, int32_t curve, int32_t length,
+                     int32_t position, bool fadeIn) {
+    if (!buffer || count < 1 || length < 1)
+        return;
+    const int32_t format = GetMixSampleFormat();
+    if (format != 1 && format != 2)
+        return;
+    const double g = std::clamp(curve, -100, 100);
+    const double bend = g * 0.005, straight = 1.0 - g * 0.01;
+    const double scale = level * static_cast<double>(MIX_VOLUME_FACTOR);
+    CosineFadeValues(buffer, format, count, scale, bend, straight, length, position, fadeIn);
 }
 
 void ApplyObjectFadeIn(void* buffer, int32_t offset, const PlayListEntry* object, const SampleInfo*,
