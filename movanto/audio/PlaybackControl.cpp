@@ -254,12 +254,14 @@ void StartObjectChains(ProjektInfo* project) {
             }
 }
 
-// After the run every chain is reset and gives back its buffers.
+// After the run every chain drops what it kept of the played positions and gives back its
+// buffers. Its settings stay: the interface's full reset would put every parameter back to its
+// default, so each playback would lose the user's effect settings (the master tempo among them).
 void StopChain(IAudioEffect* chain) {
     if (!chain)
         return;
     chain->Lock(0);
-    chain->Reset();
+    chain->ResetPositions(0);
     chain->GlobalPlayStop();
     chain->Unlock(0);
 }

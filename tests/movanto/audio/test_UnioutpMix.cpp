@@ -1208,6 +1208,11 @@ TEST_F(UnioutpMasterTempo, PlaybackStartsAndStopsTheMasterChains) {
     EXPECT_EQ(got.after[0], 100 + 4000);
     ReleaseEffectsAfterPlayback(&arr, 0);
     EXPECT_EQ(running(), std::vector<bool>(running().size(), false));
+    // The stop keeps the settings: the next playback runs at the same master tempo.
+    EXPECT_FLOAT_EQ(static_cast<float>(GetMasterTempoFactor(&arr, TSPS_RES_FLAG_TOTAL_FACTORS)), 1.25f);
+    ASSERT_TRUE(PrepareEffectsForPlayback(&arr, &PlayUnits[0], 0));
+    EXPECT_EQ(Play(100, 3200, 1).after[0], 100 + 4000);
+    ReleaseEffectsAfterPlayback(&arr, 0);
 }
 
 TEST_F(UnioutpMasterTempo, ThePositionMovesOnByTheFramesTheTempoEffectReads) {
