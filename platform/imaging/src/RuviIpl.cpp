@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -369,6 +370,111 @@ inline int64_t RoundAboveMinusHalf(double v) {
     return r + (v - static_cast<double>(r) >= 0.5 ? 1 : 0);
 }
 
+// The columns of an upright map (a scale and a move along each axis): what the general loop of
+// iplWarpAffine works out for each pixel, worked out once per column or row with the same
+// arithmetic, so both give the same bytes. Kept per thread; they only grow.
+struct TAxisTaps {
+    std::vector<int32_t> first, second; // byte offsets of the two source pixels (nearest: one)
+    std::vector<double> weight, rest;  // the second pixel's share and 1 minus it
+};
+
+TAxisTaps& ColumnTaps() {
+    thread_local TAxisTaps taps;
+    return taps;
+}
+
+template <int Channels>
+void UprightLinearRow(uint8_t* out, const uint8_t* r0, const uint8_t* r1, double fy, const TAxisTaps& taps,
+                      int count) {
+    const double gy = 1 - fy;
+    for (int i = 0; i < count; ++i, out += Channels) {
+        const int32_t a = taps.first[i], b = taps.second[i];
+        const double fx = taps.weight[i], gx = taps.rest[i];
+        for (int k = 0; k < Channels; ++k) {
+            const double top = r0[a + k] * gx + r0[b + k] * fx;
+            const double bottom = r1[a + k] * gx + r1[b + k] * fx;
+            out[k] = static_cast<uint8_t>(RoundAboveMinusHalf(top * gy + bottom * fy));
+        }
+    }
+}
+
+// iplWarpAffine for maps with no turn and no shear (b = d = 0): the source point of (x, y) is
+// (ia (x - c), ie (y - f)); the general loop adds ib (y - f) and id (x - c), which are zeros
+// there and change no bit of the result.
+void WarpUpright(const IplImage* src, IplImage* dst, const TRegion& from, const TRegion& to, double ia, double c,
+                 double ie, double f, int interpolate) {
+    const int channels = src->nChannels;
+    const double minX = from.x, maxX = from.x + from.width - 1, minY = from.y, maxY = from.y + from.height - 1;
+    constexpr double kEdge = 1e-6;
+    const double margin = interpolate == IPL_INTER_NN ? 0.5 - kEdge : kEdge;
+    const auto* in = reinterpret_cast<const uint8_t*>(src->imageData);
+    auto* out = reinterpret_cast<uint8_t*>(dst->imageData);
+    TAxisTaps& taps = ColumnTaps();
+    const size_t n = static_cast<size_t>(to.width);
+    if (taps.first.size() < n) {
+        taps.first.resize(n);
+        taps.second.resize(n);
+        taps.weight.resize(n);
+        taps.rest.resize(n);
+    }
+    // The columns whose source point lies in the region form one run (the map is monotonic).
+    int begin = -1, count = 0;
+    for (int x = to.x; x < to.x + to.width; ++x) {
+        const double sx = ia * (x - c);
+        if (!(sx >= minX - margin && sx <= maxX + margin)) {
+            if (begin >= 0)
+                break;
+            continue;
+        }
+        if (begin < 0)
+            begin = x;
+        const size_t i = static_cast<size_t>(count++);
+        if (interpolate == IPL_INTER_NN) {
+            const int64_t nx = std::clamp<int64_t>(RoundAboveMinusHalf(sx), from.x, from.x + from.width - 1);
+            taps.first[i] = static_cast<int32_t>(nx * channels);
+            continue;
+        }
+        const double cx = std::clamp(sx, minX, maxX);
+        const int x0 = static_cast<int>(std::floor(cx));
+        const int x1 = std::min(x0 + 1, from.x + from.width - 1);
+        taps.first[i] = x0 * channels;
+        taps.second[i] = x1 * channels;
+        taps.weight[i] = cx - x0;
+        taps.rest[i] = 1 - (cx - x0);
+    }
+    if (count == 0)
+        return;
+    for (int y = to.y; y < to.y + to.height; ++y) {
+        const double sy = ie * (y - f);
+        if (!(sy >= minY - margin && sy <= maxY + margin))
+            continue;
+        uint8_t* row = out + int64_t{y} * dst->widthStep + int64_t{begin} * channels;
+        if (interpolate == IPL_INTER_NN) {
+            const int64_t ny = std::clamp<int64_t>(RoundAboveMinusHalf(sy), from.y, from.y + from.height - 1);
+            const uint8_t* r = in + ny * src->widthStep;
+            for (int i = 0; i < count; ++i)
+                std::memcpy(row + int64_t{i} * channels, r + taps.first[i], size_t(channels));
+            continue;
+        }
+        const double cy = std::clamp(sy, minY, maxY);
+        const int y0 = static_cast<int>(std::floor(cy));
+        const int y1 = std::min(y0 + 1, from.y + from.height - 1);
+        const uint8_t* r0 = in + int64_t{y0} * src->widthStep;
+        const uint8_t* r1 = in + int64_t{y1} * src->widthStep;
+        switch (channels) {
+        case 1:
+            UprightLinearRow<1>(row, r0, r1, cy - y0, taps, count);
+            break;
+        case 3:
+            UprightLinearRow<3>(row, r0, r1, cy - y0, taps, count);
+            break;
+        default:
+            UprightLinearRow<4>(row, r0, r1, cy - y0, taps, count);
+            break;
+        }
+    }
+}
+
 } // namespace
 
 void iplWarpAffine(const IplImage* src, IplImage* dst, const double coeffs[2][3], int interpolate) {
@@ -392,6 +498,11 @@ void iplWarpAffine(const IplImage* src, IplImage* dst, const double coeffs[2][3]
     }
     // The inverse map: src = M (dst - t).
     const double ia = e / det, ib = -b / det, id = -d / det, ie = a / det;
+    if (b == 0 && d == 0) {
+        WarpUpright(src, dst, from, to, ia, c, ie, f, interpolate);
+        iplSetErrStatus(IPL_StsOk);
+        return;
+    }
     const int channels = src->nChannels;
     const double minX = from.x, maxX = from.x + from.width - 1, minY = from.y, maxY = from.y + from.height - 1;
     constexpr double kEdge = 1e-6;

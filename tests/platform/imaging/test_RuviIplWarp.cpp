@@ -169,3 +169,98 @@ TEST(RuviIplWarp, AffineWarpWritesExactlyThePointsInsideTheSource) {
             }
     }
 }
+
+TEST(RuviIplWarp, UprightMapsGiveTheBytesOfTheGeneralLoop) {
+    // A map with no turn and no shear takes its own loop over column and row tables; a shear of
+    // 1e-300 changes no source point but sends the same map through the general loop. Both must
+    // write the same bytes: scaled up and down, mirrored, moved by fractions, partly outside,
+    // from a region, for every channel count and both ways of sampling.
+    struct Case {
+        int channels;
+        double a, e, c, f;
+        int interpolate;
+        bool region;
+    };
+    const Case cases[] = {{3, 0.928, 0.928, 6.37, 2.6, IPL_INTER_LINEAR, false},
+                          {3, 1.7, 1.25, -10.5, 3.25, IPL_INTER_LINEAR, false},
+                          {1, 0.31, 0.47, 5.75, 9.5, IPL_INTER_LINEAR, true},
+                          {4, 1.0, 1.0, 0.25, 0.75, IPL_INTER_LINEAR, false},
+                          {3, -0.8, 0.9, 80.0, 2.0, IPL_INTER_LINEAR, false},
+                          {1, 0.9, -1.1, 3.0, 70.0, IPL_INTER_LINEAR, true},
+                          {3, 2.5, 2.5, -40.0, -20.0, IPL_INTER_NN, false},
+                          {4, 0.45, 0.6, 12.5, 7.5, IPL_INTER_NN, true},
+                          {1, -1.3, -0.7, 95.0, 60.0, IPL_INTER_NN, false}};
+    for (const Case& k : cases) {
+        Image src = Make(k.channels, 61, 43, 0);
+        for (int y = 0; y < 43; ++y)
+            for (int x = 0; x < 61; ++x)
+                for (int ch = 0; ch < k.channels; ++ch)
+                    At(src.get(), x, y, ch) = static_cast<unsigned char>((x * 37 + y * 101 + ch * 53) ^ (x * y));
+        IplROI roi{0, 9, 5, 40, 30};
+        if (k.region)
+            src->roi = &roi;
+        Image fast = Make(k.channels, 97, 71, 7), general = Make(k.channels, 97, 71, 7);
+        const double upright[2][3] = {{k.a, 0, k.c}, {0, k.e, k.f}};
+        const double sheared[2][3] = {{k.a, 1e-300, k.c}, {0, k.e, k.f}};
+        iplWarpAffine(src.get(), fast.get(), upright, k.interpolate);
+        ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
+        iplWarpAffine(src.get(), general.get(), sheared, k.interpolate);
+        ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
+        src->roi = nullptr;
+        int changed = 0;
+        for (int i = 0; i < fast->imageSize; ++i) {
+            ASSERT_EQ(fast->imageData[i], general->imageData[i]) << k.a << " " << k.e << " at byte " << i;
+            changed += fast->imageData[i] != 7;
+        }
+        EXPECT_GT(changed, 100) << k.a << " " << k.e;
+    }
+}
+
+TEST(RuviIplWarp, TurnedWarpsWriteThePointsInsideTheSourceOnEveryRow) {
+    // A flat block turned onto a larger picture by iplRotate and by the smooth-edge warp: pixels
+    // whose centre maps well inside the block take its value, pixels more than a pixel outside
+    // keep their own, however steep or flat the rows cross it and wherever the block lies.
+    struct Case {
+        double degrees, xShift, yShift;
+    };
+    const Case cases[] = {{17, 30, -5},    {-17, 10, 40},  {89.5, 70, 2}, {135, 90, 60},
+                          {0.01, 20, 15}, {200, 60, 90}, {-60, -8, 30}, {271, 4, 95}};
+    for (const Case& k : cases) {
+        for (const bool smooth : {false, true}) {
+            Image src = Make(1, 37, 23, 200), dst = Make(1, 120, 110, 7);
+            const double r = k.degrees * M_PI / 180, cs = std::cos(r), sn = std::sin(r);
+            // The source point of destination (x, y) (pixel centres on whole numbers).
+            auto map = [&](int x, int y, double& sx, double& sy) {
+                const double u = x + 0.5 - k.xShift, v = y + 0.5 - k.yShift;
+                sx = cs * u - sn * v - 0.5;
+                sy = sn * u + cs * v - 0.5;
+            };
+            if (smooth) {
+                // The same map as an affine warp: destination = A source + t.
+                const double tx = k.xShift - 0.5 + cs * 0.5 + sn * 0.5, ty = k.yShift - 0.5 - sn * 0.5 + cs * 0.5;
+                const double forward[2][3] = {{cs, sn, tx}, {-sn, cs, ty}};
+                iplWarpAffine(src.get(), dst.get(), forward, IPL_INTER_LINEAR | IPL_SMOOTH_EDGE);
+            } else {
+                iplRotate(src.get(), dst.get(), k.degrees, k.xShift, k.yShift, IPL_INTER_LINEAR);
+            }
+            ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
+            int inside = 0;
+            for (int y = 0; y < 110; ++y)
+                for (int x = 0; x < 120; ++x) {
+                    double sx = 0, sy = 0;
+                    map(x, y, sx, sy);
+                    const double edge =
+                        std::min(std::min(sx + 0.5, 36.5 - sx), std::min(sy + 0.5, 22.5 - sy));
+                    if (edge > 1.01) {
+                        ++inside;
+                        ASSERT_EQ(At(dst.get(), x, y), 200) << k.degrees << (smooth ? " smooth" : "") << " at "
+                                                            << x << "," << y;
+                    } else if (edge < -1.01) {
+                        ASSERT_EQ(At(dst.get(), x, y), 7) << k.degrees << (smooth ? " smooth" : "") << " at " << x
+                                                          << "," << y;
+                    }
+                }
+            EXPECT_GT(inside, 20) << k.degrees;
+        }
+    }
+}
