@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+// The passes' integer loops are worth vectorising (their sums are exact, in any order).
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+
 namespace {
 
 constexpr int32_t kOne = 1 << kResampleWeightBits;
