@@ -376,6 +376,7 @@ inline int64_t RoundAboveMinusHalf(double v) {
 struct TAxisTaps {
     std::vector<int32_t> first, second; // byte offsets of the two source pixels (nearest: one)
     std::vector<double> weight, rest;  // the second pixel's share and 1 minus it
+    std::vector<double> rows;          // two source rows taken across
 };
 
 TAxisTaps& ColumnTaps() {
@@ -383,20 +384,31 @@ TAxisTaps& ColumnTaps() {
     return taps;
 }
 
-template <int Channels>
-void UprightLinearRow(uint8_t* out, const uint8_t* r0, const uint8_t* r1, double fy, const TAxisTaps& taps,
-                      int count) {
-    const double gy = 1 - fy;
+#pragma GCC push_options
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+
+// One source row taken across: the top (or bottom) sums of the general loop for every column.
+template <int Channels> void UprightAcross(const uint8_t* r, const TAxisTaps& taps, int count, double* out) {
     for (int i = 0; i < count; ++i, out += Channels) {
         const int32_t a = taps.first[i], b = taps.second[i];
         const double fx = taps.weight[i], gx = taps.rest[i];
-        for (int k = 0; k < Channels; ++k) {
-            const double top = r0[a + k] * gx + r0[b + k] * fx;
-            const double bottom = r1[a + k] * gx + r1[b + k] * fx;
-            out[k] = static_cast<uint8_t>(RoundAboveMinusHalf(top * gy + bottom * fy));
-        }
+        for (int k = 0; k < Channels; ++k)
+            out[k] = r[a + k] * gx + r[b + k] * fx;
     }
 }
+
+// Two rows taken across, mixed down and rounded as the general loop does.
+void UprightDown(uint8_t* out, const double* top, const double* bottom, double fy, int values) {
+    const double gy = 1 - fy;
+    for (int i = 0; i < values; ++i) {
+        // v lies in [0, 255]: rounded as RoundAboveMinusHalf does, in 32 bits.
+        const double v = top[i] * gy + bottom[i] * fy;
+        const int32_t r = static_cast<int32_t>(v);
+        out[i] = static_cast<uint8_t>(r + (v - static_cast<double>(r) >= 0.5 ? 1 : 0));
+    }
+}
+
+#pragma GCC pop_options
 
 // iplWarpAffine for maps with no turn and no shear (b = d = 0): the source point of (x, y) is
 // (ia (x - c), ie (y - f)); the general loop adds ib (y - f) and id (x - c), which are zeros
@@ -444,6 +456,32 @@ void WarpUpright(const IplImage* src, IplImage* dst, const TRegion& from, const 
     }
     if (count == 0)
         return;
+    // Source rows taken across, kept in two slots: the rows of one destination row are mostly
+    // those of the next one too.
+    const size_t values = static_cast<size_t>(count) * channels;
+    if (taps.rows.size() < 2 * values)
+        taps.rows.resize(2 * values);
+    int slotRow[2] = {-1, -1};
+    auto across = [&](int r) -> const double* {
+        const int slot = r & 1;
+        double* out = taps.rows.data() + slot * values;
+        if (slotRow[slot] != r) {
+            const uint8_t* p = in + int64_t{r} * src->widthStep;
+            switch (channels) {
+            case 1:
+                UprightAcross<1>(p, taps, count, out);
+                break;
+            case 3:
+                UprightAcross<3>(p, taps, count, out);
+                break;
+            default:
+                UprightAcross<4>(p, taps, count, out);
+                break;
+            }
+            slotRow[slot] = r;
+        }
+        return out;
+    };
     for (int y = to.y; y < to.y + to.height; ++y) {
         const double sy = ie * (y - f);
         if (!(sy >= minY - margin && sy <= maxY + margin))
@@ -459,19 +497,7 @@ void WarpUpright(const IplImage* src, IplImage* dst, const TRegion& from, const 
         const double cy = std::clamp(sy, minY, maxY);
         const int y0 = static_cast<int>(std::floor(cy));
         const int y1 = std::min(y0 + 1, from.y + from.height - 1);
-        const uint8_t* r0 = in + int64_t{y0} * src->widthStep;
-        const uint8_t* r1 = in + int64_t{y1} * src->widthStep;
-        switch (channels) {
-        case 1:
-            UprightLinearRow<1>(row, r0, r1, cy - y0, taps, count);
-            break;
-        case 3:
-            UprightLinearRow<3>(row, r0, r1, cy - y0, taps, count);
-            break;
-        default:
-            UprightLinearRow<4>(row, r0, r1, cy - y0, taps, count);
-            break;
-        }
+        UprightDown(row, across(y0), across(y1), cy - y0, count * channels);
     }
 }
 
