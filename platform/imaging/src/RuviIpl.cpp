@@ -8,6 +8,10 @@
 
 #include <windows.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -397,10 +401,28 @@ template <int Channels> void UprightAcross(const uint8_t* r, const TAxisTaps& ta
     }
 }
 
-// Two rows taken across, mixed down and rounded as the general loop does.
+// Two rows taken across, mixed down and rounded as the general loop does (the vector form does
+// the same double operations, two at a time).
 void UprightDown(uint8_t* out, const double* top, const double* bottom, double fy, int values) {
     const double gy = 1 - fy;
-    for (int i = 0; i < values; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d g = _mm_set1_pd(gy), f = _mm_set1_pd(fy), half = _mm_set1_pd(0.5);
+    auto two = [&](int at) {
+        const __m128d v = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(top + at), g), _mm_mul_pd(_mm_loadu_pd(bottom + at), f));
+        const __m128i r = _mm_cvttpd_epi32(v);
+        const __m128d up = _mm_cmpge_pd(_mm_sub_pd(v, _mm_cvtepi32_pd(r)), half);
+        // The masks (all ones: -1) moved to the two low 32-bit lanes and taken off: + 1.
+        return _mm_sub_epi32(r, _mm_shuffle_epi32(_mm_castpd_si128(up), _MM_SHUFFLE(3, 3, 2, 0)));
+    };
+    for (; i + 4 <= values; i += 4) {
+        const __m128i four = _mm_unpacklo_epi64(two(i), two(i + 2));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(four, four), _mm_setzero_si128());
+        const int32_t packed = _mm_cvtsi128_si32(bytes);
+        std::memcpy(out + i, &packed, 4);
+    }
+#endif
+    for (; i < values; ++i) {
         // v lies in [0, 255]: rounded as RoundAboveMinusHalf does, in 32 bits.
         const double v = top[i] * gy + bottom[i] * fy;
         const int32_t r = static_cast<int32_t>(v);
