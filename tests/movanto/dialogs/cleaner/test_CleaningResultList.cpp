@@ -685,14 +685,14 @@ TEST_F(CleaningResultListSetup, CheckBoxPicturesCutFromTheStateBitmaps) {
         const char* what;
         const char* skin;
         bool set;
-        int side;            // the pictures' width and height
-        COLORREF partlyInk;  // the partly ticked picture's colour
+        int side;           // the pictures' width and height
+        COLORREF partlyInk; // the partly ticked picture's colour
     } cases[] = {
         {"no key", "[other]\nplacementCheckbox=0,0,13,13\n", false, 0, 0},
         {"empty rectangle", "[ctl]\nplacementCheckbox=4,4,4,10\n", false, 0, 0},
         {"one rectangle for both", "[ctl]\nplacementCheckbox=1,1,12,12\n", true, 11, red},
-        {"a second rectangle", "[ctl]\nplacementCheckbox=0,0,13,13\nplacementCheckboxIndeterminate=17,2,30,15\n",
-         true, 13, green},
+        {"a second rectangle",
+         "[ctl]\nplacementCheckbox=0,0,13,13\nplacementCheckboxIndeterminate=17,2,30,15\n", true, 13, green},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -706,7 +706,8 @@ TEST_F(CleaningResultListSetup, CheckBoxPicturesCutFromTheStateBitmaps) {
         EXPECT_EQ(LoadCheckBoxPictures(&fresh, entry.get(), reader.get(), "ctl") != FALSE, c.set);
         EXPECT_EQ(view->AreCheckBoxesOn() != FALSE, c.set);
         if (c.set) {
-            ::Entry a("/f/a.AVI", 1, 0), b("/f/b.AVI", 1, 0), parent("/f/p.OVQ", 1, 0), other("/f/c.AVI", 1, 0);
+            ::Entry a("/f/a.AVI", 1, 0), b("/f/b.AVI", 1, 0), parent("/f/p.OVQ", 1, 0),
+                other("/f/c.AVI", 1, 0);
             auto* top = new CHDCleaningWOXTLCItem(&parent);
             ASSERT_TRUE(fresh.AddItem(top));
             auto* one = new CHDCleaningWOXTLCItem(&a);
