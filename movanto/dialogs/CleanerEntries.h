@@ -58,14 +58,14 @@ int CleanerStatus(const char* path, struct stat* st);
 // the settings, the program's own folders and the installed products.
 struct CHDCFolderRules {
     // Each list holds normalised, case-folded folders (see NormaliseRuleFolder).
-    std::vector<std::string> program;     // program, shared content and user-data folders
-    std::vector<std::string> styleAudio;  // "Paths" "AudioDirectoryForStyles"
-    std::vector<std::string> exportDir;   // configured kind 7
-    std::vector<std::string> discImages;  // the program folder's "Disc Images"
-    std::vector<std::string> myRecord;    // the program folder's "My Record"
-    std::vector<std::string> temp;        // configured kind 5
-    std::vector<std::string> capture;     // configured kind 2
-    std::vector<std::string> download;    // "Paths" "DownloadDirectory"
+    std::vector<std::string> program;    // program, shared content and user-data folders
+    std::vector<std::string> styleAudio; // "Paths" "AudioDirectoryForStyles"
+    std::vector<std::string> exportDir;  // configured kind 7
+    std::vector<std::string> discImages; // the program folder's "Disc Images"
+    std::vector<std::string> myRecord;   // the program folder's "My Record"
+    std::vector<std::string> temp;       // configured kind 5
+    std::vector<std::string> capture;    // configured kind 2
+    std::vector<std::string> download;   // "Paths" "DownloadDirectory"
     // The installed products' folders for each question.
     std::vector<std::string> productUnprotected; // My Audio Video, Disc Images, My Record
     std::vector<std::string> productDiscImages;
@@ -80,7 +80,8 @@ struct CHDCFolderRules {
 class CHDCFileName : public CProjectFileName {
 public:
     // rules: the search's folders; null reads them anew for every question.
-    CHDCFileName(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules = nullptr);
+    CHDCFileName(const char* path, unsigned optionWord,
+                 std::shared_ptr<const CHDCFolderRules> rules = nullptr);
     ~CHDCFileName() override;
 
     virtual BOOL IsOwnProjectFile() const;
@@ -150,7 +151,8 @@ public:
 
 class CDelFileBase : public IDelFile, public CHDCFileName {
 public:
-    CDelFileBase(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules = nullptr);
+    CDelFileBase(const char* path, unsigned optionWord,
+                 std::shared_ptr<const CHDCFolderRules> rules = nullptr);
     ~CDelFileBase() override;
 
     // Records the user and every file that uses it, directly or through others; each entry is
@@ -188,7 +190,8 @@ public:
     // Reads the size at once.
     CDelFile(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules = nullptr);
     // With readSize false the size is 0 until UpdateSize reads it.
-    CDelFile(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules, bool readSize);
+    CDelFile(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules,
+             bool readSize);
     ~CDelFile() override;
     int64_t GetSize() const override { return static_cast<int64_t>(m_Size); }
     // Size 0, then an open without sharing; when that fails, flag 0x40 and an open with read
@@ -199,10 +202,36 @@ private:
     uint64_t m_Size = ~0ull;
 };
 
+// The search's entries by path, case folded by FoldPathCase's rule: one entry per key, the last
+// one put. The keys are the entries' own paths (compared folded, never copied), so a look-up
+// allocates nothing and reads one slot and, on a hash match, the entry's path.
+class CHDCEntryIndex {
+public:
+    // The entry whose path folds to the same text as path; null when none.
+    IDelFile* Find(const char* path) const;
+    // Adds the entry under its path's key, in place of an entry of the same key.
+    void Put(IDelFile* entry);
+    void Clear();
+    size_t Size() const { return m_Count; }
+
+    // The hash of the folded text.
+    static uint64_t HashFolded(const char* text, size_t length);
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        IDelFile* entry = nullptr;
+    };
+    size_t Locate(const char* path, size_t length, uint64_t hash) const;
+    void Grow();
+    std::vector<Slot> m_Slots;
+    size_t m_Count = 0;
+};
+
 // Appends the installed products' folders (HKLM "Software\ORVEL", one sub-key per product with
 // "ProgramPath" and "ProgramEXE"). Null list: nothing.
-void CollectInstalledProductFolders(std::vector<std::string>* list, const char* folderName, const char* section,
-                                    const char* key);
+void CollectInstalledProductFolders(std::vector<std::string>* list, const char* folderName,
+                                    const char* section, const char* key);
 // The key of the product's "<program>.ini"; false when the file is missing or the value empty.
 BOOL ReadProductIniString(const char* programFile, const char* section, const char* key, char* out, int size);
 // True for a regular file holding a "KVOR" form with a movie header.

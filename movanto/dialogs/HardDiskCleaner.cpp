@@ -209,7 +209,7 @@ void CHardDiskCleaner::ClearResults() {
         StopSearch();
     ++m_SearchNumber;
     FireResultsCleared();
-    m_ByKey.clear();
+    m_ByKey.Clear();
     m_Entries.clear();
 }
 
@@ -249,16 +249,11 @@ BOOL CHardDiskCleaner::NormalizePath(const char* path, char* out, int size) {
     return TRUE;
 }
 
-std::string CHardDiskCleaner::KeyOf(const char* normalised) const {
-    return FoldPathCase(normalised);
-}
-
 IDelFile* CHardDiskCleaner::FindEntry(const char* path) const {
     char n[MAX_PATH];
     if (!NormalizePath(path, n, MAX_PATH))
         return nullptr;
-    auto it = m_ByKey.find(KeyOf(n));
-    return it == m_ByKey.end() ? nullptr : it->second;
+    return m_ByKey.Find(n);
 }
 
 int CHardDiskCleaner::GetGroupNumber(const char* path) const {
@@ -278,9 +273,7 @@ BOOL CHardDiskCleaner::PathExists(const char* path, BOOL allowFolder) {
 
 void CHardDiskCleaner::RegisterEntry(IDelFile* entry) {
     m_Entries.emplace_back(entry);
-    char n[MAX_PATH];
-    SafeStrCopy(n, entry->GetPath(), MAX_PATH);
-    m_ByKey[KeyOf(n)] = entry;
+    m_ByKey.Put(entry);
     if (!(entry->GetFlags() & HDC_FLAG_KEPT))
         FireResultAdded(entry);
 }
@@ -292,10 +285,7 @@ IDelFile* CHardDiskCleaner::CreateEntry(const char* path, IDelFile* user, unsign
     char n[MAX_PATH];
     if (!NormalizePath(path, n, MAX_PATH))
         return nullptr;
-    // One look-up: the key's place is taken now and given up again when no entry comes of it.
-    auto [slot, isNew] = m_ByKey.try_emplace(KeyOf(n), nullptr);
-    if (!isNew) {
-        IDelFile* e = slot->second;
+    if (IDelFile* e = m_ByKey.Find(n)) {
         e->AddUser(user);
         if (user)
             user->AddRequired(e);
@@ -305,18 +295,14 @@ IDelFile* CHardDiskCleaner::CreateEntry(const char* path, IDelFile* user, unsign
     }
     // Only regular files and links become entries: a folder, FIFO or device is never offered.
     struct stat st {};
-    if (CleanerLinkStatus(n, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
-        m_ByKey.erase(slot);
+    if (CleanerLinkStatus(n, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
         return nullptr;
-    }
     if (!m_Rules)
         m_Rules = CHDCFolderRules::Read();
     // A protected file is never opened: its size is read only once it is known to be offered.
     auto entry = std::make_unique<CDelFile>(n, 0, m_Rules, false);
-    if (entry->IsProtectedFile(TRUE)) {
-        m_ByKey.erase(slot);
+    if (entry->IsProtectedFile(TRUE))
         return nullptr;
-    }
     entry->UpdateSize();
     if (IsFileInUse(n))
         flags |= HDC_FLAG_IN_USE;
@@ -328,9 +314,9 @@ IDelFile* CHardDiskCleaner::CreateEntry(const char* path, IDelFile* user, unsign
         groupNumber = m_GroupCounter++;
     entry->SetGroupNumber(groupNumber);
     entry->SetParent(parent);
-    // As RegisterEntry, with the key's place already taken.
+    // As RegisterEntry.
     IDelFile* e = entry.get();
-    slot->second = e;
+    m_ByKey.Put(e);
     m_Entries.push_back(std::move(entry));
     if (!(e->GetFlags() & HDC_FLAG_KEPT))
         FireResultAdded(e);
@@ -359,7 +345,8 @@ BOOL CHardDiskCleaner::IsFileInUse(const char* path) const {
     const std::string key = FoldPathCase(n);
     if (m_OpenFileKeys.count(key))
         return TRUE;
-    return !m_OpenFiles.openMovieDiscProject.empty() && key == m_OpenFiles.openMovieDiscProject ? TRUE : FALSE;
+    return !m_OpenFiles.openMovieDiscProject.empty() && key == m_OpenFiles.openMovieDiscProject ? TRUE
+                                                                                                : FALSE;
 }
 
 THDCOpenFiles CHardDiskCleaner::SnapshotOpenProjects() {
@@ -437,8 +424,8 @@ BOOL CHardDiskCleaner::CheckOpenMovieProjects() {
 
 // ---- Folder scan ------------------------------------------------------------------------------
 
-int CHardDiskCleaner::ScanFolder(const char* folder, std::vector<_tSHDResult>* groups, unsigned scanFlags, int depth,
-                                 int maxDepth) {
+int CHardDiskCleaner::ScanFolder(const char* folder, std::vector<_tSHDResult>* groups, unsigned scanFlags,
+                                 int depth, int maxDepth) {
     if (!m_InPass && depth == 0)
         m_Visited.clear();
     int count = 0;
@@ -446,8 +433,8 @@ int CHardDiskCleaner::ScanFolder(const char* folder, std::vector<_tSHDResult>* g
     return count;
 }
 
-void CHardDiskCleaner::ScanInto(const char* folder, std::vector<_tSHDResult>* groups, unsigned scanFlags, int depth,
-                                int maxDepth, int* count) {
+void CHardDiskCleaner::ScanInto(const char* folder, std::vector<_tSHDResult>* groups, unsigned scanFlags,
+                                int depth, int maxDepth, int* count) {
     if ((scanFlags & 0x08) && depth >= maxDepth)
         return;
     if (!folder)

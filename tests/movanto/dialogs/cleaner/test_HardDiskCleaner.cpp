@@ -672,3 +672,49 @@ TEST(ShellFileOperation, WaitCursorForTheLifeOfTheObject) {
 }
 
 } // namespace
+
+TEST(CleanerPaths, EntryIndexFoldsAsciiOnlyAndKeepsTheLastOfAKey) {
+    CHDCEntryIndex index;
+    EXPECT_EQ(index.Find("/a/x.avi"), nullptr);
+    CDelFileBase first("/Films/Clip.AVI", 0), accent("/films/\xC3\x89t\xC3\xA9.avi", 0);
+    index.Put(&first);
+    index.Put(&accent);
+    CDelFileBase zed("/Zed/z.avi", 0);
+    index.Put(&zed);
+    const struct {
+        const char* path;
+        IDelFile* found;
+    } cases[] = {
+        {"/Films/Clip.AVI", &first},
+        {"/films/clip.avi", &first}, // ASCII letters fold
+        {"/FILMS/CLIP.AVI", &first},
+        {"/Films/Clip.AV", nullptr}, // a prefix is another key
+        {"/Films/Clip.AVI2", nullptr},
+        {"/films/\xC3\x89t\xC3\xA9.avi", &accent},
+        {"/films/\xC3\xA9t\xC3\xA9.avi", nullptr}, // other letters keep their case
+        {"/zED/Z.AVI", &zed},
+        {nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path ? c.path : "(null)");
+        EXPECT_EQ(index.Find(c.path), c.found);
+    }
+    // A second entry of the same key takes its place.
+    CDelFileBase again("/FILMS/clip.avi", 0);
+    index.Put(&again);
+    EXPECT_EQ(index.Find("/films/CLIP.avi"), &again);
+    EXPECT_EQ(index.Size(), 3u);
+    // Many keys: each is found after the table grew.
+    std::vector<std::unique_ptr<CDelFileBase>> many;
+    for (int i = 0; i < 5000; ++i) {
+        many.push_back(std::make_unique<CDelFileBase>(("/m/f" + std::to_string(i) + ".avi").c_str(), 0));
+        index.Put(many.back().get());
+    }
+    EXPECT_EQ(index.Size(), 5003u);
+    for (int i = 0; i < 5000; i += 7)
+        EXPECT_EQ(index.Find(("/M/F" + std::to_string(i) + ".AVI").c_str()),
+                  many[static_cast<size_t>(i)].get());
+    index.Clear();
+    EXPECT_EQ(index.Find("/films/clip.avi"), nullptr);
+    EXPECT_EQ(index.Size(), 0u);
+}
