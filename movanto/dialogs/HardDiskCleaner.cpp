@@ -154,6 +154,7 @@ int CHardDiskCleaner::StartSearchThread() {
         m_OpenFileKeys.insert(p);
     m_Rules = CHDCFolderRules::Read();
     m_WaveProjectFolders.clear();
+    m_WaveSearchFolders.clear();
     m_StopRequested = false;
     m_Running = true;
     m_Thread = CreateThread(nullptr, 0, &CHardDiskCleaner::ThreadEntry, this, 0, &m_ThreadId);
@@ -580,8 +581,11 @@ DWORD CHardDiskCleaner::SearchThreadMain() {
             for (const std::string& o : others) {
                 FireProgressStep();
                 FireFolderChanged(o.c_str());
-                CHDCFileName name(o.c_str(), 0, m_Rules);
-                if (name.HasDiscImageExtension() && !name.IsDiscImageFile(TRUE))
+                // Only a disc-image name needs its folder looked at before it is handled.
+                const char* file = std::strrchr(o.c_str(), '/');
+                const char* dot = std::strrchr(file ? file : o.c_str(), '.');
+                if (dot && InList(dot, &kDiscImageExtensions) &&
+                    !CHDCFileName(o.c_str(), 0, m_Rules).IsDiscImageFile(TRUE))
                     continue;
                 AddFile(o.c_str(), nullptr, HDC_FLAG_OBSOLETE);
             }

@@ -199,4 +199,6 @@ private:
     // media file's wave project is made only where one can be.
     bool FolderMayHoldWaveProjects(const char* mediaPath);
     std::unordered_map<std::string, bool> m_WaveProjectFolders;
+    // The HD and export folders the finder also looks in, read with the first question.
+    std::vector<std::string> m_WaveSearchFolders;
 };
