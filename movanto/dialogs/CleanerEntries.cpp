@@ -6,6 +6,9 @@
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 
+#include <win32/find_names.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +68,113 @@ int CleanerStatus(const char* path, struct stat* st) {
     if (r != 0 || !S_ISLNK(st->st_mode))
         return r;
     return stat(path, st);
+}
+
+// ---- Folder listings --------------------------------------------------------------------------
+
+namespace {
+
+enum : unsigned char { kListedFile, kListedFolder, kListedLink };
+
+struct TListedFolder {
+    std::string folder; // ends with '/'
+    std::vector<std::pair<std::string, unsigned char>> names; // sorted by bytes
+};
+
+struct TListings {
+    int depth = 0;
+    std::vector<TListedFolder> recent; // the last folders asked about, latest first
+    std::vector<std::string> unlisted; // folders answered by the file system only
+};
+
+thread_local TListings t_Listings;
+
+constexpr size_t kRecentFolders = 4;
+constexpr size_t kMostListedNames = 4096;
+
+// An absolute path whose every part is a plain name: its folder is the text before the last
+// '/', and the name is looked up in that folder as it is written.
+bool IsPlainAbsolutePath(const char* path) {
+    if (!path || path[0] != '/' || std::strchr(path, '\\'))
+        return false;
+    for (const char* part = path + 1;;) {
+        const char* end = std::strchr(part, '/');
+        const size_t n = end ? static_cast<size_t>(end - part) : std::strlen(part);
+        if (n == 0 || (part[0] == '.' && (n == 1 || (n == 2 && part[1] == '.'))))
+            return false;
+        if (!end)
+            return true;
+        part = end + 1;
+    }
+}
+
+const TListedFolder* ListingOf(const std::string& folder) {
+    TListings& l = t_Listings;
+    for (size_t i = 0; i < l.recent.size(); ++i) {
+        if (l.recent[i].folder == folder) {
+            if (i != 0)
+                std::rotate(l.recent.begin(), l.recent.begin() + static_cast<long>(i),
+                            l.recent.begin() + static_cast<long>(i) + 1);
+            return &l.recent[0];
+        }
+    }
+    if (std::find(l.unlisted.begin(), l.unlisted.end(), folder) != l.unlisted.end())
+        return nullptr;
+    TListedFolder listed;
+    listed.folder = folder;
+    win32::FoundName found;
+    HANDLE find = win32::FindFirstName((folder + "*").c_str(), &found);
+    bool usable = find != INVALID_HANDLE_VALUE;
+    if (usable) {
+        do {
+            if (listed.names.size() >= kMostListedNames) {
+                usable = false;
+                break;
+            }
+            listed.names.emplace_back(found.name, found.link     ? kListedLink
+                                                  : found.folder ? kListedFolder
+                                                                 : kListedFile);
+        } while (win32::FindNextName(find, &found));
+        FindClose(find);
+    }
+    if (!usable) {
+        // Unreadable, missing or large: every question goes to the file system.
+        l.unlisted.push_back(folder);
+        return nullptr;
+    }
+    std::sort(listed.names.begin(), listed.names.end());
+    if (l.recent.size() >= kRecentFolders)
+        l.recent.pop_back();
+    l.recent.insert(l.recent.begin(), std::move(listed));
+    return &l.recent[0];
+}
+
+} // namespace
+
+CHDCListingScope::CHDCListingScope() {
+    ++t_Listings.depth;
+}
+
+CHDCListingScope::~CHDCListingScope() {
+    if (--t_Listings.depth == 0)
+        t_Listings = TListings{};
+}
+
+int CleanerListedKind(const char* path) {
+    if (t_Listings.depth == 0 || !IsPlainAbsolutePath(path))
+        return -1;
+    const char* slash = std::strrchr(path, '/');
+    const TListedFolder* f = ListingOf(std::string(path, static_cast<size_t>(slash - path) + 1));
+    if (!f)
+        return -1;
+    const char* name = slash + 1;
+    auto it = std::lower_bound(f->names.begin(), f->names.end(), name,
+                               [](const std::pair<std::string, unsigned char>& e, const char* n) {
+                                   return std::strcmp(e.first.c_str(), n) < 0;
+                               });
+    if (it == f->names.end() || it->first != name)
+        return 0;
+    return it->second == kListedLink ? -1 : it->second == kListedFolder ? 2 : 1;
 }
 
 // ---- Folder texts -----------------------------------------------------------------------------

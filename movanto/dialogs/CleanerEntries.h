@@ -54,6 +54,23 @@ int CleanerLinkStatus(const char* path, struct stat* st);
 // stat, answered from the scope's last status of the same path when that is no link.
 int CleanerStatus(const char* path, struct stat* st);
 
+// Folder listings while a search runs: whether a file is there is answered from a listing of
+// its folder (the last few folders asked about are kept), so that the handlers' many looks for
+// side files that may exist cost no status read each. The search sees each folder as it was
+// when it first asked about it. Nests; per thread.
+class CHDCListingScope {
+public:
+    CHDCListingScope();
+    ~CHDCListingScope();
+    CHDCListingScope(const CHDCListingScope&) = delete;
+    CHDCListingScope& operator=(const CHDCListingScope&) = delete;
+};
+// Inside a listing scope, for a plain absolute path: 0 when its folder lists no such name, 1 for
+// an entry that is neither folder nor link, 2 for a folder; -1 when only the file system can
+// tell (outside a scope, a link, a path with "." or ".." parts, a folder that cannot be listed
+// or holds more than 4096 names).
+int CleanerListedKind(const char* path);
+
 // The folders the kind tests compare with, read once (per search) from the configured folders,
 // the settings, the program's own folders and the installed products.
 struct CHDCFolderRules {

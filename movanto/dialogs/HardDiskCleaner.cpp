@@ -265,6 +265,10 @@ int CHardDiskCleaner::GetGroupNumber(const char* path) const {
 BOOL CHardDiskCleaner::PathExists(const char* path, BOOL allowFolder) {
     if (!path || !path[0])
         return FALSE;
+    // During a search the folder's listing answers, unless the name is a link.
+    const int listed = CleanerListedKind(path);
+    if (listed >= 0)
+        return listed == 1 || (listed == 2 && allowFolder) ? TRUE : FALSE;
     // One look at what the name leads to (the attributes would take a second for the link flag).
     struct stat st {};
     if (CleanerStatus(path, &st) != 0)
@@ -509,6 +513,7 @@ void CHardDiskCleaner::ScanInto(const char* folder, std::vector<_tSHDResult>* gr
 // ---- The search -------------------------------------------------------------------------------
 
 DWORD CHardDiskCleaner::SearchThreadMain() {
+    CHDCListingScope listings;
     try {
         FireSearchPhase(-1);
         int folderCount = 0;
