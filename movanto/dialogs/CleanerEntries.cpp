@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unordered_map>
 
 // ---- Status reads -----------------------------------------------------------------------------
 
@@ -74,23 +75,13 @@ int CleanerStatus(const char* path, struct stat* st) {
 
 namespace {
 
-enum : unsigned char { kListedFile, kListedFolder, kListedLink };
-
-struct TListedFolder {
-    std::string folder; // ends with '/'
-    std::vector<std::pair<std::string, unsigned char>> names; // sorted by bytes
-};
-
 struct TListings {
     int depth = 0;
-    std::vector<TListedFolder> recent; // the last folders asked about, latest first
-    std::vector<std::string> unlisted; // folders answered by the file system only
+    std::unordered_map<std::string, CHDCFolderListing> folders; // listed ones, by folder
+    std::unordered_map<std::string, bool> unlisted;             // folders that cannot be listed
 };
 
 thread_local TListings t_Listings;
-
-constexpr size_t kRecentFolders = 4;
-constexpr size_t kMostListedNames = 4096;
 
 // An absolute path whose every part is a plain name: its folder is the text before the last
 // '/', and the name is looked up in that folder as it is written.
@@ -108,47 +99,6 @@ bool IsPlainAbsolutePath(const char* path) {
     }
 }
 
-const TListedFolder* ListingOf(const std::string& folder) {
-    TListings& l = t_Listings;
-    for (size_t i = 0; i < l.recent.size(); ++i) {
-        if (l.recent[i].folder == folder) {
-            if (i != 0)
-                std::rotate(l.recent.begin(), l.recent.begin() + static_cast<long>(i),
-                            l.recent.begin() + static_cast<long>(i) + 1);
-            return &l.recent[0];
-        }
-    }
-    if (std::find(l.unlisted.begin(), l.unlisted.end(), folder) != l.unlisted.end())
-        return nullptr;
-    TListedFolder listed;
-    listed.folder = folder;
-    win32::FoundName found;
-    HANDLE find = win32::FindFirstName((folder + "*").c_str(), &found);
-    bool usable = find != INVALID_HANDLE_VALUE;
-    if (usable) {
-        do {
-            if (listed.names.size() >= kMostListedNames) {
-                usable = false;
-                break;
-            }
-            listed.names.emplace_back(found.name, found.link     ? kListedLink
-                                                  : found.folder ? kListedFolder
-                                                                 : kListedFile);
-        } while (win32::FindNextName(find, &found));
-        FindClose(find);
-    }
-    if (!usable) {
-        // Unreadable, missing or large: every question goes to the file system.
-        l.unlisted.push_back(folder);
-        return nullptr;
-    }
-    std::sort(listed.names.begin(), listed.names.end());
-    if (l.recent.size() >= kRecentFolders)
-        l.recent.pop_back();
-    l.recent.insert(l.recent.begin(), std::move(listed));
-    return &l.recent[0];
-}
-
 } // namespace
 
 CHDCListingScope::CHDCListingScope() {
@@ -160,21 +110,55 @@ CHDCListingScope::~CHDCListingScope() {
         t_Listings = TListings{};
 }
 
+int CHDCFolderListing::Find(const char* name) const {
+    auto it = std::lower_bound(byName.begin(), byName.end(), name, [this](uint32_t i, const char* n) {
+        return std::strcmp(entries[i].name.c_str(), n) < 0;
+    });
+    return it != byName.end() && entries[*it].name == name ? static_cast<int>(*it) : -1;
+}
+
+const CHDCFolderListing* CleanerFolderListing(const char* folder) {
+    TListings& l = t_Listings;
+    if (l.depth == 0 || !folder)
+        return nullptr;
+    const std::string key = folder;
+    if (auto it = l.folders.find(key); it != l.folders.end())
+        return &it->second;
+    if (l.unlisted.count(key))
+        return nullptr;
+    CHDCFolderListing listed;
+    win32::FoundName found;
+    HANDLE find = win32::FindFirstName((key + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) {
+        // Unreadable or missing: every question goes to the file system.
+        l.unlisted.emplace(key, true);
+        return nullptr;
+    }
+    do
+        listed.entries.push_back({found.name, found.folder, found.link, found.hidden});
+    while (win32::FindNextName(find, &found));
+    FindClose(find);
+    listed.byName.resize(listed.entries.size());
+    for (uint32_t i = 0; i < listed.byName.size(); ++i)
+        listed.byName[i] = i;
+    std::sort(listed.byName.begin(), listed.byName.end(),
+              [&listed](uint32_t a, uint32_t b) { return listed.entries[a].name < listed.entries[b].name; });
+    return &l.folders.emplace(key, std::move(listed)).first->second;
+}
+
 int CleanerListedKind(const char* path) {
     if (t_Listings.depth == 0 || !IsPlainAbsolutePath(path))
         return -1;
     const char* slash = std::strrchr(path, '/');
-    const TListedFolder* f = ListingOf(std::string(path, static_cast<size_t>(slash - path) + 1));
+    const CHDCFolderListing* f =
+        CleanerFolderListing(std::string(path, static_cast<size_t>(slash - path) + 1).c_str());
     if (!f)
         return -1;
-    const char* name = slash + 1;
-    auto it = std::lower_bound(f->names.begin(), f->names.end(), name,
-                               [](const std::pair<std::string, unsigned char>& e, const char* n) {
-                                   return std::strcmp(e.first.c_str(), n) < 0;
-                               });
-    if (it == f->names.end() || it->first != name)
+    const int i = f->Find(slash + 1);
+    if (i < 0)
         return 0;
-    return it->second == kListedLink ? -1 : it->second == kListedFolder ? 2 : 1;
+    const CHDCFolderListing::Entry& e = f->entries[static_cast<size_t>(i)];
+    return e.link ? -1 : e.folder ? 2 : 1;
 }
 
 // ---- Folder texts -----------------------------------------------------------------------------

@@ -54,10 +54,10 @@ int CleanerLinkStatus(const char* path, struct stat* st);
 // stat, answered from the scope's last status of the same path when that is no link.
 int CleanerStatus(const char* path, struct stat* st);
 
-// Folder listings while a search runs: whether a file is there is answered from a listing of
-// its folder (the last few folders asked about are kept), so that the handlers' many looks for
-// side files that may exist cost no status read each. The search sees each folder as it was
-// when it first asked about it. Nests; per thread.
+// Folder listings while a search runs: each folder is listed once per search and the listing
+// serves the scan and the handlers' many looks for side files that may exist, which then cost
+// no status read each. The search sees each folder as it was when it first listed it. Nests;
+// per thread.
 class CHDCListingScope {
 public:
     CHDCListingScope();
@@ -65,10 +65,23 @@ public:
     CHDCListingScope(const CHDCListingScope&) = delete;
     CHDCListingScope& operator=(const CHDCListingScope&) = delete;
 };
+// One folder's names in win32::FindFirstName's order, with its kinds.
+struct CHDCFolderListing {
+    struct Entry {
+        std::string name;
+        bool folder, link, hidden; // as win32::FoundName
+    };
+    std::vector<Entry> entries;
+    std::vector<uint32_t> byName; // entries' indexes in byte order of the names
+    // The index of the entry of exactly that name; -1 when there is none.
+    int Find(const char* name) const;
+};
+// The listing of a folder (ending with '/') inside a listing scope; null outside one or when
+// the folder cannot be listed.
+const CHDCFolderListing* CleanerFolderListing(const char* folder);
 // Inside a listing scope, for a plain absolute path: 0 when its folder lists no such name, 1 for
 // an entry that is neither folder nor link, 2 for a folder; -1 when only the file system can
-// tell (outside a scope, a link, a path with "." or ".." parts, a folder that cannot be listed
-// or holds more than 4096 names).
+// tell (outside a scope, a link, a path with "." or ".." parts, a folder that cannot be listed).
 int CleanerListedKind(const char* path);
 
 // The folders the kind tests compare with, read once (per search) from the configured folders,

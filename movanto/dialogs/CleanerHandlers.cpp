@@ -14,6 +14,8 @@
 #include "project/ProjectChunks.h"
 #include "project/ProjectFinder.h"
 
+#include <win32/find_names.h>
+
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -218,11 +220,17 @@ bool CHardDiskCleaner::FolderMayHoldWaveProjects(const char* mediaPath) {
             f += '/';
         auto it = m_WaveProjectFolders.find(f);
         if (it == m_WaveProjectFolders.end()) {
-            WIN32_FIND_DATAA data;
-            HANDLE find = FindFirstFileA((f + "*.HDP").c_str(), &data);
-            const bool any = find != INVALID_HANDLE_VALUE;
-            if (any)
-                FindClose(find);
+            bool any = false;
+            if (const CHDCFolderListing* listing = CleanerFolderListing(f.c_str())) {
+                for (const CHDCFolderListing::Entry& e : listing->entries)
+                    any = any || win32::MatchFileNamePattern("*.HDP", e.name.c_str());
+            } else {
+                WIN32_FIND_DATAA data;
+                HANDLE find = FindFirstFileA((f + "*.HDP").c_str(), &data);
+                any = find != INVALID_HANDLE_VALUE;
+                if (any)
+                    FindClose(find);
+            }
             it = m_WaveProjectFolders.emplace(f, any).first;
         }
         if (it->second)

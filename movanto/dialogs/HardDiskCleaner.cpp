@@ -462,27 +462,10 @@ void CHardDiskCleaner::ScanInto(const char* folder, std::vector<_tSHDResult>* gr
         return;
 
     std::vector<std::string> subfolders;
-    // The listing tells each entry's kind; its full find data is read only for listeners.
-    win32::FoundName found;
-    HANDLE find = win32::FindFirstName((dir + "*.*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return; // unreadable or gone: skipped
-    struct Closer {
-        HANDLE h;
-        ~Closer() { FindClose(h); }
-    } closer{find};
-    do {
-        ThrowIfCancelled();
-        if (found.hidden)
-            continue;
-        WIN32_FIND_DATAA data;
-        const bool described = !IsEmpty();
-        if (described && !win32::DescribeFoundName(find, &data))
-            continue; // gone since the folder was read
-        const char* name = found.name;
-        if (found.folder) {
+    auto take = [&](const char* name, bool isFolder, bool isLink) {
+        if (isFolder) {
             // A linked folder is never entered: it may lead back up or out of the search.
-            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && !found.link) {
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && !isLink) {
                 subfolders.push_back(dir + name + "/");
                 if (scanFlags & 0x02)
                     ++*count;
@@ -491,16 +474,45 @@ void CHardDiskCleaner::ScanInto(const char* folder, std::vector<_tSHDResult>* gr
             const char* dot = std::strrchr(name, '.');
             const char* ext = dot ? dot : "";
             for (_tSHDResult& g : *groups) {
-                const bool take = !g.include || (InList(ext, g.include) && !InList(ext, g.exclude));
-                if (take && g.output) {
+                const bool wanted = !g.include || (InList(ext, g.include) && !InList(ext, g.exclude));
+                if (wanted && g.output) {
                     g.output->push_back(dir + name);
                     ++*count;
                 }
             }
         }
-        if (described)
-            FireFileVisited(data);
-    } while (win32::FindNextName(find, &found));
+    };
+    // Without listeners the search's listing of the folder serves (the handlers ask it again);
+    // listeners hear each entry's full find data, read from a search of its own.
+    if (const CHDCFolderListing* listing = IsEmpty() ? CleanerFolderListing(dir.c_str()) : nullptr) {
+        for (const CHDCFolderListing::Entry& e : listing->entries) {
+            ThrowIfCancelled();
+            if (!e.hidden)
+                take(e.name.c_str(), e.folder, e.link);
+        }
+    } else {
+        // The listing tells each entry's kind; its full find data is read only for listeners.
+        win32::FoundName found;
+        HANDLE find = win32::FindFirstName((dir + "*.*").c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE)
+            return; // unreadable or gone: skipped
+        struct Closer {
+            HANDLE h;
+            ~Closer() { FindClose(h); }
+        } closer{find};
+        do {
+            ThrowIfCancelled();
+            if (found.hidden)
+                continue;
+            WIN32_FIND_DATAA data;
+            const bool described = !IsEmpty();
+            if (described && !win32::DescribeFoundName(find, &data))
+                continue; // gone since the folder was read
+            take(found.name, found.folder, found.link);
+            if (described)
+                FireFileVisited(data);
+        } while (win32::FindNextName(find, &found));
+    }
 
     for (const std::string& sub : subfolders) {
         if ((scanFlags & 0x10) && (depth < maxDepth || !(scanFlags & 0x20)))
