@@ -718,3 +718,48 @@ TEST(CleanerPaths, EntryIndexFoldsAsciiOnlyAndKeepsTheLastOfAKey) {
     EXPECT_EQ(index.Find("/films/clip.avi"), nullptr);
     EXPECT_EQ(index.Size(), 0u);
 }
+
+TEST(CleanerPaths, ListingsAnswerInsideASearchAndTheFileSystemOutside) {
+    testsupport::ScopedTempDir dir;
+    const std::string a = dir.file("a.avi"), late = dir.file("late.avi"), link = dir.file("link.avi"),
+                      dangling = dir.file("dangling.avi"), sub = dir.file("Sub");
+    testsupport::WriteFileText(a, "1");
+    fs::create_directory(sub);
+    fs::create_symlink(a, link);
+    fs::create_symlink(dir.file("gone"), dangling);
+    const std::string folder = dir.str() + "/";
+    EXPECT_EQ(CleanerFolderListing(folder.c_str()), nullptr); // no scope: no listing
+    EXPECT_EQ(CleanerListedKind(a.c_str()), -1);
+    {
+        CHDCListingScope scope;
+        const CHDCFolderListing* listing = CleanerFolderListing(folder.c_str());
+        ASSERT_NE(listing, nullptr);
+        // Files that come or go after the listing are seen as the listing has them.
+        testsupport::WriteFileText(late, "2");
+        fs::remove(a);
+        const struct {
+            std::string path;
+            int kind;
+            BOOL exists, existsOrFolder;
+        } cases[] = {
+            {a, 1, TRUE, TRUE},
+            {late, 0, FALSE, FALSE},
+            {sub, 2, FALSE, TRUE},
+            {dir.file("A.AVI"), 0, FALSE, FALSE}, // names as they are written
+            {link, -1, FALSE, FALSE},             // a link: its target is gone now
+            {dangling, -1, FALSE, FALSE},
+            {dir.str() + "/./late.avi", -1, TRUE, TRUE},       // not plain: the file system
+            {dir.str() + "/nofolder/x.avi", -1, FALSE, FALSE}, // a folder that cannot be listed
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path);
+            EXPECT_EQ(CleanerListedKind(c.path.c_str()), c.kind);
+            EXPECT_EQ(CHardDiskCleaner::PathExists(c.path.c_str(), FALSE), c.exists);
+            EXPECT_EQ(CHardDiskCleaner::PathExists(c.path.c_str(), TRUE), c.existsOrFolder);
+        }
+        EXPECT_EQ(CleanerFolderListing(folder.c_str()), listing); // listed once
+    }
+    // After the search every look reads the file system again.
+    EXPECT_TRUE(CHardDiskCleaner::PathExists(late.c_str(), FALSE));
+    EXPECT_FALSE(CHardDiskCleaner::PathExists(a.c_str(), FALSE));
+}
