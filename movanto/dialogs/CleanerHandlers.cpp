@@ -246,9 +246,10 @@ BOOL CHardDiskCleaner::AddFile(const char* path, IDelFile* user, unsigned flags)
         return FALSE;
     // The file's status is read once for all its handler asks.
     CHDCStatusScope statusReads;
-    auto record = FreshRecord();
-    SetField(record->path[0], path);
-    return ClassifyAndAdd(record.get(), user, flags);
+    _t_projectFindInfo record;
+    std::memset(&record, 0, sizeof record);
+    SetField(record.path[0], path);
+    return ClassifyAndAdd(&record, user, flags);
 }
 
 BOOL CHardDiskCleaner::ClassifyAndAdd(_t_projectFindInfo* record, IDelFile* user, unsigned flags) {
