@@ -465,24 +465,28 @@ BOOL CHDCFileName::IsInProgramFolder(BOOL searchInstalled) const {
 // ---- Entry sets -------------------------------------------------------------------------------
 
 bool CDelFileSet::Insert(IDelFile* entry) {
-    if (!m_Members.insert(entry).second)
+    if (Contains(entry))
         return false;
     m_Order.push_back(entry);
+    if (!m_Members.empty())
+        m_Members.insert(entry);
+    else if (m_Order.size() > kLinearMost)
+        m_Members.insert(m_Order.begin(), m_Order.end());
     return true;
 }
 
 bool CDelFileSet::Contains(const IDelFile* entry) const {
-    return m_Members.count(entry) != 0;
+    if (!m_Members.empty())
+        return m_Members.count(entry) != 0;
+    return std::find(m_Order.begin(), m_Order.end(), entry) != m_Order.end();
 }
 
 void CDelFileSet::Remove(IDelFile* entry) {
-    if (m_Members.erase(entry) == 0)
+    auto it = std::find(m_Order.begin(), m_Order.end(), entry);
+    if (it == m_Order.end())
         return;
-    for (auto it = m_Order.begin(); it != m_Order.end(); ++it)
-        if (*it == entry) {
-            m_Order.erase(it);
-            break;
-        }
+    m_Order.erase(it);
+    m_Members.erase(entry);
 }
 
 // ---- Entries ----------------------------------------------------------------------------------

@@ -763,3 +763,33 @@ TEST(CleanerPaths, ListingsAnswerInsideASearchAndTheFileSystemOutside) {
     EXPECT_TRUE(CHardDiskCleaner::PathExists(late.c_str(), FALSE));
     EXPECT_FALSE(CHardDiskCleaner::PathExists(a.c_str(), FALSE));
 }
+
+TEST(CleanerPaths, EntrySetsKeepOrderAndMembersAtEverySize) {
+    std::vector<std::unique_ptr<CDelFileBase>> files;
+    for (int i = 0; i < 20; ++i)
+        files.push_back(std::make_unique<CDelFileBase>(("/s/" + std::to_string(i)).c_str(), 0));
+    for (size_t count : {0u, 1u, 8u, 9u, 20u}) {
+        SCOPED_TRACE(count);
+        CDelFileSet set;
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_TRUE(set.Insert(files[i].get()));
+            EXPECT_FALSE(set.Insert(files[i].get())); // twice: once in the set
+        }
+        EXPECT_EQ(set.Size(), count);
+        for (size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(set.Contains(files[i].get()), i < count);
+        // Taking out the first keeps the others in their order.
+        if (count > 0) {
+            set.Remove(files[0].get());
+            set.Remove(files[0].get());
+            EXPECT_FALSE(set.Contains(files[0].get()));
+            std::vector<IDelFile*> expected;
+            for (size_t i = 1; i < count; ++i)
+                expected.push_back(files[i].get());
+            EXPECT_EQ(std::vector<IDelFile*>(set.begin(), set.end()), expected);
+            EXPECT_TRUE(set.Insert(files[0].get()));
+            EXPECT_TRUE(set.Contains(files[0].get()));
+            EXPECT_EQ(*(set.end() - 1), files[0].get());
+        }
+    }
+}
