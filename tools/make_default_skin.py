@@ -1353,13 +1353,14 @@ def file_type_icon_strip():
 
 
 def cleaning_wizard_ini():
-    # The result list's check boxes are cut from the middle of the pressed and standard button faces.
+    # The result list's check boxes are cut from the corner of the pressed and standard button faces,
+    # where the pressed face's accent edge tells a ticked box.
     lines = ["; The cleaning assistant around its pages; the result list is made for IDC_HDC_FILELIST_WOXTLC.",
              "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
              "[IDC_TITLE_CAPTION]", "type=CWOX_Static", "template=staticCaption", "style=WS_VISIBLE",
              "text=Assistant de suppression", "rect=10,4,300,20",
              "[IDC_HDC_FILELIST_WOXTLC]", "type=CWOX_TLCView", "template=treeListDefault", "style=WS_VISIBLE",
-             "rect=0,0,1,1", "placementCheckbox=17,5,30,18",
+             "rect=0,0,1,1", "placementCheckbox=0,0,13,13",
              "[special case]", "cases=2",
              "font0.name=Arial", "font0.height=14", "font0.color=120,170,255",
              "font1.name=Arial", "font1.height=14", "font1.color=255,90,90"]

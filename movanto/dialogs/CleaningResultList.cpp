@@ -351,9 +351,14 @@ BOOL LoadCheckBoxPictures(CHDCleaningWOXTLCListBox* list, CWOXControlTemplateCac
     BOOL done = FALSE;
     if (strip) {
         HGDIOBJ old = ::SelectObject(dc, strip);
-        pressed->DrawPart(dc, 0, 0, w, h, box.left, box.top);
-        standard->DrawPart(dc, w, 0, w, h, box.left, box.top);
-        pressed->DrawPart(dc, 2 * w, 0, w, h, partly.left, partly.top);
+        // The skin counts rows from the picture's top; a bottom-up bitmap's rows from its bottom.
+        auto rowOf = [h](const CWOX_DIB* dib, const RECT& r) {
+            return dib->GetHeight() > 0 ? dib->GetAbsHeight() - static_cast<int>(r.top) - h
+                                        : static_cast<int>(r.top);
+        };
+        pressed->DrawPart(dc, 0, 0, w, h, box.left, rowOf(pressed, box));
+        standard->DrawPart(dc, w, 0, w, h, box.left, rowOf(standard, box));
+        pressed->DrawPart(dc, 2 * w, 0, w, h, partly.left, rowOf(pressed, partly));
         ::SelectObject(dc, old);
         CBitmap picture;
         picture.Attach(strip);

@@ -680,6 +680,13 @@ TEST_F(CleaningResultListSetup, CheckBoxPicturesCutFromTheStateBitmaps) {
         }
     ASSERT_TRUE(standard->CreateBlank(32, 16, 24, 0));
     standard->Fill(blue);
+    // Below the pictures' rows (the skin counts rows from the top), yellow in both.
+    const COLORREF yellow = RGB(220, 220, 40);
+    for (CWOX_DIB* dib : {pressed, standard})
+        for (int x = 0; x < 32; ++x) {
+            uint8_t* p = dib->GetRowPointer(15) + 3 * x;
+            p[0] = GetBValue(yellow), p[1] = GetGValue(yellow), p[2] = GetRValue(yellow);
+        }
 
     const struct {
         const char* what;
