@@ -166,6 +166,8 @@ struct Scene {
 struct Graph {
     Graph(const std::vector<SIZE>& sizes, const std::string& description) {
         graph = avfilter_graph_alloc();
+        // One thread, as ours runs (and as the other peers in bench/).
+        graph->nb_threads = 1;
         AVFilterInOut* outputs = nullptr;
         for (size_t i = 0; i < sizes.size(); ++i) {
             char args[160];

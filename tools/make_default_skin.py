@@ -1356,6 +1356,8 @@ def file_type_icon_strip():
 
 
 def cleaning_wizard_ini():
+    # The result list's check boxes are cut from the corner of the pressed and standard button faces,
+    # where the pressed face's accent edge tells a ticked box.
     lines = ["; The cleaning assistant around its pages; the result list is made for IDC_HDC_FILELIST_WOXTLC.",
              "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
              "[IDC_TITLE_CAPTION]", "type=CWOX_Static", "template=staticCaption", "style=WS_VISIBLE",

@@ -90,6 +90,34 @@ IAudioEffect* NoEffectPrototype() {
 
 } // namespace
 
+namespace {
+
+bool IsMemoryFile(HMMIO h) {
+    MMIOINFO about{};
+    return mmioGetInfo(h, &about, 0) == MMSYSERR_NOERROR && about.fccIOProc == FOURCC_MEM;
+}
+
+// A chain set is hundreds of small fields: on a file on disk it is put together in memory and
+// written in one piece, the same bytes without a seek and a write for each field.
+template <typename Write> bool WriteThroughMemory(HMMIO h, Write write) {
+    if (IsMemoryFile(h))
+        return write(h);
+    MMIOINFO info{};
+    info.fccIOProc = FOURCC_MEM;
+    info.adwInfo[0] = 64 * 1024;
+    HMMIO m = mmioOpenA(nullptr, &info, MMIO_READWRITE | MMIO_CREATE);
+    if (!m)
+        return write(h);
+    bool ok = write(m);
+    int64_t n = 0;
+    const char* bytes = win32::MmioMemoryContents(m, &n);
+    ok = ok && bytes && n > 0 && n <= 0x7FFFFFFF && mmioWrite(h, bytes, static_cast<LONG>(n)) == n;
+    mmioClose(m, 0);
+    return ok;
+}
+
+} // namespace
+
 bool WriteChainSetChunk(HMMIO h, IAudioEffect* const* chains, int32_t count, int32_t mode) {
     if (!h || !chains || count <= 0)
         return false;
@@ -106,13 +134,15 @@ bool WriteChainSetChunk(HMMIO h, IAudioEffect* const* chains, int32_t count, int
     for (IAudioEffect*& e : entries)
         if (!e)
             e = none;
-    MMCKINFO list{};
-    list.fccType = FOURCC_AUFX;
-    if (mmioCreateChunk(h, &list, MMIO_CREATELIST) != MMSYSERR_NOERROR)
-        return false;
-    const bool saved = SaveChainWithEffects(h, container, entries.data(), count, mode,
-                                            static_cast<int32_t>(EFFECT_CHUNK_VERSION));
-    return mmioAscend(h, &list, 0) == MMSYSERR_NOERROR && saved;
+    return WriteThroughMemory(h, [&](HMMIO to) {
+        MMCKINFO list{};
+        list.fccType = FOURCC_AUFX;
+        if (mmioCreateChunk(to, &list, MMIO_CREATELIST) != MMSYSERR_NOERROR)
+            return false;
+        const bool saved = SaveChainWithEffects(to, container, entries.data(), count, mode,
+                                                static_cast<int32_t>(EFFECT_CHUNK_VERSION));
+        return mmioAscend(to, &list, 0) == MMSYSERR_NOERROR && saved;
+    });
 }
 
 bool SaveChainSet(HMMIO h, IAudioEffect* const* chains, int32_t count, uint32_t flags) {
@@ -158,9 +188,54 @@ bool SaveMasterChains(HMMIO h, ProjektInfo* a, uint32_t flags) {
 
 // ---- reading ----
 
+namespace {
+
+// The list's contents read in one piece from a file on disk, as a memory file's list: the same
+// chunks without a seek and a read for each field. False (nothing read, the file where it was)
+// when that cannot be done.
+template <typename Read> bool ReadThroughMemory(HMMIO h, const MMCKINFO* parent, Read read, bool* answer) {
+    constexpr DWORD kLargest = 64u << 20;
+    if (IsMemoryFile(h) || parent->ckid != FOURCC_LIST || parent->cksize < 4 || parent->cksize > kLargest)
+        return false;
+    const LONG here = mmioSeek(h, 0, SEEK_CUR);
+    const LONG start = static_cast<LONG>(parent->dwDataOffset);
+    if (here < 0 || mmioSeek(h, start, SEEK_SET) != start)
+        return false;
+    const uint32_t size = parent->cksize;
+    std::vector<char> bytes(8 + size + (size & 1), 0);
+    std::memcpy(bytes.data(), "LIST", 4);
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = static_cast<char>(size >> (8 * i));
+    if (mmioRead(h, bytes.data() + 8, static_cast<LONG>(size)) != static_cast<LONG>(size)) {
+        mmioSeek(h, here, SEEK_SET);
+        return false;
+    }
+    MMIOINFO info{};
+    info.fccIOProc = FOURCC_MEM;
+    info.pchBuffer = bytes.data();
+    info.cchBuffer = static_cast<LONG>(bytes.size());
+    HMMIO m = mmioOpenA(nullptr, &info, MMIO_READ);
+    if (!m) {
+        mmioSeek(h, here, SEEK_SET);
+        return false;
+    }
+    MMCKINFO list{};
+    list.fccType = parent->fccType;
+    *answer = mmioDescend(m, &list, nullptr, MMIO_FINDLIST) == MMSYSERR_NOERROR && read(m, &list);
+    mmioClose(m, 0);
+    return true;
+}
+
+} // namespace
+
 bool ReadChainSet(HMMIO h, MMCKINFO* parent, IAudioEffect** out, int32_t count, void* format) {
     if (!h || !parent || !out || count < 0)
         return false;
+    bool answer = false;
+    if (ReadThroughMemory(
+            h, parent,
+            [&](HMMIO m, MMCKINFO* list) { return ReadChainSet(m, list, out, count, format); }, &answer))
+        return answer;
     IAudioEffect* container = nullptr;
     bool ok = true;
     MMCKINFO sub{};

@@ -5,8 +5,10 @@
 #include "imaging/RealFft.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -26,6 +28,32 @@ const EqualiserDesignServices* DesignServices() {
     }
     return s;
 }
+
+// The measurement is a function of its arguments alone, and a project's equalisers are built with
+// the same few settings again and again (every default chain, every load): each thread keeps its
+// last results.
+struct Measured {
+    double key[4];
+    int32_t fs;
+    double g0;
+    float memory[4];
+};
+struct MeasuredCache {
+    std::array<Measured, 8> entries;
+    int32_t used = 0, next = 0;
+    const Measured* Find(const double (&key)[4], int32_t fs) const {
+        for (int32_t i = 0; i < used; ++i)
+            if (entries[i].fs == fs && std::memcmp(entries[i].key, key, sizeof key) == 0)
+                return &entries[i];
+        return nullptr;
+    }
+    void Add(const Measured& m) {
+        entries[next] = m;
+        next = (next + 1) % static_cast<int32_t>(entries.size());
+        used = std::min(used + 1, static_cast<int32_t>(entries.size()));
+    }
+};
+thread_local MeasuredCache t_measured;
 
 } // namespace
 
@@ -62,6 +90,16 @@ bool MeasurePeakingNormalisation(const PeakingCoefficients& c, double f0, int32_
             CoreFree(output, kMeasureBytes, kEffectBuffers);
         return false;
     }
+    const double key[4] = {c.k1, c.k2, c.d, f0};
+    if (const Measured* m = t_measured.Find(key, fs)) {
+        CoreFree(input, kMeasureBytes, kEffectBuffers);
+        CoreFree(output, kMeasureBytes, kEffectBuffers);
+        if (g0)
+            *g0 = m->g0;
+        if (memory)
+            std::copy(m->memory, m->memory + 4, memory);
+        return true;
+    }
     std::fill(input, input + kMeasureLength, 0.0f);
     input[0] = 10000.0f;
     const double k1k2 = c.k1 * (1.0 + c.k2), k2 = c.k2, d = c.d;
@@ -85,14 +123,12 @@ bool MeasurePeakingNormalisation(const PeakingCoefficients& c, double f0, int32_
     const double gain = 10000.0 / reference / kMeasureLength;
     if (!(reference > 0.0) || !std::isfinite(gain))
         return false;
+    Measured m{{key[0], key[1], key[2], key[3]}, fs, gain, {float(x1), float(x2), float(y1), float(y2)}};
+    t_measured.Add(m);
     if (g0)
         *g0 = gain;
-    if (memory) {
-        memory[0] = float(x1);
-        memory[1] = float(x2);
-        memory[2] = float(y1);
-        memory[3] = float(y2);
-    }
+    if (memory)
+        std::copy(m.memory, m.memory + 4, memory);
     return true;
 }
 

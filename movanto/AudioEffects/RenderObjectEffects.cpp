@@ -31,6 +31,10 @@
 #include <cstring>
 #include <limits>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace {
@@ -159,9 +163,34 @@ void StopChains(PlayListEntry* o, const std::vector<int32_t>& rates) {
         }
 }
 
+// A rendering this large no longer fits the caches: its pages are written past them.
+constexpr int64_t kStreamedWriteBytes = 2 << 20;
+
+// n floats copied with non-temporal stores (the same bytes as memcpy): the copy is read once and
+// the target's pages are not read for ownership first.
+void StreamFloats(float* to, const float* from, int64_t n) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    for (; i < n && (reinterpret_cast<uintptr_t>(to + i) & 15) != 0; ++i)
+        to[i] = from[i];
+    for (; i + 16 <= n; i += 16) {
+        const __m128 a = _mm_loadu_ps(from + i), b = _mm_loadu_ps(from + i + 4), c = _mm_loadu_ps(from + i + 8),
+                     d = _mm_loadu_ps(from + i + 12);
+        _mm_stream_ps(to + i, a);
+        _mm_stream_ps(to + i + 4, b);
+        _mm_stream_ps(to + i + 8, c);
+        _mm_stream_ps(to + i + 12, d);
+    }
+    _mm_sfence();
+#endif
+    if (i < n)
+        std::memcpy(to + i, from + i, static_cast<size_t>(n - i) * 4);
+}
+
 // Writes count values of the copy (stereo frames; a mono target takes the left ones) through
 // the pointer, page by page. false when a page could not be had.
 bool WriteValues(VPointer* p, const float* values, int64_t count, int32_t channels) {
+    const bool streamed = count * 4 >= kStreamedWriteBytes;
     const int32_t stride = p->vp_Stride;
     const float scale = RawScale(stride);
     const int64_t step = channels == 2 ? 1 : 2;
@@ -174,7 +203,10 @@ bool WriteValues(VPointer* p, const float* values, int64_t count, int32_t channe
             return false;
         uint8_t* at = p->vp_Current;
         if (stride == 4 && step == 1) {
-            std::memcpy(at, values + i, static_cast<size_t>(n) * 4);
+            if (streamed && (reinterpret_cast<uintptr_t>(at) & 3) == 0)
+                StreamFloats(reinterpret_cast<float*>(at), values + i, n);
+            else
+                std::memcpy(at, values + i, static_cast<size_t>(n) * 4);
         } else {
             for (int64_t k = 0; k < n; ++k) {
                 float v = values[i + k * step] * scale;

@@ -8,8 +8,41 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
+
+#if defined(__x86_64__)
+// The wide forms of the float kernels: eight lanes doing what the four of the SSE2 forms do, on
+// processors that have AVX2.
+const bool g_wide = __builtin_cpu_supports("avx2");
+
+__attribute__((target("avx2"))) int32_t AddFloatsWide(float* dst, const float* src, int32_t count) {
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm256_storeu_ps(dst + i, _mm256_add_ps(_mm256_loadu_ps(dst + i), _mm256_loadu_ps(src + i)));
+    return i;
+}
+
+// The peaks of the first frames (a multiple of four) into l and r.
+__attribute__((target("avx2"))) int32_t StereoPeaksWide(const float* block, int32_t frames, float* l,
+                                                        float* r) {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    __m256 peaks = _mm256_setzero_ps();
+    int32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const __m256 v = _mm256_and_ps(_mm256_loadu_ps(block + 2 * i), magnitude);
+        peaks = _mm256_max_ps(v, peaks); // a NaN lane keeps the peak
+    }
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, peaks);
+    *l = std::max(std::max(lanes[0], lanes[2]), std::max(lanes[4], lanes[6]));
+    *r = std::max(std::max(lanes[1], lanes[3]), std::max(lanes[5], lanes[7]));
+    return i;
+}
+#endif
 
 inline bool Flushes(uint32_t bits) {
     return (bits & 0x78000000u) <= 0x28000000u || (bits & 0x7FFFFFFFu) > 0x7F800000u;
@@ -80,6 +113,10 @@ void FlushAndCountZerosStereo(float* samples, int32_t frames, int32_t* leftZeros
 
 void AddFloatBlock(float* dst, const float* src, int32_t count) {
     int32_t i = 0;
+#if defined(__x86_64__)
+    if (g_wide)
+        i = AddFloatsWide(dst, src, count);
+#endif
 #if defined(__SSE2__)
     for (; i + 4 <= count; i += 4)
         _mm_storeu_ps(dst + i, _mm_add_ps(_mm_loadu_ps(dst + i), _mm_loadu_ps(src + i)));
@@ -108,6 +145,10 @@ void AddInt16ToInt32Block(int32_t* dst, const int16_t* src, int32_t count) {
 void StereoPeaksFloat(const float* block, int32_t frames, float* left, float* right) {
     float l = 0.0f, r = 0.0f;
     int32_t i = 0;
+#if defined(__x86_64__)
+    if (g_wide)
+        i = StereoPeaksWide(block, frames, &l, &r);
+#endif
 #if defined(__SSE2__)
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     __m128 peaks = _mm_setzero_ps();
@@ -117,8 +158,8 @@ void StereoPeaksFloat(const float* block, int32_t frames, float* left, float* ri
     }
     alignas(16) float lanes[4];
     _mm_store_ps(lanes, peaks);
-    l = std::max(lanes[0], lanes[2]);
-    r = std::max(lanes[1], lanes[3]);
+    l = std::max(l, std::max(lanes[0], lanes[2]));
+    r = std::max(r, std::max(lanes[1], lanes[3]));
 #endif
     for (; i < frames; ++i) {
         l = std::max(l, std::fabs(block[2 * i]));

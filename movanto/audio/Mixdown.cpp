@@ -2,6 +2,8 @@
 // device, and the buffers go to a file instead of the sound card.
 #include "audio/Mixdown.h"
 
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "audio/MasterTrackEffects.h"
 #include "audio/MidiPlayback.h"
 #include "audio/Riffsupp.h"
 
@@ -33,6 +35,7 @@
 #include "model/ViewServices.h"
 #include "model/UndoHistory.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/RealTimeEffectBlocks.h"
 #include "project/ProjectWriter.h"
 #include "win32/fileapi.h"
 #include "win32/mmio.h"
@@ -234,6 +237,26 @@ int32_t MakeUniqueFileName(char* name, size_t size, const char* folder) {
     return 0;
 }
 
+namespace {
+
+// The mixdown of the whole arrangement holds what the master section and the master tempo did to
+// it: the real-time section and the master chains go back to their defaults, and a master tempo
+// becomes the arrangement's own tempo.
+// x is the master tempo the mixdown was made with.
+void HandOverMasterSection(ProjektInfo* a, double x) {
+    FreeProjectFX(a);
+    InitProjectFX(a);
+    if (a->pi_MasterAudioFXChains)
+        InitMasterAudioFX(a);
+    if (x > 0.0001 && x != 1.0) {
+        a->pi_BPM *= x;
+        if (PlayTempoFactor(a) != 1.0)
+            SetMasterTempoAndPitch(a, 1.0, 0.0, TSPS_RES_FLAG_USER_DEFINED_EFFECT | TSPS_RES_FLAG_KEEP_PITCH);
+    }
+}
+
+} // namespace
+
 int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32_t start, int32_t end,
                            int32_t track) {
     if (!IsArrangement(a) || !file || !file[0] || end <= start || start < 0 ||
@@ -258,6 +281,7 @@ int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32
 
     // The range as it is heard: a master tempo plays it in fewer or more output frames.
     const int32_t frames = OutputFramesOfRange(a, end - start);
+    const double masterTempo = PlayTempoFactor(a);
     if (frames < 1)
         return 0;
     SetPlayStopRequest(0);
@@ -373,6 +397,8 @@ int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32
         SampleBase->sb_HandOverWaveProjekt = nullptr;
     if (!o)
         return Fail(file);
+    if (!partial)
+        HandOverMasterSection(a, masterTempo);
     PushUndoProjekt(a);
     return 1;
 }

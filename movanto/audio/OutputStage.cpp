@@ -16,6 +16,7 @@
 #include "audio/samples/SbGlobals.h"
 #include "RuViCore/CoreMemory.h"
 #include "core/FindBpmAccess.h"
+#include "core/Logger.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "win32/sysinfo.h"
@@ -530,6 +531,42 @@ void AddMeterStamp(int32_t track, int32_t left, int32_t right) {
     AddMeterStampAt(0, track, left, right);
 }
 
+void AddMeterStampsAt(const int32_t* frames, int32_t count, int32_t track, const int32_t* left,
+                      const int32_t* right) {
+    if (!SampleBase || !frames || !left || !right || count < 1)
+        return;
+    constexpr int32_t kBatch = 32;
+    if (count > kBatch) {
+        AddMeterStampsAt(frames, kBatch, track, left, right);
+        AddMeterStampsAt(frames + kBatch, count - kBatch, track, left + kBatch, right + kBatch);
+        return;
+    }
+    int32_t room = 0;
+    {
+        std::lock_guard<std::mutex> lock(OutputPositionLock());
+        room = std::min(count, kMeterQueueMax - SampleBase->sb_MeterQueue.count);
+    }
+    if (room < 1)
+        return;
+    void* records[kBatch];
+    if (!TakeElements(kStampPool, sizeof(MeterStamp), __FILE__, __LINE__, 256, records, room))
+        return;
+    const int32_t base =
+        static_cast<int32_t>(SampleBase->sb_OutputBase + static_cast<int32_t>(SampleBase->sb_MixedSamples));
+    for (int32_t i = 0; i < room; ++i) {
+        auto* stamp = static_cast<MeterStamp*>(records[i]);
+        *stamp = MeterStamp{};
+        stamp->ms_OutputCount = base + frames[i];
+        stamp->ms_Values[0] = track;
+        stamp->ms_Values[1] = left[i];
+        stamp->ms_Values[2] = right[i];
+    }
+    std::lock_guard<std::mutex> lock(OutputPositionLock());
+    TCountedList& q = SampleBase->sb_MeterQueue;
+    for (int32_t i = 0; i < room; ++i)
+        ListAddTail(&q.list, static_cast<TListNode*>(records[i]), &q.count, -1);
+}
+
 void AddMeterStampAt(int32_t frames, int32_t track, int32_t left, int32_t right) {
     if (!SampleBase)
         return;
@@ -551,6 +588,22 @@ void AddMeterStampAt(int32_t frames, int32_t track, int32_t left, int32_t right)
     std::lock_guard<std::mutex> lock(OutputPositionLock());
     TCountedList& q = SampleBase->sb_MeterQueue;
     ListAddTail(&q.list, reinterpret_cast<TListNode*>(stamp), &q.count, -1);
+}
+
+void ReserveOutputStamps(int32_t tracks, int32_t buffers) {
+    if (tracks < 0 || buffers < 1)
+        return;
+    // A block stamps kStampsPerBlock positions and up to 16 meter parts per track; neither
+    // queue grows past its limit.
+    constexpr int32_t kMeterPartsPerTrack = 16;
+    const int64_t positions = std::min<int64_t>(int64_t{kStampsPerBlock} * buffers, POSITION_QUEUE_MAX);
+    const int64_t meters =
+        std::min<int64_t>(int64_t{kMeterPartsPerTrack} * tracks * buffers, kMeterQueueMax);
+    const int64_t missing = positions + meters - GetPoolFreeCount(kStampPool);
+    if (missing > 0 &&
+        !CreateCommonPool(kStampPool, static_cast<int32_t>(std::max(sizeof(PositionStamp), sizeof(MeterStamp))),
+                          static_cast<int32_t>(missing), 0))
+        TraceLog("ReserveOutputStamps: no room for %d stamps\n", static_cast<int32_t>(missing));
 }
 
 void SetWaveStampQuery(bool (*query)()) {

@@ -56,6 +56,14 @@ void StampPositions(PlayUnit* unit, int32_t position, int32_t frames);
 // At form stamps the given frames after the current output count.
 void AddMeterStamp(int32_t track, int32_t left, int32_t right);
 void AddMeterStampAt(int32_t frames, int32_t track, int32_t left, int32_t right);
+// count stamps of one track at once (frames, left and right levels per stamp): the stamps the
+// single form would add one after the other, under one lock and one pool call.
+void AddMeterStampsAt(const int32_t* frames, int32_t count, int32_t track, const int32_t* left,
+                      const int32_t* right);
+// Fills the stamp pool up front with what `buffers` buffers of a run over `tracks` tracks stamp
+// (the block's position stamps and every track's meter stamps), so that the fills of a fresh run
+// take none from the heap.
+void ReserveOutputStamps(int32_t tracks, int32_t buffers);
 
 int32_t CopyTracks(PlayUnit* unit, int32_t frames);
 int32_t CopyDataFor(PlayUnit* unit, int32_t count, SampleInfo* sample, int16_t* buffer,

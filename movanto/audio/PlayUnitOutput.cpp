@@ -10,6 +10,7 @@
 #include "audio/PlaybackCapture.h"
 #include "audio/UnioutpTrackMix.h"
 #include "audio/VideoClock.h"
+#include "audio/samples/BlockIndex.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
 #include "audio/samples/StatusProgress.h"
@@ -17,7 +18,9 @@
 #include "core/AppServices.h"
 #include "core/ProgramListeners.h"
 #include "core/TextHelpers.h"
+#include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "win32/fileapi.h"
 #include "win32/sysinfo.h"
 #include "win32/timeapi.h"
@@ -187,6 +190,23 @@ int32_t AllocPlayBuffers(PlayUnit* unit) {
     return 1;
 }
 
+// Builds the block look-up of every sample a run of the project reads (the arrangement's objects'
+// samples, a wave project's own), which the first fill would otherwise build.
+static void IndexPlayedSamples(ProjektInfo* vip) {
+    auto index = [](SampleInfo* s) {
+        if (const BlockEntry* first = s ? CountedListFirst<BlockEntry>(s->si_Blocks) : nullptr)
+            FindBlockEntry(s, first->be_FirstSample);
+    };
+    for (auto* t = CountedListFirst<SampleInfo>(vip->pi_SampleInfoList); t; t = CountedListNext(t)) {
+        if (vip->pi_Type != PI_TYPE_ARRANGEMENT) {
+            index(t);
+            continue;
+        }
+        for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
+            index(o->ple_Sample);
+    }
+}
+
 static void ResetUnitTiming() {
     if (!SampleBase)
         return;
@@ -277,6 +297,10 @@ int32_t PreparePlayUnit(PlayUnit* unit, ProjektInfo* vip, int32_t deviceId, HWND
         ReleasePlayUnit(unit);
         return 0;
     }
+    // The buffers the run starts with take their stamps and block look-ups from here.
+    if (unit->pu_IsProjectUnit)
+        ReserveOutputStamps(tracks, unit->pu_BufferCount);
+    IndexPlayedSamples(vip);
     return 1;
 }
 

@@ -165,7 +165,10 @@ void StopPlayUnit(PlayUnit* unit);
 // False when playback must not start (the MIDI engine refused the arrangement).
 bool PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit* unit, uint32_t flags);
 void ReleaseEffectsAfterPlayback(ProjektInfo* project, uint32_t flags);
+// At a reposition: every master and object effect of the unit's project (of one track) that
+// answers the capability query 512 is reset.
 void ResetAllEffects(PlayUnit* unit);
+void ResetTrackEffects(SampleInfo* track);
 
 // The project's play-mode word (kept by the engine for every project that plays).
 uint32_t GetPlayModeWord(const ProjektInfo* project);

@@ -254,12 +254,14 @@ void StartObjectChains(ProjektInfo* project) {
             }
 }
 
-// After the run every chain is reset and gives back its buffers.
+// After the run every chain drops what it kept of the played positions and gives back its
+// buffers. Its settings stay: the interface's full reset would put every parameter back to its
+// default, so each playback would lose the user's effect settings (the master tempo among them).
 void StopChain(IAudioEffect* chain) {
     if (!chain)
         return;
     chain->Lock(0);
-    chain->Reset();
+    chain->ResetPositions(0);
     chain->GlobalPlayStop();
     chain->Unlock(0);
 }
@@ -312,7 +314,51 @@ void ReleaseEffectsAfterPlayback(ProjektInfo* project, uint32_t) {
     }
 }
 
-void ResetAllEffects(PlayUnit*) {}
+namespace {
+
+// The capability an effect answers when it keeps a state that a jump of the play position must
+// drop.
+constexpr uint32_t kResetOnReposition = 512;
+
+// Resets the effect when it asks for it, and so every effect below it.
+void ResetForReposition(IAudioEffect* effect) {
+    if (!effect)
+        return;
+    if (effect->TestCapabilities(kResetOnReposition))
+        effect->Reset();
+    for (int32_t i = 0, n = effect->GetEffectCount(); i < n; ++i)
+        ResetForReposition(effect->GetEffectAt(i));
+}
+
+void ResetChainsForReposition(IAudioEffect* const* chains, int32_t count) {
+    for (int32_t i = 0; chains && i < count; ++i) {
+        if (IAudioEffect* chain = chains[i]) {
+            chain->Lock(0);
+            ResetForReposition(chain);
+            chain->Unlock(0);
+        }
+    }
+}
+
+} // namespace
+
+void ResetTrackEffects(SampleInfo* track) {
+    if (!track)
+        return;
+    for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o))
+        ResetChainsForReposition(GetObjectChains(o), GetObjectChainCount(o));
+}
+
+void ResetAllEffects(PlayUnit* unit) {
+    ProjektInfo* project = unit ? unit->pu_Project : nullptr;
+    if (!project)
+        return;
+    ResetChainsForReposition(project->pi_MasterAudioFXChains, project->pi_MasterAudioFXChainCount);
+    if (project->pi_Type != PI_TYPE_ARRANGEMENT)
+        return;
+    for (auto* t = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); t; t = CountedListNext(t))
+        ResetTrackEffects(t);
+}
 
 int32_t StartPlayback(ProjektInfo* vip, int32_t prepareOnly, int32_t, int32_t startPosition) {
     if (g_playing)

@@ -17,8 +17,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
+
+// Four doubles handled lane by lane (SSE2 pairs, or one AVX register where the compiler may).
+typedef double Lanes4 __attribute__((vector_size(32)));
+#define Splat4(v) (Lanes4{(v), (v), (v), (v)})
 
 constexpr double kVolumeScale = 65537.0 / 4294967296.0;
 constexpr float kPi = 3.1415925f;
@@ -167,9 +174,50 @@ template <typename T> void RepeatFrames(T* b, int32_t frames, int32_t sourceFram
     }
 }
 
+#if defined(__x86_64__)
+// Eight lanes where the processor has AVX2, each doing what a lane of the SSE2 forms does.
+const bool g_wide = __builtin_cpu_supports("avx2");
+
+__attribute__((target("avx2"))) int32_t RampFloatWide(float* s, int32_t count, float g, float step) {
+    const __m256 vstep = _mm256_set1_ps(step), vg = _mm256_set1_ps(g), eight = _mm256_set1_ps(8.0f);
+    __m256 index = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 gain = _mm256_add_ps(vg, _mm256_mul_ps(index, vstep));
+        _mm256_storeu_ps(s + i, _mm256_mul_ps(_mm256_loadu_ps(s + i), gain));
+        index = _mm256_add_ps(index, eight);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int32_t QuadraticGainsWide(float* s, int32_t count, double g0, double i0,
+                                                           double half) {
+    const __m256d vg = _mm256_set1_pd(g0), vi = _mm256_set1_pd(i0), vh = _mm256_set1_pd(half),
+                  one = _mm256_set1_pd(1.0), four = _mm256_set1_pd(4.0);
+    __m256d index = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    int32_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const __m256d steps = _mm256_mul_pd(_mm256_mul_pd(index, _mm256_sub_pd(index, one)), vh);
+        const __m256d gain = _mm256_add_pd(_mm256_add_pd(vg, _mm256_mul_pd(index, vi)), steps);
+        const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(s + j));
+        _mm_storeu_ps(s + j, _mm256_cvtpd_ps(_mm256_mul_pd(v, gain)));
+        index = _mm256_add_pd(index, four);
+    }
+    return j;
+}
+#endif
+
 // s[i] *= g + i * step, with the gain of each sample computed in single precision.
 void RampFloat(float* s, int32_t count, float g, float step) {
     int32_t i = 0;
+#if defined(__x86_64__)
+    if (g_wide) {
+        i = RampFloatWide(s, count, g, step);
+        for (; i < count; ++i)
+            s[i] *= g + static_cast<float>(i) * step;
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128 vstep = _mm_set1_ps(step), vg = _mm_set1_ps(g), four = _mm_set1_ps(4.0f);
     __m128 index = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
@@ -187,6 +235,16 @@ void RampFloat(float* s, int32_t count, float g, float step) {
 void QuadraticGainsFloat(float* s, int32_t count, double g0, double i0, double o) {
     const double half = o / 2.0;
     int32_t j = 0;
+#if defined(__x86_64__)
+    if (g_wide) {
+        j = QuadraticGainsWide(s, count, g0, i0, half);
+        for (; j < count; ++j) {
+            const double jj = j;
+            s[j] = static_cast<float>(s[j] * (g0 + jj * i0 + jj * (jj - 1.0) * half));
+        }
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128d vg = _mm_set1_pd(g0), vi = _mm_set1_pd(i0), vh = _mm_set1_pd(half), one = _mm_set1_pd(1.0),
                   two = _mm_set1_pd(2.0);
@@ -383,44 +441,47 @@ void ApplyQuadraticFade(void* buffer, int32_t count, double from, double to, int
     }
 }
 
-void ApplyCosineFade(void* buffer, int32_t count, int32_t level, int32_t curve, int32_t length,
-                     int32_t position, bool fadeIn) {
-    if (!buffer || count < 1 || length < 1)
-        return;
-    const int32_t format = GetMixSampleFormat();
-    if (format != 1 && format != 2)
-        return;
-    const double g = std::clamp(curve, -100, 100);
-    const double bend = g * 0.005, straight = 1.0 - g * 0.01;
-    const double scale = level * static_cast<double>(MIX_VOLUME_FACTOR);
+namespace {
+
+// The cosine fade's factors and their product over count values of the mix format, 256 at a
+// time. Built for AVX2 as well: the vector lanes are then one register instead of two, each lane
+// computing the same bits.
+__attribute__((target_clones("avx2", "default"))) void CosineFadeValues(void* buffer, int32_t format,
+                                                                       int32_t count, double scale,
+                                                                       double bend, double straight,
+                                                                       int32_t length, int32_t position,
+                                                                       bool fadeIn) {
     // The fade positions are whole numbers (a float counter is exact below 2^24), so cos(pi t / L)
     // follows by rotation, started afresh from the library every kReseed samples.
     constexpr int32_t kReseed = 256;
     const double angle = static_cast<double>(kPi) / length;
     const double cd4 = std::cos(4.0 * angle), sd4 = std::sin(4.0 * angle);
     const double perLength = 1.0 / length;
-    double factors[kReseed];
+    double factors[kReseed + 3]; // room for the last group of four
     for (int32_t done = 0; done < count; done += kReseed) {
         const int32_t n = std::min(kReseed, count - done);
         const double t0 = static_cast<float>(position + done);
         // fade-in: bend (1 - cos) + straight u; fade-out: bend (1 + cos) + straight (1 - u).
         const double sign = fadeIn ? -1.0 : 1.0, base = fadeIn ? 0.0 : 1.0, uSign = fadeIn ? 1.0 : -1.0;
-        // Four interleaved rotations by four steps each keep the multiplications independent.
-        double c[4], sn[4];
+        // Four rotations by four steps each, the four lanes of one vector: each lane does what a
+        // scalar rotation does, in the same order.
+        Lanes4 c, sn;
         for (int32_t j = 0; j < 4; ++j) {
             c[j] = std::cos(static_cast<double>(kPi) * ((t0 + j) / length));
             sn[j] = std::sin(static_cast<double>(kPi) * ((t0 + j) / length));
         }
+        const Lanes4 vcd = Splat4(cd4), vsd = Splat4(sd4), vscale = Splat4(scale), vbend = Splat4(bend),
+                     vstraight = Splat4(straight), vsign = Splat4(sign), vbase = Splat4(base),
+                     vuSign = Splat4(uSign), vper = Splat4(perLength), one = Splat4(1.0), four = Splat4(4.0);
+        Lanes4 at = {t0, t0 + 1.0, t0 + 2.0, t0 + 3.0};
         for (int32_t i = 0; i < n; i += 4) {
-            for (int32_t j = 0; j < 4 && i + j < n; ++j) {
-                const double u = (t0 + (i + j)) * perLength;
-                factors[i + j] = scale * (bend * (1.0 + sign * c[j]) + straight * (base + uSign * u));
-            }
-            for (int32_t j = 0; j < 4; ++j) {
-                const double next = c[j] * cd4 - sn[j] * sd4;
-                sn[j] = sn[j] * cd4 + c[j] * sd4;
-                c[j] = next;
-            }
+            const Lanes4 u = at * vper;
+            const Lanes4 f = vscale * (vbend * (one + vsign * c) + vstraight * (vbase + vuSign * u));
+            std::memcpy(factors + i, &f, sizeof f);
+            const Lanes4 next = c * vcd - sn * vsd;
+            sn = sn * vcd + c * vsd;
+            c = next;
+            at = at + four;
         }
         if (format == MIX_FORMAT_FLOAT) {
             float* s = static_cast<float*>(buffer) + done;
@@ -432,6 +493,21 @@ void ApplyCosineFade(void* buffer, int32_t count, int32_t level, int32_t curve, 
                 s[i] = static_cast<int16_t>(std::trunc(s[i] * factors[i]));
         }
     }
+}
+
+} // namespace
+
+void ApplyCosineFade(void* buffer, int32_t count, int32_t level, int32_t curve, int32_t length,
+                     int32_t position, bool fadeIn) {
+    if (!buffer || count < 1 || length < 1)
+        return;
+    const int32_t format = GetMixSampleFormat();
+    if (format != 1 && format != 2)
+        return;
+    const double g = std::clamp(curve, -100, 100);
+    const double bend = g * 0.005, straight = 1.0 - g * 0.01;
+    const double scale = level * static_cast<double>(MIX_VOLUME_FACTOR);
+    CosineFadeValues(buffer, format, count, scale, bend, straight, length, position, fadeIn);
 }
 
 void ApplyObjectFadeIn(void* buffer, int32_t offset, const PlayListEntry* object, const SampleInfo*,

@@ -138,18 +138,22 @@ void ScanPeaksForMeters(PlayUnit* unit, const void* buffer, int32_t frameOffset,
                         bool rightClipped) {
     if (!unit || !unit->pu_IsProjectUnit || !buffer || !left || !right || frames < 5 || IsExportModeActive())
         return;
-    const int32_t parts = frames > 256 ? 16 : 1;
+    constexpr int32_t kParts = 16;
+    const int32_t parts = frames > 256 ? kParts : 1;
     const int32_t length = frames / parts;
     const double pace = std::abs(speed);
+    int32_t at[kParts], lefts[kParts], rights[kParts];
     for (int32_t i = 0; i < parts; ++i) {
         int32_t l = 0, r = 0;
         BlockPeaks(FrameAt(const_cast<void*>(buffer), frameOffset + i * length), length, &l, &r);
         *left = std::max(*left, l);
         *right = std::max(*right, r);
-        if (pace > 0.0)
-            AddMeterStampAt(frameOffset + static_cast<int32_t>((i + 1) * length / pace), channel,
-                            leftClipped ? 66000 : *left, rightClipped ? 66000 : *right);
+        at[i] = pace > 0.0 ? frameOffset + static_cast<int32_t>((i + 1) * length / pace) : 0;
+        lefts[i] = leftClipped ? 66000 : *left;
+        rights[i] = rightClipped ? 66000 : *right;
     }
+    if (pace > 0.0)
+        AddMeterStampsAt(at, parts, channel, lefts, rights);
 }
 
 bool IsMixToFileOn(const ProjektInfo* arrangement) {

@@ -6,10 +6,14 @@
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 
+#include <win32/find_names.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unordered_map>
 
 // ---- Status reads -----------------------------------------------------------------------------
 
@@ -67,6 +71,96 @@ int CleanerStatus(const char* path, struct stat* st) {
     return stat(path, st);
 }
 
+// ---- Folder listings --------------------------------------------------------------------------
+
+namespace {
+
+struct TListings {
+    int depth = 0;
+    std::unordered_map<std::string, CHDCFolderListing> folders; // listed ones, by folder
+    std::unordered_map<std::string, bool> unlisted;             // folders that cannot be listed
+};
+
+thread_local TListings t_Listings;
+
+// An absolute path whose every part is a plain name: its folder is the text before the last
+// '/', and the name is looked up in that folder as it is written.
+bool IsPlainAbsolutePath(const char* path) {
+    if (!path || path[0] != '/' || std::strchr(path, '\\'))
+        return false;
+    for (const char* part = path + 1;;) {
+        const char* end = std::strchr(part, '/');
+        const size_t n = end ? static_cast<size_t>(end - part) : std::strlen(part);
+        if (n == 0 || (part[0] == '.' && (n == 1 || (n == 2 && part[1] == '.'))))
+            return false;
+        if (!end)
+            return true;
+        part = end + 1;
+    }
+}
+
+} // namespace
+
+CHDCListingScope::CHDCListingScope() {
+    ++t_Listings.depth;
+}
+
+CHDCListingScope::~CHDCListingScope() {
+    if (--t_Listings.depth == 0)
+        t_Listings = TListings{};
+}
+
+int CHDCFolderListing::Find(const char* name) const {
+    auto it = std::lower_bound(byName.begin(), byName.end(), name, [this](uint32_t i, const char* n) {
+        return std::strcmp(entries[i].name.c_str(), n) < 0;
+    });
+    return it != byName.end() && entries[*it].name == name ? static_cast<int>(*it) : -1;
+}
+
+const CHDCFolderListing* CleanerFolderListing(const char* folder) {
+    TListings& l = t_Listings;
+    if (l.depth == 0 || !folder)
+        return nullptr;
+    const std::string key = folder;
+    if (auto it = l.folders.find(key); it != l.folders.end())
+        return &it->second;
+    if (l.unlisted.count(key))
+        return nullptr;
+    CHDCFolderListing listed;
+    win32::FoundName found;
+    HANDLE find = win32::FindFirstName((key + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) {
+        // Unreadable or missing: every question goes to the file system.
+        l.unlisted.emplace(key, true);
+        return nullptr;
+    }
+    do
+        listed.entries.push_back({found.name, found.folder, found.link, found.hidden});
+    while (win32::FindNextName(find, &found));
+    FindClose(find);
+    listed.byName.resize(listed.entries.size());
+    for (uint32_t i = 0; i < listed.byName.size(); ++i)
+        listed.byName[i] = i;
+    std::sort(listed.byName.begin(), listed.byName.end(),
+              [&listed](uint32_t a, uint32_t b) { return listed.entries[a].name < listed.entries[b].name; });
+    return &l.folders.emplace(key, std::move(listed)).first->second;
+}
+
+int CleanerListedKind(const char* path) {
+    if (t_Listings.depth == 0 || !IsPlainAbsolutePath(path))
+        return -1;
+    const char* slash = std::strrchr(path, '/');
+    const CHDCFolderListing* f =
+        CleanerFolderListing(std::string(path, static_cast<size_t>(slash - path) + 1).c_str());
+    if (!f)
+        return -1;
+    const int i = f->Find(slash + 1);
+    if (i < 0)
+        return 0;
+    const CHDCFolderListing::Entry& e = f->entries[static_cast<size_t>(i)];
+    return e.link ? -1 : e.folder ? 2 : 1;
+}
+
 // ---- Folder texts -----------------------------------------------------------------------------
 
 std::string FoldPathCase(const char* path) {
@@ -75,6 +169,88 @@ std::string FoldPathCase(const char* path) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return s;
+}
+
+// ---- Entries by path --------------------------------------------------------------------------
+
+namespace {
+
+inline unsigned char FoldedByte(char c) {
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+
+bool SameFolded(const char* a, const char* b, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (FoldedByte(a[i]) != FoldedByte(b[i]))
+            return false;
+    return b[length] == '\0';
+}
+
+} // namespace
+
+uint64_t CHDCEntryIndex::HashFolded(const char* text, size_t length) {
+    // FNV-1a over the folded bytes, then a finishing mix so that the low bits (the slot) depend
+    // on every byte.
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < length; ++i) {
+        h ^= FoldedByte(text[i]);
+        h *= 1099511628211ull;
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+}
+
+size_t CHDCEntryIndex::Locate(const char* path, size_t length, uint64_t hash) const {
+    const size_t mask = m_Slots.size() - 1;
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+        const Slot& s = m_Slots[i];
+        if (!s.entry || (s.hash == hash && SameFolded(path, s.entry->GetPath(), length)))
+            return i;
+    }
+}
+
+IDelFile* CHDCEntryIndex::Find(const char* path) const {
+    if (!path || m_Count == 0)
+        return nullptr;
+    const size_t length = std::strlen(path);
+    return m_Slots[Locate(path, length, HashFolded(path, length))].entry;
+}
+
+void CHDCEntryIndex::Put(IDelFile* entry) {
+    if (!entry)
+        return;
+    // At most half the slots are taken, so every probe ends at a free slot soon.
+    if ((m_Count + 1) * 2 > m_Slots.size())
+        Grow();
+    const char* path = entry->GetPath();
+    const size_t length = std::strlen(path);
+    const uint64_t hash = HashFolded(path, length);
+    Slot& s = m_Slots[Locate(path, length, hash)];
+    if (!s.entry)
+        ++m_Count;
+    s.hash = hash;
+    s.entry = entry;
+}
+
+void CHDCEntryIndex::Grow() {
+    std::vector<Slot> old = std::move(m_Slots);
+    m_Slots.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    const size_t mask = m_Slots.size() - 1;
+    for (const Slot& s : old) {
+        if (!s.entry)
+            continue;
+        size_t i = static_cast<size_t>(s.hash) & mask;
+        while (m_Slots[i].entry)
+            i = (i + 1) & mask;
+        m_Slots[i] = s;
+    }
+}
+
+void CHDCEntryIndex::Clear() {
+    m_Slots.clear();
+    m_Count = 0;
 }
 
 std::string NormaliseRuleFolder(const char* folder) {
@@ -162,7 +338,8 @@ std::shared_ptr<const CHDCFolderRules> CHDCFolderRules::Read() {
     ResolveUserDataPath(userData, "", RESOLVE_FOLDER);
     AddFolder(r->program, content.GetString());
     AddFolder(r->program, userData.GetString());
-    AddFolder(r->styleAudio, CNelk4App::ReadSettingString("Paths", "AudioDirectoryForStyles", "").GetString());
+    AddFolder(r->styleAudio,
+              CNelk4App::ReadSettingString("Paths", "AudioDirectoryForStyles", "").GetString());
     AddFolder(r->exportDir, Configured(CONFIGURED_DIR_EXPORT).c_str());
     AddFolder(r->discImages, ProgramSubfolder("Disc Images/").c_str());
     AddFolder(r->myRecord, ProgramSubfolder("My Record/").c_str());
@@ -194,8 +371,10 @@ std::shared_ptr<const CHDCFolderRules> CHDCFolderRules::Read() {
 
 // ---- File names -------------------------------------------------------------------------------
 
-CHDCFileName::CHDCFileName(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules)
-    : CProjectFileName(path), m_Options(optionWord), m_Folded(FoldPathCase(GetPath())), m_Rules(std::move(rules)) {}
+CHDCFileName::CHDCFileName(const char* path, unsigned optionWord,
+                           std::shared_ptr<const CHDCFolderRules> rules)
+    : CProjectFileName(path), m_Options(optionWord), m_Folded(FoldPathCase(GetPath())),
+      m_Rules(std::move(rules)) {}
 
 CHDCFileName::~CHDCFileName() = default;
 
@@ -217,8 +396,8 @@ BOOL CHDCFileName::IsOwnProjectFile() const {
 }
 
 BOOL CHDCFileName::IsOtherFile() const {
-    if (IsExt(*this, {".AVD", ".HDP", ".H0", ".DIP", ".LMS", ".ALB", ".SLQ", ".VIS", ".SYN", ".TFX", ".TPT", ".VFX",
-                      ".M3D", ".T3D"}))
+    if (IsExt(*this, {".AVD", ".HDP", ".H0", ".DIP", ".LMS", ".ALB", ".SLQ", ".VIS", ".SYN", ".TFX", ".TPT",
+                      ".VFX", ".M3D", ".T3D"}))
         return FALSE;
     if (IsOwnProjectFile())
         return FALSE;
@@ -286,29 +465,34 @@ BOOL CHDCFileName::IsInProgramFolder(BOOL searchInstalled) const {
 // ---- Entry sets -------------------------------------------------------------------------------
 
 bool CDelFileSet::Insert(IDelFile* entry) {
-    if (!m_Members.insert(entry).second)
+    if (Contains(entry))
         return false;
     m_Order.push_back(entry);
+    if (!m_Members.empty())
+        m_Members.insert(entry);
+    else if (m_Order.size() > kLinearMost)
+        m_Members.insert(m_Order.begin(), m_Order.end());
     return true;
 }
 
 bool CDelFileSet::Contains(const IDelFile* entry) const {
-    return m_Members.count(entry) != 0;
+    if (!m_Members.empty())
+        return m_Members.count(entry) != 0;
+    return std::find(m_Order.begin(), m_Order.end(), entry) != m_Order.end();
 }
 
 void CDelFileSet::Remove(IDelFile* entry) {
-    if (m_Members.erase(entry) == 0)
+    auto it = std::find(m_Order.begin(), m_Order.end(), entry);
+    if (it == m_Order.end())
         return;
-    for (auto it = m_Order.begin(); it != m_Order.end(); ++it)
-        if (*it == entry) {
-            m_Order.erase(it);
-            break;
-        }
+    m_Order.erase(it);
+    m_Members.erase(entry);
 }
 
 // ---- Entries ----------------------------------------------------------------------------------
 
-CDelFileBase::CDelFileBase(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules)
+CDelFileBase::CDelFileBase(const char* path, unsigned optionWord,
+                           std::shared_ptr<const CHDCFolderRules> rules)
     : CHDCFileName(path, optionWord, std::move(rules)) {}
 
 CDelFileBase::~CDelFileBase() = default;
@@ -365,7 +549,8 @@ CDelFile::CDelFile(const char* path, unsigned optionWord, std::shared_ptr<const 
     UpdateSize();
 }
 
-CDelFile::CDelFile(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules, bool readSize)
+CDelFile::CDelFile(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules,
+                   bool readSize)
     : CDelFileBase(path, optionWord, std::move(rules)) {
     if (readSize)
         UpdateSize();
@@ -387,11 +572,12 @@ void CDelFile::UpdateSize() {
     }
     if (!S_ISREG(st.st_mode))
         return; // no open of a FIFO or device: it could block or act
-    HANDLE h = CreateFileA(GetPath(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileA(GetPath(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         SetFlags(GetFlags() | static_cast<int>(HDC_FLAG_IN_USE));
-        h = CreateFileA(GetPath(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
+        h = CreateFileA(GetPath(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE)
             return;
     }
@@ -402,7 +588,8 @@ void CDelFile::UpdateSize() {
 
 // ---- Installed products -----------------------------------------------------------------------
 
-BOOL ReadProductIniString(const char* programFile, const char* section, const char* key, char* out, int size) {
+BOOL ReadProductIniString(const char* programFile, const char* section, const char* key, char* out,
+                          int size) {
     if (!programFile || !section || !key)
         return FALSE;
     char ini[MAX_PATH] = {};
@@ -420,8 +607,8 @@ BOOL ReadProductIniString(const char* programFile, const char* section, const ch
     return TRUE;
 }
 
-void CollectInstalledProductFolders(std::vector<std::string>* list, const char* folderName, const char* section,
-                                    const char* key) {
+void CollectInstalledProductFolders(std::vector<std::string>* list, const char* folderName,
+                                    const char* section, const char* key) {
     if (!list)
         return;
     HKEY root = nullptr;
@@ -438,13 +625,12 @@ void CollectInstalledProductFolders(std::vector<std::string>* list, const char* 
             continue;
         char path[MAX_PATH] = {}, exe[MAX_PATH] = {};
         DWORD type1 = 0, type2 = 0, size1 = MAX_PATH - 1, size2 = MAX_PATH - 1;
-        const bool ok =
-            RegQueryValueExA(product, "ProgramPath", nullptr, &type1, reinterpret_cast<BYTE*>(path), &size1) ==
-                ERROR_SUCCESS &&
-            type1 == REG_SZ &&
-            RegQueryValueExA(product, "ProgramEXE", nullptr, &type2, reinterpret_cast<BYTE*>(exe), &size2) ==
-                ERROR_SUCCESS &&
-            type2 == REG_SZ;
+        const bool ok = RegQueryValueExA(product, "ProgramPath", nullptr, &type1,
+                                         reinterpret_cast<BYTE*>(path), &size1) == ERROR_SUCCESS &&
+                        type1 == REG_SZ &&
+                        RegQueryValueExA(product, "ProgramEXE", nullptr, &type2, reinterpret_cast<BYTE*>(exe),
+                                         &size2) == ERROR_SUCCESS &&
+                        type2 == REG_SZ;
         RegCloseKey(product);
         if (!ok || path[0] == '\0')
             continue;

@@ -54,18 +54,48 @@ int CleanerLinkStatus(const char* path, struct stat* st);
 // stat, answered from the scope's last status of the same path when that is no link.
 int CleanerStatus(const char* path, struct stat* st);
 
+// Folder listings while a search runs: each folder is listed once per search and the listing
+// serves the scan and the handlers' many looks for side files that may exist, which then cost
+// no status read each. The search sees each folder as it was when it first listed it. Nests;
+// per thread.
+class CHDCListingScope {
+public:
+    CHDCListingScope();
+    ~CHDCListingScope();
+    CHDCListingScope(const CHDCListingScope&) = delete;
+    CHDCListingScope& operator=(const CHDCListingScope&) = delete;
+};
+// One folder's names in win32::FindFirstName's order, with its kinds.
+struct CHDCFolderListing {
+    struct Entry {
+        std::string name;
+        bool folder, link, hidden; // as win32::FoundName
+    };
+    std::vector<Entry> entries;
+    std::vector<uint32_t> byName; // entries' indexes in byte order of the names
+    // The index of the entry of exactly that name; -1 when there is none.
+    int Find(const char* name) const;
+};
+// The listing of a folder (ending with '/') inside a listing scope; null outside one or when
+// the folder cannot be listed.
+const CHDCFolderListing* CleanerFolderListing(const char* folder);
+// Inside a listing scope, for a plain absolute path: 0 when its folder lists no such name, 1 for
+// an entry that is neither folder nor link, 2 for a folder; -1 when only the file system can
+// tell (outside a scope, a link, a path with "." or ".." parts, a folder that cannot be listed).
+int CleanerListedKind(const char* path);
+
 // The folders the kind tests compare with, read once (per search) from the configured folders,
 // the settings, the program's own folders and the installed products.
 struct CHDCFolderRules {
     // Each list holds normalised, case-folded folders (see NormaliseRuleFolder).
-    std::vector<std::string> program;     // program, shared content and user-data folders
-    std::vector<std::string> styleAudio;  // "Paths" "AudioDirectoryForStyles"
-    std::vector<std::string> exportDir;   // configured kind 7
-    std::vector<std::string> discImages;  // the program folder's "Disc Images"
-    std::vector<std::string> myRecord;    // the program folder's "My Record"
-    std::vector<std::string> temp;        // configured kind 5
-    std::vector<std::string> capture;     // configured kind 2
-    std::vector<std::string> download;    // "Paths" "DownloadDirectory"
+    std::vector<std::string> program;    // program, shared content and user-data folders
+    std::vector<std::string> styleAudio; // "Paths" "AudioDirectoryForStyles"
+    std::vector<std::string> exportDir;  // configured kind 7
+    std::vector<std::string> discImages; // the program folder's "Disc Images"
+    std::vector<std::string> myRecord;   // the program folder's "My Record"
+    std::vector<std::string> temp;       // configured kind 5
+    std::vector<std::string> capture;    // configured kind 2
+    std::vector<std::string> download;   // "Paths" "DownloadDirectory"
     // The installed products' folders for each question.
     std::vector<std::string> productUnprotected; // My Audio Video, Disc Images, My Record
     std::vector<std::string> productDiscImages;
@@ -80,7 +110,8 @@ struct CHDCFolderRules {
 class CHDCFileName : public CProjectFileName {
 public:
     // rules: the search's folders; null reads them anew for every question.
-    CHDCFileName(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules = nullptr);
+    CHDCFileName(const char* path, unsigned optionWord,
+                 std::shared_ptr<const CHDCFolderRules> rules = nullptr);
     ~CHDCFileName() override;
 
     virtual BOOL IsOwnProjectFile() const;
@@ -121,8 +152,11 @@ public:
     std::vector<IDelFile*>::const_iterator end() const { return m_Order.end(); }
 
 private:
+    // Most sets hold a few entries: they are searched in order; a larger one also keeps a hash
+    // set of its members.
+    static constexpr size_t kLinearMost = 8;
     std::vector<IDelFile*> m_Order;
-    std::unordered_set<const IDelFile*> m_Members;
+    std::unordered_set<const IDelFile*> m_Members; // empty while the set holds kLinearMost or fewer
 };
 
 class IDelFile {
@@ -150,7 +184,8 @@ public:
 
 class CDelFileBase : public IDelFile, public CHDCFileName {
 public:
-    CDelFileBase(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules = nullptr);
+    CDelFileBase(const char* path, unsigned optionWord,
+                 std::shared_ptr<const CHDCFolderRules> rules = nullptr);
     ~CDelFileBase() override;
 
     // Records the user and every file that uses it, directly or through others; each entry is
@@ -188,7 +223,8 @@ public:
     // Reads the size at once.
     CDelFile(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules = nullptr);
     // With readSize false the size is 0 until UpdateSize reads it.
-    CDelFile(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules, bool readSize);
+    CDelFile(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules,
+             bool readSize);
     ~CDelFile() override;
     int64_t GetSize() const override { return static_cast<int64_t>(m_Size); }
     // Size 0, then an open without sharing; when that fails, flag 0x40 and an open with read
@@ -199,10 +235,36 @@ private:
     uint64_t m_Size = ~0ull;
 };
 
+// The search's entries by path, case folded by FoldPathCase's rule: one entry per key, the last
+// one put. The keys are the entries' own paths (compared folded, never copied), so a look-up
+// allocates nothing and reads one slot and, on a hash match, the entry's path.
+class CHDCEntryIndex {
+public:
+    // The entry whose path folds to the same text as path; null when none.
+    IDelFile* Find(const char* path) const;
+    // Adds the entry under its path's key, in place of an entry of the same key.
+    void Put(IDelFile* entry);
+    void Clear();
+    size_t Size() const { return m_Count; }
+
+    // The hash of the folded text.
+    static uint64_t HashFolded(const char* text, size_t length);
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        IDelFile* entry = nullptr;
+    };
+    size_t Locate(const char* path, size_t length, uint64_t hash) const;
+    void Grow();
+    std::vector<Slot> m_Slots;
+    size_t m_Count = 0;
+};
+
 // Appends the installed products' folders (HKLM "Software\ORVEL", one sub-key per product with
 // "ProgramPath" and "ProgramEXE"). Null list: nothing.
-void CollectInstalledProductFolders(std::vector<std::string>* list, const char* folderName, const char* section,
-                                    const char* key);
+void CollectInstalledProductFolders(std::vector<std::string>* list, const char* folderName,
+                                    const char* section, const char* key);
 // The key of the product's "<program>.ini"; false when the file is missing or the value empty.
 BOOL ReadProductIniString(const char* programFile, const char* section, const char* key, char* out, int size);
 // True for a regular file holding a "KVOR" form with a movie header.

@@ -14,6 +14,8 @@
 #include "project/ProjectChunks.h"
 #include "project/ProjectFinder.h"
 
+#include <win32/find_names.h>
+
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -51,7 +53,7 @@ CProjectFinder FinderOf(const _t_projectFindInfo& r) {
 // One chunk of a form held in memory: its id, list type and data, bounded by its holder.
 struct TChunk {
     uint32_t id = 0;
-    uint32_t type = 0; // lists only
+    uint32_t type = 0;             // lists only
     const uint8_t* data = nullptr; // after the type for a list
     size_t size = 0;
     bool cut = false; // the chunk claims more than its holder has
@@ -169,12 +171,14 @@ BOOL IsMovieFileContent(const char* path) {
         return FALSE;
     uint8_t head[12];
     bool movie = false;
-    if (CoreFileRead(file, head, 12, path, 0) == 12 && Le32(head) == FOURCC_RIFF && Le32(head + 8) == CKID_KVOR) {
+    if (CoreFileRead(file, head, 12, path, 0) == 12 && Le32(head) == FOURCC_RIFF &&
+        Le32(head + 8) == CKID_KVOR) {
         const int64_t end = int64_t(Le32(head + 4)) + 8;
         int64_t at = 12;
         for (int i = 0; i < 64 && at + 8 <= end; ++i) {
             uint8_t ck[8];
-            if (CoreFileSeek(file, static_cast<int32_t>(at), 1) != at || CoreFileRead(file, ck, 8, path, 0) != 8)
+            if (CoreFileSeek(file, static_cast<int32_t>(at), 1) != at ||
+                CoreFileRead(file, ck, 8, path, 0) != 8)
                 break;
             if (Le32(ck) == kOvkh) {
                 movie = true;
@@ -192,12 +196,23 @@ BOOL IsMovieFileContent(const char* path) {
 
 bool CHardDiskCleaner::FolderMayHoldWaveProjects(const char* mediaPath) {
     // The finder looks in the media file's folder, the HD folder and the export folder.
-    CProjectFileName n(mediaPath);
-    char own[MAX_PATH] = {}, hd[MAX_PATH] = {}, exportDir[MAX_PATH] = {};
-    JoinPathParts(own, n.GetDrive(), n.GetDirectory(), "", "");
-    GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, hd, MAX_PATH, 0);
-    GetConfiguredDirectory(CONFIGURED_DIR_EXPORT, nullptr, exportDir, MAX_PATH, 0);
-    for (const char* folder : {own, hd, exportDir}) {
+    char own[MAX_PATH] = {};
+    const char* slash = mediaPath ? std::strrchr(mediaPath, '/') : nullptr;
+    if (slash && mediaPath[0] == '/' && !std::strchr(mediaPath, '\\') &&
+        static_cast<size_t>(slash - mediaPath) + 1 < sizeof own) {
+        std::memcpy(own, mediaPath, static_cast<size_t>(slash - mediaPath) + 1);
+    } else {
+        CProjectFileName n(mediaPath);
+        JoinPathParts(own, n.GetDrive(), n.GetDirectory(), "", "");
+    }
+    if (m_WaveSearchFolders.empty()) {
+        char hd[MAX_PATH] = {}, exportDir[MAX_PATH] = {};
+        GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, hd, MAX_PATH, 0);
+        GetConfiguredDirectory(CONFIGURED_DIR_EXPORT, nullptr, exportDir, MAX_PATH, 0);
+        m_WaveSearchFolders = {hd, exportDir};
+    }
+    for (const char* folder :
+         {static_cast<const char*>(own), m_WaveSearchFolders[0].c_str(), m_WaveSearchFolders[1].c_str()}) {
         if (!folder[0])
             continue;
         std::string f = folder;
@@ -205,11 +220,17 @@ bool CHardDiskCleaner::FolderMayHoldWaveProjects(const char* mediaPath) {
             f += '/';
         auto it = m_WaveProjectFolders.find(f);
         if (it == m_WaveProjectFolders.end()) {
-            WIN32_FIND_DATAA data;
-            HANDLE find = FindFirstFileA((f + "*.HDP").c_str(), &data);
-            const bool any = find != INVALID_HANDLE_VALUE;
-            if (any)
-                FindClose(find);
+            bool any = false;
+            if (const CHDCFolderListing* listing = CleanerFolderListing(f.c_str())) {
+                for (const CHDCFolderListing::Entry& e : listing->entries)
+                    any = any || win32::MatchFileNamePattern("*.HDP", e.name.c_str());
+            } else {
+                WIN32_FIND_DATAA data;
+                HANDLE find = FindFirstFileA((f + "*.HDP").c_str(), &data);
+                any = find != INVALID_HANDLE_VALUE;
+                if (any)
+                    FindClose(find);
+            }
             it = m_WaveProjectFolders.emplace(f, any).first;
         }
         if (it->second)
@@ -225,9 +246,10 @@ BOOL CHardDiskCleaner::AddFile(const char* path, IDelFile* user, unsigned flags)
         return FALSE;
     // The file's status is read once for all its handler asks.
     CHDCStatusScope statusReads;
-    auto record = FreshRecord();
-    SetField(record->path[0], path);
-    return ClassifyAndAdd(record.get(), user, flags);
+    _t_projectFindInfo record;
+    std::memset(&record, 0, sizeof record);
+    SetField(record.path[0], path);
+    return ClassifyAndAdd(&record, user, flags);
 }
 
 BOOL CHardDiskCleaner::ClassifyAndAdd(_t_projectFindInfo* record, IDelFile* user, unsigned flags) {
@@ -285,7 +307,8 @@ BOOL CHardDiskCleaner::AddMediaFile(_t_projectFindInfo* record, IDelFile* user, 
         haveAvd = Exists(avd);
     }
     if (haveAvd)
-        CreateEntry(avd, user, flags, media ? media->GetGroupNumber() : GetGroupNumber(record->path[0]), media);
+        CreateEntry(avd, user, flags, media ? media->GetGroupNumber() : GetGroupNumber(record->path[0]),
+                    media);
     AddPreviewFile(record->path[0], flags);
     return result;
 }
@@ -349,7 +372,8 @@ BOOL CHardDiskCleaner::AddWaveProject(_t_projectFindInfo* record, IDelFile* user
     }
     const bool projectThere = Exists(record->path[0]);
     if (!Exists(record->path[2])) {
-        HRESULT r = projectThere ? FinderOf(*record).CheckWaveProjectMedia(out, TRUE, nullptr) : PLR_NO_PROJECT;
+        HRESULT r =
+            projectThere ? FinderOf(*record).CheckWaveProjectMedia(out, TRUE, nullptr) : PLR_NO_PROJECT;
         SetField(record->path[2], (r == S_OK || r == PLR_FOUND_ELSEWHERE) ? out : "");
     }
     char mediaOfProject[MAX_PATH] = {}, companion[MAX_PATH] = {}, further[MAX_PATH] = {};
@@ -413,33 +437,39 @@ BOOL CHardDiskCleaner::ReadReferencedFilesIn(const char* path, const uint8_t* da
     const bool walked = ForEachChunk(data, size, [&](const TChunk& ck) {
         if (ck.id != FOURCC_LIST || ck.type != CKID_phys)
             return true;
-        ok = ForEachChunk(ck.data, ck.size, [&](const TChunk& entry) {
-            if (entry.id != CKID_file)
-                return true;
-            const size_t want = entry.cut ? size_t(FILE_PHYSICAL_PROJECT_SIZE) + 1 : entry.size;
-            const size_t count = want < FILE_PHYSICAL_PROJECT_SIZE ? want : size_t(FILE_PHYSICAL_PROJECT_SIZE);
-            if (entry.size < count)
-                return false; // a short read ends the reading
-            CFileRecord r(FILE_PHYSICAL_PROJECT_SIZE); // a shorter chunk leaves zeros
-            r.Load(entry.data, count);
-            // Names end inside their fields whatever the file held.
-            for (const TextField& f : {fpp::ShortFolder, fpp::ShortName, fpp::ShortVolume, fpp::SourceFolder,
-                                       fpp::SourceName, fpp::ParentVideo, fpp::Folder, fpp::Name, fpp::Volume})
-                r.Terminate(f);
-            FixFileEntryNames(r);
-            char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
-            auto info = FreshRecord();
-            r.Get(fpp::Folder, folder, sizeof folder);
-            r.Get(fpp::Name, name, sizeof name);
-            JoinRecorded(info->path[0], folder, name);
-            r.Get(fpp::SourceFolder, folder, sizeof folder);
-            r.Get(fpp::SourceName, name, sizeof name);
-            JoinRecorded(info->path[2], folder, name);
-            r.Get(fpp::ParentVideo, info->path[3], MAX_PATH);
-            SetField(info->path[1], path);
-            list->push_back(std::move(info));
-            return true;
-        }) && ok;
+        ok = ForEachChunk(ck.data, ck.size,
+                          [&](const TChunk& entry) {
+                              if (entry.id != CKID_file)
+                                  return true;
+                              const size_t want =
+                                  entry.cut ? size_t(FILE_PHYSICAL_PROJECT_SIZE) + 1 : entry.size;
+                              const size_t count = want < FILE_PHYSICAL_PROJECT_SIZE
+                                                       ? want
+                                                       : size_t(FILE_PHYSICAL_PROJECT_SIZE);
+                              if (entry.size < count)
+                                  return false;                          // a short read ends the reading
+                              CFileRecord r(FILE_PHYSICAL_PROJECT_SIZE); // a shorter chunk leaves zeros
+                              r.Load(entry.data, count);
+                              // Names end inside their fields whatever the file held.
+                              for (const TextField& f :
+                                   {fpp::ShortFolder, fpp::ShortName, fpp::ShortVolume, fpp::SourceFolder,
+                                    fpp::SourceName, fpp::ParentVideo, fpp::Folder, fpp::Name, fpp::Volume})
+                                  r.Terminate(f);
+                              FixFileEntryNames(r);
+                              char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+                              auto info = FreshRecord();
+                              r.Get(fpp::Folder, folder, sizeof folder);
+                              r.Get(fpp::Name, name, sizeof name);
+                              JoinRecorded(info->path[0], folder, name);
+                              r.Get(fpp::SourceFolder, folder, sizeof folder);
+                              r.Get(fpp::SourceName, name, sizeof name);
+                              JoinRecorded(info->path[2], folder, name);
+                              r.Get(fpp::ParentVideo, info->path[3], MAX_PATH);
+                              SetField(info->path[1], path);
+                              list->push_back(std::move(info));
+                              return true;
+                          }) &&
+             ok;
         return ok;
     });
     return walked && ok ? TRUE : FALSE;
@@ -456,14 +486,16 @@ BOOL CHardDiskCleaner::ReadReferencedFiles(const char* path, HMMIO file, const M
     std::vector<uint8_t> bytes(form->cksize - skip);
     if (mmioSeek(file, static_cast<LONG>(form->dwDataOffset + skip), SEEK_SET) == -1)
         return FALSE;
-    const LONG got = bytes.empty() ? 0 : mmioRead(file, reinterpret_cast<HPSTR>(bytes.data()),
-                                                   static_cast<LONG>(bytes.size()));
+    const LONG got = bytes.empty() ? 0
+                                   : mmioRead(file, reinterpret_cast<HPSTR>(bytes.data()),
+                                              static_cast<LONG>(bytes.size()));
     if (got < 0)
         return FALSE;
     return ReadReferencedFilesIn(path, bytes.data(), size_t(got), list);
 }
 
-void CHardDiskCleaner::ExamineReferences(IDelFile* owner, std::vector<std::unique_ptr<_t_projectFindInfo>>& list,
+void CHardDiskCleaner::ExamineReferences(IDelFile* owner,
+                                         std::vector<std::unique_ptr<_t_projectFindInfo>>& list,
                                          unsigned flags, int* required, int* found) {
     *required = static_cast<int>(list.size());
     *found = 0;
@@ -497,7 +529,8 @@ BOOL CHardDiskCleaner::AddArrangementFile(const char* path, IDelFile* user, unsi
         char name[MAX_PATH + 16], backup[MAX_PATH];
         const int length = i < 0 ? std::snprintf(name, sizeof name, "%s_BAK%.3s_", n.GetName(), ext3)
                                  : std::snprintf(name, sizeof name, "%s_BAK%d%.3s_", n.GetName(), i, ext3);
-        if (length < 0 || length >= MAX_PATH || !JoinPathParts(backup, n.GetDrive(), n.GetDirectory(), name, ""))
+        if (length < 0 || length >= MAX_PATH ||
+            !JoinPathParts(backup, n.GetDrive(), n.GetDirectory(), name, ""))
             continue;
         if (Exists(backup))
             CreateEntry(backup, arrangement, flags | HDC_FLAG_ARRANGEMENT, group, nullptr);
@@ -541,8 +574,9 @@ BOOL CHardDiskCleaner::AddMovieFile(const char* path, IDelFile* user, unsigned f
         return FALSE;
     IDelFile* movie = CreateEntry(path, user, flags, -1, nullptr);
     std::vector<std::unique_ptr<_t_projectFindInfo>> list;
-    if (!ReadMovieFile(path, &list,
-                       [&](const uint8_t* dpin, size_t size) { AddDiscImageFolders(path, flags, dpin, size); }))
+    if (!ReadMovieFile(path, &list, [&](const uint8_t* dpin, size_t size) {
+            AddDiscImageFolders(path, flags, dpin, size);
+        }))
         return FALSE;
     int required = 0, found = 0;
     ExamineReferences(movie, list, flags | HDC_FLAG_DISC | HDC_FLAG_ARRANGEMENT, &required, &found);
@@ -607,7 +641,8 @@ BOOL CHardDiskCleaner::AddDiscProject(const char* path, IDelFile* user, unsigned
     return TRUE;
 }
 
-BOOL CHardDiskCleaner::AddDiscImageFolders(const char* path, unsigned flags, const uint8_t* dpin, size_t dpinSize) {
+BOOL CHardDiskCleaner::AddDiscImageFolders(const char* path, unsigned flags, const uint8_t* dpin,
+                                           size_t dpinSize) {
     if (flags & HDC_FLAG_OBSOLETE)
         return TRUE;
     if (!path)
@@ -618,8 +653,8 @@ BOOL CHardDiskCleaner::AddDiscImageFolders(const char* path, unsigned flags, con
         GetPrivateProfileStringA("COMMON", "OutDirName", "", raw, MAX_PATH, path);
     } else {
         TChunk dipr, cmmn, outd;
-        if (!dpin || !FindChunk(dpin, dpinSize, kDipr, &dipr) || !FindChunk(dipr.data, dipr.size, kCmmn, &cmmn) ||
-            !FindChunk(cmmn.data, cmmn.size, kOutd, &outd))
+        if (!dpin || !FindChunk(dpin, dpinSize, kDipr, &dipr) ||
+            !FindChunk(dipr.data, dipr.size, kCmmn, &cmmn) || !FindChunk(cmmn.data, cmmn.size, kOutd, &outd))
             return FALSE;
         const size_t count = outd.cut ? MAX_PATH : (outd.size < MAX_PATH ? outd.size : MAX_PATH);
         if (outd.size < count)

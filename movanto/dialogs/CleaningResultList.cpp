@@ -8,6 +8,10 @@
 #include "WOXGuiLibraryOptions.h"
 #include "WOXTemplateKeyFamilies.h"
 #include "WOXTemplateValues.h"
+#include "WOXDIB.h"
+#include "WOXTemplateCache.h"
+
+#include <afxcmn.h>
 
 #include <cstdio>
 #include <cstring>
@@ -320,6 +324,58 @@ int LoadSpecialCaseFormats(CHDCleaningWOXTLCListBox* list, CWOXIniFileReader* sk
     return set;
 }
 
+BOOL LoadCheckBoxPictures(CHDCleaningWOXTLCListBox* list, CWOXControlTemplateCacheEntry* entry,
+                          CWOXIniFileReader* skin, const char* section) {
+    if (!list || !list->GetView() || !entry || !skin || !section)
+        return FALSE;
+    RECT box{}, partly{};
+    if (!ReadRectFromIni(skin, section, "placementCheckbox", &box, nullptr))
+        return FALSE;
+    ReadRectFromIni(skin, section, "placementCheckboxIndeterminate", &partly, &box);
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    CWOX_DIB* pressed = entry->GetStateDIB(2);
+    CWOX_DIB* standard = entry->GetStateDIB(1);
+    if (w <= 0 || h <= 0 || !pressed || !standard)
+        return FALSE;
+    // One strip of three pictures, unscaled: ticked, not ticked, partly ticked.
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 3 * w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP strip = dc ? ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    BOOL done = FALSE;
+    if (strip) {
+        HGDIOBJ old = ::SelectObject(dc, strip);
+        // The skin counts rows from the picture's top; a bottom-up bitmap's rows from its bottom.
+        auto rowOf = [h](const CWOX_DIB* dib, const RECT& r) {
+            return dib->GetHeight() > 0 ? dib->GetAbsHeight() - static_cast<int>(r.top) - h
+                                        : static_cast<int>(r.top);
+        };
+        pressed->DrawPart(dc, 0, 0, w, h, box.left, rowOf(pressed, box));
+        standard->DrawPart(dc, w, 0, w, h, box.left, rowOf(standard, box));
+        pressed->DrawPart(dc, 2 * w, 0, w, h, partly.left, rowOf(pressed, partly));
+        ::SelectObject(dc, old);
+        CBitmap picture;
+        picture.Attach(strip);
+        CImageList images;
+        if (images.Create(w, h, ILC_COLOR24 | ILC_MASK, 3, 0) && images.Add(&picture, RGB(0, 0, 0)) >= 0 &&
+            images.GetImageCount() == 3) {
+            list->GetView()->SetCheckBoxIcons(TRUE, &images, list->GetView()->GetViewMode(), 0, 0, 1);
+            done = TRUE;
+        }
+        images.DeleteImageList();
+    }
+    if (dc)
+        ::DeleteDC(dc);
+    ::ReleaseDC(nullptr, screen);
+    return done;
+}
+
 BOOL SetupResultList(CHDCleaningWOXTLCListBox* list, CWOXControlTemplateCacheEntry* entry,
                      const char* section, CWOXIniFileReader* description, CWnd* page, UINT placeholderId,
                      CWOX_ToolTip** tip, CWOX_Listener* listener) {
@@ -340,6 +396,11 @@ BOOL SetupResultList(CHDCleaningWOXTLCListBox* list, CWOXControlTemplateCacheEnt
     tmpl.dwMask |= WOXTLC_MASK_EXTENDEDSTYLE;
     list->ApplyViewSettings(&tmpl);
     view->SetViewMode(2);
+
+    // The check-box pictures: from the control's own section of the description, else from the
+    // template's section.
+    if (!LoadCheckBoxPictures(list, entry, description, kResultListControlName))
+        LoadCheckBoxPictures(list, entry, entry->GetReader(), section);
 
     LoadSpecialCaseFormats(list, description);
     list->EnableHover(TRUE, 1000);

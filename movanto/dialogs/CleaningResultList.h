@@ -75,12 +75,22 @@ constexpr UINT_PTR kResultPathTool = 1;
 // (default black). The number of formats set.
 int LoadSpecialCaseFormats(CHDCleaningWOXTLCListBox* list, CWOXIniFileReader* skin);
 
+// The view's check-box pictures from the skin: "placementCheckbox" (left, top, right, bottom) of
+// the section, and "placementCheckboxIndeterminate" (default the same), cut unscaled from the
+// template file's state bitmaps: ticked from the pressed bitmap, not ticked from the standard
+// one, partly ticked from the pressed one at the second rectangle; black is transparent; the
+// pictures are centred on the row. FALSE (nothing changed) without the key or the bitmaps.
+BOOL LoadCheckBoxPictures(CHDCleaningWOXTLCListBox* list, CWOXControlTemplateCacheEntry* entry,
+                          CWOXIniFileReader* skin, const char* section);
+
 // Sets a new list window up from its skin section: the tree-list view template (bitmaps copied,
 // magenta transparent, alpha 255) with the tree list's extended style 0x20, view mode 2, the
 // "special case" formats of the skin description, hover after 1000 ms, the path tip (made on
-// the page when *tip is null), the list over the page's placeholder, hierarchical check boxes,
-// the columns (hidden, "Nom de fichier", "Taille" 100 wide), no expand icons, and the listener
-// (mask 0). FALSE without list, entry or section, or when the view template cannot be read.
+// the page when *tip is null), the check-box pictures (LoadCheckBoxPictures, from the control's
+// section of the description, else the template's), the list over the page's placeholder,
+// hierarchical check boxes, the columns (hidden, "Nom de fichier", "Taille" 100 wide), no expand
+// icons, and the listener (mask 0). FALSE without list, entry or section, or when the view
+// template cannot be read.
 BOOL SetupResultList(CHDCleaningWOXTLCListBox* list, CWOXControlTemplateCacheEntry* entry,
                      const char* section, CWOXIniFileReader* description, CWnd* page, UINT placeholderId,
                      CWOX_ToolTip** tip, CWOX_Listener* listener);

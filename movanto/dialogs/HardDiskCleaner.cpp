@@ -154,6 +154,7 @@ int CHardDiskCleaner::StartSearchThread() {
         m_OpenFileKeys.insert(p);
     m_Rules = CHDCFolderRules::Read();
     m_WaveProjectFolders.clear();
+    m_WaveSearchFolders.clear();
     m_StopRequested = false;
     m_Running = true;
     m_Thread = CreateThread(nullptr, 0, &CHardDiskCleaner::ThreadEntry, this, 0, &m_ThreadId);
@@ -209,7 +210,7 @@ void CHardDiskCleaner::ClearResults() {
         StopSearch();
     ++m_SearchNumber;
     FireResultsCleared();
-    m_ByKey.clear();
+    m_ByKey.Clear();
     m_Entries.clear();
 }
 
@@ -249,16 +250,11 @@ BOOL CHardDiskCleaner::NormalizePath(const char* path, char* out, int size) {
     return TRUE;
 }
 
-std::string CHardDiskCleaner::KeyOf(const char* normalised) const {
-    return FoldPathCase(normalised);
-}
-
 IDelFile* CHardDiskCleaner::FindEntry(const char* path) const {
     char n[MAX_PATH];
     if (!NormalizePath(path, n, MAX_PATH))
         return nullptr;
-    auto it = m_ByKey.find(KeyOf(n));
-    return it == m_ByKey.end() ? nullptr : it->second;
+    return m_ByKey.Find(n);
 }
 
 int CHardDiskCleaner::GetGroupNumber(const char* path) const {
@@ -269,6 +265,10 @@ int CHardDiskCleaner::GetGroupNumber(const char* path) const {
 BOOL CHardDiskCleaner::PathExists(const char* path, BOOL allowFolder) {
     if (!path || !path[0])
         return FALSE;
+    // During a search the folder's listing answers, unless the name is a link.
+    const int listed = CleanerListedKind(path);
+    if (listed >= 0)
+        return listed == 1 || (listed == 2 && allowFolder) ? TRUE : FALSE;
     // One look at what the name leads to (the attributes would take a second for the link flag).
     struct stat st {};
     if (CleanerStatus(path, &st) != 0)
@@ -278,9 +278,7 @@ BOOL CHardDiskCleaner::PathExists(const char* path, BOOL allowFolder) {
 
 void CHardDiskCleaner::RegisterEntry(IDelFile* entry) {
     m_Entries.emplace_back(entry);
-    char n[MAX_PATH];
-    SafeStrCopy(n, entry->GetPath(), MAX_PATH);
-    m_ByKey[KeyOf(n)] = entry;
+    m_ByKey.Put(entry);
     if (!(entry->GetFlags() & HDC_FLAG_KEPT))
         FireResultAdded(entry);
 }
@@ -292,10 +290,7 @@ IDelFile* CHardDiskCleaner::CreateEntry(const char* path, IDelFile* user, unsign
     char n[MAX_PATH];
     if (!NormalizePath(path, n, MAX_PATH))
         return nullptr;
-    // One look-up: the key's place is taken now and given up again when no entry comes of it.
-    auto [slot, isNew] = m_ByKey.try_emplace(KeyOf(n), nullptr);
-    if (!isNew) {
-        IDelFile* e = slot->second;
+    if (IDelFile* e = m_ByKey.Find(n)) {
         e->AddUser(user);
         if (user)
             user->AddRequired(e);
@@ -305,18 +300,14 @@ IDelFile* CHardDiskCleaner::CreateEntry(const char* path, IDelFile* user, unsign
     }
     // Only regular files and links become entries: a folder, FIFO or device is never offered.
     struct stat st {};
-    if (CleanerLinkStatus(n, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
-        m_ByKey.erase(slot);
+    if (CleanerLinkStatus(n, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
         return nullptr;
-    }
     if (!m_Rules)
         m_Rules = CHDCFolderRules::Read();
     // A protected file is never opened: its size is read only once it is known to be offered.
     auto entry = std::make_unique<CDelFile>(n, 0, m_Rules, false);
-    if (entry->IsProtectedFile(TRUE)) {
-        m_ByKey.erase(slot);
+    if (entry->IsProtectedFile(TRUE))
         return nullptr;
-    }
     entry->UpdateSize();
     if (IsFileInUse(n))
         flags |= HDC_FLAG_IN_USE;
@@ -328,9 +319,9 @@ IDelFile* CHardDiskCleaner::CreateEntry(const char* path, IDelFile* user, unsign
         groupNumber = m_GroupCounter++;
     entry->SetGroupNumber(groupNumber);
     entry->SetParent(parent);
-    // As RegisterEntry, with the key's place already taken.
+    // As RegisterEntry.
     IDelFile* e = entry.get();
-    slot->second = e;
+    m_ByKey.Put(e);
     m_Entries.push_back(std::move(entry));
     if (!(e->GetFlags() & HDC_FLAG_KEPT))
         FireResultAdded(e);
@@ -359,7 +350,8 @@ BOOL CHardDiskCleaner::IsFileInUse(const char* path) const {
     const std::string key = FoldPathCase(n);
     if (m_OpenFileKeys.count(key))
         return TRUE;
-    return !m_OpenFiles.openMovieDiscProject.empty() && key == m_OpenFiles.openMovieDiscProject ? TRUE : FALSE;
+    return !m_OpenFiles.openMovieDiscProject.empty() && key == m_OpenFiles.openMovieDiscProject ? TRUE
+                                                                                                : FALSE;
 }
 
 THDCOpenFiles CHardDiskCleaner::SnapshotOpenProjects() {
@@ -437,8 +429,8 @@ BOOL CHardDiskCleaner::CheckOpenMovieProjects() {
 
 // ---- Folder scan ------------------------------------------------------------------------------
 
-int CHardDiskCleaner::ScanFolder(const char* folder, std::vector<_tSHDResult>* groups, unsigned scanFlags, int depth,
-                                 int maxDepth) {
+int CHardDiskCleaner::ScanFolder(const char* folder, std::vector<_tSHDResult>* groups, unsigned scanFlags,
+                                 int depth, int maxDepth) {
     if (!m_InPass && depth == 0)
         m_Visited.clear();
     int count = 0;
@@ -446,8 +438,8 @@ int CHardDiskCleaner::ScanFolder(const char* folder, std::vector<_tSHDResult>* g
     return count;
 }
 
-void CHardDiskCleaner::ScanInto(const char* folder, std::vector<_tSHDResult>* groups, unsigned scanFlags, int depth,
-                                int maxDepth, int* count) {
+void CHardDiskCleaner::ScanInto(const char* folder, std::vector<_tSHDResult>* groups, unsigned scanFlags,
+                                int depth, int maxDepth, int* count) {
     if ((scanFlags & 0x08) && depth >= maxDepth)
         return;
     if (!folder)
@@ -470,27 +462,10 @@ void CHardDiskCleaner::ScanInto(const char* folder, std::vector<_tSHDResult>* gr
         return;
 
     std::vector<std::string> subfolders;
-    // The listing tells each entry's kind; its full find data is read only for listeners.
-    win32::FoundName found;
-    HANDLE find = win32::FindFirstName((dir + "*.*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return; // unreadable or gone: skipped
-    struct Closer {
-        HANDLE h;
-        ~Closer() { FindClose(h); }
-    } closer{find};
-    do {
-        ThrowIfCancelled();
-        if (found.hidden)
-            continue;
-        WIN32_FIND_DATAA data;
-        const bool described = !IsEmpty();
-        if (described && !win32::DescribeFoundName(find, &data))
-            continue; // gone since the folder was read
-        const char* name = found.name;
-        if (found.folder) {
+    auto take = [&](const char* name, bool isFolder, bool isLink) {
+        if (isFolder) {
             // A linked folder is never entered: it may lead back up or out of the search.
-            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && !found.link) {
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && !isLink) {
                 subfolders.push_back(dir + name + "/");
                 if (scanFlags & 0x02)
                     ++*count;
@@ -499,16 +474,45 @@ void CHardDiskCleaner::ScanInto(const char* folder, std::vector<_tSHDResult>* gr
             const char* dot = std::strrchr(name, '.');
             const char* ext = dot ? dot : "";
             for (_tSHDResult& g : *groups) {
-                const bool take = !g.include || (InList(ext, g.include) && !InList(ext, g.exclude));
-                if (take && g.output) {
+                const bool wanted = !g.include || (InList(ext, g.include) && !InList(ext, g.exclude));
+                if (wanted && g.output) {
                     g.output->push_back(dir + name);
                     ++*count;
                 }
             }
         }
-        if (described)
-            FireFileVisited(data);
-    } while (win32::FindNextName(find, &found));
+    };
+    // Without listeners the search's listing of the folder serves (the handlers ask it again);
+    // listeners hear each entry's full find data, read from a search of its own.
+    if (const CHDCFolderListing* listing = IsEmpty() ? CleanerFolderListing(dir.c_str()) : nullptr) {
+        for (const CHDCFolderListing::Entry& e : listing->entries) {
+            ThrowIfCancelled();
+            if (!e.hidden)
+                take(e.name.c_str(), e.folder, e.link);
+        }
+    } else {
+        // The listing tells each entry's kind; its full find data is read only for listeners.
+        win32::FoundName found;
+        HANDLE find = win32::FindFirstName((dir + "*.*").c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE)
+            return; // unreadable or gone: skipped
+        struct Closer {
+            HANDLE h;
+            ~Closer() { FindClose(h); }
+        } closer{find};
+        do {
+            ThrowIfCancelled();
+            if (found.hidden)
+                continue;
+            WIN32_FIND_DATAA data;
+            const bool described = !IsEmpty();
+            if (described && !win32::DescribeFoundName(find, &data))
+                continue; // gone since the folder was read
+            take(found.name, found.folder, found.link);
+            if (described)
+                FireFileVisited(data);
+        } while (win32::FindNextName(find, &found));
+    }
 
     for (const std::string& sub : subfolders) {
         if ((scanFlags & 0x10) && (depth < maxDepth || !(scanFlags & 0x20)))
@@ -521,6 +525,7 @@ void CHardDiskCleaner::ScanInto(const char* folder, std::vector<_tSHDResult>* gr
 // ---- The search -------------------------------------------------------------------------------
 
 DWORD CHardDiskCleaner::SearchThreadMain() {
+    CHDCListingScope listings;
     try {
         FireSearchPhase(-1);
         int folderCount = 0;
@@ -593,8 +598,11 @@ DWORD CHardDiskCleaner::SearchThreadMain() {
             for (const std::string& o : others) {
                 FireProgressStep();
                 FireFolderChanged(o.c_str());
-                CHDCFileName name(o.c_str(), 0, m_Rules);
-                if (name.HasDiscImageExtension() && !name.IsDiscImageFile(TRUE))
+                // Only a disc-image name needs its folder looked at before it is handled.
+                const char* file = std::strrchr(o.c_str(), '/');
+                const char* dot = std::strrchr(file ? file : o.c_str(), '.');
+                if (dot && InList(dot, &kDiscImageExtensions) &&
+                    !CHDCFileName(o.c_str(), 0, m_Rules).IsDiscImageFile(TRUE))
                     continue;
                 AddFile(o.c_str(), nullptr, HDC_FLAG_OBSOLETE);
             }

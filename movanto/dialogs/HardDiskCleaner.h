@@ -69,7 +69,7 @@ struct _t_projectFindInfo {
 
 // What the engine knows of the open projects, taken on the caller's thread.
 struct THDCOpenFiles {
-    std::vector<std::string> paths; // every file an open project holds (case folded)
+    std::vector<std::string> paths;   // every file an open project holds (case folded)
     std::string openMovieDiscProject; // the disc-project file of the open movie project
 };
 
@@ -111,11 +111,13 @@ public:
                                     std::function<void()> startNewMovieProject);
 
     // ---- The search's own operations (search thread) ---------------------------------------------
-    IDelFile* CreateEntry(const char* path, IDelFile* user, unsigned flags, int groupNumber, IDelFile* parent);
+    IDelFile* CreateEntry(const char* path, IDelFile* user, unsigned flags, int groupNumber,
+                          IDelFile* parent);
     IDelFile* FindEntry(const char* path) const;
     int GetGroupNumber(const char* path) const;
     static BOOL PathExists(const char* path, BOOL allowFolder);
-    int ScanFolder(const char* folder, std::vector<_tSHDResult>* groups, unsigned scanFlags, int depth, int maxDepth);
+    int ScanFolder(const char* folder, std::vector<_tSHDResult>* groups, unsigned scanFlags, int depth,
+                   int maxDepth);
     void ThrowIfCancelled();
     BOOL IsFileInUse(const char* path) const;
     // The path in the engine's key form: absolute, no "." parts or doubled separators, at most
@@ -165,18 +167,17 @@ protected:
     static BOOL AllUsersInState(IDelFile* file, BOOL select);
     void SelectCaptureFolderUsers();
     BOOL CheckOpenMovieProjects();
-    void ExamineReferences(IDelFile* owner, std::vector<std::unique_ptr<_t_projectFindInfo>>& list, unsigned flags,
-                           int* required, int* found);
+    void ExamineReferences(IDelFile* owner, std::vector<std::unique_ptr<_t_projectFindInfo>>& list,
+                           unsigned flags, int* required, int* found);
 
 private:
     struct StopSignal {};
     static DWORD WINAPI ThreadEntry(LPVOID self);
-    std::string KeyOf(const char* normalised) const;
-    void ScanInto(const char* folder, std::vector<_tSHDResult>* groups, unsigned scanFlags, int depth, int maxDepth,
-                  int* count);
+    void ScanInto(const char* folder, std::vector<_tSHDResult>* groups, unsigned scanFlags, int depth,
+                  int maxDepth, int* count);
 
     std::vector<std::unique_ptr<IDelFile>> m_Entries;
-    std::unordered_map<std::string, IDelFile*> m_ByKey;
+    CHDCEntryIndex m_ByKey;
     std::vector<std::string> m_Folders;
     std::vector<std::string> m_Files;
     BOOL m_IncludeSubfolders = FALSE;
@@ -198,4 +199,6 @@ private:
     // media file's wave project is made only where one can be.
     bool FolderMayHoldWaveProjects(const char* mediaPath);
     std::unordered_map<std::string, bool> m_WaveProjectFolders;
+    // The HD and export folders the finder also looks in, read with the first question.
+    std::vector<std::string> m_WaveSearchFolders;
 };

@@ -199,11 +199,14 @@ void FillScratch(BYTE* bits, int64_t stride, int64_t width, int64_t height, int 
     }
     const BYTE b = static_cast<BYTE>((fill >> 16) & 0xFF), g = static_cast<BYTE>((fill >> 8) & 0xFF),
                r = static_cast<BYTE>(fill & 0xFF);
-    for (int64_t y = 0; y < height; ++y) {
-        BYTE* p = bits + y * stride;
-        for (int64_t x = 0; x < width; ++x, p += 3)
-            p[0] = b, p[1] = g, p[2] = r;
-    }
+    if (height <= 0 || width <= 0)
+        return;
+    // The first row pixel by pixel, the others copied from it.
+    BYTE* p = bits;
+    for (int64_t x = 0; x < width; ++x, p += 3)
+        p[0] = b, p[1] = g, p[2] = r;
+    for (int64_t y = 1; y < height; ++y)
+        std::memcpy(bits + y * stride, bits, static_cast<size_t>(3 * width));
 }
 
 void SetHeader(BITMAPINFOHEADER* h, LONG width, LONG height, WORD bits) {

@@ -3,6 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The passes' integer loops are worth vectorising (their sums are exact, in any order).
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
 
 namespace {
 
@@ -37,7 +45,35 @@ void AddClamped(TResampleTaps& taps, int first, const double* w, int count, int 
     taps.Add(lo, folded, hi - lo + 1);
 }
 
-template <int C> void Horizontal(const uint8_t* row, const TResampleTaps& x, int32_t* out) {
+// The sums of one pixel's taps, all channels at once: two taps per multiply-add of 16-bit
+// pixels and weights (the weights must fit in 16 bits), exact like the plain sums. Each tap
+// reads four bytes, so a three-channel pixel's last tap must not be the row's last pixel.
+#if defined(__SSE2__)
+template <int C> inline __m128i TapSums(const uint8_t* p, const int32_t* w, int count) {
+    const __m128i zero = _mm_setzero_si128();
+    auto pixel = [&](int k) {
+        int32_t v;
+        std::memcpy(&v, p + k * C, 4);
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero);
+    };
+    __m128i acc = zero;
+    int k = 0;
+    for (; k + 2 <= count; k += 2) {
+        const __m128i pair = _mm_unpacklo_epi16(pixel(k), pixel(k + 1));
+        const __m128i weight = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(w[k]) & 0xFFFFu) |
+                                                                   (static_cast<uint32_t>(w[k + 1]) << 16)));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(pair, weight));
+    }
+    if (k < count) {
+        const __m128i single = _mm_unpacklo_epi16(pixel(k), zero);
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(single, _mm_set1_epi32(static_cast<int32_t>(
+                                                              static_cast<uint32_t>(w[k]) & 0xFFFFu))));
+    }
+    return _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(1 << (kMidShift - 1))), kMidShift);
+}
+#endif
+
+template <int C> void Horizontal(const uint8_t* row, const TResampleTaps& x, int32_t* out, int wideBelow) {
     const int n = x.Size();
     const int32_t* first = x.first.data();
     const int32_t* start = x.start.data();
@@ -46,6 +82,20 @@ template <int C> void Horizontal(const uint8_t* row, const TResampleTaps& x, int
         const uint8_t* p = row + static_cast<ptrdiff_t>(first[i]) * C;
         const int32_t* w = weights + start[i];
         const int count = start[i + 1] - start[i];
+#if defined(__SSE2__)
+        if constexpr (C == 3 || C == 4) {
+            if (first[i] + count <= wideBelow) {
+                const __m128i sums = TapSums<C>(p, w, count);
+                if constexpr (C == 4) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * C), sums);
+                } else {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * C), sums);
+                    out[i * C + 2] = _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 2, 2, 2)));
+                }
+                continue;
+            }
+        }
+#endif
         int32_t s[C] = {};
         for (int k = 0; k < count; ++k)
             for (int c = 0; c < C; ++c)
@@ -200,6 +250,12 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
     for (int i = 0; i < width; ++i)
         sourceWidth = std::max(sourceWidth, x.first[i] + x.start[i + 1] - x.start[i]);
     const bool pairs = x.maxTaps <= 2 && sourceWidth > 1;
+    // The pixels whose taps may take the four-byte reads of the vector sums: below the last pixel
+    // read for three channels, every one for four; none when a weight needs more than 16 bits.
+    int wideBelow = channels == 4 ? sourceWidth : sourceWidth - 1;
+    for (const int32_t w : x.weights)
+        if (w < -32768 || w > 32767)
+            wideBelow = 0;
     std::vector<int32_t>& offsets = work.offsets;
     std::vector<int32_t>& w0 = work.w0;
     std::vector<int32_t>& w1 = work.w1;
@@ -238,13 +294,13 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
         }
         switch (channels) {
         case 1:
-            Horizontal<1>(in, x, out);
+            Horizontal<1>(in, x, out, 0);
             break;
         case 3:
-            Horizontal<3>(in, x, out);
+            Horizontal<3>(in, x, out, wideBelow);
             break;
         default:
-            Horizontal<4>(in, x, out);
+            Horizontal<4>(in, x, out, wideBelow);
             break;
         }
     };

@@ -8,6 +8,10 @@
 
 #include <windows.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -16,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -369,6 +374,155 @@ inline int64_t RoundAboveMinusHalf(double v) {
     return r + (v - static_cast<double>(r) >= 0.5 ? 1 : 0);
 }
 
+// The columns of an upright map (a scale and a move along each axis): what the general loop of
+// iplWarpAffine works out for each pixel, worked out once per column or row with the same
+// arithmetic, so both give the same bytes. Kept per thread; they only grow.
+struct TAxisTaps {
+    std::vector<int32_t> first, second; // byte offsets of the two source pixels (nearest: one)
+    std::vector<double> weight, rest;  // the second pixel's share and 1 minus it
+    std::vector<double> rows;          // two source rows taken across
+};
+
+TAxisTaps& ColumnTaps() {
+    thread_local TAxisTaps taps;
+    return taps;
+}
+
+#pragma GCC push_options
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+
+// One source row taken across: the top (or bottom) sums of the general loop for every column.
+template <int Channels> void UprightAcross(const uint8_t* r, const TAxisTaps& taps, int count, double* out) {
+    for (int i = 0; i < count; ++i, out += Channels) {
+        const int32_t a = taps.first[i], b = taps.second[i];
+        const double fx = taps.weight[i], gx = taps.rest[i];
+        for (int k = 0; k < Channels; ++k)
+            out[k] = r[a + k] * gx + r[b + k] * fx;
+    }
+}
+
+// Two rows taken across, mixed down and rounded as the general loop does (the vector form does
+// the same double operations, two at a time).
+void UprightDown(uint8_t* out, const double* top, const double* bottom, double fy, int values) {
+    const double gy = 1 - fy;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d g = _mm_set1_pd(gy), f = _mm_set1_pd(fy), half = _mm_set1_pd(0.5);
+    auto two = [&](int at) {
+        const __m128d v = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(top + at), g), _mm_mul_pd(_mm_loadu_pd(bottom + at), f));
+        const __m128i r = _mm_cvttpd_epi32(v);
+        const __m128d up = _mm_cmpge_pd(_mm_sub_pd(v, _mm_cvtepi32_pd(r)), half);
+        // The masks (all ones: -1) moved to the two low 32-bit lanes and taken off: + 1.
+        return _mm_sub_epi32(r, _mm_shuffle_epi32(_mm_castpd_si128(up), _MM_SHUFFLE(3, 3, 2, 0)));
+    };
+    for (; i + 4 <= values; i += 4) {
+        const __m128i four = _mm_unpacklo_epi64(two(i), two(i + 2));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(four, four), _mm_setzero_si128());
+        const int32_t packed = _mm_cvtsi128_si32(bytes);
+        std::memcpy(out + i, &packed, 4);
+    }
+#endif
+    for (; i < values; ++i) {
+        // v lies in [0, 255]: rounded as RoundAboveMinusHalf does, in 32 bits.
+        const double v = top[i] * gy + bottom[i] * fy;
+        const int32_t r = static_cast<int32_t>(v);
+        out[i] = static_cast<uint8_t>(r + (v - static_cast<double>(r) >= 0.5 ? 1 : 0));
+    }
+}
+
+#pragma GCC pop_options
+
+// iplWarpAffine for maps with no turn and no shear (b = d = 0): the source point of (x, y) is
+// (ia (x - c), ie (y - f)); the general loop adds ib (y - f) and id (x - c), which are zeros
+// there and change no bit of the result.
+void WarpUpright(const IplImage* src, IplImage* dst, const TRegion& from, const TRegion& to, double ia, double c,
+                 double ie, double f, int interpolate) {
+    const int channels = src->nChannels;
+    const double minX = from.x, maxX = from.x + from.width - 1, minY = from.y, maxY = from.y + from.height - 1;
+    constexpr double kEdge = 1e-6;
+    const double margin = interpolate == IPL_INTER_NN ? 0.5 - kEdge : kEdge;
+    const auto* in = reinterpret_cast<const uint8_t*>(src->imageData);
+    auto* out = reinterpret_cast<uint8_t*>(dst->imageData);
+    TAxisTaps& taps = ColumnTaps();
+    const size_t n = static_cast<size_t>(to.width);
+    if (taps.first.size() < n) {
+        taps.first.resize(n);
+        taps.second.resize(n);
+        taps.weight.resize(n);
+        taps.rest.resize(n);
+    }
+    // The columns whose source point lies in the region form one run (the map is monotonic).
+    int begin = -1, count = 0;
+    for (int x = to.x; x < to.x + to.width; ++x) {
+        const double sx = ia * (x - c);
+        if (!(sx >= minX - margin && sx <= maxX + margin)) {
+            if (begin >= 0)
+                break;
+            continue;
+        }
+        if (begin < 0)
+            begin = x;
+        const size_t i = static_cast<size_t>(count++);
+        if (interpolate == IPL_INTER_NN) {
+            const int64_t nx = std::clamp<int64_t>(RoundAboveMinusHalf(sx), from.x, from.x + from.width - 1);
+            taps.first[i] = static_cast<int32_t>(nx * channels);
+            continue;
+        }
+        const double cx = std::clamp(sx, minX, maxX);
+        const int x0 = static_cast<int>(std::floor(cx));
+        const int x1 = std::min(x0 + 1, from.x + from.width - 1);
+        taps.first[i] = x0 * channels;
+        taps.second[i] = x1 * channels;
+        taps.weight[i] = cx - x0;
+        taps.rest[i] = 1 - (cx - x0);
+    }
+    if (count == 0)
+        return;
+    // Source rows taken across, kept in two slots: the rows of one destination row are mostly
+    // those of the next one too.
+    const size_t values = static_cast<size_t>(count) * channels;
+    if (taps.rows.size() < 2 * values)
+        taps.rows.resize(2 * values);
+    int slotRow[2] = {-1, -1};
+    auto across = [&](int r) -> const double* {
+        const int slot = r & 1;
+        double* out = taps.rows.data() + slot * values;
+        if (slotRow[slot] != r) {
+            const uint8_t* p = in + int64_t{r} * src->widthStep;
+            switch (channels) {
+            case 1:
+                UprightAcross<1>(p, taps, count, out);
+                break;
+            case 3:
+                UprightAcross<3>(p, taps, count, out);
+                break;
+            default:
+                UprightAcross<4>(p, taps, count, out);
+                break;
+            }
+            slotRow[slot] = r;
+        }
+        return out;
+    };
+    for (int y = to.y; y < to.y + to.height; ++y) {
+        const double sy = ie * (y - f);
+        if (!(sy >= minY - margin && sy <= maxY + margin))
+            continue;
+        uint8_t* row = out + int64_t{y} * dst->widthStep + int64_t{begin} * channels;
+        if (interpolate == IPL_INTER_NN) {
+            const int64_t ny = std::clamp<int64_t>(RoundAboveMinusHalf(sy), from.y, from.y + from.height - 1);
+            const uint8_t* r = in + ny * src->widthStep;
+            for (int i = 0; i < count; ++i)
+                std::memcpy(row + int64_t{i} * channels, r + taps.first[i], size_t(channels));
+            continue;
+        }
+        const double cy = std::clamp(sy, minY, maxY);
+        const int y0 = static_cast<int>(std::floor(cy));
+        const int y1 = std::min(y0 + 1, from.y + from.height - 1);
+        UprightDown(row, across(y0), across(y1), cy - y0, count * channels);
+    }
+}
+
 } // namespace
 
 void iplWarpAffine(const IplImage* src, IplImage* dst, const double coeffs[2][3], int interpolate) {
@@ -392,6 +546,11 @@ void iplWarpAffine(const IplImage* src, IplImage* dst, const double coeffs[2][3]
     }
     // The inverse map: src = M (dst - t).
     const double ia = e / det, ib = -b / det, id = -d / det, ie = a / det;
+    if (b == 0 && d == 0) {
+        WarpUpright(src, dst, from, to, ia, c, ie, f, interpolate);
+        iplSetErrStatus(IPL_StsOk);
+        return;
+    }
     const int channels = src->nChannels;
     const double minX = from.x, maxX = from.x + from.width - 1, minY = from.y, maxY = from.y + from.height - 1;
     constexpr double kEdge = 1e-6;

@@ -113,6 +113,55 @@ void RunWarp(const IplImage* src, IplImage* dst, const TArea& from, const TArea&
     }
 }
 
+// The run [begin, end) of the indices i in [0, count) for which start + i step lies strictly
+// between lo and hi, widened by two on each side; every pixel of the run is still tested, so the
+// run only spares visiting pixels that are surely outside.
+void NarrowRun(int64_t start, int64_t step, int64_t lo, int64_t hi, int count, int& begin, int& end) {
+    if (step == 0) {
+        if (!(start > lo && start < hi))
+            end = begin;
+        return;
+    }
+    // Long double holds every 64-bit integer exactly.
+    long double a = static_cast<long double>(lo - start) / step, b = static_cast<long double>(hi - start) / step;
+    if (a > b)
+        std::swap(a, b);
+    const long double first = std::max<long double>(begin, std::floor(a) - 2);
+    const long double last = std::min<long double>(end, std::ceil(b) + 3);
+    begin = static_cast<int>(std::clamp<long double>(first, 0, count));
+    end = std::max(begin, static_cast<int>(std::clamp<long double>(last, 0, count)));
+}
+
+// Floor and ceiling of a / b for b > 0.
+int64_t FloorDiv(int64_t a, int64_t b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) {
+    return -FloorDiv(-a, b);
+}
+
+// Narrows [begin, end) to the indices i for which lo <= start + i step <= hi, exactly.
+void ExactRun(int64_t start, int64_t step, int64_t lo, int64_t hi, int& begin, int& end) {
+    int64_t first = begin, last = int64_t{end} - 1;
+    if (step == 0) {
+        if (start < lo || start > hi)
+            last = first - 1;
+    } else if (step > 0) {
+        first = std::max(first, CeilDiv(lo - start, step));
+        last = std::min(last, FloorDiv(hi - start, step));
+    } else {
+        first = std::max(first, CeilDiv(start - hi, -step));
+        last = std::min(last, FloorDiv(start - lo, -step));
+    }
+    if (last < first) {
+        end = begin;
+        return;
+    }
+    begin = static_cast<int>(first);
+    end = static_cast<int>(last + 1);
+}
+
 // The same for maps that are affine in the destination pixel: the source point of pixel
 // (x, y) is (m[0] x + m[1] y + m[2], m[3] x + m[4] y + m[5]) in source memory coordinates with
 // pixel centres on whole numbers, size the size of a destination pixel in source pixels. Each
@@ -144,10 +193,48 @@ void RunLinearWarp(const IplImage* src, IplImage* dst, const TArea& from, const 
     const BYTE* in = reinterpret_cast<const BYTE*>(src->imageData) + int64_t{from.y} * src->widthStep +
                      int64_t{from.x} * channels;
     for (int y = to.y; y < to.y + to.height; ++y) {
-        int64_t X = fixed(m[0] * to.x + m[1] * y + m[2] - from.x);
-        int64_t Y = fixed(m[3] * to.x + m[4] * y + m[5] - from.y);
-        bool any = false;
-        for (int i = 0; i < to.width; ++i, X += dx, Y += dy) {
+        const int64_t X0 = fixed(m[0] * to.x + m[1] * y + m[2] - from.x);
+        const int64_t Y0 = fixed(m[3] * to.x + m[4] * y + m[5] - from.y);
+        // Only the pixels that may touch the source area (with smooth edges, the half pixel
+        // around it too) are visited; the others keep their bytes either way.
+        const int64_t reach = smooth ? halfFixed : 1;
+        int begin = 0, end = to.width;
+        NarrowRun(X0, dx, loX - reach, hiX + reach, to.width, begin, end);
+        NarrowRun(Y0, dy, loY - reach, hiY + reach, to.width, begin, end);
+        if (begin >= end)
+            continue;
+        // The run of pixels that take the sample whole (every pixel of the area without smooth
+        // edges; with them, the pixels at least half a pixel inside), found exactly in integers:
+        // its pixels need no test.
+        const int64_t inset = smooth ? halfFixed : 0;
+        int inner = begin, innerEnd = end;
+        ExactRun(X0, dx, loX + inset, hiX - inset, inner, innerEnd);
+        ExactRun(Y0, dy, loY + inset, hiY - inset, inner, innerEnd);
+        if (inner >= innerEnd)
+            inner = innerEnd = end;
+        bool any = inner < innerEnd;
+        {
+            int64_t X = X0 + inner * dx, Y = Y0 + inner * dy;
+            for (int i = inner; i < innerEnd; ++i, X += dx, Y += dy) {
+                int64_t sx = std::clamp<int64_t>(X, 0, maxX), sy = std::clamp<int64_t>(Y, 0, maxY);
+                if (nearest) {
+                    sx = (sx + kOne / 2) & ~(kOne - 1);
+                    sy = (sy + kOne / 2) & ~(kOne - 1);
+                }
+                work.xs[i] = static_cast<int32_t>(sx);
+                work.ys[i] = static_cast<int32_t>(sy);
+            }
+            std::memset(work.flags.data() + inner, 255, static_cast<size_t>(innerEnd - inner));
+        }
+        int64_t X = X0 + begin * dx, Y = Y0 + begin * dy;
+        for (int i = begin; i < end; ++i, X += dx, Y += dy) {
+            if (i == inner) {
+                // Past the run already done.
+                i = innerEnd - 1;
+                X = X0 + i * dx;
+                Y = Y0 + i * dy;
+                continue;
+            }
             BYTE flag = 0;
             if (smooth) {
                 const int64_t ex = std::min(X - loX, hiX - X), ey = std::min(Y - loY, hiY - Y);
@@ -174,9 +261,10 @@ void RunLinearWarp(const IplImage* src, IplImage* dst, const TArea& from, const 
             work.ys[i] = static_cast<int32_t>(sy);
         }
         if (any) {
-            BYTE* out = reinterpret_cast<BYTE*>(dst->imageData) + int64_t{y} * dst->widthStep + int64_t{to.x} * channels;
-            WarpSampleRow(out, work.xs.data(), work.ys.data(), work.flags.data(), to.width, in, src->widthStep,
-                          from.width, from.height, channels);
+            BYTE* out = reinterpret_cast<BYTE*>(dst->imageData) + int64_t{y} * dst->widthStep +
+                        (int64_t{to.x} + begin) * channels;
+            WarpSampleRow(out, work.xs.data() + begin, work.ys.data() + begin, work.flags.data() + begin,
+                          end - begin, in, src->widthStep, from.width, from.height, channels);
         }
     }
 }

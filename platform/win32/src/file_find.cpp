@@ -88,6 +88,29 @@ bool HasWildcard(const std::string& s) {
     return s.find_first_of("*?") != std::string::npos;
 }
 
+bool IsAscii(const std::string& s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// The order of two ASCII names as their folded code points compare.
+int CompareFoldedAscii(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char32_t x = Fold(static_cast<unsigned char>(a[i]));
+        const char32_t y = Fold(static_cast<unsigned char>(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+int Rank(const std::string& name) {
+    return name == "." ? 0 : name == ".." ? 1 : 2;
+}
+
 // A listed name with the kind the folder records for it (DT_*).
 struct Listed {
     std::string name;
@@ -236,8 +259,22 @@ FindObject* OpenSearch(LPCSTR fileName) {
                 f->names.push_back({de->d_name, de->d_type});
         }
         closedir(dir);
-        // "." and ".." first, then in case-insensitive order, as NTFS lists them. Each name is
-        // decoded and folded once.
+        // "." and ".." first, then in case-insensitive order, as NTFS lists them.
+        if (std::all_of(f->names.begin(), f->names.end(), [](const Listed& e) { return IsAscii(e.name); })) {
+            // Plain ASCII names (the common case): their code points are their bytes, so the
+            // folded order is that of the bytes with a-z read as A-Z.
+            std::sort(f->names.begin(), f->names.end(), [](const Listed& a, const Listed& b) {
+                const int ra = Rank(a.name), rb = Rank(b.name);
+                if (ra != rb)
+                    return ra < rb;
+                const int folded = CompareFoldedAscii(a.name, b.name);
+                if (folded != 0)
+                    return folded < 0;
+                return a.name < b.name;
+            });
+            return f;
+        }
+        // Each name is decoded and folded once.
         struct Keyed {
             int rank;
             std::u32string folded;
@@ -249,7 +286,7 @@ FindObject* OpenSearch(LPCSTR fileName) {
             std::u32string k = Decode(e.name.data(), e.name.size());
             for (char32_t& c : k)
                 c = Fold(c);
-            keyed.push_back({e.name == "." ? 0 : e.name == ".." ? 1 : 2, std::move(k), &e});
+            keyed.push_back({Rank(e.name), std::move(k), &e});
         }
         std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
             if (a.rank != b.rank)

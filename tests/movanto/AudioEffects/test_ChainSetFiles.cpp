@@ -129,6 +129,90 @@ TEST_F(ChainSetTest, MalformedSetsFailAndLeaveTheHeldChainsAlone) {
     ReleaseAll(held, 2);
 }
 
+// The set of a file on disk, written and read in one piece: behind an odd-sized chunk it holds the
+// bytes a memory file gets, it reads back with the file's position after it intact, and a copy
+// cut short anywhere reads as the same bytes do in memory.
+TEST_F(ChainSetTest, SetsOnDiskHoldTheBytesOfMemoryFilesAndReadBack) {
+    IAudioEffect* set[2] = {Chain({22, 41}), Chain({61})};
+    AsOffset(set[0]->GetEffectAt(0))->SetParameterValueById(0, 2.0f, false, true);
+    const std::string inMemory = SaveSet(set, 2);
+    testsupport::ScopedTempDir dir;
+    auto writeFile = [&](const std::string& path) {
+        HMMIO h = mmioOpenA(const_cast<char*>(path.c_str()), nullptr, MMIO_CREATE | MMIO_WRITE | MMIO_ALLOCBUF);
+        ASSERT_NE(h, nullptr);
+        MMCKINFO form{};
+        form.fccType = mmioFOURCC('T', 'E', 'S', 'T');
+        ASSERT_EQ(mmioCreateChunk(h, &form, MMIO_CREATERIFF), MMSYSERR_NOERROR);
+        MMCKINFO odd{};
+        odd.ckid = mmioFOURCC('O', 'D', 'D', ' ');
+        ASSERT_EQ(mmioCreateChunk(h, &odd, 0), MMSYSERR_NOERROR);
+        ASSERT_EQ(mmioWrite(h, "abc", 3), 3);
+        ASSERT_EQ(mmioAscend(h, &odd, 0), MMSYSERR_NOERROR);
+        EXPECT_TRUE(WriteChainSetChunk(h, set, 2, 0));
+        MMCKINFO tail{};
+        tail.ckid = mmioFOURCC('T', 'A', 'I', 'L');
+        ASSERT_EQ(mmioCreateChunk(h, &tail, 0), MMSYSERR_NOERROR);
+        ASSERT_EQ(mmioWrite(h, "wxyz", 4), 4);
+        ASSERT_EQ(mmioAscend(h, &tail, 0), MMSYSERR_NOERROR);
+        ASSERT_EQ(mmioAscend(h, &form, 0), MMSYSERR_NOERROR);
+        ASSERT_EQ(mmioClose(h, 0), MMSYSERR_NOERROR);
+    };
+    auto readBytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // Reads the set behind the odd chunk; tailSeen: the chunk after it was found.
+    auto readFile = [](const std::string& path, IAudioEffect** out, bool* tailSeen) {
+        HMMIO h = mmioOpenA(const_cast<char*>(path.c_str()), nullptr, MMIO_READ | MMIO_ALLOCBUF);
+        if (!h)
+            return false;
+        MMCKINFO form{}, list{}, tail{};
+        form.fccType = mmioFOURCC('T', 'E', 'S', 'T');
+        list.fccType = FOURCC_AUFX;
+        bool ok = mmioDescend(h, &form, nullptr, MMIO_FINDRIFF) == MMSYSERR_NOERROR &&
+                  mmioDescend(h, &list, &form, MMIO_FINDLIST) == MMSYSERR_NOERROR &&
+                  ReadChainSet(h, &list, out, 2, nullptr);
+        tail.ckid = mmioFOURCC('T', 'A', 'I', 'L');
+        *tailSeen = ok && mmioAscend(h, &list, 0) == MMSYSERR_NOERROR &&
+                    mmioDescend(h, &tail, &form, MMIO_FINDCHUNK) == MMSYSERR_NOERROR && tail.cksize == 4;
+        mmioClose(h, 0);
+        return ok;
+    };
+    const std::string path = dir.file("sets.riff");
+    writeFile(path);
+    const std::string bytes = readBytes(path);
+    constexpr size_t kSetAt = 12 + 8 + 4; // the form's header, the odd chunk with its pad byte
+    ASSERT_GE(bytes.size(), kSetAt + inMemory.size());
+    EXPECT_EQ(bytes.substr(kSetAt, inMemory.size()), inMemory);
+    IAudioEffect* back[2] = {};
+    bool tailSeen = false;
+    ASSERT_TRUE(readFile(path, back, &tailSeen));
+    EXPECT_TRUE(tailSeen);
+    ASSERT_TRUE(back[0] && back[1]);
+    EXPECT_EQ(Types(back[0]), (std::vector<int32_t>{22, 41}));
+    EXPECT_EQ(Types(back[1]), (std::vector<int32_t>{61}));
+    EXPECT_FLOAT_EQ(back[0]->GetEffectAt(0)->GetParameterValueById(0), 2.0f);
+    ReleaseAll(back, 2);
+    // Cut inside the set: the disk's answer is the memory file's for the same bytes.
+    for (const size_t n : {size_t{9}, inMemory.size() / 3, inMemory.size() / 2, inMemory.size() - 2}) {
+        SCOPED_TRACE(n);
+        const std::string cut = dir.file("cut.riff");
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, kSetAt + n);
+        IAudioEffect* fromDisk[2] = {};
+        IAudioEffect* fromMemory[2] = {};
+        bool seen = false;
+        const bool disk = readFile(cut, fromDisk, &seen);
+        const bool memory = ReadSet(inMemory.substr(0, n), fromMemory, 2);
+        EXPECT_EQ(disk, memory);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(fromDisk[i] ? Types(fromDisk[i]) : std::vector<int32_t>{},
+                      fromMemory[i] ? Types(fromMemory[i]) : std::vector<int32_t>{});
+        ReleaseAll(fromDisk, 2);
+        ReleaseAll(fromMemory, 2);
+    }
+    ReleaseAll(set, 2);
+}
+
 TEST_F(ChainSetTest, AThirdChainMergesIntoChainZeroReplacingEffectsOfTheSameType) {
     IAudioEffect* written[3] = {Chain({22}), Chain({41}), Chain({22, 61})};
     AsOffset(written[2]->GetEffectAt(0))->SetParameterValueById(0, 7.0f, false, true);

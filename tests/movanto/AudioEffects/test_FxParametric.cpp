@@ -1,5 +1,6 @@
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/FxGraphicEq.h"
+#include "AudioEffects/EqualiserSections.h"
 #include "AudioEffects/FxParametric.h"
 #include "FilterTestSupport.h"
 #include "RuViCore/CoreMemory.h"
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -198,6 +200,43 @@ TEST(ParametricFilter, ResetWhilePlayingKeepsTheSectionWorking) {
     EXPECT_GT(energy, 1.0f);
     e->Release();
     fresh->Release();
+}
+
+// A measurement asked again (kept from the first time) gives the same bits as the first and as a
+// thread measuring it afresh, for a table of settings; a refused buffer still fails it.
+TEST(ParametricFilter, RepeatedMeasurementsGiveTheSameBits) {
+    struct Case {
+        double f0, bandwidth, gainDb;
+        int32_t fs;
+    } cases[] = {{1000.0, 200.0, 6.0, 44100}, {60.0, 30.0, -12.0, 48000}, {9000.0, 4500.0, 3.0, 44100}};
+    struct Result {
+        bool ok;
+        double g0;
+        float memory[4];
+        bool operator==(const Result& o) const {
+            return ok == o.ok && std::memcmp(&g0, &o.g0, sizeof g0) == 0 &&
+                   std::memcmp(memory, o.memory, sizeof memory) == 0;
+        }
+    };
+    auto measure = [](const Case& c) {
+        Result r{};
+        const PeakingCoefficients k = PeakingCoefficientsFor(c.f0, c.bandwidth, c.gainDb, c.fs);
+        r.ok = MeasurePeakingNormalisation(k, c.f0, c.fs, &r.g0, r.memory);
+        return r;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.f0);
+        const Result first = measure(c), again = measure(c);
+        Result fresh{};
+        std::thread([&] { fresh = measure(c); }).join();
+        EXPECT_TRUE(first.ok);
+        EXPECT_TRUE(first == again);
+        EXPECT_TRUE(first == fresh);
+        EXPECT_GT(first.g0, 0.0);
+        SetCoreAllocFailureHook([](int32_t size, TMemoryType type) { return size == 2080 && type == 32; });
+        EXPECT_FALSE(measure(c).ok);
+        SetCoreAllocFailureHook(nullptr);
+    }
 }
 
 // A design whose measurement buffers cannot be had keeps the old coefficients, and is tried again.

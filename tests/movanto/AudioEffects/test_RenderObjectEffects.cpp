@@ -192,6 +192,41 @@ TEST_F(RenderObject, GainAndEchoRenderAsTheChainsPlayAndSoxReadsTheResult) {
     EXPECT_NE(rendered[2 * 22050], source[2 * 22050] * static_cast<float>(std::pow(10.0, -6.0 / 20.0)));
 }
 
+// A rendering too large for the caches (seven seconds, past the size from which the target is
+// written around them) gives the same values: sox reads the source at -6 dB with the echo.
+TEST_F(RenderObject, ALongRenderWrittenPastTheCachesReadsTheSame) {
+    constexpr int32_t kLong = 7 * 44100;
+    const std::string longPath = dir.file("long.wav");
+    ASSERT_EQ(testsupport::RunCommand("sox -n -r 44100 -c 2 -e floating-point -b 32 '" + longPath +
+                                      "' synth 7 sine 300 sine 500 vol 0.5"),
+              0);
+    const std::vector<float> longSource = AsFloats(SoxValues(longPath, "", "", "floating-point"));
+    ASSERT_EQ(longSource.size(), 2u * kLong);
+    TestSample longSample;
+    ASSERT_TRUE(longSample.OpenWave(longPath, 32, 2));
+    TestProjekt longProject;
+    longProject.Add(longSample);
+    longProject.pi.pi_Periods = 44100;
+    object.ple_PI = &longProject.pi;
+    object.ple_Sample = &longSample.si;
+    object.ple_EndSample = kLong;
+    GainAndEcho();
+    ASSERT_EQ(RenderObjectEffects(&longProject.pi, &object, false), RENDER_DONE);
+    ASSERT_EQ(WriteAllPagesForSI(&longProject.pi, &longSample.si), 1);
+    const std::vector<float> bySox = AsFloats(SoxValues(longPath, "", "", "floating-point"));
+    ASSERT_EQ(bySox.size(), longSource.size());
+    const float g = static_cast<float>(std::pow(10.0, -6.0 / 20.0));
+    std::vector<float> line(2 * 441, 0.0f);
+    for (size_t i = 0; i < longSource.size(); ++i) {
+        const float y = longSource[i] * g + 0.5f * line[i % line.size()];
+        line[i % line.size()] = y;
+        ASSERT_NEAR(bySox[i], y, 1.0 / (1 << 22)) << i;
+    }
+    FreeObjectAudioFX(&object);
+    object.ple_PI = &project.pi;
+    object.ple_Sample = &sample.si;
+}
+
 // A failure at any point leaves the target as it was, uncounted, and is reported.
 TEST_F(RenderObject, AFailedChainOrAllocationLeavesTheTargetUntouched) {
     struct Case {

@@ -283,6 +283,47 @@ TEST_F(MixdownTest, AMasterTempoWritesTheRangeAsItIsHeard) {
     FreeMasterAudioFX(a);
 }
 
+// A mixdown that replaces the whole arrangement takes its master section with it: the real-time
+// section and the master chains return to their defaults and a master tempo x becomes the
+// arrangement's tempo (BPM x x, master tempo 1). A partial one (a target track) leaves the
+// section, the chains and the tempo.
+TEST_F(MixdownTest, AWholeMixdownFoldsTheMasterTempoIntoTheTempo) {
+    const std::string src = Sox("a.wav", 2, "synth 0.5 sine 500 vol 0.5");
+    RegisterBuiltInEffectClasses();
+    struct Case {
+        int32_t track;
+        double bpm, tempo;
+        float gain;
+        bool container;
+    } cases[] = {{-1, 150.0, 1.0, 0.5f, false}, {1, 120.0, -1.0, 0.8f, true}}; // -1: not looked at
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "track " << c.track);
+        ProjektInfo* a = Arrangement(2);
+        ASSERT_NE(Place(a, src, 0, 0), nullptr);
+        a->pi_BPM = 120.0;
+        MasterGains(a, 0.8f);
+        InitMasterAudioFX(a);
+        TAudioEffectSettings made = chaintest::PlaySettings(SCHEME_ASYNCH);
+        ASSERT_EQ(a->pi_MasterAudioFXChains[0]->AddEffect(CreateAudioEffect(150, &made, 0, nullptr)), 0);
+        ASSERT_TRUE(SetMasterTempoAndPitch(a, 1.25, 0.0,
+                                           TSPS_RES_FLAG_USER_DEFINED_EFFECT | TSPS_RES_FLAG_SWITCH_EFFECT |
+                                               TSPS_RES_FLAG_KEEP_PITCH | TSPS_RES_FLAG_RESAMPLE));
+        ASSERT_FLOAT_EQ(static_cast<float>(GetMasterTempoFactor(a, TSPS_RES_FLAG_TOTAL_FACTORS)), 1.25f);
+        Answers answers;
+        const std::string name = "whole" + std::to_string(c.track + 1) + ".HDP";
+        ASSERT_EQ(MixdownToHdProjekt(a, dir.file(name).c_str(), MIXDOWN_REPLACE_OBJECTS, 0, 22050, c.track), 1);
+        EXPECT_FLOAT_EQ(static_cast<float>(a->pi_BPM), static_cast<float>(c.bpm));
+        if (c.tempo > 0)
+            EXPECT_FLOAT_EQ(static_cast<float>(GetMasterTempoFactor(a, TSPS_RES_FLAG_TOTAL_FACTORS)),
+                            static_cast<float>(c.tempo));
+        EXPECT_FLOAT_EQ(a->pi_MasterFX.mf_GainLeft, c.gain);
+        EXPECT_FLOAT_EQ(a->pi_MasterFX.mf_GainRight, c.gain);
+        ASSERT_NE(a->pi_MasterAudioFXChains, nullptr);
+        EXPECT_EQ(a->pi_MasterAudioFXChains[0]->FindFirstEff(150, 0x40) != nullptr, c.container);
+        FreeMasterAudioFX(a);
+    }
+}
+
 // Two tracks at the default master gain 0.5 equal sox's mix of both at 0.5, within one LSB.
 TEST_F(MixdownTest, TwoTracksEqualSoxMixAtHalf) {
     const std::string a1 = Sox("a.wav", 2, "synth 1 sine 300 vol 0.9");

@@ -495,6 +495,44 @@ TEST_F(PlaybackTest, StampQueuesAreBounded) {
     EXPECT_EQ(SampleBase->sb_PositionQueue.count, 0);
 }
 
+// A track's meter stamps added at once are the stamps added one by one: the same output counts,
+// track and levels in order, and no more than the queue's 5000 (from empty, and from 4990).
+TEST_F(PlaybackTest, MeterStampsAddedAtOnceAreThoseAddedOneByOne) {
+    auto queue = [] {
+        std::vector<std::vector<int32_t>> v;
+        for (auto* n = ListFirst(&SampleBase->sb_MeterQueue.list); n; n = ListNext(n)) {
+            const auto* m = reinterpret_cast<const MeterStamp*>(n);
+            v.push_back({m->ms_OutputCount, m->ms_Values[0], m->ms_Values[1], m->ms_Values[2]});
+        }
+        return v;
+    };
+    std::vector<int32_t> frames, left, right;
+    for (int32_t i = 0; i < 40; ++i) {
+        frames.push_back(100 * (i + 1));
+        left.push_back(i * 3);
+        right.push_back(66000 - i);
+    }
+    for (const int32_t already : {0, 4990}) {
+        SCOPED_TRACE(already);
+        std::vector<std::vector<int32_t>> results[2];
+        for (int way = 0; way < 2; ++way) {
+            ClearPositionQueues();
+            SampleBase->sb_MixedSamples = 1234;
+            for (int32_t i = 0; i < already; ++i)
+                AddMeterStamp(0, 1, 1);
+            if (way == 0)
+                for (size_t i = 0; i < frames.size(); ++i)
+                    AddMeterStampAt(frames[i], 7, left[i], right[i]);
+            else
+                AddMeterStampsAt(frames.data(), static_cast<int32_t>(frames.size()), 7, left.data(), right.data());
+            results[way] = queue();
+        }
+        EXPECT_EQ(results[1], results[0]);
+        EXPECT_EQ(results[1].size(), static_cast<size_t>(std::min(already + 40, 5000)));
+    }
+    ClearPositionQueues();
+}
+
 // The play step takes the latest stamp the device has passed, gives every passed stamp back to
 // the pool and keeps the rest, whether the queue came in order or not, and over more passed
 // stamps than one batch holds.

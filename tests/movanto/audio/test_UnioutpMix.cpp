@@ -8,6 +8,7 @@
 #include "audio/UnioutpObjectFetch.h"
 #include "audio/UnioutpObjectMix.h"
 #include "audio/UnioutpTrackMix.h"
+#include "audio/samples/ElementPools.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/ProgramListeners.h"
@@ -1004,6 +1005,109 @@ TEST_F(UnioutpBuffers, PlaybackStartsTheObjectChainsAsTheBufferFillWould) {
     FreeObjectAudioFX(o);
 }
 
+// A reposition resets the master and object effects that answer the capability query 512, inside
+// chains at any depth, and leaves the others (their values and their reset flag) alone.
+TEST_F(UnioutpBuffers, ARepositionResetsTheEffectsThatAskForIt) {
+    ASSERT_TRUE(RegisterEffectChainClass());
+    ASSERT_TRUE(RegisterAudioEffectClass(22, chaintest::BuildOffset));
+    std::vector<IAudioEffect*> effects; // per chain: one that asks, one that does not
+    auto chain = [&](bool nested) {
+        IAudioEffect* c = CreateAudioEffect(EFFECT_TYPE_CHAIN, nullptr, 0, nullptr);
+        IAudioEffect* into = c;
+        if (nested) {
+            into = CreateAudioEffect(EFFECT_TYPE_CHAIN, nullptr, 0, nullptr);
+            static_cast<CAudioEffChain*>(c)->AddEffect(into);
+        }
+        for (const bool asks : {true, false}) {
+            IAudioEffect* e = CreateAudioEffect(22, nullptr, 0, nullptr);
+            if (asks)
+                e->SetCapabilities(512);
+            e->SetParameterValueByIndex(0, 0.5f, true, true);
+            e->TakeWasReset(true);
+            static_cast<CAudioEffChain*>(into)->AddEffect(e);
+            effects.push_back(e);
+        }
+        return c;
+    };
+    PlayListEntry* o = Add(0, 10000, 0);
+    IAudioEffect* objectChains[2] = {nullptr, chain(true)};
+    o->ple_AudioFXChains = objectChains;
+    o->ple_AudioFXChainCount = 2;
+    IAudioEffect* masterChains[1] = {chain(false)};
+    arr.pi_MasterAudioFXChains = masterChains;
+    arr.pi_MasterAudioFXChainCount = 1;
+    arr.RangeInfo.ri_Left = 0;
+    arr.RangeInfo.ri_Right = 10000;
+    SetPlayModeWord(&arr, 0);
+    PlayUnit& u = PlayUnits[0];
+    ASSERT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
+    u.pu_MixPosition = 500;
+    EXPECT_TRUE(CheckPlaySpan(&u)); // inside the range, no request: nothing is reset
+    for (IAudioEffect* e : effects)
+        EXPECT_FALSE(e->TakeWasReset(false));
+    u.pu_UnitFlags |= PU_FLAG_REPOSITION;
+    EXPECT_TRUE(CheckPlaySpan(&u));
+    std::vector<bool> reset;
+    std::vector<float> values;
+    for (IAudioEffect* e : effects) {
+        reset.push_back(e->TakeWasReset(true));
+        values.push_back(e->GetParameterValueByIndex(0));
+    }
+    EXPECT_EQ(reset, (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(values, (std::vector<float>{0.0f, 0.5f, 0.0f, 0.5f}));
+    // One track's objects alone.
+    ResetTrackEffects(&track);
+    EXPECT_EQ(effects[0]->TakeWasReset(true), true);
+    EXPECT_EQ(effects[2]->TakeWasReset(true), false);
+    ReleasePlayUnit(&u);
+    ClearPositionQueues();
+    arr.pi_MasterAudioFXChains = nullptr;
+    arr.pi_MasterAudioFXChainCount = 0;
+    o->ple_AudioFXChains = nullptr;
+    o->ple_AudioFXChainCount = 0;
+    objectChains[1]->Release();
+    masterChains[0]->Release();
+    RegisterAudioEffectClass(22, nullptr);
+    RegisterBuiltInEffectClasses();
+}
+
+// A run prepared on a fresh sample and an empty stamp pool (every free stamp held elsewhere, as
+// in a new process) fills its first buffers without taking memory: the preparation filled the
+// pool and built the sample's block look-up.
+TEST_F(UnioutpBuffers, ThePreparedFirstBuffersTakeNoMemory) {
+    Add(0, 20000, 0);
+    arr.RangeInfo.ri_Left = 0;
+    arr.RangeInfo.ri_Right = 20000;
+    std::vector<void*> held(static_cast<size_t>(GetPoolFreeCount(POOL_SLOT_PEAK)));
+    ASSERT_TRUE(held.empty() || TakeElements(POOL_SLOT_PEAK, static_cast<int32_t>(sizeof(MeterStamp)), __FILE__,
+                                             __LINE__, 256, held.data(), static_cast<int32_t>(held.size())));
+    ASSERT_EQ(GetPoolFreeCount(POOL_SLOT_PEAK), 0);
+    SetPlayModeWord(&arr, 0);
+    PlayUnit& u = PlayUnits[0];
+    ASSERT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
+    u.pu_SamplesPerBuffer = 4096;
+    u.pu_SlotIndex = 100;
+    u.pu_MixPosition = 0;
+    SetPlayStopRequest(0);
+    EXPECT_TRUE(CheckPlaySpan(&u));
+    std::vector<int32_t> taken;
+    for (int b = 0; b < 3; ++b) {
+        g_effectAllocations = 0;
+        SetCoreAllocFailureHook(CountAllocation);
+        EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
+        SetCoreAllocFailureHook(nullptr);
+        taken.push_back(g_effectAllocations);
+    }
+    EXPECT_EQ(taken, (std::vector<int32_t>{0, 0, 0}));
+    // What was heard is the source: value i at frame i.
+    const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
+    EXPECT_EQ(std::lround(mix[2 * 10] * 32768.0f), 2 * 4096 + 10);
+    ReleasePlayUnit(&u);
+    ClearPositionQueues();
+    if (!held.empty())
+        GiveBackElements(POOL_SLOT_PEAK, held.data(), static_cast<int32_t>(held.size()));
+}
+
 // With a master tempo the arrangement moves on by what the tempo effect reads: x frames for each
 // frame of the buffer; the position stamps cover those frames and the output count the buffer.
 class UnioutpMasterTempo : public UnioutpBuffers {
@@ -1104,6 +1208,11 @@ TEST_F(UnioutpMasterTempo, PlaybackStartsAndStopsTheMasterChains) {
     EXPECT_EQ(got.after[0], 100 + 4000);
     ReleaseEffectsAfterPlayback(&arr, 0);
     EXPECT_EQ(running(), std::vector<bool>(running().size(), false));
+    // The stop keeps the settings: the next playback runs at the same master tempo.
+    EXPECT_FLOAT_EQ(static_cast<float>(GetMasterTempoFactor(&arr, TSPS_RES_FLAG_TOTAL_FACTORS)), 1.25f);
+    ASSERT_TRUE(PrepareEffectsForPlayback(&arr, &PlayUnits[0], 0));
+    EXPECT_EQ(Play(100, 3200, 1).after[0], 100 + 4000);
+    ReleaseEffectsAfterPlayback(&arr, 0);
 }
 
 TEST_F(UnioutpMasterTempo, ThePositionMovesOnByTheFramesTheTempoEffectReads) {

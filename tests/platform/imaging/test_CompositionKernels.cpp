@@ -122,6 +122,19 @@ TEST(CompositionKernels, EveryFormGivesThePlainBytes) {
                      }
                      t.warpRow(x.data(), xs.data(), ys.data(), flags.data(), w, y.data(), s, w, r, 3);
                  }},
+                {"warpCovered", [](const TCompositionKernelTable& t, Bytes& x, const Bytes& y, int w, int r, int s) {
+                     // Mostly covered runs, points up to two pixels beyond every edge.
+                     std::vector<int32_t> xs(w), ys(w);
+                     Bytes flags(w, 255);
+                     std::mt19937 rng(w + 7);
+                     for (int i = 0; i < w; ++i) {
+                         xs[i] = int32_t(rng() % (uint32_t(w + 4) << 16)) - (2 << 16);
+                         ys[i] = int32_t(rng() % (uint32_t(r + 4) << 16)) - (2 << 16);
+                         if (rng() % 11 == 0)
+                             flags[i] = BYTE(rng());
+                     }
+                     t.warpRow(x.data(), xs.data(), ys.data(), flags.data(), w, y.data(), s, w, r, 3);
+                 }},
             };
             for (const TCase& c : cases) {
                 SCOPED_TRACE(c.name);

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
+#include <algorithm>
+
+#include "imaging/CompositionKernels.h"
 
 namespace {
 
@@ -167,5 +171,185 @@ TEST(RuviIplWarp, AffineWarpWritesExactlyThePointsInsideTheSource) {
                 ASSERT_EQ(At(dst.get(), x, y), inside > 0 ? 200 : 7)
                     << k.degrees << " degrees at " << x << "," << y;
             }
+    }
+}
+
+TEST(RuviIplWarp, UprightMapsGiveTheBytesOfTheGeneralLoop) {
+    // A map with no turn and no shear takes its own loop over column and row tables; a shear of
+    // 1e-300 changes no source point but sends the same map through the general loop. Both must
+    // write the same bytes: scaled up and down, mirrored, moved by fractions, partly outside,
+    // from a region, for every channel count and both ways of sampling.
+    struct Case {
+        int channels;
+        double a, e, c, f;
+        int interpolate;
+        bool region;
+    };
+    const Case cases[] = {{3, 0.928, 0.928, 6.37, 2.6, IPL_INTER_LINEAR, false},
+                          {3, 1.7, 1.25, -10.5, 3.25, IPL_INTER_LINEAR, false},
+                          {1, 0.31, 0.47, 5.75, 9.5, IPL_INTER_LINEAR, true},
+                          {4, 1.0, 1.0, 0.25, 0.75, IPL_INTER_LINEAR, false},
+                          {3, -0.8, 0.9, 80.0, 2.0, IPL_INTER_LINEAR, false},
+                          {1, 0.9, -1.1, 3.0, 70.0, IPL_INTER_LINEAR, true},
+                          {3, 2.5, 2.5, -40.0, -20.0, IPL_INTER_NN, false},
+                          {4, 0.45, 0.6, 12.5, 7.5, IPL_INTER_NN, true},
+                          {1, -1.3, -0.7, 95.0, 60.0, IPL_INTER_NN, false}};
+    for (const Case& k : cases) {
+        Image src = Make(k.channels, 61, 43, 0);
+        for (int y = 0; y < 43; ++y)
+            for (int x = 0; x < 61; ++x)
+                for (int ch = 0; ch < k.channels; ++ch)
+                    At(src.get(), x, y, ch) = static_cast<unsigned char>((x * 37 + y * 101 + ch * 53) ^ (x * y));
+        IplROI roi{0, 9, 5, 40, 30};
+        if (k.region)
+            src->roi = &roi;
+        Image fast = Make(k.channels, 97, 71, 7), general = Make(k.channels, 97, 71, 7);
+        const double upright[2][3] = {{k.a, 0, k.c}, {0, k.e, k.f}};
+        const double sheared[2][3] = {{k.a, 1e-300, k.c}, {0, k.e, k.f}};
+        iplWarpAffine(src.get(), fast.get(), upright, k.interpolate);
+        ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
+        iplWarpAffine(src.get(), general.get(), sheared, k.interpolate);
+        ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
+        src->roi = nullptr;
+        int changed = 0;
+        for (int i = 0; i < fast->imageSize; ++i) {
+            ASSERT_EQ(fast->imageData[i], general->imageData[i]) << k.a << " " << k.e << " at byte " << i;
+            changed += fast->imageData[i] != 7;
+        }
+        EXPECT_GT(changed, 100) << k.a << " " << k.e;
+    }
+}
+
+TEST(RuviIplWarp, TurnedWarpsWriteThePointsInsideTheSourceOnEveryRow) {
+    // A flat block turned onto a larger picture by iplRotate and by the smooth-edge warp: pixels
+    // whose centre maps well inside the block take its value, pixels more than a pixel outside
+    // keep their own, however steep or flat the rows cross it and wherever the block lies.
+    struct Case {
+        double degrees, xShift, yShift;
+    };
+    const Case cases[] = {{17, 30, -5},    {-17, 10, 40},  {89.5, 70, 2}, {135, 90, 60},
+                          {0.01, 20, 15}, {200, 60, 90}, {-60, -8, 30}, {271, 4, 95}};
+    for (const Case& k : cases) {
+        for (const bool smooth : {false, true}) {
+            Image src = Make(1, 37, 23, 200), dst = Make(1, 120, 110, 7);
+            const double r = k.degrees * M_PI / 180, cs = std::cos(r), sn = std::sin(r);
+            // The source point of destination (x, y) (pixel centres on whole numbers).
+            auto map = [&](int x, int y, double& sx, double& sy) {
+                const double u = x + 0.5 - k.xShift, v = y + 0.5 - k.yShift;
+                sx = cs * u - sn * v - 0.5;
+                sy = sn * u + cs * v - 0.5;
+            };
+            if (smooth) {
+                // The same map as an affine warp: destination = A source + t.
+                const double tx = k.xShift - 0.5 + cs * 0.5 + sn * 0.5, ty = k.yShift - 0.5 - sn * 0.5 + cs * 0.5;
+                const double forward[2][3] = {{cs, sn, tx}, {-sn, cs, ty}};
+                iplWarpAffine(src.get(), dst.get(), forward, IPL_INTER_LINEAR | IPL_SMOOTH_EDGE);
+            } else {
+                iplRotate(src.get(), dst.get(), k.degrees, k.xShift, k.yShift, IPL_INTER_LINEAR);
+            }
+            ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
+            int inside = 0;
+            for (int y = 0; y < 110; ++y)
+                for (int x = 0; x < 120; ++x) {
+                    double sx = 0, sy = 0;
+                    map(x, y, sx, sy);
+                    const double edge =
+                        std::min(std::min(sx + 0.5, 36.5 - sx), std::min(sy + 0.5, 22.5 - sy));
+                    if (edge > 1.01) {
+                        ++inside;
+                        ASSERT_EQ(At(dst.get(), x, y), 200) << k.degrees << (smooth ? " smooth" : "") << " at "
+                                                            << x << "," << y;
+                    } else if (edge < -1.01) {
+                        ASSERT_EQ(At(dst.get(), x, y), 7) << k.degrees << (smooth ? " smooth" : "") << " at " << x
+                                                          << "," << y;
+                    }
+                }
+            EXPECT_GT(inside, 20) << k.degrees;
+        }
+    }
+}
+
+namespace {
+
+// The turned warps' rows worked out pixel by pixel over the whole row, as their rule says: the
+// source point in 16.16 stepped along the row, the cover of each pixel (all or nothing, or by
+// the share of a destination pixel inside the area with smooth edges) and one sampling row.
+void ModelLinearWarp(const IplImage* src, IplImage* dst, const double m[6], double size, bool smooth) {
+    constexpr int64_t kOne = 65536;
+    const int64_t loX = -kOne / 2, hiX = int64_t{src->width} * kOne - kOne / 2;
+    const int64_t loY = -kOne / 2, hiY = int64_t{src->height} * kOne - kOne / 2;
+    const int64_t maxX = int64_t{src->width - 1} * kOne, maxY = int64_t{src->height - 1} * kOne;
+    const double half = size > 1.0 ? size / 2 : 0.5;
+    const int64_t halfFixed = std::llround(half * kOne), span = 2 * halfFixed;
+    auto fixed = [](double v) { return static_cast<int64_t>(std::llround(std::clamp(v, -1e12, 1e12) * 65536.0)); };
+    std::vector<int32_t> xs(size_t(dst->width)), ys(size_t(dst->width));
+    std::vector<BYTE> flags(size_t(dst->width));
+    for (int y = 0; y < dst->height; ++y) {
+        int64_t X = fixed(m[1] * y + m[2]), Y = fixed(m[4] * y + m[5]);
+        for (int i = 0; i < dst->width; ++i, X += fixed(m[0]), Y += fixed(m[3])) {
+            BYTE flag = 0;
+            const int64_t ex = std::min(X - loX, hiX - X), ey = std::min(Y - loY, hiY - Y);
+            if (!smooth)
+                flag = ex >= 0 && ey >= 0 ? 255 : 0;
+            else if (ex >= halfFixed && ey >= halfFixed)
+                flag = 255;
+            else if (ex > -halfFixed && ey > -halfFixed)
+                flag = BYTE((std::min<int64_t>(255, (ex + halfFixed) * 255 / span) *
+                                 std::min<int64_t>(255, (ey + halfFixed) * 255 / span) +
+                             127) /
+                            255);
+            flags[size_t(i)] = flag;
+            xs[size_t(i)] = int32_t(std::clamp<int64_t>(X, 0, maxX));
+            ys[size_t(i)] = int32_t(std::clamp<int64_t>(Y, 0, maxY));
+        }
+        WarpSampleRow(reinterpret_cast<BYTE*>(dst->imageData) + int64_t{y} * dst->widthStep, xs.data(), ys.data(),
+                      flags.data(), dst->width, reinterpret_cast<const BYTE*>(src->imageData), src->widthStep,
+                      src->width, src->height, src->nChannels);
+    }
+}
+
+} // namespace
+
+TEST(RuviIplWarp, TurnedWarpsGiveTheBytesOfTheirPixelByPixelRule) {
+    // The warps visit only the run of a row that can reach the source and skip the tests inside
+    // it; every byte must still be the rule's, turned steeply or barely, shrunk or enlarged, the
+    // block inside, across or off the picture, with and without smooth edges.
+    struct Case {
+        double degrees, scale, xShift, yShift;
+        int channels;
+    };
+    const Case cases[] = {{17, 1.0, 30, -5, 3},   {-17, 0.6, 10, 40, 3},  {89.5, 1.4, 70, 2, 1},
+                          {135, 1.0, 90, 60, 3},  {0.01, 2.0, 20, 15, 1}, {200, 0.8, 60, 90, 3},
+                          {-60, 1.1, -8, 30, 1},  {271, 0.5, 4, 95, 3},   {45, 3.0, -300, -200, 3},
+                          {30, 1.0, 5000, 10, 3}};
+    for (const Case& k : cases) {
+        Image src = Make(k.channels, 53, 31, 0);
+        Pattern(src.get());
+        const double r = k.degrees * M_PI / 180, cs = std::cos(r), sn = std::sin(r);
+        {
+            // iplRotate (scale 1): its own map.
+            Image mine = Make(k.channels, 131, 117, 7), model = Make(k.channels, 131, 117, 7);
+            iplRotate(src.get(), mine.get(), k.degrees, k.xShift, k.yShift, IPL_INTER_LINEAR);
+            ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
+            const double rr = std::fmod(k.degrees, 360.0) * M_PI / 180.0, c = std::cos(rr), s = std::sin(rr);
+            const double u0 = 0.5 - k.xShift, v0 = 0.5 - k.yShift;
+            const double m[6] = {c, -s, c * u0 - s * v0 - 0.5, s, c, s * u0 + c * v0 - 0.5};
+            ModelLinearWarp(src.get(), model.get(), m, 1.0, false);
+            ASSERT_EQ(0, std::memcmp(mine->imageData, model->imageData, size_t(mine->imageSize))) << k.degrees;
+        }
+        {
+            // The smooth-edge affine warp, turned and scaled.
+            const double a = k.scale * cs, b = -k.scale * sn, d = k.scale * sn, e = k.scale * cs;
+            const double coeffs[2][3] = {{a, b, k.xShift}, {d, e, k.yShift}};
+            Image mine = Make(k.channels, 131, 117, 7), model = Make(k.channels, 131, 117, 7);
+            iplWarpAffine(src.get(), mine.get(), coeffs, IPL_INTER_LINEAR | IPL_SMOOTH_EDGE);
+            ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
+            const double det = a * e - b * d;
+            const double ia = e / det, ib = -b / det, id = -d / det, ie = a / det;
+            const double m[6] = {ia, ib, -(ia * k.xShift + ib * k.yShift), id, ie, -(id * k.xShift + ie * k.yShift)};
+            ModelLinearWarp(src.get(), model.get(), m, std::sqrt(std::fabs(ia * ie - ib * id)), true);
+            ASSERT_EQ(0, std::memcmp(mine->imageData, model->imageData, size_t(mine->imageSize)))
+                << k.degrees << " smooth";
+        }
     }
 }

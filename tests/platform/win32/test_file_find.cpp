@@ -79,6 +79,29 @@ TEST(FindFile, ListsAFolderWithDotsFirstInCaseInsensitiveOrder) {
     EXPECT_EQ(FindAll(dir.file("*.txt")), (std::vector<std::string>{"A.txt", "b.TXT"}));
 }
 
+TEST(FindFile, PlainAndAccentedFoldersSortTheirAsciiNamesAlike) {
+    // Folded, '_' and '[' lie after the letters; names equal but for case go by their bytes.
+    const std::vector<std::string> ascii = {".", "..", "a", "Ab", "ab", "a_", "B", "[x", "_b"};
+    const struct {
+        const char* what;
+        std::vector<std::string> extra;
+    } cases[] = {
+        {"ASCII only", {}},
+        {"with an accented name, which folds after them", {"\xC3\xA9"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedTempDir dir;
+        for (size_t i = 2; i < ascii.size(); ++i)
+            WriteFileText(dir.file(ascii[i]), "");
+        for (const std::string& e : c.extra)
+            WriteFileText(dir.file(e), "");
+        std::vector<std::string> expected = ascii;
+        expected.insert(expected.end(), c.extra.begin(), c.extra.end());
+        EXPECT_EQ(FindAll(dir.file("*")), expected);
+    }
+}
+
 TEST(FindFile, EntriesCarryAttributesSizesAndTimes) {
     ScopedTempDir dir;
     WriteFileText(dir.file("five.bin"), "12345");

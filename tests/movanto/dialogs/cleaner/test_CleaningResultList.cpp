@@ -631,3 +631,113 @@ TEST_F(CleaningResultListSetup, ViewColumnsPlacementFormatsAndListener) {
     ASSERT_TRUE(SetupResultList(&list, entry.get(), "view", &description, page, 5322, &tip, nullptr));
     EXPECT_EQ(tip, before);
 }
+
+namespace {
+
+// The pixels of exactly one colour in a row drawn into a white 32-bit picture.
+int CountColour(CHDCleaningWOXTLCListBox& list, CWOX_WOXTLCViewItem* row, COLORREF colour) {
+    constexpr int kW = 360, kH = 20;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = kW;
+    bi.bmiHeader.biHeight = -kH;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    int n = 0;
+    if (bitmap && bits) {
+        HGDIOBJ old = ::SelectObject(dc, bitmap);
+        auto* px = static_cast<uint32_t*>(bits);
+        std::fill(px, px + kW * kH, 0x00FFFFFFu);
+        list.HandleDrawItem(dc, RECT{0, 0, kW, kH}, 0, row);
+        const uint32_t want = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+        for (int i = 0; i < kW * kH; ++i)
+            n += (px[i] & 0xFFFFFFu) == want;
+        ::SelectObject(dc, old);
+        ::DeleteObject(bitmap);
+    }
+    ::DeleteDC(dc);
+    return n;
+}
+
+} // namespace
+
+TEST_F(CleaningResultListSetup, CheckBoxPicturesCutFromTheStateBitmaps) {
+    Load("[view]\ncontrolClass=CWOX_TLCView\n");
+    // The pressed bitmap: red on the left, green on the right half; the standard one blue.
+    const COLORREF red = RGB(200, 30, 30), green = RGB(30, 200, 30), blue = RGB(30, 30, 200);
+    CWOX_DIB* pressed = entry->GetStateDIB(2);
+    CWOX_DIB* standard = entry->GetStateDIB(1);
+    ASSERT_TRUE(pressed && standard);
+    ASSERT_TRUE(pressed->CreateBlank(32, 16, 24, 0));
+    pressed->Fill(red);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 16; x < 32; ++x) {
+            uint8_t* p = pressed->GetRowPointer(y) + 3 * x;
+            p[0] = GetBValue(green), p[1] = GetGValue(green), p[2] = GetRValue(green);
+        }
+    ASSERT_TRUE(standard->CreateBlank(32, 16, 24, 0));
+    standard->Fill(blue);
+    // Below the pictures' rows (the skin counts rows from the top), yellow in both.
+    const COLORREF yellow = RGB(220, 220, 40);
+    for (CWOX_DIB* dib : {pressed, standard})
+        for (int x = 0; x < 32; ++x) {
+            uint8_t* p = dib->GetRowPointer(15) + 3 * x;
+            p[0] = GetBValue(yellow), p[1] = GetGValue(yellow), p[2] = GetRValue(yellow);
+        }
+
+    const struct {
+        const char* what;
+        const char* skin;
+        bool set;
+        int side;           // the pictures' width and height
+        COLORREF partlyInk; // the partly ticked picture's colour
+    } cases[] = {
+        {"no key", "[other]\nplacementCheckbox=0,0,13,13\n", false, 0, 0},
+        {"empty rectangle", "[ctl]\nplacementCheckbox=4,4,4,10\n", false, 0, 0},
+        {"one rectangle for both", "[ctl]\nplacementCheckbox=1,1,12,12\n", true, 11, red},
+        {"a second rectangle",
+         "[ctl]\nplacementCheckbox=0,0,13,13\nplacementCheckboxIndeterminate=17,2,30,15\n", true, 13, green},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CHDCleaningWOXTLCListBox fresh;
+        ASSERT_EQ(fresh.CreateListbox(CWnd::FromHandle(pageWindow), 104, 0, 0, 400, 200), 0);
+        CWOX_WOXTLCView* view = fresh.GetView();
+        view->SetViewMode(2);
+        view->SetColumns("0,1,2", "0,280,80", "\"\",\"Nom de fichier\",\"Taille\"");
+        fresh.SetHierarchicalCheckBoxes(TRUE);
+        auto reader = templatetest::ReaderOf(c.skin);
+        EXPECT_EQ(LoadCheckBoxPictures(&fresh, entry.get(), reader.get(), "ctl") != FALSE, c.set);
+        EXPECT_EQ(view->AreCheckBoxesOn() != FALSE, c.set);
+        if (c.set) {
+            ::Entry a("/f/a.AVI", 1, 0), b("/f/b.AVI", 1, 0), parent("/f/p.OVQ", 1, 0),
+                other("/f/c.AVI", 1, 0);
+            auto* top = new CHDCleaningWOXTLCItem(&parent);
+            ASSERT_TRUE(fresh.AddItem(top));
+            auto* one = new CHDCleaningWOXTLCItem(&a);
+            auto* two = new CHDCleaningWOXTLCItem(&b);
+            ASSERT_TRUE(fresh.InsertItem(one, top, nullptr));
+            ASSERT_TRUE(fresh.InsertItem(two, top, nullptr));
+            auto* plain = new CHDCleaningWOXTLCItem(&other);
+            ASSERT_TRUE(fresh.AddItem(plain));
+            fresh.SetItemChecked(one, TRUE, TRUE);
+            const int area = c.side * c.side;
+            // Ticked: the pressed bitmap's picture; not ticked: the standard one's.
+            EXPECT_EQ(CountColour(fresh, one, red), area);
+            EXPECT_EQ(CountColour(fresh, one, blue), 0);
+            EXPECT_EQ(CountColour(fresh, plain, blue), area);
+            EXPECT_EQ(CountColour(fresh, plain, red), 0);
+            // One of two children ticked: the partly ticked picture.
+            EXPECT_EQ(CountColour(fresh, top, c.partlyInk), area);
+        }
+        fresh.DestroyWindow();
+    }
+    // Without the bitmaps nothing is set.
+    CHDCleaningWOXTLCListBox bare;
+    auto reader = templatetest::ReaderOf("[ctl]\nplacementCheckbox=0,0,13,13\n");
+    EXPECT_FALSE(LoadCheckBoxPictures(&bare, entry.get(), reader.get(), "ctl"));
+    EXPECT_FALSE(LoadCheckBoxPictures(&list, nullptr, reader.get(), "ctl"));
+}

@@ -672,3 +672,124 @@ TEST(ShellFileOperation, WaitCursorForTheLifeOfTheObject) {
 }
 
 } // namespace
+
+TEST(CleanerPaths, EntryIndexFoldsAsciiOnlyAndKeepsTheLastOfAKey) {
+    CHDCEntryIndex index;
+    EXPECT_EQ(index.Find("/a/x.avi"), nullptr);
+    CDelFileBase first("/Films/Clip.AVI", 0), accent("/films/\xC3\x89t\xC3\xA9.avi", 0);
+    index.Put(&first);
+    index.Put(&accent);
+    CDelFileBase zed("/Zed/z.avi", 0);
+    index.Put(&zed);
+    const struct {
+        const char* path;
+        IDelFile* found;
+    } cases[] = {
+        {"/Films/Clip.AVI", &first},
+        {"/films/clip.avi", &first}, // ASCII letters fold
+        {"/FILMS/CLIP.AVI", &first},
+        {"/Films/Clip.AV", nullptr}, // a prefix is another key
+        {"/Films/Clip.AVI2", nullptr},
+        {"/films/\xC3\x89t\xC3\xA9.avi", &accent},
+        {"/films/\xC3\xA9t\xC3\xA9.avi", nullptr}, // other letters keep their case
+        {"/zED/Z.AVI", &zed},
+        {nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path ? c.path : "(null)");
+        EXPECT_EQ(index.Find(c.path), c.found);
+    }
+    // A second entry of the same key takes its place.
+    CDelFileBase again("/FILMS/clip.avi", 0);
+    index.Put(&again);
+    EXPECT_EQ(index.Find("/films/CLIP.avi"), &again);
+    EXPECT_EQ(index.Size(), 3u);
+    // Many keys: each is found after the table grew.
+    std::vector<std::unique_ptr<CDelFileBase>> many;
+    for (int i = 0; i < 5000; ++i) {
+        many.push_back(std::make_unique<CDelFileBase>(("/m/f" + std::to_string(i) + ".avi").c_str(), 0));
+        index.Put(many.back().get());
+    }
+    EXPECT_EQ(index.Size(), 5003u);
+    for (int i = 0; i < 5000; i += 7)
+        EXPECT_EQ(index.Find(("/M/F" + std::to_string(i) + ".AVI").c_str()),
+                  many[static_cast<size_t>(i)].get());
+    index.Clear();
+    EXPECT_EQ(index.Find("/films/clip.avi"), nullptr);
+    EXPECT_EQ(index.Size(), 0u);
+}
+
+TEST(CleanerPaths, ListingsAnswerInsideASearchAndTheFileSystemOutside) {
+    testsupport::ScopedTempDir dir;
+    const std::string a = dir.file("a.avi"), late = dir.file("late.avi"), link = dir.file("link.avi"),
+                      dangling = dir.file("dangling.avi"), sub = dir.file("Sub");
+    testsupport::WriteFileText(a, "1");
+    fs::create_directory(sub);
+    fs::create_symlink(a, link);
+    fs::create_symlink(dir.file("gone"), dangling);
+    const std::string folder = dir.str() + "/";
+    EXPECT_EQ(CleanerFolderListing(folder.c_str()), nullptr); // no scope: no listing
+    EXPECT_EQ(CleanerListedKind(a.c_str()), -1);
+    {
+        CHDCListingScope scope;
+        const CHDCFolderListing* listing = CleanerFolderListing(folder.c_str());
+        ASSERT_NE(listing, nullptr);
+        // Files that come or go after the listing are seen as the listing has them.
+        testsupport::WriteFileText(late, "2");
+        fs::remove(a);
+        const struct {
+            std::string path;
+            int kind;
+            BOOL exists, existsOrFolder;
+        } cases[] = {
+            {a, 1, TRUE, TRUE},
+            {late, 0, FALSE, FALSE},
+            {sub, 2, FALSE, TRUE},
+            {dir.file("A.AVI"), 0, FALSE, FALSE}, // names as they are written
+            {link, -1, FALSE, FALSE},             // a link: its target is gone now
+            {dangling, -1, FALSE, FALSE},
+            {dir.str() + "/./late.avi", -1, TRUE, TRUE},       // not plain: the file system
+            {dir.str() + "/nofolder/x.avi", -1, FALSE, FALSE}, // a folder that cannot be listed
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path);
+            EXPECT_EQ(CleanerListedKind(c.path.c_str()), c.kind);
+            EXPECT_EQ(CHardDiskCleaner::PathExists(c.path.c_str(), FALSE), c.exists);
+            EXPECT_EQ(CHardDiskCleaner::PathExists(c.path.c_str(), TRUE), c.existsOrFolder);
+        }
+        EXPECT_EQ(CleanerFolderListing(folder.c_str()), listing); // listed once
+    }
+    // After the search every look reads the file system again.
+    EXPECT_TRUE(CHardDiskCleaner::PathExists(late.c_str(), FALSE));
+    EXPECT_FALSE(CHardDiskCleaner::PathExists(a.c_str(), FALSE));
+}
+
+TEST(CleanerPaths, EntrySetsKeepOrderAndMembersAtEverySize) {
+    std::vector<std::unique_ptr<CDelFileBase>> files;
+    for (int i = 0; i < 20; ++i)
+        files.push_back(std::make_unique<CDelFileBase>(("/s/" + std::to_string(i)).c_str(), 0));
+    for (size_t count : {0u, 1u, 8u, 9u, 20u}) {
+        SCOPED_TRACE(count);
+        CDelFileSet set;
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_TRUE(set.Insert(files[i].get()));
+            EXPECT_FALSE(set.Insert(files[i].get())); // twice: once in the set
+        }
+        EXPECT_EQ(set.Size(), count);
+        for (size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(set.Contains(files[i].get()), i < count);
+        // Taking out the first keeps the others in their order.
+        if (count > 0) {
+            set.Remove(files[0].get());
+            set.Remove(files[0].get());
+            EXPECT_FALSE(set.Contains(files[0].get()));
+            std::vector<IDelFile*> expected;
+            for (size_t i = 1; i < count; ++i)
+                expected.push_back(files[i].get());
+            EXPECT_EQ(std::vector<IDelFile*>(set.begin(), set.end()), expected);
+            EXPECT_TRUE(set.Insert(files[0].get()));
+            EXPECT_TRUE(set.Contains(files[0].get()));
+            EXPECT_EQ(*(set.end() - 1), files[0].get());
+        }
+    }
+}

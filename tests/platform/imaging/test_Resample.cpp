@@ -1,0 +1,72 @@
+// The separable resampler against its two sums written out: each destination pixel of a row the
+// rounded weighted sum of its source pixels across, then the rows' weighted sum down, rounded
+// and clamped. The across sums of three and four channels take vector code wherever a pixel's
+// taps allow it; every byte must be the written-out rule's.
+#include "imaging/Resample.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Model(const std::vector<uint8_t>& src, int stride, int channels, const TResampleTaps& x,
+                           const TResampleTaps& y) {
+    constexpr int kMid = 7, kMidShift = kResampleWeightBits - kMid, kOutShift = kResampleWeightBits + kMid;
+    const int w = x.Size(), h = y.Size();
+    std::vector<uint8_t> out(size_t(w) * channels * h);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            for (int c = 0; c < channels; ++c) {
+                int64_t down = 0;
+                for (int q = y.start[j]; q < y.start[j + 1]; ++q) {
+                    const int r = y.first[j] + q - y.start[j];
+                    int32_t across = 0;
+                    for (int t = x.start[i]; t < x.start[i + 1]; ++t)
+                        across += x.weights[t] * src[size_t(r) * stride + size_t(x.first[i] + t - x.start[i]) * channels + c];
+                    down += int64_t{y.weights[q]} * ((across + (1 << (kMidShift - 1))) >> kMidShift);
+                }
+                const int64_t v = (down + (int64_t{1} << (kOutShift - 1))) >> kOutShift;
+                out[(size_t(j) * w + i) * channels + c] = uint8_t(std::clamp<int64_t>(v, 0, 255));
+            }
+    return out;
+}
+
+} // namespace
+
+TEST(Resample, SeparablePassesGiveTheWrittenOutSums) {
+    struct Case {
+        const char* kind;
+        int channels, srcW, srcH, dstW, dstH;
+    };
+    // Shrinking by area (several taps), enlarging (two), cubic (four, negative weights, folded at
+    // the edges), rows exactly as wide as their pixels (no padding to read into).
+    const Case cases[] = {{"area", 3, 97, 41, 38, 17},   {"area", 4, 64, 20, 25, 9},  {"area", 3, 100, 30, 99, 29},
+                          {"linear", 3, 20, 11, 57, 23}, {"cubic", 3, 45, 19, 31, 40}, {"cubic", 4, 33, 12, 70, 5},
+                          {"area", 3, 4, 4, 1, 1},       {"cubic", 3, 4, 3, 9, 7},     {"area", 1, 50, 13, 21, 6}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.kind) + " " + std::to_string(k.channels) + " " + std::to_string(k.srcW));
+        const int stride = k.srcW * k.channels;
+        std::vector<uint8_t> src(size_t(stride) * k.srcH);
+        std::mt19937 rng(k.srcW * 31 + k.dstW);
+        for (uint8_t& v : src)
+            v = uint8_t(rng());
+        TResampleTaps x, y;
+        auto build = [&](TResampleTaps& t, int d, int s) {
+            const std::string kind = k.kind;
+            return kind == "area"     ? BuildAreaTaps(t, d, s, d, s)
+                   : kind == "linear" ? BuildLinearTaps(t, d, s, d, s)
+                                      : BuildCubicTaps(t, d, s, d, s);
+        };
+        ASSERT_TRUE(build(x, k.dstW, k.srcW));
+        ASSERT_TRUE(build(y, k.dstH, k.srcH));
+        // The source on its own in memory: a read past its last byte is a read past the block.
+        std::vector<uint8_t> exact(src);
+        std::vector<uint8_t> out(size_t(k.dstW) * k.channels * k.dstH);
+        TResampleWork work;
+        ASSERT_TRUE(ResampleSeparable(exact.data(), stride, out.data(), k.dstW * k.channels, k.channels, x, y, work));
+        EXPECT_EQ(out, Model(src, stride, k.channels, x, y));
+    }
+}
