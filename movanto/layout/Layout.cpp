@@ -429,6 +429,8 @@ bool CLayout::GetMinSize(tLayoutWndID id, SIZE* size, DWORD flags) {
     if (it == m_presetRecords.end() || !size)
         return false;
     const _tLayoutWindowInfo& p = it->second;
+    if (p.minSizeForResCount <= 0 && p.minCx == 0 && p.minCy == 0)
+        return false; // no size at all: the monitor need not be asked
     CLayoutWnd* wnd = FindRegisteredWindow(id);
     const SIZE monitor = MonitorSizeOfWindow(wnd);
     SIZE s{p.minCx, p.minCy};
@@ -455,6 +457,8 @@ bool CLayout::GetMaxSize(tLayoutWndID id, SIZE* size, DWORD flags) {
     if (it == m_presetRecords.end() || !size)
         return false;
     const _tLayoutWindowInfo& p = it->second;
+    if (p.maxSizeForResCount <= 0 && p.maxCx == 0 && p.maxCy == 0)
+        return false; // no size at all: the monitor need not be asked
     CLayoutWnd* wnd = FindRegisteredWindow(id);
     const SIZE monitor = MonitorSizeOfWindow(wnd);
     SIZE s{p.maxCx, p.maxCy};

@@ -46,9 +46,10 @@ int Height(const RECT& r) {
 
 // ---- One rule pass's view of its windows ----
 
-// The windows a pass has met, each asked of the window library once: its layout window, its frame
-// (the window rectangle of an empty client rectangle at 0, 0; frames only add edges), the monitor
-// it is on and its maximum size. Installed in the calculator for the pass's length.
+// The windows a pass has met, each asked of the window library once: its layout window and
+// record, its frame (the window rectangle of an empty client rectangle at 0, 0; frames only add
+// edges), its maximum size and the monitor it is on. Installed in the calculator for the pass's
+// length; a question outside a pass gets a view of its own that asks afresh.
 class CLayoutPass {
 public:
     explicit CLayoutPass(CEmbeddedLayoutCalculator* calculator)
@@ -62,112 +63,154 @@ public:
 
     struct Window {
         CWnd* cwnd = nullptr;
-        CLayoutWnd* wnd = nullptr; // null for a window that is no layout window
+        CLayoutWnd* wnd = nullptr;                  // null for a window that is no layout window
+        const _tLayoutWindowInfo* record = nullptr; // the layout's working record of the window
         bool framed = false;
         RECT frame{};
+        bool hasMax = false;
+        SIZE maxSize{};
         int8_t monitorKnown = -1; // -1 not asked yet, 0 on no monitor, 1 monitorSize holds
         SIZE monitorSize{};
-        int8_t maxKnown = -1; // -1 not asked yet, 0 none, 1 maxSize holds
-        SIZE maxSize{};
+
+        RECT ToWindow(const RECT& client) const {
+            if (!framed)
+                return client;
+            return RECT{client.left + frame.left, client.top + frame.top, client.right + frame.right,
+                        client.bottom + frame.bottom};
+        }
+        // As WindowToClientRect takes the frame off: by the size of each edge.
+        RECT ToClient(const RECT& window) const {
+            if (!framed)
+                return window;
+            return RECT{window.left + std::abs(frame.left), window.top + std::abs(frame.top),
+                        window.right - std::abs(frame.right), window.bottom - std::abs(frame.bottom)};
+        }
     };
 
+    // A reference valid until the next window is added. The last window asked is looked at
+    // first: a rectangle's steps ask for the same window one after another.
     Window& Of(CWnd* cwnd) {
-        for (Window& w : m_windows)
-            if (w.cwnd == cwnd)
-                return w;
+        if (m_last < m_windows.size() && m_windows[m_last].cwnd == cwnd)
+            return m_windows[m_last];
+        for (size_t i = 0; i < m_windows.size(); ++i)
+            if (m_windows[i].cwnd == cwnd)
+                return m_windows[m_last = i];
         return Add(cwnd, LayoutWndFromCWnd(cwnd));
     }
     Window& Of(CLayoutWnd* wnd) {
-        for (Window& w : m_windows)
-            if (w.wnd == wnd)
-                return w;
+        if (m_last < m_windows.size() && m_windows[m_last].wnd == wnd)
+            return m_windows[m_last];
+        for (size_t i = 0; i < m_windows.size(); ++i)
+            if (m_windows[i].wnd == wnd)
+                return m_windows[m_last = i];
         return Add(wnd->GetLayoutCWnd(), wnd);
     }
-    CLayoutWnd* Find(tLayoutWndID id, CLayout* layout) {
+    CLayoutWnd* Find(tLayoutWndID id) {
         for (const auto& [known, wnd] : m_ids)
             if (known == id)
                 return wnd;
-        CLayoutWnd* wnd = layout->FindRegisteredWindow(id);
+        CLayoutWnd* wnd = m_calculator->m_layout->FindRegisteredWindow(id);
         m_ids.emplace_back(id, wnd);
         return wnd;
     }
 
 private:
     Window& Add(CWnd* cwnd, CLayoutWnd* wnd) {
+        CLayout* layout = m_calculator->m_layout;
         Window w;
         w.cwnd = cwnd;
         w.wnd = wnd;
         w.framed = wnd && wnd->GetLayoutCWnd() && wnd->GetLayoutHwnd();
         if (w.framed)
             ClientToWindowRect(wnd->GetLayoutCWnd(), &w.frame);
+        if (wnd && layout) {
+            w.record = layout->FindWindowInfo(wnd->m_id);
+            w.hasMax = w.record && layout->GetMaxSize(wnd->m_id, &w.maxSize, 0);
+        }
         m_windows.push_back(w);
+        m_last = m_windows.size() - 1;
         return m_windows.back();
     }
 
     CEmbeddedLayoutCalculator* m_calculator;
     CLayoutPass* m_outer;
     std::vector<Window> m_windows;
+    size_t m_last = 0;
     std::vector<std::pair<tLayoutWndID, CLayoutWnd*>> m_ids;
 };
 
+template <typename F> auto CEmbeddedLayoutCalculator::WithPass(F&& question) {
+    if (m_pass)
+        return question(*m_pass);
+    CLayoutPass own(this);
+    return question(own);
+}
+
 CLayoutWnd* CEmbeddedLayoutCalculator::FindPassWindow(tLayoutWndID id) {
-    return m_pass ? m_pass->Find(id, m_layout) : m_layout->FindRegisteredWindow(id);
+    return WithPass([&](CLayoutPass& pass) { return pass.Find(id); });
 }
 
 CLayoutWnd* CEmbeddedLayoutCalculator::LayoutWindowOf(CWnd* window) {
-    return m_pass ? m_pass->Of(window).wnd : LayoutWndFromCWnd(window);
+    return WithPass([&](CLayoutPass& pass) { return pass.Of(window).wnd; });
 }
 
 RECT CEmbeddedLayoutCalculator::ToWindowRect(CLayoutWnd* wnd, const RECT& client) {
-    if (!m_pass || !wnd)
-        return ExpandToWindow(wnd, client);
-    const CLayoutPass::Window& w = m_pass->Of(wnd);
-    if (!w.framed)
+    if (!wnd)
         return client;
-    return RECT{client.left + w.frame.left, client.top + w.frame.top, client.right + w.frame.right,
-                client.bottom + w.frame.bottom};
+    return WithPass([&](CLayoutPass& pass) { return pass.Of(wnd).ToWindow(client); });
 }
 
 RECT CEmbeddedLayoutCalculator::ToClientRect(CLayoutWnd* wnd, const RECT& window) {
-    if (!m_pass || !wnd)
-        return ReduceToClient(wnd, window);
-    const CLayoutPass::Window& w = m_pass->Of(wnd);
-    if (!w.framed)
+    if (!wnd)
         return window;
-    // As WindowToClientRect takes the frame off: by the size of each edge.
-    return RECT{window.left + std::abs(w.frame.left), window.top + std::abs(w.frame.top),
-                window.right - std::abs(w.frame.right), window.bottom - std::abs(w.frame.bottom)};
+    return WithPass([&](CLayoutPass& pass) { return pass.Of(wnd).ToClient(window); });
 }
 
-bool CEmbeddedLayoutCalculator::GetMaxSizeOf(CLayoutWnd* wnd, SIZE* out) {
-    if (!m_pass)
-        return m_layout->GetMaxSize(wnd->m_id, out, 0);
-    CLayoutPass::Window& w = m_pass->Of(wnd);
-    if (w.maxKnown < 0)
-        w.maxKnown = m_layout->GetMaxSize(wnd->m_id, &w.maxSize, 0) ? 1 : 0;
-    if (w.maxKnown)
-        *out = w.maxSize;
-    return w.maxKnown != 0;
+RECT CEmbeddedLayoutCalculator::FitStoredRect(CWnd* window, const RECT& rect) {
+    return WithPass([&](CLayoutPass& pass) {
+        const CLayoutPass::Window& w = pass.Of(window);
+        RECT r = rect;
+        if (!w.wnd || !w.record)
+            return r;
+        const double aspectRatio = w.record->aspectRatio;
+        RECT client = w.ToClient(r);
+        w.wnd->AdjustLayoutSize(&client);
+        if (aspectRatio > 0.0) {
+            const double ratio = IsRectEmpty(&client) ? -1.0 : double(Width(client)) / Height(client);
+            if (std::fabs(ratio - aspectRatio) >= 1e-6) {
+                client.right = client.left + RoundToInt(Height(client) * aspectRatio, 0.5);
+                w.wnd->AdjustLayoutRect(&client);
+                r = w.ToWindow(client);
+            }
+        }
+        if (w.hasMax) {
+            const RECT m = w.ToWindow(RECT{0, 0, w.maxSize.cx, w.maxSize.cy});
+            if (Width(r) > Width(m))
+                r.right = r.left + Width(m);
+            if (Height(r) > Height(m))
+                r.bottom = r.top + Height(m);
+        }
+        return r;
+    });
 }
 
 bool CEmbeddedLayoutCalculator::GetMonitorSizeOf(CLayoutWnd* wnd, SIZE* out) {
-    auto ask = [](CLayoutWnd* of, SIZE* size) {
-        HWND hwnd = of ? of->GetLayoutHwnd() : nullptr;
-        HMONITOR monitor = hwnd ? ::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONULL) : nullptr;
-        MONITORINFO mi;
-        if (!monitor || !GetMonitorInfoCopy(monitor, &mi))
-            return false;
-        *size = SIZE{Width(mi.rcMonitor), Height(mi.rcMonitor)};
-        return true;
-    };
-    if (!m_pass || !wnd)
-        return ask(wnd, out);
-    CLayoutPass::Window& w = m_pass->Of(wnd);
-    if (w.monitorKnown < 0)
-        w.monitorKnown = ask(wnd, &w.monitorSize) ? 1 : 0;
-    if (w.monitorKnown)
-        *out = w.monitorSize;
-    return w.monitorKnown != 0;
+    if (!wnd)
+        return false;
+    return WithPass([&](CLayoutPass& pass) {
+        CLayoutPass::Window& w = pass.Of(wnd);
+        if (w.monitorKnown < 0) {
+            HWND hwnd = wnd->GetLayoutHwnd();
+            HMONITOR monitor = hwnd ? ::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONULL) : nullptr;
+            MONITORINFO mi;
+            w.monitorKnown = monitor && GetMonitorInfoCopy(monitor, &mi) ? 1 : 0;
+            if (w.monitorKnown)
+                w.monitorSize = SIZE{Width(mi.rcMonitor), Height(mi.rcMonitor)};
+        }
+        if (w.monitorKnown)
+            *out = w.monitorSize;
+        return w.monitorKnown != 0;
+    });
 }
 
 // ---- Base ----
@@ -269,7 +312,9 @@ void CEmbeddedLayoutCalculator::SortWindowRecords(std::vector<const _tLayoutWind
     // once nothing it must follow is left; among those ready, the first by the rule-count tie
     // rule, then in registration order.
     const size_t n = items.size();
-    std::vector<bool> placed(n, false);
+    if (n == 0)
+        return;
+    std::vector<char> placed(n, 0);
     // depends[i * n + j]: window i lies below window j in the graph (as DependsOn answers), from
     // one walk below each window's node instead of a search per pair.
     std::vector<char> depends(n * n, 0);
@@ -277,8 +322,29 @@ void CEmbeddedLayoutCalculator::SortWindowRecords(std::vector<const _tLayoutWind
         auto& graph = m_layout->GetGraph();
         using Node = std::remove_pointer_t<decltype(graph.GetRoot())>;
         std::vector<const Node*> visited, pending;
+        // The node of each id as a deep FindNode from the root answers: the first met in its walk,
+        // and one walk of the whole graph in the same order meets every id's first.
+        std::vector<std::pair<tLayoutWndID, const Node*>> nodeOf;
+        auto walk = [&](auto& self, const Node* node) -> void {
+            if (!node || std::find(visited.begin(), visited.end(), node) != visited.end())
+                return;
+            visited.push_back(node);
+            for (const auto& [childId, child] : node->children) {
+                const bool known = std::any_of(nodeOf.begin(), nodeOf.end(),
+                                               [&](const auto& entry) { return entry.first == childId; });
+                if (!known)
+                    nodeOf.emplace_back(childId, child);
+                self(self, child);
+            }
+        };
+        walk(walk, graph.GetRoot());
         for (size_t j = 0; j < n; ++j) {
-            const Node* top = graph.FindNode(graph.GetRoot(), items[j]->windowId, true);
+            const Node* top = nullptr;
+            for (const auto& [id, node] : nodeOf)
+                if (id == items[j]->windowId) {
+                    top = node;
+                    break;
+                }
             if (!top)
                 continue;
             visited.assign(1, top);
@@ -321,17 +387,15 @@ void CEmbeddedLayoutCalculator::SortWindowRecords(std::vector<const _tLayoutWind
             const int g = int(depends[i * n + j]) - int(depends[j * n + i]);
             follows[i * n + j] = g ? g > 0 : isBelow(i, j);
         }
-    auto mustFollow = [&](size_t i, size_t j) { return follows[i * n + j] != 0; };
+    // waiting[i]: how many records not yet placed i must follow.
+    std::vector<int> waiting(n, 0);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j)
+            waiting[i] += follows[i * n + j];
     while (out.size() < n) {
         int pick = -1;
         for (size_t i = 0; i < n; ++i) {
-            if (placed[i])
-                continue;
-            bool ready = true;
-            for (size_t j = 0; j < n && ready; ++j)
-                if (!placed[j] && j != i && mustFollow(i, j))
-                    ready = false;
-            if (!ready)
+            if (placed[i] || waiting[i])
                 continue;
             if (pick < 0 || (items[pick]->ruleCount == 0 && items[i]->ruleCount > 0))
                 pick = static_cast<int>(i);
@@ -340,7 +404,9 @@ void CEmbeddedLayoutCalculator::SortWindowRecords(std::vector<const _tLayoutWind
             for (size_t i = 0; i < n && pick < 0; ++i)
                 if (!placed[i])
                     pick = static_cast<int>(i);
-        placed[pick] = true;
+        placed[pick] = 1;
+        for (size_t i = 0; i < n; ++i)
+            waiting[i] -= follows[i * n + size_t(pick)];
         out.push_back(items[pick]);
     }
 }
@@ -351,7 +417,7 @@ void CEmbeddedLayoutCalculator::SelectRule(const _tLayoutWindowInfo& info, _tAli
     if (!rule)
         return;
     SIZE monitor;
-    if (GetMonitorSizeOf(FindPassWindow(info.windowId), &monitor)) {
+    if (info.screenResCount > 0 && GetMonitorSizeOf(FindPassWindow(info.windowId), &monitor)) {
         const int w = monitor.cx, h = monitor.cy;
         for (int i = 0; i < info.screenResCount && i < LAYOUT_MAX_RULES; ++i) {
             const _tAlignmentRule& r = info.screenResRules[i];
@@ -434,7 +500,7 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
     SortWindowRecords(order);
     std::unique_ptr<CWnd, void (*)(CWnd*)> screen(nullptr, [](CWnd* w) { delete w; });
     RECT screenRect{};
-    // One rule at a time, each alone in the placement's set.
+    // One rule at a time, each placed alone.
     CWOXLayoutManagerMain placement(this, m_layout);
     for (const _tLayoutWindowInfo* record : order) {
         const _tLayoutWindowInfo& info = *record;
@@ -477,14 +543,12 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
                 }
                 RECT windowRect{};
                 GetCurrentRect(resultMap, wnd, &windowRect);
-                placement.ClearRules();
                 const int distances[4] = {rule.leftDistance, rule.topDistance, rule.rightDistance,
                                           rule.bottomDistance};
-                if (!placement.AddRuleWithRects(0, reference, referenceRect, wnd->GetLayoutCWnd(), windowRect,
-                                                rule.leftAlign, rule.topAlign, rule.rightAlign,
-                                                rule.bottomAlign, rule.ruleFlags, distances))
+                if (!placement.ApplyRuleWithRects(reference, referenceRect, wnd->GetLayoutCWnd(), windowRect,
+                                                  rule.leftAlign, rule.topAlign, rule.rightAlign,
+                                                  rule.bottomAlign, rule.ruleFlags, distances, resultMap))
                     continue; // a rule mixing the axes leaves the window where it is
-                placement.ApplyToMap(resultMap);
                 calculated = true;
             }
         }
@@ -682,10 +746,6 @@ RECT CWOXLayoutManagerMain::ToClient(CLayoutWnd* wnd, const RECT& window) const 
     return m_calculator ? m_calculator->ToClientRect(wnd, window) : ReduceToClient(wnd, window);
 }
 
-RECT CWOXLayoutManagerMain::ToWindow(CLayoutWnd* wnd, const RECT& client) const {
-    return m_calculator ? m_calculator->ToWindowRect(wnd, client) : ExpandToWindow(wnd, client);
-}
-
 BOOL CWOXLayoutManagerMain::AddRuleWithRects(int index, CWnd* reference, const RECT& referenceRect,
                                              CWnd* window, const RECT& windowRect, UINT leftEdge,
                                              UINT topEdge, UINT rightEdge, UINT bottomEdge, DWORD ruleFlags,
@@ -700,39 +760,72 @@ BOOL CWOXLayoutManagerMain::AddRuleWithRects(int index, CWnd* reference, const R
 }
 
 void CWOXLayoutManagerMain::StoreRect(CWnd* window, const RECT& rect) {
-    RECT r = rect;
-    CLayoutWnd* wnd = LayoutWindowOf(window);
-    const _tLayoutWindowInfo* info = wnd && m_layout ? m_layout->FindWindowInfo(wnd->m_id) : nullptr;
-    if (info) {
-        const double aspectRatio = info->aspectRatio;
-        RECT client = ToClient(wnd, r);
-        wnd->AdjustLayoutSize(&client);
-        if (aspectRatio > 0.0) {
-            const double ratio = IsRectEmpty(&client) ? -1.0 : double(Width(client)) / Height(client);
-            if (std::fabs(ratio - aspectRatio) >= 1e-6) {
-                client.right = client.left + RoundToInt(Height(client) * aspectRatio, 0.5);
-                wnd->AdjustLayoutRect(&client);
-                r = ToWindow(wnd, client);
-            }
-        }
-        SIZE max;
-        if (m_calculator ? m_calculator->GetMaxSizeOf(wnd, &max) : m_layout->GetMaxSize(wnd->m_id, &max, 0)) {
-            RECT m = ToWindow(wnd, RECT{0, 0, max.cx, max.cy});
-            if (Width(r) > Width(m))
-                r.right = r.left + Width(m);
-            if (Height(r) > Height(m))
-                r.bottom = r.top + Height(m);
-        }
-    }
-    m_rects[window] = r;
+    RectSlot(window) = m_calculator ? m_calculator->FitStoredRect(window, rect) : rect;
+}
+
+RECT& CWOXLayoutManagerMain::RectSlot(CWnd* window) {
+    for (auto& [known, rect] : m_rects)
+        if (known == window)
+            return rect;
+    m_rects.emplace_back(window, RECT{});
+    return m_rects.back().second;
 }
 
 bool CWOXLayoutManagerMain::GetStoredRect(CWnd* window, RECT* out) const {
-    auto it = m_rects.find(window);
-    if (it == m_rects.end())
+    for (const auto& [known, rect] : m_rects)
+        if (known == window) {
+            *out = rect;
+            return true;
+        }
+    return false;
+}
+
+bool CWOXLayoutManagerMain::PlaceByRule(const WOXLayoutRule& rule) {
+    RECT w{}, ref{};
+    if (!GetStoredRect(rule.pControl, &w) || !rule.pReference || !GetStoredRect(rule.pReference, &ref))
         return false;
-    *out = it->second;
+    const DWORD placementFlags = rule.dwFlags & (WOXGUI_SIZEX | WOXGUI_SIZEY);
+    ApplyPlacementRule(w, ref, rule.nLeftEdge, rule.nTopEdge, rule.nRightEdge, rule.nBottomEdge,
+                       placementFlags, rule.rcValues.left, rule.rcValues.top, rule.rcValues.right,
+                       rule.rcValues.bottom, POINT{0, 0});
+    if (rule.dwFlags & LAYOUT_CENTERY) {
+        const int h = Height(w);
+        w.top = ref.top + (Height(ref) - h) / 2;
+        w.bottom = w.top + h;
+    }
+    if (rule.dwFlags & LAYOUT_CENTERX) {
+        const int width = Width(w);
+        w.left = ref.left + (Width(ref) - width) / 2;
+        w.right = w.left + width;
+    }
+    if (rule.dwFlags & LAYOUT_OBSERVE_WORKAREA) {
+        HMONITOR monitor = ::MonitorFromRect(&w, MONITOR_DEFAULTTONULL);
+        MONITORINFO mi;
+        if (monitor && GetMonitorInfoCopy(monitor, &mi)) {
+            if (Width(w) > Width(mi.rcWork)) {
+                w.left = mi.rcWork.left;
+                w.right = mi.rcWork.right;
+            }
+            if (Height(w) > Height(mi.rcWork)) {
+                w.top = mi.rcWork.top;
+                w.bottom = mi.rcWork.bottom;
+            }
+        }
+    }
+    if (rule.dwFlags & LAYOUT_MAX_SCREEN)
+        w = RECT{::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
+                 ::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                 ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    StoreRect(rule.pControl, w);
+    StoreRect(rule.pReference, ref);
     return true;
+}
+
+void CWOXLayoutManagerMain::EnterPlaced(CWnd* window, tLayoutRectMap& resultMap) {
+    CLayoutWnd* wnd = LayoutWindowOf(window);
+    RECT r;
+    if (wnd && GetStoredRect(window, &r))
+        resultMap[wnd->m_id] = ToClient(wnd, r);
 }
 
 BOOL CWOXLayoutManagerMain::ApplyToMap(tLayoutRectMap& resultMap) {
@@ -741,55 +834,38 @@ BOOL CWOXLayoutManagerMain::ApplyToMap(tLayoutRectMap& resultMap) {
         return TRUE;
     std::vector<CWnd*>& placed = m_placed;
     placed.clear();
-    for (const Entry& e : *rules) {
-        if (e.bCompanion)
-            continue;
-        const WOXLayoutRule& rule = e.rule;
-        RECT w{}, ref{};
-        if (!GetStoredRect(rule.pControl, &w) || !rule.pReference || !GetStoredRect(rule.pReference, &ref))
-            continue;
-        const DWORD placementFlags = rule.dwFlags & (WOXGUI_SIZEX | WOXGUI_SIZEY);
-        ApplyPlacementRule(w, ref, rule.nLeftEdge, rule.nTopEdge, rule.nRightEdge, rule.nBottomEdge,
-                           placementFlags, rule.rcValues.left, rule.rcValues.top, rule.rcValues.right,
-                           rule.rcValues.bottom, POINT{0, 0});
-        if (rule.dwFlags & LAYOUT_CENTERY) {
-            const int h = Height(w);
-            w.top = ref.top + (Height(ref) - h) / 2;
-            w.bottom = w.top + h;
-        }
-        if (rule.dwFlags & LAYOUT_CENTERX) {
-            const int width = Width(w);
-            w.left = ref.left + (Width(ref) - width) / 2;
-            w.right = w.left + width;
-        }
-        if (rule.dwFlags & LAYOUT_OBSERVE_WORKAREA) {
-            HMONITOR monitor = ::MonitorFromRect(&w, MONITOR_DEFAULTTONULL);
-            MONITORINFO mi;
-            if (monitor && GetMonitorInfoCopy(monitor, &mi)) {
-                if (Width(w) > Width(mi.rcWork)) {
-                    w.left = mi.rcWork.left;
-                    w.right = mi.rcWork.right;
-                }
-                if (Height(w) > Height(mi.rcWork)) {
-                    w.top = mi.rcWork.top;
-                    w.bottom = mi.rcWork.bottom;
-                }
-            }
-        }
-        if (rule.dwFlags & LAYOUT_MAX_SCREEN)
-            w = RECT{::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
-                     ::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
-                     ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-        StoreRect(rule.pControl, w);
-        StoreRect(rule.pReference, ref);
-        placed.push_back(rule.pControl);
-    }
-    for (CWnd* window : placed) {
-        CLayoutWnd* wnd = LayoutWindowOf(window);
-        RECT r;
-        if (wnd && GetStoredRect(window, &r))
-            resultMap[wnd->m_id] = ToClient(wnd, r);
-    }
+    for (const Entry& e : *rules)
+        if (!e.bCompanion && PlaceByRule(e.rule))
+            placed.push_back(e.rule.pControl);
+    for (CWnd* window : placed)
+        EnterPlaced(window, resultMap);
+    return TRUE;
+}
+
+BOOL CWOXLayoutManagerMain::ApplyRuleWithRects(CWnd* reference, const RECT& referenceRect, CWnd* window,
+                                               const RECT& windowRect, UINT leftEdge, UINT topEdge,
+                                               UINT rightEdge, UINT bottomEdge, DWORD ruleFlags, const int* d,
+                                               tLayoutRectMap& resultMap) {
+    m_rects.clear();
+    StoreRect(window, windowRect);
+    if (reference)
+        StoreRect(reference, referenceRect);
+    // The rule set would refuse the same rules: no window, or an edge code of the other axis.
+    m_refused = !window || !IsValidHorizontalEdgeCode(leftEdge) || !IsValidHorizontalEdgeCode(rightEdge) ||
+                !IsValidVerticalEdgeCode(topEdge) || !IsValidVerticalEdgeCode(bottomEdge);
+    if (m_refused)
+        return FALSE;
+    WOXLayoutRule rule;
+    rule.pControl = window;
+    rule.pReference = reference;
+    rule.nLeftEdge = leftEdge;
+    rule.nTopEdge = topEdge;
+    rule.nRightEdge = rightEdge;
+    rule.nBottomEdge = bottomEdge;
+    rule.dwFlags = ruleFlags;
+    rule.rcValues = RECT{d[0], d[1], d[2], d[3]};
+    if (PlaceByRule(rule))
+        EnterPlaced(window, resultMap);
     return TRUE;
 }
 
@@ -841,7 +917,7 @@ RECT CWOXLayoutManagerMain::CalcMinimumRect(RECT* out) {
             ApplyPlacementRule(w, ref, rule.nLeftEdge, rule.nTopEdge, right, bottom,
                                flags & (WOXGUI_SIZEX | WOXGUI_SIZEY), rule.rcValues.left, rule.rcValues.top,
                                rule.rcValues.right, rule.rcValues.bottom, POINT{0, 0});
-            m_rects[rule.pControl] = w;
+            RectSlot(rule.pControl) = w;
             hasRule[rule.pControl] = true;
             if (rule.dwFlags & (WOXGUI_SIZEX | WOXGUI_SIZEY))
                 stretches[rule.pControl] = true;
@@ -854,7 +930,7 @@ RECT CWOXLayoutManagerMain::CalcMinimumRect(RECT* out) {
         const bool knownMin = wnd && m_layout && m_layout->GetMinSize(wnd->m_id, &min, 0);
         if (stretches.count(window) && !knownMin)
             continue;
-        const RECT& r = m_rects[window];
+        const RECT& r = RectSlot(window);
         if (first) {
             result = r;
             first = false;

@@ -75,7 +75,9 @@ public:
     CLayoutWnd* LayoutWindowOf(CWnd* window);
     RECT ToWindowRect(CLayoutWnd* wnd, const RECT& client);
     RECT ToClientRect(CLayoutWnd* wnd, const RECT& window);
-    bool GetMaxSizeOf(CLayoutWnd* wnd, SIZE* out);
+    // The rectangle a rule's placement stores for the window: its size adjusted by the window,
+    // fitted to the record's aspect ratio and held within the maximum size.
+    RECT FitStoredRect(CWnd* window, const RECT& rect);
     // The size of the monitor the window is on; false when it is on none.
     bool GetMonitorSizeOf(CLayoutWnd* wnd, SIZE* out);
 
@@ -83,6 +85,7 @@ private:
     friend class CLayoutPass;
     // The layout's records in placing order (pointers into the layout's records).
     void SortWindowRecords(std::vector<const _tLayoutWindowInfo*>& out);
+    template <typename F> auto WithPass(F&& question);
     CLayoutPass* m_pass = nullptr;
 };
 
@@ -106,6 +109,11 @@ public:
                           const RECT& windowRect, UINT leftEdge, UINT topEdge, UINT rightEdge,
                           UINT bottomEdge, DWORD ruleFlags, const int* edgeDistances);
     virtual BOOL ApplyToMap(tLayoutRectMap& resultMap);
+    // One rule alone, as AddRuleWithRects and ApplyToMap on a set of only that rule would place it
+    // (the stored rectangles are those two windows'); FALSE for a rule the set would refuse.
+    BOOL ApplyRuleWithRects(CWnd* reference, const RECT& referenceRect, CWnd* window, const RECT& windowRect,
+                            UINT leftEdge, UINT topEdge, UINT rightEdge, UINT bottomEdge, DWORD ruleFlags,
+                            const int* edgeDistances, tLayoutRectMap& resultMap);
     void StoreRect(CWnd* window, const RECT& rect);
     bool GetStoredRect(CWnd* window, RECT* out) const;
     DWORD GetRuleFlags(CWnd* window, CWnd* reference) const;
@@ -115,9 +123,14 @@ public:
 
 private:
     CLayoutWnd* LayoutWindowOf(CWnd* window) const;
+    // Places the rule's window by the rule from the stored rectangles and stores the results;
+    // false when one of the two is not stored.
+    bool PlaceByRule(const WOXLayoutRule& rule);
+    void EnterPlaced(CWnd* window, tLayoutRectMap& resultMap);
     RECT ToClient(CLayoutWnd* wnd, const RECT& window) const;
-    RECT ToWindow(CLayoutWnd* wnd, const RECT& client) const;
-    std::map<CWnd*, RECT> m_rects;
+    RECT& RectSlot(CWnd* window);
+    // The stored rectangles by window: a handful, so a short list.
+    std::vector<std::pair<CWnd*, RECT>> m_rects;
     std::vector<CWnd*> m_placed;
     CEmbeddedLayoutCalculator* m_calculator;
     CLayout* m_layout;
