@@ -759,8 +759,12 @@ BOOL CWOXLayoutManagerMain::AddRuleWithRects(int index, CWnd* reference, const R
     return !m_refused;
 }
 
+RECT CWOXLayoutManagerMain::FitStored(CWnd* window, const RECT& rect) const {
+    return m_calculator ? m_calculator->FitStoredRect(window, rect) : rect;
+}
+
 void CWOXLayoutManagerMain::StoreRect(CWnd* window, const RECT& rect) {
-    RectSlot(window) = m_calculator ? m_calculator->FitStoredRect(window, rect) : rect;
+    RectSlot(window) = FitStored(window, rect);
 }
 
 RECT& CWOXLayoutManagerMain::RectSlot(CWnd* window) {
@@ -780,10 +784,7 @@ bool CWOXLayoutManagerMain::GetStoredRect(CWnd* window, RECT* out) const {
     return false;
 }
 
-bool CWOXLayoutManagerMain::PlaceByRule(const WOXLayoutRule& rule) {
-    RECT w{}, ref{};
-    if (!GetStoredRect(rule.pControl, &w) || !rule.pReference || !GetStoredRect(rule.pReference, &ref))
-        return false;
+void CWOXLayoutManagerMain::PlaceRect(const WOXLayoutRule& rule, RECT& w, const RECT& ref) {
     const DWORD placementFlags = rule.dwFlags & (WOXGUI_SIZEX | WOXGUI_SIZEY);
     ApplyPlacementRule(w, ref, rule.nLeftEdge, rule.nTopEdge, rule.nRightEdge, rule.nBottomEdge,
                        placementFlags, rule.rcValues.left, rule.rcValues.top, rule.rcValues.right,
@@ -816,16 +817,6 @@ bool CWOXLayoutManagerMain::PlaceByRule(const WOXLayoutRule& rule) {
         w = RECT{::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
                  ::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
                  ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    StoreRect(rule.pControl, w);
-    StoreRect(rule.pReference, ref);
-    return true;
-}
-
-void CWOXLayoutManagerMain::EnterPlaced(CWnd* window, tLayoutRectMap& resultMap) {
-    CLayoutWnd* wnd = LayoutWindowOf(window);
-    RECT r;
-    if (wnd && GetStoredRect(window, &r))
-        resultMap[wnd->m_id] = ToClient(wnd, r);
 }
 
 BOOL CWOXLayoutManagerMain::ApplyToMap(tLayoutRectMap& resultMap) {
@@ -834,11 +825,23 @@ BOOL CWOXLayoutManagerMain::ApplyToMap(tLayoutRectMap& resultMap) {
         return TRUE;
     std::vector<CWnd*>& placed = m_placed;
     placed.clear();
-    for (const Entry& e : *rules)
-        if (!e.bCompanion && PlaceByRule(e.rule))
-            placed.push_back(e.rule.pControl);
-    for (CWnd* window : placed)
-        EnterPlaced(window, resultMap);
+    for (const Entry& e : *rules) {
+        const WOXLayoutRule& rule = e.rule;
+        RECT w{}, ref{};
+        if (e.bCompanion || !GetStoredRect(rule.pControl, &w) || !rule.pReference ||
+            !GetStoredRect(rule.pReference, &ref))
+            continue;
+        PlaceRect(rule, w, ref);
+        StoreRect(rule.pControl, w);
+        StoreRect(rule.pReference, ref);
+        placed.push_back(rule.pControl);
+    }
+    for (CWnd* window : placed) {
+        CLayoutWnd* wnd = LayoutWindowOf(window);
+        RECT r;
+        if (wnd && GetStoredRect(window, &r))
+            resultMap[wnd->m_id] = ToClient(wnd, r);
+    }
     return TRUE;
 }
 
@@ -846,10 +849,6 @@ BOOL CWOXLayoutManagerMain::ApplyRuleWithRects(CWnd* reference, const RECT& refe
                                                const RECT& windowRect, UINT leftEdge, UINT topEdge,
                                                UINT rightEdge, UINT bottomEdge, DWORD ruleFlags, const int* d,
                                                tLayoutRectMap& resultMap) {
-    m_rects.clear();
-    StoreRect(window, windowRect);
-    if (reference)
-        StoreRect(reference, referenceRect);
     // The rule set would refuse the same rules: no window, or an edge code of the other axis.
     m_refused = !window || !IsValidHorizontalEdgeCode(leftEdge) || !IsValidHorizontalEdgeCode(rightEdge) ||
                 !IsValidVerticalEdgeCode(topEdge) || !IsValidVerticalEdgeCode(bottomEdge);
@@ -864,8 +863,17 @@ BOOL CWOXLayoutManagerMain::ApplyRuleWithRects(CWnd* reference, const RECT& refe
     rule.nBottomEdge = bottomEdge;
     rule.dwFlags = ruleFlags;
     rule.rcValues = RECT{d[0], d[1], d[2], d[3]};
-    if (PlaceByRule(rule))
-        EnterPlaced(window, resultMap);
+    // The steps of AddRuleWithRects and ApplyToMap on a set of this rule alone, with the two
+    // stored rectangles held here; the reference's is read by no later step, so it is not fitted
+    // again after the placement.
+    if (!reference)
+        return TRUE;
+    RECT w = FitStored(window, windowRect);
+    const RECT ref = FitStored(reference, referenceRect);
+    PlaceRect(rule, w, ref);
+    w = FitStored(window, w);
+    if (CLayoutWnd* wnd = LayoutWindowOf(window))
+        resultMap[wnd->m_id] = ToClient(wnd, w);
     return TRUE;
 }
 

@@ -123,10 +123,9 @@ public:
 
 private:
     CLayoutWnd* LayoutWindowOf(CWnd* window) const;
-    // Places the rule's window by the rule from the stored rectangles and stores the results;
-    // false when one of the two is not stored.
-    bool PlaceByRule(const WOXLayoutRule& rule);
-    void EnterPlaced(CWnd* window, tLayoutRectMap& resultMap);
+    // Places w by the rule against ref (window rectangles), as ApplyToMap places each rule.
+    static void PlaceRect(const WOXLayoutRule& rule, RECT& w, const RECT& ref);
+    RECT FitStored(CWnd* window, const RECT& rect) const;
     RECT ToClient(CLayoutWnd* wnd, const RECT& window) const;
     RECT& RectSlot(CWnd* window);
     // The stored rectangles by window: a handful, so a short list.
