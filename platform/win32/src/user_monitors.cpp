@@ -144,6 +144,11 @@ RECT PrimaryWorkArea() {
     return Current().front().work;
 }
 
+RECT PrimaryMonitor() {
+    std::lock_guard<std::mutex> l(g_lock);
+    return Current().front().rect;
+}
+
 } // namespace win32::user
 
 using namespace win32;
