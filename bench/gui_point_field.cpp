@@ -1,11 +1,13 @@
 // A layered point-field paint (400x300 canvas, five stages, eight points at alpha 128) beside
-// pixman compositing five 400x300 layers at constant alpha and eight keyed 16x16 pictures, in one
-// run. Goal: within 2x (ratio <= 2).
+// pixman compositing five opaque 400x300 layers at constant alpha and eight keyed 16x16 pictures,
+// in one run. Goal: within 2x (ratio <= 2).
 //
 // Counters: ours_ms and peer_ms per call, ratio = ours / peer.
 #include "PixmanPeer.h"
 
 #include "WOXPointField.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -36,19 +38,30 @@ void BM_LayeredPointFieldPaint(benchmark::State& state) {
 
     DibPixmanSurface layers[5] = {{400, 300}, {400, 300}, {400, 300}, {400, 300}, {400, 300}};
     DibPixmanSurface composition(400, 300), keyed(16, 16), keyMask(16, 16);
+    // The peer's layers hold opaque pictures, as the field's stages do (a transparent layer would
+    // let pixman skip its blend); the keyed pictures are the white marker, its mask all set.
+    const auto fill = [](DibPixmanSurface& s, int pixels, uint32_t value) {
+        std::fill(s.bits, s.bits + pixels, value);
+    };
+    for (int i = 0; i < 5; ++i)
+        fill(layers[i], 400 * 300, 0xFF000000u | uint32_t(0x284878 + 0x101010 * i));
+    fill(keyed, 16 * 16, 0xFFFAFAFAu);
+    fill(keyMask, 16 * 16, 0xFF000000u);
     pixman_color_t half{0, 0, 0, 0x8000};
     pixman_image_t* alpha = pixman_image_create_solid_fill(&half);
     const InterleavedTimes t = TimeInterleaved(
         state, [&] { field.PaintTo(target.dc); },
         [&] {
-            pixman_image_composite32(PIXMAN_OP_SRC, layers[0].pix, nullptr, composition.pix, 0, 0, 0, 0, 0, 0, 400, 300);
+            pixman_image_composite32(PIXMAN_OP_SRC, layers[0].pix, nullptr, composition.pix, 0, 0, 0, 0, 0, 0,
+                                     400, 300);
             for (int i = 1; i < 5; ++i)
-                pixman_image_composite32(PIXMAN_OP_OVER, layers[i].pix, alpha, composition.pix, 0, 0, 0, 0, 0, 0, 400,
-                                         300);
+                pixman_image_composite32(PIXMAN_OP_OVER, layers[i].pix, alpha, composition.pix, 0, 0, 0, 0, 0,
+                                         0, 400, 300);
             for (int i = 0; i < 8; ++i)
                 pixman_image_composite32(PIXMAN_OP_OVER, keyed.pix, keyMask.pix, composition.pix, 0, 0, 0, 0,
                                          10 + 40 * i, 20 + 30 * i, 16, 16);
-            pixman_image_composite32(PIXMAN_OP_SRC, composition.pix, nullptr, target.pix, 0, 0, 0, 0, 0, 0, 400, 300);
+            pixman_image_composite32(PIXMAN_OP_SRC, composition.pix, nullptr, target.pix, 0, 0, 0, 0, 0, 0,
+                                     400, 300);
         },
         10);
     pixman_image_unref(alpha);

@@ -14,6 +14,7 @@
 #include "dialogs/ReqWOXGUI.h"
 #include "dialogs/RequesterIds.h"
 #include "dialogs/RequesterSetup.h"
+#include "dialogs/RequesterHost.h"
 #include "dialogs/SkinnedRequesters.h"
 
 #include "core/AppServices.h"
@@ -27,11 +28,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,57 +125,30 @@ void DrawTextOnce() {
     benchmark::DoNotOptimize(DrawTextA(TheText().dc, TheText().message.c_str(), -1, &r, DT_WORDBREAK | DT_CALCRECT));
 }
 
-// A worker that asks one scripted box for each request; the GUI thread serves it meanwhile.
-class Worker {
-public:
-    Worker() : m_gui(GetCurrentThreadId()), m_thread([this] { Loop(); }) {}
-    ~Worker() {
-        {
-            std::lock_guard<std::mutex> g(m_lock);
-            m_quit = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-    void AskOnce() {
-        m_done = false;
-        {
-            std::lock_guard<std::mutex> g(m_lock);
-            ++m_requests;
-        }
-        m_wake.notify_all();
-        while (!m_done.load()) {
-            MSG msg;
-            if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageA(&msg);
-            else
-                MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        }
-    }
+double MedianMicros(const std::function<void()>& f, int runs);
 
-private:
-    void Loop() {
-        long served = 0;
-        for (;;) {
-            std::unique_lock<std::mutex> l(m_lock);
-            m_wake.wait(l, [&] { return m_quit || m_requests > served; });
-            if (m_quit)
-                return;
-            ++served;
-            l.unlock();
-            benchmark::DoNotOptimize(SkinnedMessageBox("worker", MB_OKCANCEL, 0));
-            m_done = true;
-            PostThreadMessageA(m_gui, WM_NULL, 0, 0); // wakes the GUI thread's wait
-        }
+// A worker thread runs `ask` again and again and times each run itself, while the GUI thread
+// serves it from its message loop, as the program's GUI thread does: what is timed is the work
+// and its hand-over to the GUI thread and back, no hand-over of the benchmark's own.
+double WorkerMicros(const std::function<void()>& ask, int runs) {
+    const DWORD gui = GetCurrentThreadId();
+    std::atomic<bool> done{false};
+    double median = 0;
+    std::thread worker([&] {
+        median = MedianMicros(ask, runs);
+        done = true;
+        PostThreadMessageA(gui, WM_NULL, 0, 0); // wakes the GUI thread's wait
+    });
+    while (!done.load()) {
+        MSG msg;
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        else
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     }
-    DWORD m_gui;
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    long m_requests = 0;
-    bool m_quit = false;
-    std::atomic<bool> m_done{false};
-    std::thread m_thread;
-};
+    worker.join();
+    return median;
+}
 
 void BM_RequesterOpenClose(benchmark::State& state) {
     win32::AnswerHook old = win32::SetAnswerHook(&Script);
@@ -206,6 +178,14 @@ void BM_DrawTextWordBreak4000(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawTextWordBreak4000)->Unit(benchmark::kMicrosecond);
 
+void BM_ScriptedBoxOnTheGuiThread(benchmark::State& state) {
+    win32::AnswerHook old = win32::SetAnswerHook(&ScriptOne);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SkinnedMessageBox("gui", MB_OKCANCEL, 0));
+    win32::SetAnswerHook(old);
+}
+BENCHMARK(BM_ScriptedBoxOnTheGuiThread)->Unit(benchmark::kMicrosecond);
+
 double MedianMicros(const std::function<void()>& f, int runs) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -223,17 +203,20 @@ void PrintSummary() {
     const double req = MedianMicros(OpenRequester, kRuns), sample = MedianMicros(OpenSample, kRuns);
     win32::SetAnswerHook(&ScriptOne);
     const double gui = MedianMicros([] { benchmark::DoNotOptimize(SkinnedMessageBox("gui", MB_OKCANCEL, 0)); }, 201);
-    double worker = 0;
-    {
-        Worker w;
-        worker = MedianMicros([&] { w.AskOnce(); }, 201);
-    }
+    const double worker =
+        WorkerMicros([] { benchmark::DoNotOptimize(SkinnedMessageBox("worker", MB_OKCANCEL, 0)); }, 201);
+    // The hand-over alone, for scale: a message the host window answers at once.
+    const HWND host = GetRequesterHostWindow();
+    const double send =
+        WorkerMicros([host] { benchmark::DoNotOptimize(SendMessageA(host, WM_NULL, 0, 0)); }, 201);
     win32::SetAnswerHook(old);
     const double fit = MedianMicros(FitOnce, kRuns), draw = MedianMicros(DrawTextOnce, kRuns);
-    std::printf("requester open/layout/close %.1f us, sample dialog %.1f us: ratio %.2f (goal <= 1.5); "
-                "fit and wrap of 4000 characters %.1f us, DrawText word break %.1f us: ratio %.2f (goal <= 3); "
-                "worker's scripted box %.1f us, GUI thread's %.1f us: ratio %.2f (goal <= 2)\n",
-                req, sample, req / sample, fit, draw, fit / draw, worker, gui, worker / gui);
+    std::printf(
+        "requester open/layout/close %.1f us, sample dialog %.1f us: ratio %.2f (goal <= 1.5); "
+        "fit and wrap of 4000 characters %.1f us, DrawText word break %.1f us: ratio %.2f (goal <= 3); "
+        "worker's scripted box %.1f us, GUI thread's %.1f us: ratio %.2f (goal <= 2; of it a bare "
+        "cross-thread SendMessage %.1f us)\n",
+        req, sample, req / sample, fit, draw, fit / draw, worker, gui, worker / gui, send);
 }
 
 } // namespace

@@ -47,60 +47,89 @@ size_t CharLength(const std::string& s, size_t i) {
     return n;
 }
 
-// How many bytes of the line stay on it when cut to width (at least one character).
-size_t CutPoint(const std::string& line, int width, DWORD style, const ReqMeasureFn& measure) {
-    // Pieces end after each break character (the splits of all break characters together).
-    std::vector<size_t> ends;
-    for (size_t i = 0; i < line.size(); ++i)
-        if (IsBreak(line[i], style))
-            ends.push_back(i + 1);
-    if (ends.empty() || ends.back() != line.size())
-        ends.push_back(line.size());
-    size_t taken = 0;
-    int used = 0;
-    for (size_t end : ends) {
-        const int w = Width(measure, line.data() + taken, end - taken);
-        if (used + w <= width) {
-            used += w;
-            taken = end;
-            continue;
-        }
-        if (w > width) {
-            // A piece wider than the whole width: its characters while they fit.
-            size_t i = taken;
-            while (i < end) {
-                const size_t n = CharLength(line, i);
-                const int cw = Width(measure, line.data() + i, n);
-                if (used + cw > width)
-                    break;
-                used += cw;
-                i += n;
-            }
-            taken = i;
-        }
-        break;
+// A line cut into pieces, each ending after a break character; the lines it is wrapped into are
+// taken one after the other, each piece measured once: the piece that does not fit on a line
+// starts the next one with the width already known.
+class PieceCutter {
+public:
+    PieceCutter(const std::string& line, DWORD style, const ReqMeasureFn& measure)
+        : line_(line), measure_(measure) {
+        bool breaks[256] = {};
+        for (int c = 0; c < 256; ++c)
+            breaks[c] = IsBreak(static_cast<char>(c), style);
+        for (size_t i = 0; i < line.size(); ++i)
+            if (breaks[static_cast<unsigned char>(line[i])])
+                ends_.push_back(i + 1);
+        if (ends_.empty() || ends_.back() != line.size())
+            ends_.push_back(line.size());
     }
-    if (taken == 0)
-        taken = CharLength(line, 0);
-    return taken;
-}
+
+    // Where the next wrapped line, starting at `start`, ends when cut to width (at least one
+    // character stays on it).
+    size_t Cut(size_t start, int width) {
+        size_t taken = start;
+        int used = 0;
+        while (next_ < ends_.size()) {
+            const size_t end = ends_[next_];
+            const int w = known_ >= 0 ? known_ : Width(measure_, line_.data() + from_, end - from_);
+            known_ = -1;
+            if (used + w <= width) {
+                used += w;
+                taken = from_ = end;
+                ++next_;
+                continue;
+            }
+            if (w > width) {
+                // A piece wider than the whole width: its characters while they fit.
+                size_t i = from_;
+                while (i < end) {
+                    const size_t n = CharLength(line_, i);
+                    const int cw = Width(measure_, line_.data() + i, n);
+                    if (used + cw > width)
+                        break;
+                    used += cw;
+                    i += n;
+                }
+                taken = i;
+            }
+            if (taken == from_)
+                known_ = w; // the piece, whole, begins the next line
+            break;
+        }
+        if (taken == start && start < line_.size())
+            taken = start + CharLength(line_, start);
+        // A piece cut between its characters goes on from the cut and is measured anew.
+        while (next_ < ends_.size() && ends_[next_] <= taken)
+            ++next_;
+        if (from_ != taken) {
+            from_ = taken;
+            known_ = -1;
+        }
+        return taken;
+    }
+
+private:
+    const std::string& line_;
+    const ReqMeasureFn& measure_;
+    std::vector<size_t> ends_;
+    size_t next_ = 0; // the first piece not on a line yet
+    size_t from_ = 0; // where it starts (inside the piece when one was cut between characters)
+    int known_ = -1;  // its width when measured already
+};
 
 } // namespace
 
 std::vector<std::string> SplitRequesterLines(const std::string& message) {
     std::vector<std::string> lines;
-    std::string current;
-    for (char c : message) {
-        if (c == '\r')
-            continue;
-        if (c == '\n') {
-            lines.push_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
+    for (size_t start = 0;;) {
+        const size_t end = std::min(message.find('\n', start), message.size());
+        std::string line = message.substr(start, end - start);
+        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        lines.push_back(std::move(line));
+        if (end == message.size())
+            break;
+        start = end + 1;
     }
-    lines.push_back(current);
     auto blank = [](const std::string& s) { return s.empty(); };
     while (!lines.empty() && blank(lines.front()))
         lines.erase(lines.begin());
@@ -112,18 +141,19 @@ std::vector<std::string> SplitRequesterLines(const std::string& message) {
 std::vector<std::string> WrapRequesterLines(const std::vector<std::string>& lines, int width, DWORD style,
                                             const ReqMeasureFn& measure) {
     std::vector<std::string> out;
-    for (const std::string& source : lines) {
-        std::string line = source;
-        // Each cut leaves at least one character, so the rest shrinks every round; the pieces are
+    for (const std::string& line : lines) {
+        // Each cut leaves at least one character, so every round goes on; the pieces are
         // measured as they are taken, never the whole rest.
-        while (!line.empty()) {
-            const size_t cut = CutPoint(line, width, style, measure);
+        PieceCutter cutter(line, style, measure);
+        size_t start = 0;
+        while (start < line.size()) {
+            const size_t cut = cutter.Cut(start, width);
             if (cut >= line.size())
                 break;
-            out.push_back(line.substr(0, cut));
-            line.erase(0, cut);
+            out.push_back(line.substr(start, cut - start));
+            start = cut;
         }
-        out.push_back(line);
+        out.push_back(line.substr(start));
     }
     if (!(style & REQ_KEEP_BLANKS))
         for (std::string& l : out)

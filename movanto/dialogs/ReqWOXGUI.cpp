@@ -219,9 +219,11 @@ BOOL CReqWOXGUI::OnInitDialog() {
     SetWindowText(caption.c_str());
     SetDlgItemText(IDC_REQ_CAPTION, caption.c_str());
     CheckDlgButton(IDC_REQ_CHECK, m_checkState ? BST_CHECKED : BST_UNCHECKED);
+    // The message is fitted in the template's controls, whose font the skinned text keeps: the
+    // skin then takes the fitted text and size with the rest of the template.
+    FitMessage();
     LoadRequesterSkin();
     // Layout.
-    FitMessage();
     ReqLayout layout;
     layout.shown[REQ_ICON] = m_iconShown;
     layout.shown[REQ_MESSAGE] = (m_style & REQW_MESSAGE) != 0;

@@ -1,6 +1,8 @@
 #include "frames/LeadBridge.h"
 
+#include "frames/PictureFiles.h"
 #include "imaging/IplEffects.h"
+#include "RuViCore/CoreMemory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -81,4 +83,31 @@ void LeadBitmapToDib(BYTE* bits, const BITMAPINFOHEADER* alphaHeader, BYTE* alph
         }
     }
     LeadFreeBitmap(handle);
+}
+
+BITMAPINFOHEADER* LeadBitmapToPackedDIB(const LeadBitmapHandle* handle, int32_t* size) {
+    if (size)
+        *size = 0;
+    if (!handle || !handle->data || handle->width <= 0 || handle->height <= 0)
+        return nullptr;
+    const int64_t image = int64_t{handle->bytesPerRow} * handle->height;
+    const int64_t total = image + int64_t{sizeof(BITMAPINFOHEADER)};
+    if (total > INT32_MAX)
+        return nullptr;
+    auto* dib = static_cast<BITMAPINFOHEADER*>(CoreAlloc(static_cast<int32_t>(total), PICTURE_MEMORY_TYPE));
+    if (!dib)
+        return nullptr;
+    *dib = BITMAPINFOHEADER{};
+    dib->biSize = sizeof(BITMAPINFOHEADER);
+    dib->biWidth = handle->width;
+    dib->biHeight = handle->bottomUp ? handle->height : -handle->height;
+    dib->biPlanes = 1;
+    dib->biBitCount = static_cast<WORD>(handle->bitsPerPixel);
+    dib->biCompression = BI_RGB;
+    dib->biSizeImage = static_cast<DWORD>(image);
+    dib->biClrUsed = 0;
+    std::memcpy(dib + 1, handle->data, static_cast<size_t>(image));
+    if (size)
+        *size = static_cast<int32_t>(total);
+    return dib;
 }

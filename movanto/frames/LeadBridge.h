@@ -16,3 +16,8 @@ LeadBitmapHandle* DibToLeadBitmap(const BITMAPINFOHEADER* header, const BYTE* bi
 // fourth bytes into the plane when one is given), then frees the handle (null accepted).
 void LeadBitmapToDib(BYTE* bits, const BITMAPINFOHEADER* alphaHeader, BYTE* alphaBits,
                      LeadBitmapHandle* handle);
+// A new packed bitmap (header without colour table, then the handle's rows as they lie) holding
+// the handle's pixels, allocated under memory type 17 (free it with FreePictureDIB); its size in
+// bytes goes to *size when asked. The handle stays the caller's. Null for a handle without pixels
+// or no memory.
+BITMAPINFOHEADER* LeadBitmapToPackedDIB(const LeadBitmapHandle* handle, int32_t* size);

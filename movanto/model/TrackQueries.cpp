@@ -176,6 +176,20 @@ TrackViewState* GetCurrentTrackView(ProjektInfo* arrangement) {
     return GetTrackViewOfView(arrangement, arrangement->pi_CurrentView < 0 ? 0 : arrangement->pi_CurrentView);
 }
 
+int32_t GetCurrentTrackIndex(const ProjektInfo* arrangement) {
+    if (!arrangement)
+        return 0;
+    const int32_t current = arrangement->pi_CurrentTrack;
+    return current < 0 || current >= arrangement->pi_SampleInfoList.count ? 0 : current;
+}
+
+bool SetCurrentTrackIndex(ProjektInfo* arrangement, int32_t index) {
+    if (!arrangement || index < 0 || index >= arrangement->pi_SampleInfoList.count)
+        return false;
+    arrangement->pi_CurrentTrack = index;
+    return true;
+}
+
 TrackViewState* GetTrackViewByIndex(ProjektInfo* arrangement, int32_t trackIndex) {
     SampleInfo* track = GetTrackByIndex(arrangement, trackIndex);
     return track ? &track->si_TrackViews[0] : nullptr;

@@ -33,6 +33,10 @@ int32_t GetVisibleTrackIndex(ProjektInfo* arrangement, const SampleInfo* track, 
 SampleInfo* GetFirstTrackOfView(ProjektInfo* arrangement, int32_t view);
 TrackViewState* GetTrackViewOfView(ProjektInfo* arrangement, int32_t view);
 TrackViewState* GetCurrentTrackView(ProjektInfo* arrangement);
+// The arrangement's current track: its index, kept within the tracks (0 without tracks or
+// arrangement); the setter refuses an index outside the tracks.
+int32_t GetCurrentTrackIndex(const ProjektInfo* arrangement);
+bool SetCurrentTrackIndex(ProjektInfo* arrangement, int32_t index);
 TrackViewState* GetTrackViewByIndex(ProjektInfo* arrangement, int32_t trackIndex);
 
 // A view-set record of the views: one entry per arranger view.

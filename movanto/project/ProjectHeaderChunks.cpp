@@ -1,6 +1,7 @@
 #include "project/ProjectHeaderChunks.h"
 
 #include "model/records/ProjektInfo.h"
+#include "model/TrackQueries.h"
 #include "model/ViewServices.h"
 #include "project/FileRecordLayouts.h"
 #include "project/KeptChunks.h"
@@ -95,6 +96,7 @@ static void BuildFileProjectInfo(const ProjektInfo* p, CFileRecord& r) {
     }
     r.Put(proi::WordA, p->pi_SettingWordA);
     r.Put(proi::WordB, p->pi_SettingWordB);
+    r.Put(proi::CurrentTrack, GetCurrentTrackIndex(p));
     int32_t drawMode = p->pi_DrawMode;
     if (p->pi_Type != PI_TYPE_ARRANGEMENT && drawMode >= 2)
         drawMode = 0;
@@ -274,6 +276,7 @@ int ApplyProjectSettings(ProjektInfo* p, const CFileRecord& in, ProjectFlagWords
     r.Load(in.Data(), in.Size());
     p->pi_SettingWordA = r.Get(proi::WordA);
     p->pi_SettingWordB = r.Get(proi::WordB);
+    p->pi_CurrentTrack = r.Get(proi::CurrentTrack);
     p->pi_DrawMode = CorrectedDrawMode(r.Get(proi::DrawMode));
     if (p->pi_Type == PI_TYPE_ARRANGEMENT) {
         const uint32_t state = GetViewStateWord() & ~VIEWSTATE_STORYBOARD;

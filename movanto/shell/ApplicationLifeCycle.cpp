@@ -36,6 +36,7 @@
 #include "frames/VideoSettings.h"
 #include "model/ModelFileServices.h"
 #include "model/ProjectFinding.h"
+#include "model/TrackQueries.h"
 #include "model/ViewServices.h"
 #include "video/Video0_draw.h"
 #include "frames/CacheMonitor.h"
@@ -131,8 +132,8 @@ void RegisterEffectHostServices() {
     host.loadWaveProjectFile = LoadWaveProjectForEffect;
     host.isProjectReferencedByVip = IsProjectReferencedByVIP;
     host.previewWaveProject = PreviewWaveProject;
-    // The arranger keeps no current track yet (a project file's current-track word is checked and
-    // dropped) and the main frame with its message line is not built: both stay unanswered.
+    host.currentTrackIndex = [](ProjektInfo* arrangement) { return GetCurrentTrackIndex(arrangement); };
+    // The main frame with its message line is not built: the current message stays unanswered.
     SetAudioHostServices(host);
     RegisterEffectWindowServices();
     if (HasAudioEffectClass(EFFECT_TYPE_TEMPO_PITCH_CONTAINER) && HasAudioEffectClass(148))

@@ -1,14 +1,17 @@
 // reqdemo: shows one requester with texts from the command line, on the display or headless
 // (where the requester takes its default answer), and prints the answer.
 //
-//   reqdemo [--worker] [--capture FILE] [--settings FILE] box TYPE TEXT
+//   reqdemo [--worker] [--previous] [--capture FILE] [--settings FILE] box TYPE TEXT
 //       SkinnedMessageBox with the MB_ type (decimal or 0x...): prints "answer N" (IDOK ... IDNO)
-//   reqdemo [--worker] [--capture FILE] [--settings FILE] req STYLE TEXT BUTTON1 [BUTTON2 [BUTTON3 [BUTTON4]]]
+//   reqdemo [--worker] [--previous] [--capture FILE] [--settings FILE] req STYLE TEXT BUTTON1 [BUTTON2 [BUTTON3 [BUTTON4]]]
 //       the requester dialog: prints "answer N" (button 1-4, 6 closed, +8 ticked)
-//   reqdemo [--worker] [--capture FILE] [--settings FILE] flex FLAGS KEY TEXT BUTTON1 [BUTTON2 ...]
+//   reqdemo [--worker] [--previous] [--capture FILE] [--settings FILE] flex FLAGS KEY TEXT BUTTON1 [BUTTON2 ...]
 //       the configurable requester, remembered under KEY ("-": no memory): prints "answer N"
 //       (0-3 buttons, 4 closed, -1 failure) and "remembered 0|1"
 // With --worker the requester is asked from a worker thread; the GUI thread shows it.
+// With --previous a requester (Escape = its second button) is shown first and the one asked for
+// follows as soon as it ends, so that a key still held from the first reaches the second; the
+// first one's code is printed as "previous answer N".
 // With --capture FILE the requester, once shown, is captured to the PNG FILE and its window
 // rectangle on the screen written to FILE.rect ("left top right bottom"); headless, the window
 // then runs for real and its focused button is pressed after the capture.
@@ -37,9 +40,9 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: reqdemo [--worker] [--capture FILE] [--settings FILE] box TYPE TEXT\n"
-                         "       reqdemo [--worker] [--capture FILE] [--settings FILE] req STYLE TEXT BUTTON1 [BUTTON2..4]\n"
-                         "       reqdemo [--worker] [--capture FILE] [--settings FILE] flex FLAGS KEY TEXT BUTTON1 [BUTTON2..4]\n");
+    std::fprintf(stderr, "usage: reqdemo [--worker] [--previous] [--capture FILE] [--settings FILE] box TYPE TEXT\n"
+                         "       reqdemo [--worker] [--previous] [--capture FILE] [--settings FILE] req STYLE TEXT BUTTON1 [BUTTON2..4]\n"
+                         "       reqdemo [--worker] [--previous] [--capture FILE] [--settings FILE] flex FLAGS KEY TEXT BUTTON1 [BUTTON2..4]\n");
     return 2;
 }
 
@@ -77,12 +80,14 @@ void CALLBACK CaptureRequester(HWND, UINT, UINT_PTR id, DWORD) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bool worker = false;
+    bool worker = false, previous = false;
     std::string settings;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--worker") == 0)
             worker = true;
+        else if (std::strcmp(argv[i], "--previous") == 0)
+            previous = true;
         else if (std::strcmp(argv[i], "--settings") == 0 && i + 1 < argc)
             settings = argv[++i];
         else if (std::strcmp(argv[i], "--capture") == 0 && i + 1 < argc)
@@ -124,6 +129,11 @@ int main(int argc, char** argv) {
     std::atomic<int> answer{-1};
     std::atomic<bool> remembered{false};
     auto ask = [&] {
+        if (previous) {
+            std::printf("previous answer %d\n", ShowRequesterShort(0x2400, "Fermer avec Échap", "Oui", "Non", "", "",
+                                                                 0, nullptr));
+            std::fflush(stdout);
+        }
         if (kind == "box") {
             answer = SkinnedMessageBox(args[2].c_str(), static_cast<UINT>(bits), 0);
         } else if (kind == "req") {

@@ -1,9 +1,11 @@
 // The list box page of skindemo: a tree-list list box with three levels, check boxes, expand
 // buttons, four columns and long labels, to try the nine display modes (keys 0 to 8 switch the
-// mode; the page opens in the mode asked for) and the list box's keys.
+// mode; the page opens in the mode asked for), the list box's keys, dragging rows and
+// hierarchical check boxes.
 #include "ListboxPage.h"
 
 #include "WOXTLCBaseListbox.h"
+#include "WOXTreeListCtrl.h"
 #include "WOXTreeListTemplate.h"
 
 #include "win32/present.h"
@@ -51,10 +53,71 @@ void FillList(CImageList& list, int size, const COLORREF* colours, int count) {
     ::ReleaseDC(nullptr, screen);
 }
 
+// The list box of the page: it tells what a slow click and a drop outside reach.
+class DemoListbox : public CWOX_WOXTLCBaseListbox {
+protected:
+    void OnSlowClick(CWOX_WOXTLCViewItem* item, POINT) override {
+        std::string text;
+        if (item)
+            item->GetText(&text);
+        std::printf("skindemo: list box slow click %s\n", text.c_str());
+        std::fflush(stdout);
+    }
+    LRESULT HandleDropOutside(CWOX_WOXTLCDropContainer* container) override {
+        std::string names;
+        for (CWOX_WOXTLCViewItem* i = container ? container->GetFirstItem() : nullptr; i;
+             i = container->GetNextItem(i)) {
+            std::string text;
+            i->GetText(&text);
+            names += (names.empty() ? "" : "|") + text;
+        }
+        std::printf("skindemo: list box dropped outside %s\n", names.c_str());
+        std::fflush(stdout);
+        return CWOX_WOXTLCBaseListbox::HandleDropOutside(container);
+    }
+};
+
+// Every item in tree order as "depth flags text": s selected, c checked, p partly checked, x
+// collapsed (an expanded or childless item has no x).
+void PrintState(CWOX_WOXTLCView* view) {
+    std::string line;
+    for (CWOX_WOXTLCViewItem* i = view->GetFirstChildItem(nullptr); i; i = view->GetNextItem(i)) {
+        int depth = 0;
+        for (CWOX_WOXTLCViewItem* p = view->GetParentItem(i); p; p = view->GetParentItem(p))
+            ++depth;
+        std::string flags;
+        if (view->IsSelected(i))
+            flags += 's';
+        if (view->IsChecked(i))
+            flags += 'c';
+        if (view->IsPartial(i))
+            flags += 'p';
+        if (view->HasChildren(i) && !view->IsExpanded(i))
+            flags += 'x';
+        std::string text;
+        i->GetText(&text);
+        line += (line.empty() ? "" : "|") + std::to_string(depth) + " " + flags + " " + text;
+    }
+    std::printf("skindemo: list box state %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
 class PageWindow : public CWnd {
 public:
-    CWOX_WOXTLCBaseListbox box;
+    DemoListbox box;
+    std::string capturePath;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        // F5 tells the state of every item, F6 captures the page (to the --capture file).
+        if (message == WM_KEYDOWN && wParam == VK_F5 && box.GetView()) {
+            PrintState(box.GetView());
+            return 0;
+        }
+        if (message == WM_KEYDOWN && wParam == VK_F6 && !capturePath.empty()) {
+            std::printf("skindemo: list box captured %d\n",
+                        win32::CaptureWindow(m_hWnd, capturePath) ? 1 : 0);
+            std::fflush(stdout);
+            return 0;
+        }
         if (message == WM_KEYDOWN && wParam >= '0' && wParam <= '8' && box.GetView()) {
             box.GetView()->SetViewMode(static_cast<int>(wParam - '0'));
             std::printf("skindemo: list box mode %d\n", box.GetView()->GetViewMode());
@@ -79,7 +142,7 @@ public:
 
 } // namespace
 
-int RunListboxPage(int mode, const std::string& capturePath, int exitAfter) {
+int RunListboxPage(const std::vector<int>& modes, const std::string& capturePath, int exitAfter) {
     PageWindow page;
     if (!page.CreateEx(0, nullptr, "Movanto", WS_POPUP | WS_VISIBLE, 40, 40, 640, 400, nullptr, nullptr))
         return 1;
@@ -114,7 +177,14 @@ int RunListboxPage(int mode, const std::string& capturePath, int exitAfter) {
         }
     }
     view->ExpandItem(nullptr, TRUE, TRUE);
-    view->SetViewMode(mode);
+    // Rows can be dragged to another place; checks run through the tree.
+    page.box.SetHierarchicalCheckBoxes(TRUE);
+    auto* control = view->GetControl();
+    for (CWOX_WOXTLCViewItem* i = view->GetFirstChildItem(nullptr); i; i = view->GetNextItem(i))
+        control->SetItemState(i->GetElement(), control->GetItemState(i->GetElement()) | TLIS_MOVABLE);
+    page.capturePath = capturePath;
+    for (int mode : modes)
+        view->SetViewMode(mode);
     page.UpdateWindow();
     // Where the rows are on the screen (the item area's top-left corner and the row height).
     RECT area{}, window{};
@@ -122,6 +192,8 @@ int RunListboxPage(int mode, const std::string& capturePath, int exitAfter) {
     view->GetControl()->GetWindowRect(&window);
     std::printf("skindemo: list box rows at %ld %ld height %d\n", static_cast<long>(window.left + area.left),
                 static_cast<long>(window.top + area.top), view->GetControl()->GetItemHeight());
+    std::printf("skindemo: list box area size %ld %ld\n", static_cast<long>(area.right - area.left),
+                static_cast<long>(area.bottom - area.top));
     std::printf("skindemo: list box mode %d\n", view->GetViewMode());
     std::fflush(stdout);
     constexpr UINT_PTR kExit = 7490;

@@ -6,7 +6,8 @@
 //   skindemo --capture F --exit-after MS
 //                               capture the dialog to F after MS milliseconds, then quit
 //   skindemo --listbox MODE     the list box page in display mode MODE (keys 0 to 8 switch
-//                               the mode; with --capture and --exit-after as above)
+//                               the mode; with --capture and --exit-after as above); MODE
+//                               may be a comma list, the modes applied one after the other
 //   skindemo --control-dir D    outside checks: once shown it writes D/ready, one line per
 //                               described control ("name id left top right bottom", screen
 //                               coordinates); every control event is appended to D/events as a
@@ -208,7 +209,7 @@ bool DoMouseSteps(CSkinDemoDialog& dialog, const std::string& spec) {
 int main(int argc, char** argv) {
     std::string skin, description = "CWOXSkinDemoDialog.ini";
     int exitAfter = -1;
-    int listboxMode = -1;
+    std::vector<int> listboxModes;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i], value = argv[i + 1];
         if (key == "--skin")
@@ -222,7 +223,11 @@ int main(int argc, char** argv) {
         else if (key == "--control-dir")
             g_controlDir = value;
         else if (key == "--listbox")
-            listboxMode = std::atoi(value.c_str());
+            for (const char* p = value.c_str(); *p;) {
+                char* end = nullptr;
+                listboxModes.push_back(static_cast<int>(std::strtol(p, &end, 10)));
+                p = *end == ',' ? end + 1 : end + std::strlen(end);
+            }
         else if (key == "--mouse")
             g_mouse = value;
         else {
@@ -232,8 +237,8 @@ int main(int argc, char** argv) {
     }
     const win32::PresenterMode mode = win32::StartPresenter();
     std::printf("skindemo: %s\n", mode == win32::PresenterMode::Display ? "on the display" : "headless");
-    if (listboxMode >= 0) {
-        const int result = RunListboxPage(listboxMode, g_capturePath, exitAfter);
+    if (!listboxModes.empty()) {
+        const int result = RunListboxPage(listboxModes, g_capturePath, exitAfter);
         win32::StopPresenter();
         return result;
     }

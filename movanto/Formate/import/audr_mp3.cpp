@@ -8,6 +8,7 @@
 #include "core/ID3v2.h"
 #include "core/Logger.h"
 #include "core/SystemInfo.h"
+#include "core/TextHelpers.h"
 #include "model/records/ProjektInfo.h"
 
 #include <mp3util.h>
@@ -24,6 +25,7 @@ namespace {
 constexpr int32_t kProbeBytes = 102400;
 constexpr int32_t kScanBlock = 32768;
 constexpr int32_t kRunInFrames = 6;
+constexpr UINT kCheckingMp3FileTitle = 1961; // "Vérification fichier MP3..."
 constexpr int32_t kExtraFrames = 10;
 
 // The process-wide MP3 lock: the decoder component is not reentrant.
@@ -198,18 +200,59 @@ bool ReadID3v1Texts(const char* path, TID3v1Texts* texts) {
 
 namespace {
 
+char* CopyInfoText(const char* text);
+
 void ReplaceInfoText(char** slot, const char* text) {
-    const int32_t size = int32_t(std::strlen(text) + 1);
-    auto* copy = static_cast<char*>(CoreAlloc(size, PI_INFO_TEXT_MEMTYPE));
+    char* copy = CopyInfoText(text);
     if (!copy)
         return;
-    std::memcpy(copy, text, size_t(size));
     if (*slot)
         CoreFree(*slot, int32_t(std::strlen(*slot) + 1), PI_INFO_TEXT_MEMTYPE);
     *slot = copy;
 }
 
+char* CopyInfoText(const char* text) {
+    const int32_t size = int32_t(std::strlen(text) + 1);
+    auto* copy = static_cast<char*>(CoreAlloc(size, PI_INFO_TEXT_MEMTYPE));
+    if (copy)
+        std::memcpy(copy, text, size_t(size));
+    return copy;
+}
+
+void TrimTrailingBlanks(char* text) {
+    size_t n = std::strlen(text);
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t'))
+        text[--n] = '\0';
+}
+
 } // namespace
+
+void FreeID3Comment(char* comment) {
+    if (comment)
+        CoreFree(comment, int32_t(std::strlen(comment) + 1), PI_INFO_TEXT_MEMTYPE);
+}
+
+bool LookUpID3Trimmed(const char* path, ProjektInfo* project, int32_t* year, char** comment) {
+    TID3v1Texts texts;
+    if (!ReadID3v1Texts(path, &texts))
+        return false;
+    for (char* text : {texts.title, texts.artist, texts.album, texts.year, texts.comment})
+        TrimTrailingBlanks(text);
+    if (project) {
+        ReplaceInfoText(&project->pi_InfoName, texts.title);
+        ReplaceInfoText(&project->pi_InfoArtist, texts.artist);
+        ReplaceInfoText(&project->pi_InfoAlbum, texts.album);
+    }
+    if (year) {
+        int32_t value = 0;
+        for (const char* c = texts.year; *c >= '0' && *c <= '9'; ++c)
+            value = value * 10 + (*c - '0');
+        *year = value;
+    }
+    if (comment)
+        *comment = CopyInfoText(texts.comment);
+    return true;
+}
 
 void LookUpID3(const char* path, ProjektInfo* project) {
     TID3v1Texts texts;
@@ -296,7 +339,7 @@ STDMETHODIMP CMP3Reader::OpenAudio(const char* path, const WOXAudioReaderState* 
     if (!fromState) {
         auto* progress = static_cast<IWOXUserInterfaceCallback*>(userInterface);
         if (progress)
-            progress->OpenProgress("Vérification fichier MP3...", 0,
+            progress->OpenProgress(LoadResString(kCheckingMp3FileTitle), 0,
                                    int32_t(std::min<int64_t>(m_FileSize, INT32_MAX)));
         {
             Mp3Lock lock;

@@ -30,6 +30,13 @@ bool ReadID3v1Texts(const char* path, TID3v1Texts* texts);
 // texts (the previous ones are freed). Nothing changes without a tag.
 struct ProjektInfo;
 void LookUpID3(const char* path, ProjektInfo* project);
+// The recording side's look-up: the same checks and log lines, every text without its trailing
+// blanks. The project's title, artist and album are replaced as LookUpID3 does; *year becomes the
+// year field's number (0 when it holds none) and *comment a copy of the comment, allocated as the
+// project's info texts are (free it with FreeID3Comment). Outs may be null. True when a tag was
+// read; without one nothing changes.
+bool LookUpID3Trimmed(const char* path, ProjektInfo* project, int32_t* year, char** comment);
+void FreeID3Comment(char* comment);
 
 class CMP3Reader final : public CBasicAudioReaderBase {
 public:

@@ -27,6 +27,25 @@ bool SameId(const char* a, const char* b) {
     return std::memcmp(a, b, 8) == 0;
 }
 
+// The rebuild's progress shown on the program's progress object the host record names. The
+// object answers no question, so a rebuilt table stays in memory (never written back unasked).
+WOXVRebuildCallback ProgressOnHostDisplay(IUnknown* display) {
+    WOXVRebuildCallback callback;
+    if (!display)
+        return callback;
+    callback.context = static_cast<IWOXUserInterfaceCallback*>(display);
+    callback.openProgress = [](void* context, const char* title, int32_t minimum, int32_t maximum) {
+        static_cast<IWOXUserInterfaceCallback*>(context)->OpenProgress(title, minimum, maximum);
+    };
+    callback.progress = [](void* context, int32_t permille) {
+        static_cast<IWOXUserInterfaceCallback*>(context)->StepProgress(permille);
+    };
+    callback.closeProgress = [](void* context) {
+        static_cast<IWOXUserInterfaceCallback*>(context)->CloseProgress();
+    };
+    return callback;
+}
+
 int32_t Stride24(int32_t width) {
     return (width * 3 + 3) & ~3;
 }
@@ -324,7 +343,9 @@ HRESULT CJpegVideoStream::ReadFrameTable() {
         old->Release();
     }
     const int64_t video = m_header->jpgvh_n64VideoFrames, audio = m_header->jpgvh_n64AudioFrames;
-    const HRESULT hr = m_fileInfo->ReadFrameTable(m_header->jpgvh_ulVersion, video, audio, nullptr);
+    const WOXVRebuildCallback display = ProgressOnHostDisplay(m_hasHost ? m_host.hi_UserInterface : nullptr);
+    const HRESULT hr = m_fileInfo->ReadFrameTable(m_header->jpgvh_ulVersion, video, audio,
+                                                  display.context ? &display : nullptr);
     if (FAILED(hr))
         return hr;
     if (hr == WOXV_S_TABLE_REBUILT_WRITTEN) {

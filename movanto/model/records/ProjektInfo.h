@@ -160,6 +160,7 @@ struct ProjektInfo {
     int32_t pi_ViewLastTrack[MAX_TRACK_VIEWS]; // one behind the last track shown
     int32_t pi_ViewCount;                      // TrackViewState blocks used per track; 1
     int32_t pi_CurrentView;
+    int32_t pi_CurrentTrack; // index of the arrangement's current track ("PROI" word K)
     int32_t pi_DrawMode;     // display mode of an arrangement (0..3)
     int32_t pi_TempoValid;   // 1 for wave projects
     int32_t pi_SettingWordA; // arrangement setting carried unchanged by "PROI"; 1

@@ -2,6 +2,7 @@
 // Plain copies and exact-ratio stretches go through pixman; everything else (raster operations,
 // monochrome conversion, mirroring, AND/OR shrinking) through the span loops here.
 #include "gdi_internal.h"
+#include "gdi_pixel_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,16 +38,33 @@ Side Normalise(int pos, int len) {
     return Side{pos, len, false};
 }
 
+// Source index of destination index i along one axis (-1 where outside the source).
+inline int SourceIndex(int i, int dlen, int spos, int slen, bool mirror, int limit) {
+    int k = mirror ? dlen - 1 - i : i;
+    int64_t s = spos + static_cast<int64_t>(slen == dlen ? k : NearestIndex(k, slen, dlen));
+    return s >= 0 && s < limit ? static_cast<int>(s) : -1;
+}
+
 // Source indices of the destination indices [from, to) along one axis (-1 where outside the
 // source).
 std::vector<int> MakeMap(int from, int to, int dlen, int spos, int slen, bool mirror, int limit) {
     std::vector<int> m(static_cast<size_t>(to - from));
-    for (int i = from; i < to; ++i) {
-        int k = mirror ? dlen - 1 - i : i;
-        int64_t s = spos + static_cast<int64_t>(slen == dlen ? k : NearestIndex(k, slen, dlen));
-        m[static_cast<size_t>(i - from)] = s >= 0 && s < limit ? static_cast<int>(s) : -1;
-    }
+    for (int i = from; i < to; ++i)
+        m[static_cast<size_t>(i - from)] = SourceIndex(i, dlen, spos, slen, mirror, limit);
     return m;
+}
+
+// The destination indices of [from, to) whose source lies inside the source, as [first, last):
+// the source index only grows (or, mirrored, only falls) with the destination index, so those
+// indices are one run, found from both ends.
+void TrimToSource(int from, int to, int dlen, int spos, int slen, bool mirror, int limit, int& first,
+                  int& last) {
+    first = from;
+    last = to;
+    while (first < last && SourceIndex(first, dlen, spos, slen, mirror, limit) < 0)
+        ++first;
+    while (last > first && SourceIndex(last - 1, dlen, spos, slen, mirror, limit) < 0)
+        --last;
 }
 
 struct Source {
@@ -162,21 +180,36 @@ bool Stretch(DrawScope& scope, const Surface* srcSurface, bool srcMono, COLORREF
         ty = std::min(dys.len, static_cast<int>(vis.bottom) - dy);
     if (fx >= tx || fy >= ty)
         return true;
-    std::vector<int> xmap = MakeMap(fx, tx, dxs.len, sxs.pos, sw, mirrorX, limitX);
-    std::vector<int> ymap = MakeMap(fy, ty, dys.len, sys.pos, sh, mirrorY, limitY);
     // Destination pixels whose source lies outside the source surface stay as they are.
     int x0 = fx, x1 = tx, y0 = fy, y1 = ty;
-    while (x0 < x1 && xmap[static_cast<size_t>(x0 - fx)] < 0)
-        ++x0;
-    while (x1 > x0 && xmap[static_cast<size_t>(x1 - 1 - fx)] < 0)
-        --x1;
-    while (y0 < y1 && ymap[static_cast<size_t>(y0 - fy)] < 0)
-        ++y0;
-    while (y1 > y0 && ymap[static_cast<size_t>(y1 - 1 - fy)] < 0)
-        --y1;
+    TrimToSource(fx, tx, dxs.len, sxs.pos, sw, mirrorX, limitX, x0, x1);
+    TrimToSource(fy, ty, dys.len, sys.pos, sh, mirrorY, limitY, y0, y1);
     if (x0 >= x1 || y0 >= y1)
         return true;
     RECT area{dx + x0, dy + y0, dx + x1, dy + y1};
+    bool converting = needSrc && src.mono != dc.mono();
+    bool scaled = needSrc && (sw != dxs.len || sh != dys.len);
+    int mode = dc.st.stretchMode;
+    bool shrinking = scaled && (sw > dxs.len || sh > dys.len);
+    const bool plain = needSrc && rq.rop == 0xCC && !rq.mask && !converting && !mirrorX && !mirrorY;
+
+    if (plain && !scaled) {
+        // A plain copy moves whole rows of each clip box within the area whose source is inside
+        // the source surface; the two surfaces share the pixel layout.
+        int n = 0;
+        const pixman_box32_t* boxes = scope.clip().boxes(&n);
+        for (int b = 0; b < n; ++b) {
+            const int xa = std::max({boxes[b].x1, static_cast<int>(area.left), 0});
+            const int xb = std::min({boxes[b].x2, static_cast<int>(area.right), dst.width()});
+            const int ya = std::max({boxes[b].y1, static_cast<int>(area.top), 0});
+            const int yb = std::min({boxes[b].y2, static_cast<int>(area.bottom), dst.height()});
+            if (xa < xb && ya < yb)
+                CopyPixelRows(src.s->row(sys.pos + ya - dy) + (sxs.pos + xa - dx), src.s->stride(),
+                              dst.row(ya) + xa, dst.stride(), static_cast<size_t>(xb - xa), yb - ya);
+        }
+        return true;
+    }
+
     Region clip = scope.clip();
     clip.intersect(area);
     if (clip.empty())
@@ -188,49 +221,38 @@ bool Stretch(DrawScope& scope, const Surface* srcSurface, bool srcMono, COLORREF
     conv.text = ColorToPixel(dc, dc.st.textColor);
     conv.bk = ColorToPixel(dc, dc.st.bkColor);
     conv.srcBk = src.bk;
-    bool converting = needSrc && conv.srcMono != conv.dstMono;
-    bool scaled = needSrc && (sw != dxs.len || sh != dys.len);
-    int mode = dc.st.stretchMode;
-    bool shrinking = scaled && (sw > dxs.len || sh > dys.len);
 
-    // pixman: plain copies, exact nearest stretches, and halftone.
-    if (needSrc && rq.rop == 0xCC && !rq.mask && !converting && !mirrorX && !mirrorY &&
-        (!scaled || mode == HALFTONE ||
-         ((!shrinking || mode == COLORONCOLOR) && ExactRatio(sw, dxs.len) && ExactRatio(sh, dys.len)))) {
+    // pixman: exact nearest stretches and halftone.
+    if (plain && (mode == HALFTONE || ((!shrinking || mode == COLORONCOLOR) && ExactRatio(sw, dxs.len) &&
+                                       ExactRatio(sh, dys.len)))) {
         pixman_image_t* si = Wrap(*src.s);
         pixman_image_t* di = Wrap(dst);
         pixman_image_set_clip_region32(di, clip.raw());
-        if (!scaled) {
-            pixman_image_composite32(PIXMAN_OP_SRC, si, nullptr, di, sxs.pos, sys.pos, 0, 0, dx, dy, dxs.len,
-                                     dys.len);
+        pixman_transform_t t;
+        double scx = static_cast<double>(sw) / dxs.len, scy = static_cast<double>(sh) / dys.len;
+        pixman_transform_init_scale(&t, pixman_double_to_fixed(scx), pixman_double_to_fixed(scy));
+        pixman_transform_translate(&t, nullptr, pixman_int_to_fixed(sxs.pos), pixman_int_to_fixed(sys.pos));
+        pixman_image_set_transform(si, &t);
+        pixman_image_set_repeat(si, PIXMAN_REPEAT_PAD);
+        if (mode == HALFTONE && shrinking) {
+            int n = 0;
+            pixman_fixed_t* p = pixman_filter_create_separable_convolution(
+                &n, pixman_double_to_fixed(std::max(1.0, scx)), pixman_double_to_fixed(std::max(1.0, scy)),
+                PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4);
+            pixman_image_set_filter(si, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, p, n);
+            free(p);
         } else {
-            pixman_transform_t t;
-            double scx = static_cast<double>(sw) / dxs.len, scy = static_cast<double>(sh) / dys.len;
-            pixman_transform_init_scale(&t, pixman_double_to_fixed(scx), pixman_double_to_fixed(scy));
-            pixman_transform_translate(&t, nullptr, pixman_int_to_fixed(sxs.pos),
-                                       pixman_int_to_fixed(sys.pos));
-            pixman_image_set_transform(si, &t);
-            pixman_image_set_repeat(si, PIXMAN_REPEAT_PAD);
-            std::vector<pixman_fixed_t> params;
-            if (mode == HALFTONE && shrinking) {
-                int n = 0;
-                pixman_fixed_t* p = pixman_filter_create_separable_convolution(
-                    &n, pixman_double_to_fixed(std::max(1.0, scx)),
-                    pixman_double_to_fixed(std::max(1.0, scy)), PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX,
-                    PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4);
-                pixman_image_set_filter(si, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, p, n);
-                free(p);
-            } else {
-                pixman_image_set_filter(si, mode == HALFTONE ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
-                                        nullptr, 0);
-            }
-            pixman_image_composite32(PIXMAN_OP_SRC, si, nullptr, di, 0, 0, 0, 0, dx, dy, dxs.len, dys.len);
+            pixman_image_set_filter(si, mode == HALFTONE ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
+                                    nullptr, 0);
         }
+        pixman_image_composite32(PIXMAN_OP_SRC, si, nullptr, di, 0, 0, 0, 0, dx, dy, dxs.len, dys.len);
         pixman_image_unref(si);
         pixman_image_unref(di);
         return true;
     }
 
+    const std::vector<int> xmap = MakeMap(fx, tx, dxs.len, sxs.pos, sw, mirrorX, limitX);
+    const std::vector<int> ymap = MakeMap(fy, ty, dys.len, sys.pos, sh, mirrorY, limitY);
     Paint pat;
     if (UsesPattern(rq.rop) || (rq.mask && UsesPattern(rq.backRop)))
         pat = CurrentBrushPaint(scope);

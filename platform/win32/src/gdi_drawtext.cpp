@@ -12,7 +12,8 @@ namespace {
 
 struct Char {
     uint32_t cp;
-    int src; // byte offset in the caller's text
+    int src;     // byte offset in the caller's text
+    int adv = 0; // the glyph's advance and the character extra (tabs and controls: see advance)
 };
 
 struct Line {
@@ -24,18 +25,42 @@ class Layouter {
 public:
     Layouter(RealFont& f, int tabWidth, int extra) : font_(f), tab_(tabWidth), extra_(extra) {}
 
+    // Gives each character its advance, the glyphs looked up once for the whole text.
+    void measure(std::vector<Char>& cs) const {
+        std::vector<uint32_t> cps(cs.size());
+        std::vector<const Glyph*> glyphs(cs.size());
+        for (size_t i = 0; i < cs.size(); ++i)
+            cps[i] = cs[i].cp;
+        if (!cs.empty())
+            font_.glyphs(cps.data(), cps.size(), glyphs.data());
+        for (size_t i = 0; i < cs.size(); ++i)
+            cs[i].adv = glyphs[i]->advance + extra_;
+    }
     int width(const std::vector<Char>& cs, size_t from, size_t to) const {
         int pen = 0;
         for (size_t i = from; i < to; ++i)
-            pen = advance(cs[i].cp, pen);
+            pen = advance(cs[i], pen);
         return pen;
     }
-    int advance(uint32_t cp, int pen) const {
-        if (cp == '\t')
+    // How many characters from `from` fit in max (those before the first that would pass it).
+    size_t fitting(const std::vector<Char>& cs, size_t from, size_t to, int max) const {
+        int pen = 0;
+        size_t i = from;
+        for (; i < to; ++i) {
+            pen = advance(cs[i], pen);
+            if (pen > max)
+                break;
+        }
+        return i;
+    }
+    // Widths only grow along a line unless the character extra is negative.
+    bool widthsGrow() const { return extra_ >= 0; }
+    int advance(const Char& c, int pen) const {
+        if (c.cp == '\t')
             return tab_ > 0 ? (pen / tab_ + 1) * tab_ : pen;
-        if (cp < 0x20)
+        if (c.cp < 0x20)
             return pen;
-        return pen + font_.glyph(cp).advance + extra_;
+        return pen + c.adv;
     }
     // Glyph runs for painting, tabs placed at their stops.
     Run run(const std::vector<Char>& cs) const {
@@ -45,7 +70,7 @@ public:
         std::vector<int> dx(cs.size());
         int pen = 0;
         for (size_t i = 0; i < cs.size(); ++i) {
-            int next = advance(cs[i].cp, pen);
+            int next = advance(cs[i], pen);
             dx[i] = next - pen;
             pen = next;
         }
@@ -63,13 +88,15 @@ bool IsSpace(uint32_t cp) {
     return cp == ' ';
 }
 
-std::vector<Char> Ellipsis() {
-    return {{'.', -1}, {'.', -1}, {'.', -1}};
+std::vector<Char> Ellipsis(const Layouter& lay) {
+    std::vector<Char> dots{{'.', -1}, {'.', -1}, {'.', -1}};
+    lay.measure(dots);
+    return dots;
 }
 
 // Shortens a line to fit max with "..." at the end (at a word boundary for DT_WORD_ELLIPSIS).
 void EndEllipsis(const Layouter& lay, Line& line, int max, bool words) {
-    std::vector<Char> dots = Ellipsis();
+    std::vector<Char> dots = Ellipsis(lay);
     int dotsW = lay.width(dots, 0, dots.size());
     size_t keep = line.chars.size();
     while (keep > 0 && lay.width(line.chars, 0, keep) + dotsW > max)
@@ -102,7 +129,7 @@ void PathEllipsis(const Layouter& lay, Line& line, int max) {
         return;
     }
     std::vector<Char> tail(line.chars.begin() + static_cast<ptrdiff_t>(slash), line.chars.end());
-    std::vector<Char> dots = Ellipsis();
+    std::vector<Char> dots = Ellipsis(lay);
     int fixed = lay.width(dots, 0, dots.size()) + lay.width(tail, 0, tail.size());
     size_t keep = slash;
     while (keep > 0 && lay.width(line.chars, 0, keep) + fixed > max)
@@ -181,6 +208,7 @@ int DrawTextImpl(HDC hdc, const char* text, char* modifiable, int count, LPRECT 
         }
         chars.push_back(Char{cps[i], byteOf[i]});
     }
+    lay.measure(chars);
 
     // Lines.
     std::vector<Line> lines;
@@ -207,10 +235,10 @@ int DrawTextImpl(HDC hdc, const char* text, char* modifiable, int count, LPRECT 
         size_t p = pos;
         do {
             size_t lineEnd = end;
-            if (wrap && lay.width(chars, p, end) > maxW) {
-                size_t fit = p;
-                while (fit < end && lay.width(chars, p, fit + 1) <= maxW)
-                    ++fit;
+            // The characters that fit, counted once along the line; the rest of the paragraph
+            // is measured only where widths can shrink again.
+            const size_t fit = wrap ? lay.fitting(chars, p, end, maxW) : end;
+            if (fit < end && (lay.widthsGrow() || lay.width(chars, p, end) > maxW)) {
                 size_t brk = fit;
                 // Back to the last space that fits.
                 while (brk > p && !IsSpace(chars[brk].cp) && !IsSpace(chars[brk - 1].cp))

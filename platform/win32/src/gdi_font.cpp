@@ -428,6 +428,30 @@ std::shared_ptr<RealFont> FontOf(DC& dc) {
     return f;
 }
 
+uint32_t DecodeOne(const unsigned char* s, size_t bytes, size_t& i) {
+    const unsigned char c = s[i];
+    if (c >= 0xC2 && c <= 0xF4) {
+        const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (i + need <= bytes) {
+            uint32_t v = c & (0x7F >> need);
+            bool ok = true;
+            for (size_t k = 1; k < need; ++k) {
+                if ((s[i + k] & 0xC0) != 0x80) {
+                    ok = false;
+                    break;
+                }
+                v = (v << 6) | (s[i + k] & 0x3F);
+            }
+            if (ok && !(need == 3 && v < 0x800) && !(need == 4 && (v < 0x10000 || v > 0x10FFFF))) {
+                i += need;
+                return v;
+            }
+        }
+    }
+    ++i;
+    return c;
+}
+
 void DecodeText(const char* text, size_t bytes, std::vector<uint32_t>& cps, std::vector<int>* byteOf) {
     cps.clear();
     if (byteOf)
@@ -435,32 +459,36 @@ void DecodeText(const char* text, size_t bytes, std::vector<uint32_t>& cps, std:
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     size_t i = 0;
     while (i < bytes) {
-        unsigned char c = s[i];
-        uint32_t cp = c;
-        size_t len = 1;
-        if (c >= 0xC2 && c <= 0xF4) {
-            size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-            if (i + need <= bytes) {
-                uint32_t v = c & (0x7F >> need);
-                bool ok = true;
-                for (size_t k = 1; k < need; ++k) {
-                    if ((s[i + k] & 0xC0) != 0x80) {
-                        ok = false;
-                        break;
-                    }
-                    v = (v << 6) | (s[i + k] & 0x3F);
-                }
-                if (ok && !(need == 3 && v < 0x800) && !(need == 4 && (v < 0x10000 || v > 0x10FFFF))) {
-                    cp = v;
-                    len = need;
-                }
-            }
-        }
-        cps.push_back(cp);
         if (byteOf)
             byteOf->push_back(static_cast<int>(i));
-        i += len;
+        cps.push_back(DecodeOne(s, bytes, i));
     }
+}
+
+int RealFont::advance(const char* text, size_t bytes, int charExtra) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    std::lock_guard<std::mutex> g(mutex_);
+    int pen = 0;
+    for (size_t i = 0; i < bytes;) {
+        const uint32_t cp = s[i] < 0x80 ? s[i++] : DecodeOne(s, bytes, i);
+        if (cp < 0x20)
+            continue;
+        const Glyph* hit = cp < 256 ? ascii_[cp] : nullptr;
+        if (!hit) {
+            if (auto it = cp < 256 ? others_.end() : others_.find(cp); it != others_.end()) {
+                hit = it->second;
+            } else {
+                std::lock_guard<std::mutex> fg(FtMutex());
+                hit = &renderLocked(cp);
+                if (cp < 256)
+                    ascii_[cp] = hit;
+                else
+                    others_[cp] = hit;
+            }
+        }
+        pen += hit->advance + charExtra;
+    }
+    return pen;
 }
 
 } // namespace win32::gdi

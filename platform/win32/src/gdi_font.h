@@ -35,6 +35,9 @@ public:
     // for the font's life.
     void glyphs(const uint32_t* cps, size_t n, const Glyph** out);
     const Glyph& glyph(uint32_t cp);
+    // The summed advances of UTF-8 text (as DecodeText reads it; control characters advance
+    // nothing), each printable character widened by charExtra.
+    int advance(const char* text, size_t bytes, int charExtra);
 
 private:
     friend std::shared_ptr<RealFont> Realise(const LOGFONTA& lf);
@@ -61,6 +64,8 @@ std::shared_ptr<RealFont> RotatedFontOf(DC& dc);
 // byteOf[i] is the byte offset where code point i starts.
 void DecodeText(const char* text, size_t bytes, std::vector<uint32_t>& cps,
                 std::vector<int>* byteOf = nullptr);
+// One code point of UTF-8 at s[i], as DecodeText reads it; i moves past it.
+uint32_t DecodeOne(const unsigned char* s, size_t bytes, size_t& i);
 
 // A run of text laid out: glyphs and pen positions (pixels from the run's start).
 struct Run {

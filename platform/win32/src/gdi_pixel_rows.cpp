@@ -25,6 +25,67 @@ void FillPixels(uint32_t* row, size_t count, uint32_t value) {
 
 namespace {
 
+// From the end of the row to its start. A forward copy whose destination lies a little above
+// its source in the low twelve address bits makes each load wait on an older store to another
+// address with the same low bits (4K aliasing); copying downwards no load meets such a store.
+void CopyPixelsDown(const uint32_t* src, uint32_t* out, size_t count) {
+    size_t i = count;
+    for (; i >= 16; i -= 16) {
+        const auto* from = reinterpret_cast<const __m128i*>(src + i - 16);
+        auto* to = reinterpret_cast<__m128i*>(out + i - 16);
+        const __m128i d = _mm_loadu_si128(from + 3), c = _mm_loadu_si128(from + 2);
+        const __m128i b = _mm_loadu_si128(from + 1), a = _mm_loadu_si128(from);
+        _mm_storeu_si128(to + 3, d);
+        _mm_storeu_si128(to + 2, c);
+        _mm_storeu_si128(to + 1, b);
+        _mm_storeu_si128(to, a);
+    }
+    for (; i >= 4; i -= 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i - 4),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i - 4)));
+    for (; i > 0; --i)
+        out[i - 1] = src[i - 1];
+}
+
+} // namespace
+
+void CopyPixels(const uint32_t* src, uint32_t* out, size_t count) {
+    const uintptr_t ahead = (reinterpret_cast<uintptr_t>(out) - reinterpret_cast<uintptr_t>(src)) & 4095;
+    if (ahead != 0 && ahead < 512) {
+        CopyPixelsDown(src, out, count);
+        return;
+    }
+    size_t i = 0;
+    // As the fill: stores aligned to sixteen bytes, loads wherever the source row falls.
+    for (; i < count && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0; ++i)
+        out[i] = src[i];
+    for (; i + 16 <= count; i += 16) {
+        const auto* from = reinterpret_cast<const __m128i*>(src + i);
+        auto* to = reinterpret_cast<__m128i*>(out + i);
+        const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1);
+        const __m128i c = _mm_loadu_si128(from + 2), d = _mm_loadu_si128(from + 3);
+        _mm_store_si128(to, a);
+        _mm_store_si128(to + 1, b);
+        _mm_store_si128(to + 2, c);
+        _mm_store_si128(to + 3, d);
+    }
+    for (; i + 4 <= count; i += 4)
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + i),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+    for (; i < count; ++i)
+        out[i] = src[i];
+}
+
+void CopyPixelRows(const uint32_t* src, ptrdiff_t srcStrideBytes, uint32_t* out, ptrdiff_t outStrideBytes,
+                   size_t count, int rows) {
+    const auto* from = reinterpret_cast<const uint8_t*>(src);
+    auto* to = reinterpret_cast<uint8_t*>(out);
+    for (int y = 0; y < rows; ++y, from += srcStrideBytes, to += outStrideBytes)
+        CopyPixels(reinterpret_cast<const uint32_t*>(from), reinterpret_cast<uint32_t*>(to), count);
+}
+
+namespace {
+
 void WidenPlain(const uint8_t* src, uint32_t* out, int count) {
     for (int i = 0; i < count; ++i, src += 3)
         out[i] = src[0] | (src[1] << 8) | (static_cast<uint32_t>(src[2]) << 16);
@@ -41,14 +102,16 @@ __attribute__((target("ssse3"))) void WidenSsse3(const uint8_t* src, uint32_t* o
     const __m128i spreadEnd = _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
     int i = 0;
     for (; i + 6 <= count; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * i)), spread));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out + i),
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * i)), spread));
     if (count - i > 4)
         WidenPlain(src + 3 * i, out + i, count - i - 4);
     if (i < count)
         _mm_storeu_si128(
             reinterpret_cast<__m128i*>(out + count - 4),
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * count - 16)), spreadEnd));
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * count - 16)),
+                             spreadEnd));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Row kernels of the raster code: solid fills and the widening of 24-bit DIB rows to the 32-bit
-// surface format (alpha byte 0), sixteen bytes a step where the processor allows.
+// Row kernels of the raster code: solid fills, plain row copies and the widening of 24-bit DIB rows to the
+// 32-bit surface format (alpha byte 0), sixteen bytes a step where the processor allows.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,12 @@ namespace win32::gdi {
 
 // count pixels of value from row on.
 void FillPixels(uint32_t* row, size_t count, uint32_t value);
+
+// count pixels from src to out (the two rows do not overlap).
+void CopyPixels(const uint32_t* src, uint32_t* out, size_t count);
+// rows rows of count pixels each, the rows strideBytes apart (negative upwards) in either picture.
+void CopyPixelRows(const uint32_t* src, ptrdiff_t srcStrideBytes, uint32_t* out, ptrdiff_t outStrideBytes,
+                   size_t count, int rows);
 
 // count 24-bit pixels (blue, green, red) from src to out as 0x00RRGGBB.
 void WidenRow24(const uint8_t* src, uint32_t* out, int count);

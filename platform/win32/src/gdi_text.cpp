@@ -302,10 +302,6 @@ BOOL GetTextExtentExPointA(HDC hdc, LPCSTR text, int count, int maxExtent, LPINT
     auto font = FontOf(*dc);
     if (!font)
         return FALSE;
-    Run run;
-    std::vector<int> byteOf;
-    DecodeText(text ? text : "", static_cast<size_t>(count), run.cps, &byteOf);
-    LayoutRun(*font, run, dc->toDeviceW(dc->st.charExtra));
     // Extents are logical units; in MM_TEXT they are pixels.
     auto logical = [&](int dev) {
         if (!dc->isScaled())
@@ -313,6 +309,25 @@ BOOL GetTextExtentExPointA(HDC hdc, LPCSTR text, int count, int maxExtent, LPINT
         POINT a = dc->toLogical(dev, 0), b = dc->toLogical(0, 0);
         return static_cast<int>(std::abs(a.x - b.x));
     };
+    auto height = [&] {
+        return dc->isScaled() ? std::abs(dc->toLogical(0, font->tm.tmHeight).y - dc->toLogical(0, 0).y)
+                              : font->tm.tmHeight;
+    };
+    if (!fit && !dxOut) {
+        // The size alone, as text is measured piece by piece: the advances summed as the text
+        // is read, with no positions per character.
+        const int pen =
+            font->advance(text ? text : "", static_cast<size_t>(count), dc->toDeviceW(dc->st.charExtra));
+        if (size) {
+            size->cx = logical(pen);
+            size->cy = height();
+        }
+        return TRUE;
+    }
+    Run run;
+    std::vector<int> byteOf;
+    DecodeText(text ? text : "", static_cast<size_t>(count), run.cps, &byteOf);
+    LayoutRun(*font, run, dc->toDeviceW(dc->st.charExtra));
     int fits = 0;
     for (size_t i = 0; i < run.cps.size(); ++i) {
         int end = i + 1 < run.cps.size() ? run.x[i + 1] : run.width;
@@ -327,8 +342,7 @@ BOOL GetTextExtentExPointA(HDC hdc, LPCSTR text, int count, int maxExtent, LPINT
         *fit = fits;
     if (size) {
         size->cx = logical(run.width);
-        size->cy = dc->isScaled() ? std::abs(dc->toLogical(0, font->tm.tmHeight).y - dc->toLogical(0, 0).y)
-                                  : font->tm.tmHeight;
+        size->cy = height();
     }
     return TRUE;
 }

@@ -195,6 +195,10 @@ private:
     // outside every shown window is input directly.
     void WarpTo(POINT p);
     void ApplyCursor(UINT id);
+    // SDL's key-up for a key the X server still holds, made as its window lost the focus.
+    bool ReleasedByFocusLoss(const SDL_Event& e, UINT vk);
+    // Releases the kept keys the server has let go meanwhile.
+    void ReleaseKeysLetGo();
 
     std::mutex m_; // guards what the window threads hand over: dirty set, cursor, capture, flush
     std::condition_variable flushed_;
@@ -221,6 +225,10 @@ private:
     std::map<UINT, SDL_Cursor*> cursors_;
     std::map<HCURSOR, SDL_Cursor*> pictureCursors_; // cursor handles are never reused
     bool ApplyPictureCursor(const CursorPicture& picture);
+    // Keys held down across a change of focus that SDL no longer tracks, and the server that
+    // tells when they are really let go.
+    std::set<UINT> keptKeys_;
+    ServerKeyboard serverKeys_;
 };
 
 bool Presenter::Start() {
@@ -276,6 +284,8 @@ void Presenter::Run(std::promise<bool>* started) {
             while (SDL_PollEvent(&e))
                 HandleEvent(e);
         }
+        if (!keptKeys_.empty())
+            ReleaseKeysLetGo();
         std::set<HWND> dirty;
         HWND raise = nullptr;
         bool cursorDirty, captureDirty, captureOn, warp;
@@ -334,6 +344,7 @@ void Presenter::Run(std::promise<bool>* started) {
             SDL_FreeCursor(cursor);
     pictureCursors_.clear();
     user::SetDisplayMonitors({});
+    serverKeys_.Close();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     flushed_.notify_all();
 }
@@ -572,6 +583,31 @@ UINT NextCodePoint(const unsigned char*& p) {
     return cp;
 }
 
+// When its window loses the keyboard focus SDL reports every key it holds as released and queues
+// the window's focus loss right behind. A key held on into the next window (a requester that
+// follows the one the key closed) is not released: its async state stays down until the X
+// server lets it go, as the system keeps a key's state whatever window has the focus.
+bool Presenter::ReleasedByFocusLoss(const SDL_Event& e, UINT vk) {
+    SDL_Event queued[16];
+    const int n = SDL_PeepEvents(queued, 16, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    bool focusLost = false;
+    for (int i = 0; i < n && !focusLost; ++i)
+        focusLost = queued[i].window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
+                    queued[i].window.windowID == e.key.windowID;
+    return focusLost && serverKeys_.Holds(vk);
+}
+
+void Presenter::ReleaseKeysLetGo() {
+    for (auto it = keptKeys_.begin(); it != keptKeys_.end();) {
+        if (serverKeys_.Holds(*it)) {
+            ++it;
+            continue;
+        }
+        InjectKey(*it, false, KeyTypesText(*it));
+        it = keptKeys_.erase(it);
+    }
+}
+
 void Presenter::HandleEvent(const SDL_Event& e) {
     switch (e.type) {
     case SDL_MOUSEMOTION: {
@@ -614,6 +650,12 @@ void Presenter::HandleEvent(const SDL_Event& e) {
         if (!vk) {
             if (command && e.type == SDL_KEYDOWN)
                 InjectAppCommand(command);
+            break;
+        }
+        if (e.type == SDL_KEYDOWN) {
+            keptKeys_.erase(vk); // SDL tracks the key again
+        } else if (ReleasedByFocusLoss(e, vk)) {
+            keptKeys_.insert(vk);
             break;
         }
         // Printable keys get their character from SDL's text input (which knows the layout),

@@ -18,4 +18,32 @@ UINT VirtualKeyFromScancode(int scancode);
 short AppCommandFromScancode(int scancode);
 bool KeyTypesText(UINT vk);
 
+// Asks the X server whether it holds a key down, for the presenter thread alone; answers false
+// where that cannot be known (another video driver, no libX11, a key without a keysym here).
+class ServerKeyboard {
+public:
+    ServerKeyboard() = default;
+    ServerKeyboard(const ServerKeyboard&) = delete;
+    ServerKeyboard& operator=(const ServerKeyboard&) = delete;
+    ~ServerKeyboard();
+
+    bool Holds(UINT vk);
+    void Close();
+
+private:
+    bool Open();
+
+    using OpenDisplayFn = void* (*)(const char*);
+    using CloseDisplayFn = int (*)(void*);
+    using QueryKeymapFn = int (*)(void*, char*);
+    using KeysymToKeycodeFn = unsigned char (*)(void*, unsigned long);
+    void* library_ = nullptr;
+    void* display_ = nullptr;
+    bool tried_ = false;
+    OpenDisplayFn openDisplay_ = nullptr;
+    CloseDisplayFn closeDisplay_ = nullptr;
+    QueryKeymapFn queryKeymap_ = nullptr;
+    KeysymToKeycodeFn keysymToKeycode_ = nullptr;
+};
+
 } // namespace win32

@@ -451,8 +451,8 @@ void Flatten(HMENU menu, const std::string& prefix, std::vector<std::pair<std::s
             continue;
         std::string label = Label(e.text);
         label.erase(std::remove(label.begin(), label.end(), '&'), label.end());
-        if (e.type & MFT_OWNERDRAW)
-            label = "#" + std::to_string(e.id);
+        if ((e.type & MFT_OWNERDRAW) && label.empty())
+            label = "#" + std::to_string(e.id); // an owner-drawn entry without a text of its own
         if (e.sub)
             Flatten(e.sub, prefix + label + " > ", out, depth + 1);
         else

@@ -110,4 +110,77 @@ TEST(ReqTextFit, OnlyLineBreaksGiveAnEmptyText) {
     EXPECT_EQ(fit.blockHeight, 0);
 }
 
+// The cut rule told plainly: the rest of the line split after its break characters, the pieces
+// that fit taken, a piece wider than the width taken by characters, one character at least.
+std::vector<std::string> PlainWrap(const std::string& source, int width, DWORD style) {
+    const std::string breaks = "/\\ ,.-;";
+    const DWORD bits[] = {0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80};
+    auto isBreak = [&](char c) {
+        const size_t k = breaks.find(c);
+        return k != std::string::npos && !(style & bits[k]);
+    };
+    std::vector<std::string> out;
+    std::string rest = source;
+    while (!rest.empty()) {
+        size_t taken = 0, piece = 0;
+        int used = 0;
+        while (piece < rest.size()) {
+            size_t end = piece;
+            while (end < rest.size() && !isBreak(rest[end]))
+                ++end;
+            end = std::min(end + 1, rest.size());
+            const int w = Measure(rest.data() + piece, static_cast<int>(end - piece)).cx;
+            if (used + w <= width) {
+                used += w;
+                taken = piece = end;
+                continue;
+            }
+            if (w > width)
+                for (size_t i = piece; i < end && used + Measure(rest.data() + i, 1).cx <= width; ++i) {
+                    used += Measure(rest.data() + i, 1).cx;
+                    taken = i + 1;
+                }
+            break;
+        }
+        taken = std::max<size_t>(taken, 1);
+        if (taken >= rest.size())
+            break;
+        out.push_back(rest.substr(0, taken));
+        rest.erase(0, taken);
+    }
+    out.push_back(rest);
+    for (std::string& l : out) {
+        const size_t b = l.find_first_not_of(" \t"), e = l.find_last_not_of(" \t");
+        l = b == std::string::npos ? "" : l.substr(b, e - b + 1);
+    }
+    return out;
+}
+
+// Random lines of words, paths and long runs of W: the wrapping equals the plain rule, and no
+// piece of a line is measured twice (a piece that does not fit starts the next line measured).
+TEST(ReqTextFit, WrappingFollowsThePlainRuleMeasuringEachPieceOnce) {
+    const char* bits[] = {"le ",          "fichier ", "C:\\Films\\", "plage.avi", ", ",
+                          "WWWWWWWWWWWW", "-",        "; ",          "a",         "  "};
+    unsigned seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 300; ++round) {
+        std::string line;
+        for (int k = static_cast<int>(next() % 40); k-- > 0;)
+            line += bits[next() % std::size(bits)];
+        const int width = 15 + static_cast<int>(next() % 200);
+        const DWORD style = (next() % 4 == 0) ? static_cast<DWORD>(next() & 0xFE) : 0;
+        std::vector<std::pair<const char*, int>> measured;
+        auto counting = [&](const char* text, int length) {
+            if (length > 1)
+                measured.emplace_back(text, length);
+            return Measure(text, length);
+        };
+        EXPECT_EQ(WrapRequesterLines({line}, width, style, counting), PlainWrap(line, width, style))
+            << "line \"" << line << "\", width " << width << ", style " << style;
+        std::sort(measured.begin(), measured.end());
+        EXPECT_EQ(std::adjacent_find(measured.begin(), measured.end()), measured.end())
+            << "a piece measured twice in \"" << line << "\", width " << width;
+    }
+}
+
 } // namespace

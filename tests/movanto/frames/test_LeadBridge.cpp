@@ -2,10 +2,15 @@
 // asked, the alpha plane as the fourth byte, for bottom-up and top-down pictures.
 #include "frames/LeadBridge.h"
 
+#include "frames/PictureFiles.h"
 #include "imaging/IplEffects.h"
+
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -64,4 +69,79 @@ TEST(LeadBridge, PicturesAndPlanesGoThroughTheHandleAndBack) {
     EXPECT_EQ(DibToLeadBitmap(&grey, bits.data(), nullptr, nullptr, false), nullptr);
     EXPECT_EQ(DibToLeadBitmap(nullptr, bits.data(), nullptr, nullptr, false), nullptr);
     LeadBitmapToDib(bits.data(), nullptr, nullptr, nullptr); // null accepted
+}
+
+// The packed bitmap a handle becomes is written out as a BMP file and read by PIL, with the
+// header's fields walked by struct: both as the handle's rows say.
+TEST(LeadBridge, PackedBitmapOfAHandleReadsAsPilReadsIt) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty())
+        GTEST_SKIP() << "python3 is not installed";
+    struct Case {
+        int bits;
+        bool bottomUp;
+        int width;
+    } cases[] = {{24, true, 7}, {24, false, 5}, {32, true, 3}, {32, false, 6}};
+    const auto dir = testsupport::SandboxDir() / "lead_packed";
+    std::filesystem::create_directories(dir);
+    const char* script = R"(import sys, struct
+from PIL import Image
+bmp, raw, bits, bottom = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+data = open(bmp, 'rb').read()
+size, w, h, planes, count, comp, image, xr, yr, used, imp = struct.unpack_from('<IiiHHIIiiII', data, 14)
+assert struct.unpack_from('<I', data, 10)[0] == 54
+assert (size, planes, count, comp, used) == (40, 1, bits, 0, 0), (size, planes, count, comp, used)
+assert (h > 0) == bool(bottom)
+stride = (w * bits // 8 + 3) & ~3
+assert image == stride * abs(h)
+rows = open(raw, 'rb').read()
+im = Image.open(bmp).convert('RGB')
+px = im.load()
+for y in range(abs(h)):
+    src = y if not bottom else abs(h) - 1 - y
+    for x in range(w):
+        o = src * stride + x * bits // 8
+        assert px[x, y] == (rows[o + 2], rows[o + 1], rows[o]), (x, y)
+print('ok', w, abs(h))
+)";
+    testsupport::WriteFileText(dir / "check.py", script);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, bottom-up " << c.bottomUp);
+        LeadBitmapHandle* handle = LeadCreateBitmap(c.width, 4, c.bits, c.bottomUp);
+        ASSERT_TRUE(handle);
+        const size_t bytes = size_t(handle->bytesPerRow) * 4;
+        for (size_t i = 0; i < bytes; ++i)
+            handle->data[i] = BYTE(i * 7 + c.bits);
+        int32_t size = -1;
+        BITMAPINFOHEADER* dib = LeadBitmapToPackedDIB(handle, &size);
+        ASSERT_TRUE(dib);
+        EXPECT_EQ(size, int32_t(40 + bytes));
+        EXPECT_EQ(PictureDIBTotalSize(dib), size);
+        EXPECT_EQ(handle->data[1], BYTE(7 + c.bits)) << "the handle stays the caller's";
+        {
+            BITMAPFILEHEADER file{};
+            file.bfType = 0x4D42;
+            file.bfSize = DWORD(sizeof file + size);
+            file.bfOffBits = DWORD(sizeof file + sizeof(BITMAPINFOHEADER));
+            std::ofstream out(dir / "p.bmp", std::ios::binary);
+            out.write(reinterpret_cast<const char*>(&file), sizeof file);
+            out.write(reinterpret_cast<const char*>(dib), size);
+            std::ofstream raw(dir / "p.raw", std::ios::binary);
+            raw.write(reinterpret_cast<const char*>(handle->data), std::streamsize(bytes));
+        }
+        std::string answer;
+        EXPECT_EQ(testsupport::RunCommand(python + " '" + (dir / "check.py").string() + "' '" +
+                                              (dir / "p.bmp").string() + "' '" + (dir / "p.raw").string() +
+                                              "' " + std::to_string(c.bits) + " " + (c.bottomUp ? "1" : "0") +
+                                              " 2>&1",
+                                          &answer),
+                  0)
+            << answer;
+        EXPECT_EQ(answer, "ok " + std::to_string(c.width) + " 4\n");
+        FreePictureDIB(dib);
+        LeadFreeBitmap(handle);
+    }
+    int32_t size = 5;
+    EXPECT_EQ(LeadBitmapToPackedDIB(nullptr, &size), nullptr);
+    EXPECT_EQ(size, 0);
 }

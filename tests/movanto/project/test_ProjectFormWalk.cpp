@@ -1,5 +1,6 @@
 #include "ProjectReadFixture.h"
 
+#include "model/TrackQueries.h"
 #include "model/records/ProjektInfo.h"
 #include "project/KeptChunks.h"
 #include "project/ProjectFormWalk.h"
@@ -96,17 +97,26 @@ TEST_F(ProjectFormWalkTest, BrokenFilesLeaveNothingOpen) {
 }
 
 TEST_F(ProjectFormWalkTest, ProjectSettingsAreBoundedAndApplied) {
-    CFileRecord proi(FILE_PROJECT_INFO_SIZE);
-    proi.PutFloat(32, 0.0f); // tempo 0 reads as 120
-    proi.PutI32(684, 57);    // current track beyond the tracks
-    proi.PutI32(488, 2);     // shift bits
-    proi.PutFloat(504, 1.0f);
-    Bytes stored(proi.Data(), proi.Data() + 700); // an older, shorter record
-    ProjektInfo* p = Read(File("s.ovq", Form({Chunk("SVIP", VipHeader(3)), Chunk("PROI", stored)})));
-    ASSERT_NE(p, nullptr);
-    EXPECT_DOUBLE_EQ(p->pi_BPM, 120.0);
-    EXPECT_EQ(p->pi_ShiftBits, 0);
-    DeleteProjekt(p);
+    // The stored current track becomes the arrangement's when it names one of its tracks.
+    const struct {
+        int32_t stored, current;
+    } tracks[] = {{57, 0}, {2, 2}, {3, 0}, {-1, 0}, {1, 1}};
+    for (const auto& c : tracks) {
+        SCOPED_TRACE(c.stored);
+        CFileRecord proi(FILE_PROJECT_INFO_SIZE);
+        proi.PutFloat(32, 0.0f); // tempo 0 reads as 120
+        proi.PutI32(684, c.stored);
+        proi.PutI32(488, 2); // shift bits
+        proi.PutFloat(504, 1.0f);
+        Bytes stored(proi.Data(), proi.Data() + 700); // an older, shorter record
+        ProjektInfo* p = Read(File("s.ovq", Form({Chunk("SVIP", VipHeader(3)), Chunk("PROI", stored)})));
+        ASSERT_NE(p, nullptr);
+        EXPECT_DOUBLE_EQ(p->pi_BPM, 120.0);
+        EXPECT_EQ(p->pi_ShiftBits, 0);
+        EXPECT_EQ(GetCurrentTrackIndex(p), c.current);
+        EXPECT_EQ(p->pi_CurrentTrack, c.current);
+        DeleteProjekt(p);
+    }
 }
 
 TEST_F(ProjectFormWalkTest, UnterminatedParentVideoPathIsCutToItsField) {

@@ -1,5 +1,6 @@
 #include "ProjectWriteFixture.h"
 
+#include "model/TrackQueries.h"
 #include "model/ViewServices.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectHeaderChunks.h"
@@ -124,6 +125,33 @@ TEST_F(ProjectHeaderChunksTest, SettingsRoundTripWithTheReadingCorrections) {
     EXPECT_EQ(words.flags, 0x1234u);
     EXPECT_EQ(words.flags2, 0x40000u);
     EXPECT_EQ(words.words[1], 1234567890);
+}
+
+// The arrangement's current track is stored as "PROI" word K (offset 684) and read back; an
+// index the tracks no longer hold is written as track 0.
+TEST_F(ProjectHeaderChunksTest, CurrentTrackIsStoredAtItsOffset) {
+    const struct {
+        int32_t set, written;
+    } cases[] = {{2, 2}, {0, 0}, {7, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        ProjektInfo* a = Make(3);
+        ASSERT_NE(a, nullptr);
+        a->pi_CurrentTrack = c.set; // as an older state or a removed track leaves it
+        RiffNode root;
+        Bytes b = WriteSettings(a, root);
+        CFileRecord proi = Payload(b, *root.Find("PROI"));
+        EXPECT_EQ(proi.GetI32(684), c.written);
+        ProjektInfo* back = Make(3);
+        ASSERT_EQ(ApplyProjectSettings(back, proi, nullptr), 1);
+        EXPECT_EQ(GetCurrentTrackIndex(back), c.written);
+    }
+    ProjektInfo* a = Make(2);
+    EXPECT_TRUE(SetCurrentTrackIndex(a, 1));
+    EXPECT_FALSE(SetCurrentTrackIndex(a, 2));
+    EXPECT_FALSE(SetCurrentTrackIndex(a, -1));
+    EXPECT_EQ(GetCurrentTrackIndex(a), 1);
+    EXPECT_EQ(GetCurrentTrackIndex(nullptr), 0);
 }
 
 // The draw mode read back through the table (marks of each entry set here): a marked or

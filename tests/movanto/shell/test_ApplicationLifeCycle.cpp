@@ -14,6 +14,7 @@
 #include "audio/samples/SbGlobals.h"
 #include "audio/testing.h"
 #include "core/SettingsFileCache.h"
+#include "model/TrackQueries.h"
 #include "model/ModelFileServices.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
@@ -393,8 +394,10 @@ TEST(ApplicationLifeCycle, TheEffectsHostReachesTheProjectFilesAndPlayback) {
                 unsetenv("TMPDIR");
         }
 
-        // No current track is kept by the arranger yet: the slot answers 0.
+        // The host asks the arrangement's current track.
         EXPECT_EQ(access->GetCurrentTrack(a), 0);
+        ASSERT_TRUE(SetCurrentTrackIndex(arrangement, 1));
+        EXPECT_EQ(access->GetCurrentTrack(a), 1);
         app.ExitInstance();
     }
     win32::audio::UseVirtualClock(false);

@@ -341,6 +341,59 @@ TEST(GdiText, DrawTextCalcRectAndWordBreak) {
     EXPECT_LT(ink.maxY, 3 * tm.tmHeight);
 }
 
+// Word wrapping of a long text against greedy word packing measured with GetTextExtentPoint32:
+// each line takes the words that fit (a word wider than the line stands alone), for character
+// extras that narrow, keep and widen the advances.
+TEST(GdiText, DrawTextWordBreakPacksWordsAsTheirExtentsAllow) {
+    Canvas c(400, 40);
+    UseFont f(c.dc, MakeFont("Arial", -12));
+    TEXTMETRIC tm{};
+    GetTextMetrics(c.dc, &tm);
+    std::string text;
+    const char* words[] = {
+        "le",  "fichier", "C:\\Films\\Vacances\\plage.avi", "ne", "peut", "être", "lu,", "car", "disque",
+        "est", "plein."};
+    for (int i = 0; i < 60; ++i)
+        text += std::string(i ? " " : "") + words[i % std::size(words)];
+    struct Case {
+        int extra, width;
+    };
+    for (const Case k : {Case{-1, 90}, Case{0, 90}, Case{2, 90}, Case{0, 41}, Case{-1, 333}, Case{3, 333}}) {
+        SetTextCharacterExtra(c.dc, k.extra);
+        auto extent = [&](const std::string& t) {
+            SIZE s{};
+            GetTextExtentPoint32(c.dc, t.c_str(), static_cast<int>(t.size()), &s);
+            return static_cast<int>(s.cx);
+        };
+        int lines = 0, widest = 0;
+        std::string line;
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t next = text.find(' ', at);
+            if (next == std::string::npos)
+                next = text.size();
+            const std::string word = text.substr(at, next - at);
+            at = next + 1;
+            if (!line.empty() && extent(line + " " + word) <= k.width) {
+                line += " " + word;
+                continue;
+            }
+            if (!line.empty()) {
+                ++lines;
+                widest = std::max(widest, extent(line));
+            }
+            line = word;
+        }
+        ++lines;
+        widest = std::max(widest, extent(line));
+        RECT r{0, 0, k.width, 0};
+        EXPECT_EQ(DrawText(c.dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK), lines * tm.tmHeight)
+            << "extra " << k.extra << ", width " << k.width;
+        EXPECT_EQ(r.right, widest) << "extra " << k.extra << ", width " << k.width;
+    }
+    SetTextCharacterExtra(c.dc, 0);
+}
+
 TEST(GdiText, DrawTextCentresAndClips) {
     Canvas c(100, 40);
     UseFont f(c.dc, MakeFont("Arial", -12));

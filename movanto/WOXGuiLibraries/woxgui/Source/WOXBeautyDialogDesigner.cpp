@@ -11,6 +11,7 @@
 #include "WOXTemplateCache.h"
 #include "WOXTemplateClasses.h"
 #include "WOXTemplateValues.h"
+#include "WOXTLCViewItem.h"
 
 #include "core/IniFileReader.h"
 
@@ -24,6 +25,22 @@
 #include <unordered_map>
 
 namespace {
+
+// With the Vista style on, a description "NameDialog.ini" gives way to its variant
+// "Name_vistaDialog.ini" in the same folder when that file exists.
+std::string DescriptionFileToLoad(const std::string& folder, const std::string& file) {
+    static constexpr char kSuffix[] = "Dialog.ini";
+    constexpr size_t kSuffixLength = sizeof kSuffix - 1;
+    if (!IsVistaStyleEnabled() || file.size() <= kSuffixLength ||
+        strcasecmp(file.c_str() + file.size() - kSuffixLength, kSuffix) != 0)
+        return file;
+    const std::string variant =
+        file.substr(0, file.size() - kSuffixLength) + "_vista" + file.substr(file.size() - kSuffixLength);
+    const DWORD attributes = ::GetFileAttributesA((folder + variant).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return file;
+    return variant;
+}
 
 constexpr char kDialogSection[] = "dialog";
 constexpr char kTemplateFileKeys[2][32] = {"controlTemplateFile", "dialogControlTemplateFile"};
@@ -90,7 +107,8 @@ bool CWOX_BeautyDialogDesigner::LoadDescription(const char* folder, const char* 
         return false;
 
     auto reader = std::make_unique<CWOXDescriptionReader>();
-    if (!LoadDialogDescription((m_strFolder + m_strFile).c_str(), reader.get()))
+    if (!LoadDialogDescription((m_strFolder + DescriptionFileToLoad(m_strFolder, m_strFile)).c_str(),
+                               reader.get()))
         return false;
 
     DestroyAllControls();

@@ -80,7 +80,7 @@ bool CWOX_DateTimeCtrl::CreateFromDescription(const WOXDateTimeCreate& record) {
     if (record.flags & WOXDTP_INSETS)
         SetBorderInsets(record.borderInsets);
     if (record.flags & WOXDTP_PARTS)
-        CreateParts(record.parts, record.pButtonTemplate, record.pSpinTemplate);
+        CreateParts(record.parts, record.pButtonTemplate, record.pSpinTemplate, record.pSpinLook);
     if (record.flags & WOXDTP_FONT)
         SetFontFromLogFont(record.font, false);
     if (record.flags & WOXDTP_BACKGROUND)
@@ -89,12 +89,12 @@ bool CWOX_DateTimeCtrl::CreateFromDescription(const WOXDateTimeCreate& record) {
 }
 
 bool CWOX_DateTimeCtrl::CreateParts(uint32_t parts, const WOXUniButtonTemplate* buttonTemplate,
-                                    const WOXSpinButtonCreate* spinTemplate) {
+                                    const WOXSpinButtonCreate* spinTemplate, const WOXSpinButtonTemplate* spinLook) {
     m_parts = parts;
     if (parts == WOXDTP_PART_DROPBUTTON)
         CreateDropButton(buttonTemplate);
     else if (parts == WOXDTP_PART_SPIN)
-        SubclassSpin(spinTemplate);
+        SubclassSpin(spinTemplate, spinLook);
     return true;
 }
 
@@ -131,13 +131,18 @@ bool CWOX_DateTimeCtrl::CreateDropButton(const WOXUniButtonTemplate* buttonTempl
     return true;
 }
 
-bool CWOX_DateTimeCtrl::SubclassSpin(const WOXSpinButtonCreate* spinTemplate) {
+bool CWOX_DateTimeCtrl::SubclassSpin(const WOXSpinButtonCreate* spinTemplate, const WOXSpinButtonTemplate* spinLook) {
     HWND first = GetSafeHwnd() ? ::GetWindow(GetSafeHwnd(), GW_CHILD) : nullptr;
     if (!first || !m_spin.AttachToNative(first))
         return false;
     const CWOX_Sender sender(this, static_cast<DWORD>(GetDlgCtrlID()));
-    if (!FireCreateSpin(sender, &m_spin, spinTemplate) && spinTemplate)
-        m_spin.ConfigureFromRecord(this, static_cast<UINT>(::GetDlgCtrlID(first)), spinTemplate);
+    if (!FireCreateSpin(sender, &m_spin, spinTemplate)) {
+        const UINT id = static_cast<UINT>(::GetDlgCtrlID(first));
+        if (spinTemplate)
+            m_spin.ConfigureFromRecord(this, id, spinTemplate);
+        if (spinLook)
+            m_spin.ConfigureFromTemplate(this, id, spinLook);
+    }
     return true;
 }
 
@@ -296,6 +301,7 @@ bool SetupDateTime(CWnd* control, const WOXControlCreateContext& context) {
         record.flags |= t->dwOptions & (WOXDTP_PARTS | WOXDTP_FONT | WOXDTP_BACKGROUND | WOXDTP_INSETS);
         record.parts = t->dwFlags;
         record.pButtonTemplate = t->dropDownTemplate.As<WOXUniButtonTemplate>("CWOX_UniButton");
+        record.pSpinLook = t->spinTemplate.As<WOXSpinButtonTemplate>("CWOX_SpinButtonCtrl");
         record.font = t->font;
         record.pBackground = t->pBackgroundDIB;
         record.backgroundRequest = CWOX_ColorFrame::OptionsFromPaintInfo(t->background);

@@ -67,6 +67,8 @@ struct WOXDateTimeCreate {
     uint32_t parts = 0;
     const WOXUniButtonTemplate* pButtonTemplate = nullptr;
     const WOXSpinButtonCreate* pSpinTemplate = nullptr;
+    // The up-down control's skin template (the picker template's "spin.template"), may be null.
+    const WOXSpinButtonTemplate* pSpinLook = nullptr;
     LOGFONTA font{};
     const CWOX_DIBBase* pBackground = nullptr;
     tagsWOXGUIGenericOptions backgroundRequest;
@@ -81,9 +83,11 @@ public:
     ~CWOX_DateTimeCtrl() override;
 
     bool CreateFromDescription(const WOXDateTimeCreate& record);
-    bool CreateParts(uint32_t parts, const WOXUniButtonTemplate* buttonTemplate, const WOXSpinButtonCreate* spinTemplate);
+    bool CreateParts(uint32_t parts, const WOXUniButtonTemplate* buttonTemplate, const WOXSpinButtonCreate* spinTemplate,
+                     const WOXSpinButtonTemplate* spinLook = nullptr);
     bool CreateDropButton(const WOXUniButtonTemplate* buttonTemplate);
-    bool SubclassSpin(const WOXSpinButtonCreate* spinTemplate);
+    // Without a listener taking the part, the record's steps and then the skin template's.
+    bool SubclassSpin(const WOXSpinButtonCreate* spinTemplate, const WOXSpinButtonTemplate* spinLook = nullptr);
     void SetFontFromLogFont(const LOGFONTA& font, bool redraw);
     bool SetBackground(const CWOX_DIBBase* bitmap, const tagsWOXGUIGenericOptions& request);
     RECT SetBorderInsets(const RECT& insets);

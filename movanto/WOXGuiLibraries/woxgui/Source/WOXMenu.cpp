@@ -1,6 +1,10 @@
 #include "WOXMenu.h"
 
+#include "WOXGuiLibraryInit.h"
+
 #include "win32/menutemplate.h"
+
+#include <algorithm>
 
 bool CWOX_MenuListenerAccu::FireDrawItem(const CWOX_Sender& sender, int index, UINT commandId, CDC* dc,
                                          const CRect& rect) {
@@ -89,6 +93,33 @@ void CWOX_Menu::ApplyStyle(const WOXMenuTemplate& style, DWORD fields) {
     }
 }
 
+HFONT CWOX_Menu::CreateEntryFont(bool selected) const {
+    const LOGFONT& chosen = (selected && m_style.fontSelected.lfFaceName[0]) ? m_style.fontSelected : m_style.font;
+    LOGFONT font = chosen.lfFaceName[0] ? chosen : GetDefaultLogFont();
+    const int32_t height = selected ? m_style.nSelTextHeight : m_style.nTextHeight;
+    if (!chosen.lfFaceName[0] || font.lfHeight == 0)
+        font.lfHeight = height > 0 ? -height : font.lfHeight;
+    return ::CreateFontIndirectA(&font);
+}
+
+CSize CWOX_Menu::MeasureItem(int index, CDC* dc) const {
+    const WOXMenuEntry* entry = GetItem(index);
+    if (!entry || !dc)
+        return CSize(0, 0);
+    const RECT& m = m_style.rcItemMargins;
+    HFONT font = CreateEntryFont(false);
+    HGDIOBJ old = font ? ::SelectObject(dc->GetSafeHdc(), font) : nullptr;
+    SIZE text{0, 0};
+    if (!entry->strText.IsEmpty())
+        ::GetTextExtentPoint32A(dc->GetSafeHdc(), entry->strText.GetString(), entry->strText.GetLength(), &text);
+    if (font) {
+        ::SelectObject(dc->GetSafeHdc(), old);
+        ::DeleteObject(font);
+    }
+    const int height = std::max<int>({text.cy, m_style.nTextHeight, m_style.nSelTextHeight});
+    return CSize(text.cx + m.left + m.right, height + m.top + m.bottom);
+}
+
 void CWOX_Menu::DrawItem(int index, CDC* dc, const CRect& rect, bool selected) {
     const WOXMenuEntry* entry = GetItem(index);
     if (!entry || !dc)
@@ -104,21 +135,110 @@ void CWOX_Menu::DrawItem(int index, CDC* dc, const CRect& rect, bool selected) {
     CRect text = rect;
     text.DeflateRect(m_style.rcItemMargins.left, m_style.rcItemMargins.top, m_style.rcItemMargins.right,
                      m_style.rcItemMargins.bottom);
+    HFONT font = CreateEntryFont(selected);
+    HGDIOBJ old = font ? ::SelectObject(dc->GetSafeHdc(), font) : nullptr;
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor((entry->nFlags & MF_GRAYED) ? m_style.crUnset : selected ? m_style.crSelText : m_style.crText);
     dc->DrawText(entry->strText, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    if (font) {
+        ::SelectObject(dc->GetSafeHdc(), old);
+        ::DeleteObject(font);
+    }
 }
+
+// The hidden owner of an owner-drawn popup: it answers the platform's measure and draw requests
+// through the menu and passes the menu loop's notices on to the real owner.
+class CWOX_Menu::DrawHost : public CWnd {
+public:
+    DrawHost(CWOX_Menu& menu, CWnd* owner) : m_menu(menu), m_owner(owner) {}
+    ~DrawHost() override {
+        if (GetSafeHwnd())
+            DestroyWindow();
+    }
+    bool Make() {
+        return CreateEx(0, nullptr, "", WS_POPUP, 0, 0, 0, 0, m_owner->GetSafeHwnd(), nullptr) != FALSE;
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        switch (message) {
+        case WM_MEASUREITEM: {
+            auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            if (!mis || mis->CtlType != ODT_MENU)
+                break;
+            CClientDC dc(this);
+            const CSize size = m_menu.MeasureItem(static_cast<int>(mis->itemData), &dc);
+            mis->itemWidth = static_cast<UINT>(size.cx);
+            mis->itemHeight = static_cast<UINT>(size.cy);
+            return TRUE;
+        }
+        case WM_DRAWITEM: {
+            auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+            if (!dis || dis->CtlType != ODT_MENU)
+                break;
+            CDC* dc = CDC::FromHandle(dis->hDC);
+            m_menu.DrawItem(static_cast<int>(dis->itemData), dc, CRect(dis->rcItem),
+                            (dis->itemState & ODS_SELECTED) != 0);
+            return TRUE;
+        }
+        case WM_INITMENUPOPUP:
+        case WM_MENUSELECT:
+        case WM_ENTERMENULOOP:
+        case WM_EXITMENULOOP:
+            if (m_owner->GetSafeHwnd())
+                return m_owner->SendMessage(message, wParam, lParam);
+            return 0;
+        default:
+            break;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    CWOX_Menu& m_menu;
+    CWnd* m_owner;
+};
 
 UINT CWOX_Menu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner) {
     CWnd* target = owner ? owner : m_pOwner;
     if (!target || !target->GetSafeHwnd() || m_entries.empty())
         return 0;
+    const bool ownerDrawn = (m_style.dwFlags & WOXM_FLG_OWNERDRAW) != 0;
+    DrawHost host(*this, target);
+    if (ownerDrawn && !host.Make())
+        return 0;
     HMENU popup = CreatePopupMenu();
     if (!popup)
         return 0;
-    for (const WOXMenuEntry& entry : m_entries)
-        AppendMenuA(popup, entry.nFlags, entry.nId, (entry.nFlags & MF_SEPARATOR) ? nullptr : entry.strText.GetString());
-    const BOOL result = ::TrackPopupMenu(popup, flags, x, y, 0, target->GetSafeHwnd(), nullptr);
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const WOXMenuEntry& entry = m_entries[i];
+        if (!ownerDrawn || (entry.nFlags & MF_SEPARATOR)) {
+            AppendMenuA(popup, entry.nFlags, entry.nId,
+                        (entry.nFlags & MF_SEPARATOR) ? nullptr : entry.strText.GetString());
+            continue;
+        }
+        MENUITEMINFOA item{};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_FTYPE | MIIM_STRING | MIIM_ID | MIIM_STATE | MIIM_DATA;
+        item.fType = MFT_OWNERDRAW;
+        item.fState = entry.nFlags & (MF_GRAYED | MF_CHECKED);
+        item.wID = entry.nId;
+        item.dwItemData = i;
+        item.dwTypeData = const_cast<char*>(entry.strText.GetString());
+        InsertMenuItemA(popup, static_cast<UINT>(i), TRUE, &item);
+    }
+    if (!ownerDrawn) {
+        const BOOL result = ::TrackPopupMenu(popup, flags, x, y, 0, target->GetSafeHwnd(), nullptr);
+        DestroyMenu(popup);
+        return static_cast<UINT>(result);
+    }
+    // The host goes with this call, so the choice is asked for and handed on here.
+    const UINT chosen = static_cast<UINT>(
+        ::TrackPopupMenu(popup, flags | TPM_RETURNCMD, x, y, 0, host.GetSafeHwnd(), nullptr));
     DestroyMenu(popup);
-    return static_cast<UINT>(result);
+    if (flags & TPM_RETURNCMD)
+        return chosen;
+    if (chosen && !(flags & TPM_NONOTIFY))
+        target->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(chosen), 0), 0);
+    return TRUE;
 }

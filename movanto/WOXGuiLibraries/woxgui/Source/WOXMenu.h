@@ -65,14 +65,24 @@ public:
 
     CWOX_MenuListenerAccu& GetListeners() { return m_listeners; }
     // Draws one entry: the listeners first; when none drew it, the text (or the separator line)
-    // in the style's colours. Nothing for an index out of range or a null DC.
+    // in the style's colours and font. Nothing for an index out of range or a null DC.
     void DrawItem(int index, CDC* dc, const CRect& rect, bool selected);
+    // The size an entry takes in the popup: its text in the style's font within the item
+    // margins, at least the style's text height; (0, 0) for an index out of range.
+    CSize MeasureItem(int index, CDC* dc) const;
 
     // Shows the entries as a popup menu at the screen position for the owner (the loaded owner
-    // when null); with TPM_RETURNCMD answers the chosen command, 0 when none.
+    // when null); with TPM_RETURNCMD answers the chosen command, 0 when none, else the choice
+    // reaches the owner as WM_COMMAND. With the style's owner-draw flag the entries are measured
+    // and drawn by the menu itself (MeasureItem, DrawItem); they keep their texts for the keys.
     UINT TrackPopupMenu(UINT flags, int x, int y, CWnd* owner = nullptr);
 
 private:
+    class DrawHost;
+    // The font of the style for a normal or the selected entry (the library's default font
+    // where the style names none); the caller deletes it.
+    HFONT CreateEntryFont(bool selected) const;
+
     std::vector<WOXMenuEntry> m_entries;
     WOXMenuTemplate m_style;
     CWOX_MenuListenerAccu m_listeners;

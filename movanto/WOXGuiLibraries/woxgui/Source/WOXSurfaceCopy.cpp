@@ -98,10 +98,11 @@ CWOXDCPixels::CWOXDCPixels(HDC dc) {
     if (!selected || GetObject(selected, sizeof(section), &section) != int(sizeof(section)) ||
         !section.dsBm.bmBits || section.dsBm.bmBitsPixel != 32)
         return;
-    POINT viewport{}, window{};
-    GetViewportOrgEx(dc, &viewport);
-    GetWindowOrgEx(dc, &window);
-    if (viewport.x || viewport.y || window.x || window.y)
+    // Logical coordinates must be the device's: one mapping of two far apart points shows both a
+    // shift (viewport against window origin) and a scale.
+    constexpr LONG kFar = 1 << 22;
+    POINT probe[2] = {{0, 0}, {kFar, kFar}};
+    if (!LPtoDP(dc, probe, 2) || probe[0].x || probe[0].y || probe[1].x != kFar || probe[1].y != kFar)
         return;
     const int kind = GetClipBox(dc, &m_clip);
     if (kind == NULLREGION)
@@ -124,13 +125,15 @@ bool CWOXDCPixels::Copy(const CWOX_DIBBase& bitmap, int x, int y, int w, int h, 
     if (bpp != 24 && bpp != 32)
         return false;
     const int bw = bitmap.GetWidth(), bh = bitmap.GetAbsHeight();
-    const int left = std::max({x, int(m_clip.left), 0, x - sx}), top = std::max({y, int(m_clip.top), 0, y - sy});
+    const int left = std::max({x, int(m_clip.left), 0, x - sx}),
+              top = std::max({y, int(m_clip.top), 0, y - sy});
     const int right = std::min({x + w, int(m_clip.right), m_width, x + (bw - sx)});
     const int bottom = std::min({y + h, int(m_clip.bottom), m_height, y + (bh - sy)});
     if (right <= left || bottom <= top)
         return true;
     const int step = bpp / 8, count = right - left;
-    const uint32_t keyValue = (uint32_t(GetRValue(key)) << 16) | (uint32_t(GetGValue(key)) << 8) | GetBValue(key);
+    const uint32_t keyValue =
+        (uint32_t(GetRValue(key)) << 16) | (uint32_t(GetGValue(key)) << 8) | GetBValue(key);
     // Row addresses step by a fixed amount in both pictures (upwards in memory for bottom-up ones).
     const uint8_t* firstFrom = bitmap.GetRowPointer(sy + (top - y)) + size_t(sx + (left - x)) * step;
     const ptrdiff_t fromStep = bh > 1 ? bitmap.GetRowPointer(1) - bitmap.GetRowPointer(0) : 0;
@@ -143,7 +146,7 @@ bool CWOXDCPixels::Copy(const CWOX_DIBBase& bitmap, int x, int y, int w, int h, 
     return true;
 }
 
-bool CopyBitmapPartToDC(HDC dc, const CWOX_DIBBase& bitmap, int x, int y, int w, int h, int sx, int sy, bool keyed,
-                        COLORREF key) {
+bool CopyBitmapPartToDC(HDC dc, const CWOX_DIBBase& bitmap, int x, int y, int w, int h, int sx, int sy,
+                        bool keyed, COLORREF key) {
     return CWOXDCPixels(dc).Copy(bitmap, x, y, w, h, sx, sy, keyed, key);
 }

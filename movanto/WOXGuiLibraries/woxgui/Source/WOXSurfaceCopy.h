@@ -2,8 +2,9 @@
 // context (a control's off-screen surface), without the stretch machinery: the painters' 1:1
 // draws of meters, faders and knobs. A target is prepared once per paint; it is not usable (and
 // each copy answers false, having drawn nothing) when the fast way does not apply: no 32-bit DIB
-// section, a clip region that is not a rectangle, a viewport or window offset. The caller then
-// draws through GDI.
+// section, a clip region that is not a rectangle, logical coordinates that are not the device's
+// (a viewport origin other than the window origin, a scaling mapping mode). The caller then draws
+// through GDI.
 #pragma once
 
 #include "Forward.h"

@@ -248,6 +248,7 @@ protected:
     void SortLevel(TreeElement* parent);
     CWOX_WOXTLCViewItem* ItemAtScreen(POINT screen);
     BOOL IsCheckBoxHit(CWOX_WOXTLCViewItem* item, POINT screen);
+    bool IsInControlWindow(POINT screen);
 
     CWOX_WOXTLCView* m_attached = nullptr;
     UINT m_controlId = 0;

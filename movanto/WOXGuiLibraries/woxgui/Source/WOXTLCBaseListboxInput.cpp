@@ -34,6 +34,14 @@ CWOX_WOXTLCViewItem* CWOX_WOXTLCBaseListbox::ItemAtScreen(POINT screen) {
     return m_attached->HitTest(p.x, p.y);
 }
 
+bool CWOX_WOXTLCBaseListbox::IsInControlWindow(POINT screen) {
+    if (!m_attached || !m_attached->GetControl() || !m_attached->GetControl()->m_hWnd)
+        return false;
+    RECT window{};
+    ::GetWindowRect(m_attached->GetControl()->m_hWnd, &window);
+    return ::PtInRect(&window, screen) != FALSE;
+}
+
 BOOL CWOX_WOXTLCBaseListbox::IsCheckBoxHit(CWOX_WOXTLCViewItem* item, POINT screen) {
     if (!m_attached || !item || !m_attached->AreCheckBoxesOn())
         return FALSE;
@@ -140,7 +148,9 @@ void CWOX_WOXTLCBaseListbox::HandleLButtonUp(POINT point, CWOX_WOXTLCViewItem* i
                 m_slowClickTimer = static_cast<UINT>(
                     SetTimer(kSlowClickTimer, ::GetDoubleClickTime() + 200, nullptr) ? kSlowClickTimer : 0);
             }
-        } else if (!item) {
+        } else if (!item && IsInControlWindow(point)) {
+            // Only a release on empty space of the list deselects: rows dragged out to another
+            // window stay selected.
             m_attached->SelectItem(static_cast<TreeElement*>(nullptr), FALSE, FALSE);
             NotifyOwner(TLCLBN_SELCHANGE);
         }

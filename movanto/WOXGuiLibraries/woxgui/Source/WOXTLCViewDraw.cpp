@@ -146,6 +146,7 @@ HRESULT CWOX_WOXTLCView::DrawItem(HDC dc, const RECT& rect, UINT state, CWOX_WOX
         DrawTileItem(dc, rect, state, item);
         break;
     case 7:
+    case 8: // mode 7 with measured row heights: rows for the groups, tiles for their members
         if (state & 0x8)
             DrawTileItem(dc, rect, state, item);
         else

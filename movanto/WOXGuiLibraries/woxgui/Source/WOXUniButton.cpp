@@ -276,6 +276,8 @@ int CWOX_UniButton::ChooseLook() const {
         return 1;
     if (f & (WOXCTRL_FLG_PUSHED | WOXCTRL_FLG_CHECKED))
         return 3;
+    if ((f & WOXCTRL_FLG_FOCUS) && (GetExtendedStyle() & WOXB_XFLG_MOUSEOVERFOCUS))
+        return 2;
     const WOXDIBPtr mouseOver = m_pPainter->GetMouseOverBitmap();
     if ((f & WOXCTRL_FLG_MOUSEOVER) && mouseOver && !mouseOver->IsEmpty())
         return 2;

@@ -37,6 +37,7 @@ class CWOXMarkupTextDocument;
 // Extended style word.
 #define WOXB_XFLG_GENERICDRAWING 0x40u
 #define WOXB_XFLG_MARKUPTEXTFORMAT 0x2000u
+#define WOXB_XFLG_MOUSEOVERFOCUS 0x4000u // the keyboard focus shows the mouse-over look
 // Generic types.
 #define WOXB_GENERIC_NONE 0
 #define WOXB_GENERIC_HORIZONTAL 1

@@ -4,6 +4,8 @@
 #include "RuViCore/CoreMemory.h"
 #include "model/records/ProjektInfo.h"
 
+#include "ProgressRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -228,6 +230,69 @@ TEST(Mp3Tags, LookUpTakesTitleArtistAndAlbum) {
     }
 }
 
+// The recording side's look-up on tags that python packs with blank padding: every text as
+// python's rstrip(' ') leaves it, the year as a number, the comment handed out; no tag: false.
+TEST(Mp3Tags, TrimmedLookUpDropsTrailingBlanks) {
+    testsupport::ScopedTempDir dir;
+    struct Case {
+        const char* name;
+        const char* fields; // title|artist|album|year|comment, padded with blanks; null: no tag
+        int32_t year;
+    };
+    const Case cases[] = {
+        {"Padded", "Song  with  gaps|Singer|Record|1999|A comment", 1999},
+        {"FullFields", "A title that fills thirty chrs|Artist||2024|Thirty characters of comment!", 2024},
+        {"ShortYear", "T|||19|", 19},
+        {"NoYear", "T|A|B||   ", 0},
+        {"NoTag", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(std::string(c.name) + ".mp3");
+        const std::string py = testsupport::SystemPython();
+        std::string expected = "old title|old artist|old album";
+        std::string comment;
+        if (c.fields) {
+            const std::string script =
+                "import sys\nf = sys.argv[2].split('|')\n"
+                "w = lambda s, n: s.encode().ljust(n, b' ')[:n]\n"
+                "tag = b'TAG' + w(f[0], 30) + w(f[1], 30) + w(f[2], 30) + w(f[3], 4) + w(f[4], 30) + b'\\x0c'\n"
+                "open(sys.argv[1], 'wb').write(b'x' * 4000 + tag)\n"
+                "print('|'.join(s.rstrip(' ') for s in f))\n";
+            testsupport::WriteFileText(dir.file("tag.py"), script);
+            std::string out;
+            ASSERT_EQ(testsupport::RunCommand(py + " " + dir.file("tag.py") + " '" + path + "' '" + c.fields + "'", &out), 0)
+                << out;
+            out = out.substr(0, out.find('\n'));
+            const size_t third = out.find('|', out.find('|', out.find('|') + 1) + 1);
+            expected = out.substr(0, third);
+            comment = out.substr(out.rfind('|') + 1);
+        } else {
+            testsupport::WriteFileText(path, std::string(4000, 'x'));
+        }
+        ProjektInfo project{};
+        SetInfoText(&project.pi_InfoName, "old title");
+        SetInfoText(&project.pi_InfoArtist, "old artist");
+        SetInfoText(&project.pi_InfoAlbum, "old album");
+        int32_t year = -1;
+        char* text = nullptr;
+        EXPECT_EQ(LookUpID3Trimmed(path.c_str(), &project, &year, &text), c.fields != nullptr);
+        EXPECT_EQ(std::string(project.pi_InfoName) + "|" + project.pi_InfoArtist + "|" + project.pi_InfoAlbum,
+                  expected);
+        if (c.fields) {
+            EXPECT_EQ(year, c.year);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(std::string(text), comment);
+        } else {
+            EXPECT_EQ(year, -1);
+            EXPECT_EQ(text, nullptr);
+        }
+        FreeID3Comment(text);
+        FreeTagTexts(&project);
+    }
+    EXPECT_FALSE(LookUpID3Trimmed(nullptr, nullptr, nullptr, nullptr));
+}
+
 // The published frame table opens the file again without a scan; bad state is not trusted.
 TEST(Mp3Reader, StateSparesTheScan) {
     if (!testsupport::HaveTool("ffmpeg"))
@@ -237,7 +302,11 @@ TEST(Mp3Reader, StateSparesTheScan) {
     const std::string path = dir.file("in.mp3");
     ASSERT_TRUE(MakeMp3(path, "-ac 2 -b:a 128k"));
     Reader first(CreateMP3Reader());
-    ASSERT_EQ(first.r->OpenAudio(path.c_str(), nullptr, 0, nullptr), S_OK);
+    ProgressRecorder scanning;
+    ASSERT_EQ(first.r->OpenAudio(path.c_str(), nullptr, 0, &scanning), S_OK);
+    EXPECT_EQ(scanning.title, "Vérification fichier MP3...");
+    EXPECT_EQ(scanning.opened, 1);
+    EXPECT_EQ(scanning.closed, 1);
     const WOXAudioReaderInfo info = InfoOf(first.r);
     ASSERT_EQ(info.ari_State.ars_Type, ARS_TYPE_MP3_FRAME_TABLE);
     std::vector<uint8_t> table(static_cast<const uint8_t*>(info.ari_State.ars_Data),
@@ -246,8 +315,10 @@ TEST(Mp3Reader, StateSparesTheScan) {
     const WOXAudioReaderState state{ARS_TYPE_MP3_FRAME_TABLE, info.ari_State.ars_Size, table.data()};
     const int32_t scans = CMP3Reader::FrameTableScans();
     Reader second(CreateMP3Reader());
-    ASSERT_EQ(second.r->OpenAudio(path.c_str(), &state, 0, nullptr), S_OK);
+    ProgressRecorder spared;
+    ASSERT_EQ(second.r->OpenAudio(path.c_str(), &state, 0, &spared), S_OK);
     EXPECT_EQ(CMP3Reader::FrameTableScans(), scans);
+    EXPECT_EQ(spared.opened, 0) << "no scan, no progress";
     EXPECT_EQ(InfoOf(second.r).ari_Length, info.ari_Length);
     // Offsets past the file: scanned again.
     std::vector<uint32_t> wrong(10, 0xFFFFFF00u);

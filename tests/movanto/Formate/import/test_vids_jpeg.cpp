@@ -6,7 +6,11 @@
 #include "core/TimingLog.h"
 
 #include <dshow.h>
+#include "ProgressRecorder.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -171,6 +175,42 @@ TEST_F(JpegReaderTest, LoadsTheTableThroughTheOpenHandle) {
     BITMAPINFOHEADER* frame = r.Frame(80);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(Pixels(frame), DecodedRgb(file.streams[2]));
+}
+
+// A file left without its table is rebuilt on the program's progress object the host record
+// names, under the rebuild's title; the object asks nothing, so the file is not written.
+TEST_F(JpegReaderTest, RebuildShowsOnTheHostsProgressObject) {
+    for (const bool withDisplay : {true, false}) {
+        SCOPED_TRACE(withDisplay ? "display" : "no display");
+        WoxvSpec spec;
+        spec.frames = 3;
+        spec.finished = false;
+        WoxvLayout file;
+        const std::string path = Write(spec, &file);
+        Reader r;
+        ASSERT_EQ(r.stream->InitVideoStream(path.c_str(), GUID_NULL, 0), S_OK);
+        ProgressRecorder display;
+        WOXHostInfo host = {};
+        host.hi_Kind = WOX_HOST_INFO_KIND;
+        host.hi_UserInterface = withDisplay ? &display : nullptr;
+        ASSERT_EQ(r.stream->SetHostInfo(&host), S_OK);
+        ASSERT_EQ(r.stream->BeginFrameRead(0, 0, 0), S_OK);
+        EXPECT_EQ(display.opened, withDisplay ? 1 : 0);
+        EXPECT_EQ(display.closed, display.opened);
+        if (withDisplay) {
+            EXPECT_EQ(display.title, "Création d'une table de frames");
+            ASSERT_FALSE(display.steps.empty());
+            EXPECT_TRUE(std::is_sorted(display.steps.begin(), display.steps.end()));
+            EXPECT_LE(display.steps.back(), 1000);
+        }
+        BITMAPINFOHEADER* frame = r.Frame(80);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(Pixels(frame), DecodedRgb(file.streams[2]));
+        r.stream->EndFrameRead();
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(now, file.bytes) << "nothing written back";
+    }
 }
 
 // A field file: half-height fields by time, and the full frame woven from both.

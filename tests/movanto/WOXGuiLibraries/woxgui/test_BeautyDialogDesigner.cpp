@@ -8,6 +8,7 @@
 #include "WOXLayoutManager.h"
 #include "WOXTemplateCache.h"
 #include "WOXTemplateClasses.h"
+#include "WOXTLCViewItem.h"
 #include "test_TemplateSkin.h"
 
 #include "TestSupport.h"
@@ -603,6 +604,40 @@ TEST(DesignerCache, EntriesAreSharedAndFreedWithTheirLastUse) {
     EXPECT_TRUE(RemoveControlTemplateCacheEntry(folder.c_str(), "shared.ini"));
     EXPECT_TRUE(RemoveControlTemplateCacheEntry(folder.c_str(), "shared.ini"));
     EXPECT_FALSE(RemoveControlTemplateCacheEntry(folder.c_str(), "shared.ini"));
+}
+
+} // namespace
+
+namespace {
+
+// The Vista style switches a description to its variant file, when there is one.
+TEST_F(DesignerTest, TheVistaStyleLoadsTheVariantDescription) {
+    Write("Test_vistaDialog.ini", std::string(kDescription) +
+                                      "[IDC_VISTA]\ntype=CWOX_Static\ntemplate=label\n"
+                                      "rect=0,0,10,10\n");
+    Write("OtherDialog.ini", kDescription);
+    Write("Other_vista.ini", std::string(kDescription) + "[IDC_VISTA]\ntype=CWOX_Static\ntemplate=label\n");
+    struct Case {
+        BOOL vista;
+        const char* file;
+        bool variant; // IDC_VISTA is only in the variant
+    };
+    const Case cases[] = {
+        {FALSE, "TestDialog.ini", false},
+        {TRUE, "TestDialog.ini", true},
+        {TRUE, "OtherDialog.ini", false}, // its variant would be "Other_vistaDialog.ini"
+        {FALSE, "Test_vistaDialog.ini", true},
+    };
+    const BOOL before = EnableVistaStyle(FALSE);
+    for (const Case& c : cases) {
+        EnableVistaStyle(c.vista);
+        CWOX_BeautyDialogDesigner designer;
+        ASSERT_TRUE(designer.LoadDescription(folder.c_str(), c.file, nullptr)) << c.file;
+        EXPECT_EQ(designer.GetControlInfo("IDC_VISTA", nullptr) >= 0, c.variant)
+            << c.file << " vista " << c.vista;
+        EXPECT_EQ(designer.GetFileName(), c.file); // the name asked for, whichever file was read
+    }
+    EnableVistaStyle(before);
 }
 
 } // namespace

@@ -336,3 +336,35 @@ TEST_F(FaderTest, MouseDragsPagesWheelAndLock) {
 }
 
 } // namespace
+
+namespace {
+
+struct ValueLog : CWOXPropertyChangedListener {
+    void PropertyChanged(const CWOX_Sender& sender, int code) override {
+        if (code == WOX_PROPERTY_VALUE)
+            changes.push_back(
+                {static_cast<int>(sender.GetId()),
+                 static_cast<CWOX_Fader*>(static_cast<CWOX_ControlBase*>(sender.GetOwner()))->GetPos()});
+    }
+    std::vector<std::pair<int, long>> changes;
+};
+
+} // namespace
+
+// A new position reaches the property listeners with the fader's id; an unchanged one does not,
+// and a fader without listeners moves all the same.
+TEST_F(FaderTest, NewPositionsReachThePropertyListeners) {
+    CWOX_Fader& f = Add(RECT{0, 0, 200, 24}, WOXF_HORIZONTAL, 931);
+    f.SetRange(0, 100, 0);
+    EXPECT_TRUE(f.SetPos(30, false, false));
+    EXPECT_EQ(f.GetPos(), 30);
+    ValueLog log;
+    f.AddListenerWithMask(&log, 0);
+    EXPECT_TRUE(f.SetPos(40, false, false));
+    EXPECT_FALSE(f.SetPos(40, false, false));
+    EXPECT_TRUE(f.SetPos(250, false, false)); // clamped
+    ASSERT_EQ(log.changes.size(), 2u);
+    EXPECT_EQ(log.changes[0], std::make_pair(931, 40L));
+    EXPECT_EQ(log.changes[1], std::make_pair(931, 100L));
+    f.RemoveListener(&log);
+}

@@ -3,14 +3,19 @@
 #include "WOXComboBox.h"
 #include "WOXControlFactory.h"
 #include "WOXEdit.h"
+#include "WOXGuiLibraryInit.h"
 #include "WOXListBox.h"
 #include "WOXMenu.h"
 #include "WOXTabCtrl.h"
 
 #include <afxwin.h>
 
+#include "win32/messagebox.h"
+#include "win32/userinject.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -207,6 +212,123 @@ TEST(FormControls, MenuEntriesStyleAndDrawListener) {
     ::SelectObject(mem.GetSafeHdc(), old);
     ::DeleteObject(bitmap);
     EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, nullptr), 0u); // no owner: nothing shown
+}
+
+// An owner-drawn popup (the style's default flags): the menu measures and draws its own entries
+// while the keys move through it; the entries keep their texts for the answer hook; without
+// TPM_RETURNCMD the choice reaches the owner as a command. A style without the flag gives the
+// platform's own entries.
+TEST(FormControls, OwnerDrawnPopupMeasuresAndDrawsItsEntries) {
+    Parent parent;
+    ASSERT_TRUE(parent.Make());
+    CWOX_Menu menu;
+    menu.AppendItem(100, "Projet 1");
+    menu.AppendSeparator();
+    menu.AppendItem(101, "Projet 2");
+    WOXMenuTemplate style;
+    style.rcItemMargins = RECT{6, 2, 4, 3};
+    menu.ApplyStyle(style);
+    ASSERT_TRUE(menu.GetStyle().dwFlags & WOXM_FLG_OWNERDRAW);
+    DrawEvents events;
+    events.claim = false;
+    menu.GetListeners().AddListenerWithMask(&events, 0);
+    win32::InjectKey(VK_DOWN, true);
+    win32::InjectKey(VK_DOWN, true);
+    win32::InjectKey(VK_RETURN, true);
+    EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 20, 20, &parent), 101u);
+    EXPECT_NE(std::find(events.drawn.begin(), events.drawn.end(), 0), events.drawn.end());
+    EXPECT_NE(std::find(events.drawn.begin(), events.drawn.end(), 2), events.drawn.end());
+    EXPECT_EQ(std::find(events.drawn.begin(), events.drawn.end(), 1), events.drawn.end()) << "separators stay the platform's";
+
+    CClientDC dc(&parent);
+    SIZE text{};
+    LOGFONT standard = GetDefaultLogFont();
+    standard.lfHeight = -style.nTextHeight;
+    HFONT expected = ::CreateFontIndirectA(&standard);
+    HGDIOBJ old = ::SelectObject(dc.GetSafeHdc(), expected);
+    ::GetTextExtentPoint32A(dc.GetSafeHdc(), "Projet 1", 8, &text);
+    ::SelectObject(dc.GetSafeHdc(), old);
+    ::DeleteObject(expected);
+    const CSize size = menu.MeasureItem(0, &dc);
+    EXPECT_EQ(size.cx, text.cx + 10);
+    EXPECT_EQ(size.cy, std::max<LONG>(text.cy, style.nTextHeight) + 5);
+    EXPECT_EQ(menu.MeasureItem(5, &dc), CSize(0, 0));
+
+    std::vector<std::string> offered;
+    win32::AnswerHook previous = win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind == "Menu")
+            offered = q.buttons;
+        return q.kind == "Menu" ? 1 : q.defaultAnswer;
+    });
+    EXPECT_EQ(menu.TrackPopupMenu(0, 20, 20, &parent), 1u);
+    MSG msg;
+    UINT command = 0;
+    while (::PeekMessageA(&msg, parent.GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE))
+        command = LOWORD(msg.wParam);
+    EXPECT_EQ(command, 100u);
+    EXPECT_EQ(offered, (std::vector<std::string>{"Projet 1", "Projet 2"}));
+    events.drawn.clear();
+    style.dwFlags = 0;
+    menu.ApplyStyle(style, CWOX_Menu::kStyleFlags);
+    EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 20, 20, &parent), 100u);
+    EXPECT_TRUE(events.drawn.empty());
+    win32::SetAnswerHook(std::move(previous));
+    menu.GetListeners().RemoveListener(&events);
+}
+
+// An entry drawn by the menu: the background and text in the style's colours (selected, normal,
+// greyed), the ink inside the margins.
+TEST(FormControls, MenuEntryDrawsInTheStylesColoursWithinItsMargins) {
+    CWOX_Menu menu;
+    menu.AppendItem(100, "Projet");
+    menu.AppendItem(101, "Projet", MF_STRING | MF_GRAYED);
+    WOXMenuTemplate style;
+    style.crBkg = RGB(10, 20, 30);
+    style.crSelBkg = RGB(40, 50, 60);
+    style.crText = RGB(250, 0, 0);
+    style.crSelText = RGB(0, 250, 0);
+    style.rcItemMargins = RECT{12, 3, 5, 3};
+    style.nTextHeight = style.nSelTextHeight = 14;
+    menu.ApplyStyle(style);
+    HDC screen = ::GetDC(nullptr);
+    CDC mem;
+    mem.Attach(::CreateCompatibleDC(screen));
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 120, 24);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ old = ::SelectObject(mem.GetSafeHdc(), bitmap);
+    struct Case {
+        int index;
+        bool selected;
+        COLORREF background, ink;
+    } cases[] = {{0, false, style.crBkg, style.crText},
+                 {0, true, style.crSelBkg, style.crSelText},
+                 {1, false, style.crBkg, style.crUnset}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.index << " " << c.selected);
+        menu.DrawItem(c.index, &mem, CRect(0, 0, 120, 24), c.selected);
+        int inked = 0, left = 120, right = -1, top = 24, bottom = -1;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const COLORREF p = mem.GetPixel(x, y);
+                if (p == c.background)
+                    continue;
+                ++inked;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        EXPECT_GT(inked, 20);
+        EXPECT_GE(left, 12);
+        EXPECT_LT(right, 120 - 5);
+        EXPECT_GE(top, 3);
+        EXPECT_LT(bottom, 24 - 3);
+        int exact = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                exact += mem.GetPixel(x, y) == c.ink;
+        EXPECT_GT(exact, 0) << "the text's own colour is drawn";
+    }
+    ::SelectObject(mem.GetSafeHdc(), old);
+    ::DeleteObject(bitmap);
 }
 
 struct PaintEvents : CWOX_TabCtrlListener {

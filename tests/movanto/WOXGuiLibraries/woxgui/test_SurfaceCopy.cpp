@@ -70,3 +70,37 @@ TEST(SurfaceCopy, EveryRunLengthKeepsAlphaAndLeavesTheKeyOut) {
                 }
         }
 }
+
+// The copy goes straight into the pixels only where logical and device coordinates agree; any
+// other mapping leaves the target unusable, and the caller's GDI drawing places the picture.
+TEST(SurfaceCopy, OnlyAnIdentityMappingIsCopiedInto) {
+    testsupport::DibSurface surface(kW, kH);
+    const struct {
+        const char* name;
+        POINT viewport, window;
+        int mapMode;
+        SIZE windowExtent, viewportExtent;
+        bool usable;
+    } cases[] = {
+        {"plain", {0, 0}, {0, 0}, MM_TEXT, {1, 1}, {1, 1}, true},
+        {"equal origins", {5, 2}, {5, 2}, MM_TEXT, {1, 1}, {1, 1}, true},
+        {"viewport moved", {3, 0}, {0, 0}, MM_TEXT, {1, 1}, {1, 1}, false},
+        {"window moved", {0, 0}, {0, 1}, MM_TEXT, {1, 1}, {1, 1}, false},
+        {"scaled", {0, 0}, {0, 0}, MM_ANISOTROPIC, {1, 1}, {2, 2}, false},
+        {"identity extents", {0, 0}, {0, 0}, MM_ANISOTROPIC, {7, 7}, {7, 7}, true},
+        {"flipped", {0, 0}, {0, 0}, MM_ANISOTROPIC, {1, 1}, {1, -1}, false},
+    };
+    for (const auto& c : cases) {
+        SetMapMode(surface.dc, c.mapMode);
+        if (c.mapMode == MM_ANISOTROPIC) {
+            SetWindowExtEx(surface.dc, c.windowExtent.cx, c.windowExtent.cy, nullptr);
+            SetViewportExtEx(surface.dc, c.viewportExtent.cx, c.viewportExtent.cy, nullptr);
+        }
+        SetViewportOrgEx(surface.dc, c.viewport.x, c.viewport.y, nullptr);
+        SetWindowOrgEx(surface.dc, c.window.x, c.window.y, nullptr);
+        EXPECT_EQ(CWOXDCPixels(surface.dc).IsUsable(), c.usable) << c.name;
+        SetViewportOrgEx(surface.dc, 0, 0, nullptr);
+        SetWindowOrgEx(surface.dc, 0, 0, nullptr);
+        SetMapMode(surface.dc, MM_TEXT);
+    }
+}

@@ -119,20 +119,28 @@ TEST(UniButton, LookFollowsTheStateWord) {
         DWORD flags;
         int look;
         uint32_t pixel;
+        DWORD extended = 0;
     } cases[] = {
         {WOXCTRL_FLG_ENABLED, 0, 0xC80000},
         {WOXCTRL_FLG_ENABLED | WOXCTRL_FLG_MOUSEOVER, 2, 0x0000C8},
         {WOXCTRL_FLG_ENABLED | WOXCTRL_FLG_PUSHED | WOXCTRL_FLG_MOUSEOVER, 3, 0x00C800},
         {WOXCTRL_FLG_ENABLED | WOXCTRL_FLG_CHECKED, 3, 0x00C800},
         {WOXCTRL_FLG_CHECKED | WOXCTRL_FLG_MOUSEOVER, 1, 0x5A5A5A},
+        // The keyboard focus shows the mouse-over look only with the focus-look style.
+        {WOXCTRL_FLG_ENABLED | WOXCTRL_FLG_FOCUS, 0, 0xC80000},
+        {WOXCTRL_FLG_ENABLED | WOXCTRL_FLG_FOCUS, 2, 0x0000C8, WOXB_XFLG_MOUSEOVERFOCUS},
+        {WOXCTRL_FLG_ENABLED | WOXCTRL_FLG_FOCUS | WOXCTRL_FLG_PUSHED, 3, 0x00C800, WOXB_XFLG_MOUSEOVERFOCUS},
+        {WOXCTRL_FLG_FOCUS, 1, 0x5A5A5A, WOXB_XFLG_MOUSEOVERFOCUS},
     };
     for (const auto& c : cases) {
+        button.SetExtendedStyle(c.extended);
         button.SetFlags(c.flags);
         EXPECT_EQ(button.ChooseLook(), c.look) << c.flags;
         EXPECT_EQ(SurfacePixel(button, 5, 5), c.pixel) << c.flags;
     }
     // Without a mouse-over bitmap the mouse over the button shows the normal look.
     p.MouseOverBitmap = WOXDIBPtr();
+    button.SetExtendedStyle(0);
     button.SetFlags(WOXCTRL_FLG_ENABLED | WOXCTRL_FLG_MOUSEOVER);
     EXPECT_EQ(button.ChooseLook(), 0);
 }

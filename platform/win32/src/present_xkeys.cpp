@@ -1,0 +1,128 @@
+// The keyboard as the X server holds it. SDL lets go of every held key when its window loses the
+// keyboard focus and, tracking nothing then, also drops the key's real release when it comes
+// before the key's next repeat; the presenter asks the server itself for the keys it must keep
+// down across a change of focus. libX11 is the library SDL's own X11 driver loads; it is loaded
+// here the same way, and a second connection of our own is used by the presenter thread alone.
+#include "present_internal.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace win32 {
+
+namespace {
+
+// The X keysym of a virtual key (0 for keys not known here, whose releases are then taken as
+// SDL reports them).
+unsigned long KeysymOfVirtualKey(UINT vk) {
+    if (vk >= 'A' && vk <= 'Z')
+        return 'a' + (vk - 'A');
+    if (vk >= '0' && vk <= '9')
+        return vk;
+    if (vk >= VK_F1 && vk <= VK_F12)
+        return 0xFFBE + (vk - VK_F1); // XK_F1
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9)
+        return 0xFFB0 + (vk - VK_NUMPAD0); // XK_KP_0
+    switch (vk) {
+    case VK_ESCAPE:
+        return 0xFF1B;
+    case VK_RETURN:
+        return 0xFF0D;
+    case VK_TAB:
+        return 0xFF09;
+    case VK_BACK:
+        return 0xFF08;
+    case VK_SPACE:
+        return 0x20;
+    case VK_INSERT:
+        return 0xFF63;
+    case VK_DELETE:
+        return 0xFFFF;
+    case VK_HOME:
+        return 0xFF50;
+    case VK_LEFT:
+        return 0xFF51;
+    case VK_UP:
+        return 0xFF52;
+    case VK_RIGHT:
+        return 0xFF53;
+    case VK_DOWN:
+        return 0xFF54;
+    case VK_PRIOR:
+        return 0xFF55;
+    case VK_NEXT:
+        return 0xFF56;
+    case VK_END:
+        return 0xFF57;
+    case VK_LSHIFT:
+        return 0xFFE1;
+    case VK_RSHIFT:
+        return 0xFFE2;
+    case VK_LCONTROL:
+        return 0xFFE3;
+    case VK_RCONTROL:
+        return 0xFFE4;
+    case VK_LMENU:
+        return 0xFFE9;
+    case VK_RMENU:
+        return 0xFFEA;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+ServerKeyboard::~ServerKeyboard() {
+    Close();
+}
+
+bool ServerKeyboard::Open() {
+    if (display_)
+        return true;
+    if (tried_)
+        return false;
+    tried_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0)
+        return false;
+    library_ = SDL_LoadObject("libX11.so.6");
+    if (!library_)
+        return false;
+    openDisplay_ = reinterpret_cast<OpenDisplayFn>(SDL_LoadFunction(library_, "XOpenDisplay"));
+    closeDisplay_ = reinterpret_cast<CloseDisplayFn>(SDL_LoadFunction(library_, "XCloseDisplay"));
+    queryKeymap_ = reinterpret_cast<QueryKeymapFn>(SDL_LoadFunction(library_, "XQueryKeymap"));
+    keysymToKeycode_ = reinterpret_cast<KeysymToKeycodeFn>(SDL_LoadFunction(library_, "XKeysymToKeycode"));
+    if (openDisplay_ && closeDisplay_ && queryKeymap_ && keysymToKeycode_)
+        display_ = openDisplay_(nullptr);
+    if (!display_) {
+        SDL_UnloadObject(library_);
+        library_ = nullptr;
+    }
+    return display_ != nullptr;
+}
+
+void ServerKeyboard::Close() {
+    if (display_)
+        closeDisplay_(display_);
+    display_ = nullptr;
+    if (library_)
+        SDL_UnloadObject(library_);
+    library_ = nullptr;
+}
+
+bool ServerKeyboard::Holds(UINT vk) {
+    const unsigned long keysym = KeysymOfVirtualKey(vk);
+    if (!keysym || !Open())
+        return false;
+    const unsigned keycode = keysymToKeycode_(display_, keysym);
+    if (keycode == 0 || keycode > 255)
+        return false;
+    char keys[32] = {};
+    queryKeymap_(display_, keys);
+    return (static_cast<unsigned char>(keys[keycode / 8]) >> (keycode % 8)) & 1;
+}
+
+} // namespace win32
