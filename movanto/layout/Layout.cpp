@@ -122,7 +122,8 @@ bool CLayout::ReadPresetRules(const _tLayoutDescription* d) {
     m_presetRead = 1;
     for (tLayoutWndID id : kWindowOrder) {
         ReadWindowInfo(LAYOUT_LOCATION_PRESET, id, m_presetRecords, LAYOUT_MODE_GLOBAL | LAYOUT_MODE_NAMED);
-        ReadWindowInfo(LAYOUT_LOCATION_PRESET, id, m_presetRecords, LAYOUT_MODE_NAMED | LAYOUT_MODE_MERGE_FLAGS);
+        ReadWindowInfo(LAYOUT_LOCATION_PRESET, id, m_presetRecords,
+                       LAYOUT_MODE_NAMED | LAYOUT_MODE_MERGE_FLAGS);
     }
     return LoadFromDescription(d);
 }
@@ -198,6 +199,11 @@ bool CLayout::GetWindowInfo(tLayoutWndID id, _tLayoutWindowInfo* out) const {
         return false;
     *out = it->second;
     return true;
+}
+
+const _tLayoutWindowInfo* CLayout::FindWindowInfo(tLayoutWndID id) const {
+    auto it = m_records.find(id);
+    return it == m_records.end() ? nullptr : &it->second;
 }
 
 void CLayout::SetWindowInfo(tLayoutWndID id, _tLayoutWindowInfo info) {
@@ -423,6 +429,8 @@ bool CLayout::GetMinSize(tLayoutWndID id, SIZE* size, DWORD flags) {
     if (it == m_presetRecords.end() || !size)
         return false;
     const _tLayoutWindowInfo& p = it->second;
+    if (p.minSizeForResCount <= 0 && p.minCx == 0 && p.minCy == 0)
+        return false; // no size at all: the monitor need not be asked
     CLayoutWnd* wnd = FindRegisteredWindow(id);
     const SIZE monitor = MonitorSizeOfWindow(wnd);
     SIZE s{p.minCx, p.minCy};
@@ -449,6 +457,8 @@ bool CLayout::GetMaxSize(tLayoutWndID id, SIZE* size, DWORD flags) {
     if (it == m_presetRecords.end() || !size)
         return false;
     const _tLayoutWindowInfo& p = it->second;
+    if (p.maxSizeForResCount <= 0 && p.maxCx == 0 && p.maxCy == 0)
+        return false; // no size at all: the monitor need not be asked
     CLayoutWnd* wnd = FindRegisteredWindow(id);
     const SIZE monitor = MonitorSizeOfWindow(wnd);
     SIZE s{p.maxCx, p.maxCy};
@@ -521,7 +531,8 @@ bool CLayout::AcceptLayoutRect(tLayoutWndID id, RECT* rect, DWORD flags) {
 
 // ---- Calculation ----
 
-DWORD CLayout::Calculate(tLayoutRectMap* resultMap, DWORD flags, CLayout* otherLayout, uint32_t maximizedWindows) {
+DWORD CLayout::Calculate(tLayoutRectMap* resultMap, DWORD flags, CLayout* otherLayout,
+                         uint32_t maximizedWindows) {
     std::unique_ptr<CLayoutCalculator> calculator(CreateCalculator(this));
     if (!calculator)
         return 0;

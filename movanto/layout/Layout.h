@@ -37,6 +37,8 @@ public:
     bool WriteWindowInfo(DWORD location, tLayoutWndID windowId, const tLayoutWindowInfoMap& map, DWORD mode);
 
     bool GetWindowInfo(tLayoutWndID windowId, _tLayoutWindowInfo* out) const;
+    // The record itself (null without one), for readers that need no copy.
+    const _tLayoutWindowInfo* FindWindowInfo(tLayoutWndID windowId) const;
     void SetWindowInfo(tLayoutWndID windowId, _tLayoutWindowInfo info);
     void FillWindowInfoFromWindow(tLayoutWndID windowId);
     uint32_t GetWindowFlags(tLayoutWndID windowId) const;

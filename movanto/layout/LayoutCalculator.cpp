@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 using namespace screenlayout;
 
@@ -41,6 +43,175 @@ int Height(const RECT& r) {
 }
 
 } // namespace
+
+// ---- One rule pass's view of its windows ----
+
+// The windows a pass has met, each asked of the window library once: its layout window and
+// record, its frame (the window rectangle of an empty client rectangle at 0, 0; frames only add
+// edges), its maximum size and the monitor it is on. Installed in the calculator for the pass's
+// length; a question outside a pass gets a view of its own that asks afresh.
+class CLayoutPass {
+public:
+    explicit CLayoutPass(CEmbeddedLayoutCalculator* calculator)
+        : m_calculator(calculator), m_outer(calculator->m_pass) {
+        m_windows.reserve(LAYOUT_WINDOW_COUNT + 2);
+        m_calculator->m_pass = this;
+    }
+    ~CLayoutPass() { m_calculator->m_pass = m_outer; }
+    CLayoutPass(const CLayoutPass&) = delete;
+    CLayoutPass& operator=(const CLayoutPass&) = delete;
+
+    struct Window {
+        CWnd* cwnd = nullptr;
+        CLayoutWnd* wnd = nullptr;                  // null for a window that is no layout window
+        const _tLayoutWindowInfo* record = nullptr; // the layout's working record of the window
+        bool framed = false;
+        RECT frame{};
+        bool hasMax = false;
+        SIZE maxSize{};
+        int8_t monitorKnown = -1; // -1 not asked yet, 0 on no monitor, 1 monitorSize holds
+        SIZE monitorSize{};
+
+        RECT ToWindow(const RECT& client) const {
+            if (!framed)
+                return client;
+            return RECT{client.left + frame.left, client.top + frame.top, client.right + frame.right,
+                        client.bottom + frame.bottom};
+        }
+        // As WindowToClientRect takes the frame off: by the size of each edge.
+        RECT ToClient(const RECT& window) const {
+            if (!framed)
+                return window;
+            return RECT{window.left + std::abs(frame.left), window.top + std::abs(frame.top),
+                        window.right - std::abs(frame.right), window.bottom - std::abs(frame.bottom)};
+        }
+    };
+
+    // A reference valid until the next window is added. The last window asked is looked at
+    // first: a rectangle's steps ask for the same window one after another.
+    Window& Of(CWnd* cwnd) {
+        if (m_last < m_windows.size() && m_windows[m_last].cwnd == cwnd)
+            return m_windows[m_last];
+        for (size_t i = 0; i < m_windows.size(); ++i)
+            if (m_windows[i].cwnd == cwnd)
+                return m_windows[m_last = i];
+        return Add(cwnd, LayoutWndFromCWnd(cwnd));
+    }
+    Window& Of(CLayoutWnd* wnd) {
+        if (m_last < m_windows.size() && m_windows[m_last].wnd == wnd)
+            return m_windows[m_last];
+        for (size_t i = 0; i < m_windows.size(); ++i)
+            if (m_windows[i].wnd == wnd)
+                return m_windows[m_last = i];
+        return Add(wnd->GetLayoutCWnd(), wnd);
+    }
+    CLayoutWnd* Find(tLayoutWndID id) {
+        for (const auto& [known, wnd] : m_ids)
+            if (known == id)
+                return wnd;
+        CLayoutWnd* wnd = m_calculator->m_layout->FindRegisteredWindow(id);
+        m_ids.emplace_back(id, wnd);
+        return wnd;
+    }
+
+private:
+    Window& Add(CWnd* cwnd, CLayoutWnd* wnd) {
+        CLayout* layout = m_calculator->m_layout;
+        Window w;
+        w.cwnd = cwnd;
+        w.wnd = wnd;
+        w.framed = wnd && wnd->GetLayoutCWnd() && wnd->GetLayoutHwnd();
+        if (w.framed)
+            ClientToWindowRect(wnd->GetLayoutCWnd(), &w.frame);
+        if (wnd && layout) {
+            w.record = layout->FindWindowInfo(wnd->m_id);
+            w.hasMax = w.record && layout->GetMaxSize(wnd->m_id, &w.maxSize, 0);
+        }
+        m_windows.push_back(w);
+        m_last = m_windows.size() - 1;
+        return m_windows.back();
+    }
+
+    CEmbeddedLayoutCalculator* m_calculator;
+    CLayoutPass* m_outer;
+    std::vector<Window> m_windows;
+    size_t m_last = 0;
+    std::vector<std::pair<tLayoutWndID, CLayoutWnd*>> m_ids;
+};
+
+template <typename F> auto CEmbeddedLayoutCalculator::WithPass(F&& question) {
+    if (m_pass)
+        return question(*m_pass);
+    CLayoutPass own(this);
+    return question(own);
+}
+
+CLayoutWnd* CEmbeddedLayoutCalculator::FindPassWindow(tLayoutWndID id) {
+    return WithPass([&](CLayoutPass& pass) { return pass.Find(id); });
+}
+
+CLayoutWnd* CEmbeddedLayoutCalculator::LayoutWindowOf(CWnd* window) {
+    return WithPass([&](CLayoutPass& pass) { return pass.Of(window).wnd; });
+}
+
+RECT CEmbeddedLayoutCalculator::ToWindowRect(CLayoutWnd* wnd, const RECT& client) {
+    if (!wnd)
+        return client;
+    return WithPass([&](CLayoutPass& pass) { return pass.Of(wnd).ToWindow(client); });
+}
+
+RECT CEmbeddedLayoutCalculator::ToClientRect(CLayoutWnd* wnd, const RECT& window) {
+    if (!wnd)
+        return window;
+    return WithPass([&](CLayoutPass& pass) { return pass.Of(wnd).ToClient(window); });
+}
+
+RECT CEmbeddedLayoutCalculator::FitStoredRect(CWnd* window, const RECT& rect) {
+    return WithPass([&](CLayoutPass& pass) {
+        const CLayoutPass::Window& w = pass.Of(window);
+        RECT r = rect;
+        if (!w.wnd || !w.record)
+            return r;
+        const double aspectRatio = w.record->aspectRatio;
+        RECT client = w.ToClient(r);
+        w.wnd->AdjustLayoutSize(&client);
+        if (aspectRatio > 0.0) {
+            const double ratio = IsRectEmpty(&client) ? -1.0 : double(Width(client)) / Height(client);
+            if (std::fabs(ratio - aspectRatio) >= 1e-6) {
+                client.right = client.left + RoundToInt(Height(client) * aspectRatio, 0.5);
+                w.wnd->AdjustLayoutRect(&client);
+                r = w.ToWindow(client);
+            }
+        }
+        if (w.hasMax) {
+            const RECT m = w.ToWindow(RECT{0, 0, w.maxSize.cx, w.maxSize.cy});
+            if (Width(r) > Width(m))
+                r.right = r.left + Width(m);
+            if (Height(r) > Height(m))
+                r.bottom = r.top + Height(m);
+        }
+        return r;
+    });
+}
+
+bool CEmbeddedLayoutCalculator::GetMonitorSizeOf(CLayoutWnd* wnd, SIZE* out) {
+    if (!wnd)
+        return false;
+    return WithPass([&](CLayoutPass& pass) {
+        CLayoutPass::Window& w = pass.Of(wnd);
+        if (w.monitorKnown < 0) {
+            HWND hwnd = wnd->GetLayoutHwnd();
+            HMONITOR monitor = hwnd ? ::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONULL) : nullptr;
+            MONITORINFO mi;
+            w.monitorKnown = monitor && GetMonitorInfoCopy(monitor, &mi) ? 1 : 0;
+            if (w.monitorKnown)
+                w.monitorSize = SIZE{Width(mi.rcMonitor), Height(mi.rcMonitor)};
+        }
+        if (w.monitorKnown)
+            *out = w.monitorSize;
+        return w.monitorKnown != 0;
+    });
+}
 
 // ---- Base ----
 
@@ -98,7 +269,8 @@ int ParentOrder(CLayout* layout, tLayoutWndID a, tLayoutWndID b) {
 
 } // namespace
 
-int CompareSortInfo(const CEmbeddedLayoutCalculator::_tSortInfo& a, const CEmbeddedLayoutCalculator::_tSortInfo& b) {
+int CompareSortInfo(const CEmbeddedLayoutCalculator::_tSortInfo& a,
+                    const CEmbeddedLayoutCalculator::_tSortInfo& b) {
     CLayout* layout = a.layout;
     if (!layout)
         return 0;
@@ -112,37 +284,67 @@ int CompareSortInfo(const CEmbeddedLayoutCalculator::_tSortInfo& a, const CEmbed
 }
 
 void CEmbeddedLayoutCalculator::SortWindowInfos(std::vector<_tLayoutWindowInfo>& out) {
+    std::vector<const _tLayoutWindowInfo*> records;
+    SortWindowRecords(records);
+    out.clear();
+    out.reserve(records.size());
+    for (const _tLayoutWindowInfo* record : records)
+        out.push_back(*record);
+}
+
+void CEmbeddedLayoutCalculator::SortWindowRecords(std::vector<const _tLayoutWindowInfo*>& out) {
     out.clear();
     CScreenLayoutManager* manager = m_layout ? m_layout->GetManager() : nullptr;
     if (!manager)
         return;
-    std::vector<_tSortInfo> items;
+    std::vector<const _tLayoutWindowInfo*> items;
     for (CLayoutWnd* wnd : manager->GetWindows()) {
         bool seen = false;
-        for (const _tSortInfo& s : items)
-            seen = seen || s.info.windowId == wnd->m_id;
-        _tLayoutWindowInfo info;
-        if (!seen && m_layout->GetWindowInfo(wnd->m_id, &info))
-            items.push_back({info, m_layout});
+        for (const _tLayoutWindowInfo* s : items)
+            seen = seen || s->windowId == wnd->m_id;
+        if (seen)
+            continue;
+        if (const _tLayoutWindowInfo* info = m_layout->FindWindowInfo(wnd->m_id))
+            items.push_back(info);
     }
     // The comparison's graph and parentage terms are a partial order that need not be transitive
     // together with the rule counts, so the records are ordered topologically: a record goes out
     // once nothing it must follow is left; among those ready, the first by the rule-count tie
     // rule, then in registration order.
     const size_t n = items.size();
-    std::vector<bool> placed(n, false);
+    if (n == 0)
+        return;
+    std::vector<char> placed(n, 0);
     // depends[i * n + j]: window i lies below window j in the graph (as DependsOn answers), from
     // one walk below each window's node instead of a search per pair.
     std::vector<char> depends(n * n, 0);
     {
         auto& graph = m_layout->GetGraph();
-        std::map<tLayoutWndID, std::vector<size_t>> indexOf;
-        for (size_t i = 0; i < n; ++i)
-            indexOf[items[i].info.windowId].push_back(i);
         using Node = std::remove_pointer_t<decltype(graph.GetRoot())>;
         std::vector<const Node*> visited, pending;
+        // The node of each id as a deep FindNode from the root answers: the first met in its walk,
+        // and one walk of the whole graph in the same order meets every id's first.
+        std::vector<std::pair<tLayoutWndID, const Node*>> nodeOf;
+        auto walk = [&](auto& self, const Node* node) -> void {
+            if (!node || std::find(visited.begin(), visited.end(), node) != visited.end())
+                return;
+            visited.push_back(node);
+            for (const auto& [childId, child] : node->children) {
+                const bool known = std::any_of(nodeOf.begin(), nodeOf.end(),
+                                               [&](const auto& entry) { return entry.first == childId; });
+                if (!known)
+                    nodeOf.emplace_back(childId, child);
+                self(self, child);
+            }
+        };
+        walk(walk, graph.GetRoot());
         for (size_t j = 0; j < n; ++j) {
-            const Node* top = graph.FindNode(graph.GetRoot(), items[j].info.windowId, true);
+            const Node* top = nullptr;
+            for (const auto& [id, node] : nodeOf)
+                if (id == items[j]->windowId) {
+                    top = node;
+                    break;
+                }
             if (!top)
                 continue;
             visited.assign(1, top);
@@ -151,8 +353,8 @@ void CEmbeddedLayoutCalculator::SortWindowInfos(std::vector<_tLayoutWindowInfo>&
                 const Node* node = pending.back();
                 pending.pop_back();
                 for (const auto& [childId, child] : node->children) {
-                    if (auto it = indexOf.find(childId); it != indexOf.end())
-                        for (const size_t i : it->second)
+                    for (size_t i = 0; i < n; ++i)
+                        if (items[i]->windowId == childId)
                             depends[i * n + j] = 1;
                     if (child && std::find(visited.begin(), visited.end(), child) == visited.end()) {
                         visited.push_back(child);
@@ -162,35 +364,50 @@ void CEmbeddedLayoutCalculator::SortWindowInfos(std::vector<_tLayoutWindowInfo>&
             }
         }
     }
+    // Each record's window and the chain of its parents, asked once (as ParentOrder answers).
+    std::vector<HWND> own(n, nullptr);
+    std::vector<std::vector<HWND>> parents(n);
+    for (size_t i = 0; i < n; ++i) {
+        CLayoutWnd* wnd = FindPassWindow(items[i]->windowId);
+        CWnd* cwnd = wnd ? wnd->GetLayoutCWnd() : nullptr;
+        if (!cwnd || !cwnd->GetSafeHwnd())
+            continue;
+        own[i] = cwnd->GetSafeHwnd();
+        for (HWND h = ::GetParent(own[i]); h; h = ::GetParent(h))
+            parents[i].push_back(h);
+    }
+    auto isBelow = [&](size_t i, size_t j) {
+        return own[j] && std::find(parents[i].begin(), parents[i].end(), own[j]) != parents[i].end();
+    };
     std::vector<char> follows(n * n, 0); // follows[i * n + j]: i must come after j
     for (size_t i = 0; i < n; ++i)
         for (size_t j = 0; j < n; ++j) {
             if (i == j)
                 continue;
             const int g = int(depends[i * n + j]) - int(depends[j * n + i]);
-            follows[i * n + j] = g ? g > 0 : ParentOrder(m_layout, items[i].info.windowId, items[j].info.windowId) > 0;
+            follows[i * n + j] = g ? g > 0 : isBelow(i, j);
         }
-    auto mustFollow = [&](size_t i, size_t j) { return follows[i * n + j] != 0; };
+    // waiting[i]: how many records not yet placed i must follow.
+    std::vector<int> waiting(n, 0);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j)
+            waiting[i] += follows[i * n + j];
     while (out.size() < n) {
         int pick = -1;
         for (size_t i = 0; i < n; ++i) {
-            if (placed[i])
+            if (placed[i] || waiting[i])
                 continue;
-            bool ready = true;
-            for (size_t j = 0; j < n && ready; ++j)
-                if (!placed[j] && j != i && mustFollow(i, j))
-                    ready = false;
-            if (!ready)
-                continue;
-            if (pick < 0 || (items[pick].info.ruleCount == 0 && items[i].info.ruleCount > 0))
+            if (pick < 0 || (items[pick]->ruleCount == 0 && items[i]->ruleCount > 0))
                 pick = static_cast<int>(i);
         }
         if (pick < 0) // only on a cycle the graph refused to hold: registration order
             for (size_t i = 0; i < n && pick < 0; ++i)
                 if (!placed[i])
                     pick = static_cast<int>(i);
-        placed[pick] = true;
-        out.push_back(items[pick].info);
+        placed[pick] = 1;
+        for (size_t i = 0; i < n; ++i)
+            waiting[i] -= follows[i * n + size_t(pick)];
+        out.push_back(items[pick]);
     }
 }
 
@@ -199,12 +416,9 @@ void CEmbeddedLayoutCalculator::SortWindowInfos(std::vector<_tLayoutWindowInfo>&
 void CEmbeddedLayoutCalculator::SelectRule(const _tLayoutWindowInfo& info, _tAlignmentRule* rule) {
     if (!rule)
         return;
-    CLayoutWnd* wnd = m_layout->FindRegisteredWindow(info.windowId);
-    HWND hwnd = wnd ? wnd->GetLayoutHwnd() : nullptr;
-    HMONITOR monitor = hwnd ? ::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONULL) : nullptr;
-    MONITORINFO mi;
-    if (monitor && GetMonitorInfoCopy(monitor, &mi)) {
-        const int w = Width(mi.rcMonitor), h = Height(mi.rcMonitor);
+    SIZE monitor;
+    if (info.screenResCount > 0 && GetMonitorSizeOf(FindPassWindow(info.windowId), &monitor)) {
+        const int w = monitor.cx, h = monitor.cy;
         for (int i = 0; i < info.screenResCount && i < LAYOUT_MAX_RULES; ++i) {
             const _tAlignmentRule& r = info.screenResRules[i];
             if (r.number == rule->number && (r.screenWidth == w || r.screenHeight == h)) {
@@ -222,7 +436,8 @@ void CEmbeddedLayoutCalculator::SelectRule(const _tLayoutWindowInfo& info, _tAli
     }
 }
 
-RECT CEmbeddedLayoutCalculator::ScreenReferenceRect(CLayoutWnd* layoutWindow, bool useWorkArea, bool onOtherMonitor) {
+RECT CEmbeddedLayoutCalculator::ScreenReferenceRect(CLayoutWnd* layoutWindow, bool useWorkArea,
+                                                    bool onOtherMonitor) {
     HWND hwnd = layoutWindow ? layoutWindow->GetLayoutHwnd() : nullptr;
     HMONITOR monitor = hwnd ? ::MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY)
                             : ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
@@ -263,12 +478,12 @@ void CEmbeddedLayoutCalculator::NotifyCalculatedRect(CLayoutWnd* layoutWindow, c
 void CEmbeddedLayoutCalculator::GetCurrentRect(const tLayoutRectMap& resultMap, CLayoutWnd* wnd, RECT* out) {
     auto it = resultMap.find(wnd->m_id);
     if (it != resultMap.end()) {
-        *out = ExpandToWindow(wnd, it->second);
+        *out = ToWindowRect(wnd, it->second);
         return;
     }
     RECT r{};
     if (m_layout->GetWindowRect(wnd->m_id, &r, 0)) {
-        *out = ExpandToWindow(wnd, r);
+        *out = ToWindowRect(wnd, r);
         return;
     }
     SetRectEmpty(out);
@@ -280,13 +495,17 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
     CScreenLayoutManager* manager = m_layout->GetManager();
     if (!manager || !manager->FindWindow(LAYOUT_WINDOW_VISIBLE_MAINFRAME))
         return LAYOUT_CALC_NOTHING;
-    std::vector<_tLayoutWindowInfo> order;
-    SortWindowInfos(order);
+    CLayoutPass pass(this);
+    std::vector<const _tLayoutWindowInfo*> order;
+    SortWindowRecords(order);
     std::unique_ptr<CWnd, void (*)(CWnd*)> screen(nullptr, [](CWnd* w) { delete w; });
     RECT screenRect{};
-    for (const _tLayoutWindowInfo& info : order) {
+    // One rule at a time, each placed alone.
+    CWOXLayoutManagerMain placement(this, m_layout);
+    for (const _tLayoutWindowInfo* record : order) {
+        const _tLayoutWindowInfo& info = *record;
         const tLayoutWndID id = info.windowId;
-        CLayoutWnd* wnd = m_layout->FindRegisteredWindow(id);
+        CLayoutWnd* wnd = FindPassWindow(id);
         if (!wnd || !wnd->GetLayoutCWnd())
             continue;
         if ((flags & LAYOUT_CALC_ONLY_MAINFRAME) && id != LAYOUT_WINDOW_VISIBLE_MAINFRAME)
@@ -309,13 +528,14 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
                 if (rule.referenceWindows == 0) {
                     if (!screen) {
                         screen.reset(CreateScreenReferenceWindow(wnd, true, false));
-                        screenRect = ScreenReferenceRect(wnd, !(rule.ruleFlags & LAYOUT_CENTER_SCREEN),
-                                                         (info.flags & LAYOUT_WND_FLAG_DEFAULT_ON_SECONDARY_MONITOR) != 0);
+                        screenRect = ScreenReferenceRect(
+                            wnd, !(rule.ruleFlags & LAYOUT_CENTER_SCREEN),
+                            (info.flags & LAYOUT_WND_FLAG_DEFAULT_ON_SECONDARY_MONITOR) != 0);
                     }
                     reference = screen.get();
                     referenceRect = screenRect;
                 } else {
-                    CLayoutWnd* ref = m_layout->FindRegisteredWindow(rule.referenceWindows);
+                    CLayoutWnd* ref = FindPassWindow(rule.referenceWindows);
                     if (!ref || !ref->GetLayoutCWnd())
                         continue;
                     reference = ref->GetLayoutCWnd();
@@ -323,13 +543,12 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
                 }
                 RECT windowRect{};
                 GetCurrentRect(resultMap, wnd, &windowRect);
-                CWOXLayoutManagerMain placement(this, m_layout);
-                const int distances[4] = {rule.leftDistance, rule.topDistance, rule.rightDistance, rule.bottomDistance};
-                if (!placement.AddRuleWithRects(0, reference, referenceRect, wnd->GetLayoutCWnd(), windowRect,
-                                                rule.leftAlign, rule.topAlign, rule.rightAlign, rule.bottomAlign,
-                                                rule.ruleFlags, distances))
+                const int distances[4] = {rule.leftDistance, rule.topDistance, rule.rightDistance,
+                                          rule.bottomDistance};
+                if (!placement.ApplyRuleWithRects(reference, referenceRect, wnd->GetLayoutCWnd(), windowRect,
+                                                  rule.leftAlign, rule.topAlign, rule.rightAlign,
+                                                  rule.bottomAlign, rule.ruleFlags, distances, resultMap))
                     continue; // a rule mixing the axes leaves the window where it is
-                placement.ApplyToMap(resultMap);
                 calculated = true;
             }
         }
@@ -337,7 +556,7 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
             m_layout->SetWindowFlags(id, m_layout->GetWindowFlags(id) | LAYOUT_WND_FLAG_CALCULATED);
         auto it = resultMap.find(id);
         if (calculated && it != resultMap.end())
-            NotifyCalculatedRect(wnd, ExpandToWindow(wnd, it->second));
+            NotifyCalculatedRect(wnd, ToWindowRect(wnd, it->second));
     }
     return LAYOUT_CALC_PASS_DONE;
 }
@@ -357,7 +576,8 @@ DWORD CEmbeddedLayoutCalculator::CheckWindowSizes(DWORD state, DWORD flags, tLay
     }
     DWORD step = LAYOUT_STATE_FIT;
     if (tooSmall) {
-        if ((flags & LAYOUT_CALC_ALLOW_FREE) && (!otherLayout || !(otherLayout->GetOptions() & LAYOUT_OPT_FREE)) &&
+        if ((flags & LAYOUT_CALC_ALLOW_FREE) &&
+            (!otherLayout || !(otherLayout->GetOptions() & LAYOUT_OPT_FREE)) &&
             (options & LAYOUT_OPT_FORCE_FREE))
             step = LAYOUT_STATE_FORCE_FREE;
         else
@@ -435,13 +655,16 @@ void CEmbeddedLayoutCalculator::PrepareTryMaxSize(tLayoutRectMap& resultMap) {
         if (!(m_layout->GetWindowFlags(wnd->m_id) & LAYOUT_WND_FLAG_TRY_MAX_SIZE))
             continue;
         RECT r{};
-        if (m_layout->GetWindowRect(wnd->m_id, &r, 0) && m_layout->AcceptLayoutRect(wnd->m_id, &r, LAYOUT_RECT_NO_ADJUST))
+        if (m_layout->GetWindowRect(wnd->m_id, &r, 0) &&
+            m_layout->AcceptLayoutRect(wnd->m_id, &r, LAYOUT_RECT_NO_ADJUST))
             resultMap[wnd->m_id] = r;
     }
 }
 
-DWORD CEmbeddedLayoutCalculator::Calculate(tLayoutRectMap* resultMap, DWORD flags, CLayout* otherLayout, uint32_t) {
-    if (!m_layout || !m_layout->GetManager() || !m_layout->GetManager()->FindWindow(LAYOUT_WINDOW_VISIBLE_MAINFRAME))
+DWORD CEmbeddedLayoutCalculator::Calculate(tLayoutRectMap* resultMap, DWORD flags, CLayout* otherLayout,
+                                           uint32_t) {
+    if (!m_layout || !m_layout->GetManager() ||
+        !m_layout->GetManager()->FindWindow(LAYOUT_WINDOW_VISIBLE_MAINFRAME))
         return LAYOUT_CALC_NOTHING;
     tLayoutRectMap local;
     tLayoutRectMap& map = resultMap ? *resultMap : local;
@@ -487,18 +710,20 @@ RECT CEmbeddedLayoutCalculator::CalcMinimumRect(RECT* out) {
             for (int i = 0; i < info.ruleCount && i < LAYOUT_MAX_RULES; ++i) {
                 _tAlignmentRule rule = info.rules[i];
                 SelectRule(info, &rule);
-                CLayoutWnd* ref = rule.referenceWindows ? m_layout->FindRegisteredWindow(rule.referenceWindows) : nullptr;
+                CLayoutWnd* ref =
+                    rule.referenceWindows ? m_layout->FindRegisteredWindow(rule.referenceWindows) : nullptr;
                 if (!ref || !ref->GetLayoutCWnd())
                     continue;
-                const int distances[4] = {rule.leftDistance, rule.topDistance, rule.rightDistance, rule.bottomDistance};
+                const int distances[4] = {rule.leftDistance, rule.topDistance, rule.rightDistance,
+                                          rule.bottomDistance};
                 RECT wr, rr;
                 if (!placement.GetStoredRect(wnd->GetLayoutCWnd(), &wr))
                     wr = start(wnd);
                 if (!placement.GetStoredRect(ref->GetLayoutCWnd(), &rr))
                     rr = start(ref);
                 placement.AddRuleWithRects(placement.GetLayoutSetCount() ? 0 : 0, ref->GetLayoutCWnd(), rr,
-                                           wnd->GetLayoutCWnd(), wr, rule.leftAlign, rule.topAlign, rule.rightAlign,
-                                           rule.bottomAlign, rule.ruleFlags, distances);
+                                           wnd->GetLayoutCWnd(), wr, rule.leftAlign, rule.topAlign,
+                                           rule.rightAlign, rule.bottomAlign, rule.ruleFlags, distances);
             }
         }
         placement.CalcMinimumRect(&result);
@@ -514,99 +739,99 @@ CWOXLayoutManagerMain::CWOXLayoutManagerMain(CEmbeddedLayoutCalculator* calculat
     : CWOXLayoutManager(nullptr), m_calculator(calculator), m_layout(layout) {}
 
 CLayoutWnd* CWOXLayoutManagerMain::LayoutWindowOf(CWnd* window) const {
-    return LayoutWndFromCWnd(window);
+    return m_calculator ? m_calculator->LayoutWindowOf(window) : LayoutWndFromCWnd(window);
 }
 
-BOOL CWOXLayoutManagerMain::AddRuleWithRects(int index, CWnd* reference, const RECT& referenceRect, CWnd* window,
-                                             const RECT& windowRect, UINT leftEdge, UINT topEdge, UINT rightEdge,
-                                             UINT bottomEdge, DWORD ruleFlags, const int* d) {
+RECT CWOXLayoutManagerMain::ToClient(CLayoutWnd* wnd, const RECT& window) const {
+    return m_calculator ? m_calculator->ToClientRect(wnd, window) : ReduceToClient(wnd, window);
+}
+
+BOOL CWOXLayoutManagerMain::AddRuleWithRects(int index, CWnd* reference, const RECT& referenceRect,
+                                             CWnd* window, const RECT& windowRect, UINT leftEdge,
+                                             UINT topEdge, UINT rightEdge, UINT bottomEdge, DWORD ruleFlags,
+                                             const int* d) {
     StoreRect(window, windowRect);
     if (reference)
         StoreRect(reference, referenceRect);
     const int set = index < GetLayoutSetCount() ? index : GetLayoutSetCount();
-    m_refused = !AddRule(set, reference, window, leftEdge, topEdge, rightEdge, bottomEdge, ruleFlags, d[0], d[1],
-                         d[2], d[3]);
+    m_refused = !AddRule(set, reference, window, leftEdge, topEdge, rightEdge, bottomEdge, ruleFlags, d[0],
+                         d[1], d[2], d[3]);
     return !m_refused;
 }
 
+RECT CWOXLayoutManagerMain::FitStored(CWnd* window, const RECT& rect) const {
+    return m_calculator ? m_calculator->FitStoredRect(window, rect) : rect;
+}
+
 void CWOXLayoutManagerMain::StoreRect(CWnd* window, const RECT& rect) {
-    RECT r = rect;
-    CLayoutWnd* wnd = LayoutWindowOf(window);
-    _tLayoutWindowInfo info;
-    if (wnd && m_layout && m_layout->GetWindowInfo(wnd->m_id, &info)) {
-        RECT client = ReduceToClient(wnd, r);
-        wnd->AdjustLayoutSize(&client);
-        if (info.aspectRatio > 0.0) {
-            const double ratio = IsRectEmpty(&client) ? -1.0 : double(Width(client)) / Height(client);
-            if (std::fabs(ratio - info.aspectRatio) >= 1e-6) {
-                client.right = client.left + RoundToInt(Height(client) * info.aspectRatio, 0.5);
-                wnd->AdjustLayoutRect(&client);
-                r = ExpandToWindow(wnd, client);
-            }
-        }
-        SIZE max;
-        if (m_layout->GetMaxSize(wnd->m_id, &max, 0)) {
-            RECT m = ExpandToWindow(wnd, RECT{0, 0, max.cx, max.cy});
-            if (Width(r) > Width(m))
-                r.right = r.left + Width(m);
-            if (Height(r) > Height(m))
-                r.bottom = r.top + Height(m);
-        }
-    }
-    m_rects[window] = r;
+    RectSlot(window) = FitStored(window, rect);
+}
+
+RECT& CWOXLayoutManagerMain::RectSlot(CWnd* window) {
+    for (auto& [known, rect] : m_rects)
+        if (known == window)
+            return rect;
+    m_rects.emplace_back(window, RECT{});
+    return m_rects.back().second;
 }
 
 bool CWOXLayoutManagerMain::GetStoredRect(CWnd* window, RECT* out) const {
-    auto it = m_rects.find(window);
-    if (it == m_rects.end())
-        return false;
-    *out = it->second;
-    return true;
+    for (const auto& [known, rect] : m_rects)
+        if (known == window) {
+            *out = rect;
+            return true;
+        }
+    return false;
+}
+
+void CWOXLayoutManagerMain::PlaceRect(const WOXLayoutRule& rule, RECT& w, const RECT& ref) {
+    const DWORD placementFlags = rule.dwFlags & (WOXGUI_SIZEX | WOXGUI_SIZEY);
+    ApplyPlacementRule(w, ref, rule.nLeftEdge, rule.nTopEdge, rule.nRightEdge, rule.nBottomEdge,
+                       placementFlags, rule.rcValues.left, rule.rcValues.top, rule.rcValues.right,
+                       rule.rcValues.bottom, POINT{0, 0});
+    if (rule.dwFlags & LAYOUT_CENTERY) {
+        const int h = Height(w);
+        w.top = ref.top + (Height(ref) - h) / 2;
+        w.bottom = w.top + h;
+    }
+    if (rule.dwFlags & LAYOUT_CENTERX) {
+        const int width = Width(w);
+        w.left = ref.left + (Width(ref) - width) / 2;
+        w.right = w.left + width;
+    }
+    if (rule.dwFlags & LAYOUT_OBSERVE_WORKAREA) {
+        HMONITOR monitor = ::MonitorFromRect(&w, MONITOR_DEFAULTTONULL);
+        MONITORINFO mi;
+        if (monitor && GetMonitorInfoCopy(monitor, &mi)) {
+            if (Width(w) > Width(mi.rcWork)) {
+                w.left = mi.rcWork.left;
+                w.right = mi.rcWork.right;
+            }
+            if (Height(w) > Height(mi.rcWork)) {
+                w.top = mi.rcWork.top;
+                w.bottom = mi.rcWork.bottom;
+            }
+        }
+    }
+    if (rule.dwFlags & LAYOUT_MAX_SCREEN)
+        w = RECT{::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
+                 ::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                 ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
 BOOL CWOXLayoutManagerMain::ApplyToMap(tLayoutRectMap& resultMap) {
     const std::vector<Entry>* rules = GetRawRules(GetCurrentLayoutSet());
     if (!rules)
         return TRUE;
-    std::vector<CWnd*> placed;
+    std::vector<CWnd*>& placed = m_placed;
+    placed.clear();
     for (const Entry& e : *rules) {
-        if (e.bCompanion)
-            continue;
         const WOXLayoutRule& rule = e.rule;
         RECT w{}, ref{};
-        if (!GetStoredRect(rule.pControl, &w) || !rule.pReference || !GetStoredRect(rule.pReference, &ref))
+        if (e.bCompanion || !GetStoredRect(rule.pControl, &w) || !rule.pReference ||
+            !GetStoredRect(rule.pReference, &ref))
             continue;
-        const DWORD placementFlags = rule.dwFlags & (WOXGUI_SIZEX | WOXGUI_SIZEY);
-        ApplyPlacementRule(w, ref, rule.nLeftEdge, rule.nTopEdge, rule.nRightEdge, rule.nBottomEdge, placementFlags,
-                           rule.rcValues.left, rule.rcValues.top, rule.rcValues.right, rule.rcValues.bottom, POINT{0, 0});
-        if (rule.dwFlags & LAYOUT_CENTERY) {
-            const int h = Height(w);
-            w.top = ref.top + (Height(ref) - h) / 2;
-            w.bottom = w.top + h;
-        }
-        if (rule.dwFlags & LAYOUT_CENTERX) {
-            const int width = Width(w);
-            w.left = ref.left + (Width(ref) - width) / 2;
-            w.right = w.left + width;
-        }
-        if (rule.dwFlags & LAYOUT_OBSERVE_WORKAREA) {
-            HMONITOR monitor = ::MonitorFromRect(&w, MONITOR_DEFAULTTONULL);
-            MONITORINFO mi;
-            if (monitor && GetMonitorInfoCopy(monitor, &mi)) {
-                if (Width(w) > Width(mi.rcWork)) {
-                    w.left = mi.rcWork.left;
-                    w.right = mi.rcWork.right;
-                }
-                if (Height(w) > Height(mi.rcWork)) {
-                    w.top = mi.rcWork.top;
-                    w.bottom = mi.rcWork.bottom;
-                }
-            }
-        }
-        if (rule.dwFlags & LAYOUT_MAX_SCREEN)
-            w = RECT{::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
-                     ::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
-                     ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+        PlaceRect(rule, w, ref);
         StoreRect(rule.pControl, w);
         StoreRect(rule.pReference, ref);
         placed.push_back(rule.pControl);
@@ -615,8 +840,40 @@ BOOL CWOXLayoutManagerMain::ApplyToMap(tLayoutRectMap& resultMap) {
         CLayoutWnd* wnd = LayoutWindowOf(window);
         RECT r;
         if (wnd && GetStoredRect(window, &r))
-            resultMap[wnd->m_id] = ReduceToClient(wnd, r);
+            resultMap[wnd->m_id] = ToClient(wnd, r);
     }
+    return TRUE;
+}
+
+BOOL CWOXLayoutManagerMain::ApplyRuleWithRects(CWnd* reference, const RECT& referenceRect, CWnd* window,
+                                               const RECT& windowRect, UINT leftEdge, UINT topEdge,
+                                               UINT rightEdge, UINT bottomEdge, DWORD ruleFlags, const int* d,
+                                               tLayoutRectMap& resultMap) {
+    // The rule set would refuse the same rules: no window, or an edge code of the other axis.
+    m_refused = !window || !IsValidHorizontalEdgeCode(leftEdge) || !IsValidHorizontalEdgeCode(rightEdge) ||
+                !IsValidVerticalEdgeCode(topEdge) || !IsValidVerticalEdgeCode(bottomEdge);
+    if (m_refused)
+        return FALSE;
+    WOXLayoutRule rule;
+    rule.pControl = window;
+    rule.pReference = reference;
+    rule.nLeftEdge = leftEdge;
+    rule.nTopEdge = topEdge;
+    rule.nRightEdge = rightEdge;
+    rule.nBottomEdge = bottomEdge;
+    rule.dwFlags = ruleFlags;
+    rule.rcValues = RECT{d[0], d[1], d[2], d[3]};
+    // The steps of AddRuleWithRects and ApplyToMap on a set of this rule alone, with the two
+    // stored rectangles held here; the reference's is read by no later step, so it is not fitted
+    // again after the placement.
+    if (!reference)
+        return TRUE;
+    RECT w = FitStored(window, windowRect);
+    const RECT ref = FitStored(reference, referenceRect);
+    PlaceRect(rule, w, ref);
+    w = FitStored(window, w);
+    if (CLayoutWnd* wnd = LayoutWindowOf(window))
+        resultMap[wnd->m_id] = ToClient(wnd, w);
     return TRUE;
 }
 
@@ -659,15 +916,16 @@ RECT CWOXLayoutManagerMain::CalcMinimumRect(RECT* out) {
                 continue;
             const WOXLayoutRule& rule = e.rule;
             RECT w{}, ref{};
-            if (!GetStoredRect(rule.pControl, &w) || !rule.pReference || !GetStoredRect(rule.pReference, &ref))
+            if (!GetStoredRect(rule.pControl, &w) || !rule.pReference ||
+                !GetStoredRect(rule.pReference, &ref))
                 continue;
             const DWORD flags = GetRuleFlags(rule.pControl, rule.pReference);
             const UINT right = (flags & WOXGUI_SIZEX) ? rule.nRightEdge : 0;
             const UINT bottom = (flags & WOXGUI_SIZEY) ? rule.nBottomEdge : 0;
-            ApplyPlacementRule(w, ref, rule.nLeftEdge, rule.nTopEdge, right, bottom, flags & (WOXGUI_SIZEX | WOXGUI_SIZEY),
-                               rule.rcValues.left, rule.rcValues.top, rule.rcValues.right, rule.rcValues.bottom,
-                               POINT{0, 0});
-            m_rects[rule.pControl] = w;
+            ApplyPlacementRule(w, ref, rule.nLeftEdge, rule.nTopEdge, right, bottom,
+                               flags & (WOXGUI_SIZEX | WOXGUI_SIZEY), rule.rcValues.left, rule.rcValues.top,
+                               rule.rcValues.right, rule.rcValues.bottom, POINT{0, 0});
+            RectSlot(rule.pControl) = w;
             hasRule[rule.pControl] = true;
             if (rule.dwFlags & (WOXGUI_SIZEX | WOXGUI_SIZEY))
                 stretches[rule.pControl] = true;
@@ -680,7 +938,7 @@ RECT CWOXLayoutManagerMain::CalcMinimumRect(RECT* out) {
         const bool knownMin = wnd && m_layout && m_layout->GetMinSize(wnd->m_id, &min, 0);
         if (stretches.count(window) && !knownMin)
             continue;
-        const RECT& r = m_rects[window];
+        const RECT& r = RectSlot(window);
         if (first) {
             result = r;
             first = false;

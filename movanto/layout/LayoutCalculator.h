@@ -11,6 +11,7 @@
 #include <vector>
 
 class CLayoutWnd;
+class CLayoutPass;
 
 // Result bits: the pass result in the low byte, the size state above it.
 #define LAYOUT_CALC_NOTHING 0x1u
@@ -34,7 +35,8 @@ class CLayoutCalculator {
 public:
     explicit CLayoutCalculator(CLayout* layout) : m_layout(layout) {}
     virtual ~CLayoutCalculator() = default;
-    virtual DWORD Calculate(tLayoutRectMap* resultMap, DWORD flags, CLayout* otherLayout, uint32_t maximizedWindows);
+    virtual DWORD Calculate(tLayoutRectMap* resultMap, DWORD flags, CLayout* otherLayout,
+                            uint32_t maximizedWindows);
     virtual RECT CalcMinimumRect(RECT* out);
 
 protected:
@@ -49,7 +51,8 @@ public:
         CLayout* layout;
     };
 
-    DWORD Calculate(tLayoutRectMap* resultMap, DWORD flags, CLayout* otherLayout, uint32_t maximizedWindows) override;
+    DWORD Calculate(tLayoutRectMap* resultMap, DWORD flags, CLayout* otherLayout,
+                    uint32_t maximizedWindows) override;
     RECT CalcMinimumRect(RECT* out) override;
     virtual DWORD ResolveSizeProblem(DWORD state, tLayoutRectMap& resultMap, CLayout* otherLayout);
     virtual void SelectRule(const _tLayoutWindowInfo& info, _tAlignmentRule* rule);
@@ -64,6 +67,26 @@ public:
     void NotifyCalculatedRect(CLayoutWnd* layoutWindow, const RECT& rect);
     // The rectangle the screen reference covers, for the window's settings.
     RECT ScreenReferenceRect(CLayoutWnd* layoutWindow, bool useWorkArea, bool onOtherMonitor);
+
+    // What the rules ask of the windows. While a rule pass runs, each window's frame, monitor and
+    // maximum size are asked of the window library once (a pass moves no window and changes no
+    // style); otherwise every call asks.
+    CLayoutWnd* FindPassWindow(tLayoutWndID id);
+    CLayoutWnd* LayoutWindowOf(CWnd* window);
+    RECT ToWindowRect(CLayoutWnd* wnd, const RECT& client);
+    RECT ToClientRect(CLayoutWnd* wnd, const RECT& window);
+    // The rectangle a rule's placement stores for the window: its size adjusted by the window,
+    // fitted to the record's aspect ratio and held within the maximum size.
+    RECT FitStoredRect(CWnd* window, const RECT& rect);
+    // The size of the monitor the window is on; false when it is on none.
+    bool GetMonitorSizeOf(CLayoutWnd* wnd, SIZE* out);
+
+private:
+    friend class CLayoutPass;
+    // The layout's records in placing order (pointers into the layout's records).
+    void SortWindowRecords(std::vector<const _tLayoutWindowInfo*>& out);
+    template <typename F> auto WithPass(F&& question);
+    CLayoutPass* m_pass = nullptr;
 };
 
 class CFreeLayoutCalculator : public CEmbeddedLayoutCalculator {
@@ -72,7 +95,8 @@ public:
 };
 
 // The placing order of two records: > 0 when a comes after b.
-int CompareSortInfo(const CEmbeddedLayoutCalculator::_tSortInfo& a, const CEmbeddedLayoutCalculator::_tSortInfo& b);
+int CompareSortInfo(const CEmbeddedLayoutCalculator::_tSortInfo& a,
+                    const CEmbeddedLayoutCalculator::_tSortInfo& b);
 bool IsDescendantWindow(CWnd* window, CWnd* ancestor);
 
 // The GUI library's rule manager over main-screen windows: rectangles held in a map instead of
@@ -81,10 +105,15 @@ bool IsDescendantWindow(CWnd* window, CWnd* ancestor);
 class CWOXLayoutManagerMain : public CWOXLayoutManager {
 public:
     explicit CWOXLayoutManagerMain(CEmbeddedLayoutCalculator* calculator, CLayout* layout);
-    BOOL AddRuleWithRects(int index, CWnd* reference, const RECT& referenceRect, CWnd* window, const RECT& windowRect,
-                          UINT leftEdge, UINT topEdge, UINT rightEdge, UINT bottomEdge, DWORD ruleFlags,
-                          const int* edgeDistances);
+    BOOL AddRuleWithRects(int index, CWnd* reference, const RECT& referenceRect, CWnd* window,
+                          const RECT& windowRect, UINT leftEdge, UINT topEdge, UINT rightEdge,
+                          UINT bottomEdge, DWORD ruleFlags, const int* edgeDistances);
     virtual BOOL ApplyToMap(tLayoutRectMap& resultMap);
+    // One rule alone, as AddRuleWithRects and ApplyToMap on a set of only that rule would place it
+    // (the stored rectangles are those two windows'); FALSE for a rule the set would refuse.
+    BOOL ApplyRuleWithRects(CWnd* reference, const RECT& referenceRect, CWnd* window, const RECT& windowRect,
+                            UINT leftEdge, UINT topEdge, UINT rightEdge, UINT bottomEdge, DWORD ruleFlags,
+                            const int* edgeDistances, tLayoutRectMap& resultMap);
     void StoreRect(CWnd* window, const RECT& rect);
     bool GetStoredRect(CWnd* window, RECT* out) const;
     DWORD GetRuleFlags(CWnd* window, CWnd* reference) const;
@@ -94,7 +123,14 @@ public:
 
 private:
     CLayoutWnd* LayoutWindowOf(CWnd* window) const;
-    std::map<CWnd*, RECT> m_rects;
+    // Places w by the rule against ref (window rectangles), as ApplyToMap places each rule.
+    static void PlaceRect(const WOXLayoutRule& rule, RECT& w, const RECT& ref);
+    RECT FitStored(CWnd* window, const RECT& rect) const;
+    RECT ToClient(CLayoutWnd* wnd, const RECT& window) const;
+    RECT& RectSlot(CWnd* window);
+    // The stored rectangles by window: a handful, so a short list.
+    std::vector<std::pair<CWnd*, RECT>> m_rects;
+    std::vector<CWnd*> m_placed;
     CEmbeddedLayoutCalculator* m_calculator;
     CLayout* m_layout;
     bool m_refused = false;

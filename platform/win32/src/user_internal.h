@@ -81,10 +81,11 @@ RECT RectIntersect(const RECT& a, const RECT& b);
 RECT RectOffset(RECT r, int dx, int dy);
 RECT MakeRect(int l, int t, int r, int b);
 // The monitors (user_monitors.cpp): how many, the union of their rectangles and the primary
-// one's work area.
+// one's work area and rectangle (the screen of SM_CXSCREEN and SM_CYSCREEN, as on Windows).
 int MonitorCount();
 RECT VirtualScreen();
 RECT PrimaryWorkArea();
+RECT PrimaryMonitor();
 
 // ---------------------------------------------------------------------------------------------
 struct WindowClass {

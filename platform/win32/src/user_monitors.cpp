@@ -1,5 +1,6 @@
-// The monitors: SDL's displays while the presenter shows windows, else a configured layout (set
-// by the program or its tests, or read from MOVANTO_MONITORS), else the screen alone. Monitor
+// The monitors: a configured layout (set by the program or its tests, or read from
+// MOVANTO_MONITORS, which then also splits the screen SDL shows windows on), else SDL's displays
+// while the presenter shows windows, else the screen alone. Monitor
 // handles are small numbers over the list's index, so a handle of a list that shrank is refused.
 #include "user_internal.h"
 
@@ -27,6 +28,7 @@ std::vector<MonitorLayoutEntry> g_displays;   // SDL's
 std::vector<MonitorLayoutEntry> g_configured; // SetMonitorLayout's
 bool g_envRead = false;
 std::vector<MonitorLayoutEntry> g_fromEnv;
+std::vector<MonitorLayoutEntry> g_screen; // the screen alone, remade when its size changes
 
 void Normalise(MonitorLayoutEntry& e, int index) {
     if (RectEmpty(e.work))
@@ -50,12 +52,7 @@ std::vector<MonitorLayoutEntry> Take(const MonitorLayoutEntry* entries, int coun
     return list;
 }
 
-// The list in force, under g_lock.
-std::vector<MonitorLayoutEntry> Current() {
-    if (!g_displays.empty())
-        return g_displays;
-    if (!g_configured.empty())
-        return g_configured;
+const std::vector<MonitorLayoutEntry>& FromEnvironment() {
     if (!g_envRead) {
         g_envRead = true;
         if (const char* text = std::getenv("MOVANTO_MONITORS")) {
@@ -65,12 +62,25 @@ std::vector<MonitorLayoutEntry> Current() {
                 g_fromEnv = Take(parsed, n);
         }
     }
-    if (!g_fromEnv.empty())
-        return g_fromEnv;
-    MonitorLayoutEntry screen{};
-    screen.rect = MakeRect(0, 0, ScreenWidth(), ScreenHeight());
-    Normalise(screen, 0);
-    return {screen};
+    return g_fromEnv;
+}
+
+// The list in force, under g_lock; valid until the lock is released.
+const std::vector<MonitorLayoutEntry>& Current() {
+    if (!g_configured.empty())
+        return g_configured;
+    if (const auto& fromEnv = FromEnvironment(); !fromEnv.empty())
+        return fromEnv;
+    if (!g_displays.empty())
+        return g_displays;
+    const RECT screen = MakeRect(0, 0, ScreenWidth(), ScreenHeight());
+    if (g_screen.empty() || !EqualRect(&g_screen.front().rect, &screen)) {
+        MonitorLayoutEntry e{};
+        e.rect = screen;
+        Normalise(e, 0);
+        g_screen.assign(1, e);
+    }
+    return g_screen;
 }
 
 HMONITOR HandleOf(size_t index) {
@@ -118,7 +128,7 @@ int MonitorCount() {
 
 RECT VirtualScreen() {
     std::lock_guard<std::mutex> l(g_lock);
-    const auto list = Current();
+    const auto& list = Current();
     RECT u = list.front().rect;
     for (const auto& e : list) {
         u.left = std::min(u.left, e.rect.left);
@@ -134,6 +144,11 @@ RECT PrimaryWorkArea() {
     return Current().front().work;
 }
 
+RECT PrimaryMonitor() {
+    std::lock_guard<std::mutex> l(g_lock);
+    return Current().front().rect;
+}
+
 } // namespace win32::user
 
 using namespace win32;
@@ -147,7 +162,7 @@ void win32::SetMonitorLayout(const MonitorLayoutEntry* entries, int count) {
 
 int win32::GetMonitorLayout(MonitorLayoutEntry* entries, int capacity) {
     std::lock_guard<std::mutex> l(g_lock);
-    const auto list = Current();
+    const auto& list = Current();
     const int n = static_cast<int>(list.size());
     for (int i = 0; entries && i < std::min(n, capacity); ++i)
         entries[i] = list[static_cast<size_t>(i)];
@@ -250,7 +265,7 @@ bool win32::ParseMonitorLayout(const char* text, MonitorLayoutEntry* entries, in
 
 HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
     std::lock_guard<std::mutex> l(g_lock);
-    const auto list = Current();
+    const auto& list = Current();
     for (size_t i = 0; i < list.size(); ++i)
         if (PtInRect(&list[i].rect, point))
             return HandleOf(i);
@@ -265,7 +280,7 @@ HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
         return nullptr;
     }
     std::lock_guard<std::mutex> l(g_lock);
-    const auto list = Current();
+    const auto& list = Current();
     // The monitor with the largest share of the rectangle.
     int64_t bestArea = 0;
     int best = -1;
@@ -302,7 +317,7 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
 
 BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
     std::lock_guard<std::mutex> l(g_lock);
-    const auto list = Current();
+    const auto& list = Current();
     const int index = IndexOf(monitor, list.size());
     if (index < 0) {
         SetLastError(ERROR_INVALID_HANDLE);

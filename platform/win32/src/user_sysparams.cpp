@@ -66,10 +66,14 @@ using namespace win32::user;
 int GetSystemMetrics(int index) {
     int cx = ScreenWidth(), cy = ScreenHeight();
     switch (index) {
-    case SM_CXSCREEN:
-        return cx;
-    case SM_CYSCREEN:
-        return cy;
+    case SM_CXSCREEN: {
+        const RECT primary = PrimaryMonitor();
+        return primary.right - primary.left;
+    }
+    case SM_CYSCREEN: {
+        const RECT primary = PrimaryMonitor();
+        return primary.bottom - primary.top;
+    }
     case SM_XVIRTUALSCREEN:
         return VirtualScreen().left;
     case SM_YVIRTUALSCREEN:

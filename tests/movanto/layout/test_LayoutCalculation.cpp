@@ -108,6 +108,48 @@ TEST_F(LayoutCalculationTest, RulePassMatchesTheOutsideModel) {
     EXPECT_EQ(RectText(info.position), "375,210,575,450") << "first placing becomes the position";
 }
 
+// Framed windows: the pass places window rectangles and answers client rectangles, each frame
+// taken as the window library's AdjustWindowRectEx gives it for the window's style.
+TEST_F(LayoutCalculationTest, FramedWindowsArePlacedByTheirWindowRectangles) {
+    struct Case {
+        DWORD style;
+        const char* extra; // more keys of the video monitor's section
+        int clientWidth;   // the width the rule leaves, within the maximum size
+    } cases[] = {
+        {WS_POPUP | WS_VISIBLE, "", 780},
+        {WS_POPUP | WS_BORDER | WS_VISIBLE, "", 0},
+        {WS_OVERLAPPEDWINDOW | WS_VISIBLE, "", 0},
+        {WS_OVERLAPPEDWINDOW | WS_VISIBLE, "maxSize=500, 400\n", 500},
+        {WS_CAPTION | WS_VISIBLE, "maxSize=500, 400\n", 500},
+    };
+    for (const Case& c : cases) {
+        WriteSurface("[LAYOUT]\ncount=1\n0=Edit\n[LAYOUT:EDIT]\nnumber=LAYOUT_NUM_EDIT\n"
+                     "flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO\n"
+                     "options=LAYOUT_OPT_EMBEDDED\n"
+                     "[LAYOUT:EDIT:LAYOUT_WINDOW_VISIBLE_MAINFRAME]\ndefaultPosition=0 0 800 600\n"
+                     "align000=0, WOXGUI_LEFT, WOXGUI_TOP, 0, 0, 0, -40, -30, 0, 0, 0, 0\n"
+                     "[LAYOUT:EDIT:LAYOUT_WINDOW_VISIBLE_VIDEO]\ndefaultPosition=0, 0, 320, 240\n"
+                     "align000=LAYOUT_WINDOW_VISIBLE_MAINFRAME, WOXGUI_LEFT, WOXGUI_TOP, WOXGUI_RIGHT, 0, "
+                     "WOXGUI_SIZEX, -10, -20, 10, 0, 0, 0\n" +
+                     std::string(c.extra));
+        windows.clear();
+        MakeManager(LAYOUT_NUM_EDIT);
+        AddWindow(0x1, RECT{0, 0, 800, 600}, "MainFrame");
+        AddWindow(0x2, RECT{0, 0, 50, 50}, "Graphics", c.style);
+        tLayoutRectMap rects;
+        Layout("Edit")->Calculate(&rects, 0, nullptr, 0);
+        RECT f{0, 0, 0, 0};
+        ::AdjustWindowRectEx(&f, c.style, FALSE, 0);
+        // The window rectangle: left and top 10 and 20 inside the main frame's, right 10 inside
+        // (unless the maximum size holds it), the height of the default client plus the frame.
+        const int width = c.clientWidth ? c.clientWidth : 780 - (f.right - f.left);
+        const RECT expected{50 - f.left, 50 - f.top, 50 - f.left + width, 50 - f.top + 240};
+        EXPECT_EQ(RectText(rects[0x1]), "40,30,840,630");
+        EXPECT_EQ(RectText(rects[0x2]), RectText(expected))
+            << "style " << std::hex << c.style << " " << c.extra;
+    }
+}
+
 // Records the steps the size check asks for.
 class RecordingCalculator : public CEmbeddedLayoutCalculator {
 public:

@@ -42,7 +42,7 @@ protected:
                 GTEST_SKIP() << tool << " is not installed";
         if (!fs::exists(DemoPath()))
             GTEST_SKIP() << "layoutdemo is not built";
-        xvfb_ = std::make_unique<testsupport::ScopedXvfb>(dir_, "1920x1080x24");
+        xvfb_ = std::make_unique<testsupport::ScopedXvfb>(dir_, screen_);
         if (xvfb_->Display().empty())
             GTEST_SKIP() << "Xvfb did not start: " << xvfb_->Log();
         settings_ = dir_.file("settings.ini");
@@ -53,9 +53,10 @@ protected:
     }
     void Start() {
         control_ = dir_.file("ctl" + std::to_string(++runs_));
-        demo_ = testsupport::StartBackground("env -u MOVANTO_HEADLESS DISPLAY=" + xvfb_->Display() +
-                                             " SDL_VIDEODRIVER=x11 " + DemoPath() + " '" + settings_ +
-                                             "' --control-dir '" + control_ + "' >" + dir_.file("demo.log") + " 2>&1");
+        demo_ = testsupport::StartBackground(
+            "env -u MOVANTO_HEADLESS -u MOVANTO_MONITORS DISPLAY=" + xvfb_->Display() +
+            " SDL_VIDEODRIVER=x11 " + env_ + " " + DemoPath() + " '" + settings_ + "' --control-dir '" +
+            control_ + "' >" + dir_.file("demo.log") + " 2>&1");
         ASSERT_GT(demo_, 0);
         ASSERT_TRUE(WaitForFile(fs::path(control_) / "ready", 15000)) << ReadFileText(dir_.file("demo.log"));
     }
@@ -134,6 +135,8 @@ protected:
 
     testsupport::ScopedTempDir dir_;
     std::unique_ptr<testsupport::ScopedXvfb> xvfb_;
+    std::string screen_ = "1920x1080x24";
+    std::string env_; // more variables for the demo
     std::string settings_, control_;
     int demo_ = 0;
     int runs_ = 0;
@@ -217,6 +220,76 @@ TEST_F(LayoutXvfb, SwitchesDragsSavesAndRestores) {
     Stop();
     RunCommand("sha256sum < '" + settings_ + "'", &sumAfter);
     EXPECT_EQ(sumAfter, sumBefore);
+}
+
+// One X screen of 2304 x 1024 split by MOVANTO_MONITORS into a primary monitor of 1280 x 1024 and
+// a second of 1024 x 768 to its right.
+class LayoutXvfbMonitors : public LayoutXvfb {
+protected:
+    LayoutXvfbMonitors() { screen_ = "2304x1024x24"; }
+    static constexpr const char* kTwoMonitors = "0,0,1280,1024;1280,0,2304,768";
+    static constexpr const char* kPrimaryOnly = "0,0,1280,1024";
+    // A program folder of the staged files (linked) whose surface description gives the free edit
+    // screen's video monitor a default position with LAYOUT_WND_FLAG_DEFAULT_ON_SECONDARY_MONITOR
+    // and, instead of its rules, one that binds no edge: the window takes its default rectangle.
+    std::string MakeProgramFolder() {
+        const std::string prog = dir_.file("prog");
+        const std::string surface = prog + "/Bitmaps/default/surface.ini";
+        const std::string section = "LAYOUT:EDITFREE:LAYOUT_WINDOW_VISIBLE_VIDEO";
+        const std::string commands =
+            "cp -rs '" MOVANTO_BINARY_DIR "/share/movanto' '" + prog +
+            "' && cp --remove-destination \"$(readlink -f '" + surface + "')\" '" + surface +
+            "' && chmod u+w '" + surface + "' && crudini --del '" + surface + "' " + section +
+            " && crudini --set '" + surface + "' " + section +
+            " flags 'LAYOUT_WND_FLAG_RULES_ONLY_FOR_DEFAULT|LAYOUT_WND_FLAG_DEFAULT_ON_SECONDARY_MONITOR' && "
+            "crudini --set '" +
+            surface + "' " + section + " defaultPosition '100, 100, 420, 340' && crudini --set '" + surface +
+            "' " + section + " align000 'LAYOUT_WINDOW_VISIBLE_MAINFRAME, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0'";
+        EXPECT_EQ(RunCommand(commands), 0) << commands;
+        return prog;
+    }
+    void UseMonitors(const std::string& prog, const char* monitors) {
+        env_ = "MOVANTO_PROGRAM_DIR='" + prog + "' MOVANTO_MONITORS='" + monitors + "'";
+    }
+};
+
+TEST_F(LayoutXvfbMonitors, ASecondMonitorWindowLandsThereAndComesBackCentredOnThePrimary) {
+    const std::string prog = MakeProgramFolder();
+    UseMonitors(prog, kTwoMonitors);
+    Start();
+    ASSERT_TRUE(Send("kind"));
+    std::string header;
+    auto state = State(&header);
+    ASSERT_NE(header.find("layout EditFree"), std::string::npos) << header;
+    ASSERT_EQ(state.count("Graphics"), 1u);
+    // The default position, 100 pixels into the second monitor.
+    const RECT there = state["Graphics"].window;
+    const RECT client = state["Graphics"].client;
+    EXPECT_EQ(client.left, 1380) << Text(client);
+    EXPECT_EQ(client.top, 100) << Text(client);
+    EXPECT_TRUE(there.left >= 1280 && there.right <= 2304 && there.bottom <= 768) << Text(there);
+    EXPECT_TRUE(XShows("Graphics", there)) << XGeometry("Graphics");
+    Stop();
+    std::string saved;
+    ASSERT_EQ(
+        RunCommand("crudini --get '" + settings_ + "' LAYOUT:EDITFREE:LAYOUT_WINDOW_VISIBLE_VIDEO position",
+                   &saved),
+        0);
+    EXPECT_EQ(saved, std::to_string(client.left) + ", " + std::to_string(client.top) + ", " +
+                         std::to_string(client.right) + ", " + std::to_string(client.bottom) + "\n");
+
+    // The second monitor is gone: the window comes back centred on the primary one, its size kept.
+    UseMonitors(prog, kPrimaryOnly);
+    Start();
+    state = State(&header);
+    ASSERT_NE(header.find("layout EditFree"), std::string::npos) << header;
+    const RECT back = state["Graphics"].window;
+    const int width = there.right - there.left, height = there.bottom - there.top;
+    const RECT centred{(1280 - width) / 2, (1024 - height) / 2, (1280 - width) / 2 + width,
+                       (1024 - height) / 2 + height};
+    EXPECT_EQ(Text(back), Text(centred));
+    EXPECT_TRUE(XShows("Graphics", centred)) << XGeometry("Graphics");
+    Stop();
 }
 
 } // namespace

@@ -95,6 +95,10 @@ TEST(MonitorLayout, ParsesEdgesWithWorkAreasAndRefusesMalformedText) {
     ASSERT_TRUE(GetMonitorInfoA(second, &info));
     EXPECT_EQ(info.rcMonitor.right, 2304);
     EXPECT_EQ(info.rcWork.bottom, 768);
+    // The screen of the system metrics is the primary monitor, the virtual screen their union.
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1024);
+    EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 2304);
 }
 
 namespace {

@@ -46,11 +46,12 @@ struct MonitorLayoutEntry {
     DWORD refreshHz; // 0: 60
     char name[32];  // empty: "\\.\DISPLAYn"
 };
-// The monitors of the process: while the presenter shows windows SDL's displays; otherwise the
-// layout set here, else the MOVANTO_MONITORS variable ("WxH+X+Y[@Hz]" separated by commas, or
+// The monitors of the process: the layout set here, else the MOVANTO_MONITORS variable (which so
+// splits the screen SDL shows windows on; "WxH+X+Y[@Hz]" separated by commas, or
 // "l,t,r,b[/l,t,r,b]" edges with an optional work area separated by semicolons; the first the
-// primary), else one monitor of the screen's size. Entries with an empty rectangle are
-// skipped; at most 32 are kept. An empty list goes back to the variable and the screen.
+// primary), else SDL's displays while the presenter shows windows, else one monitor of the
+// screen's size. Entries with an empty rectangle are skipped; at most 32 are kept. An empty
+// list goes back to the variable, the displays and the screen.
 void SetMonitorLayout(const MonitorLayoutEntry* entries, int count);
 // Parses the variable's form; false (list untouched) for a malformed text.
 bool ParseMonitorLayout(const char* text, MonitorLayoutEntry* entries, int capacity, int* count);

@@ -924,8 +924,9 @@ BOOL SetSysColors(int count, const INT* indexes, const COLORREF* colors);
 BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
 #define SystemParametersInfo SystemParametersInfoA
 
-// Monitors: the displays SDL reports while the presenter shows windows, else the configured
-// list (win32/present.h: SetMonitorLayout, MOVANTO_MONITORS), else one monitor, the screen.
+// Monitors: the configured list (win32/present.h: SetMonitorLayout, MOVANTO_MONITORS), else the
+// displays SDL reports while the presenter shows windows, else one monitor, the screen.
+// SM_CXSCREEN and SM_CYSCREEN answer the primary monitor's size.
 #define MONITOR_DEFAULTTONULL 0x00000000u
 #define MONITOR_DEFAULTTOPRIMARY 0x00000001u
 #define MONITOR_DEFAULTTONEAREST 0x00000002u
