@@ -75,7 +75,7 @@ template <typename T, typename H> std::shared_ptr<T> LookupAs(H handle, DWORD ty
     ObjectPtr o = Lookup(reinterpret_cast<HGDIOBJ>(handle));
     if (!o || o->type != type)
         return nullptr;
-    return std::static_pointer_cast<T>(o);
+    return std::static_pointer_cast<T>(std::move(o));
 }
 
 struct Pen : Object {
