@@ -127,11 +127,10 @@ DrawScope::~DrawScope() {
 
 void ApplyState(DC& dc, const DCState& st) {
     if (dc.kind == DC::Kind::Memory && st.bitmap != dc.st.bitmap) {
-        std::lock_guard<std::mutex> g(TableMutex());
         if (dc.st.bitmap)
-            dc.st.bitmap->selectedCount--;
+            dc.st.bitmap->selectedCount.fetch_sub(1);
         if (st.bitmap)
-            st.bitmap->selectedCount++;
+            st.bitmap->selectedCount.fetch_add(1);
     }
     dc.st = st;
     dc.invalidateClip();
@@ -184,10 +183,7 @@ HDC CreateCompatibleDC(HDC hdc) {
     }
     auto dc = NewDC(DC::Kind::Memory);
     dc->st.bitmap = StockBitmap();
-    {
-        std::lock_guard<std::mutex> g(TableMutex());
-        dc->st.bitmap->selectedCount++;
-    }
+    dc->st.bitmap->selectedCount.fetch_add(1);
     return ToHDC(dc);
 }
 
@@ -208,10 +204,8 @@ BOOL DeleteDC(HDC hdc) {
     }
     {
         std::lock_guard<std::recursive_mutex> g(dc->lock);
-        if (dc->kind == DC::Kind::Memory && dc->st.bitmap) {
-            std::lock_guard<std::mutex> tg(TableMutex());
-            dc->st.bitmap->selectedCount--;
-        }
+        if (dc->kind == DC::Kind::Memory && dc->st.bitmap)
+            dc->st.bitmap->selectedCount.fetch_sub(1);
     }
     Unregister(reinterpret_cast<HGDIOBJ>(hdc));
     return TRUE;

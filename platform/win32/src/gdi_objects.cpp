@@ -168,10 +168,6 @@ Stock& TheStock() {
 
 } // namespace
 
-std::mutex& TableMutex() {
-    return TheTable().mutex;
-}
-
 HGDIOBJ Register(const ObjectPtr& object) {
     Table& t = TheTable();
     std::lock_guard<std::mutex> g(t.mutex);
@@ -324,17 +320,18 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
         auto old = dc->st.bitmap;
         if (bmp == old)
             return old->handle;
-        {
-            std::lock_guard<std::mutex> tg(TableMutex());
-            // A bitmap lives in one memory DC at a time (the default one is shared).
-            if (!bmp->stock && bmp->selectedCount > 0) {
+        // A bitmap lives in one memory DC at a time (the default one is shared).
+        if (bmp->stock) {
+            bmp->selectedCount.fetch_add(1);
+        } else {
+            int none = 0;
+            if (!bmp->selectedCount.compare_exchange_strong(none, 1)) {
                 SetLastError(ERROR_INVALID_PARAMETER);
                 return nullptr;
             }
-            bmp->selectedCount++;
-            if (old)
-                old->selectedCount--;
         }
+        if (old)
+            old->selectedCount.fetch_sub(1);
         dc->st.bitmap = bmp;
         // Saved states keep their own bitmap references; the visible area is the new bitmap.
         dc->invalidateClip();
@@ -363,8 +360,7 @@ BOOL DeleteObject(HGDIOBJ object) {
         return FALSE;
     }
     if (o->type == OBJ_BITMAP) {
-        std::lock_guard<std::mutex> g(TableMutex());
-        if (static_cast<Bitmap*>(o.get())->selectedCount > 0) {
+        if (static_cast<Bitmap*>(o.get())->selectedCount.load() > 0) {
             // Freeing the pixels a DC draws into would leave it dangling.
             SetLastError(ERROR_BUSY);
             return FALSE;

@@ -311,3 +311,33 @@ TEST(GdiDC, ThreadsMakingAndDeletingObjectsDrawWithTheirOwn) {
         th.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+// Threads selecting one bitmap into their own DCs at once: one DC gets it, the others are refused,
+// and it can be deleted once that DC lets go.
+TEST(GdiDC, ABitmapRacedForGoesIntoOneDC) {
+    constexpr int kThreads = 6;
+    for (int round = 0; round < 20; ++round) {
+        HBITMAP bmp = CreateBitmap(2, 2, 1, 32, nullptr);
+        std::vector<HDC> dcs;
+        for (int t = 0; t < kThreads; ++t)
+            dcs.push_back(CreateCompatibleDC(nullptr));
+        std::atomic<int> ready{0}, won{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                ready++;
+                while (ready.load() < kThreads)
+                    std::this_thread::yield();
+                if (SelectObject(dcs[static_cast<size_t>(t)], bmp))
+                    won++;
+            });
+        }
+        for (auto& th : threads)
+            th.join();
+        EXPECT_EQ(won.load(), 1) << round;
+        EXPECT_FALSE(DeleteObject(bmp)) << round;
+        for (HDC dc : dcs)
+            DeleteDC(dc);
+        EXPECT_TRUE(DeleteObject(bmp)) << round;
+    }
+}
