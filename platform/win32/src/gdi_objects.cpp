@@ -298,17 +298,17 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     switch (o->type) {
     case OBJ_PEN: {
         HGDIOBJ old = dc->st.pen->handle;
-        dc->st.pen = std::static_pointer_cast<Pen>(o);
+        dc->st.pen = std::static_pointer_cast<Pen>(std::move(o));
         return old;
     }
     case OBJ_BRUSH: {
         HGDIOBJ old = dc->st.brush->handle;
-        dc->st.brush = std::static_pointer_cast<Brush>(o);
+        dc->st.brush = std::static_pointer_cast<Brush>(std::move(o));
         return old;
     }
     case OBJ_FONT: {
         HGDIOBJ old = dc->st.font->handle;
-        dc->st.font = std::static_pointer_cast<Font>(o);
+        dc->st.font = std::static_pointer_cast<Font>(std::move(o));
         return old;
     }
     case OBJ_BITMAP: {
@@ -316,8 +316,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
-        auto bmp = std::static_pointer_cast<Bitmap>(o);
-        auto old = dc->st.bitmap;
+        auto* bmp = static_cast<Bitmap*>(o.get());
+        Bitmap* old = dc->st.bitmap.get();
         if (bmp == old)
             return old->handle;
         // A bitmap lives in one memory DC at a time (the default one is shared).
@@ -330,12 +330,13 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
                 return nullptr;
             }
         }
+        HGDIOBJ oldHandle = old ? old->handle : nullptr;
         if (old)
             old->selectedCount.fetch_sub(1);
-        dc->st.bitmap = bmp;
+        dc->st.bitmap = std::static_pointer_cast<Bitmap>(std::move(o));
         // Saved states keep their own bitmap references; the visible area is the new bitmap.
         dc->invalidateClip();
-        return old ? old->handle : nullptr;
+        return oldHandle;
     }
     case OBJ_REGION: {
         int r = SelectClipRgn(hdc, reinterpret_cast<HRGN>(object));
