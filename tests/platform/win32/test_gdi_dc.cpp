@@ -341,3 +341,30 @@ TEST(GdiDC, ABitmapRacedForGoesIntoOneDC) {
         EXPECT_TRUE(DeleteObject(bmp)) << round;
     }
 }
+
+namespace {
+std::atomic<int> g_lateCallsRight{0};
+// A thread's object made before its first GDI call is destroyed after the thread's GDI state
+// when the thread ends; its destructor still draws.
+struct DrawsWhenThreadEnds {
+    HPEN kept = nullptr;
+    ~DrawsWhenThreadEnds() {
+        HPEN pen = CreatePen(PS_SOLID, 1, RGB(9, 8, 7));
+        LOGPEN lp{};
+        if (GetObjectType(kept) == OBJ_PEN && GetObject(pen, sizeof(lp), &lp) == sizeof(lp) &&
+            lp.lopnColor == RGB(9, 8, 7) && DeleteObject(pen) && GetObjectType(pen) == 0 &&
+            DeleteObject(kept))
+            g_lateCallsRight++;
+    }
+};
+} // namespace
+
+TEST(GdiDC, CallsFromAThreadsLastDestructorsStillWork) {
+    g_lateCallsRight = 0;
+    std::thread([] {
+        thread_local DrawsWhenThreadEnds late;
+        late.kept = CreatePen(PS_SOLID, 1, RGB(1, 1, 1));
+        UseOften(late.kept);
+    }).join();
+    EXPECT_EQ(g_lateCallsRight.load(), 1);
+}
