@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace win32 {
 
@@ -41,6 +42,7 @@ bool SpinOnWakeup(const WaitWakeup::State& state, DWORD milliseconds) {
         }
         if (Clock::now() >= end)
             return false;
+        std::this_thread::yield(); // the raiser may be waiting for this very processor
     }
 }
 
