@@ -59,12 +59,17 @@ constexpr double kDeviceLimit = 1 << 28;
 LONG ClampDevice(double v) {
     return static_cast<LONG>(std::lround(std::clamp(v, -kDeviceLimit, kDeviceLimit)));
 }
+// The unscaled case in whole numbers: the same values as through doubles, without rounding.
+LONG ClampDevice(int64_t v) {
+    constexpr int64_t limit = 1 << 28;
+    return static_cast<LONG>(std::clamp(v, -limit, limit));
+}
 } // namespace
 
 POINT DC::toDevice(int x, int y) const {
     if (st.mapMode == MM_TEXT)
-        return POINT{ClampDevice(static_cast<double>(x) - st.winOrg.x + st.vpOrg.x),
-                     ClampDevice(static_cast<double>(y) - st.winOrg.y + st.vpOrg.y)};
+        return POINT{ClampDevice(int64_t{x} - st.winOrg.x + st.vpOrg.x),
+                     ClampDevice(int64_t{y} - st.winOrg.y + st.vpOrg.y)};
     double dx = (static_cast<double>(x) - st.winOrg.x) * st.vpExt.cx / st.winExt.cx + st.vpOrg.x;
     double dy = (static_cast<double>(y) - st.winOrg.y) * st.vpExt.cy / st.winExt.cy + st.vpOrg.y;
     return POINT{ClampDevice(dx), ClampDevice(dy)};

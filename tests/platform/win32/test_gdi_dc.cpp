@@ -2,6 +2,7 @@
 // GetObject, device caps, and the documented failures for bad handles.
 #include "test_gdi_support.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -367,4 +368,35 @@ TEST(GdiDC, CallsFromAThreadsLastDestructorsStillWork) {
         UseOften(late.kept);
     }).join();
     EXPECT_EQ(g_lateCallsRight.load(), 1);
+}
+
+// Unscaled logical-to-device mapping: x - window origin + viewport origin, kept within 2^28 of
+// zero whatever the caller passes.
+TEST(GdiDC, UnscaledMappingAddsTheOriginsAndStaysInBounds) {
+    constexpr long long kLimit = 1 << 28;
+    struct Case {
+        int x, winOrg, vpOrg;
+    };
+    const Case cases[] = {
+        {0, 0, 0},
+        {7, 2, 5},
+        {-3, -10, 4},
+        {kLimit - 1, 0, 1},
+        {kLimit, 0, 1},
+        {-kLimit, 1, 0},
+        {0x7FFFFFFF, -0x7FFFFFFF - 1, 0x7FFFFFFF},
+        {-0x7FFFFFFF - 1, 0x7FFFFFFF, -0x7FFFFFFF - 1},
+        {123456789, 123456789, -5},
+    };
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (const auto& c : cases) {
+        SetWindowOrgEx(dc, c.winOrg, c.winOrg, nullptr);
+        SetViewportOrgEx(dc, c.vpOrg, c.vpOrg, nullptr);
+        POINT p{c.x, c.x};
+        ASSERT_TRUE(LPtoDP(dc, &p, 1));
+        const long long want = std::clamp(static_cast<long long>(c.x) - c.winOrg + c.vpOrg, -kLimit, kLimit);
+        EXPECT_EQ(p.x, want) << c.x << " " << c.winOrg << " " << c.vpOrg;
+        EXPECT_EQ(p.y, want) << c.x << " " << c.winOrg << " " << c.vpOrg;
+    }
+    DeleteDC(dc);
 }
