@@ -15,8 +15,9 @@ struct Table {
     // Handles are never reused, so a stale handle cannot reach a newer object.
     uintptr_t next = 0x10000;
     // Counts removals (changed under the mutex): a thread's cache of handles it found is
-    // good only while the count it was filled under stands.
-    std::atomic<uint64_t> removals{0};
+    // good only while the count it was filled under stands. Kept apart from the lock's cache
+    // line, which every slow look-up writes.
+    alignas(64) std::atomic<uint64_t> removals{0};
 };
 
 // The handles a thread looked up last, so that repeated look-ups of the same DCs and objects
