@@ -297,29 +297,72 @@ void CEmbeddedLayoutCalculator::SortWindowRecords(std::vector<const _tLayoutWind
     CScreenLayoutManager* manager = m_layout ? m_layout->GetManager() : nullptr;
     if (!manager)
         return;
+    // The order of the last pass holds while what it was drawn from is unchanged: the windows'
+    // ids, the records (never removed: the same count is the same records) and their rule
+    // counts, the graph and each window's chain of parents.
+    LayoutPlacingOrder& kept = m_layout->GetPlacingOrder();
+    const std::vector<CLayoutWnd*>& windows = manager->GetWindows();
+    auto& graph = m_layout->GetGraph();
+    bool same = kept.valid && kept.graphGeneration == graph.Generation() &&
+                kept.recordCount == m_layout->GetWorkingRecords().size() && kept.windowIds.size() == windows.size();
+    for (size_t i = 0; same && i < windows.size(); ++i)
+        same = kept.windowIds[i] == windows[i]->m_id;
     std::vector<const _tLayoutWindowInfo*> items;
-    for (CLayoutWnd* wnd : manager->GetWindows()) {
-        bool seen = false;
-        for (const _tLayoutWindowInfo* s : items)
-            seen = seen || s->windowId == wnd->m_id;
-        if (seen)
-            continue;
-        if (const _tLayoutWindowInfo* info = m_layout->FindWindowInfo(wnd->m_id))
-            items.push_back(info);
+    if (same) {
+        items = kept.records;
+        for (size_t i = 0; same && i < items.size(); ++i)
+            same = items[i]->ruleCount == kept.ruleCounts[i];
+    }
+    if (!same) {
+        items.clear();
+        for (CLayoutWnd* wnd : manager->GetWindows()) {
+            bool seen = false;
+            for (const _tLayoutWindowInfo* s : items)
+                seen = seen || s->windowId == wnd->m_id;
+            if (seen)
+                continue;
+            if (const _tLayoutWindowInfo* info = m_layout->FindWindowInfo(wnd->m_id))
+                items.push_back(info);
+        }
+    }
+    // Each record's window and the chain of its parents, asked once (as ParentOrder answers).
+    const size_t n = items.size();
+    if (n == 0)
+        return;
+    std::vector<HWND> chains; // per record: its window (or null), its parents, then null
+    chains.reserve(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        CLayoutWnd* wnd = FindPassWindow(items[i]->windowId);
+        CWnd* cwnd = wnd ? wnd->GetLayoutCWnd() : nullptr;
+        const HWND hwnd = cwnd ? cwnd->GetSafeHwnd() : nullptr;
+        chains.push_back(hwnd);
+        if (hwnd)
+            for (HWND h = ::GetParent(hwnd); h; h = ::GetParent(h))
+                chains.push_back(h);
+        chains.push_back(nullptr);
+    }
+    if (same && chains == kept.chains) {
+        out = kept.order;
+        return;
+    }
+    std::vector<HWND> own(n, nullptr);
+    std::vector<std::vector<HWND>> parents(n);
+    for (size_t i = 0, k = 0; i < n; ++i) {
+        own[i] = chains[k++];
+        if (own[i])
+            while (chains[k])
+                parents[i].push_back(chains[k++]);
+        ++k;
     }
     // The comparison's graph and parentage terms are a partial order that need not be transitive
     // together with the rule counts, so the records are ordered topologically: a record goes out
     // once nothing it must follow is left; among those ready, the first by the rule-count tie
     // rule, then in registration order.
-    const size_t n = items.size();
-    if (n == 0)
-        return;
     std::vector<char> placed(n, 0);
     // depends[i * n + j]: window i lies below window j in the graph (as DependsOn answers), from
     // one walk below each window's node instead of a search per pair.
     std::vector<char> depends(n * n, 0);
     {
-        auto& graph = m_layout->GetGraph();
         using Node = std::remove_pointer_t<decltype(graph.GetRoot())>;
         std::vector<const Node*> visited, pending;
         // The node of each id as a deep FindNode from the root answers: the first met in its walk,
@@ -364,18 +407,6 @@ void CEmbeddedLayoutCalculator::SortWindowRecords(std::vector<const _tLayoutWind
             }
         }
     }
-    // Each record's window and the chain of its parents, asked once (as ParentOrder answers).
-    std::vector<HWND> own(n, nullptr);
-    std::vector<std::vector<HWND>> parents(n);
-    for (size_t i = 0; i < n; ++i) {
-        CLayoutWnd* wnd = FindPassWindow(items[i]->windowId);
-        CWnd* cwnd = wnd ? wnd->GetLayoutCWnd() : nullptr;
-        if (!cwnd || !cwnd->GetSafeHwnd())
-            continue;
-        own[i] = cwnd->GetSafeHwnd();
-        for (HWND h = ::GetParent(own[i]); h; h = ::GetParent(h))
-            parents[i].push_back(h);
-    }
     auto isBelow = [&](size_t i, size_t j) {
         return own[j] && std::find(parents[i].begin(), parents[i].end(), own[j]) != parents[i].end();
     };
@@ -404,11 +435,25 @@ void CEmbeddedLayoutCalculator::SortWindowRecords(std::vector<const _tLayoutWind
             for (size_t i = 0; i < n && pick < 0; ++i)
                 if (!placed[i])
                     pick = static_cast<int>(i);
+        if (pick < 0)
+            break;
         placed[pick] = 1;
         for (size_t i = 0; i < n; ++i)
             waiting[i] -= follows[i * n + size_t(pick)];
         out.push_back(items[pick]);
     }
+    kept.valid = true;
+    kept.graphGeneration = graph.Generation();
+    kept.recordCount = m_layout->GetWorkingRecords().size();
+    kept.windowIds.clear();
+    for (CLayoutWnd* wnd : windows)
+        kept.windowIds.push_back(wnd->m_id);
+    kept.records = items;
+    kept.ruleCounts.clear();
+    for (const _tLayoutWindowInfo* record : items)
+        kept.ruleCounts.push_back(record->ruleCount);
+    kept.chains = std::move(chains);
+    kept.order = out;
 }
 
 // ---- Rules ----
