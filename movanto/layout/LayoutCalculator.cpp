@@ -57,7 +57,10 @@ public:
         m_windows.reserve(LAYOUT_WINDOW_COUNT + 2);
         m_calculator->m_pass = this;
     }
-    ~CLayoutPass() { m_calculator->m_pass = m_outer; }
+    ~CLayoutPass() {
+        Flush();
+        m_calculator->m_pass = m_outer;
+    }
     CLayoutPass(const CLayoutPass&) = delete;
     CLayoutPass& operator=(const CLayoutPass&) = delete;
 
@@ -71,6 +74,16 @@ public:
         SIZE maxSize{};
         int8_t monitorKnown = -1; // -1 not asked yet, 0 on no monitor, 1 monitorSize holds
         SIZE monitorSize{};
+        // The window's client rectangle in the pass's result map, read from it once and written
+        // back when the window's rules are done.
+        int8_t result = -1; // -1 not read yet, 0 not in the map, 1 client holds it
+        bool dirty = false;
+        RECT client{};
+        // The last fitting of a stored rectangle: a reference is fitted from the same rectangle
+        // rule after rule (its adjustments are taken as functions of the rectangle, as its frame
+        // and sizes are taken as fixed while the pass runs).
+        bool fitted = false;
+        RECT fitIn{}, fitOut{};
 
         RECT ToWindow(const RECT& client) const {
             if (!framed)
@@ -87,31 +100,84 @@ public:
         }
     };
 
-    // A reference valid until the next window is added. The last window asked is looked at
-    // first: a rectangle's steps ask for the same window one after another.
+    // A reference valid until the next window is added. The last two windows asked are looked
+    // at first: a rule's steps ask for its window and its reference in turn.
     Window& Of(CWnd* cwnd) {
         if (m_last < m_windows.size() && m_windows[m_last].cwnd == cwnd)
             return m_windows[m_last];
+        if (m_previous < m_windows.size() && m_windows[m_previous].cwnd == cwnd)
+            return Recent(m_previous);
         for (size_t i = 0; i < m_windows.size(); ++i)
             if (m_windows[i].cwnd == cwnd)
-                return m_windows[m_last = i];
+                return Recent(i);
         return Add(cwnd, LayoutWndFromCWnd(cwnd));
     }
     Window& Of(CLayoutWnd* wnd) {
         if (m_last < m_windows.size() && m_windows[m_last].wnd == wnd)
             return m_windows[m_last];
+        if (m_previous < m_windows.size() && m_windows[m_previous].wnd == wnd)
+            return Recent(m_previous);
         for (size_t i = 0; i < m_windows.size(); ++i)
             if (m_windows[i].wnd == wnd)
-                return m_windows[m_last = i];
+                return Recent(i);
         return Add(wnd->GetLayoutCWnd(), wnd);
     }
     CLayoutWnd* Find(tLayoutWndID id) {
-        for (const auto& [known, wnd] : m_ids)
-            if (known == id)
-                return wnd;
+        if (m_lastId < m_ids.size() && m_ids[m_lastId].first == id)
+            return m_ids[m_lastId].second;
+        for (size_t i = 0; i < m_ids.size(); ++i)
+            if (m_ids[i].first == id)
+                return m_ids[m_lastId = i].second;
         CLayoutWnd* wnd = m_calculator->m_layout->FindRegisteredWindow(id);
+        m_lastId = m_ids.size();
         m_ids.emplace_back(id, wnd);
         return wnd;
+    }
+
+    // The pass's result map: read once per window, written back by Flush.
+    void SetResultMap(tLayoutRectMap* map) {
+        Flush();
+        m_map = map;
+    }
+    // The window's client rectangle in map; false when it has none.
+    bool ResultOf(const tLayoutRectMap& map, Window& w, RECT* client) {
+        if (&map != m_map || !w.wnd) {
+            auto it = w.wnd ? map.find(w.wnd->m_id) : map.end();
+            if (it == map.end())
+                return false;
+            *client = it->second;
+            return true;
+        }
+        if (w.result < 0) {
+            auto it = map.find(w.wnd->m_id);
+            w.result = it != map.end();
+            if (w.result)
+                w.client = it->second;
+        }
+        if (w.result)
+            *client = w.client;
+        return w.result != 0;
+    }
+    void StoreResult(tLayoutRectMap& map, Window& w, const RECT& client) {
+        if (&map != m_map || !w.wnd) {
+            if (w.wnd)
+                map[w.wnd->m_id] = client;
+            return;
+        }
+        w.result = 1;
+        w.client = client;
+        if (!w.dirty) {
+            w.dirty = true;
+            m_dirty.push_back(static_cast<size_t>(&w - m_windows.data()));
+        }
+    }
+    void Flush() {
+        for (size_t i : m_dirty) {
+            Window& w = m_windows[i];
+            (*m_map)[w.wnd->m_id] = w.client;
+            w.dirty = false;
+        }
+        m_dirty.clear();
     }
 
 private:
@@ -128,15 +194,26 @@ private:
             w.hasMax = w.record && layout->GetMaxSize(wnd->m_id, &w.maxSize, 0);
         }
         m_windows.push_back(w);
+        m_previous = m_last;
         m_last = m_windows.size() - 1;
         return m_windows.back();
+    }
+    Window& Recent(size_t i) {
+        if (i != m_last) {
+            m_previous = m_last;
+            m_last = i;
+        }
+        return m_windows[i];
     }
 
     CEmbeddedLayoutCalculator* m_calculator;
     CLayoutPass* m_outer;
     std::vector<Window> m_windows;
-    size_t m_last = 0;
+    size_t m_last = 0, m_previous = 0;
     std::vector<std::pair<tLayoutWndID, CLayoutWnd*>> m_ids;
+    size_t m_lastId = 0;
+    tLayoutRectMap* m_map = nullptr;
+    std::vector<size_t> m_dirty; // windows whose result is not written back yet
 };
 
 template <typename F> auto CEmbeddedLayoutCalculator::WithPass(F&& question) {
@@ -168,10 +245,12 @@ RECT CEmbeddedLayoutCalculator::ToClientRect(CLayoutWnd* wnd, const RECT& window
 
 RECT CEmbeddedLayoutCalculator::FitStoredRect(CWnd* window, const RECT& rect) {
     return WithPass([&](CLayoutPass& pass) {
-        const CLayoutPass::Window& w = pass.Of(window);
+        CLayoutPass::Window& w = pass.Of(window);
         RECT r = rect;
         if (!w.wnd || !w.record)
             return r;
+        if (w.fitted && EqualRect(&w.fitIn, &rect))
+            return w.fitOut;
         const double aspectRatio = w.record->aspectRatio;
         RECT client = w.ToClient(r);
         w.wnd->AdjustLayoutSize(&client);
@@ -190,6 +269,9 @@ RECT CEmbeddedLayoutCalculator::FitStoredRect(CWnd* window, const RECT& rect) {
             if (Height(r) > Height(m))
                 r.bottom = r.top + Height(m);
         }
+        w.fitted = true;
+        w.fitIn = rect;
+        w.fitOut = r;
         return r;
     });
 }
@@ -520,12 +602,21 @@ void CEmbeddedLayoutCalculator::NotifyCalculatedRect(CLayoutWnd* layoutWindow, c
         layoutWindow->OnCalculatedRect(rect);
 }
 
+void CEmbeddedLayoutCalculator::StoreResult(tLayoutRectMap& resultMap, CLayoutWnd* wnd, const RECT& client) {
+    WithPass([&](CLayoutPass& pass) { pass.StoreResult(resultMap, pass.Of(wnd), client); });
+}
+
 void CEmbeddedLayoutCalculator::GetCurrentRect(const tLayoutRectMap& resultMap, CLayoutWnd* wnd, RECT* out) {
-    auto it = resultMap.find(wnd->m_id);
-    if (it != resultMap.end()) {
-        *out = ToWindowRect(wnd, it->second);
+    const bool placed = WithPass([&](CLayoutPass& pass) {
+        CLayoutPass::Window& w = pass.Of(wnd);
+        RECT client;
+        if (!pass.ResultOf(resultMap, w, &client))
+            return false;
+        *out = w.ToWindow(client);
+        return true;
+    });
+    if (placed)
         return;
-    }
     RECT r{};
     if (m_layout->GetWindowRect(wnd->m_id, &r, 0)) {
         *out = ToWindowRect(wnd, r);
@@ -541,6 +632,7 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
     if (!manager || !manager->FindWindow(LAYOUT_WINDOW_VISIBLE_MAINFRAME))
         return LAYOUT_CALC_NOTHING;
     CLayoutPass pass(this);
+    pass.SetResultMap(&resultMap);
     std::vector<const _tLayoutWindowInfo*> order;
     SortWindowRecords(order);
     std::unique_ptr<CWnd, void (*)(CWnd*)> screen(nullptr, [](CWnd* w) { delete w; });
@@ -562,7 +654,7 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
             RECT r{};
             if (!m_layout->GetWindowRect(id, &r, 0))
                 SetRectEmpty(&r);
-            resultMap[id] = r;
+            StoreResult(resultMap, wnd, r);
             calculated = true;
         } else {
             for (int i = 0; i < info.ruleCount && i < LAYOUT_MAX_RULES; ++i) {
@@ -597,6 +689,7 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
                 calculated = true;
             }
         }
+        pass.Flush();
         if (calculated)
             m_layout->SetWindowFlags(id, m_layout->GetWindowFlags(id) | LAYOUT_WND_FLAG_CALCULATED);
         auto it = resultMap.find(id);
@@ -917,8 +1010,12 @@ BOOL CWOXLayoutManagerMain::ApplyRuleWithRects(CWnd* reference, const RECT& refe
     const RECT ref = FitStored(reference, referenceRect);
     PlaceRect(rule, w, ref);
     w = FitStored(window, w);
-    if (CLayoutWnd* wnd = LayoutWindowOf(window))
-        resultMap[wnd->m_id] = ToClient(wnd, w);
+    if (CLayoutWnd* wnd = LayoutWindowOf(window)) {
+        if (m_calculator)
+            m_calculator->StoreResult(resultMap, wnd, ToClient(wnd, w));
+        else
+            resultMap[wnd->m_id] = ToClient(wnd, w);
+    }
     return TRUE;
 }
 

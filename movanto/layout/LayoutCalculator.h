@@ -62,6 +62,9 @@ public:
     DWORD CheckWindowSizes(DWORD state, DWORD flags, tLayoutRectMap& resultMap, CLayout* otherLayout);
     void PrepareTryMaxSize(tLayoutRectMap& resultMap);
     void GetCurrentRect(const tLayoutRectMap& resultMap, CLayoutWnd* layoutWindow, RECT* out);
+    // Enters the window's client rectangle into the result map (while a pass runs, when the
+    // window's rules are done).
+    void StoreResult(tLayoutRectMap& resultMap, CLayoutWnd* layoutWindow, const RECT& client);
     CWnd* CreateScreenReferenceWindow(CLayoutWnd* layoutWindow, bool useWorkArea, bool onOwnMonitor);
     void DestroyScreenReferenceWindow(CWnd* window);
     void NotifyCalculatedRect(CLayoutWnd* layoutWindow, const RECT& rect);
