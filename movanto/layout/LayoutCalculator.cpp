@@ -122,13 +122,58 @@ public:
                 return Recent(i);
         return Add(wnd->GetLayoutCWnd(), wnd);
     }
+    size_t IndexOf(CWnd* cwnd) { return static_cast<size_t>(&Of(cwnd) - m_windows.data()); }
+    Window& At(size_t i) { return m_windows[i]; }
+
+    // The rectangle a rule's placement stores for the window: its size adjusted by the window,
+    // fitted to the record's aspect ratio and held within the maximum size.
+    RECT Fit(Window& w, const RECT& rect) {
+        RECT r = rect;
+        if (!w.wnd || !w.record)
+            return r;
+        if (w.fitted && w.fitIn.left == rect.left && w.fitIn.top == rect.top && w.fitIn.right == rect.right &&
+            w.fitIn.bottom == rect.bottom)
+            return w.fitOut;
+        const double aspectRatio = w.record->aspectRatio;
+        RECT client = w.ToClient(r);
+        w.wnd->AdjustLayoutSize(&client);
+        if (aspectRatio > 0.0) {
+            const double ratio = IsRectEmpty(&client) ? -1.0 : double(Width(client)) / Height(client);
+            if (std::fabs(ratio - aspectRatio) >= 1e-6) {
+                client.right = client.left + RoundToInt(Height(client) * aspectRatio, 0.5);
+                w.wnd->AdjustLayoutRect(&client);
+                r = w.ToWindow(client);
+            }
+        }
+        if (w.hasMax) {
+            const RECT m = w.ToWindow(RECT{0, 0, w.maxSize.cx, w.maxSize.cy});
+            if (Width(r) > Width(m))
+                r.right = r.left + Width(m);
+            if (Height(r) > Height(m))
+                r.bottom = r.top + Height(m);
+        }
+        w.fitted = true;
+        w.fitIn = rect;
+        w.fitOut = r;
+        return r;
+    }
+
     CLayoutWnd* Find(tLayoutWndID id) {
+        // Window ids are single bits: those are held by bit.
+        const bool bit = id && !(id & (id - 1));
+        if (bit && (m_bitsKnown & id))
+            return m_byBit[__builtin_ctz(id)];
         if (m_lastId < m_ids.size() && m_ids[m_lastId].first == id)
             return m_ids[m_lastId].second;
         for (size_t i = 0; i < m_ids.size(); ++i)
             if (m_ids[i].first == id)
                 return m_ids[m_lastId = i].second;
         CLayoutWnd* wnd = m_calculator->m_layout->FindRegisteredWindow(id);
+        if (bit) {
+            m_bitsKnown |= id;
+            m_byBit[__builtin_ctz(id)] = wnd;
+            return wnd;
+        }
         m_lastId = m_ids.size();
         m_ids.emplace_back(id, wnd);
         return wnd;
@@ -212,6 +257,8 @@ private:
     size_t m_last = 0, m_previous = 0;
     std::vector<std::pair<tLayoutWndID, CLayoutWnd*>> m_ids;
     size_t m_lastId = 0;
+    uint32_t m_bitsKnown = 0;
+    CLayoutWnd* m_byBit[32] = {};
     tLayoutRectMap* m_map = nullptr;
     std::vector<size_t> m_dirty; // windows whose result is not written back yet
 };
@@ -244,35 +291,24 @@ RECT CEmbeddedLayoutCalculator::ToClientRect(CLayoutWnd* wnd, const RECT& window
 }
 
 RECT CEmbeddedLayoutCalculator::FitStoredRect(CWnd* window, const RECT& rect) {
+    return WithPass([&](CLayoutPass& pass) { return pass.Fit(pass.Of(window), rect); });
+}
+
+BOOL CEmbeddedLayoutCalculator::PlaceByRule(const WOXLayoutRule& rule, const RECT& windowRect,
+                                            const RECT& referenceRect, tLayoutRectMap& resultMap) {
     return WithPass([&](CLayoutPass& pass) {
-        CLayoutPass::Window& w = pass.Of(window);
-        RECT r = rect;
-        if (!w.wnd || !w.record)
-            return r;
-        if (w.fitted && EqualRect(&w.fitIn, &rect))
-            return w.fitOut;
-        const double aspectRatio = w.record->aspectRatio;
-        RECT client = w.ToClient(r);
-        w.wnd->AdjustLayoutSize(&client);
-        if (aspectRatio > 0.0) {
-            const double ratio = IsRectEmpty(&client) ? -1.0 : double(Width(client)) / Height(client);
-            if (std::fabs(ratio - aspectRatio) >= 1e-6) {
-                client.right = client.left + RoundToInt(Height(client) * aspectRatio, 0.5);
-                w.wnd->AdjustLayoutRect(&client);
-                r = w.ToWindow(client);
-            }
-        }
-        if (w.hasMax) {
-            const RECT m = w.ToWindow(RECT{0, 0, w.maxSize.cx, w.maxSize.cy});
-            if (Width(r) > Width(m))
-                r.right = r.left + Width(m);
-            if (Height(r) > Height(m))
-                r.bottom = r.top + Height(m);
-        }
-        w.fitted = true;
-        w.fitIn = rect;
-        w.fitOut = r;
-        return r;
+        // Both windows entered before either is held: an entry moves the pass's windows.
+        pass.Of(rule.pReference);
+        const size_t window = pass.IndexOf(rule.pControl);
+        const size_t reference = pass.IndexOf(rule.pReference);
+        CLayoutPass::Window& w = pass.At(window);
+        RECT placed = pass.Fit(w, windowRect);
+        const RECT ref = pass.Fit(pass.At(reference), referenceRect);
+        CWOXLayoutManagerMain::PlaceRect(rule, placed, ref);
+        placed = pass.Fit(w, placed);
+        if (w.wnd)
+            pass.StoreResult(resultMap, w, w.ToClient(placed));
+        return TRUE;
     });
 }
 
@@ -1006,6 +1042,8 @@ BOOL CWOXLayoutManagerMain::ApplyRuleWithRects(CWnd* reference, const RECT& refe
     // again after the placement.
     if (!reference)
         return TRUE;
+    if (m_calculator)
+        return m_calculator->PlaceByRule(rule, windowRect, referenceRect, resultMap);
     RECT w = FitStored(window, windowRect);
     const RECT ref = FitStored(reference, referenceRect);
     PlaceRect(rule, w, ref);

@@ -81,6 +81,10 @@ public:
     // The rectangle a rule's placement stores for the window: its size adjusted by the window,
     // fitted to the record's aspect ratio and held within the maximum size.
     RECT FitStoredRect(CWnd* window, const RECT& rect);
+    // A rule's placement of its window against its reference (window rectangles), entered into
+    // the result map as AddRuleWithRects and ApplyToMap on a set of that rule alone would.
+    BOOL PlaceByRule(const WOXLayoutRule& rule, const RECT& windowRect, const RECT& referenceRect,
+                     tLayoutRectMap& resultMap);
     // The size of the monitor the window is on; false when it is on none.
     bool GetMonitorSizeOf(CLayoutWnd* wnd, SIZE* out);
 
@@ -124,10 +128,11 @@ public:
     // The last window of a refused rule: AddRule answers why.
     bool LastRuleRefused() const { return m_refused; }
 
-private:
-    CLayoutWnd* LayoutWindowOf(CWnd* window) const;
     // Places w by the rule against ref (window rectangles), as ApplyToMap places each rule.
     static void PlaceRect(const WOXLayoutRule& rule, RECT& w, const RECT& ref);
+
+private:
+    CLayoutWnd* LayoutWindowOf(CWnd* window) const;
     RECT FitStored(CWnd* window, const RECT& rect) const;
     RECT ToClient(CLayoutWnd* wnd, const RECT& window) const;
     RECT& RectSlot(CWnd* window);
