@@ -7,6 +7,7 @@
 
 #include <map>
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 template <typename TId> class CDependencyGraph {
@@ -26,6 +27,7 @@ public:
         if (!m_root) {
             m_root = new CDependencyGraphNode();
             m_nodes[m_root] = m_root;
+            ++m_generation;
         }
         return m_root;
     }
@@ -39,6 +41,7 @@ public:
         node->id = id;
         m_root->children[id] = node;
         m_nodes[node] = node;
+        ++m_generation;
         return node;
     }
 
@@ -76,16 +79,21 @@ public:
         if (!parent || !child || Reaches(child, parent))
             return false;
         parent->children[child->id] = child;
+        ++m_generation;
         return true;
     }
 
     size_t NodeCount() const { return m_nodes.size(); }
+    // Counts the changes to the nodes and links: readers that keep something drawn from the graph
+    // know by it whether the graph is still the one they read.
+    uint64_t Generation() const { return m_generation; }
 
     void Clear() {
         for (auto& [key, node] : m_nodes)
             delete node;
         m_nodes.clear();
         m_root = nullptr;
+        ++m_generation;
     }
 
 private:
@@ -107,6 +115,7 @@ private:
 
     CDependencyGraphNode* m_root = nullptr;
     std::map<CDependencyGraphNode*, CDependencyGraphNode*> m_nodes;
+    uint64_t m_generation = 0;
 };
 
 class CLayoutDependencyGraph : public CDependencyGraph<tLayoutWndID> {};

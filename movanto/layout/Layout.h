@@ -19,6 +19,21 @@ class CLayoutDock;
 
 using tLayoutRectMap = std::map<tLayoutWndID, RECT>;
 
+// The placing order of a layout's last rule pass with what it was drawn from: a later pass uses it
+// again while the registered windows, the records and their rule counts, the dependency graph and
+// the windows' parents are those it was drawn from. Records are never removed, so a record pointer
+// stays valid and an unchanged record count means no record came.
+struct LayoutPlacingOrder {
+    bool valid = false;
+    uint64_t graphGeneration = 0;
+    size_t recordCount = 0;
+    std::vector<tLayoutWndID> windowIds;            // the manager's windows, in registration order
+    std::vector<const _tLayoutWindowInfo*> records; // their distinct records
+    std::vector<int32_t> ruleCounts;                // of each record
+    std::vector<HWND> chains;                       // per record: its window, its parents, then null
+    std::vector<const _tLayoutWindowInfo*> order;
+};
+
 class CLayout {
 public:
     explicit CLayout(CScreenLayoutManager* manager);
@@ -87,6 +102,8 @@ public:
 
     // The registered window of an id (the manager's first), null without manager or window.
     CLayoutWnd* FindRegisteredWindow(tLayoutWndID id) const;
+    // Kept for the calculators between passes.
+    LayoutPlacingOrder& GetPlacingOrder() { return m_placingOrder; }
 
 private:
     void EnterRulesIntoGraph(const _tLayoutWindowInfo& info);
@@ -116,6 +133,7 @@ private:
     uint8_t m_stackingRestored = 0;
     std::map<CLayoutWnd*, bool> m_markedWindows;
     bool m_cycleLogged = false;
+    LayoutPlacingOrder m_placingOrder;
 };
 
 // Sorts the registered windows for stacking: insert-after targets before the windows that name

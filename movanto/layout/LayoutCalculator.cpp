@@ -57,7 +57,10 @@ public:
         m_windows.reserve(LAYOUT_WINDOW_COUNT + 2);
         m_calculator->m_pass = this;
     }
-    ~CLayoutPass() { m_calculator->m_pass = m_outer; }
+    ~CLayoutPass() {
+        Flush();
+        m_calculator->m_pass = m_outer;
+    }
     CLayoutPass(const CLayoutPass&) = delete;
     CLayoutPass& operator=(const CLayoutPass&) = delete;
 
@@ -71,6 +74,16 @@ public:
         SIZE maxSize{};
         int8_t monitorKnown = -1; // -1 not asked yet, 0 on no monitor, 1 monitorSize holds
         SIZE monitorSize{};
+        // The window's client rectangle in the pass's result map, read from it once and written
+        // back when the window's rules are done.
+        int8_t result = -1; // -1 not read yet, 0 not in the map, 1 client holds it
+        bool dirty = false;
+        RECT client{};
+        // The last fitting of a stored rectangle: a reference is fitted from the same rectangle
+        // rule after rule (its adjustments are taken as functions of the rectangle, as its frame
+        // and sizes are taken as fixed while the pass runs).
+        bool fitted = false;
+        RECT fitIn{}, fitOut{};
 
         RECT ToWindow(const RECT& client) const {
             if (!framed)
@@ -87,31 +100,129 @@ public:
         }
     };
 
-    // A reference valid until the next window is added. The last window asked is looked at
-    // first: a rectangle's steps ask for the same window one after another.
+    // A reference valid until the next window is added. The last two windows asked are looked
+    // at first: a rule's steps ask for its window and its reference in turn.
     Window& Of(CWnd* cwnd) {
         if (m_last < m_windows.size() && m_windows[m_last].cwnd == cwnd)
             return m_windows[m_last];
+        if (m_previous < m_windows.size() && m_windows[m_previous].cwnd == cwnd)
+            return Recent(m_previous);
         for (size_t i = 0; i < m_windows.size(); ++i)
             if (m_windows[i].cwnd == cwnd)
-                return m_windows[m_last = i];
+                return Recent(i);
         return Add(cwnd, LayoutWndFromCWnd(cwnd));
     }
     Window& Of(CLayoutWnd* wnd) {
         if (m_last < m_windows.size() && m_windows[m_last].wnd == wnd)
             return m_windows[m_last];
+        if (m_previous < m_windows.size() && m_windows[m_previous].wnd == wnd)
+            return Recent(m_previous);
         for (size_t i = 0; i < m_windows.size(); ++i)
             if (m_windows[i].wnd == wnd)
-                return m_windows[m_last = i];
+                return Recent(i);
         return Add(wnd->GetLayoutCWnd(), wnd);
     }
+    size_t IndexOf(CWnd* cwnd) { return static_cast<size_t>(&Of(cwnd) - m_windows.data()); }
+    Window& At(size_t i) { return m_windows[i]; }
+
+    // The rectangle a rule's placement stores for the window: its size adjusted by the window,
+    // fitted to the record's aspect ratio and held within the maximum size.
+    RECT Fit(Window& w, const RECT& rect) {
+        RECT r = rect;
+        if (!w.wnd || !w.record)
+            return r;
+        if (w.fitted && w.fitIn.left == rect.left && w.fitIn.top == rect.top && w.fitIn.right == rect.right &&
+            w.fitIn.bottom == rect.bottom)
+            return w.fitOut;
+        const double aspectRatio = w.record->aspectRatio;
+        RECT client = w.ToClient(r);
+        w.wnd->AdjustLayoutSize(&client);
+        if (aspectRatio > 0.0) {
+            const double ratio = IsRectEmpty(&client) ? -1.0 : double(Width(client)) / Height(client);
+            if (std::fabs(ratio - aspectRatio) >= 1e-6) {
+                client.right = client.left + RoundToInt(Height(client) * aspectRatio, 0.5);
+                w.wnd->AdjustLayoutRect(&client);
+                r = w.ToWindow(client);
+            }
+        }
+        if (w.hasMax) {
+            const RECT m = w.ToWindow(RECT{0, 0, w.maxSize.cx, w.maxSize.cy});
+            if (Width(r) > Width(m))
+                r.right = r.left + Width(m);
+            if (Height(r) > Height(m))
+                r.bottom = r.top + Height(m);
+        }
+        w.fitted = true;
+        w.fitIn = rect;
+        w.fitOut = r;
+        return r;
+    }
+
     CLayoutWnd* Find(tLayoutWndID id) {
-        for (const auto& [known, wnd] : m_ids)
-            if (known == id)
-                return wnd;
+        // Window ids are single bits: those are held by bit.
+        const bool bit = id && !(id & (id - 1));
+        if (bit && (m_bitsKnown & id))
+            return m_byBit[__builtin_ctz(id)];
+        if (m_lastId < m_ids.size() && m_ids[m_lastId].first == id)
+            return m_ids[m_lastId].second;
+        for (size_t i = 0; i < m_ids.size(); ++i)
+            if (m_ids[i].first == id)
+                return m_ids[m_lastId = i].second;
         CLayoutWnd* wnd = m_calculator->m_layout->FindRegisteredWindow(id);
+        if (bit) {
+            m_bitsKnown |= id;
+            m_byBit[__builtin_ctz(id)] = wnd;
+            return wnd;
+        }
+        m_lastId = m_ids.size();
         m_ids.emplace_back(id, wnd);
         return wnd;
+    }
+
+    // The pass's result map: read once per window, written back by Flush.
+    void SetResultMap(tLayoutRectMap* map) {
+        Flush();
+        m_map = map;
+    }
+    // The window's client rectangle in map; false when it has none.
+    bool ResultOf(const tLayoutRectMap& map, Window& w, RECT* client) {
+        if (&map != m_map || !w.wnd) {
+            auto it = w.wnd ? map.find(w.wnd->m_id) : map.end();
+            if (it == map.end())
+                return false;
+            *client = it->second;
+            return true;
+        }
+        if (w.result < 0) {
+            auto it = map.find(w.wnd->m_id);
+            w.result = it != map.end();
+            if (w.result)
+                w.client = it->second;
+        }
+        if (w.result)
+            *client = w.client;
+        return w.result != 0;
+    }
+    void StoreResult(tLayoutRectMap& map, Window& w, const RECT& client) {
+        if (&map != m_map || !w.wnd) {
+            if (w.wnd)
+                map[w.wnd->m_id] = client;
+            return;
+        }
+        w.result = 1;
+        w.client = client;
+        if (!w.dirty) {
+            w.dirty = true;
+            m_dirty.push_back(static_cast<size_t>(&w - m_windows.data()));
+        }
+    }
+    void Flush() {
+        for (size_t i : m_dirty) {
+            Window& w = m_windows[i];
+            (*m_map)[w.wnd->m_id] = w.client;
+            w.dirty = false;
+        }
+        m_dirty.clear();
     }
 
 private:
@@ -128,15 +239,28 @@ private:
             w.hasMax = w.record && layout->GetMaxSize(wnd->m_id, &w.maxSize, 0);
         }
         m_windows.push_back(w);
+        m_previous = m_last;
         m_last = m_windows.size() - 1;
         return m_windows.back();
+    }
+    Window& Recent(size_t i) {
+        if (i != m_last) {
+            m_previous = m_last;
+            m_last = i;
+        }
+        return m_windows[i];
     }
 
     CEmbeddedLayoutCalculator* m_calculator;
     CLayoutPass* m_outer;
     std::vector<Window> m_windows;
-    size_t m_last = 0;
+    size_t m_last = 0, m_previous = 0;
     std::vector<std::pair<tLayoutWndID, CLayoutWnd*>> m_ids;
+    size_t m_lastId = 0;
+    uint32_t m_bitsKnown = 0;
+    CLayoutWnd* m_byBit[32] = {};
+    tLayoutRectMap* m_map = nullptr;
+    std::vector<size_t> m_dirty; // windows whose result is not written back yet
 };
 
 template <typename F> auto CEmbeddedLayoutCalculator::WithPass(F&& question) {
@@ -167,30 +291,24 @@ RECT CEmbeddedLayoutCalculator::ToClientRect(CLayoutWnd* wnd, const RECT& window
 }
 
 RECT CEmbeddedLayoutCalculator::FitStoredRect(CWnd* window, const RECT& rect) {
+    return WithPass([&](CLayoutPass& pass) { return pass.Fit(pass.Of(window), rect); });
+}
+
+BOOL CEmbeddedLayoutCalculator::PlaceByRule(const WOXLayoutRule& rule, const RECT& windowRect,
+                                            const RECT& referenceRect, tLayoutRectMap& resultMap) {
     return WithPass([&](CLayoutPass& pass) {
-        const CLayoutPass::Window& w = pass.Of(window);
-        RECT r = rect;
-        if (!w.wnd || !w.record)
-            return r;
-        const double aspectRatio = w.record->aspectRatio;
-        RECT client = w.ToClient(r);
-        w.wnd->AdjustLayoutSize(&client);
-        if (aspectRatio > 0.0) {
-            const double ratio = IsRectEmpty(&client) ? -1.0 : double(Width(client)) / Height(client);
-            if (std::fabs(ratio - aspectRatio) >= 1e-6) {
-                client.right = client.left + RoundToInt(Height(client) * aspectRatio, 0.5);
-                w.wnd->AdjustLayoutRect(&client);
-                r = w.ToWindow(client);
-            }
-        }
-        if (w.hasMax) {
-            const RECT m = w.ToWindow(RECT{0, 0, w.maxSize.cx, w.maxSize.cy});
-            if (Width(r) > Width(m))
-                r.right = r.left + Width(m);
-            if (Height(r) > Height(m))
-                r.bottom = r.top + Height(m);
-        }
-        return r;
+        // Both windows entered before either is held: an entry moves the pass's windows.
+        pass.Of(rule.pReference);
+        const size_t window = pass.IndexOf(rule.pControl);
+        const size_t reference = pass.IndexOf(rule.pReference);
+        CLayoutPass::Window& w = pass.At(window);
+        RECT placed = pass.Fit(w, windowRect);
+        const RECT ref = pass.Fit(pass.At(reference), referenceRect);
+        CWOXLayoutManagerMain::PlaceRect(rule, placed, ref);
+        placed = pass.Fit(w, placed);
+        if (w.wnd)
+            pass.StoreResult(resultMap, w, w.ToClient(placed));
+        return TRUE;
     });
 }
 
@@ -297,29 +415,72 @@ void CEmbeddedLayoutCalculator::SortWindowRecords(std::vector<const _tLayoutWind
     CScreenLayoutManager* manager = m_layout ? m_layout->GetManager() : nullptr;
     if (!manager)
         return;
+    // The order of the last pass holds while what it was drawn from is unchanged: the windows'
+    // ids, the records (never removed: the same count is the same records) and their rule
+    // counts, the graph and each window's chain of parents.
+    LayoutPlacingOrder& kept = m_layout->GetPlacingOrder();
+    const std::vector<CLayoutWnd*>& windows = manager->GetWindows();
+    auto& graph = m_layout->GetGraph();
+    bool same = kept.valid && kept.graphGeneration == graph.Generation() &&
+                kept.recordCount == m_layout->GetWorkingRecords().size() && kept.windowIds.size() == windows.size();
+    for (size_t i = 0; same && i < windows.size(); ++i)
+        same = kept.windowIds[i] == windows[i]->m_id;
     std::vector<const _tLayoutWindowInfo*> items;
-    for (CLayoutWnd* wnd : manager->GetWindows()) {
-        bool seen = false;
-        for (const _tLayoutWindowInfo* s : items)
-            seen = seen || s->windowId == wnd->m_id;
-        if (seen)
-            continue;
-        if (const _tLayoutWindowInfo* info = m_layout->FindWindowInfo(wnd->m_id))
-            items.push_back(info);
+    if (same) {
+        items = kept.records;
+        for (size_t i = 0; same && i < items.size(); ++i)
+            same = items[i]->ruleCount == kept.ruleCounts[i];
+    }
+    if (!same) {
+        items.clear();
+        for (CLayoutWnd* wnd : manager->GetWindows()) {
+            bool seen = false;
+            for (const _tLayoutWindowInfo* s : items)
+                seen = seen || s->windowId == wnd->m_id;
+            if (seen)
+                continue;
+            if (const _tLayoutWindowInfo* info = m_layout->FindWindowInfo(wnd->m_id))
+                items.push_back(info);
+        }
+    }
+    // Each record's window and the chain of its parents, asked once (as ParentOrder answers).
+    const size_t n = items.size();
+    if (n == 0)
+        return;
+    std::vector<HWND> chains; // per record: its window (or null), its parents, then null
+    chains.reserve(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        CLayoutWnd* wnd = FindPassWindow(items[i]->windowId);
+        CWnd* cwnd = wnd ? wnd->GetLayoutCWnd() : nullptr;
+        const HWND hwnd = cwnd ? cwnd->GetSafeHwnd() : nullptr;
+        chains.push_back(hwnd);
+        if (hwnd)
+            for (HWND h = ::GetParent(hwnd); h; h = ::GetParent(h))
+                chains.push_back(h);
+        chains.push_back(nullptr);
+    }
+    if (same && chains == kept.chains) {
+        out = kept.order;
+        return;
+    }
+    std::vector<HWND> own(n, nullptr);
+    std::vector<std::vector<HWND>> parents(n);
+    for (size_t i = 0, k = 0; i < n; ++i) {
+        own[i] = chains[k++];
+        if (own[i])
+            while (chains[k])
+                parents[i].push_back(chains[k++]);
+        ++k;
     }
     // The comparison's graph and parentage terms are a partial order that need not be transitive
     // together with the rule counts, so the records are ordered topologically: a record goes out
     // once nothing it must follow is left; among those ready, the first by the rule-count tie
     // rule, then in registration order.
-    const size_t n = items.size();
-    if (n == 0)
-        return;
     std::vector<char> placed(n, 0);
     // depends[i * n + j]: window i lies below window j in the graph (as DependsOn answers), from
     // one walk below each window's node instead of a search per pair.
     std::vector<char> depends(n * n, 0);
     {
-        auto& graph = m_layout->GetGraph();
         using Node = std::remove_pointer_t<decltype(graph.GetRoot())>;
         std::vector<const Node*> visited, pending;
         // The node of each id as a deep FindNode from the root answers: the first met in its walk,
@@ -364,18 +525,6 @@ void CEmbeddedLayoutCalculator::SortWindowRecords(std::vector<const _tLayoutWind
             }
         }
     }
-    // Each record's window and the chain of its parents, asked once (as ParentOrder answers).
-    std::vector<HWND> own(n, nullptr);
-    std::vector<std::vector<HWND>> parents(n);
-    for (size_t i = 0; i < n; ++i) {
-        CLayoutWnd* wnd = FindPassWindow(items[i]->windowId);
-        CWnd* cwnd = wnd ? wnd->GetLayoutCWnd() : nullptr;
-        if (!cwnd || !cwnd->GetSafeHwnd())
-            continue;
-        own[i] = cwnd->GetSafeHwnd();
-        for (HWND h = ::GetParent(own[i]); h; h = ::GetParent(h))
-            parents[i].push_back(h);
-    }
     auto isBelow = [&](size_t i, size_t j) {
         return own[j] && std::find(parents[i].begin(), parents[i].end(), own[j]) != parents[i].end();
     };
@@ -404,11 +553,25 @@ void CEmbeddedLayoutCalculator::SortWindowRecords(std::vector<const _tLayoutWind
             for (size_t i = 0; i < n && pick < 0; ++i)
                 if (!placed[i])
                     pick = static_cast<int>(i);
+        if (pick < 0)
+            break;
         placed[pick] = 1;
         for (size_t i = 0; i < n; ++i)
             waiting[i] -= follows[i * n + size_t(pick)];
         out.push_back(items[pick]);
     }
+    kept.valid = true;
+    kept.graphGeneration = graph.Generation();
+    kept.recordCount = m_layout->GetWorkingRecords().size();
+    kept.windowIds.clear();
+    for (CLayoutWnd* wnd : windows)
+        kept.windowIds.push_back(wnd->m_id);
+    kept.records = items;
+    kept.ruleCounts.clear();
+    for (const _tLayoutWindowInfo* record : items)
+        kept.ruleCounts.push_back(record->ruleCount);
+    kept.chains = std::move(chains);
+    kept.order = out;
 }
 
 // ---- Rules ----
@@ -475,12 +638,21 @@ void CEmbeddedLayoutCalculator::NotifyCalculatedRect(CLayoutWnd* layoutWindow, c
         layoutWindow->OnCalculatedRect(rect);
 }
 
+void CEmbeddedLayoutCalculator::StoreResult(tLayoutRectMap& resultMap, CLayoutWnd* wnd, const RECT& client) {
+    WithPass([&](CLayoutPass& pass) { pass.StoreResult(resultMap, pass.Of(wnd), client); });
+}
+
 void CEmbeddedLayoutCalculator::GetCurrentRect(const tLayoutRectMap& resultMap, CLayoutWnd* wnd, RECT* out) {
-    auto it = resultMap.find(wnd->m_id);
-    if (it != resultMap.end()) {
-        *out = ToWindowRect(wnd, it->second);
+    const bool placed = WithPass([&](CLayoutPass& pass) {
+        CLayoutPass::Window& w = pass.Of(wnd);
+        RECT client;
+        if (!pass.ResultOf(resultMap, w, &client))
+            return false;
+        *out = w.ToWindow(client);
+        return true;
+    });
+    if (placed)
         return;
-    }
     RECT r{};
     if (m_layout->GetWindowRect(wnd->m_id, &r, 0)) {
         *out = ToWindowRect(wnd, r);
@@ -496,6 +668,7 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
     if (!manager || !manager->FindWindow(LAYOUT_WINDOW_VISIBLE_MAINFRAME))
         return LAYOUT_CALC_NOTHING;
     CLayoutPass pass(this);
+    pass.SetResultMap(&resultMap);
     std::vector<const _tLayoutWindowInfo*> order;
     SortWindowRecords(order);
     std::unique_ptr<CWnd, void (*)(CWnd*)> screen(nullptr, [](CWnd* w) { delete w; });
@@ -517,7 +690,7 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
             RECT r{};
             if (!m_layout->GetWindowRect(id, &r, 0))
                 SetRectEmpty(&r);
-            resultMap[id] = r;
+            StoreResult(resultMap, wnd, r);
             calculated = true;
         } else {
             for (int i = 0; i < info.ruleCount && i < LAYOUT_MAX_RULES; ++i) {
@@ -552,6 +725,7 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
                 calculated = true;
             }
         }
+        pass.Flush();
         if (calculated)
             m_layout->SetWindowFlags(id, m_layout->GetWindowFlags(id) | LAYOUT_WND_FLAG_CALCULATED);
         auto it = resultMap.find(id);
@@ -868,12 +1042,18 @@ BOOL CWOXLayoutManagerMain::ApplyRuleWithRects(CWnd* reference, const RECT& refe
     // again after the placement.
     if (!reference)
         return TRUE;
+    if (m_calculator)
+        return m_calculator->PlaceByRule(rule, windowRect, referenceRect, resultMap);
     RECT w = FitStored(window, windowRect);
     const RECT ref = FitStored(reference, referenceRect);
     PlaceRect(rule, w, ref);
     w = FitStored(window, w);
-    if (CLayoutWnd* wnd = LayoutWindowOf(window))
-        resultMap[wnd->m_id] = ToClient(wnd, w);
+    if (CLayoutWnd* wnd = LayoutWindowOf(window)) {
+        if (m_calculator)
+            m_calculator->StoreResult(resultMap, wnd, ToClient(wnd, w));
+        else
+            resultMap[wnd->m_id] = ToClient(wnd, w);
+    }
     return TRUE;
 }
 

@@ -62,6 +62,9 @@ public:
     DWORD CheckWindowSizes(DWORD state, DWORD flags, tLayoutRectMap& resultMap, CLayout* otherLayout);
     void PrepareTryMaxSize(tLayoutRectMap& resultMap);
     void GetCurrentRect(const tLayoutRectMap& resultMap, CLayoutWnd* layoutWindow, RECT* out);
+    // Enters the window's client rectangle into the result map (while a pass runs, when the
+    // window's rules are done).
+    void StoreResult(tLayoutRectMap& resultMap, CLayoutWnd* layoutWindow, const RECT& client);
     CWnd* CreateScreenReferenceWindow(CLayoutWnd* layoutWindow, bool useWorkArea, bool onOwnMonitor);
     void DestroyScreenReferenceWindow(CWnd* window);
     void NotifyCalculatedRect(CLayoutWnd* layoutWindow, const RECT& rect);
@@ -78,6 +81,10 @@ public:
     // The rectangle a rule's placement stores for the window: its size adjusted by the window,
     // fitted to the record's aspect ratio and held within the maximum size.
     RECT FitStoredRect(CWnd* window, const RECT& rect);
+    // A rule's placement of its window against its reference (window rectangles), entered into
+    // the result map as AddRuleWithRects and ApplyToMap on a set of that rule alone would.
+    BOOL PlaceByRule(const WOXLayoutRule& rule, const RECT& windowRect, const RECT& referenceRect,
+                     tLayoutRectMap& resultMap);
     // The size of the monitor the window is on; false when it is on none.
     bool GetMonitorSizeOf(CLayoutWnd* wnd, SIZE* out);
 
@@ -121,10 +128,11 @@ public:
     // The last window of a refused rule: AddRule answers why.
     bool LastRuleRefused() const { return m_refused; }
 
-private:
-    CLayoutWnd* LayoutWindowOf(CWnd* window) const;
     // Places w by the rule against ref (window rectangles), as ApplyToMap places each rule.
     static void PlaceRect(const WOXLayoutRule& rule, RECT& w, const RECT& ref);
+
+private:
+    CLayoutWnd* LayoutWindowOf(CWnd* window) const;
     RECT FitStored(CWnd* window, const RECT& rect) const;
     RECT ToClient(CLayoutWnd* wnd, const RECT& window) const;
     RECT& RectSlot(CWnd* window);

@@ -590,3 +590,58 @@ TEST_F(LayoutCalculationTest, ToggleWindowsKeepsToTheAllowedSetAndMayForceTheFre
 }
 
 } // namespace
+
+// The placing order a layout keeps between passes follows every change it is drawn from: each
+// change, made after a first pass, gives the order a fresh calculation gives.
+TEST_F(LayoutCalculationTest, KeptPlacingOrderFollowsWindowsRecordsGraphAndParents) {
+    struct Case {
+        const char* change;
+        const char* order; // window ids in placing order
+    };
+    const Case cases[] = {
+        {"none", "1 2"},
+        {"parent", "2 1"},     // the main frame made a child of the video monitor
+        {"rules", "2 1"},      // the video monitor's record given a rule
+        {"graph", "2 1"},      // the main frame entered below the video monitor
+        {"windows", "2 1"},    // the main frame registered again, after the video monitor
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        MakeManager(LAYOUT_NUM_EDIT);
+        auto* main = AddWindow(0x1, RECT{0, 0, 800, 600}, "MainFrame");
+        auto* monitor = AddWindow(0x2, RECT{0, 0, 50, 50}, "Graphics");
+        CLayout* free = Layout("EditFree"); // two records without rules or graph links
+        ASSERT_NE(free, nullptr);
+        auto order = [&] {
+            CEmbeddedLayoutCalculator calculator(free);
+            std::vector<_tLayoutWindowInfo> infos;
+            calculator.SortWindowInfos(infos);
+            std::string text;
+            for (const _tLayoutWindowInfo& info : infos)
+                text += (text.empty() ? "" : " ") + std::to_string(info.windowId);
+            return text;
+        };
+        ASSERT_EQ(order(), "1 2");
+        const std::string change = c.change;
+        if (change == "parent") {
+            const HWND h = main->GetSafeHwnd();
+            ::SetWindowLongA(h, GWL_STYLE, LONG((::GetWindowLongA(h, GWL_STYLE) & ~WS_POPUP) | WS_CHILD));
+            ::SetParent(h, monitor->GetSafeHwnd());
+        } else if (change == "rules") {
+            _tLayoutWindowInfo info;
+            ASSERT_TRUE(free->GetWindowInfo(0x2, &info));
+            info.ruleCount = 1;
+            free->SetWindowInfo(0x2, info);
+        } else if (change == "graph") {
+            auto& graph = free->GetGraph();
+            ASSERT_TRUE(graph.Link(graph.NodeOf(0x2), graph.NodeOf(0x1)));
+        } else if (change == "windows") {
+            main->UnregisterLayoutWindow();
+            main->RegisterLayoutWindow("MainFrame", 0x1, layoutManager.get(), TRUE);
+        }
+        EXPECT_EQ(order(), c.order);
+        free->GetPlacingOrder().valid = false;
+        EXPECT_EQ(order(), c.order) << "a fresh calculation";
+        windows.clear();
+    }
+}
