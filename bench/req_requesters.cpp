@@ -209,14 +209,21 @@ void PrintSummary() {
     const HWND host = GetRequesterHostWindow();
     const double send =
         WorkerMicros([host] { benchmark::DoNotOptimize(SendMessageA(host, WM_NULL, 0, 0)); }, 201);
+    // And the requester object the worker builds to hand over (the GUI thread builds its own).
+    const double build = WorkerMicros(
+        [] {
+            CReqWOXGUI built(nullptr);
+            benchmark::DoNotOptimize(&built);
+        },
+        201);
     win32::SetAnswerHook(old);
     const double fit = MedianMicros(FitOnce, kRuns), draw = MedianMicros(DrawTextOnce, kRuns);
     std::printf(
         "requester open/layout/close %.1f us, sample dialog %.1f us: ratio %.2f (goal <= 1.5); "
         "fit and wrap of 4000 characters %.1f us, DrawText word break %.1f us: ratio %.2f (goal <= 3); "
         "worker's scripted box %.1f us, GUI thread's %.1f us: ratio %.2f (goal <= 2; of it a bare "
-        "cross-thread SendMessage %.1f us)\n",
-        req, sample, req / sample, fit, draw, fit / draw, worker, gui, worker / gui, send);
+        "cross-thread SendMessage %.1f us, building and destroying the worker's requester %.1f us)\n",
+        req, sample, req / sample, fit, draw, fit / draw, worker, gui, worker / gui, send, build);
 }
 
 } // namespace

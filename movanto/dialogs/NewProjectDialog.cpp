@@ -227,7 +227,9 @@ void RegisterNewProjectTemplate() {
               WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, IDC_NP_OPEN_EXISTING, 10, 34, 250, 10);
     t.AddItem("Button", "Créer un nouveau projet : ", WS_VISIBLE | BS_AUTORADIOBUTTON, IDC_NP_CREATE_NEW, 10,
               68, 250, 10);
-    t.AddItem("ComboBox", "", WS_VISIBLE | WS_TABSTOP | WS_GROUP | CBS_DROPDOWNLIST | WS_VSCROLL,
+    // Owner-drawn: the dialog draws each entry with its file-type icon.
+    t.AddItem("ComboBox", "",
+              WS_VISIBLE | WS_TABSTOP | WS_GROUP | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL,
               IDC_NP_OLD_PROJECTS, 20, 48, 280, 120);
     t.AddItem("Button", "...", WS_VISIBLE | WS_TABSTOP, IDC_NP_BROWSE, 304, 48, 26, 13);
     t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, IDC_NP_NAME, 20, 82, 310, 12);

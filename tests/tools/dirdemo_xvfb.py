@@ -10,12 +10,11 @@ Usage: dirdemo_xvfb.py DIRDEMO   (exits 0 with "SKIP" when Xvfb or xdotool is mi
 """
 
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
-from xvfb_support import start_xvfb
+from xvfb_support import start_display
 
 TITLE = "Choisir un dossier"
 
@@ -80,17 +79,9 @@ def run_case(program, env, start, steps, flags=None):
 
 
 def main(program):
-    for tool in ("Xvfb", "xdotool"):
-        if not shutil.which(tool):
-            print("SKIP:", tool, "is not installed")
-            return 0
-    xvfb, display = start_xvfb("1024x768x24")
-    if not display:
-        print("SKIP: Xvfb did not start")
-        xvfb.wait()
+    xvfb, env = start_display(("Xvfb", "xdotool"), "1024x768x24")
+    if not xvfb:
         return 0
-    env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
-    env.pop("MOVANTO_HEADLESS", None)
     failures = []
     try:
         with tempfile.TemporaryDirectory() as work:

@@ -9,12 +9,10 @@ reports).
 Usage: reqdemo_held_key_xvfb.py REQDEMO   (exits 0 with "SKIP" when Xvfb or xdotool is missing)
 """
 
-import os
-import shutil
 import subprocess
 import sys
 import time
-from xvfb_support import start_xvfb, report
+from xvfb_support import report, start_display
 
 TITLE = "Movanto"
 
@@ -86,17 +84,9 @@ def held_case(program, env, hold):
 
 
 def main(program):
-    for tool in ("Xvfb", "xdotool"):
-        if not shutil.which(tool):
-            print("SKIP:", tool, "is not installed")
-            return 0
-    xvfb, display = start_xvfb()
-    if not display:
-        print("SKIP: Xvfb did not start")
-        xvfb.wait()
+    xvfb, env = start_display(("Xvfb", "xdotool"))
+    if not xvfb:
         return 0
-    env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
-    env.pop("MOVANTO_HEADLESS", None)
     failures = []
     try:
         for name, hold in [("held through the repeats", 2.0), ("let go before the first repeat", 0.1)]:

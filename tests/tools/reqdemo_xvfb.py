@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 import time
-from xvfb_support import start_xvfb
+from xvfb_support import start_display
 
 TITLE = "Movanto"
 
@@ -100,17 +100,9 @@ def run_once(program, env, args, keys, worker, settings):
 
 
 def main(program):
-    for tool in ("Xvfb", "xdotool"):
-        if not shutil.which(tool):
-            print("SKIP:", tool, "is not installed")
-            return 0
-    xvfb, display = start_xvfb()
-    if not display:
-        print("SKIP: Xvfb did not start")
-        xvfb.wait()
+    xvfb, env = start_display(("Xvfb", "xdotool"))
+    if not xvfb:
         return 0
-    env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
-    env.pop("MOVANTO_HEADLESS", None)
     failures = []
     try:
         with tempfile.TemporaryDirectory() as work:

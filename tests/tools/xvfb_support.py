@@ -2,6 +2,7 @@
 waiting for a file the demo writes, ImageMagick's count of differing pixels and the closing report."""
 
 import os
+import shutil
 import subprocess
 import time
 
@@ -21,6 +22,23 @@ def start_xvfb(screen="800x600x24"):
         number += chunk
     os.close(read_fd)
     return xvfb, (":" + number.decode().strip()) if number.strip() else None
+
+
+def start_display(tools=("Xvfb", "xdotool"), screen="800x600x24"):
+    """A check's X server and the environment that shows the demo's windows on it; (None, None)
+    after saying why the check is skipped (a tool not installed, a server that did not start)."""
+    for tool in tools:
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return None, None
+    xvfb, display = start_xvfb(screen)
+    if not display:
+        print("SKIP: Xvfb did not start")
+        xvfb.wait()
+        return None, None
+    env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
+    env.pop("MOVANTO_HEADLESS", None)
+    return xvfb, env
 
 
 def wait_for(path, seconds=30):

@@ -156,7 +156,22 @@ void Paint(HWND hwnd, ComboState* st) {
         } else if (!IsWindowEnabled(hwnd)) {
             SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
         }
-        if (cur >= 0) {
+        HWND parent = GetParent(hwnd);
+        if ((style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) && cur >= 0 && parent) {
+            // An owner-drawn field shows the current item through the parent.
+            DRAWITEMSTRUCT dis{};
+            dis.CtlType = ODT_COMBOBOX;
+            dis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+            dis.itemID = static_cast<UINT>(cur);
+            dis.itemAction = ODA_DRAWENTIRE;
+            dis.itemState = ODS_COMBOBOXEDIT | (st->focused && !st->dropped ? ODS_SELECTED | ODS_FOCUS : 0) |
+                            (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
+            dis.hwndItem = hwnd;
+            dis.hDC = hdc;
+            dis.rcItem = t;
+            dis.itemData = static_cast<ULONG_PTR>(ToList(st, LB_GETITEMDATA, static_cast<WPARAM>(cur), 0));
+            SendMessageA(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        } else if (cur >= 0) {
             std::string text = ItemText(st, cur);
             HGDIOBJ old = win32::ctl::SelectControlFont(hwnd, hdc);
             SetBkMode(hdc, TRANSPARENT);
@@ -347,6 +362,28 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (i >= 0)
             UserSelect(hwnd, st, i);
         return 0;
+    }
+    case WM_MEASUREITEM: {
+        // The list's owner-drawn items are measured by the combo box's parent, as its items.
+        auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        HWND parent = GetParent(hwnd);
+        if (!mis || mis->CtlType != ODT_LISTBOX || !parent)
+            return FALSE;
+        mis->CtlType = ODT_COMBOBOX;
+        mis->CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+        return SendMessageA(parent, WM_MEASUREITEM, mis->CtlID, lParam);
+    }
+    case WM_DRAWITEM: {
+        // The list's owner-drawn items are drawn by the combo box's parent, as its items.
+        auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        HWND parent = GetParent(hwnd);
+        if (!dis || dis->hwndItem != st->list || !parent)
+            return FALSE;
+        DRAWITEMSTRUCT relayed = *dis;
+        relayed.CtlType = ODT_COMBOBOX;
+        relayed.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+        relayed.hwndItem = hwnd;
+        return SendMessageA(parent, WM_DRAWITEM, relayed.CtlID, reinterpret_cast<LPARAM>(&relayed));
     }
     case WM_COMMAND: {
         HWND from = reinterpret_cast<HWND>(lParam);

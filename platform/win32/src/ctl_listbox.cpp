@@ -197,7 +197,8 @@ void Paint(HWND hwnd, ListState* st) {
             dis.hDC = hdc;
             dis.rcItem = r;
             dis.itemData = it.data;
-            if (HWND parent = GetParent(hwnd))
+            // A combo box's list asks its combo box, which hands the request on.
+            if (HWND parent = NotifyTarget(hwnd))
                 SendMessageA(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
             continue;
         }
@@ -236,7 +237,10 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             mis.CtlType = ODT_LISTBOX;
             mis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
             mis.itemHeight = static_cast<UINT>(ItemHeight(hwnd, st));
-            if (HWND parent = GetParent(hwnd))
+            // The window the list was made for: for a popup list (a combo box's) that is its
+            // creator, not the top-level owner.
+            const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+            if (HWND parent = cs && cs->hwndParent ? cs->hwndParent : GetParent(hwnd))
                 SendMessageA(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
             if (mis.itemHeight > 0)
                 st->itemHeight = static_cast<int>(mis.itemHeight);
@@ -383,7 +387,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             dis.itemID = static_cast<UINT>(i);
             dis.hwndItem = hwnd;
             dis.itemData = gone.data;
-            if (HWND parent = GetParent(hwnd))
+            if (HWND parent = NotifyTarget(hwnd))
                 SendMessageA(parent, WM_DELETEITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
         }
         Redraw(hwnd);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace win32 {
 
@@ -11,6 +12,39 @@ namespace {
 
 // Waits that include objects of other processes look again at this interval.
 constexpr auto kPollInterval = std::chrono::milliseconds(2);
+
+// A thread waiting for its wakeup alone (an answer to its sent message, or new messages) watches
+// it for this long before it sleeps: another thread's answer usually comes within microseconds,
+// while waking a sleeping thread again costs tens of them on a busy machine.
+constexpr auto kWakeupSpin = std::chrono::microseconds(50);
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Watches the wakeup for up to kWakeupSpin (or the wait's own time, when shorter); answers
+// whether it was raised.
+bool SpinOnWakeup(const WaitWakeup::State& state, DWORD milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto limit = milliseconds == INFINITE
+                           ? kWakeupSpin
+                           : std::min<Clock::duration>(kWakeupSpin, std::chrono::milliseconds(milliseconds));
+    const Clock::time_point end = Clock::now() + limit;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (state.raised.load(std::memory_order_acquire))
+                return true;
+            CpuRelax();
+        }
+        if (Clock::now() >= end)
+            return false;
+        std::this_thread::yield(); // the raiser may be waiting for this very processor
+    }
+}
 
 } // namespace
 
@@ -149,6 +183,8 @@ DWORD WaitForObjectsOrWakeup(DWORD count, const HANDLE* handles, bool waitAll, D
         cores.push_back(std::move(core));
     }
     EnsureThreadExitHook();
+    if (count == 0 && milliseconds != 0 && SpinOnWakeup(*wakeup->state(), milliseconds))
+        return WAIT_OBJECT_0;
     if (count == 1 && !wakeup && cores[0]->IsPolled()) {
         DWORD r = cores[0]->WaitAlone(milliseconds);
         if (r != kWaitPending)

@@ -10,6 +10,7 @@
 #include "win32/handles.h"
 #include "win32/synch.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -31,7 +32,8 @@ struct Waiter {
 };
 
 struct WaitWakeup::State {
-    bool raised = false;
+    // Written under WaitLock(); read without it by a waiter spinning before it sleeps.
+    std::atomic<bool> raised{false};
     std::vector<Waiter*> waiters;
 };
 

@@ -404,6 +404,31 @@ TEST_F(ProjectDialogsTest, OldProjectsDropDownDrawsFileTypeIconsBeforeTheText) {
             EXPECT_EQ(dc.GetPixel(2 + 5, top + 3), c.background);
         dc.SelectObject(old);
     }
+    // The dropped list itself shows the icons: the platform hands its entries to the dialog.
+    combo.ShowDropDown(TRUE);
+    HWND list = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND h, LPARAM p) -> BOOL {
+            char cls[16] = {};
+            GetClassNameA(h, cls, sizeof cls);
+            if (std::string(cls) == "ListBox" && IsWindowVisible(h))
+                *reinterpret_cast<HWND*>(p) = h;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&list));
+    ASSERT_NE(list, nullptr);
+    UpdateWindow(list);
+    for (int entry : {0, 1}) {
+        RECT item{};
+        ASSERT_NE(::SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(entry), reinterpret_cast<LPARAM>(&item)),
+                  LB_ERR);
+        const int top = item.top + (item.bottom - item.top - 16) / 2;
+        HDC listDc = ::GetDC(list);
+        EXPECT_EQ(::GetPixel(listDc, (entry == 1 ? 20 : 2) + 5, top + 3), sheet) << "entry " << entry;
+        ::ReleaseDC(list, listDc);
+    }
+    combo.ShowDropDown(FALSE);
     dialog.DestroyWindow();
 }
 

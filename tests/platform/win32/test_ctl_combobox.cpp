@@ -89,3 +89,76 @@ TEST_F(ComboBoxTest, DropDownHasAnEditAndBadIndexesFail) {
 }
 
 } // namespace
+
+namespace {
+
+struct OwnerDrawRecord {
+    std::vector<DRAWITEMSTRUCT> drawn;
+    std::vector<MEASUREITEMSTRUCT> measured;
+};
+OwnerDrawRecord* g_record = nullptr;
+WNDPROC g_parentProc = nullptr;
+
+LRESULT CALLBACK RecordingParent(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (g_record && msg == WM_DRAWITEM)
+        g_record->drawn.push_back(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+    if (g_record && msg == WM_MEASUREITEM) {
+        auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        g_record->measured.push_back(*mis);
+        mis->itemHeight = 21;
+        return TRUE;
+    }
+    return CallWindowProcA(g_parentProc, hwnd, msg, wParam, lParam);
+}
+
+} // namespace
+
+// An owner-drawn drop-down list: its items, in the dropped list and in the field, are measured and
+// drawn by the combo box's parent as the combo box's own (its type, id and window), the field's
+// with ODS_COMBOBOXEDIT.
+TEST_F(ComboBoxTest, OwnerDrawnItemsAreDrawnByTheParentAsTheComboBoxs) {
+    OwnerDrawRecord record;
+    g_record = &record;
+    g_parentProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingParent)));
+    HWND cb = Child(WC_COMBOBOXA, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 7, 120, 150);
+    ASSERT_FALSE(record.measured.empty());
+    EXPECT_EQ(record.measured.front().CtlType, static_cast<UINT>(ODT_COMBOBOX));
+    EXPECT_EQ(record.measured.front().CtlID, 7u);
+    for (const char* s : {"Vacances", "Anniversaire", "Mariage"})
+        SendMessageA(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendMessageA(cb, CB_SETITEMDATA, 1, 77);
+    SendMessageA(cb, CB_SETCURSEL, 1, 0);
+    record.drawn.clear();
+    InvalidateRect(cb, nullptr, TRUE);
+    UpdateWindow(cb);
+    ASSERT_EQ(record.drawn.size(), 1u);
+    const DRAWITEMSTRUCT field = record.drawn.front();
+    EXPECT_EQ(field.CtlType, static_cast<UINT>(ODT_COMBOBOX));
+    EXPECT_EQ(field.CtlID, 7u);
+    EXPECT_EQ(field.hwndItem, cb);
+    EXPECT_EQ(field.itemID, 1u);
+    EXPECT_EQ(field.itemData, 77u);
+    EXPECT_TRUE(field.itemState & ODS_COMBOBOXEDIT);
+
+    record.drawn.clear();
+    SendMessageA(cb, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND list = DroppedList(cb);
+    ASSERT_NE(list, nullptr);
+    UpdateWindow(list);
+    std::vector<UINT> items;
+    for (const DRAWITEMSTRUCT& d : record.drawn) {
+        if (d.hDC == field.hDC && (d.itemState & ODS_COMBOBOXEDIT))
+            continue; // the field again
+        EXPECT_EQ(d.CtlType, static_cast<UINT>(ODT_COMBOBOX));
+        EXPECT_EQ(d.CtlID, 7u);
+        EXPECT_EQ(d.hwndItem, cb);
+        EXPECT_FALSE(d.itemState & ODS_COMBOBOXEDIT);
+        EXPECT_EQ(d.rcItem.bottom - d.rcItem.top, 21) << "the parent's measured height";
+        items.push_back(d.itemID);
+    }
+    EXPECT_EQ(items, (std::vector<UINT>{0, 1, 2}));
+    SendMessageA(cb, CB_SHOWDROPDOWN, FALSE, 0);
+    SetWindowLongPtrA(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_parentProc));
+    g_record = nullptr;
+}

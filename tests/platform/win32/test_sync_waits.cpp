@@ -237,6 +237,45 @@ TEST(SyncWait, WakeupEndsAWaitWithoutAnObject) {
     EXPECT_EQ(win32::WaitForObjectsOrWakeup(1, hs, false, 0, &wakeup), WAIT_OBJECT_0);
 }
 
+// A wait for a wakeup alone first watches it for a moment before it sleeps: a raise at any
+// moment ends it, with what the raiser wrote before seen; without one its own time is kept.
+TEST(SyncWait, WakeupOnlyWaitSeesARaiseAtAnyMomentAndKeepsShortTimeOuts) {
+    struct Case {
+        int raiseAfterMicros; // < 0: raised before the wait starts
+        int rounds;
+    };
+    const Case cases[] = {{-1, 20}, {0, 300}, {20, 100}, {200, 30}, {20000, 3}};
+    for (const Case& c : cases) {
+        for (int round = 0; round < c.rounds; ++round) {
+            win32::WaitWakeup wakeup;
+            int written = 0;
+            auto raise = [&] {
+                written = round + 1;
+                wakeup.Raise();
+            };
+            std::thread raiser;
+            if (c.raiseAfterMicros < 0)
+                raise();
+            else
+                raiser = std::thread([&] {
+                    if (c.raiseAfterMicros > 0)
+                        std::this_thread::sleep_for(std::chrono::microseconds(c.raiseAfterMicros));
+                    raise();
+                });
+            const DWORD r = win32::WaitForObjectsOrWakeup(0, nullptr, false, 5000, &wakeup);
+            if (raiser.joinable())
+                raiser.join();
+            ASSERT_EQ(r, WAIT_OBJECT_0) << "raise after " << c.raiseAfterMicros << " us, round " << round;
+            EXPECT_EQ(written, round + 1);
+        }
+    }
+    win32::WaitWakeup quiet;
+    for (DWORD ms : {0u, 1u, 2u, 20u})
+        EXPECT_EQ(win32::WaitForObjectsOrWakeup(0, nullptr, false, ms, &quiet),
+                  static_cast<DWORD>(WAIT_TIMEOUT))
+            << ms << " ms";
+}
+
 TEST(SyncWait, SignalObjectAndWaitHandsOver) {
     Handle go(CreateEventA(nullptr, FALSE, FALSE, nullptr));
     Handle done(CreateEventA(nullptr, FALSE, FALSE, nullptr));

@@ -165,6 +165,44 @@ TEST_F(UserMessages, NestedSendsBetweenTwoThreadsDoNotBlock) {
     EXPECT_EQ(Rec().Count(mine, WM_USER + 9), 1);
 }
 
+// Many sends in a row, each handed over while the other side may still be watching for the
+// previous one: every one gets its own answer, also when the receiver asks back.
+TEST_F(UserMessages, BackToBackSendsAcrossThreadsGetTheirOwnAnswers) {
+    HWND mine = MakeTop();
+    Rec().handlers[mine] = [](HWND, UINT m, WPARAM w, LPARAM, LRESULT* r) {
+        if (m != WM_USER + 9)
+            return false;
+        *r = static_cast<LRESULT>(w * 10);
+        return true;
+    };
+    WindowThread other([mine](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_USER)
+            return static_cast<LRESULT>(2 * w + l);
+        if (m == WM_USER + 1)
+            return SendMessageA(mine, WM_USER + 9, w, 0) + 1; // asks back while we wait
+        return 0;
+    });
+    enum class Way { Send, SendTimeout, AskedBack };
+    for (Way way : {Way::Send, Way::SendTimeout, Way::AskedBack}) {
+        for (WPARAM i = 0; i < 300; ++i) {
+            LRESULT got = -1;
+            LRESULT want = static_cast<LRESULT>(2 * i + 1);
+            if (way == Way::Send) {
+                got = SendMessageA(other.hwnd(), WM_USER, i, 1);
+            } else if (way == Way::SendTimeout) {
+                DWORD_PTR r = 0;
+                EXPECT_TRUE(SendMessageTimeoutA(other.hwnd(), WM_USER, i, 1, SMTO_NORMAL, 5000, &r));
+                got = static_cast<LRESULT>(r);
+            } else {
+                got = SendMessageA(other.hwnd(), WM_USER + 1, i, 0);
+                want = static_cast<LRESULT>(10 * i + 1);
+            }
+            ASSERT_EQ(got, want) << "way " << static_cast<int>(way) << ", send " << i;
+        }
+    }
+    EXPECT_EQ(Rec().Count(mine, WM_USER + 9), 300);
+}
+
 TEST_F(UserMessages, SendToABusyOrGoneThreadFailsCleanly) {
     std::atomic<bool> release{false};
     HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -24,6 +26,11 @@ struct ModeCase {
     const char* modes; // the mode shown, or the modes applied in turn ("4,6")
     int rowHeight;     // what the page reports for the mode
 };
+
+// Printed by its fields: the test framework would otherwise print the padding bytes too.
+void PrintTo(const ModeCase& c, std::ostream* out) {
+    *out << c.modes << " (rows " << c.rowHeight << ")";
+}
 
 class ListboxPageModes : public ::testing::TestWithParam<ModeCase> {};
 
