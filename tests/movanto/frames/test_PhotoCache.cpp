@@ -530,3 +530,36 @@ TEST_F(PhotoPipeline, EffectStageAllocatesNothingAfterItsFirstFrame) {
     object.Clear();
     FreePhotoScratchFrames();
 }
+
+// Threads preparing pictures at once never share a kept frame: each finds in its frame only what
+// it wrote there.
+TEST(PhotoFrames, ThreadsNeverShareAKeptFrame) {
+    FreePhotoScratchFrames();
+    IWOXVideoFrame* source = Pattern(256, 128, 5);
+    std::atomic<int> mixed{0};
+    auto work = [&](BYTE mark) {
+        for (int i = 0; i < 300; ++i) {
+            IWOXVideoFrame* frame = PrepareAlphaFrame(source, true);
+            if (!frame) {
+                ++mixed;
+                return;
+            }
+            const DWORD size = GetDIBImageSize(frame->GetBitmapInfo());
+            std::memset(frame->GetBits(), mark, size);
+            std::this_thread::yield();
+            for (DWORD b = 0; b < size; ++b)
+                if (frame->GetBits()[b] != mark) {
+                    ++mixed;
+                    break;
+                }
+            frame->Release();
+        }
+    };
+    std::thread a(work, BYTE(1)), b(work, BYTE(2)), c(work, BYTE(3));
+    a.join();
+    b.join();
+    c.join();
+    EXPECT_EQ(mixed.load(), 0);
+    source->Release();
+    FreePhotoScratchFrames();
+}
