@@ -59,12 +59,17 @@ constexpr double kDeviceLimit = 1 << 28;
 LONG ClampDevice(double v) {
     return static_cast<LONG>(std::lround(std::clamp(v, -kDeviceLimit, kDeviceLimit)));
 }
+// The unscaled case in whole numbers: the same values as through doubles, without rounding.
+LONG ClampDevice(int64_t v) {
+    constexpr int64_t limit = 1 << 28;
+    return static_cast<LONG>(std::clamp(v, -limit, limit));
+}
 } // namespace
 
 POINT DC::toDevice(int x, int y) const {
     if (st.mapMode == MM_TEXT)
-        return POINT{ClampDevice(static_cast<double>(x) - st.winOrg.x + st.vpOrg.x),
-                     ClampDevice(static_cast<double>(y) - st.winOrg.y + st.vpOrg.y)};
+        return POINT{ClampDevice(int64_t{x} - st.winOrg.x + st.vpOrg.x),
+                     ClampDevice(int64_t{y} - st.winOrg.y + st.vpOrg.y)};
     double dx = (static_cast<double>(x) - st.winOrg.x) * st.vpExt.cx / st.winExt.cx + st.vpOrg.x;
     double dy = (static_cast<double>(y) - st.winOrg.y) * st.vpExt.cy / st.winExt.cy + st.vpOrg.y;
     return POINT{ClampDevice(dx), ClampDevice(dy)};
@@ -127,11 +132,10 @@ DrawScope::~DrawScope() {
 
 void ApplyState(DC& dc, const DCState& st) {
     if (dc.kind == DC::Kind::Memory && st.bitmap != dc.st.bitmap) {
-        std::lock_guard<std::mutex> g(TableMutex());
         if (dc.st.bitmap)
-            dc.st.bitmap->selectedCount--;
+            dc.st.bitmap->selectedCount.fetch_sub(1);
         if (st.bitmap)
-            st.bitmap->selectedCount++;
+            st.bitmap->selectedCount.fetch_add(1);
     }
     dc.st = st;
     dc.invalidateClip();
@@ -184,10 +188,7 @@ HDC CreateCompatibleDC(HDC hdc) {
     }
     auto dc = NewDC(DC::Kind::Memory);
     dc->st.bitmap = StockBitmap();
-    {
-        std::lock_guard<std::mutex> g(TableMutex());
-        dc->st.bitmap->selectedCount++;
-    }
+    dc->st.bitmap->selectedCount.fetch_add(1);
     return ToHDC(dc);
 }
 
@@ -208,10 +209,8 @@ BOOL DeleteDC(HDC hdc) {
     }
     {
         std::lock_guard<std::recursive_mutex> g(dc->lock);
-        if (dc->kind == DC::Kind::Memory && dc->st.bitmap) {
-            std::lock_guard<std::mutex> tg(TableMutex());
-            dc->st.bitmap->selectedCount--;
-        }
+        if (dc->kind == DC::Kind::Memory && dc->st.bitmap)
+            dc->st.bitmap->selectedCount.fetch_sub(1);
     }
     Unregister(reinterpret_cast<HGDIOBJ>(hdc));
     return TRUE;

@@ -7,6 +7,7 @@
 
 #include <pixman.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -75,7 +76,7 @@ template <typename T, typename H> std::shared_ptr<T> LookupAs(H handle, DWORD ty
     ObjectPtr o = Lookup(reinterpret_cast<HGDIOBJ>(handle));
     if (!o || o->type != type)
         return nullptr;
-    return std::static_pointer_cast<T>(o);
+    return std::static_pointer_cast<T>(std::move(o));
 }
 
 struct Pen : Object {
@@ -140,7 +141,7 @@ struct Bitmap : Object {
     int dibStride = 0;       // bytes per DIB row
     bool ownsBits = false;
     SurfacePtr surface;
-    int selectedCount = 0; // DCs holding it (under the table lock)
+    std::atomic<int> selectedCount{0}; // DCs holding it
 
     bool mono() const { return !dib && bpp == 1; }
     bool direct = true; // the surface is the pixel memory itself
@@ -402,9 +403,6 @@ std::shared_ptr<Brush> StockBrush(int index);
 std::shared_ptr<Font> StockFont(int index);
 std::shared_ptr<Palette> StockPalette();
 std::shared_ptr<Bitmap> StockBitmap(); // the 1x1 monochrome default of memory DCs
-
-// Table lock for selection counters.
-std::mutex& TableMutex();
 
 // Fonts (gdi_font.cpp): a realised font with metrics and a glyph cache.
 class RealFont;

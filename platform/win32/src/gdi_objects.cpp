@@ -1,6 +1,7 @@
 // The GDI handle table, stock objects, and the calls common to all objects.
 #include "gdi_internal.h"
 
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 
@@ -13,7 +14,65 @@ struct Table {
     std::unordered_map<uintptr_t, ObjectPtr> objects;
     // Handles are never reused, so a stale handle cannot reach a newer object.
     uintptr_t next = 0x10000;
+    // Counts removals (changed under the mutex): a thread's cache of handles it found is
+    // good only while the count it was filled under stands. Kept apart from the lock's cache
+    // line, which every slow look-up writes.
+    alignas(64) std::atomic<uint64_t> removals{0};
 };
+
+// The handles a thread looked up last, so that repeated look-ups of the same DCs and objects
+// (every drawing call makes one or two) take neither the table's lock nor its hash. Entries
+// hold weak references: a cached handle never keeps its object alive, and any removal from the
+// table empties every thread's cache before its next hit. Only found handles are cached, and a
+// handle is never reused, so a registration cannot make an entry wrong.
+struct HandleCache {
+    static constexpr int kSlots = 8;
+    uint64_t removals = 0;
+    int next = 0; // the slot a new entry takes (round robin)
+    uintptr_t handles[kSlots] = {};
+    std::weak_ptr<Object> objects[kSlots];
+    int Find(uintptr_t h) const {
+        for (int i = 0; i < kSlots; ++i)
+            if (handles[i] == h)
+                return i;
+        return -1;
+    }
+    void Clear(uint64_t now) {
+        for (int i = 0; i < kSlots; ++i) {
+            handles[i] = 0;
+            objects[i].reset();
+        }
+        removals = now;
+    }
+    void Add(uintptr_t h, const ObjectPtr& o) {
+        handles[next] = h;
+        objects[next] = o;
+        next = (next + 1) % kSlots;
+    }
+};
+
+// The cache lives on the heap, reached through plain thread-local words, so that calls made
+// while the thread's (or, at exit, the program's) destructors run still work: once the
+// cache is gone they go to the table.
+thread_local HandleCache* t_handleCache = nullptr;
+thread_local bool t_handleCacheGone = false;
+
+struct HandleCacheOwner {
+    ~HandleCacheOwner() {
+        delete t_handleCache;
+        t_handleCache = nullptr;
+        t_handleCacheGone = true;
+    }
+};
+
+HandleCache* ThreadHandleCache() {
+    if (t_handleCache || t_handleCacheGone)
+        return t_handleCache;
+    thread_local HandleCacheOwner owner;
+    (void)owner;
+    t_handleCache = new HandleCache;
+    return t_handleCache;
+}
 
 Table& TheTable() {
     static Table* t = new Table; // outlives static destructors of callers
@@ -110,10 +169,6 @@ Stock& TheStock() {
 
 } // namespace
 
-std::mutex& TableMutex() {
-    return TheTable().mutex;
-}
-
 HGDIOBJ Register(const ObjectPtr& object) {
     Table& t = TheTable();
     std::lock_guard<std::mutex> g(t.mutex);
@@ -132,17 +187,41 @@ void Unregister(HGDIOBJ handle) {
     if (it != t.objects.end()) {
         doomed = std::move(it->second);
         t.objects.erase(it);
+        t.removals.fetch_add(1, std::memory_order_release);
     }
 }
 
 ObjectPtr Lookup(HGDIOBJ handle) {
     if (!handle)
         return nullptr;
-    TheStock();
+    const auto h = reinterpret_cast<uintptr_t>(handle);
     Table& t = TheTable();
+    HandleCache* cache = ThreadHandleCache();
+    int slot = -1;
+    if (cache && cache->removals == t.removals.load(std::memory_order_acquire)) {
+        slot = cache->Find(h);
+        if (slot >= 0) {
+            if (ObjectPtr o = cache->objects[slot].lock())
+                return o;
+        }
+    }
+    TheStock();
     std::lock_guard<std::mutex> g(t.mutex);
-    auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-    return it == t.objects.end() ? nullptr : it->second;
+    auto it = t.objects.find(h);
+    if (it == t.objects.end())
+        return nullptr;
+    if (cache) {
+        const uint64_t now = t.removals.load(std::memory_order_relaxed);
+        if (cache->removals != now) {
+            cache->Clear(now);
+            slot = -1;
+        }
+        if (slot >= 0)
+            cache->objects[slot] = it->second;
+        else
+            cache->Add(h, it->second);
+    }
+    return it->second;
 }
 
 std::shared_ptr<Pen> StockPen(int index) {
@@ -165,7 +244,7 @@ std::shared_ptr<DC> DCFromHandle(HDC hdc) {
     ObjectPtr o = Lookup(reinterpret_cast<HGDIOBJ>(hdc));
     if (!o || (o->type != OBJ_DC && o->type != OBJ_MEMDC))
         return nullptr;
-    return std::static_pointer_cast<DC>(o);
+    return std::static_pointer_cast<DC>(std::move(o));
 }
 
 } // namespace win32::gdi
@@ -220,17 +299,17 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     switch (o->type) {
     case OBJ_PEN: {
         HGDIOBJ old = dc->st.pen->handle;
-        dc->st.pen = std::static_pointer_cast<Pen>(o);
+        dc->st.pen = std::static_pointer_cast<Pen>(std::move(o));
         return old;
     }
     case OBJ_BRUSH: {
         HGDIOBJ old = dc->st.brush->handle;
-        dc->st.brush = std::static_pointer_cast<Brush>(o);
+        dc->st.brush = std::static_pointer_cast<Brush>(std::move(o));
         return old;
     }
     case OBJ_FONT: {
         HGDIOBJ old = dc->st.font->handle;
-        dc->st.font = std::static_pointer_cast<Font>(o);
+        dc->st.font = std::static_pointer_cast<Font>(std::move(o));
         return old;
     }
     case OBJ_BITMAP: {
@@ -238,25 +317,27 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
-        auto bmp = std::static_pointer_cast<Bitmap>(o);
-        auto old = dc->st.bitmap;
+        auto* bmp = static_cast<Bitmap*>(o.get());
+        Bitmap* old = dc->st.bitmap.get();
         if (bmp == old)
             return old->handle;
-        {
-            std::lock_guard<std::mutex> tg(TableMutex());
-            // A bitmap lives in one memory DC at a time (the default one is shared).
-            if (!bmp->stock && bmp->selectedCount > 0) {
+        // A bitmap lives in one memory DC at a time (the default one is shared).
+        if (bmp->stock) {
+            bmp->selectedCount.fetch_add(1);
+        } else {
+            int none = 0;
+            if (!bmp->selectedCount.compare_exchange_strong(none, 1)) {
                 SetLastError(ERROR_INVALID_PARAMETER);
                 return nullptr;
             }
-            bmp->selectedCount++;
-            if (old)
-                old->selectedCount--;
         }
-        dc->st.bitmap = bmp;
+        HGDIOBJ oldHandle = old ? old->handle : nullptr;
+        if (old)
+            old->selectedCount.fetch_sub(1);
+        dc->st.bitmap = std::static_pointer_cast<Bitmap>(std::move(o));
         // Saved states keep their own bitmap references; the visible area is the new bitmap.
         dc->invalidateClip();
-        return old ? old->handle : nullptr;
+        return oldHandle;
     }
     case OBJ_REGION: {
         int r = SelectClipRgn(hdc, reinterpret_cast<HRGN>(object));
@@ -281,8 +362,7 @@ BOOL DeleteObject(HGDIOBJ object) {
         return FALSE;
     }
     if (o->type == OBJ_BITMAP) {
-        std::lock_guard<std::mutex> g(TableMutex());
-        if (static_cast<Bitmap*>(o.get())->selectedCount > 0) {
+        if (static_cast<Bitmap*>(o.get())->selectedCount.load() > 0) {
             // Freeing the pixels a DC draws into would leave it dangling.
             SetLastError(ERROR_BUSY);
             return FALSE;

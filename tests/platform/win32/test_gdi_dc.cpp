@@ -2,6 +2,12 @@
 // GetObject, device caps, and the documented failures for bad handles.
 #include "test_gdi_support.h"
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
 using gditest::Canvas;
 
 TEST(GdiDC, DefaultsAndSavedStates) {
@@ -165,4 +171,232 @@ TEST(GdiDC, DCBrushAndPenTakeTheirColourAtDrawTime) {
     Rectangle(c.dc, 0, 0, 4, 4);
     EXPECT_EQ(c.at(0, 0), 0xFF0000u);
     EXPECT_EQ(c.at(1, 1), 0x0000FFu);
+}
+
+namespace {
+
+struct HandleKind {
+    const char* name;
+    std::function<HGDIOBJ()> make;
+    std::function<BOOL(HGDIOBJ)> destroy;
+    bool livesOnInADC; // selected into a DC, the object outlives its deleted handle
+};
+
+std::vector<HandleKind> HandleKinds() {
+    auto del = [](HGDIOBJ o) { return DeleteObject(o); };
+    auto delDC = [](HGDIOBJ o) { return DeleteDC(static_cast<HDC>(o)); };
+    return {
+        {"pen", [] { return HGDIOBJ(CreatePen(PS_SOLID, 1, RGB(1, 2, 3))); }, del, true},
+        {"brush", [] { return HGDIOBJ(CreateSolidBrush(RGB(4, 5, 6))); }, del, true},
+        {"font", [] { return HGDIOBJ(CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial")); },
+         del, true},
+        {"region", [] { return HGDIOBJ(CreateRectRgn(0, 0, 4, 4)); }, del, false},
+        {"bitmap", [] { return HGDIOBJ(CreateBitmap(2, 2, 1, 32, nullptr)); }, del, false},
+        {"memory DC", [] { return HGDIOBJ(CreateCompatibleDC(nullptr)); }, delDC, false},
+        {"screen DC", [] { return HGDIOBJ(CreateDC("DISPLAY", nullptr, nullptr, nullptr)); }, delDC, false},
+    };
+}
+
+// Looks a handle up the way drawing code does, many times over.
+void UseOften(HGDIOBJ o) {
+    for (int i = 0; i < 16; ++i)
+        ASSERT_NE(GetObjectType(o), 0u);
+}
+
+void ExpectGone(HGDIOBJ o, const char* name) {
+    SetLastError(0);
+    EXPECT_EQ(GetObjectType(o), 0u) << name;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE)) << name;
+    EXPECT_EQ(SetBkMode(static_cast<HDC>(o), OPAQUE), 0) << name;
+}
+
+} // namespace
+
+// A handle used over and over is found quickly, yet its deletion shows at once: on the thread
+// that deleted it, on a thread that used it before, and when another thread deletes it.
+TEST(GdiDC, HandlesUsedOftenAreGoneOnceDeleted) {
+    for (const auto& kind : HandleKinds()) {
+        for (bool held : {false, true}) {
+            if (held && !kind.livesOnInADC)
+                continue;
+            const std::string name = std::string(kind.name) + (held ? ", selected" : "");
+            Canvas c(2, 2);
+            auto make = [&] {
+                HGDIOBJ o = kind.make();
+                EXPECT_NE(o, nullptr) << name;
+                if (held)
+                    SelectObject(c.dc, o);
+                UseOften(o);
+                return o;
+            };
+            HGDIOBJ here = make();
+            EXPECT_TRUE(kind.destroy(here)) << name;
+            ExpectGone(here, name.c_str());
+            EXPECT_FALSE(kind.destroy(here)) << name;
+
+            // Used here, deleted on another thread.
+            HGDIOBJ there = make();
+            BOOL deleted = FALSE;
+            std::thread([&] { deleted = kind.destroy(there); }).join();
+            EXPECT_TRUE(deleted) << name;
+            ExpectGone(there, name.c_str());
+
+            // Used on another thread, deleted here, then asked for again there.
+            HGDIOBJ shared = make();
+            std::atomic<int> step{0};
+            DWORD typeAfter = 1;
+            std::thread user([&] {
+                UseOften(shared);
+                step = 1;
+                while (step.load() != 2)
+                    std::this_thread::yield();
+                typeAfter = GetObjectType(shared);
+            });
+            while (step.load() != 1)
+                std::this_thread::yield();
+            EXPECT_TRUE(kind.destroy(shared)) << name;
+            step = 2;
+            user.join();
+            EXPECT_EQ(typeAfter, 0u) << name;
+            // Canvas restores its DC's defaults; the deleted objects go with their last DC.
+            SelectObject(c.dc, GetStockObject(BLACK_PEN));
+            SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+            SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+        }
+    }
+}
+
+// More handles in turn than a thread keeps at hand: each still reaches its own object.
+TEST(GdiDC, ManyHandlesInTurnEachReachTheirOwnObject) {
+    std::vector<HPEN> pens;
+    for (int i = 0; i < 40; ++i)
+        pens.push_back(CreatePen(PS_SOLID, 1, RGB(i, 255 - i, 7)));
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 40; i += 1 + round) {
+            LOGPEN lp{};
+            ASSERT_EQ(GetObject(pens[static_cast<size_t>(i)], sizeof(lp), &lp), static_cast<int>(sizeof(lp)));
+            EXPECT_EQ(lp.lopnColor, RGB(i, 255 - i, 7)) << i;
+        }
+    }
+    // Deleting every other pen leaves the rest found and the deleted ones gone.
+    for (int i = 0; i < 40; i += 2)
+        EXPECT_TRUE(DeleteObject(pens[static_cast<size_t>(i)]));
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(GetObjectType(pens[static_cast<size_t>(i)]), i % 2 ? DWORD(OBJ_PEN) : 0u) << i;
+    for (int i = 1; i < 40; i += 2)
+        DeleteObject(pens[static_cast<size_t>(i)]);
+}
+
+// Threads drawing with their own DCs and objects while others make and delete theirs: every
+// drawing lands in its own bitmap with its own brush.
+TEST(GdiDC, ThreadsMakingAndDeletingObjectsDrawWithTheirOwn) {
+    constexpr int kThreads = 4, kRounds = 200;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&wrong, t] {
+            Canvas c(4, 4);
+            for (int r = 0; r < kRounds; ++r) {
+                const COLORREF colour = RGB(t * 40, r % 256, 9);
+                HBRUSH brush = CreateSolidBrush(colour);
+                RECT rc{0, 0, 4, 4};
+                if (!FillRect(c.dc, &rc, brush) ||
+                    c.at(2, 2) != ((uint32_t(t * 40) << 16) | (uint32_t(r % 256) << 8) | 9))
+                    wrong++;
+                if (!DeleteObject(brush) || GetObjectType(brush) != 0)
+                    wrong++;
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// Threads selecting one bitmap into their own DCs at once: one DC gets it, the others are refused,
+// and it can be deleted once that DC lets go.
+TEST(GdiDC, ABitmapRacedForGoesIntoOneDC) {
+    constexpr int kThreads = 6;
+    for (int round = 0; round < 20; ++round) {
+        HBITMAP bmp = CreateBitmap(2, 2, 1, 32, nullptr);
+        std::vector<HDC> dcs;
+        for (int t = 0; t < kThreads; ++t)
+            dcs.push_back(CreateCompatibleDC(nullptr));
+        std::atomic<int> ready{0}, won{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                ready++;
+                while (ready.load() < kThreads)
+                    std::this_thread::yield();
+                if (SelectObject(dcs[static_cast<size_t>(t)], bmp))
+                    won++;
+            });
+        }
+        for (auto& th : threads)
+            th.join();
+        EXPECT_EQ(won.load(), 1) << round;
+        EXPECT_FALSE(DeleteObject(bmp)) << round;
+        for (HDC dc : dcs)
+            DeleteDC(dc);
+        EXPECT_TRUE(DeleteObject(bmp)) << round;
+    }
+}
+
+namespace {
+std::atomic<int> g_lateCallsRight{0};
+// A thread's object made before its first GDI call is destroyed after the thread's GDI state
+// when the thread ends; its destructor still draws.
+struct DrawsWhenThreadEnds {
+    HPEN kept = nullptr;
+    ~DrawsWhenThreadEnds() {
+        HPEN pen = CreatePen(PS_SOLID, 1, RGB(9, 8, 7));
+        LOGPEN lp{};
+        if (GetObjectType(kept) == OBJ_PEN && GetObject(pen, sizeof(lp), &lp) == sizeof(lp) &&
+            lp.lopnColor == RGB(9, 8, 7) && DeleteObject(pen) && GetObjectType(pen) == 0 &&
+            DeleteObject(kept))
+            g_lateCallsRight++;
+    }
+};
+} // namespace
+
+TEST(GdiDC, CallsFromAThreadsLastDestructorsStillWork) {
+    g_lateCallsRight = 0;
+    std::thread([] {
+        thread_local DrawsWhenThreadEnds late;
+        late.kept = CreatePen(PS_SOLID, 1, RGB(1, 1, 1));
+        UseOften(late.kept);
+    }).join();
+    EXPECT_EQ(g_lateCallsRight.load(), 1);
+}
+
+// Unscaled logical-to-device mapping: x - window origin + viewport origin, kept within 2^28 of
+// zero whatever the caller passes.
+TEST(GdiDC, UnscaledMappingAddsTheOriginsAndStaysInBounds) {
+    constexpr long long kLimit = 1 << 28;
+    struct Case {
+        int x, winOrg, vpOrg;
+    };
+    const Case cases[] = {
+        {0, 0, 0},
+        {7, 2, 5},
+        {-3, -10, 4},
+        {kLimit - 1, 0, 1},
+        {kLimit, 0, 1},
+        {-kLimit, 1, 0},
+        {0x7FFFFFFF, -0x7FFFFFFF - 1, 0x7FFFFFFF},
+        {-0x7FFFFFFF - 1, 0x7FFFFFFF, -0x7FFFFFFF - 1},
+        {123456789, 123456789, -5},
+    };
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (const auto& c : cases) {
+        SetWindowOrgEx(dc, c.winOrg, c.winOrg, nullptr);
+        SetViewportOrgEx(dc, c.vpOrg, c.vpOrg, nullptr);
+        POINT p{c.x, c.x};
+        ASSERT_TRUE(LPtoDP(dc, &p, 1));
+        const long long want = std::clamp(static_cast<long long>(c.x) - c.winOrg + c.vpOrg, -kLimit, kLimit);
+        EXPECT_EQ(p.x, want) << c.x << " " << c.winOrg << " " << c.vpOrg;
+        EXPECT_EQ(p.y, want) << c.x << " " << c.winOrg << " " << c.vpOrg;
+    }
+    DeleteDC(dc);
 }
