@@ -10,9 +10,11 @@
 #include "core/Logger.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -72,6 +74,89 @@ IWOXVideoFrame* NewFrame24(LONG width, LONG height, bool withAlpha, double aspec
         FreeDIB(alpha, kType);
     }
     return frame;
+}
+
+// The effect stage's frames, kept for the next picture: a kept frame is taken again once every
+// other holder has released it (the shelf's reference is the only one left). Kept frames stay
+// counted in memory type 17, so the bitmap budget sees them, until FreePhotoScratchFrames.
+constexpr size_t kScratchFrames = 4;
+
+struct ScratchShelf {
+    std::mutex lock;
+    std::array<IWOXVideoFrame*, kScratchFrames> frames{};
+    void Clear() {
+        for (IWOXVideoFrame*& f : frames) {
+            if (f)
+                f->Release();
+            f = nullptr;
+        }
+    }
+    ~ScratchShelf() { Clear(); }
+};
+
+ScratchShelf& Shelf() {
+    static ScratchShelf shelf;
+    return shelf;
+}
+
+bool IsScratchOfSize(IWOXVideoFrame* frame, LONG width, LONG height) {
+    CWOXVideoFrame* standard = dynamic_cast<CWOXVideoFrame*>(frame);
+    const BITMAPINFOHEADER* picture = standard ? standard->GetBitmapInfo() : nullptr;
+    const BITMAPINFOHEADER* alpha = standard ? standard->StoredAlphaBitmapInfo() : nullptr;
+    return picture && alpha && standard->MemoryType() == kType && picture->biBitCount == 24 &&
+           picture->biWidth == width && picture->biHeight == height && alpha->biWidth == width &&
+           alpha->biHeight == height;
+}
+
+bool IsIdle(IWOXVideoFrame* frame) {
+    CWOXVideoFrame* standard = dynamic_cast<CWOXVideoFrame*>(frame);
+    return standard && standard->RefCount() == 1;
+}
+
+// Zeroes the bytes past the last pixel of every row, as a new bitmap has them.
+void ClearRowPadding(BITMAPINFOHEADER* header) {
+    const int64_t stride = GetDIBStride(header);
+    const int64_t used = int64_t(header->biWidth) * (header->biBitCount / 8);
+    if (stride <= used)
+        return;
+    BYTE* row = GetDIBBits(header);
+    for (LONG y = 0; y < AbsHeight(header); ++y, row += stride)
+        std::memset(row + used, 0, size_t(stride - used));
+}
+
+// A 24-bit frame with alpha of memory type 17 whose every pixel and alpha value the caller
+// writes: a kept one nobody else holds, else a new one that the shelf keeps when it has room
+// (or in place of an idle frame of another size).
+IWOXVideoFrame* ScratchFrame24(LONG width, LONG height, double aspect) {
+    ScratchShelf& shelf = Shelf();
+    std::lock_guard<std::mutex> hold(shelf.lock);
+    size_t slot = kScratchFrames;
+    for (size_t i = 0; i < kScratchFrames; ++i) {
+        IWOXVideoFrame*& kept = shelf.frames[i];
+        if (!kept) {
+            slot = std::min(slot, i);
+            continue;
+        }
+        if (IsScratchOfSize(kept, width, height)) {
+            if (RenewVideoFrame(kept, aspect, 0)) {
+                kept->AddRef();
+                ClearRowPadding(kept->GetBitmapInfo());
+                ClearRowPadding(kept->GetAlphaBitmapInfo());
+                return kept;
+            }
+        } else if (slot == kScratchFrames && IsIdle(kept)) {
+            // Idle and of another size: it makes room.
+            kept->Release();
+            kept = nullptr;
+            slot = i;
+        }
+    }
+    IWOXVideoFrame* made = NewFrame24(width, height, true, aspect);
+    if (made && slot < kScratchFrames) {
+        made->AddRef();
+        shelf.frames[slot] = made;
+    }
+    return made;
 }
 
 // The picture (and alpha) of source stretched into rect of destination.
@@ -142,6 +227,37 @@ IWOXVideoFrame* RotateFrame(IWOXVideoFrame* frame, int quarterTurns) {
 
 IWOXVideoFrame* CopyFrame(IWOXVideoFrame* frame) {
     return frame ? CloneVideoFrameEx(frame, kType, true, false) : nullptr;
+}
+
+bool SameHeaderAndTable(BITMAPINFOHEADER* a, BITMAPINFOHEADER* b) {
+    const DWORD size = GetDIBHeaderSize(a) + GetDIBTableSize(a);
+    return size == GetDIBHeaderSize(b) + GetDIBTableSize(b) && std::memcmp(a, b, size) == 0;
+}
+
+// CopyFrame's copy of a 24-bit bottom-up frame with a stored alpha plane, made in a kept frame:
+// the same headers, bytes and record. Null when the frame is of another kind.
+IWOXVideoFrame* CopyIntoScratch(IWOXVideoFrame* frame) {
+    CWOXVideoFrame* source = dynamic_cast<CWOXVideoFrame*>(frame);
+    BITMAPINFOHEADER* picture = source ? source->GetBitmapInfo() : nullptr;
+    BITMAPINFOHEADER* alpha = source ? source->StoredAlphaBitmapInfo() : nullptr;
+    VideoFrameRequest format;
+    if (!picture || !alpha || picture->biBitCount != 24 || picture->biCompression != BI_RGB ||
+        picture->biHeight <= 0 || FAILED(source->GetFormat(&format)))
+        return nullptr;
+    IWOXVideoFrame* copy = ScratchFrame24(picture->biWidth, picture->biHeight, -1.0);
+    CWOXVideoFrame* standard = dynamic_cast<CWOXVideoFrame*>(copy);
+    if (!standard)
+        return nullptr;
+    BITMAPINFOHEADER* copyPicture = standard->GetBitmapInfo();
+    BITMAPINFOHEADER* copyAlpha = standard->StoredAlphaBitmapInfo();
+    if (!SameHeaderAndTable(copyPicture, picture) || !SameHeaderAndTable(copyAlpha, alpha)) {
+        copy->Release();
+        return nullptr;
+    }
+    std::memcpy(GetDIBBits(copyPicture), GetDIBBits(picture), GetDIBImageSize(picture));
+    std::memcpy(GetDIBBits(copyAlpha), GetDIBBits(alpha), GetDIBImageSize(alpha));
+    standard->ReplaceFormat(format);
+    return copy;
 }
 
 struct Answers {
@@ -381,12 +497,16 @@ IWOXVideoFrame* PrepareAlphaFrame(IWOXVideoFrame* frame, bool alphaWanted) {
     if (!frame)
         return nullptr;
     const bool hasAlpha = frame->GetAlphaBitmapInfo() != nullptr;
-    if (!alphaWanted || hasAlpha)
+    if (!alphaWanted || hasAlpha) {
+        if (IWOXVideoFrame* copy = CopyIntoScratch(frame))
+            return copy;
         return CopyFrame(frame);
+    }
     if (frame->GetFlags() & VFF_ALPHA_HIDDEN)
         TraceLog("%s(%ld) ERROR:  no alpha channel\n", __FILE__, int32_t(__LINE__));
     const SIZE size = FrameSize(frame);
-    IWOXVideoFrame* out = NewFrame24(size.cx, size.cy, true, frame->GetAspectRatio());
+    // The stretch below writes the whole picture and the whole alpha plane.
+    IWOXVideoFrame* out = ScratchFrame24(size.cx, size.cy, frame->GetAspectRatio());
     if (!out)
         return nullptr;
     const RECT whole{0, 0, size.cx, size.cy};
@@ -731,6 +851,12 @@ HRESULT GetBitmapFrame(BMPObject* object, IWOXVideoFrame** frame, DWORD* mask, I
     if (complete(passed))
         return finish(effectFree);
     return fail();
+}
+
+void FreePhotoScratchFrames() {
+    ScratchShelf& shelf = Shelf();
+    std::lock_guard<std::mutex> hold(shelf.lock);
+    shelf.Clear();
 }
 
 // ---- JPEG for the disc host ---------------------------------------------------------------------

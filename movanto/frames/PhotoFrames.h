@@ -134,7 +134,11 @@ HRESULT ScaleFrameToSize(IWOXVideoFrame** frame, IWOXVideoFrame* source, LONG wi
 IWOXVideoFrame* ResizeRotateFrame(IWOXVideoFrame* frame, LONG width, LONG height, int quarterTurns, bool withAlpha);
 IWOXVideoFrame* CreateScaledFrame(IWOXVideoFrame* frame, LONG width, LONG height, bool withAlpha,
                                   const char* sourceFile, int sourceLine);
+// A copy of the frame with an alpha plane when wanted and missing (opaque over the picture).
+// Such copies come from frames the effect stage keeps and takes again once released.
 IWOXVideoFrame* PrepareAlphaFrame(IWOXVideoFrame* frame, bool alphaWanted);
+// Lets go of the frames the effect stage keeps (those still held elsewhere go with their holders).
+void FreePhotoScratchFrames();
 // The size the picture needs for the entry's output, or (0, 0).
 SIZE NeededBitmapSize(BMPObject* object, IPhotoRenderEntry* entry);
 bool IsSingleFXDisabled(IPhotoRenderEntry* entry, uint32_t effectState, bool ignoreLow);

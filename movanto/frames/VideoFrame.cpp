@@ -183,18 +183,10 @@ IWOXVideoFrame* CreateVideoFrameForFormat(const VideoFrameRequest* format, DWORD
     return frame;
 }
 
-IWOXVideoFrame* NewVideoFrame(BITMAPINFOHEADER* image, BITMAPINFOHEADER* alpha, double aspectRatio,
-                              LONG visibleWidth, bool ownsBitmaps, TMemoryType memoryType) {
-    if (!image)
-        return nullptr;
-    if (alpha) {
-        auto width = [](const BITMAPINFOHEADER* h) { return h->biWidth < 0 ? 0 : h->biWidth; };
-        auto height = [](const BITMAPINFOHEADER* h) {
-            return h->biHeight < 0 ? -static_cast<int64_t>(h->biHeight) : h->biHeight;
-        };
-        if (width(image) != width(alpha) || height(image) != height(alpha))
-            return nullptr;
-    }
+namespace {
+
+// The record of a frame wrapping image: the engine's rules when registered, else the size alone.
+VideoFrameRequest FormatForBitmap(const BITMAPINFOHEADER* image, double aspectRatio, LONG visibleWidth) {
     VideoFrameRequest format{};
     format.size = sizeof(VideoFrameRequest);
     if (auto init = g_initFromBitmap.load()) {
@@ -208,7 +200,35 @@ IWOXVideoFrame* NewVideoFrame(BITMAPINFOHEADER* image, BITMAPINFOHEADER* alpha, 
         format.rect = RECT{0, 0, format.width, format.height};
         MediaSubtypeFromDIB(&format.subtype, image);
     }
-    return MakeFrame(image, alpha, format, ownsBitmaps, memoryType);
+    return format;
+}
+
+} // namespace
+
+IWOXVideoFrame* NewVideoFrame(BITMAPINFOHEADER* image, BITMAPINFOHEADER* alpha, double aspectRatio,
+                              LONG visibleWidth, bool ownsBitmaps, TMemoryType memoryType) {
+    if (!image)
+        return nullptr;
+    if (alpha) {
+        auto width = [](const BITMAPINFOHEADER* h) { return h->biWidth < 0 ? 0 : h->biWidth; };
+        auto height = [](const BITMAPINFOHEADER* h) {
+            return h->biHeight < 0 ? -static_cast<int64_t>(h->biHeight) : h->biHeight;
+        };
+        if (width(image) != width(alpha) || height(image) != height(alpha))
+            return nullptr;
+    }
+    return MakeFrame(image, alpha, FormatForBitmap(image, aspectRatio, visibleWidth), ownsBitmaps, memoryType);
+}
+
+bool RenewVideoFrame(IWOXVideoFrame* frame, double aspectRatio, LONG visibleWidth) {
+    auto* standard = frame ? dynamic_cast<CWOXVideoFrame*>(frame) : nullptr;
+    if (!standard || !standard->OwnsBitmaps() || !standard->GetBitmapInfo() || standard->RefCount() != 1)
+        return false;
+    // The count read 1: every other holder has released the frame, and what they wrote before
+    // their release is seen from here on.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    standard->ReplaceFormat(FormatForBitmap(standard->GetBitmapInfo(), aspectRatio, visibleWidth));
+    return true;
 }
 
 IWOXVideoFrame* CloneVideoFrameEx(IWOXVideoFrame* source, TMemoryType memoryType, bool withAlpha,

@@ -77,6 +77,7 @@ public:
     // Replaces the whole record (no layout check: SetVideoFrameRequest checks).
     void ReplaceFormat(const VideoFrameRequest& format) { m_format = format; }
     void SetMemoryType(TMemoryType type) { m_memoryType = type; }
+    bool OwnsBitmaps() const { return m_ownsBitmaps; }
 
 private:
     BITMAPINFOHEADER* m_image;
@@ -106,6 +107,10 @@ IWOXVideoFrame* CreateVideoFrameForFormat(const VideoFrameRequest* format, DWORD
                                           TMemoryType memoryType, const char* sourceFile, int sourceLine);
 IWOXVideoFrame* NewVideoFrame(BITMAPINFOHEADER* image, BITMAPINFOHEADER* alpha, double aspectRatio,
                               LONG visibleWidth, bool ownsBitmaps, TMemoryType memoryType);
+// A standard frame that owns its bitmaps and that only the caller holds (one reference), given
+// the record NewVideoFrame makes for its picture: flags cleared, pixels left as they are. False,
+// and nothing changed, for any other frame.
+bool RenewVideoFrame(IWOXVideoFrame* frame, double aspectRatio, LONG visibleWidth);
 IWOXVideoFrame* CloneVideoFrameEx(IWOXVideoFrame* source, TMemoryType memoryType, bool withAlpha,
                                   bool shareWhenPossible);
 IWOXVideoFrame* CloneVideoFrame(IWOXVideoFrame* source, TMemoryType memoryType);

@@ -4,10 +4,13 @@
 #include "frames/PhotoCache.h"
 #include "frames/PhotoFrames.h"
 
+#include "FramesTestSupport.h"
 #include "RuViCore/CoreMemory.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <thread>
 
 using namespace picturetest;
@@ -295,4 +298,268 @@ TEST_F(PhotoPipeline, BitmapToJpegSizes) {
     EXPECT_LE(dark, 3);
     EXPECT_FALSE(BitmapToJPEG("", dir.file("o4.jpg").c_str(), 0, 720, 576, nullptr, -1));
     EXPECT_FALSE(BitmapToJPEG(wide.c_str(), dir.file("o4.jpg").c_str(), 100000, 3, 576, nullptr, -1));
+}
+
+// ---- The effect stage's kept frames --------------------------------------------------------------
+
+namespace {
+
+std::atomic<int32_t> g_coreAllocations{0};
+bool CountCoreAllocation(int32_t, TMemoryType) {
+    ++g_coreAllocations;
+    return false;
+}
+
+// Counts the counted heap's allocations and the live frame objects while it lives.
+struct AllocationCounter {
+    LONG objects = CBaseObject::ObjectsActive();
+    AllocationCounter() {
+        g_coreAllocations = 0;
+        SetCoreAllocFailureHook(CountCoreAllocation);
+    }
+    ~AllocationCounter() { SetCoreAllocFailureHook(nullptr); }
+    int32_t Allocations() const { return g_coreAllocations.load(); }
+    LONG NewObjects() const { return CBaseObject::ObjectsActive() - objects; }
+};
+
+// A 24-bit frame without alpha whose pixels depend on seed.
+IWOXVideoFrame* Pattern(LONG w, LONG h, int seed) {
+    BITMAPINFOHEADER* dib = AllocFilledDIB(w, h, 24, PICTURE_MEMORY_TYPE, RGB(0, 0, 0));
+    BYTE* bits = GetDIBBits(dib);
+    const LONG stride = LONG(GetDIBStride(dib));
+    for (LONG y = 0; y < h; ++y)
+        for (LONG x = 0; x < w; ++x)
+            SetPixel24(dib, bits, stride, x, y, RGB((x * 7 + seed) & 255, (y * 5 + seed) & 255, (x + y + seed) & 255));
+    return NewVideoFrame(dib, nullptr, -1.0, 0, true, PICTURE_MEMORY_TYPE);
+}
+
+std::vector<BYTE> Bytes(BITMAPINFOHEADER* header) {
+    const BYTE* bits = GetDIBBits(header);
+    return std::vector<BYTE>(bits, bits + GetDIBImageSize(header));
+}
+
+// What an effect leaves in a frame: every byte, padding included, overwritten.
+void Scribble(IWOXVideoFrame* frame) {
+    CWOXVideoFrame* standard = AsStandardVideoFrame(frame);
+    BITMAPINFOHEADER* alpha = standard->StoredAlphaBitmapInfo();
+    std::memset(frame->GetBits(), 0xA5, GetDIBImageSize(frame->GetBitmapInfo()));
+    std::memset(GetDIBBits(alpha), 0x5A, GetDIBImageSize(alpha));
+    frame->SetFlags(frame->GetFlags() | VFF_READONLY);
+}
+
+// An entry whose single effects work in the frame they are given, as the engine's do.
+class InPlaceEffectEntry : public CPlainPhotoRenderEntry {
+public:
+    using CPlainPhotoRenderEntry::CPlainPhotoRenderEntry;
+    bool NeedsEffects(uint32_t) override { return true; }
+    IWOXVideoFrame* DoSingleFX(IWOXVideoFrame* frame) override {
+        ++calls;
+        // The left column goes transparent white.
+        BITMAPINFOHEADER* h = frame->GetBitmapInfo();
+        for (LONG y = 0; y < AbsHeightOf(h); ++y) {
+            SetPixel24(h, frame->GetBits(), LONG(GetDIBStride(h)), 0, y, RGB(255, 255, 255));
+            if (frame->GetAlphaBitmapInfo())
+                frame->GetAlphaBits()[GetDIBStride(frame->GetAlphaBitmapInfo()) * y] = 0;
+        }
+        frame->AddRef();
+        return frame;
+    }
+    static LONG AbsHeightOf(const BITMAPINFOHEADER* h) { return h->biHeight < 0 ? -h->biHeight : h->biHeight; }
+    int calls = 0;
+};
+
+} // namespace
+
+// A frame with alpha made for the effects comes from the frames the stage keeps once every other
+// holder released it, and starts as a new one would: the source's picture, opaque, writeable,
+// padding cleared, whatever the last user wrote into it.
+TEST(PhotoFrames, AlphaFramesReuseReleasedMemoryAndStartClean) {
+    FreePhotoScratchFrames();
+    const SIZE sizes[] = {{64, 48}, {7, 5}, {1, 1}};
+    for (const SIZE& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.cx << "x" << size.cy);
+        IWOXVideoFrame* first = Pattern(size.cx, size.cy, 1);
+        IWOXVideoFrame* fresh = PrepareAlphaFrame(first, true);
+        ASSERT_NE(fresh, nullptr);
+        const std::vector<BYTE> freshPicture = Bytes(fresh->GetBitmapInfo());
+        const std::vector<BYTE> freshAlpha = Bytes(fresh->GetAlphaBitmapInfo());
+        Scribble(fresh);
+        fresh->Release();
+
+        AllocationCounter counter;
+        for (int i = 0; i < 100; ++i) {
+            IWOXVideoFrame* again = PrepareAlphaFrame(first, true);
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(again->GetFlags(), 0u);
+            EXPECT_EQ(Bytes(again->GetBitmapInfo()), freshPicture);
+            EXPECT_EQ(Bytes(again->GetAlphaBitmapInfo()), freshAlpha);
+            Scribble(again);
+            again->Release();
+        }
+        EXPECT_EQ(counter.Allocations(), 0);
+        EXPECT_EQ(counter.NewObjects(), 0);
+        first->Release();
+    }
+    // Opaque alpha over the whole picture.
+    IWOXVideoFrame* source = Pattern(9, 3, 2);
+    IWOXVideoFrame* prepared = PrepareAlphaFrame(source, true);
+    const LONG alphaStride = LONG(GetDIBStride(prepared->GetAlphaBitmapInfo()));
+    for (LONG y = 0; y < 3; ++y)
+        for (LONG x = 0; x < 9; ++x)
+            EXPECT_EQ(prepared->GetAlphaBits()[y * alphaStride + x], 255) << x << "," << y;
+    prepared->Release();
+    source->Release();
+    FreePhotoScratchFrames();
+}
+
+// A frame that has its alpha plane is copied into a kept frame as CloneVideoFrameEx copies it:
+// headers, bytes and record (flags included), hidden alpha or not.
+TEST(PhotoFrames, CopiesWithAlphaInKeptFramesEqualPlainCopies) {
+    FreePhotoScratchFrames();
+    const struct {
+        LONG w, h;
+        DWORD flags;
+        bool alphaWanted; // a hidden alpha is copied as it is when no alpha is wanted
+    } cases[] = {{64, 48, 0, true}, {7, 5, VFF_READONLY, true}, {5, 3, VFF_ALPHA_HIDDEN | VFF_READONLY, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " flags " << c.flags);
+        BITMAPINFOHEADER* dib = AllocFilledDIB(c.w, c.h, 24, PICTURE_MEMORY_TYPE, RGB(1, 2, 3));
+        BITMAPINFOHEADER* alpha = AllocFilledDIB(c.w, c.h, 8, PICTURE_MEMORY_TYPE, 0);
+        for (DWORD i = 0; i < GetDIBImageSize(alpha); ++i)
+            GetDIBBits(alpha)[i] = BYTE(i * 13);
+        IWOXVideoFrame* source = NewVideoFrame(dib, alpha, 1.5, 0, true, PICTURE_MEMORY_TYPE);
+        ASSERT_EQ(source->SetFlags(c.flags), S_OK);
+        IWOXVideoFrame* plain = CloneVideoFrameEx(source, PICTURE_MEMORY_TYPE, true, false);
+        VideoFrameRequest plainFormat{};
+        plain->GetFormat(&plainFormat);
+        CWOXVideoFrame* plainStandard = AsStandardVideoFrame(plain);
+        IWOXVideoFrame* warm = PrepareAlphaFrame(source, c.alphaWanted);
+        Scribble(warm);
+        warm->Release();
+        AllocationCounter counter;
+        for (int i = 0; i < 3; ++i) {
+            IWOXVideoFrame* copy = PrepareAlphaFrame(source, c.alphaWanted);
+            ASSERT_NE(copy, nullptr);
+            EXPECT_NE(copy, source);
+            VideoFrameRequest format{};
+            copy->GetFormat(&format);
+            EXPECT_EQ(std::memcmp(&format, &plainFormat, sizeof format), 0);
+            CWOXVideoFrame* standard = AsStandardVideoFrame(copy);
+            for (auto pair : {std::make_pair(standard->GetBitmapInfo(), plainStandard->GetBitmapInfo()),
+                              std::make_pair(standard->StoredAlphaBitmapInfo(), plainStandard->StoredAlphaBitmapInfo())}) {
+                EXPECT_EQ(GetDIBPackedSize(pair.first), GetDIBPackedSize(pair.second));
+                EXPECT_EQ(std::memcmp(pair.first, pair.second, GetDIBPackedSize(pair.second)), 0);
+            }
+            Scribble(copy);
+            copy->Release();
+        }
+        EXPECT_EQ(counter.Allocations(), 0);
+        EXPECT_EQ(counter.NewObjects(), 0);
+        plain->Release();
+        source->Release();
+    }
+    FreePhotoScratchFrames();
+}
+
+// A kept frame someone still holds is never handed out again; kept frames stay counted in the
+// picture memory type until they are let go, and then nothing is left.
+TEST(PhotoFrames, HeldFramesAreNotReusedAndKeptFramesStayCounted) {
+    FreePhotoScratchFrames();
+    const framestest::AllocationSnapshot before;
+    const int64_t pictureBytes = GetMemoryTypeBytes(PICTURE_MEMORY_TYPE);
+    IWOXVideoFrame* source = Pattern(32, 16, 3);
+    const int64_t sourceBytes = GetMemoryTypeBytes(PICTURE_MEMORY_TYPE) - pictureBytes;
+    std::vector<IWOXVideoFrame*> held;
+    for (int i = 0; i < 6; ++i) {
+        held.push_back(PrepareAlphaFrame(source, true));
+        ASSERT_NE(held.back(), nullptr);
+        for (int j = 0; j < i; ++j)
+            EXPECT_NE(held[size_t(j)], held.back());
+    }
+    const int64_t frameBytes = int64_t(held[0]->GetSize());
+    for (IWOXVideoFrame* f : held)
+        f->Release();
+    // Four stay kept and counted; the two beyond the shelf went with their holder.
+    EXPECT_EQ(GetMemoryTypeBytes(PICTURE_MEMORY_TYPE) - pictureBytes, sourceBytes + 4 * frameBytes);
+    // Another size takes an idle frame's place.
+    IWOXVideoFrame* other = Pattern(8, 8, 4);
+    IWOXVideoFrame* otherPrepared = PrepareAlphaFrame(other, true);
+    const int64_t otherBytes = int64_t(otherPrepared->GetSize());
+    otherPrepared->Release();
+    other->Release();
+    EXPECT_EQ(GetMemoryTypeBytes(PICTURE_MEMORY_TYPE) - pictureBytes, sourceBytes + 3 * frameBytes + otherBytes);
+    source->Release();
+    FreePhotoScratchFrames();
+    EXPECT_TRUE(before.Unchanged());
+}
+
+// Over a hundred frames of a picture with effects, the pipeline's effect stage allocates nothing
+// after its first frame, and every frame shows the effect on the picture as it came.
+TEST_F(PhotoPipeline, EffectStageAllocatesNothingAfterItsFirstFrame) {
+    FreePhotoScratchFrames();
+    BMPObject object(MakeJpeg(dir, "p.jpg", 64, 48).c_str(), 0);
+    object.SetCacheLevel(4);
+    InPlaceEffectEntry entry(160, 120, RECT{10, 10, 74, 58});
+    entry.SetFlags(PHOTOENTRY_GEOMETRY | PHOTOENTRY_EFFECTS);
+    auto render = [&](std::vector<BYTE>* picture, std::vector<BYTE>* alpha) {
+        IWOXVideoFrame* frame = nullptr;
+        DWORD mask = BMPREQ_RENDER;
+        ASSERT_EQ(GetBitmapFrame(&object, &frame, &mask, &entry, 0, 0, 0, 0), S_OK);
+        CAlphaLook look(frame);
+        *picture = Bytes(frame->GetBitmapInfo());
+        *alpha = frame->GetAlphaBitmapInfo() ? Bytes(frame->GetAlphaBitmapInfo()) : std::vector<BYTE>();
+        frame->Release();
+    };
+    std::vector<BYTE> picture, alpha;
+    // The first frame stops at the placed picture; the second runs the effects and makes the frame.
+    render(&picture, &alpha);
+    render(&picture, &alpha);
+    ASSERT_GE(entry.calls, 1);
+    ASSERT_FALSE(alpha.empty());
+    const int calls = entry.calls;
+    AllocationCounter counter;
+    for (int i = 0; i < 100; ++i) {
+        std::vector<BYTE> p, a;
+        render(&p, &a);
+        EXPECT_EQ(p, picture);
+        EXPECT_EQ(a, alpha);
+    }
+    EXPECT_EQ(entry.calls, calls + 100);
+    EXPECT_EQ(counter.Allocations(), 0);
+    EXPECT_EQ(counter.NewObjects(), 0);
+    object.Clear();
+    FreePhotoScratchFrames();
+}
+
+// Threads preparing pictures at once never share a kept frame: each finds in its frame only what
+// it wrote there.
+TEST(PhotoFrames, ThreadsNeverShareAKeptFrame) {
+    FreePhotoScratchFrames();
+    IWOXVideoFrame* source = Pattern(256, 128, 5);
+    std::atomic<int> mixed{0};
+    auto work = [&](BYTE mark) {
+        for (int i = 0; i < 300; ++i) {
+            IWOXVideoFrame* frame = PrepareAlphaFrame(source, true);
+            if (!frame) {
+                ++mixed;
+                return;
+            }
+            const DWORD size = GetDIBImageSize(frame->GetBitmapInfo());
+            std::memset(frame->GetBits(), mark, size);
+            std::this_thread::yield();
+            for (DWORD b = 0; b < size; ++b)
+                if (frame->GetBits()[b] != mark) {
+                    ++mixed;
+                    break;
+                }
+            frame->Release();
+        }
+    };
+    std::thread a(work, BYTE(1)), b(work, BYTE(2)), c(work, BYTE(3));
+    a.join();
+    b.join();
+    c.join();
+    EXPECT_EQ(mixed.load(), 0);
+    source->Release();
+    FreePhotoScratchFrames();
 }

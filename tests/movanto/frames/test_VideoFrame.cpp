@@ -265,3 +265,34 @@ TEST(VideoFrame, AnswersItsInterfacesOnly) {
     EXPECT_EQ(out, nullptr);
     EXPECT_NE(AsStandardVideoFrame(f.p), nullptr);
 }
+
+// A frame is made again for its own picture only while its caller is the sole holder and the
+// frame owns its bitmaps; then it has the record a new frame would have, writeable again.
+TEST(VideoFrame, RenewingNeedsTheOnlyReferenceAndGivesANewFramesRecord) {
+    BITMAPINFOHEADER* picture = AllocDIB(12, 6, 24, 17);
+    BITMAPINFOHEADER* alpha = AllocDIB(12, 6, 8, 17);
+    IWOXVideoFrame* frame = NewVideoFrame(picture, alpha, 2.0, 0, true, 17);
+    VideoFrameRequest made{};
+    frame->GetFormat(&made);
+    ASSERT_EQ(frame->SetFlags(VFF_READONLY | VFF_ALPHA_HIDDEN), S_OK);
+    RECT moved{1, 1, 5, 5};
+    frame->SetRect(&moved);
+    frame->AddRef();
+    EXPECT_FALSE(RenewVideoFrame(frame, 2.0, 0)); // another holder
+    EXPECT_EQ(frame->GetFlags(), DWORD(VFF_READONLY | VFF_ALPHA_HIDDEN));
+    frame->Release();
+    EXPECT_TRUE(RenewVideoFrame(frame, 2.0, 0));
+    VideoFrameRequest renewed{};
+    frame->GetFormat(&renewed);
+    EXPECT_EQ(std::memcmp(&renewed, &made, sizeof made), 0);
+    EXPECT_EQ(frame->GetFlags(), 0u);
+    EXPECT_NE(frame->GetAlphaBitmapInfo(), nullptr);
+    frame->Release();
+
+    BITMAPINFOHEADER* kept = AllocDIB(4, 4, 24, 17);
+    IWOXVideoFrame* borrowed = NewVideoFrame(kept, nullptr, -1.0, 0, false, 17);
+    EXPECT_FALSE(RenewVideoFrame(borrowed, -1.0, 0)); // the bitmaps are someone else's
+    borrowed->Release();
+    FreeDIB(kept, 17);
+    EXPECT_FALSE(RenewVideoFrame(nullptr, -1.0, 0));
+}
