@@ -25,7 +25,9 @@ FAILURES = []
 
 def ffmpeg_frame(source, w, h):
     out = os.path.join(TMP, "src_%s_%d.bgr" % (source, w))
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "%s=size=%dx%d:rate=1" % (source, w, h),
+    # gradients picks random colours unless given a seed: a fixed one keeps the check repeatable.
+    seed = ":seed=7" if source == "gradients" else ""
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "%s=size=%dx%d:rate=1%s" % (source, w, h, seed),
                     "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgr24", out], check=True)
     return out
 
@@ -98,6 +100,11 @@ def levels_table(black, white):
     i = np.arange(256)
     t = np.where(i < black, 0, np.where(i >= white, 255, (i - black) * 255 // max(white - black, 1)))
     return t.astype(np.uint8)
+
+
+def applied_levels(black, white):
+    """The table the levels apply: none (the bytes kept) for a range with black at or above white."""
+    return np.arange(256, dtype=np.uint8) if black >= white else levels_table(black, white)
 
 
 def measured_levels(img):
@@ -243,14 +250,22 @@ def main():
         lo = min(255, max(0, int(0.587 * gl + 0.299 * rl + 0.114 * bl)))
         hi = min(255, max(0, int(0.587 * gh + 0.299 * rh + 0.114 * bh)))
         expect_equal("auto exposure stored " + tag, np.array([out.split()[0]]), np.array(["92=%d" % (hi << 16 | lo)]))
-        expect_equal("auto exposure = numpy " + tag, got, levels_table(lo, hi)[squeezed])
+        expect_equal("auto exposure = numpy " + tag, got, applied_levels(lo, hi)[squeezed])
         got, out = tool("levels", w, h, sq_path, ["92=0x0000FFFF", "93=0"])
         words = out.split()
         expect_equal("auto colour stored " + tag, np.array(words),
                      np.array(["92=%d" % (rh << 16 | rl), "93=%d" % (gh << 16 | gl), "94=%d" % (bh << 16 | bl)]))
-        want = np.stack([levels_table(*p)[squeezed[:, :, c]] for c, p in enumerate(((bl, bh), (gl, gh), (rl, rh)))],
+        want = np.stack([applied_levels(*p)[squeezed[:, :, c]] for c, p in enumerate(((bl, bh), (gl, gh), (rl, rh)))],
                         axis=2)
         expect_equal("auto colour = numpy " + tag, got, want)
+        # A flat channel has no range to stretch: it keeps its bytes.
+        flat = squeezed.copy()
+        flat[:, :, 0] = 90
+        flat_path = os.path.join(TMP, "flat.bgr")
+        flat.tofile(flat_path)
+        got, _ = tool("levels", w, h, flat_path, ["92=0x0000FFFF", "93=0"])
+        want = np.stack([applied_levels(*p)[flat[:, :, c]] for c, p in enumerate(measured_levels(flat))], axis=2)
+        expect_equal("auto colour, one channel flat = numpy " + tag, got, want)
         # RGB shift in both luminance modes.
         for ratio in (False, True):
             got, _ = tool("color", w, h, path, ["65=16384", "67=-8000"] + (["ratio"] if ratio else []))
