@@ -118,13 +118,13 @@ LRESULT CHDCleaningWOXTLCListBox::HandleDrawItem(HDC dc, const RECT& rect, UINT 
                 chosen.font = f.font;
         }
     }
+    // The row's font and colour for this row only: the view draws its items in them.
     HFONT font = ::CreateFontIndirectA(&chosen.font);
-    HGDIOBJ oldFont = font ? ::SelectObject(dc, font) : nullptr;
+    view->SetItemFont(font);
     view->SetColours(TLCV_COL_TEXT, chosen.colour);
     const LRESULT answer = CWOX_WOXTLCBaseListbox::HandleDrawItem(dc, rect, state, item);
     view->SetColours(TLCV_COL_TEXT, normal.colour);
-    if (oldFont)
-        ::SelectObject(dc, oldFont);
+    view->SetItemFont(nullptr);
     if (font)
         ::DeleteObject(font);
     return answer;

@@ -105,6 +105,9 @@ public:
 
     // ---- colours and fonts ----
     LRESULT SetColours(UINT mask, COLORREF colour);
+    // A font an owner chose for the items it draws next through DrawItem (null: the view's own);
+    // the owner keeps it alive and sets null again after.
+    void SetItemFont(HFONT font) { m_itemFont = font; }
     COLORREF SetBackgroundColour(COLORREF colour);
     COLORREF GetColour(UINT mask) const;
     void SetFont(const LOGFONT* font);
@@ -300,6 +303,7 @@ protected:
     std::string m_columnIds, m_columnWidths, m_columnTitles;
     COLORREF m_colours[14];
     HFONT m_font = nullptr;
+    HFONT m_itemFont = nullptr;
     LOGFONT m_logFont{};
     tagsTLCOptions m_headerOptions;
     BOOL m_active = FALSE;

@@ -128,7 +128,8 @@ HRESULT CWOX_WOXTLCView::DrawItem(HDC dc, const RECT& rect, UINT state, CWOX_WOX
         return E_FAIL;
     if (!dc || !item)
         return E_POINTER;
-    HGDIOBJ oldFont = m_font ? ::SelectObject(dc, m_font) : nullptr;
+    HFONT font = m_itemFont ? m_itemFont : m_font;
+    HGDIOBJ oldFont = font ? ::SelectObject(dc, font) : nullptr;
     switch (m_viewMode) {
     case 0:
     case 1:

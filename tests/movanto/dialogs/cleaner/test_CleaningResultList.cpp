@@ -322,6 +322,24 @@ TEST_F(CleaningResultListTest, RowsAreDrawnInTheirFormatsColour) {
     }
 }
 
+// The row's format font is the one its text is drawn in: a bold format inks more than a normal one
+// of the same face.
+TEST_F(CleaningResultListTest, RowsAreDrawnInTheirFormatsFont) {
+    list.GetView()->SetViewMode(2);
+    list.GetView()->SetColumns("0,1,2", "0,280,80", "\"\",\"Nom de fichier\",\"Taille\"");
+    list.GetView()->SetColours(TLCV_COL_TEXT, RGB(0, 0, 0));
+    Entry inUse("/f/OuvertOuvert.AVI", 1234567, HDC_FLAG_IN_USE);
+    CHDCleaningWOXTLCItem* row = Add(&inUse);
+    int inked[2] = {};
+    for (int bold = 0; bold < 2; ++bold) {
+        list.SetTextFormat(Format("DejaVu Sans", bold ? 800 : 400, RGB(255, 0, 0)),
+                           CHDCleaningWOXTLCListBox::kFormatInUse);
+        inked[bold] = DrawRow(list, row).red;
+    }
+    EXPECT_GT(inked[0], 20);
+    EXPECT_GT(inked[1], inked[0] + inked[0] / 10) << "the bold format's text is the bolder";
+}
+
 TEST_F(CleaningResultListTest, PathTipOnlyForAPathTooLongForItsColumn) {
     CWOX_ToolTip tip;
     ASSERT_TRUE(tip.Create(&owner));
