@@ -19,6 +19,7 @@
 #include "samples/AudioSampleFixture.h"
 
 #include "TestSupport.h"
+#include "WaveChunkFilesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -60,28 +61,8 @@ std::vector<std::string> Lines(const std::string& walk, const std::string& key) 
     return out;
 }
 
-class HdpWaveChunksTest : public ::testing::Test {
+class HdpWaveChunksTest : public WaveChunkFilesTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(InitSampleBase(), 1);
-        RegisterProjectLoaderServices();
-        RegisterWaveChunkHooks();
-        ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, (dir.path().string() + "/").c_str(), 0),
-                  S_OK);
-    }
-    void TearDown() override {
-        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
-            DeleteProjekt(p);
-        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
-            DeleteProjekt(p);
-        FreeSampleBase();
-        RegisterWaveChunkHooks();
-    }
-    std::string Run(const std::string& command) {
-        std::string out;
-        EXPECT_EQ(testsupport::RunCommand(command + " 2>&1", &out), 0) << command << "\n" << out;
-        return out;
-    }
     std::string Walk(const std::string& path) {
         const std::string out = Run(Script() + " walk '" + path + "'");
         EXPECT_EQ(out.rfind("ok\n", 0), 0u) << out;
@@ -129,7 +110,6 @@ protected:
         CloseProjekt(w);
         return path;
     }
-    testsupport::ScopedTempDir dir;
 };
 
 TEST_F(HdpWaveChunksTest, TextsBeatInfoAndDspMarkersAreWrittenReadAndNotDoubled) {

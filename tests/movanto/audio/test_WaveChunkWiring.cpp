@@ -18,6 +18,7 @@
 #include "audio/samples/PageMemory.h"
 
 #include "TestSupport.h"
+#include "WaveChunkFilesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -60,28 +61,8 @@ data[4:8] = struct.pack('<I', len(data) - 8)
 open(path, 'wb').write(data)
 )";
 
-class WaveChunkWiringTest : public ::testing::Test {
+class WaveChunkWiringTest : public WaveChunkFilesTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(InitSampleBase(), 1);
-        RegisterProjectLoaderServices();
-        RegisterWaveChunkHooks();
-        ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, (dir.path().string() + "/").c_str(), 0),
-                  S_OK);
-    }
-    void TearDown() override {
-        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
-            DeleteProjekt(p);
-        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
-            DeleteProjekt(p);
-        FreeSampleBase();
-        RegisterWaveChunkHooks();
-    }
-    std::string Run(const std::string& command) {
-        std::string out;
-        EXPECT_EQ(testsupport::RunCommand(command + " 2>&1", &out), 0) << command << "\n" << out;
-        return out;
-    }
     // sox's tone, titled by libsndfile, then given cue points, labels and a loop.
     std::string TaggedWave() {
         const std::string plain = dir.file("plain.wav");
@@ -94,7 +75,6 @@ protected:
         Run(testsupport::SystemPython() + " '" + script + "' '" + tagged + "'");
         return tagged;
     }
-    testsupport::ScopedTempDir dir;
 };
 
 // Both loaders of wave files take the texts, the markers with their labels and the loop.
