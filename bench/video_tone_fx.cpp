@@ -1,8 +1,10 @@
 // The colour, tone, blur, sharpen and contour effects on a 1920x1080 RGB24 frame beside
 // libavfilter doing the same in the same run, each graph fed the format its filter works in:
-// - brightness and contrast (two tone tables) beside eq (yuv420p, its own format: one plane
-//   of a third of the bytes, so a table on every byte cannot reach its speed) and beside lutrgb,
-//   which does what ours does, a table on every byte of the RGB24 frame;
+// - brightness and contrast (two tone tables) beside eq given the same RGB24 frame (the graph
+//   converts it to eq's format and back, as ffmpeg does for such a frame; the goal's case),
+//   beside eq given yuv420p, its own format (one plane of a third of the bytes, so a table on
+//   every byte cannot reach its speed), and beside lutrgb, which does what ours does, a table
+//   on every byte of the RGB24 frame;
 // - the inversion beside negate (rgb24);
 // - the plain blur (5 × 5 float kernel, renormalised edges) and the plain sharpen (3 × 3 integer
 //   kernel, shift 5) beside convolution with the same kernels (gbrp, its planar format);
@@ -85,6 +87,16 @@ void BM_TonesBesideEq(benchmark::State& state) {
         AV_PIX_FMT_YUV420P, "[in]eq=brightness=0.09:contrast=1.2[out]");
 }
 
+// The RGB24 frame itself through eq, as ffmpeg applies eq to such a frame: the graph converts it
+// to a format eq works in and the result back to RGB24, which is the frame ours changes in place.
+void BM_TonesBesideEqOnTheRgbFrame(benchmark::State& state) {
+    Frame f;
+    Object obj({{RFX_BRIGHTNESS, 3000}, {RFX_CONTRAST, 6000}});
+    Compare(
+        state, [&] { DoMaskedColorFX(&f.header, f.bits.data(), &obj.o, &obj.sample, 0, CEffFlags(), 8, 0); },
+        AV_PIX_FMT_RGB24, "[in]eq=brightness=0.09:contrast=1.2,format=rgb24[out]");
+}
+
 // The same tables on every byte of the RGB24 frame, beside lutrgb doing exactly that.
 void BM_TonesBesideLutrgb(benchmark::State& state) {
     Frame f;
@@ -146,6 +158,7 @@ void BM_ContourBesideSobel(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_TonesBesideEq)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TonesBesideEqOnTheRgbFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_TonesBesideLutrgb)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_InverseBesideNegate)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_BlurBesideConvolution)->Unit(benchmark::kMillisecond)->Iterations(10);
