@@ -4,6 +4,8 @@
 #include "WOXBlitPaintInfo.h"
 #include "WOXDIB.h"
 
+#include <cstring>
+
 namespace {
 
 // Every memory DC of a layer scales with HALFTONE from a brush origin of (0, 0).
@@ -11,6 +13,60 @@ void PrepareMemoryDC(HDC dc) {
     SetStretchBltMode(dc, HALFTONE);
     SetBrushOrgEx(dc, 0, 0, nullptr);
 }
+
+bool IsWorkingHeader(const BITMAPINFO* header) {
+    const BITMAPINFOHEADER& h = header->bmiHeader;
+    return h.biSize == sizeof(BITMAPINFOHEADER) && h.biBitCount == 32 && h.biCompression == BI_RGB &&
+           h.biPlanes == 1 && h.biClrUsed == 0 && h.biWidth > 0 && h.biHeight > 0;
+}
+
+// The working surfaces of released layers, kept on each thread for its next layers of the same
+// size: painting makes and drops many small layers of a few sizes, and a new memory DC with a DIB
+// section costs far more than clearing a kept one. A kept DC has the state it was made with saved
+// and restored before it is kept, so a reused layer starts as a new one would: the prepared
+// modes, nothing else selected, its pixels zeroed.
+class WorkingSurfaceShelf {
+public:
+    ~WorkingSurfaceShelf() {
+        for (int i = 0; i < m_count; ++i)
+            Delete(m_kept[i]);
+    }
+    bool Take(int width, int height, WOXDCLayerSurface& out) {
+        for (int i = m_count - 1; i >= 0; --i) {
+            if (m_kept[i].rect.right != width || m_kept[i].rect.bottom != height)
+                continue;
+            out = m_kept[i];
+            m_pixels -= int64_t{width} * height;
+            m_kept[i] = m_kept[--m_count];
+            std::memset(out.bits, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+            return true;
+        }
+        return false;
+    }
+    // False when the shelf is full: the caller frees the surface.
+    bool Keep(const WOXDCLayerSurface& s) {
+        const int64_t pixels = int64_t{s.rect.right} * s.rect.bottom;
+        if (m_count == kMaxKept || m_pixels + pixels > kMaxPixels)
+            return false;
+        m_kept[m_count++] = s;
+        m_pixels += pixels;
+        return true;
+    }
+    static void Delete(const WOXDCLayerSurface& s) {
+        SelectObject(s.dc, s.previous);
+        DeleteDC(s.dc);
+        DeleteObject(s.bitmap);
+    }
+
+private:
+    static constexpr int kMaxKept = 16;
+    static constexpr int64_t kMaxPixels = 512 * 1024;
+    WOXDCLayerSurface m_kept[kMaxKept];
+    int m_count = 0;
+    int64_t m_pixels = 0;
+};
+
+thread_local WorkingSurfaceShelf t_workingSurfaces;
 
 } // namespace
 
@@ -61,6 +117,18 @@ CWOXDCLayer::~CWOXDCLayer() {
 
 bool CWOXDCLayer::Release() {
     WOXDCLayerSurface& s = m_surface;
+    if (s.savedLevel > 0 && s.dc && s.bitmap) {
+        // Back to its first state (the bitmap selected again) and saved anew for the next user.
+        WOXDCLayerSurface kept = s;
+        kept.ready = false;
+        kept.alpha = 0;
+        kept.offsetX = kept.offsetY = 0;
+        if (RestoreDC(kept.dc, s.savedLevel) && (kept.savedLevel = SaveDC(kept.dc)) > 0 &&
+            t_workingSurfaces.Keep(kept)) {
+            s = WOXDCLayerSurface{};
+            return true;
+        }
+    }
     if (s.dc) {
         if (s.previous)
             SelectObject(s.dc, s.previous);
@@ -121,6 +189,13 @@ void CWOXDCLayer::InitFromHeader(HDC dc, const BITMAPINFO* header) {
     Release();
     if (!dc || !header)
         return;
+    const bool working = IsWorkingHeader(header);
+    const int width = header->bmiHeader.biWidth, height = header->bmiHeader.biHeight;
+    if (working && t_workingSurfaces.Take(width, height, m_surface)) {
+        m_surface.alpha = 255;
+        m_surface.ready = true;
+        return;
+    }
     m_surface.dc = CreateCompatibleDC(dc);
     if (!m_surface.dc)
         return;
@@ -133,7 +208,10 @@ void CWOXDCLayer::InitFromHeader(HDC dc, const BITMAPINFO* header) {
     }
     m_surface.previous = SelectObject(m_surface.dc, m_surface.bitmap);
     m_surface.alpha = 255;
-    m_surface.rect = RECT{0, 0, header->bmiHeader.biWidth, header->bmiHeader.biHeight};
+    m_surface.rect = RECT{0, 0, width, height};
+    m_surface.bits = bits;
+    if (working && bits)
+        m_surface.savedLevel = SaveDC(m_surface.dc);
     m_surface.ready = true;
 }
 

@@ -19,6 +19,8 @@ struct WOXDCLayerSurface {
     bool ready = false;
     int32_t offsetX = 0; // placement when blended into a layer with another rectangle
     int32_t offsetY = 0;
+    void* bits = nullptr; // a working surface's pixels
+    int savedLevel = 0;   // > 0: a working surface, kept for reuse when released
 };
 
 class CWOXDCLayer {

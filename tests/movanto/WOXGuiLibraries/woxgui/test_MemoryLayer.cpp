@@ -215,3 +215,61 @@ TEST_F(MemoryLayerTest, EntryPointsStayUnavailableAfterRelease) {
     EXPECT_EQ(GetAlphaBlendProc(), nullptr);
     EXPECT_EQ(GetTransparentBltProc(), nullptr);
 }
+
+// A working surface released on this thread serves the next layer of its size; that layer must
+// start as a new one: zeroed pixels, the prepared scaling mode, the default text colour, font
+// and clip, and nothing the last user selected.
+TEST_F(MemoryLayerTest, AReusedWorkingSurfaceStartsAsANewOne) {
+    Surface screen(8, 8);
+    const BITMAPINFO header = MakeWorkingHeader32(23, 17);
+    HDC firstDC = nullptr;
+    HBITMAP firstBitmap = nullptr;
+    HFONT font = CreateFontA(30, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Sans");
+    HBITMAP other = CreateCompatibleBitmap(screen.dc(), 4, 4);
+    HGDIOBJ defaultFont = nullptr;
+    {
+        CWOXDCLayer layer(screen.dc(), &header);
+        ASSERT_TRUE(layer.IsReady());
+        firstDC = layer.GetLayerDC();
+        firstBitmap = layer.GetLayerBitmap();
+        defaultFont = GetCurrentObject(firstDC, OBJ_FONT);
+        EXPECT_EQ(GetPixel(firstDC, 5, 5), RGB(0, 0, 0));
+        const RECT all{0, 0, 23, 17};
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(firstDC, &all, white);
+        DeleteObject(white);
+        SetTextColor(firstDC, RGB(1, 2, 3));
+        SetStretchBltMode(firstDC, COLORONCOLOR);
+        SelectObject(firstDC, font);
+        IntersectClipRect(firstDC, 0, 0, 2, 2);
+        SetViewportOrgEx(firstDC, 5, 5, nullptr);
+    }
+    {
+        CWOXDCLayer again(screen.dc(), &header);
+        ASSERT_TRUE(again.IsReady());
+        EXPECT_EQ(again.GetLayerDC(), firstDC); // the kept surface, not a new one
+        EXPECT_EQ(again.GetLayerBitmap(), firstBitmap);
+        EXPECT_EQ(GetCurrentObject(again.GetLayerDC(), OBJ_BITMAP), firstBitmap);
+        EXPECT_EQ(GetCurrentObject(again.GetLayerDC(), OBJ_FONT), defaultFont);
+        EXPECT_EQ(GetTextColor(again.GetLayerDC()), RGB(0, 0, 0));
+        EXPECT_EQ(GetStretchBltMode(again.GetLayerDC()), HALFTONE);
+        POINT origin{-1, -1};
+        GetViewportOrgEx(again.GetLayerDC(), &origin);
+        EXPECT_EQ(origin.x, 0);
+        RECT clip{};
+        EXPECT_NE(GetClipBox(again.GetLayerDC(), &clip), ERROR);
+        EXPECT_EQ(clip.right, 23);
+        for (int y : {0, 8, 16})
+            for (int x : {0, 11, 22})
+                EXPECT_EQ(GetPixel(again.GetLayerDC(), x, y), RGB(0, 0, 0)) << x << "," << y;
+        // Another size while this one is in use is a surface of its own.
+        const BITMAPINFO otherSize = MakeWorkingHeader32(24, 17);
+        CWOXDCLayer second(screen.dc(), &otherSize);
+        ASSERT_TRUE(second.IsReady());
+        EXPECT_NE(second.GetLayerDC(), again.GetLayerDC());
+        EXPECT_EQ(BitmapOf(second).bmWidth, 24);
+    }
+    // The font and bitmap the user selected are free to go: nothing still holds them.
+    EXPECT_TRUE(DeleteObject(font));
+    EXPECT_TRUE(DeleteObject(other));
+}
