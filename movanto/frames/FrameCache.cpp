@@ -9,6 +9,7 @@
 #include "core/SystemInfo.h"
 #include "frames/AviCache.h"
 #include "model/records/ProjektInfo.h"
+#include "win32/coarse_time.h"
 
 #include <atomic>
 #include <cmath>
@@ -26,6 +27,12 @@ int32_t g_lastShownGeneration = kNoGeneration;
 FrameCacheEntry* g_onScreen = nullptr; // the output entry whose in-use byte is set
 
 constexpr int32_t kKeptEntries = 5;
+
+// Last-use times are multimedia-clock milliseconds; the clock as of its last tick is good
+// enough for them and costs no counter read on every store and fetch.
+DWORD LastUseNow() {
+    return win32::CoarseTimeGetTime();
+}
 
 // The two frame-cache locks: the program's global sections once they exist, else our own (the
 // tests and tools that run without the start-up).
@@ -62,6 +69,12 @@ double FrameRateOf(const ProjektInfo* arrangement) {
 }
 double SampleRateOf(const ProjektInfo* arrangement) {
     return arrangement && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : 48000.0;
+}
+
+// The usability test of every caller (no display mode offers a GPU cache here: the setting alone
+// decides).
+inline bool CacheUsable() {
+    return SaveSampleBase.ssb_UseDynamicFrameCache != 0 && SampleBase != nullptr;
 }
 
 bool PlaybackRuns() {
@@ -146,14 +159,13 @@ int32_t VipFramesToSamples(const ProjektInfo* arrangement, int32_t frame) {
 }
 
 bool IsOutFrameCacheUsable() {
-    // No display mode offers a GPU cache here: the setting alone decides.
-    return SaveSampleBase.ssb_UseDynamicFrameCache != 0 && SampleBase != nullptr;
+    return CacheUsable();
 }
 
 bool IsOutFrameCacheAllowed(ProjektInfo* arrangement) {
     if (g_copySpeedTest)
         return true;
-    if (!IsOutFrameCacheUsable())
+    if (!CacheUsable())
         return false;
     if (!(g_restriction & 0x2u))
         return true;
@@ -164,13 +176,16 @@ bool IsOutFrameCacheAllowed(ProjektInfo* arrangement) {
 }
 
 int StoreOutFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame, int64_t position) {
-    if (!IsOutFrameCacheUsable() || !IsOutFrameCacheAllowed(arrangement))
+    if (!CacheUsable() || !IsOutFrameCacheAllowed(arrangement))
         return 0;
     if (!frame || !arrangement)
         return 0;
     BITMAPINFOHEADER* header = frame->GetBitmapInfo();
     if (!header || !frame->GetBits())
         return 0;
+    // What the entry gets that needs no list is worked out before the lock is taken.
+    const int32_t number = VipSamplesToFramesRounded(arrangement, position, 0.5);
+    const DWORD now = LastUseNow();
     OUT_CACHE_LOCK;
     FrameCacheEntry* entry = nullptr;
     if (SampleBase->sb_OutFreeList.count > 0)
@@ -190,9 +205,9 @@ int StoreOutFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame, int64_t posit
     entry->fce_Kind = 1;
     entry->fce_Height = header->biHeight;
     entry->fce_Width = header->biWidth;
-    entry->fce_FrameNumber = VipSamplesToFramesRounded(arrangement, position, 0.5);
+    entry->fce_FrameNumber = number;
     entry->fce_UseCount = 0;
-    entry->fce_LastUse = timeGetTime();
+    entry->fce_LastUse = now;
     entry->fce_InUse = 0;
     entry->fce_Stale = 0;
     entry->fce_Object = nullptr;
@@ -211,14 +226,14 @@ FrameCacheEntry* FindOutFrame(ProjektInfo* arrangement, int64_t position) {
 }
 
 IWOXVideoFrame* GetOutFrameFromCache(ProjektInfo* arrangement, int64_t position) {
-    if (!IsOutFrameCacheUsable() || !IsOutFrameCacheAllowed(arrangement))
+    if (!CacheUsable() || !IsOutFrameCacheAllowed(arrangement))
         return nullptr;
     const int32_t number = VipSamplesToFramesRounded(arrangement, position, 0.5);
     {
         OUT_CACHE_LOCK;
         if (FrameCacheEntry* hit = FindLocked(number)) {
             MarkOnScreen(hit);
-            hit->fce_LastUse = timeGetTime();
+            hit->fce_LastUse = LastUseNow();
             ++hit->fce_UseCount;
             hit->fce_Frame->AddRef();
             return hit->fce_Frame;
@@ -271,18 +286,19 @@ void PaintCachedOutFrame(ProjektInfo* arrangement, int64_t position) {
 }
 
 int ShowFrameFromCache(ProjektInfo* arrangement, int64_t position) {
-    if (!IsOutFrameCacheUsable()) {
+    if (!CacheUsable()) {
         if (g_services.drawRealTime)
             g_services.drawRealTime(arrangement, static_cast<int32_t>(position), 0);
     } else {
+        const int32_t number = VipSamplesToFramesRounded(arrangement, position, 0.5);
         OUT_CACHE_LOCK;
-        FrameCacheEntry* hit = FindLocked(VipSamplesToFramesRounded(arrangement, position, 0.5));
+        FrameCacheEntry* hit = FindLocked(number);
         if (hit) {
             // The fetch of step 4, done here under the lock already held: the entry goes on
             // screen (the trim keeps it) and is painted unless its generation is there already.
             MarkOnScreen(hit);
             if (hit->fce_Generation != g_lastShownGeneration && g_services.paintDirect) {
-                hit->fce_LastUse = timeGetTime();
+                hit->fce_LastUse = LastUseNow();
                 ++hit->fce_UseCount;
                 IWOXVideoFrame* frame = hit->fce_Frame;
                 frame->AddRef();

@@ -1,4 +1,5 @@
 // Tick counts and the performance counter, all from the monotonic clock.
+#include "win32/coarse_time.h"
 #include "win32/errors.h"
 #include "win32/timeapi.h"
 
@@ -53,6 +54,18 @@ DWORD timeGetTime() {
     if (win32::TimeSource source = g_timeSource.load(std::memory_order_acquire))
         return source();
     return static_cast<DWORD>(GetTickCount64());
+}
+
+DWORD win32::CoarseTimeGetTime() {
+    if (TimeSource source = g_timeSource.load(std::memory_order_acquire))
+        return source();
+    if (g_manualTicks.load(std::memory_order_acquire))
+        return static_cast<DWORD>(g_manualNow.load(std::memory_order_acquire));
+    // The same clock as the monotonic one, as of its last tick: no counter is read.
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<DWORD>(static_cast<uint64_t>(ts.tv_sec) * 1000ull +
+                              static_cast<uint64_t>(ts.tv_nsec) / 1000000ull);
 }
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {

@@ -6,6 +6,7 @@
 #include "audio/samples/SbGlobals.h"
 #include "frames/bm_lpbi.h"
 #include "model/records/ProjektInfo.h"
+#include "win32/timeapi.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,65 @@ TEST_F(FrameCacheTest, WithMemoryManagementTrimmedEntriesAreReusedWithoutAllocat
     EXPECT_EQ(SampleBase->sb_OutFreeList.count, 2);
     f->Release();
     f->Release();
+}
+
+DWORD g_clock = 0;
+
+// The multimedia clock reads g_clock for the scope.
+struct ScopedTestClock {
+    win32::TimeSource previous = win32::SetTimeGetTimeSource([] { return g_clock; });
+    ~ScopedTestClock() { win32::SetTimeGetTimeSource(previous); }
+};
+
+// Last-use times come from the multimedia clock (they follow a test source), are set by the
+// store, the fetch and the show's paint, and never run backwards along the list: an entry stored
+// after another is never stamped earlier, with the test source or the running clock.
+TEST_F(FrameCacheTest, LastUseTimesFollowTheMultimediaClockAndNeverRunBackwards) {
+    auto clock = std::make_unique<ScopedTestClock>();
+    SampleBase->sb_FrameCacheGeneration = 300; // a generation no other test showed: the show paints
+    struct Step {
+        char what; // 's' store, 'f' fetch, 'w' show
+        int32_t frame;
+        DWORD at;
+    };
+    const Step steps[] = {{'s', 0, 100}, {'s', 1, 100}, {'s', 2, 103},
+                          {'f', 1, 250}, {'w', 2, 300}, {'w', 2, 340}};
+    for (const Step& st : steps) {
+        g_clock = st.at;
+        if (st.what == 's')
+            Store(st.frame);
+        else if (st.what == 'f')
+            GetOutFrameFromCache(A(), At(st.frame))->Release();
+        else
+            ShowFrameFromCache(A(), At(st.frame));
+    }
+    struct Want {
+        DWORD lastUse;
+        int32_t uses;
+    };
+    const Want want[] = {{100, 0}, {250, 1}, {300, 1}}; // the second show found frame 2 on screen
+    std::vector<Want> got;
+    for (auto* e = CountedListFirst<FrameCacheEntry>(SampleBase->sb_OutFrameList); e; e = CountedListNext(e))
+        got.push_back({e->fce_LastUse, e->fce_UseCount});
+    ASSERT_EQ(got.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(got[i].lastUse, want[i].lastUse) << i;
+        EXPECT_EQ(got[i].uses, want[i].uses) << i;
+    }
+    clock.reset();
+
+    FlushOutFrameCache();
+    const DWORD before = timeGetTime();
+    for (int i = 0; i < 200; ++i)
+        Store(i);
+    const DWORD after = timeGetTime();
+    DWORD last = before - 50; // the clock's tick behind at most
+    for (auto* e = CountedListFirst<FrameCacheEntry>(SampleBase->sb_OutFrameList); e;
+         e = CountedListNext(e)) {
+        EXPECT_LE(static_cast<DWORD>(e->fce_LastUse - last), static_cast<DWORD>(after - last))
+            << e->fce_FrameNumber << ": " << e->fce_LastUse << " after " << last << ", at most " << after;
+        last = e->fce_LastUse;
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Tick counts, the performance counter, FILETIME/SYSTEMTIME conversions, local time and zone.
 #include <windows.h>
 
+#include "win32/coarse_time.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -175,4 +177,27 @@ TEST(TimeLocal, ZoneWithDaylightSavingGivesItsRules) {
     EXPECT_EQ(zi.StandardDate.wDay, 5);
     EXPECT_EQ(zi.StandardDate.wHour, 3);
     EXPECT_EQ(zi.StandardName[0], u'C');
+}
+
+// The coarse multimedia clock is the monotonic one as of its last tick: never ahead of
+// timeGetTime, behind it by less than a tick, and it follows the same test sources.
+TEST(TimeTicks, CoarseClockTrailsTheMultimediaClockAndFollowsItsSources) {
+    timespec res{};
+    ASSERT_EQ(clock_getres(CLOCK_MONOTONIC_COARSE, &res), 0);
+    const DWORD tick = static_cast<DWORD>(res.tv_sec * 1000 + res.tv_nsec / 1000000) + 1;
+    for (int i = 0; i < 1000; ++i) {
+        const DWORD before = timeGetTime();
+        const DWORD coarse = win32::CoarseTimeGetTime();
+        const DWORD after = timeGetTime();
+        EXPECT_LE(static_cast<DWORD>(coarse - (before - tick)), static_cast<DWORD>(after - (before - tick)))
+            << before << " " << coarse << " " << after;
+    }
+    win32::SetManualTickCount(true, 0x1234567890ull);
+    EXPECT_EQ(win32::CoarseTimeGetTime(), 0x34567890u);
+    win32::AdvanceTickCount(7);
+    EXPECT_EQ(win32::CoarseTimeGetTime(), timeGetTime());
+    win32::SetManualTickCount(false);
+    const win32::TimeSource previous = win32::SetTimeGetTimeSource([]() -> DWORD { return 4242; });
+    EXPECT_EQ(win32::CoarseTimeGetTime(), 4242u);
+    win32::SetTimeGetTimeSource(previous);
 }
