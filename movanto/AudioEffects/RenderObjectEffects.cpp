@@ -70,6 +70,8 @@ void Fail(const char* what, const PlayListEntry* o) {
     g_failed.store(true);
 }
 
+class FreshBlocks;
+
 } // namespace
 
 struct ObjectSourceReader {
@@ -81,9 +83,17 @@ struct ObjectSourceReader {
     int64_t endFrame = 0; // silence from here on (the effects' tail)
     bool failed = false;
     void* self = nullptr; // the owner record's data names the reader
+    // The block rendered before this one, on its way into fresh block memory: it is written while
+    // this block's source is read, so that the memory system takes both at once.
+    FreshBlocks* sink = nullptr;
+    const float* pending = nullptr;
+    int64_t pendingAt = 0, pendingLeft = 0;
 };
 
 namespace {
+
+// Up to n values of the block the reader's rendering made before go out.
+void WritePending(ObjectSourceReader* r, int64_t n);
 
 // The fill callback of chain 0: stereo float frames of the source, then silence.
 int32_t ReadObjectSource(TAsynchFillRecord* record) {
@@ -107,9 +117,12 @@ int32_t ReadObjectSource(TAsynchFillRecord* record) {
             return 0;
         }
         if (p->vp_Stride == 4 && r->channels == 2 && k == 1.0f) {
-            // Float stereo: whole runs of the page at once.
-            const int64_t run = std::min<int64_t>(real - i, (p->vp_PageEnd - p->vp_Current) / 8);
+            // Float stereo: runs of the page at once, each beside as much of the block rendered
+            // before.
+            constexpr int64_t kRunFrames = 1024;
+            const int64_t run = std::min<int64_t>({real - i, (p->vp_PageEnd - p->vp_Current) / 8, kRunFrames});
             if (run > 0) {
+                WritePending(r, 2 * run);
                 std::memcpy(out + 2 * i, p->vp_Current, static_cast<size_t>(run) * 8);
                 p->vp_Current += run * 8;
                 i += run;
@@ -300,8 +313,9 @@ public:
         return true;
     }
 
-    // n rendered values at offset at of the range (offsets only grow from call to call).
-    void Write(int64_t at, const float* values, int64_t n) {
+    // n rendered values at offset at of the range (offsets only grow from call to call). Unfenced
+    // writes of a large rendering end with FenceStreamedFloats before the commit.
+    void Write(int64_t at, const float* values, int64_t n, bool fence = true) {
         n = std::min(n, count_ - at);
         while (n > 0 && next_ < spans_.size()) {
             const Span& s = spans_[next_];
@@ -320,9 +334,12 @@ public:
             at += k;
             n -= k;
         }
-        if (streamed_)
+        if (streamed_ && fence)
             FenceStreamedFloats();
     }
+
+    // The rendering is large enough to be written past the caches.
+    bool Streamed() const { return streamed_; }
 
     // The first written values of the range go into the target: each block takes its fresh
     // memory, completed by the values it keeps outside them. Blocks a shorter rendering did not
@@ -378,6 +395,16 @@ private:
     size_t next_ = 0;
     bool streamed_ = false;
 };
+
+void WritePending(ObjectSourceReader* r, int64_t n) {
+    n = std::min(n, r->pendingLeft);
+    if (n <= 0)
+        return;
+    r->sink->Write(r->pendingAt, r->pending, n, false);
+    r->pending += n;
+    r->pendingAt += n;
+    r->pendingLeft -= n;
+}
 
 } // namespace
 
@@ -499,11 +526,17 @@ int32_t RenderSampleBlock(SampleInfo* target, int32_t start, int32_t rate, PlayL
         SetRenderingFlag();
         int64_t written = 0;
         int64_t position = sourceStart;
+        // A large rendering into fresh block memory takes turns with two work buffers: the block
+        // rendered before is written out while the next block's source is read.
+        void* spare = inFresh && fresh.Streamed() ? AllocEffectBuffer(blockBytes) : nullptr;
+        void* const buffers[2] = {work, spare ? spare : work};
+        int32_t turn = 0;
+        reader.sink = inFresh ? &fresh : nullptr;
         while (written < values) {
             // Whole blocks go straight into the copy; the last one through the work buffer. Fresh
-            // block memory takes each block from the work buffer while it is in the cache.
+            // block memory takes each block from a work buffer while it is in the cache.
             const bool direct = !inFresh && values - written >= blockBytes / 4;
-            void* into = direct ? static_cast<void*>(copy + written) : work;
+            void* into = direct ? static_cast<void*>(copy + written) : buffers[turn];
             const int32_t got = ProcessObjectBlock(o, &reader, position, FORMAT_STEREOFLOAT,
                                                    FORMAT_STEREOFLOAT, into, blockBytes);
             if (got < 0) {
@@ -514,13 +547,25 @@ int32_t RenderSampleBlock(SampleInfo* target, int32_t start, int32_t rate, PlayL
             if (got == 0)
                 break;
             const int64_t n = std::min<int64_t>(got / 4, values - written);
-            if (inFresh)
-                fresh.Write(written, static_cast<const float*>(work), n);
-            else if (!direct)
+            if (inFresh) {
+                WritePending(&reader, reader.pendingLeft); // what the source reading left
+                reader.pending = static_cast<const float*>(into);
+                reader.pendingAt = written;
+                reader.pendingLeft = n;
+                if (!spare)
+                    WritePending(&reader, n);
+                turn = spare ? 1 - turn : 0;
+            } else if (!direct) {
                 std::memcpy(copy + written, work, static_cast<size_t>(n) * 4);
+            }
             written += n;
             position += got / kFrameBytes;
         }
+        if (inFresh && result == RENDER_DONE) {
+            WritePending(&reader, reader.pendingLeft);
+            FenceStreamedFloats();
+        }
+        FreeEffectBuffer(spare, blockBytes);
         StopChains(o, rates);
         TakeRenderingFlag();
         // The source is often the target itself: its pointer goes before the target changes.

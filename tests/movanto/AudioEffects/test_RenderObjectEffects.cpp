@@ -261,22 +261,25 @@ TEST_F(RenderObject, AFailedChainOrAllocationLeavesTheTargetUntouched) {
     }
 }
 
-// A stereo float memory sample holding values (source and target of the object's rendering).
+// A stereo memory sample holding values (full scale 1; source and target of the object's
+// rendering): float, or 16-bit values read back as such.
 struct MemorySource {
-    explicit MemorySource(const std::vector<float>& values) {
-        sample.Memory(static_cast<int64_t>(values.size()), 32, 2);
+    explicit MemorySource(const std::vector<float>& values, int32_t bits = 32) {
+        const float scale = bits == 16 ? 32768.0f : 1.0f;
+        sample.Memory(static_cast<int64_t>(values.size()), bits, 2);
         project.Add(sample);
         project.pi.pi_Periods = 44100;
         VPointer* p = CreateVPointerOfSampleType(&sample.si, 0, VP_READ | VP_WRITE, __FILE__, __LINE__);
         for (float v : values)
-            WriteSampleFromFloat(p, v);
+            WriteSampleFromFloatRounded(p, v * scale);
         FreeVPointer(p, __FILE__, __LINE__);
     }
     std::vector<float> Values() {
         std::vector<float> out(static_cast<size_t>(sample.si.si_Size));
         VPointer* p = CreateVPointerOfSampleType(&sample.si, 0, VP_READ, __FILE__, __LINE__);
+        const float k = sample.si.si_BytesPerSample == 2 ? 1.0f / 32768.0f : 1.0f;
         for (float& v : out)
-            v = ReadSampleAsFloat(p);
+            v = ReadSampleAsFloat(p) * k;
         FreeVPointer(p, __FILE__, __LINE__);
         return out;
     }
@@ -301,9 +304,10 @@ std::vector<float> StereoTone(int32_t frames) {
 }
 
 // The values the gain of -6 dB and the echo give over frames [start, end) of the source; the rest
-// as it was.
-std::vector<float> GainAndEchoModel(const std::vector<float>& source, int32_t start, int32_t end) {
-    std::vector<float> out = source;
+// those of kept.
+std::vector<float> GainAndEchoModel(const std::vector<float>& source, const std::vector<float>& kept,
+                                    int32_t start, int32_t end) {
+    std::vector<float> out = kept;
     const float g = static_cast<float>(std::pow(10.0, -6.0 / 20.0));
     std::vector<float> line(2 * 441, 0.0f);
     for (size_t i = 2 * static_cast<size_t>(start), k = 0; i < 2 * static_cast<size_t>(end); ++i, ++k) {
@@ -316,26 +320,39 @@ std::vector<float> GainAndEchoModel(const std::vector<float>& source, int32_t st
 
 // A memory target of stereo floats takes the rendered range into its blocks whole or in part
 // (blocks of 4096 frames, engine blocks of 4096 frames here), keeps every value outside it, also
-// for renderings large enough to be written past the caches.
+// for renderings large enough to be written past the caches, of its own values or of another
+// sample's.
 TEST_F(RenderObject, AMemoryTargetTakesTheRenderedRangeAndKeepsTheRest) {
     struct Case {
         const char* what;
         int32_t frames, start, end;
+        int32_t sourceBits; // 0: the target is the source
     };
     const Case cases[] = {
-        {"the whole sample", kFrames, 0, kFrames},
-        {"parts of the first and last blocks", kFrames, 1000, 30001},
-        {"exactly one block", kFrames, 4096, 8192},
-        {"one frame inside a block", kFrames, 5, 6},
-        {"past the caches, not block-aligned", 7 * 44100, 3, 7 * 44100 - 5},
+        {"the whole sample", kFrames, 0, kFrames, 0},
+        {"parts of the first and last blocks", kFrames, 1000, 30001, 0},
+        {"exactly one block", kFrames, 4096, 8192, 0},
+        {"one frame inside a block", kFrames, 5, 6, 0},
+        {"past the caches, not block-aligned", 7 * 44100, 3, 7 * 44100 - 5, 0},
+        {"past the caches, from a 16-bit source", 7 * 44100, 3, 7 * 44100 - 5, 16},
+        {"from a float source", kFrames, 1000, 30001, 32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<float> source = StereoTone(c.frames);
-        MemorySource memory(source);
+        const std::vector<float> tone = StereoTone(c.frames);
+        MemorySource memory(tone);
+        std::unique_ptr<MemorySource> other;
+        if (c.sourceBits) {
+            std::vector<float> louder = StereoTone(c.frames + 7);
+            for (float& v : louder)
+                v *= 1.5f;
+            other = std::make_unique<MemorySource>(louder, c.sourceBits);
+        }
+        MemorySource& from = other ? *other : memory;
+        const std::vector<float> source = from.Values();
         FreeObjectAudioFX(&object);
-        object.ple_PI = &memory.project.pi;
-        object.ple_Sample = &memory.sample.si;
+        object.ple_PI = &from.project.pi;
+        object.ple_Sample = &from.sample.si;
         object.ple_StartSample = c.start;
         object.ple_EndSample = c.end;
         InitObjectAudioFX(arrangement.get(), &object, nullptr, 0);
@@ -343,7 +360,7 @@ TEST_F(RenderObject, AMemoryTargetTakesTheRenderedRangeAndKeepsTheRest) {
         ASSERT_EQ(RenderObjectEffects(&memory.project.pi, &object, false), RENDER_DONE);
         EXPECT_EQ(memory.project.pi.pi_ChangeCount, 1);
         EXPECT_FALSE(TakeRenderFailure());
-        const std::vector<float> expected = GainAndEchoModel(source, c.start, c.end);
+        const std::vector<float> expected = GainAndEchoModel(source, tone, c.start, c.end);
         const std::vector<float> got = memory.Values();
         ASSERT_EQ(got.size(), expected.size());
         int32_t differing = 0;
@@ -396,7 +413,7 @@ TEST_F(RenderObject, AMemoryTargetIsUntouchedOnFailureAndKeepsItsOpenPointers) {
         EXPECT_EQ(TakeRenderFailure(), c.expected != RENDER_DONE);
         EXPECT_EQ(memory.project.pi.pi_ChangeCount, c.expected == RENDER_DONE ? 1 : 0);
         const std::vector<float> expected =
-            c.expected == RENDER_DONE ? GainAndEchoModel(source, 100, kFrames - 100) : source;
+            c.expected == RENDER_DONE ? GainAndEchoModel(source, source, 100, kFrames - 100) : source;
         if (open) {
             EXPECT_EQ(ReadSampleAsFloat(open), expected[kAt]);
             FreeVPointer(open, __FILE__, __LINE__);
