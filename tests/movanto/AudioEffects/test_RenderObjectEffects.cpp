@@ -6,6 +6,7 @@
 #include "AudioEffects/AudioObject.h"
 #include "AudioEffects/EffectLabels.h"
 #include "AudioEffects/EngineValues.h"
+#include "AudioEffects/LockOrder.h"
 #include "AudioEffects/RenderObjectEffects.h"
 #include "FactoryStandIns.h"
 #include "RenderTestEffects.h"
@@ -337,6 +338,7 @@ TEST_F(RenderObject, AMemoryTargetTakesTheRenderedRangeAndKeepsTheRest) {
         {"past the caches, from a 16-bit source", 7 * 44100, 3, 7 * 44100 - 5, 16},
         {"from a float source", kFrames, 1000, 30001, 32},
     };
+    const int32_t lockFaults = AudioLockOrderFaults();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<float> tone = StereoTone(c.frames);
@@ -369,6 +371,7 @@ TEST_F(RenderObject, AMemoryTargetTakesTheRenderedRangeAndKeepsTheRest) {
         EXPECT_EQ(differing, 0);
         FreeObjectAudioFX(&object);
     }
+    EXPECT_EQ(AudioLockOrderFaults(), lockFaults); // the blocks change under the engine lock alone
     object.ple_PI = &project.pi;
     object.ple_Sample = &sample.si;
     object.ple_StartSample = 0;
