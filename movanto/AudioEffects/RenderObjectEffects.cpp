@@ -5,7 +5,9 @@
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/EngineValues.h"
 #include "AudioEffects/FillRecords.h"
+#include "AudioEffects/LockOrder.h"
 #include "RuViCore/CoreMemory.h"
+#include "audio/samples/BlockIndex.h"
 #include "audio/samples/SubSampleBuilder.h"
 #include "audio/samples/VPointer.h"
 #include "core/Logger.h"
@@ -68,6 +70,8 @@ void Fail(const char* what, const PlayListEntry* o) {
     g_failed.store(true);
 }
 
+class FreshBlocks;
+
 } // namespace
 
 struct ObjectSourceReader {
@@ -79,9 +83,17 @@ struct ObjectSourceReader {
     int64_t endFrame = 0; // silence from here on (the effects' tail)
     bool failed = false;
     void* self = nullptr; // the owner record's data names the reader
+    // The block rendered before this one, on its way into fresh block memory: it is written while
+    // this block's source is read, so that the memory system takes both at once.
+    FreshBlocks* sink = nullptr;
+    const float* pending = nullptr;
+    int64_t pendingAt = 0, pendingLeft = 0;
 };
 
 namespace {
+
+// Up to n values of the block the reader's rendering made before go out.
+void WritePending(ObjectSourceReader* r, int64_t n);
 
 // The fill callback of chain 0: stereo float frames of the source, then silence.
 int32_t ReadObjectSource(TAsynchFillRecord* record) {
@@ -105,9 +117,12 @@ int32_t ReadObjectSource(TAsynchFillRecord* record) {
             return 0;
         }
         if (p->vp_Stride == 4 && r->channels == 2 && k == 1.0f) {
-            // Float stereo: whole runs of the page at once.
-            const int64_t run = std::min<int64_t>(real - i, (p->vp_PageEnd - p->vp_Current) / 8);
+            // Float stereo: runs of the page at once, each beside as much of the block rendered
+            // before.
+            constexpr int64_t kRunFrames = 1024;
+            const int64_t run = std::min<int64_t>({real - i, (p->vp_PageEnd - p->vp_Current) / 8, kRunFrames});
             if (run > 0) {
+                WritePending(r, 2 * run);
                 std::memcpy(out + 2 * i, p->vp_Current, static_cast<size_t>(run) * 8);
                 p->vp_Current += run * 8;
                 i += run;
@@ -167,8 +182,9 @@ void StopChains(PlayListEntry* o, const std::vector<int32_t>& rates) {
 constexpr int64_t kStreamedWriteBytes = 2 << 20;
 
 // n floats copied with non-temporal stores (the same bytes as memcpy): the copy is read once and
-// the target's pages are not read for ownership first.
-void StreamFloats(float* to, const float* from, int64_t n) {
+// the target's pages are not read for ownership first. Unfenced: a run of such copies ends
+// with FenceStreamedFloats before the values are handed on.
+void StreamFloatsUnfenced(float* to, const float* from, int64_t n) {
     int64_t i = 0;
 #if defined(__SSE2__)
     for (; i < n && (reinterpret_cast<uintptr_t>(to + i) & 15) != 0; ++i)
@@ -181,10 +197,20 @@ void StreamFloats(float* to, const float* from, int64_t n) {
         _mm_stream_ps(to + i + 8, c);
         _mm_stream_ps(to + i + 12, d);
     }
-    _mm_sfence();
 #endif
     if (i < n)
         std::memcpy(to + i, from + i, static_cast<size_t>(n - i) * 4);
+}
+
+void FenceStreamedFloats() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+void StreamFloats(float* to, const float* from, int64_t n) {
+    StreamFloatsUnfenced(to, from, n);
+    FenceStreamedFloats();
 }
 
 // Writes count values of the copy (stereo frames; a mono target takes the left ones) through
@@ -233,6 +259,151 @@ bool WriteValues(VPointer* p, const float* values, int64_t count, int32_t channe
             return false;
     }
     return true;
+}
+
+// A rendering into a memory sample of stereo floats goes into fresh memory for every block its
+// range touches; the blocks take that memory only when every block of the rendering succeeded.
+// The target stays as it was on failure, and a success needs no second pass over the values.
+class FreshBlocks {
+public:
+    FreshBlocks() = default;
+    FreshBlocks(const FreshBlocks&) = delete;
+    FreshBlocks& operator=(const FreshBlocks&) = delete;
+    ~FreshBlocks() { Release(); }
+
+    // Takes the blocks over count values from first; false (nothing taken) when the target is not
+    // made of memory blocks of stereo floats all over the range: it is then written through a copy.
+    bool Plan(SampleInfo* target, int64_t first, int64_t count) {
+        spans_.clear();
+        if (!target || !(target->si_Flags & SI_MEMORY) || target->si_BytesPerSample != 4 ||
+            target->si_Channels != 2 || first < 0 || count <= 0 || first + count > target->si_Size)
+            return false;
+        const int64_t end = first + count;
+        int64_t covered = first;
+        for (BlockEntry* b = FindBlockEntry(target, first); b && covered < end; b = CountedListNext(b)) {
+            if (!(b->be_Flags & BE_IN_MEMORY) || !b->be_Memory || b->be_FirstSample > covered ||
+                b->be_EndSample <= covered ||
+                static_cast<int64_t>(b->be_ByteSize) != (static_cast<int64_t>(b->be_EndSample) - b->be_FirstSample) * 4) {
+                spans_.clear();
+                return false;
+            }
+            spans_.push_back({b, nullptr});
+            covered = b->be_EndSample;
+        }
+        if (covered < end) {
+            spans_.clear();
+            return false;
+        }
+        target_ = target;
+        first_ = first;
+        count_ = count;
+        streamed_ = count * 4 >= kStreamedWriteBytes;
+        return true;
+    }
+
+    // The fresh memory of every block; false when some could not be had (none is kept).
+    bool Allocate() {
+        for (Span& s : spans_) {
+            s.fresh = CoreAlloc(s.block->be_ByteSize, MEMTYPE_SAMPLEDATA);
+            if (!s.fresh) {
+                Release();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // n rendered values at offset at of the range (offsets only grow from call to call). Unfenced
+    // writes of a large rendering end with FenceStreamedFloats before the commit.
+    void Write(int64_t at, const float* values, int64_t n, bool fence = true) {
+        n = std::min(n, count_ - at);
+        while (n > 0 && next_ < spans_.size()) {
+            const Span& s = spans_[next_];
+            const int64_t position = first_ + at;
+            if (position >= s.block->be_EndSample) {
+                ++next_;
+                continue;
+            }
+            const int64_t k = std::min<int64_t>(n, s.block->be_EndSample - position);
+            float* to = static_cast<float*>(s.fresh) + (position - s.block->be_FirstSample);
+            if (streamed_)
+                StreamFloatsUnfenced(to, values, k);
+            else
+                std::memcpy(to, values, static_cast<size_t>(k) * 4);
+            values += k;
+            at += k;
+            n -= k;
+        }
+        if (streamed_ && fence)
+            FenceStreamedFloats();
+    }
+
+    // The rendering is large enough to be written past the caches.
+    bool Streamed() const { return streamed_; }
+
+    // The first written values of the range go into the target: each block takes its fresh
+    // memory, completed by the values it keeps outside them. Blocks a shorter rendering did not
+    // reach keep theirs.
+    void Commit(int64_t written) {
+        const int64_t end = first_ + std::clamp<int64_t>(written, 0, count_);
+        for (Span& s : spans_) {
+            BlockEntry* b = s.block;
+            const int64_t from = std::max<int64_t>(first_, b->be_FirstSample);
+            const int64_t to = std::min<int64_t>(end, b->be_EndSample);
+            if (from >= to) {
+                CoreFree(s.fresh, b->be_ByteSize, MEMTYPE_SAMPLEDATA);
+                s.fresh = nullptr;
+                continue;
+            }
+            const auto* old = static_cast<const float*>(b->be_Memory);
+            auto* fresh = static_cast<float*>(s.fresh);
+            std::memcpy(fresh, old, static_cast<size_t>(from - b->be_FirstSample) * 4);
+            std::memcpy(fresh + (to - b->be_FirstSample), old + (to - b->be_FirstSample),
+                        static_cast<size_t>(b->be_EndSample - to) * 4);
+        }
+        // Playback reads the blocks' memory under the engine lock. An open sample pointer stands
+        // on a block's memory itself: then the values are copied into it instead.
+        EnterAudioEngineLock("RenderObjectEffects", __LINE__);
+        const bool exchange = target_->si_PointerList.count == 0;
+        for (Span& s : spans_) {
+            if (!s.fresh)
+                continue;
+            if (exchange)
+                std::swap(s.block->be_Memory, s.fresh);
+            else
+                std::memcpy(s.block->be_Memory, s.fresh, static_cast<size_t>(s.block->be_ByteSize));
+        }
+        LeaveAudioEngineLock();
+        Release(); // what the blocks gave up
+    }
+
+private:
+    struct Span {
+        BlockEntry* block;
+        void* fresh;
+    };
+    void Release() {
+        for (Span& s : spans_)
+            if (s.fresh) {
+                CoreFree(s.fresh, s.block->be_ByteSize, MEMTYPE_SAMPLEDATA);
+                s.fresh = nullptr;
+            }
+    }
+    std::vector<Span> spans_;
+    SampleInfo* target_ = nullptr;
+    int64_t first_ = 0, count_ = 0;
+    size_t next_ = 0;
+    bool streamed_ = false;
+};
+
+void WritePending(ObjectSourceReader* r, int64_t n) {
+    n = std::min(n, r->pendingLeft);
+    if (n <= 0)
+        return;
+    r->sink->Write(r->pendingAt, r->pending, n, false);
+    r->pending += n;
+    r->pendingAt += n;
+    r->pendingLeft -= n;
 }
 
 } // namespace
@@ -319,13 +490,16 @@ int32_t RenderSampleBlock(SampleInfo* target, int32_t start, int32_t rate, PlayL
     }
     const int32_t channels = target->si_Channels == 2 ? 2 : 1;
     const int64_t values = 2 * static_cast<int64_t>(length); // stereo float values rendered
-    // Every block goes into a copy first; the target takes it only when all succeeded.
-    const int64_t copyBytes = values * 4;
-    auto* copy = static_cast<float*>(AllocEffectBuffer(copyBytes));
+    // Every block goes into fresh block memory of a memory target, else into a copy first; the
+    // target takes either only when all succeeded.
+    FreshBlocks fresh;
+    const bool inFresh = fresh.Plan(target, static_cast<int64_t>(start) * channels, values);
+    const int64_t copyBytes = inFresh ? 0 : values * 4;
+    auto* copy = inFresh ? nullptr : static_cast<float*>(AllocEffectBuffer(copyBytes));
     const int32_t blockFrames = std::max(EngineBlockLength, 1);
     const int32_t blockBytes = blockFrames * kFrameBytes;
     void* work = AllocEffectBuffer(blockBytes);
-    if (!copy || !work) {
+    if ((inFresh ? !fresh.Allocate() : !copy) || !work) {
         FreeEffectBuffer(copy, copyBytes);
         FreeEffectBuffer(work, blockBytes);
         Fail("no memory for the rendering", o);
@@ -352,10 +526,17 @@ int32_t RenderSampleBlock(SampleInfo* target, int32_t start, int32_t rate, PlayL
         SetRenderingFlag();
         int64_t written = 0;
         int64_t position = sourceStart;
+        // A large rendering into fresh block memory takes turns with two work buffers: the block
+        // rendered before is written out while the next block's source is read.
+        void* spare = inFresh && fresh.Streamed() ? AllocEffectBuffer(blockBytes) : nullptr;
+        void* const buffers[2] = {work, spare ? spare : work};
+        int32_t turn = 0;
+        reader.sink = inFresh ? &fresh : nullptr;
         while (written < values) {
-            // Whole blocks go straight into the copy; the last one through the work buffer.
-            const bool direct = values - written >= blockBytes / 4;
-            void* into = direct ? static_cast<void*>(copy + written) : work;
+            // Whole blocks go straight into the copy; the last one through the work buffer. Fresh
+            // block memory takes each block from a work buffer while it is in the cache.
+            const bool direct = !inFresh && values - written >= blockBytes / 4;
+            void* into = direct ? static_cast<void*>(copy + written) : buffers[turn];
             const int32_t got = ProcessObjectBlock(o, &reader, position, FORMAT_STEREOFLOAT,
                                                    FORMAT_STEREOFLOAT, into, blockBytes);
             if (got < 0) {
@@ -366,14 +547,33 @@ int32_t RenderSampleBlock(SampleInfo* target, int32_t start, int32_t rate, PlayL
             if (got == 0)
                 break;
             const int64_t n = std::min<int64_t>(got / 4, values - written);
-            if (!direct)
+            if (inFresh) {
+                WritePending(&reader, reader.pendingLeft); // what the source reading left
+                reader.pending = static_cast<const float*>(into);
+                reader.pendingAt = written;
+                reader.pendingLeft = n;
+                if (!spare)
+                    WritePending(&reader, n);
+                turn = spare ? 1 - turn : 0;
+            } else if (!direct) {
                 std::memcpy(copy + written, work, static_cast<size_t>(n) * 4);
+            }
             written += n;
             position += got / kFrameBytes;
         }
+        if (inFresh && result == RENDER_DONE) {
+            WritePending(&reader, reader.pendingLeft);
+            FenceStreamedFloats();
+        }
+        FreeEffectBuffer(spare, blockBytes);
         StopChains(o, rates);
         TakeRenderingFlag();
-        if (result == RENDER_DONE) {
+        // The source is often the target itself: its pointer goes before the target changes.
+        FreeVPointer(reader.pointer, __FILE__, __LINE__);
+        reader.pointer = nullptr;
+        if (result == RENDER_DONE && inFresh) {
+            fresh.Commit(written);
+        } else if (result == RENDER_DONE) {
             VPointer* out = CreateVPointerOfSampleType(target, static_cast<int64_t>(start) * channels,
                                                        VP_READ | VP_WRITE, __FILE__, __LINE__);
             const int64_t targetValues = written / 2 * channels;

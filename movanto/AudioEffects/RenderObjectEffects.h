@@ -15,7 +15,8 @@
 enum : int32_t {
     RENDER_DONE = 0,          // rendered and written into the target
     RENDER_NOTHING = 1,       // nothing to render (no object, no target, an empty range)
-    RENDER_NO_MEMORY = -2,    // the copy or a work buffer could not be had; the target is unchanged
+    RENDER_NO_MEMORY = -2,    // the copy, fresh block memory or a work buffer could not be had; the
+                              // target is unchanged
     RENDER_CHAIN_FAILED = -3, // a chain or the source failed; the target is unchanged
     RENDER_NO_POINTER = -4,   // the target's samples could not be opened; the target is unchanged
 };
@@ -40,7 +41,9 @@ void FreeEffectBuffer(void* buffer, int64_t bytes);
 // log and answered.
 int32_t RenderObjectEffects(ProjektInfo* target, PlayListEntry* object, bool whole);
 // length frames of the object from sourceStart, rendered at rate into the target sample from
-// start (a mono target takes the left value of each frame).
+// start (a mono target takes the left value of each frame). A memory sample of stereo floats
+// takes the rendering as fresh memory of its blocks, exchanged under the audio engine lock (its
+// values copied instead while a sample pointer is open on it); any other target through a copy.
 int32_t RenderSampleBlock(SampleInfo* target, int32_t start, int32_t rate, PlayListEntry* object,
                           int32_t sourceStart, int32_t length);
 

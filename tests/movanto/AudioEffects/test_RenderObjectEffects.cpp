@@ -6,6 +6,7 @@
 #include "AudioEffects/AudioObject.h"
 #include "AudioEffects/EffectLabels.h"
 #include "AudioEffects/EngineValues.h"
+#include "AudioEffects/LockOrder.h"
 #include "AudioEffects/RenderObjectEffects.h"
 #include "FactoryStandIns.h"
 #include "RenderTestEffects.h"
@@ -259,6 +260,177 @@ TEST_F(RenderObject, AFailedChainOrAllocationLeavesTheTargetUntouched) {
         EXPECT_TRUE(log.Has(c.logged));
         EXPECT_EQ(ReadBytes(path), before);
     }
+}
+
+// A stereo memory sample holding values (full scale 1; source and target of the object's
+// rendering): float, or 16-bit values read back as such.
+struct MemorySource {
+    explicit MemorySource(const std::vector<float>& values, int32_t bits = 32) {
+        const float scale = bits == 16 ? 32768.0f : 1.0f;
+        sample.Memory(static_cast<int64_t>(values.size()), bits, 2);
+        project.Add(sample);
+        project.pi.pi_Periods = 44100;
+        VPointer* p = CreateVPointerOfSampleType(&sample.si, 0, VP_READ | VP_WRITE, __FILE__, __LINE__);
+        for (float v : values)
+            WriteSampleFromFloatRounded(p, v * scale);
+        FreeVPointer(p, __FILE__, __LINE__);
+    }
+    std::vector<float> Values() {
+        std::vector<float> out(static_cast<size_t>(sample.si.si_Size));
+        VPointer* p = CreateVPointerOfSampleType(&sample.si, 0, VP_READ, __FILE__, __LINE__);
+        const float k = sample.si.si_BytesPerSample == 2 ? 1.0f / 32768.0f : 1.0f;
+        for (float& v : out)
+            v = ReadSampleAsFloat(p) * k;
+        FreeVPointer(p, __FILE__, __LINE__);
+        return out;
+    }
+    std::vector<void*> BlockMemory() {
+        std::vector<void*> out;
+        for (auto* b = CountedListFirst<BlockEntry>(sample.si.si_Blocks); b; b = CountedListNext(b))
+            out.push_back(b->be_Memory);
+        return out;
+    }
+    TestSample sample;
+    TestProjekt project;
+};
+
+// frames of a stereo tone at half scale.
+std::vector<float> StereoTone(int32_t frames) {
+    std::vector<float> v(2 * static_cast<size_t>(frames));
+    for (int32_t i = 0; i < frames; ++i) {
+        v[2 * i] = 0.5f * static_cast<float>(std::sin(i * 0.0627));
+        v[2 * i + 1] = 0.5f * static_cast<float>(std::sin(i * 0.0941));
+    }
+    return v;
+}
+
+// The values the gain of -6 dB and the echo give over frames [start, end) of the source; the rest
+// those of kept.
+std::vector<float> GainAndEchoModel(const std::vector<float>& source, const std::vector<float>& kept,
+                                    int32_t start, int32_t end) {
+    std::vector<float> out = kept;
+    const float g = static_cast<float>(std::pow(10.0, -6.0 / 20.0));
+    std::vector<float> line(2 * 441, 0.0f);
+    for (size_t i = 2 * static_cast<size_t>(start), k = 0; i < 2 * static_cast<size_t>(end); ++i, ++k) {
+        const float y = source[i] * g + 0.5f * line[k % line.size()];
+        line[k % line.size()] = y;
+        out[i] = y;
+    }
+    return out;
+}
+
+// A memory target of stereo floats takes the rendered range into its blocks whole or in part
+// (blocks of 4096 frames, engine blocks of 4096 frames here), keeps every value outside it, also
+// for renderings large enough to be written past the caches, of its own values or of another
+// sample's.
+TEST_F(RenderObject, AMemoryTargetTakesTheRenderedRangeAndKeepsTheRest) {
+    struct Case {
+        const char* what;
+        int32_t frames, start, end;
+        int32_t sourceBits; // 0: the target is the source
+    };
+    const Case cases[] = {
+        {"the whole sample", kFrames, 0, kFrames, 0},
+        {"parts of the first and last blocks", kFrames, 1000, 30001, 0},
+        {"exactly one block", kFrames, 4096, 8192, 0},
+        {"one frame inside a block", kFrames, 5, 6, 0},
+        {"past the caches, not block-aligned", 7 * 44100, 3, 7 * 44100 - 5, 0},
+        {"past the caches, from a 16-bit source", 7 * 44100, 3, 7 * 44100 - 5, 16},
+        {"from a float source", kFrames, 1000, 30001, 32},
+    };
+    const int32_t lockFaults = AudioLockOrderFaults();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> tone = StereoTone(c.frames);
+        MemorySource memory(tone);
+        std::unique_ptr<MemorySource> other;
+        if (c.sourceBits) {
+            std::vector<float> louder = StereoTone(c.frames + 7);
+            for (float& v : louder)
+                v *= 1.5f;
+            other = std::make_unique<MemorySource>(louder, c.sourceBits);
+        }
+        MemorySource& from = other ? *other : memory;
+        const std::vector<float> source = from.Values();
+        FreeObjectAudioFX(&object);
+        object.ple_PI = &from.project.pi;
+        object.ple_Sample = &from.sample.si;
+        object.ple_StartSample = c.start;
+        object.ple_EndSample = c.end;
+        InitObjectAudioFX(arrangement.get(), &object, nullptr, 0);
+        GainAndEcho();
+        ASSERT_EQ(RenderObjectEffects(&memory.project.pi, &object, false), RENDER_DONE);
+        EXPECT_EQ(memory.project.pi.pi_ChangeCount, 1);
+        EXPECT_FALSE(TakeRenderFailure());
+        const std::vector<float> expected = GainAndEchoModel(source, tone, c.start, c.end);
+        const std::vector<float> got = memory.Values();
+        ASSERT_EQ(got.size(), expected.size());
+        int32_t differing = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            differing += std::memcmp(&got[i], &expected[i], 4) != 0;
+        EXPECT_EQ(differing, 0);
+        FreeObjectAudioFX(&object);
+    }
+    EXPECT_EQ(AudioLockOrderFaults(), lockFaults); // the blocks change under the engine lock alone
+    object.ple_PI = &project.pi;
+    object.ple_Sample = &sample.si;
+    object.ple_StartSample = 0;
+    object.ple_EndSample = kFrames;
+}
+
+// A failed chain or no memory for the rendering leaves a memory target's blocks and values as
+// they were; a sample pointer open on the target keeps its block and reads the rendered values.
+TEST_F(RenderObject, AMemoryTargetIsUntouchedOnFailureAndKeepsItsOpenPointers) {
+    struct Case {
+        const char* what;
+        int32_t failAt;     // block at which the chain fails, 0 none
+        bool refuseMemory;  // sample memory cannot be had
+        bool openPointer;   // a pointer stands in the rendered range
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"chain fails at the third block", 3, false, false, RENDER_CHAIN_FAILED},
+        {"no sample memory", 0, true, false, RENDER_NO_MEMORY},
+        {"an open pointer", 0, false, true, RENDER_DONE},
+    };
+    const std::vector<float> source = StereoTone(kFrames);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemorySource memory(source);
+        const std::vector<void*> blocks = memory.BlockMemory();
+        FreeObjectAudioFX(&object);
+        object.ple_PI = &memory.project.pi;
+        object.ple_Sample = &memory.sample.si;
+        object.ple_StartSample = 100;
+        object.ple_EndSample = kFrames - 100;
+        InitObjectAudioFX(arrangement.get(), &object, nullptr, 0);
+        GainAndEcho(c.failAt);
+        constexpr int64_t kAt = 2 * 20000 + 1; // a right value in the range
+        VPointer* open = c.openPointer
+                             ? CreateVPointerOfSampleType(&memory.sample.si, kAt, VP_READ, __FILE__, __LINE__)
+                             : nullptr;
+        if (c.refuseMemory)
+            SetCoreAllocFailureHook([](int32_t, TMemoryType type) { return type == MEMTYPE_SAMPLEDATA; });
+        EXPECT_EQ(RenderObjectEffects(&memory.project.pi, &object, false), c.expected);
+        SetCoreAllocFailureHook(nullptr);
+        EXPECT_EQ(TakeRenderFailure(), c.expected != RENDER_DONE);
+        EXPECT_EQ(memory.project.pi.pi_ChangeCount, c.expected == RENDER_DONE ? 1 : 0);
+        const std::vector<float> expected =
+            c.expected == RENDER_DONE ? GainAndEchoModel(source, source, 100, kFrames - 100) : source;
+        if (open) {
+            EXPECT_EQ(ReadSampleAsFloat(open), expected[kAt]);
+            FreeVPointer(open, __FILE__, __LINE__);
+        }
+        EXPECT_EQ(memory.Values(), expected);
+        if (c.expected != RENDER_DONE || c.openPointer) {
+            EXPECT_EQ(memory.BlockMemory(), blocks);
+        }
+        FreeObjectAudioFX(&object);
+    }
+    object.ple_PI = &project.pi;
+    object.ple_Sample = &sample.si;
+    object.ple_StartSample = 0;
+    object.ple_EndSample = kFrames;
 }
 
 TEST_F(RenderObject, AMonoSixteenBitTargetTakesTheLeftValues) {
