@@ -43,23 +43,31 @@ inline void FilterBytes(BYTE* out, const LineInputs& in, size_t from, size_t to)
         out[i] = FilterByte(in.c[i], in.a[i], in.y[i], in.b[i], in.d[i]);
 }
 
-// The formula on sixteen bytes without widening: s = floor((a + b) / 2), q = y >> 2 and
-// u = floor(floor((c + d) / 2) / 4) = (c + d) >> 3 each fit a byte, and since one of
-// max(0, q - u) and max(0, u - q) is 0, saturating s + max(0, q - u) - max(0, u - q) is exactly
-// min(255, max(0, s + q - u)).
-inline __m128i FloorAverage(__m128i a, __m128i b) {
-    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
-}
+// The formula on sixteen bytes without widening, worked on the complements of the rows
+// (n = 255 - x), where the rounding-up byte average gives the floor one: 255 - pavgb(na, nb) is
+// floor((a + b) / 2) = s, pavgb(nc, nd) is 255 - t with t = floor((c + d) / 2), and a quarter of a
+// complement is the complement of the quarter in six bits, (nx >> 2) = 63 - (x >> 2). So
+// v = (ny >> 2) - (pavgb(nc, nd) >> 2) = (t >> 2) - (y >> 2) = u - q exactly, with
+// u = (c + d) >> 3 and q = y >> 2, both at most 63. The result's complement is
+// min(255, max(0, (255 - s) + v)), which the signed saturating add gives on bytes offset by 128;
+// complementing back, out = adds_epi8((255 - s) ^ 0x80, v) ^ 0x7F = min(255, max(0, s + q - u)).
+struct ComplementFilter {
+    __m128i k80 = _mm_set1_epi8(char(0x80)), k7F = _mm_set1_epi8(0x7F), k3F = _mm_set1_epi8(0x3F);
+    __m128i ones = _mm_set1_epi8(char(0xFF));
 
-inline __m128i Quarter(__m128i v) {
-    return _mm_and_si128(_mm_srli_epi16(v, 2), _mm_set1_epi8(0x3F));
-}
+    __m128i Quarter(__m128i v) const { return _mm_and_si128(_mm_srli_epi16(v, 2), k3F); }
+    __m128i Not(__m128i v) const { return _mm_xor_si128(v, ones); }
+    // The rebuilt line from the complements of its five rows.
+    __m128i operator()(__m128i nc, __m128i na, __m128i ny, __m128i nb, __m128i nd) const {
+        const __m128i s = _mm_xor_si128(_mm_avg_epu8(na, nb), k80);
+        const __m128i v = _mm_sub_epi8(Quarter(ny), Quarter(_mm_avg_epu8(nc, nd)));
+        return _mm_xor_si128(_mm_adds_epi8(s, v), k7F);
+    }
+};
 
 inline __m128i FilterVector(__m128i c, __m128i a, __m128i y, __m128i b, __m128i d) {
-    const __m128i s = FloorAverage(a, b);
-    const __m128i q = Quarter(y);
-    const __m128i u = Quarter(FloorAverage(c, d));
-    return _mm_subs_epu8(_mm_adds_epu8(s, _mm_subs_epu8(q, u)), _mm_subs_epu8(u, q));
+    const ComplementFilter f;
+    return f(f.Not(c), f.Not(a), f.Not(y), f.Not(b), f.Not(d));
 }
 
 inline __m128i Load16(const BYTE* p) {
@@ -160,15 +168,22 @@ void AverageLine(BYTE* out, const BYTE* a, const BYTE* b, size_t bytes) {
 // m + 4, so that each row is loaded once per pair: the SSE2 kernel's form for a 16-byte-aligned
 // destination. r[0..6] are the rows m - 2 .. m + 4 of the source, o[0..3] the rows m .. m + 3 of
 // the output. (Groups of three or four rebuilt lines measured slower: too many rows at once.)
-void FilterPair16(BYTE* const o[4], const BYTE* const r[7], size_t bytes) {
+// The rows the next pair reads first (m + 5 .. m + 8, one block of memory) are fetched into the
+// second-level cache as the pass goes, one cache line per step, so that seven short row streams
+// do not each wait for memory at their start.
+void FilterPair16(BYTE* const o[4], const BYTE* const r[7], size_t bytes, const BYTE* ahead, size_t aheadBytes) {
+    const ComplementFilter f;
     size_t i = 0;
     for (; i + 16 <= bytes; i += 16) {
-        const __m128i r0 = Load16(r[0] + i), r1 = Load16(r[1] + i), r2 = Load16(r[2] + i),
-                      r3 = Load16(r[3] + i), r4 = Load16(r[4] + i), r5 = Load16(r[5] + i),
-                      r6 = Load16(r[6] + i);
-        _mm_store_si128(reinterpret_cast<__m128i*>(o[0] + i), FilterVector(r0, r1, r2, r3, r4));
+        if (4 * i < aheadBytes)
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + 4 * i), _MM_HINT_T1);
+        const __m128i r3 = Load16(r[3] + i), r5 = Load16(r[5] + i);
+        const __m128i n2 = f.Not(Load16(r[2] + i)), n3 = f.Not(r3), n4 = f.Not(Load16(r[4] + i));
+        _mm_store_si128(reinterpret_cast<__m128i*>(o[0] + i),
+                        f(f.Not(Load16(r[0] + i)), f.Not(Load16(r[1] + i)), n2, n3, n4));
         _mm_store_si128(reinterpret_cast<__m128i*>(o[1] + i), r3);
-        _mm_store_si128(reinterpret_cast<__m128i*>(o[2] + i), FilterVector(r2, r3, r4, r5, r6));
+        _mm_store_si128(reinterpret_cast<__m128i*>(o[2] + i),
+                        f(n2, n3, n4, f.Not(r5), f.Not(Load16(r[6] + i))));
         _mm_store_si128(reinterpret_cast<__m128i*>(o[3] + i), r5);
     }
     if (i < bytes) {
@@ -213,7 +228,9 @@ void RunFields(LineFilter filter, const BYTE* src, BYTE* dst, size_t stride, LON
             BYTE* const o[4] = {out(m), out(m + 1), out(m + 2), out(m + 3)};
             const BYTE* const r[7] = {in(m - 2), in(m - 1), in(m),    in(m + 1),
                                       in(m + 2), in(m + 3), in(m + 4)};
-            FilterPair16(o, r, stride);
+            // The next pair's new rows, as far as they lie in the picture.
+            const LONG aheadRows = std::clamp<LONG>(height - (m + 5), 0, 4);
+            FilterPair16(o, r, stride, in(m + 4) + stride, size_t(aheadRows) * stride);
             m += 4;
         } else if (left >= 3) {
             filter(out(m), out(m + 1), LineInputs{in(m - 2), in(m - 1), in(m), in(m + 1), in(m + 2)}, stride);
