@@ -171,12 +171,11 @@ void AverageLine(BYTE* out, const BYTE* a, const BYTE* b, size_t bytes) {
 // The rows the next pair reads first (m + 5 .. m + 8, one block of memory) are fetched into the
 // second-level cache as the pass goes, one cache line per step, so that seven short row streams
 // do not each wait for memory at their start.
-void FilterPair16(BYTE* const o[4], const BYTE* const r[7], size_t bytes, const BYTE* ahead, size_t aheadBytes) {
+void FilterPair16(BYTE* const o[4], const BYTE* const r[7], size_t bytes, const BYTE* ahead) {
     const ComplementFilter f;
     size_t i = 0;
     for (; i + 16 <= bytes; i += 16) {
-        if (4 * i < aheadBytes)
-            _mm_prefetch(reinterpret_cast<const char*>(ahead + 4 * i), _MM_HINT_T1);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + 4 * i), _MM_HINT_T1);
         const __m128i r3 = Load16(r[3] + i), r5 = Load16(r[5] + i);
         const __m128i n2 = f.Not(Load16(r[2] + i)), n3 = f.Not(r3), n4 = f.Not(Load16(r[4] + i));
         _mm_store_si128(reinterpret_cast<__m128i*>(o[0] + i),
@@ -228,9 +227,8 @@ void RunFields(LineFilter filter, const BYTE* src, BYTE* dst, size_t stride, LON
             BYTE* const o[4] = {out(m), out(m + 1), out(m + 2), out(m + 3)};
             const BYTE* const r[7] = {in(m - 2), in(m - 1), in(m),    in(m + 1),
                                       in(m + 2), in(m + 3), in(m + 4)};
-            // The next pair's new rows, as far as they lie in the picture.
-            const LONG aheadRows = std::clamp<LONG>(height - (m + 5), 0, 4);
-            FilterPair16(o, r, stride, in(m + 4) + stride, size_t(aheadRows) * stride);
+            // The next pair's new rows; at the bottom the last four rows of the picture.
+            FilterPair16(o, r, stride, in(std::min<LONG>(m + 5, height - 4)));
             m += 4;
         } else if (left >= 3) {
             filter(out(m), out(m + 1), LineInputs{in(m - 2), in(m - 1), in(m), in(m + 1), in(m + 2)}, stride);
