@@ -167,7 +167,7 @@ void AverageLine(BYTE* out, const BYTE* a, const BYTE* b, size_t bytes) {
 // Two rebuilt lines m and m + 2 with the kept lines m + 1 and m + 3 in one pass over rows m - 2 to
 // m + 4, so that each row is loaded once per pair: the SSE2 kernel's form for a 16-byte-aligned
 // destination. r[0..6] are the rows m - 2 .. m + 4 of the source, o[0..3] the rows m .. m + 3 of
-// the output. (Groups of three or four rebuilt lines measured slower: too many rows at once.)
+// the output. Below the last group of four (FilterQuad16) the pairs finish the picture.
 // The rows the next pair reads first (m + 5 .. m + 8, one block of memory) are fetched into the
 // second-level cache as the pass goes, one cache line per step, so that seven short row streams
 // do not each wait for memory at their start.
@@ -193,9 +193,40 @@ void FilterPair16(BYTE* const o[4], const BYTE* const r[7], size_t bytes, const 
     }
 }
 
+// Four rebuilt lines m, m + 2, m + 4, m + 6 with the kept lines m + 1 .. m + 7 between them, from
+// the rows m - 2 .. m + 8 starting at in into the rows m .. m + 7 starting at out: the SSE2
+// kernel's form for the body of an aligned picture. Each row is loaded once per group and each
+// complement made once, eleven loads for eight rows where pairs take fourteen; the next group's
+// eight new rows (one block of memory from ahead) are fetched into the second-level cache as the
+// pass goes, two cache lines per step.
+void FilterQuad16(BYTE* out, const BYTE* in, size_t stride, const BYTE* ahead) {
+    const ComplementFilter f;
+    const size_t s = stride;
+    for (size_t i = 0; i + 16 <= stride; i += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + 8 * i), _MM_HINT_T1);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + 8 * i + 64), _MM_HINT_T1);
+        const BYTE* p = in + i;
+        BYTE* q = out + i;
+        const __m128i n0 = f.Not(Load16(p)), n1 = f.Not(Load16(p + s)), n2 = f.Not(Load16(p + 2 * s));
+        const __m128i k3 = Load16(p + 3 * s), n3 = f.Not(k3), n4 = f.Not(Load16(p + 4 * s));
+        _mm_store_si128(reinterpret_cast<__m128i*>(q), f(n0, n1, n2, n3, n4));
+        _mm_store_si128(reinterpret_cast<__m128i*>(q + s), k3);
+        const __m128i k5 = Load16(p + 5 * s), n5 = f.Not(k5), n6 = f.Not(Load16(p + 6 * s));
+        _mm_store_si128(reinterpret_cast<__m128i*>(q + 2 * s), f(n2, n3, n4, n5, n6));
+        _mm_store_si128(reinterpret_cast<__m128i*>(q + 3 * s), k5);
+        const __m128i k7 = Load16(p + 7 * s), n7 = f.Not(k7), n8 = f.Not(Load16(p + 8 * s));
+        _mm_store_si128(reinterpret_cast<__m128i*>(q + 4 * s), f(n4, n5, n6, n7, n8));
+        _mm_store_si128(reinterpret_cast<__m128i*>(q + 5 * s), k7);
+        const __m128i k9 = Load16(p + 9 * s), n9 = f.Not(k9), n10 = f.Not(Load16(p + 10 * s));
+        _mm_store_si128(reinterpret_cast<__m128i*>(q + 6 * s), f(n6, n7, n8, n9, n10));
+        _mm_store_si128(reinterpret_cast<__m128i*>(q + 7 * s), k9);
+    }
+}
+
 // The field geometry in memory row order: the kept rows copied, the others rebuilt.
 void RunFields(LineFilter filter, const BYTE* src, BYTE* dst, size_t stride, LONG height, bool keepEven) {
-    // The SSE2 kernel takes the rebuilt lines in pairs where the destination rows are aligned.
+    // The SSE2 kernel takes the rebuilt lines in fours, then pairs, where the destination rows are
+    // aligned.
     const bool pairs =
         filter == FilterLine16<true> && (reinterpret_cast<uintptr_t>(dst) & 15) == 0 && stride % 16 == 0;
     auto in = [&](LONG m) { return src + size_t(m) * stride; };
@@ -223,7 +254,10 @@ void RunFields(LineFilter filter, const BYTE* src, BYTE* dst, size_t stride, LON
     }
     while (m < height) {
         const LONG left = height - m;
-        if (pairs && left >= 5) {
+        if (pairs && left >= 9) {
+            FilterQuad16(out(m), in(m - 2), stride, in(std::min<LONG>(m + 9, height - 8)));
+            m += 8;
+        } else if (pairs && left >= 5) {
             BYTE* const o[4] = {out(m), out(m + 1), out(m + 2), out(m + 3)};
             const BYTE* const r[7] = {in(m - 2), in(m - 1), in(m),    in(m + 1),
                                       in(m + 2), in(m + 3), in(m + 4)};
