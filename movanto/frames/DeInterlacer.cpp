@@ -196,15 +196,17 @@ void FilterPair16(BYTE* const o[4], const BYTE* const r[7], size_t bytes, const 
 // Four rebuilt lines m, m + 2, m + 4, m + 6 with the kept lines m + 1 .. m + 7 between them, from
 // the rows m - 2 .. m + 8 starting at in into the rows m .. m + 7 starting at out: the SSE2
 // kernel's form for the body of an aligned picture. Each row is loaded once per group and each
-// complement made once, eleven loads for eight rows where pairs take fourteen; the next group's
-// eight new rows (one block of memory from ahead) are fetched into the second-level cache as the
-// pass goes, two cache lines per step.
-void FilterQuad16(BYTE* out, const BYTE* in, size_t stride, const BYTE* ahead) {
+// complement made once, eleven loads for eight rows where pairs take fourteen. The next group's
+// eight new rows (one block of memory from ahead) and the eight rows it writes (from aheadOut) are
+// fetched into the second-level cache as the pass goes, two cache lines of each per step.
+void FilterQuad16(BYTE* out, const BYTE* in, size_t stride, const BYTE* ahead, const BYTE* aheadOut) {
     const ComplementFilter f;
     const size_t s = stride;
     for (size_t i = 0; i + 16 <= stride; i += 16) {
         _mm_prefetch(reinterpret_cast<const char*>(ahead + 8 * i), _MM_HINT_T1);
         _mm_prefetch(reinterpret_cast<const char*>(ahead + 8 * i + 64), _MM_HINT_T1);
+        _mm_prefetch(reinterpret_cast<const char*>(aheadOut + 8 * i), _MM_HINT_T1);
+        _mm_prefetch(reinterpret_cast<const char*>(aheadOut + 8 * i + 64), _MM_HINT_T1);
         const BYTE* p = in + i;
         BYTE* q = out + i;
         const __m128i n0 = f.Not(Load16(p)), n1 = f.Not(Load16(p + s)), n2 = f.Not(Load16(p + 2 * s));
@@ -255,7 +257,9 @@ void RunFields(LineFilter filter, const BYTE* src, BYTE* dst, size_t stride, LON
     while (m < height) {
         const LONG left = height - m;
         if (pairs && left >= 9) {
-            FilterQuad16(out(m), in(m - 2), stride, in(std::min<LONG>(m + 9, height - 8)));
+            // At the bottom the last eight rows of the picture are fetched again.
+            FilterQuad16(out(m), in(m - 2), stride, in(std::min<LONG>(m + 9, height - 8)),
+                         out(std::min<LONG>(m + 8, height - 8)));
             m += 8;
         } else if (pairs && left >= 5) {
             BYTE* const o[4] = {out(m), out(m + 1), out(m + 2), out(m + 3)};
