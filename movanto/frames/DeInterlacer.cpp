@@ -164,6 +164,18 @@ void AverageLine(BYTE* out, const BYTE* a, const BYTE* b, size_t bytes) {
         out[i] = static_cast<BYTE>((a[i] >> 1) + (b[i] >> 1));
 }
 
+// The same sixteen bytes a step, for the SSE2 kernel.
+void AverageLine16(BYTE* out, const BYTE* a, const BYTE* b, size_t bytes) {
+    const __m128i k7F = _mm_set1_epi8(0x7F);
+    size_t i = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i ha = _mm_and_si128(_mm_srli_epi16(Load16(a + i), 1), k7F);
+        const __m128i hb = _mm_and_si128(_mm_srli_epi16(Load16(b + i), 1), k7F);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi8(ha, hb));
+    }
+    AverageLine(out + i, a + i, b + i, bytes - i);
+}
+
 // Two rebuilt lines m and m + 2 with the kept lines m + 1 and m + 3 in one pass over rows m - 2 to
 // m + 4, so that each row is loaded once per pair: the SSE2 kernel's form for a 16-byte-aligned
 // destination. r[0..6] are the rows m - 2 .. m + 4 of the source, o[0..3] the rows m .. m + 3 of
@@ -231,6 +243,7 @@ void RunFields(LineFilter filter, const BYTE* src, BYTE* dst, size_t stride, LON
     // aligned.
     const bool pairs =
         filter == FilterLine16<true> && (reinterpret_cast<uintptr_t>(dst) & 15) == 0 && stride % 16 == 0;
+    const auto average = filter == FilterLine16<true> ? AverageLine16 : AverageLine;
     auto in = [&](LONG m) { return src + size_t(m) * stride; };
     auto out = [&](LONG m) { return dst + size_t(m) * stride; };
     LONG m;
@@ -242,7 +255,7 @@ void RunFields(LineFilter filter, const BYTE* src, BYTE* dst, size_t stride, LON
             std::memcpy(out(1), in(0), stride);
             return;
         }
-        AverageLine(out(1), in(0), in(2), stride);
+        average(out(1), in(0), in(2), stride);
         std::memcpy(out(2), in(2), stride);
         m = 3;
     } else {
@@ -272,7 +285,7 @@ void RunFields(LineFilter filter, const BYTE* src, BYTE* dst, size_t stride, LON
             filter(out(m), out(m + 1), LineInputs{in(m - 2), in(m - 1), in(m), in(m + 1), in(m + 2)}, stride);
             m += 2;
         } else if (left == 2) {
-            AverageLine(out(m), in(m - 1), in(m + 1), stride);
+            average(out(m), in(m - 1), in(m + 1), stride);
             std::memcpy(out(m + 1), in(m + 1), stride);
             m += 2;
         } else {
