@@ -210,7 +210,8 @@ void FilterPair16(BYTE* const o[4], const BYTE* const r[7], size_t bytes, const 
 // kernel's form for the body of an aligned picture. Each row is loaded once per group and each
 // complement made once, eleven loads for eight rows where pairs take fourteen. The next group's
 // eight new rows (one block of memory from ahead) and the eight rows it writes (from aheadOut) are
-// fetched into the second-level cache as the pass goes, two cache lines of each per step.
+// fetched into the second-level cache as the pass goes, two cache lines of each per step. (Stores
+// past the caches measured two to three times slower here, on SD and full HD frames alike.)
 void FilterQuad16(BYTE* out, const BYTE* in, size_t stride, const BYTE* ahead, const BYTE* aheadOut) {
     const ComplementFilter f;
     const size_t s = stride;
