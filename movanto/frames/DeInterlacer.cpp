@@ -43,23 +43,31 @@ inline void FilterBytes(BYTE* out, const LineInputs& in, size_t from, size_t to)
         out[i] = FilterByte(in.c[i], in.a[i], in.y[i], in.b[i], in.d[i]);
 }
 
-// The formula on sixteen bytes without widening: s = floor((a + b) / 2), q = y >> 2 and
-// u = floor(floor((c + d) / 2) / 4) = (c + d) >> 3 each fit a byte, and since one of
-// max(0, q - u) and max(0, u - q) is 0, saturating s + max(0, q - u) - max(0, u - q) is exactly
-// min(255, max(0, s + q - u)).
-inline __m128i FloorAverage(__m128i a, __m128i b) {
-    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
-}
+// The formula on sixteen bytes without widening, worked on the complements of the rows
+// (n = 255 - x), where the rounding-up byte average gives the floor one: 255 - pavgb(na, nb) is
+// floor((a + b) / 2) = s, pavgb(nc, nd) is 255 - t with t = floor((c + d) / 2), and a quarter of a
+// complement is the complement of the quarter in six bits, (nx >> 2) = 63 - (x >> 2). So
+// v = (ny >> 2) - (pavgb(nc, nd) >> 2) = (t >> 2) - (y >> 2) = u - q exactly, with
+// u = (c + d) >> 3 and q = y >> 2, both at most 63. The result's complement is
+// min(255, max(0, (255 - s) + v)), which the signed saturating add gives on bytes offset by 128;
+// complementing back, out = adds_epi8((255 - s) ^ 0x80, v) ^ 0x7F = min(255, max(0, s + q - u)).
+struct ComplementFilter {
+    __m128i k80 = _mm_set1_epi8(char(0x80)), k7F = _mm_set1_epi8(0x7F), k3F = _mm_set1_epi8(0x3F);
+    __m128i ones = _mm_set1_epi8(char(0xFF));
 
-inline __m128i Quarter(__m128i v) {
-    return _mm_and_si128(_mm_srli_epi16(v, 2), _mm_set1_epi8(0x3F));
-}
+    __m128i Quarter(__m128i v) const { return _mm_and_si128(_mm_srli_epi16(v, 2), k3F); }
+    __m128i Not(__m128i v) const { return _mm_xor_si128(v, ones); }
+    // The rebuilt line from the complements of its five rows.
+    __m128i operator()(__m128i nc, __m128i na, __m128i ny, __m128i nb, __m128i nd) const {
+        const __m128i s = _mm_xor_si128(_mm_avg_epu8(na, nb), k80);
+        const __m128i v = _mm_sub_epi8(Quarter(ny), Quarter(_mm_avg_epu8(nc, nd)));
+        return _mm_xor_si128(_mm_adds_epi8(s, v), k7F);
+    }
+};
 
 inline __m128i FilterVector(__m128i c, __m128i a, __m128i y, __m128i b, __m128i d) {
-    const __m128i s = FloorAverage(a, b);
-    const __m128i q = Quarter(y);
-    const __m128i u = Quarter(FloorAverage(c, d));
-    return _mm_subs_epu8(_mm_adds_epu8(s, _mm_subs_epu8(q, u)), _mm_subs_epu8(u, q));
+    const ComplementFilter f;
+    return f(f.Not(c), f.Not(a), f.Not(y), f.Not(b), f.Not(d));
 }
 
 inline __m128i Load16(const BYTE* p) {
@@ -156,19 +164,37 @@ void AverageLine(BYTE* out, const BYTE* a, const BYTE* b, size_t bytes) {
         out[i] = static_cast<BYTE>((a[i] >> 1) + (b[i] >> 1));
 }
 
+// The same sixteen bytes a step, for the SSE2 kernel.
+void AverageLine16(BYTE* out, const BYTE* a, const BYTE* b, size_t bytes) {
+    const __m128i k7F = _mm_set1_epi8(0x7F);
+    size_t i = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i ha = _mm_and_si128(_mm_srli_epi16(Load16(a + i), 1), k7F);
+        const __m128i hb = _mm_and_si128(_mm_srli_epi16(Load16(b + i), 1), k7F);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi8(ha, hb));
+    }
+    AverageLine(out + i, a + i, b + i, bytes - i);
+}
+
 // Two rebuilt lines m and m + 2 with the kept lines m + 1 and m + 3 in one pass over rows m - 2 to
 // m + 4, so that each row is loaded once per pair: the SSE2 kernel's form for a 16-byte-aligned
 // destination. r[0..6] are the rows m - 2 .. m + 4 of the source, o[0..3] the rows m .. m + 3 of
-// the output. (Groups of three or four rebuilt lines measured slower: too many rows at once.)
-void FilterPair16(BYTE* const o[4], const BYTE* const r[7], size_t bytes) {
+// the output. Below the last group of four (FilterQuad16) the pairs finish the picture.
+// The rows the next pair reads first (m + 5 .. m + 8, one block of memory) are fetched into the
+// second-level cache as the pass goes, one cache line per step, so that seven short row streams
+// do not each wait for memory at their start.
+void FilterPair16(BYTE* const o[4], const BYTE* const r[7], size_t bytes, const BYTE* ahead) {
+    const ComplementFilter f;
     size_t i = 0;
     for (; i + 16 <= bytes; i += 16) {
-        const __m128i r0 = Load16(r[0] + i), r1 = Load16(r[1] + i), r2 = Load16(r[2] + i),
-                      r3 = Load16(r[3] + i), r4 = Load16(r[4] + i), r5 = Load16(r[5] + i),
-                      r6 = Load16(r[6] + i);
-        _mm_store_si128(reinterpret_cast<__m128i*>(o[0] + i), FilterVector(r0, r1, r2, r3, r4));
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + 4 * i), _MM_HINT_T1);
+        const __m128i r3 = Load16(r[3] + i), r5 = Load16(r[5] + i);
+        const __m128i n2 = f.Not(Load16(r[2] + i)), n3 = f.Not(r3), n4 = f.Not(Load16(r[4] + i));
+        _mm_store_si128(reinterpret_cast<__m128i*>(o[0] + i),
+                        f(f.Not(Load16(r[0] + i)), f.Not(Load16(r[1] + i)), n2, n3, n4));
         _mm_store_si128(reinterpret_cast<__m128i*>(o[1] + i), r3);
-        _mm_store_si128(reinterpret_cast<__m128i*>(o[2] + i), FilterVector(r2, r3, r4, r5, r6));
+        _mm_store_si128(reinterpret_cast<__m128i*>(o[2] + i),
+                        f(n2, n3, n4, f.Not(r5), f.Not(Load16(r[6] + i))));
         _mm_store_si128(reinterpret_cast<__m128i*>(o[3] + i), r5);
     }
     if (i < bytes) {
@@ -179,11 +205,46 @@ void FilterPair16(BYTE* const o[4], const BYTE* const r[7], size_t bytes) {
     }
 }
 
+// Four rebuilt lines m, m + 2, m + 4, m + 6 with the kept lines m + 1 .. m + 7 between them, from
+// the rows m - 2 .. m + 8 starting at in into the rows m .. m + 7 starting at out: the SSE2
+// kernel's form for the body of an aligned picture. Each row is loaded once per group and each
+// complement made once, eleven loads for eight rows where pairs take fourteen. The next group's
+// eight new rows (one block of memory from ahead) and the eight rows it writes (from aheadOut) are
+// fetched into the second-level cache as the pass goes, two cache lines of each per step. (Stores
+// past the caches measured two to three times slower here, on SD and full HD frames alike.)
+void FilterQuad16(BYTE* out, const BYTE* in, size_t stride, const BYTE* ahead, const BYTE* aheadOut) {
+    const ComplementFilter f;
+    const size_t s = stride;
+    for (size_t i = 0; i + 16 <= stride; i += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + 8 * i), _MM_HINT_T1);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + 8 * i + 64), _MM_HINT_T1);
+        _mm_prefetch(reinterpret_cast<const char*>(aheadOut + 8 * i), _MM_HINT_T1);
+        _mm_prefetch(reinterpret_cast<const char*>(aheadOut + 8 * i + 64), _MM_HINT_T1);
+        const BYTE* p = in + i;
+        BYTE* q = out + i;
+        const __m128i n0 = f.Not(Load16(p)), n1 = f.Not(Load16(p + s)), n2 = f.Not(Load16(p + 2 * s));
+        const __m128i k3 = Load16(p + 3 * s), n3 = f.Not(k3), n4 = f.Not(Load16(p + 4 * s));
+        _mm_store_si128(reinterpret_cast<__m128i*>(q), f(n0, n1, n2, n3, n4));
+        _mm_store_si128(reinterpret_cast<__m128i*>(q + s), k3);
+        const __m128i k5 = Load16(p + 5 * s), n5 = f.Not(k5), n6 = f.Not(Load16(p + 6 * s));
+        _mm_store_si128(reinterpret_cast<__m128i*>(q + 2 * s), f(n2, n3, n4, n5, n6));
+        _mm_store_si128(reinterpret_cast<__m128i*>(q + 3 * s), k5);
+        const __m128i k7 = Load16(p + 7 * s), n7 = f.Not(k7), n8 = f.Not(Load16(p + 8 * s));
+        _mm_store_si128(reinterpret_cast<__m128i*>(q + 4 * s), f(n4, n5, n6, n7, n8));
+        _mm_store_si128(reinterpret_cast<__m128i*>(q + 5 * s), k7);
+        const __m128i k9 = Load16(p + 9 * s), n9 = f.Not(k9), n10 = f.Not(Load16(p + 10 * s));
+        _mm_store_si128(reinterpret_cast<__m128i*>(q + 6 * s), f(n6, n7, n8, n9, n10));
+        _mm_store_si128(reinterpret_cast<__m128i*>(q + 7 * s), k9);
+    }
+}
+
 // The field geometry in memory row order: the kept rows copied, the others rebuilt.
 void RunFields(LineFilter filter, const BYTE* src, BYTE* dst, size_t stride, LONG height, bool keepEven) {
-    // The SSE2 kernel takes the rebuilt lines in pairs where the destination rows are aligned.
+    // The SSE2 kernel takes the rebuilt lines in fours, then pairs, where the destination rows are
+    // aligned.
     const bool pairs =
         filter == FilterLine16<true> && (reinterpret_cast<uintptr_t>(dst) & 15) == 0 && stride % 16 == 0;
+    const auto average = filter == FilterLine16<true> ? AverageLine16 : AverageLine;
     auto in = [&](LONG m) { return src + size_t(m) * stride; };
     auto out = [&](LONG m) { return dst + size_t(m) * stride; };
     LONG m;
@@ -195,7 +256,7 @@ void RunFields(LineFilter filter, const BYTE* src, BYTE* dst, size_t stride, LON
             std::memcpy(out(1), in(0), stride);
             return;
         }
-        AverageLine(out(1), in(0), in(2), stride);
+        average(out(1), in(0), in(2), stride);
         std::memcpy(out(2), in(2), stride);
         m = 3;
     } else {
@@ -209,17 +270,23 @@ void RunFields(LineFilter filter, const BYTE* src, BYTE* dst, size_t stride, LON
     }
     while (m < height) {
         const LONG left = height - m;
-        if (pairs && left >= 5) {
+        if (pairs && left >= 9) {
+            // At the bottom the last eight rows of the picture are fetched again.
+            FilterQuad16(out(m), in(m - 2), stride, in(std::min<LONG>(m + 9, height - 8)),
+                         out(std::min<LONG>(m + 8, height - 8)));
+            m += 8;
+        } else if (pairs && left >= 5) {
             BYTE* const o[4] = {out(m), out(m + 1), out(m + 2), out(m + 3)};
             const BYTE* const r[7] = {in(m - 2), in(m - 1), in(m),    in(m + 1),
                                       in(m + 2), in(m + 3), in(m + 4)};
-            FilterPair16(o, r, stride);
+            // The next pair's new rows; at the bottom the last four rows of the picture.
+            FilterPair16(o, r, stride, in(std::min<LONG>(m + 5, height - 4)));
             m += 4;
         } else if (left >= 3) {
             filter(out(m), out(m + 1), LineInputs{in(m - 2), in(m - 1), in(m), in(m + 1), in(m + 2)}, stride);
             m += 2;
         } else if (left == 2) {
-            AverageLine(out(m), in(m - 1), in(m + 1), stride);
+            average(out(m), in(m - 1), in(m + 1), stride);
             std::memcpy(out(m + 1), in(m + 1), stride);
             m += 2;
         } else {

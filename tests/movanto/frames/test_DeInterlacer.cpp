@@ -183,6 +183,12 @@ TEST(DeInterlacer, EveryKernelGivesTheSameBytes) {
         {720, 31, 16, FOURCC_YUY2, 0}, {637, 20, 24, BI_RGB, 0}, {640, 17, 24, BI_RGB, 4},
         {96, 12, 32, BI_RGB, 8},       {7, 6, 8, BI_RGB, 12},    {1920, 9, 24, BI_RGB, 0},
         {5, 4, 24, BI_RGB, 0},         {3, 2, 8, BI_RGB, 0},     {3, 1, 8, BI_RGB, 0},
+        // Aligned rows of 16 to 400 bytes at heights that end the groups of four and the pairs
+        // of the SSE2 pass at every row, and the full PAL frame.
+        {16, 9, 24, BI_RGB, 0},        {16, 10, 24, BI_RGB, 0},  {16, 11, 24, BI_RGB, 0},
+        {16, 12, 24, BI_RGB, 0},       {16, 13, 24, BI_RGB, 0},  {16, 14, 24, BI_RGB, 0},
+        {16, 15, 24, BI_RGB, 0},       {16, 16, 24, BI_RGB, 0},  {16, 17, 24, BI_RGB, 0},
+        {8, 21, 16, FOURCC_YUY2, 0},   {100, 40, 32, BI_RGB, 0}, {720, 576, 16, FOURCC_YUY2, 0},
     };
     for (const auto& c : cases) {
         Picture in(c.w, c.h, c.bits, c.compression, c.offset);
