@@ -13,26 +13,39 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
 
 constexpr int kCalls = 200000;
 
-const std::string& ClipPath() {
-    static const std::string path = [] {
-        char folder[] = "/tmp/bench_reader_querystate.XXXXXX";
-        if (!mkdtemp(folder))
+// The clip in a scratch folder of its own, removed again when the program ends.
+struct ScratchClip {
+    std::string folder, file;
+    ScratchClip() {
+        char name[] = "/tmp/bench_reader_querystate.XXXXXX";
+        if (!mkdtemp(name))
             std::abort();
-        const std::string file = std::string(folder) + "/clip.avi";
+        folder = name;
+        file = folder + "/clip.avi";
         const std::string cmd = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=64x48:rate=25 -f lavfi "
                                 "-i sine -t 1 -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le " +
                                 file;
         if (std::system(cmd.c_str()) != 0)
             std::abort();
-        return file;
-    }();
-    return path;
+    }
+    ~ScratchClip() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    ScratchClip(const ScratchClip&) = delete;
+    ScratchClip& operator=(const ScratchClip&) = delete;
+};
+
+const std::string& ClipPath() {
+    static const ScratchClip clip;
+    return clip.file;
 }
 
 double TimeNs(IWOXVideoStream* stream) {

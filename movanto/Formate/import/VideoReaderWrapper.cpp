@@ -287,6 +287,7 @@ STDMETHODIMP_(ULONG) CWOXVideoReaderWrapper::Release() {
 template <typename I, typename Fn> HRESULT CWOXVideoReaderWrapper::Forward(I* const& pointer, Fn fn) {
     std::lock_guard own(m_ownLock);
     std::lock_guard shared(GetSharedReaderLock());
+    const StateAnswerForgetter forget(*this);
     CheckReaderInstance();
     if (!pointer)
         return E_NOTIMPL;
@@ -302,6 +303,25 @@ template <typename I, typename Fn> HRESULT CWOXVideoReaderWrapper::ForwardStatel
             return pointer ? fn(pointer) : E_NOTIMPL;
     }
     return Forward(pointer, fn);
+}
+
+void CWOXVideoReaderWrapper::KeepStateAnswer(uint32_t a, uint32_t b, uint32_t c, uint32_t d, HRESULT answer) {
+    uint32_t sequence = m_stateSequence.load(std::memory_order_relaxed);
+    if ((sequence & 1) == 0)
+        m_stateSequence.store(++sequence, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    m_stateArguments[0].store(a, std::memory_order_relaxed);
+    m_stateArguments[1].store(b, std::memory_order_relaxed);
+    m_stateArguments[2].store(c, std::memory_order_relaxed);
+    m_stateArguments[3].store(d, std::memory_order_relaxed);
+    m_stateAnswer.store(answer, std::memory_order_relaxed);
+    m_stateSequence.store(sequence + 1, std::memory_order_release);
+}
+
+void CWOXVideoReaderWrapper::ForgetStateAnswer() {
+    const uint32_t sequence = m_stateSequence.load(std::memory_order_relaxed);
+    if ((sequence & 1) == 0)
+        m_stateSequence.store(sequence + 1, std::memory_order_relaxed);
 }
 
 void CWOXVideoReaderWrapper::CheckReaderInstance() {
@@ -330,6 +350,7 @@ void CWOXVideoReaderWrapper::CheckReaderInstance() {
 void CWOXVideoReaderWrapper::SnapshotStatus() {
     if (!m_status)
         return;
+    const StateAnswerForgetter forget(*this);
     int64_t size = 0;
     if (FAILED(m_status->GetStatus(nullptr, &size, 0)) || size <= 0 || size > INT32_MAX)
         return;
@@ -350,6 +371,7 @@ HRESULT CWOXVideoReaderWrapper::ReplayState(IWOXVideoImportPlugIn* instance) {
         return 0;
     std::lock_guard own(m_ownLock);
     std::lock_guard shared(GetSharedReaderLock());
+    const StateAnswerForgetter forget(*this);
     if (!AttachReader(instance) || !m_stream)
         return 0;
     const HRESULT hr = ApplyRecordedState(m_reader);
@@ -359,6 +381,7 @@ HRESULT CWOXVideoReaderWrapper::ReplayState(IWOXVideoImportPlugIn* instance) {
 }
 
 HRESULT CWOXVideoReaderWrapper::ApplyRecordedState(IUnknown* instance) {
+    const StateAnswerForgetter forget(*this);
     auto query = [instance](const GUID& iid) -> IUnknown* {
         void* p = nullptr;
         return instance && SUCCEEDED(instance->QueryInterface(iid, &p)) ? static_cast<IUnknown*>(p) : nullptr;
@@ -419,6 +442,7 @@ HRESULT CWOXVideoReaderWrapper::ApplyRecordedState(IUnknown* instance) {
 }
 
 void CWOXVideoReaderWrapper::ReleaseInterfaces() {
+    const StateAnswerForgetter forget(*this);
     ReleaseInto(m_unknown);
     ReleaseInto(m_stream);
     ReleaseInto(m_audio);
@@ -440,6 +464,7 @@ bool CWOXVideoReaderWrapper::AttachReader(IWOXVideoImportPlugIn* instance) {
         return false;
     std::lock_guard own(m_ownLock);
     std::lock_guard shared(GetSharedReaderLock());
+    const StateAnswerForgetter forget(*this);
     if (instance != m_reader) {
         if (m_pool) {
             // The reference to the instance given up passes to its pool entry.
@@ -641,11 +666,28 @@ STDMETHODIMP CWOXVideoReaderWrapper::GetVideoFrame(uint32_t unit, int64_t* posit
 }
 
 STDMETHODIMP CWOXVideoReaderWrapper::QueryState(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    return ForwardStateless(m_stream, [&](IWOXVideoStream* s) { return s->QueryState(a, b, c, d); });
+    // The readers' answer follows their open file, which changes only through calls the wrapper
+    // forwards, each of which forgets the kept answer: until then the same question gets it again.
+    HRESULT answer = S_OK;
+    if (KeptStateAnswer(a, b, c, d, &answer))
+        return answer;
+    return AskReaderState(a, b, c, d);
+}
+
+HRESULT CWOXVideoReaderWrapper::AskReaderState(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    return ForwardStateless(m_stream, [&](IWOXVideoStream* s) {
+        const HRESULT answer = s->QueryState(a, b, c, d);
+        KeepStateAnswer(a, b, c, d, answer);
+        return answer;
+    });
 }
 
 STDMETHODIMP CWOXVideoReaderWrapper::GetStreamTime(uint32_t kind, uint32_t unit, int64_t* time) {
-    return ForwardStateless(m_stream, [&](IWOXVideoStream* s) { return s->GetStreamTime(kind, unit, time); });
+    // Some readers begin reading to answer it.
+    return ForwardStateless(m_stream, [&](IWOXVideoStream* s) {
+        const StateAnswerForgetter forget(*this);
+        return s->GetStreamTime(kind, unit, time);
+    });
 }
 
 // IWOXBasicAudioReader -------------------------------------------------------------------------
@@ -954,6 +996,7 @@ STDMETHODIMP CWOXVideoReaderWrapper::GetVideoFrame(uint32_t unit, int64_t* posit
     HRESULT hr = S_OK;
     {
         std::lock_guard shared(GetSharedReaderLock());
+        const StateAnswerForgetter forget(*this);
         CheckReaderInstance();
         if (m_stream)
             FrameRequestAccounting(position);

@@ -4,6 +4,10 @@
 // stream and module descriptions; it hands out guarded frames (a frame object that keeps the
 // wrapper's own lock until it is released); and it counts the readers an engine frame needs.
 //
+// The reader's answer to QueryState is kept beside its arguments until the wrapper next enters the
+// reader for anything else or changes instance; the same question meanwhile is answered from that
+// record without a lock and without entering the reader.
+//
 // Lock order: a wrapper's own lock is taken before the shared lock, so that a thread holding a
 // guarded frame never waits for the shared lock while another thread, holding the shared lock,
 // waits for that frame's wrapper.
@@ -252,6 +256,39 @@ private:
     template <typename I, typename Fn> HRESULT ForwardStateless(I* const& pointer, Fn fn);
     void CheckReaderInstance();
     void ReleaseInterfaces();
+    // The reader's last answer to QueryState (see QueryState): taken when it is kept for these
+    // arguments; kept and forgotten under the shared lock only. The record is a sequence lock with
+    // one writer at a time (the shared lock's holder): the writer makes the number odd, writes, and
+    // makes it even again; a reader takes the record only when it saw the same even number before
+    // and after copying it.
+    bool KeptStateAnswer(uint32_t a, uint32_t b, uint32_t c, uint32_t d, HRESULT* answer) const {
+        const uint32_t before = m_stateSequence.load(std::memory_order_acquire);
+        if (before & 1)
+            return false;
+        const bool same = m_stateArguments[0].load(std::memory_order_relaxed) == a &&
+                          m_stateArguments[1].load(std::memory_order_relaxed) == b &&
+                          m_stateArguments[2].load(std::memory_order_relaxed) == c &&
+                          m_stateArguments[3].load(std::memory_order_relaxed) == d;
+        const HRESULT kept = m_stateAnswer.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (!same || m_stateSequence.load(std::memory_order_relaxed) != before)
+            return false;
+        *answer = kept;
+        return true;
+    }
+    // Asks the reader under the shared lock and keeps its answer.
+    HRESULT AskReaderState(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+    void KeepStateAnswer(uint32_t a, uint32_t b, uint32_t c, uint32_t d, HRESULT answer);
+    void ForgetStateAnswer();
+    // Forgets the kept answer when made and again when gone: held around every entry into the
+    // reader that may change what it answers.
+    struct StateAnswerForgetter {
+        explicit StateAnswerForgetter(CWOXVideoReaderWrapper& w) : wrapper(w) { wrapper.ForgetStateAnswer(); }
+        ~StateAnswerForgetter() { wrapper.ForgetStateAnswer(); }
+        StateAnswerForgetter(const StateAnswerForgetter&) = delete;
+        StateAnswerForgetter& operator=(const StateAnswerForgetter&) = delete;
+        CWOXVideoReaderWrapper& wrapper;
+    };
     void FrameRequestAccounting(const int64_t* position);
     void ClearAudioRecord();
     // Steps of the replay after attaching, on the given instance's interfaces.
@@ -320,6 +357,13 @@ private:
 
     std::mutex m_answerLock;
     std::map<std::pair<GUID, bool>, HRESULT, AnswerKeyLess> m_answers;
+
+    // The kept QueryState answer with its arguments, read without a lock: a sequence number, odd
+    // while nothing is kept or while the record is being written, even around a whole record.
+    // On a line of its own, away from the reference count other threads touch.
+    alignas(64) std::atomic<uint32_t> m_stateSequence{1};
+    std::atomic<uint32_t> m_stateArguments[4] = {};
+    std::atomic<HRESULT> m_stateAnswer{0};
 };
 
 // An unpooled wrapper around one new instance of factory, with one reference, as its import-module

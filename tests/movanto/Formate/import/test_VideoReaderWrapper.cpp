@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -654,4 +655,158 @@ TEST(GuardedFrame, AskedPitchAndColourFormatReachTheReader) {
     EXPECT_EQ(formats->SetColorFormat(MEDIASUBTYPE_YV12, 0, 4), S_FALSE);
     EXPECT_EQ(FormatReader::s_calls.size(), 1u);
     EXPECT_EQ(GetRecordedStateFlags(w) & RWS_COLOR_FORMAT, RWS_COLOR_FORMAT);
+}
+
+namespace {
+
+// A reader whose QueryState answer follows its open file: OLE_E_ADVF while closed, else the number
+// of opens so far beside the low bits of the first argument. It counts the questions that reach
+// it and notes any entry while another thread is inside it.
+class StateReader final : public VideoStream {
+public:
+    static std::atomic<int> s_questions, s_overlaps;
+    static IWOXVideoImportPlugIn* Make() {
+        auto* r = new StateReader;
+        r->AddRef();
+        return r;
+    }
+    static HRESULT Answer(int opens, bool open, uint32_t a) {
+        return open ? HRESULT((opens << 4) | int(a & 0xF)) : OLE_E_ADVF;
+    }
+    STDMETHODIMP CheckFile(const char*, uint32_t*, uint32_t*) override { return Inside(*this), S_OK; }
+    STDMETHODIMP InitVideoStream(const char*, GUID, uint32_t) override {
+        Inside inside(*this);
+        ++m_opens;
+        m_open = true;
+        return S_OK;
+    }
+    STDMETHODIMP CloseVideoStream() override {
+        Inside inside(*this);
+        m_open = false;
+        return S_OK;
+    }
+    STDMETHODIMP GetStreamInfo(VideoStreamInfo*) override { return Inside(*this), E_NOTIMPL; }
+    STDMETHODIMP BeginFrameRead(uint32_t, uint32_t, uint32_t) override { return Inside(*this), S_OK; }
+    STDMETHODIMP EndFrameRead() override { return Inside(*this), S_OK; }
+    STDMETHODIMP GetVideoFrame(uint32_t, int64_t*, int64_t*, BITMAPINFOHEADER**, uint32_t, uint32_t) override {
+        return Inside(*this), E_FAIL;
+    }
+    STDMETHODIMP QueryState(uint32_t a, uint32_t, uint32_t, uint32_t) override {
+        Inside inside(*this);
+        ++s_questions;
+        return Answer(m_opens, m_open, a);
+    }
+    STDMETHODIMP GetStreamTime(uint32_t, uint32_t, int64_t*) override { return Inside(*this), E_NOTIMPL; }
+    STDMETHODIMP GetModuleInfo(ImportModuleInfo*) override { return Inside(*this), E_NOTIMPL; }
+
+private:
+    struct Inside {
+        explicit Inside(StateReader& r) : reader(r) {
+            if (reader.m_inside.fetch_add(1) != 0)
+                ++s_overlaps;
+        }
+        ~Inside() { reader.m_inside.fetch_sub(1); }
+        StateReader& reader;
+    };
+    std::atomic<int> m_inside{0};
+    int m_opens = 0;
+    bool m_open = false;
+};
+std::atomic<int> StateReader::s_questions{0}, StateReader::s_overlaps{0};
+
+} // namespace
+
+TEST(ReaderWrapper, KeptStateAnswerLastsUntilTheReaderIsEnteredAgain) {
+    Ref<IWOXVideoImportPlugIn> plugIn(CreateReaderWrapper(&StateReader::Make));
+    ASSERT_NE(plugIn.p, nullptr);
+    CWOXVideoReaderWrapper* w = AsReaderWrapper(plugIn.p);
+    IWOXVideoStream* s = w;
+    IWOXVideoStreamWrapperSafeBuffer* safe = w;
+    int64_t at = 0, time = 0;
+    BITMAPINFOHEADER* bitmap = nullptr;
+    IWOXVideoFrame* frame = nullptr;
+    VideoStreamInfo info = {};
+    info.vsi_Size = VIDEO_STREAM_INFO_SIZE;
+    struct Step {
+        const char* name;
+        std::function<void()> before; // what is done between the questions
+        uint32_t a, b;                // the question's arguments
+        bool reaches;                 // the reader is asked
+        HRESULT answer;
+    };
+    const auto nothing = [] {};
+    const Step steps[] = {
+        {"closed, first question", nothing, 0, 0, true, OLE_E_ADVF},
+        {"closed, again", nothing, 0, 0, false, OLE_E_ADVF},
+        {"opened", [&] { s->InitVideoStream("x", MEDIASUBTYPE_RGB24, 0); }, 0, 0, true, StateReader::Answer(1, true, 0)},
+        {"the same question", nothing, 0, 0, false, StateReader::Answer(1, true, 0)},
+        {"another first argument", nothing, 3, 0, true, StateReader::Answer(1, true, 3)},
+        {"another second argument", nothing, 3, 1, true, StateReader::Answer(1, true, 3)},
+        {"the same again", nothing, 3, 1, false, StateReader::Answer(1, true, 3)},
+        {"after a frame", [&] { s->GetVideoFrame(2, &at, nullptr, &bitmap, 0, 0); }, 3, 1, true,
+         StateReader::Answer(1, true, 3)},
+        {"after a guarded frame", [&] { safe->GetVideoFrame(2, &at, nullptr, &frame, 0, nullptr, 0, 0); }, 3, 1,
+         true, StateReader::Answer(1, true, 3)},
+        {"after the stream time", [&] { s->GetStreamTime(WOX_STREAM_TIME_END, WOX_UNIT_MILLISECONDS, &time); }, 3,
+         1, true, StateReader::Answer(1, true, 3)},
+        {"after the description", [&] { s->GetStreamInfo(&info); }, 3, 1, true, StateReader::Answer(1, true, 3)},
+        {"reopened", [&] { s->InitVideoStream("y", MEDIASUBTYPE_RGB24, 0); }, 3, 1, true,
+         StateReader::Answer(2, true, 3)},
+        {"closed", [&] { s->CloseVideoStream(); }, 3, 1, true, OLE_E_ADVF},
+        {"opened once more", [&] { s->InitVideoStream("z", MEDIASUBTYPE_RGB24, 0); }, 3, 1, true,
+         StateReader::Answer(3, true, 3)},
+        {"without its instance", [&] { DetachReaderInstance(s); }, 3, 1, false, E_NOTIMPL},
+        {"still without", nothing, 3, 1, false, E_NOTIMPL},
+    };
+    for (const Step& step : steps) {
+        step.before();
+        const int before = StateReader::s_questions.load();
+        EXPECT_EQ(s->QueryState(step.a, step.b, 0, 0), step.answer) << step.name;
+        EXPECT_EQ(StateReader::s_questions.load() - before, step.reaches ? 1 : 0) << step.name;
+    }
+}
+
+TEST(ReaderWrapper, StateQuestionsOnAnotherThreadFollowEveryReopen) {
+    Ref<IWOXVideoImportPlugIn> plugIn(CreateReaderWrapper(&StateReader::Make));
+    ASSERT_NE(plugIn.p, nullptr);
+    IWOXVideoStream* s = AsReaderWrapper(plugIn.p);
+    StateReader::s_overlaps = 0;
+    // Step j opens the file again, every third closes it; after step j the answer to first argument
+    // a is Expected(j, a).
+    const auto expected = [](int j, uint32_t a) { return StateReader::Answer(j - j / 3, j > 0 && j % 3 != 0, a); };
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0}, asked{0};
+    std::thread asker([&] {
+        for (uint32_t k = 0; !stop; ++k) {
+            const uint32_t a = k % 5;
+            const int first = done.load(std::memory_order_acquire);
+            const HRESULT hr = s->QueryState(a, a, 0, 0);
+            // The step running meanwhile may have been done, but none before the first.
+            const int last = done.load(std::memory_order_acquire) + 1;
+            bool whole = false;
+            for (int j = first; j <= last && !whole; ++j)
+                whole = hr == expected(j, a);
+            if (!whole)
+                ++wrong;
+            ++asked;
+        }
+    });
+    int stale = 0;
+    for (int j = 1; j <= 30000 || asked.load() < 30000; ++j) {
+        if (j % 3 == 0)
+            s->CloseVideoStream();
+        else
+            s->InitVideoStream("x", MEDIASUBTYPE_RGB24, 0);
+        done.store(j, std::memory_order_release);
+        // Asked twice: the second answer is the kept one.
+        for (int twice = 0; twice < 2; ++twice)
+            if (s->QueryState(uint32_t(j % 5), uint32_t(j % 5), 0, 0) != expected(j, uint32_t(j % 5)))
+                ++stale;
+    }
+    stop = true;
+    asker.join();
+    EXPECT_EQ(stale, 0);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(StateReader::s_overlaps.load(), 0);
 }
