@@ -1081,6 +1081,8 @@ bool RemoveFromPool(IWOXVideoStream* stream) {
     auto* w = AsReaderWrapper(stream);
     if (!w || !w->Pool())
         return false;
+    // Dropping the entries detaches the wrapper, which takes its own lock: it comes first.
+    std::lock_guard own(w->OwnLock());
     std::lock_guard shared(GetSharedReaderLock());
     return w->Pool()->RemovePoolEntriesOf(w);
 }
