@@ -29,140 +29,48 @@
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-constexpr UINT kTemplateId = 7460;
-constexpr char kDescription[] = "CBenchDialog.ini";
 using benchskin::kTemplates;
-using benchskin::SkinSource;
-constexpr int kPerKind = 20;
+using benchskin::SampleBuild;
+constexpr int kPerKind = SampleBuild::kPerKind;
 
-// A private copy of the skin with the benchmark's description beside it.
-struct Skin {
-    fs::path dir;
-    std::string folder; // ends with '/'
-    bool ok = false;
-
-    Skin() {
-        char name[] = "/tmp/bench_gui_dialog_XXXXXX";
-        if (!mkdtemp(name))
-            return;
-        dir = name;
-        folder = dir.string() + "/";
-        std::error_code ec;
-        fs::copy(SkinSource(), dir, fs::copy_options::recursive, ec);
-        if (ec || !fs::exists(dir / kTemplates)) {
-            std::fprintf(stderr, "default skin not found at %s\n", SkinSource().c_str());
-            return;
-        }
-        std::ofstream out(dir / kDescription, std::ios::binary);
-        out << "[dialog]\ncontrolTemplateFile=" << kTemplates << "\ntemplate=dlgDefault\n";
-        // Buttons keep their distance to the right edge, faders follow the width.
-        for (int i = 0; i < kPerKind; ++i) {
-            out << "ALIGNMENT" << 2 * i + 1 << "=IDC_BUTTON" << i
-                << ",,WOXGUI_RIGHT,0,WOXGUI_RIGHT,0,0,90,0,10,0\n";
-            out << "ALIGNMENT" << 2 * i + 2 << "=IDC_FADER" << i
-                << ",,WOXGUI_LEFT,0,WOXGUI_RIGHT,0,WOXGUI_SIZEX,-200,0,100,0\n";
-        }
-        benchskin::WriteControlRows(out, kPerKind);
-        ok = static_cast<bool>(out);
-    }
-    ~Skin() {
-        std::error_code ec;
-        if (!dir.empty())
-            fs::remove_all(dir, ec);
-    }
-};
-
-Skin& TheSkin() {
-    static Skin skin;
-    return skin;
+// The dialog and a private copy of the skin with the benchmark's description beside it.
+SampleBuild& TheBuild() {
+    static SampleBuild build;
+    return build;
 }
 
-class CBenchDialog : public CWOXRuvi_BeautyDialog {
-public:
-    CBenchDialog() : CWOXRuvi_BeautyDialog(kTemplateId, nullptr) {}
-};
-
-CBenchDialog* TheDialog() {
-    static CBenchDialog* dialog = [] {
-        win32::DialogTemplate t;
-        t.style = WS_POPUP | WS_CLIPCHILDREN;
-        t.cx = 160;
-        t.cy = 150;
-        win32::RegisterDialogTemplate(kTemplateId, t);
-        auto* dlg = new CBenchDialog;
-        if (!dlg->CreateModeless(kTemplateId, nullptr)) {
-            delete dlg;
-            return static_cast<CBenchDialog*>(nullptr);
-        }
-        dlg->SetWindowPos(nullptr, 0, 0, 640, 580, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        return dlg;
-    }();
-    return dialog;
+bool BuildOnce() {
+    return TheBuild().Build();
 }
 
-// The designer keeps its use of the shared template file after releasing a description (for the
-// next dialog); giving that use back after each build keeps the count balanced, so without a
-// WarmCache the entry and its bitmaps go and every build starts cold.
-void DropDesignerUse() {
-    RemoveControlTemplateCacheEntry(TheSkin().folder.c_str(), kTemplates);
-}
-
-// One build: the description loaded (controls created, templates applied, rules read and
-// applied), then the controls destroyed and the description released.
-bool BuildOnce(CBenchDialog* dlg) {
-    const Skin& skin = TheSkin();
-    const bool built = dlg->LoadDescription(skin.folder.c_str(), kDescription) != FALSE &&
-                       dlg->GetDesigner().GetControlCount() == 3 * kPerKind;
-    dlg->GetDesigner().DestroyAllControls();
-    dlg->ReleaseDescription();
-    DropDesignerUse();
-    return built;
-}
-
-// The description read alone (no window): where the build's time goes besides the windows.
-bool DescribeOnce(CBenchDialog* dlg) {
-    CWOX_BeautyDialogDesigner& designer = dlg->GetDesigner();
-    const bool read = designer.LoadDescription(TheSkin().folder.c_str(), kDescription, nullptr) &&
-                      designer.GetControlCount() == 3 * kPerKind;
-    designer.ReleaseDescription();
-    DropDesignerUse();
-    return read;
+bool DescribeOnce() {
+    return TheBuild().Describe();
 }
 
 size_t PlainReadOnce() {
-    const Skin& skin = TheSkin();
     size_t bytes = 0;
     std::string line;
-    for (const char* name : {kDescription, kTemplates}) {
-        std::ifstream in(skin.dir / name);
+    for (const char* name : {SampleBuild::kDescription, kTemplates}) {
+        std::ifstream in(TheBuild().Dir() / name);
         while (std::getline(in, line))
             bytes += line.size();
     }
     return bytes;
 }
 
-// A cold build also parses the description anew.
-bool BuildCold(CBenchDialog* dlg) {
-    FlushDialogDescriptionCache();
-    return BuildOnce(dlg);
+bool BuildCold() {
+    return TheBuild().BuildCold();
 }
 
 // Holds one use of the skin's template file for as long as it lives, so builds find it loaded.
-struct WarmCache {
-    CWOXControlTemplateCacheEntry* entry;
-    WarmCache() : entry(GetControlTemplateCacheEntry(TheSkin().folder.c_str(), kTemplates)) {}
-    ~WarmCache() {
-        if (entry)
-            RemoveControlTemplateCacheEntry(TheSkin().folder.c_str(), kTemplates);
-    }
+struct WarmCache : SampleBuild::WarmCache {
+    WarmCache() : SampleBuild::WarmCache(TheBuild()) {}
 };
 
 bool Ready(benchmark::State& state) {
-    if (!TheSkin().ok || !TheDialog()) {
+    if (!TheBuild().Ready()) {
         state.SkipWithError("skin or dialog could not be prepared");
         return false;
     }
@@ -173,7 +81,7 @@ void BM_DialogBuildCold(benchmark::State& state) {
     if (!Ready(state))
         return;
     for (auto _ : state)
-        if (!BuildCold(TheDialog())) {
+        if (!BuildCold()) {
             state.SkipWithError("dialog build failed");
             break;
         }
@@ -187,7 +95,7 @@ void BM_DialogBuildWarm(benchmark::State& state) {
         return;
     WarmCache warm;
     for (auto _ : state)
-        if (!BuildOnce(TheDialog())) {
+        if (!BuildOnce()) {
             state.SkipWithError("dialog build failed");
             break;
         }
@@ -199,7 +107,7 @@ void BM_DescriptionOnlyWarm(benchmark::State& state) {
         return;
     WarmCache warm;
     for (auto _ : state)
-        if (!DescribeOnce(TheDialog())) {
+        if (!DescribeOnce()) {
             state.SkipWithError("description read failed");
             break;
         }
@@ -228,15 +136,15 @@ template <typename F> double MedianMicros(F&& f, int runs) {
 }
 
 void PrintSummary() {
-    if (!TheSkin().ok || !TheDialog())
+    if (!TheBuild().Ready())
         return;
     constexpr int kRuns = 41;
-    const double cold = MedianMicros([] { BuildCold(TheDialog()); }, kRuns);
+    const double cold = MedianMicros([] { BuildCold(); }, kRuns);
     double warm = 0, described = 0;
     {
         WarmCache hold;
-        warm = MedianMicros([] { BuildOnce(TheDialog()); }, kRuns);
-        described = MedianMicros([] { DescribeOnce(TheDialog()); }, kRuns);
+        warm = MedianMicros([] { BuildOnce(); }, kRuns);
+        described = MedianMicros([] { DescribeOnce(); }, kRuns);
     }
     const double plain = MedianMicros([] { benchmark::DoNotOptimize(PlainReadOnce()); }, kRuns);
     std::printf("dialog build of %d controls: cold %.1f us, warm %.1f us, plain getline read %.1f us; "
@@ -257,7 +165,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     PrintSummary();
     benchmark::Shutdown();
-    if (CBenchDialog* dlg = TheDialog())
-        dlg->DestroyWindow();
+    TheBuild().Close();
     return 0;
 }

@@ -282,6 +282,8 @@ void CNewSystemPropertyDialog::Enable(int id, bool enable) {
 }
 
 void CNewSystemPropertyDialog::DoDataExchange(CDataExchange* dx) {
+    // Every step finds its controls by id: one index of the children serves the whole exchange.
+    const LookupPass pass(*this);
     COrvelPropertyDialog::DoDataExchange(dx); // 1: tab control and pages
     ExchangeAudio(dx);                        // 2
     ExchangeArrangementAudio(dx);             // 3

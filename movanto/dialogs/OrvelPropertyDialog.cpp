@@ -297,9 +297,65 @@ bool COrvelPropertyDialog::SelectTab(int index) {
     return true;
 }
 
+COrvelPropertyDialog::LookupPass::LookupPass(const COrvelPropertyDialog& dialog) : m_dialog(dialog) {
+    ++m_dialog.m_lookupPasses;
+}
+
+COrvelPropertyDialog::LookupPass::~LookupPass() {
+    if (--m_dialog.m_lookupPasses == 0) {
+        // The vectors keep their room for the next pass.
+        m_dialog.m_dialogChildren.clear();
+        m_dialog.m_pageChildren.clear();
+        m_dialog.m_indexBuilt = false;
+    }
+}
+
+void COrvelPropertyDialog::BuildLookupIndex() const {
+    m_dialogChildren.clear();
+    m_pageChildren.clear();
+    auto collect = [](HWND parent, int page, std::vector<IndexedChild>& into) {
+        for (HWND c = ::GetWindow(parent, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+            into.push_back({::GetDlgCtrlID(c), page, c});
+    };
+    collect(GetSafeHwnd(), -1, m_dialogChildren);
+    for (int i = 0; i < GetPageCount(); ++i)
+        if (HWND page = m_pages[i]->GetSafeHwnd())
+            collect(page, i, m_pageChildren);
+    auto byId = [](const IndexedChild& a, const IndexedChild& b) { return a.id < b.id; };
+    std::stable_sort(m_dialogChildren.begin(), m_dialogChildren.end(), byId);
+    std::stable_sort(m_pageChildren.begin(), m_pageChildren.end(), byId);
+    m_indexBuilt = true;
+}
+
+const COrvelPropertyDialog::IndexedChild* COrvelPropertyDialog::LookUp(int id, bool dialogOwn,
+                                                                       bool* stale) const {
+    *stale = false;
+    if (!m_indexBuilt)
+        BuildLookupIndex();
+    const std::vector<IndexedChild>& children = dialogOwn ? m_dialogChildren : m_pageChildren;
+    auto it = std::lower_bound(children.begin(), children.end(), id,
+                               [](const IndexedChild& c, int key) { return c.id < key; });
+    if (it == children.end() || it->id != id)
+        return nullptr;
+    HWND parent = dialogOwn ? GetSafeHwnd() : m_pages[it->page]->GetSafeHwnd();
+    *stale = !::IsWindow(it->window) || ::GetParent(it->window) != parent || ::GetDlgCtrlID(it->window) != id;
+    return &*it;
+}
+
 CWnd* COrvelPropertyDialog::FindControl(int id) const {
     if (!GetSafeHwnd())
         return nullptr;
+    if (m_lookupPasses > 0) {
+        bool stale = false;
+        const IndexedChild* own = LookUp(id, true, &stale);
+        if (own && !stale)
+            return CWnd::FromHandle(own->window);
+        if (!stale) {
+            const IndexedChild* onPage = LookUp(id, false, &stale);
+            if (!stale)
+                return onPage ? CWnd::FromHandle(onPage->window) : nullptr;
+        }
+    }
     if (CWnd* c = GetDlgItem(id))
         return c;
     for (int i = 0; i < GetPageCount(); ++i)
@@ -310,15 +366,26 @@ CWnd* COrvelPropertyDialog::FindControl(int id) const {
 }
 
 COrvelPropertyPage* COrvelPropertyDialog::FindControlPage(CDataExchange* dx, int id) const {
-    for (int i = 0; i < GetPageCount(); ++i) {
-        COrvelPropertyPage* page = m_pages[i];
-        if (page->GetSafeHwnd() && page->GetDlgItem(id)) {
-            if (dx)
-                dx->m_pDlgWnd = page;
-            return page;
+    COrvelPropertyPage* found = nullptr;
+    bool walk = true;
+    if (m_lookupPasses > 0 && GetSafeHwnd()) {
+        bool stale = false;
+        const IndexedChild* onPage = LookUp(id, false, &stale);
+        if (!stale) {
+            walk = false;
+            found = onPage ? m_pages[onPage->page] : nullptr;
         }
     }
-    return nullptr;
+    for (int i = 0; walk && i < GetPageCount(); ++i) {
+        COrvelPropertyPage* page = m_pages[i];
+        if (page->GetSafeHwnd() && page->GetDlgItem(id)) {
+            found = page;
+            walk = false;
+        }
+    }
+    if (found && dx)
+        dx->m_pDlgWnd = found;
+    return found;
 }
 
 template <class Step> bool COrvelPropertyDialog::OnPage(CDataExchange* dx, int id, Step step) {
@@ -407,6 +474,7 @@ void COrvelPropertyDialog::DoDataExchange(CDataExchange* dx) {
     CWOXRuvi_BeautyDialog::DoDataExchange(dx);
     if (m_desc.tabControlId && !m_tabs.GetSafeHwnd() && GetDlgItem(m_desc.tabControlId))
         m_tabs.SubclassDlgItem(static_cast<UINT>(m_desc.tabControlId), this);
+    const LookupPass pass(*this);
     CWnd* previous = dx->m_pDlgWnd;
     for (int i = 0; i < GetPageCount(); ++i) {
         COrvelPropertyPage* page = m_pages[i];

@@ -83,9 +83,26 @@ public:
 
     bool SelectPageByKey(int key);
     bool SelectTab(int index);
+    // The first child of the dialog with the id, else the first of a page's children with it.
     CWnd* FindControl(int id) const;
     // The page holding the control; makes it the exchange's dialog. Null when on no page.
     COrvelPropertyPage* FindControlPage(CDataExchange* dx, int id) const;
+
+    // While a lookup pass lives (an exchange of the dialog's data), FindControl and
+    // FindControlPage look the ids up in an index of the dialog's and the pages' children, made at
+    // the pass's first lookup, instead of walking the children for each id. An indexed window
+    // that has gone, moved or changed its id is looked up by walking again; a child made during
+    // the pass is not in the index, so a pass makes no children it looks up. Passes nest.
+    class LookupPass {
+    public:
+        explicit LookupPass(const COrvelPropertyDialog& dialog);
+        ~LookupPass();
+        LookupPass(const LookupPass&) = delete;
+        LookupPass& operator=(const LookupPass&) = delete;
+
+    private:
+        const COrvelPropertyDialog& m_dialog;
+    };
 
     // Page-aware exchange: false (nothing done) when the control is on no page.
     bool ExchangeCheck(CDataExchange* dx, int id, BOOL& value);
@@ -139,6 +156,22 @@ private:
     UINT_PTR m_nUpdateTimer = 0;
     int m_bUpdatePending = 0;
     CWnd m_updateOther; // the child of the update pass, borrowed for each control in turn
+
+    // The lookup passes' index: children by id in search order (a stable sort keeps the first
+    // window of an id first), the page's index or -1 for the dialog's own children.
+    struct IndexedChild {
+        int id;
+        int page;
+        HWND window;
+    };
+    void BuildLookupIndex() const;
+    // The indexed window of the id (among the dialog's own children when dialogOwn, else among
+    // the pages'), null when the index has none; *stale tells that the window found is no longer
+    // that child.
+    const IndexedChild* LookUp(int id, bool dialogOwn, bool* stale) const;
+    mutable int m_lookupPasses = 0;
+    mutable bool m_indexBuilt = false;
+    mutable std::vector<IndexedChild> m_dialogChildren, m_pageChildren;
 };
 
 class COrvelPropertyPage : public CWOXRuvi_BeautyDialog {

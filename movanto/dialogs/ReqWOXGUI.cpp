@@ -74,6 +74,7 @@ win32::Question CReqWOXGUI::MakeQuestion() const {
     if (m_style & REQW_CHECK)
         q.checkText = m_texts[1];
     q.defaultAnswer = 1;
+    q.buttons.reserve(4);
     int shown = 0;
     for (int i = 0; i < 4; ++i)
         if (m_style & kButtonBits[i]) {

@@ -206,11 +206,14 @@ bool CRequesterWindow::LoadRequesterSkin() {
     // The skin gives the controls their look; their places and sizes stay the template's (the
     // layout sizes the window from them), and so do the texts, check state and enabled states
     // already set.
+    if (!m_controls)
+        m_controls = std::make_unique<SkinnedControls>();
+    SkinnedControls& c = *m_controls;
     const ReqSkinnedItem items[] = {
-        {"IDC_REQ_BUTTON1", IDC_REQ_BUTTON1, &m_buttons[0]}, {"IDC_REQ_BUTTON2", IDC_REQ_BUTTON2, &m_buttons[1]},
-        {"IDC_REQ_BUTTON3", IDC_REQ_BUTTON3, &m_buttons[2]}, {"IDC_REQ_BUTTON4", IDC_REQ_BUTTON4, &m_buttons[3]},
-        {"IDC_REQ_HELP", IDC_REQ_HELP, &m_buttons[4]},       {"IDC_REQ_CLOSE", IDC_REQ_CLOSE, &m_close},
-        {"IDC_REQ_CHECK", IDC_REQ_CHECK, &m_check},          {"IDC_REQ_MESSAGE", IDC_REQ_MESSAGE, &m_messageText}};
+        {"IDC_REQ_BUTTON1", IDC_REQ_BUTTON1, &c.buttons[0]}, {"IDC_REQ_BUTTON2", IDC_REQ_BUTTON2, &c.buttons[1]},
+        {"IDC_REQ_BUTTON3", IDC_REQ_BUTTON3, &c.buttons[2]}, {"IDC_REQ_BUTTON4", IDC_REQ_BUTTON4, &c.buttons[3]},
+        {"IDC_REQ_HELP", IDC_REQ_HELP, &c.buttons[4]},       {"IDC_REQ_CLOSE", IDC_REQ_CLOSE, &c.close},
+        {"IDC_REQ_CHECK", IDC_REQ_CHECK, &c.check},          {"IDC_REQ_MESSAGE", IDC_REQ_MESSAGE, &c.messageText}};
     const char* description = IsRecorderActive() ? kReqDescriptionVcr : kReqDescription;
     m_skinLoaded = LoadSkinOverTemplate(*this, items, std::size(items), description, kReqCaptionFont) != FALSE;
     if (!m_skinLoaded)

@@ -12,6 +12,7 @@
 
 #include "win32/messagebox.h"
 
+#include <memory>
 #include <string>
 
 // The metrics of the requester layout, read from the section "WOXGUIRequester" of the skin.
@@ -103,11 +104,16 @@ protected:
 
     ReqMetrics m_metrics;
     // The skinned controls the description binds to the template's items: buttons 1-4 and help,
-    // the close box, the check box and the message text.
-    CReqButton m_buttons[5];
-    CReqButton m_close;
-    CReqButton m_check{true};
-    CWOX_Static m_messageText;
+    // the close box, the check box and the message text. Made when the skin loads: a requester
+    // that only carries its content to the GUI thread, or is answered before its window runs,
+    // never builds them.
+    struct SkinnedControls {
+        CReqButton buttons[5];
+        CReqButton close;
+        CReqButton check{true};
+        CWOX_Static messageText;
+    };
+    std::unique_ptr<SkinnedControls> m_controls;
     HICON m_icon = nullptr;
     int m_iconWidth = 0, m_iconHeight = 0;
     bool m_iconShown = false;

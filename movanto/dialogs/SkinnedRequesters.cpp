@@ -23,10 +23,9 @@ constexpr DWORD kNoticeFlags = 0x402100;
 
 // The string resource, empty when missing.
 std::string Res(UINT id) {
-    char buffer[4000] = {};
-    if (LoadStringA(nullptr, id, buffer, sizeof buffer) <= 0)
-        return std::string();
-    return buffer;
+    char buffer[4000]; // LoadStringA terminates what it copies and answers its length
+    const int length = LoadStringA(nullptr, id, buffer, sizeof buffer);
+    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
 }
 
 // The string resource, or the program's own text when the table lacks it.

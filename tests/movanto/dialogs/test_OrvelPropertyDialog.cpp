@@ -385,4 +385,57 @@ TEST_F(PropertyDialogTest, UpdatePassReachesThePagesControlsOncePerModalTurn) {
     dialog.DestroyWindow();
 }
 
+// Inside a lookup pass the controls are found by an index of the children; the answers are those
+// of walking the children: the dialog's own child before a page's, the first page's before a
+// later one's, nothing for an absent id; a window destroyed or renumbered during the pass is not
+// answered from the index.
+TEST_F(PropertyDialogTest, LookupsInAPassAnswerAsWalkingTheChildrenDoes) {
+    COrvelPropertyDialog dialog(Desc(kPageA), &owner);
+    ASSERT_TRUE(dialog.CreateModeless(kDialogTemplate, &owner));
+    // The dialog's own child with a page control's id, and page C's with page A's.
+    HWND ownEditB = ::CreateWindowExA(0, "Static", "", WS_CHILD, 0, 0, 10, 10, dialog.GetSafeHwnd(),
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditB)), nullptr, nullptr);
+    COrvelPropertyPage* pageC = nullptr;
+    for (int i = 0; i < dialog.GetPageCount(); ++i)
+        if (dialog.GetPage(i)->GetTemplateId() == kPageC)
+            pageC = dialog.GetPage(i);
+    ASSERT_NE(pageC, nullptr);
+    HWND checkAOnC = ::CreateWindowExA(0, "Button", "", WS_CHILD, 0, 0, 10, 10, pageC->GetSafeHwnd(),
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCheckA)), nullptr, nullptr);
+    ASSERT_TRUE(ownEditB && checkAOnC);
+
+    const int ids[] = {kEditA, kCheckA, kEditB, kHiddenB, kCheckC, kEditC, IDOK, kTabId, 4242};
+    struct Answer {
+        HWND control;
+        COrvelPropertyPage* page;
+    };
+    auto answer = [&](int id) {
+        CWnd* control = dialog.FindControl(id);
+        return Answer{control ? control->GetSafeHwnd() : nullptr, dialog.FindControlPage(nullptr, id)};
+    };
+    std::vector<Answer> walked;
+    for (int id : ids)
+        walked.push_back(answer(id));
+    EXPECT_EQ(walked[2].control, ownEditB);
+    EXPECT_EQ(walked[2].page->GetTemplateId(), kPageB);
+    EXPECT_EQ(walked[1].page->GetTemplateId(), kPageA);
+    EXPECT_EQ(walked[8].control, nullptr);
+    {
+        const COrvelPropertyDialog::LookupPass pass(dialog);
+        for (size_t i = 0; i < std::size(ids); ++i) {
+            const Answer indexed = answer(ids[i]);
+            EXPECT_EQ(indexed.control, walked[i].control) << ids[i];
+            EXPECT_EQ(indexed.page, walked[i].page) << ids[i];
+        }
+        // Page A's check box goes: page C's answers now; page C's edit is renumbered: none.
+        dialog.FindControl(kCheckA)->DestroyWindow();
+        EXPECT_EQ(answer(kCheckA).control, checkAOnC);
+        EXPECT_EQ(answer(kCheckA).page, pageC);
+        dialog.FindControl(kEditC)->SetDlgCtrlID(4243);
+        EXPECT_EQ(answer(kEditC).control, nullptr);
+        EXPECT_EQ(answer(kEditC).page, nullptr);
+    }
+    dialog.DestroyWindow();
+}
+
 } // namespace

@@ -4,6 +4,11 @@
 
 #include "WOXListener.h"
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
 class IPropertyListener {
 public:
     virtual ~IPropertyListener() = default;
@@ -16,24 +21,89 @@ public:
 
 namespace conceptual {
 
-// The locked listener list of a property.
-class PropertyListenerAccu : public CListenerAccu<IPropertyListener> {
+// The listener list of a property. Most properties never get a listener, so the list and its
+// lock are made with the first one: an unheard property costs one pointer and nothing to build or
+// destroy. Once made, the list stays until the property goes away; its lock is recursive, as
+// listeners may add or remove listeners while they are told.
+class PropertyListenerAccu {
 public:
-    // Tells every listener of a change.
+    PropertyListenerAccu() = default;
+    PropertyListenerAccu(const PropertyListenerAccu&) = delete;
+    PropertyListenerAccu& operator=(const PropertyListenerAccu&) = delete;
+    ~PropertyListenerAccu() { delete m_list.load(std::memory_order_acquire); }
+
+    // Registers a listener once; a null listener is ignored.
+    void AddListener(IPropertyListener* listener) {
+        if (!listener)
+            return;
+        List& list = Obtain();
+        std::lock_guard<std::recursive_mutex> lock(list.cs);
+        if (std::find(list.listeners.begin(), list.listeners.end(), listener) == list.listeners.end())
+            list.listeners.push_back(listener);
+    }
+    void RemoveListener(IPropertyListener* listener) {
+        List* list = m_list.load(std::memory_order_acquire);
+        if (!listener || !list)
+            return;
+        std::lock_guard<std::recursive_mutex> lock(list->cs);
+        list->listeners.erase(std::remove(list->listeners.begin(), list->listeners.end(), listener),
+                              list->listeners.end());
+    }
+    bool HasListener(const IPropertyListener* listener) const {
+        List* list = m_list.load(std::memory_order_acquire);
+        if (!list)
+            return false;
+        std::lock_guard<std::recursive_mutex> lock(list->cs);
+        return std::find(list->listeners.begin(), list->listeners.end(), listener) != list->listeners.end();
+    }
+    // Tells every listener of a change, walking a copy of the list without holding the lock; a
+    // listener removed by an earlier one is not told.
     void NotifyChanged() {
-        for (IPropertyListener* listener : GetListeners()) {
+        List* list = m_list.load(std::memory_order_acquire);
+        if (!list)
+            return;
+        std::vector<IPropertyListener*> listeners;
+        {
+            std::lock_guard<std::recursive_mutex> lock(list->cs);
+            listeners = list->listeners;
+        }
+        for (IPropertyListener* listener : listeners) {
             if (HasListener(listener))
                 listener->PropertyChanged();
         }
     }
     // Tells every listener that the property goes away and empties the list.
     void NotifyDestroyed() {
-        Lock lock(this);
-        std::vector<IPropertyListener*> listeners = std::move(m_listeners);
-        m_listeners.clear();
+        List* list = m_list.load(std::memory_order_acquire);
+        if (!list)
+            return;
+        std::lock_guard<std::recursive_mutex> lock(list->cs);
+        std::vector<IPropertyListener*> listeners = std::move(list->listeners);
+        list->listeners.clear();
         for (IPropertyListener* listener : listeners)
             listener->PropertyDestroyed();
     }
+
+private:
+    struct List {
+        std::recursive_mutex cs;
+        std::vector<IPropertyListener*> listeners;
+    };
+
+    // The list, made by the first thread that needs it (another thread's list, made at the same
+    // moment, is given back).
+    List& Obtain() {
+        List* list = m_list.load(std::memory_order_acquire);
+        if (list)
+            return *list;
+        auto* made = new List;
+        if (m_list.compare_exchange_strong(list, made, std::memory_order_acq_rel, std::memory_order_acquire))
+            return *made;
+        delete made;
+        return *list;
+    }
+
+    std::atomic<List*> m_list{nullptr};
 };
 
 // Access: 2 read-write, 0 read-only.

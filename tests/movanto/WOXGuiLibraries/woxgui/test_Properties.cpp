@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -62,6 +64,48 @@ TEST(Property, TellsItsListenersWhenItGoesAwayAndForgetsThem) {
     }
     EXPECT_EQ(stays.destructions, 1);
     EXPECT_EQ(leaves.destructions, 0);
+}
+
+// A property's list is made by its first listener: two threads registering on a fresh property at
+// the same moment both end up on the one list, and both hear it go away.
+TEST(Property, FirstListenersFromTwoThreadsAtOnceBothStay) {
+    for (int round = 0; round < 500; ++round) {
+        Listener first, second;
+        {
+            Owner owner;
+            std::atomic<int> ready{0};
+            auto add = [&](Listener* listener) {
+                ready.fetch_add(1);
+                while (ready.load() < 2) {
+                }
+                owner.value.AddListener(listener);
+            };
+            std::thread a(add, &first), b(add, &second);
+            a.join();
+            b.join();
+            ASSERT_TRUE(owner.value.HasListener(&first)) << "round " << round;
+            ASSERT_TRUE(owner.value.HasListener(&second)) << "round " << round;
+            owner.value.NotifyListeners();
+        }
+        ASSERT_EQ(first.changes, 1);
+        ASSERT_EQ(second.changes, 1);
+        ASSERT_EQ(first.destructions, 1);
+        ASSERT_EQ(second.destructions, 1);
+    }
+}
+
+// Without a listener nothing is told and nothing is found; removing an absent one is harmless.
+TEST(Property, WithoutListenersNothingIsToldOrFound) {
+    Listener stranger;
+    {
+        Owner owner;
+        owner.value.RemoveListener(&stranger);
+        owner.value.AddListener(nullptr);
+        EXPECT_FALSE(owner.value.HasListener(&stranger));
+        owner.value.NotifyListeners();
+    }
+    EXPECT_EQ(stranger.changes, 0);
+    EXPECT_EQ(stranger.destructions, 0);
 }
 
 TEST(Property, WithoutOwnerReadsDefaultAndIgnoresSets) {
