@@ -398,7 +398,11 @@ private:
                          ULONG_PTR data);
     bool Unlink(TreeElement* element);
     void DeleteSubtree(TreeElement* element);
-    void AfterRemoval(bool notify);
+    // keepKnownSelected: the removal took no selected element out of the tree and freed none.
+    void AfterRemoval(bool notify, bool keepKnownSelected = false);
+    // Whether the walk in display order from the root reaches the element (it is in this tree and
+    // every ancestor is expanded).
+    bool ReachedInDisplayOrder(const TreeElement* element) const;
     void ClearBitRecursive(TreeElement* element, UINT bits);
     TreeElement* NextInDisplayOrder(TreeElement* element, bool enterCollapsed) const;
     void ExpandElement(TreeElement* element, UINT action, bool recursive,

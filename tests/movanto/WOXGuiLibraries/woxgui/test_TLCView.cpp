@@ -822,6 +822,49 @@ TEST_F(ListboxTest, TwoHeaderClicksSortLikePythonBothWays) {
         << out;
 }
 
+// A sort of a three-level tree: every expanded level in order, a collapsed one left alone, the
+// selection and the subtrees kept.
+TEST_F(ListboxTest, SortKeepsTheSelectionAndSortsOnlyExpandedLevels) {
+    BuildTree(); // a (a1 (a1x, a1y), a2), b, c (c1)
+    auto* extra = new Row("C0");
+    box.InsertItem(extra, Find("c"), nullptr);
+    view->ExpandItem(Find("c"), FALSE, FALSE);
+    view->SetViewMode(2);
+    auto tree = [&] {
+        std::string s;
+        for (CWOX_WOXTLCViewItem* i = view->GetFirstChildItem(nullptr); i; i = view->GetNextItem(i)) {
+            std::string t;
+            i->GetText(&t);
+            int depth = 0;
+            for (TreeElement* p = control->GetParentItem(i->GetElement()); p; p = control->GetParentItem(p))
+                ++depth;
+            s += (s.empty() ? "" : " ") + std::string(static_cast<size_t>(depth), '.') + t;
+        }
+        return s;
+    };
+    struct Step {
+        const char* select; // null: nothing selected
+        BOOL descending;
+        const char* order;
+    } steps[] = {
+        {"a1y", TRUE, "c .c1 .C0 b a .a2 .a1 ..a1y ..a1x"},
+        {"a1y", FALSE, "a .a1 ..a1x ..a1y .a2 b c .c1 .C0"},
+        {nullptr, TRUE, "c .c1 .C0 b a .a2 .a1 ..a1y ..a1x"},
+        {"b", FALSE, "a .a1 ..a1x ..a1y .a2 b c .c1 .C0"},
+    };
+    for (const Step& s : steps) {
+        view->SelectItem(static_cast<CWOX_WOXTLCViewItem*>(nullptr), FALSE, FALSE);
+        if (s.select)
+            box.SelectItem(Find(s.select), TRUE, FALSE);
+        box.SortByColumn(1, s.descending);
+        EXPECT_EQ(tree(), s.order) << s.descending;
+        EXPECT_EQ(Selected(), s.select ? s.select : "") << s.descending;
+        // The collapsed level keeps its order.
+        EXPECT_EQ(view->GetFirstChildItem(Find("c")), Find("c1"));
+        EXPECT_EQ(view->GetNextSiblingItem(Find("c1")), extra);
+    }
+}
+
 TEST_F(ListboxTest, ColumnMenuAddsAndRemovesColumnsButNotTheFirstTwo) {
     class MenuBox : public CWOX_WOXTLCBaseListbox {
     public:
