@@ -280,6 +280,9 @@ public:
     // Sets the selection bit, keeping the list of known selected elements.
     void MarkSelected(TreeElement* element);
     const tagsTLCNItemsData& GetSelectionList() const { return m_selectionList; }
+    // The number of the pass that is painting the elements, 0 outside one. What a row's painter
+    // reads from other windows (the header's columns) holds for the whole pass.
+    uint32_t GetPaintPass() const { return m_paintPass; }
     int CountRows(TreeElement* start, TreeElement* stop);
     int GetDisplayIndex(TreeElement* start, TreeElement* element);
     TreeElement* GetItemAtIndex(TreeElement* start, int index);
@@ -486,6 +489,8 @@ private:
     TreeElement* m_dropTarget = nullptr;
     int m_rowIndex = -1;
     int m_paintDepth = 255;
+    uint32_t m_paintPass = 0;
+    uint32_t m_paintPasses = 0;
     CWOXHighPerformanceTimer m_timer;
     tagsTLCNItemsData m_selectionList;
     std::vector<TreeElement*> m_selectionArray;
