@@ -557,7 +557,7 @@ private:
     // While valid, every selected element is in this list (some may have lost the bit since):
     // clearing the selection and listing a single one need no walk of the tree.
     std::vector<TreeElement*> m_knownSelected;
-    bool m_knownSelectedValid = false;
+    bool m_knownSelectedValid = true; // an empty tree has no selected element
     uint32_t m_editRemovals = 0; // m_removals when the label editor opened
 
     // ---- input ----

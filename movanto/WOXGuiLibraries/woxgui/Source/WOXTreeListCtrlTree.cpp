@@ -198,6 +198,9 @@ BOOL CWOXTreeListCtrl::DeleteAllItems() {
     DeleteSubtree(m_root.get());
     SetScrollPosition(POINT{0, 0}, TRUE);
     AfterRemoval(true);
+    // Nothing is left in the tree to be selected.
+    m_knownSelected.clear();
+    m_knownSelectedValid = true;
     return TRUE;
 }
 

@@ -339,10 +339,20 @@ TEST_F(TreeListCtrlTest, SelectionAnswersFollowRemovalsAndReturns) {
         ASSERT_EQ(std::vector<TreeElement*>(list.items, list.items + list.count), want)
             << "step " << step << " op " << op;
     }
-    // Whatever is left outside the tree goes.
+    // Whatever is left outside the tree goes; an emptied tree starts anew.
     for (TreeElement* e : pool)
         if (!e->parent)
             ctrl->DeleteItem(e);
+    ctrl->DeleteAllItems();
+    EXPECT_EQ(ctrl->GetFirstSelectedItem(), nullptr);
+    TreeElement* x = ctrl->InsertTextItem("x", TLI_ROOT, TLI_LAST);
+    TreeElement* y = ctrl->InsertTextItem("y", TLI_ROOT, TLI_LAST);
+    EXPECT_EQ(ctrl->GetFirstSelectedItem(), nullptr);
+    ctrl->SelectItem(y);
+    EXPECT_EQ(ctrl->GetFirstSelectedItem(), y);
+    ctrl->ChangeItemState(x, TLIS_SELECTED, 0);
+    EXPECT_EQ(walk(), (std::vector<TreeElement*>{x, y}));
+    EXPECT_EQ(ctrl->GetFirstSelectedItem(), x);
 }
 
 TEST_F(TreeListCtrlTest, CollapseMovesTheSelectionUpAndRecursiveExpandTellsAfterThePass) {
