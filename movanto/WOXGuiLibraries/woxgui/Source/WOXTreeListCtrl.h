@@ -403,6 +403,8 @@ private:
     void DeleteSubtree(TreeElement* element);
     // keepKnownSelected: the removal took no selected element out of the tree and freed none.
     void AfterRemoval(bool notify, bool keepKnownSelected = false);
+    // Whether unlinking the element leaves the list of known selected elements valid.
+    bool KeepsKnownSelection(const TreeElement* element) const;
     // Whether the walk in display order from the root reaches the element (it is in this tree and
     // every ancestor is expanded).
     bool ReachedInDisplayOrder(const TreeElement* element) const;

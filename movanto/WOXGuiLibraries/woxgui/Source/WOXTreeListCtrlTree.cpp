@@ -135,15 +135,14 @@ void CWOXTreeListCtrl::DeleteSubtree(TreeElement* element) {
     }
 }
 
-namespace {
-
-// Unlinking an unselected element without children takes no selected element out of the tree,
-// and the element lives on: the known selected elements stay known.
-bool KeepsKnownSelection(const TreeElement* element) {
-    return !(element->state & TLIS_SELECTED) && !element->FirstChild();
+bool CWOXTreeListCtrl::KeepsKnownSelection(const TreeElement* element) const {
+    // Unlinking an unselected element without children takes no selected element out of the
+    // tree, and the element lives on. It must not be among the known ones either: clearing the
+    // selection would reach it outside the tree (in another control, once put in there).
+    if ((element->state & TLIS_SELECTED) || element->FirstChild() || m_knownSelected.size() > 8)
+        return false;
+    return std::find(m_knownSelected.begin(), m_knownSelected.end(), element) == m_knownSelected.end();
 }
-
-} // namespace
 
 void CWOXTreeListCtrl::AfterRemoval(bool notify, bool keepKnownSelected) {
     m_knownSelectedValid = m_knownSelectedValid && keepKnownSelected;
