@@ -909,7 +909,8 @@ TEST(TLCViewColumns, ARepaintShowsTheColumnsWhereTheHeaderHasThemNow) {
                        reinterpret_cast<LPARAM>(order.data()));
     };
     auto paint = [&] {
-        ::RedrawWindow(owner.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        ::RedrawWindow(owner.m_hWnd, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     };
     prepare(boxes[0], 0);
     testsupport::ScopedTempDir dir;
@@ -921,17 +922,18 @@ TEST(TLCViewColumns, ARepaintShowsTheColumnsWhereTheHeaderHasThemNow) {
     paint(); // the second box's first paint
     ASSERT_TRUE(win32::CaptureWindow(owner.m_hWnd, dir.file("after.png")));
     std::string out;
-    EXPECT_EQ(testsupport::RunCommand(python +
-                                          " -c \"import sys\n"
-                                          "import numpy as np\n"
-                                          "from PIL import Image\n"
-                                          "b = np.asarray(Image.open(sys.argv[1]).convert('RGB'))\n"
-                                          "a = np.asarray(Image.open(sys.argv[2]).convert('RGB'))\n"
-                                          "assert (b[0:200, 0:420] != a[0:200, 0:420]).any(), 'the change shows'\n"
-                                          "d = (a[0:200, 0:420] != a[0:200, 430:850]).any(axis=2)\n"
-                                          "assert not d.any(), 'differs at %s' % (np.argwhere(d)[:3].tolist(),)\n\" " +
-                                          dir.file("before.png") + " " + dir.file("after.png") + " 2>&1",
-                                      &out),
+    EXPECT_EQ(testsupport::RunCommand(
+                  python +
+                      " -c \"import sys\n"
+                      "import numpy as np\n"
+                      "from PIL import Image\n"
+                      "b = np.asarray(Image.open(sys.argv[1]).convert('RGB'))\n"
+                      "a = np.asarray(Image.open(sys.argv[2]).convert('RGB'))\n"
+                      "assert (b[0:200, 0:420] != a[0:200, 0:420]).any(), 'the change shows'\n"
+                      "d = (a[0:200, 0:420] != a[0:200, 430:850]).any(axis=2)\n"
+                      "assert not d.any(), 'differs at %s' % (np.argwhere(d)[:3].tolist(),)\n\" " +
+                      dir.file("before.png") + " " + dir.file("after.png") + " 2>&1",
+                  &out),
               0)
         << out;
     for (auto& box : boxes)

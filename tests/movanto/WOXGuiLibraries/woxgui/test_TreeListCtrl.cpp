@@ -242,8 +242,16 @@ TEST_F(TreeListCtrlTest, RemovedElementsGoBackInAndNeverBelowThemselves) {
 // Removing, putting back, selecting (also elements outside the tree), collapsing and deleting in
 // random order: the first selected element and the selection list always equal a walk of the tree.
 TEST_F(TreeListCtrlTest, SelectionAnswersFollowRemovalsAndReturns) {
-    std::vector<TreeElement*> pool = Build({{"a", 0}, {"a1", 1}, {"a1x", 2}, {"a2", 1}, {"b", 0}, {"c", 0},
-                                            {"c1", 1}, {"c2", 1}, {"d", 0}, {"e", 0}});
+    std::vector<TreeElement*> pool = Build({{"a", 0},
+                                            {"a1", 1},
+                                            {"a1x", 2},
+                                            {"a2", 1},
+                                            {"b", 0},
+                                            {"c", 0},
+                                            {"c1", 1},
+                                            {"c2", 1},
+                                            {"d", 0},
+                                            {"e", 0}});
     ctrl->ExpandEx(TLI_ROOT, TLE_EXPAND, TRUE);
     auto inTree = [&](TreeElement* e) {
         TreeElement* p = e;

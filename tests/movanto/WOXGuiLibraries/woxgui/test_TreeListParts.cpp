@@ -502,8 +502,8 @@ TEST_F(TreeListPartsTest, AnElementMovedToAnotherControlIsLeftAloneByTheFirst) {
     a->SetStyle(a->GetStyle() | TLS_MULTISELECT);
     TreeElement* x = a->InsertTextItem("x", TLI_ROOT, TLI_LAST);
     TreeElement* y = a->InsertTextItem("y", TLI_ROOT, TLI_LAST);
-    TreeListTestAccess::Press(a, x, 0);           // x selected
-    TreeListTestAccess::Press(a, x, MK_CONTROL);  // and no longer
+    TreeListTestAccess::Press(a, x, 0);          // x selected
+    TreeListTestAccess::Press(a, x, MK_CONTROL); // and no longer
     ASSERT_EQ(x->state & TLIS_SELECTED, 0u);
     ASSERT_TRUE(a->RemoveItemQuiet(x));
     ASSERT_EQ(b->InsertExistingItem(x, TLI_ROOT, TLI_LAST), x);
