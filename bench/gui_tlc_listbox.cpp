@@ -128,5 +128,5 @@ void BM_PageDownAndPaint(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_SortItems)->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(BM_PageDownAndPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PageDownAndPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_MAIN();

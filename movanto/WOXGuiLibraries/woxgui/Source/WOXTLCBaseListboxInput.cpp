@@ -584,42 +584,59 @@ void CWOX_WOXTLCBaseListbox::SetSortColumn(int column, BOOL descending, BOOL tem
 
 void CWOX_WOXTLCBaseListbox::SortLevel(TreeElement* parentElement) {
     CWOXTreeListBaseV1_16* control = m_attached->GetControl();
-    std::vector<CWOX_WOXTLCViewItem*> items;
+    struct Entry {
+        CWOX_WOXTLCViewItem* item;
+        TreeElement* element;
+        std::string text;
+    };
+    std::vector<Entry> entries;
     TreeElement* first = parentElement ? control->GetChildItem(parentElement) : control->GetRootItem();
     for (TreeElement* e = first; e; e = control->GetNextSiblingItem(e)) {
         CWOX_WOXTLCViewItem* item = CWOX_WOXTLCView::ItemOf(e);
         if (!item)
             continue;
-        items.push_back(item);
+        entries.push_back(Entry{item, e, {}});
         if (control->GetChildItem(e) && (control->GetItemState(e) & TLIS_EXPANDED))
             SortLevel(e);
     }
-    if (items.size() < 2)
+    const size_t count = entries.size();
+    if (count < 2)
         return;
-    struct Entry {
-        CWOX_WOXTLCViewItem* item;
-        std::string text;
-    };
-    std::vector<Entry> entries(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        entries[i].item = items[i];
-        items[i]->GetText(&entries[i].text);
+    // The items, their elements and their old neighbours lie all over memory: each pass below
+    // walks an array and asks for the records a few places ahead while it works on one.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            __builtin_prefetch(entries[i + kAhead].item);
+        entries[i].item->GetText(&entries[i].text);
     }
     const int column = m_sortColumn;
     const BOOL descending = m_sortDescending;
+    // The old order is kept for the detaching: each element's old neighbours are then the ones
+    // detached just before and just after it.
+    std::vector<TreeElement*> oldOrder(count);
+    for (size_t i = 0; i < count; ++i)
+        oldOrder[i] = entries[i].element;
     std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
         m_sortHint = SortHint{a.item, b.item, &a.text, &b.text};
         const int c = CompareItems(a.item, b.item, column, descending);
         return descending ? c > 0 : c < 0;
     });
     m_sortHint = SortHint{};
-    for (size_t i = 0; i < items.size(); ++i)
-        items[i] = entries[i].item;
     TreeElement* parent = parentElement ? parentElement : TLI_ROOT;
-    for (CWOX_WOXTLCViewItem* item : items)
-        control->RemoveItemQuiet(item->GetElement());
-    for (CWOX_WOXTLCViewItem* item : items)
-        control->InsertExistingItem(item->GetElement(), parent, TLI_LAST);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            __builtin_prefetch(oldOrder[i + kAhead], 1);
+        control->RemoveItemQuiet(oldOrder[i]);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const char* ahead = reinterpret_cast<const char*>(entries[i + kAhead].element);
+            __builtin_prefetch(ahead, 1);
+            __builtin_prefetch(ahead + 64, 1);
+        }
+        control->InsertExistingItem(entries[i].element, parent, TLI_LAST);
+    }
 }
 
 void CWOX_WOXTLCBaseListbox::SortItems(CWOX_WOXTLCViewItem* parent) {

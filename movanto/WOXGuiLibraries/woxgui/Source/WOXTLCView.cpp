@@ -179,6 +179,8 @@ BOOL CWOX_WOXTLCView::DestroyControl() {
         m_header = nullptr;
         DestroyWOXTreeListCtrl(m_control);
         m_control = nullptr;
+        m_paintingControl = nullptr;
+        m_columnLayout = ColumnLayout{};
     }
     m_parent = nullptr;
     m_whole = RECT{};
@@ -262,6 +264,8 @@ int CWOX_WOXTLCView::Create(CWnd* parent, int left, int top, int right, int bott
         return 1;
     }
     m_control = control;
+    m_paintingControl = dynamic_cast<CWOXTreeListCtrl*>(control);
+    m_columnLayout = ColumnLayout{};
 
     // The module record's flags word (offset 8) asks for a warning when its bit 0 is set.
     tagsTLCModuleInfo info;

@@ -20,6 +20,7 @@
 #include <vector>
 
 class CWOX_WOXTLCBaseListbox;
+class CWOXTreeListCtrl;
 struct WOXTLCViewTemplate;
 struct WOXScrollBarTemplate;
 
@@ -268,6 +269,20 @@ protected:
 
     // Painters.
     void DrawRowItem(HDC dc, const RECT& rect, UINT state, CWOX_WOXTLCViewItem* item, bool columns);
+    // The header's columns as a row is painted with them: the name column's rectangle and the
+    // columns from the third position on, in order, in control coordinates.
+    struct HeaderColumn {
+        int id;
+        RECT rect;
+    };
+    struct ColumnLayout {
+        uint32_t pass = 0; // the control's paint pass it was read in; 0: read for one row
+        int count = 0;
+        RECT nameColumn{};
+        bool ordered = false; // the header gave its order
+        std::vector<HeaderColumn> columns;
+    };
+    const ColumnLayout& ReadColumnLayout();
     void DrawTileItem(HDC dc, const RECT& rect, UINT state, CWOX_WOXTLCViewItem* item);
     void DrawStripItem(HDC dc, const RECT& rect, UINT state, CWOX_WOXTLCViewItem* item);
     int DrawTreeIndent(HDC dc, const RECT& r, CWOX_WOXTLCViewItem* item, int x);
@@ -286,6 +301,8 @@ protected:
     WOXBitmapPaintInfo* m_stretch = nullptr;
     RECT m_pictureSource{}; // part of the pictures drawn; all zero: the whole picture
     CWOXTreeListBaseV1_16* m_control = nullptr;
+    CWOXTreeListCtrl* m_paintingControl = nullptr; // m_control when it numbers its paint passes
+    ColumnLayout m_columnLayout;
     CHeadCtrlEx* m_header = nullptr;
     RECT m_whole{}, m_itemArea{}, m_vScroll{}, m_hScroll{}, m_headerRect{}, m_itemAreaRelative{};
     RECT m_part7{}, m_part8{}, m_part9{}, m_part16{}, m_part17{};

@@ -334,11 +334,10 @@ void CWOX_WOXTLCView::DrawRowItem(HDC dc, const RECT& rect, UINT state, CWOX_WOX
             format |= DT_NOCLIP;
             columnStart = t.right + 3;
             t.bottom = rect.bottom;
-        } else if (columns && m_header && m_header->m_hWnd && m_header->GetItemCount() > 1) {
-            RECT hr{};
-            m_header->GetItemRect(1, &hr);
-            ::MapWindowPoints(m_header->m_hWnd, m_control->m_hWnd, reinterpret_cast<POINT*>(&hr), 2);
-            t.right = hr.right - m_columnTextMargin;
+        } else if (columns && m_header && m_header->m_hWnd) {
+            const ColumnLayout& layout = ReadColumnLayout();
+            if (layout.count > 1)
+                t.right = layout.nameColumn.right - m_columnTextMargin;
         }
         if ((format & 0x80000000u) && !(format & DT_NOCLIP)) {
             RECT m = t;
@@ -383,34 +382,62 @@ void CWOX_WOXTLCView::DrawRowItem(HDC dc, const RECT& rect, UINT state, CWOX_WOX
         RECT cell{0, rect.top, 0, rect.bottom};
         if (rect.bottom - rect.top < 2 * m_textHeight)
             cell.top = (rect.top + rect.bottom - m_textHeight) / 2 - 1;
-        const int count = m_header->GetItemCount();
-        std::vector<int> order(static_cast<size_t>(std::max(0, count)));
-        if (count > 0 && ::SendMessageA(m_header->m_hWnd, HDM_GETORDERARRAY, static_cast<WPARAM>(count),
-                                        reinterpret_cast<LPARAM>(order.data()))) {
+        const ColumnLayout& layout = ReadColumnLayout();
+        if (layout.ordered) {
             const int start = focused ? columnStart : x;
-            for (int position = 2; position < count; ++position) {
-                HDITEMA hd{};
-                hd.mask = HDI_LPARAM;
-                const int index = order[static_cast<size_t>(position)];
-                if (!m_header->GetItem(index, &hd))
+            // A copy: a column's painter may paint rows itself, which reads the layout anew.
+            const std::vector<HeaderColumn> columnsNow = layout.columns;
+            for (const HeaderColumn& column : columnsNow) {
+                if (column.rect.left <= start)
                     continue;
-                RECT hr{};
-                m_header->GetItemRect(index, &hr);
-                ::MapWindowPoints(m_header->m_hWnd, m_control->m_hWnd, reinterpret_cast<POINT*>(&hr), 2);
-                if (hr.left <= start)
-                    continue;
-                cell.left = std::max<LONG>(hr.left, x);
-                cell.right = hr.right;
+                cell.left = std::max<LONG>(column.rect.left, x);
+                cell.right = column.rect.right;
                 if (m_listbox)
-                    m_listbox->DrawColumn(dc, cell, static_cast<int>(hd.lParam), item);
+                    m_listbox->DrawColumn(dc, cell, column.id, item);
                 else
-                    item->DrawColumn(dc, cell, static_cast<int>(hd.lParam));
+                    item->DrawColumn(dc, cell, column.id);
             }
         }
     }
     DrawRowMarks(dc, r, item, x);
     item->DrawOverlay(dc, rect.left, rect.top, rect.right, rect.bottom, m_viewMode);
     ReportDirty(element);
+}
+
+const CWOX_WOXTLCView::ColumnLayout& CWOX_WOXTLCView::ReadColumnLayout() {
+    const uint32_t pass = m_paintingControl ? m_paintingControl->GetPaintPass() : 0;
+    if (pass != 0 && pass == m_columnLayout.pass)
+        return m_columnLayout;
+    ColumnLayout& layout = m_columnLayout;
+    layout.pass = pass;
+    layout.count = m_header && m_header->m_hWnd ? m_header->GetItemCount() : 0;
+    layout.nameColumn = RECT{};
+    layout.ordered = false;
+    layout.columns.clear();
+    if (layout.count <= 0)
+        return layout;
+    HWND from = m_header->m_hWnd, to = m_control->m_hWnd;
+    if (layout.count > 1) {
+        m_header->GetItemRect(1, &layout.nameColumn);
+        ::MapWindowPoints(from, to, reinterpret_cast<POINT*>(&layout.nameColumn), 2);
+    }
+    std::vector<int> order(static_cast<size_t>(layout.count));
+    layout.ordered = ::SendMessageA(from, HDM_GETORDERARRAY, static_cast<WPARAM>(layout.count),
+                                    reinterpret_cast<LPARAM>(order.data())) != 0;
+    if (!layout.ordered)
+        return layout;
+    for (int position = 2; position < layout.count; ++position) {
+        HDITEMA hd{};
+        hd.mask = HDI_LPARAM;
+        const int index = order[static_cast<size_t>(position)];
+        if (!m_header->GetItem(index, &hd))
+            continue;
+        RECT hr{};
+        m_header->GetItemRect(index, &hr);
+        ::MapWindowPoints(from, to, reinterpret_cast<POINT*>(&hr), 2);
+        layout.columns.push_back(HeaderColumn{static_cast<int>(hd.lParam), hr});
+    }
+    return layout;
 }
 
 // ---- tiles --------------------------------------------------------------------------------------

@@ -280,6 +280,9 @@ public:
     // Sets the selection bit, keeping the list of known selected elements.
     void MarkSelected(TreeElement* element);
     const tagsTLCNItemsData& GetSelectionList() const { return m_selectionList; }
+    // The number of the pass that is painting the elements, 0 outside one. What a row's painter
+    // reads from other windows (the header's columns) holds for the whole pass.
+    uint32_t GetPaintPass() const { return m_paintPass; }
     int CountRows(TreeElement* start, TreeElement* stop);
     int GetDisplayIndex(TreeElement* start, TreeElement* element);
     TreeElement* GetItemAtIndex(TreeElement* start, int index);
@@ -398,7 +401,13 @@ private:
                          ULONG_PTR data);
     bool Unlink(TreeElement* element);
     void DeleteSubtree(TreeElement* element);
-    void AfterRemoval(bool notify);
+    // keepKnownSelected: the removal took no selected element out of the tree and freed none.
+    void AfterRemoval(bool notify, bool keepKnownSelected = false);
+    // Whether unlinking the element leaves the list of known selected elements valid.
+    bool KeepsKnownSelection(const TreeElement* element) const;
+    // Whether the walk in display order from the root reaches the element (it is in this tree and
+    // every ancestor is expanded).
+    bool ReachedInDisplayOrder(const TreeElement* element) const;
     void ClearBitRecursive(TreeElement* element, UINT bits);
     TreeElement* NextInDisplayOrder(TreeElement* element, bool enterCollapsed) const;
     void ExpandElement(TreeElement* element, UINT action, bool recursive,
@@ -482,6 +491,8 @@ private:
     TreeElement* m_dropTarget = nullptr;
     int m_rowIndex = -1;
     int m_paintDepth = 255;
+    uint32_t m_paintPass = 0;
+    uint32_t m_paintPasses = 0;
     CWOXHighPerformanceTimer m_timer;
     tagsTLCNItemsData m_selectionList;
     std::vector<TreeElement*> m_selectionArray;
@@ -548,7 +559,7 @@ private:
     // While valid, every selected element is in this list (some may have lost the bit since):
     // clearing the selection and listing a single one need no walk of the tree.
     std::vector<TreeElement*> m_knownSelected;
-    bool m_knownSelectedValid = false;
+    bool m_knownSelectedValid = true; // an empty tree has no selected element
     uint32_t m_editRemovals = 0; // m_removals when the label editor opened
 
     // ---- input ----

@@ -471,6 +471,11 @@ BOOL CWOXTreeListCtrl::GetContentSize(SIZE* size) {
 // ---- sizes and modes ----
 
 void CWOXTreeListCtrl::ForgetWidths(TreeElement* below) {
+    if (below && !below->FirstChild()) {
+        below->cachedWidth = -1;
+        InvalidateLayout();
+        return;
+    }
     std::vector<TreeElement*> stack{below ? below : m_root.get()};
     if (below)
         below->cachedWidth = -1;

@@ -512,6 +512,9 @@ void CWOXTreeListCtrl::PaintContentLayer(HDC dc, const RECT& area) {
 
 void CWOXTreeListCtrl::PaintElements(HDC dc) {
     FindVisibleElements();
+    if (++m_paintPasses == 0)
+        m_paintPasses = 1;
+    m_paintPass = m_paintPasses;
     m_labelOverflow = false;
     const int areaTop = m_itemArea.top, areaBottom = m_itemArea.bottom;
     auto inArea = [&](TreeElement* e, bool cell) {
@@ -575,6 +578,7 @@ void CWOXTreeListCtrl::PaintElements(HDC dc) {
     }
     m_rowIndex = -1;
     m_paintDepth = 255;
+    m_paintPass = 0;
 }
 
 UINT CWOXTreeListCtrl::RecordFlags(TreeElement* element, RECT* rect) const {

@@ -41,6 +41,9 @@ TreeElement* CWOXTreeListCtrl::LinkNew(TreeElement* element, TreeElement* parent
     else
         AddTail(&parent->children, element); // not a child of this parent: at the tail
     element->parent = parent;
+    // An element put back may carry a selection the list of known selected ones lacks.
+    if (!fresh && ((element->state & TLIS_SELECTED) || element->FirstChild()))
+        m_knownSelectedValid = false;
     if (!fresh)
         ForgetWidths(element); // its depth may differ now
     InvalidateLayout();
@@ -132,8 +135,17 @@ void CWOXTreeListCtrl::DeleteSubtree(TreeElement* element) {
     }
 }
 
-void CWOXTreeListCtrl::AfterRemoval(bool notify) {
-    m_knownSelectedValid = false;
+bool CWOXTreeListCtrl::KeepsKnownSelection(const TreeElement* element) const {
+    // Unlinking an unselected element without children takes no selected element out of the
+    // tree, and the element lives on. It must not be among the known ones either: clearing the
+    // selection would reach it outside the tree (in another control, once put in there).
+    if ((element->state & TLIS_SELECTED) || element->FirstChild() || m_knownSelected.size() > 8)
+        return false;
+    return std::find(m_knownSelected.begin(), m_knownSelected.end(), element) == m_knownSelected.end();
+}
+
+void CWOXTreeListCtrl::AfterRemoval(bool notify, bool keepKnownSelected) {
+    m_knownSelectedValid = m_knownSelectedValid && keepKnownSelected;
     ++m_removals; // painting and input stop using the elements they held
     m_hoverElement = nullptr;
     m_firstVisible = m_partlyVisible = m_lastVisible = nullptr;
@@ -152,8 +164,9 @@ BOOL CWOXTreeListCtrl::RemoveItem(TreeElement* element) {
         RecordError(E_POINTER);
         return FALSE;
     }
+    const bool keepKnown = KeepsKnownSelection(element);
     const bool unlinked = Unlink(element);
-    AfterRemoval(true);
+    AfterRemoval(true, keepKnown);
     return unlinked;
 }
 
@@ -162,8 +175,9 @@ BOOL CWOXTreeListCtrl::RemoveItemQuiet(TreeElement* element) {
         RecordError(E_POINTER);
         return FALSE;
     }
+    const bool keepKnown = KeepsKnownSelection(element);
     const bool unlinked = Unlink(element);
-    AfterRemoval(false);
+    AfterRemoval(false, keepKnown);
     return unlinked;
 }
 
@@ -183,6 +197,9 @@ BOOL CWOXTreeListCtrl::DeleteAllItems() {
     DeleteSubtree(m_root.get());
     SetScrollPosition(POINT{0, 0}, TRUE);
     AfterRemoval(true);
+    // Nothing is left in the tree to be selected.
+    m_knownSelected.clear();
+    m_knownSelectedValid = true;
     return TRUE;
 }
 
@@ -278,7 +295,30 @@ TreeElement* CWOXTreeListCtrl::GetPrevVisibleItem(TreeElement* element) {
     return e;
 }
 
+bool CWOXTreeListCtrl::ReachedInDisplayOrder(const TreeElement* element) const {
+    const TreeElement* p = element->parent;
+    for (; p && p != m_root.get(); p = p->parent) {
+        if (!(p->state & TLIS_EXPANDED))
+            return false;
+    }
+    return p == m_root.get();
+}
+
 TreeElement* CWOXTreeListCtrl::GetFirstSelectedItem() {
+    if (m_knownSelectedValid) {
+        // One selected element at most: it is the first when the walk reaches it, else there is none.
+        TreeElement* only = nullptr;
+        int selected = 0;
+        for (TreeElement* e : m_knownSelected) {
+            if ((e->state & TLIS_SELECTED) && e != only) {
+                only = e;
+                if (++selected > 1)
+                    break;
+            }
+        }
+        if (selected <= 1)
+            return only && ReachedInDisplayOrder(only) ? only : nullptr;
+    }
     for (TreeElement* e = m_root->FirstChild(); e; e = NextInDisplayOrder(e, false)) {
         if (e->state & TLIS_SELECTED)
             return e;
@@ -636,10 +676,7 @@ void CWOXTreeListCtrl::RebuildSelectionList() {
     if (m_knownSelectedValid && selected <= 1) {
         // One selected element at most: listed when the walk reaches it (its ancestors are
         // expanded), without walking the tree.
-        bool reached = only != nullptr;
-        for (TreeElement* p = only ? only->parent : nullptr; p && p != m_root.get() && reached; p = p->parent)
-            reached = (p->state & TLIS_EXPANDED) != 0;
-        if (reached)
+        if (only && ReachedInDisplayOrder(only))
             m_selectionArray.push_back(only);
     } else {
         for (TreeElement* e = GetFirstSelectedItem(); e; e = GetNextSelectedItem(e))

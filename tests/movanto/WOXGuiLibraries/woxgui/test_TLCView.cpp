@@ -822,6 +822,125 @@ TEST_F(ListboxTest, TwoHeaderClicksSortLikePythonBothWays) {
         << out;
 }
 
+// A sort of a three-level tree: every expanded level in order, a collapsed one left alone, the
+// selection and the subtrees kept.
+TEST_F(ListboxTest, SortKeepsTheSelectionAndSortsOnlyExpandedLevels) {
+    BuildTree(); // a (a1 (a1x, a1y), a2), b, c (c1)
+    auto* extra = new Row("C0");
+    box.InsertItem(extra, Find("c"), nullptr);
+    view->ExpandItem(Find("c"), FALSE, FALSE);
+    view->SetViewMode(2);
+    auto tree = [&] {
+        std::string s;
+        for (CWOX_WOXTLCViewItem* i = view->GetFirstChildItem(nullptr); i; i = view->GetNextItem(i)) {
+            std::string t;
+            i->GetText(&t);
+            int depth = 0;
+            for (TreeElement* p = control->GetParentItem(i->GetElement()); p; p = control->GetParentItem(p))
+                ++depth;
+            s += (s.empty() ? "" : " ") + std::string(static_cast<size_t>(depth), '.') + t;
+        }
+        return s;
+    };
+    struct Step {
+        const char* select; // null: nothing selected
+        BOOL descending;
+        const char* order;
+    } steps[] = {
+        {"a1y", TRUE, "c .c1 .C0 b a .a2 .a1 ..a1y ..a1x"},
+        {"a1y", FALSE, "a .a1 ..a1x ..a1y .a2 b c .c1 .C0"},
+        {nullptr, TRUE, "c .c1 .C0 b a .a2 .a1 ..a1y ..a1x"},
+        {"b", FALSE, "a .a1 ..a1x ..a1y .a2 b c .c1 .C0"},
+    };
+    for (const Step& s : steps) {
+        view->SelectItem(static_cast<CWOX_WOXTLCViewItem*>(nullptr), FALSE, FALSE);
+        if (s.select)
+            box.SelectItem(Find(s.select), TRUE, FALSE);
+        box.SortByColumn(1, s.descending);
+        EXPECT_EQ(tree(), s.order) << s.descending;
+        EXPECT_EQ(Selected(), s.select ? s.select : "") << s.descending;
+        // The collapsed level keeps its order.
+        EXPECT_EQ(view->GetFirstChildItem(Find("c")), Find("c1"));
+        EXPECT_EQ(view->GetNextSiblingItem(Find("c1")), extra);
+    }
+}
+
+// Columns resized and moved between two paints: the second paint shows them where they are now,
+// equal to a list box that had them there from its first paint (numpy compares the captures).
+TEST(TLCViewColumns, ARepaintShowsTheColumnsWhereTheHeaderHasThemNow) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty())
+        GTEST_SKIP() << "python3 is not installed";
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 860, 220, nullptr, nullptr));
+    CWOX_WOXTLCBaseListbox boxes[2];
+    auto prepare = [&](CWOX_WOXTLCBaseListbox& box, int x) {
+        ASSERT_EQ(box.CreateListbox(&owner, 80 + x, x, 0, x + 420, 200), 0);
+        CWOX_WOXTLCView* view = box.GetView();
+        view->SetViewMode(2);
+        HDITEMA name{};
+        name.mask = HDI_WIDTH;
+        name.cxy = 120;
+        view->GetHeader()->SetItem(1, &name);
+        for (int i = 0; i < 2; ++i) {
+            HDITEMA hd{};
+            char title[] = "Column";
+            hd.mask = HDI_WIDTH | HDI_TEXT | HDI_LPARAM;
+            hd.cxy = 120;
+            hd.pszText = title;
+            hd.lParam = 2 + i;
+            view->InsertColumn(2 + i, &hd);
+        }
+        for (const char* name : {"alpha", "Bravo", "charlie", "Delta"})
+            box.AddItem(new Row(name));
+    };
+    auto change = [&](CWOX_WOXTLCBaseListbox& box) {
+        CHeadCtrlEx* header = box.GetView()->GetHeader();
+        HDITEMA hd{};
+        hd.mask = HDI_WIDTH;
+        hd.cxy = 70;
+        header->SetItem(2, &hd);
+        const int count = header->GetItemCount();
+        std::vector<int> order(static_cast<size_t>(count));
+        ::SendMessageA(header->m_hWnd, HDM_GETORDERARRAY, static_cast<WPARAM>(count),
+                       reinterpret_cast<LPARAM>(order.data()));
+        std::swap(order[2], order[3]);
+        ::SendMessageA(header->m_hWnd, HDM_SETORDERARRAY, static_cast<WPARAM>(count),
+                       reinterpret_cast<LPARAM>(order.data()));
+    };
+    auto paint = [&] {
+        ::RedrawWindow(owner.m_hWnd, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    };
+    prepare(boxes[0], 0);
+    testsupport::ScopedTempDir dir;
+    paint(); // the first box painted with the columns as inserted
+    ASSERT_TRUE(win32::CaptureWindow(owner.m_hWnd, dir.file("before.png")));
+    change(boxes[0]);
+    prepare(boxes[1], 430);
+    change(boxes[1]);
+    paint(); // the second box's first paint
+    ASSERT_TRUE(win32::CaptureWindow(owner.m_hWnd, dir.file("after.png")));
+    std::string out;
+    EXPECT_EQ(testsupport::RunCommand(
+                  python +
+                      " -c \"import sys\n"
+                      "import numpy as np\n"
+                      "from PIL import Image\n"
+                      "b = np.asarray(Image.open(sys.argv[1]).convert('RGB'))\n"
+                      "a = np.asarray(Image.open(sys.argv[2]).convert('RGB'))\n"
+                      "assert (b[0:200, 0:420] != a[0:200, 0:420]).any(), 'the change shows'\n"
+                      "d = (a[0:200, 0:420] != a[0:200, 430:850]).any(axis=2)\n"
+                      "assert not d.any(), 'differs at %s' % (np.argwhere(d)[:3].tolist(),)\n\" " +
+                      dir.file("before.png") + " " + dir.file("after.png") + " 2>&1",
+                  &out),
+              0)
+        << out;
+    for (auto& box : boxes)
+        box.DestroyWindow();
+    owner.DestroyWindow();
+}
+
 TEST_F(ListboxTest, ColumnMenuAddsAndRemovesColumnsButNotTheFirstTwo) {
     class MenuBox : public CWOX_WOXTLCBaseListbox {
     public:

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -236,6 +237,130 @@ TEST_F(TreeListCtrlTest, RemovedElementsGoBackInAndNeverBelowThemselves) {
     EXPECT_EQ(ctrl->InsertExistingItem(e[2], TLI_ROOT, nullptr), nullptr); // still linked
     EXPECT_EQ(ctrl->InsertExistingItem(e[0], TLI_ROOT, TLI_LAST), e[0]);
     EXPECT_EQ(Order(), "z x y");
+}
+
+// Removing, putting back, selecting (also elements outside the tree), collapsing and deleting in
+// random order: the first selected element and the selection list always equal a walk of the tree.
+TEST_F(TreeListCtrlTest, SelectionAnswersFollowRemovalsAndReturns) {
+    std::vector<TreeElement*> pool = Build({{"a", 0},
+                                            {"a1", 1},
+                                            {"a1x", 2},
+                                            {"a2", 1},
+                                            {"b", 0},
+                                            {"c", 0},
+                                            {"c1", 1},
+                                            {"c2", 1},
+                                            {"d", 0},
+                                            {"e", 0}});
+    ctrl->ExpandEx(TLI_ROOT, TLE_EXPAND, TRUE);
+    auto inTree = [&](TreeElement* e) {
+        TreeElement* p = e;
+        while (p && p != ctrl->GetRoot())
+            p = p->parent;
+        return p != nullptr;
+    };
+    // Selected elements in display order (expanded parents entered), by the tree's own links.
+    auto walk = [&] {
+        std::vector<TreeElement*> out;
+        std::vector<TreeElement*> stack;
+        for (TreeElement* c = ctrl->GetRoot()->LastChild(); c; c = c->PrevSibling())
+            stack.push_back(c);
+        while (!stack.empty()) {
+            TreeElement* e = stack.back();
+            stack.pop_back();
+            if (e->state & TLIS_SELECTED)
+                out.push_back(e);
+            if (e->state & TLIS_EXPANDED)
+                for (TreeElement* c = e->LastChild(); c; c = c->PrevSibling())
+                    stack.push_back(c);
+        }
+        return out;
+    };
+    // A selected element taken out keeps its selection while another is selected, and brings it back.
+    ctrl->SelectItem(pool[3]); // a2
+    ASSERT_TRUE(ctrl->RemoveItemQuiet(pool[3]));
+    ctrl->SelectItem(pool[4]); // b
+    ASSERT_EQ(ctrl->InsertExistingItem(pool[3], TLI_ROOT, TLI_LAST), pool[3]);
+    EXPECT_EQ(walk(), (std::vector<TreeElement*>{pool[4], pool[3]}));
+    EXPECT_EQ(ctrl->GetFirstSelectedItem(), pool[4]);
+    std::mt19937 rng(45);
+    auto any = [&](bool linked) -> TreeElement* {
+        std::vector<TreeElement*> some;
+        for (TreeElement* e : pool)
+            if ((e->parent != nullptr) == linked)
+                some.push_back(e);
+        return some.empty() ? nullptr : some[rng() % some.size()];
+    };
+    for (int step = 0; step < 600; ++step) {
+        const int op = static_cast<int>(rng() % 8);
+        TreeElement* linked = any(true);
+        TreeElement* loose = any(false);
+        switch (op) {
+        case 0: // detach; its subtree goes with it
+            if (linked)
+                ctrl->RemoveItemQuiet(linked);
+            break;
+        case 1:
+            if (linked)
+                ctrl->RemoveItem(linked);
+            break;
+        case 2: // back in, under a linked element or at the top
+            if (loose)
+                ctrl->InsertExistingItem(loose, rng() % 2 && linked ? linked : TLI_ROOT,
+                                         rng() % 2 ? TLI_FIRST : TLI_LAST);
+            break;
+        case 3:
+            if (linked)
+                ctrl->SelectItem(linked);
+            break;
+        case 4: // an element outside the tree selected
+            if (loose)
+                ctrl->SelectItem(loose);
+            break;
+        case 5:
+            if (linked)
+                ctrl->ChangeItemState(linked, (linked->state & TLIS_SELECTED) ? 0 : TLIS_SELECTED,
+                                      (linked->state & TLIS_SELECTED) ? TLIS_SELECTED : 0);
+            break;
+        case 6:
+            if (linked)
+                ctrl->Expand(linked, TLE_TOGGLE);
+            break;
+        default: // delete a detached element with its subtree
+            if (loose && pool.size() > 6) {
+                std::vector<TreeElement*> gone{loose};
+                for (size_t i = 0; i < gone.size(); ++i)
+                    for (TreeElement* c = gone[i]->FirstChild(); c; c = c->NextSibling())
+                        gone.push_back(c);
+                ctrl->DeleteItem(loose);
+                for (TreeElement* g : gone)
+                    pool.erase(std::find(pool.begin(), pool.end(), g));
+            }
+            break;
+        }
+        const std::vector<TreeElement*> want = walk();
+        TreeElement* first = ctrl->GetFirstSelectedItem();
+        ASSERT_EQ(first, want.empty() ? nullptr : want.front()) << "step " << step << " op " << op;
+        ASSERT_TRUE(!first || inTree(first)) << "step " << step;
+        ctrl->RebuildSelectionList();
+        const tagsTLCNItemsData& list = ctrl->GetSelectionList();
+        ASSERT_EQ(std::vector<TreeElement*>(list.items, list.items + list.count), want)
+            << "step " << step << " op " << op;
+    }
+    // Whatever is left outside the tree goes; an emptied tree starts anew.
+    for (TreeElement* e : pool)
+        if (!e->parent)
+            ctrl->DeleteItem(e);
+    ctrl->DeleteAllItems();
+    EXPECT_EQ(ctrl->GetFirstSelectedItem(), nullptr);
+    TreeElement* x = ctrl->InsertTextItem("x", TLI_ROOT, TLI_LAST);
+    TreeElement* y = ctrl->InsertTextItem("y", TLI_ROOT, TLI_LAST);
+    EXPECT_EQ(ctrl->GetFirstSelectedItem(), nullptr);
+    ctrl->SelectItem(y);
+    EXPECT_EQ(ctrl->GetFirstSelectedItem(), y);
+    ctrl->ChangeItemState(x, TLIS_SELECTED, 0);
+    EXPECT_EQ(walk(), (std::vector<TreeElement*>{x, y}));
+    EXPECT_EQ(ctrl->GetFirstSelectedItem(), x);
 }
 
 TEST_F(TreeListCtrlTest, CollapseMovesTheSelectionUpAndRecursiveExpandTellsAfterThePass) {

@@ -36,6 +36,10 @@ public:
     static void FaderValueSet(CWOXTreeListCtrl* c, UINT id, long value) {
         c->OnFaderValueSet(CWOX_Sender(nullptr, id), value);
     }
+    // A press on the element (keys MK_CONTROL or 0), as the mouse gives it.
+    static void Press(CWOXTreeListCtrl* c, TreeElement* e, UINT keys) {
+        c->ClickSelection(e, keys, 1, true, (e->state & TLIS_SELECTED) != 0);
+    }
 };
 
 namespace {
@@ -489,6 +493,27 @@ TEST_F(TreeListFaderTest, WindowRegionLeavesOutTheCornerBetweenTheBars) {
 // Sorting compares short prefixes first; the order must stay that of lstrcmpiA for labels
 // that share long prefixes, differ only in case, end early, or hold characters outside ASCII
 // (a Kelvin sign lowers to "k", stray bytes sort after every character).
+// An element deselected by a Ctrl-press, taken out and put into another control keeps the
+// selection it gets there when the first control's selection is cleared.
+TEST_F(TreeListPartsTest, AnElementMovedToAnotherControlIsLeftAloneByTheFirst) {
+    CWOXTreeListCtrl* a = Make(0, 0, 0);
+    CWOXTreeListCtrl* b = Make(0, 0, 0);
+    ASSERT_TRUE(a && b);
+    a->SetStyle(a->GetStyle() | TLS_MULTISELECT);
+    TreeElement* x = a->InsertTextItem("x", TLI_ROOT, TLI_LAST);
+    TreeElement* y = a->InsertTextItem("y", TLI_ROOT, TLI_LAST);
+    TreeListTestAccess::Press(a, x, 0);          // x selected
+    TreeListTestAccess::Press(a, x, MK_CONTROL); // and no longer
+    ASSERT_EQ(x->state & TLIS_SELECTED, 0u);
+    ASSERT_TRUE(a->RemoveItemQuiet(x));
+    ASSERT_EQ(b->InsertExistingItem(x, TLI_ROOT, TLI_LAST), x);
+    b->SelectItem(x);
+    a->SelectItem(y);
+    EXPECT_EQ(b->GetFirstSelectedItem(), x);
+    EXPECT_EQ(a->GetFirstSelectedItem(), y);
+    EXPECT_TRUE(b->DeleteItem(x));
+}
+
 TEST_F(TreeListPartsTest, SortingKeepsTheOrderOfLstrcmpiA) {
     CWOXTreeListCtrl* c = Make(0, 0, 0);
     ASSERT_NE(c, nullptr);
