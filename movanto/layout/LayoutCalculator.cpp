@@ -123,13 +123,46 @@ public:
         return Add(wnd->GetLayoutCWnd(), wnd);
     }
     size_t IndexOf(CWnd* cwnd) { return static_cast<size_t>(&Of(cwnd) - m_windows.data()); }
+    size_t IndexOf(CLayoutWnd* wnd) { return static_cast<size_t>(&Of(wnd) - m_windows.data()); }
     Window& At(size_t i) { return m_windows[i]; }
+
+    // The window rectangle a rule starts from: the window's result in map, else its rectangle in
+    // the layout, else where the window is now.
+    RECT CurrentRect(const tLayoutRectMap& map, size_t i) {
+        RECT client;
+        if (ResultOf(map, m_windows[i], &client))
+            return m_windows[i].ToWindow(client);
+        CLayoutWnd* wnd = m_windows[i].wnd;
+        RECT r{};
+        if (m_calculator->m_layout->GetWindowRect(wnd->m_id, &r, 0))
+            return m_windows[i].ToWindow(r);
+        SetRectEmpty(&r);
+        if (HWND hwnd = wnd->GetLayoutHwnd())
+            ::GetWindowRect(hwnd, &r);
+        return r;
+    }
+
+    // A rule's placement of the window at index window against the one at index reference
+    // (window rectangles): both fitted, placed, the window fitted again and its client rectangle
+    // entered as the window's result.
+    void Place(const WOXLayoutRule& rule, size_t window, size_t reference, const RECT& windowRect,
+               const RECT& referenceRect, tLayoutRectMap& map) {
+        Window& w = m_windows[window];
+        RECT placed = Fit(w, windowRect);
+        const RECT ref = Fit(m_windows[reference], referenceRect);
+        CWOXLayoutManagerMain::PlaceRect(rule, placed, ref);
+        placed = Fit(w, placed);
+        if (w.wnd)
+            StoreResult(map, w, w.ToClient(placed));
+    }
 
     // The rectangle a rule's placement stores for the window: its size adjusted by the window,
     // fitted to the record's aspect ratio and held within the maximum size.
     RECT Fit(Window& w, const RECT& rect) {
         RECT r = rect;
-        if (!w.wnd || !w.record)
+        // Without an aspect ratio and a maximum size the rectangle is stored as it is (the size
+        // hook's answer is only used for the ratio).
+        if (!w.wnd || !w.record || (!(w.record->aspectRatio > 0.0) && !w.hasMax))
             return r;
         if (w.fitted && w.fitIn.left == rect.left && w.fitIn.top == rect.top && w.fitIn.right == rect.right &&
             w.fitIn.bottom == rect.bottom)
@@ -301,13 +334,7 @@ BOOL CEmbeddedLayoutCalculator::PlaceByRule(const WOXLayoutRule& rule, const REC
         pass.Of(rule.pReference);
         const size_t window = pass.IndexOf(rule.pControl);
         const size_t reference = pass.IndexOf(rule.pReference);
-        CLayoutPass::Window& w = pass.At(window);
-        RECT placed = pass.Fit(w, windowRect);
-        const RECT ref = pass.Fit(pass.At(reference), referenceRect);
-        CWOXLayoutManagerMain::PlaceRect(rule, placed, ref);
-        placed = pass.Fit(w, placed);
-        if (w.wnd)
-            pass.StoreResult(resultMap, w, w.ToClient(placed));
+        pass.Place(rule, window, reference, windowRect, referenceRect, resultMap);
         return TRUE;
     });
 }
@@ -643,24 +670,7 @@ void CEmbeddedLayoutCalculator::StoreResult(tLayoutRectMap& resultMap, CLayoutWn
 }
 
 void CEmbeddedLayoutCalculator::GetCurrentRect(const tLayoutRectMap& resultMap, CLayoutWnd* wnd, RECT* out) {
-    const bool placed = WithPass([&](CLayoutPass& pass) {
-        CLayoutPass::Window& w = pass.Of(wnd);
-        RECT client;
-        if (!pass.ResultOf(resultMap, w, &client))
-            return false;
-        *out = w.ToWindow(client);
-        return true;
-    });
-    if (placed)
-        return;
-    RECT r{};
-    if (m_layout->GetWindowRect(wnd->m_id, &r, 0)) {
-        *out = ToWindowRect(wnd, r);
-        return;
-    }
-    SetRectEmpty(out);
-    if (wnd->GetLayoutHwnd())
-        ::GetWindowRect(wnd->GetLayoutHwnd(), out);
+    *out = WithPass([&](CLayoutPass& pass) { return pass.CurrentRect(resultMap, pass.IndexOf(wnd)); });
 }
 
 DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags) {
@@ -673,30 +683,32 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
     SortWindowRecords(order);
     std::unique_ptr<CWnd, void (*)(CWnd*)> screen(nullptr, [](CWnd* w) { delete w; });
     RECT screenRect{};
-    // One rule at a time, each placed alone.
-    CWOXLayoutManagerMain placement(this, m_layout);
+    size_t screenIndex = 0;
+    // One rule at a time, each placed alone (as a rule set of that rule alone would place it).
     for (const _tLayoutWindowInfo* record : order) {
         const _tLayoutWindowInfo& info = *record;
         const tLayoutWndID id = info.windowId;
-        CLayoutWnd* wnd = FindPassWindow(id);
+        CLayoutWnd* wnd = pass.Find(id);
         if (!wnd || !wnd->GetLayoutCWnd())
             continue;
         if ((flags & LAYOUT_CALC_ONLY_MAINFRAME) && id != LAYOUT_WINDOW_VISIBLE_MAINFRAME)
             continue;
         if ((flags & LAYOUT_CALC_NOT_MAINFRAME) && id == LAYOUT_WINDOW_VISIBLE_MAINFRAME)
             continue;
+        const size_t window = pass.IndexOf(wnd);
         bool calculated = false;
         if (info.isFirstCalculated && (info.flags & LAYOUT_WND_FLAG_RULES_ONLY_FOR_DEFAULT)) {
             RECT r{};
             if (!m_layout->GetWindowRect(id, &r, 0))
                 SetRectEmpty(&r);
-            StoreResult(resultMap, wnd, r);
+            pass.StoreResult(resultMap, pass.At(window), r);
             calculated = true;
         } else {
             for (int i = 0; i < info.ruleCount && i < LAYOUT_MAX_RULES; ++i) {
                 _tAlignmentRule rule = info.rules[i];
                 SelectRule(info, &rule);
                 CWnd* reference = nullptr;
+                size_t referenceIndex = 0;
                 RECT referenceRect{};
                 if (rule.referenceWindows == 0) {
                     if (!screen) {
@@ -704,33 +716,45 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
                         screenRect = ScreenReferenceRect(
                             wnd, !(rule.ruleFlags & LAYOUT_CENTER_SCREEN),
                             (info.flags & LAYOUT_WND_FLAG_DEFAULT_ON_SECONDARY_MONITOR) != 0);
+                        screenIndex = pass.IndexOf(screen.get());
                     }
                     reference = screen.get();
+                    referenceIndex = screenIndex;
                     referenceRect = screenRect;
                 } else {
-                    CLayoutWnd* ref = FindPassWindow(rule.referenceWindows);
+                    CLayoutWnd* ref = pass.Find(rule.referenceWindows);
                     if (!ref || !ref->GetLayoutCWnd())
                         continue;
                     reference = ref->GetLayoutCWnd();
-                    GetCurrentRect(resultMap, ref, &referenceRect);
+                    referenceIndex = pass.IndexOf(ref);
+                    referenceRect = pass.CurrentRect(resultMap, referenceIndex);
                 }
-                RECT windowRect{};
-                GetCurrentRect(resultMap, wnd, &windowRect);
-                const int distances[4] = {rule.leftDistance, rule.topDistance, rule.rightDistance,
-                                          rule.bottomDistance};
-                if (!placement.ApplyRuleWithRects(reference, referenceRect, wnd->GetLayoutCWnd(), windowRect,
-                                                  rule.leftAlign, rule.topAlign, rule.rightAlign,
-                                                  rule.bottomAlign, rule.ruleFlags, distances, resultMap))
-                    continue; // a rule mixing the axes leaves the window where it is
+                const RECT windowRect = pass.CurrentRect(resultMap, window);
+                // A rule mixing the axes leaves the window where it is (the rule set refuses it).
+                if (!IsValidHorizontalEdgeCode(rule.leftAlign) || !IsValidHorizontalEdgeCode(rule.rightAlign) ||
+                    !IsValidVerticalEdgeCode(rule.topAlign) || !IsValidVerticalEdgeCode(rule.bottomAlign))
+                    continue;
+                WOXLayoutRule placing;
+                placing.pControl = wnd->GetLayoutCWnd();
+                placing.pReference = reference;
+                placing.nLeftEdge = rule.leftAlign;
+                placing.nTopEdge = rule.topAlign;
+                placing.nRightEdge = rule.rightAlign;
+                placing.nBottomEdge = rule.bottomAlign;
+                placing.dwFlags = rule.ruleFlags;
+                placing.rcValues = RECT{rule.leftDistance, rule.topDistance, rule.rightDistance, rule.bottomDistance};
+                pass.Place(placing, window, referenceIndex, windowRect, referenceRect, resultMap);
                 calculated = true;
             }
         }
         pass.Flush();
-        if (calculated)
-            m_layout->SetWindowFlags(id, m_layout->GetWindowFlags(id) | LAYOUT_WND_FLAG_CALCULATED);
-        auto it = resultMap.find(id);
-        if (calculated && it != resultMap.end())
-            NotifyCalculatedRect(wnd, ToWindowRect(wnd, it->second));
+        if (!calculated)
+            continue;
+        m_layout->SetWindowFlags(id, m_layout->GetWindowFlags(id) | LAYOUT_WND_FLAG_CALCULATED);
+        CLayoutPass::Window& w = pass.At(window);
+        RECT client;
+        if (pass.ResultOf(resultMap, w, &client))
+            NotifyCalculatedRect(wnd, w.ToWindow(client));
     }
     return LAYOUT_CALC_PASS_DONE;
 }
