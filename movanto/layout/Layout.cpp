@@ -539,16 +539,23 @@ DWORD CLayout::Calculate(tLayoutRectMap* resultMap, DWORD flags, CLayout* otherL
     MonitorCacheScope monitors;
     const DWORD result = calculator->Calculate(resultMap, flags, otherLayout, maximizedWindows);
     if (result && resultMap) {
+        // The results and the records are both in id order: one walk over both. Each record is
+        // changed where it is, then shown to its window as SetWindowInfo shows it.
+        auto it = m_records.begin();
         for (const auto& [id, rect] : *resultMap) {
-            auto it = m_records.find(id);
+            while (it != m_records.end() && it->first < id)
+                ++it;
             if (it == m_records.end())
+                break;
+            if (it->first != id)
                 continue;
-            _tLayoutWindowInfo info = it->second;
+            _tLayoutWindowInfo& info = it->second;
             const bool wasClear = !info.isFirstCalculated;
             if (wasClear && (info.flags & LAYOUT_WND_FLAG_CALCULATED))
                 info.isFirstCalculated = 1;
             info.flags &= ~LAYOUT_WND_FLAG_CALCULATED;
-            SetWindowInfo(id, info);
+            if (CLayoutWnd* wnd = FindRegisteredWindow(id))
+                wnd->OnWindowInfoChanging(&info);
             if (wasClear)
                 SetWindowRect(id, rect, LAYOUT_RECT_MAXIMIZED);
         }

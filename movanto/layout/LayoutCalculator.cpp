@@ -750,7 +750,7 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
         pass.Flush();
         if (!calculated)
             continue;
-        m_layout->SetWindowFlags(id, m_layout->GetWindowFlags(id) | LAYOUT_WND_FLAG_CALCULATED);
+        m_layout->SetWindowFlags(id, info.flags | LAYOUT_WND_FLAG_CALCULATED); // info is the layout's record
         CLayoutPass::Window& w = pass.At(window);
         RECT client;
         if (pass.ResultOf(resultMap, w, &client))
