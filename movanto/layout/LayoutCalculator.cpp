@@ -85,6 +85,9 @@ public:
         bool fitted = false;
         RECT fitIn{}, fitOut{};
 
+        // Whether a stored rectangle is fitted at all: without an aspect ratio and a maximum size
+        // it is stored as it is (the size hook's answer is only used for the ratio).
+        bool Fits() const { return wnd && record && (record->aspectRatio > 0.0 || hasMax); }
         RECT ToWindow(const RECT& client) const {
             if (!framed)
                 return client;
@@ -148,10 +151,12 @@ public:
     void Place(const WOXLayoutRule& rule, size_t window, size_t reference, const RECT& windowRect,
                const RECT& referenceRect, tLayoutRectMap& map) {
         Window& w = m_windows[window];
-        RECT placed = Fit(w, windowRect);
-        const RECT ref = Fit(m_windows[reference], referenceRect);
+        Window& r = m_windows[reference];
+        RECT placed = w.Fits() ? Fit(w, windowRect) : windowRect;
+        const RECT ref = r.Fits() ? Fit(r, referenceRect) : referenceRect;
         CWOXLayoutManagerMain::PlaceRect(rule, placed, ref);
-        placed = Fit(w, placed);
+        if (w.Fits())
+            placed = Fit(w, placed);
         if (w.wnd)
             StoreResult(map, w, w.ToClient(placed));
     }
@@ -160,9 +165,7 @@ public:
     // fitted to the record's aspect ratio and held within the maximum size.
     RECT Fit(Window& w, const RECT& rect) {
         RECT r = rect;
-        // Without an aspect ratio and a maximum size the rectangle is stored as it is (the size
-        // hook's answer is only used for the ratio).
-        if (!w.wnd || !w.record || (!(w.record->aspectRatio > 0.0) && !w.hasMax))
+        if (!w.Fits())
             return r;
         if (w.fitted && w.fitIn.left == rect.left && w.fitIn.top == rect.top && w.fitIn.right == rect.right &&
             w.fitIn.bottom == rect.bottom)
@@ -210,6 +213,22 @@ public:
         m_lastId = m_ids.size();
         m_ids.emplace_back(id, wnd);
         return wnd;
+    }
+
+    static constexpr size_t npos = static_cast<size_t>(-1);
+    // The entry of the layout window with this id, npos when there is none or it has no window
+    // (single-bit ids are held by bit).
+    size_t EntryOf(tLayoutWndID id) {
+        const bool bit = id && !(id & (id - 1));
+        if (bit && (m_entriesKnown & id))
+            return m_entryByBit[__builtin_ctz(id)];
+        CLayoutWnd* wnd = Find(id);
+        const size_t entry = wnd && wnd->GetLayoutCWnd() ? IndexOf(wnd) : npos;
+        if (bit) {
+            m_entriesKnown |= id;
+            m_entryByBit[__builtin_ctz(id)] = entry;
+        }
+        return entry;
     }
 
     // The pass's result map: read once per window, written back by Flush.
@@ -292,6 +311,8 @@ private:
     size_t m_lastId = 0;
     uint32_t m_bitsKnown = 0;
     CLayoutWnd* m_byBit[32] = {};
+    uint32_t m_entriesKnown = 0;
+    size_t m_entryByBit[32] = {};
     tLayoutRectMap* m_map = nullptr;
     std::vector<size_t> m_dirty; // windows whose result is not written back yet
 };
@@ -688,14 +709,15 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
     for (const _tLayoutWindowInfo* record : order) {
         const _tLayoutWindowInfo& info = *record;
         const tLayoutWndID id = info.windowId;
-        CLayoutWnd* wnd = pass.Find(id);
-        if (!wnd || !wnd->GetLayoutCWnd())
-            continue;
         if ((flags & LAYOUT_CALC_ONLY_MAINFRAME) && id != LAYOUT_WINDOW_VISIBLE_MAINFRAME)
             continue;
         if ((flags & LAYOUT_CALC_NOT_MAINFRAME) && id == LAYOUT_WINDOW_VISIBLE_MAINFRAME)
             continue;
-        const size_t window = pass.IndexOf(wnd);
+        const size_t window = pass.EntryOf(id);
+        if (window == CLayoutPass::npos)
+            continue;
+        CLayoutWnd* wnd = pass.At(window).wnd;
+        CWnd* const cwnd = pass.At(window).cwnd;
         bool calculated = false;
         if (info.isFirstCalculated && (info.flags & LAYOUT_WND_FLAG_RULES_ONLY_FOR_DEFAULT)) {
             RECT r{};
@@ -722,11 +744,10 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
                     referenceIndex = screenIndex;
                     referenceRect = screenRect;
                 } else {
-                    CLayoutWnd* ref = pass.Find(rule.referenceWindows);
-                    if (!ref || !ref->GetLayoutCWnd())
+                    referenceIndex = pass.EntryOf(rule.referenceWindows);
+                    if (referenceIndex == CLayoutPass::npos)
                         continue;
-                    reference = ref->GetLayoutCWnd();
-                    referenceIndex = pass.IndexOf(ref);
+                    reference = pass.At(referenceIndex).cwnd;
                     referenceRect = pass.CurrentRect(resultMap, referenceIndex);
                 }
                 const RECT windowRect = pass.CurrentRect(resultMap, window);
@@ -735,7 +756,7 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
                     !IsValidVerticalEdgeCode(rule.topAlign) || !IsValidVerticalEdgeCode(rule.bottomAlign))
                     continue;
                 WOXLayoutRule placing;
-                placing.pControl = wnd->GetLayoutCWnd();
+                placing.pControl = cwnd;
                 placing.pReference = reference;
                 placing.nLeftEdge = rule.leftAlign;
                 placing.nTopEdge = rule.topAlign;
