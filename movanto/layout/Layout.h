@@ -58,6 +58,10 @@ public:
     void FillWindowInfoFromWindow(tLayoutWndID windowId);
     uint32_t GetWindowFlags(tLayoutWndID windowId) const;
     void SetWindowFlags(tLayoutWndID windowId, uint32_t flags);
+    // The same for a record FindWindowInfo gave (one of this layout's records), without a search.
+    void SetWindowFlags(const _tLayoutWindowInfo* record, uint32_t flags) {
+        const_cast<_tLayoutWindowInfo*>(record)->flags = flags;
+    }
     const char* GetName() const { return m_name.c_str(); }
     bool SetVisibleWindows(uint32_t mask);
     bool SetOptions(uint32_t options);

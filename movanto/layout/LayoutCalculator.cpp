@@ -218,12 +218,18 @@ public:
     static constexpr size_t npos = static_cast<size_t>(-1);
     // The entry of the layout window with this id, npos when there is none or it has no window
     // (single-bit ids are held by bit).
-    size_t EntryOf(tLayoutWndID id) {
+    // record: the layout's record of the id when the caller holds it.
+    size_t EntryOf(tLayoutWndID id, const _tLayoutWindowInfo* record = nullptr) {
         const bool bit = id && !(id & (id - 1));
         if (bit && (m_entriesKnown & id))
             return m_entryByBit[__builtin_ctz(id)];
         CLayoutWnd* wnd = Find(id);
-        const size_t entry = wnd && wnd->GetLayoutCWnd() ? IndexOf(wnd) : npos;
+        size_t entry = npos;
+        if (wnd && wnd->GetLayoutCWnd()) {
+            m_record = record && record->windowId == wnd->m_id ? record : nullptr;
+            entry = IndexOf(wnd);
+            m_record = nullptr;
+        }
         if (bit) {
             m_entriesKnown |= id;
             m_entryByBit[__builtin_ctz(id)] = entry;
@@ -287,7 +293,7 @@ private:
         if (w.framed)
             ClientToWindowRect(wnd->GetLayoutCWnd(), &w.frame);
         if (wnd && layout) {
-            w.record = layout->FindWindowInfo(wnd->m_id);
+            w.record = m_record ? m_record : layout->FindWindowInfo(wnd->m_id);
             w.hasMax = w.record && layout->GetMaxSize(wnd->m_id, &w.maxSize, 0);
         }
         m_windows.push_back(w);
@@ -311,6 +317,7 @@ private:
     size_t m_lastId = 0;
     uint32_t m_bitsKnown = 0;
     CLayoutWnd* m_byBit[32] = {};
+    const _tLayoutWindowInfo* m_record = nullptr; // the record of the window being entered, if known
     uint32_t m_entriesKnown = 0;
     size_t m_entryByBit[32] = {};
     tLayoutRectMap* m_map = nullptr;
@@ -713,7 +720,7 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
             continue;
         if ((flags & LAYOUT_CALC_NOT_MAINFRAME) && id == LAYOUT_WINDOW_VISIBLE_MAINFRAME)
             continue;
-        const size_t window = pass.EntryOf(id);
+        const size_t window = pass.EntryOf(id, record);
         if (window == CLayoutPass::npos)
             continue;
         CLayoutWnd* wnd = pass.At(window).wnd;
@@ -771,7 +778,7 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
         pass.Flush();
         if (!calculated)
             continue;
-        m_layout->SetWindowFlags(id, info.flags | LAYOUT_WND_FLAG_CALCULATED); // info is the layout's record
+        m_layout->SetWindowFlags(record, info.flags | LAYOUT_WND_FLAG_CALCULATED);
         CLayoutPass::Window& w = pass.At(window);
         RECT client;
         if (pass.ResultOf(resultMap, w, &client))
