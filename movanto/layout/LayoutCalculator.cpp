@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <cstddef>
 #include <memory>
+#include <memory_resource>
 #include <type_traits>
 #include <utility>
 
@@ -311,7 +313,10 @@ private:
 
     CEmbeddedLayoutCalculator* m_calculator;
     CLayoutPass* m_outer;
-    std::vector<Window> m_windows;
+    // A pass meets its layout's windows and the screen: those entries live in the pass itself.
+    alignas(Window) std::byte m_storage[(LAYOUT_WINDOW_COUNT + 2) * sizeof(Window)];
+    std::pmr::monotonic_buffer_resource m_arena{m_storage, sizeof m_storage};
+    std::pmr::vector<Window> m_windows{&m_arena};
     size_t m_last = 0, m_previous = 0;
     std::vector<std::pair<tLayoutWndID, CLayoutWnd*>> m_ids;
     size_t m_lastId = 0;
