@@ -89,7 +89,8 @@ public:
 
         // Whether a stored rectangle is fitted at all: without an aspect ratio and a maximum size
         // it is stored as it is (the size hook's answer is only used for the ratio).
-        bool Fits() const { return wnd && record && (record->aspectRatio > 0.0 || hasMax); }
+        bool Fits() const { return fits; }
+        bool fits = false; // taken when the window is entered, as its frame and sizes are
         RECT ToWindow(const RECT& client) const {
             if (!framed)
                 return client;
@@ -196,6 +197,18 @@ public:
         return r;
     }
 
+    // The manager's windows, as Find would answer for each single-bit id (the first of an id)
+    // from one walk of its list.
+    void KnowWindows(const std::vector<CLayoutWnd*>& windows) {
+        for (CLayoutWnd* wnd : windows) {
+            const tLayoutWndID id = wnd->m_id;
+            if (id && !(id & (id - 1)) && !(m_bitsKnown & id)) {
+                m_bitsKnown |= id;
+                m_byBit[__builtin_ctz(id)] = wnd;
+            }
+        }
+    }
+
     CLayoutWnd* Find(tLayoutWndID id) {
         // Window ids are single bits: those are held by bit.
         const bool bit = id && !(id & (id - 1));
@@ -297,6 +310,7 @@ private:
         if (wnd && layout) {
             w.record = m_record ? m_record : layout->FindWindowInfo(wnd->m_id);
             w.hasMax = w.record && layout->GetMaxSize(wnd->m_id, &w.maxSize, 0);
+            w.fits = w.record && (w.record->aspectRatio > 0.0 || w.hasMax);
         }
         m_windows.push_back(w);
         m_previous = m_last;
@@ -509,6 +523,8 @@ void CEmbeddedLayoutCalculator::SortWindowRecords(std::vector<const _tLayoutWind
         return;
     std::vector<HWND> chains; // per record: its window (or null), its parents, then null
     chains.reserve(2 * n);
+    if (m_pass)
+        m_pass->KnowWindows(windows);
     for (size_t i = 0; i < n; ++i) {
         CLayoutWnd* wnd = FindPassWindow(items[i]->windowId);
         CWnd* cwnd = wnd ? wnd->GetLayoutCWnd() : nullptr;
