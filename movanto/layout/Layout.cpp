@@ -300,10 +300,16 @@ bool CLayout::GetWindowRect(tLayoutWndID id, RECT* rect, DWORD flags) {
     if (!rect)
         return false;
     CLayoutWnd* wnd = FindRegisteredWindow(id);
+    return GetWindowRect(id, FindWindowInfo(id), wnd, rect, flags);
+}
+
+bool CLayout::GetWindowRect(tLayoutWndID id, const _tLayoutWindowInfo* record, CLayoutWnd* wnd, RECT* rect,
+                            DWORD flags) {
+    if (!rect)
+        return false;
     bool found = false;
-    auto it = m_records.find(id);
-    if (it != m_records.end()) {
-        const _tLayoutWindowInfo& info = it->second;
+    if (record) {
+        const _tLayoutWindowInfo& info = *record;
         if (info.flags & LAYOUT_WND_FLAG_IGNORE_SAVED_SIZE)
             return false;
         RECT stored = (flags & LAYOUT_RECT_SAVED) ? info.savedRect : info.position;

@@ -67,6 +67,10 @@ public:
     bool SetOptions(uint32_t options);
 
     bool GetWindowRect(tLayoutWndID windowId, RECT* rect, DWORD flags);
+    // The same for a caller that holds the window's record (FindWindowInfo's answer) and its
+    // registered window (FindRegisteredWindow's).
+    bool GetWindowRect(tLayoutWndID windowId, const _tLayoutWindowInfo* record, CLayoutWnd* wnd, RECT* rect,
+                       DWORD flags);
     void SetWindowRect(tLayoutWndID windowId, const RECT& rect, DWORD flags);
     bool GetDefaultRect(tLayoutWndID windowId, RECT* rect, DWORD flags);
     bool GetMinSize(tLayoutWndID windowId, SIZE* size, DWORD flags);

@@ -139,8 +139,10 @@ public:
         if (ResultOf(map, m_windows[i], &client))
             return m_windows[i].ToWindow(client);
         CLayoutWnd* wnd = m_windows[i].wnd;
+        const tLayoutWndID id = wnd->m_id;
         RECT r{};
-        if (m_calculator->m_layout->GetWindowRect(wnd->m_id, &r, 0))
+        // The entry holds the id's record; the id's registered window is the pass's.
+        if (m_calculator->m_layout->GetWindowRect(id, m_windows[i].record, Find(id), &r, 0))
             return m_windows[i].ToWindow(r);
         SetRectEmpty(&r);
         if (HWND hwnd = wnd->GetLayoutHwnd())
