@@ -59,7 +59,7 @@ public:
     uint32_t GetWindowFlags(tLayoutWndID windowId) const;
     void SetWindowFlags(tLayoutWndID windowId, uint32_t flags);
     // The same for a record FindWindowInfo gave (one of this layout's records), without a search.
-    void SetWindowFlags(const _tLayoutWindowInfo* record, uint32_t flags) {
+    void SetRecordFlags(const _tLayoutWindowInfo* record, uint32_t flags) {
         const_cast<_tLayoutWindowInfo*>(record)->flags = flags;
     }
     const char* GetName() const { return m_name.c_str(); }

@@ -801,7 +801,7 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
         pass.Flush();
         if (!calculated)
             continue;
-        m_layout->SetWindowFlags(record, info.flags | LAYOUT_WND_FLAG_CALCULATED);
+        m_layout->SetRecordFlags(record, info.flags | LAYOUT_WND_FLAG_CALCULATED);
         CLayoutPass::Window& w = pass.At(window);
         RECT client;
         if (pass.ResultOf(resultMap, w, &client))
