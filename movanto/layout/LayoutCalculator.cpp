@@ -150,6 +150,14 @@ public:
         return r;
     }
 
+    // CurrentRect in the pass's own result map, where a window placed already is answered at once.
+    RECT PassRect(size_t i) {
+        const Window& w = m_windows[i];
+        if (w.result > 0 && w.wnd)
+            return w.ToWindow(w.client);
+        return CurrentRect(*m_map, i);
+    }
+
     // A rule's placement of the window at index window against the one at index reference
     // (window rectangles): both fitted, placed, the window fitted again and its client rectangle
     // entered as the window's result.
@@ -778,9 +786,9 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
                     if (referenceIndex == CLayoutPass::npos)
                         continue;
                     reference = pass.At(referenceIndex).cwnd;
-                    referenceRect = pass.CurrentRect(resultMap, referenceIndex);
+                    referenceRect = pass.PassRect(referenceIndex);
                 }
-                const RECT windowRect = pass.CurrentRect(resultMap, window);
+                const RECT windowRect = pass.PassRect(window);
                 // A rule mixing the axes leaves the window where it is (the rule set refuses it).
                 if (!IsValidHorizontalEdgeCode(rule.leftAlign) || !IsValidHorizontalEdgeCode(rule.rightAlign) ||
                     !IsValidVerticalEdgeCode(rule.topAlign) || !IsValidVerticalEdgeCode(rule.bottomAlign))
