@@ -125,6 +125,11 @@ bool CLayout::ReadPresetRules(const _tLayoutDescription* d) {
         ReadWindowInfo(LAYOUT_LOCATION_PRESET, id, m_presetRecords,
                        LAYOUT_MODE_NAMED | LAYOUT_MODE_MERGE_FLAGS);
     }
+    m_presetsWithMaxSize = 0;
+    for (const auto& [id, p] : m_presetRecords)
+        if (id && !(id & (id - 1)) && (p.maxSizeForResCount > 0 || p.maxCx != 0 || p.maxCy != 0))
+            m_presetsWithMaxSize |= id;
+    m_presetMaxSizesKnown = true;
     return LoadFromDescription(d);
 }
 
@@ -459,6 +464,8 @@ bool CLayout::GetMinSize(tLayoutWndID id, SIZE* size, DWORD flags) {
 }
 
 bool CLayout::GetMaxSize(tLayoutWndID id, SIZE* size, DWORD flags) {
+    if (m_presetMaxSizesKnown && id && !(id & (id - 1)) && !(m_presetsWithMaxSize & id))
+        return false; // no preset or one without a maximum size
     auto it = m_presetRecords.find(id);
     if (it == m_presetRecords.end() || !size)
         return false;

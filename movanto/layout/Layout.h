@@ -130,6 +130,9 @@ private:
     tLayoutWindowInfoMap m_records;
     tLayoutWindowInfoMap m_presetRecords;
     uint8_t m_presetRead = 0;
+    // The single-bit ids whose preset gives a maximum size (taken when the presets are read).
+    uint32_t m_presetsWithMaxSize = 0;
+    bool m_presetMaxSizesKnown = false;
     CScreenLayoutManager* m_manager = nullptr;
     uint8_t m_wasCalculated = 0;
     std::string m_fallbackCalculator;
