@@ -536,7 +536,7 @@ void CEmbeddedLayoutCalculator::SortWindowRecords(std::vector<const _tLayoutWind
     if (m_pass)
         m_pass->KnowWindows(windows);
     for (size_t i = 0; i < n; ++i) {
-        CLayoutWnd* wnd = FindPassWindow(items[i]->windowId);
+        CLayoutWnd* wnd = m_pass ? m_pass->Find(items[i]->windowId) : FindPassWindow(items[i]->windowId);
         CWnd* cwnd = wnd ? wnd->GetLayoutCWnd() : nullptr;
         const HWND hwnd = cwnd ? cwnd->GetSafeHwnd() : nullptr;
         chains.push_back(hwnd);
