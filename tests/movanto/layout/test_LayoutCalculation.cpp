@@ -236,6 +236,17 @@ TEST_F(LayoutCalculationTest, ACalculationShowsEachRecordToItsWindowAndKeepsItsC
         EXPECT_EQ(kept.userFlags & 0x40, 0x40u) << "the window's change is kept";
         EXPECT_EQ(kept.flags & LAYOUT_WND_FLAG_CALCULATED, 0u);
         EXPECT_EQ(RectText(kept.position), RectText(rects[id])) << "the first placing is the position";
+        w->seen.clear();
+    }
+    // Calculated before: each record is shown once more, as it is kept.
+    tLayoutRectMap again;
+    edit->Calculate(&again, 0, nullptr, 0);
+    for (WatchingWnd* w : {main, video, explorer}) {
+        SCOPED_TRACE(w->m_id);
+        ASSERT_EQ(w->seen.size(), 1u);
+        EXPECT_TRUE(w->seen[0].isFirstCalculated);
+        EXPECT_EQ(w->seen[0].flags & LAYOUT_WND_FLAG_CALCULATED, 0u);
+        EXPECT_EQ(RectText(again[w->m_id]), RectText(rects[w->m_id]));
     }
 }
 
