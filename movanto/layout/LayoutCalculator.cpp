@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <map>
-#include <cstddef>
 #include <memory>
 #include <memory_resource>
 #include <type_traits>
@@ -42,6 +42,24 @@ int Width(const RECT& r) {
 }
 int Height(const RECT& r) {
     return r.bottom - r.top;
+}
+
+// The rule of those edges and values; false for one the rule set would refuse.
+inline bool MakeRule(CWnd* reference, CWnd* window, UINT leftEdge, UINT topEdge, UINT rightEdge,
+                     UINT bottomEdge, DWORD ruleFlags, const int* d, WOXLayoutRule* out) {
+    // The rule set would refuse the same rules: no window, or an edge code of the other axis.
+    if (!window || !IsValidHorizontalEdgeCode(leftEdge) || !IsValidHorizontalEdgeCode(rightEdge) ||
+        !IsValidVerticalEdgeCode(topEdge) || !IsValidVerticalEdgeCode(bottomEdge))
+        return false;
+    out->pControl = window;
+    out->pReference = reference;
+    out->nLeftEdge = leftEdge;
+    out->nTopEdge = topEdge;
+    out->nRightEdge = rightEdge;
+    out->nBottomEdge = bottomEdge;
+    out->dwFlags = ruleFlags;
+    out->rcValues = RECT{d[0], d[1], d[2], d[3]};
+    return true;
 }
 
 } // namespace
@@ -789,19 +807,12 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
                     referenceRect = pass.PassRect(referenceIndex);
                 }
                 const RECT windowRect = pass.PassRect(window);
-                // A rule mixing the axes leaves the window where it is (the rule set refuses it).
-                if (!IsValidHorizontalEdgeCode(rule.leftAlign) || !IsValidHorizontalEdgeCode(rule.rightAlign) ||
-                    !IsValidVerticalEdgeCode(rule.topAlign) || !IsValidVerticalEdgeCode(rule.bottomAlign))
-                    continue;
+                const int distances[4] = {rule.leftDistance, rule.topDistance, rule.rightDistance,
+                                          rule.bottomDistance};
                 WOXLayoutRule placing;
-                placing.pControl = cwnd;
-                placing.pReference = reference;
-                placing.nLeftEdge = rule.leftAlign;
-                placing.nTopEdge = rule.topAlign;
-                placing.nRightEdge = rule.rightAlign;
-                placing.nBottomEdge = rule.bottomAlign;
-                placing.dwFlags = rule.ruleFlags;
-                placing.rcValues = RECT{rule.leftDistance, rule.topDistance, rule.rightDistance, rule.bottomDistance};
+                if (!MakeRule(reference, cwnd, rule.leftAlign, rule.topAlign, rule.rightAlign,
+                              rule.bottomAlign, rule.ruleFlags, distances, &placing))
+                    continue; // a rule mixing the axes leaves the window where it is
                 pass.Place(placing, window, referenceIndex, windowRect, referenceRect, resultMap);
                 calculated = true;
             }
@@ -1106,20 +1117,10 @@ BOOL CWOXLayoutManagerMain::ApplyRuleWithRects(CWnd* reference, const RECT& refe
                                                const RECT& windowRect, UINT leftEdge, UINT topEdge,
                                                UINT rightEdge, UINT bottomEdge, DWORD ruleFlags, const int* d,
                                                tLayoutRectMap& resultMap) {
-    // The rule set would refuse the same rules: no window, or an edge code of the other axis.
-    m_refused = !window || !IsValidHorizontalEdgeCode(leftEdge) || !IsValidHorizontalEdgeCode(rightEdge) ||
-                !IsValidVerticalEdgeCode(topEdge) || !IsValidVerticalEdgeCode(bottomEdge);
+    WOXLayoutRule rule;
+    m_refused = !MakeRule(reference, window, leftEdge, topEdge, rightEdge, bottomEdge, ruleFlags, d, &rule);
     if (m_refused)
         return FALSE;
-    WOXLayoutRule rule;
-    rule.pControl = window;
-    rule.pReference = reference;
-    rule.nLeftEdge = leftEdge;
-    rule.nTopEdge = topEdge;
-    rule.nRightEdge = rightEdge;
-    rule.nBottomEdge = bottomEdge;
-    rule.dwFlags = ruleFlags;
-    rule.rcValues = RECT{d[0], d[1], d[2], d[3]};
     // The steps of AddRuleWithRects and ApplyToMap on a set of this rule alone, with the two
     // stored rectangles held here; the reference's is read by no later step, so it is not fitted
     // again after the placement.

@@ -166,8 +166,8 @@ TEST_F(LayoutCalculationTest, PlacementsAreFittedOnlyWhereThereIsARatio) {
         const char* rect;
     } cases[] = {
         {"", false, "50,50,830,290"},
-        {"", true, "50,50,830,290"},                  // no ratio: the hook's answer is not used
-        {"aspectRatio=0\n", true, "50,50,830,290"},  // a ratio of 0 is none
+        {"", true, "50,50,830,290"},                   // no ratio: the hook's answer is not used
+        {"aspectRatio=0\n", true, "50,50,830,290"},    // a ratio of 0 is none
         {"aspectRatio=2.0\n", false, "50,50,530,290"}, // 780 wide fitted to 2 x 240
         // Before: 320 x 200 -> 400 x 200; placed 780 x 200; its client 780 x 160 -> 320 x 160.
         {"aspectRatio=2.0\n", true, "50,50,370,210"},
