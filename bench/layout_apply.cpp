@@ -206,7 +206,9 @@ void BM_SnapMovingRect(benchmark::State& state) {
 
 BENCHMARK(BM_LoadLayouts)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_ScreenSwitch)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_RulePass)->Unit(benchmark::kMillisecond)->Iterations(10);
+// The rule pass's rounds are short (about 0.3 ms): with ten of them one round taken off the CPU on a
+// busy machine moved the averaged ratio by a third, so it takes a hundred.
+BENCHMARK(BM_RulePass)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_SnapMovingRect)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK_MAIN();

@@ -125,6 +125,11 @@ bool CLayout::ReadPresetRules(const _tLayoutDescription* d) {
         ReadWindowInfo(LAYOUT_LOCATION_PRESET, id, m_presetRecords,
                        LAYOUT_MODE_NAMED | LAYOUT_MODE_MERGE_FLAGS);
     }
+    m_presetsWithMaxSize = 0;
+    for (const auto& [id, p] : m_presetRecords)
+        if (id && !(id & (id - 1)) && (p.maxSizeForResCount > 0 || p.maxCx != 0 || p.maxCy != 0))
+            m_presetsWithMaxSize |= id;
+    m_presetMaxSizesKnown = true;
     return LoadFromDescription(d);
 }
 
@@ -300,10 +305,16 @@ bool CLayout::GetWindowRect(tLayoutWndID id, RECT* rect, DWORD flags) {
     if (!rect)
         return false;
     CLayoutWnd* wnd = FindRegisteredWindow(id);
+    return GetWindowRect(id, FindWindowInfo(id), wnd, rect, flags);
+}
+
+bool CLayout::GetWindowRect(tLayoutWndID id, const _tLayoutWindowInfo* record, CLayoutWnd* wnd, RECT* rect,
+                            DWORD flags) {
+    if (!rect)
+        return false;
     bool found = false;
-    auto it = m_records.find(id);
-    if (it != m_records.end()) {
-        const _tLayoutWindowInfo& info = it->second;
+    if (record) {
+        const _tLayoutWindowInfo& info = *record;
         if (info.flags & LAYOUT_WND_FLAG_IGNORE_SAVED_SIZE)
             return false;
         RECT stored = (flags & LAYOUT_RECT_SAVED) ? info.savedRect : info.position;
@@ -453,6 +464,8 @@ bool CLayout::GetMinSize(tLayoutWndID id, SIZE* size, DWORD flags) {
 }
 
 bool CLayout::GetMaxSize(tLayoutWndID id, SIZE* size, DWORD flags) {
+    if (m_presetMaxSizesKnown && id && !(id & (id - 1)) && !(m_presetsWithMaxSize & id))
+        return false; // no preset or one without a maximum size
     auto it = m_presetRecords.find(id);
     if (it == m_presetRecords.end() || !size)
         return false;
@@ -539,16 +552,23 @@ DWORD CLayout::Calculate(tLayoutRectMap* resultMap, DWORD flags, CLayout* otherL
     MonitorCacheScope monitors;
     const DWORD result = calculator->Calculate(resultMap, flags, otherLayout, maximizedWindows);
     if (result && resultMap) {
+        // The results and the records are both in id order: one walk over both. Each record is
+        // changed where it is, then shown to its window as SetWindowInfo shows it.
+        auto it = m_records.begin();
         for (const auto& [id, rect] : *resultMap) {
-            auto it = m_records.find(id);
+            while (it != m_records.end() && it->first < id)
+                ++it;
             if (it == m_records.end())
+                break;
+            if (it->first != id)
                 continue;
-            _tLayoutWindowInfo info = it->second;
+            _tLayoutWindowInfo& info = it->second;
             const bool wasClear = !info.isFirstCalculated;
             if (wasClear && (info.flags & LAYOUT_WND_FLAG_CALCULATED))
                 info.isFirstCalculated = 1;
             info.flags &= ~LAYOUT_WND_FLAG_CALCULATED;
-            SetWindowInfo(id, info);
+            if (CLayoutWnd* wnd = FindRegisteredWindow(id))
+                wnd->OnWindowInfoChanging(&info);
             if (wasClear)
                 SetWindowRect(id, rect, LAYOUT_RECT_MAXIMIZED);
         }

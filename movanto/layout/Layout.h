@@ -58,11 +58,19 @@ public:
     void FillWindowInfoFromWindow(tLayoutWndID windowId);
     uint32_t GetWindowFlags(tLayoutWndID windowId) const;
     void SetWindowFlags(tLayoutWndID windowId, uint32_t flags);
+    // The same for a record FindWindowInfo gave (one of this layout's records), without a search.
+    void SetRecordFlags(const _tLayoutWindowInfo* record, uint32_t flags) {
+        const_cast<_tLayoutWindowInfo*>(record)->flags = flags;
+    }
     const char* GetName() const { return m_name.c_str(); }
     bool SetVisibleWindows(uint32_t mask);
     bool SetOptions(uint32_t options);
 
     bool GetWindowRect(tLayoutWndID windowId, RECT* rect, DWORD flags);
+    // The same for a caller that holds the window's record (FindWindowInfo's answer) and its
+    // registered window (FindRegisteredWindow's).
+    bool GetWindowRect(tLayoutWndID windowId, const _tLayoutWindowInfo* record, CLayoutWnd* wnd, RECT* rect,
+                       DWORD flags);
     void SetWindowRect(tLayoutWndID windowId, const RECT& rect, DWORD flags);
     bool GetDefaultRect(tLayoutWndID windowId, RECT* rect, DWORD flags);
     bool GetMinSize(tLayoutWndID windowId, SIZE* size, DWORD flags);
@@ -122,6 +130,9 @@ private:
     tLayoutWindowInfoMap m_records;
     tLayoutWindowInfoMap m_presetRecords;
     uint8_t m_presetRead = 0;
+    // The single-bit ids whose preset gives a maximum size (taken when the presets are read).
+    uint32_t m_presetsWithMaxSize = 0;
+    bool m_presetMaxSizesKnown = false;
     CScreenLayoutManager* m_manager = nullptr;
     uint8_t m_wasCalculated = 0;
     std::string m_fallbackCalculator;

@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <type_traits>
 #include <utility>
 
@@ -40,6 +42,24 @@ int Width(const RECT& r) {
 }
 int Height(const RECT& r) {
     return r.bottom - r.top;
+}
+
+// The rule of those edges and values; false for one the rule set would refuse.
+inline bool MakeRule(CWnd* reference, CWnd* window, UINT leftEdge, UINT topEdge, UINT rightEdge,
+                     UINT bottomEdge, DWORD ruleFlags, const int* d, WOXLayoutRule* out) {
+    // The rule set would refuse the same rules: no window, or an edge code of the other axis.
+    if (!window || !IsValidHorizontalEdgeCode(leftEdge) || !IsValidHorizontalEdgeCode(rightEdge) ||
+        !IsValidVerticalEdgeCode(topEdge) || !IsValidVerticalEdgeCode(bottomEdge))
+        return false;
+    out->pControl = window;
+    out->pReference = reference;
+    out->nLeftEdge = leftEdge;
+    out->nTopEdge = topEdge;
+    out->nRightEdge = rightEdge;
+    out->nBottomEdge = bottomEdge;
+    out->dwFlags = ruleFlags;
+    out->rcValues = RECT{d[0], d[1], d[2], d[3]};
+    return true;
 }
 
 } // namespace
@@ -85,6 +105,10 @@ public:
         bool fitted = false;
         RECT fitIn{}, fitOut{};
 
+        // Whether a stored rectangle is fitted at all: without an aspect ratio and a maximum size
+        // it is stored as it is (the size hook's answer is only used for the ratio).
+        bool Fits() const { return fits; }
+        bool fits = false; // taken when the window is entered, as its frame and sizes are
         RECT ToWindow(const RECT& client) const {
             if (!framed)
                 return client;
@@ -123,13 +147,56 @@ public:
         return Add(wnd->GetLayoutCWnd(), wnd);
     }
     size_t IndexOf(CWnd* cwnd) { return static_cast<size_t>(&Of(cwnd) - m_windows.data()); }
+    size_t IndexOf(CLayoutWnd* wnd) { return static_cast<size_t>(&Of(wnd) - m_windows.data()); }
     Window& At(size_t i) { return m_windows[i]; }
+
+    // The window rectangle a rule starts from: the window's result in map, else its rectangle in
+    // the layout, else where the window is now.
+    RECT CurrentRect(const tLayoutRectMap& map, size_t i) {
+        RECT client;
+        if (ResultOf(map, m_windows[i], &client))
+            return m_windows[i].ToWindow(client);
+        CLayoutWnd* wnd = m_windows[i].wnd;
+        const tLayoutWndID id = wnd->m_id;
+        RECT r{};
+        // The entry holds the id's record; the id's registered window is the pass's.
+        if (m_calculator->m_layout->GetWindowRect(id, m_windows[i].record, Find(id), &r, 0))
+            return m_windows[i].ToWindow(r);
+        SetRectEmpty(&r);
+        if (HWND hwnd = wnd->GetLayoutHwnd())
+            ::GetWindowRect(hwnd, &r);
+        return r;
+    }
+
+    // CurrentRect in the pass's own result map, where a window placed already is answered at once.
+    RECT PassRect(size_t i) {
+        const Window& w = m_windows[i];
+        if (w.result > 0 && w.wnd)
+            return w.ToWindow(w.client);
+        return CurrentRect(*m_map, i);
+    }
+
+    // A rule's placement of the window at index window against the one at index reference
+    // (window rectangles): both fitted, placed, the window fitted again and its client rectangle
+    // entered as the window's result.
+    void Place(const WOXLayoutRule& rule, size_t window, size_t reference, const RECT& windowRect,
+               const RECT& referenceRect, tLayoutRectMap& map) {
+        Window& w = m_windows[window];
+        Window& r = m_windows[reference];
+        RECT placed = w.Fits() ? Fit(w, windowRect) : windowRect;
+        const RECT ref = r.Fits() ? Fit(r, referenceRect) : referenceRect;
+        CWOXLayoutManagerMain::PlaceRect(rule, placed, ref);
+        if (w.Fits())
+            placed = Fit(w, placed);
+        if (w.wnd)
+            StoreResult(map, w, w.ToClient(placed));
+    }
 
     // The rectangle a rule's placement stores for the window: its size adjusted by the window,
     // fitted to the record's aspect ratio and held within the maximum size.
     RECT Fit(Window& w, const RECT& rect) {
         RECT r = rect;
-        if (!w.wnd || !w.record)
+        if (!w.Fits())
             return r;
         if (w.fitted && w.fitIn.left == rect.left && w.fitIn.top == rect.top && w.fitIn.right == rect.right &&
             w.fitIn.bottom == rect.bottom)
@@ -158,6 +225,18 @@ public:
         return r;
     }
 
+    // The manager's windows, as Find would answer for each single-bit id (the first of an id)
+    // from one walk of its list.
+    void KnowWindows(const std::vector<CLayoutWnd*>& windows) {
+        for (CLayoutWnd* wnd : windows) {
+            const tLayoutWndID id = wnd->m_id;
+            if (id && !(id & (id - 1)) && !(m_bitsKnown & id)) {
+                m_bitsKnown |= id;
+                m_byBit[__builtin_ctz(id)] = wnd;
+            }
+        }
+    }
+
     CLayoutWnd* Find(tLayoutWndID id) {
         // Window ids are single bits: those are held by bit.
         const bool bit = id && !(id & (id - 1));
@@ -177,6 +256,28 @@ public:
         m_lastId = m_ids.size();
         m_ids.emplace_back(id, wnd);
         return wnd;
+    }
+
+    static constexpr size_t npos = static_cast<size_t>(-1);
+    // The entry of the layout window with this id, npos when there is none or it has no window
+    // (single-bit ids are held by bit).
+    // record: the layout's record of the id when the caller holds it.
+    size_t EntryOf(tLayoutWndID id, const _tLayoutWindowInfo* record = nullptr) {
+        const bool bit = id && !(id & (id - 1));
+        if (bit && (m_entriesKnown & id))
+            return m_entryByBit[__builtin_ctz(id)];
+        CLayoutWnd* wnd = Find(id);
+        size_t entry = npos;
+        if (wnd && wnd->GetLayoutCWnd()) {
+            m_record = record && record->windowId == wnd->m_id ? record : nullptr;
+            entry = IndexOf(wnd);
+            m_record = nullptr;
+        }
+        if (bit) {
+            m_entriesKnown |= id;
+            m_entryByBit[__builtin_ctz(id)] = entry;
+        }
+        return entry;
     }
 
     // The pass's result map: read once per window, written back by Flush.
@@ -235,8 +336,9 @@ private:
         if (w.framed)
             ClientToWindowRect(wnd->GetLayoutCWnd(), &w.frame);
         if (wnd && layout) {
-            w.record = layout->FindWindowInfo(wnd->m_id);
+            w.record = m_record ? m_record : layout->FindWindowInfo(wnd->m_id);
             w.hasMax = w.record && layout->GetMaxSize(wnd->m_id, &w.maxSize, 0);
+            w.fits = w.record && (w.record->aspectRatio > 0.0 || w.hasMax);
         }
         m_windows.push_back(w);
         m_previous = m_last;
@@ -253,12 +355,18 @@ private:
 
     CEmbeddedLayoutCalculator* m_calculator;
     CLayoutPass* m_outer;
-    std::vector<Window> m_windows;
+    // A pass meets its layout's windows and the screen: those entries live in the pass itself.
+    alignas(Window) std::byte m_storage[(LAYOUT_WINDOW_COUNT + 2) * sizeof(Window)];
+    std::pmr::monotonic_buffer_resource m_arena{m_storage, sizeof m_storage};
+    std::pmr::vector<Window> m_windows{&m_arena};
     size_t m_last = 0, m_previous = 0;
     std::vector<std::pair<tLayoutWndID, CLayoutWnd*>> m_ids;
     size_t m_lastId = 0;
     uint32_t m_bitsKnown = 0;
     CLayoutWnd* m_byBit[32] = {};
+    const _tLayoutWindowInfo* m_record = nullptr; // the record of the window being entered, if known
+    uint32_t m_entriesKnown = 0;
+    size_t m_entryByBit[32] = {};
     tLayoutRectMap* m_map = nullptr;
     std::vector<size_t> m_dirty; // windows whose result is not written back yet
 };
@@ -301,13 +409,7 @@ BOOL CEmbeddedLayoutCalculator::PlaceByRule(const WOXLayoutRule& rule, const REC
         pass.Of(rule.pReference);
         const size_t window = pass.IndexOf(rule.pControl);
         const size_t reference = pass.IndexOf(rule.pReference);
-        CLayoutPass::Window& w = pass.At(window);
-        RECT placed = pass.Fit(w, windowRect);
-        const RECT ref = pass.Fit(pass.At(reference), referenceRect);
-        CWOXLayoutManagerMain::PlaceRect(rule, placed, ref);
-        placed = pass.Fit(w, placed);
-        if (w.wnd)
-            pass.StoreResult(resultMap, w, w.ToClient(placed));
+        pass.Place(rule, window, reference, windowRect, referenceRect, resultMap);
         return TRUE;
     });
 }
@@ -449,8 +551,10 @@ void CEmbeddedLayoutCalculator::SortWindowRecords(std::vector<const _tLayoutWind
         return;
     std::vector<HWND> chains; // per record: its window (or null), its parents, then null
     chains.reserve(2 * n);
+    if (m_pass)
+        m_pass->KnowWindows(windows);
     for (size_t i = 0; i < n; ++i) {
-        CLayoutWnd* wnd = FindPassWindow(items[i]->windowId);
+        CLayoutWnd* wnd = m_pass ? m_pass->Find(items[i]->windowId) : FindPassWindow(items[i]->windowId);
         CWnd* cwnd = wnd ? wnd->GetLayoutCWnd() : nullptr;
         const HWND hwnd = cwnd ? cwnd->GetSafeHwnd() : nullptr;
         chains.push_back(hwnd);
@@ -643,24 +747,7 @@ void CEmbeddedLayoutCalculator::StoreResult(tLayoutRectMap& resultMap, CLayoutWn
 }
 
 void CEmbeddedLayoutCalculator::GetCurrentRect(const tLayoutRectMap& resultMap, CLayoutWnd* wnd, RECT* out) {
-    const bool placed = WithPass([&](CLayoutPass& pass) {
-        CLayoutPass::Window& w = pass.Of(wnd);
-        RECT client;
-        if (!pass.ResultOf(resultMap, w, &client))
-            return false;
-        *out = w.ToWindow(client);
-        return true;
-    });
-    if (placed)
-        return;
-    RECT r{};
-    if (m_layout->GetWindowRect(wnd->m_id, &r, 0)) {
-        *out = ToWindowRect(wnd, r);
-        return;
-    }
-    SetRectEmpty(out);
-    if (wnd->GetLayoutHwnd())
-        ::GetWindowRect(wnd->GetLayoutHwnd(), out);
+    *out = WithPass([&](CLayoutPass& pass) { return pass.CurrentRect(resultMap, pass.IndexOf(wnd)); });
 }
 
 DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags) {
@@ -673,30 +760,33 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
     SortWindowRecords(order);
     std::unique_ptr<CWnd, void (*)(CWnd*)> screen(nullptr, [](CWnd* w) { delete w; });
     RECT screenRect{};
-    // One rule at a time, each placed alone.
-    CWOXLayoutManagerMain placement(this, m_layout);
+    size_t screenIndex = 0;
+    // One rule at a time, each placed alone (as a rule set of that rule alone would place it).
     for (const _tLayoutWindowInfo* record : order) {
         const _tLayoutWindowInfo& info = *record;
         const tLayoutWndID id = info.windowId;
-        CLayoutWnd* wnd = FindPassWindow(id);
-        if (!wnd || !wnd->GetLayoutCWnd())
-            continue;
         if ((flags & LAYOUT_CALC_ONLY_MAINFRAME) && id != LAYOUT_WINDOW_VISIBLE_MAINFRAME)
             continue;
         if ((flags & LAYOUT_CALC_NOT_MAINFRAME) && id == LAYOUT_WINDOW_VISIBLE_MAINFRAME)
             continue;
+        const size_t window = pass.EntryOf(id, record);
+        if (window == CLayoutPass::npos)
+            continue;
+        CLayoutWnd* wnd = pass.At(window).wnd;
+        CWnd* const cwnd = pass.At(window).cwnd;
         bool calculated = false;
         if (info.isFirstCalculated && (info.flags & LAYOUT_WND_FLAG_RULES_ONLY_FOR_DEFAULT)) {
             RECT r{};
             if (!m_layout->GetWindowRect(id, &r, 0))
                 SetRectEmpty(&r);
-            StoreResult(resultMap, wnd, r);
+            pass.StoreResult(resultMap, pass.At(window), r);
             calculated = true;
         } else {
             for (int i = 0; i < info.ruleCount && i < LAYOUT_MAX_RULES; ++i) {
                 _tAlignmentRule rule = info.rules[i];
                 SelectRule(info, &rule);
                 CWnd* reference = nullptr;
+                size_t referenceIndex = 0;
                 RECT referenceRect{};
                 if (rule.referenceWindows == 0) {
                     if (!screen) {
@@ -704,33 +794,37 @@ DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags
                         screenRect = ScreenReferenceRect(
                             wnd, !(rule.ruleFlags & LAYOUT_CENTER_SCREEN),
                             (info.flags & LAYOUT_WND_FLAG_DEFAULT_ON_SECONDARY_MONITOR) != 0);
+                        screenIndex = pass.IndexOf(screen.get());
                     }
                     reference = screen.get();
+                    referenceIndex = screenIndex;
                     referenceRect = screenRect;
                 } else {
-                    CLayoutWnd* ref = FindPassWindow(rule.referenceWindows);
-                    if (!ref || !ref->GetLayoutCWnd())
+                    referenceIndex = pass.EntryOf(rule.referenceWindows);
+                    if (referenceIndex == CLayoutPass::npos)
                         continue;
-                    reference = ref->GetLayoutCWnd();
-                    GetCurrentRect(resultMap, ref, &referenceRect);
+                    reference = pass.At(referenceIndex).cwnd;
+                    referenceRect = pass.PassRect(referenceIndex);
                 }
-                RECT windowRect{};
-                GetCurrentRect(resultMap, wnd, &windowRect);
+                const RECT windowRect = pass.PassRect(window);
                 const int distances[4] = {rule.leftDistance, rule.topDistance, rule.rightDistance,
                                           rule.bottomDistance};
-                if (!placement.ApplyRuleWithRects(reference, referenceRect, wnd->GetLayoutCWnd(), windowRect,
-                                                  rule.leftAlign, rule.topAlign, rule.rightAlign,
-                                                  rule.bottomAlign, rule.ruleFlags, distances, resultMap))
+                WOXLayoutRule placing;
+                if (!MakeRule(reference, cwnd, rule.leftAlign, rule.topAlign, rule.rightAlign,
+                              rule.bottomAlign, rule.ruleFlags, distances, &placing))
                     continue; // a rule mixing the axes leaves the window where it is
+                pass.Place(placing, window, referenceIndex, windowRect, referenceRect, resultMap);
                 calculated = true;
             }
         }
         pass.Flush();
-        if (calculated)
-            m_layout->SetWindowFlags(id, m_layout->GetWindowFlags(id) | LAYOUT_WND_FLAG_CALCULATED);
-        auto it = resultMap.find(id);
-        if (calculated && it != resultMap.end())
-            NotifyCalculatedRect(wnd, ToWindowRect(wnd, it->second));
+        if (!calculated)
+            continue;
+        m_layout->SetRecordFlags(record, info.flags | LAYOUT_WND_FLAG_CALCULATED);
+        CLayoutPass::Window& w = pass.At(window);
+        RECT client;
+        if (pass.ResultOf(resultMap, w, &client))
+            NotifyCalculatedRect(wnd, w.ToWindow(client));
     }
     return LAYOUT_CALC_PASS_DONE;
 }
@@ -1023,20 +1117,10 @@ BOOL CWOXLayoutManagerMain::ApplyRuleWithRects(CWnd* reference, const RECT& refe
                                                const RECT& windowRect, UINT leftEdge, UINT topEdge,
                                                UINT rightEdge, UINT bottomEdge, DWORD ruleFlags, const int* d,
                                                tLayoutRectMap& resultMap) {
-    // The rule set would refuse the same rules: no window, or an edge code of the other axis.
-    m_refused = !window || !IsValidHorizontalEdgeCode(leftEdge) || !IsValidHorizontalEdgeCode(rightEdge) ||
-                !IsValidVerticalEdgeCode(topEdge) || !IsValidVerticalEdgeCode(bottomEdge);
+    WOXLayoutRule rule;
+    m_refused = !MakeRule(reference, window, leftEdge, topEdge, rightEdge, bottomEdge, ruleFlags, d, &rule);
     if (m_refused)
         return FALSE;
-    WOXLayoutRule rule;
-    rule.pControl = window;
-    rule.pReference = reference;
-    rule.nLeftEdge = leftEdge;
-    rule.nTopEdge = topEdge;
-    rule.nRightEdge = rightEdge;
-    rule.nBottomEdge = bottomEdge;
-    rule.dwFlags = ruleFlags;
-    rule.rcValues = RECT{d[0], d[1], d[2], d[3]};
     // The steps of AddRuleWithRects and ApplyToMap on a set of this rule alone, with the two
     // stored rectangles held here; the reference's is read by no later step, so it is not fitted
     // again after the placement.

@@ -150,6 +150,106 @@ TEST_F(LayoutCalculationTest, FramedWindowsArePlacedByTheirWindowRectangles) {
     }
 }
 
+// A window whose size hook takes 40 off the height of every rectangle it is asked about.
+class ShrinkingWnd : public TestLayoutWnd {
+public:
+    void AdjustLayoutSize(RECT* rect) override { rect->bottom -= 40; }
+};
+
+// A rule's placement is fitted to the record's aspect ratio before and after it: the size hook
+// counts only where there is a ratio to fit (by hand: 780 x 240 left by the rule, the default
+// 320 x 240 before it).
+TEST_F(LayoutCalculationTest, PlacementsAreFittedOnlyWhereThereIsARatio) {
+    struct Case {
+        const char* extra; // more keys of the video monitor's section
+        bool shrinking;    // the window's size hook takes 40 off the height
+        const char* rect;
+    } cases[] = {
+        {"", false, "50,50,830,290"},
+        {"", true, "50,50,830,290"},                   // no ratio: the hook's answer is not used
+        {"aspectRatio=0\n", true, "50,50,830,290"},    // a ratio of 0 is none
+        {"aspectRatio=2.0\n", false, "50,50,530,290"}, // 780 wide fitted to 2 x 240
+        // Before: 320 x 200 -> 400 x 200; placed 780 x 200; its client 780 x 160 -> 320 x 160.
+        {"aspectRatio=2.0\n", true, "50,50,370,210"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.extra) + (c.shrinking ? " shrinking" : ""));
+        WriteSurface("[LAYOUT]\ncount=1\n0=Edit\n[LAYOUT:EDIT]\nnumber=LAYOUT_NUM_EDIT\n"
+                     "flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO\n"
+                     "options=LAYOUT_OPT_EMBEDDED\n"
+                     "[LAYOUT:EDIT:LAYOUT_WINDOW_VISIBLE_MAINFRAME]\ndefaultPosition=0 0 800 600\n"
+                     "align000=0, WOXGUI_LEFT, WOXGUI_TOP, 0, 0, 0, -40, -30, 0, 0, 0, 0\n"
+                     "[LAYOUT:EDIT:LAYOUT_WINDOW_VISIBLE_VIDEO]\ndefaultPosition=0, 0, 320, 240\n"
+                     "align000=LAYOUT_WINDOW_VISIBLE_MAINFRAME, WOXGUI_LEFT, WOXGUI_TOP, WOXGUI_RIGHT, 0, "
+                     "WOXGUI_SIZEX, -10, -20, 10, 0, 0, 0\n" +
+                     std::string(c.extra));
+        windows.clear();
+        MakeManager(LAYOUT_NUM_EDIT);
+        AddWindow(0x1, RECT{0, 0, 800, 600}, "MainFrame");
+        if (c.shrinking)
+            AddWindow<ShrinkingWnd>(0x2, RECT{0, 0, 50, 50}, "Graphics");
+        else
+            AddWindow(0x2, RECT{0, 0, 50, 50}, "Graphics");
+        tLayoutRectMap rects;
+        Layout("Edit")->Calculate(&rects, 0, nullptr, 0);
+        EXPECT_EQ(RectText(rects[0x1]), "40,30,840,630");
+        EXPECT_EQ(RectText(rects[0x2]), c.rect);
+    }
+}
+
+// A window that is shown each change of its record, and marks the record it is shown.
+class WatchingWnd : public TestLayoutWnd {
+public:
+    void OnWindowInfoChanging(_tLayoutWindowInfo* info) override {
+        seen.push_back(*info);
+        info->userFlags |= 0x40;
+    }
+    std::vector<_tLayoutWindowInfo> seen;
+};
+
+// After a calculation each placed window's record is shown to its window as it will be kept
+// (calculated once, the pass's mark gone); what the window changes is kept; a result of a window
+// without a record changes no record.
+TEST_F(LayoutCalculationTest, ACalculationShowsEachRecordToItsWindowAndKeepsItsChange) {
+    MakeManager(LAYOUT_NUM_EDIT);
+    auto* main = AddWindow<WatchingWnd>(0x1, RECT{0, 0, 800, 600}, "MainFrame");
+    auto* video = AddWindow<WatchingWnd>(0x2, RECT{0, 0, 50, 50}, "Graphics");
+    auto* explorer = AddWindow<WatchingWnd>(0x4, RECT{0, 0, 60, 60}, "Explorer");
+    CLayout* edit = Layout("Edit");
+    ASSERT_NE(edit, nullptr);
+    for (WatchingWnd* w : {main, video, explorer})
+        w->seen.clear();
+    tLayoutRectMap rects{{0x10000, RECT{1, 2, 3, 4}}}; // an id without a record, below none of ours
+    edit->Calculate(&rects, 0, nullptr, 0);
+    EXPECT_EQ(RectText(rects[0x10000]), "1,2,3,4");
+    EXPECT_FALSE(edit->HasRecord(0x10000));
+    for (WatchingWnd* w : {main, video, explorer}) {
+        const tLayoutWndID id = w->m_id;
+        SCOPED_TRACE(id);
+        ASSERT_FALSE(w->seen.empty());
+        const _tLayoutWindowInfo& shown = w->seen.front();
+        EXPECT_EQ(shown.windowId, id);
+        EXPECT_TRUE(shown.isFirstCalculated);
+        EXPECT_EQ(shown.flags & LAYOUT_WND_FLAG_CALCULATED, 0u);
+        _tLayoutWindowInfo kept;
+        ASSERT_TRUE(edit->GetWindowInfo(id, &kept));
+        EXPECT_EQ(kept.userFlags & 0x40, 0x40u) << "the window's change is kept";
+        EXPECT_EQ(kept.flags & LAYOUT_WND_FLAG_CALCULATED, 0u);
+        EXPECT_EQ(RectText(kept.position), RectText(rects[id])) << "the first placing is the position";
+        w->seen.clear();
+    }
+    // Calculated before: each record is shown once more, as it is kept.
+    tLayoutRectMap again;
+    edit->Calculate(&again, 0, nullptr, 0);
+    for (WatchingWnd* w : {main, video, explorer}) {
+        SCOPED_TRACE(w->m_id);
+        ASSERT_EQ(w->seen.size(), 1u);
+        EXPECT_TRUE(w->seen[0].isFirstCalculated);
+        EXPECT_EQ(w->seen[0].flags & LAYOUT_WND_FLAG_CALCULATED, 0u);
+        EXPECT_EQ(RectText(again[w->m_id]), RectText(rects[w->m_id]));
+    }
+}
+
 // Records the steps the size check asks for.
 class RecordingCalculator : public CEmbeddedLayoutCalculator {
 public:
