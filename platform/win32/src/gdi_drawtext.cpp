@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <span>
 
 using namespace win32;
 using namespace win32::gdi;
@@ -21,14 +23,60 @@ struct Line {
     int prefix = -1; // index into chars of the underlined character
 };
 
+// What one call works in, kept by each thread for its next call so that laying out and painting
+// a text allocates nothing once the vectors are as long as its texts (the lines are reused too).
+struct Scratch {
+    std::vector<uint32_t> cps;
+    std::vector<int> byteOf;
+    std::vector<Char> chars;
+    std::vector<Line> lines; // the first lineCount are this call's
+    size_t lineCount = 0;
+    std::vector<uint32_t> measureCps;
+    std::vector<const Glyph*> measureGlyphs;
+    std::vector<int> dx;
+    Run run;
+    bool busy = false;
+};
+
+thread_local Scratch t_scratch;
+
+// The thread's scratch, or one of this call's own should a call ever run inside another.
+class ScratchUse {
+public:
+    ScratchUse() {
+        if (!t_scratch.busy) {
+            scratch_ = &t_scratch;
+            scratch_->busy = true;
+        } else {
+            own_ = std::make_unique<Scratch>();
+            scratch_ = own_.get();
+        }
+        scratch_->lineCount = 0;
+    }
+    ~ScratchUse() {
+        if (!own_)
+            scratch_->busy = false;
+    }
+    ScratchUse(const ScratchUse&) = delete;
+    ScratchUse& operator=(const ScratchUse&) = delete;
+    Scratch& operator*() const { return *scratch_; }
+
+private:
+    Scratch* scratch_ = nullptr;
+    std::unique_ptr<Scratch> own_;
+};
+
 class Layouter {
 public:
-    Layouter(RealFont& f, int tabWidth, int extra) : font_(f), tab_(tabWidth), extra_(extra) {}
+    Layouter(RealFont& f, int tabWidth, int extra, Scratch& scratch)
+        : font_(f), tab_(tabWidth), extra_(extra), scratch_(scratch) {}
 
     // Gives each character its advance, the glyphs looked up once for the whole text.
     void measure(std::vector<Char>& cs) const {
-        std::vector<uint32_t> cps(cs.size());
-        std::vector<const Glyph*> glyphs(cs.size());
+        std::vector<uint32_t>& cps = scratch_.measureCps;
+        std::vector<const Glyph*>& glyphs = scratch_.measureGlyphs;
+        cps.resize(cs.size());
+        glyphs.resize(cs.size());
         for (size_t i = 0; i < cs.size(); ++i)
             cps[i] = cs[i].cp;
         if (!cs.empty())
@@ -62,14 +110,15 @@ public:
             return pen;
         return pen + c.adv;
     }
-    // Glyph runs for painting, tabs placed at their stops.
-    Run run(const std::vector<Char>& cs) const {
-        Run r;
-        for (const Char& c : cs)
-            r.cps.push_back(c.cp);
-        std::vector<int> dx(cs.size());
+    // The glyph run for painting, tabs placed at their stops; valid until the next call.
+    const Run& run(const std::vector<Char>& cs) const {
+        Run& r = scratch_.run;
+        r.cps.resize(cs.size());
+        std::vector<int>& dx = scratch_.dx;
+        dx.resize(cs.size());
         int pen = 0;
         for (size_t i = 0; i < cs.size(); ++i) {
+            r.cps[i] = cs[i].cp;
             int next = advance(cs[i], pen);
             dx[i] = next - pen;
             pen = next;
@@ -82,6 +131,7 @@ private:
     RealFont& font_;
     int tab_;
     int extra_;
+    Scratch& scratch_;
 };
 
 bool IsSpace(uint32_t cp) {
@@ -181,7 +231,9 @@ int DrawTextImpl(HDC hdc, const char* text, char* modifiable, int count, LPRECT 
     int tabWidth = (fmt & DT_EXPANDTABS)
                        ? (dtp && dtp->iTabLength > 0 ? dtp->iTabLength : tabChars) * tm.tmAveCharWidth
                        : 0;
-    Layouter lay(*font, tabWidth, dc->toDeviceW(dc->st.charExtra));
+    ScratchUse use;
+    Scratch& scratch = *use;
+    Layouter lay(*font, tabWidth, dc->toDeviceW(dc->st.charExtra), scratch);
     int lineH = tm.tmHeight + ((fmt & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
 
     // Device rectangle, margins.
@@ -191,10 +243,11 @@ int DrawTextImpl(HDC hdc, const char* text, char* modifiable, int count, LPRECT 
     int maxW = (dr.right - rm) - (dr.left + lm);
 
     // Characters, '&' prefixes resolved.
-    std::vector<uint32_t> cps;
-    std::vector<int> byteOf;
+    std::vector<uint32_t>& cps = scratch.cps;
+    std::vector<int>& byteOf = scratch.byteOf;
     DecodeText(text ? text : "", len, cps, &byteOf);
-    std::vector<Char> chars;
+    std::vector<Char>& chars = scratch.chars;
+    chars.clear();
     int prefix = -1;
     for (size_t i = 0; i < cps.size(); ++i) {
         if (!(fmt & DT_NOPREFIX) && cps[i] == '&') {
@@ -211,14 +264,15 @@ int DrawTextImpl(HDC hdc, const char* text, char* modifiable, int count, LPRECT 
     lay.measure(chars);
 
     // Lines.
-    std::vector<Line> lines;
     auto addLine = [&](size_t from, size_t to) {
-        Line l;
+        if (scratch.lineCount == scratch.lines.size())
+            scratch.lines.emplace_back();
+        Line& l = scratch.lines[scratch.lineCount++];
         l.chars.assign(chars.begin() + static_cast<ptrdiff_t>(from),
                        chars.begin() + static_cast<ptrdiff_t>(to));
-        if (prefix >= static_cast<int>(from) && prefix < static_cast<int>(to))
-            l.prefix = prefix - static_cast<int>(from);
-        lines.push_back(std::move(l));
+        l.prefix = prefix >= static_cast<int>(from) && prefix < static_cast<int>(to)
+                       ? prefix - static_cast<int>(from)
+                       : -1;
     };
     bool single = fmt & DT_SINGLELINE;
     bool wrap = (fmt & DT_WORDBREAK) && !single;
@@ -273,8 +327,9 @@ int DrawTextImpl(HDC hdc, const char* text, char* modifiable, int count, LPRECT 
             break;
         }
     }
-    if (lines.empty())
-        lines.emplace_back();
+    if (scratch.lineCount == 0)
+        addLine(0, 0);
+    const std::span<Line> lines(scratch.lines.data(), scratch.lineCount);
 
     bool calc = fmt & DT_CALCRECT;
     if (!calc) {
@@ -352,7 +407,7 @@ int DrawTextImpl(HDC hdc, const char* text, char* modifiable, int count, LPRECT 
             x = dr.left + lm + (maxW - w) / 2;
         else if (fmt & DT_RIGHT)
             x = dr.right - rm - w;
-        Run run = lay.run(l.chars);
+        const Run& run = lay.run(l.chars);
         PaintRun(scope, *font, run, x + o.x, yy + o.y, (fmt & DT_NOCLIP) ? nullptr : &clip, opaque, l.prefix,
                  (fmt & DT_PREFIXONLY) != 0);
         yy += lineH;

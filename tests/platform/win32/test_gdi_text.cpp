@@ -469,3 +469,55 @@ TEST(GdiText, EllipsesPrefixesAndTabs) {
     GetCharWidth32(c.dc, 'x', 'x', &wx);
     EXPECT_EQ(t.right, 8 * tm.tmAveCharWidth + wx);
 }
+
+// A thread reuses what its last DrawText worked in: every call, whatever came before it on the
+// thread, draws and measures as the first call of a new thread does.
+TEST(GdiText, DrawTextAfterOtherTextsDrawsAsOnAFreshThread) {
+    struct Case {
+        const char* text;
+        UINT format;
+        int width;
+    };
+    const Case cases[] = {
+        {"Short", DT_SINGLELINE, 200},
+        {"A rather long caption that is cut short at its end", DT_SINGLELINE | DT_END_ELLIPSIS, 90},
+        {"First line\r\nsecond &line\nthird line that wraps round", DT_WORDBREAK, 80},
+        {"&Save", DT_SINGLELINE | DT_CENTER, 120},
+        {"x", DT_SINGLELINE | DT_RIGHT, 40},
+        {"", DT_WORDBREAK, 50},
+        {"C:/folder/sub/another/name.avi", DT_SINGLELINE | DT_PATH_ELLIPSIS, 100},
+    };
+    struct Result {
+        RECT calc;
+        int height;
+        std::vector<uint32_t> pixels;
+    };
+    auto draw = [](const Case& c) {
+        Canvas canvas(200, 60);
+        UseFont f(canvas.dc, MakeFont("Arial", -12));
+        Result r{};
+        r.calc = RECT{0, 0, c.width, 60};
+        DrawText(canvas.dc, c.text, -1, &r.calc, c.format | DT_CALCRECT);
+        RECT box{0, 0, c.width, 60};
+        r.height = DrawText(canvas.dc, c.text, -1, &box, c.format);
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                r.pixels.push_back(canvas.at(x, y));
+        return r;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Result fresh;
+        std::thread([&] { fresh = draw(c); }).join();
+        // The same thread, right after each case (long, wrapped, shortened, prefixed texts).
+        for (const Case& other : cases) {
+            SCOPED_TRACE(std::string("after ") + other.text);
+            draw(other);
+            const Result again = draw(c);
+            EXPECT_EQ(again.calc.right, fresh.calc.right);
+            EXPECT_EQ(again.calc.bottom, fresh.calc.bottom);
+            EXPECT_EQ(again.height, fresh.height);
+            EXPECT_TRUE(again.pixels == fresh.pixels);
+        }
+    }
+}
