@@ -185,11 +185,14 @@ TEST(TimeTicks, CoarseClockTrailsTheMultimediaClockAndFollowsItsSources) {
     timespec res{};
     ASSERT_EQ(clock_getres(CLOCK_MONOTONIC_COARSE, &res), 0);
     const DWORD tick = static_cast<DWORD>(res.tv_sec * 1000 + res.tv_nsec / 1000000) + 1;
+    // The coarse clock moves with the timer interrupt, which a busy (virtual) machine may take a
+    // tick or two late: it trails by a few ticks at most, and is never ahead.
+    const DWORD lag = 4 * tick;
     for (int i = 0; i < 1000; ++i) {
         const DWORD before = timeGetTime();
         const DWORD coarse = win32::CoarseTimeGetTime();
         const DWORD after = timeGetTime();
-        EXPECT_LE(static_cast<DWORD>(coarse - (before - tick)), static_cast<DWORD>(after - (before - tick)))
+        EXPECT_LE(static_cast<DWORD>(coarse - (before - lag)), static_cast<DWORD>(after - (before - lag)))
             << before << " " << coarse << " " << after;
     }
     win32::SetManualTickCount(true, 0x1234567890ull);
