@@ -32,6 +32,13 @@
 // The locale-free case fold of paths: ASCII letters only, so that every thread and every
 // setting of the process locale gives the same key.
 std::string FoldPathCase(const char* path);
+// One byte of a path under that fold.
+inline unsigned char FoldedPathByte(char c) {
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+// An absolute path whose every part is a plain name (no '\\', no empty, "." or ".." part): its
+// folder is the text before the last '/', and it names what it says without normalising.
+bool IsPlainAbsolutePath(const char* path);
 // A folder text as the rules compare it: '\' read as '/', duplicate separators and "." parts
 // dropped, a trailing '/'. Empty for an empty, relative or root folder (they match nothing).
 std::string NormaliseRuleFolder(const char* folder);
@@ -134,7 +141,6 @@ private:
     bool In(const std::vector<std::string>& folders) const;
 
     unsigned m_Options;
-    std::string m_Folded; // the folded path
     mutable std::shared_ptr<const CHDCFolderRules> m_Rules;
 };
 

@@ -220,21 +220,8 @@ BOOL CHardDiskCleaner::NormalizePath(const char* path, char* out, int size) {
     if (!path || path[0] != '/' || !out || size <= 0)
         return FALSE;
     // Most paths are normal already: every part a plain name, no '\\' and no trailing '/'.
-    bool plain = true;
-    size_t length = 0;
-    for (const char* part = path + 1; plain; ++part) {
-        const char* end = part;
-        while (*end && *end != '/' && *end != '\\')
-            ++end;
-        const size_t n = static_cast<size_t>(end - part);
-        plain = n > 0 && !(part[0] == '.' && (n == 1 || (n == 2 && part[1] == '.'))) && *end != '\\';
-        if (!*end) {
-            length = static_cast<size_t>(end - path);
-            break;
-        }
-        part = end;
-    }
-    if (plain) {
+    if (IsPlainAbsolutePath(path)) {
+        const size_t length = std::strlen(path);
         if (length >= MAX_PATH || static_cast<int>(length) >= size)
             return FALSE;
         std::memcpy(out, path, length + 1);
