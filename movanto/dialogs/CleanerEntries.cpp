@@ -93,13 +93,16 @@ thread_local TListings t_Listings;
 
 bool IsPlainAbsolutePath(const char* path) {
     // Every part a plain name: no '\\', no empty part ("//", a trailing '/'), no "." or ".." part.
-    if (!path || path[0] != '/' || std::strchr(path, '\\') || std::strstr(path, "//") ||
-        std::strstr(path, "/./") || std::strstr(path, "/../"))
+    if (!path || path[0] != '/' || std::strchr(path, '\\'))
         return false;
-    const size_t n = std::strlen(path);
-    const char* last = path + n - 1; // path ends in a name unless it ends with "/", "/." or "/.."
-    if (*last == '/' || (*last == '.' && (last[-1] == '/' || (last[-1] == '.' && last[-2] == '/'))))
-        return false;
+    for (const char* slash = path; slash; slash = std::strchr(slash + 1, '/')) {
+        const char* part = slash + 1;
+        if (part[0] == '/' || part[0] == '\0')
+            return false;
+        if (part[0] == '.' && (part[1] == '/' || part[1] == '\0' ||
+                               (part[1] == '.' && (part[2] == '/' || part[2] == '\0'))))
+            return false;
+    }
     return true;
 }
 
@@ -190,13 +193,6 @@ std::string FoldPathCase(const char* path) {
 
 namespace {
 
-bool SameFolded(const char* a, const char* b, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        if (FoldedPathByte(a[i]) != FoldedPathByte(b[i]))
-            return false;
-    return b[length] == '\0';
-}
-
 } // namespace
 
 namespace {
@@ -211,6 +207,22 @@ inline uint64_t FoldedWord(uint64_t w) {
     const uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * kOnes; // high bit: byte > 'Z'
     const uint64_t upper = atLeastA & ~pastZ & ~w & kHigh;
     return w | (upper >> 2);
+}
+
+// Whether b, known to be length bytes long, folds to the same text as a; a word at a time.
+bool SameFolded(const char* a, const char* b, size_t length) {
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y && FoldedWord(x) != FoldedWord(y))
+            return false;
+    }
+    for (; i < length; ++i)
+        if (FoldedPathByte(a[i]) != FoldedPathByte(b[i]))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -242,7 +254,7 @@ size_t CHDCEntryIndex::Locate(const char* path, size_t length, uint64_t hash) co
     const size_t mask = m_Slots.size() - 1;
     for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
         const Slot& s = m_Slots[i];
-        if (!s.entry || (s.hash == hash && SameFolded(path, s.entry->GetPath(), length)))
+        if (!s.entry || (s.hash == hash && s.length == length && SameFolded(path, s.entry->GetPath(), length)))
             return i;
     }
 }
@@ -267,6 +279,7 @@ void CHDCEntryIndex::Put(IDelFile* entry) {
     if (!s.entry)
         ++m_Count;
     s.hash = hash;
+    s.length = length;
     s.entry = entry;
 }
 

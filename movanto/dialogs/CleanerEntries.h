@@ -259,6 +259,7 @@ public:
 private:
     struct Slot {
         uint64_t hash = 0;
+        size_t length = 0; // of the entry's path
         IDelFile* entry = nullptr;
     };
     size_t Locate(const char* path, size_t length, uint64_t hash) const;

@@ -38,15 +38,12 @@ TMovieHost& MovieHost() {
     return host;
 }
 
-bool SameExtension(const char* a, const std::string& b) {
-    return b == ".*" || strcasecmp(a, b.c_str()) == 0;
-}
-
 bool InList(const char* ext, const std::vector<std::string>* list) {
     if (!list)
         return false;
+    const size_t length = std::strlen(ext);
     for (const std::string& e : *list)
-        if (SameExtension(ext, e))
+        if (e == ".*" || (e.size() == length && strcasecmp(ext, e.c_str()) == 0))
             return true;
     return false;
 }

@@ -179,10 +179,12 @@ int OpenForRights(const char* name, int extra, DWORD rights, bool needWritableFd
 // no other descriptor of the file is open anywhere, so a lease taken and dropped at once answers
 // quickly; where leases are refused (a file of another owner, a file system without them) or
 // this process's own descriptors may be the ones in the way, the descriptor tables of the other
-// processes are looked through.
-bool HeldByAnotherProcess(int fd, const struct stat& st) {
+// processes are looked through. With closing set the caller closes fd at once, which drops the
+// lease as well.
+bool HeldByAnotherProcess(int fd, const struct stat& st, bool closing = false) {
     if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
-        fcntl(fd, F_SETLEASE, F_UNLCK);
+        if (!closing)
+            fcntl(fd, F_SETLEASE, F_UNLCK);
         return false;
     }
     const pid_t self = getpid();
@@ -223,13 +225,13 @@ bool HeldByAnotherProcess(int fd, const struct stat& st) {
 // of an existing file that denies both reading and writing fails while another process has it
 // open. Called under the share table's lock.
 bool SharingAllows(const InodeState* state, DWORD rights, DWORD shareMode, bool existed, int fd,
-                   const struct stat& st) {
+                   const struct stat& st, bool closing = false) {
     if (state)
         for (const OpenEntry& e : state->opens)
             if (Conflicts(rights, shareMode, e))
                 return false;
     return !(existed && rights != 0 && S_ISREG(st.st_mode) && (shareMode & (kRead | kWrite)) == 0 &&
-             HeldByAnotherProcess(fd, st));
+             HeldByAnotherProcess(fd, st, closing));
 }
 
 bool Overlap(uint64_t aOff, uint64_t aLen, uint64_t bOff, uint64_t bLen) {
@@ -344,10 +346,11 @@ bool ProbeReadOpen(const char* fileName, DWORD shareMode, uint64_t* size) {
         error = ERROR_ACCESS_DENIED; // a folder opens only with backup semantics
     } else {
         auto it = table.files.find(InodeKey{st.st_dev, st.st_ino});
-        if (!SharingAllows(it == table.files.end() ? nullptr : &it->second, kRead, shareMode, true, fd, st))
+        if (!SharingAllows(it == table.files.end() ? nullptr : &it->second, kRead, shareMode, true, fd, st,
+                           true))
             error = ERROR_SHARING_VIOLATION;
     }
-    close(fd);
+    close(fd); // also the end of a lease the check took
     SetLastError(error);
     if (error != ERROR_SUCCESS)
         return false;
