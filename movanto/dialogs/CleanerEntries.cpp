@@ -260,13 +260,26 @@ size_t CHDCEntryIndex::Locate(const char* path, size_t length, uint64_t hash) co
 }
 
 IDelFile* CHDCEntryIndex::Find(const char* path) const {
-    if (!path || m_Count == 0)
+    uint64_t hash = 0;
+    return Find(path, &hash);
+}
+
+IDelFile* CHDCEntryIndex::Find(const char* path, uint64_t* hash) const {
+    if (!path)
         return nullptr;
     const size_t length = std::strlen(path);
-    return m_Slots[Locate(path, length, HashFolded(path, length))].entry;
+    *hash = HashFolded(path, length);
+    if (m_Count == 0)
+        return nullptr;
+    return m_Slots[Locate(path, length, *hash)].entry;
 }
 
 void CHDCEntryIndex::Put(IDelFile* entry) {
+    if (entry)
+        Put(entry, HashFolded(entry->GetPath(), std::strlen(entry->GetPath())));
+}
+
+void CHDCEntryIndex::Put(IDelFile* entry, uint64_t hash) {
     if (!entry)
         return;
     // At most half the slots are taken, so every probe ends at a free slot soon.
@@ -274,7 +287,6 @@ void CHDCEntryIndex::Put(IDelFile* entry) {
         Grow();
     const char* path = entry->GetPath();
     const size_t length = std::strlen(path);
-    const uint64_t hash = HashFolded(path, length);
     Slot& s = m_Slots[Locate(path, length, hash)];
     if (!s.entry)
         ++m_Count;

@@ -248,8 +248,12 @@ class CHDCEntryIndex {
 public:
     // The entry whose path folds to the same text as path; null when none.
     IDelFile* Find(const char* path) const;
+    // As Find, also giving the hash of the path's key for a Put under that very path.
+    IDelFile* Find(const char* path, uint64_t* hash) const;
     // Adds the entry under its path's key, in place of an entry of the same key.
     void Put(IDelFile* entry);
+    // As Put, with the hash Find gave for the entry's path.
+    void Put(IDelFile* entry, uint64_t hash);
     void Clear();
     size_t Size() const { return m_Count; }
 

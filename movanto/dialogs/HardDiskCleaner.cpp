@@ -274,7 +274,8 @@ IDelFile* CHardDiskCleaner::CreateEntry(const char* path, IDelFile* user, unsign
     char n[MAX_PATH];
     if (!NormalizePath(path, n, MAX_PATH))
         return nullptr;
-    if (IDelFile* e = m_ByKey.Find(n)) {
+    uint64_t key = 0;
+    if (IDelFile* e = m_ByKey.Find(n, &key)) {
         e->AddUser(user);
         if (user)
             user->AddRequired(e);
@@ -305,7 +306,7 @@ IDelFile* CHardDiskCleaner::CreateEntry(const char* path, IDelFile* user, unsign
     entry->SetParent(parent);
     // As RegisterEntry.
     IDelFile* e = entry.get();
-    m_ByKey.Put(e);
+    m_ByKey.Put(e, key); // the entry's path is n
     m_Entries.push_back(std::move(entry));
     if (!(e->GetFlags() & HDC_FLAG_KEPT))
         FireResultAdded(e);
