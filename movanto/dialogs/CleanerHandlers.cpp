@@ -206,6 +206,16 @@ bool CHardDiskCleaner::FolderMayHoldWaveProjects(const char* mediaPath) {
         CProjectFileName n(mediaPath);
         JoinPathParts(own, n.GetDrive(), n.GetDirectory(), "", "");
     }
+    // Media files come folder by folder: the answer for the folder asked last is kept.
+    if (m_LastWaveFolderAsked && m_LastWaveFolder == own)
+        return m_LastWaveAnswer;
+    m_LastWaveFolderAsked = true;
+    m_LastWaveFolder = own;
+    m_LastWaveAnswer = AnyWaveProjectFor(own);
+    return m_LastWaveAnswer;
+}
+
+bool CHardDiskCleaner::AnyWaveProjectFor(const char* own) {
     if (m_WaveSearchFolders.empty()) {
         char hd[MAX_PATH] = {}, exportDir[MAX_PATH] = {};
         GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, hd, MAX_PATH, 0);

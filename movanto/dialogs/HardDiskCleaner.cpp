@@ -152,6 +152,7 @@ int CHardDiskCleaner::StartSearchThread() {
     m_Rules = CHDCFolderRules::Read();
     m_WaveProjectFolders.clear();
     m_WaveSearchFolders.clear();
+    m_LastWaveFolderAsked = false;
     m_StopRequested = false;
     m_Running = true;
     m_Thread = CreateThread(nullptr, 0, &CHardDiskCleaner::ThreadEntry, this, 0, &m_ThreadId);
