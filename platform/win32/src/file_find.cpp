@@ -273,31 +273,31 @@ FindObject* OpenSearch(LPCSTR fileName) {
         // "." and ".." first, then in case-insensitive order, as NTFS lists them.
         if (std::all_of(f->names.begin(), f->names.end(), [](const Listed& e) { return IsAscii(e.name); })) {
             // Plain ASCII names (the common case): their code points are their bytes, so the
-            // folded order is that of the bytes with a-z read as A-Z; each name is folded once.
-            struct AsciiKeyed {
-                int rank;
-                std::string folded;
-                Listed* entry;
-            };
-            std::vector<AsciiKeyed> keyed;
-            keyed.reserve(f->names.size());
-            for (Listed& e : f->names) {
-                std::string k = e.name;
-                for (char& c : k)
-                    c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
-                keyed.push_back({Rank(e.name), std::move(k), &e});
+            // folded order is that of the bytes with a-z read as A-Z; each name is folded once
+            // and only the names' places move while sorting.
+            const size_t count = f->names.size();
+            std::vector<std::string> folded(count);
+            std::vector<int> rank(count);
+            std::vector<uint32_t> order(count);
+            for (size_t i = 0; i < count; ++i) {
+                const std::string& name = f->names[i].name;
+                folded[i].resize(name.size());
+                for (size_t k = 0; k < name.size(); ++k)
+                    folded[i][k] = static_cast<char>(Fold(static_cast<unsigned char>(name[k])));
+                rank[i] = Rank(name);
+                order[i] = static_cast<uint32_t>(i);
             }
-            std::sort(keyed.begin(), keyed.end(), [](const AsciiKeyed& a, const AsciiKeyed& b) {
-                if (a.rank != b.rank)
-                    return a.rank < b.rank;
-                if (const int folded = a.folded.compare(b.folded); folded != 0)
-                    return folded < 0;
-                return a.entry->name < b.entry->name;
+            std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+                if (rank[a] != rank[b])
+                    return rank[a] < rank[b];
+                if (const int c = folded[a].compare(folded[b]); c != 0)
+                    return c < 0;
+                return f->names[a].name < f->names[b].name;
             });
             std::vector<Listed> sorted;
-            sorted.reserve(keyed.size());
-            for (AsciiKeyed& k : keyed)
-                sorted.push_back(std::move(*k.entry));
+            sorted.reserve(count);
+            for (uint32_t i : order)
+                sorted.push_back(std::move(f->names[i]));
             f->names = std::move(sorted);
             return f;
         }
