@@ -6,6 +6,7 @@
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 
+#include <win32/file_probe.h>
 #include <win32/find_names.h>
 
 #include <algorithm>
@@ -79,27 +80,31 @@ struct TListings {
     int depth = 0;
     std::unordered_map<std::string, CHDCFolderListing> folders; // listed ones, by folder
     std::unordered_map<std::string, bool> unlisted;             // folders that cannot be listed
+    // The folder asked last (the handlers ask about one folder many times in a row) and its
+    // listing, null when it cannot be listed; the listings never move while the scope lasts.
+    bool lastValid = false;
+    std::string lastFolder;
+    const CHDCFolderListing* last = nullptr;
 };
 
 thread_local TListings t_Listings;
 
-// An absolute path whose every part is a plain name: its folder is the text before the last
-// '/', and the name is looked up in that folder as it is written.
+} // namespace
+
 bool IsPlainAbsolutePath(const char* path) {
+    // Every part a plain name: no '\\', no empty part ("//", a trailing '/'), no "." or ".." part.
     if (!path || path[0] != '/' || std::strchr(path, '\\'))
         return false;
-    for (const char* part = path + 1;;) {
-        const char* end = std::strchr(part, '/');
-        const size_t n = end ? static_cast<size_t>(end - part) : std::strlen(part);
-        if (n == 0 || (part[0] == '.' && (n == 1 || (n == 2 && part[1] == '.'))))
+    for (const char* slash = path; slash; slash = std::strchr(slash + 1, '/')) {
+        const char* part = slash + 1;
+        if (part[0] == '/' || part[0] == '\0')
             return false;
-        if (!end)
-            return true;
-        part = end + 1;
+        if (part[0] == '.' && (part[1] == '/' || part[1] == '\0' ||
+                               (part[1] == '.' && (part[2] == '/' || part[2] == '\0'))))
+            return false;
     }
+    return true;
 }
-
-} // namespace
 
 CHDCListingScope::CHDCListingScope() {
     ++t_Listings.depth;
@@ -147,14 +152,28 @@ const CHDCFolderListing* CleanerFolderListing(const char* folder) {
 }
 
 int CleanerListedKind(const char* path) {
-    if (t_Listings.depth == 0 || !IsPlainAbsolutePath(path))
+    TListings& l = t_Listings;
+    if (l.depth == 0 || !path || path[0] != '/')
         return -1;
     const char* slash = std::strrchr(path, '/');
-    const CHDCFolderListing* f =
-        CleanerFolderListing(std::string(path, static_cast<size_t>(slash - path) + 1).c_str());
+    const char* name = slash + 1;
+    const size_t folderLength = static_cast<size_t>(name - path);
+    if (l.lastValid && l.lastFolder.size() == folderLength &&
+        std::memcmp(l.lastFolder.data(), path, folderLength) == 0) {
+        // The folder was found plain before: only the name is looked at.
+        if (!name[0] || std::strchr(name, '\\') || (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))))
+            return -1;
+    } else {
+        if (!IsPlainAbsolutePath(path))
+            return -1;
+        l.lastFolder.assign(path, folderLength);
+        l.last = CleanerFolderListing(l.lastFolder.c_str());
+        l.lastValid = true;
+    }
+    const CHDCFolderListing* f = l.last;
     if (!f)
         return -1;
-    const int i = f->Find(slash + 1);
+    const int i = f->Find(name);
     if (i < 0)
         return 0;
     const CHDCFolderListing::Entry& e = f->entries[static_cast<size_t>(i)];
@@ -166,8 +185,7 @@ int CleanerListedKind(const char* path) {
 std::string FoldPathCase(const char* path) {
     std::string s = path ? path : "";
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = static_cast<char>(FoldedPathByte(c));
     return s;
 }
 
@@ -175,26 +193,56 @@ std::string FoldPathCase(const char* path) {
 
 namespace {
 
-inline unsigned char FoldedByte(char c) {
-    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+} // namespace
+
+namespace {
+
+// Eight bytes of a path under FoldedPathByte's rule at once: 'A'-'Z' gain the 0x20 bit, every
+// other byte (bytes of 0x80 and up too) stays as it is.
+inline uint64_t FoldedWord(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const uint64_t low7 = w & ~kHigh;
+    const uint64_t atLeastA = low7 + (0x80 - 'A') * kOnes; // high bit: byte >= 'A'
+    const uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * kOnes; // high bit: byte > 'Z'
+    const uint64_t upper = atLeastA & ~pastZ & ~w & kHigh;
+    return w | (upper >> 2);
 }
 
+// Whether b, known to be length bytes long, folds to the same text as a; a word at a time.
 bool SameFolded(const char* a, const char* b, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        if (FoldedByte(a[i]) != FoldedByte(b[i]))
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y && FoldedWord(x) != FoldedWord(y))
             return false;
-    return b[length] == '\0';
+    }
+    for (; i < length; ++i)
+        if (FoldedPathByte(a[i]) != FoldedPathByte(b[i]))
+            return false;
+    return true;
 }
 
 } // namespace
 
 uint64_t CHDCEntryIndex::HashFolded(const char* text, size_t length) {
-    // FNV-1a over the folded bytes, then a finishing mix so that the low bits (the slot) depend
-    // on every byte.
-    uint64_t h = 14695981039346656037ull;
-    for (size_t i = 0; i < length; ++i) {
-        h ^= FoldedByte(text[i]);
-        h *= 1099511628211ull;
+    // The folded text a word at a time (the last word zero-padded, the length mixed in), then a
+    // finishing mix so that the low bits (the slot) depend on every byte.
+    uint64_t h = 14695981039346656037ull ^ length;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, text + i, 8);
+        h = (h ^ FoldedWord(w)) * 0x9e3779b97f4a7c15ull;
+        h ^= h >> 29;
+    }
+    if (i < length) {
+        uint64_t w = 0;
+        std::memcpy(&w, text + i, length - i);
+        h = (h ^ FoldedWord(w)) * 0x9e3779b97f4a7c15ull;
+        h ^= h >> 29;
     }
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
@@ -206,19 +254,32 @@ size_t CHDCEntryIndex::Locate(const char* path, size_t length, uint64_t hash) co
     const size_t mask = m_Slots.size() - 1;
     for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
         const Slot& s = m_Slots[i];
-        if (!s.entry || (s.hash == hash && SameFolded(path, s.entry->GetPath(), length)))
+        if (!s.entry || (s.hash == hash && s.length == length && SameFolded(path, s.entry->GetPath(), length)))
             return i;
     }
 }
 
 IDelFile* CHDCEntryIndex::Find(const char* path) const {
-    if (!path || m_Count == 0)
+    uint64_t hash = 0;
+    return Find(path, &hash);
+}
+
+IDelFile* CHDCEntryIndex::Find(const char* path, uint64_t* hash) const {
+    if (!path)
         return nullptr;
     const size_t length = std::strlen(path);
-    return m_Slots[Locate(path, length, HashFolded(path, length))].entry;
+    *hash = HashFolded(path, length);
+    if (m_Count == 0)
+        return nullptr;
+    return m_Slots[Locate(path, length, *hash)].entry;
 }
 
 void CHDCEntryIndex::Put(IDelFile* entry) {
+    if (entry)
+        Put(entry, HashFolded(entry->GetPath(), std::strlen(entry->GetPath())));
+}
+
+void CHDCEntryIndex::Put(IDelFile* entry, uint64_t hash) {
     if (!entry)
         return;
     // At most half the slots are taken, so every probe ends at a free slot soon.
@@ -226,11 +287,11 @@ void CHDCEntryIndex::Put(IDelFile* entry) {
         Grow();
     const char* path = entry->GetPath();
     const size_t length = std::strlen(path);
-    const uint64_t hash = HashFolded(path, length);
     Slot& s = m_Slots[Locate(path, length, hash)];
     if (!s.entry)
         ++m_Count;
     s.hash = hash;
+    s.length = length;
     s.entry = entry;
 }
 
@@ -373,8 +434,7 @@ std::shared_ptr<const CHDCFolderRules> CHDCFolderRules::Read() {
 
 CHDCFileName::CHDCFileName(const char* path, unsigned optionWord,
                            std::shared_ptr<const CHDCFolderRules> rules)
-    : CProjectFileName(path), m_Options(optionWord), m_Folded(FoldPathCase(GetPath())),
-      m_Rules(std::move(rules)) {}
+    : CProjectFileName(path), m_Options(optionWord), m_Rules(std::move(rules)) {}
 
 CHDCFileName::~CHDCFileName() = default;
 
@@ -385,9 +445,17 @@ const CHDCFolderRules& CHDCFileName::Rules() const {
 }
 
 bool CHDCFileName::In(const std::vector<std::string>& folders) const {
-    for (const std::string& f : folders)
-        if (PathInFolder(m_Folded, f))
+    // The folders are folded already; the path is folded byte by byte as it is compared.
+    const char* path = GetPath();
+    for (const std::string& f : folders) {
+        if (f.empty())
+            continue;
+        size_t i = 0;
+        while (i < f.size() && path[i] && FoldedPathByte(path[i]) == static_cast<unsigned char>(f[i]))
+            ++i;
+        if (i == f.size())
             return true;
+    }
     return false;
 }
 
@@ -572,18 +640,14 @@ void CDelFile::UpdateSize() {
     }
     if (!S_ISREG(st.st_mode))
         return; // no open of a FIFO or device: it could block or act
-    HANDLE h =
-        CreateFileA(GetPath(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    // The opens for reading, each closed again at once: the size is the opened file's.
+    uint64_t size = 0;
+    if (!win32::ProbeReadOpen(GetPath(), 0, &size)) {
         SetFlags(GetFlags() | static_cast<int>(HDC_FLAG_IN_USE));
-        h = CreateFileA(GetPath(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
+        if (!win32::ProbeReadOpen(GetPath(), FILE_SHARE_READ, &size))
             return;
     }
-    // The open reached the file the status described: its size is the one just read.
-    m_Size = static_cast<uint64_t>(st.st_size);
-    CloseHandle(h);
+    m_Size = size;
 }
 
 // ---- Installed products -----------------------------------------------------------------------

@@ -32,6 +32,13 @@
 // The locale-free case fold of paths: ASCII letters only, so that every thread and every
 // setting of the process locale gives the same key.
 std::string FoldPathCase(const char* path);
+// One byte of a path under that fold.
+inline unsigned char FoldedPathByte(char c) {
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+// An absolute path whose every part is a plain name (no '\\', no empty, "." or ".." part): its
+// folder is the text before the last '/', and it names what it says without normalising.
+bool IsPlainAbsolutePath(const char* path);
 // A folder text as the rules compare it: '\' read as '/', duplicate separators and "." parts
 // dropped, a trailing '/'. Empty for an empty, relative or root folder (they match nothing).
 std::string NormaliseRuleFolder(const char* folder);
@@ -134,7 +141,6 @@ private:
     bool In(const std::vector<std::string>& folders) const;
 
     unsigned m_Options;
-    std::string m_Folded; // the folded path
     mutable std::shared_ptr<const CHDCFolderRules> m_Rules;
 };
 
@@ -242,8 +248,12 @@ class CHDCEntryIndex {
 public:
     // The entry whose path folds to the same text as path; null when none.
     IDelFile* Find(const char* path) const;
+    // As Find, also giving the hash of the path's key for a Put under that very path.
+    IDelFile* Find(const char* path, uint64_t* hash) const;
     // Adds the entry under its path's key, in place of an entry of the same key.
     void Put(IDelFile* entry);
+    // As Put, with the hash Find gave for the entry's path.
+    void Put(IDelFile* entry, uint64_t hash);
     void Clear();
     size_t Size() const { return m_Count; }
 
@@ -253,6 +263,7 @@ public:
 private:
     struct Slot {
         uint64_t hash = 0;
+        size_t length = 0; // of the entry's path
         IDelFile* entry = nullptr;
     };
     size_t Locate(const char* path, size_t length, uint64_t hash) const;

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -205,6 +206,16 @@ bool CHardDiskCleaner::FolderMayHoldWaveProjects(const char* mediaPath) {
         CProjectFileName n(mediaPath);
         JoinPathParts(own, n.GetDrive(), n.GetDirectory(), "", "");
     }
+    // Media files come folder by folder: the answer for the folder asked last is kept.
+    if (m_LastWaveFolderAsked && m_LastWaveFolder == own)
+        return m_LastWaveAnswer;
+    m_LastWaveFolderAsked = true;
+    m_LastWaveFolder = own;
+    m_LastWaveAnswer = AnyWaveProjectFor(own);
+    return m_LastWaveAnswer;
+}
+
+bool CHardDiskCleaner::AnyWaveProjectFor(const char* own) {
     if (m_WaveSearchFolders.empty()) {
         char hd[MAX_PATH] = {}, exportDir[MAX_PATH] = {};
         GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, hd, MAX_PATH, 0);
@@ -256,7 +267,13 @@ BOOL CHardDiskCleaner::ClassifyAndAdd(_t_projectFindInfo* record, IDelFile* user
     ThrowIfCancelled();
     if (!record)
         return FALSE;
-    CHDCFileName name(record->path[0], 0, m_Rules);
+    // A file that is an entry under this very path already is classified by the entry's name.
+    std::optional<CHDCFileName> own;
+    const CHDCFileName* known = nullptr;
+    if (IsPlainAbsolutePath(record->path[0]))
+        if (IDelFile* e = m_ByKey.Find(record->path[0]); e && std::strcmp(e->GetPath(), record->path[0]) == 0)
+            known = e->GetName();
+    const CHDCFileName& name = known ? *known : own.emplace(record->path[0], 0, m_Rules);
     if (name.IsArrangementFile(FALSE))
         return AddArrangementFile(record->path[0], user, flags);
     if (name.HasExtension(".DIP"))
@@ -323,7 +340,11 @@ BOOL CHardDiskCleaner::AddVideoDescriptionFile(const char* path, IDelFile* user,
     }
     if (!path)
         return result;
-    CProjectFileName n(path);
+    // The description's entry holds the path's parts already when it is under this very path.
+    std::optional<CProjectFileName> own;
+    const CProjectFileName& n = description && std::strcmp(description->GetPath(), path) == 0
+                                    ? *description->GetName()
+                                    : own.emplace(path);
     const char* name = n.GetName();
     const char* underscore = std::strrchr(name, '_');
     if (!underscore)

@@ -38,15 +38,12 @@ TMovieHost& MovieHost() {
     return host;
 }
 
-bool SameExtension(const char* a, const std::string& b) {
-    return b == ".*" || strcasecmp(a, b.c_str()) == 0;
-}
-
 bool InList(const char* ext, const std::vector<std::string>* list) {
     if (!list)
         return false;
+    const size_t length = std::strlen(ext);
     for (const std::string& e : *list)
-        if (SameExtension(ext, e))
+        if (e == ".*" || (e.size() == length && strcasecmp(ext, e.c_str()) == 0))
             return true;
     return false;
 }
@@ -155,6 +152,7 @@ int CHardDiskCleaner::StartSearchThread() {
     m_Rules = CHDCFolderRules::Read();
     m_WaveProjectFolders.clear();
     m_WaveSearchFolders.clear();
+    m_LastWaveFolderAsked = false;
     m_StopRequested = false;
     m_Running = true;
     m_Thread = CreateThread(nullptr, 0, &CHardDiskCleaner::ThreadEntry, this, 0, &m_ThreadId);
@@ -220,21 +218,8 @@ BOOL CHardDiskCleaner::NormalizePath(const char* path, char* out, int size) {
     if (!path || path[0] != '/' || !out || size <= 0)
         return FALSE;
     // Most paths are normal already: every part a plain name, no '\\' and no trailing '/'.
-    bool plain = true;
-    size_t length = 0;
-    for (const char* part = path + 1; plain; ++part) {
-        const char* end = part;
-        while (*end && *end != '/' && *end != '\\')
-            ++end;
-        const size_t n = static_cast<size_t>(end - part);
-        plain = n > 0 && !(part[0] == '.' && (n == 1 || (n == 2 && part[1] == '.'))) && *end != '\\';
-        if (!*end) {
-            length = static_cast<size_t>(end - path);
-            break;
-        }
-        part = end;
-    }
-    if (plain) {
+    if (IsPlainAbsolutePath(path)) {
+        const size_t length = std::strlen(path);
         if (length >= MAX_PATH || static_cast<int>(length) >= size)
             return FALSE;
         std::memcpy(out, path, length + 1);
@@ -290,7 +275,8 @@ IDelFile* CHardDiskCleaner::CreateEntry(const char* path, IDelFile* user, unsign
     char n[MAX_PATH];
     if (!NormalizePath(path, n, MAX_PATH))
         return nullptr;
-    if (IDelFile* e = m_ByKey.Find(n)) {
+    uint64_t key = 0;
+    if (IDelFile* e = m_ByKey.Find(n, &key)) {
         e->AddUser(user);
         if (user)
             user->AddRequired(e);
@@ -321,7 +307,7 @@ IDelFile* CHardDiskCleaner::CreateEntry(const char* path, IDelFile* user, unsign
     entry->SetParent(parent);
     // As RegisterEntry.
     IDelFile* e = entry.get();
-    m_ByKey.Put(e);
+    m_ByKey.Put(e, key); // the entry's path is n
     m_Entries.push_back(std::move(entry));
     if (!(e->GetFlags() & HDC_FLAG_KEPT))
         FireResultAdded(e);

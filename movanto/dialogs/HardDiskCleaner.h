@@ -198,7 +198,12 @@ private:
     // Per search: whether a folder holds any wave project, so that the finder's look for a
     // media file's wave project is made only where one can be.
     bool FolderMayHoldWaveProjects(const char* mediaPath);
+    // The same for a media file's folder (ending with '/').
+    bool AnyWaveProjectFor(const char* ownFolder);
     std::unordered_map<std::string, bool> m_WaveProjectFolders;
+    bool m_LastWaveFolderAsked = false; // the folder asked last and its answer
+    std::string m_LastWaveFolder;
+    bool m_LastWaveAnswer = false;
     // The HD and export folders the finder also looks in, read with the first question.
     std::vector<std::string> m_WaveSearchFolders;
 };

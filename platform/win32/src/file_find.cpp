@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -63,48 +64,58 @@ char32_t Fold(char32_t c) {
     return c;
 }
 
-bool Glob(const std::u32string& p, const std::u32string& n) {
-    size_t pi = 0, ni = 0, starP = std::u32string::npos, starN = 0;
+// A name's characters as code points: bytes of plain ASCII text are their own code points.
+inline char32_t CodePoint(char c) {
+    return static_cast<unsigned char>(c);
+}
+inline char32_t CodePoint(char32_t c) {
+    return c;
+}
+
+template <class C> bool Glob(std::basic_string_view<C> p, std::basic_string_view<C> n) {
+    size_t pi = 0, ni = 0, starP = std::basic_string_view<C>::npos, starN = 0;
     while (ni < n.size()) {
-        if (pi < p.size() && p[pi] == U'*') {
+        if (pi < p.size() && p[pi] == C('*')) {
             starP = pi++;
             starN = ni;
-        } else if (pi < p.size() && (p[pi] == U'?' || Fold(p[pi]) == Fold(n[ni]))) {
+        } else if (pi < p.size() && (p[pi] == C('?') || Fold(CodePoint(p[pi])) == Fold(CodePoint(n[ni])))) {
             ++pi;
             ++ni;
-        } else if (starP != std::u32string::npos) {
+        } else if (starP != std::basic_string_view<C>::npos) {
             pi = starP + 1;
             ni = ++starN;
         } else {
             return false;
         }
     }
-    while (pi < p.size() && p[pi] == U'*')
+    while (pi < p.size() && p[pi] == C('*'))
         ++pi;
     return pi == p.size();
+}
+
+// Windows name matching of decoded (or plain ASCII) text: "x.*" also takes "x"; "x." takes only
+// names without a dot.
+template <class C> bool MatchName(std::basic_string_view<C> p, std::basic_string_view<C> n) {
+    if (p.size() >= 2 && p[p.size() - 2] == C('.') && p.back() == C('*'))
+        return Glob(p, n) || Glob(p.substr(0, p.size() - 2), n);
+    if (p.size() >= 2 && p.back() == C('.') && p.find_first_not_of(C('.')) != std::basic_string_view<C>::npos) {
+        while (!p.empty() && p.back() == C('.'))
+            p.remove_suffix(1);
+        if (n.find(C('.')) != std::basic_string_view<C>::npos)
+            return false;
+    }
+    return Glob(p, n);
 }
 
 bool HasWildcard(const std::string& s) {
     return s.find_first_of("*?") != std::string::npos;
 }
 
-bool IsAscii(const std::string& s) {
+bool IsAscii(std::string_view s) {
     for (char c : s)
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
     return true;
-}
-
-// The order of two ASCII names as their folded code points compare.
-int CompareFoldedAscii(const std::string& a, const std::string& b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const char32_t x = Fold(static_cast<unsigned char>(a[i]));
-        const char32_t y = Fold(static_cast<unsigned char>(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 int Rank(const std::string& name) {
@@ -262,16 +273,32 @@ FindObject* OpenSearch(LPCSTR fileName) {
         // "." and ".." first, then in case-insensitive order, as NTFS lists them.
         if (std::all_of(f->names.begin(), f->names.end(), [](const Listed& e) { return IsAscii(e.name); })) {
             // Plain ASCII names (the common case): their code points are their bytes, so the
-            // folded order is that of the bytes with a-z read as A-Z.
-            std::sort(f->names.begin(), f->names.end(), [](const Listed& a, const Listed& b) {
-                const int ra = Rank(a.name), rb = Rank(b.name);
-                if (ra != rb)
-                    return ra < rb;
-                const int folded = CompareFoldedAscii(a.name, b.name);
-                if (folded != 0)
-                    return folded < 0;
-                return a.name < b.name;
+            // folded order is that of the bytes with a-z read as A-Z; each name is folded once
+            // and only the names' places move while sorting.
+            const size_t count = f->names.size();
+            std::vector<std::string> folded(count);
+            std::vector<int> rank(count);
+            std::vector<uint32_t> order(count);
+            for (size_t i = 0; i < count; ++i) {
+                const std::string& name = f->names[i].name;
+                folded[i].resize(name.size());
+                for (size_t k = 0; k < name.size(); ++k)
+                    folded[i][k] = static_cast<char>(Fold(static_cast<unsigned char>(name[k])));
+                rank[i] = Rank(name);
+                order[i] = static_cast<uint32_t>(i);
+            }
+            std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+                if (rank[a] != rank[b])
+                    return rank[a] < rank[b];
+                if (const int c = folded[a].compare(folded[b]); c != 0)
+                    return c < 0;
+                return f->names[a].name < f->names[b].name;
             });
+            std::vector<Listed> sorted;
+            sorted.reserve(count);
+            for (uint32_t i : order)
+                sorted.push_back(std::move(f->names[i]));
+            f->names = std::move(sorted);
             return f;
         }
         // Each name is decoded and folded once.
@@ -311,22 +338,15 @@ namespace win32 {
 bool MatchFileNamePattern(const char* pattern, const char* name) {
     if (!pattern || !name)
         return false;
-    std::string p = pattern;
+    const std::string_view p = pattern;
     if (p == "*" || p == "*.*")
         return true;
-    std::u32string n = Decode(name, std::strlen(name));
-    // "x.*" also takes "x"; "x." takes only names without a dot.
-    if (p.size() >= 2 && p.compare(p.size() - 2, 2, ".*") == 0) {
-        std::string stem = p.substr(0, p.size() - 2);
-        return Glob(Decode(p.data(), p.size()), n) || Glob(Decode(stem.data(), stem.size()), n);
-    }
-    if (p.size() >= 2 && p.back() == '.' && p.find_first_not_of('.') != std::string::npos) {
-        while (!p.empty() && p.back() == '.')
-            p.pop_back();
-        if (n.find(U'.') != std::u32string::npos)
-            return false;
-    }
-    return Glob(Decode(p.data(), p.size()), n);
+    const std::string_view n = name;
+    if (IsAscii(p) && IsAscii(n))
+        return MatchName(p, n); // no decoding: the bytes are the code points
+    const std::u32string dp = Decode(p.data(), p.size());
+    const std::u32string dn = Decode(n.data(), n.size());
+    return MatchName(std::u32string_view(dp), std::u32string_view(dn));
 }
 
 } // namespace win32

@@ -2,6 +2,7 @@
 // pointer, sizes, times and byte-range locks.
 #include "file_internal.h"
 #include "win32/fileapi.h"
+#include "win32/file_probe.h"
 #include "win32/errors.h"
 #include "win32/handles.h"
 #include "win32/timeapi.h"
@@ -178,10 +179,12 @@ int OpenForRights(const char* name, int extra, DWORD rights, bool needWritableFd
 // no other descriptor of the file is open anywhere, so a lease taken and dropped at once answers
 // quickly; where leases are refused (a file of another owner, a file system without them) or
 // this process's own descriptors may be the ones in the way, the descriptor tables of the other
-// processes are looked through.
-bool HeldByAnotherProcess(int fd, const struct stat& st) {
+// processes are looked through. With closing set the caller closes fd at once, which drops the
+// lease as well.
+bool HeldByAnotherProcess(int fd, const struct stat& st, bool closing = false) {
     if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
-        fcntl(fd, F_SETLEASE, F_UNLCK);
+        if (!closing)
+            fcntl(fd, F_SETLEASE, F_UNLCK);
         return false;
     }
     const pid_t self = getpid();
@@ -215,6 +218,20 @@ bool HeldByAnotherProcess(int fd, const struct stat& st) {
     }
     closedir(proc);
     return held;
+}
+
+// Whether an open with these rights and share mode may join the file's opens (state: null when
+// this process has none). Share modes hold between processes too where it matters most: an open
+// of an existing file that denies both reading and writing fails while another process has it
+// open. Called under the share table's lock.
+bool SharingAllows(const InodeState* state, DWORD rights, DWORD shareMode, bool existed, int fd,
+                   const struct stat& st, bool closing = false) {
+    if (state)
+        for (const OpenEntry& e : state->opens)
+            if (Conflicts(rights, shareMode, e))
+                return false;
+    return !(existed && rights != 0 && S_ISREG(st.st_mode) && (shareMode & (kRead | kWrite)) == 0 &&
+             HeldByAnotherProcess(fd, st, closing));
 }
 
 bool Overlap(uint64_t aOff, uint64_t aLen, uint64_t bOff, uint64_t bLen) {
@@ -301,6 +318,45 @@ bool IsFileOpenWithoutShareDelete(const char* path) {
         if (!(e.share & FILE_SHARE_DELETE))
             return true;
     return false;
+}
+
+bool ProbeReadOpen(const char* fileName, DWORD shareMode, uint64_t* size) {
+    if (!fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (!*fileName) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    ShareTable& table = Shares();
+    // As CreateFileA: the decision is made under the table lock.
+    std::lock_guard<std::mutex> guard(table.lock);
+    bool writable = false;
+    const int fd = OpenForRights(fileName, O_CLOEXEC | O_NOCTTY, kRead, false, writable);
+    if (fd < 0) {
+        SetLastErrorForPath(errno, fileName);
+        return false;
+    }
+    struct stat st {};
+    DWORD error = ERROR_SUCCESS;
+    if (fstat(fd, &st) != 0) {
+        error = Win32ErrorFromErrno(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        error = ERROR_ACCESS_DENIED; // a folder opens only with backup semantics
+    } else {
+        auto it = table.files.find(InodeKey{st.st_dev, st.st_ino});
+        if (!SharingAllows(it == table.files.end() ? nullptr : &it->second, kRead, shareMode, true, fd, st,
+                           true))
+            error = ERROR_SHARING_VIOLATION;
+    }
+    close(fd); // also the end of a lease the check took
+    SetLastError(error);
+    if (error != ERROR_SUCCESS)
+        return false;
+    if (size)
+        *size = static_cast<uint64_t>(st.st_size);
+    return true;
 }
 
 } // namespace win32
@@ -398,17 +454,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
 
     InodeKey key{st.st_dev, st.st_ino};
     InodeState& state = table.files[key];
-    for (const OpenEntry& e : state.opens) {
-        if (Conflicts(rights, shareMode, e)) {
-            if (state.opens.empty())
-                table.files.erase(key);
-            return fail(ERROR_SHARING_VIOLATION);
-        }
-    }
-    // Share modes hold between processes too where it matters most: an open that denies both
-    // reading and writing fails while another process has the file open.
-    if (existed && rights != 0 && S_ISREG(st.st_mode) && (shareMode & (kRead | kWrite)) == 0 &&
-        HeldByAnotherProcess(fd, st)) {
+    if (!SharingAllows(&state, rights, shareMode, existed, fd, st)) {
         if (state.opens.empty())
             table.files.erase(key);
         return fail(ERROR_SHARING_VIOLATION);

@@ -42,6 +42,17 @@ TEST(FileNamePattern, WindowsMatchingRules) {
         {"a*b*c", "aXXbYYc", true},
         {"a*b*c", "aXXbYY", false},
         {"", "x", false},
+        {"*.HDP", "clip.hdp", true}, // plain ASCII on both sides
+        {"*.HDP", "clip.hdpx", false},
+        {"*.HDP", "hdp", false},
+        {"*.jpg", "\xC3\xA9t\xC3\xA9.JPG", true}, // an ASCII pattern over an accented name
+        {"?.txt", "\xC3\xA9.txt", true},
+        {"??.txt", "\xC3\xA9.txt", false},
+        {"\xC3\x89*", "abc", false}, // an accented pattern over an ASCII name
+        {"[a].txt", "[A].TXT", true},
+        {"a.b.", "a.b", false},
+        {"noext.", "NOEXT", true},
+        {"x.*", "X", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(win32::MatchFileNamePattern(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;

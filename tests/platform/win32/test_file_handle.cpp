@@ -1,5 +1,6 @@
 // CreateFileA dispositions and share modes, transfers, the file pointer, sizes and times.
 #include <windows.h>
+#include <win32/file_probe.h>
 
 #include "TestSupport.h"
 
@@ -124,6 +125,69 @@ TEST(FileHandle, ShareModesConflictBetweenOpenHandles) {
             EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
         }
     }
+}
+
+// The probe answers as CreateFileA for reading with the same share mode would (its result, last
+// error and the file's size), and keeps nothing open: an exclusive open succeeds after it.
+TEST(FileHandle, ReadProbeAnswersAsTheOpenForReading) {
+    struct Case {
+        const char* what;
+        DWORD heldAccess, heldShare; // a handle of ours on the file first; 0/0: none
+        DWORD share;                 // the probe's and the open's share mode
+        const char* name;            // the path probed, below the folder
+    };
+    const DWORD R = GENERIC_READ, W = GENERIC_WRITE;
+    const DWORD SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE, SRW = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const Case cases[] = {
+        {"nobody holds it, share none", 0, 0, 0, "f.bin"},
+        {"nobody holds it, share read", 0, 0, SR, "f.bin"},
+        {"held reading and sharing reading, share none", R, SR, 0, "f.bin"},
+        {"held reading and sharing reading, share read", R, SR, SR, "f.bin"},
+        {"held writing, share read", W, SRW, SR, "f.bin"},
+        {"held writing, share read and write", W, SRW, SRW, "f.bin"},
+        {"held denying reading", R, SW, SRW, "f.bin"},
+        {"held without data access, share none", 0, SRW, 0, "f.bin"},
+        {"missing file", 0, 0, 0, "missing.bin"},
+        {"missing folder", 0, 0, 0, "nowhere/f.bin"},
+        {"a folder", 0, 0, SR, "sub"},
+        {"empty name", 0, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedTempDir dir;
+        const std::string file = dir.file("f.bin");
+        WriteFileText(file, "seven b");
+        CreateDirectoryA(dir.file("sub").c_str(), nullptr);
+        const std::string path = c.name[0] ? dir.file(c.name) : std::string();
+        Handle held(c.heldAccess || c.heldShare ? Open(file, c.heldAccess, c.heldShare, OPEN_EXISTING)
+                                                : INVALID_HANDLE_VALUE);
+        SetLastError(12345);
+        uint64_t size = 99;
+        const bool probed = win32::ProbeReadOpen(path.c_str(), c.share, &size);
+        const DWORD probeError = GetLastError();
+        SetLastError(12345);
+        Handle opened(Open(path, GENERIC_READ, c.share, OPEN_EXISTING));
+        const DWORD openError = GetLastError();
+        EXPECT_EQ(probed, opened.ok());
+        if (opened.ok()) {
+            EXPECT_EQ(probeError, static_cast<DWORD>(ERROR_SUCCESS));
+            EXPECT_EQ(size, 7u);
+        } else {
+            EXPECT_EQ(probeError, openError);
+            EXPECT_EQ(size, 99u); // untouched
+        }
+    }
+    ScopedTempDir dir;
+    const std::string file = dir.file("f.bin");
+    WriteFileText(file, "x");
+    ASSERT_TRUE(win32::ProbeReadOpen(file.c_str(), 0, nullptr));
+    Handle exclusive(Open(file, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING));
+    EXPECT_TRUE(exclusive.ok());
+    EXPECT_FALSE(win32::ProbeReadOpen(file.c_str(), SRW, nullptr)); // the exclusive handle denies it
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    SetLastError(0);
+    EXPECT_FALSE(win32::ProbeReadOpen(nullptr, 0, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST(FileHandle, ConflictingCreateAlwaysLeavesTheContent) {

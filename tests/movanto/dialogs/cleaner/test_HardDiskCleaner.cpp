@@ -9,6 +9,7 @@
 #include <afxwaitcursor.h>
 #include <gtest/gtest.h>
 #include <shellapi.h>
+#include <win32/file_probe.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -649,7 +650,14 @@ TEST(ShellFileOperation, ShareNoneOpenFailsWhileAnotherProcessHoldsTheFile) {
         const DWORD error = GetLastError();
         HANDLE shared = CreateFileA(f.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
+        // The probe the size reading uses answers alike.
+        const bool probedNone = win32::ProbeReadOpen(f.c_str(), 0, nullptr);
+        const DWORD probeError = GetLastError();
+        const bool probedShared = win32::ProbeReadOpen(f.c_str(), FILE_SHARE_READ, nullptr);
         StopAndWait(peer);
+        EXPECT_FALSE(probedNone) << mode;
+        EXPECT_EQ(probeError, static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << mode;
+        EXPECT_TRUE(probedShared) << mode;
         EXPECT_EQ(none, INVALID_HANDLE_VALUE) << mode;
         EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << mode;
         EXPECT_NE(shared, INVALID_HANDLE_VALUE) << mode;
@@ -659,6 +667,7 @@ TEST(ShellFileOperation, ShareNoneOpenFailsWhileAnotherProcessHoldsTheFile) {
         EXPECT_NE(after, INVALID_HANDLE_VALUE) << mode;
         if (after != INVALID_HANDLE_VALUE)
             CloseHandle(after);
+        EXPECT_TRUE(win32::ProbeReadOpen(f.c_str(), 0, nullptr)) << mode;
     }
 }
 
@@ -719,6 +728,51 @@ TEST(CleanerPaths, EntryIndexFoldsAsciiOnlyAndKeepsTheLastOfAKey) {
     EXPECT_EQ(index.Size(), 0u);
 }
 
+TEST(CleanerPaths, PlainAbsolutePathsNameEveryPartPlainly) {
+    const struct {
+        const char* path;
+        bool plain;
+    } cases[] = {
+        {"/a/b.avi", true},  {"/a", true},         {"/a.", true},       {"/a/..b", true},
+        {"/a/b..", true},    {"/.hidden/x", true}, {"/a/...", true},    {"/", false},
+        {"", false},         {"a/b", false},       {"/a/", false},      {"/a//b", false},
+        {"/a/./b", false},   {"/a/../b", false},   {"/a/.", false},     {"/a/..", false},
+        {"/.", false},       {"/..", false},       {"/a\\b", false},   {"//a", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(IsPlainAbsolutePath(c.path), c.plain);
+    }
+    EXPECT_FALSE(IsPlainAbsolutePath(nullptr));
+}
+
+// The index's hash folds as FoldPathCase does, for every byte at every place of a word and of
+// the last, shorter part: a text and its folded form are one key, and a byte that does not fold
+// keeps its own.
+TEST(CleanerPaths, EntryHashFoldsEveryByteAsThePathFold) {
+    for (size_t length = 1; length <= 17; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            for (int b = 1; b < 256; ++b) {
+                std::string text(length, 'q');
+                text[at] = static_cast<char>(b);
+                const std::string folded = FoldPathCase(text.c_str());
+                ASSERT_EQ(CHDCEntryIndex::HashFolded(text.data(), length),
+                          CHDCEntryIndex::HashFolded(folded.data(), length))
+                    << "byte " << b << " at " << at << " of " << length;
+                if (folded != text)
+                    continue;
+                std::string other = text;
+                other[at] = static_cast<char>(b ^ 0x20); // a-z and A-Z differ only here
+                if (FoldPathCase(other.c_str()) != folded) {
+                    ASSERT_NE(CHDCEntryIndex::HashFolded(text.data(), length),
+                              CHDCEntryIndex::HashFolded(other.data(), length))
+                        << "byte " << b << " at " << at << " of " << length;
+                }
+            }
+        }
+    }
+}
+
 TEST(CleanerPaths, ListingsAnswerInsideASearchAndTheFileSystemOutside) {
     testsupport::ScopedTempDir dir;
     const std::string a = dir.file("a.avi"), late = dir.file("late.avi"), link = dir.file("link.avi"),
@@ -750,6 +804,14 @@ TEST(CleanerPaths, ListingsAnswerInsideASearchAndTheFileSystemOutside) {
             {dangling, -1, FALSE, FALSE},
             {dir.str() + "/./late.avi", -1, TRUE, TRUE},       // not plain: the file system
             {dir.str() + "/nofolder/x.avi", -1, FALSE, FALSE}, // a folder that cannot be listed
+            {a, 1, TRUE, TRUE},                                // the listed folder again, then
+            {folder + "..", -1, FALSE, TRUE},                  // names of it that are not plain
+            {folder + ".", -1, FALSE, TRUE},
+            {folder + "a.avi\\x", -1, FALSE, FALSE},
+            {folder, -1, FALSE, TRUE},
+            {sub + "/", -1, FALSE, TRUE},
+            {sub + "/x.avi", 0, FALSE, FALSE}, // an empty listed folder
+            {late, 0, FALSE, FALSE},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.path);
