@@ -79,31 +79,29 @@ void Compare(benchmark::State& state, F ours, AVPixelFormat format, const char* 
     state.counters["ratio"] = t.oursMs / t.peerMs;
 }
 
-void BM_TonesBesideEq(benchmark::State& state) {
+// Brightness and contrast on the RGB24 frame beside a graph fed the given format.
+void CompareTones(benchmark::State& state, AVPixelFormat format, const char* graphText) {
     Frame f;
     Object obj({{RFX_BRIGHTNESS, 3000}, {RFX_CONTRAST, 6000}});
     Compare(
         state, [&] { DoMaskedColorFX(&f.header, f.bits.data(), &obj.o, &obj.sample, 0, CEffFlags(), 8, 0); },
-        AV_PIX_FMT_YUV420P, "[in]eq=brightness=0.09:contrast=1.2[out]");
+        format, graphText);
+}
+
+void BM_TonesBesideEq(benchmark::State& state) {
+    CompareTones(state, AV_PIX_FMT_YUV420P, "[in]eq=brightness=0.09:contrast=1.2[out]");
 }
 
 // The RGB24 frame itself through eq, as ffmpeg applies eq to such a frame: the graph converts it
 // to a format eq works in and the result back to RGB24, which is the frame ours changes in place.
 void BM_TonesBesideEqOnTheRgbFrame(benchmark::State& state) {
-    Frame f;
-    Object obj({{RFX_BRIGHTNESS, 3000}, {RFX_CONTRAST, 6000}});
-    Compare(
-        state, [&] { DoMaskedColorFX(&f.header, f.bits.data(), &obj.o, &obj.sample, 0, CEffFlags(), 8, 0); },
-        AV_PIX_FMT_RGB24, "[in]eq=brightness=0.09:contrast=1.2,format=rgb24[out]");
+    CompareTones(state, AV_PIX_FMT_RGB24, "[in]eq=brightness=0.09:contrast=1.2,format=rgb24[out]");
 }
 
 // The same tables on every byte of the RGB24 frame, beside lutrgb doing exactly that.
 void BM_TonesBesideLutrgb(benchmark::State& state) {
-    Frame f;
-    Object obj({{RFX_BRIGHTNESS, 3000}, {RFX_CONTRAST, 6000}});
-    Compare(
-        state, [&] { DoMaskedColorFX(&f.header, f.bits.data(), &obj.o, &obj.sample, 0, CEffFlags(), 8, 0); },
-        AV_PIX_FMT_RGB24,
+    CompareTones(
+        state, AV_PIX_FMT_RGB24,
         "[in]lutrgb=r='clip(val*1.1+9,0,255)':g='clip(val*1.1+9,0,255)':b='clip(val*1.1+9,0,255)'[out]");
 }
 

@@ -28,11 +28,13 @@ const char kSurface[] =
     "flags=LAYOUT_WND_FLAG_RULES_ONLY_FOR_DEFAULT\n"
     "align000=LAYOUT_WINDOW_VISIBLE_MAINFRAME, WOXGUI_LEFT, WOXGUI_TOP, 0, 0, 0, -10, -20, 0, 0, 0, 0\n"
     "[LAYOUT:EDIT:LAYOUT_WINDOW_VISIBLE_EXPLORER]\ndefaultPosition=0, 0, 200, 100\n"
-    "align000=LAYOUT_WINDOW_VISIBLE_VIDEO, WOXGUI_RIGHT, WOXGUI_TOP, 0, WOXGUI_BOTTOM, WOXGUI_SIZEY, -5, 0, 0, 0, "
+    "align000=LAYOUT_WINDOW_VISIBLE_VIDEO, WOXGUI_RIGHT, WOXGUI_TOP, 0, WOXGUI_BOTTOM, WOXGUI_SIZEY, -5, 0, "
+    "0, 0, "
     "0, 0\n"
     "align001=LAYOUT_WINDOW_VISIBLE_MAINFRAME, 0, 0, 0, 0, LAYOUT_CENTERY, 0, 0, 0, 0, 0, 0\n"
     "[LAYOUT:EDITFREE]\nnumber=LAYOUT_NUM_EDIT\n"
-    "flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO\noptions=LAYOUT_OPT_FREE|LAYOUT_OPT_DOCKING\n"
+    "flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO\noptions=LAYOUT_OPT_FREE|LAYOUT_OPT_"
+    "DOCKING\n"
     "[LAYOUT:EDITFREE:LAYOUT_WINDOW_VISIBLE_VIDEO]\ndefaultPosition=100, 100, 420, 340\n"
     "[LAYOUT:IMPORT]\nnumber=LAYOUT_NUM_IMPORT\n"
     "flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_IMPORT\noptions=LAYOUT_OPT_EMBEDDED\n"
@@ -94,8 +96,8 @@ TEST_F(LayoutCalculationTest, RulePassMatchesTheOutsideModel) {
     for (const auto& [id, r] : rects)
         ours << id << " " << r.left << " " << r.top << " " << r.right << " " << r.bottom << "\n";
     std::string model;
-    ASSERT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " " MOVANTO_SOURCE_DIR
-                                      "/tests/movanto/layout/layout_model.py '" +
+    ASSERT_EQ(testsupport::RunCommand(testsupport::SystemPython() +
+                                          " " MOVANTO_SOURCE_DIR "/tests/movanto/layout/layout_model.py '" +
                                           SurfacePath() + "' Edit 0,0,1280,1024",
                                       &model),
               0);
@@ -107,6 +109,18 @@ TEST_F(LayoutCalculationTest, RulePassMatchesTheOutsideModel) {
     EXPECT_EQ(info.flags & LAYOUT_WND_FLAG_CALCULATED, 0u);
     EXPECT_EQ(RectText(info.position), "375,210,575,450") << "first placing becomes the position";
 }
+
+// One layout of the main frame and a video window placed from it; a case adds its video window's
+// settings at the end.
+const std::string kMainFrameAndVideo =
+    "[LAYOUT]\ncount=1\n0=Edit\n[LAYOUT:EDIT]\nnumber=LAYOUT_NUM_EDIT\n"
+    "flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO\n"
+    "options=LAYOUT_OPT_EMBEDDED\n"
+    "[LAYOUT:EDIT:LAYOUT_WINDOW_VISIBLE_MAINFRAME]\ndefaultPosition=0 0 800 600\n"
+    "align000=0, WOXGUI_LEFT, WOXGUI_TOP, 0, 0, 0, -40, -30, 0, 0, 0, 0\n"
+    "[LAYOUT:EDIT:LAYOUT_WINDOW_VISIBLE_VIDEO]\ndefaultPosition=0, 0, 320, 240\n"
+    "align000=LAYOUT_WINDOW_VISIBLE_MAINFRAME, WOXGUI_LEFT, WOXGUI_TOP, WOXGUI_RIGHT, 0, "
+    "WOXGUI_SIZEX, -10, -20, 10, 0, 0, 0\n";
 
 // Framed windows: the pass places window rectangles and answers client rectangles, each frame
 // taken as the window library's AdjustWindowRectEx gives it for the window's style.
@@ -123,15 +137,7 @@ TEST_F(LayoutCalculationTest, FramedWindowsArePlacedByTheirWindowRectangles) {
         {WS_CAPTION | WS_VISIBLE, "maxSize=500, 400\n", 500},
     };
     for (const Case& c : cases) {
-        WriteSurface("[LAYOUT]\ncount=1\n0=Edit\n[LAYOUT:EDIT]\nnumber=LAYOUT_NUM_EDIT\n"
-                     "flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO\n"
-                     "options=LAYOUT_OPT_EMBEDDED\n"
-                     "[LAYOUT:EDIT:LAYOUT_WINDOW_VISIBLE_MAINFRAME]\ndefaultPosition=0 0 800 600\n"
-                     "align000=0, WOXGUI_LEFT, WOXGUI_TOP, 0, 0, 0, -40, -30, 0, 0, 0, 0\n"
-                     "[LAYOUT:EDIT:LAYOUT_WINDOW_VISIBLE_VIDEO]\ndefaultPosition=0, 0, 320, 240\n"
-                     "align000=LAYOUT_WINDOW_VISIBLE_MAINFRAME, WOXGUI_LEFT, WOXGUI_TOP, WOXGUI_RIGHT, 0, "
-                     "WOXGUI_SIZEX, -10, -20, 10, 0, 0, 0\n" +
-                     std::string(c.extra));
+        WriteSurface(kMainFrameAndVideo + std::string(c.extra));
         windows.clear();
         MakeManager(LAYOUT_NUM_EDIT);
         AddWindow(0x1, RECT{0, 0, 800, 600}, "MainFrame");
@@ -174,15 +180,7 @@ TEST_F(LayoutCalculationTest, PlacementsAreFittedOnlyWhereThereIsARatio) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.extra) + (c.shrinking ? " shrinking" : ""));
-        WriteSurface("[LAYOUT]\ncount=1\n0=Edit\n[LAYOUT:EDIT]\nnumber=LAYOUT_NUM_EDIT\n"
-                     "flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO\n"
-                     "options=LAYOUT_OPT_EMBEDDED\n"
-                     "[LAYOUT:EDIT:LAYOUT_WINDOW_VISIBLE_MAINFRAME]\ndefaultPosition=0 0 800 600\n"
-                     "align000=0, WOXGUI_LEFT, WOXGUI_TOP, 0, 0, 0, -40, -30, 0, 0, 0, 0\n"
-                     "[LAYOUT:EDIT:LAYOUT_WINDOW_VISIBLE_VIDEO]\ndefaultPosition=0, 0, 320, 240\n"
-                     "align000=LAYOUT_WINDOW_VISIBLE_MAINFRAME, WOXGUI_LEFT, WOXGUI_TOP, WOXGUI_RIGHT, 0, "
-                     "WOXGUI_SIZEX, -10, -20, 10, 0, 0, 0\n" +
-                     std::string(c.extra));
+        WriteSurface(kMainFrameAndVideo + std::string(c.extra));
         windows.clear();
         MakeManager(LAYOUT_NUM_EDIT);
         AddWindow(0x1, RECT{0, 0, 800, 600}, "MainFrame");
@@ -278,20 +276,32 @@ TEST_F(LayoutCalculationTest, SizeCheckRunsTheRepairStepsInOrder) {
         DWORD result;
     } cases[] = {
         {"LAYOUT_OPT_EMBEDDED", 0, false, {}, 0x10105},
-        {"LAYOUT_OPT_EMBEDDED|LAYOUT_OPT_CHECK_WINDOW_SIZES", 0, false,
-         {0x60000, 0x30000, 0x40000, 0x50000, 0x70000, 0x10000}, 0x10105},
-        {"LAYOUT_OPT_EMBEDDED|LAYOUT_OPT_CHECK_WINDOW_SIZES|LAYOUT_OPT_FORCE_FREE", 2, false, {0x20000}, 0x20105},
-        {"LAYOUT_OPT_EMBEDDED|LAYOUT_OPT_CHECK_WINDOW_SIZES|LAYOUT_OPT_FORCE_FREE", 0, false,
-         {0x60000, 0x30000, 0x40000, 0x50000, 0x70000, 0x10000}, 0x10105},
-        {"LAYOUT_OPT_EMBEDDED|LAYOUT_OPT_CHECK_WINDOW_SIZES", 0, true, std::vector<DWORD>(20, 0x60000), 0x60005},
+        {"LAYOUT_OPT_EMBEDDED|LAYOUT_OPT_CHECK_WINDOW_SIZES",
+         0,
+         false,
+         {0x60000, 0x30000, 0x40000, 0x50000, 0x70000, 0x10000},
+         0x10105},
+        {"LAYOUT_OPT_EMBEDDED|LAYOUT_OPT_CHECK_WINDOW_SIZES|LAYOUT_OPT_FORCE_FREE",
+         2,
+         false,
+         {0x20000},
+         0x20105},
+        {"LAYOUT_OPT_EMBEDDED|LAYOUT_OPT_CHECK_WINDOW_SIZES|LAYOUT_OPT_FORCE_FREE",
+         0,
+         false,
+         {0x60000, 0x30000, 0x40000, 0x50000, 0x70000, 0x10000},
+         0x10105},
+        {"LAYOUT_OPT_EMBEDDED|LAYOUT_OPT_CHECK_WINDOW_SIZES", 0, true, std::vector<DWORD>(20, 0x60000),
+         0x60005},
     };
     for (const Case& c : cases) {
         std::string surface = kSurface;
-        surface += "[LAYOUT:SMALL]\nnumber=LAYOUT_NUM_VCR\nflags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|"
-                   "LAYOUT_WINDOW_VISIBLE_VIDEO\noptions=" +
-                   std::string(c.options) +
-                   "\n[LAYOUT:SMALL:LAYOUT_WINDOW_VISIBLE_VIDEO]\ndefaultPosition=0 0 50 50\nminSize=5000, 5000\n"
-                   "align000=LAYOUT_WINDOW_VISIBLE_MAINFRAME, WOXGUI_LEFT, WOXGUI_TOP, 0, 0, 0, 0, 0, 0, 0, 0, 0\n";
+        surface +=
+            "[LAYOUT:SMALL]\nnumber=LAYOUT_NUM_VCR\nflags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|"
+            "LAYOUT_WINDOW_VISIBLE_VIDEO\noptions=" +
+            std::string(c.options) +
+            "\n[LAYOUT:SMALL:LAYOUT_WINDOW_VISIBLE_VIDEO]\ndefaultPosition=0 0 50 50\nminSize=5000, 5000\n"
+            "align000=LAYOUT_WINDOW_VISIBLE_MAINFRAME, WOXGUI_LEFT, WOXGUI_TOP, 0, 0, 0, 0, 0, 0, 0, 0, 0\n";
         surface.replace(surface.find("count=4"), 7, "count=5");
         surface.replace(surface.find("3=_default\n"), 11, "3=_default\n4=Small\n");
         WriteSurface(surface);
@@ -317,14 +327,16 @@ TEST_F(LayoutCalculationTest, RulesSelectAlternatesAndRefuseMixedAxes) {
     std::string surface = kSurface;
     surface += "[LAYOUT:EDIT:LAYOUT_WINDOW_VISIBLE_IMPORT]\ndefaultPosition=0 0 10 10\n"
                "align000=LAYOUT_WINDOW_VISIBLE_BIN, WOXGUI_LEFT, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n"
-               "alignAlternate000=LAYOUT_WINDOW_VISIBLE_MAINFRAME, WOXGUI_RIGHT, WOXGUI_BOTTOM, 0, 0, 0, 0, 0, 0, 0, "
+               "alignAlternate000=LAYOUT_WINDOW_VISIBLE_MAINFRAME, WOXGUI_RIGHT, WOXGUI_BOTTOM, 0, 0, 0, 0, "
+               "0, 0, 0, "
                "0, 0\n"
                "[LAYOUT:EDIT:LAYOUT_WINDOW_VISIBLE_VIP_SELECT]\ndefaultPosition=7 7 17 17\n"
                "align000=LAYOUT_WINDOW_VISIBLE_MAINFRAME, WOXGUI_TOP, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n";
-    surface.replace(surface.find("flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO|"),
-                    std::strlen("flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO|"),
-                    "flags=LAYOUT_WINDOW_VISIBLE_IMPORT|LAYOUT_WINDOW_VISIBLE_VIP_SELECT|LAYOUT_WINDOW_VISIBLE_BIN|"
-                    "LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO|");
+    surface.replace(
+        surface.find("flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO|"),
+        std::strlen("flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO|"),
+        "flags=LAYOUT_WINDOW_VISIBLE_IMPORT|LAYOUT_WINDOW_VISIBLE_VIP_SELECT|LAYOUT_WINDOW_VISIBLE_BIN|"
+        "LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO|");
     WriteSurface(surface);
     MakeEditScreen();
     AddWindow(0x80, RECT{0, 0, 10, 10});
@@ -362,7 +374,8 @@ TEST_F(LayoutCalculationTest, RecordRules) {
     ASSERT_TRUE(edit->GetWindowInfo(0x4, &info));
     EXPECT_EQ(RectText(info.position), "3,3,30,30");
 
-    EXPECT_EQ(edit->GetDefaultFocusWindow(), LayoutWndFromCWnd(frame)) << "the project window means the frame";
+    EXPECT_EQ(edit->GetDefaultFocusWindow(), LayoutWndFromCWnd(frame))
+        << "the project window means the frame";
     edit->SetOptions(LAYOUT_OPT_FREE | LAYOUT_OPT_DOCKING);
     EXPECT_EQ(edit->GetOptions(), LAYOUT_OPT_EMBEDDED | LAYOUT_OPT_DOCKING) << "the kind stays";
 
@@ -383,12 +396,12 @@ TEST_F(LayoutCalculationTest, InsertAfterOrderIsStrictWhateverTheValues) {
         uint32_t after1, after2, after4;
         std::vector<tLayoutWndID> order;
     } cases[] = {
-        {0, 0, 0, {1, 2, 4}},       // unrelated: registration order
-        {2, 0, 0, {2, 1, 4}},       // the frame follows the video monitor
-        {4, 1, 0, {4, 1, 2}},       // chains: 2 after 1 after 4
-        {2, 1, 0, {1, 2, 4}},       // two that name each other: neither moves
-        {2, 4, 1, {1, 2, 4}},       // a loop of three
-        {1, 0, 0, {1, 2, 4}},       // a self link
+        {0, 0, 0, {1, 2, 4}}, // unrelated: registration order
+        {2, 0, 0, {2, 1, 4}}, // the frame follows the video monitor
+        {4, 1, 0, {4, 1, 2}}, // chains: 2 after 1 after 4
+        {2, 1, 0, {1, 2, 4}}, // two that name each other: neither moves
+        {2, 4, 1, {1, 2, 4}}, // a loop of three
+        {1, 0, 0, {1, 2, 4}}, // a self link
     };
     for (const Case& k : cases) {
         for (auto [id, after] : {std::pair{1u, k.after1}, std::pair{2u, k.after2}, std::pair{4u, k.after4}}) {
@@ -422,18 +435,20 @@ TEST_F(LayoutCalculationTest, ScreenSwitchAppliesTheLayoutAndSavesAtTheEnd) {
     EXPECT_EQ(RectText(WindowRectOf(frame)), "40,30,840,630");
     EXPECT_EQ(RectText(WindowRectOf(video)), "50,50,370,290");
     layoutManager->SetActiveLayoutNumber(LAYOUT_NUM_VCR);
-    EXPECT_EQ(layoutManager->GetActiveLayoutNumber(), LAYOUT_NUM_EDIT) << "a number without layout changes nothing";
+    EXPECT_EQ(layoutManager->GetActiveLayoutNumber(), LAYOUT_NUM_EDIT)
+        << "a number without layout changes nothing";
 
     ::MoveWindow(video->GetSafeHwnd(), 60, 70, 320, 240, TRUE);
     layoutManager.reset(); // saves
     const std::string py = testsupport::SystemPython();
     std::string out;
-    ASSERT_EQ(testsupport::RunCommand(py + " -c \"import configparser,sys; c=configparser.RawConfigParser(); "
-                                           "c.optionxform=str; c.read(sys.argv[1]); L=c['LAYOUT']; "
-                                           "print([L[str(i)] for i in range(int(L['count']))]); "
-                                           "print(c['LAYOUT:EDIT']['version'], c['LAYOUT:EDIT']['options']); "
-                                           "print(c['LAYOUT:EDIT:LAYOUT_WINDOW_VISIBLE_VIDEO']['position']); "
-                                           "print(any('align000' in c[s] for s in c.sections()))\" '" +
+    ASSERT_EQ(testsupport::RunCommand(py +
+                                          " -c \"import configparser,sys; c=configparser.RawConfigParser(); "
+                                          "c.optionxform=str; c.read(sys.argv[1]); L=c['LAYOUT']; "
+                                          "print([L[str(i)] for i in range(int(L['count']))]); "
+                                          "print(c['LAYOUT:EDIT']['version'], c['LAYOUT:EDIT']['options']); "
+                                          "print(c['LAYOUT:EDIT:LAYOUT_WINDOW_VISIBLE_VIDEO']['position']); "
+                                          "print(any('align000' in c[s] for s in c.sections()))\" '" +
                                           SettingsPath() + "'",
                                       &out),
               0);
@@ -464,7 +479,8 @@ TEST_F(LayoutCalculationTest, ApplyFlagsDecideVisibility) {
     } cases[] = {
         {LAYOUT_APPLY_FORCE, true, true, false},
         {LAYOUT_APPLY_FORCE | LAYOUT_APPLY_KEEP_HIDDEN, true, false, false},
-        {LAYOUT_APPLY_FORCE | LAYOUT_APPLY_KEEP_HIDDEN | LAYOUT_APPLY_MAINFRAME_AS_OTHERS, false, false, false},
+        {LAYOUT_APPLY_FORCE | LAYOUT_APPLY_KEEP_HIDDEN | LAYOUT_APPLY_MAINFRAME_AS_OTHERS, false, false,
+         false},
         {LAYOUT_APPLY_FORCE | LAYOUT_APPLY_NO_SHOW, true, false, true}, // as they were
     };
     for (const Case& c : cases) {
@@ -478,7 +494,8 @@ TEST_F(LayoutCalculationTest, ApplyFlagsDecideVisibility) {
     }
     // The same state again without force touches nothing.
     ::ShowWindow(explorer->GetSafeHwnd(), SW_SHOW);
-    layoutManager->ApplyLayoutState({layoutManager->GetActiveWindows(), layoutManager->GetActiveOptions(), 0, 0, 0});
+    layoutManager->ApplyLayoutState(
+        {layoutManager->GetActiveWindows(), layoutManager->GetActiveOptions(), 0, 0, 0});
     EXPECT_TRUE(::IsWindowVisible(explorer->GetSafeHwnd()));
 }
 
@@ -517,20 +534,24 @@ namespace {
 // The skin's own layouts: every one loads, the twins pair up, and the edit screen's rules place
 // the video monitor by the screen-resolution rule on a 1920 x 1080 monitor.
 TEST_F(LayoutCalculationTest, DefaultSkinLayoutsLoadAndPlace) {
-    const std::string skin = testsupport::ReadFileText(MOVANTO_SOURCE_DIR "/resources/Bitmaps/default/surface.ini");
+    const std::string skin =
+        testsupport::ReadFileText(MOVANTO_SOURCE_DIR "/resources/Bitmaps/default/surface.ini");
     ASSERT_FALSE(skin.empty());
     WriteSurface(skin);
     std::string out;
-    ASSERT_EQ(testsupport::RunCommand(testsupport::SystemPython() +
-                                          " -c \"import configparser,sys; c=configparser.RawConfigParser(strict=True); "
-                                          "c.optionxform=str; c.read(sys.argv[1]); "
-                                          "print(sorted(c[s]['number'] for s in c.sections() if s.count(':') == 1 "
-                                          "and not s.endswith('GLOBAL')))\" '" +
-                                          SurfacePath() + "'",
-                                      &out),
+    ASSERT_EQ(testsupport::RunCommand(
+                  testsupport::SystemPython() +
+                      " -c \"import configparser,sys; c=configparser.RawConfigParser(strict=True); "
+                      "c.optionxform=str; c.read(sys.argv[1]); "
+                      "print(sorted(c[s]['number'] for s in c.sections() if s.count(':') == 1 "
+                      "and not s.endswith('GLOBAL')))\" '" +
+                      SurfacePath() + "'",
+                  &out),
               0);
-    EXPECT_EQ(out, "['LAYOUT_NUM_BURN', 'LAYOUT_NUM_BURN', 'LAYOUT_NUM_EDIT', 'LAYOUT_NUM_EDIT', 'LAYOUT_NUM_EDIT', "
-                   "'LAYOUT_NUM_IMPORT', 'LAYOUT_NUM_IMPORT']\n");
+    EXPECT_EQ(
+        out,
+        "['LAYOUT_NUM_BURN', 'LAYOUT_NUM_BURN', 'LAYOUT_NUM_EDIT', 'LAYOUT_NUM_EDIT', 'LAYOUT_NUM_EDIT', "
+        "'LAYOUT_NUM_IMPORT', 'LAYOUT_NUM_IMPORT']\n");
     struct Case {
         RECT monitor;
         const char* frame;
@@ -545,7 +566,8 @@ TEST_F(LayoutCalculationTest, DefaultSkinLayoutsLoadAndPlace) {
         frame = AddWindow(0x1, RECT{0, 0, 640, 480}, "MainFrame");
         AddWindow(0x1000, RECT{0, 0, 10, 10}, "MDIClient");
         video = AddWindow(0x2, RECT{0, 0, 10, 10}, "Graphics");
-        layoutManager->ApplyLayoutState({layoutManager->GetActiveWindows(), LAYOUT_OPT_EMBEDDED, LAYOUT_APPLY_FORCE, 0, 0});
+        layoutManager->ApplyLayoutState(
+            {layoutManager->GetActiveWindows(), LAYOUT_OPT_EMBEDDED, LAYOUT_APPLY_FORCE, 0, 0});
         EXPECT_EQ(RectText(WindowRectOf(frame)), c.frame);
         const RECT v = WindowRectOf(video);
         EXPECT_EQ(v.right, c.monitor.right) << "the video monitor at the right edge";
@@ -587,9 +609,11 @@ TEST_F(LayoutCalculationTest, SecondMonitorDefaultsAndAMonitorGoneSinceTheLastRu
     std::string surface = kSurface;
     surface += "[LAYOUT:EDITFREE:LAYOUT_WINDOW_VISIBLE_EXPLORER]\ndefaultPosition=100, 100, 420, 340\n"
                "flags=LAYOUT_WND_FLAG_DEFAULT_ON_SECONDARY_MONITOR\n";
-    surface.replace(surface.find("flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO\noptions=LAYOUT_OPT_FREE"),
-                    std::strlen("flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO\n"),
-                    "flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO|LAYOUT_WINDOW_VISIBLE_EXPLORER\n");
+    surface.replace(
+        surface.find(
+            "flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO\noptions=LAYOUT_OPT_FREE"),
+        std::strlen("flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO\n"),
+        "flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO|LAYOUT_WINDOW_VISIBLE_EXPLORER\n");
     WriteSurface(surface);
     SetMonitors({RECT{0, 0, 1280, 1024}, RECT{1280, 0, 2304, 768}});
     MakeManager(LAYOUT_NUM_EDIT);
@@ -676,10 +700,10 @@ TEST_F(LayoutCalculationTest, ToggleWindowsKeepsToTheAllowedSetAndMayForceTheFre
         const char* layout;
         uint32_t windows;
     } cases[] = {
-        {0x8000, "Edit", 0x7},     // the bin is not allowed: turning it on does nothing
-        {0x4, "Edit", 0x3},        // the explorer off
-        {0x4, "Edit", 0x7},        // and on again
-        {0x2, "EditFree", 0x1},    // the video monitor off: its rule forces the free twin
+        {0x8000, "Edit", 0x7},  // the bin is not allowed: turning it on does nothing
+        {0x4, "Edit", 0x3},     // the explorer off
+        {0x4, "Edit", 0x7},     // and on again
+        {0x2, "EditFree", 0x1}, // the video monitor off: its rule forces the free twin
     };
     for (const Case& c : cases) {
         layoutManager->ToggleWindows(c.ids);
@@ -699,11 +723,10 @@ TEST_F(LayoutCalculationTest, KeptPlacingOrderFollowsWindowsRecordsGraphAndParen
         const char* order; // window ids in placing order
     };
     const Case cases[] = {
-        {"none", "1 2"},
-        {"parent", "2 1"},     // the main frame made a child of the video monitor
-        {"rules", "2 1"},      // the video monitor's record given a rule
-        {"graph", "2 1"},      // the main frame entered below the video monitor
-        {"windows", "2 1"},    // the main frame registered again, after the video monitor
+        {"none", "1 2"},    {"parent", "2 1"}, // the main frame made a child of the video monitor
+        {"rules", "2 1"},                      // the video monitor's record given a rule
+        {"graph", "2 1"},                      // the main frame entered below the video monitor
+        {"windows", "2 1"},                    // the main frame registered again, after the video monitor
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
