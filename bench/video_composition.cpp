@@ -16,6 +16,7 @@
 #include "model/EffectPoints.h"
 #include "model/EffectPointsServices.h"
 #include "model/EffectPointsText.h"
+#include "model/ProjektConstruction.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
@@ -117,12 +118,18 @@ struct Scene {
         InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, SIZE{kW, kH}, double(kW) / kH, 0);
         GetGlobalVideoAllocator(&allocator);
     }
+    // The pictures' projects go with the scene, and their cached frames with them: the next
+    // benchmark starts from an empty frame pool, as this one did.
     ~Scene() {
+        for (ProjektInfo* source : sources)
+            DeleteProjekt(source);
         if (allocator)
             allocator->Release();
     }
     PlayListEntry* Layer(const std::string& path) {
         ProjektInfo* source = CreateBMPProject(path.c_str(), &arrangement, 0);
+        if (source)
+            sources.push_back(source);
         SIZE size{0, 0};
         GetBMPProjectSourceSize(&size, source);
         auto& t = tracks.emplace_back(std::make_unique<SampleInfo>());
@@ -158,6 +165,7 @@ struct Scene {
     ProjektInfo arrangement{};
     std::vector<std::unique_ptr<SampleInfo>> tracks, media;
     std::vector<std::unique_ptr<PlayListEntry>> objects;
+    std::vector<ProjektInfo*> sources;
     VideoFrameRequest request{};
     IWOXVideoAllocator* allocator = nullptr;
 };
