@@ -180,7 +180,8 @@ BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT flags) {
         ringColours[i][0] = GetSysColor(rings[i].tl);
         ringColours[i][1] = rings[i].br == rings[i].tl ? ringColours[i][0] : GetSysColor(rings[i].br);
     }
-    const DWORD middle = (flags & BF_MIDDLE) ? GetSysColor((flags & BF_MONO) ? COLOR_WINDOW : COLOR_3DFACE) : 0;
+    const DWORD middle =
+        (flags & BF_MIDDLE) ? GetSysColor((flags & BF_MONO) ? COLOR_WINDOW : COLOR_3DFACE) : 0;
     DrawScope scope(*dc);
     if (!scope.ok())
         return FALSE;
