@@ -90,14 +90,22 @@ void Paint(HWND hwnd, BarState* st) {
     RECT rc;
     GetClientRect(hwnd, &rc);
     HBRUSH channel = win32::ctl::ControlBrush(hwnd, hdc, WM_CTLCOLORSCROLLBAR, COLOR_SCROLLBAR);
-    FillRect(hdc, &rc, channel);
     Geometry g = Measure(hwnd, st, st->dragging ? st->trackPos : st->pos);
     RECT back = Piece(hwnd, 0, g.arrow), fwd = Piece(hwnd, g.length - g.arrow, g.length);
     RECT thumb = Piece(hwnd, g.thumbStart, g.thumbStart + g.thumbSize);
+    // The channel shows between the arrows and the thumb; the pieces cover the rest of the bar.
+    if (g.arrow <= g.thumbStart && g.thumbStart + g.thumbSize <= g.length - g.arrow) {
+        RECT before = Piece(hwnd, g.arrow, g.thumbStart),
+             after = Piece(hwnd, g.thumbStart + g.thumbSize, g.length - g.arrow);
+        FillRect(hdc, &before, channel);
+        FillRect(hdc, &after, channel);
+    } else {
+        FillRect(hdc, &rc, channel);
+    }
+    // Button-face pieces in their raised (or, pressed, sunken) edge.
     for (RECT* r : {&back, &fwd, &thumb}) {
-        FillRect(hdc, r, GetSysColorBrush(COLOR_BTNFACE));
         bool down = (r == &back && st->pressed == Hit::Back) || (r == &fwd && st->pressed == Hit::Forward);
-        DrawEdge(hdc, r, down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+        DrawEdge(hdc, r, down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE);
     }
     EndPaint(hwnd, &ps);
 }

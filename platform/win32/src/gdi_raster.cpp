@@ -100,17 +100,45 @@ void FillSpanRaw(Surface& s, int y, int x0, int x1, const Paint& paint, int rop2
     }
 }
 
+namespace {
+
+// A block of one colour copied over what was there: the commonest fill (backgrounds, edges,
+// frames). Blocks a few pixels wide, the lines of frames and edges above all, are written down
+// their columns in place; wider ones go row by row through the row filler.
+void FillSolidBlock(Surface& s, int x0, int y0, int x1, int y1, uint32_t color) {
+    const int w = x1 - x0;
+    if (w <= 4) {
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* row = s.row(y) + x0;
+            for (int x = 0; x < w; ++x)
+                row[x] = color;
+        }
+        return;
+    }
+    for (int y = y0; y < y1; ++y)
+        FillPixels(s.row(y) + x0, static_cast<size_t>(w), color);
+}
+
+} // namespace
+
 void FillRectClipped(DrawScope& scope, const RECT& r, const Paint& paint, int rop2) {
-    if (paint.none || r.left >= r.right || r.top >= r.bottom)
+    if (paint.none || r.left >= r.right || r.top >= r.bottom || rop2 == R2_NOP)
         return;
     int n = 0;
     const pixman_box32_t* b = scope.clip().boxes(&n);
     Surface& s = scope.surface();
+    const bool solidCopy = paint.solid && rop2 == R2_COPYPEN;
     for (int i = 0; i < n; ++i) {
         if (b[i].y1 >= r.bottom)
             break; // bands are sorted by y
         int x0 = std::max<int>(b[i].x1, r.left), x1 = std::min<int>(b[i].x2, r.right);
         int y0 = std::max<int>(b[i].y1, r.top), y1 = std::min<int>(b[i].y2, r.bottom);
+        if (x0 >= x1 || y0 >= y1)
+            continue;
+        if (solidCopy) {
+            FillSolidBlock(s, x0, y0, x1, y1, paint.color);
+            continue;
+        }
         for (int y = y0; y < y1; ++y)
             FillSpanRaw(s, y, x0, x1, paint, rop2);
     }

@@ -146,20 +146,52 @@ BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT flags) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
-    DWORD colours[COLOR_MENUBAR + 1];
-    for (int i = 0; i <= COLOR_MENUBAR; ++i)
-        colours[i] = GetSysColor(i);
+    // The rings' colours, outer ring first, and the middle's: chosen and read before the DC is
+    // locked, like FillRect's system colours.
+    struct Ring {
+        int tl, br;
+    };
+    Ring rings[2];
+    int ringCount = 0;
+    UINT outer = edge & BDR_OUTER, in = edge & BDR_INNER;
+    bool soft = flags & BF_SOFT;
+    if (flags & BF_MONO) {
+        if (outer)
+            rings[ringCount++] = {COLOR_WINDOWFRAME, COLOR_WINDOWFRAME};
+        if (in)
+            rings[ringCount++] = {COLOR_WINDOW, COLOR_WINDOW};
+    } else if (flags & BF_FLAT) {
+        if (outer)
+            rings[ringCount++] = {COLOR_3DSHADOW, COLOR_3DSHADOW};
+        if (in)
+            rings[ringCount++] = {COLOR_3DFACE, COLOR_3DFACE};
+    } else {
+        if (outer == BDR_RAISEDOUTER)
+            rings[ringCount++] = {soft ? COLOR_3DHILIGHT : COLOR_3DLIGHT, COLOR_3DDKSHADOW};
+        else if (outer == BDR_SUNKENOUTER)
+            rings[ringCount++] = {soft ? COLOR_3DDKSHADOW : COLOR_3DSHADOW, COLOR_3DHILIGHT};
+        if (in == BDR_RAISEDINNER)
+            rings[ringCount++] = {soft ? COLOR_3DLIGHT : COLOR_3DHILIGHT, COLOR_3DSHADOW};
+        else if (in == BDR_SUNKENINNER)
+            rings[ringCount++] = {soft ? COLOR_3DSHADOW : COLOR_3DDKSHADOW, COLOR_3DLIGHT};
+    }
+    DWORD ringColours[2][2];
+    for (int i = 0; i < ringCount; ++i) {
+        ringColours[i][0] = GetSysColor(rings[i].tl);
+        ringColours[i][1] = rings[i].br == rings[i].tl ? ringColours[i][0] : GetSysColor(rings[i].br);
+    }
+    const DWORD middle =
+        (flags & BF_MIDDLE) ? GetSysColor((flags & BF_MONO) ? COLOR_WINDOW : COLOR_3DFACE) : 0;
     DrawScope scope(*dc);
     if (!scope.ok())
         return FALSE;
-    auto px = [&](int index) { return ColorToPixel(*dc, colours[index]); };
     RECT s = SurfaceRect(scope, *rc);
     RECT inner = s;
     // One ring per border: top-left colour, bottom-right colour; bottom-right wins the corners.
-    auto ring = [&](int tl, int br) {
+    for (int i = 0; i < ringCount; ++i) {
         if (inner.right <= inner.left || inner.bottom <= inner.top)
-            return;
-        uint32_t a = px(tl), b = px(br);
+            break;
+        uint32_t a = ColorToPixel(*dc, ringColours[i][0]), b = ColorToPixel(*dc, ringColours[i][1]);
         if (flags & BF_TOP)
             Fill(scope, RECT{inner.left, inner.top, inner.right, inner.top + 1}, a);
         if (flags & BF_LEFT)
@@ -176,31 +208,9 @@ BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT flags) {
             inner.bottom--;
         if (flags & BF_RIGHT)
             inner.right--;
-    };
-    UINT outer = edge & BDR_OUTER, in = edge & BDR_INNER;
-    bool soft = flags & BF_SOFT;
-    if (flags & BF_MONO) {
-        if (outer)
-            ring(COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
-        if (in)
-            ring(COLOR_WINDOW, COLOR_WINDOW);
-    } else if (flags & BF_FLAT) {
-        if (outer)
-            ring(COLOR_3DSHADOW, COLOR_3DSHADOW);
-        if (in)
-            ring(COLOR_3DFACE, COLOR_3DFACE);
-    } else {
-        if (outer == BDR_RAISEDOUTER)
-            ring(soft ? COLOR_3DHILIGHT : COLOR_3DLIGHT, COLOR_3DDKSHADOW);
-        else if (outer == BDR_SUNKENOUTER)
-            ring(soft ? COLOR_3DDKSHADOW : COLOR_3DSHADOW, COLOR_3DHILIGHT);
-        if (in == BDR_RAISEDINNER)
-            ring(soft ? COLOR_3DLIGHT : COLOR_3DHILIGHT, COLOR_3DSHADOW);
-        else if (in == BDR_SUNKENINNER)
-            ring(soft ? COLOR_3DSHADOW : COLOR_3DDKSHADOW, COLOR_3DLIGHT);
     }
     if (flags & BF_MIDDLE)
-        Fill(scope, inner, px((flags & BF_MONO) ? COLOR_WINDOW : COLOR_3DFACE));
+        Fill(scope, inner, ColorToPixel(*dc, middle));
     if (flags & BF_ADJUST) {
         POINT o = scope.origin();
         POINT a = dc->toLogical(inner.left - o.x, inner.top - o.y),

@@ -1,4 +1,5 @@
 #include "test_ctl_support.h"
+#include "test_gdi_support.h"
 
 namespace {
 
@@ -62,6 +63,70 @@ TEST_F(ScrollBarTest, ClicksAndDragsAreReportedNotApplied) {
     EXPECT_EQ(g_events[0], (std::pair<int, int>{SB_THUMBTRACK, 90}));
     EXPECT_EQ(g_events[1], (std::pair<int, int>{SB_THUMBPOSITION, 90}));
     EXPECT_EQ(g_events[2].first, SB_ENDSCROLL);
+}
+
+// The bar as GDI draws it: the channel brush over the whole bar, then each piece in button face
+// with a raised (pressed: sunken) edge.
+TEST_F(ScrollBarTest, PaintShowsTheChannelBetweenTheArrowsAndTheThumb) {
+    HWND across = Child(WC_SCROLLBARA, "", SBS_HORZ, 9, 150, 12);
+    HWND tiny = Child(WC_SCROLLBARA, "", SBS_HORZ, 10, 20, 12);
+    struct Case {
+        HWND* bar;
+        int max;
+        UINT page;
+        int pos;
+        bool pressBack;
+        int thumbStart, thumbSize;
+    };
+    const Case cases[] = {
+        {&bar, 99, 10, 0, false, 16, 16},     {&bar, 99, 10, 45, false, 92, 16},
+        {&bar, 99, 10, 90, false, 168, 16},   {&bar, 99, 0, 50, false, 92, 16},
+        {&bar, 99, 100, 0, false, 16, 168},   {&bar, 99, 10, 45, true, 92, 16},
+        {&across, 99, 10, 30, false, 50, 12}, {&tiny, 99, 10, 30, false, 10, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "pos " << k.pos << " page " << k.page);
+        HWND h = *k.bar;
+        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, k.max, k.page, k.pos, 0};
+        SendMessageA(h, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&si));
+        RECT rc;
+        GetClientRect(h, &rc);
+        const bool vertical = h == bar;
+        if (k.pressBack) {
+            POINT a{4, 4};
+            ClientToScreen(h, &a);
+            win32::InjectMouseMove(a.x, a.y);
+            win32::InjectMouseButton(win32::MouseButton::Left, true, a.x, a.y);
+            win32::PumpPendingMessages();
+        }
+        InvalidateRect(h, nullptr, TRUE);
+        UpdateWindow(h);
+        gditest::Canvas want(rc.right, rc.bottom, RGB(7, 7, 7));
+        FillRect(want.dc, &rc, GetSysColorBrush(COLOR_SCROLLBAR));
+        const int length = vertical ? rc.bottom : rc.right,
+                  arrow = std::min<int>(vertical ? rc.right : rc.bottom, length / 2);
+        auto piece = [&](int from, int to) {
+            return vertical ? RECT{0, from, rc.right, to} : RECT{from, 0, to, rc.bottom};
+        };
+        const RECT pieces[] = {piece(0, arrow), piece(length - arrow, length),
+                               piece(k.thumbStart, k.thumbStart + k.thumbSize)};
+        for (const RECT& p : pieces) {
+            RECT r = p;
+            FillRect(want.dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+            DrawEdge(want.dc, &r, k.pressBack && &p == &pieces[0] ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+        }
+        HDC dc = GetDC(h);
+        for (int y = 0; y < rc.bottom; ++y)
+            for (int x = 0; x < rc.right; ++x)
+                ASSERT_EQ(GetPixel(dc, x, y), GetPixel(want.dc, x, y)) << x << "," << y;
+        ReleaseDC(h, dc);
+        if (k.pressBack) {
+            POINT a{4, 4};
+            ClientToScreen(h, &a);
+            win32::InjectMouseButton(win32::MouseButton::Left, false, a.x, a.y);
+            win32::PumpPendingMessages();
+        }
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "win32/user.h"
 
 #include <random>
+#include <utility>
+#include <vector>
 
 using gditest::Canvas;
 
@@ -348,4 +350,107 @@ TEST(GdiShapes, ExtremeCoordinatesAreClippedNotTrusted) {
     EXPECT_TRUE(TextOut(c.dc, 0, 0, "x", 1));
     SelectObject(c.dc, old);
     DeleteObject(f);
+}
+
+TEST(GdiShapes, SolidFillsCoverTheRectangleInsideEveryClipBoxOnly) {
+    constexpr uint32_t kRed = 0xFF0000;
+    Canvas c(40, 24);
+    // A clip of several bands and boxes: a frame with a hole and a gap cut through it.
+    HRGN clip = CreateRectRgn(2, 1, 38, 23);
+    HRGN hole = CreateRectRgn(10, 5, 14, 9), gap = CreateRectRgn(20, 0, 22, 24);
+    CombineRgn(clip, clip, hole, RGN_DIFF);
+    CombineRgn(clip, clip, gap, RGN_DIFF);
+    ASSERT_NE(SelectClipRgn(c.dc, clip), ERROR);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    const RECT cases[] = {
+        {11, 0, 12, 24}, {9, 3, 11, 20}, {12, 4, 15, 10}, {0, 0, 4, 24},  {18, 2, 23, 22},
+        {13, 6, 19, 8},  {3, 3, 20, 5},  {0, 0, 40, 24}, {21, 0, 22, 24}, {37, 22, 45, 30},
+    };
+    for (const RECT& r : cases) {
+        SCOPED_TRACE(testing::Message() << r.left << "," << r.top << "," << r.right << "," << r.bottom);
+        c.fillAll(RGB(255, 255, 255));
+        ASSERT_EQ(FillRect(c.dc, &r, red), 1);
+        for (int y = 0; y < c.height(); ++y)
+            for (int x = 0; x < c.width(); ++x) {
+                POINT p{x, y};
+                bool in = PtInRect(&r, p) && PtInRegion(clip, x, y);
+                ASSERT_EQ(c.at(x, y), in ? kRed : kWhite) << x << "," << y;
+            }
+    }
+    // A frame's one-pixel sides under the same clip.
+    c.fillAll(RGB(255, 255, 255));
+    RECT f{8, 2, 24, 12};
+    ASSERT_EQ(FrameRect(c.dc, &f, red), 1);
+    for (int y = 0; y < c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x) {
+            bool side = (y == 2 || y == 11) ? x >= 8 && x < 24 : (y > 2 && y < 11 && (x == 8 || x == 23));
+            ASSERT_EQ(c.at(x, y), side && PtInRegion(clip, x, y) ? kRed : kWhite) << x << "," << y;
+        }
+    DeleteObject(red);
+    DeleteObject(hole);
+    DeleteObject(gap);
+    DeleteObject(clip);
+}
+
+TEST(GdiShapes, DrawEdgeRingsFollowTheEdgeAndFlags) {
+    auto px = [](int index) {
+        DWORD c = GetSysColor(index);
+        return (static_cast<uint32_t>(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    };
+    // Top-left and bottom-right colours of the outer and the inner ring (-1: no ring).
+    struct Case {
+        UINT edge, flags;
+        int outerTl, outerBr, innerTl, innerBr;
+    };
+    const Case cases[] = {
+        {EDGE_RAISED, BF_RECT, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_3DHILIGHT, COLOR_3DSHADOW},
+        {EDGE_SUNKEN, BF_RECT | BF_MIDDLE, COLOR_3DSHADOW, COLOR_3DHILIGHT, COLOR_3DDKSHADOW, COLOR_3DLIGHT},
+        {EDGE_ETCHED, BF_RECT | BF_SOFT, COLOR_3DDKSHADOW, COLOR_3DHILIGHT, COLOR_3DLIGHT, COLOR_3DSHADOW},
+        {EDGE_BUMP, BF_LEFT | BF_BOTTOM, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW, COLOR_3DLIGHT},
+        {BDR_SUNKENINNER, BF_TOP | BF_RIGHT | BF_SOFT, -1, -1, COLOR_3DSHADOW, COLOR_3DLIGHT},
+        {BDR_RAISEDOUTER | BDR_SUNKENOUTER, BF_RECT, -1, -1, -1, -1},
+        {EDGE_RAISED, BF_RECT | BF_MONO | BF_MIDDLE, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, COLOR_WINDOW,
+         COLOR_WINDOW},
+        {BDR_RAISEDINNER, BF_RECT | BF_FLAT, -1, -1, COLOR_3DFACE, COLOR_3DFACE},
+        {BDR_SUNKENOUTER, BF_RECT | BF_FLAT | BF_MIDDLE, COLOR_3DSHADOW, COLOR_3DSHADOW, -1, -1},
+    };
+    constexpr uint32_t kBack = 0x010203;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "edge " << k.edge << " flags " << k.flags);
+        for (int size : {1, 3, 7}) {
+            Canvas c(size + 2, size + 1, RGB(1, 2, 3));
+            RECT r{1, 0, 1 + size, size};
+            ASSERT_TRUE(DrawEdge(c.dc, &r, k.edge, k.flags));
+            // The model: each ring paints top, left, bottom, right in turn on what is left inside.
+            std::vector<uint32_t> want(static_cast<size_t>(c.width() * c.height()), kBack);
+            auto fill = [&](int l, int t, int rr, int b, uint32_t v) {
+                for (int y = t; y < b; ++y)
+                    for (int x = l; x < rr; ++x)
+                        want[static_cast<size_t>(y * c.width() + x)] = v;
+            };
+            int l = 1, t = 0, rr = 1 + size, b = size;
+            for (auto [tl, br] : {std::pair{k.outerTl, k.outerBr}, std::pair{k.innerTl, k.innerBr}}) {
+                if (tl < 0 || rr <= l || b <= t)
+                    continue;
+                if (k.flags & BF_TOP)
+                    fill(l, t, rr, t + 1, px(tl));
+                if (k.flags & BF_LEFT)
+                    fill(l, t, l + 1, b, px(tl));
+                if (k.flags & BF_BOTTOM)
+                    fill(l, b - 1, rr, b, px(br));
+                if (k.flags & BF_RIGHT)
+                    fill(rr - 1, t, rr, b, px(br));
+                t += (k.flags & BF_TOP) ? 1 : 0;
+                l += (k.flags & BF_LEFT) ? 1 : 0;
+                b -= (k.flags & BF_BOTTOM) ? 1 : 0;
+                rr -= (k.flags & BF_RIGHT) ? 1 : 0;
+            }
+            if (k.flags & BF_MIDDLE)
+                fill(l, t, rr, b, px((k.flags & BF_MONO) ? COLOR_WINDOW : COLOR_3DFACE));
+            for (int y = 0; y < c.height(); ++y)
+                for (int x = 0; x < c.width(); ++x)
+                    ASSERT_EQ(c.at(x, y), want[static_cast<size_t>(y * c.width() + x)])
+                        << "size " << size << " at " << x << "," << y;
+        }
+    }
 }
