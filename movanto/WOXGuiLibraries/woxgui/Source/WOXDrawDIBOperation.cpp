@@ -1,6 +1,7 @@
 // Entry of a bitmap into the nine-part engine through a 32-bit working layer.
 #include "WOXDrawDIB.h"
 
+#include "WOXDrawDIBCache.h"
 #include "WOXMemoryLayer.h"
 #include "WOXNinePart.h"
 
@@ -29,6 +30,9 @@ BOOL CWOX_DIBBase::DrawOperation(HDC dc, const RECT& dest, const WOXBitmapPaintI
         return Draw(dc, dest.left, dest.top, SRCCOPY) != 0 || IsPremultiplied();
     }
 
+    // A plain picture's working copy is kept between draws while its bytes stay the same.
+    if (HDC kept = FindKeptWorkingCopy(dc, *this))
+        return DrawBitmapGeneric(dc, dest, kept, work, IsPremultiplied()) ? TRUE : FALSE;
     const BITMAPINFO info = MakeWorkingHeader32(GetWidth(), GetAbsHeight());
     CWOXDCLayer layer(dc, &info);
     if (!layer.IsReady())

@@ -37,21 +37,32 @@ public:
                 continue;
             out = m_kept[i];
             m_pixels -= int64_t{width} * height;
-            m_kept[i] = m_kept[--m_count];
+            for (int j = i + 1; j < m_count; ++j)
+                m_kept[j - 1] = m_kept[j];
+            --m_count;
             std::memset(out.bits, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
             return true;
         }
         return false;
     }
-    // False when the shelf is full: the caller frees the surface.
+    // A full shelf makes room by freeing its oldest surfaces: the sizes drawn last are the ones
+    // likely drawn next. False for a surface larger than the whole shelf: the caller frees it.
     bool Keep(const WOXDCLayerSurface& s) {
         const int64_t pixels = int64_t{s.rect.right} * s.rect.bottom;
-        if (m_count == kMaxKept || m_pixels + pixels > kMaxPixels)
+        if (pixels > kMaxPixels)
             return false;
+        while (m_count > 0 && (m_count == kMaxKept || m_pixels + pixels > kMaxPixels)) {
+            Delete(m_kept[0]);
+            m_pixels -= int64_t{m_kept[0].rect.right} * m_kept[0].rect.bottom;
+            for (int i = 1; i < m_count; ++i)
+                m_kept[i - 1] = m_kept[i];
+            --m_count;
+        }
         m_kept[m_count++] = s;
         m_pixels += pixels;
         return true;
     }
+    int Count() const { return m_count; }
     static void Delete(const WOXDCLayerSurface& s) {
         SelectObject(s.dc, s.previous);
         DeleteDC(s.dc);
@@ -79,6 +90,10 @@ BITMAPINFO MakeWorkingHeader32(int width, int height) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     return info;
+}
+
+void PrepareWorkingSurfaces() {
+    static_cast<void>(t_workingSurfaces.Count());
 }
 
 CWOXDCLayer::CWOXDCLayer() = default;

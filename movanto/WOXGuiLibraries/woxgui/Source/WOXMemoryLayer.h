@@ -79,6 +79,9 @@ private:
 
 // The header of a 32-bit BI_RGB working surface (a layer made from it starts zeroed).
 BITMAPINFO MakeWorkingHeader32(int width, int height);
+// Makes this thread's shelf of kept working surfaces now: a thread-local holder of layers made
+// after this call is destroyed before the shelf its layers go back to.
+void PrepareWorkingSurfaces();
 
 // The blend and colour-key entry points. Here they are the platform's own blits; the binding
 // keeps its states (1 not yet bound, 0 bound, -1 unavailable for good) so that the paths that do

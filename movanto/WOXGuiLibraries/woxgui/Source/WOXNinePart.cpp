@@ -2,6 +2,7 @@
 // fixed-size inner area, each part through the copy primitive the caller hands down.
 #include "WOXNinePart.h"
 
+#include "WOXDrawDIBCache.h"
 #include "WOXMemoryLayer.h"
 
 #include <algorithm>
@@ -18,6 +19,10 @@ int Height(const RECT& r) {
 
 bool AllZero(const RECT& r) {
     return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
+}
+
+DWORD RopOf(const WOXBitmapPaintInfo& record) {
+    return record.ROP ? record.ROP : SRCCOPY;
 }
 
 } // namespace
@@ -46,6 +51,14 @@ bool DrawTiled(IWOXGenericBltOperation* op, HDC dst, const RECT& destPart, HDC s
     const int tileWidth = (mode & WOXDIB_IMG_TILEX) ? std::max(sw, dw) : sw;
     const int tileHeight = (mode & WOXDIB_IMG_TILEY) ? std::max(sh, dh) : sh;
     const bool stretch = (mode & WOXDIB_IMG_STRETCH) != 0;
+    // A plain copy of an untiled piece of a kept working copy is kept with it.
+    if (stretch && !(mode & (WOXDIB_IMG_TILEX | WOXDIB_IMG_TILEY)) && record && RopOf(*record) == SRCCOPY &&
+        dynamic_cast<CWOXGenericBltOperationBitBlt*>(op)) {
+        if (HDC piece = FindKeptPiece(src, srcPart)) {
+            op->BltStretched(dst, destPart.left, destPart.top, dw, dh, piece, 0, 0, sw, sh, record);
+            return true;
+        }
+    }
     const BITMAPINFO header = stretch ? MakeWorkingHeader32(tileWidth, tileHeight)
                                       : MakeWorkingHeader32(std::max(dw, sw), std::max(dh, sh));
     CWOXDCLayer layer(dst, &header);

@@ -273,3 +273,20 @@ TEST_F(MemoryLayerTest, AReusedWorkingSurfaceStartsAsANewOne) {
     EXPECT_TRUE(DeleteObject(font));
     EXPECT_TRUE(DeleteObject(other));
 }
+
+// A full shelf frees its oldest surfaces for the one released last: after more sizes than the
+// shelf holds, the last size drawn is still taken from the shelf.
+TEST_F(MemoryLayerTest, AFullShelfKeepsTheSurfaceReleasedLast) {
+    Surface screen(8, 8);
+    HDC last = nullptr;
+    for (int i = 0; i < 20; ++i) {
+        const BITMAPINFO header = MakeWorkingHeader32(40 + i, 3);
+        CWOXDCLayer layer(screen.dc(), &header);
+        ASSERT_TRUE(layer.IsReady());
+        last = layer.GetLayerDC();
+    }
+    const BITMAPINFO header = MakeWorkingHeader32(59, 3);
+    CWOXDCLayer again(screen.dc(), &header);
+    EXPECT_EQ(again.GetLayerDC(), last);
+    EXPECT_EQ(GetPixel(again.GetLayerDC(), 58, 2), RGB(0, 0, 0));
+}
