@@ -5,9 +5,9 @@
 // takes of a kept picture's pieces before scaling them are kept with it.
 #pragma once
 
-#include <windows.h>
+#include "Forward.h"
 
-class CWOX_DIBBase;
+#include <windows.h>
 
 // The memory DC of this thread's 32-bit working copy of the picture, made (as a zeroed working
 // layer the picture was drawn into at (0, 0)) when there is none with the picture's present
