@@ -29,11 +29,11 @@ inline bool FitsFields(const Split& s) {
 
 // A few hundred paths, the same at every run.
 inline std::vector<std::string> GeneratedPaths() {
-    const std::vector<std::string> folders = {"",          "/",          "\\",       "C:",         "C:\\",
-                                              "/a/",       "a\\b/",      "/x.y/",    "C:\\v.1\\",  "//",
-                                              "/a.b.c/d/", "rel/",       "./",       "../up/",     "/m\\n/o\\"};
-    const std::vector<std::string> names = {"", "clip", ".hidden", "a.b", "clip.", "..", "name with space",
-                                            "f\xC3\xA9te", "x*y?z"};
+    const std::vector<std::string> folders = {"",          "/",     "\\",    "C:",        "C:\\",
+                                              "/a/",       "a\\b/", "/x.y/", "C:\\v.1\\", "//",
+                                              "/a.b.c/d/", "rel/",  "./",    "../up/",    "/m\\n/o\\"};
+    const std::vector<std::string> names = {
+        "", "clip", ".hidden", "a.b", "clip.", "..", "name with space", "f\xC3\xA9te", "x*y?z"};
     const std::vector<std::string> exts = {"", ".avi", ".AVD", ".", ".tar.gz", ".e\\f", ".e/g"};
     std::vector<std::string> paths;
     for (const auto& f : folders)

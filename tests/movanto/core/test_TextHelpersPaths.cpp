@@ -308,7 +308,8 @@ TEST(TextHelpersPathTest, SplitPathFolderFileAsThePlainSplit) {
         const classicsplit::Split s = classicsplit::Plain(path);
         const bool fits = classicsplit::FitsFields(s);
         const std::string folder = fits ? s.dir : std::string();
-        const std::string fileName = fits && (s.name + s.ext).size() < MAX_PATH ? s.name + s.ext : std::string();
+        const std::string fileName =
+            fits && (s.name + s.ext).size() < MAX_PATH ? s.name + s.ext : std::string();
 
         char f[MAX_PATH] = "stale", n[MAX_PATH] = "stale";
         EXPECT_EQ(SplitPathFolderFile(path.c_str(), f, n), n);

@@ -73,6 +73,36 @@ TEST(ProjectFileName, ClassifiesByLastExtensionIgnoringCase) {
     EXPECT_FALSE(CProjectFileName(dir.str().c_str()).IsFile());
 }
 
+// HasExtension compares whole extensions, dot included, folding ASCII letters only.
+TEST(ProjectFileName, HasExtensionComparesWholeExtensionsFoldingAsciiOnly) {
+    const struct {
+        const char* path;
+        const char* extension;
+        BOOL expected;
+    } cases[] = {
+        {"/a/x.avi", ".AVI", 1},
+        {"/a/x.AvI", ".aVi", 1},
+        {"/a/x.avi", ".av", 0},
+        {"/a/x.av", ".avi", 0},
+        {"/a/x.avi", "avi", 0},
+        {"/a/x.avi", "", 0},
+        {"/a/x", "", 0},
+        {"/a/x.", ".", 1},
+        {"/a/x.\xC3\xA9", ".\xC3\xA9", 1},
+        {"/a/x.\xC3\xA9", ".\xC3\x89", 0},
+        {"/a/x.[", ".{", 0},
+        {"/a/x.@", ".`", 0},
+        {"/a/x.Z", ".z", 1},
+        {"/a/x.a", ".A", 1},
+        {"/a/x.avi", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        const CProjectFileName n(c.path);
+        EXPECT_EQ(n.HasExtension(c.extension), c.expected)
+            << c.path << " " << (c.extension ? c.extension : "null");
+    }
+}
+
 TEST(ProjectFileName, Mp4GroupComparesWholeNames) {
     struct Case {
         const char* path;
