@@ -56,12 +56,42 @@ bool SetFileExtension(char* path, const char* extension, bool force) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    std::string r;
-    if (!WithExtension(path, extension, force, r) || r.size() >= MAX_PATH) {
+    // The folder as it is, the name without invalid characters, then the extension: built in a
+    // buffer of its own (the extension may lie in the path), and copied back only when it fits.
+    const size_t length = std::strlen(path);
+    const pathparts::Offsets o = pathparts::Locate(path, length);
+    const char* ext = path + o.extStart;
+    size_t extLength = length - o.extStart;
+    if (force || extLength == 0) {
+        ext = extension ? extension : "";
+        extLength = std::strlen(ext);
+    }
+    char out[MAX_PATH];
+    size_t n = o.nameStart; // a folder ends with its separator
+    bool fits = pathparts::Fits(o, length) && n < MAX_PATH;
+    if (fits) {
+        std::memcpy(out, path, n);
+        for (size_t i = o.nameStart; i < o.extStart && fits; ++i) {
+            if (IsInvalidFileNameChar(path[i]))
+                continue;
+            fits = n + 1 < MAX_PATH;
+            if (fits)
+                out[n++] = path[i];
+        }
+    }
+    if (fits && extLength > 0 && ext[0] != '.') {
+        fits = n + 1 < MAX_PATH;
+        if (fits)
+            out[n++] = '.';
+    }
+    fits = fits && n + extLength < MAX_PATH;
+    if (!fits) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return false;
     }
-    std::memcpy(path, r.c_str(), r.size() + 1);
+    std::memcpy(out + n, ext, extLength);
+    out[n + extLength] = '\0';
+    std::memcpy(path, out, n + extLength + 1);
     return true;
 }
 

@@ -82,12 +82,19 @@ CString GetFolderString(const char* path) {
 }
 
 char* SplitPathFolderFile(const char* path, char* folder, char* name) {
-    Parts p;
-    pathparts::Split(path, p);
-    if (folder != nullptr)
-        pathparts::CopyOut(folder, MAX_PATH, FolderOf(p));
-    if (name != nullptr)
-        pathparts::CopyOut(name, MAX_PATH, FileNameOf(p));
+    const size_t length = path ? std::strlen(path) : 0;
+    const pathparts::Offsets o = path ? pathparts::Locate(path, length) : pathparts::Offsets{0, 0};
+    if (path == nullptr || !pathparts::Fits(o, length)) {
+        pathparts::CopyOut(folder, MAX_PATH, "", 0);
+        pathparts::CopyOut(name, MAX_PATH, "", 0);
+        return name;
+    }
+    // Either buffer may be the path itself: the parts are taken from a copy. A path whose parts
+    // fit is shorter than the three classic fields together.
+    char copy[pathparts::kDirMax + pathparts::kNameMax + pathparts::kExtMax];
+    std::memcpy(copy, path, length + 1);
+    pathparts::CopyOut(folder, MAX_PATH, copy, o.nameStart);
+    pathparts::CopyOut(name, MAX_PATH, copy + o.nameStart, length - o.nameStart);
     return name;
 }
 

@@ -1,25 +1,48 @@
 #include "core/PathParts.h"
 
 #include <cstring>
+#include <functional>
 
 namespace pathparts {
 
+Offsets Locate(const char* path, size_t length) {
+    size_t extStart = length;
+    size_t i = length;
+    for (; i > 0; --i) {
+        const char c = path[i - 1];
+        if (IsSep(c))
+            break;
+        if (c == '.' && extStart == length)
+            extStart = i - 1;
+    }
+    return {i, extStart};
+}
+
 bool Split(const char* path, Parts& out) {
-    out = Parts();
-    if (path == nullptr)
+    if (path == nullptr) {
+        out = Parts();
         return false;
-    const std::string p(path);
-    const size_t lastSep = p.find_last_of("/\\");
-    const size_t nameStart = lastSep == std::string::npos ? 0 : lastSep + 1;
-    const size_t dot = p.find_last_of('.');
-    const size_t extStart = (dot != std::string::npos && dot >= nameStart) ? dot : p.size();
-    Parts parts;
-    parts.dir = p.substr(0, nameStart);
-    parts.name = p.substr(nameStart, extStart - nameStart);
-    parts.ext = p.substr(extStart);
-    if (parts.dir.size() >= kDirMax || parts.name.size() >= kNameMax || parts.ext.size() >= kExtMax)
+    }
+    const size_t length = std::strlen(path);
+    const Offsets o = Locate(path, length);
+    if (!Fits(o, length)) {
+        out = Parts();
         return false;
-    out = std::move(parts);
+    }
+    // The parts are written in place (their capacity kept), which needs a path that is not one of
+    // them.
+    const auto within = [path](const std::string& s) {
+        const std::less<const char*> before;
+        return !before(path, s.data()) && before(path, s.data() + s.capacity() + 1);
+    };
+    if (within(out.drive) || within(out.dir) || within(out.name) || within(out.ext)) {
+        const std::string copy(path, length);
+        return Split(copy.c_str(), out);
+    }
+    out.drive.clear();
+    out.dir.assign(path, o.nameStart);
+    out.name.assign(path + o.nameStart, o.extStart - o.nameStart);
+    out.ext.assign(path + o.extStart, length - o.extStart);
     return true;
 }
 
@@ -37,13 +60,18 @@ std::string Make(const std::string& drive, const std::string& dir, const std::st
 }
 
 bool CopyOut(char* buffer, size_t size, const std::string& text) {
+    return CopyOut(buffer, size, text.data(), text.size());
+}
+
+bool CopyOut(char* buffer, size_t size, const char* text, size_t length) {
     if (buffer == nullptr || size == 0)
         return false;
-    if (text.size() >= size) {
+    if (length >= size) {
         buffer[0] = '\0';
         return false;
     }
-    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    std::memmove(buffer, text, length);
+    buffer[length] = '\0';
     return true;
 }
 

@@ -24,6 +24,20 @@ inline bool IsSep(char c) {
     return c == '/' || c == '\\';
 }
 
+// Where the name and the extension of a path of `length` characters begin: after the last '/' or
+// '\\', and at the last dot of the last component (`length` when it has none). Only the last
+// component is read.
+struct Offsets {
+    size_t nameStart;
+    size_t extStart;
+};
+Offsets Locate(const char* path, size_t length);
+
+// Every part fits its classic field.
+inline bool Fits(const Offsets& o, size_t length) {
+    return o.nameStart < kDirMax && o.extStart - o.nameStart < kNameMax && length - o.extStart < kExtMax;
+}
+
 // Splits at the last '/' or '\\' and the last dot of the last component. False (parts emptied)
 // for a null path or when a part would not fit its classic field.
 bool Split(const char* path, Parts& out);
@@ -35,6 +49,8 @@ std::string Make(const std::string& drive, const std::string& dir, const std::st
 
 // Copies into a buffer of `size` characters; false (buffer emptied) when it does not fit.
 bool CopyOut(char* buffer, size_t size, const std::string& text);
+// The same for the `length` characters at `text`.
+bool CopyOut(char* buffer, size_t size, const char* text, size_t length);
 
 // ASCII case-insensitive comparison (<0, 0, >0).
 int CompareNoCase(const char* a, const char* b);

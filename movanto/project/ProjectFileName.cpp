@@ -18,8 +18,18 @@ bool IsSep(char c) {
     return c == '/' || c == '\\';
 }
 
+// The extension equals `wanted` but for ASCII case (as _stricmp compares); the classifiers ask
+// many names in turn, so the first differing byte ends the comparison here.
 bool ExtIs(const char* ext, const char* wanted) {
-    return ext[0] != '\0' && _stricmp(ext, wanted) == 0;
+    if (ext[0] == '\0')
+        return false;
+    const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (;; ++ext, ++wanted) {
+        if (fold(*ext) != fold(*wanted))
+            return false;
+        if (*ext == '\0')
+            return true;
+    }
 }
 
 // ".AVI" -> "_avi"; an extension without its dot adds nothing.

@@ -35,18 +35,13 @@ PathParts SplitParts(const char* path) {
     PathParts p;
     p.dirBegin = path;
     p.end = path + std::strlen(path);
-    p.nameBegin = path;
-    for (const char* c = path; c < p.end; ++c)
-        if (IsSeparator(*c))
-            p.nameBegin = c + 1;
+    // One pass back over the last component: its last dot, then the separator before it.
     p.extBegin = p.end;
-    for (const char* c = p.end; c > p.nameBegin;) {
-        --c;
-        if (*c == '.') {
-            p.extBegin = c;
-            break;
-        }
-    }
+    const char* c = p.end;
+    for (; c > path && !IsSeparator(c[-1]); --c)
+        if (c[-1] == '.' && p.extBegin == p.end)
+            p.extBegin = c - 1;
+    p.nameBegin = c;
     return p;
 }
 

@@ -1,9 +1,13 @@
 #include "core/TextHelpers.h"
 
+#include "ClassicPathSplit.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -96,3 +100,42 @@ TEST(TextHelpersNameTest, LetterSuffixes) {
 }
 
 } // namespace
+
+// SetFileExtension on every generated path as the plain way builds it: the folder kept, the
+// name's invalid characters dropped, the extension replaced (forced, or none there), a dot added
+// before one given without it; refused, the path untouched, when a part does not fit its classic
+// field or the result would reach 260 characters.
+TEST(TextHelpersNameTest, SetFileExtensionAsThePlainBuild) {
+    const auto plain = [](const std::string& path, const char* extension, bool force, std::string& out) {
+        classicsplit::Split s = classicsplit::Plain(path);
+        if (!classicsplit::FitsFields(s))
+            return false;
+        std::string name;
+        for (char c : s.name)
+            if (!IsInvalidFileNameChar(c))
+                name += c;
+        const std::string ext = force || s.ext.empty() ? std::string(extension) : s.ext;
+        out = s.dir;
+        if (!out.empty() && out.back() != '/' && out.back() != '\\')
+            out += '/';
+        out += name;
+        if (!ext.empty() && ext[0] != '.')
+            out += '.';
+        out += ext;
+        return out.size() < MAX_PATH;
+    };
+    const std::string longExt = "." + std::string(200, 'e');
+    for (const std::string& path : classicsplit::GeneratedPaths()) {
+        for (const char* extension : {"", ".WAV", "mpg", ".", longExt.c_str()}) {
+            for (bool force : {false, true}) {
+                SCOPED_TRACE(path + " | " + extension + (force ? " forced" : ""));
+                std::string expected;
+                const bool ok = plain(path, extension, force, expected);
+                std::vector<char> buffer(std::max<size_t>(path.size() + 1, MAX_PATH), 'z');
+                std::memcpy(buffer.data(), path.c_str(), path.size() + 1);
+                ASSERT_EQ(SetFileExtension(buffer.data(), extension, force), ok);
+                EXPECT_EQ(std::string(buffer.data()), ok ? expected : path);
+            }
+        }
+    }
+}

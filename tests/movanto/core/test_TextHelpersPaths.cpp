@@ -1,9 +1,13 @@
 #include "core/TextHelpers.h"
 
+#include "ClassicPathSplit.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -294,3 +298,34 @@ TEST(TextHelpersPathTest, AbbreviatePath) {
 }
 
 } // namespace
+
+// Folder and file name of every generated path as the plain split gives them (both empty when a
+// part does not fit its classic field, the file name empty from 260 characters), also when either
+// buffer is the path itself.
+TEST(TextHelpersPathTest, SplitPathFolderFileAsThePlainSplit) {
+    for (const std::string& path : classicsplit::GeneratedPaths()) {
+        SCOPED_TRACE(path);
+        const classicsplit::Split s = classicsplit::Plain(path);
+        const bool fits = classicsplit::FitsFields(s);
+        const std::string folder = fits ? s.dir : std::string();
+        const std::string fileName =
+            fits && (s.name + s.ext).size() < MAX_PATH ? s.name + s.ext : std::string();
+
+        char f[MAX_PATH] = "stale", n[MAX_PATH] = "stale";
+        EXPECT_EQ(SplitPathFolderFile(path.c_str(), f, n), n);
+        EXPECT_EQ(f, folder);
+        EXPECT_EQ(n, fileName);
+
+        if (path.size() >= MAX_PATH)
+            continue;
+        char same[MAX_PATH];
+        std::strcpy(same, path.c_str());
+        SplitPathFolderFile(same, same, n);
+        EXPECT_EQ(same, folder);
+        EXPECT_EQ(n, fileName);
+        std::strcpy(same, path.c_str());
+        SplitPathFolderFile(same, f, same);
+        EXPECT_EQ(f, folder);
+        EXPECT_EQ(same, fileName);
+    }
+}

@@ -1,5 +1,6 @@
 #include "project/ProjectFileName.h"
 
+#include "ClassicPathSplit.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,36 @@ TEST(ProjectFileName, ClassifiesByLastExtensionIgnoringCase) {
     }
     testsupport::ScopedTempDir dir;
     EXPECT_FALSE(CProjectFileName(dir.str().c_str()).IsFile());
+}
+
+// HasExtension compares whole extensions, dot included, folding ASCII letters only.
+TEST(ProjectFileName, HasExtensionComparesWholeExtensionsFoldingAsciiOnly) {
+    const struct {
+        const char* path;
+        const char* extension;
+        BOOL expected;
+    } cases[] = {
+        {"/a/x.avi", ".AVI", 1},
+        {"/a/x.AvI", ".aVi", 1},
+        {"/a/x.avi", ".av", 0},
+        {"/a/x.av", ".avi", 0},
+        {"/a/x.avi", "avi", 0},
+        {"/a/x.avi", "", 0},
+        {"/a/x", "", 0},
+        {"/a/x.", ".", 1},
+        {"/a/x.\xC3\xA9", ".\xC3\xA9", 1},
+        {"/a/x.\xC3\xA9", ".\xC3\x89", 0},
+        {"/a/x.[", ".{", 0},
+        {"/a/x.@", ".`", 0},
+        {"/a/x.Z", ".z", 1},
+        {"/a/x.a", ".A", 1},
+        {"/a/x.avi", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        const CProjectFileName n(c.path);
+        EXPECT_EQ(n.HasExtension(c.extension), c.expected)
+            << c.path << " " << (c.extension ? c.extension : "null");
+    }
 }
 
 TEST(ProjectFileName, Mp4GroupComparesWholeNames) {
@@ -164,4 +195,33 @@ TEST(ProjectFileName, FindFreeNumberedNameSkipsTakenParts) {
     EXPECT_EQ(std::string(out), dir.file("Film.OVQ"));
     ASSERT_EQ(n.FindFreeNumberedName(out, 0), 1);
     EXPECT_EQ(std::string(out), dir.file("Film.OVQ"));
+}
+
+// Every part of every generated path as the plain split gives it: the name parts cut to their
+// classic fields, folder and file name empty when a part does not fit, paths of 260 characters
+// and more refused.
+TEST(ProjectFileName, SetPathStoresEveryPartAsThePlainSplit) {
+    const auto cut = [](const std::string& s) { return s.substr(0, 255); };
+    CProjectFileName n("/left/over.txt");
+    for (const std::string& path : classicsplit::GeneratedPaths()) {
+        SCOPED_TRACE(path);
+        if (path.size() >= PFN_MAX) {
+            EXPECT_FALSE(n.SetPath(path.c_str()));
+            for (const char* field : {n.GetPath(), n.GetDrive(), n.GetDirectory(), n.GetName(),
+                                      n.GetExtension(), n.GetFileName(), n.GetFolder()})
+                EXPECT_STREQ(field, "");
+            continue;
+        }
+        ASSERT_TRUE(n.SetPath(path.c_str()));
+        const classicsplit::Split s = classicsplit::Plain(path);
+        const bool fits = classicsplit::FitsFields(s);
+        const std::string fileName = s.name + s.ext;
+        EXPECT_EQ(n.GetPath(), path);
+        EXPECT_STREQ(n.GetDrive(), "");
+        EXPECT_EQ(n.GetDirectory(), cut(s.dir));
+        EXPECT_EQ(n.GetName(), cut(s.name));
+        EXPECT_EQ(n.GetExtension(), cut(s.ext));
+        EXPECT_EQ(n.GetFolder(), fits ? s.dir : std::string());
+        EXPECT_EQ(n.GetFileName(), fits && fileName.size() < PFN_MAX ? fileName : std::string());
+    }
 }

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include "ClassicPathSplit.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -51,6 +53,20 @@ TEST(CrtSplitPath, NullOutputsAndLongPartsAreCut) {
     _splitpath(path.c_str(), nullptr, dir, fname, ext);
     EXPECT_EQ(std::strlen(fname), static_cast<size_t>(_MAX_FNAME - 1));
     EXPECT_STREQ(ext, ".ext");
+}
+
+// Every generated path split as the plain way does it, each part cut to its field.
+TEST(CrtSplitPath, GeneratedPathsAsThePlainSplit) {
+    for (const std::string& path : classicsplit::GeneratedPaths()) {
+        SCOPED_TRACE(path);
+        const classicsplit::Split s = classicsplit::Plain(path);
+        char drive[_MAX_DRIVE] = "x", dir[_MAX_DIR], fname[_MAX_FNAME], ext[_MAX_EXT];
+        _splitpath(path.c_str(), drive, dir, fname, ext);
+        EXPECT_STREQ(drive, "");
+        EXPECT_EQ(dir, s.dir.substr(0, _MAX_DIR - 1));
+        EXPECT_EQ(fname, s.name.substr(0, _MAX_FNAME - 1));
+        EXPECT_EQ(ext, s.ext.substr(0, _MAX_EXT - 1));
+    }
 }
 
 TEST(CrtSplitPath, CheckedFormRefusesSmallBuffers) {
