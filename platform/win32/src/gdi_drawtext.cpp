@@ -38,13 +38,21 @@ struct Scratch {
     bool busy = false;
 };
 
-thread_local Scratch t_scratch;
+// Set when this thread's scratch is gone (at thread exit): a text drawn after it, by an object
+// that outlives it, works in one of its own.
+thread_local bool t_scratchGone = false;
+
+struct ThreadScratch : Scratch {
+    ~ThreadScratch() { t_scratchGone = true; }
+};
+
+thread_local ThreadScratch t_scratch;
 
 // The thread's scratch, or one of this call's own should a call ever run inside another.
 class ScratchUse {
 public:
     ScratchUse() {
-        if (!t_scratch.busy) {
+        if (!t_scratchGone && !t_scratch.busy) {
             scratch_ = &t_scratch;
             scratch_->busy = true;
         } else {

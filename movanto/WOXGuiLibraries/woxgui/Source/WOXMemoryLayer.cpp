@@ -20,6 +20,10 @@ bool IsWorkingHeader(const BITMAPINFO* header) {
            h.biPlanes == 1 && h.biClrUsed == 0 && h.biWidth > 0 && h.biHeight > 0;
 }
 
+// Set when this thread's shelf is gone (at thread exit): layers released after it, by objects
+// that outlive it, free their surfaces as layers without a shelf do.
+thread_local bool t_shelfGone = false;
+
 // The working surfaces of released layers, kept on each thread for its next layers of the same
 // size: painting makes and drops many small layers of a few sizes, and a new memory DC with a DIB
 // section costs far more than clearing a kept one. A kept DC has the state it was made with saved
@@ -30,6 +34,8 @@ public:
     ~WorkingSurfaceShelf() {
         for (int i = 0; i < m_count; ++i)
             Delete(m_kept[i]);
+        m_count = 0;
+        t_shelfGone = true;
     }
     bool Take(int width, int height, WOXDCLayerSurface& out) {
         for (int i = m_count - 1; i >= 0; --i) {
@@ -93,7 +99,8 @@ BITMAPINFO MakeWorkingHeader32(int width, int height) {
 }
 
 void PrepareWorkingSurfaces() {
-    static_cast<void>(t_workingSurfaces.Count());
+    if (!t_shelfGone)
+        static_cast<void>(t_workingSurfaces.Count());
 }
 
 CWOXDCLayer::CWOXDCLayer() = default;
@@ -132,7 +139,7 @@ CWOXDCLayer::~CWOXDCLayer() {
 
 bool CWOXDCLayer::Release() {
     WOXDCLayerSurface& s = m_surface;
-    if (s.savedLevel > 0 && s.dc && s.bitmap) {
+    if (s.savedLevel > 0 && s.dc && s.bitmap && !t_shelfGone) {
         // Back to its first state (the bitmap selected again) and saved anew for the next user.
         WOXDCLayerSurface kept = s;
         kept.ready = false;
@@ -206,7 +213,7 @@ void CWOXDCLayer::InitFromHeader(HDC dc, const BITMAPINFO* header) {
         return;
     const bool working = IsWorkingHeader(header);
     const int width = header->bmiHeader.biWidth, height = header->bmiHeader.biHeight;
-    if (working && t_workingSurfaces.Take(width, height, m_surface)) {
+    if (working && !t_shelfGone && t_workingSurfaces.Take(width, height, m_surface)) {
         m_surface.alpha = 255;
         m_surface.ready = true;
         return;
@@ -225,7 +232,7 @@ void CWOXDCLayer::InitFromHeader(HDC dc, const BITMAPINFO* header) {
     m_surface.alpha = 255;
     m_surface.rect = RECT{0, 0, width, height};
     m_surface.bits = bits;
-    if (working && bits)
+    if (working && bits && !t_shelfGone)
         m_surface.savedLevel = SaveDC(m_surface.dc);
     m_surface.ready = true;
 }

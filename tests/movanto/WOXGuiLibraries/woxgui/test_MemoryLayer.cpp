@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+
 using drawtest::Surface;
 
 namespace {
@@ -289,4 +292,32 @@ TEST_F(MemoryLayerTest, AFullShelfKeepsTheSurfaceReleasedLast) {
     CWOXDCLayer again(screen.dc(), &header);
     EXPECT_EQ(again.GetLayerDC(), last);
     EXPECT_EQ(GetPixel(again.GetLayerDC(), 58, 2), RGB(0, 0, 0));
+}
+
+namespace {
+
+// Made on a thread before its first layer, so it outlives that thread's shelf of surfaces.
+struct LateLayerHolder {
+    std::unique_ptr<CWOXDCLayer> layer;
+};
+
+} // namespace
+
+// A layer released at thread exit after the thread's shelf is gone frees its DC and bitmap as a
+// layer without a shelf does: nothing is kept where nobody can take it again.
+TEST_F(MemoryLayerTest, ALayerOutlivingItsThreadsShelfIsFreed) {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    std::thread([&] {
+        thread_local LateLayerHolder holder;
+        Surface screen(4, 4);
+        const BITMAPINFO header = MakeWorkingHeader32(9, 7);
+        holder.layer = std::make_unique<CWOXDCLayer>(screen.dc(), &header);
+        ASSERT_TRUE(holder.layer->IsReady());
+        dc = holder.layer->GetLayerDC();
+        bitmap = holder.layer->GetLayerBitmap();
+    }).join();
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetObjectType(dc), 0u);
+    EXPECT_EQ(GetObjectType(bitmap), 0u);
 }
