@@ -16,6 +16,19 @@ namespace {
 
 // Free marker items made sure of at play start: as many as one fill hands back to its owner.
 constexpr int32_t kReservedFillMarkers = 16;
+// The most items a marker look-ahead makes sure of.
+constexpr int32_t kMostReservedFillMarkers = 1024;
+
+// The markers of a look-ahead are counted like those of as many further requests of the block
+// length as it spans.
+int32_t FillMarkerReserve(int32_t lookAhead, int32_t blockFrames) {
+    if (lookAhead <= 0)
+        return kReservedFillMarkers;
+    const int64_t block = blockFrames > 0 ? blockFrames : 1;
+    const int64_t spans = (lookAhead + block - 1) / block;
+    return static_cast<int32_t>(
+        std::min<int64_t>(kReservedFillMarkers * (1 + spans), kMostReservedFillMarkers));
+}
 
 bool NearOne(double f) {
     return std::fabs(f - 1.0) < 1e-6;
@@ -122,9 +135,22 @@ int32_t CAudioEffect::StartUserGlobal() {
         if (!dataBuffer)
             CreateDataBuffer(0);
         // The markers of the first requests come from the pool, not from the fill.
-        ReserveFillMarkers(kReservedFillMarkers);
+        ReserveFillMarkers(FillMarkerReserve(markerLookAhead, FillBlockFrames()));
     }
     return r;
+}
+
+int32_t CAudioEffect::FillBlockFrames() {
+    const int32_t frameBytes = BytesPerFrame(processingFormat);
+    if (settings.preferredBlock >= 1 && frameBytes > 0)
+        return std::max(settings.preferredBlock / frameBytes, 1);
+    return DefaultFillBufferFrames();
+}
+
+void CAudioEffect::SetMarkerLookAhead(int32_t frames) {
+    markerLookAhead = frames > 0 ? frames : 0;
+    if (markerLookAhead > 0 && (stateWord & EFFECT_USER_GLOBAL_STARTED))
+        ReserveFillMarkers(FillMarkerReserve(markerLookAhead, FillBlockFrames()));
 }
 
 int32_t CAudioEffect::GlobalPlayStop() {
@@ -355,6 +381,7 @@ int32_t CAudioEffect::FillViaCallback(void* buffer, int32_t bytes) {
     r->inputFormat = inputFormat;
     r->isInt16 = (inputFormat & 1) ? 0 : 1;
     r->isFloat = (inputFormat & 1) ? 1 : 0;
+    r->lookAheadFrames = markerLookAhead;
     if (r->byteCount <= 0)
         return AE_ERR_FAILED;
     bool lent = false;

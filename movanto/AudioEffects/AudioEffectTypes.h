@@ -192,8 +192,8 @@ struct TAsynchFillRecord;
 typedef int32_t (*TAsynchFillFunc)(TAsynchFillRecord* record);
 typedef int32_t (*TBufferFramesFunc)();
 
-// The fill record between an effect and its producer. recordSize holds this build's size (408 on
-// 32-bit builds); every receiver checks it before it reads further.
+// The fill record between an effect and its producer. recordSize holds this build's size; every
+// receiver checks it before it reads further.
 struct TAsynchFillRecord {
     int32_t version; // 1000
     int32_t recordSize;
@@ -223,6 +223,7 @@ struct TAsynchFillRecord {
     int32_t format;
     int32_t isInt16;
     int32_t isFloat;
+    int32_t lookAheadFrames; // markers wanted beyond the request, in frames after its end (0: none)
     int64_t startPosition;
     int32_t counters[2];
     BYTE reserved[160];

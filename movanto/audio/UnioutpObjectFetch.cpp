@@ -342,6 +342,47 @@ void ApplyObjectBalanceAndChain(PlayListEntry* object, void* buffer, int32_t fra
                             frames * MixFrameBytes(), object->ple_PI, true);
 }
 
+// The markers of the `ahead` frames after a request of `frames` frames, added without their data:
+// the source goes on from the read position m, its markers at output frames counted on from the
+// request's start. A loop is walked run by run with its marker pair at every wrap (also one due
+// right at the request's end); a plain object gives its beats up to the data end and the data
+// end's pair when that lies inside the look-ahead (`left`: the data left at the request's start).
+static void AddLookAheadMarkers(TAsynchFillRecord* record, const ProjektInfo* source, int64_t m,
+                                int32_t frames, int32_t ahead, bool looping, int32_t loopStart,
+                                int32_t loopEnd, int64_t dataEnd, int64_t left) {
+    const int64_t end = static_cast<int64_t>(frames) + ahead;
+    int64_t k = frames;
+    if (looping) {
+        const int64_t length = loopEnd - loopStart;
+        while (k < end) {
+            if (m < loopStart) {
+                const int64_t n = std::min(end - k, loopStart - m);
+                k += n;
+                m += n;
+                continue;
+            }
+            if (m >= loopEnd) {
+                AddNamedMarker(record, k, 0, "Loop end");
+                AddNamedMarker(record, k, 0, "Beat");
+                m = loopStart + (m - loopStart) % length;
+            }
+            const int64_t n = std::min(end - k, loopEnd - m);
+            CopySourceBeats(record, source, m, static_cast<int32_t>(n), static_cast<int32_t>(k));
+            k += n;
+            m += n;
+        }
+        return;
+    }
+    if (left <= 0 || m > dataEnd)
+        return;
+    const int64_t data = dataEnd - m; // frames of data ahead
+    CopySourceBeats(record, source, m, static_cast<int32_t>(std::min<int64_t>(ahead, data)), frames);
+    if (data < ahead) {
+        AddNamedMarker(record, k + data, left, "Data end");
+        AddNamedMarker(record, k + data, 0, "Beat");
+    }
+}
+
 int32_t FillObjectDataRequest(TAsynchFillRecord* record) {
     if (!IsFillRecord(record) || !record->ownerRecord || record->ownerRecord->kind != 4 ||
         !record->ownerRecord->data ||
@@ -398,7 +439,9 @@ int32_t FillObjectDataRequest(TAsynchFillRecord* record) {
         loopStart = stretched ? object->ple_LoopStart : object->ple_OrigLoopStart;
         loopEnd = stretched ? object->ple_LoopEnd : object->ple_OrigLoopEnd;
     }
-    if (loops && loopEnd > loopStart) {
+    const bool looping = loops && loopEnd > loopStart;
+    int64_t left = 0; // data left at the request's start (plain objects)
+    if (looping) {
         const int64_t length = loopEnd - loopStart;
         int32_t k = 0;
         while (k < frames) {
@@ -424,7 +467,7 @@ int32_t FillObjectDataRequest(TAsynchFillRecord* record) {
         }
     } else {
         const int64_t from = std::max<int64_t>(m, whole ? 0 : object->ple_OrigStartSample);
-        const int64_t left = m >= dataEnd ? 0 : dataEnd - from;
+        left = m >= dataEnd ? 0 : dataEnd - from;
         const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames, left));
         if (!read(m, n, 0))
             return 0;
@@ -435,6 +478,11 @@ int32_t FillObjectDataRequest(TAsynchFillRecord* record) {
         }
         m += frames;
     }
+    // Markers ahead, unless the data end cut the request (its pair is in the request).
+    const int32_t ahead = std::min(record->lookAheadFrames, INT32_MAX - frames);
+    if (ahead > 0 && (looping || left >= frames))
+        AddLookAheadMarkers(record, object->ple_PI, m, frames, ahead, looping, loopStart, loopEnd, dataEnd,
+                            left);
     if (channels == 1)
         ExpandMonoToStereoAs(record->destination, frames, !force16);
     st->output += frames;
