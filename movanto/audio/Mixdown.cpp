@@ -3,6 +3,7 @@
 #include "audio/Mixdown.h"
 
 #include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/AudioObject.h"
 #include "audio/MasterTrackEffects.h"
 #include "audio/MidiPlayback.h"
 #include "audio/Riffsupp.h"
@@ -41,6 +42,7 @@
 #include "win32/mmio.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -255,6 +257,27 @@ void HandOverMasterSection(ProjektInfo* a, double x) {
     }
 }
 
+// The object of a mixdown plays with the master section's two gains as its volume and pan,
+// scaled by 2 to the power of the arrangement's volume shift. Gains beyond the volume's range
+// are brought into it together, so that the pan stays.
+void TakeMasterVolumeAndPan(PlayListEntry* o, const ProjektInfo* a) {
+    const int32_t shift = std::clamp(a->pi_ShiftBits, -15, 15);
+    auto gain = [&](float g) {
+        return std::isfinite(g) && g > 0.0f ? std::ldexp(static_cast<double>(g) * PLE_DEFAULT_VOLUME, shift)
+                                            : 0.0;
+    };
+    double left = gain(a->pi_MasterFX.mf_GainLeft), right = gain(a->pi_MasterFX.mf_GainRight);
+    if (const double top = std::max(left, right); top > PLE_DEFAULT_VOLUME) {
+        left *= PLE_DEFAULT_VOLUME / top;
+        right *= PLE_DEFAULT_VOLUME / top;
+    }
+    double pan = 0.0;
+    int32_t volume = 0;
+    GainsToPan(left, right, &pan, &volume);
+    o->ple_Balance = pan;
+    o->ple_Volume = std::clamp(volume, 0, PLE_DEFAULT_VOLUME);
+}
+
 } // namespace
 
 int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32_t start, int32_t end,
@@ -397,6 +420,8 @@ int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32
         SampleBase->sb_HandOverWaveProjekt = nullptr;
     if (!o)
         return Fail(file);
+    // (Before the master section goes back to its defaults.)
+    TakeMasterVolumeAndPan(o, a);
     if (!partial)
         HandOverMasterSection(a, masterTempo);
     PushUndoProjekt(a);
