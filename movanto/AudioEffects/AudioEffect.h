@@ -295,7 +295,7 @@ public:
     // Frames after each fill request whose markers the fill adds without their data (0: none).
     // A playing effect tops up the marker pool for them at once, otherwise its play start does.
     void SetMarkerLookAhead(int32_t frames);
-    int32_t GetMarkerLookAhead() const { return markerLookAhead; }
+    int32_t GetMarkerLookAhead() const { return markerLookAhead.load(std::memory_order_relaxed); }
     // Frames of one fill request by the play settings (the fill's default without a block).
     int32_t FillBlockFrames();
     virtual int32_t UserSynchronCalc(void*, int32_t, TChannelBufferSet*) { return 0; }
@@ -401,7 +401,8 @@ protected:
     uint8_t inputFormat = 0, processingFormat = 6, outputFormat = 0;
     int64_t inputBytes = 0, outputBytes = 0, fillStartPosition = -1;
     int32_t requestBytes = 0;
-    int32_t markerLookAhead = 0; // frames, handed to the fill record with every request
+    // Frames, handed to the fill record with every request (set from any thread).
+    std::atomic<int32_t> markerLookAhead{0};
     TAsynchFillFunc fillCallback = nullptr;
     TAEISpecificData* ownerData = nullptr; // owned copy, or lent for one call
     bool ownerLent = false;

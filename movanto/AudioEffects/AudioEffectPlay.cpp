@@ -135,7 +135,7 @@ int32_t CAudioEffect::StartUserGlobal() {
         if (!dataBuffer)
             CreateDataBuffer(0);
         // The markers of the first requests come from the pool, not from the fill.
-        ReserveFillMarkers(FillMarkerReserve(markerLookAhead, FillBlockFrames()));
+        ReserveFillMarkers(FillMarkerReserve(GetMarkerLookAhead(), FillBlockFrames()));
     }
     return r;
 }
@@ -148,9 +148,10 @@ int32_t CAudioEffect::FillBlockFrames() {
 }
 
 void CAudioEffect::SetMarkerLookAhead(int32_t frames) {
-    markerLookAhead = frames > 0 ? frames : 0;
-    if (markerLookAhead > 0 && (stateWord & EFFECT_USER_GLOBAL_STARTED))
-        ReserveFillMarkers(FillMarkerReserve(markerLookAhead, FillBlockFrames()));
+    const int32_t ahead = frames > 0 ? frames : 0;
+    markerLookAhead.store(ahead, std::memory_order_relaxed);
+    if (ahead > 0 && (stateWord & EFFECT_USER_GLOBAL_STARTED))
+        ReserveFillMarkers(FillMarkerReserve(ahead, FillBlockFrames()));
 }
 
 int32_t CAudioEffect::GlobalPlayStop() {
@@ -381,7 +382,7 @@ int32_t CAudioEffect::FillViaCallback(void* buffer, int32_t bytes) {
     r->inputFormat = inputFormat;
     r->isInt16 = (inputFormat & 1) ? 0 : 1;
     r->isFloat = (inputFormat & 1) ? 1 : 0;
-    r->lookAheadFrames = markerLookAhead;
+    r->lookAheadFrames = GetMarkerLookAhead();
     if (r->byteCount <= 0)
         return AE_ERR_FAILED;
     bool lent = false;
