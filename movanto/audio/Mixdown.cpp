@@ -257,16 +257,25 @@ void HandOverMasterSection(ProjektInfo* a, double x) {
     }
 }
 
-// The object of a mixdown plays with the master section's two gains as its volume and pan,
-// scaled by 2 to the power of the arrangement's volume shift. Gains beyond the volume's range
-// are brought into it together, so that the pan stays.
+// The mixdown's object stands in for the range it replaces: the master section that stays with
+// the arrangement (its defaults after a whole mixdown) is applied to the mixed file once more on
+// playback, and the file was shifted down by the volume shift like any played buffer. So the
+// object takes the master gains' inverses, times 2 to the power of the shift, as its volume and
+// pan. The volume cannot go past unity: gains beyond it are brought into range together, so that
+// the pan stays. A silent or unusable master side takes the other side's gain.
 void TakeMasterVolumeAndPan(PlayListEntry* o, const ProjektInfo* a) {
-    const int32_t shift = std::clamp(a->pi_ShiftBits, -15, 15);
-    auto gain = [&](float g) {
-        return std::isfinite(g) && g > 0.0f ? std::ldexp(static_cast<double>(g) * PLE_DEFAULT_VOLUME, shift)
-                                            : 0.0;
-    };
-    double left = gain(a->pi_MasterFX.mf_GainLeft), right = gain(a->pi_MasterFX.mf_GainRight);
+    const double scale = std::ldexp(static_cast<double>(PLE_DEFAULT_VOLUME), std::clamp(a->pi_ShiftBits, 0, 15));
+    auto inverse = [&](float g) { return std::isfinite(g) && g > 0.0f ? scale / g : 0.0; };
+    double left = inverse(a->pi_MasterFX.mf_GainLeft), right = inverse(a->pi_MasterFX.mf_GainRight);
+    if (left == 0.0)
+        left = right;
+    if (right == 0.0)
+        right = left;
+    if (left == 0.0) {
+        o->ple_Balance = 0.0;
+        o->ple_Volume = PLE_DEFAULT_VOLUME;
+        return;
+    }
     if (const double top = std::max(left, right); top > PLE_DEFAULT_VOLUME) {
         left *= PLE_DEFAULT_VOLUME / top;
         right *= PLE_DEFAULT_VOLUME / top;
@@ -420,10 +429,9 @@ int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32
         SampleBase->sb_HandOverWaveProjekt = nullptr;
     if (!o)
         return Fail(file);
-    // (Before the master section goes back to its defaults.)
-    TakeMasterVolumeAndPan(o, a);
     if (!partial)
         HandOverMasterSection(a, masterTempo);
+    TakeMasterVolumeAndPan(o, a);
     PushUndoProjekt(a);
     return 1;
 }

@@ -325,61 +325,62 @@ TEST_F(MixdownTest, AWholeMixdownFoldsTheMasterTempoIntoTheTempo) {
     }
 }
 
-// The mixdown's object takes the master gains the range was mixed with as its volume and pan
-// (GainsToPan of the gains in volume units, times 2 to the power of the volume shift, brought into
-// the volume's range together), so its pan gains are the master's; played back through a master at
-// 1.0 it is the mixdown file scaled by them, as sox scales it, within one LSB.
-TEST_F(MixdownTest, TheMixdownObjectTakesTheMasterVolumeAndPan) {
-    const std::string src = Sox("a.wav", 2, "synth 0.5 sine 500 sine 700 vol 0.5");
+// The mixdown's object stands in for what it replaces: the master section left with the
+// arrangement (reset after a whole mixdown, kept after a partial one) plays the mixed file once
+// more, so the object takes the master gains' inverses times 2 to the power of the volume shift,
+// within the volume's range (brought into it together, so the pan stays). Where nothing had to be
+// brought into range the arrangement sounds as before the mixdown, within one LSB (the shift's
+// cases only for the object's gains: which buffers the shift scales is the output's business).
+TEST_F(MixdownTest, TheMixdownObjectMakesUpForTheMasterGains) {
+    // Shorter than the range, so that a mixdown without a track is a whole one.
+    const std::string src = Sox("a.wav", 2, "synth 0.4 sine 500 sine 700 vol 0.2");
     struct Case {
+        bool partial;
         float left, right;
         int32_t shift;
         double wantLeft, wantRight; // the object's pan gains, unity 1.0
+        bool soundsAsBefore;
     } cases[] = {
-        {0.5f, 0.5f, 0, 0.5, 0.5}, {0.6f, 0.0f, 0, 0.6, 0.0},  {0.0f, 0.7f, 0, 0.0, 0.7},
-        {0.4f, 0.3f, 1, 0.8, 0.6}, {0.8f, 0.6f, -1, 0.4, 0.3}, {0.8f, 0.4f, 1, 1.0, 0.5},
-        {0.0f, 0.0f, 0, 0.0, 0.0},
+        {false, 0.5f, 0.5f, 0, 1.0, 1.0, false}, // reset to 0.5: 2.0 is past unity
+        {false, 0.8f, 0.3f, 0, 1.0, 1.0, false}, // whole: the reset master decides
+        {true, 2.0f, 1.0f, 0, 0.5, 1.0, true},   {true, 1.0f, 4.0f, 0, 1.0, 0.25, true},
+        {true, 4.0f, 4.0f, 0, 0.25, 0.25, true}, {true, 4.0f, 4.0f, 1, 0.5, 0.5, false},
+        {true, 0.0f, 2.0f, 0, 0.5, 0.5, false},  // a silent side takes the other's
+        {true, 0.5f, 0.25f, 0, 0.5, 1.0, false}, // (2, 4) brought into range together
     };
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.left << " " << c.right << " shift " << c.shift);
+        SCOPED_TRACE(testing::Message() << (c.partial ? "partial " : "whole ") << c.left << " " << c.right
+                                        << " shift " << c.shift);
         ProjektInfo* a = Arrangement(1);
         ASSERT_NE(Place(a, src, 0, 0), nullptr);
         a->pi_MasterFX.mf_GainLeft = c.left;
         a->pi_MasterFX.mf_GainRight = c.right;
         a->pi_ShiftBits = c.shift;
-        Answers answers;
         const std::string name = "m" + std::to_string(n++);
-        ASSERT_EQ(
-            MixdownToHdProjekt(a, dir.file(name + ".HDP").c_str(), MIXDOWN_REPLACE_OBJECTS, 0, 20000, -1), 1);
+        const std::string before = dir.file(name + "-before.wav");
+        ASSERT_EQ(ExportArrangementAsWave(a, before.c_str(), 20000, 0, 0), 1);
+        Answers answers;
+        ASSERT_EQ(MixdownToHdProjekt(a, dir.file(name + ".HDP").c_str(), MIXDOWN_REPLACE_OBJECTS, 0, 20000,
+                                     c.partial ? 0 : -1),
+                  1);
         PlayListEntry* o = modelwalk::FirstObject(modelwalk::FirstTrack(a));
         ASSERT_NE(o, nullptr);
         ASSERT_EQ(o->ple_StartZeit, 0);
-        const double scale = std::ldexp(1.0, c.shift) * 65535.0;
-        double pan = 0.0;
-        int32_t volume = 0;
-        GainsToPan(c.left * scale, c.right * scale, &pan, &volume);
-        if (volume <= 65535) {
-            EXPECT_EQ(o->ple_Volume, volume);
-            EXPECT_DOUBLE_EQ(o->ple_Balance, pan);
-        }
+        EXPECT_GE(o->ple_Volume, 0);
+        EXPECT_LE(o->ple_Volume, 65535);
         double left = 0.0, right = 0.0;
         PanToGains(o->ple_Balance, o->ple_Volume, &left, &right);
         EXPECT_NEAR(left, c.wantLeft * 65535.0, 1.0);
         EXPECT_NEAR(right, c.wantRight * 65535.0, 1.0);
-        if (c.shift != 0)
+        if (!c.soundsAsBefore)
             continue;
-        // Played back: the mixdown file at the object's gains.
-        MasterGains(a, 1.0f);
-        const std::string heard = dir.file(name + "-heard.wav");
-        ASSERT_EQ(ExportArrangementAsWave(a, heard.c_str(), 20000, 0, 0), 1);
-        const std::string want = dir.file(name + "-want.wav");
-        ASSERT_EQ(testsupport::RunCommand("sox -D '" + dir.file(name + ".WAV") + "' '" + want + "' remix 1v" +
-                                          std::to_string(c.left) + " 2v" + std::to_string(c.right)),
-                  0);
-        const std::vector<int32_t> values = Wave16(heard);
-        ASSERT_EQ(values.size(), 2u * 20000u);
-        EXPECT_LE(MaxDifference(values, Wave16(want)), 1);
+        const std::string after = dir.file(name + "-after.wav");
+        ASSERT_EQ(ExportArrangementAsWave(a, after.c_str(), 20000, 0, 0), 1);
+        const std::vector<int32_t> heard = Wave16(after), want = Wave16(before);
+        ASSERT_EQ(heard.size(), want.size());
+        ASSERT_GT(heard.size(), 0u);
+        EXPECT_LE(MaxDifference(heard, want), 1);
     }
 }
 
