@@ -385,6 +385,9 @@ void CWOX_WOXTLCView::DrawRowItem(HDC dc, const RECT& rect, UINT state, CWOX_WOX
         const ColumnLayout& layout = ReadColumnLayout();
         if (layout.ordered) {
             const int start = focused ? columnStart : x;
+            // Cells wholly outside the clip would paint nothing: their painters are not asked.
+            RECT clip{};
+            const bool clipped = ::GetClipBox(dc, &clip) != ERROR;
             // A copy: a column's painter may paint rows itself, which reads the layout anew.
             const std::vector<HeaderColumn> columnsNow = layout.columns;
             for (const HeaderColumn& column : columnsNow) {
@@ -392,6 +395,9 @@ void CWOX_WOXTLCView::DrawRowItem(HDC dc, const RECT& rect, UINT state, CWOX_WOX
                     continue;
                 cell.left = std::max<LONG>(column.rect.left, x);
                 cell.right = column.rect.right;
+                if (clipped && (cell.left >= clip.right || cell.right <= clip.left || cell.top >= clip.bottom ||
+                                cell.bottom <= clip.top))
+                    continue;
                 if (m_listbox)
                     m_listbox->DrawColumn(dc, cell, column.id, item);
                 else
