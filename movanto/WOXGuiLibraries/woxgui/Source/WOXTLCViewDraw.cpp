@@ -469,8 +469,8 @@ void CWOX_WOXTLCView::DrawRowItem(HDC dc, const RECT& rect, UINT state, CWOX_WOX
                     continue;
                 cell.left = std::max<LONG>(column.rect.left, x);
                 cell.right = column.rect.right;
-                if (clipped && (cell.left >= clip.right || cell.right <= clip.left || cell.top >= clip.bottom ||
-                                cell.bottom <= clip.top))
+                if (clipped && (cell.left >= clip.right || cell.right <= clip.left ||
+                                cell.top >= clip.bottom || cell.bottom <= clip.top))
                     continue;
                 if (m_listbox)
                     m_listbox->DrawColumn(dc, cell, column.id, item);
