@@ -40,7 +40,68 @@ void DrawIconAt(HDC dc, HICON icon, const RECT& r) {
 
 // ---- primitives ---------------------------------------------------------------------------------
 
+namespace {
+
+// Dotted lines drawn as runs of a one-pixel pen that sets every second pixel from a line's start
+// and leaves the gaps alone, so a line costs one call rather than one call a dot.
+class DottedPen {
+public:
+    DottedPen(HDC dc, COLORREF colour) : m_dc(dc) {
+        LOGBRUSH brush{BS_SOLID, Rgb(colour), 0};
+        m_pen = ::ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &brush, 0, nullptr);
+        if (!m_pen)
+            return;
+        m_oldPen = ::SelectObject(dc, m_pen);
+        m_oldMode = ::SetBkMode(dc, TRANSPARENT);
+        m_oldRop = ::SetROP2(dc, R2_COPYPEN);
+        ::MoveToEx(dc, 0, 0, &m_oldPosition);
+    }
+    ~DottedPen() {
+        if (!m_pen)
+            return;
+        ::MoveToEx(m_dc, m_oldPosition.x, m_oldPosition.y, nullptr);
+        ::SetROP2(m_dc, m_oldRop);
+        ::SetBkMode(m_dc, m_oldMode);
+        ::SelectObject(m_dc, m_oldPen);
+        ::DeleteObject(m_pen);
+    }
+    DottedPen(const DottedPen&) = delete;
+    DottedPen& operator=(const DottedPen&) = delete;
+    bool Ready() const { return m_pen != nullptr; }
+    // From x1 to x2 inclusive, starting at the smaller one.
+    void Horizontal(int x1, int x2, int y) {
+        if (x1 > x2)
+            std::swap(x1, x2);
+        ::MoveToEx(m_dc, x1, y, nullptr);
+        ::LineTo(m_dc, x2 + 1, y);
+    }
+    // From the first odd y at or above the smaller one to the larger one inclusive.
+    void Vertical(int x, int y1, int y2) {
+        if (y1 > y2)
+            std::swap(y1, y2);
+        if (!(y1 & 1))
+            --y1;
+        ::MoveToEx(m_dc, x, y1, nullptr);
+        ::LineTo(m_dc, x, y2 + 1);
+    }
+
+private:
+    HDC m_dc;
+    HPEN m_pen = nullptr;
+    HGDIOBJ m_oldPen = nullptr;
+    int m_oldMode = 0;
+    int m_oldRop = 0;
+    POINT m_oldPosition{};
+};
+
+} // namespace
+
 void CWOX_WOXTLCView::DrawDottedHLine(HDC dc, int x1, int x2, int y, COLORREF colour) {
+    DottedPen pen(dc, colour);
+    if (pen.Ready()) {
+        pen.Horizontal(x1, x2, y);
+        return;
+    }
     if (x1 > x2)
         std::swap(x1, x2);
     for (int x = x1; x <= x2; x += 2)
@@ -48,6 +109,11 @@ void CWOX_WOXTLCView::DrawDottedHLine(HDC dc, int x1, int x2, int y, COLORREF co
 }
 
 void CWOX_WOXTLCView::DrawDottedVLine(HDC dc, int x, int y1, int y2, COLORREF colour) {
+    DottedPen pen(dc, colour);
+    if (pen.Ready()) {
+        pen.Vertical(x, y1, y2);
+        return;
+    }
     if (y1 > y2)
         std::swap(y1, y2);
     int y = y1;
@@ -58,10 +124,18 @@ void CWOX_WOXTLCView::DrawDottedVLine(HDC dc, int x, int y1, int y2, COLORREF co
 }
 
 void CWOX_WOXTLCView::DrawFocusFrame(HDC dc, const RECT& r, COLORREF colour) {
-    DrawDottedHLine(dc, r.left, r.right, r.top, colour);
-    DrawDottedVLine(dc, r.left, r.top, r.bottom, colour);
-    DrawDottedHLine(dc, r.right, r.left, r.bottom, colour);
-    DrawDottedVLine(dc, r.right, r.bottom, r.top, colour);
+    DottedPen pen(dc, colour);
+    if (!pen.Ready()) {
+        DrawDottedHLine(dc, r.left, r.right, r.top, colour);
+        DrawDottedVLine(dc, r.left, r.top, r.bottom, colour);
+        DrawDottedHLine(dc, r.right, r.left, r.bottom, colour);
+        DrawDottedVLine(dc, r.right, r.bottom, r.top, colour);
+        return;
+    }
+    pen.Horizontal(r.left, r.right, r.top);
+    pen.Vertical(r.left, r.top, r.bottom);
+    pen.Horizontal(r.right, r.left, r.bottom);
+    pen.Vertical(r.right, r.bottom, r.top);
 }
 
 void CWOX_WOXTLCView::FillBand(HDC dc, const RECT& rect, COLORREF colour) {
@@ -385,6 +459,9 @@ void CWOX_WOXTLCView::DrawRowItem(HDC dc, const RECT& rect, UINT state, CWOX_WOX
         const ColumnLayout& layout = ReadColumnLayout();
         if (layout.ordered) {
             const int start = focused ? columnStart : x;
+            // Cells wholly outside the clip would paint nothing: their painters are not asked.
+            RECT clip{};
+            const bool clipped = ::GetClipBox(dc, &clip) != ERROR;
             // A copy: a column's painter may paint rows itself, which reads the layout anew.
             const std::vector<HeaderColumn> columnsNow = layout.columns;
             for (const HeaderColumn& column : columnsNow) {
@@ -392,6 +469,9 @@ void CWOX_WOXTLCView::DrawRowItem(HDC dc, const RECT& rect, UINT state, CWOX_WOX
                     continue;
                 cell.left = std::max<LONG>(column.rect.left, x);
                 cell.right = column.rect.right;
+                if (clipped && (cell.left >= clip.right || cell.right <= clip.left ||
+                                cell.top >= clip.bottom || cell.bottom <= clip.top))
+                    continue;
                 if (m_listbox)
                     m_listbox->DrawColumn(dc, cell, column.id, item);
                 else

@@ -418,6 +418,9 @@ private:
     void RepaintItemArea();
     void LayoutPass();
     int RowWidth(TreeElement* element, int depth);
+    // As RowWidth, with the header's total width (or -1 without a header) taken once a pass.
+    int RowWidth(TreeElement* element, int depth, int headerWidth);
+    int HeaderWidthForRows();
     int ClampPosition(int value, bool vertical) const;
     void ApplyOffset(int x, int y);
     void CreateHeader();

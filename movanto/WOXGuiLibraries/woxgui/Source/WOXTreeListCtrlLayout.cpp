@@ -94,10 +94,18 @@ int CWOXTreeListCtrl::RowHeight(TreeElement* element) {
     }
 }
 
+int CWOXTreeListCtrl::HeaderWidthForRows() {
+    return (m_style & TLS_HEADER) && m_header.m_hWnd ? m_header.GetTotalWidth() : -1;
+}
+
 int CWOXTreeListCtrl::RowWidth(TreeElement* element, int depth) {
+    return RowWidth(element, depth, HeaderWidthForRows());
+}
+
+int CWOXTreeListCtrl::RowWidth(TreeElement* element, int depth, int headerWidth) {
     int width;
-    if ((m_style & TLS_HEADER) && m_header.m_hWnd) {
-        width = m_header.GetTotalWidth();
+    if (headerWidth >= 0) {
+        width = headerWidth;
     } else if (element->cachedWidth >= 0) {
         width = element->cachedWidth;
     } else {
@@ -152,24 +160,33 @@ void CWOXTreeListCtrl::LayoutPass() {
         return std::pair<POINT, POINT>{POINT{x, y}, POINT{right, bottom}};
     };
     if (m_viewMode == 0) {
-        int y = 0;
-        std::vector<std::pair<TreeElement*, int>> stack;
-        for (TreeElement* c = m_root->LastChild(); c; c = c->PrevSibling())
-            stack.emplace_back(c, 0);
-        while (!stack.empty()) {
-            auto [e, depth] = stack.back();
-            stack.pop_back();
-            if (!(e->state & TLIS_SHOWN))
-                continue; // and its children
-            const int left = m_indent * depth;
-            e->itemRect = RECT{left, y, left + RowWidth(e, depth), y + RowHeight(e)};
-            y = e->itemRect.bottom;
-            m_rows.push_back(e);
-            m_contentWidth = std::max<int>(m_contentWidth, e->itemRect.right);
-            if (e->state & TLIS_EXPANDED) {
-                for (TreeElement* c = e->LastChild(); c; c = c->PrevSibling())
-                    stack.emplace_back(c, depth + 1);
+        // Shown elements in display order: each, then the children of an expanded one, then its
+        // next sibling. What a row's size depends on besides the element is taken once.
+        const int headerWidth = HeaderWidthForRows();
+        const bool variable = (m_style & TLS_VARIABLEHEIGHT) != 0;
+        const int fixedHeight = variable ? 0 : RowHeight(nullptr);
+        int y = 0, depth = 0;
+        TreeElement* e = m_root->FirstChild();
+        while (e) {
+            if (e->state & TLIS_SHOWN) {
+                const int left = m_indent * depth;
+                const int height = variable ? RowHeight(e) : fixedHeight;
+                e->itemRect = RECT{left, y, left + RowWidth(e, depth, headerWidth), y + height};
+                y = e->itemRect.bottom;
+                m_rows.push_back(e);
+                m_contentWidth = std::max<int>(m_contentWidth, e->itemRect.right);
+                if ((e->state & TLIS_EXPANDED) && e->FirstChild()) {
+                    e = e->FirstChild();
+                    ++depth;
+                    continue;
+                }
+            } // a hidden element is passed over with its children
+            while (e && !e->NextSibling()) {
+                e = e->parent == m_root.get() ? nullptr : e->parent;
+                --depth;
             }
+            if (e)
+                e = e->NextSibling();
         }
         m_contentHeight = y;
     } else if (m_viewMode == 1) {

@@ -551,6 +551,49 @@ TEST_F(TreeListLayoutTest, RowsClampAndSnapToRowTops) {
     EXPECT_EQ(ctrl->GetScrollPosition().y, 0);
 }
 
+// With the header a row reaches the header's total width (at least the area's), less its indent;
+// the widths follow a header change at the next layout.
+TEST_F(TreeListLayoutTest, RowsWithTheHeaderSpanItsColumns) {
+    ctrl->SetStyle(0x341 | TLS_HEADER);
+    CHeadCtrlEx* header = ctrl->GetHeaderCtrl();
+    ASSERT_NE(header, nullptr);
+    for (int i = header->GetItemCount(); i < 3; ++i) {
+        HDITEMA hd{};
+        hd.mask = HDI_WIDTH;
+        hd.cxy = 10;
+        header->InsertItem(i, &hd);
+    }
+    TreeElement* top = ctrl->InsertTextItem("top", TLI_ROOT, TLI_LAST);
+    TreeElement* child = ctrl->InsertTextItem("child", top, TLI_LAST);
+    TreeElement* grandchild = ctrl->InsertTextItem("grandchild", child, TLI_LAST);
+    ctrl->Expand(top, TLE_EXPAND);
+    ctrl->Expand(child, TLE_EXPAND);
+    const int indent = ctrl->GetIndent();
+    struct Case {
+        int columnWidth; // each of the three
+        int rowWidth;    // of a depth-0 row
+    };
+    for (const Case c : {Case{300, 900}, Case{20, 200}}) {
+        for (int i = 0; i < 3; ++i) {
+            HDITEMA hd{};
+            hd.mask = HDI_WIDTH;
+            hd.cxy = c.columnWidth;
+            header->SetItem(i, &hd);
+        }
+        ASSERT_EQ(header->GetTotalWidth(), 3 * c.columnWidth);
+        ctrl->SetIndent(indent); // lays out anew
+        int depth = 0;
+        for (TreeElement* e : {top, child, grandchild}) {
+            RECT r{};
+            ASSERT_TRUE(ctrl->GetItemContentRect(e, &r));
+            EXPECT_EQ(r.left, depth * indent) << c.columnWidth << ", depth " << depth;
+            EXPECT_EQ(r.right - r.left, c.rowWidth - depth * indent) << c.columnWidth << ", depth " << depth;
+            EXPECT_EQ(r.top, depth * 20);
+            ++depth;
+        }
+    }
+}
+
 TEST_F(TreeListLayoutTest, SmoothScrollFollowsTheExponentialLaw) {
     ctrl->SetStyle(0x341 | TLS_SMOOTHSCROLL);
     ctrl->SetExStyle(TLXS_NOVSNAP);
