@@ -4,12 +4,16 @@
 #include "IplEffectsInternal.h"
 #include "IplRegion.h"
 
+#include "imaging/ImageKernels.h"
 #include "imaging/Resample.h"
 
 #include <windows.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -432,6 +436,60 @@ void UprightDown(uint8_t* out, const double* top, const double* bottom, double f
 
 #pragma GCC pop_options
 
+#if defined(__x86_64__)
+// The AVX2 forms of the two steps: the same double products and sums, four at a time, so they
+// give the same bytes. (No FMA: each product is rounded before its sum, as above.)
+__attribute__((target("avx2"))) void UprightAcross3Avx2(const uint8_t* r, const TAxisTaps& taps, int count,
+                                                        ptrdiff_t rowBytes, double* out) {
+    int i = 0;
+    // Each column reads four bytes at each of its pixels and stores four doubles (the fourth
+    // taken over by the next column): the last column, and any whose reads would leave the row,
+    // go the plain way.
+    for (; i + 1 < count; ++i) {
+        const int32_t a = taps.first[i], b = taps.second[i];
+        if (a + 4 > rowBytes || b + 4 > rowBytes) {
+            for (int k = 0; k < 3; ++k)
+                out[3 * i + k] = r[a + k] * taps.rest[i] + r[b + k] * taps.weight[i];
+            continue;
+        }
+        int32_t pa, pb;
+        std::memcpy(&pa, r + a, 4);
+        std::memcpy(&pb, r + b, 4);
+        const __m256d va = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(pa)));
+        const __m256d vb = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(pb)));
+        const __m256d v = _mm256_add_pd(_mm256_mul_pd(va, _mm256_set1_pd(taps.rest[i])),
+                                        _mm256_mul_pd(vb, _mm256_set1_pd(taps.weight[i])));
+        _mm256_storeu_pd(out + 3 * i, v);
+    }
+    for (; i < count; ++i)
+        for (int k = 0; k < 3; ++k)
+            out[3 * i + k] = r[taps.first[i] + k] * taps.rest[i] + r[taps.second[i] + k] * taps.weight[i];
+}
+
+// Four values mixed down and rounded: v truncated, plus one where the fraction reaches a half.
+__attribute__((target("avx2"))) inline __m128i UprightDownFour(const double* top, const double* bottom, __m256d g,
+                                                               __m256d f) {
+    const __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(top), g), _mm256_mul_pd(_mm256_loadu_pd(bottom), f));
+    const __m256d whole = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(v));
+    const __m256d up = _mm256_cmp_pd(_mm256_sub_pd(v, whole), _mm256_set1_pd(0.5), _CMP_GE_OQ);
+    return _mm256_cvttpd_epi32(_mm256_add_pd(whole, _mm256_and_pd(up, _mm256_set1_pd(1.0))));
+}
+
+// The values it has done (a multiple of 8); the caller does the rest.
+__attribute__((target("avx2"))) int UprightDownAvx2(uint8_t* out, const double* top, const double* bottom, double fy,
+                                                    int values) {
+    const double gy = 1 - fy;
+    const __m256d g = _mm256_set1_pd(gy), f = _mm256_set1_pd(fy);
+    int i = 0;
+    for (; i + 8 <= values; i += 8) {
+        const __m128i words =
+            _mm_packs_epi32(UprightDownFour(top + i, bottom + i, g, f), UprightDownFour(top + i + 4, bottom + i + 4, g, f));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+    }
+    return i;
+}
+#endif
+
 // iplWarpAffine for maps with no turn and no shear (b = d = 0): the source point of (x, y) is
 // (ia (x - c), ie (y - f)); the general loop adds ib (y - f) and id (x - c), which are zeros
 // there and change no bit of the result.
@@ -484,6 +542,11 @@ void WarpUpright(const IplImage* src, IplImage* dst, const TRegion& from, const 
     if (taps.rows.size() < 2 * values)
         taps.rows.resize(2 * values);
     int slotRow[2] = {-1, -1};
+#if defined(__x86_64__)
+    const bool avx2 = ImageKernelLevel() == TImageKernelLevel::Avx2;
+#else
+    const bool avx2 = false;
+#endif
     auto across = [&](int r) -> const double* {
         const int slot = r & 1;
         double* out = taps.rows.data() + slot * values;
@@ -494,6 +557,12 @@ void WarpUpright(const IplImage* src, IplImage* dst, const TRegion& from, const 
                 UprightAcross<1>(p, taps, count, out);
                 break;
             case 3:
+#if defined(__x86_64__)
+                if (avx2) {
+                    UprightAcross3Avx2(p, taps, count, src->widthStep, out);
+                    break;
+                }
+#endif
                 UprightAcross<3>(p, taps, count, out);
                 break;
             default:
@@ -519,7 +588,14 @@ void WarpUpright(const IplImage* src, IplImage* dst, const TRegion& from, const 
         const double cy = std::clamp(sy, minY, maxY);
         const int y0 = static_cast<int>(std::floor(cy));
         const int y1 = std::min(y0 + 1, from.y + from.height - 1);
-        UprightDown(row, across(y0), across(y1), cy - y0, count * channels);
+        const double* top = across(y0);
+        const double* bottom = across(y1);
+        int done = 0;
+#if defined(__x86_64__)
+        if (avx2)
+            done = UprightDownAvx2(row, top, bottom, cy - y0, count * channels);
+#endif
+        UprightDown(row + done, top + done, bottom + done, cy - y0, count * channels - done);
     }
 }
 
