@@ -73,12 +73,12 @@ template <int C> inline __m128i TapSums(const uint8_t* p, const int32_t* w, int 
 }
 #endif
 
-template <int C> void Horizontal(const uint8_t* row, const TResampleTaps& x, int32_t* out, int wideBelow) {
-    const int n = x.Size();
+template <int C>
+void Horizontal(const uint8_t* row, const TResampleTaps& x, int begin, int end, int32_t* out, int wideBelow) {
     const int32_t* first = x.first.data();
     const int32_t* start = x.start.data();
     const int32_t* weights = x.weights.data();
-    for (int i = 0; i < n; ++i) {
+    for (int i = begin; i < end; ++i) {
         const uint8_t* p = row + static_cast<ptrdiff_t>(first[i]) * C;
         const int32_t* w = weights + start[i];
         const int count = start[i + 1] - start[i];
@@ -115,6 +115,35 @@ void Horizontal2(const uint8_t* row, int n, const int32_t* offsets, const int32_
         for (int c = 0; c < C; ++c)
             out[i * C + c] = (a * p[c] + b * p[C + c] + (1 << (kMidShift - 1))) >> kMidShift;
     }
+}
+
+inline uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// The pixels at the start of a row of the given pixels (channels bytes each) that have the colour
+// of its first pixel: every byte there equals the byte one pixel before it.
+int LeadingRun(const uint8_t* row, int pixels, int channels) {
+    const size_t bytes = static_cast<size_t>(pixels) * channels;
+    size_t i = static_cast<size_t>(channels);
+    while (i + 8 <= bytes && Load64(row + i) == Load64(row + i - channels))
+        i += 8;
+    while (i < bytes && row[i] == row[i - channels])
+        ++i;
+    return static_cast<int>(i / channels);
+}
+
+// The pixels at the end of the row that have the colour of its last pixel.
+int TrailingRun(const uint8_t* row, int pixels, int channels) {
+    const ptrdiff_t bytes = static_cast<ptrdiff_t>(pixels) * channels;
+    ptrdiff_t j = bytes - channels - 1; // the last byte that has a byte one pixel after it
+    while (j >= 7 && Load64(row + j - 7) == Load64(row + j - 7 + channels))
+        j -= 8;
+    while (j >= 0 && row[j] == row[j + channels])
+        --j;
+    return j < 0 ? pixels : pixels - 1 - static_cast<int>(j / channels);
 }
 
 inline uint8_t Clamp8(int32_t v) {
@@ -277,30 +306,64 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
             w1[i] = b;
         }
     }
+    // A pixel whose taps all read one colour c comes out as c << kMidBits, exactly what its sum
+    // gives when its weights add up to one (they do, unless a table was made by hand): the
+    // leading and trailing pixels of a row in one colour (the fill around a turned picture, the
+    // margins of a frame) take that without their sums.
+    bool runsApply = true;
+    for (int i = 0; i < width && runsApply; ++i) {
+        int32_t total = 0;
+        for (int k = x.start[i]; k < x.start[i + 1]; ++k)
+            total += x.weights[k];
+        runsApply = total == kOne;
+    }
     auto horizontal = [&](const uint8_t* in, int32_t* out) {
+        int begin = 0, end = width;
+        if (runsApply && sourceWidth > 0) {
+            const int lead = LeadingRun(in, sourceWidth, channels);
+            while (begin < width && x.first[begin] + (x.start[begin + 1] - x.start[begin]) <= lead)
+                ++begin;
+            if (lead < sourceWidth) {
+                const int from = sourceWidth - TrailingRun(in, sourceWidth, channels);
+                while (end > begin && x.first[end - 1] >= from)
+                    --end;
+            }
+            const uint8_t* last = in + static_cast<ptrdiff_t>(sourceWidth - 1) * channels;
+            for (int i = 0; i < begin; ++i)
+                for (int c = 0; c < channels; ++c)
+                    out[i * channels + c] = in[c] << kMidBits;
+            for (int i = end; i < width; ++i)
+                for (int c = 0; c < channels; ++c)
+                    out[i * channels + c] = last[c] << kMidBits;
+        }
+        if (begin >= end)
+            return;
         if (pairs) {
+            const int n = end - begin;
+            const int32_t *o = offsets.data() + begin, *a = w0.data() + begin, *b = w1.data() + begin;
+            int32_t* into = out + static_cast<ptrdiff_t>(begin) * channels;
             switch (channels) {
             case 1:
-                Horizontal2<1>(in, width, offsets.data(), w0.data(), w1.data(), out);
+                Horizontal2<1>(in, n, o, a, b, into);
                 break;
             case 3:
-                Horizontal2<3>(in, width, offsets.data(), w0.data(), w1.data(), out);
+                Horizontal2<3>(in, n, o, a, b, into);
                 break;
             default:
-                Horizontal2<4>(in, width, offsets.data(), w0.data(), w1.data(), out);
+                Horizontal2<4>(in, n, o, a, b, into);
                 break;
             }
             return;
         }
         switch (channels) {
         case 1:
-            Horizontal<1>(in, x, out, 0);
+            Horizontal<1>(in, x, begin, end, out, 0);
             break;
         case 3:
-            Horizontal<3>(in, x, out, wideBelow);
+            Horizontal<3>(in, x, begin, end, out, wideBelow);
             break;
         default:
-            Horizontal<4>(in, x, out, wideBelow);
+            Horizontal<4>(in, x, begin, end, out, wideBelow);
             break;
         }
     };
