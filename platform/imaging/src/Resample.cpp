@@ -2,6 +2,7 @@
 #include "imaging/Resample.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -144,6 +145,32 @@ int TrailingRun(const uint8_t* row, int pixels, int channels) {
     while (j >= 0 && row[j] == row[j + channels])
         --j;
     return j < 0 ? pixels : pixels - 1 - static_cast<int>(j / channels);
+}
+
+// n pixels of the across sums of one colour: its bytes << kMidBits.
+template <int C> void FillSums(int32_t* out, int n, const uint8_t* colour) {
+    int32_t v[C];
+    for (int c = 0; c < C; ++c)
+        v[c] = colour[c] << kMidBits;
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < C; ++c)
+            out[i * C + c] = v[c];
+}
+
+void FillSums(int32_t* out, int n, const uint8_t* colour, int channels) {
+    if (n <= 0)
+        return;
+    switch (channels) {
+    case 1:
+        FillSums<1>(out, n, colour);
+        break;
+    case 3:
+        FillSums<3>(out, n, colour);
+        break;
+    default:
+        FillSums<4>(out, n, colour);
+        break;
+    }
 }
 
 inline uint8_t Clamp8(int32_t v) {
@@ -310,31 +337,37 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
     // gives when its weights add up to one (they do, unless a table was made by hand): the
     // leading and trailing pixels of a row in one colour (the fill around a turned picture, the
     // margins of a frame) take that without their sums.
-    bool runsApply = true;
+    bool runsApply = sourceWidth > 0;
     for (int i = 0; i < width && runsApply; ++i) {
         int32_t total = 0;
         for (int k = x.start[i]; k < x.start[i + 1]; ++k)
             total += x.weights[k];
         runsApply = total == kOne;
     }
+    // Both made monotonic, so that the pixels inside a run are found by halving.
+    std::vector<int32_t>& reach = work.reach;
+    std::vector<int32_t>& nearest = work.nearest;
+    if (runsApply) {
+        reach.resize(static_cast<size_t>(width));
+        nearest.resize(static_cast<size_t>(width));
+        for (int i = 0; i < width; ++i)
+            reach[i] = std::max(i ? reach[i - 1] : 0, x.first[i] + x.start[i + 1] - x.start[i]);
+        for (int i = width - 1; i >= 0; --i)
+            nearest[i] = std::min(i + 1 < width ? nearest[i + 1] : INT32_MAX, x.first[i]);
+    }
     auto horizontal = [&](const uint8_t* in, int32_t* out) {
         int begin = 0, end = width;
-        if (runsApply && sourceWidth > 0) {
+        if (runsApply) {
             const int lead = LeadingRun(in, sourceWidth, channels);
-            while (begin < width && x.first[begin] + (x.start[begin + 1] - x.start[begin]) <= lead)
-                ++begin;
+            begin = static_cast<int>(std::upper_bound(reach.begin(), reach.end(), lead) - reach.begin());
             if (lead < sourceWidth) {
                 const int from = sourceWidth - TrailingRun(in, sourceWidth, channels);
-                while (end > begin && x.first[end - 1] >= from)
-                    --end;
+                end = static_cast<int>(std::lower_bound(nearest.begin(), nearest.end(), from) - nearest.begin());
+                end = std::max(end, begin);
             }
-            const uint8_t* last = in + static_cast<ptrdiff_t>(sourceWidth - 1) * channels;
-            for (int i = 0; i < begin; ++i)
-                for (int c = 0; c < channels; ++c)
-                    out[i * channels + c] = in[c] << kMidBits;
-            for (int i = end; i < width; ++i)
-                for (int c = 0; c < channels; ++c)
-                    out[i * channels + c] = last[c] << kMidBits;
+            FillSums(out, begin, in, channels);
+            FillSums(out + static_cast<ptrdiff_t>(end) * channels, width - end,
+                     in + static_cast<ptrdiff_t>(sourceWidth - 1) * channels, channels);
         }
         if (begin >= end)
             return;
