@@ -1,6 +1,8 @@
 // Tap tables and the two-pass separable resampler.
 #include "imaging/Resample.h"
 
+#include "imaging/ImageKernels.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -176,6 +178,35 @@ void FillSums(int32_t* out, int n, const uint8_t* colour, int channels) {
 inline uint8_t Clamp8(int32_t v) {
     return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
+
+// The pass down: rows of across sums weighted, added, rounded and clamped. The AVX2 forms are
+// the same integer loops (their sums are exact in any order), eight lanes at a time.
+inline void DownTwo(uint8_t* row, const int32_t* a, const int32_t* b, int32_t wa, int32_t wb, size_t n) {
+    constexpr int32_t kRound = 1 << (kOutShift - 1);
+    for (size_t i = 0; i < n; ++i)
+        row[i] = Clamp8((wa * a[i] + wb * b[i] + kRound) >> kOutShift);
+}
+inline void DownAdd(int32_t* sum, const int32_t* r, int32_t w, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        sum[i] += w * r[i];
+}
+inline void DownOut(uint8_t* row, const int32_t* sum, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        row[i] = Clamp8(sum[i] >> kOutShift);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void DownTwoAvx2(uint8_t* row, const int32_t* a, const int32_t* b, int32_t wa,
+                                                 int32_t wb, size_t n) {
+    DownTwo(row, a, b, wa, wb, n);
+}
+__attribute__((target("avx2"))) void DownAddAvx2(int32_t* sum, const int32_t* r, int32_t w, size_t n) {
+    DownAdd(sum, r, w, n);
+}
+__attribute__((target("avx2"))) void DownOutAvx2(uint8_t* row, const int32_t* sum, size_t n) {
+    DownOut(row, sum, n);
+}
+#endif
 
 } // namespace
 
@@ -411,6 +442,11 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
     };
     int32_t* sum = work.sum.data();
     constexpr int32_t kRound = 1 << (kOutShift - 1);
+#if defined(__x86_64__)
+    const bool avx2 = ImageKernelLevel() == TImageKernelLevel::Avx2;
+#else
+    const bool avx2 = false;
+#endif
     for (int j = 0; j < y.Size(); ++j) {
         const int r0 = y.first[j];
         const int32_t* w = y.weights.data() + y.start[j];
@@ -420,19 +456,33 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
             const int32_t* a = rowOf(r0);
             const int32_t* b = count == 2 ? rowOf(r0 + 1) : a;
             const int32_t wa = w[0], wb = count == 2 ? w[1] : 0;
-            for (size_t i = 0; i < rowValues; ++i)
-                row[i] = Clamp8((wa * a[i] + wb * b[i] + kRound) >> kOutShift);
+#if defined(__x86_64__)
+            if (avx2) {
+                DownTwoAvx2(row, a, b, wa, wb, rowValues);
+                continue;
+            }
+#endif
+            DownTwo(row, a, b, wa, wb, rowValues);
             continue;
         }
         std::fill(sum, sum + rowValues, kRound);
         for (int k = 0; k < count; ++k) {
-            const int32_t* row = rowOf(r0 + k);
-            const int32_t wk = w[k];
-            for (size_t i = 0; i < rowValues; ++i)
-                sum[i] += wk * row[i];
+            const int32_t* across = rowOf(r0 + k);
+#if defined(__x86_64__)
+            if (avx2) {
+                DownAddAvx2(sum, across, w[k], rowValues);
+                continue;
+            }
+#endif
+            DownAdd(sum, across, w[k], rowValues);
         }
-        for (size_t i = 0; i < rowValues; ++i)
-            row[i] = Clamp8(sum[i] >> kOutShift);
+#if defined(__x86_64__)
+        if (avx2) {
+            DownOutAvx2(row, sum, rowValues);
+            continue;
+        }
+#endif
+        DownOut(row, sum, rowValues);
     }
     return true;
 }
