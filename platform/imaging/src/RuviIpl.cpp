@@ -442,9 +442,47 @@ void UprightDown(uint8_t* out, const double* top, const double* bottom, double f
 __attribute__((target("avx2"))) void UprightAcross3Avx2(const uint8_t* r, const TAxisTaps& taps, int count,
                                                         ptrdiff_t rowBytes, double* out) {
     int i = 0;
-    // Each column reads four bytes at each of its pixels and stores four doubles (the fourth
-    // taken over by the next column): the last column, and any whose reads would leave the row,
-    // go the plain way.
+    const int32_t* firsts = taps.first.data();
+    const int32_t* seconds = taps.second.data();
+    const double* rests = taps.rest.data();
+    const double* weights = taps.weight.data();
+    // Four columns at a time: each reads four bytes at each of its two pixels (three of them
+    // used), and the twelve values go out in three stores of four doubles.
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    for (; i + 4 <= count; i += 4) {
+        int32_t furthest = 0;
+        for (int k = 0; k < 4; ++k)
+            furthest = std::max(furthest, std::max(firsts[i + k], seconds[i + k]));
+        if (furthest + 4 > rowBytes) {
+            for (int k = i; k < i + 4; ++k)
+                for (int c = 0; c < 3; ++c)
+                    out[3 * k + c] = r[firsts[k] + c] * rests[k] + r[seconds[k] + c] * weights[k];
+            continue;
+        }
+        int32_t pa[4], pb[4];
+        for (int k = 0; k < 4; ++k) {
+            std::memcpy(&pa[k], r + firsts[i + k], 4);
+            std::memcpy(&pb[k], r + seconds[i + k], 4);
+        }
+        const __m128i ba = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa)), pack);
+        const __m128i bb = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pb)), pack);
+        const __m256d g = _mm256_loadu_pd(rests + i), f = _mm256_loadu_pd(weights + i);
+        const __m256d a0 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(ba));
+        const __m256d a1 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(ba, 4)));
+        const __m256d a2 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(ba, 8)));
+        const __m256d b0 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(bb));
+        const __m256d b1 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bb, 4)));
+        const __m256d b2 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bb, 8)));
+        // The columns' weights for the lanes (0 0 0 1), (1 1 2 2) and (2 3 3 3).
+        _mm256_storeu_pd(out + 3 * i, _mm256_add_pd(_mm256_mul_pd(a0, _mm256_permute4x64_pd(g, 0x40)),
+                                                    _mm256_mul_pd(b0, _mm256_permute4x64_pd(f, 0x40))));
+        _mm256_storeu_pd(out + 3 * i + 4, _mm256_add_pd(_mm256_mul_pd(a1, _mm256_permute4x64_pd(g, 0xA5)),
+                                                        _mm256_mul_pd(b1, _mm256_permute4x64_pd(f, 0xA5))));
+        _mm256_storeu_pd(out + 3 * i + 8, _mm256_add_pd(_mm256_mul_pd(a2, _mm256_permute4x64_pd(g, 0xFE)),
+                                                        _mm256_mul_pd(b2, _mm256_permute4x64_pd(f, 0xFE))));
+    }
+    // Then one column at a time: four doubles stored (the fourth taken over by the next column);
+    // the last column, and any whose reads would leave the row, go the plain way.
     for (; i + 1 < count; ++i) {
         const int32_t a = taps.first[i], b = taps.second[i];
         if (a + 4 > rowBytes || b + 4 > rowBytes) {
