@@ -149,29 +149,18 @@ int TrailingRun(const uint8_t* row, int pixels, int channels) {
     return j < 0 ? pixels : pixels - 1 - static_cast<int>(j / channels);
 }
 
-// n pixels of the across sums of one colour: its bytes << kMidBits.
-template <int C> void FillSums(int32_t* out, int n, const uint8_t* colour) {
-    int32_t v[C];
-    for (int c = 0; c < C; ++c)
-        v[c] = colour[c] << kMidBits;
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < C; ++c)
-            out[i * C + c] = v[c];
-}
-
+// n pixels of the across sums of one colour: its bytes << kMidBits, the first pixel written and
+// then copied onto the rest in doubling blocks.
 void FillSums(int32_t* out, int n, const uint8_t* colour, int channels) {
     if (n <= 0)
         return;
-    switch (channels) {
-    case 1:
-        FillSums<1>(out, n, colour);
-        break;
-    case 3:
-        FillSums<3>(out, n, colour);
-        break;
-    default:
-        FillSums<4>(out, n, colour);
-        break;
+    for (int c = 0; c < channels; ++c)
+        out[c] = colour[c] << kMidBits;
+    const size_t total = static_cast<size_t>(n) * channels;
+    for (size_t done = static_cast<size_t>(channels); done < total;) {
+        const size_t block = std::min(done, total - done);
+        std::memcpy(out + done, out, block * sizeof(int32_t));
+        done += block;
     }
 }
 
