@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 // The passes' integer loops are worth vectorising (their sums are exact, in any order).
 #pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
@@ -107,6 +110,58 @@ void Horizontal(const uint8_t* row, const TResampleTaps& x, int begin, int end, 
             out[i * C + c] = (s[c] + (1 << (kMidShift - 1))) >> kMidShift;
     }
 }
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// The across sums of two pixels at once, one per 128-bit half, with the weights of every pixel
+// in pairs padded to the same count (zero weights add nothing, and integer sums are exact in
+// any grouping, so the bytes are those of TapSums). A pixel pair whose padded reads would pass
+// wideBelow goes through the plain loop.
+template <int C>
+__attribute__((target("avx2"))) void HorizontalAvx2(const uint8_t* row, const TResampleTaps& x, int begin, int end,
+                                                    int32_t* out, int wideBelow, const int32_t* paired, int pairs) {
+    const int32_t* first = x.first.data();
+    const __m128i zero = _mm_setzero_si128();
+    auto pixel = [](const uint8_t* p) {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return _mm_cvtsi32_si128(v);
+    };
+    int i = begin;
+    for (; i + 1 < end; i += 2) {
+        if (first[i] + 2 * pairs > wideBelow || first[i + 1] + 2 * pairs > wideBelow) {
+            Horizontal<C>(row, x, i, i + 2, out, wideBelow);
+            continue;
+        }
+        const uint8_t* p = row + static_cast<ptrdiff_t>(first[i]) * C;
+        const uint8_t* q = row + static_cast<ptrdiff_t>(first[i + 1]) * C;
+        const int32_t* wp = paired + static_cast<ptrdiff_t>(i) * pairs;
+        const int32_t* wq = wp + pairs;
+        __m256i acc = _mm256_setzero_si256();
+        for (int j = 0; j < pairs; ++j) {
+            const __m128i a = _mm_unpacklo_epi16(_mm_unpacklo_epi8(pixel(p + 2 * j * C), zero),
+                                                 _mm_unpacklo_epi8(pixel(p + (2 * j + 1) * C), zero));
+            const __m128i b = _mm_unpacklo_epi16(_mm_unpacklo_epi8(pixel(q + 2 * j * C), zero),
+                                                 _mm_unpacklo_epi8(pixel(q + (2 * j + 1) * C), zero));
+            const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+            const __m256i weights = _mm256_setr_epi32(wp[j], wp[j], wp[j], wp[j], wq[j], wq[j], wq[j], wq[j]);
+            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(both, weights));
+        }
+        const __m256i sums =
+            _mm256_srai_epi32(_mm256_add_epi32(acc, _mm256_set1_epi32(1 << (kMidShift - 1))), kMidShift);
+        if constexpr (C == 4) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * C), sums);
+        } else {
+            // The first pixel's fourth lane lands where the second pixel's first value goes next.
+            const __m128i hi = _mm256_extracti128_si256(sums, 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * C), _mm256_castsi256_si128(sums));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * C + 3), hi);
+            out[i * C + 5] = _mm_cvtsi128_si32(_mm_shuffle_epi32(hi, _MM_SHUFFLE(2, 2, 2, 2)));
+        }
+    }
+    if (i < end)
+        Horizontal<C>(row, x, i, end, out, wideBelow);
+}
+#endif
 
 // Two taps per pixel (a single tap padded with a zero weight on the same pixel).
 template <int C>
@@ -353,6 +408,27 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
             w1[i] = b;
         }
     }
+    // The weights in pairs for the AVX2 sums of three and four channels.
+    const int weightPairs = (x.maxTaps + 1) / 2;
+#if defined(__SSE2__) && defined(__x86_64__)
+    const bool pairedSums = !pairs && (channels == 3 || channels == 4) && wideBelow > 0 && weightPairs <= 8 &&
+                            ImageKernelLevel() == TImageKernelLevel::Avx2;
+#else
+    const bool pairedSums = false;
+#endif
+    if (pairedSums) {
+        std::vector<int32_t>& paired = work.pairedWeights;
+        paired.assign(static_cast<size_t>(width) * weightPairs, 0);
+        for (int i = 0; i < width; ++i) {
+            const int count = x.start[i + 1] - x.start[i];
+            const int32_t* w = x.weights.data() + x.start[i];
+            for (int j = 0; j < weightPairs; ++j) {
+                const uint32_t lo = 2 * j < count ? static_cast<uint32_t>(w[2 * j]) & 0xFFFFu : 0u;
+                const uint32_t hi = 2 * j + 1 < count ? static_cast<uint32_t>(w[2 * j + 1]) << 16 : 0u;
+                paired[static_cast<size_t>(i) * weightPairs + j] = static_cast<int32_t>(lo | hi);
+            }
+        }
+    }
     // A pixel whose taps all read one colour c comes out as c << kMidBits, exactly what its sum
     // gives when its weights add up to one (they do, unless a table was made by hand): the
     // leading and trailing pixels of a row in one colour (the fill around a turned picture, the
@@ -408,6 +484,15 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
             }
             return;
         }
+#if defined(__SSE2__) && defined(__x86_64__)
+        if (pairedSums) {
+            if (channels == 3)
+                HorizontalAvx2<3>(in, x, begin, end, out, wideBelow, work.pairedWeights.data(), weightPairs);
+            else
+                HorizontalAvx2<4>(in, x, begin, end, out, wideBelow, work.pairedWeights.data(), weightPairs);
+            return;
+        }
+#endif
         switch (channels) {
         case 1:
             Horizontal<1>(in, x, begin, end, out, 0);
