@@ -385,6 +385,7 @@ struct TAxisTaps {
     std::vector<int32_t> first, second; // byte offsets of the two source pixels (nearest: one)
     std::vector<double> weight, rest;  // the second pixel's share and 1 minus it
     std::vector<double> rows;          // two source rows taken across
+    int wideColumns = 0;               // the leading columns whose four-byte reads stay in the row
 };
 
 TAxisTaps& ColumnTaps() {
@@ -449,16 +450,8 @@ __attribute__((target("avx2"))) void UprightAcross3Avx2(const uint8_t* r, const 
     // Four columns at a time: each reads four bytes at each of its two pixels (three of them
     // used), and the twelve values go out in three stores of four doubles.
     const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    for (; i + 4 <= count; i += 4) {
-        int32_t furthest = 0;
-        for (int k = 0; k < 4; ++k)
-            furthest = std::max(furthest, std::max(firsts[i + k], seconds[i + k]));
-        if (furthest + 4 > rowBytes) {
-            for (int k = i; k < i + 4; ++k)
-                for (int c = 0; c < 3; ++c)
-                    out[3 * k + c] = r[firsts[k] + c] * rests[k] + r[seconds[k] + c] * weights[k];
-            continue;
-        }
+    const int wide = std::min(taps.wideColumns, count);
+    for (; i + 4 <= wide; i += 4) {
         int32_t pa[4], pb[4];
         for (int k = 0; k < 4; ++k) {
             std::memcpy(&pa[k], r + firsts[i + k], 4);
@@ -574,6 +567,10 @@ void WarpUpright(const IplImage* src, IplImage* dst, const TRegion& from, const 
     }
     if (count == 0)
         return;
+    taps.wideColumns = 0;
+    while (taps.wideColumns < count && interpolate != IPL_INTER_NN &&
+           std::max(taps.first[taps.wideColumns], taps.second[taps.wideColumns]) + 4 <= src->widthStep)
+        ++taps.wideColumns;
     // Source rows taken across, kept in two slots: the rows of one destination row are mostly
     // those of the next one too.
     const size_t values = static_cast<size_t>(count) * channels;
