@@ -120,11 +120,16 @@ template <int C>
 __attribute__((target("avx2"))) void HorizontalAvx2(const uint8_t* row, const TResampleTaps& x, int begin, int end,
                                                     int32_t* out, int wideBelow, const int32_t* paired, int pairs) {
     const int32_t* first = x.first.data();
-    const __m128i zero = _mm_setzero_si128();
-    auto pixel = [](const uint8_t* p) {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return _mm_cvtsi32_si128(v);
+    // Two neighbouring pixels from one eight-byte read, spread into 16-bit pairs (channel c of
+    // both pixels side by side), as the unpacks of TapSums lay them out.
+    const __m256i spread = C == 4 ? _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4,
+                                                     -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1)
+                                  : _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1, 0, -1, 3,
+                                                     -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
+    auto eight = [](const uint8_t* p) {
+        long long v;
+        std::memcpy(&v, p, 8);
+        return v;
     };
     int i = begin;
     for (; i + 1 < end; i += 2) {
@@ -138,11 +143,8 @@ __attribute__((target("avx2"))) void HorizontalAvx2(const uint8_t* row, const TR
         const int32_t* wq = wp + pairs;
         __m256i acc = _mm256_setzero_si256();
         for (int j = 0; j < pairs; ++j) {
-            const __m128i a = _mm_unpacklo_epi16(_mm_unpacklo_epi8(pixel(p + 2 * j * C), zero),
-                                                 _mm_unpacklo_epi8(pixel(p + (2 * j + 1) * C), zero));
-            const __m128i b = _mm_unpacklo_epi16(_mm_unpacklo_epi8(pixel(q + 2 * j * C), zero),
-                                                 _mm_unpacklo_epi8(pixel(q + (2 * j + 1) * C), zero));
-            const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+            const __m256i both = _mm256_shuffle_epi8(
+                _mm256_setr_epi64x(eight(p + 2 * j * C), 0, eight(q + 2 * j * C), 0), spread);
             const __m256i weights = _mm256_setr_epi32(wp[j], wp[j], wp[j], wp[j], wq[j], wq[j], wq[j], wq[j]);
             acc = _mm256_add_epi32(acc, _mm256_madd_epi16(both, weights));
         }
