@@ -40,6 +40,38 @@ bool CheckPair(const IplImage* src, const IplImage* dst, TArea& from, TArea& to,
            (method == IPL_INTER_NN || method == IPL_INTER_LINEAR);
 }
 
+// The source points of a run of pixels that take the sample whole, X = X0 + i dx clamped to
+// 0..maxX (and the same for Y). The AVX2 form works in 32-bit lanes: its caller has checked that
+// every point of the run, and eight steps beyond, fit there.
+void InnerPoints(int32_t* xs, int32_t* ys, int count, int64_t X, int64_t Y, int64_t dx, int64_t dy, int64_t maxX,
+                 int64_t maxY) {
+    for (int i = 0; i < count; ++i, X += dx, Y += dy) {
+        xs[i] = static_cast<int32_t>(std::clamp<int64_t>(X, 0, maxX));
+        ys[i] = static_cast<int32_t>(std::clamp<int64_t>(Y, 0, maxY));
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void InnerPointsAvx2(int32_t* xs, int32_t* ys, int count, int64_t X, int64_t Y,
+                                                     int64_t dx, int64_t dy, int64_t maxX, int64_t maxY) {
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i sx = _mm256_set1_epi32(static_cast<int32_t>(dx)), sy = _mm256_set1_epi32(static_cast<int32_t>(dy));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i hx = _mm256_set1_epi32(static_cast<int32_t>(maxX)), hy = _mm256_set1_epi32(static_cast<int32_t>(maxY));
+    __m256i x = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(X)), _mm256_mullo_epi32(steps, sx));
+    __m256i y = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(Y)), _mm256_mullo_epi32(steps, sy));
+    const __m256i ex = _mm256_slli_epi32(sx, 3), ey = _mm256_slli_epi32(sy, 3);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(xs + i), _mm256_min_epi32(_mm256_max_epi32(x, zero), hx));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ys + i), _mm256_min_epi32(_mm256_max_epi32(y, zero), hy));
+        x = _mm256_add_epi32(x, ex);
+        y = _mm256_add_epi32(y, ey);
+    }
+    InnerPoints(xs + i, ys + i, count - i, X + i * dx, Y + i * dy, dx, dy, maxX, maxY);
+}
+#endif
+
 // The row buffers of one thread; they only grow.
 struct TRowWork {
     std::vector<int32_t> xs, ys;
@@ -170,38 +202,6 @@ void ExactRun(int64_t start, int64_t step, int64_t lo, int64_t hi, int& begin, i
 // (x, y) is (m[0] x + m[1] y + m[2], m[3] x + m[4] y + m[5]) in source memory coordinates with
 // pixel centres on whole numbers, size the size of a destination pixel in source pixels. Each
 // row steps in 16.16 fixed point from its first pixel, so the whole row is integer work.
-// The source points of a run of pixels that take the sample whole, X = X0 + i dx clamped to
-// 0..maxX (and the same for Y), in 32-bit lanes: the caller has checked that every point of the
-// run, and eight steps, fit there.
-void InnerPoints(int32_t* xs, int32_t* ys, int count, int64_t X, int64_t Y, int64_t dx, int64_t dy, int64_t maxX,
-                 int64_t maxY) {
-    for (int i = 0; i < count; ++i, X += dx, Y += dy) {
-        xs[i] = static_cast<int32_t>(std::clamp<int64_t>(X, 0, maxX));
-        ys[i] = static_cast<int32_t>(std::clamp<int64_t>(Y, 0, maxY));
-    }
-}
-
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) void InnerPointsAvx2(int32_t* xs, int32_t* ys, int count, int64_t X, int64_t Y,
-                                                     int64_t dx, int64_t dy, int64_t maxX, int64_t maxY) {
-    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i sx = _mm256_set1_epi32(static_cast<int32_t>(dx)), sy = _mm256_set1_epi32(static_cast<int32_t>(dy));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i hx = _mm256_set1_epi32(static_cast<int32_t>(maxX)), hy = _mm256_set1_epi32(static_cast<int32_t>(maxY));
-    __m256i x = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(X)), _mm256_mullo_epi32(steps, sx));
-    __m256i y = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(Y)), _mm256_mullo_epi32(steps, sy));
-    const __m256i ex = _mm256_slli_epi32(sx, 3), ey = _mm256_slli_epi32(sy, 3);
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(xs + i), _mm256_min_epi32(_mm256_max_epi32(x, zero), hx));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ys + i), _mm256_min_epi32(_mm256_max_epi32(y, zero), hy));
-        x = _mm256_add_epi32(x, ex);
-        y = _mm256_add_epi32(y, ey);
-    }
-    InnerPoints(xs + i, ys + i, count - i, X + i * dx, Y + i * dy, dx, dy, maxX, maxY);
-}
-#endif
-
 void RunLinearWarp(const IplImage* src, IplImage* dst, const TArea& from, const TArea& to, int interpolate,
                    const double m[6], double size) {
     const bool smooth = interpolate & IPL_SMOOTH_EDGE;
