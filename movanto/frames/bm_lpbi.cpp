@@ -90,12 +90,7 @@ bool CoversPicture(const BITMAPINFOHEADER* header, const RECT& rect) {
 
 // Sets count bytes to value, in 32-bit words of the replicated byte and then the rest.
 void SetBytes(BYTE* target, BYTE value, size_t count) {
-    const uint32_t word = value * 0x01010101u;
-    size_t i = 0;
-    for (; i + 4 <= count; i += 4)
-        std::memcpy(target + i, &word, 4);
-    for (; i < count; ++i)
-        target[i] = value;
+    std::memset(target, value, count);
 }
 
 // Completes a rectangle whose first (bottom) row is written: full-width rectangles by doubling

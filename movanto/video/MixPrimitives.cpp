@@ -3,6 +3,7 @@
 #include "audio/samples/ProcessorFeatures.h"
 #include "core/Logger.h"
 #include "frames/bm_lpbi.h"
+#include "imaging/CompositionKernels.h"
 #include "model/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
 #include "video/ObjectMixModes.h"
@@ -191,6 +192,12 @@ bool AlphaMixWithAlphaBitmap(const BITMAPINFOHEADER* dst, BYTE* dstBits, const R
         return true;
     }
     const int64_t t = MixScaleFactor(v);
+    if (dstBase == 256) {
+        // The weights of both pictures sum to 2^24: the blend kernels give these bytes exactly.
+        BlendThroughAlpha24(b.d.first, b.d.stride, b.s.first, b.s.stride, b.a.first, b.a.stride, b.width, b.height,
+                            static_cast<uint32_t>(t));
+        return true;
+    }
     const int64_t base = static_cast<int64_t>(dstBase) * 65536;
     for (int32_t y = 0; y < b.height; ++y) {
         BYTE* d = b.d.Row(y);

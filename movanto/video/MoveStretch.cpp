@@ -175,9 +175,29 @@ void MoveStretchFrameBuffers(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPI
 
 namespace {
 
+// What the last turn left in the scratch: outside the pixels a turn writes (which depend only on
+// these values, not on the picture) its fill is still there, so the same turn again need not
+// fill the scratch first.
+struct TTurnKey {
+    const BYTE* data = nullptr;
+    int64_t width = 0, height = 0;
+    int32_t fill = -1;
+    bool alpha = false;
+    double angle = 0, cx = 0, cy = 0;
+    RECT clipped{};
+    LONG sourceWidth = 0, sourceHeight = 0;
+    bool operator==(const TTurnKey& o) const {
+        return data == o.data && width == o.width && height == o.height && fill == o.fill && alpha == o.alpha &&
+               angle == o.angle && cx == o.cx && cy == o.cy && clipped.left == o.clipped.left &&
+               clipped.top == o.clipped.top && clipped.right == o.clipped.right &&
+               clipped.bottom == o.clipped.bottom && sourceWidth == o.sourceWidth && sourceHeight == o.sourceHeight;
+    }
+};
+
 struct TRotateState {
     std::mutex lock;
     CScratchBuffer scratch{3755};
+    TTurnKey filled; // valid while data is set
 };
 
 TRotateState& RotateState() {
@@ -281,6 +301,9 @@ HRESULT MoveStretchRotateBuffers_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, 
     std::lock_guard<std::mutex> hold(state.lock);
     if (!state.scratch.Data() || state.scratch.Size() < static_cast<size_t>(colourBytes + alphaBytes))
         state.scratch.Reserve(static_cast<size_t>(colourBytes + alphaBytes));
+    // Whatever this call does to the scratch, it is known again only once the turn is done.
+    const TTurnKey before = state.filled;
+    state.filled = TTurnKey{};
     if (!state.scratch.Data())
         return E_OUTOFMEMORY;
 
@@ -317,21 +340,32 @@ HRESULT MoveStretchRotateBuffers_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, 
     HRESULT hr = S_OK;
     const double cx = (clipped.left + clipped.right) / 2.0;
     const double cy = PictureHeight(srcHeader) - (clipped.top + clipped.bottom) / 2.0;
+    TTurnKey key;
+    key.data = state.scratch.Data();
+    key.width = sw, key.height = sh;
+    key.fill = fill;
+    key.alpha = withAlpha;
+    key.angle = angle, key.cx = cx, key.cy = cy;
+    key.clipped = clipped;
+    key.sourceWidth = srcHeader->biWidth, key.sourceHeight = PictureHeight(srcHeader);
+    if (withAlpha && (srcAlphaHeader->biWidth != key.sourceWidth || PictureHeight(srcAlphaHeader) != key.sourceHeight))
+        key.sourceWidth = -1; // an alpha plane of another size writes other pixels: never taken as known
+    const bool stillFilled = !turn && fill != -1 && key.sourceWidth >= 0 && before == key;
     if (turn) {
         hr = QuarterTurnRegion(colour, colourBits, srcHeader, srcBits, &clipped, turn) ? S_OK : E_FAIL;
     } else {
-        if (fill != -1)
+        if (fill != -1 && !stillFilled)
             FillScratch(colourBits, Stride(sw, 24), sw, sh, 3, fill);
         hr = RotateImageIpl(colour, colourBits, srcHeader, srcBits, &clipped, cx, cy, angle);
     }
     if (FAILED(hr))
         return hr;
+    bool alphaDone = true;
     if (withAlpha) {
-        bool alphaDone;
         if (turn) {
             alphaDone = QuarterTurnRegion(alpha, alphaBits, srcAlphaHeader, srcAlphaBits, &clipped, turn);
         } else {
-            if (fill != -1)
+            if (fill != -1 && !stillFilled)
                 std::memset(alphaBits, 0, static_cast<size_t>(Stride(sw, 8) * sh));
             alphaDone = SUCCEEDED(RotateImageIpl(alpha, alphaBits, srcAlphaHeader, srcAlphaBits, &clipped, cx, cy,
                                                  angle));
@@ -345,6 +379,8 @@ HRESULT MoveStretchRotateBuffers_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, 
             alphaBits = nullptr;
         }
     }
+    if (!turn && fill != -1 && alphaDone && key.sourceWidth >= 0)
+        state.filled = key;
 
     DRECT placed{};
     RECT scratchRect{0, 0, static_cast<LONG>(sw), static_cast<LONG>(sh)};

@@ -8,6 +8,7 @@
 #include "frames/MediaSubtypes.h"
 #include "frames/bm_lpbi.h"
 #include "frames/bm_lpbi_scale.h"
+#include "model/EffectChainSets.h"
 #include "model/EffectPoints.h"
 #include "model/EffectRenderTests.h"
 #include "model/PlayListEntry.h"
@@ -69,6 +70,29 @@ ScrollBuffer& Scroll() {
 
 int64_t Stride(int64_t width, int bits) {
     return ((width * bits + 31) / 32) * 4;
+}
+
+// The part of the entry's output-sized frame that the steps after this one read. The mix onto
+// the layers below reads only the frame's rectangle (the entry's rectangle cut to the frame), so
+// there the fill around the object is needed only inside it, when the frame is made afresh for
+// every output frame (the picture cache keeps no placement that moves, grows or turns), no effect
+// runs over it, and neither a transition nor the graphics processor takes it. Null: the whole
+// frame.
+const RECT* ReadArea(CVideoListEntry& e, IWOXVideoFrame* frame, RECT* area) {
+    const uint32_t mode = static_cast<uint32_t>(e.m_lFxMode);
+    const uint32_t transitions = VLE_CROSSFADE_UPPER | VLE_CROSSFADE_LOWER | VLE_ALPHA_HOLDER | VLE_PLUGIN_HOLDER;
+    if (e.m_lMixIndex < 1 || e.m_lMixType != VIDEO_MIX_ALPHA || e.m_dwGPUFlags || (e.m_dwFlags & transitions) ||
+        (e.m_dwFlags & VLE_STILL) || FindTransitionPartner(&e))
+        return nullptr;
+    const bool madeAfresh = (e.m_dwScaleFlags & VLS_ANIMATED_MASK) || (e.m_dwFlags & VLE_ROTATED) ||
+                            IsPerspectiveActive(e.m_pPLE, e.GetEngineProject(), mode);
+    if ((e.Kind() & (VLE_KIND_PICTURE | VLE_KIND_TITLE)) && !madeAfresh)
+        return nullptr;
+    if (ObjectNeedsBuiltInFX(e.m_pPLE, e.m_pTrack, e.GetEnginePosition(), CEffFlags(), e.GetEngineQuality() | 1u,
+                             mode))
+        return nullptr;
+    *area = Intersect(e.m_rcDst, FrameRect(frame));
+    return area;
 }
 
 } // namespace
@@ -352,12 +376,18 @@ HRESULT CVideoListEntry::ResizePosRotateCPU(IWOXVideoFrame* dst, IWOXVideoFrame*
             }
         }
         if (dah && ((m_dwFlags & VLE_SRC_ALPHA_KEY) || sah)) {
-            if (!(m_dwFlags & VLE_FULL_FRAME))
-                std::memset(dab, 0, static_cast<size_t>(Stride(dah->biWidth, 8) * std::abs(dah->biHeight)));
             m_lMixType = VIDEO_MIX_ALPHA;
             m_dwFlags |= VLE_ALPHA_MIX;
             useAlpha = true;
         }
+    }
+    RECT readArea{};
+    const RECT* fillArea = (m_dwFlags & VLE_FULL_FRAME) ? nullptr : ReadArea(*this, dst, &readArea);
+    if (useAlpha && !(m_dwFlags & VLE_FULL_FRAME)) {
+        if (fillArea)
+            FillBitmapBytes(dah, dab, 0, fillArea);
+        else
+            std::memset(dab, 0, static_cast<size_t>(Stride(dah->biWidth, 8) * std::abs(dah->biHeight)));
     }
     if (!useAlpha) {
         dah = nullptr;
@@ -378,7 +408,7 @@ HRESULT CVideoListEntry::ResizePosRotateCPU(IWOXVideoFrame* dst, IWOXVideoFrame*
         COLORREF colour = src->GetAlphaBitmapInfo() ? 0 : GetKeyFillColour(m_pTrack, m_pPLE, 256);
         if (IsObjectEffectActive(m_pPLE, FX_COLOR_BACKGROUND, mode))
             colour = static_cast<COLORREF>(SFXGetValue(m_pPLE, FX_COLOR_BACKGROUND, nullptr)) & 0xFFFFFFu;
-        FillBitmapColorRef(dh, db, colour, nullptr);
+        FillBitmapColorRef(dh, db, colour, fillArea);
     }
     src->AddRef();
     IWOXVideoFrame* source = src;

@@ -7,6 +7,7 @@
 #include "imaging/CompositionKernels.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -226,6 +227,53 @@ COMPOSITION_INLINE void WarpRowDispatch(BYTE* out, const int32_t* xs, const int3
     }
 }
 
+// The straight blend through alpha. The product (s - d) * K needs 33 bits; split as
+// K = 4096 * hi + lo, floor(((s - d) * K + 2^23) / 2^24) is taken in two exact steps of 12 bits
+// each, so that every lane stays inside 32 bits:
+//   d + (((s - d) * hi + 2048 + (((s - d) * lo) >> 12)) >> 12).
+// Runs of fully transparent pixels are left alone and fully opaque ones at full strength copied
+// (both give those bytes exactly).
+COMPOSITION_INLINE void BlendAlphaRun(BYTE* d, const BYTE* s, const BYTE* a, int n, int32_t factor) {
+    constexpr int kRun = 64;
+    int32_t hi[3 * kRun], lo[3 * kRun];
+    for (int i = 0; i < n; ++i) {
+        const int32_t k = a[i] * factor;
+        hi[3 * i] = hi[3 * i + 1] = hi[3 * i + 2] = k >> 12;
+        lo[3 * i] = lo[3 * i + 1] = lo[3 * i + 2] = k & 4095;
+    }
+    for (int i = 0; i < 3 * n; ++i) {
+        const int32_t x = s[i] - d[i];
+        d[i] = static_cast<BYTE>(d[i] + ((x * hi[i] + 2048 + ((x * lo[i]) >> 12)) >> 12));
+    }
+}
+
+COMPOSITION_INLINE void BlendAlphaBody(BYTE* dst, ptrdiff_t dstStride, const BYTE* src, ptrdiff_t srcStride,
+                                       const BYTE* alpha, ptrdiff_t alphaStride, int width, int rows,
+                                       uint32_t factor) {
+    constexpr int kRun = 64;
+    const int32_t t = static_cast<int32_t>(factor);
+    const bool fullStrength = factor == 65793u;
+    for (int y = 0; y < rows; ++y) {
+        BYTE* d = dst + y * dstStride;
+        const BYTE* s = src + y * srcStride;
+        const BYTE* a = alpha + y * alphaStride;
+        for (int x = 0; x < width; x += kRun) {
+            const int n = width - x < kRun ? width - x : kRun;
+            int least = 255, most = 0;
+            for (int i = 0; i < n; ++i) {
+                least = a[x + i] < least ? a[x + i] : least;
+                most = a[x + i] > most ? a[x + i] : most;
+            }
+            if (most == 0 || t == 0)
+                continue;
+            if (least == 255 && fullStrength)
+                std::memcpy(d + 3 * x, s + 3 * x, static_cast<size_t>(3 * n));
+            else
+                BlendAlphaRun(d + 3 * x, s + 3 * x, a + x, n, t);
+        }
+    }
+}
+
 // The table of one unit's forms.
 #define COMPOSITION_KERNEL_TABLE(tableName, label)                                                                 \
     void tableName##ScaleLevels(BYTE* b, ptrdiff_t s, int n, int r, int l, int k) {                                \
@@ -254,6 +302,10 @@ COMPOSITION_INLINE void WarpRowDispatch(BYTE* out, const int32_t* xs, const int3
                             ptrdiff_t ss, int w, int h, int c) {                                                   \
         WarpRowDispatch(o, x, y, f, n, s, ss, w, h, c);                                                            \
     }                                                                                                              \
+    void tableName##BlendAlpha(BYTE* d, ptrdiff_t ds, const BYTE* s, ptrdiff_t ss, const BYTE* a, ptrdiff_t as,    \
+                               int w, int r, uint32_t t) {                                                         \
+        BlendAlphaBody(d, ds, s, ss, a, as, w, r, t);                                                              \
+    }                                                                                                              \
     const TCompositionKernelTable tableName = {label,                                                             \
                                                tableName##ScaleLevels,                                             \
                                                tableName##Mix,                                                     \
@@ -262,6 +314,7 @@ COMPOSITION_INLINE void WarpRowDispatch(BYTE* out, const int32_t* xs, const int3
                                                tableName##Shift,                                                   \
                                                tableName##ShiftAlpha,                                              \
                                                tableName##QuarterTurn,                                             \
-                                               tableName##WarpRow};
+                                               tableName##WarpRow,                                                 \
+                                               tableName##BlendAlpha};
 
 } // namespace

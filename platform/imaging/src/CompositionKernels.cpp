@@ -96,3 +96,10 @@ void WarpSampleRow(BYTE* out, const int32_t* xs, const int32_t* ys, const BYTE* 
         return;
     ActiveCompositionKernels().warpRow(out, xs, ys, flags, pixels, src, srcStride, width, height, channels);
 }
+
+void BlendThroughAlpha24(BYTE* dst, ptrdiff_t dstStride, const BYTE* src, ptrdiff_t srcStride, const BYTE* alpha,
+                         ptrdiff_t alphaStride, int width, int rows, uint32_t factor) {
+    if (!dst || !src || !alpha || width <= 0 || rows <= 0 || factor > 65793u)
+        return;
+    ActiveCompositionKernels().blendAlpha(dst, dstStride, src, srcStride, alpha, alphaStride, width, rows, factor);
+}

@@ -99,7 +99,8 @@ const TCompositionKernelTable kAvx2Composition = {"avx2",
                                                   kAvx2BodiesShift,
                                                   kAvx2BodiesShiftAlpha,
                                                   kAvx2BodiesQuarterTurn,
-                                                  Avx2WarpRow};
+                                                  Avx2WarpRow,
+                                                  kAvx2BodiesBlendAlpha};
 } // namespace
 
 #if defined(__clang__)

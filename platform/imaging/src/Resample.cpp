@@ -1,12 +1,18 @@
 // Tap tables and the two-pass separable resampler.
 #include "imaging/Resample.h"
 
+#include "imaging/ImageKernels.h"
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 // The passes' integer loops are worth vectorising (their sums are exact, in any order).
@@ -73,12 +79,12 @@ template <int C> inline __m128i TapSums(const uint8_t* p, const int32_t* w, int 
 }
 #endif
 
-template <int C> void Horizontal(const uint8_t* row, const TResampleTaps& x, int32_t* out, int wideBelow) {
-    const int n = x.Size();
+template <int C>
+void Horizontal(const uint8_t* row, const TResampleTaps& x, int begin, int end, int32_t* out, int wideBelow) {
     const int32_t* first = x.first.data();
     const int32_t* start = x.start.data();
     const int32_t* weights = x.weights.data();
-    for (int i = 0; i < n; ++i) {
+    for (int i = begin; i < end; ++i) {
         const uint8_t* p = row + static_cast<ptrdiff_t>(first[i]) * C;
         const int32_t* w = weights + start[i];
         const int count = start[i + 1] - start[i];
@@ -105,6 +111,60 @@ template <int C> void Horizontal(const uint8_t* row, const TResampleTaps& x, int
     }
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// The across sums of two pixels at once, one per 128-bit half, with the weights of every pixel
+// in pairs padded to the same count (zero weights add nothing, and integer sums are exact in
+// any grouping, so the bytes are those of TapSums). A pixel pair whose padded reads would pass
+// wideBelow goes through the plain loop.
+template <int C>
+__attribute__((target("avx2"))) void HorizontalAvx2(const uint8_t* row, const TResampleTaps& x, int begin, int end,
+                                                    int32_t* out, int wideBelow, const int32_t* paired, int pairs) {
+    const int32_t* first = x.first.data();
+    // Two neighbouring pixels from one eight-byte read, spread into 16-bit pairs (channel c of
+    // both pixels side by side), as the unpacks of TapSums lay them out.
+    const __m256i spread = C == 4 ? _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4,
+                                                     -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1)
+                                  : _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1, 0, -1, 3,
+                                                     -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
+    auto eight = [](const uint8_t* p) {
+        long long v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    int i = begin;
+    for (; i + 1 < end; i += 2) {
+        if (first[i] + 2 * pairs > wideBelow || first[i + 1] + 2 * pairs > wideBelow) {
+            Horizontal<C>(row, x, i, i + 2, out, wideBelow);
+            continue;
+        }
+        const uint8_t* p = row + static_cast<ptrdiff_t>(first[i]) * C;
+        const uint8_t* q = row + static_cast<ptrdiff_t>(first[i + 1]) * C;
+        const int32_t* wp = paired + static_cast<ptrdiff_t>(i) * pairs;
+        const int32_t* wq = wp + pairs;
+        __m256i acc = _mm256_setzero_si256();
+        for (int j = 0; j < pairs; ++j) {
+            const __m256i both = _mm256_shuffle_epi8(
+                _mm256_setr_epi64x(eight(p + 2 * j * C), 0, eight(q + 2 * j * C), 0), spread);
+            const __m256i weights = _mm256_setr_epi32(wp[j], wp[j], wp[j], wp[j], wq[j], wq[j], wq[j], wq[j]);
+            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(both, weights));
+        }
+        const __m256i sums =
+            _mm256_srai_epi32(_mm256_add_epi32(acc, _mm256_set1_epi32(1 << (kMidShift - 1))), kMidShift);
+        if constexpr (C == 4) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * C), sums);
+        } else {
+            // The first pixel's fourth lane lands where the second pixel's first value goes next.
+            const __m128i hi = _mm256_extracti128_si256(sums, 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * C), _mm256_castsi256_si128(sums));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * C + 3), hi);
+            out[i * C + 5] = _mm_cvtsi128_si32(_mm_shuffle_epi32(hi, _MM_SHUFFLE(2, 2, 2, 2)));
+        }
+    }
+    if (i < end)
+        Horizontal<C>(row, x, i, end, out, wideBelow);
+}
+#endif
+
 // Two taps per pixel (a single tap padded with a zero weight on the same pixel).
 template <int C>
 void Horizontal2(const uint8_t* row, int n, const int32_t* offsets, const int32_t* w0, const int32_t* w1,
@@ -117,9 +177,82 @@ void Horizontal2(const uint8_t* row, int n, const int32_t* offsets, const int32_
     }
 }
 
+inline uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// The pixels at the start of a row of the given pixels (channels bytes each) that have the colour
+// of its first pixel: every byte there equals the byte one pixel before it.
+int LeadingRun(const uint8_t* row, int pixels, int channels) {
+    const size_t bytes = static_cast<size_t>(pixels) * channels;
+    size_t i = static_cast<size_t>(channels);
+    while (i + 8 <= bytes && Load64(row + i) == Load64(row + i - channels))
+        i += 8;
+    while (i < bytes && row[i] == row[i - channels])
+        ++i;
+    return static_cast<int>(i / channels);
+}
+
+// The pixels at the end of the row that have the colour of its last pixel.
+int TrailingRun(const uint8_t* row, int pixels, int channels) {
+    const ptrdiff_t bytes = static_cast<ptrdiff_t>(pixels) * channels;
+    ptrdiff_t j = bytes - channels - 1; // the last byte that has a byte one pixel after it
+    while (j >= 7 && Load64(row + j - 7) == Load64(row + j - 7 + channels))
+        j -= 8;
+    while (j >= 0 && row[j] == row[j + channels])
+        --j;
+    return j < 0 ? pixels : pixels - 1 - static_cast<int>(j / channels);
+}
+
+// n pixels of the across sums of one colour: its bytes << kMidBits, the first pixel written and
+// then copied onto the rest in doubling blocks.
+void FillSums(int32_t* out, int n, const uint8_t* colour, int channels) {
+    if (n <= 0)
+        return;
+    for (int c = 0; c < channels; ++c)
+        out[c] = colour[c] << kMidBits;
+    const size_t total = static_cast<size_t>(n) * channels;
+    for (size_t done = static_cast<size_t>(channels); done < total;) {
+        const size_t block = std::min(done, total - done);
+        std::memcpy(out + done, out, block * sizeof(int32_t));
+        done += block;
+    }
+}
+
 inline uint8_t Clamp8(int32_t v) {
     return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
+
+// The pass down: rows of across sums weighted, added, rounded and clamped. The AVX2 forms are
+// the same integer loops (their sums are exact in any order), eight lanes at a time.
+inline void DownTwo(uint8_t* row, const int32_t* a, const int32_t* b, int32_t wa, int32_t wb, size_t n) {
+    constexpr int32_t kRound = 1 << (kOutShift - 1);
+    for (size_t i = 0; i < n; ++i)
+        row[i] = Clamp8((wa * a[i] + wb * b[i] + kRound) >> kOutShift);
+}
+inline void DownAdd(int32_t* sum, const int32_t* r, int32_t w, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        sum[i] += w * r[i];
+}
+inline void DownOut(uint8_t* row, const int32_t* sum, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        row[i] = Clamp8(sum[i] >> kOutShift);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void DownTwoAvx2(uint8_t* row, const int32_t* a, const int32_t* b, int32_t wa,
+                                                 int32_t wb, size_t n) {
+    DownTwo(row, a, b, wa, wb, n);
+}
+__attribute__((target("avx2"))) void DownAddAvx2(int32_t* sum, const int32_t* r, int32_t w, size_t n) {
+    DownAdd(sum, r, w, n);
+}
+__attribute__((target("avx2"))) void DownOutAvx2(uint8_t* row, const int32_t* sum, size_t n) {
+    DownOut(row, sum, n);
+}
+#endif
 
 } // namespace
 
@@ -277,30 +410,100 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
             w1[i] = b;
         }
     }
+    // The weights in pairs for the AVX2 sums of three and four channels.
+    const int weightPairs = (x.maxTaps + 1) / 2;
+#if defined(__SSE2__) && defined(__x86_64__)
+    const bool pairedSums = !pairs && (channels == 3 || channels == 4) && wideBelow > 0 && weightPairs <= 8 &&
+                            ImageKernelLevel() == TImageKernelLevel::Avx2;
+#else
+    const bool pairedSums = false;
+#endif
+    if (pairedSums) {
+        std::vector<int32_t>& paired = work.pairedWeights;
+        paired.assign(static_cast<size_t>(width) * weightPairs, 0);
+        for (int i = 0; i < width; ++i) {
+            const int count = x.start[i + 1] - x.start[i];
+            const int32_t* w = x.weights.data() + x.start[i];
+            for (int j = 0; j < weightPairs; ++j) {
+                const uint32_t lo = 2 * j < count ? static_cast<uint32_t>(w[2 * j]) & 0xFFFFu : 0u;
+                const uint32_t hi = 2 * j + 1 < count ? static_cast<uint32_t>(w[2 * j + 1]) << 16 : 0u;
+                paired[static_cast<size_t>(i) * weightPairs + j] = static_cast<int32_t>(lo | hi);
+            }
+        }
+    }
+    // A pixel whose taps all read one colour c comes out as c << kMidBits, exactly what its sum
+    // gives when its weights add up to one (they do, unless a table was made by hand): the
+    // leading and trailing pixels of a row in one colour (the fill around a turned picture, the
+    // margins of a frame) take that without their sums.
+    bool runsApply = sourceWidth > 0;
+    for (int i = 0; i < width && runsApply; ++i) {
+        int32_t total = 0;
+        for (int k = x.start[i]; k < x.start[i + 1]; ++k)
+            total += x.weights[k];
+        runsApply = total == kOne;
+    }
+    // Both made monotonic, so that the pixels inside a run are found by halving.
+    std::vector<int32_t>& reach = work.reach;
+    std::vector<int32_t>& nearest = work.nearest;
+    if (runsApply) {
+        reach.resize(static_cast<size_t>(width));
+        nearest.resize(static_cast<size_t>(width));
+        for (int i = 0; i < width; ++i)
+            reach[i] = std::max(i ? reach[i - 1] : 0, x.first[i] + x.start[i + 1] - x.start[i]);
+        for (int i = width - 1; i >= 0; --i)
+            nearest[i] = std::min(i + 1 < width ? nearest[i + 1] : INT32_MAX, x.first[i]);
+    }
     auto horizontal = [&](const uint8_t* in, int32_t* out) {
+        int begin = 0, end = width;
+        if (runsApply) {
+            const int lead = LeadingRun(in, sourceWidth, channels);
+            begin = static_cast<int>(std::upper_bound(reach.begin(), reach.end(), lead) - reach.begin());
+            if (lead < sourceWidth) {
+                const int from = sourceWidth - TrailingRun(in, sourceWidth, channels);
+                end = static_cast<int>(std::lower_bound(nearest.begin(), nearest.end(), from) - nearest.begin());
+                end = std::max(end, begin);
+            }
+            FillSums(out, begin, in, channels);
+            FillSums(out + static_cast<ptrdiff_t>(end) * channels, width - end,
+                     in + static_cast<ptrdiff_t>(sourceWidth - 1) * channels, channels);
+        }
+        if (begin >= end)
+            return;
         if (pairs) {
+            const int n = end - begin;
+            const int32_t *o = offsets.data() + begin, *a = w0.data() + begin, *b = w1.data() + begin;
+            int32_t* into = out + static_cast<ptrdiff_t>(begin) * channels;
             switch (channels) {
             case 1:
-                Horizontal2<1>(in, width, offsets.data(), w0.data(), w1.data(), out);
+                Horizontal2<1>(in, n, o, a, b, into);
                 break;
             case 3:
-                Horizontal2<3>(in, width, offsets.data(), w0.data(), w1.data(), out);
+                Horizontal2<3>(in, n, o, a, b, into);
                 break;
             default:
-                Horizontal2<4>(in, width, offsets.data(), w0.data(), w1.data(), out);
+                Horizontal2<4>(in, n, o, a, b, into);
                 break;
             }
             return;
         }
+#if defined(__SSE2__) && defined(__x86_64__)
+        if (pairedSums) {
+            if (channels == 3)
+                HorizontalAvx2<3>(in, x, begin, end, out, wideBelow, work.pairedWeights.data(), weightPairs);
+            else
+                HorizontalAvx2<4>(in, x, begin, end, out, wideBelow, work.pairedWeights.data(), weightPairs);
+            return;
+        }
+#endif
         switch (channels) {
         case 1:
-            Horizontal<1>(in, x, out, 0);
+            Horizontal<1>(in, x, begin, end, out, 0);
             break;
         case 3:
-            Horizontal<3>(in, x, out, wideBelow);
+            Horizontal<3>(in, x, begin, end, out, wideBelow);
             break;
         default:
-            Horizontal<4>(in, x, out, wideBelow);
+            Horizontal<4>(in, x, begin, end, out, wideBelow);
             break;
         }
     };
@@ -315,6 +518,11 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
     };
     int32_t* sum = work.sum.data();
     constexpr int32_t kRound = 1 << (kOutShift - 1);
+#if defined(__x86_64__)
+    const bool avx2 = ImageKernelLevel() == TImageKernelLevel::Avx2;
+#else
+    const bool avx2 = false;
+#endif
     for (int j = 0; j < y.Size(); ++j) {
         const int r0 = y.first[j];
         const int32_t* w = y.weights.data() + y.start[j];
@@ -324,19 +532,33 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
             const int32_t* a = rowOf(r0);
             const int32_t* b = count == 2 ? rowOf(r0 + 1) : a;
             const int32_t wa = w[0], wb = count == 2 ? w[1] : 0;
-            for (size_t i = 0; i < rowValues; ++i)
-                row[i] = Clamp8((wa * a[i] + wb * b[i] + kRound) >> kOutShift);
+#if defined(__x86_64__)
+            if (avx2) {
+                DownTwoAvx2(row, a, b, wa, wb, rowValues);
+                continue;
+            }
+#endif
+            DownTwo(row, a, b, wa, wb, rowValues);
             continue;
         }
         std::fill(sum, sum + rowValues, kRound);
         for (int k = 0; k < count; ++k) {
-            const int32_t* row = rowOf(r0 + k);
-            const int32_t wk = w[k];
-            for (size_t i = 0; i < rowValues; ++i)
-                sum[i] += wk * row[i];
+            const int32_t* across = rowOf(r0 + k);
+#if defined(__x86_64__)
+            if (avx2) {
+                DownAddAvx2(sum, across, w[k], rowValues);
+                continue;
+            }
+#endif
+            DownAdd(sum, across, w[k], rowValues);
         }
-        for (size_t i = 0; i < rowValues; ++i)
-            row[i] = Clamp8(sum[i] >> kOutShift);
+#if defined(__x86_64__)
+        if (avx2) {
+            DownOutAvx2(row, sum, rowValues);
+            continue;
+        }
+#endif
+        DownOut(row, sum, rowValues);
     }
     return true;
 }

@@ -4,12 +4,16 @@
 #include "IplEffectsInternal.h"
 #include "IplRegion.h"
 
+#include "imaging/ImageKernels.h"
 #include "imaging/Resample.h"
 
 #include <windows.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -381,6 +385,7 @@ struct TAxisTaps {
     std::vector<int32_t> first, second; // byte offsets of the two source pixels (nearest: one)
     std::vector<double> weight, rest;  // the second pixel's share and 1 minus it
     std::vector<double> rows;          // two source rows taken across
+    int wideColumns = 0;               // the leading columns whose four-byte reads stay in the row
 };
 
 TAxisTaps& ColumnTaps() {
@@ -432,6 +437,90 @@ void UprightDown(uint8_t* out, const double* top, const double* bottom, double f
 
 #pragma GCC pop_options
 
+#if defined(__x86_64__)
+// The AVX2 forms of the two steps: the same double products and sums, four at a time, so they
+// give the same bytes. (No FMA: each product is rounded before its sum, as above.)
+__attribute__((target("avx2"))) void UprightAcross3Avx2(const uint8_t* r, const TAxisTaps& taps, int count,
+                                                        ptrdiff_t rowBytes, double* out) {
+    int i = 0;
+    const int32_t* firsts = taps.first.data();
+    const int32_t* seconds = taps.second.data();
+    const double* rests = taps.rest.data();
+    const double* weights = taps.weight.data();
+    // Four columns at a time: each reads four bytes at each of its two pixels (three of them
+    // used), and the twelve values go out in three stores of four doubles.
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const int wide = std::min(taps.wideColumns, count);
+    for (; i + 4 <= wide; i += 4) {
+        int32_t pa[4], pb[4];
+        for (int k = 0; k < 4; ++k) {
+            std::memcpy(&pa[k], r + firsts[i + k], 4);
+            std::memcpy(&pb[k], r + seconds[i + k], 4);
+        }
+        const __m128i ba = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa)), pack);
+        const __m128i bb = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pb)), pack);
+        const __m256d g = _mm256_loadu_pd(rests + i), f = _mm256_loadu_pd(weights + i);
+        const __m256d a0 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(ba));
+        const __m256d a1 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(ba, 4)));
+        const __m256d a2 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(ba, 8)));
+        const __m256d b0 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(bb));
+        const __m256d b1 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bb, 4)));
+        const __m256d b2 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bb, 8)));
+        // The columns' weights for the lanes (0 0 0 1), (1 1 2 2) and (2 3 3 3).
+        _mm256_storeu_pd(out + 3 * i, _mm256_add_pd(_mm256_mul_pd(a0, _mm256_permute4x64_pd(g, 0x40)),
+                                                    _mm256_mul_pd(b0, _mm256_permute4x64_pd(f, 0x40))));
+        _mm256_storeu_pd(out + 3 * i + 4, _mm256_add_pd(_mm256_mul_pd(a1, _mm256_permute4x64_pd(g, 0xA5)),
+                                                        _mm256_mul_pd(b1, _mm256_permute4x64_pd(f, 0xA5))));
+        _mm256_storeu_pd(out + 3 * i + 8, _mm256_add_pd(_mm256_mul_pd(a2, _mm256_permute4x64_pd(g, 0xFE)),
+                                                        _mm256_mul_pd(b2, _mm256_permute4x64_pd(f, 0xFE))));
+    }
+    // Then one column at a time: four doubles stored (the fourth taken over by the next column);
+    // the last column, and any whose reads would leave the row, go the plain way.
+    for (; i + 1 < count; ++i) {
+        const int32_t a = taps.first[i], b = taps.second[i];
+        if (a + 4 > rowBytes || b + 4 > rowBytes) {
+            for (int k = 0; k < 3; ++k)
+                out[3 * i + k] = r[a + k] * taps.rest[i] + r[b + k] * taps.weight[i];
+            continue;
+        }
+        int32_t pa, pb;
+        std::memcpy(&pa, r + a, 4);
+        std::memcpy(&pb, r + b, 4);
+        const __m256d va = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(pa)));
+        const __m256d vb = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(pb)));
+        const __m256d v = _mm256_add_pd(_mm256_mul_pd(va, _mm256_set1_pd(taps.rest[i])),
+                                        _mm256_mul_pd(vb, _mm256_set1_pd(taps.weight[i])));
+        _mm256_storeu_pd(out + 3 * i, v);
+    }
+    for (; i < count; ++i)
+        for (int k = 0; k < 3; ++k)
+            out[3 * i + k] = r[taps.first[i] + k] * taps.rest[i] + r[taps.second[i] + k] * taps.weight[i];
+}
+
+// Four values mixed down and rounded: v truncated, plus one where the fraction reaches a half.
+__attribute__((target("avx2"))) inline __m128i UprightDownFour(const double* top, const double* bottom, __m256d g,
+                                                               __m256d f) {
+    const __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(top), g), _mm256_mul_pd(_mm256_loadu_pd(bottom), f));
+    const __m256d whole = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(v));
+    const __m256d up = _mm256_cmp_pd(_mm256_sub_pd(v, whole), _mm256_set1_pd(0.5), _CMP_GE_OQ);
+    return _mm256_cvttpd_epi32(_mm256_add_pd(whole, _mm256_and_pd(up, _mm256_set1_pd(1.0))));
+}
+
+// The values it has done (a multiple of 8); the caller does the rest.
+__attribute__((target("avx2"))) int UprightDownAvx2(uint8_t* out, const double* top, const double* bottom, double fy,
+                                                    int values) {
+    const double gy = 1 - fy;
+    const __m256d g = _mm256_set1_pd(gy), f = _mm256_set1_pd(fy);
+    int i = 0;
+    for (; i + 8 <= values; i += 8) {
+        const __m128i words =
+            _mm_packs_epi32(UprightDownFour(top + i, bottom + i, g, f), UprightDownFour(top + i + 4, bottom + i + 4, g, f));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+    }
+    return i;
+}
+#endif
+
 // iplWarpAffine for maps with no turn and no shear (b = d = 0): the source point of (x, y) is
 // (ia (x - c), ie (y - f)); the general loop adds ib (y - f) and id (x - c), which are zeros
 // there and change no bit of the result.
@@ -478,12 +567,21 @@ void WarpUpright(const IplImage* src, IplImage* dst, const TRegion& from, const 
     }
     if (count == 0)
         return;
+    taps.wideColumns = 0;
+    while (taps.wideColumns < count && interpolate != IPL_INTER_NN &&
+           std::max(taps.first[taps.wideColumns], taps.second[taps.wideColumns]) + 4 <= src->widthStep)
+        ++taps.wideColumns;
     // Source rows taken across, kept in two slots: the rows of one destination row are mostly
     // those of the next one too.
     const size_t values = static_cast<size_t>(count) * channels;
     if (taps.rows.size() < 2 * values)
         taps.rows.resize(2 * values);
     int slotRow[2] = {-1, -1};
+#if defined(__x86_64__)
+    const bool avx2 = ImageKernelLevel() == TImageKernelLevel::Avx2;
+#else
+    const bool avx2 = false;
+#endif
     auto across = [&](int r) -> const double* {
         const int slot = r & 1;
         double* out = taps.rows.data() + slot * values;
@@ -494,6 +592,12 @@ void WarpUpright(const IplImage* src, IplImage* dst, const TRegion& from, const 
                 UprightAcross<1>(p, taps, count, out);
                 break;
             case 3:
+#if defined(__x86_64__)
+                if (avx2) {
+                    UprightAcross3Avx2(p, taps, count, src->widthStep, out);
+                    break;
+                }
+#endif
                 UprightAcross<3>(p, taps, count, out);
                 break;
             default:
@@ -519,7 +623,14 @@ void WarpUpright(const IplImage* src, IplImage* dst, const TRegion& from, const 
         const double cy = std::clamp(sy, minY, maxY);
         const int y0 = static_cast<int>(std::floor(cy));
         const int y1 = std::min(y0 + 1, from.y + from.height - 1);
-        UprightDown(row, across(y0), across(y1), cy - y0, count * channels);
+        const double* top = across(y0);
+        const double* bottom = across(y1);
+        int done = 0;
+#if defined(__x86_64__)
+        if (avx2)
+            done = UprightDownAvx2(row, top, bottom, cy - y0, count * channels);
+#endif
+        UprightDown(row + done, top + done, bottom + done, cy - y0, count * channels - done);
     }
 }
 

@@ -13,6 +13,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 void WarpAffineSmooth(const IplImage* src, IplImage* dst, const double coeffs[2][3], int interpolate);
 
 namespace {
@@ -35,6 +39,38 @@ bool CheckPair(const IplImage* src, const IplImage* dst, TArea& from, TArea& to,
            src->origin == dst->origin && AreaOf(src, from) && AreaOf(dst, to) &&
            (method == IPL_INTER_NN || method == IPL_INTER_LINEAR);
 }
+
+// The source points of a run of pixels that take the sample whole, X = X0 + i dx clamped to
+// 0..maxX (and the same for Y). The AVX2 form works in 32-bit lanes: its caller has checked that
+// every point of the run, and eight steps beyond, fit there.
+void InnerPoints(int32_t* xs, int32_t* ys, int count, int64_t X, int64_t Y, int64_t dx, int64_t dy, int64_t maxX,
+                 int64_t maxY) {
+    for (int i = 0; i < count; ++i, X += dx, Y += dy) {
+        xs[i] = static_cast<int32_t>(std::clamp<int64_t>(X, 0, maxX));
+        ys[i] = static_cast<int32_t>(std::clamp<int64_t>(Y, 0, maxY));
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void InnerPointsAvx2(int32_t* xs, int32_t* ys, int count, int64_t X, int64_t Y,
+                                                     int64_t dx, int64_t dy, int64_t maxX, int64_t maxY) {
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i sx = _mm256_set1_epi32(static_cast<int32_t>(dx)), sy = _mm256_set1_epi32(static_cast<int32_t>(dy));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i hx = _mm256_set1_epi32(static_cast<int32_t>(maxX)), hy = _mm256_set1_epi32(static_cast<int32_t>(maxY));
+    __m256i x = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(X)), _mm256_mullo_epi32(steps, sx));
+    __m256i y = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(Y)), _mm256_mullo_epi32(steps, sy));
+    const __m256i ex = _mm256_slli_epi32(sx, 3), ey = _mm256_slli_epi32(sy, 3);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(xs + i), _mm256_min_epi32(_mm256_max_epi32(x, zero), hx));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ys + i), _mm256_min_epi32(_mm256_max_epi32(y, zero), hy));
+        x = _mm256_add_epi32(x, ex);
+        y = _mm256_add_epi32(y, ey);
+    }
+    InnerPoints(xs + i, ys + i, count - i, X + i * dx, Y + i * dy, dx, dy, maxX, maxY);
+}
+#endif
 
 // The row buffers of one thread; they only grow.
 struct TRowWork {
@@ -213,7 +249,26 @@ void RunLinearWarp(const IplImage* src, IplImage* dst, const TArea& from, const 
         if (inner >= innerEnd)
             inner = innerEnd = end;
         bool any = inner < innerEnd;
-        {
+        // Without nearest sampling, where every point of the run and eight steps beyond its ends
+        // stay well inside 32 bits, eight points at a time.
+        const int64_t limit = int64_t{1} << 30;
+        const auto fits = [&](int64_t v, int64_t d) {
+            return std::llabs(v) < limit && std::llabs(v + (innerEnd - inner + 8) * d) < limit;
+        };
+#if defined(__x86_64__)
+        const bool wide = !nearest && inner < innerEnd && ImageKernelLevel() == TImageKernelLevel::Avx2 &&
+                          std::llabs(dx) < (int64_t{1} << 24) && std::llabs(dy) < (int64_t{1} << 24) &&
+                          maxX < limit && maxY < limit && fits(X0 + inner * dx, dx) && fits(Y0 + inner * dy, dy);
+#else
+        const bool wide = false;
+#endif
+        if (wide) {
+#if defined(__x86_64__)
+            InnerPointsAvx2(work.xs.data() + inner, work.ys.data() + inner, innerEnd - inner, X0 + inner * dx,
+                            Y0 + inner * dy, dx, dy, maxX, maxY);
+#endif
+            std::memset(work.flags.data() + inner, 255, static_cast<size_t>(innerEnd - inner));
+        } else {
             int64_t X = X0 + inner * dx, Y = Y0 + inner * dy;
             for (int i = inner; i < innerEnd; ++i, X += dx, Y += dy) {
                 int64_t sx = std::clamp<int64_t>(X, 0, maxX), sy = std::clamp<int64_t>(Y, 0, maxY);

@@ -424,6 +424,60 @@ TEST(TurnedDrawing, HighQualityScratchAndQuarterTurns) {
               E_INVALIDARG);
 }
 
+TEST(TurnedDrawing, ATurnAfterAnotherGivesTheBytesOfAFreshOne) {
+    // The high-quality turn keeps the fill of its scratch from one call to the next when the
+    // turn is the same; any other turn before it (another angle, fill, source part or picture,
+    // with or without alpha) must not leave anything of its own in the result.
+    struct Setup {
+        const char* name;
+        double degrees;
+        int32_t fill;
+        bool alpha;
+        RECT part;
+        int width, height, seed;
+    };
+    const Setup setups[] = {
+        {"base", 17, 0, true, {0, 0, 64, 36}, 64, 36, 1},
+        {"other picture", 17, 0, true, {0, 0, 64, 36}, 64, 36, 2},
+        {"other angle", 20, 0, true, {0, 0, 64, 36}, 64, 36, 1},
+        {"other fill", 17, 0x204060, true, {0, 0, 64, 36}, 64, 36, 1},
+        {"no alpha", 17, 0, false, {0, 0, 64, 36}, 64, 36, 1},
+        {"smaller part", 17, 0, true, {0, 0, 48, 30}, 64, 36, 1},
+        {"moved part", 17, 0, true, {8, 2, 56, 32}, 64, 36, 1},
+        {"taller picture", 17, 0, true, {0, 0, 64, 36}, 64, 44, 1},
+    };
+    const double pi = std::acos(-1.0);
+    auto draw = [&](const Setup& t) {
+        TPicture src(t.width, t.height, 24), srcAlpha(t.width, t.height, 8);
+        for (size_t i = 0; i < src.bits.size(); ++i)
+            src.bits[i] = BYTE((i * 7 + size_t(t.seed) * 91) % 253);
+        for (size_t i = 0; i < srcAlpha.bits.size(); ++i)
+            srcAlpha.bits[i] = BYTE(i % 3 ? 255 : i % 256);
+        TPicture dst(96, 64, 24, 9), dstAlpha(96, 64, 8, 9);
+        uint32_t flags = 0x400;
+        const DRECT rect{12, 10, 76, 46};
+        EXPECT_EQ(MoveStretchRotateBuffers_HQ(&dst.header, dst.bits.data(), t.alpha ? &dstAlpha.header : nullptr,
+                                              t.alpha ? dstAlpha.bits.data() : nullptr, &src.header, src.bits.data(),
+                                              t.alpha ? &srcAlpha.header : nullptr,
+                                              t.alpha ? srcAlpha.bits.data() : nullptr, 96.0 / 64, &rect, &t.part,
+                                              &flags, t.degrees * pi / 180, t.fill),
+                  S_OK);
+        Bytes out = dst.bits;
+        out.insert(out.end(), dstAlpha.bits.begin(), dstAlpha.bits.end());
+        return out;
+    };
+    // A turn of its own before each fresh one: a large picture at 45 degrees in white.
+    const Setup reset{"reset", 45, 0xFFFFFF, true, {0, 0, 150, 90}, 150, 90, 3};
+    for (const Setup& first : setups)
+        for (const Setup& second : setups) {
+            SCOPED_TRACE(std::string(first.name) + " then " + second.name);
+            draw(reset);
+            const Bytes fresh = draw(second);
+            draw(first);
+            EXPECT_EQ(draw(second), fresh);
+        }
+}
+
 TEST(PerspectiveWarp, QuadsAgainstOpencvAndFfmpeg) {
     if (!HaveTools())
         GTEST_SKIP() << "ffmpeg or opencv missing";

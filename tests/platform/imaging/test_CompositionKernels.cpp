@@ -147,6 +147,51 @@ TEST(CompositionKernels, EveryFormGivesThePlainBytes) {
     }
 }
 
+TEST(CompositionKernels, BlendThroughAlphaIsTheRoundedStraightBlend) {
+    // d = (s K + d (2^24 - K) + 2^23) >> 24 with K = a * factor, in 64-bit arithmetic, for every
+    // form; alpha planes with whole runs of 0 and of 255 (the runs the kernel skips or copies),
+    // mixed runs, and rows walked backwards through memory as in bottom-up pictures.
+    std::vector<const TCompositionKernelTable*> forms = Forms();
+    forms.insert(forms.begin(), &PlainCompositionKernels());
+    const uint32_t factors[] = {0, 1, 257, 32896, 65536, 65793};
+    for (const TCompositionKernelTable* form : forms) {
+        SCOPED_TRACE(form->name);
+        for (const int w : {1, 3, 17, 63, 64, 65, 129, 200}) {
+            SCOPED_TRACE(w);
+            const int rows = 5, stride = (3 * w + 3) & ~3, alphaStride = (w + 3) & ~3;
+            const Bytes d0 = Random(size_t(stride) * rows, w), s = Random(size_t(stride) * rows, w + 1);
+            Bytes alpha = Random(size_t(alphaStride) * rows, w + 2);
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < w; ++x) {
+                    BYTE& a = alpha[size_t(y) * alphaStride + x];
+                    const int run = (x / 64 + y) % 4;
+                    a = run == 0 ? 0 : run == 1 ? 255 : run == 2 ? BYTE(a | 0x80) : a;
+                }
+            for (const uint32_t t : factors) {
+                SCOPED_TRACE(t);
+                for (const bool backwards : {false, true}) {
+                    Bytes d = d0;
+                    const ptrdiff_t ds = backwards ? -stride : stride, as = backwards ? -alphaStride : alphaStride;
+                    const size_t last = size_t(rows - 1);
+                    form->blendAlpha(d.data() + (backwards ? last * stride : 0), ds,
+                                     s.data() + (backwards ? last * stride : 0), ds,
+                                     alpha.data() + (backwards ? last * alphaStride : 0), as, w, rows, t);
+                    Bytes want = d0;
+                    for (int y = 0; y < rows; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const int64_t k = int64_t(alpha[size_t(y) * alphaStride + x]) * t;
+                            for (int c = 0; c < 3; ++c) {
+                                const size_t i = size_t(y) * stride + 3 * x + c;
+                                want[i] = BYTE((s[i] * k + d0[i] * ((int64_t{1} << 24) - k) + (1 << 23)) >> 24);
+                            }
+                        }
+                    ASSERT_EQ(d, want) << (backwards ? "backwards" : "forwards");
+                }
+            }
+        }
+    }
+}
+
 TEST(CompositionKernels, LevelsAndMixEqualFfmpegLutAndBlend) {
     if (!Have("ffmpeg -version"))
         GTEST_SKIP() << "ffmpeg not installed";
@@ -268,5 +313,7 @@ TEST(CompositionKernels, BadArgumentsWriteNothing) {
     const int32_t xs[1] = {0}, ys[1] = {0};
     const BYTE flags[1] = {255};
     WarpSampleRow(b.data(), xs, ys, flags, 1, copy.data(), 4, 0, 1, 3);
+    BlendThroughAlpha24(b.data(), 12, copy.data(), 12, copy.data(), 4, 4, 1, 65794); // beyond full strength
+    BlendThroughAlpha24(b.data(), 12, copy.data(), 12, nullptr, 4, 4, 1, 65793);
     EXPECT_EQ(b, copy);
 }

@@ -1,8 +1,11 @@
 // The separable resampler against its two sums written out: each destination pixel of a row the
 // rounded weighted sum of its source pixels across, then the rows' weighted sum down, rounded
 // and clamped. The across sums of three and four channels take vector code wherever a pixel's
-// taps allow it; every byte must be the written-out rule's.
+// taps allow it, and the sums down AVX2 code where it is allowed; every byte must be the
+// written-out rule's, at every kernel level.
 #include "imaging/Resample.h"
+
+#include "imaging/ImageKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +49,12 @@ TEST(Resample, SeparablePassesGiveTheWrittenOutSums) {
     const Case cases[] = {{"area", 3, 97, 41, 38, 17},   {"area", 4, 64, 20, 25, 9},  {"area", 3, 100, 30, 99, 29},
                           {"linear", 3, 20, 11, 57, 23}, {"cubic", 3, 45, 19, 31, 40}, {"cubic", 4, 33, 12, 70, 5},
                           {"area", 3, 4, 4, 1, 1},       {"cubic", 3, 4, 3, 9, 7},     {"area", 1, 50, 13, 21, 6}};
+    const TImageKernelLevel supported = SupportedImageKernelLevel();
+    for (const TImageKernelLevel level : {TImageKernelLevel::Plain, TImageKernelLevel::Avx2})
     for (const Case& k : cases) {
+        if (level > supported)
+            continue;
+        SetImageKernelLevel(level);
         SCOPED_TRACE(std::string(k.kind) + " " + std::to_string(k.channels) + " " + std::to_string(k.srcW));
         const int stride = k.srcW * k.channels;
         std::vector<uint8_t> src(size_t(stride) * k.srcH);
@@ -67,6 +75,66 @@ TEST(Resample, SeparablePassesGiveTheWrittenOutSums) {
         std::vector<uint8_t> out(size_t(k.dstW) * k.channels * k.dstH);
         TResampleWork work;
         ASSERT_TRUE(ResampleSeparable(exact.data(), stride, out.data(), k.dstW * k.channels, k.channels, x, y, work));
-        EXPECT_EQ(out, Model(src, stride, k.channels, x, y));
+        EXPECT_EQ(out, Model(src, stride, k.channels, x, y)) << "level " << int(level);
     }
+    SetImageKernelLevel(supported);
+}
+
+TEST(Resample, RowsWithOneColourAtTheirEndsGiveTheWrittenOutSums) {
+    // The pixels of a row that read only its leading or trailing run of one colour take that
+    // colour without their sums: runs ending on every pixel (across tap and 8-byte boundaries),
+    // a colour on each side, rows of one colour throughout, and a table whose weights add up to
+    // half (the runs then must not be taken as whole).
+    struct Case {
+        const char* kind;
+        int channels, srcW, dstW;
+    };
+    const Case cases[] = {{"area", 3, 97, 38}, {"area", 4, 64, 25}, {"area", 1, 50, 21},
+                          {"linear", 3, 20, 57}, {"cubic", 3, 45, 31}, {"half", 3, 30, 30}};
+    const TImageKernelLevel supported = SupportedImageKernelLevel();
+    for (const TImageKernelLevel level : {TImageKernelLevel::Plain, TImageKernelLevel::Avx2})
+    for (const Case& k : cases) {
+        if (level > supported)
+            continue;
+        SetImageKernelLevel(level);
+        SCOPED_TRACE(std::string(k.kind) + " " + std::to_string(k.channels));
+        const int rows = 2 * k.srcW + 2, stride = k.srcW * k.channels;
+        std::vector<uint8_t> src(size_t(stride) * rows);
+        std::mt19937 rng(k.srcW);
+        for (uint8_t& v : src)
+            v = uint8_t(rng());
+        for (int r = 0; r < rows; ++r) {
+            uint8_t* row = &src[size_t(r) * stride];
+            // Row r: a leading run of r / 2 pixels (or a trailing one) in a colour of its own.
+            const int lead = r < k.srcW + 1 ? r : 0, trail = r >= k.srcW + 1 ? r - k.srcW - 1 : (r * 7) % 5;
+            for (int i = 0; i < lead && i < k.srcW; ++i)
+                for (int c = 0; c < k.channels; ++c)
+                    row[i * k.channels + c] = uint8_t(40 + c);
+            for (int i = k.srcW - trail; i < k.srcW; ++i)
+                for (int c = 0; c < k.channels; ++c)
+                    row[i * k.channels + c] = uint8_t(200 - c);
+        }
+        TResampleTaps x, y;
+        const std::string kind = k.kind;
+        if (kind == "half") {
+            x.Reset(k.dstW);
+            for (int i = 0; i < k.dstW; ++i) {
+                x.first.push_back(i);
+                x.weights.push_back(1 << (kResampleWeightBits - 1));
+                x.start.push_back(int32_t(x.weights.size()));
+            }
+            x.maxTaps = 1;
+        } else {
+            ASSERT_TRUE(kind == "area"     ? BuildAreaTaps(x, k.dstW, k.srcW, k.dstW, k.srcW)
+                        : kind == "linear" ? BuildLinearTaps(x, k.dstW, k.srcW, k.dstW, k.srcW)
+                                           : BuildCubicTaps(x, k.dstW, k.srcW, k.dstW, k.srcW));
+        }
+        // One source row for each destination row, as it is.
+        ASSERT_TRUE(BuildNearestTaps(y, rows, rows, rows, rows));
+        std::vector<uint8_t> out(size_t(k.dstW) * k.channels * rows);
+        TResampleWork work;
+        ASSERT_TRUE(ResampleSeparable(src.data(), stride, out.data(), k.dstW * k.channels, k.channels, x, y, work));
+        EXPECT_EQ(out, Model(src, stride, k.channels, x, y)) << "level " << int(level);
+    }
+    SetImageKernelLevel(supported);
 }

@@ -178,7 +178,9 @@ TEST(RuviIplWarp, UprightMapsGiveTheBytesOfTheGeneralLoop) {
     // A map with no turn and no shear takes its own loop over column and row tables; a shear of
     // 1e-300 changes no source point but sends the same map through the general loop. Both must
     // write the same bytes: scaled up and down, mirrored, moved by fractions, partly outside,
-    // from a region, for every channel count and both ways of sampling.
+    // from a region, for every channel count and both ways of sampling, at every kernel level
+    // (the AVX2 steps read four bytes a pixel: a 64-pixel source has rows without padding, so its
+    // last column ends its row).
     struct Case {
         int channels;
         double a, e, c, f;
@@ -194,10 +196,17 @@ TEST(RuviIplWarp, UprightMapsGiveTheBytesOfTheGeneralLoop) {
                           {3, 2.5, 2.5, -40.0, -20.0, IPL_INTER_NN, false},
                           {4, 0.45, 0.6, 12.5, 7.5, IPL_INTER_NN, true},
                           {1, -1.3, -0.7, 95.0, 60.0, IPL_INTER_NN, false}};
+    const TImageKernelLevel supported = SupportedImageKernelLevel();
+    for (const TImageKernelLevel level : {TImageKernelLevel::Plain, TImageKernelLevel::Sse2, TImageKernelLevel::Avx2})
+    for (const int width : {61, 64})
     for (const Case& k : cases) {
-        Image src = Make(k.channels, 61, 43, 0);
+        if (level > supported)
+            continue;
+        SetImageKernelLevel(level);
+        SCOPED_TRACE(testing::Message() << "level " << int(level) << " width " << width);
+        Image src = Make(k.channels, width, 43, 0);
         for (int y = 0; y < 43; ++y)
-            for (int x = 0; x < 61; ++x)
+            for (int x = 0; x < width; ++x)
                 for (int ch = 0; ch < k.channels; ++ch)
                     At(src.get(), x, y, ch) = static_cast<unsigned char>((x * 37 + y * 101 + ch * 53) ^ (x * y));
         IplROI roi{0, 9, 5, 40, 30};
@@ -218,6 +227,7 @@ TEST(RuviIplWarp, UprightMapsGiveTheBytesOfTheGeneralLoop) {
         }
         EXPECT_GT(changed, 100) << k.a << " " << k.e;
     }
+    SetImageKernelLevel(supported);
 }
 
 TEST(RuviIplWarp, TurnedWarpsWriteThePointsInsideTheSourceOnEveryRow) {

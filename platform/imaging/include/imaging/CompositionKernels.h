@@ -85,6 +85,13 @@ void QuarterTurnMemoryRegion(BYTE* dst, ptrdiff_t dstStride, const BYTE* src, pt
 void WarpSampleRow(BYTE* out, const int32_t* xs, const int32_t* ys, const BYTE* flags, int pixels, const BYTE* src,
                    ptrdiff_t srcStride, int width, int height, int channels);
 
+// The straight blend of 24-bit pixels through an 8-bit alpha plane, rounded to nearest: for the
+// pixel with alpha a, K = a * factor, and each of its bytes d = (s * K + d * (2^24 - K) + 2^23) >> 24.
+// factor is the scale of a volume, at most 65793 (floor(256 * 65536 / 255)), so K stays below 2^24
+// and alpha 255 at that factor gives d = s. width x rows pixels; alpha row i at alpha + i * alphaStride.
+void BlendThroughAlpha24(BYTE* dst, ptrdiff_t dstStride, const BYTE* src, ptrdiff_t srcStride, const BYTE* alpha,
+                         ptrdiff_t alphaStride, int width, int rows, uint32_t factor);
+
 // The forms behind the dispatchers, for the tests that compare them.
 struct TCompositionKernelTable {
     const char* name;
@@ -96,6 +103,7 @@ struct TCompositionKernelTable {
     void (*shiftBlendAlpha)(BYTE*, BYTE*, const BYTE*, const BYTE*, const BYTE*, const BYTE*, int, int);
     void (*quarterTurn)(BYTE*, ptrdiff_t, const BYTE*, ptrdiff_t, int, int, int, int);
     void (*warpRow)(BYTE*, const int32_t*, const int32_t*, const BYTE*, int, const BYTE*, ptrdiff_t, int, int, int);
+    void (*blendAlpha)(BYTE*, ptrdiff_t, const BYTE*, ptrdiff_t, const BYTE*, ptrdiff_t, int, int, uint32_t);
 };
 
 const TCompositionKernelTable& PlainCompositionKernels();

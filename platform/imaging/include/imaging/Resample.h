@@ -45,6 +45,11 @@ struct TResampleWork {
     std::vector<int32_t> sum;
     // The two-tap rows' offsets and weights.
     std::vector<int32_t> offsets, w0, w1;
+    // For the runs of one colour at the row ends: the furthest pixel read by each destination
+    // pixel or one before it, and the nearest read by it or one after it.
+    std::vector<int32_t> reach, nearest;
+    // Every pixel's weights in 16-bit pairs, padded with zeros to the longest pixel's.
+    std::vector<int32_t> pairedWeights;
 };
 
 // Resamples source rows (row r at source + r * sourceStep, channels bytes per pixel) into the
