@@ -306,10 +306,16 @@ int FileDescriptorOfHandle(HANDLE handle) {
 bool IsFileOpenWithoutShareDelete(const char* path) {
     if (!path)
         return false;
+    ShareTable& t = Shares();
+    {
+        // Without any handle of this process open no file can be held: no status is read.
+        std::lock_guard<std::mutex> g(t.lock);
+        if (t.files.empty())
+            return false;
+    }
     struct stat st {};
     if (lstat(path, &st) != 0)
         return false;
-    ShareTable& t = Shares();
     std::lock_guard<std::mutex> g(t.lock);
     auto it = t.files.find(InodeKey{st.st_dev, st.st_ino});
     if (it == t.files.end())
