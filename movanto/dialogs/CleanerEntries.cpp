@@ -140,7 +140,7 @@ const CHDCFolderListing* CleanerFolderListing(const char* folder) {
         return nullptr;
     }
     do
-        listed.entries.push_back({found.name, found.folder, found.link, found.hidden});
+        listed.entries.push_back({found.name, found.folder, found.link, found.hidden, found.regular});
     while (win32::FindNextName(find, &found));
     FindClose(find);
     listed.byName.resize(listed.entries.size());
@@ -151,10 +151,15 @@ const CHDCFolderListing* CleanerFolderListing(const char* folder) {
     return &l.folders.emplace(key, std::move(listed)).first->second;
 }
 
-int CleanerListedKind(const char* path) {
+namespace {
+
+// The listing's entry of a plain absolute path inside a listing scope; null with *known false
+// when only the file system can tell, null with *known true when the folder lists no such name.
+const CHDCFolderListing::Entry* ListedEntry(const char* path, bool* known) {
+    *known = false;
     TListings& l = t_Listings;
     if (l.depth == 0 || !path || path[0] != '/')
-        return -1;
+        return nullptr;
     const char* slash = std::strrchr(path, '/');
     const char* name = slash + 1;
     const size_t folderLength = static_cast<size_t>(name - path);
@@ -162,22 +167,38 @@ int CleanerListedKind(const char* path) {
         std::memcmp(l.lastFolder.data(), path, folderLength) == 0) {
         // The folder was found plain before: only the name is looked at.
         if (!name[0] || std::strchr(name, '\\') || (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))))
-            return -1;
+            return nullptr;
     } else {
         if (!IsPlainAbsolutePath(path))
-            return -1;
+            return nullptr;
         l.lastFolder.assign(path, folderLength);
         l.last = CleanerFolderListing(l.lastFolder.c_str());
         l.lastValid = true;
     }
     const CHDCFolderListing* f = l.last;
     if (!f)
-        return -1;
+        return nullptr;
+    *known = true;
     const int i = f->Find(name);
-    if (i < 0)
+    return i < 0 ? nullptr : &f->entries[static_cast<size_t>(i)];
+}
+
+} // namespace
+
+int CleanerListedKind(const char* path) {
+    bool known = false;
+    const CHDCFolderListing::Entry* e = ListedEntry(path, &known);
+    if (!known)
+        return -1;
+    if (!e)
         return 0;
-    const CHDCFolderListing::Entry& e = f->entries[static_cast<size_t>(i)];
-    return e.link ? -1 : e.folder ? 2 : 1;
+    return e->link ? -1 : e->folder ? 2 : 1;
+}
+
+bool CleanerListedRegularFile(const char* path) {
+    bool known = false;
+    const CHDCFolderListing::Entry* e = ListedEntry(path, &known);
+    return e && e->regular && !e->link && !e->folder;
 }
 
 // ---- Folder texts -----------------------------------------------------------------------------
@@ -648,6 +669,15 @@ void CDelFile::UpdateSize() {
             return;
     }
     m_Size = size;
+}
+
+bool CDelFile::UpdateSizeOfRegularFile() {
+    // A regular file opened without sharing is what UpdateSize would find after its status read.
+    uint64_t size = 0;
+    if (!win32::ProbeReadOpenRegular(GetPath(), 0, &size))
+        return false;
+    m_Size = size;
+    return true;
 }
 
 // ---- Installed products -----------------------------------------------------------------------

@@ -76,7 +76,7 @@ public:
 struct CHDCFolderListing {
     struct Entry {
         std::string name;
-        bool folder, link, hidden; // as win32::FoundName
+        bool folder, link, hidden, regular; // as win32::FoundName
     };
     std::vector<Entry> entries;
     std::vector<uint32_t> byName; // entries' indexes in byte order of the names
@@ -90,6 +90,9 @@ const CHDCFolderListing* CleanerFolderListing(const char* folder);
 // an entry that is neither folder nor link, 2 for a folder; -1 when only the file system can
 // tell (outside a scope, a link, a path with "." or ".." parts, a folder that cannot be listed).
 int CleanerListedKind(const char* path);
+// Inside a listing scope, for a plain absolute path: true when its folder's listing has it as a
+// regular file (the name itself, not what a link leads to); false otherwise or outside a scope.
+bool CleanerListedRegularFile(const char* path);
 
 // The folders the kind tests compare with, read once (per search) from the configured folders,
 // the settings, the program's own folders and the installed products.
@@ -236,6 +239,9 @@ public:
     // Size 0, then an open without sharing; when that fails, flag 0x40 and an open with read
     // sharing. A link is never followed: its size is that of the link itself.
     void UpdateSize() override;
+    // As UpdateSize for a name listed as a regular file, when the open without sharing finds
+    // one and is allowed; false with nothing changed otherwise (UpdateSize then decides).
+    bool UpdateSizeOfRegularFile();
 
 private:
     uint64_t m_Size = ~0ull;

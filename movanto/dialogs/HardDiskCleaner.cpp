@@ -285,8 +285,14 @@ IDelFile* CHardDiskCleaner::CreateEntry(const char* path, IDelFile* user, unsign
         return e;
     }
     // Only regular files and links become entries: a folder, FIFO or device is never offered.
-    struct stat st {};
-    if (CleanerLinkStatus(n, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+    // A name the search's listing has as a regular file is asked no status: the open that reads
+    // its size finds out whether it still is one, and otherwise the status decides as for any.
+    const auto offered = [&n] {
+        struct stat st {};
+        return CleanerLinkStatus(n, &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+    };
+    const bool listedRegular = CleanerListedRegularFile(n);
+    if (!listedRegular && !offered())
         return nullptr;
     if (!m_Rules)
         m_Rules = CHDCFolderRules::Read();
@@ -294,7 +300,11 @@ IDelFile* CHardDiskCleaner::CreateEntry(const char* path, IDelFile* user, unsign
     auto entry = std::make_unique<CDelFile>(n, 0, m_Rules, false);
     if (entry->IsProtectedFile(TRUE))
         return nullptr;
-    entry->UpdateSize();
+    if (!listedRegular || !entry->UpdateSizeOfRegularFile()) {
+        if (listedRegular && !offered())
+            return nullptr;
+        entry->UpdateSize();
+    }
     if (IsFileInUse(n))
         flags |= HDC_FLAG_IN_USE;
     entry->SetFlags(static_cast<int>(flags) | entry->GetFlags());

@@ -205,12 +205,14 @@ bool NextName(FindObject* f, win32::FoundName* found) {
         unsigned char type = e.type;
         bool folder = type == DT_DIR;
         bool link = type == DT_LNK;
+        bool regular = type == DT_REG;
         if (type == DT_UNKNOWN) {
             struct statx sx {};
             if (!EntryStatus(f, e.name, AT_SYMLINK_NOFOLLOW, &sx))
                 continue; // gone since the folder was read
             folder = S_ISDIR(sx.stx_mode);
             link = S_ISLNK(sx.stx_mode);
+            regular = S_ISREG(sx.stx_mode);
         }
         if (link) {
             struct statx target {};
@@ -222,6 +224,7 @@ bool NextName(FindObject* f, win32::FoundName* found) {
         found->folder = folder;
         found->link = link;
         found->hidden = IsHiddenName(e.name);
+        found->regular = regular;
         return true;
     }
     return false;

@@ -326,7 +326,9 @@ bool IsFileOpenWithoutShareDelete(const char* path) {
     return false;
 }
 
-bool ProbeReadOpen(const char* fileName, DWORD shareMode, uint64_t* size) {
+namespace {
+
+bool Probe(const char* fileName, DWORD shareMode, uint64_t* size, bool regularOnly) {
     if (!fileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -339,15 +341,21 @@ bool ProbeReadOpen(const char* fileName, DWORD shareMode, uint64_t* size) {
     // As CreateFileA: the decision is made under the table lock.
     std::lock_guard<std::mutex> guard(table.lock);
     bool writable = false;
-    const int fd = OpenForRights(fileName, O_CLOEXEC | O_NOCTTY, kRead, false, writable);
+    const int fd = regularOnly ? OpenRetrying(fileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK)
+                               : OpenForRights(fileName, O_CLOEXEC | O_NOCTTY, kRead, false, writable);
     if (fd < 0) {
-        SetLastErrorForPath(errno, fileName);
+        if (regularOnly && errno == ELOOP)
+            SetLastError(ERROR_NOT_SUPPORTED); // a link
+        else
+            SetLastErrorForPath(errno, fileName);
         return false;
     }
     struct stat st {};
     DWORD error = ERROR_SUCCESS;
     if (fstat(fd, &st) != 0) {
         error = Win32ErrorFromErrno(errno);
+    } else if (regularOnly && !S_ISREG(st.st_mode)) {
+        error = ERROR_NOT_SUPPORTED;
     } else if (S_ISDIR(st.st_mode)) {
         error = ERROR_ACCESS_DENIED; // a folder opens only with backup semantics
     } else {
@@ -363,6 +371,16 @@ bool ProbeReadOpen(const char* fileName, DWORD shareMode, uint64_t* size) {
     if (size)
         *size = static_cast<uint64_t>(st.st_size);
     return true;
+}
+
+} // namespace
+
+bool ProbeReadOpen(const char* fileName, DWORD shareMode, uint64_t* size) {
+    return Probe(fileName, shareMode, size, false);
+}
+
+bool ProbeReadOpenRegular(const char* fileName, DWORD shareMode, uint64_t* size) {
+    return Probe(fileName, shareMode, size, true);
 }
 
 } // namespace win32

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -654,7 +655,9 @@ TEST(ShellFileOperation, ShareNoneOpenFailsWhileAnotherProcessHoldsTheFile) {
         const bool probedNone = win32::ProbeReadOpen(f.c_str(), 0, nullptr);
         const DWORD probeError = GetLastError();
         const bool probedShared = win32::ProbeReadOpen(f.c_str(), FILE_SHARE_READ, nullptr);
+        const bool regularNone = win32::ProbeReadOpenRegular(f.c_str(), 0, nullptr);
         StopAndWait(peer);
+        EXPECT_FALSE(regularNone) << mode;
         EXPECT_FALSE(probedNone) << mode;
         EXPECT_EQ(probeError, static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << mode;
         EXPECT_TRUE(probedShared) << mode;
@@ -824,6 +827,67 @@ TEST(CleanerPaths, ListingsAnswerInsideASearchAndTheFileSystemOutside) {
     // After the search every look reads the file system again.
     EXPECT_TRUE(CHardDiskCleaner::PathExists(late.c_str(), FALSE));
     EXPECT_FALSE(CHardDiskCleaner::PathExists(a.c_str(), FALSE));
+}
+
+TEST(CleanerPaths, EntriesOfListedFilesAreWhatTheNamesAreWhenTheEntriesAreMade) {
+    // Names the search's listing has as regular files, changed after the listing: each entry is
+    // made as the file system has the name now, the same as without any listing.
+    testsupport::ScopedTempDir dir;
+    const std::string folder = dir.str() + "/";
+    const char* names[] = {"kept.avi", "grown.avi", "fifo.avi", "link.avi", "gone.avi", "held.avi", "sub.avi"};
+    for (const char* n : names)
+        testsupport::WriteFileText(folder + n, "12345");
+    struct Made {
+        bool made;
+        int64_t size;
+        int flags;
+        bool operator==(const Made&) const = default;
+    };
+    std::map<std::string, Made> inSearch, outside;
+    {
+        CHDCListingScope scope;
+        ASSERT_NE(CleanerFolderListing(folder.c_str()), nullptr);
+        testsupport::WriteFileText(folder + "grown.avi", "123456789");
+        fs::remove(folder + "fifo.avi");
+        ASSERT_EQ(mkfifo((folder + "fifo.avi").c_str(), 0600), 0); // never opened: it would wait
+        fs::remove(folder + "link.avi");
+        fs::create_symlink(folder + "grown.avi", folder + "link.avi");
+        fs::remove(folder + "gone.avi");
+        fs::remove(folder + "sub.avi");
+        fs::create_directory(folder + "sub.avi");
+        for (const char* n : names)
+            ASSERT_TRUE(CleanerListedRegularFile((folder + n).c_str())) << n;
+        HANDLE held = CreateFileA((folder + "held.avi").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        const auto makeAll = [&](std::map<std::string, Made>& out) {
+            CHardDiskCleaner c;
+            for (const char* n : names) {
+                IDelFile* e = c.CreateEntry((folder + n).c_str(), nullptr, 0, -1, nullptr);
+                out[n] = {e != nullptr, e ? e->GetSize() : -1, e ? e->GetFlags() : 0};
+            }
+        };
+        makeAll(inSearch);
+        // Listings are per thread: another thread has none and asks the file system.
+        std::thread([&] { makeAll(outside); }).join();
+        CloseHandle(held);
+    }
+    const std::map<std::string, Made> expected = {
+        {"kept.avi", {true, 5, 0}},
+        {"grown.avi", {true, 9, 0}},
+        {"fifo.avi", {false, -1, 0}},
+        {"link.avi", {true, static_cast<int64_t>((folder + "grown.avi").size()), 0}}, // the link's own size
+        {"gone.avi", {false, -1, 0}},
+        {"held.avi", {true, 5, static_cast<int>(HDC_FLAG_IN_USE)}}, // our handle denies the open without sharing
+        {"sub.avi", {false, -1, 0}},
+    };
+    for (const auto& [name, made] : expected) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(inSearch[name] == made) << inSearch[name].made << " " << inSearch[name].size << " "
+                                            << inSearch[name].flags;
+        EXPECT_TRUE(outside[name] == made) << outside[name].made << " " << outside[name].size << " "
+                                           << outside[name].flags;
+    }
 }
 
 TEST(CleanerPaths, EntrySetsKeepOrderAndMembersAtEverySize) {
