@@ -115,11 +115,43 @@ CHDCListingScope::~CHDCListingScope() {
         t_Listings = TListings{};
 }
 
+uint64_t CHDCFolderListing::HashName(const char* name, size_t length) {
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < length; ++i)
+        h = (h ^ static_cast<unsigned char>(name[i])) * 1099511628211ull;
+    return h ^ (h >> 29);
+}
+
+void CHDCFolderListing::IndexNames() {
+    size_t size = 16;
+    while (size < entries.size() * 2)
+        size *= 2;
+    m_Slots.assign(size, 0);
+    const size_t mask = size - 1;
+    for (uint32_t i = 0; i < entries.size(); ++i) {
+        const std::string& n = entries[i].name;
+        size_t at = static_cast<size_t>(HashName(n.data(), n.size())) & mask;
+        while (m_Slots[at] != 0) {
+            if (entries[m_Slots[at] - 1].name == n)
+                break; // a name listed twice: the first one answers
+            at = (at + 1) & mask;
+        }
+        if (m_Slots[at] == 0)
+            m_Slots[at] = i + 1;
+    }
+}
+
 int CHDCFolderListing::Find(const char* name) const {
-    auto it = std::lower_bound(byName.begin(), byName.end(), name, [this](uint32_t i, const char* n) {
-        return std::strcmp(entries[i].name.c_str(), n) < 0;
-    });
-    return it != byName.end() && entries[*it].name == name ? static_cast<int>(*it) : -1;
+    if (m_Slots.empty() || !name)
+        return -1;
+    const size_t length = std::strlen(name);
+    const size_t mask = m_Slots.size() - 1;
+    for (size_t at = static_cast<size_t>(HashName(name, length)) & mask; m_Slots[at] != 0; at = (at + 1) & mask) {
+        const std::string& n = entries[m_Slots[at] - 1].name;
+        if (n.size() == length && std::memcmp(n.data(), name, length) == 0)
+            return static_cast<int>(m_Slots[at] - 1);
+    }
+    return -1;
 }
 
 const CHDCFolderListing* CleanerFolderListing(const char* folder) {
@@ -143,11 +175,7 @@ const CHDCFolderListing* CleanerFolderListing(const char* folder) {
         listed.entries.push_back({found.name, found.folder, found.link, found.hidden, found.regular});
     while (win32::FindNextName(find, &found));
     FindClose(find);
-    listed.byName.resize(listed.entries.size());
-    for (uint32_t i = 0; i < listed.byName.size(); ++i)
-        listed.byName[i] = i;
-    std::sort(listed.byName.begin(), listed.byName.end(),
-              [&listed](uint32_t a, uint32_t b) { return listed.entries[a].name < listed.entries[b].name; });
+    listed.IndexNames();
     return &l.folders.emplace(key, std::move(listed)).first->second;
 }
 

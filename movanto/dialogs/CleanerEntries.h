@@ -79,9 +79,16 @@ struct CHDCFolderListing {
         bool folder, link, hidden, regular; // as win32::FoundName
     };
     std::vector<Entry> entries;
-    std::vector<uint32_t> byName; // entries' indexes in byte order of the names
     // The index of the entry of exactly that name; -1 when there is none.
     int Find(const char* name) const;
+    // Makes the look-up table of the entries' names (once the entries are all there).
+    void IndexNames();
+
+private:
+    static uint64_t HashName(const char* name, size_t length);
+    // Open addressing over the names' hashes: entry index + 1, 0 for a free slot; at most half
+    // the slots are taken.
+    std::vector<uint32_t> m_Slots;
 };
 // The listing of a folder (ending with '/') inside a listing scope; null outside one or when
 // the folder cannot be listed.

@@ -38,14 +38,25 @@ TMovieHost& MovieHost() {
     return host;
 }
 
-bool InList(const char* ext, const std::vector<std::string>* list) {
+// Whether the extensions are the same but for ASCII case (the lists hold ASCII extensions).
+bool SameExtension(const char* ext, const std::string& e) {
+    for (size_t i = 0; i < e.size(); ++i)
+        if (FoldedPathByte(ext[i]) != FoldedPathByte(e[i]))
+            return false;
+    return true;
+}
+
+bool InList(const char* ext, size_t length, const std::vector<std::string>* list) {
     if (!list)
         return false;
-    const size_t length = std::strlen(ext);
     for (const std::string& e : *list)
-        if (e == ".*" || (e.size() == length && strcasecmp(ext, e.c_str()) == 0))
+        if (e == ".*" || (e.size() == length && SameExtension(ext, e)))
             return true;
     return false;
+}
+
+bool InList(const char* ext, const std::vector<std::string>* list) {
+    return InList(ext, std::strlen(ext), list);
 }
 
 void AddOpenFile(THDCOpenFiles& out, const char* path) {
@@ -469,8 +480,10 @@ void CHardDiskCleaner::ScanInto(const char* folder, std::vector<_tSHDResult>* gr
         } else if ((scanFlags & 0x04) && groups) {
             const char* dot = std::strrchr(name, '.');
             const char* ext = dot ? dot : "";
+            const size_t extLength = std::strlen(ext);
             for (_tSHDResult& g : *groups) {
-                const bool wanted = !g.include || (InList(ext, g.include) && !InList(ext, g.exclude));
+                const bool wanted =
+                    !g.include || (InList(ext, extLength, g.include) && !InList(ext, extLength, g.exclude));
                 if (wanted && g.output) {
                     g.output->push_back(dir + name);
                     ++*count;

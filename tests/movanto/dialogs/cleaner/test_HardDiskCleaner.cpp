@@ -829,6 +829,25 @@ TEST(CleanerPaths, ListingsAnswerInsideASearchAndTheFileSystemOutside) {
     EXPECT_FALSE(CHardDiskCleaner::PathExists(a.c_str(), FALSE));
 }
 
+TEST(CleanerPaths, AListingFindsEachOfManyNamesAndOnlyThoseWrittenSo) {
+    testsupport::ScopedTempDir dir;
+    const std::string folder = dir.str() + "/";
+    std::set<std::string> names;
+    for (int i = 0; i < 300; ++i)
+        names.insert((i % 3 ? "n" : "Clip_") + std::to_string(i) + (i % 2 ? ".avi" : ""));
+    for (const std::string& n : names)
+        testsupport::WriteFileText(folder + n, "");
+    CHDCListingScope scope;
+    const CHDCFolderListing* listing = CleanerFolderListing(folder.c_str());
+    ASSERT_NE(listing, nullptr);
+    for (size_t i = 0; i < listing->entries.size(); ++i)
+        EXPECT_EQ(listing->Find(listing->entries[i].name.c_str()), static_cast<int>(i));
+    for (const std::string& n : names)
+        EXPECT_EQ(CleanerListedKind((folder + n).c_str()), 1) << n;
+    for (const char* missing : {"n1", "N2", "n2x", "n", "", "clip_0", "Clip_0.avi", "n301", "n1.AVI"})
+        EXPECT_EQ(listing->Find(missing), -1) << missing;
+}
+
 TEST(CleanerPaths, EntriesOfListedFilesAreWhatTheNamesAreWhenTheEntriesAreMade) {
     // Names the search's listing has as regular files, changed after the listing: each entry is
     // made as the file system has the name now, the same as without any listing.
