@@ -38,9 +38,7 @@ bool Exists(const char* path) {
 }
 
 std::unique_ptr<_t_projectFindInfo> FreshRecord() {
-    auto r = std::make_unique<_t_projectFindInfo>();
-    std::memset(r.get(), 0, sizeof *r);
-    return r;
+    return std::make_unique<_t_projectFindInfo>(); // every field empty
 }
 
 void SetField(char* field, const char* text) {
@@ -209,11 +207,8 @@ BOOL IsMovieFileContent(const char* path) {
     return movie ? TRUE : FALSE;
 }
 
-namespace {
-
-// Whether the folder search for "*.HDP" lists the name. An ASCII name is matched by its end, any
-// other by the search's own rule.
-bool IsWaveProjectName(const std::string& name) {
+bool CHardDiskCleaner::IsWaveProjectName(const std::string& name) {
+    // An ASCII name is matched by its end, any other by the folder search's own rule.
     bool ascii = true;
     for (char c : name)
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
@@ -227,8 +222,6 @@ bool IsWaveProjectName(const std::string& name) {
             return false;
     return true;
 }
-
-} // namespace
 
 bool CHardDiskCleaner::FolderMayHoldWaveProjects(const char* mediaPath) {
     // The finder looks in the media file's folder, the HD folder and the export folder.
@@ -490,6 +483,8 @@ BOOL CHardDiskCleaner::ReadReferencedFilesIn(const char* path, const uint8_t* da
     if (!data || !list)
         return FALSE;
     bool ok = true;
+    // One record serves every entry: each is loaded over it, the rest of it cleared.
+    CFileRecord r(FILE_PHYSICAL_PROJECT_SIZE);
     const bool walked = ForEachChunk(data, size, [&](const TChunk& ck) {
         if (ck.id != FOURCC_LIST || ck.type != CKID_phys)
             return true;
@@ -504,8 +499,9 @@ BOOL CHardDiskCleaner::ReadReferencedFilesIn(const char* path, const uint8_t* da
                                                        : size_t(FILE_PHYSICAL_PROJECT_SIZE);
                               if (entry.size < count)
                                   return false;                          // a short read ends the reading
-                              CFileRecord r(FILE_PHYSICAL_PROJECT_SIZE); // a shorter chunk leaves zeros
                               r.Load(entry.data, count);
+                              if (count < r.Size()) // a shorter chunk leaves zeros
+                                  std::memset(r.Data() + count, 0, r.Size() - count);
                               // Names end inside their fields whatever the file held.
                               for (const TextField& f :
                                    {fpp::ShortFolder, fpp::ShortName, fpp::ShortVolume, fpp::SourceFolder,

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <shellapi.h>
 #include <win32/file_probe.h>
+#include <win32/find_names.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -827,6 +828,41 @@ TEST(CleanerPaths, ListingsAnswerInsideASearchAndTheFileSystemOutside) {
     // After the search every look reads the file system again.
     EXPECT_TRUE(CHardDiskCleaner::PathExists(late.c_str(), FALSE));
     EXPECT_FALSE(CHardDiskCleaner::PathExists(a.c_str(), FALSE));
+}
+
+TEST(CleanerPaths, WaveProjectNamesAreThoseTheFolderSearchForThemLists) {
+    for (const char* name : {"a.HDP", "a.hdp", "A.Hdp", ".hdp", "hdp", "a.HDP.", "a.HDPX", "a.HD", "a_HDP",
+                             "a.hdp.avi", "a..hdp", "", ".", "..", "\xc3\xa4.hdp", "\xc3\xa4.H\xc3\xa4P",
+                             "a.\xc4\xb0DP", "a.hdp\xc3\xa4", "x.HDP ", "x .HDP"})
+        EXPECT_EQ(CHardDiskCleaner::IsWaveProjectName(name), win32::MatchFileNamePattern("*.HDP", name))
+            << name;
+}
+
+TEST(CleanerPaths, AShortFileRecordAfterAFullOneReadsZerosWhereItEnds) {
+    // LIST "phys" { "file" (whole record: folder and name), "file" (cut after its folder) }; the
+    // folder field starts at 1520, the name at 1780.
+    const auto put32 = [](std::string& s, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            s.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    const auto chunk = [&](const char* id, const std::string& data) {
+        std::string c(id, 4);
+        put32(c, static_cast<uint32_t>(data.size()));
+        return c + data + (data.size() % 2 ? std::string(1, '\0') : std::string());
+    };
+    std::string full(2296, '\0'), cut(1600, '\0');
+    full.replace(1520, 3, "/a/");
+    full.replace(1780, 5, "x.avi");
+    cut.replace(1520, 3, "/b/");
+    const std::string form = chunk("LIST", "phys" + chunk("file", full) + chunk("file", cut));
+    std::vector<std::unique_ptr<_t_projectFindInfo>> list;
+    ASSERT_TRUE(CHardDiskCleaner::ReadReferencedFilesIn("/p/Film.OVQ", reinterpret_cast<const uint8_t*>(form.data()),
+                                                        form.size(), &list));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_STREQ(list[0]->path[0], "/a/x.avi");
+    EXPECT_STREQ(list[0]->path[1], "/p/Film.OVQ");
+    EXPECT_STREQ(list[1]->path[0], ""); // no name: nothing of the first record's
+    EXPECT_STREQ(list[1]->path[1], "/p/Film.OVQ");
 }
 
 TEST(CleanerPaths, AListingFindsEachOfManyNamesAndOnlyThoseWrittenSo) {
