@@ -168,9 +168,9 @@ public:
     std::vector<IDelFile*>::const_iterator end() const { return m_Order.end(); }
 
 private:
-    // Most sets hold a few entries: they are searched in order; a larger one also keeps a hash
-    // set of its members.
-    static constexpr size_t kLinearMost = 8;
+    // Most sets hold a few entries, a project's required files some dozens: they are searched in
+    // order; a larger one also keeps a hash set of its members.
+    static constexpr size_t kLinearMost = 64;
     std::vector<IDelFile*> m_Order;
     std::unordered_set<const IDelFile*> m_Members; // empty while the set holds kLinearMost or fewer
 };

@@ -50,7 +50,7 @@ bool InList(const char* ext, size_t length, const std::vector<std::string>* list
     if (!list)
         return false;
     for (const std::string& e : *list)
-        if (e == ".*" || (e.size() == length && SameExtension(ext, e)))
+        if ((e.size() == 2 && e[0] == '.' && e[1] == '*') || (e.size() == length && SameExtension(ext, e)))
             return true;
     return false;
 }

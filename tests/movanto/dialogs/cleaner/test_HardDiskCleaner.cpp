@@ -947,9 +947,9 @@ TEST(CleanerPaths, EntriesOfListedFilesAreWhatTheNamesAreWhenTheEntriesAreMade) 
 
 TEST(CleanerPaths, EntrySetsKeepOrderAndMembersAtEverySize) {
     std::vector<std::unique_ptr<CDelFileBase>> files;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 150; ++i)
         files.push_back(std::make_unique<CDelFileBase>(("/s/" + std::to_string(i)).c_str(), 0));
-    for (size_t count : {0u, 1u, 8u, 9u, 20u}) {
+    for (size_t count : {0u, 1u, 8u, 9u, 20u, 64u, 65u, 150u}) {
         SCOPED_TRACE(count);
         CDelFileSet set;
         for (size_t i = 0; i < count; ++i) {
