@@ -146,7 +146,8 @@ int CHDCFolderListing::Find(const char* name) const {
         return -1;
     const size_t length = std::strlen(name);
     const size_t mask = m_Slots.size() - 1;
-    for (size_t at = static_cast<size_t>(HashName(name, length)) & mask; m_Slots[at] != 0; at = (at + 1) & mask) {
+    for (size_t at = static_cast<size_t>(HashName(name, length)) & mask; m_Slots[at] != 0;
+         at = (at + 1) & mask) {
         const std::string& n = entries[m_Slots[at] - 1].name;
         if (n.size() == length && std::memcmp(n.data(), name, length) == 0)
             return static_cast<int>(m_Slots[at] - 1);

@@ -91,9 +91,7 @@ template <class Visit> bool ForEachChunk(const uint8_t* data, size_t size, Visit
 
 // Bytes a file is read into: the read fills them, so they are not cleared first.
 template <class T> struct TUnclearedAllocator : std::allocator<T> {
-    template <class U> struct rebind {
-        using other = TUnclearedAllocator<U>;
-    };
+    template <class U> struct rebind { using other = TUnclearedAllocator<U>; };
     TUnclearedAllocator() = default;
     template <class U> TUnclearedAllocator(const TUnclearedAllocator<U>&) noexcept {}
     template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
@@ -498,7 +496,7 @@ BOOL CHardDiskCleaner::ReadReferencedFilesIn(const char* path, const uint8_t* da
                                                        ? want
                                                        : size_t(FILE_PHYSICAL_PROJECT_SIZE);
                               if (entry.size < count)
-                                  return false;                          // a short read ends the reading
+                                  return false; // a short read ends the reading
                               r.Load(entry.data, count);
                               if (count < r.Size()) // a shorter chunk leaves zeros
                                   std::memset(r.Data() + count, 0, r.Size() - count);

@@ -72,7 +72,8 @@ bool JoinPathParts(char* out, const char* drive, const char* directory, const ch
     }
     if (name && !add(name, std::strlen(name)))
         return false;
-    if (extension && extension[0] && ((extension[0] != '.' && !add(".", 1)) || !add(extension, std::strlen(extension))))
+    if (extension && extension[0] &&
+        ((extension[0] != '.' && !add(".", 1)) || !add(extension, std::strlen(extension))))
         return false;
     s[n] = '\0';
     std::memcpy(out, s, n + 1);

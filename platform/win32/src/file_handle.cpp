@@ -341,8 +341,9 @@ bool Probe(const char* fileName, DWORD shareMode, uint64_t* size, bool regularOn
     // As CreateFileA: the decision is made under the table lock.
     std::lock_guard<std::mutex> guard(table.lock);
     bool writable = false;
-    const int fd = regularOnly ? OpenRetrying(fileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK)
-                               : OpenForRights(fileName, O_CLOEXEC | O_NOCTTY, kRead, false, writable);
+    const int fd = regularOnly
+                       ? OpenRetrying(fileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK)
+                       : OpenForRights(fileName, O_CLOEXEC | O_NOCTTY, kRead, false, writable);
     if (fd < 0) {
         if (regularOnly && errno == ELOOP)
             SetLastError(ERROR_NOT_SUPPORTED); // a link

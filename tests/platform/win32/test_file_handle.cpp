@@ -186,8 +186,8 @@ TEST(FileHandle, ReadProbeAnswersAsTheOpenForReading) {
         uint64_t regularSize = 99;
         SetLastError(12345);
         EXPECT_EQ(win32::ProbeReadOpenRegular(path.c_str(), c.share, &regularSize), probed);
-        EXPECT_EQ(GetLastError(), std::strcmp(c.name, "sub") == 0 ? static_cast<DWORD>(ERROR_NOT_SUPPORTED)
-                                                                 : probeError);
+        EXPECT_EQ(GetLastError(),
+                  std::strcmp(c.name, "sub") == 0 ? static_cast<DWORD>(ERROR_NOT_SUPPORTED) : probeError);
         EXPECT_EQ(regularSize, size);
     }
     {

@@ -831,9 +831,26 @@ TEST(CleanerPaths, ListingsAnswerInsideASearchAndTheFileSystemOutside) {
 }
 
 TEST(CleanerPaths, WaveProjectNamesAreThoseTheFolderSearchForThemLists) {
-    for (const char* name : {"a.HDP", "a.hdp", "A.Hdp", ".hdp", "hdp", "a.HDP.", "a.HDPX", "a.HD", "a_HDP",
-                             "a.hdp.avi", "a..hdp", "", ".", "..", "\xc3\xa4.hdp", "\xc3\xa4.H\xc3\xa4P",
-                             "a.\xc4\xb0DP", "a.hdp\xc3\xa4", "x.HDP ", "x .HDP"})
+    for (const char* name : {"a.HDP",
+                             "a.hdp",
+                             "A.Hdp",
+                             ".hdp",
+                             "hdp",
+                             "a.HDP.",
+                             "a.HDPX",
+                             "a.HD",
+                             "a_HDP",
+                             "a.hdp.avi",
+                             "a..hdp",
+                             "",
+                             ".",
+                             "..",
+                             "\xc3\xa4.hdp",
+                             "\xc3\xa4.H\xc3\xa4P",
+                             "a.\xc4\xb0DP",
+                             "a.hdp\xc3\xa4",
+                             "x.HDP ",
+                             "x .HDP"})
         EXPECT_EQ(CHardDiskCleaner::IsWaveProjectName(name), win32::MatchFileNamePattern("*.HDP", name))
             << name;
 }
@@ -856,8 +873,8 @@ TEST(CleanerPaths, AShortFileRecordAfterAFullOneReadsZerosWhereItEnds) {
     cut.replace(1520, 3, "/b/");
     const std::string form = chunk("LIST", "phys" + chunk("file", full) + chunk("file", cut));
     std::vector<std::unique_ptr<_t_projectFindInfo>> list;
-    ASSERT_TRUE(CHardDiskCleaner::ReadReferencedFilesIn("/p/Film.OVQ", reinterpret_cast<const uint8_t*>(form.data()),
-                                                        form.size(), &list));
+    ASSERT_TRUE(CHardDiskCleaner::ReadReferencedFilesIn(
+        "/p/Film.OVQ", reinterpret_cast<const uint8_t*>(form.data()), form.size(), &list));
     ASSERT_EQ(list.size(), 2u);
     EXPECT_STREQ(list[0]->path[0], "/a/x.avi");
     EXPECT_STREQ(list[0]->path[1], "/p/Film.OVQ");
@@ -889,7 +906,8 @@ TEST(CleanerPaths, EntriesOfListedFilesAreWhatTheNamesAreWhenTheEntriesAreMade) 
     // made as the file system has the name now, the same as without any listing.
     testsupport::ScopedTempDir dir;
     const std::string folder = dir.str() + "/";
-    const char* names[] = {"kept.avi", "grown.avi", "fifo.avi", "link.avi", "gone.avi", "held.avi", "sub.avi"};
+    const char* names[] = {"kept.avi", "grown.avi", "fifo.avi", "link.avi",
+                           "gone.avi", "held.avi",  "sub.avi"};
     for (const char* n : names)
         testsupport::WriteFileText(folder + n, "12345");
     struct Made {
@@ -933,15 +951,16 @@ TEST(CleanerPaths, EntriesOfListedFilesAreWhatTheNamesAreWhenTheEntriesAreMade) 
         {"fifo.avi", {false, -1, 0}},
         {"link.avi", {true, static_cast<int64_t>((folder + "grown.avi").size()), 0}}, // the link's own size
         {"gone.avi", {false, -1, 0}},
-        {"held.avi", {true, 5, static_cast<int>(HDC_FLAG_IN_USE)}}, // our handle denies the open without sharing
+        {"held.avi",
+         {true, 5, static_cast<int>(HDC_FLAG_IN_USE)}}, // our handle denies the open without sharing
         {"sub.avi", {false, -1, 0}},
     };
     for (const auto& [name, made] : expected) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(inSearch[name] == made) << inSearch[name].made << " " << inSearch[name].size << " "
-                                            << inSearch[name].flags;
-        EXPECT_TRUE(outside[name] == made) << outside[name].made << " " << outside[name].size << " "
-                                           << outside[name].flags;
+        EXPECT_TRUE(inSearch[name] == made)
+            << inSearch[name].made << " " << inSearch[name].size << " " << inSearch[name].flags;
+        EXPECT_TRUE(outside[name] == made)
+            << outside[name].made << " " << outside[name].size << " " << outside[name].flags;
     }
 }
 
