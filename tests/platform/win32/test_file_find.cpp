@@ -92,8 +92,11 @@ TEST(FindFile, ListsAFolderWithDotsFirstInCaseInsensitiveOrder) {
 }
 
 TEST(FindFile, PlainAndAccentedFoldersSortTheirAsciiNamesAlike) {
-    // Folded, '_' and '[' lie after the letters; names equal but for case go by their bytes.
-    const std::vector<std::string> ascii = {".", "..", "a", "Ab", "ab", "a_", "B", "[x", "_b"};
+    // Folded, '_' and '[' lie after the letters; names equal but for case go by their bytes; a
+    // name goes before the longer names it starts, however far they agree.
+    const std::vector<std::string> ascii = {".",         "..",        "a",         "Ab", "ab",
+                                            "a_",        "B",         "clip0000",  "clip00001",
+                                            "Clip0000A", "clip0000a", "CLIP0000_", "[x", "_b"};
     const struct {
         const char* what;
         std::vector<std::string> extra;
