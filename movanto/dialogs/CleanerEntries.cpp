@@ -115,11 +115,44 @@ CHDCListingScope::~CHDCListingScope() {
         t_Listings = TListings{};
 }
 
+uint64_t CHDCFolderListing::HashName(const char* name, size_t length) {
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < length; ++i)
+        h = (h ^ static_cast<unsigned char>(name[i])) * 1099511628211ull;
+    return h ^ (h >> 29);
+}
+
+void CHDCFolderListing::IndexNames() {
+    size_t size = 16;
+    while (size < entries.size() * 2)
+        size *= 2;
+    m_Slots.assign(size, 0);
+    const size_t mask = size - 1;
+    for (uint32_t i = 0; i < entries.size(); ++i) {
+        const std::string& n = entries[i].name;
+        size_t at = static_cast<size_t>(HashName(n.data(), n.size())) & mask;
+        while (m_Slots[at] != 0) {
+            if (entries[m_Slots[at] - 1].name == n)
+                break; // a name listed twice: the first one answers
+            at = (at + 1) & mask;
+        }
+        if (m_Slots[at] == 0)
+            m_Slots[at] = i + 1;
+    }
+}
+
 int CHDCFolderListing::Find(const char* name) const {
-    auto it = std::lower_bound(byName.begin(), byName.end(), name, [this](uint32_t i, const char* n) {
-        return std::strcmp(entries[i].name.c_str(), n) < 0;
-    });
-    return it != byName.end() && entries[*it].name == name ? static_cast<int>(*it) : -1;
+    if (m_Slots.empty() || !name)
+        return -1;
+    const size_t length = std::strlen(name);
+    const size_t mask = m_Slots.size() - 1;
+    for (size_t at = static_cast<size_t>(HashName(name, length)) & mask; m_Slots[at] != 0;
+         at = (at + 1) & mask) {
+        const std::string& n = entries[m_Slots[at] - 1].name;
+        if (n.size() == length && std::memcmp(n.data(), name, length) == 0)
+            return static_cast<int>(m_Slots[at] - 1);
+    }
+    return -1;
 }
 
 const CHDCFolderListing* CleanerFolderListing(const char* folder) {
@@ -140,21 +173,22 @@ const CHDCFolderListing* CleanerFolderListing(const char* folder) {
         return nullptr;
     }
     do
-        listed.entries.push_back({found.name, found.folder, found.link, found.hidden});
+        listed.entries.push_back({found.name, found.folder, found.link, found.hidden, found.regular});
     while (win32::FindNextName(find, &found));
     FindClose(find);
-    listed.byName.resize(listed.entries.size());
-    for (uint32_t i = 0; i < listed.byName.size(); ++i)
-        listed.byName[i] = i;
-    std::sort(listed.byName.begin(), listed.byName.end(),
-              [&listed](uint32_t a, uint32_t b) { return listed.entries[a].name < listed.entries[b].name; });
+    listed.IndexNames();
     return &l.folders.emplace(key, std::move(listed)).first->second;
 }
 
-int CleanerListedKind(const char* path) {
+namespace {
+
+// The listing's entry of a plain absolute path inside a listing scope; null with *known false
+// when only the file system can tell, null with *known true when the folder lists no such name.
+const CHDCFolderListing::Entry* ListedEntry(const char* path, bool* known) {
+    *known = false;
     TListings& l = t_Listings;
     if (l.depth == 0 || !path || path[0] != '/')
-        return -1;
+        return nullptr;
     const char* slash = std::strrchr(path, '/');
     const char* name = slash + 1;
     const size_t folderLength = static_cast<size_t>(name - path);
@@ -162,22 +196,38 @@ int CleanerListedKind(const char* path) {
         std::memcmp(l.lastFolder.data(), path, folderLength) == 0) {
         // The folder was found plain before: only the name is looked at.
         if (!name[0] || std::strchr(name, '\\') || (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))))
-            return -1;
+            return nullptr;
     } else {
         if (!IsPlainAbsolutePath(path))
-            return -1;
+            return nullptr;
         l.lastFolder.assign(path, folderLength);
         l.last = CleanerFolderListing(l.lastFolder.c_str());
         l.lastValid = true;
     }
     const CHDCFolderListing* f = l.last;
     if (!f)
-        return -1;
+        return nullptr;
+    *known = true;
     const int i = f->Find(name);
-    if (i < 0)
+    return i < 0 ? nullptr : &f->entries[static_cast<size_t>(i)];
+}
+
+} // namespace
+
+int CleanerListedKind(const char* path) {
+    bool known = false;
+    const CHDCFolderListing::Entry* e = ListedEntry(path, &known);
+    if (!known)
+        return -1;
+    if (!e)
         return 0;
-    const CHDCFolderListing::Entry& e = f->entries[static_cast<size_t>(i)];
-    return e.link ? -1 : e.folder ? 2 : 1;
+    return e->link ? -1 : e->folder ? 2 : 1;
+}
+
+bool CleanerListedRegularFile(const char* path) {
+    bool known = false;
+    const CHDCFolderListing::Entry* e = ListedEntry(path, &known);
+    return e && e->regular && !e->link && !e->folder;
 }
 
 // ---- Folder texts -----------------------------------------------------------------------------
@@ -648,6 +698,15 @@ void CDelFile::UpdateSize() {
             return;
     }
     m_Size = size;
+}
+
+bool CDelFile::UpdateSizeOfRegularFile() {
+    // A regular file opened without sharing is what UpdateSize would find after its status read.
+    uint64_t size = 0;
+    if (!win32::ProbeReadOpenRegular(GetPath(), 0, &size))
+        return false;
+    m_Size = size;
+    return true;
 }
 
 // ---- Installed products -----------------------------------------------------------------------

@@ -76,12 +76,19 @@ public:
 struct CHDCFolderListing {
     struct Entry {
         std::string name;
-        bool folder, link, hidden; // as win32::FoundName
+        bool folder, link, hidden, regular; // as win32::FoundName
     };
     std::vector<Entry> entries;
-    std::vector<uint32_t> byName; // entries' indexes in byte order of the names
     // The index of the entry of exactly that name; -1 when there is none.
     int Find(const char* name) const;
+    // Makes the look-up table of the entries' names (once the entries are all there).
+    void IndexNames();
+
+private:
+    static uint64_t HashName(const char* name, size_t length);
+    // Open addressing over the names' hashes: entry index + 1, 0 for a free slot; at most half
+    // the slots are taken.
+    std::vector<uint32_t> m_Slots;
 };
 // The listing of a folder (ending with '/') inside a listing scope; null outside one or when
 // the folder cannot be listed.
@@ -90,6 +97,9 @@ const CHDCFolderListing* CleanerFolderListing(const char* folder);
 // an entry that is neither folder nor link, 2 for a folder; -1 when only the file system can
 // tell (outside a scope, a link, a path with "." or ".." parts, a folder that cannot be listed).
 int CleanerListedKind(const char* path);
+// Inside a listing scope, for a plain absolute path: true when its folder's listing has it as a
+// regular file (the name itself, not what a link leads to); false otherwise or outside a scope.
+bool CleanerListedRegularFile(const char* path);
 
 // The folders the kind tests compare with, read once (per search) from the configured folders,
 // the settings, the program's own folders and the installed products.
@@ -158,9 +168,9 @@ public:
     std::vector<IDelFile*>::const_iterator end() const { return m_Order.end(); }
 
 private:
-    // Most sets hold a few entries: they are searched in order; a larger one also keeps a hash
-    // set of its members.
-    static constexpr size_t kLinearMost = 8;
+    // Most sets hold a few entries, a project's required files some dozens: they are searched in
+    // order; a larger one also keeps a hash set of its members.
+    static constexpr size_t kLinearMost = 64;
     std::vector<IDelFile*> m_Order;
     std::unordered_set<const IDelFile*> m_Members; // empty while the set holds kLinearMost or fewer
 };
@@ -236,6 +246,9 @@ public:
     // Size 0, then an open without sharing; when that fails, flag 0x40 and an open with read
     // sharing. A link is never followed: its size is that of the link itself.
     void UpdateSize() override;
+    // As UpdateSize for a name listed as a regular file, when the open without sharing finds
+    // one and is allowed; false with nothing changed otherwise (UpdateSize then decides).
+    bool UpdateSizeOfRegularFile();
 
 private:
     uint64_t m_Size = ~0ull;

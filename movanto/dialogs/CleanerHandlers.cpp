@@ -38,9 +38,7 @@ bool Exists(const char* path) {
 }
 
 std::unique_ptr<_t_projectFindInfo> FreshRecord() {
-    auto r = std::make_unique<_t_projectFindInfo>();
-    std::memset(r.get(), 0, sizeof *r);
-    return r;
+    return std::make_unique<_t_projectFindInfo>(); // every field empty
 }
 
 void SetField(char* field, const char* text) {
@@ -91,8 +89,20 @@ template <class Visit> bool ForEachChunk(const uint8_t* data, size_t size, Visit
     return true;
 }
 
+// Bytes a file is read into: the read fills them, so they are not cleared first.
+template <class T> struct TUnclearedAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = TUnclearedAllocator<U>; };
+    TUnclearedAllocator() = default;
+    template <class U> TUnclearedAllocator(const TUnclearedAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using TFileBytes = std::vector<uint8_t, TUnclearedAllocator<uint8_t>>;
+
 // The whole of a regular file (never a FIFO or device, never through a link), up to 256 MB.
-bool LoadFile(const char* path, std::vector<uint8_t>* bytes) {
+bool LoadFile(const char* path, TFileBytes* bytes) {
     if (!IsRegularFile(path))
         return false;
     HMMIO file = CoreFileOpen(path, MMIO_READ, 0);
@@ -109,7 +119,7 @@ bool LoadFile(const char* path, std::vector<uint8_t>* bytes) {
 }
 
 // The contents of the file's "KVOR" form (after its type), cut to the file.
-bool LoadForm(const char* path, std::vector<uint8_t>* bytes, const uint8_t** data, size_t* size) {
+bool LoadForm(const char* path, TFileBytes* bytes, const uint8_t** data, size_t* size) {
     if (!LoadFile(path, bytes) || bytes->size() < 12)
         return false;
     const uint8_t* b = bytes->data();
@@ -195,6 +205,22 @@ BOOL IsMovieFileContent(const char* path) {
     return movie ? TRUE : FALSE;
 }
 
+bool CHardDiskCleaner::IsWaveProjectName(const std::string& name) {
+    // An ASCII name is matched by its end, any other by the folder search's own rule.
+    bool ascii = true;
+    for (char c : name)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (!ascii)
+        return win32::MatchFileNamePattern("*.HDP", name.c_str());
+    static const char kEnd[] = ".hdp";
+    if (name.size() < 4)
+        return false;
+    for (size_t i = 0; i < 4; ++i)
+        if (FoldedPathByte(name[name.size() - 4 + i]) != static_cast<unsigned char>(kEnd[i]))
+            return false;
+    return true;
+}
+
 bool CHardDiskCleaner::FolderMayHoldWaveProjects(const char* mediaPath) {
     // The finder looks in the media file's folder, the HD folder and the export folder.
     char own[MAX_PATH] = {};
@@ -234,7 +260,7 @@ bool CHardDiskCleaner::AnyWaveProjectFor(const char* own) {
             bool any = false;
             if (const CHDCFolderListing* listing = CleanerFolderListing(f.c_str())) {
                 for (const CHDCFolderListing::Entry& e : listing->entries)
-                    any = any || win32::MatchFileNamePattern("*.HDP", e.name.c_str());
+                    any = any || IsWaveProjectName(e.name);
             } else {
                 WIN32_FIND_DATAA data;
                 HANDLE find = FindFirstFileA((f + "*.HDP").c_str(), &data);
@@ -455,6 +481,8 @@ BOOL CHardDiskCleaner::ReadReferencedFilesIn(const char* path, const uint8_t* da
     if (!data || !list)
         return FALSE;
     bool ok = true;
+    // One record serves every entry: each is loaded over it, the rest of it cleared.
+    CFileRecord r(FILE_PHYSICAL_PROJECT_SIZE);
     const bool walked = ForEachChunk(data, size, [&](const TChunk& ck) {
         if (ck.id != FOURCC_LIST || ck.type != CKID_phys)
             return true;
@@ -468,9 +496,10 @@ BOOL CHardDiskCleaner::ReadReferencedFilesIn(const char* path, const uint8_t* da
                                                        ? want
                                                        : size_t(FILE_PHYSICAL_PROJECT_SIZE);
                               if (entry.size < count)
-                                  return false;                          // a short read ends the reading
-                              CFileRecord r(FILE_PHYSICAL_PROJECT_SIZE); // a shorter chunk leaves zeros
+                                  return false; // a short read ends the reading
                               r.Load(entry.data, count);
+                              if (count < r.Size()) // a shorter chunk leaves zeros
+                                  std::memset(r.Data() + count, 0, r.Size() - count);
                               // Names end inside their fields whatever the file held.
                               for (const TextField& f :
                                    {fpp::ShortFolder, fpp::ShortName, fpp::ShortVolume, fpp::SourceFolder,
@@ -534,7 +563,7 @@ BOOL CHardDiskCleaner::AddArrangementFile(const char* path, IDelFile* user, unsi
     if (!path || !IsRegularFile(path))
         return FALSE;
     // A file that is no form still is the arrangement: its entry, without references.
-    std::vector<uint8_t> bytes;
+    TFileBytes bytes;
     const uint8_t* data = nullptr;
     size_t size = 0;
     std::vector<std::unique_ptr<_t_projectFindInfo>> list;
@@ -565,7 +594,7 @@ BOOL CHardDiskCleaner::AddArrangementFile(const char* path, IDelFile* user, unsi
 
 BOOL CHardDiskCleaner::ReadMovieFile(const char* path, std::vector<std::unique_ptr<_t_projectFindInfo>>* list,
                                      const std::function<void(const uint8_t*, size_t)>& visitDpin) {
-    std::vector<uint8_t> bytes;
+    TFileBytes bytes;
     const uint8_t* data = nullptr;
     size_t size = 0;
     if (!list || !LoadForm(path, &bytes, &data, &size))

@@ -38,14 +38,25 @@ TMovieHost& MovieHost() {
     return host;
 }
 
-bool InList(const char* ext, const std::vector<std::string>* list) {
+// Whether the extensions are the same but for ASCII case (the lists hold ASCII extensions).
+bool SameExtension(const char* ext, const std::string& e) {
+    for (size_t i = 0; i < e.size(); ++i)
+        if (FoldedPathByte(ext[i]) != FoldedPathByte(e[i]))
+            return false;
+    return true;
+}
+
+bool InList(const char* ext, size_t length, const std::vector<std::string>* list) {
     if (!list)
         return false;
-    const size_t length = std::strlen(ext);
     for (const std::string& e : *list)
-        if (e == ".*" || (e.size() == length && strcasecmp(ext, e.c_str()) == 0))
+        if ((e.size() == 2 && e[0] == '.' && e[1] == '*') || (e.size() == length && SameExtension(ext, e)))
             return true;
     return false;
+}
+
+bool InList(const char* ext, const std::vector<std::string>* list) {
+    return InList(ext, std::strlen(ext), list);
 }
 
 void AddOpenFile(THDCOpenFiles& out, const char* path) {
@@ -285,8 +296,14 @@ IDelFile* CHardDiskCleaner::CreateEntry(const char* path, IDelFile* user, unsign
         return e;
     }
     // Only regular files and links become entries: a folder, FIFO or device is never offered.
-    struct stat st {};
-    if (CleanerLinkStatus(n, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+    // A name the search's listing has as a regular file is asked no status: the open that reads
+    // its size finds out whether it still is one, and otherwise the status decides as for any.
+    const auto offered = [&n] {
+        struct stat st {};
+        return CleanerLinkStatus(n, &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+    };
+    const bool listedRegular = CleanerListedRegularFile(n);
+    if (!listedRegular && !offered())
         return nullptr;
     if (!m_Rules)
         m_Rules = CHDCFolderRules::Read();
@@ -294,7 +311,11 @@ IDelFile* CHardDiskCleaner::CreateEntry(const char* path, IDelFile* user, unsign
     auto entry = std::make_unique<CDelFile>(n, 0, m_Rules, false);
     if (entry->IsProtectedFile(TRUE))
         return nullptr;
-    entry->UpdateSize();
+    if (!listedRegular || !entry->UpdateSizeOfRegularFile()) {
+        if (listedRegular && !offered())
+            return nullptr;
+        entry->UpdateSize();
+    }
     if (IsFileInUse(n))
         flags |= HDC_FLAG_IN_USE;
     entry->SetFlags(static_cast<int>(flags) | entry->GetFlags());
@@ -459,8 +480,10 @@ void CHardDiskCleaner::ScanInto(const char* folder, std::vector<_tSHDResult>* gr
         } else if ((scanFlags & 0x04) && groups) {
             const char* dot = std::strrchr(name, '.');
             const char* ext = dot ? dot : "";
+            const size_t extLength = std::strlen(ext);
             for (_tSHDResult& g : *groups) {
-                const bool wanted = !g.include || (InList(ext, g.include) && !InList(ext, g.exclude));
+                const bool wanted =
+                    !g.include || (InList(ext, extLength, g.include) && !InList(ext, extLength, g.exclude));
                 if (wanted && g.output) {
                     g.output->push_back(dir + name);
                     ++*count;

@@ -154,6 +154,8 @@ public:
     static BOOL ReadMovieFile(const char* path, std::vector<std::unique_ptr<_t_projectFindInfo>>* list,
                               const std::function<void(const uint8_t*, size_t)>& visitDpin);
 
+    // Whether a folder search for "*.HDP" lists the name.
+    static bool IsWaveProjectName(const std::string& name);
     // One plain path component (no separator, "." or "..", no drive); else empty.
     static std::string PlainComponent(const char* text);
 

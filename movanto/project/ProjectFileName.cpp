@@ -53,22 +53,30 @@ std::string Numbered(const std::string& base, int n, int width) {
 
 bool JoinPathParts(char* out, const char* drive, const char* directory, const char* name,
                    const char* extension) {
-    std::string s = drive ? drive : "";
-    if (directory && directory[0]) {
-        s += directory;
-        if (!IsSep(s.back()))
-            s += '/';
-    }
-    if (name)
-        s += name;
-    if (extension && extension[0]) {
-        if (extension[0] != '.')
-            s += '.';
-        s += extension;
-    }
-    if (s.size() >= PFN_MAX)
+    // Built aside and copied at the end: out may be one of the parts.
+    char s[PFN_MAX];
+    size_t n = 0;
+    const auto add = [&](const char* text, size_t length) {
+        if (n + length >= PFN_MAX)
+            return false;
+        std::memcpy(s + n, text, length);
+        n += length;
+        return true;
+    };
+    if (drive && !add(drive, std::strlen(drive)))
         return false;
-    std::memcpy(out, s.c_str(), s.size() + 1);
+    if (directory && directory[0]) {
+        const size_t length = std::strlen(directory);
+        if (!add(directory, length) || (!IsSep(directory[length - 1]) && !add("/", 1)))
+            return false;
+    }
+    if (name && !add(name, std::strlen(name)))
+        return false;
+    if (extension && extension[0] &&
+        ((extension[0] != '.' && !add(".", 1)) || !add(extension, std::strlen(extension))))
+        return false;
+    s[n] = '\0';
+    std::memcpy(out, s, n + 1);
     return true;
 }
 

@@ -205,12 +205,14 @@ bool NextName(FindObject* f, win32::FoundName* found) {
         unsigned char type = e.type;
         bool folder = type == DT_DIR;
         bool link = type == DT_LNK;
+        bool regular = type == DT_REG;
         if (type == DT_UNKNOWN) {
             struct statx sx {};
             if (!EntryStatus(f, e.name, AT_SYMLINK_NOFOLLOW, &sx))
                 continue; // gone since the folder was read
             folder = S_ISDIR(sx.stx_mode);
             link = S_ISLNK(sx.stx_mode);
+            regular = S_ISREG(sx.stx_mode);
         }
         if (link) {
             struct statx target {};
@@ -222,6 +224,7 @@ bool NextName(FindObject* f, win32::FoundName* found) {
         found->folder = folder;
         found->link = link;
         found->hidden = IsHiddenName(e.name);
+        found->regular = regular;
         return true;
     }
     return false;
@@ -279,17 +282,26 @@ FindObject* OpenSearch(LPCSTR fileName) {
             std::vector<std::string> folded(count);
             std::vector<int> rank(count);
             std::vector<uint32_t> order(count);
+            // The first eight folded bytes as one number in their order (a shorter name padded
+            // with zeros, which no name holds): most pairs are told apart by it alone.
+            std::vector<uint64_t> head(count);
             for (size_t i = 0; i < count; ++i) {
                 const std::string& name = f->names[i].name;
                 folded[i].resize(name.size());
                 for (size_t k = 0; k < name.size(); ++k)
                     folded[i][k] = static_cast<char>(Fold(static_cast<unsigned char>(name[k])));
+                uint64_t h = 0;
+                for (size_t k = 0; k < 8; ++k)
+                    h = (h << 8) | (k < name.size() ? static_cast<unsigned char>(folded[i][k]) : 0u);
+                head[i] = h;
                 rank[i] = Rank(name);
                 order[i] = static_cast<uint32_t>(i);
             }
             std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
                 if (rank[a] != rank[b])
                     return rank[a] < rank[b];
+                if (head[a] != head[b])
+                    return head[a] < head[b];
                 if (const int c = folded[a].compare(folded[b]); c != 0)
                     return c < 0;
                 return f->names[a].name < f->names[b].name;

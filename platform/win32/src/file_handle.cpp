@@ -306,10 +306,16 @@ int FileDescriptorOfHandle(HANDLE handle) {
 bool IsFileOpenWithoutShareDelete(const char* path) {
     if (!path)
         return false;
+    ShareTable& t = Shares();
+    {
+        // Without any handle of this process open no file can be held: no status is read.
+        std::lock_guard<std::mutex> g(t.lock);
+        if (t.files.empty())
+            return false;
+    }
     struct stat st {};
     if (lstat(path, &st) != 0)
         return false;
-    ShareTable& t = Shares();
     std::lock_guard<std::mutex> g(t.lock);
     auto it = t.files.find(InodeKey{st.st_dev, st.st_ino});
     if (it == t.files.end())
@@ -320,7 +326,9 @@ bool IsFileOpenWithoutShareDelete(const char* path) {
     return false;
 }
 
-bool ProbeReadOpen(const char* fileName, DWORD shareMode, uint64_t* size) {
+namespace {
+
+bool Probe(const char* fileName, DWORD shareMode, uint64_t* size, bool regularOnly) {
     if (!fileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -333,15 +341,22 @@ bool ProbeReadOpen(const char* fileName, DWORD shareMode, uint64_t* size) {
     // As CreateFileA: the decision is made under the table lock.
     std::lock_guard<std::mutex> guard(table.lock);
     bool writable = false;
-    const int fd = OpenForRights(fileName, O_CLOEXEC | O_NOCTTY, kRead, false, writable);
+    const int fd = regularOnly
+                       ? OpenRetrying(fileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK)
+                       : OpenForRights(fileName, O_CLOEXEC | O_NOCTTY, kRead, false, writable);
     if (fd < 0) {
-        SetLastErrorForPath(errno, fileName);
+        if (regularOnly && errno == ELOOP)
+            SetLastError(ERROR_NOT_SUPPORTED); // a link
+        else
+            SetLastErrorForPath(errno, fileName);
         return false;
     }
     struct stat st {};
     DWORD error = ERROR_SUCCESS;
     if (fstat(fd, &st) != 0) {
         error = Win32ErrorFromErrno(errno);
+    } else if (regularOnly && !S_ISREG(st.st_mode)) {
+        error = ERROR_NOT_SUPPORTED;
     } else if (S_ISDIR(st.st_mode)) {
         error = ERROR_ACCESS_DENIED; // a folder opens only with backup semantics
     } else {
@@ -357,6 +372,16 @@ bool ProbeReadOpen(const char* fileName, DWORD shareMode, uint64_t* size) {
     if (size)
         *size = static_cast<uint64_t>(st.st_size);
     return true;
+}
+
+} // namespace
+
+bool ProbeReadOpen(const char* fileName, DWORD shareMode, uint64_t* size) {
+    return Probe(fileName, shareMode, size, false);
+}
+
+bool ProbeReadOpenRegular(const char* fileName, DWORD shareMode, uint64_t* size) {
+    return Probe(fileName, shareMode, size, true);
 }
 
 } // namespace win32

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -224,4 +225,42 @@ TEST(ProjectFileName, SetPathStoresEveryPartAsThePlainSplit) {
         EXPECT_EQ(n.GetFolder(), fits ? s.dir : std::string());
         EXPECT_EQ(n.GetFileName(), fits && fileName.size() < PFN_MAX ? fileName : std::string());
     }
+}
+
+TEST(ProjectFileName, JoinPathPartsAddsSeparatorsAndRefusesWhatWouldNotFit) {
+    const std::string d200(200, 'd'), n59(59, 'n'), n58(58, 'n');
+    const struct {
+        const char* drive;
+        const char* directory;
+        const char* name;
+        const char* extension;
+        const char* joined; // null: refused
+    } cases[] = {
+        {"", "/a/b/", "clip", ".avi", "/a/b/clip.avi"},
+        {"", "/a/b", "clip", "avi", "/a/b/clip.avi"}, // a separator and a dot added
+        {"C:", "\\x\\", "n", "", "C:\\x\\n"},
+        {nullptr, nullptr, "n", nullptr, "n"},
+        {"", "", "", "", ""},
+        {"", "/", "", ".e", "/.e"},
+        // 200 + '/' + 58 = 259 characters fit, 260 do not; nor does an added dot past the end.
+        {"", d200.c_str(), n58.c_str(), "e", nullptr},
+        {"", d200.c_str(), n59.c_str(), "", nullptr},
+        {"/", d200.c_str(), n58.c_str(), "", nullptr},
+    };
+    const std::string fits = "/" + d200 + "/" + std::string(57, 'n');
+    for (const auto& c : cases) {
+        char out[PFN_MAX];
+        std::strcpy(out, "untouched");
+        const bool ok = JoinPathParts(out, c.drive, c.directory, c.name, c.extension);
+        EXPECT_EQ(ok, c.joined != nullptr) << (c.name ? c.name : "");
+        EXPECT_STREQ(out, c.joined ? c.joined : "untouched");
+    }
+    char out[PFN_MAX];
+    ASSERT_TRUE(JoinPathParts(out, "/", d200.c_str(), std::string(57, 'n').c_str(), ""));
+    EXPECT_EQ(out, fits);
+    EXPECT_EQ(std::strlen(out), 259u);
+    // The parts may be the output itself.
+    char same[PFN_MAX] = "/x/clip";
+    ASSERT_TRUE(JoinPathParts(same, "", same, "y", "z"));
+    EXPECT_STREQ(same, "/x/clip/y.z");
 }

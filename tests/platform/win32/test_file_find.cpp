@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,11 @@ TEST(FindFile, ListsAFolderWithDotsFirstInCaseInsensitiveOrder) {
 }
 
 TEST(FindFile, PlainAndAccentedFoldersSortTheirAsciiNamesAlike) {
-    // Folded, '_' and '[' lie after the letters; names equal but for case go by their bytes.
-    const std::vector<std::string> ascii = {".", "..", "a", "Ab", "ab", "a_", "B", "[x", "_b"};
+    // Folded, '_' and '[' lie after the letters; names equal but for case go by their bytes; a
+    // name goes before the longer names it starts, however far they agree.
+    const std::vector<std::string> ascii = {".",         "..",        "a",         "Ab", "ab",
+                                            "a_",        "B",         "clip0000",  "clip00001",
+                                            "Clip0000A", "clip0000a", "CLIP0000_", "[x", "_b"};
     const struct {
         const char* what;
         std::vector<std::string> extra;
@@ -177,7 +181,8 @@ TEST(FindFile, NamesWithoutStatusListAsTheFullSearchAndDescribeOnRequest) {
     std::filesystem::create_directory_symlink(dir.path() / "Sub", dir.path() / "a-link-to-sub");
     std::filesystem::create_symlink(dir.path() / "b.TXT", dir.path() / "c-link-to-file");
     std::filesystem::create_symlink(dir.path() / "missing", dir.path() / "d-dangling");
-    for (const char* pattern : {"*", "*.txt", "b.TXT", "Sub"}) {
+    ASSERT_EQ(mkfifo(dir.file("e-fifo").c_str(), 0600), 0);
+    for (const char* pattern : {"*", "*.txt", "b.TXT", "Sub", "e-fifo"}) {
         std::vector<WIN32_FIND_DATAA> full;
         WIN32_FIND_DATAA d;
         HANDLE h = FindFirstFileA(dir.file(pattern).c_str(), &d);
@@ -198,6 +203,10 @@ TEST(FindFile, NamesWithoutStatusListAsTheFullSearchAndDescribeOnRequest) {
             EXPECT_EQ(n.folder, (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) << n.name;
             EXPECT_EQ(n.link, (f.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) << n.name;
             EXPECT_EQ(n.hidden, (f.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0) << n.name;
+            // Only what the name itself is counts: a link to a file, a folder or a FIFO is none.
+            struct stat st {};
+            ASSERT_EQ(lstat(dir.file(n.name).c_str(), &st), 0) << n.name;
+            EXPECT_EQ(n.regular, S_ISREG(st.st_mode)) << n.name;
             WIN32_FIND_DATAA described;
             ASSERT_TRUE(win32::DescribeFoundName(h, &described)) << n.name;
             // (Following a link reads it: its access time may move between the two readings.)

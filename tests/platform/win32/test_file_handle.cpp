@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::ReadFileText;
 using testsupport::ScopedTempDir;
@@ -175,6 +177,32 @@ TEST(FileHandle, ReadProbeAnswersAsTheOpenForReading) {
         } else {
             EXPECT_EQ(probeError, openError);
             EXPECT_EQ(size, 99u); // untouched
+        }
+        // The probe of a name thought to be a regular file decides alike; a folder is no such file.
+        if (opened.ok()) {
+            CloseHandle(opened.h); // the probe is asked as the open was, without it
+            opened.h = INVALID_HANDLE_VALUE;
+        }
+        uint64_t regularSize = 99;
+        SetLastError(12345);
+        EXPECT_EQ(win32::ProbeReadOpenRegular(path.c_str(), c.share, &regularSize), probed);
+        EXPECT_EQ(GetLastError(),
+                  std::strcmp(c.name, "sub") == 0 ? static_cast<DWORD>(ERROR_NOT_SUPPORTED) : probeError);
+        EXPECT_EQ(regularSize, size);
+    }
+    {
+        // What is no regular file itself is refused at once: a link (even to a file), a FIFO
+        // without a writer (which a plain open would wait for).
+        ScopedTempDir dir;
+        WriteFileText(dir.file("f.bin"), "seven b");
+        ASSERT_EQ(symlink(dir.file("f.bin").c_str(), dir.file("link").c_str()), 0);
+        ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+        for (const char* name : {"link", "fifo"}) {
+            uint64_t size = 99;
+            SetLastError(12345);
+            EXPECT_FALSE(win32::ProbeReadOpenRegular(dir.file(name).c_str(), 0, &size)) << name;
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED)) << name;
+            EXPECT_EQ(size, 99u) << name;
         }
     }
     ScopedTempDir dir;

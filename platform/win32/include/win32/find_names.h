@@ -13,6 +13,7 @@ struct FoundName {
     bool folder; // FILE_ATTRIBUTE_DIRECTORY: a folder, or a link to one
     bool link;   // FILE_ATTRIBUTE_REPARSE_POINT
     bool hidden; // FILE_ATTRIBUTE_HIDDEN
+    bool regular; // a regular file, as the folder records it (never a link, FIFO or device)
 };
 // As FindFirstFileA/FindNextFileA, with the same errors; close the handle with FindClose.
 HANDLE FindFirstName(LPCSTR fileName, FoundName* found);

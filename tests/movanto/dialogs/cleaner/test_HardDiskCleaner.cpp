@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <shellapi.h>
 #include <win32/file_probe.h>
+#include <win32/find_names.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -654,7 +656,9 @@ TEST(ShellFileOperation, ShareNoneOpenFailsWhileAnotherProcessHoldsTheFile) {
         const bool probedNone = win32::ProbeReadOpen(f.c_str(), 0, nullptr);
         const DWORD probeError = GetLastError();
         const bool probedShared = win32::ProbeReadOpen(f.c_str(), FILE_SHARE_READ, nullptr);
+        const bool regularNone = win32::ProbeReadOpenRegular(f.c_str(), 0, nullptr);
         StopAndWait(peer);
+        EXPECT_FALSE(regularNone) << mode;
         EXPECT_FALSE(probedNone) << mode;
         EXPECT_EQ(probeError, static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << mode;
         EXPECT_TRUE(probedShared) << mode;
@@ -826,11 +830,145 @@ TEST(CleanerPaths, ListingsAnswerInsideASearchAndTheFileSystemOutside) {
     EXPECT_FALSE(CHardDiskCleaner::PathExists(a.c_str(), FALSE));
 }
 
+TEST(CleanerPaths, WaveProjectNamesAreThoseTheFolderSearchForThemLists) {
+    for (const char* name : {"a.HDP",
+                             "a.hdp",
+                             "A.Hdp",
+                             ".hdp",
+                             "hdp",
+                             "a.HDP.",
+                             "a.HDPX",
+                             "a.HD",
+                             "a_HDP",
+                             "a.hdp.avi",
+                             "a..hdp",
+                             "",
+                             ".",
+                             "..",
+                             "\xc3\xa4.hdp",
+                             "\xc3\xa4.H\xc3\xa4P",
+                             "a.\xc4\xb0DP",
+                             "a.hdp\xc3\xa4",
+                             "x.HDP ",
+                             "x .HDP"})
+        EXPECT_EQ(CHardDiskCleaner::IsWaveProjectName(name), win32::MatchFileNamePattern("*.HDP", name))
+            << name;
+}
+
+TEST(CleanerPaths, AShortFileRecordAfterAFullOneReadsZerosWhereItEnds) {
+    // LIST "phys" { "file" (whole record: folder and name), "file" (cut after its folder) }; the
+    // folder field starts at 1520, the name at 1780.
+    const auto put32 = [](std::string& s, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            s.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    const auto chunk = [&](const char* id, const std::string& data) {
+        std::string c(id, 4);
+        put32(c, static_cast<uint32_t>(data.size()));
+        return c + data + (data.size() % 2 ? std::string(1, '\0') : std::string());
+    };
+    std::string full(2296, '\0'), cut(1600, '\0');
+    full.replace(1520, 3, "/a/");
+    full.replace(1780, 5, "x.avi");
+    cut.replace(1520, 3, "/b/");
+    const std::string form = chunk("LIST", "phys" + chunk("file", full) + chunk("file", cut));
+    std::vector<std::unique_ptr<_t_projectFindInfo>> list;
+    ASSERT_TRUE(CHardDiskCleaner::ReadReferencedFilesIn(
+        "/p/Film.OVQ", reinterpret_cast<const uint8_t*>(form.data()), form.size(), &list));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_STREQ(list[0]->path[0], "/a/x.avi");
+    EXPECT_STREQ(list[0]->path[1], "/p/Film.OVQ");
+    EXPECT_STREQ(list[1]->path[0], ""); // no name: nothing of the first record's
+    EXPECT_STREQ(list[1]->path[1], "/p/Film.OVQ");
+}
+
+TEST(CleanerPaths, AListingFindsEachOfManyNamesAndOnlyThoseWrittenSo) {
+    testsupport::ScopedTempDir dir;
+    const std::string folder = dir.str() + "/";
+    std::set<std::string> names;
+    for (int i = 0; i < 300; ++i)
+        names.insert((i % 3 ? "n" : "Clip_") + std::to_string(i) + (i % 2 ? ".avi" : ""));
+    for (const std::string& n : names)
+        testsupport::WriteFileText(folder + n, "");
+    CHDCListingScope scope;
+    const CHDCFolderListing* listing = CleanerFolderListing(folder.c_str());
+    ASSERT_NE(listing, nullptr);
+    for (size_t i = 0; i < listing->entries.size(); ++i)
+        EXPECT_EQ(listing->Find(listing->entries[i].name.c_str()), static_cast<int>(i));
+    for (const std::string& n : names)
+        EXPECT_EQ(CleanerListedKind((folder + n).c_str()), 1) << n;
+    for (const char* missing : {"n1", "N2", "n2x", "n", "", "clip_0", "Clip_0.avi", "n301", "n1.AVI"})
+        EXPECT_EQ(listing->Find(missing), -1) << missing;
+}
+
+TEST(CleanerPaths, EntriesOfListedFilesAreWhatTheNamesAreWhenTheEntriesAreMade) {
+    // Names the search's listing has as regular files, changed after the listing: each entry is
+    // made as the file system has the name now, the same as without any listing.
+    testsupport::ScopedTempDir dir;
+    const std::string folder = dir.str() + "/";
+    const char* names[] = {"kept.avi", "grown.avi", "fifo.avi", "link.avi",
+                           "gone.avi", "held.avi",  "sub.avi"};
+    for (const char* n : names)
+        testsupport::WriteFileText(folder + n, "12345");
+    struct Made {
+        bool made;
+        int64_t size;
+        int flags;
+        bool operator==(const Made&) const = default;
+    };
+    std::map<std::string, Made> inSearch, outside;
+    {
+        CHDCListingScope scope;
+        ASSERT_NE(CleanerFolderListing(folder.c_str()), nullptr);
+        testsupport::WriteFileText(folder + "grown.avi", "123456789");
+        fs::remove(folder + "fifo.avi");
+        ASSERT_EQ(mkfifo((folder + "fifo.avi").c_str(), 0600), 0); // never opened: it would wait
+        fs::remove(folder + "link.avi");
+        fs::create_symlink(folder + "grown.avi", folder + "link.avi");
+        fs::remove(folder + "gone.avi");
+        fs::remove(folder + "sub.avi");
+        fs::create_directory(folder + "sub.avi");
+        for (const char* n : names)
+            ASSERT_TRUE(CleanerListedRegularFile((folder + n).c_str())) << n;
+        HANDLE held = CreateFileA((folder + "held.avi").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        const auto makeAll = [&](std::map<std::string, Made>& out) {
+            CHardDiskCleaner c;
+            for (const char* n : names) {
+                IDelFile* e = c.CreateEntry((folder + n).c_str(), nullptr, 0, -1, nullptr);
+                out[n] = {e != nullptr, e ? e->GetSize() : -1, e ? e->GetFlags() : 0};
+            }
+        };
+        makeAll(inSearch);
+        // Listings are per thread: another thread has none and asks the file system.
+        std::thread([&] { makeAll(outside); }).join();
+        CloseHandle(held);
+    }
+    const std::map<std::string, Made> expected = {
+        {"kept.avi", {true, 5, 0}},
+        {"grown.avi", {true, 9, 0}},
+        {"fifo.avi", {false, -1, 0}},
+        {"link.avi", {true, static_cast<int64_t>((folder + "grown.avi").size()), 0}}, // the link's own size
+        {"gone.avi", {false, -1, 0}},
+        {"held.avi",
+         {true, 5, static_cast<int>(HDC_FLAG_IN_USE)}}, // our handle denies the open without sharing
+        {"sub.avi", {false, -1, 0}},
+    };
+    for (const auto& [name, made] : expected) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(inSearch[name] == made)
+            << inSearch[name].made << " " << inSearch[name].size << " " << inSearch[name].flags;
+        EXPECT_TRUE(outside[name] == made)
+            << outside[name].made << " " << outside[name].size << " " << outside[name].flags;
+    }
+}
+
 TEST(CleanerPaths, EntrySetsKeepOrderAndMembersAtEverySize) {
     std::vector<std::unique_ptr<CDelFileBase>> files;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 150; ++i)
         files.push_back(std::make_unique<CDelFileBase>(("/s/" + std::to_string(i)).c_str(), 0));
-    for (size_t count : {0u, 1u, 8u, 9u, 20u}) {
+    for (size_t count : {0u, 1u, 8u, 9u, 20u, 64u, 65u, 150u}) {
         SCOPED_TRACE(count);
         CDelFileSet set;
         for (size_t i = 0; i < count; ++i) {
