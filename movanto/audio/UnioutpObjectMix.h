@@ -28,6 +28,12 @@ struct PlayUnit;
 // Length of an object's effect tail in samples.
 #define MIX_EFFECT_TAIL_SAMPLES 220500
 
+// Objects whose pieces need nothing between their gains (no chain, plug-in, tempo effect or curve
+// other than the volume curve) go from the source into the float track buffer in one pass, with
+// the results of the separate passes; switched off, every piece runs through the passes.
+void SetObjectMixInOnePass(bool on);
+bool ObjectMixInOnePass();
+
 int32_t MixTrackObjects(PlayUnit* unit, const MixParams* params, SampleInfo* track, void* scratch,
                         void* trackBuffer, int32_t position, int32_t frames, int32_t bufferFrameOffset,
                         int32_t overwrite);
