@@ -1065,3 +1065,44 @@ void MixObjectPieceDirect(const MixPiecePlan& plan) {
     (void)plan;
 #endif
 }
+
+#if defined(__x86_64__)
+namespace {
+
+// The peaks of the first frames (a multiple of four) and their sum into the destination.
+__attribute__((target("avx2"))) int32_t StereoPeaksAndSumWide(float* destination, const float* block,
+                                                              int32_t frames, float* l, float* r) {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    __m256 peaks = _mm256_setzero_ps();
+    int32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const __m256 v = _mm256_loadu_ps(block + 2 * i);
+        peaks = _mm256_max_ps(_mm256_and_ps(v, magnitude), peaks); // a NaN lane keeps the peak
+        _mm256_storeu_ps(destination + 2 * i, _mm256_add_ps(_mm256_loadu_ps(destination + 2 * i), v));
+    }
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, peaks);
+    *l = std::max(std::max(lanes[0], lanes[2]), std::max(lanes[4], lanes[6]));
+    *r = std::max(std::max(lanes[1], lanes[3]), std::max(lanes[5], lanes[7]));
+    return i;
+}
+
+} // namespace
+#endif
+
+void StereoPeaksAndSumFloat(float* destination, const float* block, int32_t frames, float* left, float* right) {
+    float l = 0.0f, r = 0.0f;
+    int32_t i = 0;
+#if defined(__x86_64__)
+    if (g_wide)
+        i = StereoPeaksAndSumWide(destination, block, frames, &l, &r);
+#endif
+    for (; i < frames; ++i) {
+        l = std::max(l, std::fabs(block[2 * i]));
+        r = std::max(r, std::fabs(block[2 * i + 1]));
+        destination[2 * i] += block[2 * i];
+        destination[2 * i + 1] += block[2 * i + 1];
+    }
+    *left = l;
+    *right = r;
+}

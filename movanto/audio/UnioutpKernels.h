@@ -134,6 +134,9 @@ void MixStereoWithPan(const void* source, int32_t sourceOffset, void* destinatio
 // A track block into the mix (16-bit: saturating, clips counted in ScratchClipCount).
 void AddMixBlock(void* destination, const void* source, int32_t frameOffset, int32_t frames,
                  int32_t channelOffset);
+// The left and right peak magnitudes of float stereo frames (NaNs left out), the frames added into
+// the destination on the way (the sum of AddMixBlock).
+void StereoPeaksAndSumFloat(float* destination, const float* block, int32_t frames, float* left, float* right);
 // destination += source * factor over 2 * frames floats.
 void MixMultiplyAdd(float* destination, const float* source, int32_t frames, float factor);
 bool IsBlockSilent(const void* buffer, int32_t frames, int32_t frameOffset);
