@@ -1025,16 +1025,37 @@ TEST_F(UnioutpMix, MetersStampRunningPeaksAfterEachPartOfABlock) {
         unit.pu_IsProjectUnit = c.monitoring;
         const int32_t base = static_cast<int32_t>(SampleBase->sb_OutputBase +
                                                   static_cast<int32_t>(SampleBase->sb_MixedSamples));
+        auto stamps = [&] {
+            std::vector<Stamp> got;
+            for (TListNode* n = ListFirst(&SampleBase->sb_MeterQueue.list); n; n = ListNext(n)) {
+                const auto* m = reinterpret_cast<const MeterStamp*>(n);
+                EXPECT_EQ(m->ms_Values[0], 3);
+                got.push_back({m->ms_OutputCount - base, m->ms_Values[1], m->ms_Values[2]});
+            }
+            return got;
+        };
         int32_t left = 0, right = 0;
         ScanPeaksForMeters(&unit, block.data(), c.offset, c.frames, &left, &right, 3, c.speed, c.leftClipped,
                            false);
-        std::vector<Stamp> got;
-        for (TListNode* n = ListFirst(&SampleBase->sb_MeterQueue.list); n; n = ListNext(n)) {
-            const auto* m = reinterpret_cast<const MeterStamp*>(n);
-            EXPECT_EQ(m->ms_Values[0], 3);
-            got.push_back({m->ms_OutputCount - base, m->ms_Values[1], m->ms_Values[2]});
+        EXPECT_EQ(stamps(), c.want) << c.frames << " " << c.speed;
+        // With a mix to add into: the same peaks and stamps, and every frame of a scanned block added
+        // (those after the last part too), nothing when the block is not scanned.
+        ClearPositionQueues();
+        std::vector<float> mix(block.size() + 2, 0.5f);
+        int32_t sumLeft = 0, sumRight = 0;
+        const bool added = ScanPeaksForMeters(&unit, block.data(), c.offset, c.frames, &sumLeft, &sumRight, 3,
+                                              c.speed, c.leftClipped, false, mix.data());
+        EXPECT_EQ(added, c.monitoring && c.frames >= 5) << c.frames;
+        EXPECT_EQ(std::make_pair(sumLeft, sumRight), std::make_pair(left, right));
+        EXPECT_EQ(stamps(), c.want) << c.frames << " " << c.speed;
+        size_t wrong = 0;
+        for (size_t i = 0; i < mix.size(); ++i) {
+            const size_t frame = i / 2;
+            const bool inside = added && frame >= static_cast<size_t>(c.offset) &&
+                                frame < static_cast<size_t>(c.offset + c.frames);
+            wrong += mix[i] != (inside ? 0.5f + block[i] : 0.5f);
         }
-        EXPECT_EQ(got, c.want) << c.frames << " " << c.speed;
+        EXPECT_EQ(wrong, 0u) << c.frames;
     }
     ClearPositionQueues();
 }
