@@ -472,6 +472,15 @@ void ApplyQuadraticFade(void* buffer, int32_t count, double from, double to, int
 
 namespace {
 
+// The rotation by four fade positions of a fade of `length` samples.
+struct CosineStep {
+    double cd4, sd4;
+};
+CosineStep CosineStepOf(int32_t length) {
+    const double angle = static_cast<double>(kPi) / length;
+    return {std::cos(4.0 * angle), std::sin(4.0 * angle)};
+}
+
 // The cosine fade's factors of n (at most kCosineChunk) fade positions from `first`. The fade
 // positions are whole numbers (a float counter is exact below 2^24), so cos(pi t / L) follows by
 // rotation, started afresh from the library for every chunk. Built for AVX2 as well: the vector
@@ -479,9 +488,9 @@ namespace {
 __attribute__((target_clones("avx2", "default"))) void CosineFadeFactors(double* factors, int32_t n,
                                                                          int32_t first, double scale,
                                                                          double bend, double straight,
-                                                                         int32_t length, bool fadeIn) {
-    const double angle = static_cast<double>(kPi) / length;
-    const double cd4 = std::cos(4.0 * angle), sd4 = std::sin(4.0 * angle);
+                                                                         int32_t length, bool fadeIn,
+                                                                         CosineStep step) {
+    const double cd4 = step.cd4, sd4 = step.sd4;
     const double perLength = 1.0 / length;
     const double t0 = static_cast<float>(first);
     // fade-in: bend (1 - cos) + straight u; fade-out: bend (1 + cos) + straight (1 - u).
@@ -512,9 +521,10 @@ __attribute__((target_clones("avx2", "default"))) void CosineFadeFactors(double*
 void CosineFadeValues(void* buffer, int32_t format, int32_t count, double scale, double bend, double straight,
                       int32_t length, int32_t position, bool fadeIn) {
     double factors[kCosineChunk + 3]; // room for the last group of four
+    const CosineStep step = CosineStepOf(length);
     for (int32_t done = 0; done < count; done += kCosineChunk) {
         const int32_t n = std::min(kCosineChunk, count - done);
-        CosineFadeFactors(factors, n, position + done, scale, bend, straight, length, fadeIn);
+        CosineFadeFactors(factors, n, position + done, scale, bend, straight, length, fadeIn, step);
         if (format == MIX_FORMAT_FLOAT) {
             float* s = static_cast<float*>(buffer) + done;
             for (int32_t i = 0; i < n; ++i)
@@ -864,7 +874,7 @@ inline float LoadSource1(const void* source, int32_t width, int32_t channels, in
 // One span, eight samples at a time and then one by one, each sample through the same operations
 // in the same order as the passes: curve, fade (in double precision), gain, balance, pan, sum.
 // Everything the loop reads is held in locals, apart from the source and the track.
-template <int Curve, int Fade, bool Stereo16>
+template <int Curve, int Fade, bool Stereo16, bool Post>
 __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const SpanArguments& a) {
     const int32_t n = a.samples, width = a.width, channels = a.channels;
     const void* const source = a.source;
@@ -885,7 +895,7 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
                                            balance[1], balance[0], balance[1]);
     const __m256 vPan = _mm256_setr_ps(pan[0], pan[1], pan[0], pan[1], pan[0], pan[1], pan[0], pan[1]);
     const __m256 vCurveGain = _mm256_set1_ps(curveGain), vCurveStep = _mm256_set1_ps(curveStep),
-                 vGain = _mm256_set1_ps(gainFactor), eightF = _mm256_set1_ps(8.0f),
+                 vGain = _mm256_set1_ps(gain ? gainFactor : 1.0f), eightF = _mm256_set1_ps(8.0f),
                  vScale16 = _mm256_set1_ps(1.0f / 32768.0f);
     __m256 curveAt = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(curveIndex)),
                                    _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
@@ -929,12 +939,13 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
             }
             x = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(low)), _mm256_cvtpd_ps(high), 1);
         }
-        if (gain)
+        // A factor of 1 leaves a sample as it is, so those of the three that are not there
+        // multiply by 1 instead of being tested for.
+        if constexpr (Post) {
             x = _mm256_mul_ps(x, vGain);
-        if (balanced)
             x = _mm256_mul_ps(x, vBalance);
-        if (panned)
             x = _mm256_mul_ps(vPan, x);
+        }
         float* d = destination + i;
         _mm256_storeu_ps(d, overwrite ? x : _mm256_add_ps(_mm256_loadu_ps(d), x));
     }
@@ -964,10 +975,11 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
 }
 
 template <int Curve, int Fade> void MixSpanOf(const MixPiecePlan& plan, const SpanArguments& a) {
+    const bool post = plan.gain || plan.balance || plan.pan;
     if (a.width == 2 && a.channels == 2)
-        MixSpanWide<Curve, Fade, true>(plan, a);
+        (post ? MixSpanWide<Curve, Fade, true, true> : MixSpanWide<Curve, Fade, true, false>)(plan, a);
     else
-        MixSpanWide<Curve, Fade, false>(plan, a);
+        (post ? MixSpanWide<Curve, Fade, false, true> : MixSpanWide<Curve, Fade, false, false>)(plan, a);
 }
 
 template <int Curve> void MixSpanWithCurve(const MixPiecePlan& plan, const SpanArguments& a) {
@@ -1015,6 +1027,7 @@ void MixObjectPieceDirect(const MixPiecePlan& plan) {
         return;
     const int32_t n = 2 * plan.frames;
     double cosine[kCosineChunk + 3];
+    const CosineStep step = plan.fade == MIX_PIECE_FADE_COSINE ? CosineStepOf(plan.fadeLength) : CosineStep{};
     int32_t run = 0, runUsed = 0; // samples of the run already taken
     int32_t curve = 0, curveUsed = 0;
     for (int32_t s = 0; s < n && run < plan.runCount;) {
@@ -1041,7 +1054,7 @@ void MixObjectPieceDirect(const MixPiecePlan& plan) {
             if (inChunk == 0)
                 CosineFadeFactors(cosine, std::min(kCosineChunk, n - s), plan.fadePosition + s,
                                   plan.fadeScale, plan.fadeBend, plan.fadeStraight, plan.fadeLength,
-                                  plan.fadeIn);
+                                  plan.fadeIn, step);
             span = std::min(span, kCosineChunk - inChunk);
             a.cosine = cosine + inChunk;
         }
