@@ -879,7 +879,8 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
     const int32_t n = a.samples, width = a.width, channels = a.channels;
     const void* const source = a.source;
     float* const destination = a.destination;
-    const bool gain = plan.gain, balanced = plan.balance, panned = plan.pan, overwrite = plan.overwrite;
+    const bool gain = plan.gain, balanced = plan.balance, panned = plan.pan, overwrite = plan.overwrite,
+               initialize = plan.initialize;
     const float gainFactor = plan.gainFactor, curveGain = a.curveGain, curveStep = a.curveStep;
     const int32_t curveIndex = a.curveIndex, fadeIndex = a.fadeIndex;
     const double fadeStart = plan.fadeStart, fadeIncrement = plan.fadeIncrement,
@@ -947,7 +948,11 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
             x = _mm256_mul_ps(vPan, x);
         }
         float* d = destination + i;
-        _mm256_storeu_ps(d, overwrite ? x : _mm256_add_ps(_mm256_loadu_ps(d), x));
+        if (!overwrite)
+            x = _mm256_add_ps(_mm256_loadu_ps(d), x);
+        else if (initialize)
+            x = _mm256_add_ps(_mm256_setzero_ps(), x);
+        _mm256_storeu_ps(d, x);
     }
     for (; i < n; ++i) {
         float x = LoadSource1(source, width, channels, i);
@@ -967,10 +972,10 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
             x *= balance[i & 1];
         if (panned)
             x = pan[i & 1] * x;
-        if (overwrite)
-            destination[i] = x;
-        else
+        if (!overwrite)
             destination[i] += x;
+        else
+            destination[i] = initialize ? 0.0f + x : x;
     }
 }
 

@@ -107,6 +107,7 @@ struct MixPiecePlan {
     int32_t panChannel;
     float panFactor;
     bool overwrite;
+    bool initialize; // with overwrite: the track's frames hold nothing yet and become 0 + x
 };
 // The object's fade of `length` samples from fade position `position`, as the fade passes take it.
 void ObjectFadePlan(const PlayListEntry* object, int32_t length, int32_t position, bool fadeIn,
@@ -136,7 +137,8 @@ void AddMixBlock(void* destination, const void* source, int32_t frameOffset, int
                  int32_t channelOffset);
 // The left and right peak magnitudes of float stereo frames (NaNs left out), the frames added into
 // the destination on the way (the sum of AddMixBlock).
-void StereoPeaksAndSumFloat(float* destination, const float* block, int32_t frames, float* left, float* right);
+void StereoPeaksAndSumFloat(float* destination, const float* block, int32_t frames, float* left,
+                            float* right);
 // destination += source * factor over 2 * frames floats.
 void MixMultiplyAdd(float* destination, const float* source, int32_t frames, float factor);
 bool IsBlockSilent(const void* buffer, int32_t frames, int32_t frameOffset);

@@ -155,6 +155,20 @@ bool MixesInOnePass(PlayListEntry* object, SampleInfo* track) {
     return !(IsRubberCurveActive(object, MIX_CURVE_PAN, 0) && FindRubberCurve(object, MIX_CURVE_PAN, 0));
 }
 
+// With a track buffer filled as it goes (cleared points at the first frame not yet written), the
+// frames [at, at + k) are made ready for a piece: cleared up to their end, or, when the piece may
+// store and is the first to reach all of them, only up to their start. True when it may store.
+bool PrepareFrames(void* trackBuffer, int32_t* cleared, int32_t at, int32_t k, bool mayStore) {
+    if (!cleared)
+        return false;
+    const bool store = mayStore && at >= *cleared;
+    if (at + k > *cleared) {
+        ClearMixFrames(trackBuffer, (store ? at : at + k) - *cleared, *cleared);
+        *cleared = at + k;
+    }
+    return store;
+}
+
 // What a piece's passes do, for the one-pass mix.
 struct PieceShaping {
     bool fadeOn;          // the piece's fade runs
@@ -168,7 +182,7 @@ struct PieceShaping {
 // source data is missing, -1 when it must go through the passes.
 int32_t MixPieceInOnePass(PlayListEntry* object, SampleInfo* track, const CurveWalk* volume,
                           void* trackBuffer, int32_t offset, int32_t k, int32_t s, int32_t objectStart,
-                          const PieceShaping& shape, int32_t overwrite) {
+                          const PieceShaping& shape, int32_t overwrite, int32_t* cleared) {
     MixPieceRun runs[kPieceRuns];
     MixPieceCurve curves[kPieceCurves];
     MixPiecePlan plan{};
@@ -226,6 +240,8 @@ int32_t MixPieceInOnePass(PlayListEntry* object, SampleInfo* track, const CurveW
         plan.panFactor = static_cast<float>(pan < 0 ? pan + 32768 : 32768 - pan) * (1.0f / 32768.0f);
     }
     plan.overwrite = overwrite != 0;
+    if (PrepareFrames(trackBuffer, cleared, offset / 2, k, true))
+        plan.overwrite = plan.initialize = true;
     MixObjectPieceDirect(plan);
     return 1;
 }
@@ -432,7 +448,7 @@ void MarkTrackCoverage(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* tra
 
 int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntry* object, SampleInfo* track,
                            void* scratch, void* trackBuffer, int32_t frames, int32_t bufferFrameOffset,
-                           int32_t position, int32_t overwrite) {
+                           int32_t position, int32_t overwrite, int32_t* cleared) {
     if (!params || !params->mp_Arrangement || !object || !track || !scratch || !trackBuffer)
         return 0;
     if (!IsMixedKind(object))
@@ -495,7 +511,7 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
                          noFadeOut ? withObject : static_cast<float>(trackVolume)};
             }
             const int32_t mixed = MixPieceInOnePass(object, track, hasVolume ? &volume : nullptr, trackBuffer,
-                                                    offset, k, s, objectStart, shape, overwrite);
+                                                    offset, k, s, objectStart, shape, overwrite, cleared);
             if (mixed == 0)
                 return 0;
             if (mixed == 1)
@@ -538,6 +554,7 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
             break;
         }
         ApplyObjectBalanceAndChain(object, scratch, k, offset);
+        PrepareFrames(trackBuffer, cleared, frameOffset, k, false);
         if (piece < 3)
             MixPiece(params, scratch, trackBuffer, offset, k, objectStart, track, object, overwrite);
         else
@@ -549,7 +566,22 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
 
 int32_t MixTrackObjects(PlayUnit* unit, const MixParams* params, SampleInfo* track, void* scratch,
                         void* trackBuffer, int32_t position, int32_t frames, int32_t bufferFrameOffset,
-                        int32_t overwrite) {
+                        int32_t overwrite, bool uncleared) {
+    // An uncleared float stereo track buffer is filled as the objects go, each frame cleared or
+    // stored by the first piece that reaches it; other buffers are cleared first.
+    const bool asItGoes = uncleared && !overwrite && IsFloatMix() && track && track->si_Channels == 2;
+    if (uncleared && !asItGoes)
+        ClearMixFrames(trackBuffer, frames, bufferFrameOffset);
+    int32_t cleared = bufferFrameOffset;
+    struct ClearRest {
+        void* buffer;
+        int32_t* cleared;
+        int32_t end;
+        ~ClearRest() {
+            if (buffer && *cleared < end)
+                ClearMixFrames(buffer, end - *cleared, *cleared);
+        }
+    } rest{asItGoes ? trackBuffer : nullptr, &cleared, bufferFrameOffset + frames};
     if (!params || !params->mp_Arrangement)
         return 0;
     if (!track || IsTrackExcluded(params->mp_Arrangement, track))
@@ -557,7 +589,7 @@ int32_t MixTrackObjects(PlayUnit* unit, const MixParams* params, SampleInfo* tra
     CalcTempObjectBounds(params->mp_Arrangement, track);
     for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o))
         if (!MixObjectIntoTrack(unit, params, o, track, scratch, trackBuffer, frames, bufferFrameOffset,
-                                position, overwrite))
+                                position, overwrite, asItGoes ? &cleared : nullptr))
             return 0;
     return 1;
 }

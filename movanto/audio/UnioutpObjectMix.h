@@ -34,12 +34,16 @@ struct PlayUnit;
 void SetObjectMixInOnePass(bool on);
 bool ObjectMixInOnePass();
 
+// With uncleared, the track buffer's frames are cleared here (as the objects fill them, where it
+// can) instead of beforehand.
 int32_t MixTrackObjects(PlayUnit* unit, const MixParams* params, SampleInfo* track, void* scratch,
                         void* trackBuffer, int32_t position, int32_t frames, int32_t bufferFrameOffset,
-                        int32_t overwrite);
+                        int32_t overwrite, bool uncleared = false);
+// With cleared, the track buffer is being filled as it goes: *cleared is its first frame not yet
+// written, moved on by what this object writes.
 int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntry* object, SampleInfo* track,
                            void* scratch, void* trackBuffer, int32_t frames, int32_t bufferFrameOffset,
-                           int32_t position, int32_t overwrite);
+                           int32_t position, int32_t overwrite, int32_t* cleared = nullptr);
 // The object's volume curve over the block and its aux-send curves into the send buffers (at
 // sendOffset samples there). Low byte 1 when the object has a volume curve (it then replaces the
 // track volume gain).

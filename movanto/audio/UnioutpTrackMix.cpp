@@ -280,12 +280,14 @@ int32_t MixAllTracks(PlayUnit* unit, MixParams* params, void* destination, void*
         if (IsTrackExcluded(arrangement, t))
             StopTrackObjectEffects(t, unit, 8);
         MarkTrackCoverage(unit, arrangement, t, position, frames, &coverage);
-        if (!(coverage & MIX_COVER_ALONE))
+        // A track with objects clears its buffer as they fill it, unless one object covers it alone.
+        const bool mixes = TrackHasObjectsToMix(params, t);
+        if (!(coverage & MIX_COVER_ALONE) && !mixes)
             ClearMixFrames(trackBuffer, frames, frameOffset);
         bool silent = true, summed = false;
-        if (TrackHasObjectsToMix(params, t)) {
+        if (mixes) {
             if (!MixTrackObjects(unit, params, t, scratch, trackBuffer, position, frames, frameOffset,
-                                 coverage & MIX_COVER_ALONE))
+                                 coverage & MIX_COVER_ALONE, !(coverage & MIX_COVER_ALONE)))
                 return 0;
             silent = IsBlockSilent(trackBuffer, frames, frameOffset);
             if (!silent) {

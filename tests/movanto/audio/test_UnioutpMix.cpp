@@ -378,6 +378,27 @@ TEST_F(UnioutpMix, OnePassMixesWhatThePassesMix) {
             // The objects sounded: a muted one adds nothing to what was there.
             EXPECT_EQ(tracks[1] == initial, (c.flags & PLE_FLAG_20000) && !overwrite);
         }
+        // A track buffer left uncleared (holding anything) is cleared as the objects fill it: the
+        // same bits as the passes into a cleared buffer, through either path.
+        if (c.format == 2) {
+            std::vector<float> scratch(n), cleared(n, 0.0f);
+            SetObjectMixInOnePass(false);
+            ASSERT_EQ(MixTrackObjects(nullptr, &params, &track, scratch.data(), cleared.data(), c.position,
+                                      c.frames, 0, 0),
+                      1);
+            for (bool onePass : {false, true}) {
+                SetObjectMixInOnePass(onePass);
+                std::vector<float> filled(n, std::nanf(""));
+                ASSERT_EQ(MixTrackObjects(nullptr, &params, &track, scratch.data(), filled.data(), c.position,
+                                          c.frames, 0, 0, true),
+                          1);
+                size_t first = n;
+                for (size_t i = n; i-- > 0;)
+                    if (std::memcmp(&cleared[i], &filled[i], sizeof(float)))
+                        first = i;
+                EXPECT_EQ(first, n) << onePass;
+            }
+        }
     }
     // Missing source data fails the one pass as it fails the fetch, before anything is mixed.
     Clear();
