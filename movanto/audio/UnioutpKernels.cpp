@@ -1091,13 +1091,21 @@ namespace {
 __attribute__((target("avx2"))) int32_t StereoPeaksAndSumWide(float* destination, const float* block,
                                                               int32_t frames, float* l, float* r) {
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-    __m256 peaks = _mm256_setzero_ps();
+    __m256 peaks = _mm256_setzero_ps(), more = _mm256_setzero_ps();
     int32_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        const __m256 v = _mm256_loadu_ps(block + 2 * i), w = _mm256_loadu_ps(block + 2 * i + 8);
+        peaks = _mm256_max_ps(_mm256_and_ps(v, magnitude), peaks); // a NaN lane keeps the peak
+        more = _mm256_max_ps(_mm256_and_ps(w, magnitude), more);
+        _mm256_storeu_ps(destination + 2 * i, _mm256_add_ps(_mm256_loadu_ps(destination + 2 * i), v));
+        _mm256_storeu_ps(destination + 2 * i + 8, _mm256_add_ps(_mm256_loadu_ps(destination + 2 * i + 8), w));
+    }
     for (; i + 4 <= frames; i += 4) {
         const __m256 v = _mm256_loadu_ps(block + 2 * i);
-        peaks = _mm256_max_ps(_mm256_and_ps(v, magnitude), peaks); // a NaN lane keeps the peak
+        peaks = _mm256_max_ps(_mm256_and_ps(v, magnitude), peaks);
         _mm256_storeu_ps(destination + 2 * i, _mm256_add_ps(_mm256_loadu_ps(destination + 2 * i), v));
     }
+    peaks = _mm256_max_ps(more, peaks); // both hold magnitudes, no NaN
     alignas(32) float lanes[8];
     _mm256_store_ps(lanes, peaks);
     *l = std::max(std::max(lanes[0], lanes[2]), std::max(lanes[4], lanes[6]));
