@@ -29,6 +29,8 @@ typedef double Lanes4 __attribute__((vector_size(32)));
 
 constexpr double kVolumeScale = 65537.0 / 4294967296.0;
 constexpr float kPi = 3.1415925f;
+// Samples of a cosine fade whose factors follow from one start of the rotation.
+constexpr int32_t kCosineChunk = 256;
 
 inline int16_t* S16(void* p, int32_t offset) {
     return static_cast<int16_t*>(p) + offset;
@@ -378,13 +380,25 @@ void InvertLeftChannel(void* buffer, int32_t frameOffset, int32_t frames) {
     }
 }
 
+bool MixGainFactor(float value, float* factor) {
+    *factor = static_cast<float>(value * kVolumeScale);
+    return value != 65535.0f;
+}
+
+void MixGainRampSteps(int32_t start, int32_t end, double scale, int32_t count, float* gain, float* step) {
+    const double f = scale / 65536.0;
+    *gain = static_cast<float>(start / 16384.0 * f);
+    *step = static_cast<float>((end / 16384.0 * f - *gain) / count);
+}
+
 void ApplyMixGain(void* buffer, int32_t offset, int32_t count, float value) {
-    if (!buffer || count < 1 || value == 65535.0f)
+    float factor = 0.0f;
+    if (!buffer || count < 1 || !MixGainFactor(value, &factor))
         return;
     if (GetMixSampleFormat() == MIX_FORMAT_16BIT)
         ScaleStereo16Saturate(S16(buffer, offset), count, static_cast<int32_t>(value));
     else if (IsFloatMix())
-        ScaleFloat(F32(buffer, offset), count, static_cast<float>(value * kVolumeScale), 1);
+        ScaleFloat(F32(buffer, offset), count, factor, 1);
 }
 
 void ApplyMixGainRamp(void* buffer, int32_t offset, int32_t count, int32_t start, int32_t end, double scale) {
@@ -393,12 +407,31 @@ void ApplyMixGainRamp(void* buffer, int32_t offset, int32_t count, int32_t start
     if (GetMixSampleFormat() == MIX_FORMAT_16BIT) {
         ApplyGainRamp16Scaled(S16(buffer, offset), count, start, end, scale);
     } else if (IsFloatMix()) {
-        const double f = scale / 65536.0;
-        const float g = static_cast<float>(start / 16384.0 * f);
-        const float step = static_cast<float>((end / 16384.0 * f - g) / count);
+        float g = 0.0f, step = 0.0f;
+        MixGainRampSteps(start, end, scale, count, &g, &step);
         RampFloat(F32(buffer, offset), count, g, step);
     }
 }
+
+namespace {
+
+// The float quadratic fade from fade position e: G starts at b + e (m + e o / 2) and steps by
+// I = m + e o, which grows by o, so after j steps G = G0 + j I0 + o j (j - 1) / 2.
+void QuadraticFadeTerms(double from, double to, int32_t curve, int32_t length, int32_t position, double* g0,
+                        double* i0, double* o) {
+    curve = std::clamp(curve, -100, 100);
+    const double a = from > to ? -curve : curve;
+    const double k = (a + 100.0) / 100.0;
+    const double e = position;
+    const double b = from * kVolumeScale;
+    const double slope = (to - from) * kVolumeScale / length;
+    const double m = static_cast<float>(slope * k);
+    *o = (slope - m) * 2.0 / length;
+    *g0 = b + e * (m + (e * *o) / 2.0);
+    *i0 = m + e * *o;
+}
+
+} // namespace
 
 void ApplyQuadraticFade(void* buffer, int32_t count, double from, double to, int32_t curve, int32_t length,
                         int32_t position) {
@@ -412,13 +445,9 @@ void ApplyQuadraticFade(void* buffer, int32_t count, double from, double to, int
     const double k = (a + 100.0) / 100.0;
     const double e = position;
     if (format == MIX_FORMAT_FLOAT) {
-        const double b = from * kVolumeScale;
-        const double slope = (to - from) * kVolumeScale / length;
-        const double m = static_cast<float>(slope * k);
-        const double o = (slope - m) * 2.0 / length;
-        // G starts at b + e (m + e o / 2) and steps by I = m + e o, which grows by o: after j
-        // steps G = G0 + j I0 + o j (j - 1) / 2.
-        QuadraticGainsFloat(static_cast<float*>(buffer), count, b + e * (m + (e * o) / 2.0), m + e * o, o);
+        double g0 = 0.0, i0 = 0.0, o = 0.0;
+        QuadraticFadeTerms(from, to, curve, length, position, &g0, &i0, &o);
+        QuadraticGainsFloat(static_cast<float*>(buffer), count, g0, i0, o);
         return;
     }
     const double slopeLevels = (to - from) / length;
@@ -443,46 +472,59 @@ void ApplyQuadraticFade(void* buffer, int32_t count, double from, double to, int
 
 namespace {
 
-// The cosine fade's factors and their product over count values of the mix format, 256 at a
-// time. Built for AVX2 as well: the vector lanes are then one register instead of two, each lane
-// computing the same bits.
-__attribute__((target_clones("avx2", "default"))) void CosineFadeValues(void* buffer, int32_t format,
-                                                                       int32_t count, double scale,
-                                                                       double bend, double straight,
-                                                                       int32_t length, int32_t position,
-                                                                       bool fadeIn) {
-    // The fade positions are whole numbers (a float counter is exact below 2^24), so cos(pi t / L)
-    // follows by rotation, started afresh from the library every kReseed samples.
-    constexpr int32_t kReseed = 256;
+// The rotation by four fade positions of a fade of `length` samples.
+struct CosineStep {
+    double cd4, sd4;
+};
+CosineStep CosineStepOf(int32_t length) {
     const double angle = static_cast<double>(kPi) / length;
-    const double cd4 = std::cos(4.0 * angle), sd4 = std::sin(4.0 * angle);
+    return {std::cos(4.0 * angle), std::sin(4.0 * angle)};
+}
+
+// The cosine fade's factors of n (at most kCosineChunk) fade positions from `first`. The fade
+// positions are whole numbers (a float counter is exact below 2^24), so cos(pi t / L) follows by
+// rotation, started afresh from the library for every chunk. Built for AVX2 as well: the vector
+// lanes are then one register instead of two, each lane computing the same bits.
+__attribute__((target_clones("avx2", "default"))) void CosineFadeFactors(double* factors, int32_t n,
+                                                                         int32_t first, double scale,
+                                                                         double bend, double straight,
+                                                                         int32_t length, bool fadeIn,
+                                                                         CosineStep step) {
+    const double cd4 = step.cd4, sd4 = step.sd4;
     const double perLength = 1.0 / length;
-    double factors[kReseed + 3]; // room for the last group of four
-    for (int32_t done = 0; done < count; done += kReseed) {
-        const int32_t n = std::min(kReseed, count - done);
-        const double t0 = static_cast<float>(position + done);
-        // fade-in: bend (1 - cos) + straight u; fade-out: bend (1 + cos) + straight (1 - u).
-        const double sign = fadeIn ? -1.0 : 1.0, base = fadeIn ? 0.0 : 1.0, uSign = fadeIn ? 1.0 : -1.0;
-        // Four rotations by four steps each, the four lanes of one vector: each lane does what a
-        // scalar rotation does, in the same order.
-        Lanes4 c, sn;
-        for (int32_t j = 0; j < 4; ++j) {
-            c[j] = std::cos(static_cast<double>(kPi) * ((t0 + j) / length));
-            sn[j] = std::sin(static_cast<double>(kPi) * ((t0 + j) / length));
-        }
-        const Lanes4 vcd = Splat4(cd4), vsd = Splat4(sd4), vscale = Splat4(scale), vbend = Splat4(bend),
-                     vstraight = Splat4(straight), vsign = Splat4(sign), vbase = Splat4(base),
-                     vuSign = Splat4(uSign), vper = Splat4(perLength), one = Splat4(1.0), four = Splat4(4.0);
-        Lanes4 at = {t0, t0 + 1.0, t0 + 2.0, t0 + 3.0};
-        for (int32_t i = 0; i < n; i += 4) {
-            const Lanes4 u = at * vper;
-            const Lanes4 f = vscale * (vbend * (one + vsign * c) + vstraight * (vbase + vuSign * u));
-            std::memcpy(factors + i, &f, sizeof f);
-            const Lanes4 next = c * vcd - sn * vsd;
-            sn = sn * vcd + c * vsd;
-            c = next;
-            at = at + four;
-        }
+    const double t0 = static_cast<float>(first);
+    // fade-in: bend (1 - cos) + straight u; fade-out: bend (1 + cos) + straight (1 - u).
+    const double sign = fadeIn ? -1.0 : 1.0, base = fadeIn ? 0.0 : 1.0, uSign = fadeIn ? 1.0 : -1.0;
+    // Four rotations by four steps each, the four lanes of one vector: each lane does what a
+    // scalar rotation does, in the same order.
+    Lanes4 c, sn;
+    for (int32_t j = 0; j < 4; ++j) {
+        c[j] = std::cos(static_cast<double>(kPi) * ((t0 + j) / length));
+        sn[j] = std::sin(static_cast<double>(kPi) * ((t0 + j) / length));
+    }
+    const Lanes4 vcd = Splat4(cd4), vsd = Splat4(sd4), vscale = Splat4(scale), vbend = Splat4(bend),
+                 vstraight = Splat4(straight), vsign = Splat4(sign), vbase = Splat4(base),
+                 vuSign = Splat4(uSign), vper = Splat4(perLength), one = Splat4(1.0), four = Splat4(4.0);
+    Lanes4 at = {t0, t0 + 1.0, t0 + 2.0, t0 + 3.0};
+    for (int32_t i = 0; i < n; i += 4) {
+        const Lanes4 u = at * vper;
+        const Lanes4 f = vscale * (vbend * (one + vsign * c) + vstraight * (vbase + vuSign * u));
+        std::memcpy(factors + i, &f, sizeof f);
+        const Lanes4 next = c * vcd - sn * vsd;
+        sn = sn * vcd + c * vsd;
+        c = next;
+        at = at + four;
+    }
+}
+
+// The cosine fade's product over count values of the mix format, a chunk at a time.
+void CosineFadeValues(void* buffer, int32_t format, int32_t count, double scale, double bend, double straight,
+                      int32_t length, int32_t position, bool fadeIn) {
+    double factors[kCosineChunk + 3]; // room for the last group of four
+    const CosineStep step = CosineStepOf(length);
+    for (int32_t done = 0; done < count; done += kCosineChunk) {
+        const int32_t n = std::min(kCosineChunk, count - done);
+        CosineFadeFactors(factors, n, position + done, scale, bend, straight, length, fadeIn, step);
         if (format == MIX_FORMAT_FLOAT) {
             float* s = static_cast<float*>(buffer) + done;
             for (int32_t i = 0; i < n; ++i)
@@ -753,4 +795,340 @@ void CurveOpFloat(float* samples, int32_t count, int32_t start, int32_t end, int
     end = CurveLevelClamp(end);
     for (int32_t i = 0; i < count; ++i)
         samples[static_cast<ptrdiff_t>(i) * stride] *= CurveRampFactor(start, end, i, count);
+}
+
+void ObjectFadePlan(const PlayListEntry* object, int32_t length, int32_t position, bool fadeIn,
+                    MixPiecePlan* plan) {
+    plan->fade = MIX_PIECE_FADE_NONE;
+    if (!object || length < 1)
+        return;
+    const int32_t curve =
+        std::clamp<int32_t>(fadeIn ? object->ple_FadeInCurve : object->ple_FadeOutCurve, -100, 100);
+    const int32_t volume = object->ple_Volume;
+    plan->fadeLength = length;
+    plan->fadePosition = position;
+    plan->fadeIn = fadeIn;
+    if (object->ple_FadeFlags & (fadeIn ? PLE_FADE_COSINE_IN : PLE_FADE_COSINE_OUT)) {
+        const double g = curve;
+        plan->fade = MIX_PIECE_FADE_COSINE;
+        plan->fadeBend = g * 0.005;
+        plan->fadeStraight = 1.0 - g * 0.01;
+        plan->fadeScale = volume * static_cast<double>(MIX_VOLUME_FACTOR);
+        return;
+    }
+    double o = 0.0;
+    plan->fade = MIX_PIECE_FADE_QUADRATIC;
+    QuadraticFadeTerms(fadeIn ? 0.0 : volume, fadeIn ? volume : 0.0, curve, length, position,
+                       &plan->fadeStart, &plan->fadeIncrement, &o);
+    plan->fadeHalfGrowth = o / 2.0;
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// What one span of a piece shares: one source run, one piece of the volume curve and, for a
+// cosine fade, one chunk of its factors.
+struct SpanArguments {
+    float* destination;
+    const void* source;
+    int32_t width;
+    int32_t channels;
+    int32_t samples;
+    int32_t curveKind;
+    float curveGain, curveStep;
+    int32_t curveIndex; // the span's first sample in its curve piece
+    int32_t fadeIndex;  // the span's first sample in the fade
+    const double* cosine;
+};
+
+// Eight samples (four frames) of the source as floats, 1.0 full scale.
+__attribute__((target("avx2"))) inline __m256 LoadSource8(const void* source, int32_t width, int32_t channels,
+                                                          int32_t sample) {
+    if (channels == 2) {
+        if (width == 2)
+            return _mm256_mul_ps(
+                _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(static_cast<const int16_t*>(source) + sample)))),
+                _mm256_set1_ps(1.0f / 32768.0f));
+        return _mm256_loadu_ps(static_cast<const float*>(source) + sample);
+    }
+    // A mono source feeds both samples of each frame.
+    const __m256i twice = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    __m128 four;
+    if (width == 2)
+        four = _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                              static_cast<const int16_t*>(source) + sample / 2)))),
+                          _mm_set1_ps(1.0f / 32768.0f));
+    else
+        four = _mm_loadu_ps(static_cast<const float*>(source) + sample / 2);
+    return _mm256_permutevar8x32_ps(_mm256_castps128_ps256(four), twice);
+}
+
+inline float LoadSource1(const void* source, int32_t width, int32_t channels, int32_t sample) {
+    const int32_t at = channels == 2 ? sample : sample / 2;
+    if (width == 2)
+        return static_cast<const int16_t*>(source)[at] * (1.0f / 32768.0f);
+    return static_cast<const float*>(source)[at];
+}
+
+// One span, eight samples at a time and then one by one, each sample through the same operations
+// in the same order as the passes: curve, fade (in double precision), gain, balance, pan, sum.
+// Everything the loop reads is held in locals, apart from the source and the track.
+template <int Curve, int Fade, bool Stereo16, bool Post>
+__attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const SpanArguments& a) {
+    const int32_t n = a.samples, width = a.width, channels = a.channels;
+    const void* const source = a.source;
+    float* const destination = a.destination;
+    const bool gain = plan.gain, balanced = plan.balance, panned = plan.pan, overwrite = plan.overwrite,
+               initialize = plan.initialize;
+    const float gainFactor = plan.gainFactor, curveGain = a.curveGain, curveStep = a.curveStep;
+    const int32_t curveIndex = a.curveIndex, fadeIndex = a.fadeIndex;
+    const double fadeStart = plan.fadeStart, fadeIncrement = plan.fadeIncrement,
+                 fadeHalf = plan.fadeHalfGrowth;
+    const double* const cosine = a.cosine;
+    // Per-channel factors of the balance and the pan; a span starts on a left sample.
+    float balance[2] = {1.0f, 1.0f}, pan[2] = {1.0f, 1.0f};
+    if (balanced)
+        balance[plan.balanceChannel] = plan.balanceFactor;
+    if (panned)
+        pan[plan.panChannel] = plan.panFactor;
+    const __m256 vBalance = _mm256_setr_ps(balance[0], balance[1], balance[0], balance[1], balance[0],
+                                           balance[1], balance[0], balance[1]);
+    const __m256 vPan = _mm256_setr_ps(pan[0], pan[1], pan[0], pan[1], pan[0], pan[1], pan[0], pan[1]);
+    const __m256 vCurveGain = _mm256_set1_ps(curveGain), vCurveStep = _mm256_set1_ps(curveStep),
+                 vGain = _mm256_set1_ps(gain ? gainFactor : 1.0f), eightF = _mm256_set1_ps(8.0f),
+                 vScale16 = _mm256_set1_ps(1.0f / 32768.0f);
+    __m256 curveAt = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(curveIndex)),
+                                   _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
+    const __m256d vStart = _mm256_set1_pd(fadeStart), vIncrement = _mm256_set1_pd(fadeIncrement),
+                  vHalf = _mm256_set1_pd(fadeHalf), one = _mm256_set1_pd(1.0), eightD = _mm256_set1_pd(8.0);
+    __m256d fadeLow = _mm256_add_pd(_mm256_set1_pd(fadeIndex), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+    __m256d fadeHigh = _mm256_add_pd(_mm256_set1_pd(fadeIndex), _mm256_setr_pd(4.0, 5.0, 6.0, 7.0));
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256 x;
+        if constexpr (Stereo16)
+            x = _mm256_mul_ps(
+                _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(static_cast<const int16_t*>(source) + i)))),
+                vScale16);
+        else
+            x = LoadSource8(source, width, channels, i);
+        if constexpr (Curve == MIX_PIECE_CURVE_RAMP) {
+            x = _mm256_mul_ps(x, _mm256_add_ps(vCurveGain, _mm256_mul_ps(curveAt, vCurveStep)));
+            curveAt = _mm256_add_ps(curveAt, eightF);
+        } else if constexpr (Curve == MIX_PIECE_CURVE_CONSTANT) {
+            x = _mm256_mul_ps(x, vCurveGain);
+        }
+        if constexpr (Fade != MIX_PIECE_FADE_NONE) {
+            __m256d low = _mm256_cvtps_pd(_mm256_castps256_ps128(x));
+            __m256d high = _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
+            if constexpr (Fade == MIX_PIECE_FADE_QUADRATIC) {
+                const __m256d gLow =
+                    _mm256_add_pd(_mm256_add_pd(vStart, _mm256_mul_pd(fadeLow, vIncrement)),
+                                  _mm256_mul_pd(_mm256_mul_pd(fadeLow, _mm256_sub_pd(fadeLow, one)), vHalf));
+                const __m256d gHigh = _mm256_add_pd(
+                    _mm256_add_pd(vStart, _mm256_mul_pd(fadeHigh, vIncrement)),
+                    _mm256_mul_pd(_mm256_mul_pd(fadeHigh, _mm256_sub_pd(fadeHigh, one)), vHalf));
+                low = _mm256_mul_pd(low, gLow);
+                high = _mm256_mul_pd(high, gHigh);
+                fadeLow = _mm256_add_pd(fadeLow, eightD);
+                fadeHigh = _mm256_add_pd(fadeHigh, eightD);
+            } else {
+                low = _mm256_mul_pd(low, _mm256_loadu_pd(cosine + i));
+                high = _mm256_mul_pd(high, _mm256_loadu_pd(cosine + i + 4));
+            }
+            x = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(low)), _mm256_cvtpd_ps(high), 1);
+        }
+        // A factor of 1 leaves a sample as it is, so those of the three that are not there
+        // multiply by 1 instead of being tested for.
+        if constexpr (Post) {
+            x = _mm256_mul_ps(x, vGain);
+            x = _mm256_mul_ps(x, vBalance);
+            x = _mm256_mul_ps(vPan, x);
+        }
+        float* d = destination + i;
+        if (!overwrite)
+            x = _mm256_add_ps(_mm256_loadu_ps(d), x);
+        else if (initialize)
+            x = _mm256_add_ps(_mm256_setzero_ps(), x);
+        _mm256_storeu_ps(d, x);
+    }
+    for (; i < n; ++i) {
+        float x = LoadSource1(source, width, channels, i);
+        if constexpr (Curve == MIX_PIECE_CURVE_RAMP)
+            x *= curveGain + static_cast<float>(curveIndex + i) * curveStep;
+        else if constexpr (Curve == MIX_PIECE_CURVE_CONSTANT)
+            x *= curveGain;
+        if constexpr (Fade == MIX_PIECE_FADE_QUADRATIC) {
+            const double jj = fadeIndex + i;
+            x = static_cast<float>(x * (fadeStart + jj * fadeIncrement + jj * (jj - 1.0) * fadeHalf));
+        } else if constexpr (Fade == MIX_PIECE_FADE_COSINE) {
+            x = static_cast<float>(x * cosine[i]);
+        }
+        if (gain)
+            x *= gainFactor;
+        if (balanced)
+            x *= balance[i & 1];
+        if (panned)
+            x = pan[i & 1] * x;
+        if (!overwrite)
+            destination[i] += x;
+        else
+            destination[i] = initialize ? 0.0f + x : x;
+    }
+}
+
+template <int Curve, int Fade> void MixSpanOf(const MixPiecePlan& plan, const SpanArguments& a) {
+    const bool post = plan.gain || plan.balance || plan.pan;
+    if (a.width == 2 && a.channels == 2)
+        (post ? MixSpanWide<Curve, Fade, true, true> : MixSpanWide<Curve, Fade, true, false>)(plan, a);
+    else
+        (post ? MixSpanWide<Curve, Fade, false, true> : MixSpanWide<Curve, Fade, false, false>)(plan, a);
+}
+
+template <int Curve> void MixSpanWithCurve(const MixPiecePlan& plan, const SpanArguments& a) {
+    switch (plan.fade) {
+    case MIX_PIECE_FADE_QUADRATIC:
+        MixSpanOf<Curve, MIX_PIECE_FADE_QUADRATIC>(plan, a);
+        break;
+    case MIX_PIECE_FADE_COSINE:
+        MixSpanOf<Curve, MIX_PIECE_FADE_COSINE>(plan, a);
+        break;
+    default:
+        MixSpanOf<Curve, MIX_PIECE_FADE_NONE>(plan, a);
+        break;
+    }
+}
+
+void MixSpan(const MixPiecePlan& plan, const SpanArguments& a) {
+    switch (a.curveKind) {
+    case MIX_PIECE_CURVE_RAMP:
+        MixSpanWithCurve<MIX_PIECE_CURVE_RAMP>(plan, a);
+        break;
+    case MIX_PIECE_CURVE_CONSTANT:
+        MixSpanWithCurve<MIX_PIECE_CURVE_CONSTANT>(plan, a);
+        break;
+    default:
+        MixSpanWithCurve<MIX_PIECE_CURVE_NONE>(plan, a);
+        break;
+    }
+}
+
+} // namespace
+#endif
+
+bool CanMixObjectPieceDirect() {
+#if defined(__x86_64__)
+    return g_wide;
+#else
+    return false;
+#endif
+}
+
+void MixObjectPieceDirect(const MixPiecePlan& plan) {
+#if defined(__x86_64__)
+    if (!g_wide || !plan.destination || plan.frames < 1 || plan.runCount < 1)
+        return;
+    const int32_t n = 2 * plan.frames;
+    double cosine[kCosineChunk + 3];
+    const CosineStep step = plan.fade == MIX_PIECE_FADE_COSINE ? CosineStepOf(plan.fadeLength) : CosineStep{};
+    int32_t run = 0, runUsed = 0; // samples of the run already taken
+    int32_t curve = 0, curveUsed = 0;
+    for (int32_t s = 0; s < n && run < plan.runCount;) {
+        const MixPieceRun& r = plan.runs[run];
+        int32_t span = std::min(n - s, 2 * r.frames - runUsed);
+        SpanArguments a{};
+        a.destination = plan.destination + s;
+        a.width = r.width;
+        a.channels = r.channels;
+        a.source = static_cast<const uint8_t*>(r.data) +
+                   static_cast<size_t>(r.channels == 2 ? runUsed : runUsed / 2) * r.width;
+        if (curve < plan.curveCount) {
+            const MixPieceCurve& c = plan.curves[curve];
+            span = std::min(span, 2 * c.frames - curveUsed);
+            a.curveKind = c.kind;
+            a.curveGain = c.gain;
+            a.curveStep = c.step;
+            a.curveIndex = curveUsed;
+        }
+        a.fadeIndex = s;
+        if (plan.fade == MIX_PIECE_FADE_COSINE) {
+            // The factors of the fade pass come a chunk from the piece's start at a time.
+            const int32_t inChunk = s % kCosineChunk;
+            if (inChunk == 0)
+                CosineFadeFactors(cosine, std::min(kCosineChunk, n - s), plan.fadePosition + s,
+                                  plan.fadeScale, plan.fadeBend, plan.fadeStraight, plan.fadeLength,
+                                  plan.fadeIn, step);
+            span = std::min(span, kCosineChunk - inChunk);
+            a.cosine = cosine + inChunk;
+        }
+        a.samples = span;
+        if (span > 0)
+            MixSpan(plan, a);
+        s += span;
+        runUsed += span;
+        if (runUsed >= 2 * r.frames) {
+            ++run;
+            runUsed = 0;
+        }
+        if (curve < plan.curveCount && (curveUsed += span) >= 2 * plan.curves[curve].frames) {
+            ++curve;
+            curveUsed = 0;
+        }
+        if (span <= 0)
+            break;
+    }
+#else
+    (void)plan;
+#endif
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// The peaks of the first frames (a multiple of four) and their sum into the destination.
+__attribute__((target("avx2"))) int32_t StereoPeaksAndSumWide(float* destination, const float* block,
+                                                              int32_t frames, float* l, float* r) {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    __m256 peaks = _mm256_setzero_ps(), more = _mm256_setzero_ps();
+    int32_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        const __m256 v = _mm256_loadu_ps(block + 2 * i), w = _mm256_loadu_ps(block + 2 * i + 8);
+        peaks = _mm256_max_ps(_mm256_and_ps(v, magnitude), peaks); // a NaN lane keeps the peak
+        more = _mm256_max_ps(_mm256_and_ps(w, magnitude), more);
+        _mm256_storeu_ps(destination + 2 * i, _mm256_add_ps(_mm256_loadu_ps(destination + 2 * i), v));
+        _mm256_storeu_ps(destination + 2 * i + 8, _mm256_add_ps(_mm256_loadu_ps(destination + 2 * i + 8), w));
+    }
+    for (; i + 4 <= frames; i += 4) {
+        const __m256 v = _mm256_loadu_ps(block + 2 * i);
+        peaks = _mm256_max_ps(_mm256_and_ps(v, magnitude), peaks);
+        _mm256_storeu_ps(destination + 2 * i, _mm256_add_ps(_mm256_loadu_ps(destination + 2 * i), v));
+    }
+    peaks = _mm256_max_ps(more, peaks); // both hold magnitudes, no NaN
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, peaks);
+    *l = std::max(std::max(lanes[0], lanes[2]), std::max(lanes[4], lanes[6]));
+    *r = std::max(std::max(lanes[1], lanes[3]), std::max(lanes[5], lanes[7]));
+    return i;
+}
+
+} // namespace
+#endif
+
+void StereoPeaksAndSumFloat(float* destination, const float* block, int32_t frames, float* left, float* right) {
+    float l = 0.0f, r = 0.0f;
+    int32_t i = 0;
+#if defined(__x86_64__)
+    if (g_wide)
+        i = StereoPeaksAndSumWide(destination, block, frames, &l, &r);
+#endif
+    for (; i < frames; ++i) {
+        l = std::max(l, std::fabs(block[2 * i]));
+        r = std::max(r, std::fabs(block[2 * i + 1]));
+        destination[2 * i] += block[2 * i];
+        destination[2 * i + 1] += block[2 * i + 1];
+    }
+    *left = l;
+    *right = r;
 }

@@ -58,6 +58,64 @@ void ApplyQuadraticFade(void* buffer, int32_t count, double from, double to, int
 void ApplyCosineFade(void* buffer, int32_t count, int32_t level, int32_t curve, int32_t length,
                      int32_t position, bool fadeIn);
 
+// The factors behind the two gains: false when the value is unity (nothing is multiplied);
+// the ramp's first gain and its step for count samples.
+bool MixGainFactor(float value, float* factor);
+void MixGainRampSteps(int32_t start, int32_t end, double scale, int32_t count, float* gain, float* step);
+
+// An object piece taken from its source into the track buffer in one pass (float mix): each
+// sample is converted and goes through what the passes of the piece would do, in their order and
+// with the same arithmetic (the volume curve's ramp or constant gain, the fade, the gain, the
+// balance of one channel, the track pan of one channel), and is added into the track or, with
+// overwrite, stored there. The results are those of the passes, bit for bit.
+struct MixPieceRun {
+    const void* data; // the run's first frame
+    int32_t width;    // 2 (16-bit) or 4 (float)
+    int32_t channels; // 1 or 2
+    int32_t frames;
+};
+#define MIX_PIECE_CURVE_NONE 0
+#define MIX_PIECE_CURVE_RAMP 1     // gain + i * step, i the sample in the curve piece
+#define MIX_PIECE_CURVE_CONSTANT 2 // gain
+struct MixPieceCurve {
+    int32_t frames;
+    int32_t kind;
+    float gain;
+    float step;
+};
+#define MIX_PIECE_FADE_NONE 0
+#define MIX_PIECE_FADE_QUADRATIC 1
+#define MIX_PIECE_FADE_COSINE 2
+struct MixPiecePlan {
+    float* destination; // the track buffer at the piece's first frame
+    int32_t frames;
+    const MixPieceRun* runs; // in order, together at least `frames`
+    int32_t runCount;
+    const MixPieceCurve* curves; // the volume curve's pieces in order (none: no curve)
+    int32_t curveCount;
+    int32_t fade; // filled by ObjectFadePlan
+    double fadeStart, fadeIncrement, fadeHalfGrowth;
+    double fadeScale, fadeBend, fadeStraight;
+    int32_t fadeLength, fadePosition;
+    bool fadeIn;
+    bool gain;
+    float gainFactor;
+    bool balance;
+    int32_t balanceChannel;
+    float balanceFactor;
+    bool pan;
+    int32_t panChannel;
+    float panFactor;
+    bool overwrite;
+    bool initialize; // with overwrite: the track's frames hold nothing yet and become 0 + x
+};
+// The object's fade of `length` samples from fade position `position`, as the fade passes take it.
+void ObjectFadePlan(const PlayListEntry* object, int32_t length, int32_t position, bool fadeIn,
+                    MixPiecePlan* plan);
+// Whether this processor runs the one-pass form; without it the passes are run.
+bool CanMixObjectPieceDirect();
+void MixObjectPieceDirect(const MixPiecePlan& plan);
+
 // One channel ramped from start to end level (2^-15 units) over frames, the other at unity.
 void MixMonoRampLeft(void* destination, int32_t destinationOffset, const void* source, int32_t sourceOffset,
                      int32_t frames, int32_t start, int32_t end, int32_t shift, int32_t overwrite);
@@ -77,6 +135,10 @@ void MixStereoWithPan(const void* source, int32_t sourceOffset, void* destinatio
 // A track block into the mix (16-bit: saturating, clips counted in ScratchClipCount).
 void AddMixBlock(void* destination, const void* source, int32_t frameOffset, int32_t frames,
                  int32_t channelOffset);
+// The left and right peak magnitudes of float stereo frames (NaNs left out), the frames added into
+// the destination on the way (the sum of AddMixBlock).
+void StereoPeaksAndSumFloat(float* destination, const float* block, int32_t frames, float* left,
+                            float* right);
 // destination += source * factor over 2 * frames floats.
 void MixMultiplyAdd(float* destination, const float* source, int32_t frames, float factor);
 bool IsBlockSilent(const void* buffer, int32_t frames, int32_t frameOffset);

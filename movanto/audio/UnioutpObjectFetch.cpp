@@ -192,6 +192,63 @@ int32_t CopyDataForMix(ProjektInfo*, PlayListEntry*, SampleInfo*, int32_t count,
     return 1;
 }
 
+int32_t ObjectSourceRuns(const PlayListEntry* object, int32_t frames, int32_t position, MixPieceRun* runs,
+                         int32_t capacity, int32_t* count) {
+    *count = 0;
+    SampleInfo* sample = object ? object->ple_Sample : nullptr;
+    if (!sample || frames < 1 || ((sample->si_Flags & SI_HARDDISK) && sample->si_Extension))
+        return -1;
+    const int32_t width = sample->si_BytesPerSample > 0 ? sample->si_BytesPerSample : 2;
+    if (width != 2 && !(width == 4 && sample->si_Bits != 24))
+        return -1;
+    const int32_t channels = sample->si_Channels == 2 ? 2 : 1;
+    // One read of n frames from source frame m, block by block.
+    auto read = [&](int64_t m, int32_t n) {
+        int64_t at = m * channels;
+        int32_t left = n * channels;
+        if (at < 0) {
+            TraceLog("Kein BE in Copydatafor\n");
+            return 0;
+        }
+        while (left > 0) {
+            BlockEntry* be = FindBlockEntry(sample, at);
+            if (!be || !be->be_Memory || at < be->be_FirstSample || at >= be->be_EndSample) {
+                TraceLog("Kein BE in Copydatafor\n");
+                return 0;
+            }
+            const int32_t taken = static_cast<int32_t>(std::min<int64_t>(left, be->be_EndSample - at));
+            if (taken % channels || *count >= capacity)
+                return -1;
+            runs[(*count)++] = MixPieceRun{static_cast<const uint8_t*>(be->be_Memory) +
+                                               static_cast<size_t>(at - be->be_FirstSample) * width,
+                                           width, channels, taken / channels};
+            at += taken;
+            left -= taken;
+        }
+        return 1;
+    };
+    int64_t m = static_cast<int64_t>(object->ple_StartSample) + position - object->ple_StartZeit;
+    int32_t loopStart = 0, loopEnd = 0;
+    if (!ObjectLoop(object, &loopStart, &loopEnd))
+        return read(m, frames);
+    const int64_t length = loopEnd - loopStart;
+    int64_t runEnd = loopEnd;
+    if (m < loopStart)
+        runEnd = loopStart;
+    else
+        m -= ((m - loopStart) / length) * length;
+    for (int32_t done = 0; done < frames;) {
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames - done, runEnd - m));
+        if (n > 0)
+            if (const int32_t r = read(m, n); r != 1)
+                return r;
+        done += std::max(n, 0);
+        m = loopStart;
+        runEnd = loopEnd;
+    }
+    return 1;
+}
+
 namespace {
 
 // The object's block produced by its tempo effect, which pulls the source through the fill

@@ -10,6 +10,7 @@ class IAudioEffect;
 struct MixParams;
 struct TAsynchFillRecord;
 struct PlayUnit;
+struct MixPieceRun;
 
 // ple_Flags: the object loops.
 #define PLE_LOOPS 0x40u
@@ -61,6 +62,13 @@ void ApplyObjectBalanceAndChain(PlayListEntry* object, void* buffer, int32_t fra
 // The loop of an object as [start, end); false when the object does not loop or the loop is
 // empty or inverted (which plays as no loop).
 bool ObjectLoop(const PlayListEntry* object, int32_t* start, int32_t* end);
+// Where the source frames of the timeline frames [position, position + frames) lie in memory, as
+// the fetch without a tempo effect would read them (following the loop, block by block): 1 with
+// the runs, 0 when source data is missing (the fetch's trace line is written), -1 when the source
+// is not one the one-pass mix reads (file data, other widths, a block ending inside a frame) or
+// needs more than `capacity` runs.
+int32_t ObjectSourceRuns(const PlayListEntry* object, int32_t frames, int32_t position, MixPieceRun* runs,
+                         int32_t capacity, int32_t* count);
 // Runs a chain over bytes of the mix-format block in place: started for global play first when
 // asked (objects; the master chains are started with the playback), stopped after a change of its
 // configuration, started for local play in the mix format, then processed. 0, or the chain's

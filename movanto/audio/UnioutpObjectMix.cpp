@@ -130,6 +130,122 @@ void MixPiece(const MixParams* params, void* scratch, void* trackBuffer, int32_t
         MixStereoWithPan(scratch, offset, trackBuffer, offset, 2 * frames, TrackPan(track), shift, overwrite);
 }
 
+bool g_onePass = true;
+
+constexpr int32_t kPieceRuns = 64;
+constexpr int32_t kPieceCurves = 64;
+
+// Whether the object's pieces may go from the source into the track in one pass: float mix, a
+// stereo track, the source read straight (no tempo effect, no plug-ins, not muted, no silence to
+// watch for), and nothing between the gains that works on the whole block (no chain, no filter,
+// gain, send or pan curve).
+bool MixesInOnePass(PlayListEntry* object, SampleInfo* track) {
+    if (!g_onePass || !IsFloatMix() || !CanMixObjectPieceDirect() || track->si_Channels != 2)
+        return false;
+    if (GetObjectChain(object, 0) || (GetObjectChainCount(object) > 1 && GetObjectChain(object, 1)) ||
+        object->ple_DxPlugins || (object->ple_Flags & PLE_FLAG_20000) ||
+        (object->ple_MixState & PLE_MIX_SILENT_BLOCK))
+        return false;
+    for (int32_t kind = MIX_CURVE_FILTER_1; kind <= MIX_CURVE_AUX_SEND_1; ++kind) {
+        CurveWalk walk;
+        if (walk.Open(object, kind) &&
+            (kind < MIX_CURVE_AUX_SEND_0 || GetAuxBuffer(kind - MIX_CURVE_AUX_SEND_0)))
+            return false;
+    }
+    return !(IsRubberCurveActive(object, MIX_CURVE_PAN, 0) && FindRubberCurve(object, MIX_CURVE_PAN, 0));
+}
+
+// With a track buffer filled as it goes (cleared points at the first frame not yet written), the
+// frames [at, at + k) are made ready for a piece: cleared up to their end, or, when the piece may
+// store and is the first to reach all of them, only up to their start. True when it may store.
+bool PrepareFrames(void* trackBuffer, int32_t* cleared, int32_t at, int32_t k, bool mayStore) {
+    if (!cleared)
+        return false;
+    const bool store = mayStore && at >= *cleared;
+    if (at + k > *cleared) {
+        ClearMixFrames(trackBuffer, (store ? at : at + k) - *cleared, *cleared);
+        *cleared = at + k;
+    }
+    return store;
+}
+
+// What a piece's passes do, for the one-pass mix.
+struct PieceShaping {
+    bool fadeOn;          // the piece's fade runs
+    int32_t fadeLength;   // samples
+    int32_t fadePosition; // samples
+    bool fadeIn;
+    float gainValue; // the volume gain when there is no volume curve
+};
+
+// One piece of k frames from timeline position s into the track in one pass: 1 when mixed, 0 when
+// source data is missing, -1 when it must go through the passes.
+int32_t MixPieceInOnePass(PlayListEntry* object, SampleInfo* track, const CurveWalk* volume,
+                          void* trackBuffer, int32_t offset, int32_t k, int32_t s, int32_t objectStart,
+                          const PieceShaping& shape, int32_t overwrite, int32_t* cleared) {
+    MixPieceRun runs[kPieceRuns];
+    MixPieceCurve curves[kPieceCurves];
+    MixPiecePlan plan{};
+    int32_t runCount = 0;
+    if (const int32_t found = ObjectSourceRuns(object, k, s, runs, kPieceRuns, &runCount); found != 1)
+        return found;
+    plan.destination = static_cast<float*>(trackBuffer) + offset;
+    plan.frames = k;
+    plan.runs = runs;
+    plan.runCount = runCount;
+    if (volume) {
+        // The volume curve's pieces as the curve pass walks them, at the curve's scale.
+        const double scale = shape.fadeOn ? 65535.0 : object->ple_Volume;
+        bool fits = true;
+        int32_t covered = 0;
+        volume->Pieces(objectStart, objectStart + k, [&](int32_t from, int32_t to, int32_t a, int32_t b) {
+            const int32_t count = 2 * std::min(to - from, k - (from - objectStart));
+            if (count < 1)
+                return;
+            if (plan.curveCount >= kPieceCurves || 2 * (from - objectStart) != covered) {
+                fits = false;
+                return;
+            }
+            MixPieceCurve& c = curves[plan.curveCount++];
+            c.frames = count / 2;
+            const int32_t ls = CurveLevel(a), le = CurveLevel(b);
+            if (ls != le) {
+                c.kind = MIX_PIECE_CURVE_RAMP;
+                MixGainRampSteps(ls, le, scale, count, &c.gain, &c.step);
+            } else {
+                c.kind = MixGainFactor(static_cast<float>(scale * ls / 16384.0), &c.gain)
+                             ? MIX_PIECE_CURVE_CONSTANT
+                             : MIX_PIECE_CURVE_NONE;
+            }
+            covered += count;
+        });
+        if (!fits)
+            return -1;
+        plan.curves = curves;
+    } else {
+        plan.gain = MixGainFactor(shape.gainValue, &plan.gainFactor);
+    }
+    if (shape.fadeOn)
+        ObjectFadePlan(object, shape.fadeLength, shape.fadePosition, shape.fadeIn, &plan);
+    const double d = object->ple_Balance;
+    if ((d > 0.0 || d < 0.0) && d >= -1.0 && d <= 1.0) {
+        plan.balance = true;
+        plan.balanceChannel = d > 0.0 ? 0 : 1;
+        plan.balanceFactor = static_cast<float>(d > 0.0 ? 1.0 - d : 1.0 + d);
+    }
+    const int32_t pan = std::clamp(TrackPan(track), -32768, 32767);
+    if (pan != 0) {
+        plan.pan = true;
+        plan.panChannel = pan < 0 ? 1 : 0;
+        plan.panFactor = static_cast<float>(pan < 0 ? pan + 32768 : 32768 - pan) * (1.0f / 32768.0f);
+    }
+    plan.overwrite = overwrite != 0;
+    if (PrepareFrames(trackBuffer, cleared, offset / 2, k, true))
+        plan.overwrite = plan.initialize = true;
+    MixObjectPieceDirect(plan);
+    return 1;
+}
+
 } // namespace
 
 bool IsObjectSilenced(const PlayListEntry* object) {
@@ -332,7 +448,7 @@ void MarkTrackCoverage(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* tra
 
 int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntry* object, SampleInfo* track,
                            void* scratch, void* trackBuffer, int32_t frames, int32_t bufferFrameOffset,
-                           int32_t position, int32_t overwrite) {
+                           int32_t position, int32_t overwrite, int32_t* cleared) {
     if (!params || !params->mp_Arrangement || !object || !track || !scratch || !trackBuffer)
         return 0;
     if (!IsMixedKind(object))
@@ -368,6 +484,9 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
     const double trackVolume = TrackVolumeValue(track);
     const float withObject = static_cast<float>(trackVolume * object->ple_Volume / 65535.0);
     const int32_t pieceEnds[4] = {start + fadeIn, tempEnd - fadeOut, tempEnd, tempEnd + tail};
+    const bool onePass = MixesInOnePass(object, track);
+    CurveWalk volume;
+    const bool hasVolume = onePass && volume.Open(object, MIX_CURVE_VOLUME);
     int32_t from = start;
     for (int piece = 0; piece < 4; ++piece) {
         const int32_t to = pieceEnds[piece];
@@ -380,6 +499,24 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
         const int32_t frameOffset = s - P + bufferFrameOffset;
         const int32_t offset = 2 * frameOffset;
         const int32_t objectStart = std::max(0, object->ple_StartSample + s - start);
+        if (onePass && piece < 3) {
+            PieceShaping shape{};
+            if (piece == 0) {
+                shape = {!noFadeIn, 2 * fadeIn, 2 * std::max(0, P - start), true,
+                         noFadeIn ? withObject : static_cast<float>(trackVolume)};
+            } else if (piece == 1) {
+                shape.gainValue = withObject;
+            } else {
+                shape = {!noFadeOut, 2 * fadeOut, 2 * std::max(0, P - (tempEnd - fadeOut)), false,
+                         noFadeOut ? withObject : static_cast<float>(trackVolume)};
+            }
+            const int32_t mixed = MixPieceInOnePass(object, track, hasVolume ? &volume : nullptr, trackBuffer,
+                                                    offset, k, s, objectStart, shape, overwrite, cleared);
+            if (mixed == 0)
+                return 0;
+            if (mixed == 1)
+                continue;
+        }
         if (!FetchObjectBlock(unit, params, object, track, scratch, k, s, frameOffset, P, piece < 3 ? 1 : 0))
             return 0;
         switch (piece) {
@@ -417,6 +554,7 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
             break;
         }
         ApplyObjectBalanceAndChain(object, scratch, k, offset);
+        PrepareFrames(trackBuffer, cleared, frameOffset, k, false);
         if (piece < 3)
             MixPiece(params, scratch, trackBuffer, offset, k, objectStart, track, object, overwrite);
         else
@@ -428,7 +566,22 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
 
 int32_t MixTrackObjects(PlayUnit* unit, const MixParams* params, SampleInfo* track, void* scratch,
                         void* trackBuffer, int32_t position, int32_t frames, int32_t bufferFrameOffset,
-                        int32_t overwrite) {
+                        int32_t overwrite, bool uncleared) {
+    // An uncleared float stereo track buffer is filled as the objects go, each frame cleared or
+    // stored by the first piece that reaches it; other buffers are cleared first.
+    const bool asItGoes = uncleared && !overwrite && IsFloatMix() && track && track->si_Channels == 2;
+    if (uncleared && !asItGoes)
+        ClearMixFrames(trackBuffer, frames, bufferFrameOffset);
+    int32_t cleared = bufferFrameOffset;
+    struct ClearRest {
+        void* buffer;
+        int32_t* cleared;
+        int32_t end;
+        ~ClearRest() {
+            if (buffer && *cleared < end)
+                ClearMixFrames(buffer, end - *cleared, *cleared);
+        }
+    } rest{asItGoes ? trackBuffer : nullptr, &cleared, bufferFrameOffset + frames};
     if (!params || !params->mp_Arrangement)
         return 0;
     if (!track || IsTrackExcluded(params->mp_Arrangement, track))
@@ -436,7 +589,15 @@ int32_t MixTrackObjects(PlayUnit* unit, const MixParams* params, SampleInfo* tra
     CalcTempObjectBounds(params->mp_Arrangement, track);
     for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o))
         if (!MixObjectIntoTrack(unit, params, o, track, scratch, trackBuffer, frames, bufferFrameOffset,
-                                position, overwrite))
+                                position, overwrite, asItGoes ? &cleared : nullptr))
             return 0;
     return 1;
+}
+
+void SetObjectMixInOnePass(bool on) {
+    g_onePass = on;
+}
+
+bool ObjectMixInOnePass() {
+    return g_onePass;
 }

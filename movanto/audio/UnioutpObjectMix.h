@@ -28,12 +28,22 @@ struct PlayUnit;
 // Length of an object's effect tail in samples.
 #define MIX_EFFECT_TAIL_SAMPLES 220500
 
+// Objects whose pieces need nothing between their gains (no chain, plug-in, tempo effect or curve
+// other than the volume curve) go from the source into the float track buffer in one pass, with
+// the results of the separate passes; switched off, every piece runs through the passes.
+void SetObjectMixInOnePass(bool on);
+bool ObjectMixInOnePass();
+
+// With uncleared, the track buffer's frames are cleared here (as the objects fill them, where it
+// can) instead of beforehand.
 int32_t MixTrackObjects(PlayUnit* unit, const MixParams* params, SampleInfo* track, void* scratch,
                         void* trackBuffer, int32_t position, int32_t frames, int32_t bufferFrameOffset,
-                        int32_t overwrite);
+                        int32_t overwrite, bool uncleared = false);
+// With cleared, the track buffer is being filled as it goes: *cleared is its first frame not yet
+// written, moved on by what this object writes.
 int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntry* object, SampleInfo* track,
                            void* scratch, void* trackBuffer, int32_t frames, int32_t bufferFrameOffset,
-                           int32_t position, int32_t overwrite);
+                           int32_t position, int32_t overwrite, int32_t* cleared = nullptr);
 // The object's volume curve over the block and its aux-send curves into the send buffers (at
 // sendOffset samples there). Low byte 1 when the object has a volume curve (it then replaces the
 // track volume gain).

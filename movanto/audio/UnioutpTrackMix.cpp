@@ -46,11 +46,15 @@ uint8_t* FrameAt(void* buffer, int32_t frame) {
     return static_cast<uint8_t*>(buffer) + static_cast<size_t>(frame) * MixFrameBytes();
 }
 
-// Peak magnitudes of the block in 16-bit units.
-void BlockPeaks(const void* buffer, int32_t frames, int32_t* left, int32_t* right) {
+// Peak magnitudes of the block in 16-bit units; a float block is added into `sum` on the way when
+// one is given.
+void BlockPeaks(const void* buffer, int32_t frames, int32_t* left, int32_t* right, void* sum = nullptr) {
     if (IsFloatMix()) {
         float l = 0, r = 0;
-        StereoPeaksFloat(static_cast<const float*>(buffer), frames, &l, &r);
+        if (sum)
+            StereoPeaksAndSumFloat(static_cast<float*>(sum), static_cast<const float*>(buffer), frames, &l, &r);
+        else
+            StereoPeaksFloat(static_cast<const float*>(buffer), frames, &l, &r);
         *left = static_cast<int32_t>(std::min(l * 32768.0f, 32768.0f));
         *right = static_cast<int32_t>(std::min(r * 32768.0f, 32768.0f));
     } else {
@@ -133,11 +137,13 @@ void StopLocalPlayOfEffects(PlayUnit* unit, int32_t flag) {
         StopTrackObjectEffects(t, unit, flag);
 }
 
-void ScanPeaksForMeters(PlayUnit* unit, const void* buffer, int32_t frameOffset, int32_t frames,
+bool ScanPeaksForMeters(PlayUnit* unit, const void* buffer, int32_t frameOffset, int32_t frames,
                         int32_t* left, int32_t* right, int32_t channel, double speed, bool leftClipped,
-                        bool rightClipped) {
+                        bool rightClipped, void* sumInto) {
     if (!unit || !unit->pu_IsProjectUnit || !buffer || !left || !right || frames < 5 || IsExportModeActive())
-        return;
+        return false;
+    if (!IsFloatMix())
+        sumInto = nullptr;
     constexpr int32_t kParts = 16;
     const int32_t parts = frames > 256 ? kParts : 1;
     const int32_t length = frames / parts;
@@ -145,7 +151,8 @@ void ScanPeaksForMeters(PlayUnit* unit, const void* buffer, int32_t frameOffset,
     int32_t at[kParts], lefts[kParts], rights[kParts];
     for (int32_t i = 0; i < parts; ++i) {
         int32_t l = 0, r = 0;
-        BlockPeaks(FrameAt(const_cast<void*>(buffer), frameOffset + i * length), length, &l, &r);
+        BlockPeaks(FrameAt(const_cast<void*>(buffer), frameOffset + i * length), length, &l, &r,
+                   sumInto ? FrameAt(sumInto, frameOffset + i * length) : nullptr);
         *left = std::max(*left, l);
         *right = std::max(*right, r);
         at[i] = pace > 0.0 ? frameOffset + static_cast<int32_t>((i + 1) * length / pace) : 0;
@@ -154,6 +161,10 @@ void ScanPeaksForMeters(PlayUnit* unit, const void* buffer, int32_t frameOffset,
     }
     if (pace > 0.0)
         AddMeterStampsAt(at, parts, channel, lefts, rights);
+    // The frames after the last whole part.
+    if (sumInto)
+        AddMixBlock(sumInto, buffer, frameOffset + parts * length, frames - parts * length, 0);
+    return sumInto != nullptr;
 }
 
 bool IsMixToFileOn(const ProjektInfo* arrangement) {
@@ -269,23 +280,28 @@ int32_t MixAllTracks(PlayUnit* unit, MixParams* params, void* destination, void*
         if (IsTrackExcluded(arrangement, t))
             StopTrackObjectEffects(t, unit, 8);
         MarkTrackCoverage(unit, arrangement, t, position, frames, &coverage);
-        if (!(coverage & MIX_COVER_ALONE))
+        // A track with objects clears its buffer as they fill it, unless one object covers it alone.
+        const bool mixes = TrackHasObjectsToMix(params, t);
+        if (!(coverage & MIX_COVER_ALONE) && !mixes)
             ClearMixFrames(trackBuffer, frames, frameOffset);
-        bool silent = true;
-        if (TrackHasObjectsToMix(params, t)) {
+        bool silent = true, summed = false;
+        if (mixes) {
             if (!MixTrackObjects(unit, params, t, scratch, trackBuffer, position, frames, frameOffset,
-                                 coverage & MIX_COVER_ALONE))
+                                 coverage & MIX_COVER_ALONE, !(coverage & MIX_COVER_ALONE)))
                 return 0;
             silent = IsBlockSilent(trackBuffer, frames, frameOffset);
             if (!silent) {
                 ProcessTrackRealTimeDSP(arrangement, index, t, trackBuffer, frames, frameOffset);
                 SendTrackToAux(master, TrackSendsOf(t), FrameAt(trackBuffer, frameOffset), frames);
             }
+            // A block that goes into the mix is added while its peaks are scanned.
             int32_t left = 0, right = 0;
-            ScanPeaksForMeters(unit, trackBuffer, frameOffset, frames, &left, &right, index, params->mp_Speed,
-                               LeftClipCount != 0, RightClipCount != 0);
+            const bool contributes = !silent && TrackContributes(arrangement, t);
+            summed = ScanPeaksForMeters(unit, trackBuffer, frameOffset, frames, &left, &right, index,
+                                        params->mp_Speed, LeftClipCount != 0, RightClipCount != 0,
+                                        contributes ? destination : nullptr);
         }
-        if (!silent && TrackContributes(arrangement, t))
+        if (!summed && !silent && TrackContributes(arrangement, t))
             AddMixBlock(destination, trackBuffer, frameOffset, frames, 0);
     }
     if (IsFloatMix())

@@ -86,10 +86,11 @@ bool IsMixToFileOn(const ProjektInfo* arrangement);
 // What the mixer's meters show of a block: a block over 256 frames in 16 parts (else one; blocks
 // under 5 frames are left out), the running peaks (16-bit units, raised from *left and *right)
 // stamped after each part at its end in output time. Clipped sides show 66000. Nothing while the
-// unit does not monitor or during an export.
-void ScanPeaksForMeters(PlayUnit* unit, const void* buffer, int32_t frameOffset, int32_t frames,
+// unit does not monitor or during an export. With sumInto (float mix) the scanned block is also
+// added into that buffer at the same frames, as AddMixBlock would; true when it was.
+bool ScanPeaksForMeters(PlayUnit* unit, const void* buffer, int32_t frameOffset, int32_t frames,
                         int32_t* left, int32_t* right, int32_t channel, double speed, bool leftClipped,
-                        bool rightClipped);
+                        bool rightClipped, void* sumInto = nullptr);
 // Ends the local play of every master chain and of every object's chains that play locally
 // (loop wraps and range changes; they start again on their next use); the track form does it for
 // the objects of one track.

@@ -229,6 +229,189 @@ TEST_F(UnioutpMix, MutedAndSoloTracksAreExcluded) {
     ListAddTail(&arr.pi_SampleInfoList.list, &track.si_Node, &arr.pi_SampleInfoList.count, 0);
 }
 
+// Objects mixed from the source into the track in one pass against the passes they stand for:
+// the track buffers must agree bit for bit, over objects of every shape the one pass takes and
+// some it hands back to the passes.
+TEST_F(UnioutpMix, OnePassMixesWhatThePassesMix) {
+    // A stereo 16-bit source over several memory blocks, a stereo float one and a mono float one,
+    // all of varied values.
+    TestSample stereo16, stereoFloat, monoFloat;
+    stereo16.Memory(2 * 40000, 16, 2);
+    stereoFloat.Memory(2 * 12000, 32, 2);
+    monoFloat.Memory(12000, 32, 1);
+    uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (TestSample* t : {&stereo16, &stereoFloat, &monoFloat})
+        for (auto* b = CountedListFirst<BlockEntry>(t->si.si_Blocks); b; b = CountedListNext(b))
+            for (int32_t i = 0; i < b->be_ByteSize / t->si.si_BytesPerSample; ++i) {
+                if (t->si.si_BytesPerSample == 2)
+                    static_cast<int16_t*>(b->be_Memory)[i] = static_cast<int16_t>(next() >> 16);
+                else
+                    static_cast<float*>(b->be_Memory)[i] = static_cast<int32_t>(next()) * 0x1p-31f;
+            }
+    // The track emptied and its objects freed with their curves.
+    auto Clear = [&] {
+        while (ListRemHead(&track.si_PlayListEntryList.list, &track.si_PlayListEntryList.count, 0)) {
+        }
+        for (auto& o : objects)
+            DeleteAndSwitchOffCurve(o.get(), MIX_CURVE_VOLUME);
+        objects.clear();
+    };
+    enum Source { kMono16, kStereo16, kStereoFloat, kMonoFloat };
+    struct Case {
+        const char* name;
+        Source source;
+        int32_t fadeIn, fadeOut, inCurve, outCurve;
+        uint32_t fadeFlags;
+        bool volumeCurve;
+        int32_t volume, trackVolume, pan;
+        double balance;
+        int32_t loopStart, loopEnd; // 0, 0: no loop
+        uint32_t flags;
+        int32_t format;
+        double speed;
+        int32_t position, frames;
+        int32_t sourceStart;
+    } cases[] = {
+        // clang-format off
+        {"quadratic fades", kStereo16, 700, 900, 40, -70, 0, false, 50000, 20000, 0, 0, 0, 0, 0, 2, 1, 0, 3000, 100},
+        {"cosine fades", kStereo16, 700, 900, 100, -30, PLE_FADE_COSINE_IN | PLE_FADE_COSINE_OUT, false, 40000, 0,
+         0, 0, 0, 0, 0, 2, 1, 0, 3000, 100},
+        {"straight fades, curve", kStereo16, 600, 600, 0, 0, 0, true, 65535, 32767, 0, 0, 0, 0, 0, 2, 1, 100, 2900,
+         100},
+        {"fades inside the block", kStereo16, 333, 257, -128, 127, PLE_FADE_COSINE_OUT, true, 30000, -5000, 0, 0,
+         0, 0, 0, 2, 1, 350, 1713, 100},
+        {"fades switched off", kStereo16, 500, 500, 50, 50, PLE_FADE_NO_FADE_IN | PLE_FADE_NO_FADE_OUT, true, 45000,
+         1000, 0, 0, 0, 0, 0, 2, 1, 0, 3000, 100},
+        {"pan and balance", kStereo16, 400, 400, 20, 20, PLE_FADE_COSINE_IN, true, 60000, 10000, -12000, 0.3, 0, 0,
+         0, 2, 1, 0, 3000, 100},
+        {"pan right, balance left", kStereo16, 400, 400, 20, 20, 0, false, 60000, 10000, 9000, -0.6, 0, 0, 0, 2, 1,
+         0, 3000, 100},
+        {"across memory blocks", kStereo16, 1000, 1000, 10, 10, 0, true, 50000, 0, 0, 0, 0, 0, 0, 2, 1, 0, 3000,
+         7900},
+        {"looping", kStereo16, 300, 300, 30, 30, PLE_FADE_COSINE_OUT, true, 50000, 0, 0, 0, 2100, 2237, PLE_LOOPS,
+         2, 1, 0, 3000, 100},
+        {"mono source", kMono16, 500, 500, 60, -60, PLE_FADE_COSINE_IN, true, 50000, 0, 0, 0, 0, 0, 0, 2, 1, 0,
+         3000, 100},
+        {"float source", kStereoFloat, 500, 500, 60, -60, PLE_FADE_COSINE_IN, true, 50000, 0, 3000, 0, 0, 0, 0, 2,
+         1, 0, 3000, 100},
+        {"mono float source", kMonoFloat, 500, 500, 60, -60, 0, true, 50000, 0, 0, 0.5, 0, 0, 0, 2, 1, 0, 3000,
+         100},
+        {"muted", kStereo16, 500, 500, 60, -60, 0, true, 50000, 0, 0, 0, 0, 0, PLE_FLAG_20000, 2, 1, 0, 3000, 100},
+        {"reverse with a tail", kStereo16, 500, 500, 60, -60, 0, true, 50000, 0, 0, 0, 0, 0, 0, 2, -1, 0, 3000,
+         100},
+        {"16-bit mix", kStereo16, 500, 500, 60, -60, PLE_FADE_COSINE_OUT, true, 50000, 0, 2000, 0.2, 0, 0, 0, 1, 1,
+         0, 3000, 100},
+        // clang-format on
+    };
+    const std::map<Source, SampleInfo*> sources = {{kMono16, &source->si},
+                                                   {kStereo16, &stereo16.si},
+                                                   {kStereoFloat, &stereoFloat.si},
+                                                   {kMonoFloat, &monoFloat.si}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        SaveSampleBase.ssb_MixSampleFormat = c.format;
+        params.mp_Speed = c.speed;
+        track.si_MixerBlock.tf_Volume = static_cast<int16_t>(c.trackVolume);
+        track.si_MixerBlock.tf_Pan = static_cast<int16_t>(c.pan);
+        // Two objects on the track, the second starting where the first ends.
+        for (int32_t k = 0; k < 2; ++k) {
+            PlayListEntry* o = Add(k * 1500, (k + 1) * 1500, c.sourceStart + 977 * k);
+            o->ple_Sample = sources.at(c.source);
+            o->ple_TempStartOffset = c.fadeIn / (k + 1);
+            o->ple_TempEndOffset = c.fadeOut / (k + 1);
+            o->ple_FadeInCurve = static_cast<int8_t>(c.inCurve);
+            o->ple_FadeOutCurve = static_cast<int8_t>(c.outCurve);
+            o->ple_FadeFlags = c.fadeFlags;
+            o->ple_Volume = c.volume;
+            o->ple_Balance = c.balance;
+            o->ple_Flags |= c.flags;
+            o->ple_LoopStart = c.loopStart;
+            o->ple_LoopEnd = c.loopEnd;
+            if (c.speed < 0)
+                o->ple_MixState |= PLE_MIX_EFFECT_TAIL;
+            if (c.volumeCurve) {
+                RubberCurve* curve = CreateRubberCurveOnObject(o, MIX_CURVE_VOLUME);
+                ASSERT_NE(curve, nullptr);
+                const int32_t at = o->ple_StartSample;
+                AppendRubberPoint(curve, at + 10, -20000, 0, -1.0);
+                AppendRubberPoint(curve, at + 600, 25000, 0, -1.0);
+                AppendRubberPoint(curve, at + 601, 5000, 0, -1.0);
+                AppendRubberPoint(curve, at + 1200, 5000, 0, -1.0);
+                AppendRubberPoint(curve, at + 1400, -32768, 0, -1.0);
+                SetRubberCurveActive(o, MIX_CURVE_VOLUME);
+            }
+        }
+        const size_t n = 2 * static_cast<size_t>(c.frames);
+        std::vector<float> initial(n);
+        for (size_t i = 0; i < n; ++i)
+            initial[i] = static_cast<float>(i % 7) * 0.01f;
+        for (int32_t overwrite = 0; overwrite < 2; ++overwrite) {
+            std::vector<float> tracks[2];
+            std::vector<int16_t> tracks16[2];
+            for (int32_t onePass = 0; onePass < 2; ++onePass) {
+                SetObjectMixInOnePass(onePass != 0);
+                std::vector<float> scratch(n, 5.0f);
+                std::vector<float>& out = tracks[onePass];
+                out = initial;
+                // The 16-bit mix works in the first half of the same buffers.
+                void* buffer = out.data();
+                if (c.format == 1)
+                    std::memset(buffer, 0, n * 2);
+                ASSERT_EQ(MixTrackObjects(nullptr, &params, &track, scratch.data(), buffer, c.position,
+                                          c.frames, 0, overwrite),
+                          1);
+                if (c.format == 1)
+                    tracks16[onePass].assign(static_cast<int16_t*>(buffer),
+                                             static_cast<int16_t*>(buffer) + n);
+            }
+            SetObjectMixInOnePass(true);
+            if (c.format == 1) {
+                EXPECT_EQ(tracks16[0], tracks16[1]) << "overwrite " << overwrite;
+                continue;
+            }
+            size_t differing = 0;
+            for (size_t i = 0; i < n; ++i)
+                differing += std::memcmp(&tracks[0][i], &tracks[1][i], sizeof(float)) != 0;
+            EXPECT_EQ(differing, 0u) << "overwrite " << overwrite;
+            // The objects sounded: a muted one adds nothing to what was there.
+            EXPECT_EQ(tracks[1] == initial, (c.flags & PLE_FLAG_20000) && !overwrite);
+        }
+        // A track buffer left uncleared (holding anything) is cleared as the objects fill it: the
+        // same bits as the passes into a cleared buffer, through either path.
+        if (c.format == 2) {
+            std::vector<float> scratch(n), cleared(n, 0.0f);
+            SetObjectMixInOnePass(false);
+            ASSERT_EQ(MixTrackObjects(nullptr, &params, &track, scratch.data(), cleared.data(), c.position,
+                                      c.frames, 0, 0),
+                      1);
+            for (bool onePass : {false, true}) {
+                SetObjectMixInOnePass(onePass);
+                std::vector<float> filled(n, std::nanf(""));
+                ASSERT_EQ(MixTrackObjects(nullptr, &params, &track, scratch.data(), filled.data(), c.position,
+                                          c.frames, 0, 0, true),
+                          1);
+                size_t first = n;
+                for (size_t i = n; i-- > 0;)
+                    if (std::memcmp(&cleared[i], &filled[i], sizeof(float)))
+                        first = i;
+                EXPECT_EQ(first, n) << onePass;
+            }
+        }
+    }
+    // Missing source data fails the one pass as it fails the fetch, before anything is mixed.
+    Clear();
+    SaveSampleBase.ssb_MixSampleFormat = 2;
+    params.mp_Speed = 1.0;
+    PlayListEntry* o = Add(0, 50000, 39000);
+    o->ple_Sample = &stereo16.si;
+    std::vector<float> scratch(200), out(200, 0.25f);
+    EXPECT_EQ(MixTrackObjects(nullptr, &params, &track, scratch.data(), out.data(), 990, 100, 0, 0), 0);
+    EXPECT_EQ(out, std::vector<float>(200, 0.25f));
+    Clear();
+}
+
 // Whole play buffers through the play unit.
 class UnioutpBuffers : public UnioutpMix {
 protected:
@@ -863,16 +1046,37 @@ TEST_F(UnioutpMix, MetersStampRunningPeaksAfterEachPartOfABlock) {
         unit.pu_IsProjectUnit = c.monitoring;
         const int32_t base = static_cast<int32_t>(SampleBase->sb_OutputBase +
                                                   static_cast<int32_t>(SampleBase->sb_MixedSamples));
+        auto stamps = [&] {
+            std::vector<Stamp> got;
+            for (TListNode* n = ListFirst(&SampleBase->sb_MeterQueue.list); n; n = ListNext(n)) {
+                const auto* m = reinterpret_cast<const MeterStamp*>(n);
+                EXPECT_EQ(m->ms_Values[0], 3);
+                got.push_back({m->ms_OutputCount - base, m->ms_Values[1], m->ms_Values[2]});
+            }
+            return got;
+        };
         int32_t left = 0, right = 0;
         ScanPeaksForMeters(&unit, block.data(), c.offset, c.frames, &left, &right, 3, c.speed, c.leftClipped,
                            false);
-        std::vector<Stamp> got;
-        for (TListNode* n = ListFirst(&SampleBase->sb_MeterQueue.list); n; n = ListNext(n)) {
-            const auto* m = reinterpret_cast<const MeterStamp*>(n);
-            EXPECT_EQ(m->ms_Values[0], 3);
-            got.push_back({m->ms_OutputCount - base, m->ms_Values[1], m->ms_Values[2]});
+        EXPECT_EQ(stamps(), c.want) << c.frames << " " << c.speed;
+        // With a mix to add into: the same peaks and stamps, and every frame of a scanned block added
+        // (those after the last part too), nothing when the block is not scanned.
+        ClearPositionQueues();
+        std::vector<float> mix(block.size() + 2, 0.5f);
+        int32_t sumLeft = 0, sumRight = 0;
+        const bool added = ScanPeaksForMeters(&unit, block.data(), c.offset, c.frames, &sumLeft, &sumRight, 3,
+                                              c.speed, c.leftClipped, false, mix.data());
+        EXPECT_EQ(added, c.monitoring && c.frames >= 5) << c.frames;
+        EXPECT_EQ(std::make_pair(sumLeft, sumRight), std::make_pair(left, right));
+        EXPECT_EQ(stamps(), c.want) << c.frames << " " << c.speed;
+        size_t wrong = 0;
+        for (size_t i = 0; i < mix.size(); ++i) {
+            const size_t frame = i / 2;
+            const bool inside = added && frame >= static_cast<size_t>(c.offset) &&
+                                frame < static_cast<size_t>(c.offset + c.frames);
+            wrong += mix[i] != (inside ? 0.5f + block[i] : 0.5f);
         }
-        EXPECT_EQ(got, c.want) << c.frames << " " << c.speed;
+        EXPECT_EQ(wrong, 0u) << c.frames;
     }
     ClearPositionQueues();
 }
