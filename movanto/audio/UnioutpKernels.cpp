@@ -31,6 +31,25 @@ constexpr double kVolumeScale = 65537.0 / 4294967296.0;
 constexpr float kPi = 3.1415925f;
 // Samples of a cosine fade whose factors follow from one start of the rotation.
 constexpr int32_t kCosineChunk = 256;
+// Samples of a quadratic fade whose gains follow, in single precision, from one start taken in
+// double precision. The chunks are counted from the start of the fade's call (of an object piece).
+constexpr int32_t kQuadraticChunk = 256;
+// A chunk's start j samples into the call: the gain G and the step I there, and h = o / 2.
+struct QuadraticSeed {
+    float gain, increment, half;
+};
+// With g(j) = G0 + j I0 + j (j - 1) h, in double precision.
+inline QuadraticSeed QuadraticSeedAt(double g0, double i0, double half, int32_t j) {
+    const double jj = j;
+    return {static_cast<float>(g0 + jj * i0 + jj * (jj - 1.0) * half),
+            static_cast<float>(i0 + 2.0 * half * jj), static_cast<float>(half)};
+}
+// The gain k samples into the chunk: G + k I + k (k - 1) o / 2, every step in single precision
+// and in this order (the vector forms do the same).
+inline float QuadraticGainAt(const QuadraticSeed& q, float k) {
+    const float straight = q.gain + k * q.increment;
+    return straight + (k * (k - 1.0f)) * q.half;
+}
 
 inline int16_t* S16(void* p, int32_t offset) {
     return static_cast<int16_t*>(p) + offset;
@@ -192,18 +211,18 @@ __attribute__((target("avx2"))) int32_t RampFloatWide(float* s, int32_t count, f
     return i;
 }
 
-__attribute__((target("avx2"))) int32_t QuadraticGainsWide(float* s, int32_t count, double g0, double i0,
-                                                           double half) {
-    const __m256d vg = _mm256_set1_pd(g0), vi = _mm256_set1_pd(i0), vh = _mm256_set1_pd(half),
-                  one = _mm256_set1_pd(1.0), four = _mm256_set1_pd(4.0);
-    __m256d index = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+__attribute__((target("avx2"))) int32_t QuadraticGainsWide(float* s, int32_t count, QuadraticSeed q,
+                                                           int32_t first) {
+    const __m256 vg = _mm256_set1_ps(q.gain), vi = _mm256_set1_ps(q.increment), vh = _mm256_set1_ps(q.half),
+                 one = _mm256_set1_ps(1.0f), eight = _mm256_set1_ps(8.0f);
+    __m256 k = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(first)),
+                             _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
     int32_t j = 0;
-    for (; j + 4 <= count; j += 4) {
-        const __m256d steps = _mm256_mul_pd(_mm256_mul_pd(index, _mm256_sub_pd(index, one)), vh);
-        const __m256d gain = _mm256_add_pd(_mm256_add_pd(vg, _mm256_mul_pd(index, vi)), steps);
-        const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(s + j));
-        _mm_storeu_ps(s + j, _mm256_cvtpd_ps(_mm256_mul_pd(v, gain)));
-        index = _mm256_add_pd(index, four);
+    for (; j + 8 <= count; j += 8) {
+        const __m256 gain = _mm256_add_ps(_mm256_add_ps(vg, _mm256_mul_ps(k, vi)),
+                                          _mm256_mul_ps(_mm256_mul_ps(k, _mm256_sub_ps(k, one)), vh));
+        _mm256_storeu_ps(s + j, _mm256_mul_ps(_mm256_loadu_ps(s + j), gain));
+        k = _mm256_add_ps(k, eight);
     }
     return j;
 }
@@ -233,35 +252,19 @@ void RampFloat(float* s, int32_t count, float g, float step) {
         s[i] *= g + static_cast<float>(i) * step;
 }
 
-// s[j] = float(s[j] * (g0 + j i0 + o j (j - 1) / 2)) in double precision.
-void QuadraticGainsFloat(float* s, int32_t count, double g0, double i0, double o) {
-    const double half = o / 2.0;
-    int32_t j = 0;
+// s[j] *= G0 + j I0 + j (j - 1) h, a chunk at a time.
+void QuadraticGainsFloat(float* s, int32_t count, double g0, double i0, double half) {
+    for (int32_t done = 0; done < count; done += kQuadraticChunk) {
+        const int32_t n = std::min(kQuadraticChunk, count - done);
+        const QuadraticSeed q = QuadraticSeedAt(g0, i0, half, done);
+        float* chunk = s + done;
+        int32_t j = 0;
 #if defined(__x86_64__)
-    if (g_wide) {
-        j = QuadraticGainsWide(s, count, g0, i0, half);
-        for (; j < count; ++j) {
-            const double jj = j;
-            s[j] = static_cast<float>(s[j] * (g0 + jj * i0 + jj * (jj - 1.0) * half));
-        }
-        return;
-    }
+        if (g_wide)
+            j = QuadraticGainsWide(chunk, n, q, 0);
 #endif
-#if defined(__SSE2__)
-    const __m128d vg = _mm_set1_pd(g0), vi = _mm_set1_pd(i0), vh = _mm_set1_pd(half), one = _mm_set1_pd(1.0),
-                  two = _mm_set1_pd(2.0);
-    __m128d index = _mm_setr_pd(0.0, 1.0);
-    for (; j + 2 <= count; j += 2) {
-        const __m128d steps = _mm_mul_pd(_mm_mul_pd(index, _mm_sub_pd(index, one)), vh);
-        const __m128d gain = _mm_add_pd(_mm_add_pd(vg, _mm_mul_pd(index, vi)), steps);
-        const __m128d v = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(s + j))));
-        _mm_store_sd(reinterpret_cast<double*>(s + j), _mm_castps_pd(_mm_cvtpd_ps(_mm_mul_pd(v, gain))));
-        index = _mm_add_pd(index, two);
-    }
-#endif
-    for (; j < count; ++j) {
-        const double jj = j;
-        s[j] = static_cast<float>(s[j] * (g0 + jj * i0 + jj * (jj - 1.0) * half));
+        for (; j < n; ++j)
+            chunk[j] *= QuadraticGainAt(q, static_cast<float>(j));
     }
 }
 
@@ -447,7 +450,7 @@ void ApplyQuadraticFade(void* buffer, int32_t count, double from, double to, int
     if (format == MIX_FORMAT_FLOAT) {
         double g0 = 0.0, i0 = 0.0, o = 0.0;
         QuadraticFadeTerms(from, to, curve, length, position, &g0, &i0, &o);
-        QuadraticGainsFloat(static_cast<float*>(buffer), count, g0, i0, o);
+        QuadraticGainsFloat(static_cast<float*>(buffer), count, g0, i0, o / 2.0);
         return;
     }
     const double slopeLevels = (to - from) / length;
@@ -485,11 +488,9 @@ CosineStep CosineStepOf(int32_t length) {
 // positions are whole numbers (a float counter is exact below 2^24), so cos(pi t / L) follows by
 // rotation, started afresh from the library for every chunk. Built for AVX2 as well: the vector
 // lanes are then one register instead of two, each lane computing the same bits.
-__attribute__((target_clones("avx2", "default"))) void CosineFadeFactors(double* factors, int32_t n,
-                                                                         int32_t first, double scale,
-                                                                         double bend, double straight,
-                                                                         int32_t length, bool fadeIn,
-                                                                         CosineStep step) {
+__attribute__((target_clones("avx2", "default"))) void
+CosineFadeFactors(double* factors, int32_t n, int32_t first, double scale, double bend, double straight,
+                  int32_t length, bool fadeIn, CosineStep step) {
     const double cd4 = step.cd4, sd4 = step.sd4;
     const double perLength = 1.0 / length;
     const double t0 = static_cast<float>(first);
@@ -837,7 +838,8 @@ struct SpanArguments {
     int32_t curveKind;
     float curveGain, curveStep;
     int32_t curveIndex; // the span's first sample in its curve piece
-    int32_t fadeIndex;  // the span's first sample in the fade
+    int32_t fadeIndex;  // quadratic: the span's first sample in its chunk of the fade
+    QuadraticSeed quadratic;
     const double* cosine;
 };
 
@@ -883,8 +885,7 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
                initialize = plan.initialize;
     const float gainFactor = plan.gainFactor, curveGain = a.curveGain, curveStep = a.curveStep;
     const int32_t curveIndex = a.curveIndex, fadeIndex = a.fadeIndex;
-    const double fadeStart = plan.fadeStart, fadeIncrement = plan.fadeIncrement,
-                 fadeHalf = plan.fadeHalfGrowth;
+    const QuadraticSeed quadratic = a.quadratic;
     const double* const cosine = a.cosine;
     // Per-channel factors of the balance and the pan; a span starts on a left sample.
     float balance[2] = {1.0f, 1.0f}, pan[2] = {1.0f, 1.0f};
@@ -900,10 +901,10 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
                  vScale16 = _mm256_set1_ps(1.0f / 32768.0f);
     __m256 curveAt = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(curveIndex)),
                                    _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
-    const __m256d vStart = _mm256_set1_pd(fadeStart), vIncrement = _mm256_set1_pd(fadeIncrement),
-                  vHalf = _mm256_set1_pd(fadeHalf), one = _mm256_set1_pd(1.0), eightD = _mm256_set1_pd(8.0);
-    __m256d fadeLow = _mm256_add_pd(_mm256_set1_pd(fadeIndex), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
-    __m256d fadeHigh = _mm256_add_pd(_mm256_set1_pd(fadeIndex), _mm256_setr_pd(4.0, 5.0, 6.0, 7.0));
+    const __m256 vFadeGain = _mm256_set1_ps(quadratic.gain), vFadeStep = _mm256_set1_ps(quadratic.increment),
+                 vFadeHalf = _mm256_set1_ps(quadratic.half), oneF = _mm256_set1_ps(1.0f);
+    __m256 fadeAt = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(fadeIndex)),
+                                  _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         __m256 x;
@@ -920,24 +921,17 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
         } else if constexpr (Curve == MIX_PIECE_CURVE_CONSTANT) {
             x = _mm256_mul_ps(x, vCurveGain);
         }
-        if constexpr (Fade != MIX_PIECE_FADE_NONE) {
+        if constexpr (Fade == MIX_PIECE_FADE_QUADRATIC) {
+            const __m256 g =
+                _mm256_add_ps(_mm256_add_ps(vFadeGain, _mm256_mul_ps(fadeAt, vFadeStep)),
+                              _mm256_mul_ps(_mm256_mul_ps(fadeAt, _mm256_sub_ps(fadeAt, oneF)), vFadeHalf));
+            x = _mm256_mul_ps(x, g);
+            fadeAt = _mm256_add_ps(fadeAt, eightF);
+        } else if constexpr (Fade == MIX_PIECE_FADE_COSINE) {
             __m256d low = _mm256_cvtps_pd(_mm256_castps256_ps128(x));
             __m256d high = _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
-            if constexpr (Fade == MIX_PIECE_FADE_QUADRATIC) {
-                const __m256d gLow =
-                    _mm256_add_pd(_mm256_add_pd(vStart, _mm256_mul_pd(fadeLow, vIncrement)),
-                                  _mm256_mul_pd(_mm256_mul_pd(fadeLow, _mm256_sub_pd(fadeLow, one)), vHalf));
-                const __m256d gHigh = _mm256_add_pd(
-                    _mm256_add_pd(vStart, _mm256_mul_pd(fadeHigh, vIncrement)),
-                    _mm256_mul_pd(_mm256_mul_pd(fadeHigh, _mm256_sub_pd(fadeHigh, one)), vHalf));
-                low = _mm256_mul_pd(low, gLow);
-                high = _mm256_mul_pd(high, gHigh);
-                fadeLow = _mm256_add_pd(fadeLow, eightD);
-                fadeHigh = _mm256_add_pd(fadeHigh, eightD);
-            } else {
-                low = _mm256_mul_pd(low, _mm256_loadu_pd(cosine + i));
-                high = _mm256_mul_pd(high, _mm256_loadu_pd(cosine + i + 4));
-            }
+            low = _mm256_mul_pd(low, _mm256_loadu_pd(cosine + i));
+            high = _mm256_mul_pd(high, _mm256_loadu_pd(cosine + i + 4));
             x = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(low)), _mm256_cvtpd_ps(high), 1);
         }
         // A factor of 1 leaves a sample as it is, so those of the three that are not there
@@ -961,8 +955,7 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
         else if constexpr (Curve == MIX_PIECE_CURVE_CONSTANT)
             x *= curveGain;
         if constexpr (Fade == MIX_PIECE_FADE_QUADRATIC) {
-            const double jj = fadeIndex + i;
-            x = static_cast<float>(x * (fadeStart + jj * fadeIncrement + jj * (jj - 1.0) * fadeHalf));
+            x *= QuadraticGainAt(quadratic, static_cast<float>(fadeIndex + i));
         } else if constexpr (Fade == MIX_PIECE_FADE_COSINE) {
             x = static_cast<float>(x * cosine[i]);
         }
@@ -1052,7 +1045,14 @@ void MixObjectPieceDirect(const MixPiecePlan& plan) {
             a.curveStep = c.step;
             a.curveIndex = curveUsed;
         }
-        a.fadeIndex = s;
+        if (plan.fade == MIX_PIECE_FADE_QUADRATIC) {
+            // The gains of the fade pass come a chunk from the piece's start at a time.
+            const int32_t inChunk = s % kQuadraticChunk;
+            a.quadratic =
+                QuadraticSeedAt(plan.fadeStart, plan.fadeIncrement, plan.fadeHalfGrowth, s - inChunk);
+            a.fadeIndex = inChunk;
+            span = std::min(span, kQuadraticChunk - inChunk);
+        }
         if (plan.fade == MIX_PIECE_FADE_COSINE) {
             // The factors of the fade pass come a chunk from the piece's start at a time.
             const int32_t inChunk = s % kCosineChunk;
@@ -1116,7 +1116,8 @@ __attribute__((target("avx2"))) int32_t StereoPeaksAndSumWide(float* destination
 } // namespace
 #endif
 
-void StereoPeaksAndSumFloat(float* destination, const float* block, int32_t frames, float* left, float* right) {
+void StereoPeaksAndSumFloat(float* destination, const float* block, int32_t frames, float* left,
+                            float* right) {
     float l = 0.0f, r = 0.0f;
     int32_t i = 0;
 #if defined(__x86_64__)

@@ -102,6 +102,66 @@ TEST_F(UnioutpKernels, QuadraticFadesRunFromSilenceToTheObjectVolume) {
         EXPECT_NEAR(out[static_cast<size_t>(i)], in[static_cast<size_t>(kLength - i)], 1.01 * step) << i;
 }
 
+// The quadratic fade's gain of sample j of a call started at fade position e, from the fade's
+// definition in double precision: the stepped line from b with first step m, the step growing by o.
+double QuadraticFadeGain(double from, double to, int curve, int32_t length, int32_t e, int64_t j) {
+    curve = std::clamp(curve, -100, 100);
+    const double a = from > to ? -curve : curve;
+    const double unit = 65537.0 / 4294967296.0;
+    const double slope = (to - from) * unit / length;
+    const double m = static_cast<float>(slope * (a + 100.0) / 100.0);
+    const double o = (slope - m) * 2.0 / length;
+    const double g0 = from * unit + e * (m + e * o / 2.0), i0 = m + e * o;
+    const double jj = static_cast<double>(j);
+    return g0 + jj * i0 + jj * (jj - 1.0) * o / 2.0;
+}
+
+TEST_F(UnioutpKernels, LongQuadraticFadesStayOnTheirFormula) {
+    Format(2);
+    struct Case {
+        int32_t length, position, count; // samples
+        int curve;
+        bool fadeIn;
+        int32_t volume;
+    } cases[] = {
+        {1 << 20, 0, 1 << 20, 100, true, 65535},
+        {1 << 20, 0, 1 << 20, -100, false, 65535},
+        {(1 << 21) + 6, 0, (1 << 21) + 6, 37, true, 65535},
+        {(1 << 21) + 6, 1000002, 700001, -63, false, 65535},
+        {1 << 22, (1 << 22) - 300000, 300000, 0, false, 65535},
+        {3000000, 1234568, 1765432, 100, false, 65535},
+        {255, 0, 255, 100, true, 65535},
+        {257, 10, 247, -100, false, 40000},
+        {4096, 2050, 2046, 50, true, 12345},
+        {777, 0, 777, 0, true, 65535},
+    };
+    for (const Case& c : cases) {
+        PlayListEntry o = FadingObject(c.volume, c.curve, c.curve);
+        // Full-scale samples of both signs, so the gain's own error shows unscaled.
+        std::vector<float> b(static_cast<size_t>(c.count));
+        for (size_t i = 0; i < b.size(); ++i)
+            b[i] = (i & 1) ? -1.0f : 1.0f;
+        if (c.fadeIn)
+            ApplyObjectFadeIn(b.data(), 0, &o, nullptr, c.length, c.position, c.count);
+        else
+            ApplyObjectFadeOut(b.data(), 0, &o, nullptr, c.length, c.position, c.count);
+        const double from = c.fadeIn ? 0.0 : c.volume, to = c.fadeIn ? c.volume : 0.0;
+        double worst = 0.0;
+        int64_t at = 0;
+        for (int64_t j = 0; j < c.count; ++j) {
+            const double want =
+                ((j & 1) ? -1.0 : 1.0) * QuadraticFadeGain(from, to, c.curve, c.length, c.position, j);
+            const double miss = std::fabs(b[static_cast<size_t>(j)] - want);
+            if (miss > worst) {
+                worst = miss;
+                at = j;
+            }
+        }
+        EXPECT_LT(worst, 1e-6) << "length " << c.length << " position " << c.position << " curve " << c.curve
+                               << " at " << at;
+    }
+}
+
 TEST_F(UnioutpKernels, FadesStartedInsideAFadeContinueTheWholeFade) {
     for (const uint32_t flags : {0u, static_cast<uint32_t>(PLE_FADE_COSINE_IN)}) {
         for (const int32_t format : {1, 2}) {
