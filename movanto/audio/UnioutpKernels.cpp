@@ -26,6 +26,7 @@ namespace {
 // Four doubles handled lane by lane (SSE2 pairs, or one AVX register where the compiler may).
 typedef double Lanes4 __attribute__((vector_size(32)));
 #define Splat4(v) (Lanes4{(v), (v), (v), (v)})
+typedef float Floats4 __attribute__((vector_size(16)));
 
 constexpr double kVolumeScale = 65537.0 / 4294967296.0;
 constexpr float kPi = 3.1415925f;
@@ -487,10 +488,11 @@ CosineStep CosineStepOf(int32_t length) {
 // The cosine fade's factors of n (at most kCosineChunk) fade positions from `first`. The fade
 // positions are whole numbers (a float counter is exact below 2^24), so cos(pi t / L) follows by
 // rotation, started afresh from the library for every chunk. Built for AVX2 as well: the vector
-// lanes are then one register instead of two, each lane computing the same bits.
+// lanes are then one register instead of two, each lane computing the same bits. The factors go
+// to `factors` or, rounded to single precision (for float mixes), to `narrow` when it is given.
 __attribute__((target_clones("avx2", "default"))) void
-CosineFadeFactors(double* factors, int32_t n, int32_t first, double scale, double bend, double straight,
-                  int32_t length, bool fadeIn, CosineStep step) {
+CosineFadeFactors(double* factors, float* narrow, int32_t n, int32_t first, double scale, double bend,
+                  double straight, int32_t length, bool fadeIn, CosineStep step) {
     const double cd4 = step.cd4, sd4 = step.sd4;
     const double perLength = 1.0 / length;
     const double t0 = static_cast<float>(first);
@@ -510,7 +512,12 @@ CosineFadeFactors(double* factors, int32_t n, int32_t first, double scale, doubl
     for (int32_t i = 0; i < n; i += 4) {
         const Lanes4 u = at * vper;
         const Lanes4 f = vscale * (vbend * (one + vsign * c) + vstraight * (vbase + vuSign * u));
-        std::memcpy(factors + i, &f, sizeof f);
+        if (narrow) {
+            const Floats4 g = __builtin_convertvector(f, Floats4);
+            std::memcpy(narrow + i, &g, sizeof g);
+        } else {
+            std::memcpy(factors + i, &f, sizeof f);
+        }
         const Lanes4 next = c * vcd - sn * vsd;
         sn = sn * vcd + c * vsd;
         c = next;
@@ -522,15 +529,19 @@ CosineFadeFactors(double* factors, int32_t n, int32_t first, double scale, doubl
 void CosineFadeValues(void* buffer, int32_t format, int32_t count, double scale, double bend, double straight,
                       int32_t length, int32_t position, bool fadeIn) {
     double factors[kCosineChunk + 3]; // room for the last group of four
+    float narrow[kCosineChunk + 3];
     const CosineStep step = CosineStepOf(length);
     for (int32_t done = 0; done < count; done += kCosineChunk) {
         const int32_t n = std::min(kCosineChunk, count - done);
-        CosineFadeFactors(factors, n, position + done, scale, bend, straight, length, fadeIn, step);
         if (format == MIX_FORMAT_FLOAT) {
+            CosineFadeFactors(nullptr, narrow, n, position + done, scale, bend, straight, length, fadeIn,
+                              step);
             float* s = static_cast<float*>(buffer) + done;
             for (int32_t i = 0; i < n; ++i)
-                s[i] = static_cast<float>(s[i] * factors[i]);
+                s[i] *= narrow[i];
         } else {
+            CosineFadeFactors(factors, nullptr, n, position + done, scale, bend, straight, length, fadeIn,
+                              step);
             int16_t* s = static_cast<int16_t*>(buffer) + done;
             for (int32_t i = 0; i < n; ++i)
                 s[i] = static_cast<int16_t>(std::trunc(s[i] * factors[i]));
@@ -840,7 +851,7 @@ struct SpanArguments {
     int32_t curveIndex; // the span's first sample in its curve piece
     int32_t fadeIndex;  // quadratic: the span's first sample in its chunk of the fade
     QuadraticSeed quadratic;
-    const double* cosine;
+    const float* cosine;
 };
 
 // Eight samples (four frames) of the source as floats, 1.0 full scale.
@@ -886,7 +897,7 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
     const float gainFactor = plan.gainFactor, curveGain = a.curveGain, curveStep = a.curveStep;
     const int32_t curveIndex = a.curveIndex, fadeIndex = a.fadeIndex;
     const QuadraticSeed quadratic = a.quadratic;
-    const double* const cosine = a.cosine;
+    const float* const cosine = a.cosine;
     // Per-channel factors of the balance and the pan; a span starts on a left sample.
     float balance[2] = {1.0f, 1.0f}, pan[2] = {1.0f, 1.0f};
     if (balanced)
@@ -928,11 +939,7 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
             x = _mm256_mul_ps(x, g);
             fadeAt = _mm256_add_ps(fadeAt, eightF);
         } else if constexpr (Fade == MIX_PIECE_FADE_COSINE) {
-            __m256d low = _mm256_cvtps_pd(_mm256_castps256_ps128(x));
-            __m256d high = _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
-            low = _mm256_mul_pd(low, _mm256_loadu_pd(cosine + i));
-            high = _mm256_mul_pd(high, _mm256_loadu_pd(cosine + i + 4));
-            x = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(low)), _mm256_cvtpd_ps(high), 1);
+            x = _mm256_mul_ps(x, _mm256_loadu_ps(cosine + i));
         }
         // A factor of 1 leaves a sample as it is, so those of the three that are not there
         // multiply by 1 instead of being tested for.
@@ -957,7 +964,7 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
         if constexpr (Fade == MIX_PIECE_FADE_QUADRATIC) {
             x *= QuadraticGainAt(quadratic, static_cast<float>(fadeIndex + i));
         } else if constexpr (Fade == MIX_PIECE_FADE_COSINE) {
-            x = static_cast<float>(x * cosine[i]);
+            x *= cosine[i];
         }
         if (gain)
             x *= gainFactor;
@@ -1024,7 +1031,7 @@ void MixObjectPieceDirect(const MixPiecePlan& plan) {
     if (!g_wide || !plan.destination || plan.frames < 1 || plan.runCount < 1)
         return;
     const int32_t n = 2 * plan.frames;
-    double cosine[kCosineChunk + 3];
+    float cosine[kCosineChunk + 3];
     const CosineStep step = plan.fade == MIX_PIECE_FADE_COSINE ? CosineStepOf(plan.fadeLength) : CosineStep{};
     int32_t run = 0, runUsed = 0; // samples of the run already taken
     int32_t curve = 0, curveUsed = 0;
@@ -1057,7 +1064,7 @@ void MixObjectPieceDirect(const MixPiecePlan& plan) {
             // The factors of the fade pass come a chunk from the piece's start at a time.
             const int32_t inChunk = s % kCosineChunk;
             if (inChunk == 0)
-                CosineFadeFactors(cosine, std::min(kCosineChunk, n - s), plan.fadePosition + s,
+                CosineFadeFactors(nullptr, cosine, std::min(kCosineChunk, n - s), plan.fadePosition + s,
                                   plan.fadeScale, plan.fadeBend, plan.fadeStraight, plan.fadeLength,
                                   plan.fadeIn, step);
             span = std::min(span, kCosineChunk - inChunk);

@@ -162,6 +162,50 @@ TEST_F(UnioutpKernels, LongQuadraticFadesStayOnTheirFormula) {
     }
 }
 
+TEST_F(UnioutpKernels, LongCosineFadesStayOnTheirFormula) {
+    Format(2);
+    struct Case {
+        int32_t length, position, count; // samples
+        int curve;
+        bool fadeIn;
+        int32_t volume;
+    } cases[] = {
+        {1 << 20, 0, 1 << 20, 0, true, 65535},
+        {1 << 20, 0, 1 << 20, 100, false, 65535},
+        {(1 << 21) + 6, 1000002, 700001, -100, true, 65535},
+        {3000000, 1234568, 1765432, 55, false, 50000},
+        {255, 0, 255, -40, true, 65535},
+        {4096, 2050, 2046, 100, true, 12345},
+    };
+    const double pi = 3.1415925f; // the fades' own pi
+    for (const Case& c : cases) {
+        PlayListEntry o = FadingObject(c.volume, c.curve, c.curve, PLE_FADE_COSINE_IN | PLE_FADE_COSINE_OUT);
+        std::vector<float> b(static_cast<size_t>(c.count));
+        for (size_t i = 0; i < b.size(); ++i)
+            b[i] = (i & 1) ? -1.0f : 1.0f;
+        if (c.fadeIn)
+            ApplyObjectFadeIn(b.data(), 0, &o, nullptr, c.length, c.position, c.count);
+        else
+            ApplyObjectFadeOut(b.data(), 0, &o, nullptr, c.length, c.position, c.count);
+        const double bend = c.curve * 0.005, straight = 1.0 - c.curve * 0.01;
+        const double scale = c.volume * static_cast<double>(1.5259022e-5f);
+        double worst = 0.0;
+        int64_t at = 0;
+        for (int64_t j = 0; j < c.count; ++j) {
+            const double u = static_cast<double>(c.position + j) / c.length, turn = std::cos(pi * u);
+            const double gain = c.fadeIn ? scale * (bend * (1.0 - turn) + straight * u)
+                                         : scale * (bend * (1.0 + turn) + straight * (1.0 - u));
+            const double miss = std::fabs(b[static_cast<size_t>(j)] - ((j & 1) ? -gain : gain));
+            if (miss > worst) {
+                worst = miss;
+                at = j;
+            }
+        }
+        EXPECT_LT(worst, 1e-6) << "length " << c.length << " position " << c.position << " curve " << c.curve
+                               << " at " << at;
+    }
+}
+
 TEST_F(UnioutpKernels, FadesStartedInsideAFadeContinueTheWholeFade) {
     for (const uint32_t flags : {0u, static_cast<uint32_t>(PLE_FADE_COSINE_IN)}) {
         for (const int32_t format : {1, 2}) {
