@@ -34,7 +34,7 @@ constexpr float kPi = 3.1415925f;
 constexpr int32_t kCosineChunk = 256;
 // Samples of a quadratic fade whose gains follow, in single precision, from one start taken in
 // double precision. The chunks are counted from the start of the fade's call (of an object piece).
-constexpr int32_t kQuadraticChunk = 256;
+constexpr int32_t kQuadraticChunk = 4096;
 // A chunk's start j samples into the call: the gain G and the step I there, and h = o / 2.
 struct QuadraticSeed {
     float gain, increment, half;
