@@ -31,7 +31,7 @@ typedef float Floats4 __attribute__((vector_size(16)));
 constexpr double kVolumeScale = 65537.0 / 4294967296.0;
 constexpr float kPi = 3.1415925f;
 // Samples of a cosine fade whose factors follow from one start of the rotation.
-constexpr int32_t kCosineChunk = 256;
+constexpr int32_t kCosineChunk = 1024;
 // Samples of a quadratic fade whose gains follow, in single precision, from one start taken in
 // double precision. The chunks are counted from the start of the fade's call (of an object piece).
 constexpr int32_t kQuadraticChunk = 4096;
@@ -494,10 +494,12 @@ __attribute__((target_clones("avx2", "default"))) void
 CosineFadeFactors(double* factors, float* narrow, int32_t n, int32_t first, double scale, double bend,
                   double straight, int32_t length, bool fadeIn, CosineStep step) {
     const double cd4 = step.cd4, sd4 = step.sd4;
-    const double perLength = 1.0 / length;
     const double t0 = static_cast<float>(first);
-    // fade-in: bend (1 - cos) + straight u; fade-out: bend (1 + cos) + straight (1 - u).
+    // fade-in: bend (1 - cos) + straight u; fade-out: bend (1 + cos) + straight (1 - u), with
+    // u = t / L, times the scale: a line in t and a multiple of cos, their factors taken once.
     const double sign = fadeIn ? -1.0 : 1.0, base = fadeIn ? 0.0 : 1.0, uSign = fadeIn ? 1.0 : -1.0;
+    const double level = scale * (bend + base * straight), rise = uSign * scale * straight / length,
+                 turn = sign * scale * bend;
     // Four rotations by four steps each, the four lanes of one vector: each lane does what a
     // scalar rotation does, in the same order.
     Lanes4 c, sn;
@@ -505,13 +507,11 @@ CosineFadeFactors(double* factors, float* narrow, int32_t n, int32_t first, doub
         c[j] = std::cos(static_cast<double>(kPi) * ((t0 + j) / length));
         sn[j] = std::sin(static_cast<double>(kPi) * ((t0 + j) / length));
     }
-    const Lanes4 vcd = Splat4(cd4), vsd = Splat4(sd4), vscale = Splat4(scale), vbend = Splat4(bend),
-                 vstraight = Splat4(straight), vsign = Splat4(sign), vbase = Splat4(base),
-                 vuSign = Splat4(uSign), vper = Splat4(perLength), one = Splat4(1.0), four = Splat4(4.0);
+    const Lanes4 vcd = Splat4(cd4), vsd = Splat4(sd4), vlevel = Splat4(level), vrise = Splat4(rise),
+                 vturn = Splat4(turn), four = Splat4(4.0);
     Lanes4 at = {t0, t0 + 1.0, t0 + 2.0, t0 + 3.0};
     for (int32_t i = 0; i < n; i += 4) {
-        const Lanes4 u = at * vper;
-        const Lanes4 f = vscale * (vbend * (one + vsign * c) + vstraight * (vbase + vuSign * u));
+        const Lanes4 f = (vlevel + vrise * at) + vturn * c;
         if (narrow) {
             const Floats4 g = __builtin_convertvector(f, Floats4);
             std::memcpy(narrow + i, &g, sizeof g);
