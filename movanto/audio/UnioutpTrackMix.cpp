@@ -277,11 +277,14 @@ int32_t MixAllTracks(PlayUnit* unit, MixParams* params, void* destination, void*
         LeftClipCount = RightClipCount = 0;
         if (index < params->mp_FirstTrack || index >= params->mp_EndTrack)
             continue;
-        if (IsTrackExcluded(arrangement, t))
+        // Whether the track is muted or left out by a solo is taken once for the buffer: it decides
+        // both whether its objects are mixed and whether its block goes into the mix.
+        const bool excluded = IsTrackExcluded(arrangement, t);
+        if (excluded)
             StopTrackObjectEffects(t, unit, 8);
         MarkTrackCoverage(unit, arrangement, t, position, frames, &coverage);
         // A track with objects clears its buffer as they fill it, unless one object covers it alone.
-        const bool mixes = TrackHasObjectsToMix(params, t);
+        const bool mixes = !excluded && CountedListFirst<PlayListEntry>(t->si_PlayListEntryList);
         if (!(coverage & MIX_COVER_ALONE) && !mixes)
             ClearMixFrames(trackBuffer, frames, frameOffset);
         bool silent = true, summed = false;
@@ -296,12 +299,12 @@ int32_t MixAllTracks(PlayUnit* unit, MixParams* params, void* destination, void*
             }
             // A block that goes into the mix is added while its peaks are scanned.
             int32_t left = 0, right = 0;
-            const bool contributes = !silent && TrackContributes(arrangement, t);
+            const bool contributes = !silent;
             summed = ScanPeaksForMeters(unit, trackBuffer, frameOffset, frames, &left, &right, index,
                                         params->mp_Speed, LeftClipCount != 0, RightClipCount != 0,
                                         contributes ? destination : nullptr);
         }
-        if (!summed && !silent && TrackContributes(arrangement, t))
+        if (!summed && !silent && mixes)
             AddMixBlock(destination, trackBuffer, frameOffset, frames, 0);
     }
     if (IsFloatMix())
