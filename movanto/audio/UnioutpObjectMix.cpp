@@ -53,30 +53,35 @@ struct CurveWalk {
     int32_t At(int32_t x) const {
         const RubberPoint* previous = nullptr;
         for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p)) {
-            const int32_t x1 = Position(p);
-            if (x1 > x) {
-                if (!previous)
-                    return Value(p);
-                const int32_t x0 = Position(previous);
-                const int32_t y0 = Value(previous), y1 = Value(p);
-                if (x1 == x0)
-                    return y1;
-                return static_cast<int32_t>(y0 + static_cast<double>(y1 - y0) * (x - x0) / (x1 - x0));
-            }
+            if (Position(p) > x)
+                return Between(previous, p, x);
             previous = p;
         }
         return previous ? Value(previous) : 0;
     }
+    // The value at x before point p, the first point past x, with the point before it (if any).
+    int32_t Between(const RubberPoint* previous, const RubberPoint* p, int32_t x) const {
+        if (!previous)
+            return Value(p);
+        const int32_t x0 = Position(previous), x1 = Position(p);
+        const int32_t y0 = Value(previous), y1 = Value(p);
+        if (x1 == x0)
+            return y1;
+        return static_cast<int32_t>(y0 + static_cast<double>(y1 - y0) * (x - x0) / (x1 - x0));
+    }
     // Calls piece(from, to, startValue, endValue) for the pieces of [start, end) between points.
+    // Every point before p lies at or before `from`, so p is the first point past from and past
+    // to: both values are taken between p and the point before it, as At would find them.
     template <typename Fn> void Pieces(int32_t start, int32_t end, Fn piece) const {
         int32_t from = start;
+        const RubberPoint* previous = nullptr;
         for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p && from < end;
-             p = CountedListNext(p)) {
+             previous = p, p = CountedListNext(p)) {
             const int32_t x = Position(p);
             if (x <= from)
                 continue;
             const int32_t to = std::min(x, end);
-            piece(from, to, At(from), to == x ? Value(p) : At(to));
+            piece(from, to, Between(previous, p, from), to == x ? Value(p) : Between(previous, p, to));
             from = to;
         }
         if (from < end) {

@@ -206,6 +206,48 @@ TEST_F(UnioutpKernels, LongCosineFadesStayOnTheirFormula) {
     }
 }
 
+// A piece whose source comes in runs that end inside the fades' chunks, mixed in one pass, gets
+// the fade the fade pass gives it, bit for bit.
+TEST_F(UnioutpKernels, OnePassFadesCrossTheirChunksAsTheFadePassDoes) {
+    if (!CanMixObjectPieceDirect())
+        GTEST_SKIP() << "no one-pass form on this processor";
+    Format(2);
+    constexpr int32_t kFrames = 5000, kLength = 12000, kPosition = 246;
+    std::vector<float> source(2 * kFrames), start(2 * kFrames);
+    for (size_t i = 0; i < source.size(); ++i) {
+        source[i] = std::sin(0.001 * static_cast<double>(i)) * 0.9f;
+        start[i] = static_cast<float>(i % 5) * 0.125f;
+    }
+    const int32_t cuts[] = {0, 1111, 3611, kFrames};
+    for (const uint32_t flags : {0u, static_cast<uint32_t>(PLE_FADE_COSINE_IN | PLE_FADE_COSINE_OUT)}) {
+        for (const bool fadeIn : {true, false}) {
+            PlayListEntry o = FadingObject(50000, 70, -45, flags);
+            MixPieceRun runs[3];
+            for (int32_t r = 0; r < 3; ++r)
+                runs[r] = {source.data() + 2 * cuts[r], 4, 2, cuts[r + 1] - cuts[r]};
+            std::vector<float> direct = start;
+            MixPiecePlan plan{};
+            plan.destination = direct.data();
+            plan.frames = kFrames;
+            plan.runs = runs;
+            plan.runCount = 3;
+            ObjectFadePlan(&o, kLength, kPosition, fadeIn, &plan);
+            MixObjectPieceDirect(plan);
+            std::vector<float> faded = source, passes = start;
+            if (fadeIn)
+                ApplyObjectFadeIn(faded.data(), 0, &o, nullptr, kLength, kPosition, 2 * kFrames);
+            else
+                ApplyObjectFadeOut(faded.data(), 0, &o, nullptr, kLength, kPosition, 2 * kFrames);
+            for (size_t i = 0; i < passes.size(); ++i)
+                passes[i] += faded[i];
+            size_t differing = 0;
+            for (size_t i = 0; i < passes.size(); ++i)
+                differing += std::memcmp(&passes[i], &direct[i], sizeof(float)) != 0;
+            EXPECT_EQ(differing, 0u) << "flags " << flags << " fade-in " << fadeIn;
+        }
+    }
+}
+
 TEST_F(UnioutpKernels, FadesStartedInsideAFadeContinueTheWholeFade) {
     for (const uint32_t flags : {0u, static_cast<uint32_t>(PLE_FADE_COSINE_IN)}) {
         for (const int32_t format : {1, 2}) {
