@@ -255,8 +255,9 @@ void RampFloat(float* s, int32_t count, float g, float step) {
 
 // s[j] *= G0 + j I0 + j (j - 1) h, a chunk at a time.
 void QuadraticGainsFloat(float* s, int32_t count, double g0, double i0, double half) {
-    for (int32_t done = 0; done < count; done += kQuadraticChunk) {
-        const int32_t n = std::min(kQuadraticChunk, count - done);
+    // done never passes count, so it cannot overflow however close count is to the largest int.
+    for (int32_t done = 0, n = 0; done < count; done += n) {
+        n = std::min(kQuadraticChunk, count - done);
         const QuadraticSeed q = QuadraticSeedAt(g0, i0, half, done);
         float* chunk = s + done;
         int32_t j = 0;
@@ -531,8 +532,9 @@ void CosineFadeValues(void* buffer, int32_t format, int32_t count, double scale,
     double factors[kCosineChunk + 3]; // room for the last group of four
     float narrow[kCosineChunk + 3];
     const CosineStep step = CosineStepOf(length);
-    for (int32_t done = 0; done < count; done += kCosineChunk) {
-        const int32_t n = std::min(kCosineChunk, count - done);
+    // done never passes count, so it cannot overflow however close count is to the largest int.
+    for (int32_t done = 0, n = 0; done < count; done += n) {
+        n = std::min(kCosineChunk, count - done);
         if (format == MIX_FORMAT_FLOAT) {
             CosineFadeFactors(nullptr, narrow, n, position + done, scale, bend, straight, length, fadeIn,
                               step);
