@@ -149,6 +149,30 @@ void AddInfoMarkers(TAsynchFillRecord* record, const PlayListEntry* object) {
     AddNamedMarker(record, 0, -2, name);
 }
 
+// Walks the memory blocks that hold `count` samples from `position` on, handing each block's
+// share to `take(block, position, n)`. A position no block holds is missing data: traced, 0.
+// A `take` answering other than 1 ends the walk with that answer.
+template <typename Take>
+int32_t WalkSampleBlocks(SampleInfo* sample, int64_t position, int32_t count, Take take) {
+    if (position < 0) {
+        TraceLog("Kein BE in Copydatafor\n");
+        return 0;
+    }
+    while (count > 0) {
+        BlockEntry* be = FindBlockEntry(sample, position);
+        if (!be || !be->be_Memory || position < be->be_FirstSample || position >= be->be_EndSample) {
+            TraceLog("Kein BE in Copydatafor\n");
+            return 0;
+        }
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, be->be_EndSample - position));
+        if (const int32_t r = take(be, position, n); r != 1)
+            return r;
+        position += n;
+        count -= n;
+    }
+    return 1;
+}
+
 } // namespace
 
 bool ObjectLoop(const PlayListEntry* object, int32_t* start, int32_t* end) {
@@ -173,23 +197,13 @@ int32_t CopyDataForMix(ProjektInfo*, PlayListEntry*, SampleInfo*, int32_t count,
     if ((sample->si_Flags & SI_HARDDISK) && sample->si_Extension)
         return ReadFileData(sample, destination, sourcePosition, count, destinationOffset, force16);
     const int32_t width = sample->si_BytesPerSample > 0 ? sample->si_BytesPerSample : 2;
-    int64_t position = sourcePosition;
     int32_t offset = destinationOffset;
-    int32_t left = count;
-    while (left > 0) {
-        BlockEntry* be = FindBlockEntry(sample, position);
-        if (!be || !be->be_Memory || position < be->be_FirstSample || position >= be->be_EndSample) {
-            TraceLog("Kein BE in Copydatafor\n");
-            return 0;
-        }
-        const int32_t n = static_cast<int32_t>(std::min<int64_t>(left, be->be_EndSample - position));
+    return WalkSampleBlocks(sample, sourcePosition, count, [&](BlockEntry* be, int64_t position, int32_t n) {
         ConvertSamplesToMixFormat(width, sample->si_Bits, destination, be->be_Memory, n, offset,
                                   static_cast<int32_t>(position - be->be_FirstSample), 0, force16);
         offset += n;
-        position += n;
-        left -= n;
-    }
-    return 1;
+        return 1;
+    });
 }
 
 int32_t ObjectSourceRuns(const PlayListEntry* object, int32_t frames, int32_t position, MixPieceRun* runs,
@@ -204,28 +218,15 @@ int32_t ObjectSourceRuns(const PlayListEntry* object, int32_t frames, int32_t po
     const int32_t channels = sample->si_Channels == 2 ? 2 : 1;
     // One read of n frames from source frame m, block by block.
     auto read = [&](int64_t m, int32_t n) {
-        int64_t at = m * channels;
-        int32_t left = n * channels;
-        if (at < 0) {
-            TraceLog("Kein BE in Copydatafor\n");
-            return 0;
-        }
-        while (left > 0) {
-            BlockEntry* be = FindBlockEntry(sample, at);
-            if (!be || !be->be_Memory || at < be->be_FirstSample || at >= be->be_EndSample) {
-                TraceLog("Kein BE in Copydatafor\n");
-                return 0;
-            }
-            const int32_t taken = static_cast<int32_t>(std::min<int64_t>(left, be->be_EndSample - at));
-            if (taken % channels || *count >= capacity)
-                return -1;
-            runs[(*count)++] = MixPieceRun{static_cast<const uint8_t*>(be->be_Memory) +
-                                               static_cast<size_t>(at - be->be_FirstSample) * width,
-                                           width, channels, taken / channels};
-            at += taken;
-            left -= taken;
-        }
-        return 1;
+        return WalkSampleBlocks(
+            sample, m * channels, n * channels, [&](BlockEntry* be, int64_t at, int32_t taken) {
+                if (taken % channels || *count >= capacity)
+                    return -1;
+                runs[(*count)++] = MixPieceRun{static_cast<const uint8_t*>(be->be_Memory) +
+                                                   static_cast<size_t>(at - be->be_FirstSample) * width,
+                                               width, channels, taken / channels};
+                return 1;
+            });
     };
     int64_t m = static_cast<int64_t>(object->ple_StartSample) + position - object->ple_StartZeit;
     int32_t loopStart = 0, loopEnd = 0;
