@@ -81,11 +81,48 @@ bool PlaybackRuns() {
     return IsPlaying(nullptr, 0);
 }
 
+// The show paints a cached frame on the entry's own reference, under the output-cache lock:
+// every release of an entry's frame happens under that lock too, so no other thread can drop
+// it meanwhile. Only the painting thread itself could (the lock lets its owner in again, so a
+// paint that reaches a flush, trim or store). Such a release while the frame is painted is
+// kept back here and done once the paint returns. Both fields are read and written only by the
+// holder of the output-cache lock.
+IWOXVideoFrame* g_painting = nullptr;     // the frame being painted on its entry's reference
+IWOXVideoFrame* g_paintReleased = nullptr; // that reference, when its entry let go during the paint
+
+void ReleaseEntryFrame(FrameCacheEntry* entry) {
+    IWOXVideoFrame* frame = entry->fce_Frame;
+    entry->fce_Frame = nullptr;
+    if (!frame)
+        return;
+    if (frame == g_painting && !g_paintReleased)
+        g_paintReleased = frame;
+    else
+        frame->Release();
+}
+
+// Paints the entry's frame on the entry's reference (see g_painting); under the output-cache lock.
+void PaintEntryLocked(ProjektInfo* arrangement, FrameCacheEntry* entry, int64_t position) {
+    IWOXVideoFrame* const frame = entry->fce_Frame;
+    if (g_painting) { // a paint inside a paint: this one takes its own reference
+        frame->AddRef();
+        g_services.paintDirect(arrangement, frame, static_cast<int32_t>(position));
+        frame->Release();
+        return;
+    }
+    g_painting = frame;
+    g_services.paintDirect(arrangement, frame, static_cast<int32_t>(position));
+    g_painting = nullptr;
+    if (IWOXVideoFrame* const released = g_paintReleased) {
+        g_paintReleased = nullptr;
+        released->Release();
+    }
+}
+
 void FreeEntry(FrameCacheEntry* entry) {
     if (entry == g_onScreen)
         g_onScreen = nullptr;
-    if (entry->fce_Frame)
-        entry->fce_Frame->Release();
+    ReleaseEntryFrame(entry);
     CoreFree(entry, sizeof(FrameCacheEntry), MEMTYPE_FRAME_CACHE);
 }
 
@@ -148,8 +185,11 @@ void SetCopySpeedTestRunning(bool running) {
 }
 
 int32_t VipSamplesToFramesRounded(const ProjektInfo* arrangement, int64_t position, double rounding) {
-    return static_cast<int32_t>(
-        std::floor(static_cast<double>(position) * FrameRateOf(arrangement) / SampleRateOf(arrangement) + rounding));
+    const double frames = static_cast<double>(position) * FrameRateOf(arrangement) / SampleRateOf(arrangement) + rounding;
+    // From 0 up the conversion's truncation is the floor, without the library's rounding code.
+    if (frames >= 0.0 && frames < 2147483648.0)
+        return static_cast<int32_t>(frames);
+    return static_cast<int32_t>(std::floor(frames));
 }
 int32_t VipSamplesToFrames(const ProjektInfo* arrangement, int64_t position) {
     return VipSamplesToFramesRounded(arrangement, position, 0.0);
@@ -197,8 +237,7 @@ int StoreOutFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame, int64_t posit
             return 0;
         std::memset(entry, 0, sizeof(*entry));
     }
-    if (entry->fce_Frame) // a recycled entry still holds its old frame
-        entry->fce_Frame->Release();
+    ReleaseEntryFrame(entry); // a recycled entry still holds its old frame
     frame->AddRef();
     entry->fce_Frame = frame;
     entry->fce_Project = arrangement;
@@ -293,19 +332,19 @@ int ShowFrameFromCache(ProjektInfo* arrangement, int64_t position) {
         const int32_t number = VipSamplesToFramesRounded(arrangement, position, 0.5);
         OUT_CACHE_LOCK;
         FrameCacheEntry* hit = FindLocked(number);
+        const int32_t shownBefore = g_lastShownGeneration;
         if (hit) {
             // The fetch of step 4, done here under the lock already held: the entry goes on
             // screen (the trim keeps it) and is painted unless its generation is there already.
+            // The entry is not touched after the paint, which may have flushed it.
             MarkOnScreen(hit);
-            if (hit->fce_Generation != g_lastShownGeneration && g_services.paintDirect) {
+            const int32_t generation = hit->fce_Generation;
+            g_lastShownGeneration = generation;
+            if (generation != shownBefore && g_services.paintDirect) {
                 hit->fce_LastUse = LastUseNow();
                 ++hit->fce_UseCount;
-                IWOXVideoFrame* frame = hit->fce_Frame;
-                frame->AddRef();
-                g_services.paintDirect(arrangement, frame, static_cast<int32_t>(position));
-                frame->Release();
+                PaintEntryLocked(arrangement, hit, position);
             }
-            g_lastShownGeneration = hit->fce_Generation;
         } else {
             char text[32];
             FormatPosition(arrangement, position, text, sizeof(text));

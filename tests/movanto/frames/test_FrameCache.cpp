@@ -323,4 +323,101 @@ TEST_F(FrameCacheTest, LastUseTimesFollowTheMultimediaClockAndNeverRunBackwards)
     }
 }
 
+// References the caller can see on a frame: the count beside the caller's own one.
+LONG OtherReferences(IWOXVideoFrame* f) {
+    const LONG n = static_cast<LONG>(f->AddRef()) - 1;
+    f->Release();
+    return n - 1;
+}
+
+// The cache holds exactly one reference per listed or recycled entry, whatever the sequence of
+// stores, shows, trims and flushes: none leaks, none goes early (the frames stay valid for the
+// caller and are freed with its last reference; run under valgrind too).
+TEST_F(FrameCacheTest, EveryFrameKeepsOneReferencePerEntryThroughStoreShowTrimAndFlush) {
+    struct Case {
+        const char* name;
+        int32_t memoryManagementOff;
+        const char* steps; // s store the next frame, w show the oldest stored, t trim, f flush
+    };
+    const Case cases[] = {
+        {"store and flush", 0, "sssf"},
+        {"playback with recycling", 0, "ssssssswswswswsswtsswf"},
+        {"playback freeing the trimmed", 1, "ssssssswswswswsswtsswf"},
+        {"shows of one frame twice", 0, "sssssswwwssssstf"},
+        {"trim without a show", 0, "sssssssssttssf"},
+    };
+    SaveSampleBase.ssb_NumberOfPreLoadFrames = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlushOutFrameCache();
+        SaveSampleBase.ssb_NoUseDynamicFrameCacheMemoryManagement = c.memoryManagementOff;
+        SampleBase->sb_FrameCacheGeneration = 1000;
+        std::vector<IWOXVideoFrame*> frames;
+        int32_t shown = 0;
+        for (const char* step = c.steps; *step; ++step) {
+            if (*step == 's') {
+                IWOXVideoFrame* f = MakeFrame();
+                ++SampleBase->sb_FrameCacheGeneration;
+                ASSERT_EQ(StoreOutFrame(A(), f, At(static_cast<int32_t>(frames.size()))), 1);
+                frames.push_back(f); // the test keeps its own reference
+            } else if (*step == 'w') {
+                ShowFrameFromCache(A(), At(shown++));
+            } else if (*step == 't') {
+                while (TrimOutFrameCache(A())) {
+                }
+            } else {
+                FlushOutFrameCache();
+            }
+            // Each frame is held by the entries that carry it: listed, or recycled and not yet
+            // given a new frame.
+            std::vector<LONG> held(frames.size(), 0);
+            for (const TCountedList* list : {&SampleBase->sb_OutFrameList, &SampleBase->sb_OutFreeList})
+                for (auto* e = CountedListFirst<FrameCacheEntry>(*list); e; e = CountedListNext(e))
+                    for (size_t i = 0; i < frames.size(); ++i)
+                        if (e->fce_Frame == frames[i])
+                            ++held[i];
+            for (size_t i = 0; i < frames.size(); ++i) {
+                EXPECT_EQ(OtherReferences(frames[i]), held[i]) << "frame " << i << " after step " << *step;
+                EXPECT_NE(frames[i]->GetBits(), nullptr);
+            }
+        }
+        for (IWOXVideoFrame* f : frames) {
+            EXPECT_EQ(OtherReferences(f), 0) << "the flush let go of every frame";
+            f->Release();
+        }
+    }
+}
+
+// A paint that empties the cache while it runs (the lock lets its own thread in again) still
+// paints a live frame, and the frame goes with the paint's end, not before and not never.
+TEST_F(FrameCacheTest, AFlushFromInsideThePaintKeepsThePaintedFrameAliveUntilThePaintEnds) {
+    static IWOXVideoFrame* s_frame = nullptr;
+    static LONG s_duringPaint = -1;
+    static bool s_bitsDuringPaint = false;
+    FrameCacheServices services = kServices;
+    services.paintDirect = [](ProjektInfo*, IWOXVideoFrame* frame, int32_t) {
+        EXPECT_EQ(frame, s_frame);
+        FlushOutFrameCache();
+        IWOXVideoFrame* other = MakeFrame(); // into a recycled or new entry
+        EXPECT_EQ(StoreOutFrame(g_arrangement, other, 99 * 1920), 1);
+        other->Release();
+        s_bitsDuringPaint = frame->GetBits() != nullptr;
+        s_duringPaint = OtherReferences(frame);
+    };
+    SetFrameCacheServices(&services);
+    for (int32_t memoryManagementOff : {0, 1}) {
+        SaveSampleBase.ssb_NoUseDynamicFrameCacheMemoryManagement = memoryManagementOff;
+        SampleBase->sb_FrameCacheGeneration = 2000 + memoryManagementOff;
+        s_frame = MakeFrame();
+        ASSERT_EQ(StoreOutFrame(A(), s_frame, At(0)), 1);
+        s_duringPaint = -1;
+        ShowFrameFromCache(A(), At(0));
+        EXPECT_TRUE(s_bitsDuringPaint);
+        EXPECT_EQ(s_duringPaint, 1) << "the flushed entry's reference lasts to the paint's end";
+        EXPECT_EQ(OtherReferences(s_frame), 0) << "and goes with it";
+        s_frame->Release();
+        FlushOutFrameCache();
+    }
+}
+
 } // namespace
