@@ -130,6 +130,47 @@ void FreeEntry(FrameCacheEntry* entry) {
 // without the shared core-list lock (plain counters).
 constexpr int kUnderCacheLock = -2;
 
+// The same links as the core list functions make (the header doubles as the head and tail
+// sentinels), inline for the lists' few steps per frame, all under the cache's lock. Links are
+// read and written as plain pointer words, as the core functions do, since a sentinel is a
+// header's word and no node.
+inline TListNode*& SuccOf(void* node) {
+    return static_cast<TListNode**>(node)[0];
+}
+inline TListNode*& PredOf(void* node) {
+    return static_cast<TListNode**>(node)[1];
+}
+inline FrameCacheEntry* FirstEntry(TCountedList& list) {
+    TListNode* first = list.list.head;
+    return first && SuccOf(first) ? reinterpret_cast<FrameCacheEntry*>(first) : nullptr;
+}
+inline FrameCacheEntry* NextEntry(FrameCacheEntry* entry) {
+    TListNode* next = SuccOf(&entry->fce_Node);
+    return next && SuccOf(next) ? reinterpret_cast<FrameCacheEntry*>(next) : nullptr;
+}
+inline void UnlinkEntry(TCountedList& list, FrameCacheEntry* entry) {
+    TListNode* next = SuccOf(&entry->fce_Node);
+    TListNode* prev = PredOf(&entry->fce_Node);
+    if (prev)
+        SuccOf(prev) = next;
+    if (next)
+        PredOf(next) = prev;
+    --list.count;
+}
+inline void AppendEntry(TCountedList& list, FrameCacheEntry* entry) {
+    TListNode* node = &entry->fce_Node;
+    TListNode* old = list.list.tailPred;
+    list.list.tailPred = node;
+    PredOf(node) = old;
+    if (old) {
+        SuccOf(node) = SuccOf(old);
+        SuccOf(old) = node;
+    } else {
+        SuccOf(node) = nullptr;
+    }
+    ++list.count;
+}
+
 void MarkOnScreen(FrameCacheEntry* entry) {
     if (g_onScreen && g_onScreen != entry)
         g_onScreen->fce_InUse = 0;
@@ -138,7 +179,7 @@ void MarkOnScreen(FrameCacheEntry* entry) {
 }
 
 FrameCacheEntry* FindLocked(int32_t number) {
-    for (auto* e = CountedListFirst<FrameCacheEntry>(SampleBase->sb_OutFrameList); e; e = CountedListNext(e))
+    for (auto* e = FirstEntry(SampleBase->sb_OutFrameList); e; e = NextEntry(e))
         if (e->fce_FrameNumber == number)
             return e;
     return nullptr;
@@ -227,11 +268,11 @@ int StoreOutFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame, int64_t posit
     const int32_t number = VipSamplesToFramesRounded(arrangement, position, 0.5);
     const DWORD now = LastUseNow();
     OUT_CACHE_LOCK;
-    FrameCacheEntry* entry = nullptr;
-    if (SampleBase->sb_OutFreeList.count > 0)
-        entry = reinterpret_cast<FrameCacheEntry*>(
-            ListRemHead(&SampleBase->sb_OutFreeList.list, &SampleBase->sb_OutFreeList.count, kUnderCacheLock));
-    if (!entry) {
+    SbGlobals* const base = SampleBase;
+    FrameCacheEntry* entry = base->sb_OutFreeList.count > 0 ? FirstEntry(base->sb_OutFreeList) : nullptr;
+    if (entry)
+        UnlinkEntry(base->sb_OutFreeList, entry);
+    else {
         entry = static_cast<FrameCacheEntry*>(CoreAlloc(sizeof(FrameCacheEntry), MEMTYPE_FRAME_CACHE));
         if (!entry)
             return 0;
@@ -250,9 +291,8 @@ int StoreOutFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame, int64_t posit
     entry->fce_InUse = 0;
     entry->fce_Stale = 0;
     entry->fce_Object = nullptr;
-    entry->fce_Generation = SampleBase->sb_FrameCacheGeneration;
-    ListAddTail(&SampleBase->sb_OutFrameList.list, &entry->fce_Node, &SampleBase->sb_OutFrameList.count,
-                kUnderCacheLock);
+    entry->fce_Generation = base->sb_FrameCacheGeneration;
+    AppendEntry(base->sb_OutFrameList, entry);
     return 1;
 }
 
@@ -288,19 +328,19 @@ namespace {
 // The trim's work, for callers that hold the output-cache lock already.
 bool TrimOutFrameCacheLocked() {
     bool removed = false;
+    SbGlobals* const base = SampleBase;
+    TCountedList& list = base->sb_OutFrameList;
     for (;;) {
-        TCountedList& list = SampleBase->sb_OutFrameList;
-        auto* head = CountedListFirst<FrameCacheEntry>(list);
-        if (list.count <= kKeptEntries || !head || head->fce_InUse)
+        FrameCacheEntry* head = list.count > kKeptEntries ? FirstEntry(list) : nullptr;
+        if (!head || head->fce_InUse)
             break;
-        if (SampleBase->sb_InFrameList.count > 0)
+        if (base->sb_InFrameList.count > 0)
             MarkStaleInFrames(head->fce_Generation);
-        ListRemove(&head->fce_Node, &list.count, kUnderCacheLock);
+        UnlinkEntry(list, head);
         if (SaveSampleBase.ssb_NoUseDynamicFrameCacheMemoryManagement)
             FreeEntry(head);
         else
-            ListAddTail(&SampleBase->sb_OutFreeList.list, &head->fce_Node, &SampleBase->sb_OutFreeList.count,
-                        kUnderCacheLock);
+            AppendEntry(base->sb_OutFreeList, head);
         removed = true;
     }
     return removed;
