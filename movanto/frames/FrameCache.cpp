@@ -243,21 +243,32 @@ bool IsOutFrameCacheUsable() {
     return CacheUsable();
 }
 
-bool IsOutFrameCacheAllowed(ProjektInfo* arrangement) {
-    if (g_copySpeedTest)
-        return true;
-    if (!CacheUsable())
-        return false;
-    if (!(g_restriction & 0x2u))
-        return true;
+namespace {
+
+// The play-unit part of the permission: the cache is tied to running playback.
+bool PlaybackPermits(ProjektInfo* arrangement) {
     if (!arrangement || !g_services.playUnitState)
         return false;
     const uint32_t state = g_services.playUnitState(arrangement);
     return state == 0x200u || state == 0x300u;
 }
 
+// IsOutFrameCacheAllowed for a caller that found the cache usable already.
+inline bool AllowedWhenUsable(ProjektInfo* arrangement) {
+    return g_copySpeedTest.load(std::memory_order_relaxed) || !(g_restriction.load(std::memory_order_relaxed) & 0x2u) ||
+           PlaybackPermits(arrangement);
+}
+
+} // namespace
+
+bool IsOutFrameCacheAllowed(ProjektInfo* arrangement) {
+    if (g_copySpeedTest)
+        return true;
+    return CacheUsable() && AllowedWhenUsable(arrangement);
+}
+
 int StoreOutFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame, int64_t position) {
-    if (!CacheUsable() || !IsOutFrameCacheAllowed(arrangement))
+    if (!CacheUsable() || !AllowedWhenUsable(arrangement))
         return 0;
     if (!frame || !arrangement)
         return 0;
