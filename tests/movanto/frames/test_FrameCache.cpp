@@ -323,6 +323,31 @@ TEST_F(FrameCacheTest, LastUseTimesFollowTheMultimediaClockAndNeverRunBackwards)
     }
 }
 
+// Frame numbers round down on both sides of 0: a half frame before 0 is frame -1, the exact
+// half goes up with the rounding 0.5, also at other rates and at the far end of 32-bit numbers.
+TEST_F(FrameCacheTest, FrameNumbersRoundDownOnBothSidesOfZero) {
+    struct Case {
+        double fps;
+        int32_t rate;
+        int64_t position;
+        double rounding;
+        int32_t frame;
+    };
+    const Case cases[] = {
+        {25, 48000, 0, 0.5, 0},          {25, 48000, 959, 0.5, 0},     {25, 48000, 960, 0.5, 1},
+        {25, 48000, 1919, 0.0, 0},       {25, 48000, 1920, 0.0, 1},    {25, 48000, -1, 0.0, -1},
+        {25, 48000, -960, 0.5, 0},       {25, 48000, -961, 0.5, -1},   {25, 48000, -1921, 0.0, -2},
+        {29.97, 44100, 44100, 0.0, 29},  {29.97, 44100, 44100, 0.5, 30}, {25, 48000, 4123168604159LL, 0.0, 2147483647},
+        {25, 48000, -4123168604160LL, 0.0, -2147483647 - 1},
+    };
+    for (const Case& c : cases) {
+        A()->pi_FrameRate = c.fps;
+        A()->pi_Periods = c.rate;
+        EXPECT_EQ(VipSamplesToFramesRounded(A(), c.position, c.rounding), c.frame)
+            << c.fps << " " << c.rate << " " << c.position << " " << c.rounding;
+    }
+}
+
 // References the caller can see on a frame: the count beside the caller's own one.
 LONG OtherReferences(IWOXVideoFrame* f) {
     const LONG n = static_cast<LONG>(f->AddRef()) - 1;
