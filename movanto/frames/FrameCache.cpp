@@ -82,7 +82,7 @@ bool PlaybackRuns() {
 }
 
 // The show paints a cached frame on the entry's own reference, under the output-cache lock:
-// every release of an entry's frame happens under that lock too, so no other thread can drop
+// every release of an output entry's frame happens under that lock too, so no other thread can drop
 // it meanwhile. Only the painting thread itself could (the lock lets its owner in again, so a
 // paint that reaches a flush, trim or store). Such a release while the frame is painted is
 // kept back here and done once the paint returns. Both fields are read and written only by the
@@ -119,10 +119,19 @@ void PaintEntryLocked(ProjektInfo* arrangement, FrameCacheEntry* entry, int64_t 
     }
 }
 
-void FreeEntry(FrameCacheEntry* entry) {
-    if (entry == g_onScreen)
-        g_onScreen = nullptr;
-    ReleaseEntryFrame(entry);
+// Output entries are freed under the output-cache lock and may be the one on screen or hold the
+// frame being painted; source entries are freed under the other lock and are neither, so their
+// frees leave the output side's fields alone.
+enum class EntrySide { Out, In };
+
+void FreeEntry(FrameCacheEntry* entry, EntrySide side) {
+    if (side == EntrySide::Out) {
+        if (entry == g_onScreen)
+            g_onScreen = nullptr;
+        ReleaseEntryFrame(entry);
+    } else if (entry->fce_Frame) {
+        entry->fce_Frame->Release();
+    }
     CoreFree(entry, sizeof(FrameCacheEntry), MEMTYPE_FRAME_CACHE);
 }
 
@@ -185,9 +194,9 @@ FrameCacheEntry* FindLocked(int32_t number) {
     return nullptr;
 }
 
-void FreeList(TCountedList& list) {
+void FreeList(TCountedList& list, EntrySide side) {
     while (TListNode* node = ListRemHead(&list.list, &list.count, kUnderCacheLock))
-        FreeEntry(reinterpret_cast<FrameCacheEntry*>(node));
+        FreeEntry(reinterpret_cast<FrameCacheEntry*>(node), side);
 }
 
 void PaintFrameAt(ProjektInfo* arrangement, FrameCacheEntry* entry, int64_t position) {
@@ -349,7 +358,7 @@ bool TrimOutFrameCacheLocked() {
             MarkStaleInFrames(head->fce_Generation);
         UnlinkEntry(list, head);
         if (SaveSampleBase.ssb_NoUseDynamicFrameCacheMemoryManagement)
-            FreeEntry(head);
+            FreeEntry(head, EntrySide::Out);
         else
             AppendEntry(base->sb_OutFreeList, head);
         removed = true;
@@ -472,20 +481,20 @@ void FlushOutFrameCache() {
     if (g_services.setLastFrameNumber)
         g_services.setLastFrameNumber(0, false);
     OUT_CACHE_LOCK;
-    FreeList(SampleBase->sb_OutFrameList);
+    FreeList(SampleBase->sb_OutFrameList, EntrySide::Out);
     SampleBase->sb_FrameCacheGeneration = -1;
     // Generations start again after a flush: the next frame shown is painted whatever number
     // it carries, so that a frame of another position never counts as already on screen.
     g_lastShownGeneration = kNoGeneration;
-    FreeList(SampleBase->sb_OutFreeList);
+    FreeList(SampleBase->sb_OutFreeList, EntrySide::Out);
 }
 
 void FlushInFrameCache() {
     if (!SampleBase)
         return;
     IN_CACHE_LOCK;
-    FreeList(SampleBase->sb_InFrameList);
-    FreeList(SampleBase->sb_InFreeList);
+    FreeList(SampleBase->sb_InFrameList, EntrySide::In);
+    FreeList(SampleBase->sb_InFreeList, EntrySide::In);
 }
 
 void FlushFrameCaches(ProjektInfo* arrangement) {
@@ -566,7 +575,7 @@ void PurgeStaleInFrames(ProjektInfo*, int64_t) {
         if (e->fce_Stale) {
             ListRemove(&e->fce_Node, &list.count, kUnderCacheLock);
             if (SaveSampleBase.ssb_NoUseDynamicFrameCacheMemoryManagement)
-                FreeEntry(e);
+                FreeEntry(e, EntrySide::In);
             else
                 ListAddTail(&SampleBase->sb_InFreeList.list, &e->fce_Node, &SampleBase->sb_InFreeList.count,
                             kUnderCacheLock);
