@@ -87,7 +87,7 @@ bool PlaybackRuns() {
 // paint that reaches a flush, trim or store). Such a release while the frame is painted is
 // kept back here and done once the paint returns. Both fields are read and written only by the
 // holder of the output-cache lock.
-IWOXVideoFrame* g_painting = nullptr;     // the frame being painted on its entry's reference
+IWOXVideoFrame* g_painting = nullptr;      // the frame being painted on its entry's reference
 IWOXVideoFrame* g_paintReleased = nullptr; // that reference, when its entry let go during the paint
 
 void ReleaseEntryFrame(FrameCacheEntry* entry) {
@@ -235,7 +235,8 @@ void SetCopySpeedTestRunning(bool running) {
 }
 
 int32_t VipSamplesToFramesRounded(const ProjektInfo* arrangement, int64_t position, double rounding) {
-    const double frames = static_cast<double>(position) * FrameRateOf(arrangement) / SampleRateOf(arrangement) + rounding;
+    const double frames =
+        static_cast<double>(position) * FrameRateOf(arrangement) / SampleRateOf(arrangement) + rounding;
     // From 0 up the conversion's truncation is the floor, without the library's rounding code.
     if (frames >= 0.0 && frames < 2147483648.0)
         return static_cast<int32_t>(frames);
@@ -264,8 +265,8 @@ bool PlaybackPermits(ProjektInfo* arrangement) {
 
 // IsOutFrameCacheAllowed for a caller that found the cache usable already.
 inline bool AllowedWhenUsable(ProjektInfo* arrangement) {
-    return g_copySpeedTest.load(std::memory_order_relaxed) || !(g_restriction.load(std::memory_order_relaxed) & 0x2u) ||
-           PlaybackPermits(arrangement);
+    return g_copySpeedTest.load(std::memory_order_relaxed) ||
+           !(g_restriction.load(std::memory_order_relaxed) & 0x2u) || PlaybackPermits(arrangement);
 }
 
 } // namespace
