@@ -187,8 +187,26 @@ void MarkOnScreen(FrameCacheEntry* entry) {
     g_onScreen = entry;
 }
 
+// Whether the output list's frame numbers rise strictly from head to tail, as they do while
+// playback renders ahead. Kept by the store (the only one that adds to the list; removals keep
+// the order) under the output-cache lock, which every reader of it holds too.
+bool g_outRising = true;
+
+// The first output entry of the frame number. In a rising list the number is there at most once
+// and every entry before the one on screen has a smaller number, so the walk may start at the
+// entry on screen (always listed: the trim stops at it and a free clears it) when its number is
+// not above the asked one, and ends at the first number above it.
 FrameCacheEntry* FindLocked(int32_t number) {
-    for (auto* e = FirstEntry(SampleBase->sb_OutFrameList); e; e = NextEntry(e))
+    TCountedList& list = SampleBase->sb_OutFrameList;
+    if (g_outRising && list.count > 0) {
+        FrameCacheEntry* e =
+            g_onScreen && g_onScreen->fce_FrameNumber <= number ? g_onScreen : FirstEntry(list);
+        for (; e && e->fce_FrameNumber <= number; e = NextEntry(e))
+            if (e->fce_FrameNumber == number)
+                return e;
+        return nullptr;
+    }
+    for (auto* e = FirstEntry(list); e; e = NextEntry(e))
         if (e->fce_FrameNumber == number)
             return e;
     return nullptr;
@@ -313,7 +331,13 @@ int StoreOutFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame, int64_t posit
     entry->fce_Stale = 0;
     entry->fce_Object = nullptr;
     entry->fce_Generation = base->sb_FrameCacheGeneration;
-    AppendEntry(base->sb_OutFrameList, entry);
+    TCountedList& list = base->sb_OutFrameList;
+    if (FrameCacheEntry* last =
+            list.count > 0 ? reinterpret_cast<FrameCacheEntry*>(list.list.tailPred) : nullptr)
+        g_outRising = g_outRising && last->fce_FrameNumber < number;
+    else
+        g_outRising = true; // an empty list rises
+    AppendEntry(list, entry);
     return 1;
 }
 

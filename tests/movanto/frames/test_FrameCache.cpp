@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -345,6 +346,57 @@ TEST_F(FrameCacheTest, FrameNumbersRoundDownOnBothSidesOfZero) {
         A()->pi_Periods = c.rate;
         EXPECT_EQ(VipSamplesToFramesRounded(A(), c.position, c.rounding), c.frame)
             << c.fps << " " << c.rate << " " << c.position << " " << c.rounding;
+    }
+}
+
+// A fetch finds the first listed entry of the frame number, whatever was fetched before it and
+// whether the numbers were stored in order, out of order or twice; trims and flushes between.
+TEST_F(FrameCacheTest, AFetchFindsTheFirstEntryOfItsNumberInAnyOrderOfStores) {
+    struct Case {
+        const char* name;
+        const char* steps; // s<n> store frame n, g<n> fetch frame n, t trim, f flush
+    };
+    const Case cases[] = {
+        {"rising", "s0 s1 s2 s3 s4 s5 s6 s7 s8 s9 g3 g5 g2 g9 g10 g-1 g4 t g6 g7"},
+        {"a number twice", "s0 s1 s2 s3 g3 s2 s4 g2 g3 g2 g4"},
+        {"falling", "s5 s4 s3 s2 s1 g3 g1 g4 g5 g0"},
+        {"lower numbers after a flush", "s7 s8 s9 g8 f s0 s1 s2 g1 g2 g0 s3 g3"},
+        {"gaps", "s0 s2 s4 s6 g4 g3 g6 g5 g0 g7"},
+        {"a smaller number at the tail", "s0 s1 s2 s3 s4 s5 s6 g5 s1 g1 g6 g1 t g1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlushOutFrameCache();
+        for (const char* p = c.steps; *p;) {
+            const char what = *p++;
+            char* end = nullptr;
+            const long n = std::strtol(p, &end, 10);
+            p = end;
+            while (*p == ' ')
+                ++p;
+            if (what == 's') {
+                IWOXVideoFrame* f = MakeFrame();
+                ASSERT_EQ(StoreOutFrame(A(), f, At(static_cast<int32_t>(n))), 1);
+                f->Release();
+            } else if (what == 't') {
+                while (TrimOutFrameCache(A())) {
+                }
+            } else if (what == 'f') {
+                FlushOutFrameCache();
+            } else {
+                IWOXVideoFrame* want = nullptr; // the first listed entry of the number
+                for (auto* e = CountedListFirst<FrameCacheEntry>(SampleBase->sb_OutFrameList); e && !want;
+                     e = CountedListNext(e))
+                    if (e->fce_FrameNumber == n)
+                        want = e->fce_Frame;
+                FrameCacheEntry* found = FindOutFrame(A(), At(static_cast<int32_t>(n)));
+                EXPECT_EQ(found ? found->fce_Frame : nullptr, want) << "find " << n;
+                IWOXVideoFrame* got = GetOutFrameFromCache(A(), At(static_cast<int32_t>(n)));
+                EXPECT_EQ(got, want) << "fetch " << n;
+                if (got)
+                    got->Release();
+            }
+        }
     }
 }
 
