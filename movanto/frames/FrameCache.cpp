@@ -81,17 +81,104 @@ bool PlaybackRuns() {
     return IsPlaying(nullptr, 0);
 }
 
-void FreeEntry(FrameCacheEntry* entry) {
-    if (entry == g_onScreen)
-        g_onScreen = nullptr;
-    if (entry->fce_Frame)
+// The show paints a cached frame on the entry's own reference, under the output-cache lock:
+// every release of an output entry's frame happens under that lock too, so no other thread can drop
+// it meanwhile. Only the painting thread itself could (the lock lets its owner in again, so a
+// paint that reaches a flush, trim or store). Such a release while the frame is painted is
+// kept back here and done once the paint returns. Both fields are read and written only by the
+// holder of the output-cache lock.
+IWOXVideoFrame* g_painting = nullptr;      // the frame being painted on its entry's reference
+IWOXVideoFrame* g_paintReleased = nullptr; // that reference, when its entry let go during the paint
+
+void ReleaseEntryFrame(FrameCacheEntry* entry) {
+    IWOXVideoFrame* frame = entry->fce_Frame;
+    entry->fce_Frame = nullptr;
+    if (!frame)
+        return;
+    if (frame == g_painting && !g_paintReleased)
+        g_paintReleased = frame;
+    else
+        frame->Release();
+}
+
+// Paints the entry's frame on the entry's reference (see g_painting); under the output-cache lock.
+void PaintEntryLocked(ProjektInfo* arrangement, FrameCacheEntry* entry, int64_t position) {
+    IWOXVideoFrame* const frame = entry->fce_Frame;
+    if (g_painting) { // a paint inside a paint: this one takes its own reference
+        frame->AddRef();
+        g_services.paintDirect(arrangement, frame, static_cast<int32_t>(position));
+        frame->Release();
+        return;
+    }
+    g_painting = frame;
+    g_services.paintDirect(arrangement, frame, static_cast<int32_t>(position));
+    g_painting = nullptr;
+    if (IWOXVideoFrame* const released = g_paintReleased) {
+        g_paintReleased = nullptr;
+        released->Release();
+    }
+}
+
+// Output entries are freed under the output-cache lock and may be the one on screen or hold the
+// frame being painted; source entries are freed under the other lock and are neither, so their
+// frees leave the output side's fields alone.
+enum class EntrySide { Out, In };
+
+void FreeEntry(FrameCacheEntry* entry, EntrySide side) {
+    if (side == EntrySide::Out) {
+        if (entry == g_onScreen)
+            g_onScreen = nullptr;
+        ReleaseEntryFrame(entry);
+    } else if (entry->fce_Frame) {
         entry->fce_Frame->Release();
+    }
     CoreFree(entry, sizeof(FrameCacheEntry), MEMTYPE_FRAME_CACHE);
 }
 
 // Every change of the cache's lists happens under its own lock, so the list functions run
 // without the shared core-list lock (plain counters).
 constexpr int kUnderCacheLock = -2;
+
+// The same links as the core list functions make (the header doubles as the head and tail
+// sentinels), inline for the lists' few steps per frame, all under the cache's lock. Links are
+// read and written as plain pointer words, as the core functions do, since a sentinel is a
+// header's word and no node.
+inline TListNode*& SuccOf(void* node) {
+    return static_cast<TListNode**>(node)[0];
+}
+inline TListNode*& PredOf(void* node) {
+    return static_cast<TListNode**>(node)[1];
+}
+inline FrameCacheEntry* FirstEntry(TCountedList& list) {
+    TListNode* first = list.list.head;
+    return first && SuccOf(first) ? reinterpret_cast<FrameCacheEntry*>(first) : nullptr;
+}
+inline FrameCacheEntry* NextEntry(FrameCacheEntry* entry) {
+    TListNode* next = SuccOf(&entry->fce_Node);
+    return next && SuccOf(next) ? reinterpret_cast<FrameCacheEntry*>(next) : nullptr;
+}
+inline void UnlinkEntry(TCountedList& list, FrameCacheEntry* entry) {
+    TListNode* next = SuccOf(&entry->fce_Node);
+    TListNode* prev = PredOf(&entry->fce_Node);
+    if (prev)
+        SuccOf(prev) = next;
+    if (next)
+        PredOf(next) = prev;
+    --list.count;
+}
+inline void AppendEntry(TCountedList& list, FrameCacheEntry* entry) {
+    TListNode* node = &entry->fce_Node;
+    TListNode* old = list.list.tailPred;
+    list.list.tailPred = node;
+    PredOf(node) = old;
+    if (old) {
+        SuccOf(node) = SuccOf(old);
+        SuccOf(old) = node;
+    } else {
+        SuccOf(node) = nullptr;
+    }
+    ++list.count;
+}
 
 void MarkOnScreen(FrameCacheEntry* entry) {
     if (g_onScreen && g_onScreen != entry)
@@ -100,16 +187,34 @@ void MarkOnScreen(FrameCacheEntry* entry) {
     g_onScreen = entry;
 }
 
+// Whether the output list's frame numbers rise strictly from head to tail, as they do while
+// playback renders ahead. Kept by the store (the only one that adds to the list; removals keep
+// the order) under the output-cache lock, which every reader of it holds too.
+bool g_outRising = true;
+
+// The first output entry of the frame number. In a rising list the number is there at most once
+// and every entry before the one on screen has a smaller number, so the walk may start at the
+// entry on screen (always listed: the trim stops at it and a free clears it) when its number is
+// not above the asked one, and ends at the first number above it.
 FrameCacheEntry* FindLocked(int32_t number) {
-    for (auto* e = CountedListFirst<FrameCacheEntry>(SampleBase->sb_OutFrameList); e; e = CountedListNext(e))
+    TCountedList& list = SampleBase->sb_OutFrameList;
+    if (g_outRising && list.count > 0) {
+        FrameCacheEntry* e =
+            g_onScreen && g_onScreen->fce_FrameNumber <= number ? g_onScreen : FirstEntry(list);
+        for (; e && e->fce_FrameNumber <= number; e = NextEntry(e))
+            if (e->fce_FrameNumber == number)
+                return e;
+        return nullptr;
+    }
+    for (auto* e = FirstEntry(list); e; e = NextEntry(e))
         if (e->fce_FrameNumber == number)
             return e;
     return nullptr;
 }
 
-void FreeList(TCountedList& list) {
+void FreeList(TCountedList& list, EntrySide side) {
     while (TListNode* node = ListRemHead(&list.list, &list.count, kUnderCacheLock))
-        FreeEntry(reinterpret_cast<FrameCacheEntry*>(node));
+        FreeEntry(reinterpret_cast<FrameCacheEntry*>(node), side);
 }
 
 void PaintFrameAt(ProjektInfo* arrangement, FrameCacheEntry* entry, int64_t position) {
@@ -148,8 +253,12 @@ void SetCopySpeedTestRunning(bool running) {
 }
 
 int32_t VipSamplesToFramesRounded(const ProjektInfo* arrangement, int64_t position, double rounding) {
-    return static_cast<int32_t>(
-        std::floor(static_cast<double>(position) * FrameRateOf(arrangement) / SampleRateOf(arrangement) + rounding));
+    const double frames =
+        static_cast<double>(position) * FrameRateOf(arrangement) / SampleRateOf(arrangement) + rounding;
+    // From 0 up the conversion's truncation is the floor, without the library's rounding code.
+    if (frames >= 0.0 && frames < 2147483648.0)
+        return static_cast<int32_t>(frames);
+    return static_cast<int32_t>(std::floor(frames));
 }
 int32_t VipSamplesToFrames(const ProjektInfo* arrangement, int64_t position) {
     return VipSamplesToFramesRounded(arrangement, position, 0.0);
@@ -162,21 +271,32 @@ bool IsOutFrameCacheUsable() {
     return CacheUsable();
 }
 
-bool IsOutFrameCacheAllowed(ProjektInfo* arrangement) {
-    if (g_copySpeedTest)
-        return true;
-    if (!CacheUsable())
-        return false;
-    if (!(g_restriction & 0x2u))
-        return true;
+namespace {
+
+// The play-unit part of the permission: the cache is tied to running playback.
+bool PlaybackPermits(ProjektInfo* arrangement) {
     if (!arrangement || !g_services.playUnitState)
         return false;
     const uint32_t state = g_services.playUnitState(arrangement);
     return state == 0x200u || state == 0x300u;
 }
 
+// IsOutFrameCacheAllowed for a caller that found the cache usable already.
+inline bool AllowedWhenUsable(ProjektInfo* arrangement) {
+    return g_copySpeedTest.load(std::memory_order_relaxed) ||
+           !(g_restriction.load(std::memory_order_relaxed) & 0x2u) || PlaybackPermits(arrangement);
+}
+
+} // namespace
+
+bool IsOutFrameCacheAllowed(ProjektInfo* arrangement) {
+    if (g_copySpeedTest)
+        return true;
+    return CacheUsable() && AllowedWhenUsable(arrangement);
+}
+
 int StoreOutFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame, int64_t position) {
-    if (!CacheUsable() || !IsOutFrameCacheAllowed(arrangement))
+    if (!CacheUsable() || !AllowedWhenUsable(arrangement))
         return 0;
     if (!frame || !arrangement)
         return 0;
@@ -187,18 +307,17 @@ int StoreOutFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame, int64_t posit
     const int32_t number = VipSamplesToFramesRounded(arrangement, position, 0.5);
     const DWORD now = LastUseNow();
     OUT_CACHE_LOCK;
-    FrameCacheEntry* entry = nullptr;
-    if (SampleBase->sb_OutFreeList.count > 0)
-        entry = reinterpret_cast<FrameCacheEntry*>(
-            ListRemHead(&SampleBase->sb_OutFreeList.list, &SampleBase->sb_OutFreeList.count, kUnderCacheLock));
-    if (!entry) {
+    SbGlobals* const base = SampleBase;
+    FrameCacheEntry* entry = base->sb_OutFreeList.count > 0 ? FirstEntry(base->sb_OutFreeList) : nullptr;
+    if (entry)
+        UnlinkEntry(base->sb_OutFreeList, entry);
+    else {
         entry = static_cast<FrameCacheEntry*>(CoreAlloc(sizeof(FrameCacheEntry), MEMTYPE_FRAME_CACHE));
         if (!entry)
             return 0;
         std::memset(entry, 0, sizeof(*entry));
     }
-    if (entry->fce_Frame) // a recycled entry still holds its old frame
-        entry->fce_Frame->Release();
+    ReleaseEntryFrame(entry); // a recycled entry still holds its old frame
     frame->AddRef();
     entry->fce_Frame = frame;
     entry->fce_Project = arrangement;
@@ -211,9 +330,14 @@ int StoreOutFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame, int64_t posit
     entry->fce_InUse = 0;
     entry->fce_Stale = 0;
     entry->fce_Object = nullptr;
-    entry->fce_Generation = SampleBase->sb_FrameCacheGeneration;
-    ListAddTail(&SampleBase->sb_OutFrameList.list, &entry->fce_Node, &SampleBase->sb_OutFrameList.count,
-                kUnderCacheLock);
+    entry->fce_Generation = base->sb_FrameCacheGeneration;
+    TCountedList& list = base->sb_OutFrameList;
+    if (FrameCacheEntry* last =
+            list.count > 0 ? reinterpret_cast<FrameCacheEntry*>(list.list.tailPred) : nullptr)
+        g_outRising = g_outRising && last->fce_FrameNumber < number;
+    else
+        g_outRising = true; // an empty list rises
+    AppendEntry(list, entry);
     return 1;
 }
 
@@ -249,19 +373,19 @@ namespace {
 // The trim's work, for callers that hold the output-cache lock already.
 bool TrimOutFrameCacheLocked() {
     bool removed = false;
+    SbGlobals* const base = SampleBase;
+    TCountedList& list = base->sb_OutFrameList;
     for (;;) {
-        TCountedList& list = SampleBase->sb_OutFrameList;
-        auto* head = CountedListFirst<FrameCacheEntry>(list);
-        if (list.count <= kKeptEntries || !head || head->fce_InUse)
+        FrameCacheEntry* head = list.count > kKeptEntries ? FirstEntry(list) : nullptr;
+        if (!head || head->fce_InUse)
             break;
-        if (SampleBase->sb_InFrameList.count > 0)
+        if (base->sb_InFrameList.count > 0)
             MarkStaleInFrames(head->fce_Generation);
-        ListRemove(&head->fce_Node, &list.count, kUnderCacheLock);
+        UnlinkEntry(list, head);
         if (SaveSampleBase.ssb_NoUseDynamicFrameCacheMemoryManagement)
-            FreeEntry(head);
+            FreeEntry(head, EntrySide::Out);
         else
-            ListAddTail(&SampleBase->sb_OutFreeList.list, &head->fce_Node, &SampleBase->sb_OutFreeList.count,
-                        kUnderCacheLock);
+            AppendEntry(base->sb_OutFreeList, head);
         removed = true;
     }
     return removed;
@@ -293,19 +417,19 @@ int ShowFrameFromCache(ProjektInfo* arrangement, int64_t position) {
         const int32_t number = VipSamplesToFramesRounded(arrangement, position, 0.5);
         OUT_CACHE_LOCK;
         FrameCacheEntry* hit = FindLocked(number);
+        const int32_t shownBefore = g_lastShownGeneration;
         if (hit) {
             // The fetch of step 4, done here under the lock already held: the entry goes on
             // screen (the trim keeps it) and is painted unless its generation is there already.
+            // The entry is not touched after the paint, which may have flushed it.
             MarkOnScreen(hit);
-            if (hit->fce_Generation != g_lastShownGeneration && g_services.paintDirect) {
+            const int32_t generation = hit->fce_Generation;
+            g_lastShownGeneration = generation;
+            if (generation != shownBefore && g_services.paintDirect) {
                 hit->fce_LastUse = LastUseNow();
                 ++hit->fce_UseCount;
-                IWOXVideoFrame* frame = hit->fce_Frame;
-                frame->AddRef();
-                g_services.paintDirect(arrangement, frame, static_cast<int32_t>(position));
-                frame->Release();
+                PaintEntryLocked(arrangement, hit, position);
             }
-            g_lastShownGeneration = hit->fce_Generation;
         } else {
             char text[32];
             FormatPosition(arrangement, position, text, sizeof(text));
@@ -382,20 +506,20 @@ void FlushOutFrameCache() {
     if (g_services.setLastFrameNumber)
         g_services.setLastFrameNumber(0, false);
     OUT_CACHE_LOCK;
-    FreeList(SampleBase->sb_OutFrameList);
+    FreeList(SampleBase->sb_OutFrameList, EntrySide::Out);
     SampleBase->sb_FrameCacheGeneration = -1;
     // Generations start again after a flush: the next frame shown is painted whatever number
     // it carries, so that a frame of another position never counts as already on screen.
     g_lastShownGeneration = kNoGeneration;
-    FreeList(SampleBase->sb_OutFreeList);
+    FreeList(SampleBase->sb_OutFreeList, EntrySide::Out);
 }
 
 void FlushInFrameCache() {
     if (!SampleBase)
         return;
     IN_CACHE_LOCK;
-    FreeList(SampleBase->sb_InFrameList);
-    FreeList(SampleBase->sb_InFreeList);
+    FreeList(SampleBase->sb_InFrameList, EntrySide::In);
+    FreeList(SampleBase->sb_InFreeList, EntrySide::In);
 }
 
 void FlushFrameCaches(ProjektInfo* arrangement) {
@@ -476,7 +600,7 @@ void PurgeStaleInFrames(ProjektInfo*, int64_t) {
         if (e->fce_Stale) {
             ListRemove(&e->fce_Node, &list.count, kUnderCacheLock);
             if (SaveSampleBase.ssb_NoUseDynamicFrameCacheMemoryManagement)
-                FreeEntry(e);
+                FreeEntry(e, EntrySide::In);
             else
                 ListAddTail(&SampleBase->sb_InFreeList.list, &e->fce_Node, &SampleBase->sb_InFreeList.count,
                             kUnderCacheLock);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -320,6 +321,179 @@ TEST_F(FrameCacheTest, LastUseTimesFollowTheMultimediaClockAndNeverRunBackwards)
         EXPECT_LE(static_cast<DWORD>(e->fce_LastUse - last), static_cast<DWORD>(after - last))
             << e->fce_FrameNumber << ": " << e->fce_LastUse << " after " << last << ", at most " << after;
         last = e->fce_LastUse;
+    }
+}
+
+// Frame numbers round down on both sides of 0: a half frame before 0 is frame -1, the exact
+// half goes up with the rounding 0.5, also at other rates and at the far end of 32-bit numbers.
+TEST_F(FrameCacheTest, FrameNumbersRoundDownOnBothSidesOfZero) {
+    struct Case {
+        double fps;
+        int32_t rate;
+        int64_t position;
+        double rounding;
+        int32_t frame;
+    };
+    const Case cases[] = {
+        {25, 48000, 0, 0.5, 0},          {25, 48000, 959, 0.5, 0},     {25, 48000, 960, 0.5, 1},
+        {25, 48000, 1919, 0.0, 0},       {25, 48000, 1920, 0.0, 1},    {25, 48000, -1, 0.0, -1},
+        {25, 48000, -960, 0.5, 0},       {25, 48000, -961, 0.5, -1},   {25, 48000, -1921, 0.0, -2},
+        {29.97, 44100, 44100, 0.0, 29},  {29.97, 44100, 44100, 0.5, 30}, {25, 48000, 4123168604159LL, 0.0, 2147483647},
+        {25, 48000, -4123168604160LL, 0.0, -2147483647 - 1},
+    };
+    for (const Case& c : cases) {
+        A()->pi_FrameRate = c.fps;
+        A()->pi_Periods = c.rate;
+        EXPECT_EQ(VipSamplesToFramesRounded(A(), c.position, c.rounding), c.frame)
+            << c.fps << " " << c.rate << " " << c.position << " " << c.rounding;
+    }
+}
+
+// A fetch finds the first listed entry of the frame number, whatever was fetched before it and
+// whether the numbers were stored in order, out of order or twice; trims and flushes between.
+TEST_F(FrameCacheTest, AFetchFindsTheFirstEntryOfItsNumberInAnyOrderOfStores) {
+    struct Case {
+        const char* name;
+        const char* steps; // s<n> store frame n, g<n> fetch frame n, t trim, f flush
+    };
+    const Case cases[] = {
+        {"rising", "s0 s1 s2 s3 s4 s5 s6 s7 s8 s9 g3 g5 g2 g9 g10 g-1 g4 t g6 g7"},
+        {"a number twice", "s0 s1 s2 s3 g3 s2 s4 g2 g3 g2 g4"},
+        {"falling", "s5 s4 s3 s2 s1 g3 g1 g4 g5 g0"},
+        {"lower numbers after a flush", "s7 s8 s9 g8 f s0 s1 s2 g1 g2 g0 s3 g3"},
+        {"gaps", "s0 s2 s4 s6 g4 g3 g6 g5 g0 g7"},
+        {"a smaller number at the tail", "s0 s1 s2 s3 s4 s5 s6 g5 s1 g1 g6 g1 t g1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlushOutFrameCache();
+        for (const char* p = c.steps; *p;) {
+            const char what = *p++;
+            char* end = nullptr;
+            const long n = std::strtol(p, &end, 10);
+            p = end;
+            while (*p == ' ')
+                ++p;
+            if (what == 's') {
+                IWOXVideoFrame* f = MakeFrame();
+                ASSERT_EQ(StoreOutFrame(A(), f, At(static_cast<int32_t>(n))), 1);
+                f->Release();
+            } else if (what == 't') {
+                while (TrimOutFrameCache(A())) {
+                }
+            } else if (what == 'f') {
+                FlushOutFrameCache();
+            } else {
+                IWOXVideoFrame* want = nullptr; // the first listed entry of the number
+                for (auto* e = CountedListFirst<FrameCacheEntry>(SampleBase->sb_OutFrameList); e && !want;
+                     e = CountedListNext(e))
+                    if (e->fce_FrameNumber == n)
+                        want = e->fce_Frame;
+                FrameCacheEntry* found = FindOutFrame(A(), At(static_cast<int32_t>(n)));
+                EXPECT_EQ(found ? found->fce_Frame : nullptr, want) << "find " << n;
+                IWOXVideoFrame* got = GetOutFrameFromCache(A(), At(static_cast<int32_t>(n)));
+                EXPECT_EQ(got, want) << "fetch " << n;
+                if (got)
+                    got->Release();
+            }
+        }
+    }
+}
+
+// References the caller can see on a frame: the count beside the caller's own one.
+LONG OtherReferences(IWOXVideoFrame* f) {
+    const LONG n = static_cast<LONG>(f->AddRef()) - 1;
+    f->Release();
+    return n - 1;
+}
+
+// The cache holds exactly one reference per listed or recycled entry, whatever the sequence of
+// stores, shows, trims and flushes: none leaks, none goes early (the frames stay valid for the
+// caller and are freed with its last reference; run under valgrind too).
+TEST_F(FrameCacheTest, EveryFrameKeepsOneReferencePerEntryThroughStoreShowTrimAndFlush) {
+    struct Case {
+        const char* name;
+        int32_t memoryManagementOff;
+        const char* steps; // s store the next frame, w show the oldest stored, t trim, f flush
+    };
+    const Case cases[] = {
+        {"store and flush", 0, "sssf"},
+        {"playback with recycling", 0, "ssssssswswswswsswtsswf"},
+        {"playback freeing the trimmed", 1, "ssssssswswswswsswtsswf"},
+        {"shows of one frame twice", 0, "sssssswwwssssstf"},
+        {"trim without a show", 0, "sssssssssttssf"},
+    };
+    SaveSampleBase.ssb_NumberOfPreLoadFrames = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlushOutFrameCache();
+        SaveSampleBase.ssb_NoUseDynamicFrameCacheMemoryManagement = c.memoryManagementOff;
+        SampleBase->sb_FrameCacheGeneration = 1000;
+        std::vector<IWOXVideoFrame*> frames;
+        int32_t shown = 0;
+        for (const char* step = c.steps; *step; ++step) {
+            if (*step == 's') {
+                IWOXVideoFrame* f = MakeFrame();
+                ++SampleBase->sb_FrameCacheGeneration;
+                ASSERT_EQ(StoreOutFrame(A(), f, At(static_cast<int32_t>(frames.size()))), 1);
+                frames.push_back(f); // the test keeps its own reference
+            } else if (*step == 'w') {
+                ShowFrameFromCache(A(), At(shown++));
+            } else if (*step == 't') {
+                while (TrimOutFrameCache(A())) {
+                }
+            } else {
+                FlushOutFrameCache();
+            }
+            // Each frame is held by the entries that carry it: listed, or recycled and not yet
+            // given a new frame.
+            std::vector<LONG> held(frames.size(), 0);
+            for (const TCountedList* list : {&SampleBase->sb_OutFrameList, &SampleBase->sb_OutFreeList})
+                for (auto* e = CountedListFirst<FrameCacheEntry>(*list); e; e = CountedListNext(e))
+                    for (size_t i = 0; i < frames.size(); ++i)
+                        if (e->fce_Frame == frames[i])
+                            ++held[i];
+            for (size_t i = 0; i < frames.size(); ++i) {
+                EXPECT_EQ(OtherReferences(frames[i]), held[i]) << "frame " << i << " after step " << *step;
+                EXPECT_NE(frames[i]->GetBits(), nullptr);
+            }
+        }
+        for (IWOXVideoFrame* f : frames) {
+            EXPECT_EQ(OtherReferences(f), 0) << "the flush let go of every frame";
+            f->Release();
+        }
+    }
+}
+
+// A paint that empties the cache while it runs (the lock lets its own thread in again) still
+// paints a live frame, and the frame goes with the paint's end, not before and not never.
+TEST_F(FrameCacheTest, AFlushFromInsideThePaintKeepsThePaintedFrameAliveUntilThePaintEnds) {
+    static IWOXVideoFrame* s_frame = nullptr;
+    static LONG s_duringPaint = -1;
+    static bool s_bitsDuringPaint = false;
+    FrameCacheServices services = kServices;
+    services.paintDirect = [](ProjektInfo*, IWOXVideoFrame* frame, int32_t) {
+        EXPECT_EQ(frame, s_frame);
+        FlushOutFrameCache();
+        IWOXVideoFrame* other = MakeFrame(); // into a recycled or new entry
+        EXPECT_EQ(StoreOutFrame(g_arrangement, other, 99 * 1920), 1);
+        other->Release();
+        s_bitsDuringPaint = frame->GetBits() != nullptr;
+        s_duringPaint = OtherReferences(frame);
+    };
+    SetFrameCacheServices(&services);
+    for (int32_t memoryManagementOff : {0, 1}) {
+        SaveSampleBase.ssb_NoUseDynamicFrameCacheMemoryManagement = memoryManagementOff;
+        SampleBase->sb_FrameCacheGeneration = 2000 + memoryManagementOff;
+        s_frame = MakeFrame();
+        ASSERT_EQ(StoreOutFrame(A(), s_frame, At(0)), 1);
+        s_duringPaint = -1;
+        ShowFrameFromCache(A(), At(0));
+        EXPECT_TRUE(s_bitsDuringPaint);
+        EXPECT_EQ(s_duringPaint, 1) << "the flushed entry's reference lasts to the paint's end";
+        EXPECT_EQ(OtherReferences(s_frame), 0) << "and goes with it";
+        s_frame->Release();
+        FlushOutFrameCache();
     }
 }
 
