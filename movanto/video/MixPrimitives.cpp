@@ -120,8 +120,8 @@ bool PrepareBlend(const BITMAPINFOHEADER* dst, BYTE* dstBits, const RECT& dstRec
 // rows from the left edge).
 bool TakesSse2Blend(const BlendSetup& b, const BITMAPINFOHEADER* dst, const BITMAPINFOHEADER* src,
                     const BITMAPINFOHEADER* alpha) {
-    return UseSse2() && b.dr.left == 0 && b.sr.left == 0 && b.d.stride == b.s.stride && b.width == dst->biWidth &&
-           alpha->biWidth == src->biWidth && b.width % 4 == 0;
+    return UseSse2() && b.dr.left == 0 && b.sr.left == 0 && b.d.stride == b.s.stride &&
+           b.width == dst->biWidth && alpha->biWidth == src->biWidth && b.width % 4 == 0;
 }
 
 // The region of the one-region kernels, cut to both pictures of the same width; false when
@@ -235,8 +235,9 @@ HRESULT VideoMixPrimitiveOnCopy(IWOXVideoFrame* target, IWOXVideoFrame* under, I
     const BYTE* mb = source->GetAlphaBits();
     if (!mh || !mb)
         mh = nullptr, mb = nullptr;
-    if (!tb || !ub || !sb || !IsPlain(th, 24) || !IsPlain(uh, 24) || !IsPlain(sh, 24) || (mh && !IsPlain(mh, 8)) ||
-        th->biWidth != uh->biWidth || th->biHeight != uh->biHeight || GetDIBStride(th) != GetDIBStride(uh))
+    if (!tb || !ub || !sb || !IsPlain(th, 24) || !IsPlain(uh, 24) || !IsPlain(sh, 24) ||
+        (mh && !IsPlain(mh, 8)) || th->biWidth != uh->biWidth || th->biHeight != uh->biHeight ||
+        GetDIBStride(th) != GetDIBStride(uh))
         return S_FALSE;
     const uint32_t v = ClampVolume(volume);
     RECT content{}, region, r;

@@ -184,7 +184,8 @@ IWOXVideoFrame* CVideoListEntry::CopyToNewDstVideoFrame(IWOXVideoFrame* source, 
         return nullptr;
     BITMAPINFOHEADER* sh = source->GetBitmapInfo();
     BITMAPINFOHEADER* dh = made->GetBitmapInfo();
-    if (!dh || !made->GetBits() || (copyPicture && !CopyDIBSameSize(dh, made->GetBits(), sh, source->GetBits()))) {
+    if (!dh || !made->GetBits() ||
+        (copyPicture && !CopyDIBSameSize(dh, made->GetBits(), sh, source->GetBits()))) {
         made->Release();
         return nullptr;
     }
@@ -484,7 +485,8 @@ HRESULT CVideoListEntry::MixWithDst(IWOXVideoFrame** destination) {
         // The straight alpha mix writes the copy's picture itself while it reads the shared one.
         IWOXVideoFrame* copy = CopyToNewDstVideoFrame(*destination, kUnit, __LINE__, false);
         if (copy) {
-            if (VideoMixPrimitiveOnCopy(copy, *destination, m_pFrame, m_wOpacity, m_lMixType, &context) == S_OK) {
+            if (VideoMixPrimitiveOnCopy(copy, *destination, m_pFrame, m_wOpacity, m_lMixType, &context) ==
+                S_OK) {
                 (*destination)->Release();
                 *destination = copy;
                 return S_OK;

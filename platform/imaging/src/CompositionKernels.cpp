@@ -109,6 +109,6 @@ void BlendThroughAlphaOver24(BYTE* out, ptrdiff_t outStride, const BYTE* under, 
                              int width, int rows, uint32_t factor) {
     if (!out || !under || !src || !alpha || width <= 0 || rows <= 0 || factor > 65793u)
         return;
-    ActiveCompositionKernels().blendAlphaOver(out, outStride, under, underStride, src, srcStride, alpha, alphaStride,
-                                              width, rows, factor);
+    ActiveCompositionKernels().blendAlphaOver(out, outStride, under, underStride, src, srcStride, alpha,
+                                              alphaStride, width, rows, factor);
 }

@@ -413,9 +413,14 @@ TEST(VideoMixPrimitive, MixOnCopyEqualsCopyThenMix) {
     for (const SIZE size : {SIZE{37, 11}, SIZE{64, 9}}) {
         const LONG w = size.cx, h = size.cy;
         const Placement placements[] = {
-            {"inside", {5, 2, 20, 8}},       {"left edge", {0, 3, 9, 7}},      {"right edge", {w - 9, 1, w, 6}},
-            {"top edge", {4, 0, 30, 5}},     {"bottom edge", {3, 6, 25, h}},   {"out top left", {-5, -3, 10, 4}},
-            {"out bottom right", {w - 3, h - 2, w + 10, h + 5}},               {"one pixel", {7, 4, 8, 5}},
+            {"inside", {5, 2, 20, 8}},
+            {"left edge", {0, 3, 9, 7}},
+            {"right edge", {w - 9, 1, w, 6}},
+            {"top edge", {4, 0, 30, 5}},
+            {"bottom edge", {3, 6, 25, h}},
+            {"out top left", {-5, -3, 10, 4}},
+            {"out bottom right", {w - 3, h - 2, w + 10, h + 5}},
+            {"one pixel", {7, 4, 8, 5}},
             {"whole", {0, 0, w, h}},
         };
         for (const bool sse : {false, true}) {
@@ -423,8 +428,9 @@ TEST(VideoMixPrimitive, MixOnCopyEqualsCopyThenMix) {
             for (const Placement& p : placements)
                 for (const bool alpha : {false, true})
                     for (const uint32_t volume : {256u, 128u}) {
-                        SCOPED_TRACE(testing::Message() << w << "x" << h << " " << p.name << (alpha ? " alpha" : "")
-                                                        << " volume " << volume << (sse ? " sse" : ""));
+                        SCOPED_TRACE(testing::Message()
+                                     << w << "x" << h << " " << p.name << (alpha ? " alpha" : "")
+                                     << " volume " << volume << (sse ? " sse" : ""));
                         IWOXVideoFrame* under = Frame(w, h, 0);
                         IWOXVideoFrame* src = Frame(w, h, 0, alpha);
                         FillRandom(under->GetBits(), PictureBytes(under), 1);
@@ -442,25 +448,29 @@ TEST(VideoMixPrimitive, MixOnCopyEqualsCopyThenMix) {
                         }
                         src->SetRect(&p.rect);
                         const VideoMixContext context{nullptr, 0, 0, p.rect};
-                        const std::vector<BYTE> below(under->GetBits(), under->GetBits() + PictureBytes(under));
+                        const std::vector<BYTE> below(under->GetBits(),
+                                                      under->GetBits() + PictureBytes(under));
                         IWOXVideoFrame* want = Frame(w, h, 0);
                         std::memcpy(want->GetBits(), below.data(), below.size());
-                        ASSERT_TRUE(SUCCEEDED(
-                            VideoMixPrimitive(want, src, volume, VIDEO_MIX_ALPHA, &context, nullptr, nullptr)));
+                        ASSERT_TRUE(SUCCEEDED(VideoMixPrimitive(want, src, volume, VIDEO_MIX_ALPHA, &context,
+                                                                nullptr, nullptr)));
                         IWOXVideoFrame* target = Frame(w, h, 0xA5);
                         const HRESULT hr =
                             VideoMixPrimitiveOnCopy(target, under, src, volume, VIDEO_MIX_ALPHA, &context);
-                        const std::vector<BYTE> got(target->GetBits(), target->GetBits() + PictureBytes(target));
+                        const std::vector<BYTE> got(target->GetBits(),
+                                                    target->GetBits() + PictureBytes(target));
                         // SimdPixel's whole-row blend and the opaque layer at part strength
                         // stay with the copy and the mix in place.
                         const bool wholeRows = p.rect.left <= 0 && p.rect.right >= w && w % 4 == 0;
                         const bool expected = alpha ? !(sse && wholeRows) : volume == 256;
                         EXPECT_EQ(hr, expected ? S_OK : S_FALSE);
                         if (hr == S_OK)
-                            EXPECT_EQ(got, std::vector<BYTE>(want->GetBits(), want->GetBits() + PictureBytes(want)));
+                            EXPECT_EQ(got, std::vector<BYTE>(want->GetBits(),
+                                                             want->GetBits() + PictureBytes(want)));
                         else
                             EXPECT_EQ(got, std::vector<BYTE>(got.size(), 0xA5));
-                        EXPECT_EQ(std::vector<BYTE>(under->GetBits(), under->GetBits() + below.size()), below);
+                        EXPECT_EQ(std::vector<BYTE>(under->GetBits(), under->GetBits() + below.size()),
+                                  below);
                         target->Release();
                         want->Release();
                         src->Release();

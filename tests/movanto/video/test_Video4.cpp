@@ -109,9 +109,15 @@ TEST(GenAlpha, AreaInsideTheFrameKeysItAndClearsEveryOtherByte) {
         RECT rect;
     };
     const Placement placements[] = {
-        {"inside", {3, 2, 9, 6}},        {"left edge", {0, 1, 4, 7}},     {"right edge", {8, 0, 11, 5}},
-        {"top edge", {2, 0, 10, 3}},     {"bottom edge", {1, 4, 6, 7}},   {"out top left", {-4, -2, 3, 2}},
-        {"out bottom right", {9, 5, 30, 20}}, {"one pixel", {5, 3, 6, 4}}, {"outside", {20, 20, 25, 25}},
+        {"inside", {3, 2, 9, 6}},
+        {"left edge", {0, 1, 4, 7}},
+        {"right edge", {8, 0, 11, 5}},
+        {"top edge", {2, 0, 10, 3}},
+        {"bottom edge", {1, 4, 6, 7}},
+        {"out top left", {-4, -2, 3, 2}},
+        {"out bottom right", {9, 5, 30, 20}},
+        {"one pixel", {5, 3, 6, 4}},
+        {"outside", {20, 20, 25, 25}},
         {"empty", {5, 3, 5, 6}},
     };
     Object obj;
@@ -130,8 +136,8 @@ TEST(GenAlpha, AreaInsideTheFrameKeysItAndClearsEveryOtherByte) {
         GenAlpha(alpha.header(), alpha.bits(), pic.header(), pic.bits(), &obj.o, &p.rect);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < int32_t(alpha.stride); ++x) {
-                const bool inside = x >= p.rect.left && x < p.rect.right && x < w && y >= p.rect.top &&
-                                    y < p.rect.bottom;
+                const bool inside =
+                    x >= p.rect.left && x < p.rect.right && x < w && y >= p.rect.top && y < p.rect.bottom;
                 ASSERT_EQ(*alpha.at(x, y), inside ? *keyed.at(x, y) : 0) << x << "," << y;
             }
     }

@@ -109,8 +109,8 @@ struct TCompositionKernelTable {
     void (*quarterTurn)(BYTE*, ptrdiff_t, const BYTE*, ptrdiff_t, int, int, int, int);
     void (*warpRow)(BYTE*, const int32_t*, const int32_t*, const BYTE*, int, const BYTE*, ptrdiff_t, int, int, int);
     void (*blendAlpha)(BYTE*, ptrdiff_t, const BYTE*, ptrdiff_t, const BYTE*, ptrdiff_t, int, int, uint32_t);
-    void (*blendAlphaOver)(BYTE*, ptrdiff_t, const BYTE*, ptrdiff_t, const BYTE*, ptrdiff_t, const BYTE*, ptrdiff_t,
-                           int, int, uint32_t);
+    void (*blendAlphaOver)(BYTE*, ptrdiff_t, const BYTE*, ptrdiff_t, const BYTE*, ptrdiff_t, const BYTE*,
+                           ptrdiff_t, int, int, uint32_t);
 };
 
 const TCompositionKernelTable& PlainCompositionKernels();
