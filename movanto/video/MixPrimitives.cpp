@@ -116,6 +116,14 @@ bool PrepareBlend(const BITMAPINFOHEADER* dst, BYTE* dstBits, const RECT& dstRec
     return true;
 }
 
+// Whether the straight blend of base 256 hands these rectangles to SimdPixel's blend (whole gap-free
+// rows from the left edge).
+bool TakesSse2Blend(const BlendSetup& b, const BITMAPINFOHEADER* dst, const BITMAPINFOHEADER* src,
+                    const BITMAPINFOHEADER* alpha) {
+    return UseSse2() && b.dr.left == 0 && b.sr.left == 0 && b.d.stride == b.s.stride &&
+           b.width == dst->biWidth && alpha->biWidth == src->biWidth && b.width % 4 == 0;
+}
+
 // The region of the one-region kernels, cut to both pictures of the same width; false when
 // nothing is left or the pictures cannot share one row length.
 bool PrepareRegion(const BITMAPINFOHEADER* dst, BYTE* dstBits, const BITMAPINFOHEADER* src,
@@ -183,8 +191,7 @@ bool AlphaMixWithAlphaBitmap(const BITMAPINFOHEADER* dst, BYTE* dstBits, const R
     if (!PrepareBlend(dst, dstBits, dstRect, src, srcBits, srcRect, alpha, alphaBits, volume, &b))
         return false;
     const uint32_t v = ClampVolume(volume);
-    if (UseSse2() && dstBase == 256 && b.dr.left == 0 && b.sr.left == 0 && b.d.stride == b.s.stride &&
-        b.width == dst->biWidth && alpha->biWidth == src->biWidth && b.width % 4 == 0) {
+    if (dstBase == 256 && TakesSse2Blend(b, dst, src, alpha)) {
         if (v == 256)
             AlphaBlendSSE2(b.d.first, b.s.first, b.a.first, b.width, b.height);
         else
@@ -210,6 +217,64 @@ bool AlphaMixWithAlphaBitmap(const BITMAPINFOHEADER* dst, BYTE* dstBits, const R
         }
     }
     return true;
+}
+
+HRESULT VideoMixPrimitiveOnCopy(IWOXVideoFrame* target, IWOXVideoFrame* under, IWOXVideoFrame* source,
+                                uint32_t volume, int32_t mixType, const VideoMixContext* context) {
+    if (!target || !under || !source || mixType != VIDEO_MIX_ALPHA)
+        return S_FALSE;
+    if (context && (context->gpuFlags & VMC_GPU_BOUND || context->stateFlags & VMC_PREMULTIPLIED))
+        return S_FALSE;
+    BITMAPINFOHEADER* th = target->GetBitmapInfo();
+    BYTE* tb = target->GetBits();
+    BITMAPINFOHEADER* uh = under->GetBitmapInfo();
+    BYTE* ub = under->GetBits();
+    BITMAPINFOHEADER* sh = source->GetBitmapInfo();
+    const BYTE* sb = source->GetBits();
+    const BITMAPINFOHEADER* mh = source->GetAlphaBitmapInfo();
+    const BYTE* mb = source->GetAlphaBits();
+    if (!mh || !mb)
+        mh = nullptr, mb = nullptr;
+    if (!tb || !ub || !sb || !IsPlain(th, 24) || !IsPlain(uh, 24) || !IsPlain(sh, 24) ||
+        (mh && !IsPlain(mh, 8)) || th->biWidth != uh->biWidth || th->biHeight != uh->biHeight ||
+        GetDIBStride(th) != GetDIBStride(uh))
+        return S_FALSE;
+    const uint32_t v = ClampVolume(volume);
+    RECT content{}, region, r;
+    source->GetRect(&content);
+    if (!Intersect(&region, content, Whole(uh)))
+        return S_FALSE;
+    BlendSetup b;
+    if (mh) {
+        // The straight blend of base 256 through the kernels (not SimdPixel's rounding).
+        if (!PrepareBlend(uh, ub, region, sh, sb, region, mh, mb, v, &b) || TakesSse2Blend(b, uh, sh, mh))
+            return S_FALSE;
+        r = b.dr;
+    } else if (v != 256 || !PrepareRegion(uh, ub, sh, sb, region, &r)) {
+        // Only the opaque layer at full strength: its rectangle is a plain copy.
+        return S_FALSE;
+    }
+    // The rows above and below the rectangle and the bytes beside it (row padding included) as
+    // they are below.
+    const int64_t stride = GetDIBStride(uh);
+    const int64_t low = uh->biHeight - r.bottom, high = uh->biHeight - r.top;
+    std::memcpy(tb, ub, static_cast<size_t>(stride * low));
+    std::memcpy(tb + stride * high, ub + stride * high, static_cast<size_t>(stride * (uh->biHeight - high)));
+    const int64_t left = 3 * int64_t{r.left}, right = 3 * int64_t{r.right};
+    for (int64_t y = low; y < high; ++y) {
+        std::memcpy(tb + stride * y, ub + stride * y, static_cast<size_t>(left));
+        std::memcpy(tb + stride * y + right, ub + stride * y + right, static_cast<size_t>(stride - right));
+    }
+    const Rows t = RowsOf(th, tb, r);
+    if (mh) {
+        BlendThroughAlphaOver24(t.first, t.stride, b.d.first, b.d.stride, b.s.first, b.s.stride, b.a.first,
+                                b.a.stride, b.width, b.height, MixScaleFactor(v));
+    } else {
+        const Rows s = RowsOf(sh, sb, r);
+        for (int64_t y = 0; y < r.bottom - r.top; ++y)
+            std::memcpy(t.Row(y), s.Row(y), static_cast<size_t>(right - left));
+    }
+    return S_OK;
 }
 
 bool AlphaMixFromRGBA(const BITMAPINFOHEADER* dst, BYTE* dstBits, const RECT& dstRect,

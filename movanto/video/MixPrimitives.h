@@ -35,6 +35,15 @@ HRESULT VideoMixPrimitive(IWOXVideoFrame* destination, IWOXVideoFrame* source, u
                           int32_t mixType, const VideoMixContext* context, TransitionPlugInRecord* plugIn,
                           IWOXVideoFrame* alphaSource);
 
+// The alpha mix of source over under (a 24-bit source with an 8-bit alpha plane blended
+// straight by the kernels, or one without alpha copied at full strength), written into target, a
+// frame of under's size and layout whose picture bytes are not yet written: target's picture gets
+// exactly what copying under's picture into it and VideoMixPrimitive there would give, in one pass
+// over the mixed rectangle. S_FALSE, target untouched, for every other mix (then copy and mix in
+// place). Alpha planes and rectangles of the frames are the caller's.
+HRESULT VideoMixPrimitiveOnCopy(IWOXVideoFrame* target, IWOXVideoFrame* under, IWOXVideoFrame* source,
+                                uint32_t volume, int32_t mixType, const VideoMixContext* context);
+
 // Premultiplied "over": d = s + (d × (2^24 - a × t(v)) >> 24), saturating or wrapping.
 bool AlphaMix(const BITMAPINFOHEADER* dst, BYTE* dstBits, const RECT& dstRect, const BITMAPINFOHEADER* src,
               const BYTE* srcBits, const RECT& srcRect, const BITMAPINFOHEADER* alpha, const BYTE* alphaBits,

@@ -106,7 +106,9 @@ public:
     IWOXVideoFrame* AllocFrame(const VideoFrameRequest& request, const char* sourceFile, int sourceLine);
     // A writeable copy of a destination frame of this entry's destination format; null for another
     // format (the trace) or without memory.
-    IWOXVideoFrame* CopyToNewDstVideoFrame(IWOXVideoFrame* source, const char* sourceFile, int sourceLine);
+    // copyPicture false: the new frame's picture bytes are left for the caller to write.
+    IWOXVideoFrame* CopyToNewDstVideoFrame(IWOXVideoFrame* source, const char* sourceFile, int sourceLine,
+                                           bool copyPicture = true);
     void UpdateSourceFormat();
     void UpdateScaleFlags(const RECT& sourceRect);
 

@@ -164,7 +164,8 @@ IWOXVideoFrame* CVideoListEntry::AllocFrame(const VideoFrameRequest& request, co
     return frame;
 }
 
-IWOXVideoFrame* CVideoListEntry::CopyToNewDstVideoFrame(IWOXVideoFrame* source, const char* file, int line) {
+IWOXVideoFrame* CVideoListEntry::CopyToNewDstVideoFrame(IWOXVideoFrame* source, const char* file, int line,
+                                                        bool copyPicture) {
     if (!source || !source->GetBitmapInfo() || !source->GetBits())
         return nullptr;
     const VideoFrameRequest dstInfo = DstVideoFrameInfoForFrame(source);
@@ -183,7 +184,8 @@ IWOXVideoFrame* CVideoListEntry::CopyToNewDstVideoFrame(IWOXVideoFrame* source, 
         return nullptr;
     BITMAPINFOHEADER* sh = source->GetBitmapInfo();
     BITMAPINFOHEADER* dh = made->GetBitmapInfo();
-    if (!dh || !made->GetBits() || !CopyDIBSameSize(dh, made->GetBits(), sh, source->GetBits())) {
+    if (!dh || !made->GetBits() ||
+        (copyPicture && !CopyDIBSameSize(dh, made->GetBits(), sh, source->GetBits()))) {
         made->Release();
         return nullptr;
     }
@@ -478,8 +480,23 @@ HRESULT CVideoListEntry::MixWithDst(IWOXVideoFrame** destination) {
         return E_UNEXPECTED;
     // Shared or reader-owned destinations are copied first; a hidden alpha plane alone does not
     // make a frame shared.
+    VideoMixContext context{m_pPLE, m_dwFlags, m_dwGPUFlags, m_rcDst};
     if ((*destination)->GetFlags() & (VFF_READONLY | VFF_BORROWED)) {
-        IWOXVideoFrame* copy = CopyToNewDstVideoFrame(*destination, kUnit, __LINE__);
+        // The straight alpha mix writes the copy's picture itself while it reads the shared one.
+        IWOXVideoFrame* copy = CopyToNewDstVideoFrame(*destination, kUnit, __LINE__, false);
+        if (copy) {
+            if (VideoMixPrimitiveOnCopy(copy, *destination, m_pFrame, m_wOpacity, m_lMixType, &context) ==
+                S_OK) {
+                (*destination)->Release();
+                *destination = copy;
+                return S_OK;
+            }
+            BITMAPINFOHEADER* sh = (*destination)->GetBitmapInfo();
+            if (!CopyDIBSameSize(copy->GetBitmapInfo(), copy->GetBits(), sh, (*destination)->GetBits())) {
+                copy->Release();
+                copy = nullptr;
+            }
+        }
         if (!copy) {
             TraceLog("%s(%ld) CVideoListEntry::MixWithDst ERROR - failed to copy read only frame (out of "
                      "memory?) -> "
@@ -490,7 +507,6 @@ HRESULT CVideoListEntry::MixWithDst(IWOXVideoFrame** destination) {
         (*destination)->Release();
         *destination = copy;
     }
-    VideoMixContext context{m_pPLE, m_dwFlags, m_dwGPUFlags, m_rcDst};
     const HRESULT hr =
         VideoMixPrimitive(*destination, m_pFrame, m_wOpacity, m_lMixType, &context, nullptr, nullptr);
     return FAILED(hr) ? hr : S_OK;

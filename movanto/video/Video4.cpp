@@ -123,13 +123,24 @@ void GenAlpha(const BITMAPINFOHEADER* alphaHeader, BYTE* alphaBits, const BITMAP
     RECT area{0, 0, frame.width, frame.height};
     if (rect &&
         (rect->left >= 1 || rect->top >= 1 || rect->right < frame.width || rect->bottom < frame.height)) {
-        std::memset(alpha.bits, 0, static_cast<size_t>(alpha.stride * alpha.height));
         area.left = std::max<LONG>(rect->left, 0);
         area.top = std::max<LONG>(rect->top, 0);
         area.right = std::min<LONG>(rect->right, frame.width);
         area.bottom = std::min<LONG>(rect->bottom, frame.height);
-        if (area.left >= area.right || area.top >= area.bottom)
+        if (area.left >= area.right || area.top >= area.bottom) {
+            std::memset(alpha.bits, 0, static_cast<size_t>(alpha.stride * alpha.height));
             return;
+        }
+        // Transparent around the area (row padding included); the key below writes every byte inside.
+        for (int32_t y = 0; y < alpha.height; ++y) {
+            BYTE* row = alpha.Row(y);
+            if (y < area.top || y >= area.bottom) {
+                std::memset(row, 0, static_cast<size_t>(alpha.stride));
+                continue;
+            }
+            std::memset(row, 0, static_cast<size_t>(area.left));
+            std::memset(row + area.right, 0, static_cast<size_t>(alpha.stride - area.right));
+        }
     }
     const uint32_t flags = object ? object->ple_PictureFlags : KEY_OPAQUE;
     TAlphaKey k{TAlphaKeyKind::Opaque, 0, 0, {0, 0, 0, 0, 0, 0}};

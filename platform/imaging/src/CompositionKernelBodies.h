@@ -274,6 +274,53 @@ COMPOSITION_INLINE void BlendAlphaBody(BYTE* dst, ptrdiff_t dstStride, const BYT
     }
 }
 
+// The same blend with the picture below read from under and the result written to out (which
+// may not overlap it): out gets exactly the bytes that copying under to out and blending there
+// would give, in one pass.
+COMPOSITION_INLINE void BlendAlphaOverRun(BYTE* out, const BYTE* under, const BYTE* s, const BYTE* a, int n,
+                                          int32_t factor) {
+    constexpr int kRun = 64;
+    int32_t hi[3 * kRun], lo[3 * kRun];
+    for (int i = 0; i < n; ++i) {
+        const int32_t k = a[i] * factor;
+        hi[3 * i] = hi[3 * i + 1] = hi[3 * i + 2] = k >> 12;
+        lo[3 * i] = lo[3 * i + 1] = lo[3 * i + 2] = k & 4095;
+    }
+    for (int i = 0; i < 3 * n; ++i) {
+        const int32_t x = s[i] - under[i];
+        out[i] = static_cast<BYTE>(under[i] + ((x * hi[i] + 2048 + ((x * lo[i]) >> 12)) >> 12));
+    }
+}
+
+COMPOSITION_INLINE void BlendAlphaOverBody(BYTE* out, ptrdiff_t outStride, const BYTE* under,
+                                           ptrdiff_t underStride, const BYTE* src, ptrdiff_t srcStride,
+                                           const BYTE* alpha, ptrdiff_t alphaStride, int width, int rows,
+                                           uint32_t factor) {
+    constexpr int kRun = 64;
+    const int32_t t = static_cast<int32_t>(factor);
+    const bool fullStrength = factor == 65793u;
+    for (int y = 0; y < rows; ++y) {
+        BYTE* o = out + y * outStride;
+        const BYTE* u = under + y * underStride;
+        const BYTE* s = src + y * srcStride;
+        const BYTE* a = alpha + y * alphaStride;
+        for (int x = 0; x < width; x += kRun) {
+            const int n = width - x < kRun ? width - x : kRun;
+            int least = 255, most = 0;
+            for (int i = 0; i < n; ++i) {
+                least = a[x + i] < least ? a[x + i] : least;
+                most = a[x + i] > most ? a[x + i] : most;
+            }
+            if (most == 0 || t == 0)
+                std::memcpy(o + 3 * x, u + 3 * x, static_cast<size_t>(3 * n));
+            else if (least == 255 && fullStrength)
+                std::memcpy(o + 3 * x, s + 3 * x, static_cast<size_t>(3 * n));
+            else
+                BlendAlphaOverRun(o + 3 * x, u + 3 * x, s + 3 * x, a + x, n, t);
+        }
+    }
+}
+
 // The table of one unit's forms.
 #define COMPOSITION_KERNEL_TABLE(tableName, label)                                                                 \
     void tableName##ScaleLevels(BYTE* b, ptrdiff_t s, int n, int r, int l, int k) {                                \
@@ -306,6 +353,10 @@ COMPOSITION_INLINE void BlendAlphaBody(BYTE* dst, ptrdiff_t dstStride, const BYT
                                int w, int r, uint32_t t) {                                                         \
         BlendAlphaBody(d, ds, s, ss, a, as, w, r, t);                                                              \
     }                                                                                                              \
+    void tableName##BlendAlphaOver(BYTE* o, ptrdiff_t os, const BYTE* u, ptrdiff_t us, const BYTE* s, ptrdiff_t ss, \
+                                   const BYTE* a, ptrdiff_t as, int w, int r, uint32_t t) {                        \
+        BlendAlphaOverBody(o, os, u, us, s, ss, a, as, w, r, t);                                                   \
+    }                                                                                                              \
     const TCompositionKernelTable tableName = {label,                                                             \
                                                tableName##ScaleLevels,                                             \
                                                tableName##Mix,                                                     \
@@ -315,6 +366,7 @@ COMPOSITION_INLINE void BlendAlphaBody(BYTE* dst, ptrdiff_t dstStride, const BYT
                                                tableName##ShiftAlpha,                                              \
                                                tableName##QuarterTurn,                                             \
                                                tableName##WarpRow,                                                 \
-                                               tableName##BlendAlpha};
+                                               tableName##BlendAlpha,                                              \
+                                               tableName##BlendAlphaOver};
 
 } // namespace

@@ -103,3 +103,12 @@ void BlendThroughAlpha24(BYTE* dst, ptrdiff_t dstStride, const BYTE* src, ptrdif
         return;
     ActiveCompositionKernels().blendAlpha(dst, dstStride, src, srcStride, alpha, alphaStride, width, rows, factor);
 }
+
+void BlendThroughAlphaOver24(BYTE* out, ptrdiff_t outStride, const BYTE* under, ptrdiff_t underStride,
+                             const BYTE* src, ptrdiff_t srcStride, const BYTE* alpha, ptrdiff_t alphaStride,
+                             int width, int rows, uint32_t factor) {
+    if (!out || !under || !src || !alpha || width <= 0 || rows <= 0 || factor > 65793u)
+        return;
+    ActiveCompositionKernels().blendAlphaOver(out, outStride, under, underStride, src, srcStride, alpha,
+                                              alphaStride, width, rows, factor);
+}

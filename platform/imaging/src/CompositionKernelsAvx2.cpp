@@ -100,7 +100,8 @@ const TCompositionKernelTable kAvx2Composition = {"avx2",
                                                   kAvx2BodiesShiftAlpha,
                                                   kAvx2BodiesQuarterTurn,
                                                   Avx2WarpRow,
-                                                  kAvx2BodiesBlendAlpha};
+                                                  kAvx2BodiesBlendAlpha,
+                                                  kAvx2BodiesBlendAlphaOver};
 } // namespace
 
 #if defined(__clang__)

@@ -385,3 +385,113 @@ TEST(VideoMixPrimitive, DispatchesByMixTypeAndContext) {
     src->Release();
     dst->Release();
 }
+
+namespace {
+
+void FillRandom(BYTE* bytes, size_t count, uint32_t seed) {
+    for (size_t i = 0; i < count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        bytes[i] = BYTE(seed >> 24);
+    }
+}
+
+size_t PictureBytes(IWOXVideoFrame* f) {
+    return size_t(GetDIBStride(f->GetBitmapInfo())) * size_t(f->GetBitmapInfo()->biHeight);
+}
+
+} // namespace
+
+TEST(VideoMixPrimitive, MixOnCopyEqualsCopyThenMix) {
+    // The mix written into a fresh frame while reading the shared one below gives every byte
+    // (row padding included) that copying and mixing in place gives, for rectangles inside,
+    // touching each edge, partly outside, one pixel, and the whole frame; with alpha planes
+    // holding runs of 0 and 255 and mixed values, and opaque layers.
+    struct Placement {
+        const char* name;
+        RECT rect;
+    };
+    for (const SIZE size : {SIZE{37, 11}, SIZE{64, 9}}) {
+        const LONG w = size.cx, h = size.cy;
+        const Placement placements[] = {
+            {"inside", {5, 2, 20, 8}},
+            {"left edge", {0, 3, 9, 7}},
+            {"right edge", {w - 9, 1, w, 6}},
+            {"top edge", {4, 0, 30, 5}},
+            {"bottom edge", {3, 6, 25, h}},
+            {"out top left", {-5, -3, 10, 4}},
+            {"out bottom right", {w - 3, h - 2, w + 10, h + 5}},
+            {"one pixel", {7, 4, 8, 5}},
+            {"whole", {0, 0, w, h}},
+        };
+        for (const bool sse : {false, true}) {
+            SsePaths paths(sse);
+            for (const Placement& p : placements)
+                for (const bool alpha : {false, true})
+                    for (const uint32_t volume : {256u, 128u}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << w << "x" << h << " " << p.name << (alpha ? " alpha" : "")
+                                     << " volume " << volume << (sse ? " sse" : ""));
+                        IWOXVideoFrame* under = Frame(w, h, 0);
+                        IWOXVideoFrame* src = Frame(w, h, 0, alpha);
+                        FillRandom(under->GetBits(), PictureBytes(under), 1);
+                        FillRandom(src->GetBits(), PictureBytes(src), 2);
+                        if (alpha) {
+                            BYTE* a = src->GetAlphaBits();
+                            const int64_t stride = GetDIBStride(src->GetAlphaBitmapInfo());
+                            FillRandom(a, size_t(stride * h), 3);
+                            for (int y = 0; y < h; ++y)
+                                for (int x = 0; x < w; ++x) {
+                                    const int run = (x / 5 + y) % 3;
+                                    if (run < 2)
+                                        a[stride * y + x] = run == 0 ? 0 : 255;
+                                }
+                        }
+                        src->SetRect(&p.rect);
+                        const VideoMixContext context{nullptr, 0, 0, p.rect};
+                        const std::vector<BYTE> below(under->GetBits(),
+                                                      under->GetBits() + PictureBytes(under));
+                        IWOXVideoFrame* want = Frame(w, h, 0);
+                        std::memcpy(want->GetBits(), below.data(), below.size());
+                        ASSERT_TRUE(SUCCEEDED(VideoMixPrimitive(want, src, volume, VIDEO_MIX_ALPHA, &context,
+                                                                nullptr, nullptr)));
+                        IWOXVideoFrame* target = Frame(w, h, 0xA5);
+                        const HRESULT hr =
+                            VideoMixPrimitiveOnCopy(target, under, src, volume, VIDEO_MIX_ALPHA, &context);
+                        const std::vector<BYTE> got(target->GetBits(),
+                                                    target->GetBits() + PictureBytes(target));
+                        // SimdPixel's whole-row blend and the opaque layer at part strength
+                        // stay with the copy and the mix in place.
+                        const bool wholeRows = p.rect.left <= 0 && p.rect.right >= w && w % 4 == 0;
+                        const bool expected = alpha ? !(sse && wholeRows) : volume == 256;
+                        EXPECT_EQ(hr, expected ? S_OK : S_FALSE);
+                        if (hr == S_OK)
+                            EXPECT_EQ(got, std::vector<BYTE>(want->GetBits(),
+                                                             want->GetBits() + PictureBytes(want)));
+                        else
+                            EXPECT_EQ(got, std::vector<BYTE>(got.size(), 0xA5));
+                        EXPECT_EQ(std::vector<BYTE>(under->GetBits(), under->GetBits() + below.size()),
+                                  below);
+                        target->Release();
+                        want->Release();
+                        src->Release();
+                        under->Release();
+                    }
+        }
+    }
+    // Premultiplied blends, other mix types and frames of another size stay with the mix in place.
+    IWOXVideoFrame* under = Frame(8, 4, 10);
+    IWOXVideoFrame* src = Frame(8, 4, 100, true, 128);
+    IWOXVideoFrame* target = Frame(8, 4, 0xA5);
+    IWOXVideoFrame* small = Frame(4, 4, 0xA5);
+    const RECT whole{0, 0, 8, 4};
+    const VideoMixContext premultiplied{nullptr, VMC_PREMULTIPLIED, 0, whole}, plain{nullptr, 0, 0, whole};
+    EXPECT_EQ(VideoMixPrimitiveOnCopy(target, under, src, 256, VIDEO_MIX_ALPHA, &premultiplied), S_FALSE);
+    EXPECT_EQ(VideoMixPrimitiveOnCopy(target, under, src, 256, VIDEO_MIX_ADD, &plain), S_FALSE);
+    EXPECT_EQ(VideoMixPrimitiveOnCopy(small, under, src, 256, VIDEO_MIX_ALPHA, &plain), S_FALSE);
+    EXPECT_EQ(VideoMixPrimitiveOnCopy(nullptr, under, src, 256, VIDEO_MIX_ALPHA, &plain), S_FALSE);
+    EXPECT_EQ(target->GetBits()[0], 0xA5);
+    small->Release();
+    target->Release();
+    src->Release();
+    under->Release();
+}

@@ -101,6 +101,48 @@ TEST(GenAlpha, RectangleCoveringTheFrameClearsNothingOneColumnLessClearsTheRest)
     }
 }
 
+TEST(GenAlpha, AreaInsideTheFrameKeysItAndClearsEveryOtherByte) {
+    // Every byte of the plane outside the area (row padding too) ends at 0 whatever it held; the
+    // area holds the key of its own pixels, as the key over the whole frame gives there.
+    struct Placement {
+        const char* name;
+        RECT rect;
+    };
+    const Placement placements[] = {
+        {"inside", {3, 2, 9, 6}},
+        {"left edge", {0, 1, 4, 7}},
+        {"right edge", {8, 0, 11, 5}},
+        {"top edge", {2, 0, 10, 3}},
+        {"bottom edge", {1, 4, 6, 7}},
+        {"out top left", {-4, -2, 3, 2}},
+        {"out bottom right", {9, 5, 30, 20}},
+        {"one pixel", {5, 3, 6, 4}},
+        {"outside", {20, 20, 25, 25}},
+        {"empty", {5, 3, 5, 6}},
+    };
+    Object obj;
+    obj.o.ple_PictureFlags = KEY_BLUE;
+    obj.o.ple_VideoWords[VKW_BLUE_UPPER] = 60;
+    obj.o.ple_VideoWords[VKW_BLUE_LOWER] = 20;
+    const int32_t w = 11, h = 7; // 11 alpha bytes a row in a 12-byte stride
+    Bitmap pic(w, h, 24);
+    Noise(pic, 5);
+    Bitmap keyed(w, h, 8);
+    const RECT whole{0, 0, w, h};
+    GenAlpha(keyed.header(), keyed.bits(), pic.header(), pic.bits(), &obj.o, &whole);
+    for (const Placement& p : placements) {
+        SCOPED_TRACE(p.name);
+        Bitmap alpha(w, h, 8, 0x77);
+        GenAlpha(alpha.header(), alpha.bits(), pic.header(), pic.bits(), &obj.o, &p.rect);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < int32_t(alpha.stride); ++x) {
+                const bool inside =
+                    x >= p.rect.left && x < p.rect.right && x < w && y >= p.rect.top && y < p.rect.bottom;
+                ASSERT_EQ(*alpha.at(x, y), inside ? *keyed.at(x, y) : 0) << x << "," << y;
+            }
+    }
+}
+
 TEST(GenAlpha, KeyEdgeCases) {
     struct Case {
         const char* what;

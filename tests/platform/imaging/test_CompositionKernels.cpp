@@ -186,6 +186,17 @@ TEST(CompositionKernels, BlendThroughAlphaIsTheRoundedStraightBlend) {
                             }
                         }
                     ASSERT_EQ(d, want) << (backwards ? "backwards" : "forwards");
+                    // The blend over a separate picture below writes the same bytes into its own
+                    // rows and leaves their padding alone.
+                    Bytes out(d0.size(), 0xA5), wantOut = want;
+                    for (int y = 0; y < rows; ++y)
+                        for (int i = 3 * w; i < stride; ++i)
+                            wantOut[size_t(y) * stride + i] = 0xA5;
+                    form->blendAlphaOver(out.data() + (backwards ? last * stride : 0), ds,
+                                         d0.data() + (backwards ? last * stride : 0), ds,
+                                         s.data() + (backwards ? last * stride : 0), ds,
+                                         alpha.data() + (backwards ? last * alphaStride : 0), as, w, rows, t);
+                    ASSERT_EQ(out, wantOut) << "over, " << (backwards ? "backwards" : "forwards");
                 }
             }
         }

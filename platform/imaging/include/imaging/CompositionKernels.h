@@ -91,6 +91,11 @@ void WarpSampleRow(BYTE* out, const int32_t* xs, const int32_t* ys, const BYTE* 
 // and alpha 255 at that factor gives d = s. width x rows pixels; alpha row i at alpha + i * alphaStride.
 void BlendThroughAlpha24(BYTE* dst, ptrdiff_t dstStride, const BYTE* src, ptrdiff_t srcStride, const BYTE* alpha,
                          ptrdiff_t alphaStride, int width, int rows, uint32_t factor);
+// The same blend of src over the picture under, written to out (not overlapping under): out holds
+// exactly what copying under to out and BlendThroughAlpha24 there would leave.
+void BlendThroughAlphaOver24(BYTE* out, ptrdiff_t outStride, const BYTE* under, ptrdiff_t underStride,
+                             const BYTE* src, ptrdiff_t srcStride, const BYTE* alpha, ptrdiff_t alphaStride,
+                             int width, int rows, uint32_t factor);
 
 // The forms behind the dispatchers, for the tests that compare them.
 struct TCompositionKernelTable {
@@ -104,6 +109,8 @@ struct TCompositionKernelTable {
     void (*quarterTurn)(BYTE*, ptrdiff_t, const BYTE*, ptrdiff_t, int, int, int, int);
     void (*warpRow)(BYTE*, const int32_t*, const int32_t*, const BYTE*, int, const BYTE*, ptrdiff_t, int, int, int);
     void (*blendAlpha)(BYTE*, ptrdiff_t, const BYTE*, ptrdiff_t, const BYTE*, ptrdiff_t, int, int, uint32_t);
+    void (*blendAlphaOver)(BYTE*, ptrdiff_t, const BYTE*, ptrdiff_t, const BYTE*, ptrdiff_t, const BYTE*,
+                           ptrdiff_t, int, int, uint32_t);
 };
 
 const TCompositionKernelTable& PlainCompositionKernels();
