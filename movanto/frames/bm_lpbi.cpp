@@ -88,7 +88,7 @@ bool CoversPicture(const BITMAPINFOHEADER* header, const RECT& rect) {
            rect.bottom >= AbsHeight(header);
 }
 
-// Sets count bytes to value, in 32-bit words of the replicated byte and then the rest.
+// Sets count bytes to value.
 void SetBytes(BYTE* target, BYTE value, size_t count) {
     std::memset(target, value, count);
 }
