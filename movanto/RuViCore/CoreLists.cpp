@@ -1,17 +1,12 @@
 // Intrusive lists and the program-wide list lock.
 #include "RuViCore/CoreLists.h"
+#include "RuViCore/CoreListLinks.h"
 
 namespace {
 
-// The header's words double as sentinel nodes, so links are read and written as plain
-// pointer words rather than through TListNode members: the compiler must assume that every
-// such access may touch any header or node.
-inline TListNode*& SuccOf(void* node) {
-    return static_cast<TListNode**>(node)[0];
-}
-inline TListNode*& PredOf(void* node) {
-    return static_cast<TListNode**>(node)[1];
-}
+using corelists::LinkTail;
+using corelists::PredOf;
+using corelists::SuccOf;
 inline TListNode* AsNode(void* word) {
     return static_cast<TListNode*>(word);
 }
@@ -67,18 +62,6 @@ void LinkHead(TListHeader* list, TListNode* node) {
     PredOf(node) = HeadSentinel(list);
     if (old) // null only in a header that was never initialised
         PredOf(old) = node;
-}
-
-void LinkTail(TListHeader* list, TListNode* node) {
-    TListNode* old = list->tailPred;
-    list->tailPred = node;
-    PredOf(node) = old;
-    if (old) {
-        SuccOf(node) = SuccOf(old);
-        SuccOf(old) = node;
-    } else {
-        SuccOf(node) = nullptr;
-    }
 }
 
 // Links the node behind `after`, or in front of it when `after` is the tail sentinel.
@@ -138,12 +121,7 @@ void ListRemove(TListNode* node, int32_t* counter, int mode) {
     if (!node)
         return;
     ModeGuard guard(mode);
-    TListNode* next = SuccOf(node);
-    TListNode* prev = PredOf(node);
-    if (prev)
-        SuccOf(prev) = next;
-    if (next)
-        PredOf(next) = prev;
+    corelists::Unlink(node);
     ChangeCounter(counter, -1, mode);
 }
 

@@ -7,6 +7,7 @@
 #include "core/GlobalLocks.h"
 #include "core/Logger.h"
 #include "core/SystemInfo.h"
+#include "RuViCore/CoreListLinks.h"
 #include "frames/AviCache.h"
 #include "model/records/ProjektInfo.h"
 #include "win32/coarse_time.h"
@@ -139,16 +140,9 @@ void FreeEntry(FrameCacheEntry* entry, EntrySide side) {
 // without the shared core-list lock (plain counters).
 constexpr int kUnderCacheLock = -2;
 
-// The same links as the core list functions make (the header doubles as the head and tail
-// sentinels), inline for the lists' few steps per frame, all under the cache's lock. Links are
-// read and written as plain pointer words, as the core functions do, since a sentinel is a
-// header's word and no node.
-inline TListNode*& SuccOf(void* node) {
-    return static_cast<TListNode**>(node)[0];
-}
-inline TListNode*& PredOf(void* node) {
-    return static_cast<TListNode**>(node)[1];
-}
+// The lists' few steps per frame run inline with the core lists' own links, all under the
+// cache's lock.
+using corelists::SuccOf;
 inline FrameCacheEntry* FirstEntry(TCountedList& list) {
     TListNode* first = list.list.head;
     return first && SuccOf(first) ? reinterpret_cast<FrameCacheEntry*>(first) : nullptr;
@@ -158,25 +152,11 @@ inline FrameCacheEntry* NextEntry(FrameCacheEntry* entry) {
     return next && SuccOf(next) ? reinterpret_cast<FrameCacheEntry*>(next) : nullptr;
 }
 inline void UnlinkEntry(TCountedList& list, FrameCacheEntry* entry) {
-    TListNode* next = SuccOf(&entry->fce_Node);
-    TListNode* prev = PredOf(&entry->fce_Node);
-    if (prev)
-        SuccOf(prev) = next;
-    if (next)
-        PredOf(next) = prev;
+    corelists::Unlink(&entry->fce_Node);
     --list.count;
 }
 inline void AppendEntry(TCountedList& list, FrameCacheEntry* entry) {
-    TListNode* node = &entry->fce_Node;
-    TListNode* old = list.list.tailPred;
-    list.list.tailPred = node;
-    PredOf(node) = old;
-    if (old) {
-        SuccOf(node) = SuccOf(old);
-        SuccOf(old) = node;
-    } else {
-        SuccOf(node) = nullptr;
-    }
+    corelists::LinkTail(&list.list, &entry->fce_Node);
     ++list.count;
 }
 
