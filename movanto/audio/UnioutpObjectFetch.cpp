@@ -183,6 +183,39 @@ bool ObjectLoop(const PlayListEntry* object, int32_t* start, int32_t* end) {
     return true;
 }
 
+namespace {
+
+// Walks the object's source for `frames` frames from the timeline position: one run without a
+// loop; with one, from the position folded into the loop up to the loop's end (up to the loop's
+// start when the position lies before it), then whole passes from the loop's start.
+// `read(m, n, done)` takes n frames from source frame m for output frame done; an answer other
+// than 1 ends the walk with it.
+template <typename Read>
+int32_t WalkObjectRuns(const PlayListEntry* object, int32_t position, int32_t frames, Read read) {
+    int64_t m = static_cast<int64_t>(object->ple_StartSample) + position - object->ple_StartZeit;
+    int32_t loopStart = 0, loopEnd = 0;
+    if (!ObjectLoop(object, &loopStart, &loopEnd))
+        return read(m, frames, 0);
+    const int64_t length = loopEnd - loopStart;
+    int64_t runEnd = loopEnd;
+    if (m < loopStart)
+        runEnd = loopStart;
+    else
+        m -= ((m - loopStart) / length) * length;
+    for (int32_t done = 0; done < frames;) {
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames - done, runEnd - m));
+        if (n > 0)
+            if (const int32_t r = read(m, n, done); r != 1)
+                return r;
+        done += std::max(n, 0);
+        m = loopStart;
+        runEnd = loopEnd;
+    }
+    return 1;
+}
+
+} // namespace
+
 int32_t CopyDataForMix(ProjektInfo*, PlayListEntry*, SampleInfo*, int32_t count, SampleInfo* sample,
                        void* destination, int64_t sourcePosition, int32_t destinationOffset, int32_t,
                        int32_t force16) {
@@ -228,26 +261,8 @@ int32_t ObjectSourceRuns(const PlayListEntry* object, int32_t frames, int32_t po
                 return 1;
             });
     };
-    int64_t m = static_cast<int64_t>(object->ple_StartSample) + position - object->ple_StartZeit;
-    int32_t loopStart = 0, loopEnd = 0;
-    if (!ObjectLoop(object, &loopStart, &loopEnd))
-        return read(m, frames);
-    const int64_t length = loopEnd - loopStart;
-    int64_t runEnd = loopEnd;
-    if (m < loopStart)
-        runEnd = loopStart;
-    else
-        m -= ((m - loopStart) / length) * length;
-    for (int32_t done = 0; done < frames;) {
-        const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames - done, runEnd - m));
-        if (n > 0)
-            if (const int32_t r = read(m, n); r != 1)
-                return r;
-        done += std::max(n, 0);
-        m = loopStart;
-        runEnd = loopEnd;
-    }
-    return 1;
+    return WalkObjectRuns(object, position, frames,
+                          [&](int64_t m, int32_t n, int32_t) { return read(m, n); });
 }
 
 namespace {
@@ -298,30 +313,14 @@ int32_t FetchObjectBlock(PlayUnit* unit, const MixParams* params, PlayListEntry*
         FeedTempoEffect(unit, arrangement, object, track, tempo, destination, frames, position,
                         destinationFrameOffset);
     } else if (copy && sample) {
-        int64_t m = static_cast<int64_t>(object->ple_StartSample) + position - object->ple_StartZeit;
-        int32_t loopStart = 0, loopEnd = 0;
         const int32_t base = 2 * destinationFrameOffset;
-        if (ObjectLoop(object, &loopStart, &loopEnd)) {
-            const int64_t length = loopEnd - loopStart;
-            int64_t runEnd = loopEnd;
-            if (m < loopStart)
-                runEnd = loopStart;
-            else
-                m -= ((m - loopStart) / length) * length;
-            int32_t done = 0;
-            while (done < frames) {
-                const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames - done, runEnd - m));
-                if (n > 0 && !CopyDataForMix(arrangement, object, track, n * channels, sample, destination,
-                                             m * channels, base + done * channels, 0, 0))
-                    return 0;
-                done += std::max(n, 0);
-                m = loopStart;
-                runEnd = loopEnd;
-            }
-        } else if (!CopyDataForMix(arrangement, object, track, frames * channels, sample, destination,
-                                   m * channels, base, 0, 0)) {
+        if (!WalkObjectRuns(object, position, frames, [&](int64_t m, int32_t n, int32_t done) {
+                return CopyDataForMix(arrangement, object, track, n * channels, sample, destination,
+                                      m * channels, base + done * channels, 0, 0)
+                           ? 1
+                           : 0;
+            }))
             return 0;
-        }
     } else {
         ClearMixFrames(destination, frames, destinationFrameOffset);
     }
