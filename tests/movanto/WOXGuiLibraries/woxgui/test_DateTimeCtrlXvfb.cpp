@@ -286,6 +286,18 @@ protected:
         return false;
     }
 
+    // Clicks the picker's button until the calendar's opening is written: a click can be lost
+    // while the X server is still taking away the calendar that closed just before.
+    bool OpenCalendar(const std::string& button, const fs::path& opened) {
+        for (int tries = 0; tries < 3; ++tries) {
+            if (xvfb_->Xdotool("mousemove " + button + " click 1") != 0)
+                return false;
+            if (testsupport::WaitForFile(opened, 10000))
+                return true;
+        }
+        return false;
+    }
+
     testsupport::ScopedTempDir headless_, shown_;
     std::string python_;
     std::unique_ptr<testsupport::ScopedXvfb> xvfb_;
@@ -334,10 +346,8 @@ TEST_F(DateTimeCtrlOnXvfb, ClicksOpenTheCalendarAndPickTheDaysPythonNames) {
     const std::string button = std::to_string(bx) + " " + std::to_string(by);
     int openings = 0;
     for (int day : {1, 17, 31, 28}) {
-        ASSERT_EQ(xvfb_->Xdotool("mousemove " + button + " click 1"), 0);
         const fs::path opened = shown_.path() / ("open" + std::to_string(++openings));
-        ASSERT_TRUE(testsupport::WaitForFile(opened, 30000)) << day << "\n"
-                                                             << ReadFileText(shown_.file("peer.log"));
+        ASSERT_TRUE(OpenCalendar(button, opened)) << day << "\n" << ReadFileText(shown_.file("peer.log"));
         std::istringstream open(ReadFileText(opened));
         RECT calendar{};
         ASSERT_TRUE(open >> calendar.left >> calendar.top >> calendar.right >> calendar.bottom);
@@ -371,8 +381,7 @@ TEST_F(DateTimeCtrlOnXvfb, ClicksOpenTheCalendarAndPickTheDaysPythonNames) {
         EXPECT_TRUE(AwaitEvent("closeup", openings)) << day;
     }
     // Escape closes the calendar without a change.
-    ASSERT_EQ(xvfb_->Xdotool("mousemove " + button + " click 1"), 0);
-    ASSERT_TRUE(testsupport::WaitForFile(shown_.path() / ("open" + std::to_string(++openings)), 30000));
+    ASSERT_TRUE(OpenCalendar(button, shown_.path() / ("open" + std::to_string(++openings))));
     ASSERT_EQ(xvfb_->Xdotool("key Escape"), 0);
     EXPECT_TRUE(AwaitEvent("closeup", openings));
     std::istringstream in(ReadFileText(shown_.path() / "events"));
