@@ -602,7 +602,3 @@ int32_t MixTrackObjects(PlayUnit* unit, const MixParams* params, SampleInfo* tra
 void SetObjectMixInOnePass(bool on) {
     g_onePass = on;
 }
-
-bool ObjectMixInOnePass() {
-    return g_onePass;
-}

@@ -32,7 +32,6 @@ struct PlayUnit;
 // other than the volume curve) go from the source into the float track buffer in one pass, with
 // the results of the separate passes; switched off, every piece runs through the passes.
 void SetObjectMixInOnePass(bool on);
-bool ObjectMixInOnePass();
 
 // With uncleared, the track buffer's frames are cleared here (as the objects fill them, where it
 // can) instead of beforehand.
