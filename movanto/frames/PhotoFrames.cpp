@@ -159,6 +159,13 @@ IWOXVideoFrame* ScratchFrame24(LONG width, LONG height, double aspect) {
     return made;
 }
 
+// Makes sure the shelf keeps a frame of the size for the next request that takes one (when it has
+// room), so that its memory is taken now.
+void KeepScratchFrame24(LONG width, LONG height) {
+    if (IWOXVideoFrame* kept = ScratchFrame24(width, height, -1.0))
+        kept->Release();
+}
+
 // The picture (and alpha) of source stretched into rect of destination.
 bool StretchInto(IWOXVideoFrame* destination, const RECT& rect, IWOXVideoFrame* source, bool withAlpha) {
     CAlphaLook look(source);
@@ -493,6 +500,30 @@ IWOXVideoFrame* ResizeRotateFrame(IWOXVideoFrame* frame, LONG width, LONG height
     return turned;
 }
 
+IWOXVideoFrame* PrepareAlphaFrame(IWOXVideoFrame* frame, bool alphaWanted, const RECT& keyedArea) {
+    if (!frame || !alphaWanted || frame->GetAlphaBitmapInfo())
+        return PrepareAlphaFrame(frame, alphaWanted);
+    BITMAPINFOHEADER* picture = frame->GetBitmapInfo();
+    const SIZE size = FrameSize(frame);
+    if (!picture || picture->biBitCount != 24 || picture->biCompression != BI_RGB || size.cx <= 0 || size.cy <= 0)
+        return PrepareAlphaFrame(frame, alphaWanted);
+    const RECT area{std::max<LONG>(keyedArea.left, 0), std::max<LONG>(keyedArea.top, 0),
+                    std::min<LONG>(keyedArea.right, size.cx), std::min<LONG>(keyedArea.bottom, size.cy)};
+    if (area.left <= 0 && area.top <= 0 && area.right >= size.cx && area.bottom >= size.cy)
+        return PrepareAlphaFrame(frame, alphaWanted);
+    // The frame PrepareAlphaFrame's stretch would fill whole (of the same size, so a copy), with
+    // only the part inside the area written.
+    IWOXVideoFrame* out = ScratchFrame24(size.cx, size.cy, frame->GetAspectRatio());
+    if (!out)
+        return nullptr;
+    if (area.left < area.right && area.top < area.bottom &&
+        !CopyBitmap(out->GetBitmapInfo(), out->GetBits(), area.left, area.top, picture, frame->GetBits(), &area)) {
+        out->Release();
+        return nullptr;
+    }
+    return out;
+}
+
 IWOXVideoFrame* PrepareAlphaFrame(IWOXVideoFrame* frame, bool alphaWanted) {
     if (!frame)
         return nullptr;
@@ -773,6 +804,12 @@ HRESULT GetBitmapFrame(BMPObject* object, IWOXVideoFrame** frame, DWORD* mask, I
                 current->GetAlphaBitmapInfo())
                 current->SetFlags(current->GetFlags() | VFF_ALPHA_HIDDEN);
             object->StoreEntry(current, passed, OutputParams(entry), __FILE__, __LINE__);
+            // The caller runs the effects on this frame itself now; the next request starts from
+            // the stored frame and prepares it in a kept frame of its size: that one is made now.
+            if (a.P && (wanted & BMPCACHE_FX) && needAlphaFor(wanted)) {
+                const SIZE size = FrameSize(current);
+                KeepScratchFrame24(size.cx, size.cy);
+            }
         }
         if (X == 3 || X == 4)
             return finish(effectFree);
@@ -792,7 +829,18 @@ HRESULT GetBitmapFrame(BMPObject* object, IWOXVideoFrame** frame, DWORD* mask, I
     // Effects.
     if (!noEffects) {
         if (a.P && (wanted & BMPCACHE_FX) && !(passed & BMPCACHE_FX)) {
-            IWOXVideoFrame* prepared = PrepareAlphaFrame(current, needAlphaFor(wanted));
+            // An entry whose effect stage only keys inside its rectangle needs the picture only
+            // there, when the result is neither kept nor scaled (both would show the rest) and the
+            // frame is the output-sized one the rectangle places.
+            const bool kept = X > 4 && !a.limit4 && (passed & (BMPCACHE_GEOMETRY | BMPCACHE_SCALED));
+            const bool scaledAfter = (wanted & BMPCACHE_FINALSCALE) && width > 0 && height > 0;
+            const SIZE size = FrameSize(current), output = entry->OutputSize();
+            const bool keyedInside = (entry->Flags() & PHOTOENTRY_KEYED_INSIDE) && !a.Q && !kept && !scaledAfter &&
+                                     (passed & BMPCACHE_GEOMETRY) && !(passed & BMPCACHE_SCALED) &&
+                                     size.cx == output.cx && size.cy == output.cy;
+            IWOXVideoFrame* prepared = keyedInside
+                                           ? PrepareAlphaFrame(current, needAlphaFor(wanted), entry->Rectangle())
+                                           : PrepareAlphaFrame(current, needAlphaFor(wanted));
             if (!prepared || !replace(entry->DoSingleFX(prepared))) {
                 if (prepared)
                     prepared->Release();

@@ -40,6 +40,11 @@
 #define PHOTOENTRY_EFFECTS 0x100u
 #define PHOTOENTRY_EFFECT_PARAMS 0x1000u
 #define PHOTOENTRY_SECOND_GROUP_DONE 0x2000u
+// The entry's effect stage only keys: it writes every byte of the alpha plane, 0 outside
+// Rectangle() and from the picture inside it, changes the picture pixel by pixel at most, and its
+// frame is only mixed through that alpha plane. So the stage's frame needs the picture only inside
+// the rectangle and no alpha at all.
+#define PHOTOENTRY_KEYED_INSIDE 0x2000000u
 
 // The stages whose effect can be active (their answers go into BMPCACHE_ACTIVE of an entry).
 enum PhotoStage { PHOTOSTAGE_CORRECTIONS = 0, PHOTOSTAGE_GEOMETRY = 1, PHOTOSTAGE_SINGLEFX = 2, PHOTOSTAGE_GROUP2 = 3 };
@@ -137,6 +142,11 @@ IWOXVideoFrame* CreateScaledFrame(IWOXVideoFrame* frame, LONG width, LONG height
 // A copy of the frame with an alpha plane when wanted and missing (opaque over the picture).
 // Such copies come from frames the effect stage keeps and takes again once released.
 IWOXVideoFrame* PrepareAlphaFrame(IWOXVideoFrame* frame, bool alphaWanted);
+// The same copy for an effect stage that writes the whole alpha plane and reads the picture only
+// inside keyedArea (clipped to the frame): for a frame without alpha plane, only the picture
+// inside the area is copied and the alpha plane is left as the kept frame held it; the frame's
+// record is the one PrepareAlphaFrame gives. Any other frame gets PrepareAlphaFrame's copy.
+IWOXVideoFrame* PrepareAlphaFrame(IWOXVideoFrame* frame, bool alphaWanted, const RECT& keyedArea);
 // Lets go of the frames the effect stage keeps (those still held elsewhere go with their holders).
 void FreePhotoScratchFrames();
 // The size the picture needs for the entry's output, or (0, 0).

@@ -44,6 +44,7 @@ class CVideoEngine;
 #define VLE_AS_READ 0x400000u          // the source frame is used at its size as read
 #define VLE_CROSSFADE_UPPER 0x800000u  // right member of a cross-fade pair
 #define VLE_CROSSFADE_LOWER 0x1000000u // left member (no layer of its own)
+#define VLE_KEYED_INSIDE 0x2000000u    // during a picture fetch: its effects only key inside m_rcDstRounded
 
 // Scaling state (m_dwScaleFlags).
 #define VLS_STARTED 0x1u
@@ -86,6 +87,10 @@ public:
     // A picture object's frame through its photo cache (video/Video3Picture.h); null while its
     // preparation is queued on the picture worker (the entry is then kept).
     IWOXVideoFrame* RenderPictureFrame(uint32_t renderFlags);
+    // The effect step only cuts the key (and mixes back or fades pixel by pixel), and the frame is
+    // only blended straight through its alpha plane onto a frame below: the pixels outside
+    // m_rcDstRounded, where the key leaves alpha 0, cannot show.
+    bool EffectsOnlyKeyInside(uint32_t renderFlags) const;
     IWOXVideoFrame* GetSrcVideoFrame();
     HRESULT LookupDynamicCache(IWOXVideoFrame** frame);
     HRESULT RequestDynamicCache(const VideoFrameRequest& request);

@@ -8,6 +8,7 @@
 #include "RuViCore/CoreMemory.h"
 #include "core/Logger.h"
 #include "frames/MediaSubtypes.h"
+#include "frames/PhotoFrames.h"
 #include "frames/bm_lpbi.h"
 #include "frames/bm_lpbi_scale.h"
 #include "model/EffectChainSets.h"
@@ -42,6 +43,9 @@
 namespace {
 
 const char kUnit[] = "Video3";
+
+// The photo pipeline reads the entry's flags as its render entry's.
+static_assert(VLE_KEYED_INSIDE == PHOTOENTRY_KEYED_INSIDE, "the keyed-inside bit is shared with the photo pipeline");
 
 using FrameRef = ReleaseRef<IWOXVideoFrame>;
 
@@ -430,8 +434,45 @@ IWOXVideoFrame* CVideoListEntry::RenderFrame(uint32_t renderFlags) {
     return ProcessSrcFrame(renderFlags);
 }
 
+bool CVideoListEntry::EffectsOnlyKeyInside(uint32_t renderFlags) const {
+    // Mixed straight through its alpha onto a frame below (the blend takes nothing of a pixel of
+    // alpha 0), on the CPU, by no transition or cross-fade that would read the frame otherwise.
+    const uint32_t others = VLE_CROSSFADE_UPPER | VLE_CROSSFADE_LOWER | VLE_ALPHA_HOLDER | VLE_PLUGIN_HOLDER |
+                            VLE_STILL | VLE_KEY_IN_ALPHA;
+    if (!m_pPLE || m_lMixIndex < 1 || m_lMixType != VIDEO_MIX_ALPHA || m_dwGPUFlags || (m_dwFlags & others) ||
+        !(m_dwFlags & VLE_ALPHA_FLAGS) || !(Kind() & VLE_KIND_PICTURE) || (Kind() & VLE_KIND_TITLE))
+        return false;
+    CVideoListEntry* self = const_cast<CVideoListEntry*>(this);
+    if (FindTransitionEntry(self) || FindTransitionPartner(self))
+        return false;
+    // The chain cuts the key into a frame whose alpha it takes as invalid: GenAlpha writes every
+    // alpha byte, 0 outside the rectangle, from the picture inside it.
+    if (!(GetMixAlphaMode() & FX_ALPHA_INVALID) || !HasKey(m_pPLE))
+        return false;
+    // No other effect of the chain, as DoEffects asks; none that moves pixels (they would key the
+    // whole frame), nor the colour mask. What is left (the mix with the unprocessed picture at
+    // the blend level, the fade) works pixel by pixel.
+    CEffFlags skip;
+    uint32_t run = renderFlags;
+    if (!IsEffectActiveForExport(m_pPLE, FX_ANTIFLIMMER) || (run & 0x4u)) {
+        run &= ~0x4u;
+        skip.OrAssign(CEffFlags::FromFlagNumber(FX_ANTIFLIMMER));
+    }
+    const uint32_t mode = static_cast<uint32_t>(m_lFxMode);
+    return !ObjectNeedsBuiltInFX(m_pPLE, m_pTrack, GetEnginePosition(), skip, run | 1u, mode) &&
+           !ObjectUsesChainEffectOf(m_pPLE, GetGeometricFXSet(), skip, run | 1u, mode) &&
+           !IsChainEffectInUse(m_pPLE, RFX_COLOR_MASK, mode);
+}
+
 IWOXVideoFrame* CVideoListEntry::RenderPictureFrame(uint32_t renderFlags) {
-    m_dwFlags &= ~VLE_KEEP;
+    m_dwFlags &= ~(VLE_KEEP | VLE_KEYED_INSIDE);
+    // The photo pipeline reads the bit during this fetch only.
+    struct KeyedInside {
+        uint32_t& flags;
+        ~KeyedInside() { flags &= ~VLE_KEYED_INSIDE; }
+    } keyedInside{m_dwFlags};
+    if (EffectsOnlyKeyInside(renderFlags))
+        m_dwFlags |= VLE_KEYED_INSIDE;
     CVideoListEntryPicture view(this, renderFlags);
     // A preloading entry has the picture prepared on the picture worker unless it is ready.
     if ((m_dwFlags & (VLE_THREADED_FETCH | VLE_PRELOADER)) == (VLE_THREADED_FETCH | VLE_PRELOADER) &&

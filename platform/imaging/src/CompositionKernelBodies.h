@@ -250,7 +250,10 @@ COMPOSITION_INLINE void BlendAlphaRun(BYTE* d, const BYTE* s, const BYTE* a, int
 COMPOSITION_INLINE void BlendAlphaBody(BYTE* dst, ptrdiff_t dstStride, const BYTE* src, ptrdiff_t srcStride,
                                        const BYTE* alpha, ptrdiff_t alphaStride, int width, int rows,
                                        uint32_t factor) {
-    constexpr int kRun = 64;
+    // Runs of 16 pixels: the slanted edges of a turned layer cross every row, and only the runs
+    // an edge crosses take the blend; the shorter the runs, the more of each row is skipped or
+    // copied (runs of 8 cost more in their tests than they save).
+    constexpr int kRun = 16;
     const int32_t t = static_cast<int32_t>(factor);
     const bool fullStrength = factor == 65793u;
     for (int y = 0; y < rows; ++y) {
@@ -296,7 +299,7 @@ COMPOSITION_INLINE void BlendAlphaOverBody(BYTE* out, ptrdiff_t outStride, const
                                            ptrdiff_t underStride, const BYTE* src, ptrdiff_t srcStride,
                                            const BYTE* alpha, ptrdiff_t alphaStride, int width, int rows,
                                            uint32_t factor) {
-    constexpr int kRun = 64;
+    constexpr int kRun = 16; // as in BlendAlphaBody
     const int32_t t = static_cast<int32_t>(factor);
     const bool fullStrength = factor == 65793u;
     for (int y = 0; y < rows; ++y) {

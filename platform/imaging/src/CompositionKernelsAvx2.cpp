@@ -26,7 +26,7 @@ COMPOSITION_KERNEL_TABLE(kAvx2Bodies, "avx2")
 // The warp row for three channels, four pixels at a time: the same integer sums as the plain
 // body (two taps across, two down, in 8-bit fractions) for groups of four fully covered pixels
 // whose four source pixels lie inside the picture without clamping; every other pixel goes
-// through the plain body.
+// through the plain body. The source bytes come by plain loads: a gather of four is slower.
 void Avx2WarpRow(BYTE* out, const int32_t* xs, const int32_t* ys, const BYTE* flags, int pixels, const BYTE* src,
                  ptrdiff_t srcStride, int width, int height, int channels) {
     if (channels != 3 || srcStride <= 0 || width < 3 || height < 2 || srcStride > INT32_MAX / height) {
@@ -46,9 +46,19 @@ void Avx2WarpRow(BYTE* out, const int32_t* xs, const int32_t* ys, const BYTE* fl
     const __m256i evenPixels = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
     const __m256i oddPixels = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
     const __m256i full8 = _mm256_set1_epi32(256), round = _mm256_set1_epi32(32768);
-    const auto* base = reinterpret_cast<const long long*>(src);
     int i = 0;
+    // A turned row walks the picture across its rows, which the processor's own prefetching does
+    // not follow: the two source rows of the point kAhead pixels on are asked for early.
+    constexpr int kAhead = 48;
     for (; i + 4 <= pixels; i += 4) {
+        if (i + kAhead < pixels) {
+            const int32_t ax = xs[i + kAhead] >> 16, ay = ys[i + kAhead] >> 16;
+            if (ax >= 0 && ay >= 0 && ax < width && ay + 1 < height) {
+                const BYTE* p = src + ay * srcStride + 3 * ax;
+                _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(p + srcStride), _MM_HINT_T0);
+            }
+        }
         uint32_t coverage;
         std::memcpy(&coverage, flags + i, 4);
         const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + i));
@@ -63,9 +73,20 @@ void Avx2WarpRow(BYTE* out, const int32_t* xs, const int32_t* ys, const BYTE* fl
         const __m128i fx = _mm_and_si128(_mm_srai_epi32(X, 8), byteMask);
         const __m128i fy = _mm_and_si128(_mm_srai_epi32(Y, 8), byteMask);
         const __m128i offset = _mm_add_epi32(_mm_mullo_epi32(y0, stride), _mm_add_epi32(x0, _mm_add_epi32(x0, x0)));
-        // Eight bytes from each pixel's top-left: its colour and its right neighbour's.
-        const __m256i top = _mm256_i32gather_epi64(base, offset, 1);
-        const __m256i bottom = _mm256_i32gather_epi64(base, _mm_add_epi32(offset, stride), 1);
+        // Eight bytes from each pixel's top-left: its colour and its right neighbour's, pixel k in
+        // 64-bit lane k. Four plain loads per row beat a gather.
+        alignas(16) int32_t at[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), offset);
+        auto lanes = [&](const BYTE* row) {
+            auto two = [row](int32_t first, int32_t second) {
+                const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + first));
+                return _mm_castpd_si128(
+                    _mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(row + second)));
+            };
+            return _mm256_inserti128_si256(_mm256_castsi128_si256(two(at[0], at[1])), two(at[2], at[3]), 1);
+        };
+        const __m256i top = lanes(src);
+        const __m256i bottom = lanes(src + srcStride);
         // (256 - fx) in the low half of each lane, fx in the high half: one multiply-add per channel.
         const __m256i across = _mm256_castsi128_si256(_mm_or_si128(_mm_sub_epi32(full, fx), _mm_slli_epi32(fx, 16)));
         const __m256i down = _mm256_castsi128_si256(fy);

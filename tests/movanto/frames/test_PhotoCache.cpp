@@ -461,6 +461,73 @@ TEST(PhotoFrames, CopiesWithAlphaInKeptFramesEqualPlainCopies) {
     FreePhotoScratchFrames();
 }
 
+// For an effect stage that keys only inside an area and writes the whole alpha plane, a frame
+// without alpha is prepared with only the picture inside the area (cut to the frame): those bytes
+// and the frame's record are PrepareAlphaFrame's, everything else stays as the kept frame held it.
+// A frame with alpha, or an area covering the frame, gets PrepareAlphaFrame's whole copy.
+TEST(PhotoFrames, KeyedAreaFramesCopyThePictureInsideTheAreaOnly) {
+    FreePhotoScratchFrames();
+    const LONG w = 13, h = 7; // rows with padding
+    const struct {
+        const char* name;
+        RECT area;
+        bool whole;
+    } cases[] = {
+        {"inside", {3, 2, 9, 5}, false},          {"one pixel", {4, 3, 5, 4}, false},
+        {"over the left edge", {-4, 1, 2, 6}, false}, {"over the right and bottom", {10, 4, 20, 30}, false},
+        {"over the top", {5, -9, 7, 1}, false},   {"touching both sides", {0, 2, w, 3}, false},
+        {"outside", {20, 1, 30, 6}, false},       {"empty", {5, 5, 5, 6}, false},
+        {"covering", {-1, -1, w + 1, h + 1}, true}, {"the frame", {0, 0, w, h}, true},
+    };
+    IWOXVideoFrame* source = Pattern(w, h, 9);
+    IWOXVideoFrame* whole = PrepareAlphaFrame(source, true);
+    const std::vector<BYTE> wholePicture = Bytes(whole->GetBitmapInfo()), wholeAlpha = Bytes(whole->GetAlphaBitmapInfo());
+    VideoFrameRequest wholeFormat{};
+    whole->GetFormat(&wholeFormat);
+    Scribble(whole);
+    whole->Release();
+    const LONG stride = LONG(GetDIBStride(source->GetBitmapInfo()));
+    const LONG alphaStride = (w + 3) & ~3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IWOXVideoFrame* frame = PrepareAlphaFrame(source, true, c.area);
+        ASSERT_NE(frame, nullptr);
+        VideoFrameRequest format{};
+        frame->GetFormat(&format);
+        EXPECT_EQ(std::memcmp(&format, &wholeFormat, sizeof format), 0);
+        const std::vector<BYTE> picture = Bytes(frame->GetBitmapInfo()), alpha = Bytes(frame->GetAlphaBitmapInfo());
+        for (LONG y = 0; y < h; ++y)
+            for (LONG x = 0; x < w; ++x) {
+                const bool inside = c.whole || (x >= c.area.left && x < c.area.right && y >= c.area.top && y < c.area.bottom);
+                // Row y from the top is stored at h - 1 - y.
+                for (LONG k = 0; k < 3; ++k) {
+                    const size_t at = size_t((h - 1 - y) * stride + 3 * x + k);
+                    EXPECT_EQ(picture[at], inside ? wholePicture[at] : 0xA5) << x << "," << y;
+                }
+            }
+        // The alpha plane as the kept frame held it, its row padding cleared as for every take.
+        std::vector<BYTE> left(alpha.size(), 0);
+        for (size_t at = 0; at < left.size(); ++at)
+            left[at] = LONG(at % alphaStride) < w ? 0x5A : 0;
+        EXPECT_EQ(alpha, c.whole ? wholeAlpha : left);
+        Scribble(frame);
+        frame->Release();
+    }
+    // A frame with its alpha plane is copied whole.
+    BITMAPINFOHEADER* dib = AllocFilledDIB(w, h, 24, PICTURE_MEMORY_TYPE, RGB(4, 5, 6));
+    BITMAPINFOHEADER* alphaDib = AllocFilledDIB(w, h, 8, PICTURE_MEMORY_TYPE, 0);
+    std::memset(GetDIBBits(alphaDib), 77, GetDIBImageSize(alphaDib));
+    IWOXVideoFrame* withAlpha = NewVideoFrame(dib, alphaDib, -1.0, 0, true, PICTURE_MEMORY_TYPE);
+    IWOXVideoFrame* copy = PrepareAlphaFrame(withAlpha, true, RECT{2, 2, 3, 3});
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Bytes(copy->GetBitmapInfo()), Bytes(withAlpha->GetBitmapInfo()));
+    EXPECT_EQ(Bytes(copy->GetAlphaBitmapInfo()), Bytes(withAlpha->GetAlphaBitmapInfo()));
+    copy->Release();
+    withAlpha->Release();
+    source->Release();
+    FreePhotoScratchFrames();
+}
+
 // A kept frame someone still holds is never handed out again; kept frames stay counted in the
 // picture memory type until they are let go, and then nothing is left.
 TEST(PhotoFrames, HeldFramesAreNotReusedAndKeptFramesStayCounted) {
@@ -511,9 +578,14 @@ TEST_F(PhotoPipeline, EffectStageAllocatesNothingAfterItsFirstFrame) {
         frame->Release();
     };
     std::vector<BYTE> picture, alpha;
-    // The first frame stops at the placed picture; the second runs the effects and makes the frame.
+    // The first frame stops at the placed picture and makes the kept frame in which the second
+    // runs the effects.
     render(&picture, &alpha);
-    render(&picture, &alpha);
+    {
+        AllocationCounter second;
+        render(&picture, &alpha);
+        EXPECT_EQ(second.Allocations(), 0);
+    }
     ASSERT_GE(entry.calls, 1);
     ASSERT_FALSE(alpha.empty());
     const int calls = entry.calls;
