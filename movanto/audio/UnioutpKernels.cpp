@@ -1020,6 +1020,55 @@ void MixSpan(const MixPiecePlan& plan, const SpanArguments& a) {
 } // namespace
 #endif
 
+#if defined(__x86_64__)
+namespace {
+
+// The narrow cosine factors of the last few fade chunks the one pass asked for. Objects whose
+// fades have one shape (length, curve, volume) and stand at one fade position in the block (a
+// fade shared by several tracks, or the same block mixed again) take the factors computed for
+// the first of them: the factors follow from nothing else, so they are the same bits.
+class CosineChunkMemo {
+public:
+    const float* Factors(const MixPiecePlan& plan, int32_t first, int32_t n) {
+        for (Entry& e : entries_)
+            if (e.count >= n && e.first == first && e.length == plan.fadeLength && e.fadeIn == plan.fadeIn &&
+                Same(e.scale, plan.fadeScale) && Same(e.bend, plan.fadeBend) &&
+                Same(e.straight, plan.fadeStraight))
+                return e.factors;
+        Entry& e = entries_[next_];
+        next_ = (next_ + 1) % kEntries;
+        CosineFadeFactors(nullptr, e.factors, n, first, plan.fadeScale, plan.fadeBend, plan.fadeStraight,
+                          plan.fadeLength, plan.fadeIn, CosineStepOf(plan.fadeLength));
+        e.count = n;
+        e.first = first;
+        e.length = plan.fadeLength;
+        e.fadeIn = plan.fadeIn;
+        e.scale = plan.fadeScale;
+        e.bend = plan.fadeBend;
+        e.straight = plan.fadeStraight;
+        return e.factors;
+    }
+
+private:
+    static bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+    static constexpr int32_t kEntries = 4;
+    struct Entry {
+        int32_t count = 0; // 0: empty
+        int32_t first = 0, length = 0;
+        bool fadeIn = false;
+        double scale = 0.0, bend = 0.0, straight = 0.0;
+        float factors[kCosineChunk + 3]; // room for the last group of four
+    };
+    Entry entries_[kEntries];
+    int32_t next_ = 0;
+};
+
+// One memo per thread that mixes (the audio thread, a mixdown's), so none waits for another.
+thread_local CosineChunkMemo t_cosineMemo;
+
+} // namespace
+#endif
+
 bool CanMixObjectPieceDirect() {
 #if defined(__x86_64__)
     return g_wide;
@@ -1033,8 +1082,7 @@ void MixObjectPieceDirect(const MixPiecePlan& plan) {
     if (!g_wide || !plan.destination || plan.frames < 1 || plan.runCount < 1)
         return;
     const int32_t n = 2 * plan.frames;
-    float cosine[kCosineChunk + 3];
-    const CosineStep step = plan.fade == MIX_PIECE_FADE_COSINE ? CosineStepOf(plan.fadeLength) : CosineStep{};
+    const float* cosine = nullptr;
     int32_t run = 0, runUsed = 0; // samples of the run already taken
     int32_t curve = 0, curveUsed = 0;
     for (int32_t s = 0; s < n && run < plan.runCount;) {
@@ -1066,9 +1114,7 @@ void MixObjectPieceDirect(const MixPiecePlan& plan) {
             // The factors of the fade pass come a chunk from the piece's start at a time.
             const int32_t inChunk = s % kCosineChunk;
             if (inChunk == 0)
-                CosineFadeFactors(nullptr, cosine, std::min(kCosineChunk, n - s), plan.fadePosition + s,
-                                  plan.fadeScale, plan.fadeBend, plan.fadeStraight, plan.fadeLength,
-                                  plan.fadeIn, step);
+                cosine = t_cosineMemo.Factors(plan, plan.fadePosition + s, std::min(kCosineChunk, n - s));
             span = std::min(span, kCosineChunk - inChunk);
             a.cosine = cosine + inChunk;
         }
