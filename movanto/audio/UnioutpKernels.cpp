@@ -854,6 +854,8 @@ struct SpanArguments {
     int32_t fadeIndex;  // quadratic: the span's first sample in its chunk of the fade
     QuadraticSeed quadratic;
     const float* cosine;
+    float* peakLeft; // into the mix: the part's peaks the span raises (null: none)
+    float* peakRight;
 };
 
 // Eight samples (four frames) of the source as floats, 1.0 full scale.
@@ -889,7 +891,7 @@ inline float LoadSource1(const void* source, int32_t width, int32_t channels, in
 // One span, eight samples at a time and then one by one, each sample through the same operations
 // in the same order as the passes: curve, fade (in double precision), gain, balance, pan, sum.
 // Everything the loop reads is held in locals, apart from the source and the track.
-template <int Curve, int Fade, bool Stereo16, bool Post>
+template <int Curve, int Fade, bool Stereo16, bool Post, bool IntoMix>
 __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const SpanArguments& a) {
     const int32_t n = a.samples, width = a.width, channels = a.channels;
     const void* const source = a.source;
@@ -918,6 +920,8 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
                  vFadeHalf = _mm256_set1_ps(quadratic.half), oneF = _mm256_set1_ps(1.0f);
     __m256 fadeAt = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(fadeIndex)),
                                   _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    __m256 peaks = _mm256_setzero_ps();
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         __m256 x;
@@ -951,11 +955,24 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
             x = _mm256_mul_ps(vPan, x);
         }
         float* d = destination + i;
-        if (!overwrite)
+        if constexpr (IntoMix) {
+            // The track's value, summed and scanned as the track's block would be.
+            const __m256 t = _mm256_add_ps(_mm256_setzero_ps(), x);
+            peaks = _mm256_max_ps(_mm256_and_ps(t, magnitude), peaks); // a NaN lane keeps the peak
+            x = _mm256_add_ps(_mm256_loadu_ps(d), t);
+        } else if (!overwrite) {
             x = _mm256_add_ps(_mm256_loadu_ps(d), x);
-        else if (initialize)
+        } else if (initialize) {
             x = _mm256_add_ps(_mm256_setzero_ps(), x);
+        }
         _mm256_storeu_ps(d, x);
+    }
+    float peakL = 0.0f, peakR = 0.0f;
+    if constexpr (IntoMix) {
+        alignas(32) float lanes[8];
+        _mm256_store_ps(lanes, peaks);
+        peakL = std::max(std::max(lanes[0], lanes[2]), std::max(lanes[4], lanes[6]));
+        peakR = std::max(std::max(lanes[1], lanes[3]), std::max(lanes[5], lanes[7]));
     }
     for (; i < n; ++i) {
         float x = LoadSource1(source, width, channels, i);
@@ -974,19 +991,40 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
             x *= balance[i & 1];
         if (panned)
             x = pan[i & 1] * x;
-        if (!overwrite)
+        if constexpr (IntoMix) {
+            const float t = 0.0f + x;
+            float& peak = i & 1 ? peakR : peakL;
+            peak = std::max(peak, std::fabs(t));
+            destination[i] += t;
+        } else if (!overwrite) {
             destination[i] += x;
-        else
+        } else {
             destination[i] = initialize ? 0.0f + x : x;
+        }
+    }
+    if constexpr (IntoMix) {
+        if (a.peakLeft) {
+            *a.peakLeft = std::max(*a.peakLeft, peakL);
+            *a.peakRight = std::max(*a.peakRight, peakR);
+        }
     }
 }
 
-template <int Curve, int Fade> void MixSpanOf(const MixPiecePlan& plan, const SpanArguments& a) {
+template <int Curve, int Fade, bool IntoMix> void MixSpanInto(const MixPiecePlan& plan, const SpanArguments& a) {
     const bool post = plan.gain || plan.balance || plan.pan;
     if (a.width == 2 && a.channels == 2)
-        (post ? MixSpanWide<Curve, Fade, true, true> : MixSpanWide<Curve, Fade, true, false>)(plan, a);
+        (post ? MixSpanWide<Curve, Fade, true, true, IntoMix> : MixSpanWide<Curve, Fade, true, false, IntoMix>)(
+            plan, a);
     else
-        (post ? MixSpanWide<Curve, Fade, false, true> : MixSpanWide<Curve, Fade, false, false>)(plan, a);
+        (post ? MixSpanWide<Curve, Fade, false, true, IntoMix>
+              : MixSpanWide<Curve, Fade, false, false, IntoMix>)(plan, a);
+}
+
+template <int Curve, int Fade> void MixSpanOf(const MixPiecePlan& plan, const SpanArguments& a) {
+    if (plan.intoMix)
+        MixSpanInto<Curve, Fade, true>(plan, a);
+    else
+        MixSpanInto<Curve, Fade, false>(plan, a);
 }
 
 template <int Curve> void MixSpanWithCurve(const MixPiecePlan& plan, const SpanArguments& a) {
@@ -1118,6 +1156,16 @@ void MixObjectPieceDirect(const MixPiecePlan& plan) {
             span = std::min(span, kCosineChunk - inChunk);
             a.cosine = cosine + inChunk;
         }
+        if (plan.intoMix && plan.meter && plan.meter->length > 0) {
+            // A span raises the peaks of one meter part (spans start on a left sample).
+            const int32_t frame = plan.meterFrame + s / 2;
+            const int32_t part = frame >= 0 ? frame / plan.meter->length : plan.meter->count;
+            if (frame >= 0 && part < plan.meter->count) {
+                span = std::min(span, 2 * ((part + 1) * plan.meter->length - frame));
+                a.peakLeft = plan.meter->left + part;
+                a.peakRight = plan.meter->right + part;
+            }
+        }
         a.samples = span;
         if (span > 0)
             MixSpan(plan, a);
@@ -1170,6 +1218,30 @@ __attribute__((target("avx2"))) int32_t StereoPeaksAndSumWide(float* destination
 
 } // namespace
 #endif
+
+void SumFramesWithPeaks(float* mix, const float* track, int32_t frame, int32_t frames, MixMeterParts* meter) {
+    if (!mix || !track || !meter || frames < 1)
+        return;
+    const int32_t end = frame + frames;
+    const int32_t partsEnd = meter->first + meter->count * meter->length;
+    for (int32_t f = frame; f < end;) {
+        const int32_t part = meter->length > 0 && f >= meter->first && f < partsEnd
+                                 ? (f - meter->first) / meter->length
+                                 : -1;
+        // Up to the end of the part, or to the parts (or to the end) outside them.
+        const int32_t to = part >= 0 ? std::min(end, meter->first + (part + 1) * meter->length)
+                           : f < meter->first ? std::min(end, meter->first)
+                                               : end;
+        float l = 0.0f, r = 0.0f;
+        StereoPeaksAndSumFloat(mix + 2 * static_cast<ptrdiff_t>(f), track + 2 * static_cast<ptrdiff_t>(f),
+                               to - f, &l, &r);
+        if (part >= 0) {
+            meter->left[part] = std::max(meter->left[part], l);
+            meter->right[part] = std::max(meter->right[part], r);
+        }
+        f = to;
+    }
+}
 
 void StereoPeaksAndSumFloat(float* destination, const float* block, int32_t frames, float* left,
                             float* right) {

@@ -83,6 +83,20 @@ struct MixPieceCurve {
     float gain;
     float step;
 };
+// The parts of a block whose peaks the meters show (ScanPeaksForMeters' parts): count parts of
+// length frames from the block's first frame; frames after them raise no peak. Peak magnitudes
+// per part and channel, NaNs left out.
+#define MIX_METER_PARTS 16
+struct MixMeterParts {
+    int32_t first; // buffer frame of the first part
+    int32_t length;
+    int32_t count; // 0: no parts
+    float left[MIX_METER_PARTS], right[MIX_METER_PARTS];
+};
+// The track's frames [frame, frame + frames) added into the mix (the sum of AddMixBlock), raising
+// the peaks of the parts they fall in. Both buffers are float stereo, indexed by buffer frame.
+void SumFramesWithPeaks(float* mix, const float* track, int32_t frame, int32_t frames, MixMeterParts* meter);
+
 #define MIX_PIECE_FADE_NONE 0
 #define MIX_PIECE_FADE_QUADRATIC 1
 #define MIX_PIECE_FADE_COSINE 2
@@ -108,6 +122,13 @@ struct MixPiecePlan {
     float panFactor;
     bool overwrite;
     bool initialize; // with overwrite: the track's frames hold nothing yet and become 0 + x
+    // Into the mix instead of the track (the destination is then the mix): the piece's frames are
+    // the track's alone and hold nothing else of it, so each value goes in as the track's value
+    // 0 + x would be summed, mix + (0 + x), and raises the peak magnitudes of the meter part it
+    // falls in. Overwrite and initialize are not looked at.
+    bool intoMix;
+    MixMeterParts* meter;
+    int32_t meterFrame; // the piece's first frame, counted from the meter's first frame
 };
 // The object's fade of `length` samples from fade position `position`, as the fade passes take it.
 void ObjectFadePlan(const PlayListEntry* object, int32_t length, int32_t position, bool fadeIn,

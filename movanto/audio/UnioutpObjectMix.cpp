@@ -187,7 +187,7 @@ struct PieceShaping {
 // source data is missing, -1 when it must go through the passes.
 int32_t MixPieceInOnePass(PlayListEntry* object, SampleInfo* track, const CurveWalk* volume,
                           void* trackBuffer, int32_t offset, int32_t k, int32_t s, int32_t objectStart,
-                          const PieceShaping& shape, int32_t overwrite, int32_t* cleared) {
+                          const PieceShaping& shape, int32_t overwrite, int32_t* cleared, TrackIntoMix* into) {
     MixPieceRun runs[kPieceRuns];
     MixPieceCurve curves[kPieceCurves];
     MixPiecePlan plan{};
@@ -245,8 +245,16 @@ int32_t MixPieceInOnePass(PlayListEntry* object, SampleInfo* track, const CurveW
         plan.panFactor = static_cast<float>(pan < 0 ? pan + 32768 : 32768 - pan) * (1.0f / 32768.0f);
     }
     plan.overwrite = overwrite != 0;
-    if (PrepareFrames(trackBuffer, cleared, offset / 2, k, true))
+    if (into && into->summed && cleared) {
+        // The track is in the mix: the piece goes there, its frames counted as written.
+        plan.destination = into->mix + offset;
+        plan.intoMix = true;
+        plan.meter = &into->meter;
+        plan.meterFrame = offset / 2 - into->meter.first;
+        *cleared = std::max(*cleared, offset / 2 + k);
+    } else if (PrepareFrames(trackBuffer, cleared, offset / 2, k, true)) {
         plan.overwrite = plan.initialize = true;
+    }
     MixObjectPieceDirect(plan);
     return 1;
 }
@@ -453,9 +461,24 @@ void MarkTrackCoverage(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* tra
 
 int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntry* object, SampleInfo* track,
                            void* scratch, void* trackBuffer, int32_t frames, int32_t bufferFrameOffset,
-                           int32_t position, int32_t overwrite, int32_t* cleared) {
+                           int32_t position, int32_t overwrite, int32_t* cleared, TrackIntoMix* into) {
     if (!params || !params->mp_Arrangement || !object || !track || !scratch || !trackBuffer)
         return 0;
+    if (!cleared || !IsFloatMix())
+        into = nullptr;
+    // A piece mixed into the track buffer: added into the mix when the track is there, else the
+    // first piece that is not silent puts the track there with all the buffer holds so far.
+    auto pieceInTrack = [&](int32_t frameOffset, int32_t k) {
+        if (!into)
+            return;
+        if (into->summed) {
+            SumFramesWithPeaks(into->mix, static_cast<const float*>(trackBuffer), frameOffset, k, &into->meter);
+        } else if (!IsBlockSilent(trackBuffer, k, frameOffset)) {
+            SumFramesWithPeaks(into->mix, static_cast<const float*>(trackBuffer), bufferFrameOffset,
+                               *cleared - bufferFrameOffset, &into->meter);
+            into->summed = true;
+        }
+    };
     if (!IsMixedKind(object))
         return 1;
     const int32_t P = position, blockEnd = position + frames;
@@ -515,12 +538,16 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
                 shape = {!noFadeOut, 2 * fadeOut, 2 * std::max(0, P - (tempEnd - fadeOut)), false,
                          noFadeOut ? withObject : static_cast<float>(trackVolume)};
             }
+            const bool inMix = into && into->summed;
             const int32_t mixed = MixPieceInOnePass(object, track, hasVolume ? &volume : nullptr, trackBuffer,
-                                                    offset, k, s, objectStart, shape, overwrite, cleared);
+                                                    offset, k, s, objectStart, shape, overwrite, cleared, into);
             if (mixed == 0)
                 return 0;
-            if (mixed == 1)
+            if (mixed == 1) {
+                if (!inMix)
+                    pieceInTrack(frameOffset, k);
                 continue;
+            }
         }
         if (!FetchObjectBlock(unit, params, object, track, scratch, k, s, frameOffset, P, piece < 3 ? 1 : 0))
             return 0;
@@ -565,36 +592,68 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
         else
             MixStereoWithPan(scratch, offset, trackBuffer, offset, 2 * k, TrackPan(track),
                              params->mp_Arrangement->pi_ShiftBits, overwrite);
+        pieceInTrack(frameOffset, k);
     }
     return 1;
 }
 
+namespace {
+
+// Whether the frames the objects may write in the block follow one another in list order without
+// sharing a frame: each frame is then one object's piece's at most.
+bool ObjectFramesApart(const MixParams* params, SampleInfo* track, int32_t position, int32_t frames) {
+    const int32_t blockEnd = position + frames;
+    int32_t reached = position;
+    for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o)) {
+        if (!IsMixedKind(o))
+            continue;
+        const int32_t tail =
+            (o->ple_MixState & PLE_MIX_EFFECT_TAIL) && params->mp_Speed >= 0 ? MIX_EFFECT_TAIL_SAMPLES : 0;
+        const int32_t s = std::max(o->ple_StartZeit, position);
+        const int32_t e = std::min({o->ple_TempEndZeit + tail, ObjectAudibleEnd(o, params->mp_Speed), blockEnd});
+        if (e <= s)
+            continue;
+        if (s < reached)
+            return false;
+        reached = e;
+    }
+    return true;
+}
+
+} // namespace
+
 int32_t MixTrackObjects(PlayUnit* unit, const MixParams* params, SampleInfo* track, void* scratch,
                         void* trackBuffer, int32_t position, int32_t frames, int32_t bufferFrameOffset,
-                        int32_t overwrite, bool uncleared) {
+                        int32_t overwrite, bool uncleared, TrackIntoMix* into) {
     // An uncleared float stereo track buffer is filled as the objects go, each frame cleared or
     // stored by the first piece that reaches it; other buffers are cleared first.
     const bool asItGoes = uncleared && !overwrite && IsFloatMix() && track && track->si_Channels == 2;
     if (uncleared && !asItGoes)
         ClearMixFrames(trackBuffer, frames, bufferFrameOffset);
+    if (into)
+        into->summed = false;
     int32_t cleared = bufferFrameOffset;
+    // A track that went into the mix leaves the track buffer holding no block.
     struct ClearRest {
         void* buffer;
         int32_t* cleared;
         int32_t end;
+        const TrackIntoMix* into;
         ~ClearRest() {
-            if (buffer && *cleared < end)
+            if (buffer && *cleared < end && !(into && into->summed))
                 ClearMixFrames(buffer, end - *cleared, *cleared);
         }
-    } rest{asItGoes ? trackBuffer : nullptr, &cleared, bufferFrameOffset + frames};
+    } rest{asItGoes ? trackBuffer : nullptr, &cleared, bufferFrameOffset + frames, into};
     if (!params || !params->mp_Arrangement)
         return 0;
     if (!track || IsTrackExcluded(params->mp_Arrangement, track))
         return 1;
     CalcTempObjectBounds(params->mp_Arrangement, track);
+    TrackIntoMix* sum =
+        asItGoes && into && into->mix && ObjectFramesApart(params, track, position, frames) ? into : nullptr;
     for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o))
         if (!MixObjectIntoTrack(unit, params, o, track, scratch, trackBuffer, frames, bufferFrameOffset,
-                                position, overwrite, asItGoes ? &cleared : nullptr))
+                                position, overwrite, asItGoes ? &cleared : nullptr, sum))
             return 0;
     return 1;
 }
