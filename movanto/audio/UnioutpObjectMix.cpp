@@ -151,14 +151,45 @@ bool MixesInOnePass(PlayListEntry* object, SampleInfo* track) {
         object->ple_DxPlugins || (object->ple_Flags & PLE_FLAG_20000) ||
         (object->ple_MixState & PLE_MIX_SILENT_BLOCK))
         return false;
-    for (int32_t kind = MIX_CURVE_FILTER_1; kind <= MIX_CURVE_AUX_SEND_1; ++kind) {
+    // Only the kinds the object has a curve of can be on; one walk over its curves finds them.
+    uint32_t kinds = 0;
+    bool panCurve = false;
+    for (auto* c = CountedListFirst<RubberCurve>(object->ple_CurveList); c; c = CountedListNext(c)) {
+        if (c->rc_EffectId >= MIX_CURVE_FILTER_1 && c->rc_EffectId <= MIX_CURVE_AUX_SEND_1)
+            kinds |= 1u << c->rc_EffectId;
+        panCurve = panCurve || c->rc_EffectId == MIX_CURVE_PAN;
+    }
+    for (int32_t kind = MIX_CURVE_FILTER_1; kinds && kind <= MIX_CURVE_AUX_SEND_1; ++kind) {
         CurveWalk walk;
-        if (walk.Open(object, kind) &&
+        if ((kinds & (1u << kind)) && walk.Open(object, kind) &&
             (kind < MIX_CURVE_AUX_SEND_0 || GetAuxBuffer(kind - MIX_CURVE_AUX_SEND_0)))
             return false;
     }
-    return !(IsRubberCurveActive(object, MIX_CURVE_PAN, 0) && FindRubberCurve(object, MIX_CURVE_PAN, 0));
+    return !(panCurve && IsRubberCurveActive(object, MIX_CURVE_PAN, 0) && FindRubberCurve(object, MIX_CURVE_PAN, 0));
 }
+
+// Where the source frames of an object's one-pass pieces lie: taken once for all of them, each
+// piece then takes its frames from these runs.
+struct ObjectRuns {
+    MixPieceRun runs[kPieceRuns];
+    int32_t count = 0;
+    int32_t from = 0; // the timeline position of the first run's first frame
+    // The runs of the k frames from timeline position s (inside what was taken) into `to`.
+    int32_t Slice(int32_t s, int32_t k, MixPieceRun* to) const {
+        int32_t skip = s - from, n = 0;
+        int32_t j = 0;
+        while (j < count && skip >= runs[j].frames)
+            skip -= runs[j++].frames;
+        for (int32_t taken = 0; j < count && taken < k; ++j, skip = 0) {
+            MixPieceRun r = runs[j];
+            r.data = static_cast<const uint8_t*>(r.data) + static_cast<size_t>(skip) * r.channels * r.width;
+            r.frames -= skip;
+            to[n++] = r;
+            taken += r.frames;
+        }
+        return n;
+    }
+};
 
 // With a track buffer filled as it goes (cleared points at the first frame not yet written), the
 // frames [at, at + k) are made ready for a piece: cleared up to their end, or, when the piece may
@@ -187,12 +218,15 @@ struct PieceShaping {
 // source data is missing, -1 when it must go through the passes.
 int32_t MixPieceInOnePass(PlayListEntry* object, SampleInfo* track, const CurveWalk* volume,
                           void* trackBuffer, int32_t offset, int32_t k, int32_t s, int32_t objectStart,
-                          const PieceShaping& shape, int32_t overwrite, int32_t* cleared, TrackIntoMix* into) {
+                          const PieceShaping& shape, int32_t overwrite, int32_t* cleared, TrackIntoMix* into,
+                          const ObjectRuns* objectRuns) {
     MixPieceRun runs[kPieceRuns];
     MixPieceCurve curves[kPieceCurves];
     MixPiecePlan plan{};
     int32_t runCount = 0;
-    if (const int32_t found = ObjectSourceRuns(object, k, s, runs, kPieceRuns, &runCount); found != 1)
+    if (objectRuns)
+        runCount = objectRuns->Slice(s, k, runs);
+    else if (const int32_t found = ObjectSourceRuns(object, k, s, runs, kPieceRuns, &runCount); found != 1)
         return found;
     plan.destination = static_cast<float*>(trackBuffer) + offset;
     plan.frames = k;
@@ -515,6 +549,21 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
     const bool onePass = MixesInOnePass(object, track);
     CurveWalk volume;
     const bool hasVolume = onePass && volume.Open(object, MIX_CURVE_VOLUME);
+    // The source runs of the one-pass pieces (up to the object's end), taken once; pieces take
+    // theirs one by one when these cannot be taken.
+    ObjectRuns objectRuns;
+    bool haveRuns = false;
+    if (onePass) {
+        objectRuns.from = std::max(P, start);
+        const int32_t k = std::min({tempEnd, blockEnd, audibleEnd}) - objectRuns.from;
+        if (k > 0) {
+            const int32_t found =
+                ObjectSourceRuns(object, k, objectRuns.from, objectRuns.runs, kPieceRuns, &objectRuns.count);
+            if (found == 0)
+                return 0;
+            haveRuns = found == 1;
+        }
+    }
     int32_t from = start;
     for (int piece = 0; piece < 4; ++piece) {
         const int32_t to = pieceEnds[piece];
@@ -540,7 +589,8 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
             }
             const bool inMix = into && into->summed;
             const int32_t mixed = MixPieceInOnePass(object, track, hasVolume ? &volume : nullptr, trackBuffer,
-                                                    offset, k, s, objectStart, shape, overwrite, cleared, into);
+                                                    offset, k, s, objectStart, shape, overwrite, cleared, into,
+                                                    haveRuns ? &objectRuns : nullptr);
             if (mixed == 0)
                 return 0;
             if (mixed == 1) {
