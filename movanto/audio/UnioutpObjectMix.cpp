@@ -307,10 +307,22 @@ bool IsTrackExcluded(ProjektInfo* arrangement, SampleInfo* track) {
         return true;
     if (track->si_MixerBlock.tf_Flags & TFX_FLAG_SOLO)
         return false;
+    return AnyTrackSolo(arrangement);
+}
+
+bool AnyTrackSolo(const ProjektInfo* arrangement) {
+    if (!arrangement)
+        return false;
     for (auto* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t; t = CountedListNext(t))
         if (t->si_MixerBlock.tf_Flags & TFX_FLAG_SOLO)
             return true;
     return false;
+}
+
+bool IsTrackExcludedWith(const SampleInfo* track, bool anySolo) {
+    if (!track || (track->si_MixerBlock.tf_Flags & TFX_FLAG_MUTE))
+        return true;
+    return !(track->si_MixerBlock.tf_Flags & TFX_FLAG_SOLO) && anySolo;
 }
 
 bool TrackHasObjectsToMix(const MixParams* params, SampleInfo* track) {
@@ -481,11 +493,11 @@ bool ObjectCoversBlock(PlayUnit*, ProjektInfo* arrangement, PlayListEntry* objec
 }
 
 void MarkTrackCoverage(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* track, int32_t position,
-                       int32_t frames, uint32_t* flags) {
+                       int32_t frames, uint32_t* flags, int32_t excluded) {
     if (!flags)
         return;
     *flags &= ~MIX_COVER_ALONE;
-    if (!arrangement || !track || IsTrackExcluded(arrangement, track))
+    if (!arrangement || !track || (excluded < 0 ? IsTrackExcluded(arrangement, track) : excluded != 0))
         return;
     CalcTempObjectBounds(arrangement, track);
     for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o))
@@ -674,7 +686,7 @@ bool ObjectFramesApart(const MixParams* params, SampleInfo* track, int32_t posit
 
 int32_t MixTrackObjects(PlayUnit* unit, const MixParams* params, SampleInfo* track, void* scratch,
                         void* trackBuffer, int32_t position, int32_t frames, int32_t bufferFrameOffset,
-                        int32_t overwrite, bool uncleared, TrackIntoMix* into) {
+                        int32_t overwrite, bool uncleared, TrackIntoMix* into, bool included) {
     // An uncleared float stereo track buffer is filled as the objects go, each frame cleared or
     // stored by the first piece that reaches it; other buffers are cleared first.
     const bool asItGoes = uncleared && !overwrite && IsFloatMix() && track && track->si_Channels == 2;
@@ -696,7 +708,7 @@ int32_t MixTrackObjects(PlayUnit* unit, const MixParams* params, SampleInfo* tra
     } rest{asItGoes ? trackBuffer : nullptr, &cleared, bufferFrameOffset + frames, into};
     if (!params || !params->mp_Arrangement)
         return 0;
-    if (!track || IsTrackExcluded(params->mp_Arrangement, track))
+    if (!track || (!included && IsTrackExcluded(params->mp_Arrangement, track)))
         return 1;
     CalcTempObjectBounds(params->mp_Arrangement, track);
     TrackIntoMix* sum =

@@ -49,9 +49,12 @@ struct TrackIntoMix {
 // With uncleared, the track buffer's frames are cleared here (as the objects fill them, where it
 // can) instead of beforehand. With into (and uncleared, a float stereo track and objects whose
 // frames in the block follow one another apart), the track may go into the mix.
+// With included, the caller found the track not excluded for this block (its mute and the
+// solos are taken once a block).
 int32_t MixTrackObjects(PlayUnit* unit, const MixParams* params, SampleInfo* track, void* scratch,
                         void* trackBuffer, int32_t position, int32_t frames, int32_t bufferFrameOffset,
-                        int32_t overwrite, bool uncleared = false, TrackIntoMix* into = nullptr);
+                        int32_t overwrite, bool uncleared = false, TrackIntoMix* into = nullptr,
+                        bool included = false);
 // With cleared, the track buffer is being filled as it goes: *cleared is its first frame not yet
 // written, moved on by what this object writes. With into, the track may go into the mix (the
 // object's frames are the track's alone).
@@ -68,11 +71,16 @@ int32_t ApplyObjectRubberCurves(void* buffer, int32_t sampleOffset, int32_t bloc
 void MixWithPanCurve(const void* source, int32_t sourceOffset, void* destination, int32_t destinationOffset,
                      int32_t start, int32_t end, SampleInfo* track, PlayListEntry* object, int32_t shift,
                      int32_t sourceChannels, int32_t overwrite);
+// excluded: -1 to look it up, else whether the caller found the track excluded for this block.
 void MarkTrackCoverage(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* track, int32_t position,
-                       int32_t frames, uint32_t* flags);
+                       int32_t frames, uint32_t* flags, int32_t excluded = -1);
 bool ObjectCoversBlock(PlayUnit* unit, ProjektInfo* arrangement, PlayListEntry* object, SampleInfo* track,
                        int32_t frames, int32_t position, uint32_t* flags);
 bool IsTrackExcluded(ProjektInfo* arrangement, SampleInfo* track);
+// The same in two steps, for a caller that asks for every track of a block: whether any track is
+// solo, then whether the track is excluded given that.
+bool AnyTrackSolo(const ProjektInfo* arrangement);
+bool IsTrackExcludedWith(const SampleInfo* track, bool anySolo);
 bool TrackHasObjectsToMix(const MixParams* params, SampleInfo* track);
 bool TrackContributes(ProjektInfo* arrangement, SampleInfo* track);
 bool IsObjectSilenced(const PlayListEntry* object);

@@ -332,6 +332,7 @@ int32_t MixAllTracks(PlayUnit* unit, MixParams* params, void* destination, void*
         coverage |= MIX_COVER_RECHECK_TAILS;
     }
     PointAuxBuffersAt(unit, frameOffset);
+    const bool anySolo = AnyTrackSolo(arrangement);
     int32_t index = 0;
     for (auto* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t;
          t = CountedListNext(t), ++index) {
@@ -340,10 +341,10 @@ int32_t MixAllTracks(PlayUnit* unit, MixParams* params, void* destination, void*
             continue;
         // Whether the track is muted or left out by a solo is taken once for the buffer: it decides
         // both whether its objects are mixed and whether its block goes into the mix.
-        const bool excluded = IsTrackExcluded(arrangement, t);
+        const bool excluded = IsTrackExcludedWith(t, anySolo);
         if (excluded)
             StopTrackObjectEffects(t, unit, 8);
-        MarkTrackCoverage(unit, arrangement, t, position, frames, &coverage);
+        MarkTrackCoverage(unit, arrangement, t, position, frames, &coverage, excluded ? 1 : 0);
         // A track with objects clears its buffer as they fill it, unless one object covers it alone.
         const bool mixes = !excluded && CountedListFirst<PlayListEntry>(t->si_PlayListEntryList);
         if (!(coverage & MIX_COVER_ALONE) && !mixes)
@@ -359,7 +360,7 @@ int32_t MixAllTracks(PlayUnit* unit, MixParams* params, void* destination, void*
         if (mixes) {
             if (!MixTrackObjects(unit, params, t, scratch, trackBuffer, position, frames, frameOffset,
                                  coverage & MIX_COVER_ALONE, !(coverage & MIX_COVER_ALONE),
-                                 intoMix ? &into : nullptr))
+                                 intoMix ? &into : nullptr, true))
                 return 0;
         }
         if (into.summed) {

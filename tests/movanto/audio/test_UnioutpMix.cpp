@@ -217,13 +217,24 @@ TEST_F(UnioutpMix, MutedAndSoloTracksAreExcluded) {
     CountedListInit(&other.si_PlayListEntryList);
     ListAddTail(&arr.pi_SampleInfoList.list, &other.si_Node, &arr.pi_SampleInfoList.count, 0);
     InitTrackFXParams(&other);
-    EXPECT_FALSE(IsTrackExcluded(&arr, &track));
+    // The two-step form (the solos taken once for a block) answers the same.
+    auto excluded = [&](SampleInfo* t) {
+        const bool answer = IsTrackExcluded(&arr, t);
+        EXPECT_EQ(IsTrackExcludedWith(t, AnyTrackSolo(&arr)), answer);
+        return answer;
+    };
+    EXPECT_FALSE(excluded(&track));
     other.si_MixerBlock.tf_Flags |= TFX_FLAG_SOLO;
-    EXPECT_TRUE(IsTrackExcluded(&arr, &track));
-    EXPECT_FALSE(IsTrackExcluded(&arr, &other));
+    EXPECT_TRUE(AnyTrackSolo(&arr));
+    EXPECT_TRUE(excluded(&track));
+    EXPECT_FALSE(excluded(&other));
     other.si_MixerBlock.tf_Flags |= TFX_FLAG_MUTE;
-    EXPECT_TRUE(IsTrackExcluded(&arr, &other));
+    EXPECT_TRUE(excluded(&other));
+    track.si_MixerBlock.tf_Flags |= TFX_FLAG_SOLO;
+    EXPECT_FALSE(excluded(&track));
+    track.si_MixerBlock.tf_Flags &= ~TFX_FLAG_SOLO;
     EXPECT_TRUE(IsTrackExcluded(nullptr, &track));
+    EXPECT_FALSE(AnyTrackSolo(nullptr));
     ListRemHead(&arr.pi_SampleInfoList.list, &arr.pi_SampleInfoList.count, 0);
     ListRemHead(&arr.pi_SampleInfoList.list, &arr.pi_SampleInfoList.count, 0);
     ListAddTail(&arr.pi_SampleInfoList.list, &track.si_Node, &arr.pi_SampleInfoList.count, 0);
