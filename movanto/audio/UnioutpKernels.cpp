@@ -922,8 +922,8 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
                                   _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     __m256 peaks = _mm256_setzero_ps();
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    // Eight samples from sample i, with their curve and fade positions.
+    auto eight = [&](int32_t i, __m256 curveAt, __m256 fadeAt) __attribute__((target("avx2"), always_inline)) {
         __m256 x;
         if constexpr (Stereo16)
             x = _mm256_mul_ps(
@@ -932,18 +932,15 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
                 vScale16);
         else
             x = LoadSource8(source, width, channels, i);
-        if constexpr (Curve == MIX_PIECE_CURVE_RAMP) {
+        if constexpr (Curve == MIX_PIECE_CURVE_RAMP)
             x = _mm256_mul_ps(x, _mm256_add_ps(vCurveGain, _mm256_mul_ps(curveAt, vCurveStep)));
-            curveAt = _mm256_add_ps(curveAt, eightF);
-        } else if constexpr (Curve == MIX_PIECE_CURVE_CONSTANT) {
+        else if constexpr (Curve == MIX_PIECE_CURVE_CONSTANT)
             x = _mm256_mul_ps(x, vCurveGain);
-        }
         if constexpr (Fade == MIX_PIECE_FADE_QUADRATIC) {
             const __m256 g =
                 _mm256_add_ps(_mm256_add_ps(vFadeGain, _mm256_mul_ps(fadeAt, vFadeStep)),
                               _mm256_mul_ps(_mm256_mul_ps(fadeAt, _mm256_sub_ps(fadeAt, oneF)), vFadeHalf));
             x = _mm256_mul_ps(x, g);
-            fadeAt = _mm256_add_ps(fadeAt, eightF);
         } else if constexpr (Fade == MIX_PIECE_FADE_COSINE) {
             x = _mm256_mul_ps(x, _mm256_loadu_ps(cosine + i));
         }
@@ -966,6 +963,24 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
             x = _mm256_add_ps(_mm256_setzero_ps(), x);
         }
         _mm256_storeu_ps(d, x);
+    };
+    // Sixteen samples a step, the positions of the two halves counted apart (whole numbers, so
+    // the same values whichever way they are counted), which keeps the counting off the path
+    // from one step to the next.
+    const __m256 sixteenF = _mm256_set1_ps(16.0f);
+    __m256 curveNext = _mm256_add_ps(curveAt, eightF), fadeNext = _mm256_add_ps(fadeAt, eightF);
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        eight(i, curveAt, fadeAt);
+        eight(i + 8, curveNext, fadeNext);
+        curveAt = _mm256_add_ps(curveAt, sixteenF);
+        fadeAt = _mm256_add_ps(fadeAt, sixteenF);
+        curveNext = _mm256_add_ps(curveNext, sixteenF);
+        fadeNext = _mm256_add_ps(fadeNext, sixteenF);
+    }
+    if (i + 8 <= n) {
+        eight(i, curveAt, fadeAt);
+        i += 8;
     }
     float peakL = 0.0f, peakR = 0.0f;
     if constexpr (IntoMix) {
