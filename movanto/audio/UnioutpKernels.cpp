@@ -923,7 +923,8 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     __m256 peaks = _mm256_setzero_ps();
     // Eight samples from sample i, with their curve and fade positions.
-    auto eight = [&](int32_t i, __m256 curveAt, __m256 fadeAt) __attribute__((target("avx2"), always_inline)) {
+    auto eight = [&](int32_t i, __m256 curveAt, __m256 fadeAt)
+        __attribute__((target("avx2"), always_inline)) {
         __m256 x;
         if constexpr (Stereo16)
             x = _mm256_mul_ps(
@@ -1025,11 +1026,12 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
     }
 }
 
-template <int Curve, int Fade, bool IntoMix> void MixSpanInto(const MixPiecePlan& plan, const SpanArguments& a) {
+template <int Curve, int Fade, bool IntoMix>
+void MixSpanInto(const MixPiecePlan& plan, const SpanArguments& a) {
     const bool post = plan.gain || plan.balance || plan.pan;
     if (a.width == 2 && a.channels == 2)
-        (post ? MixSpanWide<Curve, Fade, true, true, IntoMix> : MixSpanWide<Curve, Fade, true, false, IntoMix>)(
-            plan, a);
+        (post ? MixSpanWide<Curve, Fade, true, true, IntoMix>
+              : MixSpanWide<Curve, Fade, true, false, IntoMix>)(plan, a);
     else
         (post ? MixSpanWide<Curve, Fade, false, true, IntoMix>
               : MixSpanWide<Curve, Fade, false, false, IntoMix>)(plan, a);
@@ -1240,13 +1242,12 @@ void SumFramesWithPeaks(float* mix, const float* track, int32_t frame, int32_t f
     const int32_t end = frame + frames;
     const int32_t partsEnd = meter->first + meter->count * meter->length;
     for (int32_t f = frame; f < end;) {
-        const int32_t part = meter->length > 0 && f >= meter->first && f < partsEnd
-                                 ? (f - meter->first) / meter->length
-                                 : -1;
+        const int32_t part =
+            meter->length > 0 && f >= meter->first && f < partsEnd ? (f - meter->first) / meter->length : -1;
         // Up to the end of the part, or to the parts (or to the end) outside them.
-        const int32_t to = part >= 0 ? std::min(end, meter->first + (part + 1) * meter->length)
+        const int32_t to = part >= 0          ? std::min(end, meter->first + (part + 1) * meter->length)
                            : f < meter->first ? std::min(end, meter->first)
-                                               : end;
+                                              : end;
         float l = 0.0f, r = 0.0f;
         StereoPeaksAndSumFloat(mix + 2 * static_cast<ptrdiff_t>(f), track + 2 * static_cast<ptrdiff_t>(f),
                                to - f, &l, &r);

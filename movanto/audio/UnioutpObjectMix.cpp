@@ -165,7 +165,8 @@ bool MixesInOnePass(PlayListEntry* object, SampleInfo* track) {
             (kind < MIX_CURVE_AUX_SEND_0 || GetAuxBuffer(kind - MIX_CURVE_AUX_SEND_0)))
             return false;
     }
-    return !(panCurve && IsRubberCurveActive(object, MIX_CURVE_PAN, 0) && FindRubberCurve(object, MIX_CURVE_PAN, 0));
+    return !(panCurve && IsRubberCurveActive(object, MIX_CURVE_PAN, 0) &&
+             FindRubberCurve(object, MIX_CURVE_PAN, 0));
 }
 
 // Where the source frames of an object's one-pass pieces lie: taken once for all of them, each
@@ -518,7 +519,8 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
         if (!into)
             return;
         if (into->summed) {
-            SumFramesWithPeaks(into->mix, static_cast<const float*>(trackBuffer), frameOffset, k, &into->meter);
+            SumFramesWithPeaks(into->mix, static_cast<const float*>(trackBuffer), frameOffset, k,
+                               &into->meter);
         } else if (!IsBlockSilent(trackBuffer, k, frameOffset)) {
             SumFramesWithPeaks(into->mix, static_cast<const float*>(trackBuffer), bufferFrameOffset,
                                *cleared - bufferFrameOffset, &into->meter);
@@ -601,8 +603,8 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
             }
             const bool inMix = into && into->summed;
             const int32_t mixed = MixPieceInOnePass(object, track, hasVolume ? &volume : nullptr, trackBuffer,
-                                                    offset, k, s, objectStart, shape, overwrite, cleared, into,
-                                                    haveRuns ? &objectRuns : nullptr);
+                                                    offset, k, s, objectStart, shape, overwrite, cleared,
+                                                    into, haveRuns ? &objectRuns : nullptr);
             if (mixed == 0)
                 return 0;
             if (mixed == 1) {
@@ -672,7 +674,8 @@ bool ObjectFramesApart(const MixParams* params, SampleInfo* track, int32_t posit
         const int32_t tail =
             (o->ple_MixState & PLE_MIX_EFFECT_TAIL) && params->mp_Speed >= 0 ? MIX_EFFECT_TAIL_SAMPLES : 0;
         const int32_t s = std::max(o->ple_StartZeit, position);
-        const int32_t e = std::min({o->ple_TempEndZeit + tail, ObjectAudibleEnd(o, params->mp_Speed), blockEnd});
+        const int32_t e =
+            std::min({o->ple_TempEndZeit + tail, ObjectAudibleEnd(o, params->mp_Speed), blockEnd});
         if (e <= s)
             continue;
         if (s < reached)

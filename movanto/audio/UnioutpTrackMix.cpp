@@ -178,8 +178,8 @@ MixMeterParts MeterPartsOf(int32_t frameOffset, int32_t frames) {
 
 // The meters of a block that went into the mix as it was mixed, from its parts' peaks, as
 // ScanPeaksForMeters would have stamped them.
-void StampTrackInMix(PlayUnit* unit, const MixMeterParts& meter, int32_t frames, int32_t channel, double speed,
-                     bool leftClipped, bool rightClipped) {
+void StampTrackInMix(PlayUnit* unit, const MixMeterParts& meter, int32_t frames, int32_t channel,
+                     double speed, bool leftClipped, bool rightClipped) {
     if (!MetersScan(unit, frames) || meter.count < 1)
         return;
     int32_t partLeft[MIX_METER_PARTS], partRight[MIX_METER_PARTS];
@@ -188,8 +188,8 @@ void StampTrackInMix(PlayUnit* unit, const MixMeterParts& meter, int32_t frames,
         partRight[i] = MeterLevel(meter.right[i]);
     }
     int32_t left = 0, right = 0;
-    StampMeterParts(meter.first, meter.count, meter.length, partLeft, partRight, &left, &right, channel, speed,
-                    leftClipped, rightClipped);
+    StampMeterParts(meter.first, meter.count, meter.length, partLeft, partRight, &left, &right, channel,
+                    speed, leftClipped, rightClipped);
 }
 
 // Whether the track's real-time processing and sends leave its mixed block as it is and read

@@ -149,7 +149,8 @@ TEST_F(Section, ATrackFeedsTheAuxBusesExactlyWhenItsSendsChangeThem) {
         const bool feeds = TrackFeedsAux(&block, sends);
         SendTrackToAux(&block, sends, const_cast<float*>(loud.data()), kFrames);
         const std::vector<float> silence(2 * kFrames, 0.0f);
-        EXPECT_EQ(feeds, faux1 != silence || faux2 != silence) << c.flags << " " << c.level1 << " " << c.level2;
+        EXPECT_EQ(feeds, faux1 != silence || faux2 != silence)
+            << c.flags << " " << c.level1 << " " << c.level2;
     }
     EXPECT_FALSE(TrackFeedsAux(nullptr, TrackSendsOf(nullptr)));
 }

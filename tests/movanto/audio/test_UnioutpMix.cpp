@@ -514,8 +514,8 @@ TEST_F(UnioutpMix, TracksGoIntoTheMixWithTheSumsAndPeaksOfTheirBlock) {
         parts.length = parts.count ? c.frames / parts.count : 0;
         // The whole block first.
         std::vector<float> scratch(n), block(n, std::nanf("")), mix = initial;
-        ASSERT_EQ(MixTrackObjects(nullptr, &params, &track, scratch.data(), block.data(), c.position, c.frames,
-                                  c.offset, 0, true),
+        ASSERT_EQ(MixTrackObjects(nullptr, &params, &track, scratch.data(), block.data(), c.position,
+                                  c.frames, c.offset, 0, true),
                   1);
         const bool silent = IsBlockSilent(block.data(), c.frames, c.offset);
         EXPECT_EQ(!silent, c.loud);
@@ -533,8 +533,8 @@ TEST_F(UnioutpMix, TracksGoIntoTheMixWithTheSumsAndPeaksOfTheirBlock) {
         // Then into the mix.
         std::vector<float> into(initial), buffer(n, std::nanf(""));
         TrackIntoMix sum{into.data(), parts, false};
-        ASSERT_EQ(MixTrackObjects(nullptr, &params, &track, scratch.data(), buffer.data(), c.position, c.frames,
-                                  c.offset, 0, true, &sum),
+        ASSERT_EQ(MixTrackObjects(nullptr, &params, &track, scratch.data(), buffer.data(), c.position,
+                                  c.frames, c.offset, 0, true, &sum),
                   1);
         EXPECT_EQ(sum.summed, c.summed);
         if (sum.summed) {
