@@ -954,10 +954,9 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
         }
         float* d = destination + i;
         if constexpr (IntoMix) {
-            // The track's value, summed and scanned as the track's block would be.
-            const __m256 t = _mm256_add_ps(_mm256_setzero_ps(), x);
-            peaks = _mm256_max_ps(_mm256_and_ps(t, magnitude), peaks); // a NaN lane keeps the peak
-            x = _mm256_add_ps(_mm256_loadu_ps(d), t);
+            // The track's value, summed and scanned as the track's block would be (see the plan).
+            peaks = _mm256_max_ps(_mm256_and_ps(x, magnitude), peaks); // a NaN lane keeps the peak
+            x = _mm256_add_ps(_mm256_loadu_ps(d), x);
         } else if (!overwrite) {
             x = _mm256_add_ps(_mm256_loadu_ps(d), x);
         } else if (initialize) {
@@ -1008,10 +1007,9 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
         if (panned)
             x = pan[i & 1] * x;
         if constexpr (IntoMix) {
-            const float t = 0.0f + x;
             float& peak = i & 1 ? peakR : peakL;
-            peak = std::max(peak, std::fabs(t));
-            destination[i] += t;
+            peak = std::max(peak, std::fabs(x));
+            destination[i] += x;
         } else if (!overwrite) {
             destination[i] += x;
         } else {

@@ -124,8 +124,10 @@ struct MixPiecePlan {
     bool initialize; // with overwrite: the track's frames hold nothing yet and become 0 + x
     // Into the mix instead of the track (the destination is then the mix): the piece's frames are
     // the track's alone and hold nothing else of it, so each value goes in as the track's value
-    // 0 + x would be summed, mix + (0 + x), and raises the peak magnitudes of the meter part it
-    // falls in. Overwrite and initialize are not looked at.
+    // 0 + x would be summed, and raises the peak magnitudes of the meter part it falls in. The
+    // mix is a sum of tracks over a cleared block, which holds no -0 (a sum is -0 only of two -0),
+    // so mix + x is mix + (0 + x): the two could differ only at a mix of -0 and an x of -0.
+    // Overwrite and initialize are not looked at.
     bool intoMix;
     MixMeterParts* meter;
     int32_t meterFrame; // the piece's first frame, counted from the meter's first frame

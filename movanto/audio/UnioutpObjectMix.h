@@ -41,7 +41,8 @@ void SetObjectMixInOnePass(bool on);
 // buffer piece by piece. Every frame then gets the sum the whole block would have given, and the
 // meter parts the peaks its scan would have found.
 struct TrackIntoMix {
-    float* mix;          // the mix buffer, indexed by buffer frame as the track buffer
+    float* mix;          // the mix buffer, indexed by buffer frame as the track buffer; it holds
+                         // the sum of the tracks before over a cleared block (no -0)
     MixMeterParts meter; // the block's meter parts; their peaks are raised
     bool summed;         // the track's block is in the mix (the track buffer holds no block then)
 };

@@ -440,6 +440,7 @@ TEST_F(UnioutpMix, TracksGoIntoTheMixWithTheSumsAndPeaksOfTheirBlock) {
         int32_t position, frames, offset;
         bool loud;   // the block is not silent
         bool summed; // the track goes into the mix
+        bool negativeZeros = false; // from a float source of which every third value is -0
     } cases[] = {
         // clang-format off
         {"objects one after another", {{0, 700, 100}, {700, 1500, 3000}, {1500, 2600, 9000}}, 0, 0, 2048, 0, true,
@@ -458,8 +459,15 @@ TEST_F(UnioutpMix, TracksGoIntoTheMixWithTheSumsAndPeaksOfTheirBlock) {
          true, false},
         {"one meter part", {{0, 100, 100}, {100, 200, 3000}}, 0, 20, 200, 5, true, true},
         {"too short to scan", {{0, 100, 100}}, 0, 40, 3, 0, true, true},
+        {"negative zeros", {{0, 700, 100}, {700, 1500, 3000}}, 0, 0, 1500, 0, true, true, true},
         // clang-format on
     };
+    TestSample zeros;
+    zeros.Memory(2 * 6000, 32, 2);
+    int32_t at = 0;
+    for (auto* b = CountedListFirst<BlockEntry>(zeros.si.si_Blocks); b; b = CountedListNext(b))
+        for (int32_t i = 0; i < b->be_ByteSize / 4; ++i, ++at)
+            static_cast<float*>(b->be_Memory)[i] = at % 3 ? static_cast<float>(at % 101) * 0.004f : -0.0f;
     auto Clear = [&] {
         while (ListRemHead(&track.si_PlayListEntryList.list, &track.si_PlayListEntryList.count, 0)) {
         }
@@ -480,6 +488,8 @@ TEST_F(UnioutpMix, TracksGoIntoTheMixWithTheSumsAndPeaksOfTheirBlock) {
         track.si_MixerBlock.tf_Volume = static_cast<int16_t>(c.trackVolume);
         for (const Object& spec : c.objects) {
             PlayListEntry* o = Add(spec.start, spec.end, spec.startSample);
+            if (c.negativeZeros)
+                o->ple_Sample = &zeros.si;
             o->ple_Volume = spec.volume;
             o->ple_TempStartOffset = (spec.end - spec.start) / 5;
             o->ple_TempEndOffset = (spec.end - spec.start) / 3;
