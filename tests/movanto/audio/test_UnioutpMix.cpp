@@ -438,8 +438,8 @@ TEST_F(UnioutpMix, TracksGoIntoTheMixWithTheSumsAndPeaksOfTheirBlock) {
         std::vector<Object> objects;
         int32_t trackVolume;
         int32_t position, frames, offset;
-        bool loud;   // the block is not silent
-        bool summed; // the track goes into the mix
+        bool loud;                  // the block is not silent
+        bool summed;                // the track goes into the mix
         bool negativeZeros = false; // from a float source of which every third value is -0
     } cases[] = {
         // clang-format off
