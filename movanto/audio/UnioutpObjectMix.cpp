@@ -67,6 +67,10 @@ struct CurveWalk {
         const int32_t y0 = Value(previous), y1 = Value(p);
         if (x1 == x0)
             return y1;
+        // At the point before, the line gives its value exactly (a piece after the first starts
+        // there).
+        if (x == x0)
+            return y0;
         return static_cast<int32_t>(y0 + static_cast<double>(y1 - y0) * (x - x0) / (x1 - x0));
     }
     // Calls piece(from, to, startValue, endValue) for the pieces of [start, end) between points.
