@@ -132,6 +132,36 @@ struct MixPiecePlan {
     MixMeterParts* meter;
     int32_t meterFrame; // the piece's first frame, counted from the meter's first frame
 };
+// A plan that mixes nothing, cleared field by field (every field of the record above): the
+// compiler keeps that to a few stores, where a clear of the whole record becomes a string
+// instruction that takes longer for its size.
+inline void ClearPiecePlan(MixPiecePlan* p) {
+    p->destination = nullptr;
+    p->frames = 0;
+    p->runs = nullptr;
+    p->runCount = 0;
+    p->curves = nullptr;
+    p->curveCount = 0;
+    p->fade = MIX_PIECE_FADE_NONE;
+    p->fadeStart = p->fadeIncrement = p->fadeHalfGrowth = 0.0;
+    p->fadeScale = p->fadeBend = p->fadeStraight = 0.0;
+    p->fadeLength = p->fadePosition = 0;
+    p->fadeIn = false;
+    p->gain = false;
+    p->gainFactor = 0.0f;
+    p->balance = false;
+    p->balanceChannel = 0;
+    p->balanceFactor = 0.0f;
+    p->pan = false;
+    p->panChannel = 0;
+    p->panFactor = 0.0f;
+    p->overwrite = false;
+    p->initialize = false;
+    p->intoMix = false;
+    p->meter = nullptr;
+    p->meterFrame = 0;
+}
+
 // The object's fade of `length` samples from fade position `position`, as the fade passes take it.
 void ObjectFadePlan(const PlayListEntry* object, int32_t length, int32_t position, bool fadeIn,
                     MixPiecePlan* plan);

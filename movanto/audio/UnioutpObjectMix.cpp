@@ -227,7 +227,8 @@ int32_t MixPieceInOnePass(PlayListEntry* object, SampleInfo* track, const CurveW
                           const ObjectRuns* objectRuns) {
     MixPieceRun runs[kPieceRuns];
     MixPieceCurve curves[kPieceCurves];
-    MixPiecePlan plan{};
+    MixPiecePlan plan;
+    ClearPiecePlan(&plan);
     int32_t runCount = 0;
     if (objectRuns)
         runCount = objectRuns->Slice(s, k, runs);
