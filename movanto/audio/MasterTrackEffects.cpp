@@ -261,6 +261,13 @@ void MixSendRampFloat(const TrackSends& track, float* aux, const float* samples,
     }
 }
 
+bool TrackFeedsAux(const MasterFXParamBlock* block, const TrackSends& track) {
+    if (!block || (block->mf_Flags & MFX_FLAG_NO_SENDS))
+        return false;
+    return (gAuxBuffers[0] && (block->mf_Flags & MFX_FLAG_AUX1_SENDS) && track.ts_Aux1Level != 0) ||
+           (gAuxBuffers[1] && (block->mf_Flags & MFX_FLAG_AUX2_SENDS) && track.ts_Aux2Level != 0);
+}
+
 void SendTrackToAux(const MasterFXParamBlock* block, const TrackSends& track, void* samples, int32_t frames) {
     if (!block || !samples || frames <= 0 || (block->mf_Flags & MFX_FLAG_NO_SENDS))
         return;

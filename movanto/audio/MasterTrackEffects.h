@@ -59,6 +59,8 @@ void PanLawFactors(const TrackFXParamBlock* track, int32_t* left, int32_t* right
 
 // A track's mixed block into the aux buses that take sends.
 void SendTrackToAux(const MasterFXParamBlock* block, const TrackSends& track, void* samples, int32_t frames);
+// Whether SendTrackToAux reads the track's block at all (a bus takes its send and has a buffer).
+bool TrackFeedsAux(const MasterFXParamBlock* block, const TrackSends& track);
 // aux += (sample * level) >> 15 over 2 * frames samples, saturating into ScratchClipCount.
 void MixSendConst16(int16_t* aux, const int16_t* samples, int32_t frames, int32_t level);
 // Q14 level ramps (16384 unity); every add saturates and counts in ScratchClipCount.

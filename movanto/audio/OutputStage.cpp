@@ -563,8 +563,10 @@ void AddMeterStampsAt(const int32_t* frames, int32_t count, int32_t track, const
     }
     std::lock_guard<std::mutex> lock(OutputPositionLock());
     TCountedList& q = SampleBase->sb_MeterQueue;
+    // Linked without touching the counter, which then grows once for them all.
     for (int32_t i = 0; i < room; ++i)
-        ListAddTail(&q.list, static_cast<TListNode*>(records[i]), &q.count, -1);
+        ListAddTail(&q.list, static_cast<TListNode*>(records[i]), nullptr, -2);
+    __atomic_fetch_add(&q.count, room, __ATOMIC_SEQ_CST);
 }
 
 void AddMeterStampAt(int32_t frames, int32_t track, int32_t left, int32_t right) {

@@ -854,6 +854,8 @@ struct SpanArguments {
     int32_t fadeIndex;  // quadratic: the span's first sample in its chunk of the fade
     QuadraticSeed quadratic;
     const float* cosine;
+    float* peakLeft; // into the mix: the part's peaks the span raises (null: none)
+    float* peakRight;
 };
 
 // Eight samples (four frames) of the source as floats, 1.0 full scale.
@@ -889,7 +891,7 @@ inline float LoadSource1(const void* source, int32_t width, int32_t channels, in
 // One span, eight samples at a time and then one by one, each sample through the same operations
 // in the same order as the passes: curve, fade (in double precision), gain, balance, pan, sum.
 // Everything the loop reads is held in locals, apart from the source and the track.
-template <int Curve, int Fade, bool Stereo16, bool Post>
+template <int Curve, int Fade, bool Stereo16, bool Post, bool IntoMix>
 __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const SpanArguments& a) {
     const int32_t n = a.samples, width = a.width, channels = a.channels;
     const void* const source = a.source;
@@ -918,8 +920,11 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
                  vFadeHalf = _mm256_set1_ps(quadratic.half), oneF = _mm256_set1_ps(1.0f);
     __m256 fadeAt = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(fadeIndex)),
                                   _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    __m256 peaks = _mm256_setzero_ps();
+    // Eight samples from sample i, with their curve and fade positions.
+    auto eight = [&](int32_t i, __m256 curveAt, __m256 fadeAt)
+        __attribute__((target("avx2"), always_inline)) {
         __m256 x;
         if constexpr (Stereo16)
             x = _mm256_mul_ps(
@@ -928,18 +933,15 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
                 vScale16);
         else
             x = LoadSource8(source, width, channels, i);
-        if constexpr (Curve == MIX_PIECE_CURVE_RAMP) {
+        if constexpr (Curve == MIX_PIECE_CURVE_RAMP)
             x = _mm256_mul_ps(x, _mm256_add_ps(vCurveGain, _mm256_mul_ps(curveAt, vCurveStep)));
-            curveAt = _mm256_add_ps(curveAt, eightF);
-        } else if constexpr (Curve == MIX_PIECE_CURVE_CONSTANT) {
+        else if constexpr (Curve == MIX_PIECE_CURVE_CONSTANT)
             x = _mm256_mul_ps(x, vCurveGain);
-        }
         if constexpr (Fade == MIX_PIECE_FADE_QUADRATIC) {
             const __m256 g =
                 _mm256_add_ps(_mm256_add_ps(vFadeGain, _mm256_mul_ps(fadeAt, vFadeStep)),
                               _mm256_mul_ps(_mm256_mul_ps(fadeAt, _mm256_sub_ps(fadeAt, oneF)), vFadeHalf));
             x = _mm256_mul_ps(x, g);
-            fadeAt = _mm256_add_ps(fadeAt, eightF);
         } else if constexpr (Fade == MIX_PIECE_FADE_COSINE) {
             x = _mm256_mul_ps(x, _mm256_loadu_ps(cosine + i));
         }
@@ -951,11 +953,41 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
             x = _mm256_mul_ps(vPan, x);
         }
         float* d = destination + i;
-        if (!overwrite)
+        if constexpr (IntoMix) {
+            // The track's value, summed and scanned as the track's block would be (see the plan).
+            peaks = _mm256_max_ps(_mm256_and_ps(x, magnitude), peaks); // a NaN lane keeps the peak
             x = _mm256_add_ps(_mm256_loadu_ps(d), x);
-        else if (initialize)
+        } else if (!overwrite) {
+            x = _mm256_add_ps(_mm256_loadu_ps(d), x);
+        } else if (initialize) {
             x = _mm256_add_ps(_mm256_setzero_ps(), x);
+        }
         _mm256_storeu_ps(d, x);
+    };
+    // Sixteen samples a step, the positions of the two halves counted apart (whole numbers, so
+    // the same values whichever way they are counted), which keeps the counting off the path
+    // from one step to the next.
+    const __m256 sixteenF = _mm256_set1_ps(16.0f);
+    __m256 curveNext = _mm256_add_ps(curveAt, eightF), fadeNext = _mm256_add_ps(fadeAt, eightF);
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        eight(i, curveAt, fadeAt);
+        eight(i + 8, curveNext, fadeNext);
+        curveAt = _mm256_add_ps(curveAt, sixteenF);
+        fadeAt = _mm256_add_ps(fadeAt, sixteenF);
+        curveNext = _mm256_add_ps(curveNext, sixteenF);
+        fadeNext = _mm256_add_ps(fadeNext, sixteenF);
+    }
+    if (i + 8 <= n) {
+        eight(i, curveAt, fadeAt);
+        i += 8;
+    }
+    float peakL = 0.0f, peakR = 0.0f;
+    if constexpr (IntoMix) {
+        alignas(32) float lanes[8];
+        _mm256_store_ps(lanes, peaks);
+        peakL = std::max(std::max(lanes[0], lanes[2]), std::max(lanes[4], lanes[6]));
+        peakR = std::max(std::max(lanes[1], lanes[3]), std::max(lanes[5], lanes[7]));
     }
     for (; i < n; ++i) {
         float x = LoadSource1(source, width, channels, i);
@@ -974,19 +1006,40 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
             x *= balance[i & 1];
         if (panned)
             x = pan[i & 1] * x;
-        if (!overwrite)
+        if constexpr (IntoMix) {
+            float& peak = i & 1 ? peakR : peakL;
+            peak = std::max(peak, std::fabs(x));
             destination[i] += x;
-        else
+        } else if (!overwrite) {
+            destination[i] += x;
+        } else {
             destination[i] = initialize ? 0.0f + x : x;
+        }
+    }
+    if constexpr (IntoMix) {
+        if (a.peakLeft) {
+            *a.peakLeft = std::max(*a.peakLeft, peakL);
+            *a.peakRight = std::max(*a.peakRight, peakR);
+        }
     }
 }
 
-template <int Curve, int Fade> void MixSpanOf(const MixPiecePlan& plan, const SpanArguments& a) {
+template <int Curve, int Fade, bool IntoMix>
+void MixSpanInto(const MixPiecePlan& plan, const SpanArguments& a) {
     const bool post = plan.gain || plan.balance || plan.pan;
     if (a.width == 2 && a.channels == 2)
-        (post ? MixSpanWide<Curve, Fade, true, true> : MixSpanWide<Curve, Fade, true, false>)(plan, a);
+        (post ? MixSpanWide<Curve, Fade, true, true, IntoMix>
+              : MixSpanWide<Curve, Fade, true, false, IntoMix>)(plan, a);
     else
-        (post ? MixSpanWide<Curve, Fade, false, true> : MixSpanWide<Curve, Fade, false, false>)(plan, a);
+        (post ? MixSpanWide<Curve, Fade, false, true, IntoMix>
+              : MixSpanWide<Curve, Fade, false, false, IntoMix>)(plan, a);
+}
+
+template <int Curve, int Fade> void MixSpanOf(const MixPiecePlan& plan, const SpanArguments& a) {
+    if (plan.intoMix)
+        MixSpanInto<Curve, Fade, true>(plan, a);
+    else
+        MixSpanInto<Curve, Fade, false>(plan, a);
 }
 
 template <int Curve> void MixSpanWithCurve(const MixPiecePlan& plan, const SpanArguments& a) {
@@ -1020,6 +1073,55 @@ void MixSpan(const MixPiecePlan& plan, const SpanArguments& a) {
 } // namespace
 #endif
 
+#if defined(__x86_64__)
+namespace {
+
+// The narrow cosine factors of the last few fade chunks the one pass asked for. Objects whose
+// fades have one shape (length, curve, volume) and stand at one fade position in the block (a
+// fade shared by several tracks, or the same block mixed again) take the factors computed for
+// the first of them: the factors follow from nothing else, so they are the same bits.
+class CosineChunkMemo {
+public:
+    const float* Factors(const MixPiecePlan& plan, int32_t first, int32_t n) {
+        for (Entry& e : entries_)
+            if (e.count >= n && e.first == first && e.length == plan.fadeLength && e.fadeIn == plan.fadeIn &&
+                Same(e.scale, plan.fadeScale) && Same(e.bend, plan.fadeBend) &&
+                Same(e.straight, plan.fadeStraight))
+                return e.factors;
+        Entry& e = entries_[next_];
+        next_ = (next_ + 1) % kEntries;
+        CosineFadeFactors(nullptr, e.factors, n, first, plan.fadeScale, plan.fadeBend, plan.fadeStraight,
+                          plan.fadeLength, plan.fadeIn, CosineStepOf(plan.fadeLength));
+        e.count = n;
+        e.first = first;
+        e.length = plan.fadeLength;
+        e.fadeIn = plan.fadeIn;
+        e.scale = plan.fadeScale;
+        e.bend = plan.fadeBend;
+        e.straight = plan.fadeStraight;
+        return e.factors;
+    }
+
+private:
+    static bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+    static constexpr int32_t kEntries = 4;
+    struct Entry {
+        int32_t count = 0; // 0: empty
+        int32_t first = 0, length = 0;
+        bool fadeIn = false;
+        double scale = 0.0, bend = 0.0, straight = 0.0;
+        float factors[kCosineChunk + 3]; // room for the last group of four
+    };
+    Entry entries_[kEntries];
+    int32_t next_ = 0;
+};
+
+// One memo per thread that mixes (the audio thread, a mixdown's), so none waits for another.
+thread_local CosineChunkMemo t_cosineMemo;
+
+} // namespace
+#endif
+
 bool CanMixObjectPieceDirect() {
 #if defined(__x86_64__)
     return g_wide;
@@ -1033,8 +1135,7 @@ void MixObjectPieceDirect(const MixPiecePlan& plan) {
     if (!g_wide || !plan.destination || plan.frames < 1 || plan.runCount < 1)
         return;
     const int32_t n = 2 * plan.frames;
-    float cosine[kCosineChunk + 3];
-    const CosineStep step = plan.fade == MIX_PIECE_FADE_COSINE ? CosineStepOf(plan.fadeLength) : CosineStep{};
+    const float* cosine = nullptr;
     int32_t run = 0, runUsed = 0; // samples of the run already taken
     int32_t curve = 0, curveUsed = 0;
     for (int32_t s = 0; s < n && run < plan.runCount;) {
@@ -1066,11 +1167,19 @@ void MixObjectPieceDirect(const MixPiecePlan& plan) {
             // The factors of the fade pass come a chunk from the piece's start at a time.
             const int32_t inChunk = s % kCosineChunk;
             if (inChunk == 0)
-                CosineFadeFactors(nullptr, cosine, std::min(kCosineChunk, n - s), plan.fadePosition + s,
-                                  plan.fadeScale, plan.fadeBend, plan.fadeStraight, plan.fadeLength,
-                                  plan.fadeIn, step);
+                cosine = t_cosineMemo.Factors(plan, plan.fadePosition + s, std::min(kCosineChunk, n - s));
             span = std::min(span, kCosineChunk - inChunk);
             a.cosine = cosine + inChunk;
+        }
+        if (plan.intoMix && plan.meter && plan.meter->length > 0) {
+            // A span raises the peaks of one meter part (spans start on a left sample).
+            const int32_t frame = plan.meterFrame + s / 2;
+            const int32_t part = frame >= 0 ? frame / plan.meter->length : plan.meter->count;
+            if (frame >= 0 && part < plan.meter->count) {
+                span = std::min(span, 2 * ((part + 1) * plan.meter->length - frame));
+                a.peakLeft = plan.meter->left + part;
+                a.peakRight = plan.meter->right + part;
+            }
         }
         a.samples = span;
         if (span > 0)
@@ -1124,6 +1233,29 @@ __attribute__((target("avx2"))) int32_t StereoPeaksAndSumWide(float* destination
 
 } // namespace
 #endif
+
+void SumFramesWithPeaks(float* mix, const float* track, int32_t frame, int32_t frames, MixMeterParts* meter) {
+    if (!mix || !track || !meter || frames < 1)
+        return;
+    const int32_t end = frame + frames;
+    const int32_t partsEnd = meter->first + meter->count * meter->length;
+    for (int32_t f = frame; f < end;) {
+        const int32_t part =
+            meter->length > 0 && f >= meter->first && f < partsEnd ? (f - meter->first) / meter->length : -1;
+        // Up to the end of the part, or to the parts (or to the end) outside them.
+        const int32_t to = part >= 0          ? std::min(end, meter->first + (part + 1) * meter->length)
+                           : f < meter->first ? std::min(end, meter->first)
+                                              : end;
+        float l = 0.0f, r = 0.0f;
+        StereoPeaksAndSumFloat(mix + 2 * static_cast<ptrdiff_t>(f), track + 2 * static_cast<ptrdiff_t>(f),
+                               to - f, &l, &r);
+        if (part >= 0) {
+            meter->left[part] = std::max(meter->left[part], l);
+            meter->right[part] = std::max(meter->right[part], r);
+        }
+        f = to;
+    }
+}
 
 void StereoPeaksAndSumFloat(float* destination, const float* block, int32_t frames, float* left,
                             float* right) {

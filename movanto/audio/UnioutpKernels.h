@@ -83,6 +83,20 @@ struct MixPieceCurve {
     float gain;
     float step;
 };
+// The parts of a block whose peaks the meters show (ScanPeaksForMeters' parts): count parts of
+// length frames from the block's first frame; frames after them raise no peak. Peak magnitudes
+// per part and channel, NaNs left out.
+#define MIX_METER_PARTS 16
+struct MixMeterParts {
+    int32_t first; // buffer frame of the first part
+    int32_t length;
+    int32_t count; // 0: no parts
+    float left[MIX_METER_PARTS], right[MIX_METER_PARTS];
+};
+// The track's frames [frame, frame + frames) added into the mix (the sum of AddMixBlock), raising
+// the peaks of the parts they fall in. Both buffers are float stereo, indexed by buffer frame.
+void SumFramesWithPeaks(float* mix, const float* track, int32_t frame, int32_t frames, MixMeterParts* meter);
+
 #define MIX_PIECE_FADE_NONE 0
 #define MIX_PIECE_FADE_QUADRATIC 1
 #define MIX_PIECE_FADE_COSINE 2
@@ -108,7 +122,46 @@ struct MixPiecePlan {
     float panFactor;
     bool overwrite;
     bool initialize; // with overwrite: the track's frames hold nothing yet and become 0 + x
+    // Into the mix instead of the track (the destination is then the mix): the piece's frames are
+    // the track's alone and hold nothing else of it, so each value goes in as the track's value
+    // 0 + x would be summed, and raises the peak magnitudes of the meter part it falls in. The
+    // mix is a sum of tracks over a cleared block, which holds no -0 (a sum is -0 only of two -0),
+    // so mix + x is mix + (0 + x): the two could differ only at a mix of -0 and an x of -0.
+    // Overwrite and initialize are not looked at.
+    bool intoMix;
+    MixMeterParts* meter;
+    int32_t meterFrame; // the piece's first frame, counted from the meter's first frame
 };
+// A plan that mixes nothing, cleared field by field (every field of the record above): the
+// compiler keeps that to a few stores, where a clear of the whole record becomes a string
+// instruction that takes longer for its size.
+inline void ClearPiecePlan(MixPiecePlan* p) {
+    p->destination = nullptr;
+    p->frames = 0;
+    p->runs = nullptr;
+    p->runCount = 0;
+    p->curves = nullptr;
+    p->curveCount = 0;
+    p->fade = MIX_PIECE_FADE_NONE;
+    p->fadeStart = p->fadeIncrement = p->fadeHalfGrowth = 0.0;
+    p->fadeScale = p->fadeBend = p->fadeStraight = 0.0;
+    p->fadeLength = p->fadePosition = 0;
+    p->fadeIn = false;
+    p->gain = false;
+    p->gainFactor = 0.0f;
+    p->balance = false;
+    p->balanceChannel = 0;
+    p->balanceFactor = 0.0f;
+    p->pan = false;
+    p->panChannel = 0;
+    p->panFactor = 0.0f;
+    p->overwrite = false;
+    p->initialize = false;
+    p->intoMix = false;
+    p->meter = nullptr;
+    p->meterFrame = 0;
+}
+
 // The object's fade of `length` samples from fade position `position`, as the fade passes take it.
 void ObjectFadePlan(const PlayListEntry* object, int32_t length, int32_t position, bool fadeIn,
                     MixPiecePlan* plan);

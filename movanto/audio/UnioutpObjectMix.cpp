@@ -67,6 +67,10 @@ struct CurveWalk {
         const int32_t y0 = Value(previous), y1 = Value(p);
         if (x1 == x0)
             return y1;
+        // At the point before, the line gives its value exactly (a piece after the first starts
+        // there).
+        if (x == x0)
+            return y0;
         return static_cast<int32_t>(y0 + static_cast<double>(y1 - y0) * (x - x0) / (x1 - x0));
     }
     // Calls piece(from, to, startValue, endValue) for the pieces of [start, end) between points.
@@ -151,14 +155,46 @@ bool MixesInOnePass(PlayListEntry* object, SampleInfo* track) {
         object->ple_DxPlugins || (object->ple_Flags & PLE_FLAG_20000) ||
         (object->ple_MixState & PLE_MIX_SILENT_BLOCK))
         return false;
-    for (int32_t kind = MIX_CURVE_FILTER_1; kind <= MIX_CURVE_AUX_SEND_1; ++kind) {
+    // Only the kinds the object has a curve of can be on; one walk over its curves finds them.
+    uint32_t kinds = 0;
+    bool panCurve = false;
+    for (auto* c = CountedListFirst<RubberCurve>(object->ple_CurveList); c; c = CountedListNext(c)) {
+        if (c->rc_EffectId >= MIX_CURVE_FILTER_1 && c->rc_EffectId <= MIX_CURVE_AUX_SEND_1)
+            kinds |= 1u << c->rc_EffectId;
+        panCurve = panCurve || c->rc_EffectId == MIX_CURVE_PAN;
+    }
+    for (int32_t kind = MIX_CURVE_FILTER_1; kinds && kind <= MIX_CURVE_AUX_SEND_1; ++kind) {
         CurveWalk walk;
-        if (walk.Open(object, kind) &&
+        if ((kinds & (1u << kind)) && walk.Open(object, kind) &&
             (kind < MIX_CURVE_AUX_SEND_0 || GetAuxBuffer(kind - MIX_CURVE_AUX_SEND_0)))
             return false;
     }
-    return !(IsRubberCurveActive(object, MIX_CURVE_PAN, 0) && FindRubberCurve(object, MIX_CURVE_PAN, 0));
+    return !(panCurve && IsRubberCurveActive(object, MIX_CURVE_PAN, 0) &&
+             FindRubberCurve(object, MIX_CURVE_PAN, 0));
 }
+
+// Where the source frames of an object's one-pass pieces lie: taken once for all of them, each
+// piece then takes its frames from these runs.
+struct ObjectRuns {
+    MixPieceRun runs[kPieceRuns];
+    int32_t count = 0;
+    int32_t from = 0; // the timeline position of the first run's first frame
+    // The runs of the k frames from timeline position s (inside what was taken) into `to`.
+    int32_t Slice(int32_t s, int32_t k, MixPieceRun* to) const {
+        int32_t skip = s - from, n = 0;
+        int32_t j = 0;
+        while (j < count && skip >= runs[j].frames)
+            skip -= runs[j++].frames;
+        for (int32_t taken = 0; j < count && taken < k; ++j, skip = 0) {
+            MixPieceRun r = runs[j];
+            r.data = static_cast<const uint8_t*>(r.data) + static_cast<size_t>(skip) * r.channels * r.width;
+            r.frames -= skip;
+            to[n++] = r;
+            taken += r.frames;
+        }
+        return n;
+    }
+};
 
 // With a track buffer filled as it goes (cleared points at the first frame not yet written), the
 // frames [at, at + k) are made ready for a piece: cleared up to their end, or, when the piece may
@@ -187,12 +223,16 @@ struct PieceShaping {
 // source data is missing, -1 when it must go through the passes.
 int32_t MixPieceInOnePass(PlayListEntry* object, SampleInfo* track, const CurveWalk* volume,
                           void* trackBuffer, int32_t offset, int32_t k, int32_t s, int32_t objectStart,
-                          const PieceShaping& shape, int32_t overwrite, int32_t* cleared) {
+                          const PieceShaping& shape, int32_t overwrite, int32_t* cleared, TrackIntoMix* into,
+                          const ObjectRuns* objectRuns) {
     MixPieceRun runs[kPieceRuns];
     MixPieceCurve curves[kPieceCurves];
-    MixPiecePlan plan{};
+    MixPiecePlan plan;
+    ClearPiecePlan(&plan);
     int32_t runCount = 0;
-    if (const int32_t found = ObjectSourceRuns(object, k, s, runs, kPieceRuns, &runCount); found != 1)
+    if (objectRuns)
+        runCount = objectRuns->Slice(s, k, runs);
+    else if (const int32_t found = ObjectSourceRuns(object, k, s, runs, kPieceRuns, &runCount); found != 1)
         return found;
     plan.destination = static_cast<float*>(trackBuffer) + offset;
     plan.frames = k;
@@ -245,8 +285,16 @@ int32_t MixPieceInOnePass(PlayListEntry* object, SampleInfo* track, const CurveW
         plan.panFactor = static_cast<float>(pan < 0 ? pan + 32768 : 32768 - pan) * (1.0f / 32768.0f);
     }
     plan.overwrite = overwrite != 0;
-    if (PrepareFrames(trackBuffer, cleared, offset / 2, k, true))
+    if (into && into->summed && cleared) {
+        // The track is in the mix: the piece goes there, its frames counted as written.
+        plan.destination = into->mix + offset;
+        plan.intoMix = true;
+        plan.meter = &into->meter;
+        plan.meterFrame = offset / 2 - into->meter.first;
+        *cleared = std::max(*cleared, offset / 2 + k);
+    } else if (PrepareFrames(trackBuffer, cleared, offset / 2, k, true)) {
         plan.overwrite = plan.initialize = true;
+    }
     MixObjectPieceDirect(plan);
     return 1;
 }
@@ -265,10 +313,22 @@ bool IsTrackExcluded(ProjektInfo* arrangement, SampleInfo* track) {
         return true;
     if (track->si_MixerBlock.tf_Flags & TFX_FLAG_SOLO)
         return false;
+    return AnyTrackSolo(arrangement);
+}
+
+bool AnyTrackSolo(const ProjektInfo* arrangement) {
+    if (!arrangement)
+        return false;
     for (auto* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t; t = CountedListNext(t))
         if (t->si_MixerBlock.tf_Flags & TFX_FLAG_SOLO)
             return true;
     return false;
+}
+
+bool IsTrackExcludedWith(const SampleInfo* track, bool anySolo) {
+    if (!track || (track->si_MixerBlock.tf_Flags & TFX_FLAG_MUTE))
+        return true;
+    return !(track->si_MixerBlock.tf_Flags & TFX_FLAG_SOLO) && anySolo;
 }
 
 bool TrackHasObjectsToMix(const MixParams* params, SampleInfo* track) {
@@ -439,11 +499,11 @@ bool ObjectCoversBlock(PlayUnit*, ProjektInfo* arrangement, PlayListEntry* objec
 }
 
 void MarkTrackCoverage(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* track, int32_t position,
-                       int32_t frames, uint32_t* flags) {
+                       int32_t frames, uint32_t* flags, int32_t excluded) {
     if (!flags)
         return;
     *flags &= ~MIX_COVER_ALONE;
-    if (!arrangement || !track || IsTrackExcluded(arrangement, track))
+    if (!arrangement || !track || (excluded < 0 ? IsTrackExcluded(arrangement, track) : excluded != 0))
         return;
     CalcTempObjectBounds(arrangement, track);
     for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o))
@@ -453,9 +513,25 @@ void MarkTrackCoverage(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* tra
 
 int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntry* object, SampleInfo* track,
                            void* scratch, void* trackBuffer, int32_t frames, int32_t bufferFrameOffset,
-                           int32_t position, int32_t overwrite, int32_t* cleared) {
+                           int32_t position, int32_t overwrite, int32_t* cleared, TrackIntoMix* into) {
     if (!params || !params->mp_Arrangement || !object || !track || !scratch || !trackBuffer)
         return 0;
+    if (!cleared || !IsFloatMix())
+        into = nullptr;
+    // A piece mixed into the track buffer: added into the mix when the track is there, else the
+    // first piece that is not silent puts the track there with all the buffer holds so far.
+    auto pieceInTrack = [&](int32_t frameOffset, int32_t k) {
+        if (!into)
+            return;
+        if (into->summed) {
+            SumFramesWithPeaks(into->mix, static_cast<const float*>(trackBuffer), frameOffset, k,
+                               &into->meter);
+        } else if (!IsBlockSilent(trackBuffer, k, frameOffset)) {
+            SumFramesWithPeaks(into->mix, static_cast<const float*>(trackBuffer), bufferFrameOffset,
+                               *cleared - bufferFrameOffset, &into->meter);
+            into->summed = true;
+        }
+    };
     if (!IsMixedKind(object))
         return 1;
     const int32_t P = position, blockEnd = position + frames;
@@ -492,6 +568,21 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
     const bool onePass = MixesInOnePass(object, track);
     CurveWalk volume;
     const bool hasVolume = onePass && volume.Open(object, MIX_CURVE_VOLUME);
+    // The source runs of the one-pass pieces (up to the object's end), taken once; pieces take
+    // theirs one by one when these cannot be taken.
+    ObjectRuns objectRuns;
+    bool haveRuns = false;
+    if (onePass) {
+        objectRuns.from = std::max(P, start);
+        const int32_t k = std::min({tempEnd, blockEnd, audibleEnd}) - objectRuns.from;
+        if (k > 0) {
+            const int32_t found =
+                ObjectSourceRuns(object, k, objectRuns.from, objectRuns.runs, kPieceRuns, &objectRuns.count);
+            if (found == 0)
+                return 0;
+            haveRuns = found == 1;
+        }
+    }
     int32_t from = start;
     for (int piece = 0; piece < 4; ++piece) {
         const int32_t to = pieceEnds[piece];
@@ -515,12 +606,17 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
                 shape = {!noFadeOut, 2 * fadeOut, 2 * std::max(0, P - (tempEnd - fadeOut)), false,
                          noFadeOut ? withObject : static_cast<float>(trackVolume)};
             }
+            const bool inMix = into && into->summed;
             const int32_t mixed = MixPieceInOnePass(object, track, hasVolume ? &volume : nullptr, trackBuffer,
-                                                    offset, k, s, objectStart, shape, overwrite, cleared);
+                                                    offset, k, s, objectStart, shape, overwrite, cleared,
+                                                    into, haveRuns ? &objectRuns : nullptr);
             if (mixed == 0)
                 return 0;
-            if (mixed == 1)
+            if (mixed == 1) {
+                if (!inMix)
+                    pieceInTrack(frameOffset, k);
                 continue;
+            }
         }
         if (!FetchObjectBlock(unit, params, object, track, scratch, k, s, frameOffset, P, piece < 3 ? 1 : 0))
             return 0;
@@ -565,36 +661,69 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
         else
             MixStereoWithPan(scratch, offset, trackBuffer, offset, 2 * k, TrackPan(track),
                              params->mp_Arrangement->pi_ShiftBits, overwrite);
+        pieceInTrack(frameOffset, k);
     }
     return 1;
 }
 
+namespace {
+
+// Whether the frames the objects may write in the block follow one another in list order without
+// sharing a frame: each frame is then one object's piece's at most.
+bool ObjectFramesApart(const MixParams* params, SampleInfo* track, int32_t position, int32_t frames) {
+    const int32_t blockEnd = position + frames;
+    int32_t reached = position;
+    for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o)) {
+        if (!IsMixedKind(o))
+            continue;
+        const int32_t tail =
+            (o->ple_MixState & PLE_MIX_EFFECT_TAIL) && params->mp_Speed >= 0 ? MIX_EFFECT_TAIL_SAMPLES : 0;
+        const int32_t s = std::max(o->ple_StartZeit, position);
+        const int32_t e =
+            std::min({o->ple_TempEndZeit + tail, ObjectAudibleEnd(o, params->mp_Speed), blockEnd});
+        if (e <= s)
+            continue;
+        if (s < reached)
+            return false;
+        reached = e;
+    }
+    return true;
+}
+
+} // namespace
+
 int32_t MixTrackObjects(PlayUnit* unit, const MixParams* params, SampleInfo* track, void* scratch,
                         void* trackBuffer, int32_t position, int32_t frames, int32_t bufferFrameOffset,
-                        int32_t overwrite, bool uncleared) {
+                        int32_t overwrite, bool uncleared, TrackIntoMix* into, bool included) {
     // An uncleared float stereo track buffer is filled as the objects go, each frame cleared or
     // stored by the first piece that reaches it; other buffers are cleared first.
     const bool asItGoes = uncleared && !overwrite && IsFloatMix() && track && track->si_Channels == 2;
     if (uncleared && !asItGoes)
         ClearMixFrames(trackBuffer, frames, bufferFrameOffset);
+    if (into)
+        into->summed = false;
     int32_t cleared = bufferFrameOffset;
+    // A track that went into the mix leaves the track buffer holding no block.
     struct ClearRest {
         void* buffer;
         int32_t* cleared;
         int32_t end;
+        const TrackIntoMix* into;
         ~ClearRest() {
-            if (buffer && *cleared < end)
+            if (buffer && *cleared < end && !(into && into->summed))
                 ClearMixFrames(buffer, end - *cleared, *cleared);
         }
-    } rest{asItGoes ? trackBuffer : nullptr, &cleared, bufferFrameOffset + frames};
+    } rest{asItGoes ? trackBuffer : nullptr, &cleared, bufferFrameOffset + frames, into};
     if (!params || !params->mp_Arrangement)
         return 0;
-    if (!track || IsTrackExcluded(params->mp_Arrangement, track))
+    if (!track || (!included && IsTrackExcluded(params->mp_Arrangement, track)))
         return 1;
     CalcTempObjectBounds(params->mp_Arrangement, track);
+    TrackIntoMix* sum =
+        asItGoes && into && into->mix && ObjectFramesApart(params, track, position, frames) ? into : nullptr;
     for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o))
         if (!MixObjectIntoTrack(unit, params, o, track, scratch, trackBuffer, frames, bufferFrameOffset,
-                                position, overwrite, asItGoes ? &cleared : nullptr))
+                                position, overwrite, asItGoes ? &cleared : nullptr, sum))
             return 0;
     return 1;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "audio/Forward.h"
+#include "audio/UnioutpKernels.h"
 
 #include <cstdint>
 
@@ -33,16 +34,35 @@ struct PlayUnit;
 // the results of the separate passes; switched off, every piece runs through the passes.
 void SetObjectMixInOnePass(bool on);
 
+// A float track block that may go into the mix as its objects are mixed, for a track whose
+// processing and sends leave its block alone. Once a piece shows the block is not silent (as
+// IsBlockSilent tells), what the track buffer holds so far is added into the mix and the rest of
+// the track goes there: one-pass pieces straight from their source, the others through the track
+// buffer piece by piece. Every frame then gets the sum the whole block would have given, and the
+// meter parts the peaks its scan would have found.
+struct TrackIntoMix {
+    float* mix;          // the mix buffer, indexed by buffer frame as the track buffer; it holds
+                         // the sum of the tracks before over a cleared block (no -0)
+    MixMeterParts meter; // the block's meter parts; their peaks are raised
+    bool summed;         // the track's block is in the mix (the track buffer holds no block then)
+};
+
 // With uncleared, the track buffer's frames are cleared here (as the objects fill them, where it
-// can) instead of beforehand.
+// can) instead of beforehand. With into (and uncleared, a float stereo track and objects whose
+// frames in the block follow one another apart), the track may go into the mix.
+// With included, the caller found the track not excluded for this block (its mute and the
+// solos are taken once a block).
 int32_t MixTrackObjects(PlayUnit* unit, const MixParams* params, SampleInfo* track, void* scratch,
                         void* trackBuffer, int32_t position, int32_t frames, int32_t bufferFrameOffset,
-                        int32_t overwrite, bool uncleared = false);
+                        int32_t overwrite, bool uncleared = false, TrackIntoMix* into = nullptr,
+                        bool included = false);
 // With cleared, the track buffer is being filled as it goes: *cleared is its first frame not yet
-// written, moved on by what this object writes.
+// written, moved on by what this object writes. With into, the track may go into the mix (the
+// object's frames are the track's alone).
 int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntry* object, SampleInfo* track,
                            void* scratch, void* trackBuffer, int32_t frames, int32_t bufferFrameOffset,
-                           int32_t position, int32_t overwrite, int32_t* cleared = nullptr);
+                           int32_t position, int32_t overwrite, int32_t* cleared = nullptr,
+                           TrackIntoMix* into = nullptr);
 // The object's volume curve over the block and its aux-send curves into the send buffers (at
 // sendOffset samples there). Low byte 1 when the object has a volume curve (it then replaces the
 // track volume gain).
@@ -52,11 +72,16 @@ int32_t ApplyObjectRubberCurves(void* buffer, int32_t sampleOffset, int32_t bloc
 void MixWithPanCurve(const void* source, int32_t sourceOffset, void* destination, int32_t destinationOffset,
                      int32_t start, int32_t end, SampleInfo* track, PlayListEntry* object, int32_t shift,
                      int32_t sourceChannels, int32_t overwrite);
+// excluded: -1 to look it up, else whether the caller found the track excluded for this block.
 void MarkTrackCoverage(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* track, int32_t position,
-                       int32_t frames, uint32_t* flags);
+                       int32_t frames, uint32_t* flags, int32_t excluded = -1);
 bool ObjectCoversBlock(PlayUnit* unit, ProjektInfo* arrangement, PlayListEntry* object, SampleInfo* track,
                        int32_t frames, int32_t position, uint32_t* flags);
 bool IsTrackExcluded(ProjektInfo* arrangement, SampleInfo* track);
+// The same in two steps, for a caller that asks for every track of a block: whether any track is
+// solo, then whether the track is excluded given that.
+bool AnyTrackSolo(const ProjektInfo* arrangement);
+bool IsTrackExcludedWith(const SampleInfo* track, bool anySolo);
 bool TrackHasObjectsToMix(const MixParams* params, SampleInfo* track);
 bool TrackContributes(ProjektInfo* arrangement, SampleInfo* track);
 bool IsObjectSilenced(const PlayListEntry* object);

@@ -137,33 +137,94 @@ void StopLocalPlayOfEffects(PlayUnit* unit, int32_t flag) {
         StopTrackObjectEffects(t, unit, flag);
 }
 
-bool ScanPeaksForMeters(PlayUnit* unit, const void* buffer, int32_t frameOffset, int32_t frames,
-                        int32_t* left, int32_t* right, int32_t channel, double speed, bool leftClipped,
-                        bool rightClipped, void* sumInto) {
-    if (!unit || !unit->pu_IsProjectUnit || !buffer || !left || !right || frames < 5 || IsExportModeActive())
-        return false;
-    if (!IsFloatMix())
-        sumInto = nullptr;
-    constexpr int32_t kParts = 16;
-    const int32_t parts = frames > 256 ? kParts : 1;
-    const int32_t length = frames / parts;
+namespace {
+
+// Whether the unit's meters are shown the block's peaks.
+bool MetersScan(const PlayUnit* unit, int32_t frames) {
+    return unit && unit->pu_IsProjectUnit && frames >= 5 && !IsExportModeActive();
+}
+
+// A peak magnitude of the float mix in 16-bit units.
+int32_t MeterLevel(float peak) {
+    return static_cast<int32_t>(std::min(peak * 32768.0f, 32768.0f));
+}
+
+// The meter stamps after each part from the parts' peaks (16-bit units), the running peaks
+// raised from *left and *right.
+void StampMeterParts(int32_t frameOffset, int32_t parts, int32_t length, const int32_t* partLeft,
+                     const int32_t* partRight, int32_t* left, int32_t* right, int32_t channel, double speed,
+                     bool leftClipped, bool rightClipped) {
     const double pace = std::abs(speed);
-    int32_t at[kParts], lefts[kParts], rights[kParts];
+    int32_t at[MIX_METER_PARTS], lefts[MIX_METER_PARTS], rights[MIX_METER_PARTS];
     for (int32_t i = 0; i < parts; ++i) {
-        int32_t l = 0, r = 0;
-        BlockPeaks(FrameAt(const_cast<void*>(buffer), frameOffset + i * length), length, &l, &r,
-                   sumInto ? FrameAt(sumInto, frameOffset + i * length) : nullptr);
-        *left = std::max(*left, l);
-        *right = std::max(*right, r);
+        *left = std::max(*left, partLeft[i]);
+        *right = std::max(*right, partRight[i]);
         at[i] = pace > 0.0 ? frameOffset + static_cast<int32_t>((i + 1) * length / pace) : 0;
         lefts[i] = leftClipped ? 66000 : *left;
         rights[i] = rightClipped ? 66000 : *right;
     }
     if (pace > 0.0)
         AddMeterStampsAt(at, parts, channel, lefts, rights);
+}
+
+// The parts ScanPeaksForMeters cuts a block into (none for a block it does not scan).
+MixMeterParts MeterPartsOf(int32_t frameOffset, int32_t frames) {
+    MixMeterParts m{};
+    m.first = frameOffset;
+    m.count = frames >= 5 ? (frames > 256 ? MIX_METER_PARTS : 1) : 0;
+    m.length = m.count ? frames / m.count : 0;
+    return m;
+}
+
+// The meters of a block that went into the mix as it was mixed, from its parts' peaks, as
+// ScanPeaksForMeters would have stamped them.
+void StampTrackInMix(PlayUnit* unit, const MixMeterParts& meter, int32_t frames, int32_t channel,
+                     double speed, bool leftClipped, bool rightClipped) {
+    if (!MetersScan(unit, frames) || meter.count < 1)
+        return;
+    int32_t partLeft[MIX_METER_PARTS], partRight[MIX_METER_PARTS];
+    for (int32_t i = 0; i < meter.count; ++i) {
+        partLeft[i] = MeterLevel(meter.left[i]);
+        partRight[i] = MeterLevel(meter.right[i]);
+    }
+    int32_t left = 0, right = 0;
+    StampMeterParts(meter.first, meter.count, meter.length, partLeft, partRight, &left, &right, channel,
+                    speed, leftClipped, rightClipped);
+}
+
+// Whether the track's real-time processing and sends leave its mixed block as it is and read
+// nothing of it (no phase inversion, plug-in, band that runs or send): its objects may then go
+// into the mix as they are mixed. The processing then only clears the clip counts.
+bool TrackProcessingLeavesBlock(const MasterFXParamBlock* master, SampleInfo* track) {
+    const TrackFXParamBlock& fx = track->si_MixerBlock;
+    if ((fx.tf_Flags & TFX_FLAG_PHASE_INVERT) || (fx.tf_Plugin && (fx.tf_Flags & MFX_FLAG_PLUGIN)))
+        return false;
+    const bool bands = !(master->mf_Flags & MFX_FLAG_EQ_BYPASS) &&
+                       (fx.tf_Bands[0].eb_GainDb != 0.0f || fx.tf_Bands[1].eb_GainDb != 0.0f ||
+                        fx.tf_Bands[2].eb_GainDb != 0.0f);
+    return !bands && !TrackFeedsAux(master, TrackSendsOf(track));
+}
+
+} // namespace
+
+bool ScanPeaksForMeters(PlayUnit* unit, const void* buffer, int32_t frameOffset, int32_t frames,
+                        int32_t* left, int32_t* right, int32_t channel, double speed, bool leftClipped,
+                        bool rightClipped, void* sumInto) {
+    if (!buffer || !left || !right || !MetersScan(unit, frames))
+        return false;
+    if (!IsFloatMix())
+        sumInto = nullptr;
+    const MixMeterParts parts = MeterPartsOf(frameOffset, frames);
+    const int32_t length = parts.length;
+    int32_t partLeft[MIX_METER_PARTS], partRight[MIX_METER_PARTS];
+    for (int32_t i = 0; i < parts.count; ++i)
+        BlockPeaks(FrameAt(const_cast<void*>(buffer), frameOffset + i * length), length, &partLeft[i],
+                   &partRight[i], sumInto ? FrameAt(sumInto, frameOffset + i * length) : nullptr);
+    StampMeterParts(frameOffset, parts.count, length, partLeft, partRight, left, right, channel, speed,
+                    leftClipped, rightClipped);
     // The frames after the last whole part.
     if (sumInto)
-        AddMixBlock(sumInto, buffer, frameOffset + parts * length, frames - parts * length, 0);
+        AddMixBlock(sumInto, buffer, frameOffset + parts.count * length, frames - parts.count * length, 0);
     return sumInto != nullptr;
 }
 
@@ -271,6 +332,7 @@ int32_t MixAllTracks(PlayUnit* unit, MixParams* params, void* destination, void*
         coverage |= MIX_COVER_RECHECK_TAILS;
     }
     PointAuxBuffersAt(unit, frameOffset);
+    const bool anySolo = AnyTrackSolo(arrangement);
     int32_t index = 0;
     for (auto* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t;
          t = CountedListNext(t), ++index) {
@@ -279,19 +341,36 @@ int32_t MixAllTracks(PlayUnit* unit, MixParams* params, void* destination, void*
             continue;
         // Whether the track is muted or left out by a solo is taken once for the buffer: it decides
         // both whether its objects are mixed and whether its block goes into the mix.
-        const bool excluded = IsTrackExcluded(arrangement, t);
+        const bool excluded = IsTrackExcludedWith(t, anySolo);
         if (excluded)
             StopTrackObjectEffects(t, unit, 8);
-        MarkTrackCoverage(unit, arrangement, t, position, frames, &coverage);
+        MarkTrackCoverage(unit, arrangement, t, position, frames, &coverage, excluded ? 1 : 0);
         // A track with objects clears its buffer as they fill it, unless one object covers it alone.
         const bool mixes = !excluded && CountedListFirst<PlayListEntry>(t->si_PlayListEntryList);
         if (!(coverage & MIX_COVER_ALONE) && !mixes)
             ClearMixFrames(trackBuffer, frames, frameOffset);
         bool silent = true, summed = false;
+        // A float track whose processing leaves its block alone may go into the mix as it is mixed.
+        TrackIntoMix into{};
+        const bool intoMix = mixes && IsFloatMix() && TrackProcessingLeavesBlock(master, t);
+        if (intoMix) {
+            into.mix = static_cast<float*>(destination);
+            into.meter = MeterPartsOf(frameOffset, frames);
+        }
         if (mixes) {
             if (!MixTrackObjects(unit, params, t, scratch, trackBuffer, position, frames, frameOffset,
-                                 coverage & MIX_COVER_ALONE, !(coverage & MIX_COVER_ALONE)))
+                                 coverage & MIX_COVER_ALONE, !(coverage & MIX_COVER_ALONE),
+                                 intoMix ? &into : nullptr, true))
                 return 0;
+        }
+        if (into.summed) {
+            // Not silent; the processing only clears the clip counts, and no bus takes a send.
+            silent = false;
+            summed = true;
+            ProcessTrackRealTimeDSP(arrangement, index, t, trackBuffer, frames, frameOffset);
+            StampTrackInMix(unit, into.meter, frames, index, params->mp_Speed, LeftClipCount != 0,
+                            RightClipCount != 0);
+        } else if (mixes) {
             silent = IsBlockSilent(trackBuffer, frames, frameOffset);
             if (!silent) {
                 ProcessTrackRealTimeDSP(arrangement, index, t, trackBuffer, frames, frameOffset);

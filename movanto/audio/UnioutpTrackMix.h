@@ -74,6 +74,9 @@ int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination
 int32_t FillMasterDataRequest(TAsynchFillRecord* record);
 // The fill callback handed to the master tempo effect; always 1.
 int32_t MasterFillCallback(TAsynchFillRecord* record);
+// Adds the tracks' blocks into the destination's frames from frameOffset, which hold a cleared
+// block (the tracks' sum then holds no -0, which the float tracks that go straight into the mix
+// rely on).
 int32_t MixAllTracks(PlayUnit* unit, MixParams* params, void* destination, void* trackBuffer, void* scratch,
                      int32_t position, int32_t frames, int32_t frameOffset, int32_t peakSlot);
 int32_t ProcessTrackRealTimeDSP(ProjektInfo* arrangement, int32_t trackIndex, SampleInfo* track, void* buffer,

@@ -122,6 +122,39 @@ TEST_F(Section, SendsFromSeveralTracksAddAndSaturate) {
     EXPECT_EQ(aux1[0], 0);
 }
 
+TEST_F(Section, ATrackFeedsTheAuxBusesExactlyWhenItsSendsChangeThem) {
+    UseFloat();
+    TrackFXParamBlock pan{};
+    const std::vector<float> loud(2 * kFrames, 0.5f);
+    struct Case {
+        uint32_t flags;
+        int32_t level1, level2;
+        bool buffer1, buffer2;
+    } cases[] = {
+        {MFX_FLAGS_NEW_ARRANGEMENT, 0, 0, true, true},
+        {MFX_FLAGS_NEW_ARRANGEMENT, 12000, 0, true, true},
+        {MFX_FLAGS_NEW_ARRANGEMENT, 12000, 0, false, true},
+        {MFX_FLAGS_NEW_ARRANGEMENT, 0, 12000, true, true}, // aux 2 takes no sends
+        {MFX_FLAGS_NEW_ARRANGEMENT | MFX_FLAG_AUX2_SENDS, 0, 12000, true, true},
+        {MFX_FLAGS_NEW_ARRANGEMENT | MFX_FLAG_AUX2_SENDS, 0, 12000, true, false},
+        {MFX_FLAGS_NEW_ARRANGEMENT | MFX_FLAG_NO_SENDS, 12000, 12000, true, true},
+        {0, 12000, 12000, true, true},
+    };
+    for (const Case& c : cases) {
+        block.mf_Flags = c.flags;
+        std::fill(faux1.begin(), faux1.end(), 0.0f);
+        std::fill(faux2.begin(), faux2.end(), 0.0f);
+        SetAuxBuffers(c.buffer1 ? faux1.data() : nullptr, c.buffer2 ? faux2.data() : nullptr);
+        const TrackSends sends{&pan, c.level1, c.level2, 2};
+        const bool feeds = TrackFeedsAux(&block, sends);
+        SendTrackToAux(&block, sends, const_cast<float*>(loud.data()), kFrames);
+        const std::vector<float> silence(2 * kFrames, 0.0f);
+        EXPECT_EQ(feeds, faux1 != silence || faux2 != silence)
+            << c.flags << " " << c.level1 << " " << c.level2;
+    }
+    EXPECT_FALSE(TrackFeedsAux(nullptr, TrackSendsOf(nullptr)));
+}
+
 TEST_F(Section, MonoSendsFollowThePanLaw) {
     struct Case {
         int32_t pan;

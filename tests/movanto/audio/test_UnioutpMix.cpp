@@ -217,13 +217,24 @@ TEST_F(UnioutpMix, MutedAndSoloTracksAreExcluded) {
     CountedListInit(&other.si_PlayListEntryList);
     ListAddTail(&arr.pi_SampleInfoList.list, &other.si_Node, &arr.pi_SampleInfoList.count, 0);
     InitTrackFXParams(&other);
-    EXPECT_FALSE(IsTrackExcluded(&arr, &track));
+    // The two-step form (the solos taken once for a block) answers the same.
+    auto excluded = [&](SampleInfo* t) {
+        const bool answer = IsTrackExcluded(&arr, t);
+        EXPECT_EQ(IsTrackExcludedWith(t, AnyTrackSolo(&arr)), answer);
+        return answer;
+    };
+    EXPECT_FALSE(excluded(&track));
     other.si_MixerBlock.tf_Flags |= TFX_FLAG_SOLO;
-    EXPECT_TRUE(IsTrackExcluded(&arr, &track));
-    EXPECT_FALSE(IsTrackExcluded(&arr, &other));
+    EXPECT_TRUE(AnyTrackSolo(&arr));
+    EXPECT_TRUE(excluded(&track));
+    EXPECT_FALSE(excluded(&other));
     other.si_MixerBlock.tf_Flags |= TFX_FLAG_MUTE;
-    EXPECT_TRUE(IsTrackExcluded(&arr, &other));
+    EXPECT_TRUE(excluded(&other));
+    track.si_MixerBlock.tf_Flags |= TFX_FLAG_SOLO;
+    EXPECT_FALSE(excluded(&track));
+    track.si_MixerBlock.tf_Flags &= ~TFX_FLAG_SOLO;
     EXPECT_TRUE(IsTrackExcluded(nullptr, &track));
+    EXPECT_FALSE(AnyTrackSolo(nullptr));
     ListRemHead(&arr.pi_SampleInfoList.list, &arr.pi_SampleInfoList.count, 0);
     ListRemHead(&arr.pi_SampleInfoList.list, &arr.pi_SampleInfoList.count, 0);
     ListAddTail(&arr.pi_SampleInfoList.list, &track.si_Node, &arr.pi_SampleInfoList.count, 0);
@@ -409,6 +420,146 @@ TEST_F(UnioutpMix, OnePassMixesWhatThePassesMix) {
     std::vector<float> scratch(200), out(200, 0.25f);
     EXPECT_EQ(MixTrackObjects(nullptr, &params, &track, scratch.data(), out.data(), 990, 100, 0, 0), 0);
     EXPECT_EQ(out, std::vector<float>(200, 0.25f));
+    Clear();
+}
+
+TEST_F(UnioutpMix, TracksGoIntoTheMixWithTheSumsAndPeaksOfTheirBlock) {
+    // The track's block and its sum as the whole-block path gives them (the block into the track
+    // buffer, added into the mix when it is not silent, peaks per meter part) against the track
+    // going into the mix as it is mixed.
+    struct Object {
+        int32_t start, end, startSample;
+        int32_t volume = 65535;
+        bool mayOverlap = false, panCurve = false, tail = false;
+        bool volumeCurve = true; // it replaces the track volume
+    };
+    struct Case {
+        const char* name;
+        std::vector<Object> objects;
+        int32_t trackVolume;
+        int32_t position, frames, offset;
+        bool loud;                  // the block is not silent
+        bool summed;                // the track goes into the mix
+        bool negativeZeros = false; // from a float source of which every third value is -0
+    } cases[] = {
+        // clang-format off
+        {"objects one after another", {{0, 700, 100}, {700, 1500, 3000}, {1500, 2600, 9000}}, 0, 0, 2048, 0, true,
+         true},
+        {"a gap, a block offset", {{100, 600, 100}, {900, 1400, 3000}}, -9000, 50, 1000, 37, true, true},
+        {"silent first, then loud", {{0, 900, 100, 1, false, false, false, false}, {900, 2000, 5000}}, -32767, 0,
+         2000, 0, true, true},
+        {"silent but not zero", {{0, 900, 100, 1, false, false, false, false},
+         {900, 2000, 5000, 1, false, false, false, false}}, -32767, 0, 2000, 0, false, false},
+        {"zeros", {{0, 900, 100, 0}, {900, 2000, 5000, 0}}, 0, 0, 2000, 0, false, false},
+        {"a pan curve goes through the passes", {{0, 700, 100}, {700, 1400, 3000, 65535, false, true},
+         {1400, 2100, 9000}}, 0, 0, 2100, 0, true, true},
+        {"an effect tail", {{0, 700, 100}, {700, 1200, 3000, 65535, false, false, true}}, 0, 0, 2000, 0, true,
+         true},
+        {"overlapping objects stay in the track", {{0, 1000, 100}, {600, 1800, 3000, 65535, true}}, 0, 0, 2000, 0,
+         true, false},
+        {"one meter part", {{0, 100, 100}, {100, 200, 3000}}, 0, 20, 200, 5, true, true},
+        {"too short to scan", {{0, 100, 100}}, 0, 40, 3, 0, true, true},
+        {"negative zeros", {{0, 700, 100}, {700, 1500, 3000}}, 0, 0, 1500, 0, true, true, true},
+        // clang-format on
+    };
+    TestSample zeros;
+    zeros.Memory(2 * 6000, 32, 2);
+    int32_t at = 0;
+    for (auto* b = CountedListFirst<BlockEntry>(zeros.si.si_Blocks); b; b = CountedListNext(b))
+        for (int32_t i = 0; i < b->be_ByteSize / 4; ++i, ++at)
+            static_cast<float*>(b->be_Memory)[i] = at % 3 ? static_cast<float>(at % 101) * 0.004f : -0.0f;
+    auto Clear = [&] {
+        while (ListRemHead(&track.si_PlayListEntryList.list, &track.si_PlayListEntryList.count, 0)) {
+        }
+        for (auto& o : objects) {
+            DeleteAndSwitchOffCurve(o.get(), MIX_CURVE_VOLUME);
+            DeleteAndSwitchOffCurve(o.get(), MIX_CURVE_PAN);
+        }
+        objects.clear();
+    };
+    auto bits = [](const std::vector<float>& v) {
+        std::vector<uint32_t> b(v.size());
+        std::memcpy(b.data(), v.data(), v.size() * sizeof(float));
+        return b;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        track.si_MixerBlock.tf_Volume = static_cast<int16_t>(c.trackVolume);
+        for (const Object& spec : c.objects) {
+            PlayListEntry* o = Add(spec.start, spec.end, spec.startSample);
+            if (c.negativeZeros)
+                o->ple_Sample = &zeros.si;
+            o->ple_Volume = spec.volume;
+            o->ple_TempStartOffset = (spec.end - spec.start) / 5;
+            o->ple_TempEndOffset = (spec.end - spec.start) / 3;
+            o->ple_FadeInCurve = 30;
+            o->ple_FadeFlags = PLE_FADE_COSINE_OUT;
+            if (spec.mayOverlap)
+                o->ple_Flags |= PLE_MAY_OVERLAP;
+            if (spec.tail)
+                o->ple_MixState |= PLE_MIX_EFFECT_TAIL;
+            if (spec.volumeCurve) {
+                RubberCurve* volume = CreateRubberCurveOnObject(o, MIX_CURVE_VOLUME);
+                ASSERT_NE(volume, nullptr);
+                AppendRubberPoint(volume, spec.startSample, -20000, 0, -1.0);
+                AppendRubberPoint(volume, spec.startSample + 300, 25000, 0, -1.0);
+                SetRubberCurveActive(o, MIX_CURVE_VOLUME);
+            }
+            if (spec.panCurve) {
+                RubberCurve* pan = CreateRubberCurveOnObject(o, MIX_CURVE_PAN);
+                ASSERT_NE(pan, nullptr);
+                AppendRubberPoint(pan, spec.startSample, -20000, 0, -1.0);
+                AppendRubberPoint(pan, spec.startSample + 500, 30000, 0, -1.0);
+                SetRubberCurveActive(o, MIX_CURVE_PAN);
+            }
+        }
+        const size_t n = 2 * static_cast<size_t>(c.offset + c.frames);
+        std::vector<float> initial(n);
+        for (size_t i = 0; i < n; ++i)
+            initial[i] = static_cast<float>(i % 7) * 0.01f;
+        MixMeterParts parts{};
+        parts.first = c.offset;
+        parts.count = c.frames >= 5 ? (c.frames > 256 ? MIX_METER_PARTS : 1) : 0;
+        parts.length = parts.count ? c.frames / parts.count : 0;
+        // The whole block first.
+        std::vector<float> scratch(n), block(n, std::nanf("")), mix = initial;
+        ASSERT_EQ(MixTrackObjects(nullptr, &params, &track, scratch.data(), block.data(), c.position,
+                                  c.frames, c.offset, 0, true),
+                  1);
+        const bool silent = IsBlockSilent(block.data(), c.frames, c.offset);
+        EXPECT_EQ(!silent, c.loud);
+        MixMeterParts peaks = parts;
+        if (!silent)
+            for (int32_t f = c.offset; f < c.offset + c.frames; ++f) {
+                mix[2 * f] += block[2 * f];
+                mix[2 * f + 1] += block[2 * f + 1];
+                const int32_t part = parts.length ? (f - c.offset) / parts.length : parts.count;
+                if (part < parts.count) {
+                    peaks.left[part] = std::max(peaks.left[part], std::fabs(block[2 * f]));
+                    peaks.right[part] = std::max(peaks.right[part], std::fabs(block[2 * f + 1]));
+                }
+            }
+        // Then into the mix.
+        std::vector<float> into(initial), buffer(n, std::nanf(""));
+        TrackIntoMix sum{into.data(), parts, false};
+        ASSERT_EQ(MixTrackObjects(nullptr, &params, &track, scratch.data(), buffer.data(), c.position,
+                                  c.frames, c.offset, 0, true, &sum),
+                  1);
+        EXPECT_EQ(sum.summed, c.summed);
+        if (sum.summed) {
+            EXPECT_EQ(bits(into), bits(mix));
+            for (int32_t i = 0; i < parts.count; ++i) {
+                EXPECT_EQ(sum.meter.left[i], peaks.left[i]) << i;
+                EXPECT_EQ(sum.meter.right[i], peaks.right[i]) << i;
+            }
+        } else {
+            // Left to the whole-block path: the mix untouched, the track buffer holding the block.
+            EXPECT_EQ(bits(into), bits(initial));
+            EXPECT_TRUE(std::equal(buffer.begin() + 2 * c.offset, buffer.end(), block.begin() + 2 * c.offset,
+                                   [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }));
+        }
+    }
     Clear();
 }
 
