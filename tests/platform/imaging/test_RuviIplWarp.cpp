@@ -230,6 +230,55 @@ TEST(RuviIplWarp, UprightMapsGiveTheBytesOfTheGeneralLoop) {
     SetImageKernelLevel(supported);
 }
 
+TEST(RuviIplWarp, UprightMapsOfNoiseGiveTheBytesOfTheGeneralLoopAtEveryValue) {
+    // At the AVX2 level the upright linear warp works in floats and works the values whose mix
+    // lies within the floats' error of a rounding half out again in doubles. Noise scaled to
+    // fractional sizes puts hundreds of its values that near a half, where a float rounds the
+    // other way; scales of 2 give exact halves; a reduction by 2 or more takes the double form
+    // (its bytes do not fit the 16-byte windows). Every byte must be the general loop's.
+    struct Case {
+        int channels;
+        double a, e, c, f;
+    };
+    const Case cases[] = {{3, 0.928125, 0.927778, 3.37, 1.6},   {3, 1.3, 1.17, -20.25, -8.5},
+                          {3, 2.0, 2.0, 0.5, 0.5},              {1, 0.81, 1.07, 2.5, -3.75},
+                          {4, 1.11, 0.93, -1.2, 4.4},           {3, 0.5, 0.6, 1.0, 2.0},
+                          {3, -0.91, 0.88, 650.0, 3.0}};
+    Image noise = Make(4, 640, 360, 0);
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 640; ++x)
+            for (int ch = 0; ch < 4; ++ch)
+                At(noise.get(), x, y, ch) =
+                    static_cast<unsigned char>((uint32_t(x * 7919 + y * 104729 + ch * 31) * 2654435761u) >> 24);
+    const TImageKernelLevel supported = SupportedImageKernelLevel();
+    for (const TImageKernelLevel level : {TImageKernelLevel::Plain, TImageKernelLevel::Sse2, TImageKernelLevel::Avx2})
+    for (const Case& k : cases) {
+        if (level > supported)
+            continue;
+        SetImageKernelLevel(level);
+        SCOPED_TRACE(testing::Message() << "level " << int(level) << " scale " << k.a << " x " << k.e);
+        Image src = Make(k.channels, 640, 360, 0);
+        for (int y = 0; y < 360; ++y)
+            for (int x = 0; x < 640; ++x)
+                for (int ch = 0; ch < k.channels; ++ch)
+                    At(src.get(), x, y, ch) = At(noise.get(), x, y, ch);
+        Image fast = Make(k.channels, 700, 400, 7), general = Make(k.channels, 700, 400, 7);
+        const double upright[2][3] = {{k.a, 0, k.c}, {0, k.e, k.f}};
+        const double sheared[2][3] = {{k.a, 1e-300, k.c}, {0, k.e, k.f}};
+        iplWarpAffine(src.get(), fast.get(), upright, IPL_INTER_LINEAR);
+        ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
+        iplWarpAffine(src.get(), general.get(), sheared, IPL_INTER_LINEAR);
+        ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
+        int changed = 0;
+        for (int i = 0; i < fast->imageSize; ++i) {
+            ASSERT_EQ(fast->imageData[i], general->imageData[i]) << "at byte " << i;
+            changed += fast->imageData[i] != 7;
+        }
+        EXPECT_GT(changed, 100000);
+    }
+    SetImageKernelLevel(supported);
+}
+
 TEST(RuviIplWarp, TurnedWarpsWriteThePointsInsideTheSourceOnEveryRow) {
     // A flat block turned onto a larger picture by iplRotate and by the smooth-edge warp: pixels
     // whose centre maps well inside the block take its value, pixels more than a pixel outside
