@@ -206,6 +206,45 @@ int TrailingRun(const uint8_t* row, int pixels, int channels) {
     return j < 0 ? pixels : pixels - 1 - static_cast<int>(j / channels);
 }
 
+#if defined(__x86_64__)
+// The same two scans 32 bytes at a time: the first byte (from the second pixel on) that differs
+// from the byte one pixel before it, and the last one (before the last pixel) that differs from
+// the byte one pixel after it; the bytes the plain forms find.
+__attribute__((target("avx2"))) int LeadingRunAvx2(const uint8_t* row, int pixels, int channels) {
+    const size_t bytes = static_cast<size_t>(pixels) * channels;
+    size_t i = static_cast<size_t>(channels);
+    while (i + 32 <= bytes) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i - channels));
+        const uint32_t same = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)));
+        if (same != 0xFFFFFFFFu)
+            return static_cast<int>((i + __builtin_ctz(~same)) / channels);
+        i += 32;
+    }
+    while (i < bytes && row[i] == row[i - channels])
+        ++i;
+    return static_cast<int>(i / channels);
+}
+
+__attribute__((target("avx2"))) int TrailingRunAvx2(const uint8_t* row, int pixels, int channels) {
+    const ptrdiff_t bytes = static_cast<ptrdiff_t>(pixels) * channels;
+    ptrdiff_t j = bytes - channels - 1; // the last byte that has a byte one pixel after it
+    while (j >= 31) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j - 31));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j - 31 + channels));
+        const uint32_t same = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)));
+        if (same != 0xFFFFFFFFu) {
+            j = j - 31 + (31 - __builtin_clz(~same));
+            return pixels - 1 - static_cast<int>(j / channels);
+        }
+        j -= 32;
+    }
+    while (j >= 0 && row[j] == row[j + channels])
+        --j;
+    return j < 0 ? pixels : pixels - 1 - static_cast<int>(j / channels);
+}
+#endif
+
 // n pixels of the across sums of one colour: its bytes << kMidBits, the first pixel written and
 // then copied onto the rest in doubling blocks.
 void FillSums(int32_t* out, int n, const uint8_t* colour, int channels) {
@@ -453,13 +492,25 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
         for (int i = width - 1; i >= 0; --i)
             nearest[i] = std::min(i + 1 < width ? nearest[i + 1] : INT32_MAX, x.first[i]);
     }
+#if defined(__x86_64__)
+    const bool scanWide = ImageKernelLevel() == TImageKernelLevel::Avx2;
+#endif
     auto horizontal = [&](const uint8_t* in, int32_t* out) {
         int begin = 0, end = width;
         if (runsApply) {
+#if defined(__x86_64__)
+            const int lead = scanWide ? LeadingRunAvx2(in, sourceWidth, channels) : LeadingRun(in, sourceWidth, channels);
+#else
             const int lead = LeadingRun(in, sourceWidth, channels);
+#endif
             begin = static_cast<int>(std::upper_bound(reach.begin(), reach.end(), lead) - reach.begin());
             if (lead < sourceWidth) {
+#if defined(__x86_64__)
+                const int from = sourceWidth - (scanWide ? TrailingRunAvx2(in, sourceWidth, channels)
+                                                     : TrailingRun(in, sourceWidth, channels));
+#else
                 const int from = sourceWidth - TrailingRun(in, sourceWidth, channels);
+#endif
                 end = static_cast<int>(std::lower_bound(nearest.begin(), nearest.end(), from) - nearest.begin());
                 end = std::max(end, begin);
             }
