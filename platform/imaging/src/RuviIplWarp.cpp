@@ -244,25 +244,6 @@ void RunWarp(const IplImage* src, IplImage* dst, const TArea& from, const TArea&
     }
 }
 
-// The run [begin, end) of the indices i in [0, count) for which start + i step lies strictly
-// between lo and hi, widened by two on each side; every pixel of the run is still tested, so the
-// run only spares visiting pixels that are surely outside.
-void NarrowRun(int64_t start, int64_t step, int64_t lo, int64_t hi, int count, int& begin, int& end) {
-    if (step == 0) {
-        if (!(start > lo && start < hi))
-            end = begin;
-        return;
-    }
-    // Long double holds every 64-bit integer exactly.
-    long double a = static_cast<long double>(lo - start) / step, b = static_cast<long double>(hi - start) / step;
-    if (a > b)
-        std::swap(a, b);
-    const long double first = std::max<long double>(begin, std::floor(a) - 2);
-    const long double last = std::min<long double>(end, std::ceil(b) + 3);
-    begin = static_cast<int>(std::clamp<long double>(first, 0, count));
-    end = std::max(begin, static_cast<int>(std::clamp<long double>(last, 0, count)));
-}
-
 // Floor and ceiling of a / b for b > 0.
 int64_t FloorDiv(int64_t a, int64_t b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -270,6 +251,29 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 
 int64_t CeilDiv(int64_t a, int64_t b) {
     return -FloorDiv(-a, b);
+}
+
+// The run [begin, end) of the indices i in [0, count) for which start + i step lies strictly
+// between lo and hi, widened by two on each side; every pixel of the run is still tested, so the
+// run only spares visiting pixels that are surely outside. (The points are clamped to 10^12 times
+// 2^16 in size, so the differences stay far inside 64 bits.)
+void NarrowRun(int64_t start, int64_t step, int64_t lo, int64_t hi, int count, int& begin, int& end) {
+    if (step == 0) {
+        if (!(start > lo && start < hi))
+            end = begin;
+        return;
+    }
+    int64_t a, b; // (lo - start) / step and (hi - start) / step in order, rounded outwards
+    if (step > 0) {
+        a = FloorDiv(lo - start, step);
+        b = CeilDiv(hi - start, step);
+    } else {
+        a = FloorDiv(start - hi, -step);
+        b = CeilDiv(start - lo, -step);
+    }
+    const int64_t first = std::max<int64_t>(begin, a - 2), last = std::min<int64_t>(end, b + 3);
+    begin = static_cast<int>(std::clamp<int64_t>(first, 0, count));
+    end = std::max(begin, static_cast<int>(std::clamp<int64_t>(last, 0, count)));
 }
 
 // Narrows [begin, end) to the indices i for which lo <= start + i step <= hi, exactly.
