@@ -245,6 +245,14 @@ __attribute__((target("avx2"))) int TrailingRunAvx2(const uint8_t* row, int pixe
 }
 #endif
 
+// A pixel's bytes as one number.
+inline int64_t ColourOf(const uint8_t* p, int channels) {
+    int64_t v = 0;
+    for (int c = 0; c < channels; ++c)
+        v = v << 8 | p[c];
+    return v;
+}
+
 // n pixels of the across sums of one colour: its bytes << kMidBits, the first pixel written and
 // then copied onto the rest in doubling blocks.
 void FillSums(int32_t* out, int n, const uint8_t* colour, int channels) {
@@ -415,6 +423,10 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
     const int slots = std::max(y.maxTaps, 1);
     work.rows.resize(rowValues * slots);
     work.rowIds.assign(static_cast<size_t>(slots), -1);
+    work.lead.assign(static_cast<size_t>(slots), -1);
+    work.trail.assign(static_cast<size_t>(slots), -1);
+    work.leadEnd.assign(static_cast<size_t>(slots), 0);
+    work.trailStart.assign(static_cast<size_t>(slots), width);
     work.sum.resize(rowValues);
     // Tables of two taps: offsets and weight pairs laid out for the fixed loop. A pixel whose
     // second tap would read past the source's last pixel reads from one pixel further left.
@@ -514,9 +526,20 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
                 end = static_cast<int>(std::lower_bound(nearest.begin(), nearest.end(), from) - nearest.begin());
                 end = std::max(end, begin);
             }
-            FillSums(out, begin, in, channels);
-            FillSums(out + static_cast<ptrdiff_t>(end) * channels, width - end,
-                     in + static_cast<ptrdiff_t>(sourceWidth - 1) * channels, channels);
+            // The slot may hold the same colours from its last row: only the pixels beyond what
+            // it holds are written (the sums between are made afresh below).
+            const int slot = static_cast<int>((out - work.rows.data()) / static_cast<ptrdiff_t>(rowValues));
+            const uint8_t* last = in + static_cast<ptrdiff_t>(sourceWidth - 1) * channels;
+            const int64_t leadColour = ColourOf(in, channels), trailColour = ColourOf(last, channels);
+            const int leadTo = std::min(begin, end);
+            const int leadFrom = work.lead[slot] == leadColour ? std::min(work.leadEnd[slot], leadTo) : 0;
+            FillSums(out + static_cast<ptrdiff_t>(leadFrom) * channels, leadTo - leadFrom, in, channels);
+            const int trailTo = work.trail[slot] == trailColour ? std::max(work.trailStart[slot], end) : width;
+            FillSums(out + static_cast<ptrdiff_t>(end) * channels, trailTo - end, last, channels);
+            work.lead[slot] = leadColour;
+            work.leadEnd[slot] = leadTo;
+            work.trail[slot] = trailColour;
+            work.trailStart[slot] = end;
         }
         if (begin >= end)
             return;

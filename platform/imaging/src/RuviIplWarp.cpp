@@ -150,6 +150,7 @@ __attribute__((target("avx2"))) void CoveredRun3Avx2(BYTE* out, const int32_t* x
                 _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
                 _mm_prefetch(reinterpret_cast<const char*>(p + stride), _MM_HINT_T0);
             }
+            _mm_prefetch(reinterpret_cast<const char*>(out + 3 * (i + kAhead)), _MM_HINT_ET0);
         }
         // Pixel k in the low lane, pixel k + 4 in the high one.
         const __m256i s0 = CoveredPairAvx2(src + at[0], src + at[4], stride, fxWords, fy, pick0);

@@ -50,6 +50,10 @@ struct TResampleWork {
     std::vector<int32_t> reach, nearest;
     // Every pixel's weights in 16-bit pairs, padded with zeros to the longest pixel's.
     std::vector<int32_t> pairedWeights;
+    // What each row slot holds of one colour from the last row made there: its sums before
+    // leadEnd are the colour lead's, from trailStart on the colour trail's (-1: none).
+    std::vector<int32_t> leadEnd, trailStart;
+    std::vector<int64_t> lead, trail;
 };
 
 // Resamples source rows (row r at source + r * sourceStep, channels bytes per pixel) into the
