@@ -80,10 +80,105 @@ BYTE* GetPixelAddress(const BITMAPINFOHEADER* header, BYTE* bits, LONG x, LONG y
     return bits + row * stride + int64_t{x} * header->biBitCount / 8;
 }
 
+namespace {
+
+// A fill of the destination's colour plane still to be done before the picture is drawn.
+struct TPendingFill {
+    BITMAPINFOHEADER* header = nullptr;
+    BYTE* bits = nullptr;
+    COLORREF colour = 0;
+    RECT area{};
+    bool pending = false;
+    // Fills all of it that is still to do.
+    void All() {
+        if (pending)
+            FillBitmapColorRef(header, bits, colour, &area);
+        pending = false;
+    }
+    // Fills all but inner (which the drawing overwrites); inner is then still to do.
+    void Around(const RECT& inner) {
+        if (!pending)
+            return;
+        const RECT bands[4] = {{area.left, area.top, area.right, std::min(area.bottom, inner.top)},
+                               {area.left, std::max(area.top, inner.bottom), area.right, area.bottom},
+                               {area.left, std::max(area.top, inner.top), std::min(area.right, inner.left),
+                                std::min(area.bottom, inner.bottom)},
+                               {std::max(area.left, inner.right), std::max(area.top, inner.top), area.right,
+                                std::min(area.bottom, inner.bottom)}};
+        for (const RECT& band : bands)
+            if (band.left < band.right && band.top < band.bottom)
+                FillBitmapColorRef(header, bits, colour, &band);
+        const RECT rest{std::max(area.left, inner.left), std::max(area.top, inner.top),
+                        std::min(area.right, inner.right), std::min(area.bottom, inner.bottom)};
+        area = rest;
+        pending = rest.left < rest.right && rest.top < rest.bottom;
+    }
+};
+
+// The pixels WarpBitmap surely writes when it succeeds: its map takes the source's outer pixel
+// centres to x0 .. x1 - 1 and y0 .. y1 - 1 and writes every pixel between them; one pixel more
+// is kept off each side, far beyond the map's rounding.
+RECT SurelyWarped(const DRECT& d, LONG width, LONG height) {
+    const double left = std::ceil(d.left) + 1, right = std::floor(d.right - 1);
+    const double top = std::ceil(d.top) + 1, bottom = std::floor(d.bottom - 1);
+    RECT r{};
+    if (!(left < right && top < bottom))
+        return r;
+    r.left = static_cast<LONG>(std::clamp(left, 0.0, double(width)));
+    r.right = static_cast<LONG>(std::clamp(right, 0.0, double(width)));
+    r.top = static_cast<LONG>(std::clamp(top, 0.0, double(height)));
+    r.bottom = static_cast<LONG>(std::clamp(bottom, 0.0, double(height)));
+    if (r.left >= r.right || r.top >= r.bottom)
+        r = RECT{};
+    return r;
+}
+
+void DrawMoveStretch(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader, BYTE* dstAlphaBits,
+                     const RECT* dstRect, const DRECT* dstRectD, BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
+                     BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, const RECT* srcRect, uint32_t* ioFlags,
+                     TPendingFill& fill);
+
+} // namespace
+
 void MoveStretchFrameBuffers(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader,
                              BYTE* dstAlphaBits, const RECT* dstRect, const DRECT* dstRectD,
                              BITMAPINFOHEADER* srcHeader, BYTE* srcBits, BITMAPINFOHEADER* srcAlphaHeader,
                              BYTE* srcAlphaBits, const RECT* srcRect, uint32_t* ioFlags) {
+    TPendingFill none;
+    DrawMoveStretch(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, dstRect, dstRectD, srcHeader, srcBits,
+                    srcAlphaHeader, srcAlphaBits, srcRect, ioFlags, none);
+}
+
+void MoveStretchFrameBuffersOverFill(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader,
+                                     BYTE* dstAlphaBits, const RECT* dstRect, const DRECT* dstRectD,
+                                     BITMAPINFOHEADER* srcHeader, BYTE* srcBits, BITMAPINFOHEADER* srcAlphaHeader,
+                                     BYTE* srcAlphaBits, const RECT* srcRect, uint32_t* flags, COLORREF colour,
+                                     const RECT* area) {
+    TPendingFill fill;
+    // The fill's bytes between rows depend on how it is cut up: pictures with such padding are
+    // filled first, in one piece.
+    const bool unpadded = HasPicture(dstHeader, dstBits) && dstHeader->biBitCount == 24 &&
+                          Stride(dstHeader->biWidth, 24) == 3 * int64_t{dstHeader->biWidth};
+    if (!unpadded) {
+        FillBitmapColorRef(dstHeader, dstBits, colour, area);
+    } else {
+        fill.header = dstHeader;
+        fill.bits = dstBits;
+        fill.colour = colour;
+        fill.area = area ? *area : RECT{0, 0, dstHeader->biWidth, PictureHeight(dstHeader)};
+        fill.pending = true;
+    }
+    DrawMoveStretch(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, dstRect, dstRectD, srcHeader, srcBits,
+                    srcAlphaHeader, srcAlphaBits, srcRect, flags, fill);
+    fill.All();
+}
+
+namespace {
+
+void DrawMoveStretch(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader, BYTE* dstAlphaBits,
+                     const RECT* dstRect, const DRECT* dstRectD, BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
+                     BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, const RECT* srcRect, uint32_t* ioFlags,
+                     TPendingFill& fill) {
     uint32_t flags = ioFlags ? *ioFlags : 0u;
     if (!HasPicture(dstHeader, dstBits) || !HasPicture(srcHeader, srcBits) || !dstRect || !dstRectD || !srcRect) {
         if (ioFlags)
@@ -103,6 +198,7 @@ void MoveStretchFrameBuffers(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPI
                         std::isfinite(d.bottom);
     bool done = false;
     if (finite && (flags & (MSF_SUBPIXEL | MSF_HQ))) {
+        fill.All();
         const bool sameSize =
             srcW == RoundToInt(d.right - d.left, 0.5) && srcH == RoundToInt(d.bottom - d.top, 0.5);
         if (sameSize && !(flags & MSF_SIZE_ANIMATED) && (flags & MSF_SUBPIXEL)) {
@@ -145,11 +241,17 @@ void MoveStretchFrameBuffers(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPI
     if (!done && finite && (flags & MSF_AFFINE) && srcHeader->biWidth <= 8191) {
         CFxMeasure measure(affine, 0);
         const TAreaRect area{d.left, d.top, d.right, d.bottom};
+        // What the warp overwrites needs no fill first; if it fails, that is filled after all.
+        fill.Around(SurelyWarped(d, dstHeader->biWidth, PictureHeight(dstHeader)));
         done = WarpBitmap(dstHeader, dstBits, area, srcHeader, srcBits, *srcRect);
+        if (done)
+            fill.pending = false;
+        fill.All();
         // Alpha goes with the colour only when both planes are there; one alone is left out.
         if (done && dstAlpha && srcAlpha)
             done = WarpBitmap(dstAlphaHeader, dstAlphaBits, area, srcAlphaHeader, srcAlphaBits, *srcRect);
     }
+    fill.All();
     if (!done) {
         const int64_t w = int64_t{dstRect->right} - dstRect->left, h = int64_t{dstRect->bottom} - dstRect->top;
         const bool sticksOut = dstRect->left < 0 || dstRect->bottom > PictureHeight(dstHeader);
@@ -172,6 +274,8 @@ void MoveStretchFrameBuffers(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPI
     if (ioFlags)
         *ioFlags = flags;
 }
+
+} // namespace
 
 namespace {
 

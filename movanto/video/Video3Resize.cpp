@@ -404,11 +404,17 @@ HRESULT CVideoListEntry::ResizePosRotateCPU(IWOXVideoFrame* dst, IWOXVideoFrame*
                  kUnit, int32_t(__LINE__));
         m_dwFlags &= ~VLE_SRC_ALPHA_KEY;
     }
-    if (!(m_dwFlags & VLE_FULL_FRAME)) {
-        COLORREF colour = src->GetAlphaBitmapInfo() ? 0 : GetKeyFillColour(m_pTrack, m_pPLE, 256);
+    // The fill around the object; an upright object's move/stretch does it itself, leaving out
+    // what its drawing overwrites.
+    const bool upright = !quadInUse && !(m_dwFlags & VLE_ROTATED) && !IsQuarterTurnedPicture();
+    const bool fill = !(m_dwFlags & VLE_FULL_FRAME);
+    COLORREF colour = 0;
+    if (fill) {
+        colour = src->GetAlphaBitmapInfo() ? 0 : GetKeyFillColour(m_pTrack, m_pPLE, 256);
         if (IsObjectEffectActive(m_pPLE, FX_COLOR_BACKGROUND, mode))
             colour = static_cast<COLORREF>(SFXGetValue(m_pPLE, FX_COLOR_BACKGROUND, nullptr)) & 0xFFFFFFu;
-        FillBitmapColorRef(dh, db, colour, fillArea);
+        if (!upright)
+            FillBitmapColorRef(dh, db, colour, fillArea);
     }
     src->AddRef();
     IWOXVideoFrame* source = src;
@@ -463,8 +469,12 @@ HRESULT CVideoListEntry::ResizePosRotateCPU(IWOXVideoFrame* dst, IWOXVideoFrame*
         m_rcDstRounded = bounds;
     } else {
         uint32_t flags = m_dwScaleFlags;
-        MoveStretchFrameBuffers(dh, db, dah, dab, &m_rcDstRounded, &m_rcDstF, sh, sb, sah, sab, &srcRect,
-                                &flags);
+        if (fill)
+            MoveStretchFrameBuffersOverFill(dh, db, dah, dab, &m_rcDstRounded, &m_rcDstF, sh, sb, sah, sab, &srcRect,
+                                            &flags, colour, fillArea);
+        else
+            MoveStretchFrameBuffers(dh, db, dah, dab, &m_rcDstRounded, &m_rcDstF, sh, sb, sah, sab, &srcRect,
+                                    &flags);
         m_dwScaleFlags = flags;
     }
     const RECT r = Intersect(m_rcDst, FrameRect(dst));

@@ -348,6 +348,70 @@ TEST(MoveStretchFrameBuffers, FlagWordChoosesTheWay) {
     EXPECT_EQ(out.Row(0)[0], 9);
 }
 
+TEST(MoveStretchFrameBuffers, DrawingOverAFillGivesTheBytesOfFillingFirst) {
+    // The fill around an upright object is left to the move/stretch, which skips the pixels its
+    // warp is sure to overwrite. The bytes must be those of filling first and drawing after, for
+    // every way of drawing, placements inside, across each edge, over the whole picture, a few
+    // pixels small or not finite, fill areas of the placement, the whole picture, part of it or
+    // beside it, with alpha planes or without, sources the warp refuses (one pixel wide), and
+    // pictures with padding between rows (whose padding bytes stay those of one fill).
+    struct TCase {
+        DRECT at;
+        uint32_t flags;
+        int area; // 0 the placement's pixels, 1 the whole picture, 2 a part of it, 3 beside it
+        bool alpha;
+    };
+    const double nan = std::nan("");
+    const TCase cases[] = {{{10.3, 7.6, 61.8, 40.2}, 0x100, 0, false},  {{-12.5, 3.25, 30.5, 44.0}, 0x100, 0, true},
+                           {{50.7, -9.1, 120.2, 30.3}, 0x100, 1, false}, {{-5.5, -5.5, 110.5, 70.5}, 0x100, 0, false},
+                           {{20.0, 10.0, 57.0, 33.0}, 0x100, 2, true},   {{40.2, 30.6, 41.9, 32.1}, 0x100, 0, false},
+                           {{10.3, 7.6, 61.8, 40.2}, 0x000, 0, false},   {{10.3, 7.6, 61.8, 40.2}, 0x400, 0, true},
+                           {{10.3, 7.0, 47.3, 30.0}, 0x204, 0, false},   {{15.1, 12.9, 80.4, 50.5}, 0x106, 3, false},
+                           {{nan, 7.6, 61.8, 40.2}, 0x100, 1, false},    {{70.4, 40.4, 96.6, 60.6}, 0x100, 0, true}};
+    TPicture src(37, 23, 24), srcAlpha(37, 23, 8), line(1, 23, 24, 99);
+    for (size_t i = 0; i < src.bits.size(); ++i)
+        src.bits[i] = BYTE(i * 131 + (i >> 5) * 7);
+    for (size_t i = 0; i < srcAlpha.bits.size(); ++i)
+        srcAlpha.bits[i] = BYTE(i * 29);
+    const COLORREF colour = 0x123456;
+    for (const int width : {96, 97})
+    for (const bool oneColumn : {false, true})
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.left << "," << c.at.top << " " << c.at.right << "," << c.at.bottom
+                                        << " flags " << c.flags << (oneColumn ? " one column" : "") << " width "
+                                        << width);
+        TPicture& from = oneColumn ? line : src;
+        const RECT fromRect{0, 0, from.header.biWidth, 23};
+        RECT whole{};
+        if (std::isfinite(c.at.left))
+            whole = RECT{LONG(std::floor(c.at.left)), LONG(std::floor(c.at.top)), LONG(std::ceil(c.at.right)),
+                         LONG(std::ceil(c.at.bottom))};
+        const RECT areas[] = {{std::max<LONG>(whole.left, 0), std::max<LONG>(whole.top, 0),
+                               std::min<LONG>(whole.right, width), std::min<LONG>(whole.bottom, 61)},
+                              {0, 0, width, 61},
+                              {25, 15, 45, 50},
+                              {80, 0, width, 20}};
+        const RECT* area = c.area == 1 ? nullptr : &areas[c.area];
+        TPicture first(width, 61, 24), over(width, 61, 24), firstAlpha(width, 61, 8), overAlpha(width, 61, 8);
+        for (size_t i = 0; i < first.bits.size(); ++i)
+            first.bits[i] = over.bits[i] = BYTE(i * 17 + 3);
+        for (size_t i = 0; i < firstAlpha.bits.size(); ++i)
+            firstAlpha.bits[i] = overAlpha.bits[i] = BYTE(i * 5);
+        BITMAPINFOHEADER* sa = c.alpha ? &srcAlpha.header : nullptr;
+        BYTE* sab = c.alpha && !oneColumn ? srcAlpha.bits.data() : nullptr;
+        uint32_t flagsFirst = c.flags, flagsOver = c.flags;
+        FillBitmapColorRef(&first.header, first.bits.data(), colour, area);
+        MoveStretchFrameBuffers(&first.header, first.bits.data(), &firstAlpha.header, firstAlpha.bits.data(), &whole,
+                                &c.at, &from.header, from.bits.data(), sa, sab, &fromRect, &flagsFirst);
+        MoveStretchFrameBuffersOverFill(&over.header, over.bits.data(), &overAlpha.header, overAlpha.bits.data(),
+                                        &whole, &c.at, &from.header, from.bits.data(), sa, sab, &fromRect, &flagsOver,
+                                        colour, area);
+        EXPECT_EQ(flagsOver, flagsFirst);
+        ASSERT_EQ(over.bits, first.bits);
+        ASSERT_EQ(overAlpha.bits, firstAlpha.bits);
+    }
+}
+
 TEST(TurnedDrawing, AffineAndHighQualityAt17DegreesAgainstFfmpegRotate) {
     if (!HaveTools())
         GTEST_SKIP() << "ffmpeg or opencv missing";
