@@ -279,6 +279,21 @@ inline void DownTwo(uint8_t* row, const int32_t* a, const int32_t* b, int32_t wa
     for (size_t i = 0; i < n; ++i)
         row[i] = Clamp8((wa * a[i] + wb * b[i] + kRound) >> kOutShift);
 }
+// Three and four rows in one pass, their products added in the order of the running sum.
+inline void DownThree(uint8_t* row, const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* w,
+                      size_t n) {
+    constexpr int32_t kRound = 1 << (kOutShift - 1);
+    const int32_t wa = w[0], wb = w[1], wc = w[2];
+    for (size_t i = 0; i < n; ++i)
+        row[i] = Clamp8((kRound + wa * a[i] + wb * b[i] + wc * c[i]) >> kOutShift);
+}
+inline void DownFour(uint8_t* row, const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d,
+                     const int32_t* w, size_t n) {
+    constexpr int32_t kRound = 1 << (kOutShift - 1);
+    const int32_t wa = w[0], wb = w[1], wc = w[2], wd = w[3];
+    for (size_t i = 0; i < n; ++i)
+        row[i] = Clamp8((kRound + wa * a[i] + wb * b[i] + wc * c[i] + wd * d[i]) >> kOutShift);
+}
 inline void DownAdd(int32_t* sum, const int32_t* r, int32_t w, size_t n) {
     for (size_t i = 0; i < n; ++i)
         sum[i] += w * r[i];
@@ -292,6 +307,14 @@ inline void DownOut(uint8_t* row, const int32_t* sum, size_t n) {
 __attribute__((target("avx2"))) void DownTwoAvx2(uint8_t* row, const int32_t* a, const int32_t* b, int32_t wa,
                                                  int32_t wb, size_t n) {
     DownTwo(row, a, b, wa, wb, n);
+}
+__attribute__((target("avx2"))) void DownThreeAvx2(uint8_t* row, const int32_t* a, const int32_t* b,
+                                                   const int32_t* c, const int32_t* w, size_t n) {
+    DownThree(row, a, b, c, w, n);
+}
+__attribute__((target("avx2"))) void DownFourAvx2(uint8_t* row, const int32_t* a, const int32_t* b, const int32_t* c,
+                                                  const int32_t* d, const int32_t* w, size_t n) {
+    DownFour(row, a, b, c, d, w, n);
 }
 __attribute__((target("avx2"))) void DownAddAvx2(int32_t* sum, const int32_t* r, int32_t w, size_t n) {
     DownAdd(sum, r, w, n);
@@ -613,6 +636,27 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
             }
 #endif
             DownTwo(row, a, b, wa, wb, rowValues);
+            continue;
+        }
+        if (count <= 4) {
+            // The ring holds every row of the pixel at once (it has a slot for each tap).
+            const int32_t* a = rowOf(r0);
+            const int32_t* b = rowOf(r0 + 1);
+            const int32_t* c = rowOf(r0 + 2);
+            const int32_t* d = count == 4 ? rowOf(r0 + 3) : nullptr;
+#if defined(__x86_64__)
+            if (avx2) {
+                if (d)
+                    DownFourAvx2(row, a, b, c, d, w, rowValues);
+                else
+                    DownThreeAvx2(row, a, b, c, w, rowValues);
+                continue;
+            }
+#endif
+            if (d)
+                DownFour(row, a, b, c, d, w, rowValues);
+            else
+                DownThree(row, a, b, c, w, rowValues);
             continue;
         }
         std::fill(sum, sum + rowValues, kRound);
