@@ -114,12 +114,14 @@ void Horizontal(const uint8_t* row, const TResampleTaps& x, int begin, int end, 
 #if defined(__SSE2__) && defined(__x86_64__)
 // The across sums of two pixels at once, one per 128-bit half, with the weights of every pixel
 // in pairs padded to the same count (zero weights add nothing, and integer sums are exact in
-// any grouping, so the bytes are those of TapSums). A pixel pair whose padded reads would pass
-// wideBelow goes through the plain loop.
+// any grouping, so the bytes are those of TapSums). paired holds weight pair j of pixel i four
+// times at (j * width + i) * 4, so that two neighbours' pairs load at once. A pixel pair whose
+// padded reads would pass wideBelow goes through the plain loop.
 template <int C>
 __attribute__((target("avx2"))) void HorizontalAvx2(const uint8_t* row, const TResampleTaps& x, int begin, int end,
                                                     int32_t* out, int wideBelow, const int32_t* paired, int pairs) {
     const int32_t* first = x.first.data();
+    const int width = x.Size();
     // Two neighbouring pixels from one eight-byte read, spread into 16-bit pairs (channel c of
     // both pixels side by side), as the unpacks of TapSums lay them out.
     const __m256i spread = C == 4 ? _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4,
@@ -139,13 +141,12 @@ __attribute__((target("avx2"))) void HorizontalAvx2(const uint8_t* row, const TR
         }
         const uint8_t* p = row + static_cast<ptrdiff_t>(first[i]) * C;
         const uint8_t* q = row + static_cast<ptrdiff_t>(first[i + 1]) * C;
-        const int32_t* wp = paired + static_cast<ptrdiff_t>(i) * pairs;
-        const int32_t* wq = wp + pairs;
         __m256i acc = _mm256_setzero_si256();
         for (int j = 0; j < pairs; ++j) {
             const __m256i both = _mm256_shuffle_epi8(
                 _mm256_setr_epi64x(eight(p + 2 * j * C), 0, eight(q + 2 * j * C), 0), spread);
-            const __m256i weights = _mm256_setr_epi32(wp[j], wp[j], wp[j], wp[j], wq[j], wq[j], wq[j], wq[j]);
+            const __m256i weights =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(paired + (static_cast<size_t>(j) * width + i) * 4));
             acc = _mm256_add_epi32(acc, _mm256_madd_epi16(both, weights));
         }
         const __m256i sums =
@@ -494,14 +495,15 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
 #endif
     if (pairedSums) {
         std::vector<int32_t>& paired = work.pairedWeights;
-        paired.assign(static_cast<size_t>(width) * weightPairs, 0);
+        paired.assign(static_cast<size_t>(width) * weightPairs * 4, 0);
         for (int i = 0; i < width; ++i) {
             const int count = x.start[i + 1] - x.start[i];
             const int32_t* w = x.weights.data() + x.start[i];
             for (int j = 0; j < weightPairs; ++j) {
                 const uint32_t lo = 2 * j < count ? static_cast<uint32_t>(w[2 * j]) & 0xFFFFu : 0u;
                 const uint32_t hi = 2 * j + 1 < count ? static_cast<uint32_t>(w[2 * j + 1]) << 16 : 0u;
-                paired[static_cast<size_t>(i) * weightPairs + j] = static_cast<int32_t>(lo | hi);
+                int32_t* at = paired.data() + (static_cast<size_t>(j) * width + i) * 4;
+                at[0] = at[1] = at[2] = at[3] = static_cast<int32_t>(lo | hi);
             }
         }
     }
