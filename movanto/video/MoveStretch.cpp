@@ -133,6 +133,25 @@ RECT SurelyWarped(const DRECT& d, LONG width, LONG height) {
     return r;
 }
 
+// The fill of colour over area (null: the whole picture) of the destination's colour plane, to
+// be done by the drawing. The fill's bytes between rows depend on how it is cut up: pictures
+// with such padding are filled here, in one piece.
+TPendingFill PendingFill(BITMAPINFOHEADER* header, BYTE* bits, COLORREF colour, const RECT* area) {
+    TPendingFill fill;
+    const bool unpadded = HasPicture(header, bits) && header->biBitCount == 24 &&
+                          Stride(header->biWidth, 24) == 3 * int64_t{header->biWidth};
+    if (!unpadded) {
+        FillBitmapColorRef(header, bits, colour, area);
+        return fill;
+    }
+    fill.header = header;
+    fill.bits = bits;
+    fill.colour = colour;
+    fill.area = area ? *area : RECT{0, 0, header->biWidth, PictureHeight(header)};
+    fill.pending = true;
+    return fill;
+}
+
 void DrawMoveStretch(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader, BYTE* dstAlphaBits,
                      const RECT* dstRect, const DRECT* dstRectD, BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
                      BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, const RECT* srcRect, uint32_t* ioFlags,
@@ -154,20 +173,7 @@ void MoveStretchFrameBuffersOverFill(BITMAPINFOHEADER* dstHeader, BYTE* dstBits,
                                      BITMAPINFOHEADER* srcHeader, BYTE* srcBits, BITMAPINFOHEADER* srcAlphaHeader,
                                      BYTE* srcAlphaBits, const RECT* srcRect, uint32_t* flags, COLORREF colour,
                                      const RECT* area) {
-    TPendingFill fill;
-    // The fill's bytes between rows depend on how it is cut up: pictures with such padding are
-    // filled first, in one piece.
-    const bool unpadded = HasPicture(dstHeader, dstBits) && dstHeader->biBitCount == 24 &&
-                          Stride(dstHeader->biWidth, 24) == 3 * int64_t{dstHeader->biWidth};
-    if (!unpadded) {
-        FillBitmapColorRef(dstHeader, dstBits, colour, area);
-    } else {
-        fill.header = dstHeader;
-        fill.bits = dstBits;
-        fill.colour = colour;
-        fill.area = area ? *area : RECT{0, 0, dstHeader->biWidth, PictureHeight(dstHeader)};
-        fill.pending = true;
-    }
+    TPendingFill fill = PendingFill(dstHeader, dstBits, colour, area);
     DrawMoveStretch(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, dstRect, dstRectD, srcHeader, srcBits,
                     srcAlphaHeader, srcAlphaBits, srcRect, flags, fill);
     fill.All();
@@ -198,10 +204,10 @@ void DrawMoveStretch(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADE
                         std::isfinite(d.bottom);
     bool done = false;
     if (finite && (flags & (MSF_SUBPIXEL | MSF_HQ))) {
-        fill.All();
         const bool sameSize =
             srcW == RoundToInt(d.right - d.left, 0.5) && srcH == RoundToInt(d.bottom - d.top, 0.5);
         if (sameSize && !(flags & MSF_SIZE_ANIMATED) && (flags & MSF_SUBPIXEL)) {
+            fill.All();
             CFxMeasure measure(smoothMove, 0);
             const bool first = flags & MSF_FIRST_SMOOTH_FORM;
             HRESULT hr;
@@ -226,7 +232,14 @@ void DrawMoveStretch(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADE
         } else if (flags & MSF_HQ) {
             CFxMeasure measure(hqResample, 0);
             const TAreaRect area{d.left, d.top, d.right, d.bottom};
+            // The scaler writes every pixel it covers whole without reading what is there (the
+            // same pixels the warp is sure of lie inside them); if it writes nothing, they are
+            // filled after all.
+            fill.Around(SurelyWarped(d, dstHeader->biWidth, PictureHeight(dstHeader)));
             const HRESULT hr = AreaScale24(dstHeader, dstBits, area, srcHeader, srcBits, *srcRect, dstAlpha);
+            if (hr == S_OK)
+                fill.pending = false;
+            fill.All();
             done = SUCCEEDED(hr);
             if (done && dstAlpha) {
                 if (srcAlpha)
@@ -235,6 +248,7 @@ void DrawMoveStretch(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADE
                     AlphaCoverageMask(dstAlphaHeader, dstAlphaBits, area);
             }
         } else {
+            fill.All();
             flags = (flags & ~(MSF_SUBPIXEL | MSF_HQ)) | MSF_AFFINE;
         }
     }
@@ -369,11 +383,12 @@ HRESULT RotateImageIpl(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, const BITMAPI
     return hr;
 }
 
-HRESULT MoveStretchRotateBuffers_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader,
-                                    BYTE* dstAlphaBits, BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
-                                    BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, double displayAspect,
-                                    const DRECT* dstRectD, const RECT* srcRect, uint32_t* flags, double angle,
-                                    int32_t fill) {
+namespace {
+
+HRESULT RotateHQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader, BYTE* dstAlphaBits,
+                 BITMAPINFOHEADER* srcHeader, BYTE* srcBits, BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits,
+                 double displayAspect, const DRECT* dstRectD, const RECT* srcRect, uint32_t* flags, double angle,
+                 int32_t fill, TPendingFill& frameFill) {
     if (!HasPicture(dstHeader, dstBits) || !HasPicture(srcHeader, srcBits) || !dstRectD || !srcRect)
         return E_INVALIDARG;
     const double pi = 4 * std::atan2(1.0, 1.0);
@@ -383,8 +398,8 @@ HRESULT MoveStretchRotateBuffers_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, 
     if (IsNoTurn(angle, pi)) {
         RECT r{};
         RoundRectToPixels(d.left, d.top, d.right - d.left, d.bottom - d.top, &r, 0.5);
-        MoveStretchFrameBuffers(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, &r, dstRectD, srcHeader, srcBits,
-                                srcAlphaHeader, srcAlphaBits, srcRect, flags);
+        DrawMoveStretch(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, &r, dstRectD, srcHeader, srcBits,
+                        srcAlphaHeader, srcAlphaBits, srcRect, flags, frameFill);
         return S_OK;
     }
     // The source rectangle inside its picture (a rectangle reaching outside has nothing there).
@@ -522,9 +537,34 @@ HRESULT MoveStretchRotateBuffers_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, 
     }
     RECT whole{};
     RoundRectToPixels(placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top, &whole, 1.0);
-    MoveStretchFrameBuffers(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, &whole, &placed, colour, colourBits,
-                            alpha, alphaBits, &scratchRect, flags);
+    DrawMoveStretch(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, &whole, &placed, colour, colourBits, alpha,
+                    alphaBits, &scratchRect, flags, frameFill);
     return S_OK;
+}
+
+} // namespace
+
+HRESULT MoveStretchRotateBuffers_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader,
+                                    BYTE* dstAlphaBits, BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
+                                    BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, double displayAspect,
+                                    const DRECT* dstRectD, const RECT* srcRect, uint32_t* flags, double angle,
+                                    int32_t fill) {
+    TPendingFill none;
+    return RotateHQ(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, srcHeader, srcBits, srcAlphaHeader, srcAlphaBits,
+                    displayAspect, dstRectD, srcRect, flags, angle, fill, none);
+}
+
+HRESULT MoveStretchRotateBuffersOverFill_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits,
+                                            BITMAPINFOHEADER* dstAlphaHeader, BYTE* dstAlphaBits,
+                                            BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
+                                            BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, double displayAspect,
+                                            const DRECT* dstRectD, const RECT* srcRect, uint32_t* flags, double angle,
+                                            int32_t fill, COLORREF colour, const RECT* area) {
+    TPendingFill frameFill = PendingFill(dstHeader, dstBits, colour, area);
+    const HRESULT hr = RotateHQ(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, srcHeader, srcBits, srcAlphaHeader,
+                                srcAlphaBits, displayAspect, dstRectD, srcRect, flags, angle, fill, frameFill);
+    frameFill.All();
+    return hr;
 }
 
 void MoveStretchRotateBuffers_Affine(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader,

@@ -412,6 +412,56 @@ TEST(MoveStretchFrameBuffers, DrawingOverAFillGivesTheBytesOfFillingFirst) {
     }
 }
 
+TEST(TurnedDrawing, HighQualityTurnsOverAFillGiveTheBytesOfFillingFirst) {
+    // The high-quality turn leaves the fill around the object to its scaler, which skips the
+    // pixels it covers whole. The bytes must be those of filling first: turned by a fraction, a
+    // quarter or not at all, across the picture's edges, with an alpha plane (the scaler then
+    // copies its rows) or without (it mixes the edge pixels over the fill), fill areas of the
+    // placement, the whole picture or beside it, and pictures with padding between rows.
+    struct TCase {
+        DRECT at;
+        double degrees;
+        int area; // 0 the placement's bounds, 1 the whole picture, 2 beside it
+        bool alpha;
+    };
+    const TCase cases[] = {{{20.3, 10.6, 70.8, 44.2}, 17, 0, true},   {{20.3, 10.6, 70.8, 44.2}, 17, 0, false},
+                           {{-15.5, 5.25, 40.5, 50.0}, -31, 1, true}, {{10.0, 8.0, 50.0, 38.0}, 90, 0, false},
+                           {{12.7, 9.1, 60.2, 40.3}, 0, 0, true},     {{60.4, 30.4, 110.6, 75.6}, 200, 0, true},
+                           {{20.3, 10.6, 70.8, 44.2}, 17, 2, false}};
+    TPicture src(41, 27, 24);
+    for (size_t i = 0; i < src.bits.size(); ++i)
+        src.bits[i] = BYTE(i * 131 + (i >> 5) * 7);
+    const RECT srcRect{0, 0, 41, 27};
+    const COLORREF colour = 0x203040;
+    for (const int width : {96, 97})
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.degrees << " degrees at " << c.at.left << "," << c.at.top << " width "
+                                        << width << (c.alpha ? " alpha" : ""));
+        const RECT areas[] = {{std::max<LONG>(LONG(c.at.left) - 10, 0), std::max<LONG>(LONG(c.at.top) - 10, 0),
+                               std::min<LONG>(LONG(c.at.right) + 10, width), std::min<LONG>(LONG(c.at.bottom) + 10, 61)},
+                              {0, 0, width, 61},
+                              {0, 0, 15, 61}};
+        const RECT* area = c.area == 1 ? nullptr : &areas[c.area];
+        TPicture first(width, 61, 24), over(width, 61, 24), firstAlpha(width, 61, 8), overAlpha(width, 61, 8);
+        for (size_t i = 0; i < first.bits.size(); ++i)
+            first.bits[i] = over.bits[i] = BYTE(i * 17 + 3);
+        BITMAPINFOHEADER* fa = c.alpha ? &firstAlpha.header : nullptr;
+        BITMAPINFOHEADER* oa = c.alpha ? &overAlpha.header : nullptr;
+        const double angle = c.degrees * M_PI / 180;
+        uint32_t flagsFirst = 0x400, flagsOver = 0x400;
+        FillBitmapColorRef(&first.header, first.bits.data(), colour, area);
+        MoveStretchRotateBuffers_HQ(&first.header, first.bits.data(), fa, firstAlpha.bits.data(), &src.header,
+                                    src.bits.data(), nullptr, nullptr, 16.0 / 9.0, &c.at, &srcRect, &flagsFirst, angle,
+                                    0);
+        MoveStretchRotateBuffersOverFill_HQ(&over.header, over.bits.data(), oa, overAlpha.bits.data(), &src.header,
+                                            src.bits.data(), nullptr, nullptr, 16.0 / 9.0, &c.at, &srcRect, &flagsOver,
+                                            angle, 0, colour, area);
+        EXPECT_EQ(flagsOver, flagsFirst);
+        ASSERT_EQ(over.bits, first.bits);
+        ASSERT_EQ(overAlpha.bits, firstAlpha.bits);
+    }
+}
+
 TEST(TurnedDrawing, AffineAndHighQualityAt17DegreesAgainstFfmpegRotate) {
     if (!HaveTools())
         GTEST_SKIP() << "ffmpeg or opencv missing";
