@@ -82,17 +82,25 @@ BYTE* GetPixelAddress(const BITMAPINFOHEADER* header, BYTE* bits, LONG x, LONG y
 
 namespace {
 
-// A fill of the destination's colour plane still to be done before the picture is drawn.
+// A fill of one of the destination's planes still to be done before the picture is drawn:
+// colour over the 24-bit one, or the byte value over the 8-bit one.
 struct TPendingFill {
     BITMAPINFOHEADER* header = nullptr;
     BYTE* bits = nullptr;
     COLORREF colour = 0;
+    bool plane = false; // the 8-bit plane: colour is the byte
     RECT area{};
     bool pending = false;
+    void Fill(const RECT& r) const {
+        if (plane)
+            FillBitmapBytes(header, bits, static_cast<BYTE>(colour), &r);
+        else
+            FillBitmapColorRef(header, bits, colour, &r);
+    }
     // Fills all of it that is still to do.
     void All() {
         if (pending)
-            FillBitmapColorRef(header, bits, colour, &area);
+            Fill(area);
         pending = false;
     }
     // Fills all but inner (which the drawing overwrites); inner is then still to do.
@@ -107,7 +115,7 @@ struct TPendingFill {
                                 std::min(area.bottom, inner.bottom)}};
         for (const RECT& band : bands)
             if (band.left < band.right && band.top < band.bottom)
-                FillBitmapColorRef(header, bits, colour, &band);
+                Fill(band);
         const RECT rest{std::max(area.left, inner.left), std::max(area.top, inner.top),
                         std::min(area.right, inner.right), std::min(area.bottom, inner.bottom)};
         area = rest;
@@ -136,17 +144,22 @@ RECT SurelyWarped(const DRECT& d, LONG width, LONG height) {
 // The fill of colour over area (null: the whole picture) of the destination's colour plane, to
 // be done by the drawing. The fill's bytes between rows depend on how it is cut up: pictures
 // with such padding are filled here, in one piece.
-TPendingFill PendingFill(BITMAPINFOHEADER* header, BYTE* bits, COLORREF colour, const RECT* area) {
+TPendingFill PendingFill(BITMAPINFOHEADER* header, BYTE* bits, COLORREF colour, const RECT* area, bool plane = false) {
     TPendingFill fill;
-    const bool unpadded = HasPicture(header, bits) && header->biBitCount == 24 &&
-                          Stride(header->biWidth, 24) == 3 * int64_t{header->biWidth};
+    const int depth = plane ? 8 : 24;
+    const bool unpadded = HasPicture(header, bits) && header->biBitCount == depth &&
+                          Stride(header->biWidth, depth) == depth / 8 * int64_t{header->biWidth};
     if (!unpadded) {
-        FillBitmapColorRef(header, bits, colour, area);
+        if (plane)
+            FillBitmapBytes(header, bits, static_cast<BYTE>(colour), area);
+        else
+            FillBitmapColorRef(header, bits, colour, area);
         return fill;
     }
     fill.header = header;
     fill.bits = bits;
     fill.colour = colour;
+    fill.plane = plane;
     fill.area = area ? *area : RECT{0, 0, header->biWidth, PictureHeight(header)};
     fill.pending = true;
     return fill;
@@ -155,7 +168,7 @@ TPendingFill PendingFill(BITMAPINFOHEADER* header, BYTE* bits, COLORREF colour, 
 void DrawMoveStretch(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader, BYTE* dstAlphaBits,
                      const RECT* dstRect, const DRECT* dstRectD, BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
                      BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, const RECT* srcRect, uint32_t* ioFlags,
-                     TPendingFill& fill);
+                     TPendingFill& fill, TPendingFill& alphaFill);
 
 } // namespace
 
@@ -163,9 +176,9 @@ void MoveStretchFrameBuffers(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPI
                              BYTE* dstAlphaBits, const RECT* dstRect, const DRECT* dstRectD,
                              BITMAPINFOHEADER* srcHeader, BYTE* srcBits, BITMAPINFOHEADER* srcAlphaHeader,
                              BYTE* srcAlphaBits, const RECT* srcRect, uint32_t* ioFlags) {
-    TPendingFill none;
+    TPendingFill none, noAlpha;
     DrawMoveStretch(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, dstRect, dstRectD, srcHeader, srcBits,
-                    srcAlphaHeader, srcAlphaBits, srcRect, ioFlags, none);
+                    srcAlphaHeader, srcAlphaBits, srcRect, ioFlags, none, noAlpha);
 }
 
 void MoveStretchFrameBuffersOverFill(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader,
@@ -173,9 +186,9 @@ void MoveStretchFrameBuffersOverFill(BITMAPINFOHEADER* dstHeader, BYTE* dstBits,
                                      BITMAPINFOHEADER* srcHeader, BYTE* srcBits, BITMAPINFOHEADER* srcAlphaHeader,
                                      BYTE* srcAlphaBits, const RECT* srcRect, uint32_t* flags, COLORREF colour,
                                      const RECT* area) {
-    TPendingFill fill = PendingFill(dstHeader, dstBits, colour, area);
+    TPendingFill fill = PendingFill(dstHeader, dstBits, colour, area), noAlpha;
     DrawMoveStretch(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, dstRect, dstRectD, srcHeader, srcBits,
-                    srcAlphaHeader, srcAlphaBits, srcRect, flags, fill);
+                    srcAlphaHeader, srcAlphaBits, srcRect, flags, fill, noAlpha);
     fill.All();
 }
 
@@ -184,7 +197,7 @@ namespace {
 void DrawMoveStretch(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader, BYTE* dstAlphaBits,
                      const RECT* dstRect, const DRECT* dstRectD, BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
                      BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, const RECT* srcRect, uint32_t* ioFlags,
-                     TPendingFill& fill) {
+                     TPendingFill& fill, TPendingFill& alphaFill) {
     uint32_t flags = ioFlags ? *ioFlags : 0u;
     if (!HasPicture(dstHeader, dstBits) || !HasPicture(srcHeader, srcBits) || !dstRect || !dstRectD || !srcRect) {
         if (ioFlags)
@@ -208,6 +221,7 @@ void DrawMoveStretch(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADE
             srcW == RoundToInt(d.right - d.left, 0.5) && srcH == RoundToInt(d.bottom - d.top, 0.5);
         if (sameSize && !(flags & MSF_SIZE_ANIMATED) && (flags & MSF_SUBPIXEL)) {
             fill.All();
+            alphaFill.All();
             CFxMeasure measure(smoothMove, 0);
             const bool first = flags & MSF_FIRST_SMOOTH_FORM;
             HRESULT hr;
@@ -241,14 +255,22 @@ void DrawMoveStretch(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADE
                 fill.pending = false;
             fill.All();
             done = SUCCEEDED(hr);
-            if (done && dstAlpha) {
-                if (srcAlpha)
-                    AreaScale8(dstAlphaHeader, dstAlphaBits, area, srcAlphaHeader, srcAlphaBits, *srcRect);
-                else
-                    AlphaCoverageMask(dstAlphaHeader, dstAlphaBits, area);
+            if (done && dstAlpha && !srcAlpha) {
+                // The coverage is written over every pixel the rectangle touches.
+                const double big = 1e9;
+                alphaFill.Around(RECT{LONG(std::clamp(std::floor(d.left), -big, big)),
+                                      LONG(std::clamp(std::floor(d.top), -big, big)),
+                                      LONG(std::clamp(std::ceil(d.right), -big, big)),
+                                      LONG(std::clamp(std::ceil(d.bottom), -big, big))});
+                if (AlphaCoverageMask(dstAlphaHeader, dstAlphaBits, area))
+                    alphaFill.pending = false;
             }
+            alphaFill.All();
+            if (done && dstAlpha && srcAlpha)
+                AreaScale8(dstAlphaHeader, dstAlphaBits, area, srcAlphaHeader, srcAlphaBits, *srcRect);
         } else {
             fill.All();
+            alphaFill.All();
             flags = (flags & ~(MSF_SUBPIXEL | MSF_HQ)) | MSF_AFFINE;
         }
     }
@@ -256,6 +278,7 @@ void DrawMoveStretch(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADE
         CFxMeasure measure(affine, 0);
         const TAreaRect area{d.left, d.top, d.right, d.bottom};
         // What the warp overwrites needs no fill first; if it fails, that is filled after all.
+        alphaFill.All();
         fill.Around(SurelyWarped(d, dstHeader->biWidth, PictureHeight(dstHeader)));
         done = WarpBitmap(dstHeader, dstBits, area, srcHeader, srcBits, *srcRect);
         if (done)
@@ -266,6 +289,7 @@ void DrawMoveStretch(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADE
             done = WarpBitmap(dstAlphaHeader, dstAlphaBits, area, srcAlphaHeader, srcAlphaBits, *srcRect);
     }
     fill.All();
+    alphaFill.All();
     if (!done) {
         const int64_t w = int64_t{dstRect->right} - dstRect->left, h = int64_t{dstRect->bottom} - dstRect->top;
         const bool sticksOut = dstRect->left < 0 || dstRect->bottom > PictureHeight(dstHeader);
@@ -388,7 +412,7 @@ namespace {
 HRESULT RotateHQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader, BYTE* dstAlphaBits,
                  BITMAPINFOHEADER* srcHeader, BYTE* srcBits, BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits,
                  double displayAspect, const DRECT* dstRectD, const RECT* srcRect, uint32_t* flags, double angle,
-                 int32_t fill, TPendingFill& frameFill) {
+                 int32_t fill, TPendingFill& frameFill, TPendingFill& alphaFill) {
     if (!HasPicture(dstHeader, dstBits) || !HasPicture(srcHeader, srcBits) || !dstRectD || !srcRect)
         return E_INVALIDARG;
     const double pi = 4 * std::atan2(1.0, 1.0);
@@ -399,7 +423,7 @@ HRESULT RotateHQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* d
         RECT r{};
         RoundRectToPixels(d.left, d.top, d.right - d.left, d.bottom - d.top, &r, 0.5);
         DrawMoveStretch(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, &r, dstRectD, srcHeader, srcBits,
-                        srcAlphaHeader, srcAlphaBits, srcRect, flags, frameFill);
+                        srcAlphaHeader, srcAlphaBits, srcRect, flags, frameFill, alphaFill);
         return S_OK;
     }
     // The source rectangle inside its picture (a rectangle reaching outside has nothing there).
@@ -538,7 +562,7 @@ HRESULT RotateHQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* d
     RECT whole{};
     RoundRectToPixels(placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top, &whole, 1.0);
     DrawMoveStretch(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, &whole, &placed, colour, colourBits, alpha,
-                    alphaBits, &scratchRect, flags, frameFill);
+                    alphaBits, &scratchRect, flags, frameFill, alphaFill);
     return S_OK;
 }
 
@@ -549,9 +573,9 @@ HRESULT MoveStretchRotateBuffers_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, 
                                     BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, double displayAspect,
                                     const DRECT* dstRectD, const RECT* srcRect, uint32_t* flags, double angle,
                                     int32_t fill) {
-    TPendingFill none;
+    TPendingFill none, noAlpha;
     return RotateHQ(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, srcHeader, srcBits, srcAlphaHeader, srcAlphaBits,
-                    displayAspect, dstRectD, srcRect, flags, angle, fill, none);
+                    displayAspect, dstRectD, srcRect, flags, angle, fill, none, noAlpha);
 }
 
 HRESULT MoveStretchRotateBuffersOverFill_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits,
@@ -559,11 +583,15 @@ HRESULT MoveStretchRotateBuffersOverFill_HQ(BITMAPINFOHEADER* dstHeader, BYTE* d
                                             BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
                                             BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, double displayAspect,
                                             const DRECT* dstRectD, const RECT* srcRect, uint32_t* flags, double angle,
-                                            int32_t fill, COLORREF colour, const RECT* area) {
-    TPendingFill frameFill = PendingFill(dstHeader, dstBits, colour, area);
+                                            int32_t fill, COLORREF colour, const RECT* area, bool clearAlpha) {
+    TPendingFill frameFill = PendingFill(dstHeader, dstBits, colour, area), alphaFill;
+    if (clearAlpha)
+        alphaFill = PendingFill(dstAlphaHeader, dstAlphaBits, 0, area, true);
     const HRESULT hr = RotateHQ(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, srcHeader, srcBits, srcAlphaHeader,
-                                srcAlphaBits, displayAspect, dstRectD, srcRect, flags, angle, fill, frameFill);
+                                srcAlphaBits, displayAspect, dstRectD, srcRect, flags, angle, fill, frameFill,
+                                alphaFill);
     frameFill.All();
+    alphaFill.All();
     return hr;
 }
 

@@ -47,13 +47,14 @@ HRESULT MoveStretchRotateBuffers_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, 
                                     BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, double displayAspect,
                                     const DRECT* dstRectD, const RECT* srcRect, uint32_t* flags, double angle,
                                     int32_t fill);
-// The same over a fill of the destination's colour plane, as MoveStretchFrameBuffersOverFill.
+// The same over a fill of the destination's colour plane, as MoveStretchFrameBuffersOverFill,
+// and with clearAlpha over zeros in the same area of its alpha plane.
 HRESULT MoveStretchRotateBuffersOverFill_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits,
                                             BITMAPINFOHEADER* dstAlphaHeader, BYTE* dstAlphaBits,
                                             BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
                                             BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, double displayAspect,
                                             const DRECT* dstRectD, const RECT* srcRect, uint32_t* flags, double angle,
-                                            int32_t fill, COLORREF colour, const RECT* area);
+                                            int32_t fill, COLORREF colour, const RECT* area, bool clearAlpha);
 // Turned by one affine warp of the source rectangle onto the turned destination quadrangle.
 void MoveStretchRotateBuffers_Affine(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader,
                                      BYTE* dstAlphaBits, BITMAPINFOHEADER* srcHeader, BYTE* srcBits,

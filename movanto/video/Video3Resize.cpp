@@ -384,7 +384,15 @@ HRESULT CVideoListEntry::ResizePosRotateCPU(IWOXVideoFrame* dst, IWOXVideoFrame*
     }
     RECT readArea{};
     const RECT* fillArea = (m_dwFlags & VLE_FULL_FRAME) ? nullptr : ReadArea(*this, dst, &readArea);
-    if (useAlpha && !(m_dwFlags & VLE_FULL_FRAME)) {
+    // The fill around the object; an upright object's move/stretch, and a turned one's in high
+    // quality (with the alpha plane's zeros inside a fill area), do it themselves, leaving out
+    // what their drawing overwrites.
+    const bool turned = !quadInUse && ((m_dwFlags & VLE_ROTATED) || IsQuarterTurnedPicture());
+    const bool upright = !quadInUse && !turned;
+    const bool turnedOverFill = turned && (m_dwScaleFlags & MSF_HQ);
+    const bool drawnOverFill = upright || turnedOverFill;
+    const bool alphaOverFill = useAlpha && turnedOverFill && fillArea;
+    if (useAlpha && !(m_dwFlags & VLE_FULL_FRAME) && !alphaOverFill) {
         if (fillArea)
             FillBitmapBytes(dah, dab, 0, fillArea);
         else
@@ -405,11 +413,6 @@ HRESULT CVideoListEntry::ResizePosRotateCPU(IWOXVideoFrame* dst, IWOXVideoFrame*
                  kUnit, int32_t(__LINE__));
         m_dwFlags &= ~VLE_SRC_ALPHA_KEY;
     }
-    // The fill around the object; an upright object's move/stretch, and a turned one's in high
-    // quality, do it themselves, leaving out what their drawing overwrites.
-    const bool turned = !quadInUse && ((m_dwFlags & VLE_ROTATED) || IsQuarterTurnedPicture());
-    const bool upright = !quadInUse && !turned;
-    const bool drawnOverFill = upright || (turned && (m_dwScaleFlags & MSF_HQ));
     const bool fill = !(m_dwFlags & VLE_FULL_FRAME);
     COLORREF colour = 0;
     if (fill) {
@@ -470,7 +473,7 @@ HRESULT CVideoListEntry::ResizePosRotateCPU(IWOXVideoFrame* dst, IWOXVideoFrame*
         if (fill && drawnOverFill) {
             // What MoveStretchRotateBuffers does for the high-quality way, with the fill.
             MoveStretchRotateBuffersOverFill_HQ(dh, db, dah, dab, sh, sb, sah, sab, aspect, &rect, &srcRect, &flags,
-                                                angle, keyFill, colour, fillArea);
+                                                angle, keyFill, colour, fillArea, alphaOverFill);
             GetVisibleRotatedFrameRect(&bounds, SIZE{dh->biWidth, std::abs(dh->biHeight)}, aspect, rect,
                                        std::isfinite(angle) ? angle : 0.0, nullptr);
         } else {

@@ -416,8 +416,9 @@ TEST(TurnedDrawing, HighQualityTurnsOverAFillGiveTheBytesOfFillingFirst) {
     // The high-quality turn leaves the fill around the object to its scaler, which skips the
     // pixels it covers whole. The bytes must be those of filling first: turned by a fraction, a
     // quarter or not at all, across the picture's edges, with an alpha plane (the scaler then
-    // copies its rows) or without (it mixes the edge pixels over the fill), fill areas of the
-    // placement, the whole picture or beside it, and pictures with padding between rows.
+    // copies its rows, and the coverage goes over the alpha plane's zeros) or without (it mixes
+    // the edge pixels over the fill), fill areas of the placement, the whole picture or beside
+    // it, and pictures with padding between rows.
     struct TCase {
         DRECT at;
         double degrees;
@@ -445,6 +446,12 @@ TEST(TurnedDrawing, HighQualityTurnsOverAFillGiveTheBytesOfFillingFirst) {
         TPicture first(width, 61, 24), over(width, 61, 24), firstAlpha(width, 61, 8), overAlpha(width, 61, 8);
         for (size_t i = 0; i < first.bits.size(); ++i)
             first.bits[i] = over.bits[i] = BYTE(i * 17 + 3);
+        for (size_t i = 0; i < firstAlpha.bits.size(); ++i)
+            firstAlpha.bits[i] = overAlpha.bits[i] = BYTE(i * 5 + 1);
+        // With an area, the alpha plane's zeros there go with the drawing too.
+        const bool clearAlpha = c.alpha && area;
+        if (clearAlpha)
+            FillBitmapBytes(&firstAlpha.header, firstAlpha.bits.data(), 0, area);
         BITMAPINFOHEADER* fa = c.alpha ? &firstAlpha.header : nullptr;
         BITMAPINFOHEADER* oa = c.alpha ? &overAlpha.header : nullptr;
         const double angle = c.degrees * M_PI / 180;
@@ -455,7 +462,7 @@ TEST(TurnedDrawing, HighQualityTurnsOverAFillGiveTheBytesOfFillingFirst) {
                                     0);
         MoveStretchRotateBuffersOverFill_HQ(&over.header, over.bits.data(), oa, overAlpha.bits.data(), &src.header,
                                             src.bits.data(), nullptr, nullptr, 16.0 / 9.0, &c.at, &srcRect, &flagsOver,
-                                            angle, 0, colour, area);
+                                            angle, 0, colour, area, clearAlpha);
         EXPECT_EQ(flagsOver, flagsFirst);
         ASSERT_EQ(over.bits, first.bits);
         ASSERT_EQ(overAlpha.bits, firstAlpha.bits);
