@@ -595,13 +595,14 @@ bool BuildSingleTables(TAxisTaps& taps, int count, int channels, ptrdiff_t rowBy
 // The single-precision form of the upright linear warp: a row taken across in floats,
 //   t = float(A) * float(1 - fx) + float(B) * float(fx),
 // and two such rows mixed down, v = t0 * float(1 - fy) + t1 * float(fy), rounded by
-// floor(v + 0.5). It is not the double arithmetic of the general loop, but it stays close to
-// it: each float weight is within 2^-24 of its double, each of the six roundings within 2^-24
-// of its value (all below 256), so v + 0.5 is within 1.1e-4 of the double form's (itself within
+// floor(v + 0.5) (the sums of two products as one product fused with the rounded other). It
+// is not the double arithmetic of the general loop, but it stays close to it: each float weight
+// is within 2^-24 of its double, each of the (at most six) roundings within 2^-24 of its value
+// (all below 256), so v + 0.5 is within 1.1e-4 of the double form's (itself within
 // 1.2e-13 of the exact mix). Where v + 0.5 lies more than 2^-12 (2.4e-4) from a whole number both
 // round to the same byte; the values nearer than that (about one in two thousand) are worked out
 // again the double way. So the bytes are those of the general loop.
-__attribute__((target("avx2"))) void UprightAcrossSingleAvx2(const uint8_t* r, const TAxisTaps& taps, int values,
+__attribute__((target("avx2,fma"))) void UprightAcrossSingleAvx2(const uint8_t* r, const TAxisTaps& taps, int values,
                                                              int channels, float* out) {
     const int groups = values / 8;
     const float* rests = taps.restSingle.data();
@@ -620,8 +621,8 @@ __attribute__((target("avx2"))) void UprightAcrossSingleAvx2(const uint8_t* r, c
             window, _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.groupShuffle.data() + 16 * size_t(g))));
         const __m256 a = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(picked));
         const __m256 b = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(picked, 8)));
-        _mm256_storeu_ps(out + j0, _mm256_add_ps(_mm256_mul_ps(a, _mm256_loadu_ps(rests + j0)),
-                                                 _mm256_mul_ps(b, _mm256_loadu_ps(weights + j0))));
+        _mm256_storeu_ps(out + j0, _mm256_fmadd_ps(a, _mm256_loadu_ps(rests + j0),
+                                                   _mm256_mul_ps(b, _mm256_loadu_ps(weights + j0))));
     }
     for (int j = 8 * groups; j < values; ++j)
         out[j] = static_cast<float>(r[taps.first[j / channels] + j % channels]) * rests[j] +
@@ -631,7 +632,7 @@ __attribute__((target("avx2"))) void UprightAcrossSingleAvx2(const uint8_t* r, c
 // The values it has done (all when there are 16 or more: the last step then overlaps the one
 // before); the caller does the rest the double way. A value is near a half when v + 0.5 - 2^-12
 // and v + 0.5 + 2^-12 have different floors.
-__attribute__((target("avx2"))) int UprightDownSingleAvx2(uint8_t* out, const float* top, const float* bottom,
+__attribute__((target("avx2,fma"))) int UprightDownSingleAvx2(uint8_t* out, const float* top, const float* bottom,
                                                           const uint8_t* r0, const uint8_t* r1, const TAxisTaps& taps,
                                                           int values, int channels, double fy) {
     const __m256 f = _mm256_set1_ps(static_cast<float>(fy)), g = _mm256_set1_ps(static_cast<float>(1 - fy));
@@ -643,10 +644,9 @@ __attribute__((target("avx2"))) int UprightDownSingleAvx2(uint8_t* out, const fl
     for (int i = 0;; i += 16) {
         if (i + 16 > values)
             i = values - 16;
-        const __m256 v0 = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(top + i), g),
-                                        _mm256_mul_ps(_mm256_loadu_ps(bottom + i), f));
-        const __m256 v1 = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(top + i + 8), g),
-                                        _mm256_mul_ps(_mm256_loadu_ps(bottom + i + 8), f));
+        const __m256 v0 = _mm256_fmadd_ps(_mm256_loadu_ps(top + i), g, _mm256_mul_ps(_mm256_loadu_ps(bottom + i), f));
+        const __m256 v1 =
+            _mm256_fmadd_ps(_mm256_loadu_ps(top + i + 8), g, _mm256_mul_ps(_mm256_loadu_ps(bottom + i + 8), f));
         // Both sums are positive: truncation is their floor.
         const __m256i w0 = _mm256_cvttps_epi32(_mm256_add_ps(v0, low));
         const __m256i w1 = _mm256_cvttps_epi32(_mm256_add_ps(v1, low));
@@ -755,9 +755,11 @@ void WarpUpright(const IplImage* src, IplImage* dst, const TRegion& from, const 
         return out;
     };
 #if defined(__x86_64__)
-    // At the AVX2 level, the single-precision form where its windows fit.
-    const bool single =
-        avx2 && interpolate == IPL_INTER_LINEAR && BuildSingleTables(taps, count, channels, src->widthStep);
+    // At the AVX2 level, the single-precision form where its windows fit (on processors with
+    // fused multiply-adds, which it uses: they only make its floats nearer the exact mix).
+    static const bool fusedMultiplyAdd = __builtin_cpu_supports("fma");
+    const bool single = avx2 && fusedMultiplyAdd && interpolate == IPL_INTER_LINEAR &&
+                        BuildSingleTables(taps, count, channels, src->widthStep);
     if (single && taps.rowsSingle.size() < 2 * values)
         taps.rowsSingle.resize(2 * values);
     auto acrossSingle = [&](int r) -> const float* {
