@@ -143,7 +143,7 @@ RECT SurelyWarped(const DRECT& d, LONG width, LONG height) {
 
 // The fill of colour over area (null: the whole picture) of the destination's colour plane, to
 // be done by the drawing. The fill's bytes between rows depend on how it is cut up: pictures
-// with such padding are filled here, in one piece.
+// with such padding are filled here, all at once.
 TPendingFill PendingFill(BITMAPINFOHEADER* header, BYTE* bits, COLORREF colour, const RECT* area, bool plane = false) {
     TPendingFill fill;
     const int depth = plane ? 8 : 24;

@@ -104,7 +104,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i CoveredPairAvx2(co
 
 // The bilinear samples of a covered run of three-channel pixels (every flag 255, every point
 // inside 0..maxX, 0..maxY) at the AVX2 level, in the integers of the composition kernel's row
-// (WarpSampleRow): with x0, y0 the whole parts and fx, fy the top eight fraction bits,
+// (WarpSampleRow): with x0, y0 the points rounded down and fx, fy their top eight fraction bits,
 //   top = p00 (256 - fx) + p01 fx, bottom = p10 (256 - fx) + p11 fx,
 //   v = (top (256 - fy) + bottom fy + 32768) >> 16,
 // the first two as p00 * 256 + (p01 - p00) fx in 16-bit lanes (exact: both lie below 2^16),

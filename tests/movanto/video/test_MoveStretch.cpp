@@ -352,13 +352,13 @@ TEST(MoveStretchFrameBuffers, DrawingOverAFillGivesTheBytesOfFillingFirst) {
     // The fill around an upright object is left to the move/stretch, which skips the pixels its
     // warp is sure to overwrite. The bytes must be those of filling first and drawing after, for
     // every way of drawing, placements inside, across each edge, over the whole picture, a few
-    // pixels small or not finite, fill areas of the placement, the whole picture, part of it or
+    // pixels small or not finite, fill areas of the placement, the whole picture, some of it or
     // beside it, with alpha planes or without, sources the warp refuses (one pixel wide), and
     // pictures with padding between rows (whose padding bytes stay those of one fill).
     struct TCase {
         DRECT at;
         uint32_t flags;
-        int area; // 0 the placement's pixels, 1 the whole picture, 2 a part of it, 3 beside it
+        int area; // 0 the placement's pixels, 1 the whole picture, 2 some of it, 3 beside it
         bool alpha;
     };
     const double nan = std::nan("");

@@ -282,7 +282,7 @@ TEST(RuviIplWarp, UprightMapsOfNoiseGiveTheBytesOfTheGeneralLoopAtEveryValue) {
 TEST(RuviIplWarp, TurnedThreeChannelPicturesGiveTheSameBytesAtEveryLevel) {
     // At the AVX2 level the covered runs of three-channel turns sample eight pixels at a time
     // and hand those touching the last column or row to the kernel. The plain level's bytes
-    // are the rule: turned steeply or barely, partly off the picture, from a region (whose reads
+    // are the rule: turned steeply or barely, reaching off the picture, from a region (whose reads
     // go on past its edge), with rows padded or not, sources too small for a group of eight,
     // with and without smooth edges.
     struct Case {
