@@ -607,8 +607,10 @@ __attribute__((target("avx2,fma"))) void UprightAcrossSingleAvx2(const uint8_t* 
     const int groups = values / 8;
     const float* rests = taps.restSingle.data();
     const float* weights = taps.weightSingle.data();
+    const int32_t* bases = taps.groupBase.data();
+    const uint8_t* shuffles = taps.groupShuffle.data();
     for (int g = 0; g < groups; ++g) {
-        const int32_t base = taps.groupBase[g];
+        const int32_t base = bases[g];
         const int j0 = 8 * g;
         if (base < 0) {
             for (int j = j0; j < j0 + 8; ++j)
@@ -617,8 +619,8 @@ __attribute__((target("avx2,fma"))) void UprightAcrossSingleAvx2(const uint8_t* 
             continue;
         }
         const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + base));
-        const __m128i picked = _mm_shuffle_epi8(
-            window, _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.groupShuffle.data() + 16 * size_t(g))));
+        const __m128i picked =
+            _mm_shuffle_epi8(window, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles + 16 * size_t(g))));
         const __m256 a = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(picked));
         const __m256 b = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(picked, 8)));
         _mm256_storeu_ps(out + j0, _mm256_fmadd_ps(a, _mm256_loadu_ps(rests + j0),
