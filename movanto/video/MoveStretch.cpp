@@ -80,10 +80,124 @@ BYTE* GetPixelAddress(const BITMAPINFOHEADER* header, BYTE* bits, LONG x, LONG y
     return bits + row * stride + int64_t{x} * header->biBitCount / 8;
 }
 
+namespace {
+
+// A fill of one of the destination's planes still to be done before the picture is drawn:
+// colour over the 24-bit one, or the byte value over the 8-bit one.
+struct TPendingFill {
+    BITMAPINFOHEADER* header = nullptr;
+    BYTE* bits = nullptr;
+    COLORREF colour = 0;
+    bool plane = false; // the 8-bit plane: colour is the byte
+    RECT area{};
+    bool pending = false;
+    void Fill(const RECT& r) const {
+        if (plane)
+            FillBitmapBytes(header, bits, static_cast<BYTE>(colour), &r);
+        else
+            FillBitmapColorRef(header, bits, colour, &r);
+    }
+    // Fills all of it that is still to do.
+    void All() {
+        if (pending)
+            Fill(area);
+        pending = false;
+    }
+    // Fills all but inner (which the drawing overwrites); inner is then still to do.
+    void Around(const RECT& inner) {
+        if (!pending)
+            return;
+        const RECT bands[4] = {{area.left, area.top, area.right, std::min(area.bottom, inner.top)},
+                               {area.left, std::max(area.top, inner.bottom), area.right, area.bottom},
+                               {area.left, std::max(area.top, inner.top), std::min(area.right, inner.left),
+                                std::min(area.bottom, inner.bottom)},
+                               {std::max(area.left, inner.right), std::max(area.top, inner.top), area.right,
+                                std::min(area.bottom, inner.bottom)}};
+        for (const RECT& band : bands)
+            if (band.left < band.right && band.top < band.bottom)
+                Fill(band);
+        const RECT rest{std::max(area.left, inner.left), std::max(area.top, inner.top),
+                        std::min(area.right, inner.right), std::min(area.bottom, inner.bottom)};
+        area = rest;
+        pending = rest.left < rest.right && rest.top < rest.bottom;
+    }
+};
+
+// The pixels WarpBitmap surely writes when it succeeds: its map takes the source's outer pixel
+// centres to x0 .. x1 - 1 and y0 .. y1 - 1 and writes every pixel between them; one pixel more
+// is kept off each side, far beyond the map's rounding.
+RECT SurelyWarped(const DRECT& d, LONG width, LONG height) {
+    const double left = std::ceil(d.left) + 1, right = std::floor(d.right - 1);
+    const double top = std::ceil(d.top) + 1, bottom = std::floor(d.bottom - 1);
+    RECT r{};
+    if (!(left < right && top < bottom))
+        return r;
+    r.left = static_cast<LONG>(std::clamp(left, 0.0, double(width)));
+    r.right = static_cast<LONG>(std::clamp(right, 0.0, double(width)));
+    r.top = static_cast<LONG>(std::clamp(top, 0.0, double(height)));
+    r.bottom = static_cast<LONG>(std::clamp(bottom, 0.0, double(height)));
+    if (r.left >= r.right || r.top >= r.bottom)
+        r = RECT{};
+    return r;
+}
+
+// The fill of colour over area (null: the whole picture) of the destination's colour plane, to
+// be done by the drawing. The fill's bytes between rows depend on how it is cut up: pictures
+// with such padding are filled here, all at once.
+TPendingFill PendingFill(BITMAPINFOHEADER* header, BYTE* bits, COLORREF colour, const RECT* area, bool plane = false) {
+    TPendingFill fill;
+    const int depth = plane ? 8 : 24;
+    const bool unpadded = HasPicture(header, bits) && header->biBitCount == depth &&
+                          Stride(header->biWidth, depth) == depth / 8 * int64_t{header->biWidth};
+    if (!unpadded) {
+        if (plane)
+            FillBitmapBytes(header, bits, static_cast<BYTE>(colour), area);
+        else
+            FillBitmapColorRef(header, bits, colour, area);
+        return fill;
+    }
+    fill.header = header;
+    fill.bits = bits;
+    fill.colour = colour;
+    fill.plane = plane;
+    fill.area = area ? *area : RECT{0, 0, header->biWidth, PictureHeight(header)};
+    fill.pending = true;
+    return fill;
+}
+
+void DrawMoveStretch(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader, BYTE* dstAlphaBits,
+                     const RECT* dstRect, const DRECT* dstRectD, BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
+                     BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, const RECT* srcRect, uint32_t* ioFlags,
+                     TPendingFill& fill, TPendingFill& alphaFill);
+
+} // namespace
+
 void MoveStretchFrameBuffers(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader,
                              BYTE* dstAlphaBits, const RECT* dstRect, const DRECT* dstRectD,
                              BITMAPINFOHEADER* srcHeader, BYTE* srcBits, BITMAPINFOHEADER* srcAlphaHeader,
                              BYTE* srcAlphaBits, const RECT* srcRect, uint32_t* ioFlags) {
+    TPendingFill none, noAlpha;
+    DrawMoveStretch(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, dstRect, dstRectD, srcHeader, srcBits,
+                    srcAlphaHeader, srcAlphaBits, srcRect, ioFlags, none, noAlpha);
+}
+
+void MoveStretchFrameBuffersOverFill(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader,
+                                     BYTE* dstAlphaBits, const RECT* dstRect, const DRECT* dstRectD,
+                                     BITMAPINFOHEADER* srcHeader, BYTE* srcBits, BITMAPINFOHEADER* srcAlphaHeader,
+                                     BYTE* srcAlphaBits, const RECT* srcRect, uint32_t* flags, COLORREF colour,
+                                     const RECT* area) {
+    TPendingFill fill = PendingFill(dstHeader, dstBits, colour, area), noAlpha;
+    DrawMoveStretch(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, dstRect, dstRectD, srcHeader, srcBits,
+                    srcAlphaHeader, srcAlphaBits, srcRect, flags, fill, noAlpha);
+    fill.All();
+}
+
+namespace {
+
+void DrawMoveStretch(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader, BYTE* dstAlphaBits,
+                     const RECT* dstRect, const DRECT* dstRectD, BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
+                     BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, const RECT* srcRect, uint32_t* ioFlags,
+                     TPendingFill& fill, TPendingFill& alphaFill) {
     uint32_t flags = ioFlags ? *ioFlags : 0u;
     if (!HasPicture(dstHeader, dstBits) || !HasPicture(srcHeader, srcBits) || !dstRect || !dstRectD || !srcRect) {
         if (ioFlags)
@@ -106,6 +220,8 @@ void MoveStretchFrameBuffers(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPI
         const bool sameSize =
             srcW == RoundToInt(d.right - d.left, 0.5) && srcH == RoundToInt(d.bottom - d.top, 0.5);
         if (sameSize && !(flags & MSF_SIZE_ANIMATED) && (flags & MSF_SUBPIXEL)) {
+            fill.All();
+            alphaFill.All();
             CFxMeasure measure(smoothMove, 0);
             const bool first = flags & MSF_FIRST_SMOOTH_FORM;
             HRESULT hr;
@@ -130,26 +246,50 @@ void MoveStretchFrameBuffers(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPI
         } else if (flags & MSF_HQ) {
             CFxMeasure measure(hqResample, 0);
             const TAreaRect area{d.left, d.top, d.right, d.bottom};
+            // The scaler writes every pixel it covers whole without reading what is there (the
+            // same pixels the warp is sure of lie inside them); if it writes nothing, they are
+            // filled after all.
+            fill.Around(SurelyWarped(d, dstHeader->biWidth, PictureHeight(dstHeader)));
             const HRESULT hr = AreaScale24(dstHeader, dstBits, area, srcHeader, srcBits, *srcRect, dstAlpha);
+            if (hr == S_OK)
+                fill.pending = false;
+            fill.All();
             done = SUCCEEDED(hr);
-            if (done && dstAlpha) {
-                if (srcAlpha)
-                    AreaScale8(dstAlphaHeader, dstAlphaBits, area, srcAlphaHeader, srcAlphaBits, *srcRect);
-                else
-                    AlphaCoverageMask(dstAlphaHeader, dstAlphaBits, area);
+            if (done && dstAlpha && !srcAlpha) {
+                // The coverage is written over every pixel the rectangle touches.
+                const double big = 1e9;
+                alphaFill.Around(RECT{LONG(std::clamp(std::floor(d.left), -big, big)),
+                                      LONG(std::clamp(std::floor(d.top), -big, big)),
+                                      LONG(std::clamp(std::ceil(d.right), -big, big)),
+                                      LONG(std::clamp(std::ceil(d.bottom), -big, big))});
+                if (AlphaCoverageMask(dstAlphaHeader, dstAlphaBits, area))
+                    alphaFill.pending = false;
             }
+            alphaFill.All();
+            if (done && dstAlpha && srcAlpha)
+                AreaScale8(dstAlphaHeader, dstAlphaBits, area, srcAlphaHeader, srcAlphaBits, *srcRect);
         } else {
+            fill.All();
+            alphaFill.All();
             flags = (flags & ~(MSF_SUBPIXEL | MSF_HQ)) | MSF_AFFINE;
         }
     }
     if (!done && finite && (flags & MSF_AFFINE) && srcHeader->biWidth <= 8191) {
         CFxMeasure measure(affine, 0);
         const TAreaRect area{d.left, d.top, d.right, d.bottom};
+        // What the warp overwrites needs no fill first; if it fails, that is filled after all.
+        alphaFill.All();
+        fill.Around(SurelyWarped(d, dstHeader->biWidth, PictureHeight(dstHeader)));
         done = WarpBitmap(dstHeader, dstBits, area, srcHeader, srcBits, *srcRect);
+        if (done)
+            fill.pending = false;
+        fill.All();
         // Alpha goes with the colour only when both planes are there; one alone is left out.
         if (done && dstAlpha && srcAlpha)
             done = WarpBitmap(dstAlphaHeader, dstAlphaBits, area, srcAlphaHeader, srcAlphaBits, *srcRect);
     }
+    fill.All();
+    alphaFill.All();
     if (!done) {
         const int64_t w = int64_t{dstRect->right} - dstRect->left, h = int64_t{dstRect->bottom} - dstRect->top;
         const bool sticksOut = dstRect->left < 0 || dstRect->bottom > PictureHeight(dstHeader);
@@ -172,6 +312,8 @@ void MoveStretchFrameBuffers(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPI
     if (ioFlags)
         *ioFlags = flags;
 }
+
+} // namespace
 
 namespace {
 
@@ -265,11 +407,12 @@ HRESULT RotateImageIpl(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, const BITMAPI
     return hr;
 }
 
-HRESULT MoveStretchRotateBuffers_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader,
-                                    BYTE* dstAlphaBits, BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
-                                    BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, double displayAspect,
-                                    const DRECT* dstRectD, const RECT* srcRect, uint32_t* flags, double angle,
-                                    int32_t fill) {
+namespace {
+
+HRESULT RotateHQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader, BYTE* dstAlphaBits,
+                 BITMAPINFOHEADER* srcHeader, BYTE* srcBits, BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits,
+                 double displayAspect, const DRECT* dstRectD, const RECT* srcRect, uint32_t* flags, double angle,
+                 int32_t fill, TPendingFill& frameFill, TPendingFill& alphaFill) {
     if (!HasPicture(dstHeader, dstBits) || !HasPicture(srcHeader, srcBits) || !dstRectD || !srcRect)
         return E_INVALIDARG;
     const double pi = 4 * std::atan2(1.0, 1.0);
@@ -279,8 +422,8 @@ HRESULT MoveStretchRotateBuffers_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, 
     if (IsNoTurn(angle, pi)) {
         RECT r{};
         RoundRectToPixels(d.left, d.top, d.right - d.left, d.bottom - d.top, &r, 0.5);
-        MoveStretchFrameBuffers(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, &r, dstRectD, srcHeader, srcBits,
-                                srcAlphaHeader, srcAlphaBits, srcRect, flags);
+        DrawMoveStretch(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, &r, dstRectD, srcHeader, srcBits,
+                        srcAlphaHeader, srcAlphaBits, srcRect, flags, frameFill, alphaFill);
         return S_OK;
     }
     // The source rectangle inside its picture (a rectangle reaching outside has nothing there).
@@ -418,9 +561,38 @@ HRESULT MoveStretchRotateBuffers_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, 
     }
     RECT whole{};
     RoundRectToPixels(placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top, &whole, 1.0);
-    MoveStretchFrameBuffers(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, &whole, &placed, colour, colourBits,
-                            alpha, alphaBits, &scratchRect, flags);
+    DrawMoveStretch(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, &whole, &placed, colour, colourBits, alpha,
+                    alphaBits, &scratchRect, flags, frameFill, alphaFill);
     return S_OK;
+}
+
+} // namespace
+
+HRESULT MoveStretchRotateBuffers_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader,
+                                    BYTE* dstAlphaBits, BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
+                                    BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, double displayAspect,
+                                    const DRECT* dstRectD, const RECT* srcRect, uint32_t* flags, double angle,
+                                    int32_t fill) {
+    TPendingFill none, noAlpha;
+    return RotateHQ(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, srcHeader, srcBits, srcAlphaHeader, srcAlphaBits,
+                    displayAspect, dstRectD, srcRect, flags, angle, fill, none, noAlpha);
+}
+
+HRESULT MoveStretchRotateBuffersOverFill_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits,
+                                            BITMAPINFOHEADER* dstAlphaHeader, BYTE* dstAlphaBits,
+                                            BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
+                                            BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, double displayAspect,
+                                            const DRECT* dstRectD, const RECT* srcRect, uint32_t* flags, double angle,
+                                            int32_t fill, COLORREF colour, const RECT* area, bool clearAlpha) {
+    TPendingFill frameFill = PendingFill(dstHeader, dstBits, colour, area), alphaFill;
+    if (clearAlpha)
+        alphaFill = PendingFill(dstAlphaHeader, dstAlphaBits, 0, area, true);
+    const HRESULT hr = RotateHQ(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, srcHeader, srcBits, srcAlphaHeader,
+                                srcAlphaBits, displayAspect, dstRectD, srcRect, flags, angle, fill, frameFill,
+                                alphaFill);
+    frameFill.All();
+    alphaFill.All();
+    return hr;
 }
 
 void MoveStretchRotateBuffers_Affine(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader,

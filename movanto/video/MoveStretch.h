@@ -30,6 +30,15 @@ void MoveStretchFrameBuffers(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPI
                              BITMAPINFOHEADER* srcHeader, BYTE* srcBits, BITMAPINFOHEADER* srcAlphaHeader,
                              BYTE* srcAlphaBits, const RECT* srcRect, uint32_t* flags);
 
+// The same over a fill of the destination's colour plane: colour (COLORREF) over area (null: the
+// whole picture) as if filled before the picture is drawn; pixels the drawing is sure to
+// overwrite are not filled first.
+void MoveStretchFrameBuffersOverFill(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader,
+                                     BYTE* dstAlphaBits, const RECT* dstRect, const DRECT* dstRectD,
+                                     BITMAPINFOHEADER* srcHeader, BYTE* srcBits, BITMAPINFOHEADER* srcAlphaHeader,
+                                     BYTE* srcAlphaBits, const RECT* srcRect, uint32_t* flags, COLORREF colour,
+                                     const RECT* area);
+
 // Turned about the centre of the destination rectangle: the source turned at its own
 // resolution into a scratch picture, then moved/stretched. fill: COLORREF for the colour
 // scratch, -1 none. S_OK, E_INVALIDARG (a colour picture missing), E_OUTOFMEMORY, E_FAIL.
@@ -38,6 +47,14 @@ HRESULT MoveStretchRotateBuffers_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, 
                                     BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, double displayAspect,
                                     const DRECT* dstRectD, const RECT* srcRect, uint32_t* flags, double angle,
                                     int32_t fill);
+// The same over a fill of the destination's colour plane, as MoveStretchFrameBuffersOverFill,
+// and with clearAlpha over zeros in the same area of its alpha plane.
+HRESULT MoveStretchRotateBuffersOverFill_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits,
+                                            BITMAPINFOHEADER* dstAlphaHeader, BYTE* dstAlphaBits,
+                                            BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
+                                            BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, double displayAspect,
+                                            const DRECT* dstRectD, const RECT* srcRect, uint32_t* flags, double angle,
+                                            int32_t fill, COLORREF colour, const RECT* area, bool clearAlpha);
 // Turned by one affine warp of the source rectangle onto the turned destination quadrangle.
 void MoveStretchRotateBuffers_Affine(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader,
                                      BYTE* dstAlphaBits, BITMAPINFOHEADER* srcHeader, BYTE* srcBits,

@@ -19,6 +19,7 @@
 #include "video/ObjectRects.h"
 #include "video/ObjectSizes.h"
 #include "video/PerspectiveWarp.h"
+#include "video/QuadGeometry.h"
 #include "video/RotationValues.h"
 #include "video/Video1.h"
 #include "video/Video3.h"
@@ -383,7 +384,15 @@ HRESULT CVideoListEntry::ResizePosRotateCPU(IWOXVideoFrame* dst, IWOXVideoFrame*
     }
     RECT readArea{};
     const RECT* fillArea = (m_dwFlags & VLE_FULL_FRAME) ? nullptr : ReadArea(*this, dst, &readArea);
-    if (useAlpha && !(m_dwFlags & VLE_FULL_FRAME)) {
+    // The fill around the object; an upright object's move/stretch, and a turned one's in high
+    // quality (with the alpha plane's zeros inside a fill area), do it themselves, leaving out
+    // what their drawing overwrites.
+    const bool turned = !quadInUse && ((m_dwFlags & VLE_ROTATED) || IsQuarterTurnedPicture());
+    const bool upright = !quadInUse && !turned;
+    const bool turnedOverFill = turned && (m_dwScaleFlags & MSF_HQ);
+    const bool drawnOverFill = upright || turnedOverFill;
+    const bool alphaOverFill = useAlpha && turnedOverFill && fillArea;
+    if (useAlpha && !(m_dwFlags & VLE_FULL_FRAME) && !alphaOverFill) {
         if (fillArea)
             FillBitmapBytes(dah, dab, 0, fillArea);
         else
@@ -404,11 +413,14 @@ HRESULT CVideoListEntry::ResizePosRotateCPU(IWOXVideoFrame* dst, IWOXVideoFrame*
                  kUnit, int32_t(__LINE__));
         m_dwFlags &= ~VLE_SRC_ALPHA_KEY;
     }
-    if (!(m_dwFlags & VLE_FULL_FRAME)) {
-        COLORREF colour = src->GetAlphaBitmapInfo() ? 0 : GetKeyFillColour(m_pTrack, m_pPLE, 256);
+    const bool fill = !(m_dwFlags & VLE_FULL_FRAME);
+    COLORREF colour = 0;
+    if (fill) {
+        colour = src->GetAlphaBitmapInfo() ? 0 : GetKeyFillColour(m_pTrack, m_pPLE, 256);
         if (IsObjectEffectActive(m_pPLE, FX_COLOR_BACKGROUND, mode))
             colour = static_cast<COLORREF>(SFXGetValue(m_pPLE, FX_COLOR_BACKGROUND, nullptr)) & 0xFFFFFFu;
-        FillBitmapColorRef(dh, db, colour, fillArea);
+        if (!drawnOverFill)
+            FillBitmapColorRef(dh, db, colour, fillArea);
     }
     src->AddRef();
     IWOXVideoFrame* source = src;
@@ -457,14 +469,27 @@ HRESULT CVideoListEntry::ResizePosRotateCPU(IWOXVideoFrame* dst, IWOXVideoFrame*
         }
         uint32_t flags = m_dwScaleFlags;
         RECT bounds{};
-        MoveStretchRotateBuffers(dh, db, dah, dab, sh, sb, sah, sab, aspect, &rect, &srcRect, &flags, angle,
-                                 &bounds, static_cast<int32_t>(GetKeyFillColour(m_pTrack, m_pPLE, 256)));
+        const int32_t keyFill = static_cast<int32_t>(GetKeyFillColour(m_pTrack, m_pPLE, 256));
+        if (fill && drawnOverFill) {
+            // What MoveStretchRotateBuffers does for the high-quality way, with the fill.
+            MoveStretchRotateBuffersOverFill_HQ(dh, db, dah, dab, sh, sb, sah, sab, aspect, &rect, &srcRect, &flags,
+                                                angle, keyFill, colour, fillArea, alphaOverFill);
+            GetVisibleRotatedFrameRect(&bounds, SIZE{dh->biWidth, std::abs(dh->biHeight)}, aspect, rect,
+                                       std::isfinite(angle) ? angle : 0.0, nullptr);
+        } else {
+            MoveStretchRotateBuffers(dh, db, dah, dab, sh, sb, sah, sab, aspect, &rect, &srcRect, &flags, angle,
+                                     &bounds, keyFill);
+        }
         m_dwScaleFlags = flags;
         m_rcDstRounded = bounds;
     } else {
         uint32_t flags = m_dwScaleFlags;
-        MoveStretchFrameBuffers(dh, db, dah, dab, &m_rcDstRounded, &m_rcDstF, sh, sb, sah, sab, &srcRect,
-                                &flags);
+        if (fill)
+            MoveStretchFrameBuffersOverFill(dh, db, dah, dab, &m_rcDstRounded, &m_rcDstF, sh, sb, sah, sab, &srcRect,
+                                            &flags, colour, fillArea);
+        else
+            MoveStretchFrameBuffers(dh, db, dah, dab, &m_rcDstRounded, &m_rcDstF, sh, sb, sah, sab, &srcRect,
+                                    &flags);
         m_dwScaleFlags = flags;
     }
     const RECT r = Intersect(m_rcDst, FrameRect(dst));

@@ -114,12 +114,14 @@ void Horizontal(const uint8_t* row, const TResampleTaps& x, int begin, int end, 
 #if defined(__SSE2__) && defined(__x86_64__)
 // The across sums of two pixels at once, one per 128-bit half, with the weights of every pixel
 // in pairs padded to the same count (zero weights add nothing, and integer sums are exact in
-// any grouping, so the bytes are those of TapSums). A pixel pair whose padded reads would pass
-// wideBelow goes through the plain loop.
+// any grouping, so the bytes are those of TapSums). paired holds weight pair j of pixel i four
+// times at (j * width + i) * 4, so that two neighbours' pairs load at once. A pixel pair whose
+// padded reads would pass wideBelow goes through the plain loop.
 template <int C>
 __attribute__((target("avx2"))) void HorizontalAvx2(const uint8_t* row, const TResampleTaps& x, int begin, int end,
                                                     int32_t* out, int wideBelow, const int32_t* paired, int pairs) {
     const int32_t* first = x.first.data();
+    const int width = x.Size();
     // Two neighbouring pixels from one eight-byte read, spread into 16-bit pairs (channel c of
     // both pixels side by side), as the unpacks of TapSums lay them out.
     const __m256i spread = C == 4 ? _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4,
@@ -139,13 +141,12 @@ __attribute__((target("avx2"))) void HorizontalAvx2(const uint8_t* row, const TR
         }
         const uint8_t* p = row + static_cast<ptrdiff_t>(first[i]) * C;
         const uint8_t* q = row + static_cast<ptrdiff_t>(first[i + 1]) * C;
-        const int32_t* wp = paired + static_cast<ptrdiff_t>(i) * pairs;
-        const int32_t* wq = wp + pairs;
         __m256i acc = _mm256_setzero_si256();
         for (int j = 0; j < pairs; ++j) {
             const __m256i both = _mm256_shuffle_epi8(
                 _mm256_setr_epi64x(eight(p + 2 * j * C), 0, eight(q + 2 * j * C), 0), spread);
-            const __m256i weights = _mm256_setr_epi32(wp[j], wp[j], wp[j], wp[j], wq[j], wq[j], wq[j], wq[j]);
+            const __m256i weights =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(paired + (static_cast<size_t>(j) * width + i) * 4));
             acc = _mm256_add_epi32(acc, _mm256_madd_epi16(both, weights));
         }
         const __m256i sums =
@@ -206,6 +207,53 @@ int TrailingRun(const uint8_t* row, int pixels, int channels) {
     return j < 0 ? pixels : pixels - 1 - static_cast<int>(j / channels);
 }
 
+#if defined(__x86_64__)
+// The same two scans 32 bytes at a time: the first byte (from the second pixel on) that differs
+// from the byte one pixel before it, and the last one (before the last pixel) that differs from
+// the byte one pixel after it; the bytes the plain forms find.
+__attribute__((target("avx2"))) int LeadingRunAvx2(const uint8_t* row, int pixels, int channels) {
+    const size_t bytes = static_cast<size_t>(pixels) * channels;
+    size_t i = static_cast<size_t>(channels);
+    while (i + 32 <= bytes) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i - channels));
+        const uint32_t same = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)));
+        if (same != 0xFFFFFFFFu)
+            return static_cast<int>((i + __builtin_ctz(~same)) / channels);
+        i += 32;
+    }
+    while (i < bytes && row[i] == row[i - channels])
+        ++i;
+    return static_cast<int>(i / channels);
+}
+
+__attribute__((target("avx2"))) int TrailingRunAvx2(const uint8_t* row, int pixels, int channels) {
+    const ptrdiff_t bytes = static_cast<ptrdiff_t>(pixels) * channels;
+    ptrdiff_t j = bytes - channels - 1; // the last byte that has a byte one pixel after it
+    while (j >= 31) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j - 31));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j - 31 + channels));
+        const uint32_t same = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)));
+        if (same != 0xFFFFFFFFu) {
+            j = j - 31 + (31 - __builtin_clz(~same));
+            return pixels - 1 - static_cast<int>(j / channels);
+        }
+        j -= 32;
+    }
+    while (j >= 0 && row[j] == row[j + channels])
+        --j;
+    return j < 0 ? pixels : pixels - 1 - static_cast<int>(j / channels);
+}
+#endif
+
+// A pixel's bytes as one number.
+inline int64_t ColourOf(const uint8_t* p, int channels) {
+    int64_t v = 0;
+    for (int c = 0; c < channels; ++c)
+        v = v << 8 | p[c];
+    return v;
+}
+
 // n pixels of the across sums of one colour: its bytes << kMidBits, the first pixel written and
 // then copied onto the rest in doubling blocks.
 void FillSums(int32_t* out, int n, const uint8_t* colour, int channels) {
@@ -232,6 +280,21 @@ inline void DownTwo(uint8_t* row, const int32_t* a, const int32_t* b, int32_t wa
     for (size_t i = 0; i < n; ++i)
         row[i] = Clamp8((wa * a[i] + wb * b[i] + kRound) >> kOutShift);
 }
+// Three and four rows in one pass, their products added in the order of the running sum.
+inline void DownThree(uint8_t* row, const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* w,
+                      size_t n) {
+    constexpr int32_t kRound = 1 << (kOutShift - 1);
+    const int32_t wa = w[0], wb = w[1], wc = w[2];
+    for (size_t i = 0; i < n; ++i)
+        row[i] = Clamp8((kRound + wa * a[i] + wb * b[i] + wc * c[i]) >> kOutShift);
+}
+inline void DownFour(uint8_t* row, const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d,
+                     const int32_t* w, size_t n) {
+    constexpr int32_t kRound = 1 << (kOutShift - 1);
+    const int32_t wa = w[0], wb = w[1], wc = w[2], wd = w[3];
+    for (size_t i = 0; i < n; ++i)
+        row[i] = Clamp8((kRound + wa * a[i] + wb * b[i] + wc * c[i] + wd * d[i]) >> kOutShift);
+}
 inline void DownAdd(int32_t* sum, const int32_t* r, int32_t w, size_t n) {
     for (size_t i = 0; i < n; ++i)
         sum[i] += w * r[i];
@@ -245,6 +308,14 @@ inline void DownOut(uint8_t* row, const int32_t* sum, size_t n) {
 __attribute__((target("avx2"))) void DownTwoAvx2(uint8_t* row, const int32_t* a, const int32_t* b, int32_t wa,
                                                  int32_t wb, size_t n) {
     DownTwo(row, a, b, wa, wb, n);
+}
+__attribute__((target("avx2"))) void DownThreeAvx2(uint8_t* row, const int32_t* a, const int32_t* b,
+                                                   const int32_t* c, const int32_t* w, size_t n) {
+    DownThree(row, a, b, c, w, n);
+}
+__attribute__((target("avx2"))) void DownFourAvx2(uint8_t* row, const int32_t* a, const int32_t* b, const int32_t* c,
+                                                  const int32_t* d, const int32_t* w, size_t n) {
+    DownFour(row, a, b, c, d, w, n);
 }
 __attribute__((target("avx2"))) void DownAddAvx2(int32_t* sum, const int32_t* r, int32_t w, size_t n) {
     DownAdd(sum, r, w, n);
@@ -376,6 +447,10 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
     const int slots = std::max(y.maxTaps, 1);
     work.rows.resize(rowValues * slots);
     work.rowIds.assign(static_cast<size_t>(slots), -1);
+    work.lead.assign(static_cast<size_t>(slots), -1);
+    work.trail.assign(static_cast<size_t>(slots), -1);
+    work.leadEnd.assign(static_cast<size_t>(slots), 0);
+    work.trailStart.assign(static_cast<size_t>(slots), width);
     work.sum.resize(rowValues);
     // Tables of two taps: offsets and weight pairs laid out for the fixed loop. A pixel whose
     // second tap would read past the source's last pixel reads from one pixel further left.
@@ -420,14 +495,15 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
 #endif
     if (pairedSums) {
         std::vector<int32_t>& paired = work.pairedWeights;
-        paired.assign(static_cast<size_t>(width) * weightPairs, 0);
+        paired.assign(static_cast<size_t>(width) * weightPairs * 4, 0);
         for (int i = 0; i < width; ++i) {
             const int count = x.start[i + 1] - x.start[i];
             const int32_t* w = x.weights.data() + x.start[i];
             for (int j = 0; j < weightPairs; ++j) {
                 const uint32_t lo = 2 * j < count ? static_cast<uint32_t>(w[2 * j]) & 0xFFFFu : 0u;
                 const uint32_t hi = 2 * j + 1 < count ? static_cast<uint32_t>(w[2 * j + 1]) << 16 : 0u;
-                paired[static_cast<size_t>(i) * weightPairs + j] = static_cast<int32_t>(lo | hi);
+                int32_t* at = paired.data() + (static_cast<size_t>(j) * width + i) * 4;
+                at[0] = at[1] = at[2] = at[3] = static_cast<int32_t>(lo | hi);
             }
         }
     }
@@ -453,19 +529,42 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
         for (int i = width - 1; i >= 0; --i)
             nearest[i] = std::min(i + 1 < width ? nearest[i + 1] : INT32_MAX, x.first[i]);
     }
+#if defined(__x86_64__)
+    const bool scanWide = ImageKernelLevel() == TImageKernelLevel::Avx2;
+#endif
     auto horizontal = [&](const uint8_t* in, int32_t* out) {
         int begin = 0, end = width;
         if (runsApply) {
+#if defined(__x86_64__)
+            const int lead = scanWide ? LeadingRunAvx2(in, sourceWidth, channels) : LeadingRun(in, sourceWidth, channels);
+#else
             const int lead = LeadingRun(in, sourceWidth, channels);
+#endif
             begin = static_cast<int>(std::upper_bound(reach.begin(), reach.end(), lead) - reach.begin());
             if (lead < sourceWidth) {
+#if defined(__x86_64__)
+                const int from = sourceWidth - (scanWide ? TrailingRunAvx2(in, sourceWidth, channels)
+                                                     : TrailingRun(in, sourceWidth, channels));
+#else
                 const int from = sourceWidth - TrailingRun(in, sourceWidth, channels);
+#endif
                 end = static_cast<int>(std::lower_bound(nearest.begin(), nearest.end(), from) - nearest.begin());
                 end = std::max(end, begin);
             }
-            FillSums(out, begin, in, channels);
-            FillSums(out + static_cast<ptrdiff_t>(end) * channels, width - end,
-                     in + static_cast<ptrdiff_t>(sourceWidth - 1) * channels, channels);
+            // The slot may hold the same colours from its last row: only the pixels beyond what
+            // it holds are written (the sums between are made afresh below).
+            const int slot = static_cast<int>((out - work.rows.data()) / static_cast<ptrdiff_t>(rowValues));
+            const uint8_t* last = in + static_cast<ptrdiff_t>(sourceWidth - 1) * channels;
+            const int64_t leadColour = ColourOf(in, channels), trailColour = ColourOf(last, channels);
+            const int leadTo = std::min(begin, end);
+            const int leadFrom = work.lead[slot] == leadColour ? std::min(work.leadEnd[slot], leadTo) : 0;
+            FillSums(out + static_cast<ptrdiff_t>(leadFrom) * channels, leadTo - leadFrom, in, channels);
+            const int trailTo = work.trail[slot] == trailColour ? std::max(work.trailStart[slot], end) : width;
+            FillSums(out + static_cast<ptrdiff_t>(end) * channels, trailTo - end, last, channels);
+            work.lead[slot] = leadColour;
+            work.leadEnd[slot] = leadTo;
+            work.trail[slot] = trailColour;
+            work.trailStart[slot] = end;
         }
         if (begin >= end)
             return;
@@ -539,6 +638,27 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
             }
 #endif
             DownTwo(row, a, b, wa, wb, rowValues);
+            continue;
+        }
+        if (count <= 4) {
+            // The ring holds every row of the pixel at once (it has a slot for each tap).
+            const int32_t* a = rowOf(r0);
+            const int32_t* b = rowOf(r0 + 1);
+            const int32_t* c = rowOf(r0 + 2);
+            const int32_t* d = count == 4 ? rowOf(r0 + 3) : nullptr;
+#if defined(__x86_64__)
+            if (avx2) {
+                if (d)
+                    DownFourAvx2(row, a, b, c, d, w, rowValues);
+                else
+                    DownThreeAvx2(row, a, b, c, w, rowValues);
+                continue;
+            }
+#endif
+            if (d)
+                DownFour(row, a, b, c, d, w, rowValues);
+            else
+                DownThree(row, a, b, c, w, rowValues);
             continue;
         }
         std::fill(sum, sum + rowValues, kRound);

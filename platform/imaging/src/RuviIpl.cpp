@@ -21,6 +21,7 @@
 #include <mutex>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -386,6 +387,14 @@ struct TAxisTaps {
     std::vector<double> weight, rest;  // the second pixel's share and 1 minus it
     std::vector<double> rows;          // two source rows taken across
     int wideColumns = 0;               // the leading columns whose four-byte reads stay in the row
+    // The single-precision form (see UprightDownSingleAvx2): per value (column i, channel k) the
+    // two weights as floats, and per group of eight values the start of a 16-byte window of the
+    // source row holding both source bytes of each value, with the shuffle that takes them out
+    // (the eight first bytes, then the eight second bytes); -1: the group goes value by value.
+    std::vector<float> restSingle, weightSingle;
+    std::vector<int32_t> groupBase;
+    std::vector<uint8_t> groupShuffle;
+    std::vector<float> rowsSingle;
 };
 
 TAxisTaps& ColumnTaps() {
@@ -521,6 +530,145 @@ __attribute__((target("avx2"))) int UprightDownAvx2(uint8_t* out, const double* 
 }
 #endif
 
+#if defined(__x86_64__)
+// One value of the upright linear warp worked out as the general loop of iplWarpAffine does
+// (double products and sums, no fused multiply-add; the same as UprightAcross and UprightDown):
+// value j of the row is channel j % channels of column j / channels, r0 and r1 the two source rows.
+__attribute__((noinline)) uint8_t UprightExactValue(const uint8_t* r0, const uint8_t* r1, const TAxisTaps& taps,
+                                                     int j, int channels, double fy) {
+    const int i = j / channels, k = j % channels;
+    const int32_t a = taps.first[i] + k, b = taps.second[i] + k;
+    const double gx = taps.rest[i], fx = taps.weight[i];
+    const double top = r0[a] * gx + r0[b] * fx;
+    const double bottom = r1[a] * gx + r1[b] * fx;
+    const double gy = 1 - fy;
+    const double v = top * gy + bottom * fy;
+    const int32_t r = static_cast<int32_t>(v);
+    return static_cast<uint8_t>(r + (v - static_cast<double>(r) >= 0.5 ? 1 : 0));
+}
+
+// The tables of the single-precision form for the values of count columns; false when too few
+// groups of eight values have their bytes in one 16-byte window inside the row (a large
+// reduction), for which the double form is the faster one.
+bool BuildSingleTables(TAxisTaps& taps, int count, int channels, ptrdiff_t rowBytes) {
+    const int values = count * channels;
+    const int groups = values / 8;
+    taps.restSingle.resize(static_cast<size_t>(values));
+    taps.weightSingle.resize(static_cast<size_t>(values));
+    taps.groupBase.resize(static_cast<size_t>(groups));
+    taps.groupShuffle.resize(static_cast<size_t>(groups) * 16);
+    for (int i = 0, j = 0; i < count; ++i) {
+        const float rest = static_cast<float>(taps.rest[i]), weight = static_cast<float>(taps.weight[i]);
+        for (int k = 0; k < channels; ++k, ++j) {
+            taps.restSingle[j] = rest;
+            taps.weightSingle[j] = weight;
+        }
+    }
+    int valueByValue = 0;
+    int i = 0, k = 0; // column and channel of the group's first value
+    for (int g = 0; g < groups; ++g) {
+        int32_t a[8], b[8];
+        int32_t lo = INT32_MAX, hi = INT32_MIN;
+        for (int q = 0; q < 8; ++q) {
+            a[q] = taps.first[i] + k;
+            b[q] = taps.second[i] + k;
+            lo = std::min({lo, a[q], b[q]});
+            hi = std::max({hi, a[q], b[q]});
+            if (++k == channels)
+                k = 0, ++i;
+        }
+        if (hi - lo >= 16 || lo + 16 > rowBytes) {
+            taps.groupBase[g] = -1;
+            ++valueByValue;
+            continue;
+        }
+        taps.groupBase[g] = lo;
+        uint8_t* shuffle = taps.groupShuffle.data() + static_cast<size_t>(g) * 16;
+        for (int q = 0; q < 8; ++q) {
+            shuffle[q] = static_cast<uint8_t>(a[q] - lo);
+            shuffle[8 + q] = static_cast<uint8_t>(b[q] - lo);
+        }
+    }
+    return valueByValue <= 4;
+}
+
+// The single-precision form of the upright linear warp: a row taken across in floats,
+//   t = float(A) * float(1 - fx) + float(B) * float(fx),
+// and two such rows mixed down, v = t0 * float(1 - fy) + t1 * float(fy), rounded by
+// floor(v + 0.5) (the sums of two products as one product fused with the rounded other). It
+// is not the double arithmetic of the general loop, but it stays close to it: each float weight
+// is within 2^-24 of its double, each of the (at most six) roundings within 2^-24 of its value
+// (all below 256), so v + 0.5 is within 1.1e-4 of the double form's (itself within
+// 1.2e-13 of the exact mix). Where v + 0.5 lies more than 2^-12 (2.4e-4) from a whole number both
+// round to the same byte; the values nearer than that (about one in two thousand) are worked out
+// again the double way. So the bytes are those of the general loop.
+__attribute__((target("avx2,fma"))) void UprightAcrossSingleAvx2(const uint8_t* r, const TAxisTaps& taps, int values,
+                                                             int channels, float* out) {
+    const int groups = values / 8;
+    const float* rests = taps.restSingle.data();
+    const float* weights = taps.weightSingle.data();
+    const int32_t* bases = taps.groupBase.data();
+    const uint8_t* shuffles = taps.groupShuffle.data();
+    for (int g = 0; g < groups; ++g) {
+        const int32_t base = bases[g];
+        const int j0 = 8 * g;
+        if (base < 0) {
+            for (int j = j0; j < j0 + 8; ++j)
+                out[j] = static_cast<float>(r[taps.first[j / channels] + j % channels]) * rests[j] +
+                         static_cast<float>(r[taps.second[j / channels] + j % channels]) * weights[j];
+            continue;
+        }
+        const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + base));
+        const __m128i picked =
+            _mm_shuffle_epi8(window, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles + 16 * size_t(g))));
+        const __m256 a = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(picked));
+        const __m256 b = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(picked, 8)));
+        _mm256_storeu_ps(out + j0, _mm256_fmadd_ps(a, _mm256_loadu_ps(rests + j0),
+                                                   _mm256_mul_ps(b, _mm256_loadu_ps(weights + j0))));
+    }
+    for (int j = 8 * groups; j < values; ++j)
+        out[j] = static_cast<float>(r[taps.first[j / channels] + j % channels]) * rests[j] +
+                 static_cast<float>(r[taps.second[j / channels] + j % channels]) * weights[j];
+}
+
+// The values it has done (all when there are 16 or more: the last step then overlaps the one
+// before); the caller does the rest the double way. A value is near a half when v + 0.5 - 2^-12
+// and v + 0.5 + 2^-12 have different floors.
+__attribute__((target("avx2,fma"))) int UprightDownSingleAvx2(uint8_t* out, const float* top, const float* bottom,
+                                                          const uint8_t* r0, const uint8_t* r1, const TAxisTaps& taps,
+                                                          int values, int channels, double fy) {
+    const __m256 f = _mm256_set1_ps(static_cast<float>(fy)), g = _mm256_set1_ps(static_cast<float>(1 - fy));
+    constexpr float kNear = 1.0f / 4096;
+    const __m256 low = _mm256_set1_ps(0.5f - kNear), high = _mm256_set1_ps(0.5f + kNear);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    if (values < 16)
+        return 0;
+    for (int i = 0;; i += 16) {
+        if (i + 16 > values)
+            i = values - 16;
+        const __m256 v0 = _mm256_fmadd_ps(_mm256_loadu_ps(top + i), g, _mm256_mul_ps(_mm256_loadu_ps(bottom + i), f));
+        const __m256 v1 =
+            _mm256_fmadd_ps(_mm256_loadu_ps(top + i + 8), g, _mm256_mul_ps(_mm256_loadu_ps(bottom + i + 8), f));
+        // Both sums are positive: truncation is their floor.
+        const __m256i w0 = _mm256_cvttps_epi32(_mm256_add_ps(v0, low));
+        const __m256i w1 = _mm256_cvttps_epi32(_mm256_add_ps(v1, low));
+        const __m256i same0 = _mm256_cmpeq_epi32(w0, _mm256_cvttps_epi32(_mm256_add_ps(v0, high)));
+        const __m256i same1 = _mm256_cmpeq_epi32(w1, _mm256_cvttps_epi32(_mm256_add_ps(v1, high)));
+        const __m256i words = _mm256_packs_epi32(w0, w1); // 0-3, 8-11 | 4-7, 12-15
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(bytes));
+        const uint32_t near = ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(same0))) & 0xFFu;
+        const uint32_t near1 = ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(same1))) & 0xFFu;
+        for (uint32_t m = near | near1 << 8; m; m &= m - 1) {
+            const int j = i + __builtin_ctz(m);
+            out[j] = UprightExactValue(r0, r1, taps, j, channels, fy);
+        }
+        if (i + 16 == values)
+            return values;
+    }
+}
+#endif
+
 // iplWarpAffine for maps with no turn and no shear (b = d = 0): the source point of (x, y) is
 // (ia (x - c), ie (y - f)); the general loop adds ib (y - f) and id (x - c), which are zeros
 // there and change no bit of the result.
@@ -608,11 +756,44 @@ void WarpUpright(const IplImage* src, IplImage* dst, const TRegion& from, const 
         }
         return out;
     };
+#if defined(__x86_64__)
+    // At the AVX2 level, the single-precision form where its windows fit (on processors with
+    // fused multiply-adds, which it uses: they only make its floats nearer the exact mix).
+    static const bool fusedMultiplyAdd = __builtin_cpu_supports("fma");
+    const bool single = avx2 && fusedMultiplyAdd && interpolate == IPL_INTER_LINEAR &&
+                        BuildSingleTables(taps, count, channels, src->widthStep);
+    if (single && taps.rowsSingle.size() < 2 * values)
+        taps.rowsSingle.resize(2 * values);
+    auto acrossSingle = [&](int r) -> const float* {
+        const int slot = r & 1;
+        float* out = taps.rowsSingle.data() + slot * values;
+        if (slotRow[slot] != r) {
+            UprightAcrossSingleAvx2(in + int64_t{r} * src->widthStep, taps, static_cast<int>(values), channels, out);
+            slotRow[slot] = r;
+        }
+        return out;
+    };
+#endif
     for (int y = to.y; y < to.y + to.height; ++y) {
         const double sy = ie * (y - f);
         if (!(sy >= minY - margin && sy <= maxY + margin))
             continue;
         uint8_t* row = out + int64_t{y} * dst->widthStep + int64_t{begin} * channels;
+#if defined(__x86_64__)
+        if (single) {
+            const double cy = std::clamp(sy, minY, maxY);
+            const int y0 = static_cast<int>(std::floor(cy));
+            const int y1 = std::min(y0 + 1, from.y + from.height - 1);
+            const float* top = acrossSingle(y0);
+            const float* bottom = acrossSingle(y1);
+            const uint8_t* r0 = in + int64_t{y0} * src->widthStep;
+            const uint8_t* r1 = in + int64_t{y1} * src->widthStep;
+            const int n = static_cast<int>(values);
+            for (int j = UprightDownSingleAvx2(row, top, bottom, r0, r1, taps, n, channels, cy - y0); j < n; ++j)
+                row[j] = UprightExactValue(r0, r1, taps, j, channels, cy - y0);
+            continue;
+        }
+#endif
         if (interpolate == IPL_INTER_NN) {
             const int64_t ny = std::clamp<int64_t>(RoundAboveMinusHalf(sy), from.y, from.y + from.height - 1);
             const uint8_t* r = in + ny * src->widthStep;

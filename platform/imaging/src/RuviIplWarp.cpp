@@ -72,6 +72,102 @@ __attribute__((target("avx2"))) void InnerPointsAvx2(int32_t* xs, int32_t* ys, i
 }
 #endif
 
+#if defined(__x86_64__)
+// Two pixels of CoveredRun3Avx2, a in the low 128-bit lane and b in the high one: the b, g, r
+// and 0 of each in 32-bit lanes. wx holds fx in both 16-bit halves of each 32-bit lane, wy fy,
+// which the lane of each pixel's weights.
+__attribute__((target("avx2"), always_inline)) inline __m256i CoveredPairAvx2(const BYTE* a, const BYTE* b,
+                                                                              ptrdiff_t stride, __m256i wx,
+                                                                              __m256i wy, __m256i which) {
+    // Per lane [eight bytes | the eight below] spread into 16 bits: (p00 b, g, r, 0, p10 b, g, r,
+    // 0) and (p01 ..., p11 ...).
+    const __m256i left = _mm256_setr_epi8(0, -1, 1, -1, 2, -1, -1, -1, 8, -1, 9, -1, 10, -1, -1, -1, 0, -1, 1, -1, 2,
+                                          -1, -1, -1, 8, -1, 9, -1, 10, -1, -1, -1);
+    const __m256i right = _mm256_setr_epi8(3, -1, 4, -1, 5, -1, -1, -1, 11, -1, 12, -1, 13, -1, -1, -1, 3, -1, 4, -1,
+                                           5, -1, -1, -1, 11, -1, 12, -1, 13, -1, -1, -1);
+    const __m128i lo = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + stride)));
+    const __m128i hi = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + stride)));
+    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    const __m256i p0 = _mm256_shuffle_epi8(both, left), p1 = _mm256_shuffle_epi8(both, right);
+    // Top b, g, r, 0, bottom b, g, r, 0.
+    const __m256i across = _mm256_add_epi16(
+        _mm256_slli_epi16(p0, 8), _mm256_mullo_epi16(_mm256_sub_epi16(p1, p0), _mm256_permutevar8x32_epi32(wx, which)));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_unpacklo_epi16(across, zero), bottom = _mm256_unpackhi_epi16(across, zero);
+    const __m256i v = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(top, 8), _mm256_set1_epi32(32768)),
+                                       _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top),
+                                                          _mm256_permutevar8x32_epi32(wy, which)));
+    return _mm256_srli_epi32(v, 16);
+}
+
+// The bilinear samples of a covered run of three-channel pixels (every flag 255, every point
+// inside 0..maxX, 0..maxY) at the AVX2 level, in the integers of the composition kernel's row
+// (WarpSampleRow): with x0, y0 the points rounded down and fx, fy their top eight fraction bits,
+//   top = p00 (256 - fx) + p01 fx, bottom = p10 (256 - fx) + p11 fx,
+//   v = (top (256 - fy) + bottom fy + 32768) >> 16,
+// the first two as p00 * 256 + (p01 - p00) fx in 16-bit lanes (exact: both lie below 2^16),
+// the last as top * 256 + 32768 + (bottom - top) fy in 32-bit ones. Eight pixels at a time,
+// each reading eight bytes at its top-left source pixel and eight at the one below; eight that
+// touch the last two columns or the last row (where the kernel clamps the neighbours, and the
+// reads could leave the picture) go to the kernel itself, as do the pixels after the last eight.
+__attribute__((target("avx2"))) void CoveredRun3Avx2(BYTE* out, const int32_t* xs, const int32_t* ys, int count,
+                                                     const BYTE* src, ptrdiff_t stride, int width, int height) {
+    static const BYTE kCovered[8] = {255, 255, 255, 255, 255, 255, 255, 255};
+    constexpr int kAhead = 32;
+    // Four pixels of b, g, r, 0 per lane into twelve bytes, and the two lanes' twelve joined.
+    const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                                             8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i joined = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const __m256i lastX = _mm256_set1_epi32(width - 3), lastY = _mm256_set1_epi32(height - 2);
+    const __m256i byteMask = _mm256_set1_epi32(255), half = _mm256_set1_epi32(32768);
+    const __m256i strideV = _mm256_set1_epi32(static_cast<int32_t>(stride));
+    const __m256i pick0 = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4), pick1 = _mm256_setr_epi32(1, 1, 1, 1, 5, 5, 5, 5);
+    const __m256i pick2 = _mm256_setr_epi32(2, 2, 2, 2, 6, 6, 6, 6), pick3 = _mm256_setr_epi32(3, 3, 3, 3, 7, 7, 7, 7);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i X = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xs + i));
+        const __m256i Y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ys + i));
+        const __m256i x0 = _mm256_srai_epi32(X, 16), y0 = _mm256_srai_epi32(Y, 16);
+        const __m256i edge = _mm256_or_si256(_mm256_cmpgt_epi32(x0, lastX), _mm256_cmpgt_epi32(y0, lastY));
+        if (!_mm256_testz_si256(edge, edge)) {
+            WarpSampleRow(out + 3 * i, xs + i, ys + i, kCovered, 8, src, stride, width, height, 3);
+            continue;
+        }
+        const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(X, 8), byteMask);
+        const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(Y, 8), byteMask);
+        const __m256i fxWords = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
+        alignas(32) int32_t at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                           _mm256_add_epi32(_mm256_mullo_epi32(y0, strideV),
+                                            _mm256_add_epi32(x0, _mm256_slli_epi32(x0, 1))));
+        if (i + 8 + kAhead <= count) {
+            const int32_t* ax = xs + i + kAhead;
+            const int32_t* ay = ys + i + kAhead;
+            for (int q = 0; q < 8; q += 2) {
+                const BYTE* p = src + (ay[q] >> 16) * stride + (ax[q] >> 16) * 3;
+                _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(p + stride), _MM_HINT_T0);
+            }
+            _mm_prefetch(reinterpret_cast<const char*>(out + 3 * (i + kAhead)), _MM_HINT_ET0);
+        }
+        // Pixel k in the low lane, pixel k + 4 in the high one.
+        const __m256i s0 = CoveredPairAvx2(src + at[0], src + at[4], stride, fxWords, fy, pick0);
+        const __m256i s1 = CoveredPairAvx2(src + at[1], src + at[5], stride, fxWords, fy, pick1);
+        const __m256i s2 = CoveredPairAvx2(src + at[2], src + at[6], stride, fxWords, fy, pick2);
+        const __m256i s3 = CoveredPairAvx2(src + at[3], src + at[7], stride, fxWords, fy, pick3);
+        // Per lane pixels 0, 1 | 2, 3 (and 4, 5 | 6, 7), then b, g, r, 0 bytes of four pixels.
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(s0, s1), _mm256_packus_epi32(s2, s3));
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(bytes, squeeze), joined);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * i + 16), _mm256_extracti128_si256(packed, 1));
+    }
+    if (i < count)
+        WarpSampleRow(out + 3 * i, xs + i, ys + i, kCovered, count - i, src, stride, width, height, 3);
+}
+#endif
+
 // The row buffers of one thread; they only grow.
 struct TRowWork {
     std::vector<int32_t> xs, ys;
@@ -149,25 +245,6 @@ void RunWarp(const IplImage* src, IplImage* dst, const TArea& from, const TArea&
     }
 }
 
-// The run [begin, end) of the indices i in [0, count) for which start + i step lies strictly
-// between lo and hi, widened by two on each side; every pixel of the run is still tested, so the
-// run only spares visiting pixels that are surely outside.
-void NarrowRun(int64_t start, int64_t step, int64_t lo, int64_t hi, int count, int& begin, int& end) {
-    if (step == 0) {
-        if (!(start > lo && start < hi))
-            end = begin;
-        return;
-    }
-    // Long double holds every 64-bit integer exactly.
-    long double a = static_cast<long double>(lo - start) / step, b = static_cast<long double>(hi - start) / step;
-    if (a > b)
-        std::swap(a, b);
-    const long double first = std::max<long double>(begin, std::floor(a) - 2);
-    const long double last = std::min<long double>(end, std::ceil(b) + 3);
-    begin = static_cast<int>(std::clamp<long double>(first, 0, count));
-    end = std::max(begin, static_cast<int>(std::clamp<long double>(last, 0, count)));
-}
-
 // Floor and ceiling of a / b for b > 0.
 int64_t FloorDiv(int64_t a, int64_t b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -175,6 +252,29 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 
 int64_t CeilDiv(int64_t a, int64_t b) {
     return -FloorDiv(-a, b);
+}
+
+// The run [begin, end) of the indices i in [0, count) for which start + i step lies strictly
+// between lo and hi, widened by two on each side; every pixel of the run is still tested, so the
+// run only spares visiting pixels that are surely outside. (The points are clamped to 10^12 times
+// 2^16 in size, so the differences stay far inside 64 bits.)
+void NarrowRun(int64_t start, int64_t step, int64_t lo, int64_t hi, int count, int& begin, int& end) {
+    if (step == 0) {
+        if (!(start > lo && start < hi))
+            end = begin;
+        return;
+    }
+    int64_t a, b; // (lo - start) / step and (hi - start) / step in order, rounded outwards
+    if (step > 0) {
+        a = FloorDiv(lo - start, step);
+        b = CeilDiv(hi - start, step);
+    } else {
+        a = FloorDiv(start - hi, -step);
+        b = CeilDiv(start - lo, -step);
+    }
+    const int64_t first = std::max<int64_t>(begin, a - 2), last = std::min<int64_t>(end, b + 3);
+    begin = static_cast<int>(std::clamp<int64_t>(first, 0, count));
+    end = std::max(begin, static_cast<int>(std::clamp<int64_t>(last, 0, count)));
 }
 
 // Narrows [begin, end) to the indices i for which lo <= start + i step <= hi, exactly.
@@ -318,6 +418,22 @@ void RunLinearWarp(const IplImage* src, IplImage* dst, const TArea& from, const 
         if (any) {
             BYTE* out = reinterpret_cast<BYTE*>(dst->imageData) + int64_t{y} * dst->widthStep +
                         (int64_t{to.x} + begin) * channels;
+#if defined(__x86_64__)
+            // Three-channel covered runs at the AVX2 level sample eight pixels at a time, the
+            // pixels around them go to the kernel.
+            if (wide && channels == 3) {
+                CoveredRun3Avx2(out + (inner - begin) * 3, work.xs.data() + inner, work.ys.data() + inner,
+                                innerEnd - inner, in, src->widthStep, from.width, from.height);
+                if (inner > begin)
+                    WarpSampleRow(out, work.xs.data() + begin, work.ys.data() + begin, work.flags.data() + begin,
+                                  inner - begin, in, src->widthStep, from.width, from.height, channels);
+                if (end > innerEnd)
+                    WarpSampleRow(out + (innerEnd - begin) * 3, work.xs.data() + innerEnd, work.ys.data() + innerEnd,
+                                  work.flags.data() + innerEnd, end - innerEnd, in, src->widthStep, from.width,
+                                  from.height, channels);
+                continue;
+            }
+#endif
             WarpSampleRow(out, work.xs.data() + begin, work.ys.data() + begin, work.flags.data() + begin,
                           end - begin, in, src->widthStep, from.width, from.height, channels);
         }

@@ -348,6 +348,127 @@ TEST(MoveStretchFrameBuffers, FlagWordChoosesTheWay) {
     EXPECT_EQ(out.Row(0)[0], 9);
 }
 
+TEST(MoveStretchFrameBuffers, DrawingOverAFillGivesTheBytesOfFillingFirst) {
+    // The fill around an upright object is left to the move/stretch, which skips the pixels its
+    // warp is sure to overwrite. The bytes must be those of filling first and drawing after, for
+    // every way of drawing, placements inside, across each edge, over the whole picture, a few
+    // pixels small or not finite, fill areas of the placement, the whole picture, some of it or
+    // beside it, with alpha planes or without, sources the warp refuses (one pixel wide), and
+    // pictures with padding between rows (whose padding bytes stay those of one fill).
+    struct TCase {
+        DRECT at;
+        uint32_t flags;
+        int area; // 0 the placement's pixels, 1 the whole picture, 2 some of it, 3 beside it
+        bool alpha;
+    };
+    const double nan = std::nan("");
+    const TCase cases[] = {{{10.3, 7.6, 61.8, 40.2}, 0x100, 0, false},  {{-12.5, 3.25, 30.5, 44.0}, 0x100, 0, true},
+                           {{50.7, -9.1, 120.2, 30.3}, 0x100, 1, false}, {{-5.5, -5.5, 110.5, 70.5}, 0x100, 0, false},
+                           {{20.0, 10.0, 57.0, 33.0}, 0x100, 2, true},   {{40.2, 30.6, 41.9, 32.1}, 0x100, 0, false},
+                           {{10.3, 7.6, 61.8, 40.2}, 0x000, 0, false},   {{10.3, 7.6, 61.8, 40.2}, 0x400, 0, true},
+                           {{10.3, 7.0, 47.3, 30.0}, 0x204, 0, false},   {{15.1, 12.9, 80.4, 50.5}, 0x106, 3, false},
+                           {{nan, 7.6, 61.8, 40.2}, 0x100, 1, false},    {{70.4, 40.4, 96.6, 60.6}, 0x100, 0, true}};
+    TPicture src(37, 23, 24), srcAlpha(37, 23, 8), line(1, 23, 24, 99);
+    for (size_t i = 0; i < src.bits.size(); ++i)
+        src.bits[i] = BYTE(i * 131 + (i >> 5) * 7);
+    for (size_t i = 0; i < srcAlpha.bits.size(); ++i)
+        srcAlpha.bits[i] = BYTE(i * 29);
+    const COLORREF colour = 0x123456;
+    for (const int width : {96, 97})
+    for (const bool oneColumn : {false, true})
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.left << "," << c.at.top << " " << c.at.right << "," << c.at.bottom
+                                        << " flags " << c.flags << (oneColumn ? " one column" : "") << " width "
+                                        << width);
+        TPicture& from = oneColumn ? line : src;
+        const RECT fromRect{0, 0, from.header.biWidth, 23};
+        RECT whole{};
+        if (std::isfinite(c.at.left))
+            whole = RECT{LONG(std::floor(c.at.left)), LONG(std::floor(c.at.top)), LONG(std::ceil(c.at.right)),
+                         LONG(std::ceil(c.at.bottom))};
+        const RECT areas[] = {{std::max<LONG>(whole.left, 0), std::max<LONG>(whole.top, 0),
+                               std::min<LONG>(whole.right, width), std::min<LONG>(whole.bottom, 61)},
+                              {0, 0, width, 61},
+                              {25, 15, 45, 50},
+                              {80, 0, width, 20}};
+        const RECT* area = c.area == 1 ? nullptr : &areas[c.area];
+        TPicture first(width, 61, 24), over(width, 61, 24), firstAlpha(width, 61, 8), overAlpha(width, 61, 8);
+        for (size_t i = 0; i < first.bits.size(); ++i)
+            first.bits[i] = over.bits[i] = BYTE(i * 17 + 3);
+        for (size_t i = 0; i < firstAlpha.bits.size(); ++i)
+            firstAlpha.bits[i] = overAlpha.bits[i] = BYTE(i * 5);
+        BITMAPINFOHEADER* sa = c.alpha ? &srcAlpha.header : nullptr;
+        BYTE* sab = c.alpha && !oneColumn ? srcAlpha.bits.data() : nullptr;
+        uint32_t flagsFirst = c.flags, flagsOver = c.flags;
+        FillBitmapColorRef(&first.header, first.bits.data(), colour, area);
+        MoveStretchFrameBuffers(&first.header, first.bits.data(), &firstAlpha.header, firstAlpha.bits.data(), &whole,
+                                &c.at, &from.header, from.bits.data(), sa, sab, &fromRect, &flagsFirst);
+        MoveStretchFrameBuffersOverFill(&over.header, over.bits.data(), &overAlpha.header, overAlpha.bits.data(),
+                                        &whole, &c.at, &from.header, from.bits.data(), sa, sab, &fromRect, &flagsOver,
+                                        colour, area);
+        EXPECT_EQ(flagsOver, flagsFirst);
+        ASSERT_EQ(over.bits, first.bits);
+        ASSERT_EQ(overAlpha.bits, firstAlpha.bits);
+    }
+}
+
+TEST(TurnedDrawing, HighQualityTurnsOverAFillGiveTheBytesOfFillingFirst) {
+    // The high-quality turn leaves the fill around the object to its scaler, which skips the
+    // pixels it covers whole. The bytes must be those of filling first: turned by a fraction, a
+    // quarter or not at all, across the picture's edges, with an alpha plane (the scaler then
+    // copies its rows, and the coverage goes over the alpha plane's zeros) or without (it mixes
+    // the edge pixels over the fill), fill areas of the placement, the whole picture or beside
+    // it, and pictures with padding between rows.
+    struct TCase {
+        DRECT at;
+        double degrees;
+        int area; // 0 the placement's bounds, 1 the whole picture, 2 beside it
+        bool alpha;
+    };
+    const TCase cases[] = {{{20.3, 10.6, 70.8, 44.2}, 17, 0, true},   {{20.3, 10.6, 70.8, 44.2}, 17, 0, false},
+                           {{-15.5, 5.25, 40.5, 50.0}, -31, 1, true}, {{10.0, 8.0, 50.0, 38.0}, 90, 0, false},
+                           {{12.7, 9.1, 60.2, 40.3}, 0, 0, true},     {{60.4, 30.4, 110.6, 75.6}, 200, 0, true},
+                           {{20.3, 10.6, 70.8, 44.2}, 17, 2, false}};
+    TPicture src(41, 27, 24);
+    for (size_t i = 0; i < src.bits.size(); ++i)
+        src.bits[i] = BYTE(i * 131 + (i >> 5) * 7);
+    const RECT srcRect{0, 0, 41, 27};
+    const COLORREF colour = 0x203040;
+    for (const int width : {96, 97})
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.degrees << " degrees at " << c.at.left << "," << c.at.top << " width "
+                                        << width << (c.alpha ? " alpha" : ""));
+        const RECT areas[] = {{std::max<LONG>(LONG(c.at.left) - 10, 0), std::max<LONG>(LONG(c.at.top) - 10, 0),
+                               std::min<LONG>(LONG(c.at.right) + 10, width), std::min<LONG>(LONG(c.at.bottom) + 10, 61)},
+                              {0, 0, width, 61},
+                              {0, 0, 15, 61}};
+        const RECT* area = c.area == 1 ? nullptr : &areas[c.area];
+        TPicture first(width, 61, 24), over(width, 61, 24), firstAlpha(width, 61, 8), overAlpha(width, 61, 8);
+        for (size_t i = 0; i < first.bits.size(); ++i)
+            first.bits[i] = over.bits[i] = BYTE(i * 17 + 3);
+        for (size_t i = 0; i < firstAlpha.bits.size(); ++i)
+            firstAlpha.bits[i] = overAlpha.bits[i] = BYTE(i * 5 + 1);
+        // With an area, the alpha plane's zeros there go with the drawing too.
+        const bool clearAlpha = c.alpha && area;
+        if (clearAlpha)
+            FillBitmapBytes(&firstAlpha.header, firstAlpha.bits.data(), 0, area);
+        BITMAPINFOHEADER* fa = c.alpha ? &firstAlpha.header : nullptr;
+        BITMAPINFOHEADER* oa = c.alpha ? &overAlpha.header : nullptr;
+        const double angle = c.degrees * M_PI / 180;
+        uint32_t flagsFirst = 0x400, flagsOver = 0x400;
+        FillBitmapColorRef(&first.header, first.bits.data(), colour, area);
+        MoveStretchRotateBuffers_HQ(&first.header, first.bits.data(), fa, firstAlpha.bits.data(), &src.header,
+                                    src.bits.data(), nullptr, nullptr, 16.0 / 9.0, &c.at, &srcRect, &flagsFirst, angle,
+                                    0);
+        MoveStretchRotateBuffersOverFill_HQ(&over.header, over.bits.data(), oa, overAlpha.bits.data(), &src.header,
+                                            src.bits.data(), nullptr, nullptr, 16.0 / 9.0, &c.at, &srcRect, &flagsOver,
+                                            angle, 0, colour, area, clearAlpha);
+        EXPECT_EQ(flagsOver, flagsFirst);
+        ASSERT_EQ(over.bits, first.bits);
+        ASSERT_EQ(overAlpha.bits, firstAlpha.bits);
+    }
+}
+
 TEST(TurnedDrawing, AffineAndHighQualityAt17DegreesAgainstFfmpegRotate) {
     if (!HaveTools())
         GTEST_SKIP() << "ffmpeg or opencv missing";

@@ -44,11 +44,13 @@ TEST(Resample, SeparablePassesGiveTheWrittenOutSums) {
         const char* kind;
         int channels, srcW, srcH, dstW, dstH;
     };
-    // Shrinking by area (several taps), enlarging (two), cubic (four, negative weights, folded at
-    // the edges), rows exactly as wide as their pixels (no padding to read into).
+    // Shrinking by area (several taps: rows of three and four taps go down in one pass, more in a
+    // running sum), enlarging (two), cubic (four, negative weights, folded at the edges), rows
+    // exactly as wide as their pixels (no padding to read into).
     const Case cases[] = {{"area", 3, 97, 41, 38, 17},   {"area", 4, 64, 20, 25, 9},  {"area", 3, 100, 30, 99, 29},
                           {"linear", 3, 20, 11, 57, 23}, {"cubic", 3, 45, 19, 31, 40}, {"cubic", 4, 33, 12, 70, 5},
-                          {"area", 3, 4, 4, 1, 1},       {"cubic", 3, 4, 3, 9, 7},     {"area", 1, 50, 13, 21, 6}};
+                          {"area", 3, 4, 4, 1, 1},       {"cubic", 3, 4, 3, 9, 7},     {"area", 1, 50, 13, 21, 6},
+                          {"area", 3, 60, 50, 7, 6}};
     const TImageKernelLevel supported = SupportedImageKernelLevel();
     for (const TImageKernelLevel level : {TImageKernelLevel::Plain, TImageKernelLevel::Avx2})
     for (const Case& k : cases) {

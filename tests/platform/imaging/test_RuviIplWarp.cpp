@@ -230,6 +230,110 @@ TEST(RuviIplWarp, UprightMapsGiveTheBytesOfTheGeneralLoop) {
     SetImageKernelLevel(supported);
 }
 
+TEST(RuviIplWarp, UprightMapsOfNoiseGiveTheBytesOfTheGeneralLoopAtEveryValue) {
+    // At the AVX2 level the upright linear warp works in floats and works the values whose mix
+    // lies within the floats' error of a rounding half out again in doubles. Noise scaled to
+    // fractional sizes puts hundreds of its values that near a half, where a float rounds the
+    // other way; scales of 2 give exact halves; a reduction by 2 or more takes the double form
+    // (its bytes do not fit the 16-byte windows). Every byte must be the general loop's.
+    struct Case {
+        int channels;
+        double a, e, c, f;
+    };
+    const Case cases[] = {{3, 0.928125, 0.927778, 3.37, 1.6},   {3, 1.3, 1.17, -20.25, -8.5},
+                          {3, 2.0, 2.0, 0.5, 0.5},              {1, 0.81, 1.07, 2.5, -3.75},
+                          {4, 1.11, 0.93, -1.2, 4.4},           {3, 0.5, 0.6, 1.0, 2.0},
+                          {3, -0.91, 0.88, 650.0, 3.0}};
+    Image noise = Make(4, 640, 360, 0);
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 640; ++x)
+            for (int ch = 0; ch < 4; ++ch)
+                At(noise.get(), x, y, ch) =
+                    static_cast<unsigned char>((uint32_t(x * 7919 + y * 104729 + ch * 31) * 2654435761u) >> 24);
+    const TImageKernelLevel supported = SupportedImageKernelLevel();
+    for (const TImageKernelLevel level : {TImageKernelLevel::Plain, TImageKernelLevel::Sse2, TImageKernelLevel::Avx2})
+    for (const Case& k : cases) {
+        if (level > supported)
+            continue;
+        SetImageKernelLevel(level);
+        SCOPED_TRACE(testing::Message() << "level " << int(level) << " scale " << k.a << " x " << k.e);
+        Image src = Make(k.channels, 640, 360, 0);
+        for (int y = 0; y < 360; ++y)
+            for (int x = 0; x < 640; ++x)
+                for (int ch = 0; ch < k.channels; ++ch)
+                    At(src.get(), x, y, ch) = At(noise.get(), x, y, ch);
+        Image fast = Make(k.channels, 700, 400, 7), general = Make(k.channels, 700, 400, 7);
+        const double upright[2][3] = {{k.a, 0, k.c}, {0, k.e, k.f}};
+        const double sheared[2][3] = {{k.a, 1e-300, k.c}, {0, k.e, k.f}};
+        iplWarpAffine(src.get(), fast.get(), upright, IPL_INTER_LINEAR);
+        ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
+        iplWarpAffine(src.get(), general.get(), sheared, IPL_INTER_LINEAR);
+        ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
+        int changed = 0;
+        for (int i = 0; i < fast->imageSize; ++i) {
+            ASSERT_EQ(fast->imageData[i], general->imageData[i]) << "at byte " << i;
+            changed += fast->imageData[i] != 7;
+        }
+        EXPECT_GT(changed, 100000);
+    }
+    SetImageKernelLevel(supported);
+}
+
+TEST(RuviIplWarp, TurnedThreeChannelPicturesGiveTheSameBytesAtEveryLevel) {
+    // At the AVX2 level the covered runs of three-channel turns sample eight pixels at a time
+    // and hand those touching the last column or row to the kernel. The plain level's bytes
+    // are the rule: turned steeply or barely, reaching off the picture, from a region (whose reads
+    // go on past its edge), with rows padded or not, sources too small for a group of eight,
+    // with and without smooth edges.
+    struct Case {
+        int width, height;
+        double degrees, scale, xShift, yShift;
+        bool region;
+    };
+    const Case cases[] = {{201, 120, 17, 1.0, 60, -30, false},  {200, 120, -17, 0.55, 40, 90, false},
+                          {201, 120, 89.5, 1.3, 150, 5, true},   {64, 40, 135, 1.0, 120, 100, false},
+                          {201, 120, 200, 0.8, 220, 190, true},  {201, 120, 0.4, 1.0, -50, 12, false},
+                          {3, 2, 30, 5.0, 20, 10, false},        {9, 1, -45, 4.0, 30, 30, false}};
+    const TImageKernelLevel supported = SupportedImageKernelLevel();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.width << "x" << k.height << " " << k.degrees << " degrees");
+        Image src = Make(3, k.width, k.height, 0);
+        for (int y = 0; y < k.height; ++y)
+            for (int x = 0; x < k.width; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    At(src.get(), x, y, ch) = static_cast<unsigned char>((x * 73 + y * 151 + ch * 29) ^ (x * y * 7));
+        IplROI roi{0, 2, 3, k.width - 30, k.height - 20};
+        if (k.region)
+            src->roi = &roi;
+        const double r = k.degrees * M_PI / 180;
+        const double coeffs[2][3] = {{k.scale * std::cos(r), -k.scale * std::sin(r), k.xShift},
+                                     {k.scale * std::sin(r), k.scale * std::cos(r), k.yShift}};
+        std::vector<std::vector<char>> turned, smooth;
+        for (const TImageKernelLevel level :
+             {TImageKernelLevel::Plain, TImageKernelLevel::Sse2, TImageKernelLevel::Avx2}) {
+            if (level > supported)
+                continue;
+            SetImageKernelLevel(level);
+            Image a = Make(3, 301, 257, 7), b = Make(3, 301, 257, 7);
+            iplRotate(src.get(), a.get(), k.degrees, k.xShift, k.yShift, IPL_INTER_LINEAR);
+            ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
+            iplWarpAffine(src.get(), b.get(), coeffs, IPL_INTER_LINEAR | IPL_SMOOTH_EDGE);
+            ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
+            turned.emplace_back(a->imageData, a->imageData + a->imageSize);
+            smooth.emplace_back(b->imageData, b->imageData + b->imageSize);
+        }
+        SetImageKernelLevel(supported);
+        src->roi = nullptr;
+        const auto written = [](const std::vector<char>& v) { return std::count_if(v.begin(), v.end(), [](char c) { return c != 7; }); };
+        EXPECT_GT(written(turned[0]), 10);
+        EXPECT_GT(written(smooth[0]), 40);
+        for (size_t i = 1; i < turned.size(); ++i) {
+            EXPECT_TRUE(turned[i] == turned[0]) << "level " << i;
+            EXPECT_TRUE(smooth[i] == smooth[0]) << "level " << i << ", smooth edges";
+        }
+    }
+}
+
 TEST(RuviIplWarp, TurnedWarpsWriteThePointsInsideTheSourceOnEveryRow) {
     // A flat block turned onto a larger picture by iplRotate and by the smooth-edge warp: pixels
     // whose centre maps well inside the block take its value, pixels more than a pixel outside

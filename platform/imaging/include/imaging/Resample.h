@@ -48,8 +48,13 @@ struct TResampleWork {
     // For the runs of one colour at the row ends: the furthest pixel read by each destination
     // pixel or one before it, and the nearest read by it or one after it.
     std::vector<int32_t> reach, nearest;
-    // Every pixel's weights in 16-bit pairs, padded with zeros to the longest pixel's.
+    // Every pixel's weights in 16-bit pairs, padded with zeros to the longest pixel's, each four
+    // times, pair by pair (all pixels' first pairs, then their second ones, ...).
     std::vector<int32_t> pairedWeights;
+    // What each row slot holds of one colour from the last row made there: its sums before
+    // leadEnd are the colour lead's, from trailStart on the colour trail's (-1: none).
+    std::vector<int32_t> leadEnd, trailStart;
+    std::vector<int64_t> lead, trail;
 };
 
 // Resamples source rows (row r at source + r * sourceStep, channels bytes per pixel) into the
