@@ -3,73 +3,19 @@
 // held before, and must never show. Over a table of placements (edges, 1 pixel, outside,
 // covering, effects on the chain, the layer at the bottom), the composed frames come out the same
 // whether the kept frames held noise or zeros.
-#include "TestSupport.h"
+#include "PictureLayerScene.h"
 
 #include "RuViCore/CoreMemory.h"
-#include "audio/samples/SbGlobals.h"
-#include "frames/MediaSubtypes.h"
 #include "frames/PhotoFrames.h"
 #include "frames/PictureFiles.h"
-#include "frames/bm_lpbi.h"
-#include "model/EffectPoints.h"
-#include "model/EffectPointsServices.h"
-#include "model/EffectPointsText.h"
-#include "model/PlayListEntry.h"
-#include "model/ProjektConstruction.h"
-#include "model/RubberCurves.h"
-#include "model/RubberCurvesPoints.h"
-#include "model/records/ProjektInfo.h"
-#include "model/records/SampleInfo.h"
-#include "video/ObjectMixModes.h"
 #include "video/ObjectQuad.h"
-#include "video/PhotoProjects.h"
-#include "video/Video1.h"
-#include "video/VideoEngine.h"
-
-#include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <random>
-#include <string>
-#include <vector>
 
 namespace {
 
-const int kW = 320, kH = 180;
-
-// A 24-bit BMP file: a smooth picture, blue around an inner box when keyed.
-std::string PictureFile(const std::string& path, int w, int h, int seed, bool blueBorder) {
-    const int stride = (w * 3 + 3) & ~3;
-    std::vector<uint8_t> file(54 + size_t(stride) * h);
-    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&file[at], &v, 4); };
-    file[0] = 'B', file[1] = 'M';
-    put32(2, uint32_t(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(w));
-    put32(22, uint32_t(h));
-    file[26] = 1, file[28] = 24;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &file[54 + size_t(y) * stride + size_t(x) * 3];
-            const bool inner = x > w / 4 && x < 3 * w / 4 && y > h / 4 && y < 3 * h / 4;
-            if (blueBorder && !inner) {
-                p[0] = 255, p[1] = 0, p[2] = 0;
-                continue;
-            }
-            p[0] = uint8_t((x * 255 / w + seed * 40) & 255);
-            p[1] = uint8_t((y * 255 / h + seed * 70) & 255);
-            p[2] = uint8_t(((x ^ y) * 5 + seed * 20) & 255);
-        }
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(file.data(), 1, file.size(), f);
-        std::fclose(f);
-    }
-    return path;
-}
+using namespace picturelayers;
 
 std::atomic<int32_t> g_coreAllocations{0};
 bool CountCoreAllocation(int32_t, TMemoryType) {
@@ -77,85 +23,41 @@ bool CountCoreAllocation(int32_t, TMemoryType) {
     return false;
 }
 
-// A still placement of the keyed layer: effect values, rubber curves ({id, from, to}), whether it
-// is drawn into a perspective quad, and whether a picture lies below it.
+// A still placement of the keyed layer: effect values, rubber curves, whether it is drawn into a
+// perspective quad, and whether a picture lies below it.
 struct Placement {
     const char* name;
-    std::vector<std::pair<EffectParamId, int32_t>> values;
-    std::vector<std::tuple<EffectParamId, int32_t, int32_t>> curves;
+    EffectValues values;
+    EffectCurves curves;
     bool perspective;
     bool bottomPicture;
 };
 
-class KeyedLayerArea : public ::testing::Test {
+class KeyedLayerArea : public PictureLayerScene {
 protected:
     void SetUp() override {
-        ASSERT_EQ(InitSampleBase(), 1);
+        PictureLayerScene::SetUp();
         FreePhotoScratchFrames();
     }
     void TearDown() override {
-        for (ProjektInfo* source : sources)
-            DeleteProjekt(source);
-        if (allocator)
-            allocator->Release();
+        Clear();
         FreePhotoScratchFrames();
         FreeSampleBase();
     }
 
-    PlayListEntry* Layer(const std::string& path) {
-        ProjektInfo* source = CreateBMPProject(path.c_str(), &arrangement, 0);
-        EXPECT_NE(source, nullptr) << path;
-        if (source)
-            sources.push_back(source);
-        SIZE size{0, 0};
-        GetBMPProjectSourceSize(&size, source);
-        auto& t = tracks.emplace_back(std::make_unique<SampleInfo>());
-        CountedListInit(&t->si_PlayListEntryList);
-        ListAddTail(&arrangement.pi_SampleInfoList.list, &t->si_Node, &arrangement.pi_SampleInfoList.count, 0);
-        auto& m = media.emplace_back(std::make_unique<SampleInfo>());
-        m->si_Flags = SI_PICTURE;
-        auto& o = objects.emplace_back(std::make_unique<PlayListEntry>());
-        SetPlayListEntryConstants(o.get());
-        o->ple_Sample = m.get();
-        o->ple_PI = source;
-        o->ple_EndZeit = o->ple_TempEndZeit = o->ple_EndSample = o->ple_OrigEndSample = 48000 * 60;
-        o->ple_OrigSize[0] = size.cx, o->ple_OrigSize[1] = size.cy;
-        SetNewObjectEffectDefaults(o.get());
-        o->ple_PictureFlags = GRAPHIC_SOLID;
-        ListAddTail(&t->si_PlayListEntryList.list, &o->ple_Node, &t->si_PlayListEntryList.count, 0);
-        return o.get();
-    }
-
     void Build(const Placement& p) {
-        CountedListInit(&arrangement.pi_SampleInfoList);
-        arrangement.pi_Type = PI_TYPE_ARRANGEMENT;
-        arrangement.pi_Periods = 48000;
-        arrangement.pi_VideoLevel = ARRANGEMENT_VIDEO_LEVEL_FULL;
-        arrangement.pi_Res[0] = kW, arrangement.pi_Res[1] = kH;
-        arrangement.pi_AspectRatio = double(kW) / kH;
+        StartArrangement();
         if (p.bottomPicture)
             Layer(PictureFile(folder.file("bottom.bmp"), kW, kH, 0, false));
         PlayListEntry* o = Layer(PictureFile(folder.file("keyed.bmp"), 200, 120, 1, true));
-        for (const auto& [id, value] : p.values) {
-            SFXSetValue(o, id, value, 0);
-            SFXSetActive(o, id);
-        }
-        for (const auto& [id, from, to] : p.curves) {
-            FindRubberCurve(o, id, 1);
-            SetRubberCurveActive(o, id);
-            SetRubberPoint(o, id, 0, from);
-            SetRubberPoint(o, id, 48000 * 60 - 1, to);
-        }
+        SetEffects(o, p.values, p.curves);
         if (p.perspective) {
             SetCornerValue(o, FX_3D_VIDEO_LEFT, 15.0, 100.0);
             SetCornerValue(o, FX_3D_VIDEO_TOP, 8.0, 60.0);
             SetCornerValue(o, FX_3D_VIDEO_RIGHT, -10.0, 100.0);
         }
-        o->ple_PictureFlags = GRAPHIC_BLUE_BOX;
-        o->ple_VideoWords[VKW_BLUE_UPPER] = 60;
-        o->ple_VideoWords[VKW_BLUE_LOWER] = 40;
-        InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, SIZE{kW, kH}, double(kW) / kH, 0);
-        ASSERT_TRUE(SUCCEEDED(GetGlobalVideoAllocator(&allocator)) && allocator);
+        KeyBlue(o);
+        PrepareRequest();
     }
 
     // Fills the frames the photo stage keeps for output-sized pictures with noise (seed > 0) or
@@ -178,25 +80,6 @@ protected:
             f->Release();
         source->Release();
     }
-
-    std::vector<uint8_t> Frame(int32_t position) {
-        IWOXVideoFrame* f = GetVideoFrameFromVIP(&arrangement, position, &request, 0, allocator, nullptr);
-        EXPECT_NE(f, nullptr);
-        if (!f)
-            return {};
-        const uint8_t* bits = f->GetBits();
-        std::vector<uint8_t> out(bits, bits + GetDIBImageSize(f->GetBitmapInfo()));
-        f->Release();
-        return out;
-    }
-
-    ProjektInfo arrangement{};
-    std::vector<std::unique_ptr<SampleInfo>> tracks, media;
-    std::vector<std::unique_ptr<PlayListEntry>> objects;
-    std::vector<ProjektInfo*> sources;
-    testsupport::ScopedTempDir folder;
-    VideoFrameRequest request{};
-    IWOXVideoAllocator* allocator = nullptr;
 };
 
 } // namespace
@@ -228,14 +111,7 @@ TEST_F(KeyedLayerArea, ComposedFramesDoNotDependOnWhatTheKeptFramesHeld) {
     };
     for (const Placement& p : placements) {
         SCOPED_TRACE(p.name);
-        tracks.clear(), media.clear(), objects.clear();
-        for (ProjektInfo* source : sources)
-            DeleteProjekt(source);
-        sources.clear();
-        arrangement = ProjektInfo{};
-        if (allocator)
-            allocator->Release();
-        allocator = nullptr;
+        Clear();
         Build(p);
         ASSERT_FALSE(Frame(0).empty());
         for (const int32_t position : {4800, 96000}) {
