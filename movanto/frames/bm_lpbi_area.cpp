@@ -128,9 +128,22 @@ HRESULT AreaScale(TScaler& scaler, int channels, BITMAPINFOHEADER* destination, 
             return hr;
         const int64_t cw = x.taps.Size(), ch = y.taps.Size();
         const int64_t rowBytes = cw * channels;
-        scaler.block.resize(static_cast<size_t>(rowBytes * ch));
         // Source rows top-down from the rectangle's top.
         const BYTE* top = sourceBits + (sh - 1 - st) * sstride + sl * channels;
+        // Rows that are copied whole are made in place: when every row is (blending, or the
+        // rectangle covering its outer pixels whole) and the source lies apart from the
+        // destination, the scaler writes straight into the destination's rows.
+        const bool whole = blend || (y.coverage.front() == 256 && y.coverage.back() == 256 &&
+                                     x.coverage.front() == 256 && x.coverage.back() == 256);
+        const BYTE* sourceEnd = sourceBits + sh * sstride;
+        const BYTE* destinationEnd = destinationBits + dh * dstride;
+        if (whole && (sourceEnd <= destinationBits || destinationEnd <= sourceBits)) {
+            BYTE* first = destinationBits + (dh - 1 - y.first) * dstride + x.first * channels;
+            return ResampleSeparable(top, -sstride, first, -dstride, channels, x.taps, y.taps, scaler.work)
+                       ? S_OK
+                       : E_INVALIDARG;
+        }
+        scaler.block.resize(static_cast<size_t>(rowBytes * ch));
         if (!ResampleSeparable(top, -sstride, scaler.block.data(), rowBytes, channels, x.taps, y.taps,
                                scaler.work))
             return E_INVALIDARG;
