@@ -383,18 +383,18 @@ TEST(AreaScale, SpansOfOneColourGiveTheSameBytes) {
 }
 
 TEST(AreaScale, ASourceInsideTheDestinationIsReadBeforeItIsWritten) {
-    // Scaling a picture's own left half into its right half: the rows are made apart and then
-    // copied, as from a copy of the picture.
+    // Scaling a whole picture into a smaller rectangle of itself, lower down: the rows are made
+    // apart and then copied, as from a copy of the picture.
     for (const BOOL blend : {FALSE, TRUE}) {
         DIB picture(48, 20), copy(48, 20);
         Fill(picture, 9);
         std::memcpy(copy.bits(), picture.bits(), GetDIBImageSize(picture.header));
-        const RECT left{0, 0, 24, 20};
-        ASSERT_EQ(AreaScale24(copy.header, copy.bits(), TAreaRect{26, 2, 44, 17}, picture.header, picture.bits(),
-                              left, blend),
+        const RECT whole = picture.whole();
+        ASSERT_EQ(AreaScale24(copy.header, copy.bits(), TAreaRect{4, 3, 40, 18}, picture.header, picture.bits(),
+                              whole, blend),
                   S_OK);
-        ASSERT_EQ(AreaScale24(picture.header, picture.bits(), TAreaRect{26, 2, 44, 17}, picture.header,
-                              picture.bits(), left, blend),
+        ASSERT_EQ(AreaScale24(picture.header, picture.bits(), TAreaRect{4, 3, 40, 18}, picture.header,
+                              picture.bits(), whole, blend),
                   S_OK);
         EXPECT_EQ(picture.bytes(), copy.bytes()) << "blend " << blend;
     }
