@@ -80,6 +80,7 @@ struct TScaler {
     std::vector<uint8_t> block;
     TAxis x, y;
     std::vector<double> weights;
+    std::vector<int32_t> spans; // the caller's spans in the rows and pixels the scaler reads
 };
 
 TScaler g_colourScaler;
@@ -98,7 +99,7 @@ bool Plane(const BITMAPINFOHEADER* header, const void* bits, int depth, int64_t&
 
 HRESULT AreaScale(TScaler& scaler, int channels, BITMAPINFOHEADER* destination, BYTE* destinationBits,
                   const TAreaRect& rect, BITMAPINFOHEADER* source, const BYTE* sourceBits,
-                  const RECT& sourceRect, bool blend) {
+                  const RECT& sourceRect, bool blend, const int32_t* spans) {
     int64_t dw, dh, dstride, sw, sh, sstride;
     if (!Plane(destination, destinationBits, channels * 8, dw, dh, dstride) ||
         !Plane(source, sourceBits, channels * 8, sw, sh, sstride))
@@ -128,11 +129,40 @@ HRESULT AreaScale(TScaler& scaler, int channels, BITMAPINFOHEADER* destination, 
             return hr;
         const int64_t cw = x.taps.Size(), ch = y.taps.Size();
         const int64_t rowBytes = cw * channels;
-        scaler.block.resize(static_cast<size_t>(rowBytes * ch));
         // Source rows top-down from the rectangle's top.
         const BYTE* top = sourceBits + (sh - 1 - st) * sstride + sl * channels;
+        // The spans in the scaler's rows (top-down from the rectangle's top) and its pixels (from
+        // the rectangle's left); a span reaching outside the rectangle is cut to it.
+        const int32_t* readSpans = nullptr;
+        if (spans) {
+            scaler.spans.resize(static_cast<size_t>(2 * (sb - st)));
+            for (int64_t r = 0; r < sb - st; ++r) {
+                const int64_t memoryRow = sh - 1 - st - r;
+                const int64_t first = std::clamp<int64_t>(int64_t{spans[2 * memoryRow]} - sl, 0, sr - sl);
+                const int64_t end = std::clamp<int64_t>(int64_t{spans[2 * memoryRow + 1]} - sl, 0, sr - sl);
+                const bool none = spans[2 * memoryRow] >= spans[2 * memoryRow + 1];
+                scaler.spans[2 * r] = none ? 0 : static_cast<int32_t>(first);
+                scaler.spans[2 * r + 1] = none ? 0 : static_cast<int32_t>(end);
+            }
+            readSpans = scaler.spans.data();
+        }
+        // Rows that are copied whole are made in place: when every row is (blending, or the
+        // rectangle covering its outer pixels whole) and the source lies apart from the
+        // destination, the scaler writes straight into the destination's rows.
+        const bool whole = blend || (y.coverage.front() == 256 && y.coverage.back() == 256 &&
+                                     x.coverage.front() == 256 && x.coverage.back() == 256);
+        const BYTE* sourceEnd = sourceBits + sh * sstride;
+        const BYTE* destinationEnd = destinationBits + dh * dstride;
+        if (whole && (sourceEnd <= destinationBits || destinationEnd <= sourceBits)) {
+            BYTE* first = destinationBits + (dh - 1 - y.first) * dstride + x.first * channels;
+            return ResampleSeparable(top, -sstride, first, -dstride, channels, x.taps, y.taps, scaler.work,
+                                     readSpans)
+                       ? S_OK
+                       : E_INVALIDARG;
+        }
+        scaler.block.resize(static_cast<size_t>(rowBytes * ch));
         if (!ResampleSeparable(top, -sstride, scaler.block.data(), rowBytes, channels, x.taps, y.taps,
-                               scaler.work))
+                               scaler.work, readSpans))
             return E_INVALIDARG;
         for (int64_t j = 0; j < ch; ++j) {
             const uint8_t* made = scaler.block.data() + j * rowBytes;
@@ -159,15 +189,16 @@ HRESULT AreaScale(TScaler& scaler, int channels, BITMAPINFOHEADER* destination, 
 } // namespace
 
 HRESULT AreaScale24(BITMAPINFOHEADER* destination, BYTE* destinationBits, const TAreaRect& destinationRect,
-                    BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT& sourceRect, BOOL blend) {
+                    BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT& sourceRect, BOOL blend,
+                    const int32_t* spans) {
     return AreaScale(g_colourScaler, 3, destination, destinationBits, destinationRect, source, sourceBits,
-                     sourceRect, blend != FALSE);
+                     sourceRect, blend != FALSE, spans);
 }
 
 HRESULT AreaScale8(BITMAPINFOHEADER* destination, BYTE* destinationBits, const TAreaRect& destinationRect,
-                   BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT& sourceRect) {
+                   BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT& sourceRect, const int32_t* spans) {
     return AreaScale(g_planeScaler, 1, destination, destinationBits, destinationRect, source, sourceBits,
-                     sourceRect, false);
+                     sourceRect, false, spans);
 }
 
 bool AlphaCoverageMask(BITMAPINFOHEADER* header, BYTE* bits, const TAreaRect& rect) {

@@ -72,11 +72,17 @@ struct TAreaRect {
 // interpolates linearly, reduction averages exact areas; partly covered border pixels are mixed
 // with the destination by their coverage (or, with blend set, written unmixed, the coverage
 // then going into an alpha plane). S_OK drawn, S_FALSE nothing to draw, E_INVALIDARG refused,
-// E_OUTOFMEMORY, E_FAIL for an enlargement into less than one pixel.
+// E_OUTOFMEMORY, E_FAIL for an enlargement into less than one pixel. spans, when given, holds
+// for every memory row y of the source the pixels [spans[2 y], spans[2 y + 1]) outside which the
+// row holds one colour, the same on both sides (first >= end: the whole row): what a turn into a
+// filled picture leaves around the pixels it wrote. The scaler then does not look at those
+// pixels to find them; the bytes drawn are the same.
 HRESULT AreaScale24(BITMAPINFOHEADER* destination, BYTE* destinationBits, const TAreaRect& destinationRect,
-                    BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT& sourceRect, BOOL blend);
+                    BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT& sourceRect, BOOL blend,
+                    const int32_t* spans = nullptr);
 HRESULT AreaScale8(BITMAPINFOHEADER* destination, BYTE* destinationBits, const TAreaRect& destinationRect,
-                   BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT& sourceRect);
+                   BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT& sourceRect,
+                   const int32_t* spans = nullptr);
 // Writes the coverage of the rectangle (255 inside, fractions on the border) into an 8-bit plane.
 bool AlphaCoverageMask(BITMAPINFOHEADER* header, BYTE* bits, const TAreaRect& rect);
 

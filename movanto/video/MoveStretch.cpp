@@ -168,7 +168,8 @@ TPendingFill PendingFill(BITMAPINFOHEADER* header, BYTE* bits, COLORREF colour, 
 void DrawMoveStretch(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader, BYTE* dstAlphaBits,
                      const RECT* dstRect, const DRECT* dstRectD, BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
                      BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, const RECT* srcRect, uint32_t* ioFlags,
-                     TPendingFill& fill, TPendingFill& alphaFill);
+                     TPendingFill& fill, TPendingFill& alphaFill, const int32_t* spans = nullptr,
+                     const int32_t* alphaSpans = nullptr);
 
 } // namespace
 
@@ -197,7 +198,7 @@ namespace {
 void DrawMoveStretch(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader, BYTE* dstAlphaBits,
                      const RECT* dstRect, const DRECT* dstRectD, BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
                      BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, const RECT* srcRect, uint32_t* ioFlags,
-                     TPendingFill& fill, TPendingFill& alphaFill) {
+                     TPendingFill& fill, TPendingFill& alphaFill, const int32_t* spans, const int32_t* alphaSpans) {
     uint32_t flags = ioFlags ? *ioFlags : 0u;
     if (!HasPicture(dstHeader, dstBits) || !HasPicture(srcHeader, srcBits) || !dstRect || !dstRectD || !srcRect) {
         if (ioFlags)
@@ -250,7 +251,7 @@ void DrawMoveStretch(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADE
             // same pixels the warp is sure of lie inside them); if it writes nothing, they are
             // filled after all.
             fill.Around(SurelyWarped(d, dstHeader->biWidth, PictureHeight(dstHeader)));
-            const HRESULT hr = AreaScale24(dstHeader, dstBits, area, srcHeader, srcBits, *srcRect, dstAlpha);
+            const HRESULT hr = AreaScale24(dstHeader, dstBits, area, srcHeader, srcBits, *srcRect, dstAlpha, spans);
             if (hr == S_OK)
                 fill.pending = false;
             fill.All();
@@ -267,7 +268,7 @@ void DrawMoveStretch(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADE
             }
             alphaFill.All();
             if (done && dstAlpha && srcAlpha)
-                AreaScale8(dstAlphaHeader, dstAlphaBits, area, srcAlphaHeader, srcAlphaBits, *srcRect);
+                AreaScale8(dstAlphaHeader, dstAlphaBits, area, srcAlphaHeader, srcAlphaBits, *srcRect, alphaSpans);
         } else {
             fill.All();
             alphaFill.All();
@@ -340,6 +341,8 @@ struct TRotateState {
     std::mutex lock;
     CScratchBuffer scratch{3755};
     TTurnKey filled; // valid while data is set
+    // The pixels of each scratch row the last turn may have written, of its colour and its alpha.
+    std::vector<int32_t> spans, alphaSpans;
 };
 
 TRotateState& RotateState() {
@@ -387,7 +390,8 @@ void SetHeader(BITMAPINFOHEADER* h, LONG width, LONG height, WORD bits) {
 } // namespace
 
 HRESULT RotateImageIpl(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, const BITMAPINFOHEADER* srcHeader,
-                       const BYTE* srcBits, const RECT* srcRect, double centreX, double centreY, double angle) {
+                       const BYTE* srcBits, const RECT* srcRect, double centreX, double centreY, double angle,
+                       int32_t* spans) {
     iplSetErrStatus(IPL_StsOk);
     if (!HasPicture(dstHeader, dstBits) || !HasPicture(srcHeader, srcBits) || !srcRect)
         return E_FAIL;
@@ -402,7 +406,7 @@ HRESULT RotateImageIpl(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, const BITMAPI
     iplGetRotateShift(centreX, centreY, degrees, &xShift, &yShift);
     xShift += dst.width / 2.0 - centreX;
     yShift += dst.height / 2.0 - centreY;
-    iplRotate(&src, &dst, degrees, xShift, yShift, IPL_INTER_LINEAR);
+    iplRotateSpans(&src, &dst, degrees, xShift, yShift, IPL_INTER_LINEAR, spans);
     const HRESULT hr = iplGetErrStatus() == IPL_StsOk ? S_OK : E_FAIL;
     return hr;
 }
@@ -449,6 +453,12 @@ HRESULT RotateHQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* d
     state.filled = TTurnKey{};
     if (!state.scratch.Data())
         return E_OUTOFMEMORY;
+    try {
+        state.spans.resize(static_cast<size_t>(2 * n));
+        state.alphaSpans.resize(withAlpha ? static_cast<size_t>(2 * n) : 0);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
 
     // Quarter turns are exact copies.
     uint32_t turn = 0;
@@ -499,7 +509,7 @@ HRESULT RotateHQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* d
     } else {
         if (fill != -1 && !stillFilled)
             FillScratch(colourBits, Stride(sw, 24), sw, sh, 3, fill);
-        hr = RotateImageIpl(colour, colourBits, srcHeader, srcBits, &clipped, cx, cy, angle);
+        hr = RotateImageIpl(colour, colourBits, srcHeader, srcBits, &clipped, cx, cy, angle, state.spans.data());
     }
     if (FAILED(hr))
         return hr;
@@ -511,7 +521,7 @@ HRESULT RotateHQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* d
             if (fill != -1 && !stillFilled)
                 std::memset(alphaBits, 0, static_cast<size_t>(Stride(sw, 8) * sh));
             alphaDone = SUCCEEDED(RotateImageIpl(alpha, alphaBits, srcAlphaHeader, srcAlphaBits, &clipped, cx, cy,
-                                                 angle));
+                                                 angle, state.alphaSpans.data()));
         }
         if (!alphaDone) {
             TraceLog("%s(%ld) MoveStretchRotateBuffers_HQ ERROR: failed to rotate alpha channel\n", kUnit, 3834);
@@ -561,8 +571,12 @@ HRESULT RotateHQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* d
     }
     RECT whole{};
     RoundRectToPixels(placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top, &whole, 1.0);
+    // Around the pixels a turn into the filled scratch wrote, each row holds the fill: the scaler
+    // need not look for it.
+    const bool spanned = !turn && fill != -1;
     DrawMoveStretch(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, &whole, &placed, colour, colourBits, alpha,
-                    alphaBits, &scratchRect, flags, frameFill, alphaFill);
+                    alphaBits, &scratchRect, flags, frameFill, alphaFill, spanned ? state.spans.data() : nullptr,
+                    spanned && alpha ? state.alphaSpans.data() : nullptr);
     return S_OK;
 }
 

@@ -61,9 +61,12 @@ void MoveStretchRotateBuffers_Affine(BITMAPINFOHEADER* dstHeader, BYTE* dstBits,
                                      BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, double displayAspect,
                                      const DRECT* dstRectD, const RECT* srcRect, double angle);
 // The source rectangle turned by angle (radians, clockwise as seen) about the centre (x, and y
-// counted in bottom-up rows) into the middle of the destination. S_OK or E_FAIL.
+// counted in bottom-up rows) into the middle of the destination. S_OK or E_FAIL. spans, when
+// given, gets two numbers for each memory row of the destination: the pixels [first, end) of it
+// the turn may have written (the others keep their bytes); its bytes are undefined on E_FAIL.
 HRESULT RotateImageIpl(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, const BITMAPINFOHEADER* srcHeader,
-                       const BYTE* srcBits, const RECT* srcRect, double centreX, double centreY, double angle);
+                       const BYTE* srcBits, const RECT* srcRect, double centreX, double centreY, double angle,
+                       int32_t* spans = nullptr);
 
 // The address of pixel (x, y) counted from the top of a bottom-up bitmap; null outside the
 // picture or for formats other than uncompressed RGB, bit fields, 'V422', 'YUY2', 'RGBA', 'YUNV'

@@ -438,7 +438,7 @@ bool BuildAreaTaps(TResampleTaps& taps, int pixels, int sourcePixels, double dst
 
 bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* destination,
                        ptrdiff_t destinationStep, int channels, const TResampleTaps& x,
-                       const TResampleTaps& y, TResampleWork& work) {
+                       const TResampleTaps& y, TResampleWork& work, const int32_t* spans) {
     if (!source || !destination || x.Size() == 0 || y.Size() == 0 ||
         (channels != 1 && channels != 3 && channels != 4))
         return false;
@@ -532,21 +532,32 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
 #if defined(__x86_64__)
     const bool scanWide = ImageKernelLevel() == TImageKernelLevel::Avx2;
 #endif
-    auto horizontal = [&](const uint8_t* in, int32_t* out) {
+    // A run found shorter than it is gives the same bytes: its pixels are then summed, which
+    // gives them the run's colour all the same.
+    auto horizontal = [&](const uint8_t* in, int32_t* out, int r) {
         int begin = 0, end = width;
         if (runsApply) {
+            const int32_t spanFirst = spans ? spans[2 * r] : 0, spanEnd = spans ? spans[2 * r + 1] : 0;
+            const bool oneColour = spans && spanFirst >= spanEnd;
 #if defined(__x86_64__)
-            const int lead = scanWide ? LeadingRunAvx2(in, sourceWidth, channels) : LeadingRun(in, sourceWidth, channels);
+            const int lead = oneColour ? sourceWidth
+                             : spans   ? std::clamp(spanFirst, 0, sourceWidth)
+                             : scanWide ? LeadingRunAvx2(in, sourceWidth, channels)
+                                        : LeadingRun(in, sourceWidth, channels);
 #else
-            const int lead = LeadingRun(in, sourceWidth, channels);
+            const int lead = oneColour ? sourceWidth
+                             : spans   ? std::clamp(spanFirst, 0, sourceWidth)
+                                       : LeadingRun(in, sourceWidth, channels);
 #endif
             begin = static_cast<int>(std::upper_bound(reach.begin(), reach.end(), lead) - reach.begin());
             if (lead < sourceWidth) {
 #if defined(__x86_64__)
-                const int from = sourceWidth - (scanWide ? TrailingRunAvx2(in, sourceWidth, channels)
-                                                     : TrailingRun(in, sourceWidth, channels));
+                const int from = spans      ? std::clamp(spanEnd, lead, sourceWidth)
+                                 : sourceWidth - (scanWide ? TrailingRunAvx2(in, sourceWidth, channels)
+                                                           : TrailingRun(in, sourceWidth, channels));
 #else
-                const int from = sourceWidth - TrailingRun(in, sourceWidth, channels);
+                const int from = spans ? std::clamp(spanEnd, lead, sourceWidth)
+                                       : sourceWidth - TrailingRun(in, sourceWidth, channels);
 #endif
                 end = static_cast<int>(std::lower_bound(nearest.begin(), nearest.end(), from) - nearest.begin());
                 end = std::max(end, begin);
@@ -610,7 +621,7 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
         const int slot = r % slots;
         int32_t* out = work.rows.data() + rowValues * slot;
         if (work.rowIds[slot] != r) {
-            horizontal(source + sourceStep * r, out);
+            horizontal(source + sourceStep * r, out, r);
             work.rowIds[slot] = r;
         }
         return out;

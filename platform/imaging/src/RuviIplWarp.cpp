@@ -301,9 +301,11 @@ void ExactRun(int64_t start, int64_t step, int64_t lo, int64_t hi, int& begin, i
 // The same for maps that are affine in the destination pixel: the source point of pixel
 // (x, y) is (m[0] x + m[1] y + m[2], m[3] x + m[4] y + m[5]) in source memory coordinates with
 // pixel centres on whole numbers, size the size of a destination pixel in source pixels. Each
-// row steps in 16.16 fixed point from its first pixel, so the whole row is integer work.
+// row steps in 16.16 fixed point from its first pixel, so the whole row is integer work. With
+// spans, each row of the destination region gets the pixels [first, end) it visits there (the
+// others keep their bytes).
 void RunLinearWarp(const IplImage* src, IplImage* dst, const TArea& from, const TArea& to, int interpolate,
-                   const double m[6], double size) {
+                   const double m[6], double size, int32_t* spans = nullptr) {
     const bool smooth = interpolate & IPL_SMOOTH_EDGE;
     const bool nearest = (interpolate & ~IPL_SMOOTH_EDGE) == IPL_INTER_NN;
     TRowWork& work = RowWork();
@@ -337,6 +339,10 @@ void RunLinearWarp(const IplImage* src, IplImage* dst, const TArea& from, const 
         int begin = 0, end = to.width;
         NarrowRun(X0, dx, loX - reach, hiX + reach, to.width, begin, end);
         NarrowRun(Y0, dy, loY - reach, hiY + reach, to.width, begin, end);
+        if (spans) {
+            spans[2 * (y - to.y)] = begin;
+            spans[2 * (y - to.y) + 1] = end;
+        }
         if (begin >= end)
             continue;
         // The run of pixels that take the sample whole (every pixel of the area without smooth
@@ -557,6 +563,11 @@ void iplGetRotateShift(double xCenter, double yCenter, double angle, double* xSh
 }
 
 void iplRotate(const IplImage* src, IplImage* dst, double angle, double xShift, double yShift, int interpolate) {
+    iplRotateSpans(src, dst, angle, xShift, yShift, interpolate, nullptr);
+}
+
+void iplRotateSpans(const IplImage* src, IplImage* dst, double angle, double xShift, double yShift, int interpolate,
+                    int32_t* spans) {
     TArea from{}, to{};
     if (!CheckPair(src, dst, from, to, interpolate) || !std::isfinite(angle) || !std::isfinite(xShift) ||
         !std::isfinite(yShift)) {
@@ -569,7 +580,7 @@ void iplRotate(const IplImage* src, IplImage* dst, double angle, double xShift, 
     // u = x + 0.5 - xShift, v = y + 0.5 - yShift; source = (cs u - sn v, sn u + cs v) - 0.5.
     const double u0 = 0.5 - xShift, v0 = 0.5 - yShift;
     const double m[6] = {cs, -sn, cs * u0 - sn * v0 - 0.5, sn, cs, sn * u0 + cs * v0 - 0.5};
-    RunLinearWarp(src, dst, from, to, interpolate, m, 1.0);
+    RunLinearWarp(src, dst, from, to, interpolate, m, 1.0, spans);
     iplSetErrStatus(IPL_StsOk);
 }
 

@@ -334,3 +334,68 @@ TEST(IplResize, RegionsBoundTheWorkAndBadArgumentsSetTheStatus) {
     iplDeallocate(src, IPL_IMAGE_ALL);
     iplDeallocate(dst, IPL_IMAGE_ALL);
 }
+
+TEST(AreaScale, SpansOfOneColourGiveTheSameBytes) {
+    // A turned picture's scratch: one colour around a written span on each row (some rows all
+    // in it). Told the spans (in memory rows), exactly or wider, the scaler draws what it draws
+    // without them, into a fractional or whole rectangle, blended or mixed, from the whole
+    // source or a rectangle that cuts the spans; the 8-bit plane likewise.
+    for (const WORD depth : {WORD(24), WORD(8)}) {
+        const int channels = depth / 8;
+        DIB src(61, 50, depth);
+        std::vector<int32_t> exact, wider;
+        for (LONG row = 0; row < 50; ++row) { // memory row
+            const LONG y = 49 - row;
+            const int first = row < 6 || row > 43 ? 0 : std::abs(25 - int(row)) + 3;
+            const int end = row < 6 || row > 43 ? 0 : 61 - std::abs(20 - int(row)) - 2;
+            for (LONG x = 0; x < 61; ++x)
+                for (int c = 0; c < channels; ++c)
+                    src.at(x, y, c) = x >= first && x < end ? BYTE((x * 37 + y * 11 + c * 90) % 251) : BYTE(16 + c);
+            exact.push_back(first);
+            exact.push_back(end);
+            wider.push_back(first >= end ? 30 : std::max(0, first - int(row % 3)));
+            wider.push_back(first >= end ? 31 : std::min(61, end + int(row % 2)));
+        }
+        const RECT rects[] = {src.whole(), RECT{5, 4, 50, 44}, RECT{30, 0, 61, 50}};
+        const TAreaRect places[] = {{3.25, 2.5, 31.75, 26.125}, {3, 2, 33, 27}, {-4.5, 1.5, 20.25, 40.75}};
+        for (const RECT& sr : rects)
+            for (const TAreaRect& place : places)
+                for (const BOOL blend : {FALSE, TRUE}) {
+                    if (depth == 8 && blend)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << "depth " << depth << " rect " << sr.left << "," << sr.top
+                                                    << " place " << place.x0 << " blend " << blend);
+                    auto draw = [&](const int32_t* spans) {
+                        DIB dst(40, 36, depth);
+                        Fill(dst, 3);
+                        const HRESULT hr =
+                            depth == 8 ? AreaScale8(dst.header, dst.bits(), place, src.header, src.bits(), sr, spans)
+                                       : AreaScale24(dst.header, dst.bits(), place, src.header, src.bits(), sr,
+                                                     blend, spans);
+                        EXPECT_EQ(hr, S_OK);
+                        return dst.bytes();
+                    };
+                    const std::vector<BYTE> plain = draw(nullptr);
+                    EXPECT_EQ(draw(exact.data()), plain);
+                    EXPECT_EQ(draw(wider.data()), plain);
+                }
+    }
+}
+
+TEST(AreaScale, ASourceInsideTheDestinationIsReadBeforeItIsWritten) {
+    // Scaling a whole picture into a smaller rectangle of itself, lower down: the rows are made
+    // apart and then copied, as from a copy of the picture.
+    for (const BOOL blend : {FALSE, TRUE}) {
+        DIB picture(48, 20), copy(48, 20);
+        Fill(picture, 9);
+        std::memcpy(copy.bits(), picture.bits(), GetDIBImageSize(picture.header));
+        const RECT whole = picture.whole();
+        ASSERT_EQ(AreaScale24(copy.header, copy.bits(), TAreaRect{4, 3, 40, 18}, picture.header, picture.bits(),
+                              whole, blend),
+                  S_OK);
+        ASSERT_EQ(AreaScale24(picture.header, picture.bits(), TAreaRect{4, 3, 40, 18}, picture.header,
+                              picture.bits(), whole, blend),
+                  S_OK);
+        EXPECT_EQ(picture.bytes(), copy.bytes()) << "blend " << blend;
+    }
+}

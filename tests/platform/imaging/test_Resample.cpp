@@ -136,7 +136,31 @@ TEST(Resample, RowsWithOneColourAtTheirEndsGiveTheWrittenOutSums) {
         std::vector<uint8_t> out(size_t(k.dstW) * k.channels * rows);
         TResampleWork work;
         ASSERT_TRUE(ResampleSeparable(src.data(), stride, out.data(), k.dstW * k.channels, k.channels, x, y, work));
-        EXPECT_EQ(out, Model(src, stride, k.channels, x, y)) << "level " << int(level);
+        const std::vector<uint8_t> model = Model(src, stride, k.channels, x, y);
+        EXPECT_EQ(out, model) << "level " << int(level);
+        // The same runs told by spans instead of found: exactly, and narrower than they are.
+        for (const int narrower : {0, 1}) {
+            std::vector<int32_t> spans;
+            for (int r = 0; r < rows; ++r) {
+                const int lead = r < k.srcW + 1 ? r : 0, trail = r >= k.srcW + 1 ? r - k.srcW - 1 : (r * 7) % 5;
+                int first = std::min(lead, k.srcW - trail), end = k.srcW - trail;
+                const bool one = first >= end && (trail == 0 || trail == k.srcW);
+                if (first >= end && !one)
+                    first = end - 1;
+                if (one && narrower)
+                    first = k.srcW / 2, end = first + 1;
+                else if (one)
+                    first = 1, end = 0;
+                else if (narrower)
+                    first = std::max(0, first - r % 3), end = std::min(k.srcW, end + r % 2);
+                spans.push_back(first);
+                spans.push_back(end);
+            }
+            std::fill(out.begin(), out.end(), 0);
+            ASSERT_TRUE(ResampleSeparable(src.data(), stride, out.data(), k.dstW * k.channels, k.channels, x, y,
+                                          work, spans.data()));
+            EXPECT_EQ(out, model) << "level " << int(level) << ", spans narrower " << narrower;
+        }
     }
     SetImageKernelLevel(supported);
 }

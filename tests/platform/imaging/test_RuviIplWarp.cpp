@@ -467,3 +467,66 @@ TEST(RuviIplWarp, TurnedWarpsGiveTheBytesOfTheirPixelByPixelRule) {
         }
     }
 }
+
+TEST(RuviIplWarp, TurnSpansHoldEveryPixelWritten) {
+    // iplRotateSpans writes what iplRotate writes, and on every row of the destination region
+    // no pixel outside its span changes; the spans stay within a few pixels of what is written
+    // (rows with nothing written may have empty spans anywhere). Turns steep and flat, off the
+    // picture, into a region, with smooth edges, at every level.
+    struct Case {
+        double degrees, xShift, yShift;
+        bool region;
+        int interpolate;
+    };
+    const Case cases[] = {{17, 60, -30, false, IPL_INTER_LINEAR},
+                          {-17, 40, 90, true, IPL_INTER_LINEAR},
+                          {89.5, 40, 140, false, IPL_INTER_LINEAR | IPL_SMOOTH_EDGE},
+                          {135, 120, 100, true, IPL_INTER_NN},
+                          {200, 220, 190, false, IPL_INTER_LINEAR},
+                          {0.4, -50, 12, false, IPL_INTER_LINEAR | IPL_SMOOTH_EDGE}};
+    const TImageKernelLevel supported = SupportedImageKernelLevel();
+    Image src = Make(3, 121, 80, 0);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 121; ++x)
+            for (int ch = 0; ch < 3; ++ch)
+                At(src.get(), x, y, ch) = static_cast<unsigned char>(1 + (x * 73 + y * 151 + ch * 29) % 250);
+    for (const TImageKernelLevel level :
+         {TImageKernelLevel::Plain, TImageKernelLevel::Sse2, TImageKernelLevel::Avx2}) {
+        if (level > supported)
+            continue;
+        SetImageKernelLevel(level);
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << k.degrees << " degrees, level " << int(level));
+            Image a = Make(3, 201, 157, 0), b = Make(3, 201, 157, 0);
+            IplROI roi{0, 7, 11, 170, 130};
+            if (k.region)
+                a->roi = b->roi = &roi;
+            const int left = k.region ? 7 : 0, top = k.region ? 11 : 0, width = k.region ? 170 : 201,
+                      height = k.region ? 130 : 157;
+            iplRotate(src.get(), a.get(), k.degrees, k.xShift, k.yShift, k.interpolate);
+            ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
+            std::vector<int32_t> spans(2 * height, -99);
+            iplRotateSpans(src.get(), b.get(), k.degrees, k.xShift, k.yShift, k.interpolate, spans.data());
+            ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
+            ASSERT_EQ(0, std::memcmp(a->imageData, b->imageData, a->imageSize));
+            int rowsWritten = 0;
+            for (int y = 0; y < height; ++y) {
+                const int first = spans[2 * y], end = spans[2 * y + 1];
+                ASSERT_TRUE(first >= 0 && end <= width) << "row " << y;
+                int lo = width, hi = -1;
+                for (int x = 0; x < width; ++x)
+                    for (int ch = 0; ch < 3; ++ch)
+                        if (At(b.get(), left + x, top + y, ch) != 0)
+                            lo = std::min(lo, x), hi = std::max(hi, x);
+                if (hi < 0)
+                    continue;
+                ++rowsWritten;
+                ASSERT_TRUE(first <= lo && hi < end) << "row " << y << ": " << first << ".." << end << " written "
+                                                     << lo << ".." << hi;
+                EXPECT_LE(lo - first + end - 1 - hi, 10) << "row " << y;
+            }
+            EXPECT_GT(rowsWritten, 20);
+        }
+    }
+    SetImageKernelLevel(supported);
+}

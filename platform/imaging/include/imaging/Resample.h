@@ -59,7 +59,11 @@ struct TResampleWork {
 
 // Resamples source rows (row r at source + r * sourceStep, channels bytes per pixel) into the
 // destination rows. Strides may be negative. false for empty tables or a channel count other
-// than 1, 3 or 4; nothing is written then.
+// than 1, 3 or 4; nothing is written then. spans, when given, tells for every source row r read
+// the pixels [spans[2 r], spans[2 r + 1]) outside which the row holds the colour of its first
+// pixel (before them) and of its last (after them); first >= end for a row all in one colour.
+// Those pixels are then not looked at to find the row's runs of one colour; spans narrower than
+// the runs are fine. The bytes made are the same as without.
 bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* destination,
                        ptrdiff_t destinationStep, int channels, const TResampleTaps& x,
-                       const TResampleTaps& y, TResampleWork& work);
+                       const TResampleTaps& y, TResampleWork& work, const int32_t* spans = nullptr);

@@ -152,6 +152,11 @@ void iplGetRotateShift(double xCenter, double yCenter, double angle, double* xSh
 // (IPL_INTER_NN or IPL_INTER_LINEAR, optionally with IPL_SMOOTH_EDGE); the others keep their
 // value. Images as for iplWarpAffine; IPL_StsBadArg (nothing written) otherwise.
 void iplRotate(const IplImage* src, IplImage* dst, double angle, double xShift, double yShift, int interpolate);
+// iplRotate that also gives, for each row of the destination region (memory order), the pixels
+// [spans[2 y], spans[2 y + 1]) of the region it may have written: every pixel outside keeps its
+// value. spans holds two numbers per row of the region; on IPL_StsBadArg it is untouched.
+void iplRotateSpans(const IplImage* src, IplImage* dst, double angle, double xShift, double yShift, int interpolate,
+                    int32_t* spans);
 
 // The perspective map of the region onto the quad (memory coordinates, pixel edges on whole
 // numbers): the region's corners (x, y), (x + width, y), (x + width, y + height) and
