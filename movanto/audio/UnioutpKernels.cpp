@@ -891,7 +891,9 @@ inline float LoadSource1(const void* source, int32_t width, int32_t channels, in
 // One span, eight samples at a time and then one by one, each sample through the same operations
 // in the same order as the passes: curve, fade (in double precision), gain, balance, pan, sum.
 // Everything the loop reads is held in locals, apart from the source and the track.
-template <int Curve, int Fade, bool Stereo16, bool Post, bool IntoMix>
+// OneIndex: the curve and the fade stand at the same sample of their pieces, so one count of
+// positions serves both.
+template <int Curve, int Fade, bool Stereo16, bool Post, bool IntoMix, bool OneIndex = false>
 __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const SpanArguments& a) {
     const int32_t n = a.samples, width = a.width, channels = a.channels;
     const void* const source = a.source;
@@ -911,7 +913,13 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
     const __m256 vBalance = _mm256_setr_ps(balance[0], balance[1], balance[0], balance[1], balance[0],
                                            balance[1], balance[0], balance[1]);
     const __m256 vPan = _mm256_setr_ps(pan[0], pan[1], pan[0], pan[1], pan[0], pan[1], pan[0], pan[1]);
-    const __m256 vCurveGain = _mm256_set1_ps(curveGain), vCurveStep = _mm256_set1_ps(curveStep),
+    // A 16-bit stereo source with a volume curve takes its 1/32768 in the curve's factors: scaling
+    // by a power of two is exact (the factors are far from the smallest floats), so each product
+    // x (c / 32768) rounds the same real value as (x / 32768) c, one multiplication fewer.
+    constexpr bool kScaleInCurve = Stereo16 && Curve != MIX_PIECE_CURVE_NONE;
+    const float curveScale = kScaleInCurve ? 1.0f / 32768.0f : 1.0f;
+    const __m256 vCurveGain = _mm256_set1_ps(curveGain * curveScale),
+                 vCurveStep = _mm256_set1_ps(curveStep * curveScale),
                  vGain = _mm256_set1_ps(gain ? gainFactor : 1.0f), eightF = _mm256_set1_ps(8.0f),
                  vScale16 = _mm256_set1_ps(1.0f / 32768.0f);
     __m256 curveAt = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(curveIndex)),
@@ -926,12 +934,12 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
     auto eight = [&](int32_t i, __m256 curveAt, __m256 fadeAt)
         __attribute__((target("avx2"), always_inline)) {
         __m256 x;
-        if constexpr (Stereo16)
-            x = _mm256_mul_ps(
-                _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(
-                    reinterpret_cast<const __m128i*>(static_cast<const int16_t*>(source) + i)))),
-                vScale16);
-        else
+        if constexpr (Stereo16) {
+            x = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(static_cast<const int16_t*>(source) + i))));
+            if constexpr (!kScaleInCurve)
+                x = _mm256_mul_ps(x, vScale16);
+        } else
             x = LoadSource8(source, width, channels, i);
         if constexpr (Curve == MIX_PIECE_CURVE_RAMP)
             x = _mm256_mul_ps(x, _mm256_add_ps(vCurveGain, _mm256_mul_ps(curveAt, vCurveStep)));
@@ -971,15 +979,15 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
     __m256 curveNext = _mm256_add_ps(curveAt, eightF), fadeNext = _mm256_add_ps(fadeAt, eightF);
     int32_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        eight(i, curveAt, fadeAt);
-        eight(i + 8, curveNext, fadeNext);
+        eight(i, curveAt, OneIndex ? curveAt : fadeAt);
+        eight(i + 8, curveNext, OneIndex ? curveNext : fadeNext);
         curveAt = _mm256_add_ps(curveAt, sixteenF);
         fadeAt = _mm256_add_ps(fadeAt, sixteenF);
         curveNext = _mm256_add_ps(curveNext, sixteenF);
         fadeNext = _mm256_add_ps(fadeNext, sixteenF);
     }
     if (i + 8 <= n) {
-        eight(i, curveAt, fadeAt);
+        eight(i, curveAt, OneIndex ? curveAt : fadeAt);
         i += 8;
     }
     float peakL = 0.0f, peakR = 0.0f;
@@ -1027,6 +1035,13 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
 template <int Curve, int Fade, bool IntoMix>
 void MixSpanInto(const MixPiecePlan& plan, const SpanArguments& a) {
     const bool post = plan.gain || plan.balance || plan.pan;
+    if constexpr (Curve == MIX_PIECE_CURVE_RAMP && Fade == MIX_PIECE_FADE_QUADRATIC) {
+        if (a.curveIndex == a.fadeIndex && a.width == 2 && a.channels == 2) {
+            (post ? MixSpanWide<Curve, Fade, true, true, IntoMix, true>
+                  : MixSpanWide<Curve, Fade, true, false, IntoMix, true>)(plan, a);
+            return;
+        }
+    }
     if (a.width == 2 && a.channels == 2)
         (post ? MixSpanWide<Curve, Fade, true, true, IntoMix>
               : MixSpanWide<Curve, Fade, true, false, IntoMix>)(plan, a);
