@@ -326,6 +326,51 @@ TEST_F(UnioutpKernels, OnePassCurvesOnSixteenBitSourcesMatchTheCurveAndFadePasse
     }
 }
 
+// Pieces of one fade mixed one after another in one pass, short before long, the same fade
+// again after another one, and further into the fade: each gets the fade pass's values, bit for
+// bit, whatever the pieces before it left behind.
+TEST_F(UnioutpKernels, OnePassFadesInTurnEachGetTheirOwnGains) {
+    if (!CanMixObjectPieceDirect())
+        GTEST_SKIP() << "no one-pass form on this processor";
+    Format(2);
+    constexpr int32_t kLength = 9000;
+    std::vector<float> source(2 * 3000);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = 0.8f * static_cast<float>(std::cos(0.0021 * static_cast<double>(i)));
+    struct Piece {
+        int32_t volume, frames, position;
+    };
+    const Piece pieces[] = {{50000, 37, 0},   {50000, 3000, 0}, {20000, 3000, 0},
+                            {50000, 700, 0},  {50000, 3000, 0}, {50000, 3000, 2048},
+                            {50000, 3000, 2049}};
+    for (const bool fadeIn : {true, false}) {
+        for (const Piece& p : pieces) {
+            PlayListEntry o = FadingObject(p.volume, 55, -30);
+            MixPieceRun run{source.data(), 4, 2, p.frames};
+            std::vector<float> direct(2 * static_cast<size_t>(p.frames), 0.25f);
+            MixPiecePlan plan{};
+            plan.destination = direct.data();
+            plan.frames = p.frames;
+            plan.runs = &run;
+            plan.runCount = 1;
+            ObjectFadePlan(&o, kLength, p.position, fadeIn, &plan);
+            MixObjectPieceDirect(plan);
+            std::vector<float> faded(source.begin(), source.begin() + 2 * p.frames);
+            if (fadeIn)
+                ApplyObjectFadeIn(faded.data(), 0, &o, nullptr, kLength, p.position, 2 * p.frames);
+            else
+                ApplyObjectFadeOut(faded.data(), 0, &o, nullptr, kLength, p.position, 2 * p.frames);
+            size_t differing = 0;
+            for (size_t i = 0; i < faded.size(); ++i) {
+                const float sum = 0.25f + faded[i];
+                differing += std::memcmp(&sum, &direct[i], sizeof(float)) != 0;
+            }
+            EXPECT_EQ(differing, 0u) << "fade-in " << fadeIn << " volume " << p.volume << " frames " << p.frames
+                                     << " position " << p.position;
+        }
+    }
+}
+
 TEST_F(UnioutpKernels, FadesStartedInsideAFadeContinueTheWholeFade) {
     for (const uint32_t flags : {0u, static_cast<uint32_t>(PLE_FADE_COSINE_IN)}) {
         for (const int32_t format : {1, 2}) {
