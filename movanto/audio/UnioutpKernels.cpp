@@ -406,12 +406,6 @@ bool MixGainFactor(float value, float* factor) {
     return value != 65535.0f;
 }
 
-void MixGainRampSteps(int32_t start, int32_t end, double scale, int32_t count, float* gain, float* step) {
-    const double f = scale / 65536.0;
-    *gain = static_cast<float>(start / 16384.0 * f);
-    *step = static_cast<float>((end / 16384.0 * f - *gain) / count);
-}
-
 void ApplyMixGain(void* buffer, int32_t offset, int32_t count, float value) {
     float factor = 0.0f;
     if (!buffer || count < 1 || !MixGainFactor(value, &factor))
