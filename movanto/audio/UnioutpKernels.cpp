@@ -862,7 +862,7 @@ struct SpanArguments {
     float curveGain, curveStep;
     int32_t curveIndex;   // the span's first sample in its curve piece
     const float* factors; // the fade's factors (quadratic or cosine) from the span's first sample
-    float* peakLeft; // into the mix: the part's peaks the span raises (null: none)
+    float* peakLeft;      // into the mix: the part's peaks the span raises (null: none)
     float* peakRight;
 };
 
@@ -933,8 +933,7 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     __m256 peaks = _mm256_setzero_ps();
     // Eight samples from sample i, with their curve positions.
-    auto eight = [&](int32_t i, __m256 curveAt)
-        __attribute__((target("avx2"), always_inline)) {
+    auto eight = [&](int32_t i, __m256 curveAt) __attribute__((target("avx2"), always_inline)) {
         __m256 x;
         if constexpr (Stereo16) {
             x = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(
@@ -1179,7 +1178,7 @@ void MixObjectPieceDirect(const MixPiecePlan& plan) {
         return;
     const int32_t n = 2 * plan.frames;
     const float* factors = nullptr; // the fade's factors from the start of the current part or chunk
-    int32_t run = 0, runUsed = 0; // samples of the run already taken
+    int32_t run = 0, runUsed = 0;   // samples of the run already taken
     int32_t curve = 0, curveUsed = 0;
     for (int32_t s = 0; s < n && run < plan.runCount;) {
         const MixPieceRun& r = plan.runs[run];

@@ -259,7 +259,8 @@ TEST_F(UnioutpKernels, OnePassCurvesOnSixteenBitSourcesMatchTheCurveAndFadePasse
     std::vector<int16_t> source(2 * kFrames);
     std::vector<float> start(2 * kFrames);
     for (size_t i = 0; i < source.size(); ++i) {
-        const int32_t v = static_cast<int32_t>(std::lround(32767.0 * std::sin(0.0037 * static_cast<double>(i))));
+        const int32_t v =
+            static_cast<int32_t>(std::lround(32767.0 * std::sin(0.0037 * static_cast<double>(i))));
         source[i] = static_cast<int16_t>(i % 97 == 0 ? -32768 : i % 89 == 0 ? 32767 : v);
         start[i] = static_cast<float>(i % 7) * 0.0625f - 0.1875f;
     }
@@ -296,7 +297,8 @@ TEST_F(UnioutpKernels, OnePassCurvesOnSixteenBitSourcesMatchTheCurveAndFadePasse
                         ApplyMixGainRamp(passes.data(), at, 2 * l.frames, l.from, l.to, c.scale);
                     } else {
                         const float value = static_cast<float>(c.scale * l.from / 16384.0);
-                        k.kind = MixGainFactor(value, &k.gain) ? MIX_PIECE_CURVE_CONSTANT : MIX_PIECE_CURVE_NONE;
+                        k.kind =
+                            MixGainFactor(value, &k.gain) ? MIX_PIECE_CURVE_CONSTANT : MIX_PIECE_CURVE_NONE;
                         ApplyMixGain(passes.data(), at, 2 * l.frames, value);
                     }
                     curves.push_back(k);
@@ -340,9 +342,8 @@ TEST_F(UnioutpKernels, OnePassFadesInTurnEachGetTheirOwnGains) {
     struct Piece {
         int32_t volume, frames, position;
     };
-    const Piece pieces[] = {{50000, 37, 0},   {50000, 3000, 0}, {20000, 3000, 0},
-                            {50000, 700, 0},  {50000, 3000, 0}, {50000, 3000, 2048},
-                            {50000, 3000, 2049}};
+    const Piece pieces[] = {{50000, 37, 0},   {50000, 3000, 0},    {20000, 3000, 0},   {50000, 700, 0},
+                            {50000, 3000, 0}, {50000, 3000, 2048}, {50000, 3000, 2049}};
     for (const bool fadeIn : {true, false}) {
         for (const Piece& p : pieces) {
             PlayListEntry o = FadingObject(p.volume, 55, -30);
@@ -365,8 +366,8 @@ TEST_F(UnioutpKernels, OnePassFadesInTurnEachGetTheirOwnGains) {
                 const float sum = 0.25f + faded[i];
                 differing += std::memcmp(&sum, &direct[i], sizeof(float)) != 0;
             }
-            EXPECT_EQ(differing, 0u) << "fade-in " << fadeIn << " volume " << p.volume << " frames " << p.frames
-                                     << " position " << p.position;
+            EXPECT_EQ(differing, 0u) << "fade-in " << fadeIn << " volume " << p.volume << " frames "
+                                     << p.frames << " position " << p.position;
         }
     }
 }
