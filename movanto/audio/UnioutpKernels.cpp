@@ -227,6 +227,22 @@ __attribute__((target("avx2"))) int32_t QuadraticGainsWide(float* s, int32_t cou
     }
     return j;
 }
+
+// The gains themselves, g[j] for the positions first + j, as QuadraticGainsWide computes them.
+__attribute__((target("avx2"))) int32_t QuadraticGainValuesWide(float* g, int32_t count, QuadraticSeed q,
+                                                                int32_t first) {
+    const __m256 vg = _mm256_set1_ps(q.gain), vi = _mm256_set1_ps(q.increment), vh = _mm256_set1_ps(q.half),
+                 one = _mm256_set1_ps(1.0f), eight = _mm256_set1_ps(8.0f);
+    __m256 k = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(first)),
+                             _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
+    int32_t j = 0;
+    for (; j + 8 <= count; j += 8) {
+        _mm256_storeu_ps(g + j, _mm256_add_ps(_mm256_add_ps(vg, _mm256_mul_ps(k, vi)),
+                                              _mm256_mul_ps(_mm256_mul_ps(k, _mm256_sub_ps(k, one)), vh)));
+        k = _mm256_add_ps(k, eight);
+    }
+    return j;
+}
 #endif
 
 // s[i] *= g + i * step, with the gain of each sample computed in single precision.
@@ -388,12 +404,6 @@ void InvertLeftChannel(void* buffer, int32_t frameOffset, int32_t frames) {
 bool MixGainFactor(float value, float* factor) {
     *factor = static_cast<float>(value * kVolumeScale);
     return value != 65535.0f;
-}
-
-void MixGainRampSteps(int32_t start, int32_t end, double scale, int32_t count, float* gain, float* step) {
-    const double f = scale / 65536.0;
-    *gain = static_cast<float>(start / 16384.0 * f);
-    *step = static_cast<float>((end / 16384.0 * f - *gain) / count);
 }
 
 void ApplyMixGain(void* buffer, int32_t offset, int32_t count, float value) {
@@ -850,11 +860,9 @@ struct SpanArguments {
     int32_t samples;
     int32_t curveKind;
     float curveGain, curveStep;
-    int32_t curveIndex; // the span's first sample in its curve piece
-    int32_t fadeIndex;  // quadratic: the span's first sample in its chunk of the fade
-    QuadraticSeed quadratic;
-    const float* cosine;
-    float* peakLeft; // into the mix: the part's peaks the span raises (null: none)
+    int32_t curveIndex;   // the span's first sample in its curve piece
+    const float* factors; // the fade's factors (quadratic or cosine) from the span's first sample
+    float* peakLeft;      // into the mix: the part's peaks the span raises (null: none)
     float* peakRight;
 };
 
@@ -889,8 +897,9 @@ inline float LoadSource1(const void* source, int32_t width, int32_t channels, in
 }
 
 // One span, eight samples at a time and then one by one, each sample through the same operations
-// in the same order as the passes: curve, fade (in double precision), gain, balance, pan, sum.
-// Everything the loop reads is held in locals, apart from the source and the track.
+// in the same order as the passes: curve, fade (its factors as the fade pass computes them), gain,
+// balance, pan, sum. Everything the loop reads is held in locals, apart from the source, the
+// fade's factors and the track.
 template <int Curve, int Fade, bool Stereo16, bool Post, bool IntoMix>
 __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const SpanArguments& a) {
     const int32_t n = a.samples, width = a.width, channels = a.channels;
@@ -899,9 +908,8 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
     const bool gain = plan.gain, balanced = plan.balance, panned = plan.pan, overwrite = plan.overwrite,
                initialize = plan.initialize;
     const float gainFactor = plan.gainFactor, curveGain = a.curveGain, curveStep = a.curveStep;
-    const int32_t curveIndex = a.curveIndex, fadeIndex = a.fadeIndex;
-    const QuadraticSeed quadratic = a.quadratic;
-    const float* const cosine = a.cosine;
+    const int32_t curveIndex = a.curveIndex;
+    const float* const factors = a.factors;
     // Per-channel factors of the balance and the pan; a span starts on a left sample.
     float balance[2] = {1.0f, 1.0f}, pan[2] = {1.0f, 1.0f};
     if (balanced)
@@ -911,40 +919,35 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
     const __m256 vBalance = _mm256_setr_ps(balance[0], balance[1], balance[0], balance[1], balance[0],
                                            balance[1], balance[0], balance[1]);
     const __m256 vPan = _mm256_setr_ps(pan[0], pan[1], pan[0], pan[1], pan[0], pan[1], pan[0], pan[1]);
-    const __m256 vCurveGain = _mm256_set1_ps(curveGain), vCurveStep = _mm256_set1_ps(curveStep),
+    // A 16-bit stereo source with a volume curve takes its 1/32768 in the curve's factors: scaling
+    // by a power of two is exact (the factors are far from the smallest floats), so each product
+    // x (c / 32768) rounds the same real value as (x / 32768) c, one multiplication fewer.
+    constexpr bool kScaleInCurve = Stereo16 && Curve != MIX_PIECE_CURVE_NONE;
+    const float curveScale = kScaleInCurve ? 1.0f / 32768.0f : 1.0f;
+    const __m256 vCurveGain = _mm256_set1_ps(curveGain * curveScale),
+                 vCurveStep = _mm256_set1_ps(curveStep * curveScale),
                  vGain = _mm256_set1_ps(gain ? gainFactor : 1.0f), eightF = _mm256_set1_ps(8.0f),
                  vScale16 = _mm256_set1_ps(1.0f / 32768.0f);
     __m256 curveAt = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(curveIndex)),
                                    _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
-    const __m256 vFadeGain = _mm256_set1_ps(quadratic.gain), vFadeStep = _mm256_set1_ps(quadratic.increment),
-                 vFadeHalf = _mm256_set1_ps(quadratic.half), oneF = _mm256_set1_ps(1.0f);
-    __m256 fadeAt = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(fadeIndex)),
-                                  _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     __m256 peaks = _mm256_setzero_ps();
-    // Eight samples from sample i, with their curve and fade positions.
-    auto eight = [&](int32_t i, __m256 curveAt, __m256 fadeAt)
-        __attribute__((target("avx2"), always_inline)) {
+    // Eight samples from sample i, with their curve positions.
+    auto eight = [&](int32_t i, __m256 curveAt) __attribute__((target("avx2"), always_inline)) {
         __m256 x;
-        if constexpr (Stereo16)
-            x = _mm256_mul_ps(
-                _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(
-                    reinterpret_cast<const __m128i*>(static_cast<const int16_t*>(source) + i)))),
-                vScale16);
-        else
+        if constexpr (Stereo16) {
+            x = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(static_cast<const int16_t*>(source) + i))));
+            if constexpr (!kScaleInCurve)
+                x = _mm256_mul_ps(x, vScale16);
+        } else
             x = LoadSource8(source, width, channels, i);
         if constexpr (Curve == MIX_PIECE_CURVE_RAMP)
             x = _mm256_mul_ps(x, _mm256_add_ps(vCurveGain, _mm256_mul_ps(curveAt, vCurveStep)));
         else if constexpr (Curve == MIX_PIECE_CURVE_CONSTANT)
             x = _mm256_mul_ps(x, vCurveGain);
-        if constexpr (Fade == MIX_PIECE_FADE_QUADRATIC) {
-            const __m256 g =
-                _mm256_add_ps(_mm256_add_ps(vFadeGain, _mm256_mul_ps(fadeAt, vFadeStep)),
-                              _mm256_mul_ps(_mm256_mul_ps(fadeAt, _mm256_sub_ps(fadeAt, oneF)), vFadeHalf));
-            x = _mm256_mul_ps(x, g);
-        } else if constexpr (Fade == MIX_PIECE_FADE_COSINE) {
-            x = _mm256_mul_ps(x, _mm256_loadu_ps(cosine + i));
-        }
+        if constexpr (Fade != MIX_PIECE_FADE_NONE)
+            x = _mm256_mul_ps(x, _mm256_loadu_ps(factors + i));
         // A factor of 1 leaves a sample as it is, so those of the three that are not there
         // multiply by 1 instead of being tested for.
         if constexpr (Post) {
@@ -968,18 +971,16 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
     // the same values whichever way they are counted), which keeps the counting off the path
     // from one step to the next.
     const __m256 sixteenF = _mm256_set1_ps(16.0f);
-    __m256 curveNext = _mm256_add_ps(curveAt, eightF), fadeNext = _mm256_add_ps(fadeAt, eightF);
+    __m256 curveNext = _mm256_add_ps(curveAt, eightF);
     int32_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        eight(i, curveAt, fadeAt);
-        eight(i + 8, curveNext, fadeNext);
+        eight(i, curveAt);
+        eight(i + 8, curveNext);
         curveAt = _mm256_add_ps(curveAt, sixteenF);
-        fadeAt = _mm256_add_ps(fadeAt, sixteenF);
         curveNext = _mm256_add_ps(curveNext, sixteenF);
-        fadeNext = _mm256_add_ps(fadeNext, sixteenF);
     }
     if (i + 8 <= n) {
-        eight(i, curveAt, fadeAt);
+        eight(i, curveAt);
         i += 8;
     }
     float peakL = 0.0f, peakR = 0.0f;
@@ -995,11 +996,8 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
             x *= curveGain + static_cast<float>(curveIndex + i) * curveStep;
         else if constexpr (Curve == MIX_PIECE_CURVE_CONSTANT)
             x *= curveGain;
-        if constexpr (Fade == MIX_PIECE_FADE_QUADRATIC) {
-            x *= QuadraticGainAt(quadratic, static_cast<float>(fadeIndex + i));
-        } else if constexpr (Fade == MIX_PIECE_FADE_COSINE) {
-            x *= cosine[i];
-        }
+        if constexpr (Fade != MIX_PIECE_FADE_NONE)
+            x *= factors[i];
         if (gain)
             x *= gainFactor;
         if (balanced)
@@ -1116,8 +1114,52 @@ private:
     int32_t next_ = 0;
 };
 
-// One memo per thread that mixes (the audio thread, a mixdown's), so none waits for another.
+// The gains of the last few parts of quadratic fade chunks the one pass asked for (a part is
+// kQuadraticPart samples of a chunk, from a multiple of that). The gains follow from the chunk's
+// seed and the positions alone, so objects whose fades have one shape and stand at one fade
+// position in the block take the gains computed for the first of them: the same bits.
+constexpr int32_t kQuadraticPart = 1024;
+static_assert(kQuadraticChunk % kQuadraticPart == 0, "a part never crosses a chunk");
+
+class QuadraticPartMemo {
+public:
+    // The gains of the n positions from `first` of the chunk with seed q.
+    const float* Gains(const QuadraticSeed& q, int32_t first, int32_t n) {
+        for (Entry& e : entries_)
+            if (e.count >= n && e.first == first && Same(e.seed, q))
+                return e.gains;
+        Entry& e = entries_[next_];
+        next_ = (next_ + 1) % kEntries;
+        int32_t j = QuadraticGainValuesWide(e.gains, n, q, first);
+        for (; j < n; ++j)
+            e.gains[j] = QuadraticGainAt(q, static_cast<float>(first + j));
+        e.count = n;
+        e.first = first;
+        e.seed = q;
+        return e.gains;
+    }
+
+private:
+    static bool Same(const QuadraticSeed& a, const QuadraticSeed& b) {
+        return std::memcmp(&a.gain, &b.gain, sizeof a.gain) == 0 &&
+               std::memcmp(&a.increment, &b.increment, sizeof a.increment) == 0 &&
+               std::memcmp(&a.half, &b.half, sizeof a.half) == 0;
+    }
+    static constexpr int32_t kEntries = 4;
+    struct Entry {
+        int32_t count = 0; // 0: empty
+        int32_t first = 0;
+        QuadraticSeed seed{};
+        float gains[kQuadraticPart];
+    };
+    Entry entries_[kEntries];
+    int32_t next_ = 0;
+};
+
+// One memo of each per thread that mixes (the audio thread, a mixdown's), so none waits for
+// another.
 thread_local CosineChunkMemo t_cosineMemo;
+thread_local QuadraticPartMemo t_quadraticMemo;
 
 } // namespace
 #endif
@@ -1135,8 +1177,8 @@ void MixObjectPieceDirect(const MixPiecePlan& plan) {
     if (!g_wide || !plan.destination || plan.frames < 1 || plan.runCount < 1)
         return;
     const int32_t n = 2 * plan.frames;
-    const float* cosine = nullptr;
-    int32_t run = 0, runUsed = 0; // samples of the run already taken
+    const float* factors = nullptr; // the fade's factors from the start of the current part or chunk
+    int32_t run = 0, runUsed = 0;   // samples of the run already taken
     int32_t curve = 0, curveUsed = 0;
     for (int32_t s = 0; s < n && run < plan.runCount;) {
         const MixPieceRun& r = plan.runs[run];
@@ -1156,20 +1198,23 @@ void MixObjectPieceDirect(const MixPiecePlan& plan) {
             a.curveIndex = curveUsed;
         }
         if (plan.fade == MIX_PIECE_FADE_QUADRATIC) {
-            // The gains of the fade pass come a chunk from the piece's start at a time.
-            const int32_t inChunk = s % kQuadraticChunk;
-            a.quadratic =
-                QuadraticSeedAt(plan.fadeStart, plan.fadeIncrement, plan.fadeHalfGrowth, s - inChunk);
-            a.fadeIndex = inChunk;
-            span = std::min(span, kQuadraticChunk - inChunk);
+            // The gains of the fade pass come a chunk from the piece's start at a time, each
+            // chunk from its own seed; they are taken a part of the chunk at a time.
+            const int32_t inChunk = s % kQuadraticChunk, inPart = inChunk % kQuadraticPart;
+            if (inPart == 0)
+                factors = t_quadraticMemo.Gains(
+                    QuadraticSeedAt(plan.fadeStart, plan.fadeIncrement, plan.fadeHalfGrowth, s - inChunk),
+                    inChunk, std::min(kQuadraticPart, n - s));
+            span = std::min(span, kQuadraticPart - inPart);
+            a.factors = factors + inPart;
         }
         if (plan.fade == MIX_PIECE_FADE_COSINE) {
             // The factors of the fade pass come a chunk from the piece's start at a time.
             const int32_t inChunk = s % kCosineChunk;
             if (inChunk == 0)
-                cosine = t_cosineMemo.Factors(plan, plan.fadePosition + s, std::min(kCosineChunk, n - s));
+                factors = t_cosineMemo.Factors(plan, plan.fadePosition + s, std::min(kCosineChunk, n - s));
             span = std::min(span, kCosineChunk - inChunk);
-            a.cosine = cosine + inChunk;
+            a.factors = factors + inChunk;
         }
         if (plan.intoMix && plan.meter && plan.meter->length > 0) {
             // A span raises the peaks of one meter part (spans start on a left sample).

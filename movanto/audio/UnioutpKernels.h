@@ -61,7 +61,13 @@ void ApplyCosineFade(void* buffer, int32_t count, int32_t level, int32_t curve, 
 // The factors behind the two gains: false when the value is unity (nothing is multiplied);
 // the ramp's first gain and its step for count samples.
 bool MixGainFactor(float value, float* factor);
-void MixGainRampSteps(int32_t start, int32_t end, double scale, int32_t count, float* gain, float* step);
+// (inline: the mix asks for it for every piece of a volume curve.)
+inline void MixGainRampSteps(int32_t start, int32_t end, double scale, int32_t count, float* gain,
+                             float* step) {
+    const double f = scale / 65536.0;
+    *gain = static_cast<float>(start / 16384.0 * f);
+    *step = static_cast<float>((end / 16384.0 * f - *gain) / count);
+}
 
 // An object piece taken from its source into the track buffer in one pass (float mix): each
 // sample is converted and goes through what the passes of the piece would do, in their order and

@@ -35,6 +35,7 @@ struct CurveWalk {
     const RubberCurve* curve = nullptr;
     double factor = 1.0;
     bool Open(PlayListEntry* object, int32_t kind) {
+        lastPoint_ = nullptr;
         if (!IsRubberCurveActive(object, kind, 0))
             return false;
         curve = FindRubberCurve(object, kind, 0);
@@ -71,8 +72,17 @@ struct CurveWalk {
         // there).
         if (x == x0)
             return y0;
-        return static_cast<int32_t>(y0 + static_cast<double>(y1 - y0) * (x - x0) / (x1 - x0));
+        // A piece's end is the next piece's start: the value found last is asked for again.
+        if (p == lastPoint_ && x == lastX_)
+            return lastValue_;
+        lastPoint_ = p;
+        lastX_ = x;
+        lastValue_ = static_cast<int32_t>(y0 + static_cast<double>(y1 - y0) * (x - x0) / (x1 - x0));
+        return lastValue_;
     }
+    // The last value Between computed, at x before point p (previous is always p's predecessor).
+    mutable const RubberPoint* lastPoint_ = nullptr;
+    mutable int32_t lastX_ = 0, lastValue_ = 0;
     // Calls piece(from, to, startValue, endValue) for the pieces of [start, end) between points.
     // Every point before p lies at or before `from`, so p is the first point past from and past
     // to: both values are taken between p and the point before it, as At would find them.

@@ -248,6 +248,130 @@ TEST_F(UnioutpKernels, OnePassFadesCrossTheirChunksAsTheFadePassDoes) {
     }
 }
 
+// A 16-bit stereo piece under a volume curve, mixed in one pass, gets what the conversion, the
+// curve pass and the fade pass give it, bit for bit: curves of one ramp from the piece's start
+// and of several pieces (ramps and a constant), at full and at tiny gains, with each kind of fade.
+TEST_F(UnioutpKernels, OnePassCurvesOnSixteenBitSourcesMatchTheCurveAndFadePasses) {
+    if (!CanMixObjectPieceDirect())
+        GTEST_SKIP() << "no one-pass form on this processor";
+    Format(2);
+    constexpr int32_t kFrames = 3000, kLength = 7000, kPosition = 130;
+    std::vector<int16_t> source(2 * kFrames);
+    std::vector<float> start(2 * kFrames);
+    for (size_t i = 0; i < source.size(); ++i) {
+        const int32_t v =
+            static_cast<int32_t>(std::lround(32767.0 * std::sin(0.0037 * static_cast<double>(i))));
+        source[i] = static_cast<int16_t>(i % 97 == 0 ? -32768 : i % 89 == 0 ? 32767 : v);
+        start[i] = static_cast<float>(i % 7) * 0.0625f - 0.1875f;
+    }
+    std::vector<float> converted(source.size());
+    ConvertSamplesToMixFormat(2, 16, converted.data(), source.data(), 2 * kFrames, 0, 0, 0, 0);
+    const int32_t cuts[] = {0, 777, 2001, kFrames};
+    MixPieceRun runs[3];
+    for (int32_t r = 0; r < 3; ++r)
+        runs[r] = {source.data() + 2 * cuts[r], 2, 2, cuts[r + 1] - cuts[r]};
+    struct Level {
+        int32_t frames, from, to; // levels of the curve pass, 0..16383
+    };
+    struct Case {
+        const char* name;
+        double scale;
+        std::vector<Level> levels;
+    };
+    const Case cases[] = {
+        {"one ramp", 65535.0, {{kFrames, 2000, 16383}}},
+        {"ramp, constant, ramp", 65535.0, {{1000, 16383, 300}, {700, 9000, 9000}, {1300, 0, 12000}}},
+        {"tiny gains", 1.0, {{1500, 1, 2}, {1500, 16383, 1}}},
+    };
+    for (const Case& c : cases) {
+        for (const uint32_t flags : {0u, static_cast<uint32_t>(PLE_FADE_COSINE_IN)}) {
+            for (const bool fade : {false, true}) {
+                PlayListEntry o = FadingObject(50000, 60, 0, flags);
+                std::vector<MixPieceCurve> curves;
+                std::vector<float> passes = converted;
+                int32_t at = 0;
+                for (const Level& l : c.levels) {
+                    MixPieceCurve k{l.frames, MIX_PIECE_CURVE_RAMP, 0.0f, 0.0f};
+                    if (l.from != l.to) {
+                        MixGainRampSteps(l.from, l.to, c.scale, 2 * l.frames, &k.gain, &k.step);
+                        ApplyMixGainRamp(passes.data(), at, 2 * l.frames, l.from, l.to, c.scale);
+                    } else {
+                        const float value = static_cast<float>(c.scale * l.from / 16384.0);
+                        k.kind =
+                            MixGainFactor(value, &k.gain) ? MIX_PIECE_CURVE_CONSTANT : MIX_PIECE_CURVE_NONE;
+                        ApplyMixGain(passes.data(), at, 2 * l.frames, value);
+                    }
+                    curves.push_back(k);
+                    at += 2 * l.frames;
+                }
+                std::vector<float> direct = start;
+                MixPiecePlan plan{};
+                plan.destination = direct.data();
+                plan.frames = kFrames;
+                plan.runs = runs;
+                plan.runCount = 3;
+                plan.curves = curves.data();
+                plan.curveCount = static_cast<int32_t>(curves.size());
+                if (fade) {
+                    ObjectFadePlan(&o, kLength, kPosition, true, &plan);
+                    ApplyObjectFadeIn(passes.data(), 0, &o, nullptr, kLength, kPosition, 2 * kFrames);
+                }
+                MixObjectPieceDirect(plan);
+                size_t differing = 0;
+                for (size_t i = 0; i < passes.size(); ++i) {
+                    const float sum = start[i] + passes[i];
+                    differing += std::memcmp(&sum, &direct[i], sizeof(float)) != 0;
+                }
+                EXPECT_EQ(differing, 0u) << c.name << " flags " << flags << " fade " << fade;
+            }
+        }
+    }
+}
+
+// Pieces of one fade mixed one after another in one pass, short before long, the same fade
+// again after another one, and further into the fade: each gets the fade pass's values, bit for
+// bit, whatever the pieces before it left behind.
+TEST_F(UnioutpKernels, OnePassFadesInTurnEachGetTheirOwnGains) {
+    if (!CanMixObjectPieceDirect())
+        GTEST_SKIP() << "no one-pass form on this processor";
+    Format(2);
+    constexpr int32_t kLength = 9000;
+    std::vector<float> source(2 * 3000);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = 0.8f * static_cast<float>(std::cos(0.0021 * static_cast<double>(i)));
+    struct Piece {
+        int32_t volume, frames, position;
+    };
+    const Piece pieces[] = {{50000, 37, 0},   {50000, 3000, 0},    {20000, 3000, 0},   {50000, 700, 0},
+                            {50000, 3000, 0}, {50000, 3000, 2048}, {50000, 3000, 2049}};
+    for (const bool fadeIn : {true, false}) {
+        for (const Piece& p : pieces) {
+            PlayListEntry o = FadingObject(p.volume, 55, -30);
+            MixPieceRun run{source.data(), 4, 2, p.frames};
+            std::vector<float> direct(2 * static_cast<size_t>(p.frames), 0.25f);
+            MixPiecePlan plan{};
+            plan.destination = direct.data();
+            plan.frames = p.frames;
+            plan.runs = &run;
+            plan.runCount = 1;
+            ObjectFadePlan(&o, kLength, p.position, fadeIn, &plan);
+            MixObjectPieceDirect(plan);
+            std::vector<float> faded(source.begin(), source.begin() + 2 * p.frames);
+            if (fadeIn)
+                ApplyObjectFadeIn(faded.data(), 0, &o, nullptr, kLength, p.position, 2 * p.frames);
+            else
+                ApplyObjectFadeOut(faded.data(), 0, &o, nullptr, kLength, p.position, 2 * p.frames);
+            size_t differing = 0;
+            for (size_t i = 0; i < faded.size(); ++i) {
+                const float sum = 0.25f + faded[i];
+                differing += std::memcmp(&sum, &direct[i], sizeof(float)) != 0;
+            }
+            EXPECT_EQ(differing, 0u) << "fade-in " << fadeIn << " volume " << p.volume << " frames "
+                                     << p.frames << " position " << p.position;
+        }
+    }
+}
+
 TEST_F(UnioutpKernels, FadesStartedInsideAFadeContinueTheWholeFade) {
     for (const uint32_t flags : {0u, static_cast<uint32_t>(PLE_FADE_COSINE_IN)}) {
         for (const int32_t format : {1, 2}) {
