@@ -201,9 +201,12 @@ void MoveStretchRotateBuffers(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAP
     else
         MoveStretchRotateBuffers_Affine(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, srcHeader, srcBits,
                                         srcAlphaHeader, srcAlphaBits, outputAspect, dstRectD, srcRect, angle);
-    if (outRect) {
-        const SIZE frame{dstHeader->biWidth, HeightOf(dstHeader)};
-        GetVisibleRotatedFrameRect(outRect, frame, outputAspect, *dstRectD, std::isfinite(angle) ? angle : 0.0,
-                                   nullptr);
-    }
+    if (outRect)
+        VisibleTurnedRect(outRect, dstHeader, outputAspect, *dstRectD, angle);
+}
+
+void VisibleTurnedRect(RECT* outRect, const BITMAPINFOHEADER* dstHeader, double outputAspect, const DRECT& dstRectD,
+                       double angle) {
+    const SIZE frame{dstHeader->biWidth, HeightOf(dstHeader)};
+    GetVisibleRotatedFrameRect(outRect, frame, outputAspect, dstRectD, std::isfinite(angle) ? angle : 0.0, nullptr);
 }

@@ -37,6 +37,10 @@ void MoveStretchRotateBuffers(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAP
                               BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, double outputAspect,
                               const DRECT* dstRectD, const RECT* srcRect, uint32_t* flags, double angle,
                               RECT* outRect, int32_t fill);
+// The visible part of the destination rectangle turned by angle, as MoveStretchRotateBuffers gives
+// it in outRect (also for callers that draw the turn another way).
+void VisibleTurnedRect(RECT* outRect, const BITMAPINFOHEADER* dstHeader, double outputAspect, const DRECT& dstRectD,
+                       double angle);
 
 // The rectangle's left, top, width and height passed to RoundRectToPixels with the mode.
 void CalcBoundingRectRounded(RECT* out, const DRECT& rect, double mode);

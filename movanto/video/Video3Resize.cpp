@@ -19,7 +19,6 @@
 #include "video/ObjectRects.h"
 #include "video/ObjectSizes.h"
 #include "video/PerspectiveWarp.h"
-#include "video/QuadGeometry.h"
 #include "video/RotationValues.h"
 #include "video/Video1.h"
 #include "video/Video3.h"
@@ -474,8 +473,7 @@ HRESULT CVideoListEntry::ResizePosRotateCPU(IWOXVideoFrame* dst, IWOXVideoFrame*
             // What MoveStretchRotateBuffers does for the high-quality way, with the fill.
             MoveStretchRotateBuffersOverFill_HQ(dh, db, dah, dab, sh, sb, sah, sab, aspect, &rect, &srcRect, &flags,
                                                 angle, keyFill, colour, fillArea, alphaOverFill);
-            GetVisibleRotatedFrameRect(&bounds, SIZE{dh->biWidth, std::abs(dh->biHeight)}, aspect, rect,
-                                       std::isfinite(angle) ? angle : 0.0, nullptr);
+            VisibleTurnedRect(&bounds, dh, aspect, rect, angle);
         } else {
             MoveStretchRotateBuffers(dh, db, dah, dab, sh, sb, sah, sab, aspect, &rect, &srcRect, &flags, angle,
                                      &bounds, keyFill);
