@@ -862,7 +862,11 @@ struct SpanArguments {
     float curveGain, curveStep;
     int32_t curveIndex;   // the span's first sample in its curve piece
     const float* factors; // the fade's factors (quadratic or cosine) from the span's first sample
-    float* peakLeft;      // into the mix: the part's peaks the span raises (null: none)
+    // A quadratic fade without factors: its chunk's seed and the span's first position in the chunk,
+    // from which the kernel computes the gains itself.
+    QuadraticSeed seed;
+    int32_t seedIndex;
+    float* peakLeft; // into the mix: the part's peaks the span raises (null: none)
     float* peakRight;
 };
 
@@ -895,6 +899,10 @@ inline float LoadSource1(const void* source, int32_t width, int32_t channels, in
         return static_cast<const int16_t*>(source)[at] * (1.0f / 32768.0f);
     return static_cast<const float*>(source)[at];
 }
+
+// A quadratic fade whose gains the span kernel computes from the chunk's seed, in registers, by
+// the operations of QuadraticGainAt in their order (the same bits as the gains' table).
+constexpr int kFadeQuadraticInline = 3;
 
 // One span, eight samples at a time and then one by one, each sample through the same operations
 // in the same order as the passes: curve, fade (its factors as the fade pass computes them), gain,
@@ -930,10 +938,17 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
                  vScale16 = _mm256_set1_ps(1.0f / 32768.0f);
     __m256 curveAt = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(curveIndex)),
                                    _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
+    const QuadraticSeed seed = a.seed;
+    const int32_t seedIndex = a.seedIndex;
+    const __m256 vSeedGain = _mm256_set1_ps(seed.gain), vSeedIncrement = _mm256_set1_ps(seed.increment),
+                 vSeedHalf = _mm256_set1_ps(seed.half), oneF = _mm256_set1_ps(1.0f);
+    __m256 fadeAt = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(seedIndex)),
+                                  _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     __m256 peaks = _mm256_setzero_ps();
     // Eight samples from sample i, with their curve positions.
-    auto eight = [&](int32_t i, __m256 curveAt) __attribute__((target("avx2"), always_inline)) {
+    auto eight = [&](int32_t i, __m256 curveAt, __m256 fadeAt)
+        __attribute__((target("avx2"), always_inline)) {
         __m256 x;
         if constexpr (Stereo16) {
             x = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(
@@ -946,7 +961,12 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
             x = _mm256_mul_ps(x, _mm256_add_ps(vCurveGain, _mm256_mul_ps(curveAt, vCurveStep)));
         else if constexpr (Curve == MIX_PIECE_CURVE_CONSTANT)
             x = _mm256_mul_ps(x, vCurveGain);
-        if constexpr (Fade != MIX_PIECE_FADE_NONE)
+        if constexpr (Fade == kFadeQuadraticInline)
+            x = _mm256_mul_ps(
+                x,
+                _mm256_add_ps(_mm256_add_ps(vSeedGain, _mm256_mul_ps(fadeAt, vSeedIncrement)),
+                              _mm256_mul_ps(_mm256_mul_ps(fadeAt, _mm256_sub_ps(fadeAt, oneF)), vSeedHalf)));
+        else if constexpr (Fade != MIX_PIECE_FADE_NONE)
             x = _mm256_mul_ps(x, _mm256_loadu_ps(factors + i));
         // A factor of 1 leaves a sample as it is, so those of the three that are not there
         // multiply by 1 instead of being tested for.
@@ -971,16 +991,20 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
     // the same values whichever way they are counted), which keeps the counting off the path
     // from one step to the next.
     const __m256 sixteenF = _mm256_set1_ps(16.0f);
-    __m256 curveNext = _mm256_add_ps(curveAt, eightF);
+    __m256 curveNext = _mm256_add_ps(curveAt, eightF), fadeNext = _mm256_add_ps(fadeAt, eightF);
     int32_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        eight(i, curveAt);
-        eight(i + 8, curveNext);
+        eight(i, curveAt, fadeAt);
+        eight(i + 8, curveNext, fadeNext);
         curveAt = _mm256_add_ps(curveAt, sixteenF);
         curveNext = _mm256_add_ps(curveNext, sixteenF);
+        if constexpr (Fade == kFadeQuadraticInline) {
+            fadeAt = _mm256_add_ps(fadeAt, sixteenF);
+            fadeNext = _mm256_add_ps(fadeNext, sixteenF);
+        }
     }
     if (i + 8 <= n) {
-        eight(i, curveAt);
+        eight(i, curveAt, fadeAt);
         i += 8;
     }
     float peakL = 0.0f, peakR = 0.0f;
@@ -996,7 +1020,9 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
             x *= curveGain + static_cast<float>(curveIndex + i) * curveStep;
         else if constexpr (Curve == MIX_PIECE_CURVE_CONSTANT)
             x *= curveGain;
-        if constexpr (Fade != MIX_PIECE_FADE_NONE)
+        if constexpr (Fade == kFadeQuadraticInline)
+            x *= QuadraticGainAt(seed, static_cast<float>(seedIndex + i));
+        else if constexpr (Fade != MIX_PIECE_FADE_NONE)
             x *= factors[i];
         if (gain)
             x *= gainFactor;
@@ -1043,7 +1069,10 @@ template <int Curve, int Fade> void MixSpanOf(const MixPiecePlan& plan, const Sp
 template <int Curve> void MixSpanWithCurve(const MixPiecePlan& plan, const SpanArguments& a) {
     switch (plan.fade) {
     case MIX_PIECE_FADE_QUADRATIC:
-        MixSpanOf<Curve, MIX_PIECE_FADE_QUADRATIC>(plan, a);
+        if (a.factors)
+            MixSpanOf<Curve, MIX_PIECE_FADE_QUADRATIC>(plan, a);
+        else
+            MixSpanOf<Curve, kFadeQuadraticInline>(plan, a);
         break;
     case MIX_PIECE_FADE_COSINE:
         MixSpanOf<Curve, MIX_PIECE_FADE_COSINE>(plan, a);
@@ -1123,20 +1152,28 @@ static_assert(kQuadraticChunk % kQuadraticPart == 0, "a part never crosses a chu
 
 class QuadraticPartMemo {
 public:
-    // The gains of the n positions from `first` of the chunk with seed q.
+    // The gains of the n positions from `first` of the chunk with seed q, or null when these gains
+    // were not asked for before: a fade no other object shares is cheaper computed by the span
+    // kernel as it goes, and a table pays only from its second use on.
     const float* Gains(const QuadraticSeed& q, int32_t first, int32_t n) {
         for (Entry& e : entries_)
-            if (e.count >= n && e.first == first && Same(e.seed, q))
+            if (e.count >= n && e.first == first && Same(e.seed, q)) {
+                if (!e.filled) {
+                    int32_t j = QuadraticGainValuesWide(e.gains, n, q, first);
+                    for (; j < n; ++j)
+                        e.gains[j] = QuadraticGainAt(q, static_cast<float>(first + j));
+                    e.count = n;
+                    e.filled = true;
+                }
                 return e.gains;
+            }
         Entry& e = entries_[next_];
         next_ = (next_ + 1) % kEntries;
-        int32_t j = QuadraticGainValuesWide(e.gains, n, q, first);
-        for (; j < n; ++j)
-            e.gains[j] = QuadraticGainAt(q, static_cast<float>(first + j));
         e.count = n;
         e.first = first;
         e.seed = q;
-        return e.gains;
+        e.filled = false;
+        return nullptr;
     }
 
 private:
@@ -1150,6 +1187,7 @@ private:
         int32_t count = 0; // 0: empty
         int32_t first = 0;
         QuadraticSeed seed{};
+        bool filled = false; // the gains are there (else only asked for once)
         float gains[kQuadraticPart];
     };
     Entry entries_[kEntries];
@@ -1178,6 +1216,7 @@ void MixObjectPieceDirect(const MixPiecePlan& plan) {
         return;
     const int32_t n = 2 * plan.frames;
     const float* factors = nullptr; // the fade's factors from the start of the current part or chunk
+    QuadraticSeed seed{};           // a quadratic fade's seed of the current chunk
     int32_t run = 0, runUsed = 0;   // samples of the run already taken
     int32_t curve = 0, curveUsed = 0;
     for (int32_t s = 0; s < n && run < plan.runCount;) {
@@ -1201,12 +1240,14 @@ void MixObjectPieceDirect(const MixPiecePlan& plan) {
             // The gains of the fade pass come a chunk from the piece's start at a time, each
             // chunk from its own seed; they are taken a part of the chunk at a time.
             const int32_t inChunk = s % kQuadraticChunk, inPart = inChunk % kQuadraticPart;
-            if (inPart == 0)
-                factors = t_quadraticMemo.Gains(
-                    QuadraticSeedAt(plan.fadeStart, plan.fadeIncrement, plan.fadeHalfGrowth, s - inChunk),
-                    inChunk, std::min(kQuadraticPart, n - s));
+            if (inPart == 0) {
+                seed = QuadraticSeedAt(plan.fadeStart, plan.fadeIncrement, plan.fadeHalfGrowth, s - inChunk);
+                factors = t_quadraticMemo.Gains(seed, inChunk, std::min(kQuadraticPart, n - s));
+            }
             span = std::min(span, kQuadraticPart - inPart);
-            a.factors = factors + inPart;
+            a.factors = factors ? factors + inPart : nullptr;
+            a.seed = seed;
+            a.seedIndex = inChunk;
         }
         if (plan.fade == MIX_PIECE_FADE_COSINE) {
             // The factors of the fade pass come a chunk from the piece's start at a time.

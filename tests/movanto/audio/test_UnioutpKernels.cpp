@@ -329,8 +329,9 @@ TEST_F(UnioutpKernels, OnePassCurvesOnSixteenBitSourcesMatchTheCurveAndFadePasse
 }
 
 // Pieces of one fade mixed one after another in one pass, short before long, the same fade
-// again after another one, and further into the fade: each gets the fade pass's values, bit for
-// bit, whatever the pieces before it left behind.
+// again after another one, the same piece twice and a third time shorter (its gains computed as
+// it goes, then kept and taken again), and further into the fade: each gets the fade pass's
+// values, bit for bit, whatever the pieces before it left behind.
 TEST_F(UnioutpKernels, OnePassFadesInTurnEachGetTheirOwnGains) {
     if (!CanMixObjectPieceDirect())
         GTEST_SKIP() << "no one-pass form on this processor";
@@ -342,8 +343,10 @@ TEST_F(UnioutpKernels, OnePassFadesInTurnEachGetTheirOwnGains) {
     struct Piece {
         int32_t volume, frames, position;
     };
-    const Piece pieces[] = {{50000, 37, 0},   {50000, 3000, 0},    {20000, 3000, 0},   {50000, 700, 0},
-                            {50000, 3000, 0}, {50000, 3000, 2048}, {50000, 3000, 2049}};
+    const Piece pieces[] = {{50000, 37, 0},   {50000, 3000, 0},    {20000, 3000, 0},    {50000, 700, 0},
+                            {50000, 3000, 0}, {50000, 3000, 2048}, {50000, 3000, 2049}, {30000, 400, 0},
+                            {30000, 400, 0},  {30000, 300, 0},     {40000, 400, 100},   {40000, 250, 100},
+                            {40000, 250, 100}};
     for (const bool fadeIn : {true, false}) {
         for (const Piece& p : pieces) {
             PlayListEntry o = FadingObject(p.volume, 55, -30);
