@@ -235,11 +235,24 @@ __attribute__((target("avx2"))) int32_t QuadraticGainValuesWide(float* g, int32_
                  one = _mm256_set1_ps(1.0f), eight = _mm256_set1_ps(8.0f);
     __m256 k = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(first)),
                              _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
+    auto gains = [&](__m256 k) __attribute__((target("avx2"), always_inline)) {
+        return _mm256_add_ps(_mm256_add_ps(vg, _mm256_mul_ps(k, vi)),
+                             _mm256_mul_ps(_mm256_mul_ps(k, _mm256_sub_ps(k, one)), vh));
+    };
+    // Sixteen a step, the positions of the two halves counted apart (whole numbers, the same
+    // values either way), which keeps the counting off the path from one step to the next.
+    const __m256 sixteen = _mm256_set1_ps(16.0f);
+    __m256 next = _mm256_add_ps(k, eight);
     int32_t j = 0;
-    for (; j + 8 <= count; j += 8) {
-        _mm256_storeu_ps(g + j, _mm256_add_ps(_mm256_add_ps(vg, _mm256_mul_ps(k, vi)),
-                                              _mm256_mul_ps(_mm256_mul_ps(k, _mm256_sub_ps(k, one)), vh)));
-        k = _mm256_add_ps(k, eight);
+    for (; j + 16 <= count; j += 16) {
+        _mm256_storeu_ps(g + j, gains(k));
+        _mm256_storeu_ps(g + j + 8, gains(next));
+        k = _mm256_add_ps(k, sixteen);
+        next = _mm256_add_ps(next, sixteen);
+    }
+    if (j + 8 <= count) {
+        _mm256_storeu_ps(g + j, gains(k));
+        j += 8;
     }
     return j;
 }
