@@ -235,11 +235,24 @@ __attribute__((target("avx2"))) int32_t QuadraticGainValuesWide(float* g, int32_
                  one = _mm256_set1_ps(1.0f), eight = _mm256_set1_ps(8.0f);
     __m256 k = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(first)),
                              _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
+    auto gains = [&](__m256 k) __attribute__((target("avx2"), always_inline)) {
+        return _mm256_add_ps(_mm256_add_ps(vg, _mm256_mul_ps(k, vi)),
+                             _mm256_mul_ps(_mm256_mul_ps(k, _mm256_sub_ps(k, one)), vh));
+    };
+    // Sixteen a step, the positions of the two halves counted apart (whole numbers, the same
+    // values either way), which keeps the counting off the path from one step to the next.
+    const __m256 sixteen = _mm256_set1_ps(16.0f);
+    __m256 next = _mm256_add_ps(k, eight);
     int32_t j = 0;
-    for (; j + 8 <= count; j += 8) {
-        _mm256_storeu_ps(g + j, _mm256_add_ps(_mm256_add_ps(vg, _mm256_mul_ps(k, vi)),
-                                              _mm256_mul_ps(_mm256_mul_ps(k, _mm256_sub_ps(k, one)), vh)));
-        k = _mm256_add_ps(k, eight);
+    for (; j + 16 <= count; j += 16) {
+        _mm256_storeu_ps(g + j, gains(k));
+        _mm256_storeu_ps(g + j + 8, gains(next));
+        k = _mm256_add_ps(k, sixteen);
+        next = _mm256_add_ps(next, sixteen);
+    }
+    if (j + 8 <= count) {
+        _mm256_storeu_ps(g + j, gains(k));
+        j += 8;
     }
     return j;
 }
@@ -496,6 +509,47 @@ CosineStep CosineStepOf(int32_t length) {
     return {std::cos(4.0 * angle), std::sin(4.0 * angle)};
 }
 
+// A cosine fade's rotation from a chunk's first fade position on: four rotations by four steps
+// each, the four lanes of one vector, at the positions `at`; each lane does what a scalar rotation
+// does, in the same order. The factors are a line in t and a multiple of cos, their terms taken
+// once.
+struct CosineRotation {
+    Lanes4 c, sn, at;
+    Lanes4 cd, sd, level, rise, turn;
+};
+
+inline CosineRotation CosineRotationFrom(int32_t first, double scale, double bend, double straight,
+                                         int32_t length, bool fadeIn, CosineStep step) {
+    const double t0 = static_cast<float>(first);
+    // fade-in: bend (1 - cos) + straight u; fade-out: bend (1 + cos) + straight (1 - u), with
+    // u = t / L, times the scale.
+    const double sign = fadeIn ? -1.0 : 1.0, base = fadeIn ? 0.0 : 1.0, uSign = fadeIn ? 1.0 : -1.0;
+    const double level = scale * (bend + base * straight), rise = uSign * scale * straight / length,
+                 turn = sign * scale * bend;
+    CosineRotation r;
+    for (int32_t j = 0; j < 4; ++j) {
+        r.c[j] = std::cos(static_cast<double>(kPi) * ((t0 + j) / length));
+        r.sn[j] = std::sin(static_cast<double>(kPi) * ((t0 + j) / length));
+    }
+    r.at = Lanes4{t0, t0 + 1.0, t0 + 2.0, t0 + 3.0};
+    r.cd = Splat4(step.cd4);
+    r.sd = Splat4(step.sd4);
+    r.level = Splat4(level);
+    r.rise = Splat4(rise);
+    r.turn = Splat4(turn);
+    return r;
+}
+
+// The factors of the rotation's four positions, and the rotation on to the next four.
+__attribute__((always_inline)) inline void CosineRotationNext(Lanes4& f, Lanes4& c, Lanes4& sn, Lanes4& at,
+                                                              const CosineRotation& r) {
+    f = (r.level + r.rise * at) + r.turn * c;
+    const Lanes4 next = c * r.cd - sn * r.sd;
+    sn = sn * r.cd + c * r.sd;
+    c = next;
+    at = at + Splat4(4.0);
+}
+
 // The cosine fade's factors of n (at most kCosineChunk) fade positions from `first`. The fade
 // positions are whole numbers (a float counter is exact below 2^24), so cos(pi t / L) follows by
 // rotation, started afresh from the library for every chunk. Built for AVX2 as well: the vector
@@ -504,35 +558,17 @@ CosineStep CosineStepOf(int32_t length) {
 __attribute__((target_clones("avx2", "default"))) void
 CosineFadeFactors(double* factors, float* narrow, int32_t n, int32_t first, double scale, double bend,
                   double straight, int32_t length, bool fadeIn, CosineStep step) {
-    const double cd4 = step.cd4, sd4 = step.sd4;
-    const double t0 = static_cast<float>(first);
-    // fade-in: bend (1 - cos) + straight u; fade-out: bend (1 + cos) + straight (1 - u), with
-    // u = t / L, times the scale: a line in t and a multiple of cos, their factors taken once.
-    const double sign = fadeIn ? -1.0 : 1.0, base = fadeIn ? 0.0 : 1.0, uSign = fadeIn ? 1.0 : -1.0;
-    const double level = scale * (bend + base * straight), rise = uSign * scale * straight / length,
-                 turn = sign * scale * bend;
-    // Four rotations by four steps each, the four lanes of one vector: each lane does what a
-    // scalar rotation does, in the same order.
-    Lanes4 c, sn;
-    for (int32_t j = 0; j < 4; ++j) {
-        c[j] = std::cos(static_cast<double>(kPi) * ((t0 + j) / length));
-        sn[j] = std::sin(static_cast<double>(kPi) * ((t0 + j) / length));
-    }
-    const Lanes4 vcd = Splat4(cd4), vsd = Splat4(sd4), vlevel = Splat4(level), vrise = Splat4(rise),
-                 vturn = Splat4(turn), four = Splat4(4.0);
-    Lanes4 at = {t0, t0 + 1.0, t0 + 2.0, t0 + 3.0};
+    const CosineRotation r = CosineRotationFrom(first, scale, bend, straight, length, fadeIn, step);
+    Lanes4 c = r.c, sn = r.sn, at = r.at;
     for (int32_t i = 0; i < n; i += 4) {
-        const Lanes4 f = (vlevel + vrise * at) + vturn * c;
+        Lanes4 f;
+        CosineRotationNext(f, c, sn, at, r);
         if (narrow) {
             const Floats4 g = __builtin_convertvector(f, Floats4);
             std::memcpy(narrow + i, &g, sizeof g);
         } else {
             std::memcpy(factors + i, &f, sizeof f);
         }
-        const Lanes4 next = c * vcd - sn * vsd;
-        sn = sn * vcd + c * vsd;
-        c = next;
-        at = at + four;
     }
 }
 
@@ -850,6 +886,15 @@ void ObjectFadePlan(const PlayListEntry* object, int32_t length, int32_t positio
 #if defined(__x86_64__)
 namespace {
 
+// A chunk's cosine factors as they are computed: the rotation at position `ready` of the chunk,
+// the factors before it in `factors`.
+struct CosineStream {
+    CosineRotation rotation;
+    Lanes4 c, sn, at;
+    float* factors;
+    int32_t ready;
+};
+
 // What one span of a piece shares: one source run, one piece of the volume curve and, for a
 // cosine fade, one chunk of its factors.
 struct SpanArguments {
@@ -862,7 +907,15 @@ struct SpanArguments {
     float curveGain, curveStep;
     int32_t curveIndex;   // the span's first sample in its curve piece
     const float* factors; // the fade's factors (quadratic or cosine) from the span's first sample
-    float* peakLeft;      // into the mix: the part's peaks the span raises (null: none)
+    // A quadratic fade without factors: its chunk's seed and the span's first position in the chunk,
+    // from which the kernel computes the gains itself.
+    QuadraticSeed seed;
+    int32_t seedIndex;
+    // A cosine fade whose chunk's factors are still being computed: the span kernel computes
+    // them as it needs them, ahead of its samples, into the chunk's table (null: all there).
+    CosineStream* cosine;
+    int32_t cosineIndex; // the span's first position in the chunk
+    float* peakLeft;     // into the mix: the part's peaks the span raises (null: none)
     float* peakRight;
 };
 
@@ -895,6 +948,13 @@ inline float LoadSource1(const void* source, int32_t width, int32_t channels, in
         return static_cast<const int16_t*>(source)[at] * (1.0f / 32768.0f);
     return static_cast<const float*>(source)[at];
 }
+
+// A quadratic fade whose gains the span kernel computes from the chunk's seed, in registers, by
+// the operations of QuadraticGainAt in their order (the same bits as the gains' table).
+constexpr int kFadeQuadraticInline = 3;
+// A cosine fade whose factors the span kernel computes into the chunk's table as it goes, the
+// rotation's steps beside the mixing of the samples before them.
+constexpr int kFadeCosineStream = 4;
 
 // One span, eight samples at a time and then one by one, each sample through the same operations
 // in the same order as the passes: curve, fade (its factors as the fade pass computes them), gain,
@@ -930,10 +990,67 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
                  vScale16 = _mm256_set1_ps(1.0f / 32768.0f);
     __m256 curveAt = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(curveIndex)),
                                    _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
+    const QuadraticSeed seed = a.seed;
+    const int32_t seedIndex = a.seedIndex;
+    const __m256 vSeedGain = _mm256_set1_ps(seed.gain), vSeedIncrement = _mm256_set1_ps(seed.increment),
+                 vSeedHalf = _mm256_set1_ps(seed.half), oneF = _mm256_set1_ps(1.0f);
+    __m256 fadeAt = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(seedIndex)),
+                                  _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
+    // The cosine factors up to (at least) position `to` of the chunk, four at a time.
+    CosineStream* const stream = a.cosine;
+    const int32_t cosineIndex = a.cosineIndex;
+    Lanes4 rc{}, rsn{}, rat{};
+    CosineRotation rotation{};
+    float* cosineFactors = nullptr;
+    int32_t ready = 0;
+    if constexpr (Fade == kFadeCosineStream) {
+        rotation = stream->rotation;
+        cosineFactors = stream->factors;
+        rc = stream->c;
+        rsn = stream->sn;
+        rat = stream->at;
+        ready = stream->ready;
+    }
+    auto cosineTo = [&](int32_t to) __attribute__((target("avx2"), always_inline)) {
+        if constexpr (Fade == kFadeCosineStream) {
+            for (; ready < to; ready += 4) {
+                Lanes4 f;
+                CosineRotationNext(f, rc, rsn, rat, rotation);
+                const Floats4 g = __builtin_convertvector(f, Floats4);
+                std::memcpy(cosineFactors + ready, &g, sizeof g);
+            }
+        }
+    };
+    // The next eight cosine factors, kept in the table as well, when the span starts where the
+    // factors end (the factors of the samples stay in registers); else those of sample i from the
+    // table.
+    const bool cosineInRegisters = ready == cosineIndex;
+    auto cosineEight = [&](int32_t i) __attribute__((target("avx2"), always_inline)) {
+        if constexpr (Fade == kFadeCosineStream) {
+            if (cosineInRegisters) {
+                Lanes4 f0, f1;
+                CosineRotationNext(f0, rc, rsn, rat, rotation);
+                CosineRotationNext(f1, rc, rsn, rat, rotation);
+                const Floats4 g0 = __builtin_convertvector(f0, Floats4),
+                              g1 = __builtin_convertvector(f1, Floats4);
+                __m128 low, high;
+                std::memcpy(&low, &g0, sizeof low);
+                std::memcpy(&high, &g1, sizeof high);
+                const __m256 f = _mm256_set_m128(high, low);
+                _mm256_storeu_ps(cosineFactors + ready, f);
+                ready += 8;
+                return f;
+            }
+            cosineTo(cosineIndex + i + 8);
+            return _mm256_loadu_ps(factors + i);
+        }
+        return _mm256_setzero_ps();
+    };
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     __m256 peaks = _mm256_setzero_ps();
     // Eight samples from sample i, with their curve positions.
-    auto eight = [&](int32_t i, __m256 curveAt) __attribute__((target("avx2"), always_inline)) {
+    auto eight = [&](int32_t i, __m256 curveAt, __m256 fadeAt)
+        __attribute__((target("avx2"), always_inline)) {
         __m256 x;
         if constexpr (Stereo16) {
             x = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(
@@ -946,7 +1063,14 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
             x = _mm256_mul_ps(x, _mm256_add_ps(vCurveGain, _mm256_mul_ps(curveAt, vCurveStep)));
         else if constexpr (Curve == MIX_PIECE_CURVE_CONSTANT)
             x = _mm256_mul_ps(x, vCurveGain);
-        if constexpr (Fade != MIX_PIECE_FADE_NONE)
+        if constexpr (Fade == kFadeQuadraticInline)
+            x = _mm256_mul_ps(
+                x,
+                _mm256_add_ps(_mm256_add_ps(vSeedGain, _mm256_mul_ps(fadeAt, vSeedIncrement)),
+                              _mm256_mul_ps(_mm256_mul_ps(fadeAt, _mm256_sub_ps(fadeAt, oneF)), vSeedHalf)));
+        else if constexpr (Fade == kFadeCosineStream)
+            x = _mm256_mul_ps(x, fadeAt); // the factors themselves
+        else if constexpr (Fade != MIX_PIECE_FADE_NONE)
             x = _mm256_mul_ps(x, _mm256_loadu_ps(factors + i));
         // A factor of 1 leaves a sample as it is, so those of the three that are not there
         // multiply by 1 instead of being tested for.
@@ -971,17 +1095,37 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
     // the same values whichever way they are counted), which keeps the counting off the path
     // from one step to the next.
     const __m256 sixteenF = _mm256_set1_ps(16.0f);
-    __m256 curveNext = _mm256_add_ps(curveAt, eightF);
+    __m256 curveNext = _mm256_add_ps(curveAt, eightF), fadeNext = _mm256_add_ps(fadeAt, eightF);
     int32_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        eight(i, curveAt);
-        eight(i + 8, curveNext);
+        if constexpr (Fade == kFadeCosineStream) {
+            const __m256 f0 = cosineEight(i), f1 = cosineEight(i + 8);
+            eight(i, curveAt, f0);
+            eight(i + 8, curveNext, f1);
+        } else {
+            eight(i, curveAt, fadeAt);
+            eight(i + 8, curveNext, fadeNext);
+        }
         curveAt = _mm256_add_ps(curveAt, sixteenF);
         curveNext = _mm256_add_ps(curveNext, sixteenF);
+        if constexpr (Fade == kFadeQuadraticInline) {
+            fadeAt = _mm256_add_ps(fadeAt, sixteenF);
+            fadeNext = _mm256_add_ps(fadeNext, sixteenF);
+        }
     }
     if (i + 8 <= n) {
-        eight(i, curveAt);
+        if constexpr (Fade == kFadeCosineStream)
+            eight(i, curveAt, cosineEight(i));
+        else
+            eight(i, curveAt, fadeAt);
         i += 8;
+    }
+    cosineTo(cosineIndex + n);
+    if constexpr (Fade == kFadeCosineStream) {
+        stream->c = rc;
+        stream->sn = rsn;
+        stream->at = rat;
+        stream->ready = ready;
     }
     float peakL = 0.0f, peakR = 0.0f;
     if constexpr (IntoMix) {
@@ -996,7 +1140,9 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
             x *= curveGain + static_cast<float>(curveIndex + i) * curveStep;
         else if constexpr (Curve == MIX_PIECE_CURVE_CONSTANT)
             x *= curveGain;
-        if constexpr (Fade != MIX_PIECE_FADE_NONE)
+        if constexpr (Fade == kFadeQuadraticInline)
+            x *= QuadraticGainAt(seed, static_cast<float>(seedIndex + i));
+        else if constexpr (Fade != MIX_PIECE_FADE_NONE)
             x *= factors[i];
         if (gain)
             x *= gainFactor;
@@ -1043,10 +1189,16 @@ template <int Curve, int Fade> void MixSpanOf(const MixPiecePlan& plan, const Sp
 template <int Curve> void MixSpanWithCurve(const MixPiecePlan& plan, const SpanArguments& a) {
     switch (plan.fade) {
     case MIX_PIECE_FADE_QUADRATIC:
-        MixSpanOf<Curve, MIX_PIECE_FADE_QUADRATIC>(plan, a);
+        if (a.factors)
+            MixSpanOf<Curve, MIX_PIECE_FADE_QUADRATIC>(plan, a);
+        else
+            MixSpanOf<Curve, kFadeQuadraticInline>(plan, a);
         break;
     case MIX_PIECE_FADE_COSINE:
-        MixSpanOf<Curve, MIX_PIECE_FADE_COSINE>(plan, a);
+        if (a.cosine)
+            MixSpanOf<Curve, kFadeCosineStream>(plan, a);
+        else
+            MixSpanOf<Curve, MIX_PIECE_FADE_COSINE>(plan, a);
         break;
     default:
         MixSpanOf<Curve, MIX_PIECE_FADE_NONE>(plan, a);
@@ -1080,7 +1232,11 @@ namespace {
 // the first of them: the factors follow from nothing else, so they are the same bits.
 class CosineChunkMemo {
 public:
-    const float* Factors(const MixPiecePlan& plan, int32_t first, int32_t n) {
+    // The table of the n factors from `first`. When they are not there, the table is the one that
+    // `stream` fills as the spans compute them (stream->factors is null otherwise); Filled then
+    // says how many are there.
+    const float* Factors(const MixPiecePlan& plan, int32_t first, int32_t n, CosineStream* stream) {
+        stream->factors = nullptr;
         for (Entry& e : entries_)
             if (e.count >= n && e.first == first && e.length == plan.fadeLength && e.fadeIn == plan.fadeIn &&
                 Same(e.scale, plan.fadeScale) && Same(e.bend, plan.fadeBend) &&
@@ -1088,9 +1244,14 @@ public:
                 return e.factors;
         Entry& e = entries_[next_];
         next_ = (next_ + 1) % kEntries;
-        CosineFadeFactors(nullptr, e.factors, n, first, plan.fadeScale, plan.fadeBend, plan.fadeStraight,
-                          plan.fadeLength, plan.fadeIn, CosineStepOf(plan.fadeLength));
-        e.count = n;
+        stream->rotation = CosineRotationFrom(first, plan.fadeScale, plan.fadeBend, plan.fadeStraight,
+                                              plan.fadeLength, plan.fadeIn, CosineStepOf(plan.fadeLength));
+        stream->c = stream->rotation.c;
+        stream->sn = stream->rotation.sn;
+        stream->at = stream->rotation.at;
+        stream->factors = e.factors;
+        stream->ready = 0;
+        e.count = 0; // none there yet
         e.first = first;
         e.length = plan.fadeLength;
         e.fadeIn = plan.fadeIn;
@@ -1102,6 +1263,16 @@ public:
 
 private:
     static bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+public:
+    // The first `count` factors of the table a stream fills are there.
+    void Filled(const float* factors, int32_t count) {
+        for (Entry& e : entries_)
+            if (e.factors == factors)
+                e.count = count;
+    }
+
+private:
     static constexpr int32_t kEntries = 4;
     struct Entry {
         int32_t count = 0; // 0: empty
@@ -1123,20 +1294,28 @@ static_assert(kQuadraticChunk % kQuadraticPart == 0, "a part never crosses a chu
 
 class QuadraticPartMemo {
 public:
-    // The gains of the n positions from `first` of the chunk with seed q.
+    // The gains of the n positions from `first` of the chunk with seed q, or null when these gains
+    // were not asked for before: a fade no other object shares is cheaper computed by the span
+    // kernel as it goes, and a table pays only from its second use on.
     const float* Gains(const QuadraticSeed& q, int32_t first, int32_t n) {
         for (Entry& e : entries_)
-            if (e.count >= n && e.first == first && Same(e.seed, q))
+            if (e.count >= n && e.first == first && Same(e.seed, q)) {
+                if (!e.filled) {
+                    int32_t j = QuadraticGainValuesWide(e.gains, n, q, first);
+                    for (; j < n; ++j)
+                        e.gains[j] = QuadraticGainAt(q, static_cast<float>(first + j));
+                    e.count = n;
+                    e.filled = true;
+                }
                 return e.gains;
+            }
         Entry& e = entries_[next_];
         next_ = (next_ + 1) % kEntries;
-        int32_t j = QuadraticGainValuesWide(e.gains, n, q, first);
-        for (; j < n; ++j)
-            e.gains[j] = QuadraticGainAt(q, static_cast<float>(first + j));
         e.count = n;
         e.first = first;
         e.seed = q;
-        return e.gains;
+        e.filled = false;
+        return nullptr;
     }
 
 private:
@@ -1150,6 +1329,7 @@ private:
         int32_t count = 0; // 0: empty
         int32_t first = 0;
         QuadraticSeed seed{};
+        bool filled = false; // the gains are there (else only asked for once)
         float gains[kQuadraticPart];
     };
     Entry entries_[kEntries];
@@ -1178,7 +1358,11 @@ void MixObjectPieceDirect(const MixPiecePlan& plan) {
         return;
     const int32_t n = 2 * plan.frames;
     const float* factors = nullptr; // the fade's factors from the start of the current part or chunk
-    int32_t run = 0, runUsed = 0;   // samples of the run already taken
+    QuadraticSeed seed{};           // a quadratic fade's seed of the current chunk
+    CosineStream cosine;            // a cosine fade's chunk whose factors the spans compute
+    cosine.factors = nullptr;
+    int32_t chunkCount = 0;       // the factors asked for of the current cosine chunk
+    int32_t run = 0, runUsed = 0; // samples of the run already taken
     int32_t curve = 0, curveUsed = 0;
     for (int32_t s = 0; s < n && run < plan.runCount;) {
         const MixPieceRun& r = plan.runs[run];
@@ -1201,20 +1385,26 @@ void MixObjectPieceDirect(const MixPiecePlan& plan) {
             // The gains of the fade pass come a chunk from the piece's start at a time, each
             // chunk from its own seed; they are taken a part of the chunk at a time.
             const int32_t inChunk = s % kQuadraticChunk, inPart = inChunk % kQuadraticPart;
-            if (inPart == 0)
-                factors = t_quadraticMemo.Gains(
-                    QuadraticSeedAt(plan.fadeStart, plan.fadeIncrement, plan.fadeHalfGrowth, s - inChunk),
-                    inChunk, std::min(kQuadraticPart, n - s));
+            if (inPart == 0) {
+                seed = QuadraticSeedAt(plan.fadeStart, plan.fadeIncrement, plan.fadeHalfGrowth, s - inChunk);
+                factors = t_quadraticMemo.Gains(seed, inChunk, std::min(kQuadraticPart, n - s));
+            }
             span = std::min(span, kQuadraticPart - inPart);
-            a.factors = factors + inPart;
+            a.factors = factors ? factors + inPart : nullptr;
+            a.seed = seed;
+            a.seedIndex = inChunk;
         }
         if (plan.fade == MIX_PIECE_FADE_COSINE) {
             // The factors of the fade pass come a chunk from the piece's start at a time.
             const int32_t inChunk = s % kCosineChunk;
-            if (inChunk == 0)
-                factors = t_cosineMemo.Factors(plan, plan.fadePosition + s, std::min(kCosineChunk, n - s));
+            if (inChunk == 0) {
+                chunkCount = std::min(kCosineChunk, n - s);
+                factors = t_cosineMemo.Factors(plan, plan.fadePosition + s, chunkCount, &cosine);
+            }
             span = std::min(span, kCosineChunk - inChunk);
             a.factors = factors + inChunk;
+            a.cosine = cosine.factors ? &cosine : nullptr;
+            a.cosineIndex = inChunk;
         }
         if (plan.intoMix && plan.meter && plan.meter->length > 0) {
             // A span raises the peaks of one meter part (spans start on a left sample).
@@ -1229,6 +1419,8 @@ void MixObjectPieceDirect(const MixPiecePlan& plan) {
         a.samples = span;
         if (span > 0)
             MixSpan(plan, a);
+        if (a.cosine)
+            t_cosineMemo.Filled(cosine.factors, std::min(cosine.ready, chunkCount));
         s += span;
         runUsed += span;
         if (runUsed >= 2 * r.frames) {

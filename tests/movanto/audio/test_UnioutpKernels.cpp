@@ -328,9 +328,10 @@ TEST_F(UnioutpKernels, OnePassCurvesOnSixteenBitSourcesMatchTheCurveAndFadePasse
     }
 }
 
-// Pieces of one fade mixed one after another in one pass, short before long, the same fade
-// again after another one, and further into the fade: each gets the fade pass's values, bit for
-// bit, whatever the pieces before it left behind.
+// Pieces of one fade (quadratic, cosine) mixed one after another in one pass, short before long, the same
+// fade again after another one, the same piece twice and a third time shorter (its gains computed as it goes,
+// then kept and taken again), and further into the fade: each gets the fade pass's values, bit for bit,
+// whatever the pieces before it left behind.
 TEST_F(UnioutpKernels, OnePassFadesInTurnEachGetTheirOwnGains) {
     if (!CanMixObjectPieceDirect())
         GTEST_SKIP() << "no one-pass form on this processor";
@@ -342,34 +343,38 @@ TEST_F(UnioutpKernels, OnePassFadesInTurnEachGetTheirOwnGains) {
     struct Piece {
         int32_t volume, frames, position;
     };
-    const Piece pieces[] = {{50000, 37, 0},   {50000, 3000, 0},    {20000, 3000, 0},   {50000, 700, 0},
-                            {50000, 3000, 0}, {50000, 3000, 2048}, {50000, 3000, 2049}};
-    for (const bool fadeIn : {true, false}) {
-        for (const Piece& p : pieces) {
-            PlayListEntry o = FadingObject(p.volume, 55, -30);
-            MixPieceRun run{source.data(), 4, 2, p.frames};
-            std::vector<float> direct(2 * static_cast<size_t>(p.frames), 0.25f);
-            MixPiecePlan plan{};
-            plan.destination = direct.data();
-            plan.frames = p.frames;
-            plan.runs = &run;
-            plan.runCount = 1;
-            ObjectFadePlan(&o, kLength, p.position, fadeIn, &plan);
-            MixObjectPieceDirect(plan);
-            std::vector<float> faded(source.begin(), source.begin() + 2 * p.frames);
-            if (fadeIn)
-                ApplyObjectFadeIn(faded.data(), 0, &o, nullptr, kLength, p.position, 2 * p.frames);
-            else
-                ApplyObjectFadeOut(faded.data(), 0, &o, nullptr, kLength, p.position, 2 * p.frames);
-            size_t differing = 0;
-            for (size_t i = 0; i < faded.size(); ++i) {
-                const float sum = 0.25f + faded[i];
-                differing += std::memcmp(&sum, &direct[i], sizeof(float)) != 0;
+    const Piece pieces[] = {{50000, 37, 0},   {50000, 3000, 0},    {20000, 3000, 0},    {50000, 700, 0},
+                            {50000, 3000, 0}, {50000, 3000, 2048}, {50000, 3000, 2049}, {30000, 400, 0},
+                            {30000, 400, 0},  {30000, 300, 0},     {40000, 400, 100},   {40000, 250, 100},
+                            {40000, 250, 100}};
+    const uint32_t cosine = PLE_FADE_COSINE_IN | PLE_FADE_COSINE_OUT;
+    for (const uint32_t flags : {0u, cosine})
+        for (const bool fadeIn : {true, false}) {
+            for (const Piece& p : pieces) {
+                PlayListEntry o = FadingObject(p.volume, 55, -30, flags);
+                MixPieceRun run{source.data(), 4, 2, p.frames};
+                std::vector<float> direct(2 * static_cast<size_t>(p.frames), 0.25f);
+                MixPiecePlan plan{};
+                plan.destination = direct.data();
+                plan.frames = p.frames;
+                plan.runs = &run;
+                plan.runCount = 1;
+                ObjectFadePlan(&o, kLength, p.position, fadeIn, &plan);
+                MixObjectPieceDirect(plan);
+                std::vector<float> faded(source.begin(), source.begin() + 2 * p.frames);
+                if (fadeIn)
+                    ApplyObjectFadeIn(faded.data(), 0, &o, nullptr, kLength, p.position, 2 * p.frames);
+                else
+                    ApplyObjectFadeOut(faded.data(), 0, &o, nullptr, kLength, p.position, 2 * p.frames);
+                size_t differing = 0;
+                for (size_t i = 0; i < faded.size(); ++i) {
+                    const float sum = 0.25f + faded[i];
+                    differing += std::memcmp(&sum, &direct[i], sizeof(float)) != 0;
+                }
+                EXPECT_EQ(differing, 0u) << "flags " << flags << " fade-in " << fadeIn << " volume "
+                                         << p.volume << " frames " << p.frames << " position " << p.position;
             }
-            EXPECT_EQ(differing, 0u) << "fade-in " << fadeIn << " volume " << p.volume << " frames "
-                                     << p.frames << " position " << p.position;
         }
-    }
 }
 
 TEST_F(UnioutpKernels, FadesStartedInsideAFadeContinueTheWholeFade) {
