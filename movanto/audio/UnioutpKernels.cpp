@@ -200,6 +200,14 @@ template <typename T> void RepeatFrames(T* b, int32_t frames, int32_t sourceFram
 // Eight lanes where the processor has AVX2, each doing what a lane of the SSE2 forms does.
 const bool g_wide = __builtin_cpu_supports("avx2");
 
+// The quadratic fade's gains at the eight positions k: gain + k * increment + k * (k - 1) * half,
+// the operations and order of QuadraticGainAt.
+__attribute__((target("avx2"), always_inline)) inline __m256 QuadraticGain8(__m256 k, __m256 gain, __m256 increment,
+                                                                          __m256 half, __m256 one) {
+    return _mm256_add_ps(_mm256_add_ps(gain, _mm256_mul_ps(k, increment)),
+                         _mm256_mul_ps(_mm256_mul_ps(k, _mm256_sub_ps(k, one)), half));
+}
+
 __attribute__((target("avx2"))) int32_t RampFloatWide(float* s, int32_t count, float g, float step) {
     const __m256 vstep = _mm256_set1_ps(step), vg = _mm256_set1_ps(g), eight = _mm256_set1_ps(8.0f);
     __m256 index = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
@@ -220,8 +228,7 @@ __attribute__((target("avx2"))) int32_t QuadraticGainsWide(float* s, int32_t cou
                              _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
     int32_t j = 0;
     for (; j + 8 <= count; j += 8) {
-        const __m256 gain = _mm256_add_ps(_mm256_add_ps(vg, _mm256_mul_ps(k, vi)),
-                                          _mm256_mul_ps(_mm256_mul_ps(k, _mm256_sub_ps(k, one)), vh));
+        const __m256 gain = QuadraticGain8(k, vg, vi, vh, one);
         _mm256_storeu_ps(s + j, _mm256_mul_ps(_mm256_loadu_ps(s + j), gain));
         k = _mm256_add_ps(k, eight);
     }
@@ -236,8 +243,7 @@ __attribute__((target("avx2"))) int32_t QuadraticGainValuesWide(float* g, int32_
     __m256 k = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(first)),
                              _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
     auto gains = [&](__m256 k) __attribute__((target("avx2"), always_inline)) {
-        return _mm256_add_ps(_mm256_add_ps(vg, _mm256_mul_ps(k, vi)),
-                             _mm256_mul_ps(_mm256_mul_ps(k, _mm256_sub_ps(k, one)), vh));
+        return QuadraticGain8(k, vg, vi, vh, one);
     };
     // Sixteen a step, the positions of the two halves counted apart (whole numbers, the same
     // values either way), which keeps the counting off the path from one step to the next.
@@ -1064,10 +1070,7 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
         else if constexpr (Curve == MIX_PIECE_CURVE_CONSTANT)
             x = _mm256_mul_ps(x, vCurveGain);
         if constexpr (Fade == kFadeQuadraticInline)
-            x = _mm256_mul_ps(
-                x,
-                _mm256_add_ps(_mm256_add_ps(vSeedGain, _mm256_mul_ps(fadeAt, vSeedIncrement)),
-                              _mm256_mul_ps(_mm256_mul_ps(fadeAt, _mm256_sub_ps(fadeAt, oneF)), vSeedHalf)));
+            x = _mm256_mul_ps(x, QuadraticGain8(fadeAt, vSeedGain, vSeedIncrement, vSeedHalf, oneF));
         else if constexpr (Fade == kFadeCosineStream)
             x = _mm256_mul_ps(x, fadeAt); // the factors themselves
         else if constexpr (Fade != MIX_PIECE_FADE_NONE)
