@@ -14,6 +14,7 @@
 #include "project/KeptChunks.h"
 #include "project/ObjectKeptChunks.h"
 #include "project/ProjectChunks.h"
+#include "project/ProjectWriter.h"
 #include "project/StoredVideoEffects.h"
 
 #include <cstdio>
@@ -23,8 +24,21 @@ using namespace projectreadtest;
 
 namespace {
 
+// The saves of a test are stamped with one write time, so that files saved a second apart compare.
+int32_t FixedClock() {
+    return 1262304000;
+}
+
 class AppliedEffectPresetsTest : public physicaltest::PhysicalProjectsTest {
 protected:
+    void SetUp() override {
+        PhysicalProjectsTest::SetUp();
+        SetProjectWriteTimeSource(&FixedClock);
+    }
+    void TearDown() override {
+        SetProjectWriteTimeSource(nullptr);
+        PhysicalProjectsTest::TearDown();
+    }
     static CVideoEffects PresetSet(int32_t value) {
         CVideoEffects e;
         e.m_Active.AtomicSetBit(5);
