@@ -892,11 +892,10 @@ void ObjectFadePlan(const PlayListEntry* object, int32_t length, int32_t positio
 #if defined(__x86_64__)
 namespace {
 
-// A chunk's cosine factors as they are computed: the rotation at position `ready` of the chunk,
-// the factors before it in `factors`.
+// A chunk's cosine factors as they are computed: the rotation at position `ready` of the chunk
+// (its running c, sn, at), the factors before it in `factors`.
 struct CosineStream {
     CosineRotation rotation;
-    Lanes4 c, sn, at;
     float* factors;
     int32_t ready;
 };
@@ -1012,9 +1011,9 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
     if constexpr (Fade == kFadeCosineStream) {
         rotation = stream->rotation;
         cosineFactors = stream->factors;
-        rc = stream->c;
-        rsn = stream->sn;
-        rat = stream->at;
+        rc = rotation.c;
+        rsn = rotation.sn;
+        rat = rotation.at;
         ready = stream->ready;
     }
     auto cosineTo = [&](int32_t to) __attribute__((target("avx2"), always_inline)) {
@@ -1125,9 +1124,9 @@ __attribute__((target("avx2"))) void MixSpanWide(const MixPiecePlan& plan, const
     }
     cosineTo(cosineIndex + n);
     if constexpr (Fade == kFadeCosineStream) {
-        stream->c = rc;
-        stream->sn = rsn;
-        stream->at = rat;
+        stream->rotation.c = rc;
+        stream->rotation.sn = rsn;
+        stream->rotation.at = rat;
         stream->ready = ready;
     }
     float peakL = 0.0f, peakR = 0.0f;
@@ -1249,9 +1248,6 @@ public:
         next_ = (next_ + 1) % kEntries;
         stream->rotation = CosineRotationFrom(first, plan.fadeScale, plan.fadeBend, plan.fadeStraight,
                                               plan.fadeLength, plan.fadeIn, CosineStepOf(plan.fadeLength));
-        stream->c = stream->rotation.c;
-        stream->sn = stream->rotation.sn;
-        stream->at = stream->rotation.at;
         stream->factors = e.factors;
         stream->ready = 0;
         e.count = 0; // none there yet
@@ -1264,10 +1260,6 @@ public:
         return e.factors;
     }
 
-private:
-    static bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-public:
     // The first `count` factors of the table a stream fills are there.
     void Filled(const float* factors, int32_t count) {
         for (Entry& e : entries_)
@@ -1276,6 +1268,7 @@ public:
     }
 
 private:
+    static bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     static constexpr int32_t kEntries = 4;
     struct Entry {
         int32_t count = 0; // 0: empty
