@@ -121,7 +121,7 @@ __attribute__((target("avx2"))) void CoveredRun3Avx2(BYTE* out, const int32_t* x
                                              8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i joined = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
     const __m256i lastX = _mm256_set1_epi32(width - 3), lastY = _mm256_set1_epi32(height - 2);
-    const __m256i byteMask = _mm256_set1_epi32(255), half = _mm256_set1_epi32(32768);
+    const __m256i byteMask = _mm256_set1_epi32(255);
     const __m256i strideV = _mm256_set1_epi32(static_cast<int32_t>(stride));
     const __m256i pick0 = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4), pick1 = _mm256_setr_epi32(1, 1, 1, 1, 5, 5, 5, 5);
     const __m256i pick2 = _mm256_setr_epi32(2, 2, 2, 2, 6, 6, 6, 6), pick3 = _mm256_setr_epi32(3, 3, 3, 3, 7, 7, 7, 7);
