@@ -407,7 +407,7 @@ BOOL SetupResultList(CHDCleaningWOXTLCListBox* list, CWOXControlTemplateCacheEnt
 
     if (tip && !*tip && page && page->m_hWnd) {
         auto* made = new CWOXRuvi_ToolTip();
-        if (made->Create(page))
+        if (made->Create(page, kResultTipClassStyle, kResultTipStyle))
             *tip = made;
         else
             delete made;

@@ -97,6 +97,9 @@ BOOL SetupResultList(CHDCleaningWOXTLCListBox* list, CWOXControlTemplateCacheEnt
 
 // The skin's custom control the result list is made for.
 constexpr char kResultListControlName[] = "IDC_HDC_FILELIST_WOXTLC";
+// The result list's path tip: its window class style and its skin style.
+constexpr UINT kResultTipClassStyle = CS_VREDRAW | CS_HREDRAW | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
+constexpr char kResultTipStyle[] = "TT_DEFAULT_STYLE";
 
 // Makes and owns the result list (and its path tip) for a skinned window through the designer's
 // custom-control events: the list object when the designer meets the control, its window on

@@ -1,6 +1,7 @@
 #include "shell/MainFrameServices.h"
 
 #include "core/AppServices.h"
+#include "shell/MainFrameCommands.h"
 
 #include <WOXPopupMenu.h>
 
@@ -27,6 +28,8 @@ CString AcceleratorKeyText(BYTE virtFlags, WORD key) {
             name = CString(char(key));
         else if (key >= VK_F1 && key < VK_F1 + 24)
             name.Format("F%d", key - VK_F1 + 1);
+        else if (key == VK_DELETE)
+            name = "Suppr";
     } else if (key > ' ' && key < 0x7F) {
         name = CString(char(key));
     }
@@ -49,7 +52,8 @@ CString GetShortcutText(UINT command) {
     if (char* bracket = std::strchr(buffer, '('))
         *bracket = 0;
     CString text = buffer;
-    HACCEL table = g_duties && g_duties->accelerators ? g_duties->accelerators() : nullptr;
+    // The frame's own table when it gives one, else the program's main-frame keys.
+    HACCEL table = g_duties && g_duties->accelerators ? g_duties->accelerators() : GetMainFrameAccelerators();
     const int count = table ? ::CopyAcceleratorTableA(table, nullptr, 0) : 0;
     if (count > 0) {
         std::vector<ACCEL> entries(static_cast<size_t>(count));

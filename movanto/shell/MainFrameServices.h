@@ -11,7 +11,7 @@ class CWOX_ToolTip;
 struct TMainFrameDuties {
     CWOX_ToolTip* (*toolTip)();            // null: the frame has none
     void (*setInfoText)(const char* text); // null: the core's info line
-    HACCEL (*accelerators)();              // null: no accelerator table
+    HACCEL (*accelerators)();              // null: the program's main-frame keys
 };
 // The frame's duties (null when the frame goes away).
 void SetMainFrameDuties(const TMainFrameDuties* duties);

@@ -1,9 +1,12 @@
-// The program's tooltip: skin-variant colours, the tooltip option, the empty mixer registry.
+// The program's tooltip: skin-variant colours, the tooltip option, the empty mixer registry and
+// tips of a class style of their own.
 #include "layout/RuviToolTip.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -64,6 +67,53 @@ TEST(RuviToolTip, SkinVariantColoursAndTheOption) {
     tip.DestroyWindow();
     owner.DestroyWindow();
     SetRuviToolTipServices(RuviToolTipServices{});
+}
+
+TEST(RuviToolTip, TipsOfTheirOwnClassStyleShowTheirTools) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
+    const UINT resultTip = CS_VREDRAW | CS_HREDRAW | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
+    const struct {
+        UINT classStyle;
+        const char* styleName;
+        bool systemClass; // made of the system's tool tip class itself
+    } cases[] = {
+        {0, "TT_DEFAULT_STYLE", true},
+        {CS_SAVEBITS, nullptr, true},
+        {resultTip, "TT_DEFAULT_STYLE", false},
+        {resultTip, "TT_OTHER", false},
+        {CS_SAVEBITS | CS_DROPSHADOW, "", false},
+    };
+    std::string resultTipClass;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.classStyle);
+        CWOXRuvi_ToolTip tip;
+        ASSERT_TRUE(tip.Create(&owner, c.classStyle, c.styleName));
+        char name[64] = {};
+        ::GetClassNameA(tip.m_hWnd, name, int(sizeof(name)));
+        const DWORD style = ::GetClassLongA(tip.m_hWnd, GCL_STYLE) & ~DWORD(CS_GLOBALCLASS);
+        if (c.systemClass) {
+            EXPECT_STREQ(name, TOOLTIPS_CLASS);
+            EXPECT_EQ(style, DWORD(CS_SAVEBITS));
+        } else {
+            EXPECT_STRNE(name, TOOLTIPS_CLASS);
+            EXPECT_EQ(style, c.classStyle);
+        }
+        if (c.classStyle == resultTip) {
+            if (resultTipClass.empty())
+                resultTipClass = name;
+            EXPECT_EQ(resultTipClass, name) << "one class per style";
+        }
+        EXPECT_STREQ(tip.GetStyleName().GetString(), c.styleName ? c.styleName : "");
+        tip.UpdateToolText("hello", 5, RECT{0, 0, 50, 50});
+        tip.ShowTool(5);
+        EXPECT_TRUE(tip.IsTipShown());
+        EXPECT_STREQ(tip.GetShownText().GetString(), "hello");
+        tip.DestroyWindow();
+    }
+    CWOXRuvi_ToolTip orphan;
+    EXPECT_FALSE(orphan.Create(nullptr, resultTip, "TT_DEFAULT_STYLE"));
+    owner.DestroyWindow();
 }
 
 } // namespace

@@ -2,11 +2,57 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
-BOOL CWOX_ToolTip::Create(CWnd* owner) {
-    if (!owner || !owner->m_hWnd || !CToolTipCtrl::Create(owner, TTS_ALWAYSTIP | TTS_NOPREFIX))
+namespace {
+
+// The window class of a tip with the given class style: the system's tool tip class when the
+// style is its own (or none is asked), else a copy of that class under a name of its own,
+// registered once per style.
+std::string TipClassWithStyle(UINT classStyle) {
+    WNDCLASSA system{};
+    if (classStyle == 0 || !::GetClassInfoA(nullptr, TOOLTIPS_CLASS, &system) ||
+        (system.style & ~UINT(CS_GLOBALCLASS)) == classStyle)
+        return TOOLTIPS_CLASS;
+    static std::mutex lock;
+    static std::map<UINT, std::string> registered;
+    std::lock_guard<std::mutex> guard(lock);
+    auto found = registered.find(classStyle);
+    if (found != registered.end())
+        return found->second;
+    char name[48];
+    std::snprintf(name, sizeof(name), "WOXToolTip_%X", classStyle);
+    WNDCLASSA own = system;
+    own.style = classStyle | CS_GLOBALCLASS;
+    own.lpszClassName = name;
+    WNDCLASSA existing{};
+    if (!::RegisterClassA(&own) && !::GetClassInfoA(nullptr, name, &existing))
+        return TOOLTIPS_CLASS;
+    return registered.emplace(classStyle, name).first->second;
+}
+
+} // namespace
+
+BOOL CWOX_ToolTip::CreateOfClass(CWnd* owner, const char* className) {
+    if (!owner || !owner->m_hWnd)
+        return FALSE;
+    if (!CWnd::CreateEx(0, className, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner->m_hWnd, nullptr))
         return FALSE;
     m_owner = owner->m_hWnd;
+    return TRUE;
+}
+
+BOOL CWOX_ToolTip::Create(CWnd* owner) {
+    return CreateOfClass(owner, TOOLTIPS_CLASS);
+}
+
+BOOL CWOX_ToolTip::Create(CWnd* owner, UINT classStyle, const char* styleName) {
+    if (!CreateOfClass(owner, TipClassWithStyle(classStyle).c_str()))
+        return FALSE;
+    m_styleName = styleName ? styleName : "";
     return TRUE;
 }
 

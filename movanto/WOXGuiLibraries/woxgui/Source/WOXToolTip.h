@@ -11,6 +11,10 @@ public:
     ~CWOX_ToolTip() override = default;
     // A tip window for tools of the owner.
     BOOL Create(CWnd* owner);
+    // The same with the window class style the tip's window is made with and the name of its
+    // skin style; a name the skin does not describe gives the default look.
+    BOOL Create(CWnd* owner, UINT classStyle, const char* styleName);
+    const CString& GetStyleName() const { return m_styleName; }
     // Sets a tool's text and rectangle (owner client coordinates); the tool is added when new.
     void UpdateToolText(const char* text, UINT_PTR toolId, const RECT& rect);
     // Hides the tip and stops its show timer.
@@ -60,6 +64,9 @@ public:
     static void SetSharedFont(HFONT font);
 
 private:
+    BOOL CreateOfClass(CWnd* owner, const char* className);
+
     HWND m_owner = nullptr;
+    CString m_styleName;
     UINT_PTR m_ownerId = 0;
 };

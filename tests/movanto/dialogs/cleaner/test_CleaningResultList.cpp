@@ -621,7 +621,11 @@ TEST_F(CleaningResultListSetup, ViewColumnsPlacementFormatsAndListener) {
     ASSERT_TRUE(SetupResultList(&list, entry.get(), "view", &description, page, 5322, &tip, &rec));
     CWOX_WOXTLCView* view = list.GetView();
     EXPECT_EQ(view->GetViewMode(), 2);
-    EXPECT_NE(tip, nullptr);
+    ASSERT_NE(tip, nullptr);
+    // The path tip is made with the result tip's class style and skin style.
+    ASSERT_NE(tip->m_hWnd, nullptr);
+    EXPECT_EQ(::GetClassLongA(tip->m_hWnd, GCL_STYLE) & ~DWORD(CS_GLOBALCLASS), 0x1803u);
+    EXPECT_STREQ(tip->GetStyleName().GetString(), "TT_DEFAULT_STYLE");
     CHDCleaningWOXTLCListBox::_tTextFormat f{};
     ASSERT_TRUE(list.GetTextFormat(&f, 1));
     EXPECT_EQ(f.colour, RGB(255, 0, 0));

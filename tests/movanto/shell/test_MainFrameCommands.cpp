@@ -1,0 +1,100 @@
+// The main frame's own commands and keys: the cleaning assistant's command, its key and its text.
+#include "shell/MainFrameCommands.h"
+#include "shell/MainFrameServices.h"
+
+#include "ShellTestFixture.h"
+#include "core/AppServices.h"
+#include "dialogs/RequesterSetup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+LRESULT CALLBACK RecordCommands(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COMMAND) {
+        auto* seen = reinterpret_cast<std::vector<UINT>*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+        seen->push_back(LOWORD(wParam));
+        return 0;
+    }
+    return ::DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+TEST(MainFrameCommands, OnlyCtrlShiftDeleteReachesTheCleaningAssistant) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RecordCommands;
+    wc.lpszClassName = "MainFrameCommandsTest";
+    ::RegisterClassA(&wc);
+    HWND frame = ::CreateWindowExA(0, wc.lpszClassName, "frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                   nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    std::vector<UINT> seen;
+    ::SetWindowLongPtrA(frame, GWLP_USERDATA, LONG_PTR(&seen));
+    HACCEL keys = GetMainFrameAccelerators();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(GetMainFrameAccelerators(), keys) << "one table for the program";
+    const struct {
+        const char* what;
+        UINT message;
+        WPARAM key;
+        bool control, shift, alt;
+        bool runs;
+    } cases[] = {
+        {"Ctrl+Shift+Delete", WM_KEYDOWN, VK_DELETE, true, true, false, true},
+        {"Delete", WM_KEYDOWN, VK_DELETE, false, false, false, false},
+        {"Ctrl+Delete", WM_KEYDOWN, VK_DELETE, true, false, false, false},
+        {"Shift+Delete", WM_KEYDOWN, VK_DELETE, false, true, false, false},
+        {"Ctrl+Shift+Alt+Delete", WM_SYSKEYDOWN, VK_DELETE, true, true, true, false},
+        {"Ctrl+Shift+Insert", WM_KEYDOWN, VK_INSERT, true, true, false, false},
+        {"Ctrl+Shift+Delete released", WM_KEYUP, VK_DELETE, true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BYTE state[256] = {};
+        state[VK_CONTROL] = c.control ? 0x80 : 0;
+        state[VK_SHIFT] = c.shift ? 0x80 : 0;
+        state[VK_MENU] = c.alt ? 0x80 : 0;
+        ::SetKeyboardState(state);
+        seen.clear();
+        MSG msg{frame, c.message, c.key, 1, 0, {}};
+        EXPECT_EQ(::TranslateAcceleratorA(frame, keys, &msg), c.runs ? 1 : 0);
+        EXPECT_EQ(seen, c.runs ? std::vector<UINT>{ID_TOOLS_HARDDISK_CLEANING} : std::vector<UINT>{});
+    }
+    BYTE none[256] = {};
+    ::SetKeyboardState(none);
+    ::DestroyWindow(frame);
+}
+
+TEST(MainFrameCommands, TheCommandsTextNamesItsKey) {
+    EXPECT_STREQ(static_cast<const char*>(AcceleratorKeyText(FVIRTKEY | FCONTROL | FSHIFT, VK_DELETE)),
+                 "Ctrl+Maj+Suppr");
+    // Without a frame giving its own table, the program's keys name the command's key.
+    ASSERT_EQ(GetMainFrameDuties(), nullptr);
+    EXPECT_STREQ(static_cast<const char*>(GetShortcutText(ID_TOOLS_HARDDISK_CLEANING)),
+                 "Assistant de suppression... (Ctrl+Maj+Suppr)");
+}
+
+TEST(MainFrameCommands, TheCommandRunsTheAssistantModallyAndOthersAreNotTheFrames) {
+    shelltest::SettingsFile settings;
+    SetGuiThreadId(::GetCurrentThreadId());
+    ASSERT_TRUE(InitRequesters());
+    std::vector<std::string> shown;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) == 0)
+            shown.push_back(q.kind);
+        return IDCANCEL;
+    });
+    EXPECT_TRUE(RunMainFrameCommand(ID_TOOLS_HARDDISK_CLEANING));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Dialog:Assistant de suppression"}));
+    shown.clear();
+    for (UINT other : {0u, 33498u, 33500u, 52374u})
+        EXPECT_FALSE(RunMainFrameCommand(other)) << other;
+    EXPECT_TRUE(shown.empty());
+    win32::SetAnswerHook(nullptr);
+    ExitRequesters();
+    SetGuiThreadId(0);
+}
+
+} // namespace
