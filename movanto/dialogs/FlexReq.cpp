@@ -325,5 +325,20 @@ int CFlexReq::DoModal() {
         GlobalLogPrintf(3, "requester before the GUI thread can show it: %s", m_text ? m_text : "");
         return -1;
     }
-    return static_cast<int>(::SendMessageA(main, WM_REQ_RUN_FLEXREQ, reinterpret_cast<WPARAM>(this), 0));
+    m_runByHost = false;
+    const int answer =
+        static_cast<int>(::SendMessageA(main, WM_REQ_RUN_FLEXREQ, reinterpret_cast<WPARAM>(this), 0));
+    if (m_runByHost)
+        return answer;
+    // The main window does not show requesters: its answer is none. On its own thread the
+    // requester shows here; another thread gets no answer.
+    if (IsRequesterThread())
+        return Run();
+    GlobalLogPrintf(3, "requester not shown: the main window does not show requesters: %s", m_text ? m_text : "");
+    return -1;
+}
+
+int CFlexReq::RunForHost() {
+    m_runByHost = true;
+    return Run();
 }

@@ -87,6 +87,10 @@ public:
     virtual void StoreRemembered(int value);
     // Shows the requester on the calling thread.
     virtual int Run();
+    // Run by the window that shows requesters for the GUI thread: marks the request as shown
+    // there before it runs, so that a main window that does not show requesters is told apart
+    // from an answer.
+    int RunForHost();
 
     // The button code of a requester code is remembered (ticked, and not a button never to be).
     bool IsRememberable(int code) const;
@@ -104,6 +108,7 @@ private:
     CWnd* m_owner = nullptr;
     int m_buttonCount = 1;
     DWORD m_flags = 0;
+    bool m_runByHost = false;
     int m_iconBits = 0;
     int m_checkMode = 0;
     unsigned char m_checkState = 0;

@@ -111,8 +111,13 @@ DWORD CReqWOXGUI::MaskOfHookAnswer(int answer) const {
 INT_PTR CReqWOXGUI::DoModal() {
     if (!IsRequesterThread()) {
         if (HWND main = FindRequesterMainWindow()) {
-            ::SendMessageA(main, WM_REQ_RUN_REQWOXGUI, 0, reinterpret_cast<LPARAM>(this));
-            return IDOK;
+            // The window that shows requesters answers 1; any other leaves the question unasked.
+            if (::SendMessageA(main, WM_REQ_RUN_REQWOXGUI, 0, reinterpret_cast<LPARAM>(this)) == 1)
+                return IDOK;
+            GlobalLogPrintf(3, "requester not shown: the main window does not show requesters: %s",
+                            m_texts[0].c_str());
+            m_answer = 0;
+            return -1;
         }
         GlobalLogPrintf(3, "requester from a worker thread before the GUI thread can show it: %s",
                         m_texts[0].c_str());

@@ -84,7 +84,7 @@ bool IsRequesterThread() {
 bool HandleRequesterMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (message == WM_REQ_RUN_FLEXREQ) {
         auto* request = reinterpret_cast<CFlexReq*>(wParam);
-        const int answer = request ? request->Run() : -1;
+        const int answer = request ? request->RunForHost() : -1;
         if (result)
             *result = answer;
         return true;

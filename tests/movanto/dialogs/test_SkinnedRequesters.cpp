@@ -388,4 +388,43 @@ TEST_F(FlexReqTest, BeforeAnyHostWindowAWorkerGetsTheDefault) {
     ASSERT_TRUE(InitRequesters());
 }
 
+// A main window that does not show requesters (a plain window) never answers in their place:
+// on its own thread the requester shows there, another thread gets no answer.
+TEST_F(FlexReqTest, AMainWindowThatShowsNoRequestersAnswersNone) {
+    CWnd plain;
+    ASSERT_TRUE(plain.CreateEx(0, nullptr, "plain", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    SetMainFrameHwnd(plain.m_hWnd);
+    ScopedAnswers answers([](const win32::Question&) { return 2; });
+    CFlexReq here(nullptr, 2);
+    here.SetText("asked here");
+    here.SetButtonText(0, "a");
+    here.SetButtonText(1, "b");
+    here.SetFlags(FLEXREQ_GUI_THREAD);
+    EXPECT_EQ(here.DoModal(), 1) << "the second button, as answered";
+    EXPECT_EQ(answers.asked.size(), 1u);
+
+    int box = 0, flex = 0;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        box = reqdlg::SkinnedMessageBox("worker", MB_OKCANCEL, 0);
+        CFlexReq req(nullptr, 2);
+        req.SetText("worker flex");
+        req.SetFlags(FLEXREQ_GUI_THREAD);
+        flex = req.DoModal();
+        done = true;
+    });
+    while (!done) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+    worker.join();
+    EXPECT_EQ(box, IDCANCEL);
+    EXPECT_EQ(flex, -1);
+    EXPECT_EQ(answers.asked.size(), 1u) << "nothing asked for the worker";
+    SetMainFrameHwnd(nullptr);
+    plain.DestroyWindow();
+}
+
 } // namespace
