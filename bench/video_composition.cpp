@@ -39,18 +39,43 @@ extern "C" {
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
 const int kW = 1920, kH = 1080;
 
+// The run's own folder for its picture files, removed at the end of the run.
+struct PictureFolder {
+    std::string path;
+    PictureFolder() {
+        char pattern[] = "/tmp/movanto_bench_composition.XXXXXX";
+        if (::mkdtemp(pattern))
+            path = pattern;
+    }
+    ~PictureFolder() {
+        if (!path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+};
+
 // A 24-bit BMP file of a smooth picture, written once.
 std::string PictureFile(const char* name, int w, int h, int seed) {
-    const std::string path = std::string("/tmp/") + name;
+    static const PictureFolder folder;
+    if (folder.path.empty()) {
+        std::fprintf(stderr, "no folder for the benchmark's pictures\n");
+        std::exit(1);
+    }
+    const std::string path = folder.path + "/" + name;
     const int stride = (w * 3 + 3) & ~3;
     std::vector<uint8_t> file(54 + size_t(stride) * h);
     auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&file[at], &v, 4); };
