@@ -21,10 +21,12 @@ namespace benchskin {
 
 constexpr char kTemplates[] = "woxgui_templates.ini";
 
+// The default skin's source folder: MOVANTO_SKIN_DIR when set, else the source tree's (its path
+// given at build time: a file name the compiler records may be relative to the build folder).
 inline std::filesystem::path SkinSource() {
     if (const char* dir = std::getenv("MOVANTO_SKIN_DIR"); dir && *dir)
         return dir;
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "resources" / "skin";
+    return std::filesystem::path(MOVANTO_SOURCE_DIR) / "resources" / "skin";
 }
 
 // The sections of rows IDC_LABELi, IDC_FADERi and IDC_BUTTONi, 28 pixels apart.

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -246,13 +247,15 @@ void PrintSummary() {
         201);
     win32::SetAnswerHook(old);
     const double fit = MedianMicros(FitOnce, kRuns), draw = MedianMicros(DrawTextOnce, kRuns);
+    if (build <= 0)
+        std::printf("sample build not measured (no default skin): no ratio for the requester's open\n");
     std::printf(
         "requester open/layout/close %.1f us, sample build of %d controls %.1f us: ratio %.2f (goal <= 1.5); "
         "beside the 5-control sample dialog %.1f us: ratio %.2f (information); "
         "fit and wrap of 4000 characters %.1f us, DrawText word break %.1f us: ratio %.2f (goal <= 3); "
         "worker's scripted box %.1f us, GUI thread's %.1f us: ratio %.2f (goal <= 2; of it a bare "
         "cross-thread SendMessage %.1f us, building and destroying the worker's requester %.1f us)\n",
-        req, benchskin::SampleBuild::kControls, build, build > 0 ? req / build : 0.0, sample, req / sample, fit,
+        req, benchskin::SampleBuild::kControls, build, build > 0 ? req / build : NAN, sample, req / sample, fit,
         draw, fit / draw, worker, gui, worker / gui, send, workerBuild);
 }
 
