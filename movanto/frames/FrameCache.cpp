@@ -359,8 +359,9 @@ IWOXVideoFrame* GetOutFrameFromCache(ProjektInfo* arrangement, int64_t position)
 
 namespace {
 
-// The trim's work, for callers that hold the output-cache lock already.
-inline __attribute__((always_inline)) bool TrimOutFrameCacheLocked() {
+// The trim's work, for callers that hold the output-cache lock already. Inline in both: the show
+// trims once per frame shown.
+__attribute__((always_inline)) inline bool TrimOutFrameCacheLocked() {
     bool removed = false;
     SbGlobals* const base = SampleBase;
     TCountedList& list = base->sb_OutFrameList;
