@@ -72,6 +72,20 @@ double SampleRateOf(const ProjektInfo* arrangement) {
     return arrangement && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : 48000.0;
 }
 
+// VipSamplesToFramesRounded, inline for the cache's own look-ups: one conversion per call.
+inline int32_t FramesRounded(const ProjektInfo* arrangement, int64_t position, double rounding) {
+    const double frames =
+        static_cast<double>(position) * FrameRateOf(arrangement) / SampleRateOf(arrangement) + rounding;
+    // From 0 up the conversion's truncation is the floor, without the library's rounding code.
+    if (frames >= 0.0 && frames < 2147483648.0)
+        return static_cast<int32_t>(frames);
+    return static_cast<int32_t>(std::floor(frames));
+}
+// The number under which the cache lists the frame of a position.
+inline int32_t EntryNumberAt(const ProjektInfo* arrangement, int64_t position) {
+    return FramesRounded(arrangement, position, 0.5);
+}
+
 // The usability test of every caller (no display mode offers a GPU cache here: the setting alone
 // decides).
 inline bool CacheUsable() {
@@ -91,7 +105,7 @@ bool PlaybackRuns() {
 IWOXVideoFrame* g_painting = nullptr;      // the frame being painted on its entry's reference
 IWOXVideoFrame* g_paintReleased = nullptr; // that reference, when its entry let go during the paint
 
-void ReleaseEntryFrame(FrameCacheEntry* entry) {
+inline void ReleaseEntryFrame(FrameCacheEntry* entry) {
     IWOXVideoFrame* frame = entry->fce_Frame;
     entry->fce_Frame = nullptr;
     if (!frame)
@@ -233,12 +247,7 @@ void SetCopySpeedTestRunning(bool running) {
 }
 
 int32_t VipSamplesToFramesRounded(const ProjektInfo* arrangement, int64_t position, double rounding) {
-    const double frames =
-        static_cast<double>(position) * FrameRateOf(arrangement) / SampleRateOf(arrangement) + rounding;
-    // From 0 up the conversion's truncation is the floor, without the library's rounding code.
-    if (frames >= 0.0 && frames < 2147483648.0)
-        return static_cast<int32_t>(frames);
-    return static_cast<int32_t>(std::floor(frames));
+    return FramesRounded(arrangement, position, rounding);
 }
 int32_t VipSamplesToFrames(const ProjektInfo* arrangement, int64_t position) {
     return VipSamplesToFramesRounded(arrangement, position, 0.0);
@@ -284,7 +293,7 @@ int StoreOutFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame, int64_t posit
     if (!header || !frame->GetBits())
         return 0;
     // What the entry gets that needs no list is worked out before the lock is taken.
-    const int32_t number = VipSamplesToFramesRounded(arrangement, position, 0.5);
+    const int32_t number = EntryNumberAt(arrangement, position);
     const DWORD now = LastUseNow();
     OUT_CACHE_LOCK;
     SbGlobals* const base = SampleBase;
@@ -324,7 +333,7 @@ int StoreOutFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame, int64_t posit
 FrameCacheEntry* FindOutFrame(ProjektInfo* arrangement, int64_t position) {
     if (!SampleBase)
         return nullptr;
-    const int32_t number = VipSamplesToFramesRounded(arrangement, position, 0.5);
+    const int32_t number = EntryNumberAt(arrangement, position);
     OUT_CACHE_LOCK;
     return FindLocked(number);
 }
@@ -332,7 +341,7 @@ FrameCacheEntry* FindOutFrame(ProjektInfo* arrangement, int64_t position) {
 IWOXVideoFrame* GetOutFrameFromCache(ProjektInfo* arrangement, int64_t position) {
     if (!CacheUsable() || !IsOutFrameCacheAllowed(arrangement))
         return nullptr;
-    const int32_t number = VipSamplesToFramesRounded(arrangement, position, 0.5);
+    const int32_t number = EntryNumberAt(arrangement, position);
     {
         OUT_CACHE_LOCK;
         if (FrameCacheEntry* hit = FindLocked(number)) {
@@ -350,8 +359,9 @@ IWOXVideoFrame* GetOutFrameFromCache(ProjektInfo* arrangement, int64_t position)
 
 namespace {
 
-// The trim's work, for callers that hold the output-cache lock already.
-bool TrimOutFrameCacheLocked() {
+// The trim's work, for callers that hold the output-cache lock already. Inline in both: the show
+// trims once per frame shown.
+__attribute__((always_inline)) inline bool TrimOutFrameCacheLocked() {
     bool removed = false;
     SbGlobals* const base = SampleBase;
     TCountedList& list = base->sb_OutFrameList;
@@ -394,7 +404,7 @@ int ShowFrameFromCache(ProjektInfo* arrangement, int64_t position) {
         if (g_services.drawRealTime)
             g_services.drawRealTime(arrangement, static_cast<int32_t>(position), 0);
     } else {
-        const int32_t number = VipSamplesToFramesRounded(arrangement, position, 0.5);
+        const int32_t number = EntryNumberAt(arrangement, position);
         OUT_CACHE_LOCK;
         FrameCacheEntry* hit = FindLocked(number);
         const int32_t shownBefore = g_lastShownGeneration;

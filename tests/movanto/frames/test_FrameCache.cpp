@@ -349,6 +349,39 @@ TEST_F(FrameCacheTest, FrameNumbersRoundDownOnBothSidesOfZero) {
     }
 }
 
+// The store lists a frame under the nearest frame number of its position (the conversion with
+// the rounding 0.5, on both sides of 0 and at a rate that does not divide), and the fetch and the
+// find of another position of that frame come to the same entry.
+TEST_F(FrameCacheTest, EntriesAreListedAndFoundUnderTheNearestFrameOfTheirPosition) {
+    struct Case {
+        double fps;
+        int32_t rate;
+        int64_t stored;
+        int64_t fetched;
+        int32_t frame;
+    };
+    const Case cases[] = {
+        {25, 48000, 959, 0, 0},       {25, 48000, 960, 1920, 1},        {25, 48000, -960, 0, 0},
+        {25, 48000, -961, -1920, -1}, {29.97, 44100, 44100, 44145, 30}, {29.97, 44100, 43380, 42674, 29},
+    };
+    for (const Case& c : cases) {
+        FlushOutFrameCache();
+        A()->pi_FrameRate = c.fps;
+        A()->pi_Periods = c.rate;
+        ASSERT_EQ(VipSamplesToFramesRounded(A(), c.fetched, 0.5), c.frame) << "the fixture's own positions";
+        IWOXVideoFrame* f = MakeFrame();
+        ASSERT_EQ(StoreOutFrame(A(), f, c.stored), 1);
+        EXPECT_EQ(Listed(), std::vector<int32_t>{c.frame}) << c.fps << " " << c.stored;
+        FrameCacheEntry* found = FindOutFrame(A(), c.fetched);
+        EXPECT_EQ(found ? found->fce_Frame : nullptr, f) << c.fps << " " << c.fetched;
+        IWOXVideoFrame* got = GetOutFrameFromCache(A(), c.fetched);
+        EXPECT_EQ(got, f) << c.fps << " " << c.fetched;
+        if (got)
+            got->Release();
+        f->Release();
+    }
+}
+
 // A fetch finds the first listed entry of the frame number, whatever was fetched before it and
 // whether the numbers were stored in order, out of order or twice; trims and flushes between.
 TEST_F(FrameCacheTest, AFetchFindsTheFirstEntryOfItsNumberInAnyOrderOfStores) {
