@@ -184,6 +184,17 @@ void CEpisodeProperties::Reset() {
 }
 
 BOOL CEpisodeProperties::CreatePage(CWnd* parent) {
+    // As a page the dialog's controls sit in a child window of the parent without caption or
+    // frame; the dialog around the page has the OK and cancel buttons.
+    if (const DLGTEMPLATE* dialog = win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_EPISODE_PROPERTIES))) {
+        DLGTEMPLATE page = *dialog;
+        page.style = WS_CHILD | DS_CONTROL | DS_SETFONT;
+        page.caption.clear();
+        std::erase_if(page.items, [](const win32::DialogItemTemplate& item) {
+            return item.id == IDOK || item.id == IDCANCEL;
+        });
+        SetMemoryTemplate(page);
+    }
     return CreateModeless(IDD_EPISODE_PROPERTIES, parent);
 }
 

@@ -85,6 +85,14 @@ def main():
             failures.append("the clicked information tab does not show what opening on it shows")
         if differing_pixels(os.path.join(root, "clicked.png"), os.path.join(root, "first.png")) == "0":
             failures.append("the click on the information tab changed nothing")
+        # The movie tab shows the movie's page inside the tab area, not an empty white page.
+        run(tool, root, ["projectprops", "2", "--capture", os.path.join(root, "movie.png"), "--cancel"])
+        movie = Image.open(os.path.join(root, "movie.png")).convert("RGB")
+        w, h = movie.size
+        inside = list(movie.crop((w // 8, h // 5, w * 7 // 8, h * 3 // 4)).getdata())
+        white = sum(1 for p in inside if p == (255, 255, 255)) / len(inside)
+        if white > 0.5 or len(set(inside)) < 5:
+            failures.append(f"the movie tab's page is empty ({white:.0%} white, {len(set(inside))} colours)")
 
     # What OK took: (what, dialog and arguments, the tool's last line, settings keys expected).
     cases = [

@@ -746,6 +746,20 @@ TEST_F(ProjectDialogsTest, PropertiesDialogPagesByMode) {
             dialog.ShowSelectedPage();
             EXPECT_TRUE(shown(dialog.MoviePage()));
             EXPECT_FALSE(shown(dialog.ArrangementPage()));
+            // The movie page is a child of the tab control inside its page area, with the
+            // movie's controls and without buttons of its own.
+            CWnd& movie = dialog.MoviePage();
+            EXPECT_EQ(movie.GetStyle() & (WS_CHILD | WS_POPUP | WS_CAPTION), DWORD(WS_CHILD));
+            EXPECT_EQ(::GetParent(movie.GetSafeHwnd()), dialog.Tabs().GetSafeHwnd());
+            CRect area, placed;
+            dialog.Tabs().GetClientRect(&area);
+            dialog.Tabs().AdjustRect(FALSE, &area);
+            movie.GetWindowRect(&placed);
+            dialog.Tabs().ScreenToClient(&placed);
+            EXPECT_EQ(placed, area);
+            EXPECT_NE(movie.GetDlgItem(IDC_EP_DATE_EDIT), nullptr);
+            EXPECT_EQ(movie.GetDlgItem(IDOK), nullptr);
+            EXPECT_EQ(movie.GetDlgItem(IDCANCEL), nullptr);
         }
         if (mode == 2) {
             // Enter on a page acts on the whole dialog.
