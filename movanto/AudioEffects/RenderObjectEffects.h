@@ -31,7 +31,8 @@ bool IsApplyingEffects();
 // Whether a rendering failed since the last call (cleared by the call).
 bool TakeRenderFailure();
 
-// Zero-filled float work buffers of the effect memory type; null for 0 bytes or on failure.
+// Float work buffers of the effect memory type, not cleared (the rendering writes every value it
+// reads back); null for 0 bytes or on failure.
 void* AllocEffectBuffer(int64_t bytes);
 void FreeEffectBuffer(void* buffer, int64_t bytes);
 
