@@ -340,6 +340,16 @@ TEST_F(FlexReqTest, RunModesAndRememberedCodes) {
 
 // ---- Worker threads ----
 
+// The GUI thread serves its messages (the workers' questions among them) until done is set.
+void ServeUntil(const std::atomic<bool>& done) {
+    while (!done) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+}
+
 TEST_F(FlexReqTest, AWorkersQuestionsAreShownByTheGuiThread) {
     ScopedAnswers answers([](const win32::Question& q) { return q.kind == "CReqWOXGUI" ? 2 : (1 | kTicked); });
     std::atomic<int> box{0}, flex{0};
@@ -356,12 +366,7 @@ TEST_F(FlexReqTest, AWorkersQuestionsAreShownByTheGuiThread) {
         done = true;
     });
     // The GUI thread keeps serving while it waits for the worker.
-    while (!done) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
-    }
+    ServeUntil(done);
     worker.join();
     EXPECT_EQ(box.load(), IDNO);
     EXPECT_EQ(flex.load(), 0);
@@ -413,12 +418,7 @@ TEST_F(FlexReqTest, AMainWindowThatShowsNoRequestersAnswersNone) {
         flex = req.DoModal();
         done = true;
     });
-    while (!done) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
-    }
+    ServeUntil(done);
     worker.join();
     EXPECT_EQ(box, IDCANCEL);
     EXPECT_EQ(flex, -1);
