@@ -745,7 +745,7 @@ TEST_F(UnioutpMix, ObjectAndMasterChainsProcessTheirSignalInPlace) {
     PlayUnit& u = PlayUnits[0];
     ASSERT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
     u.pu_SamplesPerBuffer = 64;
-    u.pu_SlotIndex = 0;
+    u.pu_SlotIndex = 100;
     ASSERT_TRUE(CheckPlaySpan(&u));
     u.pu_MixPosition = 100;
     SetPlayStopRequest(0);
