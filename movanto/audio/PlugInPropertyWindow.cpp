@@ -37,6 +37,18 @@ void OpenerHook(FilterGraph* graph, int32_t position) {
     ShowPlugInProperties(graph, position, 0);
 }
 
+// The size the page asks for. The strings GetPageInfo hands over are task memory the caller
+// owns: they are freed here, as the window uses none of them.
+SIZE PageSize(IPropertyPage* page) {
+    PROPPAGEINFO info{};
+    info.cb = sizeof info;
+    page->GetPageInfo(&info);
+    CoTaskMemFree(info.pszTitle);
+    CoTaskMemFree(info.pszDocString);
+    CoTaskMemFree(info.pszHelpFile);
+    return info.size;
+}
+
 std::string Utf16ToAnsi(const WCHAR* text, size_t limit) {
     std::string out;
     for (size_t i = 0; i < limit && text[i]; ++i)
@@ -233,9 +245,7 @@ int32_t OpenPropertyPage(PInNode* node, int32_t reopen) {
     IUnknown* filter = node->pn_Filter;
     if (FAILED(node->pn_Page->SetObjects(1, &filter)))
         Message("Connection with Filter failed!");
-    PROPPAGEINFO info{};
-    info.cb = sizeof info;
-    node->pn_Page->GetPageInfo(&info);
+    const SIZE pageSize = PageSize(node->pn_Page);
     if (!reopen || !window) {
         if (!win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_PLUGIN_PROPERTIES)))
             RegisterPlugInPropertiesTemplate();
@@ -258,7 +268,7 @@ int32_t OpenPropertyPage(PInNode* node, int32_t reopen) {
         if (node->pn_PageCount <= 1)
             ::EnableWindow(::GetDlgItem(window->m_hWnd, IDC_PROPERTIES_NEXT), FALSE);
     }
-    const RECT page = {0, kPageTop, info.size.cx, kPageTop + info.size.cy};
+    const RECT page = {0, kPageTop, pageSize.cx, kPageTop + pageSize.cy};
     node->pn_Page->Activate(window->m_hWnd, &page, FALSE);
     node->pn_Page->Show(SW_SHOW);
     return 0;
@@ -293,11 +303,8 @@ void PlacePropertyWindow(PInNode* node) {
     if (node->pn_Placement) {
         ::SetWindowPlacement(window->m_hWnd, node->pn_Placement);
     } else {
-        PROPPAGEINFO info{};
-        info.cb = sizeof info;
-        if (node->pn_Page)
-            node->pn_Page->GetPageInfo(&info);
-        ::SetWindowPos(window->m_hWnd, nullptr, 0, 40, info.size.cx + 20, info.size.cy + 70,
+        const SIZE pageSize = node->pn_Page ? PageSize(node->pn_Page) : SIZE{};
+        ::SetWindowPos(window->m_hWnd, nullptr, 0, 40, pageSize.cx + 20, pageSize.cy + 70,
                        SWP_NOZORDER | SWP_NOACTIVATE);
     }
     RECT r{};

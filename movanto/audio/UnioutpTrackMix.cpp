@@ -842,6 +842,11 @@ int32_t MixArrangementBuffer(PlayUnit* unit, int32_t peakSlot, int32_t) {
     ProjektInfo* arrangement = unit ? unit->pu_Project : nullptr;
     if (!arrangement || !GetMasterFXParamBlock(arrangement, 0) || unit->pu_BufferCount <= 0)
         return 0;
+    // The buffer fill moves the slot on before it mixes; a slot outside the unit's buffers (the
+    // "none yet" mark a start leaves) has no play buffer to fill.
+    if (unit->pu_SlotIndex < 0 || unit->pu_SlotIndex >= unit->pu_BufferCount ||
+        unit->pu_SlotIndex >= PLAY_UNIT_MAX_SLOTS)
+        return 0;
     const int32_t frames = unit->pu_SamplesPerBuffer;
     // The track, scratch and mix buffers hold one device buffer of float stereo frames.
     const int32_t capacity = unit->pu_TrackBufferBytes / 8;

@@ -394,6 +394,9 @@ struct LifeCycleSteps {
         if (!app.m_sampleBase || !SampleBase)
             return LIFECYCLE_DONE;
         AbortPlayback();
+        // Closes the output devices; the buffers a stop left with a device come back and their
+        // records are freed, which the message loop that is gone would otherwise have done.
+        ReleaseAllPlayUnits();
         if (!CloseAllArrangements())
             GlobalLogPrintfOwnLevel("shut-down: %d arrangements and %d wave projects stay open",
                                     static_cast<int>(SampleBase->sb_PLProjektList.count),

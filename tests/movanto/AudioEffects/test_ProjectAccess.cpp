@@ -159,7 +159,10 @@ TEST(BeatMarkerAccess, TakeMovesTheMarkersOutAndCopyReplaces) {
         EXPECT_STREQ(info[i].name, rows[i].kind == 32 ? rows[i].name : "") << rows[i].name;
     }
     EXPECT_EQ(access.GetFirstMarker(&source.r), nullptr);
-    EXPECT_FALSE(access.TakeMarkers(&source.r, &info, &count) && false);
+    // Nothing is left to take: the answer is no array, the one taken before stays the caller's.
+    TMarkerInfo* none = nullptr;
+    EXPECT_FALSE(access.TakeMarkers(&source.r, &none, &count));
+    EXPECT_EQ(count, 0);
     TMarkerInfo* again = reinterpret_cast<TMarkerInfo*>(1);
     EXPECT_FALSE(access.TakeMarkers(&source.r, &again, &count));
     EXPECT_EQ(again, nullptr);
@@ -256,6 +259,8 @@ TEST_F(ProjectAccessSlots, ObjectAtPositionTakesTheAudioBelowAVideo) {
     ASSERT_TRUE(a && video && audio);
     SampleInfo* videoSample = CountedListFirst<SampleInfo>(video->pi_SampleInfoList);
     SampleInfo* audioSample = CountedListFirst<SampleInfo>(audio->pi_SampleInfoList);
+    // The sample's own flags come back before the project goes: they say how its memory is freed.
+    const uint32_t videoFlags = videoSample->si_Flags;
     videoSample->si_Flags = SI_VIDEO;
     PlayListEntry* v = AddObject(a, 0, 1000, 5000);
     PlayListEntry* s = AddObject(a, 1, 1000, 5000);
@@ -299,6 +304,7 @@ TEST_F(ProjectAccessSlots, ObjectAtPositionTakesTheAudioBelowAVideo) {
     access.DeleteAllObjects(Handle(a));
     EXPECT_EQ(Track(a, 0)->si_PlayListEntryList.count, 0);
     EXPECT_EQ(Track(a, 1)->si_PlayListEntryList.count, 0);
+    videoSample->si_Flags = videoFlags;
 }
 
 TEST_F(ProjectAccessSlots, WaveProjectLikeTakesTheTemplatesShape) {

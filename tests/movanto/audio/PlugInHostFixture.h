@@ -85,6 +85,9 @@ protected:
         SaveSampleBase.ssb_MixSampleFormat = 1;
     }
     void TearDown() override {
+        // The arrangements first: their objects may play the wave projects.
+        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
+            DeleteProjekt(p);
         while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
             DeleteProjekt(p);
         FreeSampleBase();

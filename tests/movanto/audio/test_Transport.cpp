@@ -220,7 +220,8 @@ TEST_F(TraceFixture, LoadPausedRefusesUnusableFiles) {
     const std::string empty = dir.file("empty.wav");
     std::ofstream(empty).close();
     const std::string missing = dir.file("missing.wav");
-    const char* names[] = {nullptr, "", empty.c_str(), missing.c_str(), dir.str().c_str()};
+    const std::string folder = dir.str();
+    const char* names[] = {nullptr, "", empty.c_str(), missing.c_str(), folder.c_str()};
     for (const char* name : names) {
         EXPECT_FALSE(ExecuteTransportCommand(TRANSPORT_CMD_LOAD_PAUSED, name)) << (name ? name : "(null)");
         EXPECT_EQ(GetPreviewFile(), nullptr);

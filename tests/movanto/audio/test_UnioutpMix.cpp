@@ -73,6 +73,7 @@ protected:
         params.mp_EndTrack = 1;
     }
     void TearDown() override {
+        FreeProjectFX(&arr); // the reverb memory a playback set up, the work buffers
         while (ListRemHead(&track.si_PlayListEntryList.list, &track.si_PlayListEntryList.count, 0)) {
         }
         SaveSampleBase.ssb_MixSampleFormat = saved;
@@ -692,6 +693,12 @@ TEST_F(UnioutpBuffers, UnknownFormatsAndOddUnitsFailWithoutTouchingTheDevice) {
     SaveSampleBase.ssb_MixSampleFormat = 3;
     EXPECT_EQ(MixArrangementBuffer(&u, 0, 0), 0);
     SaveSampleBase.ssb_MixSampleFormat = 2;
+    // A slot the fill has not moved onto one of the unit's buffers yet.
+    for (const int32_t slot : {-1, u.pu_BufferCount, 100}) {
+        u.pu_SlotIndex = slot;
+        EXPECT_EQ(MixArrangementBuffer(&u, 0, 0), 0) << slot;
+    }
+    u.pu_SlotIndex = 0;
     u.pu_SamplesPerBuffer = u.pu_TrackBufferBytes; // more frames than the buffers hold
     EXPECT_EQ(MixArrangementBuffer(&u, 0, 0), 0);
     EXPECT_EQ(static_cast<uint8_t>(u.pu_PlayBuffers[0][1023]), 0x55);
@@ -919,7 +926,7 @@ TEST_F(UnioutpBuffers, AMasterTempoEffectPullsTheMixedTracks) {
     PlayUnit& u = PlayUnits[0];
     ASSERT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
     u.pu_SamplesPerBuffer = 64;
-    u.pu_SlotIndex = 100;
+    u.pu_SlotIndex = 0;
     ASSERT_TRUE(CheckPlaySpan(&u));
     u.pu_MixPosition = 100;
     SetPlayStopRequest(0);

@@ -288,6 +288,7 @@ protected:
         ReleasePlayUnit(&u);
         ClearPositionQueues();
         SetPlayStopRequest(0);
+        FreeProjectFX(&arr);
         for (PlayListEntry& o : objects)
             FreeAllObjectCurves(&o);
         for (auto& chains : tempoChains)

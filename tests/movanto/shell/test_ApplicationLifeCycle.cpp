@@ -398,7 +398,11 @@ TEST(ApplicationLifeCycle, TheEffectsHostReachesTheProjectFilesAndPlayback) {
         EXPECT_EQ(access->GetCurrentTrack(a), 0);
         ASSERT_TRUE(SetCurrentTrackIndex(arrangement, 1));
         EXPECT_EQ(access->GetCurrentTrack(a), 1);
+        ASSERT_NE(PlayUnits[0].pu_WaveOut, nullptr); // the stopped preview keeps its device open
         app.ExitInstance();
+        // The shut-down closed the device and took the stopped preview's buffers back.
+        EXPECT_EQ(PlayUnits[0].pu_WaveOut, nullptr);
+        EXPECT_EQ(PlayUnits[0].pu_State, PU_STATE_RELEASED);
     }
     win32::audio::UseVirtualClock(false);
     win32::audio::ResetBackendForTesting();
