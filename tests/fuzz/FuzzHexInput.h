@@ -27,5 +27,6 @@ template <typename Run> void WithFuzzBytes(const uint8_t* data, size_t size, Run
             break;
         bytes.push_back(static_cast<uint8_t>(hi << 4 | lo));
     }
-    run(bytes.data(), bytes.size());
+    // An empty decoding still hands over a valid pointer: targets pass it to fwrite and memcpy.
+    run(bytes.empty() ? data : bytes.data(), bytes.size());
 }

@@ -16,6 +16,19 @@ void Check(bool ok) {
         __builtin_trap();
 }
 
+// One list box in a popup for the whole run, kept per thread: a thread's windows go silently
+// when the thread ends, so this goes first (it was made after the thread's window queue), the
+// list box, then its parent, and every control gets its WM_NCDESTROY and frees its state.
+struct Windows {
+    Windows() {
+        parent.CreateEx(0, nullptr, "fuzz", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr);
+        box.CreateListbox(&parent, 5, 0, 0, 300, 200);
+        box.GetView()->SetViewMode(2);
+    }
+    CWnd parent;
+    CWOX_WOXTLCBaseListbox box;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -40,18 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const TLCViewColumn& c : columns)
         Check(c.title.size() <= 255);
 
-    static CWnd* parent = [] {
-        auto* w = new CWnd;
-        w->CreateEx(0, nullptr, "fuzz", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr);
-        return w;
-    }();
-    static CWOX_WOXTLCBaseListbox* box = [] {
-        auto* b = new CWOX_WOXTLCBaseListbox;
-        b->CreateListbox(parent, 5, 0, 0, 300, 200);
-        b->GetView()->SetViewMode(2);
-        return b;
-    }();
-    CWOX_WOXTLCView* view = box->GetView();
+    thread_local Windows windows;
+    CWOX_WOXTLCView* view = windows.box.GetView();
     view->SetColumns(lists[0].c_str(), lists[1].c_str(), lists[2].c_str());
     Check(view->GetColumnCount() == static_cast<int>(columns.size()));
     Check(view->SaveColumns());

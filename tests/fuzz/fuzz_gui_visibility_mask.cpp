@@ -31,7 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int scaleH = int(in.Next() % 60) - 5;
     const POINT key{int(in.Next() % 80) - 5, int(in.Next() % 50) - 5};
 
-    BITMAPINFO info{};
+    // A header and a full colour table: at 8 bits and below GDI reads 2^depth entries.
+    struct {
+        BITMAPINFOHEADER bmiHeader;
+        RGBQUAD bmiColors[256];
+    } info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
     info.bmiHeader.biHeight = (in.Next() & 1) ? -height : height;
@@ -39,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     info.bmiHeader.biBitCount = WORD(depth);
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                       &bits, nullptr, 0);
     CBitmap bitmap;
     if (section) {
         const size_t stride = ((size_t(width) * depth + 31) / 32) * 4;

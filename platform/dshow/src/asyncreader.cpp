@@ -89,7 +89,8 @@ public:
         LONG read = 0;
         HRESULT hr = ReadAt(position, length, buffer, &read);
         sample->SetActualDataLength(read);
-        sample->AddRef();
+        // The caller's own reference stays with the queued sample and comes back by WaitForNext:
+        // it releases the sample once, as for any sample it got from GetBuffer.
         m_done.push_back({sample, user, hr});
         m_ready.notify_all();
         return S_OK;
@@ -109,7 +110,7 @@ public:
             return VFW_E_WRONG_STATE;
         const Done d = m_done.front();
         m_done.pop_front();
-        *sample = d.sample; // the reference taken in Request goes to the caller
+        *sample = d.sample; // the caller's own sample, handed back
         *user = d.user;
         return m_flushing ? VFW_E_WRONG_STATE : d.result;
     }
@@ -145,8 +146,8 @@ public:
     STDMETHODIMP EndFlush() override {
         std::lock_guard<std::mutex> guard(m_queueLock);
         m_flushing = false;
-        for (Done& d : m_done)
-            d.sample->Release();
+        // The caller collects flushed samples by WaitForNext before this (they come back with
+        // VFW_E_WRONG_STATE); any left are forgotten, not released: the reference is the caller's.
         m_done.clear();
         return S_OK;
     }

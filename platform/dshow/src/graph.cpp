@@ -39,10 +39,10 @@ public:
     }
     ~CFilterGraph() override {
         Stop();
-        for (auto& f : m_filters) {
-            f.filter->JoinFilterGraph(nullptr, nullptr);
-            f.filter->Release();
-        }
+        // Removing disconnects each filter's pins too: connected pins hold each other's filters,
+        // which would otherwise keep every filter of a chain alive after the graph.
+        while (!m_filters.empty())
+            RemoveFilter(m_filters.front().filter);
         if (m_event)
             CloseHandle(m_event);
     }

@@ -115,6 +115,13 @@ TEST_F(GraphSource, PullsTheFilesBytes) {
         EXPECT_EQ(std::memcmp(data, bytes.data() + starts[k], size_t(expected)), 0);
         sample->Release();
     }
+    // WaitForNext handed back the caller's own reference: released once, both are free again.
+    IMediaSample* again[2] = {};
+    for (IMediaSample*& s : again)
+        EXPECT_EQ(allocator.p->GetBuffer(&s, nullptr, nullptr, AM_GBF_NOWAIT), S_OK);
+    for (IMediaSample* s : again)
+        if (s)
+            s->Release();
     IMediaSample* none = nullptr;
     DWORD_PTR user = 0;
     EXPECT_EQ(reader.p->WaitForNext(0, &none, &user), VFW_E_TIMEOUT);
@@ -181,6 +188,13 @@ TEST_F(GraphSource, AviSplitterOffersTheVideoStreamAndSeeks) {
     duration = 0;
     EXPECT_EQ(graphSeeking.p->GetDuration(&duration), S_OK);
     EXPECT_EQ(duration, 50);
+    // The graph going away takes the connection with it: the splitter holds the source no more.
+    graphSeeking.p->Release();
+    graphSeeking.p = nullptr;
+    graph.p->Release();
+    graph.p = nullptr;
+    source.p->AddRef();
+    EXPECT_EQ(source.p->Release(), 1u);
 }
 
 TEST_F(GraphSource, SplitterRefusesWhatIsNoAvi) {

@@ -238,6 +238,7 @@ TEST(IplEffects, CloneCopiesAndSetFillsTheRegion) {
     EXPECT_EQ(Bytes(copy->imageData, copy->imageData + copy->imageSize),
               Bytes(src->imageData, src->imageData + src->imageSize));
     ASSERT_TRUE(copy->roi);
+    EXPECT_NE(copy->roi, src->roi); // its own region, freed by the caller like every region
     EXPECT_EQ(copy->roi->xOffset, 1);
     EXPECT_EQ(copy->roi->height, 2);
     iplSet(copy.get(), 7);
@@ -248,6 +249,8 @@ TEST(IplEffects, CloneCopiesAndSetFillsTheRegion) {
                 EXPECT_EQ(Row(copy.get(), y)[x * 4 + c], x >= 1 && x < 4 && y >= 1 ? 7 : y * 20 + x * 4 + c)
                     << x << "," << y;
     EXPECT_EQ(Row(src.get(), 1)[4], 24); // the original is its own
+    iplDeleteROI(copy->roi);
+    copy->roi = nullptr;
     iplDeleteROI(src->roi);
     src->roi = nullptr;
     iplSet(src.get(), 0);

@@ -17,7 +17,8 @@
 void iplErode(const IplImage* srcImage, IplImage* dstImage, int nIterations);
 
 // A new image of the same format and size holding a copy of the pixels (and of the region, when
-// the image has one); null for an image without pixels or when no memory is left.
+// the image has one); null for an image without pixels or when no memory is left. The copied
+// region is the caller's to free with iplDeleteROI, as iplDeallocate leaves regions alone.
 IplImage* iplCloneImage(const IplImage* image);
 
 // Every byte of the image's rows (8-bit images; the region's rows and channels when it has a

@@ -17,7 +17,11 @@ namespace {
 // A GDI DIB section of the depth, every pixel's bytes from `pixel` (bytes per pixel each).
 struct Section {
     Section(int width, int height, int bits, const std::vector<uint8_t>& pixel) {
-        BITMAPINFO info{};
+        // A header and a full colour table: at 8 bits and below GDI reads 2^bits entries.
+        struct {
+            BITMAPINFOHEADER bmiHeader;
+            RGBQUAD bmiColors[256];
+        } info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         info.bmiHeader.biWidth = width;
         info.bmiHeader.biHeight = -height;
@@ -25,7 +29,8 @@ struct Section {
         info.bmiHeader.biBitCount = WORD(bits);
         info.bmiHeader.biCompression = BI_RGB;
         void* memory = nullptr;
-        bitmap.Attach(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0));
+        bitmap.Attach(CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                       &memory, nullptr, 0));
         data = static_cast<uint8_t*>(memory);
         stride = ((width * bits + 31) / 32) * 4;
         const size_t bytes = pixel.size();
