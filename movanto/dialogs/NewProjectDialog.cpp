@@ -442,11 +442,9 @@ int CNewProjDefSetDlg::AddEntry(const char* path, int flags) {
         SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
     if (index < 0)
         return -1;
-    char* copy = nullptr;
-    if (flags & kEntryOwnPath) {
-        copy = new char[std::strlen(path) + 1];
-        std::strcpy(copy, path);
-    }
+    const char* copy = nullptr;
+    if (flags & kEntryOwnPath)
+        copy = m_oldProjectPaths.emplace_back(path).c_str();
     SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_SETITEMDATA, index, reinterpret_cast<LPARAM>(copy));
     return index;
 }
@@ -466,6 +464,8 @@ std::vector<std::string> CNewProjDefSetDlg::OldProjectPaths() const {
 void CNewProjDefSetDlg::FillOldProjects() {
     if (!GetDlgItem(IDC_NP_OLD_PROJECTS))
         return;
+    // A new list: no entry points to the paths of the dialog's last window.
+    m_oldProjectPaths.clear();
     std::vector<std::string> recent;
     DlgRecentFiles(recent);
     CString content;
@@ -839,15 +839,6 @@ bool CNewProjDefSetDlg::OnMenuDrawItem(const CWOX_Sender& sender, int index, UIN
 }
 
 void CNewProjDefSetDlg::OnDestroy() {
-    if (GetDlgItem(IDC_NP_OLD_PROJECTS)) {
-        const int count = static_cast<int>(SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_GETCOUNT));
-        for (int i = 0; i < count; ++i) {
-            auto* data = reinterpret_cast<char*>(SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_GETITEMDATA, i));
-            SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_SETITEMDATA, i, 0);
-            if (data && data != reinterpret_cast<char*>(CB_ERR))
-                delete[] data;
-        }
-    }
     m_oldProjects.GetDropDownMenu().GetListeners().RemoveListener(static_cast<CWOX_MenuListener*>(this));
     delete m_pIcons;
     m_pIcons = nullptr;

@@ -15,6 +15,7 @@
 #include <afxtempl.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,10 @@ private:
     ProjectDateField m_date;
     CString m_strName;
     CString m_strSlideLength;
+    // The paths the old projects' entries point to (their item data). Held by the dialog rather
+    // than freed from the list, whose entries may be gone before the dialog hears WM_DESTROY;
+    // declared before the lists so that it outlives their windows.
+    std::deque<std::string> m_oldProjectPaths;
     CWOX_ComboBox m_presets;
     CWOX_ComboBox m_oldProjects;
     CWOX_ComboBox m_discKinds;

@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 import time
-from xvfb_support import differing_pixels, report, start_xvfb, wait_for
+from xvfb_support import X_DISPLAY_ENV, differing_pixels, report, start_xvfb, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAKER = os.path.join(HERE, "..", "movanto", "dialogs", "cleaner", "make_cleaner_tree.py")
@@ -62,7 +62,7 @@ def main():
                 failures.append(f"headless run: {r.returncode} {r.stdout} {r.stderr}")
             before = sums(tree)
 
-            env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
+            env = dict(os.environ, DISPLAY=display, **X_DISPLAY_ENV)
             env.pop("MOVANTO_HEADLESS", None)
             control = os.path.join(root, "control")
             log, ready_log = os.path.join(root, "deleted"), os.path.join(root, "watching")

@@ -24,6 +24,13 @@ def start_xvfb(screen="800x600x24"):
     return xvfb, (":" + number.decode().strip()) if number.strip() else None
 
 
+# SDL2 on Linux first opens an OpenGL window to decide whether a window's pixels go through a GL
+# texture; on Xvfb only Mesa's software driver answers and the answer is always no. Saying no
+# beforehand gives the same framebuffer without loading and unloading Mesa's driver, whose kept
+# blocks LeakSanitizer would report at exit with the driver already unmapped (no name to suppress).
+X_DISPLAY_ENV = {"SDL_VIDEODRIVER": "x11", "SDL_FRAMEBUFFER_ACCELERATION": "0"}
+
+
 def start_display(tools=("Xvfb", "xdotool"), screen="800x600x24"):
     """A check's X server and the environment that shows the demo's windows on it; (None, None)
     after saying why the check is skipped (a tool not installed, a server that did not start)."""
@@ -36,7 +43,7 @@ def start_display(tools=("Xvfb", "xdotool"), screen="800x600x24"):
         print("SKIP: Xvfb did not start")
         xvfb.wait()
         return None, None
-    env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
+    env = dict(os.environ, DISPLAY=display, **X_DISPLAY_ENV)
     env.pop("MOVANTO_HEADLESS", None)
     return xvfb, env
 

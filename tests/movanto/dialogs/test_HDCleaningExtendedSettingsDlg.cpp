@@ -58,9 +58,12 @@ void Select(CWnd& dialog, int id, const std::vector<int>& indexes) {
         dialog.SendDlgItemMessage(id, LB_SETSEL, TRUE, i);
 }
 
+// The notification names the button's window; the first page's radio buttons are not on this
+// dialog, so theirs comes without one.
 void Click(CWnd& dialog, int id) {
+    CWnd* button = dialog.GetDlgItem(id);
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(dialog.GetDlgItem(id)->GetSafeHwnd()));
+                       reinterpret_cast<LPARAM>(button ? button->GetSafeHwnd() : nullptr));
 }
 
 std::string ControlText(CWnd& dialog, int id) {

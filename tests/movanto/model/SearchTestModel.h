@@ -5,9 +5,11 @@
 #include "audio/samples/SbGlobals.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
+#include "model/UndoHistory.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +33,14 @@ public:
     }
 
     ~TestModel() {
+        // The undo steps the program pushed go its way; the fixture's own copies are freed below.
+        for (ProjektInfo* p : m_projects)
+            for (ProjektInfo* c = CountedListFirst<ProjektInfo>(p->pi_UndoPIList); c;) {
+                ProjektInfo* next = CountedListNext(c);
+                if (std::find(m_projects.begin(), m_projects.end(), c) == m_projects.end())
+                    DeleteUndoProjekt(c, p);
+                c = next;
+            }
         for (ProjektInfo* p : m_projects) {
             Unlist(p);
             FreeTracks(p);

@@ -88,6 +88,9 @@ protected:
         if (allocator)
             allocator->Release();
         allocator = nullptr;
+        // The objects are the fixture's own records: their curves go with them.
+        for (auto& o : objects)
+            FreeAllObjectCurves(o.get());
         tracks.clear(), media.clear(), objects.clear();
         arrangement = ProjektInfo{};
     }

@@ -123,6 +123,9 @@ struct Scene {
             engine->NonDelegatingRelease();
         if (allocator)
             allocator->Release();
+        // The objects are the scene's own records: their curves go with them.
+        for (PlayListEntry& o : objects)
+            FreeAllObjectCurves(&o);
     }
     PlayListEntry* Object(uint32_t kind = SI_VIDEO) {
         SampleInfo& m = media.emplace_back();

@@ -19,6 +19,7 @@
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "video/SampleReaders.h"
 #include "video/Video1.h"
 #include "video/VideoOutput.h"
 
@@ -158,6 +159,8 @@ protected:
         if (g_monitor)
             DestroyWindow(g_monitor);
         g_monitor = nullptr;
+        // The drawing handle the monitor paints opened on the fixture's arrangement.
+        CloseSampleDrawDib(&m_arrangement);
         ListRemove(&m_arrangement.pi_Node, &SampleBase->sb_PLProjektList.count, 0);
         SaveSampleBase = *m_saved;
         VideoSettings = *m_video;

@@ -33,6 +33,10 @@ struct Video {
         source.pi_Type = PI_TYPE_WAVE;
         SetNewObjectEffectDefaults(&o);
     }
+    // The record is the test's own: its curves go with it (a copy would free them twice).
+    ~Video() { FreeAllObjectCurves(&o); }
+    Video(const Video&) = delete;
+    Video& operator=(const Video&) = delete;
     DRECT Rect(uint32_t flags = 0) {
         DRECT r;
         GetPLEPosRectD(&r, &o, nullptr, 0, kPal, kPalAspect, nullptr, flags, 0);

@@ -29,6 +29,7 @@
 #include "video/ObjectFrames.h"
 #include "video/ObjectRects.h"
 #include "video/ObjectSizes.h"
+#include "video/SampleReaders.h"
 #include "video/Video1.h"
 #include "video/Video3.h"
 
@@ -126,9 +127,8 @@ protected:
         SetSourceReaderServices(nullptr);
         SetRecorderActiveQuery(nullptr);
         SetThumbStripViewServices(nullptr);
-        if (m_source.pi_VideoReader)
-            m_source.pi_VideoReader->Release();
-        m_source.pi_VideoReader = nullptr;
+        // The reader and the drawing handle the paints opened on the fixture's source.
+        ReleaseSampleReader(&m_source);
         ListRemove(&m_arrangement.pi_Node, &SampleBase->sb_PLProjektList.count, 0);
         ListRemove(&m_source.pi_Node, &SampleBase->sb_ProjektList.count, 0);
         SaveSampleBase = *m_saved;

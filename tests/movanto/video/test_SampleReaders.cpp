@@ -813,6 +813,10 @@ TEST_F(SampleReadersWorld, CreateSampleForFileGivesAnOpenProjectOrNothing) {
     EXPECT_EQ(p->pi_CropSize[0], 32);
     EXPECT_NE(p->pi_VideoReader, nullptr);
     EXPECT_EQ(FindProjektForPath(path.c_str()), p);
+    // The program's start-up hooks free a project's reader, description and drawing handle with
+    // the project; none is registered here.
+    ReleaseSampleReader(p);
+    FreeReaderDescription(&p->pi_ReaderDescription);
     DeleteProjekt(p);
     EXPECT_EQ(m_globals->sb_ProjektList.count, listed);
 

@@ -56,6 +56,10 @@ struct Object {
         o.ple_Volume = 65535;
         SetNewObjectEffectDefaults(&o);
     }
+    // The record is the test's own: its curves go with it (a copy would free them twice).
+    ~Object() { FreeAllObjectCurves(&o); }
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
     void On(EffectParamId id, int32_t value) {
         SFXSetActive(&o, id);
         o.ple_FXValues[id] = value;

@@ -1,6 +1,7 @@
 // Painting frames into output devices: fitting, the display mode's call order, the GDI path into a
 // monitor window, export mode and the overlays.
 #include "video/VideoOutput.h"
+#include "video/SampleReaders.h"
 #include "video/VideoOverlays.h"
 #include "video/VideoLoggers.h"
 
@@ -323,6 +324,8 @@ TEST(PaintRealTimeFrame, WithoutDisplayModeGdiPaintsTheMonitorWindowAndExportsPa
     // No monitor window: no device, nothing painted, no crash.
     PaintRealTimeFrame(arrangement.get(), 0, 0);
     EXPECT_EQ(CreateVideoOutputDevicePtr(arrangement.get()), nullptr);
+    // The drawing handle the paints opened on the test's own arrangement.
+    CloseSampleDrawDib(arrangement.get());
 }
 
 // The start-up registration gives the logging console the engine's two categories, at level 1

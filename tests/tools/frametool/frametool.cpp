@@ -31,6 +31,7 @@
 #include "video/SimdPixel.h"
 #include "video/Video1.h"
 #include "video/PhotoProjects.h"
+#include "model/ProjektConstruction.h"
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
 #include "audio/samples/SbGlobals.h"
@@ -1155,12 +1156,14 @@ int ComposeTool(const char* input, const char* colourPath, const char* alphaPath
     const int layers = std::clamp(int(num("layers", 0)), 0, 16);
     static std::vector<std::unique_ptr<SampleInfo>> tracks, media;
     static std::vector<std::unique_ptr<PlayListEntry>> objects;
+    static std::vector<ProjektInfo*> sources;
     for (int i = 0; i < layers; ++i) {
         const std::string n = std::to_string(i);
         const std::string path = JsonString(text, "layer" + n);
         ProjektInfo* source = CreateBMPProject(path.c_str(), &arrangement, 0);
         if (!source)
             Fail("cannot read the picture " + path);
+        sources.push_back(source);
         SIZE size{0, 0};
         GetBMPProjectSourceSize(&size, source);
         auto& t = tracks.emplace_back(std::make_unique<SampleInfo>());
@@ -1229,6 +1232,12 @@ int ComposeTool(const char* input, const char* colourPath, const char* alphaPath
     frame->Release();
     WritePicture(colours, colourPath);
     WritePicture(alpha, alphaPath);
+    // The layers' curves and pictures.
+    for (auto& o : objects)
+        FreeAllObjectCurves(o.get());
+    for (ProjektInfo* source : sources)
+        DeleteProjekt(source);
+    sources.clear();
     return 0;
 }
 

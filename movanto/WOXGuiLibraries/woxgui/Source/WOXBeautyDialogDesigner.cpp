@@ -560,8 +560,11 @@ void CWOX_BeautyDialogDesigner::DestroyControl(int index, DWORD /*flags*/) {
         else
             delete control;
     } else if (bound && bound->pControl && bound->pControl == d->pControl) {
-        // The dialog's own object stays; only a window the designer made for it goes.
-        if (known && d->nCreateMode == WOXBDD_CREATE_WINDOW && d->pControl->GetSafeHwnd())
+        // The dialog's own object stays; only a window the designer made for it goes. A dialog's
+        // members die before its bases destroy the controls, taking their windows with them: the
+        // object is reached only while its window still names it.
+        if (known && d->nCreateMode == WOXBDD_CREATE_WINDOW && d->hWnd &&
+            CWnd::FromHandlePermanent(d->hWnd) == d->pControl)
             d->pControl->DestroyWindow();
     } else if (d->pControl || d->hWnd) {
         FireDestroyCustomControl(d->strName.c_str());
