@@ -202,8 +202,8 @@ const bool g_wide = __builtin_cpu_supports("avx2");
 
 // The quadratic fade's gains at the eight positions k: gain + k * increment + k * (k - 1) * half,
 // the operations and order of QuadraticGainAt.
-__attribute__((target("avx2"), always_inline)) inline __m256 QuadraticGain8(__m256 k, __m256 gain, __m256 increment,
-                                                                          __m256 half, __m256 one) {
+__attribute__((target("avx2"), always_inline)) inline __m256
+QuadraticGain8(__m256 k, __m256 gain, __m256 increment, __m256 half, __m256 one) {
     return _mm256_add_ps(_mm256_add_ps(gain, _mm256_mul_ps(k, increment)),
                          _mm256_mul_ps(_mm256_mul_ps(k, _mm256_sub_ps(k, one)), half));
 }
@@ -561,9 +561,13 @@ __attribute__((always_inline)) inline void CosineRotationNext(Lanes4& f, Lanes4&
 // rotation, started afresh from the library for every chunk. Built for AVX2 as well: the vector
 // lanes are then one register instead of two, each lane computing the same bits. The factors go
 // to `factors` or, rounded to single precision (for float mixes), to `narrow` when it is given.
-__attribute__((target_clones("avx2", "default"))) void
-CosineFadeFactors(double* factors, float* narrow, int32_t n, int32_t first, double scale, double bend,
-                  double straight, int32_t length, bool fadeIn, CosineStep step) {
+// The body is compiled twice, plainly and for AVX2, and chosen once by the processor (by hand:
+// the resolver of a compiler-made clone runs while the program is being loaded, before a
+// sanitizer's runtime is ready, which crashes the thread sanitizer's builds).
+__attribute__((always_inline)) inline void CosineFadeFactorsBody(double* factors, float* narrow, int32_t n,
+                                                                 int32_t first, double scale, double bend,
+                                                                 double straight, int32_t length, bool fadeIn,
+                                                                 CosineStep step) {
     const CosineRotation r = CosineRotationFrom(first, scale, bend, straight, length, fadeIn, step);
     Lanes4 c = r.c, sn = r.sn, at = r.at;
     for (int32_t i = 0; i < n; i += 4) {
@@ -576,6 +580,24 @@ CosineFadeFactors(double* factors, float* narrow, int32_t n, int32_t first, doub
             std::memcpy(factors + i, &f, sizeof f);
         }
     }
+}
+
+__attribute__((target("avx2"))) void CosineFadeFactorsAvx2(double* factors, float* narrow, int32_t n,
+                                                           int32_t first, double scale, double bend,
+                                                           double straight, int32_t length, bool fadeIn,
+                                                           CosineStep step) {
+    CosineFadeFactorsBody(factors, narrow, n, first, scale, bend, straight, length, fadeIn, step);
+}
+
+void CosineFadeFactorsPlain(double* factors, float* narrow, int32_t n, int32_t first, double scale,
+                            double bend, double straight, int32_t length, bool fadeIn, CosineStep step) {
+    CosineFadeFactorsBody(factors, narrow, n, first, scale, bend, straight, length, fadeIn, step);
+}
+
+void CosineFadeFactors(double* factors, float* narrow, int32_t n, int32_t first, double scale, double bend,
+                       double straight, int32_t length, bool fadeIn, CosineStep step) {
+    (g_wide ? CosineFadeFactorsAvx2 : CosineFadeFactorsPlain)(factors, narrow, n, first, scale, bend,
+                                                              straight, length, fadeIn, step);
 }
 
 // The cosine fade's product over count values of the mix format, a chunk at a time.
