@@ -41,10 +41,11 @@ PlayUnit PlayUnits[PLAY_UNIT_COUNT];
 
 namespace {
 
-bool g_playing = false;
-bool g_prefill = false;
-int32_t g_stopRequest = 0;
-bool g_busy = false;
+// The playback state words: written on the GUI thread, read by the output's threads as well.
+std::atomic<bool> g_playing{false};
+std::atomic<bool> g_prefill{false};
+std::atomic<int32_t> g_stopRequest{0};
+std::atomic<bool> g_busy{false};
 int32_t g_lastFrame = -1;
 
 // The play-mode words of the projects that played; a project not found has mode 0.
