@@ -112,7 +112,7 @@ STDMETHODIMP CBaseFilter::Stop() {
             }
         }
     }
-    m_state = State_Stopped;
+    m_state.store(State_Stopped, std::memory_order_release);
     return result;
 }
 
@@ -128,7 +128,7 @@ STDMETHODIMP CBaseFilter::Pause() {
             }
         }
     }
-    m_state = State_Paused;
+    m_state.store(State_Paused, std::memory_order_release);
     return S_OK;
 }
 
@@ -150,14 +150,14 @@ STDMETHODIMP CBaseFilter::Run(REFERENCE_TIME start) {
             }
         }
     }
-    m_state = State_Running;
+    m_state.store(State_Running, std::memory_order_release);
     return S_OK;
 }
 
 STDMETHODIMP CBaseFilter::GetState(DWORD, FILTER_STATE* state) {
     if (!state)
         return E_POINTER;
-    *state = m_state;
+    *state = State();
     return S_OK;
 }
 

@@ -458,11 +458,14 @@ private:
             return S_OK;
         std::vector<IBaseFilter*> order = DownstreamFirst();
         if (target == State_Running) {
-            std::lock_guard<std::mutex> guard(m_eventLock);
-            m_renderers = 0;
+            // The renderers are counted before the event lock is taken: walking the pins takes
+            // the filters' locks, and a streaming thread holding those sends its events.
+            int renderers = 0;
             for (IBaseFilter* f : order)
                 if (Downstream(f).empty())
-                    ++m_renderers;
+                    ++renderers;
+            std::lock_guard<std::mutex> guard(m_eventLock);
+            m_renderers = renderers;
             m_completeCount = 0;
             m_completed = false;
         }

@@ -538,14 +538,14 @@ STDMETHODIMP CBaseInputPin::ReceiveCanBlock() {
 
 STDMETHODIMP CBaseInputPin::BeginFlush() {
     CAutoLock lock(m_lock);
-    m_flushing = true;
+    m_flushing.store(true, std::memory_order_release);
     return S_OK;
 }
 
 STDMETHODIMP CBaseInputPin::EndFlush() {
     CAutoLock lock(m_lock);
-    m_flushing = false;
-    m_runTimeError = false;
+    m_flushing.store(false, std::memory_order_release);
+    m_runTimeError.store(false, std::memory_order_release);
     return S_OK;
 }
 
@@ -559,7 +559,7 @@ HRESULT CBaseInputPin::BreakConnect() {
 }
 
 HRESULT CBaseInputPin::Inactive() {
-    m_runTimeError = false;
+    m_runTimeError.store(false, std::memory_order_release);
     if (m_allocator)
         return m_allocator->Decommit();
     return S_OK;
@@ -568,9 +568,9 @@ HRESULT CBaseInputPin::Inactive() {
 HRESULT CBaseInputPin::CheckStreaming() {
     if (IsStopped())
         return VFW_E_WRONG_STATE;
-    if (m_flushing)
+    if (m_flushing.load(std::memory_order_acquire))
         return S_FALSE;
-    if (m_runTimeError)
+    if (m_runTimeError.load(std::memory_order_acquire))
         return VFW_E_RUNTIME_ERROR;
     return S_OK;
 }

@@ -7,6 +7,7 @@
 #include "dshow.h"
 #include "win32/mmsystem.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -329,14 +330,16 @@ public:
     HRESULT Inactive() override;
     // S_OK while samples may be taken: running or paused, not flushing, no error.
     virtual HRESULT CheckStreaming();
-    bool IsFlushing() const { return m_flushing; }
+    bool IsFlushing() const { return m_flushing.load(std::memory_order_acquire); }
     bool IsReadOnly() const { return m_readOnly; }
 
 protected:
     IMemAllocator* m_allocator = nullptr;
     bool m_readOnly = false;
-    bool m_flushing = false;
-    bool m_runTimeError = false;
+    // Set by the control thread (flushes, state changes) and read by the streaming thread on
+    // every sample, which does not take the filter lock.
+    std::atomic<bool> m_flushing{false};
+    std::atomic<bool> m_runTimeError{false};
 };
 
 // An input pin of a renderer: the end of its stream is the end of the graph's run.
@@ -385,16 +388,18 @@ public:
     // Sends an event to the graph (IMediaEventSink), when in one.
     HRESULT NotifyEvent(LONG code, LONG_PTR param1, LONG_PTR param2);
 
-    bool IsActive() const { return m_state != State_Stopped; }
-    bool IsStopped() const { return m_state == State_Stopped; }
-    FILTER_STATE State() const { return m_state; }
+    bool IsActive() const { return State() != State_Stopped; }
+    bool IsStopped() const { return State() == State_Stopped; }
+    FILTER_STATE State() const { return m_state.load(std::memory_order_acquire); }
     IFilterGraph* Graph() const { return m_graph; }
     CCritSec* FilterLock() const { return m_lock; }
 
 protected:
     CCritSec* m_lock;
     CLSID m_clsid;
-    FILTER_STATE m_state = State_Stopped;
+    // Changed under the filter lock by the control thread; the streaming thread reads it
+    // without the lock before it takes each sample.
+    std::atomic<FILTER_STATE> m_state{State_Stopped};
     IReferenceClock* m_clock = nullptr; // with a reference
     REFERENCE_TIME m_start = 0;
     IFilterGraph* m_graph = nullptr;   // no reference: the graph holds the filter
