@@ -596,7 +596,7 @@ void CEmbeddedLayoutCalculator::SortWindowRecords(std::vector<const _tLayoutWind
             visited.push_back(node);
             for (const auto& [childId, child] : node->children) {
                 const bool known = std::any_of(nodeOf.begin(), nodeOf.end(),
-                                               [&](const auto& entry) { return entry.first == childId; });
+                                               [id = childId](const auto& entry) { return entry.first == id; });
                 if (!known)
                     nodeOf.emplace_back(childId, child);
                 self(self, child);

@@ -159,7 +159,7 @@ IWOXVideoFrame* RotateVideoFrameQuarterTurns(IWOXVideoFrame* frame, uint32_t rot
     RECT rect{};
     const BITMAPINFOHEADER* picture = frame->GetBitmapInfo();
     if (FAILED(frame->GetRect(&rect)) || rect.right <= rect.left || rect.bottom <= rect.top)
-        rect = RECT{0, 0, picture->biWidth, std::labs(picture->biHeight)};
+        rect = RECT{0, 0, picture->biWidth, static_cast<LONG>(std::labs(picture->biHeight))};
     bool done = QuarterTurnRegion(turned->GetBitmapInfo(), turned->GetBits(), picture, frame->GetBits(), &rect,
                                   rotation);
     if (done && alpha)

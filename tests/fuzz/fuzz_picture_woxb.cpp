@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 extern "C" const char* const* FuzzSeeds(size_t* count) {
     static const char* const seeds[] = {
-        "\xff\xd8\xff\xe1\x01\x20Exif\xff\xd8\xff\xdb\x01\x02\xff\xd9\x01\xff\xd9",
+        "\xff\xd8\xff\xe1\x01\x20" "Exif\xff\xd8\xff\xdb\x01\x02\xff\xd9\x01\xff\xd9",
         "\xff\xd8\xff\xe0\x01\x10JFIF\xff\xd9",
     };
     *count = sizeof(seeds) / sizeof(seeds[0]);

@@ -231,10 +231,10 @@ public:
     CMiniFrameWnd() = default;
     ~CMiniFrameWnd() override = default;
 
-    using CFrameWnd::Create;
+    // Its own forms only: the frame's and the window's forms take the same leading arguments,
+    // so a call with those alone could not choose between them.
     virtual BOOL Create(LPCTSTR lpClassName, LPCTSTR lpWindowName, DWORD dwStyle, const RECT& rect,
                         CWnd* pParentWnd = nullptr, UINT nID = 0);
-    using CFrameWnd::CreateEx;
     virtual BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpClassName, LPCTSTR lpWindowName, DWORD dwStyle,
                           const RECT& rect, CWnd* pParentWnd = nullptr, UINT nID = 0);
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;

@@ -6,11 +6,7 @@ IMPLEMENT_DYNCREATE(CMiniFrameWnd, CFrameWnd)
 
 BOOL CMiniFrameWnd::Create(LPCTSTR lpClassName, LPCTSTR lpWindowName, DWORD dwStyle, const RECT& rect,
                            CWnd* pParentWnd, UINT nID) {
-    // The window's own rectangle form, not the window base's one with a creation parameter:
-    // both take these seven arguments.
-    using RectCreateEx = BOOL (CMiniFrameWnd::*)(DWORD, LPCTSTR, LPCTSTR, DWORD, const RECT&, CWnd*, UINT);
-    const RectCreateEx createEx = &CMiniFrameWnd::CreateEx;
-    return (this->*createEx)(0, lpClassName, lpWindowName, dwStyle, rect, pParentWnd, nID);
+    return CreateEx(0, lpClassName, lpWindowName, dwStyle, rect, pParentWnd, nID);
 }
 
 BOOL CMiniFrameWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpClassName, LPCTSTR lpWindowName, DWORD dwStyle,

@@ -847,7 +847,7 @@ TEST(CleanerPaths, WaveProjectNamesAreThoseTheFolderSearchForThemLists) {
                              "..",
                              "\xc3\xa4.hdp",
                              "\xc3\xa4.H\xc3\xa4P",
-                             "a.\xc4\xb0DP",
+                             "a.\xc4\xb0" "DP",
                              "a.hdp\xc3\xa4",
                              "x.HDP ",
                              "x .HDP"})
