@@ -137,46 +137,45 @@ public:
         const UINT id = StandardCursorId(cursor);
         CursorPicture picture;
         const bool hasPicture = !id && ReadCursorPicture(cursor, &picture);
-        {
-            std::lock_guard<std::mutex> l(m_);
-            cursorId_ = id;
-            cursorPicture_ = std::move(picture);
-            cursorHasPicture_ = hasPicture;
-            cursorDirty_ = true;
-        }
-        Wake();
+        std::lock_guard<std::mutex> l(m_);
+        cursorId_ = id;
+        cursorPicture_ = std::move(picture);
+        cursorHasPicture_ = hasPicture;
+        cursorDirty_ = true;
+        WakeLocked();
     }
     void CaptureChanged(HWND capture) override {
-        {
-            std::lock_guard<std::mutex> l(m_);
-            captureOn_ = capture != nullptr;
-            captureDirty_ = true;
-        }
-        Wake();
+        std::lock_guard<std::mutex> l(m_);
+        captureOn_ = capture != nullptr;
+        captureDirty_ = true;
+        WakeLocked();
     }
     bool ShowsWindows() const override { return true; }
     bool WarpCursor(int x, int y) {
         if (shownCount_.load() == 0)
             return false;
-        {
-            std::lock_guard<std::mutex> l(m_);
-            warp_ = POINT{x, y};
-            warpPending_ = true;
-        }
-        Wake();
+        std::lock_guard<std::mutex> l(m_);
+        warp_ = POINT{x, y};
+        warpPending_ = true;
+        WakeLocked();
         return true;
     }
 
 private:
     void MarkDirty(HWND hwnd) {
-        {
-            std::lock_guard<std::mutex> l(m_);
-            dirty_.insert(hwnd);
-        }
-        Wake();
+        std::lock_guard<std::mutex> l(m_);
+        dirty_.insert(hwnd);
+        WakeLocked();
     }
     void Wake() {
-        if (wakeEvent_ == static_cast<Uint32>(-1))
+        std::lock_guard<std::mutex> l(m_);
+        WakeLocked();
+    }
+    // Pushes the wake-up event; m_ is held. The presenter thread closes the event queue (under
+    // m_) before it quits SDL's video, so a push from another thread never meets SDL's event
+    // queue and its lock going away.
+    void WakeLocked() {
+        if (!eventsOpen_)
             return;
         SDL_Event e;
         std::memset(&e, 0, sizeof e);
@@ -200,7 +199,9 @@ private:
     // Releases the kept keys the server has let go meanwhile.
     void ReleaseKeysLetGo();
 
-    std::mutex m_; // guards what the window threads hand over: dirty set, cursor, capture, flush
+    // Guards what the window threads hand over (dirty set, cursor, capture, flush) and the
+    // pushing of wake-up events.
+    std::mutex m_;
     std::condition_variable flushed_;
     std::set<HWND> dirty_;
     HWND raise_ = nullptr;
@@ -216,10 +217,13 @@ private:
     uint64_t flushWanted_ = 0;
     uint64_t flushDone_ = 0;
     bool stopping_ = false;
+    // SDL's event queue takes wake-up events: from the registration of wakeEvent_ until the
+    // presenter thread leaves its loop.
+    bool eventsOpen_ = false;
+    Uint32 wakeEvent_ = static_cast<Uint32>(-1);
 
     // Owned by the presenter thread.
     std::thread thread_;
-    Uint32 wakeEvent_ = static_cast<Uint32>(-1);
     std::map<HWND, ShownWindow> shown_;
     std::map<Uint32, HWND> byId_;
     std::map<UINT, SDL_Cursor*> cursors_;
@@ -246,8 +250,8 @@ void Presenter::Stop() {
     {
         std::lock_guard<std::mutex> l(m_);
         stopping_ = true;
+        WakeLocked();
     }
-    Wake();
     if (thread_.joinable())
         thread_.join();
 }
@@ -255,9 +259,7 @@ void Presenter::Stop() {
 bool Presenter::Flush(DWORD timeoutMs) {
     std::unique_lock<std::mutex> l(m_);
     const uint64_t wanted = ++flushWanted_;
-    l.unlock();
-    Wake();
-    l.lock();
+    WakeLocked();
     return flushed_.wait_for(l, std::chrono::milliseconds(timeoutMs),
                              [&] { return flushDone_ >= wanted || stopping_; });
 }
@@ -270,7 +272,11 @@ void Presenter::Run(std::promise<bool>* started) {
         started->set_value(false);
         return;
     }
-    wakeEvent_ = SDL_RegisterEvents(1);
+    {
+        std::lock_guard<std::mutex> l(m_);
+        wakeEvent_ = SDL_RegisterEvents(1);
+        eventsOpen_ = wakeEvent_ != static_cast<Uint32>(-1);
+    }
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0)
         SetScreenSize(bounds.w, bounds.h);
@@ -296,8 +302,10 @@ void Presenter::Run(std::promise<bool>* started) {
         uint64_t flushWanted;
         {
             std::lock_guard<std::mutex> l(m_);
-            if (stopping_)
+            if (stopping_) {
+                eventsOpen_ = false;
                 break;
+            }
             dirty.swap(dirty_);
             std::swap(raise, raise_);
             cursorDirty = cursorDirty_;
