@@ -222,15 +222,9 @@ IWOXVideoFrame* NewVideoFrame(BITMAPINFOHEADER* image, BITMAPINFOHEADER* alpha, 
 
 bool RenewVideoFrame(IWOXVideoFrame* frame, double aspectRatio, LONG visibleWidth) {
     auto* standard = frame ? dynamic_cast<CWOXVideoFrame*>(frame) : nullptr;
-    if (!standard || !standard->OwnsBitmaps() || !standard->GetBitmapInfo())
-        return false;
-    // The count is read through a reference of our own taken and given back: the release is an
-    // acquiring read-modify-write on the count, so when it leaves 1 every other holder has
-    // released the frame and what they wrote or read before their release comes before what
-    // the caller writes now. (A load and an acquire fence order the same, but the thread
-    // sanitizer does not see fences.)
-    standard->AddRef();
-    if (standard->Release() != 1)
+    // The count is read acquiring: when it reads 1, every other holder has released the frame,
+    // and what they wrote or read before their release comes before what the caller writes now.
+    if (!standard || !standard->OwnsBitmaps() || !standard->GetBitmapInfo() || standard->RefCount() != 1)
         return false;
     standard->ReplaceFormat(FormatForBitmap(standard->GetBitmapInfo(), aspectRatio, visibleWidth));
     return true;

@@ -48,7 +48,9 @@ public:
 
     // The IUnknown to delegate to: the owner when aggregated, else this object itself.
     IUnknown* GetOwner() const { return m_owner; }
-    LONG RefCount() const { return m_ref.load(std::memory_order_relaxed); }
+    // Acquiring: a count of 1 read here comes after every other holder's release, and after what
+    // they did with the object before it.
+    LONG RefCount() const { return m_ref.load(std::memory_order_acquire); }
 
 private:
     // IUnknown for a stand-alone object: forwards to the non-delegating methods.
