@@ -358,8 +358,10 @@ int32_t CreateSecondaryBuffer(PlayUnit* unit, const WAVEFORMATEX* format) {
 
 int32_t PrefillDirectSoundBuffer(PlayUnit* unit) {
     ENGINE_LOCK();
-    if (SampleBase)
+    if (SampleBase) {
+        std::lock_guard<std::mutex> clock(PlaybackClockLock());
         SampleBase->sb_DeviceSamples[1] = 0;
+    }
     if (!unit->pu_pDSBSecondary || unit->pu_DSBufferSize <= 0)
         return 1;
     void *p1 = nullptr, *p2 = nullptr;
@@ -598,6 +600,7 @@ void UpdateDirectSoundClock(PlayUnit* unit) {
     unit->pu_DSPreviousCursor = play;
     unit->pu_DSPlayCursor = play;
     SbGlobals& g = *SampleBase;
+    std::lock_guard<std::mutex> clock(PlaybackClockLock());
     g.sb_OutputRate = unit->pu_SampleRate;
     g.sb_DeviceSamples[0] += delta / 4;
     g.sb_PlayedMillis = static_cast<DWORD>(g.sb_DeviceSamples[0] * 1000 / std::max(unit->pu_SampleRate, 1));

@@ -9,6 +9,7 @@
 #include "win32/mmsystem.h"
 
 #include <cstdint>
+#include <mutex>
 
 #define PLAY_UNIT_COUNT 4
 #define PLAY_UNIT_MAX_SLOTS 10
@@ -145,6 +146,11 @@ int32_t ToggleRangePlayback(ProjektInfo* vip, int32_t setRange);
 int32_t TogglePlayback(ProjektInfo* vip, int32_t ignored);
 int32_t StopPlaybackAndMoveRange(ProjektInfo* vip);
 int64_t GetEstimatedOutputPosition();
+// Guards the playback clock of SampleBase (sb_PlayStartTime, sb_PlayedMillis, sb_DeviceSamples,
+// sb_LastEstimate, sb_LastUpdateTime, sb_OutputRate): the thread that learns the device's progress
+// writes it while the GUI thread, the feeder and the video clock ask for the estimate. Taken
+// last: nothing else is locked or called under it.
+std::mutex& PlaybackClockLock();
 int32_t GetLastFrameNumber();
 void SetLastFrameNumber(int32_t frame, int32_t quiet);
 int32_t GetPlayStopRequest();

@@ -16,6 +16,7 @@
 #include "audio/OutputStage.h"
 #include "audio/PlayCursor.h"
 #include "audio/PlaybackCapture.h"
+#include "audio/VideoClock.h"
 #include "audio/WaveTempoChange.h"
 #include "audio/Riffsupp.h"
 #include "audio/samples/PlaybackState.h"
@@ -444,10 +445,14 @@ void StopPlayUnit(PlayUnit* unit) {
         return;
     if (g_playing) {
         ClearPositionQueues();
-        if (unit->pu_Project && !IsValidProjekt(unit->pu_Project))
-            unit->pu_Project = nullptr;
+        // The feeder's and the video clock's ticks read the unit: they have ended before it
+        // changes. A stopped unit's clock has nothing to draw until the unit is released.
         if (unit->pu_UsesDirectSound)
             StopDirectSoundPlayback(unit);
+        else
+            StopVideoClock();
+        if (unit->pu_Project && !IsValidProjekt(unit->pu_Project))
+            unit->pu_Project = nullptr;
         g_stopRequest = 1;
         unit->pu_PlayPosition = -1;
         // Buffers still with the device are freed when they come back.
@@ -558,10 +563,16 @@ void CountWaveDevices() {
     SampleBase->sb_WaveInDevices = static_cast<int32_t>(waveInGetNumDevs());
 }
 
+std::mutex& PlaybackClockLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 int64_t GetEstimatedOutputPosition() {
     if (!SampleBase)
         return 0;
     SbGlobals& g = *SampleBase;
+    std::lock_guard<std::mutex> clock(PlaybackClockLock());
     const int64_t ms = static_cast<int64_t>(timeGetTime()) + g.sb_PlayedMillis - g.sb_PlayStartTime;
     const int64_t frames = static_cast<int64_t>(g.sb_OutputRate * static_cast<double>(ms) * 0.001);
     if (g.sb_LastEstimate > 0 && g.sb_LastEstimate > frames)
