@@ -510,8 +510,8 @@ int32_t FillDirectSoundBlock(PlayUnit* unit, int32_t bytes) {
         break;
     }
     unit->pu_PlayBufferBytes = savedBytes;
-    if (GetPlayStopRequest() && SampleBase && SampleBase->sb_EndOutputSample < 0)
-        SampleBase->sb_EndOutputSample = SampleBase->sb_MixedSamples + bytes / FrameBytes(unit);
+    if (GetPlayStopRequest() && SampleBase && GetEndOutputSample() < 0)
+        SetEndOutputSample(SampleBase->sb_MixedSamples + bytes / FrameBytes(unit));
     return result;
 }
 
@@ -573,10 +573,10 @@ int32_t FeedDirectSoundBuffer(PlayUnit* unit) {
         unit->pu_pDSBSecondary->Unlock(p1, n1, p2, n2);
     }
     unit->pu_LastWritePosition = (unit->pu_LastWritePosition + quarter) % unit->pu_DSBufferSize;
-    if (SampleBase && SampleBase->sb_EndOutputSample >= 0 &&
-        SampleBase->sb_DeviceSamples[0] > SampleBase->sb_EndOutputSample) {
+    const int64_t end = GetEndOutputSample();
+    if (SampleBase && end >= 0 && SampleBase->sb_DeviceSamples[0] > end) {
         PostStop();
-        SampleBase->sb_EndOutputSample = -1;
+        SetEndOutputSample(-1);
     }
     return result;
 }
@@ -618,7 +618,8 @@ int32_t GetQueuedPlayPosition() {
         Log(line);
     }
     g_lastEstimate = now;
-    if (SampleBase && SampleBase->sb_EndOutputSample >= 0 && SampleBase->sb_EndOutputSample < now) {
+    const int64_t end = GetEndOutputSample();
+    if (end >= 0 && end < now) {
         Log("Was tue ich hier?\n");
         return 0;
     }

@@ -330,7 +330,7 @@ int32_t PreparePreviewUnit(PlayUnit* unit, int32_t deviceId, HWND callbackWindow
     unit->pu_Kind = kind;
     unit->pu_IsProjectUnit = 0;
     if (SampleBase)
-        SampleBase->sb_EndOutputSample = -1;
+        SetEndOutputSample(-1);
     for (auto& f : unit->pu_PreviewFiles) {
         if (f && f != INVALID_HANDLE_VALUE)
             CloseHandle(f);

@@ -151,6 +151,10 @@ int64_t GetEstimatedOutputPosition();
 // writes it while the GUI thread, the feeder and the video clock ask for the estimate. Taken
 // last: nothing else is locked or called under it.
 std::mutex& PlaybackClockLock();
+// The output frame where the mixed data ends, -1 while it goes on (SampleBase's
+// sb_EndOutputSample): set by the thread that mixes, read by the threads that follow the output.
+int64_t GetEndOutputSample();
+void SetEndOutputSample(int64_t frame);
 int32_t GetLastFrameNumber();
 void SetLastFrameNumber(int32_t frame, int32_t quiet);
 int32_t GetPlayStopRequest();

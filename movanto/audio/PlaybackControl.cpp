@@ -47,7 +47,8 @@ std::atomic<bool> g_playing{false};
 std::atomic<bool> g_prefill{false};
 std::atomic<int32_t> g_stopRequest{0};
 std::atomic<bool> g_busy{false};
-int32_t g_lastFrame = -1;
+// The frame shown last: the feeder, the video clock and the GUI thread's play step all draw.
+std::atomic<int32_t> g_lastFrame{-1};
 
 // The play-mode words of the projects that played; a project not found has mode 0.
 struct PlayModeEntry {
@@ -371,7 +372,7 @@ int32_t StartPlayback(ProjektInfo* vip, int32_t prepareOnly, int32_t, int32_t st
     ReleaseAllPlayUnits();
     ClearPositionQueues();
     if (SampleBase)
-        SampleBase->sb_EndOutputSample = -1;
+        SetEndOutputSample(-1);
     HWND window = GetMainFrameHwnd();
     if (!window)
         window = GetPlayHostWindow();
@@ -566,6 +567,18 @@ void CountWaveDevices() {
 std::mutex& PlaybackClockLock() {
     static std::mutex lock;
     return lock;
+}
+
+// One word that nothing else is published with: relaxed loads and stores suffice.
+int64_t GetEndOutputSample() {
+    return SampleBase
+               ? std::atomic_ref<int64_t>(SampleBase->sb_EndOutputSample).load(std::memory_order_relaxed)
+               : -1;
+}
+
+void SetEndOutputSample(int64_t frame) {
+    if (SampleBase)
+        std::atomic_ref<int64_t>(SampleBase->sb_EndOutputSample).store(frame, std::memory_order_relaxed);
 }
 
 int64_t GetEstimatedOutputPosition() {
