@@ -16,7 +16,6 @@
 #include "audio/OutputStage.h"
 #include "audio/PlayCursor.h"
 #include "audio/PlaybackCapture.h"
-#include "audio/VideoClock.h"
 #include "audio/WaveTempoChange.h"
 #include "audio/Riffsupp.h"
 #include "audio/samples/PlaybackState.h"
@@ -446,12 +445,10 @@ void StopPlayUnit(PlayUnit* unit) {
         return;
     if (g_playing) {
         ClearPositionQueues();
-        // The feeder's and the video clock's ticks read the unit: they have ended before it
-        // changes. A stopped unit's clock has nothing to draw until the unit is released.
+        // The feeder's ticks read the unit's project: the feeder has ended (its kill waits for a
+        // running tick) before the project is let go.
         if (unit->pu_UsesDirectSound)
             StopDirectSoundPlayback(unit);
-        else
-            StopVideoClock();
         if (unit->pu_Project && !IsValidProjekt(unit->pu_Project))
             unit->pu_Project = nullptr;
         g_stopRequest = 1;
