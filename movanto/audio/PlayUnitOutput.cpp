@@ -506,7 +506,8 @@ int32_t SendOneBuffer(WAVEHDR* header) {
             AppendMixedToCaptureFile(unit, buffer, mixedFrom);
         // The arrangement mix keeps its own counter (in output time, wrapping with the range).
         if (!unit->pu_Project || unit->pu_Project->pi_Type != PI_TYPE_ARRANGEMENT)
-            unit->pu_OutputSamples = static_cast<int32_t>(unit->pu_OutputSamples) + unit->pu_SamplesPerBuffer;
+            unit->pu_OutputSamples =
+                static_cast<int32_t>(unit->pu_OutputSamples) + unit->pu_SamplesPerBuffer;
         break;
     }
     case PU_KIND_FILE_PREVIEW: {
