@@ -393,7 +393,9 @@ protected:
     // atomic step, so neither overwrites the other's.
     std::atomic<uint32_t> stateWord{static_cast<uint32_t>(EFFECT_OPENED) |
                                     static_cast<uint32_t>(EFFECT_DEFAULT)};
-    uint32_t playMode;
+    // Switched on the GUI thread (under the effect's lock) while the audio thread reads it to
+    // decide whether the effect runs: one atomic word, so each reader sees a whole mode.
+    std::atomic<uint32_t> playMode;
     int32_t sampleRate;
     uint32_t capabilities;
     int32_t userValue = 0;

@@ -358,8 +358,10 @@ int32_t CreateSecondaryBuffer(PlayUnit* unit, const WAVEFORMATEX* format) {
 
 int32_t PrefillDirectSoundBuffer(PlayUnit* unit) {
     ENGINE_LOCK();
-    if (SampleBase)
+    if (SampleBase) {
+        std::lock_guard<std::mutex> clock(PlaybackClockLock());
         SampleBase->sb_DeviceSamples[1] = 0;
+    }
     if (!unit->pu_pDSBSecondary || unit->pu_DSBufferSize <= 0)
         return 1;
     void *p1 = nullptr, *p2 = nullptr;
@@ -508,8 +510,8 @@ int32_t FillDirectSoundBlock(PlayUnit* unit, int32_t bytes) {
         break;
     }
     unit->pu_PlayBufferBytes = savedBytes;
-    if (GetPlayStopRequest() && SampleBase && SampleBase->sb_EndOutputSample < 0)
-        SampleBase->sb_EndOutputSample = SampleBase->sb_MixedSamples + bytes / FrameBytes(unit);
+    if (GetPlayStopRequest() && SampleBase && GetEndOutputSample() < 0)
+        SetEndOutputSample(SampleBase->sb_MixedSamples + bytes / FrameBytes(unit));
     return result;
 }
 
@@ -571,10 +573,10 @@ int32_t FeedDirectSoundBuffer(PlayUnit* unit) {
         unit->pu_pDSBSecondary->Unlock(p1, n1, p2, n2);
     }
     unit->pu_LastWritePosition = (unit->pu_LastWritePosition + quarter) % unit->pu_DSBufferSize;
-    if (SampleBase && SampleBase->sb_EndOutputSample >= 0 &&
-        SampleBase->sb_DeviceSamples[0] > SampleBase->sb_EndOutputSample) {
+    const int64_t end = GetEndOutputSample();
+    if (SampleBase && end >= 0 && SampleBase->sb_DeviceSamples[0] > end) {
         PostStop();
-        SampleBase->sb_EndOutputSample = -1;
+        SetEndOutputSample(-1);
     }
     return result;
 }
@@ -598,6 +600,7 @@ void UpdateDirectSoundClock(PlayUnit* unit) {
     unit->pu_DSPreviousCursor = play;
     unit->pu_DSPlayCursor = play;
     SbGlobals& g = *SampleBase;
+    std::lock_guard<std::mutex> clock(PlaybackClockLock());
     g.sb_OutputRate = unit->pu_SampleRate;
     g.sb_DeviceSamples[0] += delta / 4;
     g.sb_PlayedMillis = static_cast<DWORD>(g.sb_DeviceSamples[0] * 1000 / std::max(unit->pu_SampleRate, 1));
@@ -615,7 +618,8 @@ int32_t GetQueuedPlayPosition() {
         Log(line);
     }
     g_lastEstimate = now;
-    if (SampleBase && SampleBase->sb_EndOutputSample >= 0 && SampleBase->sb_EndOutputSample < now) {
+    const int64_t end = GetEndOutputSample();
+    if (end >= 0 && end < now) {
         Log("Was tue ich hier?\n");
         return 0;
     }

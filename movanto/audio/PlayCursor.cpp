@@ -124,7 +124,8 @@ void ProcessPositionQueues(PlayUnit* unit, int32_t removePassed, int32_t noCurso
     if (!SampleBase || !unit)
         return;
     const int64_t now = GetEstimatedOutputPosition();
-    if (SampleBase->sb_EndOutputSample >= 0 && now > SampleBase->sb_EndOutputSample) {
+    const int64_t end = GetEndOutputSample();
+    if (end >= 0 && now > end) {
         EndPlayback(GetCurrentVIP());
         return;
     }

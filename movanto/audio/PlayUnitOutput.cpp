@@ -16,7 +16,9 @@
 #include "audio/samples/StatusProgress.h"
 #include "RuViCore/CoreMemory.h"
 #include "core/AppServices.h"
+#include "core/GlobalLocks.h"
 #include "core/ProgramListeners.h"
+#include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -27,6 +29,7 @@
 #include "win32/user.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -211,10 +214,13 @@ static void ResetUnitTiming() {
     if (!SampleBase)
         return;
     SbGlobals& g = *SampleBase;
-    g.sb_PlayStartTime = g.sb_LastUpdateTime = timeGetTime();
-    g.sb_PlayedMillis = 0;
-    g.sb_DeviceSamples[0] = g.sb_DeviceSamples[1] = 0;
-    g.sb_LastEstimate = 0;
+    {
+        std::lock_guard<std::mutex> clock(PlaybackClockLock());
+        g.sb_PlayStartTime = g.sb_LastUpdateTime = timeGetTime();
+        g.sb_PlayedMillis = 0;
+        g.sb_DeviceSamples[0] = g.sb_DeviceSamples[1] = 0;
+        g.sb_LastEstimate = 0;
+    }
     g.sb_MixedSamples = 0;
 }
 
@@ -324,7 +330,7 @@ int32_t PreparePreviewUnit(PlayUnit* unit, int32_t deviceId, HWND callbackWindow
     unit->pu_Kind = kind;
     unit->pu_IsProjectUnit = 0;
     if (SampleBase)
-        SampleBase->sb_EndOutputSample = -1;
+        SetEndOutputSample(-1);
     for (auto& f : unit->pu_PreviewFiles) {
         if (f && f != INVALID_HANDLE_VALUE)
             CloseHandle(f);
@@ -434,15 +440,22 @@ int32_t StartPlayUnit(PlayUnit* unit, int32_t setPlaying) {
     if (unit->pu_UsesDirectSound) {
         if (unit->pu_DeviceId != -1 && !StartDirectSoundPlayback(unit))
             return 0;
-    } else {
-        if (unit->pu_WaveOut)
-            waveOutRestart(unit->pu_WaveOut);
-        StartVideoClock();
+    } else if (unit->pu_WaveOut) {
+        waveOutRestart(unit->pu_WaveOut);
     }
-    ResetUnitTiming();
-    if (SampleBase)
-        SampleBase->sb_OutputRate = unit->pu_SampleRate;
-    unit->pu_State = PU_STATE_RUNNING;
+    {
+        // The feeder already ticks: the unit's clock and state change between two of its ticks.
+        CCountedLock engine(GetGlobalCriticalSection(GL_AUDIO_ENGINE), __FILE__, __LINE__, 0);
+        ResetUnitTiming();
+        if (SampleBase) {
+            std::lock_guard<std::mutex> clock(PlaybackClockLock());
+            SampleBase->sb_OutputRate = unit->pu_SampleRate;
+        }
+        unit->pu_State = PU_STATE_RUNNING;
+    }
+    // The video clock's ticks read the unit's state: its timer starts once that is set.
+    if (!unit->pu_UsesDirectSound)
+        StartVideoClock();
     return 1;
 }
 
@@ -567,6 +580,7 @@ void OnWaveOutDone(HWAVEOUT device, WAVEHDR* header) {
     if (SampleBase) {
         SbGlobals& g = *SampleBase;
         const DWORD now = timeGetTime();
+        std::lock_guard<std::mutex> clock(PlaybackClockLock());
         if (g.sb_DeviceSamples[1] > 120) {
             // A device that restarted counting goes on from where it was.
             if (position < g.sb_DeviceSamples[1])
@@ -608,7 +622,7 @@ void OnWaveOutDone(HWAVEOUT device, WAVEHDR* header) {
         SendOneBuffer(header);
         int32_t done = 0;
         for (auto* h : unit->pu_Headers)
-            if (h && (h->dwFlags & WHDR_DONE))
+            if (h && (std::atomic_ref<DWORD>(h->dwFlags).load(std::memory_order_acquire) & WHDR_DONE))
                 ++done;
         g_drained = 1 + done;
     }

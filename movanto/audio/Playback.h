@@ -9,6 +9,7 @@
 #include "win32/mmsystem.h"
 
 #include <cstdint>
+#include <mutex>
 
 #define PLAY_UNIT_COUNT 4
 #define PLAY_UNIT_MAX_SLOTS 10
@@ -145,6 +146,15 @@ int32_t ToggleRangePlayback(ProjektInfo* vip, int32_t setRange);
 int32_t TogglePlayback(ProjektInfo* vip, int32_t ignored);
 int32_t StopPlaybackAndMoveRange(ProjektInfo* vip);
 int64_t GetEstimatedOutputPosition();
+// Guards the playback clock of SampleBase (sb_PlayStartTime, sb_PlayedMillis, sb_DeviceSamples,
+// sb_LastEstimate, sb_LastUpdateTime, sb_OutputRate): the thread that learns the device's progress
+// writes it while the GUI thread, the feeder and the video clock ask for the estimate. Taken
+// last: nothing else is locked or called under it.
+std::mutex& PlaybackClockLock();
+// The output frame where the mixed data ends, -1 while it goes on (SampleBase's
+// sb_EndOutputSample): set by the thread that mixes, read by the threads that follow the output.
+int64_t GetEndOutputSample();
+void SetEndOutputSample(int64_t frame);
 int32_t GetLastFrameNumber();
 void SetLastFrameNumber(int32_t frame, int32_t quiet);
 int32_t GetPlayStopRequest();

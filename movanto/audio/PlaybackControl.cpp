@@ -46,7 +46,8 @@ std::atomic<bool> g_playing{false};
 std::atomic<bool> g_prefill{false};
 std::atomic<int32_t> g_stopRequest{0};
 std::atomic<bool> g_busy{false};
-int32_t g_lastFrame = -1;
+// The frame shown last: the feeder, the video clock and the GUI thread's play step all draw.
+std::atomic<int32_t> g_lastFrame{-1};
 
 // The play-mode words of the projects that played; a project not found has mode 0.
 struct PlayModeEntry {
@@ -370,7 +371,7 @@ int32_t StartPlayback(ProjektInfo* vip, int32_t prepareOnly, int32_t, int32_t st
     ReleaseAllPlayUnits();
     ClearPositionQueues();
     if (SampleBase)
-        SampleBase->sb_EndOutputSample = -1;
+        SetEndOutputSample(-1);
     HWND window = GetMainFrameHwnd();
     if (!window)
         window = GetPlayHostWindow();
@@ -444,10 +445,12 @@ void StopPlayUnit(PlayUnit* unit) {
         return;
     if (g_playing) {
         ClearPositionQueues();
-        if (unit->pu_Project && !IsValidProjekt(unit->pu_Project))
-            unit->pu_Project = nullptr;
+        // The feeder's ticks read the unit's project: the feeder has ended (its kill waits for a
+        // running tick) before the project is let go.
         if (unit->pu_UsesDirectSound)
             StopDirectSoundPlayback(unit);
+        if (unit->pu_Project && !IsValidProjekt(unit->pu_Project))
+            unit->pu_Project = nullptr;
         g_stopRequest = 1;
         unit->pu_PlayPosition = -1;
         // Buffers still with the device are freed when they come back.
@@ -558,10 +561,28 @@ void CountWaveDevices() {
     SampleBase->sb_WaveInDevices = static_cast<int32_t>(waveInGetNumDevs());
 }
 
+std::mutex& PlaybackClockLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// One word that nothing else is published with: relaxed loads and stores suffice.
+int64_t GetEndOutputSample() {
+    return SampleBase
+               ? std::atomic_ref<int64_t>(SampleBase->sb_EndOutputSample).load(std::memory_order_relaxed)
+               : -1;
+}
+
+void SetEndOutputSample(int64_t frame) {
+    if (SampleBase)
+        std::atomic_ref<int64_t>(SampleBase->sb_EndOutputSample).store(frame, std::memory_order_relaxed);
+}
+
 int64_t GetEstimatedOutputPosition() {
     if (!SampleBase)
         return 0;
     SbGlobals& g = *SampleBase;
+    std::lock_guard<std::mutex> clock(PlaybackClockLock());
     const int64_t ms = static_cast<int64_t>(timeGetTime()) + g.sb_PlayedMillis - g.sb_PlayStartTime;
     const int64_t frames = static_cast<int64_t>(g.sb_OutputRate * static_cast<double>(ms) * 0.001);
     if (g.sb_LastEstimate > 0 && g.sb_LastEstimate > frames)

@@ -887,7 +887,9 @@ int32_t SwitchVideoReadersGpuCpu(bool toHardware, bool reopenHardwareStreams) {
     int32_t result = 1;
     bool reopened = false;
     {
-        std::lock_guard<std::recursive_mutex> lock(GetSharedReaderLock());
+        // No lock is held over the walk: every reader call takes its wrapper's own lock and then
+        // the shared one, and the pool takes the shared lock itself, so holding the shared lock
+        // here would take a wrapper's lock inside it. The switch mark covers the switch's time.
         if (!controller) {
             SetReaderSwitchRunning(false);
             return 0;

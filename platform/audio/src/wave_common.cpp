@@ -128,9 +128,10 @@ MMRESULT PrepareWaveHeader(bool deviceOpen, LPWAVEHDR header, UINT size) {
         return MMSYSERR_INVALHANDLE;
     if (!HeaderOk(header, size))
         return MMSYSERR_INVALPARAM;
-    if (header->dwFlags & WHDR_INQUEUE)
+    const DWORD flags = LoadHeaderFlags(header);
+    if (flags & WHDR_INQUEUE)
         return WAVERR_STILLPLAYING;
-    header->dwFlags |= WHDR_PREPARED;
+    StoreHeaderFlags(header, flags | WHDR_PREPARED);
     return MMSYSERR_NOERROR;
 }
 
@@ -139,9 +140,10 @@ MMRESULT UnprepareWaveHeader(bool deviceOpen, LPWAVEHDR header, UINT size) {
         return MMSYSERR_INVALHANDLE;
     if (!header || size < sizeof(WAVEHDR))
         return MMSYSERR_INVALPARAM;
-    if (header->dwFlags & WHDR_INQUEUE)
+    const DWORD flags = LoadHeaderFlags(header);
+    if (flags & WHDR_INQUEUE)
         return WAVERR_STILLPLAYING;
-    header->dwFlags &= ~WHDR_PREPARED;
+    StoreHeaderFlags(header, flags & ~WHDR_PREPARED);
     return MMSYSERR_NOERROR;
 }
 

@@ -3,6 +3,7 @@
 
 #include "backend.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -43,6 +44,20 @@ private:
     std::mutex lock_;
     std::unordered_set<const void*> set_;
 };
+
+// A header's flags are the hand-over between the device's thread and the caller, who may poll
+// WHDR_DONE on any thread: the device stores them after the data with release, and every read of
+// them here acquires, so that a caller seeing WHDR_DONE also sees the data and the byte count.
+inline DWORD LoadHeaderFlags(const WAVEHDR* header) {
+    return std::atomic_ref<DWORD>(const_cast<DWORD&>(header->dwFlags)).load(std::memory_order_acquire);
+}
+inline void StoreHeaderFlags(WAVEHDR* header, DWORD flags) {
+    std::atomic_ref<DWORD>(header->dwFlags).store(flags, std::memory_order_release);
+}
+// Moves a header out of the device's queue: done.
+inline void MarkHeaderDone(WAVEHDR* header) {
+    StoreHeaderFlags(header, (LoadHeaderFlags(header) & ~WHDR_INQUEUE) | WHDR_DONE);
+}
 
 // A buffer header the caller may hand over: the record's size, and data unless it is empty.
 bool HeaderOk(LPWAVEHDR header, UINT size);

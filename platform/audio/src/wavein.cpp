@@ -38,7 +38,7 @@ struct WaveIn final : InputSink {
                 bytes -= n;
                 if (h->dwBytesRecorded >= usable) {
                     queue.pop_front();
-                    h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+                    MarkHeaderDone(h);
                     done.push_back(h);
                 }
             }
@@ -70,7 +70,7 @@ void Halt(WaveIn* w, bool all) {
         while (!w->queue.empty() && (all || w->queue.front()->dwBytesRecorded > 0)) {
             WAVEHDR* h = w->queue.front();
             w->queue.pop_front();
-            h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+            MarkHeaderDone(h);
             done.push_back(h);
             if (!all)
                 break;
@@ -173,14 +173,15 @@ MMRESULT waveInAddBuffer(HWAVEIN device, LPWAVEHDR header, UINT size) {
         return MMSYSERR_INVALHANDLE;
     if (!HeaderOk(header, size))
         return MMSYSERR_INVALPARAM;
-    if (!(header->dwFlags & WHDR_PREPARED))
+    if (!(LoadHeaderFlags(header) & WHDR_PREPARED))
         return WAVERR_UNPREPARED;
     if (header->dwBufferLength < w->format.block)
         return MMSYSERR_INVALPARAM; // could never fill
     std::lock_guard<std::mutex> g(w->lock);
-    if (header->dwFlags & WHDR_INQUEUE)
+    const DWORD flags = LoadHeaderFlags(header);
+    if (flags & WHDR_INQUEUE)
         return WAVERR_STILLPLAYING;
-    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    StoreHeaderFlags(header, (flags & ~WHDR_DONE) | WHDR_INQUEUE);
     header->dwBytesRecorded = 0;
     w->queue.push_back(header);
     return MMSYSERR_NOERROR;

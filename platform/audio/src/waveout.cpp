@@ -42,7 +42,7 @@ struct WaveOut final : OutputSource {
                 if (headOffset >= usable) {
                     queue.pop_front();
                     headOffset = 0;
-                    h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+                    MarkHeaderDone(h);
                     done.push_back(h);
                 }
             }
@@ -161,12 +161,13 @@ MMRESULT waveOutWrite(HWAVEOUT device, LPWAVEHDR header, UINT size) {
         return MMSYSERR_INVALHANDLE;
     if (!HeaderOk(header, size))
         return MMSYSERR_INVALPARAM;
-    if (!(header->dwFlags & WHDR_PREPARED))
+    if (!(LoadHeaderFlags(header) & WHDR_PREPARED))
         return WAVERR_UNPREPARED;
     std::lock_guard<std::mutex> g(w->lock);
-    if (header->dwFlags & WHDR_INQUEUE)
+    const DWORD flags = LoadHeaderFlags(header);
+    if (flags & WHDR_INQUEUE)
         return WAVERR_STILLPLAYING;
-    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    StoreHeaderFlags(header, (flags & ~WHDR_DONE) | WHDR_INQUEUE);
     w->queue.push_back(header);
     return MMSYSERR_NOERROR;
 }
@@ -201,7 +202,7 @@ MMRESULT waveOutReset(HWAVEOUT device) {
         w->playedBytes = 0;
         w->paused = false;
         for (WAVEHDR* h : returned)
-            h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+            MarkHeaderDone(h);
     }
     for (WAVEHDR* h : returned)
         w->callback.Notify(reinterpret_cast<HANDLE>(device), MM_WOM_DONE, reinterpret_cast<DWORD_PTR>(h));

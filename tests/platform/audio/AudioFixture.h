@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -50,6 +51,12 @@ protected:
 
     ScopedTempDir dir_;
 };
+
+// A header's flags while the device's thread may still set them: polled as a program polls
+// WHDR_DONE, with an acquiring load that also makes the data the device wrote visible.
+inline DWORD PolledFlags(WAVEHDR& h) {
+    return std::atomic_ref<DWORD>(h.dwFlags).load(std::memory_order_acquire);
+}
 
 inline WAVEFORMATEX Pcm(WORD channels, DWORD rate, WORD bits, WORD tag = WAVE_FORMAT_PCM) {
     WAVEFORMATEX f{};

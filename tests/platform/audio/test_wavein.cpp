@@ -27,7 +27,7 @@ protected:
                 win32::audio::AdvanceClock(10);
             else if (WaitForSingleObject(event, 20000) != WAIT_OBJECT_0)
                 break;
-            while (headers[next].dwFlags & WHDR_DONE) {
+            while (PolledFlags(headers[next]) & WHDR_DONE) {
                 WAVEHDR& w = headers[next];
                 got.insert(got.end(), w.lpData, w.lpData + w.dwBytesRecorded);
                 EXPECT_EQ(waveInAddBuffer(h, &w, sizeof w), MMSYSERR_NOERROR);

@@ -255,7 +255,7 @@ TEST_F(WaveOut, SdlDiskDriverPlaysTheStream) {
     ASSERT_EQ(waveOutPause(h), MMSYSERR_NOERROR); // queue all first: no gap between buffers
     b.Write(h);
     ASSERT_EQ(waveOutRestart(h), MMSYSERR_NOERROR);
-    while (!(b.headers.back().dwFlags & WHDR_DONE))
+    while (!(PolledFlags(b.headers.back()) & WHDR_DONE))
         ASSERT_EQ(WaitForSingleObject(event, 20000), WAIT_OBJECT_0);
     ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
     CloseHandle(event);
