@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 import time
-from xvfb_support import start_display
+from xvfb_support import Demo, start_display
 
 TITLE = "Choisir un dossier"
 
@@ -28,8 +28,7 @@ def run_case(program, env, start, steps, flags=None):
     that comes up (any window other than the dialog), ("height", list) appends the window's
     height as xdotool gives it."""
     extra = ["--flags", hex(flags)] if flags is not None else []
-    demo = subprocess.Popen([program] + extra + [start, TITLE], env=env, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True)
+    demo = Demo([program] + extra + [start, TITLE], env)
     try:
         # Asked again until the dialog shows: a search can fail on a window that goes meanwhile.
         window, deadline = None, time.monotonic() + 30
@@ -39,9 +38,8 @@ def run_case(program, env, start, steps, flags=None):
             if not window:
                 time.sleep(0.2)
         if not window:
-            demo.kill()
-            demo.wait()
-            return None, "no folder dialog"
+            demo.stop()
+            return None, demo.problem() or "no folder dialog"
         time.sleep(0.5)
         for kind, value in steps:
             if kind == "type":
@@ -64,17 +62,15 @@ def run_case(program, env, start, steps, flags=None):
                     other = next((i for i in ids if i != window), None)
                     time.sleep(0.2)
                 if not other:
+                    demo.stop()
                     return None, "no question window"
                 time.sleep(0.4)
                 xdo(env, "key", "--window", other, value)
             time.sleep(0.5)
-        out, err = demo.communicate(timeout=15)
-        if demo.returncode != 0:
-            return out, f"dirdemo ended with {demo.returncode}: {err.strip()[-400:]!r}"
-        return out, None
+        out, _ = demo.communicate(timeout=15)
+        return out, demo.problem()
     except subprocess.TimeoutExpired:
-        demo.kill()
-        demo.wait()
+        demo.stop()
         return None, "the dialog did not close"
 
 

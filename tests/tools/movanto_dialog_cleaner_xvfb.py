@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 import time
-from xvfb_support import X_DISPLAY_ENV, differing_pixels, report, start_xvfb, wait_for
+from xvfb_support import X_DISPLAY_ENV, Demo, differing_pixels, report, run_tool, start_xvfb, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAKER = os.path.join(HERE, "..", "movanto", "dialogs", "cleaner", "make_cleaner_tree.py")
@@ -55,11 +55,11 @@ def main():
             settings = settings_file(root, tree)
             headless = dict(os.environ, MOVANTO_HEADLESS="1")
             expected = os.path.join(root, "headless.png")
-            r = subprocess.run([tool, "--settings", settings, "cleaner", "--check", f"{MODE_CHOSEN}=0", "--check",
-                                f"{MODE_SEARCH}=1", "--press", str(NEXT), "--press", str(SELECT_ALL), "--capture",
-                                expected, "--cancel"], env=headless, capture_output=True, text=True, timeout=60)
-            if r.returncode != 0 or "page 2" not in r.stdout:
-                failures.append(f"headless run: {r.returncode} {r.stdout} {r.stderr}")
+            r, problem = run_tool([tool, "--settings", settings, "cleaner", "--check", f"{MODE_CHOSEN}=0", "--check",
+                                   f"{MODE_SEARCH}=1", "--press", str(NEXT), "--press", str(SELECT_ALL), "--capture",
+                                   expected, "--cancel"], headless)
+            if problem or "page 2" not in r.stdout:
+                failures.append(f"headless run: {problem or r.stdout}")
             before = sums(tree)
 
             env = dict(os.environ, DISPLAY=display, **X_DISPLAY_ENV)
@@ -71,8 +71,7 @@ def main():
             deadline = time.monotonic() + 20
             while "established" not in open(ready_log).read() and time.monotonic() < deadline:
                 time.sleep(0.02)
-            demo = subprocess.Popen([tool, "--settings", settings, "cleaner", "--control-dir", control],
-                                    env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            demo = Demo([tool, "--settings", settings, "cleaner", "--control-dir", control], env)
             try:
                 if not wait_for(os.path.join(control, "ready")):
                     failures.append("the assistant never reported ready")
@@ -132,7 +131,7 @@ def main():
                     time.sleep(0.3)
                 out, err = demo.communicate(timeout=30)
                 if "closed" not in out:
-                    failures.append(f"the assistant did not close after the deletion: {out} {err}")
+                    failures.append(f"the assistant did not close after the deletion: {out} {err[-2000:]}")
             except RuntimeError:
                 pass
             finally:
@@ -141,8 +140,10 @@ def main():
                     try:
                         demo.wait(timeout=20)
                     except subprocess.TimeoutExpired:
-                        demo.kill()
-                        demo.wait()
+                        demo.stop()
+                demo.wait()
+                if demo.problem():
+                    failures.append(demo.problem())
             # A marker deleted last: once inotifywait names it, it has named the others.
             marker = os.path.join(tree, "marker")
             open(marker, "w").close()

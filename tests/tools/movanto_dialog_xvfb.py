@@ -13,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 import time
-from xvfb_support import differing_pixels, report, start_xvfb, wait_for
+from xvfb_support import X_DISPLAY_ENV, Demo, differing_pixels, report, run_tool, start_xvfb, wait_for
 
 PAGES = ["playback", "folders", "options", "display"]
 
@@ -45,14 +45,16 @@ def main():
             headless = dict(os.environ, MOVANTO_HEADLESS="1")
             # Headless, each tab is clicked by an injected mouse click on the first page.
             for index, page in enumerate(PAGES):
-                subprocess.run([tool, "--settings", settings, "settings", "--click-tab", str(index), "--capture",
-                                os.path.join(root, f"headless-{page}.png"), "--cancel"], env=headless,
-                               capture_output=True, timeout=60, check=True)
-            env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
+                _, problem = run_tool([tool, "--settings", settings, "settings", "--click-tab", str(index),
+                                       "--capture", os.path.join(root, f"headless-{page}.png"), "--cancel"],
+                                      headless)
+                if problem:
+                    failures.append(f"headless tab {index}: {problem}")
+                    return report(failures)
+            env = dict(os.environ, DISPLAY=display, **X_DISPLAY_ENV)
             env.pop("MOVANTO_HEADLESS", None)
             control = os.path.join(root, "control")
-            demo = subprocess.Popen([tool, "--settings", settings, "settings", "--control-dir", control, "--cancel"],
-                                    env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            demo = Demo([tool, "--settings", settings, "settings", "--control-dir", control, "--cancel"], env)
             try:
                 if not wait_for(os.path.join(control, "ready")):
                     failures.append("the dialog never reported ready")
@@ -95,11 +97,11 @@ def main():
                                 shutil.copy(shot, os.path.join(keep, f"x-{index}.png"))
                                 shutil.copy(expected, os.path.join(keep, f"h-{index}.png"))
                 open(os.path.join(control, "quit"), "w").close()
-                demo.communicate(timeout=30)
+                demo.wait(timeout=30)
+                if demo.problem():
+                    failures.append(demo.problem())
             finally:
-                if demo.poll() is None:
-                    demo.kill()
-                    demo.wait()
+                demo.stop()
     finally:
         xvfb.terminate()
         xvfb.wait()

@@ -14,11 +14,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 import numpy as np
 from PIL import Image
+from xvfb_support import X_DISPLAY_ENV, Demo
 
 TITLE = "Video performance monitor"
 
@@ -72,12 +72,11 @@ def main(program):
         config = os.path.join(work, "config")
         settings = os.path.join(work, "settings.ini")
         capture = os.path.join(work, "capture.png")
-        env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", XDG_CONFIG_HOME=config)
+        env = dict(os.environ, DISPLAY=display, **X_DISPLAY_ENV, XDG_CONFIG_HOME=config)
         env.pop("MOVANTO_HEADLESS", None)
-        demo = subprocess.Popen([program, "--settings", settings, "--capture", capture], env=env,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         lines = queue.Queue()
-        threading.Thread(target=lambda: [lines.put(l.split()) for l in demo.stdout], daemon=True).start()
+        demo = Demo([program, "--settings", settings, "--capture", capture], env,
+                    on_line=lambda line: lines.put(line.split()))
         places = {}
         try:
             while len(places) < 3:
@@ -159,9 +158,10 @@ def main(program):
         except (queue.Empty, RuntimeError) as error:
             failures.append(str(error) or "perfmonitor printed no places")
         finally:
-            if demo.poll() is None:
-                demo.kill()
-            demo.wait()
+            ran_on = demo.poll() is None
+            demo.stop()
+            if not ran_on and demo.problem():
+                failures.append(demo.problem())
             xvfb.terminate()
             xvfb.wait()
     for f in failures:

@@ -17,7 +17,7 @@ import time
 
 from PIL import Image
 import xvfb_support
-from xvfb_support import start_xvfb, wait_for
+from xvfb_support import X_DISPLAY_ENV, Demo, run_tool, start_xvfb, wait_for
 
 NO_DISPLAY = "the display could not be opened"
 
@@ -46,11 +46,13 @@ def run_on_display(program, env, args, capture):
         for stale in (capture, capture + ".rect"):
             if os.path.exists(stale):
                 os.remove(stale)
-        demo = subprocess.Popen([program, "--capture", capture] + args, env=env, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, text=True)
+        demo = Demo([program, "--capture", capture] + args, env)
         if not wait_for(capture + ".rect", 30):
-            demo.kill()
-            out, err = demo.communicate()
+            ran_on = demo.poll() is None
+            demo.stop()
+            out, err = demo.out(), demo.err()
+            if not ran_on and demo.problem() and NO_DISPLAY not in err:
+                return None, None, demo.problem()
             if NO_DISPLAY in err and attempt < 2:
                 continue
             return None, None, f"no capture (out {out!r}, err {err.strip()!r})"
@@ -66,9 +68,10 @@ def run_on_display(program, env, args, capture):
         try:
             out, _ = demo.communicate(timeout=15)
         except subprocess.TimeoutExpired:
-            demo.kill()
-            demo.communicate()
+            demo.stop()
             return None, None, "the requester did not close"
+        if demo.problem():
+            return None, None, demo.problem()
         rect = [int(v) for v in open(capture + ".rect").read().split()]
         return out, (screen, rect), None
     return None, None, "the display could not be opened"
@@ -88,7 +91,7 @@ def main(program):
             print("SKIP: Xvfb did not start")
             xvfb.wait()
             return 0
-        env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
+        env = dict(os.environ, DISPLAY=display, **X_DISPLAY_ENV)
         env.pop("MOVANTO_HEADLESS", None)
         # The pointer away from where the requesters open: no button shows its mouse-over look.
         subprocess.run(["xdotool", "mousemove", "0", "0"], env=env, capture_output=True)
@@ -96,8 +99,12 @@ def main(program):
             for number, (name, args, want) in enumerate(CASES):
                 settings = os.path.join(work, f"settings{number}.ini")
                 headless = os.path.join(work, f"headless{number}.png")
-                out = subprocess.run([program, "--settings", settings, "--capture", headless] + args,
-                                     env=headless_env, capture_output=True, text=True, timeout=30).stdout
+                done, problem = run_tool([program, "--settings", settings, "--capture", headless] + args,
+                                         headless_env, timeout=30)
+                if problem:
+                    failures.append(f"{name}: headless run: {problem}")
+                    continue
+                out = done.stdout
                 if not os.path.exists(headless) or want not in out.split("\n"):
                     failures.append(f"{name}: headless run gave {out!r}")
                     continue

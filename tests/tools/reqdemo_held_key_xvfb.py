@@ -12,7 +12,7 @@ Usage: reqdemo_held_key_xvfb.py REQDEMO   (exits 0 with "SKIP" when Xvfb or xdot
 import subprocess
 import sys
 import time
-from xvfb_support import report, start_display
+from xvfb_support import Demo, report, start_display
 
 TITLE = "Movanto"
 
@@ -36,28 +36,35 @@ def wait_window(env, demo, other=None, seconds=30):
     return None
 
 
+def ended(demo):
+    """What failed when the demo has ended with another status than 0, else None."""
+    if demo.poll() is None:
+        return None
+    demo.wait()
+    return demo.problem()
+
+
 def held_case(program, env, hold):
     """Answers None when the case went as it should, else what went wrong."""
     deadline = time.monotonic() + 10
     while visible(env) and time.monotonic() < deadline:
         time.sleep(0.1)  # the last case's windows go a little after their process
-    demo = subprocess.Popen([program, "--previous", "req", "0x202400", "Gardé", "Oui", "Non"], env=env,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    demo = Demo([program, "--previous", "req", "0x202400", "Gardé", "Oui", "Non"], env)
     pressed = False
     try:
         first = wait_window(env, demo)
         if not first:
-            return "the first requester did not show"
+            return ended(demo) or "the first requester did not show"
         xdotool(env, "windowfocus", "--sync", first)
         time.sleep(0.3)  # the focus reaches SDL's window
         xdotool(env, "keydown", "Escape")
         pressed = True
         second = wait_window(env, demo, other=first)
         if not second:
-            return "the guarded requester did not show after the first"
+            return ended(demo) or "the guarded requester did not show after the first"
         time.sleep(hold)
         if demo.poll() is not None:
-            return f"the guarded requester closed while Escape was held ({demo.stdout.read()!r})"
+            return ended(demo) or f"the guarded requester closed while Escape was held ({demo.out()!r})"
         xdotool(env, "keyup", "Escape")
         pressed = False
         # The guard looks every 20 ms; a loaded machine is given time to see the release before
@@ -65,12 +72,14 @@ def held_case(program, env, hold):
         # counts as held would be dropped, and a kept key never let go would swallow it).
         time.sleep(1.5)
         if demo.poll() is not None:
-            return f"the guarded requester closed on the release ({demo.stdout.read()!r})"
+            return ended(demo) or f"the guarded requester closed on the release ({demo.out()!r})"
         xdotool(env, "key", "Escape")
         try:
             out, _ = demo.communicate(timeout=20)
         except subprocess.TimeoutExpired:
             return "one Escape after the release did not close the guarded requester"
+        if demo.problem():
+            return demo.problem()
         lines = out.split("\n")
         if "previous answer 2" not in lines or "answer 2" not in lines:
             return f"answers {out!r}"
@@ -78,9 +87,7 @@ def held_case(program, env, hold):
     finally:
         if pressed:
             xdotool(env, "keyup", "Escape")
-        if demo.poll() is None:
-            demo.kill()
-            demo.communicate()
+        demo.stop()
 
 
 def main(program):

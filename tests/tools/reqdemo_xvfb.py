@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 import time
-from xvfb_support import start_display
+from xvfb_support import Demo, run_tool, start_display
 
 TITLE = "Movanto"
 
@@ -50,7 +50,7 @@ def run_case(program, env, args, keys, worker=False, settings=None):
 def run_once(program, env, args, keys, worker, settings):
     wait_until_gone(env)
     command = [program] + (["--worker"] if worker else []) + (["--settings", settings] if settings else []) + args
-    demo = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    demo = Demo(command, env)
     try:
         # xdotool's search can fail outright on a window that goes while it looks (the X server
         # answers BadWindow), so it is asked again until the requester shows or time is up.
@@ -62,9 +62,11 @@ def run_once(program, env, args, keys, worker, settings):
             if not window:
                 time.sleep(0.2)
         if not window:
-            if demo.poll() is None:
-                demo.kill()
-            out, err = demo.communicate()
+            ran_on = demo.poll() is None
+            demo.stop()
+            out, err = demo.out(), demo.err()
+            if not ran_on and demo.problem() and NO_DISPLAY not in err:
+                return None, demo.problem()
             return None, f"no window named {TITLE} (exit {demo.returncode}, out {out!r}, err {err.strip()!r})"
         time.sleep(0.4)
         for key in keys:
@@ -89,13 +91,13 @@ def run_once(program, env, args, keys, worker, settings):
                     break  # the key reached the window that still stands
                 window = standing[0]
             else:
+                demo.stop()
                 return None, "key " + key + " could not be sent"
             time.sleep(0.3)
         out, _ = demo.communicate(timeout=15)
-        return out, None
+        return out, demo.problem()
     except subprocess.TimeoutExpired:
-        demo.kill()
-        demo.communicate()
+        demo.stop()
         return None, "the requester did not close"
 
 
@@ -138,10 +140,11 @@ def main(program):
                 if got != "10":
                     failures.append(f"crudini read {got!r}")
             # Remembered: answered at once, no window.
-            out = subprocess.run([program, "--settings", settings, "flex", "0x402500", "DONT_SHOW_AGAIN_XVFB",
-                                  "Question", "Oui", "Non"], env=env, capture_output=True, text=True, timeout=20).stdout
-            if "answer 1" not in out or "remembered 1" not in out:
-                failures.append(f"remembered run: {out!r}")
+            done, problem = run_tool([program, "--settings", settings, "flex", "0x402500", "DONT_SHOW_AGAIN_XVFB",
+                                      "Question", "Oui", "Non"], env, timeout=20)
+            out = done.stdout if done else ""
+            if problem or "answer 1" not in out or "remembered 1" not in out:
+                failures.append(f"remembered run: {problem or repr(out)}")
     finally:
         xvfb.terminate()
         xvfb.wait()

@@ -16,10 +16,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_support import start_xvfb, wait_for  # noqa: E402
+from xvfb_support import X_DISPLAY_ENV, Demo, judge, start_xvfb, wait_for  # noqa: E402
 
 
-def main(program):
+def check(program, demos):
     for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
@@ -30,11 +30,11 @@ def main(program):
             print("SKIP: Xvfb did not start")
             xvfb.wait()
             return 0
-        env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
+        env = dict(os.environ, DISPLAY=display, **X_DISPLAY_ENV)
         env.pop("MOVANTO_HEADLESS", None)
         control = os.path.join(work, "control")
-        demo = subprocess.Popen([program, "--description", "CWOXValueControlsDialog.ini", "--control-dir", control],
-                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        demo = Demo([program, "--description", "CWOXValueControlsDialog.ini", "--control-dir", control], env)
+        demos.append(demo)
         events = os.path.join(control, "events")
 
         def xdo(*args):
@@ -103,9 +103,14 @@ def main(program):
             try:
                 demo.wait(timeout=10)
             except subprocess.TimeoutExpired:
-                demo.kill()
+                demo.stop()
             xvfb.terminate()
             xvfb.wait()
+
+
+def main(program):
+    demos = []
+    return judge(check(program, demos), demos)
 
 
 if __name__ == "__main__":

@@ -21,7 +21,7 @@ import time
 
 import numpy as np
 from PIL import Image
-from xvfb_support import start_xvfb, wait_for
+from xvfb_support import X_DISPLAY_ENV, Demo, judge, run_tool, start_xvfb, wait_for
 
 STATES = [("hover", "move", "mousemove"), ("pushed", "move,down", "mousedown"),
           ("checked", "move,down,up", "mouseup")]
@@ -54,7 +54,7 @@ def differing(a, b, work, name):
     return said[0] if said else "?"
 
 
-def main(program):
+def check(program, demos):
     for tool in ("Xvfb", "xdotool", "xwd", "convert", "compare"):
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
@@ -65,8 +65,11 @@ def main(program):
         env = dict(os.environ, MOVANTO_HEADLESS="1")
         for name, steps, _ in STATES:
             picture = os.path.join(work, name + "-headless.png")
-            subprocess.run([program, "--mouse", "IDC_MARKER:" + steps, "--capture", picture, "--exit-after", "400"],
-                           env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
+            _, problem = run_tool([program, "--mouse", "IDC_MARKER:" + steps, "--capture", picture, "--exit-after",
+                                   "400"], env)
+            if problem:
+                print("FAIL: the headless %s picture: %s" % (name, problem))
+                return 1
             headless[name] = np.asarray(Image.open(picture).convert("RGB")).astype(int)
         if np.array_equal(headless["hover"], headless["pushed"]):
             print("FAIL: the hover and pushed pictures do not differ")
@@ -78,10 +81,10 @@ def main(program):
             xvfb.wait()
             return 0
         control = os.path.join(work, "control")
-        env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
+        env = dict(os.environ, DISPLAY=display, **X_DISPLAY_ENV)
         env.pop("MOVANTO_HEADLESS", None)
-        demo = subprocess.Popen([program, "--control-dir", control], env=env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
+        demo = Demo([program, "--control-dir", control], env)
+        demos.append(demo)
         try:
             if not wait_for(os.path.join(control, "ready"), 20):
                 print("FAIL: skindemo never wrote ready")
@@ -129,9 +132,14 @@ def main(program):
             try:
                 demo.wait(timeout=10)
             except subprocess.TimeoutExpired:
-                demo.kill()
+                demo.stop()
             xvfb.terminate()
             xvfb.wait()
+
+
+def main(program):
+    demos = []
+    return judge(check(program, demos), demos)
 
 
 if __name__ == "__main__":

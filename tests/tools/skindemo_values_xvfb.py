@@ -19,7 +19,7 @@ import time
 
 import numpy as np
 from PIL import Image
-from xvfb_support import start_xvfb, wait_for
+from xvfb_support import X_DISPLAY_ENV, Demo, judge, start_xvfb, wait_for
 
 
 def pixel_to_value(x, track_start, track_end, lo, hi):
@@ -35,7 +35,7 @@ def rim_point(left, top, size, fraction):
     return left + int((r - 1) * math.cos(phi)) + r, top + r - int((r - 1) * math.sin(phi))
 
 
-def main(program):
+def check(program, demos):
     for tool in ("Xvfb", "xdotool", "xwd", "convert"):
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
@@ -47,10 +47,10 @@ def main(program):
             xvfb.wait()
             return 0
         control = os.path.join(work, "control")
-        env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
+        env = dict(os.environ, DISPLAY=display, **X_DISPLAY_ENV)
         env.pop("MOVANTO_HEADLESS", None)
-        demo = subprocess.Popen([program, "--description", "CWOXValueControlsDialog.ini", "--control-dir", control],
-                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        demo = Demo([program, "--description", "CWOXValueControlsDialog.ini", "--control-dir", control], env)
+        demos.append(demo)
         events = os.path.join(control, "events")
 
         def xdo(*args):
@@ -193,9 +193,14 @@ def main(program):
             try:
                 demo.wait(timeout=5)
             except subprocess.TimeoutExpired:
-                demo.kill()
+                demo.stop()
             xvfb.terminate()
             xvfb.wait()
+
+
+def main(program):
+    demos = []
+    return judge(check(program, demos), demos)
 
 
 if __name__ == "__main__":

@@ -16,10 +16,10 @@ import time
 
 import numpy as np
 from PIL import Image
-from xvfb_support import start_xvfb, wait_for
+from xvfb_support import X_DISPLAY_ENV, Demo, judge, start_xvfb, wait_for
 
 
-def main(program):
+def check(program, demos):
     for tool in ("Xvfb", "xdotool", "xwd", "convert"):
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
@@ -31,10 +31,10 @@ def main(program):
             xvfb.wait()
             return 0
         control = os.path.join(work, "control")
-        env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
+        env = dict(os.environ, DISPLAY=display, **X_DISPLAY_ENV)
         env.pop("MOVANTO_HEADLESS", None)
-        demo = subprocess.Popen([program, "--control-dir", control], env=env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
+        demo = Demo([program, "--control-dir", control], env)
+        demos.append(demo)
         try:
             if not wait_for(os.path.join(control, "ready"), 20):
                 print("FAIL: skindemo never wrote ready")
@@ -102,9 +102,14 @@ def main(program):
             try:
                 demo.wait(timeout=10)
             except subprocess.TimeoutExpired:
-                demo.kill()
+                demo.stop()
             xvfb.terminate()
             xvfb.wait()
+
+
+def main(program):
+    demos = []
+    return judge(check(program, demos), demos)
 
 
 if __name__ == "__main__":

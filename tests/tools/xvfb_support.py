@@ -1,9 +1,11 @@
 """What the X server checks of the demo programs share: an Xvfb of their own on a free display,
-waiting for a file the demo writes, ImageMagick's count of differing pixels and the closing report."""
+the demo run with its output read while it runs and its exit status judged, waiting for a file the
+demo writes, ImageMagick's count of differing pixels and the closing report."""
 
 import os
 import shutil
 import subprocess
+import threading
 import time
 
 
@@ -46,6 +48,108 @@ def start_display(tools=("Xvfb", "xdotool"), screen="800x600x24"):
     env = dict(os.environ, DISPLAY=display, **X_DISPLAY_ENV)
     env.pop("MOVANTO_HEADLESS", None)
     return xvfb, env
+
+
+def exit_problem(name, code, err):
+    """None when the program ended with 0; else what failed: the status and the first lines of a
+    sanitizer's report in its standard error (exit status 66), or the last lines when there is none."""
+    if code == 0:
+        return None
+    lines = (err or "").splitlines()
+    first = next((i for i, line in enumerate(lines) if "Sanitizer" in line), None)
+    if first is None:
+        shown = lines[-10:]
+    else:
+        if first > 0 and lines[first - 1].startswith("=="):
+            first -= 1
+        shown = lines[first:first + 16]
+    return f"{name} ended with {code}" + "".join("\n    " + line[:300] for line in shown)
+
+
+class Demo:
+    """A demo program whose standard output and error are read on threads of their own from its
+    start: one writing more than a pipe holds (a sanitizer's reports run to megabytes) would
+    otherwise stop in the middle of the check, which reads them only once the program ended.
+    `on_line`, when given, is called on the reading thread with each line of standard output."""
+
+    def __init__(self, command, env, on_line=None):
+        self.name = os.path.basename(command[0])
+        self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        text=True, errors="replace")
+        self._out, self._err = [], []
+        self.killed = False  # stopped by the check, so its exit status says nothing
+        self._readers = [threading.Thread(target=self._drain, args=(self.process.stdout, self._out, on_line),
+                                          daemon=True),
+                         threading.Thread(target=self._drain, args=(self.process.stderr, self._err, None),
+                                          daemon=True)]
+        for reader in self._readers:
+            reader.start()
+
+    @staticmethod
+    def _drain(pipe, into, on_line):
+        for line in pipe:
+            into.append(line)
+            if on_line:
+                on_line(line)
+        pipe.close()
+
+    @property
+    def returncode(self):
+        return self.process.returncode
+
+    def poll(self):
+        return self.process.poll()
+
+    def wait(self, timeout=None):
+        """The exit status once the program ended and its output was read in full (raises
+        subprocess.TimeoutExpired like Popen.wait)."""
+        code = self.process.wait(timeout)
+        for reader in self._readers:
+            reader.join(10)
+        return code
+
+    def communicate(self, timeout=None):
+        """Standard output and error once the program ended."""
+        self.wait(timeout)
+        return self.out(), self.err()
+
+    def out(self):
+        """The standard output read so far."""
+        return "".join(self._out)
+
+    def err(self):
+        return "".join(self._err)
+
+    def stop(self):
+        """Kills the program if it still runs, and waits for it."""
+        if self.process.poll() is None:
+            self.process.kill()
+            self.killed = True
+        self.wait()
+
+    def problem(self):
+        """After wait: None when the program ended with 0, else what failed (exit_problem)."""
+        return exit_problem(self.name, self.process.returncode, self.err())
+
+
+def judge(status, demos):
+    """A check's exit status with its demos' ends judged: each demo that ended by itself with
+    another status than 0 is a failure (printed), whatever the check found."""
+    problems = [demo.problem() for demo in demos if demo.poll() is not None and not demo.killed]
+    problems = [p for p in problems if p]
+    for p in problems:
+        print("FAIL:", p)
+    return 1 if problems else status
+
+
+def run_tool(command, env, timeout=60):
+    """Runs a program to its end (output captured); answers the completed process and None, or
+    what failed when it did not end with 0 (exit_problem) or ran out of time."""
+    try:
+        done = subprocess.run(command, env=env, capture_output=True, text=True, errors="replace", timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None, f"{os.path.basename(command[0])} did not end within {timeout} s"
+    return done, exit_problem(os.path.basename(command[0]), done.returncode, done.stderr)
 
 
 def wait_for(path, seconds=30):

@@ -98,7 +98,7 @@ int DC::toDeviceH(int h) const {
 }
 
 DrawScope::DrawScope(DC& dc, bool writes) : dc_(dc), first_(dc.lock), writes_(writes) {
-    Enter();
+    Enter(nullptr);
 }
 
 DrawScope::DrawScope(DC& dc, DC* source, bool writes) : dc_(dc), writes_(writes) {
@@ -111,15 +111,30 @@ DrawScope::DrawScope(DC& dc, DC* source, bool writes) : dc_(dc), writes_(writes)
         if (source->kind == DC::Kind::Memory && source->st.bitmap && source->st.bitmap->shadowed())
             source->st.bitmap->importBits();
     }
-    Enter();
+    Enter(source == &dc ? nullptr : source);
 }
 
-void DrawScope::Enter() {
+void DrawScope::Enter(DC* source) {
     surface_ = dc_.targetSurface();
     if (dc_.kind != DC::Kind::Memory)
         org_ = dc_.origin;
     if (surface_ && dc_.kind == DC::Kind::Memory && dc_.st.bitmap->shadowed())
         dc_.st.bitmap->importBits();
+    // Window and screen surfaces: their pixel locks, one per surface, by address.
+    std::recursive_mutex* mine = surface_ && dc_.kind != DC::Kind::Memory ? surface_->pixelLock() : nullptr;
+    std::recursive_mutex* theirs = nullptr;
+    if (source && source->kind != DC::Kind::Memory) {
+        if (Surface* s = source->targetSurface())
+            theirs = s->pixelLock();
+    }
+    if (theirs == mine)
+        theirs = nullptr;
+    if (mine && theirs && std::less<std::recursive_mutex*>()(theirs, mine))
+        std::swap(mine, theirs);
+    if (mine)
+        firstPixels_ = std::unique_lock<std::recursive_mutex>(*mine);
+    if (theirs)
+        secondPixels_ = std::unique_lock<std::recursive_mutex>(*theirs);
 }
 
 DrawScope::~DrawScope() {
@@ -127,6 +142,7 @@ DrawScope::~DrawScope() {
         return;
     if (dc_.kind == DC::Kind::Memory && dc_.st.bitmap->shadowed())
         dc_.st.bitmap->exportBits();
+    // Still under the pixel lock: a reader that sees the new version finds the new pixels.
     surface_->touch();
 }
 

@@ -285,7 +285,9 @@ inline uint32_t MonoOf(uint32_t pixel) {
 
 // ---------------------------------------------------------------------------------------------
 // Drawing scope: locks the DC, brings a shadowed DIB up to date, and on leaving writes it
-// back and marks the surface changed.
+// back and marks the surface changed. On a window or screen DC it also holds the pixel lock of
+// the surface (and of a window or screen source), after the DC locks: the presenter copies those
+// pixels on its own thread. Memory DCs take no pixel lock.
 
 class DrawScope {
 public:
@@ -304,10 +306,12 @@ public:
     DC& dc() { return dc_; }
 
 private:
-    void Enter();
+    void Enter(DC* source);
 
     DC& dc_;
     std::unique_lock<std::recursive_mutex> first_, second_;
+    // Released before the DC locks (declared after them).
+    std::unique_lock<std::recursive_mutex> firstPixels_, secondPixels_;
     Surface* surface_ = nullptr;
     POINT org_{0, 0};
     bool writes_;

@@ -61,8 +61,10 @@ void SetScreenSize(int width, int height) {
 
 SurfacePtr ScreenSurface() {
     std::lock_guard<std::mutex> g(g_screenMutex);
-    if (!g_screen)
+    if (!g_screen) {
         g_screen = std::make_shared<Surface>(g_screenW, g_screenH);
+        g_screen->guardPixels(); // screen DCs of any thread draw into it
+    }
     return g_screen;
 }
 

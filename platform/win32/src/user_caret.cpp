@@ -19,6 +19,7 @@ void Invert(Caret& c) {
     if (RectEmpty(r))
         return;
     Surface& s = *w->surface;
+    const auto pixels = LockPixels(s); // inside the window manager's lock, as the lock order says
     for (int y = r.top + o.y; y < r.bottom + o.y && y < s.height(); ++y) {
         uint32_t* row = s.row(y);
         for (int x = r.left + o.x; x < r.right + o.x && x < s.width(); ++x)

@@ -252,7 +252,9 @@ void ResizeSurface(Window* w) {
     if (w->surface && !resized && w->surface->width() == cx && w->surface->height() == cy)
         return;
     auto s = std::make_shared<Surface>(cx, cy);
+    s->guardPixels(); // shown by the presenter while the window's thread draws into it
     if (w->surface) {
+        const auto pixels = LockPixels(*w->surface); // a DC may still draw into the old one
         int mw = std::min(cx, w->surface->width()), mh = std::min(cy, w->surface->height());
         if (resized) {
             mw = std::min(mw, w->keepWidth);
@@ -672,6 +674,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
         POINT o = ClientOriginInWindow(w);
         Surface& s = *w->surface;
         if (!RectEmpty(dst)) {
+            const auto pixels = LockPixels(s); // inside the window manager's lock
             int cw = W(dst), ch = H(dst);
             std::vector<uint32_t> tmp(static_cast<size_t>(cw) * static_cast<size_t>(ch));
             for (int y = 0; y < ch; ++y) {

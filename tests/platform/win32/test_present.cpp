@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
 namespace {
 
 // Every window of this class fills its whole client area with the colour in its user data.
@@ -145,6 +151,80 @@ TEST_F(PresentTest, CaptureWritesTheComposedImage) {
     ASSERT_TRUE(small);
     EXPECT_EQ(small->width(), 10);
     EXPECT_EQ(Rgb(*small, 5, 5), kGreen);
+}
+
+// The presenter composes on a thread of its own while the window's thread draws: each composed
+// picture shows every drawing whole or not at all. Each drawing paints the whole client area in
+// one colour (a fill, blits from a memory DC and from DIB bits, a scroll of the one-coloured
+// area), so a picture of more than one colour caught a drawing half done.
+TEST_F(PresentTest, ComposingOnAnotherThreadSeesOnlyWholeDrawings) {
+    constexpr int kW = 256, kH = 192;
+    HWND top = Make(nullptr, 0, 0, kW, kH, RGB(255, 0, 0));
+    ASSERT_TRUE(win32::ComposeWindow(top)); // painted once by its own thread
+    const RECT all{0, 0, kW, kH};
+
+    HDC memory = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(memory, kW, kH);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = kW;
+    info.bmiHeader.biHeight = -kH;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    std::vector<uint32_t> bits(static_cast<size_t>(kW) * kH);
+
+    using Drawing = std::function<void(HDC, COLORREF)>;
+    const Drawing drawings[] = {
+        [&](HDC dc, COLORREF c) {
+            HBRUSH brush = CreateSolidBrush(c);
+            FillRect(dc, &all, brush);
+            DeleteObject(brush);
+        },
+        [&](HDC dc, COLORREF c) {
+            HBRUSH brush = CreateSolidBrush(c);
+            FillRect(memory, &all, brush);
+            DeleteObject(brush);
+            BitBlt(dc, 0, 0, kW, kH, memory, 0, 0, SRCCOPY);
+        },
+        [&](HDC dc, COLORREF c) {
+            const uint32_t pixel = (static_cast<uint32_t>(GetRValue(c)) << 16) |
+                                   (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+            std::fill(bits.begin(), bits.end(), pixel);
+            SetDIBitsToDevice(dc, 0, 0, kW, kH, 0, 0, 0, kH, bits.data(), &info, DIB_RGB_COLORS);
+        },
+        [&](HDC, COLORREF) { ScrollWindowEx(top, 3, 5, nullptr, nullptr, nullptr, nullptr, 0); },
+    };
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> pictures{0}, mixed{0};
+    std::thread presenter([&] {
+        while (!stop.load()) {
+            win32::SurfacePtr image = win32::ComposeWindow(top);
+            if (!image)
+                continue;
+            const uint32_t first = Rgb(*image, 0, 0);
+            bool one = true;
+            for (int y = 0; y < image->height() && one; ++y)
+                for (int x = 0; x < image->width() && one; ++x)
+                    one = Rgb(*image, x, y) == first;
+            if (!one)
+                mixed.fetch_add(1);
+            pictures.fetch_add(1);
+        }
+    });
+    HDC dc = GetDC(top);
+    const COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 255, 0)};
+    for (int round = 0; round < 600 || pictures.load() < 200; ++round)
+        drawings[round % 4](dc, colours[(round / 4 + round) % 3]);
+    ReleaseDC(top, dc);
+    stop.store(true);
+    presenter.join();
+    EXPECT_EQ(mixed.load(), 0) << "of " << pictures.load() << " pictures";
+
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
 }
 
 TEST_F(PresentTest, BadHandlesAndPathsFail) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -51,6 +52,20 @@ public:
     // Takes over a malloc'ed block (the memory a wrapping surface shows), freed with the surface.
     void adoptMemory(void* block) { owned_ = static_cast<uint8_t*>(block); }
 
+    // The pixels of window and screen surfaces are read by the presenter thread while the
+    // threads owning the windows draw into them: such a surface carries a lock that every reader
+    // and writer of its pixels holds. Other surfaces (memory bitmaps, pictures) have none and are
+    // drawn without locking. Given before the surface is shared, never taken away.
+    // Lock order: a DC's lock (DrawScope) or the window manager's lock (caret, scrolling,
+    // resizing) is taken before this one, never after; two pixel locks (a copy between two such
+    // surfaces) are taken by address. Held, it is the innermost lock apart from the font and
+    // object table locks a drawing may take.
+    void guardPixels() {
+        if (!pixelLock_)
+            pixelLock_ = std::make_unique<std::recursive_mutex>();
+    }
+    std::recursive_mutex* pixelLock() const { return pixelLock_.get(); }
+
 private:
     int width_;
     int height_;
@@ -58,8 +73,15 @@ private:
     uint8_t* top_;
     uint8_t* owned_ = nullptr;
     std::atomic<uint64_t> version_{0};
+    std::unique_ptr<std::recursive_mutex> pixelLock_;
 };
 using SurfacePtr = std::shared_ptr<Surface>;
+
+// Holds the surface's pixel lock, if it has one, until the answer goes.
+inline std::unique_lock<std::recursive_mutex> LockPixels(const Surface& surface) {
+    std::recursive_mutex* m = surface.pixelLock();
+    return m ? std::unique_lock<std::recursive_mutex>(*m) : std::unique_lock<std::recursive_mutex>();
+}
 
 } // namespace win32
 
