@@ -16,6 +16,18 @@ elseif(MOVANTO_SANITIZE_KIND MATCHES "^(address|asan)$" OR MOVANTO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# MOVANTO_FUZZ (clang, tests/fuzz): the whole tree is built with libFuzzer's coverage and
+# AddressSanitizer, so the fuzz targets are guided by, and check, the parsers' own code.
+# The sanitizer's runtime is one shared library for all of them: the libraries link with
+# --no-undefined, and clang links its static runtime into programs only.
+if(MOVANTO_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
+                  OUTPUT_VARIABLE MOVANTO_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_filename_component(MOVANTO_ASAN_RUNTIME_DIR "${MOVANTO_ASAN_RUNTIME}" DIRECTORY)
+  add_link_options(-fsanitize=address -shared-libsan -Wl,-rpath,${MOVANTO_ASAN_RUNTIME_DIR})
+endif()
+
 # The installed layout (docs/ARCHITECTURE.md): programs in bin/, libraries in lib/, the header in
 # include/, the loadable components in lib/movanto/, the program's data in share/movanto/. Installed
 # programs find our libraries beside their bin/, so a prefix can be moved as a whole.
