@@ -252,7 +252,9 @@ bool OpenForReading(SmfFile& f, const char* path) {
         } else if (n - pos >= 8 && isChunkId(pos) && Be32(d + pos + 4) <= n - pos - 8) {
             pos += 8 + Be32(d + pos + 4); // a chunk of another kind
         } else {
-            const void* next = memmem(d + pos, n - pos, "MTrk", 4);
+            // Not a header that can be read here (a track header cut by the file's end among
+            // them): the search starts behind it.
+            const void* next = memmem(d + pos + 1, n - pos - 1, "MTrk", 4);
             if (!next)
                 break;
             pos = uint32_t(static_cast<const uint8_t*>(next) - d);

@@ -169,6 +169,10 @@ TEST(MidiFile, DamagedFilesReadWhatIsThere) {
          Header(0, 1, 96) + Track({0x00, 0xF0, 0x7F, 1, 2}),
          1,
          {3}},
+        {"a track header cut by the file's end",
+         Header(1, 2, 96) + Track({0x00, 0x90, 1, 1}) + Bytes{'M', 'T', 'r', 'k', 0},
+         1,
+         {1}},
         {"overlong delta", Header(0, 1, 96) + Track({0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 1, 1}), 1, {0}},
     };
     for (const Case& c : cases) {
