@@ -577,7 +577,11 @@ HRESULT CBaseInputPin::CheckStreaming() {
 
 // ---------------------------------------------------------------------------------------------
 
+// The end of stream comes on the streaming thread, the state changes on the control thread: the
+// two flags live under the filter's lock, which Pause and Run hold around the pins' Active and Run
+// and their own new state, so an end of stream meeting a run is told exactly once, by one side.
 STDMETHODIMP CRenderedInputPin::EndOfStream() {
+    CAutoLock lock(m_lock);
     HRESULT hr = CheckStreaming();
     if (hr != S_OK)
         return hr;
@@ -590,6 +594,7 @@ STDMETHODIMP CRenderedInputPin::EndOfStream() {
 }
 
 STDMETHODIMP CRenderedInputPin::EndFlush() {
+    CAutoLock lock(m_lock);
     m_atEndOfStream = false;
     m_completeNotified = false;
     return CBaseInputPin::EndFlush();

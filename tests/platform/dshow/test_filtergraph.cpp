@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -479,6 +480,48 @@ std::vector<float> SavedControls(IBaseFilter* filter) {
 
 // The generic page of a plug-in with 15 controls (swh's mbeq): two pages, the second with three
 // rows; a slider and a typed value reach the filter only on Apply, kept inside the port's bounds.
+// A renderer's end of stream arriving on the streaming thread while the graph goes from pause to
+// run completes the run once: neither lost between the pin's look at its state and the filter's
+// new state, nor told twice.
+TEST_F(FilterGraphTest, AnEndOfStreamMeetingTheRunCompletesItOnce) {
+    const WAVEFORMATEX w = Pcm16(2, 44100);
+    CMediaType mt;
+    ASSERT_EQ(CreateAudioMediaType(&w, &mt, TRUE), S_OK);
+    PushSource* source = Keep(new PushSource(mt, 4096));
+    Sink* sink = Keep(new Sink);
+    IGraphBuilder* graph = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                               reinterpret_cast<void**>(&graph)),
+              S_OK);
+    graph->AddFilter(source, nullptr);
+    graph->AddFilter(sink, nullptr);
+    ASSERT_EQ(graph->ConnectDirect(&source->Pin(), &sink->Pin(), &mt), S_OK);
+    IMediaControl* control = nullptr;
+    IMediaEvent* events = nullptr;
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
+    ASSERT_TRUE(control && events);
+    for (int round = 0; round < 300; ++round) {
+        ASSERT_EQ(control->Pause(), S_OK);
+        std::thread streaming([&] { sink->Pin().EndOfStream(); });
+        ASSERT_EQ(control->Run(), S_OK);
+        streaming.join();
+        LONG code = 0;
+        ASSERT_EQ(events->WaitForCompletion(5000, &code), S_OK) << "round " << round;
+        int completions = 0;
+        LONG_PTR p1 = 0, p2 = 0;
+        while (events->GetEvent(&code, &p1, &p2, 0) == S_OK)
+            completions += code == EC_COMPLETE;
+        ASSERT_EQ(completions, 1) << "round " << round;
+        ASSERT_EQ(control->Stop(), S_OK);
+    }
+    events->Release();
+    control->Release();
+    graph->Release();
+    source->Release();
+    sink->Release();
+}
+
 TEST_F(FilterGraphTest, GenericPropertyPagesShowTwelvePortsEach) {
     IBaseFilter* eq = CreateFilter(1197);
     ASSERT_NE(eq, nullptr);

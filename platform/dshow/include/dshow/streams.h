@@ -352,6 +352,7 @@ public:
     HRESULT Run(REFERENCE_TIME start) override;
 
 protected:
+    // Under the filter's lock (the pin's lock).
     bool m_atEndOfStream = false;
     bool m_completeNotified = false;
 };
