@@ -272,6 +272,7 @@ void Presenter::Run(std::promise<bool>* started) {
         started->set_value(false);
         return;
     }
+    GuardClosedWindowErrors();
     {
         std::lock_guard<std::mutex> l(m_);
         wakeEvent_ = SDL_RegisterEvents(1);

@@ -18,6 +18,12 @@ UINT VirtualKeyFromScancode(int scancode);
 short AppCommandFromScancode(int scancode);
 bool KeyTypesText(UINT vk);
 
+// On the X11 driver: a window of ours that was just closed may still be named by an event SDL sends
+// from another thread (its wake-up of the presenter's wait). The X server answers BadWindow, and
+// libX11's default handler would end the process for it. Such errors are logged and dropped; every
+// other error goes to the handler that was there before. Called once SDL's video is up.
+void GuardClosedWindowErrors();
+
 // Asks the X server whether it holds a key down, for the presenter thread alone; answers false
 // where that cannot be known (another video driver, no libX11, a key without a keysym here).
 class ServerKeyboard {

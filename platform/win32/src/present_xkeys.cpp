@@ -73,7 +73,51 @@ unsigned long KeysymOfVirtualKey(UINT vk) {
     }
 }
 
+// libX11's error record (Xlib.h's XErrorEvent).
+struct XErrorRecord {
+    int type;
+    void* display;
+    unsigned long resourceId;
+    unsigned long serial;
+    unsigned char errorCode;
+    unsigned char requestCode;
+    unsigned char minorCode;
+};
+using XErrorHandlerFn = int (*)(void*, XErrorRecord*);
+using SetErrorHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn);
+
+constexpr unsigned char kBadWindow = 3;
+constexpr unsigned char kSendEventRequest = 25; // X_SendEvent
+
+XErrorHandlerFn g_previousXErrorHandler = nullptr;
+
+int DropClosedWindowErrors(void* display, XErrorRecord* error) {
+    if (error && error->errorCode == kBadWindow && error->requestCode == kSendEventRequest) {
+        SDL_Log("X: an event to window 0x%lx, already closed, was dropped", error->resourceId);
+        return 0;
+    }
+    return g_previousXErrorHandler ? g_previousXErrorHandler(display, error) : 0;
+}
+
 } // namespace
+
+void GuardClosedWindowErrors() {
+    static bool installed = false;
+    if (installed)
+        return;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0)
+        return;
+    // Kept loaded for good: the handler lives in this library's code and libX11 calls it.
+    void* library = SDL_LoadObject("libX11.so.6");
+    if (!library)
+        return;
+    auto setHandler = reinterpret_cast<SetErrorHandlerFn>(SDL_LoadFunction(library, "XSetErrorHandler"));
+    if (!setHandler)
+        return;
+    g_previousXErrorHandler = setHandler(&DropClosedWindowErrors);
+    installed = true;
+}
 
 ServerKeyboard::~ServerKeyboard() {
     Close();
