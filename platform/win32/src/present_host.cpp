@@ -8,6 +8,10 @@
 
 #include <SDL.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -177,11 +181,22 @@ private:
     void WakeLocked() {
         if (!eventsOpen_)
             return;
+        if (wakeFd_ >= 0) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
+        }
         SDL_Event e;
         std::memset(&e, 0, sizeof e);
         e.type = wakeEvent_;
         SDL_PushEvent(&e);
     }
+    // Waits for the next thing to do: a wake-up, input of the X server or the time up. On X11,
+    // once a window shows its connection, the presenter sleeps in poll() itself rather than in
+    // SDL's wait: SDL wakes its own wait by an event sent to one of our windows, from the waking
+    // thread on a connection of its own, and that window may be destroyed on this thread in the
+    // meantime; the X server's BadWindow answer then waits unread until SDL quits, and quitting
+    // SDL ends the program for it.
+    bool WaitForWork(SDL_Event* e, int ms);
 
     void Run(std::promise<bool>* started);
     void SyncWindow(HWND hwnd);
@@ -221,6 +236,8 @@ private:
     // presenter thread leaves its loop.
     bool eventsOpen_ = false;
     Uint32 wakeEvent_ = static_cast<Uint32>(-1);
+    int wakeFd_ = -1; // written by the waking threads, read by the presenter thread
+    int xFd_ = -1;    // SDL's X connection, once a window of it showed it (presenter thread)
 
     // Owned by the presenter thread.
     std::thread thread_;
@@ -277,6 +294,7 @@ void Presenter::Run(std::promise<bool>* started) {
         std::lock_guard<std::mutex> l(m_);
         wakeEvent_ = SDL_RegisterEvents(1);
         eventsOpen_ = wakeEvent_ != static_cast<Uint32>(-1);
+        wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     }
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0)
@@ -286,7 +304,7 @@ void Presenter::Run(std::promise<bool>* started) {
 
     for (;;) {
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, 15)) {
+        if (WaitForWork(&e, 15)) {
             HandleEvent(e);
             while (SDL_PollEvent(&e))
                 HandleEvent(e);
@@ -305,6 +323,9 @@ void Presenter::Run(std::promise<bool>* started) {
             std::lock_guard<std::mutex> l(m_);
             if (stopping_) {
                 eventsOpen_ = false;
+                if (wakeFd_ >= 0)
+                    close(wakeFd_);
+                wakeFd_ = -1;
                 break;
             }
             dirty.swap(dirty_);
@@ -358,6 +379,19 @@ void Presenter::Run(std::promise<bool>* started) {
     flushed_.notify_all();
 }
 
+bool Presenter::WaitForWork(SDL_Event* e, int ms) {
+    if (xFd_ < 0 || wakeFd_ < 0)
+        return SDL_WaitEventTimeout(e, ms) != 0;
+    if (SDL_PollEvent(e)) // what SDL has read already, the X server's queued input among it
+        return true;
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {xFd_, POLLIN, 0}};
+    if (poll(fds, 2, ms) > 0 && (fds[0].revents & POLLIN)) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = read(wakeFd_, &count, sizeof count);
+    }
+    return SDL_PollEvent(e) != 0;
+}
+
 // Layered windows with a constant alpha are shown that transparent.
 void ApplyOpacity(HWND hwnd, SDL_Window* window) {
     COLORREF key = 0;
@@ -399,6 +433,8 @@ void Presenter::SyncWindow(HWND hwnd) {
         shown.title = text;
         byId_[SDL_GetWindowID(window)] = hwnd;
         shown_[hwnd] = shown;
+        if (xFd_ < 0)
+            xFd_ = XConnectionOfWindow(window);
         shownCount_.store(shown_.size());
         ApplyOpacity(hwnd, window);
         return;

@@ -6,6 +6,8 @@
 #include "win32/user.h"
 #include "win32/winmsg.h"
 
+struct SDL_Window;
+
 namespace win32 {
 
 // ComposeWindow without painting first: usable from the presenter's own thread.
@@ -23,6 +25,9 @@ bool KeyTypesText(UINT vk);
 // libX11's default handler would end the process for it. Such errors are logged and dropped; every
 // other error goes to the handler that was there before. Called once SDL's video is up.
 void GuardClosedWindowErrors();
+
+// The file descriptor of the X connection that shows an SDL window; -1 on another video driver.
+int XConnectionOfWindow(SDL_Window* window);
 
 // Asks the X server whether it holds a key down, for the presenter thread alone; answers false
 // where that cannot be known (another video driver, no libX11, a key without a keysym here).

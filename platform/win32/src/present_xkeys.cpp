@@ -6,6 +6,7 @@
 #include "present_internal.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -100,6 +101,18 @@ int DropClosedWindowErrors(void* display, XErrorRecord* error) {
 }
 
 } // namespace
+
+int XConnectionOfWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return -1;
+    using ConnectionNumberFn = int (*)(Display*);
+    static void* const library = SDL_LoadObject("libX11.so.6"); // kept, as SDL keeps it
+    static const auto connectionNumber =
+        library ? reinterpret_cast<ConnectionNumberFn>(SDL_LoadFunction(library, "XConnectionNumber")) : nullptr;
+    return connectionNumber ? connectionNumber(info.info.x11.display) : -1;
+}
 
 void GuardClosedWindowErrors() {
     static bool installed = false;
