@@ -123,6 +123,19 @@ template <typename T> T* Keep(T* filter) {
     return filter;
 }
 
+// A new graph holding the source and the sink; null when the graph cannot be made.
+IGraphBuilder* GraphOf(IBaseFilter* source, IBaseFilter* sink) {
+    IGraphBuilder* graph = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                               reinterpret_cast<void**>(&graph)),
+              S_OK);
+    if (graph) {
+        graph->AddFilter(source, nullptr);
+        graph->AddFilter(sink, nullptr);
+    }
+    return graph;
+}
+
 IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION want) {
     IEnumPins* pins = nullptr;
     filter->EnumPins(&pins);
@@ -225,12 +238,7 @@ std::vector<int16_t> RunChain(FilterGraphTest& test, const WAVEFORMATEX& w,
     const LONG block = 4410 * w.nBlockAlign;
     PushSource* source = Keep(new PushSource(mt, block));
     Sink* sink = Keep(new Sink);
-    IGraphBuilder* graph = nullptr;
-    EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                               reinterpret_cast<void**>(&graph)),
-              S_OK);
-    graph->AddFilter(source, nullptr);
-    graph->AddFilter(sink, nullptr);
+    IGraphBuilder* graph = GraphOf(source, sink);
     IPin* upstream = &source->Pin();
     upstream->AddRef();
     std::vector<IBaseFilter*> filters;
@@ -489,12 +497,8 @@ TEST_F(FilterGraphTest, AnEndOfStreamMeetingTheRunCompletesItOnce) {
     ASSERT_EQ(CreateAudioMediaType(&w, &mt, TRUE), S_OK);
     PushSource* source = Keep(new PushSource(mt, 4096));
     Sink* sink = Keep(new Sink);
-    IGraphBuilder* graph = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                               reinterpret_cast<void**>(&graph)),
-              S_OK);
-    graph->AddFilter(source, nullptr);
-    graph->AddFilter(sink, nullptr);
+    IGraphBuilder* graph = GraphOf(source, sink);
+    ASSERT_NE(graph, nullptr);
     ASSERT_EQ(graph->ConnectDirect(&source->Pin(), &sink->Pin(), &mt), S_OK);
     IMediaControl* control = nullptr;
     IMediaEvent* events = nullptr;
