@@ -92,6 +92,17 @@ constexpr unsigned char kSendEventRequest = 25; // X_SendEvent
 
 XErrorHandlerFn g_previousXErrorHandler = nullptr;
 
+// A function of libX11, loaded as SDL's driver loads it and kept loaded for good: libX11 calls
+// the error handler, and SDL's driver keeps the library too.
+void* X11Library() {
+    static void* const library = SDL_LoadObject("libX11.so.6");
+    return library;
+}
+
+template <typename F> F X11Function(const char* name) {
+    return X11Library() ? reinterpret_cast<F>(SDL_LoadFunction(X11Library(), name)) : nullptr;
+}
+
 int DropClosedWindowErrors(void* display, XErrorRecord* error) {
     if (error && error->errorCode == kBadWindow && error->requestCode == kSendEventRequest) {
         SDL_Log("X: an event to window 0x%lx, already closed, was dropped", error->resourceId);
@@ -108,28 +119,22 @@ int XConnectionOfWindow(SDL_Window* window) {
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return -1;
     using ConnectionNumberFn = int (*)(Display*);
-    static void* const library = SDL_LoadObject("libX11.so.6"); // kept, as SDL keeps it
-    static const auto connectionNumber =
-        library ? reinterpret_cast<ConnectionNumberFn>(SDL_LoadFunction(library, "XConnectionNumber")) : nullptr;
+    static const auto connectionNumber = X11Function<ConnectionNumberFn>("XConnectionNumber");
     return connectionNumber ? connectionNumber(info.info.x11.display) : -1;
 }
 
+// Installed at every start of SDL's video: SDL puts its own handler in place as it starts and
+// libX11's default back as it quits.
 void GuardClosedWindowErrors() {
-    static bool installed = false;
-    if (installed)
-        return;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "x11") != 0)
         return;
-    // Kept loaded for good: the handler lives in this library's code and libX11 calls it.
-    void* library = SDL_LoadObject("libX11.so.6");
-    if (!library)
-        return;
-    auto setHandler = reinterpret_cast<SetErrorHandlerFn>(SDL_LoadFunction(library, "XSetErrorHandler"));
+    static const auto setHandler = X11Function<SetErrorHandlerFn>("XSetErrorHandler");
     if (!setHandler)
         return;
-    g_previousXErrorHandler = setHandler(&DropClosedWindowErrors);
-    installed = true;
+    const XErrorHandlerFn previous = setHandler(&DropClosedWindowErrors);
+    if (previous != &DropClosedWindowErrors)
+        g_previousXErrorHandler = previous;
 }
 
 ServerKeyboard::~ServerKeyboard() {

@@ -1,6 +1,7 @@
 // The presenter's guard against the X server's BadWindow answer to an event sent to a window that
 // is already gone, on an X server of its own: that answer is dropped, where libX11's default
-// handler would end the program, and every other error still reaches the handler set before.
+// handler would end the program, and every other error still reaches the handler set before; and
+// again after SDL's video has quit and started again.
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,14 @@ TEST(PresenterXErrors, AnEventToAClosedWindowIsDroppedAndOtherErrorsGoOn) {
     x.sync(display, False);
     EXPECT_EQ(g_errorsSeen, 1);
     EXPECT_EQ(g_lastRequest, X_MapWindow);
+
+    // SDL puts libX11's default handler back as its video quits; the next start guards again.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    win32::GuardClosedWindowErrors();
+    x.send(display, gone, False, NoEventMask, &event);
+    x.sync(display, False);
+    EXPECT_EQ(g_errorsSeen, 1);
 
     x.close(display);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
