@@ -23,7 +23,7 @@ bool KeyTypesText(UINT vk);
 // On the X11 driver: a window of ours that was just closed may still be named by an event SDL sends
 // from another thread (its wake-up of the presenter's wait). The X server answers BadWindow, and
 // libX11's default handler would end the process for it. Such errors are logged and dropped; every
-// other error goes to the handler that was there before. Called once SDL's video is up.
+// other error goes to the handler that was there before. Called each time SDL's video has started.
 void GuardClosedWindowErrors();
 
 // The file descriptor of the X connection that shows an SDL window; -1 on another video driver.
@@ -48,7 +48,6 @@ private:
     using CloseDisplayFn = int (*)(void*);
     using QueryKeymapFn = int (*)(void*, char*);
     using KeysymToKeycodeFn = unsigned char (*)(void*, unsigned long);
-    void* library_ = nullptr;
     void* display_ = nullptr;
     bool tried_ = false;
     OpenDisplayFn openDisplay_ = nullptr;

@@ -150,19 +150,12 @@ bool ServerKeyboard::Open() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "x11") != 0)
         return false;
-    library_ = SDL_LoadObject("libX11.so.6");
-    if (!library_)
-        return false;
-    openDisplay_ = reinterpret_cast<OpenDisplayFn>(SDL_LoadFunction(library_, "XOpenDisplay"));
-    closeDisplay_ = reinterpret_cast<CloseDisplayFn>(SDL_LoadFunction(library_, "XCloseDisplay"));
-    queryKeymap_ = reinterpret_cast<QueryKeymapFn>(SDL_LoadFunction(library_, "XQueryKeymap"));
-    keysymToKeycode_ = reinterpret_cast<KeysymToKeycodeFn>(SDL_LoadFunction(library_, "XKeysymToKeycode"));
+    openDisplay_ = X11Function<OpenDisplayFn>("XOpenDisplay");
+    closeDisplay_ = X11Function<CloseDisplayFn>("XCloseDisplay");
+    queryKeymap_ = X11Function<QueryKeymapFn>("XQueryKeymap");
+    keysymToKeycode_ = X11Function<KeysymToKeycodeFn>("XKeysymToKeycode");
     if (openDisplay_ && closeDisplay_ && queryKeymap_ && keysymToKeycode_)
         display_ = openDisplay_(nullptr);
-    if (!display_) {
-        SDL_UnloadObject(library_);
-        library_ = nullptr;
-    }
     return display_ != nullptr;
 }
 
@@ -170,9 +163,6 @@ void ServerKeyboard::Close() {
     if (display_)
         closeDisplay_(display_);
     display_ = nullptr;
-    if (library_)
-        SDL_UnloadObject(library_);
-    library_ = nullptr;
 }
 
 bool ServerKeyboard::Holds(UINT vk) {
