@@ -3,6 +3,10 @@
 // which trims). Beside it a plain queue of frame references doing the same bookkeeping. The
 // frames themselves come from a fixed set, so both sides time the bookkeeping alone; with
 // "NoUseDynamicFrameCacheMemoryManagement" 0 the cache allocates nothing per frame.
+// The cache is shared by the thread that renders ahead and the clock that shows, and takes its
+// lock once for the store and once for the show. The peer that does the same work is therefore
+// the queue behind a std::mutex taken the same two times; the same queue without any lock, as
+// one thread alone could use it, is printed beside it.
 #include "AllocationCounter.h"
 
 #include "audio/samples/SaveSampleBase.h"
@@ -17,6 +21,8 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,7 +36,7 @@ constexpr int64_t kRestart = 500000;
 std::vector<IWOXVideoFrame*> g_pool;
 ProjektInfo g_arrangement;
 int g_shown = 0;
-double g_cacheNs = 0, g_queueNs = 0;
+double g_cacheNs = 0, g_queueNs = 0, g_lockedQueueNs = 0;
 double g_cacheAllocsPerFrame = -1;
 
 void EnsureSetUp() {
@@ -96,16 +102,24 @@ void BM_FrameCache(benchmark::State& state) {
 }
 
 // The peer: a queue of frame references; the show finds the frame of the position, the trim
-// keeps the last five.
-void BM_PlainQueue(benchmark::State& state) {
+// keeps the last five. Lock is std::mutex for the shared queue, NoLock for one thread alone.
+struct NoLock {
+    void lock() {}
+    void unlock() {}
+};
+
+template <typename Lock>
+double RunPlainQueue(benchmark::State& state) {
     EnsureSetUp();
     struct Held {
         IWOXVideoFrame* frame;
         int64_t number;
     };
     std::deque<Held> queue;
+    Lock lock;
     auto push = [&](int64_t number) {
         IWOXVideoFrame* f = g_pool[number % kFrames];
+        std::lock_guard<Lock> guard(lock);
         f->AddRef();
         queue.push_back({f, number});
     };
@@ -116,49 +130,72 @@ void BM_PlainQueue(benchmark::State& state) {
     int64_t done = 0;
     for (auto _ : state) {
         if (steps == kRestart) {
-            for (Held& h : queue)
-                h.frame->Release();
-            queue.clear();
+            {
+                std::lock_guard<Lock> guard(lock);
+                for (Held& h : queue)
+                    h.frame->Release();
+                queue.clear();
+            }
             for (steps = 0; steps < kAhead; ++steps)
                 push(steps);
             steps = 0;
         }
         ++done;
         push(steps + kAhead);
-        for (const Held& h : queue)
-            if (h.number == steps) {
-                h.frame->AddRef();
-                benchmark::DoNotOptimize(h.frame->GetBits());
-                ++g_shown;
-                h.frame->Release();
-                break;
+        {
+            std::lock_guard<Lock> guard(lock);
+            for (const Held& h : queue)
+                if (h.number == steps) {
+                    h.frame->AddRef();
+                    benchmark::DoNotOptimize(h.frame->GetBits());
+                    ++g_shown;
+                    h.frame->Release();
+                    break;
+                }
+            while (queue.size() > 5 && queue.front().number < steps) {
+                queue.front().frame->Release();
+                queue.pop_front();
             }
-        while (queue.size() > 5 && queue.front().number < steps) {
-            queue.front().frame->Release();
-            queue.pop_front();
         }
         ++steps;
     }
     const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     steps = done;
-    g_queueNs = ns / double(steps ? steps : 1);
-    state.counters["ns_per_frame"] = g_queueNs;
     for (Held& h : queue)
         h.frame->Release();
+    const double perFrame = ns / double(steps ? steps : 1);
+    state.counters["ns_per_frame"] = perFrame;
+    return perFrame;
+}
+
+void BM_PlainQueue(benchmark::State& state) {
+    g_lockedQueueNs = RunPlainQueue<std::mutex>(state);
+}
+
+void BM_PlainQueueOneThread(benchmark::State& state) {
+    g_queueNs = RunPlainQueue<NoLock>(state);
 }
 
 BENCHMARK(BM_FrameCache)->MinTime(1.0);
 BENCHMARK(BM_PlainQueue)->MinTime(1.0);
+BENCHMARK(BM_PlainQueueOneThread)->MinTime(1.0);
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // The program always runs several threads. glibc's mutexes skip their atomic operations
+    // while a process has never had a second thread, so one is made and ended first: both sides
+    // then lock as they do in the program.
+    std::thread([] {}).join();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (g_lockedQueueNs > 0)
+        std::printf("25 fps 1080p playback bookkeeping: cache %.0f ns, plain queue under a mutex %.0f ns per frame, "
+                    "ratio %.2f (goal <= 2); cache allocations per frame %.3f (goal 0)\n",
+                    g_cacheNs, g_lockedQueueNs, g_cacheNs / g_lockedQueueNs, g_cacheAllocsPerFrame);
     if (g_queueNs > 0)
-        std::printf("25 fps 1080p playback bookkeeping: cache %.0f ns, plain queue %.0f ns per frame, ratio %.2f "
-                    "(goal <= 2); cache allocations per frame %.3f (goal 0)\n",
-                    g_cacheNs, g_queueNs, g_cacheNs / g_queueNs, g_cacheAllocsPerFrame);
+        std::printf("the same queue without a lock (one thread alone): %.0f ns per frame, ratio %.2f\n", g_queueNs,
+                    g_cacheNs / g_queueNs);
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,7 @@
 // kernel; the owner re-enters by counting in RecursionCount alone, which only it touches, so a
 // nested entry and leave need no atomic operation at all. Waiters sleep on a futex word that
 // counts the hand-overs not yet taken up.
+#include "thread_id_fast.h"
 #include "win32/errors.h"
 #include "win32/synch.h"
 
@@ -86,7 +87,7 @@ DWORD SetCriticalSectionSpinCount(LPCRITICAL_SECTION cs, DWORD spinCount) {
 void EnterCriticalSection(LPCRITICAL_SECTION cs) {
     if (!cs)
         return;
-    const HANDLE self = ThreadIdAsHandle(GetCurrentThreadId());
+    const HANDLE self = ThreadIdAsHandle(win32::detail::CurrentThreadId());
     // Only this thread stores itself as the owner, and it clears that before it lets go.
     if (LoadOwner(cs) == self) {
         ++cs->RecursionCount;
@@ -110,7 +111,7 @@ void EnterCriticalSection(LPCRITICAL_SECTION cs) {
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
     if (!cs)
         return FALSE;
-    const HANDLE self = ThreadIdAsHandle(GetCurrentThreadId());
+    const HANDLE self = ThreadIdAsHandle(win32::detail::CurrentThreadId());
     if (LoadOwner(cs) == self) {
         ++cs->RecursionCount;
         return TRUE;
@@ -125,7 +126,7 @@ void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
     if (!cs)
         return;
     // Leaving a section one does not hold is a caller fault; ignoring it keeps the owner's lock.
-    if (LoadOwner(cs) != ThreadIdAsHandle(GetCurrentThreadId()) || cs->RecursionCount <= 0)
+    if (LoadOwner(cs) != ThreadIdAsHandle(win32::detail::CurrentThreadId()) || cs->RecursionCount <= 0)
         return;
     if (--cs->RecursionCount > 0)
         return;

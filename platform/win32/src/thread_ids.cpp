@@ -1,17 +1,27 @@
 // Thread and process ids: the kernel's ids, unique across processes of the machine.
+#include "thread_id_fast.h"
 #include "win32/synch.h"
 
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace {
+namespace win32::detail {
 
-thread_local DWORD tThreadId = 0;
+thread_local DWORD tCurrentThreadId = 0;
+
+DWORD FetchCurrentThreadId() {
+    tCurrentThreadId = static_cast<DWORD>(syscall(SYS_gettid));
+    return tCurrentThreadId;
+}
+
+} // namespace win32::detail
+
+namespace {
 
 // A forked child runs on a new thread id: forget the one copied from the parent.
 void ForgetIdInChild() {
-    tThreadId = 0;
+    win32::detail::tCurrentThreadId = 0;
 }
 
 [[maybe_unused]] const int kAtForkRegistered = pthread_atfork(nullptr, nullptr, ForgetIdInChild);
@@ -19,9 +29,7 @@ void ForgetIdInChild() {
 } // namespace
 
 DWORD GetCurrentThreadId() {
-    if (tThreadId == 0)
-        tThreadId = static_cast<DWORD>(syscall(SYS_gettid));
-    return tThreadId;
+    return win32::detail::CurrentThreadId();
 }
 
 DWORD GetCurrentProcessId() {
