@@ -115,10 +115,11 @@ TEST_F(BdBdmv, WritesTheWholeDiscThatLibblurayReads) {
     std::string info;
     if (testsupport::RunCommand("bd_list_titles -a " + out + " 2>&1", &info) != 0)
         GTEST_SKIP() << "bd_list_titles not available";
-    // Three playlists: two titles of one clip each and the menu; clip 1 has 3 chapters.
+    // Three playlists: two titles of one clip each and the menu; clip 1 has 3 chapters. The tool's
+    // index numbers follow the file system's order of the playlist folder, so they are not compared.
     for (const char* line :
-         {"index:   1 duration: 00:00:03 chapters:   3 angles:  1 clips:   1 (playlist: 00000.mpls) V:1 A:1",
-          "index:   2 duration: 00:00:02 chapters:   1 angles:  1 clips:   1 (playlist: 00001.mpls) V:1 A:1",
+         {" duration: 00:00:03 chapters:   3 angles:  1 clips:   1 (playlist: 00000.mpls) V:1 A:1",
+          " duration: 00:00:02 chapters:   1 angles:  1 clips:   1 (playlist: 00001.mpls) V:1 A:1",
           "(playlist: 00002.mpls) V:1 A:0  PG:0  IG:1"})
         EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
     std::string disc;

@@ -14,18 +14,32 @@ const char* const kReader = R"(#include <libbluray/bluray.h>
 #include <stdlib.h>
 #include <string.h>
 
+// libbluray numbers the titles in the order the file system lists the playlist folder, which
+// differs between file systems: the titles are reported in playlist order instead.
 static int titles(BLURAY* bd) {
     uint32_t n = bd_get_titles(bd, TITLES_ALL, 0);
     printf("titles %u\n", n);
-    for (uint32_t i = 0; i < n; ++i) {
-        BLURAY_TITLE_INFO* ti = bd_get_title_info(bd, i, 0);
+    for (uint32_t done = 0, last = 0; done < n; ++done) {
+        uint32_t pick = n, playlist = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            BLURAY_TITLE_INFO* ti = bd_get_title_info(bd, i, 0);
+            if (!ti) return 3;
+            if ((done == 0 || ti->playlist > last) && (pick == n || ti->playlist < playlist)) {
+                pick = i;
+                playlist = ti->playlist;
+            }
+            bd_free_title_info(ti);
+        }
+        if (pick == n) return 3;
+        last = playlist;
+        BLURAY_TITLE_INFO* ti = bd_get_title_info(bd, pick, 0);
         if (!ti) return 3;
-        if (!bd_select_title(bd, i)) return 4;
+        if (!bd_select_title(bd, pick)) return 4;
         uint64_t size = bd_get_title_size(bd), got = 0;
         unsigned char buf[6144];
         int r;
         while ((r = bd_read(bd, buf, sizeof buf)) > 0) got += (uint64_t)r;
-        printf("title %u playlist %05u clips %u marks %u chapters %u read %s\n", i, ti->playlist, ti->clip_count,
+        printf("playlist %05u clips %u marks %u chapters %u read %s\n", ti->playlist, ti->clip_count,
                ti->mark_count, ti->chapter_count, (r == 0 && got == size) ? "all" : "short");
         bd_free_title_info(ti);
     }
@@ -105,9 +119,9 @@ TEST_F(BdBdmv, LibblurayPlaysTitlesAndFollowsButtons) {
     std::string titles;
     ASSERT_EQ(testsupport::RunCommand(reader + " " + out, &titles), 0) << titles;
     EXPECT_EQ(titles, "titles 3\n"
-                      "title 0 playlist 00000 clips 1 marks 3 chapters 3 read all\n"
-                      "title 1 playlist 00001 clips 1 marks 1 chapters 1 read all\n"
-                      "title 2 playlist 00002 clips 1 marks 1 chapters 1 read all\n");
+                      "playlist 00000 clips 1 marks 3 chapters 3 read all\n"
+                      "playlist 00001 clips 1 marks 1 chapters 1 read all\n"
+                      "playlist 00002 clips 1 marks 1 chapters 1 read all\n");
 
     // First play runs clip 1, then the top menu starts the menu's playlist 00002.
     std::string enter;
@@ -146,6 +160,6 @@ TEST_F(BdBdmv, LibblurayReadsAvchdShortNames) {
     std::string titles;
     ASSERT_EQ(testsupport::RunCommand(reader + " " + out + " 2>/dev/null", &titles), 0) << titles;
     EXPECT_EQ(titles, "titles 2\n"
-                      "title 0 playlist 00000 clips 1 marks 3 chapters 3 read all\n"
-                      "title 1 playlist 00001 clips 1 marks 1 chapters 1 read all\n");
+                      "playlist 00000 clips 1 marks 3 chapters 3 read all\n"
+                      "playlist 00001 clips 1 marks 1 chapters 1 read all\n");
 }

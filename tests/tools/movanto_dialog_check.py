@@ -29,8 +29,17 @@ def settings_file(root, extra=""):
     return path
 
 
+# The tool's folders lie on a fixed disk whatever holds the temporary folder here: a tmpfs /tmp
+# counts as a RAM disk, which the folder checks refuse.
+FIXED_DISK_MOUNTS = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+
+
 def run(tool, settings, args, cwd):
-    env = dict(os.environ, MOVANTO_HEADLESS="1")
+    mounts = os.path.join(cwd, "mountinfo")
+    if not os.path.exists(mounts):
+        with open(mounts, "w") as f:
+            f.write(FIXED_DISK_MOUNTS)
+    env = dict(os.environ, MOVANTO_HEADLESS="1", MOVANTO_MOUNTINFO=mounts)
     return subprocess.run([tool, "--settings", settings, "settings"] + args, cwd=cwd, env=env,
                           capture_output=True, text=True, timeout=60)
 

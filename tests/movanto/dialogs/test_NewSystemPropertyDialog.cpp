@@ -45,6 +45,10 @@ protected:
         win32::audio::ResetBackendForTesting();
         SystemSettingsEffectLog().clear();
         ResetVideoModesForTesting();
+        // The test's folders lie on a fixed disk whatever holds the temporary folder here (a
+        // tmpfs /tmp counts as a RAM disk, which the folder checks refuse); tests of other drive
+        // kinds put their own table in place.
+        win32::SetMountInfoForTesting("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n");
         ASSERT_TRUE(
             owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
     }
