@@ -616,7 +616,8 @@ bool IsInUndoHistory(ProjektInfo* arrangement, const void* copy) {
 // dialog lasts; making the copy counts no change of the projects.
 void CPlayListEntryAudioObject::BackUpPlugInChain(TAudioFXBackup* record) {
     const ObjectPartServices& parts = GetObjectPartServices();
-    if (!parts.closeDxPluginsEditor || !parts.copyDxPlugins || !parts.restartDxPlugins || !parts.freeDxPlugins) {
+    if (!parts.closeDxPluginsEditor || !parts.copyDxPlugins || !parts.restartDxPlugins ||
+        !parts.freeDxPlugins) {
         if (m_Object->ple_DxPlugins)
             TraceLog("CPlayListEntryAudioObject::PushBackup: no plug-in host; the plug-in chain of %s "
                      "stays on it without a backup\n",
