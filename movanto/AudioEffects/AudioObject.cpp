@@ -731,9 +731,10 @@ bool CPlayListEntryAudioObject::RevertBackup() {
             if (chains[i] && chains[i]->HasBackup())
                 chains[i]->RestoreAudioEffectBackup(&chains[i]);
         if (record->holdsDirectX) {
-            // The edited copy goes; the chain as it was comes back.
+            // The edited copy goes, with the editor window the dialog may have opened on it; the
+            // chain as it was comes back.
             if (const auto& parts = GetObjectPartServices(); parts.freeDxPlugins && m_Object->ple_DxPlugins)
-                parts.freeDxPlugins(&m_Object->ple_DxPlugins, 0);
+                parts.freeDxPlugins(&m_Object->ple_DxPlugins, 1);
             if (!m_Object->ple_DxPlugins) {
                 m_Object->ple_DxPlugins = record->directX;
                 record->directX = nullptr;

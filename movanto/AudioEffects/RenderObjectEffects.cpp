@@ -14,8 +14,8 @@
 #include "model/DspMarker.h"
 #include "model/ListEntries.h"
 #include "model/MarkerListEntry.h"
-#include "model/ObjectsOnTracksServices.h"
 #include "model/Markers.h"
+#include "model/ObjectsOnTracksServices.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/Tracks.h"
@@ -492,20 +492,18 @@ int32_t ProcessObjectBlock(PlayListEntry* o, ObjectSourceReader* reader, int64_t
 
 namespace {
 
-// Once the plug-ins are in the object's audio, its chain goes (they would act twice otherwise).
+// Once the plug-ins are in the object's audio, its chain goes (they would act twice otherwise),
+// with its editor window: an open one would outlive the chain it shows.
 void FreeRenderedPlugIns(PlayListEntry* o) {
     if (!o->ple_DxPlugins)
         return;
     if (const auto& parts = GetObjectPartServices(); parts.freeDxPlugins) {
         EnterAudioEngineLock("RenderObjectEffects", __LINE__);
-        parts.freeDxPlugins(&o->ple_DxPlugins, 0);
+        parts.freeDxPlugins(&o->ple_DxPlugins, 1);
         LeaveAudioEngineLock();
     }
 }
 
-} // namespace
-
-namespace {
 
 // RenderSampleBlock without freeing the plug-in chain: ranPlugIns tells whether it went into the
 // values.

@@ -198,8 +198,8 @@ void FakeRestart(void* chain) {
     if (g_restartCounts)
         ++g_restartCounts->pi_ChangeCount;
 }
-void FakeFree(void** slot, int32_t) {
-    Note("free", *slot);
+void FakeFree(void** slot, int32_t mode) {
+    Note(mode ? "free+editor" : "free", *slot); // mode 1 also closes the editor window
     delete static_cast<FakePlugInChain*>(*slot);
     *slot = nullptr;
 }
@@ -220,8 +220,8 @@ TEST_F(AudioObjects, PlugInChainsAreKeptByTheOutermostBackup) {
     };
     const Case cases[] = {
         {"accept", "dx", false, true, "PA", "close:dx copy:dx restart:copy free:dx ", "copy"},
-        {"revert", "dx", false, true, "PR", "close:dx copy:dx restart:copy free:copy ", "dx"},
-        {"nested revert", "dx", false, true, "PPRR", "close:dx copy:dx restart:copy free:copy ", "dx"},
+        {"revert", "dx", false, true, "PR", "close:dx copy:dx restart:copy free+editor:copy ", "dx"},
+        {"nested revert", "dx", false, true, "PPRR", "close:dx copy:dx restart:copy free+editor:copy ", "dx"},
         {"nested accept", "dx", false, true, "PPAA", "close:dx copy:dx restart:copy free:dx ", "copy"},
         {"deleted open", "dx", false, true, "PD", "close:dx copy:dx restart:copy free:dx ", "copy"},
         {"empty chain", "dx", true, true, "PR", "close:dx ", nullptr},
