@@ -11,6 +11,7 @@
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "model/ObjectSearch.h"
+#include "model/ObjectsOnTracksServices.h"
 #include "model/PlayListEntry.h"
 #include "model/TimeStretch.h"
 #include "model/UndoHistory.h"
@@ -50,6 +51,21 @@ void DefaultChainSettings(TAudioEffectSettings* s) {
     s->minimumBlock = -1;
     s->sampleRate = 0;
     s->playScheme = 1;
+}
+
+// Frees a plug-in chain that a backup record kept. Without the plug-in host nothing could have
+// been kept; a chain found anyway is traced and left.
+void FreeKeptPlugInChain(void*& chain) {
+    if (!chain)
+        return;
+    if (const auto& parts = GetObjectPartServices(); parts.freeDxPlugins) {
+        EnterAudioEngineLock("AudioObject", __LINE__);
+        parts.freeDxPlugins(&chain, 0);
+        LeaveAudioEngineLock();
+    } else {
+        TraceLog("CPlayListEntryAudioObject: no plug-in host to free a kept plug-in chain\n");
+    }
+    chain = nullptr;
 }
 
 } // namespace
@@ -119,8 +135,10 @@ CMultipleEffectChainAudioObject::CMultipleEffectChainAudioObject() {
 }
 
 CMultipleEffectChainAudioObject::~CMultipleEffectChainAudioObject() {
-    while (TAudioFXBackup* b = m_Backups.RemoveHead())
+    while (TAudioFXBackup* b = m_Backups.RemoveHead()) {
+        FreeKeptPlugInChain(b->directX);
         delete b;
+    }
     ReleaseSlots();
     if (m_Combined)
         m_Combined->Release();
@@ -594,6 +612,50 @@ bool IsInUndoHistory(ProjektInfo* arrangement, const void* copy) {
 
 } // namespace
 
+// The object's plug-in chain goes into the record and the object plays a copy of it while the
+// dialog lasts; making the copy counts no change of the projects.
+void CPlayListEntryAudioObject::BackUpPlugInChain(TAudioFXBackup* record) {
+    const ObjectPartServices& parts = GetObjectPartServices();
+    if (!parts.closeDxPluginsEditor || !parts.copyDxPlugins || !parts.restartDxPlugins ||
+        !parts.freeDxPlugins) {
+        if (m_Object->ple_DxPlugins)
+            TraceLog("CPlayListEntryAudioObject::PushBackup: no plug-in host; the plug-in chain of %s "
+                     "stays on it without a backup\n",
+                     m_Object->ple_Name);
+        return;
+    }
+    // A chain chosen while the dialog lasts goes again with a revert.
+    record->holdsDirectX = true;
+    if (!m_Object->ple_DxPlugins)
+        return;
+    ProjektInfo* arrangement = GetOwnerArrangement();
+    ProjektInfo* source = m_Object->ple_PI;
+    const int32_t arrangementChanges = arrangement ? arrangement->pi_ChangeCount : 0;
+    const int32_t sourceChanges = source ? source->pi_ChangeCount : 0;
+    EnterAudioEngineLock("AudioObject", __LINE__);
+    void** slot = &m_Object->ple_DxPlugins;
+    parts.closeDxPluginsEditor(slot); // an empty chain is freed here
+    if (*slot) {
+        void* copy = parts.copyDxPlugins(arrangement ? arrangement : source, *slot);
+        if (copy) {
+            record->directX = *slot;
+            *slot = copy;
+            parts.restartDxPlugins(copy);
+        } else {
+            // Without a copy the object keeps its own chain, which an accept must not free.
+            record->holdsDirectX = false;
+            TraceLog("CPlayListEntryAudioObject::PushBackup: the plug-in chain of %s could not be "
+                     "copied; it stays on it without a backup\n",
+                     m_Object->ple_Name);
+        }
+    }
+    LeaveAudioEngineLock();
+    if (arrangement && arrangement->pi_ChangeCount > arrangementChanges)
+        arrangement->pi_ChangeCount = arrangementChanges;
+    if (source && source->pi_ChangeCount > sourceChanges)
+        source->pi_ChangeCount = sourceChanges;
+}
+
 bool CPlayListEntryAudioObject::PushBackup() {
     if (!m_Combined || !m_Object)
         return false;
@@ -621,6 +683,7 @@ bool CPlayListEntryAudioObject::PushBackup() {
             if (facade != m_Slots[5])
                 facade->Release();
         }
+        BackUpPlugInChain(record);
         const int32_t keep = m_SwitchOn;
         m_SwitchOn = 0;
         RebuildEffectSlots(AUDIO_OBJECT_ALL_SLOTS, true);
@@ -643,6 +706,7 @@ bool CPlayListEntryAudioObject::AcceptBackup() {
             if (chains[i] && chains[i]->HasBackup())
                 chains[i]->RemoveBackup();
     }
+    FreeKeptPlugInChain(record->directX); // the object keeps the edited copy
     if (IsInUndoHistory(arrangement, record->undoCopy))
         static_cast<ProjektInfo*>(record->undoCopy)->pi_StateFlags &= ~PI_STATE_UNDO_IN_USE;
     delete record;
@@ -666,6 +730,16 @@ bool CPlayListEntryAudioObject::RevertBackup() {
         for (int32_t i = 0; i < count; ++i)
             if (chains[i] && chains[i]->HasBackup())
                 chains[i]->RestoreAudioEffectBackup(&chains[i]);
+        if (record->holdsDirectX) {
+            // The edited copy goes, with the editor window the dialog may have opened on it; the
+            // chain as it was comes back.
+            if (const auto& parts = GetObjectPartServices(); parts.freeDxPlugins && m_Object->ple_DxPlugins)
+                parts.freeDxPlugins(&m_Object->ple_DxPlugins, 1);
+            if (!m_Object->ple_DxPlugins) {
+                m_Object->ple_DxPlugins = record->directX;
+                record->directX = nullptr;
+            }
+        }
         LeaveAudioEngineLock();
         SetPanGain(0, record->leftGain);
         SetPanGain(1, record->rightGain);
@@ -689,6 +763,7 @@ bool CPlayListEntryAudioObject::RevertBackup() {
     // audio object lets go of it.
     ProjektInfo* arrangement = GetOwnerArrangement();
     auto* copy = static_cast<ProjektInfo*>(record->undoCopy);
+    FreeKeptPlugInChain(record->directX); // only when the object's copy could not be freed
     delete record;
     --m_BackupCount;
     if (IsInUndoHistory(arrangement, copy)) {

@@ -102,7 +102,8 @@ struct TAudioFXBackup {
     float rightGain = 0.0f;
     float midiTempo = 3.4028235e38f; // unset
     float midiPitch = 3.4028235e38f;
-    void* directX = nullptr;
+    void* directX = nullptr;   // the object's plug-in chain as it was (null: it had none)
+    bool holdsDirectX = false; // the chain was moved here: a revert puts it back on the object
     void* undoCopy = nullptr;
     bool holdsChains = false; // only the outermost push saves the chains
 };
@@ -225,6 +226,7 @@ protected:
 
 private:
     bool IsMidiObject() const;
+    void BackUpPlugInChain(TAudioFXBackup* record);
     PlayListEntry* m_Object;
 };
 

@@ -15,6 +15,7 @@
 #include "model/ListEntries.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
+#include "model/ObjectsOnTracksServices.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/Tracks.h"
@@ -82,6 +83,7 @@ struct ObjectSourceReader {
     int64_t frame = 0;    // the next source frame
     int64_t endFrame = 0; // silence from here on (the effects' tail)
     bool failed = false;
+    bool ranPlugIns = false; // the object's plug-in chain went into the rendered values
     void* self = nullptr; // the owner record's data names the reader
     // The block rendered before this one, on its way into fresh block memory: it is written while
     // this block's source is read, so that the memory system takes both at once.
@@ -472,15 +474,41 @@ int32_t ProcessObjectBlock(PlayListEntry* o, ObjectSourceReader* reader, int64_t
         if (c->DoEffect(buffer, bytes, -1, nullptr, nullptr, 0) < 0)
             return -1;
     }
-    // The object's DirectX plug-ins are run by the engine's plug-in host, which no rendering
-    // reaches yet: an object with plug-ins is refused rather than rendered without them.
-    if (o->ple_DxPlugins)
-        return -1;
+    // The object's plug-in chain, through the engine's plug-in host. Without the host an object
+    // with plug-ins is refused rather than rendered without them.
+    if (o->ple_DxPlugins) {
+        const auto& parts = GetObjectPartServices();
+        if (!parts.applyDxPlugins) {
+            TraceLog("ProcessObjectBlock: no plug-in host to run the plug-in chain of %s\n", o->ple_Name);
+            return -1;
+        }
+        const int32_t ran = parts.applyDxPlugins(o, static_cast<float*>(buffer), bytes, o->ple_DxPlugins);
+        if (ran < 0)
+            return -1;
+        reader->ranPlugIns = reader->ranPlugIns || ran > 0;
+    }
     return bytes;
 }
 
-int32_t RenderSampleBlock(SampleInfo* target, int32_t start, int32_t rate, PlayListEntry* o,
-                          int32_t sourceStart, int32_t length) {
+namespace {
+
+// Once the plug-ins are in the object's audio, its chain goes (they would act twice otherwise),
+// with its editor window: an open one would outlive the chain it shows.
+void FreeRenderedPlugIns(PlayListEntry* o) {
+    if (!o->ple_DxPlugins)
+        return;
+    if (const auto& parts = GetObjectPartServices(); parts.freeDxPlugins) {
+        EnterAudioEngineLock("RenderObjectEffects", __LINE__);
+        parts.freeDxPlugins(&o->ple_DxPlugins, 1);
+        LeaveAudioEngineLock();
+    }
+}
+
+
+// RenderSampleBlock without freeing the plug-in chain: ranPlugIns tells whether it went into the
+// values.
+int32_t RenderSampleValues(SampleInfo* target, int32_t start, int32_t rate, PlayListEntry* o,
+                           int32_t sourceStart, int32_t length, bool* ranPlugIns) {
     SampleInfo* source = SourceSample(o);
     if (!target || !o || length <= 0 || start < 0 || sourceStart < 0)
         return RENDER_NOTHING;
@@ -587,6 +615,19 @@ int32_t RenderSampleBlock(SampleInfo* target, int32_t start, int32_t rate, PlayL
     FreeVPointer(reader.pointer, __FILE__, __LINE__);
     FreeEffectBuffer(work, blockBytes);
     FreeEffectBuffer(copy, copyBytes);
+    *ranPlugIns = reader.ranPlugIns;
+    return result;
+}
+
+} // namespace
+
+int32_t RenderSampleBlock(SampleInfo* target, int32_t start, int32_t rate, PlayListEntry* o,
+                          int32_t sourceStart, int32_t length) {
+    bool ranPlugIns = false;
+    const int32_t result = RenderSampleValues(target, start, rate, o, sourceStart, length, &ranPlugIns);
+    // A failed rendering left the target unchanged: the object keeps its plug-ins.
+    if (result == RENDER_DONE && ranPlugIns)
+        FreeRenderedPlugIns(o);
     return result;
 }
 
@@ -613,8 +654,16 @@ int32_t RenderObjectEffects(ProjektInfo* target, PlayListEntry* o, bool whole) {
     int32_t result = RENDER_NOTHING;
     if (length > 0 && start >= 0) {
         result = RENDER_DONE;
-        for (SampleInfo* s = first; s && result == RENDER_DONE; s = CountedListNext(s))
-            result = RenderSampleBlock(s, start, target->pi_Periods, o, start, length);
+        // Every sample of the target is rendered through the plug-ins; the chain goes after the
+        // last one.
+        bool ranPlugIns = false;
+        for (SampleInfo* s = first; s && result == RENDER_DONE; s = CountedListNext(s)) {
+            bool ran = false;
+            result = RenderSampleValues(s, start, target->pi_Periods, o, start, length, &ran);
+            ranPlugIns = ranPlugIns || ran;
+        }
+        if (result == RENDER_DONE && ranPlugIns)
+            FreeRenderedPlugIns(o);
         if (result == RENDER_DONE) {
             IncProjektChangeCount(target);
             BuildSubSamplesForProjekt(target, start, length);

@@ -24,7 +24,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -129,6 +131,60 @@ void* CopyObjectChain(ProjektInfo* project, void* source) {
     if (IsFilterGraph(source))
         CloneObjectGraph(project, static_cast<FilterGraph*>(source), &copy, 0);
     return copy;
+}
+
+void CloseObjectChainEditor(void** slot) {
+    if (slot && IsFilterGraph(*slot))
+        CloseGraphEditor(reinterpret_cast<FilterGraph**>(slot));
+}
+
+void RestartObjectChain(void* chain) {
+    if (IsFilterGraph(chain))
+        RestoreGraphState(static_cast<FilterGraph*>(chain));
+}
+
+void FreeObjectChain(void** slot, int32_t mode) {
+    if (slot && IsFilterGraph(*slot))
+        CloseGraf(reinterpret_cast<FilterGraph**>(slot), mode);
+}
+
+// The object's chain over stereo floats (a rendering of its effects): in the mix format's pieces
+// of one output buffer, each checked for a full delivery, so that a plug-in that fails or throws
+// fails the rendering instead of passing the audio on unprocessed. A 16-bit mix runs the chain
+// on 16-bit values.
+int32_t ApplyObjectChainToFloats(PlayListEntry* object, float* values, int32_t bytes, void* chain) {
+    if (!object || !values || bytes < 0 || !IsFilterGraph(chain))
+        return -1;
+    if (!ObjectChainOn(object))
+        return 0;
+    auto* graph = static_cast<FilterGraph*>(chain);
+    if (graph->IsGraphSuspended())
+        return -1;
+    const bool asFloat = MixFormatIsFloat();
+    const int32_t frameBytes = asFloat ? 8 : 4;
+    const int32_t pieceFrames = std::max(OutputSamplesPerBuffer(), 1);
+    std::vector<int16_t> narrow(asFloat ? 0 : static_cast<size_t>(pieceFrames) * 2);
+    const int32_t frames = bytes / 8;
+    for (int32_t done = 0; done < frames;) {
+        const int32_t n = std::min(pieceFrames, frames - done);
+        float* at = values + 2 * static_cast<int64_t>(done);
+        void* piece = at;
+        if (!asFloat) {
+            for (int32_t i = 0; i < 2 * n; ++i)
+                narrow[static_cast<size_t>(i)] =
+                    static_cast<int16_t>(std::clamp(std::nearbyint(at[i] * 32768.0f), -32768.0f, 32767.0f));
+            piece = narrow.data();
+        }
+        graph->fg_DeliveryState = 0;
+        AMCalcBufferShortLoopForObject(object, piece, n * frameBytes, graph);
+        if (graph->fg_DeliveryState != DELIVERY_AS_SENT)
+            return -1;
+        if (!asFloat)
+            for (int32_t i = 0; i < 2 * n; ++i)
+                at[i] = static_cast<float>(narrow[static_cast<size_t>(i)]) / 32768.0f;
+        done += n;
+    }
+    return 1;
 }
 
 } // namespace
@@ -677,6 +733,10 @@ void RegisterPlugInSlotServices() {
     ObjectPartServices parts = GetObjectPartServices();
     parts.releaseDxPlugins = &ReleaseObjectChain;
     parts.copyDxPlugins = &CopyObjectChain;
+    parts.closeDxPluginsEditor = &CloseObjectChainEditor;
+    parts.restartDxPlugins = &RestartObjectChain;
+    parts.freeDxPlugins = &FreeObjectChain;
+    parts.applyDxPlugins = &ApplyObjectChainToFloats;
     SetObjectPartServices(&parts);
 }
 

@@ -26,6 +26,16 @@ struct ObjectPartServices {
     // Audio engine: the DirectX plug-in set and the real-time effect entries.
     void (*releaseDxPlugins)(PlayListEntry* object);
     void* (*copyDxPlugins)(ProjektInfo* project, void* source);
+    // The object's plug-in chain while an effect dialog keeps a backup of it, and when its
+    // effects are rendered into its audio: its editor window closed (an empty chain is freed
+    // instead), a copy made ready for use (its plug-ins made from the stored state), a chain freed
+    // and its slot emptied (mode 1 also closes its editor window).
+    void (*closeDxPluginsEditor)(void** slot);
+    void (*restartDxPlugins)(void* chain);
+    void (*freeDxPlugins)(void** slot, int32_t mode);
+    // Runs the object's chain over interleaved stereo floats in place: 1 when it ran, 0 when the
+    // object's plug-ins are switched off (the values stay as they are), -1 when it failed.
+    int32_t (*applyDxPlugins)(PlayListEntry* object, float* values, int32_t bytes, void* chain);
     bool (*copyRealtimeEntries)(PlayListEntry* target, const PlayListEntry* source);
     void (*rebuildMidiTempoMap)(ProjektInfo* source, double tempo, double objectTempo);
     // Project files: the two blocks kept per object (which 0 or 1).

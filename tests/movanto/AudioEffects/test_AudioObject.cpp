@@ -4,6 +4,7 @@
 #include "AudioEffects/AudioObject.h"
 #include "AudioEffects/EffectLabels.h"
 #include "FactoryStandIns.h"
+#include "model/ObjectsOnTracksServices.h"
 #include "model/PlayListEntry.h"
 #include "model/UndoHistory.h"
 #include "model/records/ProjektInfo.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 using namespace fxtest;
 
@@ -161,6 +163,118 @@ TEST_F(AudioObjects, NestedBackupsRevertOnlyWhatTheOutermostSaved) {
     EXPECT_FLOAT_EQ(FindEffectOfGroup(GetObjectChain(&object, 0), 101, false)->GetParameterValueById(22),
                     5.0f);
     EXPECT_FALSE(GetObjectChain(&object, 0)->HasBackup());
+}
+
+// A stand-in for the plug-in host: chains are named records, and every host call is logged.
+struct FakePlugInChain {
+    std::string name;
+    bool empty = false;
+};
+
+std::string& HostCalls() {
+    static std::string calls;
+    return calls;
+}
+void Note(const char* what, void* chain) {
+    HostCalls() += std::string(what) + ":" + static_cast<FakePlugInChain*>(chain)->name + " ";
+}
+
+ProjektInfo* g_restartCounts = nullptr; // the project whose changes a restart counts
+
+void FakeClose(void** slot) {
+    Note("close", *slot);
+    if (static_cast<FakePlugInChain*>(*slot)->empty) {
+        delete static_cast<FakePlugInChain*>(*slot);
+        *slot = nullptr;
+    }
+}
+void* FakeCopy(ProjektInfo*, void* source) {
+    Note("copy", source);
+    const std::string& name = static_cast<FakePlugInChain*>(source)->name;
+    return name == "uncopyable" ? nullptr : new FakePlugInChain{"copy"};
+}
+void FakeRestart(void* chain) {
+    Note("restart", chain);
+    if (g_restartCounts)
+        ++g_restartCounts->pi_ChangeCount;
+}
+void FakeFree(void** slot, int32_t mode) {
+    Note(mode ? "free+editor" : "free", *slot); // mode 1 also closes the editor window
+    delete static_cast<FakePlugInChain*>(*slot);
+    *slot = nullptr;
+}
+
+// The object's plug-in chain in its backups: the object plays a restarted copy while a backup
+// lasts; accepting frees the kept chain, reverting frees the copy and brings the kept one back,
+// and an audio object deleted with a backup open frees what the backup kept. Steps: P push,
+// A accept, R revert, D delete the audio object.
+TEST_F(AudioObjects, PlugInChainsAreKeptByTheOutermostBackup) {
+    struct Case {
+        const char* name;
+        const char* chain; // the object's chain before, null for none
+        bool empty;
+        bool host;
+        const char* steps;
+        const char* calls;
+        const char* after; // the object's chain at the end, null for none
+    };
+    const Case cases[] = {
+        {"accept", "dx", false, true, "PA", "close:dx copy:dx restart:copy free:dx ", "copy"},
+        {"revert", "dx", false, true, "PR", "close:dx copy:dx restart:copy free+editor:copy ", "dx"},
+        {"nested revert", "dx", false, true, "PPRR", "close:dx copy:dx restart:copy free+editor:copy ", "dx"},
+        {"nested accept", "dx", false, true, "PPAA", "close:dx copy:dx restart:copy free:dx ", "copy"},
+        {"deleted open", "dx", false, true, "PD", "close:dx copy:dx restart:copy free:dx ", "copy"},
+        {"empty chain", "dx", true, true, "PR", "close:dx ", nullptr},
+        {"no chain", nullptr, false, true, "PR", "", nullptr},
+        {"copy fails", "uncopyable", false, true, "PA", "close:uncopyable copy:uncopyable ", "uncopyable"},
+        {"no host", "dx", false, false, "PR", "", "dx"},
+    };
+    const ObjectPartServices saved = GetObjectPartServices();
+    ProjektInfo source{};
+    object.ple_PI = &source;
+    g_restartCounts = &source;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectPartServices parts = saved;
+        parts.closeDxPluginsEditor = c.host ? &FakeClose : nullptr;
+        parts.copyDxPlugins = c.host ? &FakeCopy : nullptr;
+        parts.restartDxPlugins = c.host ? &FakeRestart : nullptr;
+        parts.freeDxPlugins = c.host ? &FakeFree : nullptr;
+        SetObjectPartServices(&parts);
+        HostCalls().clear();
+        source.pi_ChangeCount = 7;
+        object.ple_DxPlugins = c.chain ? new FakePlugInChain{c.chain, c.empty} : nullptr;
+        modeltest::TraceLogCapture log;
+        CAudioObject* a = Object();
+        for (const char* step = c.steps; *step; ++step) {
+            switch (*step) {
+            case 'P':
+                ASSERT_TRUE(a->PushBackup());
+                EXPECT_EQ(source.pi_ChangeCount, 7); // the copy's restart counts no change
+                break;
+            case 'A':
+                ASSERT_TRUE(a->AcceptBackup());
+                break;
+            case 'R':
+                ASSERT_TRUE(a->RevertBackup());
+                break;
+            case 'D':
+                audio.reset();
+                break;
+            }
+        }
+        EXPECT_EQ(HostCalls(), c.calls);
+        auto* after = static_cast<FakePlugInChain*>(object.ple_DxPlugins);
+        EXPECT_EQ(after ? after->name : "none", c.after ? c.after : "none");
+        if (!c.host)
+            EXPECT_TRUE(log.Has("no plug-in host; the plug-in chain of"));
+        audio.reset();
+        delete after;
+        object.ple_DxPlugins = nullptr;
+    }
+    g_restartCounts = nullptr;
+    object.ple_PI = nullptr;
+    SetObjectPartServices(&saved);
 }
 
 TEST_F(AudioObjects, TheMasterAnswersItsArrangementsValues) {

@@ -10,6 +10,7 @@
 #include "AudioEffects/RenderObjectEffects.h"
 #include "FactoryStandIns.h"
 #include "RenderTestEffects.h"
+#include "model/ObjectsOnTracksServices.h"
 #include "model/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
 
@@ -431,6 +432,82 @@ TEST_F(RenderObject, AMemoryTargetIsUntouchedOnFailureAndKeepsItsOpenPointers) {
     object.ple_Sample = &sample.si;
     object.ple_StartSample = 0;
     object.ple_EndSample = kFrames;
+}
+
+// A stand-in for the plug-in host's run of an object's chain: halves the values (or answers as
+// the case asks) and counts the runs; freeing empties the slot.
+int32_t g_plugInAnswer = 1;
+int32_t g_plugInRuns = 0;
+int32_t HalveThroughPlugIns(PlayListEntry*, float* values, int32_t bytes, void*) {
+    ++g_plugInRuns;
+    if (g_plugInAnswer > 0)
+        for (int32_t i = 0; i < bytes / 4; ++i)
+            values[i] *= 0.5f;
+    return g_plugInAnswer;
+}
+void EmptyPlugInSlot(void** slot, int32_t) {
+    *slot = nullptr;
+}
+
+// The object's plug-in chain renders into its audio and goes with the success. A chain that is
+// switched off renders nothing and stays; a chain or plug-in that fails, even after some blocks
+// went through the plug-ins, leaves the audio and the chain; without the plug-in host an object
+// with plug-ins is not rendered.
+TEST_F(RenderObject, PlugInsRenderIntoTheAudioAndGoOnlyWithTheSuccess) {
+    struct Case {
+        const char* what;
+        bool host;
+        int32_t answer;
+        int32_t chainFailsAt; // 0: the chains work
+        int32_t expected;
+        float factor; // of the audio afterwards
+        bool chainStays;
+    };
+    const Case cases[] = {
+        {"rendered", true, 1, 0, RENDER_DONE, 0.5f, false},
+        {"switched off", true, 0, 0, RENDER_DONE, 1.0f, true},
+        {"plug-in fails", true, -1, 0, RENDER_CHAIN_FAILED, 1.0f, true},
+        {"chain fails after plug-ins ran", true, 1, 4, RENDER_CHAIN_FAILED, 1.0f, true},
+        {"no host", false, 1, 0, RENDER_CHAIN_FAILED, 1.0f, true},
+    };
+    const ObjectPartServices saved = GetObjectPartServices();
+    const std::vector<float> tone = StereoTone(kFrames);
+    int32_t chain = 0; // what the slot holds
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjectPartServices parts = saved;
+        parts.applyDxPlugins = c.host ? &HalveThroughPlugIns : nullptr;
+        parts.freeDxPlugins = c.host ? &EmptyPlugInSlot : nullptr;
+        SetObjectPartServices(&parts);
+        g_plugInAnswer = c.answer;
+        g_plugInRuns = 0;
+        MemorySource memory(tone);
+        FreeObjectAudioFX(&object);
+        object.ple_PI = &memory.project.pi;
+        object.ple_Sample = &memory.sample.si;
+        object.ple_EndSample = kFrames;
+        object.ple_DxPlugins = &chain;
+        InitObjectAudioFX(arrangement.get(), &object, nullptr, 0);
+        if (c.chainFailsAt > 0) {
+            IAudioEffect** chains = GetObjectChains(&object);
+            chains[1]->Release();
+            chains[1] = new CFailingChain(c.chainFailsAt);
+        }
+        EXPECT_EQ(RenderObjectEffects(&memory.project.pi, &object, false), c.expected);
+        const std::vector<float> after = memory.Values();
+        ASSERT_EQ(after.size(), tone.size());
+        for (size_t i = 0; i < tone.size(); ++i)
+            ASSERT_EQ(after[i], tone[i] * c.factor) << i;
+        EXPECT_EQ(object.ple_DxPlugins != nullptr, c.chainStays);
+        if (c.chainFailsAt > 0)
+            EXPECT_EQ(g_plugInRuns, c.chainFailsAt - 1);
+        object.ple_DxPlugins = nullptr;
+        FreeObjectAudioFX(&object);
+        object.ple_PI = nullptr;
+        object.ple_Sample = nullptr;
+    }
+    SetObjectPartServices(&saved);
+    TakeRenderFailure();
 }
 
 TEST_F(RenderObject, AMonoSixteenBitTargetTakesTheLeftValues) {

@@ -1,5 +1,9 @@
 // Plug-in chains in effect slots: the installed LADSPA plug-ins from the component folder and
 // filters that misbehave, through the push source and the dump sink, processed in place.
+#include "AudioEffects/AudioEffChain.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/EngineValues.h"
+#include "AudioEffects/RenderObjectEffects.h"
 #include "audio/PlugInFilters.h"
 #include "audio/PlugInGraph.h"
 #include "audio/PlugInRegistry.h"
@@ -25,6 +29,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -483,6 +488,75 @@ TEST_F(PlugInGraphTest, PlaybackRunsAndStopsChainsAndFreeingEffectsClosesThem) {
     FreeProjectFX(project);
     EXPECT_EQ(*MasterSlot(), nullptr);
     EXPECT_FALSE(IsFilterGraph(master));
+}
+
+// Rendering an object's effects runs its plug-in chain over the audio: a gain of 0.5 halves every
+// value of the source (to the 16-bit mix's precision), and the chain goes with the success.
+// A plug-in that fails or throws fails the rendering: the audio and the chain stay.
+TEST_F(PlugInGraphTest, RenderingAnObjectRunsItsPlugInsIntoTheAudio) {
+    struct Case {
+        const char* name;
+        CLSID clsid;
+        int32_t mixFormat;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"gain, 16-bit mix", LadspaClsid(kAmpStereo), 1, RENDER_DONE},
+        {"gain, float mix", LadspaClsid(kAmpStereo), 2, RENDER_DONE},
+        {"throwing", CLSID_TestThrowingFilter, 1, RENDER_CHAIN_FAILED},
+        {"silent", CLSID_TestSilentFilter, 2, RENDER_CHAIN_FAILED},
+    };
+    ASSERT_TRUE(RegisterEffectChainClass());
+    const int32_t savedBlock = EngineBlockLength;
+    EngineBlockLength = 4096; // several blocks, each in several pieces of the output's buffer
+    constexpr int32_t kFrames = 10000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveSampleBase.ssb_MixSampleFormat = c.mixFormat;
+        TakeRenderFailure();
+        auto sample = std::make_unique<audiotest::TestSample>();
+        sample->Memory(2 * kFrames, 32, 2);
+        std::vector<float> dry;
+        for (BlockEntry* b = CountedListFirst<BlockEntry>(sample->si.si_Blocks); b; b = CountedListNext(b)) {
+            auto* v = static_cast<float*>(b->be_Memory);
+            for (int32_t i = 0; i < b->be_EndSample - b->be_FirstSample; ++i) {
+                v[i] = 0.8f * std::sin(0.003f * static_cast<float>(dry.size()));
+                dry.push_back(v[i]);
+            }
+        }
+        auto wave = std::make_unique<audiotest::TestProjekt>();
+        wave->Add(*sample);
+        wave->pi.pi_Periods = 44100;
+        PlayListEntry object{};
+        object.ple_PI = &wave->pi;
+        object.ple_Sample = &sample->si;
+        object.ple_EndSample = kFrames;
+        InitObjectAudioFX(project, &object, nullptr, 0);
+        auto** slot = reinterpret_cast<FilterGraph**>(&object.ple_DxPlugins);
+        InsertPlugInIntoSlot(project, slot, 5 | SLOT_INSERT_NO_WINDOW, RegistryIndex(c.clsid), 4096);
+        ASSERT_NE(*slot, nullptr);
+        if (c.result == RENDER_DONE) {
+            PInNode* node = nullptr;
+            ASSERT_EQ((*slot)->FindNodeByPosition(0, &node), S_OK);
+            SetControls(node, kAmpStereo, {0.5f});
+        }
+        EXPECT_EQ(RenderObjectEffects(&wave->pi, &object, false), c.result);
+        std::vector<float> wet;
+        for (BlockEntry* b = CountedListFirst<BlockEntry>(sample->si.si_Blocks); b; b = CountedListNext(b))
+            wet.insert(wet.end(), static_cast<float*>(b->be_Memory),
+                       static_cast<float*>(b->be_Memory) + (b->be_EndSample - b->be_FirstSample));
+        ASSERT_EQ(wet.size(), dry.size());
+        const float tolerance = c.mixFormat == 1 ? 1.5f / 32768.0f : 0.0f;
+        for (size_t i = 0; i < dry.size(); ++i)
+            ASSERT_NEAR(wet[i], c.result == RENDER_DONE ? dry[i] * 0.5f : dry[i], tolerance) << i;
+        EXPECT_EQ(*slot == nullptr, c.result == RENDER_DONE);
+        CloseGraf(slot, 1);
+        FreeObjectAudioFX(&object);
+        wave.reset();
+        sample.reset();
+    }
+    EngineBlockLength = savedBlock;
+    messages.clear();
 }
 
 } // namespace
