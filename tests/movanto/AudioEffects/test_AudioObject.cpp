@@ -266,8 +266,9 @@ TEST_F(AudioObjects, PlugInChainsAreKeptByTheOutermostBackup) {
         EXPECT_EQ(HostCalls(), c.calls);
         auto* after = static_cast<FakePlugInChain*>(object.ple_DxPlugins);
         EXPECT_EQ(after ? after->name : "none", c.after ? c.after : "none");
-        if (!c.host)
+        if (!c.host) {
             EXPECT_TRUE(log.Has("no plug-in host; the plug-in chain of"));
+        }
         audio.reset();
         delete after;
         object.ple_DxPlugins = nullptr;

@@ -499,8 +499,9 @@ TEST_F(RenderObject, PlugInsRenderIntoTheAudioAndGoOnlyWithTheSuccess) {
         for (size_t i = 0; i < tone.size(); ++i)
             ASSERT_EQ(after[i], tone[i] * c.factor) << i;
         EXPECT_EQ(object.ple_DxPlugins != nullptr, c.chainStays);
-        if (c.chainFailsAt > 0)
+        if (c.chainFailsAt > 0) {
             EXPECT_EQ(g_plugInRuns, c.chainFailsAt - 1);
+        }
         object.ple_DxPlugins = nullptr;
         FreeObjectAudioFX(&object);
         object.ple_PI = nullptr;
