@@ -4,7 +4,9 @@
 #include "model/EffectPoints.h"
 #include "model/EffectPointsServices.h"
 #include "model/Markers.h"
+#include "model/ObjectList.h"
 #include "model/ObjectListServices.h"
+#include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
 #include "model/TimeStretch.h"
@@ -33,6 +35,7 @@ const TMemoryType kPreprocessMemory = 18;
 
 std::atomic<YUY2FieldRestorer> g_restorer{nullptr};
 std::atomic<const RedEyeRegionList*> g_regionList{nullptr};
+std::atomic<GroupedObjectsUpdater> g_groupUpdater{nullptr};
 
 uint32_t SampleKindOf(const PlayListEntry* object) {
     return object && object->ple_Sample ? object->ple_Sample->si_Flags : 0;
@@ -343,9 +346,23 @@ bool ResetObjectEffects(PlayListEntry* object, bool keepKeys, ProjektInfo* arran
     }
     const float factor = GetPLETSPSFactor(object, TSPS_FACTOR_TEMPO, arrangement);
     if (std::fabs(double(factor) - 1.0) >= 1e-6) {
+        // The partner is looked up while both still span the same time.
+        SampleInfo* track = arrangement ? FindTrackOfObjectIn(arrangement, object) : nullptr;
+        PlayListEntry* partner = track ? FindAudioPartnerBelow(object, track, PARTNER_ALL, -1) : nullptr;
         SetPlayListEntryTSPSResParams(object, 1.0f, 0.0f, 516, arrangement);
-        if (arrangement)
+        if (arrangement) {
             ApplyTimeFactor(arrangement, object, 1.0, false);
+            const int64_t delta = partner ? int64_t{object->ple_EndZeit} - partner->ple_EndZeit : 0;
+            if (delta != 0 && delta >= INT32_MIN && delta <= INT32_MAX) {
+                // The partner's sound is stretched along rather than cut or extended.
+                const bool wasStretched = partner->ple_Flags & PLE_TIME_STRETCHED;
+                partner->ple_Flags |= PLE_TIME_STRETCHED;
+                ExtendObjectEnd(partner, int32_t(delta), arrangement);
+                if (!wasStretched)
+                    partner->ple_Flags &= ~PLE_TIME_STRETCHED;
+                partner->ple_Flags |= PLE_CHANGED;
+            }
+        }
     }
     NotifyObjectListenersEx(arrangement, object, PE_EFFECT_VALUE, 0);
     object->ple_Flags |= PLE_CHANGED;
@@ -371,4 +388,16 @@ bool ResetSelectedObjectsEffects(ProjektInfo* arrangement, bool keepKeys) {
     const int32_t start = GetRangeStartPos(arrangement);
     DrawRealTimeBMPandAvi(arrangement, start < 0 ? 0 : start, 0);
     return true;
+}
+
+void SetGroupedObjectsUpdater(GroupedObjectsUpdater updater) {
+    g_groupUpdater.store(updater);
+}
+
+void ResetGroupedObjectEffects(PlayListEntry* object, ProjektInfo* arrangement) {
+    if (!object)
+        return;
+    if (GroupedObjectsUpdater update = g_groupUpdater.load())
+        update(arrangement, object);
+    ResetObjectEffects(object, false, arrangement);
 }

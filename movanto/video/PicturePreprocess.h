@@ -90,8 +90,17 @@ double RotationCoverZoom(double angleDegrees, double width, double height);
 
 // Every effect of a video, picture or title object back to its default (but the effect plug-in),
 // keys too unless keepKeys, volume and tempo reset; the listeners hear event 31. False for other
-// objects. The audio partner's end is not moved along when the tempo is reset.
+// objects. When the tempo reset changes the object's end (only with an arrangement), the end of
+// its audio partner on the track below moves by the same amount, stretched as the object was,
+// and the partner is marked for redrawing.
 bool ResetObjectEffects(PlayListEntry* object, bool keepKeys, ProjektInfo* arrangement = nullptr);
+// The object editing carries a change of an object over to the objects grouped with it; it
+// registers that here (until then nothing is carried over).
+typedef void (*GroupedObjectsUpdater)(ProjektInfo* arrangement, PlayListEntry* object);
+void SetGroupedObjectsUpdater(GroupedObjectsUpdater updater);
+// Updates the objects grouped with the object first, then resets all its effects, keys included.
+// Nothing for a null object.
+void ResetGroupedObjectEffects(PlayListEntry* object, ProjektInfo* arrangement);
 // ResetObjectEffects for every selected object of the arrangement, one undo step, the changed
 // tracks and the frame at START drawn again. False without arrangement.
 bool ResetSelectedObjectsEffects(ProjektInfo* arrangement, bool keepKeys);

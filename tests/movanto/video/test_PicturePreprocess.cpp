@@ -8,6 +8,7 @@
 #include "frames/MediaSubtypes.h"
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
+#include "model/ObjectList.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -344,6 +345,55 @@ TEST(PicturePreprocess, ResetObjectEffectsKeysAndDefaults) {
     EXPECT_FALSE(ResetObjectEffects(&audio.object, false));
 }
 
+// What the grouped-objects updater saw when it was called.
+struct UpdaterCall {
+    int calls = 0;
+    ProjektInfo* arrangement = nullptr;
+    PlayListEntry* object = nullptr;
+    bool effectStillOn = false;
+};
+UpdaterCall g_updaterCall;
+
+TEST(PicturePreprocess, ResetGroupedObjectsUpdatesTheGroupFirstThenResetsKeysToo) {
+    SetGroupedObjectsUpdater([](ProjektInfo* a, PlayListEntry* o) {
+        ++g_updaterCall.calls;
+        g_updaterCall.arrangement = a;
+        g_updaterCall.object = o;
+        g_updaterCall.effectStillOn = o && o->ple_FXActive.IsSet(FX_SYM_BOTH);
+    });
+    ProjektInfo arrangement{};
+    struct Case {
+        bool withObject, withArrangement, registered;
+        int calls;
+    } cases[] = {
+        {true, true, true, 1},
+        {true, false, true, 1},  // no arrangement: the group is updated and the object reset
+        {false, true, true, 0},  // no object: nothing
+        {true, true, false, 0},  // nobody registered: the object is reset all the same
+    };
+    for (const Case& c : cases) {
+        g_updaterCall = UpdaterCall{};
+        if (!c.registered)
+            SetGroupedObjectsUpdater(nullptr);
+        PictureObject o(SI_VIDEO);
+        o.object.ple_PictureFlags = 0x800u;
+        o.object.ple_PictureFlags3 = 0x3000u;
+        SFXSetActive(&o.object, FX_SYM_BOTH);
+        ResetGroupedObjectEffects(c.withObject ? &o.object : nullptr, c.withArrangement ? &arrangement : nullptr);
+        EXPECT_EQ(g_updaterCall.calls, c.calls) << c.withObject << c.withArrangement << c.registered;
+        if (c.calls) {
+            EXPECT_EQ(g_updaterCall.object, &o.object);
+            EXPECT_EQ(g_updaterCall.arrangement, c.withArrangement ? &arrangement : nullptr);
+            EXPECT_TRUE(g_updaterCall.effectStillOn) << "the group is updated before the reset";
+        }
+        const bool reset = c.withObject;
+        EXPECT_EQ(o.object.ple_FXActive.IsSet(FX_SYM_BOTH), !reset);
+        EXPECT_EQ(o.object.ple_PictureFlags3 & 0x3000u, reset ? 0u : 0x3000u) << "keys are not kept";
+        EXPECT_EQ(o.object.ple_PictureFlags & 0xC00u, reset ? 0x400u : 0x800u);
+    }
+    SetGroupedObjectsUpdater(nullptr);
+}
+
 class RotatePictureTest : public arrangementtest::ArrangementTest {
 protected:
     void TearDown() override {
@@ -403,6 +453,53 @@ TEST_F(RotatePictureTest, ResetSelectedObjectsTouchesOnlyTheSelection) {
     EXPECT_FALSE(objects[2]->ple_FXActive.IsSet(FX_SYM_BOTH));
     EXPECT_EQ(arrangement->pi_UndoPIList.count, undo + 1);
     EXPECT_FALSE(ResetSelectedObjectsEffects(nullptr, true));
+}
+
+// A video stretched to twice its length over its own sound on the track below: resetting the
+// tempo halves the video, and the sound's end follows.
+TEST_F(RotatePictureTest, TempoResetMovesTheAudioPartnersEndAlong) {
+    SampleInfo sound{};
+    sound.si_Flags = 0x1u;
+    struct Case {
+        const char* name;
+        bool partnerBelow, withArrangement, markBefore;
+        int32_t partnerEnd;
+    } cases[] = {
+        {"moved", true, true, false, 24000},
+        {"mark already set", true, true, true, 24000},
+        {"no partner", false, true, false, 48000},
+        {"no arrangement", true, false, false, 48000},
+    };
+    for (const Case& c : cases) {
+        ProjektInfo* arrangement = NewArrangement(2);
+        ASSERT_NE(arrangement, nullptr);
+        picture.si_Flags = SI_VIDEO;
+        PlayListEntry* video = AddObject(arrangement, 0, 0, 48000);
+        PlayListEntry* audio = AddObject(arrangement, 1, 0, 48000);
+        ASSERT_TRUE(video && audio);
+        video->ple_Sample = &picture;
+        audio->ple_Sample = &sound;
+        placed.push_back(video);
+        placed.push_back(audio);
+        video->ple_Group = 7;
+        audio->ple_Group = c.partnerBelow ? 7 : 8;
+        video->ple_TimeFactor = 2.0f;
+        video->ple_OrigStartSample = 0, video->ple_OrigEndSample = 24000;
+        video->ple_StartSample = 0, video->ple_EndSample = 48000;
+        audio->ple_StartSample = audio->ple_OrigStartSample = 0;
+        audio->ple_EndSample = audio->ple_OrigEndSample = 48000;
+        audio->ple_Flags = c.markBefore ? PLE_TIME_STRETCHED : 0u;
+        ASSERT_TRUE(ResetObjectEffects(video, false, c.withArrangement ? arrangement : nullptr)) << c.name;
+        EXPECT_FLOAT_EQ(video->ple_TimeFactor, 1.0f) << c.name;
+        EXPECT_EQ(video->ple_EndZeit, c.withArrangement ? 24000 : 48000) << c.name;
+        EXPECT_EQ(audio->ple_EndZeit, c.partnerEnd) << c.name;
+        EXPECT_EQ(audio->ple_Flags & PLE_TIME_STRETCHED, c.markBefore ? PLE_TIME_STRETCHED : 0u) << c.name;
+        EXPECT_EQ((audio->ple_Flags & PLE_CHANGED) != 0, c.partnerEnd != 48000) << c.name;
+        for (PlayListEntry* o : placed)
+            o->ple_Sample = nullptr;
+        placed.clear();
+        DeleteProjekt(arrangement);
+    }
 }
 
 } // namespace
