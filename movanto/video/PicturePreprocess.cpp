@@ -23,9 +23,14 @@
 #include "video/VideoEngineFrames.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -33,8 +38,103 @@ namespace {
 const char* const kUnit = "PicturePreprocess.cpp";
 const TMemoryType kPreprocessMemory = 18;
 
+// --- The program's red-eye region lists --------------------------------------------------------
+
+// One list per object record, known by its address and checked against its id, so a record that
+// was freed unannounced and handed out again starts without regions.
+struct TObjectRegions {
+    int64_t id;
+    std::vector<std::array<double, 4>> regions;
+};
+
+struct TRedEyeStore : public IObjectListener {
+    std::mutex lock;
+    std::unordered_map<const PlayListEntry*, TObjectRegions> lists;
+    CGeneralProgramListenerAccu* accu = nullptr;
+
+    void OnObjectEvent(int, TProgramEvent event, ProjektInfo*, PlayListEntry* object, intptr_t) override {
+        if (event != PE_OBJECT_FREED || !object)
+            return;
+        std::lock_guard<std::mutex> guard(lock);
+        lists.erase(object);
+    }
+    // Listens to the program's accumulator from the first region on (and to a new one).
+    void Listen() {
+        CGeneralProgramListenerAccu* now = GetProgramListenerAccu();
+        if (!now || now == accu)
+            return;
+        now->AddObjectListener(this);
+        accu = now;
+    }
+    ~TRedEyeStore() override {
+        if (accu && GetProgramListenerAccu() == accu)
+            accu->RemoveObjectListener(this);
+    }
+    // The object's list, or null; lock held.
+    TObjectRegions* Find(const PlayListEntry* object) {
+        auto it = lists.find(object);
+        return it != lists.end() && it->second.id == object->ple_ID ? &it->second : nullptr;
+    }
+};
+
+TRedEyeStore& RedEyeStore() {
+    static TRedEyeStore store;
+    return store;
+}
+
+bool AddObjectRegion(PlayListEntry* object, const double region[4]) {
+    if (!object || !region)
+        return false;
+    // Outside the store's lock: the accumulator calls its listeners under its own.
+    {
+        static std::mutex listening;
+        std::lock_guard<std::mutex> guard(listening);
+        RedEyeStore().Listen();
+    }
+    TRedEyeStore& store = RedEyeStore();
+    std::lock_guard<std::mutex> guard(store.lock);
+    TObjectRegions& list = store.lists[object];
+    if (list.id != object->ple_ID) {
+        list.id = object->ple_ID;
+        list.regions.clear();
+    }
+    if (list.regions.size() >= size_t(INT32_MAX))
+        return false;
+    list.regions.push_back({region[0], region[1], region[2], region[3]});
+    return true;
+}
+
+void ClearObjectRegions(PlayListEntry* object) {
+    if (!object)
+        return;
+    TRedEyeStore& store = RedEyeStore();
+    std::lock_guard<std::mutex> guard(store.lock);
+    store.lists.erase(object);
+}
+
+int32_t CopyObjectRegions(const PlayListEntry* object, RedEyeRegion* out, int32_t capacity) {
+    if (!object)
+        return 0;
+    TRedEyeStore& store = RedEyeStore();
+    std::lock_guard<std::mutex> guard(store.lock);
+    const TObjectRegions* list = store.Find(object);
+    if (!list)
+        return 0;
+    const int32_t count = int32_t(list->regions.size());
+    for (int32_t i = 0; out && i < std::min(count, capacity); ++i)
+        std::copy(list->regions[size_t(i)].begin(), list->regions[size_t(i)].end(), out[i]);
+    return count;
+}
+
+int32_t CountObjectRegions(const PlayListEntry* object) {
+    return CopyObjectRegions(object, nullptr, 0);
+}
+
+const RedEyeRegionList kObjectRegions = {AddObjectRegion, ClearObjectRegions, CountObjectRegions, nullptr,
+                                         CopyObjectRegions};
+
 std::atomic<YUY2FieldRestorer> g_restorer{nullptr};
-std::atomic<const RedEyeRegionList*> g_regionList{nullptr};
+std::atomic<const RedEyeRegionList*> g_regionList{&kObjectRegions};
 std::atomic<GroupedObjectsUpdater> g_groupUpdater{nullptr};
 
 uint32_t SampleKindOf(const PlayListEntry* object) {
@@ -233,13 +333,36 @@ void ApplyRedEyeRegionList(const BITMAPINFOHEADER* header, BYTE* bits, const dou
 
 void ApplyRedEyeRegions(const BITMAPINFOHEADER* header, BYTE* bits, const PlayListEntry* object) {
     const RedEyeRegionList* list = g_regionList.load();
-    if (!object || !list || !list->count || !list->regions)
+    if (!object || !list)
         return;
-    ApplyRedEyeRegionList(header, bits, list->regions(object), list->count(object));
+    if (list->copy) {
+        // A copy taken at once, so a region added meanwhile waits for the next frame.
+        std::unique_ptr<RedEyeRegion[]> regions;
+        int32_t taken = 0;
+        for (int32_t count = list->copy(object, nullptr, 0); count > 0;) {
+            regions.reset(new (std::nothrow) RedEyeRegion[size_t(count)]);
+            if (!regions)
+                return;
+            const int32_t now = list->copy(object, regions.get(), count);
+            if (now <= count) {
+                taken = std::max(now, 0);
+                break;
+            }
+            count = now;
+        }
+        ApplyRedEyeRegionList(header, bits, regions.get(), taken);
+        return;
+    }
+    if (list->count && list->regions)
+        ApplyRedEyeRegionList(header, bits, list->regions(object), list->count(object));
 }
 
 void SetRedEyeRegionList(const RedEyeRegionList* list) {
     g_regionList.store(list);
+}
+
+const RedEyeRegionList* GetObjectRedEyeRegionList() {
+    return &kObjectRegions;
 }
 
 bool AddRedEyeRegion(PlayListEntry* object, const double region[4]) {

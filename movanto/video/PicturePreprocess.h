@@ -64,16 +64,23 @@ void RectToRelative(double out[4], int32_t width, int32_t height, int32_t left, 
                     int32_t bottom);
 void RelativeToRect(RECT* out, int32_t width, int32_t height, const double region[4]);
 
-// The object's red-eye region list belongs to the object records; its owner registers it.
-// Without it no region can be added (AddRedEyeRegion is false) and none is applied.
+// The store of the objects' red-eye region lists. The program's own (GetObjectRedEyeRegionList)
+// is in place from the start; another may replace it, and without any (null) no region can be
+// added (AddRedEyeRegion is false) and none is applied. copy, when given, is what the
+// pre-processing reads through: up to capacity regions into out, the object's count returned.
 typedef double RedEyeRegion[4];
 struct RedEyeRegionList {
     bool (*add)(PlayListEntry* object, const double region[4]);
     void (*clear)(PlayListEntry* object);
     int32_t (*count)(const PlayListEntry* object);
     const RedEyeRegion* (*regions)(const PlayListEntry* object);
+    int32_t (*copy)(const PlayListEntry* object, RedEyeRegion* out, int32_t capacity);
 };
 void SetRedEyeRegionList(const RedEyeRegionList* list);
+// The program's store: in memory, one list per object record, freed when the object is freed
+// (the program's listeners hear it) and not carried into copies of the object or into project
+// files. regions is not offered (a list may change under another thread): use copy.
+const RedEyeRegionList* GetObjectRedEyeRegionList();
 bool AddRedEyeRegion(PlayListEntry* object, const double region[4]);
 void ClearRedEyeRegions(PlayListEntry* object);
 

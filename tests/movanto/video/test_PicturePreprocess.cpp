@@ -9,6 +9,7 @@
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
 #include "model/ObjectList.h"
+#include "core/ProgramListeners.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -343,6 +344,89 @@ TEST(PicturePreprocess, ResetObjectEffectsKeysAndDefaults) {
     }
     PictureObject audio(0x1u);
     EXPECT_FALSE(ResetObjectEffects(&audio.object, false));
+}
+
+// The program's own region lists: added regions are applied in order (numpy's reading, one region
+// after the other), cleared, and dropped when the object is freed.
+TEST(PicturePreprocess, ObjectRegionListsAddApplyClearAndGoWithTheObject) {
+    CGeneralProgramListenerAccu accu;
+    CGeneralProgramListenerAccu* before = GetProgramListenerAccu();
+    SetProgramListenerAccu(&accu);
+    const RedEyeRegionList* list = GetObjectRedEyeRegionList();
+    SetRedEyeRegionList(list);
+    PictureObject o, other;
+    other.object.ple_ID = o.object.ple_ID + 1;
+    struct Region {
+        double r[4];
+    } regions[] = {{{0.1, 0.1, 0.8, 0.9}}, {{0.5, 0.0, 1.0, 1.0}}, {{0.0, 0.0, 0.0, 0.0}}};
+    for (const Region& r : regions) {
+        o.object.ple_Flags &= ~PLE_CHANGED;
+        ASSERT_TRUE(AddRedEyeRegion(&o.object, r.r));
+        EXPECT_TRUE(o.object.ple_Flags & PLE_CHANGED);
+    }
+    EXPECT_TRUE(o.object.ple_FXActive.IsSet(FX_RED_EYE_FILTER));
+    EXPECT_EQ(list->count(&o.object), 3);
+    EXPECT_EQ(list->count(&other.object), 0) << "each object has its own list";
+    RedEyeRegion copied[3];
+    ASSERT_EQ(list->copy(&o.object, copied, 3), 3);
+    EXPECT_EQ(copied[1][0], 0.5);
+    EXPECT_EQ(copied[2][3], 0.0);
+
+    testsupport::ScopedTempDir dir;
+    const int w = 31, h = 19;
+    Picture ours(w, h);
+    std::srand(11);
+    for (BYTE& b : ours.bits)
+        b = BYTE(std::rand() & 0xFF);
+    auto topDown = [&](Picture& p) {
+        std::string bytes;
+        for (int y = 0; y < h; ++y)
+            bytes.append(reinterpret_cast<const char*>(p.At(0, y)), size_t(w) * 3);
+        return bytes;
+    };
+    testsupport::WriteFileText(dir.file("0.raw"), topDown(ours));
+    ApplyRedEyeRegions(&ours.header, ours.bits.data(), &o.object);
+    int step = 0;
+    for (const Region& r : regions) {
+        RECT rect;
+        RelativeToRect(&rect, w, h, r.r);
+        const std::string args = " redeye '" + dir.file(std::to_string(step) + ".raw") + "' '" +
+                                 dir.file(std::to_string(step + 1) + ".raw") + "' " + std::to_string(w) + " " +
+                                 std::to_string(h) + " " + std::to_string(rect.left) + " " +
+                                 std::to_string(rect.top) + " " + std::to_string(rect.right) + " " +
+                                 std::to_string(rect.bottom);
+        ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 " MOVANTO_SOURCE_DIR
+                                          "/tests/movanto/video/preprocess_check.py" + args),
+                  0)
+            << args;
+        ++step;
+    }
+    EXPECT_TRUE(topDown(ours) == testsupport::ReadFileText(dir.file(std::to_string(step) + ".raw")));
+
+    ClearRedEyeRegions(&o.object);
+    EXPECT_EQ(list->count(&o.object), 0);
+    EXPECT_FALSE(o.object.ple_FXActive.IsSet(FX_RED_EYE_FILTER));
+
+    // A freed object's list goes with it, whether the event comes through the accumulator or
+    // from the model's own freeing; another record at the same address starts empty.
+    ASSERT_TRUE(AddRedEyeRegion(&o.object, regions[0].r));
+    ASSERT_TRUE(AddRedEyeRegion(&other.object, regions[0].r));
+    accu.ObjectEvent(PE_OBJECT_FREED, nullptr, &o.object);
+    EXPECT_EQ(list->count(&o.object), 0);
+    EXPECT_EQ(list->count(&other.object), 1);
+    ClearRedEyeRegions(&other.object);
+    PlayListEntry* pooled = CreatePlayListEntry("test_PicturePreprocess", __LINE__, 0);
+    ASSERT_TRUE(pooled);
+    ASSERT_TRUE(list->add(pooled, regions[0].r));
+    EXPECT_EQ(list->count(pooled), 1);
+    FreePlayListEntry(pooled);
+    EXPECT_EQ(list->count(pooled), 0); // the pool keeps the record's memory
+    o.object.ple_ID += 1000;
+    ASSERT_TRUE(list->add(&other.object, regions[0].r));
+    other.object.ple_ID += 1000; // freed unannounced, handed out again
+    EXPECT_EQ(list->count(&other.object), 0);
+    ClearRedEyeRegions(&other.object);
+    SetProgramListenerAccu(before);
 }
 
 // What the grouped-objects updater saw when it was called.
