@@ -16,10 +16,17 @@
 #include "model/records/SampleInfo.h"
 #include "RuViCore/CoreMemory.h"
 #include "RuViCore/NumericHelpers.h"
+#include "core/AppServices.h"
 #include "core/ProgramListeners.h"
+#include "Formate/import/ImportInterfaces.h"
+#include "frames/DeInterlacer.h"
+#include "frames/PreviewGeometry.h"
+#include "frames/bm_lpbi.h"
 #include "video/CPosSizeValues.h"
 #include "video/JpxEngine.h"
 #include "video/ObjectRects.h"
+#include "video/Video3.h"
+#include "video/VideoEngineFlags.h"
 #include "video/VideoEngineFrames.h"
 
 #include <algorithm>
@@ -133,9 +140,37 @@ int32_t CountObjectRegions(const PlayListEntry* object) {
 const RedEyeRegionList kObjectRegions = {AddObjectRegion, ClearObjectRegions, CountObjectRegions, nullptr,
                                          CopyObjectRegions};
 
-std::atomic<YUY2FieldRestorer> g_restorer{nullptr};
 std::atomic<const RedEyeRegionList*> g_regionList{&kObjectRegions};
 std::atomic<GroupedObjectsUpdater> g_groupUpdater{nullptr};
+std::atomic<YUY2FieldRestorer> g_restorer{&RestoreYUY2Fields};
+
+// {BC5CF473-3F5D-48CE-9910-900C871218D0}: answered by frames whose fields are restored already.
+const GUID kRestoredFieldsFrame = {0xBC5CF473, 0x3F5D, 0x48CE, {0x99, 0x10, 0x90, 0x0C, 0x87, 0x12, 0x18, 0xD0}};
+
+bool HasRestoredFields(IWOXVideoFrame* frame) {
+    IUnknown* answer = nullptr;
+    const bool yes = SUCCEEDED(frame->QueryInterface(kRestoredFieldsFrame, reinterpret_cast<void**>(&answer)));
+    if (answer)
+        answer->Release();
+    return yes;
+}
+
+// The program's setting "DoYUY2Restore" (section "Video"), read once.
+int32_t YUY2RestoreSetting() {
+    static const int32_t setting = CNelk4App::ReadSettingInt("Video", "DoYUY2Restore", 0);
+    return setting;
+}
+
+// 1 while the position lies in the first half of its frame period, else 0; 1 without a usable
+// frame rate.
+int FieldFlagAt(int64_t milliseconds, double frameRate) {
+    if (!(frameRate > 0.0) || !std::isfinite(frameRate))
+        return 1;
+    const double period = 1000.0 / frameRate;
+    const double t = double(milliseconds);
+    const double phase = t - std::floor(t / period) * period;
+    return phase < period / 2.0 ? 1 : 0;
+}
 
 uint32_t SampleKindOf(const PlayListEntry* object) {
     return object && object->ple_Sample ? object->ple_Sample->si_Flags : 0;
@@ -187,9 +222,11 @@ uint32_t GetPreprocessFormat(const PlayListEntry* object) {
     return (SampleKindOf(object) & SI_PICTURE) ? object->ple_FXFlags & 0x0FFFFFFFu : 0u;
 }
 
-bool NeedsYUY2Restore(const PlayListEntry*) {
-    // The object records keep no interlace setting yet: no object asks for the restore.
-    return false;
+bool NeedsYUY2Restore(const PlayListEntry* object) {
+    if (!object || !(object->ple_InterlaceMode & INTERLACE_FIELD_NIBBLE) ||
+        !(object->ple_InterlaceMode & INTERLACE_METHOD_NIBBLE))
+        return false;
+    return IsExportModeActive() || IsVideoEngineFlagSet(VIDENG_FLAG_FIELD_RESTORE);
 }
 
 bool NeedsPictureProcessing(const PlayListEntry* object, const CEffFlags& effects, uint32_t pictureFormat,
@@ -210,12 +247,21 @@ bool ObjectNeedsPreprocessing(const PlayListEntry* object, uint32_t mode) {
 }
 
 IWOXVideoFrame* PreprocessSourceFrame(IWOXVideoFrame* frame, const CEffFlags& effects, uint32_t pictureFormat,
-                                      uint32_t mode, PlayListEntry* object, SampleInfo*, int32_t) {
+                                      uint32_t mode, PlayListEntry* object, SampleInfo*, int32_t position) {
     if (!frame)
         return nullptr;
     frame->AddRef();
     IWOXVideoFrame* current = frame;
-    if (!object || !NeedsPictureProcessing(object, effects, pictureFormat, mode))
+    if (!object)
+        return current;
+    if (NeedsYUY2Restore(object) && !HasRestoredFields(current)) {
+        const int64_t ms = SamplesToMilliSecondsForGetVideoFrame(object, position);
+        if (IWOXVideoFrame* restored = DoYUY2Restore(current, object->ple_PI, object, ms)) {
+            current->Release();
+            current = restored;
+        }
+    }
+    if (!NeedsPictureProcessing(object, effects, pictureFormat, mode))
         return current;
     if (JpxObjectNeedsRender(object, mode)) {
         if (FAILED(EnsureVideoFrameWriteable(&current, kPreprocessMemory, kUnit, __LINE__)))
@@ -242,11 +288,51 @@ void SetYUY2FieldRestorer(YUY2FieldRestorer restorer) {
     g_restorer.store(restorer);
 }
 
-IWOXVideoFrame* DoYUY2Restore(IWOXVideoFrame* frame, ProjektInfo* project, PlayListEntry* object, int64_t) {
-    // Without the frame cache's rebuild no frame is restored and the caller keeps its frame.
-    if (!frame || !project || !object || !g_restorer.load())
+IWOXVideoFrame* DoYUY2Restore(IWOXVideoFrame* frame, ProjektInfo* project, PlayListEntry* object,
+                              int64_t milliseconds) {
+    if (!frame || !project || !object || !project->pi_VideoReader)
         return nullptr;
-    return nullptr;
+    VideoStreamInfo info{};
+    info.vsi_Size = VIDEO_STREAM_INFO_SIZE;
+    if (FAILED(project->pi_VideoReader->GetStreamInfo(&info)) || !EqualRect(&info.vsi_Source, &info.vsi_Target))
+        return nullptr;
+    const int field = FieldFlagAt(milliseconds, info.vsi_FrameRate);
+    const YUY2FieldRestorer restore = g_restorer.load();
+    BITMAPINFOHEADER* header = frame->GetBitmapInfo();
+    BYTE* bits = frame->GetBits();
+    if (!(object->ple_InterlaceMode & INTERLACE_METHOD_NIBBLE) || !restore || !header || !bits)
+        return nullptr;
+    BITMAPINFOHEADER* restored = restore(object->ple_InterlaceMode, header, bits, field, YUY2RestoreSetting());
+    if (!restored)
+        return nullptr;
+    BITMAPINFOHEADER* alpha = nullptr;
+    if (BITMAPINFOHEADER* oldAlpha = frame->GetAlphaBitmapInfo()) {
+        alpha = DuplicateDIB(oldAlpha, frame->GetAlphaBits(), kPreprocessMemory);
+        if (!alpha) {
+            FreeDIB(restored, kPreprocessMemory);
+            return nullptr;
+        }
+    }
+    IWOXVideoFrame* made = NewVideoFrame(restored, alpha, GetSampleAspectRatio(project), 0, true, kPreprocessMemory);
+    if (!made) {
+        FreeDIB(restored, kPreprocessMemory);
+        FreeDIB(alpha, kPreprocessMemory);
+        return nullptr;
+    }
+    made->SetFlags(made->GetFlags() | VFF_READONLY);
+    // A frame with an alpha plane goes on as a frame of the program's allocator.
+    if (alpha) {
+        IWOXVideoAllocator* allocator = nullptr;
+        if (SUCCEEDED(GetGlobalVideoAllocator(&allocator)) && allocator) {
+            IWOXVideoFrame* copy = CopyVideoFrameNew(made, allocator, kUnit, __LINE__);
+            allocator->Release();
+            if (copy) {
+                made->Release();
+                made = copy;
+            }
+        }
+    }
+    return made;
 }
 
 void DeinterlacePicture(const BITMAPINFOHEADER* header, BYTE* bits, int parity) {

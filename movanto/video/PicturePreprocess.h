@@ -38,11 +38,22 @@ IWOXVideoFrame* PreprocessSourceFrame(IWOXVideoFrame* frame, const CEffFlags& ef
                                       uint32_t mode, PlayListEntry* object, SampleInfo* track,
                                       int32_t position);
 
-// The rebuild of YUY2 fields is the frame cache's: it registers it (null until then, and then no
-// frame is restored). It returns a new packed bitmap or null.
-typedef BITMAPINFOHEADER* (*YUY2FieldRestorer)(const BITMAPINFOHEADER* header, const BYTE* bits, int field,
-                                               int32_t setting);
+// The object's field handling (ple_InterlaceMode): both nibbles set ask for the restore of its
+// interlaced frames, which runs during an export or with the engine's field-restore option.
+#define INTERLACE_FIELD_NIBBLE 0x0Fu
+#define INTERLACE_METHOD_NIBBLE 0xF0u
+
+// The rebuild of the fields is the frame cache's deinterlacer (RestoreYUY2Fields), in place from
+// the start; another may replace it, and with none (null) no frame is restored. It gets the
+// object's setting, the frame, the field flag (1 in the first half of the frame period, else 0)
+// and the program's setting "DoYUY2Restore", and returns a new packed bitmap of memory type 18 or
+// null.
+typedef BITMAPINFOHEADER* (*YUY2FieldRestorer)(uint32_t interlaceMode, const BITMAPINFOHEADER* header,
+                                               const BYTE* bits, int field, int32_t setting);
 void SetYUY2FieldRestorer(YUY2FieldRestorer restorer);
+// The restored frame (read-only, the source's pixel aspect, the old frame's alpha copied along), or
+// null when nothing was restored: no frame, project, reader or stream information, a source
+// rectangle other than the displayed one, no method in the setting, or the restorer declined.
 IWOXVideoFrame* DoYUY2Restore(IWOXVideoFrame* frame, ProjektInfo* project, PlayListEntry* object,
                               int64_t milliseconds);
 

@@ -5,6 +5,9 @@
 
 #include "../model/ArrangementFixture.h"
 
+#include "Formate/import/ImportInterfaces.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "frames/DeInterlacer.h"
 #include "frames/MediaSubtypes.h"
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
@@ -14,6 +17,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "video/Video1.h"
+#include "video/VideoEngineFlags.h"
 
 #include "TestSupport.h"
 
@@ -427,6 +431,135 @@ TEST(PicturePreprocess, ObjectRegionListsAddApplyClearAndGoWithTheObject) {
     EXPECT_EQ(list->count(&other.object), 0);
     ClearRedEyeRegions(&other.object);
     SetProgramListenerAccu(before);
+}
+
+// A reader that only describes its stream: 25 frames a second, shown as decoded unless cropped.
+class DescribingReader final : public IWOXVideoStream {
+public:
+    bool cropped = false;
+    STDMETHODIMP QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP CheckFile(const char*, uint32_t*, uint32_t*) override { return S_FALSE; }
+    STDMETHODIMP InitVideoStream(const char*, GUID, uint32_t) override { return S_OK; }
+    STDMETHODIMP CloseVideoStream() override { return S_OK; }
+    STDMETHODIMP GetStreamInfo(VideoStreamInfo* info) override {
+        if (!info || info->vsi_Size != VIDEO_STREAM_INFO_SIZE)
+            return E_INVALIDARG;
+        info->vsi_Source = RECT{0, 0, 64, 16};
+        info->vsi_Target = cropped ? RECT{0, 2, 64, 14} : info->vsi_Source;
+        info->vsi_FrameRate = 25.0;
+        return S_OK;
+    }
+    STDMETHODIMP BeginFrameRead(uint32_t, uint32_t, uint32_t) override { return S_OK; }
+    STDMETHODIMP EndFrameRead() override { return S_OK; }
+    STDMETHODIMP GetVideoFrame(uint32_t, int64_t*, int64_t*, BITMAPINFOHEADER**, uint32_t, uint32_t) override {
+        return E_FAIL;
+    }
+    STDMETHODIMP QueryState(uint32_t, uint32_t, uint32_t, uint32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP GetStreamTime(uint32_t, uint32_t, int64_t*) override { return E_FAIL; }
+};
+
+// Two fields of a moving picture woven into one YUY2 frame by ffmpeg: the object's field setting
+// has them rebuilt as numpy's reading of the five-tap filter says; settings that do not ask for it
+// leave the frame as it is.
+TEST(PicturePreprocess, InterlacedFramesAreRestoredWhenTheObjectAsks) {
+    RegisterVideoFrameRequestServices();
+    testsupport::ScopedTempDir dir;
+    const int w = 64, h = 16;
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -v error -f lavfi -i testsrc2=size=64x8:rate=50,tinterlace=mode=merge,"
+                                      "format=yuyv422 -frames:v 1 -f rawvideo -y '" +
+                                      dir.file("woven.raw") + "'"),
+              0);
+    const std::string woven = testsupport::ReadFileText(dir.file("woven.raw"));
+    ASSERT_EQ(woven.size(), size_t(w) * 2 * h);
+    const std::string script =
+        "/usr/bin/python3 " MOVANTO_SOURCE_DIR "/tests/movanto/video/preprocess_check.py fields '" +
+        dir.file("woven.raw") + "' '" + dir.file("KEEP.raw") + "' 64 16 KEEP";
+    std::map<int, std::string> model;
+    for (int keepTop : {0, 1}) {
+        std::string command = script;
+        for (size_t at; (at = command.find("KEEP")) != std::string::npos;)
+            command.replace(at, 4, std::to_string(keepTop));
+        ASSERT_EQ(testsupport::RunCommand(command), 0);
+        model[keepTop] = testsupport::ReadFileText(dir.file(std::to_string(keepTop) + ".raw"));
+        ASSERT_NE(model[keepTop], woven);
+    }
+
+    const uint32_t options = SaveSampleBase.ssb_VideoOptions;
+    const uint32_t flags = VideoEngineFlags.load();
+    SaveSampleBase.ssb_VideoOptions |= VIDEO_OPTION_PREVIEW_DEINTERLACE;
+    DescribingReader reader;
+    struct Case {
+        const char* name;
+        uint8_t setting;
+        bool restoreOption, cropped;
+        int32_t position; // samples at 48000 Hz; a frame lasts 40 ms
+        int keepTop;      // -1: the frame passes unchanged
+    } cases[] = {
+        {"top field", 0x11, true, false, 0, 1},
+        {"second half of the frame swaps the field", 0x11, true, false, 1200, 0},
+        {"bottom field", 0x12, true, false, 0, 0},
+        {"no method", 0x01, true, false, 0, -1},
+        {"no field", 0x10, true, false, 0, -1},
+        {"off", 0x00, true, false, 0, -1},
+        {"neither an export nor the option", 0x11, false, false, 0, -1},
+        {"cropped stream", 0x11, true, true, 0, -1},
+    };
+    for (const Case& c : cases) {
+        PictureObject o(SI_VIDEO);
+        o.project.pi_Periods = 48000;
+        o.project.pi_VideoReader = &reader;
+        o.object.ple_InterlaceMode = c.setting;
+        reader.cropped = c.cropped;
+        VideoEngineFlags = c.restoreOption ? (flags | VIDENG_FLAG_FIELD_RESTORE) : (flags & ~VIDENG_FLAG_FIELD_RESTORE);
+        VideoFrameRequest r;
+        InitVideoFrameRequest(&r, MEDIASUBTYPE_YUY2, SIZE{w, h}, -1.0, 0);
+        IWOXVideoFrame* frame = CreateVideoFrameForFormat(&r, 0, 18, __FILE__, __LINE__);
+        ASSERT_NE(frame, nullptr);
+        std::memcpy(frame->GetBits(), woven.data(), woven.size());
+        EXPECT_EQ(ObjectNeedsPreprocessing(&o.object, 0), (c.setting & 0x0F) && (c.setting & 0xF0) && c.restoreOption)
+            << c.name;
+        IWOXVideoFrame* out = PreprocessSourceFrame(frame, CEffFlags(), 0, 0, &o.object, nullptr, c.position);
+        ASSERT_NE(out, nullptr) << c.name;
+        if (c.keepTop < 0) {
+            EXPECT_EQ(out, frame) << c.name;
+        } else {
+            ASSERT_NE(out, frame) << c.name;
+            EXPECT_TRUE(out->GetFlags() & VFF_READONLY) << c.name;
+            EXPECT_EQ(out->GetBitmapInfo()->biCompression, frame->GetBitmapInfo()->biCompression) << c.name;
+            EXPECT_TRUE(std::string(reinterpret_cast<const char*>(out->GetBits()), woven.size()) == model[c.keepTop])
+                << c.name;
+        }
+        EXPECT_TRUE(std::string(reinterpret_cast<const char*>(frame->GetBits()), woven.size()) == woven) << c.name;
+        out->Release();
+        frame->Release();
+    }
+    // Without a restorer nothing is restored; with the frame cache's again it is.
+    PictureObject o(SI_VIDEO);
+    o.project.pi_VideoReader = &reader;
+    o.object.ple_InterlaceMode = 0x11;
+    reader.cropped = false;
+    VideoEngineFlags = flags | VIDENG_FLAG_FIELD_RESTORE;
+    VideoFrameRequest r;
+    InitVideoFrameRequest(&r, MEDIASUBTYPE_YUY2, SIZE{w, h}, -1.0, 0);
+    IWOXVideoFrame* frame = CreateVideoFrameForFormat(&r, 0, 18, __FILE__, __LINE__);
+    ASSERT_NE(frame, nullptr);
+    SetYUY2FieldRestorer(nullptr);
+    EXPECT_EQ(DoYUY2Restore(frame, &o.project, &o.object, 0), nullptr);
+    SetYUY2FieldRestorer(&RestoreYUY2Fields);
+    IWOXVideoFrame* restored = DoYUY2Restore(frame, &o.project, &o.object, 0);
+    EXPECT_NE(restored, nullptr);
+    if (restored)
+        restored->Release();
+    EXPECT_EQ(DoYUY2Restore(frame, nullptr, &o.object, 0), nullptr);
+    EXPECT_EQ(DoYUY2Restore(nullptr, &o.project, &o.object, 0), nullptr);
+    frame->Release();
+    VideoEngineFlags = flags;
+    SaveSampleBase.ssb_VideoOptions = options;
 }
 
 // What the grouped-objects updater saw when it was called.
