@@ -514,6 +514,11 @@ BITMAPINFOHEADER* DeinterlaceFrame(uint32_t objectSetting, const BITMAPINFOHEADE
     return out;
 }
 
+BITMAPINFOHEADER* RestoreYUY2Fields(uint32_t objectSetting, const BITMAPINFOHEADER* header, const BYTE* bits,
+                                    int field, int32_t setting) {
+    return DeinterlaceFrame(objectSetting, header, bits, field != 0, uint32_t(setting) & 0x0FFFFFFFu);
+}
+
 EDeinterlaceKernel GetSelectedDeinterlaceKernel() {
     return static_cast<EDeinterlaceKernel>(g_selected.load());
 }

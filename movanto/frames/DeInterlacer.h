@@ -51,6 +51,12 @@ uint32_t MakeDeinterlaceFieldWord(uint32_t objectSetting, bool firstHalf, uint32
 BITMAPINFOHEADER* DeinterlaceFrame(uint32_t objectSetting, const BITMAPINFOHEADER* header, const BYTE* bits,
                                    bool firstHalf, uint32_t callerValue);
 
+// The rebuild of an interlaced frame's fields that the video engine's pre-processing calls:
+// DeinterlaceFrame of the object's setting, the first half of the frame period when field is not
+// 0, with the low 28 bits of setting as the caller's value.
+BITMAPINFOHEADER* RestoreYUY2Fields(uint32_t objectSetting, const BITMAPINFOHEADER* header, const BYTE* bits,
+                                    int field, int32_t setting);
+
 // The filter itself from source to destination bits of the header's geometry (each stride x
 // height bytes, not overlapping) by the field word; false for a header it cannot work on or
 // overlapping bits. Thread-safe.

@@ -210,6 +210,9 @@ struct PlayListEntry {
     uint32_t ple_PlacementFlags;
     uint8_t ple_GroupFlags;
     uint8_t ple_TitleLayout;
+    // Field handling of interlaced material: bits 0-1 the field (bit 0: keep the top one), bits
+    // 4-7 the method; either part 0 is off. Not kept in project files.
+    uint8_t ple_InterlaceMode;
 };
 #define PLE_PLACE_FORCE_FIT 0x80000000u        // a video keeps its display aspect when placed
 #define PLE_PLACE_COVER_LANDSCAPE 0x40000000u  // cover instead of fit when the output is landscape

@@ -4,7 +4,9 @@
 #include "model/EffectPoints.h"
 #include "model/EffectPointsServices.h"
 #include "model/Markers.h"
+#include "model/ObjectList.h"
 #include "model/ObjectListServices.h"
+#include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
 #include "model/TimeStretch.h"
@@ -14,16 +16,28 @@
 #include "model/records/SampleInfo.h"
 #include "RuViCore/CoreMemory.h"
 #include "RuViCore/NumericHelpers.h"
+#include "core/AppServices.h"
 #include "core/ProgramListeners.h"
+#include "Formate/import/ImportInterfaces.h"
+#include "frames/DeInterlacer.h"
+#include "frames/PreviewGeometry.h"
+#include "frames/bm_lpbi.h"
 #include "video/CPosSizeValues.h"
 #include "video/JpxEngine.h"
 #include "video/ObjectRects.h"
+#include "video/Video3.h"
+#include "video/VideoEngineFlags.h"
 #include "video/VideoEngineFrames.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -31,8 +45,132 @@ namespace {
 const char* const kUnit = "PicturePreprocess.cpp";
 const TMemoryType kPreprocessMemory = 18;
 
-std::atomic<YUY2FieldRestorer> g_restorer{nullptr};
-std::atomic<const RedEyeRegionList*> g_regionList{nullptr};
+// --- The program's red-eye region lists --------------------------------------------------------
+
+// One list per object record, known by its address and checked against its id, so a record that
+// was freed unannounced and handed out again starts without regions.
+struct TObjectRegions {
+    int64_t id;
+    std::vector<std::array<double, 4>> regions;
+};
+
+struct TRedEyeStore : public IObjectListener {
+    std::mutex lock;
+    std::unordered_map<const PlayListEntry*, TObjectRegions> lists;
+    CGeneralProgramListenerAccu* accu = nullptr;
+
+    void OnObjectEvent(int, TProgramEvent event, ProjektInfo*, PlayListEntry* object, intptr_t) override {
+        if (event != PE_OBJECT_FREED || !object)
+            return;
+        std::lock_guard<std::mutex> guard(lock);
+        lists.erase(object);
+    }
+    // Listens to the program's accumulator from the first region on (and to a new one).
+    void Listen() {
+        CGeneralProgramListenerAccu* now = GetProgramListenerAccu();
+        if (!now || now == accu)
+            return;
+        now->AddObjectListener(this);
+        accu = now;
+    }
+    ~TRedEyeStore() override {
+        if (accu && GetProgramListenerAccu() == accu)
+            accu->RemoveObjectListener(this);
+    }
+    // The object's list, or null; lock held.
+    TObjectRegions* Find(const PlayListEntry* object) {
+        auto it = lists.find(object);
+        return it != lists.end() && it->second.id == object->ple_ID ? &it->second : nullptr;
+    }
+};
+
+TRedEyeStore& RedEyeStore() {
+    static TRedEyeStore store;
+    return store;
+}
+
+bool AddObjectRegion(PlayListEntry* object, const double region[4]) {
+    if (!object || !region)
+        return false;
+    // Outside the store's lock: the accumulator calls its listeners under its own.
+    {
+        static std::mutex listening;
+        std::lock_guard<std::mutex> guard(listening);
+        RedEyeStore().Listen();
+    }
+    TRedEyeStore& store = RedEyeStore();
+    std::lock_guard<std::mutex> guard(store.lock);
+    TObjectRegions& list = store.lists[object];
+    if (list.id != object->ple_ID) {
+        list.id = object->ple_ID;
+        list.regions.clear();
+    }
+    if (list.regions.size() >= size_t(INT32_MAX))
+        return false;
+    list.regions.push_back({region[0], region[1], region[2], region[3]});
+    return true;
+}
+
+void ClearObjectRegions(PlayListEntry* object) {
+    if (!object)
+        return;
+    TRedEyeStore& store = RedEyeStore();
+    std::lock_guard<std::mutex> guard(store.lock);
+    store.lists.erase(object);
+}
+
+int32_t CopyObjectRegions(const PlayListEntry* object, RedEyeRegion* out, int32_t capacity) {
+    if (!object)
+        return 0;
+    TRedEyeStore& store = RedEyeStore();
+    std::lock_guard<std::mutex> guard(store.lock);
+    const TObjectRegions* list = store.Find(object);
+    if (!list)
+        return 0;
+    const int32_t count = int32_t(list->regions.size());
+    for (int32_t i = 0; out && i < std::min(count, capacity); ++i)
+        std::copy(list->regions[size_t(i)].begin(), list->regions[size_t(i)].end(), out[i]);
+    return count;
+}
+
+int32_t CountObjectRegions(const PlayListEntry* object) {
+    return CopyObjectRegions(object, nullptr, 0);
+}
+
+const RedEyeRegionList kObjectRegions = {AddObjectRegion, ClearObjectRegions, CountObjectRegions, nullptr,
+                                         CopyObjectRegions};
+
+std::atomic<const RedEyeRegionList*> g_regionList{&kObjectRegions};
+std::atomic<GroupedObjectsUpdater> g_groupUpdater{nullptr};
+std::atomic<YUY2FieldRestorer> g_restorer{&RestoreYUY2Fields};
+
+// {BC5CF473-3F5D-48CE-9910-900C871218D0}: answered by frames whose fields are restored already.
+const GUID kRestoredFieldsFrame = {0xBC5CF473, 0x3F5D, 0x48CE, {0x99, 0x10, 0x90, 0x0C, 0x87, 0x12, 0x18, 0xD0}};
+
+bool HasRestoredFields(IWOXVideoFrame* frame) {
+    IUnknown* answer = nullptr;
+    const bool yes = SUCCEEDED(frame->QueryInterface(kRestoredFieldsFrame, reinterpret_cast<void**>(&answer)));
+    if (answer)
+        answer->Release();
+    return yes;
+}
+
+// The program's setting "DoYUY2Restore" (section "Video"), read once.
+int32_t YUY2RestoreSetting() {
+    static const int32_t setting = CNelk4App::ReadSettingInt("Video", "DoYUY2Restore", 0);
+    return setting;
+}
+
+// 1 while the position lies in the first half of its frame period, else 0; 1 without a usable
+// frame rate.
+int FieldFlagAt(int64_t milliseconds, double frameRate) {
+    if (!(frameRate > 0.0) || !std::isfinite(frameRate))
+        return 1;
+    const double period = 1000.0 / frameRate;
+    const double t = double(milliseconds);
+    const double phase = t - std::floor(t / period) * period;
+    return phase < period / 2.0 ? 1 : 0;
+}
 
 uint32_t SampleKindOf(const PlayListEntry* object) {
     return object && object->ple_Sample ? object->ple_Sample->si_Flags : 0;
@@ -84,9 +222,11 @@ uint32_t GetPreprocessFormat(const PlayListEntry* object) {
     return (SampleKindOf(object) & SI_PICTURE) ? object->ple_FXFlags & 0x0FFFFFFFu : 0u;
 }
 
-bool NeedsYUY2Restore(const PlayListEntry*) {
-    // The object records keep no interlace setting yet: no object asks for the restore.
-    return false;
+bool NeedsYUY2Restore(const PlayListEntry* object) {
+    if (!object || !(object->ple_InterlaceMode & INTERLACE_FIELD_NIBBLE) ||
+        !(object->ple_InterlaceMode & INTERLACE_METHOD_NIBBLE))
+        return false;
+    return IsExportModeActive() || IsVideoEngineFlagSet(VIDENG_FLAG_FIELD_RESTORE);
 }
 
 bool NeedsPictureProcessing(const PlayListEntry* object, const CEffFlags& effects, uint32_t pictureFormat,
@@ -107,12 +247,21 @@ bool ObjectNeedsPreprocessing(const PlayListEntry* object, uint32_t mode) {
 }
 
 IWOXVideoFrame* PreprocessSourceFrame(IWOXVideoFrame* frame, const CEffFlags& effects, uint32_t pictureFormat,
-                                      uint32_t mode, PlayListEntry* object, SampleInfo*, int32_t) {
+                                      uint32_t mode, PlayListEntry* object, SampleInfo*, int32_t position) {
     if (!frame)
         return nullptr;
     frame->AddRef();
     IWOXVideoFrame* current = frame;
-    if (!object || !NeedsPictureProcessing(object, effects, pictureFormat, mode))
+    if (!object)
+        return current;
+    if (NeedsYUY2Restore(object) && !HasRestoredFields(current)) {
+        const int64_t ms = SamplesToMilliSecondsForGetVideoFrame(object, position);
+        if (IWOXVideoFrame* restored = DoYUY2Restore(current, object->ple_PI, object, ms)) {
+            current->Release();
+            current = restored;
+        }
+    }
+    if (!NeedsPictureProcessing(object, effects, pictureFormat, mode))
         return current;
     if (JpxObjectNeedsRender(object, mode)) {
         if (FAILED(EnsureVideoFrameWriteable(&current, kPreprocessMemory, kUnit, __LINE__)))
@@ -139,11 +288,51 @@ void SetYUY2FieldRestorer(YUY2FieldRestorer restorer) {
     g_restorer.store(restorer);
 }
 
-IWOXVideoFrame* DoYUY2Restore(IWOXVideoFrame* frame, ProjektInfo* project, PlayListEntry* object, int64_t) {
-    // Without the frame cache's rebuild no frame is restored and the caller keeps its frame.
-    if (!frame || !project || !object || !g_restorer.load())
+IWOXVideoFrame* DoYUY2Restore(IWOXVideoFrame* frame, ProjektInfo* project, PlayListEntry* object,
+                              int64_t milliseconds) {
+    if (!frame || !project || !object || !project->pi_VideoReader)
         return nullptr;
-    return nullptr;
+    VideoStreamInfo info{};
+    info.vsi_Size = VIDEO_STREAM_INFO_SIZE;
+    if (FAILED(project->pi_VideoReader->GetStreamInfo(&info)) || !EqualRect(&info.vsi_Source, &info.vsi_Target))
+        return nullptr;
+    const int field = FieldFlagAt(milliseconds, info.vsi_FrameRate);
+    const YUY2FieldRestorer restore = g_restorer.load();
+    BITMAPINFOHEADER* header = frame->GetBitmapInfo();
+    BYTE* bits = frame->GetBits();
+    if (!(object->ple_InterlaceMode & INTERLACE_METHOD_NIBBLE) || !restore || !header || !bits)
+        return nullptr;
+    BITMAPINFOHEADER* restored = restore(object->ple_InterlaceMode, header, bits, field, YUY2RestoreSetting());
+    if (!restored)
+        return nullptr;
+    BITMAPINFOHEADER* alpha = nullptr;
+    if (BITMAPINFOHEADER* oldAlpha = frame->GetAlphaBitmapInfo()) {
+        alpha = DuplicateDIB(oldAlpha, frame->GetAlphaBits(), kPreprocessMemory);
+        if (!alpha) {
+            FreeDIB(restored, kPreprocessMemory);
+            return nullptr;
+        }
+    }
+    IWOXVideoFrame* made = NewVideoFrame(restored, alpha, GetSampleAspectRatio(project), 0, true, kPreprocessMemory);
+    if (!made) {
+        FreeDIB(restored, kPreprocessMemory);
+        FreeDIB(alpha, kPreprocessMemory);
+        return nullptr;
+    }
+    made->SetFlags(made->GetFlags() | VFF_READONLY);
+    // A frame with an alpha plane goes on as a frame of the program's allocator.
+    if (alpha) {
+        IWOXVideoAllocator* allocator = nullptr;
+        if (SUCCEEDED(GetGlobalVideoAllocator(&allocator)) && allocator) {
+            IWOXVideoFrame* copy = CopyVideoFrameNew(made, allocator, kUnit, __LINE__);
+            allocator->Release();
+            if (copy) {
+                made->Release();
+                made = copy;
+            }
+        }
+    }
+    return made;
 }
 
 void DeinterlacePicture(const BITMAPINFOHEADER* header, BYTE* bits, int parity) {
@@ -230,13 +419,36 @@ void ApplyRedEyeRegionList(const BITMAPINFOHEADER* header, BYTE* bits, const dou
 
 void ApplyRedEyeRegions(const BITMAPINFOHEADER* header, BYTE* bits, const PlayListEntry* object) {
     const RedEyeRegionList* list = g_regionList.load();
-    if (!object || !list || !list->count || !list->regions)
+    if (!object || !list)
         return;
-    ApplyRedEyeRegionList(header, bits, list->regions(object), list->count(object));
+    if (list->copy) {
+        // A copy taken at once, so a region added meanwhile waits for the next frame.
+        std::unique_ptr<RedEyeRegion[]> regions;
+        int32_t taken = 0;
+        for (int32_t count = list->copy(object, nullptr, 0); count > 0;) {
+            regions.reset(new (std::nothrow) RedEyeRegion[size_t(count)]);
+            if (!regions)
+                return;
+            const int32_t now = list->copy(object, regions.get(), count);
+            if (now <= count) {
+                taken = std::max(now, 0);
+                break;
+            }
+            count = now;
+        }
+        ApplyRedEyeRegionList(header, bits, regions.get(), taken);
+        return;
+    }
+    if (list->count && list->regions)
+        ApplyRedEyeRegionList(header, bits, list->regions(object), list->count(object));
 }
 
 void SetRedEyeRegionList(const RedEyeRegionList* list) {
     g_regionList.store(list);
+}
+
+const RedEyeRegionList* GetObjectRedEyeRegionList() {
+    return &kObjectRegions;
 }
 
 bool AddRedEyeRegion(PlayListEntry* object, const double region[4]) {
@@ -343,9 +555,23 @@ bool ResetObjectEffects(PlayListEntry* object, bool keepKeys, ProjektInfo* arran
     }
     const float factor = GetPLETSPSFactor(object, TSPS_FACTOR_TEMPO, arrangement);
     if (std::fabs(double(factor) - 1.0) >= 1e-6) {
+        // The partner is looked up while both still span the same time.
+        SampleInfo* track = arrangement ? FindTrackOfObjectIn(arrangement, object) : nullptr;
+        PlayListEntry* partner = track ? FindAudioPartnerBelow(object, track, PARTNER_ALL, -1) : nullptr;
         SetPlayListEntryTSPSResParams(object, 1.0f, 0.0f, 516, arrangement);
-        if (arrangement)
+        if (arrangement) {
             ApplyTimeFactor(arrangement, object, 1.0, false);
+            const int64_t delta = partner ? int64_t{object->ple_EndZeit} - partner->ple_EndZeit : 0;
+            if (delta != 0 && delta >= INT32_MIN && delta <= INT32_MAX) {
+                // The partner's sound is stretched along rather than cut or extended.
+                const bool wasStretched = partner->ple_Flags & PLE_TIME_STRETCHED;
+                partner->ple_Flags |= PLE_TIME_STRETCHED;
+                ExtendObjectEnd(partner, int32_t(delta), arrangement);
+                if (!wasStretched)
+                    partner->ple_Flags &= ~PLE_TIME_STRETCHED;
+                partner->ple_Flags |= PLE_CHANGED;
+            }
+        }
     }
     NotifyObjectListenersEx(arrangement, object, PE_EFFECT_VALUE, 0);
     object->ple_Flags |= PLE_CHANGED;
@@ -371,4 +597,16 @@ bool ResetSelectedObjectsEffects(ProjektInfo* arrangement, bool keepKeys) {
     const int32_t start = GetRangeStartPos(arrangement);
     DrawRealTimeBMPandAvi(arrangement, start < 0 ? 0 : start, 0);
     return true;
+}
+
+void SetGroupedObjectsUpdater(GroupedObjectsUpdater updater) {
+    g_groupUpdater.store(updater);
+}
+
+void ResetGroupedObjectEffects(PlayListEntry* object, ProjektInfo* arrangement) {
+    if (!object)
+        return;
+    if (GroupedObjectsUpdater update = g_groupUpdater.load())
+        update(arrangement, object);
+    ResetObjectEffects(object, false, arrangement);
 }

@@ -38,11 +38,22 @@ IWOXVideoFrame* PreprocessSourceFrame(IWOXVideoFrame* frame, const CEffFlags& ef
                                       uint32_t mode, PlayListEntry* object, SampleInfo* track,
                                       int32_t position);
 
-// The rebuild of YUY2 fields is the frame cache's: it registers it (null until then, and then no
-// frame is restored). It returns a new packed bitmap or null.
-typedef BITMAPINFOHEADER* (*YUY2FieldRestorer)(const BITMAPINFOHEADER* header, const BYTE* bits, int field,
-                                               int32_t setting);
+// The object's field handling (ple_InterlaceMode): both nibbles set ask for the restore of its
+// interlaced frames, which runs during an export or with the engine's field-restore option.
+#define INTERLACE_FIELD_NIBBLE 0x0Fu
+#define INTERLACE_METHOD_NIBBLE 0xF0u
+
+// The rebuild of the fields is the frame cache's deinterlacer (RestoreYUY2Fields), in place from
+// the start; another may replace it, and with none (null) no frame is restored. It gets the
+// object's setting, the frame, the field flag (1 in the first half of the frame period, else 0)
+// and the program's setting "DoYUY2Restore", and returns a new packed bitmap of memory type 18 or
+// null.
+typedef BITMAPINFOHEADER* (*YUY2FieldRestorer)(uint32_t interlaceMode, const BITMAPINFOHEADER* header,
+                                               const BYTE* bits, int field, int32_t setting);
 void SetYUY2FieldRestorer(YUY2FieldRestorer restorer);
+// The restored frame (read-only, the source's pixel aspect, the old frame's alpha copied along), or
+// null when nothing was restored: no frame, project, reader or stream information, a source
+// rectangle other than the displayed one, no method in the setting, or the restorer declined.
 IWOXVideoFrame* DoYUY2Restore(IWOXVideoFrame* frame, ProjektInfo* project, PlayListEntry* object,
                               int64_t milliseconds);
 
@@ -64,16 +75,23 @@ void RectToRelative(double out[4], int32_t width, int32_t height, int32_t left, 
                     int32_t bottom);
 void RelativeToRect(RECT* out, int32_t width, int32_t height, const double region[4]);
 
-// The object's red-eye region list belongs to the object records; its owner registers it.
-// Without it no region can be added (AddRedEyeRegion is false) and none is applied.
+// The store of the objects' red-eye region lists. The program's own (GetObjectRedEyeRegionList)
+// is in place from the start; another may replace it, and without any (null) no region can be
+// added (AddRedEyeRegion is false) and none is applied. copy, when given, is what the
+// pre-processing reads through: up to capacity regions into out, the object's count returned.
 typedef double RedEyeRegion[4];
 struct RedEyeRegionList {
     bool (*add)(PlayListEntry* object, const double region[4]);
     void (*clear)(PlayListEntry* object);
     int32_t (*count)(const PlayListEntry* object);
     const RedEyeRegion* (*regions)(const PlayListEntry* object);
+    int32_t (*copy)(const PlayListEntry* object, RedEyeRegion* out, int32_t capacity);
 };
 void SetRedEyeRegionList(const RedEyeRegionList* list);
+// The program's store: in memory, one list per object record, freed when the object is freed
+// (the program's listeners hear it) and not carried into copies of the object or into project
+// files. regions is not offered (a list may change under another thread): use copy.
+const RedEyeRegionList* GetObjectRedEyeRegionList();
 bool AddRedEyeRegion(PlayListEntry* object, const double region[4]);
 void ClearRedEyeRegions(PlayListEntry* object);
 
@@ -90,8 +108,17 @@ double RotationCoverZoom(double angleDegrees, double width, double height);
 
 // Every effect of a video, picture or title object back to its default (but the effect plug-in),
 // keys too unless keepKeys, volume and tempo reset; the listeners hear event 31. False for other
-// objects. The audio partner's end is not moved along when the tempo is reset.
+// objects. When the tempo reset changes the object's end (only with an arrangement), the end of
+// its audio partner on the track below moves by the same amount, stretched as the object was,
+// and the partner is marked for redrawing.
 bool ResetObjectEffects(PlayListEntry* object, bool keepKeys, ProjektInfo* arrangement = nullptr);
+// The object editing carries a change of an object over to the objects grouped with it; it
+// registers that here (until then nothing is carried over).
+typedef void (*GroupedObjectsUpdater)(ProjektInfo* arrangement, PlayListEntry* object);
+void SetGroupedObjectsUpdater(GroupedObjectsUpdater updater);
+// Updates the objects grouped with the object first, then resets all its effects, keys included.
+// Nothing for a null object.
+void ResetGroupedObjectEffects(PlayListEntry* object, ProjektInfo* arrangement);
 // ResetObjectEffects for every selected object of the arrangement, one undo step, the changed
 // tracks and the frame at START drawn again. False without arrangement.
 bool ResetSelectedObjectsEffects(ProjektInfo* arrangement, bool keepKeys);

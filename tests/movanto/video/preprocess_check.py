@@ -3,8 +3,11 @@
 
   preprocess_check.py redeye IN OUT WIDTH HEIGHT X0 Y0 X1 Y1
   preprocess_check.py deinterlace IN OUT WIDTH HEIGHT PARITY
+  preprocess_check.py fields IN OUT WIDTH HEIGHT KEEP_TOP
 
-IN and OUT are top-down BGR bytes (3 x WIDTH per line, no padding).
+IN and OUT are top-down BGR bytes (3 x WIDTH per line, no padding), for fields YUY2 rows
+(2 x WIDTH bytes per line, top-down), of which the top field (KEEP_TOP 1) or the bottom one is
+kept and the other rebuilt with the five-tap filter.
 """
 import sys
 
@@ -51,8 +54,48 @@ def deinterlace(pic, parity):
     return out
 
 
+def fields(mem, keep_top):
+    m = mem.astype(np.int64)
+    h = m.shape[0]
+    out = m.copy()
+
+    def avg(a, b):
+        return (a >> 1) + (b >> 1)
+
+    def filt(i):
+        return np.clip((m[i] >> 2) + ((m[i - 1] + m[i + 1]) >> 1) - ((m[i - 2] + m[i + 2]) >> 3), 0, 255)
+
+    if h < 2:
+        return out
+    if keep_top:
+        if h == 2:
+            out[1] = m[0]
+            return out
+        out[1] = avg(m[0], m[2])
+        i = 3
+    else:
+        out[0] = m[1]
+        i = 2
+    while i < h:
+        left = h - i
+        if left >= 3:
+            out[i] = filt(i)
+        elif left == 2:
+            out[i] = avg(m[i - 1], m[i + 1])
+        else:
+            out[i] = m[i - 1]
+            break
+        out[i + 1] = m[i + 1]
+        i += 2
+    return out
+
+
 def main():
     kind, src, dst, w, h = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5])
+    if kind == "fields":
+        mem = np.fromfile(src, dtype=np.uint8).reshape(h, 2 * w)
+        fields(mem, sys.argv[6] == "1").astype(np.uint8).tofile(dst)
+        return
     pic = load(src, w, h)
     if kind == "redeye":
         out = redeye(pic, *map(int, sys.argv[6:10]))

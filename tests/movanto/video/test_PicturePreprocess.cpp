@@ -5,13 +5,19 @@
 
 #include "../model/ArrangementFixture.h"
 
+#include "Formate/import/ImportInterfaces.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "frames/DeInterlacer.h"
 #include "frames/MediaSubtypes.h"
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
+#include "model/ObjectList.h"
+#include "core/ProgramListeners.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "video/Video1.h"
+#include "video/VideoEngineFlags.h"
 
 #include "TestSupport.h"
 
@@ -344,6 +350,267 @@ TEST(PicturePreprocess, ResetObjectEffectsKeysAndDefaults) {
     EXPECT_FALSE(ResetObjectEffects(&audio.object, false));
 }
 
+// The program's own region lists: added regions are applied in order (numpy's reading, one region
+// after the other), cleared, and dropped when the object is freed.
+TEST(PicturePreprocess, ObjectRegionListsAddApplyClearAndGoWithTheObject) {
+    CGeneralProgramListenerAccu accu;
+    CGeneralProgramListenerAccu* before = GetProgramListenerAccu();
+    SetProgramListenerAccu(&accu);
+    const RedEyeRegionList* list = GetObjectRedEyeRegionList();
+    SetRedEyeRegionList(list);
+    PictureObject o, other;
+    other.object.ple_ID = o.object.ple_ID + 1;
+    struct Region {
+        double r[4];
+    } regions[] = {{{0.1, 0.1, 0.8, 0.9}}, {{0.5, 0.0, 1.0, 1.0}}, {{0.0, 0.0, 0.0, 0.0}}};
+    for (const Region& r : regions) {
+        o.object.ple_Flags &= ~PLE_CHANGED;
+        ASSERT_TRUE(AddRedEyeRegion(&o.object, r.r));
+        EXPECT_TRUE(o.object.ple_Flags & PLE_CHANGED);
+    }
+    EXPECT_TRUE(o.object.ple_FXActive.IsSet(FX_RED_EYE_FILTER));
+    EXPECT_EQ(list->count(&o.object), 3);
+    EXPECT_EQ(list->count(&other.object), 0) << "each object has its own list";
+    RedEyeRegion copied[3];
+    ASSERT_EQ(list->copy(&o.object, copied, 3), 3);
+    EXPECT_EQ(copied[1][0], 0.5);
+    EXPECT_EQ(copied[2][3], 0.0);
+
+    testsupport::ScopedTempDir dir;
+    const int w = 31, h = 19;
+    Picture ours(w, h);
+    std::srand(11);
+    for (BYTE& b : ours.bits)
+        b = BYTE(std::rand() & 0xFF);
+    auto topDown = [&](Picture& p) {
+        std::string bytes;
+        for (int y = 0; y < h; ++y)
+            bytes.append(reinterpret_cast<const char*>(p.At(0, y)), size_t(w) * 3);
+        return bytes;
+    };
+    testsupport::WriteFileText(dir.file("0.raw"), topDown(ours));
+    ApplyRedEyeRegions(&ours.header, ours.bits.data(), &o.object);
+    int step = 0;
+    for (const Region& r : regions) {
+        RECT rect;
+        RelativeToRect(&rect, w, h, r.r);
+        const std::string args = " redeye '" + dir.file(std::to_string(step) + ".raw") + "' '" +
+                                 dir.file(std::to_string(step + 1) + ".raw") + "' " + std::to_string(w) + " " +
+                                 std::to_string(h) + " " + std::to_string(rect.left) + " " +
+                                 std::to_string(rect.top) + " " + std::to_string(rect.right) + " " +
+                                 std::to_string(rect.bottom);
+        ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 " MOVANTO_SOURCE_DIR
+                                          "/tests/movanto/video/preprocess_check.py" + args),
+                  0)
+            << args;
+        ++step;
+    }
+    EXPECT_TRUE(topDown(ours) == testsupport::ReadFileText(dir.file(std::to_string(step) + ".raw")));
+
+    ClearRedEyeRegions(&o.object);
+    EXPECT_EQ(list->count(&o.object), 0);
+    EXPECT_FALSE(o.object.ple_FXActive.IsSet(FX_RED_EYE_FILTER));
+
+    // A freed object's list goes with it, whether the event comes through the accumulator or
+    // from the model's own freeing; another record at the same address starts empty.
+    ASSERT_TRUE(AddRedEyeRegion(&o.object, regions[0].r));
+    ASSERT_TRUE(AddRedEyeRegion(&other.object, regions[0].r));
+    accu.ObjectEvent(PE_OBJECT_FREED, nullptr, &o.object);
+    EXPECT_EQ(list->count(&o.object), 0);
+    EXPECT_EQ(list->count(&other.object), 1);
+    ClearRedEyeRegions(&other.object);
+    PlayListEntry* pooled = CreatePlayListEntry("test_PicturePreprocess", __LINE__, 0);
+    ASSERT_TRUE(pooled);
+    ASSERT_TRUE(list->add(pooled, regions[0].r));
+    EXPECT_EQ(list->count(pooled), 1);
+    FreePlayListEntry(pooled);
+    EXPECT_EQ(list->count(pooled), 0); // the pool keeps the record's memory
+    o.object.ple_ID += 1000;
+    ASSERT_TRUE(list->add(&other.object, regions[0].r));
+    other.object.ple_ID += 1000; // freed unannounced, handed out again
+    EXPECT_EQ(list->count(&other.object), 0);
+    ClearRedEyeRegions(&other.object);
+    SetProgramListenerAccu(before);
+}
+
+// A reader that only describes its stream: 25 frames a second, shown as decoded unless cropped.
+class DescribingReader final : public IWOXVideoStream {
+public:
+    bool cropped = false;
+    STDMETHODIMP QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP CheckFile(const char*, uint32_t*, uint32_t*) override { return S_FALSE; }
+    STDMETHODIMP InitVideoStream(const char*, GUID, uint32_t) override { return S_OK; }
+    STDMETHODIMP CloseVideoStream() override { return S_OK; }
+    STDMETHODIMP GetStreamInfo(VideoStreamInfo* info) override {
+        if (!info || info->vsi_Size != VIDEO_STREAM_INFO_SIZE)
+            return E_INVALIDARG;
+        info->vsi_Source = RECT{0, 0, 64, 16};
+        info->vsi_Target = cropped ? RECT{0, 2, 64, 14} : info->vsi_Source;
+        info->vsi_FrameRate = 25.0;
+        return S_OK;
+    }
+    STDMETHODIMP BeginFrameRead(uint32_t, uint32_t, uint32_t) override { return S_OK; }
+    STDMETHODIMP EndFrameRead() override { return S_OK; }
+    STDMETHODIMP GetVideoFrame(uint32_t, int64_t*, int64_t*, BITMAPINFOHEADER**, uint32_t, uint32_t) override {
+        return E_FAIL;
+    }
+    STDMETHODIMP QueryState(uint32_t, uint32_t, uint32_t, uint32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP GetStreamTime(uint32_t, uint32_t, int64_t*) override { return E_FAIL; }
+};
+
+// Two fields of a moving picture woven into one YUY2 frame by ffmpeg: the object's field setting
+// has them rebuilt as numpy's reading of the five-tap filter says; settings that do not ask for it
+// leave the frame as it is.
+TEST(PicturePreprocess, InterlacedFramesAreRestoredWhenTheObjectAsks) {
+    RegisterVideoFrameRequestServices();
+    testsupport::ScopedTempDir dir;
+    const int w = 64, h = 16;
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -v error -f lavfi -i testsrc2=size=64x8:rate=50,tinterlace=mode=merge,"
+                                      "format=yuyv422 -frames:v 1 -f rawvideo -y '" +
+                                      dir.file("woven.raw") + "'"),
+              0);
+    const std::string woven = testsupport::ReadFileText(dir.file("woven.raw"));
+    ASSERT_EQ(woven.size(), size_t(w) * 2 * h);
+    const std::string script =
+        "/usr/bin/python3 " MOVANTO_SOURCE_DIR "/tests/movanto/video/preprocess_check.py fields '" +
+        dir.file("woven.raw") + "' '" + dir.file("KEEP.raw") + "' 64 16 KEEP";
+    std::map<int, std::string> model;
+    for (int keepTop : {0, 1}) {
+        std::string command = script;
+        for (size_t at; (at = command.find("KEEP")) != std::string::npos;)
+            command.replace(at, 4, std::to_string(keepTop));
+        ASSERT_EQ(testsupport::RunCommand(command), 0);
+        model[keepTop] = testsupport::ReadFileText(dir.file(std::to_string(keepTop) + ".raw"));
+        ASSERT_NE(model[keepTop], woven);
+    }
+
+    const uint32_t options = SaveSampleBase.ssb_VideoOptions;
+    const uint32_t flags = VideoEngineFlags.load();
+    SaveSampleBase.ssb_VideoOptions |= VIDEO_OPTION_PREVIEW_DEINTERLACE;
+    DescribingReader reader;
+    struct Case {
+        const char* name;
+        uint8_t setting;
+        bool restoreOption, cropped;
+        int32_t position; // samples at 48000 Hz; a frame lasts 40 ms
+        int keepTop;      // -1: the frame passes unchanged
+    } cases[] = {
+        {"top field", 0x11, true, false, 0, 1},
+        {"second half of the frame swaps the field", 0x11, true, false, 1200, 0},
+        {"bottom field", 0x12, true, false, 0, 0},
+        {"no method", 0x01, true, false, 0, -1},
+        {"no field", 0x10, true, false, 0, -1},
+        {"off", 0x00, true, false, 0, -1},
+        {"neither an export nor the option", 0x11, false, false, 0, -1},
+        {"cropped stream", 0x11, true, true, 0, -1},
+    };
+    for (const Case& c : cases) {
+        PictureObject o(SI_VIDEO);
+        o.project.pi_Periods = 48000;
+        o.project.pi_VideoReader = &reader;
+        o.object.ple_InterlaceMode = c.setting;
+        reader.cropped = c.cropped;
+        VideoEngineFlags = c.restoreOption ? (flags | VIDENG_FLAG_FIELD_RESTORE) : (flags & ~VIDENG_FLAG_FIELD_RESTORE);
+        VideoFrameRequest r;
+        InitVideoFrameRequest(&r, MEDIASUBTYPE_YUY2, SIZE{w, h}, -1.0, 0);
+        IWOXVideoFrame* frame = CreateVideoFrameForFormat(&r, 0, 18, __FILE__, __LINE__);
+        ASSERT_NE(frame, nullptr);
+        std::memcpy(frame->GetBits(), woven.data(), woven.size());
+        EXPECT_EQ(ObjectNeedsPreprocessing(&o.object, 0), (c.setting & 0x0F) && (c.setting & 0xF0) && c.restoreOption)
+            << c.name;
+        IWOXVideoFrame* out = PreprocessSourceFrame(frame, CEffFlags(), 0, 0, &o.object, nullptr, c.position);
+        ASSERT_NE(out, nullptr) << c.name;
+        if (c.keepTop < 0) {
+            EXPECT_EQ(out, frame) << c.name;
+        } else {
+            ASSERT_NE(out, frame) << c.name;
+            EXPECT_TRUE(out->GetFlags() & VFF_READONLY) << c.name;
+            EXPECT_EQ(out->GetBitmapInfo()->biCompression, frame->GetBitmapInfo()->biCompression) << c.name;
+            EXPECT_TRUE(std::string(reinterpret_cast<const char*>(out->GetBits()), woven.size()) == model[c.keepTop])
+                << c.name;
+        }
+        EXPECT_TRUE(std::string(reinterpret_cast<const char*>(frame->GetBits()), woven.size()) == woven) << c.name;
+        out->Release();
+        frame->Release();
+    }
+    // Without a restorer nothing is restored; with the frame cache's again it is.
+    PictureObject o(SI_VIDEO);
+    o.project.pi_VideoReader = &reader;
+    o.object.ple_InterlaceMode = 0x11;
+    reader.cropped = false;
+    VideoEngineFlags = flags | VIDENG_FLAG_FIELD_RESTORE;
+    VideoFrameRequest r;
+    InitVideoFrameRequest(&r, MEDIASUBTYPE_YUY2, SIZE{w, h}, -1.0, 0);
+    IWOXVideoFrame* frame = CreateVideoFrameForFormat(&r, 0, 18, __FILE__, __LINE__);
+    ASSERT_NE(frame, nullptr);
+    SetYUY2FieldRestorer(nullptr);
+    EXPECT_EQ(DoYUY2Restore(frame, &o.project, &o.object, 0), nullptr);
+    SetYUY2FieldRestorer(&RestoreYUY2Fields);
+    IWOXVideoFrame* restored = DoYUY2Restore(frame, &o.project, &o.object, 0);
+    EXPECT_NE(restored, nullptr);
+    if (restored)
+        restored->Release();
+    EXPECT_EQ(DoYUY2Restore(frame, nullptr, &o.object, 0), nullptr);
+    EXPECT_EQ(DoYUY2Restore(nullptr, &o.project, &o.object, 0), nullptr);
+    frame->Release();
+    VideoEngineFlags = flags;
+    SaveSampleBase.ssb_VideoOptions = options;
+}
+
+// What the grouped-objects updater saw when it was called.
+struct UpdaterCall {
+    int calls = 0;
+    ProjektInfo* arrangement = nullptr;
+    PlayListEntry* object = nullptr;
+    bool effectStillOn = false;
+};
+UpdaterCall g_updaterCall;
+
+TEST(PicturePreprocess, ResetGroupedObjectsUpdatesTheGroupFirstThenResetsKeysToo) {
+    SetGroupedObjectsUpdater([](ProjektInfo* a, PlayListEntry* o) {
+        ++g_updaterCall.calls;
+        g_updaterCall.arrangement = a;
+        g_updaterCall.object = o;
+        g_updaterCall.effectStillOn = o && o->ple_FXActive.IsSet(FX_SYM_BOTH);
+    });
+    ProjektInfo arrangement{};
+    struct Case {
+        bool withObject, withArrangement, registered;
+        int calls;
+    } cases[] = {
+        {true, true, true, 1},
+        {true, false, true, 1},  // no arrangement: the group is updated and the object reset
+        {false, true, true, 0},  // no object: nothing
+        {true, true, false, 0},  // nobody registered: the object is reset all the same
+    };
+    for (const Case& c : cases) {
+        g_updaterCall = UpdaterCall{};
+        if (!c.registered)
+            SetGroupedObjectsUpdater(nullptr);
+        PictureObject o(SI_VIDEO);
+        o.object.ple_PictureFlags = 0x800u;
+        o.object.ple_PictureFlags3 = 0x3000u;
+        SFXSetActive(&o.object, FX_SYM_BOTH);
+        ResetGroupedObjectEffects(c.withObject ? &o.object : nullptr, c.withArrangement ? &arrangement : nullptr);
+        EXPECT_EQ(g_updaterCall.calls, c.calls) << c.withObject << c.withArrangement << c.registered;
+        if (c.calls) {
+            EXPECT_EQ(g_updaterCall.object, &o.object);
+            EXPECT_EQ(g_updaterCall.arrangement, c.withArrangement ? &arrangement : nullptr);
+            EXPECT_TRUE(g_updaterCall.effectStillOn) << "the group is updated before the reset";
+        }
+        const bool reset = c.withObject;
+        EXPECT_EQ(o.object.ple_FXActive.IsSet(FX_SYM_BOTH), !reset);
+        EXPECT_EQ(o.object.ple_PictureFlags3 & 0x3000u, reset ? 0u : 0x3000u) << "keys are not kept";
+        EXPECT_EQ(o.object.ple_PictureFlags & 0xC00u, reset ? 0x400u : 0x800u);
+    }
+    SetGroupedObjectsUpdater(nullptr);
+}
+
 class RotatePictureTest : public arrangementtest::ArrangementTest {
 protected:
     void TearDown() override {
@@ -403,6 +670,53 @@ TEST_F(RotatePictureTest, ResetSelectedObjectsTouchesOnlyTheSelection) {
     EXPECT_FALSE(objects[2]->ple_FXActive.IsSet(FX_SYM_BOTH));
     EXPECT_EQ(arrangement->pi_UndoPIList.count, undo + 1);
     EXPECT_FALSE(ResetSelectedObjectsEffects(nullptr, true));
+}
+
+// A video stretched to twice its length over its own sound on the track below: resetting the
+// tempo halves the video, and the sound's end follows.
+TEST_F(RotatePictureTest, TempoResetMovesTheAudioPartnersEndAlong) {
+    SampleInfo sound{};
+    sound.si_Flags = 0x1u;
+    struct Case {
+        const char* name;
+        bool partnerBelow, withArrangement, markBefore;
+        int32_t partnerEnd;
+    } cases[] = {
+        {"moved", true, true, false, 24000},
+        {"mark already set", true, true, true, 24000},
+        {"no partner", false, true, false, 48000},
+        {"no arrangement", true, false, false, 48000},
+    };
+    for (const Case& c : cases) {
+        ProjektInfo* arrangement = NewArrangement(2);
+        ASSERT_NE(arrangement, nullptr);
+        picture.si_Flags = SI_VIDEO;
+        PlayListEntry* video = AddObject(arrangement, 0, 0, 48000);
+        PlayListEntry* audio = AddObject(arrangement, 1, 0, 48000);
+        ASSERT_TRUE(video && audio);
+        video->ple_Sample = &picture;
+        audio->ple_Sample = &sound;
+        placed.push_back(video);
+        placed.push_back(audio);
+        video->ple_Group = 7;
+        audio->ple_Group = c.partnerBelow ? 7 : 8;
+        video->ple_TimeFactor = 2.0f;
+        video->ple_OrigStartSample = 0, video->ple_OrigEndSample = 24000;
+        video->ple_StartSample = 0, video->ple_EndSample = 48000;
+        audio->ple_StartSample = audio->ple_OrigStartSample = 0;
+        audio->ple_EndSample = audio->ple_OrigEndSample = 48000;
+        audio->ple_Flags = c.markBefore ? PLE_TIME_STRETCHED : 0u;
+        ASSERT_TRUE(ResetObjectEffects(video, false, c.withArrangement ? arrangement : nullptr)) << c.name;
+        EXPECT_FLOAT_EQ(video->ple_TimeFactor, 1.0f) << c.name;
+        EXPECT_EQ(video->ple_EndZeit, c.withArrangement ? 24000 : 48000) << c.name;
+        EXPECT_EQ(audio->ple_EndZeit, c.partnerEnd) << c.name;
+        EXPECT_EQ(audio->ple_Flags & PLE_TIME_STRETCHED, c.markBefore ? PLE_TIME_STRETCHED : 0u) << c.name;
+        EXPECT_EQ((audio->ple_Flags & PLE_CHANGED) != 0, c.partnerEnd != 48000) << c.name;
+        for (PlayListEntry* o : placed)
+            o->ple_Sample = nullptr;
+        placed.clear();
+        DeleteProjekt(arrangement);
+    }
 }
 
 } // namespace
