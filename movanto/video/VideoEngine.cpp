@@ -399,6 +399,16 @@ void CVideoEngine::NumberLayers() {
     }
 }
 
+void CVideoEngine::DecideGPU() {
+    if (!m_gpuMixer)
+        return;
+    for (CVideoListEntry* e = m_tail; e; e = e->prev) {
+        e->DecideGPU();
+        if (!(e->m_dwGPUFlags & 0x1u))
+            break;
+    }
+}
+
 void CVideoEngine::DecideOutputFormat() {
     m_state |= 1u;
     if (IsEqualGUID(m_request.subtype, MEDIASUBTYPE_RGB24))
@@ -454,6 +464,7 @@ IWOXVideoFrame* CVideoEngine::Render() {
     if (!m_arrangement || !m_allocator)
         return nullptr;
     PrepareList();
+    DecideGPU();
     DecideOutputFormat();
     const bool notify = m_count > 1;
     if (notify)

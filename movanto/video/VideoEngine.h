@@ -64,6 +64,9 @@ public:
     void PrepareList();
     void DropHiddenEntries();
     void NumberLayers();
+    // With a hardware mixer: hands the topmost run of entries to the GPU, asking each entry from the
+    // last one back and stopping at the first that the mixer cannot take. Nothing without a mixer.
+    void DecideGPU();
     void DecideOutputFormat();
     CVideoListEntry* FindEntry(const PlayListEntry* object) const;
     IWOXVideoFrame* Render(); // new reference, never null with an arrangement and allocator
