@@ -145,6 +145,12 @@ IWOXVideoFrame* GetVideoFrameFromVIPForDevice(ProjektInfo* arrangement, int32_t 
 // How many callers wait for the engine right now.
 int32_t CountVideoEngineWaiters();
 
+// The play position (samples) of each arrangement as playback last reported it: the play step
+// sets it every step, a stop sets -1, which forgets the arrangement. -1 for one never reported.
+// Any thread.
+void SetVideoEnginePlayPosition(ProjektInfo* arrangement, int32_t position);
+int32_t GetVideoEnginePlayPosition(const ProjektInfo* arrangement);
+
 // The largest picture (pixels) the entries may use for pictures; 0 means no limit, and so does
 // an engine rendering during an export (request flag 0x10).
 void SetMaxBitmapPixels(int64_t pixels);
