@@ -34,7 +34,7 @@ void DrawFrameFromCache(ProjektInfo* project, int32_t position);
 using PlayStepMeasureSlot = std::atomic<CPerfStopwatch*>;
 
 // What the play step asks of the video engine, which lies above the audio engine. Registered by
-// the shell; each member may be null, and then that part is left out.
+// the shell; each member may be null, and then what it serves is left out.
 // - preloadUpcomingPictures: the read-ahead of photo objects about to start (1 when the pass
 //   ran); without it no picture is prepared ahead.
 // - setPlayPosition: the engine keeps each arrangement's play position; the play step tells it
