@@ -6,6 +6,7 @@
 #include "audio/Playback.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
+#include "core/PerfStopwatch.h"
 #include "core/ProgramListeners.h"
 #include "frames/CacheMonitor.h"
 #include "frames/FrameCache.h"
@@ -24,6 +25,11 @@
 namespace {
 
 std::atomic<int (*)(ProjektInfo*, int32_t)> g_preloadPictures{nullptr};
+std::atomic<void (*)(ProjektInfo*, int32_t)> g_setPlayPosition{nullptr};
+// The measuring points in EPlayStepPoint order. The timer threads read them (the video clock's
+// tick, the DirectSound feeder's draw) while the GUI thread may change them.
+std::atomic<PlayStepMeasureSlot*> g_measureSlots[3] = {};
+std::atomic<int (*)(PlayStepMeasureSlot*)> g_registerRoot{nullptr};
 std::atomic<int> g_playStateReaction{0};
 
 void FrameCacheOnPlayState(TProgramEvent event, ProjektInfo* project, void*, intptr_t) {
@@ -31,6 +37,9 @@ void FrameCacheOnPlayState(TProgramEvent event, ProjektInfo* project, void*, int
         return;
     if (event == PE_PLAY_STOPPED) {
         FlushFrameCaches(project);
+        // A stopped arrangement has no play position.
+        if (auto tell = g_setPlayPosition.load())
+            tell(project, -1);
     } else if (event == PE_PLAY_STARTED) {
         const PlayUnit* unit = GetPlayUnitOfProject(project);
         if (unit && unit->pu_Project == project && unit->pu_Kind == PU_KIND_PROJECT)
@@ -52,6 +61,31 @@ void StopFrameCacheFollowingPlayback() {
 
 void SetPlayStepVideoServices(const PlayStepVideoServices* services) {
     g_preloadPictures.store(services ? services->preloadUpcomingPictures : nullptr);
+    g_setPlayPosition.store(services ? services->setPlayPosition : nullptr);
+    g_registerRoot.store(services ? services->registerRoot : nullptr);
+    g_measureSlots[0].store(services ? services->prepCacheFrame : nullptr);
+    g_measureSlots[1].store(services ? services->drawCacheFrame : nullptr);
+    g_measureSlots[2].store(services ? services->timeFuncVideo : nullptr);
+}
+
+CPlayStepMeasure::CPlayStepMeasure(EPlayStepPoint point) {
+    PlayStepMeasureSlot* slot = g_measureSlots[static_cast<int>(point)].load();
+    if (!slot)
+        return;
+    m_watch = slot->load(std::memory_order_acquire);
+    if (!m_watch) {
+        if (auto registerRoot = g_registerRoot.load())
+            registerRoot(slot);
+        m_watch = slot->load(std::memory_order_acquire);
+    }
+    // The tree keeps a stopwatch alive after it leaves the tree, so the run may end there.
+    if (m_watch)
+        m_watch->Start();
+}
+
+CPlayStepMeasure::~CPlayStepMeasure() {
+    if (m_watch)
+        m_watch->Stop();
 }
 
 bool IsFrameCacheInUse() {
@@ -209,7 +243,10 @@ void PrepareFramesAhead(PlayUnit* unit, ProjektInfo* p) {
         // The monitor's time plot shows each render's start and end.
         CacheMonitorMarkTime(kRenderStartColour);
         const DWORD started = timeGetTime();
-        RenderFrameIntoCache(p, position);
+        {
+            CPlayStepMeasure measure(EPlayStepPoint::PrepCacheFrame);
+            RenderFrameIntoCache(p, position);
+        }
         CacheMonitorMarkTime(kRenderEndColour);
         CacheMonitorMarkFrameTime(frame, static_cast<int32_t>(timeGetTime() - started), kRenderEndColour);
         ++prepared;
@@ -231,6 +268,8 @@ void PrepCacheFrame(PlayUnit* unit) {
     if (!playing || !unit || !unit->pu_Project || unit->pu_Project->pi_Type != PI_TYPE_ARRANGEMENT)
         return;
     ProjektInfo* p = unit->pu_Project;
+    if (auto tell = g_setPlayPosition.load())
+        tell(p, unit->pu_PlayPosition);
     if (unit->pu_PlayPosition >= 0) {
         if (auto preload = g_preloadPictures.load())
             preload(p, unit->pu_PlayPosition);

@@ -4,7 +4,10 @@
 
 #include "audio/Forward.h"
 
+#include <atomic>
 #include <cstdint>
+
+class CPerfStopwatch;
 
 struct PlayUnit;
 
@@ -27,13 +30,44 @@ bool IsFrameCacheInUse();
 // an overload and the newest is shown); otherwise the frame is rendered and painted directly.
 void DrawFrameFromCache(ProjektInfo* project, int32_t position);
 
-// What the play step asks of the video engine, which lies above the audio engine: the read-ahead
-// of photo objects about to start (1 when the pass ran). Registered by the shell; without it no
-// picture is prepared ahead.
+// A measuring point of the video engine's measuring tree: its stopwatch once registered, else null.
+using PlayStepMeasureSlot = std::atomic<CPerfStopwatch*>;
+
+// What the play step asks of the video engine, which lies above the audio engine. Registered by
+// the shell; each member may be null, and then what it serves is left out.
+// - preloadUpcomingPictures: the read-ahead of photo objects about to start (1 when the pass
+//   ran); without it no picture is prepared ahead.
+// - setPlayPosition: the engine keeps each arrangement's play position; the play step tells it
+//   the unit's position every step, and a stop tells it -1.
+// - prepCacheFrame, drawCacheFrame, timeFuncVideo: the measuring points of a render ahead into
+//   the frame cache, of the cached-frame draw and of the video clock's tick; registerRoot makes a
+//   point a root of the tree the first time it is timed. Without a slot nothing is timed.
 struct PlayStepVideoServices {
     int (*preloadUpcomingPictures)(ProjektInfo* arrangement, int32_t position);
+    void (*setPlayPosition)(ProjektInfo* arrangement, int32_t position);
+    PlayStepMeasureSlot* prepCacheFrame;
+    PlayStepMeasureSlot* drawCacheFrame;
+    PlayStepMeasureSlot* timeFuncVideo;
+    int (*registerRoot)(PlayStepMeasureSlot* slot);
 };
 void SetPlayStepVideoServices(const PlayStepVideoServices* services); // null: none
+
+// The measuring points of the play-step services, in their order there.
+enum class EPlayStepPoint { PrepCacheFrame, DrawCacheFrame, TimeFuncVideo };
+
+// Times one run of a point handed down with the play-step services, from construction to
+// destruction. The point is registered first when its slot is still empty; nothing is timed
+// without a slot.
+class CPlayStepMeasure {
+public:
+    explicit CPlayStepMeasure(EPlayStepPoint point);
+    ~CPlayStepMeasure();
+    CPlayStepMeasure(const CPlayStepMeasure&) = delete;
+    CPlayStepMeasure& operator=(const CPlayStepMeasure&) = delete;
+
+private:
+    CPerfStopwatch* m_watch = nullptr;
+};
 
 // The output frame cache follows arranger playback: once the first buffers are queued it is
 // preloaded from the start position, and playback's stop flushes it. Registered once at start-up

@@ -76,6 +76,7 @@ void StepStartMarker(ProjektInfo* vip, int32_t frames) {
 void DrawCacheFrame(ProjektInfo* vip, int32_t position) {
     if (!vip)
         return;
+    CPlayStepMeasure measure(EPlayStepPoint::DrawCacheFrame);
     // No display mode offers a frame queue: the cached frame is shown, or without the cache the
     // frame rendered directly.
     DrawFrameFromCache(vip, position);
@@ -147,6 +148,8 @@ void ResetVideoClock() {
 void TimeFuncVideo() {
     if (!IsVideoClockEnabled() || GetPlayStopRequest())
         return;
+    // Timed from before the clock's lock is entered until after it is left.
+    CPlayStepMeasure measure(EPlayStepPoint::TimeFuncVideo);
     CLOCK_LOCK();
     if (SaveSampleBase.ssb_CacheDisplayMode == 2 && g_directDraw) {
         BOOL blank = FALSE;

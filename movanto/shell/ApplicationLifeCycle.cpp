@@ -72,6 +72,7 @@
 #include "project/SaveLinks.h"
 #include "video/Video1.h"
 #include "video/VideoFrameAllocator.h"
+#include "video/VideoEngine.h"
 #include "video/VideoEngineFlags.h"
 #include "video/Video3.h"
 #include "video/Video4.h"
@@ -525,8 +526,16 @@ const OutputFrameCacheHooks kOutputFrameCacheHooks = {
         return StoreOutFrame(arrangement, frame, position) == 1;
     },
 };
-// The play step's read-ahead of photo objects about to start.
-const PlayStepVideoServices kPlayStepVideoServices = {PreloadUpcomingPictures};
+// The play step's read-ahead of photo objects about to start, the engine's play position, and
+// the measuring points of audio-driven playback, each a root of the measuring tree.
+const PlayStepVideoServices kPlayStepVideoServices = {
+    PreloadUpcomingPictures,
+    SetVideoEnginePlayPosition,
+    &g_perfSlots[PP_PrepCacheFrame],
+    &g_perfSlots[PP_DrawCacheFrame],
+    &g_perfSlots[PP_TimeFuncVideo],
+    RegisterTableMeasuringPoint,
+};
 
 TLifeCycleResult StartVideoPlayback(CApplicationLifeCycle&) {
     SetFrameCacheServices(&kFrameCacheServices);

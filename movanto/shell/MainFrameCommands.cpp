@@ -1,6 +1,8 @@
 #include "shell/MainFrameCommands.h"
 
+#include "core/AppServices.h"
 #include "dialogs/HardDiskCleaningDlg.h"
+#include "video/VideoAllocatorDebugDlg.h"
 
 #include <iterator>
 
@@ -13,10 +15,17 @@ struct MainFrameCommand {
 
 const MainFrameCommand kCommands[] = {
     {ID_TOOLS_HARDDISK_CLEANING, [] { RunHardDiskCleaningWizard(); }},
+    // The allocator debug window: made when none is open, then shown (modeless).
+    {ID_VIDEO_ALLOCATOR_DEBUG,
+     [] {
+         HWND main = GetMainFrameHwnd();
+         OpenVideoAllocatorDebugDialog(main ? CWnd::FromHandle(main) : nullptr);
+     }},
 };
 
 ACCEL kKeys[] = {
     {FVIRTKEY | FCONTROL | FSHIFT, VK_DELETE, ID_TOOLS_HARDDISK_CLEANING},
+    {FVIRTKEY | FCONTROL | FALT | FSHIFT, 'A', ID_VIDEO_ALLOCATOR_DEBUG},
 };
 
 } // namespace

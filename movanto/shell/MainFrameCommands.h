@@ -8,6 +8,7 @@
 // "Assistant de suppression..." (Ctrl+Maj+Suppr): the hard-disk cleaning wizard, modal on the
 // main frame.
 constexpr UINT ID_TOOLS_HARDDISK_CLEANING = 33499;
+// Ctrl+Alt+Maj+A opens the video allocator debug window (ID_VIDEO_ALLOCATOR_DEBUG, 35304).
 
 // Runs one of the main frame's commands on the GUI thread; false when the command is not one of
 // them (the frame passes it on to its views and documents).

@@ -27,6 +27,8 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -399,6 +401,16 @@ void CVideoEngine::NumberLayers() {
     }
 }
 
+void CVideoEngine::DecideGPU() {
+    if (!m_gpuMixer)
+        return;
+    for (CVideoListEntry* e = m_tail; e; e = e->prev) {
+        e->DecideGPU();
+        if (!(e->m_dwGPUFlags & 0x1u))
+            break;
+    }
+}
+
 void CVideoEngine::DecideOutputFormat() {
     m_state |= 1u;
     if (IsEqualGUID(m_request.subtype, MEDIASUBTYPE_RGB24))
@@ -454,6 +466,7 @@ IWOXVideoFrame* CVideoEngine::Render() {
     if (!m_arrangement || !m_allocator)
         return nullptr;
     PrepareList();
+    DecideGPU();
     DecideOutputFormat();
     const bool notify = m_count > 1;
     if (notify)
@@ -731,6 +744,38 @@ CVideoEngine* CreateVideoEngine(ProjektInfo* arrangement, int32_t position, cons
 int32_t CountVideoEngineWaiters() {
     std::lock_guard lock(g_engineMutex);
     return g_engineWaiters;
+}
+
+namespace {
+
+// Few arrangements play at once: a short list beats a map.
+std::mutex g_playPositionLock;
+std::vector<std::pair<const ProjektInfo*, int32_t>> g_playPositions;
+
+} // namespace
+
+void SetVideoEnginePlayPosition(ProjektInfo* arrangement, int32_t position) {
+    if (!arrangement)
+        return;
+    std::lock_guard lock(g_playPositionLock);
+    auto it = std::find_if(g_playPositions.begin(), g_playPositions.end(),
+                           [arrangement](const auto& p) { return p.first == arrangement; });
+    if (position < 0) {
+        if (it != g_playPositions.end())
+            g_playPositions.erase(it);
+    } else if (it != g_playPositions.end()) {
+        it->second = position;
+    } else {
+        g_playPositions.emplace_back(arrangement, position);
+    }
+}
+
+int32_t GetVideoEnginePlayPosition(const ProjektInfo* arrangement) {
+    std::lock_guard lock(g_playPositionLock);
+    for (const auto& p : g_playPositions)
+        if (p.first == arrangement)
+            return p.second;
+    return -1;
 }
 
 IWOXVideoFrame* GetVideoFrameFromVIP(ProjektInfo* arrangement, int32_t position, const VideoFrameRequest* request,

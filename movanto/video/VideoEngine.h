@@ -64,6 +64,9 @@ public:
     void PrepareList();
     void DropHiddenEntries();
     void NumberLayers();
+    // With a hardware mixer: hands the topmost run of entries to the GPU, asking each entry from the
+    // last one back and stopping at the first that the mixer cannot take. Nothing without a mixer.
+    void DecideGPU();
     void DecideOutputFormat();
     CVideoListEntry* FindEntry(const PlayListEntry* object) const;
     IWOXVideoFrame* Render(); // new reference, never null with an arrangement and allocator
@@ -141,6 +144,12 @@ IWOXVideoFrame* GetVideoFrameFromVIPForDevice(ProjektInfo* arrangement, int32_t 
                                               IWOXVideoAllocator* allocator, IUnknown* outputDevice);
 // How many callers wait for the engine right now.
 int32_t CountVideoEngineWaiters();
+
+// The play position (samples) of each arrangement as playback last reported it: the play step
+// sets it every step, a stop sets -1, which forgets the arrangement. -1 for one never reported.
+// Any thread.
+void SetVideoEnginePlayPosition(ProjektInfo* arrangement, int32_t position);
+int32_t GetVideoEnginePlayPosition(const ProjektInfo* arrangement);
 
 // The largest picture (pixels) the entries may use for pictures; 0 means no limit, and so does
 // an engine rendering during an export (request flag 0x10).

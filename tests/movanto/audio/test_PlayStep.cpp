@@ -15,13 +15,16 @@
 #include "win32/timeapi.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
+#include "video/PerformanceTree.h"
 
 #include "../model/SearchTestModel.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,6 +34,7 @@ struct Recorder {
     std::vector<int32_t> rendered; // frame numbers handed to the render entry
     std::vector<int32_t> painted;  // frame numbers painted from the cache
     std::vector<std::pair<ProjektInfo*, int32_t>> preloads;
+    std::vector<std::pair<ProjektInfo*, int32_t>> playPositions; // told to the video engine
 };
 Recorder* g_rec = nullptr;
 
@@ -60,6 +64,11 @@ const PlayStepVideoServices kVideo = {
         g_rec->preloads.emplace_back(arrangement, position);
         return 1;
     },
+    [](ProjektInfo* arrangement, int32_t position) { g_rec->playPositions.emplace_back(arrangement, position); },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 constexpr int32_t kSamplesPerFrame = 1920; // 48000 Hz at 25 frames a second
@@ -208,7 +217,8 @@ TEST_F(PlayStepTest, AnOverloadedCacheStopsAtOverlappingVideo) {
 }
 
 // The read-ahead of pictures is asked once a step at the unit's play position, with or without
-// the frame cache, and not at all while nothing plays or before the position is known.
+// the frame cache, and not at all while nothing plays or before the position is known; the video
+// engine is told the position (also an unknown one) at every step of a playing arrangement.
 TEST_F(PlayStepTest, AsksForThePicturesAheadAtThePlayPosition) {
     SaveSampleBase.ssb_MaxFrameCaches = 0;
     struct Case {
@@ -227,19 +237,27 @@ TEST_F(PlayStepTest, AsksForThePicturesAheadAtThePlayPosition) {
         SaveSampleBase.ssb_UseDynamicFrameCache = c.cache ? 1 : 0;
         PlayUnits[0].pu_PlayPosition = c.position;
         m_rec.preloads.clear();
+        m_rec.playPositions.clear();
         PrepCacheFrame(&PlayUnits[0]);
         if (c.asked)
             EXPECT_EQ(m_rec.preloads, (std::vector<std::pair<ProjektInfo*, int32_t>>{{A(), c.position}}));
         else
             EXPECT_TRUE(m_rec.preloads.empty());
+        // The video engine is told the play position at every step while the arrangement plays.
+        if (c.playing)
+            EXPECT_EQ(m_rec.playPositions, (std::vector<std::pair<ProjektInfo*, int32_t>>{{A(), c.position}}));
+        else
+            EXPECT_TRUE(m_rec.playPositions.empty());
     }
     // A wave project plays no pictures.
     A()->pi_Type = PI_TYPE_WAVE;
     PlayUnits[0].pu_PlayPosition = At(3);
     SetPlayingFlag(true);
     m_rec.preloads.clear();
+    m_rec.playPositions.clear();
     PrepCacheFrame(&PlayUnits[0]);
     EXPECT_TRUE(m_rec.preloads.empty());
+    EXPECT_TRUE(m_rec.playPositions.empty());
     A()->pi_Type = PI_TYPE_ARRANGEMENT;
 }
 
@@ -360,13 +378,67 @@ TEST_F(PlayStepTest, CacheIsPreloadedAtTheStartAndFlushedAtTheStop) {
         EXPECT_EQ(m_rec.rendered, c.preloaded);
         EXPECT_EQ(Cached(), c.preloaded);
     }
+    m_rec.playPositions.clear();
     NotifyPlayStateListeners(A(), PE_PLAY_STOPPED);
     EXPECT_TRUE(Cached().empty());
+    // A stopped arrangement has no play position any more.
+    EXPECT_EQ(m_rec.playPositions, (std::vector<std::pair<ProjektInfo*, int32_t>>{{A(), -1}}));
     StopFrameCacheFollowingPlayback();
     Store(4);
     NotifyPlayStateListeners(A(), PE_PLAY_STOPPED);
     EXPECT_EQ(Cached(), std::vector<int32_t>{4});
     SetProgramListenerAccu(previous);
+}
+
+
+// The measuring points of audio-driven playback: a render ahead in the play step, the cached-frame
+// draw and the video clock's tick each become a root of the measuring tree at their first run and
+// count that run; without the points handed down nothing is timed.
+TEST_F(PlayStepTest, PlaybackTimesItsRootsOnceEachRun) {
+    const PlayStepVideoServices timed = {
+        nullptr,
+        nullptr,
+        &g_perfSlots[PP_PrepCacheFrame],
+        &g_perfSlots[PP_DrawCacheFrame],
+        &g_perfSlots[PP_TimeFuncVideo],
+        RegisterTableMeasuringPoint,
+    };
+    const auto roots = [] {
+        std::map<std::string, int64_t> runs;
+        WalkPerformanceTree([&](const PerfNodeInfo& n) {
+            if (n.depth == 0)
+                runs[n.name] = n.runs;
+            return true;
+        });
+        return runs;
+    };
+    const auto play = [&] {
+        SaveSampleBase.ssb_MaxFrameCaches = 10;
+        SaveSampleBase.ssb_NumberOfReLoadFrames = 1;
+        SaveSampleBase.ssb_UseMultiMediaTimerForVideoPlayback = 1;
+        SetLastFrameNumber(5, 1);
+        PrepCacheFrame(&PlayUnits[0]); // renders frame 5 ahead
+        DrawCacheFrame(A(), At(5));
+        TimeFuncVideo();
+    };
+    struct Case {
+        const PlayStepVideoServices* services;
+        std::map<std::string, int64_t> roots;
+    } cases[] = {
+        {&kVideo, {}},
+        {&timed, {{"DrawCacheFrame", 1}, {"PrepCacheFrame", 1}, {"TimeFuncVideo", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.roots.size());
+        FreePerformanceTree();
+        FlushOutFrameCache();
+        SetPlayStepVideoServices(c.services);
+        m_rec.rendered.clear();
+        play();
+        EXPECT_EQ(m_rec.rendered, std::vector<int32_t>{5});
+        EXPECT_EQ(roots(), c.roots);
+    }
+    FreePerformanceTree();
 }
 
 } // namespace

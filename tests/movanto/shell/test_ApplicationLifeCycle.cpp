@@ -9,8 +9,11 @@
 #include "AudioEffects/ProjectAccess.h"
 #include "RuViCore/CoreMemory.h"
 #include "ShellTestFixture.h"
+#include "audio/PlayCursor.h"
 #include "audio/Playback.h"
+#include "audio/VideoClock.h"
 #include "audio/samples/PlaybackState.h"
+#include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "audio/testing.h"
 #include "core/SettingsFileCache.h"
@@ -27,6 +30,7 @@
 #include "shell/UsageCounters.h"
 #include "frames/MediaSubtypes.h"
 #include "frames/VideoFrame.h"
+#include "video/PerformanceTree.h"
 #include "video/Video1.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +128,24 @@ TEST(ApplicationLifeCycle, StartsAndEndsThroughTheStepTables) {
         ASSERT_NE(frame, nullptr);
         frame->Release();
         EXPECT_EQ(CNelk4App::ReadSettingInt("COMMON", "NormalExit", -1), 0); // running
+        // Audio-driven playback times its points as roots of the engine's measuring tree: a tick
+        // of the video clock is one run of "TimeFuncVideo".
+        {
+            const int32_t clock = SaveSampleBase.ssb_UseMultiMediaTimerForVideoPlayback;
+            const int32_t cache = SaveSampleBase.ssb_UseDynamicFrameCache;
+            SaveSampleBase.ssb_UseMultiMediaTimerForVideoPlayback = SaveSampleBase.ssb_UseDynamicFrameCache = 1;
+            ASSERT_TRUE(IsVideoClockEnabled());
+            TimeFuncVideo();
+            SaveSampleBase.ssb_UseMultiMediaTimerForVideoPlayback = clock;
+            SaveSampleBase.ssb_UseDynamicFrameCache = cache;
+            int64_t runs = -1;
+            WalkPerformanceTree([&](const PerfNodeInfo& n) {
+                if (n.depth == 0 && std::string(n.name) == "TimeFuncVideo")
+                    runs = n.runs;
+                return true;
+            });
+            EXPECT_EQ(runs, 1);
+        }
 
         const std::string settings = static_cast<const char*>(CNelk4App::GetSettingsFile());
         EXPECT_EQ(app.ExitInstance(), 0);

@@ -5,6 +5,7 @@
 #include "ShellTestFixture.h"
 #include "core/AppServices.h"
 #include "dialogs/RequesterSetup.h"
+#include "video/VideoAllocatorDebugDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,61 @@ TEST(MainFrameCommands, TheCommandRunsTheAssistantModallyAndOthersAreNotTheFrame
     win32::SetAnswerHook(nullptr);
     ExitRequesters();
     SetGuiThreadId(0);
+}
+
+// Ctrl+Alt+Shift+A, and only that, reaches the allocator debug window's command, which opens the
+// window once and shows it again when asked again.
+TEST(MainFrameCommands, CtrlAltShiftAOpensTheAllocatorDebugWindowOnce) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RecordCommands;
+    wc.lpszClassName = "MainFrameCommandsAllocatorTest";
+    ::RegisterClassA(&wc);
+    HWND frame = ::CreateWindowExA(0, wc.lpszClassName, "frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                   nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    std::vector<UINT> seen;
+    ::SetWindowLongPtrA(frame, GWLP_USERDATA, LONG_PTR(&seen));
+    const struct {
+        const char* what;
+        UINT message;
+        WPARAM key;
+        bool control, shift, alt;
+        bool runs;
+    } cases[] = {
+        {"Ctrl+Alt+Shift+A", WM_SYSKEYDOWN, 'A', true, true, true, true},
+        {"Ctrl+Shift+A", WM_KEYDOWN, 'A', true, true, false, false},
+        {"Ctrl+Alt+A", WM_SYSKEYDOWN, 'A', true, false, true, false},
+        {"Alt+Shift+A", WM_SYSKEYDOWN, 'A', false, true, true, false},
+        {"Ctrl+Alt+Shift+B", WM_SYSKEYDOWN, 'B', true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BYTE state[256] = {};
+        state[VK_CONTROL] = c.control ? 0x80 : 0;
+        state[VK_SHIFT] = c.shift ? 0x80 : 0;
+        state[VK_MENU] = c.alt ? 0x80 : 0;
+        ::SetKeyboardState(state);
+        seen.clear();
+        MSG msg{frame, c.message, c.key, 1, 0, {}};
+        EXPECT_EQ(::TranslateAcceleratorA(frame, GetMainFrameAccelerators(), &msg), c.runs ? 1 : 0);
+        EXPECT_EQ(seen, c.runs ? std::vector<UINT>{ID_VIDEO_ALLOCATOR_DEBUG} : std::vector<UINT>{});
+    }
+    BYTE none[256] = {};
+    ::SetKeyboardState(none);
+    ::DestroyWindow(frame);
+
+    EXPECT_EQ(ID_VIDEO_ALLOCATOR_DEBUG, 35304);
+    ASSERT_EQ(GetVideoAllocatorDebugDialog(), nullptr);
+    EXPECT_TRUE(RunMainFrameCommand(ID_VIDEO_ALLOCATOR_DEBUG));
+    CVideoAllocatorDebugDlg* dialog = GetVideoAllocatorDebugDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->IsWindowVisible());
+    dialog->ShowWindow(SW_HIDE);
+    EXPECT_TRUE(RunMainFrameCommand(ID_VIDEO_ALLOCATOR_DEBUG));
+    EXPECT_EQ(GetVideoAllocatorDebugDialog(), dialog) << "one window at most";
+    EXPECT_TRUE(dialog->IsWindowVisible());
+    dialog->DestroyWindow();
+    EXPECT_EQ(GetVideoAllocatorDebugDialog(), nullptr);
 }
 
 } // namespace

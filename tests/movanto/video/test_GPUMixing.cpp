@@ -230,6 +230,64 @@ TEST(GPUMixing, DecideGPUHandsOverWhatEachKindAllows) {
     EXPECT_TRUE(b->m_dwGPUFlags & 0x10u);
 }
 
+// The engine hands the topmost run to the GPU: it asks the entries from the last one back and
+// stops at the first that the mixer cannot take; without a mixer no entry is asked.
+TEST(GPUMixing, TheEngineAsksFromTheTopAndStopsAtTheFirstEntryTheGpuCannotMix) {
+    constexpr uint32_t kUnasked = 0xDEADu;
+    struct Case {
+        const char* what;
+        bool mixer;
+        std::vector<int32_t> mixTypes; // bottom first
+        std::vector<uint32_t> gpu;     // the entries' GPU flags after the walk (& 0x1, or unasked)
+    } cases[] = {
+        {"all mixable", true, {1, 3, 1}, {1, 1, 1}},
+        {"a key mode in the middle", true, {1, 4, 1}, {kUnasked, 0, 1}},
+        {"the top one refused", true, {1, 1, 6}, {kUnasked, kUnasked, 0}},
+        {"the bottom one refused", true, {5, 1, 1}, {0, 1, 1}},
+        {"no mixer", false, {1, 1, 1}, {kUnasked, kUnasked, kUnasked}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingMixer mixer;
+        Scene s(c.mixer ? &mixer : nullptr);
+        std::vector<CVideoListEntry*> entries;
+        for (size_t i = 0; i < c.mixTypes.size(); ++i) {
+            CVideoListEntry* e = s.engine->AddRenderEntry(s.Object(), &s.track, 0);
+            ASSERT_NE(e, nullptr);
+            e->Prepare(int32_t(i));
+            e->m_lMixType = c.mixTypes[i];
+            e->m_dwGPUFlags = kUnasked;
+            entries.push_back(e);
+        }
+        s.engine->DecideGPU();
+        std::vector<uint32_t> gpu;
+        for (const CVideoListEntry* e : entries)
+            gpu.push_back(e->m_dwGPUFlags == kUnasked ? kUnasked : (e->m_dwGPUFlags & 0x1u));
+        EXPECT_EQ(gpu, c.gpu);
+        EXPECT_TRUE(c.mixer || mixer.calls.empty());
+        s.engine->ClearList();
+    }
+    // A render of the arrangement asks its entries too.
+    RecordingMixer mixer;
+    Scene s(&mixer);
+    CountedListInit(&s.track.si_PlayListEntryList);
+    ListAddTail(&s.arrangement.pi_SampleInfoList.list, &s.track.si_Node, &s.arrangement.pi_SampleInfoList.count, 0);
+    PlayListEntry* o = s.Object();
+    ListAddTail(&s.track.si_PlayListEntryList.list, &o->ple_Node, &s.track.si_PlayListEntryList.count, 0);
+    s.engine->BuildRenderList();
+    ASSERT_EQ(s.engine->Count(), 1);
+    IWOXVideoFrame* frame = s.engine->Render();
+    ASSERT_NE(frame, nullptr);
+    frame->Release();
+    const auto asked = [&] {
+        for (const Call& c : mixer.calls)
+            if (c.op == "Get" && c.id == GPU_PARAM_EFFECT_CAPS)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(asked());
+}
+
 TEST(GPUMixing, MixTypes) {
     RecordingMixer mixer;
     Scene s(&mixer);

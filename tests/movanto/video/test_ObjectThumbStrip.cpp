@@ -4,6 +4,7 @@
 #include "video/ObjectThumbStrip.h"
 
 #include "../Formate/import/AviFixtures.h"
+#include "../model/TraceLogCapture.h"
 #include "DibSurface.h"
 #include "Formate/import/ImportInterfaces.h"
 #include "Formate/import/VideoReaderWrapper.h"
@@ -13,6 +14,7 @@
 
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
+#include "core/Logger.h"
 #include "frames/AviCache.h"
 #include "frames/VideoSettings.h"
 #include "frames/bm_lpbi.h"
@@ -704,11 +706,21 @@ LRESULT CALLBACK CountingProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
         g_dispatched.push_back(message);
     return DefWindowProcA(hwnd, message, w, l);
 }
+
+// A message hook that hands out another message to the removing peek than the looking one saw.
+UINT g_takenInstead = 0;
+HHOOK g_swapHook = nullptr;
+LRESULT CALLBACK SwapOnRemove(int code, WPARAM remove, LPARAM message) {
+    if (code == HC_ACTION && remove == PM_REMOVE && g_takenInstead)
+        reinterpret_cast<MSG*>(message)->message = g_takenInstead;
+    return CallNextHookEx(g_swapHook, code, remove, message);
+}
 } // namespace
 
 // The pump lets paint, timer and the three pass messages through, at most two in a row, drops the
 // other messages of the range undispatched, and does nothing in the modes without pumping or while
-// thumbnails are threaded.
+// thumbnails are threaded. A message taken that differs from the one seen is traced and handled
+// as taken.
 TEST_F(ObjectThumbStripTest, PumpPassesPaintAndTimerMessagesTwoInARow) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = CountingProc;
@@ -723,13 +735,17 @@ TEST_F(ObjectThumbStripTest, PumpPassesPaintAndTimerMessagesTwoInARow) {
         int32_t mode;
         uint32_t threading;
         std::vector<UINT> dispatched;
-        size_t left; // still waiting after the pump
+        size_t left;        // still waiting after the pump
+        UINT takenInstead;  // what the removing peek hands out in place of each message (0: the same)
+        bool traced;        // the pump traced a message taken that differs from the one seen
     } const cases[] = {
-        {"two in a row", {955, WM_TIMER, 957}, THUMB_PAINT_INTERACTIVE, 0, {955, WM_TIMER}, 1},
-        {"others dropped", {WM_MOUSEMOVE, 956}, THUMB_PAINT_INTERACTIVE, 0, {956}, 0},
-        {"no pumping", {955}, THUMB_PAINT_NO_PUMP, 0, {}, 1},
-        {"any stored", {955}, THUMB_PAINT_ANY_STORED, 0, {}, 1},
-        {"threaded thumbnails", {955}, THUMB_PAINT_INTERACTIVE, THREADING_ON | THREADING_THUMBNAILS, {}, 1},
+        {"two in a row", {955, WM_TIMER, 957}, THUMB_PAINT_INTERACTIVE, 0, {955, WM_TIMER}, 1, 0, false},
+        {"others dropped", {WM_MOUSEMOVE, 956}, THUMB_PAINT_INTERACTIVE, 0, {956}, 0, 0, false},
+        {"no pumping", {955}, THUMB_PAINT_NO_PUMP, 0, {}, 1, 0, false},
+        {"any stored", {955}, THUMB_PAINT_ANY_STORED, 0, {}, 1, 0, false},
+        {"threaded thumbnails", {955}, THUMB_PAINT_INTERACTIVE, THREADING_ON | THREADING_THUMBNAILS, {}, 1, 0,
+         false},
+        {"a different message taken", {WM_MOUSEMOVE}, THUMB_PAINT_INTERACTIVE, 0, {956}, 0, 956, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -740,8 +756,21 @@ TEST_F(ObjectThumbStripTest, PumpPassesPaintAndTimerMessagesTwoInARow) {
         SaveSampleBase.ssb_ThreadedArrangerHandlingFlags = c.threading;
         for (UINT message : c.posted)
             ASSERT_TRUE(PostMessageA(window, message, 0, 0));
+        modeltest::TraceLogCapture trace;
+        g_takenInstead = c.takenInstead;
+        g_swapHook = SetWindowsHookExA(WH_GETMESSAGE, SwapOnRemove, nullptr, GetCurrentThreadId());
+        ASSERT_NE(g_swapHook, nullptr);
         EXPECT_FALSE(PumpPaintMessages(&m_object, c.mode));
+        UnhookWindowsHookEx(g_swapHook);
+        g_swapHook = nullptr;
+        g_takenInstead = 0;
         EXPECT_EQ(g_dispatched, c.dispatched);
+        // The log is written by its own thread: a line after the pump's shows that all of them are in.
+        TraceLog("pump done\n");
+        ASSERT_TRUE(trace.Has("pump done"));
+        EXPECT_EQ(trace.Text().find("PeekMessage with PM_REMOVE got a different message as the call we just made "
+                                    "to PeekMessage with PM_NOREMOVE") != std::string::npos,
+                  c.traced);
         size_t left = 0;
         while (PeekMessageA(&m, window, 0, 1023, PM_REMOVE))
             ++left;

@@ -513,3 +513,23 @@ TEST(VideoEngine, PictureSizeLimitIsOffDuringExport) {
     EXPECT_EQ(CreateVideoEngine(nullptr, 0, &request, 0, nullptr, nullptr), nullptr);
     EXPECT_EQ(FindLinkedVideoObject(0), nullptr);
 }
+
+// The play position kept per arrangement: each one its own, the newest report wins, a stop (-1)
+// forgets it, and a null arrangement is ignored.
+TEST(VideoEngine, KeepsThePlayPositionOfEachArrangement) {
+    ProjektInfo a{}, b{};
+    struct Step {
+        ProjektInfo* arrangement;
+        int32_t position;
+        int32_t a, b; // then kept for a and b
+    } steps[] = {
+        {&a, 1920, 1920, -1}, {&b, 0, 1920, 0},  {&a, 3840, 3840, 0},
+        {nullptr, 77, 3840, 0}, {&a, -1, -1, 0}, {&b, -1, -1, -1},
+    };
+    for (const Step& s : steps) {
+        SetVideoEnginePlayPosition(s.arrangement, s.position);
+        EXPECT_EQ(GetVideoEnginePlayPosition(&a), s.a) << s.position;
+        EXPECT_EQ(GetVideoEnginePlayPosition(&b), s.b) << s.position;
+    }
+    EXPECT_EQ(GetVideoEnginePlayPosition(nullptr), -1);
+}
