@@ -23,16 +23,23 @@ LRESULT CALLBACK RecordCommands(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     return ::DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-TEST(MainFrameCommands, OnlyCtrlShiftDeleteReachesTheCleaningAssistant) {
+// A stand-in main frame whose window procedure records the commands it gets in `seen`.
+HWND MakeRecordingFrame(const char* className, std::vector<UINT>* seen) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = RecordCommands;
-    wc.lpszClassName = "MainFrameCommandsTest";
+    wc.lpszClassName = className;
     ::RegisterClassA(&wc);
-    HWND frame = ::CreateWindowExA(0, wc.lpszClassName, "frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                   nullptr, nullptr);
-    ASSERT_NE(frame, nullptr);
+    HWND frame =
+        ::CreateWindowExA(0, className, "frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    if (frame)
+        ::SetWindowLongPtrA(frame, GWLP_USERDATA, LONG_PTR(seen));
+    return frame;
+}
+
+TEST(MainFrameCommands, OnlyCtrlShiftDeleteReachesTheCleaningAssistant) {
     std::vector<UINT> seen;
-    ::SetWindowLongPtrA(frame, GWLP_USERDATA, LONG_PTR(&seen));
+    HWND frame = MakeRecordingFrame("MainFrameCommandsTest", &seen);
+    ASSERT_NE(frame, nullptr);
     HACCEL keys = GetMainFrameAccelerators();
     ASSERT_NE(keys, nullptr);
     EXPECT_EQ(GetMainFrameAccelerators(), keys) << "one table for the program";
@@ -101,15 +108,9 @@ TEST(MainFrameCommands, TheCommandRunsTheAssistantModallyAndOthersAreNotTheFrame
 // Ctrl+Alt+Shift+A, and only that, reaches the allocator debug window's command, which opens the
 // window once and shows it again when asked again.
 TEST(MainFrameCommands, CtrlAltShiftAOpensTheAllocatorDebugWindowOnce) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = RecordCommands;
-    wc.lpszClassName = "MainFrameCommandsAllocatorTest";
-    ::RegisterClassA(&wc);
-    HWND frame = ::CreateWindowExA(0, wc.lpszClassName, "frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                   nullptr, nullptr);
-    ASSERT_NE(frame, nullptr);
     std::vector<UINT> seen;
-    ::SetWindowLongPtrA(frame, GWLP_USERDATA, LONG_PTR(&seen));
+    HWND frame = MakeRecordingFrame("MainFrameCommandsAllocatorTest", &seen);
+    ASSERT_NE(frame, nullptr);
     const struct {
         const char* what;
         UINT message;

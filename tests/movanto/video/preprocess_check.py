@@ -9,9 +9,13 @@ IN and OUT are top-down BGR bytes (3 x WIDTH per line, no padding), for fields Y
 (2 x WIDTH bytes per line, top-down), of which the top field (KEEP_TOP 1) or the bottom one is
 kept and the other rebuilt with the five-tap filter.
 """
+import os
 import sys
 
 import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "frames"))
+from deinterlace_model import model  # noqa: E402
 
 
 def load(path, w, h):
@@ -55,39 +59,8 @@ def deinterlace(pic, parity):
 
 
 def fields(mem, keep_top):
-    m = mem.astype(np.int64)
-    h = m.shape[0]
-    out = m.copy()
-
-    def avg(a, b):
-        return (a >> 1) + (b >> 1)
-
-    def filt(i):
-        return np.clip((m[i] >> 2) + ((m[i - 1] + m[i + 1]) >> 1) - ((m[i - 2] + m[i + 2]) >> 3), 0, 255)
-
-    if h < 2:
-        return out
-    if keep_top:
-        if h == 2:
-            out[1] = m[0]
-            return out
-        out[1] = avg(m[0], m[2])
-        i = 3
-    else:
-        out[0] = m[1]
-        i = 2
-    while i < h:
-        left = h - i
-        if left >= 3:
-            out[i] = filt(i)
-        elif left == 2:
-            out[i] = avg(m[i - 1], m[i + 1])
-        else:
-            out[i] = m[i - 1]
-            break
-        out[i + 1] = m[i + 1]
-        i += 2
-    return out
+    """A top-down frame's fields rebuilt by the deinterlacer's filter."""
+    return model(mem, keep_top, bottom_up=False)
 
 
 def main():
