@@ -1,11 +1,12 @@
 // reqdemo: shows one requester with texts from the command line, on the display or headless
 // (where the requester takes its default answer), and prints the answer.
 //
-//   reqdemo [--worker] [--previous] [--capture FILE] [--controls FILE] [--settings FILE] box TYPE TEXT
+// OPTIONS: [--worker] [--previous] [--capture FILE] [--controls FILE] [--settings FILE]
+//   reqdemo [OPTIONS] box TYPE TEXT
 //       SkinnedMessageBox with the MB_ type (decimal or 0x...): prints "answer N" (IDOK ... IDNO)
-//   reqdemo [--worker] [--previous] [--capture FILE] [--controls FILE] [--settings FILE] req STYLE TEXT BUTTON1 [BUTTON2 [BUTTON3 [BUTTON4]]]
+//   reqdemo [OPTIONS] req STYLE TEXT BUTTON1 [BUTTON2 [BUTTON3 [BUTTON4]]]
 //       the requester dialog: prints "answer N" (button 1-4, 6 closed, +8 ticked)
-//   reqdemo [--worker] [--previous] [--capture FILE] [--controls FILE] [--settings FILE] flex FLAGS KEY TEXT BUTTON1 [BUTTON2 ...]
+//   reqdemo [OPTIONS] flex FLAGS KEY TEXT BUTTON1 [BUTTON2 ...]
 //       the configurable requester, remembered under KEY ("-": no memory): prints "answer N"
 //       (0-3 buttons, 4 closed, -1 failure) and "remembered 0|1"
 // With --worker the requester is asked from a worker thread; the GUI thread shows it.
@@ -43,9 +44,11 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: reqdemo [--worker] [--previous] [--capture FILE] [--controls FILE] [--settings FILE] box TYPE TEXT\n"
-                         "       reqdemo [--worker] [--previous] [--capture FILE] [--controls FILE] [--settings FILE] req STYLE TEXT BUTTON1 [BUTTON2..4]\n"
-                         "       reqdemo [--worker] [--previous] [--capture FILE] [--controls FILE] [--settings FILE] flex FLAGS KEY TEXT BUTTON1 [BUTTON2..4]\n");
+    std::fprintf(stderr,
+                 "usage: reqdemo [OPTIONS] box TYPE TEXT\n"
+                 "       reqdemo [OPTIONS] req STYLE TEXT BUTTON1 [BUTTON2..4]\n"
+                 "       reqdemo [OPTIONS] flex FLAGS KEY TEXT BUTTON1 [BUTTON2..4]\n"
+                 "OPTIONS: [--worker] [--previous] [--capture FILE] [--controls FILE] [--settings FILE]\n");
     return 2;
 }
 
@@ -86,8 +89,8 @@ void CALLBACK ListControls(HWND, UINT, UINT_PTR id, DWORD) {
             RECT r{};
             GetWindowRect(child, &r);
             out << GetDlgCtrlID(child) << " " << r.left - frame.left << " " << r.top - frame.top << " "
-                << r.right - frame.left << " " << r.bottom - frame.top << " " << (IsWindowEnabled(child) ? 1 : 0)
-                << "\n";
+                << r.right - frame.left << " " << r.bottom - frame.top << " "
+                << (IsWindowEnabled(child) ? 1 : 0) << "\n";
         }
     }
     if (std::rename(part.c_str(), g_controls.c_str()) != 0)
