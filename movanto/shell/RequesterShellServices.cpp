@@ -46,7 +46,7 @@ bool RemoveReceiver(IRemoteControlReceiver* receiver) {
     return removed;
 }
 
-const TRemoteControlRegistry kRegistry = {&AddReceiver, &RemoveReceiver};
+const TRemoteControlRegistry kRegistry = {&AddReceiver, &RemoveReceiver, &HandleRemoteInput};
 
 } // namespace
 

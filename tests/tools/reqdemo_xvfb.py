@@ -3,7 +3,9 @@
 xdotool: Return and Escape give the codes of the message-box and requester tables, the Yes/No and
 Abort/Retry/Ignore boxes ignore Escape, a worker thread's question is a window that xdotool finds
 by its title and answers the same, and the settings file keeps a ticked answer (crudini reads it
-when installed, python's configparser always).
+when installed, python's configparser always). Buttons and the close box are also clicked with the
+pointer, at the places the demo lists: the close box answers as Escape does, and the Yes/No and
+Abort/Retry/Ignore boxes show it disabled and stay open when it is clicked.
 
 Usage: reqdemo_xvfb.py REQDEMO   (exits 0 with "SKIP" when Xvfb or xdotool is missing)
 """
@@ -15,7 +17,7 @@ import subprocess
 import sys
 import tempfile
 import time
-from xvfb_support import Demo, run_tool, start_display
+from xvfb_support import Demo, run_tool, start_display, wait_for
 
 TITLE = "Movanto"
 
@@ -35,21 +37,40 @@ def wait_until_gone(env, seconds=10):
 
 
 NO_DISPLAY = "the display could not be opened"
+CLOSE_BOX = 4283
+BUTTON1, BUTTON2, BUTTON3 = 197, 399, 834
 
 
-def run_case(program, env, args, keys, worker=False, settings=None):
+def read_controls(path):
+    """The demo's list of the shown requester's controls: id -> (left, top, right, bottom, enabled)."""
+    if not wait_for(path, 10):
+        return None
+    controls = {}
+    for line in open(path):
+        fields = [int(v) for v in line.split()]
+        if len(fields) == 6:
+            controls[fields[0]] = tuple(fields[1:])
+    return controls
+
+
+def run_case(program, env, args, keys, worker=False, settings=None, controls=None):
     """Runs one case; a demo that could not reach the X server (a busy machine can refuse a
     client) said so and is run again, anything else that ended without a window is a failure."""
     for attempt in range(3):
-        out, error = run_once(program, env, args, keys, worker, settings)
+        out, error = run_once(program, env, args, keys, worker, settings, controls)
         if not (error and NO_DISPLAY in error):
             break
     return out, error
 
 
-def run_once(program, env, args, keys, worker, settings):
+def run_once(program, env, args, keys, worker, settings, controls):
+    """keys: xdotool key names; "click:ID" clicks the middle of the control ID, "disabled:ID"
+    requires it to be shown disabled, "standing" requires the requester to be still open."""
     wait_until_gone(env)
-    command = [program] + (["--worker"] if worker else []) + (["--settings", settings] if settings else []) + args
+    if controls and os.path.exists(controls):
+        os.remove(controls)
+    command = [program] + (["--worker"] if worker else []) + (["--settings", settings] if settings else []) + \
+        (["--controls", controls] if controls else []) + args
     demo = Demo(command, env)
     try:
         # xdotool's search can fail outright on a window that goes while it looks (the X server
@@ -69,10 +90,26 @@ def run_once(program, env, args, keys, worker, settings):
                 return None, demo.problem()
             return None, f"no window named {TITLE} (exit {demo.returncode}, out {out!r}, err {err.strip()!r})"
         time.sleep(0.4)
+        listed = read_controls(controls) if controls else None
         for key in keys:
-            if key.startswith("click:"):
-                _, x, y = key.split(":")
-                action = ["mousemove", "--window", "{}", x, y, "click", "1"]
+            if key == "standing":
+                if window not in visible_windows(env):
+                    demo.stop()
+                    return None, "the requester closed"
+                continue
+            if key.startswith(("click:", "disabled:")):
+                name, control = key.split(":")
+                place = (listed or {}).get(int(control))
+                if not place:
+                    demo.stop()
+                    return None, f"control {control} is not shown (listed {listed!r})"
+                if name == "disabled":
+                    if place[4]:
+                        demo.stop()
+                        return None, f"control {control} is enabled"
+                    continue
+                x, y = (place[0] + place[2]) // 2, (place[1] + place[3]) // 2
+                action = ["mousemove", "--window", "{}", str(x), str(y), "sleep", "0.1", "click", "1"]
             else:
                 action = ["key", "--window", "{}", key]
             # A key that closes the requester can make xdotool fail on the window it has just
@@ -125,6 +162,25 @@ def main(program):
             ]
             for name, args, keys, worker, want in cases:
                 out, error = run_case(program, env, args, keys, worker, settings)
+                if error or not out or want not in out.split("\n"):
+                    failures.append(f"{name}: {error or repr(out)}")
+            # The pointer: buttons and the close box clicked where the demo lists them.
+            controls = os.path.join(work, "controls")
+            clicks = [
+                ("OK/Cancel, button 1", ["box", "1", "Continuer ?"], [f"click:{BUTTON1}"], "answer 1"),
+                ("OK/Cancel, button 2", ["box", "1", "Continuer ?"], [f"click:{BUTTON2}"], "answer 2"),
+                ("OK/Cancel, close box", ["box", "1", "Continuer ?"], [f"click:{CLOSE_BOX}"], "answer 2"),
+                ("Abort/Retry/Ignore, close box", ["box", "2", "Erreur"],
+                 [f"disabled:{CLOSE_BOX}", f"click:{CLOSE_BOX}", "standing", "Return"], "answer 3"),
+                ("Yes/No, close box", ["box", "4", "Oui ou non ?"],
+                 [f"disabled:{CLOSE_BOX}", f"click:{CLOSE_BOX}", "standing", f"click:{BUTTON2}"], "answer 7"),
+                ("requester 0x2800, button 3", ["req", "0x2800", "Question", "Oui", "Peut-être", "Non"],
+                 [f"click:{BUTTON3}"], "answer 3"),
+                ("requester 0x2400, close box", ["req", "0x2400", "Question", "Oui", "Non"], [f"click:{CLOSE_BOX}"],
+                 "answer 2"),
+            ]
+            for name, args, keys, want in clicks:
+                out, error = run_case(program, env, args, keys, controls=controls)
                 if error or not out or want not in out.split("\n"):
                     failures.append(f"{name}: {error or repr(out)}")
             # The ticked Escape of the worker's requester: button 2 + 8 under the key.

@@ -1,11 +1,12 @@
 // reqdemo: shows one requester with texts from the command line, on the display or headless
 // (where the requester takes its default answer), and prints the answer.
 //
-//   reqdemo [--worker] [--previous] [--capture FILE] [--settings FILE] box TYPE TEXT
+// OPTIONS: [--worker] [--previous] [--capture FILE] [--controls FILE] [--settings FILE]
+//   reqdemo [OPTIONS] box TYPE TEXT
 //       SkinnedMessageBox with the MB_ type (decimal or 0x...): prints "answer N" (IDOK ... IDNO)
-//   reqdemo [--worker] [--previous] [--capture FILE] [--settings FILE] req STYLE TEXT BUTTON1 [BUTTON2 [BUTTON3 [BUTTON4]]]
+//   reqdemo [OPTIONS] req STYLE TEXT BUTTON1 [BUTTON2 [BUTTON3 [BUTTON4]]]
 //       the requester dialog: prints "answer N" (button 1-4, 6 closed, +8 ticked)
-//   reqdemo [--worker] [--previous] [--capture FILE] [--settings FILE] flex FLAGS KEY TEXT BUTTON1 [BUTTON2 ...]
+//   reqdemo [OPTIONS] flex FLAGS KEY TEXT BUTTON1 [BUTTON2 ...]
 //       the configurable requester, remembered under KEY ("-": no memory): prints "answer N"
 //       (0-3 buttons, 4 closed, -1 failure) and "remembered 0|1"
 // With --worker the requester is asked from a worker thread; the GUI thread shows it.
@@ -15,6 +16,9 @@
 // With --capture FILE the requester, once shown, is captured to the PNG FILE and its window
 // rectangle on the screen written to FILE.rect ("left top right bottom"); headless, the window
 // then runs for real and its focused button is pressed after the capture.
+// With --controls FILE the requester, once shown, writes its visible controls to FILE, a line
+// each: "ID left top right bottom enabled", the rectangle relative to the window's top left, so
+// that a pointer can be sent to a button.
 #include "dialogs/FlexReq.h"
 #include "dialogs/Req.h"
 #include "dialogs/RequesterSetup.h"
@@ -40,9 +44,11 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: reqdemo [--worker] [--previous] [--capture FILE] [--settings FILE] box TYPE TEXT\n"
-                         "       reqdemo [--worker] [--previous] [--capture FILE] [--settings FILE] req STYLE TEXT BUTTON1 [BUTTON2..4]\n"
-                         "       reqdemo [--worker] [--previous] [--capture FILE] [--settings FILE] flex FLAGS KEY TEXT BUTTON1 [BUTTON2..4]\n");
+    std::fprintf(stderr,
+                 "usage: reqdemo [OPTIONS] box TYPE TEXT\n"
+                 "       reqdemo [OPTIONS] req STYLE TEXT BUTTON1 [BUTTON2..4]\n"
+                 "       reqdemo [OPTIONS] flex FLAGS KEY TEXT BUTTON1 [BUTTON2..4]\n"
+                 "OPTIONS: [--worker] [--previous] [--capture FILE] [--controls FILE] [--settings FILE]\n");
     return 2;
 }
 
@@ -55,13 +61,46 @@ bool Number(const char* text, unsigned long* value) {
 }
 
 std::string g_capture;
+std::string g_controls;
 
-// The thread timer of the GUI thread: the requester shown, its picture and place are written.
-void CALLBACK CaptureRequester(HWND, UINT, UINT_PTR id, DWORD) {
+// The requester shown now, or null.
+HWND ShownRequester() {
     HWND window = GetActiveWindow();
     if (!window)
         window = FindWindowA(nullptr, "Movanto");
-    if (!window || !IsWindowVisible(window))
+    return window && IsWindowVisible(window) ? window : nullptr;
+}
+
+// The thread timer of the GUI thread: the shown requester's controls are written (to a file of
+// another name first, so that no reader finds a part of the list).
+void CALLBACK ListControls(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND window = ShownRequester();
+    if (!window)
+        return; // not shown yet: the timer comes again
+    KillTimer(nullptr, id);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const std::string part = g_controls + ".part";
+    {
+        std::ofstream out(part);
+        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (!IsWindowVisible(child))
+                continue;
+            RECT r{};
+            GetWindowRect(child, &r);
+            out << GetDlgCtrlID(child) << " " << r.left - frame.left << " " << r.top - frame.top << " "
+                << r.right - frame.left << " " << r.bottom - frame.top << " "
+                << (IsWindowEnabled(child) ? 1 : 0) << "\n";
+        }
+    }
+    if (std::rename(part.c_str(), g_controls.c_str()) != 0)
+        std::fprintf(stderr, "reqdemo: the control list %s could not be written\n", g_controls.c_str());
+}
+
+// The thread timer of the GUI thread: the requester shown, its picture and place are written.
+void CALLBACK CaptureRequester(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND window = ShownRequester();
+    if (!window)
         return; // not shown yet: the timer comes again
     KillTimer(nullptr, id);
     RECT r{};
@@ -92,6 +131,8 @@ int main(int argc, char** argv) {
             settings = argv[++i];
         else if (std::strcmp(argv[i], "--capture") == 0 && i + 1 < argc)
             g_capture = argv[++i];
+        else if (std::strcmp(argv[i], "--controls") == 0 && i + 1 < argc)
+            g_controls = argv[++i];
         else
             args.push_back(argv[i]);
     }
@@ -126,6 +167,8 @@ int main(int argc, char** argv) {
                                                                                                     : q.defaultAnswer;
             });
     }
+    if (!g_controls.empty())
+        SetTimer(nullptr, 0, 100, &ListControls);
     std::atomic<int> answer{-1};
     std::atomic<bool> remembered{false};
     auto ask = [&] {

@@ -22,6 +22,7 @@ namespace {
 struct BuiltIn {
     std::string name; // lower case, without ".dll"
     win32::BuiltInModuleLookup lookup;
+    bool withheld = false; // tests: loads as if the system had no such module
 };
 
 struct Modules {
@@ -95,6 +96,15 @@ void win32::RegisterBuiltInModule(const char* name, BuiltInModuleLookup lookup) 
     m.builtIns.push_back(new BuiltIn{ModuleKey(name), lookup});
 }
 
+void win32::WithholdBuiltInModuleForTesting(const char* name, bool withheld) {
+    if (!name || !*name)
+        return;
+    Modules& m = Table();
+    std::lock_guard<std::mutex> g(m.lock);
+    if (BuiltIn* b = FindBuiltIn(m, name))
+        b->withheld = withheld;
+}
+
 HMODULE LoadLibraryA(LPCSTR fileName) {
     if (!fileName || !*fileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -105,6 +115,10 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
         Modules& m = Table();
         std::lock_guard<std::mutex> g(m.lock);
         if (BuiltIn* b = FindBuiltIn(m, name)) {
+            if (b->withheld) {
+                SetLastError(ERROR_MOD_NOT_FOUND);
+                return nullptr;
+            }
             ++m.loaded[b];
             return reinterpret_cast<HMODULE>(b);
         }
@@ -151,7 +165,7 @@ HMODULE GetModuleHandleA(LPCSTR moduleName) {
     const std::string name = NativeName(moduleName);
     {
         std::lock_guard<std::mutex> g(m.lock);
-        if (BuiltIn* b = FindBuiltIn(m, name); b && m.loaded.count(b))
+        if (BuiltIn* b = FindBuiltIn(m, name); b && m.loaded.count(b) && !b->withheld)
             return reinterpret_cast<HMODULE>(b);
     }
     void* h = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD);

@@ -1,10 +1,12 @@
 // The version 2.0 rich edit control: formats of a selection read back as set, paragraph formats,
-// the record sizes, and the capture red only where the red run is (PIL).
+// the record sizes, the capture red only where the red run is (PIL), and a system without the
+// module.
 #include "dialogs/RichEditCtrlEx.h"
 
 #include "TestSupport.h"
 
 #include "win32/present.h"
+#include "win32/sysinfo.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,53 @@ TEST(RichEditCtrlEx, ASelectionSetBoldFourteenPointRedReadsBackSoAndIsRedOnlyThe
     EXPECT_GT(count, 20) << out;
     EXPECT_GE(minX, runLeft - 1) << out;
     EXPECT_LT(maxX, runLeft + 80) << out; // "tout" at 14 points bold is well under 80 pixels
+}
+
+// A system without "RICHED20.DLL": the module is withheld and the handle kept from an earlier
+// creation dropped, so the next creation has to load it.
+class WithoutTheModule {
+public:
+    WithoutTheModule() {
+        AFX_RICHEDITEX_STATE* state = AfxGetRichEditExState();
+        if (state->m_hInstRichEdit20)
+            FreeLibrary(state->m_hInstRichEdit20);
+        state->m_hInstRichEdit20 = nullptr;
+        win32::WithholdBuiltInModuleForTesting("riched20", true);
+    }
+    ~WithoutTheModule() { Restore(); }
+    void Restore() { win32::WithholdBuiltInModuleForTesting("riched20", false); }
+};
+
+TEST(RichEditCtrlEx, WithoutTheModuleCreateFailsLeavingNoWindowAndSucceedsOnceItIsBack) {
+    Host host;
+    WithoutTheModule without;
+    EXPECT_EQ(LoadLibraryA(RICHEDIT_DLL20), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    EXPECT_FALSE(InitRichEdit2());
+
+    CRichEditCtrlEx edit;
+    EXPECT_FALSE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 50), CWnd::FromHandle(host.hwnd), 102));
+    EXPECT_EQ(edit.GetSafeHwnd(), nullptr);
+    EXPECT_EQ(GetWindow(host.hwnd, GW_CHILD), nullptr);
+    EXPECT_EQ(AfxGetRichEditExState()->m_hInstRichEdit20, nullptr);
+    // A caller that goes on with the failed control reaches no window.
+    CHARFORMAT2 cf{};
+    cf.dwMask = CFM_BOLD;
+    EXPECT_EQ(edit.SetSelectionCharFormat(cf), 0);
+    EXPECT_EQ(edit.GetDefaultCharFormat(cf), 0);
+    EXPECT_EQ(cf.cbSize, 84u);
+    PARAFORMAT2 pf{};
+    EXPECT_EQ(edit.GetParaFormat(pf), 0);
+    edit.SetAutoURLDetect(TRUE);
+
+    // The module back: the same control is created and the library kept.
+    without.Restore();
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 50), CWnd::FromHandle(host.hwnd), 102));
+    EXPECT_EQ(GetWindow(host.hwnd, GW_CHILD), edit.GetSafeHwnd());
+    HMODULE module = LoadLibraryA(RICHEDIT_DLL20);
+    EXPECT_NE(module, nullptr);
+    EXPECT_EQ(AfxGetRichEditExState()->m_hInstRichEdit20, module);
+    FreeLibrary(module);
 }
 
 TEST(RichEditCtrlEx, TheRecordSizesAreThoseOfVersionTwo) {

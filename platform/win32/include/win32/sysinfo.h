@@ -251,5 +251,9 @@ bool ModuleFileExports(const char* path, const char* name);
 // replaces the lookup; handles given out stay valid.
 typedef FARPROC (*BuiltInModuleLookup)(const char* procName);
 void RegisterBuiltInModule(const char* name, BuiltInModuleLookup lookup);
+// Tests only: while withheld, a registered built-in module is missing for LoadLibraryA and
+// GetModuleHandleA (ERROR_MOD_NOT_FOUND), as on a system without it; handles given out before
+// stay valid.
+void WithholdBuiltInModuleForTesting(const char* name, bool withheld);
 
 } // namespace win32
