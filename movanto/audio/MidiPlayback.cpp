@@ -198,6 +198,35 @@ void ShowPendingMidiOverload() {
         MessageBoxA(nullptr, kOverloadText, nullptr, MB_OK);
 }
 
+namespace {
+
+// The GUI thread's step while the MIDI clock runs: a thread timer of the thread that started the
+// clock. It runs outside the mix, so the box never stops a buffer half mixed.
+constexpr UINT kPlayStepMs = 20;
+UINT_PTR gPlayStepTimer = 0;
+
+void CALLBACK MidiPlayStepTimer(HWND, UINT, UINT_PTR, DWORD) {
+    MidiPlayStep();
+}
+
+void StartMidiPlayStep() {
+    if (IsGuiThread())
+        gPlayStepTimer = SetTimer(nullptr, gPlayStepTimer, kPlayStepMs, MidiPlayStepTimer);
+}
+
+void StopMidiPlayStep() {
+    if (gPlayStepTimer && IsGuiThread()) {
+        KillTimer(nullptr, gPlayStepTimer);
+        gPlayStepTimer = 0;
+    }
+}
+
+} // namespace
+
+void MidiPlayStep() {
+    ShowPendingMidiOverload();
+}
+
 int32_t MidiPlayStartPosition() {
     return P().playStart;
 }
@@ -328,6 +357,8 @@ bool StartMidiClock() {
     engine->resetMidiSynch();
     const MidiEngineTimer timer{1000, 1000, 1};
     p.timer = engine->startMidiTimer(&timer) == 0;
+    if (p.timer)
+        StartMidiPlayStep();
     return p.timer;
 }
 
@@ -391,6 +422,9 @@ void StopMidiOutput(ProjektInfo* arrangement) {
     if (arrangement)
         for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
             t->si_MidiDeviceReady = 0;
+    // Batches refused up to the stop, the stop's own note-offs included, are told of now.
+    StopMidiPlayStep();
+    ShowPendingMidiOverload();
 }
 
 void SilenceMidiTrackNow(SampleInfo* track) {

@@ -18,6 +18,9 @@ int32_t PlayMidiObject(ProjektInfo* arrangement, ProjektInfo* output, PlayListEn
 int32_t MidiOverloadCount();
 // On the GUI thread: shows "MidiEngine overload !" once when batches were refused since the last call.
 void ShowPendingMidiOverload();
+// The GUI thread's MIDI step, every 20 ms while the clock runs (a timer StartMidiClock sets on the
+// GUI thread, StopMidiOutput ends): tells of the batches refused since the step before.
+void MidiPlayStep();
 
 // Playback around the buffers: the configured device opened for every track and the engine's
 // clock started at `position`; per buffer the window moves on by `frames`; at the stop every

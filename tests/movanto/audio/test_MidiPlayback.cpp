@@ -12,6 +12,7 @@
 #include "audio/OutputStage.h"
 #include "model/ObjectsOnTracks.h"
 #include "model/ObjectsOnTracksServices.h"
+#include "core/AppServices.h"
 #include "core/TextHelpers.h"
 #include "win32/messagebox.h"
 
@@ -118,6 +119,64 @@ TEST_F(MidiPlaybackTest, RefusedBatchesAreCountedNotShownOffTheGuiThread) {
     EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 48000, 0), 48000);
     EXPECT_EQ(MidiOverloadCount(), before + 1);
     StopMidiOutput(a);
+    Unassign(o);
+}
+
+// A batch refused on the feeder thread is counted there with no box; the GUI thread's next step
+// (the timer the clock start sets) shows the box once, and the step after shows none. One refused
+// inside a buffer mixed on the GUI thread waits for a step too: here the stop's.
+TEST_F(MidiPlaybackTest, RefusedBatchesAreShownOnceOnTheGuiThread) {
+    const MidiEngineFunctions* engine = GetMidiEngine();
+    ASSERT_NE(engine, nullptr);
+    struct GuiThread {
+        GuiThread() { SetGuiThreadId(GetCurrentThreadId()); }
+        ~GuiThread() { SetGuiThreadId(0); }
+    } gui;
+    ProjektInfo* a = NewArrangement(1);
+    a->pi_Periods = 48000;
+    ProjektInfo* song = MidiProject(a, Mixed());
+    song->pi_Periods = 48000;
+    PlayListEntry* o = MidiObject(a, song, 0);
+    o->ple_EndZeit = 48000 * 20;
+    ShowPendingMidiOverload(); // what earlier playbacks left
+    RequesterTexts shown;
+    ASSERT_TRUE(StartMidiPlayback(a, 0));
+    ASSERT_TRUE(StartMidiClock());
+    std::vector<MidiJob> filler(1024);
+    for (MidiJob& j : filler)
+        j.seconds = 600;
+    while (engine->startMidiJob(1024, 0, filler.data(), 0) >= 0) {
+    }
+    const std::vector<std::string> box = {"MidiEngine overload !\nToo much MidiJobs."};
+    const int32_t before = MidiOverloadCount();
+    std::thread feeder([&] {
+        EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 48000, 0), 48000);
+        AdvanceMidiTime(a, 48000);
+        MidiPlayStep();
+        ShowPendingMidiOverload();
+    });
+    feeder.join();
+    EXPECT_EQ(MidiOverloadCount(), before + 1);
+    EXPECT_TRUE(shown.texts.empty());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (shown.texts.empty() && std::chrono::steady_clock::now() < until) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(shown.texts, box);
+    MidiPlayStep();
+    EXPECT_EQ(shown.texts, box);
+
+    EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 48000, 0), 48000);
+    EXPECT_EQ(MidiOverloadCount(), before + 2);
+    EXPECT_EQ(shown.texts, box);
+    StopMidiOutput(a);
+    EXPECT_EQ(shown.texts, std::vector<std::string>(2, box[0]));
+    StopMidiOutput(a);
+    MidiPlayStep();
+    EXPECT_EQ(shown.texts.size(), 2u);
     Unassign(o);
 }
 
@@ -378,8 +437,9 @@ TEST_F(MidiSettingsPlaybackTest, MissingDevicesRefuseOnlyMidiAlone) {
         EXPECT_EQ(IsMidiPlaying(), c.plays) << c.device << " " << c.audio;
         EXPECT_EQ(MidiErrorState(), c.errorState ? c.errorState : errorBefore) << c.device << " " << c.audio;
         EXPECT_EQ(shown.texts.size(), c.shown) << c.device << " " << c.audio;
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(shown.texts[0], LoadResString(3999));
+        }
         StopMidiOutput(a);
         if (!c.quiet) {
             // Playback asks the same of the MIDI engine and fills no buffer when it refuses.
