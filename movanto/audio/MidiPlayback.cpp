@@ -925,7 +925,7 @@ int32_t PrepareMidiDevice(ProjektInfo* arrangement, int32_t device, int32_t firs
 void PreviewMidiProject(ProjektInfo* project, int32_t position, int32_t device) {
     const MidiEngineFunctions* engine = GetMidiEngine();
     if (device == -1)
-        device = 0; // the configured device
+        device = gPlayDevice; // the configured device; none configured (-2) plays nothing
     if (!engine || device < 0 || UINT(device) >= midiOutGetNumDevs())
         return;
     StopMidiOutput(project);

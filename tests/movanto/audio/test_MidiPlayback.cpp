@@ -742,6 +742,25 @@ TEST_F(MidiSettingsPlaybackTest, APreviewFromAPositionSendsTheStateFirst) {
     Unassign(o);
 }
 
+// A preview on device -1 plays on the configured device and on none when none is configured; a
+// device named by the caller is taken as it is.
+TEST_F(MidiSettingsPlaybackTest, APreviewTakesTheConfiguredDevice) {
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = Object(a, {Ev(0.1, 0x90, 60, 90), Ev(0.2, 0x80, 60, 0)}, 48000);
+    const struct {
+        int32_t configured, device;
+        bool plays;
+    } cases[] = {{0, -1, true}, {-2, -1, false}, {5, -1, false}, {-2, 0, true}, {0, 5, false}};
+    for (const auto& c : cases) {
+        SetMidiPlayDevice(c.configured);
+        PreviewMidiProject(o->ple_PI, 0, c.device);
+        EXPECT_EQ(IsMidiPlaying(), c.plays) << c.configured << " " << c.device;
+        StopMidiOutput(a);
+    }
+    SetMidiPlayDevice(0);
+    Unassign(o);
+}
+
 } // namespace
 
 namespace {
