@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <strings.h>
@@ -49,19 +50,38 @@ struct MidiTrackState {
     bool chasePending = false;    // the chased state still has to be sent
 };
 
-// The last state of every channel of the output device, collected for the chase.
+// The last state of every channel of the output device, collected for the chase. Each value
+// keeps the timeline position of the event that set it, so that of overlapping objects the latest
+// event wins, whichever object comes first on the track.
 struct MidiStatus {
     uint8_t controllers[16][128];
     uint8_t program[16];
     uint8_t pressure[16];
     uint16_t bend[16];
+    double controllerAt[16][128];
+    double programAt[16];
+    double pressureAt[16];
+    double bendAt[16];
     void Reset() {
         std::memset(controllers, 0xFF, sizeof(controllers));
         std::memset(program, 0xFF, sizeof(program));
         std::memset(pressure, 0xFF, sizeof(pressure));
         std::memset(bend, 0xFF, sizeof(bend));
+        constexpr double kNever = -std::numeric_limits<double>::infinity();
+        std::fill_n(&controllerAt[0][0], 16 * 128, kNever);
+        std::fill_n(programAt, 16, kNever);
+        std::fill_n(pressureAt, 16, kNever);
+        std::fill_n(bendAt, 16, kNever);
     }
 };
+
+// Takes `v` set at `position` unless a later event set the value already.
+template <typename T> void KeepLatest(T& value, double& at, T v, double position) {
+    if (position >= at) {
+        value = v;
+        at = position;
+    }
+}
 
 std::atomic<bool> gNoDevice{false};
 std::atomic<int32_t> gPlayDevice{0};
@@ -525,7 +545,8 @@ void Sustain(MidiTrackState& s, uint8_t channel, uint8_t value) {
 }
 
 // The controllers, programs, channel pressures and pitch bends of `object`'s events that lie
-// before `position` (timeline), mapped to their target channels; later values win.
+// before `position` (timeline), mapped to their target channels; of the values collected since
+// the last reset, the one of the latest event wins.
 void CollectMidiObjectState(Playback& p, const SampleInfo* track, PlayListEntry* object, int32_t position) {
     ProjektInfo* song = object->ple_PI;
     const int32_t count = MidiEventCount(song);
@@ -541,16 +562,19 @@ void CollectMidiObjectState(Playback& p, const SampleInfo* track, PlayListEntry*
         const double t = ev.timeSeconds / speed;
         if (t >= sourceEnd)
             break;
-        if (object->ple_StartZeit + (t - sourceStart) * p.rate >= position)
+        const double pos = object->ple_StartZeit + (t - sourceStart) * p.rate;
+        if (pos >= position)
             break;
         if (t < sourceStart || !IsChannelMessage(ev.status) || !Plays(set, ev.status & 0x0F))
             continue;
         const uint8_t ch = TargetChannel(track, set, ev.status & 0x0F);
+        MidiStatus& st = p.status;
+        const uint8_t d1 = ev.data1 & 0x7F, d2 = ev.data2 & 0x7F;
         switch (ev.status & 0xF0) {
-        case 0xB0: p.status.controllers[ch][ev.data1 & 0x7F] = ev.data2 & 0x7F; break;
-        case 0xC0: p.status.program[ch] = ev.data1 & 0x7F; break;
-        case 0xD0: p.status.pressure[ch] = ev.data1 & 0x7F; break;
-        case 0xE0: p.status.bend[ch] = uint16_t((ev.data1 & 0x7F) | (ev.data2 & 0x7F) << 7); break;
+        case 0xB0: KeepLatest(st.controllers[ch][d1], st.controllerAt[ch][d1], d2, pos); break;
+        case 0xC0: KeepLatest(st.program[ch], st.programAt[ch], d1, pos); break;
+        case 0xD0: KeepLatest(st.pressure[ch], st.pressureAt[ch], d1, pos); break;
+        case 0xE0: KeepLatest(st.bend[ch], st.bendAt[ch], uint16_t(d1 | d2 << 7), pos); break;
         default: break;
         }
     }

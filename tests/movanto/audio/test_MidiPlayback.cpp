@@ -10,6 +10,7 @@
 #include "RuViCore/CoreLists.h"
 #include "audio/samples/SbGlobals.h"
 #include "audio/OutputStage.h"
+#include "model/ModelWalk.h"
 #include "model/ObjectsOnTracks.h"
 #include "model/ObjectsOnTracksServices.h"
 #include "core/AppServices.h"
@@ -261,13 +262,18 @@ protected:
     // Plays `o` from `from` in buffers of 4800 samples up to `to`, then stops; the delivered jobs
     // in due order (equal times in delivery order).
     std::vector<Job> Play(ProjektInfo* a, PlayListEntry* o, int32_t from, int32_t to) {
+        return Play(a, std::vector<PlayListEntry*>{o}, from, to);
+    }
+    // The same for objects on track 0, played in this order in each buffer.
+    std::vector<Job> Play(ProjektInfo* a, const std::vector<PlayListEntry*>& objects, int32_t from, int32_t to) {
         testsupport::ScopedTempDir dir;
         const std::string log = dir.file("delivery.log");
         setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
         EXPECT_TRUE(StartMidiPlayback(a, from));
         StartMidiClock();
         for (int32_t pos = from; pos < to; pos += 4800) {
-            EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 4800);
+            for (PlayListEntry* o : objects)
+                EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 4800);
             AdvanceMidiTime(a, 4800);
         }
         StopMidiOutput(a);
@@ -556,6 +562,27 @@ TEST_F(MidiSettingsPlaybackTest, AStartInsideAnObjectChasesProgramAndControllers
                                    {0, 0xB0, 64, 127},   {500, 0x90, 60, 100}, {1000, 0x80, 60, 0}};
     EXPECT_EQ(got, want);
     Unassign(o);
+}
+
+// Of two overlapping objects the chase keeps each value from the latest event before the start,
+// also when the object listed first on the track holds it.
+TEST_F(MidiSettingsPlaybackTest, TheChaseTakesTheLatestEventOfOverlappingObjects) {
+    ProjektInfo* a = nullptr;
+    // At 0: program 3 at 0.1 s, volume 100 at 0.5 s.
+    PlayListEntry* first = Object(a, {Ev(0.1, 0xC0, 3, 0), Ev(0.5, 0xB0, 7, 100)}, 48000 * 2);
+    // At 0.2 s: volume 50 at 0.3 s, program 9 at 0.6 s.
+    ProjektInfo* song = MidiProject(a, {Ev(0.1, 0xB0, 7, 50), Ev(0.4, 0xC0, 9, 0)});
+    song->pi_Periods = 48000;
+    PlayListEntry* second = MidiObject(a, song, 9600);
+    second->ple_EndZeit = 9600 + 48000;
+    second->ple_StartSample = 0;
+    second->ple_EndSample = 48000;
+    second->ple_Flags |= PLE_MAY_OVERLAP;
+    ASSERT_EQ(modelwalk::FirstObject(Track(a, 0)), first);
+    const std::vector<Job> want = {{0, 0xC0, 9, 0}, {0, 0xB0, 7, 100}};
+    EXPECT_EQ(Play(a, {first, second}, 38400, 48000), want);
+    Unassign(second);
+    Unassign(first);
 }
 
 // The object's and the track's settings change each note as a table of cases.
