@@ -712,13 +712,6 @@ void GenerateMidiJobs(Playback& p, MidiTrackState& s, SampleInfo* track, Projekt
     const bool unmapped = set->mos_Flags & MOS_UNMAPPED;
     const bool quantise = !unmapped && set->mos_Quantise > 0;
     const double grid = quantise ? QuantiseGridMs(arrangement, output, set->mos_Quantise) : 0;
-    const double windowStart = pass.sourceStart + (start - pass.start) / double(p.rate); // object time
-
-    int32_t i = object->ple_MidiEventIndex;
-    if (i > 0 && i < count && e[i].timeSeconds / speed >= windowStart)
-        i = object->ple_MidiEventIndex = -1;
-    if (i <= 0 || i >= count)
-        i = FindMidiEventAfter(e, count, pass.sourceStart * speed - 0.002);
 
     bool beforeFirst = set->mos_Flags & MOS_BEFORE_FIRST_EVENT;
     double from = start;
@@ -728,6 +721,18 @@ void GenerateMidiJobs(Playback& p, MidiTrackState& s, SampleInfo* track, Projekt
         from -= 1.1;
         beforeFirst = true;
     }
+
+    // The buffer after the last goes on at the event index saved with the object, when the event
+    // before it lies before the window: the events are in time order, so every earlier one would
+    // be skipped too. Otherwise (a start, a jump back, a loop pass) the object's part of the
+    // project is searched from its beginning.
+    int32_t i = object->ple_MidiEventIndex;
+    const auto before = [&](int32_t k) {
+        return pass.start + (e[k].timeSeconds / speed - pass.sourceStart) * p.rate < from;
+    };
+    if (i <= 0 || i >= count || !before(i - 1))
+        i = FindMidiEventAfter(e, count, pass.sourceStart * speed - 0.002);
+
     const uint16_t trackVolume = uint16_t(track->si_MidiVolume);
     int32_t meterChannel = -1;
     for (; i < count; ++i) {

@@ -264,14 +264,18 @@ protected:
     std::vector<Job> Play(ProjektInfo* a, PlayListEntry* o, int32_t from, int32_t to) {
         return Play(a, std::vector<PlayListEntry*>{o}, from, to);
     }
-    // The same for objects on track 0, played in this order in each buffer.
-    std::vector<Job> Play(ProjektInfo* a, const std::vector<PlayListEntry*>& objects, int32_t from, int32_t to) {
+    // The same for objects on track 0, played in this order in each buffer; `beforeBuffer` runs
+    // before each buffer with its position.
+    std::vector<Job> Play(ProjektInfo* a, const std::vector<PlayListEntry*>& objects, int32_t from, int32_t to,
+                          const std::function<void(int32_t)>& beforeBuffer = nullptr) {
         testsupport::ScopedTempDir dir;
         const std::string log = dir.file("delivery.log");
         setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
         EXPECT_TRUE(StartMidiPlayback(a, from));
         StartMidiClock();
         for (int32_t pos = from; pos < to; pos += 4800) {
+            if (beforeBuffer)
+                beforeBuffer(pos);
             for (PlayListEntry* o : objects)
                 EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 4800);
             AdvanceMidiTime(a, 4800);
@@ -583,6 +587,29 @@ TEST_F(MidiSettingsPlaybackTest, TheChaseTakesTheLatestEventOfOverlappingObjects
     EXPECT_EQ(Play(a, {first, second}, 38400, 48000), want);
     Unassign(second);
     Unassign(first);
+}
+
+// Events that move while their object plays (its tempo halved between two buffers) play where
+// they lie now: the next buffer takes the events now in its window, also those played already.
+TEST_F(MidiSettingsPlaybackTest, EventsMovedWhilePlayingPlayWhereTheyLieNow) {
+    std::vector<MidiEvent> events;
+    for (int k = 0; k < 40; ++k)
+        events.push_back(Ev(0.1 * k, 0xB0, 7, k));
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = Object(a, events, 48000 * 8);
+    o->ple_BPM = 120.0f;
+    const std::vector<Job> got = Play(a, {o}, 0, 48000 * 2, [o](int32_t pos) {
+        if (pos == 48000) {
+            EXPECT_TRUE(SetMidiObjectTempo(o, 60.0));
+        }
+    });
+    std::vector<Job> want;
+    for (int k = 0; k < 10; ++k)
+        want.push_back({100 * k, 0xB0, 7, k});
+    for (int k = 5; k < 10; ++k)
+        want.push_back({200 * k, 0xB0, 7, k});
+    EXPECT_EQ(got, want);
+    Unassign(o);
 }
 
 // The object's and the track's settings change each note as a table of cases.
