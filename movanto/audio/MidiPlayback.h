@@ -35,7 +35,8 @@ bool StartMidiClock();
 bool IsMidiClockRunning();
 void AdvanceMidiTime(ProjektInfo* arrangement, int32_t frames);
 // Ends every sounding note, waits for the engine to deliver (MidiStopWaitMs) and stops it; every
-// track of the arrangement loses its device.
+// track of the arrangement loses its device. On the GUI thread, batches refused since the last
+// MIDI step are shown then (ShowPendingMidiOverload).
 void StopMidiOutput(ProjektInfo* arrangement);
 // The wait at the stop: 100 ms, plus 2 ms per job of the last buffer when it sent more than 50 and
 // 2 ms per note-off of the stop when there were more than 20.
