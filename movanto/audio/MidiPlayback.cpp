@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <strings.h>
@@ -49,19 +50,38 @@ struct MidiTrackState {
     bool chasePending = false;    // the chased state still has to be sent
 };
 
-// The last state of every channel of the output device, collected for the chase.
+// The last state of every channel of the output device, collected for the chase. Each value
+// keeps the timeline position of the event that set it, so that of overlapping objects the latest
+// event wins, whichever object comes first on the track.
 struct MidiStatus {
     uint8_t controllers[16][128];
     uint8_t program[16];
     uint8_t pressure[16];
     uint16_t bend[16];
+    double controllerAt[16][128];
+    double programAt[16];
+    double pressureAt[16];
+    double bendAt[16];
     void Reset() {
         std::memset(controllers, 0xFF, sizeof(controllers));
         std::memset(program, 0xFF, sizeof(program));
         std::memset(pressure, 0xFF, sizeof(pressure));
         std::memset(bend, 0xFF, sizeof(bend));
+        constexpr double kNever = -std::numeric_limits<double>::infinity();
+        std::fill_n(&controllerAt[0][0], 16 * 128, kNever);
+        std::fill_n(programAt, 16, kNever);
+        std::fill_n(pressureAt, 16, kNever);
+        std::fill_n(bendAt, 16, kNever);
     }
 };
+
+// Takes `v` set at `position` unless a later event set the value already.
+template <typename T> void KeepLatest(T& value, double& at, T v, double position) {
+    if (position >= at) {
+        value = v;
+        at = position;
+    }
+}
 
 std::atomic<bool> gNoDevice{false};
 std::atomic<int32_t> gPlayDevice{0};
@@ -198,6 +218,35 @@ void ShowPendingMidiOverload() {
         MessageBoxA(nullptr, kOverloadText, nullptr, MB_OK);
 }
 
+namespace {
+
+// The GUI thread's step while the MIDI clock runs: a thread timer of the thread that started the
+// clock. It runs outside the mix, so the box never stops a buffer half mixed.
+constexpr UINT kPlayStepMs = 20;
+UINT_PTR gPlayStepTimer = 0;
+
+void CALLBACK MidiPlayStepTimer(HWND, UINT, UINT_PTR, DWORD) {
+    MidiPlayStep();
+}
+
+void StartMidiPlayStep() {
+    if (IsGuiThread())
+        gPlayStepTimer = SetTimer(nullptr, gPlayStepTimer, kPlayStepMs, MidiPlayStepTimer);
+}
+
+void StopMidiPlayStep() {
+    if (gPlayStepTimer && IsGuiThread()) {
+        KillTimer(nullptr, gPlayStepTimer);
+        gPlayStepTimer = 0;
+    }
+}
+
+} // namespace
+
+void MidiPlayStep() {
+    ShowPendingMidiOverload();
+}
+
 int32_t MidiPlayStartPosition() {
     return P().playStart;
 }
@@ -328,6 +377,8 @@ bool StartMidiClock() {
     engine->resetMidiSynch();
     const MidiEngineTimer timer{1000, 1000, 1};
     p.timer = engine->startMidiTimer(&timer) == 0;
+    if (p.timer)
+        StartMidiPlayStep();
     return p.timer;
 }
 
@@ -391,6 +442,9 @@ void StopMidiOutput(ProjektInfo* arrangement) {
     if (arrangement)
         for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
             t->si_MidiDeviceReady = 0;
+    // Batches refused up to the stop, the stop's own note-offs included, are told of now.
+    StopMidiPlayStep();
+    ShowPendingMidiOverload();
 }
 
 void SilenceMidiTrackNow(SampleInfo* track) {
@@ -491,7 +545,8 @@ void Sustain(MidiTrackState& s, uint8_t channel, uint8_t value) {
 }
 
 // The controllers, programs, channel pressures and pitch bends of `object`'s events that lie
-// before `position` (timeline), mapped to their target channels; later values win.
+// before `position` (timeline), mapped to their target channels; of the values collected since
+// the last reset, the one of the latest event wins.
 void CollectMidiObjectState(Playback& p, const SampleInfo* track, PlayListEntry* object, int32_t position) {
     ProjektInfo* song = object->ple_PI;
     const int32_t count = MidiEventCount(song);
@@ -507,16 +562,19 @@ void CollectMidiObjectState(Playback& p, const SampleInfo* track, PlayListEntry*
         const double t = ev.timeSeconds / speed;
         if (t >= sourceEnd)
             break;
-        if (object->ple_StartZeit + (t - sourceStart) * p.rate >= position)
+        const double pos = object->ple_StartZeit + (t - sourceStart) * p.rate;
+        if (pos >= position)
             break;
         if (t < sourceStart || !IsChannelMessage(ev.status) || !Plays(set, ev.status & 0x0F))
             continue;
         const uint8_t ch = TargetChannel(track, set, ev.status & 0x0F);
+        MidiStatus& st = p.status;
+        const uint8_t d1 = ev.data1 & 0x7F, d2 = ev.data2 & 0x7F;
         switch (ev.status & 0xF0) {
-        case 0xB0: p.status.controllers[ch][ev.data1 & 0x7F] = ev.data2 & 0x7F; break;
-        case 0xC0: p.status.program[ch] = ev.data1 & 0x7F; break;
-        case 0xD0: p.status.pressure[ch] = ev.data1 & 0x7F; break;
-        case 0xE0: p.status.bend[ch] = uint16_t((ev.data1 & 0x7F) | (ev.data2 & 0x7F) << 7); break;
+        case 0xB0: KeepLatest(st.controllers[ch][d1], st.controllerAt[ch][d1], d2, pos); break;
+        case 0xC0: KeepLatest(st.program[ch], st.programAt[ch], d1, pos); break;
+        case 0xD0: KeepLatest(st.pressure[ch], st.pressureAt[ch], d1, pos); break;
+        case 0xE0: KeepLatest(st.bend[ch], st.bendAt[ch], uint16_t(d1 | d2 << 7), pos); break;
         default: break;
         }
     }
@@ -654,13 +712,6 @@ void GenerateMidiJobs(Playback& p, MidiTrackState& s, SampleInfo* track, Projekt
     const bool unmapped = set->mos_Flags & MOS_UNMAPPED;
     const bool quantise = !unmapped && set->mos_Quantise > 0;
     const double grid = quantise ? QuantiseGridMs(arrangement, output, set->mos_Quantise) : 0;
-    const double windowStart = pass.sourceStart + (start - pass.start) / double(p.rate); // object time
-
-    int32_t i = object->ple_MidiEventIndex;
-    if (i > 0 && i < count && e[i].timeSeconds / speed >= windowStart)
-        i = object->ple_MidiEventIndex = -1;
-    if (i <= 0 || i >= count)
-        i = FindMidiEventAfter(e, count, pass.sourceStart * speed - 0.002);
 
     bool beforeFirst = set->mos_Flags & MOS_BEFORE_FIRST_EVENT;
     double from = start;
@@ -670,6 +721,18 @@ void GenerateMidiJobs(Playback& p, MidiTrackState& s, SampleInfo* track, Projekt
         from -= 1.1;
         beforeFirst = true;
     }
+
+    // The buffer after the last goes on at the event index saved with the object, when the event
+    // before it lies before the window: the events are in time order, so every earlier one would
+    // be skipped too. Otherwise (a start, a jump back, a loop pass) the object's part of the
+    // project is searched from its beginning.
+    int32_t i = object->ple_MidiEventIndex;
+    const auto before = [&](int32_t k) {
+        return pass.start + (e[k].timeSeconds / speed - pass.sourceStart) * p.rate < from;
+    };
+    if (i <= 0 || i >= count || !before(i - 1))
+        i = FindMidiEventAfter(e, count, pass.sourceStart * speed - 0.002);
+
     const uint16_t trackVolume = uint16_t(track->si_MidiVolume);
     int32_t meterChannel = -1;
     for (; i < count; ++i) {
@@ -891,7 +954,7 @@ int32_t PrepareMidiDevice(ProjektInfo* arrangement, int32_t device, int32_t firs
 void PreviewMidiProject(ProjektInfo* project, int32_t position, int32_t device) {
     const MidiEngineFunctions* engine = GetMidiEngine();
     if (device == -1)
-        device = 0; // the configured device
+        device = gPlayDevice; // the configured device; none configured (-2) plays nothing
     if (!engine || device < 0 || UINT(device) >= midiOutGetNumDevs())
         return;
     StopMidiOutput(project);

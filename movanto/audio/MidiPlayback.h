@@ -18,6 +18,9 @@ int32_t PlayMidiObject(ProjektInfo* arrangement, ProjektInfo* output, PlayListEn
 int32_t MidiOverloadCount();
 // On the GUI thread: shows "MidiEngine overload !" once when batches were refused since the last call.
 void ShowPendingMidiOverload();
+// The GUI thread's MIDI step, every 20 ms while the clock runs (a timer StartMidiClock sets on the
+// GUI thread, StopMidiOutput ends): tells of the batches refused since the step before.
+void MidiPlayStep();
 
 // Playback around the buffers: the configured device opened for every track and the engine's
 // clock started at `position`; per buffer the window moves on by `frames`; at the stop every
@@ -32,7 +35,8 @@ bool StartMidiClock();
 bool IsMidiClockRunning();
 void AdvanceMidiTime(ProjektInfo* arrangement, int32_t frames);
 // Ends every sounding note, waits for the engine to deliver (MidiStopWaitMs) and stops it; every
-// track of the arrangement loses its device.
+// track of the arrangement loses its device. On the GUI thread, batches refused since the last
+// MIDI step are shown then (ShowPendingMidiOverload).
 void StopMidiOutput(ProjektInfo* arrangement);
 // The wait at the stop: 100 ms, plus 2 ms per job of the last buffer when it sent more than 50 and
 // 2 ms per note-off of the stop when there were more than 20.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Outside checks of our standard MIDI files through mido and midicsv.
 
-make DIR          writes fmt0.mid, fmt1.mid, fmt2.mid made by mido
+make DIR          writes fmt0.mid, fmt1.mid, fmt2.mid made by mido, and fmt1_smpte25.mid and
+                  fmt0_smpte29.mid: the same with SMPTE divisions patched into their headers
 compare MID DUMP  our events (DUMP: "seconds status d1 d2" per line, in our merged order)
                   against mido's reading of MID: same events, same order, times within 1 ms
 csv MID DUMP      the same through midicsv's text (channel messages and system-exclusive)
@@ -57,6 +58,33 @@ def make(folder):
     # Format 2: the same tracks read as one merged song.
     f1.type = 2
     f1.save(folder + '/fmt2.mid')
+    # mido writes no SMPTE divisions: patch them into the headers of its files.
+    patch_division(folder + '/fmt1.mid', folder + '/fmt1_smpte25.mid', 0xE728)  # -25 fps, 40 a frame
+    patch_division(folder + '/fmt0.mid', folder + '/fmt0_smpte29.mid', 0xE364)  # -29 fps, 100 a frame
+
+
+def patch_division(source, target, division):
+    with open(source, 'rb') as f:
+        data = bytearray(f.read())
+    assert data[:4] == b'MThd'
+    data[12:14] = division.to_bytes(2, 'big')
+    with open(target, 'wb') as f:
+        f.write(data)
+
+
+FRAME_MICROSECONDS = {24: 41667, 25: 40000, 29: 33367, 30: 33333}
+
+
+def ticks_per_quarter(division):
+    """A header's division as ticks per quarter note; SMPTE divisions (mido reads them as a
+    negative number) count a quarter note at 120 BPM: ticks per frame x 500000 / frame time."""
+    if division >= 0:
+        return division
+    division &= 0xFFFF
+    fps = 256 - (division >> 8)
+    per_frame = division & 0xFF
+    micros = FRAME_MICROSECONDS.get(fps, (1000000 + fps // 2) // fps)
+    return per_frame * 500000 // micros
 
 
 def expand(msg):
@@ -70,6 +98,7 @@ def expand(msg):
 
 def mido_events(path):
     mid = mido.MidiFile(path)
+    mid.ticks_per_beat = ticks_per_quarter(mid.ticks_per_beat)
     if mid.type == 2:  # mido plays no format-2 files: merge and time through track 0's tempi
         mid.type = 1
     merged = mido.merge_tracks(mid.tracks if len(mid.tracks) == 1 else mid.tracks[1:])

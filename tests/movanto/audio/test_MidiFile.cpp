@@ -98,6 +98,28 @@ TEST(MidiFile, ReadsFormatDivisionEventsAndSystemExclusive) {
     }
 }
 
+// SMPTE divisions: ticks per frame x 500000 / the frame's microseconds (a quarter at 120 BPM),
+// the four frame codes by their table, any other code by its own frames per second.
+TEST(MidiFile, SmpteDivisionsBecomeTicksPerQuarter) {
+    const struct {
+        uint16_t division;
+        int32_t ticks;
+    } cases[] = {
+        {0xE818, 287},  // -24 fps, 24 per frame
+        {0xE728, 500},  // -25, 40
+        {0xE332, 749},  // -29, 50
+        {0xE250, 1200}, // -30, 80
+        {0xE028, 640},  // -32, 40: 31250 us a frame
+        {0xFF64, 50},   // -1, 100: a second a frame
+    };
+    testsupport::ScopedTempDir dir;
+    for (const auto& c : cases) {
+        Opened f(Write(dir, Header(0, 1, c.division) + Track({0x00, 0xFF, 0x2F, 0x00})));
+        EXPECT_EQ(f.tracks, 1) << std::hex << c.division;
+        EXPECT_EQ(SmfGetDivision(f.file), c.ticks) << std::hex << c.division;
+    }
+}
+
 TEST(MidiFile, MetaEventsAreFoundByTypeWithAbsoluteTicks) {
     testsupport::ScopedTempDir dir;
     const auto path =

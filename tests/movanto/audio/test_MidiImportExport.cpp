@@ -165,18 +165,24 @@ TEST(MidiExport, TempoSortingAndFailures) {
     project->pi_MidiArraySize = 0;
 }
 
-// Files mido wrote import with mido's events and times; our exports read the same in mido and
+// Files mido wrote import with mido's events and times (also with SMPTE divisions patched into
+// their headers, timed by the division they stand for); our exports read the same in mido and
 // midicsv; and export then import keeps every time within 1 ms.
 TEST(MidiImport, OutsideToolsAgree) {
     if (testsupport::SystemPython().empty() || !testsupport::HaveTool("midicsv"))
         GTEST_SKIP() << "python3-mido or midicsv missing";
     testsupport::ScopedTempDir dir;
     ASSERT_EQ(testsupport::RunCommand(Check() + "make " + dir.str()), 0);
-    for (const char* name : {"fmt0", "fmt1", "fmt2"}) {
+    const struct {
+        const char* name;
+        int32_t division;
+    } files[] = {{"fmt0", 480}, {"fmt1", 384}, {"fmt2", 384}, {"fmt1_smpte25", 500}, {"fmt0_smpte29", 1498}};
+    for (const auto& [name, division] : files) {
         SCOPED_TRACE(name);
         MidiFileContent c;
         ASSERT_TRUE(ReadMidiFileEvents(dir.file(std::string(name) + ".mid").c_str(), c));
         ASSERT_GT(c.events.size(), 20u);
+        EXPECT_EQ(c.division, division);
         const std::string dump = dir.file(std::string(name) + ".txt");
         Dump(c.events, dump);
         EXPECT_EQ(
@@ -251,8 +257,9 @@ TEST(MidiExport, FileDialogAndOverwriteQuestion) {
         win32::SetAnswerHook(previous);
         EXPECT_NE(proposed.find("Song.MID"), std::string::npos) << c.name << ": " << proposed;
         EXPECT_EQ(!question.empty(), c.exists && c.ask && c.button != 0) << c.name;
-        if (!question.empty())
+        if (!question.empty()) {
             EXPECT_NE(question.find("Chosen.MID"), std::string::npos) << question;
+        }
         MidiFileContent back;
         EXPECT_EQ(ReadMidiFileEvents(target.c_str(), back), c.written) << c.name;
         std::snprintf(project->pi_FileName, sizeof project->pi_FileName, "%s", "Song.hdp");

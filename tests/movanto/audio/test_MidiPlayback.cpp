@@ -10,8 +10,10 @@
 #include "RuViCore/CoreLists.h"
 #include "audio/samples/SbGlobals.h"
 #include "audio/OutputStage.h"
+#include "model/ModelWalk.h"
 #include "model/ObjectsOnTracks.h"
 #include "model/ObjectsOnTracksServices.h"
+#include "core/AppServices.h"
 #include "core/TextHelpers.h"
 #include "win32/messagebox.h"
 
@@ -121,6 +123,64 @@ TEST_F(MidiPlaybackTest, RefusedBatchesAreCountedNotShownOffTheGuiThread) {
     Unassign(o);
 }
 
+// A batch refused on the feeder thread is counted there with no box; the GUI thread's next step
+// (the timer the clock start sets) shows the box once, and the step after shows none. One refused
+// inside a buffer mixed on the GUI thread waits for a step too: here the stop's.
+TEST_F(MidiPlaybackTest, RefusedBatchesAreShownOnceOnTheGuiThread) {
+    const MidiEngineFunctions* engine = GetMidiEngine();
+    ASSERT_NE(engine, nullptr);
+    struct GuiThread {
+        GuiThread() { SetGuiThreadId(GetCurrentThreadId()); }
+        ~GuiThread() { SetGuiThreadId(0); }
+    } gui;
+    ProjektInfo* a = NewArrangement(1);
+    a->pi_Periods = 48000;
+    ProjektInfo* song = MidiProject(a, Mixed());
+    song->pi_Periods = 48000;
+    PlayListEntry* o = MidiObject(a, song, 0);
+    o->ple_EndZeit = 48000 * 20;
+    ShowPendingMidiOverload(); // what earlier playbacks left
+    RequesterTexts shown;
+    ASSERT_TRUE(StartMidiPlayback(a, 0));
+    ASSERT_TRUE(StartMidiClock());
+    std::vector<MidiJob> filler(1024);
+    for (MidiJob& j : filler)
+        j.seconds = 600;
+    while (engine->startMidiJob(1024, 0, filler.data(), 0) >= 0) {
+    }
+    const std::vector<std::string> box = {"MidiEngine overload !\nToo much MidiJobs."};
+    const int32_t before = MidiOverloadCount();
+    std::thread feeder([&] {
+        EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 48000, 0), 48000);
+        AdvanceMidiTime(a, 48000);
+        MidiPlayStep();
+        ShowPendingMidiOverload();
+    });
+    feeder.join();
+    EXPECT_EQ(MidiOverloadCount(), before + 1);
+    EXPECT_TRUE(shown.texts.empty());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (shown.texts.empty() && std::chrono::steady_clock::now() < until) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(shown.texts, box);
+    MidiPlayStep();
+    EXPECT_EQ(shown.texts, box);
+
+    EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 48000, 0), 48000);
+    EXPECT_EQ(MidiOverloadCount(), before + 2);
+    EXPECT_EQ(shown.texts, box);
+    StopMidiOutput(a);
+    EXPECT_EQ(shown.texts, std::vector<std::string>(2, box[0]));
+    StopMidiOutput(a);
+    MidiPlayStep();
+    EXPECT_EQ(shown.texts.size(), 2u);
+    Unassign(o);
+}
+
 } // namespace
 
 namespace {
@@ -202,13 +262,22 @@ protected:
     // Plays `o` from `from` in buffers of 4800 samples up to `to`, then stops; the delivered jobs
     // in due order (equal times in delivery order).
     std::vector<Job> Play(ProjektInfo* a, PlayListEntry* o, int32_t from, int32_t to) {
+        return Play(a, std::vector<PlayListEntry*>{o}, from, to);
+    }
+    // The same for objects on track 0, played in this order in each buffer; `beforeBuffer` runs
+    // before each buffer with its position.
+    std::vector<Job> Play(ProjektInfo* a, const std::vector<PlayListEntry*>& objects, int32_t from, int32_t to,
+                          const std::function<void(int32_t)>& beforeBuffer = nullptr) {
         testsupport::ScopedTempDir dir;
         const std::string log = dir.file("delivery.log");
         setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
         EXPECT_TRUE(StartMidiPlayback(a, from));
         StartMidiClock();
         for (int32_t pos = from; pos < to; pos += 4800) {
-            EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 4800);
+            if (beforeBuffer)
+                beforeBuffer(pos);
+            for (PlayListEntry* o : objects)
+                EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 4800);
             AdvanceMidiTime(a, 4800);
         }
         StopMidiOutput(a);
@@ -378,8 +447,9 @@ TEST_F(MidiSettingsPlaybackTest, MissingDevicesRefuseOnlyMidiAlone) {
         EXPECT_EQ(IsMidiPlaying(), c.plays) << c.device << " " << c.audio;
         EXPECT_EQ(MidiErrorState(), c.errorState ? c.errorState : errorBefore) << c.device << " " << c.audio;
         EXPECT_EQ(shown.texts.size(), c.shown) << c.device << " " << c.audio;
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(shown.texts[0], LoadResString(3999));
+        }
         StopMidiOutput(a);
         if (!c.quiet) {
             // Playback asks the same of the MIDI engine and fills no buffer when it refuses.
@@ -494,6 +564,50 @@ TEST_F(MidiSettingsPlaybackTest, AStartInsideAnObjectChasesProgramAndControllers
     got.erase(release);
     const std::vector<Job> want = {{0, 0xC0, 5, 0},      {0, 0xE0, 0, 72},    {0, 0xB0, 7, 80},
                                    {0, 0xB0, 64, 127},   {500, 0x90, 60, 100}, {1000, 0x80, 60, 0}};
+    EXPECT_EQ(got, want);
+    Unassign(o);
+}
+
+// Of two overlapping objects the chase keeps each value from the latest event before the start,
+// also when the object listed first on the track holds it.
+TEST_F(MidiSettingsPlaybackTest, TheChaseTakesTheLatestEventOfOverlappingObjects) {
+    ProjektInfo* a = nullptr;
+    // At 0: program 3 at 0.1 s, volume 100 at 0.5 s.
+    PlayListEntry* first = Object(a, {Ev(0.1, 0xC0, 3, 0), Ev(0.5, 0xB0, 7, 100)}, 48000 * 2);
+    // At 0.2 s: volume 50 at 0.3 s, program 9 at 0.6 s.
+    ProjektInfo* song = MidiProject(a, {Ev(0.1, 0xB0, 7, 50), Ev(0.4, 0xC0, 9, 0)});
+    song->pi_Periods = 48000;
+    PlayListEntry* second = MidiObject(a, song, 9600);
+    second->ple_EndZeit = 9600 + 48000;
+    second->ple_StartSample = 0;
+    second->ple_EndSample = 48000;
+    second->ple_Flags |= PLE_MAY_OVERLAP;
+    ASSERT_EQ(modelwalk::FirstObject(Track(a, 0)), first);
+    const std::vector<Job> want = {{0, 0xC0, 9, 0}, {0, 0xB0, 7, 100}};
+    EXPECT_EQ(Play(a, {first, second}, 38400, 48000), want);
+    Unassign(second);
+    Unassign(first);
+}
+
+// Events that move while their object plays (its tempo halved between two buffers) play where
+// they lie now: the next buffer takes the events now in its window, also those played already.
+TEST_F(MidiSettingsPlaybackTest, EventsMovedWhilePlayingPlayWhereTheyLieNow) {
+    std::vector<MidiEvent> events;
+    for (int k = 0; k < 40; ++k)
+        events.push_back(Ev(0.1 * k, 0xB0, 7, k));
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = Object(a, events, 48000 * 8);
+    o->ple_BPM = 120.0f;
+    const std::vector<Job> got = Play(a, {o}, 0, 48000 * 2, [o](int32_t pos) {
+        if (pos == 48000) {
+            EXPECT_TRUE(SetMidiObjectTempo(o, 60.0));
+        }
+    });
+    std::vector<Job> want;
+    for (int k = 0; k < 10; ++k)
+        want.push_back({100 * k, 0xB0, 7, k});
+    for (int k = 5; k < 10; ++k)
+        want.push_back({200 * k, 0xB0, 7, k});
     EXPECT_EQ(got, want);
     Unassign(o);
 }
@@ -679,6 +793,25 @@ TEST_F(MidiSettingsPlaybackTest, APreviewFromAPositionSendsTheStateFirst) {
     EXPECT_EQ(got, want);
     PreviewMidiProject(song, 0, 5); // no such device: nothing happens
     EXPECT_FALSE(IsMidiPlaying());
+    Unassign(o);
+}
+
+// A preview on device -1 plays on the configured device and on none when none is configured; a
+// device named by the caller is taken as it is.
+TEST_F(MidiSettingsPlaybackTest, APreviewTakesTheConfiguredDevice) {
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = Object(a, {Ev(0.1, 0x90, 60, 90), Ev(0.2, 0x80, 60, 0)}, 48000);
+    const struct {
+        int32_t configured, device;
+        bool plays;
+    } cases[] = {{0, -1, true}, {-2, -1, false}, {5, -1, false}, {-2, 0, true}, {0, 5, false}};
+    for (const auto& c : cases) {
+        SetMidiPlayDevice(c.configured);
+        PreviewMidiProject(o->ple_PI, 0, c.device);
+        EXPECT_EQ(IsMidiPlaying(), c.plays) << c.configured << " " << c.device;
+        StopMidiOutput(a);
+    }
+    SetMidiPlayDevice(0);
     Unassign(o);
 }
 
