@@ -3,11 +3,13 @@
 // clip alone, in the same run, taking turns at going first. The covered clips are dropped before
 // any frame is fetched, so the goal is ours within 1.2 times the top clip alone (ratio <= 1.2).
 //
-// Counters: covered_ms and alone_ms per 25 frames, ratio = covered / alone.
+// Counters: covered_ms and alone_ms per 25 frames, ratio = covered / alone. The run fails when a
+// covered clip's reader was asked for anything: then the top clip does not hide them.
 #include "video/VideoEngine.h"
 
 #include "Formate/import/VideoReaderWrapper.h"
 #include "Formate/import/vids_avi.h"
+#include "model/EffectPointsServices.h"
 #include "model/EffectPointsText.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -47,8 +49,10 @@ std::string MakeClip(const char* name, const char* source) {
 }
 
 std::map<const ProjektInfo*, IWOXVideoStream*> g_readers;
+std::map<const ProjektInfo*, int> g_asked;
 
 IUnknown* Lookup(const ProjektInfo* source) {
+    ++g_asked[source];
     auto it = g_readers.find(source);
     if (it == g_readers.end())
         return nullptr;
@@ -65,6 +69,7 @@ struct Arrangement {
     Arrangement() {
         CountedListInit(&arrangement->pi_SampleInfoList);
         arrangement->pi_Periods = 48000;
+        arrangement->pi_VideoLevel = ARRANGEMENT_VIDEO_LEVEL_FULL;
     }
     void Clip(const std::string& path) {
         SampleInfo& t = tracks.emplace_back();
@@ -80,6 +85,7 @@ struct Arrangement {
         o.ple_StartZeit = 0;
         o.ple_EndZeit = o.ple_TempEndZeit = 48000;
         o.ple_PictureFlags = GRAPHIC_SOLID;
+        o.ple_Volume = PLE_DEFAULT_VOLUME; // full opacity: the top clip covers what lies below
         ListAddTail(&t.si_PlayListEntryList.list, &o.ple_Node, &t.si_PlayListEntryList.count, 0);
         IWOXVideoImportPlugIn* plugIn = CreateReaderWrapper(&CreateAviVideoReader);
         IWOXVideoStream* stream = nullptr;
@@ -137,9 +143,16 @@ void BM_ThreeClipsUnderOpaqueTop(benchmark::State& state) {
     state.counters["alone_ms"] = peer / rounds;
     state.counters["ratio"] = ours / peer;
     std::printf("three clips under an opaque top clip / top clip alone = %.3f\n", ours / peer);
+    int coveredAsked = 0;
+    for (size_t i = 0; i + 1 < covered.sources.size(); ++i)
+        coveredAsked += g_asked[&covered.sources[i]];
+    if (coveredAsked)
+        state.SkipWithError(
+            ("the covered clips' readers were asked " + std::to_string(coveredAsked) + " times").c_str());
     for (auto& [source, stream] : g_readers)
         stream->Release();
     g_readers.clear();
+    g_asked.clear();
 }
 
 BENCHMARK(BM_ThreeClipsUnderOpaqueTop)->Unit(benchmark::kMillisecond)->Iterations(8);

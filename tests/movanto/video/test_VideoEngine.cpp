@@ -231,6 +231,42 @@ TEST_F(VideoEngineTest, CrossFadeOfTwoClipsEqualsNumpyAndACoverHidesThem) {
     }
 }
 
+TEST_F(VideoEngineTest, AFullFrameSolidClipHidesTheClipsBelowOnlyAtFullOpacity) {
+    const std::string a = MakeClip("a.avi", "testsrc"), b = MakeClip("b.avi", "smptebars"),
+                      c = MakeClip("c.avi", "rgbtestsrc");
+    // The top clip's volume and the arrangement's video level make its opacity; the middle clip is
+    // at half opacity throughout.
+    struct Case {
+        int32_t topVolume, videoLevel;
+        bool hides;
+    };
+    const Case cases[] = {
+        {PLE_DEFAULT_VOLUME, ARRANGEMENT_VIDEO_LEVEL_FULL, true},
+        {PLE_DEFAULT_VOLUME - 1, ARRANGEMENT_VIDEO_LEVEL_FULL, true}, // 255.996 of 256 rounds to full
+        {32768, ARRANGEMENT_VIDEO_LEVEL_FULL, false},
+        {0, ARRANGEMENT_VIDEO_LEVEL_FULL, false}, // left at zero the top clip shows nothing
+        {PLE_DEFAULT_VOLUME, 0, false},           // every layer at half level
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(&k - cases);
+        Arrangement arr;
+        arr.arrangement->pi_VideoLevel = k.videoLevel;
+        PlayListEntry* bottom = arr.Clip(arr.Track(), a, 0, 96000);
+        PlayListEntry* middle = arr.Clip(arr.Track(), b, 0, 96000);
+        middle->ple_Volume = 32768; // half opacity: the bottom clip shows through
+        PlayListEntry* top = arr.Clip(arr.Track(), c, 0, 96000);
+        top->ple_Volume = k.topVolume;
+        const VideoFrameRequest request = Request();
+        Frame f(GetVideoFrameFromVIP(arr.arrangement.get(), 24000, &request, 0, nullptr, nullptr));
+        ASSERT_NE(f.p, nullptr);
+        if (k.hides)
+            EXPECT_EQ(TopDown(f.p), FfmpegFrame(dir, c, 12));
+        EXPECT_EQ(Asked(bottom), k.hides ? 0 : 1);
+        EXPECT_EQ(Asked(middle), k.hides ? 0 : 1);
+        EXPECT_EQ(Asked(top), 1);
+    }
+}
+
 TEST_F(VideoEngineTest, WhichTracksAndObjectsTakePart) {
     const std::string a = MakeClip("a.avi", "testsrc"), b = MakeClip("b.avi", "smptebars");
     // Track 1 flags, track 2 flags, preview bit on the upper object: which clip shows (0 none).
