@@ -50,6 +50,10 @@ const TRemoteControlRegistry kRegistry = {&AddReceiver, &RemoveReceiver, &Handle
 
 } // namespace
 
+const TRemoteControlRegistry* RequesterRemoteControlRegistry() {
+    return &kRegistry;
+}
+
 bool StartRequesterServices() {
     SetRequesterTitleQuery(&GetShortProgramTitle);
     SetRemoteControlRegistry(&kRegistry);

@@ -50,7 +50,28 @@ struct RequesterTexts {
 };
 
 
-class MidiPlaybackTest : public midiprojecttest::MidiProjectTest {};
+class MidiPlaybackTest : public midiprojecttest::MidiProjectTest {
+protected:
+    // An arrangement at 48 kHz with one MIDI object of 20 s at its start.
+    PlayListEntry* TwentySecondObject(ProjektInfo** arrangement) {
+        ProjektInfo* a = NewArrangement(1);
+        a->pi_Periods = 48000;
+        ProjektInfo* song = MidiProject(a, Mixed());
+        song->pi_Periods = 48000;
+        PlayListEntry* o = MidiObject(a, song, 0);
+        o->ple_EndZeit = 48000 * 20;
+        *arrangement = a;
+        return o;
+    }
+    // Fills the engine's queue with jobs far ahead, so that the next batch is refused.
+    static void FillEngineQueue(const MidiEngineFunctions* engine) {
+        std::vector<MidiJob> filler(1024);
+        for (MidiJob& j : filler)
+            j.seconds = 600;
+        while (engine->startMidiJob(1024, 0, filler.data(), 0) >= 0) {
+        }
+    }
+};
 
 TEST_F(MidiPlaybackTest, ObjectEventsBecomeJobsAtTheirTimesAndEndWithTheObject) {
     ASSERT_NE(GetMidiEngine(), nullptr);
@@ -102,20 +123,11 @@ TEST_F(MidiPlaybackTest, ObjectEventsBecomeJobsAtTheirTimesAndEndWithTheObject) 
 TEST_F(MidiPlaybackTest, RefusedBatchesAreCountedNotShownOffTheGuiThread) {
     const MidiEngineFunctions* engine = GetMidiEngine();
     ASSERT_NE(engine, nullptr);
-    ProjektInfo* a = NewArrangement(1);
-    a->pi_Periods = 48000;
-    ProjektInfo* song = MidiProject(a, Mixed());
-    song->pi_Periods = 48000;
-    PlayListEntry* o = MidiObject(a, song, 0);
-    o->ple_EndZeit = 48000 * 20;
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = TwentySecondObject(&a);
     ASSERT_TRUE(StartMidiPlayback(a, 0));
     StartMidiClock();
-    // Fill the engine's queue with jobs far ahead.
-    std::vector<MidiJob> filler(1024);
-    for (MidiJob& j : filler)
-        j.seconds = 600;
-    while (engine->startMidiJob(1024, 0, filler.data(), 0) >= 0) {
-    }
+    FillEngineQueue(engine);
     const int32_t before = MidiOverloadCount();
     EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 48000, 0), 48000);
     EXPECT_EQ(MidiOverloadCount(), before + 1);
@@ -133,21 +145,13 @@ TEST_F(MidiPlaybackTest, RefusedBatchesAreShownOnceOnTheGuiThread) {
         GuiThread() { SetGuiThreadId(GetCurrentThreadId()); }
         ~GuiThread() { SetGuiThreadId(0); }
     } gui;
-    ProjektInfo* a = NewArrangement(1);
-    a->pi_Periods = 48000;
-    ProjektInfo* song = MidiProject(a, Mixed());
-    song->pi_Periods = 48000;
-    PlayListEntry* o = MidiObject(a, song, 0);
-    o->ple_EndZeit = 48000 * 20;
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = TwentySecondObject(&a);
     ShowPendingMidiOverload(); // what earlier playbacks left
     RequesterTexts shown;
     ASSERT_TRUE(StartMidiPlayback(a, 0));
     ASSERT_TRUE(StartMidiClock());
-    std::vector<MidiJob> filler(1024);
-    for (MidiJob& j : filler)
-        j.seconds = 600;
-    while (engine->startMidiJob(1024, 0, filler.data(), 0) >= 0) {
-    }
+    FillEngineQueue(engine);
     const std::vector<std::string> box = {"MidiEngine overload !\nToo much MidiJobs."};
     const int32_t before = MidiOverloadCount();
     std::thread feeder([&] {

@@ -7,47 +7,16 @@
 #include "dialogs/RemoteControlDialog.h"
 #include "dialogs/Req.h"
 #include "dialogs/SkinnedRequesters.h"
+#include "shell/RequesterShellServices.h"
 
 #include "audio/RemoteControl.h"
 
 #include "win32/rawinput.h"
 #include "win32/userinject.h"
 
-#include <map>
-#include <memory>
 #include <utility>
 
 namespace {
-
-// The registry as the program connects it: a dialog's receiver as a consumer of the remote
-// control, the dialogs' keys to its input.
-class ReceiverConsumer : public CRemoteControlConsumer {
-public:
-    explicit ReceiverConsumer(IRemoteControlReceiver* receiver) : m_receiver(receiver) {}
-    void OnRemoteControlCommand(int32_t command, int32_t phase) override {
-        m_receiver->OnRemoteControlCommand(command, phase);
-    }
-
-private:
-    IRemoteControlReceiver* m_receiver;
-};
-std::map<IRemoteControlReceiver*, std::unique_ptr<ReceiverConsumer>> g_consumers;
-bool AddReceiver(IRemoteControlReceiver* receiver) {
-    auto consumer = std::make_unique<ReceiverConsumer>(receiver);
-    if (!AddRemoteControlConsumer(consumer.get()))
-        return false;
-    g_consumers[receiver] = std::move(consumer);
-    return true;
-}
-bool RemoveReceiver(IRemoteControlReceiver* receiver) {
-    auto it = g_consumers.find(receiver);
-    if (it == g_consumers.end())
-        return false;
-    const bool removed = RemoveRemoteControlConsumer(it->second.get());
-    g_consumers.erase(it);
-    return removed;
-}
-const TRemoteControlRegistry kRegistry = {&AddReceiver, &RemoveReceiver, &HandleRemoteInput};
 
 using Calls = std::vector<std::pair<int32_t, int32_t>>;
 struct Recorder : CRemoteControlConsumer {
@@ -102,7 +71,7 @@ protected:
         testsupport::WriteFileText(path, kDefinition);
         ASSERT_EQ(GetRemoteControlConsumers()->Definition().Load(path.c_str()), 1);
         ASSERT_TRUE(AddRemoteControlConsumer(&recorder));
-        SetRemoteControlRegistry(&kRegistry);
+        SetRemoteControlRegistry(RequesterRemoteControlRegistry());
         g_device = win32::AddRawInputTestDevice(0x0C, 0x01);
     }
     void TearDown() override {

@@ -36,29 +36,19 @@ HWND MakeRecordingFrame(const char* className, std::vector<UINT>* seen) {
     return frame;
 }
 
-TEST(MainFrameCommands, OnlyCtrlShiftDeleteReachesTheCleaningAssistant) {
-    std::vector<UINT> seen;
-    HWND frame = MakeRecordingFrame("MainFrameCommandsTest", &seen);
-    ASSERT_NE(frame, nullptr);
-    HACCEL keys = GetMainFrameAccelerators();
-    ASSERT_NE(keys, nullptr);
-    EXPECT_EQ(GetMainFrameAccelerators(), keys) << "one table for the program";
-    const struct {
-        const char* what;
-        UINT message;
-        WPARAM key;
-        bool control, shift, alt;
-        bool runs;
-    } cases[] = {
-        {"Ctrl+Shift+Delete", WM_KEYDOWN, VK_DELETE, true, true, false, true},
-        {"Delete", WM_KEYDOWN, VK_DELETE, false, false, false, false},
-        {"Ctrl+Delete", WM_KEYDOWN, VK_DELETE, true, false, false, false},
-        {"Shift+Delete", WM_KEYDOWN, VK_DELETE, false, true, false, false},
-        {"Ctrl+Shift+Alt+Delete", WM_SYSKEYDOWN, VK_DELETE, true, true, true, false},
-        {"Ctrl+Shift+Insert", WM_KEYDOWN, VK_INSERT, true, true, false, false},
-        {"Ctrl+Shift+Delete released", WM_KEYUP, VK_DELETE, true, true, false, false},
-    };
-    for (const auto& c : cases) {
+// One key message with the modifier keys held, and whether it runs the command under test.
+struct Chord {
+    const char* what;
+    UINT message;
+    WPARAM key;
+    bool control, shift, alt;
+    bool runs;
+};
+
+// Each chord through the accelerator table reaches `frame` as `command` exactly when it runs.
+void ExpectOnlyTheirChordsRun(HWND frame, HACCEL keys, std::vector<UINT>& seen, const std::vector<Chord>& chords,
+                              UINT command) {
+    for (const Chord& c : chords) {
         SCOPED_TRACE(c.what);
         BYTE state[256] = {};
         state[VK_CONTROL] = c.control ? 0x80 : 0;
@@ -68,10 +58,29 @@ TEST(MainFrameCommands, OnlyCtrlShiftDeleteReachesTheCleaningAssistant) {
         seen.clear();
         MSG msg{frame, c.message, c.key, 1, 0, {}};
         EXPECT_EQ(::TranslateAcceleratorA(frame, keys, &msg), c.runs ? 1 : 0);
-        EXPECT_EQ(seen, c.runs ? std::vector<UINT>{ID_TOOLS_HARDDISK_CLEANING} : std::vector<UINT>{});
+        EXPECT_EQ(seen, c.runs ? std::vector<UINT>{command} : std::vector<UINT>{});
     }
     BYTE none[256] = {};
     ::SetKeyboardState(none);
+}
+
+TEST(MainFrameCommands, OnlyCtrlShiftDeleteReachesTheCleaningAssistant) {
+    std::vector<UINT> seen;
+    HWND frame = MakeRecordingFrame("MainFrameCommandsTest", &seen);
+    ASSERT_NE(frame, nullptr);
+    HACCEL keys = GetMainFrameAccelerators();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(GetMainFrameAccelerators(), keys) << "one table for the program";
+    const std::vector<Chord> cases = {
+        {"Ctrl+Shift+Delete", WM_KEYDOWN, VK_DELETE, true, true, false, true},
+        {"Delete", WM_KEYDOWN, VK_DELETE, false, false, false, false},
+        {"Ctrl+Delete", WM_KEYDOWN, VK_DELETE, true, false, false, false},
+        {"Shift+Delete", WM_KEYDOWN, VK_DELETE, false, true, false, false},
+        {"Ctrl+Shift+Alt+Delete", WM_SYSKEYDOWN, VK_DELETE, true, true, true, false},
+        {"Ctrl+Shift+Insert", WM_KEYDOWN, VK_INSERT, true, true, false, false},
+        {"Ctrl+Shift+Delete released", WM_KEYUP, VK_DELETE, true, true, false, false},
+    };
+    ExpectOnlyTheirChordsRun(frame, keys, seen, cases, ID_TOOLS_HARDDISK_CLEANING);
     ::DestroyWindow(frame);
 }
 
@@ -111,33 +120,14 @@ TEST(MainFrameCommands, CtrlAltShiftAOpensTheAllocatorDebugWindowOnce) {
     std::vector<UINT> seen;
     HWND frame = MakeRecordingFrame("MainFrameCommandsAllocatorTest", &seen);
     ASSERT_NE(frame, nullptr);
-    const struct {
-        const char* what;
-        UINT message;
-        WPARAM key;
-        bool control, shift, alt;
-        bool runs;
-    } cases[] = {
+    const std::vector<Chord> cases = {
         {"Ctrl+Alt+Shift+A", WM_SYSKEYDOWN, 'A', true, true, true, true},
         {"Ctrl+Shift+A", WM_KEYDOWN, 'A', true, true, false, false},
         {"Ctrl+Alt+A", WM_SYSKEYDOWN, 'A', true, false, true, false},
         {"Alt+Shift+A", WM_SYSKEYDOWN, 'A', false, true, true, false},
         {"Ctrl+Alt+Shift+B", WM_SYSKEYDOWN, 'B', true, true, true, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        BYTE state[256] = {};
-        state[VK_CONTROL] = c.control ? 0x80 : 0;
-        state[VK_SHIFT] = c.shift ? 0x80 : 0;
-        state[VK_MENU] = c.alt ? 0x80 : 0;
-        ::SetKeyboardState(state);
-        seen.clear();
-        MSG msg{frame, c.message, c.key, 1, 0, {}};
-        EXPECT_EQ(::TranslateAcceleratorA(frame, GetMainFrameAccelerators(), &msg), c.runs ? 1 : 0);
-        EXPECT_EQ(seen, c.runs ? std::vector<UINT>{ID_VIDEO_ALLOCATOR_DEBUG} : std::vector<UINT>{});
-    }
-    BYTE none[256] = {};
-    ::SetKeyboardState(none);
+    ExpectOnlyTheirChordsRun(frame, GetMainFrameAccelerators(), seen, cases, ID_VIDEO_ALLOCATOR_DEBUG);
     ::DestroyWindow(frame);
 
     EXPECT_EQ(ID_VIDEO_ALLOCATOR_DEBUG, 35304);
