@@ -6,7 +6,7 @@
 
 namespace win32::detail {
 
-extern thread_local DWORD tCurrentThreadId; // 0 until the thread's first call
+extern constinit thread_local DWORD tCurrentThreadId; // 0 until the thread's first call
 
 DWORD FetchCurrentThreadId(); // asks the kernel and fills the slot
 

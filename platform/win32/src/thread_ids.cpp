@@ -8,7 +8,7 @@
 
 namespace win32::detail {
 
-thread_local DWORD tCurrentThreadId = 0;
+constinit thread_local DWORD tCurrentThreadId = 0;
 
 DWORD FetchCurrentThreadId() {
     tCurrentThreadId = static_cast<DWORD>(syscall(SYS_gettid));
