@@ -30,6 +30,9 @@ std::atomic<void (*)(ProjektInfo*, int32_t)> g_setPlayPosition{nullptr};
 // tick, the DirectSound feeder's draw) while the GUI thread may change them.
 std::atomic<PlayStepMeasureSlot*> g_measureSlots[3] = {};
 std::atomic<int (*)(PlayStepMeasureSlot*)> g_registerRoot{nullptr};
+// A stopwatch times one run at a time: a point that another thread is timing (the feeder's and
+// the clock's draws may overlap) goes unmeasured, as the engine's own points do.
+std::atomic<bool> g_measureBusy[3] = {};
 std::atomic<int> g_playStateReaction{0};
 
 void FrameCacheOnPlayState(TProgramEvent event, ProjektInfo* project, void*, intptr_t) {
@@ -69,9 +72,11 @@ void SetPlayStepVideoServices(const PlayStepVideoServices* services) {
 }
 
 CPlayStepMeasure::CPlayStepMeasure(EPlayStepPoint point) {
-    PlayStepMeasureSlot* slot = g_measureSlots[static_cast<int>(point)].load();
-    if (!slot)
+    const int index = static_cast<int>(point);
+    PlayStepMeasureSlot* slot = g_measureSlots[index].load();
+    if (!slot || g_measureBusy[index].exchange(true, std::memory_order_acquire))
         return;
+    m_busy = &g_measureBusy[index];
     m_watch = slot->load(std::memory_order_acquire);
     if (!m_watch) {
         if (auto registerRoot = g_registerRoot.load())
@@ -86,6 +91,8 @@ CPlayStepMeasure::CPlayStepMeasure(EPlayStepPoint point) {
 CPlayStepMeasure::~CPlayStepMeasure() {
     if (m_watch)
         m_watch->Stop();
+    if (m_busy)
+        m_busy->store(false, std::memory_order_release);
 }
 
 bool IsFrameCacheInUse() {

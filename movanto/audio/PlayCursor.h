@@ -57,7 +57,7 @@ enum class EPlayStepPoint { PrepCacheFrame, DrawCacheFrame, TimeFuncVideo };
 
 // Times one run of a point handed down with the play-step services, from construction to
 // destruction. The point is registered first when its slot is still empty; nothing is timed
-// without a slot.
+// without a slot, nor while another thread times the same point.
 class CPlayStepMeasure {
 public:
     explicit CPlayStepMeasure(EPlayStepPoint point);
@@ -67,6 +67,7 @@ public:
 
 private:
     CPerfStopwatch* m_watch = nullptr;
+    std::atomic<bool>* m_busy = nullptr;
 };
 
 // The output frame cache follows arranger playback: once the first buffers are queued it is

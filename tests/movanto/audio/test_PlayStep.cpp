@@ -23,6 +23,7 @@
 
 #include <cstring>
 #include <map>
+#include <thread>
 #include <memory>
 #include <string>
 #include <utility>
@@ -438,6 +439,16 @@ TEST_F(PlayStepTest, PlaybackTimesItsRootsOnceEachRun) {
         EXPECT_EQ(m_rec.rendered, std::vector<int32_t>{5});
         EXPECT_EQ(roots(), c.roots);
     }
+    // A draw on another thread while one is timed goes unmeasured: the stopwatch times one run.
+    FreePerformanceTree();
+    SetPlayStepVideoServices(&timed);
+    {
+        CPlayStepMeasure first(EPlayStepPoint::DrawCacheFrame);
+        std::thread([] { CPlayStepMeasure second(EPlayStepPoint::DrawCacheFrame); }).join();
+    }
+    CPlayStepMeasure(EPlayStepPoint::DrawCacheFrame);
+    EXPECT_EQ(roots(), (std::map<std::string, int64_t>{{"DrawCacheFrame", 2}}));
+    SetPlayStepVideoServices(&kVideo);
     FreePerformanceTree();
 }
 
