@@ -12,6 +12,7 @@
 #include "audio/PlugInRegistry.h"
 #include "audio/ReverbDialog.h"
 #include "audio/samples/SaveSampleBase.h"
+#include "RuViCore/SampleConvert.h"
 #include "core/TextHelpers.h"
 #include "model/ObjectsOnTracksServices.h"
 #include "model/PlayListEntry.h"
@@ -180,8 +181,7 @@ int32_t ApplyObjectChainToFloats(PlayListEntry* object, float* values, int32_t b
         if (graph->fg_DeliveryState != DELIVERY_AS_SENT)
             return -1;
         if (!asFloat)
-            for (int32_t i = 0; i < 2 * n; ++i)
-                at[i] = static_cast<float>(narrow[static_cast<size_t>(i)]) / 32768.0f;
+            ConvertInt16ToFloat(at, narrow.data(), 2 * n);
         done += n;
     }
     return 1;
