@@ -1,0 +1,86 @@
+// The document's editing commands by id.
+#include "objects/ObjectCommands.h"
+
+#include "model/SearchServices.h"
+#include "model/Snapping.h"
+#include "model/records/ProjektInfo.h"
+#include "objects/ObjectCopies.h"
+#include "objects/ObjectOperations.h"
+#include "objects/ObjectsInternal.h"
+#include "views/DocObjectServices.h"
+
+bool RunObjectCommand(ProjektInfo* p, UINT command) {
+    if (!p)
+        return false;
+    int32_t from = 0, to = 0;
+    switch (command) {
+    case CMD_SELECT_ALL:
+        SelectAllObjects(p);
+        return true;
+    case CMD_TOGGLE_SELECTION:
+        ToggleObjectSelection(p);
+        return true;
+    case CMD_MARK_SELECTED:
+        MarkSelectedObjects(p);
+        return true;
+    case CMD_UNMARK_SELECTED:
+        UnmarkSelectedObjects(p);
+        return true;
+    case CMD_SELECT_IN_RANGE:
+        SelectObjectsInRange(p, TOO_SELECT_TOUCHING, true);
+        return true;
+    case CMD_DELETE_UNSELECTED:
+        DeleteObjectsByMode(p, 0);
+        return true;
+    case CMD_DELETE_SELECTED:
+        DeleteObjectsByMode(p, 1);
+        return true;
+    case CMD_SET_ANCHOR:
+        SetAnchorOfSelectedObjects(p);
+        return true;
+    case CMD_GROUP:
+        BuildGroup(p);
+        return true;
+    case CMD_SPLIT_AT_START:
+    case CMD_SPLIT_AT_END:
+        GetSnappedRange(p, &from, &to);
+        if (SplitSelectedObjectsAt(p, command == CMD_SPLIT_AT_START ? from : to))
+            RenumberGroupsOfPastedObjects(p);
+        return true;
+    case CMD_SPLIT_AT_CURSOR:
+        SplitObjectsAtCursor(p, 0);
+        return true;
+    case CMD_DELETE_SCENE_START:
+    case CMD_DELETE_SCENE_END:
+        RemoveScenePart(p, SnapPositionToGrid(p, p->RangeInfo.ri_Left, 0.0, 6), command == CMD_DELETE_SCENE_END);
+        return true;
+    case CMD_COPY_OBJECTS:
+        CopySelectedToClipboard(p);
+        return true;
+    case CMD_CUT_OBJECTS:
+        CutSelectedToClipboard(p);
+        return true;
+    case CMD_DUPLICATE:
+        DuplicateSelectedObjects(p);
+        return true;
+    case CMD_PASTE_OBJECTS:
+        PasteClipboardArrangement(p, 3);
+        return true;
+    case CMD_TOGGLE_OFF:
+        ToggleOffOfSelectedObjects(p);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void RegisterObjectServices() {
+    static const DocObjectServices services{&RunObjectCommand};
+    SetDocObjectServices(&services);
+    SetObjectDeletion(&DeleteObjectFromTrackLocked);
+}
+
+void UnregisterObjectServices() {
+    SetDocObjectServices(nullptr);
+    SetObjectDeletion(nullptr);
+}
