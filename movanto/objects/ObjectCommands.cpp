@@ -7,6 +7,8 @@
 #include "objects/ObjectCopies.h"
 #include "objects/ObjectOperations.h"
 #include "objects/ObjectsInternal.h"
+#include "objects/RangeOperations.h"
+#include "audio/samples/SampleKernels.h"
 #include "views/DocObjectServices.h"
 
 bool RunObjectCommand(ProjektInfo* p, UINT command) {
@@ -65,6 +67,21 @@ bool RunObjectCommand(ProjektInfo* p, UINT command) {
         return true;
     case CMD_PASTE_OBJECTS:
         PasteClipboardArrangement(p, 3);
+        return true;
+    case CMD_DELETE_RANGE:
+        DeleteProjectRange(p, IDS_PROGRESS_DELETE);
+        return true;
+    case CMD_EXTRACT_RANGE:
+        ExtractProjectRange(p);
+        return true;
+    case CMD_COPY_RANGE:
+        CopyProjectRange(p);
+        return true;
+    case CMD_CUT_RANGE:
+        CutProjectRange(p);
+        return true;
+    case CMD_PASTE_RANGE:
+        PasteProjectRange(p, 3);
         return true;
     case CMD_TOGGLE_OFF:
         ToggleOffOfSelectedObjects(p);

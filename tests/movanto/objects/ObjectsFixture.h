@@ -4,6 +4,7 @@
 #pragma once
 
 #include "audio/samples/SbGlobals.h"
+#include "audio/samples/VPointer.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectsFromWaveProjekt.h"
 #include "model/PlayListEntry.h"
@@ -21,6 +22,8 @@
 
 #include <win32/messagebox.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,7 +150,76 @@ protected:
         return o;
     }
 
+    // A wave project in sample memory of frames frames.
+    ProjektInfo* MemoryWave(int32_t frames, int channels, int bits = 16, const char* name = "Mem.wav") {
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_Type = PI_TYPE_WAVE;
+        d.pd_TrackCount = 1;
+        d.pd_Sample.sd_Length = frames;
+        d.pd_Sample.sd_Bits = bits;
+        d.pd_Sample.sd_Flags = SI_MEMORY | (channels == 2 ? SI_STEREO : SI_MONO);
+        d.pd_SampleRate = 48000;
+        d.pd_FileName = name;
+        d.pd_Folder = dir.path().c_str();
+        ProjektInfo* p = NewProjekt(&d, 0);
+        if (p)
+            p->pi_Size = frames;
+        return p;
+    }
+
+    // Every value of the sample (8-bit values widened as they are, signed).
+    static std::vector<int32_t> Values(SampleInfo* s) {
+        std::vector<int32_t> out;
+        if (!s || s->si_Size <= 0)
+            return out;
+        VPointer* p = CreateVPointer(s, 0, VP_READ, s->si_BytesPerSample, "test", __LINE__);
+        for (int64_t i = 0; p && i < s->si_Size; ++i) {
+            out.push_back(s->si_BytesPerSample == 1 ? *reinterpret_cast<int8_t*>(p->vp_Current)
+                                                    : *reinterpret_cast<int16_t*>(p->vp_Current));
+            if (i + 1 < s->si_Size)
+                StepVPointer(p);
+        }
+        FreeVPointer(p, "test", __LINE__);
+        return out;
+    }
+    static void SetValues(SampleInfo* s, const std::vector<int32_t>& v) {
+        VPointer* p = CreateVPointer(s, 0, VP_WRITE, s->si_BytesPerSample, "test", __LINE__);
+        for (size_t i = 0; p && i < v.size() && static_cast<int64_t>(i) < s->si_Size; ++i) {
+            if (s->si_BytesPerSample == 1)
+                *reinterpret_cast<int8_t*>(p->vp_Current) = static_cast<int8_t>(v[i]);
+            else
+                *reinterpret_cast<int16_t*>(p->vp_Current) = static_cast<int16_t>(v[i]);
+            if (static_cast<int64_t>(i) + 1 < s->si_Size)
+                StepVPointer(p);
+        }
+        FreeVPointer(p, "test", __LINE__);
+    }
+
     testsupport::ScopedTempDir dir;
 };
+
+// The 16-bit values of a WAVE file's data chunk (sox's files and ours), through a plain walk of
+// its chunks.
+inline std::vector<int32_t> WaveValues16(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<int32_t> out;
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0)
+        return out;
+    size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const uint32_t size = static_cast<uint8_t>(bytes[at + 4]) | static_cast<uint8_t>(bytes[at + 5]) << 8 |
+                              static_cast<uint8_t>(bytes[at + 6]) << 16 |
+                              static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 7])) << 24;
+        if (bytes.compare(at, 4, "data") == 0) {
+            for (size_t i = at + 8; i + 1 < at + 8 + size && i + 1 < bytes.size(); i += 2)
+                out.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
+            return out;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return out;
+}
 
 } // namespace objectstest

@@ -1,0 +1,462 @@
+// Copies between paged samples in runs bounded by the page edges, and the fixed-point kernels.
+#include "audio/samples/SampleKernels.h"
+
+#include "audio/samples/SubSampleBuilder.h"
+#include "audio/samples/VPointer.h"
+#include "core/Logger.h"
+#include "model/records/SampleInfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+const char kUnit[] = "SampleKernels";
+
+constexpr int64_t kOne = int64_t{1} << 20; // 1.0 in the 12.20 phase
+constexpr int32_t kGrainFrames = 1000;
+
+// Both cursors of a copy, released together.
+struct CursorPair {
+    VPointer* source = nullptr;
+    VPointer* target = nullptr;
+    ~CursorPair() {
+        FreeVPointer(target, kUnit, __LINE__);
+        FreeVPointer(source, kUnit, __LINE__);
+    }
+};
+
+// The count cut so that neither range passes its sample's end; 0 for ranges outside.
+int64_t ClampCount(const SampleInfo* source, const SampleInfo* target, int64_t from, int64_t to, int64_t count) {
+    if (from < 0 || to < 0 || count <= 0)
+        return 0;
+    count = std::min(count, source->si_Size - from);
+    count = std::min(count, target->si_Size - to);
+    return std::max<int64_t>(count, 0);
+}
+
+bool OpenPair(CursorPair* c, SampleInfo* source, SampleInfo* target, int64_t from, int64_t to, int32_t stride,
+              const char* failure) {
+    c->source = CreateVPointer(source, from, VP_READ, stride, kUnit, __LINE__);
+    if (!c->source) {
+        TraceLog("%s", failure);
+        return false;
+    }
+    c->target = CreateVPointer(target, to, VP_WRITE, stride, kUnit, __LINE__);
+    return c->target != nullptr;
+}
+
+// Values left in the cursor's page from its current value on (forward), or up to and including
+// it (backward).
+int64_t LeftInPage(const VPointer* p, int32_t stride) {
+    return (p->vp_PageEnd - p->vp_Current) / stride;
+}
+int64_t DoneInPage(const VPointer* p, int32_t stride) {
+    return (p->vp_Current - p->vp_PageStart) / stride + 1;
+}
+
+bool CopyLevelForward(SampleInfo* source, SampleInfo* target, int64_t from, int64_t to, int64_t count,
+                      int32_t stride, const char* failure) {
+    count = ClampCount(source, target, from, to, count);
+    if (count == 0)
+        return true;
+    CursorPair c;
+    if (!OpenPair(&c, source, target, from, to, stride, failure))
+        return false;
+    while (count > 0) {
+        if (!c.source->vp_Current || !c.target->vp_Current)
+            return false;
+        const int64_t n = std::min({count, LeftInPage(c.source, stride), LeftInPage(c.target, stride)});
+        std::memmove(c.target->vp_Current, c.source->vp_Current, static_cast<size_t>(n * stride));
+        c.source->vp_Current += n * stride;
+        c.target->vp_Current += n * stride;
+        count -= n;
+        if (count == 0)
+            break;
+        if (c.source->vp_Current >= c.source->vp_PageEnd && !AdvanceVPointerPage(c.source))
+            return false;
+        if (c.target->vp_Current >= c.target->vp_PageEnd && !AdvanceVPointerPage(c.target))
+            return false;
+    }
+    return true;
+}
+
+bool CopyLevelBackward(SampleInfo* source, SampleInfo* target, int64_t from, int64_t to, int64_t count,
+                       int32_t stride) {
+    count = ClampCount(source, target, from, to, count);
+    if (count == 0)
+        return true;
+    CursorPair c;
+    if (!OpenPair(&c, source, target, from + count - 1, to + count - 1, stride,
+                  "Kein CreateShortPointer in CopySampleMemoryBackward\n"))
+        return false;
+    while (count > 0) {
+        if (!c.source->vp_Current || !c.target->vp_Current)
+            return false;
+        const int64_t n = std::min({count, DoneInPage(c.source, stride), DoneInPage(c.target, stride)});
+        // The run ends at the current values: move it as one block (overlap-safe).
+        std::memmove(c.target->vp_Current - (n - 1) * stride, c.source->vp_Current - (n - 1) * stride,
+                     static_cast<size_t>(n * stride));
+        count -= n;
+        if (count == 0)
+            break;
+        c.source->vp_Current -= n * stride;
+        c.target->vp_Current -= n * stride;
+        if (c.source->vp_Current < c.source->vp_PageStart && !PrevPage(c.source))
+            return false;
+        if (c.target->vp_Current < c.target->vp_PageStart && !PrevPage(c.target))
+            return false;
+    }
+    return true;
+}
+
+// The copy on every level: the sample, then each overview below it.
+SampleInfo* CopyAllLevels(SampleInfo* source, SampleInfo* target, int64_t from, int64_t to, int64_t count,
+                          bool backward) {
+    SampleInfo* last = target;
+    while (source && target) {
+        if (source->si_BytesPerSample != target->si_BytesPerSample)
+            return nullptr;
+        const int32_t stride = source->si_BytesPerSample;
+        const bool done = backward ? CopyLevelBackward(source, target, from, to, count, stride)
+                                   : CopyLevelForward(source, target, from, to, count, stride,
+                                                      "Kein CreateShortPointer in CopySampleMemDownShort\n");
+        if (!done)
+            return nullptr;
+        last = target;
+        source = source->si_SubSample;
+        target = target->si_SubSample;
+        if (!source)
+            return last;
+        if (!target)
+            return nullptr;
+        from /= SUBSAMPLE_STEP;
+        to /= SUBSAMPLE_STEP;
+        // The overview values that cover the copied range, one more for a partial step.
+        count = (count + SUBSAMPLE_STEP - 1) / SUBSAMPLE_STEP;
+    }
+    return last;
+}
+
+// Sequential reads of one sample that hold the last value once the sample ends.
+template <typename T> struct Reader {
+    VPointer* p = nullptr;
+    int64_t position = 0;
+    int64_t size = 0;
+    T last = 0;
+    T Next() {
+        if (position < size && p->vp_Current) {
+            last = *reinterpret_cast<const T*>(p->vp_Current);
+            ++position;
+            if (position < size)
+                StepVPointer(p);
+        }
+        return last;
+    }
+};
+
+template <typename T> struct Writer {
+    VPointer* p = nullptr;
+    int64_t position = 0;
+    int64_t size = 0;
+    bool Put(T v) {
+        if (position >= size || !p->vp_Current)
+            return false;
+        *reinterpret_cast<T*>(p->vp_Current) = v;
+        ++position;
+        if (position < size)
+            StepVPointer(p);
+        return true;
+    }
+};
+
+template <typename T> bool Resample(SampleInfo* source, SampleInfo* target, double factor) {
+    if (!source || !target || !(factor > 0) || source->si_Size <= 0 || target->si_Size <= 0 ||
+        source->si_BytesPerSample != static_cast<int32_t>(sizeof(T)) ||
+        target->si_BytesPerSample != static_cast<int32_t>(sizeof(T)))
+        return false;
+    CursorPair c;
+    if (!OpenPair(&c, source, target, 0, 0, sizeof(T), "Kein CreateShortPointer in ResampleLinear\n"))
+        return false;
+    Reader<T> in{c.source, 0, source->si_Size};
+    Writer<T> out{c.target, 0, target->si_Size};
+    const int64_t step = static_cast<int64_t>(static_cast<double>(kOne) / factor);
+    const int channels = (source->si_Flags & SI_STEREO) ? 2 : 1;
+    int32_t left[2], right[2];
+    for (int ch = 0; ch < channels; ++ch)
+        left[ch] = in.Next();
+    for (int ch = 0; ch < channels; ++ch)
+        right[ch] = in.Next();
+    int64_t phase = 0;
+    auto interpolate = [&](int ch) {
+        return static_cast<T>(left[ch] + static_cast<int32_t>(((phase >> 5) * (right[ch] - left[ch])) >> 15));
+    };
+    auto advance = [&]() {
+        phase += step;
+        while (phase >= kOne) {
+            // Past the input's end the last frame holds.
+            const bool more = in.position < in.size;
+            for (int ch = 0; ch < channels; ++ch) {
+                left[ch] = right[ch];
+                if (more)
+                    right[ch] = in.Next();
+            }
+            phase -= kOne;
+        }
+    };
+    if (channels == 1) {
+        out.Put(static_cast<T>(left[0]));
+        for (int64_t i = 1; i < target->si_Size; ++i) {
+            advance();
+            out.Put(interpolate(0));
+        }
+    } else {
+        for (int64_t i = 0; i < target->si_Size / 2; ++i) {
+            advance();
+            out.Put(interpolate(0));
+            out.Put(interpolate(1));
+        }
+    }
+    return true;
+}
+
+template <typename T> void Crossfade(VPointer* a, VPointer* b, VPointer* target, int64_t count) {
+    if (count <= 0 || !a || !b || !target)
+        return;
+    uint32_t gainA = 0x80000000u, gainB = 0;
+    const uint32_t delta = static_cast<uint32_t>(0x80000000u / static_cast<uint64_t>(count));
+    for (int64_t i = 0; i < count; ++i) {
+        if (!a->vp_Current || !b->vp_Current || !target->vp_Current)
+            return;
+        const int32_t va = *reinterpret_cast<const T*>(a->vp_Current);
+        const int32_t vb = *reinterpret_cast<const T*>(b->vp_Current);
+        const int64_t mixed = (static_cast<int64_t>(va) * (gainA >> 16) + static_cast<int64_t>(vb) * (gainB >> 16)) >> 15;
+        *reinterpret_cast<T*>(target->vp_Current) = static_cast<T>(mixed);
+        gainA -= delta;
+        gainB += delta;
+        StepVPointer(a);
+        StepVPointer(b);
+        StepVPointer(target);
+    }
+}
+
+// The grain stretcher. T: int16_t or int8_t; the 8-bit form ends where the 16-bit one cuts a
+// skip to fit or fills the tail.
+template <typename T> bool Stretch(SampleInfo* source, SampleInfo* target, double factor) {
+    constexpr bool kWide = std::is_same_v<T, int16_t>;
+    if (!source || !target || !(factor > 0) || factor > STRETCH_FACTOR_LIMIT || source->si_Size <= 0 ||
+        source->si_BytesPerSample != static_cast<int32_t>(sizeof(T)) ||
+        target->si_BytesPerSample != static_cast<int32_t>(sizeof(T)))
+        return false;
+    const int channels = (source->si_Flags & SI_STEREO) ? 2 : 1;
+    const int64_t g = int64_t{kGrainFrames} * channels;
+    const int64_t d = source->si_Size;
+    const int64_t e = std::min<int64_t>(static_cast<int64_t>(factor * static_cast<double>(d)), target->si_Size);
+    const int64_t f = static_cast<int64_t>(factor * static_cast<double>(kOne));
+    const bool shrinking = f <= kOne;
+    const int64_t increment = shrinking ? static_cast<int64_t>(static_cast<double>(kOne) / factor) - kOne : f - kOne;
+    if (e <= 0)
+        return false;
+    CursorPair c;
+    if (!OpenPair(&c, source, target, 0, 0, sizeof(T), "Kein CreateShortPointer in TimeStretch\n"))
+        return false;
+    int64_t read = 0, written = 0, acc = 0, h = 0;
+    auto even = [&](int64_t v) { return channels == 2 ? v & ~int64_t{1} : v; };
+    auto accumulate = [&](int64_t values) {
+        acc += increment * values;
+        h += acc >> 20;
+        acc &= kOne - 1;
+    };
+    // A crossfade of n values from the source at pa into the source at pb, written at the target.
+    auto fade = [&](int64_t pa, int64_t pb, int64_t n) -> bool {
+        VPointer* a = CreateVPointer(source, pa, VP_READ, sizeof(T), kUnit, __LINE__);
+        VPointer* b = CreateVPointer(source, pb, VP_READ, sizeof(T), kUnit, __LINE__);
+        const bool ok = a && b;
+        if (ok)
+            Crossfade<T>(a, b, c.target, n);
+        FreeVPointer(b, kUnit, __LINE__);
+        FreeVPointer(a, kUnit, __LINE__);
+        return ok;
+    };
+    auto copyOne = [&]() {
+        *reinterpret_cast<T*>(c.target->vp_Current) = *reinterpret_cast<const T*>(c.source->vp_Current);
+        ++read;
+        ++written;
+        if (read < d)
+            StepVPointer(c.source);
+        if (written < e)
+            StepVPointer(c.target);
+    };
+    while (written < e && read < d) {
+        for (int ch = 0; ch < channels && written < e && read < d; ++ch)
+            copyOne();
+        accumulate(channels);
+        if (h <= g)
+            continue;
+        if (shrinking) {
+            int64_t n = even(std::min({h, e - written, (d - read) / 2}));
+            if (!kWide && n < h)
+                return true; // the 8-bit form ends where a skip does not fit
+            if (n <= 0) {
+                h = 0;
+                continue;
+            }
+            if (!fade(read, read + n, n))
+                return false;
+            written += n;
+            read += 2 * n;
+            h = 0;
+            accumulate(n);
+        } else {
+            const int64_t n = even(std::min({h, e - written, d - read, read}));
+            if (n <= 0) {
+                h = 0;
+                continue;
+            }
+            if (!fade(read, read - n, n))
+                return false;
+            written += n;
+            h = 0;
+            accumulate(channels);
+        }
+        if (read >= d || written >= e)
+            break;
+        if (!MovePointer(c.source, read))
+            return false;
+    }
+    const int64_t m = e - written;
+    if (m > 0) {
+        if (!kWide)
+            return true; // the rest of the target keeps what it held
+        if (written < g || d < g + m)
+            return true; // too short for a closing crossfade: the tail is left as written
+        if (!MovePointer(c.target, written - g) || !fade(d - g, d - g - m, g))
+            return false;
+        VPointer* tail = CreateVPointer(source, d - m, VP_READ, sizeof(T), kUnit, __LINE__);
+        if (!tail)
+            return false;
+        for (int64_t i = 0; i < m && tail->vp_Current && c.target->vp_Current; ++i) {
+            *reinterpret_cast<T*>(c.target->vp_Current) = *reinterpret_cast<const T*>(tail->vp_Current);
+            if (i + 1 < m) {
+                StepVPointer(tail);
+                StepVPointer(c.target);
+            }
+        }
+        FreeVPointer(tail, kUnit, __LINE__);
+    }
+    return true;
+}
+
+} // namespace
+
+SampleInfo* CopySampleMemory(SampleInfo* source, SampleInfo* target, int64_t from, int64_t to, int64_t count,
+                             int32_t) {
+    if (!source || !target)
+        return nullptr;
+    return CopyAllLevels(source, target, from, to, count, false);
+}
+
+SampleInfo* CopySampleMemoryBackward(SampleInfo* source, SampleInfo* target, int64_t from, int64_t to,
+                                     int64_t count, int32_t) {
+    if (!source || !target)
+        return nullptr;
+    return CopyAllLevels(source, target, from, to, count, true);
+}
+
+bool CopySampleMemDownShort(SampleInfo* source, SampleInfo* target, int64_t from, int64_t to, int64_t count,
+                            int32_t) {
+    return source && target &&
+           CopyLevelForward(source, target, from, to, count, 2, "Kein CreateShortPointer in CopySampleMemDownShort\n");
+}
+
+bool CopySampleMemory8(SampleInfo* source, SampleInfo* target, int64_t from, int64_t to, int64_t count, int32_t) {
+    return source && target &&
+           CopyLevelForward(source, target, from, to, count, 1, "Kein CreateBytePointer in CopySampleMemory8\n");
+}
+
+bool CopySampleMemoryBackward16(SampleInfo* source, SampleInfo* target, int64_t from, int64_t to, int64_t count,
+                                int32_t) {
+    return source && target && CopyLevelBackward(source, target, from, to, count, 2);
+}
+
+bool CopySampleMemoryBackward8(SampleInfo* source, SampleInfo* target, int64_t from, int64_t to, int64_t count,
+                               int32_t) {
+    return source && target && CopyLevelBackward(source, target, from, to, count, 1);
+}
+
+bool CopyFramesConverted(SampleInfo* source, SampleInfo* target, int64_t fromFrame, int64_t toFrame,
+                         int64_t frames, int32_t) {
+    if (!source || !target || fromFrame < 0 || toFrame < 0)
+        return false;
+    const int32_t sw = source->si_BytesPerSample, tw = target->si_BytesPerSample;
+    const int sc = (source->si_Flags & SI_STEREO) ? 2 : 1, tc = (target->si_Flags & SI_STEREO) ? 2 : 1;
+    if (sw == tw && sc == tc)
+        return CopyLevelForward(source, target, fromFrame * sc, toFrame * tc, frames * sc, sw,
+                                "Kein CreateVPointer in CopyFramesConverted\n");
+    if ((sw != 1 && sw != 2) || (tw != 1 && tw != 2))
+        return false;
+    frames = std::min(frames, source->si_Size / sc - fromFrame);
+    frames = std::min(frames, target->si_Size / tc - toFrame);
+    if (frames <= 0)
+        return true;
+    VPointer* s = CreateVPointer(source, fromFrame * sc, VP_READ, sw, kUnit, __LINE__);
+    VPointer* t = s ? CreateVPointer(target, toFrame * tc, VP_WRITE, tw, kUnit, __LINE__) : nullptr;
+    bool ok = s && t;
+    const int64_t sourceValues = frames * sc, targetValues = frames * tc;
+    int64_t readValues = 0, writtenValues = 0;
+    auto read = [&]() -> int32_t {
+        int32_t v = sw == 1 ? int32_t{*reinterpret_cast<const int8_t*>(s->vp_Current)} * 256
+                            : int32_t{*reinterpret_cast<const int16_t*>(s->vp_Current)};
+        if (++readValues < sourceValues)
+            StepVPointer(s);
+        return v;
+    };
+    auto write = [&](int32_t v) {
+        if (tw == 1)
+            *reinterpret_cast<int8_t*>(t->vp_Current) = static_cast<int8_t>(v >> 8);
+        else
+            *reinterpret_cast<int16_t*>(t->vp_Current) = static_cast<int16_t>(v);
+        if (++writtenValues < targetValues)
+            StepVPointer(t);
+    };
+    for (int64_t i = 0; ok && i < frames; ++i) {
+        if (!s->vp_Current || !t->vp_Current) {
+            ok = false;
+            break;
+        }
+        const int32_t left = read();
+        const int32_t right = sc == 2 ? read() : left;
+        write(left);
+        if (tc == 2)
+            write(right);
+    }
+    FreeVPointer(t, kUnit, __LINE__);
+    FreeVPointer(s, kUnit, __LINE__);
+    return ok;
+}
+
+bool ResampleLinear16(SampleInfo* source, SampleInfo* target, int32_t, int32_t, double factor) {
+    return Resample<int16_t>(source, target, factor);
+}
+
+bool ResampleLinear8(SampleInfo* source, SampleInfo* target, int32_t, int32_t, double factor) {
+    return Resample<int8_t>(source, target, factor);
+}
+
+void CrossfadeMix16(VPointer* a, VPointer* b, VPointer* target, int64_t count) {
+    Crossfade<int16_t>(a, b, target, count);
+}
+
+void CrossfadeMix8(VPointer* a, VPointer* b, VPointer* target, int64_t count) {
+    Crossfade<int8_t>(a, b, target, count);
+}
+
+bool TimeStretch16(SampleInfo* source, SampleInfo* target, int32_t, int32_t, double factor) {
+    return Stretch<int16_t>(source, target, factor);
+}
+
+bool TimeStretch8(SampleInfo* source, SampleInfo* target, int32_t, int32_t, double factor) {
+    return Stretch<int8_t>(source, target, factor);
+}
