@@ -51,6 +51,8 @@ struct ShownMessagesProbe {
     win32::AnswerHook previous;
 };
 
+std::vector<int32_t> WaveValues(const std::string& path, int width);
+
 class ObjectsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -196,12 +198,36 @@ protected:
         FreeVPointer(p, "test", __LINE__);
     }
 
+    // The WAVE file's values in a new wave project in sample memory (sox's files, read here).
+    ProjektInfo* ToMemory(const std::string& wav, int channels, int bits = 16) {
+        const std::vector<int32_t> v = WaveValues(wav, bits / 8);
+        ProjektInfo* p = MemoryWave(static_cast<int32_t>(v.size() / channels), channels, bits,
+                                    ("m" + std::to_string(++made) + ".wav").c_str());
+        if (p)
+            SetValues(Track(p, 0), v);
+        return p;
+    }
+    static std::string Checks() {
+        return std::string("/usr/bin/python3 '") + MOVANTO_SOURCE_DIR + "/tests/movanto/objects/outside_checks.py' ";
+    }
+    // The outside check passes (its words go to the failure message otherwise).
+    static void Check(const std::string& args) {
+        std::string out;
+        EXPECT_EQ(testsupport::RunCommand(Checks() + args + " 2>&1", &out), 0) << args << ": " << out;
+    }
+
     testsupport::ScopedTempDir dir;
+    int made = 0;
 };
 
 // The 16-bit values of a WAVE file's data chunk (sox's files and ours), through a plain walk of
 // its chunks.
+inline std::vector<int32_t> WaveValues(const std::string& path, int width);
 inline std::vector<int32_t> WaveValues16(const std::string& path) {
+    return WaveValues(path, 2);
+}
+// width 1: unsigned 8-bit values, given back signed.
+inline std::vector<int32_t> WaveValues(const std::string& path, int width) {
     std::ifstream f(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     std::vector<int32_t> out;
@@ -213,8 +239,13 @@ inline std::vector<int32_t> WaveValues16(const std::string& path) {
                               static_cast<uint8_t>(bytes[at + 6]) << 16 |
                               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 7])) << 24;
         if (bytes.compare(at, 4, "data") == 0) {
-            for (size_t i = at + 8; i + 1 < at + 8 + size && i + 1 < bytes.size(); i += 2)
-                out.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
+            if (width == 1)
+                for (size_t i = at + 8; i < at + 8 + size && i < bytes.size(); ++i)
+                    out.push_back(static_cast<int32_t>(static_cast<uint8_t>(bytes[i])) - 128);
+            else
+                for (size_t i = at + 8; i + 1 < at + 8 + size && i + 1 < bytes.size(); i += 2)
+                    out.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                                       static_cast<uint8_t>(bytes[i + 1]) << 8));
             return out;
         }
         at += 8 + size + (size & 1);

@@ -14,10 +14,6 @@ namespace {
 
 using objectstest::ObjectsTest;
 
-std::string Checks() {
-    return std::string("/usr/bin/python3 '") + MOVANTO_SOURCE_DIR + "/tests/movanto/objects/outside_checks.py' ";
-}
-
 void WriteRaw(const std::string& path, const std::vector<int32_t>& v) {
     std::ofstream f(path, std::ios::binary);
     for (int32_t x : v) {
@@ -120,20 +116,11 @@ TEST_F(KernelTest, ResampleEqualsTheNumpyModelOfItsFixedPointFormula) {
 // Loads the file into a wave project in memory and returns it (the file's values copied in).
 class KernelSoxTest : public KernelTest {
 protected:
-    ProjektInfo* ToMemory(const std::string& wav, int channels) {
-        const std::vector<int32_t> v = objectstest::WaveValues16(wav);
-        ProjektInfo* p = MemoryWave(static_cast<int32_t>(v.size() / channels), channels, 16,
-                                    ("m" + std::to_string(++made) + ".wav").c_str());
-        if (p)
-            SetValues(Track(p, 0), v);
-        return p;
-    }
     double Peak(const std::string& wav) {
         std::string out;
         EXPECT_EQ(testsupport::RunCommand(Checks() + "peak '" + wav + "'", &out), 0);
         return std::atof(out.c_str());
     }
-    int made = 0;
 };
 
 TEST_F(KernelSoxTest, ResampledToneLiesWhereSoxSpeedPutsIt) {
