@@ -8,6 +8,7 @@
 #include "objects/ObjectOperations.h"
 #include "objects/ObjectsInternal.h"
 #include "objects/RangeOperations.h"
+#include "objects/ObjectVolume.h"
 #include "audio/samples/SampleKernels.h"
 #include "views/DocObjectServices.h"
 
@@ -87,6 +88,10 @@ bool RunObjectCommand(ProjektInfo* p, UINT command) {
         ToggleOffOfSelectedObjects(p);
         return true;
     default:
+        if (command >= CMD_VOLUME_PLUS_20 && command <= CMD_VOLUME_OTHER) {
+            SetVolumeStepOfSelected(p, static_cast<int32_t>(command));
+            return true;
+        }
         return false;
     }
 }
