@@ -113,6 +113,20 @@ def main():
             ratio = np.sqrt(np.mean(frames(loud).astype(float) ** 2)) / np.sqrt(np.mean(frames(quiet).astype(float) ** 2))
             check(abs(ratio - 1.995) < 0.01, "the mixdown's rms ratio %.4f" % ratio)
 
+        # A reversed copy: the object on the source's last 2 s plays the copy's first 2 s, which
+        # is sox's reverse of the source.
+        rc, dump, err = edit(work, "place %s 0 0\nsource 8s 10s\nselect 0 0\nreverse\ndump\n" % src, "--save",
+                             os.path.join(work, "rev.ovq"), "--mixdown", os.path.join(work, "rev.wav"), "new:1")
+        check(rc == 0 and "source 0-96000" in dump, "the reversed object plays the copy's start: " + dump + err)
+        if rc == 0:
+            by_sox = os.path.join(work, "sox-reversed.wav")
+            sox(src, by_sox, "reverse")
+            rc, _, err = edit(work, "place %s 0 0\nsource 0 2s\n" % by_sox, "--save", os.path.join(work, "r2.ovq"),
+                              "--mixdown", os.path.join(work, "rev-sox.wav"), "new:1")
+            check(rc == 0 and np.array_equal(frames(os.path.join(work, "rev.wav")),
+                                             frames(os.path.join(work, "rev-sox.wav"))),
+                  "the reversed object sounds as sox's reverse of the source played from its start " + err)
+
         # Bad scripts: a clear reason, a failure status and nothing written.
         for n, (script, reason) in enumerate([("frobnicate\n", "unknown operation"),
                                ("range 5s 20s\n", "not a range inside"),

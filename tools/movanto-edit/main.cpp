@@ -4,6 +4,7 @@
 // arrangement's sound through the engine's wave export. A line that cannot be run ends the tool
 // with its reason before anything is written.
 #include "audio/Mixdown.h"
+#include "core/ConfiguredDirectories.h"
 #include "audio/samples/SampleKernels.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/ModelWalk.h"
@@ -17,6 +18,7 @@
 #include "objects/ObjectCopies.h"
 #include "objects/ObjectOperations.h"
 #include "objects/ObjectVolume.h"
+#include "objects/ProcessedCopies.h"
 #include "objects/RangeOperations.h"
 #include "objects/TrackEditing.h"
 #include "project/ProjectFormWalk.h"
@@ -57,6 +59,7 @@ void Usage() {
                  "  select TRACK INDEX | select-all | deselect-all | dump\n"
                  "  delete-range | extract-range | copy-range | cut-range | paste-range\n"
                  "  copy | cut | paste | duplicate | group | ungroup | split | delete | toggle-off\n"
+                 "  reverse | normalize (processed copies beside the saved file)\n"
                  "  volume DB | insert-tracks COUNT | delete-tracks FIRST LAST | undo | redo\n");
 }
 
@@ -222,7 +225,7 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         return true;
     }
     static const char* const kKnown[] = {"place", "source", "select", "deselect-all", "group", "ungroup", "split",
-                                         "paste", "volume", "insert-tracks", "delete-tracks"};
+                                         "paste", "volume", "insert-tracks", "delete-tracks", "reverse", "normalize"};
     if (kCommands.count(op) == 0 && std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) {
             return op == k;
         }) && op != "dump" && op != "undo" && op != "redo" && op.find("-range") == std::string::npos) {
@@ -326,6 +329,12 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
             return false;
         }
         return done(SetVolumeDbOfSelected(p, dB) > 0);
+    }
+    if (op == "reverse" || op == "normalize") {
+        if (!args(0))
+            return false;
+        ChangeObjectsParams params{p, op == "reverse" ? CHANGE_COMMAND_REVERSE : CHANGE_COMMAND_NORMALISE, 1.0f, 0};
+        return done(ProcessSelectedObjects(&params, true) > 0);
     }
     if (op == "insert-tracks") {
         int32_t count;
@@ -465,6 +474,13 @@ int main(int argc, char** argv) {
     SampleBase->sb_GuiThreadId = GetCurrentThreadId();
     RegisterProjectLoaderServices();
     RegisterObjectServices();
+    {
+        // Processed copies are written beside the saved file.
+        std::string folder = save.substr(0, save.find_last_of('/') + 1);
+        if (folder.empty())
+            folder = "./";
+        SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, folder.c_str(), 0);
+    }
     int status = 0;
     std::string why;
     Session session;
