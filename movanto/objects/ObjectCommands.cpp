@@ -9,6 +9,7 @@
 #include "objects/ObjectsInternal.h"
 #include "objects/RangeOperations.h"
 #include "objects/ObjectVolume.h"
+#include "objects/AspectSwitches.h"
 #include "audio/samples/SampleKernels.h"
 #include "views/DocObjectServices.h"
 
@@ -83,6 +84,12 @@ bool RunObjectCommand(ProjektInfo* p, UINT command) {
         return true;
     case CMD_PASTE_RANGE:
         PasteProjectRange(p, 3);
+        return true;
+    case CMD_VIDEO_16_TO_9:
+        ToggleVideo16To9(p);
+        return true;
+    case CMD_CROP_16_TO_9:
+        ToggleCropTo16To9(p);
         return true;
     case CMD_TOGGLE_OFF:
         ToggleOffOfSelectedObjects(p);

@@ -127,12 +127,28 @@ def main():
                                              frames(os.path.join(work, "rev-sox.wav"))),
                   "the reversed object sounds as sox's reverse of the source played from its start " + err)
 
+        # Tempo 120 -> 60: the object at 1 s starts at 2 s (the mixdown's first click there);
+        # 120 -> 100 -> 120 gives every start back.
+        rc, dump, err = edit(work, "place %s 0 1s\nsource 0 1s\nplace %s 1 12345\nsource 0 1s\ntempo 60\ndump\n"
+                             % (clicks, clicks), "--save", os.path.join(work, "t.ovq"), "--mixdown",
+                             os.path.join(work, "t.wav"), "new:2")
+        check(rc == 0 and "track 0: 96000-" in dump and "track 1: 24690-" in dump, "tempo 60 doubles starts: " + dump + err)
+        if rc == 0:
+            got = onsets(os.path.join(work, "t.wav"))
+            check(len(got) > 0 and abs(int(got[0]) - 24690) <= 1, "the first onset at 24690: %s" % got[:3])
+        rc, dump, err = edit(work, "place %s 0 1s\nsource 0 1s\nplace %s 1 12345\nsource 0 1s\n"
+                             "tempo 100\ntempo 120\ndump\n" % (clicks, clicks), "--save", os.path.join(work, "t2.ovq"),
+                             "new:2")
+        check(rc == 0 and "track 0: 48000-" in dump and "track 1: 12345-" in dump,
+              "120 -> 100 -> 120 restores the starts: " + dump + err)
+
         # Bad scripts: a clear reason, a failure status and nothing written.
         for n, (script, reason) in enumerate([("frobnicate\n", "unknown operation"),
                                ("range 5s 20s\n", "not a range inside"),
                                ("range 3s 3s\ndelete-range\n", "refused"),
                                ("range 1s 2s\ncopy-range\ncursor 0\npaste-range\npaste-range extra\n", "takes 0"),
-                               ("volume loud\n", "works on arrangements only")]):
+                               ("volume loud\n", "works on arrangements only"),
+                               ("tempo 0\n", "works on arrangements only")]):
             target = os.path.join(work, "never%d.wav" % n)
             rc, _, err = edit(work, script, "--save", target, src)
             check(rc == 1 and reason in err and not os.path.exists(target),

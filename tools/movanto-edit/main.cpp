@@ -18,6 +18,7 @@
 #include "objects/ObjectCopies.h"
 #include "objects/ObjectOperations.h"
 #include "objects/ObjectVolume.h"
+#include "objects/MasterTempo.h"
 #include "objects/ProcessedCopies.h"
 #include "objects/RangeOperations.h"
 #include "objects/TrackEditing.h"
@@ -60,6 +61,7 @@ void Usage() {
                  "  delete-range | extract-range | copy-range | cut-range | paste-range\n"
                  "  copy | cut | paste | duplicate | group | ungroup | split | delete | toggle-off\n"
                  "  reverse | normalize (processed copies beside the saved file)\n"
+                 "  tempo BPM (objects keep their musical positions)\n"
                  "  volume DB | insert-tracks COUNT | delete-tracks FIRST LAST | undo | redo\n");
 }
 
@@ -225,7 +227,7 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         return true;
     }
     static const char* const kKnown[] = {"place", "source", "select", "deselect-all", "group", "ungroup", "split",
-                                         "paste", "volume", "insert-tracks", "delete-tracks", "reverse", "normalize"};
+                                         "paste", "volume", "insert-tracks", "delete-tracks", "reverse", "normalize", "tempo"};
     if (kCommands.count(op) == 0 && std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) {
             return op == k;
         }) && op != "dump" && op != "undo" && op != "redo" && op.find("-range") == std::string::npos) {
@@ -329,6 +331,17 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
             return false;
         }
         return done(SetVolumeDbOfSelected(p, dB) > 0);
+    }
+    if (op == "tempo") {
+        if (!args(1))
+            return false;
+        char* end = nullptr;
+        const double bpm = std::strtod(w[1].c_str(), &end);
+        if (end == w[1].c_str() || *end != 0 || !std::isfinite(bpm) || bpm <= 0 || bpm > 999) {
+            *why = "tempo: not a tempo in BPM (above 0, at most 999)";
+            return false;
+        }
+        return done(SetArrangementTempo(p, bpm, 1.0, nullptr) == 0);
     }
     if (op == "reverse" || op == "normalize") {
         if (!args(0))
