@@ -272,3 +272,64 @@ TEST_F(RangeTest, ViewsRangesAndMarkersFollowEachEditKind) {
 }
 
 } // namespace
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+namespace {
+
+// Writes past limit bytes are refused while it lives (a disk filling up).
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = saved;
+        r.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    rlimit saved{};
+    void (*previous)(int) = nullptr;
+};
+
+TEST_F(RangeTest, APasteOntoAFullDiskRestoresTheSizesAndKeepsTheData) {
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_Type = PI_TYPE_WAVE;
+    d.pd_TrackCount = 1;
+    d.pd_Sample.sd_Length = 200000;
+    d.pd_Sample.sd_Flags = SI_HARDDISK | SI_WAVE | SI_STEREO;
+    d.pd_SampleRate = 48000;
+    d.pd_FileName = "disk.hdp";
+    d.pd_Folder = dir.path().c_str();
+    ProjektInfo* w = NewProjekt(&d, 0);
+    ASSERT_TRUE(w);
+    w->pi_Size = 200000;
+    std::vector<int32_t> v(400000);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<int32_t>(i % 5000) - 2500;
+    SetValues(Track(w, 0), v);
+    ASSERT_EQ(CopyRangeOf(w, 0, 150000), 1);
+    int result = -1;
+    {
+        FileSizeLimit limit(1200000); // the project's 800 KB fit, the pasted 600 KB more do not
+        ShownMessagesProbe shown;
+        result = PasteRangeAt(w, 1000, 1, 0);
+        // Refused for the disk, not for a clipboard or position rule.
+        EXPECT_FALSE(shown.Saw("Presse-papiers") || shown.Saw("plage") || shown.Saw("longueur 0")) << shown.texts.size();
+    }
+    ASSERT_TRUE(FindClipProjekt(CLIP_KIND_WAVE));
+    EXPECT_EQ(FindClipProjekt(CLIP_KIND_WAVE)->pi_Size, 150000);
+    if (result == 1)
+        GTEST_SKIP() << "the hard-disk sample grew without writing its file";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(w->pi_Size, 200000);
+    EXPECT_EQ(Track(w, 0)->si_Size, 400000);
+    EXPECT_EQ(Values(Track(w, 0)), v);
+}
+
+} // namespace

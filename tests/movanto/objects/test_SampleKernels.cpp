@@ -184,3 +184,25 @@ TEST_F(KernelTest, StretchRefusesFactorsAbove250AndAnEightBitTailStaysAsItWas) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KernelTest, CopiesOutsideTheSampleWriteNothing) {
+    ProjektInfo* w = MemoryWave(1000, 1);
+    SampleInfo* s = Track(w, 0);
+    const std::vector<int32_t> v = Ramp(1000);
+    SetValues(s, v);
+    struct Case {
+        int64_t from, to, count;
+    };
+    const Case cases[] = {{0, 0, -5}, {-1, 0, 10}, {0, -3, 10}, {1000, 0, 10}, {0, 1000, 10}, {5000, 0, 1}};
+    for (const Case& c : cases) {
+        CopySampleMemory(s, s, c.from, c.to, c.count, 0);
+        CopySampleMemoryBackward(s, s, c.from, c.to, c.count, 0);
+        CopyFramesConverted(s, s, c.from, c.to, c.count, 0);
+        EXPECT_EQ(Values(s), v) << c.from << " " << c.to << " " << c.count;
+    }
+    EXPECT_EQ(CopySampleMemory(nullptr, s, 0, 0, 1, 0), nullptr);
+}
+
+} // namespace
