@@ -41,7 +41,8 @@ void ClearSourceMarks() {
 bool UpdateTempoAnchor(ProjektInfo* a, PlayListEntry* o) {
     if (!a || !o)
         return false;
-    o->ple_TempoAnchor = InitialSet(a) ? Nearest(a->pi_BPM * o->ple_StartZeit / a->pi_BPMInitial) : o->ple_StartZeit;
+    o->ple_TempoAnchor =
+        InitialSet(a) ? Nearest(a->pi_BPM * o->ple_StartZeit / a->pi_BPMInitial) : o->ple_StartZeit;
     return true;
 }
 
@@ -80,7 +81,8 @@ bool AdaptObjectsToNewMasterTempo(ProjektInfo* a, double x, PlayListEntry* excep
             SetPlayListEntryTSPSResParams(o, factor, 0, 0x205, a);
             UpdateObjectTimeFactor(a, o, false);
         } else if (IsPictureTitleOrFxObject(o)) {
-            o->ple_EndSample = static_cast<int32_t>((o->ple_EndSample - o->ple_StartSample) / h) + o->ple_StartSample;
+            o->ple_EndSample =
+                static_cast<int32_t>((o->ple_EndSample - o->ple_StartSample) / h) + o->ple_StartSample;
             o->ple_EndZeit = o->ple_EndSample + o->ple_StartZeit - o->ple_StartSample;
         }
         o->ple_TempEndZeit = o->ple_EndZeit;

@@ -56,7 +56,8 @@ bool RunObjectCommand(ProjektInfo* p, UINT command) {
         return true;
     case CMD_DELETE_SCENE_START:
     case CMD_DELETE_SCENE_END:
-        RemoveScenePart(p, SnapPositionToGrid(p, p->RangeInfo.ri_Left, 0.0, 6), command == CMD_DELETE_SCENE_END);
+        RemoveScenePart(p, SnapPositionToGrid(p, p->RangeInfo.ri_Left, 0.0, 6),
+                        command == CMD_DELETE_SCENE_END);
         return true;
     case CMD_COPY_OBJECTS:
         CopySelectedToClipboard(p);

@@ -79,7 +79,8 @@ bool DeleteObjectFromTrackLocked(SampleInfo* track, PlayListEntry* object) {
     CRITICAL_SECTION* block = GetGlobalCriticalSection(GL_AUDIO_ENGINE);
     if (block)
         EnterCriticalSectionCounted(block, kUnit, __LINE__);
-    if (const MidiObjectSettings* midi = GetMidiSettings(object, 0); midi && (midi->mos_Flags & MOS_NOTES_SOUNDING))
+    if (const MidiObjectSettings* midi = GetMidiSettings(object, 0);
+        midi && (midi->mos_Flags & MOS_NOTES_SOUNDING))
         MarkMidiChannels(track, -1);
     const bool done = DeleteObjectFromTrack(track, object);
     if (block)
@@ -207,8 +208,8 @@ PlayListEntry* CopyObjectIntoRange(ProjektInfo* target, SampleInfo* targetTrack,
 }
 
 namespace {
-bool CopyRangeOfTrack(ProjektInfo* target, SampleInfo* source, SampleInfo* targetTrack, int32_t start, int32_t end,
-                      uint32_t flags, bool selectedOnly) {
+bool CopyRangeOfTrack(ProjektInfo* target, SampleInfo* source, SampleInfo* targetTrack, int32_t start,
+                      int32_t end, uint32_t flags, bool selectedOnly) {
     if (!source || !targetTrack)
         return false;
     PlayListEntry* after = nullptr;
@@ -232,8 +233,8 @@ bool CopyObjectsInRange(ProjektInfo* target, SampleInfo* source, SampleInfo* tar
     return CopyRangeOfTrack(target, source, targetTrack, start, end, flags, false);
 }
 
-bool CopySelectedObjectsOfTrack(ProjektInfo* target, SampleInfo* source, SampleInfo* targetTrack, int32_t start,
-                                int32_t end) {
+bool CopySelectedObjectsOfTrack(ProjektInfo* target, SampleInfo* source, SampleInfo* targetTrack,
+                                int32_t start, int32_t end) {
     return CopyRangeOfTrack(target, source, targetTrack, start, end, COPY_KEEP_LINK, true);
 }
 
@@ -270,14 +271,16 @@ PlayListEntry* InsertObjectCopySorted(ProjektInfo* target, SampleInfo* track, co
         if (n && modelwalk::PrevObject(n)) {
             CListAccess lock;
             ListRemove(&n->ple_Node, &track->si_PlayListEntryList.count, 0);
-            ListAddHead(&track->si_PlayListEntryList.list, &n->ple_Node, &track->si_PlayListEntryList.count, 0);
+            ListAddHead(&track->si_PlayListEntryList.list, &n->ple_Node, &track->si_PlayListEntryList.count,
+                        0);
         }
         return n;
     }
     return InsertObjectCopyAt(target, track, object, after, shift);
 }
 
-bool PasteTrackObjectsSorted(ProjektInfo* target, const SampleInfo* source, SampleInfo* track, int32_t shift) {
+bool PasteTrackObjectsSorted(ProjektInfo* target, const SampleInfo* source, SampleInfo* track,
+                             int32_t shift) {
     for (PlayListEntry* o = modelwalk::FirstObject(source); o; o = modelwalk::NextObject(o)) {
         PlayListEntry* n = InsertObjectCopySorted(target, track, o, shift);
         if (!n)
@@ -344,7 +347,8 @@ bool ToClipboard(ProjektInfo* a, bool cut) {
         return false;
     }
     SampleInfo* ct = modelwalk::FirstTrack(clip);
-    for (SampleInfo* t = modelwalk::FirstTrack(a); t && ct; t = modelwalk::NextTrack(t), ct = modelwalk::NextTrack(ct)) {
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t && ct;
+         t = modelwalk::NextTrack(t), ct = modelwalk::NextTrack(ct)) {
         if (cut) {
             MoveSelectedObjectsToTrack(t, ct, from);
         } else if (!CopySelectedObjectsOfTrack(clip, t, ct, from, to)) {
@@ -411,7 +415,8 @@ int DuplicateSelectedObjects(ProjektInfo* a) {
 
 bool WouldPasteOverlap(ProjektInfo* a, ProjektInfo* source, int32_t position) {
     SampleInfo* st = modelwalk::FirstTrack(source);
-    for (SampleInfo* t = modelwalk::FirstTrack(a); t && st; t = modelwalk::NextTrack(t), st = modelwalk::NextTrack(st))
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t && st;
+         t = modelwalk::NextTrack(t), st = modelwalk::NextTrack(st))
         for (PlayListEntry* s = modelwalk::FirstObject(st); s; s = modelwalk::NextObject(s)) {
             const int32_t start = s->ple_StartZeit + position;
             for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
@@ -429,7 +434,8 @@ void InsertArrangementAt(ProjektInfo* a, int32_t position, int32_t first, Projek
     SampleInfo* t = modelwalk::FirstTrack(a);
     for (int32_t i = 0; t && i < first; ++i)
         t = modelwalk::NextTrack(t);
-    for (SampleInfo* st = modelwalk::FirstTrack(source); t && st; t = modelwalk::NextTrack(t), st = modelwalk::NextTrack(st))
+    for (SampleInfo* st = modelwalk::FirstTrack(source); t && st;
+         t = modelwalk::NextTrack(t), st = modelwalk::NextTrack(st))
         if (!IsLocked(t) && !PasteTrackObjectsSorted(a, st, t, position))
             break;
     UpdateArrangementLength(a, 0, 1, 1);
@@ -455,8 +461,7 @@ int PasteClipboardArrangement(ProjektInfo* a, uint32_t flags) {
         ShowObjectMessage(IDS_CLIPBOARD_SIZE_ZERO);
         return 0;
     }
-    if (WouldPasteOverlap(a, clip, position) &&
-        !AskQuestionByID(IDS_PASTE_OVERLAP, 2719, 1583))
+    if (WouldPasteOverlap(a, clip, position) && !AskQuestionByID(IDS_PASTE_OVERLAP, 2719, 1583))
         return 0;
     DeselectObjectsOfRange(a, 0, 0x7fffffff);
     InsertArrangementAt(a, position, 0, clip);

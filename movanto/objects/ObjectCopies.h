@@ -30,7 +30,8 @@ bool DeleteObjectFromTrackLocked(SampleInfo* track, PlayListEntry* object);
 bool DeleteObjectFromArrangement(ProjektInfo* arrangement, PlayListEntry* object);
 // Splits at from and to, deletes the objects starting in [from, to); with shift the later ones
 // move left by to - from. False when a split failed (nothing deleted then).
-bool DeleteObjectsStartingIn(ProjektInfo* arrangement, SampleInfo* track, int32_t from, int32_t to, bool shift);
+bool DeleteObjectsStartingIn(ProjektInfo* arrangement, SampleInfo* track, int32_t from, int32_t to,
+                             bool shift);
 // Splits at from and to, deletes what starts outside [from, to), moves the rest left by from.
 bool DeleteObjectsOutside(ProjektInfo* arrangement, SampleInfo* track, int32_t from, int32_t to);
 // Splits every object that contains the position inside. 0 when a split failed.
@@ -43,8 +44,8 @@ PlayListEntry* CopyObjectIntoRange(ProjektInfo* target, SampleInfo* targetTrack,
                                    PlayListEntry* after, int32_t start, int32_t end, uint32_t flags);
 bool CopyObjectsInRange(ProjektInfo* target, SampleInfo* source, SampleInfo* targetTrack, int32_t start,
                         int32_t end, uint32_t flags);
-bool CopySelectedObjectsOfTrack(ProjektInfo* target, SampleInfo* source, SampleInfo* targetTrack, int32_t start,
-                                int32_t end);
+bool CopySelectedObjectsOfTrack(ProjektInfo* target, SampleInfo* source, SampleInfo* targetTrack,
+                                int32_t start, int32_t end);
 // A full copy behind `after`, moved by shift, with a new object number.
 PlayListEntry* InsertObjectCopyAt(ProjektInfo* target, SampleInfo* track, const PlayListEntry* object,
                                   PlayListEntry* after, int32_t shift);

@@ -45,7 +45,8 @@ void CopyPlainMarkers(ProjektInfo* source, ProjektInfo* target, int32_t from, in
         if (m->mle_Type == MT_START || m->mle_Type == MT_END || m->mle_StartSample < from ||
             m->mle_StartSample > to)
             continue;
-        MarkerDescriptor d{m->mle_StartSample + shift, m->mle_StartSample + shift, 0x7FFF, -0x8000, m->mle_Name};
+        MarkerDescriptor d{m->mle_StartSample + shift, m->mle_StartSample + shift, 0x7FFF, -0x8000,
+                           m->mle_Name};
         NewCursorEntry(target, m->mle_Type, &d, m);
     }
 }
@@ -196,7 +197,8 @@ void GetSnappedRange(ProjektInfo* project, int32_t* from, int32_t* to) {
     *to = SnapPositionToGrid(project, project->RangeInfo.ri_Right, 0.0, 6);
 }
 
-int ApplyToTracks(ProjektInfo* arrangement, const TrackOperationArgs& args, int32_t operation, bool withLocked) {
+int ApplyToTracks(ProjektInfo* arrangement, const TrackOperationArgs& args, int32_t operation,
+                  bool withLocked) {
     int sum = 0;
     for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
         if (withLocked || !IsLocked(t))

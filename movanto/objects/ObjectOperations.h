@@ -11,14 +11,14 @@
 #include <vector>
 
 // ple_Flags bits of this unit (the model defines the others it shares).
-#define OBJ_FLAG_USER_MARK 0x4u          // operations 5 and 6
-#define OBJ_FLAG_JUST_PASTED 0x10u        // copy whose group numbers still need renumbering
-#define OBJ_FLAG_HELD_OUT 0x400u          // taken out of the selection during a change
-#define OBJ_FLAG_REPAINT 0x1000u          // picture needs re-rendering
-#define OBJ_FLAG_OFF 0x20000u             // switched off
-#define OBJ_FLAG_TO_DUPLICATE 0x400000u   // marked for duplication (operation 20)
-#define OBJ_FLAG_WAS_SELECTED 0x800000u   // selected before the last deselection
-#define OBJ_FLAG_EXCLUDED 0x2000000u      // left out of counts and searches
+#define OBJ_FLAG_USER_MARK 0x4u         // operations 5 and 6
+#define OBJ_FLAG_JUST_PASTED 0x10u      // copy whose group numbers still need renumbering
+#define OBJ_FLAG_HELD_OUT 0x400u        // taken out of the selection during a change
+#define OBJ_FLAG_REPAINT 0x1000u        // picture needs re-rendering
+#define OBJ_FLAG_OFF 0x20000u           // switched off
+#define OBJ_FLAG_TO_DUPLICATE 0x400000u // marked for duplication (operation 20)
+#define OBJ_FLAG_WAS_SELECTED 0x800000u // selected before the last deselection
+#define OBJ_FLAG_EXCLUDED 0x2000000u    // left out of counts and searches
 
 // The operations of DoTrackObjectOperation.
 enum TTrackObjectOperation : int32_t {
@@ -61,7 +61,8 @@ void DeleteObjectWithTransition(SampleInfo* track, PlayListEntry* object, PlayLi
 // The START and END markers (the cursor and the marked end) snapped to the grid.
 void GetSnappedRange(ProjektInfo* project, int32_t* from, int32_t* to);
 // The operation on every unlocked track (withLocked: every track). The sum of the results.
-int ApplyToTracks(ProjektInfo* arrangement, const TrackOperationArgs& args, int32_t operation, bool withLocked);
+int ApplyToTracks(ProjektInfo* arrangement, const TrackOperationArgs& args, int32_t operation,
+                  bool withLocked);
 
 // --- Arrangement-wide operations (nothing for a null project or a wave project) ---
 void SelectAllObjects(ProjektInfo* arrangement);

@@ -53,7 +53,8 @@ void SetObjectVolumeLinear(PlayListEntry* o, double gain, bool clearLevel) {
 }
 
 void SetObjectVolumeDb(PlayListEntry* o, double dB, bool clearLevel, bool redraw) {
-    const int32_t v = std::fabs(dB) < 1e-6 ? OBJECT_VOLUME_UNITY : RoundVolume(std::pow(10.0, dB / 20.0) * 65535.0);
+    const int32_t v =
+        std::fabs(dB) < 1e-6 ? OBJECT_VOLUME_UNITY : RoundVolume(std::pow(10.0, dB / 20.0) * 65535.0);
     SetObjectVolume(o, v, clearLevel, redraw, false);
 }
 

@@ -57,7 +57,8 @@ int64_t CopyLength(int32_t command, int64_t n, double f) {
 }
 
 bool CopiesData(int32_t command) {
-    return command != CHANGE_COMMAND_RESAMPLE && command != CHANGE_COMMAND_STRETCH && command != CHANGE_COMMAND_PITCH;
+    return command != CHANGE_COMMAND_RESAMPLE && command != CHANGE_COMMAND_STRETCH &&
+           command != CHANGE_COMMAND_PITCH;
 }
 
 int32_t SampleIndex(ProjektInfo* p, const SampleInfo* s) {
@@ -94,8 +95,9 @@ bool Process(ProjektInfo* oldProject, ProjektInfo* p, const ChangeObjectsParams*
         return ResampleOrStretchProject(oldProject, p, params);
     case CHANGE_COMMAND_PLUGINS:
         if (firstSize >= 0 && p->pi_Size != firstSize) {
-            TraceLog("%s(%d) ProcessSelectedObjects WARNING sample count %d differs from %d: no plug-in run\n",
-                     "BLOCK", __LINE__, p->pi_Size, firstSize);
+            TraceLog(
+                "%s(%d) ProcessSelectedObjects WARNING sample count %d differs from %d: no plug-in run\n",
+                "BLOCK", __LINE__, p->pi_Size, firstSize);
             return false;
         }
         return ApplyOfflinePlugIns(p, 0, p->pi_Size, 0) == 1;
@@ -106,7 +108,8 @@ bool Process(ProjektInfo* oldProject, ProjektInfo* p, const ChangeObjectsParams*
 
 } // namespace
 
-bool MakeUniqueWaveFileName(uint32_t kind, const char* sourcePath, const char* folder, char* out, size_t size) {
+bool MakeUniqueWaveFileName(uint32_t kind, const char* sourcePath, const char* folder, char* out,
+                            size_t size) {
     if (!sourcePath || !folder || !out || size == 0)
         return false;
     std::string base = sourcePath;
@@ -126,8 +129,9 @@ bool MakeUniqueWaveFileName(uint32_t kind, const char* sourcePath, const char* f
         if (FileExists(dir + "/" + name))
             continue;
         bool open = false;
-        for (ProjektInfo* p = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList) : nullptr; p;
-             p = CountedListNext(p))
+        for (ProjektInfo* p = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList)
+                                         : nullptr;
+             p; p = CountedListNext(p))
             open = open || (strcasecmp(TrimFolder(p->pi_DirName).c_str(), dir.c_str()) == 0 &&
                             strcasecmp(p->pi_FileName, name.c_str()) == 0);
         if (open)
@@ -180,7 +184,8 @@ ProjektInfo* MakeChangedCopyOfWaveProject(ProjektInfo* source, const ChangeObjec
     return p;
 }
 
-bool ResampleOrStretchProject(ProjektInfo* oldProject, ProjektInfo* newProject, const ChangeObjectsParams* params) {
+bool ResampleOrStretchProject(ProjektInfo* oldProject, ProjektInfo* newProject,
+                              const ChangeObjectsParams* params) {
     if (!oldProject || !newProject || !params)
         return false;
     bool ok = true;
@@ -190,11 +195,16 @@ bool ResampleOrStretchProject(ProjektInfo* oldProject, ProjektInfo* newProject, 
          s = modelwalk::NextTrack(s), t = modelwalk::NextTrack(t), ++index) {
         const bool wide = s->si_BytesPerSample == 2;
         if (params->cop_Command == CHANGE_COMMAND_RESAMPLE)
-            ok = (wide ? ResampleLinear16(s, t, index, oldProject->pi_SampleInfoList.count, params->cop_Factor)
-                       : ResampleLinear8(s, t, index, oldProject->pi_SampleInfoList.count, params->cop_Factor)) && ok;
+            ok =
+                (wide ? ResampleLinear16(s, t, index, oldProject->pi_SampleInfoList.count, params->cop_Factor)
+                      : ResampleLinear8(s, t, index, oldProject->pi_SampleInfoList.count,
+                                        params->cop_Factor)) &&
+                ok;
         else
-            ok = (wide ? TimeStretch16(s, t, index, oldProject->pi_SampleInfoList.count, params->cop_Factor)
-                       : TimeStretch8(s, t, index, oldProject->pi_SampleInfoList.count, params->cop_Factor)) && ok;
+            ok =
+                (wide ? TimeStretch16(s, t, index, oldProject->pi_SampleInfoList.count, params->cop_Factor)
+                      : TimeStretch8(s, t, index, oldProject->pi_SampleInfoList.count, params->cop_Factor)) &&
+                ok;
     }
     return ok;
 }
@@ -229,11 +239,12 @@ int32_t ChangeObjectSource(PlayListEntry* o, ProjektInfo* newProject, const Chan
         }
     } else if (command == CHANGE_COMMAND_RESAMPLE || command == CHANGE_COMMAND_STRETCH) {
         const double f = params->cop_Factor;
-        for (int32_t* v : {&o->ple_StartSample, &o->ple_EndSample, &o->ple_LoopStart, &o->ple_LoopEnd,
-                           &o->ple_OrigStartSample, &o->ple_OrigEndSample, &o->ple_OrigLoopStart,
-                           &o->ple_OrigLoopEnd})
+        for (int32_t* v :
+             {&o->ple_StartSample, &o->ple_EndSample, &o->ple_LoopStart, &o->ple_LoopEnd,
+              &o->ple_OrigStartSample, &o->ple_OrigEndSample, &o->ple_OrigLoopStart, &o->ple_OrigLoopEnd})
             *v = static_cast<int32_t>(std::lround(*v * f));
-        o->ple_EndZeit = static_cast<int32_t>(std::lround((o->ple_EndZeit - o->ple_StartZeit) * f)) + o->ple_StartZeit;
+        o->ple_EndZeit =
+            static_cast<int32_t>(std::lround((o->ple_EndZeit - o->ple_StartZeit) * f)) + o->ple_StartZeit;
         o->ple_TempEndZeit = o->ple_EndZeit;
     } else if (!params) {
         const int32_t size = newProject->pi_Size;
@@ -291,7 +302,8 @@ int32_t ProcessSelectedObjects(ChangeObjectsParams* params, bool redraw) {
             copies.push_back(copy);
             // Every selected object of the same source takes the same copy.
             for (SampleInfo* t2 = modelwalk::FirstTrack(a); t2; t2 = modelwalk::NextTrack(t2))
-                for (PlayListEntry* other = modelwalk::FirstObject(t2); other; other = modelwalk::NextObject(other))
+                for (PlayListEntry* other = modelwalk::FirstObject(t2); other;
+                     other = modelwalk::NextObject(other))
                     if (modelwalk::IsSelected(other) && other->ple_PI == source &&
                         !(other->ple_Flags & OBJ_FLAG_HELD_OUT) && ChangeObjectSource(other, copy, params)) {
                         other->ple_Flags |= OBJ_FLAG_HELD_OUT | PLE_CHANGED;

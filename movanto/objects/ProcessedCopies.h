@@ -28,15 +28,17 @@
 int32_t ProcessSelectedObjects(ChangeObjectsParams* params, bool redraw);
 // The empty or copied wave project the processing writes into, named in the folder; null when it
 // cannot be made.
-ProjektInfo* MakeChangedCopyOfWaveProject(ProjektInfo* source, const ChangeObjectsParams* params, uint32_t bits,
-                                          const char* folder);
+ProjektInfo* MakeChangedCopyOfWaveProject(ProjektInfo* source, const ChangeObjectsParams* params,
+                                          uint32_t bits, const char* folder);
 // base + "%03d" for the first of 0..999 whose file does not exist in the folder and that no open
 // wave project has; the extension "hdp" for hard-disk projects (kind 0x2), else "wav". False
 // when all thousand are taken.
-bool MakeUniqueWaveFileName(uint32_t kind, const char* sourcePath, const char* folder, char* out, size_t size);
+bool MakeUniqueWaveFileName(uint32_t kind, const char* sourcePath, const char* folder, char* out,
+                            size_t size);
 // Moves one object to the new project (the same sample index), adjusting its positions for the
 // command (null params: the source only changed size). 1 when moved.
 int32_t ChangeObjectSource(PlayListEntry* object, ProjektInfo* newProject, const ChangeObjectsParams* params);
 // The least form of the engine's project resample and stretch: every sample of old resampled or
 // stretched by the factor into the sample of the same index of new (sized by the caller).
-bool ResampleOrStretchProject(ProjektInfo* oldProject, ProjektInfo* newProject, const ChangeObjectsParams* params);
+bool ResampleOrStretchProject(ProjektInfo* oldProject, ProjektInfo* newProject,
+                              const ChangeObjectsParams* params);

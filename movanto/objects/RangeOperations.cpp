@@ -66,7 +66,8 @@ bool IsPositionUsed(const ProjektInfo* p, int32_t position) {
     for (SampleInfo* s = modelwalk::FirstTrack(p); s; s = modelwalk::NextTrack(s))
         if (s->si_Users > 0)
             ForEachOpenObject([&](ProjektInfo*, SampleInfo*, PlayListEntry* o) {
-                used = used || (o->ple_Sample == s && o->ple_StartSample < position && position < o->ple_EndSample);
+                used = used ||
+                       (o->ple_Sample == s && o->ple_StartSample < position && position < o->ple_EndSample);
             });
     return used;
 }
@@ -121,7 +122,8 @@ void ShiftObjectSourcesAfter(SampleInfo* sample, int32_t from, int32_t to, bool 
     ForEachOpenObject([&](ProjektInfo* a, SampleInfo*, PlayListEntry* o) {
         if (o->ple_Sample != sample)
             return;
-        const bool plain = o->ple_OrigStartSample == o->ple_StartSample && o->ple_OrigEndSample == o->ple_EndSample;
+        const bool plain =
+            o->ple_OrigStartSample == o->ple_StartSample && o->ple_OrigEndSample == o->ple_EndSample;
         ShiftPosition(&o->ple_StartSample, threshold, delta);
         ShiftPosition(&o->ple_EndSample, threshold, delta);
         ShiftPosition(&o->ple_LoopStart, threshold, delta);
@@ -203,8 +205,9 @@ void RepointObjectsOfProject(ProjektInfo* oldProject, ProjektInfo* newProject, i
             return;
         }
         o->ple_PI = newProject;
-        for (int32_t* v : {&o->ple_StartSample, &o->ple_EndSample, &o->ple_LoopStart, &o->ple_LoopEnd,
-                           &o->ple_OrigStartSample, &o->ple_OrigEndSample, &o->ple_OrigLoopStart, &o->ple_OrigLoopEnd})
+        for (int32_t* v :
+             {&o->ple_StartSample, &o->ple_EndSample, &o->ple_LoopStart, &o->ple_LoopEnd,
+              &o->ple_OrigStartSample, &o->ple_OrigEndSample, &o->ple_OrigLoopStart, &o->ple_OrigLoopEnd})
             *v += shift;
         UnLockSample(o->ple_Sample);
         o->ple_Sample = LockSample(to);
@@ -220,7 +223,8 @@ void RepointObjectsOfProject(ProjektInfo* oldProject, ProjektInfo* newProject, i
 
 // --- Views, named ranges and markers ---
 
-void AdjustViewsAndMarkers(ProjektInfo* p, int32_t oldSize, int32_t from, int32_t to, int32_t kind, double factor) {
+void AdjustViewsAndMarkers(ProjektInfo* p, int32_t oldSize, int32_t from, int32_t to, int32_t kind,
+                           double factor) {
     if (!p)
         return;
     const int32_t size = p->pi_Size;
@@ -452,7 +456,8 @@ int CopyRangeOf(ProjektInfo* p, int32_t from, int32_t to) {
         return 0;
     }
     SampleInfo* cs = modelwalk::FirstTrack(clip);
-    for (SampleInfo* s = modelwalk::FirstTrack(p); s && cs; s = modelwalk::NextTrack(s), cs = modelwalk::NextTrack(cs)) {
+    for (SampleInfo* s = modelwalk::FirstTrack(p); s && cs;
+         s = modelwalk::NextTrack(s), cs = modelwalk::NextTrack(cs)) {
         if (IsWave(p)) {
             const int32_t c = ValuesPerFrame(s);
             CopySampleMemory(s, cs, int64_t{from} * c, 0, int64_t{to - from} * c, IDS_PROGRESS_COPY_TO_CLIP);
@@ -480,7 +485,8 @@ ProjektInfo* CutRangeOf(ProjektInfo* p, int32_t from, int32_t to) {
     if (!clip)
         return nullptr;
     SampleInfo* cs = modelwalk::FirstTrack(clip);
-    for (SampleInfo* s = modelwalk::FirstTrack(p); s && cs; s = modelwalk::NextTrack(s), cs = modelwalk::NextTrack(cs)) {
+    for (SampleInfo* s = modelwalk::FirstTrack(p); s && cs;
+         s = modelwalk::NextTrack(s), cs = modelwalk::NextTrack(cs)) {
         if (IsWave(p)) {
             const int32_t c = ValuesPerFrame(s);
             CopySampleMemory(s, cs, int64_t{from} * c, 0, int64_t{to - from} * c, IDS_PROGRESS_CUT);
@@ -565,7 +571,8 @@ int PasteRangeAt(ProjektInfo* p, int32_t position, int32_t count, uint32_t flags
         if (modelwalk::IsArrangement(clip))
             MakeGroupNumbersUnique(clip);
         SampleInfo* ct = modelwalk::FirstTrack(clip);
-        for (SampleInfo* t = modelwalk::FirstTrack(p); t && ct; t = modelwalk::NextTrack(t), ct = modelwalk::NextTrack(ct)) {
+        for (SampleInfo* t = modelwalk::FirstTrack(p); t && ct;
+             t = modelwalk::NextTrack(t), ct = modelwalk::NextTrack(ct)) {
             if (IsLocked(t))
                 continue;
             int32_t at = position;

@@ -81,7 +81,8 @@ SampleInfo* InsertTracksByFlags(ProjektInfo* a, uint32_t flags, int32_t count) {
     const int32_t oldCount = a->pi_SampleInfoList.count;
     const int32_t oldSize = a->pi_Size;
     const int32_t firstSelected = std::clamp(a->RangeInfo.ri_FirstTrack, 0, std::max(oldCount - 1, 0));
-    const int32_t lastSelected = std::clamp(a->RangeInfo.ri_LastTrack, firstSelected, std::max(oldCount - 1, 0));
+    const int32_t lastSelected =
+        std::clamp(a->RangeInfo.ri_LastTrack, firstSelected, std::max(oldCount - 1, 0));
     int32_t at = 0, made = 0;
     if (flags & INSERT_TRACKS_APPEND) {
         at = oldCount;
@@ -94,9 +95,11 @@ SampleInfo* InsertTracksByFlags(ProjektInfo* a, uint32_t flags, int32_t count) {
         made = InsertTracks(a, at, lastSelected - firstSelected + 1, 0);
     }
     SampleInfo* firstNew = made > 0 ? TrackAt(a, at) : nullptr;
-    if (firstNew && (flags & INSERT_TRACKS_COPY_OBJECTS) && !(flags & (INSERT_TRACKS_APPEND | INSERT_TRACKS_AT_TOP))) {
+    if (firstNew && (flags & INSERT_TRACKS_COPY_OBJECTS) &&
+        !(flags & (INSERT_TRACKS_APPEND | INSERT_TRACKS_AT_TOP))) {
         SampleInfo* target = firstNew;
-        for (int32_t i = firstSelected; i <= lastSelected && target; ++i, target = modelwalk::NextTrack(target))
+        for (int32_t i = firstSelected; i <= lastSelected && target;
+             ++i, target = modelwalk::NextTrack(target))
             CopyObjectsInRange(a, TrackAt(a, i), target, 0, oldSize, COPY_FULL);
         UpdateArrangementLengthOf(a);
     }

@@ -12,7 +12,7 @@
 #define INSERT_TRACKS_APPEND 0x2u       // count tracks at the end
 #define INSERT_TRACKS_AT_TOP 0x4u       // one stereo track, or a left/right pair, at the top
 #define INSERT_TRACKS_UNDO 0x8u
-#define INSERT_TRACKS_VIEWS 0x20u       // the views' visible track ranges take the new tracks in
+#define INSERT_TRACKS_VIEWS 0x20u // the views' visible track ranges take the new tracks in
 // Without APPEND and AT_TOP the selected tracks are duplicated behind the last selected one.
 
 // The first new track, or null when none could be made (the bookkeeping runs in any case).

@@ -91,8 +91,8 @@ int RenameProjektFiles(ProjektInfo* p, const char* newName) {
     return 1;
 }
 
-bool MakeUniqueFileName(char* out, size_t size, const char* path, bool checkOpen, bool checkDisk, bool skipFirst,
-                        bool nameOnly) {
+bool MakeUniqueFileName(char* out, size_t size, const char* path, bool checkOpen, bool checkDisk,
+                        bool skipFirst, bool nameOnly) {
     if (!out || size == 0 || !path)
         return false;
     out[0] = '\0';
@@ -184,6 +184,7 @@ bool CanUploadMediaPoolSelection(uint32_t) {
 }
 
 bool UploadMediaPoolSelection(uint32_t, uint32_t) {
-    TraceLog("%s(%d) UploadMediaPoolSelection INFO the online album is not available\n", "NELK4DOC", __LINE__);
+    TraceLog("%s(%d) UploadMediaPoolSelection INFO the online album is not available\n", "NELK4DOC",
+             __LINE__);
     return false;
 }

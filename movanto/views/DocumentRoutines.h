@@ -18,8 +18,8 @@ int RenameProjektFiles(ProjektInfo* project, const char* newName);
 // names of listed arrangements (checkOpen) and names that some file of the folder begins with
 // (checkDisk). skipFirst: the name as given counts as taken. nameOnly: out holds name and
 // extension only. False after 1000 taken candidates (out then holds nothing).
-bool MakeUniqueFileName(char* out, size_t size, const char* path, bool checkOpen, bool checkDisk, bool skipFirst,
-                        bool nameOnly);
+bool MakeUniqueFileName(char* out, size_t size, const char* path, bool checkOpen, bool checkDisk,
+                        bool skipFirst, bool nameOnly);
 // The object (null: the current object) is marked for redraw, the dirty track views and the
 // current frame redrawn, an undo step recorded, the change count raised and object event 54 sent.
 void ObjectEffectsChanged(PlayListEntry* object, ProjektInfo* arrangement);

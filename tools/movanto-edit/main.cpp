@@ -96,8 +96,9 @@ ProjektInfo* WaveInMemory(ProjektInfo* loaded, const std::string& name) {
         return nullptr;
     p->pi_Size = loaded->pi_Size;
     SampleInfo* t = modelwalk::FirstTrack(p);
-    const bool copied = s->si_BytesPerSample == 1 ? CopySampleMemory8(s, t, 0, 0, s->si_Size, IDS_PROGRESS_SAVING)
-                                                  : CopySampleMemDownShort(s, t, 0, 0, s->si_Size, IDS_PROGRESS_SAVING);
+    const bool copied = s->si_BytesPerSample == 1
+                            ? CopySampleMemory8(s, t, 0, 0, s->si_Size, IDS_PROGRESS_SAVING)
+                            : CopySampleMemDownShort(s, t, 0, 0, s->si_Size, IDS_PROGRESS_SAVING);
     if (!copied || t->si_Size != s->si_Size) {
         DeleteProjekt(p);
         return nullptr;
@@ -199,7 +200,7 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
     };
     // Commands of the document without arguments.
     static const std::map<std::string, UINT> kCommands = {
-        {"copy", CMD_COPY_OBJECTS},   {"cut", CMD_CUT_OBJECTS},         {"duplicate", CMD_DUPLICATE},
+        {"copy", CMD_COPY_OBJECTS},      {"cut", CMD_CUT_OBJECTS},       {"duplicate", CMD_DUPLICATE},
         {"delete", CMD_DELETE_SELECTED}, {"toggle-off", CMD_TOGGLE_OFF}, {"select-all", CMD_SELECT_ALL},
     };
     if (op == "range") {
@@ -226,11 +227,12 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         p->RangeInfo.ri_Left = p->RangeInfo.ri_Right = x;
         return true;
     }
-    static const char* const kKnown[] = {"place", "source", "select", "deselect-all", "group", "ungroup", "split",
-                                         "paste", "volume", "insert-tracks", "delete-tracks", "reverse", "normalize", "tempo"};
-    if (kCommands.count(op) == 0 && std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) {
-            return op == k;
-        }) && op != "dump" && op != "undo" && op != "redo" && op.find("-range") == std::string::npos) {
+    static const char* const kKnown[] = {
+        "place", "source", "select",        "deselect-all",  "group",   "ungroup",   "split",
+        "paste", "volume", "insert-tracks", "delete-tracks", "reverse", "normalize", "tempo"};
+    if (kCommands.count(op) == 0 &&
+        std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return op == k; }) &&
+        op != "dump" && op != "undo" && op != "redo" && op.find("-range") == std::string::npos) {
         *why = "unknown operation: " + op;
         return false;
     }
@@ -273,8 +275,8 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         if (!wave)
             return false;
         SampleBase->sb_HandOverWaveProjekt = wave;
-        s.lastPlaced = InsertObjectForProjekt(p, position, track, CREATE_DEFAULT_COLOUR, 0, 0, 0, wave->pi_FileName,
-                                              w[1].c_str(), CREATE_UPDATE_LENGTH);
+        s.lastPlaced = InsertObjectForProjekt(p, position, track, CREATE_DEFAULT_COLOUR, 0, 0, 0,
+                                              wave->pi_FileName, w[1].c_str(), CREATE_UPDATE_LENGTH);
         SampleBase->sb_HandOverWaveProjekt = nullptr;
         return done(s.lastPlaced != nullptr);
     }
@@ -299,7 +301,8 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         int32_t track, index;
         if (!args(2))
             return false;
-        PlayListEntry* o = ParseInt(w[1], &track) && ParseInt(w[2], &index) ? ObjectAt(p, track, index) : nullptr;
+        PlayListEntry* o =
+            ParseInt(w[1], &track) && ParseInt(w[2], &index) ? ObjectAt(p, track, index) : nullptr;
         if (!o) {
             *why = "select: no such object";
             return false;
@@ -346,7 +349,8 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
     if (op == "reverse" || op == "normalize") {
         if (!args(0))
             return false;
-        ChangeObjectsParams params{p, op == "reverse" ? CHANGE_COMMAND_REVERSE : CHANGE_COMMAND_NORMALISE, 1.0f, 0};
+        ChangeObjectsParams params{p, op == "reverse" ? CHANGE_COMMAND_REVERSE : CHANGE_COMMAND_NORMALISE,
+                                   1.0f, 0};
         return done(ProcessSelectedObjects(&params, true) > 0);
     }
     if (op == "insert-tracks") {
@@ -396,7 +400,8 @@ ProjektInfo* OpenInput(const std::string& input, std::string* why) {
         const std::string spec = input.substr(4);
         const size_t colon = spec.find(':');
         if (!ParseInt(spec.substr(0, colon), &tracks) || tracks < 1 || tracks > 64 ||
-            (colon != std::string::npos && (!ParseInt(spec.substr(colon + 1), &rate) || rate < 8000 || rate > 192000))) {
+            (colon != std::string::npos &&
+             (!ParseInt(spec.substr(colon + 1), &rate) || rate < 8000 || rate > 192000))) {
             *why = input + ": not new:TRACKS[:RATE] (1 .. 64 tracks, 8000 .. 192000 Hz)";
             return nullptr;
         }
@@ -445,7 +450,7 @@ int main(int argc, char** argv) {
         } else if (a == "-h" || a == "--help") {
             Usage();
             return 0;
-        } else if (a.size() > 1 && a[0] == '-' ) {
+        } else if (a.size() > 1 && a[0] == '-') {
             Usage();
             return kUsageExit;
         } else if (input.empty()) {
@@ -526,9 +531,10 @@ int main(int argc, char** argv) {
             status = 1;
         }
         if (status == 0 && !mixdown.empty()) {
-            const bool mixed = modelwalk::IsArrangement(p)
-                                   ? ExportArrangementAsWave(p, mixdown.c_str(), std::max(p->pi_Size, 1), 0, 0) == 1
-                                   : SaveProjektAsWaveFile(mixdown.c_str(), p) == 1;
+            const bool mixed =
+                modelwalk::IsArrangement(p)
+                    ? ExportArrangementAsWave(p, mixdown.c_str(), std::max(p->pi_Size, 1), 0, 0) == 1
+                    : SaveProjektAsWaveFile(mixdown.c_str(), p) == 1;
             if (!mixed) {
                 std::fprintf(stderr, "movanto-edit: %s: the mixdown could not be written\n", mixdown.c_str());
                 status = 1;

@@ -29,7 +29,8 @@ struct CursorPair {
 };
 
 // The count cut so that neither range passes its sample's end; 0 for ranges outside.
-int64_t ClampCount(const SampleInfo* source, const SampleInfo* target, int64_t from, int64_t to, int64_t count) {
+int64_t ClampCount(const SampleInfo* source, const SampleInfo* target, int64_t from, int64_t to,
+                   int64_t count) {
     if (from < 0 || to < 0 || count <= 0)
         return 0;
     count = std::min(count, source->si_Size - from);
@@ -140,34 +141,60 @@ SampleInfo* CopyAllLevels(SampleInfo* source, SampleInfo* target, int64_t from, 
     return last;
 }
 
-// Sequential reads of one sample that hold the last value once the sample ends.
-template <typename T> struct Reader {
+// A sequential cursor over one sample's values with the page bounds held locally; it moves to
+// the next page only when a value beyond the current one is wanted, so it never steps past the
+// sample's end. Sync hands the position back to the pointer, Reload takes the pointer's.
+template <typename T> struct Cursor {
     VPointer* p = nullptr;
-    int64_t position = 0;
-    int64_t size = 0;
+    int64_t left = 0; // values from the current one to the end of the work
+    T* cur = nullptr;
+    T* end = nullptr;
+    Cursor(VPointer* vp, int64_t count) : p(vp), left(count) { Reload(); }
+    void Reload() {
+        cur = reinterpret_cast<T*>(p->vp_Current);
+        end = cur ? reinterpret_cast<T*>(p->vp_PageEnd) : cur;
+    }
+    void Sync() const { p->vp_Current = reinterpret_cast<uint8_t*>(cur); }
+    // False when no value is left (or its page could not be loaded).
+    bool Ready() {
+        if (left <= 0)
+            return false;
+        if (cur != end)
+            return true;
+        Sync();
+        if (!AdvanceVPointerPage(p)) {
+            left = 0;
+            return false;
+        }
+        Reload();
+        if (cur == end)
+            left = 0;
+        return cur != end;
+    }
+};
+
+// Sequential reads that hold the last value once the sample ends.
+template <typename T> struct Reader {
+    Cursor<T> c;
     T last = 0;
+    Reader(VPointer* p, int64_t size) : c(p, size) {}
     T Next() {
-        if (position < size && p->vp_Current) {
-            last = *reinterpret_cast<const T*>(p->vp_Current);
-            ++position;
-            if (position < size)
-                StepVPointer(p);
+        if (c.Ready()) {
+            last = *c.cur++;
+            --c.left;
         }
         return last;
     }
 };
 
 template <typename T> struct Writer {
-    VPointer* p = nullptr;
-    int64_t position = 0;
-    int64_t size = 0;
+    Cursor<T> c;
+    Writer(VPointer* p, int64_t size) : c(p, size) {}
     bool Put(T v) {
-        if (position >= size || !p->vp_Current)
+        if (!c.Ready())
             return false;
-        *reinterpret_cast<T*>(p->vp_Current) = v;
-        ++position;
-        if (position < size)
-            StepVPointer(p);
+        *c.cur++ = v;
+        --c.left;
         return true;
     }
 };
@@ -180,8 +207,8 @@ template <typename T> bool Resample(SampleInfo* source, SampleInfo* target, doub
     CursorPair c;
     if (!OpenPair(&c, source, target, 0, 0, sizeof(T), "Kein CreateShortPointer in ResampleLinear\n"))
         return false;
-    Reader<T> in{c.source, 0, source->si_Size};
-    Writer<T> out{c.target, 0, target->si_Size};
+    Reader<T> in(c.source, source->si_Size);
+    Writer<T> out(c.target, target->si_Size);
     const int64_t step = static_cast<int64_t>(static_cast<double>(kOne) / factor);
     const int channels = (source->si_Flags & SI_STEREO) ? 2 : 1;
     int32_t left[2], right[2];
@@ -197,7 +224,7 @@ template <typename T> bool Resample(SampleInfo* source, SampleInfo* target, doub
         phase += step;
         while (phase >= kOne) {
             // Past the input's end the last frame holds.
-            const bool more = in.position < in.size;
+            const bool more = in.c.left > 0;
             for (int ch = 0; ch < channels; ++ch) {
                 left[ch] = right[ch];
                 if (more)
@@ -206,20 +233,79 @@ template <typename T> bool Resample(SampleInfo* source, SampleInfo* target, doub
             phase -= kOne;
         }
     };
+    int64_t frames = target->si_Size / channels;
     if (channels == 1) {
         out.Put(static_cast<T>(left[0]));
-        for (int64_t i = 1; i < target->si_Size; ++i) {
-            advance();
-            out.Put(interpolate(0));
+        --frames;
+    }
+    while (frames > 0) {
+        if (!out.c.Ready())
+            break;
+        // A run of frames whose output fits the target's page and whose input lies in the
+        // source's page goes without the page checks.
+        const int64_t have = in.c.left > 0 && in.c.cur != in.c.end
+                                 ? std::min<int64_t>(in.c.end - in.c.cur, in.c.left) / channels
+                                 : 0;
+        // Frames whose input frames all lie in the page: phase + f x step stays below have x 2^20.
+        const int64_t inputRoom = have > 0 && step > 0 ? ((have << 20) - phase - 1) / step : 0;
+        const int64_t room =
+            std::min({frames, std::min<int64_t>(out.c.end - out.c.cur, out.c.left) / channels, inputRoom});
+        if (room > 0) {
+            const T* src = in.c.cur;
+            T* dst = out.c.cur;
+            if (channels == 1) {
+                // Mono in registers.
+                int64_t ph = phase;
+                int32_t l = left[0], r = right[0];
+                for (int64_t f = 0; f < room; ++f) {
+                    ph += step;
+                    while (ph >= kOne) {
+                        l = r;
+                        r = *src++;
+                        ph -= kOne;
+                    }
+                    *dst++ = static_cast<T>(l + static_cast<int32_t>(((ph >> 5) * (r - l)) >> 15));
+                }
+                phase = ph;
+                left[0] = l;
+                right[0] = r;
+            } else
+                for (int64_t f = 0; f < room; ++f) {
+                    phase += step;
+                    while (phase >= kOne) {
+                        for (int ch = 0; ch < channels; ++ch) {
+                            left[ch] = right[ch];
+                            right[ch] = *src++;
+                        }
+                        phase -= kOne;
+                    }
+                    for (int ch = 0; ch < channels; ++ch)
+                        *dst++ = interpolate(ch);
+                }
+            in.c.left -= src - in.c.cur;
+            in.c.cur = const_cast<T*>(src);
+            if (in.c.left == 0 || in.c.cur != in.c.end)
+                in.last = in.c.cur[-1];
+            out.c.left -= dst - out.c.cur;
+            out.c.cur = dst;
+            frames -= room;
+            continue;
         }
-    } else {
-        for (int64_t i = 0; i < target->si_Size / 2; ++i) {
-            advance();
-            out.Put(interpolate(0));
-            out.Put(interpolate(1));
-        }
+        // At a page edge: one frame the careful way.
+        advance();
+        for (int ch = 0; ch < channels; ++ch)
+            out.Put(interpolate(ch));
+        --frames;
     }
     return true;
+}
+
+// Leaves the pointer where the cursor stands, as if it had stepped value by value: at a page's
+// end it moves on to the next page.
+template <typename T> void HandBack(Cursor<T>& c) {
+    c.Sync();
+    if (c.cur == c.end && c.cur)
+        AdvanceVPointerPage(c.p);
 }
 
 template <typename T> void Crossfade(VPointer* a, VPointer* b, VPointer* target, int64_t count) {
@@ -227,19 +313,30 @@ template <typename T> void Crossfade(VPointer* a, VPointer* b, VPointer* target,
         return;
     uint32_t gainA = 0x80000000u, gainB = 0;
     const uint32_t delta = static_cast<uint32_t>(0x80000000u / static_cast<uint64_t>(count));
-    for (int64_t i = 0; i < count; ++i) {
-        if (!a->vp_Current || !b->vp_Current || !target->vp_Current)
-            return;
-        const int32_t va = *reinterpret_cast<const T*>(a->vp_Current);
-        const int32_t vb = *reinterpret_cast<const T*>(b->vp_Current);
-        const int64_t mixed = (static_cast<int64_t>(va) * (gainA >> 16) + static_cast<int64_t>(vb) * (gainB >> 16)) >> 15;
-        *reinterpret_cast<T*>(target->vp_Current) = static_cast<T>(mixed);
-        gainA -= delta;
-        gainB += delta;
-        StepVPointer(a);
-        StepVPointer(b);
-        StepVPointer(target);
+    Cursor<T> ca(a, count), cb(b, count), ct(target, count);
+    while (ca.Ready() && cb.Ready() && ct.Ready()) {
+        // A run up to the nearest page end of the three.
+        const int64_t n =
+            std::min({ca.left, static_cast<int64_t>(ca.end - ca.cur), static_cast<int64_t>(cb.end - cb.cur),
+                      static_cast<int64_t>(ct.end - ct.cur)});
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t mixed = (static_cast<int64_t>(ca.cur[i]) * (gainA >> 16) +
+                                   static_cast<int64_t>(cb.cur[i]) * (gainB >> 16)) >>
+                                  15;
+            ct.cur[i] = static_cast<T>(mixed);
+            gainA -= delta;
+            gainB += delta;
+        }
+        ca.cur += n;
+        cb.cur += n;
+        ct.cur += n;
+        ca.left -= n;
+        cb.left -= n;
+        ct.left -= n;
     }
+    HandBack(ca);
+    HandBack(cb);
+    HandBack(ct);
 }
 
 // The grain stretcher. T: int16_t or int8_t; the 8-bit form ends where the 16-bit one cuts a
@@ -253,10 +350,12 @@ template <typename T> bool Stretch(SampleInfo* source, SampleInfo* target, doubl
     const int channels = (source->si_Flags & SI_STEREO) ? 2 : 1;
     const int64_t g = int64_t{kGrainFrames} * channels;
     const int64_t d = source->si_Size;
-    const int64_t e = std::min<int64_t>(static_cast<int64_t>(factor * static_cast<double>(d)), target->si_Size);
+    const int64_t e =
+        std::min<int64_t>(static_cast<int64_t>(factor * static_cast<double>(d)), target->si_Size);
     const int64_t f = static_cast<int64_t>(factor * static_cast<double>(kOne));
     const bool shrinking = f <= kOne;
-    const int64_t increment = shrinking ? static_cast<int64_t>(static_cast<double>(kOne) / factor) - kOne : f - kOne;
+    const int64_t increment =
+        shrinking ? static_cast<int64_t>(static_cast<double>(kOne) / factor) - kOne : f - kOne;
     if (e <= 0)
         return false;
     CursorPair c;
@@ -270,31 +369,52 @@ template <typename T> bool Stretch(SampleInfo* source, SampleInfo* target, doubl
         acc &= kOne - 1;
     };
     // A crossfade of n values from the source at pa into the source at pb, written at the target.
+    // The two read pointers of the crossfades, opened once and moved to each grain.
+    CursorPair fades;
+    fades.source = CreateVPointer(source, 0, VP_READ, sizeof(T), kUnit, __LINE__);
+    fades.target = CreateVPointer(source, 0, VP_READ, sizeof(T), kUnit, __LINE__);
+    if (!fades.source || !fades.target)
+        return false;
     auto fade = [&](int64_t pa, int64_t pb, int64_t n) -> bool {
-        VPointer* a = CreateVPointer(source, pa, VP_READ, sizeof(T), kUnit, __LINE__);
-        VPointer* b = CreateVPointer(source, pb, VP_READ, sizeof(T), kUnit, __LINE__);
-        const bool ok = a && b;
-        if (ok)
-            Crossfade<T>(a, b, c.target, n);
-        FreeVPointer(b, kUnit, __LINE__);
-        FreeVPointer(a, kUnit, __LINE__);
-        return ok;
+        if (!MovePointer(fades.source, pa) || !MovePointer(fades.target, pb))
+            return false;
+        Crossfade<T>(fades.source, fades.target, c.target, n);
+        return true;
     };
-    auto copyOne = [&]() {
-        *reinterpret_cast<T*>(c.target->vp_Current) = *reinterpret_cast<const T*>(c.source->vp_Current);
-        ++read;
-        ++written;
-        if (read < d)
-            StepVPointer(c.source);
-        if (written < e)
-            StepVPointer(c.target);
-    };
+    Cursor<T> rd(c.source, d), wr(c.target, e);
     while (written < e && read < d) {
-        for (int ch = 0; ch < channels && written < e && read < d; ++ch)
-            copyOne();
-        accumulate(channels);
+        // The frames copied before h passes the grain (the accumulator's carries over k steps are
+        // the carry of their sum), copied in runs between page edges.
+        int64_t steps = 1;
+        const int64_t perStep = increment * channels;
+        if (perStep > 0) {
+            const int64_t units = ((g + 1 - h) << 20) - acc;
+            steps = std::max<int64_t>(1, (units + perStep - 1) / perStep);
+        } else {
+            steps = (std::min(e - written, d - read) + channels - 1) / channels;
+        }
+        int64_t k = std::min({steps * channels, e - written, d - read});
+        const int64_t copied = k;
+        while (k > 0) {
+            if (!rd.Ready() || !wr.Ready())
+                return false;
+            const int64_t n =
+                std::min({k, static_cast<int64_t>(rd.end - rd.cur), static_cast<int64_t>(wr.end - wr.cur)});
+            std::memcpy(wr.cur, rd.cur, static_cast<size_t>(n) * sizeof(T));
+            wr.cur += n;
+            rd.cur += n;
+            wr.left -= n;
+            rd.left -= n;
+            k -= n;
+        }
+        read += copied;
+        written += copied;
+        accumulate(((copied + channels - 1) / channels) * channels);
         if (h <= g)
             continue;
+        // The crossfade writes through the target pointer: it takes the cursor's place.
+        HandBack(wr);
+        wr.Reload();
         if (shrinking) {
             int64_t n = even(std::min({h, e - written, (d - read) / 2}));
             if (!kWide && n < h)
@@ -321,11 +441,16 @@ template <typename T> bool Stretch(SampleInfo* source, SampleInfo* target, doubl
             h = 0;
             accumulate(channels);
         }
+        wr.Reload();
+        wr.left = e - written;
         if (read >= d || written >= e)
             break;
         if (!MovePointer(c.source, read))
             return false;
+        rd.Reload();
+        rd.left = d - read;
     }
+    HandBack(wr);
     const int64_t m = e - written;
     if (m > 0) {
         if (!kWide)
@@ -368,21 +493,24 @@ SampleInfo* CopySampleMemoryBackward(SampleInfo* source, SampleInfo* target, int
 bool CopySampleMemDownShort(SampleInfo* source, SampleInfo* target, int64_t from, int64_t to, int64_t count,
                             int32_t) {
     return source && target &&
-           CopyLevelForward(source, target, from, to, count, 2, "Kein CreateShortPointer in CopySampleMemDownShort\n");
+           CopyLevelForward(source, target, from, to, count, 2,
+                            "Kein CreateShortPointer in CopySampleMemDownShort\n");
 }
 
-bool CopySampleMemory8(SampleInfo* source, SampleInfo* target, int64_t from, int64_t to, int64_t count, int32_t) {
+bool CopySampleMemory8(SampleInfo* source, SampleInfo* target, int64_t from, int64_t to, int64_t count,
+                       int32_t) {
     return source && target &&
-           CopyLevelForward(source, target, from, to, count, 1, "Kein CreateBytePointer in CopySampleMemory8\n");
+           CopyLevelForward(source, target, from, to, count, 1,
+                            "Kein CreateBytePointer in CopySampleMemory8\n");
 }
 
-bool CopySampleMemoryBackward16(SampleInfo* source, SampleInfo* target, int64_t from, int64_t to, int64_t count,
-                                int32_t) {
+bool CopySampleMemoryBackward16(SampleInfo* source, SampleInfo* target, int64_t from, int64_t to,
+                                int64_t count, int32_t) {
     return source && target && CopyLevelBackward(source, target, from, to, count, 2);
 }
 
-bool CopySampleMemoryBackward8(SampleInfo* source, SampleInfo* target, int64_t from, int64_t to, int64_t count,
-                               int32_t) {
+bool CopySampleMemoryBackward8(SampleInfo* source, SampleInfo* target, int64_t from, int64_t to,
+                               int64_t count, int32_t) {
     return source && target && CopyLevelBackward(source, target, from, to, count, 1);
 }
 

@@ -94,7 +94,8 @@ protected:
         return t;
     }
 
-    static PlayListEntry* AddObject(ProjektInfo* p, int track, int32_t start, int32_t end, uint32_t flags = 0) {
+    static PlayListEntry* AddObject(ProjektInfo* p, int track, int32_t start, int32_t end,
+                                    uint32_t flags = 0) {
         PlayListEntry* o = CreatePlayListEntry("test", __LINE__, 0);
         if (!o)
             return nullptr;
@@ -124,9 +125,10 @@ protected:
         int index = 0;
         for (SampleInfo* t = modelwalk::FirstTrack(p); t; t = modelwalk::NextTrack(t), ++index)
             for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-                s << index << ": " << o->ple_StartZeit << "-" << o->ple_EndZeit << " src " << o->ple_StartSample
-                  << "-" << o->ple_EndSample << " g " << o->ple_Group << "/" << o->ple_PrevGroup << " v "
-                  << o->ple_Volume << " pi " << (o->ple_PI ? o->ple_PI->pi_FileName : "-") << "\n";
+                s << index << ": " << o->ple_StartZeit << "-" << o->ple_EndZeit << " src "
+                  << o->ple_StartSample << "-" << o->ple_EndSample << " g " << o->ple_Group << "/"
+                  << o->ple_PrevGroup << " v " << o->ple_Volume << " pi "
+                  << (o->ple_PI ? o->ple_PI->pi_FileName : "-") << "\n";
         return s.str();
     }
 
@@ -146,8 +148,8 @@ protected:
     // The wave project as an object on the track at the position.
     static PlayListEntry* Place(ProjektInfo* a, ProjektInfo* w, int32_t track, int32_t position) {
         SampleBase->sb_HandOverWaveProjekt = w;
-        PlayListEntry* o = InsertObjectForProjekt(a, position, track, CREATE_DEFAULT_COLOUR, 0, 0, 0, w->pi_FileName,
-                                                  nullptr, CREATE_UPDATE_LENGTH);
+        PlayListEntry* o = InsertObjectForProjekt(a, position, track, CREATE_DEFAULT_COLOUR, 0, 0, 0,
+                                                  w->pi_FileName, nullptr, CREATE_UPDATE_LENGTH);
         SampleBase->sb_HandOverWaveProjekt = nullptr;
         return o;
     }
@@ -208,7 +210,8 @@ protected:
         return p;
     }
     static std::string Checks() {
-        return std::string("/usr/bin/python3 '") + MOVANTO_SOURCE_DIR + "/tests/movanto/objects/outside_checks.py' ";
+        return std::string("/usr/bin/python3 '") + MOVANTO_SOURCE_DIR +
+               "/tests/movanto/objects/outside_checks.py' ";
     }
     // The outside check passes (its words go to the failure message otherwise).
     static void Check(const std::string& args) {

@@ -142,12 +142,14 @@ TEST_F(SequenceTest, RandomEditsKeepTheArrangementSound) {
         int count = 0;
         objects_each(a, [&](PlayListEntry*) { ++count; });
         EXPECT_GT(count, 4) << "seed " << seed;
-        std::printf("seed %u: %d objects on %d tracks, %d frames\n", seed, count, a->pi_SampleInfoList.count, a->pi_Size);
+        std::printf("seed %u: %d objects on %d tracks, %d frames\n", seed, count, a->pi_SampleInfoList.count,
+                    a->pi_Size);
         // Saved and read back: the same arrangement.
         const std::string file = dir.file("seq" + std::to_string(seed) + ".ovq");
         ASSERT_EQ(SaveProjektFile(a, file.c_str(), 1, 0), 1);
         const std::string saved = Dump(a);
-        ProjektInfo* again = LoadProjektFileByType(file.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
+        ProjektInfo* again =
+            LoadProjektFileByType(file.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
         ASSERT_TRUE(again);
         EXPECT_EQ(Dump(again), saved) << "seed " << seed;
         DeleteProjekt(again);

@@ -19,7 +19,8 @@ using objectstest::ShownMessagesProbe;
 std::string With(ProjektInfo* a, uint32_t bit) {
     std::string s;
     char letter = 'a';
-    for (PlayListEntry* o = modelwalk::FirstObject(modelwalk::FirstTrack(a)); o; o = modelwalk::NextObject(o), ++letter)
+    for (PlayListEntry* o = modelwalk::FirstObject(modelwalk::FirstTrack(a)); o;
+         o = modelwalk::NextObject(o), ++letter)
         if (o->ple_Flags & bit)
             s += letter;
     return s;

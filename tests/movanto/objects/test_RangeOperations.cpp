@@ -26,11 +26,14 @@ protected:
     // 10 s at 48 kHz, 16-bit stereo, -12 dBFS: 440 Hz left, 660 Hz right, a click each second.
     std::string Source() {
         if (source.empty()) {
-            const std::string tone = Sox("tone.wav", "-r 48000 -b 16 -c 2", "synth 10 sine 440 sine 660 gain -12");
-            const std::string clicks =
-                Sox("clicks.wav", "-r 48000 -b 16 -c 2", "synth 0.002 square 2000 gain -3 pad 0 0.998 repeat 9");
+            const std::string tone =
+                Sox("tone.wav", "-r 48000 -b 16 -c 2", "synth 10 sine 440 sine 660 gain -12");
+            const std::string clicks = Sox("clicks.wav", "-r 48000 -b 16 -c 2",
+                                           "synth 0.002 square 2000 gain -3 pad 0 0.998 repeat 9");
             source = dir.file("source.wav");
-            EXPECT_EQ(testsupport::RunCommand("sox -m -v 1 '" + tone + "' -v 1 '" + clicks + "' '" + source + "'"), 0);
+            EXPECT_EQ(
+                testsupport::RunCommand("sox -m -v 1 '" + tone + "' -v 1 '" + clicks + "' '" + source + "'"),
+                0);
         }
         return source;
     }
@@ -145,8 +148,8 @@ TEST_F(RangeTest, RefusalsChangeNothing) {
          "longueur 0"},
         {"copy of the clip into itself", [&] { return CopyRangeOf(FindClipProjekt(CLIP_KIND_WAVE), 0, 1); },
          "copié dans un clip"},
-        {"paste of the clip into itself", [&] { return PasteRangeAt(FindClipProjekt(CLIP_KIND_WAVE), 0, 1, 0); },
-         "inséré dans un clip"},
+        {"paste of the clip into itself",
+         [&] { return PasteRangeAt(FindClipProjekt(CLIP_KIND_WAVE), 0, 1, 0); }, "inséré dans un clip"},
         {"no copies",
          [&] {
              CopyRangeOf(w, 0, 100);
@@ -218,7 +221,8 @@ TEST_F(RangeTest, ArrangementCopyAndPasteOpensTheGap) {
     ASSERT_TRUE(clip);
     EXPECT_EQ(Objects(clip, 0), (std::vector<std::string>{"0-2000", "3000-4000"}));
     ASSERT_EQ(PasteRangeAt(a, 500, 1, 0), 1);
-    EXPECT_EQ(Objects(a, 0), (std::vector<std::string>{"0-500", "500-2500", "3500-4500", "4500-7000", "8000-10000"}));
+    EXPECT_EQ(Objects(a, 0),
+              (std::vector<std::string>{"0-500", "500-2500", "3500-4500", "4500-7000", "8000-10000"}));
     EXPECT_EQ(a->pi_Size, 14000);
     // The pasted part of group 5 got a group of its own.
     PlayListEntry* pasted = modelwalk::NextObject(modelwalk::FirstObject(Track(a, 0)));
@@ -231,7 +235,7 @@ TEST_F(RangeTest, ViewsRangesAndMarkersFollowEachEditKind) {
         int32_t kind, from, to;
         double factor;
         int32_t oldSize, newSize;
-        int32_t viewStart, viewEnd; // the view before: [1000, 5000]
+        int32_t viewStart, viewEnd;   // the view before: [1000, 5000]
         int32_t rangeStart, rangeEnd; // the named range before: [2000, 7000]
         std::vector<int32_t> markers; // the marker at 3000 and the one at 8000
     };
@@ -320,7 +324,8 @@ TEST_F(RangeTest, APasteOntoAFullDiskRestoresTheSizesAndKeepsTheData) {
         ShownMessagesProbe shown;
         result = PasteRangeAt(w, 1000, 1, 0);
         // Refused for the disk, not for a clipboard or position rule.
-        EXPECT_FALSE(shown.Saw("Presse-papiers") || shown.Saw("plage") || shown.Saw("longueur 0")) << shown.texts.size();
+        EXPECT_FALSE(shown.Saw("Presse-papiers") || shown.Saw("plage") || shown.Saw("longueur 0"))
+            << shown.texts.size();
     }
     ASSERT_TRUE(FindClipProjekt(CLIP_KIND_WAVE));
     EXPECT_EQ(FindClipProjekt(CLIP_KIND_WAVE)->pi_Size, 150000);

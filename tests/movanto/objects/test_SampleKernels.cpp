@@ -52,8 +52,9 @@ TEST_F(KernelTest, CopiesOverPagesForwardAndBackwardEqualMemmove) {
         const int64_t n = std::min({c.count, 100000 - c.from, 100000 - c.to});
         std::vector<int32_t> moved(model.begin() + c.from, model.begin() + c.from + n);
         std::copy(moved.begin(), moved.end(), model.begin() + c.to);
-        SampleInfo* last = c.backward ? CopySampleMemoryBackward(s, s, c.from, c.to, c.count, IDS_PROGRESS_PASTE_MOVE)
-                                      : CopySampleMemory(s, s, c.from, c.to, c.count, IDS_PROGRESS_DELETE);
+        SampleInfo* last =
+            c.backward ? CopySampleMemoryBackward(s, s, c.from, c.to, c.count, IDS_PROGRESS_PASTE_MOVE)
+                       : CopySampleMemory(s, s, c.from, c.to, c.count, IDS_PROGRESS_DELETE);
         EXPECT_NE(last, nullptr); // the last level written
         EXPECT_EQ(Values(s), model) << c.from << " -> " << c.to;
         DeleteProjekt(w);
@@ -93,7 +94,8 @@ TEST_F(KernelTest, ResampleByTwoGivesEveryValueAndTheMidpoints) {
 }
 
 TEST_F(KernelTest, ResampleEqualsTheNumpyModelOfItsFixedPointFormula) {
-    for (const auto& [channels, factor] : std::vector<std::pair<int, double>>{{1, 0.7317}, {2, 1.93}, {2, 0.5}}) {
+    for (const auto& [channels, factor] :
+         std::vector<std::pair<int, double>>{{1, 0.7317}, {2, 1.93}, {2, 0.5}}) {
         ProjektInfo* in = MemoryWave(40000, channels, 16, "in.wav");
         const int32_t outFrames = static_cast<int32_t>(40000 * factor);
         ProjektInfo* out = MemoryWave(outFrames, channels, 16, "out.wav");
@@ -103,8 +105,9 @@ TEST_F(KernelTest, ResampleEqualsTheNumpyModelOfItsFixedPointFormula) {
         WriteRaw(dir.file("in.raw"), v);
         WriteRaw(dir.file("out.raw"), Values(Track(out, 0)));
         std::string said;
-        EXPECT_EQ(testsupport::RunCommand(Checks() + "resample '" + dir.file("in.raw") + "' '" + dir.file("out.raw") +
-                                              "' " + std::to_string(factor) + " " + std::to_string(channels),
+        EXPECT_EQ(testsupport::RunCommand(Checks() + "resample '" + dir.file("in.raw") + "' '" +
+                                              dir.file("out.raw") + "' " + std::to_string(factor) + " " +
+                                              std::to_string(channels),
                                           &said),
                   0)
             << said;
@@ -130,7 +133,8 @@ TEST_F(KernelSoxTest, ResampledToneLiesWhereSoxSpeedPutsIt) {
     ProjektInfo* out = MemoryWave(in->pi_Size * 2, 1, 16, "slow.wav");
     ASSERT_TRUE(ResampleLinear16(Track(in, 0), Track(out, 0), 0, 1, 2.0));
     ASSERT_EQ(SaveProjektAsWaveFile(dir.file("ours.wav").c_str(), out), 1);
-    ASSERT_EQ(testsupport::RunCommand("sox '" + tone + "' '" + dir.file("sox.wav") + "' speed 0.5 rate 48000"), 0);
+    ASSERT_EQ(
+        testsupport::RunCommand("sox '" + tone + "' '" + dir.file("sox.wav") + "' speed 0.5 rate 48000"), 0);
     const double ours = Peak(dir.file("ours.wav")), theirs = Peak(dir.file("sox.wav"));
     EXPECT_NEAR(ours, theirs, 0.5);
     EXPECT_NEAR(ours, 500.0, 0.5);
@@ -156,7 +160,8 @@ TEST_F(KernelSoxTest, StretchKeepsThePitchAndGivesTheLength) {
     const std::vector<int32_t> a = Values(Track(in, 0)), b = Values(Track(out, 0));
     EXPECT_TRUE(std::equal(a.end() - 100, a.end(), b.end() - 100));
     // Shrinking too.
-    ProjektInfo* shorter = MemoryWave(static_cast<int32_t>(0.6 * static_cast<double>(values)) / 2, 2, 16, "short.wav");
+    ProjektInfo* shorter =
+        MemoryWave(static_cast<int32_t>(0.6 * static_cast<double>(values)) / 2, 2, 16, "short.wav");
     ASSERT_TRUE(TimeStretch16(Track(in, 0), Track(shorter, 0), 0, 1, 0.6));
     ASSERT_EQ(SaveProjektAsWaveFile(dir.file("short.wav").c_str(), shorter), 1);
     EXPECT_NEAR(Peak(dir.file("short.wav")), 480.0, 1.0);

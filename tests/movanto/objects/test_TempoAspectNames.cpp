@@ -125,10 +125,8 @@ TEST_F(ObjectsTest, UniqueFileNames) {
         const char* expected;
     };
     const Case cases[] = {
-        {"clip9.wav", "clip9.wav", "clip10.wav"},
-        {"clip007.wav", "clip007.wav", "clip008.wav"},
-        {"clip.wav", "clip.wav", "clip1.wav"},
-        {"take1234567.wav", "take1234567.wav", "take1234568.wav"},
+        {"clip9.wav", "clip9.wav", "clip10.wav"}, {"clip007.wav", "clip007.wav", "clip008.wav"},
+        {"clip.wav", "clip.wav", "clip1.wav"},    {"take1234567.wav", "take1234567.wav", "take1234568.wav"},
         {"", "fresh.wav", "fresh.wav"},
     };
     for (const Case& c : cases) {
@@ -136,7 +134,8 @@ TEST_F(ObjectsTest, UniqueFileNames) {
         if (*c.taken)
             std::ofstream(folder.file(c.taken)) << "x";
         char out[MAX_PATH];
-        ASSERT_TRUE(MakeUniqueFileName(out, sizeof out, folder.file(c.name).c_str(), false, true, false, true))
+        ASSERT_TRUE(
+            MakeUniqueFileName(out, sizeof out, folder.file(c.name).c_str(), false, true, false, true))
             << c.name;
         EXPECT_STREQ(out, c.expected);
     }
@@ -168,7 +167,8 @@ TEST_F(ObjectsTest, AFailedRenameRenamesTheEarlierFilesBack) {
     ProjektInfo* p = NewProjekt(&d, 0);
     ASSERT_TRUE(p);
     ASSERT_TRUE(Track(p, 0)->si_Extension && Track(p, 1)->si_Extension);
-    const std::string first = Track(p, 0)->si_Extension->fsi_Name, second = Track(p, 1)->si_Extension->fsi_Name;
+    const std::string first = Track(p, 0)->si_Extension->fsi_Name,
+                      second = Track(p, 1)->si_Extension->fsi_Name;
     struct stat st {};
     ASSERT_EQ(::stat(first.c_str(), &st), 0);
     ASSERT_EQ(::stat(second.c_str(), &st), 0);

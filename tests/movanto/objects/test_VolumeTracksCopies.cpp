@@ -101,14 +101,16 @@ TEST_F(ObjectsTest, MonoTrackPairsStayEven) {
     EXPECT_EQ(a->pi_SampleInfoList.count, 4); // the requested track and its partner
     int32_t n = 0;
     for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t), ++n)
-        EXPECT_EQ(t->si_Flags & (SI_LEFT_TRACK | SI_RIGHT_TRACK), n % 2 ? SI_RIGHT_TRACK : SI_LEFT_TRACK) << n;
+        EXPECT_EQ(t->si_Flags & (SI_LEFT_TRACK | SI_RIGHT_TRACK), n % 2 ? SI_RIGHT_TRACK : SI_LEFT_TRACK)
+            << n;
 }
 
 class CopyTest : public ObjectsTest {
 protected:
     void SetUp() override {
         ObjectsTest::SetUp();
-        ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, (dir.path().string() + "/").c_str(), 0), S_OK);
+        ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, (dir.path().string() + "/").c_str(), 0),
+                  S_OK);
     }
     ChangeObjectsParams Params(ProjektInfo* a, int32_t command, float factor = 1.0f) {
         return ChangeObjectsParams{a, command, factor, 0};
@@ -116,7 +118,8 @@ protected:
 };
 
 TEST_F(CopyTest, ReversedCopyEqualsSoxReverseAndTheObjectPlaysItsStart) {
-    const std::string src = Sox("src.wav", "-r 48000 -b 16 -c 2", "synth 10 sine 440 sine 660 gain -12 fade 0 10 3");
+    const std::string src =
+        Sox("src.wav", "-r 48000 -b 16 -c 2", "synth 10 sine 440 sine 660 gain -12 fade 0 10 3");
     ProjektInfo* w = ToMemory(src, 2);
     ProjektInfo* a = NewArrangement(2, 480000);
     PlayListEntry* last2 = Place(a, w, 0, 0);
