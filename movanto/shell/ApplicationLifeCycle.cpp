@@ -59,6 +59,7 @@
 #include "shell/ProgramFonts.h"
 #include "shell/SkinFileNames.h"
 #include "shell/ProgramOptionBits.h"
+#include "shell/ProgramSeams.h"
 #include "shell/ProgramSettings.h"
 #include "shell/RecentFiles.h"
 #include "shell/ShellEventReactions.h"
@@ -288,6 +289,8 @@ struct LifeCycleSteps {
         if (!LoadProgramSettings())
             return LIFECYCLE_END_FAILED;
         app.m_settingsLoaded = true;
+        // The last run's exit mark is read before this run writes its own over it.
+        app.m_lastRunEndedNormally = LastRunEndedNormally();
         MarkProgramRunning();
         // The processor paths and the copy method read their settings now that the file is known.
         ReloadProcessorSettings();
@@ -317,6 +320,10 @@ struct LifeCycleSteps {
         RegisterEffectHostServices();
         RegisterFileDialogServices();
         RegisterFolderDialogServices();
+        // The seams the layers below fill from one another: the offline commands' new projects,
+        // the audio objects' playback, the clipboard folder, the frame cache windows and the
+        // program settings dialog's work.
+        RegisterProgramSeams();
         // The movie properties' preview is the arrangement's thumbnail.
         {
             TProjectDialogHooks hooks = ProjectDialogHooks();
@@ -363,13 +370,13 @@ struct LifeCycleSteps {
             GlobalLogPrintfOwnLevel("start-up: the display (%dx%d) is smaller than 1024x768", width, height);
         return LIFECYCLE_DONE;
     }
-    static TLifeCycleResult CrashRecovery(CApplicationLifeCycle&) {
-        const bool due = IsCrashRecoveryDue() || !LastRunEndedNormally();
+    static TLifeCycleResult CrashRecovery(CApplicationLifeCycle& app) {
+        const bool due = IsCrashRecoveryDue() || !app.m_lastRunEndedNormally;
         MarkCrashFilesChecked();
         // The recovery dialog comes with the requesters; until then the offer is only logged.
         if (due)
             GlobalLogPrintfOwnLevel(
-                "start-up: crash files newer than the last check; recovery not available");
+                "start-up: the last run did not end normally or left crash files; recovery not available");
         return due ? LIFECYCLE_NOT_AVAILABLE : LIFECYCLE_DONE;
     }
     static TLifeCycleResult OpenFile(CApplicationLifeCycle& app) {
