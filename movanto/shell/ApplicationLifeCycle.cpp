@@ -47,6 +47,7 @@
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectLookup.h"
+#include "project/ProjectWriter.h"
 #include "project/VideoEffectSetServices.h"
 #include "project/WaveProjectLoading.h"
 #include "model/VideoEffectClipboard.h"
@@ -331,6 +332,10 @@ struct LifeCycleSteps {
             SetProjectDialogHooks(&hooks);
         }
         TModelFileServices services = ModelFileServices();
+        // The model's saves write through the project files: a wave project's header file, an
+        // arrangement's movie file with the media projects it needs.
+        services.saveHdpHeader = SaveWaveProjektHeader;
+        services.saveArrangementFile = SaveArrangementWithMedia;
         services.countUsage = [](const char* section, const char* name) {
             if (CUsageCounters* counters = GetUsageCounters())
                 counters->Count(name, section, 1, 1, 1);

@@ -127,8 +127,21 @@ void WriteSettingsUsageValue(const char* section, const char* key, const char* v
 
 TSystemSettingsServices MakeSystemSettingsServices() {
     TSystemSettingsServices s{};
-    s.selectWaveOutOutput = [] { SelectWaveOutOutput(); };
-    s.selectDirectSoundOutput = [] { SelectDirectSoundOutput(); };
+    // The output choice as the program's toggle makes it: the option and the play unit's device.
+    s.selectWaveOutOutput = [] {
+        if (IsPlayingFlagSet())
+            return;
+        ReleaseDirectSoundObjects(&PlayUnits[0]);
+        SetDirectSoundOutputChosen(false);
+        SelectWaveOutOutput();
+    };
+    s.selectDirectSoundOutput = [] {
+        if (IsPlayingFlagSet())
+            return;
+        SetDirectSoundOutputChosen(true);
+        if (!SelectDirectSoundOutput())
+            SetDirectSoundOutputChosen(false);
+    };
     s.useDirectSoundDevice = [](const GUID& device, const char* name) { SetSelectedDirectSoundDevice(device, name); };
     s.writeUsageValue = WriteSettingsUsageValue;
     s.countUsage = CountSettingsUsage;
