@@ -1,6 +1,7 @@
 #include "shell/ProgramSeams.h"
 
 #include "AudioEffects/AudioObject.h"
+#include "Formate/audioimport/AlbumImportServices.h"
 #include "RuViCore/CoreFile.h"
 #include "audio/DirectSoundOutput.h"
 #include "audio/OfflineProcessing.h"
@@ -18,6 +19,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "project/ProjectLookup.h"
+#include "shell/ProgramOptionBits.h"
 #include "shell/UsageCounters.h"
 
 #include <climits>
@@ -150,9 +152,19 @@ TSystemSettingsServices MakeSystemSettingsServices() {
 }
 const TSystemSettingsServices kSystemSettingsServices = MakeSystemSettingsServices();
 
+// ---- The album import: which insert flags the program's option word asks for ----
+// The pictures' lengths, the transitions, the linked objects and the explorer's marks wait for
+// the titles and the explorer.
+TAlbumImportServices MakeAlbumImportServices() {
+    TAlbumImportServices s;
+    s.UsesSecondInsertFlags = [] { return (ProgramOptionWord & PROGRAM_OPTION_SECOND_IMPORT_FLAGS) != 0; };
+    return s;
+}
+
 } // namespace
 
 void RegisterProgramSeams() {
+    SetAlbumImportServices(MakeAlbumImportServices());
     SetOfflineServices(&kOfflineServices);
     SetAudioObjectEngineServices(&kAudioObjectEngineServices);
     SetClipProjectServices(&kClipProjectServices);
