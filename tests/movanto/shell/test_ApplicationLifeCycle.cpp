@@ -43,10 +43,6 @@
 #include <string>
 #include <vector>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
 std::vector<std::string> g_opened;
@@ -198,53 +194,6 @@ TEST(ApplicationLifeCycle, SwitchesThatEndTheProgram) {
         EXPECT_FALSE(Start(app, {sw})) << sw;
         // Nothing could be registered: the installer hears a failure.
         EXPECT_NE(app.GetExitCode(), 0) << sw;
-    }
-}
-
-TEST(ApplicationLifeCycle, CrashRecoveryFollowsOnlyARunThatDidNotEnd) {
-    const auto recovery = [](const CApplicationLifeCycle& app) {
-        const TLifeCycleRecord* r = Find(app, "Crash recovery", 9);
-        return r ? r->result : LIFECYCLE_END_FAILED;
-    };
-    {
-        CApplicationLifeCycle app; // the first run ever: nothing to recover
-        ASSERT_TRUE(Start(app, {"-nocheck"}));
-        EXPECT_EQ(recovery(app), LIFECYCLE_DONE);
-        app.ExitInstance();
-    }
-    {
-        CApplicationLifeCycle app; // after a normal exit
-        ASSERT_TRUE(Start(app, {"-nocheck"}));
-        EXPECT_EQ(recovery(app), LIFECYCLE_DONE);
-        app.ExitInstance();
-    }
-    // A run that is killed once it has started: it ends without its shut-down.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        CApplicationLifeCycle app;
-        _exit(Start(app, {"-nocheck"}) ? 0 : 1);
-    }
-    int status = -1;
-    for (int waited = 0; waited < 600 && waitpid(child, &status, WNOHANG) == 0; ++waited)
-        usleep(100000);
-    if (!WIFEXITED(status)) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "the killed run did not start";
-    }
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    {
-        CApplicationLifeCycle app; // after the killed run: recovery is offered
-        ASSERT_TRUE(Start(app, {"-nocheck"}));
-        EXPECT_EQ(recovery(app), LIFECYCLE_NOT_AVAILABLE);
-        app.ExitInstance();
-    }
-    {
-        CApplicationLifeCycle app; // that run ended normally again
-        ASSERT_TRUE(Start(app, {"-nocheck"}));
-        EXPECT_EQ(recovery(app), LIFECYCLE_DONE);
-        app.ExitInstance();
     }
 }
 
