@@ -144,7 +144,9 @@ TSystemSettingsServices MakeSystemSettingsServices() {
         if (!SelectDirectSoundOutput())
             SetDirectSoundOutputChosen(false);
     };
-    s.useDirectSoundDevice = [](const GUID& device, const char* name) { SetSelectedDirectSoundDevice(device, name); };
+    s.useDirectSoundDevice = [](const GUID& device, const char* name) {
+        SetSelectedDirectSoundDevice(device, name);
+    };
     s.writeUsageValue = WriteSettingsUsageValue;
     s.countUsage = CountSettingsUsage;
     s.stopPlayback = [] { StopPlaybackNow(); };

@@ -31,9 +31,14 @@ public:
     }
     pid_t Spawn() const {
         // The test's own folders and folder overrides go; the program's are set below.
-        static const char* const kReplaced[] = {"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME=",
-                                                "MOVANTO_SHARED_DIR=", "MOVANTO_HEADLESS=",
-                                                "MOVANTO_PROGRAM_DIR=", "MOVANTO_COMPONENT_DIR="};
+        static const char* const kReplaced[] = {"HOME=",
+                                                "XDG_CONFIG_HOME=",
+                                                "XDG_DATA_HOME=",
+                                                "XDG_CACHE_HOME=",
+                                                "MOVANTO_SHARED_DIR=",
+                                                "MOVANTO_HEADLESS=",
+                                                "MOVANTO_PROGRAM_DIR=",
+                                                "MOVANTO_COMPONENT_DIR="};
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;

@@ -137,8 +137,9 @@ TEST(ServiceSeams, TheAssembledProgramConnectsEverySeamTheTableDoesNotListAsWait
         const auto row = table.find(seam);
         const bool isConnected = connected.count(seam) != 0;
         if (!noting.count(seam))
-            problems.push_back(seam + " (" + header +
-                               "): its setter does not call NoteServiceSeam, so no one can tell it was filled");
+            problems.push_back(
+                seam + " (" + header +
+                "): its setter does not call NoteServiceSeam, so no one can tell it was filled");
         if (row == table.end()) {
             problems.push_back(seam + " (" + header + "): " +
                                (isConnected ? "connected, but has no row in the seams table"
@@ -150,7 +151,8 @@ TEST(ServiceSeams, TheAssembledProgramConnectsEverySeamTheTableDoesNotListAsWait
         if (row->second.state == "connected" && !isConnected)
             problems.push_back(where + " is listed as connected, but the program's start-up leaves it empty");
         if (row->second.state == "waiting" && isConnected)
-            problems.push_back(where + " is listed as waiting, but the program connects it: mark it connected");
+            problems.push_back(where +
+                               " is listed as waiting, but the program connects it: mark it connected");
     }
     for (const auto& [seam, row] : table)
         if (!declared.count(seam))

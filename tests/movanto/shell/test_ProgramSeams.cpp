@@ -49,9 +49,9 @@ TEST(ProgramSeams, TheStereoSplitMakesTheTwoChannelsAsSoxSplitsThem) {
     testsupport::ScopedTempDir dir;
     const std::string wav = dir.file("Duo.wav");
     // Two different channels, so that a swapped or mixed split shows.
-    ASSERT_EQ(std::system(("sox -n -b 16 -r 48000 -c 2 '" + wav +
-                           "' synth 0.3 sine 440 sine 1250 vol 0.6 remix 1 2")
-                              .c_str()),
+    ASSERT_EQ(std::system(
+                  ("sox -n -b 16 -r 48000 -c 2 '" + wav + "' synth 0.3 sine 440 sine 1250 vol 0.6 remix 1 2")
+                      .c_str()),
               0);
     CApplicationLifeCycle app;
     ASSERT_TRUE(Start(app));
@@ -113,7 +113,7 @@ TEST(ProgramSeams, TheSettingsDialogReachesTheAudioOutputAndTheUsageCounters) {
     s.countUsage("BASIC_SETTINGS", "UsedSpaceStopsAtPlayPosition");
     ASSERT_NE(GetUsageCounters(), nullptr);
     EXPECT_NE(GetUsageCounters()->Find("BASIC_SETTINGS", static_cast<const char*>(CUsageCounters::MakeKey(
-                                                              "UsedSpaceStopsAtPlayPosition", 1))),
+                                                             "UsedSpaceStopsAtPlayPosition", 1))),
               nullptr);
     EXPECT_EQ(s.explorerFolderChanged, nullptr);
     EXPECT_EQ(s.discHostFolder, nullptr);
