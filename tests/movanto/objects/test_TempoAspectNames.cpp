@@ -190,4 +190,71 @@ TEST_F(ObjectsTest, AFailedRenameRenamesTheEarlierFilesBack) {
     EXPECT_NE(::stat(first.c_str(), &st), 0);
 }
 
+// A hard-disk wave project of one mono track in the test folder.
+ProjektInfo* DiskWave(const std::string& folder, const char* name) {
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_Type = PI_TYPE_WAVE;
+    d.pd_TrackCount = 1;
+    d.pd_Sample.sd_Length = 1000;
+    d.pd_Sample.sd_Flags = SI_HARDDISK | SI_WAVE | SI_MONO;
+    d.pd_FileName = name;
+    d.pd_Folder = folder.c_str();
+    return NewProjekt(&d, 0);
+}
+
+TEST_F(ObjectsTest, RenamingAMovieRenamesItsCompanionsOrNothing) {
+    ProjektInfo* a = NewArrangement(2);
+    ProjektInfo* first = DiskWave(dir.path(), "Film-1.hdp");
+    ProjektInfo* second = DiskWave(dir.path(), "Film-2.hdp");
+    ProjektInfo* other = DiskWave(dir.path(), "Other.hdp");
+    ASSERT_TRUE(a && first && second && other);
+    ASSERT_TRUE(Place(a, first, 0, 0) && Place(a, second, 1, 0) && Place(a, other, 0, 100000));
+    const std::string firstData = Track(first, 0)->si_Extension->fsi_Name;
+    const std::string secondData = Track(second, 0)->si_Extension->fsi_Name;
+    const std::string otherData = Track(other, 0)->si_Extension->fsi_Name;
+    struct stat st {};
+    // The second companion's new data file name is taken by a folder: nothing is renamed.
+    char blocked[MAX_PATH];
+    MakeSampleFileName(blocked, dir.path().c_str(), "Movie-2.hdp", 0, true, 1);
+    ASSERT_EQ(::mkdir(blocked, 0755), 0);
+    EXPECT_EQ(RenameWaveProjektFiles(a, dir.file("Movie.OVQ").c_str()), 0);
+    EXPECT_STREQ(a->pi_FileName, "Film.OVQ");
+    EXPECT_STREQ(first->pi_FileName, "Film-1.hdp");
+    EXPECT_EQ(std::string(Track(first, 0)->si_Extension->fsi_Name), firstData);
+    EXPECT_EQ(::stat(firstData.c_str(), &st), 0);
+    EXPECT_EQ(::stat(secondData.c_str(), &st), 0);
+    ::rmdir(blocked);
+    // Now the movie and the projects named after it go; the other one keeps its name.
+    EXPECT_EQ(RenameWaveProjektFiles(a, dir.file("Movie.OVQ").c_str()), 1);
+    EXPECT_STREQ(a->pi_FileName, "Movie.OVQ");
+    EXPECT_STREQ(first->pi_FileName, "Movie-1.hdp");
+    EXPECT_STREQ(second->pi_FileName, "Movie-2.hdp");
+    EXPECT_STREQ(other->pi_FileName, "Other.hdp");
+    EXPECT_EQ(std::string(Track(second, 0)->si_Extension->fsi_Name), std::string(blocked));
+    EXPECT_EQ(::stat(blocked, &st), 0);
+    EXPECT_NE(::stat(secondData.c_str(), &st), 0);
+    EXPECT_EQ(::stat(otherData.c_str(), &st), 0);
+}
+
+TEST_F(ObjectsTest, SplitStereoNeedsTwoChannels) {
+    ProjektInfo* stereo = MemoryWave(1000, 2);
+    ProjektInfo* mono = MemoryWave(1000, 1);
+    EXPECT_TRUE(CanSplitStereo(stereo));
+    EXPECT_FALSE(CanSplitStereo(mono));
+    ProjektInfo* a = NewArrangement(2);
+    EXPECT_FALSE(CanSplitStereo(a)); // nothing selected
+    PlayListEntry* m = Place(a, mono, 0, 0);
+    PlayListEntry* s = Place(a, stereo, 1, 0);
+    ASSERT_TRUE(m && s);
+    m->ple_Flags &= ~PLE_SELECTED;
+    s->ple_Flags |= PLE_SELECTED;
+    EXPECT_TRUE(CanSplitStereo(a));
+    m->ple_Flags |= PLE_SELECTED;
+    EXPECT_FALSE(CanSplitStereo(a)); // the first selected one is mono
+    int32_t out = 7;
+    EXPECT_EQ(ClearOutValue(nullptr, a, &out), 0);
+    EXPECT_EQ(out, 0);
+}
+
 } // namespace
