@@ -128,6 +128,51 @@ bool DeleteObjectsStartingIn(ProjektInfo* a, SampleInfo* track, int32_t from, in
     return true;
 }
 
+bool DeleteObjectsStartingInUnlessFixed(ProjektInfo* a, SampleInfo* track, int32_t from, int32_t to) {
+    if (!track || from >= to)
+        return true;
+    if (!SplitTrackAt(a, track, from) || !SplitTrackAt(a, track, to))
+        return false;
+    PlayListEntry* next = nullptr;
+    for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = next) {
+        next = modelwalk::NextObject(o);
+        if (o->ple_StartZeit >= from && o->ple_StartZeit < to && !(o->ple_Sample && (o->ple_Sample->si_Flags & SI_MIDI)))
+            DeleteObjectFromTrackLocked(track, o);
+    }
+    ClearObjectFlagsOfTrack(track, OBJ_FLAG_JUST_PASTED);
+    InvalidateTrackViews(track, -1);
+    return true;
+}
+
+bool DeleteSourceRangeObjects(ProjektInfo* a, SampleInfo* track, int32_t from, int32_t to,
+                              const ProjektInfo* keep) {
+    if (!track || from >= to)
+        return true;
+    auto concerned = [&](const PlayListEntry* o) {
+        const uint32_t f = o->ple_Sample ? o->ple_Sample->si_Flags : 0;
+        return (f & SI_AUDIO_MASK) && !(f & (SI_VIDEO | SI_PICTURE | SI_TITLE | SI_MIDI)) && o->ple_PI != keep;
+    };
+    // Collected first: a split puts its right part behind the object.
+    for (int32_t at : {from, to}) {
+        std::vector<PlayListEntry*> split;
+        for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o))
+            if (concerned(o) && o->ple_StartZeit < at && at < o->ple_EndZeit)
+                split.push_back(o);
+        for (PlayListEntry* o : split)
+            if (!SplitObject(a, o, at))
+                return false;
+    }
+    PlayListEntry* next = nullptr;
+    for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = next) {
+        next = modelwalk::NextObject(o);
+        if (concerned(o) && o->ple_StartZeit >= from && o->ple_StartZeit < to)
+            DeleteObjectFromTrackLocked(track, o);
+    }
+    ClearObjectFlagsOfTrack(track, OBJ_FLAG_JUST_PASTED);
+    InvalidateTrackViews(track, -1);
+    return true;
+}
+
 bool DeleteObjectsOutside(ProjektInfo* a, SampleInfo* track, int32_t from, int32_t to) {
     if (!track)
         return true;

@@ -32,6 +32,12 @@ bool DeleteObjectFromArrangement(ProjektInfo* arrangement, PlayListEntry* object
 // move left by to - from. False when a split failed (nothing deleted then).
 bool DeleteObjectsStartingIn(ProjektInfo* arrangement, SampleInfo* track, int32_t from, int32_t to,
                              bool shift);
+// The same without shifting, sparing objects whose sample is MIDI.
+bool DeleteObjectsStartingInUnlessFixed(ProjektInfo* arrangement, SampleInfo* track, int32_t from, int32_t to);
+// Only the audio objects not playing from keep: split at from and at to, those starting in
+// [from, to) deleted. False when a split failed.
+bool DeleteSourceRangeObjects(ProjektInfo* arrangement, SampleInfo* track, int32_t from, int32_t to,
+                              const ProjektInfo* keep);
 // Splits at from and to, deletes what starts outside [from, to), moves the rest left by from.
 bool DeleteObjectsOutside(ProjektInfo* arrangement, SampleInfo* track, int32_t from, int32_t to);
 // Splits every object that contains the position inside. 0 when a split failed.

@@ -318,6 +318,14 @@ void SetNameOfSelectedObjects(ProjektInfo* a, const char* name) {
     ApplyToSelectedObjects(a, args, TOO_NAME);
 }
 
+PlayListEntry* FindObjectBySourceKind(ProjektInfo* a, uint32_t kind) {
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (o->ple_PI && o->ple_PI->pi_SampleFlags == kind)
+                return o;
+    return nullptr;
+}
+
 PlayListEntry* FindFirstSelectedObject(ProjektInfo* a) {
     for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
         for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
@@ -697,4 +705,72 @@ void ClearObjectFlagsOfArrangement(ProjektInfo* a, uint32_t bits) {
     if (modelwalk::IsArrangement(a))
         for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
             ClearObjectFlagsOfTrack(t, bits);
+}
+
+void AddObjectFlagsWhere(SampleInfo* t, uint32_t mask, uint32_t bits) {
+    for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+        if (mask == 0 || (o->ple_Flags & mask))
+            o->ple_Flags |= bits;
+}
+
+void AddObjectFlagsWhereInArrangement(ProjektInfo* a, uint32_t mask, uint32_t bits) {
+    if (modelwalk::IsArrangement(a))
+        for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+            AddObjectFlagsWhere(t, mask, bits);
+}
+
+namespace {
+void ClearWordBits(SampleInfo* t, uint32_t PlayListEntry::*word, uint32_t bits, bool mark) {
+    for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
+        if (mark && (o->*word & bits))
+            o->ple_Flags |= PLE_CHANGED;
+        o->*word &= ~bits;
+    }
+}
+} // namespace
+
+void ClearThirdWordBitsOfTrack(SampleInfo* t, uint32_t bits, bool mark) {
+    ClearWordBits(t, &PlayListEntry::ple_EditFlags, bits, mark);
+}
+
+void ClearThirdWordBits(ProjektInfo* a, uint32_t bits, bool mark) {
+    if (modelwalk::IsArrangement(a))
+        for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+            ClearThirdWordBitsOfTrack(t, bits, mark);
+}
+
+void ClearThirdWordBitsEverywhere(uint32_t bits, bool mark) {
+    for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a))
+        ClearThirdWordBits(a, bits, mark);
+}
+
+void ClearFourthWordBitsOfTrack(SampleInfo* t, uint32_t bits, bool mark) {
+    ClearWordBits(t, &PlayListEntry::ple_JoinFlags, bits, mark);
+}
+
+void ClearFourthWordBits(ProjektInfo* a, uint32_t bits, bool mark) {
+    if (modelwalk::IsArrangement(a))
+        for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+            ClearFourthWordBitsOfTrack(t, bits, mark);
+}
+
+void SetProjectFlagsOfAllArrangements(uint32_t bits) {
+    for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a))
+        if (modelwalk::IsArrangement(a))
+            a->pi_Flags |= bits;
+}
+
+void ClearProjectFlagsOfAllArrangements(uint32_t bits) {
+    for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a))
+        if (modelwalk::IsArrangement(a))
+            a->pi_Flags &= ~bits;
+}
+
+void ClearProjectFlagsEverywhere(uint32_t bits, ProjektInfo* a) {
+    for (ProjektInfo* w = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList) : nullptr; w;
+         w = modelwalk::NextProjekt(w))
+        w->pi_Flags &= ~bits;
+    if (a)
+        for (ProjektInfo* m = CountedListFirst<ProjektInfo>(a->pi_MidiProjects); m; m = modelwalk::NextProjekt(m))
+            m->pi_Flags &= ~bits;
 }

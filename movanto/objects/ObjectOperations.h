@@ -80,6 +80,8 @@ void SetColourOfSelectedObjects(ProjektInfo* arrangement, uint32_t colour);
 void SetColour2OfSelectedObjects(ProjektInfo* arrangement, uint32_t colour);
 void SetNameOfSelectedObjects(ProjektInfo* arrangement, const char* name);
 PlayListEntry* FindFirstSelectedObject(ProjektInfo* arrangement);
+// The first object (track order) whose source project's kind word (pi_SampleFlags) equals kind.
+PlayListEntry* FindObjectBySourceKind(ProjektInfo* arrangement, uint32_t kind);
 PlayListEntry* FindObjectAt(ProjektInfo* arrangement, int32_t position, SampleInfo** track);
 PlayListEntry* FindSelectedObjectAt(ProjektInfo* arrangement, int32_t position, SampleInfo** track);
 int32_t GetLongestSelectedObject(ProjektInfo* arrangement);
@@ -123,6 +125,22 @@ void SetObjectFlagsOfTrack(SampleInfo* track, uint32_t bits);
 void ClearObjectFlagsOfTrack(SampleInfo* track, uint32_t bits);
 void SetObjectFlagsOfArrangement(ProjektInfo* arrangement, uint32_t bits);
 void ClearObjectFlagsOfArrangement(ProjektInfo* arrangement, uint32_t bits);
+// Every object whose ple_Flags has any bit of mask (mask 0: every object) gets bits.
+void AddObjectFlagsWhere(SampleInfo* track, uint32_t mask, uint32_t bits);
+void AddObjectFlagsWhereInArrangement(ProjektInfo* arrangement, uint32_t mask, uint32_t bits);
+// Clear bits of the edit word (ple_EditFlags); with mark, objects that had any of them are marked
+// for redraw. Everywhere: every open arrangement.
+void ClearThirdWordBitsOfTrack(SampleInfo* track, uint32_t bits, bool mark);
+void ClearThirdWordBits(ProjektInfo* arrangement, uint32_t bits, bool mark);
+void ClearThirdWordBitsEverywhere(uint32_t bits, bool mark);
+// The same on the join word (ple_JoinFlags).
+void ClearFourthWordBitsOfTrack(SampleInfo* track, uint32_t bits, bool mark);
+void ClearFourthWordBits(ProjektInfo* arrangement, uint32_t bits, bool mark);
+// pi_Flags of every open arrangement.
+void SetProjectFlagsOfAllArrangements(uint32_t bits);
+void ClearProjectFlagsOfAllArrangements(uint32_t bits);
+// Clears pi_Flags bits on every open wave project and on the arrangement's MIDI sub-projects.
+void ClearProjectFlagsEverywhere(uint32_t bits, ProjektInfo* arrangement);
 
 // Resource texts.
 #define IDS_NO_GROUP_NUMBER_FREE 1607 // "Aucun numéro de groupe libre !"

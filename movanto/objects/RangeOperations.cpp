@@ -4,7 +4,10 @@
 #include "audio/samples/SampleKernels.h"
 #include "core/AppServices.h"
 #include "core/ProgramListeners.h"
+#include "core/Logger.h"
+#include "model/DspMarker.h"
 #include "model/MarkerListEntry.h"
+#include "model/ObjectListServices.h"
 #include "model/Markers.h"
 #include "model/ObjectsOnTracks.h"
 #include "model/RangeListEntry.h"
@@ -17,6 +20,8 @@
 #include "objects/ObjectOperations.h"
 #include "objects/ObjectsInternal.h"
 #include "project/ProjectLookup.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -179,6 +184,24 @@ bool SetAllSampleSizes(ProjektInfo* p, int32_t frames) {
     for (SampleInfo* s = modelwalk::FirstTrack(p); s; s = modelwalk::NextTrack(s))
         ok = SetSampleSize(p, s, int64_t{frames} * ValuesPerFrame(s)) && ok;
     return ok;
+}
+
+int RepointObjectToProject(PlayListEntry* o, ProjektInfo* newProject) {
+    if (!o || !newProject || !o->ple_PI || o->ple_PI == newProject)
+        return 0;
+    SampleInfo* from = modelwalk::FirstTrack(o->ple_PI);
+    SampleInfo* to = modelwalk::FirstTrack(newProject);
+    while (from && to && from != o->ple_Sample) {
+        from = modelwalk::NextTrack(from);
+        to = modelwalk::NextTrack(to);
+    }
+    if (!from || !to)
+        return 0;
+    o->ple_PI = newProject;
+    UnLockSample(o->ple_Sample);
+    o->ple_Sample = LockSample(to);
+    o->ple_Flags |= PLE_CHANGED;
+    return 1;
 }
 
 void RepointObjectsOfProject(ProjektInfo* oldProject, ProjektInfo* newProject, int32_t shift) {
@@ -644,4 +667,98 @@ int DeleteAllObjects(ProjektInfo* a, bool redraw) {
         RedrawArrangement(a, 0);
     IncProjektChangeCount(a);
     return 1;
+}
+
+// --- Sizes, copies and tempo-grid markers ---
+
+int64_t EstimateWaveProjectFileSize(const ProjektInfo* p) {
+    if (!p)
+        return 0;
+    SampleInfo* first = modelwalk::FirstTrack(p);
+    if (first && (first->si_Flags & SI_NOFILE) && first->si_Extension && first->si_Extension->fsi_Name[0]) {
+        // On an outside media file: that file's size (0 when it cannot be read).
+        struct stat st {};
+        return ::stat(first->si_Extension->fsi_Name, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    }
+    const int64_t samples = p->pi_SampleInfoList.count;
+    int64_t bytes = int64_t{first ? first->si_FileBytesPerSample : 2} * p->pi_Size * samples;
+    const uint32_t kind = first ? first->si_Flags : 0;
+    if (kind & SI_STEREO)
+        bytes *= 2;
+    if (kind & SI_HARDDISK)
+        bytes += bytes / 128;
+    bytes += 36;
+    TraceLog("ProjectSize %I64d\n", static_cast<long long>(bytes));
+    TraceLog("WaveHeader %d\n", 40);
+    TraceLog("Complete Size1 %I64d\n", static_cast<long long>(bytes + 40 * samples));
+    if ((kind & SI_HARDDISK) && (kind & SI_WAVE))
+        bytes += 40 * samples;
+    return bytes;
+}
+
+int CopySamplesOfProject(ProjektInfo* source, ProjektInfo* target, int32_t from, int32_t frames, int32_t to,
+                         int32_t tag) {
+    SampleInfo* first = modelwalk::FirstTrack(source);
+    if (!first || !target || frames <= 0)
+        return 1;
+    const int64_t c = ValuesPerFrame(first);
+    SampleInfo* t = modelwalk::FirstTrack(target);
+    for (SampleInfo* s = first; s && t; s = modelwalk::NextTrack(s), t = modelwalk::NextTrack(t))
+        CopySampleMemory(s, t, from * c, to * c, frames * c, tag);
+    return 1;
+}
+
+namespace {
+void AddMarker(ProjektInfo* p, int32_t type, int32_t position) {
+    MarkerDescriptor d{position, position, 0x7FFF, -0x8000, nullptr};
+    NewCursorEntry(p, type, &d, nullptr);
+}
+} // namespace
+
+void CreateTempoGridMarkers(ProjektInfo* p) {
+    if (!p)
+        return;
+    for (DspMarkerEntry* e = CountedListFirst<DspMarkerEntry>(p->pi_DspMarkerList); e; e = CountedListNext(e)) {
+        if (e->dme_Status & DME_STATUS_T)
+            AddMarker(p, MT_BPM_BAR, static_cast<int32_t>(e->dme_Position));
+        if (e->dme_Status & DME_STATUS_Q)
+            AddMarker(p, MT_BPM_QUARTER, static_cast<int32_t>(e->dme_Position));
+    }
+}
+
+void DeleteTempoGridMarkers(ProjektInfo* p) {
+    if (!p)
+        return;
+    for (int32_t type : {MT_BPM_BAR, MT_BPM_QUARTER})
+        for (MarkerListEntry* m; (m = FindCursorEntry(p, type, nullptr)) != nullptr;)
+            DeleteCursorEntry(p, m);
+}
+
+void AddSourceBarMarkersOfObject(ProjektInfo* a, PlayListEntry* o) {
+    if (!a || !o || !o->ple_PI || !modelwalk::IsSelected(o))
+        return;
+    const double f = GetPLETSPSFactor(o, TSPS_FACTOR_TEMPO, a);
+    if (!(f > 0.0))
+        return;
+    std::vector<int32_t> at;
+    for (MarkerListEntry* m = FindCursorEntry(o->ple_PI, MT_BPM_BAR, nullptr); m;
+         m = FindNextMarkerOfType(m, MT_BPM_BAR)) {
+        const double source = m->mle_StartSample / f;
+        const int32_t t = static_cast<int32_t>(std::lround(o->ple_StartZeit + source - o->ple_StartSample));
+        if (t >= o->ple_StartZeit && t <= o->ple_EndZeit)
+            at.push_back(t);
+    }
+    for (int32_t t : at)
+        AddMarker(a, MT_BPM_BAR, t);
+}
+
+void RebuildBarMarkers(ProjektInfo* a) {
+    if (!modelwalk::IsArrangement(a))
+        return;
+    DeleteTempoGridMarkers(a);
+    ForEachObject(a, [&](SampleInfo*, PlayListEntry* o) { AddSourceBarMarkersOfObject(a, o); });
+}
+
+bool HasBarMarker(ProjektInfo* p) {
+    return p && FindCursorEntry(p, MT_BPM_BAR, nullptr) != nullptr;
 }

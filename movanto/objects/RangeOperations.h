@@ -63,3 +63,23 @@ void AdjustViewsAndMarkers(ProjektInfo* project, int32_t oldSize, int32_t from, 
 // Objects that play from the old wave project play from the new one at the same sample index,
 // moved by shift; their arrangements count a change.
 void RepointObjectsOfProject(ProjektInfo* oldProject, ProjektInfo* newProject, int32_t shift);
+// One object from its source to the sample of the same index of the new project. 1 when moved;
+// 0 when its sample is not among its source's or the new project has no sample of that index.
+int RepointObjectToProject(PlayListEntry* object, ProjektInfo* newProject);
+
+// Bytes a wave project needs as a file: an outside media file's own size; else its sample
+// bytes, a 1/128 share more on disk, and the headers.
+int64_t EstimateWaveProjectFileSize(const ProjektInfo* project);
+// frames frames of every sample of source from from to target's sample of the same index at to. 1.
+int CopySamplesOfProject(ProjektInfo* source, ProjektInfo* target, int32_t from, int32_t frames, int32_t to,
+                         int32_t tag);
+// BPM BAR markers for the DSP markers with bar status, BPM QUARTER ones for those with beat status.
+void CreateTempoGridMarkers(ProjektInfo* project);
+// Deletes every BPM BAR and BPM QUARTER marker.
+void DeleteTempoGridMarkers(ProjektInfo* project);
+// For a selected object with a source: the source's bar markers that fall inside the object, as
+// bar markers of the arrangement at their timeline positions.
+void AddSourceBarMarkersOfObject(ProjektInfo* arrangement, PlayListEntry* object);
+// The arrangement's tempo-grid markers thrown away and its objects' bar markers set again.
+void RebuildBarMarkers(ProjektInfo* arrangement);
+bool HasBarMarker(ProjektInfo* project);

@@ -7,6 +7,7 @@
 #include "model/UndoHistory.h"
 #include "objects/ObjectCopies.h"
 #include "objects/ObjectOperations.h"
+#include "objects/RangeOperations.h"
 
 #include <cstring>
 
@@ -219,6 +220,80 @@ TEST_F(ObjectsTest, TheModelsDeletionReachesTheEditingOneWithItsEvent) {
     PlayListEntry* stranger = CreatePlayListEntry("test", __LINE__, 0);
     EXPECT_FALSE(DeleteObjectFromProject(a, stranger));
     FreePlayListEntry(stranger);
+}
+
+TEST_F(ObjectsTest, FlagWordsChangeWhereAskedAndMarkWhatChanged) {
+    ProjektInfo* a = NewArrangement(1);
+    PlayListEntry* o[3] = {AddObject(a, 0, 0, 100, PLE_SELECTED), AddObject(a, 0, 100, 200, 0x4u),
+                           AddObject(a, 0, 200, 300)};
+    AddObjectFlagsWhereInArrangement(a, PLE_SELECTED | 0x4u, OBJ_FLAG_REPAINT);
+    EXPECT_EQ(With(a, OBJ_FLAG_REPAINT), "ab");
+    AddObjectFlagsWhereInArrangement(a, 0, OBJ_FLAG_OFF); // mask 0: every object
+    EXPECT_EQ(With(a, OBJ_FLAG_OFF), "abc");
+    o[1]->ple_EditFlags = 0x80000u | 0x1u;
+    o[2]->ple_JoinFlags = PLE_JOIN_START_HELD;
+    ClearThirdWordBits(a, 0x80000u, true);
+    EXPECT_EQ(o[1]->ple_EditFlags, 0x1u);
+    EXPECT_EQ(With(a, PLE_CHANGED), "b"); // only the object that had the bit
+    ClearFourthWordBits(a, PLE_JOIN_START_HELD, false);
+    EXPECT_EQ(o[2]->ple_JoinFlags, 0u);
+    EXPECT_EQ(With(a, PLE_CHANGED), "b");
+    // A wave project is no arrangement: the arrangement-wide forms leave it alone.
+    ProjektInfo* w = MemoryWave(100, 1);
+    w->pi_SampleFlags = 0x1234u;
+    o[2]->ple_PI = w;
+    EXPECT_EQ(FindObjectBySourceKind(a, 0x1234u), o[2]);
+    EXPECT_EQ(FindObjectBySourceKind(a, 0x4321u), nullptr);
+    SetProjectFlagsOfAllArrangements(0x100000u);
+    EXPECT_TRUE(a->pi_Flags & 0x100000u);
+    EXPECT_FALSE(w->pi_Flags & 0x100000u);
+    w->pi_Flags |= 0x100000u;
+    ClearProjectFlagsEverywhere(0x100000u, a);
+    EXPECT_FALSE(w->pi_Flags & 0x100000u);
+    EXPECT_TRUE(a->pi_Flags & 0x100000u);
+    ClearProjectFlagsOfAllArrangements(0x100000u);
+    EXPECT_FALSE(a->pi_Flags & 0x100000u);
+    o[2]->ple_PI = nullptr;
+}
+
+TEST_F(ObjectsTest, SourceRangeDeletionTakesOnlyAudioOfOtherProjects) {
+    ProjektInfo* a = NewArrangement(1);
+    ProjektInfo* kept = MemoryWave(480000, 1, 16, "Kept.wav");
+    ProjektInfo* other = MemoryWave(480000, 1, 16, "Other.wav");
+    ASSERT_TRUE(Place(a, kept, 0, 0) && Place(a, other, 0, 100000));
+    // [50000, 150000): the kept project's object stays whole, the other one loses its start.
+    ASSERT_TRUE(DeleteSourceRangeObjects(a, Track(a, 0), 50000, 150000, kept));
+    EXPECT_EQ(Objects(a, 0), (std::vector<std::string>{"0-" + std::to_string(480000), "150000-580000"}));
+    PlayListEntry* rest = modelwalk::NextObject(modelwalk::FirstObject(Track(a, 0)));
+    EXPECT_EQ(rest->ple_StartSample, 50000); // plays on from where it did
+    // The other one goes too when it starts in the range; MIDI objects survive the fixed form.
+    ASSERT_TRUE(DeleteObjectsStartingInUnlessFixed(a, Track(a, 0), 100000, 200000));
+    EXPECT_EQ(Objects(a, 0), (std::vector<std::string>{"0-100000", "200000-480000", "200000-580000"}));
+    rest = modelwalk::LastObject(Track(a, 0));
+    rest->ple_Sample->si_Flags |= SI_MIDI;
+    ASSERT_TRUE(DeleteObjectsStartingInUnlessFixed(a, Track(a, 0), 150000, 250000));
+    // Both split at 250000; of the parts starting in the range only the MIDI one stays.
+    EXPECT_EQ(Objects(a, 0),
+              (std::vector<std::string>{"0-100000", "200000-250000", "250000-480000", "250000-580000"}));
+    EXPECT_EQ(modelwalk::NextObject(modelwalk::FirstObject(Track(a, 0)))->ple_Sample, rest->ple_Sample);
+    rest->ple_Sample->si_Flags &= ~SI_MIDI;
+}
+
+TEST_F(ObjectsTest, OneObjectMovesToTheSampleOfTheSameIndex) {
+    ProjektInfo* a = NewArrangement(1);
+    ProjektInfo* from = MemoryWave(48000, 2, 16, "From.wav");
+    ProjektInfo* to = MemoryWave(48000, 2, 16, "To.wav");
+    PlayListEntry* o = Place(a, from, 0, 0);
+    ASSERT_TRUE(o);
+    const int32_t start = o->ple_StartSample, end = o->ple_EndSample;
+    EXPECT_EQ(RepointObjectToProject(o, to), 1);
+    EXPECT_EQ(o->ple_PI, to);
+    EXPECT_EQ(o->ple_Sample, Track(to, 0));
+    EXPECT_EQ(Track(from, 0)->si_Users, 0);
+    EXPECT_EQ(Track(to, 0)->si_Users, 1);
+    EXPECT_EQ(o->ple_StartSample, start);
+    EXPECT_EQ(o->ple_EndSample, end);
+    EXPECT_EQ(RepointObjectToProject(o, to), 0); // already there
 }
 
 } // namespace

@@ -337,4 +337,36 @@ TEST_F(RangeTest, APasteOntoAFullDiskRestoresTheSizesAndKeepsTheData) {
     EXPECT_EQ(Values(Track(w, 0)), v);
 }
 
+TEST_F(ObjectsTest, FileSizeEstimatesAndFrameCopiesOfProjects) {
+    ProjektInfo* mono = MemoryWave(1000, 1);
+    ProjektInfo* stereo = MemoryWave(1000, 2, 16, "St.wav");
+    EXPECT_EQ(EstimateWaveProjectFileSize(mono), 2000 + 36);
+    EXPECT_EQ(EstimateWaveProjectFileSize(stereo), 4000 + 36);
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_Type = PI_TYPE_WAVE;
+    d.pd_TrackCount = 2;
+    d.pd_Sample.sd_Length = 12800;
+    d.pd_Sample.sd_Flags = SI_HARDDISK | SI_WAVE | SI_MONO;
+    d.pd_FileName = "Disk.hdp";
+    d.pd_Folder = dir.path().c_str();
+    ProjektInfo* disk = NewProjekt(&d, 0);
+    ASSERT_TRUE(disk);
+    disk->pi_Size = 12800;
+    // 2 samples of 12800 16-bit values, a 1/128 share, the header and 40 bytes per sample.
+    EXPECT_EQ(EstimateWaveProjectFileSize(disk), 51200 + 400 + 36 + 80);
+
+    // Frames 100..299 of the stereo project to frame 500 of another, value for value.
+    std::vector<int32_t> v(2000);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<int32_t>(i) - 1000;
+    SetValues(Track(stereo, 0), v);
+    ProjektInfo* target = MemoryWave(1000, 2, 16, "Target.wav");
+    ASSERT_EQ(CopySamplesOfProject(stereo, target, 100, 200, 500, 0), 1);
+    const std::vector<int32_t> out = Values(Track(target, 0));
+    EXPECT_TRUE(std::equal(v.begin() + 200, v.begin() + 600, out.begin() + 1000));
+    EXPECT_EQ(out[999], 0);
+    EXPECT_EQ(out[1400], 0);
+}
+
 } // namespace

@@ -8,6 +8,11 @@
 #include "model/SampleFileNames.h"
 #include "objects/AspectSwitches.h"
 #include "objects/MasterTempo.h"
+#include "objects/RangeOperations.h"
+#include "model/DspMarker.h"
+#include "model/ListEntries.h"
+#include "model/MarkerListEntry.h"
+#include "model/Markers.h"
 #include "views/DocumentRoutines.h"
 
 #include <sys/stat.h>
@@ -50,6 +55,52 @@ TEST_F(ObjectsTest, TempoChangesKeepMusicalPositions) {
     ASSERT_EQ(SetArrangementTempo(a, 90.0, 1.0, kept), 0);
     EXPECT_EQ(kept->ple_StartZeit, 77777);
     EXPECT_NE(objects[2]->ple_StartZeit, 4801);
+}
+
+// Positions of the project's markers of a type.
+std::vector<int32_t> MarkersOf(ProjektInfo* p, int32_t type) {
+    std::vector<int32_t> out;
+    for (MarkerListEntry* m = FindCursorEntry(p, type, nullptr); m; m = FindNextMarkerOfType(m, type))
+        out.push_back(m->mle_StartSample);
+    return out;
+}
+
+TEST_F(ObjectsTest, BarMarkersOfASourceLandWhereItsObjectPlaysThem) {
+    ProjektInfo* w = MemoryWave(480000, 1);
+    // Bars each second, beats between; one entry is both.
+    for (auto [position, status] : std::vector<std::pair<uint32_t, uint32_t>>{
+             {0, DME_STATUS_T}, {24000, DME_STATUS_Q}, {48000, DME_STATUS_T | DME_STATUS_Q}, {96000, DME_STATUS_T},
+             {300000, DME_STATUS_T}, {400000, DME_STATUS_B}}) {
+        DspMarkerEntry* e = CreateDspMarkerEntry(__FILE__, __LINE__);
+        ASSERT_TRUE(e);
+        e->dme_Position = position;
+        e->dme_Status = status;
+        ASSERT_EQ(InsertDspMarkerSorted(w, e), 1);
+    }
+    EXPECT_FALSE(HasBarMarker(w));
+    CreateTempoGridMarkers(w);
+    EXPECT_TRUE(HasBarMarker(w));
+    EXPECT_EQ(MarkersOf(w, MT_BPM_BAR), (std::vector<int32_t>{0, 48000, 96000, 300000}));
+    EXPECT_EQ(MarkersOf(w, MT_BPM_QUARTER), (std::vector<int32_t>{24000, 48000}));
+
+    ProjektInfo* a = NewArrangement(1, 2000000);
+    PlayListEntry* o = Place(a, w, 0, 100000);
+    ASSERT_TRUE(o);
+    // The object plays the source's [40000, 200000) from 100000 on.
+    o->ple_StartSample = 40000;
+    o->ple_EndSample = 200000;
+    o->ple_EndZeit = o->ple_TempEndZeit = 260000;
+    o->ple_Flags &= ~PLE_SELECTED;
+    RebuildBarMarkers(a);
+    EXPECT_FALSE(HasBarMarker(a)); // only selected objects give theirs
+    o->ple_Flags |= PLE_SELECTED;
+    RebuildBarMarkers(a);
+    EXPECT_EQ(MarkersOf(a, MT_BPM_BAR), (std::vector<int32_t>{108000, 156000}));
+    RebuildBarMarkers(a); // built again, not doubled
+    EXPECT_EQ(MarkersOf(a, MT_BPM_BAR), (std::vector<int32_t>{108000, 156000}));
+    DeleteTempoGridMarkers(w);
+    EXPECT_FALSE(HasBarMarker(w));
+    EXPECT_TRUE(MarkersOf(w, MT_BPM_QUARTER).empty());
 }
 
 class AspectTest : public ObjectsTest {
