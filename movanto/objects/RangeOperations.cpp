@@ -1,11 +1,15 @@
 // Range commands on wave projects and arrangements.
 #include "objects/RangeOperations.h"
 
+#include "audio/samples/PageMemory.h"
 #include "audio/samples/SampleKernels.h"
 #include "core/AppServices.h"
 #include "core/ProgramListeners.h"
 #include "core/Logger.h"
 #include "model/DspMarker.h"
+#include "model/ProjectSaving.h"
+#include "model/ProjektConstruction.h"
+#include "model/ProjektDiskSpace.h"
 #include "model/MarkerListEntry.h"
 #include "model/ObjectListServices.h"
 #include "model/Markers.h"
@@ -761,4 +765,82 @@ void RebuildBarMarkers(ProjektInfo* a) {
 
 bool HasBarMarker(ProjektInfo* p) {
     return p && FindCursorEntry(p, MT_BPM_BAR, nullptr) != nullptr;
+}
+
+namespace {
+// The path with its extension (after the last dot of its name) replaced by ext.
+std::string WithExtension(const std::string& path, const char* ext) {
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.find_last_of('.');
+    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                                 ? path.substr(0, dot)
+                                 : path;
+    return stem + ext;
+}
+} // namespace
+
+int SaveWaveProjectAs(ProjektInfo* p, const char* path, ProjektInfo** out) {
+    if (out)
+        *out = nullptr;
+    SampleInfo* first = modelwalk::FirstTrack(p);
+    if (!p || !path || !*path || !first || modelwalk::IsArrangement(p))
+        return 0;
+    const std::string target = WithExtension(path, ".hdp");
+    std::string own = p->pi_DirName;
+    if (!own.empty() && own.back() != '/')
+        own += '/';
+    own = WithExtension(own + p->pi_FileName, ".hdp");
+    if (own == target)
+        return SaveHdpHeaderIfNeeded(p) ? 1 : 0;
+    if (first->si_Flags & SI_NOFILE) {
+        // Copying the media file a project reads from is not offered here.
+        TraceLog("%s(%d) SaveWaveProjectAs WARNING %s reads an outside media file: not saved\n", "BLOCK",
+                 __LINE__, p->pi_FileName);
+        return 0;
+    }
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_Type = PI_TYPE_WAVE;
+    d.pd_TrackCount = p->pi_SampleInfoList.count;
+    d.pd_Sample.sd_Length = p->pi_Size;
+    d.pd_Sample.sd_Bits = first->si_Bits;
+    d.pd_Sample.sd_Flags = (first->si_Flags & (SI_STEREO | SI_MONO)) | SI_HARDDISK | SI_WAVE;
+    d.pd_SampleRate = first->si_SampleRate > 0 ? first->si_SampleRate : p->pi_Periods;
+    d.pd_FileName = name.c_str();
+    d.pd_Folder = folder.c_str();
+    // The folder must be there and hold the file (or the user goes on anyway).
+    if (!CheckDiskSpaceForProjekt(p, &d, d.pd_TrackCount, 0))
+        return 0;
+    ProjektInfo* n = NewProjekt(&d, 0);
+    if (!n) {
+        ShowObjectMessage(IDS_CANNOT_OPEN_PROJECT);
+        return 0;
+    }
+    n->pi_Size = p->pi_Size;
+    SampleInfo* t = modelwalk::FirstTrack(n);
+    bool copied = true;
+    for (SampleInfo* s = first; s && t; s = modelwalk::NextTrack(s), t = modelwalk::NextTrack(t))
+        copied = CopySampleMemory(s, t, 0, 0, int64_t{p->pi_Size} * ValuesPerFrame(s), IDS_PROGRESS_SAVING) != nullptr &&
+                 copied;
+    // The copy on disk before the source goes.
+    for (SampleInfo* s = modelwalk::FirstTrack(n); s && copied; s = modelwalk::NextTrack(s))
+        copied = WriteAllPagesForSI(n, s) != 0;
+    if (!copied || !SaveHdpHeaderIfNeeded(n)) {
+        // The source stays as it was; the half-made copy is dropped.
+        TraceLog("%s(%d) SaveWaveProjectAs WARNING the copy of %s failed\n", "BLOCK", __LINE__, p->pi_FileName);
+        DeleteProjekt(n);
+        return 0;
+    }
+    n->RangeInfo = p->RangeInfo;
+    CopyRangesInto(p, n, 0, p->pi_Size);
+    CopyMarkersInRange(p, n, 0, p->pi_Size);
+    RepointObjectsOfProject(p, n, 0);
+    n->pi_Flags |= PI_FLAG_KEEP_ON_DISK;
+    CloseProjekt(p);
+    if (out)
+        *out = n;
+    return 1;
 }

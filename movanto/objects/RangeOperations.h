@@ -83,3 +83,9 @@ void AddSourceBarMarkersOfObject(ProjektInfo* arrangement, PlayListEntry* object
 // The arrangement's tempo-grid markers thrown away and its objects' bar markers set again.
 void RebuildBarMarkers(ProjektInfo* arrangement);
 bool HasBarMarker(ProjektInfo* project);
+// The wave project copied into a new hard-disk project at path (extension "hdp"): its samples,
+// range, named ranges and markers; every object that played from it plays from the copy, and the
+// old project is closed. Its own path only saves its header. 0 (the project as it was) when the
+// folder is missing, the user stops at too little space, the copy fails or the project reads an
+// outside media file; 1 with the new project in out.
+int SaveWaveProjectAs(ProjektInfo* project, const char* path, ProjektInfo** out);

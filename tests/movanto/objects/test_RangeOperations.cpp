@@ -4,6 +4,7 @@
 
 #include "audio/Mixdown.h"
 #include "model/MarkerListEntry.h"
+#include "model/ModelFileServices.h"
 #include "model/Markers.h"
 #include "model/RangeListEntry.h"
 #include "model/Ranges.h"
@@ -12,6 +13,7 @@
 #include "objects/RangeOperations.h"
 #include "model/ArrangementEditing.h"
 
+#include <fstream>
 #include <functional>
 #include "project/ProjectLookup.h"
 #include "project/WaveProjectLoading.h"
@@ -367,6 +369,52 @@ TEST_F(ObjectsTest, FileSizeEstimatesAndFrameCopiesOfProjects) {
     EXPECT_TRUE(std::equal(v.begin() + 200, v.begin() + 600, out.begin() + 1000));
     EXPECT_EQ(out[999], 0);
     EXPECT_EQ(out[1400], 0);
+}
+
+TEST_F(RangeTest, SaveAsCopiesTheWaveProjectAndMovesItsObjects) {
+    // The header files are written by the project files, as in the program.
+    const TModelFileServices kept = ModelFileServices();
+    TModelFileServices services = kept;
+    services.saveHdpHeader = SaveWaveProjektHeader;
+    SetModelFileServices(&services);
+    struct Restore {
+        TModelFileServices s;
+        ~Restore() { SetModelFileServices(&s); }
+    } restore{kept};
+    ProjektInfo* w = ToMemory(Source(), 2);
+    ASSERT_TRUE(w);
+    const std::vector<int32_t> before = Values(Track(w, 0));
+    ProjektInfo* a = NewArrangement(1, 480000);
+    PlayListEntry* o = Place(a, w, 0, 0);
+    ASSERT_TRUE(o);
+    SetCursorEntry(w, "here", MT_SCENE, 120000, 0);
+    ProjektInfo* n = nullptr;
+    {
+        // A missing folder: refused, nothing moves.
+        ShownMessagesProbe shown;
+        EXPECT_EQ(SaveWaveProjectAs(w, dir.file("missing/copy.hdp").c_str(), &n), 0);
+        EXPECT_EQ(n, nullptr);
+        EXPECT_EQ(o->ple_PI, w);
+    }
+    ASSERT_EQ(SaveWaveProjectAs(w, dir.file("copy.wav").c_str(), &n), 1);
+    ASSERT_TRUE(n);
+    EXPECT_STREQ(n->pi_FileName, "copy.hdp");
+    EXPECT_EQ(o->ple_PI, n);
+    EXPECT_EQ(o->ple_Sample, Track(n, 0));
+    EXPECT_EQ(Values(Track(n, 0)), before);
+    ASSERT_TRUE(FindCursorEntry(n, MT_SCENE, nullptr));
+    EXPECT_EQ(FindCursorEntry(n, MT_SCENE, nullptr)->mle_StartSample, 120000);
+    // The data file on disk, read by sox, holds the same frames.
+    const std::string data = Track(n, 0)->si_Extension->fsi_Name;
+    std::string said;
+    ASSERT_EQ(testsupport::RunCommand("soxi -s '" + data + "'", &said), 0) << said;
+    EXPECT_EQ(std::stoll(said), static_cast<long long>(before.size() / 2));
+    const std::string raw = dir.file("copy.raw");
+    ASSERT_EQ(testsupport::RunCommand("sox '" + data + "' -t raw -e signed -b 16 '" + raw + "'"), 0);
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<int16_t> got(before.size());
+    in.read(reinterpret_cast<char*>(got.data()), static_cast<std::streamsize>(got.size() * 2));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), before.begin()));
 }
 
 } // namespace
