@@ -88,6 +88,8 @@ public:
         done_.push_back({nullptr, from, to});
         return true;
     }
+    // The project file was written with the new names: it is written again after a roll-back.
+    void Saved(ProjektInfo* p) { saved_ = p; }
     void RollBack() {
         for (auto it = done_.rbegin(); it != done_.rend(); ++it) {
             if (it->sample)
@@ -98,6 +100,10 @@ public:
         TraceLog("%s(%d) RenameProjektFiles WARNING %d renamed files renamed back\n", "NELK4DOC", __LINE__,
                  static_cast<int>(done_.size()));
         done_.clear();
+        if (saved_ && SaveProjekt(saved_, 0) != 1)
+            TraceLog("%s(%d) RenameProjektFiles WARNING %s could not be written again\n", "NELK4DOC", __LINE__,
+                     saved_->pi_FileName);
+        saved_ = nullptr;
     }
 
 private:
@@ -106,6 +112,7 @@ private:
         std::string from, to;
     };
     std::vector<Step> done_;
+    ProjektInfo* saved_ = nullptr;
 };
 
 // Renames every owned track file of the project (and, with subSamples, each track's sub-sample
@@ -136,6 +143,7 @@ bool RenameOwnFiles(ProjektInfo* p, const std::string& folder, const std::string
     if (first && (first->si_Flags & SI_HARDDISK) && CoreFileExists(oldFile.c_str())) {
         if (SaveProjekt(p, 0) != 1)
             return false;
+        run->Saved(p);
         if (!run->File(oldFile, newFile))
             return false;
     }
