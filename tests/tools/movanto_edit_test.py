@@ -81,6 +81,22 @@ def main():
         rc, _, err = edit(work, "range 100000 300000\nextract-range\n", "--save", out, src)
         check(rc == 0 and np.array_equal(frames(out), original[100000:300000]), "extract keeps exactly [from, to)")
 
+        # Saved as a hard-disk project: its data file (read by sox) holds the source; the edits go on
+        # in that project.
+        hdp = os.path.join(work, "copy.hdp")
+        rc, _, err = edit(work, "save-as %s\n" % hdp, "--save", os.path.join(work, "same.wav"), src)
+        check(rc == 0 and os.path.isfile(hdp), "save-as wrote the project: " + err)
+        data = os.path.join(work, "copy.WAV")
+        check(os.path.isfile(data) and np.array_equal(frames(data), original), "the project's data file equals the source")
+        out = os.path.join(work, "hd_deleted.wav")
+        rc, _, err = edit(work, "save-as %s\nrange 2s 4s\ndelete-range\n" % os.path.join(work, "copy2.hdp"),
+                          "--save", out, src)
+        check(rc == 0 and np.array_equal(frames(out), np.concatenate((original[:96000], original[192000:]))),
+              "a delete on the hard-disk copy: " + err)
+        rc, _, err = edit(work, "save-as %s\n" % os.path.join(work, "nowhere", "x.hdp"), "--save",
+                          os.path.join(work, "n.wav"), src)
+        check(rc != 0 and "could not be written" in err, "save-as into a missing folder is refused: " + err)
+
         # Arrangement: the clicks at 1 s; split at 2.5 s and the right part deleted; the first part
         # copied and pasted at 10 s; a track inserted and deleted again; saved and reread.
         film = os.path.join(work, "film.ovq")

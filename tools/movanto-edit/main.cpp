@@ -7,6 +7,7 @@
 #include "core/ConfiguredDirectories.h"
 #include "audio/samples/SampleKernels.h"
 #include "audio/samples/SbGlobals.h"
+#include "model/ModelFileServices.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectsFromWaveProjekt.h"
 #include "model/PlayListEntry.h"
@@ -62,6 +63,7 @@ void Usage() {
                  "  copy | cut | paste | duplicate | group | ungroup | split | delete | toggle-off\n"
                  "  reverse | normalize (processed copies beside the saved file)\n"
                  "  tempo BPM (objects keep their musical positions)\n"
+                 "  save-as PATH (a wave project as a hard-disk project; the edits go on there)\n"
                  "  volume DB | insert-tracks COUNT | delete-tracks FIRST LAST | undo | redo\n");
 }
 
@@ -229,7 +231,7 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
     }
     static const char* const kKnown[] = {
         "place", "source", "select",        "deselect-all",  "group",   "ungroup",   "split",
-        "paste", "volume", "insert-tracks", "delete-tracks", "reverse", "normalize", "tempo"};
+        "paste", "volume", "insert-tracks", "delete-tracks", "reverse", "normalize", "tempo", "save-as"};
     if (kCommands.count(op) == 0 &&
         std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return op == k; }) &&
         op != "dump" && op != "undo" && op != "redo" && op.find("-range") == std::string::npos) {
@@ -259,6 +261,21 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         else
             RedoProjekt(p);
         return done(p->pi_UndoIndex != before);
+    }
+    if (op == "save-as") {
+        if (!args(1))
+            return false;
+        if (arrangement) {
+            *why = "save-as works on wave projects only";
+            return false;
+        }
+        ProjektInfo* copy = nullptr;
+        if (SaveWaveProjectAs(p, w[1].c_str(), &copy) != 1 || !copy) {
+            *why = "save-as: " + w[1] + " could not be written";
+            return false;
+        }
+        s.project = copy;
+        return true;
     }
     if (!needArrangement())
         return false;
@@ -492,6 +509,12 @@ int main(int argc, char** argv) {
     SampleBase->sb_GuiThreadId = GetCurrentThreadId();
     RegisterProjectLoaderServices();
     RegisterObjectServices();
+    {
+        // Hard-disk projects write their header files through the project files.
+        TModelFileServices services = ModelFileServices();
+        services.saveHdpHeader = SaveWaveProjektHeader;
+        SetModelFileServices(&services);
+    }
     {
         // Processed copies are written beside the saved file.
         std::string folder = save.substr(0, save.find_last_of('/') + 1);
