@@ -1,6 +1,8 @@
 // Copies between paged samples in runs bounded by the page edges, and the fixed-point kernels.
 #include "audio/samples/SampleKernels.h"
 
+#include "audio/samples/PageMemory.h"
+
 #include "audio/samples/SubSampleBuilder.h"
 #include "audio/samples/VPointer.h"
 #include "core/Logger.h"
@@ -58,6 +60,22 @@ int64_t DoneInPage(const VPointer* p, int32_t stride) {
     return (p->vp_Current - p->vp_PageStart) / stride + 1;
 }
 
+// The block the writing cursor enters next will be written over in full (remaining values from
+// its edge on): it need not be read from the file first. Only for a block no page holds; with
+// source and target the same sample only when the reader is ahead of the writer, so that every
+// value the reader still needs from that block sits in the page it holds already.
+void SkipReadOfNextBlock(VPointer* p, bool forward, int64_t remaining) {
+    BlockEntry* cur = p->vp_Block;
+    if (!cur || !(p->vp_Sample->si_Flags & SI_HARDDISK))
+        return;
+    BlockEntry* b = forward ? CountedListNext(cur) : reinterpret_cast<BlockEntry*>(ListPrev(&cur->be_Node));
+    if (!b || (b->be_Flags & (BE_IN_MEMORY | BE_EMPTY)) || b->be_Page ||
+        int64_t{b->be_EndSample} - b->be_FirstSample > remaining ||
+        FindPageOfRange(p->vp_Sample, b->be_FirstSample, b->be_EndSample))
+        return;
+    b->be_Flags |= BE_EMPTY;
+}
+
 bool CopyLevelForward(SampleInfo* source, SampleInfo* target, int64_t from, int64_t to, int64_t count,
                       int32_t stride, const char* failure) {
     count = ClampCount(source, target, from, to, count);
@@ -66,6 +84,7 @@ bool CopyLevelForward(SampleInfo* source, SampleInfo* target, int64_t from, int6
     CursorPair c;
     if (!OpenPair(&c, source, target, from, to, stride, failure))
         return false;
+    const bool overwrite = source != target || from >= to;
     while (count > 0) {
         if (!c.source->vp_Current || !c.target->vp_Current)
             return false;
@@ -78,8 +97,12 @@ bool CopyLevelForward(SampleInfo* source, SampleInfo* target, int64_t from, int6
             break;
         if (c.source->vp_Current >= c.source->vp_PageEnd && !AdvanceVPointerPage(c.source))
             return false;
-        if (c.target->vp_Current >= c.target->vp_PageEnd && !AdvanceVPointerPage(c.target))
-            return false;
+        if (c.target->vp_Current >= c.target->vp_PageEnd) {
+            if (overwrite)
+                SkipReadOfNextBlock(c.target, true, count);
+            if (!AdvanceVPointerPage(c.target))
+                return false;
+        }
     }
     return true;
 }
@@ -93,6 +116,7 @@ bool CopyLevelBackward(SampleInfo* source, SampleInfo* target, int64_t from, int
     if (!OpenPair(&c, source, target, from + count - 1, to + count - 1, stride,
                   "Kein CreateShortPointer in CopySampleMemoryBackward\n"))
         return false;
+    const bool overwrite = source != target || to >= from;
     while (count > 0) {
         if (!c.source->vp_Current || !c.target->vp_Current)
             return false;
@@ -107,8 +131,12 @@ bool CopyLevelBackward(SampleInfo* source, SampleInfo* target, int64_t from, int
         c.target->vp_Current -= n * stride;
         if (c.source->vp_Current < c.source->vp_PageStart && !PrevPage(c.source))
             return false;
-        if (c.target->vp_Current < c.target->vp_PageStart && !PrevPage(c.target))
-            return false;
+        if (c.target->vp_Current < c.target->vp_PageStart) {
+            if (overwrite)
+                SkipReadOfNextBlock(c.target, false, count);
+            if (!PrevPage(c.target))
+                return false;
+        }
     }
     return true;
 }

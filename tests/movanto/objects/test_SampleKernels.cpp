@@ -2,7 +2,9 @@
 // checked against plain models, numpy and sox.
 #include "ObjectsFixture.h"
 
+#include "audio/samples/PageMemory.h"
 #include "audio/samples/SampleKernels.h"
+#include "audio/samples/SbGlobals.h"
 #include "project/WaveProjectLoading.h"
 
 #include <cmath>
@@ -41,23 +43,53 @@ TEST_F(KernelTest, CopiesOverPagesForwardAndBackwardEqualMemmove) {
         {0, 50, 100, true},          // the overlap case of a small backward copy
         {1000, 41017, 50000, true},  // a gap opened: overlapping, runs bounded by both pages
         {41017, 1000, 50000, false}, // a gap closed
+        {50, 0, 99000, false},       // closed by less than a value's page: reader and writer share pages
+        {0, 70, 99000, true},        // opened by less than a page
         {99000, 0, 5000, false},     // passes the source's end: cut to what exists
         {0, 99990, 100, false},      // passes the target's end
     };
-    for (const Case& c : cases) {
-        ProjektInfo* w = MemoryWave(100000, 1);
-        SampleInfo* s = Track(w, 0);
-        std::vector<int32_t> model = Ramp(100000);
-        SetValues(s, model);
-        const int64_t n = std::min({c.count, 100000 - c.from, 100000 - c.to});
-        std::vector<int32_t> moved(model.begin() + c.from, model.begin() + c.from + n);
-        std::copy(moved.begin(), moved.end(), model.begin() + c.to);
-        SampleInfo* last =
-            c.backward ? CopySampleMemoryBackward(s, s, c.from, c.to, c.count, IDS_PROGRESS_PASTE_MOVE)
-                       : CopySampleMemory(s, s, c.from, c.to, c.count, IDS_PROGRESS_DELETE);
-        EXPECT_NE(last, nullptr); // the last level written
-        EXPECT_EQ(Values(s), model) << c.from << " -> " << c.to;
-        DeleteProjekt(w);
+    // In sample memory, and on disk with so few pages that blocks leave memory and come back.
+    for (const bool disk : {false, true}) {
+        const int32_t maxPages = SampleBase->sb_MaxPages;
+        if (disk)
+            SampleBase->sb_MaxPages = 3;
+        for (const Case& c : cases) {
+            ProjektInfo* w = nullptr;
+            if (disk) {
+                ProjektDescription d;
+                InitNewProjektDescription(&d);
+                d.pd_Type = PI_TYPE_WAVE;
+                d.pd_TrackCount = 1;
+                d.pd_Sample.sd_Length = 100000;
+                d.pd_Sample.sd_Flags = SI_HARDDISK | SI_WAVE | SI_MONO;
+                d.pd_FileName = "kernel.hdp";
+                d.pd_Folder = dir.path().c_str();
+                w = NewProjekt(&d, 0);
+                if (w)
+                    w->pi_Size = 100000;
+            } else {
+                w = MemoryWave(100000, 1);
+            }
+            ASSERT_TRUE(w);
+            SampleInfo* s = Track(w, 0);
+            std::vector<int32_t> model = Ramp(100000);
+            SetValues(s, model);
+            const int64_t n = std::min({c.count, 100000 - c.from, 100000 - c.to});
+            std::vector<int32_t> moved(model.begin() + c.from, model.begin() + c.from + n);
+            std::copy(moved.begin(), moved.end(), model.begin() + c.to);
+            SampleInfo* last =
+                c.backward ? CopySampleMemoryBackward(s, s, c.from, c.to, c.count, IDS_PROGRESS_PASTE_MOVE)
+                           : CopySampleMemory(s, s, c.from, c.to, c.count, IDS_PROGRESS_DELETE);
+            EXPECT_NE(last, nullptr); // the last level written
+            if (disk) {
+                // Read back from the file.
+                EXPECT_EQ(WriteAllPagesForSI(w, s), 1);
+                FreeAllPagesForSI(s);
+            }
+            EXPECT_EQ(Values(s), model) << (disk ? "disk " : "memory ") << c.from << " -> " << c.to;
+            DeleteProjekt(w);
+        }
+        SampleBase->sb_MaxPages = maxPages;
     }
 }
 
