@@ -124,6 +124,14 @@ with tempfile.TemporaryDirectory() as work:
         check(r.returncode > 0, f"{args}: exit status {r.returncode}")
         check(message in r.stderr, f"{args}: message {r.stderr!r} lacks {message!r}")
 
+    # Refused or played, the opened project is freed again (valgrind's count of lost blocks).
+    for args in (["--end", "1000000", src], ["--end", "500", src]):
+        env = dict(os.environ, MOVANTO_AUDIO="capture:" + os.path.join(work, "leak.wav"), MOVANTO_HEADLESS="1")
+        r = subprocess.run(["valgrind", "--leak-check=full", "--errors-for-leak-kinds=definite",
+                            "--error-exitcode=99", PLAYER, *args], env=env, capture_output=True, text=True,
+                           timeout=600)
+        check(r.returncode != 99, f"{args}: memory lost: {r.stderr[-600:]}")
+
 if failures:
     sys.exit(f"{len(failures)} checks failed")
 print("all checks passed")

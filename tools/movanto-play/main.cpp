@@ -3,6 +3,7 @@
 // capture:<file>) or the null device the engine runs by the virtual clock, as fast as it mixes.
 #include "audio/Playback.h"
 #include "audio/samples/SbGlobals.h"
+#include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectLoader.h"
@@ -91,6 +92,15 @@ ProjektInfo* OpenFile(const char* path) {
         return nullptr;
     }
     return p;
+}
+
+// Frees every project the file opened: the arrangements, then the wave projects (the file's own
+// and those of the arrangement's objects).
+void FreeProjects() {
+    while (ProjektInfo* a = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
+        DeleteProjekt(a);
+    while (ProjektInfo* w = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
+        DeleteProjekt(w);
 }
 
 // Delivers the engine's messages (buffer returns, the play step, the end message).
@@ -195,6 +205,7 @@ int main(int argc, char** argv) {
     }
     if (virtualClock)
         win32::audio::UseVirtualClock(false);
+    FreeProjects();
     FreeSampleBase();
     return status;
 }
