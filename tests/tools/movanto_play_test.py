@@ -110,7 +110,7 @@ with tempfile.TemporaryDirectory() as work:
         f.write("hello, not a wave file\n")
     for args, message in [
         ([os.path.join(work, "absent.wav")], "No such file"),
-        ([text], "not a WAVE file"),
+        ([text], "not a sound file"),
         ([os.path.join(work, "absent.OVQ")], "No such file"),
         ([work], "not a file"),
         (["--start", "3000", "--end", "1000", src], "not within"),

@@ -68,8 +68,8 @@ struct Mp3Case {
 
 class Mp3Reader : public ::testing::TestWithParam<Mp3Case> {};
 
-// One-second reads at random positions equal ffmpeg's decode (aligned, SNR >= 60 dB); the probe's
-// length of a CBR file lies within a frame of ffprobe's duration.
+// One-second reads at random positions equal ffmpeg's decode at the same positions (SNR >= 60
+// dB); the probe's length of a CBR file lies within a frame of ffprobe's duration.
 TEST_P(Mp3Reader, RandomReadsMatchFfmpeg) {
     if (!testsupport::HaveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg missing";
@@ -91,8 +91,10 @@ TEST_P(Mp3Reader, RandomReadsMatchFfmpeg) {
     EXPECT_EQ(info.ari_Kind, ARI_KIND_MP3);
     EXPECT_EQ(info.ari_Format.nChannels, ch);
     EXPECT_EQ(int(info.ari_Format.nSamplesPerSec), GetParam().rate);
+    // The encoder's delay and padding stated by the file's first frame are left out, as ffmpeg
+    // does: the same length, the same samples at the same positions.
     const int64_t frames = int64_t(ref.size()) / ch;
-    EXPECT_NEAR(double(info.ari_Length), double(frames), 2 * 1152.0);
+    EXPECT_EQ(info.ari_Length, frames);
 
     std::mt19937 random(3);
     const int64_t second = GetParam().rate;
@@ -101,9 +103,9 @@ TEST_P(Mp3Reader, RandomReadsMatchFfmpeg) {
         std::vector<int16_t> ours(size_t(second) * ch);
         ASSERT_EQ(reader.r->GetAudioBuffer(p, ours.data(), int32_t(ours.size() * 2), 0), S_OK);
         const std::vector<int16_t> slice(ref.begin() + p * ch, ref.begin() + (p + second) * ch);
-        EXPECT_GE(AlignedSnr(slice, ours, ch, 1500), 60.0) << "at " << p;
+        EXPECT_GE(AlignedSnr(slice, ours, ch, 0), 60.0) << "at " << p;
     }
-    // A read near the end decodes the frames there are and leaves the rest zero.
+    // A read near the end gives the file's last samples and leaves the rest zero.
     std::vector<int16_t> tail(size_t(second) * ch, 7);
     ASSERT_EQ(reader.r->GetAudioBuffer(info.ari_Length - 100, tail.data(), int32_t(tail.size() * 2), 0),
               S_OK);
