@@ -12,6 +12,8 @@
 
 #include "audio/testing.h"
 
+#include "dshow/MediaProbe.h"
+
 #include <windows.h>
 
 #include <cerrno>
@@ -83,6 +85,14 @@ ProjektInfo* OpenFile(const char* path) {
         if (!p || p->pi_Type != PI_TYPE_ARRANGEMENT)
             std::fprintf(stderr, "movanto-play: %s: not a movie file that can be read\n", path);
         return p && p->pi_Type == PI_TYPE_ARRANGEMENT ? p : nullptr;
+    }
+    // The engine plays mono and stereo; the program splits a file of more channels into stereo
+    // pairs, which this player does not mix.
+    dshow::MediaProbe probe;
+    const int channels = dshow::ProbeMediaFile(path, &probe) && probe.hasAudio ? probe.channels : 0;
+    if (channels > 2) {
+        std::fprintf(stderr, "movanto-play: %s: %d channels; only mono and stereo files play\n", path, channels);
+        return nullptr;
     }
     CProjectLoader loader(path, nullptr, nullptr, nullptr, nullptr);
     ProjektInfo* p = nullptr;
