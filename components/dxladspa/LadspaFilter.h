@@ -70,8 +70,8 @@ private:
     // Controls still at a default given in multiples of the sample rate: set again for each rate
     // the filter connects at, until a value is set or loaded.
     std::vector<bool> m_followsRate;
-    std::vector<float> m_scratch;  // output control ports
-    std::vector<float> m_in;       // channels x kChunkFrames
+    std::vector<float> m_scratch; // output control ports
+    std::vector<float> m_in;      // channels x kChunkFrames
     std::vector<float> m_out;
     CCritSec m_controlLock;
 };

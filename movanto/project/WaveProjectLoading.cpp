@@ -227,7 +227,8 @@ bool WriteDecodedMp3(const char* source, const char* target) {
     IWOXBasicAudioReader* reader = CreateMP3Reader();
     if (!reader)
         return false;
-    bool ok = reader->CheckAudioFile(source) == 0 && SUCCEEDED(reader->OpenAudio(source, nullptr, 0, nullptr));
+    bool ok =
+        reader->CheckAudioFile(source) == 0 && SUCCEEDED(reader->OpenAudio(source, nullptr, 0, nullptr));
     WOXAudioReaderInfo info{};
     info.ari_Size = WOX_AUDIO_READER_INFO_SIZE;
     ok = ok && SUCCEEDED(reader->GetAudioInfo(&info, 2)) && info.ari_Format.wFormatTag == WAVE_FORMAT_PCM &&
@@ -237,9 +238,10 @@ bool WriteDecodedMp3(const char* source, const char* target) {
     if (ok) {
         const int32_t blockAlign = info.ari_Format.nBlockAlign;
         int64_t done = 0;
-        ok = WriteWaveFrom(target, WAVE_FORMAT_TAG_PCM, info.ari_Format.nChannels, info.ari_Format.nSamplesPerSec,
-                           16, [&](void* buffer, int32_t frames) -> int32_t {
-                               const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames, info.ari_Length - done));
+        ok = WriteWaveFrom(target, WAVE_FORMAT_TAG_PCM, info.ari_Format.nChannels,
+                           info.ari_Format.nSamplesPerSec, 16, [&](void* buffer, int32_t frames) -> int32_t {
+                               const int32_t n =
+                                   static_cast<int32_t>(std::min<int64_t>(frames, info.ari_Length - done));
                                if (n <= 0)
                                    return 0;
                                if (FAILED(reader->GetAudioBuffer(done, buffer, n * blockAlign, 0)))
@@ -294,7 +296,8 @@ bool WriteFloatFromInt32Wave(const char* source, const char* target, const WaveF
     int64_t done = 0;
     const int32_t channels = wave.wfi_Channels;
     ok = ok && WriteWaveFrom(target, kFloatTag, static_cast<uint16_t>(channels),
-                             static_cast<uint32_t>(wave.wfi_SampleRate), 32, [&](void* buffer, int32_t n) -> int32_t {
+                             static_cast<uint32_t>(wave.wfi_SampleRate), 32,
+                             [&](void* buffer, int32_t n) -> int32_t {
                                  n = static_cast<int32_t>(std::min<int64_t>(n, frames - done));
                                  if (n <= 0)
                                      return 0;

@@ -1,7 +1,8 @@
 // movanto-play: plays a sound file (WAVE, MP3, Ogg Vorbis) as a wave project, or a movie file's
 // arrangement, through the playback engine and waits until it has played. Files are opened as the
-// program opens them: WAVE files in place, compressed ones decoded by the program's readers. With the capture device (MOVANTO_AUDIO=
-// capture:<file>) or the null device the engine runs by the virtual clock, as fast as it mixes.
+// program opens them: WAVE files in place, compressed ones decoded by the program's readers. With the capture
+// device (MOVANTO_AUDIO= capture:<file>) or the null device the engine runs by the virtual clock, as fast as
+// it mixes.
 #include "audio/Playback.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/ProjektConstruction.h"
@@ -91,7 +92,8 @@ ProjektInfo* OpenFile(const char* path) {
     dshow::MediaProbe probe;
     const int channels = dshow::ProbeMediaFile(path, &probe) && probe.hasAudio ? probe.channels : 0;
     if (channels > 2) {
-        std::fprintf(stderr, "movanto-play: %s: %d channels; only mono and stereo files play\n", path, channels);
+        std::fprintf(stderr, "movanto-play: %s: %d channels; only mono and stereo files play\n", path,
+                     channels);
         return nullptr;
     }
     CProjectLoader loader(path, nullptr, nullptr, nullptr, nullptr);
@@ -109,8 +111,10 @@ ProjektInfo* OpenFile(const char* path) {
 // project reads the file itself.
 std::string DecodedFileOf(const ProjektInfo* p, const char* path) {
     const char* wave = p->pi_OriginalFileNameForHDP;
-    struct stat a {}, b {};
-    if (!wave[0] || ::stat(wave, &a) != 0 || ::stat(path, &b) != 0 || (a.st_dev == b.st_dev && a.st_ino == b.st_ino))
+    struct stat a {
+    }, b{};
+    if (!wave[0] || ::stat(wave, &a) != 0 || ::stat(path, &b) != 0 ||
+        (a.st_dev == b.st_dev && a.st_ino == b.st_ino))
         return std::string();
     return wave;
 }

@@ -94,7 +94,8 @@ bool ReadEncoderGap(FILE* f, int32_t* delay, int32_t* padding, int64_t* frames, 
     size_t n = fread(b, 1, sizeof b, f);
     size_t at = 0;
     if (n >= 10 && std::memcmp(b, "ID3", 3) == 0) {
-        const int64_t tag = 10 + ((b[6] & 0x7F) << 21 | (b[7] & 0x7F) << 14 | (b[8] & 0x7F) << 7 | (b[9] & 0x7F)) +
+        const int64_t tag = 10 +
+                            ((b[6] & 0x7F) << 21 | (b[7] & 0x7F) << 14 | (b[8] & 0x7F) << 7 | (b[9] & 0x7F)) +
                             ((b[5] & 0x10) ? 10 : 0);
         if (fseeko(f, tag, SEEK_SET) != 0)
             return false;
@@ -111,14 +112,15 @@ bool ReadEncoderGap(FILE* f, int32_t* delay, int32_t* padding, int64_t* frames, 
     const size_t xing = at + 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
     if (xing + 8 > n || (std::memcmp(b + xing, "Xing", 4) != 0 && std::memcmp(b + xing, "Info", 4) != 0))
         return false;
-    const uint32_t flags = uint32_t(b[xing + 4]) << 24 | uint32_t(b[xing + 5]) << 16 | uint32_t(b[xing + 6]) << 8 |
-                           b[xing + 7];
+    const uint32_t flags =
+        uint32_t(b[xing + 4]) << 24 | uint32_t(b[xing + 5]) << 16 | uint32_t(b[xing + 6]) << 8 | b[xing + 7];
     size_t p = xing + 8;
     *frames = -1;
     if (flags & 1) {
         if (p + 4 > n)
             return false;
-        *frames = int64_t(uint32_t(b[p]) << 24 | uint32_t(b[p + 1]) << 16 | uint32_t(b[p + 2]) << 8 | b[p + 3]);
+        *frames =
+            int64_t(uint32_t(b[p]) << 24 | uint32_t(b[p + 1]) << 16 | uint32_t(b[p + 2]) << 8 | b[p + 3]);
         p += 4;
     }
     p += (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);

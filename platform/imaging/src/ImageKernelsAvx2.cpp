@@ -137,8 +137,9 @@ KERNEL_INLINE __m128i Luma16(const __m128i c[3]) {
 KERNEL_INLINE __m256 BlockMean8(__m128i top16, __m128i bottom16) {
     const __m256i t = _mm256_cvtepu8_epi16(top16), b = _mm256_cvtepu8_epi16(bottom16);
     const __m256i low = _mm256_set1_epi32(0xFFFF);
-    const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_and_si256(t, low), _mm256_srli_epi32(t, 16)),
-                                         _mm256_add_epi32(_mm256_and_si256(b, low), _mm256_srli_epi32(b, 16)));
+    const __m256i sum =
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_and_si256(t, low), _mm256_srli_epi32(t, 16)),
+                         _mm256_add_epi32(_mm256_and_si256(b, low), _mm256_srli_epi32(b, 16)));
     return _mm256_mul_ps(_mm256_cvtepi32_ps(sum), _mm256_set1_ps(0.25f));
 }
 

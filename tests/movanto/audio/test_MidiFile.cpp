@@ -106,13 +106,13 @@ TEST(MidiFile, SmpteDivisionsGiveTheirTickRate) {
         int32_t ticks;
         double perSecond;
     } cases[] = {
-        {0xE818, 288, 576.0},                    // -24 fps, 24 per frame
-        {0xE728, 500, 1000.0},                   // -25, 40
-        {0xE332, 749, 50 * 30000.0 / 1001.0},    // -29, 50
-        {0xE250, 1200, 2400.0},                  // -30, 80
-        {0xE028, 640, 1280.0},                   // -32, 40
-        {0xFF64, 50, 100.0},                     // -1, 100: a second a frame
-        {0x01E0, 480, 0.0},                      // 480 ticks per quarter
+        {0xE818, 288, 576.0},                 // -24 fps, 24 per frame
+        {0xE728, 500, 1000.0},                // -25, 40
+        {0xE332, 749, 50 * 30000.0 / 1001.0}, // -29, 50
+        {0xE250, 1200, 2400.0},               // -30, 80
+        {0xE028, 640, 1280.0},                // -32, 40
+        {0xFF64, 50, 100.0},                  // -1, 100: a second a frame
+        {0x01E0, 480, 0.0},                   // 480 ticks per quarter
     };
     testsupport::ScopedTempDir dir;
     for (const auto& c : cases) {

@@ -470,7 +470,8 @@ TEST_F(FilterGraphTest, LowPassThroughTheGraphEqualsApplypluginAndSox) {
 // default of the rate it is connected at, as applyplugin (16-bit, within 1) and sox (float, within
 // 1e-6) given that value do.
 TEST_F(FilterGraphTest, RateDependentDefaultsFollowTheConnectedRate) {
-    if (testsupport::RunCommand("command -v applyplugin >/dev/null && command -v analyseplugin >/dev/null") != 0)
+    if (testsupport::RunCommand("command -v applyplugin >/dev/null && command -v analyseplugin >/dev/null") !=
+        0)
         GTEST_SKIP() << "ladspa-sdk missing";
     testsupport::ScopedTempDir dir;
     // analyseplugin states the default as a fraction of the rate (six digits).
@@ -530,7 +531,8 @@ TEST_F(FilterGraphTest, RateDependentDefaultsFollowTheConnectedRate) {
                 WriteWave(dir.file("in.wav"), w, pcm);
                 ASSERT_EQ(testsupport::RunCommand("LADSPA_PATH=/usr/lib/ladspa applyplugin -s 0 " +
                                                   dir.file("in.wav") + " " + dir.file("apply.wav") +
-                                                  " lowpass_iir_1891.so lowpass_iir " + value + " 1 >/dev/null 2>&1"),
+                                                  " lowpass_iir_1891.so lowpass_iir " + value +
+                                                  " 1 >/dev/null 2>&1"),
                           0);
                 const std::vector<int16_t> apply = ReadWave(dir.file("apply.wav"));
                 ASSERT_GE(apply.size(), pcm.size());
@@ -546,9 +548,9 @@ TEST_F(FilterGraphTest, RateDependentDefaultsFollowTheConnectedRate) {
                 std::ofstream(raw, std::ios::binary)
                     .write(reinterpret_cast<const char*>(floats.data()), static_cast<std::streamsize>(total));
                 ASSERT_EQ(testsupport::RunCommand("LADSPA_PATH=/usr/lib/ladspa sox -D -t f32 -r " +
-                                                  std::to_string(rate) + " -c 1 " + raw + " -t f32 " + soxOut +
-                                                  " ladspa lowpass_iir_1891.so lowpass_iir " + value +
-                                                  " 1 >/dev/null 2>&1"),
+                                                  std::to_string(rate) + " -c 1 " + raw + " -t f32 " +
+                                                  soxOut + " ladspa lowpass_iir_1891.so lowpass_iir " +
+                                                  value + " 1 >/dev/null 2>&1"),
                           0);
                 std::ifstream f(soxOut, std::ios::binary);
                 std::vector<float> sox(pcm.size());

@@ -37,8 +37,8 @@ Bytes Ffmpeg(const testsupport::ScopedTempDir& dir, const Bytes& input, const ch
     const std::string in = dir.file("in.raw"), out = dir.file("out.raw");
     WriteBytes(in, input);
     const std::string cmd = std::string("ffmpeg -loglevel error -y -f rawvideo -pix_fmt ") + inFormat +
-                            " -s " + std::to_string(W) + "x" + std::to_string(H) + " -i " + in + " " + options +
-                            " -pix_fmt " + outFormat + " -f rawvideo " + out;
+                            " -s " + std::to_string(W) + "x" + std::to_string(H) + " -i " + in + " " +
+                            options + " -pix_fmt " + outFormat + " -f rawvideo " + out;
     EXPECT_EQ(testsupport::RunCommand(cmd), 0) << cmd;
     return ReadBytes(out);
 }
