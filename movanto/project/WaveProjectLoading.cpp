@@ -373,7 +373,8 @@ ProjektInfo* NewCopyShapedLike(ProjektInfo* source) {
         return nullptr;
     char hdFolder[kMax] = {};
     const std::string name = WithExtension(NameOf(source->pi_FileName), "_adapted.HDP");
-    if (GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, hdFolder, static_cast<int>(sizeof hdFolder), 0) !=
+    if (!MakeHdFolder() ||
+        GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, hdFolder, static_cast<int>(sizeof hdFolder), 0) !=
             S_OK ||
         !hdFolder[0])
         return nullptr;
@@ -643,6 +644,8 @@ ProjektInfo* CreatePIForWaveOnly(const ProjektDescription* description, const TI
             return nullptr;
         if (IsCdRomPath(hd))
             CopyText(hd, sizeof hd, FolderOf(GetProgramFolder()));
+        else if (!MakeHdFolder())
+            return nullptr;
         const std::string hdpName = WithExtension(NameOf(projectName.c_str()), ".HDP");
         std::string target = std::string(hd) + (hd[std::strlen(hd) - 1] == '/' ? "" : "/") + hdpName;
         TraceLog("Load: %s as %s\n", path, target.c_str());
