@@ -84,9 +84,13 @@ int64_t SizeOf(FILE* f) {
     return size;
 }
 
-// The encoder's delay and padding in samples that a LAME "Xing"/"Info" frame at the start of the
-// file states (after an ID3v2 tag), with the frame count it gives; false without such a frame.
-// Standard decoders leave those samples out, and the decoder's own delay of 529 samples with them.
+// The decoder's own delay: the first samples of its output that no input sample made.
+constexpr int32_t kDecoderDelay = 529;
+
+// The gap a "Xing"/"Info" frame at the start of the file (after an ID3v2 tag) states: the frame
+// count, and from the encoder's extension behind it the samples of delay and padding it put around
+// the sound (both 0 when the extension's version text is empty). False without such a frame or
+// without its frame count, when nothing is known of the gap.
 bool ReadEncoderGap(FILE* f, int32_t* delay, int32_t* padding, int64_t* frames, int32_t* frameSamples) {
     uint8_t b[4096];
     if (fseeko(f, 0, SEEK_SET) != 0)
@@ -115,21 +119,18 @@ bool ReadEncoderGap(FILE* f, int32_t* delay, int32_t* padding, int64_t* frames, 
     const uint32_t flags =
         uint32_t(b[xing + 4]) << 24 | uint32_t(b[xing + 5]) << 16 | uint32_t(b[xing + 6]) << 8 | b[xing + 7];
     size_t p = xing + 8;
-    *frames = -1;
-    if (flags & 1) {
-        if (p + 4 > n)
-            return false;
-        *frames =
-            int64_t(uint32_t(b[p]) << 24 | uint32_t(b[p + 1]) << 16 | uint32_t(b[p + 2]) << 8 | b[p + 3]);
-        p += 4;
-    }
-    p += (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
-    // The LAME extension: 9 bytes of version, then 12 more bytes up to the two 12-bit counts.
-    if (p + 24 > n || (std::memcmp(b + p, "LAME", 4) != 0 && std::memcmp(b + p, "Lavc", 4) != 0 &&
-                       std::memcmp(b + p, "Lavf", 4) != 0))
+    if (!(flags & 1) || p + 4 > n)
         return false;
-    *delay = (b[p + 21] << 4) | (b[p + 22] >> 4);
-    *padding = ((b[p + 22] & 0x0F) << 8) | b[p + 23];
+    *frames = int64_t(uint32_t(b[p]) << 24 | uint32_t(b[p + 1]) << 16 | uint32_t(b[p + 2]) << 8 | b[p + 3]);
+    if (*frames <= 0)
+        return false;
+    p += 4 + (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
+    // The extension: 9 bytes of version text, then 12 more bytes up to the two 12-bit counts.
+    *delay = *padding = 0;
+    if (p + 24 <= n && b[p] != 0) {
+        *delay = (b[p + 21] << 4) | (b[p + 22] >> 4);
+        *padding = ((b[p + 22] & 0x0F) << 8) | b[p + 23];
+    }
     *frameSamples = mpeg1 ? 1152 : 576;
     return true;
 }
@@ -428,17 +429,20 @@ STDMETHODIMP CMP3Reader::OpenAudio(const char* path, const WOXAudioReaderState* 
         m_BitRate = rate;
         m_ProbeLength = length;
     }
-    // The samples the encoder put before and after the sound are none of the file's.
+    // The samples the encoder put before and after the sound are none of the file's: they and the
+    // decoder's delay are left out, the end cut where the stated frames and padding put it (or
+    // where the frames end, in a file cut short).
     int32_t delay = 0, padding = 0, frameSamples = 0;
-    int64_t frames = -1;
+    int64_t frames = 0;
     m_StartSkip = 0;
     m_GaplessLength = -1;
     if (ReadEncoderGap(m_File, &delay, &padding, &frames, &frameSamples)) {
         const int64_t decoded = int64_t(m_FrameSize) * m_FrameCount / m_Output.nBlockAlign;
-        const int64_t total = frames > 0 ? std::min<int64_t>(frames * frameSamples, decoded) : decoded;
-        if (total - delay - padding > 0) {
-            m_StartSkip = delay + 529;
-            m_GaplessLength = total - delay - padding;
+        const int64_t begin = delay + kDecoderDelay;
+        const int64_t end = std::min<int64_t>(frames * frameSamples - padding + kDecoderDelay, decoded);
+        if (end > begin) {
+            m_StartSkip = begin;
+            m_GaplessLength = end - begin;
         }
     }
     m_Opened = true;
