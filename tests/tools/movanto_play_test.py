@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Plays sox-made WAVE files and ffmpeg-made MP3 and Ogg Vorbis files through movanto-play into the
 capture device and checks the captured file with soxi and numpy: the source's format, its samples
-(against sox's 16-bit rendition and ffmpeg's decode), a range, a loop, backwards, and the refusals
-of bad input. Usage: movanto_play_test.py PATH_TO_MOVANTO_PLAY"""
+(against sox's 16-bit rendition, ffmpeg's decode and mpg123's gapless one), a range, a loop,
+backwards, and the refusals of bad input. Usage: movanto_play_test.py PATH_TO_MOVANTO_PLAY"""
 import os
 import subprocess
 import sys
@@ -133,6 +133,15 @@ with tempfile.TemporaryDirectory() as work:
         check(np.any(got[n - 1]) and not np.any(got[n:]), f"{what}: the sound does not end after {n} frames")
         r = np.corrcoef(got[:n].ravel(), want.ravel())[0, 1]
         check(r >= 0.999, f"{what}: correlation {r:.6f} with the outside decode")
+        if ext == "mp3":
+            # mpg123's gapless decode: the same samples from the first one on, within 1 of its rounding.
+            pcm = subprocess.run(["mpg123", "-q", "-e", "s16", "-O", "-", src], check=True,
+                                 capture_output=True).stdout
+            gapless = np.frombuffer(pcm, dtype="<i2").reshape(-1, channels).astype(float)
+            check(len(gapless) == n, f"{what}: mpg123 decodes {len(gapless)} frames, ffmpeg {n}")
+            m = min(len(gapless), n)
+            worst = np.abs(got[:m] - gapless[:m]).max()
+            check(worst <= 1, f"{what}: {worst:.0f} from mpg123's gapless decode")
 
     src = os.path.join(work, "noise_44100_1.wav")
     whole = frames(src)
