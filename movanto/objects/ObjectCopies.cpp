@@ -136,7 +136,8 @@ bool DeleteObjectsStartingInUnlessFixed(ProjektInfo* a, SampleInfo* track, int32
     PlayListEntry* next = nullptr;
     for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = next) {
         next = modelwalk::NextObject(o);
-        if (o->ple_StartZeit >= from && o->ple_StartZeit < to && !(o->ple_Sample && (o->ple_Sample->si_Flags & SI_MIDI)))
+        if (o->ple_StartZeit >= from && o->ple_StartZeit < to &&
+            !(o->ple_Sample && (o->ple_Sample->si_Flags & SI_MIDI)))
             DeleteObjectFromTrackLocked(track, o);
     }
     ClearObjectFlagsOfTrack(track, OBJ_FLAG_JUST_PASTED);
@@ -150,7 +151,8 @@ bool DeleteSourceRangeObjects(ProjektInfo* a, SampleInfo* track, int32_t from, i
         return true;
     auto concerned = [&](const PlayListEntry* o) {
         const uint32_t f = o->ple_Sample ? o->ple_Sample->si_Flags : 0;
-        return (f & SI_AUDIO_MASK) && !(f & (SI_VIDEO | SI_PICTURE | SI_TITLE | SI_MIDI)) && o->ple_PI != keep;
+        return (f & SI_AUDIO_MASK) && !(f & (SI_VIDEO | SI_PICTURE | SI_TITLE | SI_MIDI)) &&
+               o->ple_PI != keep;
     };
     // Collected first: a split puts its right part behind the object.
     for (int32_t at : {from, to}) {

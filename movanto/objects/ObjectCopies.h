@@ -33,7 +33,8 @@ bool DeleteObjectFromArrangement(ProjektInfo* arrangement, PlayListEntry* object
 bool DeleteObjectsStartingIn(ProjektInfo* arrangement, SampleInfo* track, int32_t from, int32_t to,
                              bool shift);
 // The same without shifting, sparing objects whose sample is MIDI.
-bool DeleteObjectsStartingInUnlessFixed(ProjektInfo* arrangement, SampleInfo* track, int32_t from, int32_t to);
+bool DeleteObjectsStartingInUnlessFixed(ProjektInfo* arrangement, SampleInfo* track, int32_t from,
+                                        int32_t to);
 // Only the audio objects not playing from keep: split at from and at to, those starting in
 // [from, to) deleted. False when a split failed.
 bool DeleteSourceRangeObjects(ProjektInfo* arrangement, SampleInfo* track, int32_t from, int32_t to,

@@ -771,6 +771,7 @@ void ClearProjectFlagsEverywhere(uint32_t bits, ProjektInfo* a) {
          w = modelwalk::NextProjekt(w))
         w->pi_Flags &= ~bits;
     if (a)
-        for (ProjektInfo* m = CountedListFirst<ProjektInfo>(a->pi_MidiProjects); m; m = modelwalk::NextProjekt(m))
+        for (ProjektInfo* m = CountedListFirst<ProjektInfo>(a->pi_MidiProjects); m;
+             m = modelwalk::NextProjekt(m))
             m->pi_Flags &= ~bits;
 }

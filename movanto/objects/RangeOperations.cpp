@@ -722,7 +722,8 @@ void AddMarker(ProjektInfo* p, int32_t type, int32_t position) {
 void CreateTempoGridMarkers(ProjektInfo* p) {
     if (!p)
         return;
-    for (DspMarkerEntry* e = CountedListFirst<DspMarkerEntry>(p->pi_DspMarkerList); e; e = CountedListNext(e)) {
+    for (DspMarkerEntry* e = CountedListFirst<DspMarkerEntry>(p->pi_DspMarkerList); e;
+         e = CountedListNext(e)) {
         if (e->dme_Status & DME_STATUS_T)
             AddMarker(p, MT_BPM_BAR, static_cast<int32_t>(e->dme_Position));
         if (e->dme_Status & DME_STATUS_Q)
@@ -772,9 +773,8 @@ namespace {
 std::string WithExtension(const std::string& path, const char* ext) {
     const size_t slash = path.find_last_of("/\\");
     const size_t dot = path.find_last_of('.');
-    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
-                                 ? path.substr(0, dot)
-                                 : path;
+    const std::string stem =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
     return stem + ext;
 }
 } // namespace
@@ -823,14 +823,16 @@ int SaveWaveProjectAs(ProjektInfo* p, const char* path, ProjektInfo** out) {
     SampleInfo* t = modelwalk::FirstTrack(n);
     bool copied = true;
     for (SampleInfo* s = first; s && t; s = modelwalk::NextTrack(s), t = modelwalk::NextTrack(t))
-        copied = CopySampleMemory(s, t, 0, 0, int64_t{p->pi_Size} * ValuesPerFrame(s), IDS_PROGRESS_SAVING) != nullptr &&
+        copied = CopySampleMemory(s, t, 0, 0, int64_t{p->pi_Size} * ValuesPerFrame(s), IDS_PROGRESS_SAVING) !=
+                     nullptr &&
                  copied;
     // The copy on disk before the source goes.
     for (SampleInfo* s = modelwalk::FirstTrack(n); s && copied; s = modelwalk::NextTrack(s))
         copied = WriteAllPagesForSI(n, s) != 0;
     if (!copied || !SaveHdpHeaderIfNeeded(n)) {
         // The source stays as it was; the half-made copy is dropped.
-        TraceLog("%s(%d) SaveWaveProjectAs WARNING the copy of %s failed\n", "BLOCK", __LINE__, p->pi_FileName);
+        TraceLog("%s(%d) SaveWaveProjectAs WARNING the copy of %s failed\n", "BLOCK", __LINE__,
+                 p->pi_FileName);
         DeleteProjekt(n);
         return 0;
     }

@@ -101,8 +101,8 @@ public:
                  static_cast<int>(done_.size()));
         done_.clear();
         if (saved_ && SaveProjekt(saved_, 0) != 1)
-            TraceLog("%s(%d) RenameProjektFiles WARNING %s could not be written again\n", "NELK4DOC", __LINE__,
-                     saved_->pi_FileName);
+            TraceLog("%s(%d) RenameProjektFiles WARNING %s could not be written again\n", "NELK4DOC",
+                     __LINE__, saved_->pi_FileName);
         saved_ = nullptr;
     }
 
@@ -162,7 +162,8 @@ int RenameProjektFiles(ProjektInfo* p, const char* newName) {
         return 0;
     const std::string folder = p->pi_DirName;
     RenameRun run;
-    if (!RenameOwnFiles(p, folder, newName, Join(folder, p->pi_FileName), Join(folder, newName), false, &run)) {
+    if (!RenameOwnFiles(p, folder, newName, Join(folder, p->pi_FileName), Join(folder, newName), false,
+                        &run)) {
         run.RollBack();
         return 0;
     }
@@ -194,9 +195,12 @@ int RenameWaveProjektFiles(ProjektInfo* p, const char* newPath) {
         const std::string base = oldName.substr(0, oldName.size() - 4);
         const size_t dot = newName.find_last_of('.');
         const std::string newBase = dot == std::string::npos ? newName : newName.substr(0, dot);
-        for (ProjektInfo* w = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList) : nullptr; w && !base.empty(); w = modelwalk::NextProjekt(w)) {
+        for (ProjektInfo* w = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList)
+                                         : nullptr;
+             w && !base.empty(); w = modelwalk::NextProjekt(w)) {
             const std::string name = w->pi_FileName;
-            if (w == p || name.size() < base.size() || strncasecmp(name.c_str(), base.c_str(), base.size()) != 0 ||
+            if (w == p || name.size() < base.size() ||
+                strncasecmp(name.c_str(), base.c_str(), base.size()) != 0 ||
                 !IsProjectReferencedByVIP(p, w) || !HasFile(modelwalk::FirstTrack(w)))
                 continue;
             const std::string from = Join(w->pi_DirName, name);
@@ -208,7 +212,8 @@ int RenameWaveProjektFiles(ProjektInfo* p, const char* newPath) {
         }
     }
     RenameRun run;
-    if (!RenameOwnFiles(p, folder, newName, Join(p->pi_DirName, oldName), Join(folder, newName), true, &run)) {
+    if (!RenameOwnFiles(p, folder, newName, Join(p->pi_DirName, oldName), Join(folder, newName), true,
+                        &run)) {
         run.RollBack();
         undoCompanions();
         return 0;

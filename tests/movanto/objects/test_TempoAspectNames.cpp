@@ -68,9 +68,13 @@ std::vector<int32_t> MarkersOf(ProjektInfo* p, int32_t type) {
 TEST_F(ObjectsTest, BarMarkersOfASourceLandWhereItsObjectPlaysThem) {
     ProjektInfo* w = MemoryWave(480000, 1);
     // Bars each second, beats between; one entry is both.
-    for (auto [position, status] : std::vector<std::pair<uint32_t, uint32_t>>{
-             {0, DME_STATUS_T}, {24000, DME_STATUS_Q}, {48000, DME_STATUS_T | DME_STATUS_Q}, {96000, DME_STATUS_T},
-             {300000, DME_STATUS_T}, {400000, DME_STATUS_B}}) {
+    for (auto [position, status] :
+         std::vector<std::pair<uint32_t, uint32_t>>{{0, DME_STATUS_T},
+                                                    {24000, DME_STATUS_Q},
+                                                    {48000, DME_STATUS_T | DME_STATUS_Q},
+                                                    {96000, DME_STATUS_T},
+                                                    {300000, DME_STATUS_T},
+                                                    {400000, DME_STATUS_B}}) {
         DspMarkerEntry* e = CreateDspMarkerEntry(__FILE__, __LINE__);
         ASSERT_TRUE(e);
         e->dme_Position = position;
