@@ -121,6 +121,21 @@ TEST_F(EditTest, TypingEditingAndNotifications) {
     EXPECT_EQ(GetWindowTextLengthA(e), 3);
 }
 
+// Typed accented letters arrive as their UTF-8 bytes, one WM_CHAR each: the edit keeps each
+// character once, and counts one change per character. A broken sequence is dropped.
+TEST_F(EditTest, TypedUtf8IsStoredOnce) {
+    HWND e = Edit(ES_AUTOHSCROLL);
+    win32::InjectText("No\xC3\xABl, \xC3\xA9t\xC3\xA9, \xC3\x87" "a \xE2\x82\xAC\xF0\x9F\x8E\xAC");
+    win32::PumpPendingMessages();
+    EXPECT_EQ(Text(e), "No\xC3\xABl, \xC3\xA9t\xC3\xA9, \xC3\x87" "a \xE2\x82\xAC\xF0\x9F\x8E\xAC");
+    EXPECT_EQ(Count(9, EN_CHANGE), 16);
+    SetWindowTextA(e, "");
+    for (WPARAM b : {0xC3, 0x41, 0xA9, 0xE2, 0x82, 0xC3, 0xA0, 0xFF, 0x80})
+        SendMessageA(e, WM_CHAR, b, 1);
+    SendMessageA(e, WM_CHAR, 0x20AC, 1); // a code point as such, from a poster that sends them
+    EXPECT_EQ(Text(e), "A\xC3\xA0\xE2\x82\xAC");
+}
+
 TEST_F(EditTest, SelectionMessages) {
     HWND e = Edit(0, "abcdef");
     SendMessageA(e, EM_SETSEL, 0, -1);
