@@ -181,6 +181,34 @@ TEST_F(XvfbDemo, ScreenMatchesCaptureAndClicksReachTheControls) {
 
 namespace {
 
+// A window appears once: mapped, and never unmapped and mapped again as it is first drawn.
+TEST_F(XvfbDemo, WindowIsMappedOnceWhenItFirstShows) {
+    if (!HaveTool("xev") || !HaveTool("stdbuf"))
+        GTEST_SKIP() << "xev is not installed";
+    const std::string events = dir_.file("events.txt");
+    const int xev = StartBackground("stdbuf -oL xev -display " + display_ + " -root -event substructure >" +
+                                    events + " 2>&1");
+    ASSERT_GT(xev, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    demo_ = StartBackground("env -u MOVANTO_HEADLESS -u SDL_FRAMEBUFFER_ACCELERATION DISPLAY=" + display_ +
+                            " SDL_VIDEODRIVER=x11 " + UiDemoPath() + " --control-dir " + dir_.str() + " >" +
+                            dir_.file("demo.log") + " 2>&1");
+    ASSERT_GT(demo_, 0);
+    ASSERT_TRUE(WaitForFile(dir_.path() / "ready", 15000))
+        << testsupport::ReadFileText(dir_.file("demo.log"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    StopProcess(xev);
+    const std::string log = testsupport::ReadFileText(events);
+    auto count = [&](const std::string& what) {
+        int n = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_GE(count("MapNotify"), 1) << log;
+    EXPECT_EQ(count("UnmapNotify"), 0) << log;
+}
+
 // Accented letters typed on the X keyboard reach the edit once each, as the same UTF-8 bytes.
 TEST_F(XvfbDemo, TypedAccentsArriveByteForByte) {
     demo_ = StartBackground("env -u MOVANTO_HEADLESS DISPLAY=" + display_ + " SDL_VIDEODRIVER=x11 " +
