@@ -226,7 +226,7 @@ TEST_F(EditTest, ClickPlacesTheCaret) {
     HWND e = Edit(0, "abcdefghij");
     SendMessageA(e, EM_SETSEL, 0, 0);
     LRESULT pos = SendMessageA(e, EM_POSFROMCHAR, 5, 0);
-    win32::InjectClick(e, GET_X_LPARAM(pos) + 1, GET_Y_LPARAM(pos) + 2);
+    win32::InjectClick(e, GET_X_LPARAM(pos), GET_Y_LPARAM(pos) + 2);
     win32::PumpPendingMessages();
     EXPECT_EQ(SendMessageA(e, EM_GETSEL, 0, 0), MAKELRESULT(5, 5));
     EXPECT_EQ(LOWORD(SendMessageA(e, EM_CHARFROMPOS, 0, pos)), 5);
