@@ -216,7 +216,7 @@ TEST_F(RequesterWindowTest, BothSkinsGiveTheSameSkinnedControls) {
     } cases[] = {{false, 10}, {true, 14}};
     for (const Case& c : cases) {
         SetRecorderActiveQuery(c.recorder ? &RecorderShows : nullptr);
-        bool skinned = false;
+        bool skinned = false, systemCaption = true;
         DWORD messageStyle = 0;
         const char* texts[] = {"m", "OK"};
         CReqWOXGUI req;
@@ -225,6 +225,8 @@ TEST_F(RequesterWindowTest, BothSkinsGiveTheSameSkinnedControls) {
             auto* message = dynamic_cast<CWOX_Static*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, IDC_REQ_MESSAGE)));
             messageStyle = message ? message->CWOX_ControlBase::GetStyle() : 0;
             skinned = message && dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, IDC_REQ_BUTTON1)));
+            // The skin's caption and close box, and no system caption above them.
+            systemCaption = (GetWindowLongA(dialog, GWL_STYLE) & WS_CAPTION) != 0;
             return IDC_REQ_BUTTON1;
         });
         req.DoModal();
@@ -232,6 +234,7 @@ TEST_F(RequesterWindowTest, BothSkinsGiveTheSameSkinnedControls) {
         EXPECT_EQ(req.GetAnswer(), REQA_BUTTON1 | REQA_SKIN) << c.recorder;
         EXPECT_EQ(req.GetMetrics().border, c.border) << c.recorder;
         EXPECT_TRUE(skinned) << c.recorder;
+        EXPECT_FALSE(systemCaption) << c.recorder;
         EXPECT_TRUE(messageStyle & WOXS_MULTILINE) << c.recorder;
     }
 }
