@@ -30,14 +30,15 @@ win32::DialogTemplate Settings() {
     win32::DialogTemplate t;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
     t.caption = "Paramètres du programme";
-    t.cx = 320;
-    t.cy = 250;
+    // The tab area holds the largest page (the options).
+    t.cx = 352;
+    t.cy = 274;
     t.fontFace = "MS Sans Serif";
     t.pointSize = 8;
-    t.AddItem(WC_TABCONTROLA, "", kTab, 1169, 6, 6, 308, 214);
-    t.AddItem("Button", "OK", kTab | BS_DEFPUSHBUTTON, 1, 150, 228, 50, 14);
-    t.AddItem("Button", "Annuler", kPush, 2, 205, 228, 50, 14);
-    t.AddItem("Button", "Aide", kPush, 57670, 260, 228, 50, 14);
+    t.AddItem(WC_TABCONTROLA, "", kTab, 1169, 6, 6, 340, 242);
+    t.AddItem("Button", "OK", kTab | BS_DEFPUSHBUTTON, 1, 182, 254, 50, 14);
+    t.AddItem("Button", "Annuler", kPush, 2, 237, 254, 50, 14);
+    t.AddItem("Button", "Aide", kPush, 57670, 292, 254, 50, 14);
     for (int i = 0; i < 4; ++i)
         t.AddItem("Button", "", BS_PUSHBUTTON, 4845 + i, short(6 + 60 * i), 230, 55, 12);
     return t;
@@ -102,11 +103,11 @@ win32::DialogTemplate Options() {
     t.AddItem("Button", "Pleine résolution (lent)", kRadio | WS_GROUP, 2356, 12, 51, 130, 10);
     t.AddItem("Button", "Demi-résolution (rapide)", kRadio, 2357, 12, 62, 130, 10);
     t.AddItem("Button", "Résolution au quart", kRadio, 2358, 12, 73, 130, 10);
-    t.AddItem("Button", "Services en ligne", kGroup & ~WS_VISIBLE, 6380, 155, 16, 140, 40);
+    t.AddItem("Button", "Services en ligne", kGroup & ~WS_VISIBLE, 6380, 155, 14, 170, 44);
     t.AddItem("Button", "Configurer", WS_TABSTOP | BS_PUSHBUTTON, 5706, 160, 26, 50, 12);
     t.AddItem("Static",
               "Cliquez sur ce bouton, si vous souhaitez configurer les services en ligne que vous utilisez.",
-              0, 5708, 215, 24, 78, 42);
+              0, 5708, 215, 22, 108, 34);
     t.AddItem("Button", "Accélération du matériel pour les effets 3D (requiert un redémarrage)",
               kCheck | BS_MULTILINE, 3758, 155, 60, 140, 18);
     t.AddItem(
