@@ -1,4 +1,5 @@
 #include "dialogs/NewProjectDialog.h"
+#include "dialogs/RequesterHost.h"
 
 #include "dialogs/CleaningWizardParts.h"
 #include "dialogs/DiscHostServices.h"
@@ -423,7 +424,7 @@ BOOL CNewProjDefSetDlg::OnInitDialog() {
         w->ShowWindow(SW_HIDE);
     if (CWnd* w = GetDlgItem(IDC_NP_WELCOME)) {
         CString welcome;
-        welcome.Format(LoadResText(IDS_NP_WELCOME).c_str(), SampleBase ? SampleBase->sb_ProgramTextShort : "");
+        welcome.Format(LoadResText(IDS_NP_WELCOME).c_str(), RequesterShortTitle().c_str());
         w->SetWindowText(welcome);
     }
     if (GetDlgItem(IDC_NP_SLIDE_LENGTH)) {
