@@ -45,9 +45,10 @@ public:
 
 private:
     AudioEffectPreset* FindEchoPresetRecord(int32_t* outNumber, int32_t bank);
-    void TapEchoFloat(float* samples, int32_t count, float m, int32_t d, int32_t taps, bool endless,
+    // step: the tap distance in samples of the interleaved stream, a whole number of frames.
+    void TapEchoFloat(float* samples, int32_t count, float m, int32_t step, int32_t taps, bool endless,
                       int32_t echoes);
-    void TapEcho16(int16_t* samples, int32_t count, float m, int32_t d, int32_t taps, bool endless,
+    void TapEcho16(int16_t* samples, int32_t count, float m, int32_t step, int32_t taps, bool endless,
                    int32_t echoes);
     void FiveTapFloat(float* samples, int32_t count, float m, int32_t d);
     void FiveTap16(int16_t* samples, int32_t count, float m, int32_t d);
