@@ -1,8 +1,8 @@
 // The time-stretch engine behind the tempo-pitch effect: one job per effect says what the next
-// block is to be (tempo, pitch, mode, formats); the engine pulls the input through the effect and
-// writes the block. Until the grain engine comes this is a waveform-similarity overlap-add stretch
-// with a linear resampler in front of it for the pitch; modes, formant and option bits are kept in
-// the job but all modes run the same stretch.
+// block is to be (tempo, pitch, formant, mode, option bits, formats); the engine pulls the input
+// through the effect and writes the block. The stretch is Rubber Band's real-time stretcher; each
+// engine mode chooses its engine (R2 or R3) and its transient, window, phase and detector options,
+// and the formant correction bit and the formant shift are the library's formant handling.
 #pragma once
 
 #include <cmath>
@@ -41,8 +41,12 @@ struct TStretchJob {
 int32_t RunStretchJob(TStretchJob* job, CAudioEffect* effect);
 // Frees what the engine holds and clears the job's active flag.
 void FreeStretchEngine(TStretchJob* job);
-// The engine's look-ahead in frames (the analysis window and its search range).
+// The engine's look-ahead in frames: the input the stretcher holds before output starts, at
+// 44,100 Hz in the default mode.
 int32_t StretchEngineLookAhead();
+// The stretcher options a job's mode and option bits ask for (Rubber Band option bits); every
+// mode is real-time, keeps the two channels together and runs on the caller's thread.
+uint32_t StretchOptionsOfJob(const TStretchJob& job);
 
 // The linear interpolator of float stereo frames shared by the resample effect and the engine.
 // A factor is the number of input frames consumed per output frame; the state carries the
