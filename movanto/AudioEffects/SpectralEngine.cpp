@@ -259,6 +259,66 @@ void SpectralEngine::ResetState() {
     if (delay)
         std::memset(delay, 0, static_cast<size_t>(delayBytes));
     position = 0;
+    frameCount = 0;
+    for (RunState& r : runs)
+        r = RunState{};
+}
+
+// A clipped run [first, last] of one channel is redrawn by the cubic through frames first - 2,
+// first - 1, last + 1 and last + 2; a repaired sample keeps its sign and never comes out below
+// what was recorded, nor above four times the clipping level.
+void SpectralEngine::RepairRun(int32_t c, int64_t first, int64_t last, float sign, float threshold) {
+    const int64_t oldest = frameCount - delayFrames + 1; // the oldest frame the delay still holds
+    if (first - 2 < oldest && first - 2 >= 0)
+        return; // the run began too long ago: it has left the delay, or is leaving it
+    const double x[4] = {static_cast<double>(first - 2), static_cast<double>(first - 1),
+                         static_cast<double>(last + 1), static_cast<double>(last + 2)};
+    double y[4];
+    for (int i = 0; i < 4; ++i) {
+        const auto k = static_cast<int64_t>(x[i]);
+        y[i] = k < 0 ? 0.0 : RingAt(k, c);
+    }
+    const float ceiling = 4.0f * threshold;
+    for (int64_t n = first; n <= last; ++n) {
+        const double t = static_cast<double>(n);
+        double v = 0;
+        for (int i = 0; i < 4; ++i) {
+            double w = y[i];
+            for (int j = 0; j < 4; ++j)
+                if (j != i)
+                    w *= (t - x[j]) / (x[i] - x[j]);
+            v += w;
+        }
+        float& slot = RingAt(n, c);
+        const float magnitude = std::min(std::max(static_cast<float>(v) * sign, std::fabs(slot)), ceiling);
+        slot = sign * magnitude;
+    }
+    ++repairedRuns;
+}
+
+void SpectralEngine::TrackClipping(int32_t c, float value, float threshold, int32_t minimumRun) {
+    RunState& r = runs[c];
+    const int64_t n = frameCount;
+    if (r.pendingEnd >= 0 && n >= r.pendingEnd + 2) {
+        RepairRun(c, r.pendingStart, r.pendingEnd, r.pendingSign, threshold);
+        r.pendingStart = r.pendingEnd = -1;
+    }
+    const bool clipped = std::fabs(value) >= threshold;
+    const float sign = value < 0 ? -1.0f : 1.0f;
+    if (r.open && (!clipped || sign != r.sign)) {
+        const int64_t length = n - r.start;
+        if (length >= minimumRun && length <= delayFrames - 6) {
+            r.pendingStart = r.start;
+            r.pendingEnd = n - 1;
+            r.pendingSign = r.sign;
+        }
+        r.open = false;
+    }
+    if (clipped && !r.open) {
+        r.open = true;
+        r.start = n;
+        r.sign = sign;
+    }
 }
 
 bool SpectralEngine::Reinitialise(int32_t channelCount) {
@@ -284,6 +344,9 @@ bool SpectralEngine::Reinitialise(int32_t channelCount) {
 }
 
 bool SpectralEngine::Process(void* buffer, int32_t bytes, uint8_t format) {
+    // Denoising, dehissing and FFT filtering are not available: only the declipper's repair is.
+    if (kind != KIND_DECLIP)
+        return false;
     const bool isFloat = format & 0x1;
     const int32_t ch = (format & 0x2) ? 2 : 1;
     const int32_t frameBytes = ch * (isFloat ? 4 : 2);
@@ -293,44 +356,42 @@ bool SpectralEngine::Process(void* buffer, int32_t bytes, uint8_t format) {
         if (!Reinitialise(ch))
             return false;
     }
+    // The settings of the block: a sample at or above the clipping level (dB of full scale) is
+    // clipped, a run of at least "DeclipMaxClipSamples" of them is repaired, and the output is
+    // scaled by the output level (dB) to give the restored peaks room.
+    IAudioEffect* settings = access ? access : owner;
+    const float fullScale = isFloat ? 1.0f : 32768.0f;
+    const float clipDb = std::clamp(ReadPartParameter(settings, 2), -15.0f, 0.0f);
+    const float threshold = fullScale * std::pow(10.0f, clipDb / 20.0f);
+    const auto minimumRun = static_cast<int32_t>(std::clamp(ReadPartParameter(settings, 0), 2.0f, 100.0f));
+    const float gain = std::pow(10.0f, std::clamp(ReadPartParameter(settings, 1), -15.0f, 0.0f) / 20.0f);
     const int32_t frames = bytes / frameBytes;
     float inPeak = 0, outPeak = 0;
-    float* ring = delay;
     int32_t pos = position;
-    if (isFloat) {
-        auto* s = static_cast<float*>(buffer);
-        for (int32_t f = 0; f < frames; ++f) {
-            float* slot = ring + static_cast<size_t>(pos) * ch;
-            for (int32_t c = 0; c < ch; ++c) {
-                float in = Clean(s[c]);
-                float out = slot[c];
-                slot[c] = in;
-                s[c] = out;
-                inPeak = std::max(inPeak, std::fabs(in));
-                outPeak = std::max(outPeak, std::fabs(out));
+    for (int32_t f = 0; f < frames; ++f) {
+        float* slot = delay + static_cast<size_t>(pos) * ch;
+        for (int32_t c = 0; c < ch; ++c) {
+            const float in = isFloat ? Clean(static_cast<float*>(buffer)[f * ch + c])
+                                     : static_cast<float>(static_cast<int16_t*>(buffer)[f * ch + c]);
+            const float out = slot[c] * gain;
+            slot[c] = in;
+            TrackClipping(c, in, threshold, minimumRun);
+            if (isFloat) {
+                static_cast<float*>(buffer)[f * ch + c] = out;
+            } else {
+                static_cast<int16_t*>(buffer)[f * ch + c] =
+                    static_cast<int16_t>(std::lrint(std::clamp(out, -32768.0f, 32767.0f)));
             }
-            s += ch;
-            if (++pos == delayFrames)
-                pos = 0;
+            inPeak = std::max(inPeak, std::fabs(in));
+            outPeak = std::max(outPeak, std::fabs(out));
         }
+        ++frameCount;
+        if (++pos == delayFrames)
+            pos = 0;
+    }
+    if (isFloat) {
         inPeak *= 32768.0f;
         outPeak *= 32768.0f;
-    } else {
-        auto* s = static_cast<int16_t*>(buffer);
-        for (int32_t f = 0; f < frames; ++f) {
-            float* slot = ring + static_cast<size_t>(pos) * ch;
-            for (int32_t c = 0; c < ch; ++c) {
-                float in = s[c];
-                float out = slot[c];
-                slot[c] = in;
-                s[c] = static_cast<int16_t>(out);
-                inPeak = std::max(inPeak, std::fabs(in));
-                outPeak = std::max(outPeak, std::fabs(out));
-            }
-            s += ch;
-            if (++pos == delayFrames)
-                pos = 0;
-        }
     }
     position = pos;
     meters.input = LevelDb(inPeak, -100);
@@ -579,7 +640,9 @@ int32_t SpectralCompoundHost::Process(void* buffer, int32_t bytes, IAudioEffect*
     if (effect)
         engine->owner = effect;
     engine->runActive = true;
-    return engine->Process(buffer, bytes, static_cast<uint8_t>(flags & 0x3)) ? 1 : 0;
+    // The engine has no denoising, dehissing or FFT filtering: the buffer is refused as by a
+    // host without engine, and stays as it came.
+    return engine->Process(buffer, bytes, static_cast<uint8_t>(flags & 0x3)) ? 1 : -2;
 }
 
 int32_t SpectralCompoundHost::PrepareDenoiser(int32_t, IAudioEffect* effect) {

@@ -1,8 +1,9 @@
-// The spectral engine behind the declipper and the compound denoiser, as far as this program has
-// it: a pass-through engine. It delays the audio by the latency the effects report (so that a
-// chain stays aligned), keeps the level meters, the named-parameter bridge to the effects, the
+// The spectral engine behind the declipper and the compound denoiser. For the declipper it
+// repairs clipped runs inside its 600-frame delay: a run of samples at or above the clipping
+// level is redrawn by the cubic through the two good samples on either side. The compound's
+// denoising, dehissing and FFT filtering are not available: its buffers are refused unchanged.
+// The engine also keeps the level meters, the named-parameter bridge to the effects, the
 // processing mode, the filter-settings files and the noise-print list of the cleaning dialogs.
-// It repairs, denoises and filters nothing; every request for work it cannot do answers failure.
 #pragma once
 
 #include <cstdint>
@@ -92,9 +93,12 @@ public:
 
     void MarkSettingsChanged() { settingsChanged = true; }
     void ResetState();
-    // Feeds frames (format bit 0 float, bit 1 stereo) through the delay line in place; false for
-    // a length that holds no whole frame of that format, or when memory runs out.
+    // Declipper: feeds frames (format bit 0 float, bit 1 stereo) through the repairing delay in
+    // place; false for a length that holds no whole frame of that format, when memory runs out,
+    // or for an engine of another kind (whose work is not available).
     bool Process(void* buffer, int32_t bytes, uint8_t format);
+    // Clipped runs the declipper redrew since the last reset.
+    int64_t GetRepairedRuns() const { return repairedRuns; }
 
     // The meter record: levels of the last buffer and the largest values seen, in dB.
     struct Meters {
@@ -147,6 +151,24 @@ private:
     float* delay = nullptr; // channels x delayFrames, interleaved
     int32_t delayBytes = 0;
     int32_t position = 0;
+    // The declipper's run tracking, per channel: the absolute frame number of the newest frame,
+    // the open run (start, sign) and the closed run waiting for its two frames of right context.
+    struct RunState {
+        bool open = false;
+        float sign = 0;
+        int64_t start = 0;
+        int64_t pendingStart = -1, pendingEnd = -1;
+        float pendingSign = 0;
+    };
+    void TrackClipping(int32_t channel, float value, float threshold, int32_t minimumRun);
+    void RepairRun(int32_t channel, int64_t first, int64_t last, float sign, float threshold);
+    float& RingAt(int64_t frame, int32_t channel) {
+        return delay[static_cast<size_t>(frame % delayFrames) * static_cast<size_t>(channels) +
+                     static_cast<size_t>(channel)];
+    }
+    int64_t frameCount = 0;
+    RunState runs[2];
+    int64_t repairedRuns = 0;
     std::vector<float> workingCurve;
     CDSP1* manager = nullptr;
 };
@@ -190,7 +212,7 @@ public:
     void Register(const char* name, IAudioEffect* effect);
     void Reinit();
     void StopRun();
-    // 1 when fed through the engine, -2 without engine, 0 for a length of no whole frame.
+    // -2: without an engine, and while the engine cannot denoise, for every buffer (unchanged).
     int32_t Process(void* buffer, int32_t bytes, IAudioEffect* effect, int32_t sampleType, uint32_t flags,
                     int32_t mono, void* context);
     int32_t PrepareDenoiser(int32_t argument, IAudioEffect* effect);

@@ -1,6 +1,6 @@
-// The declipper and the compound denoiser with its three parts over the pass-through spectral
-// engine: parameters, presets, commands, settings blob and chunks, and audio that comes out as the
-// input delayed by the latency the effects report (checked by sox-made input and numpy).
+// The declipper and the compound denoiser with its three parts: parameters, presets, commands,
+// settings blob and chunks; the declipper's audio (unclipped audio delayed by the latency it
+// reports, checked by numpy; sox-clipped sines restored) and the compound's refusal.
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/EffectChunks.h"
 #include "AudioEffects/EffectMemory.h"
@@ -215,6 +215,7 @@ TEST(Declipper, MetersFollowTheLevelsAndPlayStopResetsThem) {
     d->SetActive(true);
     ASSERT_EQ(d->SetProperty(11, FORMAT_STEREOFLOAT), 0);
     ASSERT_EQ(d->Command(2, nullptr), 0);
+    d->SetParameterValueById(DECLIP_OUTPUT_LEVEL_SCALE, 0.0f, false, true); // unity output
     // NaN, infinity and denormals enter the delay line as silence.
     std::vector<float> block(2 * 700, 0.5f);
     block[0] = std::nanf("");
@@ -596,7 +597,7 @@ TEST(VirtualFFTFilter, CurveCommandsAndTheLoadAfterAnAnalysis) {
     c->Release();
 }
 
-// ---- audio through the pass-through engine, checked from outside --------------------------------
+// ---- audio through the engine, checked from outside ---------------------------------------------
 
 namespace {
 
@@ -620,6 +621,7 @@ int32_t ProcessFile(const DelayCase& k, const std::string& in, const std::string
         CAEDeclipper* d = NewDeclipper();
         d->SetActive(true);
         d->SetProperty(11, format);
+        d->SetParameterValueById(DECLIP_OUTPUT_LEVEL_SCALE, 0.0f, false, true); // unity output
         latency = d->UserGetPreviewOffsetInSamples();
         e = d;
     } else {
@@ -655,13 +657,12 @@ int32_t ProcessFile(const DelayCase& k, const std::string& in, const std::string
 
 } // namespace
 
-TEST(CleaningAudio, OutputIsTheInputDelayedByTheReportedLatency) {
+// Audio that never reaches the clipping level comes out of the declipper as it went in, delayed
+// by the latency the effect reports.
+TEST(CleaningAudio, UnclippedAudioIsTheInputDelayedByTheReportedLatency) {
     const DelayCase cases[] = {
         {"declipper stereo 16-bit", 193, 0, false, 2},
         {"declipper mono float", 193, 0, true, 1},
-        {"compound mode 1 stereo float", 203, 1, true, 2},
-        {"compound mode 2 stereo 16-bit", 353, 2, false, 2},
-        {"compound mode 2 mono 16-bit", 363, 2, false, 1},
     };
     const std::string checker =
         std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/AudioEffects/delay_check.py";
@@ -682,6 +683,76 @@ TEST(CleaningAudio, OutputIsTheInputDelayedByTheReportedLatency) {
                          &status);
         EXPECT_EQ(status, 0) << k.what << ": " << log;
         EXPECT_EQ(log, "lag=" + std::to_string(latency) + "\n") << k.what;
+    }
+}
+
+// Sines that sox makes, raises by 1.8 (to 1.27 times full scale) and clips writing them as
+// 16-bit: the declipper redraws the clipped peaks close to 1.8 times the sines sox made.
+TEST(CleaningAudio, DeclipperRestoresPeaksSoxClipped) {
+    testsupport::ScopedTempDir dir;
+    const std::string clipped = dir.file("clipped.raw"), exact = dir.file("exact.raw");
+    const std::string raw = " -r 44100 -c 2 -t raw ";
+    int status = 0;
+    std::string log = RunCommand("sox -D -n -e floating-point -b 32" + raw + "'" + exact + "' synth 1 sine 441 sine 300",
+                                 &status);
+    ASSERT_EQ(status, 0) << log;
+    log = RunCommand("sox -D -e floating-point -b 32" + raw + "'" + exact + "' -e signed-integer -b 16" + raw + "'" +
+                         clipped + "' vol 1.8",
+                     &status);
+    ASSERT_EQ(status, 0) << log;
+    std::string in = ReadBytes(clipped);
+    const std::string ref = ReadBytes(exact);
+    const size_t samples = in.size() / 2;
+    ASSERT_EQ(ref.size() / 4, samples);
+
+    CAEDeclipper* d = NewDeclipper();
+    ASSERT_NE(d, nullptr);
+    d->SetActive(true);
+    ASSERT_EQ(d->SetProperty(11, FORMAT_STEREO16), 0);
+    const float gainDb = -3.0f; // room for the restored peaks
+    d->SetParameterValueById(DECLIP_OUTPUT_LEVEL_SCALE, gainDb, false, true);
+    for (size_t at = 0; at < in.size(); at += 4096)
+        ASSERT_EQ(d->UserSynchronCalc(&in[at], static_cast<int32_t>(std::min<size_t>(4096, in.size() - at)), nullptr),
+                  0);
+    const int64_t repaired = d->GetEngineHolder()->Engine()->GetRepairedRuns();
+    d->Release();
+
+    std::vector<int16_t> out(samples), original(samples);
+    std::vector<float> truth(samples);
+    std::memcpy(out.data(), in.data(), in.size());
+    std::memcpy(original.data(), ReadBytes(clipped).data(), in.size());
+    std::memcpy(truth.data(), ref.data(), ref.size());
+    const double gain = std::pow(10.0, gainDb / 20.0);
+    const size_t lag = 600 * 2;
+    double ours = 0, unrepaired = 0;
+    for (size_t i = 0; i + lag < samples; ++i) {
+        const double want = 1.8 * truth[i] * 32768.0 * gain;
+        ours = std::max(ours, std::fabs(out[i + lag] - want));
+        unrepaired = std::max(unrepaired, std::fabs(original[i] * gain - want));
+    }
+    EXPECT_GT(repaired, 50);
+    EXPECT_GT(unrepaired, 3000.0); // the clipping is there to be seen
+    EXPECT_LT(ours, 0.1 * unrepaired) << "worst " << ours << " against " << unrepaired << " clipped";
+}
+
+// The compound's denoising, dehissing and FFT filtering are not available: every buffer is
+// refused and comes back as it went in.
+TEST(CleaningAudio, CompoundRefusesWorkItCannotDo) {
+    for (int32_t type : {203, 353, 363}) {
+        CCompoundDenoisDehiss* c = NewCompound(type);
+        ASSERT_NE(c, nullptr);
+        c->FindDehisser()->SetParameterValueById(15, 2.0f, true, true);
+        ASSERT_EQ(c->SetProperty(11, FORMAT_STEREOFLOAT), 0);
+        c->FindDehisser()->SetPlayMode(0, true);
+        std::vector<float> block(2048);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = 0.3f * static_cast<float>(std::sin(0.01 * static_cast<double>(i)));
+        const std::vector<float> before = block;
+        EXPECT_EQ(c->UserAsynchronCalc(block.data(), static_cast<int32_t>(block.size() * 4), nullptr, nullptr),
+                  AE_ERR_FAILED)
+            << type;
+        EXPECT_EQ(block, before) << type;
+        c->Release();
     }
 }
 
