@@ -4,6 +4,7 @@
 #include "AudioEffects/CompoundChain.h"
 #include "AudioEffects/EffectMemory.h"
 #include "AudioEffects/IAudioEffect.h"
+#include "AudioEffects/SpectralDenoiser.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "imaging/RealFft.h"
@@ -258,6 +259,8 @@ int32_t SpectralEngine::GetLatency() const {
 void SpectralEngine::ResetState() {
     if (delay)
         std::memset(delay, 0, static_cast<size_t>(delayBytes));
+    if (reducer)
+        reducer->Reset();
     position = 0;
     frameCount = 0;
     for (RunState& r : runs)
@@ -322,7 +325,18 @@ void SpectralEngine::TrackClipping(int32_t c, float value, float threshold, int3
 }
 
 bool SpectralEngine::Reinitialise(int32_t channelCount) {
-    const int32_t frames = GetLatency();
+    // The compound's delay line holds what its latency leaves after the noise reducer's own.
+    int32_t frames = GetLatency();
+    if (kind == KIND_COMPOUND) {
+        if (!reducer) {
+            reducer.reset(new (std::nothrow) CSpectralNoiseReducer());
+            if (!reducer)
+                return false;
+        }
+        if (!reducer->Prepare(channelCount))
+            return false;
+        frames = std::max(1, frames - CSpectralNoiseReducer::LATENCY);
+    }
     const int64_t bytes = static_cast<int64_t>(frames) * channelCount * static_cast<int64_t>(sizeof(float));
     if (!delay || bytes != delayBytes) {
         if (delay)
@@ -343,19 +357,64 @@ bool SpectralEngine::Reinitialise(int32_t channelCount) {
     return true;
 }
 
+void SpectralEngine::SetCompoundWork(bool reduce, float s, bool curve) {
+    reduceNoise = reduce;
+    strength = s;
+    filterCurve = curve;
+}
+
+bool SpectralEngine::ProcessCompound(void* buffer, int32_t bytes, bool isFloat, int32_t ch) {
+    reducer->SetStrength(reduceNoise ? strength : 0.0f);
+    const int32_t frames = bytes / (ch * (isFloat ? 4 : 2));
+    float inPeak = 0, outPeak = 0;
+    int32_t pos = position;
+    for (int32_t f = 0; f < frames; ++f) {
+        float* slot = delay + static_cast<size_t>(pos) * ch;
+        for (int32_t c = 0; c < ch; ++c) {
+            const size_t i = static_cast<size_t>(f) * ch + static_cast<size_t>(c);
+            const float in = isFloat ? Clean(static_cast<float*>(buffer)[i])
+                                     : static_cast<float>(static_cast<int16_t*>(buffer)[i]) / 32768.0f;
+            const float reduced = reducer->Push(c, in);
+            const float out = slot[c];
+            slot[c] = reduced;
+            if (isFloat)
+                static_cast<float*>(buffer)[i] = out;
+            else
+                static_cast<int16_t*>(buffer)[i] =
+                    static_cast<int16_t>(std::lrint(std::clamp(out * 32768.0f, -32768.0f, 32767.0f)));
+            inPeak = std::max(inPeak, std::fabs(in));
+            outPeak = std::max(outPeak, std::fabs(out));
+        }
+        if (++pos == delayFrames)
+            pos = 0;
+    }
+    position = pos;
+    meters.input = LevelDb(inPeak * 32768.0f, -100);
+    meters.output = LevelDb(outPeak * 32768.0f, -100);
+    meters.inputMax = std::max(meters.inputMax, meters.input);
+    meters.outputMax = std::max(meters.outputMax, meters.output);
+    return true;
+}
+
 bool SpectralEngine::Process(void* buffer, int32_t bytes, uint8_t format) {
-    // Denoising, dehissing and FFT filtering are not available: only the declipper's repair is.
-    if (kind != KIND_DECLIP)
+    // The FFT filter's curve is not available: a compound that runs it refuses the buffer.
+    if (kind == KIND_COMPOUND && filterCurve)
         return false;
     const bool isFloat = format & 0x1;
     const int32_t ch = (format & 0x2) ? 2 : 1;
     const int32_t frameBytes = ch * (isFloat ? 4 : 2);
     if (!buffer || bytes < frameBytes)
         return false;
-    if (settingsChanged || ch != channels || delayFrames != GetLatency() || !delay) {
+    const int32_t wantedDelay =
+        kind == KIND_COMPOUND ? std::max(1, GetLatency() - CSpectralNoiseReducer::LATENCY) : GetLatency();
+    if (settingsChanged || ch != channels || delayFrames != wantedDelay || !delay) {
         if (!Reinitialise(ch))
             return false;
     }
+    if (kind == KIND_COMPOUND)
+        return ProcessCompound(buffer, bytes, isFloat, ch);
+    if (kind != KIND_DECLIP)
+        return false;
     // The settings of the block: a sample at or above the clipping level (dB of full scale) is
     // clipped, a run of at least "DeclipMaxClipSamples" of them is repaired, and the output is
     // scaled by the output level (dB) to give the restored peaks room.
@@ -640,8 +699,15 @@ int32_t SpectralCompoundHost::Process(void* buffer, int32_t bytes, IAudioEffect*
     if (effect)
         engine->owner = effect;
     engine->runActive = true;
-    // The engine has no denoising, dehissing or FFT filtering: the buffer is refused as by a
-    // host without engine, and stays as it came.
+    // The denoiser and the dehisser reduce noise at the stronger of their strengths; the FFT
+    // filter's curve is not available, so a buffer it runs on is refused and stays as it came.
+    const bool denoise = runs[RUNS_DENOISER], dehiss = runs[RUNS_DEHISSER];
+    float strength = 0;
+    if (denoise)
+        strength = std::max(strength, SpectralEngine::ReadPartParameter(engine->denoiser, 0));
+    if (dehiss)
+        strength = std::max(strength, SpectralEngine::ReadPartParameter(engine->dehisser, 0));
+    engine->SetCompoundWork(denoise || dehiss, strength, runs[RUNS_FFT_FILTER]);
     return engine->Process(buffer, bytes, static_cast<uint8_t>(flags & 0x3)) ? 1 : -2;
 }
 

@@ -1,18 +1,22 @@
 // The spectral engine behind the declipper and the compound denoiser. For the declipper it
 // repairs clipped runs inside its 600-frame delay: a run of samples at or above the clipping
-// level is redrawn by the cubic through the two good samples on either side. The compound's
-// denoising, dehissing and FFT filtering are not available: its buffers are refused unchanged.
-// The engine also keeps the level meters, the named-parameter bridge to the effects, the
-// processing mode, the filter-settings files and the noise-print list of the cleaning dialogs.
+// level is redrawn by the cubic through the two good samples on either side. For the compound it
+// reduces broadband noise and hiss (SpectralDenoiser.h) when the denoiser or the dehisser runs,
+// within the latency the compound reports; the FFT filter's curve is not available, and a buffer
+// that needs it is refused unchanged. The engine also keeps the level meters, the named-parameter
+// bridge to the effects, the processing mode, the filter-settings files and the noise-print list
+// of the cleaning dialogs.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 class IAudioEffect;
 class CDSP1;
+class CSpectralNoiseReducer;
 
 // Where the engine finds the audio an effect belongs to (its object in the current arrangement or
 // the current sample). The layer that knows the arrangements registers it; without it no audio is
@@ -93,10 +97,14 @@ public:
 
     void MarkSettingsChanged() { settingsChanged = true; }
     void ResetState();
-    // Declipper: feeds frames (format bit 0 float, bit 1 stereo) through the repairing delay in
-    // place; false for a length that holds no whole frame of that format, when memory runs out,
-    // or for an engine of another kind (whose work is not available).
+    // Feeds frames (format bit 0 float, bit 1 stereo) through the engine in place: the
+    // declipper's repairing delay, or the compound's noise reduction and delay. False for a
+    // length that holds no whole frame of that format, when memory runs out, and for a compound
+    // whose running parts ask for work the engine cannot do (see SetCompoundWork).
     bool Process(void* buffer, int32_t bytes, uint8_t format);
+    // What the compound asks of the next buffers: noise reduction at a strength (0..100), and
+    // whether the FFT filter runs (which is not available).
+    void SetCompoundWork(bool reduceNoise, float strength, bool filterCurve);
     // Clipped runs the declipper redrew since the last reset.
     int64_t GetRepairedRuns() const { return repairedRuns; }
 
@@ -166,8 +174,12 @@ private:
         return delay[static_cast<size_t>(frame % delayFrames) * static_cast<size_t>(channels) +
                      static_cast<size_t>(channel)];
     }
+    bool ProcessCompound(void* buffer, int32_t bytes, bool isFloat, int32_t ch);
     int64_t frameCount = 0;
     RunState runs[2];
+    std::unique_ptr<CSpectralNoiseReducer> reducer;
+    bool reduceNoise = false, filterCurve = false;
+    float strength = 0;
     int64_t repairedRuns = 0;
     std::vector<float> workingCurve;
     CDSP1* manager = nullptr;

@@ -735,15 +735,103 @@ TEST(CleaningAudio, DeclipperRestoresPeaksSoxClipped) {
     EXPECT_LT(ours, 0.1 * unrepaired) << "worst " << ours << " against " << unrepaired << " clipped";
 }
 
-// The compound's denoising, dehissing and FFT filtering are not available: every buffer is
-// refused and comes back as it went in.
-TEST(CleaningAudio, CompoundRefusesWorkItCannotDo) {
+// A tone between silences, all under white noise, all made by sox: the compound takes the noise
+// down by more than 10 dB where the tone is silent, keeps the tone (correlation with sox's clean
+// tone, level within 1 dB), and its output lags by exactly the latency it reports. Stereo float
+// through 203's dehisser, mono 16-bit through 353's denoiser.
+TEST(CleaningAudio, CompoundReducesSoxNoiseAndKeepsTheTone) {
+    struct Case {
+        int32_t type;
+        bool isFloat;
+        int32_t channels;
+    } cases[] = {{203, true, 2}, {353, false, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "compound " << k.type);
+        testsupport::ScopedTempDir dir;
+        const std::string tone = dir.file("tone.raw"), noise = dir.file("noise.raw"), mixed = dir.file("mixed.raw");
+        const std::string floats = " -r 44100 -c " + std::to_string(k.channels) + " -e floating-point -b 32 -t raw ";
+        const std::string mixedRaw = k.isFloat ? floats
+                                               : " -r 44100 -c " + std::to_string(k.channels) +
+                                                     " -e signed-integer -b 16 -t raw ";
+        int status = 0;
+        std::string log =
+            RunCommand("sox -D -n" + floats + "'" + tone + "' synth 1 sine 440 vol 0.3 pad 0.5 1.5", &status);
+        ASSERT_EQ(status, 0) << log;
+        log = RunCommand("sox -D -n" + floats + "'" + noise + "' synth 3 whitenoise vol 0.01", &status);
+        ASSERT_EQ(status, 0) << log;
+        log = RunCommand("sox -D -m -v 1" + floats + "'" + tone + "' -v 1" + floats + "'" + noise + "'" + mixedRaw +
+                             "'" + mixed + "'",
+                         &status);
+        ASSERT_EQ(status, 0) << log;
+        std::string bytes = ReadBytes(mixed);
+        const std::string input = bytes, clean = ReadBytes(tone);
+        const size_t sampleBytes = k.isFloat ? 4 : 2;
+        const size_t samples = bytes.size() / sampleBytes;
+        ASSERT_EQ(clean.size() / 4, samples);
+
+        CCompoundDenoisDehiss* c = NewCompound(k.type);
+        ASSERT_NE(c, nullptr);
+        const int32_t format = (k.channels == 2 ? 2 : 0) | (k.isFloat ? 1 : 0) | 4;
+        ASSERT_EQ(c->SetProperty(11, format), 0);
+        IAudioEffect* part = k.type == 203 ? c->FindDehisser() : c->FindDenoiser();
+        part->SetPlayMode(0, true);
+        part->SetParameterValueById(0, 100.0f, true, true);
+        const int32_t latency = c->UserGetPreviewOffsetInSamples();
+        const int32_t blocks[] = {4096, 333, 1, 2048};
+        const size_t frameBytes = sampleBytes * static_cast<size_t>(k.channels);
+        for (size_t at = 0, call = 0; at < bytes.size(); ++call) {
+            const size_t n = std::min(bytes.size() - at, static_cast<size_t>(blocks[call % 4]) * frameBytes);
+            ASSERT_EQ(c->UserAsynchronCalc(&bytes[at], static_cast<int32_t>(n), nullptr, nullptr), 0) << call;
+            at += n;
+        }
+        c->Release();
+
+        std::vector<float> in(samples), out(samples), ref(samples);
+        for (size_t i = 0; i < samples; ++i) {
+            if (k.isFloat) {
+                std::memcpy(&in[i], &input[4 * i], 4);
+                std::memcpy(&out[i], &bytes[4 * i], 4);
+            } else {
+                int16_t a = 0, b = 0;
+                std::memcpy(&a, &input[2 * i], 2);
+                std::memcpy(&b, &bytes[2 * i], 2);
+                in[i] = a / 32768.0f;
+                out[i] = b / 32768.0f;
+            }
+        }
+        std::memcpy(ref.data(), clean.data(), clean.size());
+        const size_t lag = static_cast<size_t>(k.channels) * static_cast<size_t>(latency);
+        const size_t second = static_cast<size_t>(k.channels) * 44100;
+        // Where only noise is: from 2 s to what the latency leaves of the file.
+        const size_t quietFrom = 2 * second, quietTo = samples - lag;
+        double noiseIn = 0, noiseOut = 0;
+        for (size_t i = quietFrom; i < quietTo; ++i) {
+            noiseIn += static_cast<double>(in[i]) * in[i];
+            noiseOut += static_cast<double>(out[i + lag]) * out[i + lag];
+        }
+        EXPECT_GT(10 * std::log10(noiseIn / noiseOut), 10.0) << noiseIn << " " << noiseOut;
+        // The tone from 0.7 to 1.4 s: its level and its shape at the reported lag.
+        double dot = 0, a = 0, b = 0;
+        for (size_t i = 7 * second / 10; i < 14 * second / 10; ++i) {
+            dot += static_cast<double>(out[i + lag]) * ref[i];
+            a += static_cast<double>(out[i + lag]) * out[i + lag];
+            b += static_cast<double>(ref[i]) * ref[i];
+        }
+        EXPECT_GT(dot / std::sqrt(a * b), 0.995);
+        EXPECT_LT(std::fabs(10 * std::log10(a / b)), 1.0);
+    }
+}
+
+// The FFT filter's curve is not available: a buffer it runs on is refused and comes back as it
+// went in.
+TEST(CleaningAudio, CompoundRefusesTheFilterCurve) {
     for (int32_t type : {203, 353, 363}) {
         CCompoundDenoisDehiss* c = NewCompound(type);
         ASSERT_NE(c, nullptr);
-        c->FindDehisser()->SetParameterValueById(15, 2.0f, true, true);
         ASSERT_EQ(c->SetProperty(11, FORMAT_STEREOFLOAT), 0);
-        c->FindDehisser()->SetPlayMode(0, true);
+        c->FindFFTFilter()->SetCapabilities(0);
+        c->FindFFTFilter()->SetPlayMode(0, true);
+        c->UpdateParameter(-1);
         std::vector<float> block(2048);
         for (size_t i = 0; i < block.size(); ++i)
             block[i] = 0.3f * static_cast<float>(std::sin(0.01 * static_cast<double>(i)));

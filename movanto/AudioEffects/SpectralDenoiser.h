@@ -1,0 +1,36 @@
+// Broadband noise reduction for the cleaning compound's engine: a short-time spectrum (2048-point
+// Hann frames every 512 samples, FFTW) per channel, a noise floor per bin that follows the lowest
+// smoothed power of the last 1.5 seconds or so, and a gain per bin that takes away what lies near
+// the floor, down to a depth the strength sets. Every sample comes out 2047 frames later.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class CSpectralNoiseReducer {
+public:
+    enum : int32_t { FFT_SIZE = 2048, HOP = 512, LATENCY = FFT_SIZE - 1 };
+
+    CSpectralNoiseReducer();
+    ~CSpectralNoiseReducer();
+    CSpectralNoiseReducer(const CSpectralNoiseReducer&) = delete;
+    CSpectralNoiseReducer& operator=(const CSpectralNoiseReducer&) = delete;
+
+    // Makes the working memory and transforms for one or two channels; false when that fails.
+    // Nothing is allocated after it.
+    bool Prepare(int32_t channels);
+    void Reset();
+    // Strength 0..100: the deepest cut, 0 to 30 dB.
+    void SetStrength(float strength);
+    // One sample of a channel in, the sample of LATENCY samples ago out (float full scale 1.0).
+    float Push(int32_t channel, float x);
+
+private:
+    struct Channel;
+    void ProcessFrame(Channel& c);
+    struct Work;
+    std::unique_ptr<Work> work;
+    std::unique_ptr<Channel[]> state;
+    int32_t channels = 0;
+    float floorGain = 1.0f;
+};
