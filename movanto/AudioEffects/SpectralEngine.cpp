@@ -204,7 +204,10 @@ SpectralEngine* SpectralEngine::Create(int32_t kind, int32_t blockSize) {
     }
     if (kind == KIND_COMPOUND) {
         e->manager = new (std::nothrow) CDSP1(e);
-        if (!e->manager) {
+        // The transforms are planned here, away from the audio thread; a later channel count
+        // only sizes the reducer's buffers.
+        e->reducer.reset(new (std::nothrow) CSpectralNoiseReducer());
+        if (!e->manager || !e->reducer || !e->reducer->Prepare(2)) {
             delete e;
             return nullptr;
         }
