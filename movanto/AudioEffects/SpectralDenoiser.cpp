@@ -130,6 +130,11 @@ void CSpectralNoiseReducer::SetStrength(float strength) {
     floorGain = std::pow(10.0f, -(s * 0.3f) / 20.0f);
 }
 
+void CSpectralNoiseReducer::SetCurve(const float* values, float volume) {
+    curve = values;
+    curveVolume = std::isfinite(volume) ? volume : 1.0f;
+}
+
 void CSpectralNoiseReducer::ProcessFrame(Channel& c) {
     Work& w = *work;
     for (int32_t i = 0; i < N; ++i)
@@ -167,8 +172,13 @@ void CSpectralNoiseReducer::ProcessFrame(Channel& c) {
         const float wanted = level > 0.0f ? std::max(1.0f - kOverSubtraction * noise / level, floorGain) : floorGain;
         float& g = c.gain[static_cast<size_t>(k)];
         g = kGainSmoothing * g + (1.0f - kGainSmoothing) * wanted;
-        w.spectrum[k][0] = re * g;
-        w.spectrum[k][1] = im * g;
+        if (curve) {
+            w.spectrum[k][0] = re * g * curve[2 * k] * curveVolume;
+            w.spectrum[k][1] = im * g * curve[2 * k + 1] * curveVolume;
+        } else {
+            w.spectrum[k][0] = re * g;
+            w.spectrum[k][1] = im * g;
+        }
     }
     c.floorKnown = learning;
     ++c.frames;

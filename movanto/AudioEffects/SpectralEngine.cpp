@@ -360,14 +360,17 @@ bool SpectralEngine::Reinitialise(int32_t channelCount) {
     return true;
 }
 
-void SpectralEngine::SetCompoundWork(bool reduce, float s, bool curve) {
+void SpectralEngine::SetCompoundWork(bool reduce, float s, bool curve, float volumeDb) {
     reduceNoise = reduce;
     strength = s;
     filterCurve = curve;
+    filterVolume = std::isfinite(volumeDb) ? std::pow(10.0f, std::clamp(volumeDb, -40.0f, 20.0f) / 20.0f) : 1.0f;
 }
 
 bool SpectralEngine::ProcessCompound(void* buffer, int32_t bytes, bool isFloat, int32_t ch) {
     reducer->SetStrength(reduceNoise ? strength : 0.0f);
+    const bool curve = filterCurve && workingCurve.size() >= static_cast<size_t>(CSpectralNoiseReducer::CURVE_VALUES);
+    reducer->SetCurve(curve ? workingCurve.data() : nullptr, filterVolume);
     const int32_t frames = bytes / (ch * (isFloat ? 4 : 2));
     float inPeak = 0, outPeak = 0;
     int32_t pos = position;
@@ -400,9 +403,6 @@ bool SpectralEngine::ProcessCompound(void* buffer, int32_t bytes, bool isFloat, 
 }
 
 bool SpectralEngine::Process(void* buffer, int32_t bytes, uint8_t format) {
-    // The FFT filter's curve is not available: a compound that runs it refuses the buffer.
-    if (kind == KIND_COMPOUND && filterCurve)
-        return false;
     const bool isFloat = format & 0x1;
     const int32_t ch = (format & 0x2) ? 2 : 1;
     const int32_t frameBytes = ch * (isFloat ? 4 : 2);
@@ -684,6 +684,10 @@ void SpectralCompoundHost::Reinit() {
     if (!engine)
         return;
     engine->MarkSettingsChanged();
+    // The filter curve as the FFT filter holds it now, read before play rather than by the
+    // audio thread.
+    if (engine->fftFilter)
+        engine->UpdateCurves(0);
 }
 
 void SpectralCompoundHost::StopRun() {
@@ -703,14 +707,15 @@ int32_t SpectralCompoundHost::Process(void* buffer, int32_t bytes, IAudioEffect*
         engine->owner = effect;
     engine->runActive = true;
     // The denoiser and the dehisser reduce noise at the stronger of their strengths; the FFT
-    // filter's curve is not available, so a buffer it runs on is refused and stays as it came.
+    // filter applies its curve at its volume ("vol2", dB).
     const bool denoise = runs[RUNS_DENOISER], dehiss = runs[RUNS_DEHISSER];
     float strength = 0;
     if (denoise)
         strength = std::max(strength, SpectralEngine::ReadPartParameter(engine->denoiser, 0));
     if (dehiss)
         strength = std::max(strength, SpectralEngine::ReadPartParameter(engine->dehisser, 0));
-    engine->SetCompoundWork(denoise || dehiss, strength, runs[RUNS_FFT_FILTER]);
+    engine->SetCompoundWork(denoise || dehiss, strength, runs[RUNS_FFT_FILTER],
+                            SpectralEngine::ReadPartParameter(engine->fftFilter, 7));
     return engine->Process(buffer, bytes, static_cast<uint8_t>(flags & 0x3)) ? 1 : -2;
 }
 

@@ -1,11 +1,11 @@
 // The spectral engine behind the declipper and the compound denoiser. For the declipper it
 // repairs clipped runs inside its 600-frame delay: a run of samples at or above the clipping
-// level is redrawn by the cubic through the two good samples on either side. For the compound it
-// reduces broadband noise and hiss (SpectralDenoiser.h) when the denoiser or the dehisser runs,
-// within the latency the compound reports; the FFT filter's curve is not available, and a buffer
-// that needs it is refused unchanged. The engine also keeps the level meters, the named-parameter
-// bridge to the effects, the processing mode, the filter-settings files and the noise-print list
-// of the cleaning dialogs.
+// level is redrawn by the cubic through the two good samples on either side. For the compound
+// (SpectralDenoiser.h) it reduces broadband noise and hiss when the denoiser or the dehisser runs
+// and applies the FFT filter's curve and volume when the filter runs, within the latency the
+// compound reports. The engine also keeps the level meters, the named-parameter bridge to the
+// effects, the processing mode, the filter-settings files and the noise-print list of the
+// cleaning dialogs.
 #pragma once
 
 #include <cstdint>
@@ -98,13 +98,12 @@ public:
     void MarkSettingsChanged() { settingsChanged = true; }
     void ResetState();
     // Feeds frames (format bit 0 float, bit 1 stereo) through the engine in place: the
-    // declipper's repairing delay, or the compound's noise reduction and delay. False for a
-    // length that holds no whole frame of that format, when memory runs out, and for a compound
-    // whose running parts ask for work the engine cannot do (see SetCompoundWork).
+    // declipper's repairing delay, or the compound's spectral processing and delay. False for a
+    // length that holds no whole frame of that format, and when memory runs out.
     bool Process(void* buffer, int32_t bytes, uint8_t format);
     // What the compound asks of the next buffers: noise reduction at a strength (0..100), and
-    // whether the FFT filter runs (which is not available).
-    void SetCompoundWork(bool reduceNoise, float strength, bool filterCurve);
+    // the working filter curve at a volume in dB when the FFT filter runs.
+    void SetCompoundWork(bool reduceNoise, float strength, bool filterCurve, float volumeDb);
     // Clipped runs the declipper redrew since the last reset.
     int64_t GetRepairedRuns() const { return repairedRuns; }
 
@@ -117,6 +116,7 @@ public:
 
     // Refreshes the working filter curve from the FFT filter's "bufferfilter" and keeps the
     // strength (block entry 15) within -40..20 dB; 0 when done, -2 without FFT filter curve.
+    // The compound's play start refreshes it too.
     int32_t UpdateCurves(int32_t flag);
     // The working filter curve, one gain per bin (FFT length + 2 values).
     std::vector<float>& WorkingCurve() { return workingCurve; }
@@ -179,7 +179,7 @@ private:
     RunState runs[2];
     std::unique_ptr<CSpectralNoiseReducer> reducer;
     bool reduceNoise = false, filterCurve = false;
-    float strength = 0;
+    float strength = 0, filterVolume = 1;
     int64_t repairedRuns = 0;
     std::vector<float> workingCurve;
     CDSP1* manager = nullptr;
@@ -224,7 +224,8 @@ public:
     void Register(const char* name, IAudioEffect* effect);
     void Reinit();
     void StopRun();
-    // -2: without an engine, and while the engine cannot denoise, for every buffer (unchanged).
+    // 1 when fed through the engine; -2 without an engine or when the engine cannot take the
+    // buffer (it then stays as it came).
     int32_t Process(void* buffer, int32_t bytes, IAudioEffect* effect, int32_t sampleType, uint32_t flags,
                     int32_t mono, void* context);
     int32_t PrepareDenoiser(int32_t argument, IAudioEffect* effect);

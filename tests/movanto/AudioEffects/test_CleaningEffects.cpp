@@ -822,26 +822,54 @@ TEST(CleaningAudio, CompoundReducesSoxNoiseAndKeepsTheTone) {
     }
 }
 
-// The FFT filter's curve is not available: a buffer it runs on is refused and comes back as it
-// went in.
-TEST(CleaningAudio, CompoundRefusesTheFilterCurve) {
-    for (int32_t type : {203, 353, 363}) {
-        CCompoundDenoisDehiss* c = NewCompound(type);
-        ASSERT_NE(c, nullptr);
-        ASSERT_EQ(c->SetProperty(11, FORMAT_STEREOFLOAT), 0);
-        c->FindFFTFilter()->SetCapabilities(0);
-        c->FindFFTFilter()->SetPlayMode(0, true);
-        c->UpdateParameter(-1);
-        std::vector<float> block(2048);
-        for (size_t i = 0; i < block.size(); ++i)
-            block[i] = 0.3f * static_cast<float>(std::sin(0.01 * static_cast<double>(i)));
-        const std::vector<float> before = block;
-        EXPECT_EQ(c->UserAsynchronCalc(block.data(), static_cast<int32_t>(block.size() * 4), nullptr, nullptr),
-                  AE_ERR_FAILED)
-            << type;
-        EXPECT_EQ(block, before) << type;
-        c->Release();
+// The FFT filter's curve: a curve that keeps the bins below 1 kHz and drops the rest, at a volume
+// of -6 dB, on sox-made white noise, against sox's own 1 kHz low-pass and -6 dB of the same
+// noise: the same energy within 1 dB and closely the same signal at the reported lag.
+TEST(CleaningAudio, FilterCurveFollowsSoxLowPass) {
+    testsupport::ScopedTempDir dir;
+    const std::string noise = dir.file("noise.raw"), low = dir.file("low.raw");
+    const std::string raw = " -r 44100 -c 2 -e floating-point -b 32 -t raw ";
+    int status = 0;
+    std::string log = RunCommand("sox -D -n" + raw + "'" + noise + "' synth 2 whitenoise vol 0.5", &status);
+    ASSERT_EQ(status, 0) << log;
+    log = RunCommand("sox -D" + raw + "'" + noise + "'" + raw + "'" + low + "' sinc -1000 vol -6dB", &status);
+    ASSERT_EQ(status, 0) << log;
+    std::string bytes = ReadBytes(noise);
+    const std::string theirs = ReadBytes(low);
+    ASSERT_EQ(theirs.size(), bytes.size());
+    const size_t samples = bytes.size() / 4;
+
+    CCompoundDenoisDehiss* c = NewCompound(363); // the FFT filter is the part that runs
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->SetProperty(11, FORMAT_STEREOFLOAT), 0);
+    IAudioEffect* filter = c->FindFFTFilter();
+    filter->SetPlayMode(0, true);
+    std::vector<float> curve(2050, 0.0f);
+    const int32_t lastBin = static_cast<int32_t>(1000.0 / (44100.0 / 2048.0)); // bins 0..46 stay
+    for (int32_t k = 0; k <= lastBin; ++k)
+        curve[static_cast<size_t>(2 * k)] = curve[static_cast<size_t>(2 * k + 1)] = 1.0f;
+    ASSERT_EQ(filter->SetDataParameter(10, curve.data(), static_cast<int32_t>(curve.size() * 4), true), 0);
+    filter->SetParameterValueById(7, -6.0f, true, true);
+    ASSERT_EQ(c->UserLocalPlayStart(), 0); // the curve is taken at the play start
+    const int32_t latency = c->UserGetPreviewOffsetInSamples();
+    for (size_t at = 0; at < bytes.size(); at += 8 * 1000)
+        ASSERT_EQ(c->UserAsynchronCalc(&bytes[at], static_cast<int32_t>(std::min<size_t>(8000, bytes.size() - at)),
+                                       nullptr, nullptr),
+                  0);
+    c->Release();
+
+    std::vector<float> out(samples), ref(samples);
+    std::memcpy(out.data(), bytes.data(), bytes.size());
+    std::memcpy(ref.data(), theirs.data(), theirs.size());
+    const size_t lag = 2 * static_cast<size_t>(latency);
+    double dot = 0, a = 0, b = 0;
+    for (size_t i = 2 * 4096; i + lag < samples; ++i) {
+        dot += static_cast<double>(out[i + lag]) * ref[i];
+        a += static_cast<double>(out[i + lag]) * out[i + lag];
+        b += static_cast<double>(ref[i]) * ref[i];
     }
+    EXPECT_LT(std::fabs(10 * std::log10(a / b)), 1.0) << a << " " << b;
+    EXPECT_GT(dot / std::sqrt(a * b), 0.97);
 }
 
 // ---- chunks -------------------------------------------------------------------------------------
