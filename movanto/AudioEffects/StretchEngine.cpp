@@ -91,7 +91,6 @@ private:
     int32_t RunBlock(TStretchJob* job, CAudioEffect* effect);
     bool Prepare(const TStretchJob& job, int32_t frames, int32_t rate);
     bool PullAndProcess(CAudioEffect* effect);
-    bool Feed(const float* const* planes, size_t frames);
 
     std::unique_ptr<RubberBandStretcher> m_stretcher;
     uint32_t m_options = 0;
@@ -133,12 +132,6 @@ bool CStretchEngine::Prepare(const TStretchJob& job, int32_t frames, int32_t rat
     return true;
 }
 
-bool CStretchEngine::Feed(const float* const* planes, size_t frames) {
-    m_stretcher->process(planes, frames, false);
-    return true;
-}
-
-
 bool CStretchEngine::PullAndProcess(CAudioEffect* effect) {
     const int32_t bpf = m_format == 2 ? 8 : 4;
     const int32_t frames = m_blockFrames;
@@ -161,7 +154,8 @@ bool CStretchEngine::PullAndProcess(CAudioEffect* effect) {
         }
     }
     const float* planes[2] = {l, r};
-    return Feed(planes, static_cast<size_t>(frames));
+    m_stretcher->process(planes, static_cast<size_t>(frames), false);
+    return true;
 }
 
 int32_t CStretchEngine::Run(TStretchJob* job, CAudioEffect* effect) {
@@ -214,7 +208,7 @@ int32_t CStretchEngine::RunBlock(TStretchJob* job, CAudioEffect* effect) {
         const float* zeros[2] = {m_in[0].data(), m_in[1].data()};
         for (size_t pad = m_stretcher->getPreferredStartPad(); pad > 0;) {
             const size_t n = std::min(pad, static_cast<size_t>(m_blockFrames));
-            Feed(zeros, n);
+            m_stretcher->process(zeros, n, false);
             pad -= n;
         }
         m_skip = m_stretcher->getStartDelay();
