@@ -50,8 +50,8 @@ constexpr LadspaEffectDescription kGverb{"gverb_1216.so", 1216, LadspaLayout::Mo
                                          7};
 constexpr LadspaEffectDescription kTube{"tap_tubewarmth.so", 2158, LadspaLayout::PerChannel, kTubeControls,
                                         2};
-constexpr LadspaEffectDescription kVocoder{"vocoder_1337.so", 1337, LadspaLayout::TwoSignals, kVocoderControls,
-                                           18};
+constexpr LadspaEffectDescription kVocoder{"vocoder_1337.so", 1337, LadspaLayout::TwoSignals,
+                                           kVocoderControls, 18};
 
 float Clamp16(float v) {
     return v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v);

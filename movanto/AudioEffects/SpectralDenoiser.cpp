@@ -52,11 +52,11 @@ struct CSpectralNoiseReducer::Channel {
     std::vector<float> output; // overlap-add of the frames
     std::vector<float> ready;  // H finished samples, handed out one per input
     std::vector<float> power, floor, gain;
-    std::vector<float> spanMinimum;  // per bin: the lowest smoothed power of the current span
-    std::vector<float> spanMinima;   // per bin, kSpans values: those of the spans before
-    int32_t filled = 0;              // new samples since the last frame
-    int32_t readyPosition = H;       // nothing ready before the first frame
-    int32_t frames = 0;              // frames since the reset
+    std::vector<float> spanMinimum; // per bin: the lowest smoothed power of the current span
+    std::vector<float> spanMinima;  // per bin, kSpans values: those of the spans before
+    int32_t filled = 0;             // new samples since the last frame
+    int32_t readyPosition = H;      // nothing ready before the first frame
+    int32_t frames = 0;             // frames since the reset
     bool floorKnown = false;
 };
 
@@ -82,7 +82,8 @@ bool CSpectralNoiseReducer::Prepare(int32_t count) {
                 return false;
             w->window.resize(N);
             for (int32_t i = 0; i < N; ++i)
-                w->window[static_cast<size_t>(i)] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * kPi * i / N));
+                w->window[static_cast<size_t>(i)] =
+                    static_cast<float>(0.5 - 0.5 * std::cos(2.0 * kPi * i / N));
             work = std::move(w);
         }
         if (count != channels || !state) {
@@ -144,7 +145,8 @@ void CSpectralNoiseReducer::ProcessFrame(Channel& c) {
     const bool first = c.frames == kWarmUpFrames; // the first whole frame starts every minimum
     const int32_t spanFrame = learning ? (c.frames - kWarmUpFrames) % kSpanFrames : 0;
     const bool spanEnds = learning && spanFrame == kSpanFrames - 1;
-    const size_t spanSlot = learning ? static_cast<size_t>((c.frames - kWarmUpFrames) / kSpanFrames % kSpans) : 0;
+    const size_t spanSlot =
+        learning ? static_cast<size_t>((c.frames - kWarmUpFrames) / kSpanFrames % kSpans) : 0;
     for (int32_t k = 0; k < BINS; ++k) {
         const float re = w.spectrum[k][0], im = w.spectrum[k][1];
         const float p = re * re + im * im;
@@ -169,7 +171,8 @@ void CSpectralNoiseReducer::ProcessFrame(Channel& c) {
         // The cut follows the power of this frame and the smoothed one, whichever is larger, so
         // that an onset opens at once and noise peaks of a single frame stay cut.
         const float level = std::max(0.5f * (p + smooth), smooth);
-        const float wanted = level > 0.0f ? std::max(1.0f - kOverSubtraction * noise / level, floorGain) : floorGain;
+        const float wanted =
+            level > 0.0f ? std::max(1.0f - kOverSubtraction * noise / level, floorGain) : floorGain;
         float& g = c.gain[static_cast<size_t>(k)];
         g = kGainSmoothing * g + (1.0f - kGainSmoothing) * wanted;
         if (curve) {

@@ -364,12 +364,14 @@ void SpectralEngine::SetCompoundWork(bool reduce, float s, bool curve, float vol
     reduceNoise = reduce;
     strength = s;
     filterCurve = curve;
-    filterVolume = std::isfinite(volumeDb) ? std::pow(10.0f, std::clamp(volumeDb, -40.0f, 20.0f) / 20.0f) : 1.0f;
+    filterVolume =
+        std::isfinite(volumeDb) ? std::pow(10.0f, std::clamp(volumeDb, -40.0f, 20.0f) / 20.0f) : 1.0f;
 }
 
 bool SpectralEngine::ProcessCompound(void* buffer, int32_t bytes, bool isFloat, int32_t ch) {
     reducer->SetStrength(reduceNoise ? strength : 0.0f);
-    const bool curve = filterCurve && workingCurve.size() >= static_cast<size_t>(CSpectralNoiseReducer::CURVE_VALUES);
+    const bool curve =
+        filterCurve && workingCurve.size() >= static_cast<size_t>(CSpectralNoiseReducer::CURVE_VALUES);
     reducer->SetCurve(curve ? workingCurve.data() : nullptr, filterVolume);
     const int32_t frames = bytes / (ch * (isFloat ? 4 : 2));
     float inPeak = 0, outPeak = 0;

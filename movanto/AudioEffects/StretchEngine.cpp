@@ -77,7 +77,8 @@ uint32_t StretchOptionsOfJob(const TStretchJob& job) {
     }
     // A formant shift is done by the R3 engine only, on its formant-preserving path.
     if (HasFormantShift(job)) {
-        o &= ~static_cast<uint32_t>(RubberBandStretcher::OptionEngineFaster | RubberBandStretcher::OptionEngineFiner);
+        o &= ~static_cast<uint32_t>(RubberBandStretcher::OptionEngineFaster |
+                                    RubberBandStretcher::OptionEngineFiner);
         o |= RubberBandStretcher::OptionEngineFiner | RubberBandStretcher::OptionFormantPreserved;
     }
     return o;
@@ -221,7 +222,8 @@ int32_t CStretchEngine::RunBlock(TStretchJob* job, CAudioEffect* effect) {
         if (avail > 0) {
             float* out[2] = {m_out[0].data(), m_out[1].data()};
             if (m_skip > 0) {
-                const size_t n = std::min({static_cast<size_t>(avail), m_skip, static_cast<size_t>(m_blockFrames)});
+                const size_t n =
+                    std::min({static_cast<size_t>(avail), m_skip, static_cast<size_t>(m_blockFrames)});
                 m_skip -= m_stretcher->retrieve(out, n);
                 continue;
             }

@@ -693,11 +693,11 @@ TEST(CleaningAudio, DeclipperRestoresPeaksSoxClipped) {
     const std::string clipped = dir.file("clipped.raw"), exact = dir.file("exact.raw");
     const std::string raw = " -r 44100 -c 2 -t raw ";
     int status = 0;
-    std::string log = RunCommand("sox -D -n -e floating-point -b 32" + raw + "'" + exact + "' synth 1 sine 441 sine 300",
-                                 &status);
+    std::string log = RunCommand(
+        "sox -D -n -e floating-point -b 32" + raw + "'" + exact + "' synth 1 sine 441 sine 300", &status);
     ASSERT_EQ(status, 0) << log;
-    log = RunCommand("sox -D -e floating-point -b 32" + raw + "'" + exact + "' -e signed-integer -b 16" + raw + "'" +
-                         clipped + "' vol 1.8",
+    log = RunCommand("sox -D -e floating-point -b 32" + raw + "'" + exact + "' -e signed-integer -b 16" +
+                         raw + "'" + clipped + "' vol 1.8",
                      &status);
     ASSERT_EQ(status, 0) << log;
     std::string in = ReadBytes(clipped);
@@ -712,7 +712,8 @@ TEST(CleaningAudio, DeclipperRestoresPeaksSoxClipped) {
     const float gainDb = -3.0f; // room for the restored peaks
     d->SetParameterValueById(DECLIP_OUTPUT_LEVEL_SCALE, gainDb, false, true);
     for (size_t at = 0; at < in.size(); at += 4096)
-        ASSERT_EQ(d->UserSynchronCalc(&in[at], static_cast<int32_t>(std::min<size_t>(4096, in.size() - at)), nullptr),
+        ASSERT_EQ(d->UserSynchronCalc(&in[at], static_cast<int32_t>(std::min<size_t>(4096, in.size() - at)),
+                                      nullptr),
                   0);
     const int64_t repaired = d->GetEngineHolder()->Engine()->GetRepairedRuns();
     d->Release();
@@ -748,19 +749,21 @@ TEST(CleaningAudio, CompoundReducesSoxNoiseAndKeepsTheTone) {
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "compound " << k.type);
         testsupport::ScopedTempDir dir;
-        const std::string tone = dir.file("tone.raw"), noise = dir.file("noise.raw"), mixed = dir.file("mixed.raw");
-        const std::string floats = " -r 44100 -c " + std::to_string(k.channels) + " -e floating-point -b 32 -t raw ";
-        const std::string mixedRaw = k.isFloat ? floats
-                                               : " -r 44100 -c " + std::to_string(k.channels) +
-                                                     " -e signed-integer -b 16 -t raw ";
+        const std::string tone = dir.file("tone.raw"), noise = dir.file("noise.raw"),
+                          mixed = dir.file("mixed.raw");
+        const std::string floats =
+            " -r 44100 -c " + std::to_string(k.channels) + " -e floating-point -b 32 -t raw ";
+        const std::string mixedRaw =
+            k.isFloat ? floats
+                      : " -r 44100 -c " + std::to_string(k.channels) + " -e signed-integer -b 16 -t raw ";
         int status = 0;
         std::string log =
             RunCommand("sox -D -n" + floats + "'" + tone + "' synth 1 sine 440 vol 0.3 pad 0.5 1.5", &status);
         ASSERT_EQ(status, 0) << log;
         log = RunCommand("sox -D -n" + floats + "'" + noise + "' synth 3 whitenoise vol 0.01", &status);
         ASSERT_EQ(status, 0) << log;
-        log = RunCommand("sox -D -m -v 1" + floats + "'" + tone + "' -v 1" + floats + "'" + noise + "'" + mixedRaw +
-                             "'" + mixed + "'",
+        log = RunCommand("sox -D -m -v 1" + floats + "'" + tone + "' -v 1" + floats + "'" + noise + "'" +
+                             mixedRaw + "'" + mixed + "'",
                          &status);
         ASSERT_EQ(status, 0) << log;
         std::string bytes = ReadBytes(mixed);
@@ -853,7 +856,8 @@ TEST(CleaningAudio, FilterCurveFollowsSoxLowPass) {
     ASSERT_EQ(c->UserLocalPlayStart(), 0); // the curve is taken at the play start
     const int32_t latency = c->UserGetPreviewOffsetInSamples();
     for (size_t at = 0; at < bytes.size(); at += 8 * 1000)
-        ASSERT_EQ(c->UserAsynchronCalc(&bytes[at], static_cast<int32_t>(std::min<size_t>(8000, bytes.size() - at)),
+        ASSERT_EQ(c->UserAsynchronCalc(&bytes[at],
+                                       static_cast<int32_t>(std::min<size_t>(8000, bytes.size() - at)),
                                        nullptr, nullptr),
                   0);
     c->Release();

@@ -477,7 +477,8 @@ TEST(DspLibraries, VocoderMatchesApplypluginAndRefusesMono) {
         // A voice-like left: a 150 Hz buzz whose loudness and brightness move; a sawtooth right.
         const double t = i / static_cast<double>(rate);
         const double env = 0.5 + 0.5 * std::sin(2 * M_PI * 3.0 * t);
-        in[2 * i] = static_cast<int16_t>(9000 * env * (std::sin(2 * M_PI * 150 * t) + 0.5 * std::sin(2 * M_PI * 1200 * t)));
+        in[2 * i] = static_cast<int16_t>(
+            9000 * env * (std::sin(2 * M_PI * 150 * t) + 0.5 * std::sin(2 * M_PI * 1200 * t)));
         in[2 * i + 1] = static_cast<int16_t>(12000 * (2.0 * std::fmod(220.0 * t, 1.0) - 1.0));
     }
     WriteWav(dir.file("in.wav"), in, rate);
@@ -489,7 +490,8 @@ TEST(DspLibraries, VocoderMatchesApplypluginAndRefusesMono) {
     for (float c : controls)
         args += " " + std::to_string(c);
     ASSERT_EQ(testsupport::RunCommand("LADSPA_PATH=/usr/lib/ladspa applyplugin " + dir.file("in.wav") + " " +
-                                      dir.file("ref.wav") + " vocoder_1337.so vocoder" + args + " >/dev/null 2>&1"),
+                                      dir.file("ref.wav") + " vocoder_1337.so vocoder" + args +
+                                      " >/dev/null 2>&1"),
               0);
     std::vector<int16_t> ref;
     ASSERT_TRUE(ReadWavData(dir.file("ref.wav"), &ref));
