@@ -2,6 +2,7 @@
 
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/FxDisplayMap.h"
+#include "core/Logger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,16 @@ constexpr EchoPreset kPresets[] = {
     {"One delay", {0.8f, 11025, 1, 6}},  {"__Multi tap", {0.66f, 34839, 1, 7}}, {"__Robotize", {0.78f, 0, 5, 8}},
     {"Medium", {0.78f, 10000, 5, 9}},    {"Long", {0.78f, 44100, 2, 10}},     {"", {0, 0, 0, 0}},
 };
+
+// The ring of the longest delay of any range set at the most taps (feedback 4 of 5): reserved
+// at the play start, so that no range set, delay or feedback chosen while playing needs memory.
+constexpr uint32_t kMaxFeedback = 5;
+constexpr uint32_t RingCapacity() {
+    float longest = 0;
+    for (const RangeSet& r : kRangeSets)
+        longest = r.delayMax > longest ? r.delayMax : longest;
+    return static_cast<uint32_t>(longest) * 4u * (kMaxFeedback - 1);
+}
 
 // Tap steps of the five-tap pattern as shares of half the delay, and their gains.
 constexpr float kFiveTapShare[5] = {0.29f, 0.15f, 0.12f, 0.16f, 0.27f};
@@ -195,9 +206,27 @@ const char* CEchoDelay::FindPresetDisplayName(int32_t* outNumber, int32_t bank) 
     return p ? TranslatePresetName(n, p->name, nullptr, 0) : "";
 }
 
-int32_t CEchoDelay::UserLocalPlayStop() {
+int32_t CEchoDelay::UserGlobalPlayStart() {
+    LockScope guard(&echoLock);
+    if (ring.GetCapacity() < RingCapacity() && !ring.Reserve(RingCapacity()))
+        TraceLog("%s: no memory for the echo's ring: it plays its input unchanged\n", GetName());
+    madeFeedback = -1;
+    madeMaximum = -1;
+    return 0;
+}
+
+int32_t CEchoDelay::UserGlobalPlayStop() {
     LockScope guard(&echoLock);
     ring.FreeBuffer();
+    madeFeedback = -1;
+    madeMaximum = -1;
+    unprepared.Report(GetName());
+    return 0;
+}
+
+int32_t CEchoDelay::UserLocalPlayStop() {
+    // The ring stays; the next block starts it cleared.
+    LockScope guard(&echoLock);
     madeFeedback = -1;
     madeMaximum = -1;
     return 0;
@@ -231,11 +260,15 @@ int32_t CEchoDelay::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBuffer
     const float fv = GetParameterValueById(2);
     const int32_t f = std::clamp(std::isfinite(fv) ? static_cast<int32_t>(fv) : 1, 1, F);
     const int32_t maximum = std::max(0, static_cast<int32_t>(dMax));
-    if (!ring.GetBlock() || f != madeFeedback || maximum != madeMaximum) {
+    if (!ring.GetBlock()) {
+        // Not started for play (or no memory): the block passes unchanged.
+        unprepared.Note();
+        return 0;
+    }
+    if (f != madeFeedback || maximum != madeMaximum) {
         const uint64_t want = static_cast<uint64_t>(maximum) * 4u * static_cast<uint64_t>(f >= F ? 1 : f);
-        if (want == 0 || want > UINT32_MAX || !ring.CreateBuffer(static_cast<uint32_t>(want)))
+        if (want == 0 || want > UINT32_MAX || !ring.Use(static_cast<uint32_t>(want)))
             return AE_ERR_FAILED;
-        ring.InitBuffer(true);
         madeFeedback = f;
         madeMaximum = maximum;
     }

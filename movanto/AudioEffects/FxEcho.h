@@ -6,6 +6,7 @@
 
 #include "AudioEffects/AudioEffect.h"
 #include "AudioEffects/FxRingBuffer.h"
+#include "AudioEffects/UnpreparedBlocks.h"
 
 // The tempo a preset's note delay follows: delay = 2 * b * 240 / c / a / division samples.
 struct TEchoTempo {
@@ -28,6 +29,10 @@ public:
     bool IsSwitchedOn() override;
     bool IsProcessingNeeded() override { return GetParameterValueById(0) > 0.0f; }
     int32_t Command(int32_t code, void* data) override;
+    // The play start reserves the ring for every range set, the play stop gives it back; a block
+    // without it passes unchanged.
+    int32_t UserGlobalPlayStart() override;
+    int32_t UserGlobalPlayStop() override;
     int32_t UserLocalPlayStop() override;
     int32_t UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet* bufferSet) override;
     int32_t FindPreset(int32_t bank) override;
@@ -55,6 +60,7 @@ private:
 
     CRITICAL_SECTION echoLock;
     CRingBuffer ring;
+    CUnpreparedBlocks unprepared;
     int32_t rangeSet = 0;
     int32_t madeFeedback = -1;
     int32_t madeMaximum = -1;

@@ -86,7 +86,7 @@ bool CSpectralNoiseReducer::Prepare(int32_t count) {
                     static_cast<float>(0.5 - 0.5 * std::cos(2.0 * kPi * i / N));
             work = std::move(w);
         }
-        if (count != channels || !state) {
+        if (count > capacity || !state) {
             auto s = std::make_unique<Channel[]>(static_cast<size_t>(count));
             for (int32_t c = 0; c < count; ++c) {
                 s[c].input.assign(N, 0.0f);
@@ -99,8 +99,9 @@ bool CSpectralNoiseReducer::Prepare(int32_t count) {
                 s[c].spanMinima.assign(static_cast<size_t>(BINS) * kSpans, 0.0f);
             }
             state = std::move(s);
-            channels = count;
+            capacity = count;
         }
+        channels = count;
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -21,7 +21,7 @@ public:
     CSpectralNoiseReducer& operator=(const CSpectralNoiseReducer&) = delete;
 
     // Makes the working memory and transforms for one or two channels; false when that fails.
-    // Nothing is allocated after it.
+    // Nothing is allocated after it, nor by a later call for no more channels than before.
     bool Prepare(int32_t channels);
     void Reset();
     // Strength 0..100: the deepest cut, 0 to 30 dB.
@@ -40,6 +40,7 @@ private:
     std::unique_ptr<Work> work;
     std::unique_ptr<Channel[]> state;
     int32_t channels = 0;
+    int32_t capacity = 0; // channels the memory was made for
     float floorGain = 1.0f;
     const float* curve = nullptr;
     float curveVolume = 1.0f;

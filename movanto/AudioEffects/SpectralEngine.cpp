@@ -200,26 +200,46 @@ SpectralEngine* SpectralEngine::Create(int32_t kind, int32_t blockSize) {
         return nullptr;
     try {
         e->workingCurve.assign(static_cast<size_t>(blockSize) + 2, 1.0f);
+        if (!e->curves.Prepare(static_cast<size_t>(blockSize) + 2, 1.0f)) {
+            delete e;
+            return nullptr;
+        }
     } catch (const std::bad_alloc&) {
         delete e;
         return nullptr;
     }
     if (kind == KIND_COMPOUND) {
         e->manager = new (std::nothrow) CDSP1(e);
-        // The transforms are planned here, away from the audio thread; a later channel count
-        // only sizes the reducer's buffers.
+        // The transforms are planned here, away from the audio thread, for two channels; a mono
+        // buffer uses the first.
         e->reducer.reset(new (std::nothrow) CSpectralNoiseReducer());
         if (!e->manager || !e->reducer || !e->reducer->Prepare(2)) {
             delete e;
             return nullptr;
         }
     }
+    // The delay line for two channels and the longest delay of any processing mode: a change of
+    // mode or channels while playing needs no memory.
+    int32_t longest = e->GetLatency();
+    if (kind == KIND_COMPOUND) {
+        longest = 0;
+        for (int32_t code : {1, 2, 3, 4, 6, 8, 11})
+            longest = std::max(longest, SpectralLatency(code, blockSize) - CSpectralNoiseReducer::LATENCY);
+        longest = std::max(longest, 1);
+    }
+    const int64_t bytes = static_cast<int64_t>(longest) * 2 * static_cast<int64_t>(sizeof(float));
+    e->delay = bytes > 0 && bytes <= INT32_MAX ? static_cast<float*>(EffectAlloc(static_cast<int32_t>(bytes))) : nullptr;
+    if (!e->delay) {
+        delete e;
+        return nullptr;
+    }
+    e->delayCapacity = static_cast<int32_t>(bytes);
     return e;
 }
 
 SpectralEngine::~SpectralEngine() {
     if (delay)
-        EffectFree(delay, delayBytes);
+        EffectFree(delay, delayCapacity);
     delete manager;
 }
 
@@ -330,31 +350,18 @@ void SpectralEngine::TrackClipping(int32_t c, float value, float threshold, int3
 }
 
 bool SpectralEngine::Reinitialise(int32_t channelCount) {
-    // The compound's delay line holds what its latency leaves after the noise reducer's own.
+    // The compound's delay line holds what its latency leaves after the noise reducer's own. The
+    // memory was made with the engine: this only lays the line out in it.
     int32_t frames = GetLatency();
     if (kind == KIND_COMPOUND) {
-        if (!reducer) {
-            reducer.reset(new (std::nothrow) CSpectralNoiseReducer());
-            if (!reducer)
-                return false;
-        }
-        if (!reducer->Prepare(channelCount))
+        if (!reducer || !reducer->Prepare(channelCount))
             return false;
         frames = std::max(1, frames - CSpectralNoiseReducer::LATENCY);
     }
     const int64_t bytes = static_cast<int64_t>(frames) * channelCount * static_cast<int64_t>(sizeof(float));
-    if (!delay || bytes != delayBytes) {
-        if (delay)
-            EffectFree(delay, delayBytes);
-        delay = nullptr;
-        delayBytes = 0;
-        if (bytes <= 0 || bytes > INT32_MAX)
-            return false;
-        delay = static_cast<float*>(EffectAlloc(static_cast<int32_t>(bytes)));
-        if (!delay)
-            return false;
-        delayBytes = static_cast<int32_t>(bytes);
-    }
+    if (!delay || bytes <= 0 || bytes > delayCapacity)
+        return false;
+    delayBytes = static_cast<int32_t>(bytes);
     channels = channelCount;
     delayFrames = frames;
     settingsChanged = false;
@@ -372,9 +379,8 @@ void SpectralEngine::SetCompoundWork(bool reduce, float s, bool curve, float vol
 
 bool SpectralEngine::ProcessCompound(void* buffer, int32_t bytes, bool isFloat, int32_t ch) {
     reducer->SetStrength(reduceNoise ? strength : 0.0f);
-    const bool curve =
-        filterCurve && workingCurve.size() >= static_cast<size_t>(CSpectralNoiseReducer::CURVE_VALUES);
-    reducer->SetCurve(curve ? workingCurve.data() : nullptr, filterVolume);
+    const bool curve = filterCurve && curves.Size() >= static_cast<size_t>(CSpectralNoiseReducer::CURVE_VALUES);
+    reducer->SetCurve(curve ? curves.Acquire() : nullptr, filterVolume);
     const int32_t frames = bytes / (ch * (isFloat ? 4 : 2));
     float inPeak = 0, outPeak = 0;
     int32_t pos = position;
@@ -472,9 +478,10 @@ int32_t SpectralEngine::UpdateCurves(int32_t) {
     IAudioEffect* filter = fftFilter ? fftFilter : access;
     if (!filter)
         return -2;
-    return ReadEffectFloats(filter, 10, workingCurve.data(), static_cast<int32_t>(workingCurve.size())) > 0
-               ? 0
-               : -2;
+    if (ReadEffectFloats(filter, 10, workingCurve.data(), static_cast<int32_t>(workingCurve.size())) <= 0)
+        return -2;
+    PublishWorkingCurve();
+    return 0;
 }
 
 int32_t SpectralEngine::AnalyseAudioObject(IAudioEffect* effect, bool) {

@@ -8,6 +8,8 @@
 // cleaning dialogs.
 #pragma once
 
+#include "AudioEffects/CurveExchange.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -118,8 +120,10 @@ public:
     // strength (block entry 15) within -40..20 dB; 0 when done, -2 without FFT filter curve.
     // The compound's play start refreshes it too.
     int32_t UpdateCurves(int32_t flag);
-    // The working filter curve, one gain per bin (FFT length + 2 values).
+    // The working filter curve, one gain per bin (FFT length + 2 values), as the settings side
+    // keeps it; PublishWorkingCurve hands a change of it to the audio thread.
     std::vector<float>& WorkingCurve() { return workingCurve; }
+    void PublishWorkingCurve() { curves.Publish(workingCurve.data(), workingCurve.size(), 1.0f); }
 
     // The FFT filter's analysis of the audio object it belongs to (magnitude spectrum averaged over
     // the audio, 2048 values into its buffer 29). Positive on success, -1 without audio.
@@ -157,7 +161,8 @@ private:
     int32_t channels = 0;
     int32_t delayFrames = 0;
     float* delay = nullptr; // channels x delayFrames, interleaved
-    int32_t delayBytes = 0;
+    int32_t delayBytes = 0;    // in use
+    int32_t delayCapacity = 0; // made with the engine
     int32_t position = 0;
     // The declipper's run tracking, per channel: the absolute frame number of the newest frame,
     // the open run (start, sign) and the closed run waiting for its two frames of right context.
@@ -182,6 +187,7 @@ private:
     float strength = 0, filterVolume = 1;
     int64_t repairedRuns = 0;
     std::vector<float> workingCurve;
+    CCurveExchange curves; // the working curve as the audio thread applies it
     CDSP1* manager = nullptr;
 };
 

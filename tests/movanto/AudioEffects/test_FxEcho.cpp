@@ -26,7 +26,7 @@ struct EchoDeleter {
 };
 using EchoPtr = std::unique_ptr<CEchoDelay, EchoDeleter>;
 
-EchoPtr MakeEcho(int32_t format, int32_t set, float m, float delay, float feedback) {
+EchoPtr MakeEcho(int32_t format, int32_t set, float m, float delay, float feedback, bool start = true) {
     EchoPtr e(new CEchoDelay());
     Prepare(e.get(), format, 44100);
     e->SetRangeSet(set);
@@ -34,6 +34,8 @@ EchoPtr MakeEcho(int32_t format, int32_t set, float m, float delay, float feedba
     e->SetParameterValueById(0, m, false, false);
     e->SetParameterValueById(1, delay, false, false);
     e->SetParameterValueById(2, feedback, false, false);
+    if (start)
+        e->UserGlobalPlayStart();
     return e;
 }
 
@@ -303,13 +305,15 @@ TEST(EchoDelay, BadInputLeavesTheBlockAlone) {
         EXPECT_EQ(e->UserSynchronCalc(block.data(), 0, nullptr), -8);
     }
     {
-        // The delay memory cannot be made.
-        EchoPtr e = MakeEcho(STEREOFLOAT, 0, 0.5f, 2205, 1);
+        // The play start cannot make the delay memory: the blocks pass unchanged, and it says so.
+        EchoPtr e = MakeEcho(STEREOFLOAT, 0, 0.5f, 2205, 1, false);
         SetEffectAllocationFailure(0);
-        EXPECT_EQ(e->UserSynchronCalc(block.data(), 2048, nullptr), -2);
+        EXPECT_EQ(e->UserGlobalPlayStart(), 0);
         SetEffectAllocationFailure(-1);
+        EXPECT_EQ(e->UserSynchronCalc(block.data(), 2048, nullptr), 0);
         EXPECT_EQ(block, original);
         EXPECT_TRUE(log.Has("CreateBuffer() : OUT OF MEMORY\n"));
+        EXPECT_TRUE(log.Has("Echo/Delay: no memory for the echo's ring: it plays its input unchanged\n"));
     }
     {
         // Values past their ends, a delay below 2 samples, a NaN input, a 2-byte block and a
@@ -338,17 +342,35 @@ TEST(EchoDelay, BadInputLeavesTheBlockAlone) {
     }
 }
 
-TEST(EchoDelay, NoAllocationAfterTheFirstBlock) {
+TEST(EchoDelay, TheRingIsMadeByThePlayStartAndKeptUntilItsStop) {
     EchoPtr e = MakeEcho(STEREOFLOAT, 4, 0.6f, 22050, 5);
     std::vector<float> v(2048, 0.1f);
-    ASSERT_EQ(e->UserSynchronCalc(v.data(), 8192, nullptr), 0);
     const int64_t before = EffectAllocationCount();
     for (int i = 0; i < 50; ++i)
         ASSERT_EQ(e->UserSynchronCalc(v.data(), 8192, nullptr), 0);
-    EXPECT_EQ(EffectAllocationCount(), before);
-    // Stopping frees the memory; the next block makes it again, cleared.
-    EXPECT_EQ(e->UserLocalPlayStop(), 0);
-    EXPECT_EQ(e->GetRingBuffer().GetBlock(), nullptr);
+    // Another range set and feedback use the reserved ring.
+    e->SetParameterValueById(3, 1.0f, false, false);
+    e->SetParameterValueById(2, 3.0f, false, false);
     ASSERT_EQ(e->UserSynchronCalc(v.data(), 8192, nullptr), 0);
+    EXPECT_EQ(e->GetRingBuffer().GetSize(), 132300u * 4u * 3u);
+    EXPECT_EQ(EffectAllocationCount(), before);
+    // A local stop keeps the ring and the next block starts it cleared.
+    EXPECT_EQ(e->UserLocalPlayStop(), 0);
     EXPECT_NE(e->GetRingBuffer().GetBlock(), nullptr);
+    std::vector<float> silence(2048, 0.0f);
+    ASSERT_EQ(e->UserSynchronCalc(silence.data(), 8192, nullptr), 0);
+    for (float x : silence)
+        ASSERT_EQ(x, 0.0f);
+    // The play stop gives it back: a block after it passes unchanged.
+    modeltest::TraceLogCapture log;
+    EXPECT_EQ(e->UserGlobalPlayStop(), 0);
+    EXPECT_EQ(e->GetRingBuffer().GetBlock(), nullptr);
+    std::vector<float> w(2048, 0.25f);
+    const int64_t passed = CUnpreparedBlocks::Total();
+    ASSERT_EQ(e->UserSynchronCalc(w.data(), 8192, nullptr), 0);
+    EXPECT_EQ(w, std::vector<float>(2048, 0.25f));
+    EXPECT_EQ(CUnpreparedBlocks::Total(), passed + 1);
+    EXPECT_EQ(EffectAllocationCount(), before);
+    e->UserGlobalPlayStop();
+    EXPECT_TRUE(log.Has("Echo/Delay: 1 blocks passed through unchanged before the play start prepared the effect\n"));
 }
