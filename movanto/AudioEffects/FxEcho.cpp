@@ -212,6 +212,7 @@ int32_t CEchoDelay::UserGlobalPlayStart() {
         TraceLog("%s: no memory for the echo's ring: it plays its input unchanged\n", GetName());
     madeFeedback = -1;
     madeMaximum = -1;
+    restartPending = false;
     return 0;
 }
 
@@ -225,10 +226,9 @@ int32_t CEchoDelay::UserGlobalPlayStop() {
 }
 
 int32_t CEchoDelay::UserLocalPlayStop() {
-    // The ring stays; the next block starts it cleared.
-    LockScope guard(&echoLock);
-    madeFeedback = -1;
-    madeMaximum = -1;
+    // The ring stays; the next block starts it cleared. The stop may come on the audio thread:
+    // it only leaves word for that block.
+    restartPending = true;
     return 0;
 }
 
@@ -265,7 +265,7 @@ int32_t CEchoDelay::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBuffer
         unprepared.Note();
         return 0;
     }
-    if (f != madeFeedback || maximum != madeMaximum) {
+    if (restartPending.exchange(false) || f != madeFeedback || maximum != madeMaximum) {
         const uint64_t want = static_cast<uint64_t>(maximum) * 4u * static_cast<uint64_t>(f >= F ? 1 : f);
         if (want == 0 || want > UINT32_MAX || !ring.Use(static_cast<uint32_t>(want)))
             return AE_ERR_FAILED;

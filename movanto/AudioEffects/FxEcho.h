@@ -8,6 +8,8 @@
 #include "AudioEffects/FxRingBuffer.h"
 #include "AudioEffects/UnpreparedBlocks.h"
 
+#include <atomic>
+
 // The tempo a preset's note delay follows: delay = 2 * b * 240 / c / a / division samples.
 struct TEchoTempo {
     double a, b, c;
@@ -61,6 +63,7 @@ private:
     CRITICAL_SECTION echoLock;
     CRingBuffer ring;
     CUnpreparedBlocks unprepared;
+    std::atomic<bool> restartPending{false};
     int32_t rangeSet = 0;
     int32_t madeFeedback = -1;
     int32_t madeMaximum = -1;
