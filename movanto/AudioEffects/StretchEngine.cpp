@@ -84,19 +84,43 @@ uint32_t StretchOptionsOfJob(const TStretchJob& job) {
     return o;
 }
 
+// The options a made stretcher takes while it runs; the others (engine, window, threading) are
+// fixed when it is made.
+constexpr uint32_t kRunningOptions =
+    RubberBandStretcher::OptionTransientsMixed | RubberBandStretcher::OptionTransientsSmooth |
+    RubberBandStretcher::OptionDetectorPercussive | RubberBandStretcher::OptionDetectorSoft |
+    RubberBandStretcher::OptionPhaseIndependent | RubberBandStretcher::OptionFormantPreserved |
+    RubberBandStretcher::OptionPitchHighQuality | RubberBandStretcher::OptionPitchHighConsistency;
+
+int32_t UsableRate(int32_t rate) {
+    return rate < 8000 || rate > 384000 ? 44100 : rate;
+}
+
 class CStretchEngine {
 public:
     int32_t Run(TStretchJob* job, CAudioEffect* effect);
+    // Away from the audio thread: memory and stretcher for blocks of up to `frames` frames.
+    bool Prepare(const TStretchJob& job, int32_t frames, int32_t rate);
+    void Restart() {
+        if (m_stretcher)
+            m_stretcher->reset();
+        m_skip = 0;
+        m_needPrime = true;
+    }
 
 private:
     int32_t RunBlock(TStretchJob* job, CAudioEffect* effect);
-    bool Prepare(const TStretchJob& job, int32_t frames, int32_t rate);
+    // On the audio thread: the prepared stretcher takes the job's running options and format; a
+    // block longer than prepared, another rate, or a first block without a prepare make what
+    // they need here.
+    bool Adapt(const TStretchJob& job, int32_t frames, int32_t rate);
     bool PullAndProcess(CAudioEffect* effect);
 
     std::unique_ptr<RubberBandStretcher> m_stretcher;
     uint32_t m_options = 0;
     int32_t m_rate = 0;
-    int32_t m_blockFrames = 0, m_format = 0;
+    int32_t m_blockFrames = 0, m_format = 0; // the memory's frames and format
+    int32_t m_pullFrames = 0;
     std::vector<uint8_t> m_pull; // one input block as pulled
     std::vector<float> m_in[2], m_out[2];
     size_t m_skip = 0; // start delay still to drop from the output
@@ -106,9 +130,10 @@ private:
 bool CStretchEngine::Prepare(const TStretchJob& job, int32_t frames, int32_t rate) {
     const uint32_t options = StretchOptionsOfJob(job);
     try {
-        if (frames > m_blockFrames || job.sampleFormat != m_format) {
-            const int32_t keep = std::max(frames, m_blockFrames);
-            m_pull.resize(static_cast<size_t>(keep) * (job.sampleFormat == 2 ? 8 : 4));
+        if (frames > m_blockFrames) {
+            // Room for float frames, the wider of the two formats.
+            const int32_t keep = frames;
+            m_pull.resize(static_cast<size_t>(keep) * 8);
             for (int c = 0; c < 2; ++c) {
                 m_in[c].assign(static_cast<size_t>(keep), 0.0f);
                 m_out[c].assign(static_cast<size_t>(keep), 0.0f);
@@ -116,8 +141,8 @@ bool CStretchEngine::Prepare(const TStretchJob& job, int32_t frames, int32_t rat
             if (keep > m_blockFrames)
                 m_stretcher.reset(); // its largest process size grows with the block
             m_blockFrames = keep;
-            m_format = job.sampleFormat;
         }
+        m_format = job.sampleFormat;
         if (!m_stretcher || options != m_options || rate != m_rate) {
             m_stretcher = std::make_unique<RubberBandStretcher>(static_cast<size_t>(rate), 2, options);
             m_stretcher->setMaxProcessSize(static_cast<size_t>(m_blockFrames));
@@ -133,9 +158,33 @@ bool CStretchEngine::Prepare(const TStretchJob& job, int32_t frames, int32_t rat
     return true;
 }
 
+bool CStretchEngine::Adapt(const TStretchJob& job, int32_t frames, int32_t rate) {
+    if (!m_stretcher || frames > m_blockFrames || rate != m_rate)
+        return Prepare(job, frames, rate);
+    m_format = job.sampleFormat;
+    const uint32_t options = StretchOptionsOfJob(job);
+    const uint32_t changed = (options ^ m_options) & kRunningOptions;
+    if (changed) {
+        using RB = RubberBandStretcher;
+        if (changed & (RB::OptionTransientsMixed | RB::OptionTransientsSmooth))
+            m_stretcher->setTransientsOption(options & (RB::OptionTransientsMixed | RB::OptionTransientsSmooth));
+        if (changed & (RB::OptionDetectorPercussive | RB::OptionDetectorSoft))
+            m_stretcher->setDetectorOption(options & (RB::OptionDetectorPercussive | RB::OptionDetectorSoft));
+        if (changed & RB::OptionPhaseIndependent)
+            m_stretcher->setPhaseOption(options & RB::OptionPhaseIndependent);
+        if (changed & RB::OptionFormantPreserved)
+            m_stretcher->setFormantOption(options & RB::OptionFormantPreserved);
+        if (changed & (RB::OptionPitchHighQuality | RB::OptionPitchHighConsistency))
+            m_stretcher->setPitchOption(options & (RB::OptionPitchHighQuality | RB::OptionPitchHighConsistency));
+        m_options = (m_options & ~kRunningOptions) | (options & kRunningOptions);
+    }
+    // An engine or window of another mode is made by the next play start.
+    return true;
+}
+
 bool CStretchEngine::PullAndProcess(CAudioEffect* effect) {
     const int32_t bpf = m_format == 2 ? 8 : 4;
-    const int32_t frames = m_blockFrames;
+    const int32_t frames = m_pullFrames;
     if (effect->FillFromSource(m_pull.data(), frames * bpf, nullptr) < 0)
         return false;
     float* l = m_in[0].data();
@@ -179,16 +228,16 @@ int32_t CStretchEngine::RunBlock(TStretchJob* job, CAudioEffect* effect) {
         return AE_ERR_FAILED;
     int32_t rate = 44100;
     effect->GetProperty(1, &rate);
-    if (rate < 8000 || rate > 384000)
-        rate = 44100;
+    rate = UsableRate(rate);
     auto silenceFrom = [&](int32_t k) {
         std::memset(static_cast<uint8_t*>(job->output) + static_cast<size_t>(k) * bpf, 0,
                     static_cast<size_t>(frames - k) * bpf);
     };
-    if (!Prepare(*job, frames, rate)) {
+    if (!Adapt(*job, frames, rate)) {
         silenceFrom(0);
         return AE_ERR_FAILED;
     }
+    m_pullFrames = frames; // each input block as long as the block asked for
     job->active = true;
     const double tempo = Clamp(job->tempo, 0.25, 4.0, 1.0);
     const double pitch = Clamp(job->pitch, -12.0, 12.0, 0.0);
@@ -267,6 +316,26 @@ int32_t RunStretchJob(TStretchJob* job, CAudioEffect* effect) {
         }
     }
     return job->engine->Run(job, effect);
+}
+
+bool PrepareStretchJob(TStretchJob* job, int32_t frames, int32_t rate) {
+    if (!job || frames <= 0)
+        return false;
+    if (!job->engine) {
+        job->engine = new (std::nothrow) CStretchEngine();
+        if (!job->engine)
+            return false;
+    }
+    if (!job->engine->Prepare(*job, frames, UsableRate(rate)))
+        return false;
+    job->engine->Restart();
+    job->active = true;
+    return true;
+}
+
+void RestartStretchEngine(TStretchJob* job) {
+    if (job && job->engine)
+        job->engine->Restart();
 }
 
 void FreeStretchEngine(TStretchJob* job) {

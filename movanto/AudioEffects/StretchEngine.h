@@ -39,6 +39,14 @@ struct TStretchJob {
 // Computes one block into job->output; 0, or -2 when input or memory failed (the block is then
 // silent). The effect's input pull supplies blocks of job->byteLength bytes.
 int32_t RunStretchJob(TStretchJob* job, CAudioEffect* effect);
+// Makes the engine, its memory and its stretcher for blocks of up to `frames` frames at `rate`
+// with the job's mode, options and format, so that the blocks after it allocate nothing: at the
+// play start, away from the audio thread. While playing, the stretcher follows the job's
+// transient, detector, phase, formant and pitch options; another engine or window waits for the
+// next prepare. False when memory fails.
+bool PrepareStretchJob(TStretchJob* job, int32_t frames, int32_t rate);
+// Starts the stretcher afresh for the next block, keeping its memory; allocates nothing.
+void RestartStretchEngine(TStretchJob* job);
 // Frees what the engine holds and clears the job's active flag.
 void FreeStretchEngine(TStretchJob* job);
 // The engine's look-ahead in frames: the input the stretcher holds before output starts, at
