@@ -2,6 +2,7 @@
 
 #include "AudioEffects/AudioEffectFactory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -60,7 +61,8 @@ float Clamp16(float v) {
 } // namespace
 
 CDspLibraryEffect::CDspLibraryEffect(int32_t type, const TAudioEffectSettings* settings)
-    : CAudioEffect(0, kCapabilities, settings), effectType(type) {
+    : CAudioEffect(0, kCapabilities, settings), effectType(type),
+      scratch(static_cast<size_t>(kPieceFrames) * 2, 0.0f) {
     typeId = type;
 }
 
@@ -85,15 +87,18 @@ int32_t CDspLibraryEffect::UserSynchronCalc(void* buffer, int32_t bytes, TChanne
         if (type != 1)
             return -2;
         const int32_t frames = bytes / (channels * 2);
-        const size_t n = static_cast<size_t>(frames) * static_cast<size_t>(channels);
         auto* s = static_cast<int16_t*>(buffer);
-        scratch.resize(n);
-        for (size_t i = 0; i < n; ++i)
-            scratch[i] = s[i] / 32768.0f;
-        if (Process(scratch.data(), frames, channels) < 0)
-            return -2;
-        for (size_t i = 0; i < n; ++i)
-            s[i] = static_cast<int16_t>(std::lround(Clamp16(scratch[i] * 32768.0f)));
+        for (int32_t at = 0; at < frames; at += kPieceFrames) {
+            const int32_t piece = std::min(kPieceFrames, frames - at);
+            const size_t n = static_cast<size_t>(piece) * static_cast<size_t>(channels);
+            int16_t* p = s + static_cast<size_t>(at) * static_cast<size_t>(channels);
+            for (size_t i = 0; i < n; ++i)
+                scratch[i] = p[i] / 32768.0f;
+            if (Process(scratch.data(), piece, channels) < 0)
+                return -2;
+            for (size_t i = 0; i < n; ++i)
+                p[i] = static_cast<int16_t>(std::lround(Clamp16(scratch[i] * 32768.0f)));
+        }
         return 0;
     } catch (const std::exception&) {
         return -2;
@@ -140,6 +145,8 @@ int32_t CDspStereoEnhancer::Process(float* f, int32_t frames, int32_t channels) 
 CDspLadspaEffect::CDspLadspaEffect(int32_t type, const TAudioEffectSettings* settings,
                                    const LadspaEffectDescription& d)
     : CDspLibraryEffect(type, settings), description(d), controls(static_cast<size_t>(d.controlCount), 0.0f) {
+    for (auto& c : channel)
+        c.assign(static_cast<size_t>(kPieceFrames), 0.0f);
     for (int32_t i = 0; i < d.controlCount; ++i)
         AddParameter(i, d.controls[i].name, d.controls[i].minimum, d.controls[i].maximum, d.controls[i].def,
                      0);
@@ -188,9 +195,14 @@ int32_t CDspLadspaEffect::Process(float* f, int32_t frames, int32_t channels) {
         return -1;
     for (int32_t i = 0; i < description.controlCount; ++i)
         controls[static_cast<size_t>(i)] = GetParameterValueById(i);
+    for (int32_t at = 0; at < frames; at += kPieceFrames)
+        RunPiece(f + static_cast<size_t>(at) * static_cast<size_t>(channels), std::min(kPieceFrames, frames - at),
+                 channels);
+    return 0;
+}
+
+void CDspLadspaEffect::RunPiece(float* f, int32_t frames, int32_t channels) {
     const size_t n = static_cast<size_t>(frames);
-    for (auto& c : channel)
-        c.resize(n);
     float* inL = channel[0].data();
     float* inR = channel[1].data();
     float* outL = channel[2].data();
@@ -236,7 +248,6 @@ int32_t CDspLadspaEffect::Process(float* f, int32_t frames, int32_t channels) {
             f[i] = description.layout == LadspaLayout::PerChannel ? outL[i] : 0.5f * (outL[i] + outR[i]);
         }
     }
-    return 0;
 }
 
 IAudioEffect* CreateDspLibraryTypeEffect(int32_t type, const TAudioEffectSettings* settings, int32_t* error) {

@@ -311,8 +311,9 @@ TEST(DspLibraries, FactoryBuildsLibraryEffectsAndFallsBackForLibraryFirstTypes) 
     dyn->Release();
     IAudioEffect* own = CreateAudioEffect(193, &s, FACTORY_DSP_PASS, nullptr);
     ASSERT_NE(own, nullptr);
-    if (!hadClass)
+    if (!hadClass) {
         EXPECT_NE(dynamic_cast<aetest::CGainEffect*>(own), nullptr);
+    }
     EXPECT_TRUE(local.reports.empty());
     own->Release();
     // Library only asked of a library-first type: nothing, reported by the factory.
@@ -326,7 +327,7 @@ TEST(DspLibraries, FactoryBuildsLibraryEffectsAndFallsBackForLibraryFirstTypes) 
 }
 
 // Runs an effect over interleaved stereo floats in blocks of 1024 frames.
-std::vector<float> RunBlocks(IAudioEffect* e, std::vector<float> samples) {
+std::vector<float> RunBlocks(IAudioEffect* e, std::vector<float> samples, size_t block = 2048) {
     TAudioEffectSettings s = aetest::Settings(0x20);
     e->GlobalPlayStart(&s);
     e->SetProperty(4, 7);
@@ -334,7 +335,6 @@ std::vector<float> RunBlocks(IAudioEffect* e, std::vector<float> samples) {
     e->LocalPlayStart(0);
     TAEISpecificData master{0, nullptr, 0, 0, nullptr};
     std::vector<float> out;
-    const size_t block = 2048;
     for (size_t at = 0; at < samples.size(); at += block) {
         std::vector<float> b(block, 0.0f);
         const size_t n = std::min(block, samples.size() - at);
@@ -440,27 +440,31 @@ TEST(DspLibraries, DynamicsMatchApplypluginRunningSc4) {
     ASSERT_GE(ref.size(), in.size());
 
     RecordingCache rc(DSPDLL_DIR);
-    TAudioEffectSettings s = aetest::Settings(0x20);
-    s.sampleRate = rate;
-    IAudioEffect* e = rc.cache.Create(236, &s, 0);
-    ASSERT_NE(e, nullptr);
-    e->SetProperty(1, rate);
-    for (int32_t id = 0; id < 7; ++id)
-        e->SetParameterValueById(id, controls[id], false, false);
-    std::vector<float> f(in.size());
-    for (size_t i = 0; i < in.size(); ++i)
-        f[i] = in[i] / 32768.0f;
-    const std::vector<float> out = RunBlocks(e, f);
-    e->Release();
-    ASSERT_EQ(out.size(), in.size());
-    int32_t worst = 0, changed = 0;
-    for (size_t i = 0; i < in.size(); ++i) {
-        const long ours = std::lround(std::fmax(-32768.0, std::fmin(32767.0, out[i] * 32768.0)));
-        worst = std::max(worst, static_cast<int32_t>(std::labs(ours - ref[i])));
-        changed += std::labs(ours - in[i]) > 2;
+    // Blocks of 1024 frames, and the whole signal as one block, which the library runs in pieces.
+    for (size_t block : {size_t{2048}, in.size()}) {
+        SCOPED_TRACE(block);
+        TAudioEffectSettings s = aetest::Settings(0x20);
+        s.sampleRate = rate;
+        IAudioEffect* e = rc.cache.Create(236, &s, 0);
+        ASSERT_NE(e, nullptr);
+        e->SetProperty(1, rate);
+        for (int32_t id = 0; id < 7; ++id)
+            e->SetParameterValueById(id, controls[id], false, false);
+        std::vector<float> f(in.size());
+        for (size_t i = 0; i < in.size(); ++i)
+            f[i] = in[i] / 32768.0f;
+        const std::vector<float> out = RunBlocks(e, f, block);
+        e->Release();
+        ASSERT_EQ(out.size(), in.size());
+        int32_t worst = 0, changed = 0;
+        for (size_t i = 0; i < in.size(); ++i) {
+            const long ours = std::lround(std::fmax(-32768.0, std::fmin(32767.0, out[i] * 32768.0)));
+            worst = std::max(worst, static_cast<int32_t>(std::labs(ours - ref[i])));
+            changed += std::labs(ours - in[i]) > 2;
+        }
+        EXPECT_LE(worst, 1);
+        EXPECT_GT(changed, frames / 2) << "the compressor left the signal alone";
     }
-    EXPECT_LE(worst, 1);
-    EXPECT_GT(changed, frames / 2) << "the compressor left the signal alone";
 }
 
 // The vocoder imposes the left channel's spectral envelope on the right channel: the same
