@@ -207,6 +207,13 @@ TEST(Declipper, BadBuffersAndFormatsLeaveTheAudioAlone) {
     EXPECT_EQ(d->UserSynchronCalc(block, sizeof block, nullptr), AE_ERR_FAILED);
     EXPECT_EQ(block[1], -200);
     d->Release();
+    // The play start makes the engine, so that no block has to.
+    CAEDeclipper* started = NewDeclipper();
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->UserGlobalPlayStart(), 0);
+    ASSERT_NE(started->GetEngineHolder(), nullptr);
+    EXPECT_NE(started->GetEngineHolder()->Engine(), nullptr);
+    started->Release();
 }
 
 TEST(Declipper, MetersFollowTheLevelsAndPlayStopResetsThem) {
