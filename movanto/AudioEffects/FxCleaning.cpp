@@ -189,6 +189,10 @@ int32_t CCompoundDenoisDehiss::UserApplyDeferredChange(uint32_t mask, uint32_t m
 }
 
 int32_t CCompoundDenoisDehiss::UserGlobalPlayStart() {
+    // The engine, its transforms and its delay line are made here at the latest, away from the
+    // audio thread.
+    if (!engineHost)
+        CreateFXObject();
     for (IAudioEffect* part : {FindDenoiser(), FindDehisser(), FindFFTFilter()})
         if (part && part->IsBypassed(true) && part->IsActive(true))
             part->SetActive(false);

@@ -330,6 +330,14 @@ TEST(CleaningCompound, EngineIsMadeOnlyInTheOpenedState) {
     EXPECT_EQ(c->FindDenoiser()->SetPlayMode(0, true), PLAYMODE_OFF);
     EXPECT_EQ(c->FindFFTFilter()->SetPlayMode(0, true), PLAYMODE_OFF);
     c->SetState(EFFECT_OPENED);
+    {
+        // Opened, the play start makes the engine, so that no block has to.
+        CCompoundDenoisDehiss* started = NewCompound(203);
+        ASSERT_NE(started, nullptr);
+        EXPECT_EQ(started->UserGlobalPlayStart(), 0);
+        EXPECT_NE(started->GetEngine(), nullptr);
+        started->Release();
+    }
     EXPECT_EQ(c->CreateFXObject(), 1);
     ASSERT_NE(c->GetEngine(), nullptr);
     // The dehisser (type 201) is what the first generation's engine reads.
