@@ -203,8 +203,10 @@ int32_t CCompoundDenoisDehiss::UserGlobalPlayStart() {
 
 int32_t CCompoundDenoisDehiss::UserLocalPlayStart() {
     UpdateParameter(-1);
+    // A local start may come on the audio thread: the curve stays as the play start and the
+    // filter's changes since then published it.
     if (engineHost)
-        engineHost->Reinit();
+        engineHost->Reinit(false);
     return 0;
 }
 

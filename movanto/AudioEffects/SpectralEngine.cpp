@@ -691,13 +691,13 @@ void SpectralCompoundHost::Register(const char* name, IAudioEffect* effect) {
     }
 }
 
-void SpectralCompoundHost::Reinit() {
+void SpectralCompoundHost::Reinit(bool readCurve) {
     if (!engine)
         return;
     engine->MarkSettingsChanged();
     // The filter curve as the FFT filter holds it now, read before play rather than by the
     // audio thread.
-    if (engine->fftFilter)
+    if (readCurve && engine->fftFilter)
         engine->UpdateCurves(0);
 }
 

@@ -228,7 +228,9 @@ public:
     bool previousRuns[3] = {false, false, false};
 
     void Register(const char* name, IAudioEffect* effect);
-    void Reinit();
+    // Starts the engine afresh with the next buffer; with readCurve it also takes the FFT
+    // filter's curve as it stands (not on the audio thread: the read locks the filter's data).
+    void Reinit(bool readCurve = true);
     void StopRun();
     // 1 when fed through the engine; -2 without an engine or when the engine cannot take the
     // buffer (it then stays as it came).
