@@ -196,8 +196,8 @@ int32_t CDspLadspaEffect::Process(float* f, int32_t frames, int32_t channels) {
     for (int32_t i = 0; i < description.controlCount; ++i)
         controls[static_cast<size_t>(i)] = GetParameterValueById(i);
     for (int32_t at = 0; at < frames; at += kPieceFrames)
-        RunPiece(f + static_cast<size_t>(at) * static_cast<size_t>(channels), std::min(kPieceFrames, frames - at),
-                 channels);
+        RunPiece(f + static_cast<size_t>(at) * static_cast<size_t>(channels),
+                 std::min(kPieceFrames, frames - at), channels);
     return 0;
 }
 

@@ -57,7 +57,7 @@ private:
     static constexpr uint8_t kIndex = 0x3, kFresh = 0x4;
     std::vector<float> slots[3];
     std::mutex writer;
-    uint8_t back = 0;                 // the writer's, under its lock
-    std::atomic<uint8_t> middle{1};   // index, and kFresh when the reader has not taken it
-    uint8_t front = 2;                // the reader's
+    uint8_t back = 0;               // the writer's, under its lock
+    std::atomic<uint8_t> middle{1}; // index, and kFresh when the reader has not taken it
+    uint8_t front = 2;              // the reader's
 };

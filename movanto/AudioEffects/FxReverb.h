@@ -47,7 +47,7 @@ private:
     CUnpreparedBlocks unprepared;
     std::atomic<bool> clearPending{false};
     float* memory = nullptr;
-    int32_t total = 0;       // floats of all sixteen lines
+    int32_t total = 0; // floats of all sixteen lines
     bool designed = false;
     int32_t memoryBytes = 0; // bytes of the block held, at least total floats while playing
     int32_t length[LINES] = {};

@@ -190,7 +190,8 @@ int32_t CTempoPitchEff::UserGlobalPlayStart() {
     if (GetProperty(3, &format) < 0 || format <= 0)
         format = 1;
     m_job.sampleFormat = format == 2 ? 2 : 1;
-    m_job.options = IsBypassed() ? 0u : (JobOptions() | (Flag(this, TP_AUTOMATION) ? STRETCH_OPT_AUTOMATION : 0u));
+    m_job.options =
+        IsBypassed() ? 0u : (JobOptions() | (Flag(this, TP_AUTOMATION) ? STRETCH_OPT_AUTOMATION : 0u));
     const int32_t frames = std::max(FillBlockFrames(), 1);
     if (!PrepareStretchJob(&m_job, frames, sampleRate))
         TraceLog("%s: no memory for the stretcher at the play start\n", GetName());

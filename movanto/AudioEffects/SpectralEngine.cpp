@@ -228,7 +228,8 @@ SpectralEngine* SpectralEngine::Create(int32_t kind, int32_t blockSize) {
         longest = std::max(longest, 1);
     }
     const int64_t bytes = static_cast<int64_t>(longest) * 2 * static_cast<int64_t>(sizeof(float));
-    e->delay = bytes > 0 && bytes <= INT32_MAX ? static_cast<float*>(EffectAlloc(static_cast<int32_t>(bytes))) : nullptr;
+    e->delay = bytes > 0 && bytes <= INT32_MAX ? static_cast<float*>(EffectAlloc(static_cast<int32_t>(bytes)))
+                                               : nullptr;
     if (!e->delay) {
         delete e;
         return nullptr;
@@ -379,7 +380,8 @@ void SpectralEngine::SetCompoundWork(bool reduce, float s, bool curve, float vol
 
 bool SpectralEngine::ProcessCompound(void* buffer, int32_t bytes, bool isFloat, int32_t ch) {
     reducer->SetStrength(reduceNoise ? strength : 0.0f);
-    const bool curve = filterCurve && curves.Size() >= static_cast<size_t>(CSpectralNoiseReducer::CURVE_VALUES);
+    const bool curve =
+        filterCurve && curves.Size() >= static_cast<size_t>(CSpectralNoiseReducer::CURVE_VALUES);
     reducer->SetCurve(curve ? curves.Acquire() : nullptr, filterVolume);
     const int32_t frames = bytes / (ch * (isFloat ? 4 : 2));
     float inPeak = 0, outPeak = 0;

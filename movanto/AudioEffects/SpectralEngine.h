@@ -160,7 +160,7 @@ private:
     bool settingsChanged = true;
     int32_t channels = 0;
     int32_t delayFrames = 0;
-    float* delay = nullptr; // channels x delayFrames, interleaved
+    float* delay = nullptr;    // channels x delayFrames, interleaved
     int32_t delayBytes = 0;    // in use
     int32_t delayCapacity = 0; // made with the engine
     int32_t position = 0;

@@ -167,7 +167,8 @@ bool CStretchEngine::Adapt(const TStretchJob& job, int32_t frames, int32_t rate)
     if (changed) {
         using RB = RubberBandStretcher;
         if (changed & (RB::OptionTransientsMixed | RB::OptionTransientsSmooth))
-            m_stretcher->setTransientsOption(options & (RB::OptionTransientsMixed | RB::OptionTransientsSmooth));
+            m_stretcher->setTransientsOption(options &
+                                             (RB::OptionTransientsMixed | RB::OptionTransientsSmooth));
         if (changed & (RB::OptionDetectorPercussive | RB::OptionDetectorSoft))
             m_stretcher->setDetectorOption(options & (RB::OptionDetectorPercussive | RB::OptionDetectorSoft));
         if (changed & RB::OptionPhaseIndependent)
@@ -175,7 +176,8 @@ bool CStretchEngine::Adapt(const TStretchJob& job, int32_t frames, int32_t rate)
         if (changed & RB::OptionFormantPreserved)
             m_stretcher->setFormantOption(options & RB::OptionFormantPreserved);
         if (changed & (RB::OptionPitchHighQuality | RB::OptionPitchHighConsistency))
-            m_stretcher->setPitchOption(options & (RB::OptionPitchHighQuality | RB::OptionPitchHighConsistency));
+            m_stretcher->setPitchOption(options &
+                                        (RB::OptionPitchHighQuality | RB::OptionPitchHighConsistency));
         m_options = (m_options & ~kRunningOptions) | (options & kRunningOptions);
     }
     // An engine or window of another mode is made by the next play start.

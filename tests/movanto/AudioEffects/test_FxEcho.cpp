@@ -372,5 +372,6 @@ TEST(EchoDelay, TheRingIsMadeByThePlayStartAndKeptUntilItsStop) {
     EXPECT_EQ(CUnpreparedBlocks::Total(), passed + 1);
     EXPECT_EQ(EffectAllocationCount(), before);
     e->UserGlobalPlayStop();
-    EXPECT_TRUE(log.Has("Echo/Delay: 1 blocks passed through unchanged before the play start prepared the effect\n"));
+    EXPECT_TRUE(
+        log.Has("Echo/Delay: 1 blocks passed through unchanged before the play start prepared the effect\n"));
 }

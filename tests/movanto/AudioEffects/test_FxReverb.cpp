@@ -170,7 +170,8 @@ TEST(Reverb, BadInputLeavesTheBlockAlone) {
         EXPECT_FALSE(starved->HasDelayMemory());
         EXPECT_EQ(starved->UserSynchronCalc(v.data(), 1024, nullptr), 0);
         EXPECT_EQ(v, original);
-        EXPECT_TRUE(log.Has("no memory for the reverb's lines: it plays its input unchanged\n")) << log.Text();
+        EXPECT_TRUE(log.Has("no memory for the reverb's lines: it plays its input unchanged\n"))
+            << log.Text();
     }
     ReverbPtr mono = MakeReverb(MONOFLOAT, 44100, 20, 1500, 0.5f, 0.75f);
     EXPECT_EQ(mono->UserSynchronCalc(v.data(), 1024, nullptr), -2);

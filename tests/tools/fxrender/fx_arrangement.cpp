@@ -40,7 +40,8 @@ int Fail(const char* what) {
 int Make(const char* wave, const char* movie, float mix, float delay, float feedback) {
     CProjectLoader loader(wave, nullptr, nullptr, nullptr, nullptr);
     ProjektInfo* source = nullptr;
-    if (loader.Load(&source, 5, nullptr, 0, 0, -1, 120.0f) != S_OK || !source || source->pi_Type != PI_TYPE_WAVE)
+    if (loader.Load(&source, 5, nullptr, 0, 0, -1, 120.0f) != S_OK || !source ||
+        source->pi_Type != PI_TYPE_WAVE)
         return Fail("the WAVE file cannot be read");
     const int32_t length = source->pi_Size;
     std::string folder = movie, name = movie;
@@ -97,9 +98,8 @@ int main(int argc, char** argv) {
         return Fail("the sample memory could not be set up");
     SampleBase->sb_GuiThreadId = GetCurrentThreadId();
     RegisterProjectLoaderServices();
-    const int status =
-        Make(argv[1], argv[2], static_cast<float>(std::atof(argv[4])), static_cast<float>(std::atof(argv[5])),
-             static_cast<float>(std::atof(argv[6])));
+    const int status = Make(argv[1], argv[2], static_cast<float>(std::atof(argv[4])),
+                            static_cast<float>(std::atof(argv[5])), static_cast<float>(std::atof(argv[6])));
     FreeSampleBase();
     return status;
 }
