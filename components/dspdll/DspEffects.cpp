@@ -62,7 +62,7 @@ float Clamp16(float v) {
 
 CDspLibraryEffect::CDspLibraryEffect(int32_t type, const TAudioEffectSettings* settings)
     : CAudioEffect(0, kCapabilities, settings), effectType(type),
-      scratch(static_cast<size_t>(kPieceFrames) * 2, 0.0f) {
+      scratch(static_cast<size_t>(kChunkFrames) * 2, 0.0f) {
     typeId = type;
 }
 
@@ -88,13 +88,13 @@ int32_t CDspLibraryEffect::UserSynchronCalc(void* buffer, int32_t bytes, TChanne
             return -2;
         const int32_t frames = bytes / (channels * 2);
         auto* s = static_cast<int16_t*>(buffer);
-        for (int32_t at = 0; at < frames; at += kPieceFrames) {
-            const int32_t piece = std::min(kPieceFrames, frames - at);
-            const size_t n = static_cast<size_t>(piece) * static_cast<size_t>(channels);
+        for (int32_t at = 0; at < frames; at += kChunkFrames) {
+            const int32_t chunk = std::min(kChunkFrames, frames - at);
+            const size_t n = static_cast<size_t>(chunk) * static_cast<size_t>(channels);
             int16_t* p = s + static_cast<size_t>(at) * static_cast<size_t>(channels);
             for (size_t i = 0; i < n; ++i)
                 scratch[i] = p[i] / 32768.0f;
-            if (Process(scratch.data(), piece, channels) < 0)
+            if (Process(scratch.data(), chunk, channels) < 0)
                 return -2;
             for (size_t i = 0; i < n; ++i)
                 p[i] = static_cast<int16_t>(std::lround(Clamp16(scratch[i] * 32768.0f)));
@@ -146,7 +146,7 @@ CDspLadspaEffect::CDspLadspaEffect(int32_t type, const TAudioEffectSettings* set
                                    const LadspaEffectDescription& d)
     : CDspLibraryEffect(type, settings), description(d), controls(static_cast<size_t>(d.controlCount), 0.0f) {
     for (auto& c : channel)
-        c.assign(static_cast<size_t>(kPieceFrames), 0.0f);
+        c.assign(static_cast<size_t>(kChunkFrames), 0.0f);
     for (int32_t i = 0; i < d.controlCount; ++i)
         AddParameter(i, d.controls[i].name, d.controls[i].minimum, d.controls[i].maximum, d.controls[i].def,
                      0);
@@ -195,13 +195,13 @@ int32_t CDspLadspaEffect::Process(float* f, int32_t frames, int32_t channels) {
         return -1;
     for (int32_t i = 0; i < description.controlCount; ++i)
         controls[static_cast<size_t>(i)] = GetParameterValueById(i);
-    for (int32_t at = 0; at < frames; at += kPieceFrames)
-        RunPiece(f + static_cast<size_t>(at) * static_cast<size_t>(channels),
-                 std::min(kPieceFrames, frames - at), channels);
+    for (int32_t at = 0; at < frames; at += kChunkFrames)
+        RunChunk(f + static_cast<size_t>(at) * static_cast<size_t>(channels),
+                 std::min(kChunkFrames, frames - at), channels);
     return 0;
 }
 
-void CDspLadspaEffect::RunPiece(float* f, int32_t frames, int32_t channels) {
+void CDspLadspaEffect::RunChunk(float* f, int32_t frames, int32_t channels) {
     const size_t n = static_cast<size_t>(frames);
     float* inL = channel[0].data();
     float* inR = channel[1].data();

@@ -24,12 +24,12 @@ protected:
     // frames of channels floats, interleaved; a negative answer fails the block.
     virtual int32_t Process(float* samples, int32_t frames, int32_t channels) = 0;
     int32_t effectType;
-    // Frames processed at a time: a longer block runs in pieces of it, so that the memory made
+    // Frames processed at a time: a longer block runs in chunks of it, so that the memory made
     // with the effect is all a block needs.
-    static constexpr int32_t kPieceFrames = 8192;
+    static constexpr int32_t kChunkFrames = 8192;
 
 private:
-    std::vector<float> scratch; // 16-bit blocks are processed as floats, a piece at a time
+    std::vector<float> scratch; // 16-bit blocks are processed as floats, a chunk at a time
 };
 
 // The multiband stereo enhancer's library form: the stereo enhancer's width, levels, polarity
@@ -82,8 +82,8 @@ private:
     LadspaEffectDescription description;
     std::unique_ptr<CLadspaPlugin> plugins[2];
     std::vector<float> controls;
-    std::vector<float> channel[4]; // a piece's inputs and outputs, made with the effect
-    void RunPiece(float* frames, int32_t count, int32_t channels);
+    std::vector<float> channel[4]; // a chunk's inputs and outputs, made with the effect
+    void RunChunk(float* frames, int32_t count, int32_t channels);
     bool ready = false;
 };
 

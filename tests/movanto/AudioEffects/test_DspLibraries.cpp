@@ -440,7 +440,7 @@ TEST(DspLibraries, DynamicsMatchApplypluginRunningSc4) {
     ASSERT_GE(ref.size(), in.size());
 
     RecordingCache rc(DSPDLL_DIR);
-    // Blocks of 1024 frames, and the whole signal as one block, which the library runs in pieces.
+    // Blocks of 1024 frames, and the whole signal as one block, which the library runs in chunks.
     for (size_t block : {size_t{2048}, in.size()}) {
         SCOPED_TRACE(block);
         TAudioEffectSettings s = aetest::Settings(0x20);
