@@ -49,6 +49,11 @@ public:
     using LayoutManagerDeleter = void (*)();
     static void SetLayoutManagerCreator(LayoutManagerCreator create, LayoutManagerDeleter destroy);
 
+    // A step the program's windows provide: the step of that name (start-up or shut-down) runs
+    // it in place of its own; null gives the step back its own.
+    using StepFunction = TLifeCycleResult (*)(CApplicationLifeCycle& app);
+    static void SetStepFunction(const char* name, StepFunction run);
+
     // The named mutex that marks a running instance.
     static const char* const kInstanceMutexName;
 

@@ -1,46 +1,293 @@
 #include "shell/MainFrameCommands.h"
 
+#include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
+#include "core/Logger.h"
 #include "dialogs/HardDiskCleaningDlg.h"
+#include "model/NewProjects.h"
+#include "shell/ProjectOpening.h"
+#include "shell/RecentFiles.h"
 #include "video/VideoAllocatorDebugDlg.h"
 
+#include <afxwin.h>
+#include <win32/menutemplate.h>
+
+#include <atomic>
 #include <iterator>
+#include <mutex>
+#include <set>
+#include <vector>
 
 namespace {
 
 struct MainFrameCommand {
     UINT id;
-    void (*run)();
+    void (*run)(); // null: the owner is not part of the program yet
+    const char* text; // its menu text
 };
 
-const MainFrameCommand kCommands[] = {
-    {ID_TOOLS_HARDDISK_CLEANING, [] { RunHardDiskCleaningWizard(); }},
+TMainFrameWindowActions g_actions{};
+std::mutex g_actionsLock;
+
+TMainFrameWindowActions Actions() {
+    std::lock_guard<std::mutex> g(g_actionsLock);
+    return g_actions;
+}
+
+void CloseFrame() {
+    if (auto close = Actions().close)
+        close();
+}
+void ShowFrame(int command) {
+    if (auto show = Actions().show)
+        show(command);
+}
+
+// The table: the frame's own commands, each with its handler or none while its owner is absent.
+// Handlers that owners register later replace the entry's.
+MainFrameCommand g_commands[] = {
+    {ID_TOOLS_HARDDISK_CLEANING, [] { RunHardDiskCleaningWizard(); }, "Assistant de suppression..."},
     // The allocator debug window: made when none is open, then shown (modeless).
     {ID_VIDEO_ALLOCATOR_DEBUG,
      [] {
          HWND main = GetMainFrameHwnd();
          OpenVideoAllocatorDebugDialog(main ? CWnd::FromHandle(main) : nullptr);
-     }},
+     },
+     "Mémoire vidéo..."},
+    {ID_MAINFRAME_NEW_MOVIE, [] { CreateNewArrangement(nullptr, 0, nullptr); }, "Nouveau film"},
+    {ID_MAINFRAME_STOP, [] { StopPlayback(); }, "Stop"},
+    {ID_MAINFRAME_BURN_TAB, nullptr, "Graver"},
+    {ID_MAINFRAME_ADVANCED, nullptr, "Mode avancé"},
+    {ID_MAINFRAME_DEMO_PROJECT, nullptr, "Projet de démonstration"},
+    {33338, nullptr, "Vidéo didactique 1"},
+    {33339, nullptr, "Vidéo didactique 2"},
+    {33340, nullptr, "Vidéo didactique 3"},
+    {33341, nullptr, "Vidéo didactique 4"},
+    {33342, nullptr, "Vidéo didactique 5"},
+    {ID_MAINFRAME_GUIDE, nullptr, "Guide des programmes"},
+    {ID_MAINFRAME_RECORDING, nullptr, "Enregistrement"},
+    {ID_MAINFRAME_ABOUT, nullptr, "A propos de..."},
+    {ID_MAINFRAME_EXIT, CloseFrame, "Quitter"},
+    {ID_MAINFRAME_MONITOR_MAXIMIZE, nullptr, "Agrandir le moniteur"},
+    {ID_MAINFRAME_CLOSE, CloseFrame, "Fermer"},
+    {ID_MAINFRAME_MINIMIZE, [] { ShowFrame(SW_MINIMIZE); }, "Réduire"},
+    {ID_MAINFRAME_MAXIMIZE, [] { ShowFrame(SW_MAXIMIZE); }, "Agrandir"},
+    {ID_MAINFRAME_RESTORE, [] { ShowFrame(SW_RESTORE); }, "Restaurer"},
 };
+std::mutex g_commandsLock;
+std::set<UINT> g_loggedAbsent;
 
-ACCEL kKeys[] = {
+MainFrameCommand* Find(UINT id) {
+    for (MainFrameCommand& c : g_commands)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+// The handler of a table command or of a recent-file entry; null when there is none.
+void (*HandlerOf(UINT id))() {
+    std::lock_guard<std::mutex> g(g_commandsLock);
+    MainFrameCommand* c = Find(id);
+    return c ? c->run : nullptr;
+}
+
+void LogAbsentOnce(UINT id) {
+    std::lock_guard<std::mutex> g(g_commandsLock);
+    if (g_loggedAbsent.insert(id).second)
+        GlobalLogPrintfOwnLevel("main frame: command %u has no owner in this program", id);
+}
+
+// Opens a recent file; one that is gone leaves the list.
+void OpenRecentFile(int index) {
+    CStringArray files;
+    GetRecentFileList(files);
+    if (index < 0 || index >= files.GetSize())
+        return;
+    const CString path = files[index];
+    if (::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+        GlobalLogPrintfOwnLevel("recent files: %s is gone and leaves the list", static_cast<const char*>(path));
+        RemoveFromRecentFileList(path);
+        RegisterMainFrameMenus();
+        return;
+    }
+    OpenProjectFileForStartUp(path);
+    RegisterMainFrameMenus();
+}
+
+// The program's keys, then the rows owners added.
+const ACCEL kKeys[] = {
     {FVIRTKEY | FCONTROL | FSHIFT, VK_DELETE, ID_TOOLS_HARDDISK_CLEANING},
     {FVIRTKEY | FCONTROL | FALT | FSHIFT, 'A', ID_VIDEO_ALLOCATOR_DEBUG},
 };
+std::mutex g_keysLock;
+std::vector<ACCEL> g_ownerKeys;
+HACCEL g_table = nullptr;
+
+win32::MenuItemTemplate Item(UINT id) {
+    win32::MenuItemTemplate item;
+    item.id = id;
+    std::lock_guard<std::mutex> g(g_commandsLock);
+    if (MainFrameCommand* c = Find(id))
+        item.text = c->text;
+    return item;
+}
+
+win32::MenuItemTemplate Separator() {
+    return win32::MenuItemTemplate{};
+}
+
+// A menu of the commands of the list that have handlers; an empty one is not registered.
+void RegisterMenuOfHandled(UINT menuId, std::initializer_list<UINT> ids) {
+    win32::MenuTemplate menu;
+    for (UINT id : ids)
+        if (HasMainFrameCommandHandler(id))
+            menu.items.push_back(Item(id));
+    if (menu.items.empty())
+        win32::UnregisterMenuTemplate(menuId);
+    else
+        win32::RegisterMenuTemplate(menuId, menu);
+}
 
 } // namespace
 
+bool HasMainFrameCommandHandler(UINT command) {
+    if (RecentFileIndexOfCommand(command) >= 0) {
+        CStringArray files;
+        GetRecentFileList(files);
+        return RecentFileIndexOfCommand(command) < files.GetSize();
+    }
+    return HandlerOf(command) != nullptr;
+}
+
+bool SetMainFrameCommandHandler(UINT command, void (*run)()) {
+    {
+        std::lock_guard<std::mutex> g(g_commandsLock);
+        MainFrameCommand* c = Find(command);
+        if (!c)
+            return false;
+        c->run = run;
+    }
+    RegisterMainFrameMenus();
+    return true;
+}
+
+void SetMainFrameWindowActions(const TMainFrameWindowActions* actions) {
+    std::lock_guard<std::mutex> g(g_actionsLock);
+    g_actions = actions ? *actions : TMainFrameWindowActions{};
+}
+
+int RecentFileIndexOfCommand(UINT command) {
+    if (command >= ID_MAINFRAME_RECENT_FIRST && command < ID_MAINFRAME_RECENT_FIRST + kMainFrameRecentCount)
+        return int(command - ID_MAINFRAME_RECENT_FIRST);
+    return -1;
+}
+
 bool RunMainFrameCommand(UINT command) {
-    for (const MainFrameCommand& c : kCommands)
-        if (c.id == command) {
-            c.run();
-            return true;
-        }
-    return false;
+    if (const int recent = RecentFileIndexOfCommand(command); recent >= 0) {
+        if (!HasMainFrameCommandHandler(command))
+            return false;
+        OpenRecentFile(recent);
+        return true;
+    }
+    void (*run)() = HandlerOf(command);
+    if (!run) {
+        std::unique_lock<std::mutex> g(g_commandsLock);
+        const bool known = Find(command) != nullptr;
+        g.unlock();
+        if (known)
+            LogAbsentOnce(command);
+        return false;
+    }
+    run();
+    return true;
+}
+
+BOOL RouteMainFrameCommand(UINT command, int code, void* extra) {
+    const bool recent = RecentFileIndexOfCommand(command) >= 0;
+    bool known = recent;
+    if (!known) {
+        std::lock_guard<std::mutex> g(g_commandsLock);
+        known = Find(command) != nullptr;
+    }
+    if (!known)
+        return FALSE;
+    if (code == CN_UPDATE_COMMAND_UI) {
+        if (auto* ui = static_cast<CCmdUI*>(extra))
+            ui->Enable(HasMainFrameCommandHandler(command));
+        return TRUE;
+    }
+    if (code == CN_COMMAND) {
+        RunMainFrameCommand(command);
+        return TRUE;
+    }
+    return FALSE;
 }
 
 HACCEL GetMainFrameAccelerators() {
-    // Made once by the first caller (the GUI thread); the table lives as long as the program.
-    static const HACCEL table = ::CreateAcceleratorTableA(kKeys, int(std::size(kKeys)));
-    return table;
+    std::lock_guard<std::mutex> g(g_keysLock);
+    if (!g_table) {
+        std::vector<ACCEL> rows(std::begin(kKeys), std::end(kKeys));
+        rows.insert(rows.end(), g_ownerKeys.begin(), g_ownerKeys.end());
+        g_table = ::CreateAcceleratorTableA(rows.data(), int(rows.size()));
+    }
+    return g_table;
+}
+
+void AddMainFrameKeys(const ACCEL* rows, int count) {
+    if (!rows || count <= 0)
+        return;
+    std::lock_guard<std::mutex> g(g_keysLock);
+    g_ownerKeys.insert(g_ownerKeys.end(), rows, rows + count);
+    // The old table stays valid for whoever holds it; the next caller gets the new one.
+    g_table = nullptr;
+}
+
+UINT MainMenuOfButton(UINT buttonId, bool discScreen) {
+    switch (buttonId) {
+    case IDC_MENU_FILE:
+        return discScreen ? IDR_MENU_FILE_DISC : IDR_MENU_FILE;
+    case IDC_MENU_EDIT:
+        return IDR_MENU_EDIT;
+    case IDC_MENU_EFFECTS:
+        return IDR_MENU_EFFECTS;
+    case IDC_MENU_WINDOW:
+        return IDR_MENU_WINDOW;
+    case IDC_MENU_HELP:
+        return IDR_MENU_HELP;
+    case IDC_MENU_EXTRA:
+        return IDR_MENU_EXTRA;
+    case IDC_MENU_SERVICES:
+        return IDR_MENU_SERVICES;
+    default:
+        return 0;
+    }
+}
+
+void RegisterMainFrameMenus() {
+    // The file menu: new movie, the recent files, exit.
+    win32::MenuTemplate file;
+    if (HasMainFrameCommandHandler(ID_MAINFRAME_NEW_MOVIE))
+        file.items.push_back(Item(ID_MAINFRAME_NEW_MOVIE));
+    CStringArray recent;
+    GetRecentFileList(recent);
+    if (recent.GetSize() > 0) {
+        file.items.push_back(Separator());
+        for (int i = 0; i < recent.GetSize() && i < kMainFrameRecentCount; ++i) {
+            win32::MenuItemTemplate item;
+            item.id = RecentFileCommand(i);
+            CString text;
+            text.Format("&%d %s", i + 1, static_cast<const char*>(recent[i]));
+            item.text = static_cast<const char*>(text);
+            file.items.push_back(item);
+        }
+    }
+    if (HasMainFrameCommandHandler(ID_MAINFRAME_EXIT)) {
+        file.items.push_back(Separator());
+        file.items.push_back(Item(ID_MAINFRAME_EXIT));
+    }
+    win32::RegisterMenuTemplate(IDR_MENU_FILE, file);
+    RegisterMenuOfHandled(IDR_MENU_SERVICES, {ID_TOOLS_HARDDISK_CLEANING, ID_VIDEO_ALLOCATOR_DEBUG});
+    RegisterMenuOfHandled(IDR_MENU_HELP, {ID_MAINFRAME_DEMO_PROJECT, 33338, 33339, 33340, 33341, 33342,
+                                          ID_MAINFRAME_ABOUT});
+    RegisterMenuOfHandled(IDR_MENU_FILE_DISC, {ID_MAINFRAME_BURN_TAB, ID_MAINFRAME_ADVANCED, ID_MAINFRAME_EXIT});
 }
