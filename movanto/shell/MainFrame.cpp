@@ -8,6 +8,7 @@
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "dialogs/RequesterHost.h"
+#include "model/NewProjects.h"
 #include "model/ProjectFinding.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
@@ -137,6 +138,7 @@ BOOL CMainFrame::CreateMainFrame(const RECT& rect) {
     SetTimer(kMainFramePreviewTimer, kMainFramePreviewMillis, nullptr);
     SetMainFrameWindowActions(&kActions);
     SetMainFrameDuties(&kDuties);
+    SetMainFrameInfoTextHandler(DutyInfoText);
     // The idle release of finished playback waits while something plays.
     m_idleBlocker = AddIdleBlocker(PlaybackBlocksIdle);
     m_idleTask = AddIdleTask(ReleaseFinishedPlayUnits);
@@ -269,7 +271,9 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CMainFrame::OnNewMovieWindow() {
-    CNelk4App::OnWindowNew();
+    // The application's new-window command, which the movies' document template takes.
+    if (!SendAppCommand(ID_NELK_WINDOW_NEW))
+        GlobalLogPrintfOwnLevel("main frame: no document template takes the new-window command");
 }
 
 HACCEL CMainFrame::GetDefaultAccelerator() {
@@ -334,23 +338,26 @@ void CMainFrame::ShowProgress(bool running, int barPixels, const char* text) {
     if (!m_progress.m_hWnd)
         return;
     if (!running) {
-        m_progress.ShowWindow(SW_HIDE);
+        if (m_progressShown)
+            m_progress.ShowWindow(SW_HIDE);
+        m_progressShown = false;
         m_progressPixels = -1;
         return;
     }
     if (text)
         SetInfoText(text, true);
-    if (barPixels == m_progressPixels && m_progress.IsWindowVisible())
+    if (barPixels == m_progressPixels && m_progressShown)
         return;
     m_progressPixels = barPixels;
     m_progress.SetPos(barPixels);
-    if (!m_progress.IsWindowVisible())
+    if (!m_progressShown)
         m_progress.ShowWindow(SW_SHOWNA);
+    m_progressShown = true;
     ++m_progressRedraws;
 }
 
 bool CMainFrame::IsProgressShown() const {
-    return m_progress.m_hWnd && const_cast<CProgressCtrl&>(m_progress).IsWindowVisible();
+    return m_progressShown;
 }
 
 void CMainFrame::OnUpdateFrameTitle(BOOL) {
@@ -539,6 +546,7 @@ void CMainFrame::OnDestroy() {
     SetMainFrameWindowActions(nullptr);
     if (GetMainFrameDuties() == &kDuties)
         SetMainFrameDuties(nullptr);
+    SetMainFrameInfoTextHandler(nullptr);
     UnregisterLayoutWindow();
     CMDIFrameWnd::OnDestroy();
     if (GetMainFrameHwnd() == m_hWnd)

@@ -139,6 +139,7 @@ private:
     int m_previewStates = 0;
     int m_progressRedraws = 0;
     int m_progressPixels = -1;
+    bool m_progressShown = false;
     int m_idleTask = 0;
     int m_idleBlocker = 0;
 };

@@ -146,11 +146,6 @@ BOOL AppPreTranslate(MSG* msg) {
 
 const TApplicationHooks kHooks{AppInitInstance, AppExitInstance, AppOnIdle, AppPreTranslate};
 
-void InfoTextToFrame(const char* text) {
-    if (CMainFrame* frame = GetMainFrameWindow())
-        frame->SetInfoText(text);
-}
-
 } // namespace
 
 void SetDocumentTemplateHooks(bool (*registerDocuments)(CWinApp* app), void (*unregisterDocuments)()) {
@@ -161,7 +156,6 @@ void SetDocumentTemplateHooks(bool (*registerDocuments)(CWinApp* app), void (*un
 void InstallApplicationHooks(CApplicationLifeCycle* lifeCycle) {
     g_lifeCycle = lifeCycle;
     SetApplicationHooks(&kHooks);
-    SetMainFrameInfoTextHandler(InfoTextToFrame);
     SetRecentFileAdder(AddToRecentFileList);
     CApplicationLifeCycle::SetStepFunction("Document template", DocumentTemplateStep);
     CApplicationLifeCycle::SetStepFunction("Main frame window", MainFrameStep);
@@ -176,7 +170,6 @@ void RemoveApplicationHooks() {
                              "Main screen last used", "GUI window classes"})
         CApplicationLifeCycle::SetStepFunction(step, nullptr);
     SetApplicationHooks(nullptr);
-    SetMainFrameInfoTextHandler(nullptr);
     SetRecentFileAdder(nullptr);
     g_lifeCycle = nullptr;
 }
