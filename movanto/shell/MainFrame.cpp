@@ -310,6 +310,11 @@ BOOL CMainFrame::OpenMainMenuPullDown(UINT buttonId) {
     const BOOL shown = ShowMainFramePopupMenu(menu, place, 0);
     if (button->m_hWnd)
         button->SendMessage(BM_SETSTATE, FALSE, 0);
+    // The keys go back to the movie (or the frame), as after a menu bar.
+    if (CMDIChildWnd* child = MDIGetActive())
+        child->SetFocus();
+    else
+        SetFocus();
     return shown;
 }
 

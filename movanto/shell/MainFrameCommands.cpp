@@ -136,16 +136,26 @@ win32::MenuItemTemplate Separator() {
     return win32::MenuItemTemplate{};
 }
 
-// A menu of the commands of the list that have handlers; an empty one is not registered.
-void RegisterMenuOfHandled(UINT menuId, std::initializer_list<UINT> ids) {
+// A menu as the resources hold them: one popup with the items.
+void RegisterPopup(UINT menuId, const char* title, std::vector<win32::MenuItemTemplate> items) {
     win32::MenuTemplate menu;
+    win32::MenuItemTemplate popup;
+    popup.text = title;
+    popup.popup = std::move(items);
+    menu.items.push_back(std::move(popup));
+    win32::RegisterMenuTemplate(menuId, menu);
+}
+
+// A menu of the commands of the list that have handlers; an empty one is not registered.
+void RegisterMenuOfHandled(UINT menuId, const char* title, std::initializer_list<UINT> ids) {
+    std::vector<win32::MenuItemTemplate> items;
     for (UINT id : ids)
         if (HasMainFrameCommandHandler(id))
-            menu.items.push_back(Item(id));
-    if (menu.items.empty())
+            items.push_back(Item(id));
+    if (items.empty())
         win32::UnregisterMenuTemplate(menuId);
     else
-        win32::RegisterMenuTemplate(menuId, menu);
+        RegisterPopup(menuId, title, std::move(items));
 }
 
 } // namespace
@@ -265,29 +275,29 @@ UINT MainMenuOfButton(UINT buttonId, bool discScreen) {
 
 void RegisterMainFrameMenus() {
     // The file menu: new movie, the recent files, exit.
-    win32::MenuTemplate file;
+    std::vector<win32::MenuItemTemplate> file;
     if (HasMainFrameCommandHandler(ID_MAINFRAME_NEW_MOVIE))
-        file.items.push_back(Item(ID_MAINFRAME_NEW_MOVIE));
+        file.push_back(Item(ID_MAINFRAME_NEW_MOVIE));
     CStringArray recent;
     GetRecentFileList(recent);
     if (recent.GetSize() > 0) {
-        file.items.push_back(Separator());
+        file.push_back(Separator());
         for (int i = 0; i < recent.GetSize() && i < kMainFrameRecentCount; ++i) {
             win32::MenuItemTemplate item;
             item.id = RecentFileCommand(i);
             CString text;
             text.Format("&%d %s", i + 1, static_cast<const char*>(recent[i]));
             item.text = static_cast<const char*>(text);
-            file.items.push_back(item);
+            file.push_back(item);
         }
     }
     if (HasMainFrameCommandHandler(ID_MAINFRAME_EXIT)) {
-        file.items.push_back(Separator());
-        file.items.push_back(Item(ID_MAINFRAME_EXIT));
+        file.push_back(Separator());
+        file.push_back(Item(ID_MAINFRAME_EXIT));
     }
-    win32::RegisterMenuTemplate(IDR_MENU_FILE, file);
-    RegisterMenuOfHandled(IDR_MENU_SERVICES, {ID_TOOLS_HARDDISK_CLEANING, ID_VIDEO_ALLOCATOR_DEBUG});
-    RegisterMenuOfHandled(IDR_MENU_HELP, {ID_MAINFRAME_DEMO_PROJECT, 33338, 33339, 33340, 33341, 33342,
-                                          ID_MAINFRAME_ABOUT});
-    RegisterMenuOfHandled(IDR_MENU_FILE_DISC, {ID_MAINFRAME_BURN_TAB, ID_MAINFRAME_ADVANCED, ID_MAINFRAME_EXIT});
+    RegisterPopup(IDR_MENU_FILE, "Fichier", std::move(file));
+    RegisterMenuOfHandled(IDR_MENU_SERVICES, "Services", {ID_TOOLS_HARDDISK_CLEANING, ID_VIDEO_ALLOCATOR_DEBUG});
+    RegisterMenuOfHandled(IDR_MENU_HELP, "Aide",
+                          {ID_MAINFRAME_DEMO_PROJECT, 33338, 33339, 33340, 33341, 33342, ID_MAINFRAME_ABOUT});
+    RegisterMenuOfHandled(IDR_MENU_FILE_DISC, "Fichier", {ID_MAINFRAME_BURN_TAB, ID_MAINFRAME_ADVANCED, ID_MAINFRAME_EXIT});
 }

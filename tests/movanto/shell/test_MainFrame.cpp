@@ -218,11 +218,12 @@ TEST_F(MainFrameTest, TheFileMenuHoldsTheRecentFilesAndAGoneFileLeavesTheList) {
     RegisterMainFrameMenus();
     const win32::MenuTemplate* menu = win32::FindMenuTemplate(MAKEINTRESOURCEA(IDR_MENU_FILE));
     ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->items.size(), 1u);
     std::vector<UINT> ids;
-    for (const auto& item : menu->items)
+    for (const auto& item : menu->items[0].popup)
         ids.push_back(item.id);
     EXPECT_EQ(ids, (std::vector<UINT>{ID_MAINFRAME_NEW_MOVIE, 0, 57616, 57617, 0, ID_MAINFRAME_EXIT}));
-    EXPECT_NE(menu->items[2].text.find("kept.wav"), std::string::npos);
+    EXPECT_NE(menu->items[0].popup[2].text.find("kept.wav"), std::string::npos);
     // The second entry is gone from the disk: choosing it removes it.
     EXPECT_TRUE(RunMainFrameCommand(57617));
     CStringArray files;
