@@ -5,6 +5,7 @@
 #include "audio/TransportShuttle.h"
 #include "audio/TransportState.h"
 #include "audio/samples/PlaybackState.h"
+#include "audio/samples/StatusProgress.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "dialogs/RequesterHost.h"
@@ -65,6 +66,13 @@ HACCEL DutyAccelerators() {
     return GetMainFrameAccelerators();
 }
 const TMainFrameDuties kDuties{nullptr, DutyInfoText, DutyAccelerators};
+
+// The status progress draws into the frame's status line (on the GUI thread; the frame's windows
+// belong to it).
+void PaintProgress(bool running, int32_t barPixels, const char* text) {
+    if (g_frame && IsGuiThread())
+        g_frame->ShowProgress(running, barPixels, running ? text : nullptr);
+}
 
 bool PlaybackBlocksIdle() {
     return IsPlayingFlagSet();
@@ -139,6 +147,7 @@ BOOL CMainFrame::CreateMainFrame(const RECT& rect) {
     SetMainFrameWindowActions(&kActions);
     SetMainFrameDuties(&kDuties);
     SetMainFrameInfoTextHandler(DutyInfoText);
+    SetStatusProgressPainter(PaintProgress);
     // The idle release of finished playback waits while something plays.
     m_idleBlocker = AddIdleBlocker(PlaybackBlocksIdle);
     m_idleTask = AddIdleTask(ReleaseFinishedPlayUnits);
@@ -552,6 +561,7 @@ void CMainFrame::OnDestroy() {
     if (GetMainFrameDuties() == &kDuties)
         SetMainFrameDuties(nullptr);
     SetMainFrameInfoTextHandler(nullptr);
+    SetStatusProgressPainter(nullptr);
     UnregisterLayoutWindow();
     CMDIFrameWnd::OnDestroy();
     if (GetMainFrameHwnd() == m_hWnd)

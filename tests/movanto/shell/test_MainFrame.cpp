@@ -7,6 +7,7 @@
 
 #include "ShellTestFixture.h"
 #include "audio/Playback.h"
+#include "audio/samples/StatusProgress.h"
 #include "core/AppServices.h"
 
 #include <afxwin.h>
@@ -194,6 +195,14 @@ TEST_F(MainFrameTest, TheInfoLineIgnoresRepeatsClearsOnNullAndHonoursItsLock) {
     SetMainStatusText("the locker's text");
     EXPECT_EQ(std::string(frame->GetInfoText()), "the locker's text");
     LockMainFrameInfoText(false);
+}
+
+TEST_F(MainFrameTest, TheStatusProgressDrawsItsBarInTheStatusLine) {
+    StartStatusProgressText(0, 1000, "Calcul de l'aperçu", 0, 0, PROGRESS_MODE_PLAIN);
+    EXPECT_TRUE(frame->IsProgressShown());
+    EXPECT_EQ(std::string(frame->GetInfoText()), "Calcul de l'aperçu");
+    EndStatusProgress();
+    EXPECT_FALSE(frame->IsProgressShown());
 }
 
 TEST_F(MainFrameTest, TheProgressBarIsDrawnOnlyForANewLength) {

@@ -10,6 +10,7 @@
 #include "model/ObjectSearch.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
+#include "shell/MainFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-class CTestMainFrame : public CMDIFrameWnd {};
 
 class CTestApp : public CWinApp {
 public:
@@ -38,8 +37,8 @@ protected:
         settings = folder.file("settings.ini");
         CNelk4App::SetSettingsFile(settings.c_str());
         CNelk4App::WriteSettingString("Paths", "VipDirectory", folder.str().c_str());
-        main = new CTestMainFrame;
-        ASSERT_TRUE(main->Create(nullptr, "Movanto", WS_OVERLAPPEDWINDOW, CRect(0, 0, 640, 480)));
+        main = new CMainFrame;
+        ASSERT_TRUE(main->CreateMainFrame(CRect(0, 0, 640, 480)));
         app.m_pMainWnd = main;
         ASSERT_NE(RegisterNelk4Documents(&app), nullptr);
     }
@@ -60,7 +59,7 @@ protected:
     testsupport::ScopedTempDir folder;
     std::string settings;
     CTestApp app;
-    CTestMainFrame* main = nullptr;
+    CMainFrame* main = nullptr;
     win32::AnswerHook previousHook;
     std::vector<std::string> questions;
 };
