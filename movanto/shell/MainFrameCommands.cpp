@@ -1,10 +1,15 @@
 #include "shell/MainFrameCommands.h"
 
+#include "audio/TransportCommands.h"
+#include "audio/TransportInOut.h"
+#include "audio/TransportState.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "dialogs/HardDiskCleaningDlg.h"
+#include "model/AddFileToArrangement.h"
 #include "model/NewProjects.h"
+#include "model/ProjektConstruction.h"
 #include "shell/ProjectOpening.h"
 #include "shell/RecentFiles.h"
 #include "video/VideoAllocatorDebugDlg.h"
@@ -22,9 +27,16 @@ namespace {
 
 struct MainFrameCommand {
     UINT id;
-    void (*run)(); // null: the owner is not part of the program yet
+    void (*run)();    // null: the owner is not part of the program yet
     const char* text; // its menu text
+    bool (*enabled)() = nullptr; // null: enabled whenever it has a handler
 };
+
+// The transport's insert commands: the preview goes into the arrangement in that mode.
+template <UINT Command> void InsertPreview() {
+    SetInsertMode(InsertCommandToMode(Command));
+    TakePreviewIntoArrangement();
+}
 
 TMainFrameWindowActions g_actions{};
 std::mutex g_actionsLock;
@@ -73,6 +85,24 @@ MainFrameCommand g_commands[] = {
     {ID_MAINFRAME_MINIMIZE, [] { ShowFrame(SW_MINIMIZE); }, "Réduire"},
     {ID_MAINFRAME_MAXIMIZE, [] { ShowFrame(SW_MAXIMIZE); }, "Agrandir"},
     {ID_MAINFRAME_RESTORE, [] { ShowFrame(SW_RESTORE); }, "Restaurer"},
+    // What the transport window forwards: play and stop of the current movie, the file preview's
+    // in and out points and its insertion.
+    {52373, [] { TransportPlayCommand(GetCurrentArrangement()); }, "Lecture"},
+    {52374, [] { TransportStop(GetCurrentArrangement()); }, "Stop"},
+    {33396, [] { SetPreviewInPoint(); }, "Point d'entrée", IsPreviewRangeAvailable},
+    {33397, [] { SetPreviewOutPoint(); }, "Point de sortie", IsPreviewRangeAvailable},
+    {33398, [] { GoToPreviewInPoint(); }, "Aller au point d'entrée", IsPreviewRangeAvailable},
+    {52380, [] { GoToPreviewInPoint(); }, "Aller au point d'entrée", IsPreviewRangeAvailable},
+    {33399, [] { GoToPreviewOutPoint(); }, "Aller au point de sortie", IsPreviewRangeAvailable},
+    {52381, [] { GoToPreviewOutPoint(); }, "Aller au point de sortie", IsPreviewRangeAvailable},
+    {33400, [] { PlayPreviewInOut(); }, "Lire de l'entrée à la sortie", IsPreviewRangeAvailable},
+    {33401, [] { SavePreviewTake(); }, "Enregistrer la prise", IsPreviewRangeAvailable},
+    {34559, InsertPreview<34559>, "Insérer"},
+    {34560, InsertPreview<34560>, "Insérer"},
+    {34561, InsertPreview<34561>, "Insérer"},
+    {34562, InsertPreview<34562>, "Insérer"},
+    {34563, InsertPreview<34563>, "Insérer"},
+    {34564, InsertPreview<34564>, "Insérer"},
 };
 std::mutex g_commandsLock;
 std::set<UINT> g_loggedAbsent;
@@ -222,8 +252,13 @@ BOOL RouteMainFrameCommand(UINT command, int code, void* extra) {
     if (!known)
         return FALSE;
     if (code == CN_UPDATE_COMMAND_UI) {
+        bool (*enabled)() = nullptr;
+        if (!recent) {
+            std::lock_guard<std::mutex> g(g_commandsLock);
+            enabled = Find(command)->enabled;
+        }
         if (auto* ui = static_cast<CCmdUI*>(extra))
-            ui->Enable(HasMainFrameCommandHandler(command));
+            ui->Enable(HasMainFrameCommandHandler(command) && (!enabled || enabled()));
         return TRUE;
     }
     if (code == CN_COMMAND) {

@@ -136,6 +136,8 @@ TEST_F(MainFrameTest, TableCommandsAreEnabledExactlyWhenTheyHaveAHandler) {
         {ID_MAINFRAME_NEW_MOVIE, true}, {ID_MAINFRAME_EXIT, true},    {ID_TOOLS_HARDDISK_CLEANING, true},
         {ID_MAINFRAME_BURN_TAB, false}, {ID_MAINFRAME_ABOUT, false},  {ID_MAINFRAME_MONITOR_MAXIMIZE, false},
         {33340, false},                 {ID_MAINFRAME_RECENT_FIRST, false}, // no recent file yet
+        {52373, true}, // the transport's play
+        {33396, false}, // the preview's in point: no file preview runs
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

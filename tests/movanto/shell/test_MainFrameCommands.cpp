@@ -106,7 +106,7 @@ TEST(MainFrameCommands, TheCommandRunsTheAssistantModallyAndOthersAreNotTheFrame
     EXPECT_TRUE(RunMainFrameCommand(ID_TOOLS_HARDDISK_CLEANING));
     EXPECT_EQ(shown, (std::vector<std::string>{"Dialog:Assistant de suppression"}));
     shown.clear();
-    for (UINT other : {0u, 33498u, 33500u, 52374u})
+    for (UINT other : {0u, 33498u, 33500u, 4242u})
         EXPECT_FALSE(RunMainFrameCommand(other)) << other;
     EXPECT_TRUE(shown.empty());
     win32::SetAnswerHook(nullptr);
