@@ -59,16 +59,19 @@ def shows_menu(env, frame, root, name, click):
     own, without a name)."""
     before, after = os.path.join(root, name + "-before.png"), os.path.join(root, name + "-after.png")
     subprocess.run(["import", "-window", "root", before], env=env, timeout=30)
-    xdo(env, "mousemove", str(click[0]), str(click[1]), "click", "1")
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline:
-        time.sleep(0.3)
-        subprocess.run(["import", "-window", "root", after], env=env, timeout=30)
-        if differing_pixels(before, after) > 2000:
-            keep = os.environ.get("MOVANTO_KEEP_CAPTURES")
-            if keep:
-                shutil.copy(after, os.path.join(keep, name + ".png"))
-            return True
+    # A first click may only give the window the pointer's focus: clicked again while nothing
+    # changed (polled, with a deadline per click).
+    for _ in range(3):
+        xdo(env, "mousemove", str(click[0]), str(click[1]), "click", "1")
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            time.sleep(0.3)
+            subprocess.run(["import", "-window", "root", after], env=env, timeout=30)
+            if differing_pixels(before, after) > 2000:
+                keep = os.environ.get("MOVANTO_KEEP_CAPTURES")
+                if keep:
+                    shutil.copy(after, os.path.join(keep, name + ".png"))
+                return True
     return False
 
 
