@@ -17,6 +17,7 @@
 #include "shell/MainFrameApp.h"
 #include "shell/MainFrameCommands.h"
 #include "shell/MainFrameServices.h"
+#include "shell/ProgramSettings.h"
 #include "shell/ProjectOpening.h"
 #include "shell/SkinFileNames.h"
 
@@ -515,6 +516,9 @@ bool CMainFrame::CloseMainFrame() {
     }
     CloseToolWindows();
     WriteLastOpenProjects();
+    // The next start shows the screen shown now (written with the settings at the exit).
+    if (ProgramSettings)
+        ProgramValues.pv_InitialTab = m_screenMode;
     WINDOWPLACEMENT place{};
     place.length = sizeof place;
     if (GetWindowPlacement(&place))
