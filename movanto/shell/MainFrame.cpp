@@ -87,6 +87,59 @@ BOOL CALLBACK CollectOwned(HWND hwnd, LPARAM param) {
     return TRUE;
 }
 
+// The caption's buttons, right to left: close, maximise or restore, minimise; in the caption's
+// own coordinates (width and height of the caption).
+struct CaptionButton {
+    UINT command;
+    CRect rect;
+};
+int CaptionButtons(int width, int height, bool zoomed, CaptionButton* out) {
+    const int size = height - 4 > 8 ? height - 4 : 8;
+    const UINT commands[3] = {ID_MAINFRAME_CLOSE, zoomed ? ID_MAINFRAME_RESTORE : ID_MAINFRAME_MAXIMIZE,
+                              ID_MAINFRAME_MINIMIZE};
+    int right = width - 2;
+    for (int i = 0; i < 3; ++i) {
+        out[i].command = commands[i];
+        out[i].rect = CRect(right - size, 2, right, 2 + size);
+        right -= size + 2;
+    }
+    return 3;
+}
+
+void DrawCaptionButton(CDC* dc, const CaptionButton& button) {
+    const CRect& r = button.rect;
+    dc->FillSolidRect(r, RGB(212, 208, 200));
+    dc->Draw3dRect(r, RGB(255, 255, 255), RGB(64, 64, 64));
+    CRect glyph = r;
+    glyph.DeflateRect(r.Width() / 4, r.Height() / 4);
+    CPen pen(PS_SOLID, 2, RGB(0, 0, 0));
+    CPen* old = dc->SelectObject(&pen);
+    switch (button.command) {
+    case ID_MAINFRAME_CLOSE:
+        dc->MoveTo(glyph.left, glyph.top);
+        dc->LineTo(glyph.right, glyph.bottom);
+        dc->MoveTo(glyph.right, glyph.top);
+        dc->LineTo(glyph.left, glyph.bottom);
+        break;
+    case ID_MAINFRAME_MINIMIZE:
+        dc->MoveTo(glyph.left, glyph.bottom);
+        dc->LineTo(glyph.right, glyph.bottom);
+        break;
+    default: {
+        // Maximise: one frame; restore: two.
+        dc->SelectStockObject(NULL_BRUSH);
+        CRect box = glyph;
+        if (button.command == ID_MAINFRAME_RESTORE) {
+            box.DeflateRect(0, 0, 2, 2);
+            box.OffsetRect(0, 2);
+        }
+        dc->Rectangle(box);
+        break;
+    }
+    }
+    dc->SelectObject(old);
+}
+
 } // namespace
 
 IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWnd)
@@ -97,6 +150,7 @@ ON_WM_DESTROY()
 ON_WM_TIMER()
 ON_WM_ERASEBKGND()
 ON_WM_QUERYENDSESSION()
+ON_WM_NCLBUTTONDOWN()
 ON_COMMAND(ID_WINDOW_NEW, &CMainFrame::OnNewMovieWindow)
 ON_MESSAGE(MM_WOM_DONE, &CMainFrame::OnWaveOutDone)
 ON_MESSAGE(MM_WIM_DATA, &CMainFrame::OnWaveInData)
@@ -256,8 +310,36 @@ LRESULT CMainFrame::OnCaptionPaint(WPARAM wParam, LPARAM lParam) {
     dc->SetTextColor(active ? RGB(255, 255, 255) : RGB(200, 200, 200));
     CRect text = area;
     text.left += 6;
+    CaptionButton buttons[3];
+    const int count = CaptionButtons(area.Width(), area.Height(), IsZoomed() != FALSE, buttons);
+    text.right = buttons[count - 1].rect.left - 4;
     dc->DrawText(title, text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    for (int i = 0; i < count; ++i)
+        DrawCaptionButton(dc, buttons[i]);
     return 0;
+}
+
+int CMainFrame::CaptionButtonAt(CPoint screen) {
+    CRect caption;
+    CSubclassWnd::GetCaptionRect(&caption, m_hWnd, FALSE);
+    CRect window;
+    GetWindowRect(&window);
+    const CPoint at(screen.x - window.left - caption.left, screen.y - window.top - caption.top);
+    CaptionButton buttons[3];
+    const int count = CaptionButtons(caption.Width(), caption.Height(), IsZoomed() != FALSE, buttons);
+    for (int i = 0; i < count; ++i)
+        if (buttons[i].rect.PtInRect(at))
+            return int(buttons[i].command);
+    return 0;
+}
+
+void CMainFrame::OnNcLButtonDown(UINT nHitTest, CPoint point) {
+    // The caption's own buttons are the frame's commands.
+    if (const int command = CaptionButtonAt(point)) {
+        PostMessage(WM_COMMAND, WPARAM(command), 0);
+        return;
+    }
+    CMDIFrameWnd::OnNcLButtonDown(nHitTest, point);
 }
 
 // ---- Commands ----

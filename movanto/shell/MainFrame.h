@@ -72,6 +72,10 @@ public:
     int GetScreenMode() const { return m_screenMode; }
     void SetScreenMode(int mode);
 
+    // The command of the caption button at a screen point (close, maximise or restore, minimise),
+    // 0 elsewhere.
+    int CaptionButtonAt(CPoint screen);
+
     // Opens the menu of a menu-bar button below it; FALSE when the button has no menu.
     BOOL OpenMainMenuPullDown(UINT buttonId);
     // The menu-bar button of an id, null for others.
@@ -102,6 +106,7 @@ protected:
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg BOOL OnQueryEndSession();
+    afx_msg void OnNcLButtonDown(UINT nHitTest, CPoint point);
     afx_msg void OnNewMovieWindow();
     afx_msg LRESULT OnWaveOutDone(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnWaveInData(WPARAM wParam, LPARAM lParam);

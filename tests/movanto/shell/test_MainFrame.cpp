@@ -286,6 +286,28 @@ TEST_F(MainFrameTest, ClosingIsRefusedWhilePlayingAndAsksForEachModifiedMovie) {
     EXPECT_FALSE(placement.maximized);
 }
 
+TEST_F(MainFrameTest, TheCaptionsButtonsAreTheFramesCommands) {
+    CRect window;
+    frame->GetWindowRect(&window);
+    const int y = window.top + ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYCAPTION) / 2;
+    // From the right edge leftwards: close, maximise, minimise, then the title.
+    std::vector<int> seen;
+    for (int x = window.right - 1; x > window.right - 120; --x) {
+        const int command = frame->CaptionButtonAt(CPoint(x, y));
+        if (command && (seen.empty() || seen.back() != command))
+            seen.push_back(command);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{ID_MAINFRAME_CLOSE, ID_MAINFRAME_MAXIMIZE, ID_MAINFRAME_MINIMIZE}));
+    EXPECT_EQ(frame->CaptionButtonAt(CPoint(window.left + 30, y)), 0);
+    // A press on the close button closes the frame.
+    int x = window.right - 1;
+    while (frame->CaptionButtonAt(CPoint(x, y)) != int(ID_MAINFRAME_CLOSE))
+        --x;
+    ::SendMessageA(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(x, y));
+    Pump();
+    EXPECT_FALSE(::IsWindow(hwnd));
+}
+
 TEST_F(MainFrameTest, ACloseDuringTheStartUpRunsOnceItHasEnded) {
     ::DestroyWindow(hwnd);
     Pump();
