@@ -66,7 +66,10 @@ void DutyInfoText(const char* text) {
 HACCEL DutyAccelerators() {
     return GetMainFrameAccelerators();
 }
-const TMainFrameDuties kDuties{nullptr, DutyInfoText, DutyAccelerators};
+CWOX_ToolTip* DutyToolTip() {
+    return g_frame && g_frame->m_toolTip.m_hWnd ? &g_frame->m_toolTip : nullptr;
+}
+const TMainFrameDuties kDuties{DutyToolTip, DutyInfoText, DutyAccelerators};
 
 // The status progress draws into the frame's status line (on the GUI thread; the frame's windows
 // belong to it).
@@ -194,6 +197,7 @@ BOOL CMainFrame::CreateMainFrame(const RECT& rect) {
     m_progress.Create(WS_CHILD | PBS_SMOOTH, CRect(0, 0, 0, 0), &m_status, IDC_MAINFRAME_PROGRESS);
     m_progress.SetRange32(0, 200);
     CreateMenuButtons();
+    m_toolTip.Create(this);
     ReloadSkin();
     m_caption.Install(this, WM_MAINFRAME_CAPTION_PAINT);
     RegisterLayoutWindow("MainFrame", 1, nullptr, TRUE);
@@ -648,6 +652,8 @@ void CMainFrame::OnDestroy() {
         SetMainFrameDuties(nullptr);
     SetMainFrameInfoTextHandler(nullptr);
     SetStatusProgressPainter(nullptr);
+    if (m_toolTip.m_hWnd)
+        m_toolTip.DestroyWindow();
     UnregisterLayoutWindow();
     CMDIFrameWnd::OnDestroy();
     if (GetMainFrameHwnd() == m_hWnd)

@@ -7,6 +7,7 @@
 #include "dialogs/CaptionPainter.h"
 #include "layout/LayoutWnd.h"
 
+#include <WOXToolTip.h>
 #include <afxcmn.h>
 #include <afxwin.h>
 
@@ -94,6 +95,9 @@ public:
     int GetPreviewSteps() const { return m_previewSteps; }
     int GetShuttleSteps() const { return m_shuttleSteps; }
     int GetPreviewStateMessages() const { return m_previewStates; }
+
+    // The frame's tool tip, which the windows inside it show their tips in.
+    CWOX_ToolTip m_toolTip;
 
     // How the start-up shows the frame (the placement may ask for it maximised).
     int m_nCmdShowPending = SW_SHOWNORMAL;
