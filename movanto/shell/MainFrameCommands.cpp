@@ -107,6 +107,7 @@ MainFrameCommand g_commands[] = {
 std::mutex g_commandsLock;
 std::set<UINT> g_loggedAbsent;
 
+// The ids of the table are fixed; its handlers change under g_commandsLock.
 MainFrameCommand* Find(UINT id) {
     for (MainFrameCommand& c : g_commands)
         if (c.id == id)
@@ -244,12 +245,8 @@ bool RunMainFrameCommand(UINT command) {
 
 BOOL RouteMainFrameCommand(UINT command, int code, void* extra) {
     const bool recent = RecentFileIndexOfCommand(command) >= 0;
-    bool known = recent;
-    if (!known) {
-        std::lock_guard<std::mutex> g(g_commandsLock);
-        known = Find(command) != nullptr;
-    }
-    if (!known)
+    // The table's ids never change (only their handlers do): looked up without the lock.
+    if (!recent && !Find(command))
         return FALSE;
     if (code == CN_UPDATE_COMMAND_UI) {
         bool (*enabled)() = nullptr;
