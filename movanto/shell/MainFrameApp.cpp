@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 #include "layout/LayoutAccess.h"
 #include "model/NewProjects.h"
+#include "model/ProjektConstruction.h"
 #include "shell/IdleGate.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameCommands.h"
@@ -283,6 +284,16 @@ void LockMainFrameInfoText(bool lock) {
 void SetMainStatusText(const char* text) {
     if (CMainFrame* frame = GetMainFrameWindow())
         frame->SetInfoText(text, true);
+}
+
+void HideMainFramePopups() {
+    ::EndMenu();
+    if (CMainFrame* frame = GetMainFrameWindow(); frame && frame->m_toolTip.m_hWnd)
+        frame->m_toolTip.ShowWindow(SW_HIDE);
+}
+
+ProjektInfo* GetMainFrameArrangement() {
+    return GetMainFrameWindow() ? GetCurrentArrangement() : nullptr;
 }
 
 void SetMainFrameBusy() {

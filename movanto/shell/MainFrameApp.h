@@ -50,6 +50,11 @@ inline void RefreshMainFrameTitle() {
 void SetInfoText(const char* text);
 void LockMainFrameInfoText(bool lock);
 void SetMainStatusText(const char* text);
+// Closes the frame's open menu and hides its tool tip (command 1186 of the tool bars).
+void HideMainFramePopups();
+// The arrangement the main frame shows (the active movie's), null without one.
+struct ProjektInfo;
+ProjektInfo* GetMainFrameArrangement();
 // The busy state of the frame (4 around the encoder settings, 0 otherwise).
 void SetMainFrameBusy();
 void ClearMainFrameBusy();

@@ -10,6 +10,7 @@
 #include "model/AddFileToArrangement.h"
 #include "model/NewProjects.h"
 #include "model/ProjektConstruction.h"
+#include "shell/MainFrameServices.h"
 #include "shell/ProjectOpening.h"
 #include "shell/RecentFiles.h"
 #include "video/VideoAllocatorDebugDlg.h"
@@ -85,6 +86,7 @@ MainFrameCommand g_commands[] = {
     {ID_MAINFRAME_MINIMIZE, [] { ShowFrame(SW_MINIMIZE); }, "Réduire"},
     {ID_MAINFRAME_MAXIMIZE, [] { ShowFrame(SW_MAXIMIZE); }, "Agrandir"},
     {ID_MAINFRAME_RESTORE, [] { ShowFrame(SW_RESTORE); }, "Restaurer"},
+    {ID_MAINFRAME_HIDE_POPUPS, [] { ::EndMenu(); }, "Fermer les menus"},
     // What the transport window forwards: play and stop of the current movie, the file preview's
     // in and out points and its insertion.
     {52373, [] { TransportPlayCommand(GetCurrentArrangement()); }, "Lecture"},
@@ -282,6 +284,32 @@ void AddMainFrameKeys(const ACCEL* rows, int count) {
     g_ownerKeys.insert(g_ownerKeys.end(), rows, rows + count);
     // The old table stays valid for whoever holds it; the next caller gets the new one.
     g_table = nullptr;
+}
+
+CString AppendShortcutText(const char* text, UINT command) {
+    CString result = text ? text : "";
+    if (const int tab = result.Find('\t'); tab >= 0)
+        result = result.Left(tab);
+    HACCEL table = GetMainFrameAccelerators();
+    const int count = table ? ::CopyAcceleratorTableA(table, nullptr, 0) : 0;
+    if (count <= 0)
+        return result;
+    std::vector<ACCEL> rows(static_cast<size_t>(count));
+    ::CopyAcceleratorTableA(table, rows.data(), count);
+    CString keys;
+    for (const ACCEL& row : rows) {
+        if (row.cmd != command)
+            continue;
+        const CString name = AcceleratorKeyText(row.fVirt, row.key);
+        if (name.IsEmpty())
+            continue;
+        if (!keys.IsEmpty())
+            keys += ", ";
+        keys += name;
+    }
+    if (!keys.IsEmpty())
+        result += "\t" + keys;
+    return result;
 }
 
 UINT MainMenuOfButton(UINT buttonId, bool discScreen) {

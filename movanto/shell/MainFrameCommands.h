@@ -5,6 +5,7 @@
 // to run one is logged once.
 #pragma once
 
+#include <afx.h>
 #include <windows.h>
 
 // "Assistant de suppression..." (Ctrl+Maj+Suppr): the hard-disk cleaning wizard, modal on the
@@ -78,6 +79,10 @@ void SetMainFrameWindowActions(const TMainFrameWindowActions* actions);
 HACCEL GetMainFrameAccelerators();
 // Adds an owner's key rows to the table (the program's own rows stay first).
 void AddMainFrameKeys(const ACCEL* rows, int count);
+
+// The text cut at its first tab, then a tab and the names of every key bound to the command in
+// the main frame's table, joined by ", "; without a key the text is only cut.
+CString AppendShortcutText(const char* text, UINT command);
 
 // Registers the menus of the menu-bar buttons as menu data, each holding the commands that have
 // handlers (and the recent files in the file menu); called again after the recent files changed.
