@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "core/Logger.h"
 #include "core/SettingsFileCache.h"
+#include "core/ServiceSeams.h"
 
 #include <algorithm>
 #include <atomic>
@@ -269,6 +270,7 @@ const TMessageServices* MessageServices() {
 } // namespace
 
 void SetMessageServices(const TMessageServices* services) {
+    NoteServiceSeam("SetMessageServices", services != nullptr);
     std::lock_guard<std::mutex> g(g_messageTableLock);
     if (!services) {
         g_messageServices.store(nullptr);
@@ -412,6 +414,7 @@ TApplicationHooks Hooks() {
 } // namespace
 
 void SetApplicationHooks(const TApplicationHooks* hooks) {
+    NoteServiceSeam("SetApplicationHooks", hooks != nullptr);
     std::lock_guard<std::mutex> g(g_hooksLock);
     g_hooks = hooks ? *hooks : TApplicationHooks{};
 }

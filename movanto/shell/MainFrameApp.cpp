@@ -3,6 +3,7 @@
 #include "audio/TransportCommands.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "core/ServiceSeams.h"
 #include "layout/LayoutAccess.h"
 #include "model/NewProjects.h"
 #include "model/ProjektConstruction.h"
@@ -150,6 +151,7 @@ const TApplicationHooks kHooks{AppInitInstance, AppExitInstance, AppOnIdle, AppP
 } // namespace
 
 void SetDocumentTemplateHooks(bool (*registerDocuments)(CWinApp* app), void (*unregisterDocuments)()) {
+    NoteServiceSeam("SetDocumentTemplateHooks", registerDocuments != nullptr);
     g_registerDocuments = registerDocuments;
     g_unregisterDocuments = unregisterDocuments;
 }
