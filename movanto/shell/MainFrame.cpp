@@ -20,6 +20,7 @@
 #include "shell/ProgramSettings.h"
 #include "shell/ProjectOpening.h"
 #include "shell/SkinFileNames.h"
+#include "shell/UsageCounters.h"
 
 #include <afxpriv.h>
 #include <mmsystem.h>
@@ -356,6 +357,20 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     return RouteMainFrameCommand(nID, nCode, pExtra);
 }
 
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Registered messages lie at 0xC000 and above; the names give the same numbers in every
+    // process of the session.
+    if (message >= 0xC000) {
+        static const UINT helper[3] = {::RegisterWindowMessageA("CmOpenMessage"),
+                                       ::RegisterWindowMessageA("CmCloseMessage"),
+                                       ::RegisterWindowMessageA("CmSyncMessage")};
+        for (UINT m : helper)
+            if (m != 0 && message == m)
+                return 0;
+    }
+    return CLayoutWndTmpl<CMDIFrameWnd, CLayoutWnd>::WindowProc(message, wParam, lParam);
+}
+
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
     // The menu-bar buttons open their menus.
@@ -589,6 +604,14 @@ bool CMainFrame::CloseMainFrame() {
         m_closeAsked = true;
         return false;
     }
+    // The screen's place first: the next start shows the frame where it is now (written with
+    // the settings at the exit, like the screen shown).
+    WINDOWPLACEMENT place{};
+    place.length = sizeof place;
+    if (GetWindowPlacement(&place))
+        WriteMainFramePlacement({place.rcNormalPosition, IsZoomed() != FALSE});
+    if (ProgramSettings)
+        ProgramValues.pv_InitialTab = m_screenMode;
     if (IsPlayingFlagSet()) {
         GlobalLogPrintfOwnLevel("main frame: not closed while playing");
         ::MessageBeep(MB_ICONEXCLAMATION);
@@ -602,16 +625,13 @@ bool CMainFrame::CloseMainFrame() {
     }
     CloseToolWindows();
     WriteLastOpenProjects();
-    // The next start shows the screen shown now (written with the settings at the exit).
-    if (ProgramSettings)
-        ProgramValues.pv_InitialTab = m_screenMode;
-    WINDOWPLACEMENT place{};
-    place.length = sizeof place;
-    if (GetWindowPlacement(&place))
-        WriteMainFramePlacement({place.rcNormalPosition, IsZoomed() != FALSE});
     ShowWindow(SW_HIDE);
     if (app)
         app->CloseAllDocuments(FALSE);
+    // The uses counted while the program ran are added to the stored totals now; the exit then
+    // adds only what is counted after this.
+    if (CUsageCounters* counters = GetUsageCounters(); counters && counters->WriteAll())
+        counters->Clear();
     DestroyWindow();
     return true;
 }

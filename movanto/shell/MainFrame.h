@@ -85,6 +85,9 @@ public:
     // Where commands go: the active movie (view, document), the frame, the application, then the
     // frame's command table.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // The helper programs' registered messages ("CmOpenMessage", "CmCloseMessage",
+    // "CmSyncMessage") are answered 0 while no helper host is part of the program.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     HACCEL GetDefaultAccelerator() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     void RecalcLayout(BOOL bNotify = TRUE) override;

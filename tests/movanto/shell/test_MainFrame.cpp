@@ -4,6 +4,7 @@
 #include "shell/MainFrameApp.h"
 #include "shell/MainFrameCommands.h"
 #include "shell/RecentFiles.h"
+#include "shell/UsageCounters.h"
 
 #include "ShellTestFixture.h"
 #include "audio/Playback.h"
@@ -173,6 +174,10 @@ TEST_F(MainFrameTest, MessagesWithoutTheirOwnersGetTheirDocumentedAnswers) {
         {0x411, 27, 4000, 0}, {0x418, 0, 0, 0}, {0x419, 1, 0, 0}, {1143, 0, 0, 0},
         {1184, 0, 0, 0},   {2069, 0, 0, 0},   {2255, 0, 0, 0},   {1042, 0, 0, 0}, // no path: nothing opens
         {1027, 5, 0, 0},
+        // The helper programs' registered messages, while no helper host is there.
+        {::RegisterWindowMessageA("CmOpenMessage"), 0, 0, 0},
+        {::RegisterWindowMessageA("CmCloseMessage"), 1, 0, 0},
+        {::RegisterWindowMessageA("CmSyncMessage"), 0, 7, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -252,6 +257,15 @@ TEST_F(MainFrameTest, ClosingIsRefusedWhilePlayingAndAsksForEachModifiedMovie) {
     CDocument* first = OpenMovie();
     CDocument* second = OpenMovie();
     ASSERT_TRUE(first && second);
+    const std::string firstPath = settings.dir.file("Film.mvp");
+    first->SetPathName(firstPath.c_str(), FALSE);
+    // A use counted during the run, and one stored by an earlier run.
+    CUsageCounters counters;
+    const std::string countersFile = settings.dir.file("UsageCounters.ini");
+    counters.SetFile(countersFile.c_str());
+    ::WritePrivateProfileStringA("MODULES", "Export_BUTTON", "2,2", countersFile.c_str());
+    counters.Count("Export", "MODULES", 0, 1, 1);
+    SetUsageCounters(&counters);
     first->SetModifiedFlag(TRUE);
     second->SetModifiedFlag(TRUE);
     {
@@ -279,6 +293,17 @@ TEST_F(MainFrameTest, ClosingIsRefusedWhilePlayingAndAsksForEachModifiedMovie) {
         EXPECT_EQ(GetMainFrameHwnd(), nullptr);
         EXPECT_EQ(app.GetOpenDocumentCount(), 0);
     }
+    // The open movies with a file were listed for the next start, and the counted uses were
+    // added to the stored totals once, by the close.
+    EXPECT_EQ(std::string(CNelk4App::ReadSettingString("LastOpenProjects", "Project1", "")), firstPath);
+    EXPECT_EQ(std::string(CNelk4App::ReadSettingString("LastOpenProjects", "Project2", "")), "");
+    char stored[32] = {};
+    ::GetPrivateProfileStringA("MODULES", "Export_BUTTON", "", stored, sizeof stored, countersFile.c_str());
+    EXPECT_STREQ(stored, "3,3");
+    EXPECT_TRUE(counters.WriteAll());
+    ::GetPrivateProfileStringA("MODULES", "Export_BUTTON", "", stored, sizeof stored, countersFile.c_str());
+    EXPECT_STREQ(stored, "3,3") << "the exit's write adds nothing twice";
+    SetUsageCounters(nullptr);
     // The placement was written for the next start.
     TMainFramePlacement placement{};
     ASSERT_TRUE(ReadMainFramePlacement(&placement));
