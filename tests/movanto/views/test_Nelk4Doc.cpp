@@ -144,4 +144,31 @@ TEST_F(Nelk4DocTest, WaveProjectsOutsideTheListMakeNoDocumentAndNoDescriptionFai
     EXPECT_EQ(CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList), nullptr);
 }
 
+TEST_F(Nelk4DocTest, AMovieWithChangesIsAskedForOnceAndAnnulerKeepsIt) {
+    ProjektInfo* a = CreateNewArrangement(nullptr, 0, nullptr);
+    ProjektInfo* b = CreateNewArrangement(nullptr, 0, nullptr);
+    ASSERT_TRUE(a && b);
+    // Fresh movies have nothing to save.
+    questions.clear();
+    EXPECT_TRUE(app.SaveAllModified());
+    EXPECT_TRUE(questions.empty());
+    // A change of one movie: only that one is asked about, by its name.
+    a->pi_ChangeCount = 1;
+    int answer = IDCANCEL;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        questions.push_back(q.text);
+        return answer;
+    });
+    EXPECT_FALSE(app.SaveAllModified());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find(a->pi_FileName), std::string::npos) << questions[0];
+    EXPECT_TRUE(IsOpenArrangement(a));
+    EXPECT_EQ(a->pi_ChangeCount, 1);
+    answer = IDNO;
+    EXPECT_TRUE(app.SaveAllModified());
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(a->pi_ChangeCount, 1) << "not saved";
+    win32::SetAnswerHook(previousHook);
+}
+
 } // namespace
