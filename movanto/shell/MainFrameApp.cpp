@@ -19,6 +19,9 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -133,10 +136,28 @@ int AppExitInstance(CNelk4App& app) {
     return g_lifeCycle ? g_lifeCycle->ExitInstance() : app.GetExitCode();
 }
 
+// Outside checks of the running program (a folder named by MOVANTO_CAPTURE_DIR) ask for the
+// frame's own picture by leaving "capture-request" there; it is answered with "capture.png".
+void ServeCaptureRequest() {
+    static const char* folder = std::getenv("MOVANTO_CAPTURE_DIR");
+    CMainFrame* frame = GetMainFrameWindow();
+    if (!folder || !*folder || !frame || !frame->m_hWnd)
+        return;
+    const std::string request = std::string(folder) + "/capture-request";
+    if (std::remove(request.c_str()) != 0)
+        return;
+    const std::string png = std::string(folder) + "/capture.png", partial = png + ".part";
+    if (win32::CaptureWindow(frame->m_hWnd, partial) && std::rename(partial.c_str(), png.c_str()) == 0)
+        return;
+    std::remove(partial.c_str());
+    GlobalLogPrintfOwnLevel("main frame: the capture asked for could not be written");
+}
+
 BOOL AppOnIdle(CNelk4App&, LONG count) {
     if (count == 0) {
         RunIdleWork();
         UpdateMainFrameTitle();
+        ServeCaptureRequest();
     }
     return FALSE;
 }

@@ -45,13 +45,52 @@ def wait_windows(env, name, count=1, timeout=10):
     return windows(env, name)
 
 
-def geometry(env, window):
-    """The window's absolute left and top as xwininfo says."""
+def geometry(env, window, size=False):
+    """The window's absolute left and top as xwininfo says (and its width and height)."""
     text = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, text=True,
                           timeout=20).stdout
     left = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", text).group(1))
     top = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", text).group(1))
-    return left, top
+    if not size:
+        return left, top
+    width = int(re.search(r"Width:\s+(\d+)", text).group(1))
+    height = int(re.search(r"Height:\s+(\d+)", text).group(1))
+    return left, top, width, height
+
+
+def screen_equals_capture(env, frame, root, control):
+    """The frame's part of the X server's root window against the picture the program composes of
+    its frame (asked for through its capture folder): the number of differing pixels of the last
+    try, 0 when equal; None when no capture came."""
+    from PIL import Image, ImageChops
+    left, top, width, height = geometry(env, frame, size=True)
+    captured, screen = os.path.join(control, "capture.png"), os.path.join(root, "root.png")
+    differing = None
+    for _ in range(5):
+        if os.path.exists(captured):
+            os.remove(captured)
+        open(os.path.join(control, "capture-request"), "w").close()
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and not os.path.exists(captured):
+            time.sleep(0.05)
+        if not os.path.exists(captured):
+            return None
+        subprocess.run(["import", "-window", "root", screen], env=env, timeout=30)
+        own = Image.open(captured).convert("RGB")
+        shown = Image.open(screen).convert("RGB").crop((left, top, left + width, top + height))
+        if own.size != shown.size:
+            differing = own.size[0] * own.size[1]
+        else:
+            difference = ImageChops.difference(own, shown).convert("L")
+            differing = sum(1 for v in difference.getdata() if v)
+        if differing == 0:
+            return 0
+        time.sleep(0.3)
+    keep = os.environ.get("MOVANTO_KEEP_CAPTURES")
+    if keep:
+        shutil.copy(captured, os.path.join(keep, "frame-capture.png"))
+        shutil.copy(screen, os.path.join(keep, "frame-root.png"))
+    return differing
 
 
 def shows_menu(env, frame, root, name, click):
@@ -142,6 +181,9 @@ def main():
         if not env:
             return report(failures)
         env.update({k: base[k] for k in ("HOME", "XDG_CONFIG_HOME", "MOVANTO_SHARED_DIR", "XDG_RUNTIME_DIR")})
+        control = os.path.join(root, "control")
+        os.mkdir(control)
+        env["MOVANTO_CAPTURE_DIR"] = control
         wav = os.path.join(root, "Ton.wav")
         subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"],
                        check=True, timeout=30)
@@ -160,6 +202,13 @@ def main():
             keep = os.environ.get("MOVANTO_KEEP_CAPTURES")
             if keep:
                 shutil.copy(shot, os.path.join(keep, "mainframe.png"))
+            differing = screen_equals_capture(env, frame, root, control)
+            if differing is None:
+                failures.append("the program wrote no capture of its frame")
+            elif differing:
+                failures.append(f"{differing} pixels of the screen differ from the frame's own capture")
+            else:
+                print("the screen shows the frame's own capture pixel for pixel")
 
             before = set(wait_windows(env, "."))
             focus(env, frame)
