@@ -25,6 +25,7 @@
 #include <afxpriv.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <iterator>
@@ -43,9 +44,11 @@ struct MenuButton {
     UINT id;
     const char* text;
 };
+// The last one stands at the right end of the bar.
 const MenuButton kMenuButtons[] = {
-    {IDC_MENU_FILE, "Fichier"},   {IDC_MENU_EDIT, "Edition"}, {IDC_MENU_EFFECTS, "Effets"},
-    {IDC_MENU_SERVICES, "Services"}, {IDC_MENU_WIZARD, "Assistant"}, {IDC_MENU_HELP, "Aide"},
+    {IDC_MENU_FILE, "Fichier"},      {IDC_MENU_EDIT, "Edition"},     {IDC_MENU_EFFECTS, "Effets"},
+    {IDC_MENU_WINDOW, "Fenêtre"},    {IDC_MENU_SERVICES, "Services"}, {IDC_MENU_WIZARD, "Assistant"},
+    {IDC_MENU_HELP, "Aide"},         {IDC_MENU_EXTRA, "Extras"},
 };
 
 // The frame's window actions for its command table.
@@ -251,9 +254,12 @@ void CMainFrame::RecalcLayout(BOOL) {
     CRect client;
     GetClientRect(&client);
     int x = 0;
-    for (CButton& b : m_buttons) {
+    for (size_t i = 0; i < std::size(m_buttons); ++i) {
+        CButton& b = m_buttons[i];
+        const bool right = i + 1 == std::size(m_buttons);
         if (b.m_hWnd)
-            b.MoveWindow(x, 0, kMenuButtonWidth, kMenuBarHeight);
+            b.MoveWindow(right ? std::max(x, int(client.right) - kMenuButtonWidth) : x, 0, kMenuButtonWidth,
+                         kMenuBarHeight);
         x += kMenuButtonWidth;
     }
     const int statusTop = client.bottom - kStatusHeight;

@@ -138,7 +138,7 @@ private:
     CBitmap m_skin;
     CStatusBarCtrl m_status;
     CProgressCtrl m_progress;
-    CButton m_buttons[6];
+    CButton m_buttons[8];
     CString m_infoText;
     bool m_infoLocked = false;
     bool m_closing = false;

@@ -165,6 +165,13 @@ win32::MenuItemTemplate Item(UINT id) {
     return item;
 }
 
+win32::MenuItemTemplate MenuItem(UINT id, const char* text) {
+    win32::MenuItemTemplate item;
+    item.id = id;
+    item.text = text;
+    return item;
+}
+
 win32::MenuItemTemplate Separator() {
     return win32::MenuItemTemplate{};
 }
@@ -359,5 +366,10 @@ void RegisterMainFrameMenus() {
     RegisterMenuOfHandled(IDR_MENU_SERVICES, "Services", {ID_TOOLS_HARDDISK_CLEANING, ID_VIDEO_ALLOCATOR_DEBUG});
     RegisterMenuOfHandled(IDR_MENU_HELP, "Aide",
                           {ID_MAINFRAME_DEMO_PROJECT, 33338, 33339, 33340, 33341, 33342, ID_MAINFRAME_ABOUT});
+    // The movies' windows: the frame's own MDI commands.
+    RegisterPopup(IDR_MENU_WINDOW, "Fenêtre",
+                  {MenuItem(ID_WINDOW_NEW, "Nouvelle fenêtre"), MenuItem(ID_WINDOW_CASCADE, "Cascade"),
+                   MenuItem(ID_WINDOW_TILE_HORZ, "Mosaïque horizontale"),
+                   MenuItem(ID_WINDOW_TILE_VERT, "Mosaïque verticale")});
     RegisterMenuOfHandled(IDR_MENU_FILE_DISC, "Fichier", {ID_MAINFRAME_BURN_TAB, ID_MAINFRAME_ADVANCED, ID_MAINFRAME_EXIT});
 }

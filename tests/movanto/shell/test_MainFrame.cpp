@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <win32/menutemplate.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -251,6 +252,37 @@ TEST_F(MainFrameTest, TheFileMenuHoldsTheRecentFilesAndAGoneFileLeavesTheList) {
     EXPECT_FALSE(frame->OpenMainMenuPullDown(IDC_MENU_EDIT));
     EXPECT_FALSE(frame->OpenMainMenuPullDown(IDC_MENU_WIZARD));
     EXPECT_EQ(MainMenuOfButton(IDC_MENU_FILE, true), IDR_MENU_FILE_DISC);
+}
+
+TEST_F(MainFrameTest, EveryMenuButtonIsThereAndTheWindowMenuHoldsCommandsTheFrameTakes) {
+    // Side by side on the bar, the extras at its right end.
+    CRect client;
+    frame->GetClientRect(&client);
+    std::vector<CRect> placed;
+    for (UINT id = IDC_MENU_FILE; id <= IDC_MENU_SERVICES; ++id) {
+        SCOPED_TRACE(id);
+        CWnd* button = frame->GetMenuButton(id);
+        ASSERT_NE(button, nullptr);
+        CRect r, overlap;
+        button->GetWindowRect(&r);
+        frame->ScreenToClient(&r);
+        EXPECT_EQ(r.top, 0);
+        for (const CRect& other : placed)
+            EXPECT_FALSE(overlap.IntersectRect(&r, &other));
+        if (id == IDC_MENU_EXTRA)
+            EXPECT_EQ(r.right, client.right);
+        placed.push_back(r);
+    }
+    RegisterMainFrameMenus();
+    const win32::MenuTemplate* menu = win32::FindMenuTemplate(MAKEINTRESOURCEA(IDR_MENU_WINDOW));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->items.size(), 1u);
+    ASSERT_FALSE(menu->items[0].popup.empty());
+    for (const auto& item : menu->items[0].popup) {
+        SCOPED_TRACE(item.text);
+        AFX_CMDHANDLERINFO info{};
+        EXPECT_TRUE(frame->OnCmdMsg(item.id, CN_COMMAND, nullptr, &info)) << "no handler";
+    }
 }
 
 TEST_F(MainFrameTest, ClosingIsRefusedWhilePlayingAndAsksForEachModifiedMovie) {
