@@ -616,8 +616,7 @@ bool CMainFrame::CloseMainFrame() {
     place.length = sizeof place;
     if (GetWindowPlacement(&place))
         WriteMainFramePlacement({place.rcNormalPosition, IsZoomed() != FALSE});
-    if (ProgramSettings)
-        ProgramValues.pv_InitialTab = m_screenMode;
+    ProgramValues.pv_InitialTab = m_screenMode;
     if (IsPlayingFlagSet()) {
         GlobalLogPrintfOwnLevel("main frame: not closed while playing");
         ::MessageBeep(MB_ICONEXCLAMATION);

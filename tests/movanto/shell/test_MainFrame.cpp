@@ -10,6 +10,8 @@
 #include "audio/Playback.h"
 #include "audio/samples/StatusProgress.h"
 #include "core/AppServices.h"
+#include "layout/LayoutAccess.h"
+#include "shell/ProgramSettings.h"
 
 #include <afxwin.h>
 #include <gtest/gtest.h>
@@ -283,6 +285,29 @@ TEST_F(MainFrameTest, EveryMenuButtonIsThereAndTheWindowMenuHoldsCommandsTheFram
         AFX_CMDHANDLERINFO info{};
         EXPECT_TRUE(frame->OnCmdMsg(item.id, CN_COMMAND, nullptr, &info)) << "no handler";
     }
+}
+
+TEST_F(MainFrameTest, ScreensSwitchThroughTheLayoutAndTheOneShownAtCloseIsKept) {
+    ASSERT_TRUE(StartScreenLayout(1));
+    struct Case {
+        int asked, shown;
+    };
+    // Unknown screens give the editing screen.
+    const Case cases[] = {{2, 2}, {0, 0}, {7, 1}, {2, 2}, {-1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        SetMainScreenMode(c.asked);
+        EXPECT_EQ(GetMainScreenMode(), c.shown);
+        EXPECT_EQ(GetActiveLayoutNumber(), LayoutNumberFromInt(c.shown));
+    }
+    ShowDiscScreen();
+    EXPECT_EQ(GetMainScreenMode(), 2);
+    ProgramValues.pv_InitialTab = 1;
+    ::SendMessageA(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(::IsWindow(hwnd));
+    EXPECT_EQ(ProgramValues.pv_InitialTab, 2) << "the next start shows the disc screen";
+    EXPECT_EQ(GetMainScreenMode(), 0);
+    EndScreenLayout();
 }
 
 TEST_F(MainFrameTest, ClosingIsRefusedWhilePlayingAndAsksForEachModifiedMovie) {
