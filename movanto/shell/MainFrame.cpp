@@ -384,7 +384,13 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
         OpenMainMenuPullDown(id);
         return TRUE;
     }
-    return CMDIFrameWnd::OnCommand(wParam, lParam);
+    // A command of a menu (not of a key or a control) is counted as a menu use while it runs.
+    const bool menu = lParam == 0 && HIWORD(wParam) == 0;
+    const bool outer = IsCurrentMessageMenuCommand();
+    SetCurrentMessageIsMenuCommand(menu);
+    const BOOL done = CMDIFrameWnd::OnCommand(wParam, lParam);
+    SetCurrentMessageIsMenuCommand(outer);
+    return done;
 }
 
 void CMainFrame::OnNewMovieWindow() {

@@ -164,6 +164,20 @@ TEST_F(MainFrameTest, TableCommandsAreEnabledExactlyWhenTheyHaveAHandler) {
     EXPECT_FALSE(SetMainFrameCommandHandler(4242, [] {}));
 }
 
+std::vector<std::string> g_countedAs;
+
+TEST_F(MainFrameTest, AMenuCommandIsCountedAsAMenuUseAndAKeyCommandAsAButton) {
+    ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_DEMO_PROJECT, [] {
+        g_countedAs.push_back(static_cast<const char*>(CUsageCounters::MakeKey("Demo", 0)));
+    }));
+    g_countedAs.clear();
+    ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_MAINFRAME_DEMO_PROJECT, 0), 0); // from a menu
+    ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_MAINFRAME_DEMO_PROJECT, 1), 0); // from a key
+    EXPECT_EQ(g_countedAs, (std::vector<std::string>{"Demo_MENU", "Demo_BUTTON"}));
+    EXPECT_FALSE(IsCurrentMessageMenuCommand());
+    SetMainFrameCommandHandler(ID_MAINFRAME_DEMO_PROJECT, nullptr);
+}
+
 TEST_F(MainFrameTest, MessagesWithoutTheirOwnersGetTheirDocumentedAnswers) {
     struct Case {
         UINT message;
