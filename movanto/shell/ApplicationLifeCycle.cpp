@@ -720,6 +720,11 @@ void CApplicationLifeCycle::SetFileOpener(FileOpener opener) {
     g_fileOpener.store(opener);
 }
 
+bool CApplicationLifeCycle::OpenFileAsAtStartUp(const char* path) {
+    const FileOpener opener = g_fileOpener.load();
+    return opener && path && *path && opener(path);
+}
+
 void CApplicationLifeCycle::SetLayoutManagerCreator(LayoutManagerCreator create, LayoutManagerDeleter destroy) {
     g_layoutCreator.store(create);
     g_layoutDeleter.store(destroy);

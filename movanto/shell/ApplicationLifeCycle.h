@@ -43,6 +43,9 @@ public:
     // Opens the file named on the command line; set by the program once its loaders exist.
     using FileOpener = bool (*)(const char* path);
     static void SetFileOpener(FileOpener opener);
+    // Opens a file the way the command line's is opened (the menus' recent files and demo
+    // project); false without an opener or when the file did not open.
+    static bool OpenFileAsAtStartUp(const char* path);
     // Creates the screen layout manager with the main screen to restore (true when it exists)
     // and deletes it at exit, saving the layouts; set by the program from the screen layout.
     using LayoutManagerCreator = bool (*)(int initialNumber);

@@ -5,13 +5,16 @@
 #include "audio/TransportState.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
+#include "core/ConfigurationManager.h"
+#include "core/ProgramPaths.h"
+#include "core/TextHelpers.h"
 #include "core/Logger.h"
 #include "dialogs/HardDiskCleaningDlg.h"
 #include "model/AddFileToArrangement.h"
 #include "model/NewProjects.h"
 #include "model/ProjektConstruction.h"
+#include "shell/ApplicationLifeCycle.h"
 #include "shell/MainFrameServices.h"
-#include "shell/ProjectOpening.h"
 #include "shell/RecentFiles.h"
 #include "video/VideoAllocatorDebugDlg.h"
 
@@ -19,6 +22,8 @@
 #include <win32/menutemplate.h>
 
 #include <atomic>
+#include <string>
+#include <sys/stat.h>
 #include <iterator>
 #include <mutex>
 #include <set>
@@ -56,6 +61,33 @@ void ShowFrame(int command) {
         show(command);
 }
 
+// Where the installation data name the default demonstration project.
+constexpr DWORD kDemoProjectLocation = 0x60009;
+constexpr UINT IDS_NO_DEMO_PROJECT = 7022;
+
+// The installation's default demonstration project, a file below the shared content folder; an
+// entry that climbs out of it is not looked for.
+void OpenDefaultDemoProject() {
+    std::string entry = static_cast<const char*>(
+        ProfileReadString(kDemoProjectLocation, "DEMO_PROJECTS", "DemoDefault", ""));
+    for (char& c : entry)
+        if (c == '\\')
+            c = '/';
+    CConfigurationManager* manager = GetConfigurationManager();
+    const std::string content = manager ? static_cast<const char*>(manager->GetContentFolder()) : "";
+    std::string path;
+    if (!entry.empty() && !content.empty() && entry[0] != '/' && entry.find("..") == std::string::npos)
+        path = content + (content.back() == '/' ? "" : "/") + entry;
+    struct stat st {};
+    if (!path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        CApplicationLifeCycle::OpenFileAsAtStartUp(path.c_str())) {
+        RegisterMainFrameMenus();
+        return;
+    }
+    ShowMessage(LoadResStringDefault(IDS_NO_DEMO_PROJECT, "Le projet de démonstration est introuvable."),
+                MB_OK | MB_ICONINFORMATION);
+}
+
 // The table: the frame's own commands, each with its handler or none while its owner is absent.
 // Handlers that owners register later replace the entry's.
 MainFrameCommand g_commands[] = {
@@ -71,7 +103,7 @@ MainFrameCommand g_commands[] = {
     {ID_MAINFRAME_STOP, [] { StopPlayback(); }, "Stop"},
     {ID_MAINFRAME_BURN_TAB, nullptr, "Graver"},
     {ID_MAINFRAME_ADVANCED, nullptr, "Mode avancé"},
-    {ID_MAINFRAME_DEMO_PROJECT, nullptr, "Projet de démonstration"},
+    {ID_MAINFRAME_DEMO_PROJECT, OpenDefaultDemoProject, "Projet de démonstration"},
     {33338, nullptr, "Vidéo didactique 1"},
     {33339, nullptr, "Vidéo didactique 2"},
     {33340, nullptr, "Vidéo didactique 3"},
@@ -143,7 +175,7 @@ void OpenRecentFile(int index) {
         RegisterMainFrameMenus();
         return;
     }
-    OpenProjectFileForStartUp(path);
+    CApplicationLifeCycle::OpenFileAsAtStartUp(path);
     RegisterMainFrameMenus();
 }
 

@@ -1,6 +1,7 @@
 // The main frame: where commands go (active movie, frame, application, the frame's table), the
 // messages it answers, its info line, its menus and recent files, its placement and its shut-down.
 #include "shell/MainFrame.h"
+#include "shell/ApplicationLifeCycle.h"
 #include "shell/MainFrameApp.h"
 #include "shell/MainFrameCommands.h"
 #include "shell/RecentFiles.h"
@@ -10,6 +11,8 @@
 #include "audio/Playback.h"
 #include "audio/samples/StatusProgress.h"
 #include "core/AppServices.h"
+#include "core/ConfigurationManager.h"
+#include "core/ProgramPaths.h"
 #include "layout/LayoutAccess.h"
 #include "shell/ProgramSettings.h"
 
@@ -18,6 +21,7 @@
 #include <win32/menutemplate.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -140,6 +144,7 @@ TEST_F(MainFrameTest, TableCommandsAreEnabledExactlyWhenTheyHaveAHandler) {
         {ID_MAINFRAME_NEW_MOVIE, true}, {ID_MAINFRAME_EXIT, true},    {ID_TOOLS_HARDDISK_CLEANING, true},
         {ID_MAINFRAME_BURN_TAB, false}, {ID_MAINFRAME_ABOUT, false},  {ID_MAINFRAME_MONITOR_MAXIMIZE, false},
         {33340, false},                 {ID_MAINFRAME_RECENT_FIRST, false}, // no recent file yet
+        {ID_MAINFRAME_DEMO_PROJECT, true},
         {52373, true}, // the transport's play
         {33396, false}, // the preview's in point: no file preview runs
     };
@@ -167,15 +172,55 @@ TEST_F(MainFrameTest, TableCommandsAreEnabledExactlyWhenTheyHaveAHandler) {
 std::vector<std::string> g_countedAs;
 
 TEST_F(MainFrameTest, AMenuCommandIsCountedAsAMenuUseAndAKeyCommandAsAButton) {
-    ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_DEMO_PROJECT, [] {
+    ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] {
         g_countedAs.push_back(static_cast<const char*>(CUsageCounters::MakeKey("Demo", 0)));
     }));
     g_countedAs.clear();
-    ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_MAINFRAME_DEMO_PROJECT, 0), 0); // from a menu
-    ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_MAINFRAME_DEMO_PROJECT, 1), 0); // from a key
+    ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_MAINFRAME_GUIDE, 0), 0); // from a menu
+    ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_MAINFRAME_GUIDE, 1), 0); // from a key
     EXPECT_EQ(g_countedAs, (std::vector<std::string>{"Demo_MENU", "Demo_BUTTON"}));
     EXPECT_FALSE(IsCurrentMessageMenuCommand());
-    SetMainFrameCommandHandler(ID_MAINFRAME_DEMO_PROJECT, nullptr);
+    SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, nullptr);
+}
+
+TEST_F(MainFrameTest, TheDemoProjectOpensFromTheContentFolderOrSaysItIsMissing) {
+    shelltest::ProgramFolder program;
+    const std::string install = static_cast<const char*>(ProfilePrimaryFile(0x60009));
+    ASSERT_FALSE(install.empty());
+    std::filesystem::create_directories(std::filesystem::path(install).parent_path());
+    CConfigurationManager* manager = GetConfigurationManager();
+    ASSERT_NE(manager, nullptr);
+    const std::string content = static_cast<const char*>(manager->GetContentFolder());
+    ASSERT_FALSE(content.empty());
+    const std::string base = content.back() == '/' ? content : content + "/";
+    std::filesystem::create_directories(base + "Demo");
+    const std::string demo = base + "Demo/Demo.wav";
+    testsupport::WriteFileText(demo, "RIFF");
+    // The program's opener, as the command line's file is opened.
+    static std::vector<std::string> opened;
+    opened.clear();
+    CApplicationLifeCycle::SetFileOpener([](const char* path) {
+        opened.push_back(path);
+        return true;
+    });
+    struct Case {
+        const char* entry;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"Demo\\Demo.wav", true},  {"Demo/Missing.wav", false}, {"..\\Demo\\Demo.wav", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        testsupport::WriteFileText(install, std::string("[DEMO_PROJECTS]\nDemoDefault=") + c.entry + "\n");
+        opened.clear();
+        shelltest::ScriptedAnswers answers(IDOK);
+        EXPECT_TRUE(RunMainFrameCommand(ID_MAINFRAME_DEMO_PROJECT));
+        EXPECT_EQ(opened, c.opens ? std::vector<std::string>{demo} : std::vector<std::string>{});
+        EXPECT_EQ(answers.asked.size(), c.opens ? 0u : 1u) << "a missing demo project is said once";
+    }
+    CApplicationLifeCycle::SetFileOpener(nullptr);
 }
 
 TEST_F(MainFrameTest, MessagesWithoutTheirOwnersGetTheirDocumentedAnswers) {
