@@ -4,6 +4,7 @@
 #include "DspNew/EqualiserDesign.h"
 #include "core/AppServices.h"
 #include "layout/LayoutAccess.h"
+#include "objects/ObjectCommands.h"
 #include "shell/ApplicationLifeCycle.h"
 #include "shell/CrashHandler.h"
 #include "shell/MainFrameApp.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
     CApplicationLifeCycle::SetLayoutManagerCreator(&StartScreenLayout, &EndScreenLayout);
     // New movies are made by the document machinery: their template takes the program's commands.
     SetDocumentTemplateHooks(&RegisterDocuments, &UnregisterNelk4Documents);
+    // The document's object, range and track commands.
+    RegisterObjectServices();
     CApplicationLifeCycle lifeCycle;
     int code = 0;
     {
@@ -36,6 +39,7 @@ int main(int argc, char** argv) {
         code = AfxWinMain(argc, argv);
         RemoveApplicationHooks();
     }
+    UnregisterObjectServices();
     if (code != 0)
         std::fprintf(stderr, "movanto: the program ended with %d (see the log).\n", code);
     return code;
