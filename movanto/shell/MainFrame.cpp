@@ -616,8 +616,8 @@ bool CMainFrame::CloseMainFrame() {
         m_closeAsked = true;
         return false;
     }
-    // The screen's place first: the next start shows the frame where it is now (written with
-    // the settings at the exit, like the screen shown).
+    // The frame's place and the screen shown are kept first, whatever the close decides then:
+    // the next start shows them (the screen is written with the settings at the exit).
     WINDOWPLACEMENT place{};
     place.length = sizeof place;
     if (GetWindowPlacement(&place))
