@@ -46,9 +46,9 @@ struct MenuButton {
 };
 // The last one stands at the right end of the bar.
 const MenuButton kMenuButtons[] = {
-    {IDC_MENU_FILE, "Fichier"},      {IDC_MENU_EDIT, "Edition"},     {IDC_MENU_EFFECTS, "Effets"},
-    {IDC_MENU_WINDOW, "Fenêtre"},    {IDC_MENU_SERVICES, "Services"}, {IDC_MENU_WIZARD, "Assistant"},
-    {IDC_MENU_HELP, "Aide"},         {IDC_MENU_EXTRA, "Extras"},
+    {IDC_MENU_FILE, "Fichier"},   {IDC_MENU_EDIT, "Edition"},      {IDC_MENU_EFFECTS, "Effets"},
+    {IDC_MENU_WINDOW, "Fenêtre"}, {IDC_MENU_SERVICES, "Services"}, {IDC_MENU_WIZARD, "Assistant"},
+    {IDC_MENU_HELP, "Aide"},      {IDC_MENU_EXTRA, "Extras"},
 };
 
 // The frame's window actions for its command table.
@@ -191,7 +191,8 @@ CMainFrame* GetMainFrameWindow() {
 }
 
 BOOL CMainFrame::CreateMainFrame(const RECT& rect) {
-    if (!Create(nullptr, "Movanto", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, rect, nullptr, nullptr, 0, nullptr))
+    if (!Create(nullptr, "Movanto", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, rect, nullptr, nullptr, 0,
+                nullptr))
         return FALSE;
     g_frame = this;
     SetMainFrameHwnd(m_hWnd);
@@ -310,7 +311,8 @@ LRESULT CMainFrame::OnCaptionPaint(WPARAM wParam, LPARAM lParam) {
         CBitmap* old = memory.SelectObject(&m_skin);
         BITMAP info{};
         m_skin.GetBitmap(&info);
-        dc->StretchBlt(0, 0, area.Width(), area.Height(), &memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+        dc->StretchBlt(0, 0, area.Width(), area.Height(), &memory, 0, 0, info.bmWidth, info.bmHeight,
+                       SRCCOPY);
         memory.SelectObject(old);
     } else {
         dc->FillSolidRect(area, ::GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));

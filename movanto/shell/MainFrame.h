@@ -15,7 +15,7 @@
 
 // The frame's child windows.
 constexpr UINT IDC_MAINFRAME_STATUS = 0xE801; // the status line
-constexpr UINT IDC_MAINFRAME_PROGRESS = 979;   // the progress bar in it
+constexpr UINT IDC_MAINFRAME_PROGRESS = 979;  // the progress bar in it
 
 // Timers of the frame.
 constexpr UINT_PTR kMainFramePlayTimer = 1;    // 20 ms: the play step

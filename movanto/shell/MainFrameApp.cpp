@@ -190,8 +190,8 @@ void InstallApplicationHooks(CApplicationLifeCycle* lifeCycle) {
 }
 
 void RemoveApplicationHooks() {
-    for (const char* step : {"Document template", "Main frame window", "MainFrame layout", "First arrangement",
-                             "Main screen last used", "GUI window classes"})
+    for (const char* step : {"Document template", "Main frame window", "MainFrame layout",
+                             "First arrangement", "Main screen last used", "GUI window classes"})
         CApplicationLifeCycle::SetStepFunction(step, nullptr);
     SetApplicationHooks(nullptr);
     SetRecentFileAdder(nullptr);

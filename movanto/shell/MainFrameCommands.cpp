@@ -33,8 +33,8 @@ namespace {
 
 struct MainFrameCommand {
     UINT id;
-    void (*run)();    // null: the owner is not part of the program yet
-    const char* text; // its menu text
+    void (*run)();               // null: the owner is not part of the program yet
+    const char* text;            // its menu text
     bool (*enabled)() = nullptr; // null: enabled whenever it has a handler
 };
 
@@ -68,8 +68,8 @@ constexpr UINT IDS_NO_DEMO_PROJECT = 7022;
 // The installation's default demonstration project, a file below the shared content folder; an
 // entry that climbs out of it is not looked for.
 void OpenDefaultDemoProject() {
-    std::string entry = static_cast<const char*>(
-        ProfileReadString(kDemoProjectLocation, "DEMO_PROJECTS", "DemoDefault", ""));
+    std::string entry =
+        static_cast<const char*>(ProfileReadString(kDemoProjectLocation, "DEMO_PROJECTS", "DemoDefault", ""));
     for (char& c : entry)
         if (c == '\\')
             c = '/';
@@ -170,7 +170,8 @@ void OpenRecentFile(int index) {
         return;
     const CString path = files[index];
     if (::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
-        GlobalLogPrintfOwnLevel("recent files: %s is gone and leaves the list", static_cast<const char*>(path));
+        GlobalLogPrintfOwnLevel("recent files: %s is gone and leaves the list",
+                                static_cast<const char*>(path));
         RemoveFromRecentFileList(path);
         RegisterMainFrameMenus();
         return;
@@ -395,7 +396,8 @@ void RegisterMainFrameMenus() {
         file.push_back(Item(ID_MAINFRAME_EXIT));
     }
     RegisterPopup(IDR_MENU_FILE, "Fichier", std::move(file));
-    RegisterMenuOfHandled(IDR_MENU_SERVICES, "Services", {ID_TOOLS_HARDDISK_CLEANING, ID_VIDEO_ALLOCATOR_DEBUG});
+    RegisterMenuOfHandled(IDR_MENU_SERVICES, "Services",
+                          {ID_TOOLS_HARDDISK_CLEANING, ID_VIDEO_ALLOCATOR_DEBUG});
     RegisterMenuOfHandled(IDR_MENU_HELP, "Aide",
                           {ID_MAINFRAME_DEMO_PROJECT, 33338, 33339, 33340, 33341, 33342, ID_MAINFRAME_ABOUT});
     // The movies' windows: the frame's own MDI commands.
@@ -403,5 +405,6 @@ void RegisterMainFrameMenus() {
                   {MenuItem(ID_WINDOW_NEW, "Nouvelle fenêtre"), MenuItem(ID_WINDOW_CASCADE, "Cascade"),
                    MenuItem(ID_WINDOW_TILE_HORZ, "Mosaïque horizontale"),
                    MenuItem(ID_WINDOW_TILE_VERT, "Mosaïque verticale")});
-    RegisterMenuOfHandled(IDR_MENU_FILE_DISC, "Fichier", {ID_MAINFRAME_BURN_TAB, ID_MAINFRAME_ADVANCED, ID_MAINFRAME_EXIT});
+    RegisterMenuOfHandled(IDR_MENU_FILE_DISC, "Fichier",
+                          {ID_MAINFRAME_BURN_TAB, ID_MAINFRAME_ADVANCED, ID_MAINFRAME_EXIT});
 }

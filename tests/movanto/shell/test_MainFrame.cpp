@@ -141,11 +141,16 @@ TEST_F(MainFrameTest, TableCommandsAreEnabledExactlyWhenTheyHaveAHandler) {
         bool enabled;
     };
     const Case cases[] = {
-        {ID_MAINFRAME_NEW_MOVIE, true}, {ID_MAINFRAME_EXIT, true},    {ID_TOOLS_HARDDISK_CLEANING, true},
-        {ID_MAINFRAME_BURN_TAB, false}, {ID_MAINFRAME_ABOUT, false},  {ID_MAINFRAME_MONITOR_MAXIMIZE, false},
-        {33340, false},                 {ID_MAINFRAME_RECENT_FIRST, false}, // no recent file yet
+        {ID_MAINFRAME_NEW_MOVIE, true},
+        {ID_MAINFRAME_EXIT, true},
+        {ID_TOOLS_HARDDISK_CLEANING, true},
+        {ID_MAINFRAME_BURN_TAB, false},
+        {ID_MAINFRAME_ABOUT, false},
+        {ID_MAINFRAME_MONITOR_MAXIMIZE, false},
+        {33340, false},
+        {ID_MAINFRAME_RECENT_FIRST, false}, // no recent file yet
         {ID_MAINFRAME_DEMO_PROJECT, true},
-        {52373, true}, // the transport's play
+        {52373, true},  // the transport's play
         {33396, false}, // the preview's in point: no file preview runs
     };
     for (const Case& c : cases) {
@@ -208,7 +213,9 @@ TEST_F(MainFrameTest, TheDemoProjectOpensFromTheContentFolderOrSaysItIsMissing) 
         bool opens;
     };
     const Case cases[] = {
-        {"Demo\\Demo.wav", true},  {"Demo/Missing.wav", false}, {"..\\Demo\\Demo.wav", false},
+        {"Demo\\Demo.wav", true},
+        {"Demo/Missing.wav", false},
+        {"..\\Demo\\Demo.wav", false},
         {"", false},
     };
     for (const Case& c : cases) {
@@ -233,8 +240,14 @@ TEST_F(MainFrameTest, MessagesWithoutTheirOwnersGetTheirDocumentedAnswers) {
     const Case cases[] = {
         {0x417, 0, 0, -1}, // a requester message without requester
         {0x413, 0, 0, 1},  // the project backup did not happen
-        {0x411, 27, 4000, 0}, {0x418, 0, 0, 0}, {0x419, 1, 0, 0}, {1143, 0, 0, 0},
-        {1184, 0, 0, 0},   {2069, 0, 0, 0},   {2255, 0, 0, 0},   {1042, 0, 0, 0}, // no path: nothing opens
+        {0x411, 27, 4000, 0},
+        {0x418, 0, 0, 0},
+        {0x419, 1, 0, 0},
+        {1143, 0, 0, 0},
+        {1184, 0, 0, 0},
+        {2069, 0, 0, 0},
+        {2255, 0, 0, 0},
+        {1042, 0, 0, 0}, // no path: nothing opens
         {1027, 5, 0, 0},
         // The helper programs' registered messages, while no helper host is there.
         {::RegisterWindowMessageA("CmOpenMessage"), 0, 0, 0},
