@@ -14,6 +14,7 @@
 #include "model/NewProjects.h"
 #include "model/ProjektConstruction.h"
 #include "shell/ApplicationLifeCycle.h"
+#include "shell/InstallationData.h"
 #include "shell/MainFrameServices.h"
 #include "shell/RecentFiles.h"
 #include "video/VideoAllocatorDebugDlg.h"
@@ -88,6 +89,21 @@ void OpenDefaultDemoProject() {
                 MB_OK | MB_ICONINFORMATION);
 }
 
+// The tutorial videos of the installation, 33338 for the first: played in the file preview when
+// their file is there.
+template <int N> bool TutorialVideoFound() {
+    CString path;
+    return FindTutorialVideoFile(path, N);
+}
+template <int N> void PlayTutorial() {
+    CString path;
+    if (!FindTutorialVideoFile(path, N)) {
+        GlobalLogPrintfOwnLevel("main frame: tutorial video %d is not installed", N);
+        return;
+    }
+    StartFilePreview(path, false, true);
+}
+
 // The table: the frame's own commands, each with its handler or none while its owner is absent.
 // Handlers that owners register later replace the entry's.
 MainFrameCommand g_commands[] = {
@@ -104,11 +120,11 @@ MainFrameCommand g_commands[] = {
     {ID_MAINFRAME_BURN_TAB, nullptr, "Graver"},
     {ID_MAINFRAME_ADVANCED, nullptr, "Mode avancé"},
     {ID_MAINFRAME_DEMO_PROJECT, OpenDefaultDemoProject, "Projet de démonstration"},
-    {33338, nullptr, "Vidéo didactique 1"},
-    {33339, nullptr, "Vidéo didactique 2"},
-    {33340, nullptr, "Vidéo didactique 3"},
-    {33341, nullptr, "Vidéo didactique 4"},
-    {33342, nullptr, "Vidéo didactique 5"},
+    {33338, PlayTutorial<1>, "Vidéo didactique 1", TutorialVideoFound<1>},
+    {33339, PlayTutorial<2>, "Vidéo didactique 2", TutorialVideoFound<2>},
+    {33340, PlayTutorial<3>, "Vidéo didactique 3", TutorialVideoFound<3>},
+    {33341, PlayTutorial<4>, "Vidéo didactique 4", TutorialVideoFound<4>},
+    {33342, PlayTutorial<5>, "Vidéo didactique 5", TutorialVideoFound<5>},
     {ID_MAINFRAME_GUIDE, nullptr, "Guide des programmes"},
     {ID_MAINFRAME_RECORDING, nullptr, "Enregistrement"},
     {ID_MAINFRAME_ABOUT, nullptr, "A propos de..."},
@@ -219,11 +235,23 @@ void RegisterPopup(UINT menuId, const char* title, std::vector<win32::MenuItemTe
     win32::RegisterMenuTemplate(menuId, menu);
 }
 
-// A menu of the commands of the list that have handlers; an empty one is not registered.
+// Whether a table command can run now (its handler's condition; true without one).
+bool CanRunNow(UINT id) {
+    bool (*enabled)() = nullptr;
+    {
+        std::lock_guard<std::mutex> g(g_commandsLock);
+        if (MainFrameCommand* c = Find(id))
+            enabled = c->enabled;
+    }
+    return !enabled || enabled();
+}
+
+// A menu of the commands of the list that have handlers and can run (the installed tutorial
+// videos, for one); an empty one is not registered.
 void RegisterMenuOfHandled(UINT menuId, const char* title, std::initializer_list<UINT> ids) {
     std::vector<win32::MenuItemTemplate> items;
     for (UINT id : ids)
-        if (HasMainFrameCommandHandler(id))
+        if (HasMainFrameCommandHandler(id) && CanRunNow(id))
             items.push_back(Item(id));
     if (items.empty())
         win32::UnregisterMenuTemplate(menuId);

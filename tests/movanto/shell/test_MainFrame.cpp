@@ -3,6 +3,7 @@
 #include "shell/MainFrame.h"
 #include "shell/ApplicationLifeCycle.h"
 #include "shell/MainFrameApp.h"
+#include "shell/InstallationData.h"
 #include "shell/MainFrameCommands.h"
 #include "shell/RecentFiles.h"
 #include "shell/UsageCounters.h"
@@ -228,6 +229,36 @@ TEST_F(MainFrameTest, TheDemoProjectOpensFromTheContentFolderOrSaysItIsMissing) 
         EXPECT_EQ(answers.asked.size(), c.opens ? 0u : 1u) << "a missing demo project is said once";
     }
     CApplicationLifeCycle::SetFileOpener(nullptr);
+}
+
+TEST_F(MainFrameTest, OnlyTheInstalledTutorialVideosAreInTheHelpMenuAndEnabled) {
+    shelltest::ProgramFolder program;
+    const std::string install = static_cast<const char*>(ProfilePrimaryFile(TUTORIAL_LOCATION));
+    ASSERT_FALSE(install.empty());
+    std::filesystem::create_directories(std::filesystem::path(install).parent_path());
+    testsupport::WriteFileText(program.file("Tutorial2.mp4"), "x");
+    testsupport::WriteFileText(install,
+                               "[WEB]\nTutorialVideo_1=Missing.mp4\nTutorialVideo_2=Tutorial2.mp4\n");
+    RegisterMainFrameMenus();
+    const win32::MenuTemplate* menu = win32::FindMenuTemplate(MAKEINTRESOURCEA(IDR_MENU_HELP));
+    ASSERT_NE(menu, nullptr);
+    std::vector<UINT> ids;
+    for (const auto& item : menu->items[0].popup)
+        ids.push_back(item.id);
+    EXPECT_EQ(ids, (std::vector<UINT>{ID_MAINFRAME_DEMO_PROJECT, 33339}));
+    for (UINT id = ID_MAINFRAME_TUTORIAL_FIRST; id <= ID_MAINFRAME_TUTORIAL_LAST; ++id) {
+        SCOPED_TRACE(id);
+        struct Probe : CCmdUI {
+            bool enabled = true;
+            void Enable(BOOL on) override { enabled = on != FALSE; }
+        } probe;
+        probe.m_nID = id;
+        EXPECT_TRUE(frame->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe, nullptr));
+        EXPECT_EQ(probe.enabled, id == 33339);
+    }
+    // A video that is not installed plays nothing (and says so in the log).
+    EXPECT_TRUE(RunMainFrameCommand(33338));
+    EXPECT_TRUE(RunMainFrameCommand(33339));
 }
 
 TEST_F(MainFrameTest, MessagesWithoutTheirOwnersGetTheirDocumentedAnswers) {
