@@ -7,6 +7,7 @@
 #include "core/AppServices.h"
 #include "core/ConfigurationManager.h"
 #include "core/ProgramPaths.h"
+#include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
 #include "core/Logger.h"
 #include "dialogs/HardDiskCleaningDlg.h"
@@ -16,6 +17,7 @@
 #include "shell/ApplicationLifeCycle.h"
 #include "shell/InstallationData.h"
 #include "shell/MainFrameServices.h"
+#include "shell/ProgramSettings.h"
 #include "shell/RecentFiles.h"
 #include "video/VideoAllocatorDebugDlg.h"
 
@@ -89,6 +91,16 @@ void OpenDefaultDemoProject() {
                 MB_OK | MB_ICONINFORMATION);
 }
 
+// The about box: the program's short title and its version.
+void ShowAboutBox() {
+    const CString title = GetShortProgramTitle();
+    const CString version = GetProductVersionString();
+    CString text = title;
+    if (!version.IsEmpty())
+        text += "\nVersion " + version;
+    ::MessageBoxA(GetMainFrameHwnd(), text, "A propos de " + title, MB_OK | MB_ICONINFORMATION);
+}
+
 // The tutorial videos of the installation, 33338 for the first: played in the file preview when
 // their file is there.
 template <int N> bool TutorialVideoFound() {
@@ -127,7 +139,7 @@ MainFrameCommand g_commands[] = {
     {33342, PlayTutorial<5>, "Vidéo didactique 5", TutorialVideoFound<5>},
     {ID_MAINFRAME_GUIDE, nullptr, "Guide des programmes"},
     {ID_MAINFRAME_RECORDING, nullptr, "Enregistrement"},
-    {ID_MAINFRAME_ABOUT, nullptr, "A propos de..."},
+    {ID_MAINFRAME_ABOUT, ShowAboutBox, "A propos de %s..."},
     {ID_MAINFRAME_EXIT, CloseFrame, "Quitter"},
     {ID_MAINFRAME_MONITOR_MAXIMIZE, nullptr, "Agrandir le moniteur"},
     {ID_MAINFRAME_CLOSE, CloseFrame, "Fermer"},
@@ -208,9 +220,19 @@ HACCEL g_table = nullptr;
 win32::MenuItemTemplate Item(UINT id) {
     win32::MenuItemTemplate item;
     item.id = id;
-    std::lock_guard<std::mutex> g(g_commandsLock);
-    if (MainFrameCommand* c = Find(id))
-        item.text = c->text;
+    {
+        std::lock_guard<std::mutex> g(g_commandsLock);
+        if (MainFrameCommand* c = Find(id))
+            item.text = c->text;
+    }
+    // The about entry names the program; an '&' of its name is shown as it is.
+    if (id == ID_MAINFRAME_ABOUT) {
+        CString title = GetShortProgramTitle();
+        title.Replace("&", "&&");
+        CString text = item.text.c_str();
+        text.Replace("%s", title);
+        item.text = static_cast<const char*>(text);
+    }
     return item;
 }
 

@@ -5,6 +5,7 @@
 #include "shell/MainFrameApp.h"
 #include "shell/InstallationData.h"
 #include "shell/MainFrameCommands.h"
+#include "shell/ProgramSettings.h"
 #include "shell/RecentFiles.h"
 #include "shell/UsageCounters.h"
 
@@ -15,7 +16,6 @@
 #include "core/ConfigurationManager.h"
 #include "core/ProgramPaths.h"
 #include "layout/LayoutAccess.h"
-#include "shell/ProgramSettings.h"
 
 #include <afxwin.h>
 #include <gtest/gtest.h>
@@ -146,7 +146,7 @@ TEST_F(MainFrameTest, TableCommandsAreEnabledExactlyWhenTheyHaveAHandler) {
         {ID_MAINFRAME_EXIT, true},
         {ID_TOOLS_HARDDISK_CLEANING, true},
         {ID_MAINFRAME_BURN_TAB, false},
-        {ID_MAINFRAME_ABOUT, false},
+        {ID_MAINFRAME_ABOUT, true},
         {ID_MAINFRAME_MONITOR_MAXIMIZE, false},
         {33340, false},
         {ID_MAINFRAME_RECENT_FIRST, false}, // no recent file yet
@@ -231,7 +231,7 @@ TEST_F(MainFrameTest, TheDemoProjectOpensFromTheContentFolderOrSaysItIsMissing) 
     CApplicationLifeCycle::SetFileOpener(nullptr);
 }
 
-TEST_F(MainFrameTest, OnlyTheInstalledTutorialVideosAreInTheHelpMenuAndEnabled) {
+TEST_F(MainFrameTest, TheHelpMenuHoldsTheDemoTheInstalledTutorialVideosAndTheAboutBox) {
     shelltest::ProgramFolder program;
     const std::string install = static_cast<const char*>(ProfilePrimaryFile(TUTORIAL_LOCATION));
     ASSERT_FALSE(install.empty());
@@ -245,7 +245,8 @@ TEST_F(MainFrameTest, OnlyTheInstalledTutorialVideosAreInTheHelpMenuAndEnabled) 
     std::vector<UINT> ids;
     for (const auto& item : menu->items[0].popup)
         ids.push_back(item.id);
-    EXPECT_EQ(ids, (std::vector<UINT>{ID_MAINFRAME_DEMO_PROJECT, 33339}));
+    EXPECT_EQ(ids, (std::vector<UINT>{ID_MAINFRAME_DEMO_PROJECT, 33339, ID_MAINFRAME_ABOUT}));
+    EXPECT_EQ(menu->items[0].popup.back().text, std::string("A propos de ") + GetShortProgramTitle() + "...");
     for (UINT id = ID_MAINFRAME_TUTORIAL_FIRST; id <= ID_MAINFRAME_TUTORIAL_LAST; ++id) {
         SCOPED_TRACE(id);
         struct Probe : CCmdUI {
@@ -259,6 +260,11 @@ TEST_F(MainFrameTest, OnlyTheInstalledTutorialVideosAreInTheHelpMenuAndEnabled) 
     // A video that is not installed plays nothing (and says so in the log).
     EXPECT_TRUE(RunMainFrameCommand(33338));
     EXPECT_TRUE(RunMainFrameCommand(33339));
+    // The about box names the program.
+    shelltest::ScriptedAnswers answers(IDOK);
+    EXPECT_TRUE(RunMainFrameCommand(ID_MAINFRAME_ABOUT));
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_NE(answers.asked[0].text.find(GetShortProgramTitle()), std::string::npos);
 }
 
 TEST_F(MainFrameTest, MessagesWithoutTheirOwnersGetTheirDocumentedAnswers) {
