@@ -235,6 +235,8 @@ CWnd* CMainFrame::GetMenuButton(UINT buttonId) {
 
 void CMainFrame::ReloadSkin() {
     m_skin.DeleteObject();
+    m_captionSkin.picture.DeleteObject();
+    m_barSkin.picture.DeleteObject();
     CString path;
     if (GetSkinnedFileName(path, "Bitmaps/MainFrameBkg.bmp", true, true) != 1) {
         GlobalLogPrintfOwnLevel("main frame: no skin background; the caption stays plain");
@@ -279,19 +281,43 @@ void CMainFrame::RecalcLayout(BOOL) {
                      statusTop - kMenuBarHeight > 0 ? statusTop - kMenuBarHeight : 0, TRUE);
 }
 
+void CMainFrame::DrawStretchedSkin(CDC* dc, StretchedSkin& cache, int width, int height, int sourceHeight) {
+    if (width <= 0 || height <= 0)
+        return;
+    CDC memory;
+    memory.CreateCompatibleDC(dc);
+    if (!cache.picture.m_hObject || cache.width != width || cache.height != height ||
+        cache.sourceHeight != sourceHeight) {
+        cache.picture.DeleteObject();
+        cache.width = cache.height = cache.sourceHeight = 0;
+        if (!cache.picture.CreateCompatibleBitmap(dc, width, height))
+            return;
+        CDC source;
+        source.CreateCompatibleDC(dc);
+        BITMAP info{};
+        m_skin.GetBitmap(&info);
+        CBitmap* oldSource = source.SelectObject(&m_skin);
+        CBitmap* oldTarget = memory.SelectObject(&cache.picture);
+        memory.StretchBlt(0, 0, width, height, &source, 0, 0, info.bmWidth,
+                          sourceHeight > 0 && sourceHeight < info.bmHeight ? sourceHeight : info.bmHeight,
+                          SRCCOPY);
+        memory.SelectObject(oldTarget);
+        source.SelectObject(oldSource);
+        cache.width = width;
+        cache.height = height;
+        cache.sourceHeight = sourceHeight;
+    }
+    CBitmap* old = memory.SelectObject(&cache.picture);
+    dc->BitBlt(0, 0, width, height, &memory, 0, 0, SRCCOPY);
+    memory.SelectObject(old);
+}
+
 BOOL CMainFrame::OnEraseBkgnd(CDC* pDC) {
     CRect client;
     GetClientRect(&client);
     CRect bar(0, 0, client.right, kMenuBarHeight);
     if (m_skin.m_hObject) {
-        CDC memory;
-        memory.CreateCompatibleDC(pDC);
-        CBitmap* old = memory.SelectObject(&m_skin);
-        BITMAP info{};
-        m_skin.GetBitmap(&info);
-        pDC->StretchBlt(bar.left, bar.top, bar.Width(), bar.Height(), &memory, 0, 0, info.bmWidth,
-                        info.bmHeight > kMenuBarHeight ? kMenuBarHeight : info.bmHeight, SRCCOPY);
-        memory.SelectObject(old);
+        DrawStretchedSkin(pDC, m_barSkin, bar.Width(), bar.Height(), kMenuBarHeight);
     } else {
         pDC->FillSolidRect(bar, ::GetSysColor(COLOR_BTNFACE));
     }
@@ -306,14 +332,7 @@ LRESULT CMainFrame::OnCaptionPaint(WPARAM wParam, LPARAM lParam) {
     const CRect area(0, 0, request->width, request->height);
     const bool active = wParam != 0;
     if (m_skin.m_hObject) {
-        CDC memory;
-        memory.CreateCompatibleDC(dc);
-        CBitmap* old = memory.SelectObject(&m_skin);
-        BITMAP info{};
-        m_skin.GetBitmap(&info);
-        dc->StretchBlt(0, 0, area.Width(), area.Height(), &memory, 0, 0, info.bmWidth, info.bmHeight,
-                       SRCCOPY);
-        memory.SelectObject(old);
+        DrawStretchedSkin(dc, m_captionSkin, area.Width(), area.Height(), 0);
     } else {
         dc->FillSolidRect(area, ::GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     }

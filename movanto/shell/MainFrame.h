@@ -136,6 +136,14 @@ private:
 
     CCaptionPainter m_caption;
     CBitmap m_skin;
+    // The skin stretched to the caption's and the menu bar's sizes, made again when a size or the
+    // skin changes: a paint copies them.
+    struct StretchedSkin {
+        CBitmap picture;
+        int width = 0, height = 0, sourceHeight = 0;
+    };
+    StretchedSkin m_captionSkin, m_barSkin;
+    void DrawStretchedSkin(CDC* dc, StretchedSkin& cache, int width, int height, int sourceHeight);
     CStatusBarCtrl m_status;
     CProgressCtrl m_progress;
     CButton m_buttons[8];
