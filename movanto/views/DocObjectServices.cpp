@@ -1,11 +1,14 @@
 // The registered editing commands of the object editing.
 #include "views/DocObjectServices.h"
 
+#include "core/ServiceSeams.h"
+
 namespace {
 DocObjectServices g_services{};
 } // namespace
 
 void SetDocObjectServices(const DocObjectServices* services) {
+    NoteServiceSeam("SetDocObjectServices", services != nullptr);
     g_services = services ? *services : DocObjectServices{};
 }
 
