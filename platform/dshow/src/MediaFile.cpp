@@ -224,6 +224,8 @@ struct MediaFile::Impl {
         bool positioned = false;  // the decoder runs forward from a seek
         bool eof = false;
         SwsContext* sws = nullptr;
+        uint8_t* scratch = nullptr; // the scaler's own rows
+        size_t scratchSize = 0;
         bool openFailed = false;
     };
     std::vector<Video> video; // one per stream (index -1 when not video)
@@ -243,6 +245,7 @@ struct MediaFile::Impl {
             av_frame_free(&v.frame);
             avcodec_free_context(&v.codec);
             sws_freeContext(v.sws);
+            av_freep(&v.scratch);
         }
         for (auto& a : audio) {
             avcodec_free_context(&a.codec);
@@ -629,30 +632,52 @@ HRESULT MediaFile::GetVideoFrame(int stream, int64_t frame, MediaPixelFormat for
                                  ToAv(format), SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!v.sws)
         return E_FAIL;
-    uint8_t* planes[4] = {};
+    // libswscale writes its rows in whole blocks of pixels, past the row's end, so it gets rows
+    // of its own, aligned and padded; the caller's picture is copied from them at its width.
+    const AVPixelFormat out = ToAv(format);
     int strides[4] = {};
+    if (av_image_fill_linesizes(strides, out, width) < 0)
+        return E_FAIL;
+    const int planeCount = av_pix_fmt_count_planes(out);
+    size_t planeOffset[4] = {};
+    size_t total = 0;
+    for (int p = 0; p < planeCount; ++p) {
+        strides[p] = FFALIGN(strides[p], 64) + 64;
+        planeOffset[p] = total;
+        const int rows = p == 0 ? height : -((-height) >> 1); // 4:2:0 chroma: half the rows, rounded up
+        total += size_t(strides[p]) * size_t(rows + 1);
+    }
+    if (v.scratchSize < total) {
+        av_freep(&v.scratch);
+        v.scratch = static_cast<uint8_t*>(av_malloc(total));
+        v.scratchSize = v.scratch ? total : 0;
+        if (!v.scratch)
+            return E_OUTOFMEMORY;
+    }
+    uint8_t* planes[4] = {};
+    for (int p = 0; p < planeCount; ++p)
+        planes[p] = v.scratch + planeOffset[p];
+    if (sws_scale(v.sws, src->data, src->linesize, 0, src->height, planes, strides) != height)
+        return E_FAIL;
     switch (format) {
     case MediaPixelFormat::Bgr24: // bottom-up: the first stored row is the picture's last
-        planes[0] = dst + int64_t(pitch) * (height - 1);
-        strides[0] = -pitch;
+        av_image_copy_plane(dst + int64_t(pitch) * (height - 1), -pitch, planes[0], strides[0], 3 * width, height);
         break;
     case MediaPixelFormat::Yuy2:
-        planes[0] = dst;
-        strides[0] = pitch;
+        av_image_copy_plane(dst, pitch, planes[0], strides[0], MediaMinimumPitch(format, width), height);
         break;
     case MediaPixelFormat::Yv12: { // Y, then V, then U
         const int32_t cp = pitch / 2;
-        const int64_t ch = (height + 1) / 2;
-        planes[0] = dst;
-        planes[2] = dst + int64_t(pitch) * height;
-        planes[1] = planes[2] + int64_t(cp) * ch;
-        strides[0] = pitch;
-        strides[1] = strides[2] = cp;
+        const int32_t cw = (width + 1) / 2;
+        const int32_t ch = (height + 1) / 2;
+        uint8_t* v0 = dst + int64_t(pitch) * height;
+        uint8_t* u0 = v0 + int64_t(cp) * ch;
+        av_image_copy_plane(dst, pitch, planes[0], strides[0], width, height);
+        av_image_copy_plane(u0, cp, planes[1], strides[1], cw, ch);
+        av_image_copy_plane(v0, cp, planes[2], strides[2], cw, ch);
         break;
     }
     }
-    if (sws_scale(v.sws, src->data, src->linesize, 0, src->height, planes, strides) != height)
-        return E_FAIL;
     return S_OK;
 }
 

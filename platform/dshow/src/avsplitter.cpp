@@ -615,6 +615,14 @@ void CAvSplitter::CloseStream() {
     m_duration = m_stopTime = 0;
 }
 
+// A packet's display time. Containers that stamp the decoding order only (AVI with H.264) say
+// it for key pictures, which show first after them; the decoder counts on from there.
+int64_t KeyPictureTime(const AVPacket* p) {
+    if (p->pts != AV_NOPTS_VALUE)
+        return p->pts;
+    return (p->flags & AV_PKT_FLAG_KEY) ? p->dts : AV_NOPTS_VALUE;
+}
+
 bool CAvSplitter::SeekDemuxer(REFERENCE_TIME t) {
     ++m_seeks;
     m_packetPending = false;
@@ -648,7 +656,7 @@ bool CAvSplitter::SeekDemuxer(REFERENCE_TIME t) {
         }
         // Only a display time says the key frame is early enough: its decoding time is earlier
         // than its picture, and streams that lost the time stamp at the seek point say nothing.
-        const int64_t pts = m_packet->pts;
+        const int64_t pts = KeyPictureTime(m_packet);
         if (pts != AV_NOPTS_VALUE && PacketTime(pts) <= t) {
             m_packetPending = true;
             return true;
@@ -708,7 +716,7 @@ void CAvSplitter::Stream() {
         sample->GetPointer(&data);
         std::memcpy(data, m_packet->data, size_t(m_packet->size));
         sample->SetActualDataLength(m_packet->size);
-        const int64_t ts = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : AV_NOPTS_VALUE;
+        const int64_t ts = KeyPictureTime(m_packet);
         if (ts != AV_NOPTS_VALUE) {
             REFERENCE_TIME start = PacketTime(ts);
             REFERENCE_TIME end =
