@@ -40,6 +40,7 @@ struct Input {
     std::vector<uint8_t> waveFormat; // 18-byte WAVEFORMATEX of an LPCM input
     bool mpeg2 = false;
     bool graphics = false;
+    bool waiting = false; // its next piece found no room in the multiplexer
 };
 
 // Maps the input file; on failure *why says what is wrong with it.
@@ -353,6 +354,7 @@ uint32_t WriteOut(uintptr_t user, const uint8_t* data, uint32_t length) {
 }
 
 constexpr HdErrorCode kEndOfVideo = 0x04010BBCu; // no picture in the video input
+constexpr HdErrorCode kQueueOverflow = 0x04010BC9u; // no room for the piece in its stream's queue
 
 // The H.264 header parser's codes, which have no text of their own.
 bool IsH264ParserCode(HdErrorCode code) {
@@ -484,20 +486,27 @@ int main(int argc, char** argv) {
     for (const Input& in : inputs)
         total += in.end - in.begin;
     int shown = -1;
-    // Feed the input that is furthest behind, so the streams stay close in time.
+    // Feed the input that is furthest behind, so the streams stay close in time. An input whose
+    // piece the multiplexer has no room for waits until another input was taken: the multiplexer
+    // holds it back for a stream that is behind in time (short audio beside long video is so).
     for (;;) {
         Input* next = nullptr;
         double least = 2.0;
         for (Input& in : inputs) {
-            if (in.pos >= in.end)
+            if (in.pos >= in.end || in.waiting)
                 continue;
             const double part =
                 static_cast<double>(in.pos - in.begin) / static_cast<double>(in.end - in.begin);
             if (part < least)
                 least = part, next = &in;
         }
-        if (!next)
+        if (!next) {
+            // Every input that is left waits for room: the multiplexer cannot go on.
+            for (Input& in : inputs)
+                if (in.waiting)
+                    return Abandon(mux, in.path, kQueueOverflow, out);
             break;
+        }
         Input& in = *next;
         size_t end;
         if (in.graphics)
@@ -515,6 +524,12 @@ int main(int argc, char** argv) {
             return Abandon(mux, in.path, 0x80070057u, out);
         // The mapped input stays until the end: the multiplexer reads it in place.
         r = MuxData(mux, in.stream, in.data + in.pos, static_cast<uint32_t>(n), nullptr, MUX_DATA_KEEP);
+        if (r == kQueueOverflow) {
+            in.waiting = true;
+            continue;
+        }
+        for (Input& other : inputs)
+            other.waiting = false;
         // An audio stream is told where it ends, or the multiplexer waits for more of it while
         // the other streams' queues fill up.
         if (!r && end == in.end && (in.flags == MUX_STREAM_LPCM || in.flags == MUX_STREAM_AC3))

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -118,33 +119,76 @@ TEST_F(HdmuxTool, H264DecodeTimesMatchFfmpeg) {
     }
 }
 
-// Audio that ends long before the video: the clip is made and holds all of the sound.
+// Every 192-byte source packet of a clip starts with its sync byte, each PID's continuity
+// counter steps by one with each packet that carries payload, and the program tables are there.
+// Empty when the clip is clean, else what is wrong first.
+std::string TransportFaults(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+    if (b.empty() || b.size() % 192 != 0)
+        return "not whole source packets";
+    std::vector<int> last(8192, -1);
+    bool pat = false, pmt = false;
+    for (size_t at = 0; at < b.size(); at += 192) {
+        const uint8_t* p = b.data() + at + 4;
+        if (p[0] != 0x47)
+            return "no sync byte at " + std::to_string(at);
+        const int pid = ((p[1] & 0x1F) << 8) | p[2];
+        pat = pat || pid == 0;
+        pmt = pmt || pid == 0x100;
+        if (pid == 0x1FFF || !(p[3] & 0x10))
+            continue;
+        const int cc = p[3] & 0x0F;
+        if (last[pid] >= 0 && cc != ((last[pid] + 1) & 0x0F))
+            return "continuity of PID " + std::to_string(pid) + " broken at " + std::to_string(at);
+        last[pid] = cc;
+    }
+    return pat && pmt ? "" : "no program tables";
+}
+
+// Audio that ends long before the video: the clip is made, holds all of the sound and all of the
+// pictures, and every stream keeps its own length.
 TEST_F(HdmuxTool, ShortAudioBesideLongVideo) {
-    // More video than the multiplexer's input queue holds, so a waiting audio stream shows.
-    ASSERT_EQ(Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 10 -c:v libx264 "
-                  "-preset ultrafast -qp 4 -f h264 " +
+    // Several times more video than a stream's input queue holds, so a waiting stream shows.
+    ASSERT_EQ(Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25 -t 10 -vf noise=alls=30:allf=t "
+                  "-c:v libx264 -preset ultrafast -b:v 25M -x264-params nal-hrd=vbr:vbv-maxrate=30000:"
+                  "vbv-bufsize=30000 -f h264 " +
                   Path("v.264")),
               0);
-    ASSERT_GT(std::filesystem::file_size(Path("v.264")), 6u << 20);
+    ASSERT_EQ(Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 8 -vf noise=alls=30:allf=t "
+                  "-c:v mpeg2video -b:v 20M -maxrate 20M -bufsize 9M -f mpeg2video " +
+                  Path("v.m2v")),
+              0);
+    ASSERT_GT(std::filesystem::file_size(Path("v.264")), 18u << 20);
+    ASSERT_GT(std::filesystem::file_size(Path("v.m2v")), 12u << 20);
     struct Case {
+        const char* video; // its option and file
+        double videoSeconds;
         const char* option;
         const char* codec;
         double seconds;
         double frame; // length of one audio frame
     };
+    const char* const h264 = "--h264 v.264";
+    const char* const mpeg2 = "--mpeg2 v.m2v";
+    const char* const lpcm = "-c:a pcm_s16le -f wav";
+    const char* const ac3 = "-c:a ac3 -f ac3";
     const Case cases[] = {
-        {"--lpcm", "-c:a pcm_s16le -f wav", 0.5, 0.005}, {"--lpcm", "-c:a pcm_s16le -f wav", 1, 0.005},
-        {"--lpcm", "-c:a pcm_s16le -f wav", 3, 0.005},   {"--ac3", "-c:a ac3 -f ac3", 0.5, 0.032},
-        {"--ac3", "-c:a ac3 -f ac3", 1, 0.032},          {"--ac3", "-c:a ac3 -f ac3", 3, 0.032},
+        {h264, 10, "--lpcm", lpcm, 0.1, 0.005},  {h264, 10, "--lpcm", lpcm, 0.5, 0.005},
+        {h264, 10, "--lpcm", lpcm, 0.75, 0.005}, {h264, 10, "--lpcm", lpcm, 1, 0.005},
+        {h264, 10, "--lpcm", lpcm, 1.5, 0.005},  {h264, 10, "--lpcm", lpcm, 2.5, 0.005},
+        {h264, 10, "--lpcm", lpcm, 3, 0.005},    {h264, 10, "--ac3", ac3, 0.5, 0.032},
+        {h264, 10, "--ac3", ac3, 1, 0.032},      {h264, 10, "--ac3", ac3, 3, 0.032},
+        {mpeg2, 8, "--lpcm", lpcm, 0.75, 0.005}, {mpeg2, 8, "--ac3", ac3, 2.5, 0.032},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.option) + " " + std::to_string(c.seconds));
+        SCOPED_TRACE(std::string(c.video) + " " + c.option + " " + std::to_string(c.seconds));
         ASSERT_EQ(Run("ffmpeg -v error -y -f lavfi -i sine=sample_rate=48000 -t " +
                       std::to_string(c.seconds) + " -ac 2 " + c.codec + " " + Path("a.in")),
                   0);
         std::filesystem::remove(Path("out.m2ts"));
         std::string messages;
-        ASSERT_EQ(Mux("-o out.m2ts --h264 v.264 " + std::string(c.option) + " a.in", &messages), 0)
+        ASSERT_EQ(Mux("-o out.m2ts " + std::string(c.video) + " " + c.option + " a.in", &messages), 0)
             << messages;
         const Times a = Probe(Path("out.m2ts"), "a");
         ASSERT_FALSE(a.pts.empty());
@@ -152,7 +196,13 @@ TEST_F(HdmuxTool, ShortAudioBesideLongVideo) {
         // ffmpeg rounds AC-3 up to whole frames.
         EXPECT_NEAR(seconds, c.seconds, c.frame);
         EXPECT_GE(seconds, c.seconds - 1e-6);
-        EXPECT_EQ(Files(), (std::vector<std::string>{"a.in", "out.m2ts", "v.264"}));
+        const Times v = Probe(Path("out.m2ts"), "v");
+        ASSERT_EQ(v.pts.size(), static_cast<size_t>(c.videoSeconds * 25));
+        const int64_t first = *std::min_element(v.pts.begin(), v.pts.end());
+        const int64_t last = *std::max_element(v.pts.begin(), v.pts.end());
+        EXPECT_EQ(last + 3600 - first, static_cast<int64_t>(c.videoSeconds * 90000));
+        EXPECT_EQ(TransportFaults(Path("out.m2ts")), "");
+        EXPECT_EQ(Files(), (std::vector<std::string>{"a.in", "out.m2ts", "v.264", "v.m2v"}));
     }
 }
 
