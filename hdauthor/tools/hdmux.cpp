@@ -147,6 +147,24 @@ size_t NextMpeg2Unit(const Input& in) {
     return n;
 }
 
+// Whether a sequence header comes before some picture start.
+bool HoldsMpeg2Picture(const Input& in) {
+    bool header = false;
+    for (size_t i = in.begin; i + 4 <= in.end; ++i) {
+        if (in.data[i + 2] > 1) {
+            i += 2;
+            continue;
+        }
+        if (!StartCodeAt(in.data, i, in.end))
+            continue;
+        if (in.data[i + 3] == 0xB3)
+            header = true;
+        else if (in.data[i + 3] == 0x00 && header)
+            return true;
+    }
+    return false;
+}
+
 bool IsMarker(const uint8_t* p, size_t left) {
     return left >= 4 && (std::memcmp(p, "RIFF", 4) == 0 || std::memcmp(p, "END ", 4) == 0);
 }
@@ -465,6 +483,10 @@ int main(int argc, char** argv) {
         if (in.flags == MUX_STREAM_LPCM && !ReadWave(in, &why))
             return Fail(in.path, why);
     }
+    // MPEG-2 video without a sequence header and a picture (an H.264 stream has neither) holds no
+    // picture, however large it is.
+    if (inputs[0].mpeg2 && !HoldsMpeg2Picture(inputs[0]))
+        return Fail(inputs[0].path, kEndOfVideo);
     {
         std::string why;
         if (!out.Open(&why))

@@ -277,6 +277,11 @@ TEST_F(HdmuxTool, InputsWithoutAccessUnitsAreRefused) {
     ASSERT_EQ(Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 1 -c:v libx264 -f h264 " +
                   Path("v.264") + " && head -c 100 " + Path("v.264") + " > " + Path("short.264")),
               0);
+    ASSERT_EQ(Run("for i in $(seq 8); do cat " + Path("v.264") + "; done > " + Path("v8.264") +
+                  " && for i in $(seq 12); do cat " + Path("v8.264") + "; done > " + Path("long.264") + " && rm " +
+                  Path("v8.264")),
+              0);
+    ASSERT_GT(std::filesystem::file_size(Path("long.264")), 6u << 20);
     struct Case {
         std::string args, file, message;
     };
@@ -288,6 +293,8 @@ TEST_F(HdmuxTool, InputsWithoutAccessUnitsAreRefused) {
         {"--h264 short.264", "short.264", noPicture},
         {"--mpeg2 random.bin", "random.bin", noPicture},
         {"--ps --mpeg2 random.bin", "random.bin", noPicture},
+        // H.264 of more bytes than the multiplexer holds is no MPEG-2 picture either.
+        {"--mpeg2 long.264", "long.264", noPicture},
         {"--mpeg2 zeros.bin --lpcm empty.wav", "empty.wav", "WAVE file without samples"},
         {"--h264 empty.bin", "empty.bin", "the file is empty"},
         {"--h264 missing.264", "missing.264", "cannot be read: No such file or directory"},
