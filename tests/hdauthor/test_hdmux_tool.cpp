@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,18 +88,33 @@ std::vector<int64_t> FromFirst(const std::vector<int64_t>& v, int64_t first) {
 }
 
 // Reference B pictures of a pyramid are decoded at other times than they are shown: every
-// picture carries its own decode time, equal to those of ffmpeg's transport stream.
+// picture carries its own decode time, equal to those of ffmpeg's transport stream. A stream
+// taken out of MP4 carries its first timing messages before its parameter sets.
 TEST_F(HdmuxTool, H264DecodeTimesMatchFfmpeg) {
-    for (const char* bframes : {"-bf 3 -b-pyramid normal", "-bf 0"}) {
-        SCOPED_TRACE(bframes);
-        // ffmpeg's own clip, straight from the encoder, and its elementary stream.
-        ASSERT_EQ(Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 4 -c:v libx264 " +
-                      std::string(bframes) +
-                      " -x264-params nal-hrd=vbr:vbv-maxrate=8000:vbv-bufsize=8000 "
-                      "-f mpegts -mpegts_m2ts_mode 1 " +
-                      Path("ref.m2ts")),
-                  0);
-        ASSERT_EQ(Run("ffmpeg -v error -y -i " + Path("ref.m2ts") + " -c copy -f h264 " + Path("v.264")), 0);
+    const struct {
+        const char* bframes;
+        bool fromMp4;
+    } cases[] = {{"-bf 3 -b-pyramid normal", false}, {"-bf 0", false}, {"-bf 3 -b-pyramid normal", true}};
+    std::map<std::string, int64_t> firstDts; // the same pictures start at the buffering period's delay
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bframes) + (c.fromMp4 ? " from MP4" : ""));
+        const std::string encode = "ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 4 -c:v libx264 " +
+                                   std::string(c.bframes) +
+                                   " -x264-params nal-hrd=vbr:vbv-maxrate=8000:vbv-bufsize=8000 ";
+        if (c.fromMp4) {
+            // ffmpeg's clip of the MP4's pictures, and the stream as h264_mp4toannexb writes it.
+            ASSERT_EQ(Run(encode + Path("v.mp4")), 0);
+            ASSERT_EQ(Run("ffmpeg -v error -y -i " + Path("v.mp4") + " -c copy -f mpegts -mpegts_m2ts_mode 1 " +
+                          Path("ref.m2ts")),
+                      0);
+            ASSERT_EQ(Run("ffmpeg -v error -y -i " + Path("v.mp4") + " -c copy -bsf:v h264_mp4toannexb -f h264 " +
+                          Path("v.264")),
+                      0);
+        } else {
+            // ffmpeg's own clip, straight from the encoder, and its elementary stream.
+            ASSERT_EQ(Run(encode + "-f mpegts -mpegts_m2ts_mode 1 " + Path("ref.m2ts")), 0);
+            ASSERT_EQ(Run("ffmpeg -v error -y -i " + Path("ref.m2ts") + " -c copy -f h264 " + Path("v.264")), 0);
+        }
         std::string messages;
         ASSERT_EQ(Mux("-o out.m2ts --h264 v.264", &messages), 0) << messages;
         const Times ours = Probe(Path("out.m2ts"), "v");
@@ -109,13 +126,22 @@ TEST_F(HdmuxTool, H264DecodeTimesMatchFfmpeg) {
         // Start offsets differ; the times from the first decode time on are the same.
         EXPECT_EQ(FromFirst(ours.dts, ours.dts[0]), FromFirst(ref.dts, ref.dts[0]));
         EXPECT_EQ(FromFirst(ours.pts, ours.dts[0]), FromFirst(ref.pts, ref.dts[0]));
-        // ffmpeg copies the clip without a word about the order of decode times.
-        std::string warnings;
-        EXPECT_EQ(Run("ffmpeg -v warning -i " + Path("out.m2ts") + " -c copy -f mpegts -y " +
-                          Path("copy.ts") + " 2>&1",
-                      &warnings),
-                  0);
-        EXPECT_EQ(warnings, "");
+        if (firstDts.count(c.bframes))
+            EXPECT_EQ(ours.dts[0], firstDts[c.bframes]);
+        firstDts[c.bframes] = ours.dts[0];
+        // ffmpeg copies the clip without a word about the order of decode times: it says of ours
+        // what it says of its own (of the stream from MP4, that its first timing message comes
+        // before the parameter sets).
+        const auto warnings = [&](const std::string& clip) {
+            std::string text;
+            EXPECT_EQ(Run("ffmpeg -v warning -i " + clip + " -c copy -f mpegts -y " + Path("copy.ts") + " 2>&1",
+                          &text),
+                      0);
+            return std::regex_replace(text, std::regex(" @ 0x[0-9a-f]+"), "");
+        };
+        EXPECT_EQ(warnings(Path("out.m2ts")), warnings(Path("ref.m2ts")));
+        if (!c.fromMp4)
+            EXPECT_EQ(warnings(Path("out.m2ts")), "");
     }
 }
 
