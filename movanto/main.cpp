@@ -4,6 +4,7 @@
 #include "DspNew/EqualiserDesign.h"
 #include "core/Logger.h"
 #include "layout/LayoutAccess.h"
+#include "objects/ObjectCommands.h"
 #include "shell/ApplicationLifeCycle.h"
 #include "shell/CrashHandler.h"
 #include "shell/ProjectOpening.h"
@@ -25,7 +26,10 @@ int main(int argc, char** argv) {
     }
     // New movies are made by the document machinery: their template takes the program's commands.
     RegisterNelk4Documents(nullptr);
+    // The document's object, range and track commands.
+    RegisterObjectServices();
     // The message loop runs here once the main frame exists.
+    UnregisterObjectServices();
     UnregisterNelk4Documents();
     return app.ExitInstance();
 }

@@ -5,6 +5,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "views/ArrangerView.h"
+#include "views/DocObjectServices.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ bool g_templateOwned = false;
 void HandleAppCommand(UINT command) {
     if (command == ID_NELK_WINDOW_NEW)
         CNelk4App::OnWindowNew();
+    else
+        RunDocObjectCommand(GetCurrentArrangement(), command);
 }
 
 CMDIFrameWnd* MainMDIFrame() {
