@@ -5,6 +5,11 @@
 //         [--graphics FILE]... [--piece BYTES] [--ps] [-q]
 #include "hdauthor.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
+}
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/mman.h>
@@ -163,6 +168,81 @@ bool HoldsMpeg2Picture(const Input& in) {
             return true;
     }
     return false;
+}
+
+// Where an H.264 stream's last access unit begins, and whether that unit is whole. Nothing in
+// the stream says where a picture ends: the last one is decoded (with the parameter sets before
+// it), and one whose slices run out of bytes or need concealing was cut short.
+struct LastPicture {
+    size_t start = 0;
+    bool cut = false;
+};
+
+LastPicture CheckLastH264Picture(const Input& in) {
+    LastPicture last;
+    const uint8_t* d = in.data;
+    const size_t n = in.end;
+    // NAL units: (first byte after the start code, start of the start code).
+    std::vector<std::pair<size_t, size_t>> units;
+    for (size_t i = in.begin; i + 3 < n; ++i) {
+        if (d[i + 2] > 1) {
+            i += 2;
+            continue;
+        }
+        if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1) {
+            units.emplace_back(i + 3, i > in.begin && d[i - 1] == 0 ? i - 1 : i);
+            i += 2;
+        }
+    }
+    const auto type = [&](size_t k) { return static_cast<uint32_t>(d[units[k].first] & 0x1F); };
+    const auto vcl = [&](size_t k) { return type(k) == 1 || type(k) == 5; };
+    // The last slice that begins a picture (first_mb_in_slice 0), and the units before it that
+    // open its access unit.
+    size_t k = units.size();
+    while (k > 0 && !(vcl(k - 1) && units[k - 1].first + 1 < n && (d[units[k - 1].first + 1] & 0x80)))
+        --k;
+    if (k == 0)
+        return last;
+    size_t first = k - 1;
+    while (first > 0 && !vcl(first - 1))
+        --first;
+    last.start = units[first].second;
+    // The parameter sets in force: the last of each before the access unit.
+    std::vector<uint8_t> bytes;
+    for (uint32_t wanted : {7u, 8u}) {
+        for (size_t j = first; j-- > 0;) {
+            if (type(j) != wanted)
+                continue;
+            const size_t end = units[j + 1].second;
+            bytes.insert(bytes.end(), {0, 0, 1});
+            bytes.insert(bytes.end(), d + units[j].first, d + end);
+            break;
+        }
+    }
+    bytes.insert(bytes.end(), d + last.start, d + n);
+    av_log_set_level(AV_LOG_QUIET);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    if (ctx && packet && frame && av_new_packet(packet, static_cast<int>(bytes.size())) == 0) {
+        ctx->err_recognition = AV_EF_EXPLODE | AV_EF_BITSTREAM | AV_EF_BUFFER;
+        ctx->flags2 |= AV_CODEC_FLAG2_SHOW_ALL; // shown without the pictures it refers to
+        ctx->thread_count = 1;
+        std::memcpy(packet->data, bytes.data(), bytes.size());
+        if (avcodec_open2(ctx, codec, nullptr) == 0) {
+            last.cut = avcodec_send_packet(ctx, packet) == AVERROR_INVALIDDATA;
+            avcodec_send_packet(ctx, nullptr);
+            while (avcodec_receive_frame(ctx, frame) == 0) {
+                last.cut = last.cut || frame->decode_error_flags != 0;
+                av_frame_unref(frame);
+            }
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&ctx);
+    return last;
 }
 
 bool IsMarker(const uint8_t* p, size_t left) {
@@ -487,6 +567,14 @@ int main(int argc, char** argv) {
     // picture, however large it is.
     if (inputs[0].mpeg2 && !HoldsMpeg2Picture(inputs[0]))
         return Fail(inputs[0].path, kEndOfVideo);
+    // A picture cut short at the file's end would go out damaged: it is left out.
+    if (inputs[0].flags == MUX_STREAM_H264) {
+        const LastPicture last = CheckLastH264Picture(inputs[0]);
+        if (last.cut) {
+            std::fprintf(stderr, "hdmux: %s: the last picture is cut short and is left out\n", inputs[0].path.c_str());
+            inputs[0].end = last.start;
+        }
+    }
     {
         std::string why;
         if (!out.Open(&why))

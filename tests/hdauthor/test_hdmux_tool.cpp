@@ -126,8 +126,9 @@ TEST_F(HdmuxTool, H264DecodeTimesMatchFfmpeg) {
         // Start offsets differ; the times from the first decode time on are the same.
         EXPECT_EQ(FromFirst(ours.dts, ours.dts[0]), FromFirst(ref.dts, ref.dts[0]));
         EXPECT_EQ(FromFirst(ours.pts, ours.dts[0]), FromFirst(ref.pts, ref.dts[0]));
-        if (firstDts.count(c.bframes))
+        if (firstDts.count(c.bframes)) {
             EXPECT_EQ(ours.dts[0], firstDts[c.bframes]);
+        }
         firstDts[c.bframes] = ours.dts[0];
         // ffmpeg copies the clip without a word about the order of decode times: it says of ours
         // what it says of its own (of the stream from MP4, that its first timing message comes
@@ -140,8 +141,9 @@ TEST_F(HdmuxTool, H264DecodeTimesMatchFfmpeg) {
             return std::regex_replace(text, std::regex(" @ 0x[0-9a-f]+"), "");
         };
         EXPECT_EQ(warnings(Path("out.m2ts")), warnings(Path("ref.m2ts")));
-        if (!c.fromMp4)
+        if (!c.fromMp4) {
             EXPECT_EQ(warnings(Path("out.m2ts")), "");
+        }
     }
 }
 
@@ -278,18 +280,60 @@ TEST_F(HdmuxTool, ClipIsWrittenInBlocksOfOneMebibyte) {
     ASSERT_EQ(Run("cd " + dir_.str() + " && " + tool_ + " -q -o /dev/stdout --h264 v.264 | cat > piped.m2ts"),
               0);
     EXPECT_TRUE(testsupport::ReadFileText(Path("piped.m2ts")) == clip);
-    // A device that takes nothing fails a full block in the run and the short last one at the end.
+    // A device that takes nothing fails a full block in the run and the short last one at the end
+    // (of a file cut inside a picture, which is left out).
     ASSERT_EQ(Run("head -c 300000 " + Path("v.264") + " > " + Path("short.264")), 0);
     for (const char* input : {"v.264", "short.264"}) {
         SCOPED_TRACE(input);
         std::string messages;
         EXPECT_EQ(Mux("-o /dev/full --h264 " + std::string(input), &messages), 2);
-        EXPECT_EQ(messages, "hdmux: /dev/full: cannot be written: No space left on device\n");
+        const std::string cut = input == std::string("short.264")
+                                    ? "hdmux: short.264: the last picture is cut short and is left out\n"
+                                    : "";
+        EXPECT_EQ(messages, cut + "hdmux: /dev/full: cannot be written: No space left on device\n");
     }
 }
 
 // Inputs in which no access unit of their kind is found: refused with the file's name and the
 // code's text, and no output file, not even a partial one, is left.
+// An H.264 file cut inside its last picture: that picture is named as cut and left out, the
+// clip holds the whole pictures before it and decodes cleanly; a file cut inside its first
+// picture holds none. The whole file goes out whole, without a word.
+TEST_F(HdmuxTool, APictureCutShortAtTheEndIsLeftOut) {
+    ASSERT_EQ(Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 3 -c:v libx264 -bf 3 "
+                  "-x264-params nal-hrd=vbr:vbv-maxrate=8000:vbv-bufsize=8000 -f h264 " +
+                  Path("v.264")),
+              0);
+    const auto frames = [&](const std::string& file) {
+        std::string out;
+        Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+            "-of default=nw=1:nk=1 " + Path(file),
+            &out);
+        return std::atoi(out.c_str());
+    };
+    std::string messages;
+    ASSERT_EQ(Mux("-o out.m2ts --h264 v.264", &messages), 0) << messages;
+    EXPECT_EQ(messages, "");
+    EXPECT_EQ(frames("out.m2ts"), 75);
+    const uintmax_t size = std::filesystem::file_size(Path("v.264"));
+    ASSERT_EQ(Run("head -c " + std::to_string(size * 6 / 10) + " " + Path("v.264") + " > " + Path("cut.264") +
+                  " && head -c 3000 " + Path("v.264") + " > " + Path("first.264")),
+              0);
+    const int before = frames("cut.264"); // ffprobe counts the damaged picture too
+    ASSERT_GT(before, 1);
+    ASSERT_EQ(Mux("-o out.m2ts --h264 cut.264", &messages), 0) << messages;
+    EXPECT_EQ(messages, "hdmux: cut.264: the last picture is cut short and is left out\n");
+    EXPECT_EQ(frames("out.m2ts"), before - 1);
+    std::string errors;
+    EXPECT_EQ(Run("ffmpeg -v error -i " + Path("out.m2ts") + " -f null - 2>&1", &errors), 0);
+    EXPECT_EQ(errors, "");
+    std::filesystem::remove(Path("out.m2ts"));
+    EXPECT_EQ(Mux("-o out.m2ts --h264 first.264", &messages), 2);
+    EXPECT_EQ(messages, "hdmux: first.264: the last picture is cut short and is left out\n"
+                        "hdmux: first.264: 0x04010BBC Error 3004: unexpected end of video data\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("out.m2ts")));
+}
+
 TEST_F(HdmuxTool, InputsWithoutAccessUnitsAreRefused) {
     std::mt19937 random(19);
     std::string noise(3 << 20, '\0');

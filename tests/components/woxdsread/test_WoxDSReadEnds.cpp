@@ -103,8 +103,9 @@ TEST_P(WoxDSReadEnds, EveryPictureAtItsTimeThenTheEnd) {
         int64_t position = int64_t(n) * 40 + (n % 3) * 13;
         *frame = nullptr;
         const HRESULT hr = reader->GetVideoFrame(WOX_UNIT_MILLISECONDS, &position, nullptr, frame, 0, flags);
-        if (hr == S_OK)
+        if (hr == S_OK) {
             EXPECT_EQ(position, int64_t(n) * 40) << c.name << " frame " << n << " flags " << flags;
+        }
         return hr;
     };
     for (uint32_t flags : {uint32_t(WOX_READ_SEQUENTIAL), 0u}) {

@@ -105,8 +105,9 @@ TEST_P(DShowReaderEnds, EveryPictureThenTheEnd) {
         int64_t position = int64_t(n) * 40 + (n % 3) * 13;
         *frame = nullptr;
         const HRESULT hr = reader.r->GetVideoFrame(WOX_UNIT_MILLISECONDS, &position, nullptr, frame, 0, flags);
-        if (hr == S_OK)
+        if (hr == S_OK) {
             EXPECT_EQ(position, int64_t(n) * 40) << c.name << " frame " << n;
+        }
         return hr;
     };
     for (uint32_t flags : {uint32_t(WOX_READ_SEQUENTIAL), 0u}) {
