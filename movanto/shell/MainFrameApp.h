@@ -4,6 +4,7 @@
 #pragma once
 
 #include "shell/ApplicationLifeCycle.h"
+#include "shell/Forward.h"
 
 #include <windows.h>
 
@@ -53,7 +54,6 @@ void SetMainStatusText(const char* text);
 // Closes the frame's open menu and hides its tool tip (command 1186 of the tool bars).
 void HideMainFramePopups();
 // The arrangement the main frame shows (the active movie's), null without one.
-struct ProjektInfo;
 ProjektInfo* GetMainFrameArrangement();
 // The busy state of the frame (4 around the encoder settings, 0 otherwise).
 void SetMainFrameBusy();
