@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -507,6 +508,47 @@ TEST(GdiText, EllipsesPrefixesAndTabs) {
     INT wx = 0;
     GetCharWidth32(c.dc, 'x', 'x', &wx);
     EXPECT_EQ(t.right, 8 * tm.tmAveCharWidth + wx);
+}
+
+// As a multi-line edit control shows text: a wrapped last line that the rectangle would cut is
+// not drawn; with an end ellipsis the last line shown takes the rest of the text and ends in
+// "...", drawn as the single-line ellipsis of the whole text draws it.
+TEST(GdiText, DrawTextEditControlShowsWholeLinesOnly) {
+    int lineH = 0;
+    // The text drawn into a rectangle as wide as "one two" and one and a half lines high.
+    auto draw = [&lineH](const char* text, UINT format, int* height) {
+        auto c = std::make_unique<Canvas>(200, 60);
+        HFONT font = MakeFont("Arial", -12);
+        HGDIOBJ old = SelectObject(c->dc, font);
+        TEXTMETRIC tm{};
+        GetTextMetrics(c->dc, &tm);
+        lineH = tm.tmHeight;
+        SIZE two{};
+        GetTextExtentPoint32(c->dc, "one two", 7, &two);
+        SetBkMode(c->dc, TRANSPARENT);
+        RECT r{0, 0, two.cx + 2, lineH * 3 / 2};
+        *height = DrawText(c->dc, text, -1, &r, format);
+        SelectObject(c->dc, old);
+        DeleteObject(font);
+        return c;
+    };
+    auto same = [](const Canvas& a, const Canvas& b) {
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.at(x, y) != b.at(x, y))
+                    return false;
+        return true;
+    };
+    int h = 0;
+    // Without the flag the second line shows, cut at the bottom.
+    EXPECT_GE(InkBox(*draw("one two three", DT_WORDBREAK, &h), 0xFFFFFF).maxY, lineH);
+    auto whole = draw("one two three", DT_WORDBREAK | DT_EDITCONTROL, &h);
+    EXPECT_LT(InkBox(*whole, 0xFFFFFF).maxY, lineH);
+    EXPECT_EQ(h, lineH);
+    EXPECT_TRUE(same(*whole, *draw("one two", DT_SINGLELINE, &h)));
+    auto ended = draw("one two three four", DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS, &h);
+    EXPECT_TRUE(same(*ended, *draw("one two three four", DT_SINGLELINE | DT_END_ELLIPSIS, &h)));
+    EXPECT_LT(InkBox(*ended, 0xFFFFFF).maxY, lineH);
 }
 
 // A thread reuses what its last DrawText worked in: every call, whatever came before it on the
