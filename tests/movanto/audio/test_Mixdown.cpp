@@ -1,5 +1,6 @@
 // Mixdown, wave export and the capture of playback, on arrangements of sox-made WAVE files,
 // checked against sox, soxi and ffprobe.
+#include "FileSizeLimit.h"
 #include "audio/Mixdown.h"
 #include "AudioEffects/AudioObject.h"
 #include "audio/Riffsupp.h"
@@ -61,22 +62,7 @@ std::vector<int32_t> To16(const std::vector<int32_t>& v) {
     return out;
 }
 
-// Writes are refused beyond limit bytes for as long as it lives (a drive filling up).
-struct FileSizeLimit {
-    explicit FileSizeLimit(rlim_t limit) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r = saved;
-        r.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
-    rlimit saved{};
-    void (*previous)(int) = nullptr;
-};
+using testsupport::FileSizeLimit;
 
 // Answers file dialogs with a path and requesters with a button; records every text.
 struct Answers {
@@ -312,7 +298,8 @@ TEST_F(MixdownTest, AWholeMixdownFoldsTheMasterTempoIntoTheTempo) {
         ASSERT_FLOAT_EQ(static_cast<float>(GetMasterTempoFactor(a, TSPS_RES_FLAG_TOTAL_FACTORS)), 1.25f);
         Answers answers;
         const std::string name = "whole" + std::to_string(c.track + 1) + ".HDP";
-        ASSERT_EQ(MixdownToHdProjekt(a, dir.file(name).c_str(), MIXDOWN_REPLACE_OBJECTS, 0, 22050, c.track), 1);
+        ASSERT_EQ(MixdownToHdProjekt(a, dir.file(name).c_str(), MIXDOWN_REPLACE_OBJECTS, 0, 22050, c.track),
+                  1);
         EXPECT_FLOAT_EQ(static_cast<float>(a->pi_BPM), static_cast<float>(c.bpm));
         if (c.tempo > 0)
             EXPECT_FLOAT_EQ(static_cast<float>(GetMasterTempoFactor(a, TSPS_RES_FLAG_TOTAL_FACTORS)),

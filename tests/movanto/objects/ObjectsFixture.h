@@ -16,6 +16,7 @@
 #include "objects/ObjectCommands.h"
 #include "project/ProjectLoader.h"
 
+#include "ShownMessages.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,26 +31,7 @@
 
 namespace objectstest {
 
-// Records every message and question shown while it lives; answers with `answer` (0: the
-// default button).
-struct ShownMessagesProbe {
-    ShownMessagesProbe() {
-        previous = win32::SetAnswerHook([this](const win32::Question& q) {
-            texts.push_back(q.text);
-            return answer ? answer : q.defaultAnswer;
-        });
-    }
-    ~ShownMessagesProbe() { win32::SetAnswerHook(previous); }
-    bool Saw(const std::string& part) const {
-        for (const std::string& t : texts)
-            if (t.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::vector<std::string> texts;
-    int answer = 0;
-    win32::AnswerHook previous;
-};
+using ShownMessagesProbe = testsupport::ShownMessages;
 
 std::vector<int32_t> WaveValues(const std::string& path, int width);
 

@@ -190,7 +190,7 @@ TEST_F(ObjectsTest, BuildGroupWithEveryNumberTakenTellsTheUserAndChangesNothing)
     EXPECT_TRUE(modelwalk::IsSelected(x));
     EXPECT_EQ(GetProjektChangeCount(a), changes);
     EXPECT_EQ(GetUndoCount(a), undo);
-    EXPECT_TRUE(shown.Saw("Aucun numéro de groupe libre"));
+    EXPECT_TRUE(shown.Contains("Aucun numéro de groupe libre"));
 }
 
 // Records the object events and whether the object was still on its track at event 53.

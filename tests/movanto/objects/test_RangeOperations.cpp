@@ -1,5 +1,6 @@
 // Range commands on wave projects made from sox's files (sample-exact, checked with numpy) and on
 // arrangements; the views, named ranges and markers that follow; the refusals.
+#include "FileSizeLimit.h"
 #include "ObjectsFixture.h"
 
 #include "audio/Mixdown.h"
@@ -82,7 +83,7 @@ TEST_F(RangeTest, DeletingFromAWaveProjectIsSampleExactAndObjectsKeepTheirSound)
     ASSERT_TRUE(used);
     ShownMessagesProbe shown;
     EXPECT_EQ(DeleteRangeOf(w, 96000, 192000, 1593), 0);
-    EXPECT_TRUE(shown.Saw("utilisent le matériel de cette plage"));
+    EXPECT_TRUE(shown.Contains("utilisent le matériel de cette plage"));
     EXPECT_EQ(w->pi_Size, 384000);
     EXPECT_EQ(used->ple_StartSample, 120000);
     Check("equal '" + dir.file("deleted.wav") + "' '" + Save(w, "refused.wav") + "'");
@@ -182,7 +183,7 @@ TEST_F(RangeTest, RefusalsChangeNothing) {
         EXPECT_EQ(w->pi_Size, 1000) << c.what;
         EXPECT_EQ(Track(w, 0)->si_Size, 2000) << c.what;
         if (*c.message)
-            EXPECT_TRUE(shown.Saw(c.message)) << c.what;
+            EXPECT_TRUE(shown.Contains(c.message)) << c.what;
         else
             EXPECT_TRUE(shown.texts.empty()) << c.what;
     }
@@ -285,22 +286,7 @@ TEST_F(RangeTest, ViewsRangesAndMarkersFollowEachEditKind) {
 
 namespace {
 
-// Writes past limit bytes are refused while it lives (a disk filling up).
-struct FileSizeLimit {
-    explicit FileSizeLimit(rlim_t limit) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r = saved;
-        r.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
-    rlimit saved{};
-    void (*previous)(int) = nullptr;
-};
+using testsupport::FileSizeLimit;
 
 TEST_F(RangeTest, APasteOntoAFullDiskRestoresTheSizesAndKeepsTheData) {
     ProjektDescription d;
@@ -326,7 +312,8 @@ TEST_F(RangeTest, APasteOntoAFullDiskRestoresTheSizesAndKeepsTheData) {
         ShownMessagesProbe shown;
         result = PasteRangeAt(w, 1000, 1, 0);
         // Refused for the disk, not for a clipboard or position rule.
-        EXPECT_FALSE(shown.Saw("Presse-papiers") || shown.Saw("plage") || shown.Saw("longueur 0"))
+        EXPECT_FALSE(shown.Contains("Presse-papiers") || shown.Contains("plage") ||
+                     shown.Contains("longueur 0"))
             << shown.texts.size();
     }
     ASSERT_TRUE(FindClipProjekt(CLIP_KIND_WAVE));

@@ -57,7 +57,7 @@ TEST_F(ObjectsTest, VolumeStepsAndDecibels) {
     EXPECT_EQ(o->ple_Volume, 32768);
     ShownMessagesProbe shown;
     EXPECT_EQ(SetVolumeStepOfSelected(a, CMD_VOLUME_OTHER), 0);
-    EXPECT_TRUE(shown.Saw("Not yet implemented."));
+    EXPECT_TRUE(shown.Contains("Not yet implemented."));
 }
 
 TEST_F(ObjectsTest, TracksAppendedInsertedAndDeleted) {
@@ -184,7 +184,7 @@ TEST_F(CopyTest, WithoutAFreeNameOrAPlugInRunTheObjectStaysOnItsSource) {
     ChangeObjectsParams normalise = Params(a, CHANGE_COMMAND_NORMALISE);
     EXPECT_EQ(ProcessSelectedObjects(&normalise, false), 0);
     EXPECT_EQ(o->ple_PI, w);
-    EXPECT_TRUE(shown.Saw("Aucun nom de fichier libre"));
+    EXPECT_TRUE(shown.Contains("Aucun nom de fichier libre"));
     // One name free again: the name tested is the name given back.
     std::remove(dir.file("take417.wav").c_str());
     ASSERT_TRUE(MakeUniqueWaveFileName(SI_MEMORY, "/x/take.wav", dir.path().c_str(), out, sizeof out));
