@@ -7,9 +7,10 @@ import os
 import subprocess
 import sys
 import tempfile
-import wave
 
 import numpy as np
+
+from sound_files import frames, sox, soxi
 
 PLAYER = sys.argv[1]
 failures = []
@@ -19,22 +20,6 @@ def check(ok, what):
     if not ok:
         failures.append(what)
         print("FAIL:", what)
-
-
-def sox(*args):
-    subprocess.run(["sox", *args], check=True)
-
-
-def soxi(flag, path):
-    return subprocess.run(["soxi", flag, path], check=True, capture_output=True, text=True).stdout.strip()
-
-
-def frames(path):
-    """The samples of a WAVE file as an array of frames by channels (read without sox)."""
-    with wave.open(path, "rb") as w:
-        assert w.getsampwidth() == 2, path
-        data = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2")
-        return data.reshape(-1, w.getnchannels())
 
 
 def play(work, source, *options):
