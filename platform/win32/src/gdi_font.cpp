@@ -182,6 +182,17 @@ int StrikeFor(const Match& m, int height) {
 
 } // namespace
 
+// The character set and range every realised font reports, at the screen's 96 dpi.
+static void FillCharacterRange(TEXTMETRICA& tm, const LOGFONTA& lf) {
+    tm.tmCharSet = lf.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : lf.lfCharSet;
+    tm.tmFirstChar = 0x20;
+    tm.tmLastChar = 0xFF;
+    tm.tmDefaultChar = 0x1F;
+    tm.tmBreakChar = 0x20;
+    tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = 96;
+    tm.tmOverhang = 0;
+}
+
 // The metrics of a font drawn from a fixed size of a bitmap face (the size already selected).
 void FinishStrikeFont(RealFont& f, void* faceHandle, const LOGFONTA& lf) {
     auto* face = static_cast<FT_Face>(faceHandle);
@@ -204,13 +215,7 @@ void FinishStrikeFont(RealFont& f, void* faceHandle, const LOGFONTA& lf) {
     if (fam == FF_DONTCARE)
         fam = FF_SWISS;
     tm.tmPitchAndFamily = static_cast<BYTE>(fam | TMPF_FIXED_PITCH);
-    tm.tmCharSet = lf.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : lf.lfCharSet;
-    tm.tmFirstChar = 0x20;
-    tm.tmLastChar = 0xFF;
-    tm.tmDefaultChar = 0x1F;
-    tm.tmBreakChar = 0x20;
-    tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = 96;
-    tm.tmOverhang = 0;
+    FillCharacterRange(tm, lf);
     f.underlineThick = 1;
     f.underlinePos = std::max(1, tm.tmDescent / 2 + 1);
     f.strikePos = tm.tmAscent / 3;
@@ -378,13 +383,7 @@ std::shared_ptr<RealFont> Realise(const LOGFONTA& lf) {
     // The TMPF_FIXED_PITCH bit is set for variable pitch fonts, as GDI does.
     tm.tmPitchAndFamily =
         static_cast<BYTE>(fam | TMPF_TRUETYPE | TMPF_VECTOR | (fixed ? 0 : TMPF_FIXED_PITCH));
-    tm.tmCharSet = lf.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : lf.lfCharSet;
-    tm.tmFirstChar = 0x20;
-    tm.tmLastChar = 0xFF;
-    tm.tmDefaultChar = 0x1F;
-    tm.tmBreakChar = 0x20;
-    tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = 96;
-    tm.tmOverhang = 0;
+    FillCharacterRange(tm, lf);
     auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
     f->underlineThick =
         std::max(1, static_cast<int>(std::lround((post ? post->underlineThickness : upem / 14) * scaleY)));
