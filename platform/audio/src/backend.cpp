@@ -680,16 +680,20 @@ void UseVirtualClock(bool on) {
 
 void AdvanceClock(DWORD milliseconds) {
     Clock& c = TheClock();
-    std::lock_guard<std::recursive_mutex> g(c.lock);
-    if (!c.virtualOn.load())
-        return;
-    // Step by at most 10 ms so that callbacks interleave as they would in real time.
+    // Step by at most 10 ms so that callbacks interleave as they would in real time; the played
+    // buffers' callbacks are told after each step, outside the clock's lock.
     uint64_t left = uint64_t(milliseconds) * 1000000ull;
     while (left > 0) {
-        const uint64_t step = std::min<uint64_t>(left, 10000000ull);
-        c.virtualNs += step;
-        left -= step;
-        RunDue(c);
+        {
+            std::lock_guard<std::recursive_mutex> g(c.lock);
+            if (!c.virtualOn.load())
+                return;
+            const uint64_t step = std::min<uint64_t>(left, 10000000ull);
+            c.virtualNs += step;
+            left -= step;
+            RunDue(c);
+        }
+        DeliverOutputNotifications();
     }
 }
 

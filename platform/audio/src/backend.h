@@ -75,4 +75,8 @@ UINT MappedInputDevice();
 
 bool NullPositionInBytes();
 
+// Tells the callbacks of wave output about every buffer played so far, on the calling thread
+// (the notifier thread does so by itself; the virtual clock after each step).
+void DeliverOutputNotifications();
+
 } // namespace win32::audio
