@@ -516,6 +516,7 @@ TEST_F(RingBufferTest, VideoClockFollowsTheDevice) {
         Dispatch();
         painted.clear();
         TimeFuncVideo();
+        Dispatch(); // the tick asks; the GUI thread draws
         FrameRequest r{};
         EXPECT_FALSE(TakeFrameRequest(&arr, &r)) << "drawn from the cache, not rendered";
         if (painted.empty())

@@ -240,6 +240,10 @@ struct WheelCase {
     bool shift;
     double frames;
 };
+// By name: printed byte for byte, the padding would be read uninitialised.
+void PrintTo(const WheelCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TransportJogWheelTest : public TransportBandTest, public ::testing::WithParamInterface<WheelCase> {};
 
