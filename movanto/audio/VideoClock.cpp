@@ -38,6 +38,7 @@ int32_t g_rememberedFrame = -1;
 DWORD g_rememberedTime = 0;
 // Vertical blanks seen by the clock's ticks, for the frame cache's timing display.
 uint32_t g_blanksSeen = 0;
+std::atomic<uint32_t> g_ticks{0};
 
 CRITICAL_SECTION* ClockSection() {
     return GetGlobalCriticalSection(GL_VIDEO_CLOCK);
@@ -47,6 +48,7 @@ CRITICAL_SECTION* ClockSection() {
 
 void CALLBACK VideoTimerCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
     TimeFuncVideo();
+    g_ticks.fetch_add(1, std::memory_order_relaxed); // counted when it ends
 }
 
 double SamplesPerFrame(const ProjektInfo* vip) {
@@ -211,6 +213,10 @@ void StopVideoClock() {
         g_directDraw->Release();
         g_directDraw = nullptr;
     }
+}
+
+uint32_t VideoClockTickCount() {
+    return g_ticks.load(std::memory_order_relaxed);
 }
 
 void ResetVideoClock() {

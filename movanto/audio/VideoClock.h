@@ -16,6 +16,8 @@ void TimeFuncVideo();
 // The clock forgets the frame it remembered, so that its next tick follows the device again
 // (after the frame cache's preload).
 void ResetVideoClock();
+// Ticks of the clock's timer ended since the program started.
+uint32_t VideoClockTickCount();
 
 // Draws the frame of the position into the display mode's output.
 void DrawCacheFrame(ProjektInfo* vip, int32_t position);
