@@ -42,7 +42,8 @@ public:
         Drop();
         return true;
     }
-    // Either side, or a third thread, may ask; the answer may be old by the time it is used.
+    // Either side, or a third thread, may ask; the answers may be old by the time they are used.
+    size_t Size() const { return tail_.load(std::memory_order_acquire) - head_.load(std::memory_order_acquire); }
     bool Empty() const { return tail_.load(std::memory_order_acquire) == head_.load(std::memory_order_acquire); }
 
 private:

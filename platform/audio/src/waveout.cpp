@@ -3,9 +3,11 @@
 // event). The stream runs from the open to the close; pausing makes it play silence.
 //
 // The device's thread (SDL's callback or the null clock) works on fixed rings only: written
-// headers reach it through one ring, played ones leave it through another, and a semaphore wakes
-// the notifier thread, which tells the callbacks. The device's thread allocates nothing, takes no
-// lock and posts no message.
+// headers reach it through one ring, played ones leave it through another, and the notifier
+// thread, which looks every 2 ms, tells the callbacks. The device's thread allocates nothing,
+// takes no lock and posts no message; it wakes the notifier at once (a semaphore) only when many
+// played buffers wait, so that a period costs no system call.
+#include "audio/testing.h"
 #include "spsc_ring.h"
 #include "wave_common.h"
 
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -24,6 +27,9 @@ namespace {
 
 // Headers a device holds at once, written and not yet told done; a write beyond them is refused.
 constexpr size_t kQueuedHeaders = 1024;
+// The notifier's rhythm, and the played buffers that wake it before its time.
+constexpr long kNotifierNs = 2000000;
+constexpr size_t kWakeAt = kQueuedHeaders / 4;
 using HeaderRing = SpscRing<WAVEHDR*, kQueuedHeaders>;
 
 struct WaveOut;
@@ -64,7 +70,6 @@ struct WaveOut final : OutputSource {
 
     size_t Render(uint8_t* out, size_t bytes) override {
         size_t written = 0;
-        bool retired = false;
         WAVEHDR* h = nullptr;
         while (!paused.load(std::memory_order_acquire) && written < bytes && queued.Front(&h)) {
             // A length that is no whole number of frames plays its whole frames only.
@@ -78,12 +83,11 @@ struct WaveOut final : OutputSource {
                 headOffset = 0;
                 MarkHeaderDone(h);
                 played.Push(h); // never full: it holds no more than were written
-                retired = true;
             }
         }
         playedBytes.store(playedBytes.load(std::memory_order_relaxed) + written, std::memory_order_release);
         FillSilence(format, out + written, bytes - written);
-        if (retired)
+        if (played.Size() >= kWakeAt)
             sem_post(&TheNotifier().wake);
         return written;
     }
@@ -107,9 +111,17 @@ void DeliverAll(Notifier& n) {
 
 void NotifierThread() {
     Notifier& n = TheNotifier();
+    timespec due{};
+    clock_gettime(CLOCK_REALTIME, &due);
     for (;;) {
-        if (sem_wait(&n.wake) != 0 && errno == EINTR)
+        due.tv_nsec += kNotifierNs;
+        if (due.tv_nsec >= 1000000000) {
+            due.tv_nsec -= 1000000000;
+            ++due.tv_sec;
+        }
+        if (sem_timedwait(&n.wake, &due) != 0 && errno == EINTR)
             continue;
+        clock_gettime(CLOCK_REALTIME, &due);
         DeliverAll(n);
     }
 }
@@ -143,6 +155,18 @@ WaveOut* Find(HWAVEOUT h) {
 
 void DeliverOutputNotifications() {
     DeliverAll(TheNotifier());
+}
+
+size_t RunWaveOutPeriodForTesting(HWAVEOUT device, void* out, size_t bytes, double* nanoseconds) {
+    WaveOut* w = Find(device);
+    if (!w)
+        return 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    const size_t played = RunOutputPeriod(w, w->deviceId, w->format, static_cast<uint8_t*>(out), bytes);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (nanoseconds)
+        *nanoseconds = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    return played;
 }
 
 } // namespace win32::audio
