@@ -877,8 +877,10 @@ TEST_F(CaptureTest, PlaybackWhileTheCacheMonitorOpensAndClosesEqualsTheMixdown) 
     PlayUnderTheGuiThreadsSteps(false);
 }
 
-// Each undo step during playback changes one or two objects' sound in the ring block the feeder
-// mixes next (whole 4096-frame blocks differ from the mixdown); left for the engine's owners.
+// An undo step during playback silences one playing object for a few of the feeder's 4096-frame
+// blocks (whole blocks differ from the mixdown by that object's signal), also with the whole
+// restore under the engine's lock; the restored copies are not yet mixed as the objects they
+// replace were.
 TEST_F(CaptureTest, DISABLED_PlaybackUnderUndoStepsEqualsTheMixdown) {
     PlayUnderTheGuiThreadsSteps(true);
 }
