@@ -20,6 +20,7 @@
 #include "samples/AudioSampleFixture.h"
 #include "audio/testing.h"
 #include "audio/DirectSoundOutput.h"
+#include "core/GlobalLocks.h"
 #include "frames/CacheMonitor.h"
 #include "model/UndoHistory.h"
 
@@ -806,6 +807,8 @@ void CaptureTest::PlayUnderTheGuiThreadsSteps(bool undo) {
     CWOX_DebugDialog::SetDebugIniPath(ini.c_str());
     Answers answers;
 
+    // The engine's lock, which the feeder and the restore share, as the program's start makes it.
+    ASSERT_TRUE(InitGlobalCriticalSections());
     ASSERT_EQ(LoadDirectSound(), 1);
     SetDirectSoundOutputChosen(true);
     ASSERT_EQ(SelectDirectSoundOutput(), 1);
@@ -853,6 +856,7 @@ void CaptureTest::PlayUnderTheGuiThreadsSteps(bool undo) {
     SetDirectSoundOutputChosen(false);
     SelectWaveOutOutput();
     UnloadDirectSound();
+    DeleteGlobalCriticalSections();
     CWOX_DebugDialog::SetDebugIniPath(nullptr);
 
     ASSERT_EQ(MixdownToHdProjekt(a, dir.file("offline.HDP").c_str(), MIXDOWN_FILE_ONLY, 0, length, -1), 1);
@@ -877,10 +881,6 @@ TEST_F(CaptureTest, PlaybackWhileTheCacheMonitorOpensAndClosesEqualsTheMixdown) 
     PlayUnderTheGuiThreadsSteps(false);
 }
 
-// An undo step during playback silences one playing object for a few of the feeder's 4096-frame
-// blocks (whole blocks differ from the mixdown by that object's signal), also with the whole
-// restore under the engine's lock; the restored copies are not yet mixed as the objects they
-// replace were.
-TEST_F(CaptureTest, DISABLED_PlaybackUnderUndoStepsEqualsTheMixdown) {
+TEST_F(CaptureTest, PlaybackUnderUndoStepsEqualsTheMixdown) {
     PlayUnderTheGuiThreadsSteps(true);
 }
