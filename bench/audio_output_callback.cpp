@@ -9,8 +9,9 @@
 //
 // Counters: callback_ns and memcpy_ns (medians per period), ratio = callback / memcpy (goal at
 // most 2); worst_ns, worst_ratio = worst / median callback (goal at most 10); p999_ns; starved
-// (periods that found no buffer ready, expected 0); p9999_ns; realtime_priority; memcpy_worst_ns
-// and memcpy_p999_ns, the peer's own tail on the same machine; worst_at, the worst period's number.
+// (periods that found no buffer ready, expected 0); p9999_ns; realtime_priority; memcpy_worst_ns,
+// memcpy_p999_ns and memcpy_worst_ratio, the peer's own tail on the same machine, measured the
+// same way; worst_at, the worst period's number.
 #include "SideBySide.h"
 
 #include "audio/testing.h"
@@ -36,7 +37,7 @@ namespace {
 
 constexpr int kPeriods = 100000;
 constexpr size_t kPeriodBytes = 441 * 4;
-constexpr int kBuffers = 512;
+constexpr int kBuffers = 896; // below the device's 1,024, with room for those not yet told done
 
 using Clock = std::chrono::steady_clock;
 
@@ -205,6 +206,7 @@ void BM_OutputCallback(benchmark::State& state) {
     std::sort(copy.begin(), copy.end());
     state.counters["memcpy_worst_ns"] = copy.empty() ? 0 : copy.back();
     state.counters["memcpy_p999_ns"] = copy.empty() ? 0 : copy[copy.size() * 999 / 1000];
+    state.counters["memcpy_worst_ratio"] = peer > 0 && !copy.empty() ? copy.back() / peer : 0;
 }
 BENCHMARK(BM_OutputCallback)->Iterations(1)->Unit(benchmark::kMillisecond);
 
