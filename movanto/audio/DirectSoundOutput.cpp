@@ -736,13 +736,14 @@ void DirectSoundFeederTick() {
         StopDirectSoundPlayback(unit);
         ReleaseDirectSoundObjects(unit);
         PostStop();
-        RequestCurrentFrameRedraw(GetCurrentVIP());
+        RequestCurrentFrameRedraw(CurrentVIPIfItIs(unit->pu_Project));
         return;
     }
     if (!IsTimerVideoFlagSet() || GetPlayStopRequest() || !SampleBase || PositionQueueCount() >= 2000)
         return;
-    // Looked up only when the tick draws: finding it walks the project lists.
-    ProjektInfo* vip = GetCurrentVIP();
+    // The unit's project, alive until the feeder has ended, when it is the current one: this thread
+    // walks no project list.
+    ProjektInfo* vip = CurrentVIPIfItIs(unit->pu_Project);
     if (!vip)
         return;
     int32_t position = GetQueuedPlayPosition();

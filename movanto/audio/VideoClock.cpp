@@ -238,7 +238,7 @@ void TimeFuncVideo() {
     }
     PlayUnit* unit = &PlayUnits[0];
     ProjektInfo* vip = unit->pu_Project;
-    if (!IsPlayingFlagSet() || unit->pu_State != PU_STATE_RUNNING || !vip || vip != GetCurrentVIP() ||
+    if (!IsPlayingFlagSet() || unit->pu_State != PU_STATE_RUNNING || !CurrentVIPIfItIs(vip) ||
         !IsTimerVideoFlagSet() || GetPlayStopRequest() || vip->pi_Periods <= 0)
         return;
     const int32_t position = GetQueuedPlayPosition();
