@@ -71,7 +71,8 @@ void SetWaveVolume(HMIXER mixer, DWORD value) {
     controls.cControls = 1;
     controls.cbmxctrl = sizeof control;
     controls.pamxctrl = &control;
-    if (mixerGetLineControlsA(reinterpret_cast<HMIXEROBJ>(mixer), &controls, MIXER_GETLINECONTROLSF_ONEBYTYPE))
+    if (mixerGetLineControlsA(reinterpret_cast<HMIXEROBJ>(mixer), &controls,
+                              MIXER_GETLINECONTROLSF_ONEBYTYPE))
         return;
     MIXERCONTROLDETAILS_UNSIGNED v{value};
     MIXERCONTROLDETAILS d{};
@@ -166,7 +167,8 @@ void BM_OutputCallback(benchmark::State& state) {
             while (Clock::now() < start + std::chrono::microseconds(20) * i) {
             }
             double ns = 0;
-            const size_t played = win32::audio::RunWaveOutPeriodForTesting(device, out.data(), kPeriodBytes, &ns);
+            const size_t played =
+                win32::audio::RunWaveOutPeriodForTesting(device, out.data(), kPeriodBytes, &ns);
             const Clock::time_point t1 = Clock::now();
             std::memcpy(out.data(), source[static_cast<size_t>(i) % kBuffers].data(), kPeriodBytes);
             benchmark::ClobberMemory();

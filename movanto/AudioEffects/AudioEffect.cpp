@@ -119,7 +119,8 @@ namespace {
 std::atomic<int32_t> g_stateWaiters{0};
 
 uint32_t* FutexWord(std::atomic<uint32_t>& word) {
-    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
+                  std::atomic<uint32_t>::is_always_lock_free);
     return reinterpret_cast<uint32_t*>(&word);
 }
 
@@ -603,7 +604,8 @@ int32_t CAudioEffect::WaitWhileCalculating() {
         if ((state != EFFECT_CALC && state != EFFECT_CALC_ASYNCH) || left <= 0)
             break;
         const auto rest = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
-        timespec timeout{static_cast<time_t>(rest.count() / 1000000000), static_cast<long>(rest.count() % 1000000000)};
+        timespec timeout{static_cast<time_t>(rest.count() / 1000000000),
+                         static_cast<long>(rest.count() % 1000000000)};
         if (rest.count() > 0)
             syscall(SYS_futex, FutexWord(stateWord), FUTEX_WAIT_PRIVATE, word, &timeout, nullptr, 0);
     }

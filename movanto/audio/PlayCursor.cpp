@@ -164,8 +164,9 @@ private:
 } // namespace
 
 int32_t PositionQueueCount() {
-    return SampleBase ? std::atomic_ref<int32_t>(SampleBase->sb_PositionQueue.count).load(std::memory_order_acquire)
-                      : 0;
+    return SampleBase
+               ? std::atomic_ref<int32_t>(SampleBase->sb_PositionQueue.count).load(std::memory_order_acquire)
+               : 0;
 }
 
 void ProcessPositionQueues(PlayUnit* unit, int32_t removePassed, int32_t noCursor) {

@@ -23,8 +23,9 @@ bool IsListed(const TCountedList& list, const ProjektInfo* project) {
 
 // The pointer is set on the GUI thread and read by the timing threads as well.
 ProjektInfo* LoadCurrentVIP() {
-    return SampleBase ? std::atomic_ref<ProjektInfo*>(SampleBase->sb_CurrentVIP).load(std::memory_order_acquire)
-                      : nullptr;
+    return SampleBase
+               ? std::atomic_ref<ProjektInfo*>(SampleBase->sb_CurrentVIP).load(std::memory_order_acquire)
+               : nullptr;
 }
 
 } // namespace

@@ -521,7 +521,8 @@ Backend CurrentBackend() {
     return Chosen().backend;
 }
 
-size_t RunOutputPeriod(OutputSource* source, UINT deviceId, const Format& format, uint8_t* out, size_t bytes) {
+size_t RunOutputPeriod(OutputSource* source, UINT deviceId, const Format& format, uint8_t* out,
+                       size_t bytes) {
     const size_t data = std::min(source->Render(out, bytes), bytes);
     ApplyGain(format, out, data, OutputGain(deviceId));
     return data;

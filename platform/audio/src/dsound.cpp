@@ -262,7 +262,8 @@ public:
     }
     STDMETHODIMP Play(DWORD, DWORD, DWORD flags) override {
         if (primary()) {
-            Change([](State& st) { st.playing = st.looping = true; }); // the device mixes; nothing more to start
+            Change(
+                [](State& st) { st.playing = st.looping = true; }); // the device mixes; nothing more to start
             return DS_OK;
         }
         if (!stream_) {
@@ -350,8 +351,7 @@ private:
                      static_cast<uint32_t>(word >> 34)};
     }
     State Load() const { return Unpack(state_.load(std::memory_order_acquire)); }
-    template <class F>
-    void Change(F&& change) {
+    template <class F> void Change(F&& change) {
         uint64_t word = state_.load(std::memory_order_acquire);
         for (;;) {
             State st = Unpack(word);

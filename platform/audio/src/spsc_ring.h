@@ -10,8 +10,7 @@
 
 namespace win32::audio {
 
-template <class T, size_t N>
-class SpscRing {
+template <class T, size_t N> class SpscRing {
     static_assert(N > 0 && (N & (N - 1)) == 0, "the capacity is a power of two");
 
 public:
@@ -43,8 +42,12 @@ public:
         return true;
     }
     // Either side, or a third thread, may ask; the answers may be old by the time they are used.
-    size_t Size() const { return tail_.load(std::memory_order_acquire) - head_.load(std::memory_order_acquire); }
-    bool Empty() const { return tail_.load(std::memory_order_acquire) == head_.load(std::memory_order_acquire); }
+    size_t Size() const {
+        return tail_.load(std::memory_order_acquire) - head_.load(std::memory_order_acquire);
+    }
+    bool Empty() const {
+        return tail_.load(std::memory_order_acquire) == head_.load(std::memory_order_acquire);
+    }
 
 private:
     std::array<T, N> slots_{};

@@ -57,9 +57,9 @@ struct WaveOut final : OutputSource {
     UINT deviceId = 0;
     Format format;
     Callback callback;
-    std::mutex writeLock; // between writing threads; never taken by the device's thread
-    HeaderRing queued;    // written: the writers push, the device's thread (or a reset) takes
-    HeaderRing played;    // done: the device's thread (or a reset) pushes, the notifier takes
+    std::mutex writeLock;               // between writing threads; never taken by the device's thread
+    HeaderRing queued;                  // written: the writers push, the device's thread (or a reset) takes
+    HeaderRing played;                  // done: the device's thread (or a reset) pushes, the notifier takes
     std::atomic<size_t> outstanding{0}; // written and not yet told done
     size_t headOffset = 0;              // bytes of the first queued buffer already played
     std::atomic<bool> paused{false};

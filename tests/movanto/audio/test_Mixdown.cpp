@@ -795,7 +795,8 @@ void CaptureTest::PlayUnderTheGuiThreadsSteps(bool undo) {
     ASSERT_NE(a, nullptr);
     for (int32_t t = 0; t < kTracks; ++t)
         for (int32_t s = 0; s < kSeconds; ++s)
-            ASSERT_NE(Place(a, tones[static_cast<size_t>((t + s) % 8)], t, s * kRate + t * 1301 % kRate), nullptr);
+            ASSERT_NE(Place(a, tones[static_cast<size_t>((t + s) % 8)], t, s * kRate + t * 1301 % kRate),
+                      nullptr);
     MasterGains(a, 1.0f / kTracks);
     const int32_t length = kSeconds * kRate;
     a->RangeInfo.ri_Left = 0;
@@ -870,7 +871,8 @@ void CaptureTest::PlayUnderTheGuiThreadsSteps(bool undo) {
     // from its first frame up to there, and nothing else.
     ASSERT_GE(played.size() + 2u * kRate / 4, offline.size());
     const size_t heard = std::min(played.size(), offline.size());
-    const auto first = std::mismatch(offline.begin(), offline.begin() + static_cast<long>(heard), played.begin());
+    const auto first =
+        std::mismatch(offline.begin(), offline.begin() + static_cast<long>(heard), played.begin());
     EXPECT_EQ(first.first, offline.begin() + static_cast<long>(heard))
         << "differs at sample " << (first.first - offline.begin()) << " of " << heard;
     EXPECT_TRUE(std::all_of(played.begin() + static_cast<long>(heard), played.end(),

@@ -177,9 +177,12 @@ void CALLBACK KillTheSlowOne(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
 TEST(TimeMmTimer, ASynchronousKillFromAnotherTimersCallbackWaitsForTheTick) {
     for (int round = 0; round < 20; ++round) {
         SlowTicks s;
-        s.id = timeSetEvent(2, 1, SlowTick, reinterpret_cast<DWORD_PTR>(&s), TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+        s.id = timeSetEvent(2, 1, SlowTick, reinterpret_cast<DWORD_PTR>(&s),
+                            TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
         ASSERT_NE(s.id, 0u);
-        ASSERT_NE(timeSetEvent(7 + round % 5, 1, KillTheSlowOne, reinterpret_cast<DWORD_PTR>(&s), TIME_ONESHOT), 0u);
+        ASSERT_NE(
+            timeSetEvent(7 + round % 5, 1, KillTheSlowOne, reinterpret_cast<DWORD_PTR>(&s), TIME_ONESHOT),
+            0u);
         for (int i = 0; i < 400 && s.seenInsideAfterKill < 0; ++i)
             Sleep(5);
         ASSERT_EQ(s.seenInsideAfterKill, 0) << "round " << round;
