@@ -47,8 +47,9 @@ PACKAGES=(
   sndfile-programs
   # picture files: GIF and TIFF decoders; exiftool writes the Exif fixtures, jpeginfo checks JPEG streams
   libgif-dev libtiff-dev libimage-exiftool-perl jpeginfo
-  # MPEG audio: libmpg123's feed decoder behind the MP3 components and readers
-  libmpg123-dev mpg123
+  # MPEG audio: libmpg123's feed decoder behind the MP3 components and readers, and the LAME
+  # encoder that makes the gapless checks' files
+  libmpg123-dev mpg123 lame
   # web-stream play lists: libxml2 reads and writes them, xmllint checks ours from outside
   libxml2-dev libxml2-utils
   # audio CDs: libcdio-paranoia behind the CD extraction component; cd-info reads the test images
