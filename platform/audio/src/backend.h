@@ -79,8 +79,8 @@ UINT MappedInputDevice();
 
 bool NullPositionInBytes();
 
-// Tells the callbacks of wave output about every buffer played so far, on the calling thread
-// (the notifier thread does so by itself; the virtual clock after each step).
+// Tells the callbacks of wave output and input about every buffer done so far, on the calling
+// thread (the notifier thread does so by itself; the virtual clock after each step).
 void DeliverOutputNotifications();
 
 } // namespace win32::audio

@@ -11,49 +11,19 @@
 #include "spsc_ring.h"
 #include "wave_common.h"
 
-#include <semaphore.h>
-
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace win32::audio {
 namespace {
 
-// Headers a device holds at once, written and not yet told done; a write beyond them is refused.
-constexpr size_t kQueuedHeaders = 1024;
-// The notifier's rhythm, and the played buffers that wake it before its time.
-constexpr long kNotifierNs = 2000000;
-constexpr size_t kWakeAt = kQueuedHeaders / 4;
 using HeaderRing = SpscRing<WAVEHDR*, kQueuedHeaders>;
 
-struct WaveOut;
-
-// The notifier: one thread for every open device. Its lock is held by every delivery (the thread's
-// own, a reset's or a close's, and the virtual clock's after each step), so that each device's
-// "done" messages go out in the order played, and it guards the list of open devices.
-struct Notifier {
-    std::recursive_mutex lock;
-    std::vector<WaveOut*> devices;
-    sem_t wake;
-    bool started = false;
-};
-
-Notifier& TheNotifier() {
-    static auto* n = [] {
-        auto* made = new Notifier; // the thread outlives main
-        sem_init(&made->wake, 0, 0);
-        return made;
-    }();
-    return *n;
-}
-
-struct WaveOut final : OutputSource {
+struct WaveOut final : OutputSource, NotifiedDevice {
     UINT deviceId = 0;
     Format format;
     Callback callback;
@@ -87,13 +57,13 @@ struct WaveOut final : OutputSource {
         }
         playedBytes.store(playedBytes.load(std::memory_order_relaxed) + written, std::memory_order_release);
         FillSilence(format, out + written, bytes - written);
-        if (played.Size() >= kWakeAt)
-            sem_post(&TheNotifier().wake);
+        if (played.Size() >= kWakeNotifierAt)
+            WakeNotifier();
         return written;
     }
 
     // Tells the callback of every played header; under the notifier's lock.
-    void Deliver() {
+    void Deliver() override {
         WAVEHDR* h = nullptr;
         while (played.Pop(&h)) {
             callback.Notify(reinterpret_cast<HANDLE>(Handle()), MM_WOM_DONE, reinterpret_cast<DWORD_PTR>(h));
@@ -101,46 +71,6 @@ struct WaveOut final : OutputSource {
         }
     }
 };
-
-void DeliverAll(Notifier& n) {
-    std::lock_guard<std::recursive_mutex> g(n.lock);
-    // A function callback may open or close a device meanwhile; a closed one was told already.
-    for (size_t i = 0; i < n.devices.size(); ++i)
-        n.devices[i]->Deliver();
-}
-
-void NotifierThread() {
-    Notifier& n = TheNotifier();
-    timespec due{};
-    clock_gettime(CLOCK_REALTIME, &due);
-    for (;;) {
-        due.tv_nsec += kNotifierNs;
-        if (due.tv_nsec >= 1000000000) {
-            due.tv_nsec -= 1000000000;
-            ++due.tv_sec;
-        }
-        if (sem_timedwait(&n.wake, &due) != 0 && errno == EINTR)
-            continue;
-        clock_gettime(CLOCK_REALTIME, &due);
-        DeliverAll(n);
-    }
-}
-
-void Register(WaveOut* w) {
-    Notifier& n = TheNotifier();
-    std::lock_guard<std::recursive_mutex> g(n.lock);
-    n.devices.push_back(w);
-    if (!n.started) {
-        n.started = true;
-        std::thread(NotifierThread).detach();
-    }
-}
-
-void Unregister(WaveOut* w) {
-    Notifier& n = TheNotifier();
-    std::lock_guard<std::recursive_mutex> g(n.lock);
-    n.devices.erase(std::remove(n.devices.begin(), n.devices.end(), w), n.devices.end());
-}
 
 HandleSet& Handles() {
     static auto* h = new HandleSet;
@@ -152,10 +82,6 @@ WaveOut* Find(HWAVEOUT h) {
 }
 
 } // namespace
-
-void DeliverOutputNotifications() {
-    DeliverAll(TheNotifier());
-}
 
 size_t RunWaveOutPeriodForTesting(HWAVEOUT device, void* out, size_t bytes, double* nanoseconds) {
     WaveOut* w = Find(device);
@@ -228,7 +154,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, D
     if (MMRESULT r = OpenOutput(deviceId, f, w.get(), &w->stream))
         return r;
     WaveOut* raw = w.release();
-    Register(raw);
+    RegisterNotified(raw);
     Handles().Add(raw);
     *device = raw->Handle();
     raw->callback.Notify(reinterpret_cast<HANDLE>(raw->Handle()), MM_WOM_OPEN, 0);
@@ -245,10 +171,9 @@ MMRESULT waveOutClose(HWAVEOUT device) {
     Handles().Remove(w);
     w->stream.reset(); // no render runs after this
     {
-        Notifier& n = TheNotifier();
-        std::lock_guard<std::recursive_mutex> g(n.lock);
+        std::lock_guard<std::recursive_mutex> g(NotifierLock());
         w->Deliver(); // the buffers played before the close come back before it
-        Unregister(w);
+        UnregisterNotified(w);
     }
     w->callback.Notify(reinterpret_cast<HANDLE>(device), MM_WOM_CLOSE, 0);
     delete w;
@@ -307,8 +232,7 @@ MMRESULT waveOutReset(HWAVEOUT device) {
     // rings until the stream starts again.
     w->stream->Stop();
     {
-        Notifier& n = TheNotifier();
-        std::lock_guard<std::recursive_mutex> g(n.lock);
+        std::lock_guard<std::recursive_mutex> g(NotifierLock());
         w->Deliver(); // what played before the reset comes back first
         WAVEHDR* h = nullptr;
         while (w->queued.Pop(&h)) {
