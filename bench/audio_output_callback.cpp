@@ -9,9 +9,10 @@
 //
 // Counters: callback_ns and memcpy_ns (medians per period), ratio = callback / memcpy (goal at
 // most 2); worst_ns, worst_ratio = worst / median callback (goal at most 10); p999_ns; starved
-// (periods that found no buffer ready, expected 0); p9999_ns; realtime_priority; memcpy_worst_ns,
+// (periods that found less than a period ready, left out of both sides' figures; 0 unless the
+// feeder thread was held up); p9999_ns; realtime_priority; memcpy_worst_ns,
 // memcpy_p999_ns and memcpy_worst_ratio, the peer's own tail on the same machine, measured the
-// same way; worst_at, the worst period's number.
+// same way; worst_at, the worst one's place among the periods kept.
 #include "SideBySide.h"
 
 #include "audio/testing.h"
@@ -173,10 +174,14 @@ void BM_OutputCallback(benchmark::State& state) {
             std::memcpy(out.data(), source[static_cast<size_t>(i) % kBuffers].data(), kPeriodBytes);
             benchmark::ClobberMemory();
             const Clock::time_point t2 = Clock::now();
+            // A period that found too little copied fewer bytes than the peer: it is counted apart,
+            // and neither side's time of it is kept.
+            if (played < kPeriodBytes) {
+                ++starved;
+                continue;
+            }
             callback.push_back(ns);
             copy.push_back(Ns(t2 - t1));
-            if (played < kPeriodBytes)
-                ++starved;
         }
     }
     stop = true;
