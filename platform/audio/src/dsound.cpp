@@ -258,7 +258,11 @@ public:
             const uint8_t* b = static_cast<const uint8_t*>(p);
             return b >= memory_.data() && b + n <= memory_.data() + memory_.size();
         };
-        return inside(first, firstBytes) && inside(second, secondBytes) ? DS_OK : DSERR_INVALIDPARAM;
+        if (!inside(first, firstBytes) || !inside(second, secondBytes))
+            return DSERR_INVALIDPARAM;
+        // What was written before the unlock is there for every render that starts after it.
+        unlocks_.fetch_add(1, std::memory_order_release);
+        return DS_OK;
     }
     STDMETHODIMP Play(DWORD, DWORD, DWORD flags) override {
         if (primary()) {
@@ -363,6 +367,7 @@ private:
     }
 
     size_t Render(uint8_t* out, size_t bytes) override {
+        unlocks_.load(std::memory_order_acquire); // the caller's unlocked writes
         uint64_t word = state_.load(std::memory_order_acquire);
         State st = Unpack(word);
         size_t written = 0;
@@ -416,6 +421,7 @@ private:
     Format format_;
     std::vector<uint8_t> memory_;
     std::atomic<uint64_t> state_{0};
+    std::atomic<uint32_t> unlocks_{0};
     std::atomic<LONG> volume_{0};
     std::atomic<LONG> pan_{0};
     std::unique_ptr<Stream> stream_;
