@@ -125,6 +125,45 @@ TEST(GdiText, HeightsFollowGdiRules) {
     }
 }
 
+// The dialog faces are drawn with their metric-compatible files where those are installed (Debian's
+// fonts-wine): a label is exactly as wide as FreeType's own advances of that file make it, so text
+// laid out for the face fits.
+TEST(GdiText, DialogFacesUseTheirMetricCompatibleFiles) {
+    const struct {
+        const char* face;
+        const char* file;
+    } faces[] = {{"MS Sans Serif", "/usr/share/wine/fonts/ms_sans_serif.ttf"},
+                 {"Tahoma", "/usr/share/wine/fonts/tahoma.ttf"}};
+    const char* text = "Ne pas enregistrer";
+    FT_Library lib;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    for (const auto& f : faces) {
+        FT_Face face;
+        if (FT_New_Face(lib, f.file, 0, &face) != 0)
+            GTEST_SKIP() << f.file << " is not installed (fonts-wine)";
+        // A screen font's bitmaps: the size whose em (its ascent) is 11 pixels.
+        if (FT_IS_SCALABLE(face)) {
+            FT_Set_Pixel_Sizes(face, 0, 11);
+        } else {
+            for (int i = 0; i < face->num_fixed_sizes; ++i)
+                if (FT_Select_Size(face, i) == 0 && ((face->size->metrics.ascender + 32) >> 6) == 11)
+                    break;
+        }
+        int advance = 0;
+        for (const char* p = text; *p; ++p) {
+            ASSERT_EQ(FT_Load_Char(face, static_cast<unsigned char>(*p), FT_LOAD_DEFAULT), 0);
+            advance += static_cast<int>((face->glyph->advance.x + 32) >> 6);
+        }
+        FT_Done_Face(face);
+        Canvas c(200, 30);
+        UseFont use(c.dc, MakeFont(f.face, -11));
+        SIZE sz{};
+        ASSERT_TRUE(GetTextExtentPoint32A(c.dc, text, static_cast<int>(std::strlen(text)), &sz));
+        EXPECT_EQ(sz.cx, advance) << f.face;
+    }
+    FT_Done_FreeType(lib);
+}
+
 TEST(GdiText, TextOutMatchesFreeTypesOwnRendering) {
     const char* text = "Hello, World 0123";
     std::string file = FontFile("Liberation Sans");
