@@ -83,6 +83,30 @@ void DetachPage(PageEntry* page) {
     page->pe_PhysStart = page->pe_PhysEnd = 0;
 }
 
+// Pages one gathered write takes at most.
+constexpr int kMaxWritePages = 64;
+
+// The page's data went to the file.
+void MarkWritten(PageEntry* page) {
+    page->pe_Flags &= ~PE_CHANGED;
+    if (page->pe_Block && page->pe_Block->be_Page == page)
+        page->pe_Block->be_Flags &= ~BE_EMPTY;
+}
+
+// The sample's file holds its values as the pages do (8-bit values but for their sign): pages
+// can go to it straight from their buffers.
+bool WritesUnconverted(const SampleInfo* s) {
+    return !IsPacked24(s) && !IsInt32(s) && !IsBigEndian16(s);
+}
+
+// A page that can be part of a gathered write.
+bool WritableInRun(const PageEntry* page) {
+    const int64_t count = page->pe_PhysEnd - page->pe_PhysStart;
+    return page->pe_Memory && !(page->pe_Flags & PE_UNREADABLE) && count >= 0 && count <= page->pe_BufferSize;
+}
+
+int WriteRun(SampleInfo* s, PageEntry* const* pages, int count);
+
 // Writes one page's data. A page whose data never came from the file is dropped instead: its
 // zeros must not replace what the file holds.
 int WriteOnePage(PageEntry* page) {
@@ -107,9 +131,7 @@ int WriteOnePage(PageEntry* page) {
         ShowInternalError("WritePosition in WritePage", kUnit, __LINE__);
         return 0;
     }
-    page->pe_Flags &= ~PE_CHANGED;
-    if (page->pe_Block && page->pe_Block->be_Page == page)
-        page->pe_Block->be_Flags &= ~BE_EMPTY;
+    MarkWritten(page);
     return 1;
 }
 
@@ -405,19 +427,33 @@ int WritePage(PageEntry* page) {
         return 0;
     // The run in ascending file order: the dirty neighbours before this page, the page, then
     // those after it.
-    std::vector<PageEntry*> before;
-    for (PageEntry* p = FindRunNeighbour(page, true);
-         p && before.size() < static_cast<size_t>(SampleBase->sb_PageList.count);
-         p = FindRunNeighbour(p, true))
-        before.push_back(p);
-    for (auto it = before.rbegin(); it != before.rend(); ++it)
-        if (!WriteOnePage(*it))
-            return 0;
-    if (!WriteOnePage(page))
-        return 0;
-    for (PageEntry* p = FindRunNeighbour(page, false); p; p = FindRunNeighbour(p, false))
-        if (!WriteOnePage(p))
-            return 0;
+    const size_t limit = static_cast<size_t>(std::max(1, SampleBase->sb_PageList.count));
+    std::vector<PageEntry*> run;
+    for (PageEntry* p = FindRunNeighbour(page, true); p && run.size() < limit; p = FindRunNeighbour(p, true))
+        run.push_back(p);
+    std::reverse(run.begin(), run.end());
+    run.push_back(page);
+    for (PageEntry* p = FindRunNeighbour(page, false); p && run.size() < 2 * limit;
+         p = FindRunNeighbour(p, false))
+        run.push_back(p);
+    // Pages that can go straight from their buffers are written together, a piece of the run at
+    // a time; the others one by one. The first failure stops the run.
+    SampleInfo* s = page->pe_Sample;
+    const bool together = WritesUnconverted(s);
+    for (size_t i = 0; i < run.size();) {
+        size_t j = i;
+        while (together && j < run.size() && j - i < static_cast<size_t>(kMaxWritePages) && WritableInRun(run[j]))
+            ++j;
+        if (j - i >= 2) {
+            if (!WriteRun(s, &run[i], static_cast<int>(j - i)))
+                return 0;
+            i = j;
+        } else {
+            if (!WriteOnePage(run[i]))
+                return 0;
+            ++i;
+        }
+    }
     return 1;
 }
 
@@ -596,6 +632,46 @@ int ReadRun(SampleInfo* s, PageEntry* const* pages, const int32_t* bytes, int co
             FlipSign(pages[i]->pe_Memory, bytes[i]);
     }
     return ok;
+}
+
+// Writes pages that follow on in the file (ascending, each starting where the one before ends) in
+// one transfer, straight from their buffers. The pages the written bytes cover in full become
+// clean; a failure is reported and marked like a failing single write, and the rest stay dirty.
+// 1 or 0.
+int WriteRun(SampleInfo* s, PageEntry* const* pages, int count) {
+    int result = 0;
+    const int report = TransferReport(s, &result);
+    if (report < 0)
+        return result;
+    SampleFileSpan spans[kMaxWritePages];
+    int64_t asked = 0;
+    for (int i = 0; i < count; ++i) {
+        spans[i] = SampleFileSpan{pages[i]->pe_Memory,
+                                  static_cast<int32_t>(pages[i]->pe_PhysEnd - pages[i]->pe_PhysStart)};
+        asked += spans[i].count;
+    }
+    const bool eightBit = IsEightBit(s);
+    if (eightBit)
+        for (int i = 0; i < count; ++i)
+            FlipSign(spans[i].buffer, spans[i].count);
+    const int32_t moved = WriteSampleFileSpans(s, spans, count, pages[0]->pe_PhysStart, report);
+    if (eightBit)
+        for (int i = 0; i < count; ++i)
+            FlipSign(spans[i].buffer, spans[i].count);
+    s->si_Extension->fsi_Position = 0;
+    int64_t covered = 0;
+    for (int i = 0; i < count; ++i) {
+        covered += spans[i].count;
+        if (covered > moved)
+            break;
+        MarkWritten(pages[i]);
+    }
+    if (moved < asked) {
+        s->si_TransferFlags |= kTransferErrorShown;
+        ShowInternalError("WritePosition in WritePage", kUnit, __LINE__);
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace
