@@ -269,18 +269,33 @@ int32_t PageBytes(const BlockEntry* block, const PageEntry* page) {
     return block->be_ByteSize < page->pe_BufferSize ? block->be_ByteSize : page->pe_BufferSize;
 }
 
+// A block that can join a run of reads: the file holds its data and no page holds it already
+// (a dirty one must not be read over).
+bool JoinsRun(SampleInfo* s, BlockEntry* b) {
+    if ((b->be_Flags & (BE_IN_MEMORY | BE_EMPTY)) || b->be_ByteSize <= 0)
+        return false;
+    // Packed 24-bit data map to file bytes by 3/4: only whole values keep the run contiguous.
+    if (IsPacked24(s) && ((b->be_PhysStart | b->be_ByteSize) & 3))
+        return false;
+    return !FindPageOfRange(s, b->be_FirstSample, b->be_EndSample);
+}
+
+// The block before `next` when it can be read in the same transfer: its data end where those of
+// `next` begin, all of them fit in a page.
+BlockEntry* RunPredecessor(SampleInfo* s, BlockEntry* next) {
+    auto* b = reinterpret_cast<BlockEntry*>(ListPrev(&next->be_Node));
+    if (!b || b->be_ByteSize > PAGE_SIZE_BYTES || b->be_PhysStart + b->be_ByteSize != next->be_PhysStart ||
+        !JoinsRun(s, b))
+        return nullptr;
+    return b;
+}
+
 // The block after `previous` when it can be read in the same transfer: its data follow on in the
 // file, the file holds them, and no page holds the block already (a dirty one must not be read
 // over).
 BlockEntry* RunSuccessor(SampleInfo* s, BlockEntry* previous, int32_t previousBytes) {
     BlockEntry* b = CountedListNext(previous);
-    if (!b || (b->be_Flags & (BE_IN_MEMORY | BE_EMPTY)) || b->be_ByteSize <= 0 ||
-        b->be_PhysStart != previous->be_PhysStart + previousBytes)
-        return nullptr;
-    // Packed 24-bit data map to file bytes by 3/4: only whole values keep the run contiguous.
-    if (IsPacked24(s) && ((b->be_PhysStart | b->be_ByteSize) & 3))
-        return nullptr;
-    if (FindPageOfRange(s, b->be_FirstSample, b->be_EndSample))
+    if (!b || b->be_PhysStart != previous->be_PhysStart + previousBytes || !JoinsRun(s, b))
         return nullptr;
     return b;
 }
@@ -314,6 +329,51 @@ void ReadBlock(SampleInfo* s, BlockEntry* block, PageEntry* page) {
         flags = PE_UNREADABLE;
     }
     FillPage(page, s, block, flags);
+}
+
+// Reads the block into the page together with the blocks before it that fit in spare pages, for
+// a pointer moving backward: one transfer from the earliest of them on. False as ReadBlockRun.
+bool ReadBlockRunBehind(SampleInfo* s, BlockEntry* block, PageEntry* page) {
+    if ((block->be_Flags & BE_EMPTY) || !(s->si_Flags & SI_HARDDISK) || (s->si_Flags & SI_NOFILE) ||
+        !s->si_Extension || !s->si_Extension->fsi_File)
+        return false;
+    // Collected from the demanded block down, read in file order.
+    PageEntry* pages[kMaxRunPages];
+    BlockEntry* blocks[kMaxRunPages];
+    pages[0] = page;
+    blocks[0] = block;
+    ++page->pe_UseCount; // held while the run is put together, like the spare pages below
+    int n = 1;
+    const int limit = std::min(kMaxRunPages, std::max(1, SampleBase->sb_MaxPages));
+    while (n < limit) {
+        BlockEntry* before = RunPredecessor(s, blocks[n - 1]);
+        if (!before)
+            break;
+        PageEntry* spare = SparePage();
+        if (!spare)
+            break;
+        ++spare->pe_UseCount; // held while the run is read: no other choice may take it
+        pages[n] = spare;
+        blocks[n] = before;
+        ++n;
+    }
+    for (int i = 0; i < n; ++i)
+        --pages[i]->pe_UseCount;
+    if (n == 1)
+        return false;
+    std::reverse(pages, pages + n);
+    std::reverse(blocks, blocks + n);
+    int32_t bytes[kMaxRunPages];
+    for (int i = 0; i < n; ++i)
+        bytes[i] = PageBytes(blocks[i], pages[i]);
+    if (!ReadRun(s, pages, bytes, n, blocks[0]->be_PhysStart, true))
+        return false;
+    for (int i = 0; i + 1 < n; ++i) {
+        FillPage(pages[i], s, blocks[i], PE_READ_AHEAD);
+        pages[i]->pe_Stamp = SampleBase->sb_PageClock;
+    }
+    FillPage(page, s, block, 0);
+    return true;
 }
 
 // Reads the block into the page together with the blocks after it that fit in spare pages. False
@@ -357,7 +417,8 @@ bool ReadBlockRun(SampleInfo* s, BlockEntry* block, PageEntry* page) {
     return true;
 }
 
-int AttachBlock(VPointer* pointer, bool readAhead) {
+// direction: 1 reads the blocks after the demanded one with it, -1 those before it, 0 none.
+int AttachBlock(VPointer* pointer, int direction) {
     if (!pointer || !pointer->vp_Block) {
         ShowInternalError("No BP in AllocPage", kUnit, __LINE__);
         return 0;
@@ -373,7 +434,10 @@ int AttachBlock(VPointer* pointer, bool readAhead) {
             ShowInternalError("No GetPage in AllocPage", kUnit, __LINE__);
             return 0;
         }
-        if (!readAhead || !ReadBlockRun(s, block, page))
+        const bool run = direction > 0   ? ReadBlockRun(s, block, page)
+                         : direction < 0 ? ReadBlockRunBehind(s, block, page)
+                                         : false;
+        if (!run)
             ReadBlock(s, block, page);
     }
     page->pe_Block = block; // a block made anew over the same range takes the page over
@@ -388,11 +452,15 @@ int AttachBlock(VPointer* pointer, bool readAhead) {
 } // namespace
 
 int AllocPage(VPointer* pointer) {
-    return AttachBlock(pointer, false);
+    return AttachBlock(pointer, 0);
 }
 
 int AllocPageReadingAhead(VPointer* pointer) {
-    return AttachBlock(pointer, true);
+    return AttachBlock(pointer, 1);
+}
+
+int AllocPageReadingBehind(VPointer* pointer) {
+    return AttachBlock(pointer, -1);
 }
 
 void FreePage(VPointer* pointer) {

@@ -21,6 +21,9 @@ int AllocPage(VPointer* pointer);
 // follow on in the file and are in no page are read with it, in one transfer, into pages that
 // hold nothing or only clean idle data (never a dirty page; the cache does not grow for them).
 int AllocPageReadingAhead(VPointer* pointer);
+// The same for a pointer moving backward: the blocks before it that lead up to it in the file come
+// in with it, on the same terms.
+int AllocPageReadingBehind(VPointer* pointer);
 // Gives back the use AllocPage took.
 void FreePage(VPointer* pointer);
 // The page that already holds the pointer's current block, or null.

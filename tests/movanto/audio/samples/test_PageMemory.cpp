@@ -3,6 +3,10 @@
 #include "AudioSampleFixture.h"
 #include "audio/samples/VPointer.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 namespace {
 
 using audiotest::ReadBytes;
@@ -263,6 +267,16 @@ TEST_F(PageMemoryTest, ReadAheadFollowsForwardReadersAndKeepsOtherMovesRight) {
     } while (PrevPage(p));
     EXPECT_EQ(position, -1);
     EXPECT_EQ(wrong, 0);
+    FreeVPointer(p, __FILE__, __LINE__);
+
+    // Moving back a block read the blocks before it in the same transfer.
+    ASSERT_EQ(FreeAllPagesForSI(&s.si), 1);
+    p = CreateShortPointer(&s.si, kBlock * 30, VP_READ, __FILE__, __LINE__);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(PrevPage(p), 1);
+    EXPECT_FALSE(IsReadAhead(s, kBlock * 29, kBlock * 30)); // the pointer's own page
+    for (int b = 29 - (SampleBase->sb_MaxPages - 2); b < 29; ++b)
+        EXPECT_TRUE(IsReadAhead(s, kBlock * b, kBlock * (b + 1))) << b;
 
     // At random, reading on from each place across a block end or two now and then.
     uint32_t x = 7;
@@ -381,6 +395,63 @@ TEST_F(PageMemoryTest, ShortFileUnderReadAheadReportsTheShortBlockOnce) {
     ASSERT_NE(shortPage, nullptr);
     EXPECT_TRUE(shortPage->pe_Flags & PE_UNREADABLE);
     EXPECT_EQ(CountShown(shown, "Erreur de lecture"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Writes that would make a file longer than the limit fail while it lives (a disk filling up).
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = saved;
+        r.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    rlimit saved{};
+    void (*previous)(int) = nullptr;
+};
+
+// A run of dirty pages written together that meets a full disk halfway: the failure is reported
+// once, the pages the written bytes cover stay clean, the others stay dirty with their data and
+// reach the file once there is room.
+TEST_F(PageMemoryTest, ARunWriteStoppedByAFullDiskKeepsTheUnwrittenPagesDirty) {
+    TestSample s;
+    MakeRamp(s, "grow.raw", kBlock * 4);
+    for (int b = 0; b < 4; ++b) {
+        VPointer* w = CreateShortPointer(&s.si, kBlock * b, VP_WRITE, __FILE__, __LINE__);
+        ASSERT_NE(w, nullptr);
+        WriteSampleFromFloat(w, static_cast<float>(-1 - b));
+        FreeVPointer(w, __FILE__, __LINE__);
+    }
+    auto stored = [&](int b) {
+        const std::string bytes = ReadBytes(dir.file("grow.raw"));
+        const size_t at = static_cast<size_t>(2 * kBlock * b);
+        return static_cast<int>(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) |
+                                                     static_cast<uint8_t>(bytes[at + 1]) << 8));
+    };
+    {
+        FileSizeLimit limit(2 * kBlock * 3 - 100);
+        ShownMessages shown;
+        EXPECT_EQ(WriteAllPagesForSI(nullptr, &s.si), 0);
+        EXPECT_TRUE(shown.Contains("WritePosition in WritePage"));
+    }
+    EXPECT_EQ(stored(0), -1);
+    EXPECT_EQ(stored(1), -2);
+    for (int b = 0; b < 4; ++b) {
+        const PageEntry* page = FindPageOfRange(&s.si, kBlock * b, kBlock * (b + 1));
+        ASSERT_NE(page, nullptr) << b;
+        EXPECT_EQ((page->pe_Flags & PE_CHANGED) != 0, b >= 2) << b;
+    }
+    EXPECT_EQ(WriteAllPagesForSI(nullptr, &s.si), 1);
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ(stored(b), -1 - b) << b;
 }
 
 } // namespace
