@@ -579,6 +579,71 @@ int FreeAllPagesForSI(SampleInfo* sample) {
     return 1;
 }
 
+namespace {
+
+// Moves at least this many bytes in the file; smaller moves go through the pages.
+constexpr int64_t kLeastFileMove = int64_t{1} << 20;
+constexpr int64_t kLeastFileMoveGap = int64_t{1} << 16;
+constexpr int64_t kFileMoveChunk = int64_t{1} << 20;
+
+// Every block over the values [first, end) lies in the file value for value, holds data the file
+// has (not empty) and is no memory block.
+bool BlocksLieInFile(const SampleInfo* s, int64_t first, int64_t end) {
+    const int64_t stride = s->si_BytesPerSample;
+    for (auto* b = CountedListFirst<BlockEntry>(s->si_Blocks); b; b = CountedListNext(b)) {
+        if (b->be_EndSample <= first || b->be_FirstSample >= end)
+            continue;
+        if ((b->be_Flags & (BE_IN_MEMORY | BE_EMPTY)) || b->be_PhysStart != b->be_FirstSample * stride ||
+            b->be_ByteSize != (int64_t{b->be_EndSample} - b->be_FirstSample) * stride)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int64_t MoveValuesInFile(SampleInfo* s, int64_t from, int64_t to, int64_t count, bool backward) {
+    if (!s || !SampleBase || !(s->si_Flags & SI_HARDDISK) || (s->si_Flags & SI_NOFILE) || !s->si_Extension ||
+        !s->si_Extension->fsi_File || !WritesUnconverted(s) || s->si_BytesPerSample <= 0 || from < 0 ||
+        to < 0 || count <= 0 || from + count > s->si_Size || to + count > s->si_Size)
+        return 0;
+    const int64_t stride = s->si_BytesPerSample;
+    const int64_t gap = (from > to ? from - to : to - from) * stride;
+    // Each piece is written where none of the values still to be read lie: a failure leaves them
+    // all in the file for the pages to move.
+    if ((backward ? to < from && to + count > from : to > from && from + count > to) ||
+        count * stride < kLeastFileMove || gap < kLeastFileMoveGap)
+        return 0;
+    if (!BlocksLieInFile(s, std::min(from, to), std::max(from, to) + count))
+        return 0;
+    for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p))
+        if (p->pe_Sample == s && (p->pe_UseCount > 0 || (p->pe_Flags & PE_UNREADABLE)))
+            return 0;
+    // The pages reach the file first and are dropped: they would hold the data from before.
+    for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p))
+        if (p->pe_Sample == s && (p->pe_Flags & PE_CHANGED) && !WritePage(p))
+            return 0;
+    if (!FreeAllPagesForSI(s))
+        return 0;
+    const int64_t total = count * stride;
+    const int64_t chunk = std::min(kFileMoveChunk, gap) / stride * stride;
+    auto* buffer = static_cast<uint8_t*>(CoreAlloc(static_cast<int32_t>(chunk), kMemTypeTemporary));
+    if (!buffer)
+        return 0;
+    int64_t done = 0;
+    while (done < total) {
+        const int32_t n = static_cast<int32_t>(std::min(chunk, total - done));
+        const int64_t at = backward ? total - done - n : done;
+        if (ReadSampleFile(s, buffer, from * stride + at, n, 0) != n ||
+            WriteSampleFile(s, buffer, to * stride + at, n, 0) != n)
+            break;
+        done += n;
+    }
+    CoreFree(buffer, static_cast<int32_t>(chunk), kMemTypeTemporary);
+    s->si_Extension->fsi_Position = 0;
+    return done / stride;
+}
+
 void MarkBlocksEmpty(SampleInfo* sample, int64_t from, int64_t to) {
     if (!sample)
         return;

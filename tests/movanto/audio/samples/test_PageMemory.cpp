@@ -1,11 +1,15 @@
 #include "audio/samples/PageMemory.h"
 
 #include "AudioSampleFixture.h"
+#include "audio/samples/SampleKernels.h"
 #include "audio/samples/VPointer.h"
 
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -452,6 +456,63 @@ TEST_F(PageMemoryTest, ARunWriteStoppedByAFullDiskKeepsTheUnwrittenPagesDirty) {
     EXPECT_EQ(WriteAllPagesForSI(nullptr, &s.si), 1);
     for (int b = 0; b < 4; ++b)
         EXPECT_EQ(stored(b), -1 - b) << b;
+}
+
+// Large moves of a hard-disk sample inside itself (a range deleted, a gap opened) go through the
+// file past the pages: the values end where the pages would put them, dirty pages included, and a
+// full disk halfway loses nothing once there is room again.
+TEST_F(PageMemoryTest, LargeMovesInsideASampleGiveWhatThePagesGiveAndSurviveAFullDisk) {
+    struct Case {
+        const char* name;
+        bool backward;
+        bool fullDisk;
+    };
+    const Case cases[] = {
+        {"down", false, false}, {"up", true, false}, {"down, disk full", false, true}, {"up, disk full", true, true}};
+    const int64_t values = kBlock * 48;
+    const int64_t shift = kBlock * 4 + 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSample s;
+        MakeRamp(s, "move.raw", values);
+        std::vector<int16_t> model(static_cast<size_t>(values));
+        for (int64_t i = 0; i < values; ++i)
+            model[static_cast<size_t>(i)] = static_cast<int16_t>(i);
+        // Dirty pages in both ranges.
+        for (const int64_t at : {int64_t{5}, int64_t{kBlock} * 10 + 1, int64_t{kBlock} * 30}) {
+            VPointer* w = CreateShortPointer(&s.si, at, VP_WRITE, __FILE__, __LINE__);
+            ASSERT_NE(w, nullptr);
+            WriteSampleFromFloat(w, -7.0f);
+            FreeVPointer(w, __FILE__, __LINE__);
+            model[static_cast<size_t>(at)] = -7;
+        }
+        const int64_t from = c.backward ? 0 : shift, to = c.backward ? shift : 0, count = values - shift;
+        std::memmove(&model[static_cast<size_t>(to)], &model[static_cast<size_t>(from)],
+                     static_cast<size_t>(count) * 2);
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.fullDisk)
+                limit = std::make_unique<FileSizeLimit>(2 * kBlock * 20);
+            ShownMessages shown;
+            if (c.backward)
+                EXPECT_NE(CopySampleMemoryBackward(&s.si, &s.si, from, to, count, 0), nullptr);
+            else
+                EXPECT_NE(CopySampleMemory(&s.si, &s.si, from, to, count, 0), nullptr);
+            if (c.fullDisk)
+                EXPECT_TRUE(shown.Contains("WritePosition in WritePage"));
+        }
+        EXPECT_EQ(WriteAllPagesForSI(nullptr, &s.si), 1);
+        const std::string bytes = ReadBytes(dir.file("move.raw"));
+        ASSERT_EQ(bytes.size(), static_cast<size_t>(values * 2));
+        EXPECT_EQ(std::memcmp(bytes.data(), model.data(), bytes.size()), 0);
+        VPointer* p = CreateShortPointer(&s.si, 0, VP_READ, __FILE__, __LINE__);
+        ASSERT_NE(p, nullptr);
+        int64_t wrong = 0;
+        for (int64_t i = 0; i < values; ++i)
+            wrong += ReadSampleAs16(p) == model[static_cast<size_t>(i)] ? 0 : 1;
+        FreeVPointer(p, __FILE__, __LINE__);
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 } // namespace
