@@ -614,16 +614,15 @@ int64_t MoveValuesInFile(SampleInfo* s, int64_t from, int64_t to, int64_t count,
     if ((backward ? to < from && to + count > from : to > from && from + count > to) ||
         count * stride < kLeastFileMove || gap < kLeastFileMoveGap)
         return 0;
-    if (!BlocksLieInFile(s, std::min(from, to), std::max(from, to) + count))
-        return 0;
     for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p))
         if (p->pe_Sample == s && (p->pe_UseCount > 0 || (p->pe_Flags & PE_UNREADABLE)))
             return 0;
-    // The pages reach the file first and are dropped: they would hold the data from before.
+    // The pages reach the file first (a block written over in full is no longer empty then) and
+    // are dropped: they would hold the data from before.
     for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p))
         if (p->pe_Sample == s && (p->pe_Flags & PE_CHANGED) && !WritePage(p))
             return 0;
-    if (!FreeAllPagesForSI(s))
+    if (!BlocksLieInFile(s, std::min(from, to), std::max(from, to) + count) || !FreeAllPagesForSI(s))
         return 0;
     const int64_t total = count * stride;
     const int64_t chunk = std::min(kFileMoveChunk, gap) / stride * stride;
