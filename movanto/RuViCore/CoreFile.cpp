@@ -388,8 +388,8 @@ int32_t CoreFileWriteSpansAt(HMMIO file, const TFileSpan* spans, int32_t spanCou
         return static_cast<int32_t>(put);
     if (!report || g_messageShown.exchange(true))
         return -1;
-    corefile::ShowResourceMessage(IDS_FILE_WRITE_FAILED, fileName ? fileName : "", static_cast<int32_t>(count),
-                                  static_cast<int32_t>(put));
+    corefile::ShowResourceMessage(IDS_FILE_WRITE_FAILED, fileName ? fileName : "",
+                                  static_cast<int32_t>(count), static_cast<int32_t>(put));
     g_messageShown.store(false);
     return static_cast<int32_t>(put);
 }

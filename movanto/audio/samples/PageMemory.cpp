@@ -510,7 +510,8 @@ int WritePage(PageEntry* page) {
     const bool together = WritesUnconverted(s);
     for (size_t i = 0; i < run.size();) {
         size_t j = i;
-        while (together && j < run.size() && j - i < static_cast<size_t>(kMaxWritePages) && WritableInRun(run[j]))
+        while (together && j < run.size() && j - i < static_cast<size_t>(kMaxWritePages) &&
+               WritableInRun(run[j]))
             ++j;
         if (j - i >= 2) {
             if (!WriteRun(s, &run[i], static_cast<int>(j - i)))

@@ -384,7 +384,7 @@ TEST_F(CoreFileTest, PositionalWritesGatherPiecesAndKeepTheHandleInStep) {
     HMMIO file = CoreFileOpen(path.c_str(), MMIO_READWRITE | MMIO_ALLOCBUF, 0);
     ASSERT_NE(file, nullptr);
     char text[8];
-    EXPECT_EQ(CoreFileRead(file, text, 1, path.c_str(), 1), 1); // the buffer holds the file now
+    EXPECT_EQ(CoreFileRead(file, text, 1, path.c_str(), 1), 1);  // the buffer holds the file now
     EXPECT_EQ(CoreFileWrite(file, "ab", 2, path.c_str(), 1), 2); // still in the buffer
     char wx[] = "WX", yz[] = "YZ";
     const TFileSpan spans[] = {{wx, 2}, {nullptr, 0}, {yz, 2}};

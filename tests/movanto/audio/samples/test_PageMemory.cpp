@@ -437,8 +437,8 @@ TEST_F(PageMemoryTest, ARunWriteStoppedByAFullDiskKeepsTheUnwrittenPagesDirty) {
     auto stored = [&](int b) {
         const std::string bytes = ReadBytes(dir.file("grow.raw"));
         const size_t at = static_cast<size_t>(2 * kBlock * b);
-        return static_cast<int>(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) |
-                                                     static_cast<uint8_t>(bytes[at + 1]) << 8));
+        return static_cast<int>(
+            static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
     };
     {
         FileSizeLimit limit(2 * kBlock * 3 - 100);
@@ -467,8 +467,10 @@ TEST_F(PageMemoryTest, LargeMovesInsideASampleGiveWhatThePagesGiveAndSurviveAFul
         bool backward;
         bool fullDisk;
     };
-    const Case cases[] = {
-        {"down", false, false}, {"up", true, false}, {"down, disk full", false, true}, {"up, disk full", true, true}};
+    const Case cases[] = {{"down", false, false},
+                          {"up", true, false},
+                          {"down, disk full", false, true},
+                          {"up, disk full", true, true}};
     const int64_t values = kBlock * 48;
     const int64_t shift = kBlock * 4 + 3;
     for (const Case& c : cases) {
