@@ -4,7 +4,7 @@
 // TimeStretch16 beside the engine's Rubber Band StretchFrames on the same input (below 1); a
 // range delete and a paste on a 10-minute stereo hard-disk wave project beside pread/pwrite
 // moving the same bytes (<= 1.5); GetFreeGroupNumber over 10 arrangements of 5,000 objects beside
-// one pass into a bit set (<= 2). Prints each ratio of the median times.
+// one pass into a bit set (<= 2). Prints each ratio of the mean times over the rounds.
 #include "audio/WaveTempoChange.h"
 #include "audio/samples/SampleKernels.h"
 #include "audio/samples/SbGlobals.h"
@@ -303,7 +303,7 @@ BENCHMARK(BM_CopySampleMemoryBesideMemmove)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_KernelsBesidePlainLoops)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StretchBesidePlainLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StretchBesideRubberBand)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_RangeEditsOnDiskBesidePreadPwrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RangeEditsOnDiskBesidePreadPwrite)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_FreeGroupNumberBesideBitSet)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -81,6 +81,14 @@ bool CopyLevelForward(SampleInfo* source, SampleInfo* target, int64_t from, int6
     count = ClampCount(source, target, from, to, count);
     if (count == 0)
         return true;
+    if (source == target) {
+        const int64_t moved = MoveValuesInFile(source, from, to, count, false);
+        from += moved;
+        to += moved;
+        count -= moved;
+        if (count == 0)
+            return true;
+    }
     CursorPair c;
     if (!OpenPair(&c, source, target, from, to, stride, failure))
         return false;
@@ -112,6 +120,11 @@ bool CopyLevelBackward(SampleInfo* source, SampleInfo* target, int64_t from, int
     count = ClampCount(source, target, from, to, count);
     if (count == 0)
         return true;
+    if (source == target) {
+        count -= MoveValuesInFile(source, from, to, count, true);
+        if (count == 0)
+            return true;
+    }
     CursorPair c;
     if (!OpenPair(&c, source, target, from + count - 1, to + count - 1, stride,
                   "Kein CreateShortPointer in CopySampleMemoryBackward\n"))
