@@ -377,8 +377,20 @@ void CMainFrame::OnNcLButtonDown(UINT nHitTest, CPoint point) {
 // ---- Commands ----
 
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-    if (CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+    if (m_routingCommand) {
+        // The same order as the MDI frame's: the active movie, then the frame and the application.
+        // The command itself is the last to take the kept movie window: what its handler routes
+        // asks the client again (the handler may close or change the movie).
+        CMDIChildWnd* child = m_routingChild;
+        if (nCode == CN_COMMAND)
+            m_routingCommand = false;
+        if (child && child->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+        if (CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+    } else if (CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
         return TRUE;
+    }
     if (pHandlerInfo)
         return FALSE;
     return RouteMainFrameCommand(nID, nCode, pExtra);
@@ -409,7 +421,16 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     const bool menu = lParam == 0 && HIWORD(wParam) == 0;
     const bool outer = IsCurrentMessageMenuCommand();
     SetCurrentMessageIsMenuCommand(menu);
+    // A command handler may send commands of its own, or change the active movie: each routing
+    // asks again, and the outer one's is put back.
+    const bool outerRouting = m_routingCommand;
+    CMDIChildWnd* outerChild = m_routingChild;
+    // Commands of menus and keys are asked whether they are enabled before they run.
+    m_routingCommand = lParam == 0;
+    m_routingChild = m_routingCommand ? MDIGetActive() : nullptr;
     const BOOL done = CMDIFrameWnd::OnCommand(wParam, lParam);
+    m_routingCommand = outerRouting;
+    m_routingChild = outerChild;
     SetCurrentMessageIsMenuCommand(outer);
     return done;
 }

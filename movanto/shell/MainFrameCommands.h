@@ -67,6 +67,9 @@ bool HasMainFrameCommandHandler(UINT command);
 // Owners that come later register their handler of a table command (null takes it away); false
 // for a command outside the table.
 bool SetMainFrameCommandHandler(UINT command, void (*run)());
+// The handler a table command runs now; null outside the table, for the recent files and while
+// its owner is absent.
+void (*GetMainFrameCommandHandler(UINT command))();
 // What the frame's own actions are (closing, the window states); set by the frame while it exists.
 struct TMainFrameWindowActions {
     void (*close)();            // 33282, 57665
