@@ -407,7 +407,50 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (m != 0 && message == m)
                 return 0;
     }
+    if (message == WM_NCPAINT && PaintBorder())
+        return 0;
     return CLayoutWndTmpl<CMDIFrameWnd, CLayoutWnd>::WindowProc(message, wParam, lParam);
+}
+
+bool CMainFrame::PaintBorder() {
+    // The caption painter draws the whole caption over what the default drawing put there: the
+    // frame draws only its sizing border and its client edge, as the default does. Anything else
+    // of the non-client area (a menu, scroll bars, other edges, borders of two colours) is left to
+    // the default.
+    if (m_caption.GetHookedWindow() != m_hWnd || ::GetMenu(m_hWnd))
+        return false;
+    const DWORD style = GetStyle();
+    if ((style & (WS_THICKFRAME | WS_VSCROLL | WS_HSCROLL)) != WS_THICKFRAME || (style & WS_CAPTION) != WS_CAPTION ||
+        (GetExStyle() & (WS_EX_STATICEDGE | WS_EX_DLGMODALFRAME)))
+        return false;
+    if (::GetSysColor(COLOR_ACTIVEBORDER) != ::GetSysColor(COLOR_INACTIVEBORDER))
+        return false;
+    CRect window;
+    GetWindowRect(&window);
+    CRect client;
+    GetClientRect(&client);
+    ClientToScreen(&client);
+    client.OffsetRect(-window.left, -window.top);
+    window.OffsetRect(-window.left, -window.top);
+    if (window.IsRectEmpty())
+        return true;
+    HDC dc = ::GetWindowDC(m_hWnd);
+    if (!dc)
+        return true;
+    RECT r = window;
+    ::DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
+    const int frame = ::GetSystemMetrics(SM_CXFRAME);
+    for (int i = 2; i < frame; ++i) {
+        ::FrameRect(dc, &r, ::GetSysColorBrush(COLOR_ACTIVEBORDER));
+        ::InflateRect(&r, -1, -1);
+    }
+    if (GetExStyle() & WS_EX_CLIENTEDGE) {
+        const int edge = ::GetSystemMetrics(SM_CXEDGE);
+        client.InflateRect(edge, edge);
+        ::DrawEdge(dc, &client, EDGE_SUNKEN, BF_RECT);
+    }
+    ::ReleaseDC(m_hWnd, dc);
+    return true;
 }
 
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {

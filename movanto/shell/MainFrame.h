@@ -144,6 +144,9 @@ private:
     };
     StretchedSkin m_captionSkin, m_barSkin;
     void DrawStretchedSkin(CDC* dc, StretchedSkin& cache, int width, int height, int sourceHeight);
+    // WM_NCPAINT: the sizing border drawn by the frame itself (the caption painter draws the
+    // caption); false where the default drawing is needed.
+    bool PaintBorder();
     CStatusBarCtrl m_status;
     CProgressCtrl m_progress;
     CButton m_buttons[8];
