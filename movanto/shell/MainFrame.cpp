@@ -437,18 +437,61 @@ bool CMainFrame::PaintBorder() {
     HDC dc = ::GetWindowDC(m_hWnd);
     if (!dc)
         return true;
-    RECT r = window;
-    ::DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
+    const bool clientEdge = (GetExStyle() & WS_EX_CLIENTEDGE) != 0;
     const int frame = ::GetSystemMetrics(SM_CXFRAME);
-    for (int i = 2; i < frame; ++i) {
-        ::FrameRect(dc, &r, ::GetSysColorBrush(COLOR_ACTIVEBORDER));
-        ::InflateRect(&r, -1, -1);
+    const int edge = clientEdge ? ::GetSystemMetrics(SM_CXEDGE) : 0;
+    // The border is drawn once per size and colours into a picture of the window's size; a paint
+    // copies its pieces, each in one pass down the rows, where drawing them anew walks the rows
+    // once per line of the edges.
+    const COLORREF colours[] = {::GetSysColor(COLOR_ACTIVEBORDER), ::GetSysColor(COLOR_3DLIGHT),
+                                ::GetSysColor(COLOR_3DHILIGHT),    ::GetSysColor(COLOR_3DSHADOW),
+                                ::GetSysColor(COLOR_3DDKSHADOW),   ::GetSysColor(COLOR_3DFACE)};
+    CDC* target = CDC::FromHandle(dc);
+    CDC memory;
+    memory.CreateCompatibleDC(target);
+    BorderPicture& cache = m_borderPicture;
+    if (!cache.picture.m_hObject || cache.size != window.Size() || cache.client != client ||
+        !std::equal(std::begin(colours), std::end(colours), std::begin(cache.colours))) {
+        cache.picture.DeleteObject();
+        if (!cache.picture.CreateCompatibleBitmap(target, window.Width(), window.Height())) {
+            ::ReleaseDC(m_hWnd, dc);
+            return false;
+        }
+        CBitmap* old = memory.SelectObject(&cache.picture);
+        RECT r = window;
+        ::DrawEdge(memory.m_hDC, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
+        for (int i = 2; i < frame; ++i) {
+            ::FrameRect(memory.m_hDC, &r, ::GetSysColorBrush(COLOR_ACTIVEBORDER));
+            ::InflateRect(&r, -1, -1);
+        }
+        if (clientEdge) {
+            CRect ring = client;
+            ring.InflateRect(edge, edge);
+            ::DrawEdge(memory.m_hDC, &ring, EDGE_SUNKEN, BF_RECT);
+        }
+        memory.SelectObject(old);
+        cache.size = window.Size();
+        cache.client = client;
+        std::copy(std::begin(colours), std::end(colours), std::begin(cache.colours));
     }
-    if (GetExStyle() & WS_EX_CLIENTEDGE) {
-        const int edge = ::GetSystemMetrics(SM_CXEDGE);
-        client.InflateRect(edge, edge);
-        ::DrawEdge(dc, &client, EDGE_SUNKEN, BF_RECT);
-    }
+    // The pieces around the caption, which the caption painter draws.
+    const int W = window.Width(), H = window.Height();
+    const int captionBottom = client.top - edge;
+    const CRect pieces[] = {
+        {0, 0, W, frame},                                 // above the caption
+        {0, frame, frame, captionBottom},                 // beside it
+        {W - frame, frame, W, captionBottom},
+        {0, captionBottom, W, client.top},                // below it
+        {0, client.top, client.left, client.bottom},      // beside the client area
+        {client.right, client.top, W, client.bottom},
+        {0, client.bottom, W, H},                         // below it
+    };
+    CBitmap* old = memory.SelectObject(&cache.picture);
+    for (const CRect& piece : pieces)
+        if (piece.Width() > 0 && piece.Height() > 0)
+            target->BitBlt(piece.left, piece.top, piece.Width(), piece.Height(), &memory, piece.left, piece.top,
+                           SRCCOPY);
+    memory.SelectObject(old);
     ::ReleaseDC(m_hWnd, dc);
     return true;
 }

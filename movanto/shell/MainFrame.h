@@ -147,6 +147,13 @@ private:
     // WM_NCPAINT: the sizing border drawn by the frame itself (the caption painter draws the
     // caption); false where the default drawing is needed.
     bool PaintBorder();
+    struct BorderPicture {
+        CBitmap picture;
+        CSize size{0, 0};
+        CRect client{0, 0, 0, 0};
+        COLORREF colours[6] = {};
+    };
+    BorderPicture m_borderPicture;
     CStatusBarCtrl m_status;
     CProgressCtrl m_progress;
     CButton m_buttons[8];
