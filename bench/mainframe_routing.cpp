@@ -1,8 +1,8 @@
 // 10,000 WM_COMMANDs sent to the main frame and routed (enabled check, then active movie, frame,
 // application, the frame's own commands) to one of the program's own command handlers, "Fermer les
-// menus" (it closes an open menu, none here), beside 10,000 direct calls of that same handler; and one idle update pass of
-// the frame's command states beside the update handlers called directly. The routing should stay
-// within 5x, the idle pass within 2x.
+// menus" (it closes an open menu, none here), beside 10,000 direct calls of that same handler; and one idle
+// update pass of the frame's command states beside the update handlers called directly. The routing should
+// stay within 5x, the idle pass within 2x.
 #include "core/AppServices.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameCommands.h"

@@ -420,8 +420,8 @@ bool CMainFrame::PaintBorder() {
     if (m_caption.GetHookedWindow() != m_hWnd || ::GetMenu(m_hWnd))
         return false;
     const DWORD style = GetStyle();
-    if ((style & (WS_THICKFRAME | WS_VSCROLL | WS_HSCROLL)) != WS_THICKFRAME || (style & WS_CAPTION) != WS_CAPTION ||
-        (GetExStyle() & (WS_EX_STATICEDGE | WS_EX_DLGMODALFRAME)))
+    if ((style & (WS_THICKFRAME | WS_VSCROLL | WS_HSCROLL)) != WS_THICKFRAME ||
+        (style & WS_CAPTION) != WS_CAPTION || (GetExStyle() & (WS_EX_STATICEDGE | WS_EX_DLGMODALFRAME)))
         return false;
     if (::GetSysColor(COLOR_ACTIVEBORDER) != ::GetSysColor(COLOR_INACTIVEBORDER))
         return false;
@@ -478,19 +478,19 @@ bool CMainFrame::PaintBorder() {
     const int W = window.Width(), H = window.Height();
     const int captionBottom = client.top - edge;
     const CRect pieces[] = {
-        {0, 0, W, frame},                                 // above the caption
-        {0, frame, frame, captionBottom},                 // beside it
+        {0, 0, W, frame},                 // above the caption
+        {0, frame, frame, captionBottom}, // beside it
         {W - frame, frame, W, captionBottom},
-        {0, captionBottom, W, client.top},                // below it
-        {0, client.top, client.left, client.bottom},      // beside the client area
+        {0, captionBottom, W, client.top},           // below it
+        {0, client.top, client.left, client.bottom}, // beside the client area
         {client.right, client.top, W, client.bottom},
-        {0, client.bottom, W, H},                         // below it
+        {0, client.bottom, W, H}, // below it
     };
     CBitmap* old = memory.SelectObject(&cache.picture);
     for (const CRect& piece : pieces)
         if (piece.Width() > 0 && piece.Height() > 0)
-            target->BitBlt(piece.left, piece.top, piece.Width(), piece.Height(), &memory, piece.left, piece.top,
-                           SRCCOPY);
+            target->BitBlt(piece.left, piece.top, piece.Width(), piece.Height(), &memory, piece.left,
+                           piece.top, SRCCOPY);
     memory.SelectObject(old);
     ::ReleaseDC(m_hWnd, dc);
     return true;

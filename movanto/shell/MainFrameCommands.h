@@ -14,10 +14,10 @@ constexpr UINT ID_TOOLS_HARDDISK_CLEANING = 33499;
 // Ctrl+Alt+Maj+A opens the video allocator debug window.
 constexpr UINT ID_VIDEO_ALLOCATOR_DEBUG = 35304;
 
-constexpr UINT ID_MAINFRAME_NEW_MOVIE = 33114;   // "Nouveau film"
-constexpr UINT ID_MAINFRAME_STOP = 33191;        // playback stop
-constexpr UINT ID_MAINFRAME_BURN_TAB = 1076;     // the disc screen ("Graver")
-constexpr UINT ID_MAINFRAME_ADVANCED = 8044;     // "Mode avancé" of the disc screen
+constexpr UINT ID_MAINFRAME_NEW_MOVIE = 33114; // "Nouveau film"
+constexpr UINT ID_MAINFRAME_STOP = 33191;      // playback stop
+constexpr UINT ID_MAINFRAME_BURN_TAB = 1076;   // the disc screen ("Graver")
+constexpr UINT ID_MAINFRAME_ADVANCED = 8044;   // "Mode avancé" of the disc screen
 constexpr UINT ID_MAINFRAME_DEMO_PROJECT = 35156;
 constexpr UINT ID_MAINFRAME_TUTORIAL_FIRST = 33338; // to 33342
 constexpr UINT ID_MAINFRAME_TUTORIAL_LAST = 33342;
@@ -72,8 +72,8 @@ bool SetMainFrameCommandHandler(UINT command, void (*run)());
 void (*GetMainFrameCommandHandler(UINT command))();
 // What the frame's own actions are (closing, the window states); set by the frame while it exists.
 struct TMainFrameWindowActions {
-    void (*close)();            // 33282, 57665
-    void (*show)(int command);  // SW_MINIMIZE, SW_MAXIMIZE, SW_RESTORE
+    void (*close)();           // 33282, 57665
+    void (*show)(int command); // SW_MINIMIZE, SW_MAXIMIZE, SW_RESTORE
 };
 void SetMainFrameWindowActions(const TMainFrameWindowActions* actions);
 
