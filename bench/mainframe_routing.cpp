@@ -1,7 +1,8 @@
-// 10,000 WM_COMMANDs sent to the main frame and routed (active movie, frame, application) to an
-// application handler, beside 10,000 direct calls of that handler; and one idle update pass of
-// the frame's command states beside the update handlers called directly. The routing should stay
-// within 5x, the idle pass within 2x.
+// 10,000 WM_COMMANDs sent to the main frame and routed (enabled check, then active movie, frame,
+// application, the frame's own commands) to one of the program's own command handlers, "Fermer les
+// menus" (it closes an open menu, none here), beside 10,000 direct calls of that same handler; and one idle
+// update pass of the frame's command states beside the update handlers called directly. The routing should
+// stay within 5x, the idle pass within 2x.
 #include "core/AppServices.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameCommands.h"
@@ -17,30 +18,19 @@
 namespace {
 
 constexpr int kCommands = 10000;
-constexpr UINT kAppCommand = 5003;
-volatile long g_handled = 0;
-
-class CBenchApp : public CNelk4App {
-public:
-    afx_msg void OnCommand5003() { g_handled = g_handled + 1; }
-    DECLARE_MESSAGE_MAP()
-};
-BEGIN_MESSAGE_MAP(CBenchApp, CNelk4App)
-ON_COMMAND(kAppCommand, &CBenchApp::OnCommand5003)
-END_MESSAGE_MAP()
+constexpr UINT kCommand = ID_MAINFRAME_HIDE_POPUPS;
 
 HWND g_frame = nullptr;
-CBenchApp* g_app = nullptr;
+void (*volatile g_handler)() = nullptr;
 
 void Routed() {
     for (int i = 0; i < kCommands; ++i)
-        ::SendMessageA(g_frame, WM_COMMAND, kAppCommand, 0);
+        ::SendMessageA(g_frame, WM_COMMAND, kCommand, 0);
 }
 
 void Direct() {
-    void (CBenchApp::* volatile handler)() = &CBenchApp::OnCommand5003;
     for (int i = 0; i < kCommands; ++i)
-        (g_app->*handler)();
+        g_handler();
 }
 
 // One idle pass: the frame and its children asked for their command states.
@@ -83,12 +73,14 @@ BENCHMARK(BM_DirectCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoutedCommands)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    CBenchApp app;
-    g_app = &app;
+    CNelk4App app;
     auto* frame = new CMainFrame;
     if (!frame->CreateMainFrame(CRect(0, 0, 800, 600)))
         return 1;
     g_frame = frame->m_hWnd;
+    g_handler = GetMainFrameCommandHandler(kCommand);
+    if (!g_handler)
+        return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

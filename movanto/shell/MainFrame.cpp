@@ -377,8 +377,20 @@ void CMainFrame::OnNcLButtonDown(UINT nHitTest, CPoint point) {
 // ---- Commands ----
 
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-    if (CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+    if (m_routingCommand) {
+        // The same order as the MDI frame's: the active movie, then the frame and the application.
+        // The command itself is the last to take the kept movie window: what its handler routes
+        // asks the client again (the handler may close or change the movie).
+        CMDIChildWnd* child = m_routingChild;
+        if (nCode == CN_COMMAND)
+            m_routingCommand = false;
+        if (child && child->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+        if (CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+    } else if (CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
         return TRUE;
+    }
     if (pHandlerInfo)
         return FALSE;
     return RouteMainFrameCommand(nID, nCode, pExtra);
@@ -395,7 +407,93 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (m != 0 && message == m)
                 return 0;
     }
+    if (message == WM_NCPAINT && PaintBorder())
+        return 0;
     return CLayoutWndTmpl<CMDIFrameWnd, CLayoutWnd>::WindowProc(message, wParam, lParam);
+}
+
+bool CMainFrame::PaintBorder() {
+    // The caption painter draws the whole caption over what the default drawing put there: the
+    // frame draws only its sizing border and its client edge, as the default does. Anything else
+    // of the non-client area (a menu, scroll bars, other edges, borders of two colours) is left to
+    // the default.
+    if (m_caption.GetHookedWindow() != m_hWnd || ::GetMenu(m_hWnd))
+        return false;
+    const DWORD style = GetStyle();
+    if ((style & (WS_THICKFRAME | WS_VSCROLL | WS_HSCROLL)) != WS_THICKFRAME ||
+        (style & WS_CAPTION) != WS_CAPTION || (GetExStyle() & (WS_EX_STATICEDGE | WS_EX_DLGMODALFRAME)))
+        return false;
+    if (::GetSysColor(COLOR_ACTIVEBORDER) != ::GetSysColor(COLOR_INACTIVEBORDER))
+        return false;
+    CRect window;
+    GetWindowRect(&window);
+    CRect client;
+    GetClientRect(&client);
+    ClientToScreen(&client);
+    client.OffsetRect(-window.left, -window.top);
+    window.OffsetRect(-window.left, -window.top);
+    if (window.IsRectEmpty())
+        return true;
+    HDC dc = ::GetWindowDC(m_hWnd);
+    if (!dc)
+        return true;
+    const bool clientEdge = (GetExStyle() & WS_EX_CLIENTEDGE) != 0;
+    const int frame = ::GetSystemMetrics(SM_CXFRAME);
+    const int edge = clientEdge ? ::GetSystemMetrics(SM_CXEDGE) : 0;
+    // The border is drawn once per size and colours into a picture of the window's size; a paint
+    // copies its pieces, each in one pass down the rows, where drawing them anew walks the rows
+    // once per line of the edges.
+    const COLORREF colours[] = {::GetSysColor(COLOR_ACTIVEBORDER), ::GetSysColor(COLOR_3DLIGHT),
+                                ::GetSysColor(COLOR_3DHILIGHT),    ::GetSysColor(COLOR_3DSHADOW),
+                                ::GetSysColor(COLOR_3DDKSHADOW),   ::GetSysColor(COLOR_3DFACE)};
+    CDC* target = CDC::FromHandle(dc);
+    CDC memory;
+    memory.CreateCompatibleDC(target);
+    BorderPicture& cache = m_borderPicture;
+    if (!cache.picture.m_hObject || cache.size != window.Size() || cache.client != client ||
+        !std::equal(std::begin(colours), std::end(colours), std::begin(cache.colours))) {
+        cache.picture.DeleteObject();
+        if (!cache.picture.CreateCompatibleBitmap(target, window.Width(), window.Height())) {
+            ::ReleaseDC(m_hWnd, dc);
+            return false;
+        }
+        CBitmap* old = memory.SelectObject(&cache.picture);
+        RECT r = window;
+        ::DrawEdge(memory.m_hDC, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
+        for (int i = 2; i < frame; ++i) {
+            ::FrameRect(memory.m_hDC, &r, ::GetSysColorBrush(COLOR_ACTIVEBORDER));
+            ::InflateRect(&r, -1, -1);
+        }
+        if (clientEdge) {
+            CRect ring = client;
+            ring.InflateRect(edge, edge);
+            ::DrawEdge(memory.m_hDC, &ring, EDGE_SUNKEN, BF_RECT);
+        }
+        memory.SelectObject(old);
+        cache.size = window.Size();
+        cache.client = client;
+        std::copy(std::begin(colours), std::end(colours), std::begin(cache.colours));
+    }
+    // The pieces around the caption, which the caption painter draws.
+    const int W = window.Width(), H = window.Height();
+    const int captionBottom = client.top - edge;
+    const CRect pieces[] = {
+        {0, 0, W, frame},                 // above the caption
+        {0, frame, frame, captionBottom}, // beside it
+        {W - frame, frame, W, captionBottom},
+        {0, captionBottom, W, client.top},           // below it
+        {0, client.top, client.left, client.bottom}, // beside the client area
+        {client.right, client.top, W, client.bottom},
+        {0, client.bottom, W, H}, // below it
+    };
+    CBitmap* old = memory.SelectObject(&cache.picture);
+    for (const CRect& piece : pieces)
+        if (piece.Width() > 0 && piece.Height() > 0)
+            target->BitBlt(piece.left, piece.top, piece.Width(), piece.Height(), &memory, piece.left,
+                           piece.top, SRCCOPY);
+    memory.SelectObject(old);
+    ::ReleaseDC(m_hWnd, dc);
+    return true;
 }
 
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -409,7 +507,16 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     const bool menu = lParam == 0 && HIWORD(wParam) == 0;
     const bool outer = IsCurrentMessageMenuCommand();
     SetCurrentMessageIsMenuCommand(menu);
+    // A command handler may send commands of its own, or change the active movie: each routing
+    // asks again, and the outer one's is put back.
+    const bool outerRouting = m_routingCommand;
+    CMDIChildWnd* outerChild = m_routingChild;
+    // Commands of menus and keys are asked whether they are enabled before they run.
+    m_routingCommand = lParam == 0;
+    m_routingChild = m_routingCommand ? MDIGetActive() : nullptr;
     const BOOL done = CMDIFrameWnd::OnCommand(wParam, lParam);
+    m_routingCommand = outerRouting;
+    m_routingChild = outerChild;
     SetCurrentMessageIsMenuCommand(outer);
     return done;
 }

@@ -144,6 +144,16 @@ private:
     };
     StretchedSkin m_captionSkin, m_barSkin;
     void DrawStretchedSkin(CDC* dc, StretchedSkin& cache, int width, int height, int sourceHeight);
+    // WM_NCPAINT: the sizing border drawn by the frame itself (the caption painter draws the
+    // caption); false where the default drawing is needed.
+    bool PaintBorder();
+    struct BorderPicture {
+        CBitmap picture;
+        CSize size{0, 0};
+        CRect client{0, 0, 0, 0};
+        COLORREF colours[6] = {};
+    };
+    BorderPicture m_borderPicture;
     CStatusBarCtrl m_status;
     CProgressCtrl m_progress;
     CButton m_buttons[8];
@@ -153,6 +163,10 @@ private:
     bool m_startUpDone = false;
     bool m_closeAsked = false;
     int m_screenMode = 1;
+    // From a WM_COMMAND's start until its command is offered: the active movie window, asked of
+    // the MDI client once for the enabled check and the command both.
+    bool m_routingCommand = false;
+    CMDIChildWnd* m_routingChild = nullptr;
     int m_playSteps = 0;
     int m_previewSteps = 0;
     int m_shuttleSteps = 0;

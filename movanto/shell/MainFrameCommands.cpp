@@ -28,6 +28,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <iterator>
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -170,11 +171,25 @@ std::mutex g_commandsLock;
 std::set<UINT> g_loggedAbsent;
 
 // The ids of the table are fixed; its handlers change under g_commandsLock.
+// The table's entry of each id, made once: a command finds its entry by one look, not by a walk
+// of the whole table. Command ids are 16 bits; the first entry of an id wins.
+const std::vector<uint8_t>& EntryOfId() {
+    static const std::vector<uint8_t> slots = [] {
+        static_assert(std::size(g_commands) < 255, "an entry's slot holds its index plus one");
+        std::vector<uint8_t> rows(0x10000, 0);
+        for (size_t i = std::size(g_commands); i-- > 0;)
+            if (g_commands[i].id < rows.size())
+                rows[g_commands[i].id] = static_cast<uint8_t>(i + 1);
+        return rows;
+    }();
+    return slots;
+}
+
 MainFrameCommand* Find(UINT id) {
-    for (MainFrameCommand& c : g_commands)
-        if (c.id == id)
-            return &c;
-    return nullptr;
+    if (id > 0xFFFF)
+        return nullptr;
+    const uint8_t slot = EntryOfId()[id];
+    return slot ? &g_commands[slot - 1] : nullptr;
 }
 
 // The handler of a table command or of a recent-file entry; null when there is none.
@@ -292,6 +307,10 @@ bool HasMainFrameCommandHandler(UINT command) {
     return HandlerOf(command) != nullptr;
 }
 
+void (*GetMainFrameCommandHandler(UINT command))() {
+    return RecentFileIndexOfCommand(command) >= 0 ? nullptr : HandlerOf(command);
+}
+
 bool SetMainFrameCommandHandler(UINT command, void (*run)()) {
     {
         std::lock_guard<std::mutex> g(g_commandsLock);
@@ -338,20 +357,33 @@ bool RunMainFrameCommand(UINT command) {
 BOOL RouteMainFrameCommand(UINT command, int code, void* extra) {
     const bool recent = RecentFileIndexOfCommand(command) >= 0;
     // The table's ids never change (only their handlers do): looked up without the lock.
-    if (!recent && !Find(command))
+    MainFrameCommand* entry = recent ? nullptr : Find(command);
+    if (!recent && !entry)
         return FALSE;
     if (code == CN_UPDATE_COMMAND_UI) {
         bool (*enabled)() = nullptr;
-        if (!recent) {
+        bool handled = false;
+        if (recent) {
+            handled = HasMainFrameCommandHandler(command);
+        } else {
             std::lock_guard<std::mutex> g(g_commandsLock);
-            enabled = Find(command)->enabled;
+            enabled = entry->enabled;
+            handled = entry->run != nullptr;
         }
         if (auto* ui = static_cast<CCmdUI*>(extra))
-            ui->Enable(HasMainFrameCommandHandler(command) && (!enabled || enabled()));
+            ui->Enable(handled && (!enabled || enabled()));
         return TRUE;
     }
     if (code == CN_COMMAND) {
-        RunMainFrameCommand(command);
+        void (*run)() = nullptr;
+        if (entry) {
+            std::lock_guard<std::mutex> g(g_commandsLock);
+            run = entry->run;
+        }
+        if (run)
+            run();
+        else
+            RunMainFrameCommand(command);
         return TRUE;
     }
     return FALSE;

@@ -14,10 +14,10 @@ constexpr UINT ID_TOOLS_HARDDISK_CLEANING = 33499;
 // Ctrl+Alt+Maj+A opens the video allocator debug window.
 constexpr UINT ID_VIDEO_ALLOCATOR_DEBUG = 35304;
 
-constexpr UINT ID_MAINFRAME_NEW_MOVIE = 33114;   // "Nouveau film"
-constexpr UINT ID_MAINFRAME_STOP = 33191;        // playback stop
-constexpr UINT ID_MAINFRAME_BURN_TAB = 1076;     // the disc screen ("Graver")
-constexpr UINT ID_MAINFRAME_ADVANCED = 8044;     // "Mode avancé" of the disc screen
+constexpr UINT ID_MAINFRAME_NEW_MOVIE = 33114; // "Nouveau film"
+constexpr UINT ID_MAINFRAME_STOP = 33191;      // playback stop
+constexpr UINT ID_MAINFRAME_BURN_TAB = 1076;   // the disc screen ("Graver")
+constexpr UINT ID_MAINFRAME_ADVANCED = 8044;   // "Mode avancé" of the disc screen
 constexpr UINT ID_MAINFRAME_DEMO_PROJECT = 35156;
 constexpr UINT ID_MAINFRAME_TUTORIAL_FIRST = 33338; // to 33342
 constexpr UINT ID_MAINFRAME_TUTORIAL_LAST = 33342;
@@ -67,10 +67,13 @@ bool HasMainFrameCommandHandler(UINT command);
 // Owners that come later register their handler of a table command (null takes it away); false
 // for a command outside the table.
 bool SetMainFrameCommandHandler(UINT command, void (*run)());
+// The handler a table command runs now; null outside the table, for the recent files and while
+// its owner is absent.
+void (*GetMainFrameCommandHandler(UINT command))();
 // What the frame's own actions are (closing, the window states); set by the frame while it exists.
 struct TMainFrameWindowActions {
-    void (*close)();            // 33282, 57665
-    void (*show)(int command);  // SW_MINIMIZE, SW_MAXIMIZE, SW_RESTORE
+    void (*close)();           // 33282, 57665
+    void (*show)(int command); // SW_MINIMIZE, SW_MAXIMIZE, SW_RESTORE
 };
 void SetMainFrameWindowActions(const TMainFrameWindowActions* actions);
 

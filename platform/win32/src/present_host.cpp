@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -120,7 +121,10 @@ struct ShownWindow {
 class Presenter final : public IWindowHost {
 public:
     bool Start();
-    void Stop();
+    // Answers false when called on the presenter's own thread: the display's connection broke
+    // and the program ends from within the presenter's loop, which never returns to be joined;
+    // the thread is let go and the presenter must be kept (its loop still stands on the stack).
+    bool Stop();
     bool Flush(DWORD timeoutMs);
 
     void WindowCreated(HWND hwnd) override { MarkDirty(hwnd); }
@@ -263,14 +267,21 @@ bool Presenter::Start() {
     return true;
 }
 
-void Presenter::Stop() {
+bool Presenter::Stop() {
     {
         std::lock_guard<std::mutex> l(m_);
         stopping_ = true;
+        eventsOpen_ = eventsOpen_ && thread_.get_id() != std::this_thread::get_id();
         WakeLocked();
+    }
+    flushed_.notify_all();
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        thread_.detach();
+        return false;
     }
     if (thread_.joinable())
         thread_.join();
+    return true;
 }
 
 bool Presenter::Flush(DWORD timeoutMs) {
@@ -798,8 +809,12 @@ void StopPresenter() {
         return;
     SetWindowHost(nullptr);
     SetCursorWarpHook(nullptr);
-    g_presenter->Stop();
-    delete g_presenter;
+    if (g_presenter->Stop()) {
+        delete g_presenter;
+    } else {
+        std::fprintf(stderr, "the connection to the display is lost; the program ends\n");
+        std::fflush(stderr);
+    }
     g_presenter = nullptr;
     g_mode = PresenterMode::Headless;
 }
