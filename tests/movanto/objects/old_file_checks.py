@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Outside models of the conversion of objects from older files, written from the tables.
+
+  steps FILE       each line: kind line a b c d format rotation flags STEPS COMPARISONS...; the steps
+                   and the comparisons with every milestone and three other releases must equal
+                   the model of the release comparison and the step gates
+  encodings FILE   65536 rows of 8 doubles (value -32768.. in order): position fraction and back,
+                   static scale and back, curve scale and back, first static scale and back
+"""
+import math
+import sys
+
+import numpy as np
+
+MILESTONES = [(14, 2, 0, 0, 0), (15, 2, 5, 0, 0), (16, 3, 0, 0, 0), (17, 9, 0, 0, 0), (17, 9, 0, 1, 0),
+              (16, 3, 5, 0, 0), (19, 1, 0, 0, 0), (18, 2, 0, 0, 0), (14, 3, 5, 0, 0), (15, 3, 5, 0, 0),
+              (20, 1, 0, 0, 0), (25, 3, 0, 0, 0), (21, 2, 0, 0, 0), (27, 0, 0, 0, 0)]
+
+
+def words(a, b, c, d):
+    return (a << 16) | b, (c << 16) | d
+
+
+def compare(line_r, ver, line, a, b, c, d):
+    ms, ls = words(*ver)
+    if line_r == 0:
+        return 0
+    if line_r <= 13 or ms == 0:
+        return line_r - line
+    def diff(v):
+        vm, vl = words(*v)
+        return ms - vm if ms != vm else ls - vl
+    if line_r == line:
+        return diff((a, b, c, d))
+    try:
+        start = MILESTONES.index((line, a, b, c, d))
+    except ValueError:
+        return 0
+    for row in MILESTONES[start:]:
+        if row[0] == line_r:
+            r = diff(row[1:])
+            return 1 if r == 0 else r
+    return -1
+
+
+def steps(kind, line, ver, fmt, rotation, flags):
+    picture, title, video = kind & 0x2000, kind & 0x10000, kind & 0x10
+    s = 0
+    if picture and compare(line, ver, 14, 2, 0, 0, 0) < 0:
+        s |= 1
+    if title and any(compare(line, ver, *m) < 0 for m in [(16, 4, 5, 0, 0), (15, 4, 0, 0, 0), (14, 4, 0, 0, 0)]):
+        s |= 2
+    if title and fmt <= 2:
+        s |= 4
+    if title:
+        s |= 8
+    if fmt < 5:
+        s |= 16
+    if fmt == 5 and picture and line == 16 and ver[:3] in [(7, 5, 0), (7, 5, 1)] and rotation in (1, 3):
+        s |= 32
+    if fmt < 6:
+        s |= 64
+    if fmt < 7:
+        s |= 128
+    if fmt < 8:
+        s |= 256
+    if flags & 2:
+        s |= 512
+    return s
+
+
+def check_steps(path):
+    bad = 0
+    for n, text in enumerate(open(path)):
+        f = [int(x) for x in text.split()]
+        kind, line, a, b, c, d, fmt, rot, flags, got = f[:10]
+        want = steps(kind, line, (a, b, c, d), fmt, rot, flags)
+        against = MILESTONES + [(16, 4, 5, 0, 0), (15, 4, 0, 0, 0), (14, 4, 0, 0, 0)]
+        compared = [compare(line, (a, b, c, d), *m) for m in against]
+        if want != got or compared != f[10:]:
+            want = (want, compared)
+            if bad < 5:
+                print('line', n + 1, text.strip(), 'model', want)
+            bad += 1
+    if bad:
+        print(bad, 'rows differ')
+        return 1
+    print('ok')
+    return 0
+
+
+def round_half_away(x):
+    return np.sign(x) * np.floor(np.abs(x) + 0.5)
+
+
+def check_encodings(path):
+    rows = np.fromfile(path, dtype='<f8').reshape(-1, 8)
+    v = np.arange(-32768, 32768, dtype=np.float64)
+    if len(rows) != len(v):
+        print('rows', len(rows))
+        return 1
+    n = round_half_away(-26214.5) + 32768
+    pos = np.clip(v / 65534 + 0.5, 0, 1)
+    pos_back = round_half_away((pos - 0.5) * 65534)
+    st = (v + 32768) / n
+    st_back = round_half_away(n * st) - 32768
+    t = v / 32768
+    cs = np.where(t > 0, 1 + t + 8 * t * t, 1 + t)
+    tb = np.where(cs > 1, np.maximum(0, (np.sqrt(1 + 32 * np.maximum(cs - 1, 0)) - 1) / 16), cs - 1)
+    cs_back = round_half_away(32768 * tb)
+    old = np.maximum(0, (v + 32768) / 32768)
+    old_back = round_half_away(32768 * old) - 32768
+    model = np.stack([pos, pos_back, st, st_back, cs, cs_back, old, old_back], axis=1)
+    names = ['position', 'position back', 'scale', 'scale back', 'curve', 'curve back', 'old', 'old back']
+    failed = 0
+    for i, name in enumerate(names):
+        tol = 1e-12 if i % 2 == 0 else 0
+        bad = np.nonzero(np.abs(model[:, i] - rows[:, i]) > tol)[0]
+        if len(bad):
+            print(name, 'differs at value', int(v[bad[0]]), 'model', model[bad[0], i], 'got', rows[bad[0], i])
+            failed = 1
+    # exact round trips: positions -32767..32767, both static scales, the curve scale everywhere
+    exact = [(1, v >= -32767), (3, v == v), (5, v == v), (7, v == v)]
+    for i, where in exact:
+        bad = np.nonzero((rows[:, i] != v) & where)[0]
+        if len(bad):
+            print(names[i], 'not a round trip at', int(v[bad[0]]), rows[bad[0], i])
+            failed = 1
+    if round_half_away(n * 1.0) - 32768 != -26215 or round_half_away(n * 2.0) - 32768 != -19662:
+        print('model constants')
+        failed = 1
+    print('ok' if not failed else 'failed')
+    return failed
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    if sys.argv[1] == 'steps':
+        return check_steps(sys.argv[2])
+    if sys.argv[1] == 'encodings':
+        return check_encodings(sys.argv[2])
+    print('unknown check', sys.argv[1])
+    return 2
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,238 @@
+// Objects of files written by older releases: the comparison of the writer's release with the
+// milestones, the steps each object takes, marker renumbering, the defaults and the plug-in
+// classes; the size and position encodings against an outside model over every 16-bit value; the
+// table of curve parameters.
+#include "ObjectsFixture.h"
+
+#include "model/MarkerListEntry.h"
+#include "model/RubberCurves.h"
+#include "model/RubberRecords.h"
+#include "objects/CurveParameterTable.h"
+#include "objects/OldFileConversion.h"
+#include "objects/SizePositionEncodings.h"
+
+#include <cstdio>
+
+namespace {
+
+using objectstest::ObjectsTest;
+
+// The outside model passes (its words go to the failure message otherwise).
+void CheckOldFileModel(const std::string& args) {
+    std::string out;
+    EXPECT_EQ(testsupport::RunCommand(std::string("/usr/bin/python3 '") + MOVANTO_SOURCE_DIR +
+                                          "/tests/movanto/objects/old_file_checks.py' " + args + " 2>&1",
+                                      &out),
+              0)
+        << args << ": " << out;
+}
+
+struct Comparison {
+    FileVersionRecord record;
+    VersionMilestone against;
+    int64_t expected; // 1, -1 and 0 exactly; otherwise the sign
+};
+
+TEST(OldFileVersions, ComparisonWithMilestones) {
+    const FileVersionRecord* none = nullptr;
+    EXPECT_EQ(CompareFileVersion(none, 14, 2, 0, 0, 0), 0);
+    const Comparison cases[] = {
+        {MakeFileVersionRecord(16, 3, 0, 0, 0), {14, 2, 0, 0, 0}, 1},     // counterpart: equal gives 1
+        {MakeFileVersionRecord(16, 3, 1, 0, 0), {14, 2, 0, 0, 0}, 1},     // later: positive (difference 1)
+        {MakeFileVersionRecord(16, 2, 9, 0, 0), {14, 2, 0, 0, 0}, -65527}, // earlier: negative
+        {MakeFileVersionRecord(22, 5, 0, 0, 0), {14, 2, 0, 0, 0}, -1},    // no row of line 22
+        {MakeFileVersionRecord(15, 3, 0, 0, 0), {16, 4, 5, 0, 0}, 0},     // not a milestone
+        {MakeFileVersionRecord(16, 4, 4, 0, 0), {16, 4, 5, 0, 0}, -1},    // same line: the difference
+        {MakeFileVersionRecord(16, 4, 5, 0, 2), {16, 4, 5, 0, 0}, 2},     // second word decides
+        {MakeFileVersionRecord(13, 9, 0, 0, 0), {14, 2, 0, 0, 0}, -1},    // old lines: line minus line
+        {MakeFileVersionRecord(12, 1, 0, 0, 0), {16, 4, 5, 0, 0}, -4},
+        {MakeFileVersionRecord(0, 9, 0, 0, 0), {14, 2, 0, 0, 0}, 0},      // unknown line
+        {MakeFileVersionRecord(18, 0, 0, 0, 0), {14, 2, 0, 0, 0}, 4},     // no file version
+        {MakeFileVersionRecord(17, 9, 0, 1, 0), {17, 9, 0, 0, 0}, 65536}, // same line, later third number
+        {MakeFileVersionRecord(17, 9, 0, 0, 0), {16, 3, 0, 0, 0}, 1},     // from row 2 on
+        {MakeFileVersionRecord(14, 3, 4, 0, 0), {16, 3, 5, 0, 0}, -1},    // row 8 for line 14
+        {MakeFileVersionRecord(27, 1, 0, 0, 0), {25, 3, 0, 0, 0}, 65536},
+        {MakeFileVersionRecord(27, 0, 0, 0, 1), {25, 3, 0, 0, 0}, 2}, // first word 0: line minus line
+    };
+    for (const Comparison& c : cases) {
+        const VersionMilestone& m = c.against;
+        EXPECT_EQ(CompareFileVersion(&c.record, m.line, m.a, m.b, m.c, m.d), c.expected)
+            << "line " << c.record.productLine << " " << std::hex << c.record.version.fileVersionMS << " against "
+            << std::dec << m.line << " " << m.a << "." << m.b << "." << m.c << "." << m.d;
+    }
+}
+
+// The gates of each step by the writer's release and the object's format version, checked over a
+// grid of records and versions against a model of the comparison written apart from the program.
+TEST_F(ObjectsTest, StepsFollowTheOutsideModelOfTheGates) {
+    ProjektInfo* a = NewArrangement(1);
+    ASSERT_NE(a, nullptr);
+    PlayListEntry* o = AddObject(a, 0, 0, 48000);
+    SampleInfo picture{}, title{}, audio{};
+    picture.si_Flags = SI_PICTURE;
+    title.si_Flags = SI_TITLE;
+    audio.si_Flags = SI_WAVE;
+    const std::string grid = dir.path().string() + "/steps.txt";
+    FILE* out = std::fopen(grid.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    const int lines[] = {0, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 25, 27};
+    const int versions[][4] = {{0, 0, 0, 0}, {2, 0, 0, 0}, {2, 5, 0, 0}, {3, 0, 0, 0}, {3, 5, 0, 0},
+                               {4, 0, 0, 0}, {4, 0, 1, 0}, {4, 5, 0, 0}, {7, 5, 0, 0}, {7, 5, 1, 3},
+                               {9, 0, 0, 0}, {9, 0, 1, 0}, {1, 0, 0, 0}, {2, 4, 9, 9}, {2, 5, 0, 1},
+                               {3, 4, 65535, 0}, {1, 9, 0, 0}};
+    for (SampleInfo* kind : {&picture, &title, &audio})
+        for (int line : lines)
+            for (const auto& v : versions)
+                for (int format = 1; format <= 9; ++format)
+                    for (uint32_t rotation : {0u, 1u})
+                        for (uint32_t flags : {0u, 3u}) {
+                            const FileVersionRecord r = MakeFileVersionRecord(line, v[0], v[1], v[2], v[3]);
+                            o->ple_Sample = kind;
+                            o->ple_FXFlags = rotation;
+                            std::fprintf(out, "%u %d %d %d %d %d %d %u %u %u", kind->si_Flags, line, v[0], v[1],
+                                         v[2], v[3], format, rotation, flags,
+                                         GetConversionSteps(o, format, &r, flags));
+                            // the comparison itself against every milestone and three other releases
+                            for (int32_t row = 0; row < GetVersionMilestoneCount(); ++row) {
+                                const VersionMilestone& m = GetVersionMilestone(row);
+                                std::fprintf(out, " %lld",
+                                             static_cast<long long>(CompareFileVersion(&r, m.line, m.a, m.b, m.c, m.d)));
+                            }
+                            for (const VersionMilestone& m : {VersionMilestone{16, 4, 5, 0, 0}, {15, 4, 0, 0, 0},
+                                                             {14, 4, 0, 0, 0}})
+                                std::fprintf(out, " %lld",
+                                             static_cast<long long>(CompareFileVersion(&r, m.line, m.a, m.b, m.c, m.d)));
+                            std::fputc('\n', out);
+                        }
+    std::fclose(out);
+    o->ple_Sample = nullptr;
+    CheckOldFileModel("steps " + grid);
+}
+
+TEST_F(ObjectsTest, FormatFiveObjectsTakeDefaultsResetsAndMoves) {
+    ProjektInfo* a = NewArrangement(1);
+    ASSERT_NE(a, nullptr);
+    SampleInfo video{};
+    video.si_Flags = SI_VIDEO;
+    PlayListEntry* o = AddObject(a, 0, 0, 48000);
+    o->ple_Sample = &video;
+    o->ple_FXValues[30] = 1234;
+    o->ple_FXActive.AtomicSetBit(30);
+    o->ple_FXValues[37] = 999;
+    o->ple_FXActive.AtomicSetBit(37);
+    o->ple_FXValues[8] = -16384; // zoom 1.5 in the first encoding
+    o->ple_FXActive.AtomicSetBit(8);
+    o->ple_LoopStart = 100;
+    o->ple_LoopEnd = 200;
+    RubberCurve* plugin = FindRubberCurve(o, 113, 1);
+    ASSERT_NE(plugin, nullptr);
+    SetRubberCurveActive(o, 113);
+    const FileVersionRecord r = MakeFileVersionRecord(15, 3, 0, 0, 0);
+    const uint32_t steps = ConvertReadObject(o, a, Track(a, 0), nullptr, 4, nullptr, &r);
+    EXPECT_TRUE(steps & OLDSTEP_FORMAT_5);
+    EXPECT_TRUE(o->ple_Flags2 & PLE2_OLD_FORMAT_OBJECT);
+    EXPECT_FALSE(o->ple_FXActive.IsSet(30));
+    EXPECT_TRUE(o->ple_FXActive.IsSet(36));
+    EXPECT_EQ(o->ple_FXValues[36], 1234);
+    EXPECT_FALSE(o->ple_FXActive.IsSet(37));
+    EXPECT_EQ(FindRubberCurve(o, 113, 0), nullptr);
+    EXPECT_NE(FindRubberCurve(o, 109, 0), nullptr);
+    EXPECT_TRUE(o->ple_CurveActive.IsSet(109));
+    // zoom 1.5 folded into width and height, both 1.0 before: 1.5 each in the first encoding
+    EXPECT_FALSE(o->ple_FXActive.IsSet(8));
+    EXPECT_EQ(o->ple_FXValues[9], -16384);
+    EXPECT_EQ(o->ple_FXValues[10], -16384);
+    // line 15 3.0 is after the 14.2 milestone's counterpart 2.5: loop points stay
+    EXPECT_EQ(o->ple_LoopStart, 100);
+    const FileVersionRecord old = MakeFileVersionRecord(15, 2, 4, 0, 0);
+    ConvertReadObject(o, a, Track(a, 0), nullptr, 8, nullptr, &old);
+    EXPECT_EQ(o->ple_LoopStart, 0);
+    EXPECT_EQ(o->ple_LoopEnd, 0);
+    // a current object of a current file takes no step, and without a record nothing happens
+    PlayListEntry* current = AddObject(a, 0, 48000, 96000);
+    current->ple_LoopStart = 5;
+    const FileVersionRecord today = MakeFileVersionRecord(15, 4, 1, 0, 0);
+    EXPECT_EQ(ConvertReadObject(current, a, Track(a, 0), nullptr, 8, nullptr, &today), 0u);
+    EXPECT_EQ(ConvertReadObject(current, a, Track(a, 0), nullptr, 1, nullptr, nullptr), 0u);
+    EXPECT_EQ(current->ple_LoopStart, 5);
+    o->ple_Sample = nullptr;
+}
+
+TEST(OldFileVersions, MarkersDefaultsAndPluginClasses) {
+    struct Case {
+        FileVersionRecord record;
+        int32_t from, to;
+    } cases[] = {
+        {MakeFileVersionRecord(14, 4, 0, 1, 0), 3, 16}, {MakeFileVersionRecord(14, 4, 0, 1, 0), 5, 4},
+        {MakeFileVersionRecord(14, 4, 0, 1, 0), 2, 2},  {MakeFileVersionRecord(15, 4, 0, 0, 7), 20, 19},
+        {MakeFileVersionRecord(15, 4, 0, 1, 0), 3, 3},  {MakeFileVersionRecord(16, 4, 0, 0, 0), 5, 5},
+        {MakeFileVersionRecord(14, 4, 0, 2, 0), 3, 3},
+    };
+    for (const Case& c : cases) {
+        MarkerListEntry m{};
+        m.mle_Type = c.from;
+        RenumberMarkerType(&m, &c.record);
+        EXPECT_EQ(m.mle_Type, c.to) << c.record.productLine << " " << c.from;
+    }
+    EXPECT_EQ(SFXGetDefaultValue(9), SCALE_NEUTRAL_VALUE);
+    EXPECT_EQ(SFXGetDefaultValue(6, 77), 0);
+    EXPECT_EQ(SFXGetDefaultValue(200, 77), 77); // a group has no default
+    EXPECT_EQ(SFXGetDefaultValue(119, 5), 5);
+    GUID g{};
+    ASSERT_TRUE(com::GuidFromString("{A7ECBEF6-DA85-4D4C-9B84-E43D761B6DAB}", &g));
+    EXPECT_EQ(GetEffectIdOfPluginClsid(g), 118);
+    ASSERT_TRUE(com::GuidFromString("{BC213327-6458-4E0F-BEB1-A1AF3904F00B}", &g));
+    EXPECT_EQ(GetEffectIdOfPluginClsid(g), 110);
+    g.Data1 ^= 1;
+    EXPECT_EQ(GetEffectIdOfPluginClsid(g), -1);
+}
+
+// Every 16-bit value through the four encodings and back, compared by numpy with the formulas.
+TEST_F(ObjectsTest, EncodingsMatchTheOutsideModelOverEveryValue) {
+    EXPECT_EQ(StaticValueOfScale(1.0), -26215);
+    EXPECT_EQ(StaticValueOfScale(2.0), -19662);
+    EXPECT_EQ(CurveValueOfScale(1.0), 0);
+    EXPECT_EQ(CurveValueOfScale(10.0), 32768);
+    EXPECT_EQ(PositionValueOfFraction(0.5), 0);
+    EXPECT_EQ(PositionValueOfFraction(1.7), PositionValueOfFraction(1.0));
+    const std::string path = dir.path().string() + "/encodings.bin";
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    for (int32_t v = -32768; v <= 32767; ++v) {
+        const double p = PositionFractionOfValue(v), s = StaticScaleOfValue(v), c = CurveScaleOfValue(v),
+                     o = OldStaticScaleOfValue(v);
+        const double row[8] = {p, static_cast<double>(PositionValueOfFraction(p)), s,
+                               static_cast<double>(StaticValueOfScale(s)), c,
+                               static_cast<double>(CurveValueOfScale(c)), o,
+                               static_cast<double>(OldStaticValueOfScale(o))};
+        std::fwrite(row, sizeof(row), 1, out);
+    }
+    std::fclose(out);
+    CheckOldFileModel("encodings " + path);
+}
+
+TEST(CurveParameters, TableOrderAndLookups) {
+    EXPECT_EQ(GetCurveParameterCount(), 49);
+    EXPECT_EQ(FindCurveParameterRow(84), 0);
+    EXPECT_EQ(GetCurveParameterNumber(0), 209);
+    EXPECT_EQ(GetCurveParameterNumber(12), 30);
+    EXPECT_EQ(GetCurveParameterNumber(13), 6);
+    EXPECT_EQ(GetCurveParameterNumber(48), 28);
+    EXPECT_EQ(GetCurveParameterNumber(49), -1);
+    EXPECT_EQ(FindCurveParameterRow(28), 48);
+    const CurveParameterRow& hue = GetCurveParameterRow(FindCurveParameterRow(78));
+    EXPECT_EQ(hue.colour, 0x00FF80u);
+    EXPECT_EQ(hue.textId, 3308);
+    EXPECT_EQ(GetCurveParameterRow(FindCurveParameterRow(79)).colour, 0xFF8080u);
+    for (int32_t n : {0, 1, 47})
+        EXPECT_EQ(GetCurveParameterRow(FindCurveParameterRow(n)).value, 32767) << n;
+    for (int32_t n : {3, 18, 22, 27})
+        EXPECT_EQ(GetCurveParameterRow(FindCurveParameterRow(n)).value, -32768) << n;
+    EXPECT_EQ(GetCurveParameterRow(FindCurveParameterRow(16)).value, 0);
+    for (int32_t row = 0; row < 6; ++row)
+        EXPECT_GE(GetCurveParameterNumber(row), 200);
+    EXPECT_EQ(GetCurveParameterRow(FindCurveParameterRow(203)).parent, 210);
+    EXPECT_STREQ(GetCurveParameterRow(FindCurveParameterRow(9)).name, "Largeur");
+}
+
+} // namespace
