@@ -6,6 +6,9 @@
                    the model of the release comparison and the step gates
   encodings FILE   65536 rows of 8 doubles (value -32768.. in order): position fraction and back,
                    static scale and back, curve scale and back, first static scale and back
+  spline FILE      "key POS left top width height" rows, then "at POS ..." rows: each must lie on
+                   scipy's natural cubic splines through the keyframes, at the time the geometric
+                   size reaches
 """
 import math
 import sys
@@ -133,12 +136,57 @@ def check_encodings(path):
     return failed
 
 
+def interpolate_scale(p, p0, s0, p1, s1):
+    if p == p0 or p0 == p1 or s0 == s1:
+        return s0
+    if p == p1:
+        return s1
+    small = 1.0 / 16
+    if s0 < small:
+        if s1 < small:
+            return s0 + (s1 - s0) * (p - p0) / (p1 - p0)
+        s0 = small
+    s1 = max(s1, small)
+    return s0 * (s1 / s0) ** ((p - p0) / (p1 - p0))
+
+
+def check_spline(path):
+    from scipy.interpolate import CubicSpline
+    keys, ats = [], []
+    for text in open(path):
+        f = text.split()
+        (keys if f[0] == 'key' else ats).append([float(x) for x in f[1:]])
+    keys = np.array(keys)
+    t = keys[:, 0] - keys[0, 0]
+    splines = [CubicSpline(t, keys[:, i], bc_type='natural') for i in (1, 2, 3, 4)]
+    failed = 0
+    for at, left, top, width, height in ats:
+        d = max(i for i in range(len(keys)) if keys[i, 0] <= at)
+        want = []
+        for edge, size in ((0, 2), (1, 3)):
+            s0, s1 = keys[d, 1 + size], keys[d + 1, 1 + size]
+            tt = at - keys[0, 0]
+            if abs(s1 - s0) > 0.001 * max(abs(s0), abs(s1)):
+                s = interpolate_scale(at, keys[d, 0], s0, keys[d + 1, 0], s1)
+                tt = t[d] + (s - s0) * (t[d + 1] - t[d]) / (s1 - s0)
+            want.append((float(splines[edge](tt)), float(splines[size](tt))))
+        got = ((left, width), (top, height))
+        for (wx, ws), (gx, gs) in zip(want, got):
+            if abs(wx - gx) > 0.01 or abs(ws - gs) > 0.01:
+                print('at', at, 'model', wx, ws, 'got', gx, gs)
+                failed = 1
+    print('ok' if not failed else 'failed')
+    return failed
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
         return 2
     if sys.argv[1] == 'steps':
         return check_steps(sys.argv[2])
+    if sys.argv[1] == 'spline':
+        return check_spline(sys.argv[2])
     if sys.argv[1] == 'encodings':
         return check_encodings(sys.argv[2])
     print('unknown check', sys.argv[1])
