@@ -9,6 +9,10 @@
   spline FILE      "key POS left top width height" rows, then "at POS ..." rows: each must lie on
                    scipy's natural cubic splines through the keyframes, at the time the geometric
                    size reaches
+  patch FILE LINE A B C D [FORMAT]
+                   writes the release LINE A.B.C.D into the project's header (product line and
+                   fixed version block) and FORMAT into every object's format version word
+  markers FILE     prints the marker types of the project file in file order
 """
 import math
 import sys
@@ -179,12 +183,59 @@ def check_spline(path):
     return failed
 
 
+def walk(data, at, end, found):
+    """Every chunk of a RIFF form: (id, payload offset, size)."""
+    while at + 8 <= end:
+        cid = data[at:at + 4]
+        size = int.from_bytes(data[at + 4:at + 8], 'little')
+        found.append((cid, at + 8, size))
+        if cid in (b'RIFF', b'LIST'):
+            walk(data, at + 12, at + 8 + size, found)
+        at += 8 + size + (size & 1)
+    return found
+
+
+def patch(path, line, a, b, c, d, fmt=None):
+    """The writer's release in the header and, when given, every object's format version word."""
+    data = bytearray(open(path, 'rb').read())
+    chunks = walk(data, 0, len(data), [])
+    headers = [o for cid, o, n in chunks if cid == b'SVIP']
+    if not headers:
+        print('no header')
+        return 1
+    ms, ls = (a << 16) | b, (c << 16) | d
+    for o in headers:
+        data[o + 20:o + 24] = line.to_bytes(4, 'little', signed=True)
+        block = o + 40
+        for i, word in enumerate([0xFEEF04BD, 0x10000, ms, ls, ms, ls]):
+            data[block + 4 * i:block + 4 * i + 4] = word.to_bytes(4, 'little')
+    if fmt is not None:
+        for cid, o, n in chunks:
+            if cid == b'oeff' and n >= 224:
+                data[o + 220:o + 224] = fmt.to_bytes(4, 'little', signed=True)
+    open(path, 'wb').write(data)
+    print('ok')
+    return 0
+
+
+def markers(path):
+    """The types of the markers, in file order."""
+    data = open(path, 'rb').read()
+    print(' '.join(str(int.from_bytes(data[o + 64:o + 68], 'little', signed=True))
+                   for cid, o, n in walk(data, 0, len(data), []) if cid == b'crsr'))
+    return 0
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
         return 2
     if sys.argv[1] == 'steps':
         return check_steps(sys.argv[2])
+    if sys.argv[1] == 'patch':
+        return patch(sys.argv[2], *[int(x) for x in sys.argv[3:]])
+    if sys.argv[1] == 'markers':
+        return markers(sys.argv[2])
     if sys.argv[1] == 'spline':
         return check_spline(sys.argv[2])
     if sys.argv[1] == 'encodings':

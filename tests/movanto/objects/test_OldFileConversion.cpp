@@ -5,11 +5,15 @@
 #include "ObjectsFixture.h"
 
 #include "model/MarkerListEntry.h"
+#include "model/Markers.h"
 #include "model/RubberCurves.h"
 #include "model/RubberRecords.h"
 #include "objects/CurveParameterTable.h"
 #include "objects/OldFileConversion.h"
 #include "objects/SizePositionEncodings.h"
+#include "project/ProjectFormWalk.h"
+#include "project/ProjectReader.h"
+#include "project/ProjectWriter.h"
 
 #include <cstdio>
 
@@ -233,6 +237,100 @@ TEST(CurveParameters, TableOrderAndLookups) {
         EXPECT_GE(GetCurveParameterNumber(row), 200);
     EXPECT_EQ(GetCurveParameterRow(FindCurveParameterRow(203)).parent, 210);
     EXPECT_STREQ(GetCurveParameterRow(FindCurveParameterRow(9)).name, "Largeur");
+}
+
+} // namespace
+
+namespace {
+
+using objectstest::ObjectsTest;
+
+std::string OldFileModel(const std::string& args) {
+    std::string out;
+    EXPECT_EQ(testsupport::RunCommand(std::string("/usr/bin/python3 '") + MOVANTO_SOURCE_DIR +
+                                          "/tests/movanto/objects/old_file_checks.py' " + args + " 2>&1",
+                                      &out),
+              0)
+        << args << ": " << out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+std::string MarkerTypes(ProjektInfo* a) {
+    std::string out;
+    for (auto* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m; m = CountedListNext(m))
+        out += (out.empty() ? "" : " ") + std::to_string(m->mle_Type);
+    return out;
+}
+
+// Projects our writer made, patched by python to older releases, load converted; our own files
+// and any converted file once saved reload unchanged.
+TEST_F(ObjectsTest, PatchedOldProjectsLoadConverted) {
+    const std::string src = Sox("src.wav", "-r 48000 -b 16 -c 2", "synth 2 sine 440 gain -12");
+    objectstest::ShownMessagesProbe quiet;
+    quiet.answer = IDOK;
+    ProjektInfo* a = NewArrangement(1, 480000);
+    ProjektInfo* w = LoadWave(src);
+    ASSERT_TRUE(a && w);
+    PlayListEntry* o = Place(a, w, 0, 1000);
+    ASSERT_NE(o, nullptr);
+    o->ple_LoopStart = 10;
+    o->ple_LoopEnd = 900;
+    for (auto [type, at] : {std::pair{2, 100}, {3, 200}, {5, 300}, {17, 400}})
+        ASSERT_NE(SetCursorEntry(a, ("m" + std::to_string(type)).c_str(), type, at, 0), nullptr);
+    const std::string file = dir.file("film.ovq");
+    ASSERT_EQ(SaveProjektFile(a, file.c_str(), 1, 0), 1);
+    const std::string written = OldFileModel("markers " + file);
+    auto load = [&](const std::string& path) {
+        return LoadProjektFileByType(path.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
+    };
+    auto loopOf = [](ProjektInfo* p) {
+        PlayListEntry* first = modelwalk::FirstObject(modelwalk::FirstTrack(p));
+        return first ? std::to_string(first->ple_LoopStart) + "-" + std::to_string(first->ple_LoopEnd) : "none";
+    };
+    ProjektInfo* same = load(file);
+    ASSERT_TRUE(same);
+    EXPECT_EQ(MarkerTypes(same), written);
+    EXPECT_EQ(loopOf(same), "10-900");
+    DeleteProjekt(same);
+
+    struct Case {
+        std::string release; // line a b c d [format]
+        std::string markers; // the types after loading, from the written ones by the release's rule
+        std::string loop;
+    } cases[] = {
+        {"14 4 0 1 0", "", "10-900"},   // renumbering release; after 14.2: loops kept
+        {"15 4 0 0 3", "", "10-900"},
+        {"15 2 4 0 0 5", written, "0-0"}, // before the 14.2 counterpart: loops reset
+        {"16 3 0 0 0 8", written, "10-900"},
+        {"22 5 0 0 0 4", written, "0-0"}, // no counterpart: older than every milestone
+    };
+    for (Case& c : cases) {
+        if (c.markers.empty()) {
+            std::istringstream in(written);
+            for (int32_t t; in >> t;)
+                c.markers += (c.markers.empty() ? "" : " ") + std::to_string(t == 3 ? 16 : t > 3 ? t - 1 : t);
+        }
+        const std::string old = dir.file("old.ovq");
+        ASSERT_EQ(testsupport::RunCommand("cp '" + file + "' '" + old + "'", nullptr), 0);
+        EXPECT_EQ(OldFileModel("patch " + old + " " + c.release), "ok");
+        ProjektInfo* p = load(old);
+        ASSERT_TRUE(p) << c.release;
+        EXPECT_EQ(MarkerTypes(p), c.markers) << c.release;
+        EXPECT_EQ(loopOf(p), c.loop) << c.release;
+        // saved by us and read again: the same
+        const std::string again = dir.file("again.ovq");
+        ASSERT_EQ(SaveProjektFile(p, again.c_str(), 1, 0), 1);
+        const std::string types = MarkerTypes(p), loop = loopOf(p);
+        DeleteProjekt(p);
+        ProjektInfo* reloaded = load(again);
+        ASSERT_TRUE(reloaded);
+        EXPECT_EQ(MarkerTypes(reloaded), types) << c.release;
+        EXPECT_EQ(loopOf(reloaded), loop) << c.release;
+        DeleteProjekt(reloaded);
+    }
+    DeleteProjekt(a);
 }
 
 } // namespace

@@ -1,0 +1,39 @@
+// The project reader's hooks for objects and markers of files written by older releases.
+#include "objects/OldFileHooks.h"
+
+#include "objects/OldFileConversion.h"
+#include "project/OldObjectHooks.h"
+
+#include <cstring>
+
+namespace {
+
+FileVersionRecord RecordOf(const uint8_t* bytes) {
+    FileVersionRecord r{};
+    static_assert(sizeof(r) == OLD_OBJECT_VERSION_RECORD_SIZE);
+    std::memcpy(&r, bytes, sizeof(r));
+    return r;
+}
+
+void ObjectRead(PlayListEntry* object, ProjektInfo* arrangement, SampleInfo* track, const uint8_t* versionRecord,
+                int32_t formatVersion, uint32_t storedFlags, uint32_t storedFlags3) {
+    const FileVersionRecord r = RecordOf(versionRecord);
+    const StoredEffectFlags stored{storedFlags, storedFlags3};
+    ConvertReadObject(object, arrangement, track, &stored, formatVersion, nullptr, &r);
+}
+
+void MarkerRead(MarkerListEntry* marker, const uint8_t* versionRecord) {
+    const FileVersionRecord r = RecordOf(versionRecord);
+    RenumberMarkerType(marker, &r);
+}
+
+} // namespace
+
+void RegisterOldFileHooks() {
+    static const TOldObjectHooks hooks{&ObjectRead, &MarkerRead};
+    SetOldObjectHooks(&hooks);
+}
+
+void UnregisterOldFileHooks() {
+    SetOldObjectHooks(nullptr);
+}
