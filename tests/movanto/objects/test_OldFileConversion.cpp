@@ -7,6 +7,7 @@
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
 #include "model/RubberRecords.h"
 #include "objects/CurveParameterTable.h"
 #include "objects/OldFileConversion.h"
@@ -16,6 +17,8 @@
 #include "project/ProjectWriter.h"
 
 #include <cstdio>
+#include <cstring>
+#include <random>
 
 namespace {
 
@@ -331,6 +334,62 @@ TEST_F(ObjectsTest, PatchedOldProjectsLoadConverted) {
         DeleteProjekt(reloaded);
     }
     DeleteProjekt(a);
+}
+
+} // namespace
+
+namespace {
+
+using objectstest::ObjectsTest;
+
+// Generated objects of every kind, format version and release: the conversion neither crashes
+// nor writes outside the object.
+TEST_F(ObjectsTest, GeneratedObjectsConvertWithinTheObject) {
+    ProjektInfo* a = NewArrangement(1);
+    ASSERT_NE(a, nullptr);
+    std::mt19937 rng(80);
+    SampleInfo kinds[4]{};
+    kinds[0].si_Flags = SI_PICTURE, kinds[1].si_Flags = SI_TITLE, kinds[2].si_Flags = SI_VIDEO,
+    kinds[3].si_Flags = SI_WAVE;
+    struct Guarded {
+        uint8_t before[64];
+        PlayListEntry object;
+        uint8_t after[64];
+    };
+    for (int round = 0; round < 300; ++round) {
+        auto* g = new Guarded{};
+        std::memset(g->before, 0xA5, sizeof g->before);
+        std::memset(g->after, 0x5A, sizeof g->after);
+        PlayListEntry* o = &g->object;
+        o->ple_Sample = &kinds[rng() % 4];
+        o->ple_StartZeit = 0;
+        o->ple_EndZeit = o->ple_EndSample = 48000;
+        o->ple_FXFlags = rng() % 4;
+        o->ple_Flags = rng() & PLE_LOOP_SET_UP;
+        for (int32_t& v : o->ple_FXValues)
+            v = static_cast<int32_t>(rng());
+        o->ple_FXActive = CEffFlags(rng(), rng(), rng(), rng());
+        for (int c = 0; c < 6; ++c) {
+            const int32_t id = static_cast<int32_t>(rng() % PLE_FX_COUNT);
+            if (RubberCurve* curve = FindRubberCurve(o, id, 1)) {
+                curve->rc_Flags = rng() & 0x1F;
+                SetRubberPoint(o, id, static_cast<int32_t>(rng() % 48000), static_cast<int32_t>(rng() % 65536) - 32768);
+                if (rng() % 2)
+                    SetRubberCurveActive(o, id);
+            }
+        }
+        const FileVersionRecord r = MakeFileVersionRecord(static_cast<int32_t>(rng() % 30), rng() % 10, rng() % 10,
+                                                          rng() % 3, rng() % 3);
+        const StoredEffectFlags stored{static_cast<uint32_t>(rng()), static_cast<uint32_t>(rng())};
+        ConvertReadObject(o, a, nullptr, &stored, static_cast<int32_t>(rng() % 12) - 1, rng() % 2 ? &r : nullptr,
+                          rng() % 8 ? &r : nullptr);
+        for (uint8_t b : g->before)
+            ASSERT_EQ(b, 0xA5) << round;
+        for (uint8_t b : g->after)
+            ASSERT_EQ(b, 0x5A) << round;
+        FreeAllObjectCurves(o);
+        delete g;
+    }
 }
 
 } // namespace
