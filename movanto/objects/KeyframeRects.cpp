@@ -6,6 +6,8 @@
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesSpline.h"
 #include "model/RubberRecords.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "video/CPosSizeValues.h"
 
 #include <algorithm>
@@ -74,8 +76,58 @@ struct Keyframe {
     Rect rect;
 };
 
-bool SplinePath(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame, double aspect,
-                uint32_t flags, uint32_t bypass, Rect* out) {
+// Everything the keyframe rectangles of an object depend on, hashed: its effect values and
+// switches, its curves, its placement and media fields, the frame and the caller's flags.
+class Signature {
+public:
+    template <typename T> void Add(const T& value) { Bytes(&value, sizeof value); }
+    void Bytes(const void* data, size_t size) {
+        const auto* b = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < size; ++i)
+            m_hash = (m_hash ^ b[i]) * 0x100000001B3ull;
+    }
+    uint64_t Value() const { return m_hash; }
+
+private:
+    uint64_t m_hash = 0xCBF29CE484222325ull;
+};
+
+uint64_t SignatureOf(const PlayListEntry* o, const ProjektInfo* arrangement, SIZE frame, double aspect,
+                     uint32_t flags, uint32_t bypass) {
+    Signature sig;
+    sig.Add(o);
+    sig.Add(arrangement);
+    sig.Add(frame.cx), sig.Add(frame.cy), sig.Add(aspect), sig.Add(flags), sig.Add(bypass);
+    sig.Bytes(o->ple_FXValues, sizeof o->ple_FXValues);
+    sig.Add(o->ple_FXActive), sig.Add(o->ple_CurveActive), sig.Add(o->ple_FXBypass), sig.Add(o->ple_FXBypassGroups);
+    sig.Add(o->ple_FXFlags), sig.Add(o->ple_PictureFlags), sig.Add(o->ple_PictureFlags2), sig.Add(o->ple_PictureFlags3);
+    sig.Bytes(o->ple_VideoWords, sizeof o->ple_VideoWords);
+    sig.Add(o->ple_OrigSize), sig.Add(o->ple_PlacementFlags), sig.Add(o->ple_GroupFlags), sig.Add(o->ple_TitleLayout);
+    sig.Add(o->ple_StartZeit), sig.Add(o->ple_EndZeit), sig.Add(o->ple_StartSample), sig.Add(o->ple_EndSample);
+    sig.Add(o->ple_TimeFactor), sig.Add(o->ple_Sample), sig.Add(o->ple_PI), sig.Add(o->ple_Flags), sig.Add(o->ple_TitleMotion);
+    if (o->ple_Sample)
+        sig.Add(o->ple_Sample->si_Flags);
+    if (o->ple_PI)
+        sig.Add(o->ple_PI->pi_Res);
+    for (auto* c = CountedListFirst<RubberCurve>(o->ple_CurveList); c; c = CountedListNext(c)) {
+        sig.Add(c->rc_EffectId), sig.Add(c->rc_Flags);
+        for (auto* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p))
+            sig.Add(p->rp_Position), sig.Add(p->rp_Value);
+    }
+    return sig.Value();
+}
+
+// The keyframes of the spline path with their splines, kept per thread until anything they
+// depend on changes.
+struct SplineKeys {
+    uint64_t signature = 0;
+    bool valid = false;
+    std::vector<Keyframe> keys;
+    CSpline left, width, top, height;
+};
+
+bool BuildSplineKeys(PlayListEntry* object, ProjektInfo* arrangement, SIZE frame, double aspect, uint32_t flags,
+                     uint32_t bypass, SplineKeys& out) {
     std::vector<int32_t> positions;
     ForEachKeyframe(object, arrangement, true, [&](int32_t p) {
         if (p >= object->ple_StartZeit && p <= object->ple_EndZeit)
@@ -83,13 +135,41 @@ bool SplinePath(PlayListEntry* object, ProjektInfo* arrangement, int32_t positio
     });
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    *out = Rect{};
-    if (positions.empty())
-        return true;
-    std::vector<Keyframe> keys;
-    keys.reserve(positions.size());
+    out.keys.clear();
     for (int32_t p : positions)
-        keys.push_back({p, RectAt(object, arrangement, p, frame, aspect, flags, bypass)});
+        out.keys.push_back({p, RectAt(object, arrangement, p, frame, aspect, flags, bypass)});
+    if (out.keys.size() < 2)
+        return true;
+    const double first = out.keys.front().position;
+    const int32_t count = static_cast<int32_t>(out.keys.size());
+    std::vector<SplinePoint> lefts(out.keys.size()), widths(out.keys.size()), tops(out.keys.size()),
+        heights(out.keys.size());
+    for (size_t i = 0; i < out.keys.size(); ++i) {
+        const double t = out.keys[i].position - first;
+        lefts[i] = {t, out.keys[i].rect.left};
+        widths[i] = {t, out.keys[i].rect.width};
+        tops[i] = {t, out.keys[i].rect.top};
+        heights[i] = {t, out.keys[i].rect.height};
+    }
+    return out.left.SetPoints(count, lefts.data()) && out.width.SetPoints(count, widths.data()) &&
+           out.top.SetPoints(count, tops.data()) && out.height.SetPoints(count, heights.data());
+}
+
+bool SplinePath(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame, double aspect,
+                uint32_t flags, uint32_t bypass, Rect* out) {
+    thread_local SplineKeys cache;
+    const uint64_t signature = SignatureOf(object, arrangement, frame, aspect, flags, bypass);
+    if (!cache.valid || cache.signature != signature) {
+        cache.valid = false;
+        if (!BuildSplineKeys(object, arrangement, frame, aspect, flags, bypass, cache))
+            return false;
+        cache.signature = signature;
+        cache.valid = true;
+    }
+    const std::vector<Keyframe>& keys = cache.keys;
+    *out = Rect{};
+    if (keys.empty())
+        return true;
     if (position <= keys.front().position) {
         *out = keys.front().rect;
         return true;
@@ -98,23 +178,14 @@ bool SplinePath(PlayListEntry* object, ProjektInfo* arrangement, int32_t positio
         *out = keys.back().rect;
         return true;
     }
-    size_t d = 0;
-    while (d + 1 < keys.size() && keys[d + 1].position <= position)
-        ++d;
+    size_t d = static_cast<size_t>(
+        std::upper_bound(keys.begin(), keys.end(), position, [](int32_t p, const Keyframe& k) { return p < k.position; }) -
+        keys.begin() - 1);
     if (keys[d].position == position) {
         *out = keys[d].rect;
         return true;
     }
     const double first = keys.front().position;
-    const int32_t count = static_cast<int32_t>(keys.size());
-    std::vector<SplinePoint> lefts(keys.size()), widths(keys.size()), tops(keys.size()), heights(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const double t = keys[i].position - first;
-        lefts[i] = {t, keys[i].rect.left};
-        widths[i] = {t, keys[i].rect.width};
-        tops[i] = {t, keys[i].rect.top};
-        heights[i] = {t, keys[i].rect.height};
-    }
     const Keyframe& k0 = keys[d];
     const Keyframe& k1 = keys[d + 1];
     const double t0 = k0.position - first, t1 = k1.position - first;
@@ -128,14 +199,11 @@ bool SplinePath(PlayListEntry* object, ProjektInfo* arrangement, int32_t positio
         }
         return t;
     };
-    CSpline left, width, top, height;
-    if (!left.SetPoints(count, lefts.data()) || !width.SetPoints(count, widths.data()) ||
-        !top.SetPoints(count, tops.data()) || !height.SetPoints(count, heights.data()))
-        return false;
     const int32_t i = static_cast<int32_t>(d), j = i + 1;
     const double th = sizeTime(k0.rect.width, k1.rect.width);
     const double tv = sizeTime(k0.rect.height, k1.rect.height);
-    *out = Rect{left.Evaluate(th, i, j), top.Evaluate(tv, i, j), width.Evaluate(th, i, j), height.Evaluate(tv, i, j)};
+    *out = Rect{cache.left.Evaluate(th, i, j), cache.top.Evaluate(tv, i, j), cache.width.Evaluate(th, i, j),
+                cache.height.Evaluate(tv, i, j)};
     return true;
 }
 

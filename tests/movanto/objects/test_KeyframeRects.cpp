@@ -125,6 +125,11 @@ TEST(KeyframeRects, SplinePathMatchesScipy) {
                                       &words),
               0)
         << words;
+    // a changed keyframe is seen at once (the keyframes are kept only while nothing changes)
+    const double before = pic.Between(48000)[2];
+    ASSERT_TRUE(SetRubberPoint(&pic.o, 9, 48000, 5000));
+    EXPECT_NE(pic.Between(48000)[2], before);
+    EXPECT_NEAR(pic.Between(48000)[2], pic.Engine(48000)[2], 1e-9);
     // a single keyframe gives its rectangle everywhere
     Picture one;
     one.Keys(9, {{48000, -10000}}, RC_SPLINE);
