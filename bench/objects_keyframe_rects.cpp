@@ -64,7 +64,8 @@ void KeyframeRectangles(benchmark::State& state) {
         2000);
     benchmark::DoNotOptimize(sink);
     state.counters["ratio"] = times.peerMs > 0 ? times.oursMs / times.peerMs : 0;
-    std::printf("spline path with 20 keyframes / linear path: %.2f\n", times.peerMs > 0 ? times.oursMs / times.peerMs : 0);
+    std::printf("spline path with 20 keyframes / linear path: %.2f\n",
+                times.peerMs > 0 ? times.oursMs / times.peerMs : 0);
 }
 
 } // namespace

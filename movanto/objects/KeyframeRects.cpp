@@ -28,7 +28,8 @@ double PointFactor(const PlayListEntry* object, ProjektInfo* arrangement) {
 
 // Calls visit(timeline position) for every point of every switched-on curve of the family (or of
 // every existing curve when `all`).
-template <typename Visit> void ForEachKeyframe(PlayListEntry* object, ProjektInfo* arrangement, bool all, Visit visit) {
+template <typename Visit>
+void ForEachKeyframe(PlayListEntry* object, ProjektInfo* arrangement, bool all, Visit visit) {
     const double factor = PointFactor(object, arrangement);
     for (int32_t id : kFamily) {
         if (!all && !object->ple_CurveActive.AtomicIsSet(id))
@@ -99,12 +100,17 @@ uint64_t SignatureOf(const PlayListEntry* o, const ProjektInfo* arrangement, SIZ
     sig.Add(arrangement);
     sig.Add(frame.cx), sig.Add(frame.cy), sig.Add(aspect), sig.Add(flags), sig.Add(bypass);
     sig.Bytes(o->ple_FXValues, sizeof o->ple_FXValues);
-    sig.Add(o->ple_FXActive), sig.Add(o->ple_CurveActive), sig.Add(o->ple_FXBypass), sig.Add(o->ple_FXBypassGroups);
-    sig.Add(o->ple_FXFlags), sig.Add(o->ple_PictureFlags), sig.Add(o->ple_PictureFlags2), sig.Add(o->ple_PictureFlags3);
+    sig.Add(o->ple_FXActive), sig.Add(o->ple_CurveActive), sig.Add(o->ple_FXBypass),
+        sig.Add(o->ple_FXBypassGroups);
+    sig.Add(o->ple_FXFlags), sig.Add(o->ple_PictureFlags), sig.Add(o->ple_PictureFlags2),
+        sig.Add(o->ple_PictureFlags3);
     sig.Bytes(o->ple_VideoWords, sizeof o->ple_VideoWords);
-    sig.Add(o->ple_OrigSize), sig.Add(o->ple_PlacementFlags), sig.Add(o->ple_GroupFlags), sig.Add(o->ple_TitleLayout);
-    sig.Add(o->ple_StartZeit), sig.Add(o->ple_EndZeit), sig.Add(o->ple_StartSample), sig.Add(o->ple_EndSample);
-    sig.Add(o->ple_TimeFactor), sig.Add(o->ple_Sample), sig.Add(o->ple_PI), sig.Add(o->ple_Flags), sig.Add(o->ple_TitleMotion);
+    sig.Add(o->ple_OrigSize), sig.Add(o->ple_PlacementFlags), sig.Add(o->ple_GroupFlags),
+        sig.Add(o->ple_TitleLayout);
+    sig.Add(o->ple_StartZeit), sig.Add(o->ple_EndZeit), sig.Add(o->ple_StartSample),
+        sig.Add(o->ple_EndSample);
+    sig.Add(o->ple_TimeFactor), sig.Add(o->ple_Sample), sig.Add(o->ple_PI), sig.Add(o->ple_Flags),
+        sig.Add(o->ple_TitleMotion);
     if (o->ple_Sample)
         sig.Add(o->ple_Sample->si_Flags);
     if (o->ple_PI)
@@ -126,8 +132,8 @@ struct SplineKeys {
     CSpline left, width, top, height;
 };
 
-bool BuildSplineKeys(PlayListEntry* object, ProjektInfo* arrangement, SIZE frame, double aspect, uint32_t flags,
-                     uint32_t bypass, SplineKeys& out) {
+bool BuildSplineKeys(PlayListEntry* object, ProjektInfo* arrangement, SIZE frame, double aspect,
+                     uint32_t flags, uint32_t bypass, SplineKeys& out) {
     std::vector<int32_t> positions;
     ForEachKeyframe(object, arrangement, true, [&](int32_t p) {
         if (p >= object->ple_StartZeit && p <= object->ple_EndZeit)
@@ -178,9 +184,10 @@ bool SplinePath(PlayListEntry* object, ProjektInfo* arrangement, int32_t positio
         *out = keys.back().rect;
         return true;
     }
-    size_t d = static_cast<size_t>(
-        std::upper_bound(keys.begin(), keys.end(), position, [](int32_t p, const Keyframe& k) { return p < k.position; }) -
-        keys.begin() - 1);
+    size_t d =
+        static_cast<size_t>(std::upper_bound(keys.begin(), keys.end(), position,
+                                             [](int32_t p, const Keyframe& k) { return p < k.position; }) -
+                            keys.begin() - 1);
     if (keys[d].position == position) {
         *out = keys[d].rect;
         return true;
@@ -256,7 +263,8 @@ double InterpolateScale(double p, double p0, double s0, double p1, double s1) {
     return s0 * std::pow(s1 / s0, (p - p0) / (p1 - p0));
 }
 
-double InterpolatePosition(double p, double s, double p0, double s0, double x0, double p1, double s1, double x1) {
+double InterpolatePosition(double p, double s, double p0, double s0, double x0, double p1, double s1,
+                           double x1) {
     const bool bothZero = std::fabs(s0) < 1e-6 && std::fabs(s1) < 1e-6;
     const bool equal = bothZero || (s0 != 0 && std::fabs(s1 / s0 - 1.0) < 1e-6);
     if (equal)
@@ -265,8 +273,8 @@ double InterpolatePosition(double p, double s, double p0, double s0, double x0, 
 }
 
 void InterpolateDblDestRect(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
-                            double aspect, double* left, double* top, double* width, double* height, uint32_t flags,
-                            uint32_t bypass) {
+                            double aspect, double* left, double* top, double* width, double* height,
+                            uint32_t flags, uint32_t bypass) {
     const int32_t f = KeyframePosBefore(object, arrangement, position);
     const int32_t g = KeyframePosAfter(object, arrangement, position);
     if (object && (position == f || position == g)) {
@@ -288,13 +296,15 @@ void InterpolateDblDestRect(PlayListEntry* object, ProjektInfo* arrangement, int
     Out(Rect{}, left, top, width, height);
 }
 
-void GetDestRectBetweenKeyframes(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
-                                 double aspect, double* left, double* top, double* width, double* height,
-                                 uint32_t flags, uint32_t bypass) {
+void GetDestRectBetweenKeyframes(PlayListEntry* object, ProjektInfo* arrangement, int32_t position,
+                                 SIZE frame, double aspect, double* left, double* top, double* width,
+                                 double* height, uint32_t flags, uint32_t bypass) {
     Rect r{};
-    if (object && HasSmoothSizeCurve(object) && SplinePath(object, arrangement, position, frame, aspect, flags, bypass, &r)) {
+    if (object && HasSmoothSizeCurve(object) &&
+        SplinePath(object, arrangement, position, frame, aspect, flags, bypass, &r)) {
         Out(r, left, top, width, height);
         return;
     }
-    InterpolateDblDestRect(object, arrangement, position, frame, aspect, left, top, width, height, flags, bypass);
+    InterpolateDblDestRect(object, arrangement, position, frame, aspect, left, top, width, height, flags,
+                           bypass);
 }

@@ -20,7 +20,8 @@ int32_t KeyframePosAfter(PlayListEntry* object, ProjektInfo* arrangement, int32_
 double InterpolateScale(double p, double p0, double s0, double p1, double s1);
 // The edge at size s: linear in time when the sizes at both ends are equal, else on the line
 // through (s0, x0) and (s1, x1).
-double InterpolatePosition(double p, double s, double p0, double s0, double x0, double p1, double s1, double x1);
+double InterpolatePosition(double p, double s, double p0, double s0, double x0, double p1, double s1,
+                           double x1);
 
 // The rectangle (left, top, width, height) between the nearest keyframes; outside every keyframe
 // and the object a zero rectangle (traced).
@@ -28,6 +29,6 @@ void InterpolateDblDestRect(PlayListEntry* object, ProjektInfo* arrangement, int
                             double frameAspect, double* left, double* top, double* width, double* height,
                             uint32_t flags = 0, uint32_t bypass = 0);
 // The spline path when a size curve is smooth, the rectangle above otherwise.
-void GetDestRectBetweenKeyframes(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
-                                 double frameAspect, double* left, double* top, double* width, double* height,
-                                 uint32_t flags = 0, uint32_t bypass = 0);
+void GetDestRectBetweenKeyframes(PlayListEntry* object, ProjektInfo* arrangement, int32_t position,
+                                 SIZE frame, double frameAspect, double* left, double* top, double* width,
+                                 double* height, uint32_t flags = 0, uint32_t bypass = 0);

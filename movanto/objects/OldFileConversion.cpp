@@ -156,7 +156,8 @@ void FoldStaticZoom(PlayListEntry* object) {
     const bool current = UsesCurrentEncoding(object);
     auto scaleOf = [&](int32_t id) {
         const int32_t v = object->ple_FXValues[id];
-        return current ? (IsOn(object, id) ? StaticScaleOfValue(v) : 1.0) : (IsOn(object, id) ? OldStaticScaleOfValue(v) : 1.0);
+        return current ? (IsOn(object, id) ? StaticScaleOfValue(v) : 1.0)
+                       : (IsOn(object, id) ? OldStaticScaleOfValue(v) : 1.0);
     };
     auto valueOf = [&](double s) { return current ? StaticValueOfScale(s) : OldStaticValueOfScale(s); };
     const double z = scaleOf(kZoom);
@@ -214,7 +215,8 @@ int64_t CompareFileVersion(const FileVersionRecord* record, int32_t line, int a,
     return -1;
 }
 
-uint32_t GetConversionSteps(const PlayListEntry* object, int32_t v, const FileVersionRecord* record, uint32_t flags) {
+uint32_t GetConversionSteps(const PlayListEntry* object, int32_t v, const FileVersionRecord* record,
+                            uint32_t flags) {
     if (!object || !record)
         return 0;
     const uint32_t kind = KindOf(object);
@@ -222,8 +224,9 @@ uint32_t GetConversionSteps(const PlayListEntry* object, int32_t v, const FileVe
     uint32_t steps = 0;
     if ((kind & SI_PICTURE) && CompareFileVersion(record, 14, 2, 0, 0, 0) < 0)
         steps |= OLDSTEP_PRE142_PICTURES;
-    if (title && (CompareFileVersion(record, 16, 4, 5, 0, 0) < 0 || CompareFileVersion(record, 15, 4, 0, 0, 0) < 0 ||
-                  CompareFileVersion(record, 14, 4, 0, 0, 0) < 0))
+    if (title &&
+        (CompareFileVersion(record, 16, 4, 5, 0, 0) < 0 || CompareFileVersion(record, 15, 4, 0, 0, 0) < 0 ||
+         CompareFileVersion(record, 14, 4, 0, 0, 0) < 0))
         steps |= OLDSTEP_TITLE_TEXT_SIZE;
     if (title && v <= 2)
         steps |= OLDSTEP_JAN06_TITLES;
@@ -233,7 +236,8 @@ uint32_t GetConversionSteps(const PlayListEntry* object, int32_t v, const FileVe
         steps |= OLDSTEP_OLD_FORMAT_MARK;
     if (v == 5 && (kind & SI_PICTURE) && record->productLine == 16 &&
         (ProductVersionIs(*record, 7, 5, 0) || ProductVersionIs(*record, 7, 5, 1)) &&
-        ((object->ple_FXFlags & PLE_FX_ROTATION_MASK) == 1 || (object->ple_FXFlags & PLE_FX_ROTATION_MASK) == 3))
+        ((object->ple_FXFlags & PLE_FX_ROTATION_MASK) == 1 ||
+         (object->ple_FXFlags & PLE_FX_ROTATION_MASK) == 3))
         steps |= OLDSTEP_ROTATED_PICTURES;
     if (v < 6)
         steps |= OLDSTEP_FORMAT_5;
@@ -279,7 +283,8 @@ uint32_t ConvertReadObject(PlayListEntry* object, ProjektInfo* arrangement, Samp
     if (!object || !record)
         return 0;
     const uint32_t steps =
-        ConvertLoadedObject(object, arrangement, track, v, record, effectTemplate ? CONVERT_FORCE_RESIZE_POS | CONVERT_ADD_NEUTRAL_CURVES : 0);
+        ConvertLoadedObject(object, arrangement, track, v, record,
+                            effectTemplate ? CONVERT_FORCE_RESIZE_POS | CONVERT_ADD_NEUTRAL_CURVES : 0);
     if (effectTemplate && stored && !(stored->flags & kTemplateBits) && !(stored->flags3 & kTemplateBits3)) {
         object->ple_PictureFlags &= ~kTemplateBits;
         object->ple_PictureFlags3 &= ~kTemplateBits3;
@@ -294,9 +299,9 @@ uint32_t ConvertReadObject(PlayListEntry* object, ProjektInfo* arrangement, Samp
 int32_t RenumberedMarkerType(int32_t type, const FileVersionRecord* record) {
     if (!record)
         return type;
-    const bool renumbered =
-        (record->productLine == 15 && ProductVersionIs(*record, 4, 0, 0)) ||
-        (record->productLine == 14 && (ProductVersionIs(*record, 4, 0, 0) || ProductVersionIs(*record, 4, 0, 1)));
+    const bool renumbered = (record->productLine == 15 && ProductVersionIs(*record, 4, 0, 0)) ||
+                            (record->productLine == 14 &&
+                             (ProductVersionIs(*record, 4, 0, 0) || ProductVersionIs(*record, 4, 0, 1)));
     if (!renumbered)
         return type;
     if (type == 3)
@@ -320,7 +325,8 @@ int32_t SFXGetDefaultValue(int32_t parameter, int32_t fallback) {
     if (index >= 0 && sfxInfo[index].parent >= 0)
         return sfxInfo[index].defval;
     const std::string name = GetSFXDisplayName(parameter);
-    TraceLog("%s(%ld) SFXGetDefaultValue WARNING: no default value found in sfxInfo for effect ID(ListNumber) %s = %ld\n",
+    TraceLog("%s(%ld) SFXGetDefaultValue WARNING: no default value found in sfxInfo for effect "
+             "ID(ListNumber) %s = %ld\n",
              kUnit, static_cast<int32_t>(__LINE__), name.c_str(), parameter);
     return fallback;
 }

@@ -76,8 +76,8 @@ const VersionMilestone& GetVersionMilestone(int32_t row);
 #define OLDSTEP_PLUGIN_CURVES 0x80u
 #define OLDSTEP_ZOOM_TO_SIZE 0x100u
 #define OLDSTEP_NEUTRAL_CURVES 0x200u
-uint32_t GetConversionSteps(const PlayListEntry* object, int32_t formatVersion, const FileVersionRecord* record,
-                            uint32_t flags);
+uint32_t GetConversionSteps(const PlayListEntry* object, int32_t formatVersion,
+                            const FileVersionRecord* record, uint32_t flags);
 
 // The conversion sequence; nothing happens without object or record. Returns the steps taken.
 uint32_t ConvertLoadedObject(PlayListEntry* object, ProjektInfo* arrangement, SampleInfo* track,

@@ -15,8 +15,9 @@ FileVersionRecord RecordOf(const uint8_t* bytes) {
     return r;
 }
 
-void ObjectRead(PlayListEntry* object, ProjektInfo* arrangement, SampleInfo* track, const uint8_t* versionRecord,
-                int32_t formatVersion, uint32_t storedFlags, uint32_t storedFlags3) {
+void ObjectRead(PlayListEntry* object, ProjektInfo* arrangement, SampleInfo* track,
+                const uint8_t* versionRecord, int32_t formatVersion, uint32_t storedFlags,
+                uint32_t storedFlags3) {
     const FileVersionRecord r = RecordOf(versionRecord);
     const StoredEffectFlags stored{storedFlags, storedFlags3};
     ConvertReadObject(object, arrangement, track, &stored, formatVersion, nullptr, &r);

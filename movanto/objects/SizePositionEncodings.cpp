@@ -34,7 +34,8 @@ double CurveScaleOfValue(int32_t value) {
 }
 
 int32_t CurveValueOfScale(double scale) {
-    const double t = scale > 1.0 ? std::max(0.0, (std::sqrt(1.0 + 32.0 * (scale - 1.0)) - 1.0) / 16.0) : scale - 1.0;
+    const double t =
+        scale > 1.0 ? std::max(0.0, (std::sqrt(1.0 + 32.0 * (scale - 1.0)) - 1.0) / 16.0) : scale - 1.0;
     return RoundToInt(32768.0 * t);
 }
 

@@ -41,7 +41,8 @@ struct Picture {
     ~Picture() { FreeAllObjectCurves(&o); }
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
-    void Keys(int32_t id, std::initializer_list<std::pair<int32_t, int32_t>> points, uint32_t curveFlags = 0) {
+    void Keys(int32_t id, std::initializer_list<std::pair<int32_t, int32_t>> points,
+              uint32_t curveFlags = 0) {
         RubberCurve* c = FindRubberCurve(&o, id, 1);
         ASSERT_NE(c, nullptr);
         c->rc_Flags |= curveFlags;
@@ -70,10 +71,12 @@ TEST(KeyframeRects, SizesAreGeometricAndPositionsFollowTheSize) {
     struct {
         double p, p0, s0, p1, s1, want;
     } scales[] = {
-        {1000, 0, 100, 2000, 400, 200},          // geometric, not 250
-        {500, 0, 0.01, 1000, 1, 0.25},           // from 1/16 when one end is smaller
-        {500, 0, 0.01, 1000, 0.03, 0.02},        // both smaller: linear
-        {0, 0, 3, 10, 5, 3},   {10, 0, 3, 10, 5, 5}, {5, 5, 3, 5, 9, 3},
+        {1000, 0, 100, 2000, 400, 200},   // geometric, not 250
+        {500, 0, 0.01, 1000, 1, 0.25},    // from 1/16 when one end is smaller
+        {500, 0, 0.01, 1000, 0.03, 0.02}, // both smaller: linear
+        {0, 0, 3, 10, 5, 3},
+        {10, 0, 3, 10, 5, 5},
+        {5, 5, 3, 5, 9, 3},
     };
     for (const auto& c : scales)
         EXPECT_NEAR(InterpolateScale(c.p, c.p0, c.s0, c.p1, c.s1), c.want, 1e-9) << c.p << " " << c.s0;
@@ -121,7 +124,8 @@ TEST(KeyframeRects, SplinePathMatchesScipy) {
     std::fclose(out);
     std::string words;
     EXPECT_EQ(testsupport::RunCommand(std::string("/usr/bin/python3 '") + MOVANTO_SOURCE_DIR +
-                                          "/tests/movanto/objects/old_file_checks.py' spline " + path + " 2>&1",
+                                          "/tests/movanto/objects/old_file_checks.py' spline " + path +
+                                          " 2>&1",
                                       &words),
               0)
         << words;

@@ -44,14 +44,14 @@ TEST(OldFileVersions, ComparisonWithMilestones) {
     const FileVersionRecord* none = nullptr;
     EXPECT_EQ(CompareFileVersion(none, 14, 2, 0, 0, 0), 0);
     const Comparison cases[] = {
-        {MakeFileVersionRecord(16, 3, 0, 0, 0), {14, 2, 0, 0, 0}, 1},     // counterpart: equal gives 1
-        {MakeFileVersionRecord(16, 3, 1, 0, 0), {14, 2, 0, 0, 0}, 1},     // later: positive (difference 1)
+        {MakeFileVersionRecord(16, 3, 0, 0, 0), {14, 2, 0, 0, 0}, 1},      // counterpart: equal gives 1
+        {MakeFileVersionRecord(16, 3, 1, 0, 0), {14, 2, 0, 0, 0}, 1},      // later: positive (difference 1)
         {MakeFileVersionRecord(16, 2, 9, 0, 0), {14, 2, 0, 0, 0}, -65527}, // earlier: negative
-        {MakeFileVersionRecord(22, 5, 0, 0, 0), {14, 2, 0, 0, 0}, -1},    // no row of line 22
-        {MakeFileVersionRecord(15, 3, 0, 0, 0), {16, 4, 5, 0, 0}, 0},     // not a milestone
-        {MakeFileVersionRecord(16, 4, 4, 0, 0), {16, 4, 5, 0, 0}, -1},    // same line: the difference
-        {MakeFileVersionRecord(16, 4, 5, 0, 2), {16, 4, 5, 0, 0}, 2},     // second word decides
-        {MakeFileVersionRecord(13, 9, 0, 0, 0), {14, 2, 0, 0, 0}, -1},    // old lines: line minus line
+        {MakeFileVersionRecord(22, 5, 0, 0, 0), {14, 2, 0, 0, 0}, -1},     // no row of line 22
+        {MakeFileVersionRecord(15, 3, 0, 0, 0), {16, 4, 5, 0, 0}, 0},      // not a milestone
+        {MakeFileVersionRecord(16, 4, 4, 0, 0), {16, 4, 5, 0, 0}, -1},     // same line: the difference
+        {MakeFileVersionRecord(16, 4, 5, 0, 2), {16, 4, 5, 0, 0}, 2},      // second word decides
+        {MakeFileVersionRecord(13, 9, 0, 0, 0), {14, 2, 0, 0, 0}, -1},     // old lines: line minus line
         {MakeFileVersionRecord(12, 1, 0, 0, 0), {16, 4, 5, 0, 0}, -4},
         {MakeFileVersionRecord(0, 9, 0, 0, 0), {14, 2, 0, 0, 0}, 0},      // unknown line
         {MakeFileVersionRecord(18, 0, 0, 0, 0), {14, 2, 0, 0, 0}, 4},     // no file version
@@ -64,8 +64,8 @@ TEST(OldFileVersions, ComparisonWithMilestones) {
     for (const Comparison& c : cases) {
         const VersionMilestone& m = c.against;
         EXPECT_EQ(CompareFileVersion(&c.record, m.line, m.a, m.b, m.c, m.d), c.expected)
-            << "line " << c.record.productLine << " " << std::hex << c.record.version.fileVersionMS << " against "
-            << std::dec << m.line << " " << m.a << "." << m.b << "." << m.c << "." << m.d;
+            << "line " << c.record.productLine << " " << std::hex << c.record.version.fileVersionMS
+            << " against " << std::dec << m.line << " " << m.a << "." << m.b << "." << m.c << "." << m.d;
     }
 }
 
@@ -83,9 +83,9 @@ TEST_F(ObjectsTest, StepsFollowTheOutsideModelOfTheGates) {
     FILE* out = std::fopen(grid.c_str(), "w");
     ASSERT_NE(out, nullptr);
     const int lines[] = {0, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 25, 27};
-    const int versions[][4] = {{0, 0, 0, 0}, {2, 0, 0, 0}, {2, 5, 0, 0}, {3, 0, 0, 0}, {3, 5, 0, 0},
-                               {4, 0, 0, 0}, {4, 0, 1, 0}, {4, 5, 0, 0}, {7, 5, 0, 0}, {7, 5, 1, 3},
-                               {9, 0, 0, 0}, {9, 0, 1, 0}, {1, 0, 0, 0}, {2, 4, 9, 9}, {2, 5, 0, 1},
+    const int versions[][4] = {{0, 0, 0, 0},     {2, 0, 0, 0}, {2, 5, 0, 0}, {3, 0, 0, 0}, {3, 5, 0, 0},
+                               {4, 0, 0, 0},     {4, 0, 1, 0}, {4, 5, 0, 0}, {7, 5, 0, 0}, {7, 5, 1, 3},
+                               {9, 0, 0, 0},     {9, 0, 1, 0}, {1, 0, 0, 0}, {2, 4, 9, 9}, {2, 5, 0, 1},
                                {3, 4, 65535, 0}, {1, 9, 0, 0}};
     for (SampleInfo* kind : {&picture, &title, &audio})
         for (int line : lines)
@@ -96,19 +96,21 @@ TEST_F(ObjectsTest, StepsFollowTheOutsideModelOfTheGates) {
                             const FileVersionRecord r = MakeFileVersionRecord(line, v[0], v[1], v[2], v[3]);
                             o->ple_Sample = kind;
                             o->ple_FXFlags = rotation;
-                            std::fprintf(out, "%u %d %d %d %d %d %d %u %u %u", kind->si_Flags, line, v[0], v[1],
-                                         v[2], v[3], format, rotation, flags,
+                            std::fprintf(out, "%u %d %d %d %d %d %d %u %u %u", kind->si_Flags, line, v[0],
+                                         v[1], v[2], v[3], format, rotation, flags,
                                          GetConversionSteps(o, format, &r, flags));
                             // the comparison itself against every milestone and three other releases
                             for (int32_t row = 0; row < GetVersionMilestoneCount(); ++row) {
                                 const VersionMilestone& m = GetVersionMilestone(row);
                                 std::fprintf(out, " %lld",
-                                             static_cast<long long>(CompareFileVersion(&r, m.line, m.a, m.b, m.c, m.d)));
+                                             static_cast<long long>(
+                                                 CompareFileVersion(&r, m.line, m.a, m.b, m.c, m.d)));
                             }
-                            for (const VersionMilestone& m : {VersionMilestone{16, 4, 5, 0, 0}, {15, 4, 0, 0, 0},
-                                                             {14, 4, 0, 0, 0}})
+                            for (const VersionMilestone& m :
+                                 {VersionMilestone{16, 4, 5, 0, 0}, {15, 4, 0, 0, 0}, {14, 4, 0, 0, 0}})
                                 std::fprintf(out, " %lld",
-                                             static_cast<long long>(CompareFileVersion(&r, m.line, m.a, m.b, m.c, m.d)));
+                                             static_cast<long long>(
+                                                 CompareFileVersion(&r, m.line, m.a, m.b, m.c, m.d)));
                             std::fputc('\n', out);
                         }
     std::fclose(out);
@@ -208,10 +210,10 @@ TEST_F(ObjectsTest, EncodingsMatchTheOutsideModelOverEveryValue) {
     for (int32_t v = -32768; v <= 32767; ++v) {
         const double p = PositionFractionOfValue(v), s = StaticScaleOfValue(v), c = CurveScaleOfValue(v),
                      o = OldStaticScaleOfValue(v);
-        const double row[8] = {p, static_cast<double>(PositionValueOfFraction(p)), s,
-                               static_cast<double>(StaticValueOfScale(s)), c,
-                               static_cast<double>(CurveValueOfScale(c)), o,
-                               static_cast<double>(OldStaticValueOfScale(o))};
+        const double row[8] = {p, static_cast<double>(PositionValueOfFraction(p)),
+                               s, static_cast<double>(StaticValueOfScale(s)),
+                               c, static_cast<double>(CurveValueOfScale(c)),
+                               o, static_cast<double>(OldStaticValueOfScale(o))};
         std::fwrite(row, sizeof(row), 1, out);
     }
     std::fclose(out);
@@ -290,7 +292,8 @@ TEST_F(ObjectsTest, PatchedOldProjectsLoadConverted) {
     };
     auto loopOf = [](ProjektInfo* p) {
         PlayListEntry* first = modelwalk::FirstObject(modelwalk::FirstTrack(p));
-        return first ? std::to_string(first->ple_LoopStart) + "-" + std::to_string(first->ple_LoopEnd) : "none";
+        return first ? std::to_string(first->ple_LoopStart) + "-" + std::to_string(first->ple_LoopEnd)
+                     : "none";
     };
     ProjektInfo* same = load(file);
     ASSERT_TRUE(same);
@@ -303,7 +306,7 @@ TEST_F(ObjectsTest, PatchedOldProjectsLoadConverted) {
         std::string markers; // the types after loading, from the written ones by the release's rule
         std::string loop;
     } cases[] = {
-        {"14 4 0 1 0", "", "10-900"},   // renumbering release; after 14.2: loops kept
+        {"14 4 0 1 0", "", "10-900"}, // renumbering release; after 14.2: loops kept
         {"15 4 0 0 3", "", "10-900"},
         {"15 2 4 0 0 5", written, "0-0"}, // before the 14.2 counterpart: loops reset
         {"16 3 0 0 0 8", written, "10-900"},
@@ -373,16 +376,17 @@ TEST_F(ObjectsTest, GeneratedObjectsConvertWithinTheObject) {
             const int32_t id = static_cast<int32_t>(rng() % PLE_FX_COUNT);
             if (RubberCurve* curve = FindRubberCurve(o, id, 1)) {
                 curve->rc_Flags = rng() & 0x1F;
-                SetRubberPoint(o, id, static_cast<int32_t>(rng() % 48000), static_cast<int32_t>(rng() % 65536) - 32768);
+                SetRubberPoint(o, id, static_cast<int32_t>(rng() % 48000),
+                               static_cast<int32_t>(rng() % 65536) - 32768);
                 if (rng() % 2)
                     SetRubberCurveActive(o, id);
             }
         }
-        const FileVersionRecord r = MakeFileVersionRecord(static_cast<int32_t>(rng() % 30), rng() % 10, rng() % 10,
-                                                          rng() % 3, rng() % 3);
+        const FileVersionRecord r = MakeFileVersionRecord(static_cast<int32_t>(rng() % 30), rng() % 10,
+                                                          rng() % 10, rng() % 3, rng() % 3);
         const StoredEffectFlags stored{static_cast<uint32_t>(rng()), static_cast<uint32_t>(rng())};
-        ConvertReadObject(o, a, nullptr, &stored, static_cast<int32_t>(rng() % 12) - 1, rng() % 2 ? &r : nullptr,
-                          rng() % 8 ? &r : nullptr);
+        ConvertReadObject(o, a, nullptr, &stored, static_cast<int32_t>(rng() % 12) - 1,
+                          rng() % 2 ? &r : nullptr, rng() % 8 ? &r : nullptr);
         for (uint8_t b : g->before)
             ASSERT_EQ(b, 0xA5) << round;
         for (uint8_t b : g->after)
