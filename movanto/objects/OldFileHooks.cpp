@@ -4,9 +4,18 @@
 #include "objects/OldFileConversion.h"
 #include "project/OldObjectHooks.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
+
+// A form without a header leaves the record all zero: no record.
+bool HasRecord(const uint8_t* bytes) {
+    for (size_t i = 0; i < OLD_OBJECT_VERSION_RECORD_SIZE; ++i)
+        if (bytes[i])
+            return true;
+    return false;
+}
 
 FileVersionRecord RecordOf(const uint8_t* bytes) {
     FileVersionRecord r{};
@@ -24,6 +33,8 @@ void ObjectRead(PlayListEntry* object, ProjektInfo* arrangement, SampleInfo* tra
 }
 
 void MarkerRead(MarkerListEntry* marker, const uint8_t* versionRecord) {
+    if (!HasRecord(versionRecord))
+        return;
     const FileVersionRecord r = RecordOf(versionRecord);
     RenumberMarkerType(marker, &r);
 }

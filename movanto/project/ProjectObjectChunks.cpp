@@ -1228,7 +1228,7 @@ PlayListEntry* ReadObjectEntry(const ObjectReadContext& read, const MMCKINFO* li
     // Objects of older releases brought to today's meaning of their effects.
     if (const TOldObjectHooks* hooks = GetOldObjectHooks();
         s.object && hooks && hooks->objectRead && context && context->versionRecord)
-        hooks->objectRead(s.object, arrangement, read.track, context->versionRecord, s.formatVersion, s.storedFlags,
-                          s.storedFlags3);
+        hooks->objectRead(s.object, arrangement, read.track, context->versionRecord, s.formatVersion,
+                          s.storedFlags, s.storedFlags3);
     return s.object;
 }
