@@ -292,8 +292,10 @@ TEST_F(ObjectsTest, PatchedOldProjectsLoadConverted) {
     };
     auto loopOf = [](ProjektInfo* p) {
         PlayListEntry* first = modelwalk::FirstObject(modelwalk::FirstTrack(p));
-        return first ? std::to_string(first->ple_LoopStart) + "-" + std::to_string(first->ple_LoopEnd)
-                     : "none";
+        if (!first)
+            return std::string("none");
+        return std::to_string(first->ple_LoopStart) + "-" + std::to_string(first->ple_LoopEnd) +
+               ((first->ple_Flags2 & PLE2_OLD_FORMAT_OBJECT) ? " old" : "");
     };
     ProjektInfo* same = load(file);
     ASSERT_TRUE(same);
@@ -310,7 +312,8 @@ TEST_F(ObjectsTest, PatchedOldProjectsLoadConverted) {
         {"15 4 0 0 3", "", "10-900"},
         {"15 2 4 0 0 5", written, "0-0"}, // before the 14.2 counterpart: loops reset
         {"16 3 0 0 0 8", written, "10-900"},
-        {"22 5 0 0 0 4", written, "0-0"}, // no counterpart: older than every milestone
+        {"22 5 0 0 0 4", written, "0-0"}, // no counterpart: older than every milestone; a sound object
+                                          // keeps no effect record, so counts as format 8 (unmarked)
     };
     for (Case& c : cases) {
         if (c.markers.empty()) {
