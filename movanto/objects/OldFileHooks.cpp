@@ -39,10 +39,18 @@ void MarkerRead(MarkerListEntry* marker, const uint8_t* versionRecord) {
     RenumberMarkerType(marker, &r);
 }
 
+void EffectsApplied(PlayListEntry* object, ProjektInfo* arrangement, const uint8_t* versionRecord,
+                    int32_t formatVersion) {
+    if (!HasRecord(versionRecord))
+        return;
+    const FileVersionRecord r = RecordOf(versionRecord);
+    ConvertLoadedObject(object, arrangement, nullptr, formatVersion, &r, 0);
+}
+
 } // namespace
 
 void RegisterOldFileHooks() {
-    static const TOldObjectHooks hooks{&ObjectRead, &MarkerRead};
+    static const TOldObjectHooks hooks{&ObjectRead, &MarkerRead, &EffectsApplied};
     SetOldObjectHooks(&hooks);
 }
 
