@@ -9,6 +9,7 @@
 #include "objects/ObjectsInternal.h"
 #include "objects/RangeOperations.h"
 #include "objects/ObjectVolume.h"
+#include "objects/OldFileHooks.h"
 #include "objects/AspectSwitches.h"
 #include "audio/samples/SampleKernels.h"
 #include "views/DocObjectServices.h"
@@ -108,9 +109,11 @@ void RegisterObjectServices() {
     static const DocObjectServices services{&RunObjectCommand};
     SetDocObjectServices(&services);
     SetObjectDeletion(&DeleteObjectFromTrackLocked);
+    RegisterOldFileHooks();
 }
 
 void UnregisterObjectServices() {
     SetDocObjectServices(nullptr);
     SetObjectDeletion(nullptr);
+    UnregisterOldFileHooks();
 }

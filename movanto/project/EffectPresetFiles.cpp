@@ -20,6 +20,7 @@
 #include "project/ObjectKeptChunks.h"
 #include "project/PhysicalProjects.h"
 #include "project/ProjectChunks.h"
+#include "project/OldObjectHooks.h"
 #include "project/ProjectHeaderChunks.h"
 #include "project/ProjectObjectChunks.h"
 #include "project/ProjectWriter.h"
@@ -283,6 +284,7 @@ struct TPresetRead {
     std::vector<ProjektInfo*> physList;
     std::vector<PlayListEntry*> collected;
     int32_t conversionLevel = 0;
+    bool haveEffectsRecord = false; // an "oeff" record gave conversionLevel
     TOpenObjects open;
 };
 
@@ -374,6 +376,7 @@ bool ApplyObjectChunk(TPresetRead& r, const MMCKINFO& sub) {
             return false;
         r.effects.ReadFileEffects(&fe, kind);
         r.conversionLevel = fe.Get(fe::Version);
+        r.haveEffectsRecord = true;
         return true;
     }
     case CKID_titl: {
@@ -676,6 +679,13 @@ void ApplySingleObject(TPresetRead& r, bool apply) {
     if (r.presetMemory)
         RememberAppliedPreset(target, r.effects, r.path, PRESET_SLOT_CLIP);
     r.effects.AddToPLEVideoEffects(target);
+    // Effects of an older release brought to today's meaning on the object.
+    if (const TOldObjectHooks* hooks = GetOldObjectHooks(); hooks && hooks->effectsApplied) {
+        uint8_t record[OLD_OBJECT_VERSION_RECORD_SIZE] = {};
+        r.header.GetBytes(SVIP_KIND, record, 4);
+        r.header.GetBytes(SVIP_VERSION, record + 4, OLD_OBJECT_VERSION_RECORD_SIZE - 4);
+        hooks->effectsApplied(target, r.arrangement, record, r.haveEffectsRecord ? r.conversionLevel : 8);
+    }
 }
 
 } // namespace

@@ -77,6 +77,7 @@ ObjectFileContext ObjectContext(TFormWalk& w) {
     context.kind = static_cast<int32_t>(w.formatBlock[0] | (w.formatBlock[1] << 8) |
                                         (w.formatBlock[2] << 16) | (uint32_t(w.formatBlock[3]) << 24));
     context.arrangement = w.project;
+    context.versionRecord = w.formatBlock;
     // A medium closed since the list was read (reading the settings records an undo step, which
     // closes the wave projects no arrangement uses yet) is no source any more.
     for (ProjektInfo*& medium : w.physList)
@@ -380,7 +381,7 @@ bool DispatchChunk(TFormWalk& w, const MMCKINFO& ck) {
         case CKID_brcs:
             return ReadRangeList(w.project, w.path, w.file, &ck) != 0;
         case CKID_crss:
-            return ReadMarkerList(w.project, w.path, w.file, &ck) != 0;
+            return ReadMarkerList(w.project, w.path, w.file, &ck, w.formatBlock) != 0;
         case CKID_trks:
             return ReadTrackList(w, ck);
         case CKID_phol: {

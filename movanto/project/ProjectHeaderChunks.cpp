@@ -52,6 +52,27 @@ void PutProjectDate(CFileRecord& r, const ProjectDateBlock& date) {
     r.Put(svip::DateFlags, date.pdb_Flags);
 }
 
+namespace {
+
+// Our files carry at least release 4.1 in the version block: the readers convert the objects and
+// marker types of the releases up to 4.0 of this line, whose meanings were other.
+void RaiseToWrittenRelease(uint8_t* version) {
+    constexpr uint32_t kLeast = (4u << 16) | 1u;
+    for (size_t at : {size_t{8}, size_t{16}}) { // file version, product version
+        uint32_t ms = 0, ls = 0;
+        std::memcpy(&ms, version + at, 4);
+        std::memcpy(&ls, version + at + 4, 4);
+        if (ms < kLeast) {
+            ms = kLeast;
+            ls = 0;
+            std::memcpy(version + at, &ms, 4);
+            std::memcpy(version + at + 4, &ls, 4);
+        }
+    }
+}
+
+} // namespace
+
 void BuildFileVIPInfo(const ProjektInfo* a, CFileRecord& r) {
     if (FindKeptChunk(a, {CKID_SVIP, 0}))
         StartFromKept(a, CKID_SVIP, 0, r);
@@ -66,7 +87,8 @@ void BuildFileVIPInfo(const ProjektInfo* a, CFileRecord& r) {
     r.Put(svip::FrameRate, a->pi_FrameRate);
     r.Put(svip::Bpm, static_cast<float>(a->pi_BPM));
     uint8_t version[svip::Version.width] = {};
-    GetProgramVersionInfo(version); // zero when the program has no version record
+    if (GetProgramVersionInfo(version)) // zero when the program has no version record
+        RaiseToWrittenRelease(version);
     r.Put(svip::Version, version);
     r.Put(svip::BuildDate, GetBuildDateStamp());
     r.Put(svip::Width, a->pi_Res[0]);

@@ -1,5 +1,6 @@
 // Writing and reading the object lists ("LIST"/"objs") of project-family files.
 #include "project/ProjectObjectChunks.h"
+#include "project/OldObjectHooks.h"
 
 #include "AudioEffects/ChainSetFiles.h"
 #include "core/AppServices.h"
@@ -848,6 +849,8 @@ struct ReadState {
     bool skipList = false;        // no object for this list
     bool inserted = false;        // the object is on a track
     PlaceholderIdMap* placeholders = nullptr;
+    int32_t formatVersion = 8; // of the "oeff" record; 8 without one
+    uint32_t storedFlags = 0, storedFlags3 = 0;
     // The "orup" points of the curve read last, appended together when its run of points ends.
     struct PendingPoints {
         PendingPoints() {} // the fields are written before they are read
@@ -909,6 +912,9 @@ bool ReadObjectSubChunk(ReadState& s, const SubChunk& sub) {
             CFileRecord fe(FILE_EFFECTS_SIZE);
             BuildFileEffects(o, false, fe);
             LoadRecord(sub, fe);
+            s.formatVersion = sub.cksize >= fe::Version.offset + 4 ? fe.Get(fe::Version) : 8;
+            s.storedFlags = fe.Get(fe::MixFlags);
+            s.storedFlags3 = fe.Get(fe::Flags3);
             ApplyFileEffects(o, fe);
             return true;
         }
@@ -1219,5 +1225,10 @@ PlayListEntry* ReadObjectEntry(const ObjectReadContext& read, const MMCKINFO* li
     // A factor the object's chains do not carry (an older file) goes into them.
     if (s.object)
         CarryTimeFactorIntoChains(s.object, arrangement);
+    // Objects of older releases brought to today's meaning of their effects.
+    if (const TOldObjectHooks* hooks = GetOldObjectHooks();
+        s.object && hooks && hooks->objectRead && context && context->versionRecord)
+        hooks->objectRead(s.object, arrangement, read.track, context->versionRecord, s.formatVersion,
+                          s.storedFlags, s.storedFlags3);
     return s.object;
 }

@@ -67,6 +67,7 @@ struct ObjectFileContext {
     int32_t kind = 15;
     std::vector<ProjektInfo*>* physList = nullptr;
     ProjektInfo* arrangement = nullptr;
+    const uint8_t* versionRecord = nullptr; // the writer's version record, when the file has a header
 };
 
 // The oldest files knew some effects only as flag bits of the "oeff" words 0 (mix flags) and 2

@@ -18,6 +18,7 @@
 #include "model/UndoHistory.h"
 #include "project/FileRecordLayouts.h"
 #include "project/KeptChunks.h"
+#include "project/OldObjectHooks.h"
 #include "project/ObjectKeptChunks.h"
 #include "project/PhysicalProjects.h"
 #include "project/FileChecksum.h"
@@ -461,7 +462,9 @@ MarkerListEntry* ReadMarkerRecord(ProjektInfo* a, const CFileRecord& in) {
     return m;
 }
 
-int ReadMarkerList(ProjektInfo* a, const char* fileName, HMMIO file, const MMCKINFO* parent) {
+int ReadMarkerList(ProjektInfo* a, const char* fileName, HMMIO file, const MMCKINFO* parent,
+                   const uint8_t* versionRecord) {
+    const TOldObjectHooks* hooks = versionRecord ? GetOldObjectHooks() : nullptr;
     std::vector<uint8_t> payload;
     int32_t index = -1;
     return ForEachChunk(file, parent, [&](MMCKINFO& ck) {
@@ -469,8 +472,11 @@ int ReadMarkerList(ProjektInfo* a, const char* fileName, HMMIO file, const MMCKI
             CFileRecord r(FILE_MARKER_INFO_SIZE);
             if (!projectread::ReadChunkRecord(file, ck, r, fileName, 1))
                 return false;
-            if (ReadMarkerRecord(a, r))
+            if (MarkerListEntry* m = ReadMarkerRecord(a, r)) {
                 ++index;
+                if (hooks && hooks->markerRead)
+                    hooks->markerRead(m, versionRecord);
+            }
         } else if ((ck.ckid == CKID_mcin || ck.ckid == CKID_hcin) && index >= 0) {
             if (!ReadChunkPayload(file, ck, 0, payload, fileName))
                 return false;

@@ -68,7 +68,9 @@ void BuildFileMarkerInfo(const MarkerListEntry* marker, CFileRecord& record);
 // A marker read from "crsr": the marker inserted into the arrangement, or null.
 MarkerListEntry* ReadMarkerRecord(ProjektInfo* arrangement, const CFileRecord& record);
 // Reads a whole "crss" list (file positioned inside parent), "mcin" kept as opaque bytes: 1 or 0.
-int ReadMarkerList(ProjektInfo* arrangement, const char* fileName, HMMIO file, const MMCKINFO* parent);
+// versionRecord: the writer's version record, for the conversion of old marker types.
+int ReadMarkerList(ProjektInfo* arrangement, const char* fileName, HMMIO file, const MMCKINFO* parent,
+                   const uint8_t* versionRecord = nullptr);
 // Reads a whole "brcs" list: 1 or 0.
 int ReadRangeList(ProjektInfo* arrangement, const char* fileName, HMMIO file, const MMCKINFO* parent);
 
