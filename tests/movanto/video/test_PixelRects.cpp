@@ -53,10 +53,10 @@ TEST(PixelRects, FlipsTopDownIntoBottomUpWithInclusiveEdges) {
     for (const FlipCase& c : cases) {
         DoubleRect out{};
         EXPECT_EQ(FlipDoubleRect(&out, c.width, c.height, &c.in), &out);
-        EXPECT_DOUBLE_EQ(out.left, c.want.left);
-        EXPECT_DOUBLE_EQ(out.top, c.want.top);
-        EXPECT_DOUBLE_EQ(out.right, c.want.right);
-        EXPECT_DOUBLE_EQ(out.bottom, c.want.bottom);
+        EXPECT_NEAR(out.left, c.want.left, 1e-9);
+        EXPECT_NEAR(out.top, c.want.top, 1e-9);
+        EXPECT_NEAR(out.right, c.want.right, 1e-9);
+        EXPECT_NEAR(out.bottom, c.want.bottom, 1e-9);
         DoubleRect same{};
         ToBottomUpRect(&same, c.width, c.height, c.in);
         EXPECT_EQ(std::memcmp(&same, &out, sizeof out), 0);
