@@ -5,6 +5,7 @@
 #include "dialogs/VideoModeServices.h"
 #include "project/ProjectFileHelpers.h"
 #include "shell/ProgramSettings.h"
+#include "preview/VideoModeOwner.h"
 
 #include <atomic>
 #include <cmath>
@@ -157,4 +158,70 @@ void SetDefaultVideoMode(int modeType) {
 
 int GetDefaultVideoMode() {
     return g_defaultMode;
+}
+
+bool IsHardwareMixerMode(IWoxVideoMode* mode) {
+    IUnknown* mixer = nullptr;
+    if (!mode || FAILED(mode->QueryInterface(IID_IWoxHardwareVideoMixer, reinterpret_cast<void**>(&mixer))) || !mixer)
+        return false;
+    mixer->Release();
+    return true;
+}
+
+bool ActiveVideoModeImplementsInterface() {
+    IWoxVideoMode* mode = nullptr;
+    if (FAILED(GetActiveVideoMode(&mode)))
+        return false;
+    const bool mixer = IsHardwareMixerMode(mode);
+    mode->Release();
+    return mixer;
+}
+
+HRESULT ApplyDeviceToVideoMode(IWoxVideoMode* mode, const GUID& deviceId) {
+    if (!mode)
+        return E_POINTER;
+    IWoxVideoModeOutputDevice* device = nullptr;
+    if (SUCCEEDED(mode->QueryInterface(IID_IWoxVideoModeOutputDevice, reinterpret_cast<void**>(&device))) && device) {
+        VideoOutputDeviceInfo d{};
+        d.cbSize = sizeof d;
+        HRESULT hr;
+        if (IsEqualGUID(deviceId, GUID_NULL)) {
+            hr = device->DoDeviceAction(&d, VMD_GET_ACTIVE);
+        } else {
+            d.deviceId = deviceId;
+            hr = device->DoDeviceAction(&d, VMD_GET);
+        }
+        if (SUCCEEDED(hr))
+            hr = device->DoDeviceAction(&d, VMD_REPAINT);
+        device->Release();
+        if (SUCCEEDED(hr))
+            return hr;
+    }
+    return mode->Notify(1);
+}
+
+HRESULT OnPlayStateForVideoMode(int event) {
+    if (event != 5 && event != 6)
+        return 1;
+    IWoxVideoMode* mode = nullptr;
+    if (FAILED(GetActiveVideoMode(&mode)))
+        return E_FAIL;
+    HRESULT hr = S_OK;
+    IWoxVideoModeOutputDevice* device = nullptr;
+    // The video monitor's own device is not known here: the active device hears the change.
+    if (SUCCEEDED(mode->QueryInterface(IID_IWoxVideoModeOutputDevice, reinterpret_cast<void**>(&device))) && device) {
+        VideoOutputDeviceInfo d{};
+        d.cbSize = sizeof d;
+        hr = device->DoDeviceAction(&d, VMD_GET_ACTIVE);
+        if (SUCCEEDED(hr))
+            hr = device->DoDeviceAction(&d, event == 5 ? VMD_PLAYBACK_STARTS : VMD_PLAYBACK_STOPPED);
+        device->Release();
+    }
+    IWoxPlaybackVideoMode* playback = nullptr;
+    if (SUCCEEDED(mode->QueryInterface(IID_IWoxPlaybackVideoMode, reinterpret_cast<void**>(&playback))) && playback) {
+        hr = playback->SetHandlerEnabled(event == 5 ? 0 : 1);
+        playback->Release();
+    }
+    mode->Release();
+    return hr;
 }

@@ -43,6 +43,16 @@ HRESULT FillCaptureVideoModeParams(VideoModeParams* params, const RECT* sourceRe
 HRESULT CreateVideoModeFromParams(VideoModeParams* params, const VideoModeGraphInfo* extra, IWoxVideoMode** holder,
                                   IWoxVideoModeLock* lock, int flags);
 
+// Whether the mode is the hardware mixer (answers its interface).
+bool IsHardwareMixerMode(IWoxVideoMode* mode);
+bool ActiveVideoModeImplementsInterface();
+// Repaints one device of the mode (GUID_NULL: the active one); a mode without devices, or
+// whose device call failed, is asked to Notify(1) instead and that answer returned.
+HRESULT ApplyDeviceToVideoMode(IWoxVideoMode* mode, const GUID& deviceId);
+// Play-state events 5 (playback starts) and 6 (stopped) reach the active mode: its active device
+// hears actions 8 or 9, its frame path is switched off while playback runs. Other events: 1.
+HRESULT OnPlayStateForVideoMode(int event);
+
 // The program's default mode type ("VideoOptimizationMode" of "Video", 6 by default).
 void SetDefaultVideoMode(int modeType);
 int GetDefaultVideoMode();

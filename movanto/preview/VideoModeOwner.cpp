@@ -417,20 +417,7 @@ HRESULT CWoxVideoModeOwner::UpdateDevice() {
 }
 
 HRESULT CWoxVideoModeOwner::RefreshDevice() {
-    IWoxVideoMode* mode = HeldMode();
-    if (!mode)
-        return E_POINTER;
-    IWoxVideoModeOutputDevice* device = OutputDeviceOf(mode);
-    HRESULT hr = E_FAIL;
-    if (device) {
-        VideoOutputDeviceInfo d;
-        NewDeviceRecord(&d, m_deviceId);
-        hr = device->DoDeviceAction(&d, VMD_GET);
-        if (SUCCEEDED(hr))
-            hr = device->DoDeviceAction(&d, VMD_REPAINT);
-        device->Release();
-    }
-    return device && SUCCEEDED(hr) ? hr : mode->Notify(1);
+    return ApplyDeviceToVideoMode(HeldMode(), m_deviceId);
 }
 
 CWoxVideoModeOwner* FindActiveVideoModeOwner() {

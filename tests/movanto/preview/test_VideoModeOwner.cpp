@@ -3,9 +3,12 @@
 #include "dialogs/VideoModeServices.h"
 #include "preview/VideoModeFactory.h"
 
+#include <objbase.h>
+
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -185,6 +188,97 @@ TEST_F(VideoModeOwnerTest, TheActiveOwnerIsTheTopmostThatIsNoPassiveSharer) {
     EXPECT_EQ(GetActiveVideoModeType(), 0);
     EXPECT_EQ(ReleaseActiveVideoMode(), S_OK);
     EXPECT_EQ(ReleaseActiveVideoMode(), E_FAIL);
+}
+
+// A mode with devices and a frame path that records what it is asked.
+class DeviceMode final : public IWoxVideoMode, public IWoxVideoModeOutputDevice, public IWoxPlaybackVideoMode {
+public:
+    explicit DeviceMode(bool hasDevice) : m_hasDevice(hasDevice) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IWoxVideoMode))
+            *object = static_cast<IWoxVideoMode*>(this);
+        else if (IsEqualGUID(riid, IID_IWoxVideoModeOutputDevice))
+            *object = static_cast<IWoxVideoModeOutputDevice*>(this);
+        else if (IsEqualGUID(riid, IID_IWoxPlaybackVideoMode))
+            *object = static_cast<IWoxPlaybackVideoMode*>(this);
+        else
+            return *object = nullptr, E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --refs; } // lives on the test's stack
+    STDMETHODIMP Create(VideoModeParams*, int, IWoxVideoModeLock*) override { return S_OK; }
+    STDMETHODIMP Close(int) override { return S_OK; }
+    STDMETHODIMP Notify(int flags) override {
+        log += "notify" + std::to_string(flags) + " ";
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetCapabilities(VideoModeCaps*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetParams(VideoModeParams* p) override {
+        p->ModeType = 0;
+        p->SettingsKind = 2;
+        return S_OK;
+    }
+    STDMETHODIMP SetParams(VideoModeParams*) override { return S_OK; }
+    STDMETHODIMP GetDeinterlaceModeName(const GUID*, char*, int) override { return E_NOTIMPL; }
+    STDMETHODIMP DoDeviceAction(VideoOutputDeviceInfo* d, int action) override {
+        log += "a" + std::to_string(action) + " ";
+        if (!m_hasDevice && action != VMD_ADD)
+            return action == VMD_GET_ACTIVE ? E_FAIL : E_INVALIDARG;
+        if (action == VMD_GET || action == VMD_GET_ACTIVE)
+            d->deviceId = kId;
+        return S_OK;
+    }
+    STDMETHODIMP Reserved() override { return E_NOTIMPL; }
+    STDMETHODIMP PaintVideo(IWOXVideoFrame*, int) override { return E_NOTIMPL; }
+    STDMETHODIMP GetFrameFormat(VideoFrameRequest*) override { return E_NOTIMPL; }
+    STDMETHODIMP PrepareFrameFormat(const VideoFrameRequest*, int) override { return E_NOTIMPL; }
+    STDMETHODIMP SetHandlerEnabled(int enabled) override {
+        log += "handler" + std::to_string(enabled) + " ";
+        return S_OK;
+    }
+    static constexpr GUID kId = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    std::string log;
+    ULONG refs = 1;
+
+private:
+    bool m_hasDevice;
+};
+
+TEST_F(VideoModeOwnerTest, RepaintAndPlayStateReachTheActiveDevice) {
+    for (bool hasDevice : {true, false}) {
+        DeviceMode mode(hasDevice);
+        EXPECT_EQ(ApplyDeviceToVideoMode(&mode, GUID_NULL), hasDevice ? S_OK : E_NOTIMPL);
+        EXPECT_EQ(mode.log, hasDevice ? "a5 a10 " : "a5 notify1 ");
+        mode.log.clear();
+        EXPECT_EQ(ApplyDeviceToVideoMode(&mode, DeviceMode::kId), hasDevice ? S_OK : E_NOTIMPL);
+        EXPECT_EQ(mode.log, hasDevice ? "a3 a10 " : "a3 notify1 ");
+        EXPECT_EQ(mode.refs, 1u);
+    }
+    EXPECT_EQ(ApplyDeviceToVideoMode(nullptr, GUID_NULL), E_POINTER);
+    EXPECT_EQ(OnPlayStateForVideoMode(5), E_FAIL); // no active mode
+
+    DeviceMode mode(true);
+    Owner owner(0);
+    owner.mode = &mode;
+    mode.AddRef();
+    const struct {
+        int event;
+        HRESULT result;
+        const char* log;
+    } events[] = {{5, S_OK, "a5 a8 handler0 "}, {6, S_OK, "a5 a9 handler1 "}, {28, 1, ""}, {23, 1, ""}};
+    for (const auto& e : events) {
+        mode.log.clear();
+        EXPECT_EQ(OnPlayStateForVideoMode(e.event), e.result) << e.event;
+        EXPECT_EQ(mode.log, e.log) << e.event;
+    }
+    EXPECT_FALSE(ActiveVideoModeImplementsInterface());
+    mode.log.clear();
+    EXPECT_EQ(owner.RefreshDevice(), S_OK);
+    EXPECT_EQ(mode.log, "a5 a10 ");
+    owner.mode = nullptr;
+    mode.Release();
 }
 
 } // namespace
