@@ -52,10 +52,15 @@ CMsgCriticalSection::~CMsgCriticalSection() {
 }
 
 void CMsgCriticalSection::Lock(const char* sourceFile, int line) {
+    // Uncontended the mutex is taken at once; only a wait needs the dispatching loop.
+    if (m_mutex && WaitForSingleObject(m_mutex, 0) == WAIT_OBJECT_0)
+        return;
     WaitMutexDispatching(m_mutex, sourceFile ? sourceFile : __FILE__, sourceFile ? line : __LINE__);
 }
 
 void CMsgCriticalSection::Unlock(const char* sourceFile, int line) {
+    if (m_mutex && ReleaseMutex(m_mutex))
+        return;
     ReleaseMutexLogged(m_mutex, sourceFile ? sourceFile : __FILE__, sourceFile ? line : __LINE__);
 }
 
