@@ -256,7 +256,8 @@ void LoadVideoOptiModeSection(VideoOptiModeMapType& target, const VideoOptiModeM
     if (&target == &g_map)
         g_mapLoaded = true;
     std::vector<char> buffer(32766, '\0');
-    const DWORD n = CNelk4App::ReadSettingSectionRaw(kSection, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD n =
+        CNelk4App::ReadSettingSectionRaw(kSection, buffer.data(), static_cast<DWORD>(buffer.size()));
     // A section that did not fit comes back cut at size - 2 (its last line may be partial).
     if (n >= buffer.size() - 2)
         TraceLog("WoxVideoMode: section %s is longer than %u bytes, the rest is not read\n", kSection,
@@ -362,7 +363,8 @@ HRESULT CWoxVideoModeSettings::EnumVideoModes(std::vector<_VideoOptiModeInfo>* l
     if (!list)
         return E_POINTER;
     list->clear();
-    const int kind = (capsMask & VMCAPS_CAPTURE_PREVIEW) ? VIDEO_MODE_USAGE_CAPTURE : VIDEO_MODE_USAGE_PLAYBACK;
+    const int kind =
+        (capsMask & VMCAPS_CAPTURE_PREVIEW) ? VIDEO_MODE_USAGE_CAPTURE : VIDEO_MODE_USAGE_PLAYBACK;
     for (const _VideoOptiModeInfo& m : kModes) {
         const CWoxVideoModeSettings settings(m.modeId, kind);
         if (settings.GetCaps() & capsMask)
@@ -380,7 +382,8 @@ bool CWoxVideoModeSettings::Save() const {
         WriteInt(MakeKey(m_modeType, m_kind, "DeinterlaceFlags", true, false), m_deinterlaceFlags);
     }
     if (!IsNull(m_connectionSubtype))
-        WriteValue(MakeKey(m_modeType, m_kind, "ConnectionSubtype", false, true), GuidText(m_connectionSubtype));
+        WriteValue(MakeKey(m_modeType, m_kind, "ConnectionSubtype", false, true),
+                   GuidText(m_connectionSubtype));
     WriteInt(MakeKey(m_modeType, m_kind, "Caps", false, true), static_cast<int>(caps));
     WriteInt(MakeKey(m_modeType, m_kind, "PropertyFlags", false, false), m_propertyFlags);
     return true;

@@ -166,7 +166,8 @@ STDMETHODIMP CWoxVideoModeBase::GetParams(VideoModeParams* params) {
     bool fromDevice = false;
     if (asked & (VMP_WINDOW_RECT | VMP_FRAME_RECT | VMP_ASPECT_RATIO | VMP_OWNER_WINDOW)) {
         IWoxVideoModeOutputDevice* device = nullptr;
-        if (SUCCEEDED(QueryInterface(IID_IWoxVideoModeOutputDevice, reinterpret_cast<void**>(&device))) && device) {
+        if (SUCCEEDED(QueryInterface(IID_IWoxVideoModeOutputDevice, reinterpret_cast<void**>(&device))) &&
+            device) {
             VideoOutputDeviceInfo d{};
             d.cbSize = sizeof d;
             if (SUCCEEDED(device->DoDeviceAction(&d, VMD_GET_ACTIVE))) {
@@ -277,7 +278,8 @@ HRESULT AdaptVideoModeParamsToFrame(const VideoFrameRequest& format, VideoModePa
         params->frameRect = params->visibleRect = RECT{0, 0, w, h};
     } else {
         const double zx = RectWidth(vis) != 0 ? double(RectWidth(params->frameRect)) / RectWidth(vis) : 1.0;
-        const double zy = RectHeight(vis) != 0 ? double(RectHeight(params->frameRect)) / RectHeight(vis) : 1.0;
+        const double zy =
+            RectHeight(vis) != 0 ? double(RectHeight(params->frameRect)) / RectHeight(vis) : 1.0;
         // A zero zoom (an empty frame rectangle) counts as none.
         const LONG x = zx != 0 ? static_cast<LONG>((w - w / zx) / 2) : 0;
         const LONG y = zy != 0 ? static_cast<LONG>((h - h / zy) / 2) : 0;

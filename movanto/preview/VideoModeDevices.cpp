@@ -96,8 +96,9 @@ HRESULT VideoModeDeviceList::DoDeviceAction(VideoOutputDeviceInfo* d, int action
         const bool wasActive = e->active;
         m_devices.erase(m_devices.begin() + (e - m_devices.data()));
         if (wasActive && !m_devices.empty()) {
-            TraceLog("%s(%d): INFO: The active device will be removed, set the first device in list active.\n",
-                     __FILE__, __LINE__);
+            TraceLog(
+                "%s(%d): INFO: The active device will be removed, set the first device in list active.\n",
+                __FILE__, __LINE__);
             m_devices.front().active = true;
         }
         return S_OK;

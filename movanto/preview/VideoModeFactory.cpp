@@ -24,7 +24,8 @@ bool IsFourCC(const GUID& g, uint32_t code) {
 }
 
 constexpr uint32_t FourCC(char a, char b, char c, char d) {
-    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
+    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
+           uint32_t(uint8_t(d)) << 24;
 }
 
 std::atomic<int> g_defaultMode{6};
@@ -37,8 +38,9 @@ uint16_t BitsPerPixelOfSubtype(const GUID& subtype) {
     const struct {
         uint32_t code;
         uint16_t bits;
-    } formats[] = {{FourCC('Y', 'U', 'Y', '2'), 16}, {FourCC('Y', 'V', 'Y', 'U'), 16}, {FourCC('U', 'Y', 'V', 'Y'), 16},
-                   {FourCC('Y', '4', '1', '1'), 12}, {FourCC('Y', 'V', '1', '2'), 12}, {FourCC('Y', 'V', 'U', '9'), 9}};
+    } formats[] = {{FourCC('Y', 'U', 'Y', '2'), 16}, {FourCC('Y', 'V', 'Y', 'U'), 16},
+                   {FourCC('U', 'Y', 'V', 'Y'), 16}, {FourCC('Y', '4', '1', '1'), 12},
+                   {FourCC('Y', 'V', '1', '2'), 12}, {FourCC('Y', 'V', 'U', '9'), 9}};
     for (const auto& f : formats)
         if (IsFourCC(subtype, f.code))
             return f.bits;
@@ -87,7 +89,9 @@ HRESULT FillCaptureVideoModeParams(VideoModeParams* params, const RECT* sourceRe
     params->cbSize = sizeof *params;
     // Written so that NaN takes the defaults.
     params->aspectRatio = aspect >= 0.1 && aspect <= 10.0 ? aspect : 4.0 / 3.0;
-    params->frameRate = frameRate >= 0.001 && frameRate <= 1000.0 ? frameRate : ntsc ? 30000.0 / 1001.0 : 25.0;
+    params->frameRate = frameRate >= 0.001 && frameRate <= 1000.0 ? frameRate
+                        : ntsc                                    ? 30000.0 / 1001.0
+                                                                  : 25.0;
     params->displayFlags = static_cast<uint32_t>(settings.GetPropertyFlags()) | VMP_FLAG_KEEP_ASPECT |
                            ((flags & VM_CREATE_CAPTURE_REQUEST) ? VMP_FLAG_CAPTURE_REQUEST : 0u);
     params->validMask = VMP_ALL;
@@ -100,13 +104,14 @@ HRESULT FillCaptureVideoModeParams(VideoModeParams* params, const RECT* sourceRe
     params->ownerWindow = nullptr;
     const RECT source = sourceRect ? *sourceRect : RECT{0, 0, 720, ntsc ? 480 : 576};
     params->frameRect = source;
-    ApplyRecorderStretch(&params->visibleRect, source, IsRecorderActive(), ProgramValues.pv_VidRecStretchFlags);
+    ApplyRecorderStretch(&params->visibleRect, source, IsRecorderActive(),
+                         ProgramValues.pv_VidRecStretchFlags);
     params->windowRect = RECT{0, 0, 0, 0};
     return S_OK;
 }
 
-HRESULT CreateVideoModeFromParams(VideoModeParams* params, const VideoModeGraphInfo* extra, IWoxVideoMode** holder,
-                                  IWoxVideoModeLock* lock, int flags) {
+HRESULT CreateVideoModeFromParams(VideoModeParams* params, const VideoModeGraphInfo* extra,
+                                  IWoxVideoMode** holder, IWoxVideoModeLock* lock, int flags) {
     (void)extra;
     if (!params)
         return E_POINTER;
@@ -118,8 +123,9 @@ HRESULT CreateVideoModeFromParams(VideoModeParams* params, const VideoModeGraphI
         if (!holder)
             return E_POINTER;
         IWoxVideoMode* mode = nullptr;
-        if (FAILED(CreateInstanceFromModuleDll(HARDWARE_MIXER_MODULE, CLSID_WoxHardwareMixer, IID_IWoxVideoMode,
-                                               reinterpret_cast<void**>(&mode), 0, HARDWARE_MIXER_FOLDER)) ||
+        if (FAILED(CreateInstanceFromModuleDll(HARDWARE_MIXER_MODULE, CLSID_WoxHardwareMixer,
+                                               IID_IWoxVideoMode, reinterpret_cast<void**>(&mode), 0,
+                                               HARDWARE_MIXER_FOLDER)) ||
             !mode) {
             TraceLog("WoxVideoMode: the hardware mixer %s/%s cannot be made\n", HARDWARE_MIXER_FOLDER,
                      HARDWARE_MIXER_MODULE);
@@ -162,7 +168,8 @@ int GetDefaultVideoMode() {
 
 bool IsHardwareMixerMode(IWoxVideoMode* mode) {
     IUnknown* mixer = nullptr;
-    if (!mode || FAILED(mode->QueryInterface(IID_IWoxHardwareVideoMixer, reinterpret_cast<void**>(&mixer))) || !mixer)
+    if (!mode || FAILED(mode->QueryInterface(IID_IWoxHardwareVideoMixer, reinterpret_cast<void**>(&mixer))) ||
+        !mixer)
         return false;
     mixer->Release();
     return true;
@@ -181,7 +188,8 @@ HRESULT ApplyDeviceToVideoMode(IWoxVideoMode* mode, const GUID& deviceId) {
     if (!mode)
         return E_POINTER;
     IWoxVideoModeOutputDevice* device = nullptr;
-    if (SUCCEEDED(mode->QueryInterface(IID_IWoxVideoModeOutputDevice, reinterpret_cast<void**>(&device))) && device) {
+    if (SUCCEEDED(mode->QueryInterface(IID_IWoxVideoModeOutputDevice, reinterpret_cast<void**>(&device))) &&
+        device) {
         VideoOutputDeviceInfo d{};
         d.cbSize = sizeof d;
         HRESULT hr;
@@ -209,7 +217,8 @@ HRESULT OnPlayStateForVideoMode(int event) {
     HRESULT hr = S_OK;
     IWoxVideoModeOutputDevice* device = nullptr;
     // The video monitor's own device is not known here: the active device hears the change.
-    if (SUCCEEDED(mode->QueryInterface(IID_IWoxVideoModeOutputDevice, reinterpret_cast<void**>(&device))) && device) {
+    if (SUCCEEDED(mode->QueryInterface(IID_IWoxVideoModeOutputDevice, reinterpret_cast<void**>(&device))) &&
+        device) {
         VideoOutputDeviceInfo d{};
         d.cbSize = sizeof d;
         hr = device->DoDeviceAction(&d, VMD_GET_ACTIVE);
@@ -218,7 +227,8 @@ HRESULT OnPlayStateForVideoMode(int event) {
         device->Release();
     }
     IWoxPlaybackVideoMode* playback = nullptr;
-    if (SUCCEEDED(mode->QueryInterface(IID_IWoxPlaybackVideoMode, reinterpret_cast<void**>(&playback))) && playback) {
+    if (SUCCEEDED(mode->QueryInterface(IID_IWoxPlaybackVideoMode, reinterpret_cast<void**>(&playback))) &&
+        playback) {
         hr = playback->SetHandlerEnabled(event == 5 ? 0 : 1);
         playback->Release();
     }

@@ -11,7 +11,8 @@
 // The hardware mixer an outside module provides.
 #define HARDWARE_MIXER_MODULE "Wox3d_HardwareMixer.dll"
 #define HARDWARE_MIXER_FOLDER "RegModule"
-DEFINE_GUID(CLSID_WoxHardwareMixer, 0x24AA2E6D, 0xD377, 0x40E9, 0x9D, 0xC1, 0xFA, 0x18, 0x67, 0x89, 0x00, 0x34);
+DEFINE_GUID(CLSID_WoxHardwareMixer, 0x24AA2E6D, 0xD377, 0x40E9, 0x9D, 0xC1, 0xFA, 0x18, 0x67, 0x89, 0x00,
+            0x34);
 
 // Creation flags: the object bare (no Create, used to ask a type what it can do); capture
 // owners' request flag.
@@ -40,8 +41,8 @@ HRESULT FillCaptureVideoModeParams(VideoModeParams* params, const RECT* sourceRe
 // The factory: E_POINTER without record, E_FAIL unless the record has its native size and names
 // type and output kind. Types without a mode in this program answer E_FAIL, so owners fall back.
 // On success the holder takes the mode's reference.
-HRESULT CreateVideoModeFromParams(VideoModeParams* params, const VideoModeGraphInfo* extra, IWoxVideoMode** holder,
-                                  IWoxVideoModeLock* lock, int flags);
+HRESULT CreateVideoModeFromParams(VideoModeParams* params, const VideoModeGraphInfo* extra,
+                                  IWoxVideoMode** holder, IWoxVideoModeLock* lock, int flags);
 
 // Whether the mode is the hardware mixer (answers its interface).
 bool IsHardwareMixerMode(IWoxVideoMode* mode);

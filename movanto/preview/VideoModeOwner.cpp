@@ -20,7 +20,8 @@ HRESULT RunFactory(VideoModeParams* params, const VideoModeGraphInfo* extra, IWo
 
 IWoxVideoModeOutputDevice* OutputDeviceOf(IWoxVideoMode* mode) {
     IWoxVideoModeOutputDevice* device = nullptr;
-    if (!mode || FAILED(mode->QueryInterface(IID_IWoxVideoModeOutputDevice, reinterpret_cast<void**>(&device))))
+    if (!mode ||
+        FAILED(mode->QueryInterface(IID_IWoxVideoModeOutputDevice, reinterpret_cast<void**>(&device))))
         return nullptr;
     return device;
 }
@@ -73,7 +74,9 @@ struct VideoModeOwnerStack {
         o->m_shared = (flags & VMO_SHARED) != 0;
         o->m_primary = (flags & VMO_PRIMARY) != 0;
     }
-    static void TakeDevice(CWoxVideoModeOwner* to, const CWoxVideoModeOwner* from) { to->m_deviceId = from->m_deviceId; }
+    static void TakeDevice(CWoxVideoModeOwner* to, const CWoxVideoModeOwner* from) {
+        to->m_deviceId = from->m_deviceId;
+    }
 };
 
 void SetVideoModeFactoryForTesting(tVideoModeFactory factory) {
@@ -99,7 +102,8 @@ int CWoxVideoModeOwner::GetFallbackMode(int) {
 HRESULT CWoxVideoModeOwner::PaintBlankFrame() {
     IWoxPlaybackVideoMode* playback = nullptr;
     IWoxVideoMode* mode = HeldMode();
-    if (!mode || FAILED(mode->QueryInterface(IID_IWoxPlaybackVideoMode, reinterpret_cast<void**>(&playback))) ||
+    if (!mode ||
+        FAILED(mode->QueryInterface(IID_IWoxPlaybackVideoMode, reinterpret_cast<void**>(&playback))) ||
         !playback)
         return E_FAIL;
     // Painting a blank frame needs the mode's frame path, which no mode of this program has yet.
@@ -162,8 +166,8 @@ HRESULT CWoxVideoModeOwner::UnregisterOwner(int dropMode) {
                 device->Release();
             }
         IWoxVideoMode** theirs = next->GetVideoModeHolder();
-        if (dropMode || !known || !haveWanted || has.type != wanted.ModeType || has.kind != wanted.SettingsKind ||
-            !theirs) {
+        if (dropMode || !known || !haveWanted || has.type != wanted.ModeType ||
+            has.kind != wanted.SettingsKind || !theirs) {
             ReleaseVideoMode();
         } else {
             MoveMode(GetVideoModeHolder(), theirs);
@@ -238,8 +242,8 @@ HRESULT CWoxVideoModeOwner::CreateVideoMode(int modeType) {
             }
             device->Release();
         } else if (IsPassiveSharer()) {
-            TraceLog("%s(%d): WARNING! The actual videomode doesn't support IWoxVideoModeOutputDevice!\n", __FILE__,
-                     __LINE__);
+            TraceLog("%s(%d): WARNING! The actual videomode doesn't support IWoxVideoModeOutputDevice!\n",
+                     __FILE__, __LINE__);
         }
     }
     lock->Unlock();
@@ -364,7 +368,8 @@ HRESULT CWoxVideoModeOwner::CheckVideoMode() {
         VideoModeParams wanted{};
         wanted.cbSize = sizeof wanted;
         if (SUCCEEDED((*holder)->GetParams(&has)) &&
-            SUCCEEDED(GetVideoModeParams(&wanted, nullptr, VIDEO_MODE_DEFAULT)) && has.ModeType != wanted.ModeType) {
+            SUCCEEDED(GetVideoModeParams(&wanted, nullptr, VIDEO_MODE_DEFAULT)) &&
+            has.ModeType != wanted.ModeType) {
             ReleaseVideoMode();
             return CreateVideoModeWithFallback(VIDEO_MODE_DEFAULT, nullptr, true);
         }

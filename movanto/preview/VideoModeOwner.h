@@ -69,8 +69,8 @@ private:
 };
 
 // The factory the owners run (the program's by default); tests put in their own.
-typedef HRESULT (*tVideoModeFactory)(VideoModeParams* params, const VideoModeGraphInfo* extra, IWoxVideoMode** holder,
-                                     IWoxVideoModeLock* lock, int flags);
+typedef HRESULT (*tVideoModeFactory)(VideoModeParams* params, const VideoModeGraphInfo* extra,
+                                     IWoxVideoMode** holder, IWoxVideoModeLock* lock, int flags);
 void SetVideoModeFactoryForTesting(tVideoModeFactory factory);
 
 CWoxVideoModeOwner* FindActiveVideoModeOwner();

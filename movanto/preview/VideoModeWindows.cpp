@@ -55,15 +55,16 @@ CWoxVideoModeHelperWindow::~CWoxVideoModeHelperWindow() {
 void CWoxVideoModeHelperWindow::CreateWindowHere() {
     if (m_window)
         return;
-    m_window = CreateWindowExA(static_cast<DWORD>(m_exStyle), VIDEO_MODE_WINDOW_CLASS, m_title,
-                               static_cast<DWORD>(m_style), m_rect.left, m_rect.top, m_rect.right - m_rect.left,
-                               m_rect.bottom - m_rect.top, m_parent, nullptr, Instance(), nullptr);
+    m_window =
+        CreateWindowExA(static_cast<DWORD>(m_exStyle), VIDEO_MODE_WINDOW_CLASS, m_title,
+                        static_cast<DWORD>(m_style), m_rect.left, m_rect.top, m_rect.right - m_rect.left,
+                        m_rect.bottom - m_rect.top, m_parent, nullptr, Instance(), nullptr);
     if (m_window)
         SetEvent(m_windowCreated);
 }
 
-bool CWoxVideoModeHelperWindow::Create(int exStyle, const char* title, int style, const RECT& rect, HWND parent,
-                                       bool ownThread) {
+bool CWoxVideoModeHelperWindow::Create(int exStyle, const char* title, int style, const RECT& rect,
+                                       HWND parent, bool ownThread) {
     m_exStyle = exStyle;
     m_style = style;
     m_rect = rect;
@@ -152,20 +153,22 @@ bool CWoxVideoModeHelperWindow::Destroy() {
     }
     m_threadId = 0;
     if (GetCurrentThreadId() != m_creatorThreadId)
-        TraceLog("%s(%d) WoxVideoMode owner window was created by thread: 0x%X and destroyed by thread: 0x%X\n",
-                 __FILE__, __LINE__, static_cast<unsigned>(m_creatorThreadId),
-                 static_cast<unsigned>(GetCurrentThreadId()));
+        TraceLog(
+            "%s(%d) WoxVideoMode owner window was created by thread: 0x%X and destroyed by thread: 0x%X\n",
+            __FILE__, __LINE__, static_cast<unsigned>(m_creatorThreadId),
+            static_cast<unsigned>(GetCurrentThreadId()));
     return true;
 }
 
 VideoModeMessageWindow::VideoModeMessageWindow(IVideoModeMessageSink* owner) : m_owner(owner) {
     if (!RegisterClassOnce(VIDEO_MODE_MESSAGE_WINDOW_CLASS, CS_HREDRAW | CS_VREDRAW, &Proc))
         return;
-    m_window = CreateWindowExA(WS_EX_TOOLWINDOW, VIDEO_MODE_MESSAGE_WINDOW_CLASS, "WoxVMMsgWindow", WS_POPUPWINDOW, 0,
-                               0, 0, 0, HWND_MESSAGE, nullptr, Instance(), nullptr);
+    m_window = CreateWindowExA(WS_EX_TOOLWINDOW, VIDEO_MODE_MESSAGE_WINDOW_CLASS, "WoxVMMsgWindow",
+                               WS_POPUPWINDOW, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Instance(), nullptr);
     if (!m_window)
-        m_window = CreateWindowExA(WS_EX_TOOLWINDOW, VIDEO_MODE_MESSAGE_WINDOW_CLASS, "WoxCacheThreadMsgWindow",
-                                   WS_POPUPWINDOW, 0, 0, 0, 0, nullptr, nullptr, Instance(), nullptr);
+        m_window =
+            CreateWindowExA(WS_EX_TOOLWINDOW, VIDEO_MODE_MESSAGE_WINDOW_CLASS, "WoxCacheThreadMsgWindow",
+                            WS_POPUPWINDOW, 0, 0, 0, 0, nullptr, nullptr, Instance(), nullptr);
     if (m_window)
         SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }

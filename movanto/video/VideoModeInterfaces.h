@@ -78,8 +78,8 @@ protected:
 };
 
 // Told of a format change (value 3): the DirectShow modes' interface (IID_IWoxDShowVideoMode).
-DEFINE_GUID(IID_IWOXVideoModeFormatNotify, 0x2277246E, 0xFB3D, 0x452F, 0x8A, 0x7D, 0x5A, 0x13, 0x15, 0x25, 0x84,
-            0x11);
+DEFINE_GUID(IID_IWOXVideoModeFormatNotify, 0x2277246E, 0xFB3D, 0x452F, 0x8A, 0x7D, 0x5A, 0x13, 0x15, 0x25,
+            0x84, 0x11);
 struct IWOXVideoModeFormatNotify : public IUnknown {
     STDMETHOD(Notify)(DWORD value) PURE;
 
@@ -127,12 +127,14 @@ protected:
 DEFINE_GUID(IID_IWoxVideoMode, 0xB2E7C064, 0xDC67, 0x4CD8, 0xBB, 0x59, 0x49, 0xCD, 0xF8, 0xB7, 0x15, 0xD3);
 DEFINE_GUID(IID_IWoxPlaybackVideoMode, 0xA75E072E, 0x4AB0, 0x4837, 0xA4, 0xC6, 0x25, 0x9A, 0x30, 0x14, 0x04,
             0xD9);
-DEFINE_GUID(IID_IWoxVideoModeOutputDevice, 0xCE89FC25, 0xE0C7, 0x43E0, 0x9A, 0xDD, 0x60, 0xEF, 0x72, 0x41, 0x28,
-            0x04);
-DEFINE_GUID(IID_IWoxDShowVideoMode, 0x2277246E, 0xFB3D, 0x452F, 0x8A, 0x7D, 0x5A, 0x13, 0x15, 0x25, 0x84, 0x11);
-DEFINE_GUID(IID_IWoxPlaybackVideoModeNotify, 0xE9F42C46, 0xDEED, 0x4C59, 0xA5, 0xF3, 0xB1, 0xB6, 0x12, 0x54, 0x9F,
-            0x34);
-DEFINE_GUID(IID_IWoxVideoModeLock, 0x9FE69927, 0x1EF7, 0x4700, 0xBF, 0xF2, 0x16, 0xEB, 0x23, 0x88, 0x6A, 0xF4);
+DEFINE_GUID(IID_IWoxVideoModeOutputDevice, 0xCE89FC25, 0xE0C7, 0x43E0, 0x9A, 0xDD, 0x60, 0xEF, 0x72, 0x41,
+            0x28, 0x04);
+DEFINE_GUID(IID_IWoxDShowVideoMode, 0x2277246E, 0xFB3D, 0x452F, 0x8A, 0x7D, 0x5A, 0x13, 0x15, 0x25, 0x84,
+            0x11);
+DEFINE_GUID(IID_IWoxPlaybackVideoModeNotify, 0xE9F42C46, 0xDEED, 0x4C59, 0xA5, 0xF3, 0xB1, 0xB6, 0x12, 0x54,
+            0x9F, 0x34);
+DEFINE_GUID(IID_IWoxVideoModeLock, 0x9FE69927, 0x1EF7, 0x4700, 0xBF, 0xF2, 0x16, 0xEB, 0x23, 0x88, 0x6A,
+            0xF4);
 DEFINE_GUID(IID_IWoxHardwareVideoMixer, 0xF88D55CF, 0x9BEE, 0x4D70, 0x90, 0xFD, 0x36, 0xDD, 0xEA, 0xBC, 0x6B,
             0x8B);
 // The media subtype a mode shows by default.
@@ -167,7 +169,8 @@ DEFINE_GUID(MEDIASUBTYPE_VideoModeYUY2, 0x32595559, 0x0000, 0x0010, 0x80, 0x00, 
 #define VMP_SETTINGS_KIND 0x20000u
 #define VMP_ALL 0x3BEFFu
 // The fields a device record is made from.
-#define VMP_DEVICE_FIELDS (VMP_WINDOW_RECT | VMP_VISIBLE_RECT | VMP_FRAME_RECT | VMP_ASPECT_RATIO | VMP_OWNER_WINDOW)
+#define VMP_DEVICE_FIELDS                                                                                    \
+    (VMP_WINDOW_RECT | VMP_VISIBLE_RECT | VMP_FRAME_RECT | VMP_ASPECT_RATIO | VMP_OWNER_WINDOW)
 
 // displayFlags: keep the picture's aspect ratio (fitted with bars); set by capture owners.
 #define VMP_FLAG_KEEP_ASPECT 0x100000u
@@ -210,7 +213,8 @@ static_assert(offsetof(VideoModeParams, frameRect) == 60);
 static_assert(offsetof(VideoModeParams, colourFormat) == 76);
 static_assert(offsetof(VideoModeParams, aspectRatio) == 96);
 static_assert(offsetof(VideoModeParams, ownerWindow) == 104);
-static_assert(sizeof(void*) == 4 || sizeof(VideoModeParams) != 144, "the 32-bit size is never the native one");
+static_assert(sizeof(void*) == 4 || sizeof(VideoModeParams) != 144,
+              "the 32-bit size is never the native one");
 
 struct VideoOutputDeviceInfo {
     uint32_t cbSize;

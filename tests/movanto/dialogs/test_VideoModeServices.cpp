@@ -41,7 +41,8 @@ protected:
     }
     std::string Crudini(const std::string& key) {
         std::string out;
-        testsupport::RunCommand("crudini --get '" + settings + "' VideoOptiMode " + key + " 2>/dev/null", &out);
+        testsupport::RunCommand("crudini --get '" + settings + "' VideoOptiMode " + key + " 2>/dev/null",
+                                &out);
         while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
             out.pop_back();
         return out;
@@ -55,9 +56,15 @@ TEST(VideoModeTableTest, NamesKeysAndAvailability) {
         int type;
         const char* name;
         bool available;
-    } rows[] = {{0, "VfW", true},     {6, "D3dDraw", true},  {4, "DShowOverlay", false},
-                {3, "DShowVMR9", false}, {5, "DShowDefaultRenderer", false},
-                {1, "unknown", false}, {2, "unknown", false}, {7, "unknown", false}, {-3, "unknown", false}};
+    } rows[] = {{0, "VfW", true},
+                {6, "D3dDraw", true},
+                {4, "DShowOverlay", false},
+                {3, "DShowVMR9", false},
+                {5, "DShowDefaultRenderer", false},
+                {1, "unknown", false},
+                {2, "unknown", false},
+                {7, "unknown", false},
+                {-3, "unknown", false}};
     for (const auto& r : rows) {
         EXPECT_STREQ(GetVideoModeName(r.type), r.name) << r.type;
         // Twice: the filter probes answer what they found the first time.

@@ -34,7 +34,8 @@ GUID FourCC(uint32_t code) {
     return GUID{code, 0, 0x0010, {0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71}};
 }
 
-VideoFrameRequest Frame(const GUID& subtype, int w, int h, uint32_t num = 0, uint32_t den = 0, int stride = 0) {
+VideoFrameRequest Frame(const GUID& subtype, int w, int h, uint32_t num = 0, uint32_t den = 0,
+                        int stride = 0) {
     VideoFrameRequest f{};
     f.size = sizeof f;
     f.subtype = subtype;
@@ -105,10 +106,12 @@ TEST(VideoModeBase, FrameChecksOfSubtypeAspectAndSize) {
     const struct {
         GUID frame, mode;
         HRESULT want;
-    } subtypes[] = {{kRgb24, yuy2, 1}, {kRgb24, yv12, 1}, {yuy2, yuy2, S_OK}, {kRgb24, kRgb24, S_OK},
-                    {uyvy, yuy2, E_FAIL}, {yuy2, kRgb24, E_FAIL}, {kRgb24, uyvy, E_FAIL}};
+    } subtypes[] = {{kRgb24, yuy2, 1},      {kRgb24, yv12, 1},    {yuy2, yuy2, S_OK},
+                    {kRgb24, kRgb24, S_OK}, {uyvy, yuy2, E_FAIL}, {yuy2, kRgb24, E_FAIL},
+                    {kRgb24, uyvy, E_FAIL}};
     for (const auto& c : subtypes)
-        EXPECT_EQ(CheckVideoModeSubtypes(Frame(c.frame, 720, 576), c.mode), c.want) << std::hex << c.frame.Data1;
+        EXPECT_EQ(CheckVideoModeSubtypes(Frame(c.frame, 720, 576), c.mode), c.want)
+            << std::hex << c.frame.Data1;
 
     VideoModeParams p;
     InitVideoModeParams(&p, false);
@@ -117,8 +120,11 @@ TEST(VideoModeBase, FrameChecksOfSubtypeAspectAndSize) {
         uint32_t flags;
         double aspect;
         HRESULT want;
-    } aspects[] = {{VMP_FLAG_KEEP_ASPECT, 1.78, E_FAIL}, {0, 1.78, S_OK}, {VMP_FLAG_KEEP_ASPECT, 1.3383, S_OK},
-                   {VMP_FLAG_KEEP_ASPECT, nan, E_FAIL}, {VMP_FLAG_KEEP_ASPECT, -1.0, E_FAIL}};
+    } aspects[] = {{VMP_FLAG_KEEP_ASPECT, 1.78, E_FAIL},
+                   {0, 1.78, S_OK},
+                   {VMP_FLAG_KEEP_ASPECT, 1.3383, S_OK},
+                   {VMP_FLAG_KEEP_ASPECT, nan, E_FAIL},
+                   {VMP_FLAG_KEEP_ASPECT, -1.0, E_FAIL}};
     for (const auto& c : aspects) {
         p.displayFlags = c.flags;
         EXPECT_EQ(CheckVideoModeAspect(&p, c.aspect), c.want) << c.aspect;
@@ -132,9 +138,9 @@ TEST(VideoModeBase, FrameChecksOfSubtypeAspectAndSize) {
     const struct {
         VideoFrameRequest frame;
         HRESULT want;
-    } sizes[] = {{Frame(kRgb24, 720, 576), S_OK},         {Frame(kRgb24, 720, 576, 0, 0, 768), S_OK},
-                 {Frame(yuy2, 720, 576), S_OK},           {Frame(yuy2, 720, 576, 0, 0, 768), E_FAIL},
-                 {Frame(kRgb24, 704, 576), E_FAIL},       {Frame(kRgb24, 720, 480), E_FAIL},
+    } sizes[] = {{Frame(kRgb24, 720, 576), S_OK},   {Frame(kRgb24, 720, 576, 0, 0, 768), S_OK},
+                 {Frame(yuy2, 720, 576), S_OK},     {Frame(yuy2, 720, 576, 0, 0, 768), E_FAIL},
+                 {Frame(kRgb24, 704, 576), E_FAIL}, {Frame(kRgb24, 720, 480), E_FAIL},
                  {Frame(uyvy, 720, 576), E_FAIL}};
     for (const auto& c : sizes)
         EXPECT_EQ(CheckVideoModeBitmapSize(&p, c.frame), c.want) << c.frame.width << "x" << c.frame.height;

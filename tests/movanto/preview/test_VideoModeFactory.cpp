@@ -51,9 +51,7 @@ TEST(VideoModeFactory, SizesFlagsAndRecorderCrop) {
     EXPECT_FALSE(AlignVideoSize(&s, true, 0));
     EXPECT_FALSE(AlignVideoSize(nullptr, true, 4));
 
-    const struct {
-        uint32_t caps, flags;
-    } caps[] = {{0, 1}, {0x08, 0}, {0x40, 5}, {0x48, 4}, {0x1C, 0}};
+    const struct { uint32_t caps, flags; } caps[] = {{0, 1}, {0x08, 0}, {0x40, 5}, {0x48, 4}, {0x1C, 0}};
     for (const auto& c : caps)
         EXPECT_EQ(VideoSizeFlagsFromCaps(c.caps), c.flags) << c.caps;
 
@@ -87,8 +85,8 @@ TEST(VideoModeFactory, CaptureParametersClampAspectAndRate) {
                  {-1, 2000, false, 4.0 / 3.0, 25.0, 576}};
     for (const auto& c : cases) {
         VideoModeParams p;
-        ASSERT_EQ(FillCaptureVideoModeParams(&p, nullptr, c.rate, c.aspect, nullptr, 4, VM_CREATE_CAPTURE_REQUEST,
-                                             c.ntsc),
+        ASSERT_EQ(FillCaptureVideoModeParams(&p, nullptr, c.rate, c.aspect, nullptr, 4,
+                                             VM_CREATE_CAPTURE_REQUEST, c.ntsc),
                   S_OK);
         EXPECT_EQ(p.cbSize, sizeof p);
         EXPECT_DOUBLE_EQ(p.aspectRatio, c.wantAspect);
@@ -136,7 +134,8 @@ TEST(VideoModeFactory, RefusesBadRecordsAndModesItCannotMake) {
         p.validMask = c.mask;
         p.ModeType = c.type;
         IWoxVideoMode* holder = nullptr;
-        EXPECT_EQ(CreateVideoModeFromParams(&p, nullptr, &holder, nullptr, 0), c.want) << c.type << " " << c.mask;
+        EXPECT_EQ(CreateVideoModeFromParams(&p, nullptr, &holder, nullptr, 0), c.want)
+            << c.type << " " << c.mask;
         EXPECT_EQ(holder, nullptr);
     }
     EXPECT_EQ(CreateVideoModeFromParams(nullptr, nullptr, nullptr, nullptr, 0), E_POINTER);

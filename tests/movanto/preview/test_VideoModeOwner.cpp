@@ -59,8 +59,8 @@ private:
     int m_type, m_kind;
 };
 
-HRESULT Factory(VideoModeParams* params, const VideoModeGraphInfo*, IWoxVideoMode** holder, IWoxVideoModeLock* lock,
-                int) {
+HRESULT Factory(VideoModeParams* params, const VideoModeGraphInfo*, IWoxVideoMode** holder,
+                IWoxVideoModeLock* lock, int) {
     g_tried.push_back(params->ModeType);
     if (!lock || !g_makes.count(params->ModeType))
         return E_FAIL;
@@ -191,7 +191,9 @@ TEST_F(VideoModeOwnerTest, TheActiveOwnerIsTheTopmostThatIsNoPassiveSharer) {
 }
 
 // A mode with devices and a frame path that records what it is asked.
-class DeviceMode final : public IWoxVideoMode, public IWoxVideoModeOutputDevice, public IWoxPlaybackVideoMode {
+class DeviceMode final : public IWoxVideoMode,
+                         public IWoxVideoModeOutputDevice,
+                         public IWoxPlaybackVideoMode {
 public:
     explicit DeviceMode(bool hasDevice) : m_hasDevice(hasDevice) {}
     STDMETHODIMP QueryInterface(REFIID riid, void** object) override {

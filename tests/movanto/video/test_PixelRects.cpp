@@ -22,8 +22,13 @@ TEST(PixelRects, RoundsEachEdgeByMode) {
         {-2.5, -0.5, 1.0, 1.0, 0.5, {-3, -1, -2, 1}},
         {-2.5, -0.5, 1.0, 1.0, 0.25, {-3, -1, -2, 1}},
         // Saturates instead of wrapping.
-        {1e12, -1e12, 1.0, 1.0, 1.0, {std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
-                                      std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}},
+        {1e12,
+         -1e12,
+         1.0,
+         1.0,
+         1.0,
+         {std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+          std::numeric_limits<int>::min()}},
     };
     for (const RoundCase& c : cases) {
         RECT r{};
