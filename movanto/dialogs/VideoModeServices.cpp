@@ -6,9 +6,12 @@
 
 #include <objbase.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 namespace {
 
@@ -30,48 +33,112 @@ DWORD BuiltInCaps(int modeId) {
     return modeId == 0 ? (VMCAPS_ARRANGER_PLAYBACK | VMCAPS_CAPTURE_PREVIEW) : 0;
 }
 
+// The registry form through the system's conversions: braces, upper-case digits.
 std::string GuidText(const GUID& g) {
-    char text[64];
-    std::snprintf(text, sizeof text, "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned long>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2],
-                  g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    LPOLESTR wide = nullptr;
+    if (FAILED(StringFromCLSID(g, &wide)) || !wide)
+        return std::string();
+    std::string text;
+    for (LPOLESTR p = wide; *p; ++p)
+        text += static_cast<char>(*p);
+    CoTaskMemFree(wide);
     return text;
 }
 
-bool ParseGuid(const char* text, GUID* out) {
-    unsigned long d1 = 0;
-    unsigned d2 = 0, d3 = 0, b[8] = {};
-    int used = 0;
-    if (std::sscanf(text, "{%8lx-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}%n", &d1, &d2, &d3, &b[0], &b[1], &b[2],
-                    &b[3], &b[4], &b[5], &b[6], &b[7], &used) != 11 ||
-        text[used] != '\0')
+bool ParseGuid(const std::string& text, GUID* out) {
+    if (text.empty() || text.size() > 64)
         return false;
-    out->Data1 = static_cast<uint32_t>(d1);
-    out->Data2 = static_cast<uint16_t>(d2);
-    out->Data3 = static_cast<uint16_t>(d3);
-    for (int i = 0; i < 8; ++i)
-        out->Data4[i] = static_cast<uint8_t>(b[i]);
+    std::vector<OLECHAR> wide(text.begin(), text.end());
+    wide.push_back(0);
+    GUID g{};
+    if (FAILED(CLSIDFromString(wide.data(), &g)))
+        return false;
+    *out = g;
     return true;
 }
 
-int ReadInt(const std::string& key, int def) {
-    const CString v = CNelk4App::ReadSettingString(kSection, key.c_str(), "");
-    if (v.IsEmpty())
+// Only a whole number (surrounding blanks allowed) counts; anything else gives the default.
+int ParseInt(const std::string& text, int def) {
+    if (text.empty())
         return def;
-    return static_cast<int>(std::strtol(v.GetString(), nullptr, 10));
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(begin, &end, 10);
+    if (end == begin || errno == ERANGE)
+        return def;
+    while (*end == ' ' || *end == '\t' || *end == '\r')
+        ++end;
+    if (*end != '\0' || v < INT32_MIN || v > INT32_MAX)
+        return def;
+    return static_cast<int>(v);
+}
+
+VideoOptiModeMapType g_map;
+bool g_mapLoaded = false;
+
+VideoOptiModeMapType& LoadedMap() {
+    if (!g_mapLoaded) {
+        VideoOptiModeMapType defaults;
+        FillVideoOptiModeDefaults(defaults);
+        LoadVideoOptiModeSection(g_map, defaults);
+    }
+    return g_map;
+}
+
+int ReadInt(const std::string& key, int def) {
+    return ParseInt(LoadedMap()[key], def);
 }
 
 GUID ReadGuid(const std::string& key) {
     GUID g{};
-    const CString v = CNelk4App::ReadSettingString(kSection, key.c_str(), "");
-    if (v.IsEmpty() || !ParseGuid(v.GetString(), &g))
+    if (!ParseGuid(LoadedMap()[key], &g))
         return GUID{};
     return g;
+}
+
+void WriteValue(const std::string& key, const std::string& value) {
+    LoadedMap()[key] = value;
+}
+
+void WriteInt(const std::string& key, int value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld", static_cast<long>(value));
+    WriteValue(key, text);
 }
 
 bool IsNull(const GUID& g) {
     static const GUID kNull{};
     return std::memcmp(&g, &kNull, sizeof g) == 0;
+}
+
+// The DirectShow filters behind the overlay and mixing-renderer modes, probed once each.
+const CLSID kOverlayMixer = {0xCD8743A1, 0x3736, 0x11D0, {0x9E, 0x69, 0x00, 0xC0, 0x4F, 0xD7, 0xC1, 0x5B}};
+const CLSID kVmr9 = {0x51B4ABF3, 0x748F, 0x4E3B, {0xA2, 0x76, 0xC8, 0x28, 0x33, 0x0E, 0x92, 0x6A}};
+
+struct FilterProbe {
+    bool tried = false;
+    bool available = false;
+};
+
+bool ProbeFilter(FilterProbe& probe, const CLSID& clsid) {
+    if (!probe.tried) {
+        probe.tried = true;
+        IUnknown* object = nullptr;
+        if (SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                       reinterpret_cast<void**>(&object))) &&
+            object) {
+            object->Release();
+            probe.available = true;
+        }
+    }
+    return probe.available;
+}
+
+FilterProbe g_overlayProbe, g_vmr9Probe;
+
+bool BackendCanCreate(int modeId) {
+    return g_backend && g_backend->canCreate && g_backend->canCreate(modeId);
 }
 
 } // namespace
@@ -118,78 +185,212 @@ std::vector<tDeinterlaceModeEntry> GetDeinterlaceModes(int modeId) {
     return {};
 }
 
-std::string CWoxVideoModeSettings::MakeKey(int modeId, int usage, const char* name, bool usageOnly,
-                                           bool modeOnly) {
-    const char* usageText = usage == VIDEO_MODE_USAGE_PLAYBACK ? "Playback" : "Capture";
-    const _VideoOptiModeInfo* m = FindVideoOptiMode(modeId);
-    const char* modeText = m ? m->shortName : "unknown";
-    char key[256];
-    if (usageOnly)
-        std::snprintf(key, sizeof key, "%s_%s", usageText, name);
+const _VideoOptiModeInfo* VideoModeTable(size_t* count) {
+    return GetVideoOptiModeTable(count);
+}
+
+const char* GetVideoModeName(int modeType) {
+    const _VideoOptiModeInfo* m = FindVideoOptiMode(modeType);
+    return m ? m->shortName : "unknown";
+}
+
+bool IsVideoModeAvailable(int modeType) {
+    switch (modeType) {
+    case 0:
+    case 6:
+        return true;
+    case 4:
+        return ProbeFilter(g_overlayProbe, kOverlayMixer);
+    case 3:
+        return ProbeFilter(g_vmr9Probe, kVmr9);
+    case 5:
+        return BackendCanCreate(5);
+    default:
+        return false;
+    }
+}
+
+int RecorderVideoModeType(int modeType) {
+    return modeType == 5 ? 0 : modeType;
+}
+
+VideoOptiModeMapType& VideoOptiModeMap() {
+    return LoadedMap();
+}
+
+void FillVideoOptiModeDefaults(VideoOptiModeMapType& map) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld", 133L);
+    map[MakeVideoModeSettingsKey(-1, VIDEO_MODE_USAGE_CAPTURE, "DeinterlaceFlags", true, false)] = text;
+    OSVERSIONINFOA info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    const bool windows9x = GetVersionExA(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
+    if (!windows9x) {
+        const GUID overlay = {0x7A68FEBA, 0x91B2, 0x47EA, {0xB3, 0xC2, 0x27, 0x34, 0xF7, 0xEE, 0x27, 0x58}};
+        const GUID vmr9 = {0x7249B9CE, 0x2B21, 0x4757, {0xAB, 0xD7, 0x02, 0xF1, 0x94, 0x7C, 0x13, 0xF8}};
+        map[MakeVideoModeSettingsKey(4, VIDEO_MODE_USAGE_CAPTURE, "DeinterlaceMode", false, false)] =
+            GuidText(overlay);
+        map[MakeVideoModeSettingsKey(3, VIDEO_MODE_USAGE_CAPTURE, "DeinterlaceMode", false, false)] =
+            GuidText(vmr9);
+    }
+}
+
+void ParseVideoOptiModeSection(VideoOptiModeMapType& target, const char* text, size_t size) {
+    size_t pos = 0;
+    while (text && pos < size && text[pos] != '\0') {
+        size_t end = pos;
+        while (end < size && text[end] != '\0')
+            ++end;
+        const std::string line(text + pos, end - pos);
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            target[line] = std::string();
+        else
+            target[line.substr(0, eq)] = line.substr(eq + 1);
+        pos = end + 1;
+    }
+}
+
+void LoadVideoOptiModeSection(VideoOptiModeMapType& target, const VideoOptiModeMapType& defaults) {
+    target = defaults;
+    if (&target == &g_map)
+        g_mapLoaded = true;
+    std::vector<char> buffer(32766, '\0');
+    const DWORD n =
+        CNelk4App::ReadSettingSectionRaw(kSection, buffer.data(), static_cast<DWORD>(buffer.size()));
+    // A section that did not fit comes back cut at size - 2 (its last line may be partial).
+    if (n >= buffer.size() - 2)
+        TraceLog("WoxVideoMode: section %s is longer than %u bytes, the rest is not read\n", kSection,
+                 static_cast<unsigned>(buffer.size()));
+    ParseVideoOptiModeSection(target, buffer.data(), std::min<size_t>(n, buffer.size()));
+}
+
+bool SaveVideoOptiModeSection(const VideoOptiModeMapType& map) {
+    bool ok = true;
+    for (const auto& [key, value] : map)
+        if (!value.empty() && !key.empty())
+            ok = CNelk4App::WriteSettingString(kSection, key.c_str(), value.c_str()) && ok;
+    return ok;
+}
+
+std::string MakeVideoModeSettingsKey(int modeType, int kind, const char* name, bool kindOnly, bool modeOnly) {
+    const char* kindText = kind == VIDEO_MODE_USAGE_PLAYBACK ? "Playback" : "Capture";
+    const char* modeText = GetVideoModeName(modeType);
+    std::string key;
+    if (kindOnly)
+        key = std::string(kindText) + "_" + name;
     else if (modeOnly)
-        std::snprintf(key, sizeof key, "%s_%s", modeText, name);
+        key = std::string(modeText) + "_" + name;
     else
-        std::snprintf(key, sizeof key, "%s_%s_%s", modeText, usageText, name);
+        key = std::string(modeText) + "_" + kindText + "_" + name;
     return key;
 }
 
-void CWoxVideoModeSettings::SetModeAndUsage(int modeId, int usage) {
-    m_modeId = modeId;
-    m_usage = usage;
-    m_set = modeId != -1;
+CWoxVideoModeSettings::CWoxVideoModeSettings(int modeType, int kind) {
+    Load(modeType, kind, true);
+}
+
+CWoxVideoModeSettings::CWoxVideoModeSettings(const CWoxVideoModeSettings& o)
+    : m_modeType(o.m_modeType), m_kind(o.m_kind), m_loaded(o.m_loaded), m_saveOnDestroy(false),
+      m_deinterlaceFlags(o.m_deinterlaceFlags), m_deinterlaceMode(o.m_deinterlaceMode),
+      m_connectionSubtype(o.m_connectionSubtype), m_caps(o.m_caps), m_propertyFlags(o.m_propertyFlags) {}
+
+CWoxVideoModeSettings& CWoxVideoModeSettings::operator=(const CWoxVideoModeSettings& o) {
+    if (this != &o) {
+        const bool keepSave = m_saveOnDestroy;
+        m_modeType = o.m_modeType;
+        m_kind = o.m_kind;
+        m_loaded = o.m_loaded;
+        m_deinterlaceFlags = o.m_deinterlaceFlags;
+        m_deinterlaceMode = o.m_deinterlaceMode;
+        m_connectionSubtype = o.m_connectionSubtype;
+        m_caps = o.m_caps;
+        m_propertyFlags = o.m_propertyFlags;
+        m_saveOnDestroy = keepSave;
+    }
+    return *this;
+}
+
+CWoxVideoModeSettings::~CWoxVideoModeSettings() {
+    if (m_loaded && m_saveOnDestroy)
+        Save();
+}
+
+void CWoxVideoModeSettings::Load(int modeType, int kind, bool saveOnDestroy) {
+    m_modeType = modeType;
+    m_kind = kind;
+    m_saveOnDestroy = saveOnDestroy;
+    m_loaded = modeType != -1;
     m_caps = 0;
-    if (!m_set) {
-        m_deinterlaceFlags = 0x81;
+    if (!m_loaded) {
+        m_deinterlaceFlags = 0;
         m_deinterlaceMode = GUID{};
         m_connectionSubtype = GUID{};
         m_propertyFlags = 0;
         return;
     }
-    const int defaultFlags = usage == VIDEO_MODE_USAGE_PLAYBACK ? 0x81 : 0x85;
-    m_deinterlaceFlags = ReadInt(MakeKey(modeId, usage, "DeinterlaceFlags", true, false), defaultFlags);
-    m_deinterlaceMode = ReadGuid(MakeKey(modeId, usage, "DeinterlaceMode", false, false));
-    m_connectionSubtype = ReadGuid(MakeKey(modeId, usage, "ConnectionSubtype", false, true));
-    m_caps = static_cast<DWORD>(ReadInt(MakeKey(modeId, usage, "Caps", false, true), 0));
-    m_propertyFlags = ReadInt(MakeKey(modeId, usage, "PropertyFlags", false, false), 0) & 0xFFFFF;
+    m_deinterlaceFlags = ReadInt(MakeKey(modeType, kind, "DeinterlaceFlags", true, false), 129);
+    m_deinterlaceMode = ReadGuid(MakeKey(modeType, kind, "DeinterlaceMode", false, false));
+    m_connectionSubtype = ReadGuid(MakeKey(modeType, kind, "ConnectionSubtype", false, true));
+    m_caps = static_cast<DWORD>(ReadInt(MakeKey(modeType, kind, "Caps", false, true), 0));
+    m_propertyFlags = ReadInt(MakeKey(modeType, kind, "PropertyFlags", false, false), 0) & 0xFFFFF;
 }
 
 DWORD CWoxVideoModeSettings::GetCaps() const {
-    if (m_set && m_caps == 0)
-        m_caps = GetVideoModeCaps(m_modeId);
+    if (m_loaded && m_caps == 0 && FindVideoOptiMode(m_modeType) && IsVideoModeAvailable(m_modeType))
+        m_caps = GetVideoModeCaps(m_modeType);
     return m_caps;
 }
 
+const GUID& CWoxVideoModeSettings::GetConnectionSubtype() const {
+    if (m_loaded && IsNull(m_connectionSubtype) && FindVideoOptiMode(m_modeType) && g_backend &&
+        g_backend->colourFormats) {
+        const std::vector<GUID> formats = g_backend->colourFormats(m_modeType);
+        if (!formats.empty())
+            m_connectionSubtype = formats.front();
+    }
+    return m_connectionSubtype;
+}
+
+void CWoxVideoModeSettings::EnumDeinterlaceModes(std::vector<tDeinterlaceModeEntry>* list) const {
+    if (!list || !FindVideoOptiMode(m_modeType))
+        return;
+    for (const tDeinterlaceModeEntry& e : GetDeinterlaceModes(m_modeType))
+        list->push_back(e);
+}
+
+HRESULT CWoxVideoModeSettings::EnumVideoModes(std::vector<_VideoOptiModeInfo>* list, DWORD capsMask) {
+    if (!list)
+        return E_POINTER;
+    list->clear();
+    const int kind =
+        (capsMask & VMCAPS_CAPTURE_PREVIEW) ? VIDEO_MODE_USAGE_CAPTURE : VIDEO_MODE_USAGE_PLAYBACK;
+    for (const _VideoOptiModeInfo& m : kModes) {
+        const CWoxVideoModeSettings settings(m.modeId, kind);
+        if (settings.GetCaps() & capsMask)
+            list->push_back(m);
+    }
+    return S_OK;
+}
+
 bool CWoxVideoModeSettings::Save() const {
-    if (!m_set)
+    if (!m_loaded)
         return true;
-    bool ok = true;
     const DWORD caps = GetCaps();
     if (caps & VMCAPS_DEINTERLACE) {
-        ok = CNelk4App::WriteSettingString(
-                 kSection, MakeKey(m_modeId, m_usage, "DeinterlaceMode", false, false).c_str(),
-                 GuidText(m_deinterlaceMode).c_str()) &&
-             ok;
-        ok = CNelk4App::DoWriteSettingInt(kSection,
-                                          MakeKey(m_modeId, m_usage, "DeinterlaceFlags", true, false).c_str(),
-                                          m_deinterlaceFlags) &&
-             ok;
+        WriteValue(MakeKey(m_modeType, m_kind, "DeinterlaceMode", false, false), GuidText(m_deinterlaceMode));
+        WriteInt(MakeKey(m_modeType, m_kind, "DeinterlaceFlags", true, false), m_deinterlaceFlags);
     }
     if (!IsNull(m_connectionSubtype))
-        ok = CNelk4App::WriteSettingString(
-                 kSection, MakeKey(m_modeId, m_usage, "ConnectionSubtype", false, true).c_str(),
-                 GuidText(m_connectionSubtype).c_str()) &&
-             ok;
-    ok = CNelk4App::DoWriteSettingInt(kSection, MakeKey(m_modeId, m_usage, "Caps", false, true).c_str(),
-                                      static_cast<int>(caps)) &&
-         ok;
-    ok = CNelk4App::DoWriteSettingInt(
-             kSection, MakeKey(m_modeId, m_usage, "PropertyFlags", false, false).c_str(), m_propertyFlags) &&
-         ok;
-    return ok;
+        WriteValue(MakeKey(m_modeType, m_kind, "ConnectionSubtype", false, true),
+                   GuidText(m_connectionSubtype));
+    WriteInt(MakeKey(m_modeType, m_kind, "Caps", false, true), static_cast<int>(caps));
+    WriteInt(MakeKey(m_modeType, m_kind, "PropertyFlags", false, false), m_propertyFlags);
+    return true;
 }
 
 bool CWoxVideoModeSettings::Equals(const CWoxVideoModeSettings& o) const {
-    return m_modeId == o.m_modeId && m_usage == o.m_usage && m_deinterlaceFlags == o.m_deinterlaceFlags &&
+    return m_modeType == o.m_modeType && m_kind == o.m_kind && m_deinterlaceFlags == o.m_deinterlaceFlags &&
            std::memcmp(&m_deinterlaceMode, &o.m_deinterlaceMode, sizeof(GUID)) == 0 &&
            std::memcmp(&m_connectionSubtype, &o.m_connectionSubtype, sizeof(GUID)) == 0 &&
            GetCaps() == o.GetCaps() && m_propertyFlags == o.m_propertyFlags;
@@ -238,6 +439,10 @@ int SetVideoOptiModeFallback(int failedModeId, bool reselect, const char* file, 
 
 void ResetVideoModesForTesting() {
     g_activeMode = -1;
+    g_map.clear();
+    g_mapLoaded = false;
+    g_overlayProbe = FilterProbe{};
+    g_vmr9Probe = FilterProbe{};
 }
 
 DWORD GetHardwareVideoReaderFigure() {

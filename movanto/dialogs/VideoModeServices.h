@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,15 @@ const _VideoOptiModeInfo* FindVideoOptiMode(int modeId);
 std::vector<_VideoOptiModeInfo> ListVideoModes(DWORD purposeBit);
 // The display name of a mode ("unknown" for ids outside the table).
 CString GetVideoModeDisplayName(int modeId);
+// The table in its fixed order, the name a type's settings are stored under ("unknown" outside
+// the table) and whether a type can be made here (false outside the table). The overlay mixer
+// and the mixing renderer are each probed once per process; the DirectShow renderer mode counts
+// only once the backend can make it.
+const _VideoOptiModeInfo* VideoModeTable(size_t* count);
+const char* GetVideoModeName(int modeType);
+bool IsVideoModeAvailable(int modeType);
+// The recorder shows the DirectShow renderer's pictures through the compatibility mode.
+int RecorderVideoModeType(int modeType);
 
 // What the modes can do and how the active mode is switched. Null members take the built-in
 // behaviour.
@@ -50,40 +60,83 @@ struct tVideoModeBackend {
     DWORD (*capabilities)(int modeId);
     std::vector<tDeinterlaceModeEntry> (*deinterlaceModes)(int modeId);
     bool (*switchTo)(int modeId); // true when the active owner now shows the mode
+    // The colour formats a bare mode of the type takes, first preferred; null member: none.
+    std::vector<GUID> (*colourFormats)(int modeId);
+    // Whether the backend can make a mode of the type; null member: only the built-in table.
+    bool (*canCreate)(int modeId);
 };
 void SetVideoModeBackendForTesting(const tVideoModeBackend* backend);
 DWORD GetVideoModeCaps(int modeId);
 std::vector<tDeinterlaceModeEntry> GetDeinterlaceModes(int modeId);
 
+// The in-memory copy of section "VideoOptiMode": key to value, ordered and case-sensitive. It
+// is filled at start-up (built-in defaults, then the section) and written back at exit; used
+// before that it loads itself from the settings file.
+using VideoOptiModeMapType = std::map<std::string, std::string>;
+VideoOptiModeMapType& VideoOptiModeMap();
+// "Capture_DeinterlaceFlags" 133 and the capture deinterlace modes of the overlay mixer and the
+// mixing renderer.
+void FillVideoOptiModeDefaults(VideoOptiModeMapType& map);
+// target becomes the defaults, then every "key=value" line of the section (at most 32766
+// bytes; a longer section is cut and logged); a line without "=" gives its key an empty value.
+void LoadVideoOptiModeSection(VideoOptiModeMapType& target, const VideoOptiModeMapType& defaults);
+// Writes every entry with a value; false when a write failed.
+bool SaveVideoOptiModeSection(const VideoOptiModeMapType& map);
+// The same reading of section text ("key=value" lines ended by zero bytes) for given bytes.
+void ParseVideoOptiModeSection(VideoOptiModeMapType& target, const char* text, size_t size);
+
+// The settings key of a value: kindOnly "Playback_name" / "Capture_name", modeOnly
+// "VfW_name", else "VfW_Playback_name".
+std::string MakeVideoModeSettingsKey(int modeType, int kind, const char* name, bool kindOnly, bool modeOnly);
+
 class CWoxVideoModeSettings {
 public:
     CWoxVideoModeSettings() = default;
-    // Sets mode and usage and loads that mode's stored values; -1 clears the record.
-    void SetModeAndUsage(int modeId, int usage);
-    // Writes the values back (when set).
+    // Loads the type's values for the kind and saves them again when destroyed.
+    CWoxVideoModeSettings(int modeType, int kind);
+    // A copy never saves on its own destruction.
+    CWoxVideoModeSettings(const CWoxVideoModeSettings& other);
+    CWoxVideoModeSettings& operator=(const CWoxVideoModeSettings& other);
+    ~CWoxVideoModeSettings();
+
+    void Load(int modeType, int kind, bool saveOnDestroy);
+    // Load without saving on destruction; -1 clears the record.
+    void SetModeAndUsage(int modeId, int usage) { Load(modeId, usage, false); }
+    // Writes the values into the section's copy (when loaded); the deinterlace values only for a
+    // mode that deinterlaces, the connection subtype only when known.
     bool Save() const;
-    bool IsSet() const { return m_set; }
-    int GetModeId() const { return m_modeId; }
-    int GetUsage() const { return m_usage; }
+    bool IsSet() const { return m_loaded; }
+    int GetModeId() const { return m_modeType; }
+    int GetUsage() const { return m_kind; }
     int GetDeinterlaceFlags() const { return m_deinterlaceFlags; }
     void SetDeinterlaceFlags(int flags) { m_deinterlaceFlags = flags; }
     const GUID& GetDeinterlaceMode() const { return m_deinterlaceMode; }
     void SetDeinterlaceMode(const GUID& g) { m_deinterlaceMode = g; }
-    const GUID& GetConnectionSubtype() const { return m_connectionSubtype; }
+    // When none is stored, the first colour format the mode takes.
+    const GUID& GetConnectionSubtype() const;
+    void SetConnectionSubtype(const GUID& g) { m_connectionSubtype = g; }
+    // When none is stored, what an available mode answers (0 again on failure: asked next time).
     DWORD GetCaps() const;
     int GetPropertyFlags() const { return m_propertyFlags; }
     void SetPropertyFlags(int flags) { m_propertyFlags = flags & 0xFFFFF; }
     bool Equals(const CWoxVideoModeSettings& other) const;
-    // The settings key of a value: "%s_%s" by usage or by mode only, else "%s_%s_%s".
-    static std::string MakeKey(int modeId, int usage, const char* name, bool usageOnly, bool modeOnly);
+    // Appends the type's deinterlace modes (nothing for a null list).
+    void EnumDeinterlaceModes(std::vector<tDeinterlaceModeEntry>* list) const;
+    // The table rows whose caps share a bit with the mask (capture kind for mask bit 0x2);
+    // E_POINTER without a list.
+    static HRESULT EnumVideoModes(std::vector<_VideoOptiModeInfo>* list, DWORD capsMask);
+    static std::string MakeKey(int modeId, int usage, const char* name, bool usageOnly, bool modeOnly) {
+        return MakeVideoModeSettingsKey(modeId, usage, name, usageOnly, modeOnly);
+    }
 
 private:
-    int m_modeId = -1;
-    int m_usage = 0;
-    bool m_set = false;
-    int m_deinterlaceFlags = 0x81;
+    int m_modeType = -1;
+    int m_kind = 0;
+    bool m_loaded = false;
+    bool m_saveOnDestroy = false;
+    int m_deinterlaceFlags = 0;
     GUID m_deinterlaceMode{};
-    GUID m_connectionSubtype{};
+    mutable GUID m_connectionSubtype{};
     mutable DWORD m_caps = 0;
     int m_propertyFlags = 0;
 };

@@ -5,6 +5,7 @@
 #include "core/AppServices.h"
 #include "core/ConfigurationManager.h"
 #include "core/ConfiguredDirectories.h"
+#include "dialogs/VideoModeServices.h"
 #include "project/ProjectFileHelpers.h"
 #include "shell/ProgramOptionBits.h"
 #include "video/ObjectRects.h"
@@ -207,6 +208,11 @@ bool LoadProgramSettings(int outputDeviceCount) {
         SampleBase->sb_MaxPages = 8;
         ReadInstallationTexts(*SampleBase);
     }
+    // The display modes' settings: built-in defaults, then the stored section.
+    VideoOptiModeMapType videoModeDefaults;
+    FillVideoOptiModeDefaults(videoModeDefaults);
+    LoadVideoOptiModeSection(VideoOptiModeMap(), videoModeDefaults);
+
     ProgramSettings = &SaveSampleBase;
     return true;
 }
@@ -249,6 +255,7 @@ bool SaveProgramSettings() {
     ok = CNelk4App::DoWriteSettingInt("Video Settings", "ExportVEFlags",
                                       static_cast<int>(ExportVideoEngineFlags.load())) &&
          ok;
+    ok = SaveVideoOptiModeSection(VideoOptiModeMap()) && ok;
     ok = CNelk4App::DoWriteSettingInt(kExitSection, kExitKey, 1) && ok;
     return ok;
 }

@@ -6,8 +6,11 @@
 #include "frames/VideoFrame.h"
 #include "video/Video1.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+#include <objbase.h>
 
 // A mode's description: window, device kind (6: a mode with GPU composition), output rectangle
 // and name; size set to 144 by the caller.
@@ -74,9 +77,9 @@ protected:
     ~IWOXVideoFrameTargets() = default;
 };
 
-// Told of a format change (value 3).
-DEFINE_GUID(IID_IWOXVideoModeFormatNotify, 0x2277246E, 0xFB3D, 0x452F, 0x8D, 0x5A, 0x13, 0x15, 0x25, 0x84,
-            0x11, 0x00);
+// Told of a format change (value 3): the DirectShow modes' interface (IID_IWoxDShowVideoMode).
+DEFINE_GUID(IID_IWOXVideoModeFormatNotify, 0x2277246E, 0xFB3D, 0x452F, 0x8A, 0x7D, 0x5A, 0x13, 0x15, 0x25,
+            0x84, 0x11);
 struct IWOXVideoModeFormatNotify : public IUnknown {
     STDMETHOD(Notify)(DWORD value) PURE;
 
@@ -96,7 +99,7 @@ protected:
 };
 
 // GPU composition: surfaces named by identifier.
-DEFINE_GUID(IID_IWOXVideoModeGpu, 0xAF2FAF37, 0x21DF, 0x452F, 0xBE, 0x5F, 0xBD, 0xA8, 0xED, 0xE8, 0x3D, 0x83);
+DEFINE_GUID(IID_IWOXVideoModeGpu, 0xAF2FAF37, 0x21DF, 0x455D, 0xBE, 0x5F, 0xBD, 0xA8, 0xED, 0xE8, 0x3D, 0x83);
 DEFINE_GUID(IID_IWOXVideoModeGpuOverlayStage, 0x4A24BCC7, 0x203B, 0x439D, 0xA0, 0xE9, 0xE0, 0x00, 0xC2, 0xFD,
             0xA1, 0x97);
 DEFINE_GUID(GUID_VideoModeOutputSurface, 0x64F855A6, 0xBEAF, 0x4EC6, 0x84, 0x31, 0x54, 0x06, 0x2F, 0x4F, 0x15,
@@ -113,4 +116,255 @@ struct IWOXVideoModeGpu : public IUnknown {
 
 protected:
     ~IWOXVideoModeGpu() = default;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The modes' own contract: every display mode implements IWoxVideoMode; playback modes also
+// IWoxPlaybackVideoMode, modes with several output windows IWoxVideoModeOutputDevice. Records
+// begin with their size, the native sizeof; handles and pointers have the native width, so only
+// the fields before the first handle sit at fixed offsets.
+
+DEFINE_GUID(IID_IWoxVideoMode, 0xB2E7C064, 0xDC67, 0x4CD8, 0xBB, 0x59, 0x49, 0xCD, 0xF8, 0xB7, 0x15, 0xD3);
+DEFINE_GUID(IID_IWoxPlaybackVideoMode, 0xA75E072E, 0x4AB0, 0x4837, 0xA4, 0xC6, 0x25, 0x9A, 0x30, 0x14, 0x04,
+            0xD9);
+DEFINE_GUID(IID_IWoxVideoModeOutputDevice, 0xCE89FC25, 0xE0C7, 0x43E0, 0x9A, 0xDD, 0x60, 0xEF, 0x72, 0x41,
+            0x28, 0x04);
+DEFINE_GUID(IID_IWoxDShowVideoMode, 0x2277246E, 0xFB3D, 0x452F, 0x8A, 0x7D, 0x5A, 0x13, 0x15, 0x25, 0x84,
+            0x11);
+DEFINE_GUID(IID_IWoxPlaybackVideoModeNotify, 0xE9F42C46, 0xDEED, 0x4C59, 0xA5, 0xF3, 0xB1, 0xB6, 0x12, 0x54,
+            0x9F, 0x34);
+DEFINE_GUID(IID_IWoxVideoModeLock, 0x9FE69927, 0x1EF7, 0x4700, 0xBF, 0xF2, 0x16, 0xEB, 0x23, 0x88, 0x6A,
+            0xF4);
+DEFINE_GUID(IID_IWoxHardwareVideoMixer, 0xF88D55CF, 0x9BEE, 0x4D70, 0x90, 0xFD, 0x36, 0xDD, 0xEA, 0xBC, 0x6B,
+            0x8B);
+// The media subtype a mode shows by default.
+DEFINE_GUID(MEDIASUBTYPE_VideoModeYUY2, 0x32595559, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B,
+            0x71);
+
+// Mode types; -2 asks for the program's default, -1 is no mode.
+#define VIDEO_MODE_VFW 0
+#define VIDEO_MODE_DSHOW_VMR9 3
+#define VIDEO_MODE_DSHOW_OVERLAY 4
+#define VIDEO_MODE_DSHOW_DEFAULT_RENDERER 5
+#define VIDEO_MODE_D3D_DRAW 6
+#define VIDEO_MODE_DEFAULT (-2)
+#define VIDEO_MODE_NONE (-1)
+
+// Which fields of VideoModeParams a call reads or writes.
+#define VMP_DEINTERLACE_MODE 0x1u
+#define VMP_PITCH 0x2u
+#define VMP_WINDOW_RECT 0x4u
+#define VMP_VISIBLE_RECT 0x8u
+#define VMP_FRAME_RECT 0x10u
+#define VMP_COLOUR_FORMAT 0x20u
+#define VMP_ASPECT_RATIO 0x40u
+#define VMP_OWNER_WINDOW 0x80u
+#define VMP_MODE_TYPE 0x200u
+#define VMP_OUTPUT_KIND 0x400u
+#define VMP_INTERLACE_FLAGS 0x800u
+#define VMP_FRAME_RATE 0x1000u
+#define VMP_DISPLAY_FLAGS 0x2000u
+#define VMP_RESERVED_A 0x8000u
+#define VMP_RESERVED_B 0x10000u
+#define VMP_SETTINGS_KIND 0x20000u
+#define VMP_ALL 0x3BEFFu
+// The fields a device record is made from.
+#define VMP_DEVICE_FIELDS                                                                                    \
+    (VMP_WINDOW_RECT | VMP_VISIBLE_RECT | VMP_FRAME_RECT | VMP_ASPECT_RATIO | VMP_OWNER_WINDOW)
+
+// displayFlags: keep the picture's aspect ratio (fitted with bars); set by capture owners.
+#define VMP_FLAG_KEEP_ASPECT 0x100000u
+#define VMP_FLAG_CAPTURE_REQUEST 0x2000000u
+#define VMP_STORED_PROPERTY_FLAGS 0xFFFFFu
+
+#define VM_OUTPUT_CAPTURE_PREVIEW 1
+#define VM_OUTPUT_PLAYBACK 2
+#define VM_SETTINGS_CAPTURE 1
+#define VM_SETTINGS_PLAYBACK 2
+
+struct VideoModeParams {
+    uint32_t cbSize;
+    uint32_t validMask;
+    GUID deinterlaceMode;
+    int32_t pitch;
+    RECT windowRect;
+    RECT visibleRect;
+    RECT frameRect;
+    GUID colourFormat;
+    uint32_t reserved0;
+    double aspectRatio;
+    HWND ownerWindow;
+    uint32_t displayFlags;
+    double frameRate;
+    uint32_t interlaceFlags;
+    int32_t ModeType;
+    int32_t OutputKind;
+    uint32_t reservedA;
+    uint32_t reservedB;
+    int32_t SettingsKind;
+};
+static_assert(sizeof(RECT) == 16 && sizeof(GUID) == 16, "rectangles and GUIDs have 16 bytes");
+static_assert(offsetof(VideoModeParams, validMask) == 4);
+static_assert(offsetof(VideoModeParams, deinterlaceMode) == 8);
+static_assert(offsetof(VideoModeParams, pitch) == 24);
+static_assert(offsetof(VideoModeParams, windowRect) == 28);
+static_assert(offsetof(VideoModeParams, visibleRect) == 44);
+static_assert(offsetof(VideoModeParams, frameRect) == 60);
+static_assert(offsetof(VideoModeParams, colourFormat) == 76);
+static_assert(offsetof(VideoModeParams, aspectRatio) == 96);
+static_assert(offsetof(VideoModeParams, ownerWindow) == 104);
+static_assert(sizeof(void*) == 4 || sizeof(VideoModeParams) != 144,
+              "the 32-bit size is never the native one");
+
+struct VideoOutputDeviceInfo {
+    uint32_t cbSize;
+    uint32_t reserved;
+    RECT sourceRect;
+    double viewWindow[4]; // left, top, right, bottom, normalised; {0, 0, 1, 1} = all
+    double aspectRatio;
+    RECT windowRect;
+    HWND window;
+    GUID deviceId;
+    uint32_t primary;
+};
+static_assert(offsetof(VideoOutputDeviceInfo, sourceRect) == 8);
+static_assert(offsetof(VideoOutputDeviceInfo, viewWindow) == 24);
+static_assert(offsetof(VideoOutputDeviceInfo, aspectRatio) == 56);
+static_assert(offsetof(VideoOutputDeviceInfo, windowRect) == 64);
+static_assert(offsetof(VideoOutputDeviceInfo, window) == 80);
+static_assert(sizeof(void*) == 4 || sizeof(VideoOutputDeviceInfo) != 104);
+
+// Request bits and the capability bits the program reads.
+#define VMC_REQUEST_COLOUR_FORMATS 0x1u
+#define VMC_REQUEST_CAPS 0x2u
+#define VMC_REQUEST_DEINTERLACE_MODES 0x4u
+#define VMC_DEINTERLACE 0x1u
+#define VMC_CAPTURE_PREVIEW 0x2u
+#define VMC_PLAYBACK 0x4u
+
+struct VideoModeCaps {
+    uint32_t cbSize;
+    uint32_t request;
+    uint32_t caps;
+    GUID* list;
+    uint32_t count;
+};
+static_assert(offsetof(VideoModeCaps, request) == 4);
+static_assert(offsetof(VideoModeCaps, caps) == 8);
+static_assert(sizeof(void*) == 4 || sizeof(VideoModeCaps) != 20);
+
+// Device actions; a mode answers E_NOTIMPL for those it does not support.
+#define VMD_ADD 0
+#define VMD_UPDATE 1
+#define VMD_REMOVE 2
+#define VMD_GET 3
+#define VMD_ACTIVATE 4
+#define VMD_GET_ACTIVE 5
+#define VMD_PLAYBACK_STARTS 8
+#define VMD_PLAYBACK_STOPPED 9
+#define VMD_REPAINT 10
+
+struct IWoxVideoModeLock : public IUnknown {
+    // Waits without limit while dispatching sent messages; 0.
+    STDMETHOD(Lock)() PURE;
+    STDMETHOD(Unlock)() PURE;
+
+protected:
+    ~IWoxVideoModeLock() = default;
+};
+
+struct IWoxVideoMode : public IUnknown {
+    STDMETHOD(Create)(VideoModeParams* params, int createFlags, IWoxVideoModeLock* lock) PURE;
+    STDMETHOD(Close)(int partsMask) PURE; // 31 releases everything
+    STDMETHOD(Notify)(int flags) PURE;
+    STDMETHOD(GetCapabilities)(VideoModeCaps* caps) PURE;
+    STDMETHOD(GetParams)(VideoModeParams* params) PURE;
+    STDMETHOD(SetParams)(VideoModeParams* params) PURE;
+    STDMETHOD(GetDeinterlaceModeName)(const GUID* mode, char* buffer, int size) PURE;
+
+protected:
+    ~IWoxVideoMode() = default;
+};
+
+struct IWoxPlaybackVideoMode : public IUnknown {
+    STDMETHOD(PaintVideo)(IWOXVideoFrame* frame, int flags) PURE;
+    STDMETHOD(GetFrameFormat)(VideoFrameRequest* format) PURE;
+    // flags bit 0: fit the mode's parameters to the format instead of refusing it.
+    STDMETHOD(PrepareFrameFormat)(const VideoFrameRequest* format, int flags) PURE;
+    STDMETHOD(SetHandlerEnabled)(int enabled) PURE;
+
+protected:
+    ~IWoxPlaybackVideoMode() = default;
+};
+
+struct IWoxVideoModeOutputDevice : public IUnknown {
+    STDMETHOD(DoDeviceAction)(VideoOutputDeviceInfo* device, int action) PURE;
+    STDMETHOD(Reserved)() PURE; // E_NOTIMPL
+
+protected:
+    ~IWoxVideoModeOutputDevice() = default;
+};
+
+struct IWoxPlaybackVideoModeNotify : public IUnknown {
+    STDMETHOD(SetNotifySink)(const GUID* deviceId, IUnknown* sink) PURE;
+
+protected:
+    ~IWoxPlaybackVideoModeNotify() = default;
+};
+
+// Graph information handed to a DirectShow mode: flags bit 0 = a filter graph is given.
+struct VideoModeGraphInfo {
+    uint32_t reserved;
+    uint32_t flags;
+    IUnknown* filterGraph;
+};
+
+struct IWoxDShowVideoMode : public IUnknown {
+    STDMETHOD(Reserved)() PURE;
+    STDMETHOD(SetGraphInfo)(VideoModeGraphInfo* info) PURE;
+    STDMETHOD(GetInputFilter)(IUnknown** filter) PURE;
+    STDMETHOD(GetRendererFilter)(IUnknown** filter) PURE;
+    STDMETHOD(BuildGraph)(int flags) PURE;
+
+protected:
+    ~IWoxDShowVideoMode() = default;
+};
+
+// Converting between the records. To a device: E_INVALIDARG unless the mask names a device
+// field; viewWindow stays as the caller set it. Back: the mask gains the device fields.
+HRESULT VideoModeParamsToDevice(const VideoModeParams* params, VideoOutputDeviceInfo* device);
+HRESULT VideoModeDeviceToParams(const VideoOutputDeviceInfo* device, VideoModeParams* params);
+// The record with its size set and every field at its default (NTSC: 720x480 at 30000/1001).
+void InitVideoModeParams(VideoModeParams* params, bool ntsc);
+
+// A mutex whose wait keeps dispatching messages sent to the waiting thread.
+class CMsgCriticalSection {
+public:
+    CMsgCriticalSection();
+    ~CMsgCriticalSection();
+    CMsgCriticalSection(const CMsgCriticalSection&) = delete;
+    CMsgCriticalSection& operator=(const CMsgCriticalSection&) = delete;
+    void Lock(const char* sourceFile = nullptr, int line = 0);
+    void Unlock(const char* sourceFile = nullptr, int line = 0);
+
+private:
+    HANDLE m_mutex;
+};
+// Enter and leave that do nothing for a null lock.
+void EnterMsgCriticalSection(CMsgCriticalSection* lock, const char* sourceFile, int line);
+void LeaveMsgCriticalSection(CMsgCriticalSection* lock, const char* sourceFile, int line);
+
+// The lock an owner and its mode share; the count starts at 0.
+class CWoxVideoModeLock final : public IWoxVideoModeLock, public CMsgCriticalSection {
+public:
+    CWoxVideoModeLock() = default;
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+    STDMETHODIMP Lock() override;
+    STDMETHODIMP Unlock() override;
+
+private:
+    ~CWoxVideoModeLock() = default;
+    std::atomic<LONG> m_refs{0};
 };

@@ -5,6 +5,7 @@
 
 #include "ShellTestFixture.h"
 #include "core/SettingsFileCache.h"
+#include "dialogs/VideoModeServices.h"
 #include "shell/ProgramOptionBits.h"
 #include "frames/bm_lpbi_scale.h"
 #include "video/ObjectRects.h"
@@ -279,4 +280,20 @@ TEST(ProgramSettingsRecord, SettingsDialogWorksOnCopiesOfTheLoadedRecords) {
     ASSERT_TRUE(LoadProgramSettings(1));
     EXPECT_EQ(SaveSampleBase.ssb_StudioBuffer, 16384);
     EXPECT_EQ(ProgramValues.pv_Flags, 7u);
+}
+
+TEST(ProgramSettingsLoader, DisplayModeSectionIsLoadedAtStartAndWrittenAtExit) {
+    LoadedSettings f;
+    testsupport::WriteFileText(f.path, "[VideoOptiMode]\nVfW_Caps=28\nCapture_DeinterlaceFlags=7\nBare\n");
+    ASSERT_TRUE(LoadProgramSettings(1));
+    EXPECT_EQ(VideoOptiModeMap()["VfW_Caps"], "28");
+    EXPECT_EQ(VideoOptiModeMap()["Capture_DeinterlaceFlags"], "7"); // the file over the default
+    EXPECT_EQ(VideoOptiModeMap()["Bare"], "");
+    VideoOptiModeMap()["D3dDraw_Caps"] = "4";
+    ASSERT_TRUE(SaveProgramSettings());
+    EXPECT_EQ(CNelk4App::ReadSettingInt("VideoOptiMode", "D3dDraw_Caps", 0), 4);
+    EXPECT_EQ(CNelk4App::ReadSettingInt("VideoOptiMode", "Capture_DeinterlaceFlags", 0), 7);
+    EXPECT_STREQ(CNelk4App::ReadSettingString("VideoOptiMode", "DShowVMR9_Capture_DeinterlaceMode", ""),
+                 "{7249B9CE-2B21-4757-ABD7-02F1947C13F8}");
+    ResetVideoModesForTesting();
 }

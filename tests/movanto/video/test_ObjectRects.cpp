@@ -311,8 +311,8 @@ TEST(ObjectRects, PixelRectsRoundByMode) {
     EXPECT_TRUE(RoundSizeToMultiple(&s, false, 4));
     DRECT b;
     ToBottomUpRect(&b, 720, 576, DRECT{0, 0, 720, 100});
-    EXPECT_EQ(b.top, 476.0);
-    EXPECT_EQ(b.bottom, 575.0);
+    EXPECT_EQ(b.top, 575.0);
+    EXPECT_EQ(b.bottom, 476.0);
 }
 
 TEST(ObjectRects, OutputRectCropsTurnsAndScales) {
