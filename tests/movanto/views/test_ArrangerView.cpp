@@ -130,7 +130,7 @@ TEST_F(HitRegionsTest, TransitionsGetTheEffectSwitchAndStoryboardClipsTheirButto
     views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a);
     EXPECT_FALSE(HasRegion(regions, OR_EFFECT_SWITCH));
 
-    a->pi_DrawMode = 0; // a storyboard layout: the clip's buttons instead
+    a->pi_DrawMode = FirstDrawModeWith(DRAWMODE_STORYBOARD); // the clip's buttons instead
     row.tvs_Height = 60;
     EXPECT_EQ(views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a), 6);
     struct Case {
