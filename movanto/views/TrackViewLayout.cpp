@@ -1,0 +1,92 @@
+#include "views/TrackViewLayout.h"
+
+#include "model/records/ProjektInfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace views {
+
+bool FitTrackRange(int32_t trackCount, int32_t height, int32_t minimum, bool reset, int32_t& first, int32_t& end) {
+    if (minimum <= 0 || height <= 0)
+        return false;
+    if (reset) {
+        int32_t count = static_cast<int32_t>(std::trunc(height / (minimum * 1.25)));
+        count = std::min(std::max(count, 8), std::max(trackCount, 0));
+        if (count > 0) {
+            const int32_t pixels = std::max(1, static_cast<int32_t>(std::trunc(double(height) / count)));
+            count = std::min(height / pixels, count) & ~1;
+        }
+        const int64_t wanted = int64_t(first) + count;
+        end = wanted < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(wanted, trackCount));
+        first = std::max(0, end - count);
+    }
+    if (first >= end)
+        return false;
+    for (;;) {
+        const int32_t pixels = std::max(1, height / (end - first));
+        if (end <= 4 || pixels <= 1 || pixels >= minimum)
+            return true;
+        // Too thin: fewer tracks from the first one on, an even number of them.
+        first = 0;
+        end = end > 8 ? end / 2 : end - 2;
+        if (end & 1)
+            ++end;
+        if (end <= 0) {
+            end = 0;
+            return false;
+        }
+        if (end < 3)
+            return true;
+    }
+}
+
+bool FitVisibleTracks(ProjektInfo* a, int32_t height, int32_t minimum, bool reset) {
+    if (!a)
+        return false;
+    int32_t first = a->pi_ViewFirstTrack[0], end = a->pi_ViewLastTrack[0];
+    const bool shown = FitTrackRange(a->pi_SampleInfoList.count, height, minimum, reset, first, end);
+    a->pi_ViewFirstTrack[0] = first;
+    a->pi_ViewLastTrack[0] = end;
+    return shown;
+}
+
+int32_t TrackRowHeight(const TrackHeightInput& in) {
+    if (in.storyboard)
+        return std::max(1, in.height);
+    const int32_t shown = in.end - in.first;
+    return std::max(1, shown > 0 ? in.height / shown : in.height);
+}
+
+std::vector<int32_t> ShownTrackHeights(const TrackHeightInput& in) {
+    std::vector<int32_t> heights;
+    if (in.end <= in.first)
+        return heights;
+    const int32_t row = TrackRowHeight(in);
+    const bool wide = in.layoutKind == 2 || in.layoutKind == 4;
+    const bool eightShown = wide && !in.showHiddenTracks && in.trackCount == 8;
+    int32_t given = 0;
+    for (int32_t i = in.first; i < in.end; ++i) {
+        const bool last = i == in.end - 1;
+        int32_t h;
+        if (in.storyboard)
+            h = i == 0 ? in.height : 0;
+        else if (eightShown) {
+            switch (i) {
+            case 0: h = 3 * row; break;
+            case 1:
+            case 2: h = static_cast<int32_t>(1.5 * row); break;
+            case 4: h = in.height - given; break;
+            default: h = 0; break;
+            }
+        } else if (wide)
+            h = i == 3 ? 0 : last ? in.height - given : i == 0 ? 2 * row : row;
+        else
+            h = last ? in.height - given : row;
+        heights.push_back(h);
+        given += h;
+    }
+    return heights;
+}
+
+} // namespace views

@@ -1,0 +1,63 @@
+// How many tracks view 0 shows and how tall each one is.
+#include "views/TrackViewLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(TrackViewLayout, TheShownRangeFitsTheAreaAndShrinksWhileTracksAreTooThin) {
+    struct Case {
+        const char* what;
+        int32_t tracks, height, minimum;
+        bool reset;
+        int32_t first, end;
+        bool shown;
+        int32_t wantFirst, wantEnd;
+    } cases[] = {
+        {"eight tracks in 300 px", 8, 300, 1, true, 0, 0, true, 0, 8},
+        {"seven tracks: an even six", 7, 300, 1, true, 0, 0, true, 0, 6},
+        {"a 5 px area still asks for eight", 20, 5, 1, true, 0, 0, true, 0, 4},
+        {"a 5 px area with three tracks", 3, 5, 1, true, 0, 0, true, 0, 2},
+        {"a late first track is pulled back", 8, 300, 1, true, 5, 8, true, 0, 8},
+        {"more tracks than asked for", 20, 300, 10, true, 2, 2, true, 0, 20},
+        {"too thin: half of them", 20, 100, 10, false, 0, 20, true, 0, 10},
+        {"half rounded up to even, then two fewer", 20, 40, 10, false, 0, 10, true, 0, 4},
+        {"thick enough: kept", 20, 300, 10, false, 4, 12, true, 4, 12},
+        {"an empty range", 8, 300, 1, false, 3, 3, false, 3, 3},
+        {"no tracks", 0, 300, 1, true, 0, 0, false, 0, 0},
+        {"a range before the start", 8, 300, 1, true, -20, 0, false, 0, 0},
+        {"no minimum", 8, 300, 0, true, 0, 8, false, 0, 8},
+    };
+    for (const Case& c : cases) {
+        int32_t first = c.first, end = c.end;
+        EXPECT_EQ(views::FitTrackRange(c.tracks, c.height, c.minimum, c.reset, first, end), c.shown) << c.what;
+        EXPECT_EQ(first, c.wantFirst) << c.what;
+        EXPECT_EQ(end, c.wantEnd) << c.what;
+    }
+    EXPECT_FALSE(views::FitVisibleTracks(nullptr, 300, 1, true));
+}
+
+TEST(TrackViewLayout, EachLayoutGivesItsTracksTheirShare) {
+    struct Case {
+        const char* what;
+        views::TrackHeightInput in;
+        int32_t row;
+        std::vector<int32_t> heights;
+    } cases[] = {
+        {"plain: the last takes the rest", {100, 0, 3, 3, false, 0, false}, 33, {33, 33, 34}},
+        {"storyboard: only track 0", {100, 0, 3, 3, true, 0, false}, 100, {100, 0, 0}},
+        {"eight tracks with hidden ones", {800, 0, 8, 8, false, 2, false}, 100, {300, 150, 150, 0, 200, 0, 0, 0}},
+        {"eight tracks all shown", {800, 0, 8, 8, false, 4, true}, 100, {200, 100, 100, 0, 100, 100, 100, 100}},
+        {"five tracks of a wide layout", {500, 0, 5, 5, false, 4, false}, 100, {200, 100, 100, 0, 100}},
+        {"a later range of a plain layout", {90, 2, 5, 9, false, 0, false}, 30, {30, 30, 30}},
+        {"nothing shown", {100, 2, 2, 4, false, 0, false}, 100, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(views::TrackRowHeight(c.in), c.row) << c.what;
+        EXPECT_EQ(views::ShownTrackHeights(c.in), c.heights) << c.what;
+    }
+}
+
+} // namespace
