@@ -6,6 +6,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "views/ArrangerView.h"
+#include "views/AudioStreamMenu.h"
 #include "views/DocObjectServices.h"
 
 namespace {
@@ -71,6 +72,20 @@ BOOL CNelk4Doc::DoFileSave() {
         return FALSE;
     SetModifiedFlag(FALSE);
     return TRUE;
+}
+
+BOOL CNelk4Doc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (views::AudioStreamOfCommand(nID) >= 0) {
+        if (pHandlerInfo)
+            return TRUE;
+        if (nCode == CN_COMMAND)
+            return views::RunAudioStreamCommand(m_pProjekt, nID) ? TRUE : FALSE;
+        if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
+            static_cast<CCmdUI*>(pExtra)->Enable(m_pProjekt != nullptr);
+            return TRUE;
+        }
+    }
+    return CDocument::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 IMPLEMENT_DYNCREATE(CNelk4View, CView)

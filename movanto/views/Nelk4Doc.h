@@ -23,6 +23,8 @@ public:
     // The project is saved by the model (under its file, or under a name asked for); FALSE when
     // that was cancelled or failed.
     BOOL DoFileSave() override;
+    // The audio stream choices of the object menu are the document's.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
 protected:
     ProjektInfo* m_pProjekt = nullptr;
