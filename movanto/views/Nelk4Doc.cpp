@@ -7,6 +7,7 @@
 #include "model/records/ProjektInfo.h"
 #include "views/ArrangerView.h"
 #include "views/AudioStreamMenu.h"
+#include "views/DrawModeSwitch.h"
 #include "views/DocObjectServices.h"
 
 namespace {
@@ -85,7 +86,18 @@ BOOL CNelk4Doc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
             return TRUE;
         }
     }
+    const bool drawModeEntry = (nID >= 33011 && nID <= 33030) || (nID >= 33512 && nID <= 33515) ||
+                               (nID >= 34653 && nID <= 34660);
+    if (drawModeEntry && nCode == CN_UPDATE_COMMAND_UI && pExtra && !pHandlerInfo) {
+        OnUpdateDrawModeCommands(static_cast<CCmdUI*>(pExtra), nID);
+        return TRUE;
+    }
     return CDocument::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CNelk4Doc::OnUpdateDrawModeCommands(CCmdUI* ui, UINT id) {
+    if (ui)
+        ui->Enable(views::DrawModeCommandEnabled(id, views::IsStoryboardDrawMode(m_pProjekt)));
 }
 
 IMPLEMENT_DYNCREATE(CNelk4View, CView)

@@ -25,6 +25,8 @@ public:
     BOOL DoFileSave() override;
     // The audio stream choices of the object menu are the document's.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // The items of the draw-mode update entries follow the storyboard gate.
+    void OnUpdateDrawModeCommands(CCmdUI* ui, UINT id);
 
 protected:
     ProjektInfo* m_pProjekt = nullptr;

@@ -53,7 +53,7 @@ TEST(AudioStreamMenu, TheSubmenuListsAtMostEightStreamsWithTheCurrentChecked) {
     EXPECT_EQ(views::AddAudioStreamSubmenu(::CreatePopupMenu(), nullptr), 0);
 }
 
-TEST(AudioStreamMenu, TheDocumentTakesTheStreamCommands) {
+TEST(AudioStreamMenu, TheDocumentTakesTheStreamCommandsAndTheDrawModeUpdates) {
     CNelk4Doc doc;
     EXPECT_TRUE(doc.OnCmdMsg(52702, CN_COMMAND, nullptr, nullptr));
     class Ui : public CCmdUI {
@@ -63,6 +63,9 @@ TEST(AudioStreamMenu, TheDocumentTakesTheStreamCommands) {
     } ui;
     EXPECT_TRUE(doc.OnCmdMsg(52702, CN_UPDATE_COMMAND_UI, &ui, nullptr));
     EXPECT_EQ(ui.enabled, FALSE); // no project: nothing to choose for
+    // Without a project the draw-mode entries are enabled.
+    EXPECT_TRUE(doc.OnCmdMsg(33512, CN_UPDATE_COMMAND_UI, &ui, nullptr));
+    EXPECT_EQ(ui.enabled, TRUE);
 }
 
 } // namespace
