@@ -5,6 +5,7 @@
 #include "model/ProjectSaving.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
+#include "project/ProjectLoader.h"
 #include "views/ArrangerView.h"
 #include "views/AudioStreamMenu.h"
 #include "views/DrawModeSwitch.h"
@@ -60,6 +61,12 @@ BOOL CNelk4Doc::OnNewDocument() {
         return FALSE;
     SetTitle(m_pProjekt->pi_FileName);
     return TRUE;
+}
+
+BOOL CNelk4Doc::OnOpenDocument(LPCTSTR path) {
+    if (path && *path)
+        LoadProjektFile(path, 1, m_pProjekt, 8, 0, -1, 120.0f, nullptr);
+    return FALSE;
 }
 
 BOOL CNelk4Doc::IsModified() {

@@ -17,6 +17,9 @@ public:
     // Builds the project from GlobalNewProjekt unless a result is already set, stores it in
     // GlobalNewProjektResult and takes it; without both it says so and fails.
     BOOL OnNewDocument() override;
+    // The file goes to the project loader, which makes its own document through OnNewDocument;
+    // the one made for this call is always discarded (FALSE).
+    BOOL OnOpenDocument(LPCTSTR path) override;
     ProjektInfo* GetProjekt() const { return m_pProjekt; }
     // Modified while its project counts changes since it was loaded or saved.
     BOOL IsModified() override;
