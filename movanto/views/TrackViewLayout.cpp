@@ -89,4 +89,27 @@ std::vector<int32_t> ShownTrackHeights(const TrackHeightInput& in) {
     return heights;
 }
 
+void CalcViewRects(const RECT& area, int32_t viewCount, const ViewEdges& e, const SIZE* picture, RECT rects[3]) {
+    const LONG lm = e.leftTopEdgeWidth - 4, tm = e.topEdgeHeight, rm = e.rightTopEdgeWidth - 4,
+               bm = e.bottomEdgeHeight - 4;
+    if (viewCount == 3)
+        rects[2] = RECT{area.left + (area.right - area.left) / 2 + 3, rects[1].top, area.right, area.bottom};
+    if ((viewCount == 2 || viewCount == 3) && picture && picture->cx > 0 && picture->cy > 0)
+        rects[1] = RECT{0, 0, picture->cx, picture->cy};
+    if (viewCount >= 1 && viewCount <= 3) {
+        rects[0] = RECT{area.left + lm, area.top + tm, area.right - rm - 4, area.bottom - bm};
+        if (rects[0].bottom < rects[0].top) {
+            rects[0].top = area.top;
+            rects[0].bottom = area.bottom;
+        }
+    } else {
+        rects[0].left += lm;
+        rects[0].right += lm;
+    }
+}
+
+int32_t ThumbnailHeightFor(const RECT& view0) {
+    return (view0.bottom - view0.top) / 4 - 12;
+}
+
 } // namespace views

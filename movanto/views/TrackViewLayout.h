@@ -4,6 +4,8 @@
 
 #include "model/Forward.h"
 
+#include <windows.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -33,5 +35,21 @@ int32_t TrackRowHeight(const TrackHeightInput& in);
 // The height of each shown track, from `first` on; what is left of the area goes to the track
 // the layout names for it.
 std::vector<int32_t> ShownTrackHeights(const TrackHeightInput& in);
+
+// The skin margins around the track views: the widths of the left and right top edges, the
+// height of the top edge and of the bottom edge.
+struct ViewEdges {
+    int32_t leftTopEdgeWidth = 0;
+    int32_t topEdgeHeight = 0;
+    int32_t rightTopEdgeWidth = 0;
+    int32_t bottomEdgeHeight = 0;
+};
+// The track view rectangles inside the draw area for 1 to 3 views: view 0 inside the edges (the
+// area's own height when the edges leave none), view 1 the rendered picture when there is one,
+// view 2 the right half beside it. Other view counts only move view 0 by the left margin.
+void CalcViewRects(const RECT& area, int32_t viewCount, const ViewEdges& edges, const SIZE* picture,
+                   RECT rects[3]);
+// The video thumbnail height for a view 0 of that height.
+int32_t ThumbnailHeightFor(const RECT& view0);
 
 } // namespace views

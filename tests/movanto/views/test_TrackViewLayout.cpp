@@ -60,4 +60,37 @@ TEST(TrackViewLayout, EachLayoutGivesItsTracksTheirShare) {
     }
 }
 
+TEST(TrackViewLayout, TheViewRectanglesLieInsideTheSkinEdges) {
+    const RECT area{10, 20, 810, 620};
+    const views::ViewEdges edges{24, 30, 20, 14};
+    const SIZE picture{360, 288};
+    struct Case {
+        const char* what;
+        RECT area;
+        int32_t views;
+        const SIZE* picture;
+        RECT want0, want1, want2;
+    } cases[] = {
+        {"one view", area, 1, &picture, {30, 50, 790, 610}, {1, 2, 3, 4}, {5, 6, 7, 8}},
+        {"two views with a picture", area, 2, &picture, {30, 50, 790, 610}, {0, 0, 360, 288}, {5, 6, 7, 8}},
+        {"two views, no picture", area, 2, nullptr, {30, 50, 790, 610}, {1, 2, 3, 4}, {5, 6, 7, 8}},
+        {"three views", area, 3, &picture, {30, 50, 790, 610}, {0, 0, 360, 288}, {413, 2, 810, 620}},
+        {"edges taller than the area", {0, 0, 400, 20}, 1, nullptr, {20, 0, 380, 20}, {1, 2, 3, 4}, {5, 6, 7, 8}},
+        {"no views: view 0 only moves", area, 0, nullptr, {120, 2, 120, 4}, {1, 2, 3, 4}, {5, 6, 7, 8}},
+    };
+    for (const Case& c : cases) {
+        RECT rects[3] = {{100, 2, 100, 4}, {1, 2, 3, 4}, {5, 6, 7, 8}};
+        views::CalcViewRects(c.area, c.views, edges, c.picture, rects);
+        const RECT want[3] = {c.want0, c.want1, c.want2};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(rects[i].left, want[i].left) << c.what << " view " << i;
+            EXPECT_EQ(rects[i].top, want[i].top) << c.what << " view " << i;
+            EXPECT_EQ(rects[i].right, want[i].right) << c.what << " view " << i;
+            EXPECT_EQ(rects[i].bottom, want[i].bottom) << c.what << " view " << i;
+        }
+    }
+    EXPECT_EQ(views::ThumbnailHeightFor(RECT{0, 0, 10, 200}), 38);
+    EXPECT_EQ(views::ThumbnailHeightFor(RECT{0, 0, 10, 10}), -10); // truncated towards zero
+}
+
 } // namespace
