@@ -108,6 +108,33 @@ ZoomOut ZoomOutRange(ViewRange& r, int64_t size, bool wave) {
     return ZoomOut::Grows;
 }
 
+ScrollResult ScrollRangeTo(ViewRange& r, int64_t position, int32_t alignment, int64_t size, bool mayGrow,
+                           bool wave) {
+    const int64_t span = r.end - r.start;
+    int64_t start = r.start;
+    switch (alignment) {
+    case 0: start = position; break;
+    case 1: start = position - span / 2; break;
+    case 2: start = position - span; break;
+    case 3: start = position - span / 8; break;
+    default: break;
+    }
+    start = std::max<int64_t>(start, 0);
+    const ViewRange next{start, start + span};
+    if (next.end <= size) {
+        r = next;
+        return ScrollResult::Done;
+    }
+    if (!wave && mayGrow) {
+        if (span + position > VIEW_POSITION_LIMIT)
+            return ScrollResult::Refused;
+        r = next;
+        return ScrollResult::Grows;
+    }
+    r = {std::max<int64_t>(0, size - span), size};
+    return ScrollResult::Done;
+}
+
 FaderSpans FaderSpansFor(int64_t startSpan, bool hasTracks) {
     FaderSpans s{VIEW_POSITION_LIMIT, 1000, 0};
     if (!hasTracks)

@@ -43,6 +43,13 @@ enum class ZoomOut { Refused, Done, Grows };
 // must grow to the new end (a wave project is clamped to its size instead).
 ZoomOut ZoomOutRange(ViewRange& r, int64_t size, bool waveProject);
 
+enum class ScrollResult { Done, Grows, Refused };
+// Puts the position at the left edge (alignment 0), the centre (1), the right edge (2) or an
+// eighth of the span from the left (3), keeping the span. Past the end an arrangement may grow
+// (`mayGrow`) up to the limit; a wave project, or a scroll that may not grow, is pulled back.
+ScrollResult ScrollRangeTo(ViewRange& r, int64_t position, int32_t alignment, int64_t size, bool mayGrow,
+                           bool waveProject);
+
 struct FaderSpans {
     int64_t maximum = 0;
     int64_t minimum = 0;

@@ -80,6 +80,36 @@ TEST(ArrangerInput, ZoomingOutGrowsTheArrangementUpToTheLimit) {
     }
 }
 
+TEST(ArrangerInput, ScrollingPlacesThePositionByItsAlignment) {
+    using views::ScrollResult;
+    struct Case {
+        const char* what;
+        ViewRange view;
+        int64_t position;
+        int32_t alignment;
+        bool mayGrow, wave;
+        ScrollResult result;
+        ViewRange want;
+    } cases[] = {
+        {"left edge", {0, 80}, 800, 0, false, false, ScrollResult::Done, {800, 880}},
+        {"centre", {0, 80}, 800, 1, false, false, ScrollResult::Done, {760, 840}},
+        {"right edge", {0, 80}, 800, 2, false, false, ScrollResult::Done, {720, 800}},
+        {"an eighth from the left", {0, 80}, 800, 3, false, false, ScrollResult::Done, {790, 870}},
+        {"another alignment keeps the start", {100, 180}, 800, 7, false, false, ScrollResult::Done, {100, 180}},
+        {"before the start", {500, 580}, 10, 1, false, false, ScrollResult::Done, {0, 80}},
+        {"a wave project is pulled back", {0, 80}, 9990, 0, true, true, ScrollResult::Done, {9920, 10000}},
+        {"no growing: pulled back", {0, 80}, 9990, 0, false, false, ScrollResult::Done, {9920, 10000}},
+        {"an arrangement grows", {0, 80}, 9990, 0, true, false, ScrollResult::Grows, {9990, 10070}},
+        {"not past the limit", {0, 80}, (1ll << 30) - 40, 0, true, false, ScrollResult::Refused, {0, 80}},
+    };
+    for (const Case& c : cases) {
+        ViewRange r = c.view;
+        EXPECT_EQ(views::ScrollRangeTo(r, c.position, c.alignment, 10000, c.mayGrow, c.wave), c.result) << c.what;
+        EXPECT_EQ(r.start, c.want.start) << c.what;
+        EXPECT_EQ(r.end, c.want.end) << c.what;
+    }
+}
+
 TEST(ArrangerInput, TheFaderStopsGiveSixteenTimesAndASixteenthOfTheSpan) {
     const int32_t range = 3500;
     struct Case {
