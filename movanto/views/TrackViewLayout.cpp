@@ -89,6 +89,31 @@ std::vector<int32_t> ShownTrackHeights(const TrackHeightInput& in) {
     return heights;
 }
 
+bool ShowFewerTracksRange(int32_t& first, int32_t& end) {
+    const int32_t shown = end - first;
+    if (shown < 2)
+        return false;
+    end -= shown < 3 ? 1 : shown <= 8 ? 2 : 4;
+    return true;
+}
+
+bool ShowMoreTracksRange(int32_t& first, int32_t& end, int32_t trackCount, int32_t height, int32_t minimumRow) {
+    const int32_t shown = end - first;
+    if (shown < 1)
+        return false;
+    int32_t newEnd = end + (shown == 1 ? 1 : shown > 7 ? 4 : 2);
+    int32_t newFirst = first;
+    if (newEnd > trackCount) {
+        newFirst = std::max(0, newFirst - (newEnd - trackCount));
+        newEnd = trackCount;
+    }
+    if (newEnd - newFirst <= shown || height / (newEnd - newFirst) < minimumRow)
+        return false;
+    first = newFirst;
+    end = newEnd;
+    return true;
+}
+
 void CalcViewRects(const RECT& area, int32_t viewCount, const ViewEdges& e, const SIZE* picture, RECT rects[3]) {
     const LONG lm = e.leftTopEdgeWidth - 4, tm = e.topEdgeHeight, rm = e.rightTopEdgeWidth - 4,
                bm = e.bottomEdgeHeight - 4;

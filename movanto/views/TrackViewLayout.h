@@ -36,6 +36,12 @@ int32_t TrackRowHeight(const TrackHeightInput& in);
 // the layout names for it.
 std::vector<int32_t> ShownTrackHeights(const TrackHeightInput& in);
 
+// Fewer shown tracks: the end comes down by 1, 2 or 4 as more are shown; false with fewer than 2.
+bool ShowFewerTracksRange(int32_t& first, int32_t& end);
+// More shown tracks: the end goes up by 1, 2 or 4; kept when the rows would be lower than the
+// minimum; an end past the tracks is cut and the start moves up by what was cut.
+bool ShowMoreTracksRange(int32_t& first, int32_t& end, int32_t trackCount, int32_t height, int32_t minimumRow);
+
 // The skin margins around the track views: the widths of the left and right top edges, the
 // height of the top edge and of the bottom edge.
 struct ViewEdges {

@@ -60,6 +60,35 @@ TEST(TrackViewLayout, EachLayoutGivesItsTracksTheirShare) {
     }
 }
 
+TEST(TrackViewLayout, FewerAndMoreTracksStepByHowManyAreShown) {
+    struct Case {
+        const char* what;
+        bool more;
+        int32_t first, end;
+        bool changed;
+        int32_t wantFirst, wantEnd;
+    } cases[] = {
+        {"one track: no fewer", false, 3, 4, false, 3, 4},
+        {"two: one fewer", false, 0, 2, true, 0, 1},
+        {"eight: two fewer", false, 0, 8, true, 0, 6},
+        {"nine: four fewer", false, 2, 11, true, 2, 7},
+        {"one: one more", true, 0, 1, true, 0, 2},
+        {"three: two more", true, 0, 3, true, 0, 5},
+        {"eight: four more", true, 0, 8, true, 0, 12},
+        {"past the tracks: the start moves up", true, 12, 16, true, 10, 16},
+        {"all shown already", true, 0, 16, false, 0, 16},
+        {"rows too low: kept", true, 0, 12, false, 0, 12},
+    };
+    for (const Case& c : cases) {
+        int32_t first = c.first, end = c.end;
+        const bool changed = c.more ? views::ShowMoreTracksRange(first, end, 16, 300, 20)
+                                    : views::ShowFewerTracksRange(first, end);
+        EXPECT_EQ(changed, c.changed) << c.what;
+        EXPECT_EQ(first, c.wantFirst) << c.what;
+        EXPECT_EQ(end, c.wantEnd) << c.what;
+    }
+}
+
 TEST(TrackViewLayout, TheViewRectanglesLieInsideTheSkinEdges) {
     const RECT area{10, 20, 810, 620};
     const views::ViewEdges edges{24, 30, 20, 14};
