@@ -44,7 +44,7 @@ AutoScrollRulerHooks g_rulerHooks{nullptr, nullptr};
 int32_t g_autoScrollStep = 16;
 
 // The storyboard mode keeps its own saved view (0x4), as the draw-mode table starts with it.
-uint32_t g_layoutAttributes[DRAWMODE_COUNT] = {DRAWMODE_LAYOUT_4, 0, 0, 0};
+uint32_t g_layoutAttributes[DRAWMODE_COUNT] = {0, DRAWMODE_LAYOUT_4, 0, 0};
 
 constexpr int32_t kKnobEndPixels = 7;
 constexpr int32_t kMinimumEndGap = 8;

@@ -29,8 +29,14 @@ std::mutex g_lock;
 std::map<const ProjektInfo*, RequestCounts> g_requests;
 ViewResourceReleaser g_releaser{nullptr, nullptr};
 std::map<std::pair<std::string, std::string>, POINT> g_layoutPoints;
-// A storyboard mode first, then the default timeline mode.
-uint64_t g_drawModes[DRAWMODE_COUNT] = {DRAWMODE_STORYBOARD, DRAWMODE_DEFAULT, 0, 0};
+constexpr uint64_t kDefaultDrawModes[DRAWMODE_COUNT] = {
+    DRAWMODE_ARRANGER,
+    DRAWMODE_STORYBOARD | DRAWMODE_SINGLE_LINE,
+    DRAWMODE_DEFAULT,
+    DRAWMODE_STORYBOARD | DRAWMODE_MULTI_LINE | DRAWMODE_SKIP,
+};
+uint64_t g_drawModes[DRAWMODE_COUNT] = {kDefaultDrawModes[0], kDefaultDrawModes[1], kDefaultDrawModes[2],
+                                        kDefaultDrawModes[3]};
 uint32_t g_viewState = 0;
 ArrangementWindowCloser g_windowCloser = nullptr;
 bool g_followCursor = true;
@@ -151,6 +157,17 @@ void ClearLayoutPoints() {
 
 uint64_t GetDrawModeProperties(int32_t drawMode) {
     return drawMode >= 0 && drawMode < DRAWMODE_COUNT ? g_drawModes[drawMode] : 0;
+}
+
+uint64_t DefaultDrawModeProperties(int32_t drawMode) {
+    return drawMode >= 0 && drawMode < DRAWMODE_COUNT ? kDefaultDrawModes[drawMode] : 0;
+}
+
+int32_t FirstDrawModeWith(uint64_t bits) {
+    for (int32_t m = 0; m < DRAWMODE_COUNT; ++m)
+        if (g_drawModes[m] & bits)
+            return m;
+    return -1;
 }
 
 void SetDrawModeProperties(int32_t drawMode, uint64_t properties) {

@@ -59,7 +59,17 @@ void ClearLayoutPoints();
 // The draw-mode property table: one 64-bit property word per draw mode 0..3.
 #define DRAWMODE_COUNT 4
 #define DRAWMODE_STORYBOARD 0x100ull              // a storyboard-type mode
-#define DRAWMODE_DEFAULT 0x10000ull               // the default display mode
+#define DRAWMODE_DEFAULT 0x10000ull               // the default display mode (second arranger variant)
+#define DRAWMODE_ARRANGER 0x2000ull               // the first arranger variant
+#define DRAWMODE_SKIP (1ull << 32)                // passed over when cycling to the next mode
+#define DRAWMODE_MULTI_LINE (1ull << 33)          // multi-line storyboard
+#define DRAWMODE_SINGLE_LINE (1ull << 34)         // single-line storyboard
+#define DRAWMODE_KEEPS_LAYOUT_257 (1ull << 35)    // may stay in screen layout 257
+// The modes the program starts with: the two arranger variants at 0 and 2, the single-line
+// storyboard at 1, the multi-line storyboard at 3 (passed over while it has no window).
+uint64_t DefaultDrawModeProperties(int32_t drawMode); // 0 outside 0..3
+// The first mode whose word has any of the bits, -1 when none has.
+int32_t FirstDrawModeWith(uint64_t bits);
 uint64_t GetDrawModeProperties(int32_t drawMode); // 0 outside 0..3
 void SetDrawModeProperties(int32_t drawMode, uint64_t properties);
 

@@ -1,5 +1,6 @@
 // The arranger window: layout, plain painting, mouse dispatch and the registered view services.
 #include "views/ArrangerView.h"
+#include "views/ArrangerWheel.h"
 
 #include "model/ArrangerMouse.h"
 #include "model/ArrangerRows.h"
@@ -370,6 +371,10 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             BeginAutoScroll(a, row, 0);
             SetTimer(hwnd, ARRANGER_AUTOSCROLL_TIMER, ARRANGER_AUTOSCROLL_MS, nullptr);
         }
+        return 0;
+    case WM_MOUSEWHEEL:
+        if (a && ApplyArrangerWheel(a, GET_WHEEL_DELTA_WPARAM(wParam), GET_KEYSTATE_WPARAM(wParam)))
+            ::InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case WM_RBUTTONDOWN:
         if (a && g_hasSink && g_sink.rButtonDown) {

@@ -5,7 +5,10 @@
 #include "model/ProjectSaving.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
+#include "project/ProjectLoader.h"
 #include "views/ArrangerView.h"
+#include "views/AudioStreamMenu.h"
+#include "views/DrawModeSwitch.h"
 #include "views/DocObjectServices.h"
 
 namespace {
@@ -60,6 +63,12 @@ BOOL CNelk4Doc::OnNewDocument() {
     return TRUE;
 }
 
+BOOL CNelk4Doc::OnOpenDocument(LPCTSTR path) {
+    if (path && *path)
+        LoadProjektFile(path, 1, m_pProjekt, 8, 0, -1, 120.0f, nullptr);
+    return FALSE;
+}
+
 BOOL CNelk4Doc::IsModified() {
     return CDocument::IsModified() || (m_pProjekt && m_pProjekt->pi_ChangeCount > 0);
 }
@@ -71,6 +80,31 @@ BOOL CNelk4Doc::DoFileSave() {
         return FALSE;
     SetModifiedFlag(FALSE);
     return TRUE;
+}
+
+BOOL CNelk4Doc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (views::AudioStreamOfCommand(nID) >= 0) {
+        if (pHandlerInfo)
+            return TRUE;
+        if (nCode == CN_COMMAND)
+            return views::RunAudioStreamCommand(m_pProjekt, nID) ? TRUE : FALSE;
+        if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
+            static_cast<CCmdUI*>(pExtra)->Enable(m_pProjekt != nullptr);
+            return TRUE;
+        }
+    }
+    const bool drawModeEntry = (nID >= 33011 && nID <= 33030) || (nID >= 33512 && nID <= 33515) ||
+                               (nID >= 34653 && nID <= 34660);
+    if (drawModeEntry && nCode == CN_UPDATE_COMMAND_UI && pExtra && !pHandlerInfo) {
+        OnUpdateDrawModeCommands(static_cast<CCmdUI*>(pExtra), nID);
+        return TRUE;
+    }
+    return CDocument::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CNelk4Doc::OnUpdateDrawModeCommands(CCmdUI* ui, UINT id) {
+    if (ui)
+        ui->Enable(views::DrawModeCommandEnabled(id, views::IsStoryboardDrawMode(m_pProjekt)));
 }
 
 IMPLEMENT_DYNCREATE(CNelk4View, CView)

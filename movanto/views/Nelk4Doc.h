@@ -17,12 +17,19 @@ public:
     // Builds the project from GlobalNewProjekt unless a result is already set, stores it in
     // GlobalNewProjektResult and takes it; without both it says so and fails.
     BOOL OnNewDocument() override;
+    // The file goes to the project loader, which makes its own document through OnNewDocument;
+    // the one made for this call is always discarded (FALSE).
+    BOOL OnOpenDocument(LPCTSTR path) override;
     ProjektInfo* GetProjekt() const { return m_pProjekt; }
     // Modified while its project counts changes since it was loaded or saved.
     BOOL IsModified() override;
     // The project is saved by the model (under its file, or under a name asked for); FALSE when
     // that was cancelled or failed.
     BOOL DoFileSave() override;
+    // The audio stream choices of the object menu are the document's.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // The items of the draw-mode update entries follow the storyboard gate.
+    void OnUpdateDrawModeCommands(CCmdUI* ui, UINT id);
 
 protected:
     ProjektInfo* m_pProjekt = nullptr;

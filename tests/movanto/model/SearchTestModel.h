@@ -3,6 +3,7 @@
 #pragma once
 
 #include "audio/samples/SbGlobals.h"
+#include "model/ViewServices.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
 #include "model/UndoHistory.h"
@@ -69,7 +70,7 @@ public:
         p->pi_RasterUnit = 6;
         p->pi_RasterDivision = 4;
         p->pi_GridStep = 1000.0;
-        p->pi_DrawMode = 1; // a timeline mode (mode 0 is a storyboard)
+        p->pi_DrawMode = FirstDrawModeWith(DRAWMODE_DEFAULT); // a timeline mode
         p->pi_ViewCount = 1;
         p->pi_View = visible ? static_cast<void*>(this) : nullptr;
         std::snprintf(p->pi_FileName, sizeof p->pi_FileName, "Movie%zu", m_projects.size());

@@ -853,7 +853,7 @@ void FreeMarkers(ProjektInfo* a) {
     FreeAllMarkers(&a->pi_CursorList.list, &a->pi_CursorList.count);
 }
 
-constexpr int32_t kStoryboardMode = 0; // the draw mode of the storyboard layout
+const int32_t kStoryboardMode = FirstDrawModeWith(DRAWMODE_STORYBOARD); // the storyboard layout
 
 // The storyboard clip's buttons ask for their editors instead of dragging; the length and
 // title buttons bring START to the clip's picture start (behind its fade-in) first.

@@ -249,33 +249,35 @@ TEST_F(RowsTest, SizesAboveTwoToTheThirtyAreRefusedWithAMessage) {
 }
 
 TEST_F(RowsTest, LeavingAndReenteringTheStoryboardRestoresEachLayoutsView) {
-    ASSERT_TRUE(GetDrawModeProperties(0) & DRAWMODE_STORYBOARD);
-    a->pi_DrawMode = 1;
+    const int32_t storyboard = FirstDrawModeWith(DRAWMODE_STORYBOARD), timeline = FirstDrawModeWith(DRAWMODE_DEFAULT);
+    ASSERT_GE(storyboard, 0);
+    ASSERT_GE(timeline, 0);
+    a->pi_DrawMode = timeline;
     SetSpan(100000, 300000);
     a->pi_ViewFirstTrack[0] = 1;
     a->pi_ViewLastTrack[0] = 3;
 
-    OnDrawModeChange(a, 0);
-    a->pi_DrawMode = 0;
+    OnDrawModeChange(a, storyboard);
+    a->pi_DrawMode = storyboard;
     SetSpan(0, 1000000); // the storyboard shows another span and tracks
     a->pi_ViewFirstTrack[0] = 0;
     a->pi_ViewLastTrack[0] = 4;
 
-    OnDrawModeChange(a, 1);
-    a->pi_DrawMode = 1;
+    OnDrawModeChange(a, timeline);
+    a->pi_DrawMode = timeline;
     EXPECT_EQ(Row(0).tvs_Start, 100000);
     EXPECT_EQ(Row(3).tvs_End, 300000);
     // The timeline's shown tracks come back through slot 0 only; here slot 1 brought the span.
     SetSpan(400000, 500000);
     a->pi_ViewFirstTrack[0] = 1;
     a->pi_ViewLastTrack[0] = 3;
-    OnDrawModeChange(a, 0);
-    a->pi_DrawMode = 0;
+    OnDrawModeChange(a, storyboard);
+    a->pi_DrawMode = storyboard;
     EXPECT_EQ(Row(0).tvs_Start, 0); // the storyboard's own view
     EXPECT_EQ(Row(2).tvs_End, 1000000);
     EXPECT_EQ(a->pi_ViewFirstTrack[0], 0);
     EXPECT_EQ(a->pi_ViewLastTrack[0], 4);
-    OnDrawModeChange(a, 1);
+    OnDrawModeChange(a, timeline);
     EXPECT_EQ(Row(1).tvs_Start, 400000);
 }
 

@@ -39,7 +39,7 @@ protected:
         TakeFrameRequest(a, nullptr);
     }
     void TearDown() override {
-        SetDrawModeProperties(1, DRAWMODE_DEFAULT);
+        SetDrawModeProperties(1, DefaultDrawModeProperties(1));
         ArrangementTest::TearDown();
     }
     void ShowFrames(int32_t first, int32_t last) {

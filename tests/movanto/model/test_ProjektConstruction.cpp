@@ -127,7 +127,7 @@ TEST_F(ProjektConstructionTest, NewArrangement) {
     EXPECT_EQ(a->pi_Word15, 15);
     EXPECT_EQ(a->pi_GuideWords[1], -1);
     EXPECT_EQ(a->pi_FrameRate, 25.0);
-    EXPECT_EQ(a->pi_DrawMode, 1); // the default timeline mode
+    EXPECT_EQ(a->pi_DrawMode, 2); // the arranger variant that is the default
     EXPECT_EQ(IsOpenArrangement(a), 1);
     EXPECT_EQ(IsOpenSampleProjekt(a), 0);
     EXPECT_EQ(SampleBase->sb_PLProjektList.count, 1);
@@ -166,7 +166,7 @@ TEST_F(ProjektConstructionTest, ArrangementFlags) {
     ProjektInfo* b = NewProjekt(&d2, 0);
     SampleBase->sb_DiscProjectValue = nullptr;
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->pi_DrawMode, 0);
+    EXPECT_EQ(b->pi_DrawMode, FirstDrawModeWith(DRAWMODE_STORYBOARD));
     EXPECT_EQ(b->pi_RasterUnit, 3);
     EXPECT_DOUBLE_EQ(b->pi_GridStep, 48000 / 25.0);
     EXPECT_EQ(GetViewStateWord() & VIEWSTATE_STORYBOARD, VIEWSTATE_STORYBOARD);

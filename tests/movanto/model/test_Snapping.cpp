@@ -55,7 +55,7 @@ TEST_F(SnappingTest, TheCursorCatchesWithinNinePixels) {
     SetSnapSettings(0, GRIDFLAG_NO_CURSOR);
     EXPECT_EQ(SnapPosition(a, nullptr, Row(), 50100, SNAP_ROUND_NEAREST, SNAP_CURSOR, &hit), 50100.0);
     SetSnapSettings(0, 0);
-    a->pi_DrawMode = 0; // a storyboard mode
+    a->pi_DrawMode = FirstDrawModeWith(DRAWMODE_STORYBOARD);
     EXPECT_EQ(SnapPosition(a, nullptr, Row(), 50100, SNAP_ROUND_NEAREST, SNAP_CURSOR, &hit), 50100.0);
 }
 

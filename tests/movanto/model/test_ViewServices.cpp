@@ -41,8 +41,14 @@ TEST(ViewServicesTest, LayoutPointsAndDrawModes) {
     ClearLayoutPoints();
     EXPECT_EQ(ReadLayoutPoint("HELP_IMAGE", "TextOffset", POINT{20, 173}).x, 20);
 
-    EXPECT_EQ(GetDrawModeProperties(0) & DRAWMODE_STORYBOARD, DRAWMODE_STORYBOARD);
-    EXPECT_EQ(GetDrawModeProperties(1) & DRAWMODE_DEFAULT, DRAWMODE_DEFAULT);
+    // The two arranger variants, the single-line storyboard, the multi-line one passed over.
+    EXPECT_EQ(GetDrawModeProperties(0), 0x2000ull);
+    EXPECT_EQ(GetDrawModeProperties(1), 0x100ull | 1ull << 34);
+    EXPECT_EQ(GetDrawModeProperties(2), 0x10000ull);
+    EXPECT_EQ(GetDrawModeProperties(3), 0x100ull | 1ull << 33 | 1ull << 32);
+    EXPECT_EQ(FirstDrawModeWith(DRAWMODE_STORYBOARD), 1);
+    EXPECT_EQ(FirstDrawModeWith(DRAWMODE_MULTI_LINE), 3);
+    EXPECT_EQ(FirstDrawModeWith(0x8), -1);
     EXPECT_EQ(GetDrawModeProperties(4), 0u);
     EXPECT_EQ(GetDrawModeProperties(-1), 0u);
 }

@@ -130,7 +130,7 @@ TEST_F(HitRegionsTest, TransitionsGetTheEffectSwitchAndStoryboardClipsTheirButto
     views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a);
     EXPECT_FALSE(HasRegion(regions, OR_EFFECT_SWITCH));
 
-    a->pi_DrawMode = 0; // a storyboard layout: the clip's buttons instead
+    a->pi_DrawMode = FirstDrawModeWith(DRAWMODE_STORYBOARD); // the clip's buttons instead
     row.tvs_Height = 60;
     EXPECT_EQ(views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a), 6);
     struct Case {
@@ -220,6 +220,32 @@ protected:
     ProjektInfo* a = model.AddArrangement(4, 1000000);
     HWND window = nullptr;
 };
+
+TEST_F(ArrangerWindowTest, TheWheelScrollsHalfASpanAndCtrlZoomsAroundTheCursor) {
+    std::vector<std::string> messages;
+    const win32::AnswerHook previous = win32::SetAnswerHook([&](const win32::Question& q) {
+        messages.push_back(q.text);
+        return q.defaultAnswer;
+    });
+    ASSERT_TRUE(SetViewSpan(a, 0, 200000, 400000, 0, 4, 0));
+    a->RangeInfo.ri_Left = 300000; // the play cursor inside the view
+    auto wheel = [&](int16_t delta, WORD keys) {
+        SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(delta)), MAKELPARAM(300, 100));
+        return std::make_pair(Row(0).tvs_Start, Row(0).tvs_End);
+    };
+    EXPECT_EQ(wheel(120, MK_CONTROL), std::make_pair(250000, 350000));
+    EXPECT_EQ(wheel(-120, MK_CONTROL), std::make_pair(200000, 400000));
+    EXPECT_EQ(wheel(0, MK_CONTROL), std::make_pair(200000, 400000));
+    EXPECT_EQ(wheel(120, 0), std::make_pair(100000, 300000));
+    EXPECT_EQ(wheel(-120, 0), std::make_pair(200000, 400000));
+    EXPECT_TRUE(messages.empty());
+    // Zooming out past the limit says so and keeps the range.
+    a->pi_Size = 1 << 30;
+    ASSERT_TRUE(SetViewSpan(a, 0, (1 << 30) - 110, (1 << 30) - 10, 0, 4, 0));
+    EXPECT_EQ(wheel(-120, MK_CONTROL), std::make_pair((1 << 30) - 110, (1 << 30) - 10));
+    EXPECT_EQ(messages.size(), 1u);
+    win32::SetAnswerHook(previous);
+}
 
 TEST_F(ArrangerWindowTest, TheLayoutPutsRowsBelowTheRulerAndThumbsBesideThem) {
     const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;

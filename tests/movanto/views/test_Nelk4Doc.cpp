@@ -144,6 +144,22 @@ TEST_F(Nelk4DocTest, WaveProjectsOutsideTheListMakeNoDocumentAndNoDescriptionFai
     EXPECT_EQ(CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList), nullptr);
 }
 
+TEST_F(Nelk4DocTest, OpeningByFileNameLeavesNoEmptyDocument) {
+    auto documents = [] {
+        int n = 0;
+        for (POSITION pos = GetArrangementTemplate()->GetFirstDocPosition(); pos;) {
+            GetArrangementTemplate()->GetNextDoc(pos);
+            ++n;
+        }
+        return n;
+    };
+    // A missing file: no document, no project.
+    const std::string missing = folder.file("missing.ovq");
+    EXPECT_EQ(GetArrangementTemplate()->OpenDocumentFile(missing.c_str(), TRUE), nullptr);
+    EXPECT_EQ(documents(), 0);
+    EXPECT_EQ(CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList), nullptr);
+}
+
 TEST_F(Nelk4DocTest, AMovieWithChangesIsAskedForOnceAndAnnulerKeepsIt) {
     ProjektInfo* a = CreateNewArrangement(nullptr, 0, nullptr);
     ProjektInfo* b = CreateNewArrangement(nullptr, 0, nullptr);

@@ -1,0 +1,140 @@
+#include "views/DocCommandConditions.h"
+
+#include "audio/Playback.h"
+#include "model/CursorStepping.h"
+#include "model/ObjectSearch.h"
+#include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
+#include "model/Snapping.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "project/ProjectLookup.h"
+
+#include <afxwin.h>
+
+namespace {
+
+// What a condition needs of the current object.
+enum class Needs { Nothing, SelectedObject, AnyCurrentObject };
+
+struct ConditionRow {
+    int n;
+    Needs needs;
+    bool (*holds)(const DocConditionFacts&);
+};
+
+bool Source(const DocConditionFacts& f, uint32_t bits) {
+    return (f.sourceFlags & bits) != 0;
+}
+
+// Condition n of the command tables.
+constexpr ConditionRow kConditions[] = {
+    {1, Needs::SelectedObject, [](const DocConditionFacts&) { return true; }},
+    {2, Needs::SelectedObject, [](const DocConditionFacts&) { return true; }},
+    {3, Needs::SelectedObject, [](const DocConditionFacts& f) { return Source(f, SI_TITLE); }},
+    {4, Needs::SelectedObject, [](const DocConditionFacts& f) { return Source(f, 0x2bu); }},
+    {5, Needs::SelectedObject, [](const DocConditionFacts& f) { return Source(f, SI_AUDIO_MASK); }},
+    {6, Needs::SelectedObject, [](const DocConditionFacts& f) { return Source(f, SI_AUDIO_MASK); }},
+    {7, Needs::SelectedObject, [](const DocConditionFacts& f) { return f.hasSource && Source(f, SI_MIDI); }},
+    {8, Needs::SelectedObject, [](const DocConditionFacts& f) { return !f.hasSource || !Source(f, SI_MIDI); }},
+    {9, Needs::SelectedObject, [](const DocConditionFacts& f) { return Source(f, SI_PICTURE); }},
+    // The model keeps its undo copies newest first: undo steps to an older copy, redo to a newer.
+    {10, Needs::Nothing, [](const DocConditionFacts& f) { return f.undoIndex + 1 < f.undoCount; }},
+    {11, Needs::Nothing, [](const DocConditionFacts& f) { return f.undoIndex > 0; }},
+    {12, Needs::Nothing, [](const DocConditionFacts& f) { return f.clipboardExists; }},
+    {13, Needs::AnyCurrentObject,
+     [](const DocConditionFacts& f) {
+         return (f.currentAny->ple_Flags & PLE_SELECTED) && (f.currentAnyFlags & SI_VIDEO);
+     }},
+    {14, Needs::SelectedObject,
+     [](const DocConditionFacts& f) {
+         return f.object->ple_StartZeit <= f.snappedCursor && f.snappedCursor < f.object->ple_EndZeit;
+     }},
+    {15, Needs::SelectedObject, [](const DocConditionFacts& f) { return f.object->ple_HeadLength > 0; }},
+    {16, Needs::Nothing, [](const DocConditionFacts& f) { return !f.playing && f.objectAtCursor; }},
+    {17, Needs::Nothing, [](const DocConditionFacts& f) { return f.objectCount > 0; }},
+    {18, Needs::Nothing, [](const DocConditionFacts& f) { return f.objectCount > 0 && f.burnerAvailable; }},
+    {19, Needs::SelectedObject, [](const DocConditionFacts& f) { return Source(f, SI_PICTURE | SI_VIDEO); }},
+};
+
+const ConditionRow* FindCondition(int n) {
+    for (const ConditionRow& row : kConditions)
+        if (row.n == n)
+            return &row;
+    return nullptr;
+}
+
+uint32_t SourceFlagsOf(const PlayListEntry* o) {
+    return o && o->ple_Sample ? o->ple_Sample->si_Flags : 0;
+}
+
+} // namespace
+
+int DocConditionHolds(int n, const DocConditionFacts& f, const PlayListEntry** looked) {
+    if (looked)
+        *looked = nullptr;
+    if (!f.openArrangement)
+        return 0;
+    const ConditionRow* row = FindCondition(n);
+    if (!row)
+        return 1;
+    const PlayListEntry* object = nullptr;
+    if (row->needs == Needs::SelectedObject)
+        object = f.object;
+    else if (row->needs == Needs::AnyCurrentObject)
+        object = f.currentAny;
+    if (row->needs != Needs::Nothing && !object)
+        return 0;
+    if (looked)
+        *looked = object;
+    return row->holds(f) ? 1 : 0;
+}
+
+DocConditionFacts GatherDocConditionFacts(ProjektInfo* p) {
+    DocConditionFacts f;
+    f.openArrangement = p && IsOpenArrangement(p);
+    if (!f.openArrangement)
+        return f;
+    PlayListEntry* current = GetCurrentObject(p);
+    f.currentAny = current;
+    f.currentAnyFlags = SourceFlagsOf(current);
+    if (current && (current->ple_Flags & PLE_SELECTED)) {
+        f.object = current;
+        f.hasSource = current->ple_Sample != nullptr;
+        f.sourceFlags = SourceFlagsOf(current);
+    }
+    f.undoIndex = p->pi_UndoIndex;
+    f.undoCount = p->pi_UndoPIList.count;
+    f.clipboardExists = FindClipProjekt(p->pi_Type == PI_TYPE_WAVE ? CLIP_KIND_WAVE : CLIP_KIND_ARRANGEMENT) != nullptr;
+    const int32_t cursor = GetCursorPosition(p);
+    f.snappedCursor = SnapPositionToGrid(p, cursor, SNAP_ROUND_NEAREST, SNAP_REQ_GRID_OR_FRAMES);
+    f.playing = IsPlayingFlagSet();
+    f.objectAtCursor = FindObjectAtPosWithFlags(p, cursor, KIND_ANY) != nullptr;
+    f.objectCount = CountArrangementObjects(p);
+    // No disc burner is known to the program yet.
+    f.burnerAvailable = false;
+    return f;
+}
+
+int LeaveHelpModeIfActive() {
+    CWinApp* app = AfxGetApp();
+    if (!app || !app->m_bHelpMode)
+        return 0;
+    app->m_bHelpMode = FALSE;
+    return 1;
+}
+
+int EvaluateDocCommandCondition(CCmdUI* ui, int n, ProjektInfo* project, uint32_t, PlayListEntry** object) {
+    if (object)
+        *object = nullptr;
+    if (!ui && LeaveHelpModeIfActive())
+        return 0;
+    const DocConditionFacts facts = GatherDocConditionFacts(project);
+    const PlayListEntry* looked = nullptr;
+    const int result = DocConditionHolds(n, facts, &looked);
+    if (object)
+        *object = const_cast<PlayListEntry*>(looked);
+    if (ui)
+        ui->Enable(result != 0);
+    return result;
+}
