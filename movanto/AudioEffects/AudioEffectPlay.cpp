@@ -5,6 +5,7 @@
 #include "AudioEffects/EngineValues.h"
 #include "AudioEffects/FillRecords.h"
 #include "core/Logger.h"
+#include "win32/realtime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -554,6 +555,7 @@ int32_t CAudioEffect::UserAsynchronCalc(void* destination, int32_t bytes, TAERat
 
 int32_t CAudioEffect::DoEffect(void* buffer, int32_t bytes, int32_t processBytes, TAEISpecificData* owner,
                                TChannelBufferSet* set, int32_t) {
+    win32::RealTimeSection realTime("effect processing");
     int32_t channels = 0;
     int32_t size = SizeOf(buffer, bytes, set, &channels);
     if (channels == 0 || size < 4)
@@ -698,6 +700,7 @@ int32_t CAudioEffect::DoEffect(void* buffer, int32_t bytes, int32_t processBytes
 
 int32_t CAudioEffect::DoAsynchronEffect(void* destination, int32_t bytes, TAEISpecificData* owner,
                                         TChannelBufferSet* set) {
+    win32::RealTimeSection realTime("effect processing");
     int32_t channels = 0;
     int32_t size = SizeOf(destination, bytes, set, &channels);
     if (size == 0)

@@ -2,6 +2,7 @@
 #include "backend.h"
 
 #include "audio/testing.h"
+#include "win32/realtime.h"
 #include "win32/timeapi.h"
 
 #include <SDL.h>
@@ -292,8 +293,12 @@ private:
         while (frames > 0) {
             const size_t n = static_cast<size_t>(std::min<uint64_t>(frames, chunk));
             const size_t bytes = n * format_.block;
-            const size_t data = std::min(source_->Render(buffer_.data(), bytes), bytes);
-            ApplyGain(format_, buffer_.data(), data, OutputGain(device_));
+            size_t data = 0;
+            {
+                win32::RealTimeSection realTime("audio callback"); // the capture file is the device's
+                data = std::min(source_->Render(buffer_.data(), bytes), bytes);
+                ApplyGain(format_, buffer_.data(), data, OutputGain(device_));
+            }
             if (capture_)
                 capture_->Write(buffer_.data(), data);
             frames -= n;
@@ -453,6 +458,7 @@ public:
 
 private:
     static void SDLCALL Callback(void* user, Uint8* stream, int len) {
+        win32::RealTimeSection realTime("audio callback");
         auto* self = static_cast<SdlOutput*>(user);
         const size_t bytes = static_cast<size_t>(len);
         const size_t data = std::min(self->source_->Render(stream, bytes), bytes);
