@@ -14,12 +14,13 @@ import sys
 import tempfile
 
 from PIL import Image
+from xvfb_support import run_checked
 
 
 def run(tool, root, args):
     env = dict(os.environ, MOVANTO_HEADLESS="1")
-    return subprocess.run([tool, "--settings", os.path.join(root, "settings.ini")] + args, cwd=root, env=env,
-                          capture_output=True, text=True, timeout=60)
+    return run_checked([tool, "--settings", os.path.join(root, "settings.ini")] + args, cwd=root, env=env,
+                       timeout=60)
 
 
 def crudini(path, section, key):

@@ -9,6 +9,7 @@ import tempfile
 import wave
 
 import numpy as np
+from xvfb_support import run_checked
 
 PLAYER = sys.argv[1]
 failures = []
@@ -42,7 +43,7 @@ def play(work, source, *options):
     if os.path.exists(out):
         os.remove(out)
     env = dict(os.environ, MOVANTO_AUDIO="capture:" + out, MOVANTO_HEADLESS="1")
-    r = subprocess.run([PLAYER, *options, source], env=env, capture_output=True, text=True, timeout=120)
+    r = run_checked([PLAYER, *options, source], env=env, timeout=120)
     return r.returncode, r.stderr, out
 
 
@@ -120,7 +121,7 @@ with tempfile.TemporaryDirectory() as work:
         ([], "usage"),
     ]:
         env = dict(os.environ, MOVANTO_AUDIO="capture:" + os.path.join(work, "bad.wav"), MOVANTO_HEADLESS="1")
-        r = subprocess.run([PLAYER, *args], env=env, capture_output=True, text=True, timeout=60)
+        r = run_checked([PLAYER, *args], env=env, timeout=60)
         check(r.returncode > 0, f"{args}: exit status {r.returncode}")
         check(message in r.stderr, f"{args}: message {r.stderr!r} lacks {message!r}")
 

@@ -83,10 +83,9 @@ def run_once(program, env, args, keys, worker, settings, controls):
             if not window:
                 time.sleep(0.2)
         if not window:
-            ran_on = demo.poll() is None
             demo.stop()
             out, err = demo.out(), demo.err()
-            if not ran_on and demo.problem() and NO_DISPLAY not in err:
+            if demo.problem() and NO_DISPLAY not in err:
                 return None, demo.problem()
             return None, f"no window named {TITLE} (exit {demo.returncode}, out {out!r}, err {err.strip()!r})"
         time.sleep(0.4)

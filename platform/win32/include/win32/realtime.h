@@ -28,4 +28,11 @@ private:
     const char* outer_;
 };
 
+// Runs one call as a real-time section of its own.
+template <typename Call>
+decltype(auto) RunRealTime(const char* name, Call&& call) {
+    RealTimeSection section(name);
+    return call();
+}
+
 } // namespace win32
