@@ -24,8 +24,9 @@ struct ForbiddenCall {
     std::function<void()> call;
 };
 
-void Keep(void* p) {
+void* Keep(void* p) {
     asm volatile("" : : "r"(p) : "memory");
+    return p;
 }
 
 std::vector<ForbiddenCall> ForbiddenCalls() {
@@ -37,18 +38,42 @@ std::vector<ForbiddenCall> ForbiddenCalls() {
         return cs;
     }();
     return {
-        {"malloc", "(malloc|an allocation)", [] { Keep(std::malloc(64)); }},
-        {"operator new", "(malloc|an allocation)", [] { Keep(new int(1)); }},
-        {"vector growth", "(malloc|an allocation)", [] { std::vector<int> v; v.push_back(1); Keep(v.data()); }},
+        {"malloc", "(malloc|an allocation)",
+         [] {
+             void* p = std::malloc(64);
+             Keep(p);
+             std::free(p);
+         }},
+        {"operator new", "(malloc|an allocation)",
+         [] {
+             int* p = new int(1);
+             Keep(p);
+             delete p;
+         }},
+        {"vector growth", "(malloc|an allocation)",
+         [] {
+             std::vector<int> v;
+             v.push_back(1);
+             Keep(v.data());
+         }},
         {"std::mutex", "pthread_mutex_lock", [] { std::lock_guard<std::mutex> g(plainMutex); }},
-        {"std::recursive_mutex", "pthread_mutex_lock", [] { std::lock_guard<std::recursive_mutex> g(recursive); }},
+        {"std::recursive_mutex", "pthread_mutex_lock",
+         [] { std::lock_guard<std::recursive_mutex> g(recursive); }},
         {"critical section", "EnterCriticalSection", [] { EnterCriticalSection(&section); }},
         {"event wait", "WaitForSingleObject", [] { WaitForSingleObject(GetCurrentThread(), 1); }},
         {"Sleep", "Sleep", [] { Sleep(0); }},
-        {"nanosleep", "nanosleep", [] { timespec t{0, 1}; nanosleep(&t, nullptr); }},
+        {"nanosleep", "nanosleep",
+         [] {
+             timespec t{0, 1};
+             nanosleep(&t, nullptr);
+         }},
         {"open", "open", [] { close(open("/dev/null", O_RDONLY)); }},
         {"write", "write", [] { (void)!write(-1, "x", 1); }},
-        {"read", "read", [] { char c; (void)!read(-1, &c, 1); }},
+        {"read", "read",
+         [] {
+             char c;
+             (void)!read(-1, &c, 1);
+         }},
         {"fwrite", "fwrite", [] { std::fwrite("x", 1, 0, stdout); }},
         {"PostMessage", "PostMessageA", [] { PostMessageA(nullptr, WM_USER, 0, 0); }},
         {"GetDC", "GetDC", [] { ReleaseDC(nullptr, GetDC(nullptr)); }},
@@ -69,7 +94,8 @@ TEST_F(RealTimeChecker, EachForbiddenCallInsideASectionFailsWithItsNameAndTheSec
                 win32::RealTimeSection rt("probe section");
                 c.call();
             },
-            std::string("real-time checker: ") + c.report + ".*inside the real-time section \"probe section\"");
+            std::string("real-time checker: ") + c.report +
+                ".*inside the real-time section \"probe section\"");
     }
 }
 
@@ -79,7 +105,7 @@ TEST_F(RealTimeChecker, ACallOnAnotherThreadOfTheSectionFails) {
         {
             std::thread t([] {
                 win32::RealTimeSection rt("callback thread");
-                Keep(std::malloc(8));
+                std::free(Keep(std::malloc(8)));
             });
             t.join();
         },
@@ -87,9 +113,7 @@ TEST_F(RealTimeChecker, ACallOnAnotherThreadOfTheSectionFails) {
 }
 
 TEST_F(RealTimeChecker, TheSameCallsPassOutsideASectionAndAfterItEnds) {
-    {
-        win32::RealTimeSection rt("ended");
-    }
+    { win32::RealTimeSection rt("ended"); }
     for (const ForbiddenCall& c : ForbiddenCalls())
         c.call();
     LeaveCriticalSection(nullptr);
@@ -115,9 +139,7 @@ TEST_F(RealTimeChecker, CallsThatCannotWaitPassInsideASection) {
         LeaveCriticalSection(&cs);
         counter.fetch_add(1);
         prepared[3] = 7; // memory prepared before the section
-        {
-            win32::RealTimeSection inner("nested");
-        }
+        { win32::RealTimeSection inner("nested"); }
         EXPECT_STREQ(win32::tRealTimeSection, "allowed");
     }
     LeaveCriticalSection(&cs);

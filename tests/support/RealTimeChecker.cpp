@@ -35,7 +35,7 @@
 #define RT_CHECK_SANITIZER 1
 extern "C" void __sanitizer_print_stack_trace();
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                          void (*)(const volatile void*));
+                                                         void (*)(const volatile void*));
 #else
 #define RT_CHECK_SANITIZER 0
 extern "C" void* __libc_malloc(size_t);
@@ -82,8 +82,8 @@ void PrintStack() {
         }
         const uintptr_t offset = at - reinterpret_cast<uintptr_t>(info.dli_fbase);
         char command[1200];
-        std::snprintf(command, sizeof command, "addr2line -C -f -i -p -e '%s' 0x%lx 2>/dev/null", info.dli_fname,
-                      static_cast<unsigned long>(offset));
+        std::snprintf(command, sizeof command, "addr2line -C -f -i -p -e '%s' 0x%lx 2>/dev/null",
+                      info.dli_fname, static_cast<unsigned long>(offset));
         std::string where;
         if (FILE* p = popen(command, "r")) {
             char buffer[512];
@@ -157,8 +157,7 @@ void* NextOf(void* own) {
     return Next(info.dli_sname);
 }
 
-template <typename Fn>
-Fn Resolve(std::atomic<Fn>& slot, const char* name) {
+template <typename Fn> Fn Resolve(std::atomic<Fn>& slot, const char* name) {
     Fn f = slot.load(std::memory_order_relaxed);
     if (!f) {
         f = reinterpret_cast<Fn>(Next(name));
@@ -167,8 +166,7 @@ Fn Resolve(std::atomic<Fn>& slot, const char* name) {
     return f;
 }
 
-template <typename Fn>
-Fn ResolveOwn(std::atomic<Fn>& slot, Fn own) {
+template <typename Fn> Fn ResolveOwn(std::atomic<Fn>& slot, Fn own) {
     Fn f = slot.load(std::memory_order_relaxed);
     if (!f) {
         f = reinterpret_cast<Fn>(NextOf(reinterpret_cast<void*>(own)));
@@ -177,15 +175,17 @@ Fn ResolveOwn(std::atomic<Fn>& slot, Fn own) {
     return f;
 }
 
-#define RT_NEXT(name) ([]() {                                                                    \
-    static std::atomic<decltype(&::name)> slot{nullptr};                                         \
-    return Resolve(slot, #name);                                                                 \
-}())
+#define RT_NEXT(name)                                                                                        \
+    ([]() {                                                                                                  \
+        static std::atomic<decltype(&::name)> slot{nullptr};                                                 \
+        return Resolve(slot, #name);                                                                         \
+    }())
 
-#define RT_NEXT_OWN(name) ([]() {                                                                \
-    static std::atomic<decltype(&::name)> slot{nullptr};                                         \
-    return ResolveOwn(slot, &::name);                                                            \
-}())
+#define RT_NEXT_OWN(name)                                                                                    \
+    ([]() {                                                                                                  \
+        static std::atomic<decltype(&::name)> slot{nullptr};                                                 \
+        return ResolveOwn(slot, &::name);                                                                    \
+    }())
 
 // A mutex the calling thread already holds recursively: taking it again cannot wait.
 bool HeldRecursivelyBySelf(const pthread_mutex_t* m) {

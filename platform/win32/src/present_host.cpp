@@ -287,6 +287,7 @@ void Presenter::Run(std::promise<bool>* started) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         started->set_value(false);
+        SDL_TLSCleanup(); // this thread's SDL data (its error text): SDL frees it only for its own threads
         return;
     }
     GuardClosedWindowErrors();
@@ -376,6 +377,7 @@ void Presenter::Run(std::promise<bool>* started) {
     user::SetDisplayMonitors({});
     serverKeys_.Close();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_TLSCleanup(); // this thread's SDL data (its error text): SDL frees it only for its own threads
     flushed_.notify_all();
 }
 
