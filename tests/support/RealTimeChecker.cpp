@@ -192,6 +192,11 @@ bool HeldRecursivelyBySelf(const pthread_mutex_t* m) {
     return (m->__data.__kind & 3) == PTHREAD_MUTEX_RECURSIVE_NP && m->__data.__owner == gettid();
 }
 
+// open's third argument is there only for a file it may create.
+bool TakesMode(int flags) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
 bool IsFutexWait(int op) {
     switch (op & FUTEX_CMD_MASK) {
     case FUTEX_WAIT:
@@ -347,7 +352,7 @@ int open(const char* path, int flags, ...) {
     Check("open");
     va_list ap;
     va_start(ap, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(ap, mode_t) : 0;
+    const mode_t mode = TakesMode(flags) ? va_arg(ap, mode_t) : 0;
     va_end(ap);
     return RT_NEXT(open)(path, flags, mode);
 }
@@ -355,7 +360,7 @@ int open64(const char* path, int flags, ...) {
     Check("open64");
     va_list ap;
     va_start(ap, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(ap, mode_t) : 0;
+    const mode_t mode = TakesMode(flags) ? va_arg(ap, mode_t) : 0;
     va_end(ap);
     return RT_NEXT(open64)(path, flags, mode);
 }
@@ -363,7 +368,7 @@ int openat(int dir, const char* path, int flags, ...) {
     Check("openat");
     va_list ap;
     va_start(ap, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(ap, mode_t) : 0;
+    const mode_t mode = TakesMode(flags) ? va_arg(ap, mode_t) : 0;
     va_end(ap);
     return RT_NEXT(openat)(dir, path, flags, mode);
 }
