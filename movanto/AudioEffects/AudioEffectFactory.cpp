@@ -9,6 +9,7 @@
 #include "AudioEffects/FxParametric.h"
 #include "AudioEffects/FxTempoPitchWrapper.h"
 #include "core/Logger.h"
+#include "core/ServiceSeams.h"
 
 #include <mutex>
 #include <unordered_map>
@@ -277,6 +278,7 @@ bool HasAudioEffectClass(int32_t type) {
 }
 
 void SetDspLibraryServices(const DspLibraryServices* services) {
+    NoteServiceSeam("SetDspLibraryServices", services != nullptr);
     g_dspSet = services != nullptr;
     g_dsp = services ? *services : DspLibraryServices{};
 }

@@ -12,6 +12,7 @@
 #include "core/ProgramPaths.h"
 #include "core/SystemInfo.h"
 #include "model/ProjektConstruction.h"
+#include "core/ServiceSeams.h"
 
 #include <atomic>
 #include <cstdio>
@@ -47,6 +48,7 @@ std::string WithBackslash(std::string folder) {
 // ---- The global switch -------------------------------------------------------------------------
 
 void SetAudioHostServices(const TAudioHostServices& services) {
+    NoteServiceSeam("SetAudioHostServices", true);
     std::lock_guard<std::mutex> lock(g_servicesMutex);
     g_services = services;
 }

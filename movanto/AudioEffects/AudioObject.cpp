@@ -18,6 +18,7 @@
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "core/ServiceSeams.h"
 
 #include <atomic>
 #include <cmath>
@@ -94,10 +95,12 @@ void GainsToPan(double left, double right, double* pan, int32_t* volume) {
 }
 
 void SetAudioObjectFileServices(const AudioObjectFileServices* services) {
+    NoteServiceSeam("SetAudioObjectFileServices", services != nullptr);
     g_fileServices.store(services);
 }
 
 void SetAudioObjectEngineServices(const AudioObjectEngineServices* services) {
+    NoteServiceSeam("SetAudioObjectEngineServices", services != nullptr);
     g_engineServices.store(services);
 }
 

@@ -12,6 +12,7 @@
 #include "model/TimeStretch.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/ProjektInfo.h"
+#include "core/ServiceSeams.h"
 
 #include <atomic>
 #include <cmath>
@@ -796,6 +797,7 @@ bool MasterHasChain(const ProjektInfo* a) {
 } // namespace
 
 void SetChainSetFileServices(const ChainSetFileServices* services) {
+    NoteServiceSeam("SetChainSetFileServices", services != nullptr);
     if (!services) {
         g_fileServices = nullptr;
         return;

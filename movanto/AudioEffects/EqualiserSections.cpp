@@ -3,6 +3,7 @@
 #include "RuViCore/CoreMemory.h"
 #include "core/Logger.h"
 #include "imaging/RealFft.h"
+#include "core/ServiceSeams.h"
 
 #include <algorithm>
 #include <array>
@@ -58,6 +59,7 @@ thread_local MeasuredCache t_measured;
 } // namespace
 
 void SetEqualiserDesignServices(const EqualiserDesignServices* services) {
+    NoteServiceSeam("SetEqualiserDesignServices", services != nullptr);
     g_designServices.store(services, std::memory_order_release);
 }
 

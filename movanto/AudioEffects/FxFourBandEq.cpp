@@ -3,6 +3,7 @@
 #include "AudioEffects/AudioEffectFactory.h"
 #include "RuViCore/CoreMemory.h"
 #include "core/Logger.h"
+#include "core/ServiceSeams.h"
 
 #include <cmath>
 #include <cstring>
@@ -65,6 +66,7 @@ bool IsPass(int32_t function) {
 } // namespace
 
 void SetSectionCascadeServices(const SectionCascadeServices* services) {
+    NoteServiceSeam("SetSectionCascadeServices", services != nullptr);
     g_cascade = services ? *services : SectionCascadeServices{};
     g_cascadeSet.store(services != nullptr);
 }

@@ -24,6 +24,7 @@
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "core/ServiceSeams.h"
 
 #include <windows.h>
 
@@ -747,6 +748,7 @@ bool ResampleSamples(ProjektInfo* p, ProjektInfo* copy) {
 } // namespace
 
 void SetSampleRateVariantServices(const SampleRateVariantServices* services) {
+    NoteServiceSeam("SetSampleRateVariantServices", services != nullptr);
     g_variantServices.store(services);
 }
 

@@ -7,6 +7,7 @@
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "imaging/RealFft.h"
+#include "core/ServiceSeams.h"
 
 #include <windows.h>
 
@@ -48,6 +49,7 @@ inline float LevelDb(float peak16, float floor) {
 } // namespace
 
 void SetSpectralAudioSource(SpectralAudioSourceFunc source) {
+    NoteServiceSeam("SetSpectralAudioSource", source != nullptr);
     g_audioSource.store(source);
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "core/ServiceSeams.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -107,6 +108,7 @@ void AdjustMemoryTypeBytes(TMemoryType type, int32_t delta) {
 }
 
 void SetCoreAllocFailureHook(CoreAllocFailureHook hook) {
+    NoteServiceSeam("SetCoreAllocFailureHook", hook != nullptr);
     g_failureHook.store(hook);
 }
 

@@ -2,6 +2,7 @@
 #include "RuViCore/CoreMemory.h"
 
 #include "core/TextHelpers.h"
+#include "core/ServiceSeams.h"
 
 #include <atomic>
 #include <climits>
@@ -142,6 +143,7 @@ TRowText FormatClosing(DWORD flags, const TMemoryStatisticsSources& sources) {
 } // namespace
 
 void SetMemoryStatisticsSources(const TMemoryStatisticsSources& sources) {
+    NoteServiceSeam("SetMemoryStatisticsSources", true);
     std::lock_guard<std::mutex> lock(g_sourcesLock);
     g_sources = sources;
 }

@@ -12,6 +12,7 @@
 #include "core/TextHelpers.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "core/ServiceSeams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -314,6 +315,7 @@ void CloseBoth(ProjektInfo* l, ProjektInfo* r) {
 } // namespace
 
 void SetOfflineServices(const TOfflineServices* services) {
+    NoteServiceSeam("SetOfflineServices", services != nullptr);
     g_services = services ? *services : TOfflineServices{};
 }
 

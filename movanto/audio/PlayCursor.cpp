@@ -17,6 +17,7 @@
 #include "audio/samples/SaveSampleBase.h"
 #include "win32/timeapi.h"
 #include "win32/user.h"
+#include "core/ServiceSeams.h"
 
 #include <algorithm>
 #include <atomic>
@@ -63,6 +64,7 @@ void StopFrameCacheFollowingPlayback() {
 }
 
 void SetPlayStepVideoServices(const PlayStepVideoServices* services) {
+    NoteServiceSeam("SetPlayStepVideoServices", services != nullptr);
     g_preloadPictures.store(services ? services->preloadUpcomingPictures : nullptr);
     g_setPlayPosition.store(services ? services->setPlayPosition : nullptr);
     g_registerRoot.store(services ? services->registerRoot : nullptr);

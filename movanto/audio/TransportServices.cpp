@@ -2,6 +2,7 @@
 
 #include "core/AppServices.h"
 #include "model/AddFileToArrangement.h"
+#include "core/ServiceSeams.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ uint32_t DisplayFlagWord = 0;
 uint8_t ProgramOptionByte = 0;
 
 void SetTransportShellServices(const TTransportShellServices* services) {
+    NoteServiceSeam("SetTransportShellServices", services != nullptr);
     g_shell = TTransportShellServices{
         NoSkin,       PathUnchanged,  DefaultFont, CountNothing, DefaultPreviewParameter,
         NoBasicFlags, NoShortcutText, NoPopupMenu, NoToolTip,    SetMainFrameInfoText,

@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/SettingsFileCache.h"
+#include "core/ServiceSeams.h"
 
 #include <algorithm>
 #include <atomic>
@@ -268,6 +269,7 @@ const TMessageServices* MessageServices() {
 } // namespace
 
 void SetMessageServices(const TMessageServices* services) {
+    NoteServiceSeam("SetMessageServices", services != nullptr);
     std::lock_guard<std::mutex> g(g_messageTableLock);
     if (!services) {
         g_messageServices.store(nullptr);

@@ -170,24 +170,18 @@ void NotifyCaptureFolder(const char* folder) {
     const TSystemSettingsServices& s = SystemSettingsServices();
     if (s.explorerFolderChanged)
         s.explorerFolderChanged("IDC_RECORDS", folder);
-    else
-        RecordSystemSettingsEffect(std::string("explorerFolderChanged(IDC_RECORDS,") + folder + ")");
 }
 
 void NotifyProjectsFolder(const char* folder) {
     const TSystemSettingsServices& s = SystemSettingsServices();
     if (s.explorerFolderChanged)
         s.explorerFolderChanged("IDC_BUTTON_MYOWN", folder);
-    else
-        RecordSystemSettingsEffect(std::string("explorerFolderChanged(IDC_BUTTON_MYOWN,") + folder + ")");
 }
 
 void NotifyDiscImagesFolder(const char* folder) {
     const TSystemSettingsServices& s = SystemSettingsServices();
     if (s.discHostFolder)
         s.discHostFolder(folder);
-    else
-        RecordSystemSettingsEffect(std::string("discHostFolder(") + folder + ")");
 }
 
 void SetCaptureFolder(const char* folder, TSystemSettings* settings) {

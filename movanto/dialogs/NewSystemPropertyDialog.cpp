@@ -22,6 +22,7 @@
 #include "model/records/ProjektInfo.h"
 
 #include "mmmidi.h"
+#include "core/ServiceSeams.h"
 #include <dsound.h>
 #include <mmsystem.h>
 
@@ -92,19 +93,15 @@ int Clamp(int v, int lo, int hi) {
     return std::min(std::max(v, lo), hi);
 }
 
-void Effect(const char* name, void (*call)()) {
+void Effect(void (*call)()) {
     if (call)
         call();
-    else
-        RecordSystemSettingsEffect(std::string(name) + "()");
 }
 
 void UsageValue(const char* section, const char* key, const char* value) {
     const TSystemSettingsServices& s = SystemSettingsServices();
     if (s.writeUsageValue)
         s.writeUsageValue(section, key, value);
-    else
-        RecordSystemSettingsEffect(std::string("writeUsageValue(") + section + "," + key + "," + value + ")");
 }
 
 // The frame-cache profile of a type on the copy: cache sizes, the multimedia timer and the
@@ -366,8 +363,6 @@ void CNewSystemPropertyDialog::ExchangeDeviceList(CDataExchange* dx) {
                 const TSystemSettingsServices& s = SystemSettingsServices();
                 if (s.useDirectSoundDevice)
                     s.useDirectSoundDevice(device, name.c_str());
-                else
-                    RecordSystemSettingsEffect("useDirectSoundDevice(" + name + ")");
             });
         }
     });
@@ -525,8 +520,6 @@ void CNewSystemPropertyDialog::ExchangeFolders(CDataExchange* dx) {
             const TSystemSettingsServices& s = SystemSettingsServices();
             if (s.moveShownArrangements)
                 s.moveShownArrangements(folder.c_str());
-            else
-                RecordSystemSettingsEffect("moveShownArrangements(" + folder + ")");
         });
     }
     auto checked = [&](int id, char* field, const char* name, std::function<void(std::string)> notify) {
@@ -592,8 +585,7 @@ void CNewSystemPropertyDialog::ExchangeVideo(CDataExchange* dx) {
                 const CString name = GetVersionInfoString("InternalName");
                 const CString key = "Software\\" + app + "\\" + name + "\\Capture";
                 RegDeleteTreeA(HKEY_CURRENT_USER, key);
-                RecordSystemSettingsEffect("deleteCaptureSettings(" + std::string(key.GetString()) + ")");
-                Effect("discHostRereadSettings", SystemSettingsServices().discHostRereadSettings);
+                Effect(SystemSettingsServices().discHostRereadSettings);
             });
     });
     const struct { int id, value; } precision[] = {{2356, 1}, {2357, 2}, {2358, 4}, {2359, 8}};
@@ -612,8 +604,6 @@ void CNewSystemPropertyDialog::ExchangeVideo(CDataExchange* dx) {
             const TSystemSettingsServices& s = SystemSettingsServices();
             if (s.redrawAllProjects)
                 s.redrawAllProjects(value);
-            else
-                RecordSystemSettingsEffect("redrawAllProjects(" + std::to_string(value) + ")");
         });
     }
     ExchangeOnPage(dx, 5143, [&] {
@@ -888,8 +878,6 @@ void CNewSystemPropertyDialog::ExchangeOptionBoxes(CDataExchange* dx) {
             const TSystemSettingsServices& s = SystemSettingsServices();
             if (s.showNewsControl)
                 s.showNewsControl(show);
-            else
-                RecordSystemSettingsEffect(std::string("showNewsControl(") + (show ? "1" : "0") + ")");
         });
     }
     if (GetMainFrameHwnd())
@@ -992,6 +980,7 @@ int32_t GetMaxTrackCount() {
 }
 
 void SetMaxTrackCountSource(int32_t (*source)()) {
+    NoteServiceSeam("SetMaxTrackCountSource", source != nullptr);
     g_maxTrackCountSource = source;
 }
 
@@ -1185,8 +1174,6 @@ void CNewSystemPropertyDialog::OnBackgroundRefreshClicked() {
     bool allowed = true;
     if (s.checkBackgroundRefreshAllowed)
         allowed = s.checkBackgroundRefreshAllowed(projects.data(), static_cast<int>(projects.size()));
-    else
-        RecordSystemSettingsEffect("checkBackgroundRefreshAllowed(" + std::to_string(projects.size()) + ")");
     if (!allowed)
         SetChecked(6507, false);
 }
@@ -1195,8 +1182,6 @@ void CNewSystemPropertyDialog::OnConfigureOnlineServices() {
     const TSystemSettingsServices& s = SystemSettingsServices();
     if (s.configureOnlineServices)
         s.configureOnlineServices();
-    else
-        RecordSystemSettingsEffect("configureOnlineServices()");
 }
 
 void CNewSystemPropertyDialog::OnCheckAllComponents(UINT id) {
@@ -1279,8 +1264,6 @@ void CNewSystemPropertyDialog::OnVideoStandardClicked(UINT) {
     const TSystemSettingsServices& s = SystemSettingsServices();
     if (s.captureVideoStandard)
         s.captureVideoStandard(ntsc);
-    else
-        RecordSystemSettingsEffect(std::string("captureVideoStandard(") + (ntsc ? "1" : "0") + ")");
 }
 
 void CNewSystemPropertyDialog::OnBrowseFolder(UINT id) {
@@ -1392,15 +1375,13 @@ void CNewSystemPropertyDialog::OnOK() {
             const char* key = (m_copy.BasicsettingFlags() & b.bit) ? b.set : b.cleared;
             if (s.countUsage)
                 s.countUsage("BASIC_SETTINGS", key);
-            else
-                RecordSystemSettingsEffect(std::string("countUsage(BASIC_SETTINGS,") + key + ")");
         }
     m_applied.push_back("audioOutput");
-    Effect("selectWaveOutOutput", s.selectWaveOutOutput);
+    Effect(s.selectWaveOutOutput);
     m_copy.Flags2() &= ~0x20;
     if (m_nAudioDriver == 2) {
         m_copy.Flags2() |= 0x20;
-        Effect("selectDirectSoundOutput", s.selectDirectSoundOutput);
+        Effect(s.selectDirectSoundOutput);
     }
     m_applied.push_back("copyBack");
     if (m_source) {
@@ -1414,8 +1395,6 @@ void CNewSystemPropertyDialog::OnOK() {
     const int limit = m_copy.MaxBitmapRestriction() ? m_copy.MaxBitmapPixels() : 0;
     if (s.applyPictureSizeLimit)
         s.applyPictureSizeLimit(limit);
-    else
-        RecordSystemSettingsEffect("applyPictureSizeLimit(" + std::to_string(limit) + ")");
     m_bAccepted = true;
     if (m_nFlags & WF_MODALLOOP)
         EndDialog(IDOK);
@@ -1490,8 +1469,6 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
     const bool darken = (after.Flags6() & 0x800) && (arrangerMode != 4 || IsWindows60());
     if (s.setDarkening)
         s.setDarkening(darken);
-    else
-        RecordSystemSettingsEffect(std::string("setDarkening(") + (darken ? "1" : "0") + ")");
     // 2: the arranger's display mode.
     CWoxVideoModeSettings work;
     if (!GetActiveVideoModeSettings(&work))
@@ -1523,14 +1500,12 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
         }
     }
     // 3: the current arrangement's display output.
-    Effect("refreshDisplayOutput", s.refreshDisplayOutput);
+    Effect(s.refreshDisplayOutput);
     // 4: picture processing.
     if ((after.Flags6() & 0x80) != (before.Flags6() & 0x80)) {
         const bool toCard = (before.Flags6() & 0x80) != 0;
         if (s.switchPictureProcessing)
             s.switchPictureProcessing(toCard);
-        else
-            RecordSystemSettingsEffect(std::string("switchPictureProcessing(") + (toCard ? "1" : "0") + ")");
     }
     // 5: the capture preview's mode.
     CWoxVideoModeSettings captureWork;
@@ -1557,8 +1532,6 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
         }
         if (s.redrawArrangerViews)
             s.redrawArrangerViews(rebuild);
-        else
-            RecordSystemSettingsEffect(std::string("redrawArrangerViews(") + (rebuild ? "1" : "0") + ")");
     }
     g_applying = false;
 }
@@ -1567,7 +1540,7 @@ bool RunNewSystemPropertyDialog(ProjektInfo* project, uint32_t selector) {
     RegisterSystemSettingsTemplates();
     if (!project)
         project = GetCurrentArrangement();
-    Effect("stopPlayback", SystemSettingsServices().stopPlayback);
+    Effect(SystemSettingsServices().stopPlayback);
     TSystemSettings* program = GetProgramSystemSettings();
     const TSystemSettings before = *program;
     CWnd* parent = GetMainFrameHwnd() ? CWnd::FromHandle(GetMainFrameHwnd()) : nullptr;

@@ -1,6 +1,7 @@
 #include "dialogs/ProjectDialogServices.h"
 
 #include "model/records/ProjektInfo.h"
+#include "core/ServiceSeams.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@ std::string ProjectName(const ProjektInfo* project) {
 } // namespace
 
 void SetProjectDialogHooks(const TProjectDialogHooks* hooks) {
+    NoteServiceSeam("SetProjectDialogHooks", hooks != nullptr);
     g_hooks = hooks ? *hooks : TProjectDialogHooks{};
 }
 

@@ -1,6 +1,7 @@
 #include "dialogs/SystemSettingsRecord.h"
 
 #include "core/AppServices.h"
+#include "core/ServiceSeams.h"
 
 #include <cstring>
 
@@ -227,6 +228,7 @@ bool TakeShellRecords(TSystemSettings* settings) {
 } // namespace
 
 void SetProgramSettingsRecordHooks(const TProgramSettingsRecordHooks* hooks) {
+    NoteServiceSeam("SetProgramSettingsRecordHooks", hooks != nullptr);
     g_hooks = hooks;
 }
 

@@ -1,4 +1,5 @@
 #include "dialogs/SystemSettingsServices.h"
+#include "core/ServiceSeams.h"
 
 namespace {
 
@@ -8,18 +9,10 @@ const TSystemSettingsServices kNone{};
 } // namespace
 
 void SetSystemSettingsServices(const TSystemSettingsServices* services) {
+    NoteServiceSeam("SetSystemSettingsServices", services != nullptr);
     g_services = services;
 }
 
 const TSystemSettingsServices& SystemSettingsServices() {
     return g_services ? *g_services : kNone;
-}
-
-std::vector<std::string>& SystemSettingsEffectLog() {
-    static std::vector<std::string> log;
-    return log;
-}
-
-void RecordSystemSettingsEffect(const std::string& text) {
-    SystemSettingsEffectLog().push_back(text);
 }

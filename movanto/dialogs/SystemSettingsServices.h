@@ -1,15 +1,11 @@
 // What the program settings dialog asks of the parts of the program above it (the audio output,
 // the main window, the media explorer, the disc host, the capture side, the arranger views, the
-// usage counters). The application registers a table; without one (or for a null entry) each
-// call is recorded in the effect log, so that tools and tests see what the dialog asked for and
-// in which order.
+// usage counters). The application registers a table; without one (or for a null entry) that
+// part of the program does not exist yet and OK changes the settings alone.
 #pragma once
 
 #include <windows.h>
 #include <objbase.h>
-
-#include <string>
-#include <vector>
 
 struct ProjektInfo;
 
@@ -43,7 +39,3 @@ struct TSystemSettingsServices {
 
 void SetSystemSettingsServices(const TSystemSettingsServices* services);
 const TSystemSettingsServices& SystemSettingsServices();
-
-// The calls made through the table's recorded entries, one text each ("name(arguments)").
-std::vector<std::string>& SystemSettingsEffectLog();
-void RecordSystemSettingsEffect(const std::string& text);

@@ -6,6 +6,7 @@
 #include "frames/bm_lpbi.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "core/ServiceSeams.h"
 
 #include <cstdio>
 #include <cstring>
@@ -48,6 +49,7 @@ bool IsCompressed(const BITMAPINFOHEADER* h) {
 } // namespace
 
 void SetSourceReaderServices(const SourceReaderServices* services) {
+    NoteServiceSeam("SetSourceReaderServices", services != nullptr);
     g_sources = services ? *services : SourceReaderServices{};
 }
 

@@ -8,6 +8,7 @@
 #include "frames/FrameCache.h"
 
 #include "win32/dialog.h"
+#include "core/ServiceSeams.h"
 
 #include <afxres.h>
 
@@ -54,6 +55,7 @@ struct FramePixels {
 } // namespace
 
 void SetCacheMonitorServices(const CacheMonitorServices* services) {
+    NoteServiceSeam("SetCacheMonitorServices", services != nullptr);
     g_services.store(services);
 }
 

@@ -6,6 +6,7 @@
 #include "frames/TextBitmaps.h"
 #include "frames/VideoSettings.h"
 #include "frames/bm_lpbi_scale.h"
+#include "core/ServiceSeams.h"
 
 #include <objbase.h>
 
@@ -30,6 +31,7 @@ constexpr WPARAM kCacheReadFailed = 1;
 } // namespace
 
 void SetCacheReadServices(const CacheReadServices* services) {
+    NoteServiceSeam("SetCacheReadServices", services != nullptr);
     g_readServices = services ? *services : CacheReadServices{};
 }
 const CacheReadServices& GetCacheReadServices() {

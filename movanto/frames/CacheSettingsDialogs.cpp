@@ -13,6 +13,7 @@
 
 #include "win32/commctrl.h"
 #include "win32/dialog.h"
+#include "core/ServiceSeams.h"
 
 #include <afxres.h>
 
@@ -195,6 +196,7 @@ int SelectionOf(HWND dlg, int id) {
 } // namespace
 
 void SetCacheDialogServices(const CacheDialogServices* services) {
+    NoteServiceSeam("SetCacheDialogServices", services != nullptr);
     g_services.store(services);
 }
 

@@ -6,6 +6,7 @@
 #include "core/LoggerRegistry.h"
 #include "frames/bm_lpbi.h"
 #include "RuViCore/CoreMemory.h"
+#include "core/ServiceSeams.h"
 
 #include <emmintrin.h>
 
@@ -430,6 +431,7 @@ bool Workable(const BITMAPINFOHEADER* h, LONG* height, size_t* stride) {
 } // namespace
 
 void SetDeinterlaceServices(const DeinterlaceServices* services) {
+    NoteServiceSeam("SetDeinterlaceServices", services != nullptr);
     std::lock_guard lock(g_lock);
     if (services) {
         g_servicesCopy = *services;

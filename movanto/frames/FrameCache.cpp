@@ -11,6 +11,7 @@
 #include "frames/AviCache.h"
 #include "model/records/ProjektInfo.h"
 #include "win32/coarse_time.h"
+#include "core/ServiceSeams.h"
 
 #include <atomic>
 #include <cmath>
@@ -233,6 +234,7 @@ void FormatPosition(const ProjektInfo* arrangement, int64_t position, char* text
 } // namespace
 
 void SetFrameCacheServices(const FrameCacheServices* services) {
+    NoteServiceSeam("SetFrameCacheServices", services != nullptr);
     g_services = services ? *services : FrameCacheServices{};
 }
 

@@ -4,6 +4,7 @@
 #include "frames/bm_lpbi.h"
 #include "frames/MediaSubtypes.h"
 #include "core/Logger.h"
+#include "core/ServiceSeams.h"
 
 #include <atomic>
 #include <cstring>
@@ -31,6 +32,7 @@ bool ValidMemoryType(TMemoryType type) {
 } // namespace
 
 void SetVideoFrameRequestServices(const VideoFrameRequestServices& services) {
+    NoteServiceSeam("SetVideoFrameRequestServices", true);
     g_allocBitmap.store(services.allocBitmap);
     g_initFromBitmap.store(services.initFromBitmap);
 }

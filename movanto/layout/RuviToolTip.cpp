@@ -1,4 +1,5 @@
 #include "layout/RuviToolTip.h"
+#include "core/ServiceSeams.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@ int SkinVariant() {
 } // namespace
 
 void SetRuviToolTipServices(const RuviToolTipServices& services) {
+    NoteServiceSeam("SetRuviToolTipServices", true);
     g_services = services;
 }
 

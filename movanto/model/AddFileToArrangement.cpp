@@ -21,6 +21,7 @@
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
 #include "model/VirtualClip.h"
+#include "core/ServiceSeams.h"
 
 #include <com/unknown.h>
 
@@ -866,6 +867,7 @@ int32_t InsertCommandToMode(uint32_t command) {
 // --- Template placeholders ---
 
 void SetTemplatePlaceholderServices(const TemplatePlaceholderServices* services) {
+    NoteServiceSeam("SetTemplatePlaceholderServices", services != nullptr);
     g_templates = services;
 }
 

@@ -32,6 +32,7 @@
 #include "model/TrackViews.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
+#include "core/ServiceSeams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1234,6 +1235,7 @@ void ArrangerLButtonDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFla
 }
 
 void SetArrangerNeighbourHooks(const ArrangerNeighbourHooks* hooks) {
+    NoteServiceSeam("SetArrangerNeighbourHooks", hooks != nullptr);
     NeighbourHooks = hooks ? *hooks : ArrangerNeighbourHooks{};
 }
 

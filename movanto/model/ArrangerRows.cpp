@@ -12,6 +12,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
+#include "core/ServiceSeams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -608,6 +609,7 @@ bool IsAutoScrolling() {
 }
 
 void SetAutoScrollRulerHooks(const AutoScrollRulerHooks* hooks) {
+    NoteServiceSeam("SetAutoScrollRulerHooks", hooks != nullptr);
     g_rulerHooks = hooks ? *hooks : AutoScrollRulerHooks{nullptr, nullptr};
 }
 

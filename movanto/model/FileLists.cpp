@@ -20,6 +20,7 @@
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "core/ServiceSeams.h"
 
 #include <algorithm>
 #include <cctype>
@@ -102,6 +103,7 @@ struct OwnedText {
 } // namespace
 
 void SetFileListServices(const TFileListServices* services) {
+    NoteServiceSeam("SetFileListServices", services != nullptr);
     g_services = services ? *services : TFileListServices{};
 }
 const TFileListServices& FileListServices() {

@@ -4,6 +4,7 @@
 #include "core/ImageImport.h"
 #include "core/LockedWriteThroughCacheFile.h"
 #include "RuViCore/CoreMemory.h"
+#include "core/ServiceSeams.h"
 
 #include <algorithm>
 #include <atomic>
@@ -93,6 +94,7 @@ void CWoxStretchedExtendedThumbnailInfoObject::Free(void* memory, int32_t bytes)
 // ---------------------------------------------------------------------------------------------
 
 void SetThumbnailVideoSource(IThumbnailVideoSource* source) {
+    NoteServiceSeam("SetThumbnailVideoSource", source != nullptr);
     EnterCriticalSection(&ThumbnailLock());
     g_videoSource = source;
     LeaveCriticalSection(&ThumbnailLock());

@@ -2,6 +2,7 @@
 #include "model/ModelFileServices.h"
 
 #include "core/Logger.h"
+#include "core/ServiceSeams.h"
 
 #include <mutex>
 
@@ -11,6 +12,7 @@ TModelFileServices g_services{};
 } // namespace
 
 void SetModelFileServices(const TModelFileServices* services) {
+    NoteServiceSeam("SetModelFileServices", services != nullptr);
     std::lock_guard<std::mutex> guard(g_lock);
     g_services = services ? *services : TModelFileServices{};
 }

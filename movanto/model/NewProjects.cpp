@@ -21,6 +21,7 @@
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "core/ServiceSeams.h"
 
 #include <cctype>
 #include <cstdio>
@@ -159,6 +160,7 @@ void SetNewProjectOptionWord(uint32_t word) {
 }
 
 void SetNewProjectServices(const TNewProjectServices* services) {
+    NoteServiceSeam("SetNewProjectServices", services != nullptr);
     g_services = services ? *services : TNewProjectServices{};
 }
 const TNewProjectServices& NewProjectServices() {

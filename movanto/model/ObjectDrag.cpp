@@ -15,6 +15,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/Snapping.h"
 #include "model/TrackQueries.h"
+#include "core/ServiceSeams.h"
 
 #include <algorithm>
 #include <array>
@@ -336,6 +337,7 @@ bool StaysOnOwnTrack(bool smart, const PlayListEntry* o) {
 } // namespace
 
 void SetDragChainHook(DragChainHook hook) {
+    NoteServiceSeam("SetDragChainHook", hook != nullptr);
     ChainHook = hook;
 }
 

@@ -6,6 +6,7 @@
 #include "model/ModelWalk.h"
 #include "model/ObjectList.h"
 #include "model/ViewServices.h"
+#include "core/ServiceSeams.h"
 
 #include <windows.h>
 
@@ -78,10 +79,12 @@ void RefreshObjectEffectData(PlayListEntry* object) {
 }
 
 void SetObjectTempoServices(const ObjectTempoServices* services) {
+    NoteServiceSeam("SetObjectTempoServices", services != nullptr);
     g_tempo = services ? *services : ObjectTempoServices{};
 }
 
 void SetObjectPitchService(ObjectPitchService service) {
+    NoteServiceSeam("SetObjectPitchService", service != nullptr);
     g_pitch = service;
 }
 

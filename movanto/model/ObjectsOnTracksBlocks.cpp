@@ -12,6 +12,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/TimeStretch.h"
 #include "model/ViewServices.h"
+#include "core/ServiceSeams.h"
 
 #include <windows.h>
 
@@ -42,6 +43,7 @@ int8_t ClampTranspose(int32_t semitones) {
 } // namespace
 
 void SetObjectPartServices(const ObjectPartServices* services) {
+    NoteServiceSeam("SetObjectPartServices", services != nullptr);
     Services = services ? *services : ObjectPartServices{};
 }
 

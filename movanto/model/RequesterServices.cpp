@@ -3,6 +3,7 @@
 #include "core/AppServices.h"
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
+#include "core/ServiceSeams.h"
 
 #include <atomic>
 #include <cstdio>
@@ -45,6 +46,7 @@ std::atomic<TRunFileDialogID> g_fileDialog{nullptr};
 } // namespace
 
 void SetFileDialogService(TRunFileDialogID run) {
+    NoteServiceSeam("SetFileDialogService", run != nullptr);
     g_fileDialog = run;
 }
 
@@ -77,6 +79,7 @@ std::atomic<TBrowseFolderService> g_browseFolder{nullptr};
 } // namespace
 
 void SetBrowseFolderService(TBrowseFolderService browse) {
+    NoteServiceSeam("SetBrowseFolderService", browse != nullptr);
     g_browseFolder = browse;
 }
 

@@ -8,6 +8,7 @@
 #include "model/RequesterServices.h"
 #include "model/ProjectSaving.h"
 #include "model/VideoModes.h"
+#include "core/ServiceSeams.h"
 
 #include <cmath>
 #include <cstdio>
@@ -75,6 +76,7 @@ void SetDefaultMovieName(const char* name) {
 }
 
 void SetResolutionServices(const TResolutionServices* services) {
+    NoteServiceSeam("SetResolutionServices", services != nullptr);
     g_services = services ? *services : TResolutionServices{};
 }
 

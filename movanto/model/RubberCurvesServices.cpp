@@ -3,6 +3,7 @@
 
 #include "model/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
+#include "core/ServiceSeams.h"
 
 #include <atomic>
 
@@ -16,6 +17,7 @@ constexpr uint32_t kPictureOrTitle = SI_PICTURE | SI_TITLE;
 } // namespace
 
 void SetCurveAudioEffectServices(const CurveAudioEffectServices* services) {
+    NoteServiceSeam("SetCurveAudioEffectServices", services != nullptr);
     g_audioEffects.store(services);
 }
 

@@ -1,4 +1,5 @@
 #include "model/StoryboardMouse.h"
+#include "core/ServiceSeams.h"
 
 namespace {
 
@@ -7,6 +8,7 @@ StoryboardMouseServices g_services{};
 } // namespace
 
 void SetStoryboardMouseServices(const StoryboardMouseServices* services) {
+    NoteServiceSeam("SetStoryboardMouseServices", services != nullptr);
     g_services = services ? *services : StoryboardMouseServices{};
 }
 

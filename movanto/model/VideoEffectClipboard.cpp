@@ -15,6 +15,7 @@
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
 #include "RuViCore/CoreFile.h"
+#include "core/ServiceSeams.h"
 
 #include <algorithm>
 #include <new>
@@ -96,6 +97,7 @@ bool FollowsOnItsTrack(const PlayListEntry* current, const PlayListEntry* o) {
 } // namespace
 
 void SetVideoEffectSetServices(const VideoEffectSetServices* services) {
+    NoteServiceSeam("SetVideoEffectSetServices", services != nullptr);
     FreeVideoEffectClipboard(); // a set made by the old services goes with them
     Services = services ? *services : VideoEffectSetServices{};
 }

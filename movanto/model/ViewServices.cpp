@@ -9,6 +9,7 @@
 #include "model/PlayListEntry.h"
 #include "model/SearchServices.h"
 #include "model/TrackViews.h"
+#include "core/ServiceSeams.h"
 
 #include <algorithm>
 #include <atomic>
@@ -273,6 +274,7 @@ bool TakeFrameRequest(const ProjektInfo* project, FrameRequest* request) {
 }
 
 void SetMarkerChapterHooks(const MarkerChapterHooks* hooks) {
+    NoteServiceSeam("SetMarkerChapterHooks", hooks != nullptr);
     g_chapterHooks = hooks ? *hooks : MarkerChapterHooks{nullptr, nullptr};
 }
 
@@ -287,6 +289,7 @@ void MarkerChapterCopied(MarkerListEntry* newMarker, const MarkerListEntry* sour
 }
 
 void SetTextPromptService(TextPromptFn prompt) {
+    NoteServiceSeam("SetTextPromptService", prompt != nullptr);
     g_prompt = prompt;
 }
 
@@ -332,6 +335,7 @@ RECT MarkerFlagRect(const TrackViewState* firstRow, int32_t x) {
 }
 
 void SetArrangerViewServices(const ArrangerViewServices* services) {
+    NoteServiceSeam("SetArrangerViewServices", services != nullptr);
     g_hasArrangerViews = services != nullptr;
     g_arrangerViews = services ? *services : ArrangerViewServices{};
 }

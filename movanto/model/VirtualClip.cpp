@@ -23,6 +23,7 @@
 #include "model/TrackQueries.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
+#include "core/ServiceSeams.h"
 
 #include <objbase.h>
 
@@ -145,6 +146,7 @@ bool Refill(ProjektInfo* clip, const ClipSnapshot& snapshot) {
 // --- Names and small queries ---
 
 void SetClipGuidSource(ClipGuidSource source) {
+    NoteServiceSeam("SetClipGuidSource", source != nullptr);
     g_guidSource = source;
 }
 

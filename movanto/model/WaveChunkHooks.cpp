@@ -2,12 +2,14 @@
 #include "model/WaveChunkHooks.h"
 
 #include "RuViCore/CoreFile.h"
+#include "core/ServiceSeams.h"
 
 namespace {
 TWaveChunkHooks g_hooks{};
 } // namespace
 
 void SetWaveChunkHooks(const TWaveChunkHooks* hooks) {
+    NoteServiceSeam("SetWaveChunkHooks", hooks != nullptr);
     g_hooks = hooks ? *hooks : TWaveChunkHooks{};
 }
 

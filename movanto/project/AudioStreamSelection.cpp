@@ -13,6 +13,7 @@
 #include "model/records/SampleInfo.h"
 #include "project/ProjectLookup.h"
 #include "project/VideoDescriptionFile.h"
+#include "core/ServiceSeams.h"
 
 #include <strings.h>
 
@@ -155,6 +156,7 @@ void RefreshStreamData(ProjektInfo* arrangement, PlayListEntry* selected, IUnkno
 } // namespace
 
 void SetMediaReaderServices(const TMediaReaderServices* services) {
+    NoteServiceSeam("SetMediaReaderServices", services != nullptr);
     std::lock_guard<std::mutex> guard(g_lock);
     g_services = services ? *services : TMediaReaderServices{};
 }

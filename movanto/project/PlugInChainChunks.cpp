@@ -3,12 +3,14 @@
 #include "project/PlugInChainChunks.h"
 
 #include "project/ProjectChunks.h"
+#include "core/ServiceSeams.h"
 
 namespace {
 const TPlugInChainHooks* g_hooks = nullptr;
 } // namespace
 
 void SetPlugInChainHooks(const TPlugInChainHooks* hooks) {
+    NoteServiceSeam("SetPlugInChainHooks", hooks != nullptr);
     g_hooks = hooks;
 }
 

@@ -12,6 +12,7 @@
 #include "model/Tracks.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
+#include "core/ServiceSeams.h"
 
 #include <atomic>
 #include <cstring>
@@ -198,6 +199,7 @@ std::atomic<MediaFormatKeyQuery> g_formatKeyQuery{nullptr};
 } // namespace
 
 void SetClipProjectServices(const TClipProjectServices* services) {
+    NoteServiceSeam("SetClipProjectServices", services != nullptr);
     g_clipServices.store(services);
 }
 

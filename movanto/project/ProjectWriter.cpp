@@ -16,6 +16,7 @@
 #include "project/SaveLinks.h"
 #include "project/WaveProjectFiles.h"
 #include "RuViCore/CoreFile.h"
+#include "core/ServiceSeams.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -365,5 +366,6 @@ int32_t GetProjectWriteTime() {
 }
 
 void SetProjectWriteTimeSource(int32_t (*source)()) {
+    NoteServiceSeam("SetProjectWriteTimeSource", source != nullptr);
     g_WriteTimeSource = source;
 }

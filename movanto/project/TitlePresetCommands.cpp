@@ -28,6 +28,7 @@
 #include "project/StoredVideoEffects.h"
 #include "RuViCore/CoreFile.h"
 #include "RuViCore/CoreLists.h"
+#include "core/ServiceSeams.h"
 
 #include <afx.h>
 #include <win32/messagebox.h>
@@ -103,6 +104,7 @@ TRunFileDialogWithDescription g_descriptionBox = nullptr;
 } // namespace
 
 void SetDescriptionFileDialogService(TRunFileDialogWithDescription run) {
+    NoteServiceSeam("SetDescriptionFileDialogService", run != nullptr);
     g_descriptionBox = run;
 }
 

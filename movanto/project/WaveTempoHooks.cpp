@@ -1,11 +1,13 @@
 // The project files' side of the tempo and rate changes: forwards to the audio engine's hooks.
 #include "project/WaveTempoHooks.h"
+#include "core/ServiceSeams.h"
 
 namespace {
 TWaveTempoHooks g_hooks{};
 } // namespace
 
 void SetWaveTempoHooks(const TWaveTempoHooks* hooks) {
+    NoteServiceSeam("SetWaveTempoHooks", hooks != nullptr);
     g_hooks = hooks ? *hooks : TWaveTempoHooks{};
 }
 

@@ -47,6 +47,7 @@
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectLookup.h"
+#include "project/ProjectWriter.h"
 #include "project/VideoEffectSetServices.h"
 #include "project/WaveProjectLoading.h"
 #include "model/VideoEffectClipboard.h"
@@ -59,6 +60,7 @@
 #include "shell/ProgramFonts.h"
 #include "shell/SkinFileNames.h"
 #include "shell/ProgramOptionBits.h"
+#include "shell/ProgramSeams.h"
 #include "shell/ProgramSettings.h"
 #include "shell/RecentFiles.h"
 #include "shell/ShellEventReactions.h"
@@ -288,6 +290,8 @@ struct LifeCycleSteps {
         if (!LoadProgramSettings())
             return LIFECYCLE_END_FAILED;
         app.m_settingsLoaded = true;
+        // The last run's exit mark is read before this run writes its own over it.
+        app.m_lastRunEndedNormally = LastRunEndedNormally();
         MarkProgramRunning();
         // The processor paths and the copy method read their settings now that the file is known.
         ReloadProcessorSettings();
@@ -317,6 +321,10 @@ struct LifeCycleSteps {
         RegisterEffectHostServices();
         RegisterFileDialogServices();
         RegisterFolderDialogServices();
+        // The seams the layers below fill from one another: the offline commands' new projects,
+        // the audio objects' playback, the clipboard folder, the frame cache windows and the
+        // program settings dialog's work.
+        RegisterProgramSeams();
         // The movie properties' preview is the arrangement's thumbnail.
         {
             TProjectDialogHooks hooks = ProjectDialogHooks();
@@ -324,6 +332,10 @@ struct LifeCycleSteps {
             SetProjectDialogHooks(&hooks);
         }
         TModelFileServices services = ModelFileServices();
+        // The model's saves write through the project files: a wave project's header file, an
+        // arrangement's movie file with the media projects it needs.
+        services.saveHdpHeader = SaveWaveProjektHeader;
+        services.saveArrangementFile = SaveArrangementWithMedia;
         services.countUsage = [](const char* section, const char* name) {
             if (CUsageCounters* counters = GetUsageCounters())
                 counters->Count(name, section, 1, 1, 1);
@@ -363,13 +375,13 @@ struct LifeCycleSteps {
             GlobalLogPrintfOwnLevel("start-up: the display (%dx%d) is smaller than 1024x768", width, height);
         return LIFECYCLE_DONE;
     }
-    static TLifeCycleResult CrashRecovery(CApplicationLifeCycle&) {
-        const bool due = IsCrashRecoveryDue() || !LastRunEndedNormally();
+    static TLifeCycleResult CrashRecovery(CApplicationLifeCycle& app) {
+        const bool due = IsCrashRecoveryDue() || !app.m_lastRunEndedNormally;
         MarkCrashFilesChecked();
         // The recovery dialog comes with the requesters; until then the offer is only logged.
         if (due)
             GlobalLogPrintfOwnLevel(
-                "start-up: crash files newer than the last check; recovery not available");
+                "start-up: the last run did not end normally or left crash files; recovery not available");
         return due ? LIFECYCLE_NOT_AVAILABLE : LIFECYCLE_DONE;
     }
     static TLifeCycleResult OpenFile(CApplicationLifeCycle& app) {

@@ -71,5 +71,6 @@ private:
     bool m_locks = false;
     bool m_sampleBase = false;
     bool m_settingsLoaded = false;
+    bool m_lastRunEndedNormally = true; // read by the settings step, before it marks this run
     int m_exitCode = 0;
 };

@@ -28,6 +28,7 @@
 #include "video/SampleGeometry.h"
 #include "video/Video3.h"
 #include "video/Video4.h"
+#include "core/ServiceSeams.h"
 
 #include <algorithm>
 #include <atomic>
@@ -118,6 +119,7 @@ double SourcePositionAt(PlayListEntry* object, ProjektInfo* source, int32_t posi
 } // namespace
 
 void SetThumbStripViewServices(const ThumbStripViewServices* services) {
+    NoteServiceSeam("SetThumbStripViewServices", services != nullptr);
     g_views = services;
 }
 

@@ -26,6 +26,7 @@
 #include "project/VideoDescriptionFile.h"
 #include "video/VideoModeInterfaces.h"
 #include "video/VideoOutput.h"
+#include "core/ServiceSeams.h"
 
 #include <dshow.h>
 #include <vfw.h>
@@ -438,6 +439,7 @@ IWOXVideoStream* GetReaderOfOpenFile(const char* path) {
 }
 
 void SetModuleReaderSource(TModuleReaderSource source) {
+    NoteServiceSeam("SetModuleReaderSource", source != nullptr);
     g_moduleReaders.store(source);
 }
 

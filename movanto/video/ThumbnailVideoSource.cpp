@@ -7,6 +7,7 @@
 #include "Formate/import/vids_avi.h"
 #include "Formate/import/vids_jpeg.h"
 #include "frames/VideoFrame.h"
+#include "core/ServiceSeams.h"
 
 #include <dshow.h>
 
@@ -158,6 +159,7 @@ void CReaderThumbnailSource::Close() {
 }
 
 void RegisterThumbnailVideoSource(TThumbnailImportTypeQuery importType, TThumbnailReaderMaker maker) {
+    NoteServiceSeam("RegisterThumbnailVideoSource", importType != nullptr);
     std::lock_guard lock(g_registrationLock);
     SetThumbnailVideoSource(nullptr);
     g_source.reset();

@@ -25,6 +25,7 @@
 #include "video/PhotoProjects.h"
 #include "video/SampleGeometry.h"
 #include "video/Video1.h"
+#include "core/ServiceSeams.h"
 
 #include <atomic>
 #include <cmath>
@@ -210,6 +211,7 @@ void DiscardTimerMessages() {
 }
 
 void SetUsageCountHook(TUsageCountHook hook) {
+    NoteServiceSeam("SetUsageCountHook", hook != nullptr);
     g_usageHook.store(hook, std::memory_order_release);
 }
 

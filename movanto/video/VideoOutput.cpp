@@ -21,6 +21,7 @@
 #include "model/records/ProjektInfo.h"
 #include "video/Video1.h"
 #include "video/VideoOverlays.h"
+#include "core/ServiceSeams.h"
 
 #include <vfw.h>
 
@@ -203,6 +204,7 @@ void PaintBitmapToDC(HDC dc, const RECT& destination, BITMAPINFOHEADER* header, 
 // ---- Services ----
 
 void SetVideoOutputServices(const VideoOutputServices* services) {
+    NoteServiceSeam("SetVideoOutputServices", services != nullptr);
     std::lock_guard<std::mutex> guard(g_servicesLock);
     g_services = services ? *services : VideoOutputServices{};
 }
@@ -225,6 +227,7 @@ void SetOutputFrameRenderer(TOutputFrameRenderer renderer) {
 }
 
 void SetOutputFrameCacheHooks(const OutputFrameCacheHooks* hooks) {
+    NoteServiceSeam("SetOutputFrameCacheHooks", hooks != nullptr);
     std::lock_guard<std::mutex> guard(g_servicesLock);
     g_cacheHooks = hooks ? *hooks : OutputFrameCacheHooks{};
 }

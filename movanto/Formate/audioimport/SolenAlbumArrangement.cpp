@@ -20,6 +20,7 @@
 #include "model/VipTime.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "core/ServiceSeams.h"
 
 #include <cmath>
 #include <cstring>
@@ -38,6 +39,7 @@ int32_t MsToArrangementSamples(const ProjektInfo* arrangement, double ms) {
 } // namespace
 
 void SetAlbumImportServices(const TAlbumImportServices& services) {
+    NoteServiceSeam("SetAlbumImportServices", true);
     g_services = services;
 }
 

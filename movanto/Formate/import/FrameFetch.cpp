@@ -8,6 +8,7 @@
 #include "frames/bm_lpbi_pixels.h"
 #include "frames/VideoFrame.h"
 #include "model/records/ProjektInfo.h"
+#include "core/ServiceSeams.h"
 
 #include <dshow.h>
 
@@ -87,6 +88,7 @@ bool IsNullGuid(const uint8_t* bytes) {
 } // namespace
 
 void SetFrameFetchServices(const FrameFetchServices* services) {
+    NoteServiceSeam("SetFrameFetchServices", services != nullptr);
     std::lock_guard lock(g_servicesLock);
     g_services = services ? *services : FrameFetchServices{};
 }

@@ -9,6 +9,7 @@
 #include "audio/samples/SbGlobals.h"
 #include "core/TextHelpers.h"
 #include "win32/messagebox.h"
+#include "core/ServiceSeams.h"
 
 #include <algorithm>
 #include <atomic>
@@ -556,6 +557,7 @@ CFileImportController* GetImportController() {
 }
 
 void SetImportControllerServices(const ImportControllerServices* services) {
+    NoteServiceSeam("SetImportControllerServices", services != nullptr);
     std::lock_guard lock(g_servicesLock);
     g_services = services ? *services : ImportControllerServices{};
 }

@@ -5,6 +5,7 @@
 #include "core/ComponentLibrary.h"
 #include "core/Logger.h"
 #include "core/LoggerRegistry.h"
+#include "core/ServiceSeams.h"
 
 #include <algorithm>
 #include <chrono>
@@ -594,6 +595,7 @@ HRESULT TakeMpegProps(const uint8_t* record, void* context) {
 } // namespace
 
 void SetHardwareReaderQueries(const HardwareReaderQueries* queries) {
+    NoteServiceSeam("SetHardwareReaderQueries", queries != nullptr);
     std::lock_guard lock(g_queriesLock);
     g_queries = queries ? *queries : HardwareReaderQueries{};
 }

@@ -3,6 +3,7 @@
 #include "core/GlobalLocks.h"
 #include "core/Logger.h"
 #include "core/SystemInfo.h"
+#include "core/ServiceSeams.h"
 
 #include <dshow.h>
 #include <objbase.h>
@@ -69,6 +70,7 @@ bool EqualGuid(const GUID& a, const GUID& b) {
 } // namespace
 
 void SetVideoSourceServices(const VideoSourceServices* services) {
+    NoteServiceSeam("SetVideoSourceServices", services != nullptr);
     g_services = services ? *services : VideoSourceServices{};
 }
 

@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 #include "frames/PreviewGeometry.h"
 #include "imaging/ImageKernels.h"
+#include "core/ServiceSeams.h"
 
 #include <dshow.h>
 #include <objbase.h>
@@ -64,6 +65,7 @@ uint32_t FourccOf(REFGUID subtype) {
 } // namespace
 
 void SetCurrentCaptureObjectSource(IUnknown* (*source)()) {
+    NoteServiceSeam("SetCurrentCaptureObjectSource", source != nullptr);
     g_captureSource = source;
 }
 

@@ -5,6 +5,7 @@
 #include "audio/samples/SbGlobals.h"
 #include "core/ProgramListeners.h"
 #include "model/records/ProjektInfo.h"
+#include "core/ServiceSeams.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ bool IsListed(const TCountedList& list, const ProjektInfo* project) {
 } // namespace
 
 void SetPlaybackHooks(const TPlaybackHooks* hooks) {
+    NoteServiceSeam("SetPlaybackHooks", hooks != nullptr);
     g_hooks = hooks ? *hooks : TPlaybackHooks{};
 }
 

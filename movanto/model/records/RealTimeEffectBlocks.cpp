@@ -3,6 +3,7 @@
 
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "core/ServiceSeams.h"
 
 #include <cstring>
 
@@ -118,6 +119,7 @@ MasterFXParamBlock* GetMasterFXParamBlock(ProjektInfo* project, int32_t index) {
 }
 
 void SetRealTimeEffectHooks(const TRealTimeEffectHooks* hooks) {
+    NoteServiceSeam("SetRealTimeEffectHooks", hooks != nullptr);
     g_hooks = hooks ? *hooks : TRealTimeEffectHooks{};
 }
 

@@ -31,6 +31,57 @@ namespace {
 
 using testsupport::RunCommand;
 
+// What the dialog asked of the program above it, one text each ("name(arguments)"), through a
+// table whose every entry records its call.
+std::vector<std::string>& SystemSettingsEffectLog() {
+    static std::vector<std::string> log;
+    return log;
+}
+void Record(const std::string& text) {
+    SystemSettingsEffectLog().push_back(text);
+}
+std::string Bit(bool on) {
+    return on ? "1" : "0";
+}
+TSystemSettingsServices MakeRecordingServices() {
+    TSystemSettingsServices s{};
+    s.selectWaveOutOutput = [] { Record("selectWaveOutOutput()"); };
+    s.selectDirectSoundOutput = [] { Record("selectDirectSoundOutput()"); };
+    s.useDirectSoundDevice = [](const GUID&, const char* name) {
+        Record("useDirectSoundDevice(" + std::string(name) + ")");
+    };
+    s.explorerFolderChanged = [](const char* button, const char* folder) {
+        Record("explorerFolderChanged(" + std::string(button) + "," + folder + ")");
+    };
+    s.discHostFolder = [](const char* folder) { Record("discHostFolder(" + std::string(folder) + ")"); };
+    s.discHostRereadSettings = [] { Record("discHostRereadSettings()"); };
+    s.moveShownArrangements = [](const char* folder) {
+        Record("moveShownArrangements(" + std::string(folder) + ")");
+    };
+    s.captureVideoStandard = [](bool ntsc) { Record("captureVideoStandard(" + Bit(ntsc) + ")"); };
+    s.redrawAllProjects = [](int precision) { Record("redrawAllProjects(" + std::to_string(precision) + ")"); };
+    s.showNewsControl = [](bool show) { Record("showNewsControl(" + Bit(show) + ")"); };
+    s.setDarkening = [](bool on) { Record("setDarkening(" + Bit(on) + ")"); };
+    s.refreshDisplayOutput = [] { Record("refreshDisplayOutput()"); };
+    s.switchPictureProcessing = [](bool card) { Record("switchPictureProcessing(" + Bit(card) + ")"); };
+    s.redrawArrangerViews = [](bool rebuild) { Record("redrawArrangerViews(" + Bit(rebuild) + ")"); };
+    s.writeUsageValue = [](const char* section, const char* key, const char* value) {
+        Record("writeUsageValue(" + std::string(section) + "," + key + "," + value + ")");
+    };
+    s.applyPictureSizeLimit = [](int pixels) { Record("applyPictureSizeLimit(" + std::to_string(pixels) + ")"); };
+    s.countUsage = [](const char* group, const char* key) {
+        Record("countUsage(" + std::string(group) + "," + key + ")");
+    };
+    s.stopPlayback = [] { Record("stopPlayback()"); };
+    s.checkBackgroundRefreshAllowed = [](ProjektInfo* const*, int count) {
+        Record("checkBackgroundRefreshAllowed(" + std::to_string(count) + ")");
+        return true;
+    };
+    s.configureOnlineServices = [] { Record("configureOnlineServices()"); };
+    return s;
+}
+const TSystemSettingsServices kRecordingServices = MakeRecordingServices();
+
 std::string Trim(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
         s.pop_back();
@@ -44,6 +95,7 @@ protected:
         setenv("MOVANTO_AUDIO", "null", 1);
         win32::audio::ResetBackendForTesting();
         SystemSettingsEffectLog().clear();
+        SetSystemSettingsServices(&kRecordingServices);
         ResetVideoModesForTesting();
         // The test's folders lie on a fixed disk whatever holds the temporary folder here (a
         // tmpfs /tmp counts as a RAM disk, which the folder checks refuse); tests of other drive
@@ -54,6 +106,7 @@ protected:
     }
     void TearDown() override {
         owner.DestroyWindow();
+        SetSystemSettingsServices(nullptr);
         SetVideoModeBackendForTesting(nullptr);
         ResetVideoModesForTesting();
         win32::SetMountInfoForTesting(nullptr);
@@ -1495,7 +1548,7 @@ int g_onlineOpened = 0;
 
 // Checking the background refresh asks the 3D-effect host about the open projects; a refusal
 // clears the box again, so OK stores the bit cleared. "Configurer" opens the online services'
-// configuration. Without the hosts the box stays checked and both calls are recorded.
+// configuration. Without the hosts the box stays checked and nothing else happens.
 TEST_F(SettingsDialogTest, BackgroundRefreshAsksTheEffectHostAndConfigureOpensOnlineServices) {
     RegisterSystemSettingsTemplates();
     struct Case {
@@ -1506,8 +1559,7 @@ TEST_F(SettingsDialogTest, BackgroundRefreshAsksTheEffectHostAndConfigureOpensOn
         std::vector<std::string> recorded;
     } cases[] = {{"allowed", true, true, "31", {}},
                  {"refused", true, false, "30", {}},
-                 {"no hosts", false, true, "31",
-                  {"checkBackgroundRefreshAllowed(0)", "configureOnlineServices()"}}};
+                 {"no hosts", false, true, "31", {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_refreshAsked = 0;

@@ -1,0 +1,176 @@
+#include "shell/ProgramSeams.h"
+
+#include "AudioEffects/AudioObject.h"
+#include "Formate/audioimport/AlbumImportServices.h"
+#include "RuViCore/CoreFile.h"
+#include "audio/DirectSoundOutput.h"
+#include "audio/OfflineProcessing.h"
+#include "audio/Playback.h"
+#include "audio/samples/PlaybackState.h"
+#include "core/AppServices.h"
+#include "core/ConfiguredDirectories.h"
+#include "dialogs/SystemSettingsServices.h"
+#include "frames/CacheMonitor.h"
+#include "frames/CacheSettingsDialogs.h"
+#include "model/ModelWalk.h"
+#include "model/ProjectSaving.h"
+#include "model/ProjektConstruction.h"
+#include "model/RequesterServices.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "project/ProjectLookup.h"
+#include "shell/ProgramOptionBits.h"
+#include "shell/UsageCounters.h"
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// ---- The offline commands (the stereo split) ----
+
+// A mono wave project like the source's first track (rate, bits, tempo), in memory or on disk
+// as asked, with its sub-samples.
+ProjektInfo* CreateSplitProjekt(ProjektInfo* source, const char* folder, const char* fileName, int64_t frames,
+                                int ram) {
+    const SampleInfo* first = modelwalk::FirstTrack(source);
+    if (!first || !folder || !fileName || frames <= 0 || frames > INT32_MAX)
+        return nullptr;
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_Type = PI_TYPE_WAVE;
+    d.pd_TrackCount = 1;
+    d.pd_SampleRate = source->pi_Periods > 0 ? source->pi_Periods : GetDefaultSampleRate();
+    d.pd_Tempo = source->pi_BPM;
+    d.pd_FileName = fileName;
+    d.pd_Folder = folder;
+    d.pd_Sample.sd_Length = static_cast<int32_t>(frames);
+    d.pd_Sample.sd_Bits = first->si_Bits > 0 ? first->si_Bits : 16;
+    d.pd_Sample.sd_Flags = (first->si_Flags & ~(SI_NOFILE | SI_MEMORY | SI_HARDDISK | SI_STEREO)) | SI_MONO |
+                           (ram ? SI_MEMORY : SI_HARDDISK);
+    return NewProjekt(&d, 0);
+}
+
+int StoreSplitProjekt(ProjektInfo* project) {
+    return SaveProjekt(project, 0);
+}
+
+// The file box of an interactive split: the proposed path is split into its folder and name.
+int AskSplitFileName(UINT titleId, UINT filterId, char* path, size_t size) {
+    if (!path || size == 0)
+        return 0;
+    char folder[MAX_PATH] = {}, name[MAX_PATH] = {}, chosen[MAX_PATH] = {};
+    const std::string proposed = path;
+    const size_t slash = proposed.find_last_of("/\\");
+    const std::string folderPart = slash == std::string::npos ? std::string() : proposed.substr(0, slash + 1);
+    const std::string namePart = slash == std::string::npos ? proposed : proposed.substr(slash + 1);
+    if (folderPart.size() >= sizeof folder || namePart.size() >= sizeof name)
+        return 0;
+    std::memcpy(folder, folderPart.c_str(), folderPart.size() + 1);
+    std::memcpy(name, namePart.c_str(), namePart.size() + 1);
+    if (!RunFileDialogID(chosen, titleId, folder, name, filterId, 0))
+        return 0;
+    const size_t length = std::strlen(chosen);
+    if (length == 0 || length >= size)
+        return 0;
+    std::memcpy(path, chosen, length + 1);
+    return 1;
+}
+
+const TOfflineServices kOfflineServices = {
+    [](ProjektInfo* project) { RedrawVIPsUsingProject(project, TRUE); },
+    CreateSplitProjekt,
+    CloseWaveProjekt,
+    StoreSplitProjekt,
+    AskSplitFileName,
+    [](const char* folder, int64_t bytes) { return EnsureDiskSpace(folder, bytes) ? 1 : 0; },
+};
+
+// ---- The audio objects: the master's play button toggles the arrangement's playback ----
+// The solo play of one object, the play speed and the transport state test wait for the
+// transport commands that provide them.
+const AudioObjectEngineServices kAudioObjectEngineServices = {
+    TogglePlayback,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+// ---- The clipboard arrangements go to the configured project folder ----
+const TClipProjectServices kClipProjectServices = {
+    [](char* folder, int size) {
+        return GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, folder, size, 0) == S_OK && folder[0];
+    },
+    nullptr,
+};
+
+// ---- The frame cache's monitor and settings dialog ----
+const CacheMonitorServices kCacheMonitorServices = {
+    GetCurrentVIP, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+const CacheDialogServices kCacheDialogServices = {
+    IsDirectSoundOutputChosen, nullptr, nullptr, nullptr, nullptr,
+};
+
+// ---- The program settings dialog: what OK changes beyond the settings ----
+// The explorer, the disc host, the capture side, the online services, the picture processing,
+// the darkening, the redraws and the moving of shown arrangements stay empty until those parts
+// exist: the dialog then stores the settings alone. Clearing the hidden dialogs and the main
+// window's commands the dialog does itself.
+void CountSettingsUsage(const char* group, const char* key) {
+    if (CUsageCounters* counters = GetUsageCounters())
+        counters->Count(key, group, 1, 1, 1);
+}
+void WriteSettingsUsageValue(const char* section, const char* key, const char* value) {
+    if (CUsageCounters* counters = GetUsageCounters())
+        counters->WriteValue(section, key, value);
+}
+
+TSystemSettingsServices MakeSystemSettingsServices() {
+    TSystemSettingsServices s{};
+    // The output choice as the program's toggle makes it: the option and the play unit's device.
+    s.selectWaveOutOutput = [] {
+        if (IsPlayingFlagSet())
+            return;
+        ReleaseDirectSoundObjects(&PlayUnits[0]);
+        SetDirectSoundOutputChosen(false);
+        SelectWaveOutOutput();
+    };
+    s.selectDirectSoundOutput = [] {
+        if (IsPlayingFlagSet())
+            return;
+        SetDirectSoundOutputChosen(true);
+        if (!SelectDirectSoundOutput())
+            SetDirectSoundOutputChosen(false);
+    };
+    s.useDirectSoundDevice = [](const GUID& device, const char* name) {
+        SetSelectedDirectSoundDevice(device, name);
+    };
+    s.writeUsageValue = WriteSettingsUsageValue;
+    s.countUsage = CountSettingsUsage;
+    s.stopPlayback = [] { StopPlaybackNow(); };
+    return s;
+}
+const TSystemSettingsServices kSystemSettingsServices = MakeSystemSettingsServices();
+
+// ---- The album import: which insert flags the program's option word asks for ----
+// The pictures' lengths, the transitions, the linked objects and the explorer's marks wait for
+// the titles and the explorer.
+TAlbumImportServices MakeAlbumImportServices() {
+    TAlbumImportServices s;
+    s.UsesSecondInsertFlags = [] { return (ProgramOptionWord & PROGRAM_OPTION_SECOND_IMPORT_FLAGS) != 0; };
+    return s;
+}
+
+} // namespace
+
+void RegisterProgramSeams() {
+    SetAlbumImportServices(MakeAlbumImportServices());
+    SetOfflineServices(&kOfflineServices);
+    SetAudioObjectEngineServices(&kAudioObjectEngineServices);
+    SetClipProjectServices(&kClipProjectServices);
+    SetCacheMonitorServices(&kCacheMonitorServices);
+    SetCacheDialogServices(&kCacheDialogServices);
+    SetSystemSettingsServices(&kSystemSettingsServices);
+}
