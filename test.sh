@@ -21,6 +21,9 @@ elif [ "${MOVANTO_SANITIZE:-0}" = "thread" ]; then
   # The synthesizer's OpenMP runtime (libgomp, not instrumented) hands its workers' blocks over at
   # barriers the sanitizer cannot see: its parallel regions run on the calling thread alone.
   export OMP_NUM_THREADS=1
+  # Mesa's software renderer (swrast_dri.so, not instrumented) rasterizes on worker threads of its
+  # own, locking mutexes its context thread later destroys: on an X display it draws on one thread.
+  export LP_NUM_THREADS=0
 fi
 JOBS=$(nproc)
 
