@@ -55,6 +55,10 @@ def fresh(root):
 
 def main():
     tool = sys.argv[1]
+    if not os.path.exists(FIXED_CLOCK["LD_PRELOAD"]):
+        # Without it the pictures would differ whenever a pair of runs straddles a second.
+        print("FAIL: libfaketime is not installed (scripts/deps.sh installs faketime)")
+        return 1
     failures = []
     with tempfile.TemporaryDirectory() as root:
         root = os.path.realpath(root)
