@@ -333,8 +333,9 @@ int usleep(useconds_t us) {
 }
 
 // std::mutex's contended path, std::atomic's wait and the platform's critical sections wait on
-// a futex through syscall().
-long syscall(long number, ...) {
+// a futex through syscall(). Like the C library's syscall it passes on six arguments whatever the
+// caller gave, the last from the caller's stack: AddressSanitizer does not check that read.
+__attribute__((no_sanitize_address)) long syscall(long number, ...) {
     va_list ap;
     va_start(ap, number);
     long a[6];
