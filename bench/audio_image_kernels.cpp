@@ -2,10 +2,9 @@
 // sws_scale doing the same conversion (24-bit B, G, R bottom-up in, BT.601 limited range out) in
 // the same run. Counters: ours_ms, sws_ms and speedup = sws / ours (goal >= 1).
 //
-// The YV12 chroma is by definition the truncating mean of the top-left pixel of each 2 x 2 block
-// and the pixel diagonally below-right of it, not the mean of all four as libswscale takes; the
-// label says so beside the ratio, with the largest chroma difference from libswscale's area
-// filter on this random picture.
+// The YV12 chroma is that of the mean of each 2 x 2 block's four pixels, as libswscale's area
+// filter takes it; the label gives the largest chroma difference from that filter on this random
+// picture beside the ratio.
 #include "imaging/ImageKernels.h"
 
 #include <benchmark/benchmark.h>
@@ -100,7 +99,9 @@ void Rgb24ToYuy2(benchmark::State& state) {
 std::string ChromaNote(const std::vector<BYTE>& ours, const uint8_t* const in[], const int inStride[]) {
     const size_t ySize = static_cast<size_t>(kWidth) * kHeight, cSize = ySize / 4;
     std::vector<BYTE> area(ours.size());
-    SwsContext* c = MakeContext(AV_PIX_FMT_YUV420P, SWS_AREA);
+    // Accurate rounding keeps libswscale off its unscaled BGR24 shortcut, which takes the chroma
+    // of one pixel of each block.
+    SwsContext* c = MakeContext(AV_PIX_FMT_YUV420P, SWS_AREA | SWS_ACCURATE_RND);
     uint8_t* out[] = {area.data(), area.data() + ySize, area.data() + ySize + cSize};
     const int outStride[] = {kWidth, kWidth / 2, kWidth / 2};
     sws_scale(c, in, inStride, 0, kHeight, out, outStride);
@@ -111,8 +112,7 @@ std::string ChromaNote(const std::vector<BYTE>& ours, const uint8_t* const in[],
         worst = std::max(worst, std::abs(ours[ySize + cSize + i] - area[ySize + i]));
         worst = std::max(worst, std::abs(ours[ySize + i] - area[ySize + cSize + i]));
     }
-    return "chroma = truncating mean of each 2x2 block's top-left and lower-right pixels as specified "
-           "(libswscale area: mean of 4), max |dU|,|dV| = " +
+    return "chroma = mean of each 2x2 block's four pixels, max |dU|,|dV| from libswscale area = " +
            std::to_string(worst);
 }
 

@@ -1,15 +1,25 @@
-// movanto: the program runs the application's start-up and shut-down step tables. The main
-// window and its message loop come with the GUI subsystems; until then the program starts,
-// opens what its command line names, and ends.
+// movanto: the program's one application object runs the start-up step table, shows the main frame
+// and runs the message loop while windows are shown on a display; headless it starts, opens what
+// its command line names, and ends.
 #include "DspNew/EqualiserDesign.h"
-#include "core/Logger.h"
+#include "core/AppServices.h"
 #include "layout/LayoutAccess.h"
+#include "objects/ObjectCommands.h"
 #include "shell/ApplicationLifeCycle.h"
 #include "shell/CrashHandler.h"
+#include "shell/MainFrameApp.h"
 #include "shell/ProjectOpening.h"
 #include "views/Nelk4Doc.h"
 
 #include <cstdio>
+
+namespace {
+
+bool RegisterDocuments(CWinApp* app) {
+    return RegisterNelk4Documents(app) != nullptr;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     InstallCrashSignalHandlers();
@@ -17,15 +27,20 @@ int main(int argc, char** argv) {
     RegisterEqualiserDesignServices();
     CApplicationLifeCycle::SetFileOpener(&OpenProjectFileForStartUp);
     CApplicationLifeCycle::SetLayoutManagerCreator(&StartScreenLayout, &EndScreenLayout);
-    CApplicationLifeCycle app;
-    if (!app.InitInstance(argc, argv)) {
-        if (app.GetExitCode() != 0)
-            std::fprintf(stderr, "movanto: the start-up ended the program (see the log).\n");
-        return app.GetExitCode();
-    }
     // New movies are made by the document machinery: their template takes the program's commands.
-    RegisterNelk4Documents(nullptr);
-    // The message loop runs here once the main frame exists.
-    UnregisterNelk4Documents();
-    return app.ExitInstance();
+    SetDocumentTemplateHooks(&RegisterDocuments, &UnregisterNelk4Documents);
+    // The document's object, range and track commands.
+    RegisterObjectServices();
+    CApplicationLifeCycle lifeCycle;
+    int code = 0;
+    {
+        CNelk4App app;
+        InstallApplicationHooks(&lifeCycle);
+        code = AfxWinMain(argc, argv);
+        RemoveApplicationHooks();
+    }
+    UnregisterObjectServices();
+    if (code != 0)
+        std::fprintf(stderr, "movanto: the program ended with %d (see the log).\n", code);
+    return code;
 }

@@ -17,6 +17,10 @@ PACKAGES=(
   # window half of the platform: presenter, drawing, fonts, pictures
   libsdl2-dev libpixman-1-dev libcairo2-dev libfreetype-dev libfontconfig-dev libpng-dev
   fonts-liberation2 fonts-dejavu-core
+  # metric-compatible faces for the dialog faces the templates are laid out in (Tahoma, MS Sans Serif)
+  fonts-wine
+  # a window manager for the frame and placement checks under Xvfb
+  openbox
   # outside checks run by the tests (xvfb-run needs xauth, which xvfb only recommends; strace shows
   # the multiplexer tool's writes)
   python3 python3-numpy python3-scipy python3-dateutil python3-mutagen libjpeg-turbo-progs zip unzip libbluray-bin libbluray-dev mediainfo sox ffmpeg xvfb xauth xdotool x11-apps imagemagick strace
@@ -49,8 +53,9 @@ PACKAGES=(
   sndfile-programs
   # picture files: GIF and TIFF decoders; exiftool writes the Exif fixtures, jpeginfo checks JPEG streams
   libgif-dev libtiff-dev libimage-exiftool-perl jpeginfo
-  # MPEG audio: libmpg123's feed decoder behind the MP3 components and readers
-  libmpg123-dev mpg123
+  # MPEG audio: libmpg123's feed decoder behind the MP3 components and readers, and the LAME
+  # encoder that makes the gapless checks' files
+  libmpg123-dev mpg123 lame
   # web-stream play lists: libxml2 reads and writes them, xmllint checks ours from outside
   libxml2-dev libxml2-utils
   # audio CDs: libcdio-paranoia behind the CD extraction component; cd-info reads the test images

@@ -492,6 +492,12 @@ BITMAPS = [
     ("dibHilite", "button_hilite.bmp", lambda: button((108, 122, 144), FACE_BOTTOM, ACCENT), write_bmp),
     ("dibDisabled", "button_disabled.bmp", lambda: button((64, 70, 82), (58, 64, 76), (80, 88, 100)),
      write_bmp),
+    # The tab buttons of the tabbed dialogs carry dark text (the dialogs' tab text colour), so
+    # their faces are light: silver, the current tab brighter with the accent edge.
+    ("dib16", "tab_standard.bmp", lambda: button((214, 218, 224), (178, 184, 194), (120, 128, 140)),
+     write_bmp),
+    ("dib17", "tab_pressed.bmp", lambda: button((248, 250, 252), (222, 226, 232), ACCENT), write_bmp),
+    ("dib18", "tab_hilite.bmp", lambda: button((236, 240, 244), (196, 202, 212), ACCENT), write_bmp),
     ("dib1", "dialog_background.bmp", dialog_background, write_bmp),
     ("dib2", "edit_frame.bmp", edit_frame, write_bmp),
     ("dib3", "fader_track.bmp", fader_track, write_bmp),
@@ -541,6 +547,22 @@ controlClass=CWOX_UniButton
 baseTemplate=btnDefault
 placement=0,0,16,16
 
+[btnTab]
+controlClass=CWOX_UniButton
+options=WOXB_OPT_TEXTCOLOR|WOXB_OPT_PREGENERICSTRUCT
+standardButtonDib=dib16
+pressedButtonDib=dib17
+hiliteButtonDib=dib18
+disabledButtonDib=dibDisabled
+secondButtonDib=dibDisabled
+thirdButtonDib=dibDisabled
+backgroundColor=214,218,224
+textColor=67,75,85
+pressedColor=30,34,44
+mouseOverColor=30,34,44
+hiliteColor=30,34,44
+disabledColor=120,128,140
+{NINE_PART.format(p="genericDrawing", b="6,6,6,6")}
 [staticDefault]
 controlClass=CWOX_Static
 options=WOXS_OPT_BKGCOLOR|WOXS_OPT_DISABLEDCOLOR
@@ -1292,7 +1314,7 @@ def settings_dialog_ini():
              "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
              "[IDC_TITLE_CAPTION]", "type=CWOX_Static", "template=staticCaption",
              "style=WS_VISIBLE", "text=Paramètres du programme", "rect=10,4,300,20"]
-    lines += skin_control("IDC_TAB_PROJECT", "CWOX_UniButton", "btnDefault", 4844, (0, 0, 90, 22), text="",
+    lines += skin_control("IDC_TAB_PROJECT", "CWOX_UniButton", "btnTab", 4844, (0, 0, 90, 22), text="",
                           style="0")
     return "\n".join(lines) + "\n"
 
@@ -1437,7 +1459,7 @@ def new_project_ini(full):
 def project_properties_ini():
     lines = ["; The project properties around their pages; IDC_TAB_PROJECT gives the tab buttons their look.",
              "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
-    lines += skin_control("IDC_TAB_PROJECT", "CWOX_UniButton", "btnDefault", 4844, (0, 0, 90, 22), text="",
+    lines += skin_control("IDC_TAB_PROJECT", "CWOX_UniButton", "btnTab", 4844, (0, 0, 90, 22), text="",
                           style="0")
     return "\n".join(lines) + "\n"
 

@@ -2,6 +2,7 @@
 
 #include "AudioEffects/AudioEffectFactory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -32,11 +33,26 @@ constexpr LadspaControl kTubeControls[] = {
     {"Drive", 0.1f, 10.0f, 2.575f},
     {"Tape--Tube Blend", -10.0f, 10.0f, 10.0f},
 };
+// swh "vocoder": the voice (formant) signal and the carrier it is imposed on, 1 to 16 bands with
+// a level each, and the balance of the two outputs.
+constexpr LadspaControl kVocoderControls[] = {
+    {"Number of bands", 1.0f, 16.0f, 16.0f}, {"Left/Right", -100.0f, 100.0f, 0.0f},
+    {"Band 1 Level", 0.0f, 1.0f, 1.0f},      {"Band 2 Level", 0.0f, 1.0f, 1.0f},
+    {"Band 3 Level", 0.0f, 1.0f, 1.0f},      {"Band 4 Level", 0.0f, 1.0f, 1.0f},
+    {"Band 5 Level", 0.0f, 1.0f, 1.0f},      {"Band 6 Level", 0.0f, 1.0f, 1.0f},
+    {"Band 7 Level", 0.0f, 1.0f, 1.0f},      {"Band 8 Level", 0.0f, 1.0f, 1.0f},
+    {"Band 9 Level", 0.0f, 1.0f, 1.0f},      {"Band 10 Level", 0.0f, 1.0f, 1.0f},
+    {"Band 11 Level", 0.0f, 1.0f, 1.0f},     {"Band 12 Level", 0.0f, 1.0f, 1.0f},
+    {"Band 13 Level", 0.0f, 1.0f, 1.0f},     {"Band 14 Level", 0.0f, 1.0f, 1.0f},
+    {"Band 15 Level", 0.0f, 1.0f, 1.0f},     {"Band 16 Level", 0.0f, 1.0f, 1.0f},
+};
 constexpr LadspaEffectDescription kSc4{"sc4_1882.so", 1882, LadspaLayout::Stereo, kSc4Controls, 7};
 constexpr LadspaEffectDescription kGverb{"gverb_1216.so", 1216, LadspaLayout::MonoToStereo, kGverbControls,
                                          7};
 constexpr LadspaEffectDescription kTube{"tap_tubewarmth.so", 2158, LadspaLayout::PerChannel, kTubeControls,
                                         2};
+constexpr LadspaEffectDescription kVocoder{"vocoder_1337.so", 1337, LadspaLayout::TwoSignals,
+                                           kVocoderControls, 18};
 
 float Clamp16(float v) {
     return v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v);
@@ -45,7 +61,8 @@ float Clamp16(float v) {
 } // namespace
 
 CDspLibraryEffect::CDspLibraryEffect(int32_t type, const TAudioEffectSettings* settings)
-    : CAudioEffect(0, kCapabilities, settings), effectType(type) {
+    : CAudioEffect(0, kCapabilities, settings), effectType(type),
+      scratch(static_cast<size_t>(kChunkFrames) * 2, 0.0f) {
     typeId = type;
 }
 
@@ -70,15 +87,18 @@ int32_t CDspLibraryEffect::UserSynchronCalc(void* buffer, int32_t bytes, TChanne
         if (type != 1)
             return -2;
         const int32_t frames = bytes / (channels * 2);
-        const size_t n = static_cast<size_t>(frames) * static_cast<size_t>(channels);
         auto* s = static_cast<int16_t*>(buffer);
-        scratch.resize(n);
-        for (size_t i = 0; i < n; ++i)
-            scratch[i] = s[i] / 32768.0f;
-        if (Process(scratch.data(), frames, channels) < 0)
-            return -2;
-        for (size_t i = 0; i < n; ++i)
-            s[i] = static_cast<int16_t>(std::lround(Clamp16(scratch[i] * 32768.0f)));
+        for (int32_t at = 0; at < frames; at += kChunkFrames) {
+            const int32_t chunk = std::min(kChunkFrames, frames - at);
+            const size_t n = static_cast<size_t>(chunk) * static_cast<size_t>(channels);
+            int16_t* p = s + static_cast<size_t>(at) * static_cast<size_t>(channels);
+            for (size_t i = 0; i < n; ++i)
+                scratch[i] = p[i] / 32768.0f;
+            if (Process(scratch.data(), chunk, channels) < 0)
+                return -2;
+            for (size_t i = 0; i < n; ++i)
+                p[i] = static_cast<int16_t>(std::lround(Clamp16(scratch[i] * 32768.0f)));
+        }
         return 0;
     } catch (const std::exception&) {
         return -2;
@@ -125,11 +145,13 @@ int32_t CDspStereoEnhancer::Process(float* f, int32_t frames, int32_t channels) 
 CDspLadspaEffect::CDspLadspaEffect(int32_t type, const TAudioEffectSettings* settings,
                                    const LadspaEffectDescription& d)
     : CDspLibraryEffect(type, settings), description(d), controls(static_cast<size_t>(d.controlCount), 0.0f) {
+    for (auto& c : channel)
+        c.assign(static_cast<size_t>(kChunkFrames), 0.0f);
     for (int32_t i = 0; i < d.controlCount; ++i)
         AddParameter(i, d.controls[i].name, d.controls[i].minimum, d.controls[i].maximum, d.controls[i].def,
                      0);
     const int32_t instances = d.layout == LadspaLayout::PerChannel ? 2 : 1;
-    const size_t ins = d.layout == LadspaLayout::Stereo ? 2 : 1;
+    const size_t ins = d.layout == LadspaLayout::Stereo || d.layout == LadspaLayout::TwoSignals ? 2 : 1;
     const size_t outs = d.layout == LadspaLayout::PerChannel ? 1 : 2;
     ready = true;
     for (int32_t i = 0; i < instances; ++i) {
@@ -168,11 +190,19 @@ int32_t CDspLadspaEffect::Process(float* f, int32_t frames, int32_t channels) {
         return -1;
     if (!plugins[0]->IsOpen() && !OpenInstances())
         return -1;
+    // Two signals need two channels: a mono block has no carrier and fails unchanged.
+    if (description.layout == LadspaLayout::TwoSignals && channels != 2)
+        return -1;
     for (int32_t i = 0; i < description.controlCount; ++i)
         controls[static_cast<size_t>(i)] = GetParameterValueById(i);
+    for (int32_t at = 0; at < frames; at += kChunkFrames)
+        RunChunk(f + static_cast<size_t>(at) * static_cast<size_t>(channels),
+                 std::min(kChunkFrames, frames - at), channels);
+    return 0;
+}
+
+void CDspLadspaEffect::RunChunk(float* f, int32_t frames, int32_t channels) {
     const size_t n = static_cast<size_t>(frames);
-    for (auto& c : channel)
-        c.resize(n);
     float* inL = channel[0].data();
     float* inR = channel[1].data();
     float* outL = channel[2].data();
@@ -183,7 +213,8 @@ int32_t CDspLadspaEffect::Process(float* f, int32_t frames, int32_t channels) {
     }
     const unsigned long count = static_cast<unsigned long>(frames);
     switch (description.layout) {
-    case LadspaLayout::Stereo: {
+    case LadspaLayout::Stereo:
+    case LadspaLayout::TwoSignals: {
         float* in[2] = {inL, inR};
         float* out[2] = {outL, outR};
         plugins[0]->Run(controls.data(), in, out, count);
@@ -217,7 +248,6 @@ int32_t CDspLadspaEffect::Process(float* f, int32_t frames, int32_t channels) {
             f[i] = description.layout == LadspaLayout::PerChannel ? outL[i] : 0.5f * (outL[i] + outR[i]);
         }
     }
-    return 0;
 }
 
 IAudioEffect* CreateDspLibraryTypeEffect(int32_t type, const TAudioEffectSettings* settings, int32_t* error) {
@@ -225,13 +255,18 @@ IAudioEffect* CreateDspLibraryTypeEffect(int32_t type, const TAudioEffectSetting
     switch (type) {
     case 235:
         return new CDspStereoEnhancer(settings);
-    case 151:
-    case 194:
-    case 234:
-    case 238:
-    case 239:
+    case 151: // tempo-pitch multi
+    case 194: // declicker and decrackler
+    case 234: // multiband dynamics
+    case 238: // multiband dynamics (MM)
+    case 239: // brilliance enhancer
+        // No installed library does these effects' work: they are not available, and the host
+        // reports them so rather than play the audio through unchanged.
+        *error = DSPDLL_ERROR_NOT_AVAILABLE;
+        return nullptr;
     case 242:
-        return new CDspLibraryEffect(type, settings);
+        ladspa = new CDspLadspaEffect(type, settings, kVocoder);
+        break;
     case 236:
         ladspa = new CDspLadspaEffect(type, settings, kSc4);
         break;

@@ -11,7 +11,8 @@
 #include <memory>
 #include <vector>
 
-// A type the libraries supply without processing of their own: the samples pass unchanged.
+// The base of the libraries' effects: the program's parameters on the type, and float or 16-bit
+// blocks handed to the effect's own processing as floats.
 class CDspLibraryEffect : public CAudioEffect {
 public:
     CDspLibraryEffect(int32_t type, const TAudioEffectSettings* settings);
@@ -21,11 +22,14 @@ public:
 
 protected:
     // frames of channels floats, interleaved; a negative answer fails the block.
-    virtual int32_t Process(float*, int32_t, int32_t) { return 0; }
+    virtual int32_t Process(float* samples, int32_t frames, int32_t channels) = 0;
     int32_t effectType;
+    // Frames processed at a time: a longer block runs in chunks of it, so that the memory made
+    // with the effect is all a block needs.
+    static constexpr int32_t kChunkFrames = 8192;
 
 private:
-    std::vector<float> scratch; // 16-bit blocks are processed as floats
+    std::vector<float> scratch; // 16-bit blocks are processed as floats, a chunk at a time
 };
 
 // The multiband stereo enhancer's library form: the stereo enhancer's width, levels, polarity
@@ -44,6 +48,7 @@ enum class LadspaLayout {
     Stereo,       // two in, two out
     MonoToStereo, // the channels' mean in, two out
     PerChannel,   // one in, one out; an instance per channel
+    TwoSignals,   // the left channel into the first input, the right into the second; two out
 };
 
 struct LadspaControl {
@@ -77,10 +82,12 @@ private:
     LadspaEffectDescription description;
     std::unique_ptr<CLadspaPlugin> plugins[2];
     std::vector<float> controls;
-    std::vector<float> channel[4];
+    std::vector<float> channel[4]; // a chunk's inputs and outputs, made with the effect
+    void RunChunk(float* frames, int32_t count, int32_t channels);
     bool ready = false;
 };
 
-// The effect of a library-only type, or null (error set) for a type the host builds itself or one
-// that cannot be made here.
+// The effect of a library-only type, or null with the error set: DSPDLL_ERROR_USE_HOST_CLASS for
+// a type the host builds itself, DSPDLL_ERROR_NOT_AVAILABLE for a type no library here can do the
+// work of, DSPDLL_ERROR_NOT_CREATED when its plug-in is not installed.
 IAudioEffect* CreateDspLibraryTypeEffect(int32_t type, const TAudioEffectSettings* settings, int32_t* error);

@@ -13,8 +13,11 @@ namespace dxladspa {
 LadspaFilter::LadspaFilter(const Plugin* plugin, IUnknown* outer, HRESULT* result)
     : CTransInPlaceFilter("LadspaFilter", outer, plugin->clsid, result), m_plugin(plugin) {
     const LADSPA_Descriptor* d = plugin->descriptor;
-    for (unsigned long port : plugin->controlIn)
-        m_controls.push_back(DefaultControlValue(d->PortRangeHints[port], 44100));
+    for (unsigned long port : plugin->controlIn) {
+        const LADSPA_PortRangeHint& hint = d->PortRangeHints[port];
+        m_controls.push_back(DefaultControlValue(hint, 44100));
+        m_followsRate.push_back(LADSPA_IS_HINT_SAMPLE_RATE(hint.HintDescriptor));
+    }
     m_scratch.assign(plugin->controlOut.size(), 0.0f);
     m_in.assign(static_cast<size_t>(plugin->channels) * kChunkFrames, 0.0f);
     m_out.assign(static_cast<size_t>(plugin->channels) * kChunkFrames, 0.0f);
@@ -70,6 +73,12 @@ HRESULT LadspaFilter::Instantiate(unsigned long rate) {
     if (!m_instance)
         return E_FAIL;
     m_rate = rate;
+    {
+        CAutoLock lock(&m_controlLock);
+        for (size_t i = 0; i < m_controls.size(); ++i)
+            if (m_followsRate[i])
+                m_controls[i] = DefaultControlValue(d->PortRangeHints[m_plugin->controlIn[i]], rate);
+    }
     for (size_t i = 0; i < m_plugin->controlIn.size(); ++i)
         d->connect_port(m_instance, m_plugin->controlIn[i], &m_controls[i]);
     for (size_t i = 0; i < m_plugin->controlOut.size(); ++i)
@@ -186,6 +195,7 @@ STDMETHODIMP LadspaFilter::Load(IStream* stream) {
     }
     CAutoLock lock(&m_controlLock);
     std::copy(values.begin(), values.end(), m_controls.begin());
+    m_followsRate.assign(m_followsRate.size(), false);
     m_dirty = false;
     return S_OK;
 }
@@ -239,6 +249,7 @@ HRESULT LadspaFilter::SetControl(unsigned index, float value) {
     if (index >= m_controls.size() || !std::isfinite(value))
         return E_INVALIDARG;
     m_controls[index] = value;
+    m_followsRate[index] = false;
     m_dirty = true;
     return S_OK;
 }

@@ -67,8 +67,11 @@ private:
     bool m_float = false; // else 16-bit PCM
     bool m_dirty = false;
     std::vector<float> m_controls; // input control ports, in port order
-    std::vector<float> m_scratch;  // output control ports
-    std::vector<float> m_in;       // channels x kChunkFrames
+    // Controls still at a default given in multiples of the sample rate: set again for each rate
+    // the filter connects at, until a value is set or loaded.
+    std::vector<bool> m_followsRate;
+    std::vector<float> m_scratch; // output control ports
+    std::vector<float> m_in;      // channels x kChunkFrames
     std::vector<float> m_out;
     CCritSec m_controlLock;
 };

@@ -73,6 +73,8 @@ mpg123_handle* Decoder() {
         int error = 0;
         mpg123_handle* h = mpg123_new(nullptr, &error);
         if (h) {
+            // Every frame decodes whole, at k x frame size: the reader that asked for the frames
+            // leaves out the encoder's delay and padding its file's header states.
             mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_IGNORE_INFOFRAME, 0.0);
             mpg123_param(h, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
             mpg123_format_none(h);

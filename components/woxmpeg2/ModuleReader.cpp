@@ -1,10 +1,13 @@
 #include "ModuleReader.h"
 
+#include "Formate/import/AudioReader.h"
+
 #include <com/classfactory.h>
 #include <objbase.h>
 #include <uuids.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -395,10 +398,34 @@ STDMETHODIMP CModuleVideoReader::CloseAudio() {
     return S_OK;
 }
 
-// The audio description record belongs to the audio readers and is not laid out yet: nothing
-// can be written into it.
-STDMETHODIMP CModuleVideoReader::GetAudioInfo(WOXAudioReaderInfo*, int32_t) {
-    return E_NOTIMPL;
+// The open sound track as the 16-bit PCM that GetAudioBuffer delivers; its length is the count of
+// the decoded samples, taken over the whole file when it was opened, and so exact.
+STDMETHODIMP CModuleVideoReader::GetAudioInfo(WOXAudioReaderInfo* info, int32_t) {
+    if (!info)
+        return E_POINTER;
+    std::lock_guard lock(m_lock);
+    if (!m_audioFile)
+        return E_FAIL;
+    const dshow::MediaStreamInfo& s = m_audioFile->Stream(m_audio);
+    if (s.sampleRate <= 0 || s.channels <= 0)
+        return E_FAIL;
+    info->ari_ValidMask = ARI_VALID_WAVE;
+    info->ari_Kind = ARI_KIND_IMPORT_MODULE;
+    info->ari_Flags = 0;
+    info->ari_Reserved = 0;
+    info->ari_Length = int64_t(s.length);
+    WAVEFORMATEX& f = info->ari_Format;
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = WORD(s.channels);
+    f.nSamplesPerSec = DWORD(s.sampleRate);
+    f.wBitsPerSample = 16;
+    f.nBlockAlign = WORD(2 * s.channels);
+    f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
+    f.cbSize = 0;
+    std::memset(info->ari_FormatPad, 0, sizeof(info->ari_FormatPad));
+    std::snprintf(info->ari_Description, sizeof(info->ari_Description), "%d Hz, %s", int(s.sampleRate),
+                  s.channels == 1 ? "Mono" : s.channels == 2 ? "Stereo" : "Multichannel");
+    return S_OK;
 }
 
 STDMETHODIMP CModuleVideoReader::BeginAudioRead(int32_t, int32_t) {

@@ -6,6 +6,7 @@
 #include "bluray/MenuGraphics.h"
 #include "bluray/Playlists.h"
 #include "hdauthor.h"
+#include "support/HdBytes.h"
 #include "support/HdFile.h"
 #include "support/HdString.h"
 
@@ -204,9 +205,13 @@ HdResult WriteStillMenuStream(const BdProjectContext* project, BdRecord* menu, c
     if (result != HD_OK)
         return result;
     HdMemBlock video = nullptr, graphics = nullptr;
-    result = ReadWholeFile(menu->background, &video);
+    // The bitmap first, the background last: what fails in the background's pictures is then
+    // reported against the background's file.
+    result = EncodeBdMenuGraphics(menu, menu->subpicture.c_str(), &graphics);
     if (result == HD_OK)
-        result = EncodeBdMenuGraphics(menu, menu->subpicture.c_str(), &graphics);
+        result = ReadWholeFile(menu->background, &video);
+    if (result == HD_OK && (!video || !HdFirstPictureIsIntra(video, HdMemSize(video))))
+        result = HD_ERR_NO_PICTURE;
     if (result == HD_OK) {
         MuxerContext mux = nullptr;
         result = InitBlurayMuxer(&mux, project->videoMode, MuxToFile, reinterpret_cast<uintptr_t>(&out));

@@ -12,9 +12,11 @@
 #include "hddvd/HdDvdVtsIfo.h"
 #include "hddvd/NavPackScanner.h"
 #include "hddvd/SubpictureEncoder.h"
+#include "support/HdFailurePlace.h"
 #include "support/HdFile.h"
 #include "support/HdString.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -139,9 +141,21 @@ HdResult TitleScanRecords(HdDvdProject* project, const HdDvdTitleSet& set, uint3
         if (const HdResult r = ReadScanInfoFile(set.streamScanFile.c_str(), records, &packCount))
             return r;
         // A scan-info file without a single unit describes no title, as a scan that finds none.
-        return HdScanRecordCount(*records) > 0 ? HD_OK : kErrNoVobu;
+        if (HdScanRecordCount(*records) == 0)
+            return kErrNoVobu;
+    } else if (const HdResult r = ScanHdDvdSetStream(project, set, number, paths, HdDvdTitleScanProgress, records)) {
+        return r;
     }
-    return ScanHdDvdSetStream(project, set, number, paths, HdDvdTitleScanProgress, records);
+    // Every chapter starts in a unit of the title: the last unit's cell is the last chapter
+    // reached, and one after it starts past the title's end.
+    const uint32_t units = HdScanRecordCount(*records);
+    const uint32_t chapters = std::min(set.chapterCount, kHdDvdMaxChapters);
+    const uint32_t reached = units ? GetScanRecordWord(ScanRecordAt(*records, units - 1), kScanCell) : 0;
+    if (reached < chapters) {
+        NoteDescKey("", NumberedName("VTS_%u", number), NumberedName("chapter%u", reached + 1));
+        return HD_ERR_CHAPTER_BEYOND_CLIP;
+    }
+    return HD_OK;
 }
 
 // The backup copy of an information file. A copy that fails is reported: a disc whose backup is missing must

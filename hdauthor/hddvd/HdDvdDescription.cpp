@@ -454,6 +454,9 @@ HdResult ReadTitleSet(const HdDvdProject& project, const Desc& desc, uint32_t nu
             return result;
         if (k >= 2 && chapter.start == 0)
             chapter.start = set->chapters[k - 2].start;
+        // A chapter before the one before it would never start: the key just read is at fault.
+        if (k >= 2 && chapter.start < set->chapters[k - 2].start)
+            return kHdDescErrChapterOrder;
     }
     set->chapterCount = chapters;
 

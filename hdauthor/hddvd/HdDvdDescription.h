@@ -37,6 +37,8 @@ inline constexpr HdResult kHdDescErrNoSource = HdCode401(1033);
 inline constexpr HdResult kHdDescErrSpuDepth = HdCode401(1034);
 // More chapters than a title set holds.
 inline constexpr HdResult kHdDescErrChapterCount = HD_ERR_CHAPTER_COUNT;
+// A chapter that starts before the chapter before it.
+inline constexpr HdResult kHdDescErrChapterOrder = HD_ERR_CHAPTER_ORDER;
 // A button corner beyond the picture or the 11 bits of the highlight entry.
 inline constexpr HdResult kHdDescErrButtonPosition = HD_ERR_BUTTON_OUTSIDE;
 // Not an error: the title set is skipped and the reading goes on.

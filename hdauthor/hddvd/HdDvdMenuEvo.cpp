@@ -91,19 +91,6 @@ HdResult DetectMenuBackgroundKind(HANDLE file, uint32_t* kind) {
     return HD_OK;
 }
 
-namespace {
-
-// A menu shows the stream's first picture: a sequence header alone, or one followed by anything
-// but an intra-coded picture, gives a menu without picture.
-bool HoldsIntraPicture(const std::vector<uint8_t>& video) {
-    for (size_t i = 0; i + 6 <= video.size(); ++i)
-        if (video[i] == 0 && video[i + 1] == 0 && video[i + 2] == 1 && video[i + 3] == 0)
-            return ((video[i + 5] >> 3) & 7) == 1; // picture_coding_type of the first picture
-    return false;
-}
-
-} // namespace
-
 HdResult WriteMenuFromElementaryStream(const HdDvdMenu&, HANDLE out, HANDLE video, HANDLE subpicture,
                                        uint32_t menuNumber, uint32_t firstSector, uint32_t frameDuration,
                                        bool hd, uint32_t videoMode) {
@@ -125,7 +112,7 @@ HdResult WriteMenuFromElementaryStream(const HdDvdMenu&, HANDLE out, HANDLE vide
         return r;
     if (const HdResult r = ReadAll(subpicture, s, &spuData, kMenuErrReadSpu))
         return r;
-    if (!HoldsIntraPicture(videoData))
+    if (!HdFirstPictureIsIntra(videoData.data(), videoData.size()))
         return HD_ERR_NO_PICTURE;
     try {
         packs.assign(static_cast<size_t>(packCount) * kPackSize, 0);

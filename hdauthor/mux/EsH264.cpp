@@ -21,6 +21,7 @@ constexpr uint32_t kGatherCapacity = 4 * kGatherLimit + 0x10000;
 constexpr uint32_t kUnescapedCapacity = 0x100000;
 // A slice is read only for its header.
 constexpr uint32_t kSliceHeaderBytes = 256;
+constexpr size_t kEarlySeiUnits = 16; // SEI units kept until the first sequence parameter set
 
 void Note(HdMuxStream* s, HdResult error) {
     if (s->pendingError == 0)
@@ -134,6 +135,12 @@ void HandleSlice(HdMuxStream* s, H264InputState& h, uint64_t offset) {
     s->units.push_back(au);
 }
 
+// The buffering period's delay starts the stream's clock.
+void TakeSei(HdMuxStream* s, const H264InputState& h) {
+    if ((h.info.sei.kinds & kSeiBufferingPeriod) && s->startOffset == 0)
+        s->startOffset = h.info.sei.initial_cpb_removal_delay[0];
+}
+
 // One NAL unit (after its start code) at stream offset `offset`.
 void HandleNal(HdMuxStream* s, const uint8_t* nal, size_t length, uint64_t offset) {
     H264InputState& h = *s->h264;
@@ -191,12 +198,23 @@ void HandleNal(HdMuxStream* s, const uint8_t* nal, size_t length, uint64_t offse
         s->sequenceStartPending = true;
         s->sequenceStartOffset = h.auCandidate;
         s->firstPictureOfSequence = s->sequenceCount == 1 ? 1 : static_cast<uint32_t>(s->units.size()) + 1;
+        for (std::vector<uint8_t>& sei : h.earlySei) {
+            H264BitReader again(sei.data(), static_cast<uint32_t>(sei.size()));
+            if (ParseH264Nal(&h.info, &again, nullptr) == 0)
+                TakeSei(s, h);
+        }
+        h.earlySei.clear();
         break;
     }
     case kNalSei:
         NoteUnitStart(h, offset);
-        if ((h.info.sei.kinds & kSeiBufferingPeriod) && s->startOffset == 0)
-            s->startOffset = h.info.sei.initial_cpb_removal_delay[0];
+        if (!s->headerSeen) {
+            // Streams cut from a container carry the parameter sets after the first SEI units.
+            if (h.earlySei.size() < kEarlySeiUnits)
+                h.earlySei.emplace_back(out, out + n);
+            break;
+        }
+        TakeSei(s, h);
         break;
     case kNalAud:
     case kNalPps:

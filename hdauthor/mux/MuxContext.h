@@ -100,6 +100,9 @@ struct H264InputState {
     uint64_t auCandidate = 0; // first non-VCL unit after the last kept slice
     int32_t parity = -1;      // bottom_field_flag of the slices kept
     H264NalInfo info{};
+    // SEI that came before the first sequence parameter set, whose HRD field lengths it needs:
+    // read again once that set is known.
+    std::vector<std::vector<uint8_t>> earlySei;
 };
 
 } // namespace hdauthor

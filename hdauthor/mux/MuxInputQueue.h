@@ -35,6 +35,8 @@ public:
     void Finish() { finished_ = true; }
     bool Finished() const { return finished_; }
     uint32_t Fill() const { return fill_; }
+    // Whether a piece of length bytes would be taken now.
+    bool Fits(uint32_t length) const { return static_cast<uint64_t>(fill_) + length <= kCapacity; }
     uint32_t Threshold() const { return threshold_; }
 
 private:

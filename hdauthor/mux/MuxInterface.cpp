@@ -400,6 +400,10 @@ extern "C" HDAUTHOR_API HdErrorCode MuxData(MuxerContext context, MuxStream stre
         bytes = wave;
         length = sizeof wave;
     }
+    // A piece the queue has no room for is refused whole, before it is parsed: the client feeds
+    // the streams the multiplexer waits for, and then offers the piece again.
+    if (s->source != 2 && !s->queue.Fits(length))
+        return kMuxErrQueueOverflow;
     HdResult status = ParseInput(c, s, bytes, length, keep);
     if (status == kMuxStatusConfigured) {
         if (outConsumed)

@@ -26,6 +26,13 @@ HdResult FillBytes(void* address, size_t count, uint8_t value) {
     return HD_OK;
 }
 
+bool HdFirstPictureIsIntra(const uint8_t* data, size_t length) {
+    for (size_t i = 0; i + 6 <= length; ++i)
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0)
+            return ((data[i + 5] >> 3) & 7) == 1; // picture_coding_type
+    return false;
+}
+
 size_t HdFindStartCode(const uint8_t* data, size_t from, size_t length) {
     size_t i = from;
 #if defined(__SSE2__)

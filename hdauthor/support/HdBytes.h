@@ -51,6 +51,10 @@ inline void HdWriteLe32(uint8_t* p, uint32_t v) {
 inline constexpr size_t kHdNoStartCode = static_cast<size_t>(-1);
 size_t HdFindStartCode(const uint8_t* data, size_t from, size_t length);
 
+// Whether the first picture of an MPEG video stream is intra-coded: a menu shows that picture,
+// and a stream without one (a sequence header alone, another coding) shows nothing.
+bool HdFirstPictureIsIntra(const uint8_t* data, size_t length);
+
 // One BCD byte for 0..99.
 uint8_t ToBcdByte(uint32_t n);
 HdU64Pair ByteSwap64(uint32_t low, uint32_t high);

@@ -5,6 +5,11 @@
 //         [--graphics FILE]... [--piece BYTES] [--ps] [-q]
 #include "hdauthor.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
+}
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/mman.h>
@@ -40,6 +45,7 @@ struct Input {
     std::vector<uint8_t> waveFormat; // 18-byte WAVEFORMATEX of an LPCM input
     bool mpeg2 = false;
     bool graphics = false;
+    bool waiting = false; // its next piece found no room in the multiplexer
 };
 
 // Maps the input file; on failure *why says what is wrong with it.
@@ -144,6 +150,99 @@ size_t NextMpeg2Unit(const Input& in) {
         }
     }
     return n;
+}
+
+// Whether a sequence header comes before some picture start.
+bool HoldsMpeg2Picture(const Input& in) {
+    bool header = false;
+    for (size_t i = in.begin; i + 4 <= in.end; ++i) {
+        if (in.data[i + 2] > 1) {
+            i += 2;
+            continue;
+        }
+        if (!StartCodeAt(in.data, i, in.end))
+            continue;
+        if (in.data[i + 3] == 0xB3)
+            header = true;
+        else if (in.data[i + 3] == 0x00 && header)
+            return true;
+    }
+    return false;
+}
+
+// Where an H.264 stream's last access unit begins, and whether that unit is whole. Nothing in
+// the stream says where a picture ends: the last one is decoded (with the parameter sets before
+// it), and one whose slices run out of bytes or need concealing was cut short.
+struct LastPicture {
+    size_t start = 0;
+    bool cut = false;
+};
+
+LastPicture CheckLastH264Picture(const Input& in) {
+    LastPicture last;
+    const uint8_t* d = in.data;
+    const size_t n = in.end;
+    // NAL units: (first byte after the start code, start of the start code).
+    std::vector<std::pair<size_t, size_t>> units;
+    for (size_t i = in.begin; i + 3 < n; ++i) {
+        if (d[i + 2] > 1) {
+            i += 2;
+            continue;
+        }
+        if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1) {
+            units.emplace_back(i + 3, i > in.begin && d[i - 1] == 0 ? i - 1 : i);
+            i += 2;
+        }
+    }
+    const auto type = [&](size_t k) { return static_cast<uint32_t>(d[units[k].first] & 0x1F); };
+    const auto vcl = [&](size_t k) { return type(k) == 1 || type(k) == 5; };
+    // The last slice that begins a picture (first_mb_in_slice 0), and the units before it that
+    // open its access unit.
+    size_t k = units.size();
+    while (k > 0 && !(vcl(k - 1) && units[k - 1].first + 1 < n && (d[units[k - 1].first + 1] & 0x80)))
+        --k;
+    if (k == 0)
+        return last;
+    size_t first = k - 1;
+    while (first > 0 && !vcl(first - 1))
+        --first;
+    last.start = units[first].second;
+    // The parameter sets in force: the last of each before the access unit.
+    std::vector<uint8_t> bytes;
+    for (uint32_t wanted : {7u, 8u}) {
+        for (size_t j = first; j-- > 0;) {
+            if (type(j) != wanted)
+                continue;
+            const size_t end = units[j + 1].second;
+            bytes.insert(bytes.end(), {0, 0, 1});
+            bytes.insert(bytes.end(), d + units[j].first, d + end);
+            break;
+        }
+    }
+    bytes.insert(bytes.end(), d + last.start, d + n);
+    av_log_set_level(AV_LOG_QUIET);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    if (ctx && packet && frame && av_new_packet(packet, static_cast<int>(bytes.size())) == 0) {
+        ctx->err_recognition = AV_EF_EXPLODE | AV_EF_BITSTREAM | AV_EF_BUFFER;
+        ctx->flags2 |= AV_CODEC_FLAG2_SHOW_ALL; // shown without the pictures it refers to
+        ctx->thread_count = 1;
+        std::memcpy(packet->data, bytes.data(), bytes.size());
+        if (avcodec_open2(ctx, codec, nullptr) == 0) {
+            last.cut = avcodec_send_packet(ctx, packet) == AVERROR_INVALIDDATA;
+            avcodec_send_packet(ctx, nullptr);
+            while (avcodec_receive_frame(ctx, frame) == 0) {
+                last.cut = last.cut || frame->decode_error_flags != 0;
+                av_frame_unref(frame);
+            }
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&ctx);
+    return last;
 }
 
 bool IsMarker(const uint8_t* p, size_t left) {
@@ -353,6 +452,7 @@ uint32_t WriteOut(uintptr_t user, const uint8_t* data, uint32_t length) {
 }
 
 constexpr HdErrorCode kEndOfVideo = 0x04010BBCu; // no picture in the video input
+constexpr HdErrorCode kQueueOverflow = 0x04010BC9u; // no room for the piece in its stream's queue
 
 // The H.264 header parser's codes, which have no text of their own.
 bool IsH264ParserCode(HdErrorCode code) {
@@ -463,6 +563,18 @@ int main(int argc, char** argv) {
         if (in.flags == MUX_STREAM_LPCM && !ReadWave(in, &why))
             return Fail(in.path, why);
     }
+    // MPEG-2 video without a sequence header and a picture (an H.264 stream has neither) holds no
+    // picture, however large it is.
+    if (inputs[0].mpeg2 && !HoldsMpeg2Picture(inputs[0]))
+        return Fail(inputs[0].path, kEndOfVideo);
+    // A picture cut short at the file's end would go out damaged: it is left out.
+    if (inputs[0].flags == MUX_STREAM_H264) {
+        const LastPicture last = CheckLastH264Picture(inputs[0]);
+        if (last.cut) {
+            std::fprintf(stderr, "hdmux: %s: the last picture is cut short and is left out\n", inputs[0].path.c_str());
+            inputs[0].end = last.start;
+        }
+    }
     {
         std::string why;
         if (!out.Open(&why))
@@ -484,20 +596,27 @@ int main(int argc, char** argv) {
     for (const Input& in : inputs)
         total += in.end - in.begin;
     int shown = -1;
-    // Feed the input that is furthest behind, so the streams stay close in time.
+    // Feed the input that is furthest behind, so the streams stay close in time. An input whose
+    // piece the multiplexer has no room for waits until another input was taken: the multiplexer
+    // holds it back for a stream that is behind in time (short audio beside long video is so).
     for (;;) {
         Input* next = nullptr;
         double least = 2.0;
         for (Input& in : inputs) {
-            if (in.pos >= in.end)
+            if (in.pos >= in.end || in.waiting)
                 continue;
             const double part =
                 static_cast<double>(in.pos - in.begin) / static_cast<double>(in.end - in.begin);
             if (part < least)
                 least = part, next = &in;
         }
-        if (!next)
+        if (!next) {
+            // Every input that is left waits for room: the multiplexer cannot go on.
+            for (Input& in : inputs)
+                if (in.waiting)
+                    return Abandon(mux, in.path, kQueueOverflow, out);
             break;
+        }
         Input& in = *next;
         size_t end;
         if (in.graphics)
@@ -515,6 +634,12 @@ int main(int argc, char** argv) {
             return Abandon(mux, in.path, 0x80070057u, out);
         // The mapped input stays until the end: the multiplexer reads it in place.
         r = MuxData(mux, in.stream, in.data + in.pos, static_cast<uint32_t>(n), nullptr, MUX_DATA_KEEP);
+        if (r == kQueueOverflow) {
+            in.waiting = true;
+            continue;
+        }
+        for (Input& other : inputs)
+            other.waiting = false;
         // An audio stream is told where it ends, or the multiplexer waits for more of it while
         // the other streams' queues fill up.
         if (!r && end == in.end && (in.flags == MUX_STREAM_LPCM || in.flags == MUX_STREAM_AC3))

@@ -10,7 +10,16 @@
 
 #include <afxwin.h>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 
 void InitEffectSettings(TAudioEffectSettings* s) {
@@ -103,11 +112,27 @@ CAudioEffect::~CAudioEffect() {
 
 // ---- state ----------------------------------------------------------------------------------
 
+namespace {
+
+// Threads in WaitWhileCalculating: a state change wakes them (one system call, no lock) only
+// when there are any.
+std::atomic<int32_t> g_stateWaiters{0};
+
+uint32_t* FutexWord(std::atomic<uint32_t>& word) {
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
+                  std::atomic<uint32_t>::is_always_lock_free);
+    return reinterpret_cast<uint32_t*>(&word);
+}
+
+} // namespace
+
 void CAudioEffect::SetState(uint32_t value) {
     uint32_t v = value > 10 ? 0 : value;
     uint32_t old = stateWord.load();
     while (!stateWord.compare_exchange_weak(old, (old & ~0xFFu) | v)) {
     }
+    if (g_stateWaiters.load() > 0)
+        syscall(SYS_futex, FutexWord(stateWord), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 uint32_t CAudioEffect::SetStateFlags(uint32_t mask) {
@@ -562,16 +587,30 @@ int32_t CAudioEffect::Release(int32_t) {
     return 0;
 }
 
+// Waits, at most about a second, for the state to leave the calculating ones: each state change
+// wakes the wait. The answer is the milliseconds of the second left (1000: no wait).
 int32_t CAudioEffect::WaitWhileCalculating() {
     if (!host || !host->IsThreadKindWorker(-1))
         return 1000;
-    Sleep(50);
-    int32_t passes = 1000;
-    while (passes > 0 && (GetState() == EFFECT_CALC || GetState() == EFFECT_CALC_ASYNCH)) {
-        Sleep(1);
-        --passes;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(1000);
+    g_stateWaiters.fetch_add(1);
+    int32_t left = 1000;
+    for (;;) {
+        const uint32_t word = stateWord.load();
+        const uint32_t state = word & 0xFF;
+        left = static_cast<int32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        if ((state != EFFECT_CALC && state != EFFECT_CALC_ASYNCH) || left <= 0)
+            break;
+        const auto rest = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+        timespec timeout{static_cast<time_t>(rest.count() / 1000000000),
+                         static_cast<long>(rest.count() % 1000000000)};
+        if (rest.count() > 0)
+            syscall(SYS_futex, FutexWord(stateWord), FUTEX_WAIT_PRIVATE, word, &timeout, nullptr, 0);
     }
-    return passes;
+    g_stateWaiters.fetch_sub(1);
+    return std::clamp(left, 0, 1000);
 }
 
 // ---- interface part ---------------------------------------------------------------------------

@@ -26,6 +26,7 @@ enum : int32_t {
     DSPDLL_ERROR_WRONG_HOST = 1,     // the host's major interface number is not the library's
     DSPDLL_ERROR_NOT_MINE = 2,       // the type is not one of the library's group
     DSPDLL_ERROR_NOT_CREATED = 5,    // the effect could not be made (memory, missing plug-in)
+    DSPDLL_ERROR_NOT_AVAILABLE = 6,  // the library has nothing that does this effect's work
     DSPDLL_ERROR_USE_HOST_CLASS = 9, // the host builds its own class for this type
 };
 

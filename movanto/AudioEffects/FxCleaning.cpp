@@ -189,6 +189,10 @@ int32_t CCompoundDenoisDehiss::UserApplyDeferredChange(uint32_t mask, uint32_t m
 }
 
 int32_t CCompoundDenoisDehiss::UserGlobalPlayStart() {
+    // The engine, its transforms and its delay line are made here at the latest, away from the
+    // audio thread.
+    if (!engineHost)
+        CreateFXObject();
     for (IAudioEffect* part : {FindDenoiser(), FindDehisser(), FindFFTFilter()})
         if (part && part->IsBypassed(true) && part->IsActive(true))
             part->SetActive(false);
@@ -199,8 +203,10 @@ int32_t CCompoundDenoisDehiss::UserGlobalPlayStart() {
 
 int32_t CCompoundDenoisDehiss::UserLocalPlayStart() {
     UpdateParameter(-1);
+    // A local start may come on the audio thread: the curve stays as the play start and the
+    // filter's changes since then published it.
     if (engineHost)
-        engineHost->Reinit();
+        engineHost->Reinit(false);
     return 0;
 }
 

@@ -94,8 +94,12 @@ int32_t CAEDeclipper::Command(int32_t code, void* data) {
 }
 
 int32_t CAEDeclipper::UserGlobalPlayStart() {
+    // The engine and its delay line are made here, away from the audio thread; a block without
+    // them (no memory) makes them then.
     if (holder)
         holder->RequestReinit();
+    else
+        EnsureHolder(true);
     return 0;
 }
 

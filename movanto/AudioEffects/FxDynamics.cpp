@@ -185,17 +185,21 @@ bool CCompressor::IsSwitchedOn() {
 }
 
 int32_t CCompressor::UserLocalPlayStart() {
-    Enter();
+    // The start may come on the audio thread: the meters are cleared here, the channels by the
+    // next block under the lock it holds.
+    m_restart = true;
+    for (auto& m : m_meter)
+        m.store(0);
+    return 0;
+}
+
+void CCompressor::RestartChannels() {
     for (TCompressorChannel& c : m_channel) {
         c.samplesLeft = c.blockLength;
         c.blockPeak = c.previousBlockPeak = 0.0f;
         c.gain = 1.0f;
         c.gainStep = 0.0f;
     }
-    for (auto& m : m_meter)
-        m.store(0);
-    Leave();
-    return 0;
 }
 
 int32_t CCompressor::UserLocalPlayStop() {
@@ -213,7 +217,6 @@ void CCompressor::UserReset() {
 template <typename S>
 void CCompressor::ChannelPass(S* p, int32_t n, int32_t stride, TCompressorChannel& c, uint32_t* peakOut,
                               uint32_t* compressionOut) {
-    Enter();
     const float outputGain = m_outputGain;
     const bool gateOn = m_gateOn;
     float peak = c.blockPeak, previous = c.previousBlockPeak, gain = c.gain, step = c.gainStep;
@@ -249,7 +252,6 @@ void CCompressor::ChannelPass(S* p, int32_t n, int32_t stride, TCompressorChanne
     c.gain = gain;
     c.gainStep = step;
     c.samplesLeft = left;
-    Leave();
     *peakOut = PeakValue(passPeak);
     if (n <= 0)
         *compressionOut = 0;
@@ -295,7 +297,17 @@ int32_t CCompressor::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBuffe
     const bool isFloat = type == 2;
     const uint32_t mode = m_mode.load();
     uint32_t peak[2] = {0, 0}, compression[2] = {0, 0};
+    // The audio thread never waits: while the settings change on another thread, this block
+    // passes unchanged and the next one carries on.
     if (IsSwitchedOn() && (mode & MODE_COMPRESSING)) {
+        if (!TryEnterCriticalSection(&m_lock))
+            return 0;
+        struct Unlock {
+            CRITICAL_SECTION* cs;
+            ~Unlock() { LeaveCriticalSection(cs); }
+        } unlock{&m_lock};
+        if (m_restart.exchange(false))
+            RestartChannels();
         int32_t channels = 2;
         GetProperty(2, &channels);
         channels = channels == 1 ? 1 : 2;

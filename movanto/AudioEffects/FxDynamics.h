@@ -59,11 +59,13 @@ private:
                        float gateLevel, bool keepStep);
     void Enter();
     void Leave();
+    void RestartChannels(); // under the lock
 
     CRITICAL_SECTION m_lock;
     float m_outputGain = 1.0f;
     bool m_gateOn = false;
     std::atomic<uint32_t> m_mode{0};
+    std::atomic<bool> m_restart{true}; // the channels start afresh with the next block
     TCompressorChannel m_channel[2] = {};
     // peak 1, peak 2, compression 1, compression 2 (16-bit units; compression x 32767).
     std::atomic<uint32_t> m_meter[4] = {};

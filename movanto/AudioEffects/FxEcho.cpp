@@ -2,6 +2,7 @@
 
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/FxDisplayMap.h"
+#include "core/Logger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,16 @@ constexpr EchoPreset kPresets[] = {
     {"Medium", {0.78f, 10000, 5, 9}},    {"Long", {0.78f, 44100, 2, 10}},     {"", {0, 0, 0, 0}},
 };
 
+// The ring of the longest delay of any range set at the most taps (feedback 4 of 5): reserved
+// at the play start, so that no range set, delay or feedback chosen while playing needs memory.
+constexpr uint32_t kMaxFeedback = 5;
+constexpr uint32_t RingCapacity() {
+    float longest = 0;
+    for (const RangeSet& r : kRangeSets)
+        longest = r.delayMax > longest ? r.delayMax : longest;
+    return static_cast<uint32_t>(longest) * 4u * (kMaxFeedback - 1);
+}
+
 // Tap steps of the five-tap pattern as shares of half the delay, and their gains.
 constexpr float kFiveTapShare[5] = {0.29f, 0.15f, 0.12f, 0.16f, 0.27f};
 constexpr int32_t kFiveTapGain[5] = {30000, -25000, 16000, -9000, 7000};
@@ -53,6 +64,18 @@ inline float Recirculable(float v) {
     const float a = std::fabs(v);
     const bool keep = (a >= 1e-20f) & (a < 1e20f);
     return keep ? v : 0.0f;
+}
+
+// The tap step of the tap echo, d - 2 samples of the interleaved stream, taken down to whole
+// frames so that an echo stays in the channel it came from whatever the delay length.
+int32_t TapStep(int32_t d, int32_t channels) {
+    const int32_t s = std::max(d - 2, 0);
+    return s - s % channels;
+}
+
+// A value stored into the 16-bit ring or the block, rounded to the nearest step.
+inline int32_t Round16(float v) {
+    return static_cast<int32_t>(std::lrintf(std::clamp(v, -65536.0f, 65536.0f)));
 }
 
 int32_t RoundHalfUp(float v) {
@@ -183,11 +206,29 @@ const char* CEchoDelay::FindPresetDisplayName(int32_t* outNumber, int32_t bank) 
     return p ? TranslatePresetName(n, p->name, nullptr, 0) : "";
 }
 
-int32_t CEchoDelay::UserLocalPlayStop() {
+int32_t CEchoDelay::UserGlobalPlayStart() {
+    LockScope guard(&echoLock);
+    if (ring.GetCapacity() < RingCapacity() && !ring.Reserve(RingCapacity()))
+        TraceLog("%s: no memory for the echo's ring: it plays its input unchanged\n", GetName());
+    madeFeedback = -1;
+    madeMaximum = -1;
+    restartPending = false;
+    return 0;
+}
+
+int32_t CEchoDelay::UserGlobalPlayStop() {
     LockScope guard(&echoLock);
     ring.FreeBuffer();
     madeFeedback = -1;
     madeMaximum = -1;
+    unprepared.Report(GetName());
+    return 0;
+}
+
+int32_t CEchoDelay::UserLocalPlayStop() {
+    // The ring stays; the next block starts it cleared. The stop may come on the audio thread:
+    // it only leaves word for that block.
+    restartPending = true;
     return 0;
 }
 
@@ -199,7 +240,14 @@ int32_t CEchoDelay::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBuffer
         return AE_ERR_FAILED;
     if (!IsSwitchedOn())
         return 0;
-    LockScope guard(&echoLock);
+    // The audio thread never waits: while a preset or a range set is being applied on another
+    // thread, this block passes unchanged and the next one carries on.
+    if (!TryEnterCriticalSection(&echoLock))
+        return 0;
+    struct Leave {
+        CRITICAL_SECTION* cs;
+        ~Leave() { LeaveCriticalSection(cs); }
+    } leave{&echoLock};
     const int32_t wanted = RoundHalfUp(GetParameterValueById(3));
     if (wanted != rangeSet)
         SetRangeSet(wanted); // a set outside the table keeps the current one
@@ -212,11 +260,15 @@ int32_t CEchoDelay::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBuffer
     const float fv = GetParameterValueById(2);
     const int32_t f = std::clamp(std::isfinite(fv) ? static_cast<int32_t>(fv) : 1, 1, F);
     const int32_t maximum = std::max(0, static_cast<int32_t>(dMax));
-    if (!ring.GetBlock() || f != madeFeedback || maximum != madeMaximum) {
+    if (!ring.GetBlock()) {
+        // Not started for play (or no memory): the block passes unchanged.
+        unprepared.Note();
+        return 0;
+    }
+    if (restartPending.exchange(false) || f != madeFeedback || maximum != madeMaximum) {
         const uint64_t want = static_cast<uint64_t>(maximum) * 4u * static_cast<uint64_t>(f >= F ? 1 : f);
-        if (want == 0 || want > UINT32_MAX || !ring.CreateBuffer(static_cast<uint32_t>(want)))
+        if (want == 0 || want > UINT32_MAX || !ring.Use(static_cast<uint32_t>(want)))
             return AE_ERR_FAILED;
-        ring.InitBuffer(true);
         madeFeedback = f;
         madeMaximum = maximum;
     }
@@ -224,6 +276,9 @@ int32_t CEchoDelay::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBuffer
     int32_t type = 1;
     GetProperty(3, &type);
     const bool isFloat = type == 2;
+    int32_t channels = 1;
+    GetProperty(2, &channels);
+    channels = std::max(1, channels);
     const int32_t sampleBytes = isFloat ? 4 : 2;
     const int32_t count = bytes / sampleBytes;
     const float m = std::clamp(GetParameterValueById(0), 0.0f, 1.0f);
@@ -239,9 +294,9 @@ int32_t CEchoDelay::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBuffer
         else
             FiveTap16(static_cast<int16_t*>(buffer), count, m, d);
     } else if (isFloat) {
-        TapEchoFloat(static_cast<float*>(buffer), count, m, d, taps, endless, echoes);
+        TapEchoFloat(static_cast<float*>(buffer), count, m, TapStep(d, channels), taps, endless, echoes);
     } else {
-        TapEcho16(static_cast<int16_t*>(buffer), count, m, d, taps, endless, echoes);
+        TapEcho16(static_cast<int16_t*>(buffer), count, m, TapStep(d, channels), taps, endless, echoes);
     }
     return 0;
 }
@@ -270,13 +325,13 @@ template <typename T> struct RingView {
 
 } // namespace
 
-void CEchoDelay::TapEchoFloat(float* x, int32_t count, float m, int32_t d, int32_t taps, bool endless,
+void CEchoDelay::TapEchoFloat(float* x, int32_t count, float m, int32_t step, int32_t taps, bool endless,
                               int32_t echoes) {
     RingView<float> v(ring);
     float N = 1.0f, power = 1.0f;
     for (int32_t k = 1; k <= echoes; ++k)
         N += (power *= m);
-    const int32_t s = std::min(std::max(d - 2, 0), v.length - 1);
+    const int32_t s = std::min(step, v.length - 1);
     float* ringData = v.data;
     int32_t r = v.position;
     for (int32_t i = 0; i < count; ++i) {
@@ -299,26 +354,28 @@ void CEchoDelay::TapEchoFloat(float* x, int32_t count, float m, int32_t d, int32
     v.position = r;
 }
 
-void CEchoDelay::TapEcho16(int16_t* x, int32_t count, float m, int32_t d, int32_t taps, bool endless,
+void CEchoDelay::TapEcho16(int16_t* x, int32_t count, float m, int32_t step, int32_t taps, bool endless,
                            int32_t echoes) {
     RingView<int16_t> v(ring);
     float N = 1.0f, power = 1.0f;
     for (int32_t k = 1; k <= echoes; ++k)
         N += (power *= m);
-    const int32_t g = static_cast<int32_t>(32767.0f / N);
-    const int32_t mq = static_cast<int32_t>(m * 32767.0f);
-    const int32_t s = std::min(std::max(d - 2, 0), v.length - 1);
+    // The gains are carried in float and each value put into the ring is rounded, so that the
+    // 16-bit echo is the float echo to within the rounding of what the ring holds.
+    const float g = 1.0f / N;
+    const int32_t s = std::min(step, v.length - 1);
     int16_t* ringData = v.data;
     int32_t r = v.position;
     for (int32_t i = 0; i < count; ++i) {
-        int32_t value = (x[i] * g) >> 15;
+        float value = static_cast<float>(x[i]) * g;
         if (endless)
-            value = Saturate16(value + ringData[r]);
+            value = std::clamp(value + static_cast<float>(ringData[r]), -32768.0f, 32767.0f);
         int32_t p = r;
         for (int32_t k = 1; k <= taps; ++k) {
             p = v.Ahead(p, s);
-            value = (value * mq) >> 15;
-            ringData[p] = static_cast<int16_t>(k == taps ? value : Saturate16(ringData[p] + value));
+            value *= m;
+            const int32_t q = Round16(value);
+            ringData[p] = static_cast<int16_t>(k == taps ? Saturate16(q) : Saturate16(ringData[p] + q));
         }
         x[i] = static_cast<int16_t>(Saturate16(x[i] + ringData[r]));
         if (++r == v.length)
@@ -377,27 +434,27 @@ void CEchoDelay::FiveTapFloat(float* x, int32_t count, float m, int32_t d) {
 void CEchoDelay::FiveTap16(int16_t* x, int32_t count, float m, int32_t d) {
     RingView<int16_t> v(ring);
     const int32_t h = d / 2;
-    const int32_t mq = static_cast<int32_t>(m * 32767.0f);
-    const int32_t scaled = static_cast<int32_t>(0.7f * static_cast<float>(mq));
-    int32_t step[5], gain[5];
+    int32_t step[5];
+    float gain[5];
     for (int32_t t = 0; t < 5; ++t) {
         step[t] = std::min(2 * static_cast<int32_t>(h * kFiveTapShare[t]), v.length - 1);
-        gain[t] = (kFiveTapGain[t] * scaled) >> 15;
+        gain[t] = 0.7f * m * static_cast<float>(kFiveTapGain[t]) / 32768.0f;
     }
     int16_t* ringData = v.data;
     int32_t r = v.position;
     for (int32_t i = 0; i < count; ++i) {
-        int32_t y = x[i] + ((ringData[r] * mq) >> 15);
+        int32_t y = x[i] + Round16(m * static_cast<float>(ringData[r]));
         if (y > 32767 || y < -32768)
             y = x[i] >= 0 ? 32767 : -32768;
         x[i] = static_cast<int16_t>(y);
+        const float fed = static_cast<float>(y);
         int32_t p = r;
         for (int32_t t = 0; t < 4; ++t) {
             p = v.Ahead(p, step[t]);
-            ringData[p] = static_cast<int16_t>(ringData[p] + ((y * gain[t]) >> 15));
+            ringData[p] = static_cast<int16_t>(ringData[p] + Round16(fed * gain[t]));
         }
         p = v.Ahead(p, step[4]);
-        ringData[p] = static_cast<int16_t>((y * gain[4]) >> 15);
+        ringData[p] = static_cast<int16_t>(Round16(fed * gain[4]));
         if (++r == v.length)
             r = 0;
     }

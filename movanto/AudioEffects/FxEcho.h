@@ -6,6 +6,9 @@
 
 #include "AudioEffects/AudioEffect.h"
 #include "AudioEffects/FxRingBuffer.h"
+#include "AudioEffects/UnpreparedBlocks.h"
+
+#include <atomic>
 
 // The tempo a preset's note delay follows: delay = 2 * b * 240 / c / a / division samples.
 struct TEchoTempo {
@@ -28,6 +31,10 @@ public:
     bool IsSwitchedOn() override;
     bool IsProcessingNeeded() override { return GetParameterValueById(0) > 0.0f; }
     int32_t Command(int32_t code, void* data) override;
+    // The play start reserves the ring for every range set, the play stop gives it back; a block
+    // without it passes unchanged.
+    int32_t UserGlobalPlayStart() override;
+    int32_t UserGlobalPlayStop() override;
     int32_t UserLocalPlayStop() override;
     int32_t UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet* bufferSet) override;
     int32_t FindPreset(int32_t bank) override;
@@ -45,15 +52,18 @@ public:
 
 private:
     AudioEffectPreset* FindEchoPresetRecord(int32_t* outNumber, int32_t bank);
-    void TapEchoFloat(float* samples, int32_t count, float m, int32_t d, int32_t taps, bool endless,
+    // step: the tap distance in samples of the interleaved stream, a whole number of frames.
+    void TapEchoFloat(float* samples, int32_t count, float m, int32_t step, int32_t taps, bool endless,
                       int32_t echoes);
-    void TapEcho16(int16_t* samples, int32_t count, float m, int32_t d, int32_t taps, bool endless,
+    void TapEcho16(int16_t* samples, int32_t count, float m, int32_t step, int32_t taps, bool endless,
                    int32_t echoes);
     void FiveTapFloat(float* samples, int32_t count, float m, int32_t d);
     void FiveTap16(int16_t* samples, int32_t count, float m, int32_t d);
 
     CRITICAL_SECTION echoLock;
     CRingBuffer ring;
+    CUnpreparedBlocks unprepared;
+    std::atomic<bool> restartPending{false};
     int32_t rangeSet = 0;
     int32_t madeFeedback = -1;
     int32_t madeMaximum = -1;

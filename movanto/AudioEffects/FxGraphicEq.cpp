@@ -178,7 +178,9 @@ int32_t CGraphicEQ::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBuffer
     GetProperty(2, &channels);
     if (channels != 2)
         return AE_ERR_FAILED; // the bands run on interleaved stereo only
-    EnterCriticalSection(&eqLock);
+    // While the bands change on another thread, this block passes unchanged.
+    if (!TryEnterCriticalSection(&eqLock))
+        return 0;
     for (CParametricEQ* band : bands)
         if (band && band->IsSwitchedOn())
             band->DoEffect(buffer, bytes, -1, nullptr, set);

@@ -127,10 +127,12 @@ int32_t CObjectVolume::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBuf
         measured[0] = std::nearbyint(double(m[0]) * 32768.0);
         measured[1] = std::nearbyint(double(stride == 2 ? m[1] : m[0]) * 32768.0);
     }
-    EnterCriticalSection(&meterLock);
-    UpdateMeterLevel(&level[0], measured[0], 1, true);
-    UpdateMeterLevel(&level[1], measured[1], 1, true);
-    LeaveCriticalSection(&meterLock);
+    // While the display reads the levels, this block's measurement is left out.
+    if (TryEnterCriticalSection(&meterLock)) {
+        UpdateMeterLevel(&level[0], measured[0], 1, true);
+        UpdateMeterLevel(&level[1], measured[1], 1, true);
+        LeaveCriticalSection(&meterLock);
+    }
     return 0;
 }
 

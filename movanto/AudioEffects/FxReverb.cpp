@@ -111,6 +111,16 @@ int32_t CReverb::UpdateParameter(int32_t) {
     wet = GetParameterValueById(2);
     cutoff = GetParameterValueById(3);
 
+    total = LineLengths(first, fs, length);
+    for (int32_t i = 0; i < COMBS; ++i)
+        combGain[i] = std::pow(10.0f, -3.0f * static_cast<float>(length[i]) / (time * 0.001f * fs));
+    designed = true;
+    if (memory)
+        std::memset(memory, 0, static_cast<size_t>(memoryBytes));
+    return 1;
+}
+
+int32_t CReverb::LineLengths(float first, float fs, int32_t* out) {
     const float r = first * 0.001f;
     // Every line holds at least one sample; a sample rate so high that the lines would not fit
     // the effect memory leaves no design (the processing then refuses).
@@ -124,23 +134,44 @@ int32_t CReverb::UpdateParameter(int32_t) {
         return std::max(1, static_cast<int32_t>(samples));
     };
     int32_t sum = 0;
-    for (int32_t i = 0; i < COMBS; ++i) {
-        length[i] = lineLength(r * (static_cast<float>(kSpread[i]) * kSpreadScale + 1.0f) * fs);
-        combGain[i] = std::pow(10.0f, -3.0f * static_cast<float>(length[i]) / (time * 0.001f * fs));
-    }
+    for (int32_t i = 0; i < COMBS; ++i)
+        out[i] = lineLength(r * (static_cast<float>(kSpread[i]) * kSpreadScale + 1.0f) * fs);
     for (int32_t i = COMBS; i < LINES; ++i)
-        length[i] = lineLength(r * fs * kAllpassShare);
+        out[i] = lineLength(r * fs * kAllpassShare);
     for (int32_t i = 0; i < LINES; ++i)
-        sum += length[i];
-    if (!fits)
-        sum = 0;
-    total = sum;
-    designed = true;
-    if (memory && memoryBytes != total * 4)
+        sum += out[i];
+    return fits ? sum : 0;
+}
+
+int32_t CReverb::UserGlobalPlayStart() {
+    LockScope guard(&reverbLock);
+    UpdateParameter(-1);
+    int32_t rate = 0;
+    GetProperty(1, &rate);
+    int32_t longest[LINES];
+    // The longest first reflection the parameter allows: any one chosen while playing fits.
+    const int32_t most = LineLengths(50.0f, rate < 1 ? 44100.0f : static_cast<float>(rate), longest);
+    if (most > 0 && memoryBytes < most * 4) {
         FreeMemory();
+        memory = static_cast<float*>(EffectAlloc(most * 4));
+        if (memory)
+            memoryBytes = most * 4;
+        else
+            TraceLog("%s: no memory for the reverb's lines: it plays its input unchanged\n", GetName());
+    }
     if (memory)
         std::memset(memory, 0, static_cast<size_t>(memoryBytes));
-    return 1;
+    std::memset(position, 0, sizeof position);
+    std::memset(damping, 0, sizeof damping);
+    clearPending = false;
+    return 0;
+}
+
+int32_t CReverb::UserGlobalPlayStop() {
+    LockScope guard(&reverbLock);
+    FreeMemory();
+    unprepared.Report(GetName());
+    return 0;
 }
 
 bool CReverb::IsSwitchedOn() {
@@ -150,7 +181,8 @@ bool CReverb::IsSwitchedOn() {
 }
 
 int32_t CReverb::UserLocalPlayStop() {
-    FreeMemory();
+    // The memory stays; the next block starts the lines cleared.
+    clearPending = true;
     return 0;
 }
 
@@ -163,7 +195,7 @@ void CReverb::ClearDecayedTail() {
             return;
     }
     // A sum that is not a number also ends here: the tail is lost either way.
-    std::memset(memory, 0, static_cast<size_t>(memoryBytes));
+    std::memset(memory, 0, static_cast<size_t>(total) * 4);
     std::memset(damping, 0, sizeof damping);
 }
 
@@ -178,18 +210,31 @@ int32_t CReverb::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet
     GetProperty(3, &type);
     if (channels != 2)
         return AE_ERR_FAILED;
-    LockScope guard(&reverbLock);
+    // The audio thread never waits: while the design changes on another thread, this block
+    // passes unchanged and the next one carries on.
+    if (!TryEnterCriticalSection(&reverbLock))
+        return 0;
+    struct Leave {
+        CRITICAL_SECTION* cs;
+        ~Leave() { LeaveCriticalSection(cs); }
+    } leave{&reverbLock};
     const bool isFloat = type == 2;
     const int32_t frames = (bytes / (isFloat ? 4 : 2)) / 2;
     if (!designed)
         UpdateParameter(-1);
+    if (total <= 0)
+        return AE_ERR_FAILED;
     if (!memory) {
-        if (total <= 0)
-            return AE_ERR_FAILED;
-        memory = static_cast<float*>(EffectAlloc(total * 4));
-        if (!memory)
-            return AE_ERR_FAILED;
-        memoryBytes = total * 4;
+        // Not started for play (or no memory): the block passes unchanged.
+        unprepared.Note();
+        return 0;
+    }
+    if (total > memoryBytes / 4)
+        return AE_ERR_FAILED;
+    if (clearPending.exchange(false)) {
+        std::memset(memory, 0, static_cast<size_t>(memoryBytes));
+        std::memset(position, 0, sizeof position);
+        std::memset(damping, 0, sizeof damping);
     }
     ClearDecayedTail();
 

@@ -4,6 +4,9 @@
 #pragma once
 
 #include "AudioEffects/AudioEffect.h"
+#include "AudioEffects/UnpreparedBlocks.h"
+
+#include <atomic>
 
 class CReverb : public CAudioEffect {
 public:
@@ -16,8 +19,11 @@ public:
     int32_t UpdateParameter(int32_t id) override;
     bool IsSwitchedOn() override;
     int32_t CreateParameters() override;
-    int32_t UserGlobalPlayStart() override { return 0; }
-    int32_t UserGlobalPlayStop() override { return 0; }
+    // The play start makes the lines' memory for the longest first reflection at the sample rate,
+    // the play stop gives it back; a block without it passes unchanged. A local stop clears the
+    // lines for the next start.
+    int32_t UserGlobalPlayStart() override;
+    int32_t UserGlobalPlayStop() override;
     int32_t UserLocalPlayStop() override;
     int32_t UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet* bufferSet) override;
 
@@ -31,14 +37,19 @@ protected:
     void FreeMemory();
 
 private:
+    // The sixteen line lengths for a first reflection in ms at a sample rate, and their sum (0
+    // when they do not fit the effect memory).
+    static int32_t LineLengths(float first, float fs, int32_t* out);
     // Clears a tail that has decayed below audibility (or turned into NaN) to exact zeros.
     void ClearDecayedTail();
 
     CRITICAL_SECTION reverbLock;
+    CUnpreparedBlocks unprepared;
+    std::atomic<bool> clearPending{false};
     float* memory = nullptr;
-    int32_t total = 0;       // floats of all sixteen lines
+    int32_t total = 0; // floats of all sixteen lines
     bool designed = false;
-    int32_t memoryBytes = 0; // bytes of the block held
+    int32_t memoryBytes = 0; // bytes of the block held, at least total floats while playing
     int32_t length[LINES] = {};
     float combGain[COMBS] = {};
     float damping[LINES] = {};

@@ -23,9 +23,21 @@ int32_t CRingBuffer::CreateBuffer(uint32_t bytes) {
         return 0;
     }
     block = static_cast<uint8_t*>(made);
-    size = bytes;
+    size = capacity = bytes;
     InitBuffer(true);
     return 1;
+}
+
+int32_t CRingBuffer::Reserve(uint32_t bytes) {
+    return CreateBuffer(bytes);
+}
+
+bool CRingBuffer::Use(uint32_t bytes) {
+    if (!block || bytes == 0 || bytes > capacity)
+        return false;
+    size = bytes;
+    InitBuffer(true);
+    return true;
 }
 
 void CRingBuffer::InitBuffer(bool clear) {
@@ -37,9 +49,9 @@ void CRingBuffer::InitBuffer(bool clear) {
 
 void CRingBuffer::FreeBuffer() {
     if (block)
-        EffectFree(block, static_cast<int32_t>(size));
+        EffectFree(block, static_cast<int32_t>(capacity));
     block = nullptr;
     end = nullptr;
     current = nullptr;
-    size = 0;
+    size = capacity = 0;
 }

@@ -4,6 +4,7 @@
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/AudioHost.h"
 #include "RuViCore/NumericHelpers.h"
+#include "core/Logger.h"
 #include "model/PlayListEntry.h"
 
 #include <algorithm>
@@ -163,8 +164,42 @@ int32_t CTempoPitchEff::UserLocalPlayStart() {
 int32_t CTempoPitchEff::UserLocalPlayStop() {
     if (!fillContext)
         return AE_ERR_FAILED;
-    if (m_job.active)
-        FreeStretchEngine(&m_job);
+    // The stretcher keeps its memory until the play stop and starts afresh with the next block.
+    RestartStretchEngine(&m_job);
+    return 0;
+}
+
+uint32_t CTempoPitchEff::JobOptions() {
+    uint32_t options = 0;
+    if (Flag(this, TP_AUTO_OR_PATCHED))
+        options |= STRETCH_OPT_AUTO_OR_PATCHED;
+    if (Flag(this, TP_FORMANT_CORRECTION))
+        options |= STRETCH_OPT_FORMANT;
+    if (Flag(this, TP_SLICE_RESAMPLING))
+        options |= STRETCH_OPT_SLICE_RESAMPLING;
+    if (Flag(this, TP_HQ_GRAIN))
+        options |= STRETCH_OPT_HQ_GRAIN;
+    return options;
+}
+
+int32_t CTempoPitchEff::UserGlobalPlayStart() {
+    // The stretcher of the mode and options set now, for the blocks the play start asks for.
+    if (SelectStretchMode(&m_job) < 0)
+        return 0;
+    int32_t format = 1;
+    if (GetProperty(3, &format) < 0 || format <= 0)
+        format = 1;
+    m_job.sampleFormat = format == 2 ? 2 : 1;
+    m_job.options =
+        IsBypassed() ? 0u : (JobOptions() | (Flag(this, TP_AUTOMATION) ? STRETCH_OPT_AUTOMATION : 0u));
+    const int32_t frames = std::max(FillBlockFrames(), 1);
+    if (!PrepareStretchJob(&m_job, frames, sampleRate))
+        TraceLog("%s: no memory for the stretcher at the play start\n", GetName());
+    return 0;
+}
+
+int32_t CTempoPitchEff::UserGlobalPlayStop() {
+    FreeStretchEngine(&m_job);
     return 0;
 }
 
@@ -226,14 +261,7 @@ int32_t CTempoPitchEff::UserAsynchronCalc(void* destination, int32_t bytes, TAER
     double formant = 0.0;
     if (!bypassed) {
         formant = Finite(GetParameterValueById(TP_FORMANT), 0.0);
-        if (Flag(this, TP_AUTO_OR_PATCHED))
-            options |= STRETCH_OPT_AUTO_OR_PATCHED;
-        if (Flag(this, TP_FORMANT_CORRECTION))
-            options |= STRETCH_OPT_FORMANT;
-        if (Flag(this, TP_SLICE_RESAMPLING))
-            options |= STRETCH_OPT_SLICE_RESAMPLING;
-        if (Flag(this, TP_HQ_GRAIN))
-            options |= STRETCH_OPT_HQ_GRAIN;
+        options = JobOptions();
         m_job.runFlags &= ~0x100u;
         if (object && (object->ple_Flags2 & kObjectStretchFlag))
             m_job.stateFlags |= 0x100;

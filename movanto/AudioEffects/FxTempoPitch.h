@@ -52,6 +52,10 @@ public:
     bool IsProcessingNeeded() override { return IsProcessingNeededFor(0); }
     bool IsProcessingNeededFor(uint32_t flags);
     bool PrepareLoad() override;
+    // The play start makes the stretcher and its memory, the play stop frees them; a local stop
+    // only starts the stretcher afresh.
+    int32_t UserGlobalPlayStart() override;
+    int32_t UserGlobalPlayStop() override;
     int32_t UserLocalPlayStart() override;
     int32_t UserLocalPlayStop() override;
     int32_t UserGetPreviewOffsetInSamples() override { return GetSharedStretchPreviewOffset(); }
@@ -67,6 +71,7 @@ public:
     int32_t GetBlockCount() const { return m_blocks; }
 
 protected:
+    uint32_t JobOptions(); // the stretch option bits the flags ask for
     TStretchJob m_job;
     bool m_slice = false;
     int32_t m_blocks = 0;

@@ -258,6 +258,7 @@ int32_t CVirtualFFT_Filter::Command(int32_t code, void* data) {
         const size_t n = std::min(working.size(), analysis.size());
         std::copy(analysis.begin(), analysis.begin() + static_cast<std::ptrdiff_t>(n), working.begin());
         std::fill(working.begin() + static_cast<std::ptrdiff_t>(n), working.end(), 0.0f);
+        engine->PublishWorkingCurve();
         return 0;
     }
     case 8: {

@@ -4,6 +4,7 @@
 #include "AudioEffects/CompoundChain.h"
 #include "AudioEffects/EffectMemory.h"
 #include "AudioEffects/IAudioEffect.h"
+#include "AudioEffects/SpectralDenoiser.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "imaging/RealFft.h"
@@ -199,23 +200,47 @@ SpectralEngine* SpectralEngine::Create(int32_t kind, int32_t blockSize) {
         return nullptr;
     try {
         e->workingCurve.assign(static_cast<size_t>(blockSize) + 2, 1.0f);
+        if (!e->curves.Prepare(static_cast<size_t>(blockSize) + 2, 1.0f)) {
+            delete e;
+            return nullptr;
+        }
     } catch (const std::bad_alloc&) {
         delete e;
         return nullptr;
     }
     if (kind == KIND_COMPOUND) {
         e->manager = new (std::nothrow) CDSP1(e);
-        if (!e->manager) {
+        // The transforms are planned here, away from the audio thread, for two channels; a mono
+        // buffer uses the first.
+        e->reducer.reset(new (std::nothrow) CSpectralNoiseReducer());
+        if (!e->manager || !e->reducer || !e->reducer->Prepare(2)) {
             delete e;
             return nullptr;
         }
     }
+    // The delay line for two channels and the longest delay of any processing mode: a change of
+    // mode or channels while playing needs no memory.
+    int32_t longest = e->GetLatency();
+    if (kind == KIND_COMPOUND) {
+        longest = 0;
+        for (int32_t code : {1, 2, 3, 4, 6, 8, 11})
+            longest = std::max(longest, SpectralLatency(code, blockSize) - CSpectralNoiseReducer::LATENCY);
+        longest = std::max(longest, 1);
+    }
+    const int64_t bytes = static_cast<int64_t>(longest) * 2 * static_cast<int64_t>(sizeof(float));
+    e->delay = bytes > 0 && bytes <= INT32_MAX ? static_cast<float*>(EffectAlloc(static_cast<int32_t>(bytes)))
+                                               : nullptr;
+    if (!e->delay) {
+        delete e;
+        return nullptr;
+    }
+    e->delayCapacity = static_cast<int32_t>(bytes);
     return e;
 }
 
 SpectralEngine::~SpectralEngine() {
     if (delay)
-        EffectFree(delay, delayBytes);
+        EffectFree(delay, delayCapacity);
     delete manager;
 }
 
@@ -260,28 +285,132 @@ int32_t SpectralEngine::GetLatency() const {
 void SpectralEngine::ResetState() {
     if (delay)
         std::memset(delay, 0, static_cast<size_t>(delayBytes));
+    if (reducer)
+        reducer->Reset();
     position = 0;
+    frameCount = 0;
+    for (RunState& r : runs)
+        r = RunState{};
+}
+
+// A clipped run [first, last] of one channel is redrawn by the cubic through frames first - 2,
+// first - 1, last + 1 and last + 2; a repaired sample keeps its sign and never comes out below
+// what was recorded, nor above four times the clipping level.
+void SpectralEngine::RepairRun(int32_t c, int64_t first, int64_t last, float sign, float threshold) {
+    const int64_t oldest = frameCount - delayFrames + 1; // the oldest frame the delay still holds
+    if (first - 2 < oldest && first - 2 >= 0)
+        return; // the run began too long ago: it has left the delay, or is leaving it
+    const double x[4] = {static_cast<double>(first - 2), static_cast<double>(first - 1),
+                         static_cast<double>(last + 1), static_cast<double>(last + 2)};
+    double y[4];
+    for (int i = 0; i < 4; ++i) {
+        const auto k = static_cast<int64_t>(x[i]);
+        y[i] = k < 0 ? 0.0 : RingAt(k, c);
+    }
+    const float ceiling = 4.0f * threshold;
+    for (int64_t n = first; n <= last; ++n) {
+        const double t = static_cast<double>(n);
+        double v = 0;
+        for (int i = 0; i < 4; ++i) {
+            double w = y[i];
+            for (int j = 0; j < 4; ++j)
+                if (j != i)
+                    w *= (t - x[j]) / (x[i] - x[j]);
+            v += w;
+        }
+        float& slot = RingAt(n, c);
+        const float magnitude = std::min(std::max(static_cast<float>(v) * sign, std::fabs(slot)), ceiling);
+        slot = sign * magnitude;
+    }
+    ++repairedRuns;
+}
+
+void SpectralEngine::TrackClipping(int32_t c, float value, float threshold, int32_t minimumRun) {
+    RunState& r = runs[c];
+    const int64_t n = frameCount;
+    if (r.pendingEnd >= 0 && n >= r.pendingEnd + 2) {
+        RepairRun(c, r.pendingStart, r.pendingEnd, r.pendingSign, threshold);
+        r.pendingStart = r.pendingEnd = -1;
+    }
+    const bool clipped = std::fabs(value) >= threshold;
+    const float sign = value < 0 ? -1.0f : 1.0f;
+    if (r.open && (!clipped || sign != r.sign)) {
+        const int64_t length = n - r.start;
+        if (length >= minimumRun && length <= delayFrames - 6) {
+            r.pendingStart = r.start;
+            r.pendingEnd = n - 1;
+            r.pendingSign = r.sign;
+        }
+        r.open = false;
+    }
+    if (clipped && !r.open) {
+        r.open = true;
+        r.start = n;
+        r.sign = sign;
+    }
 }
 
 bool SpectralEngine::Reinitialise(int32_t channelCount) {
-    const int32_t frames = GetLatency();
-    const int64_t bytes = static_cast<int64_t>(frames) * channelCount * static_cast<int64_t>(sizeof(float));
-    if (!delay || bytes != delayBytes) {
-        if (delay)
-            EffectFree(delay, delayBytes);
-        delay = nullptr;
-        delayBytes = 0;
-        if (bytes <= 0 || bytes > INT32_MAX)
+    // The compound's delay line holds what its latency leaves after the noise reducer's own. The
+    // memory was made with the engine: this only lays the line out in it.
+    int32_t frames = GetLatency();
+    if (kind == KIND_COMPOUND) {
+        if (!reducer || !reducer->Prepare(channelCount))
             return false;
-        delay = static_cast<float*>(EffectAlloc(static_cast<int32_t>(bytes)));
-        if (!delay)
-            return false;
-        delayBytes = static_cast<int32_t>(bytes);
+        frames = std::max(1, frames - CSpectralNoiseReducer::LATENCY);
     }
+    const int64_t bytes = static_cast<int64_t>(frames) * channelCount * static_cast<int64_t>(sizeof(float));
+    if (!delay || bytes <= 0 || bytes > delayCapacity)
+        return false;
+    delayBytes = static_cast<int32_t>(bytes);
     channels = channelCount;
     delayFrames = frames;
     settingsChanged = false;
     ResetState();
+    return true;
+}
+
+void SpectralEngine::SetCompoundWork(bool reduce, float s, bool curve, float volumeDb) {
+    reduceNoise = reduce;
+    strength = s;
+    filterCurve = curve;
+    filterVolume =
+        std::isfinite(volumeDb) ? std::pow(10.0f, std::clamp(volumeDb, -40.0f, 20.0f) / 20.0f) : 1.0f;
+}
+
+bool SpectralEngine::ProcessCompound(void* buffer, int32_t bytes, bool isFloat, int32_t ch) {
+    reducer->SetStrength(reduceNoise ? strength : 0.0f);
+    const bool curve =
+        filterCurve && curves.Size() >= static_cast<size_t>(CSpectralNoiseReducer::CURVE_VALUES);
+    reducer->SetCurve(curve ? curves.Acquire() : nullptr, filterVolume);
+    const int32_t frames = bytes / (ch * (isFloat ? 4 : 2));
+    float inPeak = 0, outPeak = 0;
+    int32_t pos = position;
+    for (int32_t f = 0; f < frames; ++f) {
+        float* slot = delay + static_cast<size_t>(pos) * ch;
+        for (int32_t c = 0; c < ch; ++c) {
+            const size_t i = static_cast<size_t>(f) * ch + static_cast<size_t>(c);
+            const float in = isFloat ? Clean(static_cast<float*>(buffer)[i])
+                                     : static_cast<float>(static_cast<int16_t*>(buffer)[i]) / 32768.0f;
+            const float reduced = reducer->Push(c, in);
+            const float out = slot[c];
+            slot[c] = reduced;
+            if (isFloat)
+                static_cast<float*>(buffer)[i] = out;
+            else
+                static_cast<int16_t*>(buffer)[i] =
+                    static_cast<int16_t>(std::lrint(std::clamp(out * 32768.0f, -32768.0f, 32767.0f)));
+            inPeak = std::max(inPeak, std::fabs(in));
+            outPeak = std::max(outPeak, std::fabs(out));
+        }
+        if (++pos == delayFrames)
+            pos = 0;
+    }
+    position = pos;
+    meters.input = LevelDb(inPeak * 32768.0f, -100);
+    meters.output = LevelDb(outPeak * 32768.0f, -100);
+    meters.inputMax = std::max(meters.inputMax, meters.input);
+    meters.outputMax = std::max(meters.outputMax, meters.output);
     return true;
 }
 
@@ -291,48 +420,52 @@ bool SpectralEngine::Process(void* buffer, int32_t bytes, uint8_t format) {
     const int32_t frameBytes = ch * (isFloat ? 4 : 2);
     if (!buffer || bytes < frameBytes)
         return false;
-    if (settingsChanged || ch != channels || delayFrames != GetLatency() || !delay) {
+    const int32_t wantedDelay =
+        kind == KIND_COMPOUND ? std::max(1, GetLatency() - CSpectralNoiseReducer::LATENCY) : GetLatency();
+    if (settingsChanged || ch != channels || delayFrames != wantedDelay || !delay) {
         if (!Reinitialise(ch))
             return false;
     }
+    if (kind == KIND_COMPOUND)
+        return ProcessCompound(buffer, bytes, isFloat, ch);
+    if (kind != KIND_DECLIP)
+        return false;
+    // The settings of the block: a sample at or above the clipping level (dB of full scale) is
+    // clipped, a run of at least "DeclipMaxClipSamples" of them is repaired, and the output is
+    // scaled by the output level (dB) to give the restored peaks room.
+    IAudioEffect* settings = access ? access : owner;
+    const float fullScale = isFloat ? 1.0f : 32768.0f;
+    const float clipDb = std::clamp(ReadPartParameter(settings, 2), -15.0f, 0.0f);
+    const float threshold = fullScale * std::pow(10.0f, clipDb / 20.0f);
+    const auto minimumRun = static_cast<int32_t>(std::clamp(ReadPartParameter(settings, 0), 2.0f, 100.0f));
+    const float gain = std::pow(10.0f, std::clamp(ReadPartParameter(settings, 1), -15.0f, 0.0f) / 20.0f);
     const int32_t frames = bytes / frameBytes;
     float inPeak = 0, outPeak = 0;
-    float* ring = delay;
     int32_t pos = position;
-    if (isFloat) {
-        auto* s = static_cast<float*>(buffer);
-        for (int32_t f = 0; f < frames; ++f) {
-            float* slot = ring + static_cast<size_t>(pos) * ch;
-            for (int32_t c = 0; c < ch; ++c) {
-                float in = Clean(s[c]);
-                float out = slot[c];
-                slot[c] = in;
-                s[c] = out;
-                inPeak = std::max(inPeak, std::fabs(in));
-                outPeak = std::max(outPeak, std::fabs(out));
+    for (int32_t f = 0; f < frames; ++f) {
+        float* slot = delay + static_cast<size_t>(pos) * ch;
+        for (int32_t c = 0; c < ch; ++c) {
+            const float in = isFloat ? Clean(static_cast<float*>(buffer)[f * ch + c])
+                                     : static_cast<float>(static_cast<int16_t*>(buffer)[f * ch + c]);
+            const float out = slot[c] * gain;
+            slot[c] = in;
+            TrackClipping(c, in, threshold, minimumRun);
+            if (isFloat) {
+                static_cast<float*>(buffer)[f * ch + c] = out;
+            } else {
+                static_cast<int16_t*>(buffer)[f * ch + c] =
+                    static_cast<int16_t>(std::lrint(std::clamp(out, -32768.0f, 32767.0f)));
             }
-            s += ch;
-            if (++pos == delayFrames)
-                pos = 0;
+            inPeak = std::max(inPeak, std::fabs(in));
+            outPeak = std::max(outPeak, std::fabs(out));
         }
+        ++frameCount;
+        if (++pos == delayFrames)
+            pos = 0;
+    }
+    if (isFloat) {
         inPeak *= 32768.0f;
         outPeak *= 32768.0f;
-    } else {
-        auto* s = static_cast<int16_t*>(buffer);
-        for (int32_t f = 0; f < frames; ++f) {
-            float* slot = ring + static_cast<size_t>(pos) * ch;
-            for (int32_t c = 0; c < ch; ++c) {
-                float in = s[c];
-                float out = slot[c];
-                slot[c] = in;
-                s[c] = static_cast<int16_t>(out);
-                inPeak = std::max(inPeak, std::fabs(in));
-                outPeak = std::max(outPeak, std::fabs(out));
-            }
-            s += ch;
-            if (++pos == delayFrames)
-                pos = 0;
-        }
     }
     position = pos;
     meters.input = LevelDb(inPeak, -100);
@@ -347,9 +480,10 @@ int32_t SpectralEngine::UpdateCurves(int32_t) {
     IAudioEffect* filter = fftFilter ? fftFilter : access;
     if (!filter)
         return -2;
-    return ReadEffectFloats(filter, 10, workingCurve.data(), static_cast<int32_t>(workingCurve.size())) > 0
-               ? 0
-               : -2;
+    if (ReadEffectFloats(filter, 10, workingCurve.data(), static_cast<int32_t>(workingCurve.size())) <= 0)
+        return -2;
+    PublishWorkingCurve();
+    return 0;
 }
 
 int32_t SpectralEngine::AnalyseAudioObject(IAudioEffect* effect, bool) {
@@ -559,10 +693,14 @@ void SpectralCompoundHost::Register(const char* name, IAudioEffect* effect) {
     }
 }
 
-void SpectralCompoundHost::Reinit() {
+void SpectralCompoundHost::Reinit(bool readCurve) {
     if (!engine)
         return;
     engine->MarkSettingsChanged();
+    // The filter curve as the FFT filter holds it now, read before play rather than by the
+    // audio thread.
+    if (readCurve && engine->fftFilter)
+        engine->UpdateCurves(0);
 }
 
 void SpectralCompoundHost::StopRun() {
@@ -581,7 +719,17 @@ int32_t SpectralCompoundHost::Process(void* buffer, int32_t bytes, IAudioEffect*
     if (effect)
         engine->owner = effect;
     engine->runActive = true;
-    return engine->Process(buffer, bytes, static_cast<uint8_t>(flags & 0x3)) ? 1 : 0;
+    // The denoiser and the dehisser reduce noise at the stronger of their strengths; the FFT
+    // filter applies its curve at its volume ("vol2", dB).
+    const bool denoise = runs[RUNS_DENOISER], dehiss = runs[RUNS_DEHISSER];
+    float strength = 0;
+    if (denoise)
+        strength = std::max(strength, SpectralEngine::ReadPartParameter(engine->denoiser, 0));
+    if (dehiss)
+        strength = std::max(strength, SpectralEngine::ReadPartParameter(engine->dehisser, 0));
+    engine->SetCompoundWork(denoise || dehiss, strength, runs[RUNS_FFT_FILTER],
+                            SpectralEngine::ReadPartParameter(engine->fftFilter, 7));
+    return engine->Process(buffer, bytes, static_cast<uint8_t>(flags & 0x3)) ? 1 : -2;
 }
 
 int32_t SpectralCompoundHost::PrepareDenoiser(int32_t, IAudioEffect* effect) {

@@ -1,17 +1,24 @@
-// The spectral engine behind the declipper and the compound denoiser, as far as this program has
-// it: a pass-through engine. It delays the audio by the latency the effects report (so that a
-// chain stays aligned), keeps the level meters, the named-parameter bridge to the effects, the
-// processing mode, the filter-settings files and the noise-print list of the cleaning dialogs.
-// It repairs, denoises and filters nothing; every request for work it cannot do answers failure.
+// The spectral engine behind the declipper and the compound denoiser. For the declipper it
+// repairs clipped runs inside its 600-frame delay: a run of samples at or above the clipping
+// level is redrawn by the cubic through the two good samples on either side. For the compound
+// (SpectralDenoiser.h) it reduces broadband noise and hiss when the denoiser or the dehisser runs
+// and applies the FFT filter's curve and volume when the filter runs, within the latency the
+// compound reports. The engine also keeps the level meters, the named-parameter bridge to the
+// effects, the processing mode, the filter-settings files and the noise-print list of the
+// cleaning dialogs.
 #pragma once
 
+#include "AudioEffects/CurveExchange.h"
+
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 class IAudioEffect;
 class CDSP1;
+class CSpectralNoiseReducer;
 
 // Where the engine finds the audio an effect belongs to (its object in the current arrangement or
 // the current sample). The layer that knows the arrangements registers it; without it no audio is
@@ -92,9 +99,15 @@ public:
 
     void MarkSettingsChanged() { settingsChanged = true; }
     void ResetState();
-    // Feeds frames (format bit 0 float, bit 1 stereo) through the delay line in place; false for
-    // a length that holds no whole frame of that format, or when memory runs out.
+    // Feeds frames (format bit 0 float, bit 1 stereo) through the engine in place: the
+    // declipper's repairing delay, or the compound's spectral processing and delay. False for a
+    // length that holds no whole frame of that format, and when memory runs out.
     bool Process(void* buffer, int32_t bytes, uint8_t format);
+    // What the compound asks of the next buffers: noise reduction at a strength (0..100), and
+    // the working filter curve at a volume in dB when the FFT filter runs.
+    void SetCompoundWork(bool reduceNoise, float strength, bool filterCurve, float volumeDb);
+    // Clipped runs the declipper redrew since the last reset.
+    int64_t GetRepairedRuns() const { return repairedRuns; }
 
     // The meter record: levels of the last buffer and the largest values seen, in dB.
     struct Meters {
@@ -105,9 +118,12 @@ public:
 
     // Refreshes the working filter curve from the FFT filter's "bufferfilter" and keeps the
     // strength (block entry 15) within -40..20 dB; 0 when done, -2 without FFT filter curve.
+    // The compound's play start refreshes it too.
     int32_t UpdateCurves(int32_t flag);
-    // The working filter curve, one gain per bin (FFT length + 2 values).
+    // The working filter curve, one gain per bin (FFT length + 2 values), as the settings side
+    // keeps it; PublishWorkingCurve hands a change of it to the audio thread.
     std::vector<float>& WorkingCurve() { return workingCurve; }
+    void PublishWorkingCurve() { curves.Publish(workingCurve.data(), workingCurve.size(), 1.0f); }
 
     // The FFT filter's analysis of the audio object it belongs to (magnitude spectrum averaged over
     // the audio, 2048 values into its buffer 29). Positive on success, -1 without audio.
@@ -144,10 +160,34 @@ private:
     bool settingsChanged = true;
     int32_t channels = 0;
     int32_t delayFrames = 0;
-    float* delay = nullptr; // channels x delayFrames, interleaved
-    int32_t delayBytes = 0;
+    float* delay = nullptr;    // channels x delayFrames, interleaved
+    int32_t delayBytes = 0;    // in use
+    int32_t delayCapacity = 0; // made with the engine
     int32_t position = 0;
+    // The declipper's run tracking, per channel: the absolute frame number of the newest frame,
+    // the open run (start, sign) and the closed run waiting for its two frames of right context.
+    struct RunState {
+        bool open = false;
+        float sign = 0;
+        int64_t start = 0;
+        int64_t pendingStart = -1, pendingEnd = -1;
+        float pendingSign = 0;
+    };
+    void TrackClipping(int32_t channel, float value, float threshold, int32_t minimumRun);
+    void RepairRun(int32_t channel, int64_t first, int64_t last, float sign, float threshold);
+    float& RingAt(int64_t frame, int32_t channel) {
+        return delay[static_cast<size_t>(frame % delayFrames) * static_cast<size_t>(channels) +
+                     static_cast<size_t>(channel)];
+    }
+    bool ProcessCompound(void* buffer, int32_t bytes, bool isFloat, int32_t ch);
+    int64_t frameCount = 0;
+    RunState runs[2];
+    std::unique_ptr<CSpectralNoiseReducer> reducer;
+    bool reduceNoise = false, filterCurve = false;
+    float strength = 0, filterVolume = 1;
+    int64_t repairedRuns = 0;
     std::vector<float> workingCurve;
+    CCurveExchange curves; // the working curve as the audio thread applies it
     CDSP1* manager = nullptr;
 };
 
@@ -188,9 +228,12 @@ public:
     bool previousRuns[3] = {false, false, false};
 
     void Register(const char* name, IAudioEffect* effect);
-    void Reinit();
+    // Starts the engine afresh with the next buffer; with readCurve it also takes the FFT
+    // filter's curve as it stands (not on the audio thread: the read locks the filter's data).
+    void Reinit(bool readCurve = true);
     void StopRun();
-    // 1 when fed through the engine, -2 without engine, 0 for a length of no whole frame.
+    // 1 when fed through the engine; -2 without an engine or when the engine cannot take the
+    // buffer (it then stays as it came).
     int32_t Process(void* buffer, int32_t bytes, IAudioEffect* effect, int32_t sampleType, uint32_t flags,
                     int32_t mono, void* context);
     int32_t PrepareDenoiser(int32_t argument, IAudioEffect* effect);

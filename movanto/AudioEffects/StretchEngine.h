@@ -1,8 +1,8 @@
 // The time-stretch engine behind the tempo-pitch effect: one job per effect says what the next
-// block is to be (tempo, pitch, mode, formats); the engine pulls the input through the effect and
-// writes the block. Until the grain engine comes this is a waveform-similarity overlap-add stretch
-// with a linear resampler in front of it for the pitch; modes, formant and option bits are kept in
-// the job but all modes run the same stretch.
+// block is to be (tempo, pitch, formant, mode, option bits, formats); the engine pulls the input
+// through the effect and writes the block. The stretch is Rubber Band's real-time stretcher; each
+// engine mode chooses its engine (R2 or R3) and its transient, window, phase and detector options,
+// and the formant correction bit and the formant shift are the library's formant handling.
 #pragma once
 
 #include <cmath>
@@ -39,10 +39,22 @@ struct TStretchJob {
 // Computes one block into job->output; 0, or -2 when input or memory failed (the block is then
 // silent). The effect's input pull supplies blocks of job->byteLength bytes.
 int32_t RunStretchJob(TStretchJob* job, CAudioEffect* effect);
+// Makes the engine, its memory and its stretcher for blocks of up to `frames` frames at `rate`
+// with the job's mode, options and format, so that the blocks after it allocate nothing: at the
+// play start, away from the audio thread. While playing, the stretcher follows the job's
+// transient, detector, phase, formant and pitch options; another engine or window waits for the
+// next prepare. False when memory fails.
+bool PrepareStretchJob(TStretchJob* job, int32_t frames, int32_t rate);
+// Starts the stretcher afresh for the next block, keeping its memory; allocates nothing.
+void RestartStretchEngine(TStretchJob* job);
 // Frees what the engine holds and clears the job's active flag.
 void FreeStretchEngine(TStretchJob* job);
-// The engine's look-ahead in frames (the analysis window and its search range).
+// The engine's look-ahead in frames: the input the stretcher holds before output starts, at
+// 44,100 Hz in the default mode.
 int32_t StretchEngineLookAhead();
+// The stretcher options a job's mode and option bits ask for (Rubber Band option bits); every
+// mode is real-time, keeps the two channels together and runs on the caller's thread.
+uint32_t StretchOptionsOfJob(const TStretchJob& job);
 
 // The linear interpolator of float stereo frames shared by the resample effect and the engine.
 // A factor is the number of input frames consumed per output frame; the state carries the

@@ -50,14 +50,25 @@ HMMIO OpenPlain(const char* name, DWORD flags) {
 // handle's position alone, where the mmio read costs a seek, a lock test and a position query
 // besides the read. The descriptor is opened on the first positional read, and only when the name
 // still leads to the file that was opened (same device and inode); otherwise the handle is read
-// by seek and read as before.
+// by seek and read as before. Positional writes have a descriptor of their own likewise, opened
+// only for a handle that may write.
 struct TPositionalFile {
     std::string name;
     dev_t device = 0;
     ino_t inode = 0;
     int fd = -1;
     bool unusable = false;
+    int writeFd = -1;
+    bool writeUnusable = false;
 };
+
+void CloseDescriptors(TPositionalFile& entry) {
+    if (entry.fd >= 0)
+        ::close(entry.fd);
+    if (entry.writeFd >= 0)
+        ::close(entry.writeFd);
+    entry.fd = entry.writeFd = -1;
+}
 
 std::mutex g_positionalLock;
 std::unordered_map<HMMIO, TPositionalFile> g_positional;
@@ -72,8 +83,8 @@ void RememberFile(HMMIO file, const char* name) {
     entry.inode = st.st_ino;
     std::lock_guard<std::mutex> guard(g_positionalLock);
     auto it = g_positional.find(file);
-    if (it != g_positional.end() && it->second.fd >= 0)
-        ::close(it->second.fd);
+    if (it != g_positional.end())
+        CloseDescriptors(it->second);
     g_positional[file] = std::move(entry);
 }
 
@@ -82,9 +93,20 @@ void ForgetFile(HMMIO file) {
     auto it = g_positional.find(file);
     if (it == g_positional.end())
         return;
-    if (it->second.fd >= 0)
-        ::close(it->second.fd);
+    CloseDescriptors(it->second);
     g_positional.erase(it);
+}
+
+// The name opened again with the access flags, when it still leads to the same file; else -1.
+int OpenSameFile(const TPositionalFile& entry, int access) {
+    const int fd = ::open(entry.name.c_str(), access | O_CLOEXEC | O_NOCTTY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_dev != entry.device || st.st_ino != entry.inode) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // The descriptor for positional reads of the handle, or -1.
@@ -95,17 +117,91 @@ int PositionalDescriptor(HMMIO file) {
         return -1;
     TPositionalFile& entry = it->second;
     if (entry.fd < 0) {
-        const int fd = ::open(entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_dev != entry.device || st.st_ino != entry.inode) {
-            if (fd >= 0)
-                ::close(fd);
-            entry.unusable = true;
-            return -1;
-        }
-        entry.fd = fd;
+        entry.fd = OpenSameFile(entry, O_RDONLY);
+        entry.unusable = entry.fd < 0;
     }
     return entry.fd;
+}
+
+// The descriptor for positional writes of the handle, or -1. A handle opened for reading only
+// gets none: its writes keep failing as the handle's own do.
+int PositionalWriteDescriptor(HMMIO file) {
+    MMIOINFO info{};
+    if (mmioGetInfo(file, &info, 0) != MMSYSERR_NOERROR || !(info.dwFlags & (MMIO_WRITE | MMIO_READWRITE)))
+        return -1;
+    std::lock_guard<std::mutex> guard(g_positionalLock);
+    auto it = g_positional.find(file);
+    if (it == g_positional.end() || it->second.writeUnusable)
+        return -1;
+    TPositionalFile& entry = it->second;
+    if (entry.writeFd < 0) {
+        entry.writeFd = OpenSameFile(entry, O_WRONLY);
+        entry.writeUnusable = entry.writeFd < 0;
+    }
+    return entry.writeFd;
+}
+
+// Gathered write at a position: bytes written before the end or the first error (*failed set,
+// last error set).
+int64_t PwriteSpans(int fd, const TFileSpan* spans, int32_t spanCount, int64_t position, bool* failed) {
+    std::vector<iovec> pieces;
+    pieces.reserve(static_cast<size_t>(spanCount));
+    for (int32_t i = 0; i < spanCount; ++i)
+        if (spans[i].count > 0)
+            pieces.push_back(iovec{spans[i].buffer, static_cast<size_t>(spans[i].count)});
+    int64_t done = 0;
+    size_t first = 0;
+    *failed = false;
+    while (first < pieces.size()) {
+        const int n = static_cast<int>(std::min<size_t>(pieces.size() - first, IOV_MAX));
+        const ssize_t put = ::pwritev(fd, &pieces[first], n, static_cast<off_t>(position + done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            SetLastErrorFromErrno(errno);
+            *failed = true;
+            break;
+        }
+        if (put == 0) {
+            SetLastError(ERROR_WRITE_FAULT);
+            *failed = true;
+            break;
+        }
+        done += put;
+        // A partial transfer goes on where it stopped (a full disk then answers with an error).
+        for (size_t left = static_cast<size_t>(put); left > 0 && first < pieces.size();) {
+            iovec& v = pieces[first];
+            const size_t k = std::min(left, v.iov_len);
+            v.iov_base = static_cast<char*>(v.iov_base) + k;
+            v.iov_len -= k;
+            left -= k;
+            if (v.iov_len == 0)
+                ++first;
+        }
+    }
+    return done;
+}
+
+// The same by seek and write through the handle.
+int64_t SeekAndWriteSpans(HMMIO file, const TFileSpan* spans, int32_t spanCount, int64_t position,
+                          bool* failed) {
+    *failed = true;
+    if (win32::MmioSeek64(file, position, SEEK_SET) != position) {
+        SetLastError(ERROR_SEEK);
+        return 0;
+    }
+    int64_t done = 0;
+    for (int32_t i = 0; i < spanCount; ++i) {
+        if (spans[i].count <= 0)
+            continue;
+        const LONG put = mmioWrite(file, static_cast<const char*>(spans[i].buffer), spans[i].count);
+        if (put > 0)
+            done += put;
+        if (put != spans[i].count)
+            return done;
+    }
+    *failed = false;
+    return done;
 }
 
 // Gathered read at a position: bytes read, or -1 on an error (last error set).
@@ -266,6 +362,36 @@ int32_t CoreFileWrite(HMMIO file, const void* buffer, int32_t count, const char*
     corefile::ShowResourceMessage(IDS_FILE_WRITE_FAILED, fileName ? fileName : "", count, put);
     g_messageShown.store(false);
     return put;
+}
+
+int32_t CoreFileWriteSpansAt(HMMIO file, const TFileSpan* spans, int32_t spanCount, int64_t position,
+                             const char* fileName, int report) {
+    if (!spans || spanCount < 0 || position < 0)
+        return -1;
+    int64_t count = 0;
+    for (int32_t i = 0; i < spanCount; ++i) {
+        if (spans[i].count < 0 || (spans[i].count > 0 && !spans[i].buffer))
+            return -1;
+        count += spans[i].count;
+    }
+    if (count > INT32_MAX)
+        return -1;
+    // The handle's buffered data reach the disk first and its buffer is emptied: it must neither
+    // write older data over these later nor answer a read with what they replace.
+    int fd = -1;
+    if (mmioFlush(file, MMIO_EMPTYBUF) == MMSYSERR_NOERROR)
+        fd = PositionalWriteDescriptor(file);
+    bool failed = false;
+    const int64_t put = fd >= 0 ? PwriteSpans(fd, spans, spanCount, position, &failed)
+                                : SeekAndWriteSpans(file, spans, spanCount, position, &failed);
+    if (!failed && put == count)
+        return static_cast<int32_t>(put);
+    if (!report || g_messageShown.exchange(true))
+        return -1;
+    corefile::ShowResourceMessage(IDS_FILE_WRITE_FAILED, fileName ? fileName : "",
+                                  static_cast<int32_t>(count), static_cast<int32_t>(put));
+    g_messageShown.store(false);
+    return static_cast<int32_t>(put);
 }
 
 int32_t CoreFileSeek(HMMIO file, int32_t offset, int32_t origin) {

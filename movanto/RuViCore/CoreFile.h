@@ -74,6 +74,12 @@ int32_t CoreFileReadSpansAt(HMMIO file, const TFileSpan* spans, int32_t spanCoun
                             const char* fileName, int report);
 int32_t CoreFileReadAt(HMMIO file, void* buffer, int32_t count, int64_t position, const char* fileName,
                        int report);
+// Writes the spans one after another from the 64-bit position on, in one positional system call
+// where it can (the file's position is not moved), else by seek and write. Bytes written in all,
+// or -1; a short write is reported as CoreFileWrite reports it (the total count written with
+// report, -1 without).
+int32_t CoreFileWriteSpansAt(HMMIO file, const TFileSpan* spans, int32_t spanCount, int64_t position,
+                             const char* fileName, int report);
 
 bool CoreFileExists(const char* fileName);
 bool CoreFileDelete(const char* fileName, int report);

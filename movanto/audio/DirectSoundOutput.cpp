@@ -738,19 +738,19 @@ void DirectSoundFeederTick() {
         StopDirectSoundPlayback(unit);
         ReleaseDirectSoundObjects(unit);
         PostStop();
-        RedrawCurrentFrame(GetCurrentVIP());
+        RequestCurrentFrameRedraw(CurrentVIPIfItIs(unit->pu_Project));
         return;
     }
-    if (!IsTimerVideoFlagSet() || GetPlayStopRequest() || !SampleBase ||
-        SampleBase->sb_PositionQueue.count >= 2000)
+    if (!IsTimerVideoFlagSet() || GetPlayStopRequest() || !SampleBase || PositionQueueCount() >= 2000)
         return;
-    // Looked up only when the tick draws: finding it walks the project lists.
-    ProjektInfo* vip = GetCurrentVIP();
+    // The unit's project, alive until the feeder has ended, when it is the current one: this thread
+    // walks no project list.
+    ProjektInfo* vip = CurrentVIPIfItIs(unit->pu_Project);
     if (!vip)
         return;
     int32_t position = GetQueuedPlayPosition();
     if (unit->pu_StepDirection == 1 || unit->pu_StepDirection == 2)
-        StepStartMarker(vip, unit->pu_StepDirection == 1 ? 2 : -2);
+        RequestStartMarkerStep(vip, unit->pu_StepDirection == 1 ? 2 : -2);
     const int32_t c = SnapProjektPosToFrame(vip, position, 0.5);
     if (vip->pi_FrameRate <= 1000 && unit->pu_Kind == PU_KIND_PROJECT &&
         vip->pi_Type == PI_TYPE_ARRANGEMENT && c > 0 && vip->pi_Periods > 0) {
@@ -758,18 +758,16 @@ void DirectSoundFeederTick() {
         const int32_t frameMs = std::max(1, static_cast<int32_t>(1000 / vip->pi_FrameRate));
         const int32_t m = GetLastFrameNumber();
         const int32_t avg = static_cast<int32_t>(AverageDrawDuration());
+        // The GUI thread draws the frame and notes how long that took.
         if (!(m - 10 <= h && h <= m + avg / frameMs)) {
             SetLastFrameNumber(h, 0);
-            const DWORD before = timeGetTime();
-            DrawCacheFrame(vip, c);
-            ShiftDrawDurations(timeGetTime() - before + elapsed);
-            unit->pu_PlayPosition = c;
+            RequestCacheFrame(vip, c);
         }
-        // The cache monitor follows the picture at most every 40 ms.
+        // The cache monitor follows the picture at most every 40 ms, on the GUI thread's timer.
         const DWORD now = timeGetTime();
         if (now - g_lastCacheDisplay >= kCacheDisplayMs) {
             g_lastCacheDisplay = now;
-            UpdateCacheMonitor(VipSamplesToFrames(vip, c));
+            RequestCacheMonitorFrame(VipSamplesToFrames(vip, c));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "audio/MidiFile.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -46,6 +47,7 @@ struct SmfFile {
     int32_t format = 0;
     int32_t trackCount = 0;
     int32_t division = 0;
+    double smpteTicksPerSecond = 0; // SMPTE timing; 0 for ticks per quarter
     uint8_t meta[kMetaBufferSize] = {};
     // reading
     std::vector<uint8_t> data;
@@ -205,19 +207,16 @@ bool OpenForReading(SmfFile& f, const char* path) {
     const uint16_t division = Be16(d + pos + 4);
     pos += headerLength;
     if (division & 0x8000) {
-        // SMPTE: frames per second (negative byte) and ticks per frame; a quarter at 120 BPM.
+        // SMPTE: frames per second (negative byte, 29 standing for 29.97) and ticks per frame. The
+        // ticks run at a fixed rate whatever the tempo events say; the division is the ticks of a
+        // quarter at 120 BPM, rounded.
         const int fps = -int(int8_t(division >> 8));
         const int perFrame = division & 0xFF;
-        int32_t frameMicros = fps == 24   ? 41667
-                              : fps == 25 ? 40000
-                              : fps == 29 ? 33367
-                              : fps == 30 ? 33333
-                                          : 0;
-        if (!frameMicros && fps > 0)
-            frameMicros = int32_t((1000000 + fps / 2) / fps);
-        if (!frameMicros)
+        if (fps <= 0 || perFrame == 0)
             return false;
-        f.division = int32_t(int64_t(perFrame) * 500000 / frameMicros);
+        const double frameRate = fps == 29 ? 30000.0 / 1001.0 : double(fps);
+        f.smpteTicksPerSecond = frameRate * perFrame;
+        f.division = int32_t(std::llround(f.smpteTicksPerSecond / 2.0));
     } else {
         f.division = division;
     }
@@ -321,6 +320,10 @@ bool SmfClose(SmfFile** handle) {
 
 int32_t SmfGetDivision(const SmfFile* f) {
     return f && f->mode == 'r' ? f->division : 0;
+}
+
+double SmfGetSmpteTicksPerSecond(const SmfFile* f) {
+    return f && f->mode == 'r' ? f->smpteTicksPerSecond : 0.0;
 }
 
 void SmfSetDivision(SmfFile* f, int32_t ticks) {

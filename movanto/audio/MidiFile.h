@@ -27,6 +27,9 @@ int32_t SmfOpen(SmfFile** handle, const char* path, int32_t* format, char mode);
 // new file could not replace the target (the target is then left as it was).
 bool SmfClose(SmfFile** handle);
 int32_t SmfGetDivision(const SmfFile* handle);
+// Ticks per second of a file read with SMPTE timing (frames per second x ticks per frame, 29.97
+// for the code -29), whose times no tempo event changes; 0 for a division in ticks per quarter.
+double SmfGetSmpteTicksPerSecond(const SmfFile* handle);
 void SmfSetDivision(SmfFile* handle, int32_t ticks);
 int32_t SmfReadEvents(SmfFile* handle, int32_t track, SmfEvent* events, int32_t count);
 // The absolute tick of the next meta event of `type` on `track` after the one the previous call

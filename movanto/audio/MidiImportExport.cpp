@@ -91,36 +91,43 @@ bool ReadMidiFileEvents(const char* path, MidiFileContent& content) {
         return false;
     if (tracks > kMaxMidiImportTracks)
         tracks = kMaxMidiImportTracks;
-    const int32_t firstUsed = tracks > 1 ? 1 : 0; // track 0 of a multi-track file holds the tempo
     int32_t division = SmfGetDivision(file);
     if (division <= 0)
         division = kDefaultDivision;
     content.division = division;
+    // SMPTE timing counts ticks at a fixed rate; tempo events do not change it.
+    const double smpteTicksPerSecond = SmfGetSmpteTicksPerSecond(file);
 
-    // Tempo map from track 0; it grows with the file.
+    // Tempo map from track 0; it grows with the file. Before the first tempo event the music runs
+    // at 120 BPM; tempo events on one tick leave the last of them.
     std::vector<TempoSegment> map;
+    map.push_back({0, 120.0, 60.0 / (division * 120.0), 0.0});
     const uint8_t* data = nullptr;
     int32_t length = 0;
-    int32_t tick = tracks > 0 ? SmfReadMeta(file, 0, 0x51, &data, &length) : -1;
-    double bpm = 120.0;
     auto tempoOf = [&](const uint8_t* d, int32_t n) {
         const uint32_t micros = n >= 3 && d ? (uint32_t(d[0]) << 16) | (uint32_t(d[1]) << 8) | d[2] : 0;
         return micros ? 60000000.0 / micros : 0.0;
     };
-    if (tick >= 0 && tempoOf(data, length) > 0.0) {
-        bpm = tempoOf(data, length);
-        tick = SmfReadMeta(file, 0, 0x51, &data, &length);
-    }
-    map.push_back({0, bpm, 60.0 / (division * bpm), 0.0});
-    for (; tick >= 0; tick = SmfReadMeta(file, 0, 0x51, &data, &length)) {
+    for (int32_t tick = tracks > 0 ? SmfReadMeta(file, 0, 0x51, &data, &length) : -1; tick >= 0;
+         tick = SmfReadMeta(file, 0, 0x51, &data, &length)) {
         const double t = tempoOf(data, length);
         if (t <= 0.0)
             continue;
-        const TempoSegment& prev = map.back();
-        map.push_back({tick, t, 60.0 / (division * t), SecondsAt(map, tick)});
-        (void)prev;
+        if (tick <= map.back().tick) {
+            map.back().bpm = t;
+            map.back().secondsPerTick = 60.0 / (division * t);
+        } else {
+            map.push_back({tick, t, 60.0 / (division * t), SecondsAt(map, tick)});
+        }
     }
-    content.initialBpm = bpm;
+    content.initialBpm = map.front().bpm;
+    auto secondsOf = [&](int64_t tick) {
+        return smpteTicksPerSecond > 0.0 ? double(tick) / smpteTicksPerSecond : SecondsAt(map, tick);
+    };
+    // Quarter notes: of the division, or for SMPTE timing of a quarter at 120 BPM.
+    auto quartersOf = [&](int64_t tick) {
+        return smpteTicksPerSecond > 0.0 ? double(tick) * 2.0 / smpteTicksPerSecond : double(tick) / division;
+    };
 
     // Music length: end of the last track, or the last time signature of track 0.
     int64_t lengthTicks = tracks > 0 ? SmfReadMeta(file, tracks - 1, 0x2F, &data, &length) : -1;
@@ -131,7 +138,7 @@ bool ReadMidiFileEvents(const char* path, MidiFileContent& content) {
             signatureTick = t;
     if (signatureTick >= 0)
         lengthTicks = signatureTick;
-    double quarters = lengthTicks > 0 ? double(lengthTicks) / division : 0.0;
+    double quarters = lengthTicks > 0 ? quartersOf(lengthTicks) : 0.0;
 
     // Track names go to the trace log only.
     for (int32_t t = 1; t < tracks; ++t)
@@ -139,12 +146,15 @@ bool ReadMidiFileEvents(const char* path, MidiFileContent& content) {
             if (data)
                 TraceLog("MIDI Name: %s\n", reinterpret_cast<const char*>(data));
 
+    // Every track's events count, track 0's too; the numbers start at track 1 when track 0 is a
+    // tempo track without events of its own.
     std::vector<TrackCursor> cursors;
-    for (int32_t t = firstUsed; t < tracks; ++t) {
+    for (int32_t t = 0; t < tracks; ++t) {
         TrackCursor c{t, 0, {}, true};
         if (NextEvent(file, c))
             cursors.push_back(c);
     }
+    const int32_t firstUsed = tracks > 1 && (cursors.empty() || cursors.front().track != 0) ? 1 : 0;
     // Merge: the smallest tick first, the lower track on equal ticks.
     std::vector<bool> used(size_t(tracks), false);
     content.events.reserve(cursors.size() * 64);
@@ -156,17 +166,18 @@ bool ReadMidiFileEvents(const char* path, MidiFileContent& content) {
         if (!best)
             break;
         MidiEvent m{};
-        const double seconds = SecondsAt(map, best->tick);
-        const double whole = std::floor(seconds);
-        m.seconds = uint16_t(whole > 65535.0 ? 65535.0 : whole);
-        m.milliseconds = uint16_t(std::min(999.0, (seconds - whole) * 1000.0));
+        const double seconds = secondsOf(best->tick);
+        // The nearest millisecond.
+        const double ms = std::min(std::floor(seconds * 1000.0 + 0.5), 65535999.0);
+        m.seconds = uint16_t(ms / 1000.0);
+        m.milliseconds = uint16_t(ms - double(m.seconds) * 1000.0);
         m.track = uint16_t(best->track - firstUsed);
         m.status = best->event.status;
         m.data1 = best->event.data1;
         m.data2 = best->event.data2;
         m.data3 = best->event.data3;
         m.timeSeconds = seconds;
-        m.quarters = double(best->tick) / division;
+        m.quarters = quartersOf(best->tick);
         if (m.quarters > quarters)
             quarters = m.quarters;
         if ((m.status & 0xF0) == 0x90 && m.data2 > 0)

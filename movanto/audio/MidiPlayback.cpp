@@ -398,15 +398,6 @@ void AdvanceMidiTime(ProjektInfo*, int32_t frames) {
     p.bufferJobs = 0;
 }
 
-int32_t MidiStopWaitMs(int32_t lastBufferJobs, int32_t silencingJobs) {
-    int32_t ms = 100;
-    if (lastBufferJobs > 50)
-        ms += 2 * lastBufferJobs;
-    if (silencingJobs > 20)
-        ms += 2 * silencingJobs;
-    return ms;
-}
-
 void StopMidiOutput(ProjektInfo* arrangement) {
     const MidiEngineFunctions* engine = GetMidiEngine();
     if (!engine)
@@ -414,21 +405,15 @@ void StopMidiOutput(ProjektInfo* arrangement) {
     Playback& p = P();
     std::unique_lock<std::mutex> g(p.lock);
     if (p.playing) {
-        // Every sounding note ends a little after now; the engine gets time to deliver them
-        // before it stops.
-        const int32_t lastBuffer = p.bufferJobs ? p.bufferJobs : p.lastBufferJobs;
+        // Every sounding note ends a little after now; the flush returns once the engine has
+        // delivered every job it holds, these included, so the stop that follows cuts nothing.
         SendJobs(p);
-        const int32_t before = p.bufferJobs;
         const int64_t at = MidiEngineNowMs() + 8;
         for (MidiTrackState& s : p.tracks)
             if (s.track && s.initialised)
                 Silence(p, s, at);
         SendJobs(p);
-        const int32_t silencing = p.bufferJobs - before;
         engine->flushAllJobs();
-        g.unlock();
-        Sleep(DWORD(MidiStopWaitMs(lastBuffer, silencing)));
-        g.lock();
     }
     engine->stopMidi();
     for (MidiTrackState& s : p.tracks)

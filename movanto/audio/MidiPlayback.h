@@ -34,13 +34,10 @@ bool StartMidiPlayback(ProjektInfo* arrangement, int32_t position, int32_t quiet
 bool StartMidiClock();
 bool IsMidiClockRunning();
 void AdvanceMidiTime(ProjektInfo* arrangement, int32_t frames);
-// Ends every sounding note, waits for the engine to deliver (MidiStopWaitMs) and stops it; every
-// track of the arrangement loses its device. On the GUI thread, batches refused since the last
-// MIDI step are shown then (ShowPendingMidiOverload).
+// Ends every sounding note, has the engine deliver every job it holds (its flush returns when it
+// has) and stops it; every track of the arrangement loses its device. On the GUI thread, batches
+// refused since the last MIDI step are shown then (ShowPendingMidiOverload).
 void StopMidiOutput(ProjektInfo* arrangement);
-// The wait at the stop: 100 ms, plus 2 ms per job of the last buffer when it sent more than 50 and
-// 2 ms per note-off of the stop when there were more than 20.
-int32_t MidiStopWaitMs(int32_t lastBufferJobs, int32_t silencingJobs);
 // Note-offs for the notes still sounding on the track, at the current MIDI time.
 void SilenceMidiTrackNow(SampleInfo* track);
 // Loop wraps and jumps: every track but `skipTrack` ends its sounding notes at `position` (of the

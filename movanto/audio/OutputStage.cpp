@@ -6,6 +6,7 @@
 
 #include "audio/MasterTrackEffects.h"
 #include "audio/MixRoutines.h"
+#include "audio/PlayCursor.h"
 #include "audio/Playback.h"
 #include "audio/UnioutpTrackMix.h"
 #include "audio/samples/SaveSampleBase.h"
@@ -520,7 +521,7 @@ void AddPositionStamp(int32_t position) {
     stamp->ps_Position = position;
     std::lock_guard<std::mutex> lock(OutputPositionLock());
     TCountedList& q = SampleBase->sb_PositionQueue;
-    while (q.count >= POSITION_QUEUE_MAX)
+    while (PositionQueueCount() >= POSITION_QUEUE_MAX)
         if (TListNode* old = ListRemHead(&q.list, &q.count, -1))
             FreeStamp(old);
     NoteQueuedCount(q, stamp->ps_OutputCount);
@@ -653,7 +654,7 @@ void StampPositions(PlayUnit* unit, int32_t position, int32_t frames) {
         std::lock_guard<std::mutex> lock(OutputPositionLock());
         TCountedList& q = SampleBase->sb_PositionQueue;
         // The queue keeps its newest stamps, as when they came one by one.
-        while (q.count > POSITION_QUEUE_MAX - n)
+        while (PositionQueueCount() > POSITION_QUEUE_MAX - n)
             if (TListNode* old = ListRemHead(&q.list, &q.count, -1))
                 FreeStamp(old);
             else

@@ -163,6 +163,12 @@ private:
 
 } // namespace
 
+int32_t PositionQueueCount() {
+    return SampleBase
+               ? std::atomic_ref<int32_t>(SampleBase->sb_PositionQueue.count).load(std::memory_order_acquire)
+               : 0;
+}
+
 void ProcessPositionQueues(PlayUnit* unit, int32_t removePassed, int32_t noCursor) {
     if (!SampleBase || !unit)
         return;
@@ -205,7 +211,7 @@ void ProcessPositionQueues(PlayUnit* unit, int32_t removePassed, int32_t noCurso
             }
             n = next;
         }
-        __atomic_fetch_sub(&q.count, removed, __ATOMIC_SEQ_CST);
+        std::atomic_ref<int32_t>(q.count).fetch_sub(removed, std::memory_order_acq_rel);
         // Meter stamps go to the mixer window, which is not built: passed ones are dropped.
         TCountedList& m = SampleBase->sb_MeterQueue;
         removed = 0;

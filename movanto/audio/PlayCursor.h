@@ -14,6 +14,9 @@ struct PlayUnit;
 void PrepCacheFrame(PlayUnit* unit);
 void ProcessPositionQueues(PlayUnit* unit, int32_t removePassed, int32_t noCursor);
 void UpdatePlayCursor(PlayUnit* unit);
+// The stamps in the position queue: one atomic read, on any thread (the queue changes under the
+// output-position lock with atomic counts); 0 without the sample base.
+int32_t PositionQueueCount();
 
 // Where a view showing [first, last] scrolls for the play position: the new first position, or
 // -1 when it stays. cursor is the play cursor, rangeEnd the end of the marked range.

@@ -46,6 +46,14 @@ int32_t g_busyDepth = 0;
 void* AllocBuffer(int32_t bytes) {
     return CoreAlloc(bytes + kSlack, kBufferMemory);
 }
+// A work buffer of the mix (track, scratch, aux, mix): silence until the mix writes it, so that no
+// path reads what an earlier run or another user of the memory left.
+void* AllocMixBuffer(int32_t bytes) {
+    void* p = AllocBuffer(bytes);
+    if (p)
+        std::memset(p, 0, static_cast<size_t>(bytes) + kSlack);
+    return p;
+}
 void FreeBuffer(void*& p, int32_t bytes) {
     if (p)
         CoreFree(p, bytes + kSlack, kBufferMemory);
@@ -86,9 +94,13 @@ LRESULT CALLBACK PlayHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         if (wParam == kPlayStepTimer) {
             PrepCacheFrame(&PlayUnits[0]);
+            ApplyPlaybackRequests(); // the cache monitor's picture among them
             return 0;
         }
         break;
+    case WM_PLAY_REQUESTS:
+        ApplyPlaybackRequests();
+        return 0;
     case WM_PLAY_ENDED:
         // The end of the mixed data came back: the unit is released at the next idle time.
         PlayHostIdle();
@@ -110,8 +122,10 @@ HWND GetPlayHostWindow() {
     wc.lpszClassName = "MovantoPlayHost";
     RegisterClassA(&wc);
     window = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    if (window)
+    if (window) {
         SetTimer(window, kPlayStepTimer, 20, nullptr);
+        SetPlaybackRequestWindow(window);
+    }
     return window;
 }
 
@@ -285,19 +299,19 @@ int32_t PreparePlayUnit(PlayUnit* unit, ProjektInfo* vip, int32_t deviceId, HWND
     unit->pu_TrackBufferBytes = unit->pu_AuxBufferBytes = unit->pu_MixBufferBytes =
         unit->pu_SamplesPerBuffer * 8;
     for (int i = 0; i < std::min(tracks, 2); ++i)
-        if (!(unit->pu_TrackBuffers[i] = AllocBuffer(unit->pu_TrackBufferBytes))) {
+        if (!(unit->pu_TrackBuffers[i] = AllocMixBuffer(unit->pu_TrackBufferBytes))) {
             ReleasePlayUnit(unit);
             return 0;
         }
-    unit->pu_ExtraBuffer = AllocBuffer(unit->pu_TrackBufferBytes);
-    unit->pu_AuxBuffers[0] = AllocBuffer(unit->pu_AuxBufferBytes);
-    unit->pu_AuxBuffers[1] = AllocBuffer(unit->pu_AuxBufferBytes);
+    unit->pu_ExtraBuffer = AllocMixBuffer(unit->pu_TrackBufferBytes);
+    unit->pu_AuxBuffers[0] = AllocMixBuffer(unit->pu_AuxBufferBytes);
+    unit->pu_AuxBuffers[1] = AllocMixBuffer(unit->pu_AuxBufferBytes);
     if (directSound && deviceId != -1 && !OpenDirectSound(unit)) {
         ReleasePlayUnit(unit);
         return 0;
     }
     if (SampleBase && !SampleBase->sb_MixBuffer)
-        SampleBase->sb_MixBuffer = AllocBuffer(unit->pu_TrackBufferBytes);
+        SampleBase->sb_MixBuffer = AllocMixBuffer(unit->pu_TrackBufferBytes);
     unit->pu_MixBuffer = SampleBase ? SampleBase->sb_MixBuffer : nullptr;
     if (!unit->pu_ExtraBuffer || !unit->pu_AuxBuffers[0] || !unit->pu_AuxBuffers[1] || !unit->pu_MixBuffer) {
         ReleasePlayUnit(unit);
@@ -435,6 +449,7 @@ int32_t StartPlayUnit(PlayUnit* unit, int32_t setPlaying) {
         return 1;
     NotifyPlayStateListeners(unit->pu_Project, PE_PLAY_STARTED);
     unit->pu_FreezeFlags = 0;
+    GetPlayHostWindow(); // made here, on the GUI thread: the timing threads' requests go to it
     if (setPlaying)
         SetPlayingFlag(true);
     if (unit->pu_UsesDirectSound) {

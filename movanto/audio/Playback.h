@@ -38,6 +38,7 @@
 
 // Messages of the play-host window.
 #define WM_PLAY_ENDED 2062u
+#define WM_PLAY_REQUESTS 2063u // the timing threads' requests wait (ApplyPlaybackRequests)
 #define PLAY_COMMAND_STOP 33191u
 
 struct PlayUnit;

@@ -1,6 +1,7 @@
 // The program-wide playback state: starting, stopping and toggling playback through play unit 0,
 // the current arrangement, the play position and the estimate of what the device has played.
 #include "audio/Playback.h"
+#include "audio/VideoClock.h"
 
 #include "AudioEffects/AudioEffectTypes.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
@@ -445,10 +446,12 @@ void StopPlayUnit(PlayUnit* unit) {
         return;
     if (g_playing) {
         ClearPositionQueues();
-        // The feeder's ticks read the unit's project: the feeder has ended (its kill waits for a
-        // running tick) before the project is let go.
+        // The feeder's and the video clock's ticks read the unit's project and state: they have
+        // ended (their kills wait for a running tick) before either changes.
         if (unit->pu_UsesDirectSound)
             StopDirectSoundPlayback(unit);
+        else
+            StopVideoClock();
         if (unit->pu_Project && !IsValidProjekt(unit->pu_Project))
             unit->pu_Project = nullptr;
         g_stopRequest = 1;

@@ -22,6 +22,8 @@
 #include <ddraw.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <mutex>
 
 namespace {
@@ -36,6 +38,7 @@ int32_t g_rememberedFrame = -1;
 DWORD g_rememberedTime = 0;
 // Vertical blanks seen by the clock's ticks, for the frame cache's timing display.
 uint32_t g_blanksSeen = 0;
+std::atomic<uint32_t> g_ticks{0};
 
 CRITICAL_SECTION* ClockSection() {
     return GetGlobalCriticalSection(GL_VIDEO_CLOCK);
@@ -45,6 +48,7 @@ CRITICAL_SECTION* ClockSection() {
 
 void CALLBACK VideoTimerCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
     TimeFuncVideo();
+    g_ticks.fetch_add(1, std::memory_order_relaxed); // counted when it ends
 }
 
 double SamplesPerFrame(const ProjektInfo* vip) {
@@ -91,8 +95,83 @@ void RedrawCurrentFrame(ProjektInfo* vip) {
         DrawRealTimeBMPandAvi(vip, vip->RangeInfo.ri_Left, 0);
 }
 
+// ---- requests to the GUI thread -------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kNoFrame = INT32_MIN;
+
+std::atomic<HWND> g_requestWindow{nullptr};
+std::atomic<bool> g_requestPosted{false};
+// The project the requests are about: they apply only while it is still the current one.
+std::atomic<ProjektInfo*> g_requestProject{nullptr};
+std::atomic<int32_t> g_framePosition{kNoFrame};
+std::atomic<bool> g_redrawCurrent{false};
+std::atomic<int32_t> g_markerSteps{0};
+std::atomic<int32_t> g_monitorFrame{kNoFrame};
+
+void PostRequests(ProjektInfo* vip) {
+    g_requestProject.store(vip, std::memory_order_release);
+    if (g_requestPosted.exchange(true, std::memory_order_acq_rel))
+        return; // the message on its way takes this one too
+    HWND window = g_requestWindow.load(std::memory_order_acquire);
+    if (!window || !PostMessageA(window, WM_PLAY_REQUESTS, 0, 0))
+        g_requestPosted.store(false, std::memory_order_release);
+}
+
+} // namespace
+
+void SetPlaybackRequestWindow(HWND window) {
+    g_requestWindow.store(window, std::memory_order_release);
+}
+
+void RequestCacheFrame(ProjektInfo* vip, int32_t position) {
+    g_framePosition.store(position, std::memory_order_release);
+    PostRequests(vip);
+}
+
+void RequestCurrentFrameRedraw(ProjektInfo* vip) {
+    g_redrawCurrent.store(true, std::memory_order_release);
+    PostRequests(vip);
+}
+
+void RequestStartMarkerStep(ProjektInfo* vip, int32_t frames) {
+    g_markerSteps.fetch_add(frames, std::memory_order_acq_rel);
+    PostRequests(vip);
+}
+
+void RequestCacheMonitorFrame(int32_t frame) {
+    g_monitorFrame.store(frame, std::memory_order_release);
+}
+
+void ApplyPlaybackRequests() {
+    // Requests made from here on post again.
+    g_requestPosted.store(false, std::memory_order_release);
+    ProjektInfo* vip = g_requestProject.load(std::memory_order_acquire);
+    const bool current = vip && vip == GetCurrentVIP();
+    if (const int32_t steps = g_markerSteps.exchange(0, std::memory_order_acq_rel); steps && current)
+        StepStartMarker(vip, steps);
+    if (const int32_t position = g_framePosition.exchange(kNoFrame, std::memory_order_acq_rel);
+        position != kNoFrame && current && IsPlayingFlagSet()) {
+        const DWORD before = timeGetTime();
+        DrawCacheFrame(vip, position);
+        ShiftDrawDurations(timeGetTime() - before);
+        PlayUnits[0].pu_PlayPosition = position;
+    }
+    if (g_redrawCurrent.exchange(false, std::memory_order_acq_rel) && current)
+        RedrawCurrentFrame(vip);
+    if (const int32_t frame = g_monitorFrame.exchange(kNoFrame, std::memory_order_acq_rel); frame != kNoFrame)
+        UpdateCacheMonitor(frame);
+}
+
+// The clock's rules: the timer id, the drawing object and the remembered frame change under the
+// clock's lock; the timer is killed synchronously (a tick in progress ends first) outside it,
+// since the tick holds it, and only then is the drawing object let go.
 void StartVideoClock() {
     if (!IsVideoClockEnabled())
+        return;
+    CLOCK_LOCK();
+    if (g_timerId)
         return;
     if (SaveSampleBase.ssb_CacheDisplayMode == 2 && !g_directDraw) {
         if (DirectDrawCreate(nullptr, &g_directDraw, nullptr) != DD_OK) {
@@ -101,15 +180,12 @@ void StartVideoClock() {
         }
         g_blanksSeen = 0;
     }
-    CLOCK_LOCK();
-    if (g_timerId)
-        return;
     const UINT period = BeginCallbackTimerPeriod();
     if (!period)
         return;
     g_timerPeriod = period;
-    g_timerId =
-        timeSetEvent(kVideoTimerMs, period, VideoTimerCallback, 0, TIME_PERIODIC | TIME_CALLBACK_FUNCTION);
+    g_timerId = timeSetEvent(kVideoTimerMs, period, VideoTimerCallback, 0,
+                             TIME_PERIODIC | TIME_CALLBACK_FUNCTION | TIME_KILL_SYNCHRONOUS);
     if (!g_timerId) {
         timeEndPeriod(period);
         g_timerPeriod = 0;
@@ -120,11 +196,6 @@ void StartVideoClock() {
 }
 
 void StopVideoClock() {
-    if (!IsVideoClockEnabled() && !g_timerId)
-        return;
-    if (g_directDraw)
-        g_directDraw->Release();
-    g_directDraw = nullptr;
     UINT id = 0, period = 0;
     {
         CLOCK_LOCK();
@@ -132,11 +203,20 @@ void StopVideoClock() {
         period = g_timerPeriod;
         g_timerId = g_timerPeriod = 0;
     }
-    // Killed outside the lock: the tick in progress holds it.
     if (id)
-        timeKillEvent(id);
+        timeKillEvent(id); // waits for a tick on another thread
     if (period)
         timeEndPeriod(period);
+    CLOCK_LOCK();
+    // A start meanwhile keeps the drawing object for its own timer.
+    if (!g_timerId && g_directDraw) {
+        g_directDraw->Release();
+        g_directDraw = nullptr;
+    }
+}
+
+uint32_t VideoClockTickCount() {
+    return g_ticks.load(std::memory_order_relaxed);
 }
 
 void ResetVideoClock() {
@@ -158,12 +238,12 @@ void TimeFuncVideo() {
     }
     PlayUnit* unit = &PlayUnits[0];
     ProjektInfo* vip = unit->pu_Project;
-    if (!IsPlayingFlagSet() || unit->pu_State != PU_STATE_RUNNING || !vip || vip != GetCurrentVIP() ||
+    if (!IsPlayingFlagSet() || unit->pu_State != PU_STATE_RUNNING || !CurrentVIPIfItIs(vip) ||
         !IsTimerVideoFlagSet() || GetPlayStopRequest() || vip->pi_Periods <= 0)
         return;
     const int32_t position = GetQueuedPlayPosition();
     if (unit->pu_StepDirection == 1 || unit->pu_StepDirection == 2)
-        StepStartMarker(vip, unit->pu_StepDirection == 1 ? 2 : -2);
+        RequestStartMarkerStep(vip, unit->pu_StepDirection == 1 ? 2 : -2);
     int32_t b = SnapProjektPosToFrame(vip, position, 0.5);
     if (vip->pi_FrameRate > 1000)
         return;
@@ -182,8 +262,7 @@ void TimeFuncVideo() {
     if (unit->pu_Kind == PU_KIND_PROJECT && vip->pi_Type == PI_TYPE_ARRANGEMENT && c > 0 &&
         VideoClockShouldDraw(c, last)) {
         SetLastFrameNumber(c, 0);
-        DrawCacheFrame(vip, b);
-        unit->pu_PlayPosition = b;
+        RequestCacheFrame(vip, b);
         CacheMonitorMarkClockTick(last >= 0 && c - last > 1, kClockTickColour);
     }
 }

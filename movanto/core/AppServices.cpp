@@ -1,5 +1,6 @@
 #include "core/AppServices.h"
 
+#include "core/Exceptions.h"
 #include "core/Logger.h"
 #include "core/SettingsFileCache.h"
 #include "core/ServiceSeams.h"
@@ -281,7 +282,7 @@ void SetMessageServices(const TMessageServices* services) {
     g_messageServices.store(&g_messageTable);
 }
 
-BOOL CNelk4App::WinHelp(DWORD_PTR context, UINT command) {
+BOOL CNelk4App::WinHelp(DWORD_PTR context, UINT command, BOOL) {
     GlobalLogPrintf(5, "help requested: context %d, command %u (no help content)", static_cast<int>(context),
                     command);
     return FALSE;
@@ -359,8 +360,18 @@ void* GetMainFrame() {
     return GetMainFrameHwnd();
 }
 
+namespace {
+std::atomic<void (*)(const char*)> g_infoTextHandler{nullptr};
+} // namespace
+
+void SetMainFrameInfoTextHandler(void (*show)(const char* text)) {
+    g_infoTextHandler.store(show);
+}
+
 void SetMainFrameInfoText(const char* text) {
-    (void)text; // the info line belongs to the main frame, which does not exist yet
+    // The info line belongs to the main frame; nothing happens before it exists.
+    if (void (*show)(const char*) = g_infoTextHandler.load(); show && GetMainFrameHwnd() && IsGuiThread())
+        show(text);
 }
 
 void ProcessMonitorStep(const char* text, const char* source, int line, DWORD flags) {
@@ -387,4 +398,75 @@ bool IsGuiThread() {
     DWORD gui = g_guiThread.load();
     // Before start-up has named the GUI thread, the calling thread counts as it.
     return gui == 0 || gui == GetCurrentThreadId();
+}
+
+// --- The application object ----------------------------------------------------------------
+
+namespace {
+std::mutex g_hooksLock;
+TApplicationHooks g_hooks{};
+std::atomic<void (*)(const char*)> g_recentFileAdder{nullptr};
+
+TApplicationHooks Hooks() {
+    std::lock_guard<std::mutex> g(g_hooksLock);
+    return g_hooks;
+}
+} // namespace
+
+void SetApplicationHooks(const TApplicationHooks* hooks) {
+    NoteServiceSeam("SetApplicationHooks", hooks != nullptr);
+    std::lock_guard<std::mutex> g(g_hooksLock);
+    g_hooks = hooks ? *hooks : TApplicationHooks{};
+}
+
+void SetRecentFileAdder(void (*add)(const char* path)) {
+    g_recentFileAdder.store(add);
+}
+
+CNelk4App::CNelk4App() : CWinApp("Movanto") {}
+
+CNelk4App::~CNelk4App() = default;
+
+CNelk4App* CNelk4App::GetRunning() {
+    CWinApp* app = AfxGetApp();
+    return dynamic_cast<CNelk4App*>(app);
+}
+
+BOOL CNelk4App::InitInstance() {
+    const TApplicationHooks h = Hooks();
+    return h.initInstance ? h.initInstance(*this) : TRUE;
+}
+
+int CNelk4App::ExitInstance() {
+    const TApplicationHooks h = Hooks();
+    if (h.exitInstance)
+        m_exitCode = h.exitInstance(*this);
+    CWinApp::ExitInstance();
+    return m_exitCode;
+}
+
+BOOL CNelk4App::OnIdle(LONG lCount) {
+    BOOL more = CWinApp::OnIdle(lCount);
+    const TApplicationHooks h = Hooks();
+    if (h.onIdle && h.onIdle(*this, lCount))
+        more = TRUE;
+    return more;
+}
+
+BOOL CNelk4App::PreTranslateMessage(MSG* pMsg) {
+    const TApplicationHooks h = Hooks();
+    if (pMsg && h.preTranslateMessage && h.preTranslateMessage(pMsg))
+        return TRUE;
+    return CWinApp::PreTranslateMessage(pMsg);
+}
+
+BOOL CNelk4App::PumpMessage() {
+    const BOOL result = CWinApp::PumpMessage();
+    ClearWinApiErrorTrace();
+    return result;
+}
+
+void CNelk4App::AddToRecentFileList(LPCTSTR lpszPathName) {
+    if (void (*add)(const char*) = g_recentFileAdder.load())
+        add(lpszPathName);
 }

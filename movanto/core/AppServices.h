@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <afx.h>
+#include <afxwin.h>
 
 // Scoped lock over a Windows critical section.
 class CAutoCriticalSection {
@@ -27,11 +28,47 @@ private:
     bool m_held = false;
 };
 
-// The application object's settings operations over the one settings file. The writes take
-// the value the caller last read (previous): equal to the new value, nothing is written; null
-// always writes.
-class CNelk4App {
+class CNelk4App;
+
+// What the application object runs at its framework points; the shell registers them (the core
+// knows nothing of the program's start-up). A null entry leaves the framework's own behaviour.
+struct TApplicationHooks {
+    // The start-up; FALSE ends the program (exitInstance then runs, its answer the exit code).
+    BOOL (*initInstance)(CNelk4App& app);
+    // The shut-down; the exit code.
+    int (*exitInstance)(CNelk4App& app);
+    // The program's idle work after the framework's (command states, temporary objects); TRUE
+    // while more idle work is wanted.
+    BOOL (*onIdle)(CNelk4App& app, LONG count);
+    // A look at each message before the framework's pre-translation (accelerators); TRUE when it
+    // took the message.
+    BOOL (*preTranslateMessage)(MSG* msg);
+};
+// The table is copied; null removes the hooks.
+void SetApplicationHooks(const TApplicationHooks* hooks);
+
+// The application object: the program's one CWinApp (made by the program's main), with the
+// settings operations over the one settings file as static members. The writes take the value
+// the caller last read (previous): equal to the new value, nothing is written; null always writes.
+class CNelk4App : public CWinApp {
 public:
+    CNelk4App();
+    ~CNelk4App() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    BOOL OnIdle(LONG lCount) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    // One message; afterwards the WinApiErrorTrace text is emptied.
+    BOOL PumpMessage() override;
+    // The shell's recent-file list takes the path (nothing before it exists).
+    void AddToRecentFileList(LPCTSTR lpszPathName) override;
+    // The exit code InitInstance or ExitInstance left.
+    int GetExitCode() const { return m_exitCode; }
+    void SetExitCode(int code) { m_exitCode = code; }
+    // The running application object, null when there is none (or another CWinApp runs).
+    static CNelk4App* GetRunning();
+
     // The settings file (the user ini of the configuration manager); set at start-up.
     static void SetSettingsFile(const char* path);
     static CString GetSettingsFile();
@@ -73,8 +110,15 @@ public:
 
     // The program's help at a context (HELP_CONTEXT). There is no help content yet: the request
     // is logged and FALSE answered.
-    static BOOL WinHelp(DWORD_PTR context, UINT command);
+    // The third argument only keeps this static form apart from the framework's virtual one.
+    static BOOL WinHelp(DWORD_PTR context, UINT command, BOOL logged = TRUE);
+
+private:
+    int m_exitCode = 0;
 };
+
+// Where the recent-file list of the shell is reached from the application object.
+void SetRecentFileAdder(void (*add)(const char* path));
 
 // Line breaks inside setting values are stored as the two characters "\n".
 CString EncodeSettingValue(const char* value);
@@ -111,6 +155,8 @@ void* GetMainFrame();
 
 // Shows the text in the main frame's info line; nothing before the main frame exists.
 void SetMainFrameInfoText(const char* text);
+// The main frame takes the info line while it exists (null: no frame).
+void SetMainFrameInfoTextHandler(void (*show)(const char* text));
 
 // Announces a start-up step (to the start-up log; the splash window comes with the shell).
 void ProcessMonitorStep(const char* text, const char* source, int line, DWORD flags);

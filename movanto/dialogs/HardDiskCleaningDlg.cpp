@@ -1,4 +1,5 @@
 #include "dialogs/HardDiskCleaningDlg.h"
+#include "dialogs/RequesterHost.h"
 
 #include "dialogs/CleaningDetailsDialog.h"
 #include "dialogs/CleaningRemarks.h"
@@ -179,7 +180,7 @@ void CHardDiskCleaningDlg::InitSettings() {
 void CHardDiskCleaningDlg::InitPageTexts() {
     SetControlText(FindControl(IDC_HDC_TEXT_CHOSEN), LoadResString(kIdsTextChosen));
     CString search;
-    search.Format(LoadResString(kIdsTextSearch), SampleBase ? SampleBase->sb_ProgramTextShort : "");
+    search.Format(LoadResString(kIdsTextSearch), RequesterShortTitle().c_str());
     SetControlText(FindControl(IDC_HDC_TEXT_SEARCH), search);
     SetControlText(FindControl(IDC_HDC_TOP_TEXT), LoadResString(kIdsTextResults));
     SetControlText(FindControl(IDC_HDC_NOTHING_TEXT), LoadResString(kIdsNothingFound));

@@ -1,4 +1,5 @@
 #include "dialogs/NewProjectDialog.h"
+#include "dialogs/RequesterHost.h"
 
 #include "dialogs/CleaningWizardParts.h"
 #include "dialogs/DiscHostServices.h"
@@ -211,8 +212,6 @@ std::string OldProjectToolTipText(const char* path) {
 
 // ---- template ------------------------------------------------------------------------------------
 
-namespace {
-
 void RegisterNewProjectTemplate() {
     if (win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_NEW_PROJECT)))
         return;
@@ -267,6 +266,8 @@ void RegisterNewProjectTemplate() {
     }
     win32::RegisterMenuTemplate(IDM_NP_INTRO_VIDEOS, menu);
 }
+
+namespace {
 
 // Controls switched by the two radio buttons.
 const int kNewProjectControls[] = {IDC_NP_NAME,
@@ -370,8 +371,22 @@ void CNewProjDefSetDlg::OnDescriptionLoaded(const CWOX_Sender& sender, CWOXIniFi
 }
 
 bool CNewProjDefSetDlg::LoadSkin(bool small) {
-    return LoadDialogDescription(small ? "CNewProjDefSetDlgSmall.ini" : "CNewProjDefSetDlg.ini", TRUE,
-                                 nullptr, TRUE) != FALSE;
+    if (!LoadDialogDescription(small ? "CNewProjDefSetDlgSmall.ini" : "CNewProjDefSetDlg.ini", TRUE, nullptr,
+                               TRUE))
+        return false;
+    // The skin draws the caption with its close box: the system's goes, the client area stays
+    // where it is on the screen.
+    if (GetStyle() & WS_CAPTION) {
+        CRect client;
+        GetClientRect(&client);
+        ClientToScreen(&client);
+        ModifyStyle(WS_CAPTION | WS_SYSMENU, 0);
+        RECT frame = client;
+        ::AdjustWindowRectEx(&frame, GetStyle(), FALSE, GetExStyle());
+        SetWindowPos(nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
+    return true;
 }
 
 BOOL CNewProjDefSetDlg::OnInitDialog() {
@@ -409,7 +424,7 @@ BOOL CNewProjDefSetDlg::OnInitDialog() {
         w->ShowWindow(SW_HIDE);
     if (CWnd* w = GetDlgItem(IDC_NP_WELCOME)) {
         CString welcome;
-        welcome.Format(LoadResText(IDS_NP_WELCOME).c_str(), SampleBase ? SampleBase->sb_ProgramTextShort : "");
+        welcome.Format(LoadResText(IDS_NP_WELCOME).c_str(), RequesterShortTitle().c_str());
         w->SetWindowText(welcome);
     }
     if (GetDlgItem(IDC_NP_SLIDE_LENGTH)) {

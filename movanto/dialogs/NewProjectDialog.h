@@ -102,6 +102,9 @@ struct NewProjectRequest {
 // A request as the callers give it: zeros, keepDiscProjectName 1, no date.
 void InitNewProjectRequest(NewProjectRequest* request);
 
+// Makes the dialog's template and its intro-video menu known (once; the dialog does it itself).
+void RegisterNewProjectTemplate();
+
 // The display text of a preset: its string when that loads non-empty, else its built-in text.
 std::string PresetDisplayText(const ArrangementPreset& preset);
 // The first preset matching the size exactly, the aspect within 1e-6 and the frame rate within

@@ -101,6 +101,16 @@ CWOX_UniButton* MakeTabButton(CWOX_TabCtrl& tabs, int index, UINT id, const WOXU
     return button;
 }
 
+COLORREF DialogBackgroundColour(const CWOX_BeautyDialog& dialog) {
+    const COLORREF set = dialog.GetBackgroundColor();
+    if (set != WOXBDLG_NO_COLOR)
+        return set;
+    const WOXBeautyDialogTemplate* look = dialog.GetDialogTemplate();
+    if (look && (look->dwOptions & WOXBDLG_OPT_INIT))
+        return look->crBackground;
+    return ::GetSysColor(COLOR_BTNFACE);
+}
+
 // ---- dialog -------------------------------------------------------------------------------------
 
 IMPLEMENT_DYNAMIC(COrvelPropertyDialog, CWOXRuvi_BeautyDialog)
@@ -587,7 +597,7 @@ void COrvelPropertyDialog::OnPaintTabArea(const CWOX_Sender& sender, CDC* dc, co
         return;
     CRect r = area;
     r.top -= 1;
-    const COLORREF back = GetBackgroundColor();
+    const COLORREF back = DialogBackgroundColour(*this);
     dc->FillSolidRect(&r, back);
     dc->FillSolidRect(r.left, r.top, r.Width(), 3, back);
     constexpr COLORREF kDark = RGB(0x45, 0x45, 0x45), kLight = RGB(0x85, 0x85, 0x85);

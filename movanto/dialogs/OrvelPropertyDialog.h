@@ -69,6 +69,10 @@ std::unique_ptr<WOXUniButtonTemplate> TakeTabButtonTemplate(CWOXRuvi_BeautyDialo
 CWOX_UniButton* MakeTabButton(CWOX_TabCtrl& tabs, int index, UINT id, const WOXUniButtonTemplate* look,
                               const char* text);
 
+// The dialog's background colour, as its background is painted: the colour set on the dialog,
+// else its skin template's, else the system's face colour. The tab area is filled with it.
+COLORREF DialogBackgroundColour(const CWOX_BeautyDialog& dialog);
+
 class COrvelPropertyDialog : public CWOXRuvi_BeautyDialog, public CWOX_TabCtrlListener {
     DECLARE_DYNAMIC(COrvelPropertyDialog)
 public:

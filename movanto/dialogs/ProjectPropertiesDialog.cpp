@@ -418,7 +418,7 @@ void ProjectPropertiesDlg::OnCancel() {
 void ProjectPropertiesDlg::OnPaintTabArea(const CWOX_Sender& sender, CDC* dc, const CRect& rect) {
     if (!dc || sender.GetOwner() != static_cast<void*>(&m_tabs))
         return;
-    const COLORREF back = GetBackgroundColor();
+    const COLORREF back = DialogBackgroundColour(*this);
     constexpr COLORREF kDark = RGB(0x45, 0x45, 0x45), kLight = RGB(0x85, 0x85, 0x85);
     const CRect& r = rect;
     dc->FillSolidRect(&r, back);

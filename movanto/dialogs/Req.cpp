@@ -229,6 +229,7 @@ BOOL CReq::OnInitDialog() {
     // The texts go into their controls first: the fitting measures in the controls' fonts.
     for (int i = 0; i < 4; ++i)
         SetDlgItemText(kReqButtonIds[i], m_buttonTexts[i].c_str());
+    WidenButtonsToTheirTexts();
     FitMessage();
     SetDlgItemText(IDC_REQ_MESSAGE, m_message.c_str());
     SetDlgItemText(IDC_REQ_CHECK, m_checkText.c_str());

@@ -229,6 +229,7 @@ BOOL CReqWOXGUI::OnInitDialog() {
     // skin then takes the fitted text and size with the rest of the template.
     FitMessage();
     LoadRequesterSkin();
+    WidenButtonsToTheirTexts();
     // Layout.
     ReqLayout layout;
     layout.shown[REQ_ICON] = m_iconShown;

@@ -25,6 +25,8 @@ win32::DialogTemplate Base(const char* caption, short cx, short cy) {
 // The message box: the window lays its controls out again from their sizes here.
 win32::DialogTemplate Requester() {
     win32::DialogTemplate t = Base("", 220, 92);
+    // The skin draws the caption and its close box (the template's own items): no system one.
+    t.style &= ~(WS_CAPTION | WS_SYSMENU);
     // The frames are the skin's: they carry no drawing of their own.
     t.AddItem("Static", "", 0, IDC_REQ_FRAME, 0, 0, 220, 92);
     t.AddItem("Static", "", 0, IDC_REQ_UPPER, 1, 1, 218, 70);

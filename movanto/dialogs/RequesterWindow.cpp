@@ -1,5 +1,7 @@
 #include "dialogs/RequesterWindow.h"
 
+#include "dialogs/ReqTextFit.h"
+
 #include "dialogs/RequesterHost.h"
 #include "dialogs/RequesterTemplates.h"
 
@@ -199,6 +201,45 @@ BOOL LoadSkinOverTemplate(CWOXRuvi_BeautyDialog& dialog, const ReqSkinnedItem* i
             }
     }
     return loaded;
+}
+
+// A button whose text is wider than the template's button grows to hold it (up to the widest
+// button the row allows); the layout then places the row from the sizes.
+void CRequesterWindow::WidenButtonsToTheirTexts() {
+    constexpr int kTextMargin = 8; // each side, inside the button's frame
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    if (!dc)
+        return;
+    for (int id : {IDC_REQ_BUTTON1, IDC_REQ_BUTTON2, IDC_REQ_BUTTON3, IDC_REQ_BUTTON4, IDC_REQ_HELP}) {
+        CWnd* button = GetDlgItem(id);
+        if (!button)
+            continue;
+        CString text;
+        button->GetWindowText(text);
+        // A skinned button draws in its skin's font, a plain one in the font it was given.
+        HFONT skinFont = nullptr;
+        if (auto* skinned = dynamic_cast<CWOX_UniButton*>(button))
+            if (CWOX_UniButtonGUIBase* painter = skinned->GetPainter())
+                if (WOXLogFontPtr face = painter->GetNormalFont())
+                    skinFont = ::CreateFontIndirectA(face.Get());
+        HGDIOBJ font = skinFont ? skinFont : reinterpret_cast<HGDIOBJ>(button->SendMessage(WM_GETFONT, 0, 0));
+        if (!font)
+            font = reinterpret_cast<HGDIOBJ>(SendMessage(WM_GETFONT, 0, 0));
+        HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+        RECT need{0, 0, 0, 0};
+        ::DrawTextA(dc, text, text.GetLength(), &need, DT_CALCRECT | DT_SINGLELINE);
+        if (old)
+            ::SelectObject(dc, old);
+        if (skinFont)
+            ::DeleteObject(skinFont);
+        CRect r;
+        button->GetWindowRect(&r);
+        ScreenToClient(&r);
+        const int width = std::min<int>(need.right + 2 * kTextMargin, kReqMaxButtonWidth);
+        if (width > r.Width())
+            button->SetWindowPos(nullptr, r.left, r.top, width, r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ::DeleteDC(dc);
 }
 
 bool CRequesterWindow::LoadRequesterSkin() {

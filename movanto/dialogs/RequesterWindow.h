@@ -89,6 +89,8 @@ protected:
     // Registers the caption name and loads "CReqWOXGUI.ini" (the vcr form while the recorder
     // shows) with the caption font; true when both succeeded.
     bool LoadRequesterSkin();
+    // Widens the buttons whose texts are wider than the template's buttons.
+    void WidenButtonsToTheirTexts();
     void ShowItem(int id, bool show);
     // Reads the rectangles, applies the layout, sizes the window to it and moves the controls.
     void ApplyLayout(ReqLayout* layout);

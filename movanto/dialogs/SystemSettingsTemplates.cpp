@@ -30,14 +30,15 @@ win32::DialogTemplate Settings() {
     win32::DialogTemplate t;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
     t.caption = "Paramètres du programme";
-    t.cx = 320;
-    t.cy = 250;
+    // The tab area holds the largest page (the options).
+    t.cx = 352;
+    t.cy = 274;
     t.fontFace = "MS Sans Serif";
     t.pointSize = 8;
-    t.AddItem(WC_TABCONTROLA, "", kTab, 1169, 6, 6, 308, 214);
-    t.AddItem("Button", "OK", kTab | BS_DEFPUSHBUTTON, 1, 150, 228, 50, 14);
-    t.AddItem("Button", "Annuler", kPush, 2, 205, 228, 50, 14);
-    t.AddItem("Button", "Aide", kPush, 57670, 260, 228, 50, 14);
+    t.AddItem(WC_TABCONTROLA, "", kTab, 1169, 6, 6, 340, 242);
+    t.AddItem("Button", "OK", kTab | BS_DEFPUSHBUTTON, 1, 182, 254, 50, 14);
+    t.AddItem("Button", "Annuler", kPush, 2, 237, 254, 50, 14);
+    t.AddItem("Button", "Aide", kPush, 57670, 292, 254, 50, 14);
     for (int i = 0; i < 4; ++i)
         t.AddItem("Button", "", BS_PUSHBUTTON, 4845 + i, short(6 + 60 * i), 230, 55, 12);
     return t;
@@ -102,38 +103,42 @@ win32::DialogTemplate Options() {
     t.AddItem("Button", "Pleine résolution (lent)", kRadio | WS_GROUP, 2356, 12, 51, 130, 10);
     t.AddItem("Button", "Demi-résolution (rapide)", kRadio, 2357, 12, 62, 130, 10);
     t.AddItem("Button", "Résolution au quart", kRadio, 2358, 12, 73, 130, 10);
-    t.AddItem("Button", "Services en ligne", kGroup & ~WS_VISIBLE, 6380, 155, 16, 140, 40);
+    t.AddItem("Button", "Services en ligne", kGroup & ~WS_VISIBLE, 6380, 155, 14, 170, 44);
     t.AddItem("Button", "Configurer", WS_TABSTOP | BS_PUSHBUTTON, 5706, 160, 26, 50, 12);
     t.AddItem("Static",
               "Cliquez sur ce bouton, si vous souhaitez configurer les services en ligne que vous utilisez.",
-              0, 5708, 215, 24, 78, 30);
-    t.AddItem("Button", "Accélération du matériel pour les effets 3D (requiert un redémarrage)", kCheck, 3758,
-              155, 60, 140, 18);
+              0, 5708, 215, 22, 108, 34);
+    t.AddItem("Button", "Accélération du matériel pour les effets 3D (requiert un redémarrage)",
+              kCheck | BS_MULTILINE, 3758, 155, 60, 140, 18);
     t.AddItem(
         "Button",
         "Haute qualité de rendu avec le zoom dynamique et les effets combinés (temps de réaction plus long)",
-        kCheck | BS_MULTILINE, 5142, 155, 80, 140, 18);
-    t.AddItem("Button", "Options vidéo", kGroup, 205, 5, 88, 145, 36);
+        kCheck | BS_MULTILINE, 5142, 155, 78, 140, 24);
+    t.AddItem("Button", "Options vidéo", kGroup, 205, 5, 88, 145, 44);
     t.AddItem("Button", "Charger les pistes CD via le dialogue d'enregistrement", kCheck | BS_MULTILINE, 2373,
-              12, 98, 135, 12);
-    t.AddItem("Button", "Visualiser automatiquement vidéo exportée", kCheck, 2395, 12, 111, 135, 10);
-    t.AddItem("Button", "Système", kGroup, 7540, 5, 126, 145, 22);
-    t.AddItem("Button", "Aperçu automatique pendant l'échange de transitions ", kCheck, 2152, 12, 136, 135,
-              10);
-    t.AddItem("Button", "Boîtes de dialogue", kGroup, 7542, 5, 150, 145, 46);
-    t.AddItem("Button", "Réactiver boîtes de dialogue", kPush, 2382, 12, 160, 130, 12);
+              12, 98, 135, 16);
+    t.AddItem("Button", "Visualiser automatiquement vidéo exportée", kCheck | BS_MULTILINE, 2395, 12, 114, 135,
+              16);
+    t.AddItem("Button", "Système", kGroup, 7540, 5, 134, 145, 30);
+    t.AddItem("Button", "Aperçu automatique pendant l'échange de transitions ", kCheck | BS_MULTILINE, 2152, 12,
+              144, 135, 16);
+    t.AddItem("Button", "Boîtes de dialogue", kGroup, 7542, 5, 166, 145, 58);
+    t.AddItem("Button", "Réactiver boîtes de dialogue", kPush, 2382, 12, 176, 130, 12);
     t.AddItem("Static",
               "Cliquez sur ce bouton pour réactiver toutes les boîtes de dialogue pour lesquelles vous aviez "
               "indiqué "
               "« Ne plus afficher ce message ».",
-              kVisible, 9131, 12, 174, 135, 20);
-    t.AddItem("Button", "Affichage d'informations dans l'interface principale", kGroup, 7832, 155, 100, 140,
+              kVisible, 9131, 12, 190, 135, 32);
+    t.AddItem("Button", "Affichage d'informations dans l'interface principale", kGroup, 7832, 155, 104, 170,
               96);
-    t.AddItem("Button", "Masquer les actualités", kCheck, 7100, 160, 112, 130, 10);
+    t.AddItem("Button", "Masquer les actualités", kCheck, 7100, 160, 116, 130, 10);
     t.AddItem("Button", "Assombrir l'interface lors de l'ouverture de boîtes de dialogue",
-              kCheck | BS_MULTILINE, 8112, 160, 125, 130, 18);
+              kCheck | BS_MULTILINE, 8112, 160, 129, 130, 18);
     t.AddItem("Button", "Diminuer la résolution pour l'aperçu (meilleure performance)", kCheck | BS_MULTILINE,
-              5143, 160, 146, 130, 18);
+              5143, 160, 150, 130, 18);
+    // Its notes take more room than the other pages: the dialog grows to hold it.
+    t.cx = 330;
+    t.cy = 226;
     return t;
 }
 
@@ -194,7 +199,7 @@ win32::DialogTemplate WaveOutCaps() {
     const int featureIds[] = {295, 297, 298, 299, 300};
     for (int i = 0; i < 5; ++i)
         t.AddItem("Button", features[i], kShow, featureIds[i], short(12 + 78 * (i % 3)),
-                  short(150 + 12 * (i / 3)), 75, 10);
+                  short(150 + 12 * (i / 3)), 77, 10);
     t.AddItem("Button", "OK", kTab | BS_DEFPUSHBUTTON, 1, 195, 182, 50, 14);
     return t;
 }

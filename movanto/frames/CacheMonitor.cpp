@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <iterator>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -22,10 +24,43 @@ namespace {
 std::atomic<const CacheMonitorServices*> g_services{nullptr};
 const CacheMonitorServices kNoServices{};
 
-// Guards the program-wide pointer and every drawing, which also comes from the sound feeder and
-// the video clock threads.
+// Guards the program-wide pointer and every drawing; the monitor draws on its own (the GUI)
+// thread only.
 std::recursive_mutex g_monitorLock;
 CDynamicFrameCache* g_monitor = nullptr;
+std::atomic<DWORD> g_monitorThread{0};
+
+// What other threads (the video clock, the feeder) ask the monitor to draw: kept in a fixed
+// table under a short lock of its own, never the drawing's, and drawn by the monitor's timer.
+constexpr UINT_PTR kPendingTimer = 1;
+constexpr UINT kPendingMs = 20;
+enum class Pending { Picture, Time, FrameTime, ClockTick };
+struct PendingMark {
+    Pending kind;
+    COLORREF colour;
+    DWORD time;
+    int32_t a, b;
+};
+std::mutex g_pendingLock;
+PendingMark g_pending[256];
+size_t g_pendingCount = 0; // marks beyond the table are dropped until the next timer
+
+bool OnMonitorThread() {
+    const DWORD owner = g_monitorThread.load(std::memory_order_acquire);
+    return owner == 0 || owner == GetCurrentThreadId();
+}
+
+void AddPending(const PendingMark& m) {
+    std::lock_guard<std::mutex> lock(g_pendingLock);
+    if (m.kind == Pending::Picture)
+        for (size_t i = 0; i < g_pendingCount; ++i)
+            if (g_pending[i].kind == Pending::Picture) {
+                g_pending[i] = m; // only the newest picture counts
+                return;
+            }
+    if (g_pendingCount < std::size(g_pending))
+        g_pending[g_pendingCount++] = m;
+}
 DWORD g_lastTitle = 0;
 bool g_titleSet = false;
 
@@ -77,6 +112,7 @@ void RegisterCacheMonitorTemplate() {
 
 BEGIN_MESSAGE_MAP(CDynamicFrameCache, CWOX_DebugDialog)
 ON_WM_DESTROY()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CDynamicFrameCache::CDynamicFrameCache(CWnd* parent) : CWOX_DebugDialog(IDD_CACHE_MONITOR, parent, TRUE) {
@@ -88,10 +124,47 @@ CDynamicFrameCache::~CDynamicFrameCache() = default;
 BOOL CDynamicFrameCache::OnInitDialog() {
     CWOX_DebugDialog::OnInitDialog();
     m_clearTime = timeGetTime();
+    g_monitorThread.store(GetCurrentThreadId(), std::memory_order_release);
+    SetTimer(kPendingTimer, kPendingMs, nullptr);
     return TRUE;
 }
 
+void CDynamicFrameCache::OnTimer(UINT_PTR id) {
+    if (id != kPendingTimer)
+        return;
+    PendingMark marks[std::size(g_pending)];
+    size_t count = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_pendingLock);
+        count = g_pendingCount;
+        std::copy(g_pending, g_pending + count, marks);
+        g_pendingCount = 0;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const PendingMark& m = marks[i];
+        switch (m.kind) {
+        case Pending::Picture:
+            if (SaveSampleBase.ssb_CacheDisplayMode == 0)
+                DrawCachePicture(m.a);
+            break;
+        case Pending::Time:
+            if (SaveSampleBase.ssb_CacheDisplayMode == 0)
+                MarkTime(m.colour, m.time);
+            break;
+        case Pending::FrameTime:
+            if (SaveSampleBase.ssb_CacheDisplayMode == 1)
+                MarkFrameTime(m.a, m.b, m.colour);
+            break;
+        case Pending::ClockTick:
+            if (SaveSampleBase.ssb_CacheDisplayMode == 2)
+                MarkClockTick(m.time, m.a != 0, m.colour);
+            break;
+        }
+    }
+}
+
 void CDynamicFrameCache::OnDestroy() {
+    KillTimer(kPendingTimer);
     {
         std::lock_guard<std::recursive_mutex> lock(g_monitorLock);
         if (g_monitor == this)
@@ -343,6 +416,8 @@ CDynamicFrameCache* GetCacheMonitor() {
 void UpdateCacheMonitor(int32_t frame) {
     if (SaveSampleBase.ssb_CacheDisplayMode != 0)
         return;
+    if (!OnMonitorThread())
+        return AddPending({Pending::Picture, 0, 0, frame, 0});
     std::lock_guard<std::recursive_mutex> lock(g_monitorLock);
     if (g_monitor)
         g_monitor->DrawCachePicture(frame);
@@ -373,6 +448,8 @@ bool UpdateCacheMonitorTitle(DWORD now) {
 void CacheMonitorMarkTime(COLORREF colour) {
     if (SaveSampleBase.ssb_CacheDisplayMode != 0)
         return;
+    if (!OnMonitorThread())
+        return AddPending({Pending::Time, colour, timeGetTime(), 0, 0});
     std::lock_guard<std::recursive_mutex> lock(g_monitorLock);
     if (g_monitor)
         g_monitor->MarkTime(colour, timeGetTime());
@@ -381,6 +458,8 @@ void CacheMonitorMarkTime(COLORREF colour) {
 void CacheMonitorMarkFrameTime(int32_t frame, int32_t durationMs, COLORREF colour) {
     if (SaveSampleBase.ssb_CacheDisplayMode != 1)
         return;
+    if (!OnMonitorThread())
+        return AddPending({Pending::FrameTime, colour, 0, frame, durationMs});
     std::lock_guard<std::recursive_mutex> lock(g_monitorLock);
     if (g_monitor)
         g_monitor->MarkFrameTime(frame, durationMs, colour);
@@ -389,6 +468,8 @@ void CacheMonitorMarkFrameTime(int32_t frame, int32_t durationMs, COLORREF colou
 void CacheMonitorMarkClockTick(bool severalFrames, COLORREF colour) {
     if (SaveSampleBase.ssb_CacheDisplayMode != 2)
         return;
+    if (!OnMonitorThread())
+        return AddPending({Pending::ClockTick, colour, timeGetTime(), severalFrames ? 1 : 0, 0});
     std::lock_guard<std::recursive_mutex> lock(g_monitorLock);
     if (g_monitor)
         g_monitor->MarkClockTick(timeGetTime(), severalFrames, colour);

@@ -79,6 +79,8 @@ protected:
     BOOL OnInitDialog() override;
     void PostNcDestroy() override;
     afx_msg void OnDestroy();
+    // Draws what other threads asked for since the last time.
+    afx_msg void OnTimer(UINT_PTR id);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -94,7 +96,8 @@ CDynamicFrameCache* OpenCacheMonitor(CWnd* parent);
 bool OpenCacheMonitorAtStart(CWnd* parent);
 CDynamicFrameCache* GetCacheMonitor();
 // Step 4: the monitor picture at frame f (-1: none); only with "CacheDisplayMode" 0, an open
-// monitor and a current arrangement. Any thread.
+// monitor and a current arrangement. Any thread: on another than the monitor's, this and the
+// marks below are noted and drawn by the monitor's 20 ms timer on its own thread.
 void UpdateCacheMonitor(int32_t frame);
 // Step 3, at most every 200 ms: the caption with the GPU cache's use. True when it was set.
 bool UpdateCacheMonitorTitle(DWORD now);

@@ -182,11 +182,12 @@ public:
     explicit CacheWorkerCore(int32_t index) : m_index(index) {
         InitializeCriticalSection(&m_queueLock);
         m_gate = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+        m_readEnded = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     }
     ~CacheWorkerCore() override {
         for (CThreadCacheElement* e : m_queue)
             e->ReleaseReleasable();
-        for (HANDLE h : {m_ended, m_stop, m_work, m_gate, m_thread})
+        for (HANDLE h : {m_ended, m_stop, m_work, m_gate, m_readEnded, m_thread})
             if (h)
                 CloseHandle(h);
         if (m_sink)
@@ -199,6 +200,7 @@ public:
     DWORD m_threadId = 0;
     HANDLE m_ended = nullptr, m_stop = nullptr, m_work = nullptr;
     HANDLE m_gate;
+    HANDLE m_readEnded; // set (auto-reset) at the end of every read
     std::atomic<bool> m_stopping{false};
     std::atomic<HWND> m_window{nullptr};
     CRITICAL_SECTION m_queueLock;
@@ -226,6 +228,7 @@ public:
         EnterCriticalSection(&m_queueLock);
         m_readingOwner = nullptr;
         LeaveCriticalSection(&m_queueLock);
+        SetEvent(m_readEnded);
     }
     void* ReadingOwner() {
         EnterCriticalSection(&m_queueLock);
@@ -517,12 +520,14 @@ void CacheReaderThread::CancelAndWait(const std::vector<void*>& owners) {
         void* owner = m_core->ReadingOwner();
         return owner && std::find(owners.begin(), owners.end(), owner) != owners.end();
     };
-    // The worker only posts to the GUI thread, so waiting here cannot hold it up; sent messages
-    // are still served meanwhile.
+    // The worker only posts to the GUI thread, so waiting here cannot hold it up; the end of each
+    // read wakes the wait, and sent messages are still served meanwhile.
     while (reading()) {
-        MSG m;
-        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
-        Sleep(1);
+        if (MsgWaitForMultipleObjects(1, &m_core->m_readEnded, FALSE, INFINITE, QS_SENDMESSAGE) ==
+            WAIT_OBJECT_0 + 1) {
+            MSG m;
+            PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+        }
     }
 }
 

@@ -5,13 +5,17 @@
 #include "core/AppServices.h"
 #include "core/IniFileReader.h"
 #include "core/ProgramPaths.h"
+#include "core/SettingsFileCache.h"
 #include "core/TextHelpers.h"
+
+#include "win32/filereplace.h"
 
 #include <WOXTemplateValues.h>
 
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -439,9 +443,187 @@ int ReadLayoutInt(DWORD location, const char* section, const char* key, int defa
     return ProfileReadInt(location, section, key, defaultValue);
 }
 
+namespace {
+
+thread_local LayoutWriteBatch* t_batch = nullptr;
+
+bool SameName(const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+std::string Trimmed(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
+    return s.substr(b, e - b);
+}
+
+// The section a line opens, or false.
+bool SectionOf(const std::string& line, std::string* name) {
+    const std::string t = Trimmed(line);
+    if (t.size() < 2 || t[0] != '[')
+        return false;
+    const size_t close = t.find(']');
+    if (close == std::string::npos)
+        return false;
+    *name = Trimmed(t.substr(1, close - 1));
+    return true;
+}
+
+bool KeyOf(const std::string& line, std::string* key) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos)
+        return false;
+    *key = Trimmed(line.substr(0, eq));
+    return !key->empty();
+}
+
+// The file a write of the location goes to and the value as it is stored there; false for a
+// location that is not written.
+bool TargetOf(DWORD location, const char* value, std::string* file, std::string* stored) {
+    if (!(location & PROFILE_USE_SECONDARY) || (location & 3) == PROFILE_READ_PRIMARY)
+        return false;
+    const bool settings = (location & 0xC) == PROFILE_SECONDARY_SETTINGS;
+    *file = static_cast<const char*>(settings ? CNelk4App::GetSettingsFile() : ProfileSecondaryFile(location));
+    if (value)
+        *stored = settings ? std::string(static_cast<const char*>(EncodeSettingValue(value))) : std::string(value);
+    return !file->empty();
+}
+
+} // namespace
+
+std::string ApplyIniChanges(const std::string& text, const std::vector<LayoutWriteBatch::Change>& changes) {
+    struct Section {
+        std::string name;
+        bool named = false;
+        std::vector<std::string> lines; // the header first, for a named section
+    };
+    // Lines end as the file's do; a new file's as the profile writer ends them (CR LF).
+    const bool crlf = text.find('\n') == std::string::npos || text.find("\r\n") != std::string::npos;
+    std::vector<Section> sections(1);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string name;
+        if (SectionOf(line, &name))
+            sections.push_back(Section{name, true, {}});
+        sections.back().lines.push_back(line);
+    }
+    for (const LayoutWriteBatch::Change& c : changes) {
+        if (!c.hasKey) {
+            // The section's lines go; the blank lines after them stay, as the profile writer
+            // leaves them.
+            for (Section& s : sections) {
+                if (!s.named || !SameName(s.name, c.section))
+                    continue;
+                s.named = false;
+                s.name.clear();
+                s.lines.erase(std::remove_if(s.lines.begin(), s.lines.end(),
+                                             [](const std::string& line) { return !Trimmed(line).empty(); }),
+                              s.lines.end());
+            }
+            continue;
+        }
+        auto it = std::find_if(sections.begin(), sections.end(),
+                               [&](const Section& s) { return s.named && SameName(s.name, c.section); });
+        if (it == sections.end()) {
+            if (!c.hasValue)
+                continue;
+            // A blank line before a new section, as the profile writer leaves one.
+            Section& previous = sections.back();
+            if (!previous.lines.empty() && !Trimmed(previous.lines.back()).empty())
+                previous.lines.push_back("");
+            sections.push_back(Section{c.section, true, {"[" + c.section + "]"}});
+            it = sections.end() - 1;
+        }
+        std::vector<std::string>& lines = it->lines;
+        bool done = false;
+        for (size_t i = 1; i < lines.size();) {
+            std::string key;
+            if (KeyOf(lines[i], &key) && SameName(key, c.key)) {
+                if (!c.hasValue || done) {
+                    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+                    continue;
+                }
+                lines[i] = key + "=" + c.value; // the key keeps its spelling
+                done = true;
+            }
+            ++i;
+        }
+        if (!done && c.hasValue) {
+            size_t last = lines.size();
+            while (last > 1 && Trimmed(lines[last - 1]).empty())
+                --last;
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last), c.key + "=" + c.value);
+        }
+    }
+    std::string out;
+    const char* eol = crlf ? "\r\n" : "\n";
+    for (const Section& s : sections)
+        for (const std::string& line : s.lines) {
+            out += line;
+            out += eol;
+        }
+    return out;
+}
+
+LayoutWriteBatch::LayoutWriteBatch() : outer_(t_batch) {
+    t_batch = this;
+}
+
+LayoutWriteBatch::~LayoutWriteBatch() {
+    Commit();
+    t_batch = outer_;
+}
+
+bool LayoutWriteBatch::Gather(const std::string& file, Change change) {
+    if (!t_batch)
+        return false;
+    t_batch->files_[file].push_back(std::move(change));
+    return true;
+}
+
+bool LayoutWriteBatch::Commit() {
+    bool ok = true;
+    for (auto& [file, changes] : files_) {
+        std::string text;
+        if (FILE* f = std::fopen(file.c_str(), "rb")) {
+            char chunk[8192];
+            size_t n;
+            while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+                text.append(chunk, n);
+            std::fclose(f);
+        }
+        const std::string written = ApplyIniChanges(text, changes);
+        if (written != text && !win32::ReplaceFileContent(file, written.data(), written.size()))
+            ok = false;
+        settingsfile::Forget(file);
+    }
+    files_.clear();
+    return ok;
+}
+
 bool WriteLayoutText(DWORD location, const char* section, const char* key, const char* value) {
     if (!section)
         return false;
+    if (t_batch) {
+        std::string file, stored;
+        if (!TargetOf(location, value, &file, &stored))
+            return false;
+        LayoutWriteBatch::Change change;
+        change.section = section;
+        change.hasKey = key != nullptr;
+        change.key = key ? key : "";
+        change.hasValue = key && value;
+        change.value = stored;
+        return LayoutWriteBatch::Gather(file, std::move(change));
+    }
     if (!key && !value && IsUserLocation(location) && (location & PROFILE_USE_SECONDARY))
         return CNelk4App::ClearSettingSection(section);
     return ProfileWriteString(location, section, key, value);

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 struct LayoutNameRow {
     uint32_t value;
@@ -53,6 +54,38 @@ bool WriteLayoutText(DWORD location, const char* section, const char* key, const
 bool WriteLayoutInt(DWORD location, const char* section, const char* key, long value);
 // True when the section has at least one key.
 bool LayoutSectionExists(DWORD location, const char* section);
+
+// While one lives on a thread, that thread's layout writes are gathered instead of written one
+// by one; at its end (or Commit) each file written to is replaced once, atomically, with all of
+// them applied in order. Reads in between see the files as they were.
+class LayoutWriteBatch {
+public:
+    LayoutWriteBatch();
+    ~LayoutWriteBatch();
+    LayoutWriteBatch(const LayoutWriteBatch&) = delete;
+    LayoutWriteBatch& operator=(const LayoutWriteBatch&) = delete;
+    // Writes the gathered changes; false when a file could not be replaced (it is then as it was).
+    bool Commit();
+
+    struct Change {
+        std::string section;
+        bool hasKey = false;
+        std::string key;
+        bool hasValue = false;
+        std::string value;
+    };
+    // Gathers a change for the file; false when no batch is open on this thread.
+    static bool Gather(const std::string& file, Change change);
+
+private:
+    LayoutWriteBatch* outer_ = nullptr;
+    std::map<std::string, std::vector<Change>> files_;
+};
+
+// The text of an INI file with the changes applied in order: a change without key removes the
+// section, one without value removes the key, others set it (the section made at the end when
+// it is missing). Names are compared without case; other lines stay as they are.
+std::string ApplyIniChanges(const std::string& text, const std::vector<LayoutWriteBatch::Change>& changes);
 
 // The setting "SaveLayout" of the section "SaveLayout" (default 1).
 bool IsLayoutSavingEnabled();

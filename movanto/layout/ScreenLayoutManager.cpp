@@ -112,6 +112,7 @@ void CScreenLayoutManager::LoadLayouts(DWORD location) {
 void CScreenLayoutManager::SaveLayouts(DWORD location) {
     if (!IsLayoutSavingEnabled())
         return;
+    LayoutWriteBatch batch; // every file written once, whole
     WriteLayoutText(location, "LAYOUT", nullptr, nullptr);
     int written = 0;
     for (CLayout* layout : m_layouts) {

@@ -213,6 +213,13 @@ struct PlayListEntry {
     // Field handling of interlaced material: bits 0-1 the field (bit 0: keep the top one), bits
     // 4-7 the method; either part 0 is off. Not kept in project files.
     uint8_t ple_InterlaceMode;
+    // The object's anchor point, as an offset from ple_StartZeit (set by the object editing's
+    // anchor command). Not kept in project files.
+    int32_t ple_AnchorOffset;
+    // The object's start at the arrangement's initial tempo (pi_BPMInitial), kept by the object
+    // editing's tempo change so that tempo changes back and forth return to the same starts. Not
+    // kept in project files.
+    int32_t ple_TempoAnchor;
 };
 #define PLE_PLACE_FORCE_FIT 0x80000000u        // a video keeps its display aspect when placed
 #define PLE_PLACE_COVER_LANDSCAPE 0x40000000u  // cover instead of fit when the output is landscape

@@ -32,6 +32,8 @@ std::atomic<const ProjektInfo*> g_smartPreview{nullptr};
 SystemPropertiesRecord g_defaultProperties{};
 std::atomic<SystemPropertiesRecord*> g_openProperties{nullptr};
 
+std::atomic<ObjectDeletion> g_objectDeletion{nullptr};
+
 ArrangerViewPainter g_painter{};
 bool g_hasPainter = false;
 
@@ -123,9 +125,19 @@ char* GetObjectMediaPath(char* text, const PlayListEntry* object) {
     return text;
 }
 
+void SetObjectDeletion(ObjectDeletion deletion) {
+    g_objectDeletion = deletion;
+}
+
 bool DeleteObjectFromProject(ProjektInfo* arrangement, PlayListEntry* object) {
     if (!arrangement || !object)
         return false;
+    const ObjectDeletion deletion = g_objectDeletion;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (o == object)
+                return deletion ? deletion(t, object) : DeleteObjectFromTrack(t, object);
+    // Parked objects are the track's own to delete.
     for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
         if (DeleteObjectFromTrack(t, object))
             return true;

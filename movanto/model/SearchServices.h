@@ -49,6 +49,10 @@ char* GetObjectMediaPath(char* text, const PlayListEntry* object);
 // Unlinks the object from its track of the arrangement under the list lock, marks the track for
 // redraw, releases its sample and frees it. False when the object is not in the arrangement.
 bool DeleteObjectFromProject(ProjektInfo* arrangement, PlayListEntry* object);
+// Object editing registers its deletion (listeners told, the audio engine lock held); without it
+// the track's own deletion above runs. Null: none.
+typedef bool (*ObjectDeletion)(SampleInfo* track, PlayListEntry* object);
+void SetObjectDeletion(ObjectDeletion deletion);
 // The same for an object of a known track: DeleteObjectFromTrack of model/ArrangementEditing.h.
 // Clears the bits of ple_EditFlags on every object of the arrangement; with markChanged the
 // objects that had one of them are marked changed (ple_Flags 0x800).

@@ -93,8 +93,9 @@ int32_t InsertTracks(ProjektInfo* a, int32_t index, int32_t count, uint32_t mode
 int32_t GetFreeGroupNumber() {
     std::vector<bool> used(GROUP_NUMBER_LIMIT + 1, false);
     auto note = [&](const PlayListEntry* o) {
-        if (o->ple_Group > 0 && o->ple_Group <= GROUP_NUMBER_LIMIT)
-            used[static_cast<size_t>(o->ple_Group)] = true;
+        for (int32_t g : {o->ple_Group, o->ple_PrevGroup})
+            if (g > 0 && g <= GROUP_NUMBER_LIMIT)
+                used[static_cast<size_t>(g)] = true;
     };
     for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a)) {
         for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t)) {

@@ -18,6 +18,6 @@
 int32_t InsertTracks(ProjektInfo* arrangement, int32_t index, int32_t count, uint32_t mode);
 
 // The lowest group number 1..59999 that no object of an open arrangement (its tracks, parked
-// objects and placeholders) carries; 0 when none is free.
+// objects and placeholders) carries as its group or its previous group; 0 when none is free.
 #define GROUP_NUMBER_LIMIT 59999
 int32_t GetFreeGroupNumber();

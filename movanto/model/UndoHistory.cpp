@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -143,9 +144,8 @@ int RestoreOrCommit(ProjektInfo* a, ProjektInfo* c, bool commit) {
     return result;
 }
 
-// Undo and redo: the engine's mixer reads tracks and objects while we swap them.
+// Undo and redo; the restore swaps the copy in under the engine's lock itself.
 int StepHistory(ProjektInfo* a, int32_t delta) {
-    CAutoCriticalSection lock(GetGlobalCriticalSection(GL_AUDIO_ENGINE));
     a->pi_UndoIndex += delta;
     return RestoreFromUndoCopy(a, nullptr);
 }
@@ -189,10 +189,11 @@ void CarryRangeMarkers(ProjektInfo* a, ProjektInfo* c) {
     a->RangeInfo.ri_Right = e->mle_StartSample;
 }
 
-void FreeAllTrackObjects(ProjektInfo* a) {
-    CObjectOwnerScope owner(a);
-    for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t))
-        FreeObjectList(&t->si_PlayListEntryList.list, &t->si_PlayListEntryList.count);
+// Moves every object of one list to the end of another; pointer work only, nothing allocated.
+void MoveAllObjects(TCountedList* from, TCountedList* to) {
+    CListAccess access;
+    while (TListNode* node = ListRemHead(&from->list, &from->count, -2))
+        ListAddTail(&to->list, node, &to->count, -2);
 }
 
 // Brings a's track count to n: surplus tracks go from the head, missing ones are added at the
@@ -355,6 +356,26 @@ int RestoreFromUndoCopy(ProjektInfo* a, ProjektInfo* c) {
         c = GetCurrentUndoProjekt(a);
     if (!c)
         return 0;
+    // The copy's objects are copied first, without the engine's lock: the feeder mixes on
+    // meanwhile. Under the lock only short work is done (markers, the track count, the objects'
+    // lists swapped); the objects the tracks held are freed after it.
+    const int32_t n = c->pi_SampleInfoList.count;
+    std::vector<TCountedList> staged(static_cast<size_t>(std::max(n, 0)));
+    {
+        SampleInfo scratch{};
+        size_t k = 0;
+        for (SampleInfo* ct = CountedListFirst<SampleInfo>(c->pi_SampleInfoList); ct && k < staged.size();
+             ct = CountedListNext(ct), ++k) {
+            CountedListInit(&scratch.si_PlayListEntryList);
+            CopyTrackObjects(ct, &scratch);
+            CountedListInit(&staged[k]);
+            MoveAllObjects(&scratch.si_PlayListEntryList, &staged[k]);
+        }
+    }
+    std::vector<TCountedList> replaced(staged.size());
+    for (TCountedList& r : replaced)
+        CountedListInit(&r);
+    CAutoCriticalSection engine(GetGlobalCriticalSection(GL_AUDIO_ENGINE));
     const int32_t tracksBefore = a->pi_SampleInfoList.count;
     const int32_t viewsBefore = a->pi_ViewCount;
     a->pi_Size = c->pi_Size;
@@ -382,18 +403,27 @@ int RestoreFromUndoCopy(ProjektInfo* a, ProjektInfo* c) {
         a->pi_GridStep = RasterUnitLength(a, a->pi_RasterDivision);
     }
 
-    FreeAllTrackObjects(a);
-    const int32_t n = c->pi_SampleInfoList.count;
+    // Tracks that go take their objects with them; those that stay give theirs to be freed.
     MatchTrackCount(a, n);
     ClampViewTracks(a);
     const bool countChanged = a->pi_SampleInfoList.count != tracksBefore;
     SampleInfo* ct = CountedListFirst<SampleInfo>(c->pi_SampleInfoList);
-    for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t && ct;
-         t = CountedListNext(t), ct = CountedListNext(ct)) {
-        CopyTrackObjects(ct, t);
+    size_t k = 0;
+    for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t && ct && k < staged.size();
+         t = CountedListNext(t), ct = CountedListNext(ct), ++k) {
+        MoveAllObjects(&t->si_PlayListEntryList, &replaced[k]);
+        MoveAllObjects(&staged[k], &t->si_PlayListEntryList);
         if (countChanged)
             t->si_MixerBlock = ct->si_MixerBlock;
         InvalidateTrackViews(t, -1);
+    }
+    engine.Leave();
+    {
+        CObjectOwnerScope owner(a);
+        for (TCountedList& r : replaced)
+            FreeObjectList(&r.list, &r.count);
+        for (TCountedList& r : staged) // tracks the restore could not make
+            FreeObjectList(&r.list, &r.count);
     }
 
     a->pi_ViewCount = c->pi_ViewCount;

@@ -8,6 +8,7 @@
 #include "project/ProjectLoaderTypes.h"
 #include "project/ProjectReader.h"
 #include "project/ProjectTrackChunks.h"
+#include "project/WaveProjectLoading.h"
 
 #include "core/AppServices.h"
 #include "RuViCore/CoreFile.h"
@@ -516,6 +517,17 @@ ProjektInfo* LoadWaveProjectByType(const char* path, DWORD flags, DWORD kinds, D
     return loaderseam::ImportSurroundWaveFile(path, GetCurrentArrangement(), target, &made);
 }
 
+// The sound of a file that holds audio only (no video) decoded by the readers of the import
+// layer into a wave project; videos' sound waits for the media import.
+int ExtractAudioOnlyFile(const char* path, ProjektInfo* arrangement, ProjektInfo** out) {
+    if (out)
+        *out = nullptr;
+    if (!path || !out || LoaderImportTypeOfFile(path) != PLT_EXTRACTED_AUDIO)
+        return 2;
+    *out = LoadProjektByType(path, arrangement, WPL_KIND_MEDIA, 0x20, nullptr);
+    return *out ? 0 : 2;
+}
+
 int32_t ImportTypeOfFile(const char* path, int32_t* surround) {
     CFileType type(path);
     if (surround)
@@ -532,5 +544,7 @@ void RegisterProjectLoaderServices() {
     services.loadProjektFile = &LoadThroughLoader;
     services.loadProjektByType = &LoadWaveProjectByType;
     services.getImportType = &ImportTypeOfFile;
+    if (!services.extractAudioOfVideo)
+        services.extractAudioOfVideo = &ExtractAudioOnlyFile;
     SetModelFileServices(&services);
 }

@@ -12,6 +12,8 @@
 #include "project/WaveFileCheck.h"
 #include "project/WaveTempoHooks.h"
 
+#include "Formate/import/AudioReader.h"
+#include "Formate/import/audr_mp3.h"
 #include "RuViCore/CoreFile.h"
 #include "audio/samples/PageMemory.h"
 #include "audio/samples/SbGlobals.h"
@@ -39,6 +41,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -49,6 +52,7 @@
 namespace {
 
 constexpr size_t kMax = 260;
+constexpr uint16_t kFloatTag = 3; // WAVE_FORMAT_IEEE_FLOAT
 constexpr double kEpsilon = 0.000001;
 
 TTempoAdaptionOptions g_TempoOptions{};
@@ -120,8 +124,23 @@ void DropProject(ProjektInfo* p) {
         DeleteProjekt(p);
 }
 
+// The HD folder, made with its parents when missing: the folders audio is written to are made
+// on first use. False when there is none or it cannot be made.
+bool MakeHdFolder() {
+    char folder[kMax] = {};
+    if (GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, folder, static_cast<int>(sizeof folder), 0) !=
+            S_OK ||
+        !folder[0])
+        return false;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return std::filesystem::is_directory(folder, ec);
+}
+
 // The free ".WAV" name in the HD folder that a decoded compressed file gets.
 bool DecodedWaveName(char* out, const char* sourcePath) {
+    if (!MakeHdFolder())
+        return false;
     CProjectFileName source;
     char inHd[kMax];
     if (!source.SetPath(sourcePath) ||
@@ -135,17 +154,16 @@ bool DecodedWaveName(char* out, const char* sourcePath) {
     return target.SetPath(inHd) && target.FindFreeNumberedName(out, 1);
 }
 
-// Opens the RIFF "WAVE" form, writes its 16-byte PCM "fmt " chunk and opens "data"; false after a
-// failed step.
+// Opens the RIFF "WAVE" form, writes its 16-byte "fmt " chunk (integer PCM, or float with
+// WAVE_FORMAT_IEEE_FLOAT) and opens "data"; false after a failed step.
 bool BeginPcmWave(HMMIO file, const char* path, uint16_t channels, uint32_t rate, uint16_t bits,
-                  MMCKINFO* riff, MMCKINFO* data) {
+                  MMCKINFO* riff, MMCKINFO* data, uint16_t tag = WAVE_FORMAT_TAG_PCM) {
     *riff = MMCKINFO{};
     *data = MMCKINFO{};
     MMCKINFO fmt = {};
     riff->fccType = mmioFOURCC('W', 'A', 'V', 'E');
     fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
     data->ckid = mmioFOURCC('d', 'a', 't', 'a');
-    const uint16_t tag = WAVE_FORMAT_TAG_PCM;
     const uint16_t blockAlign = static_cast<uint16_t>(channels * ((bits + 7) / 8));
     const uint32_t bytesPerSecond = rate * blockAlign;
     BYTE format[16];
@@ -161,22 +179,22 @@ bool BeginPcmWave(HMMIO file, const char* path, uint16_t channels, uint32_t rate
            mmioCreateChunk(file, data, 0) == MMSYSERR_NOERROR;
 }
 
-// A RIFF WAVE file of 16-bit values written from the reader; the file exists only when complete.
-bool WriteDecodedWave(COggVorbisReader& reader, const char* target) {
+// A RIFF WAVE file written from a source of interleaved frames (read gives the frames it put in
+// the buffer, 0 at the end, -1 on an error); the file exists only when complete.
+bool WriteWaveFrom(const char* target, uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
+                   const std::function<int32_t(void*, int32_t)>& read) {
     const std::string partial = std::string(target) + ".part";
     HMMIO file = CoreFileOpen(partial.c_str(), MMIO_CREATE | MMIO_WRITE, 1);
     if (!file)
         return false;
-    const TOggStreamInfo& info = reader.Info();
-    const uint16_t channels = static_cast<uint16_t>(info.channels),
-                   blockAlign = static_cast<uint16_t>(2 * channels);
+    constexpr int32_t kFrames = 4096;
+    const int32_t blockAlign = channels * ((bits + 7) / 8);
     MMCKINFO riff, data;
-    bool ok = BeginPcmWave(file, partial.c_str(), channels, static_cast<uint32_t>(info.sampleRate), 16, &riff,
-                           &data);
-    std::vector<int16_t> buffer(static_cast<size_t>(4096 * channels));
+    bool ok = BeginPcmWave(file, partial.c_str(), channels, rate, bits, &riff, &data, tag);
+    std::vector<uint8_t> buffer(static_cast<size_t>(kFrames) * blockAlign);
     int64_t total = 0;
     while (ok) {
-        const int32_t frames = reader.Read(buffer.data(), 4096);
+        const int32_t frames = read(buffer.data(), kFrames);
         if (frames < 0)
             ok = false;
         if (frames <= 0)
@@ -193,6 +211,111 @@ bool WriteDecodedWave(COggVorbisReader& reader, const char* target) {
         return true;
     std::remove(partial.c_str());
     return false;
+}
+
+bool WriteDecodedWave(COggVorbisReader& reader, const char* target) {
+    const TOggStreamInfo& info = reader.Info();
+    return WriteWaveFrom(target, WAVE_FORMAT_TAG_PCM, static_cast<uint16_t>(info.channels),
+                         static_cast<uint32_t>(info.sampleRate), 16, [&](void* buffer, int32_t frames) {
+                             return reader.Read(static_cast<int16_t*>(buffer), frames);
+                         });
+}
+
+// An MP3 file decoded by the import layer's MP3 reader into 16-bit PCM; false when the reader
+// does not take the file.
+bool WriteDecodedMp3(const char* source, const char* target) {
+    IWOXBasicAudioReader* reader = CreateMP3Reader();
+    if (!reader)
+        return false;
+    bool ok =
+        reader->CheckAudioFile(source) == 0 && SUCCEEDED(reader->OpenAudio(source, nullptr, 0, nullptr));
+    WOXAudioReaderInfo info{};
+    info.ari_Size = WOX_AUDIO_READER_INFO_SIZE;
+    ok = ok && SUCCEEDED(reader->GetAudioInfo(&info, 2)) && info.ari_Format.wFormatTag == WAVE_FORMAT_PCM &&
+         info.ari_Format.wBitsPerSample == 16 && info.ari_Format.nChannels >= 1 &&
+         info.ari_Format.nChannels <= 2 && info.ari_Format.nSamplesPerSec > 0 && info.ari_Length > 0 &&
+         SUCCEEDED(reader->BeginAudioRead(0, 0));
+    if (ok) {
+        const int32_t blockAlign = info.ari_Format.nBlockAlign;
+        int64_t done = 0;
+        ok = WriteWaveFrom(target, WAVE_FORMAT_TAG_PCM, info.ari_Format.nChannels,
+                           info.ari_Format.nSamplesPerSec, 16, [&](void* buffer, int32_t frames) -> int32_t {
+                               const int32_t n =
+                                   static_cast<int32_t>(std::min<int64_t>(frames, info.ari_Length - done));
+                               if (n <= 0)
+                                   return 0;
+                               if (FAILED(reader->GetAudioBuffer(done, buffer, n * blockAlign, 0)))
+                                   return -1;
+                               done += n;
+                               return n;
+                           });
+        reader->EndAudioRead();
+    }
+    reader->CloseAudio();
+    reader->Release();
+    return ok;
+}
+
+// The format tag of a WAVE file, an extensible format by its sub-format; 0 when not found.
+uint16_t WaveFormatTag(const char* path) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return 0;
+    uint8_t header[12];
+    uint16_t tag = 0;
+    if (std::fread(header, 1, 12, f) == 12 && std::memcmp(header, "RIFF", 4) == 0 &&
+        std::memcmp(header + 8, "WAVE", 4) == 0) {
+        uint8_t chunk[8];
+        while (std::fread(chunk, 1, 8, f) == 8) {
+            const uint32_t size = chunk[4] | (chunk[5] << 8) | (chunk[6] << 16) | (uint32_t(chunk[7]) << 24);
+            if (std::memcmp(chunk, "fmt ", 4) == 0) {
+                uint8_t fmt[26] = {};
+                const size_t got = std::fread(fmt, 1, std::min<uint32_t>(size, sizeof fmt), f);
+                if (got >= 2)
+                    tag = static_cast<uint16_t>(fmt[0] | (fmt[1] << 8));
+                if (tag == 0xFFFE)
+                    tag = got >= 26 ? static_cast<uint16_t>(fmt[24] | (fmt[25] << 8)) : 0;
+                break;
+            }
+            if (std::fseek(f, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0)
+                break;
+        }
+    }
+    std::fclose(f);
+    return tag;
+}
+
+// A WAVE file of 32-bit integer values rewritten as 32-bit float, the form the sample reader
+// takes 32-bit values in (exact to 24 bits, beyond what the output carries).
+bool WriteFloatFromInt32Wave(const char* source, const char* target, const WaveFileInfo& wave) {
+    HMMIO in = CoreFileOpen(source, MMIO_READ, 0);
+    if (!in)
+        return false;
+    bool ok = FindWaveData(in) == S_OK;
+    const int64_t frames = wave.wfi_DataSize / static_cast<uint32_t>(wave.wfi_BlockAlign);
+    int64_t done = 0;
+    const int32_t channels = wave.wfi_Channels;
+    ok = ok && WriteWaveFrom(target, kFloatTag, static_cast<uint16_t>(channels),
+                             static_cast<uint32_t>(wave.wfi_SampleRate), 32,
+                             [&](void* buffer, int32_t n) -> int32_t {
+                                 n = static_cast<int32_t>(std::min<int64_t>(n, frames - done));
+                                 if (n <= 0)
+                                     return 0;
+                                 const LONG bytes = n * channels * 4;
+                                 if (mmioRead(in, static_cast<HPSTR>(buffer), bytes) != bytes)
+                                     return -1;
+                                 auto* v = static_cast<uint8_t*>(buffer);
+                                 for (int32_t i = 0; i < n * channels; ++i) {
+                                     int32_t x;
+                                     std::memcpy(&x, v + 4 * i, 4);
+                                     const float f = static_cast<float>(x) * (1.0f / 2147483648.0f);
+                                     std::memcpy(v + 4 * i, &f, 4);
+                                 }
+                                 done += n;
+                                 return n;
+                             });
+    CoreFileClose(in);
+    return ok;
 }
 
 // The wave project over an existing WAVE file whose audio stays in the file.
@@ -250,7 +373,8 @@ ProjektInfo* NewCopyShapedLike(ProjektInfo* source) {
         return nullptr;
     char hdFolder[kMax] = {};
     const std::string name = WithExtension(NameOf(source->pi_FileName), "_adapted.HDP");
-    if (GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, hdFolder, static_cast<int>(sizeof hdFolder), 0) !=
+    if (!MakeHdFolder() ||
+        GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, hdFolder, static_cast<int>(sizeof hdFolder), 0) !=
             S_OK ||
         !hdFolder[0])
         return nullptr;
@@ -318,44 +442,57 @@ ProjektInfo* LoadHDProjektBody(HMMIO file, ProjektInfo* parent, DWORD kind, cons
     if (!path || !*path || std::strlen(path) >= kMax)
         return nullptr;
     const int32_t type = ImportTypeOf(path);
-    TImportFileInfo info;
-    if (GetSmartPreviewInfo(path, &info) != S_OK) {
-        LOG_IFI_FAILURE("LoadHDProjektBody", path);
-        return nullptr;
-    }
-    if (info.ifi_Bytes < 1 || info.ifi_Bytes > 32) {
-        TraceLog("%s(%ld) LoadHDProjektBody - ERROR Bad bit resolution %d in %s\n", __FILE__,
-                 static_cast<int32_t>(__LINE__), info.ifi_Bytes, path);
-        return nullptr;
-    }
-    if (info.ifi_SampleCount <= 0)
-        return nullptr;
-
-    // The audio the project reads: the WAVE file itself, or the decoding of a compressed file
-    // into a WAVE file of its own in the HD folder (never over an existing file).
+    // The audio the project reads: the WAVE file itself, or the decoding of a compressed file (or
+    // of 32-bit integer values) into a WAVE file of its own in the HD folder (never over an
+    // existing file).
     std::string wavePath = path;
-    if (type == 124) {
+    bool decodedHere = false;
+    WaveFileInfo wave{};
+    const bool int32Wave = type == IFI_TYPE_WAVE && GetWaveFileInfo(path, &wave) == S_OK &&
+                           wave.wfi_BitsPerSample == 32 && wave.wfi_BlockAlign == 4 * wave.wfi_Channels &&
+                           WaveFormatTag(path) == WAVE_FORMAT_TAG_PCM;
+    if (type == 124 || type == 105 || int32Wave) {
         char decoded[kMax];
-        COggVorbisReader reader;
-        if (!DecodedWaveName(decoded, path) || reader.Open(path) != S_OK ||
-            !WriteDecodedWave(reader, decoded)) {
+        bool ok = DecodedWaveName(decoded, path);
+        if (ok && type == 124) {
+            COggVorbisReader reader;
+            ok = reader.Open(path) == S_OK && WriteDecodedWave(reader, decoded);
+        } else if (ok && type == 105) {
+            // Audio read through a reader of the import layer: MP3 files.
+            ok = WriteDecodedMp3(path, decoded);
+        } else if (ok) {
+            ok = WriteFloatFromInt32Wave(path, decoded, wave);
+        }
+        if (!ok) {
             TraceLog("%s(%ld) LoadHDProjektBody - ERROR could not decode %s\n", __FILE__,
                      static_cast<int32_t>(__LINE__), path);
             return nullptr;
         }
         wavePath = decoded;
-        // The decoded length is what the file holds.
-        TImportFileInfo decodedInfo;
-        if (GetSmartPreviewInfo(decoded, &decodedInfo) != S_OK) {
-            std::remove(decoded);
-            return nullptr;
-        }
-        info.ifi_SampleCount = decodedInfo.ifi_SampleCount;
+        decodedHere = true;
     } else if (type != IFI_TYPE_WAVE && type != 53) {
         // Other kinds need a media reader of the import layer, which this build lacks.
         return nullptr;
     }
-
+    TImportFileInfo info;
+    if (GetSmartPreviewInfo(wavePath.c_str(), &info) != S_OK) {
+        LOG_IFI_FAILURE("LoadHDProjektBody", path);
+        if (decodedHere)
+            std::remove(wavePath.c_str());
+        return nullptr;
+    }
+    if (info.ifi_Bytes < 1 || info.ifi_Bytes > 32) {
+        TraceLog("%s(%ld) LoadHDProjektBody - ERROR Bad bit resolution %d in %s\n", __FILE__,
+                 static_cast<int32_t>(__LINE__), info.ifi_Bytes, path);
+        if (decodedHere)
+            std::remove(wavePath.c_str());
+        return nullptr;
+    }
+    if (info.ifi_SampleCount <= 0) {
+        if (decodedHere)
+            std::remove(wavePath.c_str());
+        return nullptr;
+    }
     const std::string folder = FolderOf(wavePath.c_str());
     std::string name = NameOf(wavePath.c_str());
     if (kind & WPL_FORMAT_READER) {
@@ -364,7 +501,7 @@ ProjektInfo* LoadHDProjektBody(HMMIO file, ProjektInfo* parent, DWORD kind, cons
     }
     ProjektInfo* p = NewProjectOverWaveFile(wavePath.c_str(), info, name.c_str(), folder.c_str());
     if (!p) {
-        if (type == 124)
+        if (decodedHere)
             std::remove(wavePath.c_str());
         return nullptr;
     }
@@ -507,6 +644,8 @@ ProjektInfo* CreatePIForWaveOnly(const ProjektDescription* description, const TI
             return nullptr;
         if (IsCdRomPath(hd))
             CopyText(hd, sizeof hd, FolderOf(GetProgramFolder()));
+        else if (!MakeHdFolder())
+            return nullptr;
         const std::string hdpName = WithExtension(NameOf(projectName.c_str()), ".HDP");
         std::string target = std::string(hd) + (hd[std::strlen(hd) - 1] == '/' ? "" : "/") + hdpName;
         TraceLog("Load: %s as %s\n", path, target.c_str());

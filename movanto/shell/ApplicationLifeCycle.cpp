@@ -91,6 +91,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <mutex>
 
 const char* const CApplicationLifeCycle::kInstanceMutexName = "Movanto.SingleInstance";
 
@@ -718,6 +720,11 @@ void CApplicationLifeCycle::SetFileOpener(FileOpener opener) {
     g_fileOpener.store(opener);
 }
 
+bool CApplicationLifeCycle::OpenFileAsAtStartUp(const char* path) {
+    const FileOpener opener = g_fileOpener.load();
+    return opener && path && *path && opener(path);
+}
+
 void CApplicationLifeCycle::SetLayoutManagerCreator(LayoutManagerCreator create, LayoutManagerDeleter destroy) {
     g_layoutCreator.store(create);
     g_layoutDeleter.store(destroy);
@@ -737,12 +744,32 @@ CApplicationLifeCycle::~CApplicationLifeCycle() {
     ReleaseConfigurationManager();
 }
 
+namespace {
+std::mutex g_stepFunctionsLock;
+std::map<std::string, CApplicationLifeCycle::StepFunction> g_stepFunctions;
+
+CApplicationLifeCycle::StepFunction StepFunctionOf(const char* name) {
+    std::lock_guard<std::mutex> g(g_stepFunctionsLock);
+    auto it = g_stepFunctions.find(name);
+    return it == g_stepFunctions.end() ? nullptr : it->second;
+}
+} // namespace
+
+void CApplicationLifeCycle::SetStepFunction(const char* name, StepFunction run) {
+    std::lock_guard<std::mutex> g(g_stepFunctionsLock);
+    if (run)
+        g_stepFunctions[name] = run;
+    else
+        g_stepFunctions.erase(name);
+}
+
 bool CApplicationLifeCycle::RunSteps(const TStep* steps, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const TStep& s = steps[i];
         ProcessMonitorStep(s.name, __FILE__, __LINE__, 0);
         const auto start = std::chrono::steady_clock::now();
-        const TLifeCycleResult r = s.run(*this);
+        const StepFunction own = StepFunctionOf(s.name);
+        const TLifeCycleResult r = own ? own(*this) : s.run(*this);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         m_log.push_back({s.step, s.name, r, ms});

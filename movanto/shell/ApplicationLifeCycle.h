@@ -43,11 +43,19 @@ public:
     // Opens the file named on the command line; set by the program once its loaders exist.
     using FileOpener = bool (*)(const char* path);
     static void SetFileOpener(FileOpener opener);
+    // Opens a file the way the command line's is opened (the menus' recent files and demo
+    // project); false without an opener or when the file did not open.
+    static bool OpenFileAsAtStartUp(const char* path);
     // Creates the screen layout manager with the main screen to restore (true when it exists)
     // and deletes it at exit, saving the layouts; set by the program from the screen layout.
     using LayoutManagerCreator = bool (*)(int initialNumber);
     using LayoutManagerDeleter = void (*)();
     static void SetLayoutManagerCreator(LayoutManagerCreator create, LayoutManagerDeleter destroy);
+
+    // A step the program's windows provide: the step of that name (start-up or shut-down) runs
+    // it in place of its own; null gives the step back its own.
+    using StepFunction = TLifeCycleResult (*)(CApplicationLifeCycle& app);
+    static void SetStepFunction(const char* name, StepFunction run);
 
     // The named mutex that marks a running instance.
     static const char* const kInstanceMutexName;

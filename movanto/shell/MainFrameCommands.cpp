@@ -1,46 +1,460 @@
 #include "shell/MainFrameCommands.h"
 
+#include "audio/TransportCommands.h"
+#include "audio/TransportInOut.h"
+#include "audio/TransportState.h"
+#include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
+#include "core/ConfigurationManager.h"
+#include "core/ProgramPaths.h"
+#include "core/SystemInfo.h"
+#include "core/TextHelpers.h"
+#include "core/Logger.h"
 #include "dialogs/HardDiskCleaningDlg.h"
+#include "model/AddFileToArrangement.h"
+#include "model/NewProjects.h"
+#include "model/ProjektConstruction.h"
+#include "shell/ApplicationLifeCycle.h"
+#include "shell/InstallationData.h"
+#include "shell/MainFrameServices.h"
+#include "shell/ProgramSettings.h"
+#include "shell/RecentFiles.h"
 #include "video/VideoAllocatorDebugDlg.h"
 
+#include <afxwin.h>
+#include <win32/menutemplate.h>
+
+#include <atomic>
+#include <string>
+#include <sys/stat.h>
 #include <iterator>
+#include <mutex>
+#include <set>
+#include <vector>
 
 namespace {
 
 struct MainFrameCommand {
     UINT id;
-    void (*run)();
+    void (*run)();               // null: the owner is not part of the program yet
+    const char* text;            // its menu text
+    bool (*enabled)() = nullptr; // null: enabled whenever it has a handler
 };
 
-const MainFrameCommand kCommands[] = {
-    {ID_TOOLS_HARDDISK_CLEANING, [] { RunHardDiskCleaningWizard(); }},
+// The transport's insert commands: the preview goes into the arrangement in that mode.
+template <UINT Command> void InsertPreview() {
+    SetInsertMode(InsertCommandToMode(Command));
+    TakePreviewIntoArrangement();
+}
+
+TMainFrameWindowActions g_actions{};
+std::mutex g_actionsLock;
+
+TMainFrameWindowActions Actions() {
+    std::lock_guard<std::mutex> g(g_actionsLock);
+    return g_actions;
+}
+
+void CloseFrame() {
+    if (auto close = Actions().close)
+        close();
+}
+void ShowFrame(int command) {
+    if (auto show = Actions().show)
+        show(command);
+}
+
+// Where the installation data name the default demonstration project.
+constexpr DWORD kDemoProjectLocation = 0x60009;
+constexpr UINT IDS_NO_DEMO_PROJECT = 7022;
+
+// The installation's default demonstration project, a file below the shared content folder; an
+// entry that climbs out of it is not looked for.
+void OpenDefaultDemoProject() {
+    std::string entry =
+        static_cast<const char*>(ProfileReadString(kDemoProjectLocation, "DEMO_PROJECTS", "DemoDefault", ""));
+    for (char& c : entry)
+        if (c == '\\')
+            c = '/';
+    CConfigurationManager* manager = GetConfigurationManager();
+    const std::string content = manager ? static_cast<const char*>(manager->GetContentFolder()) : "";
+    std::string path;
+    if (!entry.empty() && !content.empty() && entry[0] != '/' && entry.find("..") == std::string::npos)
+        path = content + (content.back() == '/' ? "" : "/") + entry;
+    struct stat st {};
+    if (!path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        CApplicationLifeCycle::OpenFileAsAtStartUp(path.c_str())) {
+        RegisterMainFrameMenus();
+        return;
+    }
+    ShowMessage(LoadResStringDefault(IDS_NO_DEMO_PROJECT, "Le projet de démonstration est introuvable."),
+                MB_OK | MB_ICONINFORMATION);
+}
+
+// The about box: the program's short title and its version.
+void ShowAboutBox() {
+    const CString title = GetShortProgramTitle();
+    const CString version = GetProductVersionString();
+    CString text = title;
+    if (!version.IsEmpty())
+        text += "\nVersion " + version;
+    ::MessageBoxA(GetMainFrameHwnd(), text, "A propos de " + title, MB_OK | MB_ICONINFORMATION);
+}
+
+// The tutorial videos of the installation, 33338 for the first: played in the file preview when
+// their file is there.
+template <int N> bool TutorialVideoFound() {
+    CString path;
+    return FindTutorialVideoFile(path, N);
+}
+template <int N> void PlayTutorial() {
+    CString path;
+    if (!FindTutorialVideoFile(path, N)) {
+        GlobalLogPrintfOwnLevel("main frame: tutorial video %d is not installed", N);
+        return;
+    }
+    StartFilePreview(path, false, true);
+}
+
+// The table: the frame's own commands, each with its handler or none while its owner is absent.
+// Handlers that owners register later replace the entry's.
+MainFrameCommand g_commands[] = {
+    {ID_TOOLS_HARDDISK_CLEANING, [] { RunHardDiskCleaningWizard(); }, "Assistant de suppression..."},
     // The allocator debug window: made when none is open, then shown (modeless).
     {ID_VIDEO_ALLOCATOR_DEBUG,
      [] {
          HWND main = GetMainFrameHwnd();
          OpenVideoAllocatorDebugDialog(main ? CWnd::FromHandle(main) : nullptr);
-     }},
+     },
+     "Mémoire vidéo..."},
+    {ID_MAINFRAME_NEW_MOVIE, [] { CreateNewArrangement(nullptr, 0, nullptr); }, "Nouveau film"},
+    {ID_MAINFRAME_STOP, [] { StopPlayback(); }, "Stop"},
+    {ID_MAINFRAME_BURN_TAB, nullptr, "Graver"},
+    {ID_MAINFRAME_ADVANCED, nullptr, "Mode avancé"},
+    {ID_MAINFRAME_DEMO_PROJECT, OpenDefaultDemoProject, "Projet de démonstration"},
+    {33338, PlayTutorial<1>, "Vidéo didactique 1", TutorialVideoFound<1>},
+    {33339, PlayTutorial<2>, "Vidéo didactique 2", TutorialVideoFound<2>},
+    {33340, PlayTutorial<3>, "Vidéo didactique 3", TutorialVideoFound<3>},
+    {33341, PlayTutorial<4>, "Vidéo didactique 4", TutorialVideoFound<4>},
+    {33342, PlayTutorial<5>, "Vidéo didactique 5", TutorialVideoFound<5>},
+    {ID_MAINFRAME_GUIDE, nullptr, "Guide des programmes"},
+    {ID_MAINFRAME_RECORDING, nullptr, "Enregistrement"},
+    {ID_MAINFRAME_ABOUT, ShowAboutBox, "A propos de %s..."},
+    {ID_MAINFRAME_EXIT, CloseFrame, "Quitter"},
+    {ID_MAINFRAME_MONITOR_MAXIMIZE, nullptr, "Agrandir le moniteur"},
+    {ID_MAINFRAME_CLOSE, CloseFrame, "Fermer"},
+    {ID_MAINFRAME_MINIMIZE, [] { ShowFrame(SW_MINIMIZE); }, "Réduire"},
+    {ID_MAINFRAME_MAXIMIZE, [] { ShowFrame(SW_MAXIMIZE); }, "Agrandir"},
+    {ID_MAINFRAME_RESTORE, [] { ShowFrame(SW_RESTORE); }, "Restaurer"},
+    {ID_MAINFRAME_HIDE_POPUPS, [] { ::EndMenu(); }, "Fermer les menus"},
+    // What the transport window forwards: play and stop of the current movie, the file preview's
+    // in and out points and its insertion.
+    {52373, [] { TransportPlayCommand(GetCurrentArrangement()); }, "Lecture"},
+    {52374, [] { TransportStop(GetCurrentArrangement()); }, "Stop"},
+    {33396, [] { SetPreviewInPoint(); }, "Point d'entrée", IsPreviewRangeAvailable},
+    {33397, [] { SetPreviewOutPoint(); }, "Point de sortie", IsPreviewRangeAvailable},
+    {33398, [] { GoToPreviewInPoint(); }, "Aller au point d'entrée", IsPreviewRangeAvailable},
+    {52380, [] { GoToPreviewInPoint(); }, "Aller au point d'entrée", IsPreviewRangeAvailable},
+    {33399, [] { GoToPreviewOutPoint(); }, "Aller au point de sortie", IsPreviewRangeAvailable},
+    {52381, [] { GoToPreviewOutPoint(); }, "Aller au point de sortie", IsPreviewRangeAvailable},
+    {33400, [] { PlayPreviewInOut(); }, "Lire de l'entrée à la sortie", IsPreviewRangeAvailable},
+    {33401, [] { SavePreviewTake(); }, "Enregistrer la prise", IsPreviewRangeAvailable},
+    {34559, InsertPreview<34559>, "Insérer"},
+    {34560, InsertPreview<34560>, "Insérer"},
+    {34561, InsertPreview<34561>, "Insérer"},
+    {34562, InsertPreview<34562>, "Insérer"},
+    {34563, InsertPreview<34563>, "Insérer"},
+    {34564, InsertPreview<34564>, "Insérer"},
 };
+std::mutex g_commandsLock;
+std::set<UINT> g_loggedAbsent;
 
-ACCEL kKeys[] = {
+// The ids of the table are fixed; its handlers change under g_commandsLock.
+MainFrameCommand* Find(UINT id) {
+    for (MainFrameCommand& c : g_commands)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+// The handler of a table command or of a recent-file entry; null when there is none.
+void (*HandlerOf(UINT id))() {
+    std::lock_guard<std::mutex> g(g_commandsLock);
+    MainFrameCommand* c = Find(id);
+    return c ? c->run : nullptr;
+}
+
+void LogAbsentOnce(UINT id) {
+    std::lock_guard<std::mutex> g(g_commandsLock);
+    if (g_loggedAbsent.insert(id).second)
+        GlobalLogPrintfOwnLevel("main frame: command %u has no owner in this program", id);
+}
+
+// Opens a recent file; one that is gone leaves the list.
+void OpenRecentFile(int index) {
+    CStringArray files;
+    GetRecentFileList(files);
+    if (index < 0 || index >= files.GetSize())
+        return;
+    const CString path = files[index];
+    if (::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+        GlobalLogPrintfOwnLevel("recent files: %s is gone and leaves the list",
+                                static_cast<const char*>(path));
+        RemoveFromRecentFileList(path);
+        RegisterMainFrameMenus();
+        return;
+    }
+    CApplicationLifeCycle::OpenFileAsAtStartUp(path);
+    RegisterMainFrameMenus();
+}
+
+// The program's keys, then the rows owners added.
+const ACCEL kKeys[] = {
     {FVIRTKEY | FCONTROL | FSHIFT, VK_DELETE, ID_TOOLS_HARDDISK_CLEANING},
     {FVIRTKEY | FCONTROL | FALT | FSHIFT, 'A', ID_VIDEO_ALLOCATOR_DEBUG},
 };
+std::mutex g_keysLock;
+std::vector<ACCEL> g_ownerKeys;
+HACCEL g_table = nullptr;
+
+win32::MenuItemTemplate Item(UINT id) {
+    win32::MenuItemTemplate item;
+    item.id = id;
+    {
+        std::lock_guard<std::mutex> g(g_commandsLock);
+        if (MainFrameCommand* c = Find(id))
+            item.text = c->text;
+    }
+    // The about entry names the program; an '&' of its name is shown as it is.
+    if (id == ID_MAINFRAME_ABOUT) {
+        CString title = GetShortProgramTitle();
+        title.Replace("&", "&&");
+        CString text = item.text.c_str();
+        text.Replace("%s", title);
+        item.text = static_cast<const char*>(text);
+    }
+    return item;
+}
+
+win32::MenuItemTemplate MenuItem(UINT id, const char* text) {
+    win32::MenuItemTemplate item;
+    item.id = id;
+    item.text = text;
+    return item;
+}
+
+win32::MenuItemTemplate Separator() {
+    return win32::MenuItemTemplate{};
+}
+
+// A menu as the resources hold them: one popup with the items.
+void RegisterPopup(UINT menuId, const char* title, std::vector<win32::MenuItemTemplate> items) {
+    win32::MenuTemplate menu;
+    win32::MenuItemTemplate popup;
+    popup.text = title;
+    popup.popup = std::move(items);
+    menu.items.push_back(std::move(popup));
+    win32::RegisterMenuTemplate(menuId, menu);
+}
+
+// Whether a table command can run now (its handler's condition; true without one).
+bool CanRunNow(UINT id) {
+    bool (*enabled)() = nullptr;
+    {
+        std::lock_guard<std::mutex> g(g_commandsLock);
+        if (MainFrameCommand* c = Find(id))
+            enabled = c->enabled;
+    }
+    return !enabled || enabled();
+}
+
+// A menu of the commands of the list that have handlers and can run (the installed tutorial
+// videos, for one); an empty one is not registered.
+void RegisterMenuOfHandled(UINT menuId, const char* title, std::initializer_list<UINT> ids) {
+    std::vector<win32::MenuItemTemplate> items;
+    for (UINT id : ids)
+        if (HasMainFrameCommandHandler(id) && CanRunNow(id))
+            items.push_back(Item(id));
+    if (items.empty())
+        win32::UnregisterMenuTemplate(menuId);
+    else
+        RegisterPopup(menuId, title, std::move(items));
+}
 
 } // namespace
 
+bool HasMainFrameCommandHandler(UINT command) {
+    if (RecentFileIndexOfCommand(command) >= 0) {
+        CStringArray files;
+        GetRecentFileList(files);
+        return RecentFileIndexOfCommand(command) < files.GetSize();
+    }
+    return HandlerOf(command) != nullptr;
+}
+
+bool SetMainFrameCommandHandler(UINT command, void (*run)()) {
+    {
+        std::lock_guard<std::mutex> g(g_commandsLock);
+        MainFrameCommand* c = Find(command);
+        if (!c)
+            return false;
+        c->run = run;
+    }
+    RegisterMainFrameMenus();
+    return true;
+}
+
+void SetMainFrameWindowActions(const TMainFrameWindowActions* actions) {
+    std::lock_guard<std::mutex> g(g_actionsLock);
+    g_actions = actions ? *actions : TMainFrameWindowActions{};
+}
+
+int RecentFileIndexOfCommand(UINT command) {
+    if (command >= ID_MAINFRAME_RECENT_FIRST && command < ID_MAINFRAME_RECENT_FIRST + kMainFrameRecentCount)
+        return int(command - ID_MAINFRAME_RECENT_FIRST);
+    return -1;
+}
+
 bool RunMainFrameCommand(UINT command) {
-    for (const MainFrameCommand& c : kCommands)
-        if (c.id == command) {
-            c.run();
-            return true;
+    if (const int recent = RecentFileIndexOfCommand(command); recent >= 0) {
+        if (!HasMainFrameCommandHandler(command))
+            return false;
+        OpenRecentFile(recent);
+        return true;
+    }
+    void (*run)() = HandlerOf(command);
+    if (!run) {
+        std::unique_lock<std::mutex> g(g_commandsLock);
+        const bool known = Find(command) != nullptr;
+        g.unlock();
+        if (known)
+            LogAbsentOnce(command);
+        return false;
+    }
+    run();
+    return true;
+}
+
+BOOL RouteMainFrameCommand(UINT command, int code, void* extra) {
+    const bool recent = RecentFileIndexOfCommand(command) >= 0;
+    // The table's ids never change (only their handlers do): looked up without the lock.
+    if (!recent && !Find(command))
+        return FALSE;
+    if (code == CN_UPDATE_COMMAND_UI) {
+        bool (*enabled)() = nullptr;
+        if (!recent) {
+            std::lock_guard<std::mutex> g(g_commandsLock);
+            enabled = Find(command)->enabled;
         }
-    return false;
+        if (auto* ui = static_cast<CCmdUI*>(extra))
+            ui->Enable(HasMainFrameCommandHandler(command) && (!enabled || enabled()));
+        return TRUE;
+    }
+    if (code == CN_COMMAND) {
+        RunMainFrameCommand(command);
+        return TRUE;
+    }
+    return FALSE;
 }
 
 HACCEL GetMainFrameAccelerators() {
-    // Made once by the first caller (the GUI thread); the table lives as long as the program.
-    static const HACCEL table = ::CreateAcceleratorTableA(kKeys, int(std::size(kKeys)));
-    return table;
+    std::lock_guard<std::mutex> g(g_keysLock);
+    if (!g_table) {
+        std::vector<ACCEL> rows(std::begin(kKeys), std::end(kKeys));
+        rows.insert(rows.end(), g_ownerKeys.begin(), g_ownerKeys.end());
+        g_table = ::CreateAcceleratorTableA(rows.data(), int(rows.size()));
+    }
+    return g_table;
+}
+
+void AddMainFrameKeys(const ACCEL* rows, int count) {
+    if (!rows || count <= 0)
+        return;
+    std::lock_guard<std::mutex> g(g_keysLock);
+    g_ownerKeys.insert(g_ownerKeys.end(), rows, rows + count);
+    // The old table stays valid for whoever holds it; the next caller gets the new one.
+    g_table = nullptr;
+}
+
+CString AppendShortcutText(const char* text, UINT command) {
+    CString result = text ? text : "";
+    if (const int tab = result.Find('\t'); tab >= 0)
+        result = result.Left(tab);
+    HACCEL table = GetMainFrameAccelerators();
+    const int count = table ? ::CopyAcceleratorTableA(table, nullptr, 0) : 0;
+    if (count <= 0)
+        return result;
+    std::vector<ACCEL> rows(static_cast<size_t>(count));
+    ::CopyAcceleratorTableA(table, rows.data(), count);
+    CString keys;
+    for (const ACCEL& row : rows) {
+        if (row.cmd != command)
+            continue;
+        const CString name = AcceleratorKeyText(row.fVirt, row.key);
+        if (name.IsEmpty())
+            continue;
+        if (!keys.IsEmpty())
+            keys += ", ";
+        keys += name;
+    }
+    if (!keys.IsEmpty())
+        result += "\t" + keys;
+    return result;
+}
+
+UINT MainMenuOfButton(UINT buttonId, bool discScreen) {
+    switch (buttonId) {
+    case IDC_MENU_FILE:
+        return discScreen ? IDR_MENU_FILE_DISC : IDR_MENU_FILE;
+    case IDC_MENU_EDIT:
+        return IDR_MENU_EDIT;
+    case IDC_MENU_EFFECTS:
+        return IDR_MENU_EFFECTS;
+    case IDC_MENU_WINDOW:
+        return IDR_MENU_WINDOW;
+    case IDC_MENU_HELP:
+        return IDR_MENU_HELP;
+    case IDC_MENU_EXTRA:
+        return IDR_MENU_EXTRA;
+    case IDC_MENU_SERVICES:
+        return IDR_MENU_SERVICES;
+    default:
+        return 0;
+    }
+}
+
+void RegisterMainFrameMenus() {
+    // The file menu: new movie, the recent files, exit.
+    std::vector<win32::MenuItemTemplate> file;
+    if (HasMainFrameCommandHandler(ID_MAINFRAME_NEW_MOVIE))
+        file.push_back(Item(ID_MAINFRAME_NEW_MOVIE));
+    CStringArray recent;
+    GetRecentFileList(recent);
+    if (recent.GetSize() > 0) {
+        file.push_back(Separator());
+        for (int i = 0; i < recent.GetSize() && i < kMainFrameRecentCount; ++i) {
+            win32::MenuItemTemplate item;
+            item.id = RecentFileCommand(i);
+            CString text;
+            text.Format("&%d %s", i + 1, static_cast<const char*>(recent[i]));
+            item.text = static_cast<const char*>(text);
+            file.push_back(item);
+        }
+    }
+    if (HasMainFrameCommandHandler(ID_MAINFRAME_EXIT)) {
+        file.push_back(Separator());
+        file.push_back(Item(ID_MAINFRAME_EXIT));
+    }
+    RegisterPopup(IDR_MENU_FILE, "Fichier", std::move(file));
+    RegisterMenuOfHandled(IDR_MENU_SERVICES, "Services",
+                          {ID_TOOLS_HARDDISK_CLEANING, ID_VIDEO_ALLOCATOR_DEBUG});
+    RegisterMenuOfHandled(IDR_MENU_HELP, "Aide",
+                          {ID_MAINFRAME_DEMO_PROJECT, 33338, 33339, 33340, 33341, 33342, ID_MAINFRAME_ABOUT});
+    // The movies' windows: the frame's own MDI commands.
+    RegisterPopup(IDR_MENU_WINDOW, "Fenêtre",
+                  {MenuItem(ID_WINDOW_NEW, "Nouvelle fenêtre"), MenuItem(ID_WINDOW_CASCADE, "Cascade"),
+                   MenuItem(ID_WINDOW_TILE_HORZ, "Mosaïque horizontale"),
+                   MenuItem(ID_WINDOW_TILE_VERT, "Mosaïque verticale")});
+    RegisterMenuOfHandled(IDR_MENU_FILE_DISC, "Fichier",
+                          {ID_MAINFRAME_BURN_TAB, ID_MAINFRAME_ADVANCED, ID_MAINFRAME_EXIT});
 }

@@ -1,18 +1,97 @@
-// The main frame's own commands: what the frame does with a command of its menus and keys, and
-// the program's accelerator keys that reach them. The frame window hands its WM_COMMAND here and
-// translates its key messages through the table.
+// The main frame's own commands: what the frame does with a command of its menus, keys and caption
+// buttons, the program's accelerator keys that reach them, and the menus of the menu-bar buttons.
+// The frame offers a command to the active movie and the application first; what none of them
+// takes comes here. Commands whose owner is not part of the program yet are disabled, and a try
+// to run one is logged once.
 #pragma once
 
+#include <afx.h>
 #include <windows.h>
 
 // "Assistant de suppression..." (Ctrl+Maj+Suppr): the hard-disk cleaning wizard, modal on the
 // main frame.
 constexpr UINT ID_TOOLS_HARDDISK_CLEANING = 33499;
-// Ctrl+Alt+Maj+A opens the video allocator debug window (ID_VIDEO_ALLOCATOR_DEBUG, 35304).
+// Ctrl+Alt+Maj+A opens the video allocator debug window.
+constexpr UINT ID_VIDEO_ALLOCATOR_DEBUG = 35304;
+
+constexpr UINT ID_MAINFRAME_NEW_MOVIE = 33114;   // "Nouveau film"
+constexpr UINT ID_MAINFRAME_STOP = 33191;        // playback stop
+constexpr UINT ID_MAINFRAME_BURN_TAB = 1076;     // the disc screen ("Graver")
+constexpr UINT ID_MAINFRAME_ADVANCED = 8044;     // "Mode avancé" of the disc screen
+constexpr UINT ID_MAINFRAME_DEMO_PROJECT = 35156;
+constexpr UINT ID_MAINFRAME_TUTORIAL_FIRST = 33338; // to 33342
+constexpr UINT ID_MAINFRAME_TUTORIAL_LAST = 33342;
+constexpr UINT ID_MAINFRAME_GUIDE = 36843;
+constexpr UINT ID_MAINFRAME_RECORDING = 34229;
+constexpr UINT ID_MAINFRAME_ABOUT = 57664;
+constexpr UINT ID_MAINFRAME_EXIT = 57665;
+constexpr UINT ID_MAINFRAME_MONITOR_MAXIMIZE = 34263;
+constexpr UINT ID_MAINFRAME_MAXIMIZE = 33280;
+constexpr UINT ID_MAINFRAME_MINIMIZE = 33281;
+constexpr UINT ID_MAINFRAME_CLOSE = 33282;
+constexpr UINT ID_MAINFRAME_RESTORE = 34956;
+constexpr UINT ID_MAINFRAME_HIDE_POPUPS = 1186;
+// The recent files of the file menu: the first entry, then one id per entry.
+constexpr UINT ID_MAINFRAME_RECENT_FIRST = 57616;
+constexpr int kMainFrameRecentCount = 4;
+
+// The menu-bar buttons and the menus they open.
+constexpr UINT IDC_MENU_FILE = 5819;
+constexpr UINT IDC_MENU_EDIT = 5820;
+constexpr UINT IDC_MENU_EFFECTS = 5821;
+constexpr UINT IDC_MENU_WINDOW = 5822;
+constexpr UINT IDC_MENU_HELP = 5823;
+constexpr UINT IDC_MENU_EXTRA = 5824;
+constexpr UINT IDC_MENU_WIZARD = 5825;
+constexpr UINT IDC_MENU_SERVICES = 5826;
+constexpr UINT IDR_MENU_FILE = 979;
+constexpr UINT IDR_MENU_FILE_DISC = 2474;
+constexpr UINT IDR_MENU_EDIT = 1118;
+constexpr UINT IDR_MENU_EFFECTS = 1122;
+constexpr UINT IDR_MENU_WINDOW = 422;
+constexpr UINT IDR_MENU_HELP = 980;
+constexpr UINT IDR_MENU_EXTRA = 1062;
+constexpr UINT IDR_MENU_SERVICES = 3857;
+// The program's accelerator table.
+constexpr UINT IDR_MAINFRAME_KEYS = 101;
 
 // Runs one of the main frame's commands on the GUI thread; false when the command is not one of
-// them (the frame passes it on to its views and documents).
+// them or its owner is absent (then it is logged, once per command).
 bool RunMainFrameCommand(UINT command);
+// The frame's part of the command routing: for a command of the table, CN_UPDATE_COMMAND_UI
+// enables it exactly when it has a handler, CN_COMMAND runs it (or logs the absent owner once).
+// FALSE for ids in no table: they are ignored.
+BOOL RouteMainFrameCommand(UINT command, int code, void* extra);
+// True when the command is in the table and has a handler.
+bool HasMainFrameCommandHandler(UINT command);
+// Owners that come later register their handler of a table command (null takes it away); false
+// for a command outside the table.
+bool SetMainFrameCommandHandler(UINT command, void (*run)());
+// What the frame's own actions are (closing, the window states); set by the frame while it exists.
+struct TMainFrameWindowActions {
+    void (*close)();            // 33282, 57665
+    void (*show)(int command);  // SW_MINIMIZE, SW_MAXIMIZE, SW_RESTORE
+};
+void SetMainFrameWindowActions(const TMainFrameWindowActions* actions);
 
-// The main frame's accelerator table, made on first use and kept for the program's run.
+// The main frame's accelerator table (the program's keys and the rows owners added), made on
+// first use; a new table after AddMainFrameKeys.
 HACCEL GetMainFrameAccelerators();
+// Adds an owner's key rows to the table (the program's own rows stay first).
+void AddMainFrameKeys(const ACCEL* rows, int count);
+
+// The text cut at its first tab, then a tab and the names of every key bound to the command in
+// the main frame's table, joined by ", "; without a key the text is only cut.
+CString AppendShortcutText(const char* text, UINT command);
+
+// Registers the menus of the menu-bar buttons as menu data, each holding the commands that have
+// handlers (and the recent files in the file menu); called again after the recent files changed.
+void RegisterMainFrameMenus();
+// The menu a menu-bar button opens (0 for the help wizard and unknown buttons); the file button
+// opens the disc file menu while the disc screen is shown.
+UINT MainMenuOfButton(UINT buttonId, bool discScreen);
+// The command of a recent-file entry (index from 0), and the entry of a command (-1 for others).
+inline UINT RecentFileCommand(int index) {
+    return ID_MAINFRAME_RECENT_FIRST + UINT(index);
+}
+int RecentFileIndexOfCommand(UINT command);

@@ -1,6 +1,8 @@
 #include "shell/ProgramSeams.h"
 
 #include "AudioEffects/AudioObject.h"
+#include "AudioEffects/EffectAudioSource.h"
+#include "AudioEffects/SpectralEngine.h"
 #include "Formate/audioimport/AlbumImportServices.h"
 #include "RuViCore/CoreFile.h"
 #include "audio/DirectSoundOutput.h"
@@ -173,4 +175,5 @@ void RegisterProgramSeams() {
     SetCacheMonitorServices(&kCacheMonitorServices);
     SetCacheDialogServices(&kCacheDialogServices);
     SetSystemSettingsServices(&kSystemSettingsServices);
+    SetSpectralAudioSource(&FindEffectObjectAudio);
 }

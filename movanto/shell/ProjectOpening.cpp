@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectLoader.h"
+#include "shell/RecentFiles.h"
 
 namespace {
 // Failures are reported; the arrangement is made without document window and not handed to the
@@ -28,5 +29,9 @@ ProjektInfo* OpenProjectFile(const char* path) {
 }
 
 bool OpenProjectFileForStartUp(const char* path) {
-    return OpenProjectFile(path) != nullptr;
+    if (!OpenProjectFile(path))
+        return false;
+    // What was opened comes first in the recent files.
+    AddToRecentFileList(path);
+    return true;
 }

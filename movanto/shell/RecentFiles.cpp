@@ -60,6 +60,16 @@ void CRecentFileList::Remove(int index) {
         m_paths.RemoveAt(index);
 }
 
+bool CRecentFileList::Remove(const char* path) {
+    bool removed = false;
+    for (int i = static_cast<int>(m_paths.GetSize()) - 1; i >= 0; --i)
+        if (path && m_paths[i] == path) {
+            m_paths.RemoveAt(i);
+            removed = true;
+        }
+    return removed;
+}
+
 CRecentFileList* GetRecentFileListObject() {
     std::lock_guard<std::mutex> g(g_listLock);
     return g_list.get();
@@ -82,6 +92,12 @@ void AddToRecentFileList(const char* path) {
         return;
     g_list->Add(path);
     g_list->WriteList();
+}
+
+void RemoveFromRecentFileList(const char* path) {
+    std::lock_guard<std::mutex> g(g_listLock);
+    if (g_list && g_list->Remove(path))
+        g_list->WriteList();
 }
 
 void GetRecentFileList(CStringArray& out) {

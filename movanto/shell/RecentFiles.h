@@ -13,6 +13,8 @@ public:
     // Moves the path to the front (an entry that names the same file is removed first).
     void Add(const char* path);
     void Remove(int index);
+    // Removes every entry that names the path; false when none did.
+    bool Remove(const char* path);
     int GetSize() const { return m_size; }
     int GetCount() const { return m_paths.GetSize(); }
     CString operator[](int index) const { return m_paths[index]; }
@@ -28,5 +30,7 @@ void CreateRecentFileList();
 void DestroyRecentFileList();
 // Adds to the program's list and writes it; nothing before the list exists or for an empty path.
 void AddToRecentFileList(const char* path);
+// Removes the path from the program's list (a file that is gone) and writes the list.
+void RemoveFromRecentFileList(const char* path);
 // The recently used files, most recent first.
 void GetRecentFileList(CStringArray& out);

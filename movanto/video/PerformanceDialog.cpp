@@ -139,7 +139,7 @@ void RegisterPerformanceMonitorTemplate() {
               14);
     t.AddItem("Edit", "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, IDC_PERF_PERIOD, 104, 196, 40, 12);
     t.AddItem("Static", "ms", SS_LEFT, IDC_PERF_MS, 146, 198, 14, 8);
-    t.AddItem("Button", "Set update perdiod to:", BS_PUSHBUTTON | WS_TABSTOP, IDC_PERF_SET_PERIOD, 8, 195, 96,
+    t.AddItem("Button", "Set update period to:", BS_PUSHBUTTON | WS_TABSTOP, IDC_PERF_SET_PERIOD, 8, 195, 96,
               14);
     t.AddItem("Button", "Display", BS_GROUPBOX, IDC_PERF_DISPLAY, 200, 176, 154, 36);
     t.AddItem("Button", "All", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, IDC_PERF_ALL, 206, 192, 30, 10);

@@ -2,9 +2,11 @@
 
 #include "core/AppServices.h"
 #include "model/NewProjects.h"
+#include "model/ProjectSaving.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "views/ArrangerView.h"
+#include "views/DocObjectServices.h"
 
 namespace {
 
@@ -14,6 +16,8 @@ bool g_templateOwned = false;
 void HandleAppCommand(UINT command) {
     if (command == ID_NELK_WINDOW_NEW)
         CNelk4App::OnWindowNew();
+    else
+        RunDocObjectCommand(GetCurrentArrangement(), command);
 }
 
 CMDIFrameWnd* MainMDIFrame() {
@@ -53,6 +57,19 @@ BOOL CNelk4Doc::OnNewDocument() {
     if (!m_pProjekt)
         return FALSE;
     SetTitle(m_pProjekt->pi_FileName);
+    return TRUE;
+}
+
+BOOL CNelk4Doc::IsModified() {
+    return CDocument::IsModified() || (m_pProjekt && m_pProjekt->pi_ChangeCount > 0);
+}
+
+BOOL CNelk4Doc::DoFileSave() {
+    if (!m_pProjekt)
+        return CDocument::DoFileSave();
+    if (!SaveProjektOrAsk(m_pProjekt, 0))
+        return FALSE;
+    SetModifiedFlag(FALSE);
     return TRUE;
 }
 

@@ -18,6 +18,11 @@ public:
     // GlobalNewProjektResult and takes it; without both it says so and fails.
     BOOL OnNewDocument() override;
     ProjektInfo* GetProjekt() const { return m_pProjekt; }
+    // Modified while its project counts changes since it was loaded or saved.
+    BOOL IsModified() override;
+    // The project is saved by the model (under its file, or under a name asked for); FALSE when
+    // that was cancelled or failed.
+    BOOL DoFileSave() override;
 
 protected:
     ProjektInfo* m_pProjekt = nullptr;

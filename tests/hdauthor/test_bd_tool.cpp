@@ -6,6 +6,7 @@
 #include "test_hd_tools.h"
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 
 using namespace bdtest;
@@ -171,6 +172,32 @@ TEST_F(BdTool, ValuesTheDiscCannotHoldNameTheirKey) {
         EXPECT_EQ(testsupport::ReadFileText(dir_.file("log.txt")).rfind(wide, 0), 0u);
         EXPECT_FALSE(fs::exists(Disc() + "/BDMV/index.bdmv"));
         EXPECT_EQ(fs::exists(Disc() + "/BDMV/PLAYLIST"), c.written);
+    }
+}
+
+// A menu background that holds no picture is named as the file at fault, not the bitmap read
+// after it: a sequence header followed by noise, and a picture stream of another coding.
+TEST_F(BdTool, ABackgroundWithoutPictureNamesTheBackground) {
+    std::vector<uint8_t> noise = {0, 0, 1, 0xB3};
+    for (uint32_t i = 0, x = 12345; i < 20000; ++i, x = x * 1103515245 + 12345)
+        noise.push_back(static_cast<uint8_t>(x >> 16));
+    std::ofstream(dir_.file("menu/noise.m2v"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(noise.data()), static_cast<std::streamsize>(noise.size()));
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -v error -y -f lavfi -i smptebars=size=1920x1080:rate=25 -frames:v 1 "
+                                      "-c:v libx264 -f h264 " + dir_.file("menu/menu1.264")),
+              0);
+    for (const char* background : {"menu\\noise.m2v", "menu\\menu1.264"}) {
+        SCOPED_TRACE(background);
+        Description d = Base();
+        d.Set("MENU_1", "background", background);
+        std::string said;
+        EXPECT_EQ(Run(d, &said), 1) << said;
+        std::string file = background;
+        file.replace(file.find('\\'), 1, "/");
+        EXPECT_NE(said.find(dir_.file(file) + ": 04010410 Error 1040: menu background holds no picture"),
+                  std::string::npos)
+            << said;
+        EXPECT_FALSE(fs::exists(Disc() + "/BDMV/index.bdmv"));
     }
 }
 

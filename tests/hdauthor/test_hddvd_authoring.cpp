@@ -588,6 +588,7 @@ bdtest::Description RelativeDisc(const fs::path& folder, const std::string& medi
     bdtest::Description d;
     d.Set("COMMON", "version", "2.0").Set("COMMON", "mode", "PAL").Set("VMG", "titlesets", "1");
     d.Set("VTS_1", "resolution", "720x576").Set("VTS_1", "source", "clips\\HV001T01.EVO");
+    d.Set("VTS_1", "chapters", "2").Set("VTS_1", "chapter1", "0").Set("VTS_1", "chapter2", "90000,1,1");
     d.Set("VTS_1", "menus", "1").Set("VTS_1_MENU", "resolution", "720x576");
     d.Set("VTS_1_MENU1", "background", "menu\\menu1.m2v").Set("VTS_1_MENU1", "subpicture", "menu\\one.bmp");
     d.Set("VTS_1_MENU1", "buttons", "1");
@@ -637,6 +638,12 @@ TEST_F(HdDvdAuthoringTest, TheToolNamesTheKeyOrFileOfEveryRefusal) {
          "disc.ini [VTS_1_MENU1_BTN1] posright: 0401040e "},
         {"513 chapters", "VTS_1", "chapters", "513",
          "disc.ini [VTS_1] chapters: 0401040f Error 1039: too many chapters"},
+        {"chapter before the one before", "VTS_1", "chapter1", "135000",
+         "disc.ini [VTS_1] chapter2: 0401040c Error 1036: chapter mark not after the one before"},
+        {"chapter past the title's end", "VTS_1", "chapter2", "900000,1,1",
+         "disc.ini [VTS_1] chapter2: 0401040d Error 1037: chapter mark beyond the end of the clip"},
+        {"chapter just past the title's end", "VTS_1", "chapter2", "280000",
+         "disc.ini [VTS_1] chapter2: 0401040d "},
         {"version 3 without type", "COMMON", "version", "3.0",
          "disc.ini [COMMON] version: 040103f2 Error 1010: incompatible version number found"},
         {"background without picture", "VTS_1_MENU1", "background", "menu\\noise.m2v",

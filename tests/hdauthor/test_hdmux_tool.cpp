@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,18 +88,33 @@ std::vector<int64_t> FromFirst(const std::vector<int64_t>& v, int64_t first) {
 }
 
 // Reference B pictures of a pyramid are decoded at other times than they are shown: every
-// picture carries its own decode time, equal to those of ffmpeg's transport stream.
+// picture carries its own decode time, equal to those of ffmpeg's transport stream. A stream
+// taken out of MP4 carries its first timing messages before its parameter sets.
 TEST_F(HdmuxTool, H264DecodeTimesMatchFfmpeg) {
-    for (const char* bframes : {"-bf 3 -b-pyramid normal", "-bf 0"}) {
-        SCOPED_TRACE(bframes);
-        // ffmpeg's own clip, straight from the encoder, and its elementary stream.
-        ASSERT_EQ(Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 4 -c:v libx264 " +
-                      std::string(bframes) +
-                      " -x264-params nal-hrd=vbr:vbv-maxrate=8000:vbv-bufsize=8000 "
-                      "-f mpegts -mpegts_m2ts_mode 1 " +
-                      Path("ref.m2ts")),
-                  0);
-        ASSERT_EQ(Run("ffmpeg -v error -y -i " + Path("ref.m2ts") + " -c copy -f h264 " + Path("v.264")), 0);
+    const struct {
+        const char* bframes;
+        bool fromMp4;
+    } cases[] = {{"-bf 3 -b-pyramid normal", false}, {"-bf 0", false}, {"-bf 3 -b-pyramid normal", true}};
+    std::map<std::string, int64_t> firstDts; // the same pictures start at the buffering period's delay
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bframes) + (c.fromMp4 ? " from MP4" : ""));
+        const std::string encode = "ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 4 -c:v libx264 " +
+                                   std::string(c.bframes) +
+                                   " -x264-params nal-hrd=vbr:vbv-maxrate=8000:vbv-bufsize=8000 ";
+        if (c.fromMp4) {
+            // ffmpeg's clip of the MP4's pictures, and the stream as h264_mp4toannexb writes it.
+            ASSERT_EQ(Run(encode + Path("v.mp4")), 0);
+            ASSERT_EQ(Run("ffmpeg -v error -y -i " + Path("v.mp4") + " -c copy -f mpegts -mpegts_m2ts_mode 1 " +
+                          Path("ref.m2ts")),
+                      0);
+            ASSERT_EQ(Run("ffmpeg -v error -y -i " + Path("v.mp4") + " -c copy -bsf:v h264_mp4toannexb -f h264 " +
+                          Path("v.264")),
+                      0);
+        } else {
+            // ffmpeg's own clip, straight from the encoder, and its elementary stream.
+            ASSERT_EQ(Run(encode + "-f mpegts -mpegts_m2ts_mode 1 " + Path("ref.m2ts")), 0);
+            ASSERT_EQ(Run("ffmpeg -v error -y -i " + Path("ref.m2ts") + " -c copy -f h264 " + Path("v.264")), 0);
+        }
         std::string messages;
         ASSERT_EQ(Mux("-o out.m2ts --h264 v.264", &messages), 0) << messages;
         const Times ours = Probe(Path("out.m2ts"), "v");
@@ -108,43 +126,97 @@ TEST_F(HdmuxTool, H264DecodeTimesMatchFfmpeg) {
         // Start offsets differ; the times from the first decode time on are the same.
         EXPECT_EQ(FromFirst(ours.dts, ours.dts[0]), FromFirst(ref.dts, ref.dts[0]));
         EXPECT_EQ(FromFirst(ours.pts, ours.dts[0]), FromFirst(ref.pts, ref.dts[0]));
-        // ffmpeg copies the clip without a word about the order of decode times.
-        std::string warnings;
-        EXPECT_EQ(Run("ffmpeg -v warning -i " + Path("out.m2ts") + " -c copy -f mpegts -y " +
-                          Path("copy.ts") + " 2>&1",
-                      &warnings),
-                  0);
-        EXPECT_EQ(warnings, "");
+        if (firstDts.count(c.bframes)) {
+            EXPECT_EQ(ours.dts[0], firstDts[c.bframes]);
+        }
+        firstDts[c.bframes] = ours.dts[0];
+        // ffmpeg copies the clip without a word about the order of decode times: it says of ours
+        // what it says of its own (of the stream from MP4, that its first timing message comes
+        // before the parameter sets).
+        const auto warnings = [&](const std::string& clip) {
+            std::string text;
+            EXPECT_EQ(Run("ffmpeg -v warning -i " + clip + " -c copy -f mpegts -y " + Path("copy.ts") + " 2>&1",
+                          &text),
+                      0);
+            return std::regex_replace(text, std::regex(" @ 0x[0-9a-f]+"), "");
+        };
+        EXPECT_EQ(warnings(Path("out.m2ts")), warnings(Path("ref.m2ts")));
+        if (!c.fromMp4) {
+            EXPECT_EQ(warnings(Path("out.m2ts")), "");
+        }
     }
 }
 
-// Audio that ends long before the video: the clip is made and holds all of the sound.
+// Every 192-byte source packet of a clip starts with its sync byte, each PID's continuity
+// counter steps by one with each packet that carries payload, and the program tables are there.
+// Empty when the clip is clean, else what is wrong first.
+std::string TransportFaults(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+    if (b.empty() || b.size() % 192 != 0)
+        return "not whole source packets";
+    std::vector<int> last(8192, -1);
+    bool pat = false, pmt = false;
+    for (size_t at = 0; at < b.size(); at += 192) {
+        const uint8_t* p = b.data() + at + 4;
+        if (p[0] != 0x47)
+            return "no sync byte at " + std::to_string(at);
+        const int pid = ((p[1] & 0x1F) << 8) | p[2];
+        pat = pat || pid == 0;
+        pmt = pmt || pid == 0x100;
+        if (pid == 0x1FFF || !(p[3] & 0x10))
+            continue;
+        const int cc = p[3] & 0x0F;
+        if (last[pid] >= 0 && cc != ((last[pid] + 1) & 0x0F))
+            return "continuity of PID " + std::to_string(pid) + " broken at " + std::to_string(at);
+        last[pid] = cc;
+    }
+    return pat && pmt ? "" : "no program tables";
+}
+
+// Audio that ends long before the video: the clip is made, holds all of the sound and all of the
+// pictures, and every stream keeps its own length.
 TEST_F(HdmuxTool, ShortAudioBesideLongVideo) {
-    // More video than the multiplexer's input queue holds, so a waiting audio stream shows.
-    ASSERT_EQ(Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 10 -c:v libx264 "
-                  "-preset ultrafast -qp 4 -f h264 " +
+    // Several times more video than a stream's input queue holds, so a waiting stream shows.
+    ASSERT_EQ(Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25 -t 10 -vf noise=alls=30:allf=t "
+                  "-c:v libx264 -preset ultrafast -b:v 25M -x264-params nal-hrd=vbr:vbv-maxrate=30000:"
+                  "vbv-bufsize=30000 -f h264 " +
                   Path("v.264")),
               0);
-    ASSERT_GT(std::filesystem::file_size(Path("v.264")), 6u << 20);
+    ASSERT_EQ(Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 8 -vf noise=alls=30:allf=t "
+                  "-c:v mpeg2video -b:v 20M -maxrate 20M -bufsize 9M -f mpeg2video " +
+                  Path("v.m2v")),
+              0);
+    ASSERT_GT(std::filesystem::file_size(Path("v.264")), 18u << 20);
+    ASSERT_GT(std::filesystem::file_size(Path("v.m2v")), 12u << 20);
     struct Case {
+        const char* video; // its option and file
+        double videoSeconds;
         const char* option;
         const char* codec;
         double seconds;
         double frame; // length of one audio frame
     };
+    const char* const h264 = "--h264 v.264";
+    const char* const mpeg2 = "--mpeg2 v.m2v";
+    const char* const lpcm = "-c:a pcm_s16le -f wav";
+    const char* const ac3 = "-c:a ac3 -f ac3";
     const Case cases[] = {
-        {"--lpcm", "-c:a pcm_s16le -f wav", 0.5, 0.005}, {"--lpcm", "-c:a pcm_s16le -f wav", 1, 0.005},
-        {"--lpcm", "-c:a pcm_s16le -f wav", 3, 0.005},   {"--ac3", "-c:a ac3 -f ac3", 0.5, 0.032},
-        {"--ac3", "-c:a ac3 -f ac3", 1, 0.032},          {"--ac3", "-c:a ac3 -f ac3", 3, 0.032},
+        {h264, 10, "--lpcm", lpcm, 0.1, 0.005},  {h264, 10, "--lpcm", lpcm, 0.5, 0.005},
+        {h264, 10, "--lpcm", lpcm, 0.75, 0.005}, {h264, 10, "--lpcm", lpcm, 1, 0.005},
+        {h264, 10, "--lpcm", lpcm, 1.5, 0.005},  {h264, 10, "--lpcm", lpcm, 2.5, 0.005},
+        {h264, 10, "--lpcm", lpcm, 3, 0.005},    {h264, 10, "--ac3", ac3, 0.5, 0.032},
+        {h264, 10, "--ac3", ac3, 1, 0.032},      {h264, 10, "--ac3", ac3, 3, 0.032},
+        {mpeg2, 8, "--lpcm", lpcm, 0.75, 0.005}, {mpeg2, 8, "--ac3", ac3, 2.5, 0.032},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.option) + " " + std::to_string(c.seconds));
+        SCOPED_TRACE(std::string(c.video) + " " + c.option + " " + std::to_string(c.seconds));
         ASSERT_EQ(Run("ffmpeg -v error -y -f lavfi -i sine=sample_rate=48000 -t " +
                       std::to_string(c.seconds) + " -ac 2 " + c.codec + " " + Path("a.in")),
                   0);
         std::filesystem::remove(Path("out.m2ts"));
         std::string messages;
-        ASSERT_EQ(Mux("-o out.m2ts --h264 v.264 " + std::string(c.option) + " a.in", &messages), 0)
+        ASSERT_EQ(Mux("-o out.m2ts " + std::string(c.video) + " " + c.option + " a.in", &messages), 0)
             << messages;
         const Times a = Probe(Path("out.m2ts"), "a");
         ASSERT_FALSE(a.pts.empty());
@@ -152,7 +224,13 @@ TEST_F(HdmuxTool, ShortAudioBesideLongVideo) {
         // ffmpeg rounds AC-3 up to whole frames.
         EXPECT_NEAR(seconds, c.seconds, c.frame);
         EXPECT_GE(seconds, c.seconds - 1e-6);
-        EXPECT_EQ(Files(), (std::vector<std::string>{"a.in", "out.m2ts", "v.264"}));
+        const Times v = Probe(Path("out.m2ts"), "v");
+        ASSERT_EQ(v.pts.size(), static_cast<size_t>(c.videoSeconds * 25));
+        const int64_t first = *std::min_element(v.pts.begin(), v.pts.end());
+        const int64_t last = *std::max_element(v.pts.begin(), v.pts.end());
+        EXPECT_EQ(last + 3600 - first, static_cast<int64_t>(c.videoSeconds * 90000));
+        EXPECT_EQ(TransportFaults(Path("out.m2ts")), "");
+        EXPECT_EQ(Files(), (std::vector<std::string>{"a.in", "out.m2ts", "v.264", "v.m2v"}));
     }
 }
 
@@ -202,18 +280,60 @@ TEST_F(HdmuxTool, ClipIsWrittenInBlocksOfOneMebibyte) {
     ASSERT_EQ(Run("cd " + dir_.str() + " && " + tool_ + " -q -o /dev/stdout --h264 v.264 | cat > piped.m2ts"),
               0);
     EXPECT_TRUE(testsupport::ReadFileText(Path("piped.m2ts")) == clip);
-    // A device that takes nothing fails a full block in the run and the short last one at the end.
+    // A device that takes nothing fails a full block in the run and the short last one at the end
+    // (of a file cut inside a picture, which is left out).
     ASSERT_EQ(Run("head -c 300000 " + Path("v.264") + " > " + Path("short.264")), 0);
     for (const char* input : {"v.264", "short.264"}) {
         SCOPED_TRACE(input);
         std::string messages;
         EXPECT_EQ(Mux("-o /dev/full --h264 " + std::string(input), &messages), 2);
-        EXPECT_EQ(messages, "hdmux: /dev/full: cannot be written: No space left on device\n");
+        const std::string cut = input == std::string("short.264")
+                                    ? "hdmux: short.264: the last picture is cut short and is left out\n"
+                                    : "";
+        EXPECT_EQ(messages, cut + "hdmux: /dev/full: cannot be written: No space left on device\n");
     }
 }
 
 // Inputs in which no access unit of their kind is found: refused with the file's name and the
 // code's text, and no output file, not even a partial one, is left.
+// An H.264 file cut inside its last picture: that picture is named as cut and left out, the
+// clip holds the whole pictures before it and decodes cleanly; a file cut inside its first
+// picture holds none. The whole file goes out whole, without a word.
+TEST_F(HdmuxTool, APictureCutShortAtTheEndIsLeftOut) {
+    ASSERT_EQ(Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 3 -c:v libx264 -bf 3 "
+                  "-x264-params nal-hrd=vbr:vbv-maxrate=8000:vbv-bufsize=8000 -f h264 " +
+                  Path("v.264")),
+              0);
+    const auto frames = [&](const std::string& file) {
+        std::string out;
+        Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+            "-of default=nw=1:nk=1 " + Path(file),
+            &out);
+        return std::atoi(out.c_str());
+    };
+    std::string messages;
+    ASSERT_EQ(Mux("-o out.m2ts --h264 v.264", &messages), 0) << messages;
+    EXPECT_EQ(messages, "");
+    EXPECT_EQ(frames("out.m2ts"), 75);
+    const uintmax_t size = std::filesystem::file_size(Path("v.264"));
+    ASSERT_EQ(Run("head -c " + std::to_string(size * 6 / 10) + " " + Path("v.264") + " > " + Path("cut.264") +
+                  " && head -c 3000 " + Path("v.264") + " > " + Path("first.264")),
+              0);
+    const int before = frames("cut.264"); // ffprobe counts the damaged picture too
+    ASSERT_GT(before, 1);
+    ASSERT_EQ(Mux("-o out.m2ts --h264 cut.264", &messages), 0) << messages;
+    EXPECT_EQ(messages, "hdmux: cut.264: the last picture is cut short and is left out\n");
+    EXPECT_EQ(frames("out.m2ts"), before - 1);
+    std::string errors;
+    EXPECT_EQ(Run("ffmpeg -v error -i " + Path("out.m2ts") + " -f null - 2>&1", &errors), 0);
+    EXPECT_EQ(errors, "");
+    std::filesystem::remove(Path("out.m2ts"));
+    EXPECT_EQ(Mux("-o out.m2ts --h264 first.264", &messages), 2);
+    EXPECT_EQ(messages, "hdmux: first.264: the last picture is cut short and is left out\n"
+                        "hdmux: first.264: 0x04010BBC Error 3004: unexpected end of video data\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("out.m2ts")));
+}
+
 TEST_F(HdmuxTool, InputsWithoutAccessUnitsAreRefused) {
     std::mt19937 random(19);
     std::string noise(3 << 20, '\0');
@@ -227,6 +347,11 @@ TEST_F(HdmuxTool, InputsWithoutAccessUnitsAreRefused) {
     ASSERT_EQ(Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 1 -c:v libx264 -f h264 " +
                   Path("v.264") + " && head -c 100 " + Path("v.264") + " > " + Path("short.264")),
               0);
+    ASSERT_EQ(Run("for i in $(seq 8); do cat " + Path("v.264") + "; done > " + Path("v8.264") +
+                  " && for i in $(seq 12); do cat " + Path("v8.264") + "; done > " + Path("long.264") + " && rm " +
+                  Path("v8.264")),
+              0);
+    ASSERT_GT(std::filesystem::file_size(Path("long.264")), 6u << 20);
     struct Case {
         std::string args, file, message;
     };
@@ -238,6 +363,8 @@ TEST_F(HdmuxTool, InputsWithoutAccessUnitsAreRefused) {
         {"--h264 short.264", "short.264", noPicture},
         {"--mpeg2 random.bin", "random.bin", noPicture},
         {"--ps --mpeg2 random.bin", "random.bin", noPicture},
+        // H.264 of more bytes than the multiplexer holds is no MPEG-2 picture either.
+        {"--mpeg2 long.264", "long.264", noPicture},
         {"--mpeg2 zeros.bin --lpcm empty.wav", "empty.wav", "WAVE file without samples"},
         {"--h264 empty.bin", "empty.bin", "the file is empty"},
         {"--h264 missing.264", "missing.264", "cannot be read: No such file or directory"},

@@ -64,7 +64,8 @@ run() {
 }
 
 # movanto starts headless, logs its start in the installed program folder and ends with 0.
-run "$P/bin/movanto" >"$work/movanto.out" 2>&1 || fail "movanto ended with $?: $(cat "$work/movanto.out")"
+# (Without the single-instance check: another movanto of the machine may be running.)
+run "$P/bin/movanto" -nocheck >"$work/movanto.out" 2>&1 || fail "movanto ended with $?: $(cat "$work/movanto.out")"
 log=$P/share/movanto/ORVEL/movanto/UserData/movanto.log
 [ -f "$log" ] || fail "movanto wrote no log at $log: $(find "$P/share" -name '*.log')"
 grep -q ': movanto [0-9.]* started' "$log" || fail "no start line in $log: $(head -3 "$log")"

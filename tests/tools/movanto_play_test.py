@@ -1,15 +1,17 @@
 #!/usr/bin/python3
-"""Plays sox-made 16-bit WAVE files through movanto-play into the capture device and checks the
-captured file with soxi and numpy: the source's format, its samples, a range, a loop, backwards,
-and the refusals of bad input. Usage: movanto_play_test.py PATH_TO_MOVANTO_PLAY"""
+"""Plays sox-made WAVE files and ffmpeg-made MP3 and Ogg Vorbis files through movanto-play into the
+capture device and checks the captured file with soxi and numpy: the source's format, its samples
+(against sox's 16-bit rendition, ffmpeg's decode and mpg123's gapless one), a range, a loop,
+backwards, and the refusals of bad input. Usage: movanto_play_test.py PATH_TO_MOVANTO_PLAY"""
 import os
 import subprocess
 import sys
 import tempfile
-import wave
 
 import numpy as np
 from xvfb_support import run_checked
+
+from sound_files import frames, sox, soxi
 
 PLAYER = sys.argv[1]
 failures = []
@@ -19,22 +21,6 @@ def check(ok, what):
     if not ok:
         failures.append(what)
         print("FAIL:", what)
-
-
-def sox(*args):
-    subprocess.run(["sox", *args], check=True)
-
-
-def soxi(flag, path):
-    return subprocess.run(["soxi", flag, path], check=True, capture_output=True, text=True).stdout.strip()
-
-
-def frames(path):
-    """The samples of a WAVE file as an array of frames by channels (read without sox)."""
-    with wave.open(path, "rb") as w:
-        assert w.getsampwidth() == 2, path
-        data = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2")
-        return data.reshape(-1, w.getnchannels())
 
 
 def play(work, source, *options):
@@ -81,6 +67,68 @@ with tempfile.TemporaryDirectory() as work:
         if status == 0:
             played_equals(out, frames(rev), f"{what} backwards")
 
+    # Wider WAVE files play at the output's 16 bits: within 1 of sox's own 16-bit rendition
+    # (undithered), 8-bit ones sample for sample.
+    for bits, encoding, rate, channels in [(8, "unsigned-integer", 44100, 1), (24, "signed-integer", 48000, 2),
+                                          (24, "signed-integer", 44100, 1), (32, "signed-integer", 48000, 2),
+                                          (32, "floating-point", 44100, 2), (32, "floating-point", 48000, 1)]:
+        what = f"{bits}-bit {encoding}, {rate} Hz, {channels} channels"
+        src = os.path.join(work, f"wide_{bits}_{encoding}_{rate}_{channels}.wav")
+        sox("-n", "-b", str(bits), "-e", encoding, "-r", str(rate), "-c", str(channels), src,
+            "synth", "0.3", "whitenoise", "vol", "0.6")
+        ref = os.path.join(work, "ref16.wav")
+        sox("-D", src, "-b", "16", "-e", "signed-integer", ref)
+        status, err, out = play(work, src)
+        check(status == 0, f"{what}: exit status {status}: {err}")
+        if status != 0:
+            continue
+        check(soxi("-r", out) == str(rate) and soxi("-c", out) == str(channels), f"{what}: format of the capture")
+        got, want = frames(out).astype(int), frames(ref).astype(int)
+        check(len(got) >= len(want), f"{what}: {len(got)} frames captured, fewer than {len(want)}")
+        worst = int(np.abs(got[:len(want)] - want).max()) if len(got) >= len(want) else -1
+        check(0 <= worst <= (0 if bits == 8 else 1), f"{what}: {worst} from sox's 16 bits")
+        check(not np.any(got[len(want):]), f"{what}: sound after the end")
+
+    # MP3 and Ogg Vorbis files as ffmpeg encodes them play what the outside decoders give: the same
+    # length (the last frame sounds, nothing after it) and correlation of at least 0.999. MP3 is
+    # ffmpeg's decode; Ogg is the Xiph decoder's (oggdec), which keeps to the stream's granule
+    # positions where ffmpeg's Vorbis decode adds or drops a block at the ends.
+    for ext, codec, rate, channels in [("mp3", "libmp3lame", 44100, 2), ("mp3", "libmp3lame", 48000, 1),
+                                       ("mp3", "libmp3lame", 22050, 2), ("ogg", "libvorbis", 44100, 2),
+                                       ("ogg", "libvorbis", 48000, 1)]:
+        what = f"{ext}, {rate} Hz, {channels} channels"
+        src = os.path.join(work, f"coded_{rate}_{channels}.{ext}")
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "sine=frequency=330:duration=0.8,volume=0.5", "-f", "lavfi", "-i",
+                        "anoisesrc=duration=0.8:amplitude=0.2", "-filter_complex", "amix=inputs=2",
+                        "-ar", str(rate), "-ac", str(channels), "-c:a", codec, src], check=True)
+        decoder = (["ffmpeg", "-loglevel", "error", "-i", src, "-f", "s16le", "-"] if ext == "mp3" else
+                   ["oggdec", "-Q", "-R", "-b", "16", "-e", "0", "-s", "1", "-o", "-", src])
+        pcm = subprocess.run(decoder, check=True, capture_output=True).stdout
+        want = np.frombuffer(pcm, dtype="<i2").reshape(-1, channels).astype(float)
+        status, err, out = play(work, src)
+        check(status == 0, f"{what}: exit status {status}: {err}")
+        if status != 0:
+            continue
+        check(soxi("-r", out) == str(rate) and soxi("-c", out) == str(channels), f"{what}: format of the capture")
+        got = frames(out).astype(float)
+        n = len(want)
+        check(len(got) >= n, f"{what}: {len(got)} frames captured, fewer than {n}")
+        if len(got) < n:
+            continue
+        check(np.any(got[n - 1]) and not np.any(got[n:]), f"{what}: the sound does not end after {n} frames")
+        r = np.corrcoef(got[:n].ravel(), want.ravel())[0, 1]
+        check(r >= 0.999, f"{what}: correlation {r:.6f} with the outside decode")
+        if ext == "mp3":
+            # mpg123's gapless decode: the same samples from the first one on, within 1 of its rounding.
+            pcm = subprocess.run(["mpg123", "-q", "-e", "s16", "-O", "-", src], check=True,
+                                 capture_output=True).stdout
+            gapless = np.frombuffer(pcm, dtype="<i2").reshape(-1, channels).astype(float)
+            check(len(gapless) == n, f"{what}: mpg123 decodes {len(gapless)} frames, ffmpeg {n}")
+            m = min(len(gapless), n)
+            worst = np.abs(got[:m] - gapless[:m]).max()
+            check(worst <= 1, f"{what}: {worst:.0f} from mpg123's gapless decode")
+
     src = os.path.join(work, "noise_44100_1.wav")
     whole = frames(src)
     # A range in samples or in seconds plays exactly that slice, forwards or backwards.
@@ -106,12 +154,19 @@ with tempfile.TemporaryDirectory() as work:
         check(np.array_equal(got[:300], np.tile(whole[300:400], (3, 1))), "loop: the rounds differ from the range")
 
     # Bad input: a clear message and a non-zero status, never a crash.
+    # More than two channels: refused by name (the engine plays mono and stereo).
+    six = os.path.join(work, "six.wav")
+    sox("-n", "-b", "16", "-r", "48000", "-c", "6", six, "synth", "0.2", "whitenoise")
+    six_ogg = os.path.join(work, "six.ogg")
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", six, "-c:a", "libvorbis", six_ogg], check=True)
     text = os.path.join(work, "notes.wav")
     with open(text, "w") as f:
         f.write("hello, not a wave file\n")
     for args, message in [
         ([os.path.join(work, "absent.wav")], "No such file"),
-        ([text], "not a WAVE file"),
+        ([text], "not a sound file"),
+        ([six], "6 channels"),
+        ([six_ogg], "6 channels"),
         ([os.path.join(work, "absent.OVQ")], "No such file"),
         ([work], "not a file"),
         (["--start", "3000", "--end", "1000", src], "not within"),
@@ -124,6 +179,14 @@ with tempfile.TemporaryDirectory() as work:
         r = run_checked([PLAYER, *args], env=env, timeout=60)
         check(r.returncode > 0, f"{args}: exit status {r.returncode}")
         check(message in r.stderr, f"{args}: message {r.stderr!r} lacks {message!r}")
+
+    # Refused or played, the opened project is freed again (valgrind's count of lost blocks).
+    for args in (["--end", "1000000", src], ["--end", "500", src]):
+        env = dict(os.environ, MOVANTO_AUDIO="capture:" + os.path.join(work, "leak.wav"), MOVANTO_HEADLESS="1")
+        r = subprocess.run(["valgrind", "--leak-check=full", "--errors-for-leak-kinds=definite",
+                            "--error-exitcode=99", PLAYER, *args], env=env, capture_output=True, text=True,
+                           timeout=600)
+        check(r.returncode != 99, f"{args}: memory lost: {r.stderr[-600:]}")
 
 if failures:
     sys.exit(f"{len(failures)} checks failed")

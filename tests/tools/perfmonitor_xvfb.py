@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Runs perfmonitor on an X server of its own (Xvfb, SDL's X11 driver): the monitor's own capture
 equals ImageMagick's `import -window root` of its area; xdotool types 250 into the period edit,
-clicks "Set update perdiod to:" and closes with Escape; then crudini reads 250 from the settings
+clicks "Set update period to:" and closes with Escape; then crudini reads 250 from the settings
 file and a [dbgdlg_1654] placement that matches `xwininfo` of the window, with status 0.
 
 Usage: perfmonitor_xvfb.py PERFMONITOR   (exits 0 with "SKIP" when a tool is missing)

@@ -7,7 +7,7 @@
 // hide the video monitor and the explorer. With a control folder the demo writes D/state (one line
 // per window: "id name visible left top right bottom" of its window rectangle, then its client
 // rectangle) after every command, takes commands from D/command ("screen N", "kind",
-// "toggle IDS", "state"), and D/quit ends it, saving the layouts.
+// "toggle IDS", "capture FILE.png" of the frame, "state"), and D/quit ends it, saving the layouts.
 #include "layout/LayoutAccess.h"
 #include "layout/ScreenLayoutManager.h"
 
@@ -30,8 +30,42 @@ namespace {
 
 constexpr UINT_PTR kPollTimer = 7491;
 
-template <class Base> class DemoWnd : public CLayoutWndTmpl<CWnd, Base> {};
-class DemoChildWnd : public CLayoutWndTmpl<CWnd, CLayoutWnd>, public IChildLayoutWnd {};
+std::string g_controlDir;
+CWnd* g_frame = nullptr;
+HWND g_mdi = nullptr;
+
+// Every window of the demo shows itself: the frame and the MDI client in the workspace colour,
+// the layout windows in the window colour with their names in the middle.
+template <class W> class Painted : public W {
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_ERASEBKGND)
+            return 1;
+        if (message != WM_PAINT)
+            return W::WindowProc(message, wParam, lParam);
+        HWND h = this->GetSafeHwnd();
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(h, &ps);
+        RECT r{};
+        ::GetClientRect(h, &r);
+        const bool workspace = h == (g_frame ? g_frame->GetSafeHwnd() : nullptr) || h == g_mdi;
+        ::FillRect(dc, &r, ::GetSysColorBrush(workspace ? COLOR_APPWORKSPACE : COLOR_WINDOW));
+        if (!workspace) {
+            char name[128] = {};
+            ::GetWindowTextA(h, name, sizeof name);
+            HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+            ::SetBkMode(dc, TRANSPARENT);
+            ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+            ::DrawTextA(dc, name, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            ::SelectObject(dc, old);
+        }
+        ::EndPaint(h, &ps);
+        return 0;
+    }
+};
+
+template <class Base> class DemoWnd : public Painted<CLayoutWndTmpl<CWnd, Base>> {};
+class DemoChildWnd : public Painted<CLayoutWndTmpl<CWnd, CLayoutWnd>>, public IChildLayoutWnd {};
 
 struct Entry {
     tLayoutWndID id;
@@ -44,8 +78,6 @@ const Entry kWindows[] = {
     {LAYOUT_WINDOW_VISIBLE_IMPORT, "Import", 0},     {LAYOUT_WINDOW_VISIBLE_VIP_SELECT, "VipSelector", 0},
 };
 
-std::string g_controlDir;
-CWnd* g_frame = nullptr;
 
 RECT ClientScreen(HWND h) {
     RECT r{};
@@ -89,6 +121,12 @@ void Command(const std::string& line) {
         SetActiveLayoutNumber(n);
     } else if (word == "kind") {
         ToggleLayoutKind();
+    } else if (word == "capture") {
+        std::string path;
+        in >> path;
+        win32::FlushPresenter();
+        if (!g_frame || path.empty() || !win32::CaptureWindow(g_frame->GetSafeHwnd(), path))
+            std::fprintf(stderr, "layoutdemo: the capture to %s failed\n", path.c_str());
     } else if (word == "toggle") {
         unsigned ids = 0;
         in >> ids;
@@ -161,8 +199,11 @@ int main(int argc, char** argv) {
     g_frame = frame;
     SetMainFrameHwnd(frame->GetSafeHwnd());
     frame->RegisterLayoutWindow("MainFrame", LAYOUT_WINDOW_VISIBLE_MAINFRAME, nullptr, TRUE);
-    auto* mdi = Make<DemoWnd<CLayoutWnd>>(windows, "MDIClient", WS_CHILD | WS_VISIBLE, frame->GetSafeHwnd(),
+    auto* mdi = Make<DemoWnd<CLayoutWnd>>(windows, "MDIClient", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
+                                          frame->GetSafeHwnd(),
                                           RECT{0, 0, 100, 100});
+    if (mdi)
+        g_mdi = mdi->GetSafeHwnd();
     if (mdi)
         mdi->RegisterLayoutWindow("MDIClient", LAYOUT_WINDOW_VISIBLE_MDICLIENT, nullptr, TRUE);
     // The explorer registers under the text of string 2029.
@@ -177,10 +218,12 @@ int main(int argc, char** argv) {
         const RECT r{0, 0, 200, 150};
         switch (e.kind) {
         case 1:
-            w = Make<CLayoutWndTmpl<CWnd, CGraphicsLayoutWindowBase>>(windows, e.name, style, frame->GetSafeHwnd(), r);
+            w = Make<Painted<CLayoutWndTmpl<CWnd, CGraphicsLayoutWindowBase>>>(windows, e.name, style,
+                                                                               frame->GetSafeHwnd(), r);
             break;
         case 2:
-            w = Make<CLayoutWndTmpl<CWnd, CDiscMakerLayoutWindowBase>>(windows, e.name, style, frame->GetSafeHwnd(), r);
+            w = Make<Painted<CLayoutWndTmpl<CWnd, CDiscMakerLayoutWindowBase>>>(windows, e.name, style,
+                                                                                frame->GetSafeHwnd(), r);
             break;
         case 3:
             w = Make<DemoChildWnd>(windows, e.name, style, frame->GetSafeHwnd(), r);

@@ -189,6 +189,8 @@ void WriteReady(CDialog& d, CWOX_TabCtrl* tabs, const std::string& dir) {
 int Drive(CDialog& dialog, CWOX_TabCtrl* tabs, const std::function<CWnd*(int)>& find,
           const std::function<CWnd*(CWnd*)>& target, const Options& o) {
     int result = 0;
+    if (!(dialog.GetStyle() & WS_CHILD))
+        dialog.CenterWindow(); // opened as the program opens it: centred (the stand-in owner is hidden)
     dialog.ShowWindow(SW_SHOW);
     Pump();
     for (const Change& c : o.changes)
@@ -226,7 +228,7 @@ int RunSettings(const Options& o) {
     TSystemSettings* program = GetProgramSystemSettings();
     const TSystemSettings before = *program;
     CWnd owner;
-    owner.CreateEx(0, nullptr, "Movanto", WS_POPUP | WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr);
+    owner.CreateEx(0, nullptr, "Movanto", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr);
     SetMainFrameHwnd(owner.GetSafeHwnd());
     {
         CNewSystemPropertyDialog dialog(MakeSystemSettingsDesc(Selector(o.page)), program, nullptr, &owner);
@@ -314,7 +316,7 @@ template <class Dialog>
 int RunProjectDialog(Dialog& dialog, UINT templateId, CWOX_TabCtrl* tabs, const Options& o,
                      const std::function<void()>& accepted) {
     CWnd owner;
-    owner.CreateEx(0, nullptr, "Movanto", WS_POPUP | WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr);
+    owner.CreateEx(0, nullptr, "Movanto", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr);
     SetMainFrameHwnd(owner.GetSafeHwnd());
     int result = 1;
     if (!dialog.CreateModeless(templateId, &owner)) {
@@ -419,7 +421,7 @@ int RunCleaner(const Options& o) {
             SetConfiguredDirectory(keys[i].kind, nullptr, folder, 0);
     }
     CWnd owner;
-    owner.CreateEx(0, nullptr, "Movanto", WS_POPUP | WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr);
+    owner.CreateEx(0, nullptr, "Movanto", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr);
     SetMainFrameHwnd(owner.GetSafeHwnd());
     int result = 0;
     if (Interactive(o)) {
@@ -440,8 +442,7 @@ int RunCleaner(const Options& o) {
                 }
                 Pump();
             };
-            // Centred on the stand-in owner it would lie off the screen.
-            dialog.SetWindowPos(nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            dialog.CenterWindow(); // the stand-in owner is hidden: on the screen
             dialog.ShowWindow(SW_SHOW);
             Pump();
             for (const Change& c : o.changes) {

@@ -1,14 +1,19 @@
-// movanto-play: plays a WAVE file as a wave project, or a movie file's arrangement, through the
-// playback engine and waits until it has played. With the capture device (MOVANTO_AUDIO=
-// capture:<file>) or the null device the engine runs by the virtual clock, as fast as it mixes.
+// movanto-play: plays a sound file (WAVE, MP3, Ogg Vorbis) as a wave project, or a movie file's
+// arrangement, through the playback engine and waits until it has played. Files are opened as the
+// program opens them: WAVE files in place, compressed ones decoded by the program's readers. With the capture
+// device (MOVANTO_AUDIO= capture:<file>) or the null device the engine runs by the virtual clock, as fast as
+// it mixes.
 #include "audio/Playback.h"
 #include "audio/samples/SbGlobals.h"
+#include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectReader.h"
 
 #include "audio/testing.h"
+
+#include "dshow/MediaProbe.h"
 
 #include <windows.h>
 
@@ -27,7 +32,7 @@ constexpr int kUsageExit = 2;
 
 void Usage() {
     std::fprintf(stderr, "usage: movanto-play [--start POS] [--end POS] [--loop [COUNT]] [--backwards] FILE\n"
-                         "  FILE       a WAVE file or a movie file (.OVQ)\n"
+                         "  FILE       a sound file (WAVE, MP3, Ogg Vorbis) or a movie file (.OVQ)\n"
                          "  POS        a position in samples, or in seconds with the suffix s (1.5s)\n"
                          "  --loop     repeats the range COUNT times (without COUNT until interrupted)\n"
                          "  --backwards plays the range from its end to its start\n");
@@ -82,15 +87,45 @@ ProjektInfo* OpenFile(const char* path) {
             std::fprintf(stderr, "movanto-play: %s: not a movie file that can be read\n", path);
         return p && p->pi_Type == PI_TYPE_ARRANGEMENT ? p : nullptr;
     }
+    // The engine plays mono and stereo; the program splits a file of more channels into stereo
+    // pairs, which this player does not mix.
+    dshow::MediaProbe probe;
+    const int channels = dshow::ProbeMediaFile(path, &probe) && probe.hasAudio ? probe.channels : 0;
+    if (channels > 2) {
+        std::fprintf(stderr, "movanto-play: %s: %d channels; only mono and stereo files play\n", path,
+                     channels);
+        return nullptr;
+    }
     CProjectLoader loader(path, nullptr, nullptr, nullptr, nullptr);
     ProjektInfo* p = nullptr;
     const HRESULT hr = loader.Load(&p, 5, nullptr, 0, 0, -1, 120.0f);
     if (hr != S_OK || !p || p->pi_Type != PI_TYPE_WAVE) {
-        std::fprintf(stderr, "movanto-play: %s: not a WAVE file that can be read (0x%08x)\n", path,
+        std::fprintf(stderr, "movanto-play: %s: not a sound file that can be read (0x%08x)\n", path,
                      static_cast<unsigned>(hr));
         return nullptr;
     }
     return p;
+}
+
+// The WAVE file the load decoded a compressed file into (in the HD folder), or empty when the
+// project reads the file itself.
+std::string DecodedFileOf(const ProjektInfo* p, const char* path) {
+    const char* wave = p->pi_OriginalFileNameForHDP;
+    struct stat a {
+    }, b{};
+    if (!wave[0] || ::stat(wave, &a) != 0 || ::stat(path, &b) != 0 ||
+        (a.st_dev == b.st_dev && a.st_ino == b.st_ino))
+        return std::string();
+    return wave;
+}
+
+// Frees every project the file opened: the arrangements, then the wave projects (the file's own
+// and those of the arrangement's objects).
+void FreeProjects() {
+    while (ProjektInfo* a = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
+        DeleteProjekt(a);
+    while (ProjektInfo* w = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
+        DeleteProjekt(w);
 }
 
 // Delivers the engine's messages (buffer returns, the play step, the end message).
@@ -151,7 +186,10 @@ int main(int argc, char** argv) {
     const std::string backend = win32::audio::BackendName();
     const bool virtualClock = backend != "sdl";
     int status = 1;
+    std::string decoded;
     if (ProjektInfo* p = OpenFile(path)) {
+        if (p->pi_Type == PI_TYPE_WAVE)
+            decoded = DecodedFileOf(p, path);
         const int32_t rate = GetVIPSampleRate(p);
         const int64_t left = start.given ? ToSamples(start, rate) : 0;
         const int64_t right = end.given ? ToSamples(end, rate) : p->pi_Size;
@@ -195,6 +233,10 @@ int main(int argc, char** argv) {
     }
     if (virtualClock)
         win32::audio::UseVirtualClock(false);
+    FreeProjects();
+    // The decoding made for this run goes with it.
+    if (!decoded.empty())
+        std::remove(decoded.c_str());
     FreeSampleBase();
     return status;
 }

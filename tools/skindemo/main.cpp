@@ -123,7 +123,9 @@ public:
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
         LogEvent("command " + std::to_string(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam)));
-        if (LOWORD(wParam) == IDOK && g_controlDir.empty() && g_capturePath.empty()) {
+        // OK and Annuler (and the close box) end the demo: the dialog is all it shows.
+        if ((LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) && g_controlDir.empty() &&
+            g_capturePath.empty()) {
             DestroyWindow();
             PostQuitMessage(0);
             return TRUE;

@@ -29,7 +29,8 @@ typedef int32_t (*PFN_GetFrameSize)(const void* data, int32_t bytes);
 
 // Decodes the frames consecutive frames of input (inputBytes long, the first at its start) into
 // output (outputBytes long); frame k's PCM lands at k x frame size, frames the decoder could not
-// make stay as they were. The number of frames placed (the last one decoded + 1).
+// make stay as they were. The number of frames placed (the last one decoded + 1). Whole frames: the
+// encoder's delay and padding are the caller's to leave out.
 MP3UTIL_API int32_t DecompressData(void* output, int32_t outputBytes, const void* input, int32_t inputBytes,
                                    int32_t frames);
 typedef int32_t (*PFN_DecompressData)(void* output, int32_t outputBytes, const void* input,

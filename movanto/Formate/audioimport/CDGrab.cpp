@@ -62,8 +62,8 @@ void RegisterCopyDialogTemplate() {
     t.AddItem("Static", "", WS_VISIBLE, IDC_PGCOUNTER, 7, 22, 190, 10);
     t.AddItem("Button", "Lecture", WS_VISIBLE | WS_DISABLED | BS_AUTOCHECKBOX, IDC_CBREAD, 7, 38, 60, 10);
     t.AddItem("Button", "Écriture", WS_VISIBLE | WS_DISABLED | BS_AUTOCHECKBOX, IDC_CBWRITE, 72, 38, 60, 10);
-    t.AddItem("Button", "Synchronisation", WS_VISIBLE | WS_DISABLED | BS_AUTOCHECKBOX, IDC_CBSYNCH, 137, 38,
-              60, 10);
+    t.AddItem("Button", "Synchronisation", WS_VISIBLE | WS_DISABLED | BS_AUTOCHECKBOX, IDC_CBSYNCH, 135, 38,
+              64, 10);
     t.AddItem("ListBox", "", WS_VISIBLE | WS_VSCROLL | WS_BORDER, IDC_NOTICES, 7, 52, 190, 50);
     t.AddItem("Static", "0,0 %", WS_VISIBLE, IDC_STPERCENT, 7, 8, 190, 10);
     t.AddItem("Button", "Annuler", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDCANCEL, 77, 108, 50, 14);

@@ -30,6 +30,10 @@ std::mutex g_ReadLock; // guards the shared buffers and every read of every wave
 uint8_t* g_SourceBuffer = nullptr;
 uint8_t* g_OutputBuffer = nullptr;
 
+uint32_t ReadLe32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 bool EnsureSharedBuffers() {
     std::lock_guard<std::mutex> guard(g_ReadLock);
     if (!g_SourceBuffer)
@@ -201,51 +205,81 @@ HRESULT CACMReader::Parse(const char* path) {
         CoreFileClose(file);
         return E_FAIL;
     };
-    MMCKINFO riff{};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    mmioSeek(file, 0, SEEK_SET);
-    if (mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR)
+    // The form and its chunks are walked here rather than through mmioDescend, which refuses a
+    // chunk running past the end of the file: a recording cut short still holds its audio up to
+    // there. A chunk running past the form's own end is broken.
+    const int64_t fileSize = mmioSeek(file, 0, SEEK_END);
+    uint8_t head[12];
+    if (fileSize < 12 || mmioSeek(file, 0, SEEK_SET) != 0 ||
+        mmioRead(file, reinterpret_cast<HPSTR>(head), 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
         return fail();
-    MMCKINFO chunk{};
-    chunk.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    if (mmioDescend(file, &chunk, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
+    const int64_t formEnd = 8 + int64_t(ReadLe32(head + 4));
+    if (formEnd < 12)
+        return fail();
+    const int64_t walkEnd = std::min(formEnd, fileSize);
+    // The first chunk of the id at or after `from`: its data offset and the size the file holds of it.
+    struct Found {
+        int64_t offset = 0, size = 0, declared = 0;
+        int64_t end = 0; // behind the chunk and its pad byte
+        bool cut = false;
+    };
+    const auto find = [&](int64_t from, const char* id, Found* out) {
+        for (int64_t at = from; at + 8 <= walkEnd;) {
+            uint8_t h[8];
+            if (mmioSeek(file, LONG(at), SEEK_SET) != at || mmioRead(file, reinterpret_cast<HPSTR>(h), 8) != 8)
+                return false;
+            const int64_t size = ReadLe32(h + 4);
+            const int64_t data = at + 8;
+            if (data + size > formEnd)
+                return false; // past what holds it
+            if (std::memcmp(h, id, 4) == 0) {
+                out->offset = data;
+                out->cut = data + size > fileSize;
+                out->size = out->cut ? fileSize - data : size;
+                out->declared = size;
+                out->end = data + size + (size & 1);
+                return mmioSeek(file, LONG(data), SEEK_SET) == data;
+            }
+            at = data + size + (size & 1);
+        }
+        return false;
+    };
+    Found format;
+    if (!find(12, "fmt ", &format) || format.cut)
         return fail();
     // Any format up to the holder's capacity (the largest an installed driver describes).
-    if (chunk.cksize < 16 || chunk.cksize > static_cast<DWORD>(m_Source.Capacity()))
+    if (format.size < 16 || format.size > int64_t(m_Source.Capacity()))
         return fail();
     m_Source.Allocate(m_Source.Capacity(), 0);
     WAVEFORMATEX* f = m_Source.Format();
-    if (mmioRead(file, reinterpret_cast<HPSTR>(f), static_cast<LONG>(chunk.cksize)) !=
-        static_cast<LONG>(chunk.cksize))
+    if (mmioRead(file, reinterpret_cast<HPSTR>(f), static_cast<LONG>(format.size)) !=
+        static_cast<LONG>(format.size))
         return fail();
-    if (chunk.cksize < sizeof(WAVEFORMATEX))
+    if (format.size < int64_t(sizeof(WAVEFORMATEX)))
         f->cbSize = 0;
     else
-        f->cbSize = static_cast<WORD>(std::min<DWORD>(f->cbSize, chunk.cksize - sizeof(WAVEFORMATEX)));
+        f->cbSize = static_cast<WORD>(std::min<int64_t>(f->cbSize, format.size - int64_t(sizeof(WAVEFORMATEX))));
     if (f->nChannels == 0 || f->nBlockAlign == 0 || f->nSamplesPerSec == 0 || f->nAvgBytesPerSec == 0)
         return fail();
-    mmioAscend(file, &chunk, 0);
-    const LONG afterFormat = mmioSeek(file, 0, SEEK_CUR);
 
     bool haveFact = false;
     DWORD factLength = 0;
-    MMCKINFO fact{};
-    fact.ckid = mmioFOURCC('f', 'a', 'c', 't');
-    if (mmioDescend(file, &fact, &riff, MMIO_FINDCHUNK) == MMSYSERR_NOERROR && fact.cksize >= 4 &&
+    Found fact;
+    if (find(format.end, "fact", &fact) && fact.size >= 4 &&
         mmioRead(file, reinterpret_cast<HPSTR>(&factLength), 4) == 4)
         haveFact = true;
-    mmioSeek(file, afterFormat, SEEK_SET);
 
-    MMCKINFO data{};
-    data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-    if (mmioDescend(file, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
+    Found data;
+    if (!find(format.end, "data", &data))
         return fail();
-    m_DataOffset = data.dwDataOffset;
-    m_DataSize = data.cksize;
-    // A cut file holds less than its data chunk says.
-    const int64_t fileSize = mmioSeek(file, 0, SEEK_END);
-    if (fileSize >= 0)
-        m_DataSize = std::clamp<int64_t>(fileSize - m_DataOffset, 0, m_DataSize);
+    m_DataOffset = data.offset;
+    m_DataSize = data.size;
+    if (data.cut) {
+        TraceLog("Wave file %s is cut short: %lld of its %lld data bytes are there.\n", path,
+                 static_cast<long long>(data.size), static_cast<long long>(data.declared));
+        haveFact = false; // the length is what the file holds
+    }
 
     m_Parsed = true;
     m_Source.GetPCMTwin(&m_Output);

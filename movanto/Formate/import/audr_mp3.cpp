@@ -84,6 +84,57 @@ int64_t SizeOf(FILE* f) {
     return size;
 }
 
+// The decoder's own delay: the first samples of its output that no input sample made.
+constexpr int32_t kDecoderDelay = 529;
+
+// The gap a "Xing"/"Info" frame at the start of the file (after an ID3v2 tag) states: the frame
+// count, and from the encoder's extension behind it the samples of delay and padding it put around
+// the sound (both 0 when the extension's version text is empty). False without such a frame or
+// without its frame count, when nothing is known of the gap.
+bool ReadEncoderGap(FILE* f, int32_t* delay, int32_t* padding, int64_t* frames, int32_t* frameSamples) {
+    uint8_t b[4096];
+    if (fseeko(f, 0, SEEK_SET) != 0)
+        return false;
+    size_t n = fread(b, 1, sizeof b, f);
+    size_t at = 0;
+    if (n >= 10 && std::memcmp(b, "ID3", 3) == 0) {
+        const int64_t tag = 10 +
+                            ((b[6] & 0x7F) << 21 | (b[7] & 0x7F) << 14 | (b[8] & 0x7F) << 7 | (b[9] & 0x7F)) +
+                            ((b[5] & 0x10) ? 10 : 0);
+        if (fseeko(f, tag, SEEK_SET) != 0)
+            return false;
+        n = fread(b, 1, sizeof b, f);
+    }
+    while (at + 4 <= n && !(b[at] == 0xFF && (b[at + 1] & 0xE0) == 0xE0))
+        ++at;
+    if (at + 4 > n)
+        return false;
+    const bool mpeg1 = (b[at + 1] & 0x18) == 0x18;
+    const bool mono = (b[at + 3] & 0xC0) == 0xC0;
+    if ((b[at + 1] & 0x06) != 0x02) // Layer III only
+        return false;
+    const size_t xing = at + 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    if (xing + 8 > n || (std::memcmp(b + xing, "Xing", 4) != 0 && std::memcmp(b + xing, "Info", 4) != 0))
+        return false;
+    const uint32_t flags =
+        uint32_t(b[xing + 4]) << 24 | uint32_t(b[xing + 5]) << 16 | uint32_t(b[xing + 6]) << 8 | b[xing + 7];
+    size_t p = xing + 8;
+    if (!(flags & 1) || p + 4 > n)
+        return false;
+    *frames = int64_t(uint32_t(b[p]) << 24 | uint32_t(b[p + 1]) << 16 | uint32_t(b[p + 2]) << 8 | b[p + 3]);
+    if (*frames <= 0)
+        return false;
+    p += 4 + (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
+    // The extension: 9 bytes of version text, then 12 more bytes up to the two 12-bit counts.
+    *delay = *padding = 0;
+    if (p + 24 <= n && b[p] != 0) {
+        *delay = (b[p + 21] << 4) | (b[p + 22] >> 4);
+        *padding = ((b[p + 22] & 0x0F) << 8) | b[p + 23];
+    }
+    *frameSamples = mpeg1 ? 1152 : 576;
+    return true;
+}
+
 template <typename T> bool GrowZeroed(T*& buffer, size_t& capacity, size_t wanted) {
     if (wanted > capacity) {
         auto* grown = static_cast<T*>(std::realloc(buffer, wanted));
@@ -378,6 +429,22 @@ STDMETHODIMP CMP3Reader::OpenAudio(const char* path, const WOXAudioReaderState* 
         m_BitRate = rate;
         m_ProbeLength = length;
     }
+    // The samples the encoder put before and after the sound are none of the file's: they and the
+    // decoder's delay are left out, the end cut where the stated frames and padding put it (or
+    // where the frames end, in a file cut short).
+    int32_t delay = 0, padding = 0, frameSamples = 0;
+    int64_t frames = 0;
+    m_StartSkip = 0;
+    m_GaplessLength = -1;
+    if (ReadEncoderGap(m_File, &delay, &padding, &frames, &frameSamples)) {
+        const int64_t decoded = int64_t(m_FrameSize) * m_FrameCount / m_Output.nBlockAlign;
+        const int64_t begin = delay + kDecoderDelay;
+        const int64_t end = std::min<int64_t>(frames * frameSamples - padding + kDecoderDelay, decoded);
+        if (end > begin) {
+            m_StartSkip = begin;
+            m_GaplessLength = end - begin;
+        }
+    }
     m_Opened = true;
     return S_OK;
 }
@@ -403,6 +470,8 @@ STDMETHODIMP CMP3Reader::CloseAudio() {
     m_FrameCount = 0;
     m_FrameSize = 0;
     m_FileSize = 0;
+    m_StartSkip = 0;
+    m_GaplessLength = -1;
     m_Path.clear();
     m_Opened = false;
     return 0;
@@ -413,7 +482,8 @@ STDMETHODIMP CMP3Reader::GetAudioInfo(WOXAudioReaderInfo* info, int32_t) {
         return E_FAIL;
     if (m_Opened) {
         FillInfoHeader(info, ARI_VALID_MP3_OPEN, ARI_KIND_MP3);
-        info->ari_Length = int64_t(m_FrameSize) * m_FrameCount / m_Output.nBlockAlign;
+        info->ari_Length = m_GaplessLength >= 0 ? m_GaplessLength
+                                                : int64_t(m_FrameSize) * m_FrameCount / m_Output.nBlockAlign;
         info->ari_State.ars_Type = ARS_TYPE_MP3_FRAME_TABLE;
         info->ari_State.ars_Size = m_FrameCount * 4;
         info->ari_State.ars_Data = m_Table;
@@ -443,6 +513,17 @@ STDMETHODIMP CMP3Reader::GetAudioBuffer(int64_t start, void* buffer, int32_t byt
     if (!m_Opened || !buffer || bytes <= 0 || m_FrameSize <= 0 || start < 0)
         return E_FAIL;
     const int64_t align = m_Output.nBlockAlign;
+    // Past the file's last sample (before the encoder's padding) the buffer stays silent.
+    if (m_GaplessLength >= 0) {
+        const int64_t left = std::max<int64_t>(m_GaplessLength - start, 0) * align;
+        if (left < bytes) {
+            std::memset(static_cast<uint8_t*>(buffer) + left, 0, size_t(bytes - left));
+            if (left == 0)
+                return start <= m_GaplessLength ? S_OK : E_FAIL;
+            bytes = int32_t(left);
+        }
+    }
+    start += m_StartSkip;
     const int64_t e = std::max<int64_t>(start * align / m_FrameSize - kRunInFrames, 0);
     if (e >= m_FrameCount)
         return E_FAIL;

@@ -76,6 +76,10 @@ private:
     int32_t m_BitRate = 0;
     int64_t m_ProbeLength = 0;
     bool m_Probed = false;
+    // Decoded samples before the first one of the file (the encoder's and the decoder's delay)
+    // and the samples the file holds; a length of -1 when its first frame states no gap.
+    int64_t m_StartSkip = 0;
+    int64_t m_GaplessLength = -1;
     HMODULE m_Module = nullptr;
 };
 

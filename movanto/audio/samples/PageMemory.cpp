@@ -83,6 +83,30 @@ void DetachPage(PageEntry* page) {
     page->pe_PhysStart = page->pe_PhysEnd = 0;
 }
 
+// Pages one gathered write takes at most.
+constexpr int kMaxWritePages = 64;
+
+// The page's data went to the file.
+void MarkWritten(PageEntry* page) {
+    page->pe_Flags &= ~PE_CHANGED;
+    if (page->pe_Block && page->pe_Block->be_Page == page)
+        page->pe_Block->be_Flags &= ~BE_EMPTY;
+}
+
+// The sample's file holds its values as the pages do (8-bit values but for their sign): pages
+// can go to it straight from their buffers.
+bool WritesUnconverted(const SampleInfo* s) {
+    return !IsPacked24(s) && !IsInt32(s) && !IsBigEndian16(s);
+}
+
+// A page that can be part of a gathered write.
+bool WritableInRun(const PageEntry* page) {
+    const int64_t count = page->pe_PhysEnd - page->pe_PhysStart;
+    return page->pe_Memory && !(page->pe_Flags & PE_UNREADABLE) && count >= 0 && count <= page->pe_BufferSize;
+}
+
+int WriteRun(SampleInfo* s, PageEntry* const* pages, int count);
+
 // Writes one page's data. A page whose data never came from the file is dropped instead: its
 // zeros must not replace what the file holds.
 int WriteOnePage(PageEntry* page) {
@@ -107,9 +131,7 @@ int WriteOnePage(PageEntry* page) {
         ShowInternalError("WritePosition in WritePage", kUnit, __LINE__);
         return 0;
     }
-    page->pe_Flags &= ~PE_CHANGED;
-    if (page->pe_Block && page->pe_Block->be_Page == page)
-        page->pe_Block->be_Flags &= ~BE_EMPTY;
+    MarkWritten(page);
     return 1;
 }
 
@@ -247,18 +269,33 @@ int32_t PageBytes(const BlockEntry* block, const PageEntry* page) {
     return block->be_ByteSize < page->pe_BufferSize ? block->be_ByteSize : page->pe_BufferSize;
 }
 
+// A block that can join a run of reads: the file holds its data and no page holds it already
+// (a dirty one must not be read over).
+bool JoinsRun(SampleInfo* s, BlockEntry* b) {
+    if ((b->be_Flags & (BE_IN_MEMORY | BE_EMPTY)) || b->be_ByteSize <= 0)
+        return false;
+    // Packed 24-bit data map to file bytes by 3/4: only whole values keep the run contiguous.
+    if (IsPacked24(s) && ((b->be_PhysStart | b->be_ByteSize) & 3))
+        return false;
+    return !FindPageOfRange(s, b->be_FirstSample, b->be_EndSample);
+}
+
+// The block before `next` when it can be read in the same transfer: its data end where those of
+// `next` begin, all of them fit in a page.
+BlockEntry* RunPredecessor(SampleInfo* s, BlockEntry* next) {
+    auto* b = reinterpret_cast<BlockEntry*>(ListPrev(&next->be_Node));
+    if (!b || b->be_ByteSize > PAGE_SIZE_BYTES || b->be_PhysStart + b->be_ByteSize != next->be_PhysStart ||
+        !JoinsRun(s, b))
+        return nullptr;
+    return b;
+}
+
 // The block after `previous` when it can be read in the same transfer: its data follow on in the
 // file, the file holds them, and no page holds the block already (a dirty one must not be read
 // over).
 BlockEntry* RunSuccessor(SampleInfo* s, BlockEntry* previous, int32_t previousBytes) {
     BlockEntry* b = CountedListNext(previous);
-    if (!b || (b->be_Flags & (BE_IN_MEMORY | BE_EMPTY)) || b->be_ByteSize <= 0 ||
-        b->be_PhysStart != previous->be_PhysStart + previousBytes)
-        return nullptr;
-    // Packed 24-bit data map to file bytes by 3/4: only whole values keep the run contiguous.
-    if (IsPacked24(s) && ((b->be_PhysStart | b->be_ByteSize) & 3))
-        return nullptr;
-    if (FindPageOfRange(s, b->be_FirstSample, b->be_EndSample))
+    if (!b || b->be_PhysStart != previous->be_PhysStart + previousBytes || !JoinsRun(s, b))
         return nullptr;
     return b;
 }
@@ -292,6 +329,51 @@ void ReadBlock(SampleInfo* s, BlockEntry* block, PageEntry* page) {
         flags = PE_UNREADABLE;
     }
     FillPage(page, s, block, flags);
+}
+
+// Reads the block into the page together with the blocks before it that fit in spare pages, for
+// a pointer moving backward: one transfer from the earliest of them on. False as ReadBlockRun.
+bool ReadBlockRunBehind(SampleInfo* s, BlockEntry* block, PageEntry* page) {
+    if ((block->be_Flags & BE_EMPTY) || !(s->si_Flags & SI_HARDDISK) || (s->si_Flags & SI_NOFILE) ||
+        !s->si_Extension || !s->si_Extension->fsi_File)
+        return false;
+    // Collected from the demanded block down, read in file order.
+    PageEntry* pages[kMaxRunPages];
+    BlockEntry* blocks[kMaxRunPages];
+    pages[0] = page;
+    blocks[0] = block;
+    ++page->pe_UseCount; // held while the run is put together, like the spare pages below
+    int n = 1;
+    const int limit = std::min(kMaxRunPages, std::max(1, SampleBase->sb_MaxPages));
+    while (n < limit) {
+        BlockEntry* before = RunPredecessor(s, blocks[n - 1]);
+        if (!before)
+            break;
+        PageEntry* spare = SparePage();
+        if (!spare)
+            break;
+        ++spare->pe_UseCount; // held while the run is read: no other choice may take it
+        pages[n] = spare;
+        blocks[n] = before;
+        ++n;
+    }
+    for (int i = 0; i < n; ++i)
+        --pages[i]->pe_UseCount;
+    if (n == 1)
+        return false;
+    std::reverse(pages, pages + n);
+    std::reverse(blocks, blocks + n);
+    int32_t bytes[kMaxRunPages];
+    for (int i = 0; i < n; ++i)
+        bytes[i] = PageBytes(blocks[i], pages[i]);
+    if (!ReadRun(s, pages, bytes, n, blocks[0]->be_PhysStart, true))
+        return false;
+    for (int i = 0; i + 1 < n; ++i) {
+        FillPage(pages[i], s, blocks[i], PE_READ_AHEAD);
+        pages[i]->pe_Stamp = SampleBase->sb_PageClock;
+    }
+    FillPage(page, s, block, 0);
+    return true;
 }
 
 // Reads the block into the page together with the blocks after it that fit in spare pages. False
@@ -335,7 +417,8 @@ bool ReadBlockRun(SampleInfo* s, BlockEntry* block, PageEntry* page) {
     return true;
 }
 
-int AttachBlock(VPointer* pointer, bool readAhead) {
+// direction: 1 reads the blocks after the demanded one with it, -1 those before it, 0 none.
+int AttachBlock(VPointer* pointer, int direction) {
     if (!pointer || !pointer->vp_Block) {
         ShowInternalError("No BP in AllocPage", kUnit, __LINE__);
         return 0;
@@ -351,7 +434,10 @@ int AttachBlock(VPointer* pointer, bool readAhead) {
             ShowInternalError("No GetPage in AllocPage", kUnit, __LINE__);
             return 0;
         }
-        if (!readAhead || !ReadBlockRun(s, block, page))
+        const bool run = direction > 0   ? ReadBlockRun(s, block, page)
+                         : direction < 0 ? ReadBlockRunBehind(s, block, page)
+                                         : false;
+        if (!run)
             ReadBlock(s, block, page);
     }
     page->pe_Block = block; // a block made anew over the same range takes the page over
@@ -366,11 +452,15 @@ int AttachBlock(VPointer* pointer, bool readAhead) {
 } // namespace
 
 int AllocPage(VPointer* pointer) {
-    return AttachBlock(pointer, false);
+    return AttachBlock(pointer, 0);
 }
 
 int AllocPageReadingAhead(VPointer* pointer) {
-    return AttachBlock(pointer, true);
+    return AttachBlock(pointer, 1);
+}
+
+int AllocPageReadingBehind(VPointer* pointer) {
+    return AttachBlock(pointer, -1);
 }
 
 void FreePage(VPointer* pointer) {
@@ -405,19 +495,34 @@ int WritePage(PageEntry* page) {
         return 0;
     // The run in ascending file order: the dirty neighbours before this page, the page, then
     // those after it.
-    std::vector<PageEntry*> before;
-    for (PageEntry* p = FindRunNeighbour(page, true);
-         p && before.size() < static_cast<size_t>(SampleBase->sb_PageList.count);
-         p = FindRunNeighbour(p, true))
-        before.push_back(p);
-    for (auto it = before.rbegin(); it != before.rend(); ++it)
-        if (!WriteOnePage(*it))
-            return 0;
-    if (!WriteOnePage(page))
-        return 0;
-    for (PageEntry* p = FindRunNeighbour(page, false); p; p = FindRunNeighbour(p, false))
-        if (!WriteOnePage(p))
-            return 0;
+    const size_t limit = static_cast<size_t>(std::max(1, SampleBase->sb_PageList.count));
+    std::vector<PageEntry*> run;
+    for (PageEntry* p = FindRunNeighbour(page, true); p && run.size() < limit; p = FindRunNeighbour(p, true))
+        run.push_back(p);
+    std::reverse(run.begin(), run.end());
+    run.push_back(page);
+    for (PageEntry* p = FindRunNeighbour(page, false); p && run.size() < 2 * limit;
+         p = FindRunNeighbour(p, false))
+        run.push_back(p);
+    // Pages that can go straight from their buffers are written together, a piece of the run at
+    // a time; the others one by one. The first failure stops the run.
+    SampleInfo* s = page->pe_Sample;
+    const bool together = WritesUnconverted(s);
+    for (size_t i = 0; i < run.size();) {
+        size_t j = i;
+        while (together && j < run.size() && j - i < static_cast<size_t>(kMaxWritePages) &&
+               WritableInRun(run[j]))
+            ++j;
+        if (j - i >= 2) {
+            if (!WriteRun(s, &run[i], static_cast<int>(j - i)))
+                return 0;
+            i = j;
+        } else {
+            if (!WriteOnePage(run[i]))
+                return 0;
+            ++i;
+        }
+    }
     return 1;
 }
 
@@ -473,6 +578,70 @@ int FreeAllPagesForSI(SampleInfo* sample) {
         DetachPage(p);
     }
     return 1;
+}
+
+namespace {
+
+// Moves at least this many bytes in the file; smaller moves go through the pages.
+constexpr int64_t kLeastFileMove = int64_t{1} << 20;
+constexpr int64_t kLeastFileMoveGap = int64_t{1} << 16;
+constexpr int64_t kFileMoveChunk = int64_t{1} << 20;
+
+// Every block over the values [first, end) lies in the file value for value, holds data the file
+// has (not empty) and is no memory block.
+bool BlocksLieInFile(const SampleInfo* s, int64_t first, int64_t end) {
+    const int64_t stride = s->si_BytesPerSample;
+    for (auto* b = CountedListFirst<BlockEntry>(s->si_Blocks); b; b = CountedListNext(b)) {
+        if (b->be_EndSample <= first || b->be_FirstSample >= end)
+            continue;
+        if ((b->be_Flags & (BE_IN_MEMORY | BE_EMPTY)) || b->be_PhysStart != b->be_FirstSample * stride ||
+            b->be_ByteSize != (int64_t{b->be_EndSample} - b->be_FirstSample) * stride)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int64_t MoveValuesInFile(SampleInfo* s, int64_t from, int64_t to, int64_t count, bool backward) {
+    if (!s || !SampleBase || !(s->si_Flags & SI_HARDDISK) || (s->si_Flags & SI_NOFILE) || !s->si_Extension ||
+        !s->si_Extension->fsi_File || !WritesUnconverted(s) || s->si_BytesPerSample <= 0 || from < 0 ||
+        to < 0 || count <= 0 || from + count > s->si_Size || to + count > s->si_Size)
+        return 0;
+    const int64_t stride = s->si_BytesPerSample;
+    const int64_t gap = (from > to ? from - to : to - from) * stride;
+    // Each piece is written where none of the values still to be read lie: a failure leaves them
+    // all in the file for the pages to move.
+    if ((backward ? to < from && to + count > from : to > from && from + count > to) ||
+        count * stride < kLeastFileMove || gap < kLeastFileMoveGap)
+        return 0;
+    for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p))
+        if (p->pe_Sample == s && (p->pe_UseCount > 0 || (p->pe_Flags & PE_UNREADABLE)))
+            return 0;
+    // The pages reach the file first (a block written over in full is no longer empty then) and
+    // are dropped: they would hold the data from before.
+    for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p))
+        if (p->pe_Sample == s && (p->pe_Flags & PE_CHANGED) && !WritePage(p))
+            return 0;
+    if (!BlocksLieInFile(s, std::min(from, to), std::max(from, to) + count) || !FreeAllPagesForSI(s))
+        return 0;
+    const int64_t total = count * stride;
+    const int64_t chunk = std::min(kFileMoveChunk, gap) / stride * stride;
+    auto* buffer = static_cast<uint8_t*>(CoreAlloc(static_cast<int32_t>(chunk), kMemTypeTemporary));
+    if (!buffer)
+        return 0;
+    int64_t done = 0;
+    while (done < total) {
+        const int32_t n = static_cast<int32_t>(std::min(chunk, total - done));
+        const int64_t at = backward ? total - done - n : done;
+        if (ReadSampleFile(s, buffer, from * stride + at, n, 0) != n ||
+            WriteSampleFile(s, buffer, to * stride + at, n, 0) != n)
+            break;
+        done += n;
+    }
+    CoreFree(buffer, static_cast<int32_t>(chunk), kMemTypeTemporary);
+    s->si_Extension->fsi_Position = 0;
+    return done / stride;
 }
 
 void MarkBlocksEmpty(SampleInfo* sample, int64_t from, int64_t to) {
@@ -596,6 +765,46 @@ int ReadRun(SampleInfo* s, PageEntry* const* pages, const int32_t* bytes, int co
             FlipSign(pages[i]->pe_Memory, bytes[i]);
     }
     return ok;
+}
+
+// Writes pages that follow on in the file (ascending, each starting where the one before ends) in
+// one transfer, straight from their buffers. The pages the written bytes cover in full become
+// clean; a failure is reported and marked like a failing single write, and the rest stay dirty.
+// 1 or 0.
+int WriteRun(SampleInfo* s, PageEntry* const* pages, int count) {
+    int result = 0;
+    const int report = TransferReport(s, &result);
+    if (report < 0)
+        return result;
+    SampleFileSpan spans[kMaxWritePages];
+    int64_t asked = 0;
+    for (int i = 0; i < count; ++i) {
+        spans[i] = SampleFileSpan{pages[i]->pe_Memory,
+                                  static_cast<int32_t>(pages[i]->pe_PhysEnd - pages[i]->pe_PhysStart)};
+        asked += spans[i].count;
+    }
+    const bool eightBit = IsEightBit(s);
+    if (eightBit)
+        for (int i = 0; i < count; ++i)
+            FlipSign(spans[i].buffer, spans[i].count);
+    const int32_t moved = WriteSampleFileSpans(s, spans, count, pages[0]->pe_PhysStart, report);
+    if (eightBit)
+        for (int i = 0; i < count; ++i)
+            FlipSign(spans[i].buffer, spans[i].count);
+    s->si_Extension->fsi_Position = 0;
+    int64_t covered = 0;
+    for (int i = 0; i < count; ++i) {
+        covered += spans[i].count;
+        if (covered > moved)
+            break;
+        MarkWritten(pages[i]);
+    }
+    if (moved < asked) {
+        s->si_TransferFlags |= kTransferErrorShown;
+        ShowInternalError("WritePosition in WritePage", kUnit, __LINE__);
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace

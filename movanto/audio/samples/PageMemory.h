@@ -21,6 +21,9 @@ int AllocPage(VPointer* pointer);
 // follow on in the file and are in no page are read with it, in one transfer, into pages that
 // hold nothing or only clean idle data (never a dirty page; the cache does not grow for them).
 int AllocPageReadingAhead(VPointer* pointer);
+// The same for a pointer moving backward: the blocks before it that lead up to it in the file come
+// in with it, on the same terms.
+int AllocPageReadingBehind(VPointer* pointer);
 // Gives back the use AllocPage took.
 void FreePage(VPointer* pointer);
 // The page that already holds the pointer's current block, or null.
@@ -42,6 +45,13 @@ void WriteAllPagesForProjekt(ProjektInfo* project);
 // first dirty page; nothing after it is detached.
 int FreeAllPagesForSI(SampleInfo* sample);
 
+// Moves count values of a hard-disk sample inside its own file from value `from` to value `to` in
+// large positioned transfers past the pages, when the file holds the values as the pages do and
+// the blocks lie in it value for value; the sample's dirty pages are written first and its pages
+// dropped. Forward moves the values in ascending order, backward in descending order. The values
+// moved (from the start of the range forward, from its end backward), 0 when the move is not one
+// for the file: the caller moves the rest through the pages, which report any failure.
+int64_t MoveValuesInFile(SampleInfo* sample, int64_t from, int64_t to, int64_t count, bool backward);
 // Sets the empty flag of every block inside [from, to): their old data are not read again.
 void MarkBlocksEmpty(SampleInfo* sample, int64_t from, int64_t to);
 void MarkProjektBlocksEmpty(ProjektInfo* project, int64_t fromFrame, int64_t toFrame);

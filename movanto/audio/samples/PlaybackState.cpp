@@ -7,6 +7,8 @@
 #include "model/records/ProjektInfo.h"
 #include "core/ServiceSeams.h"
 
+#include <atomic>
+
 namespace {
 
 TPlaybackHooks g_hooks{};
@@ -19,6 +21,13 @@ bool IsListed(const TCountedList& list, const ProjektInfo* project) {
     return false;
 }
 
+// The pointer is set on the GUI thread and read by the timing threads as well.
+ProjektInfo* LoadCurrentVIP() {
+    return SampleBase
+               ? std::atomic_ref<ProjektInfo*>(SampleBase->sb_CurrentVIP).load(std::memory_order_acquire)
+               : nullptr;
+}
+
 } // namespace
 
 void SetPlaybackHooks(const TPlaybackHooks* hooks) {
@@ -27,9 +36,9 @@ void SetPlaybackHooks(const TPlaybackHooks* hooks) {
 }
 
 ProjektInfo* GetCurrentVIP() {
-    if (!SampleBase || !SampleBase->sb_CurrentVIP)
+    ProjektInfo* p = LoadCurrentVIP();
+    if (!p)
         return nullptr;
-    ProjektInfo* p = SampleBase->sb_CurrentVIP;
     // A project closed since it played is no longer current.
     if (IsListed(SampleBase->sb_PLProjektList, p) || IsListed(SampleBase->sb_ProjektList, p))
         return p;
@@ -38,7 +47,11 @@ ProjektInfo* GetCurrentVIP() {
 
 void SetCurrentVIP(ProjektInfo* project) {
     if (SampleBase)
-        SampleBase->sb_CurrentVIP = project;
+        std::atomic_ref<ProjektInfo*>(SampleBase->sb_CurrentVIP).store(project, std::memory_order_release);
+}
+
+ProjektInfo* CurrentVIPIfItIs(ProjektInfo* project) {
+    return project && project == LoadCurrentVIP() ? project : nullptr;
 }
 
 bool IsPlaying(ProjektInfo* project, uint32_t flags) {

@@ -15,6 +15,10 @@
 ProjektInfo* GetCurrentVIP();
 // Called by playback when it starts on a project.
 void SetCurrentVIP(ProjektInfo* project);
+// For the threads that time playback (the video clock, the DirectSound feeder), which may not walk
+// the project lists the GUI thread edits: the project when it is the current one, else null. The
+// caller keeps the project alive (a play unit's project outlives its timing threads).
+ProjektInfo* CurrentVIPIfItIs(ProjektInfo* project);
 
 // True while playback of the project (any project for null) runs.
 bool IsPlaying(ProjektInfo* project, uint32_t flags);

@@ -45,11 +45,6 @@ bool HasReader(const SampleInfo* sample) {
     return g_readers.count(sample) != 0;
 }
 
-bool SeekData(struct FileSampleInfo* file, int64_t position) {
-    const int64_t target = file->fsi_DataOffset + position;
-    return win32::MmioSeek64(file->fsi_File, target, SEEK_SET) == target;
-}
-
 } // namespace
 
 void SetCompressedSampleReader(const CompressedSampleReaderOps* ops) {
@@ -147,7 +142,32 @@ int32_t ReadSampleFileSpans(SampleInfo* sample, const SampleFileSpan* spans, int
 }
 
 int32_t WriteSampleFile(SampleInfo* sample, const void* buffer, int64_t position, int32_t count, int report) {
-    if (!sample || !sample->si_Extension || !buffer || position < 0 || count < 0) {
+    if (!buffer || count < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const SampleFileSpan span{const_cast<void*>(buffer), count};
+    return WriteSampleFileSpans(sample, &span, 1, position, report);
+}
+
+int32_t WriteSampleFileSpans(SampleInfo* sample, const SampleFileSpan* spans, int32_t spanCount,
+                             int64_t position, int report) {
+    if (!sample || !sample->si_Extension || !spans || spanCount <= 0 || spanCount > kMaxSpans ||
+        position < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    TFileSpan pieces[kMaxSpans];
+    int64_t total = 0;
+    for (int32_t i = 0; i < spanCount; ++i) {
+        if (!spans[i].buffer || spans[i].count < 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        pieces[i] = TFileSpan{spans[i].buffer, spans[i].count};
+        total += spans[i].count;
+    }
+    if (total > INT32_MAX) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -157,12 +177,13 @@ int32_t WriteSampleFile(SampleInfo* sample, const void* buffer, int64_t position
         return 0;
     }
     struct FileSampleInfo* file = sample->si_Extension;
-    if (count == 0)
+    if (total == 0)
         return 0;
-    if (!file->fsi_File || !SeekData(file, position)) {
+    if (!file->fsi_File) {
         SetLastError(ERROR_SEEK);
         return 0;
     }
-    const int32_t written = CoreFileWrite(file->fsi_File, buffer, count, file->fsi_Name, report);
+    const int32_t written = CoreFileWriteSpansAt(file->fsi_File, pieces, spanCount,
+                                                 file->fsi_DataOffset + position, file->fsi_Name, report);
     return written > 0 ? written : 0;
 }

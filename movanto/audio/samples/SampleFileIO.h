@@ -29,6 +29,11 @@ int32_t ReadSampleFileSpans(SampleInfo* sample, const SampleFileSpan* spans, int
 // Bytes written, 0 on failure. A sample behind a compressed-file reader cannot be written: 0
 // (last error ERROR_NOT_SUPPORTED), the file stays untouched.
 int32_t WriteSampleFile(SampleInfo* sample, const void* buffer, int64_t position, int32_t count, int report);
+// The same for consecutive data taken from several buffers (at most 64), in one system call where
+// the file allows. On a short write the count written comes back: the data of the buffers it
+// covers in full reached the file.
+int32_t WriteSampleFileSpans(SampleInfo* sample, const SampleFileSpan* spans, int32_t spanCount,
+                             int64_t position, int report);
 
 // The reader of compressed samples (Ogg Vorbis) that the tempo tools register when they start.
 // open: a reader for the sample's file, or null; read: decodes byteCount bytes of sample data

@@ -8,6 +8,7 @@
 #include "model/records/SampleInfo.h"
 
 #include <cstdio>
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -43,6 +44,8 @@ std::string Format(const char* format, const char* text, int32_t n, int32_t m) {
     return buffer;
 }
 
+std::atomic<StatusProgressPainter> g_painter{nullptr};
+
 // The bar is drawn anew only when its length changes, at most every 25 ms.
 void Redraw(int32_t pixels, bool force) {
     const DWORD now = GetTickCount();
@@ -53,6 +56,8 @@ void Redraw(int32_t pixels, bool force) {
     g_state.barPixels = pixels;
     g_lastRedraw = now;
     ++g_state.redraws;
+    if (StatusProgressPainter paint = g_painter.load())
+        paint(true, pixels, g_state.shownText.c_str());
 }
 
 void ShowRemainingTime() {
@@ -163,6 +168,12 @@ void EndStatusProgress() {
     g_running = false;
     g_statusRecord.vp_ProgressFlag = 0;
     g_state = StatusProgressState{};
+    if (StatusProgressPainter paint = g_painter.load())
+        paint(false, 0, "");
+}
+
+void SetStatusProgressPainter(StatusProgressPainter painter) {
+    g_painter.store(painter);
 }
 
 int PumpPaintMessages() {

@@ -37,6 +37,11 @@ int PumpPaintMessages();
 // Called when a pointer with its progress flag moves to a new block.
 void UpdatePointerProgress(VPointer* pointer, BlockEntry* newBlock);
 
+// The main frame's status line draws the bar: called on each redraw (running, the bar's length,
+// the text shown) and at the end (not running). Null: nothing draws.
+using StatusProgressPainter = void (*)(bool running, int32_t barPixels, const char* text);
+void SetStatusProgressPainter(StatusProgressPainter painter);
+
 // What the status bar shows.
 struct StatusProgressState {
     bool running = false;

@@ -36,8 +36,9 @@ int SwitchBlock(VPointer* p, BlockEntry* next, bool forward) {
     BuildSubSampleForPage(p, 1);
     FreePage(p);
     p->vp_Block = next;
-    // Moving forward is the sequential read: the blocks that follow come in with this one.
-    if (!(forward ? AllocPageReadingAhead(p) : AllocPage(p))) {
+    // Moving from block to block is the sequential read: the blocks that come next in the same
+    // direction come in with this one.
+    if (!(forward ? AllocPageReadingAhead(p) : AllocPageReadingBehind(p))) {
         p->vp_PageStart = p->vp_PageEnd = p->vp_Current = nullptr;
         return 0;
     }

@@ -296,8 +296,7 @@ private:
             size_t data = 0;
             {
                 win32::RealTimeSection realTime("audio callback"); // the capture file is the device's
-                data = std::min(source_->Render(buffer_.data(), bytes), bytes);
-                ApplyGain(format_, buffer_.data(), data, OutputGain(device_));
+                data = RunOutputPeriod(source_, device_, format_, buffer_.data(), bytes);
             }
             if (capture_)
                 capture_->Write(buffer_.data(), data);
@@ -460,9 +459,7 @@ private:
     static void SDLCALL Callback(void* user, Uint8* stream, int len) {
         win32::RealTimeSection realTime("audio callback");
         auto* self = static_cast<SdlOutput*>(user);
-        const size_t bytes = static_cast<size_t>(len);
-        const size_t data = std::min(self->source_->Render(stream, bytes), bytes);
-        ApplyGain(self->format_, stream, data, OutputGain(self->device_));
+        RunOutputPeriod(self->source_, self->device_, self->format_, stream, static_cast<size_t>(len));
     }
     UINT device_;
     Format format_;
@@ -528,6 +525,13 @@ bool Resolve(UINT deviceId, size_t count, size_t* index) {
 
 Backend CurrentBackend() {
     return Chosen().backend;
+}
+
+size_t RunOutputPeriod(OutputSource* source, UINT deviceId, const Format& format, uint8_t* out,
+                       size_t bytes) {
+    const size_t data = std::min(source->Render(out, bytes), bytes);
+    ApplyGain(format, out, data, OutputGain(deviceId));
+    return data;
 }
 
 bool AcceptFormat(const WAVEFORMATEX* w, Format* out) {
@@ -650,15 +654,19 @@ void ApplyGain(const Format& format, uint8_t* data, size_t bytes, float gain) {
             memcpy(data + i, &v, 4);
         }
     } else if (format.bits == 16) {
+        // Rounded half away from zero, as lround does, in a form the compiler vectorises.
         for (size_t i = 0; i + 2 <= bytes; i += 2) {
             int16_t v;
             memcpy(&v, data + i, 2);
-            v = static_cast<int16_t>(std::lround(v * gain));
+            const float x = v * gain;
+            v = static_cast<int16_t>(x + (x < 0.0f ? -0.5f : 0.5f));
             memcpy(data + i, &v, 2);
         }
     } else {
-        for (size_t i = 0; i < bytes; ++i)
-            data[i] = static_cast<uint8_t>(128 + std::lround((int(data[i]) - 128) * gain));
+        for (size_t i = 0; i < bytes; ++i) {
+            const float x = (int(data[i]) - 128) * gain;
+            data[i] = static_cast<uint8_t>(128 + static_cast<int>(x + (x < 0.0f ? -0.5f : 0.5f)));
+        }
     }
 }
 
@@ -686,16 +694,20 @@ void UseVirtualClock(bool on) {
 
 void AdvanceClock(DWORD milliseconds) {
     Clock& c = TheClock();
-    std::lock_guard<std::recursive_mutex> g(c.lock);
-    if (!c.virtualOn.load())
-        return;
-    // Step by at most 10 ms so that callbacks interleave as they would in real time.
+    // Step by at most 10 ms so that callbacks interleave as they would in real time; the played
+    // buffers' callbacks are told after each step, outside the clock's lock.
     uint64_t left = uint64_t(milliseconds) * 1000000ull;
     while (left > 0) {
-        const uint64_t step = std::min<uint64_t>(left, 10000000ull);
-        c.virtualNs += step;
-        left -= step;
-        RunDue(c);
+        {
+            std::lock_guard<std::recursive_mutex> g(c.lock);
+            if (!c.virtualOn.load())
+                return;
+            const uint64_t step = std::min<uint64_t>(left, 10000000ull);
+            c.virtualNs += step;
+            left -= step;
+            RunDue(c);
+        }
+        DeliverOutputNotifications();
     }
 }
 

@@ -36,6 +36,10 @@ protected:
     ~OutputSource() = default;
 };
 
+// One device period as every output stream's thread runs it: the source's bytes, then the output
+// gain over them; answers the source's count.
+size_t RunOutputPeriod(OutputSource* source, UINT deviceId, const Format& format, uint8_t* out, size_t bytes);
+
 // Takes recorded bytes on the device's thread.
 class InputSink {
 public:
@@ -74,5 +78,9 @@ float OutputGain(UINT deviceId);
 UINT MappedInputDevice();
 
 bool NullPositionInBytes();
+
+// Tells the callbacks of wave output and input about every buffer done so far, on the calling
+// thread (the notifier thread does so by itself; the virtual clock after each step).
+void DeliverOutputNotifications();
 
 } // namespace win32::audio

@@ -167,14 +167,14 @@ public:
     STDMETHODIMP GetCurrentPosition(LPDWORD play, LPDWORD write) override {
         if (primary())
             return DSERR_INVALIDCALL;
-        std::lock_guard<std::mutex> g(lock_);
+        const State st = Load();
         const DWORD size = static_cast<DWORD>(memory_.size());
         if (play)
-            *play = position_;
+            *play = st.position;
         if (write) {
             // A device period (about 10 ms) ahead of what was consumed while playing.
-            DWORD lead = playing_ ? std::min<DWORD>(size, (format_.rate / 100) * format_.block) : 0;
-            *write = (position_ + lead) % size;
+            DWORD lead = st.playing ? std::min<DWORD>(size, (format_.rate / 100) * format_.block) : 0;
+            *write = (st.position + lead) % size;
         }
         return DS_OK;
     }
@@ -201,7 +201,7 @@ public:
             return DSERR_INVALIDPARAM;
         if (!(flags_ & DSBCAPS_CTRLVOLUME))
             return DSERR_CONTROLUNAVAIL;
-        *volume = volume_;
+        *volume = volume_.load(std::memory_order_relaxed);
         return DS_OK;
     }
     STDMETHODIMP GetPan(LPLONG pan) override {
@@ -209,7 +209,7 @@ public:
             return DSERR_INVALIDPARAM;
         if (!(flags_ & DSBCAPS_CTRLPAN))
             return DSERR_CONTROLUNAVAIL;
-        *pan = pan_;
+        *pan = pan_.load(std::memory_order_relaxed);
         return DS_OK;
     }
     STDMETHODIMP GetFrequency(LPDWORD frequency) override {
@@ -223,8 +223,8 @@ public:
     STDMETHODIMP GetStatus(LPDWORD status) override {
         if (!status)
             return DSERR_INVALIDPARAM;
-        std::lock_guard<std::mutex> g(lock_);
-        *status = (playing_ ? DSBSTATUS_PLAYING : 0) | (playing_ && looping_ ? DSBSTATUS_LOOPING : 0);
+        const State st = Load();
+        *status = (st.playing ? DSBSTATUS_PLAYING : 0) | (st.playing && st.looping ? DSBSTATUS_LOOPING : 0);
         return DS_OK;
     }
     STDMETHODIMP Lock(DWORD offset, DWORD bytes, LPVOID* first, LPDWORD firstBytes, LPVOID* second,
@@ -258,12 +258,16 @@ public:
             const uint8_t* b = static_cast<const uint8_t*>(p);
             return b >= memory_.data() && b + n <= memory_.data() + memory_.size();
         };
-        return inside(first, firstBytes) && inside(second, secondBytes) ? DS_OK : DSERR_INVALIDPARAM;
+        if (!inside(first, firstBytes) || !inside(second, secondBytes))
+            return DSERR_INVALIDPARAM;
+        // What was written before the unlock is there for every render that starts after it.
+        unlocks_.fetch_add(1, std::memory_order_release);
+        return DS_OK;
     }
     STDMETHODIMP Play(DWORD, DWORD, DWORD flags) override {
         if (primary()) {
-            std::lock_guard<std::mutex> g(lock_);
-            playing_ = looping_ = true; // the device mixes; nothing more to start
+            Change(
+                [](State& st) { st.playing = st.looping = true; }); // the device mixes; nothing more to start
             return DS_OK;
         }
         if (!stream_) {
@@ -276,14 +280,14 @@ public:
                 return DSERR_NODRIVER;
             stream_->Start();
         }
-        std::lock_guard<std::mutex> g(lock_);
-        playing_ = true;
-        looping_ = flags & DSBPLAY_LOOPING;
+        Change([flags](State& st) {
+            st.playing = true;
+            st.looping = (flags & DSBPLAY_LOOPING) != 0;
+        });
         return DS_OK;
     }
     STDMETHODIMP Stop() override {
-        std::lock_guard<std::mutex> g(lock_);
-        playing_ = false;
+        Change([](State& st) { st.playing = false; });
         return DS_OK;
     }
     STDMETHODIMP SetCurrentPosition(DWORD position) override {
@@ -291,8 +295,8 @@ public:
             return DSERR_INVALIDCALL;
         if (position >= memory_.size())
             return DSERR_INVALIDPARAM;
-        std::lock_guard<std::mutex> g(lock_);
-        position_ = position - position % format_.block;
+        const DWORD at = position - position % format_.block;
+        Change([at](State& st) { st.position = at; });
         return DS_OK;
     }
     STDMETHODIMP SetFormat(LPCWAVEFORMATEX format) override {
@@ -311,8 +315,7 @@ public:
             return DSERR_CONTROLUNAVAIL;
         if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX)
             return DSERR_INVALIDPARAM;
-        std::lock_guard<std::mutex> g(lock_);
-        volume_ = volume;
+        volume_.store(volume, std::memory_order_relaxed);
         return DS_OK;
     }
     STDMETHODIMP SetPan(LONG pan) override {
@@ -320,8 +323,7 @@ public:
             return DSERR_CONTROLUNAVAIL;
         if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT)
             return DSERR_INVALIDPARAM;
-        std::lock_guard<std::mutex> g(lock_);
-        pan_ = pan;
+        pan_.store(pan, std::memory_order_relaxed);
         return DS_OK;
     }
     STDMETHODIMP SetFrequency(DWORD frequency) override {
@@ -335,18 +337,51 @@ public:
 private:
     ~SoundBuffer() = default;
 
+    // The play state as one word: the position, the playing and looping bits and a count of the
+    // changes the caller made, so that the device's thread moves the position on without a lock
+    // and a change made meanwhile (a stop, a new position) wins over the render's.
+    struct State {
+        DWORD position = 0;
+        bool playing = false;
+        bool looping = false;
+        uint32_t changes = 0;
+    };
+    static uint64_t Pack(const State& st) {
+        return uint64_t(st.position) | uint64_t(st.playing) << 32 | uint64_t(st.looping) << 33 |
+               uint64_t(st.changes & 0x3FFFFFFFu) << 34;
+    }
+    static State Unpack(uint64_t word) {
+        return State{static_cast<DWORD>(word), ((word >> 32) & 1) != 0, ((word >> 33) & 1) != 0,
+                     static_cast<uint32_t>(word >> 34)};
+    }
+    State Load() const { return Unpack(state_.load(std::memory_order_acquire)); }
+    template <class F> void Change(F&& change) {
+        uint64_t word = state_.load(std::memory_order_acquire);
+        for (;;) {
+            State st = Unpack(word);
+            change(st);
+            ++st.changes;
+            if (state_.compare_exchange_weak(word, Pack(st), std::memory_order_acq_rel))
+                return;
+        }
+    }
+
     size_t Render(uint8_t* out, size_t bytes) override {
-        std::lock_guard<std::mutex> g(lock_);
+        unlocks_.load(std::memory_order_acquire); // the caller's unlocked writes
+        uint64_t word = state_.load(std::memory_order_acquire);
+        State st = Unpack(word);
         size_t written = 0;
         const size_t size = memory_.size();
-        while (playing_ && written < bytes) {
-            const size_t n = std::min(bytes - written, size - position_);
-            memcpy(out + written, memory_.data() + position_, n);
+        while (st.playing && written < bytes) {
+            const size_t n = std::min(bytes - written, size - st.position);
+            memcpy(out + written, memory_.data() + st.position, n);
             written += n;
-            position_ = static_cast<DWORD>((position_ + n) % size);
-            if (position_ == 0 && !looping_)
-                playing_ = false;
+            st.position = static_cast<DWORD>((st.position + n) % size);
+            if (st.position == 0 && !st.looping)
+                st.playing = false;
         }
+        // Fails only when the caller changed the state meanwhile: its change stands.
+        state_.compare_exchange_strong(word, Pack(st), std::memory_order_acq_rel);
         FillSilence(format_, out + written, bytes - written);
         Scale(out, written);
         return written;
@@ -354,15 +389,16 @@ private:
 
     // Volume and pan in hundredths of a decibel.
     void Scale(uint8_t* data, size_t bytes) const {
-        if (volume_ == 0 && pan_ == 0)
+        const LONG volume = volume_.load(std::memory_order_relaxed);
+        const LONG pan = pan_.load(std::memory_order_relaxed);
+        if (volume == 0 && pan == 0)
             return;
-        const float v = Decibels(volume_);
+        const float v = Decibels(volume);
         if (format_.channels != 2 || format_.bits == 8) {
             ApplyGain(format_, data, bytes, v);
             return;
         }
-        const float gains[2] = {v * Decibels(std::min<LONG>(0, -pan_)),
-                                v * Decibels(std::min<LONG>(0, pan_))};
+        const float gains[2] = {v * Decibels(std::min<LONG>(0, -pan)), v * Decibels(std::min<LONG>(0, pan))};
         const size_t width = format_.bits / 8;
         for (size_t i = 0, k = 0; i + width <= bytes; i += width, k ^= 1) {
             if (format_.tag == WAVE_FORMAT_IEEE_FLOAT) {
@@ -384,12 +420,10 @@ private:
     DWORD flags_;
     Format format_;
     std::vector<uint8_t> memory_;
-    std::mutex lock_;
-    DWORD position_ = 0;
-    bool playing_ = false;
-    bool looping_ = false;
-    LONG volume_ = 0;
-    LONG pan_ = 0;
+    std::atomic<uint64_t> state_{0};
+    std::atomic<uint32_t> unlocks_{0};
+    std::atomic<LONG> volume_{0};
+    std::atomic<LONG> pan_{0};
     std::unique_ptr<Stream> stream_;
 };
 

@@ -216,17 +216,9 @@ void FillControl(const Mixer& m, const Line& line, const Control& control, MIXER
     }
 }
 
-} // namespace
-
-float OutputGain(UINT deviceId) {
-    Model& model = TheModel();
-    std::lock_guard<std::mutex> g(model.lock);
-    auto it = model.mixers.find(deviceId);
-    if (it == model.mixers.end())
-        return 1.0f;
-    // The built-in speakers and wave-out controls; without them (a bare description) their
-    // defaults stand.
-    const MixerState& v = it->second;
+// The gain of a mixer's state: the built-in speakers and wave-out controls; without them (a bare
+// description) their defaults stand.
+float GainOf(const MixerState& v) {
     const float speakers = v.Get(1, MIXERCONTROL_CONTROLTYPE_MUTE)
                                ? 0.0f
                                : static_cast<float>(v.Get(0, MIXERCONTROL_CONTROLTYPE_VOLUME)) / kMaxValue;
@@ -234,6 +226,35 @@ float OutputGain(UINT deviceId) {
                            ? 0.0f
                            : static_cast<float>(v.Get(2, MIXERCONTROL_CONTROLTYPE_VOLUME)) / kMaxValue;
     return speakers * wave;
+}
+
+// The output gains as the device threads read them: one atomic value per device, published by
+// every change of a control, so that a device's callback never takes the model's lock. A device
+// beyond the table has no mixer of its own and plays at full gain.
+constexpr UINT kGainDevices = 64;
+struct OutputGains {
+    std::atomic<float> gain[kGainDevices];
+    OutputGains() {
+        for (auto& g : gain)
+            g.store(1.0f, std::memory_order_relaxed);
+    }
+};
+OutputGains& Gains() {
+    static OutputGains gains;
+    return gains;
+}
+static_assert(std::atomic<float>::is_always_lock_free);
+
+// Called with the model's lock held, after the mixer's values changed.
+void PublishGain(UINT mixerId, const MixerState& state) {
+    if (mixerId < kGainDevices)
+        Gains().gain[mixerId].store(GainOf(state), std::memory_order_release);
+}
+
+} // namespace
+
+float OutputGain(UINT deviceId) {
+    return deviceId < kGainDevices ? Gains().gain[deviceId].load(std::memory_order_acquire) : 1.0f;
 }
 
 UINT MappedInputDevice() {
@@ -538,6 +559,8 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ object, LPMIXERCONTROLDETAILS d, DWORD
     }
     Model& model = TheModel();
     std::lock_guard<std::mutex> g(model.lock);
-    model.mixers[m.id].values[control->index] = value;
+    MixerState& state = model.mixers[m.id];
+    state.values[control->index] = value;
+    PublishGain(m.id, state);
     return MMSYSERR_NOERROR;
 }

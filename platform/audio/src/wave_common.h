@@ -71,4 +71,28 @@ MMRESULT ErrorText(MMRESULT error, LPSTR text, UINT size);
 // The position record for a count of bytes.
 MMRESULT FillPosition(LPMMTIME time, UINT size, uint64_t bytes, const Format& format, bool bytesOnly);
 
+// Headers a device holds at once, queued and not yet told done; one beyond them is refused.
+constexpr size_t kQueuedHeaders = 1024;
+// Done headers waiting that wake the notifier before its time.
+constexpr size_t kWakeNotifierAt = kQueuedHeaders / 4;
+
+// A device whose done headers the notifier thread tells its callback of (Deliver, always under
+// NotifierLock), so that its device thread posts no message and calls no callback.
+class NotifiedDevice {
+public:
+    virtual void Deliver() = 0;
+
+protected:
+    ~NotifiedDevice() = default;
+};
+
+// The notifier: one thread for every open device, which looks every 2 ms. Its lock is held by
+// every delivery (the thread's own, a reset's or a close's, and the virtual clock's after each
+// step), so that each device's messages go out in order, and it guards the list of devices.
+std::recursive_mutex& NotifierLock();
+void RegisterNotified(NotifiedDevice* device);
+void UnregisterNotified(NotifiedDevice* device);
+// From a device thread: no lock, no allocation, one system call.
+void WakeNotifier();
+
 } // namespace win32::audio

@@ -1,54 +1,67 @@
 // Wave input: added buffers fill in order from the device stream once started; a full buffer
 // comes back done through the callback (MM_WIM_DATA). Stop returns the partly filled buffer,
 // reset every buffer.
+//
+// As with wave output, the device's thread works on fixed rings only (added headers in, filled
+// ones out) and the notifier thread tells the callbacks: it allocates nothing, takes no lock and
+// posts no message.
+#include "spsc_ring.h"
 #include "wave_common.h"
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 namespace win32::audio {
 namespace {
 
-struct WaveIn final : InputSink {
-    std::mutex lock;
+using HeaderRing = SpscRing<WAVEHDR*, kQueuedHeaders>;
+
+struct WaveIn final : InputSink, NotifiedDevice {
     UINT deviceId = 0;
     Format format;
     Callback callback;
-    std::deque<WAVEHDR*> queue;
-    bool started = false;
-    uint64_t recordedBytes = 0;
+    std::mutex addLock;                 // between adding threads; never taken by the device's thread
+    HeaderRing queued;                  // added: the adders push, the device's thread (or a halt) takes
+    HeaderRing filled;                  // done: the device's thread (or a halt) pushes, the notifier takes
+    std::atomic<size_t> outstanding{0}; // added and not yet told done
+    std::atomic<bool> started{false};
+    std::atomic<uint64_t> recordedBytes{0};
     std::unique_ptr<Stream> stream;
 
     HWAVEIN Handle() { return reinterpret_cast<HWAVEIN>(this); }
 
     void Deliver(const uint8_t* data, size_t bytes) override {
-        std::vector<WAVEHDR*> done;
-        {
-            std::lock_guard<std::mutex> g(lock);
-            while (started && bytes > 0 && !queue.empty()) {
-                WAVEHDR* h = queue.front();
-                const size_t usable = h->dwBufferLength - h->dwBufferLength % format.block;
-                const size_t n = std::min<size_t>(usable - h->dwBytesRecorded, bytes);
-                memcpy(h->lpData + h->dwBytesRecorded, data, n);
-                h->dwBytesRecorded += static_cast<DWORD>(n);
-                recordedBytes += n;
-                data += n;
-                bytes -= n;
-                if (h->dwBytesRecorded >= usable) {
-                    queue.pop_front();
-                    MarkHeaderDone(h);
-                    done.push_back(h);
-                }
+        uint64_t recorded = 0;
+        WAVEHDR* h = nullptr;
+        while (started.load(std::memory_order_acquire) && bytes > 0 && queued.Front(&h)) {
+            const size_t usable = h->dwBufferLength - h->dwBufferLength % format.block;
+            const size_t n = std::min<size_t>(usable - h->dwBytesRecorded, bytes);
+            memcpy(h->lpData + h->dwBytesRecorded, data, n);
+            h->dwBytesRecorded += static_cast<DWORD>(n);
+            recorded += n;
+            data += n;
+            bytes -= n;
+            if (h->dwBytesRecorded >= usable) {
+                queued.Drop();
+                MarkHeaderDone(h);
+                filled.Push(h); // never full: it holds no more than were added
             }
         }
-        Return(done);
+        if (recorded)
+            recordedBytes.store(recordedBytes.load(std::memory_order_relaxed) + recorded,
+                                std::memory_order_release);
+        if (filled.Size() >= kWakeNotifierAt)
+            WakeNotifier();
     }
 
-    void Return(const std::vector<WAVEHDR*>& done) {
-        for (WAVEHDR* h : done)
+    // Tells the callback of every filled header; under the notifier's lock.
+    void Deliver() override {
+        WAVEHDR* h = nullptr;
+        while (filled.Pop(&h)) {
             callback.Notify(reinterpret_cast<HANDLE>(Handle()), MM_WIM_DATA, reinterpret_cast<DWORD_PTR>(h));
+            outstanding.fetch_sub(1, std::memory_order_acq_rel);
+        }
     }
 };
 
@@ -62,24 +75,24 @@ WaveIn* Find(HWAVEIN h) {
 }
 
 // Stops the stream; with all, every queued buffer returns, else only a partly filled first one.
+// With the stream stopped no delivery runs: this thread takes the device thread's side of both
+// rings.
 void Halt(WaveIn* w, bool all) {
-    std::vector<WAVEHDR*> done;
-    {
-        std::lock_guard<std::mutex> g(w->lock);
-        w->started = false;
-        while (!w->queue.empty() && (all || w->queue.front()->dwBytesRecorded > 0)) {
-            WAVEHDR* h = w->queue.front();
-            w->queue.pop_front();
-            MarkHeaderDone(h);
-            done.push_back(h);
-            if (!all)
-                break;
-        }
-        if (all)
-            w->recordedBytes = 0;
-    }
     w->stream->Stop();
-    w->Return(done);
+    w->started.store(false, std::memory_order_release);
+    std::lock_guard<std::recursive_mutex> g(NotifierLock());
+    w->Deliver(); // what filled before the halt comes back first
+    WAVEHDR* h = nullptr;
+    while (w->queued.Front(&h) && (all || h->dwBytesRecorded > 0)) {
+        w->queued.Drop();
+        MarkHeaderDone(h);
+        w->filled.Push(h);
+        if (!all)
+            break;
+    }
+    if (all)
+        w->recordedBytes.store(0, std::memory_order_release);
+    w->Deliver();
 }
 
 } // namespace
@@ -137,6 +150,7 @@ MMRESULT waveInOpen(LPHWAVEIN device, UINT deviceId, LPCWAVEFORMATEX format, DWO
     if (MMRESULT r = OpenInput(w->deviceId, f, w.get(), &w->stream))
         return r;
     WaveIn* raw = w.release();
+    RegisterNotified(raw);
     Handles().Add(raw);
     *device = raw->Handle();
     raw->callback.Notify(reinterpret_cast<HANDLE>(raw->Handle()), MM_WIM_OPEN, 0);
@@ -147,13 +161,15 @@ MMRESULT waveInClose(HWAVEIN device) {
     WaveIn* w = Find(device);
     if (!w)
         return MMSYSERR_INVALHANDLE;
-    {
-        std::lock_guard<std::mutex> g(w->lock);
-        if (!w->queue.empty())
-            return WAVERR_STILLPLAYING;
-    }
+    if (!w->queued.Empty())
+        return WAVERR_STILLPLAYING;
     Handles().Remove(w);
-    w->stream.reset();
+    w->stream.reset(); // no delivery runs after this
+    {
+        std::lock_guard<std::recursive_mutex> g(NotifierLock());
+        w->Deliver(); // the buffers filled before the close come back before it
+        UnregisterNotified(w);
+    }
     w->callback.Notify(reinterpret_cast<HANDLE>(device), MM_WIM_CLOSE, 0);
     delete w;
     return MMSYSERR_NOERROR;
@@ -177,13 +193,16 @@ MMRESULT waveInAddBuffer(HWAVEIN device, LPWAVEHDR header, UINT size) {
         return WAVERR_UNPREPARED;
     if (header->dwBufferLength < w->format.block)
         return MMSYSERR_INVALPARAM; // could never fill
-    std::lock_guard<std::mutex> g(w->lock);
+    std::lock_guard<std::mutex> g(w->addLock);
     const DWORD flags = LoadHeaderFlags(header);
     if (flags & WHDR_INQUEUE)
         return WAVERR_STILLPLAYING;
-    StoreHeaderFlags(header, (flags & ~WHDR_DONE) | WHDR_INQUEUE);
+    if (w->outstanding.load(std::memory_order_acquire) >= kQueuedHeaders)
+        return MMSYSERR_NOMEM;
+    w->outstanding.fetch_add(1, std::memory_order_acq_rel);
     header->dwBytesRecorded = 0;
-    w->queue.push_back(header);
+    StoreHeaderFlags(header, (flags & ~WHDR_DONE) | WHDR_INQUEUE);
+    w->queued.Push(header); // room: the queued ones are outstanding too
     return MMSYSERR_NOERROR;
 }
 
@@ -191,12 +210,8 @@ MMRESULT waveInStart(HWAVEIN device) {
     WaveIn* w = Find(device);
     if (!w)
         return MMSYSERR_INVALHANDLE;
-    {
-        std::lock_guard<std::mutex> g(w->lock);
-        if (w->started)
-            return MMSYSERR_NOERROR;
-        w->started = true;
-    }
+    if (w->started.exchange(true, std::memory_order_acq_rel))
+        return MMSYSERR_NOERROR;
     w->stream->Start();
     return MMSYSERR_NOERROR;
 }
@@ -221,8 +236,8 @@ MMRESULT waveInGetPosition(HWAVEIN device, LPMMTIME time, UINT size) {
     WaveIn* w = Find(device);
     if (!w)
         return MMSYSERR_INVALHANDLE;
-    std::lock_guard<std::mutex> g(w->lock);
-    return FillPosition(time, size, w->recordedBytes, w->format, NullPositionInBytes());
+    return FillPosition(time, size, w->recordedBytes.load(std::memory_order_acquire), w->format,
+                        NullPositionInBytes());
 }
 
 MMRESULT waveInGetID(HWAVEIN device, UINT* deviceId) {

@@ -1,57 +1,74 @@
 // Wave output: written buffers play in order on a device stream; each played buffer comes back
 // done through the open call's callback (posted window message, thread message, function or
 // event). The stream runs from the open to the close; pausing makes it play silence.
+//
+// The device's thread (SDL's callback or the null clock) works on fixed rings only: written
+// headers reach it through one ring, played ones leave it through another, and the notifier
+// thread, which looks every 2 ms, tells the callbacks. The device's thread allocates nothing,
+// takes no lock and posts no message; it wakes the notifier at once (a semaphore) only when many
+// played buffers wait, so that a period costs no system call.
+#include "audio/testing.h"
+#include "spsc_ring.h"
 #include "wave_common.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 namespace win32::audio {
 namespace {
 
-struct WaveOut final : OutputSource {
-    std::mutex lock;
+using HeaderRing = SpscRing<WAVEHDR*, kQueuedHeaders>;
+
+struct WaveOut final : OutputSource, NotifiedDevice {
     UINT deviceId = 0;
     Format format;
     Callback callback;
-    std::deque<WAVEHDR*> queue;
-    size_t headOffset = 0; // bytes of the first queued buffer already played
-    bool paused = false;
-    uint64_t playedBytes = 0;
+    std::mutex writeLock;               // between writing threads; never taken by the device's thread
+    HeaderRing queued;                  // written: the writers push, the device's thread (or a reset) takes
+    HeaderRing played;                  // done: the device's thread (or a reset) pushes, the notifier takes
+    std::atomic<size_t> outstanding{0}; // written and not yet told done
+    size_t headOffset = 0;              // bytes of the first queued buffer already played
+    std::atomic<bool> paused{false};
+    std::atomic<uint64_t> playedBytes{0};
     std::unique_ptr<Stream> stream;
 
     HWAVEOUT Handle() { return reinterpret_cast<HWAVEOUT>(this); }
 
     size_t Render(uint8_t* out, size_t bytes) override {
-        std::vector<WAVEHDR*> done;
         size_t written = 0;
-        {
-            std::lock_guard<std::mutex> g(lock);
-            while (!paused && written < bytes && !queue.empty()) {
-                WAVEHDR* h = queue.front();
-                // A length that is no whole number of frames plays its whole frames only.
-                const size_t usable = h->dwBufferLength - h->dwBufferLength % format.block;
-                const size_t n = std::min<size_t>(usable - headOffset, bytes - written);
-                memcpy(out + written, h->lpData + headOffset, n);
-                written += n;
-                headOffset += n;
-                if (headOffset >= usable) {
-                    queue.pop_front();
-                    headOffset = 0;
-                    MarkHeaderDone(h);
-                    done.push_back(h);
-                }
+        WAVEHDR* h = nullptr;
+        while (!paused.load(std::memory_order_acquire) && written < bytes && queued.Front(&h)) {
+            // A length that is no whole number of frames plays its whole frames only.
+            const size_t usable = h->dwBufferLength - h->dwBufferLength % format.block;
+            const size_t n = std::min<size_t>(usable - headOffset, bytes - written);
+            memcpy(out + written, h->lpData + headOffset, n);
+            written += n;
+            headOffset += n;
+            if (headOffset >= usable) {
+                queued.Drop();
+                headOffset = 0;
+                MarkHeaderDone(h);
+                played.Push(h); // never full: it holds no more than were written
             }
-            playedBytes += written;
         }
+        playedBytes.store(playedBytes.load(std::memory_order_relaxed) + written, std::memory_order_release);
         FillSilence(format, out + written, bytes - written);
-        for (WAVEHDR* h : done)
-            callback.Notify(reinterpret_cast<HANDLE>(Handle()), MM_WOM_DONE, reinterpret_cast<DWORD_PTR>(h));
+        if (played.Size() >= kWakeNotifierAt)
+            WakeNotifier();
         return written;
+    }
+
+    // Tells the callback of every played header; under the notifier's lock.
+    void Deliver() override {
+        WAVEHDR* h = nullptr;
+        while (played.Pop(&h)) {
+            callback.Notify(reinterpret_cast<HANDLE>(Handle()), MM_WOM_DONE, reinterpret_cast<DWORD_PTR>(h));
+            outstanding.fetch_sub(1, std::memory_order_acq_rel);
+        }
     }
 };
 
@@ -65,6 +82,19 @@ WaveOut* Find(HWAVEOUT h) {
 }
 
 } // namespace
+
+size_t RunWaveOutPeriodForTesting(HWAVEOUT device, void* out, size_t bytes, double* nanoseconds) {
+    WaveOut* w = Find(device);
+    if (!w)
+        return 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    const size_t played = RunOutputPeriod(w, w->deviceId, w->format, static_cast<uint8_t*>(out), bytes);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (nanoseconds)
+        *nanoseconds = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    return played;
+}
+
 } // namespace win32::audio
 
 using namespace win32::audio;
@@ -124,6 +154,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, D
     if (MMRESULT r = OpenOutput(deviceId, f, w.get(), &w->stream))
         return r;
     WaveOut* raw = w.release();
+    RegisterNotified(raw);
     Handles().Add(raw);
     *device = raw->Handle();
     raw->callback.Notify(reinterpret_cast<HANDLE>(raw->Handle()), MM_WOM_OPEN, 0);
@@ -135,13 +166,15 @@ MMRESULT waveOutClose(HWAVEOUT device) {
     WaveOut* w = Find(device);
     if (!w)
         return MMSYSERR_INVALHANDLE;
-    {
-        std::lock_guard<std::mutex> g(w->lock);
-        if (!w->queue.empty())
-            return WAVERR_STILLPLAYING;
-    }
+    if (!w->queued.Empty())
+        return WAVERR_STILLPLAYING;
     Handles().Remove(w);
     w->stream.reset(); // no render runs after this
+    {
+        std::lock_guard<std::recursive_mutex> g(NotifierLock());
+        w->Deliver(); // the buffers played before the close come back before it
+        UnregisterNotified(w);
+    }
     w->callback.Notify(reinterpret_cast<HANDLE>(device), MM_WOM_CLOSE, 0);
     delete w;
     return MMSYSERR_NOERROR;
@@ -163,12 +196,15 @@ MMRESULT waveOutWrite(HWAVEOUT device, LPWAVEHDR header, UINT size) {
         return MMSYSERR_INVALPARAM;
     if (!(LoadHeaderFlags(header) & WHDR_PREPARED))
         return WAVERR_UNPREPARED;
-    std::lock_guard<std::mutex> g(w->lock);
+    std::lock_guard<std::mutex> g(w->writeLock);
     const DWORD flags = LoadHeaderFlags(header);
     if (flags & WHDR_INQUEUE)
         return WAVERR_STILLPLAYING;
+    if (w->outstanding.load(std::memory_order_acquire) >= kQueuedHeaders)
+        return MMSYSERR_NOMEM;
+    w->outstanding.fetch_add(1, std::memory_order_acq_rel);
     StoreHeaderFlags(header, (flags & ~WHDR_DONE) | WHDR_INQUEUE);
-    w->queue.push_back(header);
+    w->queued.Push(header); // room: the queued ones are outstanding too
     return MMSYSERR_NOERROR;
 }
 
@@ -176,8 +212,7 @@ MMRESULT waveOutPause(HWAVEOUT device) {
     WaveOut* w = Find(device);
     if (!w)
         return MMSYSERR_INVALHANDLE;
-    std::lock_guard<std::mutex> g(w->lock);
-    w->paused = true;
+    w->paused.store(true, std::memory_order_release);
     return MMSYSERR_NOERROR;
 }
 
@@ -185,8 +220,7 @@ MMRESULT waveOutRestart(HWAVEOUT device) {
     WaveOut* w = Find(device);
     if (!w)
         return MMSYSERR_INVALHANDLE;
-    std::lock_guard<std::mutex> g(w->lock);
-    w->paused = false;
+    w->paused.store(false, std::memory_order_release);
     return MMSYSERR_NOERROR;
 }
 
@@ -194,18 +228,23 @@ MMRESULT waveOutReset(HWAVEOUT device) {
     WaveOut* w = Find(device);
     if (!w)
         return MMSYSERR_INVALHANDLE;
-    std::deque<WAVEHDR*> returned;
+    // With the stream stopped no render runs: this thread takes the device thread's side of both
+    // rings until the stream starts again.
+    w->stream->Stop();
     {
-        std::lock_guard<std::mutex> g(w->lock);
-        returned.swap(w->queue);
-        w->headOffset = 0;
-        w->playedBytes = 0;
-        w->paused = false;
-        for (WAVEHDR* h : returned)
+        std::lock_guard<std::recursive_mutex> g(NotifierLock());
+        w->Deliver(); // what played before the reset comes back first
+        WAVEHDR* h = nullptr;
+        while (w->queued.Pop(&h)) {
             MarkHeaderDone(h);
+            w->played.Push(h);
+        }
+        w->headOffset = 0;
+        w->playedBytes.store(0, std::memory_order_release);
+        w->paused.store(false, std::memory_order_release);
+        w->Deliver();
     }
-    for (WAVEHDR* h : returned)
-        w->callback.Notify(reinterpret_cast<HANDLE>(device), MM_WOM_DONE, reinterpret_cast<DWORD_PTR>(h));
+    w->stream->Start();
     return MMSYSERR_NOERROR;
 }
 
@@ -213,8 +252,8 @@ MMRESULT waveOutGetPosition(HWAVEOUT device, LPMMTIME time, UINT size) {
     WaveOut* w = Find(device);
     if (!w)
         return MMSYSERR_INVALHANDLE;
-    std::lock_guard<std::mutex> g(w->lock);
-    return FillPosition(time, size, w->playedBytes, w->format, NullPositionInBytes());
+    return FillPosition(time, size, w->playedBytes.load(std::memory_order_acquire), w->format,
+                        NullPositionInBytes());
 }
 
 MMRESULT waveOutGetID(HWAVEOUT device, UINT* deviceId) {

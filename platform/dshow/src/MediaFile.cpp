@@ -224,6 +224,8 @@ struct MediaFile::Impl {
         bool positioned = false;  // the decoder runs forward from a seek
         bool eof = false;
         SwsContext* sws = nullptr;
+        uint8_t* scratch = nullptr; // the scaler's own rows
+        size_t scratchSize = 0;
         bool openFailed = false;
     };
     std::vector<Video> video; // one per stream (index -1 when not video)
@@ -234,8 +236,13 @@ struct MediaFile::Impl {
         int64_t position = -1; // next sample frame held at the front of pending
         std::vector<int16_t> pending;
         bool eof = false;
+        // How the place of the decoded sound is known after a seek: at the stream's start; from a
+        // time stamp still to come (the first one skipped); from the time stamp just handed on.
+        enum Anchor { kPlaced, kAtStart, kSkipTimed, kAwaitTimed, kTimed } anchor = kPlaced;
+        int untrusted = 0; // packets since the seek with only counted time stamps
     };
     std::vector<Audio> audio;
+    std::vector<int64_t> audioSamples; // per stream, counted over the packets when the file was scanned
     AVPacket* packet = nullptr;
 
     ~Impl() {
@@ -243,6 +250,7 @@ struct MediaFile::Impl {
             av_frame_free(&v.frame);
             avcodec_free_context(&v.codec);
             sws_freeContext(v.sws);
+            av_freep(&v.scratch);
         }
         for (auto& a : audio) {
             avcodec_free_context(&a.codec);
@@ -290,11 +298,24 @@ struct MediaFile::Impl {
                 v.pts.clear();
                 v.key.clear();
             }
-        if (!anyVideo)
+        bool anyAudio = false;
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            anyAudio = anyAudio || format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+        if (!anyVideo && !anyAudio)
             return true;
+        audioSamples.assign(video.size(), 0);
         std::vector<uint8_t> untimed(video.size(), 0);
         while (av_read_frame(format, packet) >= 0) {
             const int k = packet->stream_index;
+            if (k >= 0 && unsigned(k) < format->nb_streams && packet->size > 0 &&
+                format->streams[k]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                // Each packet is one frame of the codec: its samples, by its size or its time.
+                const AVStream* st = format->streams[k];
+                int64_t n = av_get_audio_frame_duration2(st->codecpar, packet->size);
+                if (n <= 0 && packet->duration > 0 && st->codecpar->sample_rate > 0)
+                    n = av_rescale_q(packet->duration, st->time_base, AVRational{1, st->codecpar->sample_rate});
+                audioSamples[size_t(k)] += std::max<int64_t>(n, 0);
+            }
             if (k >= 0 && size_t(k) < video.size() && video[size_t(k)].index >= 0 && packet->size > 0) {
                 if (packet->pts != AV_NOPTS_VALUE)
                     found[size_t(k)].emplace_back(packet->pts, (packet->flags & AV_PKT_FLAG_KEY) ? 1 : 0);
@@ -311,7 +332,7 @@ struct MediaFile::Impl {
                 if (!DecodeTimes(video[k], &found[k]))
                     found[k].clear();
             }
-        bool any = false;
+        bool any = !anyVideo;
         for (size_t k = 0; k < video.size(); ++k) {
             auto& list = found[k];
             std::sort(list.begin(), list.end());
@@ -537,6 +558,9 @@ std::unique_ptr<MediaFile> MediaFile::Open(const char* path, HRESULT* error) {
         for (unsigned i = 0; i < fc->nb_streams; ++i) {
             const AVStream* st = fc->streams[i];
             auto& v = impl->video[i];
+            if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && i < impl->audioSamples.size() &&
+                impl->audioSamples[i] > 0)
+                impl->infos[i].length = uint32_t(std::min<int64_t>(impl->audioSamples[i], UINT32_MAX));
             if (v.index < 0)
                 continue;
             MediaStreamInfo& s = impl->infos[i];
@@ -629,30 +653,52 @@ HRESULT MediaFile::GetVideoFrame(int stream, int64_t frame, MediaPixelFormat for
                                  ToAv(format), SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!v.sws)
         return E_FAIL;
-    uint8_t* planes[4] = {};
+    // libswscale writes its rows in whole blocks of pixels, past the row's end, so it gets rows
+    // of its own, aligned and padded; the caller's picture is copied from them at its width.
+    const AVPixelFormat out = ToAv(format);
     int strides[4] = {};
+    if (av_image_fill_linesizes(strides, out, width) < 0)
+        return E_FAIL;
+    const int planeCount = av_pix_fmt_count_planes(out);
+    size_t planeOffset[4] = {};
+    size_t total = 0;
+    for (int p = 0; p < planeCount; ++p) {
+        strides[p] = FFALIGN(strides[p], 64) + 64;
+        planeOffset[p] = total;
+        const int rows = p == 0 ? height : -((-height) >> 1); // 4:2:0 chroma: half the rows, rounded up
+        total += size_t(strides[p]) * size_t(rows + 1);
+    }
+    if (v.scratchSize < total) {
+        av_freep(&v.scratch);
+        v.scratch = static_cast<uint8_t*>(av_malloc(total));
+        v.scratchSize = v.scratch ? total : 0;
+        if (!v.scratch)
+            return E_OUTOFMEMORY;
+    }
+    uint8_t* planes[4] = {};
+    for (int p = 0; p < planeCount; ++p)
+        planes[p] = v.scratch + planeOffset[p];
+    if (sws_scale(v.sws, src->data, src->linesize, 0, src->height, planes, strides) != height)
+        return E_FAIL;
     switch (format) {
     case MediaPixelFormat::Bgr24: // bottom-up: the first stored row is the picture's last
-        planes[0] = dst + int64_t(pitch) * (height - 1);
-        strides[0] = -pitch;
+        av_image_copy_plane(dst + int64_t(pitch) * (height - 1), -pitch, planes[0], strides[0], 3 * width, height);
         break;
     case MediaPixelFormat::Yuy2:
-        planes[0] = dst;
-        strides[0] = pitch;
+        av_image_copy_plane(dst, pitch, planes[0], strides[0], MediaMinimumPitch(format, width), height);
         break;
     case MediaPixelFormat::Yv12: { // Y, then V, then U
         const int32_t cp = pitch / 2;
-        const int64_t ch = (height + 1) / 2;
-        planes[0] = dst;
-        planes[2] = dst + int64_t(pitch) * height;
-        planes[1] = planes[2] + int64_t(cp) * ch;
-        strides[0] = pitch;
-        strides[1] = strides[2] = cp;
+        const int32_t cw = (width + 1) / 2;
+        const int32_t ch = (height + 1) / 2;
+        uint8_t* v0 = dst + int64_t(pitch) * height;
+        uint8_t* u0 = v0 + int64_t(cp) * ch;
+        av_image_copy_plane(dst, pitch, planes[0], strides[0], width, height);
+        av_image_copy_plane(u0, cp, planes[1], strides[1], cw, ch);
+        av_image_copy_plane(v0, cp, planes[2], strides[2], cw, ch);
         break;
     }
     }
-    if (sws_scale(v.sws, src->data, src->linesize, 0, src->height, planes, strides) != height)
-        return E_FAIL;
     return S_OK;
 }
 
@@ -666,29 +712,52 @@ HRESULT MediaFile::ReadAudio(int stream, int64_t first, int16_t* dst, int64_t co
     if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
         return E_INVALIDARG;
     Impl::Audio& a = m_impl->audio[size_t(stream)];
-    if (!a.codec) {
+    // A fresh decoder after every move: a flushed one still carries the sound of the place it left.
+    const auto openDecoder = [&] {
+        avcodec_free_context(&a.codec);
         const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
         a.codec = dec ? avcodec_alloc_context3(dec) : nullptr;
         if (!a.codec || avcodec_parameters_to_context(a.codec, st->codecpar) < 0 ||
             avcodec_open2(a.codec, dec, nullptr) < 0) {
             avcodec_free_context(&a.codec);
-            return E_FAIL;
+            return false;
         }
-    }
+        return true;
+    };
+    if (!a.codec && !openDecoder())
+        return E_FAIL;
     const int channels = a.codec->ch_layout.nb_channels;
     const int rate = a.codec->sample_rate;
     if (channels <= 0 || rate <= 0)
         return E_FAIL;
-    if (a.position != first) {
-        const int64_t ts = av_rescale_q(first, AVRational{1, rate}, st->time_base);
-        if (av_seek_frame(fc, stream, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
-            av_seek_frame(fc, stream, 0, AVSEEK_FLAG_BACKWARD) < 0)
-            return E_FAIL;
-        avcodec_flush_buffers(a.codec);
+    // Sample 0 is the stream's first: its time stamps count from the stream's start.
+    const int64_t origin = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    // Positions the demultiplexer `back` samples before the wanted one (or at the stream's start).
+    // After a seek into the middle the first time stamp may belong to a frame cut by the seek, and
+    // the times the demultiplexer counts on from it are off by that frame: the place is taken from
+    // the next time stamp a packet carries of its own.
+    const auto seekBefore = [&](int64_t back) {
+        const int64_t at = std::max<int64_t>(0, first - back);
+        const int64_t ts = origin + av_rescale_q(at, AVRational{1, rate}, st->time_base);
+        if (at > 0 && av_seek_frame(fc, stream, ts, AVSEEK_FLAG_BACKWARD) >= 0) {
+            a.anchor = Impl::Audio::kSkipTimed;
+        } else {
+            if (av_seek_frame(fc, stream, origin, AVSEEK_FLAG_BACKWARD) < 0 &&
+                avformat_seek_file(fc, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE) < 0)
+                return false;
+            a.anchor = Impl::Audio::kAtStart;
+        }
+        if (!openDecoder())
+            return false;
         a.pending.clear();
-        a.position = -1; // known from the first decoded time stamp
+        a.position = -1;
         a.eof = false;
-    }
+        a.untrusted = 0;
+        return true;
+    };
+    int64_t back = 0; // how far before the wanted sample the last seek aimed
+    if (a.position != first && !seekBefore(back))
+        return E_FAIL;
     AVFrame* frame = av_frame_alloc();
     if (!frame)
         return E_OUTOFMEMORY;
@@ -714,10 +783,28 @@ HRESULT MediaFile::ReadAudio(int stream, int64_t first, int16_t* dst, int64_t co
         }
         int r = avcodec_receive_frame(a.codec, frame);
         if (r == 0) {
-            if (a.position < 0)
-                a.position = frame->best_effort_timestamp != AV_NOPTS_VALUE
-                                  ? av_rescale_q(frame->best_effort_timestamp, st->time_base, AVRational{1, rate})
-                                  : first;
+            if (a.position < 0) {
+                if (a.anchor != Impl::Audio::kAtStart && frame->pts == AV_NOPTS_VALUE) {
+                    av_frame_unref(frame); // decoded only to fill the decoder's history
+                    continue;
+                }
+                a.position = a.anchor == Impl::Audio::kAtStart
+                                 ? 0
+                                 : av_rescale_q_rnd(frame->pts - origin, st->time_base, AVRational{1, rate},
+                                                    AV_ROUND_NEAR_INF);
+                a.anchor = Impl::Audio::kPlaced;
+                // A seek by time stamps lands near the place, not always before it: further back.
+                if (a.position > first + done && done == 0 && first > 0 && back < int64_t(rate) * 64) {
+                    av_frame_unref(frame);
+                    back = back * 2 + rate / 2;
+                    if (!seekBefore(back)) {
+                        hr = E_FAIL;
+                        break;
+                    }
+                    continue;
+                }
+                a.position = std::max<int64_t>(a.position, 0);
+            }
             a.swr = swr_alloc();
             if (!a.swr || swr_alloc_set_opts2(&a.swr, &frame->ch_layout, AV_SAMPLE_FMT_S16, rate, &frame->ch_layout,
                                               AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
@@ -736,17 +823,38 @@ HRESULT MediaFile::ReadAudio(int stream, int64_t first, int16_t* dst, int64_t co
             av_frame_unref(frame);
             continue;
         }
-        if (r != AVERROR(EAGAIN) || a.eof)
+        if (r != AVERROR(EAGAIN) || a.eof) {
+            // A seek that landed behind the stream's last sound: further back.
+            if (a.eof && a.position < 0 && done == 0 && first > 0 && back < int64_t(rate) * 64) {
+                back = back * 2 + rate / 2;
+                if (seekBefore(back))
+                    continue;
+                hr = E_FAIL;
+            }
             break;
-        r = av_read_frame(fc, m_impl->packet);
+        }
+        AVPacket* pkt = m_impl->packet;
+        r = av_read_frame(fc, pkt);
         if (r < 0) {
             avcodec_send_packet(a.codec, nullptr);
             a.eof = true;
             continue;
         }
-        if (m_impl->packet->stream_index == stream)
-            avcodec_send_packet(a.codec, m_impl->packet);
-        av_packet_unref(m_impl->packet);
+        if (pkt->stream_index == stream) {
+            if (a.anchor == Impl::Audio::kSkipTimed || a.anchor == Impl::Audio::kAwaitTimed) {
+                // Time stamps of a packet's own (a position in the file with it) place the sound;
+                // the first after the seek and the ones counted on from it do not.
+                const bool own = pkt->pts != AV_NOPTS_VALUE && (pkt->pos >= 0 || ++a.untrusted > 64);
+                if (own && a.anchor == Impl::Audio::kSkipTimed)
+                    a.anchor = Impl::Audio::kAwaitTimed;
+                else if (own)
+                    a.anchor = Impl::Audio::kTimed;
+                if (!own || a.anchor == Impl::Audio::kAwaitTimed)
+                    pkt->pts = pkt->dts = AV_NOPTS_VALUE;
+            }
+            avcodec_send_packet(a.codec, pkt);
+        }
+        av_packet_unref(pkt);
     }
     av_frame_free(&frame);
     // Video decoders lose their place when audio reading moves the demultiplexer.

@@ -320,11 +320,22 @@ private:
             out->Release();
             return E_FAIL;
         }
-        // RGB rows are stored bottom-up: the first row written is the last one stored.
-        uint8_t* planes[4] = {rgb ? dst + size_t(pitch) * size_t(m_height - 1) : dst, nullptr, nullptr,
-                              nullptr};
-        int strides[4] = {rgb ? -pitch : pitch, 0, 0, 0};
+        // libswscale writes its rows in whole blocks of pixels, past the row's end: it gets rows of
+        // its own, aligned and padded, and the sample takes the picture's width of each.
+        const int rowBytes = rgb ? 3 * m_width : pitch;
+        const int scratchStride = FFALIGN(rowBytes, 64) + 64;
+        m_scratch.resize(size_t(scratchStride) * size_t(m_height + 1) + 64);
+        uint8_t* aligned = reinterpret_cast<uint8_t*>(
+            (reinterpret_cast<uintptr_t>(m_scratch.data()) + 63) & ~uintptr_t(63));
+        uint8_t* planes[4] = {aligned, nullptr, nullptr, nullptr};
+        int strides[4] = {scratchStride, 0, 0, 0};
         sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, m_height, planes, strides);
+        // RGB rows are stored bottom-up: the picture's first row is the last one stored.
+        if (rgb)
+            av_image_copy_plane(dst + size_t(pitch) * size_t(m_height - 1), -pitch, aligned, scratchStride,
+                                rowBytes, m_height);
+        else
+            av_image_copy_plane(dst, pitch, aligned, scratchStride, rowBytes, m_height);
         out->SetActualDataLength(pitch * m_height);
         out->SetTime(&start, &end);
         out->SetSyncPoint(TRUE);
@@ -343,6 +354,7 @@ private:
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;
     SwsContext* m_sws = nullptr;
+    std::vector<uint8_t> m_scratch; // the scaler's own rows
     VIDEOINFOHEADER2 m_inputInfo{};
     int m_width = 0;
     int m_height = 0;

@@ -320,6 +320,8 @@ private:
     // kept for the thread to send first.
     bool SeekDemuxer(REFERENCE_TIME t);
     int ProbeFieldOrder();
+    void ScanEnd();
+    int64_t KeyPictureTime(const AVPacket* p) const;
     void Stream();
     REFERENCE_TIME PacketTime(int64_t ts) const {
         return av_rescale_q(ts - m_startTs, m_format->streams[m_video]->time_base, AVRational{1, 10000000});
@@ -340,6 +342,7 @@ private:
     int m_video = -1;
     int64_t m_startTs = 0;
     double m_fps = 0.0;
+    bool m_displayStamped = false; // the container stamps pictures with their display times
     REFERENCE_TIME m_duration = 0;
     REFERENCE_TIME m_stopTime = 0;
     std::atomic<REFERENCE_TIME> m_current{0};
@@ -483,6 +486,7 @@ HRESULT CAvSplitter::OpenStream(IAsyncReader* reader) {
         m_duration = av_rescale_q(st->duration, st->time_base, AVRational{1, 10000000});
     else if (m_format->duration > 0)
         m_duration = av_rescale_q(m_format->duration, AVRational{1, AV_TIME_BASE}, AVRational{1, 10000000});
+    ScanEnd();
     m_stopTime = m_duration;
 
     std::vector<BYTE> format(sizeof(VIDEOINFOHEADER2) + size_t(par->extradata_size));
@@ -612,7 +616,57 @@ void CAvSplitter::CloseStream() {
     }
     m_video = -1;
     m_fps = 0;
+    m_displayStamped = false;
     m_duration = m_stopTime = 0;
+}
+
+// A packet's display time. Containers that stamp the decoding order only (AVI with H.264) say
+// it for key pictures, which show first after them; the decoder counts on from there. Where the
+// container stamps display times, a picture without one (MPEG whose packet began elsewhere) has
+// a decoding time that lies before its display when pictures are reordered: it goes untimed.
+int64_t CAvSplitter::KeyPictureTime(const AVPacket* p) const {
+    if (p->pts != AV_NOPTS_VALUE)
+        return p->pts;
+    return (p->flags & AV_PKT_FLAG_KEY) && !m_displayStamped ? p->dts : AV_NOPTS_VALUE;
+}
+
+// Reads the last seconds of the file: whether the container stamps display times, and, where the
+// demultiplexer only estimated the length from the time stamps it saw, where the last picture
+// ends. A reference picture's display time is missing from MPEG streams whose packet began
+// elsewhere; it shows no earlier than its decoding time plus the reordering delay.
+void CAvSplitter::ScanEnd() {
+    const AVStream* st = m_format->streams[m_video];
+    const int64_t frameTs =
+        m_fps > 0 ? av_rescale_q(llround(1e7 / m_fps), AVRational{1, 10000000}, st->time_base) : 0;
+    const int64_t delayTs = frameTs * std::max(0, st->codecpar->video_delay);
+    const int64_t from =
+        m_startTs + av_rescale_q(std::max<REFERENCE_TIME>(0, m_duration - 50000000), AVRational{1, 10000000},
+                                 st->time_base);
+    if (m_duration <= 0 || av_seek_frame(m_format, m_video, from, AVSEEK_FLAG_BACKWARD) < 0)
+        avformat_seek_file(m_format, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE);
+    AVPacket* packet = av_packet_alloc();
+    int64_t end = AV_NOPTS_VALUE;
+    while (packet && av_read_frame(m_format, packet) >= 0) {
+        if (packet->stream_index == m_video && packet->size > 0) {
+            int64_t shown = AV_NOPTS_VALUE;
+            if (packet->pts != AV_NOPTS_VALUE) {
+                m_displayStamped = true;
+                shown = packet->pts;
+            }
+            if (packet->dts != AV_NOPTS_VALUE)
+                shown = shown == AV_NOPTS_VALUE ? packet->dts + delayTs : std::max(shown, packet->dts + delayTs);
+            if (shown != AV_NOPTS_VALUE) {
+                const int64_t last = shown + (packet->duration > 0 ? packet->duration : frameTs);
+                end = end == AV_NOPTS_VALUE ? last : std::max(end, last);
+            }
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    if (end != AV_NOPTS_VALUE && m_format->duration_estimation_method == AVFMT_DURATION_FROM_PTS)
+        m_duration = std::max(m_duration, PacketTime(end));
+    if (av_seek_frame(m_format, m_video, m_startTs, AVSEEK_FLAG_BACKWARD) < 0)
+        avformat_seek_file(m_format, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE);
 }
 
 bool CAvSplitter::SeekDemuxer(REFERENCE_TIME t) {
@@ -648,7 +702,7 @@ bool CAvSplitter::SeekDemuxer(REFERENCE_TIME t) {
         }
         // Only a display time says the key frame is early enough: its decoding time is earlier
         // than its picture, and streams that lost the time stamp at the seek point say nothing.
-        const int64_t pts = m_packet->pts;
+        const int64_t pts = KeyPictureTime(m_packet);
         if (pts != AV_NOPTS_VALUE && PacketTime(pts) <= t) {
             m_packetPending = true;
             return true;
@@ -708,7 +762,7 @@ void CAvSplitter::Stream() {
         sample->GetPointer(&data);
         std::memcpy(data, m_packet->data, size_t(m_packet->size));
         sample->SetActualDataLength(m_packet->size);
-        const int64_t ts = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : AV_NOPTS_VALUE;
+        const int64_t ts = KeyPictureTime(m_packet);
         if (ts != AV_NOPTS_VALUE) {
             REFERENCE_TIME start = PacketTime(ts);
             REFERENCE_TIME end =

@@ -9,7 +9,15 @@
 
 namespace dshow {
 
-namespace {} // namespace
+namespace {
+
+// The picture showing at a millisecond position. Positions handed out are the pictures' start
+// times rounded to the millisecond, so one up to half a millisecond early still names its picture.
+int64_t FrameAt(int64_t positionMs, double fps, double rate) {
+    return int64_t(std::floor((double(positionMs) + 0.5) * fps / (rate * 1000.0)));
+}
+
+} // namespace
 
 HRESULT GraphFrameReader::Attach(IGraphBuilder* graph, IRendererFrameAccess* access, REFGUID timeFormat,
                                  double frameRate, LONGLONG* start, LONGLONG* stop) {
@@ -23,6 +31,10 @@ HRESULT GraphFrameReader::Attach(IGraphBuilder* graph, IRendererFrameAccess* acc
         Reset();
         return hr;
     }
+    // Where the stream ends, in the seeking's own unit (frames or 100 ns); 0 when it is not known.
+    m_end = 0;
+    if (FAILED(m_seeking->GetStopPosition(&m_end)) || m_end < 0)
+        m_end = 0;
     m_access = access;
     m_access->AddRef();
     m_timeFormat = timeFormat;
@@ -43,6 +55,7 @@ void GraphFrameReader::Reset() {
     m_lastStart = m_lastEnd = 0;
     m_lastFlags = 0;
     m_positionCount = 0;
+    m_end = 0;
 }
 
 HRESULT GraphFrameReader::Run() {
@@ -80,18 +93,31 @@ HRESULT GraphFrameReader::GetFrame(int64_t* positionMs, int64_t* durationMs, BIT
         return int64_t(std::llround(double(t) / frameDuration));
     };
 
+    // A picture at or after the stream's end does not exist: the end of the stream is the answer,
+    // and the graph stays where it is.
+    if (!(flags & GFR_CURRENT) && m_end > 0) {
+        const bool past = frames ? FrameAt(*positionMs, fps, m_rate) >= m_end
+                                 : double(*positionMs) * 10000.0 / m_rate >= double(m_end);
+        if (past) {
+            *frame = nullptr;
+            return E_FAIL;
+        }
+    }
     BITMAPINFOHEADER* got = nullptr;
     REFERENCE_TIME start = 0, end = 0;
+    bool ended = false; // the graph said the stream is over
     if ((flags & GFR_SEQUENTIAL) && sequentialAllowed) {
         if (frames) {
-            const int64_t target = int64_t(std::floor(double(*positionMs) * fps / (m_rate * 1000.0) + 0.5));
+            const int64_t target = FrameAt(*positionMs, fps, m_rate);
             if (!(m_lastFlags & GFR_SEQUENTIAL) || target <= m_currentFrame) {
                 Position(target);
                 m_currentFrame = target - 1;
             }
             while (m_currentFrame < target) {
                 BITMAPINFOHEADER* f = nullptr;
-                if (Take(&f, &start, &end) != S_OK)
+                const HRESULT hr = Take(&f, &start, &end);
+                ended = hr == S_FALSE;
+                if (hr != S_OK)
                     break;
                 got = f;
                 m_lastStart = start;
@@ -100,7 +126,7 @@ HRESULT GraphFrameReader::GetFrame(int64_t* positionMs, int64_t* durationMs, BIT
             }
         } else {
             const REFERENCE_TIME targetTime = REFERENCE_TIME(double(*positionMs) * 10000.0 / m_rate);
-            const int64_t target = int64_t(double(targetTime) / frameDuration);
+            const int64_t target = FrameAt(*positionMs, fps, m_rate);
             if (!(m_lastFlags & GFR_SEQUENTIAL) || target <= m_currentFrame) {
                 Position(targetTime);
                 m_currentFrame = target - 1;
@@ -108,7 +134,9 @@ HRESULT GraphFrameReader::GetFrame(int64_t* positionMs, int64_t* durationMs, BIT
             bool retried = false;
             while (m_currentFrame < target) {
                 BITMAPINFOHEADER* f = nullptr;
-                if (Take(&f, &start, &end) != S_OK) {
+                const HRESULT hr = Take(&f, &start, &end);
+                ended = hr == S_FALSE;
+                if (hr != S_OK) {
                     if (retried)
                         break;
                     retried = true;
@@ -122,8 +150,15 @@ HRESULT GraphFrameReader::GetFrame(int64_t* positionMs, int64_t* durationMs, BIT
                 m_currentFrame = std::max(m_currentFrame + 1, frameOfTime(start));
             }
         }
+        if (!got && ended) {
+            // The graph ran out of pictures before the target: past the end there is none.
+            m_lastFrame = nullptr;
+            m_lastFlags = 0;
+            *frame = nullptr;
+            return E_FAIL;
+        }
         if (!got) {
-            got = m_lastFrame; // nothing new arrived: the last picture stands
+            got = m_lastFrame; // nothing new arrived in time: the last picture stands
             start = m_lastStart;
             end = m_lastEnd;
         }
@@ -137,11 +172,11 @@ HRESULT GraphFrameReader::GetFrame(int64_t* positionMs, int64_t* durationMs, BIT
         bool noPositioning = false;
         const bool current = (flags & GFR_CURRENT) != 0;
         if (frames) {
-            target = current ? graphPosition : int64_t(double(*positionMs) * fps / (m_rate * 1000.0));
+            target = current ? graphPosition : FrameAt(*positionMs, fps, m_rate);
             noPositioning = target == m_currentFrame + 1;
         } else {
             targetTime = current ? graphPosition : std::llround(double(*positionMs) * 10000.0 / m_rate);
-            target = int64_t(double(targetTime) / frameDuration);
+            target = current ? int64_t(double(targetTime) / frameDuration) : FrameAt(*positionMs, fps, m_rate);
             if (m_currentFrame >= 0) {
                 const double after = double(targetTime) - double(m_currentFrame) * frameDuration;
                 if (after >= 0 && after < frameDuration)

@@ -137,13 +137,11 @@ KERNEL_INLINE BYTE Yv12Luma(int b, int g, int r) {
     return RoundYv12(16.0f + static_cast<float>(r) * kYR + static_cast<float>(g) * kYG +
                      static_cast<float>(b) * kYB);
 }
-KERNEL_INLINE BYTE Yv12U(int b, int g, int r) {
-    return RoundYv12(128.0f - static_cast<float>(r) * kUR - static_cast<float>(g) * kUG +
-                     static_cast<float>(b) * kUB);
+KERNEL_INLINE BYTE Yv12U(float b, float g, float r) {
+    return RoundYv12(128.0f - r * kUR - g * kUG + b * kUB);
 }
-KERNEL_INLINE BYTE Yv12V(int b, int g, int r) {
-    return RoundYv12(128.0f + static_cast<float>(r) * kVR - static_cast<float>(g) * kVG -
-                     static_cast<float>(b) * kVB);
+KERNEL_INLINE BYTE Yv12V(float b, float g, float r) {
+    return RoundYv12(128.0f + r * kVR - g * kVG - b * kVB);
 }
 
 // Luma of pixels [first, width) of one source row.
@@ -152,13 +150,16 @@ KERNEL_INLINE void Yv12LumaRow(const BYTE* src, BYTE* y, int first, int width) {
         y[x] = Yv12Luma(src[3 * x], src[3 * x + 1], src[3 * x + 2]);
 }
 
-// Chroma of blocks [first, blocks): top is the upper picture row of the pair.
+// Chroma of blocks [first, blocks) from the mean of each block's four pixels (its two pixels in
+// the row pair's top and bottom rows).
 KERNEL_INLINE void Yv12ChromaRow(const BYTE* top, const BYTE* bottom, BYTE* u, BYTE* v, int first,
                                  int blocks) {
     for (int i = first; i < blocks; ++i) {
         const BYTE* a = top + 6 * i;
-        const BYTE* c = bottom + 6 * i + 3;
-        const int b = (a[0] + c[0]) >> 1, g = (a[1] + c[1]) >> 1, r = (a[2] + c[2]) >> 1;
+        const BYTE* c = bottom + 6 * i;
+        const float b = static_cast<float>(a[0] + a[3] + c[0] + c[3]) * 0.25f,
+                    g = static_cast<float>(a[1] + a[4] + c[1] + c[4]) * 0.25f,
+                    r = static_cast<float>(a[2] + a[5] + c[2] + c[5]) * 0.25f;
         u[i] = Yv12U(b, g, r);
         v[i] = Yv12V(b, g, r);
     }

@@ -133,12 +133,14 @@ KERNEL_INLINE __m128i Luma16(const __m128i c[3]) {
     return _mm_unpacklo_epi64(lo, hi);
 }
 
-// Top-left (even) of the top row with bottom-right (odd) of the bottom row, truncating: 8 values.
-KERNEL_INLINE __m256 DiagonalAverage8(__m128i top16, __m128i bottom16) {
+// The mean of each block's four pixels (the even and odd pixel of both rows): 8 values.
+KERNEL_INLINE __m256 BlockMean8(__m128i top16, __m128i bottom16) {
     const __m256i t = _mm256_cvtepu8_epi16(top16), b = _mm256_cvtepu8_epi16(bottom16);
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
     const __m256i sum =
-        _mm256_add_epi32(_mm256_and_si256(t, _mm256_set1_epi32(0xFFFF)), _mm256_srli_epi32(b, 16));
-    return _mm256_cvtepi32_ps(_mm256_srli_epi32(sum, 1));
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_and_si256(t, low), _mm256_srli_epi32(t, 16)),
+                         _mm256_add_epi32(_mm256_and_si256(b, low), _mm256_srli_epi32(b, 16)));
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(sum), _mm256_set1_ps(0.25f));
 }
 
 struct TAvx2Rows {
@@ -209,9 +211,9 @@ struct TAvx2Rows {
             Gather16(bottom + 3 * x, g, b);
             Store16(yTop + x, Luma16(t));
             Store16(yBottom + x, Luma16(b));
-            const __m256 bb = DiagonalAverage8(t[0], b[0]);
-            const __m256 gg = DiagonalAverage8(t[1], b[1]);
-            const __m256 rr = DiagonalAverage8(t[2], b[2]);
+            const __m256 bb = BlockMean8(t[0], b[0]);
+            const __m256 gg = BlockMean8(t[1], b[1]);
+            const __m256 rr = BlockMean8(t[2], b[2]);
             Store8(u + x / 2, Pack8Bytes(RoundYv12x8(UX8(bb, gg, rr))));
             Store8(v + x / 2, Pack8Bytes(RoundYv12x8(VX8(bb, gg, rr))));
         }

@@ -247,13 +247,13 @@ KERNEL_INLINE int Yv12ChromaRowSse2(const BYTE* top, const BYTE* bottom, BYTE* u
         __m128i bt, gt, rt, bb, gb, rb;
         Deinterleave8(top + 6 * i, bt, gt, rt);
         Deinterleave8(bottom + 6 * i, bb, gb, rb);
-        // top-left pixel of each block (even) with the bottom-right one (odd), truncating
-        const __m128 b =
-            _mm_cvtepi32_ps(_mm_srli_epi32(_mm_add_epi32(_mm_and_si128(bt, low), _mm_srli_epi32(bb, 16)), 1));
-        const __m128 g =
-            _mm_cvtepi32_ps(_mm_srli_epi32(_mm_add_epi32(_mm_and_si128(gt, low), _mm_srli_epi32(gb, 16)), 1));
-        const __m128 r =
-            _mm_cvtepi32_ps(_mm_srli_epi32(_mm_add_epi32(_mm_and_si128(rt, low), _mm_srli_epi32(rb, 16)), 1));
+        // the mean of each block's four pixels: the even and odd pixel of both rows
+        auto mean = [&](__m128i t, __m128i d) {
+            const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_and_si128(t, low), _mm_srli_epi32(t, 16)),
+                                              _mm_add_epi32(_mm_and_si128(d, low), _mm_srli_epi32(d, 16)));
+            return _mm_mul_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(0.25f));
+        };
+        const __m128 b = mean(bt, bb), g = mean(gt, gb), r = mean(rt, rb);
         const __m128i uu = RoundYv12x4(Yv12UX4(b, g, r));
         const __m128i vv = RoundYv12x4(Yv12VX4(b, g, r));
         Store4(u + i, PackBytes8(uu, uu));

@@ -14,6 +14,30 @@ const AFX_MSGMAP* CCmdTarget::GetMessageMap() const {
     return GetThisMessageMap();
 }
 
+namespace {
+
+// One kept command lookup: the class's map, the message, code and id, and the entry found (null:
+// the class's maps hold none).
+struct CommandLookup {
+    const AFX_MSGMAP* map = nullptr;
+    UINT message = 0;
+    UINT code = 0;
+    UINT id = 0;
+    const AFX_MSGMAP_ENTRY* entry = nullptr;
+};
+constexpr size_t kCommandLookups = 512;
+thread_local CommandLookup t_commandLookups[kCommandLookups];
+
+size_t LookupSlot(const AFX_MSGMAP* map, UINT message, UINT code, UINT id) {
+    size_t h = reinterpret_cast<uintptr_t>(map) >> 4;
+    h = h * 31u + id;
+    h = h * 31u + code;
+    h = h * 31u + message;
+    return (h ^ (h >> 9)) % kCommandLookups;
+}
+
+} // namespace
+
 const AFX_MSGMAP_ENTRY* AFXAPI AfxFindMessageEntry(const AFX_MSGMAP_ENTRY* lpEntry, UINT nMsg, UINT nCode,
                                                    UINT nID) {
     for (; lpEntry && lpEntry->nSig != AfxSig_end; ++lpEntry) {
@@ -35,19 +59,30 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     if (nMsg == 0)
         nMsg = WM_COMMAND;
 
-    for (const AFX_MSGMAP* map = GetMessageMap(); map && map->pfnGetBaseMap; map = map->pfnGetBaseMap()) {
-        const AFX_MSGMAP_ENTRY* entry = AfxFindMessageEntry(map->lpEntries, nMsg, code, nID);
-        if (!entry)
-            continue;
-        if (pHandlerInfo) {
-            pHandlerInfo->pTarget = this;
-            pHandlerInfo->pmf = entry->pfn;
-            return TRUE;
+    const AFX_MSGMAP* classMap = GetMessageMap();
+    const AFX_MSGMAP_ENTRY* entry = nullptr;
+    // Message maps are fixed at compile time: what a class's maps hold for a command is looked up
+    // once per thread and kept (a command goes through several targets' maps on its way).
+    CommandLookup& kept = t_commandLookups[LookupSlot(classMap, nMsg, code, nID)];
+    if (kept.map == classMap && kept.message == nMsg && kept.code == code && kept.id == nID) {
+        entry = kept.entry;
+    } else {
+        for (const AFX_MSGMAP* map = classMap; map && map->pfnGetBaseMap; map = map->pfnGetBaseMap()) {
+            entry = AfxFindMessageEntry(map->lpEntries, nMsg, code, nID);
+            if (entry)
+                break;
         }
-        AFX_MSGCALL call{nMsg, 0, 0, nID, pExtra};
-        return entry->pfn(this, call) != 0;
+        kept = CommandLookup{classMap, nMsg, code, nID, entry};
     }
-    return FALSE;
+    if (!entry)
+        return FALSE;
+    if (pHandlerInfo) {
+        pHandlerInfo->pTarget = this;
+        pHandlerInfo->pmf = entry->pfn;
+        return TRUE;
+    }
+    AFX_MSGCALL call{nMsg, 0, 0, nID, pExtra};
+    return entry->pfn(this, call) != 0;
 }
 
 void CCmdTarget::BeginWaitCursor() {

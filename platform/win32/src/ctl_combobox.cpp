@@ -241,6 +241,8 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_NCCREATE:
         win32::ctl::SetState(hwnd, new ComboState);
+        // The scroll bars a template asks for belong to the list, never to the field.
+        SetWindowLongA(hwnd, GWL_STYLE, GetWindowLongA(hwnd, GWL_STYLE) & ~(WS_VSCROLL | WS_HSCROLL));
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_CREATE:
         return Create(hwnd, st, reinterpret_cast<CREATESTRUCTA*>(lParam)) ? 0 : -1;

@@ -79,6 +79,46 @@ std::string WindowText(HWND hwnd) {
     return s;
 }
 
+void DrawArrowButton(HDC hdc, const RECT& box, int to, bool pressed, bool enabled) {
+    RECT r = box;
+    FillRect(hdc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    DrawEdge(hdc, &r, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    // The triangle's base is about half the button across, its height half the base.
+    const int s = std::max(1, (std::min(w, h) - 4) / 4);
+    const int shift = pressed ? 1 : 0;
+    const int cx = r.left + w / 2 + shift, cy = r.top + h / 2 + shift;
+    POINT tri[3];
+    switch (to) {
+    case 0:
+        tri[0] = POINT{cx, cy - s};
+        tri[1] = POINT{cx - 2 * s, cy + s};
+        tri[2] = POINT{cx + 2 * s, cy + s};
+        break;
+    case 1:
+        tri[0] = POINT{cx, cy + s};
+        tri[1] = POINT{cx - 2 * s, cy - s};
+        tri[2] = POINT{cx + 2 * s, cy - s};
+        break;
+    case 2:
+        tri[0] = POINT{cx - s, cy};
+        tri[1] = POINT{cx + s, cy - 2 * s};
+        tri[2] = POINT{cx + s, cy + 2 * s};
+        break;
+    default:
+        tri[0] = POINT{cx + s, cy};
+        tri[1] = POINT{cx - s, cy - 2 * s};
+        tri[2] = POINT{cx - s, cy + 2 * s};
+        break;
+    }
+    HBRUSH brush = GetSysColorBrush(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+    HGDIOBJ oldBrush = SelectObject(hdc, brush);
+    HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(NULL_PEN));
+    Polygon(hdc, tri, 3);
+    SelectObject(hdc, oldPen);
+    SelectObject(hdc, oldBrush);
+}
+
 HGDIOBJ SelectControlFont(HWND hwnd, HDC hdc) {
     HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
     if (!font)

@@ -23,6 +23,8 @@ struct EditState {
     int leftMargin = 1, rightMargin = 1;
     int scrollX = 0;      // pixels scrolled off at the left
     size_t firstLine = 0; // first visible line of a multi-line edit
+    std::string typed;    // the bytes so far of a character typed as UTF-8, one WM_CHAR each
+    size_t typedLength = 0;
 };
 
 DWORD StyleOf(HWND hwnd) {
@@ -377,27 +379,47 @@ void Char(HWND hwnd, EditState* st, WPARAM ch) {
         return;
     if (ch < 0x20 && ch != '\t')
         return;
-    if ((StyleOf(hwnd) & ES_NUMBER) && !std::isdigit(static_cast<int>(ch))) {
-        MessageBeep(0);
-        return;
-    }
-    // Characters arrive as UTF-8 bytes or as code points; both become UTF-8 text.
+    // Narrow windows get a typed character as its UTF-8 bytes, one WM_CHAR each: the bytes are
+    // kept until the character is whole. Values above 0xFF are code points.
     std::string s;
     uint32_t cp = static_cast<uint32_t>(ch);
-    if (cp < 0x80 || cp > 0x10FFFF) {
-        s.push_back(static_cast<char>(cp & 0xFF));
-    } else if (cp < 0x800) {
-        s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    if (cp >= 0x80 && cp <= 0xFF) {
+        if (cp >= 0xC2 && cp <= 0xF4) {
+            st->typed.assign(1, static_cast<char>(cp));
+            st->typedLength = cp < 0xE0 ? 2 : cp < 0xF0 ? 3 : 4;
+            return;
+        }
+        if (cp > 0xBF || st->typed.empty()) { // not a UTF-8 lead byte, or a stray trail byte
+            st->typed.clear();
+            return;
+        }
+        st->typed.push_back(static_cast<char>(cp));
+        if (st->typed.size() < st->typedLength)
+            return;
+        s.swap(st->typed);
     } else {
-        s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        st->typed.clear();
+        if (cp < 0x80) {
+            s.push_back(static_cast<char>(cp));
+        } else if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return;
+        } else if (cp < 0x800) {
+            s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    if ((StyleOf(hwnd) & ES_NUMBER) && !(s.size() == 1 && std::isdigit(static_cast<unsigned char>(s[0])))) {
+        MessageBeep(0);
+        return;
     }
     Insert(hwnd, st, s);
 }

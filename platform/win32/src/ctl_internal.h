@@ -55,6 +55,10 @@ std::string WindowText(HWND hwnd);
 // Selects the control's font (WM_GETFONT) or the GUI font into the DC; answers the old font.
 HGDIOBJ SelectControlFont(HWND hwnd, HDC hdc);
 
+// An arrow button of a scroll bar or spin control: the raised (pressed: sunken) face with a
+// solid triangle pointing to `to` (0 up, 1 down, 2 left, 3 right), grey when disabled.
+void DrawArrowButton(HDC hdc, const RECT& r, int to, bool pressed, bool enabled = true);
+
 // Removes single '&' prefixes (a doubled one stays as one '&'); answers the mnemonic character
 // in lower case, 0 when there is none.
 char MnemonicOf(const std::string& text);

@@ -67,7 +67,8 @@ int RowsPerPage(HWND hwnd, ListState* st) {
 void UpdateScroll(HWND hwnd, ListState* st) {
     int page = RowsPerPage(hwnd, st);
     st->top = std::clamp(st->top, 0, std::max(0, Count(st) - page));
-    if (!(StyleOf(hwnd) & WS_VSCROLL))
+    // The bar shows while there is more than a page of rows, as with WS_VSCROLL.
+    if (StyleOf(hwnd) & LVS_NOSCROLL)
         return;
     SCROLLINFO si{};
     si.cbSize = sizeof(si);

@@ -103,10 +103,10 @@ void Paint(HWND hwnd, BarState* st) {
         FillRect(hdc, &rc, channel);
     }
     // Button-face pieces in their raised (or, pressed, sunken) edge.
-    for (RECT* r : {&back, &fwd, &thumb}) {
-        bool down = (r == &back && st->pressed == Hit::Back) || (r == &fwd && st->pressed == Hit::Forward);
-        DrawEdge(hdc, r, down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE);
-    }
+    const bool vertical = Vertical(hwnd), enabled = IsWindowEnabled(hwnd) != FALSE;
+    win32::ctl::DrawArrowButton(hdc, back, vertical ? 0 : 2, st->pressed == Hit::Back, enabled);
+    win32::ctl::DrawArrowButton(hdc, fwd, vertical ? 1 : 3, st->pressed == Hit::Forward, enabled);
+    DrawEdge(hdc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
     EndPaint(hwnd, &ps);
 }
 

@@ -113,7 +113,8 @@ void UpdateScroll(HWND hwnd, TreeState* st) {
     int rows = static_cast<int>(Rows(st).size());
     int page = VisibleCount(hwnd, st);
     st->top = std::clamp(st->top, 0, std::max(0, rows - page));
-    if (!(StyleOf(hwnd) & WS_VSCROLL))
+    // The bar shows while there is more than a page of rows, as with WS_VSCROLL.
+    if (StyleOf(hwnd) & TVS_NOSCROLL)
         return;
     SCROLLINFO si{};
     si.cbSize = sizeof(si);

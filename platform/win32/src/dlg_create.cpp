@@ -5,6 +5,7 @@
 
 #include "win32/errors.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -95,11 +96,18 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND p
         if (parent && !(style & DS_ABSALIGN))
             ClientToScreen(parent, &origin);
         if (style & (DS_CENTER | DS_CENTERMOUSE)) {
-            RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-            if (parent && !(style & DS_CENTERMOUSE))
-                GetWindowRect(GetAncestor(parent, GA_ROOT), &area);
+            // On the owner where it is shown, else on the screen's work area; wholly on the
+            // work area either way.
+            RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+            SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+            RECT area = work;
+            HWND root = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
+            if (root && !(style & DS_CENTERMOUSE) && IsWindowVisible(root) && !IsIconic(root))
+                GetWindowRect(root, &area);
             origin.x = area.left + (area.right - area.left - width) / 2;
             origin.y = area.top + (area.bottom - area.top - height) / 2;
+            origin.x = std::max(work.left, std::min(origin.x, work.right - width));
+            origin.y = std::max(work.top, std::min(origin.y, work.bottom - height));
         }
     }
     const char* cls = t.className.empty() ? WC_DIALOG : t.className.c_str();

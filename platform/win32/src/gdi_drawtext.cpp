@@ -337,9 +337,30 @@ int DrawTextImpl(HDC hdc, const char* text, char* modifiable, int count, LPRECT 
     }
     if (scratch.lineCount == 0)
         addLine(0, 0);
+    bool calc = fmt & DT_CALCRECT;
+    // As a multi-line edit control shows it: a last line that would be cut at the rectangle's
+    // bottom is not shown (the first line always is); with an ellipsis the last line shown
+    // takes the rest of the text and ends in "...".
+    if (!calc && wrap && (fmt & DT_EDITCONTROL) && !(fmt & DT_NOCLIP) && lineH > 0) {
+        const size_t fit = static_cast<size_t>(std::max(1, (dr.bottom - dr.top) / lineH));
+        if (fit < scratch.lineCount) {
+            if (fmt & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) {
+                Line& last = scratch.lines[fit - 1];
+                for (size_t i = fit; i < scratch.lineCount; ++i) {
+                    if (scratch.lines[i].chars.empty())
+                        continue;
+                    if (!last.chars.empty())
+                        last.chars.push_back(Char{' ', -1});
+                    last.chars.insert(last.chars.end(), scratch.lines[i].chars.begin(),
+                                      scratch.lines[i].chars.end());
+                }
+                lay.measure(last.chars);
+            }
+            scratch.lineCount = fit;
+        }
+    }
     const std::span<Line> lines(scratch.lines.data(), scratch.lineCount);
 
-    bool calc = fmt & DT_CALCRECT;
     if (!calc) {
         for (size_t i = 0; i < lines.size(); ++i) {
             Line& l = lines[i];

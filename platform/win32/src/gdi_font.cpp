@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <strings.h>
+#include <unistd.h>
 
 namespace win32::gdi {
 
@@ -34,34 +35,43 @@ FT_Library Library() {
 
 struct Alias {
     const char* name;
-    const char* family;
+    const char* family;   // the metric-compatible face, where one is installed
+    const char* fallback; // the nearest common face otherwise
+    const char* strikes = nullptr; // the file of a face drawn from its fixed sizes (a screen
+                                   // font's bitmaps, which fontconfig is set to pass over)
 };
 
-// Windows faces and the installed look-alikes that stand in for them (metric-compatible where
-// one exists).
+// Windows faces and the installed look-alikes that stand in for them. Text laid out for a face
+// fits only in a face of the same widths: the metric-compatible ones come first (Liberation's,
+// and the dialog faces of Debian's fonts-wine, found in Wine's font folder).
+constexpr const char* kMsSansSerifFile = "/usr/share/wine/fonts/ms_sans_serif.ttf";
+
 const Alias kAliases[] = {
-    {"arial", "Liberation Sans"},
-    {"helvetica", "Liberation Sans"},
-    {"ms sans serif", "Liberation Sans"},
-    {"microsoft sans serif", "Liberation Sans"},
-    {"ms shell dlg", "Liberation Sans"},
-    {"ms shell dlg 2", "Liberation Sans"},
-    {"system", "Liberation Sans"},
-    {"segoe ui", "Liberation Sans"},
-    {"arial narrow", "Liberation Sans Narrow"},
-    {"tahoma", "DejaVu Sans Condensed"},
-    {"verdana", "DejaVu Sans"},
-    {"courier new", "Liberation Mono"},
-    {"courier", "Liberation Mono"},
-    {"lucida console", "Liberation Mono"},
-    {"consolas", "Liberation Mono"},
-    {"fixedsys", "Liberation Mono"},
-    {"terminal", "Liberation Mono"},
-    {"times new roman", "Liberation Serif"},
-    {"times", "Liberation Serif"},
-    {"ms serif", "Liberation Serif"},
-    {"georgia", "Liberation Serif"},
+    {"arial", "Liberation Sans", nullptr},
+    {"helvetica", "Liberation Sans", nullptr},
+    {"ms sans serif", "MS Sans Serif", "Liberation Sans", kMsSansSerifFile},
+    {"microsoft sans serif", "MS Sans Serif", "Liberation Sans", kMsSansSerifFile},
+    {"ms shell dlg", "MS Sans Serif", "Liberation Sans", kMsSansSerifFile},
+    {"ms shell dlg 2", "Tahoma", "DejaVu Sans Condensed"},
+    {"system", "Liberation Sans", nullptr},
+    {"segoe ui", "Liberation Sans", nullptr},
+    {"arial narrow", "Liberation Sans Narrow", nullptr},
+    {"tahoma", "Tahoma", "DejaVu Sans Condensed"},
+    {"verdana", "DejaVu Sans", nullptr},
+    {"courier new", "Liberation Mono", nullptr},
+    {"courier", "Liberation Mono", nullptr},
+    {"lucida console", "Liberation Mono", nullptr},
+    {"consolas", "Liberation Mono", nullptr},
+    {"fixedsys", "Liberation Mono", nullptr},
+    {"terminal", "Liberation Mono", nullptr},
+    {"times new roman", "Liberation Serif", nullptr},
+    {"times", "Liberation Serif", nullptr},
+    {"ms serif", "Liberation Serif", nullptr},
+    {"georgia", "Liberation Serif", nullptr},
 };
+
+// Folders of faces that fontconfig does not list by itself.
+const char* const kExtraFontFolders[] = {"/usr/share/wine/fonts"};
 
 std::string GenericFamily(BYTE pitchAndFamily) {
     BYTE family = pitchAndFamily & 0xF0;
@@ -98,7 +108,14 @@ bool FcMatchFamily(const std::string& family, int weight, bool italic, Match& ou
     std::lock_guard<std::mutex> g(g_fcMutex);
     if (g_fcFinished)
         return false;
-    static bool inited = g_fcStarted = FcInit();
+    static bool inited = [] {
+        if (!FcInit())
+            return false;
+        g_fcStarted = true;
+        for (const char* folder : kExtraFontFolders)
+            FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(folder));
+        return true;
+    }();
     if (!inited)
         return false;
     FcPattern* p = FcPatternCreate();
@@ -150,6 +167,79 @@ int Round26(FT_Pos v) {
     return static_cast<int>((v + 32) >> 6);
 }
 
+const Alias* StrikeAlias(const std::string& family) {
+    for (const Alias& a : kAliases)
+        if (a.strikes && strcasecmp(a.family, family.c_str()) == 0)
+            return &a;
+    return nullptr;
+}
+
+// The fixed size of a bitmap face that a height asks for (positive: the cell, negative: the em,
+// which for these faces is the ascent), -1 when it has none.
+int StrikeFor(const Match& m, int height) {
+    std::lock_guard<std::mutex> g(FtMutex());
+    FT_Face face = nullptr;
+    if (FT_New_Face(Library(), m.file.c_str(), m.index, &face) != 0 || !face)
+        return -1;
+    int found = -1;
+    if (!FT_IS_SCALABLE(face)) {
+        for (int i = 0; i < face->num_fixed_sizes && found < 0; ++i) {
+            if (FT_Select_Size(face, i) != 0)
+                continue;
+            const int ascent = Round26(face->size->metrics.ascender);
+            const int cell = ascent + Round26(-face->size->metrics.descender);
+            if (height > 0 ? cell == height : ascent == -height)
+                found = i;
+        }
+    }
+    FT_Done_Face(face);
+    return found;
+}
+
+} // namespace
+
+// The character set and range every realised font reports, at the screen's 96 dpi.
+static void FillCharacterRange(TEXTMETRICA& tm, const LOGFONTA& lf) {
+    tm.tmCharSet = lf.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : lf.lfCharSet;
+    tm.tmFirstChar = 0x20;
+    tm.tmLastChar = 0xFF;
+    tm.tmDefaultChar = 0x1F;
+    tm.tmBreakChar = 0x20;
+    tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = 96;
+    tm.tmOverhang = 0;
+}
+
+// The metrics of a font drawn from a fixed size of a bitmap face (the size already selected).
+void FinishStrikeFont(RealFont& f, void* faceHandle, const LOGFONTA& lf) {
+    auto* face = static_cast<FT_Face>(faceHandle);
+    const FT_Size_Metrics& sm = face->size->metrics;
+    f.antialias = false;
+    f.ppemX_ = std::max(1, Round26(sm.x_ppem << 6));
+    f.ppemY_ = std::max(1, Round26(sm.y_ppem << 6));
+    TEXTMETRICA& tm = f.tm;
+    tm.tmAscent = Round26(sm.ascender);
+    tm.tmDescent = Round26(-sm.descender);
+    tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    tm.tmInternalLeading = tm.tmDescent; // the em is the ascent
+    tm.tmExternalLeading = 0;
+    tm.tmMaxCharWidth = Round26(sm.max_advance);
+    tm.tmWeight = FW_NORMAL;
+    tm.tmItalic = 0;
+    tm.tmUnderlined = lf.lfUnderline ? 1 : 0;
+    tm.tmStruckOut = lf.lfStrikeOut ? 1 : 0;
+    BYTE fam = lf.lfPitchAndFamily & 0xF0;
+    if (fam == FF_DONTCARE)
+        fam = FF_SWISS;
+    tm.tmPitchAndFamily = static_cast<BYTE>(fam | TMPF_FIXED_PITCH);
+    FillCharacterRange(tm, lf);
+    f.underlineThick = 1;
+    f.underlinePos = std::max(1, tm.tmDescent / 2 + 1);
+    f.strikePos = tm.tmAscent / 3;
+    tm.tmAveCharWidth = f.renderLocked('x').advance;
+}
+
+namespace {
+
 } // namespace
 
 std::string MapFaceName(const char* face, BYTE pitchAndFamily, bool* known) {
@@ -158,7 +248,20 @@ std::string MapFaceName(const char* face, BYTE pitchAndFamily, bool* known) {
         if (name == a.name) {
             if (known)
                 *known = true;
-            return a.family;
+            if (!a.fallback)
+                return a.family;
+            static std::mutex m;
+            static std::map<std::string, std::string> chosen;
+            std::lock_guard<std::mutex> g(m);
+            auto it = chosen.find(a.family);
+            if (it == chosen.end()) {
+                Match found;
+                const bool installed = a.strikes ? access(a.strikes, R_OK) == 0
+                                                 : FcMatchFamily(a.family, FW_NORMAL, false, found) &&
+                                                       strcasecmp(found.family.c_str(), a.family) == 0;
+                it = chosen.emplace(a.family, installed ? a.family : a.fallback).first;
+            }
+            return it->second;
         }
     if (known)
         *known = false;
@@ -191,8 +294,20 @@ std::shared_ptr<RealFont> Realise(const LOGFONTA& lf) {
     std::string family = MapFaceName(faceName, lf.lfPitchAndFamily, &known);
     int weight = lf.lfWeight <= 0 ? FW_NORMAL : std::min<int>(lf.lfWeight, 1000);
     Match m;
-    bool ok = FcMatchFamily(family, weight, lf.lfItalic != 0, m);
-    if (ok && !known && faceName[0] && strcasecmp(m.family.c_str(), faceName) != 0) {
+    // A screen font drawn from its bitmaps serves only the sizes it has, upright and unstyled;
+    // other requests take the face that stands in for it otherwise.
+    int strike = -1;
+    if (const Alias* a = StrikeAlias(family)) {
+        if (weight < FW_SEMIBOLD && !lf.lfItalic && lf.lfWidth == 0 && lf.lfEscapement % 3600 == 0) {
+            m.file = a->strikes;
+            m.family = a->family;
+            strike = StrikeFor(m, lf.lfHeight == 0 ? -11 : lf.lfHeight);
+        }
+        if (strike < 0)
+            family = a->fallback;
+    }
+    bool ok = strike >= 0 || FcMatchFamily(family, weight, lf.lfItalic != 0, m);
+    if (ok && strike < 0 && !known && faceName[0] && strcasecmp(m.family.c_str(), faceName) != 0) {
         // A face that is not installed: the nearest generic family of its kind.
         Match g;
         if (FcMatchFamily(GenericFamily(lf.lfPitchAndFamily), weight, lf.lfItalic != 0, g))
@@ -215,6 +330,12 @@ std::shared_ptr<RealFont> Realise(const LOGFONTA& lf) {
     if (FT_New_Face(Library(), m.file.c_str(), m.index, &face) != 0 || !face)
         return nullptr;
     f->face_ = face;
+    if (strike >= 0 && FT_Select_Size(face, strike) == 0) {
+        FinishStrikeFont(*f, face, lf);
+        std::lock_guard<std::mutex> cg(cacheMutex);
+        auto [it, inserted] = cache.emplace(key, f);
+        return it->second;
+    }
     int upem = face->units_per_EM ? face->units_per_EM : 2048;
     auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
@@ -278,13 +399,7 @@ std::shared_ptr<RealFont> Realise(const LOGFONTA& lf) {
     // The TMPF_FIXED_PITCH bit is set for variable pitch fonts, as GDI does.
     tm.tmPitchAndFamily =
         static_cast<BYTE>(fam | TMPF_TRUETYPE | TMPF_VECTOR | (fixed ? 0 : TMPF_FIXED_PITCH));
-    tm.tmCharSet = lf.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : lf.lfCharSet;
-    tm.tmFirstChar = 0x20;
-    tm.tmLastChar = 0xFF;
-    tm.tmDefaultChar = 0x1F;
-    tm.tmBreakChar = 0x20;
-    tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = 96;
-    tm.tmOverhang = 0;
+    FillCharacterRange(tm, lf);
     auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
     f->underlineThick =
         std::max(1, static_cast<int>(std::lround((post ? post->underlineThickness : upem / 14) * scaleY)));

@@ -18,6 +18,9 @@ struct Glyph {
     std::vector<uint8_t> coverage;
 };
 
+class RealFont;
+void FinishStrikeFont(RealFont& f, void* face, const LOGFONTA& lf);
+
 class RealFont {
 public:
     ~RealFont();
@@ -41,6 +44,7 @@ public:
 
 private:
     friend std::shared_ptr<RealFont> Realise(const LOGFONTA& lf);
+    friend void FinishStrikeFont(RealFont& f, void* face, const LOGFONTA& lf);
     const Glyph& renderLocked(uint32_t cp);
     void rotate(void* face);
     std::mutex mutex_;

@@ -25,7 +25,9 @@ RECT ClientRectOnScreen(HWND hwnd) {
 void CopyWindowPixels(Surface& image, POINT imageOrigin, HWND hwnd, const RECT& windowRect,
                       const RECT& clip) {
     SurfacePtr source = GetWindowSurface(hwnd);
-    if (!source)
+    // A window that has drawn nothing yet (one whose parent paints its place, as a header
+    // inside a list does) leaves what lies under it showing, as on the system's screen.
+    if (!source || source->version() == 0)
         return;
     RECT area{};
     RECT surfaceRect{windowRect.left, windowRect.top, windowRect.left + source->width(),

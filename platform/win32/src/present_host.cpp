@@ -285,6 +285,10 @@ void Presenter::Run(std::promise<bool>* started) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The windows show the layer's own composed pictures through their surfaces. An accelerated
+    // surface would have SDL make the window again for OpenGL once it is already mapped: a flash
+    // at every window's first showing, and a late first picture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         started->set_value(false);
         SDL_TLSCleanup(); // this thread's SDL data (its error text): SDL frees it only for its own threads

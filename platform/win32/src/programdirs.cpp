@@ -69,8 +69,9 @@ const std::string& BuildTreeRoot() {
 }
 
 // The folder the program's files lie under: the parent of the executable's folder when it holds
-// share/movanto (bin/ of an installation, or the build tree, which stages the same layout for
-// the programs built one folder below its root), else the configured install prefix.
+// share/movanto (bin/ of an installation, or the build tree, which stages the same layout), else
+// for a program anywhere in a build tree that tree's root, else the configured install prefix. A
+// build-tree run never reads or writes the files of an installation.
 std::string ProgramPrefix() {
     std::string exeDir = ExecutableFolder();
     size_t slash = exeDir.rfind('/');
@@ -79,6 +80,8 @@ std::string ProgramPrefix() {
         if (IsDirectory(candidate + "/share/movanto"))
             return candidate;
     }
+    if (!BuildTreeRoot().empty())
+        return BuildTreeRoot();
     return StripTrailingSlashes(movanto_resources::kInstallPrefix);
 }
 

@@ -44,6 +44,9 @@ struct TimerService {
 
 std::atomic<win32::TimerCrashHook> g_crashHook{nullptr};
 
+// The lane the calling thread runs the callbacks of (~0u: no timer thread).
+thread_local UINT t_lane = ~0u;
+
 TimerService& Service() {
     static auto* s = new TimerService; // never destroyed: the timer thread outlives main
     return *s;
@@ -81,6 +84,7 @@ void RunTimers(UINT lane) {
     TimerService& s = Service();
     std::unique_lock<std::mutex> lock(s.lock);
     s.threads.insert(std::this_thread::get_id());
+    t_lane = lane;
     for (;;) {
         auto next = s.timers.end();
         for (auto it = s.timers.begin(); it != s.timers.end(); ++it)
@@ -186,10 +190,12 @@ MMRESULT timeKillEvent(UINT timerId) {
     if (it == s.timers.end())
         return kInvalidParameter;
     const bool synchronous = (it->second.flags & TIME_KILL_SYNCHRONOUS) != 0;
+    const UINT lane = it->second.lane;
     s.timers.erase(it);
     s.changed.notify_all();
-    // From the callback itself there is nothing to wait for (and waiting would never end).
-    if (synchronous && !s.threads.count(std::this_thread::get_id()))
+    // A callback of the timer's own lane is the one running, or none is: there is nothing to wait
+    // for (and waiting would never end). A callback of another timer thread waits as any thread.
+    if (synchronous && t_lane != lane)
         s.done.wait(lock, [&] { return !IsRunning(s, timerId); });
     return TIMERR_NOERROR;
 }

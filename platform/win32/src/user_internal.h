@@ -412,6 +412,7 @@ void DestroyCaretOf(ThreadQueue& q, HWND hwnd);
 
 // Non-client area (user_nonclient.cpp).
 RECT NonClientInsets(DWORD style, DWORD exStyle, bool menu); // left, top, right, bottom widths
+int SizingBorder(DWORD style, DWORD exStyle);                 // the frame alone, each side
 void CalcClientRect(const Window* w, const RECT& window, RECT* client);
 LRESULT NcHitTest(Window* w, POINT screen);
 void NcPaint(HWND hwnd);

@@ -1,6 +1,7 @@
 // The non-client area: frame sizes, hit testing, drawing of frames, captions, menu bars and
 // window scroll bars, and the caption's mouse handling (move, size, caption buttons).
 #include "user_internal.h"
+#include "ctl_internal.h"
 
 #include "win32/messagebox.h"
 
@@ -160,8 +161,9 @@ void DrawScrollBar(HDC hdc, const RECT& r, bool vertical, const ScrollBarState& 
                       : MakeRect(r.left, r.top, r.left + s, r.bottom);
     RECT b = vertical ? MakeRect(r.left, r.bottom - s, r.right, r.bottom)
                       : MakeRect(r.right - s, r.top, r.right, r.bottom);
-    DrawEdge(hdc, &a, EDGE_RAISED, BF_RECT | BF_MIDDLE);
-    DrawEdge(hdc, &b, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+    const bool backOn = !(state.arrows & ESB_DISABLE_UP), forwardOn = !(state.arrows & ESB_DISABLE_DOWN);
+    win32::ctl::DrawArrowButton(hdc, a, vertical ? 0 : 2, false, backOn);
+    win32::ctl::DrawArrowButton(hdc, b, vertical ? 1 : 3, false, forwardOn);
 }
 
 // Moves or sizes a window with the mouse until the button is released. Headless, it follows
@@ -265,6 +267,10 @@ bool ScrollBarRect(const Window* w, bool vertical, RECT* bar) {
     Layout l = LayoutOf(w);
     *bar = vertical ? l.vscroll : l.hscroll;
     return !IsRectEmpty(bar);
+}
+
+int SizingBorder(DWORD style, DWORD exStyle) {
+    return FrameWidth(style, exStyle);
 }
 
 RECT NonClientInsets(DWORD style, DWORD exStyle, bool menu) {

@@ -182,12 +182,14 @@ void GetMinMaxInfo(HWND hwnd, MINMAXINFO* mmi) {
             exStyle = w->exStyle;
         }
     }
-    RECT in = NonClientInsets(style, exStyle, false);
+    // Maximised, only the sizing border goes past the screen's edges: the caption, the menu and
+    // the client area are on the screen.
+    const int f = SizingBorder(style, exStyle);
     *mmi = MINMAXINFO{};
-    mmi->ptMaxSize.x = ScreenWidth() + in.left + in.right;
-    mmi->ptMaxSize.y = ScreenHeight() + in.top + in.bottom;
-    mmi->ptMaxPosition.x = -in.left;
-    mmi->ptMaxPosition.y = -in.top;
+    mmi->ptMaxSize.x = ScreenWidth() + 2 * f;
+    mmi->ptMaxSize.y = ScreenHeight() + 2 * f;
+    mmi->ptMaxPosition.x = -f;
+    mmi->ptMaxPosition.y = -f;
     mmi->ptMinTrackSize.x = GetSystemMetrics(SM_CXMINTRACK);
     mmi->ptMinTrackSize.y = GetSystemMetrics(SM_CYMINTRACK);
     mmi->ptMaxTrackSize.x = GetSystemMetrics(SM_CXMAXTRACK);

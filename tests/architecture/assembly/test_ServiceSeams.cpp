@@ -125,9 +125,10 @@ TEST(ServiceSeams, TheAssembledProgramConnectsEverySeamTheTableDoesNotListAsWait
     const std::set<std::string> noting = NotingSeams(root);
 
     // The program's start-up and assembly as it runs them; it starts and ends by itself.
-    char name[] = "movanto";
-    char* argv[] = {name, nullptr};
-    ASSERT_EQ(MovantoProgramMain(1, argv), 0);
+    // Without the single-instance check: another movanto of the machine may be running.
+    char name[] = "movanto", check[] = "-nocheck";
+    char* argv[] = {name, check, nullptr};
+    ASSERT_EQ(MovantoProgramMain(2, argv), 0);
     const std::vector<std::string> list = ConnectedServiceSeams();
     const std::set<std::string> connected(list.begin(), list.end());
 

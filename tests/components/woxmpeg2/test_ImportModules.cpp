@@ -1,6 +1,8 @@
 // The import modules "woxmpeg2.dll" and "woxavireader.dll" loaded from RegModule of the component
 // folder, on files made by ffmpeg: stream times, frame counts and random frames against ffprobe
-// and ffmpeg's own decode; their status blob and colour formats; and modules that cannot serve.
+// and ffmpeg's own decode; their sound; their status blob and colour formats; and modules that
+// cannot serve.
+#include "Formate/import/AudioReader.h"
 #include "Formate/import/ImportModules.h"
 
 #include "../../movanto/Formate/import/AviFixtures.h"
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <map>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -365,4 +368,50 @@ TEST(ImportModules, DamagedStreamsFailCleanly) {
             EXPECT_EQ(hr == S_OK, bmp != nullptr);
         }
     }
+}
+
+TEST(ImportModules, MpegSoundIsDescribedAndReadAsFfmpegDecodesIt) {
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    testsupport::ScopedTempDir dir;
+    const std::string path = dir.file("s.vob");
+    ASSERT_TRUE(MakeAvi(path, "testsrc=size=64x48:rate=25:duration=3", "-c:v mpeg2video -c:a mp2 -b:a 224k -ac 2 -f vob",
+                        "-f lavfi -i anoisesrc=color=pink:amplitude=0.4:seed=5:sample_rate=48000:duration=3"));
+    const std::string raw = dir.file("s.raw");
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -i " + path + " -map 0:a:0 -f s16le " + raw), 0);
+    Bytes bytes = ReadBytes(raw);
+    std::vector<int16_t> ref(bytes.size() / 2);
+    std::memcpy(ref.data(), bytes.data(), ref.size() * 2);
+
+    Ref<IWOXVideoImportPlugIn> plugIn(CreateWoxMpeg2Reader());
+    ASSERT_NE(plugIn.p, nullptr);
+    Ref<IWOXBasicAudioReader> a;
+    ASSERT_NE(Ask(plugIn.p, IID_IWOXBasicAudioReader, &a)->p, nullptr);
+    WOXAudioReaderInfo info = {};
+    info.ari_Size = WOX_AUDIO_READER_INFO_SIZE;
+    EXPECT_EQ(a->GetAudioInfo(&info, 0), E_FAIL); // nothing open
+    EXPECT_EQ(a->GetAudioInfo(nullptr, 0), E_POINTER);
+    ASSERT_EQ(a->OpenAudio(path.c_str(), nullptr, 0, nullptr), S_OK);
+    ASSERT_EQ(a->BeginAudioRead(0, 0), S_OK);
+    ASSERT_EQ(a->GetAudioInfo(&info, 2), S_OK);
+    EXPECT_EQ(info.ari_Kind, uint32_t(ARI_KIND_IMPORT_MODULE));
+    EXPECT_TRUE(info.ari_ValidMask & ARI_VALID_EXACT_LENGTH);
+    EXPECT_EQ(info.ari_Length, int64_t(ref.size() / 2));
+    EXPECT_EQ(info.ari_Format.wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(info.ari_Format.nChannels, 2);
+    EXPECT_EQ(info.ari_Format.nSamplesPerSec, 48000u);
+    EXPECT_EQ(info.ari_Format.wBitsPerSample, 16);
+    EXPECT_EQ(info.ari_Format.nBlockAlign, 4);
+    EXPECT_STREQ(info.ari_Description, "48000 Hz, Stereo");
+
+    // A second into the sound, then its last samples: as ffmpeg decodes them.
+    std::vector<int16_t> got(2 * 4800);
+    for (const int64_t at : {int64_t{48000}, int64_t(ref.size() / 2) - 4800}) {
+        ASSERT_EQ(a->GetAudioBuffer(at, got.data(), int32_t(got.size() * 2), 0), S_OK) << at;
+        int worst = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            worst = std::max(worst, std::abs(int(got[i]) - int(ref[size_t(at) * 2 + i])));
+        EXPECT_LE(worst, 1) << at;
+    }
+    EXPECT_EQ(a->CloseAudio(), S_OK);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 using namespace aetest;
@@ -193,6 +194,29 @@ TEST(AudioEffectBase, HostAnswersThreadKindsAndFormats) {
     EXPECT_EQ(h->GetBlockSize(), 65536);
     auto* e = new CGainEffect();
     EXPECT_EQ(e->WaitWhileCalculating(), 1000); // on the GUI thread: no wait
+    e->Release();
+}
+
+// A worker waiting for a calculation wakes when the state changes, not at the end of its second.
+TEST(AudioEffectBase, AWorkerWaitsForTheCalculationToEnd) {
+    SetGuiThreadId(GetCurrentThreadId());
+    auto* e = new CGainEffect();
+    int32_t idle = -1, waited = -1;
+    std::thread([&] { idle = e->WaitWhileCalculating(); }).join();
+    EXPECT_GE(idle, 990) << "not calculating: no wait";
+    e->SetState(EFFECT_CALC);
+    std::thread worker([&] { waited = e->WaitWhileCalculating(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    e->SetStateFlags(EFFECT_STATE_FLAG_8000000); // a flag alone ends no wait
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    e->SetState(EFFECT_OPENED);
+    worker.join();
+    EXPECT_GT(waited, 500) << "woken by the change";
+    EXPECT_LE(waited, 860) << "not before it";
+    e->SetState(EFFECT_CALC);
+    std::thread([&] { waited = e->WaitWhileCalculating(); }).join();
+    EXPECT_EQ(waited, 0) << "a calculation that does not end: the second runs out";
+    e->SetState(EFFECT_OPENED);
     e->Release();
 }
 

@@ -1,6 +1,6 @@
-// The declipper and the compound denoiser with its three parts over the pass-through spectral
-// engine: parameters, presets, commands, settings blob and chunks, and audio that comes out as the
-// input delayed by the latency the effects report (checked by sox-made input and numpy).
+// The declipper and the compound denoiser with its three parts: parameters, presets, commands,
+// settings blob and chunks; the declipper's audio (unclipped audio delayed by the latency it
+// reports, checked by numpy; sox-clipped sines restored) and the compound's refusal.
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/EffectChunks.h"
 #include "AudioEffects/EffectMemory.h"
@@ -207,6 +207,13 @@ TEST(Declipper, BadBuffersAndFormatsLeaveTheAudioAlone) {
     EXPECT_EQ(d->UserSynchronCalc(block, sizeof block, nullptr), AE_ERR_FAILED);
     EXPECT_EQ(block[1], -200);
     d->Release();
+    // The play start makes the engine, so that no block has to.
+    CAEDeclipper* started = NewDeclipper();
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->UserGlobalPlayStart(), 0);
+    ASSERT_NE(started->GetEngineHolder(), nullptr);
+    EXPECT_NE(started->GetEngineHolder()->Engine(), nullptr);
+    started->Release();
 }
 
 TEST(Declipper, MetersFollowTheLevelsAndPlayStopResetsThem) {
@@ -215,6 +222,7 @@ TEST(Declipper, MetersFollowTheLevelsAndPlayStopResetsThem) {
     d->SetActive(true);
     ASSERT_EQ(d->SetProperty(11, FORMAT_STEREOFLOAT), 0);
     ASSERT_EQ(d->Command(2, nullptr), 0);
+    d->SetParameterValueById(DECLIP_OUTPUT_LEVEL_SCALE, 0.0f, false, true); // unity output
     // NaN, infinity and denormals enter the delay line as silence.
     std::vector<float> block(2 * 700, 0.5f);
     block[0] = std::nanf("");
@@ -322,6 +330,14 @@ TEST(CleaningCompound, EngineIsMadeOnlyInTheOpenedState) {
     EXPECT_EQ(c->FindDenoiser()->SetPlayMode(0, true), PLAYMODE_OFF);
     EXPECT_EQ(c->FindFFTFilter()->SetPlayMode(0, true), PLAYMODE_OFF);
     c->SetState(EFFECT_OPENED);
+    {
+        // Opened, the play start makes the engine, so that no block has to.
+        CCompoundDenoisDehiss* started = NewCompound(203);
+        ASSERT_NE(started, nullptr);
+        EXPECT_EQ(started->UserGlobalPlayStart(), 0);
+        EXPECT_NE(started->GetEngine(), nullptr);
+        started->Release();
+    }
     EXPECT_EQ(c->CreateFXObject(), 1);
     ASSERT_NE(c->GetEngine(), nullptr);
     // The dehisser (type 201) is what the first generation's engine reads.
@@ -596,7 +612,7 @@ TEST(VirtualFFTFilter, CurveCommandsAndTheLoadAfterAnAnalysis) {
     c->Release();
 }
 
-// ---- audio through the pass-through engine, checked from outside --------------------------------
+// ---- audio through the engine, checked from outside ---------------------------------------------
 
 namespace {
 
@@ -620,6 +636,7 @@ int32_t ProcessFile(const DelayCase& k, const std::string& in, const std::string
         CAEDeclipper* d = NewDeclipper();
         d->SetActive(true);
         d->SetProperty(11, format);
+        d->SetParameterValueById(DECLIP_OUTPUT_LEVEL_SCALE, 0.0f, false, true); // unity output
         latency = d->UserGetPreviewOffsetInSamples();
         e = d;
     } else {
@@ -655,13 +672,12 @@ int32_t ProcessFile(const DelayCase& k, const std::string& in, const std::string
 
 } // namespace
 
-TEST(CleaningAudio, OutputIsTheInputDelayedByTheReportedLatency) {
+// Audio that never reaches the clipping level comes out of the declipper as it went in, delayed
+// by the latency the effect reports.
+TEST(CleaningAudio, UnclippedAudioIsTheInputDelayedByTheReportedLatency) {
     const DelayCase cases[] = {
         {"declipper stereo 16-bit", 193, 0, false, 2},
         {"declipper mono float", 193, 0, true, 1},
-        {"compound mode 1 stereo float", 203, 1, true, 2},
-        {"compound mode 2 stereo 16-bit", 353, 2, false, 2},
-        {"compound mode 2 mono 16-bit", 363, 2, false, 1},
     };
     const std::string checker =
         std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/AudioEffects/delay_check.py";
@@ -683,6 +699,196 @@ TEST(CleaningAudio, OutputIsTheInputDelayedByTheReportedLatency) {
         EXPECT_EQ(status, 0) << k.what << ": " << log;
         EXPECT_EQ(log, "lag=" + std::to_string(latency) + "\n") << k.what;
     }
+}
+
+// Sines that sox makes, raises by 1.8 (to 1.27 times full scale) and clips writing them as
+// 16-bit: the declipper redraws the clipped peaks close to 1.8 times the sines sox made.
+TEST(CleaningAudio, DeclipperRestoresPeaksSoxClipped) {
+    testsupport::ScopedTempDir dir;
+    const std::string clipped = dir.file("clipped.raw"), exact = dir.file("exact.raw");
+    const std::string raw = " -r 44100 -c 2 -t raw ";
+    int status = 0;
+    std::string log = RunCommand(
+        "sox -D -n -e floating-point -b 32" + raw + "'" + exact + "' synth 1 sine 441 sine 300", &status);
+    ASSERT_EQ(status, 0) << log;
+    log = RunCommand("sox -D -e floating-point -b 32" + raw + "'" + exact + "' -e signed-integer -b 16" +
+                         raw + "'" + clipped + "' vol 1.8",
+                     &status);
+    ASSERT_EQ(status, 0) << log;
+    std::string in = ReadBytes(clipped);
+    const std::string ref = ReadBytes(exact);
+    const size_t samples = in.size() / 2;
+    ASSERT_EQ(ref.size() / 4, samples);
+
+    CAEDeclipper* d = NewDeclipper();
+    ASSERT_NE(d, nullptr);
+    d->SetActive(true);
+    ASSERT_EQ(d->SetProperty(11, FORMAT_STEREO16), 0);
+    const float gainDb = -3.0f; // room for the restored peaks
+    d->SetParameterValueById(DECLIP_OUTPUT_LEVEL_SCALE, gainDb, false, true);
+    for (size_t at = 0; at < in.size(); at += 4096)
+        ASSERT_EQ(d->UserSynchronCalc(&in[at], static_cast<int32_t>(std::min<size_t>(4096, in.size() - at)),
+                                      nullptr),
+                  0);
+    const int64_t repaired = d->GetEngineHolder()->Engine()->GetRepairedRuns();
+    d->Release();
+
+    std::vector<int16_t> out(samples), original(samples);
+    std::vector<float> truth(samples);
+    std::memcpy(out.data(), in.data(), in.size());
+    std::memcpy(original.data(), ReadBytes(clipped).data(), in.size());
+    std::memcpy(truth.data(), ref.data(), ref.size());
+    const double gain = std::pow(10.0, gainDb / 20.0);
+    const size_t lag = 600 * 2;
+    double ours = 0, unrepaired = 0;
+    for (size_t i = 0; i + lag < samples; ++i) {
+        const double want = 1.8 * truth[i] * 32768.0 * gain;
+        ours = std::max(ours, std::fabs(out[i + lag] - want));
+        unrepaired = std::max(unrepaired, std::fabs(original[i] * gain - want));
+    }
+    EXPECT_GT(repaired, 50);
+    EXPECT_GT(unrepaired, 3000.0); // the clipping is there to be seen
+    EXPECT_LT(ours, 0.1 * unrepaired) << "worst " << ours << " against " << unrepaired << " clipped";
+}
+
+// A tone between silences, all under white noise, all made by sox: the compound takes the noise
+// down by more than 10 dB where the tone is silent, keeps the tone (correlation with sox's clean
+// tone, level within 1 dB), and its output lags by exactly the latency it reports. Stereo float
+// through 203's dehisser, mono 16-bit through 353's denoiser.
+TEST(CleaningAudio, CompoundReducesSoxNoiseAndKeepsTheTone) {
+    struct Case {
+        int32_t type;
+        bool isFloat;
+        int32_t channels;
+    } cases[] = {{203, true, 2}, {353, false, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "compound " << k.type);
+        testsupport::ScopedTempDir dir;
+        const std::string tone = dir.file("tone.raw"), noise = dir.file("noise.raw"),
+                          mixed = dir.file("mixed.raw");
+        const std::string floats =
+            " -r 44100 -c " + std::to_string(k.channels) + " -e floating-point -b 32 -t raw ";
+        const std::string mixedRaw =
+            k.isFloat ? floats
+                      : " -r 44100 -c " + std::to_string(k.channels) + " -e signed-integer -b 16 -t raw ";
+        int status = 0;
+        std::string log =
+            RunCommand("sox -D -n" + floats + "'" + tone + "' synth 1 sine 440 vol 0.3 pad 0.5 1.5", &status);
+        ASSERT_EQ(status, 0) << log;
+        log = RunCommand("sox -D -n" + floats + "'" + noise + "' synth 3 whitenoise vol 0.01", &status);
+        ASSERT_EQ(status, 0) << log;
+        log = RunCommand("sox -D -m -v 1" + floats + "'" + tone + "' -v 1" + floats + "'" + noise + "'" +
+                             mixedRaw + "'" + mixed + "'",
+                         &status);
+        ASSERT_EQ(status, 0) << log;
+        std::string bytes = ReadBytes(mixed);
+        const std::string input = bytes, clean = ReadBytes(tone);
+        const size_t sampleBytes = k.isFloat ? 4 : 2;
+        const size_t samples = bytes.size() / sampleBytes;
+        ASSERT_EQ(clean.size() / 4, samples);
+
+        CCompoundDenoisDehiss* c = NewCompound(k.type);
+        ASSERT_NE(c, nullptr);
+        const int32_t format = (k.channels == 2 ? 2 : 0) | (k.isFloat ? 1 : 0) | 4;
+        ASSERT_EQ(c->SetProperty(11, format), 0);
+        IAudioEffect* part = k.type == 203 ? c->FindDehisser() : c->FindDenoiser();
+        part->SetPlayMode(0, true);
+        part->SetParameterValueById(0, 100.0f, true, true);
+        const int32_t latency = c->UserGetPreviewOffsetInSamples();
+        const int32_t blocks[] = {4096, 333, 1, 2048};
+        const size_t frameBytes = sampleBytes * static_cast<size_t>(k.channels);
+        for (size_t at = 0, call = 0; at < bytes.size(); ++call) {
+            const size_t n = std::min(bytes.size() - at, static_cast<size_t>(blocks[call % 4]) * frameBytes);
+            ASSERT_EQ(c->UserAsynchronCalc(&bytes[at], static_cast<int32_t>(n), nullptr, nullptr), 0) << call;
+            at += n;
+        }
+        c->Release();
+
+        std::vector<float> in(samples), out(samples), ref(samples);
+        for (size_t i = 0; i < samples; ++i) {
+            if (k.isFloat) {
+                std::memcpy(&in[i], &input[4 * i], 4);
+                std::memcpy(&out[i], &bytes[4 * i], 4);
+            } else {
+                int16_t a = 0, b = 0;
+                std::memcpy(&a, &input[2 * i], 2);
+                std::memcpy(&b, &bytes[2 * i], 2);
+                in[i] = a / 32768.0f;
+                out[i] = b / 32768.0f;
+            }
+        }
+        std::memcpy(ref.data(), clean.data(), clean.size());
+        const size_t lag = static_cast<size_t>(k.channels) * static_cast<size_t>(latency);
+        const size_t second = static_cast<size_t>(k.channels) * 44100;
+        // Where only noise is: from 2 s to what the latency leaves of the file.
+        const size_t quietFrom = 2 * second, quietTo = samples - lag;
+        double noiseIn = 0, noiseOut = 0;
+        for (size_t i = quietFrom; i < quietTo; ++i) {
+            noiseIn += static_cast<double>(in[i]) * in[i];
+            noiseOut += static_cast<double>(out[i + lag]) * out[i + lag];
+        }
+        EXPECT_GT(10 * std::log10(noiseIn / noiseOut), 10.0) << noiseIn << " " << noiseOut;
+        // The tone from 0.7 to 1.4 s: its level and its shape at the reported lag.
+        double dot = 0, a = 0, b = 0;
+        for (size_t i = 7 * second / 10; i < 14 * second / 10; ++i) {
+            dot += static_cast<double>(out[i + lag]) * ref[i];
+            a += static_cast<double>(out[i + lag]) * out[i + lag];
+            b += static_cast<double>(ref[i]) * ref[i];
+        }
+        EXPECT_GT(dot / std::sqrt(a * b), 0.995);
+        EXPECT_LT(std::fabs(10 * std::log10(a / b)), 1.0);
+    }
+}
+
+// The FFT filter's curve: a curve that keeps the bins below 1 kHz and drops the rest, at a volume
+// of -6 dB, on sox-made white noise, against sox's own 1 kHz low-pass and -6 dB of the same
+// noise: the same energy within 1 dB and closely the same signal at the reported lag.
+TEST(CleaningAudio, FilterCurveFollowsSoxLowPass) {
+    testsupport::ScopedTempDir dir;
+    const std::string noise = dir.file("noise.raw"), low = dir.file("low.raw");
+    const std::string raw = " -r 44100 -c 2 -e floating-point -b 32 -t raw ";
+    int status = 0;
+    std::string log = RunCommand("sox -D -n" + raw + "'" + noise + "' synth 2 whitenoise vol 0.5", &status);
+    ASSERT_EQ(status, 0) << log;
+    log = RunCommand("sox -D" + raw + "'" + noise + "'" + raw + "'" + low + "' sinc -1000 vol -6dB", &status);
+    ASSERT_EQ(status, 0) << log;
+    std::string bytes = ReadBytes(noise);
+    const std::string theirs = ReadBytes(low);
+    ASSERT_EQ(theirs.size(), bytes.size());
+    const size_t samples = bytes.size() / 4;
+
+    CCompoundDenoisDehiss* c = NewCompound(363); // the FFT filter is the part that runs
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->SetProperty(11, FORMAT_STEREOFLOAT), 0);
+    IAudioEffect* filter = c->FindFFTFilter();
+    filter->SetPlayMode(0, true);
+    std::vector<float> curve(2050, 0.0f);
+    const int32_t lastBin = static_cast<int32_t>(1000.0 / (44100.0 / 2048.0)); // bins 0..46 stay
+    for (int32_t k = 0; k <= lastBin; ++k)
+        curve[static_cast<size_t>(2 * k)] = curve[static_cast<size_t>(2 * k + 1)] = 1.0f;
+    ASSERT_EQ(filter->SetDataParameter(10, curve.data(), static_cast<int32_t>(curve.size() * 4), true), 0);
+    filter->SetParameterValueById(7, -6.0f, true, true);
+    ASSERT_EQ(c->UserLocalPlayStart(), 0); // the curve is taken at the play start
+    const int32_t latency = c->UserGetPreviewOffsetInSamples();
+    for (size_t at = 0; at < bytes.size(); at += 8 * 1000)
+        ASSERT_EQ(c->UserAsynchronCalc(&bytes[at],
+                                       static_cast<int32_t>(std::min<size_t>(8000, bytes.size() - at)),
+                                       nullptr, nullptr),
+                  0);
+    c->Release();
+
+    std::vector<float> out(samples), ref(samples);
+    std::memcpy(out.data(), bytes.data(), bytes.size());
+    std::memcpy(ref.data(), theirs.data(), theirs.size());
+    const size_t lag = 2 * static_cast<size_t>(latency);
+    double dot = 0, a = 0, b = 0;
+    for (size_t i = 2 * 4096; i + lag < samples; ++i) {
+        dot += static_cast<double>(out[i + lag]) * ref[i];
+        a += static_cast<double>(out[i + lag]) * out[i + lag];
+        b += static_cast<double>(ref[i]) * ref[i];
+    }
+    EXPECT_LT(std::fabs(10 * std::log10(a / b)), 1.0) << a << " " << b;
+    EXPECT_GT(dot / std::sqrt(a * b), 0.97);
 }
 
 // ---- chunks -------------------------------------------------------------------------------------

@@ -241,12 +241,7 @@ TEST(DspLibraries, BuiltLibrariesSupplyTheirTypes) {
         {401, {31}},
         {240, {0, 6}},
         {241, {0, 1, 1017, 1019}},
-        {151, {}},
-        {194, {}},
-        {234, {}},
-        {238, {}},
-        {239, {}},
-        {242, {}},
+        {242, {0, 1, 2, 17}},
     };
     for (const auto& c : supplied) {
         TAudioEffectSettings s = aetest::Settings(0x20);
@@ -268,6 +263,19 @@ TEST(DspLibraries, BuiltLibrariesSupplyTheirTypes) {
         EXPECT_TRUE(rc.cache.GetEntry(type).declined) << type;
     }
     EXPECT_TRUE(rc.reports.empty());
+    // Types no installed library does the work of are refused, not played through unchanged:
+    // the library gives nothing, the loader reports 15 (shown for 151 only, the others are
+    // quiet types) and never asks again.
+    for (int32_t type : {151, 194, 234, 238, 239}) {
+        TAudioEffectSettings s = aetest::Settings(0x20);
+        EXPECT_EQ(rc.cache.Create(type, &s, 0), nullptr) << type;
+        EXPECT_TRUE(rc.cache.IsEntryFailed(type)) << type;
+        ASSERT_FALSE(rc.reports.empty()) << type;
+        EXPECT_EQ(rc.reports.back().code, DSP_REPORT_MAIN_GAVE_NULL) << type;
+        EXPECT_EQ(rc.reports.back().type, type);
+        EXPECT_EQ(IsQuietDspType(type), type != 151) << type;
+    }
+    EXPECT_EQ(rc.reports.size(), 5u);
     // Three types of one library: three loads, freed as often.
     for (int32_t type : {142, 143, 144})
         EXPECT_EQ(rc.cache.GetEntry(type).loadCount, 1) << type;
@@ -303,8 +311,9 @@ TEST(DspLibraries, FactoryBuildsLibraryEffectsAndFallsBackForLibraryFirstTypes) 
     dyn->Release();
     IAudioEffect* own = CreateAudioEffect(193, &s, FACTORY_DSP_PASS, nullptr);
     ASSERT_NE(own, nullptr);
-    if (!hadClass)
+    if (!hadClass) {
         EXPECT_NE(dynamic_cast<aetest::CGainEffect*>(own), nullptr);
+    }
     EXPECT_TRUE(local.reports.empty());
     own->Release();
     // Library only asked of a library-first type: nothing, reported by the factory.
@@ -318,7 +327,7 @@ TEST(DspLibraries, FactoryBuildsLibraryEffectsAndFallsBackForLibraryFirstTypes) 
 }
 
 // Runs an effect over interleaved stereo floats in blocks of 1024 frames.
-std::vector<float> RunBlocks(IAudioEffect* e, std::vector<float> samples) {
+std::vector<float> RunBlocks(IAudioEffect* e, std::vector<float> samples, size_t block = 2048) {
     TAudioEffectSettings s = aetest::Settings(0x20);
     e->GlobalPlayStart(&s);
     e->SetProperty(4, 7);
@@ -326,7 +335,6 @@ std::vector<float> RunBlocks(IAudioEffect* e, std::vector<float> samples) {
     e->LocalPlayStart(0);
     TAEISpecificData master{0, nullptr, 0, 0, nullptr};
     std::vector<float> out;
-    const size_t block = 2048;
     for (size_t at = 0; at < samples.size(); at += block) {
         std::vector<float> b(block, 0.0f);
         const size_t n = std::min(block, samples.size() - at);
@@ -432,27 +440,101 @@ TEST(DspLibraries, DynamicsMatchApplypluginRunningSc4) {
     ASSERT_GE(ref.size(), in.size());
 
     RecordingCache rc(DSPDLL_DIR);
+    // Blocks of 1024 frames, and the whole signal as one block, which the library runs in chunks.
+    for (size_t block : {size_t{2048}, in.size()}) {
+        SCOPED_TRACE(block);
+        TAudioEffectSettings s = aetest::Settings(0x20);
+        s.sampleRate = rate;
+        IAudioEffect* e = rc.cache.Create(236, &s, 0);
+        ASSERT_NE(e, nullptr);
+        e->SetProperty(1, rate);
+        for (int32_t id = 0; id < 7; ++id)
+            e->SetParameterValueById(id, controls[id], false, false);
+        std::vector<float> f(in.size());
+        for (size_t i = 0; i < in.size(); ++i)
+            f[i] = in[i] / 32768.0f;
+        const std::vector<float> out = RunBlocks(e, f, block);
+        e->Release();
+        ASSERT_EQ(out.size(), in.size());
+        int32_t worst = 0, changed = 0;
+        for (size_t i = 0; i < in.size(); ++i) {
+            const long ours = std::lround(std::fmax(-32768.0, std::fmin(32767.0, out[i] * 32768.0)));
+            worst = std::max(worst, static_cast<int32_t>(std::labs(ours - ref[i])));
+            changed += std::labs(ours - in[i]) > 2;
+        }
+        EXPECT_LE(worst, 1);
+        EXPECT_GT(changed, frames / 2) << "the compressor left the signal alone";
+    }
+}
+
+// The vocoder imposes the left channel's spectral envelope on the right channel: the same
+// samples as applyplugin running swh's vocoder on the same two-channel file; a mono block, which
+// has no carrier, fails and stays as it was.
+TEST(DspLibraries, VocoderMatchesApplypluginAndRefusesMono) {
+    if (testsupport::RunCommand("command -v applyplugin >/dev/null") != 0 ||
+        !std::filesystem::exists("/usr/lib/ladspa/vocoder_1337.so"))
+        GTEST_SKIP() << "ladspa-sdk or swh-plugins is missing";
+    testsupport::ScopedTempDir dir;
+    const int32_t rate = 44100, frames = 16 * 1024;
+    std::vector<int16_t> in(2 * frames);
+    for (int32_t i = 0; i < frames; ++i) {
+        // A voice-like left: a 150 Hz buzz whose loudness and brightness move; a sawtooth right.
+        const double t = i / static_cast<double>(rate);
+        const double env = 0.5 + 0.5 * std::sin(2 * M_PI * 3.0 * t);
+        in[2 * i] = static_cast<int16_t>(
+            9000 * env * (std::sin(2 * M_PI * 150 * t) + 0.5 * std::sin(2 * M_PI * 1200 * t)));
+        in[2 * i + 1] = static_cast<int16_t>(12000 * (2.0 * std::fmod(220.0 * t, 1.0) - 1.0));
+    }
+    WriteWav(dir.file("in.wav"), in, rate);
+    std::vector<float> controls(18, 1.0f);
+    controls[0] = 12.0f; // bands
+    controls[1] = 0.0f;  // balance
+    controls[4] = 0.5f;  // band 3 at half
+    std::string args;
+    for (float c : controls)
+        args += " " + std::to_string(c);
+    ASSERT_EQ(testsupport::RunCommand("LADSPA_PATH=/usr/lib/ladspa applyplugin " + dir.file("in.wav") + " " +
+                                      dir.file("ref.wav") + " vocoder_1337.so vocoder" + args +
+                                      " >/dev/null 2>&1"),
+              0);
+    std::vector<int16_t> ref;
+    ASSERT_TRUE(ReadWavData(dir.file("ref.wav"), &ref));
+    ASSERT_GE(ref.size(), in.size());
+
+    RecordingCache rc(DSPDLL_DIR);
     TAudioEffectSettings s = aetest::Settings(0x20);
     s.sampleRate = rate;
-    IAudioEffect* e = rc.cache.Create(236, &s, 0);
+    IAudioEffect* e = rc.cache.Create(242, &s, 0);
     ASSERT_NE(e, nullptr);
     e->SetProperty(1, rate);
-    for (int32_t id = 0; id < 7; ++id)
-        e->SetParameterValueById(id, controls[id], false, false);
+    for (int32_t id = 0; id < 18; ++id)
+        e->SetParameterValueById(id, controls[static_cast<size_t>(id)], false, false);
     std::vector<float> f(in.size());
     for (size_t i = 0; i < in.size(); ++i)
         f[i] = in[i] / 32768.0f;
     const std::vector<float> out = RunBlocks(e, f);
-    e->Release();
     ASSERT_EQ(out.size(), in.size());
-    int32_t worst = 0, changed = 0;
+    int32_t worst = 0;
+    double energy = 0;
     for (size_t i = 0; i < in.size(); ++i) {
         const long ours = std::lround(std::fmax(-32768.0, std::fmin(32767.0, out[i] * 32768.0)));
         worst = std::max(worst, static_cast<int32_t>(std::labs(ours - ref[i])));
-        changed += std::labs(ours - in[i]) > 2;
+        energy += std::fabs(out[i] - f[i]);
     }
     EXPECT_LE(worst, 1);
-    EXPECT_GT(changed, frames / 2) << "the compressor left the signal alone";
+    EXPECT_GT(energy, 100.0) << "the vocoder left the signal alone";
+
+    // Mono: the block fails and keeps its samples.
+    auto* own = dynamic_cast<CAudioEffect*>(e);
+    ASSERT_NE(own, nullptr);
+    e->GlobalPlayStart(&s);
+    e->SetProperty(11, 5); // mono float
+    std::vector<float> mono(1024, 0.25f);
+    EXPECT_LT(own->UserSynchronCalc(mono.data(), static_cast<int32_t>(mono.size() * 4), nullptr), 0);
+    EXPECT_EQ(mono, std::vector<float>(1024, 0.25f));
+    e->GlobalPlayStop();
+    e->Release();
+    EXPECT_TRUE(rc.reports.empty());
 }
 
 // The reverb takes the channels' mean and answers in stereo; the amp runs one instance per

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <sstream>
 
 using namespace fxtest;
 
@@ -25,7 +26,7 @@ struct EchoDeleter {
 };
 using EchoPtr = std::unique_ptr<CEchoDelay, EchoDeleter>;
 
-EchoPtr MakeEcho(int32_t format, int32_t set, float m, float delay, float feedback) {
+EchoPtr MakeEcho(int32_t format, int32_t set, float m, float delay, float feedback, bool start = true) {
     EchoPtr e(new CEchoDelay());
     Prepare(e.get(), format, 44100);
     e->SetRangeSet(set);
@@ -33,6 +34,8 @@ EchoPtr MakeEcho(int32_t format, int32_t set, float m, float delay, float feedba
     e->SetParameterValueById(0, m, false, false);
     e->SetParameterValueById(1, delay, false, false);
     e->SetParameterValueById(2, feedback, false, false);
+    if (start)
+        e->UserGlobalPlayStart();
     return e;
 }
 
@@ -89,36 +92,49 @@ TEST(RingBuffer, CreateReplaceAndFree) {
 }
 
 // The tap echo is an FIR of the input: sox's echo with delays k x s and decays m^k / N gives the
-// same output. Mono at 1000 Hz makes one sample one millisecond; in stereo an even step s is
-// s / 2 frames of each channel.
+// same output. At 1000 Hz one frame is one millisecond. The tap step is d - 2 samples of the
+// interleaved stream taken down to whole frames, so an odd delay on stereo (a quarter note at
+// 127 BPM is 41,669 samples) still echoes each channel into itself.
 TEST(EchoDelay, TapEchoEqualsSoxEcho) {
     struct Case {
         int channels;
         float m, delay, feedback;
-    } cases[] = {{1, 0.5f, 2205, 1}, {1, 0.6f, 3000, 3}, {1, 0.9f, 2500, 4}, {2, 0.75f, 4002, 2}, {2, 0.4f, 6002, 4}};
+        size_t length;
+    } cases[] = {{1, 0.5f, 2205, 1, 40000},  {1, 0.6f, 3000, 3, 40000},  {1, 0.9f, 2500, 4, 40000},
+                 {2, 0.75f, 4002, 2, 40000}, {2, 0.4f, 6002, 4, 40000},  {2, 0.5f, 4001, 2, 40000},
+                 {2, 0.7f, 41669, 1, 100000}, {1, 0.7f, 2203, 2, 40000}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "channels " << c.channels << " m " << c.m << " feedback " << c.feedback);
+        SCOPED_TRACE(testing::Message() << "channels " << c.channels << " m " << c.m << " delay " << c.delay
+                                        << " feedback " << c.feedback);
         EchoPtr e = MakeEcho(c.channels == 1 ? MONOFLOAT : STEREOFLOAT, 0, c.m, c.delay, c.feedback);
-        std::vector<float> in = Noise(40000, 0.2f, 7);
+        std::vector<float> in = Noise(c.length, 0.2f, 7);
+        in[1] = -0.2f; // a right-channel impulse of the other sign: a crossed echo shows
         std::vector<float> ours = in;
         RunBlocks(e.get(), ours, 1000);
         const int f = static_cast<int>(c.feedback);
-        const int s = static_cast<int>(c.delay) - 2;
+        const int frames = (static_cast<int>(c.delay) - 2) / c.channels;
         double N = 1.0;
         for (int k = 1; k <= f; ++k)
             N += std::pow(c.m, k);
-        std::string args = "echo 1 1";
+        std::ostringstream args;
+        args.precision(17);
+        args << "echo 1 1";
         for (int k = 1; k <= f; ++k)
-            args += " " + std::to_string(k * s / c.channels) + " " + std::to_string(std::pow(c.m, k) / N);
+            args << " " << k * frames << " " << std::pow(c.m, k) / N;
         testsupport::ScopedTempDir dir;
         std::string log;
-        std::vector<float> sox = Sox(dir, in, c.channels, 1000, args, &log);
+        std::vector<float> sox = Sox(dir, in, c.channels, 1000, args.str(), &log);
         ASSERT_GE(sox.size(), ours.size()) << log;
+        // sox's echo hands its result back at 24-bit resolution, cut toward zero: ours is read at
+        // the same resolution, so that one step (2^-23) is all that may part the two.
         double worst = 0;
-        for (size_t i = 0; i < ours.size(); ++i)
-            worst = std::max(worst, static_cast<double>(std::fabs(ours[i] - sox[i])));
-        EXPECT_LT(worst, 1e-5);
-        EXPECT_NEAR(ours[static_cast<size_t>(s)], in[static_cast<size_t>(s)] + 0.2 * c.m / N, 1e-6);
+        for (size_t i = 0; i < ours.size(); ++i) {
+            const double cut = std::trunc(static_cast<double>(ours[i]) * 8388608.0) / 8388608.0;
+            worst = std::max(worst, std::fabs(cut - static_cast<double>(sox[i])));
+        }
+        EXPECT_LE(worst, 1.2e-7);
+        const size_t at = static_cast<size_t>(frames * c.channels);
+        EXPECT_NEAR(ours[at], in[at] + 0.2 * c.m / N, 1e-6);
     }
 }
 
@@ -171,26 +187,50 @@ TEST(EchoDelay, EndlessFeedbackAndFiveTapsMatchNumpyModels) {
     }
 }
 
-TEST(EchoDelay, SixteenBitFormsUseFixedPointAndSaturate) {
-    // Two taps at m = 0.5: g = trunc(32767 / 1.75), mq = 16383.
+// The 16-bit forms are the float forms of the same block to within the rounding of the values
+// the 16-bit ring holds; neither lags low.
+TEST(EchoDelay, SixteenBitFormsFollowTheFloatForms) {
+    struct Case {
+        int32_t set;
+        bool stereo;
+        float m, delay, feedback;
+        int32_t tolerance;
+    } cases[] = {{0, true, 0.5f, 4001, 1, 1}, {0, true, 0.9f, 2302, 2, 1}, {0, false, 0.6f, 2500, 4, 2},
+                 {0, true, 0.5f, 3001, 5, 2}, {7, false, 0.66f, 3000, 1, 2}, {7, true, 0.5f, 4000, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "set " << c.set << " stereo " << c.stereo << " m " << c.m << " feedback "
+                                        << c.feedback);
+        EchoPtr e16 = MakeEcho(c.stereo ? STEREO16 : MONO16, c.set, c.m, c.delay, c.feedback);
+        EchoPtr ef = MakeEcho(c.stereo ? STEREOFLOAT : MONOFLOAT, c.set, c.m, c.delay, c.feedback);
+        std::vector<float> noise = Noise(30000, 0.45f, 11);
+        std::vector<int16_t> v(noise.size());
+        std::vector<float> f(noise.size());
+        for (size_t i = 0; i < v.size(); ++i) {
+            v[i] = static_cast<int16_t>(std::lrint(noise[i] * 32768.0f));
+            f[i] = static_cast<float>(v[i]) / 32768.0f;
+        }
+        for (size_t i = 0; i < v.size(); i += 1000) {
+            ASSERT_EQ(e16->UserSynchronCalc(v.data() + i, 2000, nullptr), 0);
+            ASSERT_EQ(ef->UserSynchronCalc(f.data() + i, 4000, nullptr), 0);
+        }
+        int32_t worst = 0;
+        for (size_t i = 0; i < v.size(); ++i)
+            worst = std::max(worst, std::abs(v[i] - static_cast<int32_t>(std::lrint(f[i] * 32768.0f))));
+        EXPECT_LE(worst, c.tolerance);
+    }
+
+    // Sums past full scale saturate: the tap echo's output, and the five-tap form toward the sign
+    // of its input.
     EchoPtr e = MakeEcho(MONO16, 0, 0.5f, 2302, 2);
     std::vector<int16_t> v(6000, 0);
-    v[0] = 16384;
     v[100] = 32767;
     v[2400] = 32000; // meets the first echo of v[100]
     ASSERT_EQ(e->UserSynchronCalc(v.data(), static_cast<int32_t>(v.size() * 2), nullptr), 0);
-    const int32_t g = static_cast<int32_t>(32767.0f / 1.75f), mq = 16383;
-    const int32_t first = ((16384 * g) >> 15) * mq >> 15;
-    EXPECT_EQ(v[0], 16384);
-    EXPECT_EQ(v[2300], first);
-    EXPECT_EQ(v[4600], (first * mq) >> 15);
-    EXPECT_EQ(v[2400], 32767); // 32000 plus its echo saturates
-
-    // The five-tap form: y saturates toward the sign of x.
+    EXPECT_EQ(v[2400], 32767);
     EchoPtr five = MakeEcho(MONO16, 7, 1.0f, 3000, 1);
     std::vector<int16_t> w(4000, 0);
     w[0] = -32768;
-    w[870] = -30000; // the first tap of w[0] lands here: gain (30000 x trunc(0.7 x 32767)) >> 15
+    w[870] = -30000; // the first tap of w[0] lands here
     ASSERT_EQ(five->UserSynchronCalc(w.data(), static_cast<int32_t>(w.size() * 2), nullptr), 0);
     EXPECT_EQ(w[0], -32768);
     EXPECT_EQ(w[870], -32768);
@@ -265,13 +305,15 @@ TEST(EchoDelay, BadInputLeavesTheBlockAlone) {
         EXPECT_EQ(e->UserSynchronCalc(block.data(), 0, nullptr), -8);
     }
     {
-        // The delay memory cannot be made.
-        EchoPtr e = MakeEcho(STEREOFLOAT, 0, 0.5f, 2205, 1);
+        // The play start cannot make the delay memory: the blocks pass unchanged, and it says so.
+        EchoPtr e = MakeEcho(STEREOFLOAT, 0, 0.5f, 2205, 1, false);
         SetEffectAllocationFailure(0);
-        EXPECT_EQ(e->UserSynchronCalc(block.data(), 2048, nullptr), -2);
+        EXPECT_EQ(e->UserGlobalPlayStart(), 0);
         SetEffectAllocationFailure(-1);
+        EXPECT_EQ(e->UserSynchronCalc(block.data(), 2048, nullptr), 0);
         EXPECT_EQ(block, original);
         EXPECT_TRUE(log.Has("CreateBuffer() : OUT OF MEMORY\n"));
+        EXPECT_TRUE(log.Has("Echo/Delay: no memory for the echo's ring: it plays its input unchanged\n"));
     }
     {
         // Values past their ends, a delay below 2 samples, a NaN input, a 2-byte block and a
@@ -300,17 +342,36 @@ TEST(EchoDelay, BadInputLeavesTheBlockAlone) {
     }
 }
 
-TEST(EchoDelay, NoAllocationAfterTheFirstBlock) {
+TEST(EchoDelay, TheRingIsMadeByThePlayStartAndKeptUntilItsStop) {
     EchoPtr e = MakeEcho(STEREOFLOAT, 4, 0.6f, 22050, 5);
     std::vector<float> v(2048, 0.1f);
-    ASSERT_EQ(e->UserSynchronCalc(v.data(), 8192, nullptr), 0);
     const int64_t before = EffectAllocationCount();
     for (int i = 0; i < 50; ++i)
         ASSERT_EQ(e->UserSynchronCalc(v.data(), 8192, nullptr), 0);
-    EXPECT_EQ(EffectAllocationCount(), before);
-    // Stopping frees the memory; the next block makes it again, cleared.
-    EXPECT_EQ(e->UserLocalPlayStop(), 0);
-    EXPECT_EQ(e->GetRingBuffer().GetBlock(), nullptr);
+    // Another range set and feedback use the reserved ring.
+    e->SetParameterValueById(3, 1.0f, false, false);
+    e->SetParameterValueById(2, 3.0f, false, false);
     ASSERT_EQ(e->UserSynchronCalc(v.data(), 8192, nullptr), 0);
+    EXPECT_EQ(e->GetRingBuffer().GetSize(), 132300u * 4u * 3u);
+    EXPECT_EQ(EffectAllocationCount(), before);
+    // A local stop keeps the ring and the next block starts it cleared.
+    EXPECT_EQ(e->UserLocalPlayStop(), 0);
     EXPECT_NE(e->GetRingBuffer().GetBlock(), nullptr);
+    std::vector<float> silence(2048, 0.0f);
+    ASSERT_EQ(e->UserSynchronCalc(silence.data(), 8192, nullptr), 0);
+    for (float x : silence)
+        ASSERT_EQ(x, 0.0f);
+    // The play stop gives it back: a block after it passes unchanged.
+    modeltest::TraceLogCapture log;
+    EXPECT_EQ(e->UserGlobalPlayStop(), 0);
+    EXPECT_EQ(e->GetRingBuffer().GetBlock(), nullptr);
+    std::vector<float> w(2048, 0.25f);
+    const int64_t passed = CUnpreparedBlocks::Total();
+    ASSERT_EQ(e->UserSynchronCalc(w.data(), 8192, nullptr), 0);
+    EXPECT_EQ(w, std::vector<float>(2048, 0.25f));
+    EXPECT_EQ(CUnpreparedBlocks::Total(), passed + 1);
+    EXPECT_EQ(EffectAllocationCount(), before);
+    e->UserGlobalPlayStop();
+    EXPECT_TRUE(
+        log.Has("Echo/Delay: 1 blocks passed through unchanged before the play start prepared the effect\n"));
 }

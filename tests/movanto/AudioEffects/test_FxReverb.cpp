@@ -1,6 +1,7 @@
 // The comb reverbs: the design's line lengths and gains, the decay time of the impulse response
 // measured by Schroeder integration (scipy), the cross mix, the decayed tail cleared to exact
 // zeros, and bad input.
+#include "../model/TraceLogCapture.h"
 #include "FxTestSupport.h"
 
 #include "AudioEffects/AudioEffectFactory.h"
@@ -31,6 +32,7 @@ ReverbPtr MakeReverb(int32_t format, int32_t rate, float first, float time, floa
     e->SetParameterValueById(2, wet, false, false);
     e->SetParameterValueById(3, cutoff, false, false);
     e->UpdateParameter(-1);
+    e->UserGlobalPlayStart();
     return e;
 }
 
@@ -136,8 +138,9 @@ TEST(Reverb, DecayedTailBecomesExactZeros) {
         }
         if (zero && silentFrom < 0)
             silentFrom = block;
-        if (silentFrom >= 0)
+        if (silentFrom >= 0) {
             ASSERT_TRUE(zero) << "block " << block;
+        }
         std::fill(v.begin(), v.end(), 0.0f);
     }
     EXPECT_GT(silentFrom, 10); // the tail rang first
@@ -156,10 +159,20 @@ TEST(Reverb, BadInputLeavesTheBlockAlone) {
     ReverbPtr e = MakeReverb(STEREOFLOAT, 44100, 20, 1500, 0.5f, 0.75f);
     EXPECT_EQ(e->UserSynchronCalc(v.data(), 3, nullptr), -2);
     EXPECT_EQ(e->UserSynchronCalc(nullptr, 1024, nullptr), -2);
-    SetEffectAllocationFailure(0);
-    EXPECT_EQ(e->UserSynchronCalc(v.data(), 1024, nullptr), -2);
-    SetEffectAllocationFailure(-1);
-    EXPECT_FALSE(e->HasDelayMemory());
+    {
+        // The play start cannot make the lines' memory: the blocks pass unchanged, and it says so.
+        modeltest::TraceLogCapture log;
+        ReverbPtr starved = MakeReverb(STEREOFLOAT, 44100, 20, 1500, 0.5f, 0.75f);
+        starved->UserGlobalPlayStop();
+        SetEffectAllocationFailure(0);
+        EXPECT_EQ(starved->UserGlobalPlayStart(), 0);
+        SetEffectAllocationFailure(-1);
+        EXPECT_FALSE(starved->HasDelayMemory());
+        EXPECT_EQ(starved->UserSynchronCalc(v.data(), 1024, nullptr), 0);
+        EXPECT_EQ(v, original);
+        EXPECT_TRUE(log.Has("no memory for the reverb's lines: it plays its input unchanged\n"))
+            << log.Text();
+    }
     ReverbPtr mono = MakeReverb(MONOFLOAT, 44100, 20, 1500, 0.5f, 0.75f);
     EXPECT_EQ(mono->UserSynchronCalc(v.data(), 1024, nullptr), -2);
     EXPECT_EQ(v, original);
@@ -193,13 +206,27 @@ TEST(Reverb, SixteenBitOutputIsLimitedAndTruncated) {
 TEST(Reverb, NoAllocationAfterTheFirstBlockAndTheFactoryRows) {
     ReverbPtr e = MakeReverb(STEREOFLOAT, 48000, 30, 900, 0.5f, 0.85f);
     std::vector<float> v(2048, 0.1f);
-    ASSERT_EQ(e->UserSynchronCalc(v.data(), 8192, nullptr), 0);
     const int64_t before = EffectAllocationCount();
     for (int i = 0; i < 50; ++i)
         ASSERT_EQ(e->UserSynchronCalc(v.data(), 8192, nullptr), 0);
+    // The longest first reflection chosen while playing fits the memory of the play start.
+    e->SetParameterValueById(0, 50.0f, false, false);
+    e->UpdateParameter(0);
+    ASSERT_EQ(e->UserSynchronCalc(v.data(), 8192, nullptr), 0);
     EXPECT_EQ(EffectAllocationCount(), before);
+    // A local stop keeps the memory and the next block starts the lines cleared.
     EXPECT_EQ(e->UserLocalPlayStop(), 0);
+    EXPECT_TRUE(e->HasDelayMemory());
+    std::vector<float> silence(2048, 0.0f);
+    ASSERT_EQ(e->UserSynchronCalc(silence.data(), 8192, nullptr), 0);
+    EXPECT_EQ(silence, std::vector<float>(2048, 0.0f));
+    EXPECT_EQ(EffectAllocationCount(), before);
+    // The play stop gives it back; a block after it passes unchanged.
+    EXPECT_EQ(e->UserGlobalPlayStop(), 0);
     EXPECT_FALSE(e->HasDelayMemory());
+    std::vector<float> w(2048, 0.25f);
+    ASSERT_EQ(e->UserSynchronCalc(w.data(), 8192, nullptr), 0);
+    EXPECT_EQ(w, std::vector<float>(2048, 0.25f));
 
     IAudioEffect* medium = CreateAudioEffect(22, nullptr, 0, nullptr);
     ASSERT_NE(medium, nullptr);

@@ -289,6 +289,10 @@ TEST(TempoPitchEffect, BlocksRunTheEngineAndBadInputIsRefused) {
     e->SetParameterValueById(TP_TEMPO, 1.25f, false, false);
     e->SetParameterValueById(TP_PITCH, 2.0f, false, false);
     Driver d(e, 7);
+    // The play start made the engine: the blocks run on it.
+    const CStretchEngine* engine = e->GetStretchJob()->engine;
+    ASSERT_NE(engine, nullptr);
+    EXPECT_TRUE(e->GetStretchJob()->active);
     d.src.f.resize(2 * 44100);
     for (size_t i = 0; i < 44100; ++i)
         d.src.f[2 * i] = d.src.f[2 * i + 1] = 0.5f * static_cast<float>(std::sin(i * 0.0627));
@@ -305,9 +309,13 @@ TEST(TempoPitchEffect, BlocksRunTheEngineAndBadInputIsRefused) {
     EXPECT_EQ(e->GetStretchJob()->mode, 2);
     EXPECT_DOUBLE_EQ(e->GetStretchJob()->tempo, 1.25);
     EXPECT_NE(e->GetStretchJob()->runFlags & 0x2, 0u);
-    // The engine frees its memory at the local stop.
+    EXPECT_EQ(e->GetStretchJob()->engine, engine);
+    // A local stop keeps the engine's memory, the play stop frees it.
     e->LocalPlayStop();
+    EXPECT_EQ(e->GetStretchJob()->engine, engine);
+    e->GlobalPlayStop();
     EXPECT_FALSE(e->GetStretchJob()->active);
+    EXPECT_EQ(e->GetStretchJob()->engine, nullptr);
 
     CTempoPitchEff mono(nullptr);
     TAudioEffectSettings s = aetest::Settings(0x10);

@@ -376,4 +376,41 @@ TEST_F(CoreFileTest, PositionalReadsStayOnTheOpenedFile) {
     EXPECT_TRUE(boxes_.empty());
 }
 
+// Positional writes put their pieces one after another after what the handle wrote before, leave
+// its position alone and never let its buffer answer with what they replaced; a handle opened for
+// reading refuses them, and a full device is reported like a short write.
+TEST_F(CoreFileTest, PositionalWritesGatherPiecesAndKeepTheHandleInStep) {
+    const std::string path = File("wspans.bin", "0123456789abcdef");
+    HMMIO file = CoreFileOpen(path.c_str(), MMIO_READWRITE | MMIO_ALLOCBUF, 0);
+    ASSERT_NE(file, nullptr);
+    char text[8];
+    EXPECT_EQ(CoreFileRead(file, text, 1, path.c_str(), 1), 1);  // the buffer holds the file now
+    EXPECT_EQ(CoreFileWrite(file, "ab", 2, path.c_str(), 1), 2); // still in the buffer
+    char wx[] = "WX", yz[] = "YZ";
+    const TFileSpan spans[] = {{wx, 2}, {nullptr, 0}, {yz, 2}};
+    EXPECT_EQ(CoreFileWriteSpansAt(file, spans, 3, 2, path.c_str(), 1), 4);
+    EXPECT_EQ(CoreFileRead(file, text, 4, path.c_str(), 1), 4);
+    EXPECT_EQ(std::string(text, 4), "XYZ6");
+    CoreFileClose(file);
+    EXPECT_EQ(ReadFileText(path), "0aWXYZ6789abcdef");
+
+    file = CoreFileOpen(path.c_str(), MMIO_READ, 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(CoreFileWriteSpansAt(file, spans, 3, 0, path.c_str(), 0), -1);
+    CoreFileClose(file);
+    EXPECT_EQ(ReadFileText(path), "0aWXYZ6789abcdef");
+    EXPECT_TRUE(boxes_.empty());
+
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    file = CoreFileOpen("/dev/full", MMIO_WRITE, 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(CoreFileWriteSpansAt(file, spans, 3, 0, "/dev/full", 0), -1);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_LT(CoreFileWriteSpansAt(file, spans, 3, 0, "/dev/full", 1), 4);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("Erreur d'écriture dans le fichier /dev/full\nRequis"), std::string::npos);
+    CoreFileClose(file);
+}
+
 } // namespace

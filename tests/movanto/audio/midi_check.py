@@ -58,9 +58,50 @@ def make(folder):
     # Format 2: the same tracks read as one merged song.
     f1.type = 2
     f1.save(folder + '/fmt2.mid')
-    # mido writes no SMPTE divisions: patch them into the headers of its files.
+    # A first tempo change after tick 0: the music before it runs at 120 BPM.
+    late = mido.MidiFile(type=1, ticks_per_beat=480)
+    tempo = mido.MidiTrack()
+    tempo.append(mido.MetaMessage('time_signature', numerator=4, denominator=4, time=0))
+    tempo.append(mido.MetaMessage('set_tempo', tempo=1000000, time=960))
+    tempo.append(mido.MetaMessage('set_tempo', tempo=300000, time=1000))
+    late.tracks.append(tempo)
+    late.tracks.append(notes_track(0, 30, 100, 140))
+    late.save(folder + '/late_tempo.mid')
+    # Format 1 with notes in track 0 beside its tempo events, and a second music track.
+    own = mido.MidiFile(type=1, ticks_per_beat=960)
+    first = notes_track(4, 25, 240, 360)
+    first.insert(0, mido.MetaMessage('set_tempo', tempo=700000, time=0))
+    first.insert(9, mido.MetaMessage('set_tempo', tempo=450000, time=0))
+    own.tracks.append(first)
+    own.tracks.append(notes_track(5, 25, 400, 170))
+    own.save(folder + '/track0_notes.mid')
+    # mido writes no SMPTE divisions: patch them into the headers of its files, with and without
+    # tempo events (which SMPTE timing does not follow).
     patch_division(folder + '/fmt1.mid', folder + '/fmt1_smpte25.mid', 0xE728)  # -25 fps, 40 a frame
     patch_division(folder + '/fmt0.mid', folder + '/fmt0_smpte29.mid', 0xE364)  # -29 fps, 100 a frame
+    plain = mido.MidiFile(type=1, ticks_per_beat=96)
+    plain.tracks.append(notes_track(2, 30, 37, 11))
+    plain.tracks.append(notes_track(3, 30, 13, 50))
+    plain.save(folder + '/plain.mid')
+    for name, division in SMPTE_FILES.items():
+        source = folder + ('/late_tempo.mid' if name.endswith('_tempo') else '/plain.mid')
+        patch_division(source, folder + '/' + name + '.mid', division)
+
+
+def notes_track(channel, count, step, length):
+    """A track of count notes on the channel, step ticks apart, each length ticks long."""
+    tr = mido.MidiTrack()
+    for i in range(count):
+        tr.append(mido.Message('note_on', channel=channel, note=50 + i % 30, velocity=70, time=step if i else 0))
+        tr.append(mido.Message('note_off', channel=channel, note=50 + i % 30, velocity=0, time=length))
+    return tr
+
+
+# SMPTE files by name: the frames-per-second code and the ticks per frame of the header.
+SMPTE_FILES = {
+    'smpte24': 0xE828, 'smpte25': 0xE764, 'smpte29': 0xE350, 'smpte30': 0xE20A,
+    'smpte24_tempo': 0xE818, 'smpte25_tempo': 0xE728, 'smpte29_tempo': 0xE364, 'smpte30_tempo': 0xE250,
+}
 
 
 def patch_division(source, target, division):
@@ -72,19 +113,16 @@ def patch_division(source, target, division):
         f.write(data)
 
 
-FRAME_MICROSECONDS = {24: 41667, 25: 40000, 29: 33367, 30: 33333}
-
-
-def ticks_per_quarter(division):
-    """A header's division as ticks per quarter note; SMPTE divisions (mido reads them as a
-    negative number) count a quarter note at 120 BPM: ticks per frame x 500000 / frame time."""
+def smpte_ticks_per_second(division):
+    """Ticks per second of an SMPTE division (mido reads it as a negative number): frames per
+    second (the code 29 is 29.97, the NTSC rate 30000/1001) times ticks per frame; None for ticks
+    per quarter, which the tempo map times."""
     if division >= 0:
-        return division
+        return None
     division &= 0xFFFF
     fps = 256 - (division >> 8)
     per_frame = division & 0xFF
-    micros = FRAME_MICROSECONDS.get(fps, (1000000 + fps // 2) // fps)
-    return per_frame * 500000 // micros
+    return (30000 / 1001 if fps == 29 else fps) * per_frame
 
 
 def expand(msg):
@@ -97,16 +135,21 @@ def expand(msg):
 
 
 def mido_events(path):
+    """The channel and system-exclusive events of every track, merged in time order (the lower
+    track first on one tick), with their times in seconds: SMPTE ticks at their fixed rate,
+    other files through the tempo events of track 0 (120 BPM before the first)."""
     mid = mido.MidiFile(path)
-    mid.ticks_per_beat = ticks_per_quarter(mid.ticks_per_beat)
+    per_second = smpte_ticks_per_second(mid.ticks_per_beat)
     if mid.type == 2:  # mido plays no format-2 files: merge and time through track 0's tempi
         mid.type = 1
-    merged = mido.merge_tracks(mid.tracks if len(mid.tracks) == 1 else mid.tracks[1:])
+    merged = mido.merge_tracks(mid.tracks)
     tempi = []
     tick = 0
     for msg in mid.tracks[0]:
         tick += msg.time
         if msg.type == 'set_tempo':
+            if tempi and tempi[-1][0] == tick:
+                tempi.pop()
             tempi.append((tick, msg.tempo))
     if not tempi or tempi[0][0] != 0:
         tempi.insert(0, (0, 500000))
@@ -116,17 +159,21 @@ def mido_events(path):
         tick += msg.time
         if msg.is_meta:
             continue
-        seconds, last_tick, tempo = 0.0, 0, tempi[0][1]
-        for t, tp in tempi[1:]:
-            if t > tick:
-                break
-            seconds += mido.tick2second(t - last_tick, mid.ticks_per_beat, tempo)
-            last_tick, tempo = t, tp
-        seconds += mido.tick2second(tick - last_tick, mid.ticks_per_beat, tempo)
+        if per_second:
+            seconds = tick / per_second
+        else:
+            seconds, last_tick, tempo = 0.0, 0, tempi[0][1]
+            for t, tp in tempi[1:]:
+                if t > tick:
+                    break
+                seconds += mido.tick2second(t - last_tick, mid.ticks_per_beat, tempo)
+                last_tick, tempo = t, tp
+            seconds += mido.tick2second(tick - last_tick, mid.ticks_per_beat, tempo)
         for e in expand(msg):
             out.append((seconds,) + e)
-    if len(mid.tracks) == 1 or mid.type == 0:
-        # Cross-check our tempo walk against mido's own playback times.
+    if not per_second:
+        # Cross-check our tempo walk against mido's own playback times (the tempo events lie in
+        # track 0).
         own = []
         now = 0.0
         for msg in mid:
@@ -134,7 +181,7 @@ def mido_events(path):
             if not msg.is_meta:
                 own.extend((now,) + e for e in expand(msg))
         assert len(own) == len(out), 'mido disagrees with itself'
-        for a, b in zip(own, out):
+        for a, b in zip(sorted(own), sorted(out)):
             assert abs(a[0] - b[0]) < 1e-6, (a, b)
     return out
 

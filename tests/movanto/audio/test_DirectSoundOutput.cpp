@@ -19,6 +19,7 @@
 #include "samples/AudioSampleFixture.h"
 #include "audio/testing.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -465,6 +466,33 @@ TEST_F(RingBufferTest, FreezeWarningSwitchesToWaveOut) {
 
 // An arrangement played through waveOut with the video clock: every tick's frame is the frame of
 // the position the device played, within the clock's tolerance.
+// Started and stopped over and over while its timer ticks (each tick asking the drawing object for
+// the vertical blank): a stop returns with no tick running and none to come, and the drawing
+// object goes only then.
+TEST_F(RingBufferTest, TheVideoClockStopsSafelyWhileItTicks) {
+    SaveSampleBase.ssb_UseMultiMediaTimerForVideoPlayback = 1;
+    SaveSampleBase.ssb_UseDynamicFrameCache = 1;
+    SaveSampleBase.ssb_MaxFrameCaches = 0;
+    SaveSampleBase.ssb_CacheDisplayMode = 2;
+    SetFrameCacheRestriction(1);
+    ASSERT_TRUE(IsVideoClockEnabled());
+    const uint32_t before = VideoClockTickCount();
+    for (int i = 0; i < 1000; ++i) {
+        StartVideoClock();
+        std::this_thread::sleep_for(std::chrono::microseconds(100 * (i % 30)));
+        StopVideoClock();
+        if (i % 100 == 99) {
+            const uint32_t stopped = VideoClockTickCount();
+            std::this_thread::sleep_for(std::chrono::milliseconds(6));
+            ASSERT_EQ(VideoClockTickCount(), stopped) << "a tick after the stop, round " << i;
+        }
+    }
+    EXPECT_GT(VideoClockTickCount() - before, 100u) << "the clock ticked meanwhile";
+    SaveSampleBase.ssb_CacheDisplayMode = 0;
+    SaveSampleBase.ssb_UseDynamicFrameCache = 0;
+    SetFrameCacheRestriction(3);
+}
+
 TEST_F(RingBufferTest, VideoClockFollowsTheDevice) {
     UseBackend("null");
     constexpr int32_t kFrames = 44100 * 3;
@@ -516,6 +544,7 @@ TEST_F(RingBufferTest, VideoClockFollowsTheDevice) {
         Dispatch();
         painted.clear();
         TimeFuncVideo();
+        Dispatch(); // the tick asks; the GUI thread draws
         FrameRequest r{};
         EXPECT_FALSE(TakeFrameRequest(&arr, &r)) << "drawn from the cache, not rendered";
         if (painted.empty())

@@ -98,25 +98,28 @@ TEST(MidiFile, ReadsFormatDivisionEventsAndSystemExclusive) {
     }
 }
 
-// SMPTE divisions: ticks per frame x 500000 / the frame's microseconds (a quarter at 120 BPM),
-// the four frame codes by their table, any other code by its own frames per second.
-TEST(MidiFile, SmpteDivisionsBecomeTicksPerQuarter) {
+// SMPTE divisions: ticks at frames per second x ticks per frame (-29 standing for 29.97), and
+// as a division the ticks of a quarter at 120 BPM, rounded; metrical files have no tick rate.
+TEST(MidiFile, SmpteDivisionsGiveTheirTickRate) {
     const struct {
         uint16_t division;
         int32_t ticks;
+        double perSecond;
     } cases[] = {
-        {0xE818, 287},  // -24 fps, 24 per frame
-        {0xE728, 500},  // -25, 40
-        {0xE332, 749},  // -29, 50
-        {0xE250, 1200}, // -30, 80
-        {0xE028, 640},  // -32, 40: 31250 us a frame
-        {0xFF64, 50},   // -1, 100: a second a frame
+        {0xE818, 288, 576.0},                 // -24 fps, 24 per frame
+        {0xE728, 500, 1000.0},                // -25, 40
+        {0xE332, 749, 50 * 30000.0 / 1001.0}, // -29, 50
+        {0xE250, 1200, 2400.0},               // -30, 80
+        {0xE028, 640, 1280.0},                // -32, 40
+        {0xFF64, 50, 100.0},                  // -1, 100: a second a frame
+        {0x01E0, 480, 0.0},                   // 480 ticks per quarter
     };
     testsupport::ScopedTempDir dir;
     for (const auto& c : cases) {
         Opened f(Write(dir, Header(0, 1, c.division) + Track({0x00, 0xFF, 0x2F, 0x00})));
         EXPECT_EQ(f.tracks, 1) << std::hex << c.division;
         EXPECT_EQ(SmfGetDivision(f.file), c.ticks) << std::hex << c.division;
+        EXPECT_DOUBLE_EQ(SmfGetSmpteTicksPerSecond(f.file), c.perSecond) << std::hex << c.division;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -72,21 +73,40 @@ TEST(MidiImport, TempoMapMergeAndTrackNumbers) {
                                 {2, 0, 0x91, 61, 0}});
     MidiFileContent c;
     ASSERT_TRUE(ReadMidiFileEvents(path.c_str(), c));
-    ASSERT_EQ(c.events.size(), 4u);
+    ASSERT_EQ(c.events.size(), 5u);
     EXPECT_DOUBLE_EQ(c.initialBpm, 120.0);
     EXPECT_EQ(c.division, 480);
-    // Same tick: the lower track first; the tempo track contributes nothing.
-    EXPECT_EQ(c.events[0].track, 0);
-    EXPECT_EQ(c.events[1].track, 1);
-    EXPECT_EQ(c.events[2].track, 1);
+    // Same tick: the lower track first; the note of the tempo track counts as track 0's.
+    const int32_t tracks[] = {0, 1, 2, 2, 1};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(c.events[i].track, tracks[i]) << i;
     EXPECT_DOUBLE_EQ(c.events[0].timeSeconds, 1.0);
-    EXPECT_DOUBLE_EQ(c.events[3].timeSeconds, 2.0); // tick 1440 after the change to 60 BPM
-    EXPECT_EQ(c.events[3].seconds, 2);
-    EXPECT_EQ(c.events[3].milliseconds, 0);
-    EXPECT_DOUBLE_EQ(c.events[3].quarters, 3.0);
-    EXPECT_EQ(c.trackCount, 2);
-    EXPECT_EQ(c.usedTracks, 2);
-    EXPECT_EQ(c.noteCount, 2);
+    EXPECT_DOUBLE_EQ(c.events[4].timeSeconds, 2.0); // tick 1440 after the change to 60 BPM
+    EXPECT_EQ(c.events[4].seconds, 2);
+    EXPECT_EQ(c.events[4].milliseconds, 0);
+    EXPECT_DOUBLE_EQ(c.events[4].quarters, 3.0);
+    EXPECT_EQ(c.trackCount, 3);
+    EXPECT_EQ(c.usedTracks, 3);
+    EXPECT_EQ(c.noteCount, 3);
+
+    // A tempo track of its own numbers the music tracks from 0; a first tempo event after tick 0
+    // leaves 120 BPM before it, and a time stored in milliseconds is the nearest (tick 1152 at
+    // 120 BPM: 1.2 s).
+    const auto late = WriteSmf(dir, "late.mid", 480,
+                               {{0, 960, 0, 100, 0}, {1, 1152, 0x90, 60, 100}, {1, 768, 0x80, 60, 0}});
+    ASSERT_TRUE(ReadMidiFileEvents(late.c_str(), c));
+    ASSERT_EQ(c.events.size(), 2u);
+    EXPECT_DOUBLE_EQ(c.initialBpm, 120.0);
+    EXPECT_EQ(c.events[0].track, 0);
+    EXPECT_DOUBLE_EQ(c.events[0].timeSeconds, 1.0 + 192.0 / 480.0);
+    EXPECT_EQ(c.events[0].seconds, 1);
+    EXPECT_EQ(c.events[0].milliseconds, 400);
+    EXPECT_DOUBLE_EQ(c.events[1].timeSeconds, 1.0 + 960.0 / 480.0);
+    const auto plain = WriteSmf(dir, "plain.mid", 480, {{0, 1152, 0x90, 60, 100}});
+    ASSERT_TRUE(ReadMidiFileEvents(plain.c_str(), c));
+    ASSERT_EQ(c.events.size(), 1u);
+    EXPECT_EQ(c.events[0].seconds, 1);
+    EXPECT_EQ(c.events[0].milliseconds, 200);
 }
 
 TEST(MidiImport, ManyTempoChangesAndTracksAndHugeDeltas) {
@@ -165,8 +185,9 @@ TEST(MidiExport, TempoSortingAndFailures) {
     project->pi_MidiArraySize = 0;
 }
 
-// Files mido wrote import with mido's events and times (also with SMPTE divisions patched into
-// their headers, timed by the division they stand for); our exports read the same in mido and
+// Files mido wrote import with mido's events and times (tempo changes after tick 0, notes in the
+// tempo track, SMPTE divisions patched into their headers, which time by the frame rate whatever
+// the tempo events); our exports read the same in mido and
 // midicsv; and export then import keeps every time within 1 ms.
 TEST(MidiImport, OutsideToolsAgree) {
     if (testsupport::SystemPython().empty() || !testsupport::HaveTool("midicsv"))
@@ -176,13 +197,20 @@ TEST(MidiImport, OutsideToolsAgree) {
     const struct {
         const char* name;
         int32_t division;
-    } files[] = {{"fmt0", 480}, {"fmt1", 384}, {"fmt2", 384}, {"fmt1_smpte25", 500}, {"fmt0_smpte29", 1498}};
+    } files[] = {{"fmt0", 480},           {"fmt1", 384},           {"fmt2", 384},
+                 {"fmt1_smpte25", 500},   {"fmt0_smpte29", 1499},  {"late_tempo", 480},
+                 {"track0_notes", 960},   {"smpte24", 480},        {"smpte25", 1250},
+                 {"smpte29", 1199},       {"smpte30", 150},        {"smpte24_tempo", 288},
+                 {"smpte25_tempo", 500},  {"smpte29_tempo", 1499}, {"smpte30_tempo", 1200}};
     for (const auto& [name, division] : files) {
         SCOPED_TRACE(name);
         MidiFileContent c;
         ASSERT_TRUE(ReadMidiFileEvents(dir.file(std::string(name) + ".mid").c_str(), c));
         ASSERT_GT(c.events.size(), 20u);
         EXPECT_EQ(c.division, division);
+        // The stored milliseconds are the nearest to the time.
+        for (const MidiEvent& e : c.events)
+            ASSERT_EQ(int64_t(e.seconds) * 1000 + e.milliseconds, std::llround(e.timeSeconds * 1000.0));
         const std::string dump = dir.file(std::string(name) + ".txt");
         Dump(c.events, dump);
         EXPECT_EQ(

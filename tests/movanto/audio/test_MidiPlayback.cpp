@@ -545,14 +545,6 @@ TEST_F(MidiSettingsPlaybackTest, MetersShowTheLoudestNoteOfEachTenthOfASecond) {
     Unassign(o);
 }
 
-TEST(MidiStop, TheWaitGrowsWithWhatTheEngineStillHasToDeliver) {
-    const struct {
-        int32_t lastBuffer, silencing, ms;
-    } cases[] = {{0, 0, 100}, {50, 20, 100}, {51, 0, 202}, {0, 21, 142}, {60, 30, 280}};
-    for (const auto& c : cases)
-        EXPECT_EQ(MidiStopWaitMs(c.lastBuffer, c.silencing), c.ms) << c.lastBuffer << " " << c.silencing;
-}
-
 // Starting inside an object first sends the program and the controllers its earlier events left
 // (the program first, then pitch bend, then the controllers in number order), then the notes.
 TEST_F(MidiSettingsPlaybackTest, AStartInsideAnObjectChasesProgramAndControllers) {

@@ -1,5 +1,6 @@
 // Mixdown, wave export and the capture of playback, on arrangements of sox-made WAVE files,
 // checked against sox, soxi and ffprobe.
+#include "FileSizeLimit.h"
 #include "audio/Mixdown.h"
 #include "AudioEffects/AudioObject.h"
 #include "audio/Riffsupp.h"
@@ -19,12 +20,19 @@
 #include "../AudioEffects/ChainTestEffects.h"
 #include "samples/AudioSampleFixture.h"
 #include "audio/testing.h"
+#include "audio/DirectSoundOutput.h"
+#include "core/GlobalLocks.h"
+#include "frames/CacheMonitor.h"
+#include "model/UndoHistory.h"
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -61,22 +69,7 @@ std::vector<int32_t> To16(const std::vector<int32_t>& v) {
     return out;
 }
 
-// Writes are refused beyond limit bytes for as long as it lives (a drive filling up).
-struct FileSizeLimit {
-    explicit FileSizeLimit(rlim_t limit) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r = saved;
-        r.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
-    rlimit saved{};
-    void (*previous)(int) = nullptr;
-};
+using testsupport::FileSizeLimit;
 
 // Answers file dialogs with a path and requesters with a button; records every text.
 struct Answers {
@@ -312,7 +305,8 @@ TEST_F(MixdownTest, AWholeMixdownFoldsTheMasterTempoIntoTheTempo) {
         ASSERT_FLOAT_EQ(static_cast<float>(GetMasterTempoFactor(a, TSPS_RES_FLAG_TOTAL_FACTORS)), 1.25f);
         Answers answers;
         const std::string name = "whole" + std::to_string(c.track + 1) + ".HDP";
-        ASSERT_EQ(MixdownToHdProjekt(a, dir.file(name).c_str(), MIXDOWN_REPLACE_OBJECTS, 0, 22050, c.track), 1);
+        ASSERT_EQ(MixdownToHdProjekt(a, dir.file(name).c_str(), MIXDOWN_REPLACE_OBJECTS, 0, 22050, c.track),
+                  1);
         EXPECT_FLOAT_EQ(static_cast<float>(a->pi_BPM), static_cast<float>(c.bpm));
         if (c.tempo > 0)
             EXPECT_FLOAT_EQ(static_cast<float>(GetMasterTempoFactor(a, TSPS_RES_FLAG_TOTAL_FACTORS)),
@@ -650,6 +644,7 @@ protected:
         SetPlayModeWord(a, PLAYMODE_STOP_AT_END);
         return a;
     }
+    void PlayUnderTheGuiThreadsSteps(bool undo);
     void PlayToEnd(ProjektInfo* a) {
         ASSERT_EQ(StartPlayback(a, 0, 0, 0), 1);
         for (int i = 0; i < 4000 && IsPlayingFlagSet(); ++i) {
@@ -761,3 +756,120 @@ TEST_F(CaptureTest, DeleteAnswerCutCaptureAndNoFlag) {
 }
 
 } // namespace
+
+namespace {
+
+// The 16-bit samples of a WAVE file as sox reads them.
+std::vector<int16_t> Samples16(const std::string& path) {
+    const std::vector<int32_t> v = To16(SoxValues(path));
+    return std::vector<int16_t>(v.begin(), v.end());
+}
+
+} // namespace
+
+// Thirty-two tracks play through the DirectSound ring into the capture device, the feeder and the
+// device's clock on a thread of their own, while the GUI thread takes 200 steps, opening and
+// closing the cache monitor and, with undo, stepping the undo history back and forth (each step
+// restores the same arrangement, its objects copied anew): what the device got is the mixdown of
+// the range, sample for sample, with no gap and no repeat.
+void CaptureTest::PlayUnderTheGuiThreadsSteps(bool undo) {
+    constexpr int32_t kTracks = 32, kSeconds = 8, kRate = 44100;
+    std::vector<std::string> tones;
+    for (int i = 0; i < 8; ++i)
+        tones.push_back(Sox("tone" + std::to_string(i) + ".wav", 2,
+                            "synth 1 sine " + std::to_string(220 + 97 * i) + " vol 0.5"));
+    ProjektInfo* a = Arrangement(kTracks);
+    ASSERT_NE(a, nullptr);
+    for (int32_t t = 0; t < kTracks; ++t)
+        for (int32_t s = 0; s < kSeconds; ++s)
+            ASSERT_NE(Place(a, tones[static_cast<size_t>((t + s) % 8)], t, s * kRate + t * 1301 % kRate),
+                      nullptr);
+    MasterGains(a, 1.0f / kTracks);
+    const int32_t length = kSeconds * kRate;
+    a->RangeInfo.ri_Left = 0;
+    a->RangeInfo.ri_Right = length;
+    SetPlayModeWord(a, PLAYMODE_STOP_AT_END);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(PushUndoProjekt(a), nullptr);
+    const std::string ini = dir.file("debug.ini");
+    CWOX_DebugDialog::SetDebugIniPath(ini.c_str());
+    Answers answers;
+
+    // The engine's lock, which the feeder and the restore share, as the program's start makes it.
+    ASSERT_TRUE(InitGlobalCriticalSections());
+    ASSERT_EQ(LoadDirectSound(), 1);
+    SetDirectSoundOutputChosen(true);
+    ASSERT_EQ(SelectDirectSoundOutput(), 1);
+    ASSERT_EQ(StartPlayback(a, 0, 0, 0), 1);
+    StopDirectSoundFeeder(); // its ticks come from the device thread below
+    RestartDirectSoundFeedClock();
+    std::atomic<bool> done{false};
+    std::thread device([&] {
+        for (int ms = 0; ms < (kSeconds + 3) * 1000 && IsPlayingFlagSet(); ms += 2) {
+            win32::audio::AdvanceClock(2);
+            DirectSoundFeederTick();
+        }
+        done = true;
+    });
+    auto pump = [] {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+    };
+    for (int step = 0; step < 200 && !done; ++step) {
+        if (undo && step % 2 == 0)
+            UndoProjekt(a);
+        else if (undo)
+            RedoProjekt(a);
+        if (step % 20 == 0)
+            OpenCacheMonitor(nullptr);
+        else if (step % 20 == 10)
+            if (CDynamicFrameCache* m = GetCacheMonitor())
+                m->DestroyWindow();
+        pump();
+    }
+    while (!done) {
+        pump();
+        std::this_thread::yield();
+    }
+    device.join();
+    pump();
+    if (CDynamicFrameCache* m = GetCacheMonitor())
+        m->DestroyWindow();
+    pump();
+    EXPECT_FALSE(IsPlayingFlagSet());
+    StopPlaybackNow();
+    ReleaseAllPlayUnits();
+    pump();
+    SetDirectSoundOutputChosen(false);
+    SelectWaveOutOutput();
+    UnloadDirectSound();
+    DeleteGlobalCriticalSections();
+    CWOX_DebugDialog::SetDebugIniPath(nullptr);
+
+    ASSERT_EQ(MixdownToHdProjekt(a, dir.file("offline.HDP").c_str(), MIXDOWN_FILE_ONLY, 0, length, -1), 1);
+    const std::vector<int16_t> offline = Samples16(dir.file("offline.WAV"));
+    ASSERT_EQ(offline.size(), 2u * static_cast<size_t>(length));
+    // The capture device is released with the backend: it is read after the reset.
+    win32::audio::ResetBackendForTesting();
+    const std::vector<int16_t> played = Samples16(capture);
+    // The stop at the range end stops the ring at once, so that what the feeder wrote ahead of
+    // the device (at most a quarter of a second here) is not heard: the device got the mixdown
+    // from its first frame up to there, and nothing else.
+    ASSERT_GE(played.size() + 2u * kRate / 4, offline.size());
+    const size_t heard = std::min(played.size(), offline.size());
+    const auto first =
+        std::mismatch(offline.begin(), offline.begin() + static_cast<long>(heard), played.begin());
+    EXPECT_EQ(first.first, offline.begin() + static_cast<long>(heard))
+        << "differs at sample " << (first.first - offline.begin()) << " of " << heard;
+    EXPECT_TRUE(std::all_of(played.begin() + static_cast<long>(heard), played.end(),
+                            [](int16_t v) { return v == 0; }));
+}
+
+TEST_F(CaptureTest, PlaybackWhileTheCacheMonitorOpensAndClosesEqualsTheMixdown) {
+    PlayUnderTheGuiThreadsSteps(false);
+}
+
+TEST_F(CaptureTest, PlaybackUnderUndoStepsEqualsTheMixdown) {
+    PlayUnderTheGuiThreadsSteps(true);
+}

@@ -91,6 +91,10 @@ struct PixelCase {
     double deflection;
     BYTE style;
 };
+// By name: printed byte for byte, the padding would be read uninitialised.
+void PrintTo(const PixelCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TransportBandPixelTest : public TransportBandTest, public ::testing::WithParamInterface<PixelCase> {};
 
@@ -187,6 +191,10 @@ struct DragCase {
     bool shift;
     double deflection, speed;
 };
+// By name: printed byte for byte, the padding would be read uninitialised.
+void PrintTo(const DragCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TransportShuttleDragTest : public TransportBandTest, public ::testing::WithParamInterface<DragCase> {};
 
@@ -240,6 +248,10 @@ struct WheelCase {
     bool shift;
     double frames;
 };
+// By name: printed byte for byte, the padding would be read uninitialised.
+void PrintTo(const WheelCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TransportJogWheelTest : public TransportBandTest, public ::testing::WithParamInterface<WheelCase> {};
 

@@ -140,6 +140,10 @@ struct LayoutCase {
     bool extended;
     int mainMode, width, height;
 };
+// By name: printed byte for byte, the padding would be read uninitialised.
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TransportLayoutTest : public TransportWindowTest, public ::testing::WithParamInterface<LayoutCase> {};
 
@@ -447,6 +451,10 @@ struct ShotCase {
     bool extended;
     int width, height;
 };
+// By name: printed byte for byte, the padding would be read uninitialised.
+void PrintTo(const ShotCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TransportScreenshotTest : public TransportWindowTest, public ::testing::WithParamInterface<ShotCase> {};
 

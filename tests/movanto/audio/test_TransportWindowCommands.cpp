@@ -3,6 +3,7 @@
 // of the wind buttons, the slider and the full-screen button, and selecting the neighbour
 // object of the arrangement.
 #include "TransportTestMainFrame.h"
+#include "shell/MainFrameCommands.h"
 #include "TransportWindowFixture.h"
 
 #include "audio/TransportState.h"
@@ -180,7 +181,7 @@ TEST_F(TransportCommandsTest, WindButtonsStartAndStopTheirActions) {
 
 TEST_F(TransportCommandsTest, ToolTipTextsComeFromTheCommandsShortcutTexts) {
     ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'K', 33400}, {FVIRTKEY | FSHIFT, 'T', 33401}};
-    frame_.accelerators = CreateAcceleratorTable(keys, 2);
+    AddMainFrameKeys(keys, 2);
     TestMonitorWindow window(ini_, 800, 80);
     ASSERT_TRUE(window.CreateControls());
     struct Case {
@@ -198,15 +199,15 @@ TEST_F(TransportCommandsTest, ToolTipTextsComeFromTheCommandsShortcutTexts) {
     for (const Case& c : cases) {
         SetLastTakeCommand(int32_t(c.takeCommand));
         NMTTDISPINFO info{};
-        frame_.infoText = "untouched";
+        frame_.SetInfoText("untouched");
         const bool answered = window.OnToolTipText(window.GetControlWindow(c.control), &info);
         EXPECT_EQ(answered, c.tip != nullptr) << c.control;
         if (!answered) {
-            EXPECT_EQ(frame_.infoText, "untouched") << c.control;
+            EXPECT_EQ(std::string(frame_.GetInfoText()), "untouched") << c.control;
             continue;
         }
         EXPECT_STREQ(info.szText, c.tip) << c.control;
-        EXPECT_EQ(frame_.infoText, c.info) << c.control;
+        EXPECT_EQ(std::string(frame_.GetInfoText()), c.info) << c.control;
         EXPECT_STREQ(static_cast<const char*>(frame_.toolTip.GetToolText(UINT_PTR(c.control))), c.tip)
             << c.control;
     }

@@ -1842,3 +1842,70 @@ TEST_F(UnioutpMidiWrap, ALoopWrapEndsTheNotesSoundingAtTheRangeEnd) {
 }
 
 } // namespace
+
+// Whole buffers of many tracks against the plain sum of what each track plays, twice at each
+// count in one process: a run of many tracks must leave nothing behind that a later mix reads.
+TEST_F(UnioutpBuffers, ManyTracksMixToThePlainSumOfTheirSignals) {
+    constexpr int32_t kFrames = 2048, kPosition = 1000, kStep = 7;
+    arr.RangeInfo.ri_Left = 0;
+    arr.RangeInfo.ri_Right = 10000;
+    Add(0, 10000, 0);
+    std::vector<std::unique_ptr<SampleInfo>> extra;
+    for (const int32_t count : {1, 55, 56, 64, 256}) {
+        SCOPED_TRACE(testing::Message() << count << " tracks");
+        while (static_cast<int32_t>(extra.size()) + 1 < count) {
+            extra.push_back(std::make_unique<SampleInfo>());
+            SampleInfo* t = extra.back().get();
+            CountedListInit(&t->si_PlayListEntryList);
+            t->si_Channels = 2;
+            InitTrackFXParams(t);
+            ListAddTail(&arr.pi_SampleInfoList.list, &t->si_Node, &arr.pi_SampleInfoList.count, 0);
+            // Track k plays the source k * kStep samples on.
+            objects.push_back(std::make_unique<PlayListEntry>());
+            PlayListEntry* o = objects.back().get();
+            CountedListInit(&o->ple_CurveList);
+            o->ple_Sample = &source->si;
+            o->ple_StartZeit = 0;
+            o->ple_EndZeit = o->ple_TempEndZeit = 10000;
+            o->ple_StartSample = kStep * static_cast<int32_t>(extra.size());
+            o->ple_Volume = PLE_DEFAULT_VOLUME;
+            o->ple_TimeFactor = 1.0f;
+            ListAddTail(&t->si_PlayListEntryList.list, &o->ple_Node, &t->si_PlayListEntryList.count, 0);
+        }
+        ASSERT_EQ(arr.pi_SampleInfoList.count, count);
+        for (int run = 0; run < 2; ++run) {
+            SetPlayModeWord(&arr, PLAYMODE_STOP_AT_END);
+            PlayUnit& u = PlayUnits[0];
+            ASSERT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
+            u.pu_SamplesPerBuffer = kFrames;
+            u.pu_SlotIndex = 100;
+            SetPlayStopRequest(0);
+            u.pu_MixPosition = kPosition;
+            ASSERT_TRUE(CheckPlaySpan(&u));
+            u.pu_MixPosition = kPosition;
+            ASSERT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
+            const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
+            const double offsets = double(kStep) * count * (count - 1) / 2;
+            int bad = 0;
+            for (int32_t i = 0; i < kFrames && bad < 5; ++i) {
+                const double want = (double(count) * (kPosition + i) + offsets) / 32768.0;
+                for (int ch = 0; ch < 2; ++ch) {
+                    const float got = mix[2 * static_cast<size_t>(i) + ch];
+                    if (!(std::fabs(got - want) <= 1e-6 * count * (kPosition + kFrames))) {
+                        ADD_FAILURE() << "run " << run << " frame " << i << " channel " << ch << ": " << got
+                                      << " against " << want;
+                        ++bad;
+                    }
+                }
+            }
+            ReleasePlayUnit(&u);
+            ClearPositionQueues();
+            SetPlayStopRequest(0);
+        }
+    }
+    for (auto& t : extra) {
+        while (ListRemHead(&t->si_PlayListEntryList.list, &t->si_PlayListEntryList.count, 0)) {
+        }
+        ListRemove(&t->si_Node, &arr.pi_SampleInfoList.count, 0);
+    }
+}

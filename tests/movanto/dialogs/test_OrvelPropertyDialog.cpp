@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -274,6 +275,56 @@ TEST_F(PropertyDialogTest, SkinnedTabAreaGetsItsFrame) {
                   {1, rc.bottom - 3, RGB(0x45, 0x45, 0x45)}};
     for (const Pixel& p : pixels)
         EXPECT_EQ(dc.GetPixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+    dialog.DestroyWindow();
+}
+
+// As the settings skin paints them: the tab area beside the buttons in the dialog's own
+// background colour (the skin template's, none being set on the dialog), and the tabs not shown
+// with their dark text on a light face that sets it off.
+TEST_F(PropertyDialogTest, SkinnedTabsShowTheirTextOnLightFacesInTheDialogsColour) {
+    COrvelPropertyDialog dialog(Desc(kPageC), &owner);
+    ASSERT_TRUE(dialog.CreateModeless(kDialogTemplate, &owner));
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_EQ(dialog.GetBackgroundColor(), WOXBDLG_NO_COLOR);
+    ASSERT_NE(dialog.GetDialogTemplate(), nullptr);
+    const COLORREF back = dialog.GetDialogTemplate()->crBackground;
+    CWOX_TabCtrl& tabs = dialog.GetTabCtrl();
+    ::RedrawWindow(dialog.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    CRect rc;
+    tabs.GetClientRect(&rc);
+    CRect last;
+    ASSERT_NE(tabs.GetTabButton(2), nullptr);
+    tabs.GetTabButton(2)->GetWindowRect(&last);
+    tabs.ScreenToClient(&last);
+    ASSERT_LT(last.right + 10, rc.right - 3);
+    {
+        CClientDC dc(&tabs);
+        for (int y : {2, rc.Height() / 2, rc.bottom - 5}) // below the line that continues the tab row
+            EXPECT_EQ(dc.GetPixel((last.right + rc.right) / 2, y), back) << y;
+    }
+    auto luminance = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+    for (int i = 0; i < 2; ++i) { // the pages not shown
+        CWOX_UniButton* b = tabs.GetTabButton(i);
+        ASSERT_NE(b, nullptr);
+        ASSERT_FALSE(b->GetCheck());
+        CRect br;
+        b->GetClientRect(&br);
+        CClientDC dc(b);
+        std::vector<int> levels;
+        int ink = 0;
+        for (int y = 3; y < br.bottom - 3; ++y)
+            for (int x = 3; x < br.right - 3; ++x) {
+                const COLORREF c = dc.GetPixel(x, y);
+                levels.push_back(luminance(c));
+                if (std::abs(GetRValue(c) - 0x43) + std::abs(GetGValue(c) - 0x4B) + std::abs(GetBValue(c) - 0x55) < 40)
+                    ++ink;
+            }
+        ASSERT_FALSE(levels.empty());
+        std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+        const int face = levels[levels.size() / 2];
+        EXPECT_GT(ink, 10) << "tab " << i << ": no text in the tab text colour";
+        EXPECT_GT(face - luminance(kTabButtonTextColour), 90) << "tab " << i << ": face " << face;
+    }
     dialog.DestroyWindow();
 }
 

@@ -499,6 +499,20 @@ TEST_F(ProjectDialogsTest, ConfirmedPropertiesDialogAppliesThePage) {
     EXPECT_TRUE(Recorded("updateProjektViews:Anniversaire.OVQ"));
 }
 
+// The skin draws the new-project dialog's caption and close box: the system's caption goes, and
+// the client area keeps its size.
+TEST_F(ProjectDialogsTest, SkinnedNewProjectDialogHasNoSystemCaption) {
+    char result[MAX_PATH] = " ----- ";
+    CNewProjDefSetDlg dialog(result, nullptr, &owner);
+    ASSERT_TRUE(dialog.CreateModeless(IDD_NEW_PROJECT, &owner));
+    EXPECT_FALSE(dialog.GetStyle() & WS_CAPTION);
+    CRect window, client;
+    dialog.GetWindowRect(&window);
+    dialog.GetClientRect(&client);
+    EXPECT_LE(window.Height() - client.Height(), 2 * GetSystemMetrics(SM_CYDLGFRAME));
+    dialog.DestroyWindow();
+}
+
 TEST_F(ProjectDialogsTest, IntroVideoAndDemoButtonsHandTheirCommandToTheMainWindow) {
     static int videos = 0;
     TProjectDialogHooks hooks{};

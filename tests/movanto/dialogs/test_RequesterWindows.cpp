@@ -19,6 +19,7 @@
 #include "win32/present.h"
 #include "win32/userinject.h"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -216,7 +217,7 @@ TEST_F(RequesterWindowTest, BothSkinsGiveTheSameSkinnedControls) {
     } cases[] = {{false, 10}, {true, 14}};
     for (const Case& c : cases) {
         SetRecorderActiveQuery(c.recorder ? &RecorderShows : nullptr);
-        bool skinned = false;
+        bool skinned = false, systemCaption = true;
         DWORD messageStyle = 0;
         const char* texts[] = {"m", "OK"};
         CReqWOXGUI req;
@@ -225,6 +226,8 @@ TEST_F(RequesterWindowTest, BothSkinsGiveTheSameSkinnedControls) {
             auto* message = dynamic_cast<CWOX_Static*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, IDC_REQ_MESSAGE)));
             messageStyle = message ? message->CWOX_ControlBase::GetStyle() : 0;
             skinned = message && dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, IDC_REQ_BUTTON1)));
+            // The skin's caption and close box, and no system caption above them.
+            systemCaption = (GetWindowLongA(dialog, GWL_STYLE) & WS_CAPTION) != 0;
             return IDC_REQ_BUTTON1;
         });
         req.DoModal();
@@ -232,8 +235,42 @@ TEST_F(RequesterWindowTest, BothSkinsGiveTheSameSkinnedControls) {
         EXPECT_EQ(req.GetAnswer(), REQA_BUTTON1 | REQA_SKIN) << c.recorder;
         EXPECT_EQ(req.GetMetrics().border, c.border) << c.recorder;
         EXPECT_TRUE(skinned) << c.recorder;
+        EXPECT_FALSE(systemCaption) << c.recorder;
         EXPECT_TRUE(messageStyle & WOXS_MULTILINE) << c.recorder;
     }
+}
+
+// A button text wider than the template's button widens the button: the whole text shows.
+TEST_F(RequesterWindowTest, AButtonGrowsToItsText) {
+    const char* texts[] = {"Le projet a changé.", "", "Enregistrer", "Ne pas enregistrer", "Annuler"};
+    CReqWOXGUI req;
+    req.SetContent(texts, 5, 0x20 | 0x80 | 0x100 | 0x200, 32515, 0);
+    int buttonWidth = 0, textWidth = 0;
+    RunWindows run([&](HWND dialog) {
+        HWND button = nullptr;
+        for (int id : {IDC_REQ_BUTTON1, IDC_REQ_BUTTON2, IDC_REQ_BUTTON3, IDC_REQ_BUTTON4}) {
+            char text[64] = "";
+            GetDlgItemTextA(dialog, id, text, sizeof text);
+            if (std::strcmp(text, texts[3]) == 0)
+                button = GetDlgItem(dialog, id);
+        }
+        if (!button)
+            return IDC_REQ_BUTTON1;
+        RECT r{};
+        GetWindowRect(button, &r);
+        buttonWidth = r.right - r.left;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(button, WM_GETFONT, 0, 0)));
+        SIZE sz{};
+        GetTextExtentPoint32A(dc, texts[3], static_cast<int>(std::strlen(texts[3])), &sz);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        textWidth = sz.cx;
+        return IDC_REQ_BUTTON1;
+    });
+    req.DoModal();
+    EXPECT_GT(textWidth, 0);
+    EXPECT_GE(buttonWidth, textWidth + 8);
 }
 
 TEST_F(RequesterWindowTest, HelpContextsZeroAndMinusOneShowNoHelpButton) {

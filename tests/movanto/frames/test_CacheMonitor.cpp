@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -158,6 +159,31 @@ TEST_F(CacheMonitorTest, APlacementOfFewerThanFourNumbersIsNotTaken) {
     RECT rc{};
     ::GetWindowRect(m->GetSafeHwnd(), &rc);
     EXPECT_GT(rc.left, -30000);
+}
+
+// A thread other than the monitor's (the feeder, the video clock) draws nothing itself: what it
+// asks for is drawn by the monitor's timer on the monitor's thread, the newest picture only.
+TEST_F(CacheMonitorTest, OtherThreadsRequestsAreDrawnByTheMonitorsTimer) {
+    CDynamicFrameCache* m = OpenCacheMonitor(&m_parentWnd);
+    ASSERT_NE(m, nullptr);
+    HWND hwnd = m->GetSafeHwnd();
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    const int rows = client.bottom / 2;
+    ASSERT_GT(rows, 60);
+    HDC dc = ::GetDC(hwnd);
+    auto at = [&](int32_t n) { return GetPixel(dc, 1 + n / rows, n % rows); };
+    RECT topHalf{0, 0, client.right, rows};
+    FillRect(dc, &topHalf, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    std::thread([] {
+        UpdateCacheMonitor(7);
+        UpdateCacheMonitor(10);
+    }).join();
+    EXPECT_EQ(at(10), RGB(255, 255, 255)) << "not drawn on the asking thread";
+    ::SendMessageA(hwnd, WM_TIMER, 1, 0);
+    EXPECT_EQ(at(10), CACHE_MONITOR_CURRENT);
+    EXPECT_EQ(at(7), RGB(0, 0, 0)) << "the older picture is replaced, not drawn";
+    ::ReleaseDC(hwnd, dc);
 }
 
 TEST_F(CacheMonitorTest, ThePictureMarksEachFrameAtItsPlace) {

@@ -6,6 +6,7 @@
 #include "LayoutFixture.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 using namespace layouttest;
 
@@ -260,6 +261,54 @@ TEST_F(LayoutSectionsTest, WindowSectionWritesOnlyUserState) {
     map[0x4].position = RECT{1, 1, 2, 2};
     EXPECT_TRUE(WriteLayoutWindowInfo(LAYOUT_LOCATION_USER, "Edit", 0x4, map, preset, 4));
     EXPECT_EQ(ReadSettings(), before);
+}
+
+} // namespace
+
+namespace {
+
+// The writes of a save, gathered: the settings file ends exactly as the writes one by one leave
+// it (python's configparser reads the values back), and it is replaced once, not once a key.
+TEST_F(LayoutSectionsTest, GatheredWritesLeaveTheFileAsSingleWritesDoReplacingItOnce) {
+    const std::string start = "[Kept]\r\nname=Movanto\r\n\r\n[LAYOUT:OLD]\r\nflags=1\r\n\r\n[LAYOUT]\r\ncount=9\r\n"
+                              "stale=1\r\n";
+    auto writeAll = [] {
+        WriteLayoutText(LAYOUT_LOCATION_USER, "LAYOUT:OLD", nullptr, nullptr);
+        WriteLayoutText(LAYOUT_LOCATION_USER, "LAYOUT", "0", "Edit");
+        WriteLayoutInt(LAYOUT_LOCATION_USER, "layout", "COUNT", 1);
+        WriteLayoutText(LAYOUT_LOCATION_USER, "LAYOUT", "stale", nullptr);
+        WriteLayoutText(LAYOUT_LOCATION_USER, "LAYOUT:EDIT", "flags", "LAYOUT_WINDOW_VISIBLE_VIDEO");
+        WriteLayoutText(LAYOUT_LOCATION_USER, "LAYOUT:EDIT", "flags", "LAYOUT_WINDOW_VISIBLE_MAINFRAME");
+        WriteLayoutText(LAYOUT_LOCATION_USER, "LAYOUT:EDIT", "version", "2");
+    };
+    WriteSettings(start);
+    writeAll();
+    const std::string oneByOne = ReadSettings();
+
+    WriteSettings(start);
+    struct stat before {};
+    ASSERT_EQ(stat(SettingsPath().c_str(), &before), 0);
+    {
+        LayoutWriteBatch batch;
+        writeAll();
+        EXPECT_EQ(ReadSettings(), start) << "nothing is written before the batch ends";
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(SettingsPath().c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "replaced whole, as a new file";
+    EXPECT_EQ(ReadSettings(), oneByOne);
+
+    const std::string py = testsupport::SystemPython();
+    ASSERT_FALSE(py.empty());
+    std::string out;
+    ASSERT_EQ(testsupport::RunCommand(py + " -c \"import configparser,sys; c=configparser.RawConfigParser(); "
+                                           "c.optionxform=str; c.read(sys.argv[1]); "
+                                           "print(sorted(c.sections()), dict(c['LAYOUT']), dict(c['LAYOUT:EDIT']))\" '" +
+                                          SettingsPath() + "'",
+                                      &out),
+              0);
+    EXPECT_EQ(out, "['Kept', 'LAYOUT', 'LAYOUT:EDIT'] {'count': '1', '0': 'Edit'} "
+                   "{'flags': 'LAYOUT_WINDOW_VISIBLE_MAINFRAME', 'version': '2'}\n");
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "win32/png.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -220,6 +222,60 @@ TEST_F(LayoutXvfb, SwitchesDragsSavesAndRestores) {
     Stop();
     RunCommand("sha256sum < '" + settings_ + "'", &sumAfter);
     EXPECT_EQ(sumAfter, sumBefore);
+}
+
+// The windows of the active screen show what they paint (each its name on the window colour),
+// not a black frame; quitting writes the settings file once, flushed to the disk once.
+TEST_F(LayoutXvfb, LayoutWindowsPaintAndQuittingWritesTheSettingsOnce) {
+    if (!HaveTool("strace"))
+        GTEST_SKIP() << "strace is not installed";
+    const std::string trace = dir_.file("fsync.trace");
+    env_ = "strace -f -y -qq -e trace=fsync,fdatasync -o '" + trace + "'";
+    Start();
+    auto state = State();
+    fs::create_directories(dir_.file("shots"));
+    const std::string picture = dir_.file("shots/frame.png");
+    ASSERT_TRUE(Send("capture " + picture));
+    win32::SurfacePtr image = win32::LoadPng(picture);
+    ASSERT_TRUE(image) << ReadFileText(dir_.file("demo.log"));
+    const RECT frame = state.at("MainFrame").window;
+    const COLORREF paper = GetSysColor(COLOR_WINDOW);
+    const uint32_t want = (GetRValue(paper) << 16) | (GetGValue(paper) << 8) | GetBValue(paper);
+    for (const char* name : {"Graphics", "Media Pool", "Arranger"}) {
+        ASSERT_EQ(state.count(name), 1u) << name;
+        const WindowState& w = state.at(name);
+        ASSERT_EQ(w.visible, 1) << name;
+        // A corner of the client area shows the paper; the middle has the name's dark pixels.
+        const int x0 = w.client.left - frame.left, y0 = w.client.top - frame.top;
+        const int cx = (w.client.left + w.client.right) / 2 - frame.left;
+        const int cy = (w.client.top + w.client.bottom) / 2 - frame.top;
+        EXPECT_EQ(image->pixel(x0 + 12, y0 + 12) & 0xFFFFFF, want) << name;
+        int ink = 0;
+        for (int y = cy - 8; y < cy + 8; ++y)
+            for (int x = cx - 40; x < cx + 40; ++x)
+                ink += (image->pixel(x, y) & 0xFFFFFF) != want;
+        EXPECT_GT(ink, 10) << name;
+    }
+    ASSERT_TRUE(Send("screen 2"));
+    Stop();
+    // Each fsync line names its file (the capture's aside): the settings file's new copy once, and
+    // its folder once.
+    std::istringstream lines(ReadFileText(trace));
+    std::string line;
+    int file = 0, folder = 0;
+    const std::string folderName = "<" + fs::path(settings_).parent_path().string() + ">";
+    while (std::getline(lines, line)) {
+        if (line.find("sync(") == std::string::npos || line.find("/shots") != std::string::npos)
+            continue;
+        if (line.find(folderName) != std::string::npos)
+            ++folder;
+        else if (line.find(fs::path(settings_).filename().string()) != std::string::npos)
+            ++file;
+        else
+            ADD_FAILURE() << line;
+    }
+    EXPECT_EQ(file, 1) << ReadFileText(trace);
+    EXPECT_EQ(folder, 1) << ReadFileText(trace);
 }
 
 // One X screen of 2304 x 1024 split by MOVANTO_MONITORS into a primary monitor of 1280 x 1024 and

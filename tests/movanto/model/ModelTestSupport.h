@@ -3,6 +3,7 @@
 
 #include "RuViCore/CoreFile.h"
 #include "RuViCore/CoreMemory.h"
+#include "ShownMessages.h"
 #include "TestSupport.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/records/ProjektInfo.h"
@@ -22,29 +23,7 @@
 
 namespace modeltest {
 
-// Records every message, requester and question shown while it lives; answers with the default
-// button unless an answer is set.
-class ShownMessages {
-public:
-    ShownMessages() {
-        m_previous = win32::SetAnswerHook([this](const win32::Question& q) {
-            texts.push_back(q.text);
-            return answer ? answer : q.defaultAnswer;
-        });
-    }
-    ~ShownMessages() { win32::SetAnswerHook(m_previous); }
-    bool Contains(const std::string& part) const {
-        for (const std::string& t : texts)
-            if (t.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::vector<std::string> texts;
-    int answer = 0;
-
-private:
-    win32::AnswerHook m_previous;
-};
+using ShownMessages = testsupport::ShownMessages;
 
 inline SampleDescription Describe(int32_t frames, int32_t bits, uint32_t flags,
                                   const std::string& path = "") {

@@ -4,6 +4,7 @@
 
 #include "RuViCore/CoreFile.h"
 #include "core/ProgramPaths.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "win32/fileapi.h"
 #include "win32/messagebox.h"
@@ -41,22 +42,7 @@ double Duration(const std::string& path) {
     return std::atof(out.c_str());
 }
 
-// Writes are refused beyond the limit while it lives (a drive filling up).
-struct FileSizeLimit {
-    explicit FileSizeLimit(rlim_t limit) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r = saved;
-        r.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
-    rlimit saved{};
-    void (*previous)(int) = nullptr;
-};
+using testsupport::FileSizeLimit;
 
 // Requesters answered with a button, folder dialogs with a folder; the texts and buttons seen.
 struct Answers {

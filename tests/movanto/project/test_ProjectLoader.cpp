@@ -20,6 +20,7 @@
 #include "model/ProjectFinding.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -395,6 +396,11 @@ TEST_F(ProjectLoaderTest, EffectPresetsLoadTheirPreviewMedium) {
 
 namespace {
 
+int32_t FirstTrackChannels(ProjektInfo* p) {
+    const SampleInfo* t = CountedListFirst<SampleInfo>(p->pi_SampleInfoList);
+    return t ? t->si_Channels : 0;
+}
+
 std::string Shell(const std::string& command) {
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -410,7 +416,8 @@ std::string Shell(const std::string& command) {
 
 // Files made by sox, ffmpeg and oggenc take the road their kind gives: WAVE files of each width,
 // channel count and rate load to the length and rate soxi reads; an Ogg file to the length oggdec
-// decodes; the kinds without a builder yet are told apart and give no project.
+// decodes; an MP3 file to the length, rate and channels of ffmpeg's decode; the kinds without a
+// builder yet are told apart and give no project.
 TEST_F(ProjectLoaderTest, FilesOfOutsideToolsAreToldApartAndLoadToWhatTheToolsRead) {
     ProjektInfo* a = NewArrangement(4);
     ASSERT_NE(a, nullptr);
@@ -429,7 +436,7 @@ TEST_F(ProjectLoaderTest, FilesOfOutsideToolsAreToldApartAndLoadToWhatTheToolsRe
          true},
         {"tone.mp3",
          "ffmpeg -v error -f lavfi -i sine=frequency=440:sample_rate=44100 -t 0.3 -c:a libmp3lame OUT",
-         PLT_EXTRACTED_AUDIO, false},
+         PLT_EXTRACTED_AUDIO, true},
         {"clip.mp4",
          "ffmpeg -v error -f lavfi -i testsrc=size=64x48:rate=25 -t 0.2 -pix_fmt yuv420p -c:v mpeg4 OUT",
          PLT_VIDEO, false},
@@ -449,6 +456,16 @@ TEST_F(ProjectLoaderTest, FilesOfOutsideToolsAreToldApartAndLoadToWhatTheToolsRe
         EXPECT_EQ(p != nullptr, c.project) << std::hex << r;
         if (!p)
             continue;
+        if (c.type == PLT_EXTRACTED_AUDIO) {
+            const std::string probe = "ffprobe -v error -of default=nw=1:nk=1 -show_entries stream=";
+            const std::string channels = Shell(probe + "channels " + q + path + q);
+            const std::string bytes = Shell("ffmpeg -v error -i " + q + path + q + " -f s16le - | wc -c");
+            ASSERT_FALSE(channels.empty() || bytes.empty());
+            EXPECT_EQ(int64_t(p->pi_Size), std::stoll(bytes) / 2 / std::stoll(channels));
+            EXPECT_EQ(std::to_string(p->pi_Periods), Shell(probe + "sample_rate " + q + path + q));
+            EXPECT_EQ(std::to_string(p->pi_SampleInfoList.count == 1 ? FirstTrackChannels(p) : 0), channels);
+            continue;
+        }
         // soxi reads the decoded length of an Ogg file as oggdec gives it.
         EXPECT_EQ(std::to_string(p->pi_Size), Shell("soxi -s " + q + path + q));
         EXPECT_EQ(std::to_string(p->pi_Periods), Shell("soxi -r " + q + path + q));

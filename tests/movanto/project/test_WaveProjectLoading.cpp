@@ -16,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -145,6 +148,51 @@ TEST_F(WaveProjectLoadingTest, AnOggencFileLoadsToWhatOggdecDecodes) {
     ASSERT_NE(again, nullptr);
     EXPECT_STRNE(again->pi_OriginalFileNameForHDP, p->pi_OriginalFileNameForHDP);
     CloseProjekt(again);
+    CloseProjekt(p);
+    EXPECT_TRUE(shown.empty()) << shown.front();
+}
+
+// The HD folder a decoding goes to is made on first use. A WAVE file of 32-bit integers is read
+// through a float WAVE holding what sox makes of it (the sample reader's 32-bit form).
+TEST_F(WaveProjectLoadingTest, DecodingsGoToAnHdFolderMadeOnFirstUseAndInt32WavesReadAsFloats) {
+    const std::string fresh = folder.file("made/on/first/use") + "/";
+    ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, fresh.c_str(), 0), S_OK);
+    const std::string wav = folder.file("tone.wav"), ogg = folder.file("tone.ogg"),
+                      int32 = folder.file("int32.wav"), floats = folder.file("floats.wav");
+    ASSERT_TRUE(Run("sox -n -r 44100 -c 2 -b 16 " + Quoted(wav) + " synth 0.5 sine 440 vol 0.6"));
+    ASSERT_TRUE(Run("oggenc -Q -o " + Quoted(ogg) + " " + Quoted(wav)));
+    ProjektInfo* p = LoadProjektByType(ogg.c_str(), nullptr, WPL_KIND_MEDIA, 0, nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(fs::canonical(fs::path(p->pi_OriginalFileNameForHDP).parent_path()), fs::canonical(fresh));
+    CloseProjekt(p);
+
+    ASSERT_TRUE(Run("sox -n -r 48000 -c 2 -b 32 -e signed-integer " + Quoted(int32) +
+                    " synth 0.4 whitenoise vol 0.7"));
+    ASSERT_TRUE(Run("sox -D " + Quoted(int32) + " -e floating-point -b 32 " + Quoted(floats)));
+    p = LoadProjektByType(int32.c_str(), nullptr, WPL_KIND_MEDIA, 0, nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->pi_SourceFileName, int32.c_str());
+    // The project reads a float WAVE of its own in the HD folder, what sox reads of the source.
+    EXPECT_EQ(fs::canonical(fs::path(p->pi_OriginalFileNameForHDP).parent_path()), fs::canonical(fresh));
+    EXPECT_EQ(Soxi(p->pi_OriginalFileNameForHDP), Soxi(floats));
+    const std::string theirs = folder.file("floats.f32"), ours = folder.file("ours.f32");
+    ASSERT_TRUE(Run("sox " + Quoted(floats) + " -t f32 " + Quoted(theirs)));
+    ASSERT_TRUE(Run("sox " + Quoted(p->pi_OriginalFileNameForHDP) + " -t f32 " + Quoted(ours)));
+    auto values = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string b(std::istreambuf_iterator<char>(in), {});
+        std::vector<float> v(b.size() / 4);
+        std::memcpy(v.data(), b.data(), v.size() * 4);
+        return v;
+    };
+    // sox rounds some values to the float below, where ours is the nearest: one float step apart.
+    const std::vector<float> a = values(ours), b = values(theirs);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    float worst = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        worst = std::max(worst, std::fabs(a[i] - b[i]));
+    EXPECT_LE(worst, 0x1p-23f);
     CloseProjekt(p);
     EXPECT_TRUE(shown.empty()) << shown.front();
 }

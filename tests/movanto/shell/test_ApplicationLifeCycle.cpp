@@ -281,13 +281,7 @@ int64_t SoxFrames(const std::string& path) {
 // The samples of a sound file as sox reads them: signed 16-bit, interleaved.
 std::string RawSamples16(const std::string& path) {
     std::string bytes;
-    if (FILE* pipe = popen(("sox '" + path + "' -t s16 -").c_str(), "r")) {
-        char block[4096];
-        size_t n;
-        while ((n = std::fread(block, 1, sizeof block, pipe)) > 0)
-            bytes.append(block, n);
-        pclose(pipe);
-    }
+    testsupport::RunCommand("sox '" + path + "' -t s16 -", &bytes);
     return bytes;
 }
 

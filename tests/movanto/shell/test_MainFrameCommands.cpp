@@ -106,7 +106,7 @@ TEST(MainFrameCommands, TheCommandRunsTheAssistantModallyAndOthersAreNotTheFrame
     EXPECT_TRUE(RunMainFrameCommand(ID_TOOLS_HARDDISK_CLEANING));
     EXPECT_EQ(shown, (std::vector<std::string>{"Dialog:Assistant de suppression"}));
     shown.clear();
-    for (UINT other : {0u, 33498u, 33500u, 52374u})
+    for (UINT other : {0u, 33498u, 33500u, 4242u})
         EXPECT_FALSE(RunMainFrameCommand(other)) << other;
     EXPECT_TRUE(shown.empty());
     win32::SetAnswerHook(nullptr);
@@ -145,3 +145,21 @@ TEST(MainFrameCommands, CtrlAltShiftAOpensTheAllocatorDebugWindowOnce) {
 }
 
 } // namespace
+
+TEST(MainFrameCommands, AppendShortcutTextCutsAtTheTabAndNamesEveryKeyOfTheCommand) {
+    const ACCEL rows[] = {{FVIRTKEY | FCONTROL, 'K', 33400}, {FVIRTKEY, VK_F5, 33400}};
+    AddMainFrameKeys(rows, 2);
+    struct Case {
+        const char* text;
+        UINT command;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Lire\tancien", 33400, "Lire\tCtrl+K, F5"},
+        {"Assistant", ID_TOOLS_HARDDISK_CLEANING, "Assistant\tCtrl+Maj+Suppr"},
+        {"Sans touche\tx", 33114, "Sans touche"},
+        {nullptr, 33114, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(static_cast<const char*>(AppendShortcutText(c.text, c.command)), c.expected) << c.expected;
+}

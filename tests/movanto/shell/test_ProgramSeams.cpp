@@ -33,13 +33,7 @@ BOOL Start(CApplicationLifeCycle& app) {
 // The samples of a sound file as sox reads them (signed 16-bit, interleaved), after its effects.
 std::string SoxSamples16(const std::string& path, const std::string& effects = "") {
     std::string bytes;
-    if (FILE* pipe = popen(("sox '" + path + "' -t s16 - " + effects).c_str(), "r")) {
-        char block[4096];
-        size_t n;
-        while ((n = std::fread(block, 1, sizeof block, pipe)) > 0)
-            bytes.append(block, n);
-        pclose(pipe);
-    }
+    testsupport::RunCommand("sox '" + path + "' -t s16 - " + effects, &bytes);
     return bytes;
 }
 

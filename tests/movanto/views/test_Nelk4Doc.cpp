@@ -10,6 +10,7 @@
 #include "model/ObjectSearch.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
+#include "shell/MainFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-class CTestMainFrame : public CMDIFrameWnd {};
 
 class CTestApp : public CWinApp {
 public:
@@ -38,8 +37,8 @@ protected:
         settings = folder.file("settings.ini");
         CNelk4App::SetSettingsFile(settings.c_str());
         CNelk4App::WriteSettingString("Paths", "VipDirectory", folder.str().c_str());
-        main = new CTestMainFrame;
-        ASSERT_TRUE(main->Create(nullptr, "Movanto", WS_OVERLAPPEDWINDOW, CRect(0, 0, 640, 480)));
+        main = new CMainFrame;
+        ASSERT_TRUE(main->CreateMainFrame(CRect(0, 0, 640, 480)));
         app.m_pMainWnd = main;
         ASSERT_NE(RegisterNelk4Documents(&app), nullptr);
     }
@@ -60,7 +59,7 @@ protected:
     testsupport::ScopedTempDir folder;
     std::string settings;
     CTestApp app;
-    CTestMainFrame* main = nullptr;
+    CMainFrame* main = nullptr;
     win32::AnswerHook previousHook;
     std::vector<std::string> questions;
 };
@@ -143,6 +142,33 @@ TEST_F(Nelk4DocTest, WaveProjectsOutsideTheListMakeNoDocumentAndNoDescriptionFai
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_NE(questions[0].find("No GlobalNewProjekt in OnNewDocument"), std::string::npos);
     EXPECT_EQ(CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList), nullptr);
+}
+
+TEST_F(Nelk4DocTest, AMovieWithChangesIsAskedForOnceAndAnnulerKeepsIt) {
+    ProjektInfo* a = CreateNewArrangement(nullptr, 0, nullptr);
+    ProjektInfo* b = CreateNewArrangement(nullptr, 0, nullptr);
+    ASSERT_TRUE(a && b);
+    // Fresh movies have nothing to save.
+    questions.clear();
+    EXPECT_TRUE(app.SaveAllModified());
+    EXPECT_TRUE(questions.empty());
+    // A change of one movie: only that one is asked about, by its name.
+    a->pi_ChangeCount = 1;
+    int answer = IDCANCEL;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        questions.push_back(q.text);
+        return answer;
+    });
+    EXPECT_FALSE(app.SaveAllModified());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find(a->pi_FileName), std::string::npos) << questions[0];
+    EXPECT_TRUE(IsOpenArrangement(a));
+    EXPECT_EQ(a->pi_ChangeCount, 1);
+    answer = IDNO;
+    EXPECT_TRUE(app.SaveAllModified());
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(a->pi_ChangeCount, 1) << "not saved";
+    win32::SetAnswerHook(previousHook);
 }
 
 } // namespace

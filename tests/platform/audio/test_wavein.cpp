@@ -100,4 +100,48 @@ TEST_F(WaveIn, RefusesBadHeaders) {
     EXPECT_EQ(waveInStart(h), MMSYSERR_INVALHANDLE);
 }
 
+// The device holds 1,024 buffers at once (its rings are made at the open): one more is refused and
+// nothing is lost; the filled ones come back to the callback in order, and a stop returns the one
+// partly filled.
+TEST_F(WaveIn, ABufferBeyondTheDevicesRingsIsRefused) {
+    Choose("null");
+    const WAVEFORMATEX f = Pcm(1, 8000, 16);
+    HWAVEIN h = nullptr;
+    ASSERT_EQ(waveInOpen(&h, 0, &f, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_NOERROR);
+    std::vector<char> data(1025 * 32);
+    std::vector<WAVEHDR> headers(1025);
+    for (size_t i = 0; i < headers.size(); ++i) {
+        headers[i] = WAVEHDR{data.data() + 32 * i, 32, 0, 0, 0, 0, nullptr, 0};
+        ASSERT_EQ(waveInPrepareHeader(h, &headers[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    }
+    for (size_t i = 0; i < 1024; ++i)
+        ASSERT_EQ(waveInAddBuffer(h, &headers[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR) << i;
+    EXPECT_EQ(waveInAddBuffer(h, &headers[1024], sizeof(WAVEHDR)), MMSYSERR_NOMEM);
+    EXPECT_EQ(headers[1024].dwFlags & WHDR_INQUEUE, 0u);
+    auto takeDone = [h] {
+        std::vector<WAVEHDR*> done;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, MM_WIM_OPEN, MM_WIM_DATA, PM_REMOVE))
+            if (msg.message == MM_WIM_DATA && reinterpret_cast<HWAVEIN>(msg.wParam) == h)
+                done.push_back(reinterpret_cast<WAVEHDR*>(msg.lParam));
+        return done;
+    };
+    ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
+    win32::audio::AdvanceClock(2040); // 16 frames (2 ms) a buffer: 1,020 of them filled
+    std::vector<WAVEHDR*> done = takeDone();
+    ASSERT_EQ(done.size(), 1020u);
+    for (size_t i = 0; i < done.size(); ++i)
+        ASSERT_EQ(done[i], &headers[i]) << i;
+    EXPECT_EQ(waveInAddBuffer(h, &headers[1024], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    // Two and a half buffers more, then a stop: the half-filled one comes back with its half.
+    win32::audio::AdvanceClock(5);
+    EXPECT_EQ(takeDone(), (std::vector<WAVEHDR*>{&headers[1020], &headers[1021]}));
+    ASSERT_EQ(waveInStop(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(takeDone(), std::vector<WAVEHDR*>{&headers[1022]});
+    EXPECT_EQ(headers[1022].dwBytesRecorded, 16u);
+    ASSERT_EQ(waveInReset(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(takeDone(), (std::vector<WAVEHDR*>{&headers[1023], &headers[1024]}));
+    EXPECT_EQ(waveInClose(h), MMSYSERR_NOERROR);
+}
+
 } // namespace

@@ -235,6 +235,34 @@ TEST_F(WaveOut, HeadersAndCallbacks) {
     EXPECT_EQ(strlen(text), 5u);
 }
 
+// The device holds 1,024 buffers at once (its rings are made at the open): one more is refused
+// and nothing is lost; every one comes back in order, and once they have, writing goes on.
+TEST_F(WaveOut, ABufferBeyondTheDevicesRingsIsRefused) {
+    Choose("null");
+    const WAVEFORMATEX f = Pcm(1, 8000, 16);
+    HWAVEOUT h = nullptr;
+    ASSERT_EQ(waveOutOpen(&h, 0, &f, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_NOERROR);
+    std::vector<char> data(1025 * 16, 1);
+    std::vector<WAVEHDR> headers(1025);
+    for (size_t i = 0; i < headers.size(); ++i) {
+        headers[i] = WAVEHDR{data.data() + 16 * i, 16, 0, 0, 0, 0, nullptr, 0};
+        ASSERT_EQ(waveOutPrepareHeader(h, &headers[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    }
+    for (size_t i = 0; i < 1024; ++i)
+        ASSERT_EQ(waveOutWrite(h, &headers[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR) << i;
+    EXPECT_EQ(waveOutWrite(h, &headers[1024], sizeof(WAVEHDR)), MMSYSERR_NOMEM);
+    EXPECT_EQ(headers[1024].dwFlags & WHDR_INQUEUE, 0u);
+    win32::audio::AdvanceClock(1100); // 8 frames a buffer: 1,024 of them in 1.024 s
+    const std::vector<WAVEHDR*> done = TakeDone(h);
+    ASSERT_EQ(done.size(), 1024u);
+    for (size_t i = 0; i < done.size(); ++i)
+        ASSERT_EQ(done[i], &headers[i]) << i;
+    EXPECT_EQ(waveOutWrite(h, &headers[1024], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutReset(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(TakeDone(h), std::vector<WAVEHDR*>{&headers[1024]});
+    EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
+}
+
 // SDL's disk driver writes what the device played: the written stream, with only silence
 // around it (SDL plays silence before the first and after the last buffer).
 TEST_F(WaveOut, SdlDiskDriverPlaysTheStream) {

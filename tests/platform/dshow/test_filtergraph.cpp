@@ -465,6 +465,114 @@ TEST_F(FilterGraphTest, LowPassThroughTheGraphEqualsApplypluginAndSox) {
     sink->Release();
 }
 
+// Glame's lowpass_iir gives its cutoff's default in multiples of the sample rate (high on a
+// logarithmic scale between 0.0001 and 0.45 of it): a filter left at its defaults runs with the
+// default of the rate it is connected at, as applyplugin (16-bit, within 1) and sox (float, within
+// 1e-6) given that value do.
+TEST_F(FilterGraphTest, RateDependentDefaultsFollowTheConnectedRate) {
+    if (testsupport::RunCommand("command -v applyplugin >/dev/null && command -v analyseplugin >/dev/null") !=
+        0)
+        GTEST_SKIP() << "ladspa-sdk missing";
+    testsupport::ScopedTempDir dir;
+    // analyseplugin states the default as a fraction of the rate (six digits).
+    ASSERT_EQ(testsupport::RunCommand("LADSPA_PATH=/usr/lib/ladspa analyseplugin lowpass_iir_1891.so 2>&1 | "
+                                      "grep -q 'default 0.0549426\\*srate'"),
+              0);
+    const double fraction = std::exp(0.25 * std::log(0.0001) + 0.75 * std::log(0.45));
+    for (const DWORD rate : {44100u, 48000u})
+        for (const bool isFloat : {false, true}) {
+            SCOPED_TRACE(std::to_string(rate) + (isFloat ? " Hz, float" : " Hz, 16-bit"));
+            const float cutoff = static_cast<float>(fraction * rate);
+            char value[32];
+            std::snprintf(value, sizeof value, "%.9g", cutoff);
+            std::vector<int16_t> pcm(rate / 2);
+            std::vector<float> floats(pcm.size());
+            uint32_t seed = 777;
+            for (size_t i = 0; i < pcm.size(); ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                pcm[i] = static_cast<int16_t>(8000.0 * std::sin(2 * M_PI * 150.0 * i / rate) +
+                                              static_cast<int>(seed >> 18) - 8192);
+                floats[i] = static_cast<float>(pcm[i]) / 32768.0f;
+            }
+            WAVEFORMATEX w = Pcm16(1, rate);
+            if (isFloat) {
+                w.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
+                w.wBitsPerSample = 32;
+                w.nBlockAlign = 4;
+                w.nAvgBytesPerSec = rate * 4;
+            }
+            const BYTE* bytes = isFloat ? reinterpret_cast<const BYTE*>(floats.data())
+                                        : reinterpret_cast<const BYTE*>(pcm.data());
+            const LONG total = static_cast<LONG>(pcm.size() * w.nBlockAlign);
+
+            IBaseFilter* lpf = CreateFilter(1891);
+            ASSERT_NE(lpf, nullptr);
+            CMediaType mt;
+            ASSERT_EQ(CreateAudioMediaType(&w, &mt, TRUE), S_OK);
+            const LONG block = 3000 * w.nBlockAlign;
+            PushSource* source = Keep(new PushSource(mt, block));
+            Sink* sink = Keep(new Sink);
+            IGraphBuilder* graph = GraphOf(source, sink);
+            ASSERT_NE(graph, nullptr);
+            ASSERT_EQ(graph->AddFilter(lpf, nullptr), S_OK);
+            IPin* in = PinOf(lpf, PINDIR_INPUT);
+            IPin* out = PinOf(lpf, PINDIR_OUTPUT);
+            ASSERT_EQ(graph->ConnectDirect(&source->Pin(), in, &mt), S_OK);
+            ASSERT_EQ(graph->ConnectDirect(out, &sink->Pin(), &mt), S_OK);
+            IMediaControl* control = nullptr;
+            ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)), S_OK);
+            ASSERT_EQ(control->Run(), S_OK);
+            for (LONG at = 0; at < total; at += block)
+                ASSERT_EQ(source->Pin().Push(bytes + at, std::min(block, total - at)), S_OK);
+            control->Stop();
+            ASSERT_EQ(sink->Pin().received.size(), static_cast<size_t>(total));
+
+            if (!isFloat) {
+                WriteWave(dir.file("in.wav"), w, pcm);
+                ASSERT_EQ(testsupport::RunCommand("LADSPA_PATH=/usr/lib/ladspa applyplugin -s 0 " +
+                                                  dir.file("in.wav") + " " + dir.file("apply.wav") +
+                                                  " lowpass_iir_1891.so lowpass_iir " + value +
+                                                  " 1 >/dev/null 2>&1"),
+                          0);
+                const std::vector<int16_t> apply = ReadWave(dir.file("apply.wav"));
+                ASSERT_GE(apply.size(), pcm.size());
+                const auto* got = reinterpret_cast<const int16_t*>(sink->Pin().received.data());
+                int worst = 0;
+                for (size_t i = 0; i < pcm.size(); ++i)
+                    worst = std::max(worst, std::abs(got[i] - apply[i]));
+                EXPECT_LE(worst, 1);
+            } else {
+                // sox's effect chain keeps float samples to 2^-23 of full scale, and the filter
+                // feeds its output back: a few of those steps apart.
+                const std::string raw = dir.file("in.f32"), soxOut = dir.file("sox.f32");
+                std::ofstream(raw, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(floats.data()), static_cast<std::streamsize>(total));
+                ASSERT_EQ(testsupport::RunCommand("LADSPA_PATH=/usr/lib/ladspa sox -D -t f32 -r " +
+                                                  std::to_string(rate) + " -c 1 " + raw + " -t f32 " +
+                                                  soxOut + " ladspa lowpass_iir_1891.so lowpass_iir " +
+                                                  value + " 1 >/dev/null 2>&1"),
+                          0);
+                std::ifstream f(soxOut, std::ios::binary);
+                std::vector<float> sox(pcm.size());
+                f.read(reinterpret_cast<char*>(sox.data()), total);
+                ASSERT_EQ(f.gcount(), total);
+                const auto* got = reinterpret_cast<const float*>(sink->Pin().received.data());
+                size_t differ = 0;
+                for (size_t i = 0; i < pcm.size(); ++i)
+                    if (std::fabs(got[i] - sox[i]) > 1e-6f)
+                        ++differ;
+                EXPECT_EQ(differ, 0u);
+            }
+            control->Release();
+            in->Release();
+            out->Release();
+            graph->Release();
+            lpf->Release();
+            source->Release();
+            sink->Release();
+        }
+}
+
 } // namespace
 
 namespace {

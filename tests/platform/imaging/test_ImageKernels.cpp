@@ -260,8 +260,7 @@ TEST(ImageKernelReference, ColourConversionValuesAndOrientation) {
     ConvertRGB24ToYUY2(yuy2.data(), bgr.data(), 4, 8, 2, 2, 0);
     EXPECT_EQ(yuy2, (Bytes{235, 128, 235, 128, 16, 128, 16, 128})); // output top-down
 
-    // YV12: V plane, then U plane; the chroma of a block averages its top-left pixel with the
-    // one diagonally below-right of it (the other two pixels play no part).
+    // YV12: V plane, then U plane; the chroma of a block is that of the mean of its four pixels.
     const Bytes block = {
         0, 255, 0,   255, 0,   0, // bottom row: green, blue (bottom-right)
         0, 0,   255, 0,   255, 0, // top row: red (top-left), green
@@ -271,9 +270,9 @@ TEST(ImageKernelReference, ColourConversionValuesAndOrientation) {
     EXPECT_EQ(planes[0], 82);  // red
     EXPECT_EQ(planes[1], 145); // green
     EXPECT_EQ(planes[3], 41);  // blue
-    // The mean of red and blue is (127, 0, 127) in B, G, R.
-    EXPECT_EQ(planes[5], 165); // U = 128 - 0.148 * 127 + 0.439 * 127
-    EXPECT_EQ(planes[4], 175); // V = 128 + 0.439 * 127 - 0.071 * 127
+    // The mean of red, two greens and blue is (63.75, 127.5, 63.75) in B, G, R.
+    EXPECT_EQ(planes[5], 109); // U = 128 - 0.148 * 63.75 - 0.291 * 127.5 + 0.439 * 63.75 = 109.45
+    EXPECT_EQ(planes[4], 105); // V = 128 + 0.439 * 63.75 - 0.368 * 127.5 - 0.071 * 63.75 = 104.54
 }
 
 TEST(ImageKernelReference, Yuy2AndYv12Reorder) {

@@ -33,12 +33,12 @@ Bytes ReadBytes(const std::string& path) {
 
 // Runs ffmpeg on a raw picture and returns its raw output.
 Bytes Ffmpeg(const testsupport::ScopedTempDir& dir, const Bytes& input, const char* inFormat,
-             const char* outFormat) {
+             const char* outFormat, const char* options = "") {
     const std::string in = dir.file("in.raw"), out = dir.file("out.raw");
     WriteBytes(in, input);
     const std::string cmd = std::string("ffmpeg -loglevel error -y -f rawvideo -pix_fmt ") + inFormat +
-                            " -s " + std::to_string(W) + "x" + std::to_string(H) + " -i " + in +
-                            " -pix_fmt " + outFormat + " -f rawvideo " + out;
+                            " -s " + std::to_string(W) + "x" + std::to_string(H) + " -i " + in + " " +
+                            options + " -pix_fmt " + outFormat + " -f rawvideo " + out;
     EXPECT_EQ(testsupport::RunCommand(cmd), 0) << cmd;
     return ReadBytes(out);
 }
@@ -107,20 +107,18 @@ TEST(ImageKernelFfmpeg, Rgb24ToYv12WithinOneOfLibswscale) {
     for (const bool smooth : {false, true}) {
         SCOPED_TRACE(smooth ? "smooth" : "random");
         const Bytes rgb = Picture(smooth);
-        const Bytes theirs = Ffmpeg(dir, rgb, "rgb24", "yuv420p"); // Y, U, V
+        // libswscale's area filter averages each 2 x 2 block for the chroma as ours does (its
+        // default bicubic one reaches into the neighbouring blocks).
+        const Bytes theirs = Ffmpeg(dir, rgb, "rgb24", "yuv420p", "-sws_flags area"); // Y, U, V
         ASSERT_EQ(theirs.size(), ySize + 2 * cSize);
         const Bytes bmp = ToBitmap(rgb, 3 * W);
         Bytes ours(theirs.size()); // YV12: Y, V, U
         ConvertRGB24ToYV12(ours.data(), ours.data() + ySize + cSize, ours.data() + ySize, bmp.data(), W, H,
                            W);
         EXPECT_LE(MaxDifference(ours.data(), theirs.data(), ySize), 1);
-        // Our chroma takes the top-left and the bottom-right pixel of each block where libswscale
-        // filters the whole block: on a random picture they differ by design (the exact values of
-        // our formula are checked in ImageKernelReference); on a smooth one they agree.
-        if (smooth) {
-            EXPECT_LE(MaxDifference(ours.data() + ySize + cSize, theirs.data() + ySize, cSize), 1) << "U";
-            EXPECT_LE(MaxDifference(ours.data() + ySize, theirs.data() + ySize + cSize, cSize), 1) << "V";
-        }
+        // The chroma of each 2 x 2 block, random pixels or smooth.
+        EXPECT_LE(MaxDifference(ours.data() + ySize + cSize, theirs.data() + ySize, cSize), 1) << "U";
+        EXPECT_LE(MaxDifference(ours.data() + ySize, theirs.data() + ySize + cSize, cSize), 1) << "V";
     }
 }
 

@@ -121,6 +121,21 @@ TEST_F(EditTest, TypingEditingAndNotifications) {
     EXPECT_EQ(GetWindowTextLengthA(e), 3);
 }
 
+// Typed accented letters arrive as their UTF-8 bytes, one WM_CHAR each: the edit keeps each
+// character once, and counts one change per character. A broken sequence is dropped.
+TEST_F(EditTest, TypedUtf8IsStoredOnce) {
+    HWND e = Edit(ES_AUTOHSCROLL);
+    win32::InjectText("No\xC3\xABl, \xC3\xA9t\xC3\xA9, \xC3\x87" "a \xE2\x82\xAC\xF0\x9F\x8E\xAC");
+    win32::PumpPendingMessages();
+    EXPECT_EQ(Text(e), "No\xC3\xABl, \xC3\xA9t\xC3\xA9, \xC3\x87" "a \xE2\x82\xAC\xF0\x9F\x8E\xAC");
+    EXPECT_EQ(Count(9, EN_CHANGE), 16);
+    SetWindowTextA(e, "");
+    for (WPARAM b : {0xC3, 0x41, 0xA9, 0xE2, 0x82, 0xC3, 0xA0, 0xFF, 0x80})
+        SendMessageA(e, WM_CHAR, b, 1);
+    SendMessageA(e, WM_CHAR, 0x20AC, 1); // a code point as such, from a poster that sends them
+    EXPECT_EQ(Text(e), "A\xC3\xA0\xE2\x82\xAC");
+}
+
 TEST_F(EditTest, SelectionMessages) {
     HWND e = Edit(0, "abcdef");
     SendMessageA(e, EM_SETSEL, 0, -1);
@@ -211,7 +226,7 @@ TEST_F(EditTest, ClickPlacesTheCaret) {
     HWND e = Edit(0, "abcdefghij");
     SendMessageA(e, EM_SETSEL, 0, 0);
     LRESULT pos = SendMessageA(e, EM_POSFROMCHAR, 5, 0);
-    win32::InjectClick(e, GET_X_LPARAM(pos) + 1, GET_Y_LPARAM(pos) + 2);
+    win32::InjectClick(e, GET_X_LPARAM(pos), GET_Y_LPARAM(pos) + 2);
     win32::PumpPendingMessages();
     EXPECT_EQ(SendMessageA(e, EM_GETSEL, 0, 0), MAKELRESULT(5, 5));
     EXPECT_EQ(LOWORD(SendMessageA(e, EM_CHARFROMPOS, 0, pos)), 5);

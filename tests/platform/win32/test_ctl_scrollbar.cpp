@@ -115,10 +115,26 @@ TEST_F(ScrollBarTest, PaintShowsTheChannelBetweenTheArrowsAndTheThumb) {
             FillRect(want.dc, &r, GetSysColorBrush(COLOR_BTNFACE));
             DrawEdge(want.dc, &r, k.pressBack && &p == &pieces[0] ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
         }
+        // Inside their edges the arrow buttons hold their arrows, drawn in the button text's colour.
         HDC dc = GetDC(h);
+        int glyph[2] = {0, 0};
         for (int y = 0; y < rc.bottom; ++y)
-            for (int x = 0; x < rc.right; ++x)
+            for (int x = 0; x < rc.right; ++x) {
+                int inArrow = -1;
+                for (int a = 0; a < 2; ++a) {
+                    RECT in = pieces[a];
+                    InflateRect(&in, -2, -2);
+                    if (PtInRect(&in, POINT{x, y}))
+                        inArrow = a;
+                }
+                if (inArrow >= 0) {
+                    glyph[inArrow] += GetPixel(dc, x, y) == GetSysColor(COLOR_BTNTEXT);
+                    continue;
+                }
                 ASSERT_EQ(GetPixel(dc, x, y), GetPixel(want.dc, x, y)) << x << "," << y;
+            }
+        EXPECT_GE(glyph[0], 3);
+        EXPECT_GE(glyph[1], 3);
         ReleaseDC(h, dc);
         if (k.pressBack) {
             POINT a{4, 4};

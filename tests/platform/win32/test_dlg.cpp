@@ -3,6 +3,7 @@
 #include "win32/errors.h"
 #include "win32/messagebox.h"
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -340,6 +341,52 @@ TEST_F(DialogTest, DefaultButtonMovesWithDmSetDefId) {
     SetFocus(GetDlgItem(dlg, kName));
     Key(VK_RETURN);
     EXPECT_EQ(log.commands, (std::vector<int>{IDCANCEL}));
+}
+
+} // namespace
+
+namespace {
+
+// A centred dialog goes over its owner where the owner is shown, over the screen's work area
+// where it is hidden, and stays wholly on the work area.
+TEST(DialogPlacement, CentredOnAShownOwnerElseOnTheScreenAndAlwaysOnIt) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "PlacementOwner";
+    RegisterClassA(&wc);
+    win32::DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER;
+    t.cx = 200;
+    t.cy = 100;
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    struct Case {
+        RECT owner;
+        bool shown;
+        bool onOwner;
+    } cases[] = {
+        {{200, 150, 800, 650}, true, true}, {{0, 0, 1, 1}, false, false}, {{0, 0, 1, 1}, true, true}};
+    for (const Case& c : cases) {
+        HWND owner = CreateWindowExA(0, "PlacementOwner", "Movanto", WS_POPUP | (c.shown ? WS_VISIBLE : 0),
+                                     c.owner.left, c.owner.top, c.owner.right - c.owner.left,
+                                     c.owner.bottom - c.owner.top, nullptr, nullptr, nullptr, nullptr);
+        HWND d = CreateDialogIndirectParamA(nullptr, &t, owner,
+                                            [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+        ASSERT_NE(d, nullptr);
+        RECT r{};
+        GetWindowRect(d, &r);
+        const RECT& around = c.onOwner ? c.owner : work;
+        if (r.right - r.left <= around.right - around.left) { // else pushed onto the screen
+            EXPECT_LE(std::abs((r.left + r.right) - (around.left + around.right)), 1) << c.owner.right;
+            EXPECT_LE(std::abs((r.top + r.bottom) - (around.top + around.bottom)), 1) << c.owner.right;
+        }
+        EXPECT_GE(r.left, work.left);
+        EXPECT_GE(r.top, work.top);
+        EXPECT_LE(r.right, work.right);
+        EXPECT_LE(r.bottom, work.bottom);
+        DestroyWindow(d);
+        DestroyWindow(owner);
+    }
 }
 
 } // namespace

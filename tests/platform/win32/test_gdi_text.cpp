@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +124,45 @@ TEST(GdiText, HeightsFollowGdiRules) {
         EXPECT_EQ(tm.tmItalic, 1);
         EXPECT_EQ(tm.tmUnderlined, 1);
     }
+}
+
+// The dialog faces are drawn with their metric-compatible files where those are installed (Debian's
+// fonts-wine): a label is exactly as wide as FreeType's own advances of that file make it, so text
+// laid out for the face fits.
+TEST(GdiText, DialogFacesUseTheirMetricCompatibleFiles) {
+    const struct {
+        const char* face;
+        const char* file;
+    } faces[] = {{"MS Sans Serif", "/usr/share/wine/fonts/ms_sans_serif.ttf"},
+                 {"Tahoma", "/usr/share/wine/fonts/tahoma.ttf"}};
+    const char* text = "Ne pas enregistrer";
+    FT_Library lib;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    for (const auto& f : faces) {
+        FT_Face face;
+        if (FT_New_Face(lib, f.file, 0, &face) != 0)
+            GTEST_SKIP() << f.file << " is not installed (fonts-wine)";
+        // A screen font's bitmaps: the size whose em (its ascent) is 11 pixels.
+        if (FT_IS_SCALABLE(face)) {
+            FT_Set_Pixel_Sizes(face, 0, 11);
+        } else {
+            for (int i = 0; i < face->num_fixed_sizes; ++i)
+                if (FT_Select_Size(face, i) == 0 && ((face->size->metrics.ascender + 32) >> 6) == 11)
+                    break;
+        }
+        int advance = 0;
+        for (const char* p = text; *p; ++p) {
+            ASSERT_EQ(FT_Load_Char(face, static_cast<unsigned char>(*p), FT_LOAD_DEFAULT), 0);
+            advance += static_cast<int>((face->glyph->advance.x + 32) >> 6);
+        }
+        FT_Done_Face(face);
+        Canvas c(200, 30);
+        UseFont use(c.dc, MakeFont(f.face, -11));
+        SIZE sz{};
+        ASSERT_TRUE(GetTextExtentPoint32A(c.dc, text, static_cast<int>(std::strlen(text)), &sz));
+        EXPECT_EQ(sz.cx, advance) << f.face;
+    }
+    FT_Done_FreeType(lib);
 }
 
 TEST(GdiText, TextOutMatchesFreeTypesOwnRendering) {
@@ -468,6 +508,47 @@ TEST(GdiText, EllipsesPrefixesAndTabs) {
     INT wx = 0;
     GetCharWidth32(c.dc, 'x', 'x', &wx);
     EXPECT_EQ(t.right, 8 * tm.tmAveCharWidth + wx);
+}
+
+// As a multi-line edit control shows text: a wrapped last line that the rectangle would cut is
+// not drawn; with an end ellipsis the last line shown takes the rest of the text and ends in
+// "...", drawn as the single-line ellipsis of the whole text draws it.
+TEST(GdiText, DrawTextEditControlShowsWholeLinesOnly) {
+    int lineH = 0;
+    // The text drawn into a rectangle as wide as "one two" and one and a half lines high.
+    auto draw = [&lineH](const char* text, UINT format, int* height) {
+        auto c = std::make_unique<Canvas>(200, 60);
+        HFONT font = MakeFont("Arial", -12);
+        HGDIOBJ old = SelectObject(c->dc, font);
+        TEXTMETRIC tm{};
+        GetTextMetrics(c->dc, &tm);
+        lineH = tm.tmHeight;
+        SIZE two{};
+        GetTextExtentPoint32(c->dc, "one two", 7, &two);
+        SetBkMode(c->dc, TRANSPARENT);
+        RECT r{0, 0, two.cx + 2, lineH * 3 / 2};
+        *height = DrawText(c->dc, text, -1, &r, format);
+        SelectObject(c->dc, old);
+        DeleteObject(font);
+        return c;
+    };
+    auto same = [](const Canvas& a, const Canvas& b) {
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.at(x, y) != b.at(x, y))
+                    return false;
+        return true;
+    };
+    int h = 0;
+    // Without the flag the second line shows, cut at the bottom.
+    EXPECT_GE(InkBox(*draw("one two three", DT_WORDBREAK, &h), 0xFFFFFF).maxY, lineH);
+    auto whole = draw("one two three", DT_WORDBREAK | DT_EDITCONTROL, &h);
+    EXPECT_LT(InkBox(*whole, 0xFFFFFF).maxY, lineH);
+    EXPECT_EQ(h, lineH);
+    EXPECT_TRUE(same(*whole, *draw("one two", DT_SINGLELINE, &h)));
+    auto ended = draw("one two three four", DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS, &h);
+    EXPECT_TRUE(same(*ended, *draw("one two three four", DT_SINGLELINE | DT_END_ELLIPSIS, &h)));
+    EXPECT_LT(InkBox(*ended, 0xFFFFFF).maxY, lineH);
 }
 
 // A thread reuses what its last DrawText worked in: every call, whatever came before it on the

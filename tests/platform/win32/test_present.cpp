@@ -130,6 +130,44 @@ TEST_F(PresentTest, GrandchildOutsideSiblingOverlapShowsOwnColour) {
     EXPECT_EQ(Rgb(*image, 10, 10), kBlue);
 }
 
+// A child that paints nothing (its parent draws its place, as a list draws its header) shows
+// the parent's pixels until it draws something itself.
+TEST_F(PresentTest, ChildThatHasDrawnNothingShowsItsParent) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (msg == WM_ERASEBKGND)
+            return 1;
+        if (msg == WM_PAINT) {
+            PAINTSTRUCT ps;
+            BeginPaint(hwnd, &ps);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    };
+    wc.lpszClassName = "PresentNothing";
+    RegisterClassA(&wc);
+    HWND top = Make(nullptr, 0, 0, 60, 60, RGB(255, 0, 0));
+    HWND blank = CreateWindowExA(0, "PresentNothing", "", WS_CHILD | WS_VISIBLE, 10, 10, 30, 20, top, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(blank, nullptr);
+    UpdateWindow(top);
+    UpdateWindow(blank);
+    win32::SurfacePtr image = win32::ComposeWindow(top);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(Rgb(*image, 20, 20), kRed);
+
+    HDC dc = GetDC(blank);
+    RECT part{0, 0, 5, 5};
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &part, brush);
+    DeleteObject(brush);
+    ReleaseDC(blank, dc);
+    image = win32::ComposeWindow(top);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(Rgb(*image, 12, 12), kBlue);
+}
+
 TEST_F(PresentTest, CaptureWritesTheComposedImage) {
     testsupport::ScopedTempDir dir;
     HWND top = Make(nullptr, 5, 5, 30, 20, RGB(0, 0, 255));

@@ -181,6 +181,70 @@ TEST_F(XvfbDemo, ScreenMatchesCaptureAndClicksReachTheControls) {
 
 namespace {
 
+// A window appears once: mapped, and never unmapped and mapped again as it is first drawn.
+TEST_F(XvfbDemo, WindowIsMappedOnceWhenItFirstShows) {
+    if (!HaveTool("xev") || !HaveTool("stdbuf"))
+        GTEST_SKIP() << "xev is not installed";
+    const std::string events = dir_.file("events.txt");
+    const int xev = StartBackground("stdbuf -oL xev -display " + display_ + " -root -event substructure >" +
+                                    events + " 2>&1");
+    ASSERT_GT(xev, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    demo_ = StartBackground("env -u MOVANTO_HEADLESS -u SDL_FRAMEBUFFER_ACCELERATION DISPLAY=" + display_ +
+                            " SDL_VIDEODRIVER=x11 " + UiDemoPath() + " --control-dir " + dir_.str() + " >" +
+                            dir_.file("demo.log") + " 2>&1");
+    ASSERT_GT(demo_, 0);
+    ASSERT_TRUE(WaitForFile(dir_.path() / "ready", 15000))
+        << testsupport::ReadFileText(dir_.file("demo.log"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    StopProcess(xev);
+    const std::string log = testsupport::ReadFileText(events);
+    auto count = [&](const std::string& what) {
+        int n = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_GE(count("MapNotify"), 1) << log;
+    EXPECT_EQ(count("UnmapNotify"), 0) << log;
+}
+
+// Accented letters typed on the X keyboard reach the edit once each, as the same UTF-8 bytes.
+TEST_F(XvfbDemo, TypedAccentsArriveByteForByte) {
+    demo_ = StartBackground("env -u MOVANTO_HEADLESS DISPLAY=" + display_ + " SDL_VIDEODRIVER=x11 " +
+                            UiDemoPath() + " --control-dir " + dir_.str() + " >" + dir_.file("demo.log") +
+                            " 2>&1");
+    ASSERT_GT(demo_, 0);
+    ASSERT_TRUE(WaitForFile(dir_.path() / "ready", 15000))
+        << testsupport::ReadFileText(dir_.file("demo.log"));
+    int left, top, right, bottom, checkX, checkY, editX, editY;
+    std::istringstream ready(testsupport::ReadFileText(dir_.path() / "ready"));
+    ASSERT_TRUE(ready >> left >> top >> right >> bottom >> checkX >> checkY >> editX >> editY);
+    ASSERT_GE(editX, 0) << "the demo has no edit";
+    const std::string typed = "No\xC3\xABl, \xC3\xA9t\xC3\xA9, \xC3\x87" "a";
+    std::string state;
+    for (int round = 0; round < 3 && state.find("edit=" + typed + "\n") == std::string::npos; ++round) {
+        ASSERT_EQ(X("mousemove " + std::to_string(editX) + " " + std::to_string(editY) + " click 1"), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(X("key ctrl+a BackSpace"), 0);
+        // xdotool binds a letter missing from the keymap alone on a spare key, where X reads it
+        // in lower case: the capital is typed as a person does, with Shift.
+        ASSERT_EQ(X("type --delay 40 'No\xC3\xABl, \xC3\xA9t\xC3\xA9, '"), 0);
+        ASSERT_EQ(X("key --delay 40 shift+ccedilla type --delay 40 a"), 0);
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            std::error_code ec;
+            fs::remove(dir_.path() / "captured", ec);
+            testsupport::WriteFileText(dir_.path() / "capture-request", "1");
+            ASSERT_TRUE(WaitForFile(dir_.path() / "captured", 10000));
+            state = testsupport::ReadFileText(dir_.path() / "state");
+            if (state.find("edit=" + typed + "\n") != std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+    EXPECT_NE(state.find("edit=" + typed + "\n"), std::string::npos) << state;
+}
+
 // A program cursor (a PNG with its hot spot, by resource id) reaches the X server as a colour
 // cursor: XFixes, read through python's ctypes, hands back its size, hot spot and pixels, which
 // equal PIL's reading of the PNG (premultiplied, as X keeps cursor pixels).

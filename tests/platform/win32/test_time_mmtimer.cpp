@@ -146,6 +146,52 @@ TEST(TimeMmTimer, FastPeriodicTimerRunsBesideABlockedCallback) {
     CloseHandle(f.enough);
 }
 
+namespace {
+
+// A 2 ms timer whose ticks take a while, and another timer's callback that kills it.
+struct SlowTicks {
+    std::atomic<bool> inside{false};
+    std::atomic<int> ticks{0};
+    std::atomic<UINT> id{0};
+    std::atomic<int> seenInsideAfterKill{-1};
+};
+
+void CALLBACK SlowTick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+    auto* s = reinterpret_cast<SlowTicks*>(user);
+    s->inside = true;
+    Sleep(3);
+    ++s->ticks;
+    s->inside = false;
+}
+
+void CALLBACK KillTheSlowOne(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+    auto* s = reinterpret_cast<SlowTicks*>(user);
+    timeKillEvent(s->id);
+    s->seenInsideAfterKill = s->inside ? 1 : 0;
+}
+
+} // namespace
+
+// A synchronous kill made in another timer's callback (the video clock stopped from the feeder)
+// waits for the running tick like a kill from any other thread.
+TEST(TimeMmTimer, ASynchronousKillFromAnotherTimersCallbackWaitsForTheTick) {
+    for (int round = 0; round < 20; ++round) {
+        SlowTicks s;
+        s.id = timeSetEvent(2, 1, SlowTick, reinterpret_cast<DWORD_PTR>(&s),
+                            TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+        ASSERT_NE(s.id, 0u);
+        ASSERT_NE(
+            timeSetEvent(7 + round % 5, 1, KillTheSlowOne, reinterpret_cast<DWORD_PTR>(&s), TIME_ONESHOT),
+            0u);
+        for (int i = 0; i < 400 && s.seenInsideAfterKill < 0; ++i)
+            Sleep(5);
+        ASSERT_EQ(s.seenInsideAfterKill, 0) << "round " << round;
+        const int ticks = s.ticks;
+        Sleep(10);
+        EXPECT_EQ(s.ticks, ticks) << "round " << round;
+    }
+}
+
 // A callback that throws is handed to the crash hook once and not called again.
 TEST(TimeMmTimer, ThrowingCallbackGoesToTheCrashHook) {
     auto previous = win32::SetTimerCrashHook([](UINT id) { g_crashedTimer = id; });

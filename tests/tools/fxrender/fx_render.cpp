@@ -1,6 +1,7 @@
 // Runs the tempo path's effects and the spline on files, for the outside checks beside it:
 //   fx_render resample <factor> <in.f32> <out.f32> [block frames]
-//   fx_render tempo <tempo> <semitones> <in.f32> <out.f32> [block frames]
+//   fx_render tempo <tempo> <semitones> <in.f32> <out.f32> [block frames] [algorithm]
+//             [formant correction 0/1] [formant semitones]
 //   fx_render spline <points.txt> <positions.txt> <values.txt>
 // Audio is raw interleaved float stereo; the output is as long as the input at the new speed.
 #include "AudioEffects/AudioEffectFactory.h"
@@ -50,7 +51,12 @@ bool ReadRaw(const char* path, std::vector<float>& out) {
     return static_cast<bool>(f);
 }
 
-int Render(int32_t type, double tempo, double pitch, const char* in, const char* out, int32_t block) {
+struct TempoSettings {
+    double algorithm = 0.0, formantCorrection = 0.0, formant = 0.0;
+};
+
+int Render(int32_t type, double tempo, double pitch, const char* in, const char* out, int32_t block,
+           const TempoSettings& extra = {}) {
     std::vector<float> input;
     if (!ReadRaw(in, input)) {
         std::fprintf(stderr, "cannot read %s\n", in);
@@ -67,8 +73,12 @@ int Render(int32_t type, double tempo, double pitch, const char* in, const char*
     }
     e->SetActive(true);
     e->SetParameterValueById(0, static_cast<float>(tempo), true, false);
-    if (type == 148)
+    if (type == 148) {
         e->SetParameterValueById(1, static_cast<float>(pitch), true, false);
+        e->SetParameterValueById(3, static_cast<float>(extra.algorithm), true, false);
+        e->SetParameterValueById(9, static_cast<float>(extra.formantCorrection), true, false);
+        e->SetParameterValueById(8, static_cast<float>(extra.formant), true, false);
+    }
     Source src{&input};
     Source* holder = &src;
     TAEISpecificData owner{4, &holder, static_cast<int32_t>(sizeof holder), 0, nullptr};
@@ -125,9 +135,14 @@ int Spline(const char* pointsPath, const char* positionsPath, const char* values
 int main(int argc, char** argv) {
     if (argc >= 5 && std::strcmp(argv[1], "resample") == 0)
         return Render(149, std::atof(argv[2]), 0.0, argv[3], argv[4], argc > 5 ? std::atoi(argv[5]) : 1000);
-    if (argc >= 6 && std::strcmp(argv[1], "tempo") == 0)
+    if (argc >= 6 && std::strcmp(argv[1], "tempo") == 0) {
+        TempoSettings extra;
+        extra.algorithm = argc > 7 ? std::atof(argv[7]) : 0.0;
+        extra.formantCorrection = argc > 8 ? std::atof(argv[8]) : 0.0;
+        extra.formant = argc > 9 ? std::atof(argv[9]) : 0.0;
         return Render(148, std::atof(argv[2]), std::atof(argv[3]), argv[4], argv[5],
-                      argc > 6 ? std::atoi(argv[6]) : 1000);
+                      argc > 6 ? std::atoi(argv[6]) : 1000, extra);
+    }
     if (argc == 5 && std::strcmp(argv[1], "spline") == 0)
         return Spline(argv[2], argv[3], argv[4]);
     std::fprintf(stderr, "usage: fx_render resample|tempo|spline ...\n");

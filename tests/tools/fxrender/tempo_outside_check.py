@@ -3,7 +3,8 @@
 
 Run with the fx_render tool as argument. Input is made by sox; the resample effect is compared
 with numpy interp at the interpolator's positions and with `sox speed`, the tempo-pitch effect with
-rubberband (-T, -p), durations by the tone's extent and pitches by aubiopitch; the spline's value
+rubberband (-T, -p, -F), durations by the tone's extent, pitches by aubiopitch and formants by the
+spectral centroid of a resonant buzz; every engine mode is run; the spline's value
 pairs with scipy's natural cubic spline.
 """
 import os
@@ -110,6 +111,46 @@ with tempfile.TemporaryDirectory() as tmp:
         check(near(d_ours, d_rb, 0.01), f"{label}: duration {d_ours:.4f} s, rubberband {d_rb:.4f} s")
         check(near(f_ours, f_rb, 0.01), f"{label}: pitch {f_ours:.2f} Hz, rubberband {f_rb:.2f} Hz")
         check(near(d_ours, 4.0 / tempo, 0.01), f"{label}: duration {d_ours:.4f} s, expected {4.0 / tempo:.4f} s")
+
+    # --- tempo-pitch: every engine mode keeps duration and pitch ---
+    for algorithm in range(10):
+        run(TOOL, "tempo", 1.25, 2.0, p("tone.f32"), p("ours.f32"), 1000, algorithm)
+        raw_to_wav(p("ours.f32"), p("ours.wav"))
+        d_ours, f_ours = extent(load_raw(p("ours.f32")), 0.05), pitch_of(p("ours.wav"))
+        label = f"tempo 1.25 pitch +2 algorithm {algorithm}"
+        check(near(d_ours, 3.2, 0.01), f"{label}: duration {d_ours:.4f} s, expected 3.2000 s")
+        check(near(f_ours, 440.0 * 2 ** (2 / 12), 0.01), f"{label}: pitch {f_ours:.2f} Hz, expected 493.88 Hz")
+
+    # --- formants: a 150 Hz buzz through a resonance at 1 kHz; its spectral centroid shows where
+    # the envelope lies. Formant correction keeps it where rubberband -F keeps it; without, it
+    # moves with the pitch; a formant shift moves it alone. ---
+    run("sox", "-n", "-r", RATE, "-c", 2, "-b", 32, "-e", "floating-point", p("buzz.wav"),
+        "synth", 3, "sawtooth", 150, "vol", 0.3, "bandpass", 1000, 150, "norm", -6)
+    wav_to_raw(p("buzz.wav"), p("buzz.f32"))
+
+    def centroid(raw):
+        x = load_raw(raw)[RATE // 2:-RATE // 2, 0]
+        spectrum = np.abs(np.fft.rfft(x * np.hanning(len(x))))
+        freqs = np.fft.rfftfreq(len(x), 1.0 / RATE)
+        band = (freqs > 100) & (freqs < 5000)
+        return float(np.sum(freqs[band] * spectrum[band]) / np.sum(spectrum[band]))
+
+    c_in = centroid(p("buzz.f32"))
+    run("rubberband", "-q", "-3", "-F", "-p", 5, p("buzz.wav"), p("rbF.wav"))
+    wav_to_raw(p("rbF.wav"), p("rbF.f32"))
+    c_rb = centroid(p("rbF.f32"))
+    run(TOOL, "tempo", 1.0, 5.0, p("buzz.f32"), p("kept.f32"), 1000, 0, 1)
+    run(TOOL, "tempo", 1.0, 5.0, p("buzz.f32"), p("moved.f32"), 1000, 0, 0)
+    run(TOOL, "tempo", 0.9, 0.0, p("buzz.f32"), p("shifted.f32"), 1000, 0, 0, 4)
+    c_kept, c_moved, c_shifted = centroid(p("kept.f32")), centroid(p("moved.f32")), centroid(p("shifted.f32"))
+    check(near(c_kept, c_rb, 0.05), f"formant kept: centroid {c_kept:.0f} Hz, rubberband -F {c_rb:.0f} Hz")
+    check(near(c_kept, c_in, 0.08), f"formant kept: centroid {c_kept:.0f} Hz, input {c_in:.0f} Hz")
+    check(c_moved > 1.2 * c_in, f"formant moved with the pitch: centroid {c_moved:.0f} Hz, input {c_in:.0f} Hz")
+    check(near(c_shifted / c_in, 2 ** (4 / 12), 0.1),
+          f"formant +4 semitones: centroid {c_shifted:.0f} Hz, input {c_in:.0f} Hz")
+    buzz_pitch = pitch_of(p("buzz.wav"))
+    raw_to_wav(p("shifted.f32"), p("shifted.wav"))
+    check(near(pitch_of(p("shifted.wav")), buzz_pitch, 0.02), "formant shift keeps the pitch")
 
     # --- spline: value pairs against scipy's natural cubic spline ---
     rng = np.random.default_rng(7)

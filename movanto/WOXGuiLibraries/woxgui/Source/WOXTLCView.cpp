@@ -379,7 +379,10 @@ void CWOX_WOXTLCView::SetViewMode(int mode) {
     if (mode == 2 || mode == 3) {
         m_header = m_control->GetHeaderCtrl();
         RestoreColumns();
-    } else if (mode == 4) {
+    } else if (mode == 4 || mode == 6 || mode == 7 || mode == 8) {
+        // Every mode that paints tiles gives the control cells of the tile's size, so that a
+        // tile's frame and label stay inside the cell the control laid out for it, whichever
+        // mode came before.
         SIZE previousSize;
         m_control->SetCellSize(&previousSize, W(m_tileRect), H(m_tileRect));
         m_control->SetImageSize(&previousSize, TRUE, W(m_tileRect), H(m_tileRect));

@@ -1,8 +1,10 @@
 // Controls of the audio library's null and capture devices for tests and tools.
 #pragma once
 
+#include "win32/mmsystem.h"
 #include "win32/types.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,11 @@ DWORD VirtualClockTime();
 // A null output device then answers every position in bytes (TIME_BYTES), as drivers that
 // count only bytes do.
 void SetNullPositionInBytes(bool on);
+
+// One device period of an open wave output run on the calling thread, as the device's own thread
+// runs it; the bytes of the program's audio in it. The benchmark of the callback times it:
+// nanoseconds gets the period's own time (the handle's check left out).
+size_t RunWaveOutPeriodForTesting(HWAVEOUT device, void* out, size_t bytes, double* nanoseconds);
 
 // The backend in use: "sdl", "null" or "capture".
 const char* BackendName();

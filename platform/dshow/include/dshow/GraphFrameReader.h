@@ -33,7 +33,8 @@ public:
 
     // The picture at *positionMs (or as the flags say): *positionMs becomes its start in ms and
     // *durationMs (when given) its length. The bitmap stays the renderer's, valid until the next
-    // call. E_FAIL when no picture could be had; sequential reading only with sequentialAllowed.
+    // call. E_FAIL when no picture could be had, and past the stream's end (a null frame);
+    // sequential reading only with sequentialAllowed.
     HRESULT GetFrame(int64_t* positionMs, int64_t* durationMs, BITMAPINFOHEADER** frame, uint32_t flags,
                      bool sequentialAllowed);
 
@@ -60,6 +61,7 @@ private:
     REFERENCE_TIME m_lastEnd = 0;
     uint32_t m_lastFlags = 0;
     int64_t m_positionCount = 0;
+    LONGLONG m_end = 0; // the stream's stop position in the time format, 0 unknown
 };
 
 } // namespace dshow

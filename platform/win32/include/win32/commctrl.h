@@ -831,6 +831,7 @@ typedef MovantoTreeItem* HTREEITEM;
 #define TVS_DISABLEDRAGDROP 0x0010u
 #define TVS_SHOWSELALWAYS 0x0020u
 #define TVS_FULLROWSELECT 0x1000u
+#define TVS_NOSCROLL 0x2000u
 
 #define TVI_ROOT (reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(-0x10000)))
 #define TVI_FIRST (reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(-0x0FFFF)))
@@ -1055,6 +1056,7 @@ typedef struct tagTCHITTESTINFO {
 #define LVS_TYPEMASK 0x0003u
 #define LVS_SINGLESEL 0x0004u
 #define LVS_SHOWSELALWAYS 0x0008u
+#define LVS_NOSCROLL 0x2000u
 #define LVS_NOCOLUMNHEADER 0x4000u
 #define LVS_NOSORTHEADER 0x8000u
 

@@ -68,8 +68,8 @@ struct Mp3Case {
 
 class Mp3Reader : public ::testing::TestWithParam<Mp3Case> {};
 
-// One-second reads at random positions equal ffmpeg's decode (aligned, SNR >= 60 dB); the probe's
-// length of a CBR file lies within a frame of ffprobe's duration.
+// One-second reads at random positions equal ffmpeg's decode at the same positions (SNR >= 60
+// dB); the probe's length of a CBR file lies within a frame of ffprobe's duration.
 TEST_P(Mp3Reader, RandomReadsMatchFfmpeg) {
     if (!testsupport::HaveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg missing";
@@ -91,8 +91,10 @@ TEST_P(Mp3Reader, RandomReadsMatchFfmpeg) {
     EXPECT_EQ(info.ari_Kind, ARI_KIND_MP3);
     EXPECT_EQ(info.ari_Format.nChannels, ch);
     EXPECT_EQ(int(info.ari_Format.nSamplesPerSec), GetParam().rate);
+    // The encoder's delay and padding stated by the file's first frame are left out, as ffmpeg
+    // does: the same length, the same samples at the same positions.
     const int64_t frames = int64_t(ref.size()) / ch;
-    EXPECT_NEAR(double(info.ari_Length), double(frames), 2 * 1152.0);
+    EXPECT_EQ(info.ari_Length, frames);
 
     std::mt19937 random(3);
     const int64_t second = GetParam().rate;
@@ -101,9 +103,9 @@ TEST_P(Mp3Reader, RandomReadsMatchFfmpeg) {
         std::vector<int16_t> ours(size_t(second) * ch);
         ASSERT_EQ(reader.r->GetAudioBuffer(p, ours.data(), int32_t(ours.size() * 2), 0), S_OK);
         const std::vector<int16_t> slice(ref.begin() + p * ch, ref.begin() + (p + second) * ch);
-        EXPECT_GE(AlignedSnr(slice, ours, ch, 1500), 60.0) << "at " << p;
+        EXPECT_GE(AlignedSnr(slice, ours, ch, 0), 60.0) << "at " << p;
     }
-    // A read near the end decodes the frames there are and leaves the rest zero.
+    // A read near the end gives the file's last samples and leaves the rest zero.
     std::vector<int16_t> tail(size_t(second) * ch, 7);
     ASSERT_EQ(reader.r->GetAudioBuffer(info.ari_Length - 100, tail.data(), int32_t(tail.size() * 2), 0),
               S_OK);
@@ -115,6 +117,83 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Mp3Reader,
                                            Mp3Case{"vbr", "-ac 2 -q:a 2", 2, 44100},
                                            Mp3Case{"mono22050", "-ac 1 -ar 22050 -b:a 64k", 1, 22050}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct GaplessCase {
+    const char* name;
+    const char* encode; // the encoder's command, given IN and OUT
+    int channels;
+    int rate;
+    bool cut; // the file cut to two thirds, its header's frame count left as it was
+};
+
+class Mp3Gapless : public ::testing::TestWithParam<GaplessCase> {};
+
+// Files made by LAME and by ffmpeg read as mpg123 plays them gapless: the same length and the same
+// samples from the first one on (offset 0, within 1 of its rounding), whether the header states
+// a gap or not, and in a file cut short.
+TEST_P(Mp3Gapless, ReadsAsMpg123Gapless) {
+    const GaplessCase& c = GetParam();
+    for (const char* tool : {"sox", "lame", "ffmpeg", "mpg123"})
+        if (!testsupport::HaveTool(tool))
+            GTEST_SKIP() << tool << " missing";
+    UseBuiltComponents();
+    testsupport::ScopedTempDir dir;
+    const std::string in = dir.file("in.wav"), path = dir.file("in.mp3");
+    ASSERT_TRUE(RunTool("sox -n -b 16 -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) +
+                        " " + in + " synth 1.37 sine 330 whitenoise vol 0.4"));
+    std::string encode = c.encode;
+    encode.replace(encode.find("IN"), 2, in);
+    encode.replace(encode.find("OUT"), 3, path);
+    ASSERT_TRUE(RunTool(encode));
+    if (c.cut) {
+        Bytes b = ReadBytes(path);
+        b.resize(b.size() * 2 / 3);
+        WriteBytes(path, b);
+    }
+    const std::string raw = dir.file("mpg123.raw");
+    ASSERT_TRUE(RunTool("mpg123 -q -e s16 -O " + raw + " " + path));
+    const std::vector<int16_t> ref = ReadRaw16(raw);
+    ASSERT_FALSE(ref.empty());
+
+    Reader reader(CreateMP3Reader());
+    ASSERT_EQ(reader.r->OpenAudio(path.c_str(), nullptr, 0, nullptr), S_OK);
+    const WOXAudioReaderInfo info = InfoOf(reader.r);
+    ASSERT_EQ(info.ari_Length, int64_t(ref.size()) / c.channels);
+    // The whole file in reads of an odd size.
+    const int64_t step = 3001, length = info.ari_Length;
+    std::vector<int16_t> ours(size_t((length / step + 1) * step * c.channels));
+    for (int64_t p = 0; p < length; p += step)
+        ASSERT_EQ(
+            reader.r->GetAudioBuffer(p, ours.data() + p * c.channels, int32_t(step * c.channels * 2), 0),
+            S_OK);
+    int worst = 0;
+    size_t first = ref.size();
+    for (size_t i = 0; i < ref.size(); ++i) {
+        const int d = std::abs(int(ours[i]) - int(ref[i]));
+        if (d > 1 && first == ref.size())
+            first = i;
+        worst = std::max(worst, d);
+    }
+    EXPECT_LE(worst, 1) << "first at frame " << first / size_t(c.channels);
+    // A read across the end: the last samples, then silence.
+    std::vector<int16_t> tail(size_t(1000 * c.channels), 7);
+    ASSERT_EQ(reader.r->GetAudioBuffer(length - 10, tail.data(), int32_t(tail.size() * 2), 0), S_OK);
+    EXPECT_TRUE(
+        std::equal(tail.begin(), tail.begin() + 10 * c.channels, ours.begin() + (length - 10) * c.channels));
+    EXPECT_TRUE(std::all_of(tail.begin() + 10 * c.channels, tail.end(), [](int16_t v) { return v == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, Mp3Gapless,
+    ::testing::Values(
+        GaplessCase{"lame_cbr", "lame --quiet -b 128 IN OUT", 2, 44100, false},
+        GaplessCase{"lame_vbr", "lame --quiet -V 4 IN OUT", 2, 48000, false},
+        GaplessCase{"lame_vbr_mpeg2_mono", "lame --quiet -V 2 IN OUT", 1, 22050, false},
+        GaplessCase{"lame_cbr_cut", "lame --quiet -b 96 IN OUT", 2, 32000, true},
+        GaplessCase{"lame_no_header", "lame --quiet -t -b 128 IN OUT", 2, 44100, false},
+        GaplessCase{"ffmpeg_cbr", "ffmpeg -nostdin -y -i IN -c:a libmp3lame -b:a 128k OUT", 1, 48000, false},
+        GaplessCase{"ffmpeg_vbr_cut", "ffmpeg -nostdin -y -i IN -c:a libmp3lame -q:a 4 OUT", 2, 24000, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The probe of a CBR file with ID3v2 and ID3v1 tags by mutagen: behind the ID3v2 tag, the length
 // within a frame of ffprobe's duration; the ID3v1 texts are mutagen's.
@@ -186,7 +265,8 @@ TEST(Mp3Tags, LookUpTakesTitleArtistAndAlbum) {
     };
     const Case cases[] = {
         {"AllThree", "TIT2:Song|TPE1:Singer|TALB:Record", "Song", "Singer", "Record"},
-        {"AlbumFillsItsField", "TIT2:T|TALB:An album title of thirty chars", "T", "", "An album title of thirty chars"},
+        {"AlbumFillsItsField", "TIT2:T|TALB:An album title of thirty chars", "T", "",
+         "An album title of thirty chars"},
         {"LongAlbumIsCut", "TALB:An album title far longer than the field holds", "", "",
          "An album title far longer than"},
         {"NoAlbum", "TIT2:Only a title|TPE1:Someone", "Only a title", "Someone", ""},
@@ -203,16 +283,20 @@ TEST(Mp3Tags, LookUpTakesTitleArtistAndAlbum) {
                 const size_t end = std::min(frames.find('|', at), frames.size());
                 const std::string item = frames.substr(at, end - at);
                 const size_t colon = item.find(':');
-                script += "t.add(m." + item.substr(0, colon) + "(encoding=3,text='" + item.substr(colon + 1) + "'))\n";
+                script += "t.add(m." + item.substr(0, colon) + "(encoding=3,text='" + item.substr(colon + 1) +
+                          "'))\n";
                 at = end + 1;
             }
             script += "t.save('" + path + "', v1=2)\n";
             // mutagen's own reading of the ID3v1 tag it wrote.
-            script += "f=m.ParseID3v1(open('" + path + "','rb').read()[-128:])\n"
+            script += "f=m.ParseID3v1(open('" + path +
+                      "','rb').read()[-128:])\n"
                       "print('|'.join(str(f[k]) if k in f else '' for k in ('TIT2','TPE1','TALB')))\n";
             testsupport::WriteFileText(dir.file("tag.py"), script);
             std::string out;
-            ASSERT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " " + dir.file("tag.py"), &out), 0) << out;
+            ASSERT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " " + dir.file("tag.py"), &out),
+                      0)
+                << out;
             EXPECT_EQ(out.substr(0, out.find('\n')), std::string(c.title) + "|" + c.artist + "|" + c.album);
         }
         ProjektInfo project{};
@@ -253,15 +337,17 @@ TEST(Mp3Tags, TrimmedLookUpDropsTrailingBlanks) {
         std::string expected = "old title|old artist|old album";
         std::string comment;
         if (c.fields) {
-            const std::string script =
-                "import sys\nf = sys.argv[2].split('|')\n"
-                "w = lambda s, n: s.encode().ljust(n, b' ')[:n]\n"
-                "tag = b'TAG' + w(f[0], 30) + w(f[1], 30) + w(f[2], 30) + w(f[3], 4) + w(f[4], 30) + b'\\x0c'\n"
-                "open(sys.argv[1], 'wb').write(b'x' * 4000 + tag)\n"
-                "print('|'.join(s.rstrip(' ') for s in f))\n";
+            const std::string script = "import sys\nf = sys.argv[2].split('|')\n"
+                                       "w = lambda s, n: s.encode().ljust(n, b' ')[:n]\n"
+                                       "tag = b'TAG' + w(f[0], 30) + w(f[1], 30) + w(f[2], 30) + w(f[3], 4) "
+                                       "+ w(f[4], 30) + b'\\x0c'\n"
+                                       "open(sys.argv[1], 'wb').write(b'x' * 4000 + tag)\n"
+                                       "print('|'.join(s.rstrip(' ') for s in f))\n";
             testsupport::WriteFileText(dir.file("tag.py"), script);
             std::string out;
-            ASSERT_EQ(testsupport::RunCommand(py + " " + dir.file("tag.py") + " '" + path + "' '" + c.fields + "'", &out), 0)
+            ASSERT_EQ(testsupport::RunCommand(
+                          py + " " + dir.file("tag.py") + " '" + path + "' '" + c.fields + "'", &out),
+                      0)
                 << out;
             out = out.substr(0, out.find('\n'));
             const size_t third = out.find('|', out.find('|', out.find('|') + 1) + 1);

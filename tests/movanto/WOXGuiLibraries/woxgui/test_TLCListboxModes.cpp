@@ -72,12 +72,11 @@ TEST_P(ListboxPageModes, IconsAndCheckBoxesSitAtTheirAnchors) {
 
 // Rows in modes 0 to 3 (and 9, which applies mode 0), a tile per folder in mode 4 (a tile is
 // the 92-pixel picture box plus its text lines high) and one strip cell per folder in mode 5;
-// modes 6 to 8 straight from the first mode (the control's own cell size) and after mode 4
-// (tile-sized cells). Mode 8 is mode 7 with measured rows: groups as rows, members as tiles.
+// modes 6 to 8 straight from the first mode and after mode 4, in tile-sized cells either way. Mode 8 is mode 7 with measured rows: groups as rows, members as tiles.
 INSTANTIATE_TEST_SUITE_P(Modes, ListboxPageModes,
                          ::testing::Values(ModeCase{"0", 17}, ModeCase{"1", 17}, ModeCase{"2", 17},
                                            ModeCase{"3", 17}, ModeCase{"9", 17}, ModeCase{"4", 134},
-                                           ModeCase{"5", 18}, ModeCase{"6", 64}, ModeCase{"4,6", 134},
+                                           ModeCase{"5", 18}, ModeCase{"6", 134}, ModeCase{"4,6", 134},
                                            ModeCase{"7", 17}, ModeCase{"4,7", 17}, ModeCase{"8", 17},
                                            ModeCase{"4,8", 17}),
                          [](const ::testing::TestParamInfo<ModeCase>& info) {

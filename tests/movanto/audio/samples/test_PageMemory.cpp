@@ -1,7 +1,15 @@
 #include "audio/samples/PageMemory.h"
 
 #include "AudioSampleFixture.h"
+#include "audio/samples/SampleKernels.h"
 #include "audio/samples/VPointer.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -263,6 +271,16 @@ TEST_F(PageMemoryTest, ReadAheadFollowsForwardReadersAndKeepsOtherMovesRight) {
     } while (PrevPage(p));
     EXPECT_EQ(position, -1);
     EXPECT_EQ(wrong, 0);
+    FreeVPointer(p, __FILE__, __LINE__);
+
+    // Moving back a block read the blocks before it in the same transfer.
+    ASSERT_EQ(FreeAllPagesForSI(&s.si), 1);
+    p = CreateShortPointer(&s.si, kBlock * 30, VP_READ, __FILE__, __LINE__);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(PrevPage(p), 1);
+    EXPECT_FALSE(IsReadAhead(s, kBlock * 29, kBlock * 30)); // the pointer's own page
+    for (int b = 29 - (SampleBase->sb_MaxPages - 2); b < 29; ++b)
+        EXPECT_TRUE(IsReadAhead(s, kBlock * b, kBlock * (b + 1))) << b;
 
     // At random, reading on from each place across a block end or two now and then.
     uint32_t x = 7;
@@ -381,6 +399,122 @@ TEST_F(PageMemoryTest, ShortFileUnderReadAheadReportsTheShortBlockOnce) {
     ASSERT_NE(shortPage, nullptr);
     EXPECT_TRUE(shortPage->pe_Flags & PE_UNREADABLE);
     EXPECT_EQ(CountShown(shown, "Erreur de lecture"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Writes that would make a file longer than the limit fail while it lives (a disk filling up).
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = saved;
+        r.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    rlimit saved{};
+    void (*previous)(int) = nullptr;
+};
+
+// A run of dirty pages written together that meets a full disk halfway: the failure is reported
+// once, the pages the written bytes cover stay clean, the others stay dirty with their data and
+// reach the file once there is room.
+TEST_F(PageMemoryTest, ARunWriteStoppedByAFullDiskKeepsTheUnwrittenPagesDirty) {
+    TestSample s;
+    MakeRamp(s, "grow.raw", kBlock * 4);
+    for (int b = 0; b < 4; ++b) {
+        VPointer* w = CreateShortPointer(&s.si, kBlock * b, VP_WRITE, __FILE__, __LINE__);
+        ASSERT_NE(w, nullptr);
+        WriteSampleFromFloat(w, static_cast<float>(-1 - b));
+        FreeVPointer(w, __FILE__, __LINE__);
+    }
+    auto stored = [&](int b) {
+        const std::string bytes = ReadBytes(dir.file("grow.raw"));
+        const size_t at = static_cast<size_t>(2 * kBlock * b);
+        return static_cast<int>(
+            static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
+    };
+    {
+        FileSizeLimit limit(2 * kBlock * 3 - 100);
+        ShownMessages shown;
+        EXPECT_EQ(WriteAllPagesForSI(nullptr, &s.si), 0);
+        EXPECT_TRUE(shown.Contains("WritePosition in WritePage"));
+    }
+    EXPECT_EQ(stored(0), -1);
+    EXPECT_EQ(stored(1), -2);
+    for (int b = 0; b < 4; ++b) {
+        const PageEntry* page = FindPageOfRange(&s.si, kBlock * b, kBlock * (b + 1));
+        ASSERT_NE(page, nullptr) << b;
+        EXPECT_EQ((page->pe_Flags & PE_CHANGED) != 0, b >= 2) << b;
+    }
+    EXPECT_EQ(WriteAllPagesForSI(nullptr, &s.si), 1);
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ(stored(b), -1 - b) << b;
+}
+
+// Large moves of a hard-disk sample inside itself (a range deleted, a gap opened) go through the
+// file past the pages: the values end where the pages would put them, dirty pages included, and a
+// full disk halfway loses nothing once there is room again.
+TEST_F(PageMemoryTest, LargeMovesInsideASampleGiveWhatThePagesGiveAndSurviveAFullDisk) {
+    struct Case {
+        const char* name;
+        bool backward;
+        bool fullDisk;
+    };
+    const Case cases[] = {{"down", false, false},
+                          {"up", true, false},
+                          {"down, disk full", false, true},
+                          {"up, disk full", true, true}};
+    const int64_t values = kBlock * 48;
+    const int64_t shift = kBlock * 4 + 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSample s;
+        MakeRamp(s, "move.raw", values);
+        std::vector<int16_t> model(static_cast<size_t>(values));
+        for (int64_t i = 0; i < values; ++i)
+            model[static_cast<size_t>(i)] = static_cast<int16_t>(i);
+        // Dirty pages in both ranges.
+        for (const int64_t at : {int64_t{5}, int64_t{kBlock} * 10 + 1, int64_t{kBlock} * 30}) {
+            VPointer* w = CreateShortPointer(&s.si, at, VP_WRITE, __FILE__, __LINE__);
+            ASSERT_NE(w, nullptr);
+            WriteSampleFromFloat(w, -7.0f);
+            FreeVPointer(w, __FILE__, __LINE__);
+            model[static_cast<size_t>(at)] = -7;
+        }
+        const int64_t from = c.backward ? 0 : shift, to = c.backward ? shift : 0, count = values - shift;
+        std::memmove(&model[static_cast<size_t>(to)], &model[static_cast<size_t>(from)],
+                     static_cast<size_t>(count) * 2);
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.fullDisk)
+                limit = std::make_unique<FileSizeLimit>(2 * kBlock * 20);
+            ShownMessages shown;
+            if (c.backward)
+                EXPECT_NE(CopySampleMemoryBackward(&s.si, &s.si, from, to, count, 0), nullptr);
+            else
+                EXPECT_NE(CopySampleMemory(&s.si, &s.si, from, to, count, 0), nullptr);
+            if (c.fullDisk)
+                EXPECT_TRUE(shown.Contains("WritePosition in WritePage"));
+        }
+        EXPECT_EQ(WriteAllPagesForSI(nullptr, &s.si), 1);
+        const std::string bytes = ReadBytes(dir.file("move.raw"));
+        ASSERT_EQ(bytes.size(), static_cast<size_t>(values * 2));
+        EXPECT_EQ(std::memcmp(bytes.data(), model.data(), bytes.size()), 0);
+        VPointer* p = CreateShortPointer(&s.si, 0, VP_READ, __FILE__, __LINE__);
+        ASSERT_NE(p, nullptr);
+        int64_t wrong = 0;
+        for (int64_t i = 0; i < values; ++i)
+            wrong += ReadSampleAs16(p) == model[static_cast<size_t>(i)] ? 0 : 1;
+        FreeVPointer(p, __FILE__, __LINE__);
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 } // namespace

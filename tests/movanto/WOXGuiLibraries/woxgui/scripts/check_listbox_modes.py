@@ -11,8 +11,8 @@
 #          rectangle (the large picture size, centred at the cell's top), frames it light at the
 #          left and top and dark at the right and bottom, anchors its check box there and keeps
 #          the label in the tile's text rectangle centred on it. The cell and picture sizes are
-#          the control's defaults (64 and 32), or the tile size (92-pixel picture box, padding 4,
-#          two 17-pixel lines) once mode 4 has been shown.
+#          the tile size (92-pixel picture box, padding 4, two 17-pixel lines) whichever mode
+#          came before.
 # The page's icons are squares framed in black (the mask colour): the expanded icon red, the
 # unchecked box grey.
 # Usage: check_listbox_modes.py CAPTURE MODES OX OY ROWHEIGHT [AREAWIDTH AREAHEIGHT]
@@ -104,7 +104,7 @@ elif mode in (6, 7, 8):
     tw, th = pw + 2 * p, ph + 2 * (p + h)
     tile = (-(tw // 2), -(th // 2), tw - tw // 2, th - th // 2)
     text_box = (tile[0] + p, tile[3] - 2 * h - p + 2, tile[2] - p, tile[3] - p + 2 - 3)  # unselected: 3 up
-    cw, ch, lw, lh = (tw, th, tw, th) if 4 in modes[:-1] else (64, 64, 32, 32)
+    cw, ch, lw, lh = tw, th, tw, th
     if aw <= 0 or ah <= 0:
         fail('the area size is needed')
     cells, row_tops = [], []

@@ -1,0 +1,109 @@
+// 10,000 WM_COMMANDs sent to the main frame and routed (active movie, frame, application) to an
+// application handler, beside 10,000 direct calls of that handler; and one idle update pass of
+// the frame's command states beside the update handlers called directly. The routing should stay
+// within 5x, the idle pass within 2x.
+#include "core/AppServices.h"
+#include "shell/MainFrame.h"
+#include "shell/MainFrameCommands.h"
+
+#include <afxpriv.h>
+#include <afxwin.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr int kCommands = 10000;
+constexpr UINT kAppCommand = 5003;
+volatile long g_handled = 0;
+
+class CBenchApp : public CNelk4App {
+public:
+    afx_msg void OnCommand5003() { g_handled = g_handled + 1; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CBenchApp, CNelk4App)
+ON_COMMAND(kAppCommand, &CBenchApp::OnCommand5003)
+END_MESSAGE_MAP()
+
+HWND g_frame = nullptr;
+CBenchApp* g_app = nullptr;
+
+void Routed() {
+    for (int i = 0; i < kCommands; ++i)
+        ::SendMessageA(g_frame, WM_COMMAND, kAppCommand, 0);
+}
+
+void Direct() {
+    void (CBenchApp::* volatile handler)() = &CBenchApp::OnCommand5003;
+    for (int i = 0; i < kCommands; ++i)
+        (g_app->*handler)();
+}
+
+// One idle pass: the frame and its children asked for their command states.
+void IdlePass() {
+    ::SendMessageA(g_frame, WM_IDLEUPDATECMDUI, TRUE, 0);
+}
+
+// The same states asked of the frame's table directly, one per command of its menu buttons.
+void DirectUpdates() {
+    struct Probe : CCmdUI {
+        void Enable(BOOL) override {}
+    } probe;
+    for (UINT id : {ID_MAINFRAME_NEW_MOVIE, ID_MAINFRAME_EXIT, ID_TOOLS_HARDDISK_CLEANING}) {
+        probe.m_nID = id;
+        RouteMainFrameCommand(id, CN_UPDATE_COMMAND_UI, &probe);
+    }
+}
+
+void BM_RoutedCommands(benchmark::State& state) {
+    for (auto _ : state)
+        Routed();
+    state.SetItemsProcessed(state.iterations() * kCommands);
+}
+void BM_DirectCalls(benchmark::State& state) {
+    for (auto _ : state)
+        Direct();
+    state.SetItemsProcessed(state.iterations() * kCommands);
+}
+
+double Seconds(void (*loop)(), int repeat = 1) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < repeat; ++i)
+        loop();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+BENCHMARK(BM_DirectCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoutedCommands)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    CBenchApp app;
+    g_app = &app;
+    auto* frame = new CMainFrame;
+    if (!frame->CreateMainFrame(CRect(0, 0, 800, 600)))
+        return 1;
+    g_frame = frame->m_hWnd;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    double routed = 1e9, direct = 1e9, idle = 1e9, updates = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        direct = std::min(direct, Seconds(Direct));
+        routed = std::min(routed, Seconds(Routed));
+        idle = std::min(idle, Seconds(IdlePass, 1000));
+        updates = std::min(updates, Seconds(DirectUpdates, 1000));
+    }
+    std::printf("routed WM_COMMAND / direct call: %.2fx (%.1f ns vs %.1f ns per command; target within 5x)\n",
+                routed / direct, routed * 1e9 / kCommands, direct * 1e9 / kCommands);
+    std::printf("idle update pass / update handlers called directly: %.2fx (%.2f us vs %.2f us per pass; "
+                "target within 2x)\n",
+                idle / updates, idle * 1e6 / 1000, updates * 1e6 / 1000);
+    ::DestroyWindow(g_frame);
+    return 0;
+}

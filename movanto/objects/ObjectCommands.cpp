@@ -1,0 +1,116 @@
+// The document's editing commands by id.
+#include "objects/ObjectCommands.h"
+
+#include "model/SearchServices.h"
+#include "model/Snapping.h"
+#include "model/records/ProjektInfo.h"
+#include "objects/ObjectCopies.h"
+#include "objects/ObjectOperations.h"
+#include "objects/ObjectsInternal.h"
+#include "objects/RangeOperations.h"
+#include "objects/ObjectVolume.h"
+#include "objects/AspectSwitches.h"
+#include "audio/samples/SampleKernels.h"
+#include "views/DocObjectServices.h"
+
+bool RunObjectCommand(ProjektInfo* p, UINT command) {
+    if (!p)
+        return false;
+    int32_t from = 0, to = 0;
+    switch (command) {
+    case CMD_SELECT_ALL:
+        SelectAllObjects(p);
+        return true;
+    case CMD_TOGGLE_SELECTION:
+        ToggleObjectSelection(p);
+        return true;
+    case CMD_MARK_SELECTED:
+        MarkSelectedObjects(p);
+        return true;
+    case CMD_UNMARK_SELECTED:
+        UnmarkSelectedObjects(p);
+        return true;
+    case CMD_SELECT_IN_RANGE:
+        SelectObjectsInRange(p, TOO_SELECT_TOUCHING, true);
+        return true;
+    case CMD_DELETE_UNSELECTED:
+        DeleteObjectsByMode(p, 0);
+        return true;
+    case CMD_DELETE_SELECTED:
+        DeleteObjectsByMode(p, 1);
+        return true;
+    case CMD_SET_ANCHOR:
+        SetAnchorOfSelectedObjects(p);
+        return true;
+    case CMD_GROUP:
+        BuildGroup(p);
+        return true;
+    case CMD_SPLIT_AT_START:
+    case CMD_SPLIT_AT_END:
+        GetSnappedRange(p, &from, &to);
+        if (SplitSelectedObjectsAt(p, command == CMD_SPLIT_AT_START ? from : to))
+            RenumberGroupsOfPastedObjects(p);
+        return true;
+    case CMD_SPLIT_AT_CURSOR:
+        SplitObjectsAtCursor(p, 0);
+        return true;
+    case CMD_DELETE_SCENE_START:
+    case CMD_DELETE_SCENE_END:
+        RemoveScenePart(p, SnapPositionToGrid(p, p->RangeInfo.ri_Left, 0.0, 6),
+                        command == CMD_DELETE_SCENE_END);
+        return true;
+    case CMD_COPY_OBJECTS:
+        CopySelectedToClipboard(p);
+        return true;
+    case CMD_CUT_OBJECTS:
+        CutSelectedToClipboard(p);
+        return true;
+    case CMD_DUPLICATE:
+        DuplicateSelectedObjects(p);
+        return true;
+    case CMD_PASTE_OBJECTS:
+        PasteClipboardArrangement(p, 3);
+        return true;
+    case CMD_DELETE_RANGE:
+        DeleteProjectRange(p, IDS_PROGRESS_DELETE);
+        return true;
+    case CMD_EXTRACT_RANGE:
+        ExtractProjectRange(p);
+        return true;
+    case CMD_COPY_RANGE:
+        CopyProjectRange(p);
+        return true;
+    case CMD_CUT_RANGE:
+        CutProjectRange(p);
+        return true;
+    case CMD_PASTE_RANGE:
+        PasteProjectRange(p, 3);
+        return true;
+    case CMD_VIDEO_16_TO_9:
+        ToggleVideo16To9(p);
+        return true;
+    case CMD_CROP_16_TO_9:
+        ToggleCropTo16To9(p);
+        return true;
+    case CMD_TOGGLE_OFF:
+        ToggleOffOfSelectedObjects(p);
+        return true;
+    default:
+        if (command >= CMD_VOLUME_PLUS_20 && command <= CMD_VOLUME_OTHER) {
+            SetVolumeStepOfSelected(p, static_cast<int32_t>(command));
+            return true;
+        }
+        return false;
+    }
+}
+
+void RegisterObjectServices() {
+    static const DocObjectServices services{&RunObjectCommand};
+    SetDocObjectServices(&services);
+    SetObjectDeletion(&DeleteObjectFromTrackLocked);
+}
+
+void UnregisterObjectServices() {
+    SetDocObjectServices(nullptr);
+    SetObjectDeletion(nullptr);
+}

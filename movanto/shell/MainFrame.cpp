@@ -1,0 +1,719 @@
+#include "shell/MainFrame.h"
+
+#include "audio/Playback.h"
+#include "audio/PlayCursor.h"
+#include "audio/TransportShuttle.h"
+#include "audio/TransportState.h"
+#include "audio/samples/PlaybackState.h"
+#include "audio/samples/StatusProgress.h"
+#include "core/AppServices.h"
+#include "core/Logger.h"
+#include "dialogs/RequesterHost.h"
+#include "model/NewProjects.h"
+#include "model/ProjectFinding.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+#include "shell/IdleGate.h"
+#include "shell/MainFrameApp.h"
+#include "shell/MainFrameCommands.h"
+#include "shell/MainFrameServices.h"
+#include "shell/ProgramSettings.h"
+#include "shell/ProjectOpening.h"
+#include "shell/SkinFileNames.h"
+#include "shell/UsageCounters.h"
+
+#include <afxpriv.h>
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <iterator>
+
+namespace {
+
+CMainFrame* g_frame = nullptr;
+
+constexpr int kMenuBarHeight = 26;
+constexpr int kMenuButtonWidth = 86;
+constexpr int kStatusHeight = 22;
+constexpr int kProgressWidth = 200;
+
+// The menu-bar buttons in the order the frame adds them.
+struct MenuButton {
+    UINT id;
+    const char* text;
+};
+// The last one stands at the right end of the bar.
+const MenuButton kMenuButtons[] = {
+    {IDC_MENU_FILE, "Fichier"},   {IDC_MENU_EDIT, "Edition"},      {IDC_MENU_EFFECTS, "Effets"},
+    {IDC_MENU_WINDOW, "Fenêtre"}, {IDC_MENU_SERVICES, "Services"}, {IDC_MENU_WIZARD, "Assistant"},
+    {IDC_MENU_HELP, "Aide"},      {IDC_MENU_EXTRA, "Extras"},
+};
+
+// The frame's window actions for its command table.
+void CloseAction() {
+    if (g_frame && g_frame->m_hWnd)
+        g_frame->PostMessage(WM_CLOSE);
+}
+void ShowAction(int command) {
+    if (g_frame && g_frame->m_hWnd)
+        g_frame->ShowWindow(command);
+}
+const TMainFrameWindowActions kActions{CloseAction, ShowAction};
+
+// The frame's part of the duties the windows inside it rely on.
+void DutyInfoText(const char* text) {
+    if (g_frame)
+        g_frame->SetInfoText(text);
+}
+HACCEL DutyAccelerators() {
+    return GetMainFrameAccelerators();
+}
+CWOX_ToolTip* DutyToolTip() {
+    return g_frame && g_frame->m_toolTip.m_hWnd ? &g_frame->m_toolTip : nullptr;
+}
+const TMainFrameDuties kDuties{DutyToolTip, DutyInfoText, DutyAccelerators};
+
+// The status progress draws into the frame's status line (on the GUI thread; the frame's windows
+// belong to it).
+void PaintProgress(bool running, int32_t barPixels, const char* text) {
+    if (g_frame && IsGuiThread())
+        g_frame->ShowProgress(running, barPixels, running ? text : nullptr);
+}
+
+bool PlaybackBlocksIdle() {
+    return IsPlayingFlagSet();
+}
+
+// Top-level windows the frame owns (tool windows, modeless dialogs).
+BOOL CALLBACK CollectOwned(HWND hwnd, LPARAM param) {
+    auto* frame = reinterpret_cast<CMainFrame*>(param);
+    if (::GetWindow(hwnd, GW_OWNER) == frame->m_hWnd)
+        ::PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+// The caption's buttons, right to left: close, maximise or restore, minimise; in the caption's
+// own coordinates (width and height of the caption).
+struct CaptionButton {
+    UINT command;
+    CRect rect;
+};
+int CaptionButtons(int width, int height, bool zoomed, CaptionButton* out) {
+    const int size = height - 4 > 8 ? height - 4 : 8;
+    const UINT commands[3] = {ID_MAINFRAME_CLOSE, zoomed ? ID_MAINFRAME_RESTORE : ID_MAINFRAME_MAXIMIZE,
+                              ID_MAINFRAME_MINIMIZE};
+    int right = width - 2;
+    for (int i = 0; i < 3; ++i) {
+        out[i].command = commands[i];
+        out[i].rect = CRect(right - size, 2, right, 2 + size);
+        right -= size + 2;
+    }
+    return 3;
+}
+
+void DrawCaptionButton(CDC* dc, const CaptionButton& button) {
+    const CRect& r = button.rect;
+    dc->FillSolidRect(r, RGB(212, 208, 200));
+    dc->Draw3dRect(r, RGB(255, 255, 255), RGB(64, 64, 64));
+    CRect glyph = r;
+    glyph.DeflateRect(r.Width() / 4, r.Height() / 4);
+    CPen pen(PS_SOLID, 2, RGB(0, 0, 0));
+    CPen* old = dc->SelectObject(&pen);
+    switch (button.command) {
+    case ID_MAINFRAME_CLOSE:
+        dc->MoveTo(glyph.left, glyph.top);
+        dc->LineTo(glyph.right, glyph.bottom);
+        dc->MoveTo(glyph.right, glyph.top);
+        dc->LineTo(glyph.left, glyph.bottom);
+        break;
+    case ID_MAINFRAME_MINIMIZE:
+        dc->MoveTo(glyph.left, glyph.bottom);
+        dc->LineTo(glyph.right, glyph.bottom);
+        break;
+    default: {
+        // Maximise: one frame; restore: two.
+        dc->SelectStockObject(NULL_BRUSH);
+        CRect box = glyph;
+        if (button.command == ID_MAINFRAME_RESTORE) {
+            box.DeflateRect(0, 0, 2, 2);
+            box.OffsetRect(0, 2);
+        }
+        dc->Rectangle(box);
+        break;
+    }
+    }
+    dc->SelectObject(old);
+}
+
+} // namespace
+
+IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_WM_TIMER()
+ON_WM_ERASEBKGND()
+ON_WM_QUERYENDSESSION()
+ON_WM_NCLBUTTONDOWN()
+ON_COMMAND(ID_WINDOW_NEW, &CMainFrame::OnNewMovieWindow)
+ON_MESSAGE(MM_WOM_DONE, &CMainFrame::OnWaveOutDone)
+ON_MESSAGE(MM_WIM_DATA, &CMainFrame::OnWaveInData)
+ON_MESSAGE(WM_PLAY_ENDED, &CMainFrame::OnPlayEnded)
+ON_MESSAGE(WM_MAINFRAME_OFFLINE_PROGRESS, &CMainFrame::OnOfflineProgress)
+ON_MESSAGE(WM_MAINFRAME_PREVIEW_STATE, &CMainFrame::OnPreviewState)
+ON_MESSAGE(WM_MAINFRAME_CACHE_BEEP, &CMainFrame::OnCacheBeep)
+ON_MESSAGE(WM_USER + 23, &CMainFrame::OnRequesterFlex)
+ON_MESSAGE(WM_USER + 26, &CMainFrame::OnRequesterWox)
+ON_MESSAGE(WM_MAINFRAME_OPEN_PATH, &CMainFrame::OnOpenPath)
+ON_MESSAGE(WM_MAINFRAME_PROJECT_BACKUP, &CMainFrame::OnProjectBackup)
+ON_MESSAGE(WM_MAINFRAME_DISC_SPACE, &CMainFrame::OnOwnerAbsent)
+ON_MESSAGE(WM_MAINFRAME_HELPER_0418, &CMainFrame::OnOwnerAbsent)
+ON_MESSAGE(WM_MAINFRAME_PLUGIN_REFUSED, &CMainFrame::OnOwnerAbsent)
+ON_MESSAGE(1143, &CMainFrame::OnOwnerAbsent)
+ON_MESSAGE(1184, &CMainFrame::OnOwnerAbsent)
+ON_MESSAGE(2069, &CMainFrame::OnOwnerAbsent)
+ON_MESSAGE(2255, &CMainFrame::OnOwnerAbsent)
+ON_MESSAGE(WM_MAINFRAME_CAPTION_PAINT, &CMainFrame::OnCaptionPaint)
+END_MESSAGE_MAP()
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame() {
+    if (g_frame == this)
+        g_frame = nullptr;
+}
+
+CMainFrame* GetMainFrameWindow() {
+    return g_frame;
+}
+
+BOOL CMainFrame::CreateMainFrame(const RECT& rect) {
+    if (!Create(nullptr, "Movanto", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, rect, nullptr, nullptr, 0,
+                nullptr))
+        return FALSE;
+    g_frame = this;
+    SetMainFrameHwnd(m_hWnd);
+    if (CWinApp* app = AfxGetApp())
+        app->m_pMainWnd = this;
+    m_status.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, IDC_MAINFRAME_STATUS);
+    m_progress.Create(WS_CHILD | PBS_SMOOTH, CRect(0, 0, 0, 0), &m_status, IDC_MAINFRAME_PROGRESS);
+    m_progress.SetRange32(0, 200);
+    CreateMenuButtons();
+    m_toolTip.Create(this);
+    ReloadSkin();
+    m_caption.Install(this, WM_MAINFRAME_CAPTION_PAINT);
+    RegisterLayoutWindow("MainFrame", 1, nullptr, TRUE);
+    SetTimer(kMainFramePlayTimer, kMainFramePlayMillis, nullptr);
+    SetTimer(kMainFramePreviewTimer, kMainFramePreviewMillis, nullptr);
+    SetMainFrameWindowActions(&kActions);
+    SetMainFrameDuties(&kDuties);
+    SetMainFrameInfoTextHandler(DutyInfoText);
+    SetStatusProgressPainter(PaintProgress);
+    // The idle release of finished playback waits while something plays.
+    m_idleBlocker = AddIdleBlocker(PlaybackBlocksIdle);
+    m_idleTask = AddIdleTask(ReleaseFinishedPlayUnits);
+    RegisterMainFrameMenus();
+    RecalcLayout();
+    return TRUE;
+}
+
+void CMainFrame::CreateMenuButtons() {
+    for (size_t i = 0; i < std::size(kMenuButtons); ++i)
+        m_buttons[i].Create(kMenuButtons[i].text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                            CRect(0, 0, kMenuButtonWidth, kMenuBarHeight), this, kMenuButtons[i].id);
+}
+
+CWnd* CMainFrame::GetMenuButton(UINT buttonId) {
+    for (size_t i = 0; i < std::size(kMenuButtons); ++i)
+        if (kMenuButtons[i].id == buttonId && m_buttons[i].m_hWnd)
+            return &m_buttons[i];
+    return nullptr;
+}
+
+void CMainFrame::ReloadSkin() {
+    m_skin.DeleteObject();
+    m_captionSkin.picture.DeleteObject();
+    m_barSkin.picture.DeleteObject();
+    CString path;
+    if (GetSkinnedFileName(path, "Bitmaps/MainFrameBkg.bmp", true, true) != 1) {
+        GlobalLogPrintfOwnLevel("main frame: no skin background; the caption stays plain");
+        return;
+    }
+    HANDLE image = ::LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+    if (!image) {
+        GlobalLogPrintfOwnLevel("main frame: %s could not be read; the caption stays plain",
+                                static_cast<const char*>(path));
+        return;
+    }
+    m_skin.Attach(reinterpret_cast<HBITMAP>(image));
+}
+
+void CMainFrame::RecalcLayout(BOOL) {
+    if (!m_hWnd)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    int x = 0;
+    for (size_t i = 0; i < std::size(m_buttons); ++i) {
+        CButton& b = m_buttons[i];
+        const bool right = i + 1 == std::size(m_buttons);
+        if (b.m_hWnd)
+            b.MoveWindow(right ? std::max(x, int(client.right) - kMenuButtonWidth) : x, 0, kMenuButtonWidth,
+                         kMenuBarHeight);
+        x += kMenuButtonWidth;
+    }
+    const int statusTop = client.bottom - kStatusHeight;
+    if (m_status.m_hWnd) {
+        m_status.MoveWindow(0, statusTop, client.Width(), kStatusHeight);
+        int parts[2] = {client.Width() - kProgressWidth - 4, -1};
+        m_status.SetParts(2, parts);
+        CRect pane;
+        if (m_progress.m_hWnd && m_status.GetRect(1, &pane)) {
+            pane.DeflateRect(2, 2);
+            m_progress.MoveWindow(pane);
+        }
+    }
+    if (m_hWndMDIClient)
+        ::MoveWindow(m_hWndMDIClient, 0, kMenuBarHeight, client.Width(),
+                     statusTop - kMenuBarHeight > 0 ? statusTop - kMenuBarHeight : 0, TRUE);
+}
+
+void CMainFrame::DrawStretchedSkin(CDC* dc, StretchedSkin& cache, int width, int height, int sourceHeight) {
+    if (width <= 0 || height <= 0)
+        return;
+    CDC memory;
+    memory.CreateCompatibleDC(dc);
+    if (!cache.picture.m_hObject || cache.width != width || cache.height != height ||
+        cache.sourceHeight != sourceHeight) {
+        cache.picture.DeleteObject();
+        cache.width = cache.height = cache.sourceHeight = 0;
+        if (!cache.picture.CreateCompatibleBitmap(dc, width, height))
+            return;
+        CDC source;
+        source.CreateCompatibleDC(dc);
+        BITMAP info{};
+        m_skin.GetBitmap(&info);
+        CBitmap* oldSource = source.SelectObject(&m_skin);
+        CBitmap* oldTarget = memory.SelectObject(&cache.picture);
+        memory.StretchBlt(0, 0, width, height, &source, 0, 0, info.bmWidth,
+                          sourceHeight > 0 && sourceHeight < info.bmHeight ? sourceHeight : info.bmHeight,
+                          SRCCOPY);
+        memory.SelectObject(oldTarget);
+        source.SelectObject(oldSource);
+        cache.width = width;
+        cache.height = height;
+        cache.sourceHeight = sourceHeight;
+    }
+    CBitmap* old = memory.SelectObject(&cache.picture);
+    dc->BitBlt(0, 0, width, height, &memory, 0, 0, SRCCOPY);
+    memory.SelectObject(old);
+}
+
+BOOL CMainFrame::OnEraseBkgnd(CDC* pDC) {
+    CRect client;
+    GetClientRect(&client);
+    CRect bar(0, 0, client.right, kMenuBarHeight);
+    if (m_skin.m_hObject) {
+        DrawStretchedSkin(pDC, m_barSkin, bar.Width(), bar.Height(), kMenuBarHeight);
+    } else {
+        pDC->FillSolidRect(bar, ::GetSysColor(COLOR_BTNFACE));
+    }
+    return TRUE;
+}
+
+LRESULT CMainFrame::OnCaptionPaint(WPARAM wParam, LPARAM lParam) {
+    auto* request = reinterpret_cast<CaptionPaintRequest*>(lParam);
+    if (!request || !request->dc)
+        return 0;
+    CDC* dc = request->dc;
+    const CRect area(0, 0, request->width, request->height);
+    const bool active = wParam != 0;
+    if (m_skin.m_hObject) {
+        DrawStretchedSkin(dc, m_captionSkin, area.Width(), area.Height(), 0);
+    } else {
+        dc->FillSolidRect(area, ::GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+    }
+    CString title;
+    GetWindowText(title);
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(active ? RGB(255, 255, 255) : RGB(200, 200, 200));
+    CRect text = area;
+    text.left += 6;
+    CaptionButton buttons[3];
+    const int count = CaptionButtons(area.Width(), area.Height(), IsZoomed() != FALSE, buttons);
+    text.right = buttons[count - 1].rect.left - 4;
+    dc->DrawText(title, text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    for (int i = 0; i < count; ++i)
+        DrawCaptionButton(dc, buttons[i]);
+    return 0;
+}
+
+int CMainFrame::CaptionButtonAt(CPoint screen) {
+    CRect caption;
+    CSubclassWnd::GetCaptionRect(&caption, m_hWnd, FALSE);
+    CRect window;
+    GetWindowRect(&window);
+    const CPoint at(screen.x - window.left - caption.left, screen.y - window.top - caption.top);
+    CaptionButton buttons[3];
+    const int count = CaptionButtons(caption.Width(), caption.Height(), IsZoomed() != FALSE, buttons);
+    for (int i = 0; i < count; ++i)
+        if (buttons[i].rect.PtInRect(at))
+            return int(buttons[i].command);
+    return 0;
+}
+
+void CMainFrame::OnNcLButtonDown(UINT nHitTest, CPoint point) {
+    // The caption's own buttons are the frame's commands.
+    if (const int command = CaptionButtonAt(point)) {
+        PostMessage(WM_COMMAND, WPARAM(command), 0);
+        return;
+    }
+    CMDIFrameWnd::OnNcLButtonDown(nHitTest, point);
+}
+
+// ---- Commands ----
+
+BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    if (pHandlerInfo)
+        return FALSE;
+    return RouteMainFrameCommand(nID, nCode, pExtra);
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Registered messages lie at 0xC000 and above; the names give the same numbers in every
+    // process of the session.
+    if (message >= 0xC000) {
+        static const UINT helper[3] = {::RegisterWindowMessageA("CmOpenMessage"),
+                                       ::RegisterWindowMessageA("CmCloseMessage"),
+                                       ::RegisterWindowMessageA("CmSyncMessage")};
+        for (UINT m : helper)
+            if (m != 0 && message == m)
+                return 0;
+    }
+    return CLayoutWndTmpl<CMDIFrameWnd, CLayoutWnd>::WindowProc(message, wParam, lParam);
+}
+
+BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam);
+    // The menu-bar buttons open their menus.
+    if (lParam != 0 && HIWORD(wParam) == BN_CLICKED && id >= IDC_MENU_FILE && id <= IDC_MENU_SERVICES) {
+        OpenMainMenuPullDown(id);
+        return TRUE;
+    }
+    // A command of a menu (not of a key or a control) is counted as a menu use while it runs.
+    const bool menu = lParam == 0 && HIWORD(wParam) == 0;
+    const bool outer = IsCurrentMessageMenuCommand();
+    SetCurrentMessageIsMenuCommand(menu);
+    const BOOL done = CMDIFrameWnd::OnCommand(wParam, lParam);
+    SetCurrentMessageIsMenuCommand(outer);
+    return done;
+}
+
+void CMainFrame::OnNewMovieWindow() {
+    // The application's new-window command, which the movies' document template takes.
+    if (!SendAppCommand(ID_NELK_WINDOW_NEW))
+        GlobalLogPrintfOwnLevel("main frame: no document template takes the new-window command");
+}
+
+HACCEL CMainFrame::GetDefaultAccelerator() {
+    return GetMainFrameAccelerators();
+}
+
+BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST) {
+        if (HACCEL keys = GetMainFrameAccelerators(); keys && ::TranslateAcceleratorA(m_hWnd, keys, pMsg))
+            return TRUE;
+    }
+    return CMDIFrameWnd::PreTranslateMessage(pMsg);
+}
+
+BOOL CMainFrame::OpenMainMenuPullDown(UINT buttonId) {
+    if (buttonId == IDC_MENU_WIZARD) {
+        GlobalLogPrintfOwnLevel("main frame: the help wizard is not part of this program");
+        return FALSE;
+    }
+    const UINT menu = MainMenuOfButton(buttonId, m_screenMode == 2);
+    CWnd* button = GetMenuButton(buttonId);
+    if (!menu || !button)
+        return FALSE;
+    CRect place;
+    button->GetWindowRect(&place);
+    // Below the button, kept on the virtual screen.
+    const int screenRight = ::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int screenBottom = ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    if (place.left > screenRight - 20)
+        place.OffsetRect(screenRight - 20 - place.left, 0);
+    if (place.bottom > screenBottom - 20)
+        place.OffsetRect(0, screenBottom - 20 - place.bottom);
+    button->SendMessage(BM_SETSTATE, TRUE, 0);
+    const BOOL shown = ShowMainFramePopupMenu(menu, place, 0);
+    if (button->m_hWnd)
+        button->SendMessage(BM_SETSTATE, FALSE, 0);
+    // The keys go back to the movie (or the frame), as after a menu bar.
+    if (CMDIChildWnd* child = MDIGetActive())
+        child->SetFocus();
+    else
+        SetFocus();
+    return shown;
+}
+
+// ---- Info line and progress ----
+
+void CMainFrame::SetInfoText(const char* text, bool force) {
+    if (m_infoLocked && !force)
+        return;
+    const CString next = text ? text : "";
+    if (next == m_infoText)
+        return;
+    m_infoText = next;
+    if (m_status.m_hWnd)
+        m_status.SetText(m_infoText, 0, 0);
+}
+
+CString CMainFrame::GetInfoText() const {
+    return m_infoText;
+}
+
+void CMainFrame::LockInfoText(bool lock) {
+    m_infoLocked = lock;
+}
+
+void CMainFrame::ShowProgress(bool running, int barPixels, const char* text) {
+    if (!m_progress.m_hWnd)
+        return;
+    if (!running) {
+        if (m_progressShown)
+            m_progress.ShowWindow(SW_HIDE);
+        m_progressShown = false;
+        m_progressPixels = -1;
+        return;
+    }
+    if (text)
+        SetInfoText(text, true);
+    if (barPixels == m_progressPixels && m_progressShown)
+        return;
+    m_progressPixels = barPixels;
+    m_progress.SetPos(barPixels);
+    if (!m_progressShown)
+        m_progress.ShowWindow(SW_SHOWNA);
+    m_progressShown = true;
+    ++m_progressRedraws;
+}
+
+bool CMainFrame::IsProgressShown() const {
+    return m_progressShown;
+}
+
+void CMainFrame::OnUpdateFrameTitle(BOOL) {
+    // The program's name, then the current movie's.
+    CString title = "Movanto";
+    if (ProjektInfo* current = GetCurrentArrangement(); current && current->pi_FileName[0]) {
+        title += " - ";
+        title += current->pi_FileName;
+    }
+    CString shown;
+    GetWindowText(shown);
+    if (shown != title)
+        SetWindowText(title);
+}
+
+void CMainFrame::SetScreenMode(int mode) {
+    if (mode < 0 || mode > 2)
+        mode = 1;
+    m_screenMode = mode;
+}
+
+// ---- Timers and messages ----
+
+void CMainFrame::OnTimer(UINT_PTR id) {
+    // Every tick moves the shuttle.
+    GetTransportShuttle().Step();
+    ++m_shuttleSteps;
+    if (id == kMainFramePlayTimer) {
+        if (IsPlayingFlagSet()) {
+            PrepCacheFrame(&PlayUnits[0]);
+            ++m_playSteps;
+        }
+    } else if (id == kMainFramePreviewTimer) {
+        StepVideoFilePreview();
+        ++m_previewSteps;
+    }
+}
+
+LRESULT CMainFrame::OnWaveOutDone(WPARAM wParam, LPARAM lParam) {
+    ::OnWaveOutDone(reinterpret_cast<HWAVEOUT>(wParam), reinterpret_cast<WAVEHDR*>(lParam));
+    return 0;
+}
+
+LRESULT CMainFrame::OnWaveInData(WPARAM, LPARAM) {
+    // Recording is not part of this program: the buffer is not taken.
+    return 0;
+}
+
+LRESULT CMainFrame::OnPlayEnded(WPARAM, LPARAM) {
+    // The end of the mixed data came back: the unit is released at the next idle time.
+    RunIdleWork();
+    return 0;
+}
+
+LRESULT CMainFrame::OnOfflineProgress(WPARAM, LPARAM) {
+    return 0;
+}
+
+LRESULT CMainFrame::OnPreviewState(WPARAM, LPARAM) {
+    MSG copy;
+    while (::PeekMessageA(&copy, m_hWnd, WM_MAINFRAME_PREVIEW_STATE, WM_MAINFRAME_PREVIEW_STATE, PM_REMOVE)) {
+    }
+    ++m_previewStates;
+    if (CWinApp* app = AfxGetApp())
+        app->OnIdle(0);
+    return 0;
+}
+
+LRESULT CMainFrame::OnCacheBeep(WPARAM wParam, LPARAM lParam) {
+    if (wParam == 1000 && lParam == 100)
+        ::MessageBeep(MB_OK);
+    return 0;
+}
+
+LRESULT CMainFrame::OnRequesterFlex(WPARAM wParam, LPARAM lParam) {
+    LRESULT result = -1;
+    HandleRequesterMessage(WM_USER + 23, wParam, lParam, &result);
+    return result;
+}
+
+LRESULT CMainFrame::OnRequesterWox(WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    HandleRequesterMessage(WM_USER + 26, wParam, lParam, &result);
+    return result;
+}
+
+LRESULT CMainFrame::OnOpenPath(WPARAM, LPARAM lParam) {
+    const char* path = reinterpret_cast<const char*>(lParam);
+    if (!path || !*path)
+        return 0;
+    OpenProjectFileForStartUp(path);
+    RegisterMainFrameMenus();
+    return 0;
+}
+
+LRESULT CMainFrame::OnProjectBackup(WPARAM, LPARAM) {
+    // The project backup is not part of this program: it did not succeed.
+    return 1;
+}
+
+LRESULT CMainFrame::OnOwnerAbsent(WPARAM, LPARAM) {
+    return 0;
+}
+
+BOOL CMainFrame::OnQueryEndSession() {
+    return AfxGetApp() ? AfxGetApp()->SaveAllModified() : TRUE;
+}
+
+// ---- Shut-down ----
+
+void CMainFrame::OnClose() {
+    CloseMainFrame();
+}
+
+void CMainFrame::StartUpDone() {
+    m_startUpDone = true;
+    if (m_closeAsked) {
+        m_closeAsked = false;
+        PostMessage(WM_CLOSE);
+    }
+}
+
+bool CMainFrame::CloseMainFrame() {
+    if (m_closing)
+        return false;
+    if (!m_startUpDone) {
+        // Closed during the start-up: once it has ended.
+        m_closeAsked = true;
+        return false;
+    }
+    // The frame's place and the screen shown are kept first, whatever the close decides then:
+    // the next start shows them (the screen is written with the settings at the exit).
+    WINDOWPLACEMENT place{};
+    place.length = sizeof place;
+    if (GetWindowPlacement(&place))
+        WriteMainFramePlacement({place.rcNormalPosition, IsZoomed() != FALSE});
+    ProgramValues.pv_InitialTab = m_screenMode;
+    if (IsPlayingFlagSet()) {
+        GlobalLogPrintfOwnLevel("main frame: not closed while playing");
+        ::MessageBeep(MB_ICONEXCLAMATION);
+        return false;
+    }
+    m_closing = true;
+    CWinApp* app = AfxGetApp();
+    if (app && !app->SaveAllModified()) {
+        m_closing = false;
+        return false;
+    }
+    CloseToolWindows();
+    WriteLastOpenProjects();
+    ShowWindow(SW_HIDE);
+    if (app)
+        app->CloseAllDocuments(FALSE);
+    // The uses counted while the program ran are added to the stored totals now; the exit then
+    // adds only what is counted after this.
+    if (CUsageCounters* counters = GetUsageCounters(); counters && counters->WriteAll())
+        counters->Clear();
+    DestroyWindow();
+    return true;
+}
+
+void CMainFrame::CloseToolWindows() {
+    ::EnumWindows(CollectOwned, reinterpret_cast<LPARAM>(this));
+}
+
+void CMainFrame::WriteLastOpenProjects() {
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return;
+    CNelk4App::ClearSettingSection("LastOpenProjects");
+    int n = 0;
+    POSITION t = app->GetFirstDocTemplatePosition();
+    while (t) {
+        CDocTemplate* docTemplate = app->GetNextDocTemplate(t);
+        POSITION d = docTemplate ? docTemplate->GetFirstDocPosition() : nullptr;
+        while (d) {
+            CDocument* doc = docTemplate->GetNextDoc(d);
+            if (!doc || doc->GetPathName().IsEmpty())
+                continue;
+            char key[24];
+            std::snprintf(key, sizeof key, "Project%d", ++n);
+            CNelk4App::WriteSettingString("LastOpenProjects", key, doc->GetPathName());
+        }
+    }
+}
+
+void CMainFrame::OnDestroy() {
+    KillTimer(kMainFramePlayTimer);
+    KillTimer(kMainFramePreviewTimer);
+    RemoveIdleTask(m_idleTask);
+    RemoveIdleBlocker(m_idleBlocker);
+    m_idleTask = m_idleBlocker = 0;
+    SetMainFrameWindowActions(nullptr);
+    if (GetMainFrameDuties() == &kDuties)
+        SetMainFrameDuties(nullptr);
+    SetMainFrameInfoTextHandler(nullptr);
+    SetStatusProgressPainter(nullptr);
+    if (m_toolTip.m_hWnd)
+        m_toolTip.DestroyWindow();
+    UnregisterLayoutWindow();
+    CMDIFrameWnd::OnDestroy();
+    if (GetMainFrameHwnd() == m_hWnd)
+        SetMainFrameHwnd(nullptr);
+}
+
+void CMainFrame::PostNcDestroy() {
+    if (g_frame == this)
+        g_frame = nullptr;
+    CMDIFrameWnd::PostNcDestroy();
+}

@@ -1,0 +1,168 @@
+// The program's main window: an MDI frame holding the movies' windows, with the menu-bar buttons
+// above them and the status line below, its skinned caption, the timers of playback, file preview
+// and shuttle, the messages other threads and subsystems send it, and the shut-down. It is the
+// screen layout's window "MainFrame" (id 1).
+#pragma once
+
+#include "dialogs/CaptionPainter.h"
+#include "layout/LayoutWnd.h"
+
+#include <WOXToolTip.h>
+#include <afxcmn.h>
+#include <afxwin.h>
+
+#include <string>
+
+// The frame's child windows.
+constexpr UINT IDC_MAINFRAME_STATUS = 0xE801; // the status line
+constexpr UINT IDC_MAINFRAME_PROGRESS = 979;  // the progress bar in it
+
+// Timers of the frame.
+constexpr UINT_PTR kMainFramePlayTimer = 1;    // 20 ms: the play step
+constexpr UINT_PTR kMainFramePreviewTimer = 2; // 10 ms: the file preview
+constexpr UINT kMainFramePlayMillis = 20;
+constexpr UINT kMainFramePreviewMillis = 10;
+
+// Messages the frame answers (besides the wave-out and wave-in buffer returns).
+constexpr UINT WM_MAINFRAME_OFFLINE_PROGRESS = WM_USER + 3; // 1027, wParam the push counter
+constexpr UINT WM_MAINFRAME_DISC_SPACE = WM_USER + 17;      // 0x411
+constexpr UINT WM_MAINFRAME_PROJECT_BACKUP = WM_USER + 19;  // 0x413
+constexpr UINT WM_MAINFRAME_HELPER_0418 = WM_USER + 24;     // 0x418
+constexpr UINT WM_MAINFRAME_PLUGIN_REFUSED = WM_USER + 25;  // 0x419
+constexpr UINT WM_MAINFRAME_OPEN_PATH = 1042;               // lParam: the path
+constexpr UINT WM_MAINFRAME_PREVIEW_STATE = 0x493;          // the preview state changed
+constexpr UINT WM_MAINFRAME_CACHE_BEEP = 1200;              // a cache fault: beep (1000, 100)
+constexpr UINT WM_MAINFRAME_CAPTION_PAINT = WM_USER + 300;  // from the caption painter
+
+class CMainFrame : public CLayoutWndTmpl<CMDIFrameWnd, CLayoutWnd> {
+    DECLARE_DYNAMIC(CMainFrame)
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Makes the hidden frame at the rectangle: MDI client, menu-bar buttons, status line, caption,
+    // timers; it becomes the program's main frame and the layout's "MainFrame" window.
+    BOOL CreateMainFrame(const RECT& rect);
+
+    // The info line: an unchanged text is ignored, null clears; while locked only the locker's
+    // texts (force) are shown.
+    void SetInfoText(const char* text, bool force = false);
+    CString GetInfoText() const;
+    void LockInfoText(bool lock);
+    bool IsInfoTextLocked() const { return m_infoLocked; }
+
+    // The status line's progress bar as the status progress reports it.
+    void ShowProgress(bool running, int barPixels, const char* text);
+    bool IsProgressShown() const;
+    int GetProgressRedraws() const { return m_progressRedraws; }
+
+    // The caption's skin picture; false when none could be loaded (the caption is plain).
+    bool HasSkinBitmap() const { return m_skin.m_hObject != nullptr; }
+    // Loads the skin's background again (after the active skin changed).
+    void ReloadSkin();
+
+    // The shut-down of the frame: refused while something plays or a close runs already; asks
+    // for each modified movie; then closes the tool windows, writes the last open projects,
+    // closes every movie and destroys the frame. False when it did not close.
+    bool CloseMainFrame();
+    // The start-up has ended: a close asked during it now runs (once).
+    void StartUpDone();
+    bool IsClosing() const { return m_closing; }
+
+    // The screen shown: 0 import and recording, 1 editing, 2 disc.
+    int GetScreenMode() const { return m_screenMode; }
+    void SetScreenMode(int mode);
+
+    // The command of the caption button at a screen point (close, maximise or restore, minimise),
+    // 0 elsewhere.
+    int CaptionButtonAt(CPoint screen);
+
+    // Opens the menu of a menu-bar button below it; FALSE when the button has no menu.
+    BOOL OpenMainMenuPullDown(UINT buttonId);
+    // The menu-bar button of an id, null for others.
+    CWnd* GetMenuButton(UINT buttonId);
+
+    // Where commands go: the active movie (view, document), the frame, the application, then the
+    // frame's command table.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // The helper programs' registered messages ("CmOpenMessage", "CmCloseMessage",
+    // "CmSyncMessage") are answered 0 while no helper host is part of the program.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    HACCEL GetDefaultAccelerator() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    void RecalcLayout(BOOL bNotify = TRUE) override;
+    void OnUpdateFrameTitle(BOOL bAddToTitle) override;
+
+    // What the timers and messages did, for the program's checks.
+    int GetPlaySteps() const { return m_playSteps; }
+    int GetPreviewSteps() const { return m_previewSteps; }
+    int GetShuttleSteps() const { return m_shuttleSteps; }
+    int GetPreviewStateMessages() const { return m_previewStates; }
+
+    // The frame's tool tip, which the windows inside it show their tips in.
+    CWOX_ToolTip m_toolTip;
+
+    // How the start-up shows the frame (the placement may ask for it maximised).
+    int m_nCmdShowPending = SW_SHOWNORMAL;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void PostNcDestroy() override;
+    afx_msg void OnClose();
+    afx_msg void OnDestroy();
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg BOOL OnQueryEndSession();
+    afx_msg void OnNcLButtonDown(UINT nHitTest, CPoint point);
+    afx_msg void OnNewMovieWindow();
+    afx_msg LRESULT OnWaveOutDone(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnWaveInData(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPlayEnded(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnOfflineProgress(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPreviewState(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCacheBeep(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRequesterFlex(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRequesterWox(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnOpenPath(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnProjectBackup(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnOwnerAbsent(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCaptionPaint(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void CreateMenuButtons();
+    void CloseToolWindows();
+    void WriteLastOpenProjects();
+
+    CCaptionPainter m_caption;
+    CBitmap m_skin;
+    // The skin stretched to the caption's and the menu bar's sizes, made again when a size or the
+    // skin changes: a paint copies them.
+    struct StretchedSkin {
+        CBitmap picture;
+        int width = 0, height = 0, sourceHeight = 0;
+    };
+    StretchedSkin m_captionSkin, m_barSkin;
+    void DrawStretchedSkin(CDC* dc, StretchedSkin& cache, int width, int height, int sourceHeight);
+    CStatusBarCtrl m_status;
+    CProgressCtrl m_progress;
+    CButton m_buttons[8];
+    CString m_infoText;
+    bool m_infoLocked = false;
+    bool m_closing = false;
+    bool m_startUpDone = false;
+    bool m_closeAsked = false;
+    int m_screenMode = 1;
+    int m_playSteps = 0;
+    int m_previewSteps = 0;
+    int m_shuttleSteps = 0;
+    int m_previewStates = 0;
+    int m_progressRedraws = 0;
+    int m_progressPixels = -1;
+    bool m_progressShown = false;
+    int m_idleTask = 0;
+    int m_idleBlocker = 0;
+};
+
+// The frame object of the running program, null before it is made and after it is gone.
+CMainFrame* GetMainFrameWindow();

@@ -1,0 +1,332 @@
+#include "shell/MainFrameApp.h"
+
+#include "audio/TransportCommands.h"
+#include "core/AppServices.h"
+#include "core/Logger.h"
+#include "core/ServiceSeams.h"
+#include "layout/LayoutAccess.h"
+#include "model/NewProjects.h"
+#include "model/ProjektConstruction.h"
+#include "shell/IdleGate.h"
+#include "shell/MainFrame.h"
+#include "shell/MainFrameCommands.h"
+#include "shell/ProgramSettings.h"
+#include "shell/RecentFiles.h"
+
+#include <afxwin.h>
+#include <win32/present.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+CApplicationLifeCycle* g_lifeCycle = nullptr;
+bool (*g_registerDocuments)(CWinApp*) = nullptr;
+void (*g_unregisterDocuments)() = nullptr;
+bool g_documentsRegistered = false;
+std::atomic<int> g_busy{0};
+
+constexpr const char* kPlacementSection = "MainFrame";
+// The frame's first size, before a placement was saved.
+constexpr RECT kFirstRect{40, 30, 1064, 770};
+
+bool ShowsWindows() {
+    return win32::GetPresenterMode() == win32::PresenterMode::Display;
+}
+
+// ---- Steps ----
+
+TLifeCycleResult DocumentTemplateStep(CApplicationLifeCycle&) {
+    if (!g_registerDocuments)
+        return LIFECYCLE_NOT_AVAILABLE;
+    g_documentsRegistered = g_registerDocuments(AfxGetApp());
+    return g_documentsRegistered ? LIFECYCLE_DONE : LIFECYCLE_END_FAILED;
+}
+
+TLifeCycleResult MainFrameStep(CApplicationLifeCycle&) {
+    auto* frame = new CMainFrame;
+    if (!frame->CreateMainFrame(kFirstRect)) {
+        delete frame;
+        GlobalLogPrintfOwnLevel("start-up: the main frame window could not be made");
+        return LIFECYCLE_END_FAILED;
+    }
+    return LIFECYCLE_DONE;
+}
+
+// The frame comes back where it was (or onto a monitor when that place is on none).
+TLifeCycleResult MainFrameLayoutStep(CApplicationLifeCycle&) {
+    CMainFrame* frame = GetMainFrameWindow();
+    if (!frame)
+        return LIFECYCLE_NOT_AVAILABLE;
+    TMainFramePlacement placement{};
+    RECT rect = kFirstRect;
+    bool maximized = false;
+    if (ReadMainFramePlacement(&placement)) {
+        rect = placement.rect;
+        maximized = placement.maximized;
+    }
+    if (FitRectToMonitors(&rect))
+        GlobalLogPrintfOwnLevel("start-up: the main frame's place is on no monitor; moved onto the first");
+    frame->SetWindowPos(nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                        SWP_NOZORDER | SWP_NOACTIVATE);
+    if (maximized)
+        frame->m_nCmdShowPending = SW_SHOWMAXIMIZED;
+    return LIFECYCLE_DONE;
+}
+
+TLifeCycleResult FirstArrangementStep(CApplicationLifeCycle&) {
+    if (!GetMainFrameWindow() || !g_documentsRegistered)
+        return LIFECYCLE_NOT_AVAILABLE;
+    return CreateNewArrangement(nullptr, 0, nullptr) ? LIFECYCLE_DONE : LIFECYCLE_NOT_AVAILABLE;
+}
+
+TLifeCycleResult MainScreenStep(CApplicationLifeCycle&) {
+    CMainFrame* frame = GetMainFrameWindow();
+    if (!frame)
+        return LIFECYCLE_NOT_AVAILABLE;
+    int tab = ProgramSettings ? ProgramValues.pv_InitialTab : 1;
+    if (tab < 0 || tab > 2) {
+        GlobalLogPrintfOwnLevel("start-up: unknown first screen %d; the editing screen", tab);
+        tab = 1;
+    }
+    SetMainScreenMode(tab);
+    frame->ShowWindow(frame->m_nCmdShowPending);
+    frame->UpdateWindow();
+    return LIFECYCLE_DONE;
+}
+
+TLifeCycleResult GuiClassesStep(CApplicationLifeCycle&) {
+    if (g_documentsRegistered && g_unregisterDocuments)
+        g_unregisterDocuments();
+    g_documentsRegistered = false;
+    return LIFECYCLE_DONE;
+}
+
+// ---- The application object's hooks ----
+
+BOOL AppInitInstance(CNelk4App& app) {
+    if (!g_lifeCycle)
+        return FALSE;
+    if (!g_lifeCycle->InitInstance(app.m_argc, app.m_argv)) {
+        app.SetExitCode(g_lifeCycle->GetExitCode());
+        return FALSE;
+    }
+    CMainFrame* frame = GetMainFrameWindow();
+    if (!ShowsWindows() || !frame) {
+        // Headless (or without a frame) the program has done its start and ends.
+        app.CloseAllDocuments(TRUE);
+        if (frame)
+            frame->DestroyWindow();
+        app.SetExitCode(0);
+        return FALSE;
+    }
+    frame->StartUpDone();
+    return TRUE;
+}
+
+int AppExitInstance(CNelk4App& app) {
+    app.CloseAllDocuments(TRUE);
+    if (CMainFrame* frame = GetMainFrameWindow())
+        frame->DestroyWindow();
+    return g_lifeCycle ? g_lifeCycle->ExitInstance() : app.GetExitCode();
+}
+
+// Outside checks of the running program (a folder named by MOVANTO_CAPTURE_DIR) ask for the
+// frame's own picture by leaving "capture-request" there; it is answered with "capture.png".
+void ServeCaptureRequest() {
+    static const char* folder = std::getenv("MOVANTO_CAPTURE_DIR");
+    CMainFrame* frame = GetMainFrameWindow();
+    if (!folder || !*folder || !frame || !frame->m_hWnd)
+        return;
+    const std::string request = std::string(folder) + "/capture-request";
+    if (std::remove(request.c_str()) != 0)
+        return;
+    const std::string png = std::string(folder) + "/capture.png", partial = png + ".part";
+    if (win32::CaptureWindow(frame->m_hWnd, partial) && std::rename(partial.c_str(), png.c_str()) == 0)
+        return;
+    std::remove(partial.c_str());
+    GlobalLogPrintfOwnLevel("main frame: the capture asked for could not be written");
+}
+
+BOOL AppOnIdle(CNelk4App&, LONG count) {
+    if (count == 0) {
+        RunIdleWork();
+        UpdateMainFrameTitle();
+        ServeCaptureRequest();
+    }
+    return FALSE;
+}
+
+BOOL AppPreTranslate(MSG* msg) {
+    // The transport's keys come before the accelerators.
+    return TransportPreTranslateMessage(msg) ? TRUE : FALSE;
+}
+
+const TApplicationHooks kHooks{AppInitInstance, AppExitInstance, AppOnIdle, AppPreTranslate};
+
+} // namespace
+
+void SetDocumentTemplateHooks(bool (*registerDocuments)(CWinApp* app), void (*unregisterDocuments)()) {
+    NoteServiceSeam("SetDocumentTemplateHooks", registerDocuments != nullptr);
+    g_registerDocuments = registerDocuments;
+    g_unregisterDocuments = unregisterDocuments;
+}
+
+void InstallApplicationHooks(CApplicationLifeCycle* lifeCycle) {
+    g_lifeCycle = lifeCycle;
+    SetApplicationHooks(&kHooks);
+    SetRecentFileAdder(AddToRecentFileList);
+    CApplicationLifeCycle::SetStepFunction("Document template", DocumentTemplateStep);
+    CApplicationLifeCycle::SetStepFunction("Main frame window", MainFrameStep);
+    CApplicationLifeCycle::SetStepFunction("MainFrame layout", MainFrameLayoutStep);
+    CApplicationLifeCycle::SetStepFunction("First arrangement", FirstArrangementStep);
+    CApplicationLifeCycle::SetStepFunction("Main screen last used", MainScreenStep);
+    CApplicationLifeCycle::SetStepFunction("GUI window classes", GuiClassesStep);
+}
+
+void RemoveApplicationHooks() {
+    for (const char* step : {"Document template", "Main frame window", "MainFrame layout",
+                             "First arrangement", "Main screen last used", "GUI window classes"})
+        CApplicationLifeCycle::SetStepFunction(step, nullptr);
+    SetApplicationHooks(nullptr);
+    SetRecentFileAdder(nullptr);
+    g_lifeCycle = nullptr;
+}
+
+// ---- Placement ----
+
+bool ReadMainFramePlacement(TMainFramePlacement* out) {
+    if (!out)
+        return false;
+    const int left = CNelk4App::ReadSettingInt(kPlacementSection, "Left", INT_MIN);
+    const int top = CNelk4App::ReadSettingInt(kPlacementSection, "Top", INT_MIN);
+    const int right = CNelk4App::ReadSettingInt(kPlacementSection, "Right", INT_MIN);
+    const int bottom = CNelk4App::ReadSettingInt(kPlacementSection, "Bottom", INT_MIN);
+    if (left == INT_MIN || top == INT_MIN || right == INT_MIN || bottom == INT_MIN || right - left < 100 ||
+        bottom - top < 100)
+        return false;
+    out->rect = RECT{left, top, right, bottom};
+    out->maximized = CNelk4App::ReadSettingInt(kPlacementSection, "Maximized", 0) != 0;
+    return true;
+}
+
+void WriteMainFramePlacement(const TMainFramePlacement& placement) {
+    if (CNelk4App::ReadSettingInt("SaveLayout", "SaveLayout", 1) == 0)
+        return;
+    CNelk4App::WriteSettingInt(kPlacementSection, "Left", placement.rect.left);
+    CNelk4App::WriteSettingInt(kPlacementSection, "Top", placement.rect.top);
+    CNelk4App::WriteSettingInt(kPlacementSection, "Right", placement.rect.right);
+    CNelk4App::WriteSettingInt(kPlacementSection, "Bottom", placement.rect.bottom);
+    CNelk4App::WriteSettingInt(kPlacementSection, "Maximized", placement.maximized ? 1 : 0);
+}
+
+bool FitRectToMonitors(RECT* rect) {
+    if (!rect || ::MonitorFromRect(rect, MONITOR_DEFAULTTONULL))
+        return false;
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    HMONITOR primary = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    if (!primary || !::GetMonitorInfoA(primary, &info))
+        return false;
+    const RECT& work = info.rcWork;
+    const LONG width = std::min(rect->right - rect->left, work.right - work.left);
+    const LONG height = std::min(rect->bottom - rect->top, work.bottom - work.top);
+    *rect = RECT{work.left, work.top, work.left + width, work.top + height};
+    return true;
+}
+
+// ---- Screens ----
+
+int GetMainScreenMode() {
+    CMainFrame* frame = GetMainFrameWindow();
+    return frame ? frame->GetScreenMode() : 0;
+}
+
+void SetMainScreenMode(int mode, DWORD) {
+    CMainFrame* frame = GetMainFrameWindow();
+    if (!frame)
+        return;
+    if (mode < 0 || mode > 2)
+        mode = 1;
+    frame->SetScreenMode(mode);
+    SetActiveLayoutNumber(LayoutNumberFromInt(mode));
+}
+
+void ShowEditScreen() {
+    SetMainScreenMode(1);
+}
+
+void ShowDiscScreen() {
+    SetMainScreenMode(2);
+}
+
+// ---- Services ----
+
+bool GetMainFrameRect(RECT* out) {
+    CMainFrame* frame = GetMainFrameWindow();
+    if (!frame || !out || !frame->m_hWnd)
+        return false;
+    return ::GetWindowRect(frame->m_hWnd, out) != FALSE;
+}
+
+void MoveMainFrame(const RECT& rect) {
+    if (CMainFrame* frame = GetMainFrameWindow(); frame && frame->m_hWnd)
+        frame->MoveWindow(&rect);
+}
+
+void FocusMainFrame() {
+    if (CMainFrame* frame = GetMainFrameWindow(); frame && frame->m_hWnd)
+        frame->SetFocus();
+}
+
+BOOL PostToMainFrame(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND frame = GetMainFrameHwnd();
+    return frame ? ::PostMessageA(frame, message, wParam, lParam) : FALSE;
+}
+
+void UpdateMainFrameTitle() {
+    if (CMainFrame* frame = GetMainFrameWindow(); frame && frame->m_hWnd)
+        frame->OnUpdateFrameTitle(TRUE);
+}
+
+void SetInfoText(const char* text) {
+    if (CMainFrame* frame = GetMainFrameWindow())
+        frame->SetInfoText(text);
+}
+
+void LockMainFrameInfoText(bool lock) {
+    if (CMainFrame* frame = GetMainFrameWindow())
+        frame->LockInfoText(lock);
+}
+
+void SetMainStatusText(const char* text) {
+    if (CMainFrame* frame = GetMainFrameWindow())
+        frame->SetInfoText(text, true);
+}
+
+void HideMainFramePopups() {
+    ::EndMenu();
+    if (CMainFrame* frame = GetMainFrameWindow(); frame && frame->m_toolTip.m_hWnd)
+        frame->m_toolTip.ShowWindow(SW_HIDE);
+}
+
+ProjektInfo* GetMainFrameArrangement() {
+    return GetMainFrameWindow() ? GetCurrentArrangement() : nullptr;
+}
+
+void SetMainFrameBusy() {
+    g_busy.store(4);
+}
+
+void ClearMainFrameBusy() {
+    g_busy.store(0);
+}
+
+int GetMainFrameBusy() {
+    return g_busy.load();
+}

@@ -1,0 +1,61 @@
+// The program's run on the application object: its start-up and shut-down are the life cycle's
+// step tables with the main frame's steps in them, its message loop runs while windows are shown
+// on a display, and headless it starts, opens what it was given and ends.
+#pragma once
+
+#include "shell/ApplicationLifeCycle.h"
+#include "shell/Forward.h"
+
+#include <windows.h>
+
+class CWinApp;
+class CMainFrame;
+
+// The movies' document template, which lives with the views: made at the start-up step
+// "Document template" for the application, removed at the shut-down.
+void SetDocumentTemplateHooks(bool (*registerDocuments)(CWinApp* app), void (*unregisterDocuments)());
+
+// Registers the application object's hooks (over the life cycle given, which must outlive the
+// run) and the main frame's steps in the step tables.
+void InstallApplicationHooks(CApplicationLifeCycle* lifeCycle);
+void RemoveApplicationHooks();
+
+// The main frame's placement in the settings file (section "MainFrame"): read at start-up,
+// written at close unless "SaveLayout"/"SaveLayout" is 0.
+struct TMainFramePlacement {
+    RECT rect;
+    bool maximized;
+};
+bool ReadMainFramePlacement(TMainFramePlacement* out);
+void WriteMainFramePlacement(const TMainFramePlacement& placement);
+// The rectangle moved onto the primary monitor's work area when it stands on no monitor (its size
+// kept as far as it fits); true when it was moved.
+bool FitRectToMonitors(RECT* rect);
+
+// The main screen: 0 import and recording, 1 editing, 2 disc; 0 without a main frame.
+int GetMainScreenMode();
+// Switches the screen through the screen layout; an unknown mode gives the editing screen.
+void SetMainScreenMode(int mode, DWORD flags = 0);
+void ShowEditScreen();
+void ShowDiscScreen();
+
+// The main frame's services to the other subsystems; each does nothing without a frame.
+bool GetMainFrameRect(RECT* out);
+void MoveMainFrame(const RECT& rect);
+void FocusMainFrame();
+BOOL PostToMainFrame(UINT message, WPARAM wParam, LPARAM lParam);
+void UpdateMainFrameTitle();
+inline void RefreshMainFrameTitle() {
+    UpdateMainFrameTitle();
+}
+void SetInfoText(const char* text);
+void LockMainFrameInfoText(bool lock);
+void SetMainStatusText(const char* text);
+// Closes the frame's open menu and hides its tool tip (command 1186 of the tool bars).
+void HideMainFramePopups();
+// The arrangement the main frame shows (the active movie's), null without one.
+ProjektInfo* GetMainFrameArrangement();
+// The busy state of the frame (4 around the encoder settings, 0 otherwise).
+void SetMainFrameBusy();
+void ClearMainFrameBusy();
+int GetMainFrameBusy();

@@ -1,0 +1,545 @@
+// The main frame: where commands go (active movie, frame, application, the frame's table), the
+// messages it answers, its info line, its menus and recent files, its placement and its shut-down.
+#include "shell/MainFrame.h"
+#include "shell/ApplicationLifeCycle.h"
+#include "shell/MainFrameApp.h"
+#include "shell/InstallationData.h"
+#include "shell/MainFrameCommands.h"
+#include "shell/ProgramSettings.h"
+#include "shell/RecentFiles.h"
+#include "shell/UsageCounters.h"
+
+#include "ShellTestFixture.h"
+#include "audio/Playback.h"
+#include "audio/samples/StatusProgress.h"
+#include "core/AppServices.h"
+#include "core/ConfigurationManager.h"
+#include "core/ProgramPaths.h"
+#include "layout/LayoutAccess.h"
+
+#include <afxwin.h>
+#include <gtest/gtest.h>
+#include <win32/menutemplate.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_route; // who took each routed command
+
+constexpr UINT kChildAndApp = 5002; // both the movie's window and the application take it
+constexpr UINT kChildOnly = 5001;
+constexpr UINT kAppOnly = 5003;
+
+class CRouteDoc : public CDocument {
+    DECLARE_DYNCREATE(CRouteDoc)
+};
+IMPLEMENT_DYNCREATE(CRouteDoc, CDocument)
+
+class CRouteView : public CView {
+    DECLARE_DYNCREATE(CRouteView)
+public:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CRouteView, CView)
+
+class CRouteChild : public CMDIChildWnd {
+    DECLARE_DYNCREATE(CRouteChild)
+protected:
+    afx_msg void OnBoth() { g_route.push_back("child"); }
+    afx_msg void OnChildOnly() { g_route.push_back("child"); }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CRouteChild, CMDIChildWnd)
+BEGIN_MESSAGE_MAP(CRouteChild, CMDIChildWnd)
+ON_COMMAND(kChildAndApp, &CRouteChild::OnBoth)
+ON_COMMAND(kChildOnly, &CRouteChild::OnChildOnly)
+END_MESSAGE_MAP()
+
+class CRouteApp : public CNelk4App {
+protected:
+    afx_msg void OnBoth() { g_route.push_back("application"); }
+    afx_msg void OnAppOnly() { g_route.push_back("application"); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CRouteApp, CNelk4App)
+ON_COMMAND(kChildAndApp, &CRouteApp::OnBoth)
+ON_COMMAND(kAppOnly, &CRouteApp::OnAppOnly)
+END_MESSAGE_MAP()
+
+void Pump() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_route.clear();
+        docs = new CMultiDocTemplate(2001, RUNTIME_CLASS(CRouteDoc), RUNTIME_CLASS(CRouteChild),
+                                     RUNTIME_CLASS(CRouteView));
+        app.AddDocTemplate(docs);
+        frame = new CMainFrame;
+        ASSERT_TRUE(frame->CreateMainFrame(CRect(0, 0, 800, 600)));
+        hwnd = frame->m_hWnd;
+        frame->StartUpDone();
+        CreateRecentFileList();
+    }
+    void TearDown() override {
+        SetPlayingFlag(false);
+        app.CloseAllDocuments(TRUE);
+        if (::IsWindow(hwnd))
+            ::DestroyWindow(hwnd);
+        Pump();
+        DestroyRecentFileList();
+    }
+    CDocument* OpenMovie() { return docs->OpenDocumentFile(nullptr, TRUE); }
+
+    shelltest::SettingsFile settings;
+    CRouteApp app;
+    CMultiDocTemplate* docs = nullptr;
+    CMainFrame* frame = nullptr;
+    HWND hwnd = nullptr;
+};
+
+TEST_F(MainFrameTest, CommandsGoToTheMovieThenTheApplicationThenTheFramesTable) {
+    ASSERT_NE(OpenMovie(), nullptr);
+    EXPECT_EQ(GetMainFrameWindow(), frame);
+    EXPECT_EQ(GetMainFrameHwnd(), hwnd);
+    struct Case {
+        UINT id;
+        BOOL routed;
+        std::vector<std::string> takers;
+    };
+    const Case cases[] = {
+        {kChildAndApp, TRUE, {"child"}},
+        {kChildOnly, TRUE, {"child"}},
+        {kAppOnly, TRUE, {"application"}},
+        {4242, FALSE, {}}, // in no map: ignored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        g_route.clear();
+        EXPECT_EQ(frame->OnCmdMsg(c.id, CN_COMMAND, nullptr, nullptr), c.routed);
+        EXPECT_EQ(g_route, c.takers);
+    }
+    // A WM_COMMAND from a key or menu takes the same road.
+    g_route.clear();
+    ::SendMessageA(hwnd, WM_COMMAND, kAppOnly, 0);
+    EXPECT_EQ(g_route, std::vector<std::string>{"application"});
+}
+
+TEST_F(MainFrameTest, TableCommandsAreEnabledExactlyWhenTheyHaveAHandler) {
+    struct Case {
+        UINT id;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {ID_MAINFRAME_NEW_MOVIE, true},
+        {ID_MAINFRAME_EXIT, true},
+        {ID_TOOLS_HARDDISK_CLEANING, true},
+        {ID_MAINFRAME_BURN_TAB, false},
+        {ID_MAINFRAME_ABOUT, true},
+        {ID_MAINFRAME_MONITOR_MAXIMIZE, false},
+        {33340, false},
+        {ID_MAINFRAME_RECENT_FIRST, false}, // no recent file yet
+        {ID_MAINFRAME_DEMO_PROJECT, true},
+        {52373, true},  // the transport's play
+        {33396, false}, // the preview's in point: no file preview runs
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        struct Probe : CCmdUI {
+            bool enabled = true;
+            void Enable(BOOL on) override { enabled = on != FALSE; }
+        } probe;
+        probe.m_nID = c.id;
+        EXPECT_TRUE(frame->OnCmdMsg(c.id, CN_UPDATE_COMMAND_UI, &probe, nullptr));
+        EXPECT_EQ(probe.enabled, c.enabled);
+    }
+    // An absent owner's command does nothing (and says so once in the log); an owner that
+    // registers later makes it run.
+    EXPECT_FALSE(RunMainFrameCommand(ID_MAINFRAME_MONITOR_MAXIMIZE));
+    static int maximized = 0;
+    ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_MONITOR_MAXIMIZE, [] { ++maximized; }));
+    EXPECT_TRUE(frame->OnCmdMsg(ID_MAINFRAME_MONITOR_MAXIMIZE, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(maximized, 1);
+    SetMainFrameCommandHandler(ID_MAINFRAME_MONITOR_MAXIMIZE, nullptr);
+    EXPECT_FALSE(SetMainFrameCommandHandler(4242, [] {}));
+}
+
+std::vector<std::string> g_countedAs;
+
+TEST_F(MainFrameTest, AMenuCommandIsCountedAsAMenuUseAndAKeyCommandAsAButton) {
+    ASSERT_TRUE(SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, [] {
+        g_countedAs.push_back(static_cast<const char*>(CUsageCounters::MakeKey("Demo", 0)));
+    }));
+    g_countedAs.clear();
+    ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_MAINFRAME_GUIDE, 0), 0); // from a menu
+    ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_MAINFRAME_GUIDE, 1), 0); // from a key
+    EXPECT_EQ(g_countedAs, (std::vector<std::string>{"Demo_MENU", "Demo_BUTTON"}));
+    EXPECT_FALSE(IsCurrentMessageMenuCommand());
+    SetMainFrameCommandHandler(ID_MAINFRAME_GUIDE, nullptr);
+}
+
+TEST_F(MainFrameTest, TheDemoProjectOpensFromTheContentFolderOrSaysItIsMissing) {
+    shelltest::ProgramFolder program;
+    const std::string install = static_cast<const char*>(ProfilePrimaryFile(0x60009));
+    ASSERT_FALSE(install.empty());
+    std::filesystem::create_directories(std::filesystem::path(install).parent_path());
+    CConfigurationManager* manager = GetConfigurationManager();
+    ASSERT_NE(manager, nullptr);
+    const std::string content = static_cast<const char*>(manager->GetContentFolder());
+    ASSERT_FALSE(content.empty());
+    const std::string base = content.back() == '/' ? content : content + "/";
+    std::filesystem::create_directories(base + "Demo");
+    const std::string demo = base + "Demo/Demo.wav";
+    testsupport::WriteFileText(demo, "RIFF");
+    // The program's opener, as the command line's file is opened.
+    static std::vector<std::string> opened;
+    opened.clear();
+    CApplicationLifeCycle::SetFileOpener([](const char* path) {
+        opened.push_back(path);
+        return true;
+    });
+    struct Case {
+        const char* entry;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"Demo\\Demo.wav", true},
+        {"Demo/Missing.wav", false},
+        {"..\\Demo\\Demo.wav", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        testsupport::WriteFileText(install, std::string("[DEMO_PROJECTS]\nDemoDefault=") + c.entry + "\n");
+        opened.clear();
+        shelltest::ScriptedAnswers answers(IDOK);
+        EXPECT_TRUE(RunMainFrameCommand(ID_MAINFRAME_DEMO_PROJECT));
+        EXPECT_EQ(opened, c.opens ? std::vector<std::string>{demo} : std::vector<std::string>{});
+        EXPECT_EQ(answers.asked.size(), c.opens ? 0u : 1u) << "a missing demo project is said once";
+    }
+    CApplicationLifeCycle::SetFileOpener(nullptr);
+}
+
+TEST_F(MainFrameTest, TheHelpMenuHoldsTheDemoTheInstalledTutorialVideosAndTheAboutBox) {
+    shelltest::ProgramFolder program;
+    const std::string install = static_cast<const char*>(ProfilePrimaryFile(TUTORIAL_LOCATION));
+    ASSERT_FALSE(install.empty());
+    std::filesystem::create_directories(std::filesystem::path(install).parent_path());
+    testsupport::WriteFileText(program.file("Tutorial2.mp4"), "x");
+    testsupport::WriteFileText(install,
+                               "[WEB]\nTutorialVideo_1=Missing.mp4\nTutorialVideo_2=Tutorial2.mp4\n");
+    RegisterMainFrameMenus();
+    const win32::MenuTemplate* menu = win32::FindMenuTemplate(MAKEINTRESOURCEA(IDR_MENU_HELP));
+    ASSERT_NE(menu, nullptr);
+    std::vector<UINT> ids;
+    for (const auto& item : menu->items[0].popup)
+        ids.push_back(item.id);
+    EXPECT_EQ(ids, (std::vector<UINT>{ID_MAINFRAME_DEMO_PROJECT, 33339, ID_MAINFRAME_ABOUT}));
+    EXPECT_EQ(menu->items[0].popup.back().text, std::string("A propos de ") + GetShortProgramTitle() + "...");
+    for (UINT id = ID_MAINFRAME_TUTORIAL_FIRST; id <= ID_MAINFRAME_TUTORIAL_LAST; ++id) {
+        SCOPED_TRACE(id);
+        struct Probe : CCmdUI {
+            bool enabled = true;
+            void Enable(BOOL on) override { enabled = on != FALSE; }
+        } probe;
+        probe.m_nID = id;
+        EXPECT_TRUE(frame->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe, nullptr));
+        EXPECT_EQ(probe.enabled, id == 33339);
+    }
+    // A video that is not installed plays nothing (and says so in the log).
+    EXPECT_TRUE(RunMainFrameCommand(33338));
+    EXPECT_TRUE(RunMainFrameCommand(33339));
+    // The about box names the program.
+    shelltest::ScriptedAnswers answers(IDOK);
+    EXPECT_TRUE(RunMainFrameCommand(ID_MAINFRAME_ABOUT));
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_NE(answers.asked[0].text.find(GetShortProgramTitle()), std::string::npos);
+}
+
+TEST_F(MainFrameTest, MessagesWithoutTheirOwnersGetTheirDocumentedAnswers) {
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        LRESULT answer;
+    };
+    const Case cases[] = {
+        {0x417, 0, 0, -1}, // a requester message without requester
+        {0x413, 0, 0, 1},  // the project backup did not happen
+        {0x411, 27, 4000, 0},
+        {0x418, 0, 0, 0},
+        {0x419, 1, 0, 0},
+        {1143, 0, 0, 0},
+        {1184, 0, 0, 0},
+        {2069, 0, 0, 0},
+        {2255, 0, 0, 0},
+        {1042, 0, 0, 0}, // no path: nothing opens
+        {1027, 5, 0, 0},
+        // The helper programs' registered messages, while no helper host is there.
+        {::RegisterWindowMessageA("CmOpenMessage"), 0, 0, 0},
+        {::RegisterWindowMessageA("CmCloseMessage"), 1, 0, 0},
+        {::RegisterWindowMessageA("CmSyncMessage"), 0, 7, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(::SendMessageA(hwnd, c.message, c.wParam, c.lParam), c.answer);
+    }
+    EXPECT_TRUE(::IsWindow(hwnd));
+    // Queued copies of the preview-state message are handled once.
+    for (int i = 0; i < 3; ++i)
+        ::PostMessageA(hwnd, WM_MAINFRAME_PREVIEW_STATE, 0, 0);
+    Pump();
+    EXPECT_EQ(frame->GetPreviewStateMessages(), 1);
+}
+
+TEST_F(MainFrameTest, TheInfoLineIgnoresRepeatsClearsOnNullAndHonoursItsLock) {
+    SetMainFrameInfoText("Lecture");
+    EXPECT_EQ(std::string(frame->GetInfoText()), "Lecture");
+    SetInfoText(nullptr);
+    EXPECT_EQ(std::string(frame->GetInfoText()), "");
+    LockMainFrameInfoText(true);
+    SetInfoText("ignored while locked");
+    EXPECT_EQ(std::string(frame->GetInfoText()), "");
+    SetMainStatusText("the locker's text");
+    EXPECT_EQ(std::string(frame->GetInfoText()), "the locker's text");
+    LockMainFrameInfoText(false);
+}
+
+TEST_F(MainFrameTest, TheStatusProgressDrawsItsBarInTheStatusLine) {
+    StartStatusProgressText(0, 1000, "Calcul de l'aperçu", 0, 0, PROGRESS_MODE_PLAIN);
+    EXPECT_TRUE(frame->IsProgressShown());
+    EXPECT_EQ(std::string(frame->GetInfoText()), "Calcul de l'aperçu");
+    EndStatusProgress();
+    EXPECT_FALSE(frame->IsProgressShown());
+}
+
+TEST_F(MainFrameTest, TheProgressBarIsDrawnOnlyForANewLength) {
+    frame->ShowProgress(true, 0, "Calcul");
+    EXPECT_TRUE(frame->IsProgressShown());
+    EXPECT_EQ(std::string(frame->GetInfoText()), "Calcul");
+    const int first = frame->GetProgressRedraws();
+    frame->ShowProgress(true, 0, nullptr);
+    frame->ShowProgress(true, 10, nullptr);
+    frame->ShowProgress(true, 10, nullptr);
+    EXPECT_EQ(frame->GetProgressRedraws(), first + 1);
+    frame->ShowProgress(false, 0, nullptr);
+    EXPECT_FALSE(frame->IsProgressShown());
+}
+
+TEST_F(MainFrameTest, TheFileMenuHoldsTheRecentFilesAndAGoneFileLeavesTheList) {
+    testsupport::ScopedTempDir dir;
+    const std::string kept = dir.file("kept.wav");
+    std::ofstream(kept) << "x";
+    AddToRecentFileList(dir.file("gone.wav").c_str());
+    AddToRecentFileList(kept.c_str());
+    RegisterMainFrameMenus();
+    const win32::MenuTemplate* menu = win32::FindMenuTemplate(MAKEINTRESOURCEA(IDR_MENU_FILE));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->items.size(), 1u);
+    std::vector<UINT> ids;
+    for (const auto& item : menu->items[0].popup)
+        ids.push_back(item.id);
+    EXPECT_EQ(ids, (std::vector<UINT>{ID_MAINFRAME_NEW_MOVIE, 0, 57616, 57617, 0, ID_MAINFRAME_EXIT}));
+    EXPECT_NE(menu->items[0].popup[2].text.find("kept.wav"), std::string::npos);
+    // The second entry is gone from the disk: choosing it removes it.
+    EXPECT_TRUE(RunMainFrameCommand(57617));
+    CStringArray files;
+    GetRecentFileList(files);
+    ASSERT_EQ(files.GetSize(), 1);
+    EXPECT_EQ(std::string(files[0]), kept);
+    EXPECT_EQ(CNelk4App::ReadSettingString("Recent File List", "File2", "none"), CString("none"));
+    // Buttons without a registered menu open nothing.
+    EXPECT_FALSE(frame->OpenMainMenuPullDown(IDC_MENU_EDIT));
+    EXPECT_FALSE(frame->OpenMainMenuPullDown(IDC_MENU_WIZARD));
+    EXPECT_EQ(MainMenuOfButton(IDC_MENU_FILE, true), IDR_MENU_FILE_DISC);
+}
+
+TEST_F(MainFrameTest, EveryMenuButtonIsThereAndTheWindowMenuHoldsCommandsTheFrameTakes) {
+    // Side by side on the bar, the extras at its right end.
+    CRect client;
+    frame->GetClientRect(&client);
+    std::vector<CRect> placed;
+    for (UINT id = IDC_MENU_FILE; id <= IDC_MENU_SERVICES; ++id) {
+        SCOPED_TRACE(id);
+        CWnd* button = frame->GetMenuButton(id);
+        ASSERT_NE(button, nullptr);
+        CRect r, overlap;
+        button->GetWindowRect(&r);
+        frame->ScreenToClient(&r);
+        EXPECT_EQ(r.top, 0);
+        for (const CRect& other : placed)
+            EXPECT_FALSE(overlap.IntersectRect(&r, &other));
+        if (id == IDC_MENU_EXTRA)
+            EXPECT_EQ(r.right, client.right);
+        placed.push_back(r);
+    }
+    RegisterMainFrameMenus();
+    const win32::MenuTemplate* menu = win32::FindMenuTemplate(MAKEINTRESOURCEA(IDR_MENU_WINDOW));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->items.size(), 1u);
+    ASSERT_FALSE(menu->items[0].popup.empty());
+    for (const auto& item : menu->items[0].popup) {
+        SCOPED_TRACE(item.text);
+        AFX_CMDHANDLERINFO info{};
+        EXPECT_TRUE(frame->OnCmdMsg(item.id, CN_COMMAND, nullptr, &info)) << "no handler";
+    }
+}
+
+TEST_F(MainFrameTest, ScreensSwitchThroughTheLayoutAndTheOneShownAtCloseIsKept) {
+    ASSERT_TRUE(StartScreenLayout(1));
+    struct Case {
+        int asked, shown;
+    };
+    // Unknown screens give the editing screen.
+    const Case cases[] = {{2, 2}, {0, 0}, {7, 1}, {2, 2}, {-1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        SetMainScreenMode(c.asked);
+        EXPECT_EQ(GetMainScreenMode(), c.shown);
+        EXPECT_EQ(GetActiveLayoutNumber(), LayoutNumberFromInt(c.shown));
+    }
+    ShowDiscScreen();
+    EXPECT_EQ(GetMainScreenMode(), 2);
+    ProgramValues.pv_InitialTab = 1;
+    ::SendMessageA(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(::IsWindow(hwnd));
+    EXPECT_EQ(ProgramValues.pv_InitialTab, 2) << "the next start shows the disc screen";
+    EXPECT_EQ(GetMainScreenMode(), 0);
+    EndScreenLayout();
+}
+
+TEST_F(MainFrameTest, ClosingIsRefusedWhilePlayingAndAsksForEachModifiedMovie) {
+    CDocument* first = OpenMovie();
+    CDocument* second = OpenMovie();
+    ASSERT_TRUE(first && second);
+    const std::string firstPath = settings.dir.file("Film.mvp");
+    first->SetPathName(firstPath.c_str(), FALSE);
+    // A use counted during the run, and one stored by an earlier run.
+    CUsageCounters counters;
+    const std::string countersFile = settings.dir.file("UsageCounters.ini");
+    counters.SetFile(countersFile.c_str());
+    ::WritePrivateProfileStringA("MODULES", "Export_BUTTON", "2,2", countersFile.c_str());
+    counters.Count("Export", "MODULES", 0, 1, 1);
+    SetUsageCounters(&counters);
+    first->SetModifiedFlag(TRUE);
+    second->SetModifiedFlag(TRUE);
+    {
+        shelltest::ScriptedAnswers answers(IDNO);
+        SetPlayingFlag(true);
+        ::SendMessageA(hwnd, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(::IsWindow(hwnd)) << "refused while playing";
+        EXPECT_TRUE(answers.asked.empty());
+        SetPlayingFlag(false);
+    }
+    {
+        // "Annuler" keeps the frame and every movie.
+        shelltest::ScriptedAnswers answers(IDCANCEL);
+        ::SendMessageA(hwnd, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(::IsWindow(hwnd));
+        EXPECT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(app.GetOpenDocumentCount(), 2);
+    }
+    {
+        shelltest::ScriptedAnswers answers(IDNO);
+        ::SendMessageA(hwnd, WM_CLOSE, 0, 0);
+        EXPECT_EQ(answers.asked.size(), 2u) << "one question per modified movie";
+        EXPECT_FALSE(::IsWindow(hwnd));
+        EXPECT_EQ(GetMainFrameWindow(), nullptr);
+        EXPECT_EQ(GetMainFrameHwnd(), nullptr);
+        EXPECT_EQ(app.GetOpenDocumentCount(), 0);
+    }
+    // The open movies with a file were listed for the next start, and the counted uses were
+    // added to the stored totals once, by the close.
+    EXPECT_EQ(std::string(CNelk4App::ReadSettingString("LastOpenProjects", "Project1", "")), firstPath);
+    EXPECT_EQ(std::string(CNelk4App::ReadSettingString("LastOpenProjects", "Project2", "")), "");
+    char stored[32] = {};
+    ::GetPrivateProfileStringA("MODULES", "Export_BUTTON", "", stored, sizeof stored, countersFile.c_str());
+    EXPECT_STREQ(stored, "3,3");
+    EXPECT_TRUE(counters.WriteAll());
+    ::GetPrivateProfileStringA("MODULES", "Export_BUTTON", "", stored, sizeof stored, countersFile.c_str());
+    EXPECT_STREQ(stored, "3,3") << "the exit's write adds nothing twice";
+    SetUsageCounters(nullptr);
+    // The placement was written for the next start.
+    TMainFramePlacement placement{};
+    ASSERT_TRUE(ReadMainFramePlacement(&placement));
+    EXPECT_EQ(placement.rect.right - placement.rect.left, 800);
+    EXPECT_FALSE(placement.maximized);
+}
+
+TEST_F(MainFrameTest, TheCaptionsButtonsAreTheFramesCommands) {
+    CRect window;
+    frame->GetWindowRect(&window);
+    const int y = window.top + ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYCAPTION) / 2;
+    // From the right edge leftwards: close, maximise, minimise, then the title.
+    std::vector<int> seen;
+    for (int x = window.right - 1; x > window.right - 120; --x) {
+        const int command = frame->CaptionButtonAt(CPoint(x, y));
+        if (command && (seen.empty() || seen.back() != command))
+            seen.push_back(command);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{ID_MAINFRAME_CLOSE, ID_MAINFRAME_MAXIMIZE, ID_MAINFRAME_MINIMIZE}));
+    EXPECT_EQ(frame->CaptionButtonAt(CPoint(window.left + 30, y)), 0);
+    // A press on the close button closes the frame.
+    int x = window.right - 1;
+    while (frame->CaptionButtonAt(CPoint(x, y)) != int(ID_MAINFRAME_CLOSE))
+        --x;
+    ::SendMessageA(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(x, y));
+    Pump();
+    EXPECT_FALSE(::IsWindow(hwnd));
+}
+
+TEST_F(MainFrameTest, ACloseDuringTheStartUpRunsOnceItHasEnded) {
+    ::DestroyWindow(hwnd);
+    Pump();
+    frame = new CMainFrame;
+    ASSERT_TRUE(frame->CreateMainFrame(CRect(0, 0, 640, 480)));
+    hwnd = frame->m_hWnd;
+    ::SendMessageA(hwnd, WM_CLOSE, 0, 0);
+    ::SendMessageA(hwnd, WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_TRUE(::IsWindow(hwnd));
+    frame->StartUpDone();
+    Pump();
+    EXPECT_FALSE(::IsWindow(hwnd));
+}
+
+TEST(MainFramePlacement, APlaceOnNoMonitorIsMovedOntoThePrimaryAndSavingCanBeOff) {
+    shelltest::SettingsFile settings;
+    RECT off{-5000, -5000, -4000, -4300};
+    EXPECT_TRUE(FitRectToMonitors(&off));
+    EXPECT_NE(::MonitorFromRect(&off, MONITOR_DEFAULTTONULL), nullptr);
+    EXPECT_EQ(off.right - off.left, 1000);
+    RECT on{10, 10, 500, 400};
+    EXPECT_FALSE(FitRectToMonitors(&on));
+    EXPECT_EQ(on.left, 10);
+
+    TMainFramePlacement none{};
+    EXPECT_FALSE(ReadMainFramePlacement(&none));
+    WriteMainFramePlacement({RECT{200, 150, 1000, 750}, true});
+    TMainFramePlacement read{};
+    ASSERT_TRUE(ReadMainFramePlacement(&read));
+    EXPECT_EQ(read.rect.left, 200);
+    EXPECT_EQ(read.rect.top, 150);
+    EXPECT_TRUE(read.maximized);
+    CNelk4App::WriteSettingInt("SaveLayout", "SaveLayout", 0);
+    WriteMainFramePlacement({RECT{0, 0, 300, 300}, false});
+    ASSERT_TRUE(ReadMainFramePlacement(&read));
+    EXPECT_EQ(read.rect.left, 200) << "not saved with SaveLayout 0";
+    // Without a frame the screen is 0 and the services do nothing.
+    EXPECT_EQ(GetMainScreenMode(), 0);
+    RECT rect{};
+    EXPECT_FALSE(GetMainFrameRect(&rect));
+}
+
+} // namespace

@@ -1,0 +1,297 @@
+#!/usr/bin/python3
+"""Runs movanto itself on an X server of its own: xdotool finds the main frame, the screen shows the
+frame's own capture, Ctrl+Maj+Suppr opens the cleaning wizard, the file button opens the file menu,
+Alt+F4 ends the program with 0 within 5 s; the frame's place is saved in the settings (read by
+crudini, equal to xwininfo) and a place of (200, 150) there is where the next start shows it; a sox WAV named on
+the command line is the first recent file (crudini) and the next start lists it in the file menu.
+Headless, movanto ends with 0 within 10 s.
+
+Usage: movanto_mainframe_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
+"""
+
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from xvfb_support import Demo, differing_pixels, report, start_display
+
+# Where the first menu-bar button and the first recent file of its menu are, from the frame's
+# top-left corner (below the caption).
+FILE_BUTTON = (40, 38)
+RECENT_ENTRY = (50, 89)
+TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "sox", "import", "compare")
+
+
+def xdo(env, *args):
+    return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True, timeout=20)
+
+
+def windows(env, name):
+    found = xdo(env, "search", "--onlyvisible", "--name", name).stdout.split()
+    return [w for w in found if w]
+
+
+def wait_windows(env, name, count=1, timeout=10):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = windows(env, name)
+        if len(found) >= count:
+            return found
+        time.sleep(0.1)
+    return windows(env, name)
+
+
+def geometry(env, window, size=False):
+    """The window's absolute left and top as xwininfo says (and its width and height)."""
+    text = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, text=True,
+                          timeout=20).stdout
+    left = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", text).group(1))
+    top = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", text).group(1))
+    if not size:
+        return left, top
+    width = int(re.search(r"Width:\s+(\d+)", text).group(1))
+    height = int(re.search(r"Height:\s+(\d+)", text).group(1))
+    return left, top, width, height
+
+
+def screen_equals_capture(env, frame, root, control):
+    """The frame's part of the X server's root window against the picture the program composes of
+    its frame (asked for through its capture folder): the number of differing pixels of the last
+    try, 0 when equal; None when no capture came."""
+    from PIL import Image, ImageChops
+    left, top, width, height = geometry(env, frame, size=True)
+    captured, screen = os.path.join(control, "capture.png"), os.path.join(root, "root.png")
+    differing = None
+    for _ in range(5):
+        if os.path.exists(captured):
+            os.remove(captured)
+        open(os.path.join(control, "capture-request"), "w").close()
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and not os.path.exists(captured):
+            time.sleep(0.05)
+        if not os.path.exists(captured):
+            return None
+        subprocess.run(["import", "-window", "root", screen], env=env, timeout=30)
+        own = Image.open(captured).convert("RGB")
+        shown = Image.open(screen).convert("RGB").crop((left, top, left + width, top + height))
+        if own.size != shown.size:
+            differing = own.size[0] * own.size[1]
+        else:
+            difference = ImageChops.difference(own, shown).convert("L")
+            differing = sum(1 for v in difference.getdata() if v)
+        if differing == 0:
+            return 0
+        time.sleep(0.3)
+    keep = os.environ.get("MOVANTO_KEEP_CAPTURES")
+    if keep:
+        shutil.copy(captured, os.path.join(keep, "frame-capture.png"))
+        shutil.copy(screen, os.path.join(keep, "frame-root.png"))
+    return differing
+
+
+def shows_menu(env, frame, root, name, click):
+    """Clicks the file button and answers whether the screen changed (the menu is a window of its
+    own, without a name)."""
+    before, after = os.path.join(root, name + "-before.png"), os.path.join(root, name + "-after.png")
+    subprocess.run(["import", "-window", "root", before], env=env, timeout=30)
+    # A first click may only give the window the pointer's focus: clicked again while nothing
+    # changed (polled, with a deadline per click).
+    for _ in range(3):
+        xdo(env, "mousemove", str(click[0]), str(click[1]), "click", "1")
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            time.sleep(0.3)
+            subprocess.run(["import", "-window", "root", after], env=env, timeout=30)
+            if differing_pixels(before, after) > 2000:
+                keep = os.environ.get("MOVANTO_KEEP_CAPTURES")
+                if keep:
+                    shutil.copy(after, os.path.join(keep, name + ".png"))
+                return True
+    return False
+
+
+def settings_file(shared):
+    found = glob.glob(os.path.join(shared, "**", "UserData", "movanto.ini"), recursive=True)
+    return found[0] if found else None
+
+
+def crudini(path, section, key):
+    done = subprocess.run(["crudini", "--get", path, section, key], capture_output=True, text=True, timeout=20)
+    return done.stdout.strip() if done.returncode == 0 else None
+
+
+def focus(env, frame):
+    """Without a window manager the keyboard focus stays where the last closed window left it:
+    the keys go to the frame only once it has the focus again."""
+    xdo(env, "windowfocus", frame)
+    xdo(env, "mousemove", "--window", frame, "400", "400")
+
+
+def close_with_alt_f4(env, demo, frame, failures, what):
+    focus(env, frame)
+    xdo(env, "key", "alt+F4")
+    started = time.monotonic()
+    try:
+        code = demo.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        failures.append(f"{what}: Alt+F4 did not end the program within 5 s")
+        return False
+    if code != 0:
+        failures.append(f"{what}: the program ended with {code}: {demo.err()[-800:]}")
+        return False
+    print(f"{what}: Alt+F4 ended the program with 0 in {time.monotonic() - started:.1f} s")
+    return True
+
+
+def start(program, env, args=()):
+    demo = Demo([program, *args], env)
+    found = wait_windows(env, "^Movanto")
+    return demo, (found[0] if found else None)
+
+
+def main():
+    program = sys.argv[1]
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        # The run folder of its own keeps the single-instance mark apart from other movantos.
+        run = os.path.join(root, "run")
+        os.mkdir(run, 0o700)
+        base = dict(os.environ, HOME=os.path.join(root, "home"), XDG_CONFIG_HOME=os.path.join(root, "config"),
+                    MOVANTO_SHARED_DIR=os.path.join(root, "shared"), XDG_RUNTIME_DIR=run)
+        # Headless the program starts and ends by itself.
+        headless = dict(base, MOVANTO_HEADLESS="1")
+        began = time.monotonic()
+        try:
+            done = subprocess.run([program], env=headless, capture_output=True, text=True, timeout=10)
+            if done.returncode != 0:
+                failures.append(f"headless: ended with {done.returncode}: {done.stderr[-800:]}")
+        except subprocess.TimeoutExpired:
+            failures.append("headless: still running after 10 s")
+        print(f"headless: ended in {time.monotonic() - began:.1f} s")
+
+        for tool in TOOLS:
+            if not shutil.which(tool):
+                print("SKIP:", tool, "is not installed")
+                return report(failures)
+        xvfb, env = start_display(screen="1280x1024x24")
+        if not env:
+            return report(failures)
+        env.update({k: base[k] for k in ("HOME", "XDG_CONFIG_HOME", "MOVANTO_SHARED_DIR", "XDG_RUNTIME_DIR")})
+        control = os.path.join(root, "control")
+        os.mkdir(control)
+        env["MOVANTO_CAPTURE_DIR"] = control
+        wav = os.path.join(root, "Ton.wav")
+        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"],
+                       check=True, timeout=30)
+        demos = []
+        try:
+            # First run: the WAV on the command line; the frame is found, shows itself, takes its
+            # keys and its file button, is moved and closed.
+            demo, frame = start(program, env, [wav])
+            demos.append(demo)
+            if not frame:
+                failures.append("xdotool found no main frame within 10 s")
+                return report(failures)
+            time.sleep(1.0)
+            shot = os.path.join(root, "screen.png")
+            subprocess.run(["import", "-window", frame, shot], env=env, timeout=30)
+            keep = os.environ.get("MOVANTO_KEEP_CAPTURES")
+            if keep:
+                shutil.copy(shot, os.path.join(keep, "mainframe.png"))
+            differing = screen_equals_capture(env, frame, root, control)
+            if differing is None:
+                failures.append("the program wrote no capture of its frame")
+            elif differing:
+                failures.append(f"{differing} pixels of the screen differ from the frame's own capture")
+            else:
+                print("the screen shows the frame's own capture pixel for pixel")
+
+            before = set(wait_windows(env, "."))
+            focus(env, frame)
+            xdo(env, "key", "ctrl+shift+Delete")
+            deadline, wizard = time.monotonic() + 10, []
+            while time.monotonic() < deadline and not wizard:
+                wizard = [w for w in windows(env, ".") if w not in before]
+                time.sleep(0.1)
+            if not wizard:
+                failures.append("Ctrl+Maj+Suppr opened no second window")
+            else:
+                print("Ctrl+Maj+Suppr opened window", wizard[0])
+                xdo(env, "key", "Escape")
+                deadline = time.monotonic() + 10
+                while time.monotonic() < deadline and any(w in windows(env, ".") for w in wizard):
+                    xdo(env, "windowfocus", wizard[0])
+                    xdo(env, "key", "Escape")
+                    time.sleep(0.3)
+                if any(w in windows(env, ".") for w in wizard):
+                    failures.append("Escape did not close the cleaning wizard")
+
+            # The file button ("Fichier", the first of the menu bar) opens the file menu.
+            left, top = geometry(env, frame)
+            if not shows_menu(env, frame, root, "file-menu", (left + FILE_BUTTON[0], top + FILE_BUTTON[1])):
+                failures.append("the file button opened no menu")
+            else:
+                print("the file button opened the file menu")
+                xdo(env, "key", "Escape")
+                time.sleep(0.5)
+
+            shown = geometry(env, frame)
+            if not close_with_alt_f4(env, demo, frame, failures, "first run"):
+                return report(failures)
+            ini = settings_file(base["MOVANTO_SHARED_DIR"])
+            if not ini:
+                failures.append("no settings file was written")
+                return report(failures)
+            saved = (crudini(ini, "MainFrame", "Left"), crudini(ini, "MainFrame", "Top"))
+            if saved != (str(shown[0]), str(shown[1])):
+                failures.append(f"the saved place {saved} is not xwininfo's {shown}")
+            recent = crudini(ini, "Recent File List", "File1")
+            if recent != wav:
+                failures.append(f"the first recent file is {recent!r}, not the WAV")
+
+            # Second run: the frame comes back where the settings place it, and its file menu lists
+            # the WAV. (The place is set in the file: the presenter does not hear of moves made
+            # from outside the program.)
+            moved = (200, 150)
+            width = int(saved[0] and crudini(ini, "MainFrame", "Right")) - int(saved[0])
+            height = int(crudini(ini, "MainFrame", "Bottom")) - int(saved[1])
+            for key, value in (("Left", 200), ("Top", 150), ("Right", 200 + width), ("Bottom", 150 + height)):
+                subprocess.run(["crudini", "--set", ini, "MainFrame", key, str(value)], check=True, timeout=20)
+            demo, frame = start(program, env)
+            demos.append(demo)
+            if not frame:
+                failures.append("the second start showed no main frame")
+                return report(failures)
+            time.sleep(1.0)
+            back = geometry(env, frame)
+            if back != moved:
+                failures.append(f"the second start placed the frame at {back}, not {moved}")
+            if not shows_menu(env, frame, root, "recent-menu", (back[0] + FILE_BUTTON[0], back[1] + FILE_BUTTON[1])):
+                failures.append("the second start's file button opened no menu")
+            else:
+                # The recent file is the menu's second entry (after "Nouveau film" and a line).
+                xdo(env, "mousemove", str(back[0] + RECENT_ENTRY[0]), str(back[1] + RECENT_ENTRY[1]), "click", "1")
+                time.sleep(1.5)
+            if not close_with_alt_f4(env, demo, frame, failures, "second run"):
+                return report(failures)
+            again = (crudini(ini, "MainFrame", "Left"), crudini(ini, "MainFrame", "Top"))
+            if again != (str(back[0]), str(back[1])):
+                failures.append(f"the second run saved {again}, not xwininfo's {back}")
+            logs = glob.glob(os.path.join(base["MOVANTO_SHARED_DIR"], "**", "movanto.log"), recursive=True)
+            text = open(logs[0], errors="replace").read() if logs else ""
+            if text.count(f"open: {wav} loaded") < 2:
+                failures.append("the file menu's recent entry did not open the WAV again")
+        finally:
+            for d in demos:
+                d.stop()
+            xvfb.terminate()
+            xvfb.wait()
+    return report(failures)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

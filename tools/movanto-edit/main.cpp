@@ -1,0 +1,571 @@
+// movanto-edit: runs a script of editing operations on a WAVE file (as a wave project in sample
+// memory), a movie file or a new arrangement, then saves it through the project writer (a wave
+// project as a WAVE file, an arrangement as a movie file) and, with --mixdown, writes the
+// arrangement's sound through the engine's wave export. A line that cannot be run ends the tool
+// with its reason before anything is written.
+#include "audio/Mixdown.h"
+#include "core/ConfiguredDirectories.h"
+#include "audio/samples/SampleKernels.h"
+#include "audio/samples/SbGlobals.h"
+#include "model/ModelFileServices.h"
+#include "model/ModelWalk.h"
+#include "model/ObjectsFromWaveProjekt.h"
+#include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
+#include "model/UndoHistory.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "objects/ObjectCommands.h"
+#include "objects/ObjectCopies.h"
+#include "objects/ObjectOperations.h"
+#include "objects/ObjectVolume.h"
+#include "objects/MasterTempo.h"
+#include "objects/ProcessedCopies.h"
+#include "objects/RangeOperations.h"
+#include "objects/TrackEditing.h"
+#include "project/ProjectFormWalk.h"
+#include "project/ProjectLoader.h"
+#include "project/ProjectReader.h"
+#include "project/ProjectWriter.h"
+#include "project/WaveProjectLoading.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+constexpr int kUsageExit = 2;
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: movanto-edit [--save OUT] [--mixdown OUT.wav] INPUT SCRIPT\n"
+                 "  INPUT   a WAVE file, a movie file (.OVQ), or new:TRACKS[:RATE] for a new arrangement\n"
+                 "  SCRIPT  a file of operations, one a line ('-': standard input); # starts a comment\n"
+                 "  --save  where the result goes (default: INPUT; required for new:)\n"
+                 "Operations (POS: samples, or seconds with the suffix s):\n"
+                 "  range FROM TO | cursor POS | place WAVE TRACK POS | source FROM TO\n"
+                 "  select TRACK INDEX | select-all | deselect-all | dump\n"
+                 "  delete-range | extract-range | copy-range | cut-range | paste-range\n"
+                 "  copy | cut | paste | duplicate | group | ungroup | split | delete | toggle-off\n"
+                 "  reverse | normalize (processed copies beside the saved file)\n"
+                 "  tempo BPM (objects keep their musical positions)\n"
+                 "  save-as PATH (a wave project as a hard-disk project; the edits go on there)\n"
+                 "  volume DB | insert-tracks COUNT | delete-tracks FIRST LAST | undo | redo\n");
+}
+
+bool HasExtension(const std::string& path, const char* ext) {
+    const size_t e = std::strlen(ext);
+    return path.size() > e && strcasecmp(path.c_str() + path.size() - e, ext) == 0;
+}
+
+bool IsFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A loaded wave project copied into sample memory, where edits never reach the file it came from.
+ProjektInfo* WaveInMemory(ProjektInfo* loaded, const std::string& name) {
+    SampleInfo* s = modelwalk::FirstTrack(loaded);
+    if (!s || s->si_Size <= 0)
+        return nullptr;
+    const bool stereo = (s->si_Flags & SI_STEREO) != 0;
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_Type = PI_TYPE_WAVE;
+    d.pd_TrackCount = 1;
+    d.pd_Sample.sd_Length = loaded->pi_Size;
+    d.pd_Sample.sd_Bits = s->si_Bits;
+    d.pd_Sample.sd_Flags = SI_MEMORY | (stereo ? SI_STEREO : SI_MONO);
+    d.pd_SampleRate = loaded->pi_Periods;
+    d.pd_FileName = name.c_str();
+    d.pd_Folder = loaded->pi_DirName;
+    ProjektInfo* p = NewProjekt(&d, 0);
+    if (!p)
+        return nullptr;
+    p->pi_Size = loaded->pi_Size;
+    SampleInfo* t = modelwalk::FirstTrack(p);
+    const bool copied = s->si_BytesPerSample == 1
+                            ? CopySampleMemory8(s, t, 0, 0, s->si_Size, IDS_PROGRESS_SAVING)
+                            : CopySampleMemDownShort(s, t, 0, 0, s->si_Size, IDS_PROGRESS_SAVING);
+    if (!copied || t->si_Size != s->si_Size) {
+        DeleteProjekt(p);
+        return nullptr;
+    }
+    return p;
+}
+
+ProjektInfo* LoadWave(const std::string& path, std::string* why) {
+    if (!IsFile(path)) {
+        *why = path + ": " + std::strerror(errno ? errno : ENOENT);
+        return nullptr;
+    }
+    CProjectLoader loader(path.c_str(), nullptr, nullptr, nullptr, nullptr);
+    ProjektInfo* p = nullptr;
+    const HRESULT hr = loader.Load(&p, 5, nullptr, 0, 0, -1, 120.0f);
+    if (hr != S_OK || !p || p->pi_Type != PI_TYPE_WAVE) {
+        *why = path + ": not a WAVE file that can be read";
+        return nullptr;
+    }
+    return p;
+}
+
+struct Session {
+    ProjektInfo* project = nullptr;
+    PlayListEntry* lastPlaced = nullptr;
+    int32_t rate = 48000;
+};
+
+// A position as written: samples, or seconds with the suffix s.
+bool ParsePosition(const std::string& text, int32_t rate, int32_t* out) {
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || errno != 0 || !std::isfinite(v) || v < 0)
+        return false;
+    const bool seconds = *end == 's';
+    if (seconds)
+        ++end;
+    if (*end != 0 || (!seconds && v != std::floor(v)))
+        return false;
+    const double samples = seconds ? std::round(v * rate) : v;
+    if (samples > 2147483647.0)
+        return false;
+    *out = static_cast<int32_t>(samples);
+    return true;
+}
+
+bool ParseInt(const std::string& text, int32_t* out) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != 0 || errno != 0 || v < INT32_MIN || v > INT32_MAX)
+        return false;
+    *out = static_cast<int32_t>(v);
+    return true;
+}
+
+void Dump(ProjektInfo* p) {
+    std::printf("size %d\n", p->pi_Size);
+    int index = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(p); t; t = modelwalk::NextTrack(t), ++index)
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            std::printf("track %d: %d-%d source %d-%d group %d volume %d%s\n", index, o->ple_StartZeit,
+                        o->ple_EndZeit, o->ple_StartSample, o->ple_EndSample, o->ple_Group, o->ple_Volume,
+                        modelwalk::IsSelected(o) ? " selected" : "");
+}
+
+PlayListEntry* ObjectAt(ProjektInfo* p, int32_t track, int32_t index) {
+    SampleInfo* t = modelwalk::FirstTrack(p);
+    for (int32_t i = 0; t && i < track; ++i)
+        t = modelwalk::NextTrack(t);
+    PlayListEntry* o = modelwalk::FirstObject(t);
+    for (int32_t i = 0; o && i < index; ++i)
+        o = modelwalk::NextObject(o);
+    return o;
+}
+
+// Runs one line; false with the reason.
+bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
+    ProjektInfo* p = s.project;
+    const std::string& op = w[0];
+    const bool arrangement = modelwalk::IsArrangement(p);
+    auto args = [&](size_t n) {
+        if (w.size() != n + 1) {
+            *why = op + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s");
+            return false;
+        }
+        return true;
+    };
+    auto needArrangement = [&]() {
+        if (!arrangement)
+            *why = op + " works on arrangements only";
+        return arrangement;
+    };
+    auto done = [&](bool ok) {
+        if (!ok)
+            *why = op + " was refused or changed nothing";
+        return ok;
+    };
+    // Commands of the document without arguments.
+    static const std::map<std::string, UINT> kCommands = {
+        {"copy", CMD_COPY_OBJECTS},      {"cut", CMD_CUT_OBJECTS},       {"duplicate", CMD_DUPLICATE},
+        {"delete", CMD_DELETE_SELECTED}, {"toggle-off", CMD_TOGGLE_OFF}, {"select-all", CMD_SELECT_ALL},
+    };
+    if (op == "range") {
+        int32_t from, to;
+        if (!args(2))
+            return false;
+        if (!ParsePosition(w[1], s.rate, &from) || !ParsePosition(w[2], s.rate, &to) || from > to ||
+            to > p->pi_Size) {
+            *why = "range: not a range inside the project (0 .. " + std::to_string(p->pi_Size) + ")";
+            return false;
+        }
+        p->RangeInfo.ri_Left = from;
+        p->RangeInfo.ri_Right = to;
+        return true;
+    }
+    if (op == "cursor") {
+        int32_t x;
+        if (!args(1))
+            return false;
+        if (!ParsePosition(w[1], s.rate, &x) || (!arrangement && x > p->pi_Size)) {
+            *why = "cursor: not a position inside the project";
+            return false;
+        }
+        p->RangeInfo.ri_Left = p->RangeInfo.ri_Right = x;
+        return true;
+    }
+    static const char* const kKnown[] = {
+        "place",  "source",        "select",        "deselect-all", "group",     "ungroup", "split",  "paste",
+        "volume", "insert-tracks", "delete-tracks", "reverse",      "normalize", "tempo",   "save-as"};
+    if (kCommands.count(op) == 0 &&
+        std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return op == k; }) &&
+        op != "dump" && op != "undo" && op != "redo" && op.find("-range") == std::string::npos) {
+        *why = "unknown operation: " + op;
+        return false;
+    }
+    if (op == "dump") {
+        Dump(p);
+        return true;
+    }
+    if (op == "delete-range")
+        return args(0) && done(DeleteProjectRange(p, IDS_PROGRESS_DELETE) == 1);
+    if (op == "extract-range")
+        return args(0) && done(ExtractProjectRange(p) == 1);
+    if (op == "copy-range")
+        return args(0) && done(CopyProjectRange(p) == 1);
+    if (op == "cut-range")
+        return args(0) && done(CutProjectRange(p) != nullptr);
+    if (op == "paste-range")
+        return args(0) && done(PasteProjectRange(p, 1) == 1);
+    if (op == "undo" || op == "redo") {
+        if (!needArrangement())
+            return false;
+        const int32_t before = p->pi_UndoIndex;
+        if (op == "undo")
+            UndoProjekt(p);
+        else
+            RedoProjekt(p);
+        return done(p->pi_UndoIndex != before);
+    }
+    if (op == "save-as") {
+        if (!args(1))
+            return false;
+        if (arrangement) {
+            *why = "save-as works on wave projects only";
+            return false;
+        }
+        ProjektInfo* copy = nullptr;
+        if (SaveWaveProjectAs(p, w[1].c_str(), &copy) != 1 || !copy) {
+            *why = "save-as: " + w[1] + " could not be written";
+            return false;
+        }
+        s.project = copy;
+        return true;
+    }
+    if (!needArrangement())
+        return false;
+    if (op == "place") {
+        int32_t track, position;
+        if (!args(3))
+            return false;
+        if (!ParseInt(w[2], &track) || track < 0 || track >= p->pi_SampleInfoList.count ||
+            !ParsePosition(w[3], s.rate, &position)) {
+            *why = "place: not a track of the arrangement and a position";
+            return false;
+        }
+        ProjektInfo* wave = LoadWave(w[1], why);
+        if (!wave)
+            return false;
+        SampleBase->sb_HandOverWaveProjekt = wave;
+        s.lastPlaced = InsertObjectForProjekt(p, position, track, CREATE_DEFAULT_COLOUR, 0, 0, 0,
+                                              wave->pi_FileName, w[1].c_str(), CREATE_UPDATE_LENGTH);
+        SampleBase->sb_HandOverWaveProjekt = nullptr;
+        return done(s.lastPlaced != nullptr);
+    }
+    if (op == "source") {
+        int32_t from, to;
+        if (!args(2))
+            return false;
+        PlayListEntry* o = s.lastPlaced;
+        if (!o || !o->ple_PI || !ParsePosition(w[1], s.rate, &from) || !ParsePosition(w[2], s.rate, &to) ||
+            from >= to || to > o->ple_PI->pi_Size) {
+            *why = "source: no object placed, or not a span of its source";
+            return false;
+        }
+        o->ple_StartSample = o->ple_OrigStartSample = from;
+        o->ple_EndSample = o->ple_OrigEndSample = to;
+        o->ple_EndZeit = o->ple_TempEndZeit = o->ple_StartZeit + (to - from);
+        o->ple_StartOffset = o->ple_EndOffset = 0;
+        UpdateArrangementLengthOf(p);
+        return true;
+    }
+    if (op == "select") {
+        int32_t track, index;
+        if (!args(2))
+            return false;
+        PlayListEntry* o =
+            ParseInt(w[1], &track) && ParseInt(w[2], &index) ? ObjectAt(p, track, index) : nullptr;
+        if (!o) {
+            *why = "select: no such object";
+            return false;
+        }
+        o->ple_Flags |= PLE_SELECTED;
+        return true;
+    }
+    if (op == "deselect-all") {
+        DeselectObjectsOfRange(p, 0, 0x7fffffff);
+        return true;
+    }
+    if (op == "group")
+        return done(BuildGroup(p));
+    if (op == "ungroup") {
+        ApplyToSelectedObjects(p, {}, TOO_UNGROUP);
+        return true;
+    }
+    if (op == "split")
+        return done(SplitObjectsAtCursor(p, 0));
+    if (op == "paste")
+        return done(PasteClipboardArrangement(p, 3) == 1);
+    if (op == "volume") {
+        if (!args(1))
+            return false;
+        char* end = nullptr;
+        const double dB = std::strtod(w[1].c_str(), &end);
+        if (end == w[1].c_str() || *end != 0 || !std::isfinite(dB) || dB > 60 || dB < -120) {
+            *why = "volume: not a level in dB (-120 .. 60)";
+            return false;
+        }
+        return done(SetVolumeDbOfSelected(p, dB) > 0);
+    }
+    if (op == "tempo") {
+        if (!args(1))
+            return false;
+        char* end = nullptr;
+        const double bpm = std::strtod(w[1].c_str(), &end);
+        if (end == w[1].c_str() || *end != 0 || !std::isfinite(bpm) || bpm <= 0 || bpm > 999) {
+            *why = "tempo: not a tempo in BPM (above 0, at most 999)";
+            return false;
+        }
+        return done(SetArrangementTempo(p, bpm, 1.0, nullptr) == 0);
+    }
+    if (op == "reverse" || op == "normalize") {
+        if (!args(0))
+            return false;
+        ChangeObjectsParams params{p, op == "reverse" ? CHANGE_COMMAND_REVERSE : CHANGE_COMMAND_NORMALISE,
+                                   1.0f, 0};
+        return done(ProcessSelectedObjects(&params, true) > 0);
+    }
+    if (op == "insert-tracks") {
+        int32_t count;
+        if (!args(1))
+            return false;
+        if (!ParseInt(w[1], &count) || count < 1 || count > 64) {
+            *why = "insert-tracks: not a count (1 .. 64)";
+            return false;
+        }
+        return done(InsertTracksByFlags(p, INSERT_TRACKS_APPEND | INSERT_TRACKS_UNDO, count) != nullptr);
+    }
+    if (op == "delete-tracks") {
+        int32_t first, last;
+        if (!args(2))
+            return false;
+        if (!ParseInt(w[1], &first) || !ParseInt(w[2], &last) || first < 0 || last < first ||
+            last >= p->pi_SampleInfoList.count) {
+            *why = "delete-tracks: not a span of tracks";
+            return false;
+        }
+        SetSelectedTracks(p, first, last);
+        return done(DeleteTracksOrObjects(p, true, false, true) == 1);
+    }
+    auto it = kCommands.find(op);
+    if (it != kCommands.end()) {
+        if (!args(0))
+            return false;
+        return RunObjectCommand(p, it->second);
+    }
+    *why = "unknown operation: " + op;
+    return false;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line.substr(0, line.find('#')));
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+// The project to edit, or null with the reason.
+ProjektInfo* OpenInput(const std::string& input, std::string* why) {
+    if (input.rfind("new:", 0) == 0) {
+        int32_t tracks = 0, rate = 48000;
+        const std::string spec = input.substr(4);
+        const size_t colon = spec.find(':');
+        if (!ParseInt(spec.substr(0, colon), &tracks) || tracks < 1 || tracks > 64 ||
+            (colon != std::string::npos &&
+             (!ParseInt(spec.substr(colon + 1), &rate) || rate < 8000 || rate > 192000))) {
+            *why = input + ": not new:TRACKS[:RATE] (1 .. 64 tracks, 8000 .. 192000 Hz)";
+            return nullptr;
+        }
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = tracks;
+        d.pd_Sample.sd_Length = 1;
+        d.pd_SampleRate = rate;
+        d.pd_FileName = "Film.OVQ";
+        ProjektInfo* a = NewProjekt(&d, NP_NO_MASTER);
+        if (!a)
+            *why = "the arrangement could not be made";
+        else
+            a->pi_FrameRate = 25.0;
+        return a;
+    }
+    if (!IsFile(input)) {
+        *why = input + ": no such file";
+        return nullptr;
+    }
+    if (HasExtension(input, ".ovq")) {
+        ProjektInfo* p = LoadProjektFileByType(input.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
+        if (!p || p->pi_Type != PI_TYPE_ARRANGEMENT) {
+            *why = input + ": not a movie file that can be read";
+            return nullptr;
+        }
+        return p;
+    }
+    ProjektInfo* loaded = LoadWave(input, why);
+    if (!loaded)
+        return nullptr;
+    ProjektInfo* p = WaveInMemory(loaded, std::string("Edit.wav"));
+    if (!p)
+        *why = input + ": its samples could not be taken into memory";
+    return p;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string save, mixdown, input, script;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if ((a == "--save" || a == "--mixdown") && i + 1 < argc) {
+            (a == "--save" ? save : mixdown) = argv[++i];
+        } else if (a == "-h" || a == "--help") {
+            Usage();
+            return 0;
+        } else if (a.size() > 1 && a[0] == '-') {
+            Usage();
+            return kUsageExit;
+        } else if (input.empty()) {
+            input = a;
+        } else if (script.empty()) {
+            script = a;
+        } else {
+            Usage();
+            return kUsageExit;
+        }
+    }
+    if (input.empty() || script.empty() || (save.empty() && input.rfind("new:", 0) == 0)) {
+        Usage();
+        return kUsageExit;
+    }
+    if (save.empty())
+        save = input;
+
+    std::vector<std::string> lines;
+    {
+        std::ifstream file;
+        std::istream* in = &std::cin;
+        if (script != "-") {
+            file.open(script);
+            if (!file) {
+                std::fprintf(stderr, "movanto-edit: %s: %s\n", script.c_str(), std::strerror(errno));
+                return 1;
+            }
+            in = &file;
+        }
+        for (std::string line; std::getline(*in, line);)
+            lines.push_back(line);
+    }
+
+    if (!InitSampleBase()) {
+        std::fprintf(stderr, "movanto-edit: the sample memory could not be set up\n");
+        return 1;
+    }
+    SampleBase->sb_GuiThreadId = GetCurrentThreadId();
+    RegisterProjectLoaderServices();
+    RegisterObjectServices();
+    {
+        // Hard-disk projects write their header files through the project files.
+        TModelFileServices services = ModelFileServices();
+        services.saveHdpHeader = SaveWaveProjektHeader;
+        SetModelFileServices(&services);
+    }
+    {
+        // Processed copies are written beside the saved file.
+        std::string folder = save.substr(0, save.find_last_of('/') + 1);
+        if (folder.empty())
+            folder = "./";
+        SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, folder.c_str(), 0);
+    }
+    int status = 0;
+    std::string why;
+    Session session;
+    session.project = OpenInput(input, &why);
+    if (!session.project) {
+        std::fprintf(stderr, "movanto-edit: %s\n", why.c_str());
+        status = 1;
+    } else {
+        session.rate = session.project->pi_Periods > 0 ? session.project->pi_Periods : 48000;
+        if (modelwalk::IsArrangement(session.project)) {
+            SetCurrentArrangement(session.project);
+            PushUndoProjekt(session.project); // the state before the script
+        }
+        for (size_t n = 0; n < lines.size() && status == 0; ++n) {
+            const std::vector<std::string> w = Words(lines[n]);
+            if (w.empty())
+                continue;
+            if (!RunLine(session, w, &why)) {
+                std::fprintf(stderr, "movanto-edit: %s:%zu: %s\n", script.c_str(), n + 1, why.c_str());
+                status = 1;
+            }
+        }
+    }
+    if (status == 0) {
+        ProjektInfo* p = session.project;
+        const bool written = modelwalk::IsArrangement(p) ? SaveProjektFile(p, save.c_str(), 1, 0) == 1
+                                                         : SaveProjektAsWaveFile(save.c_str(), p) == 1;
+        if (!written) {
+            std::fprintf(stderr, "movanto-edit: %s: could not be written\n", save.c_str());
+            status = 1;
+        }
+        if (status == 0 && !mixdown.empty()) {
+            const bool mixed =
+                modelwalk::IsArrangement(p)
+                    ? ExportArrangementAsWave(p, mixdown.c_str(), std::max(p->pi_Size, 1), 0, 0) == 1
+                    : SaveProjektAsWaveFile(mixdown.c_str(), p) == 1;
+            if (!mixed) {
+                std::fprintf(stderr, "movanto-edit: %s: the mixdown could not be written\n", mixdown.c_str());
+                status = 1;
+            }
+        }
+    }
+    UnregisterObjectServices();
+    SetCurrentArrangement(nullptr);
+    FreeSampleBase();
+    return status;
+}
