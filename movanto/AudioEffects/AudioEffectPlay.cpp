@@ -5,6 +5,7 @@
 #include "AudioEffects/EngineValues.h"
 #include "AudioEffects/FillRecords.h"
 #include "core/Logger.h"
+#include "win32/realtime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -542,7 +543,8 @@ int32_t CAudioEffect::UserAsynchronCalc(void* destination, int32_t bytes, TAERat
     if (capabilities & CAP_SYNCH) {
         uint32_t s = GetState();
         SetState(EFFECT_CALC);
-        r = UserSynchronCalc(destination, bytes, set);
+        r = win32::RunRealTime("effect processing",
+                               [&] { return UserSynchronCalc(destination, bytes, set); });
         SetState(s);
         return r;
     }
@@ -687,7 +689,8 @@ int32_t CAudioEffect::DoEffect(void* buffer, int32_t bytes, int32_t processBytes
             return AE_ERR_NULL;
         uint32_t s = GetState();
         SetState(EFFECT_CALC);
-        int32_t r = UserSynchronCalc(buffer, processBytes, set);
+        int32_t r = win32::RunRealTime("effect processing",
+                                       [&] { return UserSynchronCalc(buffer, processBytes, set); });
         SetState(s);
         return r == 0 ? processBytes : r;
     }
@@ -775,7 +778,8 @@ int32_t CAudioEffect::DoAsynchronEffect(void* destination, int32_t bytes, TAEISp
             if (dataBuffer)
                 dataBuffer->StartCounting(); // the block starts here
             TAERateState rate{1.0f, 0};
-            r = UserAsynchronCalc(destination, requestBytes, &rate, set);
+            r = win32::RunRealTime("effect processing",
+                                   [&] { return UserAsynchronCalc(destination, requestBytes, &rate, set); });
             if (fillContext) {
                 fillContext->destination = nullptr;
                 fillContext->byteCount = 0;
