@@ -567,13 +567,20 @@ int32_t CAudioEffect::DoEffect(void* buffer, int32_t bytes, int32_t processBytes
                  GetName());
         return AE_ERR_NOT_SUPPORTED;
     }
+    // The processing path never waits: while another thread holds the effect (its parameters,
+    // presets or play state change), this block passes unchanged.
+    if (!TryLock())
+        return 0;
+    struct Held {
+        CAudioEffect* e;
+        ~Held() { e->UnlockTried(); }
+    } held{this};
     TAEISpecificData* savedOwner = ownerData;
     bool savedLent = ownerLent;
     if (owner) {
         ownerData = owner;
         ownerLent = true;
     }
-    EffectLockScope guard(this, 8);
     struct Restore {
         CAudioEffect* e;
         TAEISpecificData* owner;
@@ -715,8 +722,16 @@ int32_t CAudioEffect::DoAsynchronEffect(void* destination, int32_t bytes, TAEISp
             GetName());
         return AE_ERR_NOT_SUPPORTED;
     }
-    // The lock is left on every way out, also the early error returns.
-    EffectLockScope guard(this, 9);
+    // The processing path never waits: while another thread holds the effect, the block is
+    // silent and its source is not read. The lock is left on every way out.
+    if (!TryLock()) {
+        SilenceBlock(destination, size, set);
+        return 0;
+    }
+    struct Held {
+        CAudioEffect* e;
+        ~Held() { e->UnlockTried(); }
+    } held{this};
     uint32_t s = GetState();
     TAEISpecificData* savedOwner = ownerData;
     bool savedLent = ownerLent;
