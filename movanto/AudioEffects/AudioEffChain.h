@@ -205,6 +205,8 @@ public:
     // UnlockTriedEffects.
     bool TryLockEffects();
     void UnlockTriedEffects();
+    bool TryLockForBlock() override { return TryLockEffects(); }
+    void UnlockAfterBlock() override { UnlockTriedEffects(); }
 
 protected:
     bool RunsInPlace(IAudioEffect* e);

@@ -263,6 +263,9 @@ public:
     // thread holds the lock (the holder's own nested take succeeds). Left with UnlockTried.
     bool TryLock();
     void UnlockTried();
+    // What processing a block holds: the effect's lock (a chain adds its list's), tried only.
+    virtual bool TryLockForBlock() { return TryLock(); }
+    virtual void UnlockAfterBlock() { UnlockTried(); }
     // Clears a block (the buffer, or every channel of the set): the answer of the processing path
     // while an effect it pulls from is being changed on another thread.
     static void SilenceBlock(void* destination, int32_t bytes, TChannelBufferSet* set);

@@ -569,11 +569,11 @@ int32_t CAudioEffect::DoEffect(void* buffer, int32_t bytes, int32_t processBytes
     }
     // The processing path never waits: while another thread holds the effect (its parameters,
     // presets or play state change), this block passes unchanged.
-    if (!TryLock())
+    if (!TryLockForBlock())
         return 0;
     struct Held {
         CAudioEffect* e;
-        ~Held() { e->UnlockTried(); }
+        ~Held() { e->UnlockAfterBlock(); }
     } held{this};
     TAEISpecificData* savedOwner = ownerData;
     bool savedLent = ownerLent;
@@ -724,13 +724,13 @@ int32_t CAudioEffect::DoAsynchronEffect(void* destination, int32_t bytes, TAEISp
     }
     // The processing path never waits: while another thread holds the effect, the block is
     // silent and its source is not read. The lock is left on every way out.
-    if (!TryLock()) {
+    if (!TryLockForBlock()) {
         SilenceBlock(destination, size, set);
         return 0;
     }
     struct Held {
         CAudioEffect* e;
-        ~Held() { e->UnlockTried(); }
+        ~Held() { e->UnlockAfterBlock(); }
     } held{this};
     uint32_t s = GetState();
     TAEISpecificData* savedOwner = ownerData;
