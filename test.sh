@@ -18,6 +18,13 @@ elif [ "${MOVANTO_SANITIZE:-0}" = "thread" ]; then
   SANITIZE=thread
   BUILD_DIR=${BUILD_DIR/%build/build-tsan}
   export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+  # The synthesizer's OpenMP runtime (libgomp, not instrumented) hands its workers' blocks over at
+  # barriers the sanitizer cannot see: its parallel regions run on the calling thread alone.
+  export OMP_NUM_THREADS=1
+  # SDL's probe of an OpenGL window on an X display loads Mesa's software renderer (swrast_dri.so,
+  # not instrumented), whose own threads share locks and barriers the sanitizer cannot order. On
+  # Xvfb the probe's answer is always "no texture": it is given beforehand, the same framebuffer.
+  export SDL_FRAMEBUFFER_ACCELERATION=0
 fi
 JOBS=$(nproc)
 

@@ -112,6 +112,14 @@ function(movanto_shared_library target)
   install(TARGETS ${target} LIBRARY DESTINATION ${MOVANTO_INSTALL_LIBDIR})
 endfunction()
 
+# movanto_use_realtime_checker(<program>)
+# Links the real-time checker into a test program. Its definitions of the allocator, the locks,
+# the file calls and the platform's window calls come first for every module of the process: the
+# linker exports a program's definition of a function that a linked library defines too.
+function(movanto_use_realtime_checker target)
+  target_link_libraries(${target} PRIVATE movanto_rtcheck)
+endfunction()
+
 # movanto_test(<name> <folder> [DEPS <libs>...] [EXCLUDE <subfolders>...])
 # Every .cpp under tests/<folder> becomes part of one GoogleTest program registered with CTest;
 # EXCLUDE names subfolders (relative to <folder>) that are test programs of their own.
@@ -129,6 +137,10 @@ function(movanto_test name folder)
   movanto_warnings(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
   target_link_libraries(${name} PRIVATE ${MT_DEPS} movanto_testsupport GTest::gtest GTest::gmock)
+  # Every test runs under the real-time checker (tests/support/RealTimeChecker.cpp).
+  if(TARGET movanto_rtcheck)
+    movanto_use_realtime_checker(${name})
+  endif()
   target_compile_definitions(${name} PRIVATE
     MOVANTO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     MOVANTO_BINARY_DIR="${CMAKE_BINARY_DIR}"

@@ -24,6 +24,8 @@ PACKAGES=(
   # outside checks run by the tests (xvfb-run needs xauth, which xvfb only recommends; strace shows
   # the multiplexer tool's writes)
   python3 python3-numpy python3-scipy python3-dateutil python3-mutagen libjpeg-turbo-progs zip unzip libbluray-bin libbluray-dev mediainfo sox ffmpeg xvfb xauth xdotool x11-apps imagemagick strace
+  # a fixed wall clock for the dialog checks whose pictures show the time to the second
+  faketime
   # profiler for the speed work
   linux-perf
   # real-time effect checks: picture reader, and the LADSPA peers of the equaliser and reverb benchmarks

@@ -78,6 +78,31 @@ bool CAudioEffChain::UnlockEffects() {
     return false;
 }
 
+bool CAudioEffChain::TryLockEffects() {
+    if (!TryLock())
+        return false;
+    // The list's own lock stays held for the walk, so its getters only nest in it.
+    if (!effects.TryLock()) {
+        UnlockTried();
+        return false;
+    }
+    effects.PushPosition();
+    return true;
+}
+
+void CAudioEffChain::UnlockTriedEffects() {
+    effects.PopPosition();
+    effects.UnlockTried();
+    UnlockTried();
+}
+
+ChainTryWalk::ChainTryWalk(CAudioEffChain* chain) : m_chain(chain), m_held(chain->TryLockEffects()) {}
+
+ChainTryWalk::~ChainTryWalk() {
+    if (m_held)
+        m_chain->UnlockTriedEffects();
+}
+
 int32_t CAudioEffChain::GetEffectCount() {
     EffectWalkGuard walk(this);
     return effects.Count();

@@ -75,6 +75,38 @@ public:
 private:
     IAudioEffect* m_effect;
 };
+// Holds an effect's lock for a scope when it is free: the processing path's form, which never
+// waits. Held() says whether the scope got it.
+class EffectTryLockScope {
+public:
+    explicit EffectTryLockScope(CAudioEffect* e) : m_effect(e), m_held(e->TryLock()) {}
+    ~EffectTryLockScope() {
+        if (m_held)
+            m_effect->UnlockTried();
+    }
+    bool Held() const { return m_held; }
+    EffectTryLockScope(const EffectTryLockScope&) = delete;
+    EffectTryLockScope& operator=(const EffectTryLockScope&) = delete;
+
+private:
+    CAudioEffect* m_effect;
+    bool m_held;
+};
+
+class CAudioEffChain;
+// A walk of a chain's effects on the processing path (TryLockEffects) for a scope.
+class ChainTryWalk {
+public:
+    explicit ChainTryWalk(CAudioEffChain* chain);
+    ~ChainTryWalk();
+    bool Held() const { return m_held; }
+    ChainTryWalk(const ChainTryWalk&) = delete;
+    ChainTryWalk& operator=(const ChainTryWalk&) = delete;
+
+private:
+    CAudioEffChain* m_chain;
+    bool m_held;
+};
 
 // An effect set as read from older project files: per entry the slot position, the stored
 // (legacy) effect id, the play mode and its parameter pairs (a parameter word and a value of the
@@ -168,6 +200,19 @@ public:
     int32_t SetDefaultConfiguration(const int32_t* entries, int32_t count) override;
     bool LockEffects() override;
     bool UnlockEffects() override;
+    // The processing path's walk: the chain's lock, the list's and a saved position, taken only
+    // when no other thread holds them; false leaves nothing taken. A success ends with
+    // UnlockTriedEffects.
+    bool TryLockEffects();
+    void UnlockTriedEffects();
+    bool TryLockForBlock() override { return TryLockEffects(); }
+    void UnlockAfterBlock() override { UnlockTriedEffects(); }
+
+protected:
+    bool RunsInPlace(IAudioEffect* e);
+    bool CollectRate(TAERateState* rate);
+
+public:
     int32_t GetEffectCount() override;
     IAudioEffect* GetEffectAt(int32_t index) override;
     IAudioEffect* FindFirstEff(int32_t type, uint32_t flags) override;

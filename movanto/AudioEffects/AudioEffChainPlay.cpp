@@ -544,6 +544,11 @@ int32_t CAudioEffChain::DoEffect(void* buffer, int32_t bytes, int32_t processByt
     if (GetEffectKind() != EFFECT_KIND_CHAIN ||
         (kind != SCHEME_SYNCH && kind != SCHEME_LATENCY && kind != SCHEME_OFFSET))
         return CAudioEffect::DoEffect(buffer, bytes, processBytes, owner, set, ignored);
+    // The processing path never waits: while another thread changes the chain, this block passes
+    // unchanged and the next one carries on.
+    ChainTryWalk walk(this);
+    if (!walk.Held())
+        return 0;
     int32_t result = 0;
     if (scheme & SCHEME_FILL_ALWAYS) {
         if (!(stateWord & EFFECT_HAS_ASYNCH_FILL_FUNC))
@@ -552,7 +557,6 @@ int32_t CAudioEffChain::DoEffect(void* buffer, int32_t bytes, int32_t processByt
             TraceLog("CAudioEffChain::DoEffect (%s) error: owner data missing\n", GetName());
             return AE_ERR_NOT_INITIALISED;
         }
-        EffectLockGuard guard(this, 8);
         TAEISpecificData* saved = ownerData;
         bool savedLent = ownerLent;
         if (owner) {
@@ -565,16 +569,56 @@ int32_t CAudioEffChain::DoEffect(void* buffer, int32_t bytes, int32_t processByt
         if (result < 0)
             return result;
     }
-    EffectWalkGuard walk(this);
     for (IAudioEffect* e = effects.GetFirst(); e; e = effects.GetNext())
-        if (e->IsActive(true) && !e->IsBypassed(true) && !IsTempoGroupType(e->GetTypeId()))
+        if (RunsInPlace(e))
             e->DoEffect(buffer, bytes, processBytes, owner, set, ignored);
     return result;
 }
 
+// Whether a sub-effect runs on a block in place. A chain inside is asked only for its own
+// switches: its own processing skips what in it is off, so no deep query waits for its lock.
+bool CAudioEffChain::RunsInPlace(IAudioEffect* e) {
+    if (IsTempoGroupType(e->GetTypeId()))
+        return false;
+    const int32_t kind = e->GetEffectKind();
+    if (kind == EFFECT_KIND_CHAIN || kind == EFFECT_KIND_COMPOUND)
+        return e->IsActive(false) && !e->IsBypassed(false);
+    return e->IsActive(true) && !e->IsBypassed(true);
+}
+
+// The rate of the switched-on tempo effects, depth first through the chains inside; false when
+// one of those chains is being changed on another thread.
+bool CAudioEffChain::CollectRate(TAERateState* rate) {
+    for (IAudioEffect* e = effects.GetFirst(); e; e = effects.GetNext()) {
+        if (e->GetTypeId() != 140) {
+            const int32_t kind = e->GetEffectKind();
+            if (kind != EFFECT_KIND_CHAIN && kind != EFFECT_KIND_COMPOUND)
+                continue;
+            auto* inner = dynamic_cast<CAudioEffChain*>(e);
+            if (!inner)
+                continue;
+            ChainTryWalk walk(inner);
+            if (!walk.Held() || !inner->CollectRate(rate))
+                return false;
+            continue;
+        }
+        if (!e->IsSwitchedOn())
+            continue;
+        float lo, hi, def;
+        if (e->TestCapabilities(0x2000000) || e->GetParameterRangeById(0, &lo, &hi, &def) <= 0)
+            continue;
+        rate->factor *= e->GetParameterValueById(0);
+        if (e->GetParameterRangeById(17, &lo, &hi, &def) > 0 && e->GetParameterValueById(17) > 0.5f)
+            rate->end = 1;
+    }
+    return true;
+}
+
 int32_t CAudioEffChain::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet*) {
-    EffectLockGuard guard(this, 8);
-    EffectWalkGuard walk(this);
+    // While another thread changes the chain, this block passes unchanged.
+    ChainTryWalk walk(this);
+    if (!walk.Held())
+        return 0;
     for (IAudioEffect* e = effects.GetFirst(); e; e = effects.GetNext())
         if (!e->TestPlayModeBits(PLAYMODE_BYPASSED | PLAYMODE_OFF))
             e->DoEffect(buffer, bytes, -1, nullptr, nullptr);
@@ -586,20 +630,16 @@ int32_t CAudioEffChain::UserAsynchronCalc(void* destination, int32_t bytes, TAER
     int32_t r = CheckCalcArguments(destination, bytes, set);
     if (r < 0)
         return r;
-    EffectWalkGuard walk(this);
-    if (rate) {
-        rate->factor = 1.0f;
-        rate->end = 0;
-        for (IAudioEffect* e = FindFirstEff(140, FIND_SWITCHED_ON); e;
-             e = FindNextEff(140, FIND_SWITCHED_ON)) {
-            float lo, hi, def;
-            if (e->TestCapabilities(0x2000000) || e->GetParameterRangeById(0, &lo, &hi, &def) <= 0)
-                continue;
-            rate->factor *= e->GetParameterValueById(0);
-            if (e->GetParameterRangeById(17, &lo, &hi, &def) > 0 && e->GetParameterValueById(17) > 0.5f)
-                rate->end = 1;
-        }
+    // While another thread changes the chain (or a chain inside it), this block is silent and
+    // the source is not read: nothing of it is lost.
+    ChainTryWalk walk(this);
+    TAERateState collected{1.0f, 0};
+    if (!walk.Held() || !CollectRate(&collected)) {
+        SilenceBlock(destination, bytes, set);
+        return 0;
     }
+    if (rate)
+        *rate = collected;
     IAudioEffect* last = effects.GetLast();
     int32_t in = FormatOf(this, 4), out = FormatOf(this, 5);
     if (!last || !IsActive(false)) {
@@ -626,7 +666,14 @@ int32_t CAudioEffChain::UserAsynchronCalc(void* destination, int32_t bytes, TAER
 int32_t CAudioEffChain::HandleSubEffectRequest(TAsynchFillRecord* request) {
     if (!request || !request->ownerRecord)
         return AE_ERR_NULL;
-    EffectLockGuard guard(this, 9);
+    // Asked on the processing path: while another thread changes the chain, the request is
+    // answered with silence.
+    ChainTryWalk held(this);
+    if (!held.Held()) {
+        if (request->destination && request->byteCount > 0)
+            std::memset(request->destination, 0, request->byteCount);
+        return 0;
+    }
     TAsynchFillRecord* own = fillContext;
     if (own)
         own->sharedValue = request->sharedValue;

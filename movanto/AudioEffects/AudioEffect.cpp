@@ -553,6 +553,25 @@ bool CAudioEffect::Unlock(int32_t) {
     return false;
 }
 
+// A try cannot wait, so it neither takes part in the lock order nor in the counted statistics
+// (whose first count on a thread registers it, which allocates).
+bool CAudioEffect::TryLock() {
+    return TryEnterCriticalSection(&lock) != FALSE;
+}
+
+void CAudioEffect::UnlockTried() {
+    LeaveCriticalSection(&lock);
+}
+
+void CAudioEffect::SilenceBlock(void* destination, int32_t bytes, TChannelBufferSet* set) {
+    if (destination && bytes > 0)
+        std::memset(destination, 0, bytes);
+    if (set)
+        for (void* c : set->channels)
+            if (c && set->channelBytes > 0)
+                std::memset(c, 0, set->channelBytes);
+}
+
 int32_t CAudioEffect::Release(int32_t) {
     // One atomic decrement decides who closes the effect.
     int32_t left = referenceCount.fetch_sub(1) - 1;

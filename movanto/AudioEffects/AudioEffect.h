@@ -259,6 +259,16 @@ public:
     // 15
     bool Lock(int32_t code, int32_t ignored = 0) override;
     bool Unlock(int32_t code) override;
+    // The processing path's take of the lock: it never waits and answers false while another
+    // thread holds the lock (the holder's own nested take succeeds). Left with UnlockTried.
+    bool TryLock();
+    void UnlockTried();
+    // What processing a block holds: the effect's lock (a chain adds its list's), tried only.
+    virtual bool TryLockForBlock() { return TryLock(); }
+    virtual void UnlockAfterBlock() { UnlockTried(); }
+    // Clears a block (the buffer, or every channel of the set): the answer of the processing path
+    // while an effect it pulls from is being changed on another thread.
+    static void SilenceBlock(void* destination, int32_t bytes, TChannelBufferSet* set);
     int32_t GetReferenceCount() override { return referenceCount.load(); }
     int32_t WaitWhileCalculating() override;
     int32_t QueryCapabilityHook() override;

@@ -5,6 +5,7 @@
 #include "AudioEffects/EngineValues.h"
 #include "AudioEffects/FillRecords.h"
 #include "core/Logger.h"
+#include "win32/realtime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -542,7 +543,8 @@ int32_t CAudioEffect::UserAsynchronCalc(void* destination, int32_t bytes, TAERat
     if (capabilities & CAP_SYNCH) {
         uint32_t s = GetState();
         SetState(EFFECT_CALC);
-        r = UserSynchronCalc(destination, bytes, set);
+        r = win32::RunRealTime("effect processing",
+                               [&] { return UserSynchronCalc(destination, bytes, set); });
         SetState(s);
         return r;
     }
@@ -565,13 +567,20 @@ int32_t CAudioEffect::DoEffect(void* buffer, int32_t bytes, int32_t processBytes
                  GetName());
         return AE_ERR_NOT_SUPPORTED;
     }
+    // The processing path never waits: while another thread holds the effect (its parameters,
+    // presets or play state change), this block passes unchanged.
+    if (!TryLockForBlock())
+        return 0;
+    struct Held {
+        CAudioEffect* e;
+        ~Held() { e->UnlockAfterBlock(); }
+    } held{this};
     TAEISpecificData* savedOwner = ownerData;
     bool savedLent = ownerLent;
     if (owner) {
         ownerData = owner;
         ownerLent = true;
     }
-    EffectLockScope guard(this, 8);
     struct Restore {
         CAudioEffect* e;
         TAEISpecificData* owner;
@@ -687,7 +696,8 @@ int32_t CAudioEffect::DoEffect(void* buffer, int32_t bytes, int32_t processBytes
             return AE_ERR_NULL;
         uint32_t s = GetState();
         SetState(EFFECT_CALC);
-        int32_t r = UserSynchronCalc(buffer, processBytes, set);
+        int32_t r = win32::RunRealTime("effect processing",
+                                       [&] { return UserSynchronCalc(buffer, processBytes, set); });
         SetState(s);
         return r == 0 ? processBytes : r;
     }
@@ -712,8 +722,16 @@ int32_t CAudioEffect::DoAsynchronEffect(void* destination, int32_t bytes, TAEISp
             GetName());
         return AE_ERR_NOT_SUPPORTED;
     }
-    // The lock is left on every way out, also the early error returns.
-    EffectLockScope guard(this, 9);
+    // The processing path never waits: while another thread holds the effect, the block is
+    // silent and its source is not read. The lock is left on every way out.
+    if (!TryLockForBlock()) {
+        SilenceBlock(destination, size, set);
+        return 0;
+    }
+    struct Held {
+        CAudioEffect* e;
+        ~Held() { e->UnlockAfterBlock(); }
+    } held{this};
     uint32_t s = GetState();
     TAEISpecificData* savedOwner = ownerData;
     bool savedLent = ownerLent;
@@ -775,7 +793,8 @@ int32_t CAudioEffect::DoAsynchronEffect(void* destination, int32_t bytes, TAEISp
             if (dataBuffer)
                 dataBuffer->StartCounting(); // the block starts here
             TAERateState rate{1.0f, 0};
-            r = UserAsynchronCalc(destination, requestBytes, &rate, set);
+            r = win32::RunRealTime("effect processing",
+                                   [&] { return UserAsynchronCalc(destination, requestBytes, &rate, set); });
             if (fillContext) {
                 fillContext->destination = nullptr;
                 fillContext->byteCount = 0;

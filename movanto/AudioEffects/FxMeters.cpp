@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -204,6 +205,10 @@ float CAnalyzer::GetParameterValueById(int32_t id) {
 }
 
 int32_t CAnalyzer::UserLocalPlayStart() {
+    // One transform of the largest window here makes the transform's working memory, which the
+    // blocks then use without asking for any.
+    std::vector<float> silent(kWindowFloats, 0.0f);
+    RealFftInPlace(silent.data(), kWindow);
     Reset();
     return 0;
 }
@@ -216,7 +221,11 @@ int32_t CAnalyzer::UserLocalPlayStop() {
 void CAnalyzer::AnalyseWindows(int32_t n) {
     float magnitude[2][kWindow / 2 + 1];
     {
-        std::lock_guard<std::recursive_mutex> guard(FftLock());
+        // The transform's lock is shared by the process: while another thread transforms, this
+        // window goes unanalysed and the bands keep their levels.
+        std::unique_lock<std::recursive_mutex> guard(FftLock(), std::try_to_lock);
+        if (!guard.owns_lock())
+            return;
         RealFftInPlace(window[1], n);
         RealFftInPlace(window[0], n);
     }

@@ -1,6 +1,8 @@
 // The locked list of the audio-effect code: a circular doubly linked list of small elements that
 // point at the stored items, with one iteration cursor, a stack of saved cursor positions for
 // nested iterations and a recursive lock. It stores pointers and owns no item (DeleteAll aside).
+// Saving and restoring a position allocates nothing and a walk may try the lock instead of waiting
+// for it, so the audio thread can walk a list while it processes.
 #pragma once
 
 #include "AudioEffects/LockOrder.h"
@@ -45,8 +47,6 @@ public:
         // The list owns its links, never the items they point to.
         while (m_head.next != &m_head)
             delete m_head.next;
-        while (m_saved.next != &m_saved)
-            delete m_saved.next;
         DeleteCriticalSection(&m_lock);
     }
     CMRList(const CMRList&) = delete;
@@ -143,24 +143,25 @@ public:
         m_count = 0;
         SetCursor(&m_head);
     }
+    // Saves the cursor in a fixed slot; a walk nested deeper than the slots still counts, but the
+    // walk around it then keeps the cursor the inner one left.
     int32_t PushPosition() {
         if (m_lockOnPush)
             EnterLock(__LINE__);
-        CMRListElem* saved = new (std::nothrow) CMRListElem(m_saved.prev, Cursor());
-        if (saved)
-            ++m_depth;
+        if (m_depth < kSavedSlots)
+            m_saved[m_depth] = Cursor();
+        ++m_depth;
         return m_depth;
     }
     void PopPosition() {
-        if (m_saved.prev != &m_saved) {
-            CMRListElem* saved = m_saved.prev;
-            if (m_depth > 1) {
-                auto* cursor = static_cast<CMRListElem*>(saved->data);
+        if (m_depth > 0) {
+            const int32_t slot = m_depth - 1;
+            if (m_depth > 1 && slot < kSavedSlots) {
+                CMRListElem* cursor = m_saved[slot];
                 if (cursor == &m_head || Contains(cursor))
                     SetCursor(cursor);
             }
             --m_depth;
-            delete saved;
         }
         if (m_lockOnPush)
             LeaveLock();
@@ -170,6 +171,10 @@ public:
     // Holds the list's lock for a whole walk.
     void Lock() { EnterLock(__LINE__); }
     void Unlock() { LeaveLock(); }
+    // Takes the lock only when no other thread holds it (the holder's nested take succeeds);
+    // a success is left with UnlockTried. A try never waits, so it is outside the lock order.
+    bool TryLock() { return TryEnterCriticalSection(&m_lock) != FALSE; }
+    void UnlockTried() { LeaveCriticalSection(&m_lock); }
 
 private:
     struct Guard {
@@ -202,7 +207,8 @@ private:
     CMRListElem m_head;
     int32_t m_count = 0;
     bool m_lockOnPush;
-    CMRListElem m_saved;
+    static constexpr int32_t kSavedSlots = 32;
+    CMRListElem* m_saved[kSavedSlots] = {};
     int32_t m_depth = 0;
     CRITICAL_SECTION m_lock;
 };

@@ -21,6 +21,7 @@
 #include "model/records/ProjektInfo.h"
 #include "win32/dialog.h"
 #include "win32/messagebox.h"
+#include "win32/realtime.h"
 #include "win32/sysinfo.h"
 #include "win32/timeapi.h"
 #include "win32/user.h"
@@ -517,6 +518,7 @@ int32_t FillDirectSoundBlock(PlayUnit* unit, int32_t bytes) {
 
 int32_t FeedDirectSoundBuffer(PlayUnit* unit) {
     ENGINE_LOCK();
+    win32::RealTimeSection realTime("feeder mix");
     int32_t result = 1;
     DWORD status = 0;
     if (unit->pu_State != PU_STATE_RUNNING || !unit->pu_pDSBSecondary ||

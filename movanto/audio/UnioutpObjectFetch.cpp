@@ -1,5 +1,6 @@
 #include "audio/UnioutpObjectFetch.h"
 
+#include "AudioEffects/AudioEffect.h"
 #include "AudioEffects/AudioEffectTypes.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/FillRecords.h"
@@ -355,7 +356,13 @@ int32_t RunChainInPlace(IAudioEffect* chain, void* buffer, int32_t bytes, const 
     if (!chain || !buffer || bytes < 1 || !MixFrameBytes())
         return AE_ERR_FAILED;
     const int32_t format = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
-    chain->Lock(0);
+    // The mix never waits for the chain: while another thread holds it (its effects or settings
+    // change), this block passes unchanged.
+    auto* effect = dynamic_cast<CAudioEffect*>(chain);
+    if (!effect)
+        return chain->DoEffect(buffer, bytes, -1, nullptr, nullptr, 0);
+    if (!effect->TryLock())
+        return 0;
     if (startGlobal && !(chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING)) {
         TAudioEffectSettings settings;
         FillEffectSettingsForPlay(&settings, project);
@@ -372,7 +379,7 @@ int32_t RunChainInPlace(IAudioEffect* chain, void* buffer, int32_t bytes, const 
         chain->LocalPlayStart(0);
     }
     const int32_t result = chain->DoEffect(buffer, bytes, -1, nullptr, nullptr, 0);
-    chain->Unlock(0);
+    effect->UnlockTried();
     return result;
 }
 

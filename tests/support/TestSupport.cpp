@@ -1,6 +1,11 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
+#include <map>
+#include <mutex>
+#include <regex>
 #include <cstdlib>
 #include <thread>
 #include <chrono>
@@ -8,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,22 +87,82 @@ bool WaitForFile(const fs::path& file, int timeoutMs) {
     return true;
 }
 
+namespace {
+
+std::mutex g_backgroundLock;
+std::map<int, std::string> g_backgroundErrors; // process id -> the file of its standard error
+
+// The file a shell command's standard error goes to, or an empty string (none, or /dev/null).
+std::string ErrorFileOf(const std::string& command) {
+    static const std::regex redirect(R"((?:>\s*'?([^'\s&|;]+)'?\s+2>&1)|(?:2>\s*'?([^'\s&|;]+)'?))");
+    std::string file;
+    for (std::sregex_iterator it(command.begin(), command.end(), redirect), end; it != end; ++it)
+        file = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();
+    return file == "/dev/null" ? std::string() : file;
+}
+
+} // namespace
+
+std::string SanitizerReport(const std::string& output) {
+    static const char* const marks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                                        "WARNING: ThreadSanitizer", "ThreadSanitizer: ",
+                                        "runtime error: ", "*** real-time checker"};
+    size_t first = std::string::npos;
+    for (const char* mark : marks)
+        first = std::min(first, output.find(mark));
+    if (first == std::string::npos)
+        return {};
+    const size_t line = output.rfind('\n', first);
+    size_t start = line == std::string::npos ? 0 : line + 1;
+    // A sanitizer's report opens with a line of "=" signs before its first line.
+    if (start > 1 && output.compare(output.rfind('\n', start - 2) + 1, 2, "==") == 0)
+        start = output.rfind('\n', start - 2) + 1;
+    size_t end = start;
+    for (int lines = 0; lines < 24 && end != std::string::npos; ++lines)
+        end = output.find('\n', end + 1);
+    return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 int StartBackground(const std::string& command) {
     std::string out;
     if (RunCommand(command + " & echo $!", &out) != 0)
         return 0;
-    return std::atoi(out.c_str());
+    const int pid = std::atoi(out.c_str());
+    const std::string errors = ErrorFileOf(command);
+    if (pid > 0 && !errors.empty()) {
+        std::lock_guard<std::mutex> g(g_backgroundLock);
+        g_backgroundErrors[pid] = errors;
+    }
+    return pid;
 }
 
 void StopProcess(int pid) {
-    if (pid > 0)
-        RunCommand("kill " + std::to_string(pid) + " 2>/dev/null; wait " + std::to_string(pid) +
-                   " 2>/dev/null");
+    if (pid <= 0)
+        return;
+    RunCommand("kill " + std::to_string(pid) + " 2>/dev/null; wait " + std::to_string(pid) + " 2>/dev/null");
+    // Not a child of this process: it is gone once a signal can no longer reach it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (kill(pid, 0) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string errors;
+    {
+        std::lock_guard<std::mutex> g(g_backgroundLock);
+        auto it = g_backgroundErrors.find(pid);
+        if (it == g_backgroundErrors.end())
+            return;
+        errors = it->second;
+        g_backgroundErrors.erase(it);
+    }
+    const std::string report = SanitizerReport(ReadFileText(errors));
+    if (!report.empty())
+        ADD_FAILURE() << "the program started in the background (" << errors << ") reported:\n" << report;
 }
 
 ScopedXvfb::ScopedXvfb(const ScopedTempDir& dir, const std::string& screen) : log_(dir.path() / "xvfb.log") {
     const fs::path number = dir.path() / "display";
-    pid_ = StartBackground("Xvfb -displayfd 3 -screen 0 " + screen + " -nolisten tcp 3>" + number.string() +
+    // -noreset: the server would reset when its last client leaves, and a short xdotool call that
+    // was its only client for a moment would take the window's connection with it.
+    pid_ = StartBackground("Xvfb -displayfd 3 -screen 0 " + screen + " -nolisten tcp -noreset 3>" + number.string() +
                            " >" + log_.string() + " 2>&1");
     if (pid_ <= 0)
         return;

@@ -39,10 +39,16 @@ bool HaveTool(const std::string& name);
 // Waits until the file exists; false when it did not appear within the time.
 bool WaitForFile(const std::filesystem::path& file, int timeoutMs);
 
-// Runs a shell command in the background; answers its process id (0 on failure).
+// Runs a shell command in the background; answers its process id (0 on failure). The file the
+// command sends its standard error to (">FILE 2>&1" or "2>FILE") is remembered for StopProcess.
 int StartBackground(const std::string& command);
-// Ends a process StartBackground started (nothing for 0).
+// Ends a process StartBackground started (nothing for 0). A report by a sanitizer or by the
+// real-time checker in its standard error fails the running test with the report.
 void StopProcess(int pid);
+
+// The first lines of the first sanitizer or real-time checker report in a program's output, or
+// an empty string.
+std::string SanitizerReport(const std::string& output);
 
 // An X server of its own for a test (Xvfb picks a free display and names it once it accepts
 // clients, so parallel runs never share one); stopped with the object. Its log goes into the

@@ -20,7 +20,13 @@ TITLE = "Choisir un dossier"
 
 
 def xdo(env, *args):
-    return subprocess.run(["xdotool"] + list(args), env=env, capture_output=True, text=True, timeout=20)
+    done = subprocess.run(["xdotool"] + list(args), env=env, capture_output=True, text=True, timeout=20)
+    if args and args[0] == "key":
+        # A window that closes on a key's press leaves xdotool none for the release, and the server
+        # keeps the key down for the next window to take as pressed: the release goes to the server.
+        for name in args[-1].split("+"):
+            subprocess.run(["xdotool", "keyup", name], env=env, capture_output=True, timeout=20)
+    return done
 
 
 def run_case(program, env, start, steps, flags=None):

@@ -11,6 +11,8 @@ import subprocess
 import sys
 import tempfile
 
+from xvfb_support import run_checked
+
 FOLDERS = [("Paths", "VipDirectory"), ("Paths", "ExportDirectory"), ("Paths", "HDDirectory"),
            ("Paths", "TempDirectory"), ("VideoCapture", "CaptureDirectory"), ("VideoCapture", "MyTVPath")]
 
@@ -40,8 +42,7 @@ def run(tool, settings, args, cwd):
         with open(mounts, "w") as f:
             f.write(FIXED_DISK_MOUNTS)
     env = dict(os.environ, MOVANTO_HEADLESS="1", MOVANTO_MOUNTINFO=mounts)
-    return subprocess.run([tool, "--settings", settings, "settings"] + args, cwd=cwd, env=env,
-                          capture_output=True, text=True, timeout=60)
+    return run_checked([tool, "--settings", settings, "settings"] + args, cwd=cwd, env=env, timeout=60)
 
 
 def crudini(path, section, key):

@@ -16,6 +16,7 @@ import tempfile
 
 import numpy as np
 from PIL import Image
+from xvfb_support import run_checked
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAKER = os.path.join(HERE, "..", "movanto", "dialogs", "cleaner", "make_cleaner_tree.py")
@@ -60,9 +61,8 @@ def main():
         for ticked in (False, True):
             capture = os.path.join(root, f"results{int(ticked)}.png")
             presses = ["--press", str(NEXT)] + (["--press", str(SELECT_ALL)] if ticked else [])
-            r = subprocess.run([tool, "--settings", settings, "cleaner", "--check", f"{MODE_CHOSEN}=0", "--check",
-                                f"{MODE_SEARCH}=1", *presses, "--capture", capture, "--cancel"], env=env,
-                               capture_output=True, text=True, timeout=60)
+            r = run_checked([tool, "--settings", settings, "cleaner", "--check", f"{MODE_CHOSEN}=0", "--check",
+                             f"{MODE_SEARCH}=1", *presses, "--capture", capture, "--cancel"], env=env, timeout=60)
             if r.returncode != 0:
                 failures.append(f"run: {r.returncode} {r.stderr}")
                 continue

@@ -14,12 +14,22 @@ import sys
 import tempfile
 
 from PIL import Image
+from xvfb_support import run_checked
+
+
+# The project pages show the new arrangement's creation time to the second: the tool runs on a
+# stopped wall clock (libfaketime), so two runs show the same page whenever they run. The monotonic
+# clock the message loop and its timers use goes on. The sanitizer's runtime comes after the
+# preloaded clock, which AddressSanitizer is told to accept.
+FIXED_CLOCK = {"LD_PRELOAD": "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+               "FAKETIME": "2026-03-14 15:09:26", "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": "UTC"}
 
 
 def run(tool, root, args):
-    env = dict(os.environ, MOVANTO_HEADLESS="1")
-    return subprocess.run([tool, "--settings", os.path.join(root, "settings.ini")] + args, cwd=root, env=env,
-                          capture_output=True, text=True, timeout=60)
+    asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+    env = dict(os.environ, MOVANTO_HEADLESS="1", ASAN_OPTIONS=asan, **FIXED_CLOCK)
+    return run_checked([tool, "--settings", os.path.join(root, "settings.ini")] + args, cwd=root, env=env,
+                       timeout=60)
 
 
 def crudini(path, section, key):
@@ -45,6 +55,10 @@ def fresh(root):
 
 def main():
     tool = sys.argv[1]
+    if not os.path.exists(FIXED_CLOCK["LD_PRELOAD"]):
+        # Without it the pictures would differ whenever a pair of runs straddles a second.
+        print("FAIL: libfaketime is not installed (scripts/deps.sh installs faketime)")
+        return 1
     failures = []
     with tempfile.TemporaryDirectory() as root:
         root = os.path.realpath(root)
@@ -74,14 +88,9 @@ def main():
                 if shots[a].size == shots[b].size and shots[a].tobytes() == shots[b].tobytes():
                     failures.append(f"{a} and {b} capture alike")
         # The information tab clicked with the mouse shows what opening on it shows, not the first tab.
-        # The page shows the new arrangement's times to the second, so a pair of runs that straddles
-        # a second differs in those digits: the pair is taken again, a wrong page differs every time.
-        for attempt in range(3):
-            for args, png in [(["--click-tab", "1"], "clicked.png"), (["1"], "opened.png"), ([], "first.png")]:
-                run(tool, root, ["projectprops"] + args + ["--capture", os.path.join(root, png), "--cancel"])
-            if differing_pixels(os.path.join(root, "clicked.png"), os.path.join(root, "opened.png")) == "0":
-                break
-        else:
+        for args, png in [(["--click-tab", "1"], "clicked.png"), (["1"], "opened.png"), ([], "first.png")]:
+            run(tool, root, ["projectprops"] + args + ["--capture", os.path.join(root, png), "--cancel"])
+        if differing_pixels(os.path.join(root, "clicked.png"), os.path.join(root, "opened.png")) != "0":
             failures.append("the clicked information tab does not show what opening on it shows")
         if differing_pixels(os.path.join(root, "clicked.png"), os.path.join(root, "first.png")) == "0":
             failures.append("the click on the information tab changed nothing")

@@ -9,6 +9,7 @@ import sys
 import tempfile
 
 import numpy as np
+from xvfb_support import run_checked
 
 from sound_files import frames, sox, soxi
 
@@ -28,7 +29,7 @@ def play(work, source, *options):
     if os.path.exists(out):
         os.remove(out)
     env = dict(os.environ, MOVANTO_AUDIO="capture:" + out, MOVANTO_HEADLESS="1")
-    r = subprocess.run([PLAYER, *options, source], env=env, capture_output=True, text=True, timeout=120)
+    r = run_checked([PLAYER, *options, source], env=env, timeout=120)
     return r.returncode, r.stderr, out
 
 
@@ -175,7 +176,7 @@ with tempfile.TemporaryDirectory() as work:
         ([], "usage"),
     ]:
         env = dict(os.environ, MOVANTO_AUDIO="capture:" + os.path.join(work, "bad.wav"), MOVANTO_HEADLESS="1")
-        r = subprocess.run([PLAYER, *args], env=env, capture_output=True, text=True, timeout=60)
+        r = run_checked([PLAYER, *args], env=env, timeout=60)
         check(r.returncode > 0, f"{args}: exit status {r.returncode}")
         check(message in r.stderr, f"{args}: message {r.stderr!r} lacks {message!r}")
 

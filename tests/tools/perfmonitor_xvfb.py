@@ -18,24 +18,15 @@ import time
 
 import numpy as np
 from PIL import Image
+import xvfb_support
 from xvfb_support import X_DISPLAY_ENV, Demo
 
 TITLE = "Video performance monitor"
 
 
 def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_fd, 64)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_fd)
-    return xvfb, (":" + number.decode().strip()) if number.strip() else None
+    return xvfb_support.start_xvfb("1024x768x24")
+
 
 
 def xdo(env, *args):
@@ -158,9 +149,8 @@ def main(program):
         except (queue.Empty, RuntimeError) as error:
             failures.append(str(error) or "perfmonitor printed no places")
         finally:
-            ran_on = demo.poll() is None
             demo.stop()
-            if not ran_on and demo.problem():
+            if demo.problem():
                 failures.append(demo.problem())
             xvfb.terminate()
             xvfb.wait()

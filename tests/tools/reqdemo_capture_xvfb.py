@@ -48,10 +48,9 @@ def run_on_display(program, env, args, capture):
                 os.remove(stale)
         demo = Demo([program, "--capture", capture] + args, env)
         if not wait_for(capture + ".rect", 30):
-            ran_on = demo.poll() is None
             demo.stop()
             out, err = demo.out(), demo.err()
-            if not ran_on and demo.problem() and NO_DISPLAY not in err:
+            if demo.problem() and NO_DISPLAY not in err:
                 return None, None, demo.problem()
             if NO_DISPLAY in err and attempt < 2:
                 continue
@@ -65,6 +64,9 @@ def run_on_display(program, env, args, capture):
                                 capture_output=True, text=True).stdout.split()
         if window:
             subprocess.run(["xdotool", "key", "--window", window[0], "Return"], env=env, capture_output=True)
+            # The requester closes on the press and leaves xdotool no window for the release: the
+            # server would keep Return down for the next requester to take as pressed.
+            subprocess.run(["xdotool", "keyup", "Return"], env=env, capture_output=True)
         try:
             out, _ = demo.communicate(timeout=15)
         except subprocess.TimeoutExpired:

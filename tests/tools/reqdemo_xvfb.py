@@ -36,6 +36,14 @@ def wait_until_gone(env, seconds=10):
         time.sleep(0.1)
 
 
+def release_key(env, key):
+    """A requester that closes on a key's press leaves xdotool no window for the release, and the
+    server keeps the key down: the next demo's window would take it as pressed the moment it gets
+    the focus. The release is given to the server itself."""
+    for name in key.split("+"):
+        subprocess.run(["xdotool", "keyup", name], env=env, capture_output=True, timeout=20)
+
+
 NO_DISPLAY = "the display could not be opened"
 CLOSE_BOX = 4283
 BUTTON1, BUTTON2, BUTTON3 = 197, 399, 834
@@ -83,10 +91,9 @@ def run_once(program, env, args, keys, worker, settings, controls):
             if not window:
                 time.sleep(0.2)
         if not window:
-            ran_on = demo.poll() is None
             demo.stop()
             out, err = demo.out(), demo.err()
-            if not ran_on and demo.problem() and NO_DISPLAY not in err:
+            if demo.problem() and NO_DISPLAY not in err:
                 return None, demo.problem()
             return None, f"no window named {TITLE} (exit {demo.returncode}, out {out!r}, err {err.strip()!r})"
         time.sleep(0.4)
@@ -130,6 +137,8 @@ def run_once(program, env, args, keys, worker, settings, controls):
             else:
                 demo.stop()
                 return None, "key " + key + " could not be sent"
+            if not key.startswith(("click:", "disabled:")):
+                release_key(env, key)
             time.sleep(0.3)
         out, _ = demo.communicate(timeout=15)
         return out, demo.problem()

@@ -7,13 +7,13 @@ Usage: skindemo_check.py SKINDEMO
 """
 
 import os
-import subprocess
 import sys
 import tempfile
 import time
 
 import numpy as np
 from PIL import Image
+from xvfb_support import Demo
 
 
 def fail(message):
@@ -25,7 +25,7 @@ def main(program):
     with tempfile.TemporaryDirectory() as work:
         control = os.path.join(work, "control")
         env = dict(os.environ, MOVANTO_HEADLESS="1")
-        proc = subprocess.Popen([program, "--control-dir", control], env=env)
+        proc = Demo([program, "--control-dir", control], env)
         try:
             ready = os.path.join(control, "ready")
             for _ in range(300):
@@ -49,8 +49,9 @@ def main(program):
             open(os.path.join(control, "quit"), "w").close()
             proc.wait(timeout=30)
         finally:
-            if proc.poll() is None:
-                proc.kill()
+            proc.stop()
+        if proc.problem():
+            fail(proc.problem())
     # The description places the marker button at 20,60 - 140,84 of the dialog; the dialog's
     # origin is where the program reports it minus that.
     if rects.get("IDC_MARKER") is None or rects.get("IDOK") is None:

@@ -11,9 +11,12 @@ import time
 
 def start_xvfb(screen="800x600x24"):
     """Starts Xvfb on the display it picks itself; answers the process and ":N", or None for the
-    display when the server did not start (the process is then waited for by the caller)."""
+    display when the server did not start (the process is then waited for by the caller).
+    -noreset: without it the server resets whenever its last client leaves, and a check's short
+    xdotool call that was the only client for a moment would take the demo's connection with it."""
     read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp"],
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp",
+                             "-noreset"],
                             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
     number = b""
@@ -50,19 +53,38 @@ def start_display(tools=("Xvfb", "xdotool"), screen="800x600x24"):
     return xvfb, env
 
 
-def exit_problem(name, code, err):
-    """None when the program ended with 0; else what failed: the status and the first lines of a
-    sanitizer's report in its standard error (exit status 66), or the last lines when there is none."""
-    if code == 0:
-        return None
+# The first line of a report by a sanitizer or by the test programs' real-time checker. A program
+# under ThreadSanitizer, or one the check stops, ends without the report's exit status, so every
+# program's standard error is read for them, whatever its end.
+REPORT_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
+                "ThreadSanitizer: ", "runtime error: ", "*** real-time checker")
+
+
+def sanitizer_report(err):
+    """The first lines of the first report in a program's standard error, or None."""
     lines = (err or "").splitlines()
-    first = next((i for i, line in enumerate(lines) if "Sanitizer" in line), None)
+    first = next((i for i, line in enumerate(lines) if any(mark in line for mark in REPORT_MARKS)), None)
     if first is None:
-        shown = lines[-10:]
-    else:
-        if first > 0 and lines[first - 1].startswith("=="):
-            first -= 1
-        shown = lines[first:first + 16]
+        return None
+    if first > 0 and lines[first - 1].startswith("=="):
+        first -= 1
+    return lines[first:first + 16]
+
+
+def report_problem(name, err):
+    """What failed when a program's standard error holds a report, else None."""
+    shown = sanitizer_report(err)
+    return None if shown is None else f"{name} reported" + "".join("\n    " + line[:300] for line in shown)
+
+
+def exit_problem(name, code, err):
+    """None when the program ended with 0 and reported nothing; else what failed: the first lines of
+    a report in its standard error (sanitizer_report), or the status and the last lines."""
+    shown = sanitizer_report(err)
+    if shown is None:
+        if code == 0:
+            return None
+        shown = (err or "").splitlines()[-10:]
     return f"{name} ended with {code}" + "".join("\n    " + line[:300] for line in shown)
 
 
@@ -128,14 +150,18 @@ class Demo:
         self.wait()
 
     def problem(self):
-        """After wait: None when the program ended with 0, else what failed (exit_problem)."""
+        """After wait: None when the program ended with 0 and reported nothing, else what failed
+        (exit_problem); for a program the check stopped, only a report in its standard error."""
+        if self.killed:
+            return report_problem(self.name, self.err())
         return exit_problem(self.name, self.process.returncode, self.err())
 
 
 def judge(status, demos):
     """A check's exit status with its demos' ends judged: each demo that ended by itself with
-    another status than 0 is a failure (printed), whatever the check found."""
-    problems = [demo.problem() for demo in demos if demo.poll() is not None and not demo.killed]
+    another status than 0, and each that reported (sanitizer_report), is a failure (printed),
+    whatever the check found."""
+    problems = [demo.problem() for demo in demos if demo.poll() is not None]
     problems = [p for p in problems if p]
     for p in problems:
         print("FAIL:", p)
@@ -150,6 +176,17 @@ def run_tool(command, env, timeout=60):
     except subprocess.TimeoutExpired:
         return None, f"{os.path.basename(command[0])} did not end within {timeout} s"
     return done, exit_problem(os.path.basename(command[0]), done.returncode, done.stderr)
+
+
+def run_checked(command, **options):
+    """subprocess.run with the output captured as text; a report in the program's standard error
+    (sanitizer_report) ends the check at once with it, whatever else the check would find."""
+    done = subprocess.run(command, capture_output=True, text=True, errors="replace", **options)
+    problem = report_problem(os.path.basename(command[0]), done.stderr)
+    if problem:
+        print("FAIL:", problem)
+        raise SystemExit(1)
+    return done
 
 
 def wait_for(path, seconds=30):

@@ -2,6 +2,7 @@
 #include "backend.h"
 
 #include "audio/testing.h"
+#include "win32/realtime.h"
 #include "win32/timeapi.h"
 
 #include <SDL.h>
@@ -292,7 +293,11 @@ private:
         while (frames > 0) {
             const size_t n = static_cast<size_t>(std::min<uint64_t>(frames, chunk));
             const size_t bytes = n * format_.block;
-            const size_t data = RunOutputPeriod(source_, device_, format_, buffer_.data(), bytes);
+            size_t data = 0;
+            {
+                win32::RealTimeSection realTime("audio callback"); // the capture file is the device's
+                data = RunOutputPeriod(source_, device_, format_, buffer_.data(), bytes);
+            }
             if (capture_)
                 capture_->Write(buffer_.data(), data);
             frames -= n;
@@ -452,6 +457,7 @@ public:
 
 private:
     static void SDLCALL Callback(void* user, Uint8* stream, int len) {
+        win32::RealTimeSection realTime("audio callback");
         auto* self = static_cast<SdlOutput*>(user);
         RunOutputPeriod(self->source_, self->device_, self->format_, stream, static_cast<size_t>(len));
     }

@@ -152,7 +152,14 @@ public:
         m_codec->height = std::abs(bih->biHeight);
         m_codec->codec_tag = bih->biCompression;
         m_codec->pkt_timebase = AVRational{1, 10000000};
+#if defined(__SANITIZE_THREAD__)
+        // FFmpeg's frame threads hand pictures over with atomics ThreadSanitizer cannot see in an
+        // uninstrumented library: its build decodes on the streaming thread, so that what it
+        // reports of the decoder's memory is ours.
+        m_codec->thread_count = 1;
+#else
         m_codec->thread_count = 4;
+#endif
         const ULONG extra = mt->cbFormat - headerBytes;
         if (extra > 0) {
             m_codec->extradata = static_cast<uint8_t*>(av_mallocz(extra + AV_INPUT_BUFFER_PADDING_SIZE));

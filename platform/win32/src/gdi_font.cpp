@@ -90,12 +90,28 @@ struct Match {
     int slant = FC_SLANT_ROMAN;
 };
 
+// fontconfig is used under this lock; its configuration, read on first use, is given back at the
+// window library's end (after every exit handler), and no face is matched after that.
+std::mutex g_fcMutex;
+bool g_fcStarted = false;
+bool g_fcFinished = false;
+
+__attribute__((destructor)) void FinishFontconfig() {
+    std::lock_guard<std::mutex> g(g_fcMutex);
+    if (g_fcStarted)
+        FcFini();
+    g_fcStarted = false;
+    g_fcFinished = true;
+}
+
 bool FcMatchFamily(const std::string& family, int weight, bool italic, Match& out) {
-    static std::mutex fcMutex;
-    std::lock_guard<std::mutex> g(fcMutex);
+    std::lock_guard<std::mutex> g(g_fcMutex);
+    if (g_fcFinished)
+        return false;
     static bool inited = [] {
         if (!FcInit())
             return false;
+        g_fcStarted = true;
         for (const char* folder : kExtraFontFolders)
             FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(folder));
         return true;

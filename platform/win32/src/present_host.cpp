@@ -302,6 +302,7 @@ void Presenter::Run(std::promise<bool>* started) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         started->set_value(false);
+        SDL_TLSCleanup(); // this thread's SDL data (its error text): SDL frees it only for its own threads
         return;
     }
     GuardClosedWindowErrors();
@@ -391,6 +392,7 @@ void Presenter::Run(std::promise<bool>* started) {
     user::SetDisplayMonitors({});
     serverKeys_.Close();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_TLSCleanup(); // this thread's SDL data (its error text): SDL frees it only for its own threads
     flushed_.notify_all();
 }
 

@@ -6,8 +6,12 @@
 #include "AudioEffects/FillRecords.h"
 #include "TestSupport.h"
 
+#include <win32/realtime.h>
+
+#include <atomic>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 using namespace chaintest;
 
@@ -25,6 +29,30 @@ void StartChain(IAudioEffect* c, uint32_t scheme) {
 void SetOffset(IAudioEffect* e, float v) {
     e->SetParameterValueByIndex(0, v, true, true);
 }
+
+// Holds an effect's lock on another thread until the holder ends.
+class ForeignHolder {
+public:
+    explicit ForeignHolder(IAudioEffect* e)
+        : m_thread([this, e] {
+              e->Lock(0);
+              m_held = true;
+              while (!m_release)
+                  std::this_thread::yield();
+              e->Unlock(0);
+          }) {
+        while (!m_held)
+            std::this_thread::yield();
+    }
+    ~ForeignHolder() {
+        m_release = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_held{false}, m_release{false};
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -122,6 +150,63 @@ TEST_F(ChainTest, FillDrivenChainPullsItsInputThroughEverySubEffect) {
     EXPECT_GE(c->DoAsynchronEffect(buffer, sizeof buffer, nullptr, nullptr), 0);
     for (float v : buffer)
         EXPECT_FLOAT_EQ(v, 8.5f);
+    c->GlobalPlayStop();
+    c->Release();
+}
+
+TEST_F(ChainTest, ABlockNeverWaitsForAChainOrEffectHeldElsewhere) {
+    CAudioEffChain* c = Chain({22, 121});
+    SetOffset(c->GetEffectAt(0), 1);
+    SetOffset(c->GetEffectAt(1), 2);
+    StartChain(c, SCHEME_SYNCH);
+    auto block = [&](float* buffer, int32_t bytes) {
+        return win32::RunRealTime("effect processing",
+                                  [&] { return c->DoEffect(buffer, bytes, -1, nullptr, nullptr); });
+    };
+    float buffer[8] = {};
+    {
+        // The chain being changed elsewhere: the block passes unchanged.
+        ForeignHolder holder(c);
+        EXPECT_EQ(block(buffer, sizeof buffer), 0);
+        for (float v : buffer)
+            EXPECT_FLOAT_EQ(v, 0.0f);
+    }
+    {
+        // One effect held elsewhere: the block passes it by, the others process it.
+        ForeignHolder holder(c->GetEffectAt(0));
+        EXPECT_EQ(block(buffer, sizeof buffer), 0);
+        for (float v : buffer)
+            EXPECT_FLOAT_EQ(v, 2.0f);
+    }
+    EXPECT_EQ(block(buffer, sizeof buffer), 0);
+    for (float v : buffer)
+        EXPECT_FLOAT_EQ(v, 5.0f);
+
+    // A fill-driven chain held elsewhere answers a silent block and reads nothing of its source.
+    CAudioEffChain* pull = Chain({22});
+    SetOffset(pull->GetEffectAt(0), 1);
+    TAudioEffectSettings s = PlaySettings(SCHEME_ASYNCH);
+    int32_t token = 0;
+    TAEISpecificData source{4, &token, sizeof token, 0, nullptr};
+    ASSERT_EQ(pull->GlobalPlayStart(&s), 0);
+    ASSERT_GE(pull->FillAudioBufferAsynchron(nullptr, 0, &source, 0, 0, FORMAT_STEREOFLOAT, FORMAT_STEREOFLOAT,
+                                             OnesFill),
+              0);
+    float pulled[8] = {7, 7, 7, 7, 7, 7, 7, 7};
+    {
+        ForeignHolder holder(pull->GetEffectAt(0));
+        EXPECT_EQ(win32::RunRealTime("effect processing",
+                                     [&] { return pull->DoAsynchronEffect(pulled, sizeof pulled, nullptr, nullptr); }),
+                  0);
+        for (float v : pulled)
+            EXPECT_FLOAT_EQ(v, 0.0f);
+        EXPECT_EQ(pull->GetEffectAt(0)->GetPosition(1), 0);
+    }
+    EXPECT_GE(pull->DoAsynchronEffect(pulled, sizeof pulled, nullptr, nullptr), 0);
+    for (float v : pulled)
+        EXPECT_FLOAT_EQ(v, 2.0f);
+    pull->GlobalPlayStop();
+    pull->Release();
     c->GlobalPlayStop();
     c->Release();
 }

@@ -39,6 +39,14 @@ DWORD WINAPI CountAndReturn(LPVOID p) {
     return 42;
 }
 
+// Counts its run once the gate opens: the thread is done with the gate and the shared record.
+DWORD WINAPI PassGateAndCount(LPVOID p) {
+    auto* s = static_cast<Shared*>(p);
+    WaitForSingleObject(s->gate, 5000);
+    ++s->runs;
+    return 42;
+}
+
 DWORD WINAPI ExitEarly(LPVOID p) {
     struct Mark {
         std::atomic<int>* runs;
@@ -115,7 +123,7 @@ TEST(Thread, HandleMayBeClosedWhileItRuns) {
     Shared s;
     Handle gate(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     s.gate = gate;
-    HANDLE t = CreateThread(nullptr, 0, CountAndReturn, &s, 0, nullptr);
+    HANDLE t = CreateThread(nullptr, 0, PassGateAndCount, &s, 0, nullptr);
     ASSERT_TRUE(CloseHandle(t));
     SetEvent(gate);
     for (int i = 0; i < 500 && s.runs == 0; ++i)

@@ -380,10 +380,20 @@ TEST_F(DateTimeCtrlOnXvfb, ClicksOpenTheCalendarAndPickTheDaysPythonNames) {
         EXPECT_TRUE(AwaitEvent(changed, 1)) << day << "\n" << ReadFileText(shown_.path() / "events");
         EXPECT_TRUE(AwaitEvent("closeup", openings)) << day;
     }
-    // Escape closes the calendar without a change.
+    // Escape closes the calendar without a change. The peer's closing is the key's receipt: a key
+    // the X server gave before the calendar's window had the input focus is given again, only
+    // while the calendar is still open (a late second Escape meets the picker, which ignores it).
     ASSERT_TRUE(OpenCalendar(button, shown_.path() / ("open" + std::to_string(++openings))));
-    ASSERT_EQ(xvfb_->Xdotool("key Escape"), 0);
-    EXPECT_TRUE(AwaitEvent("closeup", openings));
+    bool closed = false;
+    for (int sent = 0; sent < 5 && !closed; ++sent) {
+        ASSERT_EQ(xvfb_->Xdotool("key Escape"), 0);
+        for (int waits = 0; waits < 60 && !closed; ++waits) {
+            closed = CountEvents("closeup") >= openings;
+            if (!closed)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    EXPECT_TRUE(closed || AwaitEvent("closeup", openings));
     std::istringstream in(ReadFileText(shown_.path() / "events"));
     int changes = 0, dropdowns = 0;
     for (std::string l; std::getline(in, l);) {
