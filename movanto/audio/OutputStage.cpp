@@ -542,15 +542,19 @@ void AddMeterStampsAt(const int32_t* frames, int32_t count, int32_t track, const
         AddMeterStampsAt(frames + kBatch, count - kBatch, track, left + kBatch, right + kBatch);
         return;
     }
-    int32_t room = 0;
-    {
-        std::lock_guard<std::mutex> lock(OutputPositionLock());
-        room = std::min(count, kMeterQueueMax - SampleBase->sb_MeterQueue.count);
-    }
+    // Called from the mix: the stamps of a block whose queue or pool another thread holds right
+    // now are left out (the meters then show the next block's), and the records come from the
+    // reserve of the play start. Only a run that reserved none (a render) fills the pool here.
+    std::unique_lock<std::mutex> lock(OutputPositionLock(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    const int32_t room = std::min(count, kMeterQueueMax - SampleBase->sb_MeterQueue.count);
     if (room < 1)
         return;
     void* records[kBatch];
-    if (!TakeElements(kStampPool, sizeof(MeterStamp), __FILE__, __LINE__, 256, records, room))
+    const int32_t taken = TryTakeElements(kStampPool, sizeof(MeterStamp), records, room);
+    if (taken == 0 ||
+        (taken < 0 && !TakeElements(kStampPool, sizeof(MeterStamp), __FILE__, __LINE__, 256, records, room)))
         return;
     const int32_t base =
         static_cast<int32_t>(SampleBase->sb_OutputBase + static_cast<int32_t>(SampleBase->sb_MixedSamples));
@@ -562,7 +566,6 @@ void AddMeterStampsAt(const int32_t* frames, int32_t count, int32_t track, const
         stamp->ms_Values[1] = left[i];
         stamp->ms_Values[2] = right[i];
     }
-    std::lock_guard<std::mutex> lock(OutputPositionLock());
     TCountedList& q = SampleBase->sb_MeterQueue;
     // Linked without touching the counter, which then grows once for them all.
     for (int32_t i = 0; i < room; ++i)
