@@ -134,6 +134,12 @@ int32_t CAEDataBuffer::WriteData(const void* source, int32_t length) {
     return ValidateBuffer(p, length) == length ? 0 : AE_ERR_FAILED;
 }
 
+int32_t CAEDataBuffer::Reserve(int32_t bytes) {
+    if (bytes <= capacity)
+        return AE_OK;
+    return Reorganize(bytes);
+}
+
 int32_t CAEDataBuffer::Reorganize(int32_t minimum) {
     int32_t preview = Preview(), readable = Readable();
     int32_t needed = std::max({minimum, preview + readable, capacity});

@@ -22,6 +22,9 @@ public:
 
     void ResetBuffer();
     BYTE* RequestWriteBuffer(int32_t length, int32_t wish);
+    // Makes room for bytes at the play start, the data kept, so that the blocks of a playback fit
+    // without the area growing while it runs. AE_OK, or AE_ERR_FAILED when there is no memory.
+    int32_t Reserve(int32_t bytes);
     int32_t ValidateBuffer(BYTE* pointer, int32_t length);
     int32_t WriteData(const void* source, int32_t length);
     BYTE* GetDataPointer(int32_t length);

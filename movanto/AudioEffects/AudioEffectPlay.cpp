@@ -135,6 +135,10 @@ int32_t CAudioEffect::StartUserGlobal() {
         ApplyDeferredChanges();
         if (!dataBuffer)
             CreateDataBuffer(0);
+        // Room for the latency and two play blocks of the widest frame: the buffer does not grow
+        // while playing.
+        if (dataBuffer)
+            dataBuffer->Reserve(std::max(GetLatency(false, false), 0) + 2 * FillBlockFrames() * 8);
         // The markers of the first requests come from the pool, not from the fill.
         ReserveFillMarkers(FillMarkerReserve(GetMarkerLookAhead(), FillBlockFrames()));
     }

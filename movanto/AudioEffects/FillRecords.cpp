@@ -7,35 +7,72 @@
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 
 namespace {
 
 // Marker items given back by the fill records wait here for the next request, so a running
 // playback takes no memory for its markers. The pool only grows to the most items in use at once
 // (and the reserve made at play start); its items are kept for the life of the process.
-struct MarkerPool {
-    std::mutex lock;
-    TListNode* first = nullptr; // chained through succ
-    int32_t count = 0;
+//
+// The audio thread takes and gives back items while the GUI thread may do the same, so the pool
+// is a lock-free stack: its head is the first item's address with a change count in the top 16
+// bits (user-space addresses use 48), which keeps a pop that read a head that was taken and put
+// back meanwhile from linking a stale successor.
+class MarkerPool {
+public:
+    TFillMarkerItem* Pop() {
+        uint64_t head = head_.load(std::memory_order_acquire);
+        for (;;) {
+            TListNode* n = NodeOf(head);
+            if (!n)
+                return nullptr;
+            // Items are never freed, so reading the successor of a head taken meanwhile is
+            // harmless: the exchange below then fails on the changed count.
+            TListNode* next = std::atomic_ref<TListNode*>(n->succ).load(std::memory_order_relaxed);
+            if (head_.compare_exchange_weak(head, Pack(next, head), std::memory_order_acquire,
+                                            std::memory_order_acquire)) {
+                count_.fetch_sub(1, std::memory_order_relaxed);
+                return reinterpret_cast<TFillMarkerItem*>(n);
+            }
+        }
+    }
+    void Push(TFillMarkerItem* item) {
+        TListNode* n = &item->node;
+        n->pred = nullptr;
+        uint64_t head = head_.load(std::memory_order_relaxed);
+        do
+            std::atomic_ref<TListNode*>(n->succ).store(NodeOf(head), std::memory_order_relaxed);
+        while (!head_.compare_exchange_weak(head, Pack(n, head), std::memory_order_release,
+                                            std::memory_order_relaxed));
+        count_.fetch_add(1, std::memory_order_relaxed);
+    }
+    int32_t Count() const { return std::max(count_.load(std::memory_order_relaxed), 0); }
+
+private:
+    static constexpr uint64_t kAddressMask = (uint64_t{1} << 48) - 1;
+    static TListNode* NodeOf(uint64_t head) { return reinterpret_cast<TListNode*>(head & kAddressMask); }
+    static uint64_t Pack(TListNode* n, uint64_t old) {
+        return (reinterpret_cast<uint64_t>(n) & kAddressMask) | ((old & ~kAddressMask) + (kAddressMask + 1));
+    }
+    std::atomic<uint64_t> head_{0};
+    std::atomic<int32_t> count_{0};
 };
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
 
 MarkerPool& Markers() {
     static MarkerPool* pool = new MarkerPool; // never destroyed: records may outlive the statics
     return *pool;
 }
 
+// An item from the pool, or new memory when the pool is empty (outside playback: the play start
+// reserves what its requests hold at once).
 TFillMarkerItem* TakeMarkerItem() {
-    MarkerPool& pool = Markers();
-    {
-        std::lock_guard<std::mutex> guard(pool.lock);
-        if (TListNode* n = pool.first) {
-            pool.first = n->succ;
-            --pool.count;
-            auto* item = reinterpret_cast<TFillMarkerItem*>(n);
-            std::memset(item, 0, sizeof *item);
-            return item;
-        }
+    if (TFillMarkerItem* item = Markers().Pop()) {
+        std::memset(item, 0, sizeof *item);
+        return item;
     }
     return static_cast<TFillMarkerItem*>(EffectAlloc(sizeof(TFillMarkerItem), EXCHANGE_MEMORY));
 }
@@ -43,35 +80,22 @@ TFillMarkerItem* TakeMarkerItem() {
 } // namespace
 
 void FreeFillMarker(TFillMarkerItem* item) {
-    if (!item)
-        return;
-    MarkerPool& pool = Markers();
-    std::lock_guard<std::mutex> guard(pool.lock);
-    item->node.succ = pool.first;
-    item->node.pred = nullptr;
-    pool.first = &item->node;
-    ++pool.count;
+    if (item)
+        Markers().Push(item);
 }
 
 void ReserveFillMarkers(int32_t count) {
     MarkerPool& pool = Markers();
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> guard(pool.lock);
-            if (pool.count >= count)
-                return;
-        }
+    while (pool.Count() < count) {
         auto* item = static_cast<TFillMarkerItem*>(EffectAlloc(sizeof(TFillMarkerItem), EXCHANGE_MEMORY));
         if (!item)
             return;
-        FreeFillMarker(item);
+        pool.Push(item);
     }
 }
 
 int32_t SpareFillMarkers() {
-    MarkerPool& pool = Markers();
-    std::lock_guard<std::mutex> guard(pool.lock);
-    return pool.count;
+    return Markers().Count();
 }
 
 TAEISpecificData* AEICloneSpecificData(const TAEISpecificData* source) {

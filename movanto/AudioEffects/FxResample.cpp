@@ -3,6 +3,7 @@
 
 #include "RuViCore/CoreMemory.h"
 #include "RuViCore/NumericHelpers.h"
+#include "core/Logger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +103,18 @@ int32_t CResampleEff::InitInterpolator(int32_t format) {
     return AE_ERR_RANGE;
 }
 
+int32_t CResampleEff::UserGlobalPlayStart() {
+    // Room for the input of a whole play block in either format (8 bytes a float frame).
+    const size_t bytes = static_cast<size_t>(std::max(FillBlockFrames(), 1)) * 8u;
+    try {
+        if (m_block.size() < bytes)
+            m_block.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        TraceLog("%s: no memory for the input block at the play start\n", GetName());
+    }
+    return 0;
+}
+
 int32_t CResampleEff::UserLocalPlayStart() {
     return InitInterpolator(FormatOf(this));
 }
@@ -123,17 +136,22 @@ void CResampleEff::UserReset() {
 bool CResampleEff::PullBlock() {
     if (m_blockBytes <= 0 || m_blockBpf <= 0)
         return false;
-    try {
-        if (m_block.size() < static_cast<size_t>(m_blockBytes))
+    // Only an effect never started for playing makes its room here; a started one pulls a
+    // request larger than its room in pieces of it, the same frames in the same order.
+    if (m_block.size() < static_cast<size_t>(m_blockBpf)) {
+        try {
             m_block.resize(static_cast<size_t>(m_blockBytes));
-    } catch (const std::bad_alloc&) {
-        return false;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     }
-    if (FillFromSource(m_block.data(), m_blockBytes, nullptr) < 0) {
+    const int32_t room = static_cast<int32_t>(std::min<size_t>(m_block.size(), 0x7FFFFFFF));
+    const int32_t bytes = std::min(m_blockBytes, room - room % m_blockBpf);
+    if (FillFromSource(m_block.data(), bytes, nullptr) < 0) {
         m_blockFrames = m_blockPos = 0;
         return false;
     }
-    m_blockFrames = m_blockBytes / m_blockBpf;
+    m_blockFrames = bytes / m_blockBpf;
     m_blockPos = 0;
     return m_blockFrames > 0;
 }

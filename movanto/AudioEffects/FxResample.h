@@ -26,6 +26,7 @@ public:
     int32_t UpdateParameter(int32_t id) override;
     bool IsProcessingNeeded() override;
     int32_t UserApplyDeferredChange(uint32_t general, uint32_t deferred) override;
+    int32_t UserGlobalPlayStart() override;
     int32_t UserLocalPlayStart() override;
     int32_t UserLocalPlayStop() override;
     void UserReset() override;
@@ -56,7 +57,9 @@ protected:
     LinearStereoState m_float;
     uint32_t m_position16 = 0; // 16.16 fixed point
     int32_t m_held16[2] = {0, 0};
-    std::vector<uint8_t> m_block; // the input block being consumed
+    // The input block being consumed; sized at the play start, so that a block pulled while
+    // playing only uses the room made then (a larger request is pulled in pieces).
+    std::vector<uint8_t> m_block;
     int32_t m_blockBytes = 0, m_blockFrames = 0, m_blockPos = 0, m_blockBpf = 0;
     bool m_pullFailed = false;
     bool m_automation = false;

@@ -542,15 +542,19 @@ void AddMeterStampsAt(const int32_t* frames, int32_t count, int32_t track, const
         AddMeterStampsAt(frames + kBatch, count - kBatch, track, left + kBatch, right + kBatch);
         return;
     }
-    int32_t room = 0;
-    {
-        std::lock_guard<std::mutex> lock(OutputPositionLock());
-        room = std::min(count, kMeterQueueMax - SampleBase->sb_MeterQueue.count);
-    }
+    // Called from the mix: the stamps of a block whose queue or pool another thread holds right
+    // now are left out (the meters then show the next block's), and the records come from the
+    // reserve of the play start. Only a run that reserved none (a render) fills the pool here.
+    std::unique_lock<std::mutex> lock(OutputPositionLock(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    const int32_t room = std::min(count, kMeterQueueMax - SampleBase->sb_MeterQueue.count);
     if (room < 1)
         return;
     void* records[kBatch];
-    if (!TakeElements(kStampPool, sizeof(MeterStamp), __FILE__, __LINE__, 256, records, room))
+    const int32_t taken = TryTakeElements(kStampPool, sizeof(MeterStamp), records, room);
+    if (taken == 0 ||
+        (taken < 0 && !TakeElements(kStampPool, sizeof(MeterStamp), __FILE__, __LINE__, 256, records, room)))
         return;
     const int32_t base =
         static_cast<int32_t>(SampleBase->sb_OutputBase + static_cast<int32_t>(SampleBase->sb_MixedSamples));
@@ -562,7 +566,6 @@ void AddMeterStampsAt(const int32_t* frames, int32_t count, int32_t track, const
         stamp->ms_Values[1] = left[i];
         stamp->ms_Values[2] = right[i];
     }
-    std::lock_guard<std::mutex> lock(OutputPositionLock());
     TCountedList& q = SampleBase->sb_MeterQueue;
     // Linked without touching the counter, which then grows once for them all.
     for (int32_t i = 0; i < room; ++i)
@@ -633,15 +636,29 @@ void StampPositions(PlayUnit* unit, int32_t position, int32_t frames) {
     const int64_t base = SampleBase->sb_MixedSamples;
     int32_t pos = position;
     // The block's stamps are taken from the pool and queued in one go each: the same stamps as
-    // one at a time, without a lock and a pool call per stamp.
+    // one at a time, without a lock and a pool call per stamp. The mix never waits for the queue
+    // or the pool: while another thread holds either, the block goes unstamped (the cursor then
+    // follows the next block's stamps). The records come from the reserve of the play start; only
+    // a run that reserved none takes them one by one, filling the pool.
     void* records[kStampsPerBlock];
-    if (!TakeElements(kStampPool, sizeof(PositionStamp), __FILE__, __LINE__, 256, records, n)) {
+    std::unique_lock<std::mutex> lock(OutputPositionLock(), std::try_to_lock);
+    int32_t taken = lock.owns_lock() ? TryTakeElements(kStampPool, sizeof(PositionStamp), records, n) : 0;
+    if (taken < 0 && PositionQueueCount() >= n) {
+        // The reserve is used up by stamps nobody has read yet: the oldest of them make room,
+        // as the queue drops its oldest stamps when full.
+        TCountedList& q = SampleBase->sb_PositionQueue;
+        for (int32_t i = 0; i < n; ++i)
+            records[i] = ListRemHead(&q.list, &q.count, -1);
+        taken = 1;
+    }
+    if (taken < 0) {
+        lock.unlock();
         for (int32_t i = 0; i < n; ++i) {
             SampleBase->sb_MixedSamples += static_cast<int64_t>(std::fabs(s / t));
             pos += t > 0 ? s : -s;
             AddPositionStamp(pos);
         }
-    } else {
+    } else if (taken > 0) {
         for (int32_t i = 0; i < n; ++i) {
             SampleBase->sb_MixedSamples += static_cast<int64_t>(std::fabs(s / t));
             pos += t > 0 ? s : -s;
@@ -651,7 +668,6 @@ void StampPositions(PlayUnit* unit, int32_t position, int32_t frames) {
                                                          static_cast<int32_t>(SampleBase->sb_MixedSamples));
             stamp->ps_Position = pos;
         }
-        std::lock_guard<std::mutex> lock(OutputPositionLock());
         TCountedList& q = SampleBase->sb_PositionQueue;
         // The queue keeps its newest stamps, as when they came one by one.
         while (PositionQueueCount() > POSITION_QUEUE_MAX - n)

@@ -57,7 +57,9 @@ void StampPositions(PlayUnit* unit, int32_t position, int32_t frames);
 void AddMeterStamp(int32_t track, int32_t left, int32_t right);
 void AddMeterStampAt(int32_t frames, int32_t track, int32_t left, int32_t right);
 // count stamps of one track at once (frames, left and right levels per stamp): the stamps the
-// single form would add one after the other, under one lock and one pool call.
+// single form would add one after the other, under one lock and one pool call. Made for the mix:
+// it never waits for the lock (the stamps are left out while another thread holds it) and takes
+// the records from the reserve below, filling the pool only when none was made.
 void AddMeterStampsAt(const int32_t* frames, int32_t count, int32_t track, const int32_t* left,
                       const int32_t* right);
 // Fills the stamp pool up front with what `buffers` buffers of a run over `tracks` tracks stamp

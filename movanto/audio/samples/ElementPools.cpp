@@ -272,6 +272,22 @@ bool TakeElements(int32_t slot, int32_t size, const char* callerFile, int32_t ca
     return true;
 }
 
+int32_t TryTakeElements(int32_t slot, int32_t size, void** out, int32_t count) {
+    if (count <= 0)
+        return count == 0 ? 1 : -1;
+    PoolSlot* s = Pool().Slot(slot);
+    if (!s || !out || size < 1)
+        return -1;
+    std::unique_lock<std::mutex> guard(s->lock, std::try_to_lock);
+    if (!guard.owns_lock())
+        return 0;
+    if (RoundedSize(size) > s->elementSize || s->free.count < count)
+        return -1;
+    for (int32_t i = 0; i < count; ++i)
+        out[i] = s->free.PopHead();
+    return 1;
+}
+
 void FreeElement(void* element, int32_t slot, uint32_t flags) {
     PoolSlot* s = Pool().Slot(slot);
     if (!element || !s)

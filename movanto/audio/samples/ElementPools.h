@@ -45,6 +45,11 @@ void* AllocElement(int32_t slot, int32_t size, const char* callerFile, int32_t c
 bool TakeElements(int32_t slot, int32_t size, const char* callerFile, int32_t callerLine, int32_t perChunk,
                   void** out, int32_t count);
 
+// TakeElements for the real-time path: never waits for the slot and never makes a chunk. 1 when
+// the records were taken; nothing is taken (and nothing shown) with 0 when another thread holds
+// the slot, -1 when fewer records are free or the size does not fit.
+int32_t TryTakeElements(int32_t slot, int32_t size, void** out, int32_t count);
+
 // Puts the record back at the head of its slot (at the tail with POOL_FLAG_REALTIME). A null
 // record, a slot above 55, or a record that is not one of the slot's is ignored (the last is
 // traced).

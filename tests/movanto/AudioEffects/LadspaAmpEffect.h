@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <ladspa.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -88,7 +89,10 @@ public:
     int32_t GetTypeId() override { return 210; }
     const char* GetName() override { return "Gain"; }
     bool Ready() const { return m_amp.Ready(); }
+    // The channel buffers are made here for the play block: processing takes no memory.
     int32_t UserGlobalPlayStart() override {
+        const size_t frames = static_cast<size_t>(std::max(FillBlockFrames(), 1));
+        m_l.resize(frames), m_r.resize(frames);
         return m_amp.Open(static_cast<unsigned long>(sampleRate)) ? 0 : -2;
     }
     int32_t UserGlobalPlayStop() override {
@@ -97,17 +101,21 @@ public:
     }
     int32_t UserGetPreviewOffsetInSamples() override { return offsetFrames; }
     int32_t UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet*) override {
+        if (m_l.empty())
+            return AE_ERR_FAILED;
         auto* f = static_cast<float*>(buffer);
-        unsigned long frames = static_cast<unsigned long>(bytes / 8);
-        if (m_l.size() < frames) {
-            m_l.resize(frames), m_r.resize(frames);
-        }
-        for (unsigned long i = 0; i < frames; ++i)
-            m_l[i] = f[2 * i], m_r[i] = f[2 * i + 1];
         m_amp.gain = GetParameterValueById(0);
-        m_amp.Run(m_l.data(), m_r.data(), m_l.data(), m_r.data(), frames);
-        for (unsigned long i = 0; i < frames; ++i)
-            f[2 * i] = m_l[i], f[2 * i + 1] = m_r[i];
+        // A block larger than the buffers made at the play start runs in pieces of them.
+        for (unsigned long left = static_cast<unsigned long>(bytes / 8); left > 0;) {
+            const unsigned long frames = std::min<unsigned long>(left, m_l.size());
+            for (unsigned long i = 0; i < frames; ++i)
+                m_l[i] = f[2 * i], m_r[i] = f[2 * i + 1];
+            m_amp.Run(m_l.data(), m_r.data(), m_l.data(), m_r.data(), frames);
+            for (unsigned long i = 0; i < frames; ++i)
+                f[2 * i] = m_l[i], f[2 * i + 1] = m_r[i];
+            f += 2 * frames;
+            left -= frames;
+        }
         return 0;
     }
     int32_t offsetFrames = 0;

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -102,6 +105,50 @@ TEST(FillRecords, MarkerItemsComeFromThePool) {
     EXPECT_EQ(reinterpret_cast<TFillMarkerItem*>(ListFirst(&r.items))->marker.position, 0); // nothing stale
     EXPECT_EQ(EffectAllocationCount(), before);
     ReleaseFillRecord(&r);
+}
+
+// Threads taking and giving back marker items at once (the audio thread and the GUI) lose none
+// and never hand one item to two records.
+TEST(FillRecords, MarkerItemsTakenOnSeveralThreadsAreNeverShared) {
+    constexpr int kThreads = 4, kItems = 8, kRounds = 20000;
+    ReserveFillMarkers(kThreads * kItems);
+    const int32_t spare = SpareFillMarkers();
+    const int64_t before = EffectAllocationCount();
+    std::vector<std::thread> threads;
+    std::vector<char> shared(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &shared] {
+            TAsynchFillRecord r;
+            InitFillRecord(&r);
+            for (int round = 0; round < kRounds && !shared[t]; ++round) {
+                for (int i = 0; i < kItems; ++i) {
+                    TAEMarker m{};
+                    m.position = t * 1000 + i;
+                    AddFillMarker(&r, m);
+                }
+                int i = 0;
+                for (TListNode* n = ListFirst(&r.items); n; n = ListNext(n), ++i)
+                    if (reinterpret_cast<TFillMarkerItem*>(n)->marker.position != t * 1000 + i)
+                        shared[t] = 1;
+                ClearFillMarkers(&r);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_FALSE(shared[t]) << t;
+    EXPECT_EQ(EffectAllocationCount(), before);
+    EXPECT_EQ(SpareFillMarkers(), spare);
+    // Every item is in the pool once.
+    TAsynchFillRecord all;
+    InitFillRecord(&all);
+    for (int32_t n = spare; n > 0; --n)
+        ASSERT_TRUE(AddFillMarker(&all, TAEMarker{}));
+    std::set<TListNode*> items;
+    for (TListNode* n = ListFirst(&all.items); n; n = ListNext(n))
+        items.insert(n);
+    EXPECT_EQ(static_cast<int32_t>(items.size()), spare);
+    ClearFillMarkers(&all);
 }
 
 TEST(FillRecords, AFreshRecordAndItsExchangeBuffer) {
