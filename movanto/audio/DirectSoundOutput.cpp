@@ -646,7 +646,11 @@ int32_t FeedDirectSoundBuffer(PlayUnit* unit) {
     // The reads this quarter needs happen here, on the feeder's side; the mix takes only memory.
     if (unit->pu_Kind == PU_KIND_FILE_PREVIEW)
         ReadPreviewAhead(unit, quarter);
+    else if (unit->pu_Kind == PU_KIND_PROJECT)
+        ReadWaveSourcesAhead(unit, quarter / FrameBytes(unit));
+    unit->pu_MixWithoutWaiting = 1;
     const bool mismatch = MixQuarter(unit, quarter);
+    unit->pu_MixWithoutWaiting = 0;
     g_preview.active = false;
     if (mismatch)
         Log("surround len mismatch\n");

@@ -134,6 +134,9 @@ struct PlayUnit {
     // end was met with a master tempo algorithm: silent buffers until the output counter passes
     // the range end, then 1.
     int32_t pu_StopState;
+    // Set while a mix may not wait: a hard-disk sample's data then comes from the windows the
+    // feeder read ahead (ReadWaveSourcesAhead), and the position stamps are taken without waiting.
+    int32_t pu_MixWithoutWaiting;
 };
 
 extern PlayUnit PlayUnits[PLAY_UNIT_COUNT];
