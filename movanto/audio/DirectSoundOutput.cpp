@@ -10,6 +10,7 @@
 #include "audio/Playback.h"
 #include "audio/VideoClock.h"
 #include "audio/samples/PlaybackState.h"
+#include "audio/samples/SampleReadAhead.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
 #include "core/GlobalLocks.h"
@@ -646,10 +647,14 @@ int32_t FeedDirectSoundBuffer(PlayUnit* unit) {
     // The reads this quarter needs happen here, on the feeder's side; the mix takes only memory.
     if (unit->pu_Kind == PU_KIND_FILE_PREVIEW)
         ReadPreviewAhead(unit, quarter);
-    else if (unit->pu_Kind == PU_KIND_PROJECT)
+    else if (unit->pu_Kind == PU_KIND_PROJECT) {
         ReadWaveSourcesAhead(unit, quarter / FrameBytes(unit));
+        ReadArrangementSourcesAhead(unit, quarter / FrameBytes(unit));
+    }
     unit->pu_MixWithoutWaiting = 1;
+    SetMixWithoutWaiting(true);
     const bool mismatch = MixQuarter(unit, quarter);
+    SetMixWithoutWaiting(false);
     unit->pu_MixWithoutWaiting = 0;
     g_preview.active = false;
     if (mismatch)

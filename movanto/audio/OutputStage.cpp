@@ -14,6 +14,9 @@
 #include "audio/samples/ElementPools.h"
 #include "audio/samples/PageMemory.h"
 #include "audio/samples/SampleFileIO.h"
+#include "audio/samples/SampleReadAhead.h"
+#include "audio/UnioutpObjectFetch.h"
+#include "RuViCore/CoreLists.h"
 #include "audio/samples/SbGlobals.h"
 #include "RuViCore/CoreMemory.h"
 #include "core/FindBpmAccess.h"
@@ -469,6 +472,35 @@ void ReadWaveSourcesAhead(PlayUnit* unit, int32_t frames) {
     }
 }
 
+void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames) {
+    ProjektInfo* p = unit ? unit->pu_Project : nullptr;
+    BeginSampleReadAhead();
+    if (!p || p->pi_Type != PI_TYPE_ARRANGEMENT || frames <= 0)
+        return;
+    // Timeline frames the block may cover, with room for the play tempo and the block's two parts.
+    const double t = std::fabs(PlayTempoFactor(p));
+    const int32_t span = static_cast<int32_t>(std::ceil(frames * std::max(1.0, t))) * 2;
+    const int32_t mix = unit->pu_MixPosition;
+    const int32_t start = unit->pu_RangeStart, end = unit->pu_RangeEnd;
+    const bool ends = mix - span <= start || mix + span >= end || mix < start || mix > end ||
+                      (unit->pu_UnitFlags & PU_FLAG_REPOSITION);
+    const auto read = [](const PlayListEntry* o, int32_t from, int32_t to) {
+        from = std::max(from, o->ple_StartZeit);
+        to = std::min(to, o->ple_EndZeit);
+        if (to > from)
+            ReadObjectSourceAhead(o, from, to - from);
+    };
+    CListAccess access;
+    for (auto* track = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); track; track = CountedListNext(track))
+        for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o)) {
+            read(o, mix - span, mix + span);
+            if (ends) {
+                read(o, start, start + span);
+                read(o, end - span, end);
+            }
+        }
+}
+
 int32_t WaveSourceReadAheadMisses() {
     return g_readAheadMisses.load(std::memory_order_relaxed);
 }
@@ -629,15 +661,26 @@ void AddMeterStampsAt(const int32_t* frames, int32_t count, int32_t track, const
         return;
     }
     int32_t room = 0;
-    {
-        std::lock_guard<std::mutex> lock(OutputPositionLock());
-        room = std::min(count, kMeterQueueMax - SampleBase->sb_MeterQueue.count);
-    }
-    if (room < 1)
-        return;
     void* records[kBatch];
-    if (!TakeElements(kStampPool, sizeof(MeterStamp), __FILE__, __LINE__, 256, records, room))
-        return;
+    std::unique_lock<std::mutex> lock(OutputPositionLock(), std::defer_lock);
+    if (MixMayNotWait()) {
+        // A mix that may not wait queues the stamps only when neither lock is busy and the pool has
+        // them free; otherwise the meters keep showing the earlier levels.
+        if (!lock.try_lock())
+            return;
+        room = std::min(count, kMeterQueueMax - SampleBase->sb_MeterQueue.count);
+        if (room < 1 || !TryTakeElements(kStampPool, sizeof(MeterStamp), records, room))
+            return;
+    } else {
+        {
+            std::lock_guard<std::mutex> counting(OutputPositionLock());
+            room = std::min(count, kMeterQueueMax - SampleBase->sb_MeterQueue.count);
+        }
+        if (room < 1)
+            return;
+        if (!TakeElements(kStampPool, sizeof(MeterStamp), __FILE__, __LINE__, 256, records, room))
+            return;
+    }
     const int32_t base =
         static_cast<int32_t>(SampleBase->sb_OutputBase + static_cast<int32_t>(SampleBase->sb_MixedSamples));
     for (int32_t i = 0; i < room; ++i) {
@@ -648,7 +691,8 @@ void AddMeterStampsAt(const int32_t* frames, int32_t count, int32_t track, const
         stamp->ms_Values[1] = left[i];
         stamp->ms_Values[2] = right[i];
     }
-    std::lock_guard<std::mutex> lock(OutputPositionLock());
+    if (!lock.owns_lock())
+        lock.lock();
     TCountedList& q = SampleBase->sb_MeterQueue;
     // Linked without touching the counter, which then grows once for them all.
     for (int32_t i = 0; i < room; ++i)

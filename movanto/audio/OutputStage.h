@@ -39,6 +39,8 @@ bool CheckPlaySpan(PlayUnit* unit);
 // from. A span not in them plays as silence and is counted; the next read-ahead follows the mix.
 void ReadWaveSourcesAhead(PlayUnit* unit, int32_t frames);
 int32_t WaveSourceReadAheadMisses();
+// The same for the objects of an arrangement's tracks (the spans of their plain source runs).
+void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames);
 int32_t FillNextPlayBuffer(PlayUnit* unit, int32_t attenuate, int32_t trackWordIndex);
 void WriteModifiedPagesOfProjekt(ProjektInfo* project);
 int32_t GetOutputSampleWidth();
