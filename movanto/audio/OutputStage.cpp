@@ -747,40 +747,6 @@ bool WaveProjectsStamped() {
     return GetOpenFindBPMWindow() || (g_waveStampQuery && g_waveStampQuery());
 }
 
-namespace {
-
-// The block's n stamps, s frames apart, for a mix that may not wait. The stamps the full queue would
-// drop are used again for the newest; when the queue's lock or the pool is busy, or the pool has too
-// few free records, the block is queued without stamps and the play position follows the earlier
-// ones.
-void QueueStampsWithoutWaiting(double t, int32_t s, int32_t n, int32_t pos, void** records) {
-    std::unique_lock<std::mutex> lock(OutputPositionLock(), std::try_to_lock);
-    if (!lock.owns_lock())
-        return;
-    TCountedList& q = SampleBase->sb_PositionQueue;
-    const int32_t reused =
-        static_cast<int32_t>(std::clamp<int64_t>(PositionQueueCount() - (POSITION_QUEUE_MAX - n), 0, n));
-    if (!TryTakeElements(kStampPool, sizeof(PositionStamp), records + reused, n - reused))
-        return;
-    for (int32_t i = 0; i < reused; ++i)
-        records[i] = ListRemHead(&q.list, &q.count, -1);
-    int64_t mixed = SampleBase->sb_MixedSamples;
-    for (int32_t i = 0; i < n; ++i) {
-        mixed += static_cast<int64_t>(std::fabs(s / t));
-        pos += t > 0 ? s : -s;
-        auto* stamp = static_cast<PositionStamp*>(records[i]);
-        *stamp = PositionStamp{};
-        stamp->ps_OutputCount = static_cast<int32_t>(SampleBase->sb_OutputBase + static_cast<int32_t>(mixed));
-        stamp->ps_Position = pos;
-    }
-    NoteQueuedCount(q, static_cast<PositionStamp*>(records[0])->ps_OutputCount);
-    for (int32_t i = 0; i < n; ++i)
-        ListAddTail(&q.list, static_cast<TListNode*>(records[i]), nullptr, -2);
-    __atomic_fetch_add(&q.count, n, __ATOMIC_SEQ_CST);
-}
-
-} // namespace
-
 void StampPositions(PlayUnit* unit, int32_t position, int32_t frames) {
     if (!unit || !unit->pu_IsProjectUnit || !unit->pu_Project || !SampleBase || frames <= 4)
         return;
@@ -799,11 +765,6 @@ void StampPositions(PlayUnit* unit, int32_t position, int32_t frames) {
     // The block's stamps are taken from the pool and queued in one go each: the same stamps as
     // one at a time, without a lock and a pool call per stamp.
     void* records[kStampsPerBlock];
-    if (unit->pu_MixWithoutWaiting) {
-        QueueStampsWithoutWaiting(t, s, n, pos, records);
-        SampleBase->sb_MixedSamples = base + static_cast<int64_t>(std::fabs(frames / t));
-        return;
-    }
     if (!TakeElements(kStampPool, sizeof(PositionStamp), __FILE__, __LINE__, 256, records, n)) {
         for (int32_t i = 0; i < n; ++i) {
             SampleBase->sb_MixedSamples += static_cast<int64_t>(std::fabs(s / t));

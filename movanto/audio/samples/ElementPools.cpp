@@ -272,21 +272,6 @@ bool TakeElements(int32_t slot, int32_t size, const char* callerFile, int32_t ca
     return true;
 }
 
-bool TryTakeElements(int32_t slot, int32_t size, void** out, int32_t count) {
-    if (count <= 0)
-        return count == 0;
-    PoolSlot* s = Pool().Slot(slot);
-    if (!s || !out)
-        return false;
-    std::unique_lock<std::mutex> guard(s->lock, std::try_to_lock);
-    if (!guard.owns_lock() || size < 1 || s->elementSize == 0 || RoundedSize(size) > s->elementSize ||
-        s->free.count < count)
-        return false;
-    for (int32_t i = 0; i < count; ++i)
-        out[i] = s->free.PopHead();
-    return true;
-}
-
 void FreeElement(void* element, int32_t slot, uint32_t flags) {
     PoolSlot* s = Pool().Slot(slot);
     if (!element || !s)

@@ -45,10 +45,6 @@ void* AllocElement(int32_t slot, int32_t size, const char* callerFile, int32_t c
 bool TakeElements(int32_t slot, int32_t size, const char* callerFile, int32_t callerLine, int32_t perChunk,
                   void** out, int32_t count);
 
-// TakeElements for a caller that may not wait: false, with nothing taken and nothing shown, when the
-// slot's lock is held elsewhere or its free records are fewer than count (it adds no chunk).
-bool TryTakeElements(int32_t slot, int32_t size, void** out, int32_t count);
-
 // Puts the record back at the head of its slot (at the tail with POOL_FLAG_REALTIME). A null
 // record, a slot above 55, or a record that is not one of the slot's is ignored (the last is
 // traced).
