@@ -661,26 +661,15 @@ void AddMeterStampsAt(const int32_t* frames, int32_t count, int32_t track, const
         return;
     }
     int32_t room = 0;
-    void* records[kBatch];
-    std::unique_lock<std::mutex> lock(OutputPositionLock(), std::defer_lock);
-    if (MixMayNotWait()) {
-        // A mix that may not wait queues the stamps only when neither lock is busy and the pool has
-        // them free; otherwise the meters keep showing the earlier levels.
-        if (!lock.try_lock())
-            return;
+    {
+        std::lock_guard<std::mutex> lock(OutputPositionLock());
         room = std::min(count, kMeterQueueMax - SampleBase->sb_MeterQueue.count);
-        if (room < 1 || !TryTakeElements(kStampPool, sizeof(MeterStamp), records, room))
-            return;
-    } else {
-        {
-            std::lock_guard<std::mutex> counting(OutputPositionLock());
-            room = std::min(count, kMeterQueueMax - SampleBase->sb_MeterQueue.count);
-        }
-        if (room < 1)
-            return;
-        if (!TakeElements(kStampPool, sizeof(MeterStamp), __FILE__, __LINE__, 256, records, room))
-            return;
     }
+    if (room < 1)
+        return;
+    void* records[kBatch];
+    if (!TakeElements(kStampPool, sizeof(MeterStamp), __FILE__, __LINE__, 256, records, room))
+        return;
     const int32_t base =
         static_cast<int32_t>(SampleBase->sb_OutputBase + static_cast<int32_t>(SampleBase->sb_MixedSamples));
     for (int32_t i = 0; i < room; ++i) {
@@ -691,8 +680,7 @@ void AddMeterStampsAt(const int32_t* frames, int32_t count, int32_t track, const
         stamp->ms_Values[1] = left[i];
         stamp->ms_Values[2] = right[i];
     }
-    if (!lock.owns_lock())
-        lock.lock();
+    std::lock_guard<std::mutex> lock(OutputPositionLock());
     TCountedList& q = SampleBase->sb_MeterQueue;
     // Linked without touching the counter, which then grows once for them all.
     for (int32_t i = 0; i < room; ++i)

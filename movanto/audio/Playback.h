@@ -135,7 +135,7 @@ struct PlayUnit {
     // the range end, then 1.
     int32_t pu_StopState;
     // Set while a mix may not wait: a hard-disk sample's data then comes from the windows the
-    // feeder read ahead (ReadWaveSourcesAhead), and the position stamps are taken without waiting.
+    // feeder read ahead (ReadWaveSourcesAhead).
     int32_t pu_MixWithoutWaiting;
 };
 
