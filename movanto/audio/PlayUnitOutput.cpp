@@ -317,9 +317,11 @@ int32_t PreparePlayUnit(PlayUnit* unit, ProjektInfo* vip, int32_t deviceId, HWND
         ReleasePlayUnit(unit);
         return 0;
     }
-    // The buffers the run starts with take their stamps and block look-ups from here.
+    // The buffers the run starts with take their stamps and block look-ups from here. The
+    // DirectSound ring has one buffer that it mixes again and again without waiting, so it reserves
+    // what the full queues hold.
     if (unit->pu_IsProjectUnit)
-        ReserveOutputStamps(tracks, unit->pu_BufferCount);
+        ReserveOutputStamps(tracks, directSound ? POSITION_QUEUE_MAX : unit->pu_BufferCount);
     IndexPlayedSamples(vip);
     return 1;
 }
