@@ -259,6 +259,22 @@ void ReadObjectSourceAhead(const PlayListEntry* object, int32_t position, int32_
         return;
     const int32_t width = sample->si_FileBytesPerSample > 0 ? sample->si_FileBytesPerSample : 2;
     const int32_t channels = sample->si_Channels == 2 ? 2 : 1;
+    if (GetObjectChain(object, 0)) {
+        // A tempo effect pulls the source at its own pace and keeps some of it: the span around
+        // where the stretch puts the position, and the loop's start, with room on both sides.
+        const double f = (sample->si_Flags & SI_FEED_STRETCHED) ? 1.0 : GetObjectStretchFactors(object, nullptr);
+        const int64_t reach = static_cast<int64_t>(std::ceil(frames * std::max(f, 1.0))) * 2 + 16384;
+        const auto around = [&](int64_t at) {
+            const int64_t from = std::max<int64_t>(at - reach, 0);
+            const int64_t to = std::min<int64_t>(at + reach, sample->si_Size / channels);
+            if (to > from)
+                ReadSampleAhead(sample, from * channels * width, static_cast<int32_t>((to - from) * channels * width));
+        };
+        around(std::llround(f * (static_cast<double>(object->ple_StartSample) + position - object->ple_StartZeit)));
+        if (object->ple_Flags & PLE_LOOPS)
+            around((sample->si_Flags & SI_FEED_STRETCHED) ? object->ple_LoopStart : object->ple_OrigLoopStart);
+        return;
+    }
     WalkObjectRuns(object, position, frames, [&](int64_t m, int32_t n, int32_t) {
         if (m >= 0)
             ReadSampleAhead(sample, m * channels * width, n * channels * width);
