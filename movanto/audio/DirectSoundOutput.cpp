@@ -10,6 +10,7 @@
 #include "audio/Playback.h"
 #include "audio/VideoClock.h"
 #include "audio/samples/PlaybackState.h"
+#include "audio/samples/SampleReadAhead.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
 #include "core/GlobalLocks.h"
@@ -33,6 +34,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,22 @@ constexpr DWORD kCacheDisplayMs = 40;
 DWORD g_lastCacheDisplay = 0;
 
 int64_t g_lastQueuedPosition = 0;
+
+// What the feeder mix asks of the GUI thread: posted by the tick after the mix.
+std::atomic<ProjektInfo*> g_endedProject{nullptr};
+std::atomic<bool> g_endedPending{false};
+std::atomic<bool> g_stopPending{false};
+
+// A file preview's next quarter, read by the feeder before its mix takes it region by region.
+struct PreviewStage {
+    std::vector<char> bytes; // sized with the secondary buffer
+    int32_t filled = 0;      // bytes read ahead for this feed
+    int32_t valid = 0;       // of them, the ones before the file's end or a failed read
+    int32_t taken = 0;       // handed to the mix so far
+    bool ends = false;       // the preview ends within the filled bytes
+    bool active = false;
+};
+PreviewStage g_preview;
 int64_t g_lastEstimate = 0;
 
 CRITICAL_SECTION* EngineSection() {
@@ -354,6 +372,8 @@ int32_t CreateSecondaryBuffer(PlayUnit* unit, const WAVEFORMATEX* format) {
         return 0;
     }
     unit->pu_pDSBSecondary = b;
+    g_preview.bytes.assign(static_cast<size_t>(std::max(0, unit->pu_DSBufferSize)), 0);
+    g_preview.active = false;
     return 1;
 }
 
@@ -457,6 +477,8 @@ uint32_t SamplesToMs(int32_t rate, int64_t frames) {
     return rate > 0 && frames > 0 ? static_cast<uint32_t>(frames * 1000 / rate) : 0;
 }
 
+static void TakePreviewStage(PlayUnit* unit, char* buffer, int32_t bytes);
+
 int32_t FillDirectSoundBlock(PlayUnit* unit, int32_t bytes) {
     if (!unit || bytes <= 0 || !unit->pu_PlayBuffers[0])
         return 0;
@@ -473,7 +495,8 @@ int32_t FillDirectSoundBlock(PlayUnit* unit, int32_t bytes) {
         if (unit->pu_EndState == 1) {
             unit->pu_EndState = 2;
             SetPlayStopRequest(1);
-            PostMessageA(FrameWindow(), WM_PLAY_ENDED, reinterpret_cast<WPARAM>(unit->pu_Project), 0);
+            g_endedProject.store(unit->pu_Project, std::memory_order_relaxed);
+            g_endedPending.store(true, std::memory_order_release);
         }
         if (GetPlayStopRequest()) {
             std::memset(buffer, 0, static_cast<size_t>(bytes));
@@ -489,6 +512,8 @@ int32_t FillDirectSoundBlock(PlayUnit* unit, int32_t bytes) {
         if (GetPlayStopRequest()) {
             std::memset(buffer, unit->pu_BitsPerSample == 8 ? 0x80 : 0, static_cast<size_t>(bytes));
             result = 0;
+        } else if (g_preview.active) {
+            TakePreviewStage(unit, buffer, bytes);
         } else {
             ReadPreviewBlock(unit, buffer, bytes, 0);
         }
@@ -516,9 +541,77 @@ int32_t FillDirectSoundBlock(PlayUnit* unit, int32_t bytes) {
     return result;
 }
 
+namespace {
+
+// The feeder's read of a file preview's next quarter, before its mix.
+void ReadPreviewAhead(PlayUnit* unit, int32_t bytes) {
+    PreviewStage& st = g_preview;
+    st.filled = st.valid = st.taken = 0;
+    st.ends = false;
+    bytes = std::min(bytes, static_cast<int32_t>(st.bytes.size()));
+    if (bytes <= 0 || GetPlayStopRequest())
+        return;
+    st.valid = ReadPreviewBlock(unit, st.bytes.data(), bytes, 0, &st.ends);
+    st.filled = bytes;
+    st.active = true;
+}
+
+// Writes the quarter at the last write position into the ring. Returns whether the regions' counts
+// were off the surround frame, for the log after the mix.
+bool MixQuarter(PlayUnit* unit, int32_t quarter) {
+    win32::RealTimeSection realTime("feeder mix");
+    void *p1 = nullptr, *p2 = nullptr;
+    DWORD n1 = 0, n2 = 0;
+    if (unit->pu_pDSBSecondary->Lock(static_cast<DWORD>(unit->pu_LastWritePosition),
+                                     static_cast<DWORD>(quarter), &p1, &n1, &p2, &n2, 0) != DS_OK)
+        return false;
+    unit->pu_pDSBSecondary->Unlock(p1, n1, p2, n2);
+    const bool mismatch = unit->pu_Channels > 2 && n1 % 12;
+    // The mixer writes into the play buffer, so each region is filled and copied on its own.
+    FillDirectSoundBlock(unit, static_cast<int32_t>(n1));
+    if (unit->pu_pDSBSecondary->Lock(static_cast<DWORD>(unit->pu_LastWritePosition),
+                                     static_cast<DWORD>(quarter), &p1, &n1, &p2, &n2, 0) == DS_OK) {
+        std::memcpy(p1, unit->pu_PlayBuffers[0], n1);
+        if (n2 > 0 && p2) {
+            FillDirectSoundBlock(unit, static_cast<int32_t>(n2));
+            std::memcpy(p2, unit->pu_PlayBuffers[0], n2);
+        }
+        unit->pu_pDSBSecondary->Unlock(p1, n1, p2, n2);
+    }
+    unit->pu_LastWritePosition = (unit->pu_LastWritePosition + quarter) % unit->pu_DSBufferSize;
+    const int64_t end = GetEndOutputSample();
+    if (SampleBase && end >= 0 && SampleBase->sb_DeviceSamples[0] > end) {
+        g_stopPending.store(true, std::memory_order_release);
+        SetEndOutputSample(-1);
+    }
+    return mismatch;
+}
+
+// The messages the mix left for the GUI thread.
+void PostFeederMessages() {
+    if (g_endedPending.exchange(false, std::memory_order_acquire))
+        PostMessageA(FrameWindow(), WM_PLAY_ENDED,
+                     reinterpret_cast<WPARAM>(g_endedProject.load(std::memory_order_relaxed)), 0);
+    if (g_stopPending.exchange(false, std::memory_order_acquire))
+        PostStop();
+}
+
+} // namespace
+
+static void TakePreviewStage(PlayUnit* unit, char* buffer, int32_t bytes) {
+    PreviewStage& st = g_preview;
+    const int32_t n = std::max(0, std::min(bytes, st.filled - st.taken));
+    if (n > 0)
+        std::memcpy(buffer, st.bytes.data() + st.taken, static_cast<size_t>(n));
+    if (n < bytes)
+        std::memset(buffer + n, unit->pu_BitsPerSample == 8 ? 0x80 : 0, static_cast<size_t>(bytes - n));
+    st.taken += n;
+    if (st.ends && st.taken >= st.valid)
+        SetPlayStopRequest(1);
+}
+
 int32_t FeedDirectSoundBuffer(PlayUnit* unit) {
     ENGINE_LOCK();
-    win32::RealTimeSection realTime("feeder mix");
     int32_t result = 1;
     DWORD status = 0;
     if (unit->pu_State != PU_STATE_RUNNING || !unit->pu_pDSBSecondary ||
@@ -551,35 +644,21 @@ int32_t FeedDirectSoundBuffer(PlayUnit* unit) {
     }
     if (free < quarter || quarter <= 0)
         return result;
-    void *p1 = nullptr, *p2 = nullptr;
-    DWORD n1 = 0, n2 = 0;
-    if (unit->pu_pDSBSecondary->Lock(static_cast<DWORD>(unit->pu_LastWritePosition),
-                                     static_cast<DWORD>(quarter), &p1, &n1, &p2, &n2, 0) != DS_OK)
-        return result;
-    unit->pu_pDSBSecondary->Unlock(p1, n1, p2, n2);
-    if (unit->pu_Channels > 2 && n1 % 12) {
-        std::snprintf(line, sizeof line, "surround len mismatch:  %d+%d  (Mod 12: %d+%d) \n",
-                      static_cast<int>(n1), static_cast<int>(n2), static_cast<int>(n1 % 12),
-                      static_cast<int>(n2 % 12));
-        Log(line);
+    // The reads this quarter needs happen here, on the feeder's side; the mix takes only memory.
+    if (unit->pu_Kind == PU_KIND_FILE_PREVIEW)
+        ReadPreviewAhead(unit, quarter);
+    else if (unit->pu_Kind == PU_KIND_PROJECT) {
+        ReadWaveSourcesAhead(unit, quarter / FrameBytes(unit));
+        ReadArrangementSourcesAhead(unit, quarter / FrameBytes(unit));
     }
-    // The mixer writes into the play buffer, so each region is filled and copied on its own.
-    FillDirectSoundBlock(unit, static_cast<int32_t>(n1));
-    if (unit->pu_pDSBSecondary->Lock(static_cast<DWORD>(unit->pu_LastWritePosition),
-                                     static_cast<DWORD>(quarter), &p1, &n1, &p2, &n2, 0) == DS_OK) {
-        std::memcpy(p1, unit->pu_PlayBuffers[0], n1);
-        if (n2 > 0 && p2) {
-            FillDirectSoundBlock(unit, static_cast<int32_t>(n2));
-            std::memcpy(p2, unit->pu_PlayBuffers[0], n2);
-        }
-        unit->pu_pDSBSecondary->Unlock(p1, n1, p2, n2);
-    }
-    unit->pu_LastWritePosition = (unit->pu_LastWritePosition + quarter) % unit->pu_DSBufferSize;
-    const int64_t end = GetEndOutputSample();
-    if (SampleBase && end >= 0 && SampleBase->sb_DeviceSamples[0] > end) {
-        PostStop();
-        SetEndOutputSample(-1);
-    }
+    unit->pu_MixWithoutWaiting = 1;
+    SetMixWithoutWaiting(true);
+    const bool mismatch = MixQuarter(unit, quarter);
+    SetMixWithoutWaiting(false);
+    unit->pu_MixWithoutWaiting = 0;
+    g_preview.active = false;
+    if (mismatch)
+        Log("surround len mismatch\n");
     return result;
 }
 
@@ -728,6 +807,7 @@ void DirectSoundFeederTick() {
         } else if (FeedDirectSoundBuffer(unit)) {
             g_lastFeed = now;
         }
+        PostFeederMessages();
         elapsed = timeGetTime() - now;
         g_feeding = 0;
         freeze = IsFeedFrozen(elapsed, quarterMs);

@@ -90,7 +90,8 @@ constexpr UINT kNoDeviceId = 3999;
 
 struct Playback {
     std::mutex lock;
-    bool playing = false; // a device was opened for the playback
+    // A device was opened for the playback: changed under the lock, read without it by the mix.
+    std::atomic<bool> playing{false};
     bool timer = false;   // the engine's clock runs
     int32_t playStart = 0;
     double midiTime = 0; // ms
@@ -468,9 +469,7 @@ void SilenceMidiArrangement(ProjektInfo* arrangement, int32_t position, uint16_t
 }
 
 bool IsMidiPlaying() {
-    Playback& p = P();
-    std::lock_guard<std::mutex> g(p.lock);
-    return p.playing;
+    return P().playing.load(std::memory_order_acquire);
 }
 
 void SetMidiPlayStartPosition(int32_t position) {

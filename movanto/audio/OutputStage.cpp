@@ -14,6 +14,9 @@
 #include "audio/samples/ElementPools.h"
 #include "audio/samples/PageMemory.h"
 #include "audio/samples/SampleFileIO.h"
+#include "audio/samples/SampleReadAhead.h"
+#include "audio/UnioutpObjectFetch.h"
+#include "RuViCore/CoreLists.h"
 #include "audio/samples/SbGlobals.h"
 #include "RuViCore/CoreMemory.h"
 #include "core/FindBpmAccess.h"
@@ -23,8 +26,10 @@
 #include "win32/sysinfo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -87,6 +92,52 @@ SampleInfo* TrackSample(ProjektInfo* project, int32_t index) {
 
 int16_t* TrackBuffer16(PlayUnit* unit) {
     return static_cast<int16_t*>(unit->pu_TrackBuffers[0]);
+}
+
+// A hard-disk sample's stored values [first, first + values), read ahead by the feeder.
+struct SourceWindow {
+    const SampleInfo* sample = nullptr;
+    int64_t first = 0;
+    int32_t values = 0;
+    std::vector<uint8_t> data;
+};
+// Around the mix position, at the range's start and before its end, for up to two samples.
+SourceWindow g_windows[2][3];
+std::atomic<int32_t> g_readAheadMisses{0};
+
+int32_t StoredBytes(const SampleInfo* sample) {
+    return sample->si_FileBytesPerSample > 0 ? sample->si_FileBytesPerSample : 2;
+}
+
+void LoadWindow(SourceWindow& w, SampleInfo* sample, int64_t first, int64_t end) {
+    first = std::max<int64_t>(first, 0);
+    end = std::min<int64_t>(end, sample->si_Size);
+    w.sample = sample;
+    w.first = first;
+    w.values = 0;
+    if (end <= first)
+        return;
+    const int32_t bytes = StoredBytes(sample);
+    const auto need = static_cast<size_t>(end - first) * bytes;
+    if (w.data.size() < need)
+        w.data.resize(need);
+    if (ReadSampleFile(sample, w.data.data(), first * bytes, static_cast<int32_t>(need), 1) > 0)
+        w.values = static_cast<int32_t>(end - first);
+}
+
+// The values from the windows; silence where they do not hold the whole span.
+void CopyFromWindows(const SampleInfo* sample, int16_t* out, int64_t position, int32_t count) {
+    for (auto& track : g_windows)
+        for (const SourceWindow& w : track)
+            if (w.sample == sample && w.values > 0 && position >= w.first &&
+                position + count <= w.first + w.values) {
+                const int32_t bytes = StoredBytes(sample);
+                ConvertValues(w.data.data() + static_cast<size_t>(position - w.first) * bytes, bytes,
+                              sample->si_Bits, out, count);
+                return;
+            }
+    std::memset(out, 0, static_cast<size_t>(count) * 2);
+    g_readAheadMisses.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Silence(PlayUnit* unit, int32_t offsetFrames, int32_t frames) {
@@ -354,6 +405,10 @@ int32_t CopyDataFor(PlayUnit* unit, int32_t count, SampleInfo* sample, int16_t* 
     if (count <= 0)
         return 1;
     int16_t* out = buffer + bufferOffset;
+    if ((sample->si_Flags & SI_HARDDISK) && sample->si_Extension && unit->pu_MixWithoutWaiting) {
+        CopyFromWindows(sample, out, sourcePosition, count);
+        return 1;
+    }
     if ((sample->si_Flags & SI_HARDDISK) && sample->si_Extension) {
         const int32_t bytes = sample->si_FileBytesPerSample > 0 ? sample->si_FileBytesPerSample : 2;
         if (bytes == 2)
@@ -385,6 +440,69 @@ int32_t CopyDataFor(PlayUnit* unit, int32_t count, SampleInfo* sample, int16_t* 
         left -= n;
     }
     return 1;
+}
+
+void ReadWaveSourcesAhead(PlayUnit* unit, int32_t frames) {
+    ProjektInfo* p = unit ? unit->pu_Project : nullptr;
+    for (auto& track : g_windows)
+        for (SourceWindow& w : track)
+            w.sample = nullptr;
+    if (!p || p->pi_Type != PI_TYPE_WAVE || frames <= 0)
+        return;
+    SampleInfo* first = TrackSample(p, unit->pu_FirstTrack);
+    if (!first)
+        return;
+    const int32_t channels = unit->pu_Channels;
+    const bool interleaved = first->si_Channels == channels;
+    const int64_t perFrame = interleaved ? channels : 1;
+    const int64_t mix = unit->pu_MixPosition;
+    const int64_t start = unit->pu_RangeStart, end = unit->pu_RangeEnd;
+    // The mix may wrap to the other end of the range, or start over from an end after a move.
+    const bool ends = mix - frames <= start || mix + frames >= end || mix < start || mix > end ||
+                      (unit->pu_UnitFlags & PU_FLAG_REPOSITION);
+    for (int32_t c = 0; c < (interleaved ? 1 : std::min(channels, 2)); ++c) {
+        SampleInfo* s = interleaved ? first : TrackSample(p, unit->pu_FirstTrack + c);
+        if (!s || !(s->si_Flags & SI_HARDDISK) || !s->si_Extension)
+            continue;
+        LoadWindow(g_windows[c][0], s, (mix - frames) * perFrame, (mix + frames) * perFrame);
+        if (ends) {
+            LoadWindow(g_windows[c][1], s, start * perFrame, (start + frames) * perFrame);
+            LoadWindow(g_windows[c][2], s, (end - frames) * perFrame, end * perFrame);
+        }
+    }
+}
+
+void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames) {
+    ProjektInfo* p = unit ? unit->pu_Project : nullptr;
+    BeginSampleReadAhead();
+    if (!p || p->pi_Type != PI_TYPE_ARRANGEMENT || frames <= 0)
+        return;
+    // Timeline frames the block may cover, with room for the play tempo and the block's two parts.
+    const double t = std::fabs(PlayTempoFactor(p));
+    const int32_t span = static_cast<int32_t>(std::ceil(frames * std::max(1.0, t))) * 2;
+    const int32_t mix = unit->pu_MixPosition;
+    const int32_t start = unit->pu_RangeStart, end = unit->pu_RangeEnd;
+    const bool ends = mix - span <= start || mix + span >= end || mix < start || mix > end ||
+                      (unit->pu_UnitFlags & PU_FLAG_REPOSITION);
+    const auto read = [](const PlayListEntry* o, int32_t from, int32_t to) {
+        from = std::max(from, o->ple_StartZeit);
+        to = std::min(to, o->ple_EndZeit);
+        if (to > from)
+            ReadObjectSourceAhead(o, from, to - from);
+    };
+    CListAccess access;
+    for (auto* track = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); track; track = CountedListNext(track))
+        for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o)) {
+            read(o, mix - span, mix + span);
+            if (ends) {
+                read(o, start, start + span);
+                read(o, end - span, end);
+            }
+        }
+}
+
+int32_t WaveSourceReadAheadMisses() {
+    return g_readAheadMisses.load(std::memory_order_relaxed);
 }
 
 int32_t CopyTracks(PlayUnit* unit, int32_t frames) {

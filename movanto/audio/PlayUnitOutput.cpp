@@ -317,9 +317,11 @@ int32_t PreparePlayUnit(PlayUnit* unit, ProjektInfo* vip, int32_t deviceId, HWND
         ReleasePlayUnit(unit);
         return 0;
     }
-    // The buffers the run starts with take their stamps and block look-ups from here.
+    // The buffers the run starts with take their stamps and block look-ups from here. The
+    // DirectSound ring has one buffer that it mixes again and again without waiting, so it reserves
+    // what the full queues hold.
     if (unit->pu_IsProjectUnit)
-        ReserveOutputStamps(tracks, unit->pu_BufferCount);
+        ReserveOutputStamps(tracks, directSound ? POSITION_QUEUE_MAX : unit->pu_BufferCount);
     IndexPlayedSamples(vip);
     return 1;
 }
@@ -704,13 +706,21 @@ void ReleasePlayUnit(PlayUnit* unit) {
     unit->pu_State = PU_STATE_RELEASED;
 }
 
-void ReadPreviewBlock(PlayUnit* unit, char* buffer, int32_t bytes, int32_t spareIndex) {
+int32_t ReadPreviewBlock(PlayUnit* unit, char* buffer, int32_t bytes, int32_t spareIndex, bool* ended) {
+    const auto stop = [ended] {
+        if (ended)
+            *ended = true;
+        else
+            SetPlayStopRequest(1);
+    };
     std::memset(buffer, unit->pu_BitsPerSample == 8 ? 0x80 : 0, bytes);
     DWORD got = 0;
+    DWORD valid = 0;
     const DWORD want = static_cast<DWORD>(std::max(0, std::min(bytes, unit->pu_PreviewBytesLeft)));
     if (unit->pu_PreviewFileCount == 1) {
         if (!ReadFile(unit->pu_PreviewFiles[0], buffer, want, &got, nullptr) || got < want)
-            SetPlayStopRequest(1);
+            stop();
+        valid = got;
         if (unit->pu_BitsPerSample == 16)
             AttenuatePreview16(reinterpret_cast<int16_t*>(buffer), bytes / 2);
         else
@@ -723,20 +733,22 @@ void ReadPreviewBlock(PlayUnit* unit, char* buffer, int32_t bytes, int32_t spare
         DWORD gl = 0, gr = 0;
         if (!r || !ReadFile(unit->pu_PreviewFiles[0], l, half / 2, &gl, nullptr) ||
             !ReadFile(unit->pu_PreviewFiles[1], r, half / 2, &gr, nullptr) || gl < half / 2 || gr < half / 2)
-            SetPlayStopRequest(1);
+            stop();
         auto* out = reinterpret_cast<int16_t*>(buffer);
         for (DWORD i = 0; i < std::min(gl, gr) / 2; ++i) {
             out[2 * i] = l[i];
             out[2 * i + 1] = r[i];
         }
         AttenuatePreview16(out, bytes / 2);
+        valid = 2 * std::min(gl, gr);
         got = half;
     }
     unit->pu_PreviewBytesLeft -= static_cast<int32_t>(got);
     if (unit->pu_PreviewBytesLeft <= 0) {
         unit->pu_PreviewBytesLeft = 0;
-        SetPlayStopRequest(1);
+        stop();
     }
+    return static_cast<int32_t>(valid);
 }
 
 void AttenuatePreview16(int16_t* buffer, int32_t count) {

@@ -134,6 +134,9 @@ struct PlayUnit {
     // end was met with a master tempo algorithm: silent buffers until the output counter passes
     // the range end, then 1.
     int32_t pu_StopState;
+    // Set while a mix may not wait: a hard-disk sample's data then comes from the windows the
+    // feeder read ahead (ReadWaveSourcesAhead).
+    int32_t pu_MixWithoutWaiting;
 };
 
 extern PlayUnit PlayUnits[PLAY_UNIT_COUNT];
@@ -220,7 +223,10 @@ void FreePlaySlotRecords(WAVEHDR* header, WaveInstance* instance);
 // The next bytes of a file preview into the buffer: silence, then what the one file or the left
 // and right files hold (interleaved through the spare buffer of the slot), attenuated; the end of
 // the files or a short read asks to stop.
-void ReadPreviewBlock(PlayUnit* unit, char* buffer, int32_t bytes, int32_t spareIndex);
+// Reads a preview's next bytes and returns how many came from its files. At the end or on a failed
+// read the stop is asked for, or *ended is set for a caller that takes the bytes later.
+int32_t ReadPreviewBlock(PlayUnit* unit, char* buffer, int32_t bytes, int32_t spareIndex,
+                         bool* ended = nullptr);
 void AttenuatePreview16(int16_t* buffer, int32_t count);
 void AttenuatePreview8(uint8_t* buffer, int32_t count);
 void EnterPlaybackBusy();

@@ -12,6 +12,7 @@
 #include "audio/UnioutpMixParams.h"
 #include "audio/samples/BlockIndex.h"
 #include "audio/samples/SampleFileIO.h"
+#include "audio/samples/SampleReadAhead.h"
 #include "core/Logger.h"
 #include "model/MarkerListEntry.h"
 #include "model/ObjectListServices.h"
@@ -38,6 +39,19 @@ int32_t ReadFileData(SampleInfo* sample, void* destination, int64_t sourcePositi
     const int32_t width = sample->si_FileBytesPerSample > 0 ? sample->si_FileBytesPerSample : 2;
     const int32_t outBytes = DestinationSampleBytes(force16);
     auto* out = static_cast<uint8_t*>(destination) + static_cast<size_t>(destinationOffset) * outBytes;
+    if (MixMayNotWait()) {
+        // From the feeder's read-ahead; a span it did not read plays as silence.
+        uint8_t chunk[4096];
+        const int32_t perChunk = static_cast<int32_t>(sizeof chunk) / width;
+        for (int32_t done = 0; done < count; done += perChunk) {
+            const int32_t n = std::min(perChunk, count - done);
+            if (CopySampleAhead(sample, chunk, (sourcePosition + done) * width, n * width))
+                ConvertSamplesToMixFormat(width, sample->si_Bits, out, chunk, n, done, 0, 1, force16);
+            else
+                std::memset(out + static_cast<size_t>(done) * outBytes, 0, static_cast<size_t>(n) * outBytes);
+        }
+        return 1;
+    }
     if (width <= outBytes) {
         if (ReadSampleFile(sample, out, sourcePosition * width, count * width, 1) <= 0)
             return 0;
@@ -236,6 +250,35 @@ int32_t CopyDataForMix(ProjektInfo*, PlayListEntry*, SampleInfo*, int32_t count,
         ConvertSamplesToMixFormat(width, sample->si_Bits, destination, be->be_Memory, n, offset,
                                   static_cast<int32_t>(position - be->be_FirstSample), 0, force16);
         offset += n;
+        return 1;
+    });
+}
+
+void ReadObjectSourceAhead(const PlayListEntry* object, int32_t position, int32_t frames) {
+    SampleInfo* sample = object ? object->ple_Sample : nullptr;
+    if (!sample || frames < 1 || !(sample->si_Flags & SI_HARDDISK) || !sample->si_Extension)
+        return;
+    const int32_t width = sample->si_FileBytesPerSample > 0 ? sample->si_FileBytesPerSample : 2;
+    const int32_t channels = sample->si_Channels == 2 ? 2 : 1;
+    if (GetObjectChain(object, 0)) {
+        // A tempo effect pulls the source at its own pace and keeps some of it: the span around
+        // where the stretch puts the position, and the loop's start, with room on both sides.
+        const double f = (sample->si_Flags & SI_FEED_STRETCHED) ? 1.0 : GetObjectStretchFactors(object, nullptr);
+        const int64_t reach = static_cast<int64_t>(std::ceil(frames * std::max(f, 1.0))) * 2 + 16384;
+        const auto around = [&](int64_t at) {
+            const int64_t from = std::max<int64_t>(at - reach, 0);
+            const int64_t to = std::min<int64_t>(at + reach, sample->si_Size / channels);
+            if (to > from)
+                ReadSampleAhead(sample, from * channels * width, static_cast<int32_t>((to - from) * channels * width));
+        };
+        around(std::llround(f * (static_cast<double>(object->ple_StartSample) + position - object->ple_StartZeit)));
+        if (object->ple_Flags & PLE_LOOPS)
+            around((sample->si_Flags & SI_FEED_STRETCHED) ? object->ple_LoopStart : object->ple_OrigLoopStart);
+        return;
+    }
+    WalkObjectRuns(object, position, frames, [&](int64_t m, int32_t n, int32_t) {
+        if (m >= 0)
+            ReadSampleAhead(sample, m * channels * width, n * channels * width);
         return 1;
     });
 }

@@ -50,6 +50,9 @@ int32_t ObjectFillCallback(TAsynchFillRecord* record);
 int32_t CopyDataForMix(ProjektInfo* arrangement, PlayListEntry* object, SampleInfo* track, int32_t count,
                        SampleInfo* sample, void* destination, int64_t sourcePosition,
                        int32_t destinationOffset, int32_t reserved, int32_t force16);
+// Reads the object's hard-disk source for frames from the timeline position ahead, for a mix that may
+// not wait (audio/samples/SampleReadAhead.h).
+void ReadObjectSourceAhead(const PlayListEntry* object, int32_t position, int32_t frames);
 // frames of the object from the timeline position into the stereo destination at the frame
 // offset; with copy off the frames are silence. 1, or 0 when data or the arrangement is missing.
 int32_t FetchObjectBlock(PlayUnit* unit, const MixParams* params, PlayListEntry* object, SampleInfo* track,
