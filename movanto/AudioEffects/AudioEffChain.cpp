@@ -78,29 +78,35 @@ bool CAudioEffChain::UnlockEffects() {
     return false;
 }
 
-bool CAudioEffChain::TryLockEffects() {
-    if (!TryLock())
+bool CAudioEffChain::TakeEffects() {
+    if (ProcessesOffline())
+        return LockEffects();
+    if (!TakeLock())
         return false;
     // The list's own lock stays held for the walk, so its getters only nest in it.
     if (!effects.TryLock()) {
-        UnlockTried();
+        LeaveTaken();
         return false;
     }
     effects.PushPosition();
     return true;
 }
 
-void CAudioEffChain::UnlockTriedEffects() {
+void CAudioEffChain::LeaveTakenEffects() {
+    if (ProcessesOffline()) {
+        UnlockEffects();
+        return;
+    }
     effects.PopPosition();
     effects.UnlockTried();
-    UnlockTried();
+    LeaveTaken();
 }
 
-ChainTryWalk::ChainTryWalk(CAudioEffChain* chain) : m_chain(chain), m_held(chain->TryLockEffects()) {}
+ChainTakeWalk::ChainTakeWalk(CAudioEffChain* chain) : m_chain(chain), m_held(chain->TakeEffects()) {}
 
-ChainTryWalk::~ChainTryWalk() {
+ChainTakeWalk::~ChainTakeWalk() {
     if (m_held)
-        m_chain->UnlockTriedEffects();
+        m_chain->LeaveTakenEffects();
 }
 
 int32_t CAudioEffChain::GetEffectCount() {

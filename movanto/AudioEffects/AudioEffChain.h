@@ -75,18 +75,18 @@ public:
 private:
     IAudioEffect* m_effect;
 };
-// Holds an effect's lock for a scope when it is free: the processing path's form, which never
-// waits. Held() says whether the scope got it.
-class EffectTryLockScope {
+// Holds an effect's lock for a scope the processing path's way (TakeLock): on playback only
+// when it is free. Held() says whether the scope got it.
+class EffectTakeScope {
 public:
-    explicit EffectTryLockScope(CAudioEffect* e) : m_effect(e), m_held(e->TryLock()) {}
-    ~EffectTryLockScope() {
+    explicit EffectTakeScope(CAudioEffect* e) : m_effect(e), m_held(e->TakeLock()) {}
+    ~EffectTakeScope() {
         if (m_held)
-            m_effect->UnlockTried();
+            m_effect->LeaveTaken();
     }
     bool Held() const { return m_held; }
-    EffectTryLockScope(const EffectTryLockScope&) = delete;
-    EffectTryLockScope& operator=(const EffectTryLockScope&) = delete;
+    EffectTakeScope(const EffectTakeScope&) = delete;
+    EffectTakeScope& operator=(const EffectTakeScope&) = delete;
 
 private:
     CAudioEffect* m_effect;
@@ -94,14 +94,14 @@ private:
 };
 
 class CAudioEffChain;
-// A walk of a chain's effects on the processing path (TryLockEffects) for a scope.
-class ChainTryWalk {
+// A walk of a chain's effects on the processing path (TakeEffects) for a scope.
+class ChainTakeWalk {
 public:
-    explicit ChainTryWalk(CAudioEffChain* chain);
-    ~ChainTryWalk();
+    explicit ChainTakeWalk(CAudioEffChain* chain);
+    ~ChainTakeWalk();
     bool Held() const { return m_held; }
-    ChainTryWalk(const ChainTryWalk&) = delete;
-    ChainTryWalk& operator=(const ChainTryWalk&) = delete;
+    ChainTakeWalk(const ChainTakeWalk&) = delete;
+    ChainTakeWalk& operator=(const ChainTakeWalk&) = delete;
 
 private:
     CAudioEffChain* m_chain;
@@ -200,13 +200,13 @@ public:
     int32_t SetDefaultConfiguration(const int32_t* entries, int32_t count) override;
     bool LockEffects() override;
     bool UnlockEffects() override;
-    // The processing path's walk: the chain's lock, the list's and a saved position, taken only
-    // when no other thread holds them; false leaves nothing taken. A success ends with
-    // UnlockTriedEffects.
-    bool TryLockEffects();
-    void UnlockTriedEffects();
-    bool TryLockForBlock() override { return TryLockEffects(); }
-    void UnlockAfterBlock() override { UnlockTriedEffects(); }
+    // The processing path's walk: the chain's lock and a saved position. On playback the list's
+    // lock too, all taken only when no other thread holds them (false leaves nothing taken);
+    // offline the walk waits for the chain. A success ends with LeaveTakenEffects.
+    bool TakeEffects();
+    void LeaveTakenEffects();
+    bool TakeForBlock() override { return TakeEffects(); }
+    void UnlockAfterBlock() override { LeaveTakenEffects(); }
 
 protected:
     bool RunsInPlace(IAudioEffect* e);

@@ -546,7 +546,7 @@ int32_t CAudioEffChain::DoEffect(void* buffer, int32_t bytes, int32_t processByt
         return CAudioEffect::DoEffect(buffer, bytes, processBytes, owner, set, ignored);
     // The processing path never waits: while another thread changes the chain, this block passes
     // unchanged and the next one carries on.
-    ChainTryWalk walk(this);
+    ChainTakeWalk walk(this);
     if (!walk.Held())
         return 0;
     int32_t result = 0;
@@ -597,7 +597,7 @@ bool CAudioEffChain::CollectRate(TAERateState* rate) {
             auto* inner = dynamic_cast<CAudioEffChain*>(e);
             if (!inner)
                 continue;
-            ChainTryWalk walk(inner);
+            ChainTakeWalk walk(inner);
             if (!walk.Held() || !inner->CollectRate(rate))
                 return false;
             continue;
@@ -616,7 +616,7 @@ bool CAudioEffChain::CollectRate(TAERateState* rate) {
 
 int32_t CAudioEffChain::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet*) {
     // While another thread changes the chain, this block passes unchanged.
-    ChainTryWalk walk(this);
+    ChainTakeWalk walk(this);
     if (!walk.Held())
         return 0;
     for (IAudioEffect* e = effects.GetFirst(); e; e = effects.GetNext())
@@ -632,7 +632,7 @@ int32_t CAudioEffChain::UserAsynchronCalc(void* destination, int32_t bytes, TAER
         return r;
     // While another thread changes the chain (or a chain inside it), this block is silent and
     // the source is not read: nothing of it is lost.
-    ChainTryWalk walk(this);
+    ChainTakeWalk walk(this);
     TAERateState collected{1.0f, 0};
     if (!walk.Held() || !CollectRate(&collected)) {
         SilenceBlock(destination, bytes, set);
@@ -668,7 +668,7 @@ int32_t CAudioEffChain::HandleSubEffectRequest(TAsynchFillRecord* request) {
         return AE_ERR_NULL;
     // Asked on the processing path: while another thread changes the chain, the request is
     // answered with silence.
-    ChainTryWalk held(this);
+    ChainTakeWalk held(this);
     if (!held.Held()) {
         if (request->destination && request->byteCount > 0)
             std::memset(request->destination, 0, request->byteCount);

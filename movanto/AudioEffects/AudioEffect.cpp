@@ -553,13 +553,19 @@ bool CAudioEffect::Unlock(int32_t) {
     return false;
 }
 
-// A try cannot wait, so it neither takes part in the lock order nor in the counted statistics
-// (whose first count on a thread registers it, which allocates).
-bool CAudioEffect::TryLock() {
+// Away from offline work a try, which cannot wait, so it neither takes part in the lock order nor in
+// the counted statistics (whose first count on a thread registers it, which allocates).
+bool CAudioEffect::TakeLock() {
+    if (ProcessesOffline())
+        return Lock(8);
     return TryEnterCriticalSection(&lock) != FALSE;
 }
 
-void CAudioEffect::UnlockTried() {
+void CAudioEffect::LeaveTaken() {
+    if (ProcessesOffline()) {
+        Unlock(8);
+        return;
+    }
     LeaveCriticalSection(&lock);
 }
 

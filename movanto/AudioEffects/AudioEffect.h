@@ -259,13 +259,14 @@ public:
     // 15
     bool Lock(int32_t code, int32_t ignored = 0) override;
     bool Unlock(int32_t code) override;
-    // The processing path's take of the lock: it never waits and answers false while another
-    // thread holds the lock (the holder's own nested take succeeds). Left with UnlockTried.
-    bool TryLock();
-    void UnlockTried();
+    // The processing path's take of the lock. On playback it never waits and answers false
+    // while another thread holds the lock (the holder's own nested take succeeds); offline
+    // (ProcessesOffline) it waits and answers true. Left with LeaveTaken.
+    bool TakeLock();
+    void LeaveTaken();
     // What processing a block holds: the effect's lock (a chain adds its list's), tried only.
-    virtual bool TryLockForBlock() { return TryLock(); }
-    virtual void UnlockAfterBlock() { UnlockTried(); }
+    virtual bool TakeForBlock() { return TakeLock(); }
+    virtual void UnlockAfterBlock() { LeaveTaken(); }
     // Clears a block (the buffer, or every channel of the set): the answer of the processing path
     // while an effect it pulls from is being changed on another thread.
     static void SilenceBlock(void* destination, int32_t bytes, TChannelBufferSet* set);

@@ -523,6 +523,19 @@ int32_t CAudioEffect::GetMarkers(TAsynchFillRecord* target) {
     return n;
 }
 
+namespace {
+
+// A block's processing is a real-time section, except for offline work (a render or an export into
+// a file), which is not real-time by design: it waits for the locks it needs.
+template <typename Call>
+decltype(auto) RunProcessing(Call&& call) {
+    if (ProcessesOffline())
+        return call();
+    return win32::RunRealTime("effect processing", call);
+}
+
+} // namespace
+
 // ---- processing --------------------------------------------------------------------------------
 
 int32_t CAudioEffect::UserAsynchronCalc(void* destination, int32_t bytes, TAERateState*,
@@ -547,8 +560,7 @@ int32_t CAudioEffect::UserAsynchronCalc(void* destination, int32_t bytes, TAERat
     if (capabilities & CAP_SYNCH) {
         uint32_t s = GetState();
         SetState(EFFECT_CALC);
-        r = win32::RunRealTime("effect processing",
-                               [&] { return UserSynchronCalc(destination, bytes, set); });
+        r = RunProcessing([&] { return UserSynchronCalc(destination, bytes, set); });
         SetState(s);
         return r;
     }
@@ -573,7 +585,7 @@ int32_t CAudioEffect::DoEffect(void* buffer, int32_t bytes, int32_t processBytes
     }
     // The processing path never waits: while another thread holds the effect (its parameters,
     // presets or play state change), this block passes unchanged.
-    if (!TryLockForBlock())
+    if (!TakeForBlock())
         return 0;
     struct Held {
         CAudioEffect* e;
@@ -700,8 +712,7 @@ int32_t CAudioEffect::DoEffect(void* buffer, int32_t bytes, int32_t processBytes
             return AE_ERR_NULL;
         uint32_t s = GetState();
         SetState(EFFECT_CALC);
-        int32_t r = win32::RunRealTime("effect processing",
-                                       [&] { return UserSynchronCalc(buffer, processBytes, set); });
+        int32_t r = RunProcessing([&] { return UserSynchronCalc(buffer, processBytes, set); });
         SetState(s);
         return r == 0 ? processBytes : r;
     }
@@ -728,7 +739,7 @@ int32_t CAudioEffect::DoAsynchronEffect(void* destination, int32_t bytes, TAEISp
     }
     // The processing path never waits: while another thread holds the effect, the block is
     // silent and its source is not read. The lock is left on every way out.
-    if (!TryLockForBlock()) {
+    if (!TakeForBlock()) {
         SilenceBlock(destination, size, set);
         return 0;
     }
@@ -797,8 +808,7 @@ int32_t CAudioEffect::DoAsynchronEffect(void* destination, int32_t bytes, TAEISp
             if (dataBuffer)
                 dataBuffer->StartCounting(); // the block starts here
             TAERateState rate{1.0f, 0};
-            r = win32::RunRealTime("effect processing",
-                                   [&] { return UserAsynchronCalc(destination, requestBytes, &rate, set); });
+            r = RunProcessing([&] { return UserAsynchronCalc(destination, requestBytes, &rate, set); });
             if (fillContext) {
                 fillContext->destination = nullptr;
                 fillContext->byteCount = 0;

@@ -300,7 +300,7 @@ int32_t CCompressor::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBuffe
     // The audio thread never waits: while the settings change on another thread, this block
     // passes unchanged and the next one carries on.
     if (IsSwitchedOn() && (mode & MODE_COMPRESSING)) {
-        if (!TryEnterCriticalSection(&m_lock))
+        if (!EnterProcessingLock(&m_lock))
             return 0;
         struct Unlock {
             CRITICAL_SECTION* cs;

@@ -242,7 +242,7 @@ int32_t CEchoDelay::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBuffer
         return 0;
     // The audio thread never waits: while a preset or a range set is being applied on another
     // thread, this block passes unchanged and the next one carries on.
-    if (!TryEnterCriticalSection(&echoLock))
+    if (!EnterProcessingLock(&echoLock))
         return 0;
     struct Leave {
         CRITICAL_SECTION* cs;

@@ -179,7 +179,7 @@ int32_t CGraphicEQ::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBuffer
     if (channels != 2)
         return AE_ERR_FAILED; // the bands run on interleaved stereo only
     // While the bands change on another thread, this block passes unchanged.
-    if (!TryEnterCriticalSection(&eqLock))
+    if (!EnterProcessingLock(&eqLock))
         return 0;
     for (CParametricEQ* band : bands)
         if (band && band->IsSwitchedOn())

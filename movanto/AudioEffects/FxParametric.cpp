@@ -223,7 +223,7 @@ int32_t CParametricEQ::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBuf
         return AE_ERR_FAILED; // the section runs on interleaved stereo only
     // The audio thread never waits: while a design changes on another thread, this block passes
     // unchanged and the next one carries on.
-    if (!TryEnterCriticalSection(&filterLock))
+    if (!EnterProcessingLock(&filterLock))
         return 0;
     const bool isFloat = format == 2;
     const int32_t frames = isFloat ? bytes / 8 : bytes / 4;

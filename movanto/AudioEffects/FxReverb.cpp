@@ -212,7 +212,7 @@ int32_t CReverb::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet
         return AE_ERR_FAILED;
     // The audio thread never waits: while the design changes on another thread, this block
     // passes unchanged and the next one carries on.
-    if (!TryEnterCriticalSection(&reverbLock))
+    if (!EnterProcessingLock(&reverbLock))
         return 0;
     struct Leave {
         CRITICAL_SECTION* cs;

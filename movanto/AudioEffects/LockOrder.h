@@ -21,6 +21,33 @@ int32_t AudioLockRankHeld();
 // Faults seen since the start of the process (all threads).
 int32_t AudioLockOrderFaults();
 
+// Work that writes processed audio into a file (an object's render, the mixdown, the wave export)
+// marks its thread with an OfflineProcessingScope. There processing waits for an effect's or a
+// chain's lock like any other taker, so no block of the file is skipped, and it is no real-time
+// section. Everywhere else (the playback mix) processing never waits: an effect or chain another
+// thread holds lets the block pass unchanged (or silent). A scope opens only around the whole
+// work, never while a processing lock is taken below it.
+extern constinit thread_local unsigned tOfflineProcessingDepth;
+inline bool ProcessesOffline() {
+    return tOfflineProcessingDepth > 0;
+}
+class OfflineProcessingScope {
+public:
+    OfflineProcessingScope() noexcept { ++tOfflineProcessingDepth; }
+    ~OfflineProcessingScope() { --tOfflineProcessingDepth; }
+    OfflineProcessingScope(const OfflineProcessingScope&) = delete;
+    OfflineProcessingScope& operator=(const OfflineProcessingScope&) = delete;
+};
+
+// An effect's own settings lock as its processing takes it: waited for offline, tried elsewhere
+// (false while another thread holds it). A success is left with LeaveCriticalSection.
+inline bool EnterProcessingLock(CRITICAL_SECTION* section) {
+    if (!ProcessesOffline())
+        return TryEnterCriticalSection(section) != FALSE;
+    EnterCriticalSection(section);
+    return true;
+}
+
 // The audio engine lock, entered with its rank.
 void EnterAudioEngineLock(const char* sourceName, int line);
 void LeaveAudioEngineLock();

@@ -635,6 +635,9 @@ int32_t RenderSampleBlock(SampleInfo* target, int32_t start, int32_t rate, PlayL
 int32_t RenderObjectEffects(ProjektInfo* target, PlayListEntry* o, bool whole) {
     if (!o || !target)
         return RENDER_NOTHING;
+    // The render writes every block into the object's file: an effect changed elsewhere is waited
+    // for, never let by.
+    OfflineProcessingScope offline;
     SampleInfo* first = CountedListFirst<SampleInfo>(target->pi_SampleInfoList);
     if (!first)
         return RENDER_NOTHING;

@@ -4,6 +4,7 @@
 
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/AudioObject.h"
+#include "AudioEffects/LockOrder.h"
 #include "audio/MasterTrackEffects.h"
 #include "audio/MidiPlayback.h"
 #include "audio/Riffsupp.h"
@@ -74,9 +75,12 @@ struct MixingDownScope {
     const ProjektInfo* arrangement;
 };
 
+// An export writes every mixed block into a file: its processing waits for an effect changed
+// elsewhere rather than let a block by.
 struct ExportModeScope {
     ExportModeScope() { EnterExportMode(); }
     ~ExportModeScope() { LeaveExportMode(); }
+    OfflineProcessingScope offline;
 };
 
 // The range markers and the play-mode word, put back on every way out.

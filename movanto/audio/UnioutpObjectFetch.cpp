@@ -404,7 +404,7 @@ int32_t RunChainInPlace(IAudioEffect* chain, void* buffer, int32_t bytes, const 
     auto* effect = dynamic_cast<CAudioEffect*>(chain);
     if (!effect)
         return chain->DoEffect(buffer, bytes, -1, nullptr, nullptr, 0);
-    if (!effect->TryLock())
+    if (!effect->TakeLock())
         return 0;
     if (startGlobal && !(chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING)) {
         TAudioEffectSettings settings;
@@ -422,7 +422,7 @@ int32_t RunChainInPlace(IAudioEffect* chain, void* buffer, int32_t bytes, const 
         chain->LocalPlayStart(0);
     }
     const int32_t result = chain->DoEffect(buffer, bytes, -1, nullptr, nullptr, 0);
-    effect->UnlockTried();
+    effect->LeaveTaken();
     return result;
 }
 

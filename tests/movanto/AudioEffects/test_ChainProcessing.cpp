@@ -4,11 +4,13 @@
 
 #include "../model/TraceLogCapture.h"
 #include "AudioEffects/FillRecords.h"
+#include "AudioEffects/LockOrder.h"
 #include "TestSupport.h"
 
 #include <win32/realtime.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <thread>
@@ -207,6 +209,37 @@ TEST_F(ChainTest, ABlockNeverWaitsForAChainOrEffectHeldElsewhere) {
         EXPECT_FLOAT_EQ(v, 2.0f);
     pull->GlobalPlayStop();
     pull->Release();
+    c->GlobalPlayStop();
+    c->Release();
+}
+
+// Offline (an object's render, the mixdown) a block waits for a chain or an effect held elsewhere
+// and then gets the whole processing: nothing is skipped in the output.
+TEST_F(ChainTest, AnOfflineBlockWaitsForAChainOrEffectHeldElsewhere) {
+    OfflineProcessingScope offline;
+    CAudioEffChain* c = Chain({22, 121});
+    SetOffset(c->GetEffectAt(0), 1);
+    SetOffset(c->GetEffectAt(1), 2);
+    StartChain(c, SCHEME_SYNCH);
+    float reference[8] = {};
+    ASSERT_GE(c->DoEffect(reference, sizeof reference, -1, nullptr, nullptr), 0);
+    for (IAudioEffect* held : {static_cast<IAudioEffect*>(c), c->GetEffectAt(0), c->GetEffectAt(1)}) {
+        std::atomic<bool> taken{false};
+        std::thread holder([&] {
+            held->Lock(0);
+            taken = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            held->Unlock(0);
+        });
+        while (!taken)
+            std::this_thread::yield();
+        float buffer[8] = {};
+        EXPECT_GE(c->DoEffect(buffer, sizeof buffer, -1, nullptr, nullptr), 0);
+        holder.join();
+        for (int i = 0; i < 8; ++i)
+            EXPECT_FLOAT_EQ(buffer[i], reference[i]) << i;
+    }
+    EXPECT_FLOAT_EQ(reference[0], 3.0f);
     c->GlobalPlayStop();
     c->Release();
 }
