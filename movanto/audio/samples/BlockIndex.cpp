@@ -4,6 +4,7 @@
 
 #include "RuViCore/CoreMemory.h"
 #include "model/records/SampleInfo.h"
+#include "win32/realtime.h"
 
 #include <climits>
 
@@ -109,8 +110,9 @@ BlockEntry* FindBlockEntry(SampleInfo* sample, int64_t index) {
         if (first && last && (index < first->be_FirstSample || index >= last->be_EndSample))
             return nullptr;
     }
-    // Built afresh: what it does not find is not there.
-    blockIndex = BuildIndex(sample);
+    // Built afresh: what it does not find is not there. A real-time section never builds one
+    // (that takes memory): it walks the chain, and the next lookup outside a section builds it.
+    blockIndex = win32::tRealTimeDepth > 0 ? nullptr : BuildIndex(sample);
     if (!blockIndex) {
         for (auto* b = CountedListFirst<BlockEntry>(sample->si_Blocks); b; b = CountedListNext(b))
             if (Holds(b, index))
