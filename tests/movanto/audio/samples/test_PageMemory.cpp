@@ -1,6 +1,7 @@
 #include "audio/samples/PageMemory.h"
 
 #include "AudioSampleFixture.h"
+#include "FileSizeLimit.h"
 #include "audio/samples/SampleKernels.h"
 #include "audio/samples/VPointer.h"
 
@@ -405,22 +406,7 @@ TEST_F(PageMemoryTest, ShortFileUnderReadAheadReportsTheShortBlockOnce) {
 
 namespace {
 
-// Writes that would make a file longer than the limit fail while it lives (a disk filling up).
-struct FileSizeLimit {
-    explicit FileSizeLimit(rlim_t limit) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r = saved;
-        r.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
-    rlimit saved{};
-    void (*previous)(int) = nullptr;
-};
+using testsupport::FileSizeLimit;
 
 // A run of dirty pages written together that meets a full disk halfway: the failure is reported
 // once, the pages the written bytes cover stay clean, the others stay dirty with their data and
