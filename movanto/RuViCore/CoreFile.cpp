@@ -141,14 +141,33 @@ int PositionalWriteDescriptor(HMMIO file) {
     return entry.writeFd;
 }
 
-// Gathered write at a position: bytes written before the end or the first error (*failed set,
-// last error set).
-int64_t PwriteSpans(int fd, const TFileSpan* spans, int32_t spanCount, int64_t position, bool* failed) {
+// The spans that hold bytes, as the pieces of one gathered transfer.
+std::vector<iovec> SpanPieces(const TFileSpan* spans, int32_t spanCount) {
     std::vector<iovec> pieces;
     pieces.reserve(static_cast<size_t>(spanCount));
     for (int32_t i = 0; i < spanCount; ++i)
         if (spans[i].count > 0)
             pieces.push_back(iovec{spans[i].buffer, static_cast<size_t>(spans[i].count)});
+    return pieces;
+}
+
+// Moves past the bytes a transfer took: `first` is the first piece with bytes left.
+void SkipTransferred(std::vector<iovec>& pieces, size_t& first, size_t bytes) {
+    while (bytes > 0 && first < pieces.size()) {
+        iovec& v = pieces[first];
+        const size_t k = std::min(bytes, v.iov_len);
+        v.iov_base = static_cast<char*>(v.iov_base) + k;
+        v.iov_len -= k;
+        bytes -= k;
+        if (v.iov_len == 0)
+            ++first;
+    }
+}
+
+// Gathered write at a position: bytes written before the end or the first error (*failed set,
+// last error set).
+int64_t PwriteSpans(int fd, const TFileSpan* spans, int32_t spanCount, int64_t position, bool* failed) {
+    std::vector<iovec> pieces = SpanPieces(spans, spanCount);
     int64_t done = 0;
     size_t first = 0;
     *failed = false;
@@ -169,15 +188,7 @@ int64_t PwriteSpans(int fd, const TFileSpan* spans, int32_t spanCount, int64_t p
         }
         done += put;
         // A partial transfer goes on where it stopped (a full disk then answers with an error).
-        for (size_t left = static_cast<size_t>(put); left > 0 && first < pieces.size();) {
-            iovec& v = pieces[first];
-            const size_t k = std::min(left, v.iov_len);
-            v.iov_base = static_cast<char*>(v.iov_base) + k;
-            v.iov_len -= k;
-            left -= k;
-            if (v.iov_len == 0)
-                ++first;
-        }
+        SkipTransferred(pieces, first, static_cast<size_t>(put));
     }
     return done;
 }
@@ -206,11 +217,7 @@ int64_t SeekAndWriteSpans(HMMIO file, const TFileSpan* spans, int32_t spanCount,
 
 // Gathered read at a position: bytes read, or -1 on an error (last error set).
 int32_t PreadSpans(int fd, const TFileSpan* spans, int32_t spanCount, int64_t position) {
-    std::vector<iovec> pieces;
-    pieces.reserve(static_cast<size_t>(spanCount));
-    for (int32_t i = 0; i < spanCount; ++i)
-        if (spans[i].count > 0)
-            pieces.push_back(iovec{spans[i].buffer, static_cast<size_t>(spans[i].count)});
+    std::vector<iovec> pieces = SpanPieces(spans, spanCount);
     int64_t done = 0;
     size_t first = 0;
     while (first < pieces.size()) {
@@ -226,15 +233,7 @@ int32_t PreadSpans(int fd, const TFileSpan* spans, int32_t spanCount, int64_t po
             break;
         done += got;
         // A partial transfer goes on where it stopped.
-        for (size_t left = static_cast<size_t>(got); left > 0 && first < pieces.size();) {
-            iovec& v = pieces[first];
-            const size_t k = std::min(left, v.iov_len);
-            v.iov_base = static_cast<char*>(v.iov_base) + k;
-            v.iov_len -= k;
-            left -= k;
-            if (v.iov_len == 0)
-                ++first;
-        }
+        SkipTransferred(pieces, first, static_cast<size_t>(got));
     }
     return static_cast<int32_t>(done);
 }
