@@ -12,6 +12,7 @@
 #include "audio/VideoClock.h"
 #include "audio/samples/BlockIndex.h"
 #include "audio/samples/PlaybackState.h"
+#include "audio/samples/SampleReadAhead.h"
 #include "audio/samples/SbGlobals.h"
 #include "audio/samples/StatusProgress.h"
 #include "RuViCore/CoreMemory.h"
@@ -515,7 +516,16 @@ int32_t SendOneBuffer(WAVEHDR* header) {
         // The mixer writes the slot it advances to; this header's slot is the one it fills.
         unit->pu_SlotIndex = w->wi_Index - 1;
         const int32_t mixedFrom = unit->pu_MixPosition;
-        if (!FillNextPlayBuffer(unit, 1, w->wi_Index)) {
+        // The reads this buffer needs happen here, before the mix; the mix (and the effects
+        // that pull their source inside it) takes only memory.
+        ReadWaveSourcesAhead(unit, unit->pu_SamplesPerBuffer);
+        ReadArrangementSourcesAhead(unit, unit->pu_SamplesPerBuffer);
+        unit->pu_MixWithoutWaiting = 1;
+        SetMixWithoutWaiting(true);
+        const bool filled = FillNextPlayBuffer(unit, 1, w->wi_Index);
+        SetMixWithoutWaiting(false);
+        unit->pu_MixWithoutWaiting = 0;
+        if (!filled) {
             SetPlayStopRequest(1);
             return 0;
         }

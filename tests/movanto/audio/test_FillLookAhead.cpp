@@ -248,7 +248,9 @@ TEST_F(FillLookAhead, EveryRequestLooksAheadFromItsOwnEnd) {
 // A tempo stand-in that asks for markers ahead and keeps those of its last request.
 class CLookingTempo : public fxtest::CStandInEffect {
 public:
-    explicit CLookingTempo(const TAudioEffectSettings* s) : CStandInEffect(148, s, 148) {}
+    explicit CLookingTempo(const TAudioEffectSettings* s) : CStandInEffect(148, s, 148) {
+        markers.reserve(256); // room kept from the start: the effect's section takes no memory
+    }
     bool IsProcessingNeeded() override { return true; }
     int32_t UserAsynchronCalc(void* destination, int32_t bytes, TAERateState*, TChannelBufferSet*) override {
         const int32_t r = FillFromSource(destination, bytes, nullptr);

@@ -777,16 +777,23 @@ public:
         auto* f = static_cast<float*>(destination);
         for (int32_t i = 0; i < bytes / 4; ++i)
             f[i] = -f[i];
-        markers.clear();
+        // Inside the effect's section: copy the markers into room kept from the start.
+        seenCount = 0;
         if (TAsynchFillRecord* record = GetFillContext())
-            for (TListNode* n = ListFirst(&record->items); n; n = ListNext(n)) {
-                const TAEMarker& m = reinterpret_cast<TFillMarkerItem*>(n)->marker;
-                markers.push_back(std::string(m.fill.name) + "@" + std::to_string(m.position) + "=" +
-                                  std::to_string(m.fill.value));
-            }
+            for (TListNode* n = ListFirst(&record->items); n && seenCount < kSeenRoom; n = ListNext(n))
+                seen[seenCount++] = reinterpret_cast<TFillMarkerItem*>(n)->marker;
         return r;
     }
-    std::vector<std::string> markers;
+    std::vector<std::string> Markers() const {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < seenCount; ++i)
+            out.push_back(std::string(seen[i].fill.name) + "@" + std::to_string(seen[i].position) + "=" +
+                          std::to_string(seen[i].fill.value));
+        return out;
+    }
+    static constexpr int32_t kSeenRoom = 64;
+    TAEMarker seen[kSeenRoom]{};
+    int32_t seenCount = 0;
 };
 
 TEST_F(UnioutpMix, TempoEffectsPullTheSourceWithTheirMarkers) {
@@ -866,9 +873,9 @@ TEST_F(UnioutpMix, TempoEffectsPullTheSourceWithTheirMarkers) {
         int32_t answer = 0;
         EXPECT_EQ(Fetch(o, c.position, 4, 1, &answer), c.first) << c.origEnd << " " << c.loopEnd;
         EXPECT_EQ(answer, 1);
-        EXPECT_EQ(tempo->markers, c.firstMarkers) << c.origEnd << " " << c.loopEnd;
+        EXPECT_EQ(tempo->Markers(), c.firstMarkers) << c.origEnd << " " << c.loopEnd;
         EXPECT_EQ(Fetch(o, c.position + 4, 4, 1, &answer), c.second) << c.origEnd << " " << c.loopEnd;
-        EXPECT_EQ(tempo->markers, c.secondMarkers) << c.origEnd << " " << c.loopEnd;
+        EXPECT_EQ(tempo->Markers(), c.secondMarkers) << c.origEnd << " " << c.loopEnd;
     }
     EXPECT_TRUE(tempo->GetStateFlags() & EFFECT_GLOBAL_PLAYING);
     // The source's tempo goes first: the detected one, else the user's.
@@ -884,8 +891,8 @@ TEST_F(UnioutpMix, TempoEffectsPullTheSourceWithTheirMarkers) {
         tempo->LocalPlayStop();
         int32_t answer = 0;
         Fetch(o, 500, 4, 1, &answer);
-        ASSERT_FALSE(tempo->markers.empty());
-        EXPECT_EQ(tempo->markers[0], t.marker);
+        ASSERT_FALSE(tempo->Markers().empty());
+        EXPECT_EQ(tempo->Markers()[0], t.marker);
     }
     // Records of another owner or of an unknown format are not served.
     ObjectFillOwner owner{nullptr, &arr, nullptr, &track, o, 1};
