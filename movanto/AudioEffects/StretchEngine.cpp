@@ -115,10 +115,6 @@ private:
     // they need here.
     bool Adapt(const TStretchJob& job, int32_t frames, int32_t rate);
     bool PullAndProcess(CAudioEffect* effect);
-    // Away from the audio thread: runs silence through the new stretcher at the job's ratios and
-    // at the ends of their ranges, so the scratch memory its resampler grows on a ratio change is
-    // there before the blocks run. The play start's restart forgets what went through.
-    void Warm(const TStretchJob& job);
 
     std::unique_ptr<RubberBandStretcher> m_stretcher;
     uint32_t m_options = 0;
@@ -154,36 +150,12 @@ bool CStretchEngine::Prepare(const TStretchJob& job, int32_t frames, int32_t rat
             m_rate = rate;
             m_skip = 0;
             m_needPrime = true;
-            Warm(job);
         }
     } catch (const std::exception&) {
         m_stretcher.reset();
         return false;
     }
     return true;
-}
-
-void CStretchEngine::Warm(const TStretchJob& job) {
-    for (int c = 0; c < 2; ++c)
-        std::fill(m_in[c].begin(), m_in[c].end(), 0.0f);
-    const float* zeros[2] = {m_in[0].data(), m_in[1].data()};
-    float* out[2] = {m_out[0].data(), m_out[1].data()};
-    const double tempo = Clamp(job.tempo, 0.25, 4.0, 1.0);
-    const double pitch = Clamp(job.pitch, -12.0, 12.0, 0.0);
-    const double tempos[] = {tempo, 0.25, 4.0, tempo};
-    const double pitches[] = {pitch, -12.0, 12.0, pitch};
-    for (double t : tempos)
-        for (double p : pitches) {
-            m_stretcher->setTimeRatio(1.0 / t);
-            m_stretcher->setPitchScale(std::pow(2.0, p / 12.0));
-            for (int round = 0; round < 4; ++round) {
-                m_stretcher->process(zeros, static_cast<size_t>(m_blockFrames), false);
-                for (int avail = m_stretcher->available(); avail > 0; avail = m_stretcher->available())
-                    m_stretcher->retrieve(out, std::min(static_cast<size_t>(avail),
-                                                        static_cast<size_t>(m_blockFrames)));
-            }
-        }
-    m_stretcher->reset();
 }
 
 bool CStretchEngine::Adapt(const TStretchJob& job, int32_t frames, int32_t rate) {
