@@ -17,6 +17,8 @@ CSubclassWnd* Find(HWND hwnd) {
 CSubclassWnd::CSubclassWnd() = default;
 
 CSubclassWnd::~CSubclassWnd() {
+    if (m_destroyed)
+        *m_destroyed = true;
     HookWindow(static_cast<HWND>(nullptr));
 }
 
@@ -72,7 +74,18 @@ LRESULT CALLBACK CSubclassWnd::HookProc(HWND hwnd, UINT message, WPARAM wParam, 
         result = ::CallWindowProcA(previous, hwnd, message, wParam, lParam);
         return result;
     }
+    // A message may destroy the window and the object with it (a frame's close): nothing of the
+    // object is touched after that.
+    bool destroyed = false;
+    bool* const outer = self->m_destroyed;
+    self->m_destroyed = &destroyed;
     result = self->WindowProc(message, wParam, lParam);
+    if (destroyed) {
+        if (outer)
+            *outer = true;
+        return result;
+    }
+    self->m_destroyed = outer;
     self->m_message = savedMessage;
     self->m_wParam = savedW;
     self->m_lParam = savedL;

@@ -36,4 +36,6 @@ private:
     UINT m_message = 0;
     WPARAM m_wParam = 0;
     LPARAM m_lParam = 0;
+    // Set by the destructor: the innermost message this object is handling learns that it went.
+    bool* m_destroyed = nullptr;
 };
