@@ -141,6 +141,20 @@ int PositionalWriteDescriptor(HMMIO file) {
     return entry.writeFd;
 }
 
+// The bytes a positioned transfer of the spans moves, or -1 when the spans or the position are
+// not usable (a negative count, a missing buffer, more than a transfer can report).
+int32_t SpansByteCount(const TFileSpan* spans, int32_t spanCount, int64_t position) {
+    if (!spans || spanCount < 0 || position < 0)
+        return -1;
+    int64_t count = 0;
+    for (int32_t i = 0; i < spanCount; ++i) {
+        if (spans[i].count < 0 || (spans[i].count > 0 && !spans[i].buffer))
+            return -1;
+        count += spans[i].count;
+    }
+    return count > INT32_MAX ? -1 : static_cast<int32_t>(count);
+}
+
 // The spans that hold bytes, as the pieces of one gathered transfer.
 std::vector<iovec> SpanPieces(const TFileSpan* spans, int32_t spanCount) {
     std::vector<iovec> pieces;
@@ -325,15 +339,8 @@ int32_t CoreFileRead(HMMIO file, void* buffer, int32_t count, const char* fileNa
 
 int32_t CoreFileReadSpansAt(HMMIO file, const TFileSpan* spans, int32_t spanCount, int64_t position,
                             const char* fileName, int report) {
-    if (!spans || spanCount < 0 || position < 0)
-        return -1;
-    int64_t count = 0;
-    for (int32_t i = 0; i < spanCount; ++i) {
-        if (spans[i].count < 0 || (spans[i].count > 0 && !spans[i].buffer))
-            return -1;
-        count += spans[i].count;
-    }
-    if (count > INT32_MAX)
+    const int32_t count = SpansByteCount(spans, spanCount, position);
+    if (count < 0)
         return -1;
     // Data still in the handle's buffer reach the disk first, so the descriptor sees them.
     const int fd = mmioFlush(file, 0) == MMSYSERR_NOERROR ? PositionalDescriptor(file) : -1;
@@ -341,7 +348,7 @@ int32_t CoreFileReadSpansAt(HMMIO file, const TFileSpan* spans, int32_t spanCoun
                                 : SeekAndReadSpans(file, spans, spanCount, position);
     if (got == kNoSuchPosition)
         return -1; // nothing was transferred: no open handle or no such position
-    return ReportShortRead(static_cast<int32_t>(count), got, fileName, report);
+    return ReportShortRead(count, got, fileName, report);
 }
 
 int32_t CoreFileReadAt(HMMIO file, void* buffer, int32_t count, int64_t position, const char* fileName,
@@ -365,15 +372,8 @@ int32_t CoreFileWrite(HMMIO file, const void* buffer, int32_t count, const char*
 
 int32_t CoreFileWriteSpansAt(HMMIO file, const TFileSpan* spans, int32_t spanCount, int64_t position,
                              const char* fileName, int report) {
-    if (!spans || spanCount < 0 || position < 0)
-        return -1;
-    int64_t count = 0;
-    for (int32_t i = 0; i < spanCount; ++i) {
-        if (spans[i].count < 0 || (spans[i].count > 0 && !spans[i].buffer))
-            return -1;
-        count += spans[i].count;
-    }
-    if (count > INT32_MAX)
+    const int32_t count = SpansByteCount(spans, spanCount, position);
+    if (count < 0)
         return -1;
     // The handle's buffered data reach the disk first and its buffer is emptied: it must neither
     // write older data over these later nor answer a read with what they replace.
