@@ -233,6 +233,7 @@ struct TAsynchFillRecord {
 struct TFillMarkerItem {
     TListNode node;
     TAEMarker marker;
+    TFillMarkerItem* poolNext; // the spare-item pool's own link, touched only by the pool
 };
 inline bool IsFillRecord(const TAsynchFillRecord* r) {
     return r && r->version == 1000 && r->recordSize == static_cast<int32_t>(sizeof(TAsynchFillRecord));

@@ -26,26 +26,25 @@ public:
     TFillMarkerItem* Pop() {
         uint64_t head = head_.load(std::memory_order_acquire);
         for (;;) {
-            TListNode* n = NodeOf(head);
-            if (!n)
+            TFillMarkerItem* item = ItemOf(head);
+            if (!item)
                 return nullptr;
-            // Items are never freed, so reading the successor of a head taken meanwhile is
-            // harmless: the exchange below then fails on the changed count.
-            TListNode* next = std::atomic_ref<TListNode*>(n->succ).load(std::memory_order_relaxed);
+            // Items are never freed, so reading the link of a head taken meanwhile is harmless:
+            // the exchange below then fails on the changed count. The link is the pool's own
+            // field, apart from the list node the item's new owner writes as soon as it has it.
+            TFillMarkerItem* next = LinkOf(item).load(std::memory_order_relaxed);
             if (head_.compare_exchange_weak(head, Pack(next, head), std::memory_order_acquire,
                                             std::memory_order_acquire)) {
                 count_.fetch_sub(1, std::memory_order_relaxed);
-                return reinterpret_cast<TFillMarkerItem*>(n);
+                return item;
             }
         }
     }
     void Push(TFillMarkerItem* item) {
-        TListNode* n = &item->node;
-        n->pred = nullptr;
         uint64_t head = head_.load(std::memory_order_relaxed);
         do
-            std::atomic_ref<TListNode*>(n->succ).store(NodeOf(head), std::memory_order_relaxed);
-        while (!head_.compare_exchange_weak(head, Pack(n, head), std::memory_order_release,
+            LinkOf(item).store(ItemOf(head), std::memory_order_relaxed);
+        while (!head_.compare_exchange_weak(head, Pack(item, head), std::memory_order_release,
                                             std::memory_order_relaxed));
         count_.fetch_add(1, std::memory_order_relaxed);
     }
@@ -53,8 +52,11 @@ public:
 
 private:
     static constexpr uint64_t kAddressMask = (uint64_t{1} << 48) - 1;
-    static TListNode* NodeOf(uint64_t head) { return reinterpret_cast<TListNode*>(head & kAddressMask); }
-    static uint64_t Pack(TListNode* n, uint64_t old) {
+    static TFillMarkerItem* ItemOf(uint64_t head) { return reinterpret_cast<TFillMarkerItem*>(head & kAddressMask); }
+    static std::atomic_ref<TFillMarkerItem*> LinkOf(TFillMarkerItem* item) {
+        return std::atomic_ref<TFillMarkerItem*>(item->poolNext);
+    }
+    static uint64_t Pack(TFillMarkerItem* n, uint64_t old) {
         return (reinterpret_cast<uint64_t>(n) & kAddressMask) | ((old & ~kAddressMask) + (kAddressMask + 1));
     }
     std::atomic<uint64_t> head_{0};
@@ -71,7 +73,9 @@ MarkerPool& Markers() {
 // reserves what its requests hold at once).
 TFillMarkerItem* TakeMarkerItem() {
     if (TFillMarkerItem* item = Markers().Pop()) {
-        std::memset(item, 0, sizeof *item);
+        // The pool's link is left alone: a pop that read this item as its head may still read it.
+        item->node = TListNode{};
+        item->marker = TAEMarker{};
         return item;
     }
     return static_cast<TFillMarkerItem*>(EffectAlloc(sizeof(TFillMarkerItem), EXCHANGE_MEMORY));
