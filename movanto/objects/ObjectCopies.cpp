@@ -95,6 +95,55 @@ bool DeleteObjectFromArrangement(ProjektInfo* a, PlayListEntry* object) {
     return t && DeleteObjectFromTrackLocked(t, object);
 }
 
+namespace {
+
+bool IsMaster(const PlayListEntry* o) { return o && o->ple_LinkId != 0 && o->ple_LinkWords[0] != 0; }
+
+bool IsSlaveOf(const PlayListEntry* o, const PlayListEntry* master, bool styleOnly) {
+    return o != master && o->ple_LinkId == master->ple_LinkId && o->ple_LinkWords[0] == 0 &&
+           (!styleOnly || (o->ple_Flags2 & PLE2_STYLE_ELEMENT));
+}
+
+void RemoveSlaves(ProjektInfo* a, PlayListEntry* master, bool styleOnly) {
+    if (!a || !IsMaster(master))
+        return;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t)) {
+        PlayListEntry* next = nullptr;
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = next) {
+            next = modelwalk::NextObject(o);
+            if (IsSlaveOf(o, master, styleOnly))
+                DeleteObjectFromTrackLocked(t, o);
+        }
+    }
+}
+
+} // namespace
+
+void RemoveAllSlavePLEs(ProjektInfo* a, PlayListEntry* master) {
+    RemoveSlaves(a, master, false);
+}
+
+void RemoveStyleEffects(ProjektInfo* a, PlayListEntry* master) {
+    RemoveSlaves(a, master, true);
+}
+
+int HasStyleEffects(ProjektInfo* a, const PlayListEntry* master) {
+    if (!a || !IsMaster(master))
+        return 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (IsSlaveOf(o, master, true))
+                return 1;
+    return 0;
+}
+
+int IsDependentGroupPart(const PlayListEntry* o) {
+    return o && o->ple_Group > 0 && o->ple_LinkId > 0 && o->ple_LinkWords[0] == 0 &&
+                   (o->ple_Flags2 & PLE2_STYLE_ELEMENT)
+               ? 1
+               : 0;
+}
+
 int SplitTrackAt(ProjektInfo* a, SampleInfo* track, int32_t position) {
     PlayListEntry* next = nullptr;
     for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = next) {

@@ -41,6 +41,14 @@ bool DeleteSourceRangeObjects(ProjektInfo* arrangement, SampleInfo* track, int32
                               const ProjektInfo* keep);
 // Splits at from and to, deletes what starts outside [from, to), moves the rest left by from.
 bool DeleteObjectsOutside(ProjektInfo* arrangement, SampleInfo* track, int32_t from, int32_t to);
+// Master and slave objects: a master carries a link id and the link's leader mark
+// (ple_LinkWords[0]); its slaves share the link id without the mark. Nothing unless the master has
+// both. RemoveStyleEffects and HasStyleEffects see only slaves that are style-wizard elements.
+void RemoveAllSlavePLEs(ProjektInfo* arrangement, PlayListEntry* master);
+void RemoveStyleEffects(ProjektInfo* arrangement, PlayListEntry* master);
+int HasStyleEffects(ProjektInfo* arrangement, const PlayListEntry* master);
+// A grouped style-wizard slave: its group goes with its master.
+int IsDependentGroupPart(const PlayListEntry* object);
 // Splits every object that contains the position inside. 0 when a split failed.
 int SplitTrackAt(ProjektInfo* arrangement, SampleInfo* track, int32_t position);
 

@@ -297,3 +297,53 @@ TEST_F(ObjectsTest, OneObjectMovesToTheSampleOfTheSameIndex) {
 }
 
 } // namespace
+
+// A master's slaves share its link id without the leader mark; style-wizard slaves are the ones
+// with the style bit. Objects of other links, other masters' slaves and the master stay.
+TEST_F(ObjectsTest, SlavesOfAMasterGoWithItAndStyleElementsAlone) {
+    ProjektInfo* a = NewArrangement(3);
+    auto make = [&](int track, int32_t start, int32_t link, int32_t leader, uint32_t flags2, int32_t group = 0) {
+        PlayListEntry* o = AddObject(a, track, start, start + 100);
+        o->ple_LinkId = link;
+        o->ple_LinkWords[0] = leader;
+        o->ple_Flags2 = flags2;
+        o->ple_Group = group;
+        return o;
+    };
+    PlayListEntry* master = make(0, 0, 7, 1, 0);
+    make(1, 0, 7, 0, PLE2_STYLE_ELEMENT, 3);  // style slave
+    make(2, 0, 7, 0, 0);                      // plain slave
+    make(2, 200, 8, 0, PLE2_STYLE_ELEMENT);   // another link
+    PlayListEntry* unmarked = make(1, 400, 7, 0, 0); // shares the id, no leader mark: no master
+
+    EXPECT_EQ(HasStyleEffects(a, master), 1);
+    EXPECT_EQ(HasStyleEffects(a, unmarked), 0);
+    RemoveAllSlavePLEs(a, unmarked); // not a master: nothing
+    EXPECT_EQ(Objects(a, 1).size() + Objects(a, 2).size(), 4u);
+
+    RemoveStyleEffects(a, master);
+    EXPECT_EQ(Objects(a, 1), (std::vector<std::string>{"400-500"}));
+    EXPECT_EQ(Objects(a, 2), (std::vector<std::string>{"0-100", "200-300"}));
+    EXPECT_EQ(HasStyleEffects(a, master), 0);
+
+    RemoveAllSlavePLEs(a, master);
+    EXPECT_EQ(Objects(a, 0), (std::vector<std::string>{"0-100"}));
+    EXPECT_TRUE(Objects(a, 1).empty()); // the unmarked one shares the link: a slave
+    EXPECT_EQ(Objects(a, 2), (std::vector<std::string>{"200-300"}));
+}
+
+TEST(ObjectLinks, ADependentGroupPartIsAGroupedStyleSlave) {
+    struct Case { int32_t group, link, leader; uint32_t flags2; int expected; } cases[] = {
+        {2, 5, 0, PLE2_STYLE_ELEMENT, 1},
+        {0, 5, 0, PLE2_STYLE_ELEMENT, 0},
+        {2, 0, 0, PLE2_STYLE_ELEMENT, 0},
+        {2, 5, 1, PLE2_STYLE_ELEMENT, 0},
+        {2, 5, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        PlayListEntry o{};
+        o.ple_Group = c.group, o.ple_LinkId = c.link, o.ple_LinkWords[0] = c.leader, o.ple_Flags2 = c.flags2;
+        EXPECT_EQ(IsDependentGroupPart(&o), c.expected) << c.group << " " << c.link << " " << c.leader;
+    }
+    EXPECT_EQ(IsDependentGroupPart(nullptr), 0);
+}
