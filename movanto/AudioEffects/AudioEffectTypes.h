@@ -234,6 +234,7 @@ struct TFillMarkerItem {
     TListNode node;
     TAEMarker marker;
     TFillMarkerItem* poolNext; // the spare-item pool's own link, touched only by the pool
+    TFillMarkerItem* madeNext; // every item ever made, newest first: the pool keeps them all
 };
 inline bool IsFillRecord(const TAsynchFillRecord* r) {
     return r && r->version == 1000 && r->recordSize == static_cast<int32_t>(sizeof(TAsynchFillRecord));

@@ -49,6 +49,18 @@ public:
         count_.fetch_add(1, std::memory_order_relaxed);
     }
     int32_t Count() const { return std::max(count_.load(std::memory_order_relaxed), 0); }
+    // A new item joins the list of every item made. The stack's head packs its pointer with the
+    // change count, so this plain list is what shows the items as held, not lost, to a leak
+    // checker; nothing walks it.
+    TFillMarkerItem* Adopt(TFillMarkerItem* item) {
+        if (!item)
+            return nullptr;
+        TFillMarkerItem* first = made_.load(std::memory_order_relaxed);
+        do
+            item->madeNext = first;
+        while (!made_.compare_exchange_weak(first, item, std::memory_order_release, std::memory_order_relaxed));
+        return item;
+    }
 
 private:
     static constexpr uint64_t kAddressMask = (uint64_t{1} << 48) - 1;
@@ -61,6 +73,7 @@ private:
     }
     std::atomic<uint64_t> head_{0};
     std::atomic<int32_t> count_{0};
+    std::atomic<TFillMarkerItem*> made_{nullptr};
 };
 static_assert(std::atomic<uint64_t>::is_always_lock_free);
 
@@ -78,7 +91,7 @@ TFillMarkerItem* TakeMarkerItem() {
         item->marker = TAEMarker{};
         return item;
     }
-    return static_cast<TFillMarkerItem*>(EffectAlloc(sizeof(TFillMarkerItem), EXCHANGE_MEMORY));
+    return Markers().Adopt(static_cast<TFillMarkerItem*>(EffectAlloc(sizeof(TFillMarkerItem), EXCHANGE_MEMORY)));
 }
 
 } // namespace
@@ -91,7 +104,8 @@ void FreeFillMarker(TFillMarkerItem* item) {
 void ReserveFillMarkers(int32_t count) {
     MarkerPool& pool = Markers();
     while (pool.Count() < count) {
-        auto* item = static_cast<TFillMarkerItem*>(EffectAlloc(sizeof(TFillMarkerItem), EXCHANGE_MEMORY));
+        auto* item =
+            pool.Adopt(static_cast<TFillMarkerItem*>(EffectAlloc(sizeof(TFillMarkerItem), EXCHANGE_MEMORY)));
         if (!item)
             return;
         pool.Push(item);

@@ -122,8 +122,11 @@ LRESULT CLayoutWnd::LayoutWindowProc(UINT message, WPARAM wParam, LPARAM lParam,
         return before;
     const bool deleteAfter = message == WM_NCDESTROY && m_createdByManager;
     const LRESULT result = callOwn();
-    if (deleteAfter) {
-        delete this;
+    if (message == WM_NCDESTROY) {
+        // The window's last message: a frame deletes its own object in it, so nothing of this
+        // object is touched afterwards unless the manager made it and deletes it here.
+        if (deleteAfter)
+            delete this;
         return result;
     }
     AfterMessage(message, wParam, lParam);

@@ -4,6 +4,7 @@
 // table of curve parameters.
 #include "ObjectsFixture.h"
 
+#include "AudioEffects/AudioFXMainRuVi.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/RubberCurves.h"
@@ -395,6 +396,7 @@ TEST_F(ObjectsTest, GeneratedObjectsConvertWithinTheObject) {
         for (uint8_t b : g->after)
             ASSERT_EQ(b, 0x5A) << round;
         FreeAllObjectCurves(o);
+        FreeObjectAudioFX(o);
         delete g;
     }
 }
