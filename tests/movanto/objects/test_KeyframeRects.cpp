@@ -12,6 +12,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "objects/KeyframeRects.h"
+#include "objects/SizePositionGeometry.h"
 #include "video/CPosSizeValues.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ const double kSquare = 720.0 / 576.0;
 
 struct Picture {
     Picture() {
+        RegisterSizePositionGeometry();
         sample.si_Flags = SI_VIDEO;
         o.ple_Sample = &sample;
         o.ple_PI = &source;
@@ -52,10 +54,8 @@ struct Picture {
     }
     // The engine's rectangle at a position: left, top, width, height.
     std::array<double, 4> Engine(int32_t at) {
-        std::array<double, 4> r{};
-        CalcPLEPosRectAnyMode(&o, nullptr, at, kPal, kSquare, &r[0], &r[1], &r[2], &r[3], nullptr,
-                              POSRECT_KEEP_FRACTIONS, 0);
-        return r;
+        const DRECT d = GetObjectDestRectAt(&o, nullptr, at, kPal, kSquare, POSRECT_KEEP_FRACTIONS);
+        return {d.left, d.top, Width(d), Height(d)};
     }
     std::array<double, 4> Between(int32_t at) {
         std::array<double, 4> r{};
