@@ -121,6 +121,7 @@ TEST_F(ObjectsTest, StepsFollowTheOutsideModelOfTheGates) {
 TEST_F(ObjectsTest, FormatFiveObjectsTakeDefaultsResetsAndMoves) {
     ProjektInfo* a = NewArrangement(1);
     ASSERT_NE(a, nullptr);
+    a->pi_Res[0] = 720, a->pi_Res[1] = 576;
     SampleInfo video{};
     video.si_Flags = SI_VIDEO;
     PlayListEntry* o = AddObject(a, 0, 0, 48000);
@@ -129,7 +130,7 @@ TEST_F(ObjectsTest, FormatFiveObjectsTakeDefaultsResetsAndMoves) {
     o->ple_FXActive.AtomicSetBit(30);
     o->ple_FXValues[37] = 999;
     o->ple_FXActive.AtomicSetBit(37);
-    o->ple_FXValues[8] = -16384; // zoom 1.5 in the first encoding
+    o->ple_FXValues[8] = -16384; // zoom 0.5 in the first encoding
     o->ple_FXActive.AtomicSetBit(8);
     o->ple_LoopStart = 100;
     o->ple_LoopEnd = 200;
@@ -147,10 +148,11 @@ TEST_F(ObjectsTest, FormatFiveObjectsTakeDefaultsResetsAndMoves) {
     EXPECT_EQ(FindRubberCurve(o, 113, 0), nullptr);
     EXPECT_NE(FindRubberCurve(o, 109, 0), nullptr);
     EXPECT_TRUE(o->ple_CurveActive.IsSet(109));
-    // zoom 1.5 folded into width and height, both 1.0 before: 1.5 each in the first encoding
+    // zoom 0.5 of the first encoding folded into width and height, both 1.0 before, and the object
+    // brought to the current encoding: 0.5 each there
     EXPECT_FALSE(o->ple_FXActive.IsSet(8));
-    EXPECT_EQ(o->ple_FXValues[9], -16384);
-    EXPECT_EQ(o->ple_FXValues[10], -16384);
+    EXPECT_EQ(o->ple_FXValues[9], StaticValueOfScale(0.5));
+    EXPECT_EQ(o->ple_FXValues[10], StaticValueOfScale(0.5));
     // line 15 3.0 is after the 14.2 milestone's counterpart 2.5: loop points stay
     EXPECT_EQ(o->ple_LoopStart, 100);
     const FileVersionRecord old = MakeFileVersionRecord(15, 2, 4, 0, 0);
