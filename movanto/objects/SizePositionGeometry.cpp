@@ -28,7 +28,24 @@ int32_t Clamp16(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, -32768, 32767));
 }
 
+// A scale value: the current encoding keeps to 16 bits (about 10.0 at most); the first one, held
+// only until an object's values reach the current encoding, may take the whole 32-bit range.
+int32_t ClampScale(const PlayListEntry* o, double value) {
+    if (UsesV2ResizePos(o))
+        return Clamp16(static_cast<int64_t>(value));
+    return static_cast<int32_t>(std::clamp<double>(value, INT32_MIN, INT32_MAX));
+}
+
 // Stores a static value and switches the parameter on when it is not 0, off when it is.
+// The value of a scale before it is limited to 32 bits.
+double ValueOfScaleUnclamped(const PlayListEntry* o, double scale, bool curve) {
+    if (!std::isfinite(scale))
+        scale = 0.0;
+    if (!UsesV2ResizePos(o))
+        return std::round(32768.0 * scale) - 32768.0;
+    return ValueOfScale(o, std::min(scale, 64.0), curve);
+}
+
 bool StoreStatic(PlayListEntry* o, int32_t id, int32_t value) {
     bool changed = false;
     if (value != LoadEffectValue(o, id)) {
@@ -68,7 +85,7 @@ double SetExtent(PlayListEntry* o, ProjektInfo* arr, int32_t p, SIZE frame, doub
             return Extent(r, horizontal);
     }
     const double present = On(o, id) ? ScaleOfValue(o, LoadEffectValue(o, id), false) : 1.0;
-    const int32_t value = Clamp16(ValueOfScale(o, present * wanted / Extent(s, horizontal), false));
+    const int32_t value = ClampScale(o, ValueOfScaleUnclamped(o, present * wanted / Extent(s, horizontal), false));
     if (!StoreStatic(o, id, value))
         return Extent(r, horizontal);
     return Extent(GetObjectDestRectAt(o, arr, p, frame, aspect), horizontal);
@@ -99,7 +116,7 @@ double SetExtentAt(PlayListEntry* o, ProjektInfo* arr, int32_t p, SIZE frame, do
     const double scale = ScaleOfValue(o, present, true) * wanted / Extent(s, horizontal);
     if (RubberCurve* curve = FindRubberCurve(o, id, 1); curve && UsesV2ResizePos(o))
         curve->rc_Flags |= RC_RESIZE_POS_V2;
-    SetRubberPoint(o, id, p, Clamp16(ValueOfScale(o, scale, true)));
+    SetRubberPoint(o, id, p, ClampScale(o, ValueOfScaleUnclamped(o, scale, true)));
     if (switchedOff && !CurveOn(o, id))
         SetRubberCurveActive(o, id);
     return Extent(GetObjectDestRectAt(o, arr, p, frame, aspect), horizontal);
