@@ -315,9 +315,9 @@ void RegisterSizePositionGeometry() {
     static const TCompatGeometry geometry{&Uses,          &CompatValues,   &Between,      &WidthSetter,
                                           &HeightSetter,  &LeftSetter,     &TopSetter,    &WidthAtSetter,
                                           &HeightAtSetter, &LeftAtSetter,  &TopAtSetter};
-    SetCompatGeometry(&geometry);
+    SetCompatGeometryServices(&geometry);
 }
 
 void UnregisterSizePositionGeometry() {
-    SetCompatGeometry(nullptr);
+    SetCompatGeometryServices(nullptr);
 }

@@ -98,8 +98,8 @@ int32_t GetFXStaticOrCurveValue(int32_t id, PlayListEntry* o, int32_t position) 
     return GetSFXDefaultValue(id, 0);
 }
 
-void SetCompatGeometry(const TCompatGeometry* geometry) {
-    NoteServiceSeam("SetCompatGeometry", geometry != nullptr);
+void SetCompatGeometryServices(const TCompatGeometry* geometry) {
+    NoteServiceSeam("SetCompatGeometryServices", geometry != nullptr);
     g_Compat.store(geometry);
 }
 

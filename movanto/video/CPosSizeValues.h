@@ -68,7 +68,7 @@ struct TCompatGeometry {
     Setter setWidthAt, setHeightAt, setLeftAt, setTopAt;
 };
 // Null takes the geometry away again.
-void SetCompatGeometry(const TCompatGeometry* geometry);
+void SetCompatGeometryServices(const TCompatGeometry* geometry);
 bool UsesCompatibilityGeometry(const PlayListEntry* object);
 
 void CalcPLEPosRect(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
