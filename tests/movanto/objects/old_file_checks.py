@@ -13,6 +13,9 @@
                    writes the release LINE A.B.C.D into the project's header (product line and
                    fixed version block) and FORMAT into every object's format version word
   markers FILE     prints the marker types of the project file in file order
+  frame PNG ROW WIDTH LEFT
+                   PIL measures the run of lit pixels in the row of the rendered frame: its width
+                   and left edge must be WIDTH and LEFT within one pixel
 """
 import math
 import sys
@@ -226,6 +229,20 @@ def markers(path):
     return 0
 
 
+def check_frame(path, row, width, left):
+    from PIL import Image
+    im = Image.open(path).convert('RGB')
+    lit = [x for x in range(im.size[0]) if sum(im.getpixel((x, row))) > 0]
+    if not lit:
+        print('no lit pixel in row', row)
+        return 1
+    got_left, got_width = lit[0], lit[-1] + 1 - lit[0]
+    if abs(got_width - width) > 1 or abs(got_left - left) > 1:
+        print('row %d: width %d left %d, want %g and %g' % (row, got_width, got_left, width, left))
+        return 1
+    return 0
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
@@ -238,6 +255,8 @@ def main():
         return markers(sys.argv[2])
     if sys.argv[1] == 'spline':
         return check_spline(sys.argv[2])
+    if sys.argv[1] == 'frame':
+        return check_frame(sys.argv[2], int(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5]))
     if sys.argv[1] == 'encodings':
         return check_encodings(sys.argv[2])
     print('unknown check', sys.argv[1])

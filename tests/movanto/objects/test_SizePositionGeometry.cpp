@@ -3,6 +3,7 @@
 // (statics, curves, zoom curves), partial position curve sets are completed, and the bad inputs
 // stop with their log lines.
 #include "../model/TraceLogCapture.h"
+#include "../video/PictureLayerScene.h"
 #include "TestSupport.h"
 
 #include "model/EffectPoints.h"
@@ -12,6 +13,7 @@
 #include "model/RubberRecords.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "objects/KeyframeRects.h"
 #include "objects/OldFileConversion.h"
 #include "objects/SizePositionConversion.h"
 #include "objects/SizePositionEncodings.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -260,6 +263,57 @@ TEST(SizePositionGeometry, TitlePlacementLogsItsBadInput) {
     EXPECT_FALSE(GetTitlePlacementFractions(&title.o, &h, &v));
     EXPECT_EQ(h, 0.5);
     EXPECT_EQ(TTL_GetAlignment(&title.o), 0);
+}
+
+// A picture with width keyframes of 100 and 400 px at 0 and 2 s, rendered by the engine at 1 s: the
+// run of lit pixels PIL measures is 200 px wide (geometric, not 250) and starts where the size
+// says the left edge is.
+class RenderedGeometry : public picturelayers::PictureLayerScene {};
+
+TEST_F(RenderedGeometry, WidthKeyframesRenderGeometrically) {
+    RegisterSizePositionGeometry();
+    StartArrangement();
+    PlayListEntry* o = Layer(picturelayers::PictureFile(folder.file("picture.bmp"), kW, kH, 1, true));
+    ASSERT_NE(o, nullptr);
+    o->ple_Flags2 |= PLE2_RESIZE_POS_V2;
+    const SIZE frame{kW, kH};
+    const double aspect = double(kW) / kH;
+    FindRubberCurve(o, 9, 1);
+    SetRubberCurveActive(o, 9);
+    EXPECT_NEAR(SetWidthCurvePointForTarget(o, &arrangement, 0, frame, aspect, 100), 100, 0.5);
+    EXPECT_NEAR(SetWidthCurvePointForTarget(o, &arrangement, 96000, frame, aspect, 400), 400, 0.5);
+    const DRECT a = GetObjectDestRectAt(o, &arrangement, 0, frame, aspect, POSRECT_KEEP_FRACTIONS);
+    const DRECT b = GetObjectDestRectAt(o, &arrangement, 96000, frame, aspect, POSRECT_KEEP_FRACTIONS);
+    const double width = InterpolateScale(48000, 0, Width(a), 96000, Width(b));
+    const double left = InterpolatePosition(48000, width, 0, Width(a), a.left, 96000, Width(b), b.left);
+    EXPECT_NEAR(width, 200, 0.5);
+    DRECT drawn;
+    GetPLEPosRectD(&drawn, o, &arrangement, 48000, frame, aspect, nullptr, POSRECT_KEEP_FRACTIONS, 0);
+    EXPECT_NEAR(Width(drawn), width, 1e-6);
+    EXPECT_NEAR(drawn.left, left, 1e-6);
+
+    PrepareRequest();
+    const std::vector<uint8_t> bits = Frame(48000);
+    ASSERT_EQ(bits.size(), size_t((kW * 3 + 3) & ~3) * kH);
+    const std::string path = folder.file("frame.ppm");
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fprintf(out, "P6 %d %d 255\n", kW, kH);
+    for (int y = kH - 1; y >= 0; --y) // bottom-up rows of BGR
+        for (int x = 0; x < kW; ++x) {
+            const uint8_t* p = &bits[size_t(y) * ((kW * 3 + 3) & ~3) + size_t(x) * 3];
+            const uint8_t rgb[3] = {p[2], p[1], p[0]};
+            std::fwrite(rgb, 1, 3, out);
+        }
+    std::fclose(out);
+    std::string words;
+    EXPECT_EQ(testsupport::RunCommand(std::string("/usr/bin/python3 '") + MOVANTO_SOURCE_DIR +
+                                          "/tests/movanto/objects/old_file_checks.py' frame " + path + " " +
+                                          std::to_string(kH / 2) + " " + std::to_string(width) + " " +
+                                          std::to_string(left) + " 2>&1",
+                                      &words),
+              0)
+        << words;
 }
 
 } // namespace
