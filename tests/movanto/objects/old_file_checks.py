@@ -11,7 +11,8 @@
                    size reaches
   patch FILE LINE A B C D [FORMAT]
                    writes the release LINE A.B.C.D into the project's header (product line and
-                   fixed version block) and FORMAT into every object's format version word
+                   fixed version block; of a project or an effect file) and FORMAT into every
+                   object's format version word
   markers FILE     prints the marker types of the project file in file order
   frame PNG ROW WIDTH LEFT
                    PIL measures the run of lit pixels in the row of the rendered frame: its width
@@ -202,7 +203,8 @@ def patch(path, line, a, b, c, d, fmt=None):
     """The writer's release in the header and, when given, every object's format version word."""
     data = bytearray(open(path, 'rb').read())
     chunks = walk(data, 0, len(data), [])
-    headers = [o for cid, o, n in chunks if cid == b'SVIP']
+    # the project header, or the header record of an effect file (the same 1804-byte layout)
+    headers = [o for cid, o, n in chunks if cid == b'SVIP' or (n == 1804 and cid[:1] == b'S')]
     if not headers:
         print('no header')
         return 1

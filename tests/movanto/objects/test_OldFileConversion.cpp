@@ -12,6 +12,9 @@
 #include "objects/CurveParameterTable.h"
 #include "objects/OldFileConversion.h"
 #include "objects/SizePositionEncodings.h"
+#include "objects/SizePositionGeometry.h"
+#include "project/EffectPresetFiles.h"
+#include "project/ProjectChunks.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectReader.h"
 #include "project/ProjectWriter.h"
@@ -341,6 +344,54 @@ TEST_F(ObjectsTest, PatchedOldProjectsLoadConverted) {
         EXPECT_EQ(loopOf(reloaded), loop) << c.release;
         DeleteProjekt(reloaded);
     }
+    DeleteProjekt(a);
+}
+
+// An effect file of a picture-bearing object, patched to an old release and format: applied to an
+// object, its effects take the steps of that release (the mark of old formats, 30 moved to 36,
+// zoom folded into the size in the current encoding); the file as written applies unchanged.
+TEST_F(ObjectsTest, AppliedEffectFileOfAnOldReleaseIsConverted) {
+    const std::string src = Sox("pic.wav", "-r 48000 -b 16 -c 2", "synth 1 sine 440 gain -12");
+    objectstest::ShownMessagesProbe quiet;
+    quiet.answer = IDOK;
+    ProjektInfo* a = NewArrangement(2, 480000);
+    ProjektInfo* w = LoadWave(src);
+    ASSERT_TRUE(a && w);
+    a->pi_Res[0] = 720, a->pi_Res[1] = 576;
+    modelwalk::FirstTrack(w)->si_Flags |= SI_VIDEO; // an object with video effects writes "oeff"
+    PlayListEntry* source = Place(a, w, 0, 0);
+    ASSERT_NE(source, nullptr);
+    source->ple_FXValues[30] = 1234;
+    source->ple_FXActive.AtomicSetBit(30);
+    source->ple_FXValues[8] = OldStaticValueOfScale(0.5);
+    source->ple_FXActive.AtomicSetBit(8);
+    const std::string file = dir.file("fx.ifx"), old = dir.file("old.ifx");
+    ASSERT_EQ(WriteEffectPresetFile(a, Track(a, 0), source, file.c_str(), CKID_SIFX, 0, "S"), 1);
+    ASSERT_EQ(testsupport::RunCommand("cp '" + file + "' '" + old + "'", nullptr), 0);
+    ASSERT_EQ(OldFileModel("patch " + old + " 15 3 0 0 0 4"), "ok");
+
+    auto applied = [&](const std::string& path) {
+        PlayListEntry* target = Place(a, w, 1, 0);
+        EXPECT_NE(target, nullptr);
+        if (target)
+            EXPECT_EQ(LoadObjectEffectsFromFile(path.c_str(), nullptr, target, 1, 0, 0, 0), 1);
+        return target;
+    };
+    PlayListEntry* converted = applied(old);
+    ASSERT_NE(converted, nullptr);
+    EXPECT_TRUE(converted->ple_Flags2 & PLE2_OLD_FORMAT_OBJECT);
+    EXPECT_FALSE(converted->ple_FXActive.IsSet(30));
+    EXPECT_TRUE(converted->ple_FXActive.IsSet(36));
+    EXPECT_EQ(converted->ple_FXValues[36], 1234);
+    EXPECT_FALSE(converted->ple_FXActive.IsSet(8));
+    EXPECT_EQ(converted->ple_FXValues[9], StaticValueOfScale(0.5));
+    EXPECT_TRUE(UsesV2ResizePos(converted));
+
+    PlayListEntry* current = applied(file);
+    ASSERT_NE(current, nullptr);
+    EXPECT_FALSE(current->ple_Flags2 & (PLE2_OLD_FORMAT_OBJECT | PLE2_RESIZE_POS_V2));
+    EXPECT_TRUE(current->ple_FXActive.IsSet(30));
+    EXPECT_EQ(current->ple_FXValues[8], OldStaticValueOfScale(0.5));
     DeleteProjekt(a);
 }
 
