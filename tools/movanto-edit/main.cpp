@@ -594,6 +594,9 @@ int main(int argc, char** argv) {
         if (!framePng.empty() && !ParsePosition(framePosition, session.rate, &framePos)) {
             std::fprintf(stderr, "movanto-edit: --frame: %s is no position\n", framePosition.c_str());
             status = 1;
+        } else if (!framePng.empty() && !modelwalk::IsArrangement(session.project)) {
+            std::fprintf(stderr, "movanto-edit: --frame needs an arrangement\n");
+            status = 1;
         }
         if (modelwalk::IsArrangement(session.project)) {
             SetCurrentArrangement(session.project);
