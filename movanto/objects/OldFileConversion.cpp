@@ -14,6 +14,8 @@
 #include "objects/SizePositionGeometry.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -244,7 +246,9 @@ uint32_t ConvertLoadedObject(PlayListEntry* object, ProjektInfo* arrangement, Sa
     if (steps & OLDSTEP_ROTATED_PICTURES)
         ConvertRotatedPictures(object, arrangement, v, record);
     if (steps & OLDSTEP_FORMAT_5) {
-        ConvertResizePosOfOldObject(object, arrangement, (flags & CONVERT_FORCE_RESIZE_POS) != 0);
+        // sizes and positions place pictures: only titles, pictures and videos have them
+        if (visual)
+            ConvertResizePosOfOldObject(object, arrangement, (flags & CONVERT_FORCE_RESIZE_POS) != 0);
         NormaliseDefaults(object);
         ResetRetiredParameters(object);
         if (visual)
@@ -302,11 +306,41 @@ bool RenumberMarkerType(MarkerListEntry* marker, const FileVersionRecord* record
     return renumberedRelease;
 }
 
+namespace {
+
+// The single-effect table by parameter number, with the display names the trace line gives,
+// built once: the conversion asks it for every parameter of every object it reads.
+struct DefaultEntry {
+    bool known = false;
+    int32_t value = 0;
+    std::string name;
+};
+constexpr int32_t kDefaultTableSize = 256;
+
+const DefaultEntry& DefaultOf(int32_t parameter) {
+    static const std::vector<DefaultEntry> table = [] {
+        std::vector<DefaultEntry> t(kDefaultTableSize);
+        for (int32_t id = 0; id < kDefaultTableSize; ++id) {
+            const int32_t index = FindSFXInfoIndex(id);
+            t[id].known = index >= 0 && sfxInfo[index].parent >= 0;
+            t[id].value = t[id].known ? sfxInfo[index].defval : 0;
+            if (!t[id].known)
+                t[id].name = GetSFXDisplayName(id);
+        }
+        return t;
+    }();
+    static const DefaultEntry outside{};
+    return parameter >= 0 && parameter < kDefaultTableSize ? table[static_cast<size_t>(parameter)] : outside;
+}
+
+} // namespace
+
 int32_t SFXGetDefaultValue(int32_t parameter, int32_t fallback) {
-    const int32_t index = FindSFXInfoIndex(parameter);
-    if (index >= 0 && sfxInfo[index].parent >= 0)
-        return sfxInfo[index].defval;
-    const std::string name = GetSFXDisplayName(parameter);
+    const DefaultEntry& entry = DefaultOf(parameter);
+    if (entry.known)
+        return entry.value;
+    const std::string name =
+        parameter >= 0 && parameter < kDefaultTableSize ? entry.name : GetSFXDisplayName(parameter);
     TraceLog("%s(%ld) SFXGetDefaultValue WARNING: no default value found in sfxInfo for effect "
              "ID(ListNumber) %s = %ld\n",
              kUnit, static_cast<int32_t>(__LINE__), name.c_str(), parameter);

@@ -322,20 +322,21 @@ void ConvertResizePosV1ToResizePosV2(PlayListEntry* o, ProjektInfo* arrangement)
         return;
     }
     AdaptRubberCurvesToObject(o, nullptr, RUBBER_ADAPT_RELATIVE);
-    PlayListEntry* copy = DuplicatePlayListEntry(o);
-    if (!copy)
+    const int32_t start = o->ple_StartZeit;
+    // The object as its release drew it: the rectangle at its start and, for the curves, a copy.
+    const DRECT first = GetObjectDestRectAt(o, arrangement, start, frame, aspect, POSRECT_KEEP_FRACTIONS);
+    PlayListEntry* copy = curveWork ? DuplicatePlayListEntry(o) : nullptr;
+    if (curveWork && !copy)
         return;
     bool copyCurveOn[11] = {};
     for (int32_t id : kFive) {
-        copyCurveOn[id] = CurveOn(copy, id) && FindRubberCurve(copy, id, 0);
+        copyCurveOn[id] = CurveOn(o, id) && FindRubberCurve(o, id, 0);
         DeleteRubberCurve(o, id);
         SetRubberCurvePassive(o, id);
         SFXSetPassive(o, id);
         SFXSetValue(o, id, 0, 0);
     }
     o->ple_Flags2 |= PLE2_RESIZE_POS_V2;
-    const int32_t start = o->ple_StartZeit;
-    const DRECT first = GetObjectDestRectAt(copy, arrangement, start, frame, aspect, POSRECT_KEEP_FRACTIONS);
     SetObjectRect(o, arrangement, start, frame, aspect, first.left, first.top, Width(first), Height(first));
     if (curveWork) {
         std::vector<int32_t> positions;
@@ -365,7 +366,8 @@ void ConvertResizePosV1ToResizePosV2(PlayListEntry* o, ProjektInfo* arrangement)
         drop(kWidth, copyCurveOn[kZoom] || copyCurveOn[kWidth]);
         drop(kHeight, copyCurveOn[kZoom] || copyCurveOn[kHeight]);
     }
-    ReleasePlayListEntry(copy);
+    if (copy)
+        ReleasePlayListEntry(copy);
 }
 
 void ConvertZoomToWidthHeight(PlayListEntry* o) {
