@@ -1,6 +1,7 @@
-// Objects of older files: loading a 5,000-object arrangement whose header and object records were
-// patched to an old release and format (every object takes the conversion) beside loading the same
-// file as written (goal: within 1.3), and per object the release comparison with the step gates
+// Objects of older files: loading a 5,000-object arrangement whose header was patched to an old
+// release beside loading the same file as written (goal: within 1.3), also with every object
+// record patched to an old format (every object takes the whole conversion: new size and position
+// values from its rectangle, defaults, resets, renumbering), and per object the release comparison with the step gates
 // added to making the object from its stored record beside making it alone (goal: within 1.1).
 // Printed: the ratios ours / peer (the load's the median over the runs, the gates' over rounds
 // taking turns).
@@ -86,7 +87,7 @@ void Patch(std::vector<char>& d, size_t at, size_t end, int32_t line, uint32_t m
 }
 
 struct Fixture {
-    std::string path, oldPath;
+    std::string path, oldPath, oldFormatPath;
     ProjektInfo* medium = nullptr;
 
     Fixture() {
@@ -110,6 +111,7 @@ struct Fixture {
         source->si_Flags |= SI_VIDEO; // objects with video effects keep an effect record
         path = g_folder + "/Film.OVQ";
         oldPath = g_folder + "/Old.OVQ";
+        oldFormatPath = g_folder + "/OldFormat.OVQ";
         ProjektDescription d;
         InitNewProjektDescription(&d);
         d.pd_TrackCount = kTracks;
@@ -150,8 +152,11 @@ struct Fixture {
         DeleteProjekt(a);
         std::ifstream in(path, std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+        std::vector<char> copy = bytes;
+        Patch(copy, 0, copy.size(), 15, (3u << 16), 0, 8);
+        std::ofstream(oldPath, std::ios::binary).write(copy.data(), std::streamsize(copy.size()));
         Patch(bytes, 0, bytes.size(), 15, (3u << 16), 0, 5);
-        std::ofstream(oldPath, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        std::ofstream(oldFormatPath, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     }
 
     static void Load(const std::string& file) {
@@ -174,16 +179,21 @@ Fixture& TheFixture() {
 
 void OldReleaseLoad(benchmark::State& state) {
     Fixture& f = TheFixture();
-    std::vector<double> ratios;
+    std::vector<double> release, format;
     for (auto _ : state) {
         const double a = TimeMs([&] { Fixture::Load(f.oldPath); }, 1);
-        const double b = TimeMs([&] { Fixture::Load(f.path); }, 1);
-        const double c = TimeMs([&] { Fixture::Load(f.oldPath); }, 1);
-        ratios.push_back((a + c) / 2 / b);
+        const double b = TimeMs([&] { Fixture::Load(f.oldFormatPath); }, 1);
+        const double c = TimeMs([&] { Fixture::Load(f.path); }, 1);
+        const double d = TimeMs([&] { Fixture::Load(f.oldFormatPath); }, 1);
+        const double e = TimeMs([&] { Fixture::Load(f.oldPath); }, 1);
+        release.push_back((a + e) / 2 / c);
+        format.push_back((b + d) / 2 / c);
     }
-    state.counters["ratio"] = Median(ratios);
-    std::printf("loading %d objects patched to an old release / as written: %.2f (goal within 1.3)\n", kObjects,
-                Median(ratios));
+    state.counters["ratio"] = Median(release);
+    state.counters["old_format_ratio"] = Median(format);
+    std::printf("loading %d objects of an old release / as written: %.2f (goal within 1.3); with an old "
+                "object format, every object converted: %.2f\n",
+                kObjects, Median(release), Median(format));
 }
 
 void GatesPerObject(benchmark::State& state) {

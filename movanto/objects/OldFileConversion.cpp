@@ -82,9 +82,13 @@ void DeleteSwitchedOffTitleCurves(PlayListEntry* object) {
             DeleteRubberCurve(object, id);
 }
 
+int32_t TableDefaultOrZero(int32_t parameter);
+
+// The parameters the table has no default for count with 0, as SFXGetDefaultValue answers for
+// them, without its trace line for each of them on every object read.
 void NormaliseDefaults(PlayListEntry* object) {
     for (int32_t id = 0; id < PLE_FX_COUNT; ++id)
-        if (!IsOn(object, id) && object->ple_FXValues[id] == SFXGetDefaultValue(id))
+        if (!IsOn(object, id) && object->ple_FXValues[id] == TableDefaultOrZero(id))
             object->ple_FXValues[id] = GetSFXDefaultValue(id, object->ple_FXValues[id]);
 }
 
@@ -331,6 +335,10 @@ const DefaultEntry& DefaultOf(int32_t parameter) {
     }();
     static const DefaultEntry outside{};
     return parameter >= 0 && parameter < kDefaultTableSize ? table[static_cast<size_t>(parameter)] : outside;
+}
+
+int32_t TableDefaultOrZero(int32_t parameter) {
+    return DefaultOf(parameter).value;
 }
 
 } // namespace
