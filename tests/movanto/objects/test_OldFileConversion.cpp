@@ -406,6 +406,7 @@ using objectstest::ObjectsTest;
 TEST_F(ObjectsTest, GeneratedObjectsConvertWithinTheObject) {
     ProjektInfo* a = NewArrangement(1);
     ASSERT_NE(a, nullptr);
+    a->pi_Res[0] = 720, a->pi_Res[1] = 576; // the size and position steps run
     std::mt19937 rng(80);
     SampleInfo kinds[4]{};
     kinds[0].si_Flags = SI_PICTURE, kinds[1].si_Flags = SI_TITLE, kinds[2].si_Flags = SI_VIDEO,
