@@ -171,31 +171,6 @@ void CompatValues(CPosSizeValues* out, PlayListEntry* o, const ProjektInfo* arr,
     out->m_animated |= CurveOn(o, kY, bypass) ? 2u : 0u;
 }
 
-double WidthSetter(PlayListEntry* o, ProjektInfo* a, int32_t p, SIZE f, double r, double v) {
-    return SetWidthForTarget(o, a, p, f, r, v);
-}
-double HeightSetter(PlayListEntry* o, ProjektInfo* a, int32_t p, SIZE f, double r, double v) {
-    return SetHeightForTarget(o, a, p, f, r, v);
-}
-double LeftSetter(PlayListEntry* o, ProjektInfo* a, int32_t p, SIZE f, double r, double v) {
-    return SetXForLeft(o, a, p, f, r, v);
-}
-double TopSetter(PlayListEntry* o, ProjektInfo* a, int32_t p, SIZE f, double r, double v) {
-    return SetYForTop(o, a, p, f, r, v);
-}
-double WidthAtSetter(PlayListEntry* o, ProjektInfo* a, int32_t p, SIZE f, double r, double v) {
-    return SetWidthCurvePointForTarget(o, a, p, f, r, v);
-}
-double HeightAtSetter(PlayListEntry* o, ProjektInfo* a, int32_t p, SIZE f, double r, double v) {
-    return SetHeightCurvePointForTarget(o, a, p, f, r, v);
-}
-double LeftAtSetter(PlayListEntry* o, ProjektInfo* a, int32_t p, SIZE f, double r, double v) {
-    return SetXCurvePointForLeft(o, a, p, f, r, v);
-}
-double TopAtSetter(PlayListEntry* o, ProjektInfo* a, int32_t p, SIZE f, double r, double v) {
-    return SetYCurvePointForTop(o, a, p, f, r, v);
-}
-
 bool Uses(const PlayListEntry* o) {
     return UsesV2ResizePos(o);
 }
@@ -312,9 +287,17 @@ double SetYCurvePointForTop(PlayListEntry* o, ProjektInfo* arr, int32_t p, SIZE 
 }
 
 void RegisterSizePositionGeometry() {
-    static const TCompatGeometry geometry{&Uses,          &CompatValues,   &Between,      &WidthSetter,
-                                          &HeightSetter,  &LeftSetter,     &TopSetter,    &WidthAtSetter,
-                                          &HeightAtSetter, &LeftAtSetter,  &TopAtSetter};
+    static const TCompatGeometry geometry{&Uses,
+                                          &CompatValues,
+                                          &Between,
+                                          &SetWidthForTarget,
+                                          &SetHeightForTarget,
+                                          &SetXForLeft,
+                                          &SetYForTop,
+                                          &SetWidthCurvePointForTarget,
+                                          &SetHeightCurvePointForTarget,
+                                          &SetXCurvePointForLeft,
+                                          &SetYCurvePointForTop};
     SetCompatGeometryServices(&geometry);
 }
 

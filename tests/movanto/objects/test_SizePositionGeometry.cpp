@@ -4,6 +4,7 @@
 // stop with their log lines.
 #include "../model/TraceLogCapture.h"
 #include "../video/PictureLayerScene.h"
+#include "GeometryFixture.h"
 #include "TestSupport.h"
 
 #include "model/EffectPoints.h"
@@ -28,52 +29,16 @@
 
 namespace {
 
-const SIZE kPal{720, 576};
-const double kAspect = 720.0 / 576.0;
+using geometrytest::Item;
+using geometrytest::kAspect;
+using geometrytest::kPal;
 
-struct Item {
-    explicit Item(uint32_t kind = SI_VIDEO) {
-        RegisterSizePositionGeometry();
-        sample.si_Flags = kind;
-        o.ple_Sample = &sample;
-        o.ple_PI = &source;
-        o.ple_OrigSize[0] = 720, o.ple_OrigSize[1] = 576;
-        source.pi_Res[0] = 720, source.pi_Res[1] = 576;
-        source.pi_Type = PI_TYPE_WAVE;
-        arrangement.pi_Res[0] = 720, arrangement.pi_Res[1] = 576;
-        SetNewObjectEffectDefaults(&o);
-        o.ple_StartZeit = 0;
-        o.ple_EndZeit = o.ple_TempEndZeit = 96001;
-        o.ple_StartSample = 0;
-        o.ple_EndSample = 96001;
-    }
-    ~Item() { FreeAllObjectCurves(&o); }
-    Item(const Item&) = delete;
-    Item& operator=(const Item&) = delete;
-    void Static(int32_t id, int32_t value) {
-        o.ple_FXValues[id] = value;
-        o.ple_FXActive.AtomicSetBit(id);
-    }
-    void Keys(int32_t id, std::initializer_list<std::pair<int32_t, int32_t>> points, uint32_t flags = 0) {
-        RubberCurve* c = FindRubberCurve(&o, id, 1);
-        ASSERT_NE(c, nullptr);
-        c->rc_Flags |= flags;
-        SetRubberCurveActive(&o, id);
-        for (auto [at, v] : points)
-            ASSERT_TRUE(SetRubberPoint(&o, id, at, v)) << at;
-    }
-    // The rectangle the engine draws (what the renderer asks) and the one of this geometry.
-    DRECT Drawn(int32_t at) {
-        DRECT r;
-        GetPLEPosRectD(&r, &o, &arrangement, at, kPal, kAspect, nullptr, POSRECT_KEEP_FRACTIONS, 0);
-        return r;
-    }
-    DRECT Compat(int32_t at) { return GetObjectDestRectAt(&o, &arrangement, at, kPal, kAspect, POSRECT_KEEP_FRACTIONS); }
-    SampleInfo sample{};
-    ProjektInfo source{};
-    ProjektInfo arrangement{};
-    PlayListEntry o{};
-};
+// The rectangle the engine draws (what the renderer asks).
+DRECT Drawn(Item& item, int32_t at) {
+    DRECT r;
+    GetPLEPosRectD(&r, &item.o, &item.arrangement, at, kPal, kAspect, nullptr, POSRECT_KEEP_FRACTIONS, 0);
+    return r;
+}
 
 void ExpectRect(const DRECT& got, const DRECT& want, double tolerance, const std::string& what) {
     EXPECT_NEAR(got.left, want.left, tolerance) << what;
@@ -89,24 +54,24 @@ TEST(SizePositionGeometry, TheEngineDrawsWhatTheSettersSet) {
     old.o.ple_Flags2 |= PLE2_RESIZE_POS_V2;
     EXPECT_FALSE(UsesCompatibilityGeometry(&own.o));
     EXPECT_TRUE(UsesCompatibilityGeometry(&old.o));
-    ExpectRect(own.Drawn(0), DRECT{0, 0, 720, 576}, 1e-9, "own default");
-    ExpectRect(old.Drawn(0), DRECT{0, 0, 720, 576}, 1e-9, "old default");
+    ExpectRect(Drawn(own, 0), DRECT{0, 0, 720, 576}, 1e-9, "own default");
+    ExpectRect(Drawn(old, 0), DRECT{0, 0, 720, 576}, 1e-9, "old default");
     // the neutral value of the current encoding is 1.0 there, 0.2 in the engine's own
     own.Static(9, SCALE_NEUTRAL_VALUE);
     old.Static(9, SCALE_NEUTRAL_VALUE);
-    EXPECT_NEAR(Width(old.Drawn(0)), 720, 1e-9);
-    EXPECT_NEAR(Width(own.Drawn(0)), 720 * 6553.0 / 32768.0, 1e-6);
+    EXPECT_NEAR(Width(Drawn(old, 0)), 720, 1e-9);
+    EXPECT_NEAR(Width(Drawn(own, 0)), 720 * 6553.0 / 32768.0, 1e-6);
 
     struct {
         double left, top, width, height;
     } rects[] = {{100, 50, 360, 288}, {-200, 400, 1440, 100}, {0, 0, 720, 576}, {500, 10, 30, 20}};
     for (const auto& r : rects) {
         SetObjectRect(&old.o, &old.arrangement, 0, kPal, kAspect, r.left, r.top, r.width, r.height);
-        ExpectRect(old.Drawn(0), DRECT{r.left, r.top, r.left + r.width, r.top + r.height}, 0.12,
+        ExpectRect(Drawn(old, 0), DRECT{r.left, r.top, r.left + r.width, r.top + r.height}, 0.12,
                    "SetObjectRect " + std::to_string(r.left));
         // the engine's own setters reach the same geometry for such an object
         SetPLEPosRect(&old.o, &old.arrangement, 0, kPal, kAspect, r.top, r.left, r.height, r.width);
-        ExpectRect(old.Drawn(0), DRECT{r.top, r.left, r.top + r.height, r.left + r.width}, 0.12,
+        ExpectRect(Drawn(old, 0), DRECT{r.top, r.left, r.top + r.height, r.left + r.width}, 0.12,
                    "SetPLEPosRect " + std::to_string(r.left));
     }
     // the wanted width at hand changes nothing
@@ -163,7 +128,7 @@ TEST(SizePositionGeometry, FirstToCurrentEncodingKeepsTheRectangles) {
     for (size_t i = 0; i < std::size(at); ++i)
         ExpectRect(item.Compat(at[i]), before[i], 0.12, "at " + std::to_string(at[i]));
     // the engine draws the converted object at its keyframes the same
-    ExpectRect(item.Drawn(40000), before[2], 0.12, "drawn");
+    ExpectRect(Drawn(item, 40000), before[2], 0.12, "drawn");
 
     // curve flags that disagree: logged, the last one wins
     Item mixed;
