@@ -281,4 +281,39 @@ TEST_F(RenderedGeometry, WidthKeyframesRenderGeometrically) {
         << words;
 }
 
+// Titles of January 2006 and before: a title narrower than the frame moves its X so that its left
+// edge lands where the old placement put it; one wider than the frame, centred, keeps its X.
+TEST_F(RenderedGeometry, OldTitlesKeepTheirPlacement) {
+    RegisterSizePositionGeometry();
+    StartArrangement();
+    const SIZE frame{kW, kH};
+    const double aspect = double(kW) / kH;
+    struct {
+        int width;
+        int32_t x;
+        bool moves;
+    } cases[] = {{kW / 2, 6000, true}, {kW / 2, -9000, true}, {kW * 2, 6000, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        PlayListEntry* t = Layer(picturelayers::PictureFile(folder.file("title" + std::to_string(n++) + ".bmp"),
+                                                            c.width, kH / 2, 2, false));
+        ASSERT_NE(t, nullptr);
+        const_cast<SampleInfo*>(t->ple_Sample)->si_Flags = SI_TITLE;
+        t->ple_Flags2 |= PLE2_RESIZE_POS_V2;
+        t->ple_FXValues[6] = c.x;
+        t->ple_FXActive.AtomicSetBit(6);
+        const double w = Width(GetObjectDestRectAt(t, &arrangement, 0, frame, aspect));
+        const double e = PositionFractionOfValue(c.x), vw = kW;
+        const double wanted = (vw - w) / 2 + (e * (e * 2 * vw + vw) - vw);
+        ConvertToJan06TitlePositioning(t, &arrangement, 2);
+        if (c.moves) {
+            EXPECT_NEAR(GetObjectDestRectAt(t, &arrangement, 0, frame, aspect, POSRECT_KEEP_FRACTIONS).left, wanted,
+                        0.05)
+                << c.x;
+        } else {
+            EXPECT_EQ(t->ple_FXValues[6], c.x);
+        }
+    }
+}
+
 } // namespace
