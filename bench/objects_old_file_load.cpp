@@ -1,8 +1,8 @@
 // Objects of older files: loading a 5,000-object arrangement whose header was patched to an old
 // release beside loading the same file as written (goal: within 1.3), also with every object
 // record patched to an old format (every object takes the whole conversion: new size and position
-// values from its rectangle, defaults, resets, renumbering), and per object the release comparison with the step gates
-// added to making the object from its stored record beside making it alone (goal: within 1.1).
+// values from its rectangle, defaults, resets, renumbering), and per object the release comparison with the
+// step gates added to making the object from its stored record beside making it alone (goal: within 1.1).
 // Printed: the ratios ours / peer (the load's the median over the runs, the gates' over rounds
 // taking turns).
 #include "BenchWave.h"
@@ -66,7 +66,8 @@ void Put32(std::vector<char>& d, size_t at, uint32_t v) {
 
 // The writer's release into the header (kind and fixed version block) and the format version
 // into every object's effect record, walking the chunks.
-void Patch(std::vector<char>& d, size_t at, size_t end, int32_t line, uint32_t ms, uint32_t ls, int32_t format) {
+void Patch(std::vector<char>& d, size_t at, size_t end, int32_t line, uint32_t ms, uint32_t ls,
+           int32_t format) {
     while (at + 8 <= end) {
         const std::string id(&d[at], 4);
         const size_t size = Get32(d, at + 4), body = at + 8;
@@ -123,7 +124,8 @@ struct Fixture {
             Fail("cannot make the arrangement");
         a->pi_Res[0] = 720, a->pi_Res[1] = 576;
         int track = 0;
-        for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t), ++track)
+        for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t;
+             t = CountedListNext(t), ++track)
             for (int k = 0; k < kObjects / kTracks; ++k) {
                 PlayListEntry* o = CreatePlayListEntry("bench", __LINE__, 0);
                 if (!o)

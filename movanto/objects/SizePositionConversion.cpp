@@ -75,7 +75,8 @@ void SwitchOffWithCurve(PlayListEntry* o, int32_t id) {
 
 // The flags of the active curves among the ids (without the encoding mark); a disagreement is
 // logged under the caller's name and the last one wins.
-uint32_t CommonCurveFlags(PlayListEntry* o, std::initializer_list<int32_t> ids, const char* caller, int32_t line) {
+uint32_t CommonCurveFlags(PlayListEntry* o, std::initializer_list<int32_t> ids, const char* caller,
+                          int32_t line) {
     bool seen = false, logged = false;
     uint32_t flags = 0;
     for (int32_t id : ids) {
@@ -115,7 +116,8 @@ OldRect TurnedOldRect(PlayListEntry* copy, ProjektInfo* arrangement, int32_t pos
                       double pictureWidth, double pictureHeight, double pixelAspect, int32_t turns) {
     const double z = GetEffectiveScale(copy, arrangement, position, kZoom);
     const double w = std::max(0.0, pictureWidth * GetEffectiveScale(copy, arrangement, position, kWidth) * z);
-    const double h = std::max(0.0, pictureHeight * GetEffectiveScale(copy, arrangement, position, kHeight) * z);
+    const double h =
+        std::max(0.0, pictureHeight * GetEffectiveScale(copy, arrangement, position, kHeight) * z);
     const double x = GetPositionFraction(copy, arrangement, position, kX) * (w + frame.cx) - w;
     const double y = frame.cy - GetPositionFraction(copy, arrangement, position, kY) * (frame.cy + h);
     if (turns % 2 == 0)
@@ -145,7 +147,8 @@ int32_t TTL_GetAlignment(const PlayListEntry*) {
     return 0;
 }
 
-void ConvertPre142Pictures(PlayListEntry* o, uint32_t, ProjektInfo* arrangement, const FileVersionRecord* record) {
+void ConvertPre142Pictures(PlayListEntry* o, uint32_t, ProjektInfo* arrangement,
+                           const FileVersionRecord* record) {
     SIZE frame{};
     double aspect = 1.0;
     if (!o || !record || !(KindOf(o) & SI_PICTURE) || !FrameOf(arrangement, &frame, &aspect))
@@ -159,7 +162,9 @@ void ConvertPre142Pictures(PlayListEntry* o, uint32_t, ProjektInfo* arrangement,
     if (std::none_of(std::begin(kFive), std::end(kFive), [&](int32_t id) { return On(o, id); }))
         return;
     auto scale = [&](int32_t id) { return On(o, id) ? (LoadEffectValue(o, id) + 32768.0) / 6553.5 : 1.0; };
-    auto fraction = [&](int32_t id) { return On(o, id) ? PositionFractionOfValue(LoadEffectValue(o, id)) : 0.5; };
+    auto fraction = [&](int32_t id) {
+        return On(o, id) ? PositionFractionOfValue(LoadEffectValue(o, id)) : 0.5;
+    };
     const double z = scale(kZoom);
     const double c = z * std::max(0.0, scale(kWidth) * frame.cx);
     const double g = z * std::max(0.0, scale(kHeight) * frame.cy);
@@ -256,7 +261,9 @@ void ConvertRotatedPictures(PlayListEntry* o, ProjektInfo* arrangement, int32_t,
     double pw = Width(placed), ph = Height(placed);
     if (turns % 2)
         std::swap(pw, ph), pw /= pixelAspect, ph *= pixelAspect;
-    auto oldRect = [&](int32_t at) { return TurnedOldRect(copy, arrangement, at, frame, pw, ph, pixelAspect, turns); };
+    auto oldRect = [&](int32_t at) {
+        return TurnedOldRect(copy, arrangement, at, frame, pw, ph, pixelAspect, turns);
+    };
     const OldRect start = oldRect(o->ple_StartZeit);
     if (statics[2])
         SetWidthForTarget(o, arrangement, o->ple_StartZeit, frame, aspect, start.width);
@@ -311,8 +318,8 @@ void ConvertResizePosV1ToResizePosV2(PlayListEntry* o, ProjektInfo* arrangement)
     double aspect = 1.0;
     if (!o || !FrameOf(arrangement, &frame, &aspect) || UsesV2ResizePos(o))
         return;
-    const bool staticWork =
-        std::any_of(std::begin(kFive), std::end(kFive), [&](int32_t id) { return On(o, id) && LoadEffectValue(o, id) != 0; });
+    const bool staticWork = std::any_of(std::begin(kFive), std::end(kFive),
+                                        [&](int32_t id) { return On(o, id) && LoadEffectValue(o, id) != 0; });
     const bool curveWork =
         std::any_of(std::begin(kFive), std::end(kFive), [&](int32_t id) { return !CurveIsNeutral(o, id); });
     if (!staticWork && !curveWork) {
@@ -346,8 +353,9 @@ void ConvertResizePosV1ToResizePosV2(PlayListEntry* o, ProjektInfo* arrangement)
                     positions.push_back(at);
         std::sort(positions.begin(), positions.end());
         positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-        const uint32_t flags = CommonCurveFlags(copy, {kX, kY, kZoom, kWidth, kHeight},
-                                                "ConvertResizePosV1ToResizePosV2", static_cast<int32_t>(__LINE__));
+        const uint32_t flags =
+            CommonCurveFlags(copy, {kX, kY, kZoom, kWidth, kHeight}, "ConvertResizePosV1ToResizePosV2",
+                             static_cast<int32_t>(__LINE__));
         for (int32_t id : kFour)
             FreshCurve(o, id, flags);
         for (int32_t at : positions) {
@@ -407,7 +415,9 @@ void ConvertZoomToWidthHeight(PlayListEntry* o) {
         DeleteAndSwitchOffCurve(o, kZoom);
     if (!On(o, kZoom))
         return;
-    auto scaleOf = [&](int32_t id) { return On(o, id) ? ScaleOfValue(o, LoadEffectValue(o, id), false) : 1.0; };
+    auto scaleOf = [&](int32_t id) {
+        return On(o, id) ? ScaleOfValue(o, LoadEffectValue(o, id), false) : 1.0;
+    };
     const double z = scaleOf(kZoom), w = scaleOf(kWidth), h = scaleOf(kHeight);
     SFXSetPassive(o, kZoom);
     SFXSetValue(o, kWidth, ValueOfScale(o, w * z, false), 0);

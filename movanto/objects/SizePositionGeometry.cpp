@@ -85,7 +85,8 @@ double SetExtent(PlayListEntry* o, ProjektInfo* arr, int32_t p, SIZE frame, doub
             return Extent(r, horizontal);
     }
     const double present = On(o, id) ? ScaleOfValue(o, LoadEffectValue(o, id), false) : 1.0;
-    const int32_t value = ClampScale(o, ValueOfScaleUnclamped(o, present * wanted / Extent(s, horizontal), false));
+    const int32_t value =
+        ClampScale(o, ValueOfScaleUnclamped(o, present * wanted / Extent(s, horizontal), false));
     if (!StoreStatic(o, id, value))
         return Extent(r, horizontal);
     return Extent(GetObjectDestRectAt(o, arr, p, frame, aspect), horizontal);
@@ -226,7 +227,8 @@ double GetEffectiveScale(PlayListEntry* object, const ProjektInfo*, int32_t posi
         *curveOn = curve;
     if (!object)
         return 1.0;
-    double s = On(object, parameter, bypass) ? ScaleOfValue(object, LoadEffectValue(object, parameter), false) : 1.0;
+    double s =
+        On(object, parameter, bypass) ? ScaleOfValue(object, LoadEffectValue(object, parameter), false) : 1.0;
     if (curve)
         s *= ScaleOfValue(object, GetRubberValueAt(object, position, parameter), true);
     return s;
@@ -244,7 +246,8 @@ double SetWidthForTarget(PlayListEntry* o, ProjektInfo* arr, int32_t p, SIZE fra
     return SetExtent(o, arr, p, frame, aspect, w, true);
 }
 
-double SetHeightForTarget(PlayListEntry* o, ProjektInfo* arr, int32_t p, SIZE frame, double aspect, double h) {
+double SetHeightForTarget(PlayListEntry* o, ProjektInfo* arr, int32_t p, SIZE frame, double aspect,
+                          double h) {
     return SetExtent(o, arr, p, frame, aspect, h, false);
 }
 

@@ -249,7 +249,8 @@ void CalcPLEPosRectAnyMode(PlayListEntry* o, ProjektInfo* arrangement, int32_t p
     if ((mask & POSRECT_ANIMATED_MASK) && !(flags & POSRECT_PLACEMENT_ONLY) && frame.cx > 0 && frame.cy > 0 &&
         position >= o->ple_StartZeit && position <= o->ple_EndZeit) {
         g->between(o, arrangement, position, frame, aspect, &l, &t, &w, &h, flags, bypass);
-        const uint32_t moving = ((mask & POSRECT_ANIMATED_X) ? 1u : 0u) | ((mask & POSRECT_ANIMATED_Y) ? 2u : 0u) |
+        const uint32_t moving = ((mask & POSRECT_ANIMATED_X) ? 1u : 0u) |
+                                ((mask & POSRECT_ANIMATED_Y) ? 2u : 0u) |
                                 ((mask & POSRECT_ANIMATED_SIZE) ? 12u : 0u);
         RoundUnlessAnimated(&l, &t, &w, &h, moving, flags);
     }

@@ -480,7 +480,8 @@ bool WriteFrame(ProjektInfo* p, int32_t position, const std::string& path, std::
         return false;
     }
     VideoFrameRequest request{};
-    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, size, p->pi_AspectRatio > 0 ? p->pi_AspectRatio : -1.0, 0);
+    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, size,
+                          p->pi_AspectRatio > 0 ? p->pi_AspectRatio : -1.0, 0);
     IWOXVideoAllocator* allocator = nullptr;
     if (FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator) {
         *why = "no video frames can be had";
@@ -502,7 +503,8 @@ bool WriteFrame(ProjektInfo* p, int32_t position, const std::string& path, std::
             const uint8_t* row = bits + size_t(h->biHeight > 0 ? size.cy - 1 - y : y) * stride;
             uint32_t* out = surface.row(y);
             for (int x = 0; x < size.cx; ++x)
-                out[x] = 0xFF000000u | uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
+                out[x] =
+                    0xFF000000u | uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
         }
         ok = win32::SaveSurfacePng(surface, path);
         if (!ok)

@@ -55,7 +55,9 @@ struct Item {
             ASSERT_TRUE(SetRubberPoint(&o, id, at, v)) << at;
     }
     // The rectangle of the older geometry at a position, unrounded.
-    DRECT Compat(int32_t at) { return GetObjectDestRectAt(&o, &arrangement, at, kPal, kAspect, POSRECT_KEEP_FRACTIONS); }
+    DRECT Compat(int32_t at) {
+        return GetObjectDestRectAt(&o, &arrangement, at, kPal, kAspect, POSRECT_KEEP_FRACTIONS);
+    }
     SampleInfo sample{};
     ProjektInfo source{};
     ProjektInfo arrangement{};

@@ -102,7 +102,8 @@ TEST(SizePositionGeometry, ZeroReferenceSizeRetriesOnce) {
     Item curve;
     curve.o.ple_Flags2 |= PLE2_RESIZE_POS_V2;
     curve.Keys(9, {{0, 0}, {48000, -32768}});
-    EXPECT_NEAR(SetWidthCurvePointForTarget(&curve.o, &curve.arrangement, 48000, kPal, kAspect, 180), 180, 0.5);
+    EXPECT_NEAR(SetWidthCurvePointForTarget(&curve.o, &curve.arrangement, 48000, kPal, kAspect, 180), 180,
+                0.5);
     EXPECT_TRUE(curve.o.ple_CurveActive.IsSet(9));
 }
 
@@ -146,7 +147,9 @@ TEST(SizePositionGeometry, ZoomCurveFoldsIntoWidthAndHeight) {
         if (current)
             item.o.ple_Flags2 |= PLE2_RESIZE_POS_V2;
         item.Static(9, current ? StaticValueOfScale(0.8) : OldStaticValueOfScale(0.8));
-        item.Keys(8, {{0, 0}, {30000, current ? CurveValueOfScale(3.0) : OldStaticValueOfScale(1.7)}, {80000, -9000}});
+        item.Keys(
+            8,
+            {{0, 0}, {30000, current ? CurveValueOfScale(3.0) : OldStaticValueOfScale(1.7)}, {80000, -9000}});
         const int32_t at[] = {0, 30000, 80000};
         std::vector<DRECT> before;
         for (int32_t p : at)
@@ -198,8 +201,8 @@ TEST(SizePositionGeometry, PicturesBefore142) {
         EXPECT_FALSE(lost.o.ple_FXActive.IsSet(id)) << id;
 
     Item pic(SI_PICTURE);
-    pic.Static(9, -19660);                         // old rule: 2.0
-    pic.Static(8, -29491);                         // about 0.5
+    pic.Static(9, -19660); // old rule: 2.0
+    pic.Static(8, -29491); // about 0.5
     pic.Static(6, PositionValueOfFraction(0.25));
     ConvertPre142Pictures(&pic.o, 0, &pic.arrangement, &line14);
     const double z = (-29491 + 32768) / 6553.5, c = z * (-19660 + 32768) / 6553.5 * 720, g = z * 576;
@@ -295,8 +298,8 @@ TEST_F(RenderedGeometry, OldTitlesKeepTheirPlacement) {
     } cases[] = {{kW / 2, 6000, true}, {kW / 2, -9000, true}, {kW * 2, 6000, false}};
     int n = 0;
     for (const auto& c : cases) {
-        PlayListEntry* t = Layer(picturelayers::PictureFile(folder.file("title" + std::to_string(n++) + ".bmp"),
-                                                            c.width, kH / 2, 2, false));
+        PlayListEntry* t = Layer(picturelayers::PictureFile(
+            folder.file("title" + std::to_string(n++) + ".bmp"), c.width, kH / 2, 2, false));
         ASSERT_NE(t, nullptr);
         const_cast<SampleInfo*>(t->ple_Sample)->si_Flags = SI_TITLE;
         t->ple_Flags2 |= PLE2_RESIZE_POS_V2;
@@ -307,8 +310,8 @@ TEST_F(RenderedGeometry, OldTitlesKeepTheirPlacement) {
         const double wanted = (vw - w) / 2 + (e * (e * 2 * vw + vw) - vw);
         ConvertToJan06TitlePositioning(t, &arrangement, 2);
         if (c.moves) {
-            EXPECT_NEAR(GetObjectDestRectAt(t, &arrangement, 0, frame, aspect, POSRECT_KEEP_FRACTIONS).left, wanted,
-                        0.05)
+            EXPECT_NEAR(GetObjectDestRectAt(t, &arrangement, 0, frame, aspect, POSRECT_KEEP_FRACTIONS).left,
+                        wanted, 0.05)
                 << c.x;
         } else {
             EXPECT_EQ(t->ple_FXValues[6], c.x);
