@@ -20,6 +20,7 @@
 #include "objects/SizePositionEncodings.h"
 #include "objects/SizePositionGeometry.h"
 #include "video/CPosSizeValues.h"
+#include "video/ObjectSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -317,6 +318,44 @@ TEST_F(RenderedGeometry, OldTitlesKeepTheirPlacement) {
             EXPECT_EQ(t->ple_FXValues[6], c.x);
         }
     }
+}
+
+// Pictures turned by a quarter, of the release that placed them before turning: the centre the
+// old rule gave (fractions over the unturned picture) is where the converted picture stands.
+TEST_F(RenderedGeometry, TurnedPicturesKeepTheirCentre) {
+    RegisterSizePositionGeometry();
+    StartArrangement();
+    const SIZE frame{kW, kH};
+    const double aspect = double(kW) / kH;
+    const FileVersionRecord release = MakeFileVersionRecord(16, 7, 5, 0, 0);
+    int n = 0;
+    for (uint32_t turns : {1u, 3u}) {
+        PlayListEntry* pic = Layer(picturelayers::PictureFile(
+            folder.file("turned" + std::to_string(n++) + ".bmp"), 200, 100, 3, false));
+        ASSERT_NE(pic, nullptr);
+        pic->ple_FXFlags = turns;
+        const double fx = 0.3, fy = 0.8;
+        pic->ple_FXValues[6] = PositionValueOfFraction(fx);
+        pic->ple_FXValues[7] = PositionValueOfFraction(fy);
+        pic->ple_FXActive.AtomicSetBit(6);
+        pic->ple_FXActive.AtomicSetBit(7);
+        const DRECT placed = GetObjectDestRectAt(pic, &arrangement, 0, frame, aspect,
+                                                 POSRECT_KEEP_FRACTIONS | POSRECT_PLACEMENT_ONLY);
+        const double pixelAspect = CalcPixelAspect(frame, aspect);
+        const double pw = Height(placed) / pixelAspect, ph = Width(placed) * pixelAspect; // unturned
+        const double cx = fx * (pw + kW) - pw / 2, cy = kH - fy * (kH + ph) + ph / 2;
+        EXPECT_TRUE(GetConversionSteps(pic, 5, &release, 0) & OLDSTEP_ROTATED_PICTURES);
+        ConvertRotatedPictures(pic, &arrangement, 5, &release);
+        const DRECT now = GetObjectDestRectAt(pic, &arrangement, 0, frame, aspect, POSRECT_KEEP_FRACTIONS);
+        EXPECT_NEAR((now.left + now.right) / 2, cx, 0.05) << turns;
+        EXPECT_NEAR((now.top + now.bottom) / 2, cy, 0.05) << turns;
+    }
+    // nothing switched on: nothing to do
+    PlayListEntry* plain = Layer(picturelayers::PictureFile(folder.file("plain.bmp"), 200, 100, 3, false));
+    ASSERT_NE(plain, nullptr);
+    plain->ple_FXFlags = 1;
+    ConvertRotatedPictures(plain, &arrangement, 5, &release);
+    EXPECT_FALSE(plain->ple_FXActive.IsSet(6));
 }
 
 } // namespace
