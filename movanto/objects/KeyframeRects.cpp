@@ -49,8 +49,8 @@ struct Rect {
 Rect RectAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame, double aspect,
             uint32_t flags, uint32_t bypass) {
     Rect r{};
-    CalcPLEPosRectAnyMode(object, arrangement, position, frame, aspect, &r.left, &r.top, &r.width, &r.height,
-                          nullptr, flags | POSRECT_KEEP_FRACTIONS, bypass);
+    CalcPLEPosRect(object, arrangement, position, frame, aspect, &r.left, &r.top, &r.width, &r.height,
+                   nullptr, flags | POSRECT_KEEP_FRACTIONS | POSRECT_COMPAT, bypass);
     return r;
 }
 
@@ -110,7 +110,7 @@ uint64_t SignatureOf(const PlayListEntry* o, const ProjektInfo* arrangement, SIZ
     sig.Add(o->ple_StartZeit), sig.Add(o->ple_EndZeit), sig.Add(o->ple_StartSample),
         sig.Add(o->ple_EndSample);
     sig.Add(o->ple_TimeFactor), sig.Add(o->ple_Sample), sig.Add(o->ple_PI), sig.Add(o->ple_Flags),
-        sig.Add(o->ple_TitleMotion);
+        sig.Add(o->ple_Flags2), sig.Add(o->ple_TitleMotion);
     if (o->ple_Sample)
         sig.Add(o->ple_Sample->si_Flags);
     if (o->ple_PI)

@@ -1,7 +1,7 @@
 // The picture rectangle of an object between the keyframes of its size and position curves:
 // sizes change geometrically, positions follow the size so that a zooming picture does not drift,
 // and smooth size curves make the whole path follow natural cubic splines through every keyframe.
-// The rectangle at a keyframe is the video engine's.
+// The rectangle at a keyframe is the video engine's in the compatibility geometry.
 #pragma once
 
 #include "model/Forward.h"

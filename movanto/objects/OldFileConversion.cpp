@@ -9,9 +9,13 @@
 #include "model/RubberCurves.h"
 #include "model/RubberRecords.h"
 #include "model/records/SampleInfo.h"
+#include "objects/SizePositionConversion.h"
 #include "objects/SizePositionEncodings.h"
+#include "objects/SizePositionGeometry.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -34,9 +38,7 @@ constexpr std::array<VersionMilestone, 14> kMilestones = {{
     {27, 0, 0, 0, 0},
 }};
 
-constexpr int32_t kXPos = 6, kYPos = 7, kZoom = 8, kWidth = 9, kHeight = 10;
 constexpr int32_t kPluginParam = 109;
-constexpr uint32_t kCurveV2 = 0x10u;
 constexpr uint32_t kTemplateBits = 0x66007C00u;
 constexpr uint32_t kTemplateBits3 = 0x3000u;
 
@@ -74,23 +76,19 @@ bool ProductVersionIs(const FileVersionRecord& record, int a, int b, int c) {
            (record.version.productVersionLS >> 16) == static_cast<uint32_t>(c);
 }
 
-// Any curve of the size family carries the current-encoding mark.
-bool UsesCurrentEncoding(PlayListEntry* object) {
-    for (int32_t id : {kWidth, kHeight, kZoom, 82, 83, 84})
-        if (RubberCurve* curve = FindRubberCurve(object, id, 0); curve && (curve->rc_Flags & kCurveV2))
-            return true;
-    return false;
-}
-
 void DeleteSwitchedOffTitleCurves(PlayListEntry* object) {
     for (int32_t id = 0; id < PLE_FX_COUNT; ++id)
         if (id != kPluginParam && !CurveOn(object, id) && FindRubberCurve(object, id, 0))
             DeleteRubberCurve(object, id);
 }
 
+int32_t TableDefaultOrZero(int32_t parameter);
+
+// The parameters the table has no default for count with 0, as SFXGetDefaultValue answers for
+// them, without its trace line for each of them on every object read.
 void NormaliseDefaults(PlayListEntry* object) {
     for (int32_t id = 0; id < PLE_FX_COUNT; ++id)
-        if (!IsOn(object, id) && object->ple_FXValues[id] == SFXGetDefaultValue(id))
+        if (!IsOn(object, id) && object->ple_FXValues[id] == TableDefaultOrZero(id))
             object->ple_FXValues[id] = GetSFXDefaultValue(id, object->ple_FXValues[id]);
 }
 
@@ -142,31 +140,9 @@ void RenumberPluginCurves(PlayListEntry* object) {
     }
 }
 
-// The static zoom folded into the static width and height (in the object's encoding). A zoom curve
-// with points is left as it is.
-void FoldStaticZoom(PlayListEntry* object) {
-    RubberCurve* zoomCurve = FindRubberCurve(object, kZoom, 0);
-    if (zoomCurve && CurveOn(object, kZoom) && zoomCurve->rc_Points.count > 0)
-        return;
-    if (zoomCurve) {
-        DeleteAndSwitchOffCurve(object, kZoom);
-    }
-    if (!IsOn(object, kZoom))
-        return;
-    const bool current = UsesCurrentEncoding(object);
-    auto scaleOf = [&](int32_t id) {
-        const int32_t v = object->ple_FXValues[id];
-        return current ? (IsOn(object, id) ? StaticScaleOfValue(v) : 1.0)
-                       : (IsOn(object, id) ? OldStaticScaleOfValue(v) : 1.0);
-    };
-    auto valueOf = [&](double s) { return current ? StaticValueOfScale(s) : OldStaticValueOfScale(s); };
-    const double z = scaleOf(kZoom);
-    const double w = scaleOf(kWidth), h = scaleOf(kHeight);
-    SwitchOff(object, kZoom);
-    SFXSetValue(object, kWidth, valueOf(w * z), 0);
-    SFXSetValue(object, kHeight, valueOf(h * z), 0);
-    SwitchOn(object, kWidth);
-    SwitchOn(object, kHeight);
+// This program's own files: line 15 from release 4.1 on.
+bool IsOwnWriter(const FileVersionRecord& record) {
+    return record.productLine == 15 && record.version.fileVersionMS >= static_cast<uint32_t>(Word(4, 1));
 }
 
 } // namespace
@@ -252,28 +228,42 @@ uint32_t GetConversionSteps(const PlayListEntry* object, int32_t v, const FileVe
 
 uint32_t ConvertLoadedObject(PlayListEntry* object, ProjektInfo* arrangement, SampleInfo* track, int32_t v,
                              const FileVersionRecord* record, uint32_t flags) {
-    (void)arrangement;
     (void)track;
     const uint32_t steps = GetConversionSteps(object, v, record, flags);
+    const bool visual = object && (KindOf(object) & (SI_TITLE | SI_PICTURE | SI_VIDEO));
+    // Objects of other writers from format 6 on hold their size and position values in the
+    // current encoding of those releases; older formats reach it in the size and position step.
+    if (visual && record && !IsOwnWriter(*record) && v >= 6)
+        object->ple_Flags2 |= PLE2_RESIZE_POS_V2;
     if (!steps)
         return 0;
-    // The size and position steps that need the rendered rectangle, the title layout or the
-    // rotation of the picture (1, 2, 3, 6, 7a and 10) wait for the video engine's geometry: their
-    // objects keep the values as read.
+    if (steps & OLDSTEP_PRE142_PICTURES)
+        ConvertPre142Pictures(object, 0, arrangement, record);
+    if (steps & OLDSTEP_TITLE_TEXT_SIZE)
+        ScaleOldTitleTextSize(object);
+    if (steps & OLDSTEP_JAN06_TITLES)
+        ConvertToJan06TitlePositioning(object, arrangement, v);
     if (steps & OLDSTEP_TITLE_CURVES)
         DeleteSwitchedOffTitleCurves(object);
     if (steps & OLDSTEP_OLD_FORMAT_MARK)
         object->ple_Flags2 |= PLE2_OLD_FORMAT_OBJECT;
+    if (steps & OLDSTEP_ROTATED_PICTURES)
+        ConvertRotatedPictures(object, arrangement, v, record);
     if (steps & OLDSTEP_FORMAT_5) {
+        // sizes and positions place pictures: only titles, pictures and videos have them
+        if (visual)
+            ConvertResizePosOfOldObject(object, arrangement, (flags & CONVERT_FORCE_RESIZE_POS) != 0);
         NormaliseDefaults(object);
         ResetRetiredParameters(object);
-        if (KindOf(object) & (SI_TITLE | SI_PICTURE | SI_VIDEO))
+        if (visual)
             MovePanoramaTo36(object);
     }
     if (steps & OLDSTEP_PLUGIN_CURVES)
         RenumberPluginCurves(object);
     if (steps & OLDSTEP_ZOOM_TO_SIZE)
-        FoldStaticZoom(object);
+        ConvertZoomToWidthHeight(object);
+    if (steps & OLDSTEP_NEUTRAL_CURVES)
+        AddNeutralResizePosCurves(object);
     return steps;
 }
 
@@ -320,11 +310,45 @@ bool RenumberMarkerType(MarkerListEntry* marker, const FileVersionRecord* record
     return renumberedRelease;
 }
 
+namespace {
+
+// The single-effect table by parameter number, with the display names the trace line gives,
+// built once: the conversion asks it for every parameter of every object it reads.
+struct DefaultEntry {
+    bool known = false;
+    int32_t value = 0;
+    std::string name;
+};
+constexpr int32_t kDefaultTableSize = 256;
+
+const DefaultEntry& DefaultOf(int32_t parameter) {
+    static const std::vector<DefaultEntry> table = [] {
+        std::vector<DefaultEntry> t(kDefaultTableSize);
+        for (int32_t id = 0; id < kDefaultTableSize; ++id) {
+            const int32_t index = FindSFXInfoIndex(id);
+            t[id].known = index >= 0 && sfxInfo[index].parent >= 0;
+            t[id].value = t[id].known ? sfxInfo[index].defval : 0;
+            if (!t[id].known)
+                t[id].name = GetSFXDisplayName(id);
+        }
+        return t;
+    }();
+    static const DefaultEntry outside{};
+    return parameter >= 0 && parameter < kDefaultTableSize ? table[static_cast<size_t>(parameter)] : outside;
+}
+
+int32_t TableDefaultOrZero(int32_t parameter) {
+    return DefaultOf(parameter).value;
+}
+
+} // namespace
+
 int32_t SFXGetDefaultValue(int32_t parameter, int32_t fallback) {
-    const int32_t index = FindSFXInfoIndex(parameter);
-    if (index >= 0 && sfxInfo[index].parent >= 0)
-        return sfxInfo[index].defval;
-    const std::string name = GetSFXDisplayName(parameter);
+    const DefaultEntry& entry = DefaultOf(parameter);
+    if (entry.known)
+        return entry.value;
+    const std::string name =
+        parameter >= 0 && parameter < kDefaultTableSize ? entry.name : GetSFXDisplayName(parameter);
     TraceLog("%s(%ld) SFXGetDefaultValue WARNING: no default value found in sfxInfo for effect "
              "ID(ListNumber) %s = %ld\n",
              kUnit, static_cast<int32_t>(__LINE__), name.c_str(), parameter);

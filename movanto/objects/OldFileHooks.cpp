@@ -2,6 +2,7 @@
 #include "objects/OldFileHooks.h"
 
 #include "objects/OldFileConversion.h"
+#include "objects/SizePositionGeometry.h"
 #include "project/OldObjectHooks.h"
 
 #include <cstddef>
@@ -52,8 +53,10 @@ void EffectsApplied(PlayListEntry* object, ProjektInfo* arrangement, const uint8
 void RegisterOldFileHooks() {
     static const TOldObjectHooks hooks{&ObjectRead, &MarkerRead, &EffectsApplied};
     SetOldObjectHooks(&hooks);
+    RegisterSizePositionGeometry();
 }
 
 void UnregisterOldFileHooks() {
     SetOldObjectHooks(nullptr);
+    UnregisterSizePositionGeometry();
 }

@@ -1,6 +1,7 @@
 #include "video/CPosSizeValues.h"
 
 #include "RuViCore/NumericHelpers.h"
+#include "core/ServiceSeams.h"
 #include "model/EffectPoints.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
@@ -16,10 +17,19 @@
 #include "model/records/ProjektInfo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
 namespace {
+
+std::atomic<const TCompatGeometry*> g_Compat{nullptr};
+
+// The registered geometry when the object uses it.
+const TCompatGeometry* CompatOf(const PlayListEntry* o) {
+    const TCompatGeometry* g = g_Compat.load();
+    return g && o && g->uses(o) ? g : nullptr;
+}
 
 bool Active(const PlayListEntry* o, int32_t id, uint32_t bypass) {
     return IsObjectEffectActive(o, id, bypass) != 0;
@@ -88,14 +98,19 @@ int32_t GetFXStaticOrCurveValue(int32_t id, PlayListEntry* o, int32_t position) 
     return GetSFXDefaultValue(id, 0);
 }
 
-bool UsesCompatibilityGeometry(const PlayListEntry*) {
-    return false;
+void SetCompatGeometryServices(const TCompatGeometry* geometry) {
+    NoteServiceSeam("SetCompatGeometryServices", geometry != nullptr);
+    g_Compat.store(geometry);
+}
+
+bool UsesCompatibilityGeometry(const PlayListEntry* object) {
+    return CompatOf(object) != nullptr;
 }
 
 void CPosSizeValues::InitFromPLE(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position,
                                  uint32_t bypass, uint32_t flags) {
     if ((flags & POSRECT_COMPAT) || UsesCompatibilityGeometry(o)) {
-        InitFromCompat(o, arrangement, position);
+        InitFromCompat(o, arrangement, position, bypass);
         return;
     }
     *this = CPosSizeValues{};
@@ -112,10 +127,13 @@ void CPosSizeValues::InitFromPLE(PlayListEntry* o, const ProjektInfo* arrangemen
     m_animated |= a ? 2u : 0u;
 }
 
-void CPosSizeValues::InitFromCompat(PlayListEntry*, const ProjektInfo*, int32_t) {
-    // No compatibility geometry is kept: the neutral values, marked as such.
+void CPosSizeValues::InitFromCompat(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position,
+                                    uint32_t bypass) {
     *this = CPosSizeValues{};
-    m_animated = 16;
+    m_x = m_y = 0.5;
+    if (const TCompatGeometry* g = g_Compat.load(); g && o)
+        g->values(this, o, arrangement, position, bypass);
+    m_animated |= 16;
 }
 
 namespace {
@@ -217,10 +235,35 @@ void CalcPLEPosRect(PlayListEntry* o, ProjektInfo* arrangement, int32_t position
 void CalcPLEPosRectAnyMode(PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frame,
                            double aspect, double* left, double* top, double* width, double* height,
                            uint32_t* animated, uint32_t flags, uint32_t bypass) {
-    if (UsesCompatibilityGeometry(o))
-        flags |= POSRECT_COMPAT;
-    CalcPLEPosRect(o, arrangement, position, frame, aspect, left, top, width, height, animated, flags,
-                   bypass);
+    const TCompatGeometry* g = CompatOf(o);
+    if (!g) {
+        CalcPLEPosRect(o, arrangement, position, frame, aspect, left, top, width, height, animated, flags,
+                       bypass);
+        return;
+    }
+    flags |= POSRECT_COMPAT;
+    uint32_t mask = 0;
+    double l, t, w, h;
+    CalcPLEPosRect(o, arrangement, position, frame, aspect, &l, &t, &w, &h, &mask, flags, bypass);
+    // Between the keyframes of its curves the object moves as the compatibility geometry says.
+    if ((mask & POSRECT_ANIMATED_MASK) && !(flags & POSRECT_PLACEMENT_ONLY) && frame.cx > 0 && frame.cy > 0 &&
+        position >= o->ple_StartZeit && position <= o->ple_EndZeit) {
+        g->between(o, arrangement, position, frame, aspect, &l, &t, &w, &h, flags, bypass);
+        const uint32_t moving = ((mask & POSRECT_ANIMATED_X) ? 1u : 0u) |
+                                ((mask & POSRECT_ANIMATED_Y) ? 2u : 0u) |
+                                ((mask & POSRECT_ANIMATED_SIZE) ? 12u : 0u);
+        RoundUnlessAnimated(&l, &t, &w, &h, moving, flags);
+    }
+    if (animated)
+        *animated = (*animated & ~POSRECT_ANIMATED_MASK) | (mask & POSRECT_ANIMATED_MASK);
+    if (left)
+        *left = l;
+    if (top)
+        *top = t;
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
 }
 
 void GetPLEPosRectD(DRECT* out, PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frame,
@@ -312,11 +355,15 @@ double SetSizePixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE 
 
 double SetPLEWidthPixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                          double pixels) {
+    if (const TCompatGeometry* g = CompatOf(o))
+        return g->setWidth(o, arr, position, frame, aspect, pixels);
     return SetSizePixels(o, arr, position, frame, aspect, pixels, RFX_WIDTH);
 }
 
 double SetPLEHeightPixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                           double pixels) {
+    if (const TCompatGeometry* g = CompatOf(o))
+        return g->setHeight(o, arr, position, frame, aspect, pixels);
     return SetSizePixels(o, arr, position, frame, aspect, pixels, RFX_HEIGHT);
 }
 
@@ -355,6 +402,8 @@ void AddFXValueDelta(PlayListEntry* o, ProjektInfo* arr, int32_t position, int32
 
 double SetPLELeftPixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                         double x) {
+    if (const TCompatGeometry* g = CompatOf(o))
+        return g->setLeft(o, arr, position, frame, aspect, x);
     AddFXValueDelta(o, arr, position, RFX_X_POSITION,
                     CalcPLEXOffsetForLeft(o, arr, position, frame, aspect, x));
     DRECT r;
@@ -364,6 +413,8 @@ double SetPLELeftPixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, SI
 
 double SetPLETopPixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                        double y) {
+    if (const TCompatGeometry* g = CompatOf(o))
+        return g->setTop(o, arr, position, frame, aspect, y);
     AddFXValueDelta(o, arr, position, RFX_Y_POSITION,
                     CalcPLEYOffsetForTop(o, arr, position, frame, aspect, y));
     DRECT r;
@@ -438,16 +489,22 @@ double SetSizePixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZ
 
 double SetPLEWidthPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                            double pixels) {
+    if (const TCompatGeometry* g = CompatOf(o))
+        return g->setWidthAt(o, arr, position, frame, aspect, pixels);
     return SetSizePixelsAt(o, arr, position, frame, aspect, pixels, RFX_WIDTH);
 }
 
 double SetPLEHeightPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                             double pixels) {
+    if (const TCompatGeometry* g = CompatOf(o))
+        return g->setHeightAt(o, arr, position, frame, aspect, pixels);
     return SetSizePixelsAt(o, arr, position, frame, aspect, pixels, RFX_HEIGHT);
 }
 
 double SetPLELeftPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                           double x) {
+    if (const TCompatGeometry* g = CompatOf(o))
+        return g->setLeftAt(o, arr, position, frame, aspect, x);
     SetFXOffsetAt(o, arr, position, RFX_X_POSITION,
                   CalcPLEXOffsetForLeft(o, arr, position, frame, aspect, x));
     DRECT r;
@@ -457,6 +514,8 @@ double SetPLELeftPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, 
 
 double SetPLETopPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                          double y) {
+    if (const TCompatGeometry* g = CompatOf(o))
+        return g->setTopAt(o, arr, position, frame, aspect, y);
     SetFXOffsetAt(o, arr, position, RFX_Y_POSITION, CalcPLEYOffsetForTop(o, arr, position, frame, aspect, y));
     DRECT r;
     GetPLEPosRectD(&r, o, arr, position, frame, aspect);

@@ -39,7 +39,8 @@ public:
 
     void InitFromPLE(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position, uint32_t bypass,
                      uint32_t flags);
-    void InitFromCompat(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position);
+    void InitFromCompat(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position,
+                        uint32_t bypass = 0);
     void Apply(double* left, double* top, double* width, double* height, double frameLeft, double frameTop,
                double frameWidth, double frameHeight, uint32_t flags) const;
     void ApplyCompat(double* left, double* top, double* width, double* height, double frameLeft,
@@ -47,8 +48,27 @@ public:
     void GetAnimatedMask(uint32_t* flags) const;
 };
 
-// Compatibility geometry of objects stored by older versions; none is known without the object
-// editing code, so no object uses it.
+// The compatibility geometry: objects whose size and position values keep the encodings of older
+// releases (positions as fractions from just outside one frame edge to just outside the other,
+// scales of up to ten) are placed, sized and set by the object editing, which registers these
+// answers; until it does, no object uses it.
+struct TCompatGeometry {
+    bool (*uses)(const PlayListEntry* object);
+    // The five values at a position: x and y as edge fractions (0.5 centred), the three scales.
+    void (*values)(CPosSizeValues* out, PlayListEntry* object, const ProjektInfo* arrangement,
+                   int32_t position, uint32_t bypass);
+    // The unrounded rectangle between the keyframes of the object's size and position curves.
+    void (*between)(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                    double frameAspect, double* left, double* top, double* width, double* height,
+                    uint32_t flags, uint32_t bypass);
+    // Static and keyframe setters of width, height, left and top (the new value in pixels back).
+    using Setter = double (*)(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                              double frameAspect, double pixels);
+    Setter setWidth, setHeight, setLeft, setTop;
+    Setter setWidthAt, setHeightAt, setLeftAt, setTopAt;
+};
+// Null takes the geometry away again.
+void SetCompatGeometryServices(const TCompatGeometry* geometry);
 bool UsesCompatibilityGeometry(const PlayListEntry* object);
 
 void CalcPLEPosRect(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Drives movanto-edit on sox-made WAVE files and checks what it writes with soxi and numpy:
 range edits of a wave project sample for sample, arrangement edits saved and reread through the
-tool's own reader, the mixdown's click onsets, +6 dB, and the refusals of bad scripts.
+tool's own reader, the mixdown's click onsets, +6 dB, the rendered frame (PIL), and the refusals
+of bad scripts.
 Usage: movanto_edit_test.py PATH_TO_MOVANTO_EDIT"""
 import os
 import subprocess
@@ -143,6 +144,25 @@ def main():
                              "new:2")
         check(rc == 0 and "track 0: 48000-" in dump and "track 1: 12345-" in dump,
               "120 -> 100 -> 120 restores the starts: " + dump + err)
+
+        # --frame: the engine's picture of the arrangement at a position, a PNG of the arrangement's
+        # size (black: only sound on it); a position that is none is refused before anything is written.
+        png = os.path.join(work, "frame.png")
+        rc, _, err = edit(work, "place %s 0 0\n" % src, "--save", os.path.join(work, "f.ovq"),
+                          "--frame", "1s", png, "new:1")
+        check(rc == 0 and os.path.exists(png), "--frame wrote a picture: " + err)
+        if rc == 0:
+            from PIL import Image
+            im = Image.open(png).convert("RGB")
+            check(im.size[0] > 0 and im.size[1] > 0 and im.getextrema() == ((0, 0), (0, 0), (0, 0)),
+                  "the frame of a sound-only arrangement is black: %s %s" % (im.size, im.getextrema()))
+        never = os.path.join(work, "never-frame.ovq")
+        rc, _, err = edit(work, "dump\n", "--save", never, "--frame", "soon", os.path.join(work, "n.png"), "new:1")
+        check(rc == 1 and "no position" in err and not os.path.exists(never), "a bad --frame position: " + err)
+        target = os.path.join(work, "never-wave.wav")
+        rc, _, err = edit(work, "dump\n", "--save", target, "--frame", "1s", os.path.join(work, "w.png"), src)
+        check(rc == 1 and "needs an arrangement" in err and not os.path.exists(target),
+              "--frame of a wave project is refused: " + err)
 
         # Bad scripts: a clear reason, a failure status and nothing written.
         for n, (script, reason) in enumerate([("frobnicate\n", "unknown operation"),

@@ -1,9 +1,12 @@
 // movanto-edit: runs a script of editing operations on a WAVE file (as a wave project in sample
 // memory), a movie file or a new arrangement, then saves it through the project writer (a wave
 // project as a WAVE file, an arrangement as a movie file) and, with --mixdown, writes the
-// arrangement's sound through the engine's wave export. A line that cannot be run ends the tool
-// with its reason before anything is written.
+// arrangement's sound through the engine's wave export; with --frame, the arrangement's picture at
+// a position as the video engine renders it, as a PNG file. A line that cannot be run ends the
+// tool with its reason before anything is written.
 #include "audio/Mixdown.h"
+#include "frames/MediaSubtypes.h"
+#include "frames/bm_lpbi.h"
 #include "core/ConfiguredDirectories.h"
 #include "audio/samples/SampleKernels.h"
 #include "audio/samples/SbGlobals.h"
@@ -28,6 +31,11 @@
 #include "project/ProjectReader.h"
 #include "project/ProjectWriter.h"
 #include "project/WaveProjectLoading.h"
+#include "video/Video1.h"
+#include "video/VideoEngine.h"
+#include "video/VideoFrameAllocator.h"
+
+#include <win32/png.h>
 
 #include <windows.h>
 
@@ -52,10 +60,11 @@ constexpr int kUsageExit = 2;
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: movanto-edit [--save OUT] [--mixdown OUT.wav] INPUT SCRIPT\n"
+                 "usage: movanto-edit [--save OUT] [--mixdown OUT.wav] [--frame POS OUT.png] INPUT SCRIPT\n"
                  "  INPUT   a WAVE file, a movie file (.OVQ), or new:TRACKS[:RATE] for a new arrangement\n"
                  "  SCRIPT  a file of operations, one a line ('-': standard input); # starts a comment\n"
                  "  --save  where the result goes (default: INPUT; required for new:)\n"
+                 "  --frame the arrangement's picture at POS as the video engine renders it\n"
                  "Operations (POS: samples, or seconds with the suffix s):\n"
                  "  range FROM TO | cursor POS | place WAVE TRACK POS | source FROM TO\n"
                  "  select TRACK INDEX | select-all | deselect-all | dump\n"
@@ -458,12 +467,64 @@ ProjektInfo* OpenInput(const std::string& input, std::string* why) {
 
 } // namespace
 
+// The arrangement's frame at the position, rendered by the video engine at the arrangement's
+// size, written as an opaque PNG file.
+bool WriteFrame(ProjektInfo* p, int32_t position, const std::string& path, std::string* why) {
+    if (!modelwalk::IsArrangement(p)) {
+        *why = "--frame needs an arrangement";
+        return false;
+    }
+    const SIZE size{p->pi_Res[0], p->pi_Res[1]};
+    if (size.cx <= 0 || size.cy <= 0) {
+        *why = "the arrangement has no picture size";
+        return false;
+    }
+    VideoFrameRequest request{};
+    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, size,
+                          p->pi_AspectRatio > 0 ? p->pi_AspectRatio : -1.0, 0);
+    IWOXVideoAllocator* allocator = nullptr;
+    if (FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator) {
+        *why = "no video frames can be had";
+        return false;
+    }
+    IWOXVideoFrame* frame = GetVideoFrameFromVIP(p, position, &request, 0, allocator, nullptr);
+    allocator->Release();
+    if (!frame) {
+        *why = "the video engine rendered no frame at " + std::to_string(position);
+        return false;
+    }
+    const BITMAPINFOHEADER* h = frame->GetBitmapInfo();
+    const uint8_t* bits = frame->GetBits();
+    bool ok = h && bits && h->biBitCount == 24 && h->biWidth == size.cx && std::abs(h->biHeight) == size.cy;
+    if (ok) {
+        const int stride = (size.cx * 3 + 3) & ~3;
+        win32::Surface surface(size.cx, size.cy);
+        for (int y = 0; y < size.cy; ++y) {
+            const uint8_t* row = bits + size_t(h->biHeight > 0 ? size.cy - 1 - y : y) * stride;
+            uint32_t* out = surface.row(y);
+            for (int x = 0; x < size.cx; ++x)
+                out[x] =
+                    0xFF000000u | uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
+        }
+        ok = win32::SaveSurfacePng(surface, path);
+        if (!ok)
+            *why = path + ": could not be written";
+    } else {
+        *why = "the video engine's frame is not a 24-bit picture of the arrangement's size";
+    }
+    frame->Release();
+    return ok;
+}
+
 int main(int argc, char** argv) {
-    std::string save, mixdown, input, script;
+    std::string save, mixdown, input, script, framePosition, framePng;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if ((a == "--save" || a == "--mixdown") && i + 1 < argc) {
             (a == "--save" ? save : mixdown) = argv[++i];
+        } else if (a == "--frame" && i + 2 < argc) {
+            framePosition = argv[++i];
+            framePng = argv[++i];
         } else if (a == "-h" || a == "--help") {
             Usage();
             return 0;
@@ -523,6 +584,7 @@ int main(int argc, char** argv) {
         SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, folder.c_str(), 0);
     }
     int status = 0;
+    int32_t framePos = 0;
     std::string why;
     Session session;
     session.project = OpenInput(input, &why);
@@ -531,6 +593,13 @@ int main(int argc, char** argv) {
         status = 1;
     } else {
         session.rate = session.project->pi_Periods > 0 ? session.project->pi_Periods : 48000;
+        if (!framePng.empty() && !ParsePosition(framePosition, session.rate, &framePos)) {
+            std::fprintf(stderr, "movanto-edit: --frame: %s is no position\n", framePosition.c_str());
+            status = 1;
+        } else if (!framePng.empty() && !modelwalk::IsArrangement(session.project)) {
+            std::fprintf(stderr, "movanto-edit: --frame needs an arrangement\n");
+            status = 1;
+        }
         if (modelwalk::IsArrangement(session.project)) {
             SetCurrentArrangement(session.project);
             PushUndoProjekt(session.project); // the state before the script
@@ -562,6 +631,10 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "movanto-edit: %s: the mixdown could not be written\n", mixdown.c_str());
                 status = 1;
             }
+        }
+        if (status == 0 && !framePng.empty() && !WriteFrame(p, framePos, framePng, &why)) {
+            std::fprintf(stderr, "movanto-edit: %s\n", why.c_str());
+            status = 1;
         }
     }
     UnregisterObjectServices();

@@ -11,8 +11,12 @@
                    size reaches
   patch FILE LINE A B C D [FORMAT]
                    writes the release LINE A.B.C.D into the project's header (product line and
-                   fixed version block) and FORMAT into every object's format version word
+                   fixed version block; of a project or an effect file) and FORMAT into every
+                   object's format version word
   markers FILE     prints the marker types of the project file in file order
+  frame PNG ROW WIDTH LEFT
+                   PIL measures the run of lit pixels in the row of the rendered frame: its width
+                   and left edge must be WIDTH and LEFT within one pixel
 """
 import math
 import sys
@@ -199,7 +203,8 @@ def patch(path, line, a, b, c, d, fmt=None):
     """The writer's release in the header and, when given, every object's format version word."""
     data = bytearray(open(path, 'rb').read())
     chunks = walk(data, 0, len(data), [])
-    headers = [o for cid, o, n in chunks if cid == b'SVIP']
+    # the project header, or the header record of an effect file (the same 1804-byte layout)
+    headers = [o for cid, o, n in chunks if cid == b'SVIP' or (n == 1804 and cid[:1] == b'S')]
     if not headers:
         print('no header')
         return 1
@@ -226,6 +231,20 @@ def markers(path):
     return 0
 
 
+def check_frame(path, row, width, left):
+    from PIL import Image
+    im = Image.open(path).convert('RGB')
+    lit = [x for x in range(im.size[0]) if sum(im.getpixel((x, row))) > 0]
+    if not lit:
+        print('no lit pixel in row', row)
+        return 1
+    got_left, got_width = lit[0], lit[-1] + 1 - lit[0]
+    if abs(got_width - width) > 1 or abs(got_left - left) > 1:
+        print('row %d: width %d left %d, want %g and %g' % (row, got_width, got_left, width, left))
+        return 1
+    return 0
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
@@ -238,6 +257,8 @@ def main():
         return markers(sys.argv[2])
     if sys.argv[1] == 'spline':
         return check_spline(sys.argv[2])
+    if sys.argv[1] == 'frame':
+        return check_frame(sys.argv[2], int(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5]))
     if sys.argv[1] == 'encodings':
         return check_encodings(sys.argv[2])
     print('unknown check', sys.argv[1])

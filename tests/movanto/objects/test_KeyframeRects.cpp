@@ -2,6 +2,7 @@
 // spline path of smooth size curves against scipy's natural cubic spline, and the zero rectangle
 // outside every keyframe.
 #include "../model/TraceLogCapture.h"
+#include "GeometryFixture.h"
 #include "TestSupport.h"
 
 #include "model/EffectPoints.h"
@@ -12,6 +13,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "objects/KeyframeRects.h"
+#include "objects/SizePositionGeometry.h"
 #include "video/CPosSizeValues.h"
 
 #include <gtest/gtest.h>
@@ -21,50 +23,21 @@
 
 namespace {
 
-const SIZE kPal{720, 576};
-const double kSquare = 720.0 / 576.0;
+using geometrytest::kPal;
+const double kSquare = geometrytest::kAspect;
 
-struct Picture {
-    Picture() {
-        sample.si_Flags = SI_VIDEO;
-        o.ple_Sample = &sample;
-        o.ple_PI = &source;
-        o.ple_OrigSize[0] = 720, o.ple_OrigSize[1] = 576;
-        source.pi_Res[0] = 720, source.pi_Res[1] = 576;
-        source.pi_Type = PI_TYPE_WAVE;
-        SetNewObjectEffectDefaults(&o);
-        o.ple_StartZeit = 0;
-        o.ple_EndZeit = o.ple_TempEndZeit = 96001;
-        o.ple_StartSample = 0;
-        o.ple_EndSample = 96001;
-    }
-    ~Picture() { FreeAllObjectCurves(&o); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    void Keys(int32_t id, std::initializer_list<std::pair<int32_t, int32_t>> points,
-              uint32_t curveFlags = 0) {
-        RubberCurve* c = FindRubberCurve(&o, id, 1);
-        ASSERT_NE(c, nullptr);
-        c->rc_Flags |= curveFlags;
-        SetRubberCurveActive(&o, id);
-        for (auto [at, v] : points)
-            ASSERT_TRUE(SetRubberPoint(&o, id, at, v)) << at;
-    }
-    // The engine's rectangle at a position: left, top, width, height.
+// The object with its rectangles as lists: left, top, width, height.
+struct Picture : geometrytest::Item {
+    // The engine's rectangle at a keyframe.
     std::array<double, 4> Engine(int32_t at) {
-        std::array<double, 4> r{};
-        CalcPLEPosRectAnyMode(&o, nullptr, at, kPal, kSquare, &r[0], &r[1], &r[2], &r[3], nullptr,
-                              POSRECT_KEEP_FRACTIONS, 0);
-        return r;
+        const DRECT d = GetObjectDestRectAt(&o, nullptr, at, kPal, kSquare, POSRECT_KEEP_FRACTIONS);
+        return {d.left, d.top, Width(d), Height(d)};
     }
     std::array<double, 4> Between(int32_t at) {
         std::array<double, 4> r{};
         GetDestRectBetweenKeyframes(&o, nullptr, at, kPal, kSquare, &r[0], &r[1], &r[2], &r[3]);
         return r;
     }
-    SampleInfo sample{};
-    ProjektInfo source{};
-    PlayListEntry o{};
 };
 
 TEST(KeyframeRects, SizesAreGeometricAndPositionsFollowTheSize) {

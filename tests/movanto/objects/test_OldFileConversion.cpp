@@ -13,6 +13,9 @@
 #include "objects/CurveParameterTable.h"
 #include "objects/OldFileConversion.h"
 #include "objects/SizePositionEncodings.h"
+#include "objects/SizePositionGeometry.h"
+#include "project/EffectPresetFiles.h"
+#include "project/ProjectChunks.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectReader.h"
 #include "project/ProjectWriter.h"
@@ -122,6 +125,7 @@ TEST_F(ObjectsTest, StepsFollowTheOutsideModelOfTheGates) {
 TEST_F(ObjectsTest, FormatFiveObjectsTakeDefaultsResetsAndMoves) {
     ProjektInfo* a = NewArrangement(1);
     ASSERT_NE(a, nullptr);
+    a->pi_Res[0] = 720, a->pi_Res[1] = 576;
     SampleInfo video{};
     video.si_Flags = SI_VIDEO;
     PlayListEntry* o = AddObject(a, 0, 0, 48000);
@@ -130,7 +134,7 @@ TEST_F(ObjectsTest, FormatFiveObjectsTakeDefaultsResetsAndMoves) {
     o->ple_FXActive.AtomicSetBit(30);
     o->ple_FXValues[37] = 999;
     o->ple_FXActive.AtomicSetBit(37);
-    o->ple_FXValues[8] = -16384; // zoom 1.5 in the first encoding
+    o->ple_FXValues[8] = -16384; // zoom 0.5 in the first encoding
     o->ple_FXActive.AtomicSetBit(8);
     o->ple_LoopStart = 100;
     o->ple_LoopEnd = 200;
@@ -148,10 +152,11 @@ TEST_F(ObjectsTest, FormatFiveObjectsTakeDefaultsResetsAndMoves) {
     EXPECT_EQ(FindRubberCurve(o, 113, 0), nullptr);
     EXPECT_NE(FindRubberCurve(o, 109, 0), nullptr);
     EXPECT_TRUE(o->ple_CurveActive.IsSet(109));
-    // zoom 1.5 folded into width and height, both 1.0 before: 1.5 each in the first encoding
+    // zoom 0.5 of the first encoding folded into width and height, both 1.0 before, and the object
+    // brought to the current encoding: 0.5 each there
     EXPECT_FALSE(o->ple_FXActive.IsSet(8));
-    EXPECT_EQ(o->ple_FXValues[9], -16384);
-    EXPECT_EQ(o->ple_FXValues[10], -16384);
+    EXPECT_EQ(o->ple_FXValues[9], StaticValueOfScale(0.5));
+    EXPECT_EQ(o->ple_FXValues[10], StaticValueOfScale(0.5));
     // line 15 3.0 is after the 14.2 milestone's counterpart 2.5: loop points stay
     EXPECT_EQ(o->ple_LoopStart, 100);
     const FileVersionRecord old = MakeFileVersionRecord(15, 2, 4, 0, 0);
@@ -343,6 +348,54 @@ TEST_F(ObjectsTest, PatchedOldProjectsLoadConverted) {
     DeleteProjekt(a);
 }
 
+// An effect file of a picture-bearing object, patched to an old release and format: applied to an
+// object, its effects take the steps of that release (the mark of old formats, 30 moved to 36,
+// zoom folded into the size in the current encoding); the file as written applies unchanged.
+TEST_F(ObjectsTest, AppliedEffectFileOfAnOldReleaseIsConverted) {
+    const std::string src = Sox("pic.wav", "-r 48000 -b 16 -c 2", "synth 1 sine 440 gain -12");
+    objectstest::ShownMessagesProbe quiet;
+    quiet.answer = IDOK;
+    ProjektInfo* a = NewArrangement(2, 480000);
+    ProjektInfo* w = LoadWave(src);
+    ASSERT_TRUE(a && w);
+    a->pi_Res[0] = 720, a->pi_Res[1] = 576;
+    modelwalk::FirstTrack(w)->si_Flags |= SI_VIDEO; // an object with video effects writes "oeff"
+    PlayListEntry* source = Place(a, w, 0, 0);
+    ASSERT_NE(source, nullptr);
+    source->ple_FXValues[30] = 1234;
+    source->ple_FXActive.AtomicSetBit(30);
+    source->ple_FXValues[8] = OldStaticValueOfScale(0.5);
+    source->ple_FXActive.AtomicSetBit(8);
+    const std::string file = dir.file("fx.ifx"), old = dir.file("old.ifx");
+    ASSERT_EQ(WriteEffectPresetFile(a, Track(a, 0), source, file.c_str(), CKID_SIFX, 0, "S"), 1);
+    ASSERT_EQ(testsupport::RunCommand("cp '" + file + "' '" + old + "'", nullptr), 0);
+    ASSERT_EQ(OldFileModel("patch " + old + " 15 3 0 0 0 4"), "ok");
+
+    auto applied = [&](const std::string& path) {
+        PlayListEntry* target = Place(a, w, 1, 0);
+        EXPECT_NE(target, nullptr);
+        if (target)
+            EXPECT_EQ(LoadObjectEffectsFromFile(path.c_str(), nullptr, target, 1, 0, 0, 0), 1);
+        return target;
+    };
+    PlayListEntry* converted = applied(old);
+    ASSERT_NE(converted, nullptr);
+    EXPECT_TRUE(converted->ple_Flags2 & PLE2_OLD_FORMAT_OBJECT);
+    EXPECT_FALSE(converted->ple_FXActive.IsSet(30));
+    EXPECT_TRUE(converted->ple_FXActive.IsSet(36));
+    EXPECT_EQ(converted->ple_FXValues[36], 1234);
+    EXPECT_FALSE(converted->ple_FXActive.IsSet(8));
+    EXPECT_EQ(converted->ple_FXValues[9], StaticValueOfScale(0.5));
+    EXPECT_TRUE(UsesV2ResizePos(converted));
+
+    PlayListEntry* current = applied(file);
+    ASSERT_NE(current, nullptr);
+    EXPECT_FALSE(current->ple_Flags2 & (PLE2_OLD_FORMAT_OBJECT | PLE2_RESIZE_POS_V2));
+    EXPECT_TRUE(current->ple_FXActive.IsSet(30));
+    EXPECT_EQ(current->ple_FXValues[8], OldStaticValueOfScale(0.5));
+    DeleteProjekt(a);
+}
+
 } // namespace
 
 namespace {
@@ -354,6 +407,7 @@ using objectstest::ObjectsTest;
 TEST_F(ObjectsTest, GeneratedObjectsConvertWithinTheObject) {
     ProjektInfo* a = NewArrangement(1);
     ASSERT_NE(a, nullptr);
+    a->pi_Res[0] = 720, a->pi_Res[1] = 576; // the size and position steps run
     std::mt19937 rng(80);
     SampleInfo kinds[4]{};
     kinds[0].si_Flags = SI_PICTURE, kinds[1].si_Flags = SI_TITLE, kinds[2].si_Flags = SI_VIDEO,
