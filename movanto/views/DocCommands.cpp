@@ -113,10 +113,10 @@ CString DocCommandTip(UINT id) {
     const CString text = GetShortcutText(e ? e->tip : id);
     // The tip is the second line of the text.
     const int first = text.Find('\n');
-    if (first < 0)
-        return text;
-    const int second = text.Find('\n', first + 1);
-    return second < 0 ? text.Mid(first + 1) : text.Mid(first + 1, second - first - 1);
+    const int second = first < 0 ? -1 : text.Find('\n', first + 1);
+    CString tip = first < 0 ? text : second < 0 ? text.Mid(first + 1) : text.Mid(first + 1, second - first - 1);
+    tip.TrimRight();
+    return tip;
 }
 
 void RunDocAfterEdit(ProjektInfo* p, uint32_t steps, const ProjektInfo* newestBefore) {

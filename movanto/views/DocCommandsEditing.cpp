@@ -82,8 +82,10 @@ void UndoRedo(ProjektInfo* p, UINT id) {
     const bool undo = id == 33070;
     if (!EvaluateDocCommandCondition(nullptr, undo ? 11 : 10, p, id))
         return;
-    if (!(undo ? UndoProjekt(p) : RedoProjekt(p)))
-        return;
+    if (undo)
+        UndoProjekt(p);
+    else
+        RedoProjekt(p);
     UpdateProjektViews(p, 0);
     RunDocAfterEdit(p, DOC_AFTER_REDRAW | DOC_AFTER_FILL, nullptr);
 }
@@ -370,8 +372,9 @@ void UpdatePasteRange(ProjektInfo* p, CCmdUI* ui, UINT) {
 
 // --- Cutting objects and scenes ---
 
-void SplitAtCursor(ProjektInfo* p, UINT) {
-    if (LeaveHelpModeIfActive() || !RequireArrangement(p))
+void SplitAtCursor(ProjektInfo* p, UINT id) {
+    // The item is enabled exactly when the split can run: stopped, an object at the cursor.
+    if (LeaveHelpModeIfActive() || !RequireArrangement(p) || !EvaluateDocCommandCondition(nullptr, 16, p, id))
         return;
     RunDocObjectOperation(p, OP_SPLIT_AT_CURSOR, DOC_AFTER_REDRAW | DOC_AFTER_UNDO | DOC_AFTER_FILL);
 }

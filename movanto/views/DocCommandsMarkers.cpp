@@ -98,14 +98,20 @@ void NewNamedMarker(ProjektInfo* p, UINT) {
         SetNumberedMarker(p, 11, 0);
 }
 
+// The draw-mode entries' items are disabled in parts of the storyboard; their commands keep to
+// the same test.
+bool DrawModeAllows(ProjektInfo* p, UINT id) {
+    return views::DrawModeCommandEnabled(id, views::IsStoryboardDrawMode(p));
+}
+
 void SetMarkerAtStart(ProjektInfo* p, UINT id) {
-    if (!Arrangement(p))
+    if (!Arrangement(p) || !DrawModeAllows(p, id))
         return;
     SetNumberedMarker(p, id <= 33013 ? 11 : static_cast<int32_t>(id - 33010), 0);
 }
 
 void GoToMarker(ProjektInfo* p, UINT id) {
-    if (Arrangement(p))
+    if (Arrangement(p) && DrawModeAllows(p, id))
         GoToNumberedMarker(p, static_cast<int32_t>(id - 33020));
 }
 
@@ -178,7 +184,8 @@ constexpr CursorStep kCursorSteps[] = {
 };
 
 void StepCursorCommand(ProjektInfo* p, UINT id) {
-    if (!Arrangement(p))
+    // 34655..34658 follow their draw-mode entry; 34659 and 34660 have an update of their own.
+    if (!Arrangement(p) || (id >= 34655 && id <= 34658 && !DrawModeAllows(p, id)))
         return;
     for (const CursorStep& s : kCursorSteps)
         if (s.id == id)
@@ -461,9 +468,10 @@ void UpdateGridChoice(ProjektInfo* p, CCmdUI* ui, UINT id) {
     ui->SetCheck(p && static_cast<int32_t>(id - 35157) == GetRasterNameIndex(p) ? 1 : 0);
 }
 
-// The grid types 0..8 of the steps, then the ninth step that only switches the grid.
-void StepGridType(ProjektInfo*, UINT id) {
-    ProjektInfo* p = GetCurrentVIP();
+// The grid types 0..8 of the steps on the transport's arrangement (the document's while the
+// transport has none), then the ninth step that only switches the grid.
+void StepGridType(ProjektInfo* document, UINT id) {
+    ProjektInfo* p = GetCurrentVIP() ? GetCurrentVIP() : document;
     if (!Arrangement(p))
         return;
     const int32_t index = GetRasterNameIndex(p);
