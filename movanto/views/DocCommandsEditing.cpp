@@ -511,6 +511,12 @@ void UpdateObjectProperties(ProjektInfo*, CCmdUI* ui, UINT) {
 
 // --- File commands ---
 
+// A project saved before is written in place, another goes through save-as.
+void Save(ProjektInfo* p, UINT) {
+    if (p)
+        SaveProjektOrAsk(p, 0);
+}
+
 void SaveAs(ProjektInfo* p, UINT) {
     if (p)
         SaveProjektAs(p, 0, nullptr, nullptr, 0);
@@ -571,6 +577,7 @@ const DocCommandEntry kEntries[] = {
     {33500, 0, &ModelDump, &UpdateModelDump, FVIRTKEY | FCONTROL | FALT | FSHIFT, 'V', 0},
     {33072, 0, &ObjectProperties, &UpdateObjectProperties, kCtrl, 'E', 33072},
     // File commands.
+    {57603, 0, &Save, nullptr, kCtrl, 'S', 0},
     {57604, 0, &SaveAs, nullptr, 0, 0, 0},
 };
 
