@@ -14,6 +14,7 @@
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
 #include "shell/MainFrameCommands.h"
+#include "views/ArrangerMenus.h"
 #include "views/DocObjectServices.h"
 
 #include <afxwin.h>
@@ -445,6 +446,25 @@ TEST_F(DocCommandsTest, KeysJoinTheMainFrameTableAndTipsNameTheKeyReallyBound) {
     EXPECT_EQ(std::string(DocCommandTip(33486)), "Copie les objets sélectionnés (Ctrl+C)");
     EXPECT_EQ(std::string(DocCommandTip(32984)), "Dégrouper");
     EXPECT_EQ(std::string(DocCommandTip(33060)), "Segmenter");
+    // The zoom menu shows the keys as they are bound.
+    views::RegisterArrangerMenus();
+    HMENU menu = ::LoadMenuA(nullptr, MAKEINTRESOURCEA(IDR_MENU_ZOOM));
+    ASSERT_NE(menu, nullptr);
+    HMENU zoom = ::GetSubMenu(menu, 0);
+    struct MenuCase {
+        UINT id;
+        const char* text;
+    } items[] = {{33255, "Zoom dans la plage entre les marqueurs de début et de fin\tCtrl+1"},
+                 {33383, "Zoom de tout le film\tCtrl+2"},
+                 {33385, "Zoom sur l'objet\tCtrl+3"},
+                 {33384, "Zoom 1 image"}};
+    for (const MenuCase& m : items) {
+        char text[256] = "";
+        ::GetMenuStringA(zoom, m.id, text, sizeof text, MF_BYCOMMAND);
+        EXPECT_STREQ(text, m.text) << m.id;
+    }
+    ::DestroyMenu(menu);
+    views::UnregisterArrangerMenus();
 }
 
 // --- Every id in every state ---
