@@ -31,17 +31,20 @@ bool Covers(const DocCommandEntry& e, UINT id) {
     return e.last ? (id >= e.first && id <= e.last) : id == e.first;
 }
 
-// The first entry of the map for the id that has the member asked for.
-template <typename Has> const DocCommandEntry* FindEntry(UINT id, Has has) {
+// Every entry of the map, in map order, until the visitor answers true; that entry, or null.
+template <typename Visit> const DocCommandEntry* ForEachEntry(Visit visit) {
     size_t n = 0;
     const DocCommandFamily* const* families = Families(&n);
     for (size_t f = 0; f < n; ++f)
-        for (size_t i = 0; i < families[f]->count; ++i) {
-            const DocCommandEntry& e = families[f]->entries[i];
-            if (Covers(e, id) && has(e))
-                return &e;
-        }
+        for (size_t i = 0; i < families[f]->count; ++i)
+            if (visit(families[f]->entries[i]))
+                return &families[f]->entries[i];
     return nullptr;
+}
+
+// The first entry of the map for the id that has the member asked for.
+template <typename Has> const DocCommandEntry* FindEntry(UINT id, Has has) {
+    return ForEachEntry([&](const DocCommandEntry& e) { return Covers(e, id) && has(e); });
 }
 
 bool g_strictStates = false;
@@ -74,28 +77,22 @@ bool UpdateDocCommand(ProjektInfo* project, CCmdUI* ui, UINT id) {
 std::vector<UINT> DocCommandIds() {
     std::vector<UINT> ids;
     std::set<UINT> seen;
-    size_t n = 0;
-    const DocCommandFamily* const* families = Families(&n);
-    for (size_t f = 0; f < n; ++f)
-        for (size_t i = 0; i < families[f]->count; ++i) {
-            const DocCommandEntry& e = families[f]->entries[i];
-            for (UINT id = e.first; id <= std::max(e.first, e.last); ++id)
-                if (seen.insert(id).second)
-                    ids.push_back(id);
-        }
+    ForEachEntry([&](const DocCommandEntry& e) {
+        for (UINT id = e.first; id <= std::max(e.first, e.last); ++id)
+            if (seen.insert(id).second)
+                ids.push_back(id);
+        return false;
+    });
     return ids;
 }
 
 std::vector<ACCEL> DocCommandKeys() {
     std::vector<ACCEL> rows;
-    size_t n = 0;
-    const DocCommandFamily* const* families = Families(&n);
-    for (size_t f = 0; f < n; ++f)
-        for (size_t i = 0; i < families[f]->count; ++i) {
-            const DocCommandEntry& e = families[f]->entries[i];
-            if (e.key)
-                rows.push_back(ACCEL{static_cast<BYTE>(e.keyFlags | FVIRTKEY), e.key, static_cast<WORD>(e.first)});
-        }
+    ForEachEntry([&](const DocCommandEntry& e) {
+        if (e.key)
+            rows.push_back(ACCEL{static_cast<BYTE>(e.keyFlags | FVIRTKEY), e.key, static_cast<WORD>(e.first)});
+        return false;
+    });
     return rows;
 }
 

@@ -123,6 +123,14 @@ void NoteAbsentNeighbour(const char* neighbour, UINT id);
 void ResetAbsentNeighbourLog();
 
 // --- Handlers shared by the families ---
+// The row of a family's table whose id member is the id; null when none is.
+template <typename Row, size_t N> const Row* FindDocRow(const Row (&rows)[N], UINT id) {
+    for (const Row& row : rows)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
+
 void DocNoAction(ProjektInfo* project, UINT id); // accepted without action
 void UpdateDocEnabled(ProjektInfo* project, CCmdUI* ui, UINT id);
 void UpdateDocDisabled(ProjektInfo* project, CCmdUI* ui, UINT id);

@@ -242,22 +242,15 @@ constexpr ArrangementOperation kArrangementOperations[] = {
     {33057, OP_SELECT_IN_RANGE, 0, true},  {33302, OP_ADD_TRACK, 0, false},
 };
 
-const ArrangementOperation* FindArrangementOperation(UINT id) {
-    for (const ArrangementOperation& o : kArrangementOperations)
-        if (o.id == id)
-            return &o;
-    return nullptr;
-}
-
 void RunArrangementOperation(ProjektInfo* p, UINT id) {
-    const ArrangementOperation* o = FindArrangementOperation(id);
+    const ArrangementOperation* o = FindDocRow(kArrangementOperations, id);
     if (!o || (o->storyboardNothing && Storyboard(p)) || !RequireArrangement(p))
         return;
     RunDocObjectOperation(p, o->operation, o->after);
 }
 
 void UpdateArrangementOperation(ProjektInfo* p, CCmdUI* ui, UINT id) {
-    const ArrangementOperation* o = FindArrangementOperation(id);
+    const ArrangementOperation* o = FindDocRow(kArrangementOperations, id);
     if (!o || !HasDocObjectCommand(o->operation)) {
         ui->Enable(FALSE);
         return;

@@ -72,11 +72,9 @@ constexpr RangeMove kRangeMoves[] = {
 };
 
 void MoveRange(ProjektInfo* p, UINT id) {
-    if (!Arrangement(p))
-        return;
-    for (const RangeMove& m : kRangeMoves)
-        if (m.id == id)
-            (m.forward ? MoveRangeForward : MoveRangeBackward)(p, m.kind, m.amount);
+    const RangeMove* m = FindDocRow(kRangeMoves, id);
+    if (m && Arrangement(p))
+        (m->forward ? MoveRangeForward : MoveRangeBackward)(p, m->kind, m->amount);
 }
 
 void AddRangeMarkersCommand(ProjektInfo* p, UINT) {
@@ -187,9 +185,8 @@ void StepCursorCommand(ProjektInfo* p, UINT id) {
     // 34655..34658 follow their draw-mode entry; 34659 and 34660 have an update of their own.
     if (!Arrangement(p) || (id >= 34655 && id <= 34658 && !DrawModeAllows(p, id)))
         return;
-    for (const CursorStep& s : kCursorSteps)
-        if (s.id == id)
-            MoveCursorByStep(p, s.kind, s.direction, s.type1, s.type2);
+    if (const CursorStep* s = FindDocRow(kCursorSteps, id))
+        MoveCursorByStep(p, s->kind, s->direction, s->type1, s->type2);
 }
 
 void UpdateHasMarkers(ProjektInfo* p, CCmdUI* ui, UINT) {
@@ -457,9 +454,8 @@ void ChooseGrid(ProjektInfo* p, UINT id) {
             return;
         index = GetRasterNameIndex(p);
     } else {
-        for (const GridChoice& c : kGridChoices)
-            if (c.id == id)
-                ApplyGridChoice(p, c);
+        if (const GridChoice* c = FindDocRow(kGridChoices, id))
+            ApplyGridChoice(p, *c);
     }
     AfterGridChange(p, index, id);
 }
@@ -516,20 +512,13 @@ constexpr TimeFormatChoice kTimeFormats[] = {
     {33043, 12, 3, 24.0},   {33044, 13, 3, 25.0},   {33045, 16, 3, 30.0},
 };
 
-const TimeFormatChoice* FindTimeFormat(UINT id) {
-    for (const TimeFormatChoice& c : kTimeFormats)
-        if (c.id == id)
-            return &c;
-    return nullptr;
-}
-
 void SetTimeFormat(ProjektInfo* p, UINT id) {
-    if (const TimeFormatChoice* c = FindTimeFormat(id); c && Arrangement(p))
+    if (const TimeFormatChoice* c = FindDocRow(kTimeFormats, id); c && Arrangement(p))
         SetVipTimeFormat(p, c->format);
 }
 
 void UpdateTimeFormat(ProjektInfo* p, CCmdUI* ui, UINT id) {
-    const TimeFormatChoice* c = FindTimeFormat(id);
+    const TimeFormatChoice* c = FindDocRow(kTimeFormats, id);
     const bool checked = c && p && p->pi_TimeFormat == c->checkedFormat &&
                          (c->frameRate == 0.0 || p->pi_FrameRate == c->frameRate);
     ui->SetCheck(checked ? 1 : 0);
