@@ -39,7 +39,7 @@ void RegisterArrangerMenus() {
                        KeyedCommand(33367, "Zoom 1 s"), KeyedCommand(33251, "Zoom 10 s"),
                        KeyedCommand(33252, "Zoom 1 min"), KeyedCommand(33253, "Zoom 10 min"),
                        KeyedCommand(33255, "Zoom dans la plage entre les marqueurs de début et de fin"),
-                       KeyedCommand(33383, "Zoom de tout le film"), KeyedCommand(33385, "Zoom sur l'objet")}));
+                       KeyedCommand(33383, "Zoom de tout le film")}));
     win32::RegisterMenuTemplate(
         IDR_MENU_TRANSITIONS,
         Popup("IDR_MENU_TRANSITIONS",

@@ -456,7 +456,6 @@ TEST_F(DocCommandsTest, KeysJoinTheMainFrameTableAndTipsNameTheKeyReallyBound) {
         const char* text;
     } items[] = {{33255, "Zoom dans la plage entre les marqueurs de début et de fin\tCtrl+1"},
                  {33383, "Zoom de tout le film\tCtrl+2"},
-                 {33385, "Zoom sur l'objet\tCtrl+3"},
                  {33384, "Zoom 1 image"}};
     for (const MenuCase& m : items) {
         char text[256] = "";
