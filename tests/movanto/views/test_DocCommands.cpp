@@ -11,6 +11,9 @@
 #include "model/DocumentNavigation.h"
 #include "model/Markers.h"
 #include "model/RangeListEntry.h"
+#include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
+#include "model/RubberRecords.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
 #include "shell/MainFrameCommands.h"
@@ -225,6 +228,25 @@ TEST_F(DocCommandsTest, AnOperationThatRecordsItsOwnUndoStepGetsNoSecond) {
     const int32_t before = GetUndoCount(a);
     RunDocCommand(a, 33482);
     EXPECT_EQ(GetUndoCount(a), before + 1);
+}
+
+TEST_F(DocCommandsTest, DeleteWithSelectedCurvePointsTakesOnlyThosePoints) {
+    object->ple_Flags = PLE_SELECTED;
+    RubberCurve* curve = CreateRubberCurveOnObject(object, 12);
+    ASSERT_NE(curve, nullptr);
+    curve->rc_Flags |= RC_SHOWN | RC_EDITED;
+    object->ple_CurveActive.OrAssign(CEffFlags::FromFlagNumber(12));
+    for (int32_t at : {2000, 3000, 4000})
+        InsertRubberPoint(curve, at - object->ple_StartZeit, 32767, 0, 0.0, 0, 0, RUBBER_POINT_NO_RELPOS);
+    RubberPoint* middle = CountedListNext(CountedListFirst<RubberPoint>(curve->rc_Points));
+    middle->rp_Flags |= RP_SELECTED;
+    const int32_t undo = GetUndoCount(a);
+    RunDocCommand(a, 33120);
+    // The object stays; one point went, with one undo step, then the fill and the marks.
+    EXPECT_EQ(Calls(), "fill, marks");
+    EXPECT_EQ(curve->rc_Points.count, 2u);
+    EXPECT_EQ(GetUndoCount(a), undo + 1);
+    EXPECT_EQ(Track(a, 0)->si_PlayListEntryList.count, 1u);
 }
 
 TEST_F(DocCommandsTest, UndoAndRedoFollowTheNewestFirstHistory) {
