@@ -11,6 +11,8 @@
 #include "core/AppServices.h"
 #include "model/CursorStepping.h"
 #include "model/ProjektConstruction.h"
+#include "model/TrackQueries.h"
+#include "model/records/SampleInfo.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectFileHelpers.h"
@@ -324,6 +326,51 @@ void TransportRangeEndToEnd(ProjektInfo* vip) {
         return;
     vip->RangeInfo.ri_Right = vip->pi_Size;
     RedrawRangeEnd(vip);
+}
+
+namespace {
+
+void FastJump(ProjektInfo* vip, int direction) {
+    if (TakeCommandSuppression() || !vip || vip->pi_Size <= 0)
+        return;
+    const TrackViewState* view = GetCurrentTrackView(vip);
+    const int64_t page = view ? static_cast<int64_t>(view->tvs_End) - view->tvs_Start : 0;
+    const int64_t step = std::max<int64_t>(1, page > 0 ? page * TRANSPORT_FAST_JUMP_PAGES : vip->pi_Size / 10);
+    const int64_t target = std::clamp<int64_t>(GetCursorPosition(vip) + direction * step, 0, vip->pi_Size);
+    MoveRangeStartMarker(vip, static_cast<int32_t>(target), 10, 0);
+}
+
+} // namespace
+
+void TransportFastForward(ProjektInfo* vip) {
+    FastJump(vip, 1);
+}
+
+void TransportFastRewind(ProjektInfo* vip) {
+    FastJump(vip, -1);
+}
+
+bool ToggleLoopPlayback(ProjektInfo* vip) {
+    if (!vip)
+        return false;
+    vip->pi_Flags ^= TRANSPORT_LOOP_BIT;
+    const bool on = (vip->pi_Flags & TRANSPORT_LOOP_BIT) != 0;
+    if (PlayUnit* unit = GetPlayUnitOfProject(vip))
+        unit->pu_PlayModeCopy = on ? unit->pu_PlayModeCopy | TRANSPORT_LOOP_BIT
+                                   : unit->pu_PlayModeCopy & ~TRANSPORT_LOOP_BIT;
+    return on;
+}
+
+void ShuttleForward(bool fine, bool plain) {
+    GetTransportShuttle().WindForward(fine, plain);
+}
+
+void ShuttleBackward(bool fine, bool plain) {
+    GetTransportShuttle().WindBackward(fine, plain);
+}
+
+void ShuttleStop() {
+    GetTransportShuttle().WindStop();
 }
 
 int32_t SliderValueToPosition(ProjektInfo* vip, double value, double minimum, double maximum,

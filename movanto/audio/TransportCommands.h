@@ -35,6 +35,20 @@ void TransportStepForward(ProjektInfo* vip);
 void TransportMoveCursor(ProjektInfo* vip, int32_t position);
 void TransportGoToStart(ProjektInfo* vip);
 void TransportRangeEndToEnd(ProjektInfo* vip);
+// Fast forward / rewind: the play cursor jumps one page of the current view forward or back
+// (inside 0 .. the arrangement's length); running playback is the caller's to stop and resume.
+#define TRANSPORT_FAST_JUMP_PAGES 1
+void TransportFastForward(ProjektInfo* vip);
+void TransportFastRewind(ProjektInfo* vip);
+// Loop playback on or off: the loop bit of the arrangement's play settings and of its running
+// play unit. The new state (true: looping); false without arrangement.
+#define TRANSPORT_LOOP_BIT 0x8u
+bool ToggleLoopPlayback(ProjektInfo* vip);
+// The shuttle keys: one step of winding forward or backward (fine: the slow speed table; plain:
+// without sound), and the end of winding.
+void ShuttleForward(bool fine, bool plain);
+void ShuttleBackward(bool fine, bool plain);
+void ShuttleStop();
 void TransportSetPositionFromSlider(ProjektInfo* vip, double value, double minimum, double maximum,
                                     bool scrub, int32_t rangeStart, int32_t rangeEnd);
 

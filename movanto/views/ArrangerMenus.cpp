@@ -2,6 +2,7 @@
 #include "views/ArrangerMenus.h"
 
 #include "model/ViewServices.h"
+#include "shell/MainFrameCommands.h"
 #include "views/ArrangerView.h"
 
 #include <windows.h>
@@ -24,9 +25,21 @@ win32::MenuTemplate Popup(const char* title, std::vector<Item> items) {
     return t;
 }
 
+// The item's text with the keys the program binds to its command.
+Item KeyedCommand(UINT id, const char* text) {
+    return Item{static_cast<const char*>(AppendShortcutText(text, id)), id, 0, {}};
+}
+
 } // namespace
 
 void RegisterArrangerMenus() {
+    win32::RegisterMenuTemplate(
+        IDR_MENU_ZOOM,
+        Popup("Zoom", {KeyedCommand(33384, "Zoom 1 image"), KeyedCommand(33366, "Zoom 5 images"),
+                       KeyedCommand(33367, "Zoom 1 s"), KeyedCommand(33251, "Zoom 10 s"),
+                       KeyedCommand(33252, "Zoom 1 min"), KeyedCommand(33253, "Zoom 10 min"),
+                       KeyedCommand(33255, "Zoom dans la plage entre les marqueurs de début et de fin"),
+                       KeyedCommand(33383, "Zoom de tout le film")}));
     win32::RegisterMenuTemplate(
         IDR_MENU_TRANSITIONS,
         Popup("IDR_MENU_TRANSITIONS",
@@ -77,7 +90,7 @@ void RegisterArrangerMenus() {
 void UnregisterArrangerMenus() {
     for (UINT id :
          {IDR_MENU_TRANSITIONS, IDR_MENU_TRANSITIONS_INTRO, IDR_MENU_TRANSITIONS_END, IDR_POPUPMENU_AVI_DISC,
-          IDR_MENU_AUDIO_OBJECT, IDR_MENU_TRANSITIONS_ARR, IDR_MENU_SETTINGS})
+          IDR_MENU_AUDIO_OBJECT, IDR_MENU_TRANSITIONS_ARR, IDR_MENU_SETTINGS, IDR_MENU_ZOOM})
         win32::UnregisterMenuTemplate(id);
 }
 

@@ -2,6 +2,9 @@
 // move cursor, registered as the program's resources.
 #pragma once
 
+// The zoom menu; its items show the keys the program binds to their commands.
+#define IDR_MENU_ZOOM 1012
+
 namespace views {
 
 void RegisterArrangerMenus();

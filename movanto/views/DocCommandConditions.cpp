@@ -38,9 +38,10 @@ constexpr ConditionRow kConditions[] = {
     {7, Needs::SelectedObject, [](const DocConditionFacts& f) { return f.hasSource && Source(f, SI_MIDI); }},
     {8, Needs::SelectedObject, [](const DocConditionFacts& f) { return !f.hasSource || !Source(f, SI_MIDI); }},
     {9, Needs::SelectedObject, [](const DocConditionFacts& f) { return Source(f, SI_PICTURE); }},
-    // The model keeps its undo copies newest first: undo steps to an older copy, redo to a newer.
-    {10, Needs::Nothing, [](const DocConditionFacts& f) { return f.undoIndex + 1 < f.undoCount; }},
-    {11, Needs::Nothing, [](const DocConditionFacts& f) { return f.undoIndex > 0; }},
+    // The model keeps its undo copies newest first (index 0 the newest): 10 holds while a newer
+    // copy exists (redo steps to it), 11 while an older one does (undo steps to it).
+    {10, Needs::Nothing, [](const DocConditionFacts& f) { return f.undoIndex > 0; }},
+    {11, Needs::Nothing, [](const DocConditionFacts& f) { return f.undoIndex + 1 < f.undoCount; }},
     {12, Needs::Nothing, [](const DocConditionFacts& f) { return f.clipboardExists; }},
     {13, Needs::AnyCurrentObject,
      [](const DocConditionFacts& f) {

@@ -1,16 +1,32 @@
 // The document's editing commands on objects, ranges and tracks belong to the object editing,
-// which sits above the views and registers them here; until it does, no such command runs.
+// which sits above the views and registers them here, together with the storyboard's clipboard
+// and selection; until it does, no such command runs. An operation the registered table does
+// not carry out answers as absent: its items are disabled and a try is logged once.
 #pragma once
 
 #include "model/Forward.h"
 
 #include <windows.h>
 
+// The operation that deletes the selected objects (not a command of the menus).
+#define DOC_OBJECT_DELETE_SELECTED 0x7f00u
+
 struct DocObjectServices {
-    // Runs the command on the arrangement (or wave project); false when the command is not one of
-    // the object editing's.
+    // Runs the operation (a command id of the object editing's) on the arrangement (or wave
+    // project); false when it is not one of the object editing's.
     bool (*runCommand)(ProjektInfo* project, UINT command);
+    // The storyboard's selection and its own clipboard.
+    bool (*cutStoryboardSelection)(ProjektInfo* arrangement);
+    bool (*copyStoryboardSelection)(ProjektInfo* arrangement);
+    bool (*pasteStoryboardClipboard)(ProjektInfo* arrangement);
+    bool (*hasStoryboardClipboard)();
+    bool (*deleteStoryboardSelection)(ProjektInfo* arrangement);
+    // The first (which 0) or second (1) colour of every selected object.
+    void (*setObjectColour)(ProjektInfo* arrangement, int which, COLORREF colour);
 };
 void SetDocObjectServices(const DocObjectServices* services); // null: none
-// False without registered services.
+const DocObjectServices& GetDocObjectServices();
+// False without registered services, and for an operation they do not carry out (logged once).
 bool RunDocObjectCommand(ProjektInfo* project, UINT command);
+// Whether the operation can run: services registered and the operation not refused before.
+bool HasDocObjectCommand(UINT command);

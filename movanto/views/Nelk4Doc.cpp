@@ -9,7 +9,9 @@
 #include "views/ArrangerView.h"
 #include "views/AudioStreamMenu.h"
 #include "views/DrawModeSwitch.h"
+#include "views/DocCommands.h"
 #include "views/DocObjectServices.h"
+#include "audio/TransportCommands.h"
 
 namespace {
 
@@ -93,12 +95,15 @@ BOOL CNelk4Doc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
             return TRUE;
         }
     }
-    const bool drawModeEntry = (nID >= 33011 && nID <= 33030) || (nID >= 33512 && nID <= 33515) ||
-                               (nID >= 34653 && nID <= 34660);
-    if (drawModeEntry && nCode == CN_UPDATE_COMMAND_UI && pExtra && !pHandlerInfo) {
-        OnUpdateDrawModeCommands(static_cast<CCmdUI*>(pExtra), nID);
+    // The document's command map decides every command it names.
+    if (nCode == CN_COMMAND && HasDocCommandHandler(nID)) {
+        if (!pHandlerInfo)
+            RunDocCommand(m_pProjekt, nID);
         return TRUE;
     }
+    if (nCode == CN_UPDATE_COMMAND_UI && pExtra && !pHandlerInfo &&
+        UpdateDocCommand(m_pProjekt, static_cast<CCmdUI*>(pExtra), nID))
+        return TRUE;
     return CDocument::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
@@ -111,6 +116,7 @@ IMPLEMENT_DYNCREATE(CNelk4View, CView)
 BEGIN_MESSAGE_MAP(CNelk4View, CView)
 ON_WM_DESTROY()
 ON_WM_SIZE()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 void CNelk4View::OnDraw(CDC*) {}
@@ -131,6 +137,18 @@ void CNelk4View::OnSize(UINT type, int cx, int cy) {
     CView::OnSize(type, cx, cy);
     if (m_arranger && ::IsWindow(m_arranger))
         ::MoveWindow(m_arranger, 0, 0, cx, cy, TRUE);
+}
+
+void CNelk4View::OnTimer(UINT_PTR id) {
+    if (id != IDT_RESUME_PLAYBACK) {
+        CView::OnTimer(id);
+        return;
+    }
+    ::KillTimer(GetSafeHwnd(), IDT_RESUME_PLAYBACK);
+    // Playback stopped for a fast wind goes on from the new position.
+    if (TakeResumeAfterWind())
+        if (ProjektInfo* p = GetDocument() ? GetDocument()->GetProjekt() : nullptr)
+            TransportPlay(p);
 }
 
 void CNelk4View::OnDestroy() {
@@ -174,6 +192,7 @@ CMultiDocTemplate* RegisterNelk4Documents(CWinApp* app) {
             app->AddDocTemplate(g_template);
     }
     SetAppCommandHandler(&HandleAppCommand);
+    AddDocCommandKeys();
     views::RegisterArrangerViews();
     TNewProjectServices services = NewProjectServices();
     services.tileWindows = &TileWindows;

@@ -26,7 +26,8 @@ public:
     // The project is saved by the model (under its file, or under a name asked for); FALSE when
     // that was cancelled or failed.
     BOOL DoFileSave() override;
-    // The audio stream choices of the object menu are the document's.
+    // The audio stream choices of the object menu and the commands of the document's command
+    // map (views/DocCommands.h) are the document's.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     // The items of the draw-mode update entries follow the storyboard gate.
     void OnUpdateDrawModeCommands(CCmdUI* ui, UINT id);
@@ -46,6 +47,8 @@ public:
 protected:
     afx_msg void OnDestroy();
     afx_msg void OnSize(UINT type, int cx, int cy);
+    // The resume timer of a fast wind starts playback again.
+    afx_msg void OnTimer(UINT_PTR id);
     DECLARE_MESSAGE_MAP()
     HWND m_arranger = nullptr; // the arranger window of the project
 };

@@ -194,7 +194,8 @@ TEST_F(TransportCommandsTest, ToolTipTextsComeFromTheCommandsShortcutTexts) {
         {52415, 33401, "Enregistrer la prise (Maj+T)",                    // the last take command
          "Enregistre la plage entre les points d'entrée et de sortie comme fichier"},
         {52406, 0, "Aller au début", "Place la position au début"}, // no command: the control's id
-        {52412, 0, nullptr, nullptr},                               // a command without text
+        {52412, 0, "Couper scène", "Coupe les objets sélectionnés à la position actuelle"}, // the split
+        {52413, 0, nullptr, nullptr}, // a command without text
     };
     for (const Case& c : cases) {
         SetLastTakeCommand(int32_t(c.takeCommand));

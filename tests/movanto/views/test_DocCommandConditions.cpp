@@ -86,7 +86,7 @@ TEST(DocCommandConditions, EveryConditionFollowsItsFacts) {
         {"hot spot", sel(&withHotSpot, true, SI_MEMORY), "1101110100000010000"},
         {"unselected video", unselectedVideo, "0000000000000000000"},
         {"undo and redo", undoRedo, "0000000001100000000"},
-        {"oldest copy: redo only", oldestOfThree, "0000000000100000000"},
+        {"oldest copy: redo only", oldestOfThree, "0000000001000000000"},
         {"newest and only copy", newestOnly, "0000000000000000000"},
         {"clip, objects, one at the cursor", world, "0000000000010001100"},
         {"while playing", playingWorld, "0000000000010000100"},

@@ -1,0 +1,223 @@
+#include "views/DocCommands.h"
+
+#include "core/AppServices.h"
+#include "core/Logger.h"
+#include "core/ServiceSeams.h"
+#include "model/ProjektConstruction.h"
+#include "model/UndoHistory.h"
+#include "model/ViewServices.h"
+#include "model/records/ProjektInfo.h"
+#include "shell/MainFrameCommands.h"
+#include "shell/MainFrameServices.h"
+#include "views/DocCommandConditions.h"
+#include "views/DocObjectServices.h"
+
+#include <afxwin.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+namespace {
+
+// The map: the families in the order their entries are searched.
+const DocCommandFamily* const* Families(size_t* count) {
+    static const DocCommandFamily* const kFamilies[] = {&EditingCommandFamily(), &MarkerCommandFamily()};
+    *count = std::size(kFamilies);
+    return kFamilies;
+}
+
+bool Covers(const DocCommandEntry& e, UINT id) {
+    return e.last ? (id >= e.first && id <= e.last) : id == e.first;
+}
+
+// Every entry of the map, in map order, until the visitor answers true; that entry, or null.
+template <typename Visit> const DocCommandEntry* ForEachEntry(Visit visit) {
+    size_t n = 0;
+    const DocCommandFamily* const* families = Families(&n);
+    for (size_t f = 0; f < n; ++f)
+        for (size_t i = 0; i < families[f]->count; ++i)
+            if (visit(families[f]->entries[i]))
+                return &families[f]->entries[i];
+    return nullptr;
+}
+
+// The first entry of the map for the id that has the member asked for.
+template <typename Has> const DocCommandEntry* FindEntry(UINT id, Has has) {
+    return ForEachEntry([&](const DocCommandEntry& e) { return Covers(e, id) && has(e); });
+}
+
+bool g_strictStates = false;
+DocumentNeighbours g_neighbours{};
+std::set<std::string> g_absentLogged;
+
+} // namespace
+
+bool HasDocCommandHandler(UINT id) {
+    return FindEntry(id, [](const DocCommandEntry& e) { return e.run != nullptr; }) != nullptr;
+}
+
+bool RunDocCommand(ProjektInfo* project, UINT id) {
+    const DocCommandEntry* e = FindEntry(id, [](const DocCommandEntry& entry) { return entry.run != nullptr; });
+    if (!e)
+        return false;
+    e->run(project, id);
+    return true;
+}
+
+bool UpdateDocCommand(ProjektInfo* project, CCmdUI* ui, UINT id) {
+    const DocCommandEntry* e =
+        FindEntry(id, [](const DocCommandEntry& entry) { return entry.update != nullptr; });
+    if (!e || !ui)
+        return false;
+    e->update(project, ui, id);
+    return true;
+}
+
+std::vector<UINT> DocCommandIds() {
+    std::vector<UINT> ids;
+    std::set<UINT> seen;
+    ForEachEntry([&](const DocCommandEntry& e) {
+        for (UINT id = e.first; id <= std::max(e.first, e.last); ++id)
+            if (seen.insert(id).second)
+                ids.push_back(id);
+        return false;
+    });
+    return ids;
+}
+
+std::vector<ACCEL> DocCommandKeys() {
+    std::vector<ACCEL> rows;
+    ForEachEntry([&](const DocCommandEntry& e) {
+        if (e.key)
+            rows.push_back(ACCEL{static_cast<BYTE>(e.keyFlags | FVIRTKEY), e.key, static_cast<WORD>(e.first)});
+        return false;
+    });
+    return rows;
+}
+
+void AddDocCommandKeys() {
+    static bool added = false;
+    if (added)
+        return;
+    added = true;
+    const std::vector<ACCEL> rows = DocCommandKeys();
+    AddMainFrameKeys(rows.data(), static_cast<int>(rows.size()));
+}
+
+CString DocCommandTip(UINT id) {
+    const DocCommandEntry* e = FindEntry(id, [](const DocCommandEntry& entry) { return entry.tip != 0; });
+    const CString text = GetShortcutText(e ? e->tip : id);
+    // The tip is the second line of the text.
+    const int first = text.Find('\n');
+    const int second = first < 0 ? -1 : text.Find('\n', first + 1);
+    CString tip = first < 0 ? text : second < 0 ? text.Mid(first + 1) : text.Mid(first + 1, second - first - 1);
+    tip.TrimRight();
+    return tip;
+}
+
+void RunDocAfterEdit(ProjektInfo* p, uint32_t steps, const ProjektInfo* newestBefore) {
+    if (!p)
+        return;
+    if (steps & DOC_AFTER_REDRAW)
+        RedrawArrangement(p, 0);
+    if ((steps & DOC_AFTER_UNDO) && IsOpenArrangement(p) && GetCurrentUndoProjekt(p) == newestBefore)
+        PushUndoProjekt(p);
+    if (steps & DOC_AFTER_COUNT)
+        IncProjektChangeCount(p);
+    if (steps & DOC_AFTER_FILL) {
+        if (g_neighbours.updateDiscFillLevel)
+            g_neighbours.updateDiscFillLevel();
+        else
+            NoteAbsentNeighbour("disc fill level", 0);
+    }
+    if (steps & DOC_AFTER_MARKS) {
+        if (g_neighbours.explorerRefreshUsedMarks)
+            g_neighbours.explorerRefreshUsedMarks();
+        else
+            NoteAbsentNeighbour("explorer used-file marks", 0);
+    }
+}
+
+int RequireArrangement(ProjektInfo* p) {
+    if (p && p->pi_Type == PI_TYPE_ARRANGEMENT && IsOpenArrangement(p))
+        return 1;
+    ShowMessageByID(IDS_ONLY_FOR_MOVIES, MB_OK);
+    return 0;
+}
+
+int CheckProjektNotLocked(ProjektInfo* p) {
+    if (!p)
+        return 0;
+    if (p->pi_Flags & DOC_PROJECT_LOCKED) {
+        ShowMessageByID(IDS_PROJECT_LOCKED, MB_OK);
+        return 0;
+    }
+    return 1;
+}
+
+bool HasWaveRange(const ProjektInfo* p) {
+    return p && p->RangeInfo.ri_Left != p->RangeInfo.ri_Right;
+}
+
+bool HasEditableWaveRange(const ProjektInfo* p) {
+    return p && !(p->pi_Flags & DOC_PROJECT_LOCKED) && HasWaveRange(p);
+}
+
+bool StrictCommandStates() {
+    return g_strictStates;
+}
+
+void SetStrictCommandStates(bool on) {
+    g_strictStates = on;
+}
+
+void SetDocumentNeighbourServices(const DocumentNeighbours* neighbours) {
+    NoteServiceSeam("SetDocumentNeighbourServices", neighbours != nullptr);
+    g_neighbours = neighbours ? *neighbours : DocumentNeighbours{};
+}
+
+const DocumentNeighbours& GetDocumentNeighbours() {
+    return g_neighbours;
+}
+
+void NoteAbsentNeighbour(const char* neighbour, UINT id) {
+    const std::string key = std::string(neighbour ? neighbour : "?") + "/" + std::to_string(id);
+    if (!g_absentLogged.insert(key).second)
+        return;
+    GlobalLogPrintfOwnLevel("NELK4DOC: command %u: %s is not available\n", id, neighbour ? neighbour : "?");
+}
+
+void ResetAbsentNeighbourLog() {
+    g_absentLogged.clear();
+}
+
+void DocNoAction(ProjektInfo*, UINT) {}
+
+void UpdateDocEnabled(ProjektInfo*, CCmdUI* ui, UINT) {
+    ui->Enable(TRUE);
+}
+
+void UpdateDocDisabled(ProjektInfo*, CCmdUI* ui, UINT) {
+    ui->Enable(FALSE);
+}
+
+void UpdateDocArrangementStrict(ProjektInfo* p, CCmdUI* ui, UINT) {
+    EnableDocStrict(ui, p && p->pi_Type == PI_TYPE_ARRANGEMENT);
+}
+
+bool DocCondition(ProjektInfo* p, int n) {
+    return DocConditionHolds(n, GatherDocConditionFacts(p)) != 0;
+}
+
+void EnableDocStrict(CCmdUI* ui, bool condition) {
+    ui->Enable(!StrictCommandStates() || condition);
+}
+
+bool RunDocObjectOperation(ProjektInfo* p, UINT operation, uint32_t afterSteps) {
+    const ProjektInfo* newest = p ? GetCurrentUndoProjekt(p) : nullptr;
+    if (!RunDocObjectCommand(p, operation))
+        return false;
+    RunDocAfterEdit(p, afterSteps, newest);
+    return true;
+}

@@ -1,0 +1,145 @@
+// The document's command map: every command the arrangement document takes, family by family
+// (editing; markers, view, grid and transport; later families add a file of their own and one
+// line in DocCommands.cpp). An entry names an id or an id range, its command handler, its update
+// handler, its key in the program's accelerator table and the string whose tip line the tool
+// bars show. The document's OnCmdMsg asks the map first: for a command the first entry with a
+// handler runs, for an update the first entry with an update handler answers (so the order of
+// the entries matters where two name one id). GUI thread only.
+#pragma once
+
+#include "model/Forward.h"
+
+#include <afx.h>
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CCmdUI;
+
+using DocCommandRun = void (*)(ProjektInfo* project, UINT id);
+using DocCommandUpdate = void (*)(ProjektInfo* project, CCmdUI* ui, UINT id);
+
+struct DocCommandEntry {
+    UINT first;
+    UINT last;               // the last id of a range; 0 for one id
+    DocCommandRun run;       // null: the entry only updates
+    DocCommandUpdate update; // null: the entry only runs
+    BYTE keyFlags;           // FVIRTKEY with FCONTROL, FSHIFT, FALT
+    WORD key;                // 0: no key
+    UINT tip;                // the string of the tool tip (its second line); 0: none
+};
+
+struct DocCommandFamily {
+    const char* name;
+    const DocCommandEntry* entries;
+    size_t count;
+};
+
+// The families, in map order.
+const DocCommandFamily& EditingCommandFamily();
+const DocCommandFamily& MarkerCommandFamily();
+
+// Whether some entry runs the id.
+bool HasDocCommandHandler(UINT id);
+// Runs the first handler of the id on the project; false when no entry runs it.
+bool RunDocCommand(ProjektInfo* project, UINT id);
+// The first update entry of the id answers for the item; false when none has one.
+bool UpdateDocCommand(ProjektInfo* project, CCmdUI* ui, UINT id);
+// Every id the map names, in map order, each once.
+std::vector<UINT> DocCommandIds();
+// The key rows of the map for the main frame's accelerator table.
+std::vector<ACCEL> DocCommandKeys();
+// Adds the map's keys to the main frame's table, once per program run.
+void AddDocCommandKeys();
+// The tool tip of a command: its string's tip with the key that is really bound to it in the
+// main frame's table (none when no key is bound), "" without a string.
+CString DocCommandTip(UINT id);
+
+// --- Gates and after-edit steps shared by the families ---
+
+// The after-edit steps, always run in this order.
+#define DOC_AFTER_REDRAW 0x01u // redraw the arrangement
+#define DOC_AFTER_UNDO 0x02u   // record an undo step (unless the operation recorded its own)
+#define DOC_AFTER_COUNT 0x04u  // raise the change count
+#define DOC_AFTER_FILL 0x08u   // the main frame's disc fill level
+#define DOC_AFTER_MARKS 0x10u  // the media explorer's marks of used files
+// newestBefore: the newest undo copy before the operation ran (GetCurrentUndoProjekt); the undo
+// step is left out when the operation made a newer one itself.
+void RunDocAfterEdit(ProjektInfo* project, uint32_t steps, const ProjektInfo* newestBefore);
+
+// pi_Flags: the project is locked against changes of its samples.
+#define DOC_PROJECT_LOCKED 0x10u
+
+// An open arrangement, else message 1509; 0/1.
+int RequireArrangement(ProjektInfo* project);
+// 0 for a null project, 0 with message 1584 for a locked one, else 1.
+int CheckProjektNotLocked(ProjektInfo* project);
+// START differs from END; and the same for a project that is not locked.
+bool HasWaveRange(const ProjektInfo* project);
+bool HasEditableWaveRange(const ProjektInfo* project);
+// The program's option for strict command states (off at start; no command sets it).
+#define DOC_OPTION_STRICT_STATES 0x80u
+bool StrictCommandStates();
+void SetStrictCommandStates(bool on);
+
+#define IDS_ONLY_FOR_MOVIES 1509
+#define IDS_PROJECT_LOCKED 1584
+
+// After a fast wind stopped playback: true once, when the view's resume timer should start
+// playback again.
+bool TakeResumeAfterWind();
+#define IDT_RESUME_PLAYBACK 6002
+
+// --- The neighbours of the document that the program does not hold yet ---
+// Each empty entry answers as absent: its item is disabled and a try to run it is logged once.
+struct DocumentNeighbours {
+    void (*updateDiscFillLevel)();      // the main frame's disc fill display
+    void (*explorerRefreshUsedMarks)(); // the media explorer's marks of used files
+    void (*explorerSelectPage)(int32_t page);
+    // A new movie from the span of the arrangement (the disc project's maker).
+    bool (*createMovieFromRange)(ProjektInfo* arrangement, int32_t from, int32_t to, uint32_t flags);
+    void (*deleteCurrentMovie)(ProjektInfo* arrangement);
+    void (*openModelDump)(ProjektInfo* arrangement);
+    void (*openObjectProperties)(ProjektInfo* arrangement);
+    bool (*hasObjectVariants)(ProjektInfo* arrangement);
+    void (*stepObjectVariant)(ProjektInfo* arrangement, int32_t step);
+    bool (*hasNextStoryboardItem)(ProjektInfo* arrangement);
+    void (*nextStoryboardItem)(ProjektInfo* arrangement);
+    // The stored effect preset n for the current object.
+    bool (*loadObjectPreset)(ProjektInfo* arrangement, int32_t n);
+    // The colour requester: true with the chosen colour.
+    bool (*chooseColour)(COLORREF* colour);
+    // The view's active draw-mode window: true when it handled select-all / the zoom.
+    bool (*drawModeSelectAll)(ProjektInfo* arrangement);
+    bool (*drawModeZoom)(ProjektInfo* arrangement, int32_t direction);
+};
+void SetDocumentNeighbourServices(const DocumentNeighbours* neighbours); // null: none
+const DocumentNeighbours& GetDocumentNeighbours();
+// Logs once per neighbour that the command cannot run without it.
+void NoteAbsentNeighbour(const char* neighbour, UINT id);
+// Forgets which absences were logged (tests).
+void ResetAbsentNeighbourLog();
+
+// --- Handlers shared by the families ---
+// The row of a family's table whose id member is the id; null when none is.
+template <typename Row, size_t N> const Row* FindDocRow(const Row (&rows)[N], UINT id) {
+    for (const Row& row : rows)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
+
+void DocNoAction(ProjektInfo* project, UINT id); // accepted without action
+void UpdateDocEnabled(ProjektInfo* project, CCmdUI* ui, UINT id);
+void UpdateDocDisabled(ProjektInfo* project, CCmdUI* ui, UINT id);
+// Enabled for an arrangement while the states are strict, else enabled.
+void UpdateDocArrangementStrict(ProjektInfo* project, CCmdUI* ui, UINT id);
+// The condition n without leaving help mode and without touching an item.
+bool DocCondition(ProjektInfo* project, int n);
+// Enabled when the states are not strict, else by the condition.
+void EnableDocStrict(CCmdUI* ui, bool condition);
+// The object editing's operation, then the after-edit steps; false (nothing done) when the
+// operation is absent.
+bool RunDocObjectOperation(ProjektInfo* project, UINT operation, uint32_t afterSteps);
