@@ -246,6 +246,8 @@ HRESULT CWoxVideoModeOwner::CreateVideoMode(int modeType) {
                      __FILE__, __LINE__);
         }
     }
+    // Created or not, the active playback mode takes the arrangement's frame format.
+    ApplyArrangementFormatToVideoMode(nullptr);
     lock->Unlock();
     lock->Release();
     return hr;
@@ -269,6 +271,8 @@ HRESULT CWoxVideoModeOwner::ReleaseVideoMode() {
                             (*theirs)->Release();
                             *theirs = nullptr;
                         }
+            if (IsHardwareMixerMode(*holder))
+                SwitchVideoRenderingDevice(false, false);
             (*holder)->Release();
             *holder = nullptr;
             hr = S_OK;

@@ -1,6 +1,6 @@
 // The display modes' interfaces as the render entry calls them. The modes themselves belong to
 // the video preview; the identifiers, records and call order here are what painting relies on.
-// The paint interface is IWOXVideoModePaint (video/Video1.h).
+// The paint interface is IWoxPlaybackVideoMode (video/Video1.h).
 #pragma once
 
 #include "frames/VideoFrame.h"
@@ -286,16 +286,7 @@ protected:
     ~IWoxVideoMode() = default;
 };
 
-struct IWoxPlaybackVideoMode : public IUnknown {
-    STDMETHOD(PaintVideo)(IWOXVideoFrame* frame, int flags) PURE;
-    STDMETHOD(GetFrameFormat)(VideoFrameRequest* format) PURE;
-    // flags bit 0: fit the mode's parameters to the format instead of refusing it.
-    STDMETHOD(PrepareFrameFormat)(const VideoFrameRequest* format, int flags) PURE;
-    STDMETHOD(SetHandlerEnabled)(int enabled) PURE;
-
-protected:
-    ~IWoxPlaybackVideoMode() = default;
-};
+// IWoxPlaybackVideoMode, the paint interface, is in video/Video1.h (the engine calls it too).
 
 struct IWoxVideoModeOutputDevice : public IUnknown {
     STDMETHOD(DoDeviceAction)(VideoOutputDeviceInfo* device, int action) PURE;

@@ -532,11 +532,11 @@ IWOXVideoFrame* PrepareFrameForOutput(VideoOutputDevice* device, IWOXVideoFrame*
                 VideoFrameRequest request;
                 InitVideoFrameRequestForDevice(&request, arrangement, mode);
                 if (IsVideoFrameRequestValid(&request))
-                    paint->SetFormat(&request);
+                    paint->PrepareFrameFormat(&request, 1);
             } else {
                 VideoFrameRequest format{};
                 if (SUCCEEDED(result->GetFormat(&format)))
-                    paint->SetFormat(&format);
+                    paint->PrepareFrameFormat(&format, 1);
                 Held<IWOXVideoModeFormatNotify> notify(
                     Query<IWOXVideoModeFormatNotify>(mode, IID_IWOXVideoModeFormatNotify));
                 if (notify)
@@ -559,7 +559,7 @@ void PaintVideoDirect(VideoOutputDevice* device, ProjektInfo* project, IWOXVideo
             Held<IWOXVideoModeGpu> gpu(Query<IWOXVideoModeGpu>(device->mode, IID_IWOXVideoModeGpu));
             if (gpu) {
                 UploadToOutputSurface(gpu.p, frame);
-                painted = SUCCEEDED(paint->PaintFrame(frame, 0));
+                painted = SUCCEEDED(paint->PaintVideo(frame, 0));
                 Held<IWOXVideoModeAsyncDisplay> async(
                     Query<IWOXVideoModeAsyncDisplay>(device->mode, IID_IWOXVideoModeAsyncDisplay));
                 if (async)
@@ -575,10 +575,10 @@ void PaintVideoDirect(VideoOutputDevice* device, ProjektInfo* project, IWOXVideo
                     if (actions)
                         DoAction(actions.p, target, VIDEO_DEVICE_ACTION_SELECT);
                     Held<IWOXVideoFrame> own(FrameForTarget(frame, &target));
-                    painted = SUCCEEDED(paint->PaintFrame(own.p, 0)) && painted;
+                    painted = SUCCEEDED(paint->PaintVideo(own.p, 0)) && painted;
                 }
             } else {
-                painted = SUCCEEDED(paint->PaintFrame(frame, 0));
+                painted = SUCCEEDED(paint->PaintVideo(frame, 0));
             }
             if (!painted)
                 TraceLog("%s(%ld): PaintVideoDirect: PaintVideoFrame with active videomode failed!\n", kUnit,
@@ -643,7 +643,7 @@ HRESULT RenderToOutputDevice(VideoOutputDevice* device, ProjektInfo* arrangement
             if (gpu && GpuHasOverlayStage(gpu.p))
                 UploadToOutputSurface(gpu.p, own.p);
             if (paint)
-                paint->PaintFrame(own.p, 0);
+                paint->PaintVideo(own.p, 0);
         }
         if (VideoSettings.vs_UseDynamicFrameCache && !FrameCacheTakesFrames(arrangement, mode)) {
             Held<IWOXVideoModeAsyncDisplay> async(

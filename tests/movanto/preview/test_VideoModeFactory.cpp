@@ -122,7 +122,7 @@ TEST(VideoModeFactory, RefusesBadRecordsAndModesItCannotMake) {
         {sizeof(VideoModeParams), 0x600, 1, E_FAIL},
         {sizeof(VideoModeParams), 0x600, 7, E_FAIL},
         {sizeof(VideoModeParams), 0x600, -3, E_FAIL},
-        {sizeof(VideoModeParams), 0x600, 0, E_FAIL},
+        {sizeof(VideoModeParams), 0x600, 0, E_OUTOFMEMORY}, // the compatibility mode without a window
         {sizeof(VideoModeParams), 0x600, 3, E_FAIL},
         {sizeof(VideoModeParams), 0x600, 4, E_FAIL},
         {sizeof(VideoModeParams), 0x600, 5, E_FAIL},

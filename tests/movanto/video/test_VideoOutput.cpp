@@ -180,12 +180,13 @@ public:
         c->vmc_Flags = VMC_SCALES_ITSELF;
         return S_OK;
     }
-    STDMETHODIMP SetFormat(const VideoFrameRequest* f) override {
+    STDMETHODIMP PrepareFrameFormat(const VideoFrameRequest* f, int) override {
         calls.push_back("format " + std::to_string(f->width) + "x" + std::to_string(f->height));
         return S_OK;
     }
-    STDMETHODIMP GetFormat(VideoFrameRequest*) override { return E_NOTIMPL; }
-    STDMETHODIMP PaintFrame(IUnknown*, DWORD option) override {
+    STDMETHODIMP GetFrameFormat(VideoFrameRequest*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetHandlerEnabled(int) override { return S_OK; }
+    STDMETHODIMP PaintVideo(IWOXVideoFrame*, int option) override {
         calls.push_back("paint " + std::to_string(option));
         return S_OK;
     }
