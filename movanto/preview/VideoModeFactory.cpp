@@ -32,6 +32,7 @@ constexpr uint32_t FourCC(char a, char b, char c, char d) {
 }
 
 std::atomic<int> g_defaultMode{6};
+std::atomic<bool> g_fromSettings{false};
 
 } // namespace
 
@@ -249,12 +250,18 @@ STDMETHODIMP CWOXVideoModeListener::SetMode(int mode, void*) {
     return 1;
 }
 
+void UseProgramDefaultVideoMode(bool use) {
+    g_fromSettings = use;
+}
+
 void SetDefaultVideoMode(int modeType) {
     g_defaultMode = modeType;
+    if (g_fromSettings)
+        ProgramValues.pv_VideoOptimizationMode = modeType;
 }
 
 int GetDefaultVideoMode() {
-    return g_defaultMode;
+    return g_fromSettings ? ProgramValues.pv_VideoOptimizationMode : g_defaultMode.load();
 }
 
 bool IsHardwareMixerMode(IWoxVideoMode* mode) {

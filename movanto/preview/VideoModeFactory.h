@@ -106,4 +106,6 @@ HRESULT ApplyArrangementFormatToVideoMode(ProjektInfo* context);
 
 // The program's default mode type ("VideoOptimizationMode" of "Video", 6 by default).
 void SetDefaultVideoMode(int modeType);
+// With use, the default type is the program's setting (loaded at start, written at exit).
+void UseProgramDefaultVideoMode(bool use);
 int GetDefaultVideoMode();
