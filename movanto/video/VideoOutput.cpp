@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 
@@ -89,18 +90,20 @@ bool ModeScalesItself(IUnknown* mode) {
     return SUCCEEDED(info->GetCapabilities(&caps)) && (caps.vmc_Flags & VMC_SCALES_ITSELF);
 }
 
-VideoDeviceActionRecord ActionRecord(const VideoOutputTarget& target) {
-    VideoDeviceActionRecord record{};
-    record.vda_Size = sizeof record;
-    for (int i = 0; i < 4; ++i)
-        record.vda_Target[i] = target.words[i];
+// The device record of a target: its size, the target's four words as the device id, the rest 0.
+VideoOutputDeviceInfo ActionRecord(const VideoOutputTarget& target) {
+    VideoOutputDeviceInfo record;
+    std::memset(&record, 0, sizeof record);
+    record.cbSize = sizeof record;
+    static_assert(sizeof target.words == sizeof record.deviceId);
+    std::memcpy(&record.deviceId, target.words, sizeof record.deviceId);
     return record;
 }
 
 // Sends the target's record as the action; false when the action failed.
 bool DoAction(IWOXVideoModeDeviceActions* actions, const VideoOutputTarget& target, DWORD action) {
-    VideoDeviceActionRecord record = ActionRecord(target);
-    return SUCCEEDED(actions->DoDeviceAction(&record, action));
+    VideoOutputDeviceInfo record = ActionRecord(target);
+    return SUCCEEDED(actions->DoDeviceAction(&record, static_cast<int>(action)));
 }
 
 // The frame's picture for the target, or the frame itself (both a new reference).
