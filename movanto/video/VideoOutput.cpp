@@ -74,23 +74,44 @@ template <typename T> struct Held {
 
 bool DescribeMode(IUnknown* mode, VideoModeDescription* description) {
     Held<IWOXVideoModeInfo> info(Query<IWOXVideoModeInfo>(mode, IID_IWOXVideoModeInfo));
-    if (!info)
+    if (info) {
+        *description = VideoModeDescription{};
+        description->vmd_Size = sizeof(VideoModeDescription);
+        return SUCCEEDED(info->GetDescription(description));
+    }
+    // A display mode of the video preview describes itself through its parameters.
+    Held<IWoxVideoMode> own(Query<IWoxVideoMode>(mode, IID_IWoxVideoMode));
+    if (!own)
+        return false;
+    VideoModeParams p{};
+    p.cbSize = sizeof p;
+    p.validMask = VMP_OWNER_WINDOW | VMP_WINDOW_RECT | VMP_MODE_TYPE;
+    if (FAILED(own->GetParams(&p)))
         return false;
     *description = VideoModeDescription{};
     description->vmd_Size = sizeof(VideoModeDescription);
-    return SUCCEEDED(info->GetDescription(description));
+    description->vmd_Window = p.ownerWindow;
+    description->vmd_Rect = p.windowRect;
+    // Kind 6 is a mode that composes on the graphics card; any other mode is painted frames.
+    Held<IWOXVideoModeGpu> gpu(Query<IWOXVideoModeGpu>(mode, IID_IWOXVideoModeGpu));
+    description->vmd_DeviceKind = gpu ? 6u : p.ModeType == 6 ? 0u : static_cast<uint32_t>(p.ModeType);
+    return true;
 }
 
 bool ModeScalesItself(IUnknown* mode) {
     Held<IWOXVideoModeInfo> info(Query<IWOXVideoModeInfo>(mode, IID_IWOXVideoModeInfo));
-    if (!info)
+    if (info) {
+        VideoModeCapabilities caps{};
+        caps.vmc_Size = sizeof caps;
+        return SUCCEEDED(info->GetCapabilities(&caps)) && (caps.vmc_Flags & VMC_SCALES_ITSELF);
+    }
+    Held<IWoxVideoMode> own(Query<IWoxVideoMode>(mode, IID_IWoxVideoMode));
+    if (!own)
         return false;
-    VideoModeCapabilities caps{};
-    caps.vmc_Size = sizeof caps;
-    return SUCCEEDED(info->GetCapabilities(&caps)) && (caps.vmc_Flags & VMC_SCALES_ITSELF);
+    VideoModeCaps caps{sizeof(VideoModeCaps), VMC_REQUEST_CAPS, 0, nullptr, 0};
+    return SUCCEEDED(own->GetCapabilities(&caps)) && (caps.caps & VMC_SCALES_ITSELF);
 }
 
-// The device record of a target: its size, the target's four words as the device id, the rest 0.
 VideoOutputDeviceInfo ActionRecord(const VideoOutputTarget& target) {
     VideoOutputDeviceInfo record;
     std::memset(&record, 0, sizeof record);

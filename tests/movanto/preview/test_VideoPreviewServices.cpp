@@ -81,6 +81,20 @@ TEST_F(VideoPreviewServicesTest, TheActiveModeIsReachedFromBelow) {
         NotifyPlayStateListeners(nullptr, PE_PLAY_STOPPED);
         EXPECT_FALSE(vfw->IsDisabled());
         SetProgramListenerAccu(previous);
+        // The render entry's device is the mode with its owner's window; a frame it paints is
+        // what the mode shows.
+        VideoOutputDevice* device = MonitorOutputDevice(nullptr);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->window, window);
+        EXPECT_EQ(device->rect.right, 320);
+        EXPECT_NE(device->kind, 6);
+        IWOXVideoFrame* frame = MakeRgbFrame(720, 576, nullptr, 0, 0, 255);
+        PaintVideoDirect(device, nullptr, frame);
+        IWOXVideoFrame* shown = vfw->ActiveCacheFrame();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(PixelAt(shown, 160, 120)[2], 255);
+        frame->Release();
+        ReleaseVideoOutputDevice(device);
         EXPECT_EQ(SetVideoOptiModeFallback(3, false, __FILE__, __LINE__), 0);
         EXPECT_EQ(owner.mode, static_cast<IWoxVideoMode*>(vfw));
         ReleaseActiveVideoOutput();
