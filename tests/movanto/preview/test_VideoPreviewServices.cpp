@@ -1,6 +1,8 @@
 #include "preview/VideoPreviewServices.h"
 
+#include "TestSupport.h"
 #include "VfWTestSupport.h"
+#include "core/AppServices.h"
 #include "core/ProgramListeners.h"
 #include "dialogs/VideoModeServices.h"
 #include "preview/VfWVideoMode.h"
@@ -48,6 +50,28 @@ TEST_F(VideoPreviewServicesTest, TheSettingsAskTheRealModes) {
     EXPECT_EQ(map["VfW_Caps"], "28");
     EXPECT_EQ(map["Capture_DeinterlaceFlags"], "133");
     EXPECT_EQ(map["VfW_Playback_DeinterlaceMode"], ""); // asked, never written: not saved
+    // Written to a settings file, read back by crudini and python's uuid.
+    if (testsupport::HaveTool("crudini") && !testsupport::SystemPython().empty()) {
+        testsupport::ScopedTempDir dir;
+        const CString previous = CNelk4App::GetSettingsFile();
+        CNelk4App::SetSettingsFile(dir.file("movanto.ini").c_str());
+        EXPECT_TRUE(SaveVideoOptiModeSection(map));
+        CNelk4App::SetSettingsFile(previous);
+        const std::string file = "'" + dir.file("movanto.ini") + "'";
+        std::string out;
+        testsupport::RunCommand("crudini --get " + file + " VideoOptiMode VfW_Caps", &out);
+        EXPECT_EQ(out, "28\n");
+        out.clear();
+        testsupport::RunCommand("crudini --get " + file + " VideoOptiMode Capture_DeinterlaceFlags", &out);
+        EXPECT_EQ(out, "133\n");
+        EXPECT_NE(testsupport::RunCommand("crudini --get " + file + " VideoOptiMode VfW_Playback_DeinterlaceMode"), 0);
+        out.clear();
+        testsupport::RunCommand("crudini --get " + file + " VideoOptiMode DShowVMR9_Capture_DeinterlaceMode", &out);
+        EXPECT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " -c 'import uuid,sys; uuid.UUID(sys.argv[1])' '" +
+                                          out.substr(0, out.find('\n')) + "'"),
+                  0)
+            << out;
+    }
     const CWoxVideoModeSettings vfw(0, VIDEO_MODE_USAGE_PLAYBACK);
     EXPECT_TRUE(IsEqualGUID(vfw.GetConnectionSubtype(), MEDIASUBTYPE_RGB24));
     EXPECT_TRUE(GetDeinterlaceModes(0).empty());
