@@ -130,15 +130,22 @@ HRESULT CWoxPlaybackVideoModeHandler::PrepareBitmap(IWOXVideoFrame** holder, IWO
     return hr;
 }
 
-HRESULT CWoxPlaybackVideoModeHandler::ConvertFrame(IWOXVideoFrame** holder, IWOXVideoFrame* frame) {
-    if (!holder || !frame)
+HRESULT CWoxPlaybackVideoModeHandler::ParamsAndFormat(IWOXVideoFrame* frame, const VideoModeParams** params,
+                                                      VideoFrameRequest* format) {
+    if (!frame)
         return E_POINTER;
-    const VideoModeParams* params = GetStoredParams();
-    if (!params)
-        return E_FAIL;
-    VideoFrameRequest format{};
-    if (FAILED(frame->GetFormat(&format)))
-        return E_FAIL;
+    *params = GetStoredParams();
+    *format = VideoFrameRequest{};
+    return *params && SUCCEEDED(frame->GetFormat(format)) ? S_OK : E_FAIL;
+}
+
+HRESULT CWoxPlaybackVideoModeHandler::ConvertFrame(IWOXVideoFrame** holder, IWOXVideoFrame* frame) {
+    if (!holder)
+        return E_POINTER;
+    const VideoModeParams* params = nullptr;
+    VideoFrameRequest format;
+    if (const HRESULT ready = ParamsAndFormat(frame, &params, &format); FAILED(ready))
+        return ready;
     if (IsEqualGUID(format.subtype, params->colourFormat)) {
         frame->AddRef();
         if (*holder)
@@ -191,15 +198,12 @@ HRESULT CWoxPlaybackVideoModeHandler::ConvertFrame(IWOXVideoFrame** holder, IWOX
 }
 
 HRESULT CWoxPlaybackVideoModeHandler::PaintVideo(IWOXVideoFrame* frame, int flags) {
-    if (!frame)
-        return E_POINTER;
-    const VideoModeParams* params = GetStoredParams();
-    if (!params)
-        return E_FAIL;
-    VideoFrameRequest format{};
-    if (FAILED(frame->GetFormat(&format)))
-        return E_FAIL;
-    HRESULT hr = CheckBitmapSize(params, format);
+    const VideoModeParams* params = nullptr;
+    VideoFrameRequest format;
+    HRESULT hr = ParamsAndFormat(frame, &params, &format);
+    if (FAILED(hr))
+        return hr;
+    hr = CheckBitmapSize(params, format);
     if (FAILED(hr)) {
         TraceLog("%s(%ld) CWoxPlaybackVideoModeHandler::PaintVideo ERROR: wrong bitmap size (biWidth = %ld, "
                  "biHeight = %ld, VideoModeWidth = %ld, VideoModeHeight = %ld, VideoModePitch = %ld\n",

@@ -42,6 +42,8 @@ public:
     bool IsDisabled() const { return m_enabled == 0; }
 
 private:
+    // The stored parameters and the frame's format: E_POINTER without frame, E_FAIL without either.
+    HRESULT ParamsAndFormat(IWOXVideoFrame* frame, const VideoModeParams** params, VideoFrameRequest* format);
     int m_enabled = 1;
 };
 

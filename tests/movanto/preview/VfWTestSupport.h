@@ -74,19 +74,25 @@ private:
     bool m_keep;
 };
 
-// A frame of the size from the global allocator; bottom-up RGB24 rows, top-down source rows
-// when given (3 bytes a pixel, tightly packed), else one colour.
-inline IWOXVideoFrame* MakeRgbFrame(int width, int height, const unsigned char* topDownRows = nullptr,
-                                    unsigned char b = 0, unsigned char g = 0, unsigned char r = 0,
-                                    double aspect = 4.0 / 3.0) {
+// A frame of the format and size from the global allocator (contents not set), or null.
+inline IWOXVideoFrame* MakeFrame(const GUID& subtype, int width, int height, double aspect) {
     IWOXVideoAllocator* allocator = nullptr;
     if (FAILED(GetGlobalVideoAllocator(&allocator)))
         return nullptr;
     VideoFrameRequest request;
-    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, SIZE{width, height}, aspect, 0);
+    InitVideoFrameRequest(&request, subtype, SIZE{width, height}, aspect, 0);
     IWOXVideoFrame* frame = nullptr;
     allocator->AllocVideoFrame(&frame, &request, 0, __FILE__, __LINE__);
     allocator->Release();
+    return frame;
+}
+
+// An RGB24 frame of the size: bottom-up rows, from top-down source rows when given (3 bytes a
+// pixel, tightly packed), else of one colour.
+inline IWOXVideoFrame* MakeRgbFrame(int width, int height, const unsigned char* topDownRows = nullptr,
+                                    unsigned char b = 0, unsigned char g = 0, unsigned char r = 0,
+                                    double aspect = 4.0 / 3.0) {
+    IWOXVideoFrame* frame = MakeFrame(MEDIASUBTYPE_RGB24, width, height, aspect);
     if (!frame)
         return nullptr;
     BYTE* bits = frame->GetBits();

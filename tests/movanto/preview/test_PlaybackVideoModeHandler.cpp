@@ -12,19 +12,8 @@
 
 namespace {
 
+using vfwtest::MakeFrame;
 using vfwtest::MakeRgbFrame;
-
-IWOXVideoFrame* MakeFrame(const GUID& subtype, int w, int h, double aspect) {
-    IWOXVideoAllocator* allocator = nullptr;
-    if (FAILED(GetGlobalVideoAllocator(&allocator)))
-        return nullptr;
-    VideoFrameRequest request;
-    InitVideoFrameRequest(&request, subtype, SIZE{w, h}, aspect, 0);
-    IWOXVideoFrame* frame = nullptr;
-    allocator->AllocVideoFrame(&frame, &request, 0, __FILE__, __LINE__);
-    allocator->Release();
-    return frame;
-}
 
 // Frames are checked against the mode, converted when the mode wants YUY2 or YV12 and shown;
 // a frame of the mode's own format passes as it is.
