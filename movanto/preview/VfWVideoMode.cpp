@@ -296,7 +296,11 @@ STDMETHODIMP CWoxVfWVideoMode::DoDeviceAction(VideoOutputDeviceInfo* d, int acti
 // ---- Cache frames ----
 
 double CWoxVfWVideoMode::CacheAspectFor(const VideoOutputDeviceInfo& info) const {
-    return (StoredParams().displayFlags & VMP_FLAG_KEEP_ASPECT) ? VideoModeDeviceList::EffectiveAspect(info) : -1.0;
+    if (!(StoredParams().displayFlags & VMP_FLAG_KEEP_ASPECT))
+        return -1.0;
+    // An unusable aspect (0, negative, NaN) keeps none: the picture fills the window.
+    const double aspect = VideoModeDeviceList::EffectiveAspect(info);
+    return std::isfinite(aspect) && aspect > 0 ? aspect : -1.0;
 }
 
 HRESULT CWoxVfWVideoMode::RefreshCacheFrame(const VideoOutputDeviceInfo& info, Device* device) {
@@ -360,7 +364,7 @@ HRESULT CWoxVfWVideoMode::ScaleIntoCache(const VideoOutputDeviceInfo& info, Devi
     BYTE* cacheBits = device->cacheFrame->GetBits();
     const LONG w = c->biWidth, h = std::abs(c->biHeight);
     RECT target{0, 0, w, h};
-    if (device->cacheAspect != 0 && (StoredParams().displayFlags & VMP_FLAG_KEEP_ASPECT)) {
+    if (device->cacheAspect > 0 && (StoredParams().displayFlags & VMP_FLAG_KEEP_ASPECT)) {
         const RECT inner = FitRectToAspect(FrameAspect(source), w, h);
         if (!IsRectEmpty(&inner))
             target = inner;

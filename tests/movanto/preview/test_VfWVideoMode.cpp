@@ -70,6 +70,32 @@ TEST_F(VfWVideoModeTest, FramesAreFittedIntoTheWindowWithBars) {
     }
 }
 
+// Unusable aspects of the device (0, negative, NaN) keep none: the picture fills the window.
+TEST_F(VfWVideoModeTest, UnusableAspectsFillTheWindow) {
+    HWND window = MakeOwnerWindow(400, 288);
+    {
+        WindowOwner owner(window, RECT{0, 0, 400, 288}, true);
+        ASSERT_EQ(owner.ActivateVideoMode(VIDEO_MODE_VFW), S_OK);
+        IWoxPlaybackVideoMode* paint = Query<IWoxPlaybackVideoMode>(owner.mode, IID_IWoxPlaybackVideoMode);
+        IWOXVideoFrame* frame = MakeRgbFrame(720, 576, nullptr, 255, 255, 255);
+        for (double aspect : {0.0, -1.5, std::nan("")}) {
+            VideoModeParams p{};
+            p.cbSize = sizeof p;
+            p.validMask = VMP_ASPECT_RATIO;
+            p.aspectRatio = aspect;
+            EXPECT_EQ(owner.mode->SetParams(&p), S_OK);
+            EXPECT_EQ(paint->PaintVideo(frame, 0), S_OK) << aspect;
+            IWOXVideoFrame* cache = AsVfW(owner.mode)->ActiveCacheFrame();
+            ASSERT_NE(cache, nullptr);
+            EXPECT_FALSE(IsBlack(PixelAt(cache, 0, 144))) << aspect;
+            EXPECT_FALSE(IsBlack(PixelAt(cache, 399, 144))) << aspect;
+        }
+        frame->Release();
+        paint->Release();
+    }
+    DestroyWindow(window);
+}
+
 // A frame of the window's size with the whole view is drawn as it is: it becomes the cache
 // frame, no frame is allocated; the next frame of another size gets a cache frame of its own
 // and leaves the painter's frame untouched.
