@@ -5,6 +5,7 @@
 #include "core/AppServices.h"
 #include "layout/LayoutAccess.h"
 #include "objects/ObjectCommands.h"
+#include "preview/VideoPreviewServices.h"
 #include "shell/ApplicationLifeCycle.h"
 #include "shell/CrashHandler.h"
 #include "shell/MainFrameApp.h"
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     SetDocumentTemplateHooks(&RegisterDocuments, &UnregisterNelk4Documents);
     // The document's object, range and track commands.
     RegisterObjectServices();
+    // The display modes: the active mode for the render entry, the modes the settings offer.
+    RegisterVideoPreviewServices();
     CApplicationLifeCycle lifeCycle;
     int code = 0;
     {
@@ -39,6 +42,7 @@ int main(int argc, char** argv) {
         code = AfxWinMain(argc, argv);
         RemoveApplicationHooks();
     }
+    UnregisterVideoPreviewServices();
     UnregisterObjectServices();
     if (code != 0)
         std::fprintf(stderr, "movanto: the program ended with %d (see the log).\n", code);

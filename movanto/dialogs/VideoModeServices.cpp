@@ -2,6 +2,7 @@
 
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "core/ServiceSeams.h"
 #include "core/TextHelpers.h"
 
 #include <objbase.h>
@@ -169,7 +170,8 @@ CString GetVideoModeDisplayName(int modeId) {
     return m ? CString(LoadResString(m->nameId)) : CString("unknown");
 }
 
-void SetVideoModeBackendForTesting(const tVideoModeBackend* backend) {
+void SetVideoModeBackendServices(const tVideoModeBackend* backend) {
+    NoteServiceSeam("SetVideoModeBackendServices", backend != nullptr);
     g_backend = backend;
 }
 
@@ -397,18 +399,23 @@ bool CWoxVideoModeSettings::Equals(const CWoxVideoModeSettings& o) const {
 }
 
 bool GetActiveVideoModeSettings(CWoxVideoModeSettings* out) {
-    if (g_activeMode < 0)
+    const int active = GetActiveVideoModeId();
+    if (active < 0)
         return false;
     if (out)
-        out->SetModeAndUsage(g_activeMode, VIDEO_MODE_USAGE_PLAYBACK);
+        out->SetModeAndUsage(active, VIDEO_MODE_USAGE_PLAYBACK);
     return true;
 }
 
 int GetActiveVideoModeId() {
+    if (g_backend && g_backend->activeMode)
+        return g_backend->activeMode();
     return g_activeMode;
 }
 
 void ReleaseActiveVideoOutput() {
+    if (g_backend && g_backend->releaseActive)
+        g_backend->releaseActive();
     g_activeMode = -1;
 }
 
@@ -424,6 +431,8 @@ bool SwitchActiveVideoMode(int modeId) {
 }
 
 int SetVideoOptiModeFallback(int failedModeId, bool reselect, const char* file, int line) {
+    if (g_backend && g_backend->fallback)
+        return g_backend->fallback(failedModeId, reselect, file, line);
     TraceLog("Called SetVideoOptiModeFallback (%d) from %s:%d\n", failedModeId, file ? file : "", line);
     for (const _VideoOptiModeInfo& m : ListVideoModes(VMCAPS_ARRANGER_PLAYBACK)) {
         if (m.modeId == failedModeId)

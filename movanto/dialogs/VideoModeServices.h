@@ -64,8 +64,17 @@ struct tVideoModeBackend {
     std::vector<GUID> (*colourFormats)(int modeId);
     // Whether the backend can make a mode of the type; null member: only the built-in table.
     bool (*canCreate)(int modeId);
+    // After a failed switch: the mode now active (-1: none); null member: the built-in choice.
+    int (*fallback)(int failedModeId, bool reselect, const char* file, int line);
+    // The active mode's type, -1 without one; and releasing it. Null members: the last switch.
+    int (*activeMode)();
+    void (*releaseActive)();
 };
-void SetVideoModeBackendForTesting(const tVideoModeBackend* backend);
+// The video preview's modes (null: the built-in table alone).
+void SetVideoModeBackendServices(const tVideoModeBackend* backend);
+inline void SetVideoModeBackendForTesting(const tVideoModeBackend* backend) {
+    SetVideoModeBackendServices(backend);
+}
 DWORD GetVideoModeCaps(int modeId);
 std::vector<tDeinterlaceModeEntry> GetDeinterlaceModes(int modeId);
 

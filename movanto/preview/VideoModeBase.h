@@ -40,6 +40,8 @@ protected:
     virtual ~CWoxVideoModeBase();
     // Called from the constructor of the most derived class so its defaults take part.
     void ResetToDefaults() { GetDefaultParams(&m_params); }
+    // The stored record for the mode's own fitting (it keeps its size and full mask).
+    VideoModeParams& MutableStoredParams() { return m_params; }
 
 private:
     void TakeOverSettings();

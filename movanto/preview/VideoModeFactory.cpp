@@ -3,8 +3,11 @@
 #include "Formate/import/ImportModules.h"
 #include "core/Logger.h"
 #include "dialogs/VideoModeServices.h"
+#include "model/ProjektConstruction.h"
 #include "project/ProjectFileHelpers.h"
+#include "video/Video1.h"
 #include "shell/ProgramSettings.h"
+#include "preview/VfWVideoMode.h"
 #include "preview/VideoModeOwner.h"
 
 #include <atomic>
@@ -29,6 +32,7 @@ constexpr uint32_t FourCC(char a, char b, char c, char d) {
 }
 
 std::atomic<int> g_defaultMode{6};
+std::atomic<bool> g_fromSettings{false};
 
 } // namespace
 
@@ -110,6 +114,46 @@ HRESULT FillCaptureVideoModeParams(VideoModeParams* params, const RECT* sourceRe
     return S_OK;
 }
 
+namespace {
+
+// The mode object of a type; types 3, 4 and 5 (the DirectShow modes) are not in this program.
+HRESULT MakeModeObject(int type, IWoxVideoMode** mode) {
+    *mode = nullptr;
+    switch (type) {
+    case VIDEO_MODE_VFW:
+        *mode = new CWoxVfWVideoMode;
+        return S_OK;
+    case VIDEO_MODE_D3D_DRAW:
+        if (FAILED(CreateInstanceFromModuleDll(HARDWARE_MIXER_MODULE, CLSID_WoxHardwareMixer, IID_IWoxVideoMode,
+                                               reinterpret_cast<void**>(mode), 0, HARDWARE_MIXER_FOLDER)) ||
+            !*mode) {
+            *mode = nullptr;
+            TraceLog("%s(%ld): the hardware mixer %s/%s cannot be made\n", __FILE__, int(__LINE__),
+                     HARDWARE_MIXER_FOLDER, HARDWARE_MIXER_MODULE);
+            return E_FAIL;
+        }
+        return S_OK;
+    default:
+        return E_FAIL;
+    }
+}
+
+std::atomic<bool> g_renderingOnGraphicsCard{false};
+
+} // namespace
+
+void SwitchVideoRenderingDevice(bool toGraphicsCard, bool flag) {
+    (void)flag;
+    TraceLog("---> GPU/CPU Switch %s before\n", toGraphicsCard ? "From CPU TO GPU" : "From GPU TO CPU");
+    // The engine composes every frame on the processor: there is no graphics-card path to move
+    // the rendering to, so it stays where it is.
+    g_renderingOnGraphicsCard = false;
+}
+
+bool IsVideoRenderingOnGraphicsCard() {
+    return g_renderingOnGraphicsCard;
+}
+
 HRESULT CreateVideoModeFromParams(VideoModeParams* params, const VideoModeGraphInfo* extra,
                                   IWoxVideoMode** holder, IWoxVideoModeLock* lock, int flags) {
     (void)extra;
@@ -118,52 +162,106 @@ HRESULT CreateVideoModeFromParams(VideoModeParams* params, const VideoModeGraphI
     if (params->cbSize != sizeof(VideoModeParams) || (params->validMask & VMP_MODE_TYPE) == 0 ||
         (params->validMask & VMP_OUTPUT_KIND) == 0)
         return E_FAIL;
-    switch (params->ModeType) {
-    case VIDEO_MODE_D3D_DRAW: {
-        if (!holder)
-            return E_POINTER;
-        IWoxVideoMode* mode = nullptr;
-        if (FAILED(CreateInstanceFromModuleDll(HARDWARE_MIXER_MODULE, CLSID_WoxHardwareMixer,
-                                               IID_IWoxVideoMode, reinterpret_cast<void**>(&mode), 0,
-                                               HARDWARE_MIXER_FOLDER)) ||
-            !mode) {
-            TraceLog("WoxVideoMode: the hardware mixer %s/%s cannot be made\n", HARDWARE_MIXER_FOLDER,
-                     HARDWARE_MIXER_MODULE);
-            return E_FAIL;
-        }
-        if (!(flags & VM_CREATE_BARE)) {
-            const HRESULT hr = mode->Create(params, 0, lock);
-            if (FAILED(hr)) {
-                mode->Release();
-                return hr;
-            }
-        }
-        *holder = mode;
-        return S_OK;
-    }
+    const int type = params->ModeType;
+    switch (type) {
     case VIDEO_MODE_VFW:
-        // The compatibility mode has no implementation in this program yet.
-        if (!holder)
-            return E_POINTER;
-        return E_FAIL;
+    case VIDEO_MODE_D3D_DRAW:
     case VIDEO_MODE_DSHOW_VMR9:
     case VIDEO_MODE_DSHOW_OVERLAY:
     case VIDEO_MODE_DSHOW_DEFAULT_RENDERER:
-        // The DirectShow modes are not part of this program yet.
         if (!holder)
             return E_POINTER;
-        return E_FAIL;
+        break;
     default:
         return E_FAIL;
     }
+    IWoxVideoMode* mode = nullptr;
+    const HRESULT made = MakeModeObject(type, &mode);
+    if (FAILED(made))
+        return made;
+    if (!(flags & VM_CREATE_BARE)) {
+        const HRESULT hr = mode->Create(params, 0, lock);
+        if (FAILED(hr)) {
+            mode->Release();
+            return hr;
+        }
+    }
+    if (*holder)
+        (*holder)->Release();
+    *holder = mode;
+    if (!(flags & VM_CREATE_BARE)) {
+        ApplyDeviceToVideoMode(mode, GUID_NULL);
+        RegisterVideoModeListener(holder);
+        if (IsHardwareMixerMode(mode))
+            SwitchVideoRenderingDevice(true, true);
+    }
+    return S_OK;
+}
+
+HRESULT RegisterVideoModeListener(IWoxVideoMode** holder) {
+    if (!holder || !*holder)
+        return E_FAIL;
+    IWoxVideoModeListenerRegistration* registration = nullptr;
+    if (FAILED((*holder)->QueryInterface(IID_IWoxVideoModeListenerRegistration,
+                                         reinterpret_cast<void**>(&registration))) ||
+        !registration)
+        return E_FAIL;
+    VideoModeListenerRecord record{};
+    record.listener = &VideoModeListener();
+    registration->RegisterListener(&record);
+    registration->Release();
+    return S_OK;
+}
+
+CWOXVideoModeListener& VideoModeListener() {
+    static CWOXVideoModeListener listener;
+    return listener;
+}
+
+STDMETHODIMP CWOXVideoModeListener::QueryInterface(REFIID riid, void** object) {
+    if (!object)
+        return E_POINTER;
+    if (IsEqualGUID(riid, IID_IWOXVideoModeListener)) {
+        *object = this;
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) CWOXVideoModeListener::AddRef() {
+    return static_cast<ULONG>(++m_refs);
+}
+
+STDMETHODIMP_(ULONG) CWOXVideoModeListener::Release() {
+    // The one listener of the process lives until exit.
+    const LONG left = --m_refs;
+    return static_cast<ULONG>(left < 0 ? 0 : left);
+}
+
+STDMETHODIMP CWOXVideoModeListener::SetMode(int mode, void*) {
+    if (ActiveVideoModeImplementsInterface()) {
+        if (mode == 1)
+            SwitchVideoRenderingDevice(false, false);
+        else if (mode == 2)
+            SwitchVideoRenderingDevice(true, true);
+    }
+    return 1;
+}
+
+void UseProgramDefaultVideoMode(bool use) {
+    g_fromSettings = use;
 }
 
 void SetDefaultVideoMode(int modeType) {
     g_defaultMode = modeType;
+    if (g_fromSettings)
+        ProgramValues.pv_VideoOptimizationMode = modeType;
 }
 
 int GetDefaultVideoMode() {
-    return g_defaultMode;
+    return g_fromSettings ? ProgramValues.pv_VideoOptimizationMode : g_defaultMode.load();
 }
 
 bool IsHardwareMixerMode(IWoxVideoMode* mode) {
@@ -232,6 +330,34 @@ HRESULT OnPlayStateForVideoMode(int event) {
         hr = playback->SetHandlerEnabled(event == 5 ? 0 : 1);
         playback->Release();
     }
+    mode->Release();
+    return hr;
+}
+
+ProjektInfo* GetVideoModeContext() {
+    // The video monitor is not part of this program: the current arrangement.
+    return GetCurrentArrangement();
+}
+
+HRESULT ApplyArrangementFormatToVideoMode(ProjektInfo* context) {
+    IWoxVideoMode* mode = nullptr;
+    if (FAILED(GetActiveVideoMode(&mode)) || !mode)
+        return E_FAIL;
+    ProjektInfo* arrangement = context ? context : GetVideoModeContext();
+    VideoFrameRequest format;
+    InitVideoFrameRequestForProject(&format, arrangement);
+    if (!arrangement || !IsVideoFrameRequestValid(&format)) {
+        mode->Release();
+        return E_FAIL;
+    }
+    HRESULT hr = S_OK;
+    IWoxPlaybackVideoMode* playback = nullptr;
+    if (SUCCEEDED(mode->QueryInterface(IID_IWoxPlaybackVideoMode, reinterpret_cast<void**>(&playback))) &&
+        playback) {
+        hr = playback->PrepareFrameFormat(&format, 3);
+        playback->Release();
+    }
+    ApplyDeviceToVideoMode(mode, GUID_NULL);
     mode->Release();
     return hr;
 }

@@ -2,10 +2,12 @@
 // record into a mode of its type, and the small conversions the modes and the video engine share.
 #pragma once
 
+#include "model/Forward.h"
 #include "video/VideoModeInterfaces.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 
 // The hardware mixer an outside module provides.
@@ -44,6 +46,48 @@ HRESULT FillCaptureVideoModeParams(VideoModeParams* params, const RECT* sourceRe
 HRESULT CreateVideoModeFromParams(VideoModeParams* params, const VideoModeGraphInfo* extra,
                                   IWoxVideoMode** holder, IWoxVideoModeLock* lock, int flags);
 
+// Moves the video rendering between the processor and the graphics card (logged); the engine
+// composes on the processor only, so rendering stays there.
+void SwitchVideoRenderingDevice(bool toGraphicsCard, bool flag);
+bool IsVideoRenderingOnGraphicsCard();
+
+// The interface through which a mode takes the program's video-mode listener (slot 5 with a
+// record that is zero but for its last field, the listener).
+DEFINE_GUID(IID_IWoxVideoModeListenerRegistration, 0x8D69F388, 0x7DC9, 0x4DAA, 0x9A, 0x35, 0xA5, 0xCC, 0x3E,
+            0x30, 0x98, 0x87);
+struct VideoModeListenerRecord {
+    uint8_t reserved[48];
+    IUnknown* listener;
+};
+static_assert(sizeof(void*) != 8 || sizeof(VideoModeListenerRecord) == 56);
+struct IWoxVideoModeListenerRegistration : public IUnknown {
+    STDMETHOD(Reserved3)() PURE;
+    STDMETHOD(Reserved4)() PURE;
+    STDMETHOD(RegisterListener)(VideoModeListenerRecord* record) PURE;
+
+protected:
+    ~IWoxVideoModeListenerRegistration() = default;
+};
+// The listener's own interface.
+DEFINE_GUID(IID_IWOXVideoModeListener, 0xCED48C11, 0x2DEA, 0x406B, 0xAB, 0x3D, 0x3A, 0x68, 0x8D, 0x76, 0xA7,
+            0xA9);
+
+// The program's one video-mode listener: told by the mixer whether frames are drawn by the
+// processor (mode 1) or the graphics card (mode 2); answers 1. Never deleted through Release.
+class CWOXVideoModeListener final : public IUnknown {
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+    STDMETHODIMP SetMode(int mode, void* data);
+
+private:
+    std::atomic<LONG> m_refs{0};
+};
+CWOXVideoModeListener& VideoModeListener();
+// Hands the listener to the held mode; E_FAIL without mode or when it does not take listeners.
+HRESULT RegisterVideoModeListener(IWoxVideoMode** holder);
+
 // Whether the mode is the hardware mixer (answers its interface).
 bool IsHardwareMixerMode(IWoxVideoMode* mode);
 bool ActiveVideoModeImplementsInterface();
@@ -54,6 +98,14 @@ HRESULT ApplyDeviceToVideoMode(IWoxVideoMode* mode, const GUID& deviceId);
 // hears actions 8 or 9, its frame path is switched off while playback runs. Other events: 1.
 HRESULT OnPlayStateForVideoMode(int event);
 
+// The arrangement the modes work for.
+ProjektInfo* GetVideoModeContext();
+// Hands the arrangement's frame format (the context, else GetVideoModeContext) to the active
+// mode and repaints its active device; E_FAIL without active mode or format.
+HRESULT ApplyArrangementFormatToVideoMode(ProjektInfo* context);
+
 // The program's default mode type ("VideoOptimizationMode" of "Video", 6 by default).
 void SetDefaultVideoMode(int modeType);
+// With use, the default type is the program's setting (loaded at start, written at exit).
+void UseProgramDefaultVideoMode(bool use);
 int GetDefaultVideoMode();

@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 #include "dialogs/VideoModeServices.h"
 #include "preview/VideoModeFactory.h"
+#include "project/ProjectFileHelpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -246,6 +247,8 @@ HRESULT CWoxVideoModeOwner::CreateVideoMode(int modeType) {
                      __FILE__, __LINE__);
         }
     }
+    // Created or not, the active playback mode takes the arrangement's frame format.
+    ApplyArrangementFormatToVideoMode(nullptr);
     lock->Unlock();
     lock->Release();
     return hr;
@@ -269,6 +272,8 @@ HRESULT CWoxVideoModeOwner::ReleaseVideoMode() {
                             (*theirs)->Release();
                             *theirs = nullptr;
                         }
+            if (IsHardwareMixerMode(*holder))
+                SwitchVideoRenderingDevice(false, false);
             (*holder)->Release();
             *holder = nullptr;
             hr = S_OK;
@@ -512,4 +517,47 @@ int GetActiveVideoModeType() {
 
 size_t VideoModeOwnerCount() {
     return g_owners.size();
+}
+
+HRESULT SetActiveVideoModeFallback(int modeType, bool setDefault, const char* file, int line, int* usedMode) {
+    if (usedMode)
+        *usedMode = VIDEO_MODE_NONE;
+    if (IsRecorderActive() || g_owners.empty())
+        return E_FAIL;
+    TraceLog("%s(%d): Called SetVideoOptiModeFallback\n", file ? file : "", line);
+    CWoxVideoModeOwner* owner = FindActiveVideoModeOwner();
+    if (!owner)
+        owner = g_owners.back();
+    IWoxVideoMode** holder = owner->GetVideoModeHolder();
+    if (holder && *holder) {
+        VideoModeParams p{};
+        p.cbSize = sizeof p;
+        p.validMask = VMP_MODE_TYPE;
+        if (SUCCEEDED((*holder)->GetParams(&p)) && p.ModeType != modeType) {
+            TraceLog("%s(%d): INFO: There is no need to set the fallback for %d, because the active video mode is "
+                     "%d\n",
+                     __FILE__, __LINE__, modeType, p.ModeType);
+            if (setDefault)
+                SetDefaultVideoMode(p.ModeType);
+            if (usedMode)
+                *usedMode = p.ModeType;
+            return 1;
+        }
+    }
+    TraceLog("%s(%d): Trying to set fallback videomode(%s)...", __FILE__, __LINE__, GetVideoModeName(modeType));
+    owner->ReleaseVideoMode();
+    int used = VIDEO_MODE_NONE;
+    const HRESULT hr = owner->CreateVideoModeWithFallback(owner->GetFirstFallbackMode(modeType, true), &used, true);
+    if (FAILED(hr) || used == VIDEO_MODE_NONE) {
+        TraceLog(" failed\n");
+        TraceLog("%s(%d): ERROR: Cannot create any video mode!\n", __FILE__, __LINE__);
+        return FAILED(hr) ? hr : E_FAIL;
+    }
+    const int resolved = used == VIDEO_MODE_DEFAULT ? GetDefaultVideoMode() : used;
+    TraceLog(" success, new mode is %s\n", GetVideoModeName(resolved));
+    if (setDefault)
+        SetDefaultVideoMode(resolved);
+    if (usedMode)
+        *usedMode = resolved;
+    return hr;
 }

@@ -83,3 +83,8 @@ HWND GetActiveVideoModeWindow();
 // 4 without an active mode.
 int GetActiveVideoModeType();
 size_t VideoModeOwnerCount();
+// After the mode of the type failed while running: the active owner (else the top one) falls back
+// along its chain, the mixer first; 1 when the active mode is of another type (nothing to do),
+// E_FAIL while the recorder runs or without owners. usedMode gets the type now shown (-1: none);
+// with setDefault it becomes the default type.
+HRESULT SetActiveVideoModeFallback(int modeType, bool setDefault, const char* file, int line, int* usedMode);

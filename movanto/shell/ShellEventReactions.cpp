@@ -4,11 +4,38 @@
 #include "core/ProgramListeners.h"
 #include "model/ProjektConstruction.h"
 
+#include "core/ServiceSeams.h"
+
 #include <atomic>
+#include <mutex>
 
 namespace {
 
 std::atomic<int> g_hiddenDialogsReaction{0};
+std::atomic<int> g_playStateReaction{0};
+std::atomic<int> g_projectReaction{0};
+
+std::mutex g_hooksLock;
+DisplayModeEventHooks g_hooks{};
+
+DisplayModeEventHooks Hooks() {
+    std::lock_guard<std::mutex> guard(g_hooksLock);
+    return g_hooks;
+}
+
+void OnPlayState(TProgramEvent event, ProjektInfo* project, void*, intptr_t) {
+    if (event != PE_PLAY_ABOUT_TO_START && event != PE_PLAY_STOPPED)
+        return;
+    if (const DisplayModeEventHooks h = Hooks(); h.onPlayState)
+        h.onPlayState(project, event);
+}
+
+void OnProject(TProgramEvent event, ProjektInfo* project, void*, intptr_t) {
+    if (event != PE_PROJECT_FORMAT_CHANGED)
+        return;
+    if (const DisplayModeEventHooks h = Hooks(); h.onFormatChanged)
+        h.onFormatChanged(project);
+}
 
 void OnApplicationState(TProgramEvent event, ProjektInfo*, void*, intptr_t) {
     // Every suppressed requester asks again.
@@ -22,14 +49,25 @@ bool IsOpenProject(ProjektInfo* project) {
 
 } // namespace
 
+void SetDisplayModeEventHooks(const DisplayModeEventHooks* hooks) {
+    NoteServiceSeam("SetDisplayModeEventHooks", hooks != nullptr);
+    std::lock_guard<std::mutex> guard(g_hooksLock);
+    g_hooks = hooks ? *hooks : DisplayModeEventHooks{};
+}
+
 void InstallShellEventReactions() {
     if (g_hiddenDialogsReaction.load() == 0)
         g_hiddenDialogsReaction.store(AddProgramEventReaction(PEK_APPLICATION_STATE, OnApplicationState));
+    if (g_playStateReaction.load() == 0)
+        g_playStateReaction.store(AddProgramEventReaction(PEK_PLAY_STATE, OnPlayState));
+    if (g_projectReaction.load() == 0)
+        g_projectReaction.store(AddProgramEventReaction(PEK_PROJECT, OnProject));
     SetOpenProjectTest(IsOpenProject);
 }
 
 void RemoveShellEventReactions() {
-    if (int id = g_hiddenDialogsReaction.exchange(0))
-        RemoveProgramEventReaction(id);
+    for (std::atomic<int>* reaction : {&g_hiddenDialogsReaction, &g_playStateReaction, &g_projectReaction})
+        if (int id = reaction->exchange(0))
+            RemoveProgramEventReaction(id);
     SetOpenProjectTest(nullptr);
 }

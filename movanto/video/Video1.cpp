@@ -137,7 +137,7 @@ void InitVideoFrameRequestForDevice(VideoFrameRequest* request, const ProjektInf
         return;
     VideoFrameRequest wanted;
     ClearVideoFrameRequest(&wanted);
-    if (SUCCEEDED(paint->GetFormat(&wanted)) && wanted.width == request->width &&
+    if (SUCCEEDED(paint->GetFrameFormat(&wanted)) && wanted.width == request->width &&
         wanted.height == request->height) {
         request->subtype = wanted.subtype;
         request->bufferWidth = VideoFrameRequestBufferWidth(wanted);

@@ -69,15 +69,19 @@ public:
 // 0 malloc, 1 CoreAlloc, 2 new; null for any other kind. The caller deletes it.
 IBufferAllocator* CreateBufferAllocator(int kind);
 
-// The display mode's paint interface as frame requests use it: its second operation gives the
-// format the mode wants.
+// The paint interface of display modes that take frames from the program: shows one frame;
+// the format the mode wants (frame requests take it); checks a frame format against the mode
+// (flags bit 0: fit the mode to the format instead of refusing it); switches the frame path.
+struct IWOXVideoFrame;
 DEFINE_GUID(IID_IWOXVideoModePaint, 0xA75E072E, 0x4AB0, 0x4837, 0xA4, 0xC6, 0x25, 0x9A, 0x30, 0x14, 0x04,
             0xD9);
-struct IWOXVideoModePaint : public IUnknown {
-    STDMETHOD(SetFormat)(const VideoFrameRequest* format) PURE;
-    STDMETHOD(GetFormat)(VideoFrameRequest* format) PURE;
-    STDMETHOD(PaintFrame)(IUnknown* frame, DWORD option) PURE;
+struct IWoxPlaybackVideoMode : public IUnknown {
+    STDMETHOD(PaintVideo)(IWOXVideoFrame* frame, int flags) PURE;
+    STDMETHOD(GetFrameFormat)(VideoFrameRequest* format) PURE;
+    STDMETHOD(PrepareFrameFormat)(const VideoFrameRequest* format, int flags) PURE;
+    STDMETHOD(SetHandlerEnabled)(int enabled) PURE;
 
 protected:
-    ~IWOXVideoModePaint() = default;
+    ~IWoxPlaybackVideoMode() = default;
 };
+using IWOXVideoModePaint = IWoxPlaybackVideoMode;

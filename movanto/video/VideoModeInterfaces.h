@@ -1,6 +1,6 @@
 // The display modes' interfaces as the render entry calls them. The modes themselves belong to
 // the video preview; the identifiers, records and call order here are what painting relies on.
-// The paint interface is IWOXVideoModePaint (video/Video1.h).
+// The paint interface is IWoxPlaybackVideoMode (video/Video1.h).
 #pragma once
 
 #include "frames/VideoFrame.h"
@@ -45,27 +45,12 @@ protected:
     ~IWOXVideoModeInfo() = default;
 };
 
-// Device actions: a 104-byte record whose first word is its size; a target's four words lie at
-// offsets 84 to 96. Actions 3 and 4 prepare a target and make it current.
-struct VideoDeviceActionRecord {
-    uint32_t vda_Size;
-    uint32_t vda_Words[20];
-    uint32_t vda_Target[4];
-    uint32_t vda_Tail;
-};
-static_assert(sizeof(VideoDeviceActionRecord) == 104, "the device-action record has 104 bytes");
-static_assert(offsetof(VideoDeviceActionRecord, vda_Target) == 84, "the target starts at offset 84");
+// Device actions 3 and 4 prepare a target (the device whose id is the target's four words) and
+// make it current: the modes' IWoxVideoModeOutputDevice, below.
 #define VIDEO_DEVICE_ACTION_PREPARE 3u
 #define VIDEO_DEVICE_ACTION_SELECT 4u
-
 DEFINE_GUID(IID_IWOXVideoModeDeviceActions, 0xCE89FC25, 0xE0C7, 0x43E0, 0x9A, 0xDD, 0x60, 0xEF, 0x72, 0x41,
             0x28, 0x04);
-struct IWOXVideoModeDeviceActions : public IUnknown {
-    STDMETHOD(DoDeviceAction)(VideoDeviceActionRecord* record, DWORD action) PURE;
-
-protected:
-    ~IWOXVideoModeDeviceActions() = default;
-};
 
 // A frame that holds one picture per output target.
 DEFINE_GUID(IID_IWOXVideoFrameTargets, 0x23FBDA04, 0x00B3, 0x471A, 0x99, 0x98, 0x02, 0x3C, 0x33, 0xEC, 0x5B,
@@ -286,16 +271,7 @@ protected:
     ~IWoxVideoMode() = default;
 };
 
-struct IWoxPlaybackVideoMode : public IUnknown {
-    STDMETHOD(PaintVideo)(IWOXVideoFrame* frame, int flags) PURE;
-    STDMETHOD(GetFrameFormat)(VideoFrameRequest* format) PURE;
-    // flags bit 0: fit the mode's parameters to the format instead of refusing it.
-    STDMETHOD(PrepareFrameFormat)(const VideoFrameRequest* format, int flags) PURE;
-    STDMETHOD(SetHandlerEnabled)(int enabled) PURE;
-
-protected:
-    ~IWoxPlaybackVideoMode() = default;
-};
+// IWoxPlaybackVideoMode, the paint interface, is in video/Video1.h (the engine calls it too).
 
 struct IWoxVideoModeOutputDevice : public IUnknown {
     STDMETHOD(DoDeviceAction)(VideoOutputDeviceInfo* device, int action) PURE;
@@ -304,6 +280,7 @@ struct IWoxVideoModeOutputDevice : public IUnknown {
 protected:
     ~IWoxVideoModeOutputDevice() = default;
 };
+using IWOXVideoModeDeviceActions = IWoxVideoModeOutputDevice;
 
 struct IWoxPlaybackVideoModeNotify : public IUnknown {
     STDMETHOD(SetNotifySink)(const GUID* deviceId, IUnknown* sink) PURE;

@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 
@@ -73,34 +74,57 @@ template <typename T> struct Held {
 
 bool DescribeMode(IUnknown* mode, VideoModeDescription* description) {
     Held<IWOXVideoModeInfo> info(Query<IWOXVideoModeInfo>(mode, IID_IWOXVideoModeInfo));
-    if (!info)
+    if (info) {
+        *description = VideoModeDescription{};
+        description->vmd_Size = sizeof(VideoModeDescription);
+        return SUCCEEDED(info->GetDescription(description));
+    }
+    // A display mode of the video preview describes itself through its parameters.
+    Held<IWoxVideoMode> own(Query<IWoxVideoMode>(mode, IID_IWoxVideoMode));
+    if (!own)
+        return false;
+    VideoModeParams p{};
+    p.cbSize = sizeof p;
+    p.validMask = VMP_OWNER_WINDOW | VMP_WINDOW_RECT | VMP_MODE_TYPE;
+    if (FAILED(own->GetParams(&p)))
         return false;
     *description = VideoModeDescription{};
     description->vmd_Size = sizeof(VideoModeDescription);
-    return SUCCEEDED(info->GetDescription(description));
+    description->vmd_Window = p.ownerWindow;
+    description->vmd_Rect = p.windowRect;
+    // Kind 6 is a mode that composes on the graphics card; any other mode is painted frames.
+    Held<IWOXVideoModeGpu> gpu(Query<IWOXVideoModeGpu>(mode, IID_IWOXVideoModeGpu));
+    description->vmd_DeviceKind = gpu ? 6u : p.ModeType == 6 ? 0u : static_cast<uint32_t>(p.ModeType);
+    return true;
 }
 
 bool ModeScalesItself(IUnknown* mode) {
     Held<IWOXVideoModeInfo> info(Query<IWOXVideoModeInfo>(mode, IID_IWOXVideoModeInfo));
-    if (!info)
+    if (info) {
+        VideoModeCapabilities caps{};
+        caps.vmc_Size = sizeof caps;
+        return SUCCEEDED(info->GetCapabilities(&caps)) && (caps.vmc_Flags & VMC_SCALES_ITSELF);
+    }
+    Held<IWoxVideoMode> own(Query<IWoxVideoMode>(mode, IID_IWoxVideoMode));
+    if (!own)
         return false;
-    VideoModeCapabilities caps{};
-    caps.vmc_Size = sizeof caps;
-    return SUCCEEDED(info->GetCapabilities(&caps)) && (caps.vmc_Flags & VMC_SCALES_ITSELF);
+    VideoModeCaps caps{sizeof(VideoModeCaps), VMC_REQUEST_CAPS, 0, nullptr, 0};
+    return SUCCEEDED(own->GetCapabilities(&caps)) && (caps.caps & VMC_SCALES_ITSELF);
 }
 
-VideoDeviceActionRecord ActionRecord(const VideoOutputTarget& target) {
-    VideoDeviceActionRecord record{};
-    record.vda_Size = sizeof record;
-    for (int i = 0; i < 4; ++i)
-        record.vda_Target[i] = target.words[i];
+VideoOutputDeviceInfo ActionRecord(const VideoOutputTarget& target) {
+    VideoOutputDeviceInfo record;
+    std::memset(&record, 0, sizeof record);
+    record.cbSize = sizeof record;
+    static_assert(sizeof target.words == sizeof record.deviceId);
+    std::memcpy(&record.deviceId, target.words, sizeof record.deviceId);
     return record;
 }
 
 // Sends the target's record as the action; false when the action failed.
 bool DoAction(IWOXVideoModeDeviceActions* actions, const VideoOutputTarget& target, DWORD action) {
-    VideoDeviceActionRecord record = ActionRecord(target);
-    return SUCCEEDED(actions->DoDeviceAction(&record, action));
+    VideoOutputDeviceInfo record = ActionRecord(target);
+    return SUCCEEDED(actions->DoDeviceAction(&record, static_cast<int>(action)));
 }
 
 // The frame's picture for the target, or the frame itself (both a new reference).
@@ -532,11 +556,11 @@ IWOXVideoFrame* PrepareFrameForOutput(VideoOutputDevice* device, IWOXVideoFrame*
                 VideoFrameRequest request;
                 InitVideoFrameRequestForDevice(&request, arrangement, mode);
                 if (IsVideoFrameRequestValid(&request))
-                    paint->SetFormat(&request);
+                    paint->PrepareFrameFormat(&request, 1);
             } else {
                 VideoFrameRequest format{};
                 if (SUCCEEDED(result->GetFormat(&format)))
-                    paint->SetFormat(&format);
+                    paint->PrepareFrameFormat(&format, 1);
                 Held<IWOXVideoModeFormatNotify> notify(
                     Query<IWOXVideoModeFormatNotify>(mode, IID_IWOXVideoModeFormatNotify));
                 if (notify)
@@ -559,7 +583,7 @@ void PaintVideoDirect(VideoOutputDevice* device, ProjektInfo* project, IWOXVideo
             Held<IWOXVideoModeGpu> gpu(Query<IWOXVideoModeGpu>(device->mode, IID_IWOXVideoModeGpu));
             if (gpu) {
                 UploadToOutputSurface(gpu.p, frame);
-                painted = SUCCEEDED(paint->PaintFrame(frame, 0));
+                painted = SUCCEEDED(paint->PaintVideo(frame, 0));
                 Held<IWOXVideoModeAsyncDisplay> async(
                     Query<IWOXVideoModeAsyncDisplay>(device->mode, IID_IWOXVideoModeAsyncDisplay));
                 if (async)
@@ -575,10 +599,10 @@ void PaintVideoDirect(VideoOutputDevice* device, ProjektInfo* project, IWOXVideo
                     if (actions)
                         DoAction(actions.p, target, VIDEO_DEVICE_ACTION_SELECT);
                     Held<IWOXVideoFrame> own(FrameForTarget(frame, &target));
-                    painted = SUCCEEDED(paint->PaintFrame(own.p, 0)) && painted;
+                    painted = SUCCEEDED(paint->PaintVideo(own.p, 0)) && painted;
                 }
             } else {
-                painted = SUCCEEDED(paint->PaintFrame(frame, 0));
+                painted = SUCCEEDED(paint->PaintVideo(frame, 0));
             }
             if (!painted)
                 TraceLog("%s(%ld): PaintVideoDirect: PaintVideoFrame with active videomode failed!\n", kUnit,
@@ -643,7 +667,7 @@ HRESULT RenderToOutputDevice(VideoOutputDevice* device, ProjektInfo* arrangement
             if (gpu && GpuHasOverlayStage(gpu.p))
                 UploadToOutputSurface(gpu.p, own.p);
             if (paint)
-                paint->PaintFrame(own.p, 0);
+                paint->PaintVideo(own.p, 0);
         }
         if (VideoSettings.vs_UseDynamicFrameCache && !FrameCacheTakesFrames(arrangement, mode)) {
             Held<IWOXVideoModeAsyncDisplay> async(

@@ -122,7 +122,7 @@ TEST(VideoModeFactory, RefusesBadRecordsAndModesItCannotMake) {
         {sizeof(VideoModeParams), 0x600, 1, E_FAIL},
         {sizeof(VideoModeParams), 0x600, 7, E_FAIL},
         {sizeof(VideoModeParams), 0x600, -3, E_FAIL},
-        {sizeof(VideoModeParams), 0x600, 0, E_FAIL},
+        {sizeof(VideoModeParams), 0x600, 0, E_OUTOFMEMORY}, // the compatibility mode without a window
         {sizeof(VideoModeParams), 0x600, 3, E_FAIL},
         {sizeof(VideoModeParams), 0x600, 4, E_FAIL},
         {sizeof(VideoModeParams), 0x600, 5, E_FAIL},
@@ -150,3 +150,71 @@ TEST(VideoModeFactory, RefusesBadRecordsAndModesItCannotMake) {
 }
 
 } // namespace
+
+namespace {
+
+// A mode that takes the program's listener through its registration interface.
+class ListeningMode final : public IWoxVideoMode, public IWoxVideoModeListenerRegistration {
+public:
+    IUnknown* listener = nullptr;
+    ULONG refs = 1;
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        if (IsEqualGUID(riid, IID_IWoxVideoModeListenerRegistration))
+            *object = static_cast<IWoxVideoModeListenerRegistration*>(this);
+        else if (IsEqualGUID(riid, IID_IWoxVideoMode) || IsEqualGUID(riid, IID_IUnknown))
+            *object = static_cast<IWoxVideoMode*>(this);
+        else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        ++refs;
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --refs; }
+    STDMETHODIMP Create(VideoModeParams*, int, IWoxVideoModeLock*) override { return S_OK; }
+    STDMETHODIMP Close(int) override { return S_OK; }
+    STDMETHODIMP Notify(int) override { return E_NOTIMPL; }
+    STDMETHODIMP GetCapabilities(VideoModeCaps*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetParams(VideoModeParams*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetParams(VideoModeParams*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetDeinterlaceModeName(const GUID*, char*, int) override { return E_NOTIMPL; }
+    STDMETHODIMP Reserved3() override { return E_NOTIMPL; }
+    STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
+    STDMETHODIMP RegisterListener(VideoModeListenerRecord* record) override {
+        for (uint8_t b : record->reserved)
+            if (b != 0)
+                return E_INVALIDARG;
+        listener = record->listener;
+        return S_OK;
+    }
+};
+
+} // namespace
+
+// The listener goes to a mode that takes it and lives on after its last release; rendering stays
+// on the processor whatever the switch is asked.
+TEST(VideoModeFactory, ListenerAndRenderingSwitch) {
+    ListeningMode mode;
+    IWoxVideoMode* holder = &mode;
+    ASSERT_EQ(RegisterVideoModeListener(&holder), S_OK);
+    EXPECT_EQ(mode.listener, static_cast<IUnknown*>(&VideoModeListener()));
+    EXPECT_EQ(mode.refs, 1u);
+    IWoxVideoMode* empty = nullptr;
+    EXPECT_EQ(RegisterVideoModeListener(&empty), E_FAIL);
+    EXPECT_EQ(RegisterVideoModeListener(nullptr), E_FAIL);
+
+    CWOXVideoModeListener& listener = VideoModeListener();
+    void* p = nullptr;
+    EXPECT_EQ(listener.QueryInterface(IID_IUnknown, &p), E_NOINTERFACE);
+    ASSERT_EQ(listener.QueryInterface(IID_IWOXVideoModeListener, &p), S_OK);
+    EXPECT_EQ(listener.Release(), 0u);
+    EXPECT_EQ(listener.Release(), 0u); // never deleted
+    EXPECT_EQ(listener.SetMode(1, nullptr), 1);
+    EXPECT_EQ(listener.SetMode(2, nullptr), 1);
+
+    SwitchVideoRenderingDevice(true, true);
+    EXPECT_FALSE(IsVideoRenderingOnGraphicsCard());
+    SwitchVideoRenderingDevice(false, false);
+    EXPECT_FALSE(IsVideoRenderingOnGraphicsCard());
+}

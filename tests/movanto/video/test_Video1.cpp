@@ -146,13 +146,14 @@ public:
     }
     STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
     STDMETHODIMP_(ULONG) Release() override { return --refs; }
-    STDMETHODIMP SetFormat(const VideoFrameRequest*) override { return E_NOTIMPL; }
-    STDMETHODIMP GetFormat(VideoFrameRequest* format) override {
+    STDMETHODIMP PrepareFrameFormat(const VideoFrameRequest*, int) override { return E_NOTIMPL; }
+    STDMETHODIMP GetFrameFormat(VideoFrameRequest* format) override {
         if (answer == S_OK)
             *format = wanted;
         return answer;
     }
-    STDMETHODIMP PaintFrame(IUnknown*, DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP SetHandlerEnabled(int) override { return S_OK; }
+    STDMETHODIMP PaintVideo(IWOXVideoFrame*, int) override { return E_NOTIMPL; }
 };
 
 } // namespace

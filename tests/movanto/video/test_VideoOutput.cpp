@@ -146,7 +146,7 @@ class FakeMode final : public IWOXVideoModeInfo,
                        public IWOXVideoModeFormatNotify {
 public:
     std::vector<std::string> calls;
-    std::vector<VideoDeviceActionRecord> records;
+    std::vector<VideoOutputDeviceInfo> records;
     HRESULT actionAnswer = S_OK;
     LONG refs = 1;
 
@@ -180,18 +180,20 @@ public:
         c->vmc_Flags = VMC_SCALES_ITSELF;
         return S_OK;
     }
-    STDMETHODIMP SetFormat(const VideoFrameRequest* f) override {
+    STDMETHODIMP PrepareFrameFormat(const VideoFrameRequest* f, int) override {
         calls.push_back("format " + std::to_string(f->width) + "x" + std::to_string(f->height));
         return S_OK;
     }
-    STDMETHODIMP GetFormat(VideoFrameRequest*) override { return E_NOTIMPL; }
-    STDMETHODIMP PaintFrame(IUnknown*, DWORD option) override {
+    STDMETHODIMP GetFrameFormat(VideoFrameRequest*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetHandlerEnabled(int) override { return S_OK; }
+    STDMETHODIMP PaintVideo(IWOXVideoFrame*, int option) override {
         calls.push_back("paint " + std::to_string(option));
         return S_OK;
     }
-    STDMETHODIMP DoDeviceAction(VideoDeviceActionRecord* r, DWORD action) override {
+    STDMETHODIMP Reserved() override { return E_NOTIMPL; }
+    STDMETHODIMP DoDeviceAction(VideoOutputDeviceInfo* r, int action) override {
         records.push_back(*r);
-        calls.push_back("action " + std::to_string(action) + " " + std::to_string(r->vda_Target[0]));
+        calls.push_back("action " + std::to_string(action) + " " + std::to_string(r->deviceId.Data1));
         return action == 4 ? actionAnswer : S_OK;
     }
     STDMETHODIMP Notify(DWORD value) override {
@@ -236,19 +238,19 @@ TEST(RenderToOutputDevice, DisplayModeGetsTargetActionsFormatAndPaintInOrder) {
         "action 3 11", "action 4 11", "paint 0", "action 3 21", "action 4 21", "paint 0"};
     EXPECT_EQ(mode.calls, expected);
     ASSERT_FALSE(mode.records.empty());
-    const VideoDeviceActionRecord& r = mode.records.back();
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&r);
-    uint32_t word = 0;
-    std::memcpy(&word, bytes, 4);
-    EXPECT_EQ(word, 104u);
-    for (int i = 0; i < 4; ++i) {
-        std::memcpy(&word, bytes + 84 + 4 * i, 4);
-        EXPECT_EQ(word, 21u + i);
-    }
-    for (int offset = 4; offset < 84; offset += 4) {
-        std::memcpy(&word, bytes + offset, 4);
-        EXPECT_EQ(word, 0u) << offset;
-    }
+    // The device record: its size, the target's four words as the device id, the rest zero.
+    const VideoOutputDeviceInfo& r = mode.records.back();
+    EXPECT_EQ(r.cbSize, sizeof(VideoOutputDeviceInfo));
+    uint32_t id[4];
+    std::memcpy(id, &r.deviceId, sizeof id);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(id[i], 21u + i);
+    VideoOutputDeviceInfo rest = r;
+    rest.cbSize = 0;
+    rest.deviceId = GUID{};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&rest);
+    for (size_t offset = 0; offset < sizeof rest; ++offset)
+        EXPECT_EQ(bytes[offset], 0u) << offset;
     ReleaseVideoOutputDevice(device);
     EXPECT_EQ(mode.refs, 1); // the device gave its reference back
     g_rendered = nullptr;

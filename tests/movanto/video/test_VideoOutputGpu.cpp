@@ -62,9 +62,10 @@ public:
         return S_OK;
     }
     // IWOXVideoModePaint
-    STDMETHODIMP SetFormat(const VideoFrameRequest*) override { return S_OK; }
-    STDMETHODIMP GetFormat(VideoFrameRequest*) override { return E_NOTIMPL; }
-    STDMETHODIMP PaintFrame(IUnknown*, DWORD option) override {
+    STDMETHODIMP PrepareFrameFormat(const VideoFrameRequest*, int) override { return S_OK; }
+    STDMETHODIMP GetFrameFormat(VideoFrameRequest*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetHandlerEnabled(int) override { return S_OK; }
+    STDMETHODIMP PaintVideo(IWOXVideoFrame*, int option) override {
         calls.push_back("paint " + std::to_string(option));
         return S_OK;
     }
