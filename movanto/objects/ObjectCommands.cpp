@@ -96,6 +96,10 @@ bool RunObjectCommand(ProjektInfo* p, UINT command) {
     case CMD_TOGGLE_OFF:
         ToggleOffOfSelectedObjects(p);
         return true;
+    case CMD_LOOP_FIT:
+    case CMD_LOOP_UNFIT:
+        ApplyObjectLoop(p, command == CMD_LOOP_FIT);
+        return true;
     default:
         if (command >= CMD_VOLUME_PLUS_20 && command <= CMD_VOLUME_OTHER) {
             SetVolumeStepOfSelected(p, static_cast<int32_t>(command));
@@ -105,8 +109,20 @@ bool RunObjectCommand(ProjektInfo* p, UINT command) {
     }
 }
 
+namespace {
+
+void SetObjectColour(ProjektInfo* arrangement, int which, COLORREF colour) {
+    if (which == 1)
+        SetColour2OfSelectedObjects(arrangement, colour);
+    else
+        SetColourOfSelectedObjects(arrangement, colour);
+}
+
+} // namespace
+
 void RegisterObjectServices() {
-    static const DocObjectServices services{&RunObjectCommand};
+    static const DocObjectServices services{&RunObjectCommand, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                            &SetObjectColour};
     SetDocObjectServices(&services);
     SetObjectDeletion(&DeleteObjectFromTrackLocked);
     RegisterOldFileHooks();

@@ -28,6 +28,9 @@
 #define CMD_DELETE_SCENE_START 33483
 #define CMD_DELETE_SCENE_END 33484
 #define CMD_TOGGLE_OFF 35147
+// The loop of every selected looped object fitted to the object, or let out again.
+#define CMD_LOOP_FIT 34719
+#define CMD_LOOP_UNFIT 34720
 #define CMD_COPY_RANGE 57634
 #define CMD_CUT_RANGE 57635
 #define CMD_PASTE_RANGE 57637

@@ -6,6 +6,7 @@
 #include "model/TrackInsertion.h"
 #include "model/UndoHistory.h"
 #include "objects/ObjectCopies.h"
+#include "views/DocObjectServices.h"
 #include "objects/ObjectOperations.h"
 #include "objects/RangeOperations.h"
 
@@ -346,4 +347,20 @@ TEST(ObjectLinks, ADependentGroupPartIsAGroupedStyleSlave) {
         EXPECT_EQ(IsDependentGroupPart(&o), c.expected) << c.group << " " << c.link << " " << c.leader;
     }
     EXPECT_EQ(IsDependentGroupPart(nullptr), 0);
+}
+
+// The document's colour commands reach the object editing through its registered services:
+// the first colour (33051) and the second (33055) of the selected objects only.
+TEST_F(ObjectsTest, TheDocumentsColourEntrySetsTheChosenColourOfTheSelectedObjects) {
+    ProjektInfo* a = NewArrangement(1);
+    PlayListEntry* chosen = AddObject(a, 0, 0, 100, PLE_SELECTED);
+    PlayListEntry* other = AddObject(a, 0, 200, 300);
+    const uint32_t otherColour = other->ple_Colour;
+    ASSERT_NE(GetDocObjectServices().setObjectColour, nullptr);
+    GetDocObjectServices().setObjectColour(a, 0, RGB(10, 20, 30));
+    EXPECT_EQ(chosen->ple_Colour, RGB(10, 20, 30));
+    GetDocObjectServices().setObjectColour(a, 1, RGB(40, 50, 60));
+    EXPECT_EQ(chosen->ple_Colour, RGB(10, 20, 30));
+    EXPECT_EQ(chosen->ple_TextColour, RGB(40, 50, 60));
+    EXPECT_EQ(other->ple_Colour, otherColour);
 }
