@@ -1,5 +1,7 @@
 #include "shell/MainFrame.h"
 
+#include <strings.h>
+
 #include "audio/Playback.h"
 #include "audio/PlayCursor.h"
 #include "audio/TransportShuttle.h"
@@ -531,8 +533,21 @@ HACCEL CMainFrame::GetDefaultAccelerator() {
     return GetMainFrameAccelerators();
 }
 
+namespace {
+
+// Keys typed into an edit field are its text: the table's keys without Ctrl or Alt (Delete, Home,
+// letters) are left to the field, while those with either still reach the table.
+bool IsTypingIntoEdit(const MSG* msg) {
+    char name[8] = {};
+    if (!msg->hwnd || ::GetClassNameA(msg->hwnd, name, sizeof name) <= 0 || strcasecmp(name, "Edit") != 0)
+        return false;
+    return ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_MENU) >= 0;
+}
+
+} // namespace
+
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
-    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST) {
+    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && !IsTypingIntoEdit(pMsg)) {
         if (HACCEL keys = GetMainFrameAccelerators(); keys && ::TranslateAcceleratorA(m_hWnd, keys, pMsg))
             return TRUE;
     }

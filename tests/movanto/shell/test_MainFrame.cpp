@@ -543,3 +543,21 @@ TEST(MainFramePlacement, APlaceOnNoMonitorIsMovedOntoThePrimaryAndSavingCanBeOff
 }
 
 } // namespace
+
+// A key the table binds without Ctrl or Alt is text while an edit field has it: the field gets
+// it, and the same key elsewhere in the frame is the command.
+TEST_F(MainFrameTest, PlainKeysTypedIntoAnEditFieldStayText) {
+    const ACCEL plain{FVIRTKEY, 'Q', ID_MAINFRAME_GUIDE};
+    AddMainFrameKeys(&plain, 1);
+    HWND edit = ::CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, hwnd, nullptr, nullptr,
+                                  nullptr);
+    ASSERT_NE(edit, nullptr);
+    MSG key{};
+    key.message = WM_KEYDOWN;
+    key.wParam = 'Q';
+    key.hwnd = edit;
+    EXPECT_FALSE(frame->PreTranslateMessage(&key));
+    key.hwnd = hwnd;
+    EXPECT_TRUE(frame->PreTranslateMessage(&key));
+    ::DestroyWindow(edit);
+}
