@@ -227,10 +227,11 @@ void CToolDialogTop::OnLButtonDown(UINT nFlags, CPoint point) {
     }
     CPoint screen = point;
     ClientToScreen(&screen);
+    // The frame hears the caption press first; the drag itself is the dialog's.
+    ::SendMessageA(main, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
     SetCapture();
     m_dragging = true;
     m_lastScreen = screen;
-    ::SendMessageA(main, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
 }
 
 void CToolDialogTop::OnMouseMove(UINT nFlags, CPoint point) {
