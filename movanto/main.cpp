@@ -10,6 +10,7 @@
 #include "shell/MainFrameApp.h"
 #include "shell/ProjectOpening.h"
 #include "views/Nelk4Doc.h"
+#include "views/ToolDialogBar.h"
 
 #include <cstdio>
 
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     SetDocumentTemplateHooks(&RegisterDocuments, &UnregisterNelk4Documents);
     // The document's object, range and track commands.
     RegisterObjectServices();
+    // The main window's tool bar.
+    InstallMainFrameToolBars();
     CApplicationLifeCycle lifeCycle;
     int code = 0;
     {
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
         RemoveApplicationHooks();
     }
     UnregisterObjectServices();
+    RemoveMainFrameToolBars();
     if (code != 0)
         std::fprintf(stderr, "movanto: the program ended with %d (see the log).\n", code);
     return code;

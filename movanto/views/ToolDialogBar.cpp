@@ -2,6 +2,9 @@
 
 #include "views/ToolDialog.h"
 
+#include "core/Logger.h"
+#include "shell/MainFrame.h"
+
 #include "WOXRuviBeautyDialog.h"
 
 #include <algorithm>
@@ -474,4 +477,42 @@ void CWOXGUIToolBar::PaintWorkDisplay() {
     HDC dc = ::GetDC(window);
     PaintWorkArea(dc);
     ::ReleaseDC(window, dc);
+}
+
+namespace {
+
+CWnd* CreateMainToolBar(CFrameWnd* frame, int screenMode) {
+    auto bar = std::make_unique<CWOXGUIToolBar>();
+    if (!frame || !bar->CreateBar(frame, WS_VISIBLE | CBRS_TOP, GetToolDialogDescription(screenMode))) {
+        GlobalLogPrintfOwnLevel("main frame: no tool bar description %s; the frame has no tool bar",
+                                GetToolDialogDescription(screenMode));
+        return nullptr;
+    }
+    return bar.release();
+}
+
+void SetMainToolBarScreen(CWnd* bar, int screenMode) {
+    if (auto* tools = DYNAMIC_DOWNCAST(CWOXGUIToolBar, bar))
+        tools->SetDisplayMode(GetToolDialogDescription(screenMode));
+}
+
+void DestroyMainToolBar(CWnd* bar) {
+    auto* tools = DYNAMIC_DOWNCAST(CWOXGUIToolBar, bar);
+    if (!tools)
+        return;
+    if (tools->GetSafeHwnd())
+        tools->DestroyWindow();
+    delete tools;
+}
+
+const TMainFrameToolBarHooks kMainToolBarHooks{&CreateMainToolBar, &SetMainToolBarScreen, &DestroyMainToolBar};
+
+} // namespace
+
+void InstallMainFrameToolBars() {
+    SetMainFrameToolBarHooks(&kMainToolBarHooks);
+}
+
+void RemoveMainFrameToolBars() {
+    SetMainFrameToolBarHooks(nullptr);
 }

@@ -162,3 +162,7 @@ constexpr char kToolBarSkinFile[] = "mainscreen/ToolbarSkin.ini";
 
 // The dialog template of the tool bars (an empty child dialog), registered once.
 void RegisterToolBarTemplate();
+
+// The main window's top tool bar for the frame's screen, made and switched by the main frame.
+void InstallMainFrameToolBars();
+void RemoveMainFrameToolBars();
