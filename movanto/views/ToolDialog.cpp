@@ -192,20 +192,8 @@ BOOL CToolDialogBase::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
 }
 
 void CToolDialogBase::PaintBackground(CDC* pDC, const RECT& rect) {
-    CRect client;
-    GetClientRect(&client);
-    if (!m_workDisplay || !pDC || !m_workDisplay->PaintSkin(pDC->m_hDC, client))
+    if (!m_workDisplay || !pDC || !m_workDisplay->PaintComposed(pDC->m_hDC))
         CWOXRuvi_BeautyDialog::PaintBackground(pDC, rect);
-}
-
-LRESULT CToolDialogBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    const LRESULT r = CWOXRuvi_BeautyDialog::WindowProc(message, wParam, lParam);
-    if (message == WM_PAINT && m_workDisplay && m_hWnd) {
-        HDC dc = ::GetDC(m_hWnd);
-        m_workDisplay->PaintWorkArea(dc);
-        ::ReleaseDC(m_hWnd, dc);
-    }
-    return r;
 }
 
 void CToolDialogBase::OnDestroy() {

@@ -54,7 +54,7 @@ public:
     // The window the dialog's commands go to: the main frame, else the top-level window.
     HWND CommandTarget() const;
 
-    // The work display drawn over the dialog after each paint (null: none).
+    // The work display whose composed layer is the dialog's background (null: none).
     void SetWorkDisplay(COldWorkDisplay* display) { m_workDisplay = display; }
 
     // With the bar's skin bitmap the background is the bitmap, sliced; else the description's.
@@ -65,7 +65,6 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     afx_msg void OnDestroy();
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
     bool LoadToolDescription();

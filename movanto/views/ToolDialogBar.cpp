@@ -108,6 +108,7 @@ void COldWorkDisplay::SetWorkBackground(HBITMAP bitmap, const char* section, DWO
     m_scaleX = scaleX > 0 ? scaleX : 1.0f;
     m_scaleY = scaleY > 0 ? scaleY : 1.0f;
     m_layer.Release();
+    m_background.Release();
     m_layerRect.SetRectEmpty();
     BITMAP info{};
     if (!bitmap || !GetObjectA(bitmap, sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight <= 0) {
@@ -163,33 +164,57 @@ BOOL COldWorkDisplay::ReadStatusRect(const char* skinIni, int screenSizeIndex) {
 }
 
 void COldWorkDisplay::PlaceTextArea(int clientWidth) {
+    m_composed = false;
     m_textRect.left = m_scaledStatusRect.left;
     m_textRect.top = m_scaledStatusRect.top;
     m_textRect.right = std::max<int>(m_textRect.left, clientWidth - 4);
     m_textRect.bottom = m_scaledStatusRect.bottom;
 }
 
-HDC COldWorkDisplay::GetWorkDC(bool withText) {
+bool COldWorkDisplay::EnsureLayers() {
     HWND window = WorkWindow();
     if (!window || !::IsWindow(window))
-        return nullptr;
+        return false;
     CRect client;
     ::GetClientRect(window, &client);
     if (client.IsRectEmpty())
-        return nullptr;
-    if (!m_layer.IsReady() || m_layerRect != client) {
-        HDC windowDc = ::GetDC(window);
-        m_layer.Recreate(windowDc, client);
-        ::ReleaseDC(window, windowDc);
-        m_layerRect = client;
+        return false;
+    if (m_layer.IsReady() && m_background.IsReady() && m_layerRect == client)
+        return true;
+    HDC windowDc = ::GetDC(window);
+    m_layer.Recreate(windowDc, client);
+    m_background.Recreate(windowDc, client);
+    ::ReleaseDC(window, windowDc);
+    m_layerRect = client;
+    m_composed = false;
+    HDC copy = m_background.GetLayerDC();
+    if (!copy || !m_layer.GetLayerDC())
+        return false;
+    // The background is painted once per size into the layer's own copy.
+    if (!PaintSkin(copy, m_layerRect)) {
+        HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+        FillRect(copy, &m_layerRect, brush);
+        DeleteObject(brush);
     }
-    HDC dc = m_layer.GetLayerDC();
-    if (!dc)
+    return true;
+}
+
+HDC COldWorkDisplay::GetWorkDC(bool withText) {
+    if (!EnsureLayers())
         return nullptr;
+    HDC dc = m_layer.GetLayerDC();
     PaintWorkBackground(dc, false);
     if (withText)
         PaintWorkText(dc);
+    m_composed = withText;
     return dc;
+}
+
+bool COldWorkDisplay::PaintComposed(HDC dc) {
+    if (!m_bitmapDc || !dc || !EnsureLayers())
+        return false;
+    HDC layer = m_composed ? m_layer.GetLayerDC() : GetWorkDC(true);
+    return layer && BitBlt(dc, 0, 0, m_layerRect.Width(), m_layerRect.Height(), layer, 0, 0, SRCCOPY) != FALSE;
 }
 
 void COldWorkDisplay::ReleaseWorkDC(HDC) {}
@@ -224,11 +249,8 @@ bool COldWorkDisplay::LoadToolBarSkin(int screenSizeIndex) {
 }
 
 void COldWorkDisplay::PaintWorkBackground(HDC dc, bool frame) {
-    if (!PaintSkin(dc, m_layerRect)) {
-        HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-        FillRect(dc, &m_layerRect, brush);
-        DeleteObject(brush);
-    }
+    if (HDC copy = m_background.GetLayerDC())
+        BitBlt(dc, 0, 0, m_layerRect.Width(), m_layerRect.Height(), copy, 0, 0, SRCCOPY);
     if (frame && !m_textRect.IsRectEmpty()) {
         HBRUSH brush = CreateSolidBrush(kWorkFrameColour);
         FrameRect(dc, &m_textRect, brush);
@@ -267,8 +289,11 @@ void COldWorkDisplay::PaintWorkText(HDC dc) {
 }
 
 void COldWorkDisplay::PaintWorkArea(HDC windowDc) {
-    HDC layer = GetWorkDC(true);
-    if (!layer || !windowDc)
+    if (!windowDc || !EnsureLayers())
+        return;
+    // The composed layer stays until the text, the background or the size changes.
+    HDC layer = m_composed ? m_layer.GetLayerDC() : GetWorkDC(true);
+    if (!layer)
         return;
     CRect area = m_textRect;
     area.IntersectRect(area, m_layerRect);
@@ -281,6 +306,7 @@ void COldWorkDisplay::SetWorkText(const char* text, bool repaint) {
     m_text.assign(text ? text : "");
     if (m_text.size() > kMaxWorkText)
         m_text.resize(kMaxWorkText);
+    m_composed = false;
     HWND window = WorkWindow();
     if (!repaint || g_holdUpdates.load() || !window || !::IsWindow(window))
         return;
@@ -346,14 +372,14 @@ BOOL CToolDialogBar::OnEraseBkgnd(CDC* pDC) {
         SetWindowOrgEx(pDC->m_hDC, old.x, old.y, nullptr);
         return static_cast<BOOL>(r);
     }
-    CRect client;
-    GetClientRect(&client);
-    return PaintSkin(pDC->m_hDC, client) ? TRUE : CDialogBar::OnEraseBkgnd(pDC);
+    return PaintComposed(pDC->m_hDC) ? TRUE : CDialogBar::OnEraseBkgnd(pDC);
 }
 
 void CToolDialogBar::OnPaint() {
+    // The erase painted the bar with its work text; a paint without erase shows the text alone.
     CPaintDC dc(this);
-    PaintWorkArea(dc.m_hDC);
+    if (dc.m_ps.fErase)
+        PaintWorkArea(dc.m_hDC);
 }
 
 void CToolDialogBar::OnSize(UINT nType, int cx, int cy) {

@@ -40,7 +40,8 @@ void PaintSkinBackground(HDC dst, const RECT& area, HDC src, int srcWidth, int s
 class COldWorkDisplay {
 public:
     virtual ~COldWorkDisplay();
-    // The layer's DC with the background (and the text when asked) painted; null without window.
+    // The layer's DC with the background (from the layer's own copy, painted once per size) and
+    // the text when asked; null without window.
     virtual HDC GetWorkDC(bool withText = true);
     virtual void ReleaseWorkDC(HDC dc);
     // Keeps up to 1023 characters; repaints at once unless the program holds work-display updates.
@@ -60,6 +61,10 @@ public:
     void PaintWorkArea(HDC windowDc);
     // The skin bitmap over the area; false without one.
     bool PaintSkin(HDC dc, const RECT& area) const;
+    // The whole work window from the layer: the sliced skin background (from the layer's own
+    // copy) with the work text, composed again only when one of them changed; false without
+    // bitmap.
+    bool PaintComposed(HDC dc);
     // The bar's skin from the tool bars' skin file of the skin folder (bitmap, bands, flags,
     // status rectangle of the screen size); false when the skin names no usable bitmap.
     bool LoadToolBarSkin(int screenSizeIndex = 0);
@@ -80,11 +85,15 @@ public:
 protected:
     // The window the display draws into.
     virtual HWND WorkWindow() const = 0;
+    // The layer and the background copy at the work window's client size; false without window.
+    bool EnsureLayers();
     void FreeWorkBitmap();
 
     CRect m_textRect{0, 0, 0, 0};
     CWOXDCLayer m_layer;
+    CWOXDCLayer m_background; // the background alone, painted once per size
     CRect m_layerRect{0, 0, 0, 0};
+    bool m_composed = false; // the layer holds the background and the current text
     std::string m_text;
     HBITMAP m_bitmap = nullptr;
     HDC m_bitmapDc = nullptr;
