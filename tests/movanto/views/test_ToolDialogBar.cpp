@@ -280,3 +280,41 @@ TEST(ToolDialogBar, SlicingKeepsTheBandsAndSkipsBandsAsWideAsTheBitmap) {
     EXPECT_EQ(tiled[0], tiled[40]);
     EXPECT_EQ(tiled[5 * w + 3], tiled[(5 + 20) * w + 43]);
 }
+
+namespace {
+
+struct StatusOnly : COldWorkDisplay {
+    HWND WorkWindow() const override { return nullptr; }
+};
+
+} // namespace
+
+TEST(ToolDialogBar, StatusRectangleScalesOutsideTheBandsAndFollowsTheScreenSize) {
+    testsupport::ScopedTempDir dir;
+    const std::string ini = dir.file("skin.ini");
+    testsupport::WriteFileText(ini, "[MAINFRAME]\nSTATUSBAR=5,2,95,18\n[MAINFRAME_800x600]\nSTATUSBAR=50,10,60,12\n"
+                                    "[MAINFRAME_1280x1024]\nSTATUSBAR=x\n");
+    struct Case {
+        int screen;
+        BOOL found;
+        CRect scaled;
+    } cases[] = {
+        // Inside the bands a coordinate stays; the right and bottom bands move with the edges.
+        {0, TRUE, CRect(5, 2, 195, 38)},
+        // Between the bands: (100 x 2 - 20) / (100 - 20) across, (20 x 2 - 8) / (20 - 8) down.
+        {1, TRUE, CRect(100, 20, 123, 25)},
+        {2, FALSE, CRect(0, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        StatusOnly display;
+        HDC screen = ::GetDC(nullptr);
+        display.SetWorkBackground(CreateCompatibleBitmap(screen, 100, 20), nullptr,
+                                  WORKBKG_SLICE_HORIZONTAL | WORKBKG_SLICE_VERTICAL, {4, 4, 10, 10}, 2.0f, 2.0f);
+        ::ReleaseDC(nullptr, screen);
+        EXPECT_EQ(display.ReadStatusRect(ini.c_str(), c.screen), c.found) << c.screen;
+        EXPECT_EQ(display.GetScaledStatusRect(), c.scaled) << c.screen;
+        display.PlaceTextArea(400);
+        if (c.found)
+            EXPECT_EQ(display.GetTextRect(), CRect(c.scaled.left, c.scaled.top, 396, c.scaled.bottom)) << c.screen;
+    }
+}
