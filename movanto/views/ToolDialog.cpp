@@ -10,17 +10,6 @@
 
 namespace {
 
-// The tool dialogs are empty children; their description makes every control.
-DLGTEMPLATE ToolDialogTemplate() {
-    DLGTEMPLATE t;
-    t.style = WS_CHILD | DS_CONTROL | DS_SETFONT | WS_CLIPSIBLINGS;
-    t.cx = 316;
-    t.cy = 41;
-    t.fontFace = "MS Sans Serif";
-    t.pointSize = 8;
-    return t;
-}
-
 // "position" of section "dialog": a rectangle left, top, right, bottom.
 CSize DescribedSize(const std::string& path) {
     char text[128] = {};
@@ -35,6 +24,44 @@ constexpr char kMakerPrefix[] = "ORVEL ";
 constexpr UINT kToolTipRequest = static_cast<UINT>(-520);
 
 } // namespace
+
+DLGTEMPLATE ToolBarDialogTemplate() {
+    DLGTEMPLATE t;
+    t.style = WS_CHILD | DS_CONTROL | DS_SETFONT;
+    t.cx = 316;
+    t.cy = 41;
+    t.fontFace = "MS Sans Serif";
+    t.pointSize = 8;
+    return t;
+}
+
+void CMainWindowDrag::Begin(CWnd& from, CPoint client) {
+    from.ClientToScreen(&client);
+    from.SetCapture();
+    m_dragging = true;
+    m_lastScreen = client;
+}
+
+bool CMainWindowDrag::Move(CWnd& from, HWND main, CPoint client) {
+    if (!m_dragging || !main)
+        return false;
+    from.ClientToScreen(&client);
+    CRect rect;
+    ::GetWindowRect(main, &rect);
+    rect.OffsetRect(client.x - m_lastScreen.x, client.y - m_lastScreen.y);
+    m_lastScreen = client;
+    ::SendMessageA(main, WM_MOVING, WMSZ_TOP, reinterpret_cast<LPARAM>(static_cast<RECT*>(&rect)));
+    ::SetWindowPos(main, nullptr, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
+bool CMainWindowDrag::End() {
+    if (!m_dragging)
+        return false;
+    m_dragging = false;
+    ReleaseCapture();
+    return true;
+}
 
 const char* GetToolDialogDescription(int mode) {
     switch (mode) {
@@ -64,7 +91,9 @@ ON_WM_CAPTURECHANGED()
 END_MESSAGE_MAP()
 
 CToolDialogBase::CToolDialogBase() {
-    SetMemoryTemplate(ToolDialogTemplate());
+    DLGTEMPLATE t = ToolBarDialogTemplate();
+    t.style |= WS_CLIPSIBLINGS;
+    SetMemoryTemplate(t);
 }
 
 CToolDialogBase::~CToolDialogBase() = default;
@@ -217,38 +246,21 @@ void CToolDialogTop::OnLButtonDown(UINT nFlags, CPoint point) {
     ClientToScreen(&screen);
     // The frame hears the caption press first; the drag itself is the dialog's.
     ::SendMessageA(main, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
-    SetCapture();
-    m_dragging = true;
-    m_lastScreen = screen;
+    m_drag.Begin(*this, point);
 }
 
 void CToolDialogTop::OnMouseMove(UINT nFlags, CPoint point) {
-    HWND main = MainWindow();
-    if (!m_dragging || !main) {
+    if (!m_drag.Move(*this, MainWindow(), point))
         CToolDialogBase::OnMouseMove(nFlags, point);
-        return;
-    }
-    CPoint screen = point;
-    ClientToScreen(&screen);
-    CRect rect;
-    ::GetWindowRect(main, &rect);
-    rect.OffsetRect(screen.x - m_lastScreen.x, screen.y - m_lastScreen.y);
-    m_lastScreen = screen;
-    ::SendMessageA(main, WM_MOVING, WMSZ_TOP, reinterpret_cast<LPARAM>(static_cast<RECT*>(&rect)));
-    ::SetWindowPos(main, nullptr, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CToolDialogTop::OnLButtonUp(UINT nFlags, CPoint point) {
-    if (m_dragging) {
-        m_dragging = false;
-        ReleaseCapture();
-        return;
-    }
-    CToolDialogBase::OnLButtonUp(nFlags, point);
+    if (!m_drag.End())
+        CToolDialogBase::OnLButtonUp(nFlags, point);
 }
 
 void CToolDialogTop::OnCaptureChanged(CWnd* pWnd) {
-    m_dragging = false;
+    m_drag.Cancel();
     CToolDialogBase::OnCaptureChanged(pWnd);
 }
 

@@ -15,6 +15,27 @@ const char* GetToolDialogDescription(int mode);
 // The folder of the descriptions inside the skin folder.
 constexpr char kToolDialogFolder[] = "mainscreen/";
 
+// The empty child dialog of 316 x 41 dialog units ("MS Sans Serif" 8) that the tool bars and
+// their dialogs are made from; their descriptions make every control.
+DLGTEMPLATE ToolBarDialogTemplate();
+
+// A drag of the main window by a press on a bar: the mouse captured, every move offsetting the
+// main window's rectangle, sent to it as WM_MOVING and applied.
+class CMainWindowDrag {
+public:
+    void Begin(CWnd& from, CPoint client);
+    // False when no drag runs.
+    bool Move(CWnd& from, HWND main, CPoint client);
+    // True when a drag ended (the capture is released).
+    bool End();
+    void Cancel() { m_dragging = false; }
+    bool IsDragging() const { return m_dragging; }
+
+private:
+    bool m_dragging = false;
+    CPoint m_lastScreen{0, 0};
+};
+
 constexpr UINT ID_TOOLDIALOG_MAXIMIZE = 33280;
 constexpr UINT ID_TOOLDIALOG_RESTORE = 34956;
 constexpr UINT IDC_TOOLDIALOG_CAPTION = 8158;
@@ -84,7 +105,7 @@ public:
     // Presses above this height (client pixels) drag the main window.
     void SetDragLimit(int height) { m_dragLimit = height; }
     int GetDragLimit() const { return m_dragLimit; }
-    bool IsDragging() const { return m_dragging; }
+    bool IsDragging() const { return m_drag.IsDragging(); }
 
 protected:
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
@@ -97,8 +118,7 @@ protected:
     HWND MainWindow() const;
 
     int m_dragLimit = 48;
-    bool m_dragging = false;
-    CPoint m_lastScreen{0, 0};
+    CMainWindowDrag m_drag;
 };
 
 class CToolDialogBottom : public CToolDialogBase {

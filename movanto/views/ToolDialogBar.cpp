@@ -323,13 +323,7 @@ IMPLEMENT_DYNAMIC(CWOXGUIToolBar, CToolDialogBarBase)
 
 void RegisterToolBarTemplate() {
     static const bool once = [] {
-        win32::DialogTemplate t;
-        t.style = WS_CHILD | DS_CONTROL | DS_SETFONT;
-        t.cx = 316;
-        t.cy = 41;
-        t.fontFace = "MS Sans Serif";
-        t.pointSize = 8;
-        win32::RegisterDialogTemplate(kToolBarTemplateId, t);
+        win32::RegisterDialogTemplate(kToolBarTemplateId, ToolBarDialogTemplate());
         return true;
     }();
     (void)once;
@@ -389,39 +383,20 @@ void CToolDialogBar::OnSize(UINT nType, int cx, int cy) {
 }
 
 void CToolDialogBar::OnLButtonDown(UINT nFlags, CPoint point) {
-    if (!(m_flags & WORKBKG_DRAG_MAIN)) {
+    if (m_flags & WORKBKG_DRAG_MAIN)
+        m_drag.Begin(*this, point);
+    else
         CDialogBar::OnLButtonDown(nFlags, point);
-        return;
-    }
-    SetCapture();
-    m_dragging = true;
-    m_lastScreen = point;
-    ClientToScreen(&m_lastScreen);
 }
 
 void CToolDialogBar::OnMouseMove(UINT nFlags, CPoint point) {
-    HWND main = m_hWnd ? ::GetAncestor(m_hWnd, GA_ROOT) : nullptr;
-    if (!m_dragging || !main) {
+    if (!m_drag.Move(*this, m_hWnd ? ::GetAncestor(m_hWnd, GA_ROOT) : nullptr, point))
         CDialogBar::OnMouseMove(nFlags, point);
-        return;
-    }
-    CPoint screen = point;
-    ClientToScreen(&screen);
-    CRect rect;
-    ::GetWindowRect(main, &rect);
-    rect.OffsetRect(screen.x - m_lastScreen.x, screen.y - m_lastScreen.y);
-    m_lastScreen = screen;
-    ::SendMessageA(main, WM_MOVING, WMSZ_TOP, reinterpret_cast<LPARAM>(static_cast<RECT*>(&rect)));
-    ::SetWindowPos(main, nullptr, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CToolDialogBar::OnLButtonUp(UINT nFlags, CPoint point) {
-    if (m_dragging) {
-        m_dragging = false;
-        ReleaseCapture();
-        return;
-    }
-    CDialogBar::OnLButtonUp(nFlags, point);
+    if (!m_drag.End())
+        CDialogBar::OnLButtonUp(nFlags, point);
 }
 
 BEGIN_MESSAGE_MAP(CWOXGUIToolBar, CToolDialogBarBase)

@@ -5,14 +5,13 @@
 #pragma once
 
 #include "WOXMemoryLayer.h"
+#include "views/ToolDialog.h"
 
 #include <afxext.h>
 #include <afxwin.h>
 
 #include <memory>
 #include <string>
-
-class CToolDialogBase;
 
 constexpr UINT kToolBarControlId = 1692;
 constexpr UINT kToolBarTemplateId = 1468;
@@ -137,8 +136,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     int m_fixedWidth = 0;
-    bool m_dragging = false;
-    CPoint m_lastScreen{0, 0};
+    CMainWindowDrag m_drag;
 };
 
 // The host of a skinned tool dialog, top or bottom by its alignment.
