@@ -1,11 +1,10 @@
-// The AutoPlay handler entries as the program's start, exit and installer switches write and
-// remove them, read back from the machine-wide store by an outside reader.
+// The AutoPlay handler entries written and removed, read back from the machine-wide store by an
+// outside reader; the registry helpers' answers for their root names. The program's start, exit
+// and installer switches are checked on the program itself (tests/tools).
 #include "objects/AutoPlayRegistration.h"
 
 #include "TestSupport.h"
-#include "core/AppServices.h"
 #include "core/SystemInfo.h"
-#include "shell/ApplicationLifeCycle.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +41,6 @@ void ExpectStore(const std::vector<std::string>& ops) {
     EXPECT_EQ(testsupport::RunCommand(command + " 2>&1", &out), 0) << said << "\n" << out;
 }
 
-BOOL Start(CApplicationLifeCycle& app, std::vector<const char*> args) {
-    args.insert(args.begin(), "movanto");
-    return app.InitInstance(static_cast<int>(args.size()), args.data());
-}
-
 BOOL OldWindows(OSVERSIONINFOA* info) {
     info->dwMajorVersion = 5;
     info->dwMinorVersion = 0;
@@ -56,59 +50,6 @@ BOOL OldWindows(OSVERSIONINFOA* info) {
 }
 
 } // namespace
-
-TEST(AutoPlayRegistration, StartExitAndInstallerSwitchesLeaveExactlyTheirEntries) {
-    ASSERT_TRUE(IsWindows2000OrLater());
-    InstallAutoPlayHandlers();
-    std::vector<std::string> ops;
-    {
-        // The start writes the at-start handlers; the camera handler stays out.
-        CApplicationLifeCycle app;
-        ASSERT_TRUE(Start(app, {"-nocheck"}));
-        ops.push_back("register:0");
-        ExpectStore(ops);
-        // The exit with "UnregisterHandler" 1 takes them away but keeps the class keys.
-        app.ExitInstance();
-        ops.push_back("unregister:0");
-        ExpectStore(ops);
-        EXPECT_EQ(CNelk4App::ReadSettingInt("Autoplay", "UnregisterHandler", -1), 1);
-        EXPECT_EQ(CNelk4App::ReadSettingInt("Autoplay", "UnregisterServer", -1), 0);
-    }
-    {
-        // The register switch writes the camera handler alone; the server is not there, so the
-        // installer hears a failure.
-        CApplicationLifeCycle app;
-        EXPECT_FALSE(Start(app, {"-register"}));
-        EXPECT_NE(app.GetExitCode(), 0);
-        ops.push_back("register:1");
-        ExpectStore(ops);
-    }
-    {
-        // "UnregisterHandler" 2 at exit removes everything, the on-demand handler as well.
-        CApplicationLifeCycle app;
-        ASSERT_TRUE(Start(app, {"-nocheck"}));
-        ops.push_back("register:0");
-        ExpectStore(ops);
-        CNelk4App::WriteSettingInt("Autoplay", "UnregisterHandler", 2);
-        app.ExitInstance();
-        ops.push_back("unregister:1");
-        ExpectStore(ops);
-    }
-    {
-        // Start, then the unregister switch of a second run removes everything too.
-        CApplicationLifeCycle app;
-        ASSERT_TRUE(Start(app, {"-nocheck"}));
-        ops.push_back("register:0");
-        CNelk4App::WriteSettingInt("Autoplay", "UnregisterHandler", 0);
-        app.ExitInstance(); // 0: the entries stay
-        ExpectStore(ops);
-        CApplicationLifeCycle second;
-        EXPECT_FALSE(Start(second, {"/unregister"}));
-        ops.push_back("unregister:1");
-        ExpectStore(ops);
-    }
-    RemoveAutoPlayHandlers();
-}
 
 TEST(AutoPlayRegistration, SharedHandlerKeyIsWrittenOnceAndJoinsFourEvents) {
     RegisterAutoPlayHandlers(false);
