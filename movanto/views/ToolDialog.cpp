@@ -4,6 +4,10 @@
 #include "views/ToolDialogBar.h"
 #include "views/ToolDialogNames.h"
 
+#include "WOXUniButton.h"
+
+#include <afxpriv.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -80,6 +84,7 @@ IMPLEMENT_DYNAMIC(CToolDialogBottom, CToolDialogBase)
 
 BEGIN_MESSAGE_MAP(CToolDialogBase, CWOXRuvi_BeautyDialog)
 ON_WM_DESTROY()
+ON_MESSAGE(WM_IDLEUPDATECMDUI, &CToolDialogBase::OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CToolDialogTop, CToolDialogBase)
@@ -223,6 +228,23 @@ BOOL CToolDialogBase::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
 void CToolDialogBase::PaintBackground(CDC* pDC, const RECT& rect) {
     if (!m_workDisplay || !pDC || !m_workDisplay->PaintComposed(pDC->m_hDC))
         CWOXRuvi_BeautyDialog::PaintBackground(pDC, rect);
+}
+
+LRESULT CToolDialogBase::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
+    CWnd* target = CWnd::FromHandlePermanent(CommandTarget());
+    if (!target || target == this || !(GetStyle() & WS_VISIBLE))
+        return 0;
+    // The skinned buttons are no dialog-manager buttons: each is asked for by its id.
+    CCmdUI state;
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        CWnd* button = CWnd::FromHandlePermanent(child);
+        if (!DYNAMIC_DOWNCAST(CWOX_UniButton, button))
+            continue;
+        state.m_nID = static_cast<UINT>(::GetDlgCtrlID(child));
+        state.m_pOther = button;
+        state.DoUpdate(target, TRUE);
+    }
+    return 0;
 }
 
 void CToolDialogBase::OnDestroy() {

@@ -5,6 +5,8 @@
 
 #include "afxwnd.h"
 
+class CFrameWnd;
+
 // Alignment and borders of a bar (the low word of its style).
 #define CBRS_BORDER_LEFT 0x0100u
 #define CBRS_BORDER_TOP 0x0200u
@@ -54,10 +56,17 @@ public:
     // With a length of -1 and the docking modes, the fixed layout of the mode's direction.
     virtual CSize CalcDynamicLayout(int nLength, DWORD nMode);
 
+    // The idle update of the bar's controls against its frame's handlers: a control whose id has
+    // no handler there is disabled when bDisableIfNoHndler is set.
+    virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler);
+
     CSize m_sizeDefault{0, 0};
     DWORD m_dwStyle = 0;
 
 protected:
+    afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
     // The bar's commands and notifications go to its owner (the frame), as the bar has none of
     // its own.
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -76,6 +85,7 @@ public:
     virtual BOOL Create(CWnd* pParentWnd, UINT nIDTemplate, UINT nStyle, UINT nID);
 
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+    void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
 };
 
 // Places the visible control bars that are children of the frame along its top and bottom

@@ -1,17 +1,38 @@
 #include "afxcontrolbar.h"
+#include "afxwin.h"
 
 #include "afxapp.h"
 #include "afxdialog.h"
+#include "afxframe.h"
+
+#include <afxpriv.h>
 
 #include <algorithm>
 
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 IMPLEMENT_DYNAMIC(CDialogBar, CControlBar)
 
+BEGIN_MESSAGE_MAP(CControlBar, CWnd)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, &CControlBar::OnIdleUpdateCmdUI)
+END_MESSAGE_MAP()
+
 CControlBar::~CControlBar() {
     if (m_hWnd)
         DestroyWindow();
 }
+
+LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM) {
+    if (!(GetStyle() & WS_VISIBLE))
+        return 0;
+    CFrameWnd* target = DYNAMIC_DOWNCAST(CFrameWnd, GetOwner());
+    if (!target)
+        target = GetParentFrame();
+    if (target)
+        OnUpdateCmdUI(target, static_cast<BOOL>(wParam));
+    return 0;
+}
+
+void CControlBar::OnUpdateCmdUI(CFrameWnd*, BOOL) {}
 
 CSize CControlBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
     CSize size = m_sizeDefault;
@@ -85,6 +106,10 @@ BOOL CDialogBar::Create(CWnd* pParentWnd, LPCTSTR lpszTemplateName, UINT nStyle,
 
 BOOL CDialogBar::Create(CWnd* pParentWnd, UINT nIDTemplate, UINT nStyle, UINT nID) {
     return Create(pParentWnd, MAKEINTRESOURCEA(nIDTemplate), nStyle, nID);
+}
+
+void CDialogBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
+    UpdateDialogControls(pTarget, bDisableIfNoHndler);
 }
 
 CSize CDialogBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {

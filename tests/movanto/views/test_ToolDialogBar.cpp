@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <afxext.h>
+#include <afxpriv.h>
 #include <afxwin.h>
 
 #include <string>
@@ -26,7 +27,15 @@ public:
         commands.push_back(LOWORD(wParam));
         return TRUE;
     }
+
+protected:
+    // Undo has a handler here; the other buttons' commands have none.
+    afx_msg void OnUndo() {}
+    DECLARE_MESSAGE_MAP()
 };
+BEGIN_MESSAGE_MAP(CToolFrame, CFrameWnd)
+ON_COMMAND(33070, &CToolFrame::OnUndo)
+END_MESSAGE_MAP()
 
 void Pump() {
     MSG msg;
@@ -101,6 +110,11 @@ TEST(ToolDialogBar, TopBarCarriesTheDescribedButtonsAndSendsTheirCommandsToTheFr
     for (const auto& b : buttons)
         expected.push_back(b.id);
     EXPECT_EQ(f.frame->commands, expected);
+    // The idle update disables the buttons whose commands have no handler.
+    dialog->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+    EXPECT_TRUE(dialog->GetDlgItem(33070)->IsWindowEnabled());
+    EXPECT_FALSE(dialog->GetDlgItem(33120)->IsWindowEnabled());
+    EXPECT_FALSE(dialog->GetDlgItem(52373)->IsWindowEnabled());
 }
 
 TEST(ToolDialogBar, CaptureShowsTheSkinBitmapsCornerBandsAndTheWorkText) {

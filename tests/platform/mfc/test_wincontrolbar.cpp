@@ -2,6 +2,7 @@
 // the top and bottom edges by the frame's layout, the view taking the rest, and their controls'
 // commands reaching the frame.
 #include <afxext.h>
+#include <afxpriv.h>
 #include <afxwin.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@ namespace {
 
 constexpr UINT kBarTemplate = 41001, kTallTemplate = 41002, kBarButton = 41010, kBarCommand = 34001;
 
+constexpr UINT kHandledCommand = 34002;
+
 class CCommandFrame : public CFrameWnd {
 public:
     std::vector<UINT> commands;
@@ -24,7 +27,14 @@ public:
         commands.push_back(LOWORD(wParam));
         return CFrameWnd::OnCommand(wParam, lParam);
     }
+
+protected:
+    afx_msg void OnHandled() {}
+    DECLARE_MESSAGE_MAP()
 };
+BEGIN_MESSAGE_MAP(CCommandFrame, CFrameWnd)
+ON_COMMAND(kHandledCommand, &CCommandFrame::OnHandled)
+END_MESSAGE_MAP()
 
 void RegisterBarTemplates() {
     win32::DialogTemplate bar;
@@ -32,6 +42,7 @@ void RegisterBarTemplates() {
     bar.cx = 200;
     bar.cy = 20;
     bar.AddItem("BUTTON", "Go", BS_PUSHBUTTON | WS_VISIBLE, kBarCommand, 2, 2, 40, 14);
+    bar.AddItem("BUTTON", "Done", BS_PUSHBUTTON | WS_VISIBLE, kHandledCommand, 44, 2, 40, 14);
     win32::RegisterDialogTemplate(kBarTemplate, bar);
     bar.cy = 40;
     bar.items.clear();
@@ -87,6 +98,10 @@ TEST(WinControlBarTest, FrameDocksTopAndBottomBarsAndTheViewTakesTheRest) {
     top1.SendMessage(WM_COMMAND, MAKEWPARAM(kBarCommand, BN_CLICKED), reinterpret_cast<LPARAM>(button->m_hWnd));
     ASSERT_EQ(frame->commands.size(), 1u);
     EXPECT_EQ(frame->commands[0], kBarCommand);
+    // The idle update: the button whose command the frame has no handler for is disabled.
+    top1.SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+    EXPECT_FALSE(button->IsWindowEnabled());
+    EXPECT_TRUE(top1.GetDlgItem(kHandledCommand)->IsWindowEnabled());
     top1.DestroyWindow();
     top2.DestroyWindow();
     bottom.DestroyWindow();
