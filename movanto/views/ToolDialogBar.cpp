@@ -4,6 +4,9 @@
 
 #include "core/Logger.h"
 #include "shell/MainFrame.h"
+#include "shell/MainFrameServices.h"
+#include "views/ToolDialogNames.h"
+#include "core/AppServices.h"
 
 #include "WOXRuviBeautyDialog.h"
 
@@ -408,8 +411,35 @@ CWOXGUIToolBar::CWOXGUIToolBar() {
 }
 
 CWOXGUIToolBar::~CWOXGUIToolBar() {
-    if (m_dialog && m_dialog->GetSafeHwnd())
-        m_dialog->DestroyWindow();
+    if (m_dialog) {
+        m_dialog->GetDesigner().RemoveListener(this);
+        if (m_dialog->GetSafeHwnd())
+            m_dialog->DestroyWindow();
+    }
+}
+
+bool ToolBarButtonTip(UINT command, std::string* tip) {
+    const CString text = GetShortcutText(command);
+    if (text.IsEmpty() || !tip)
+        return false;
+    const std::string all = static_cast<const char*>(text);
+    const size_t split = all.find('\n');
+    if (split == std::string::npos) {
+        *tip = all;
+        return true;
+    }
+    SetMainFrameInfoText(all.substr(0, split).c_str());
+    *tip = all.substr(split + 1);
+    return true;
+}
+
+bool CWOXGUIToolBar::OnControlToolTipText(const CWOX_Sender&, const char* name, WOXToolTipRequest* request) {
+    if (!request)
+        return false;
+    UINT id = FindMainScreenNameId(name);
+    if (!id && request->uToolId)
+        id = static_cast<UINT>(::GetDlgCtrlID(reinterpret_cast<HWND>(request->uToolId)));
+    return id != 0 && ToolBarButtonTip(id, &request->strText);
 }
 
 HWND CWOXGUIToolBar::WorkWindow() const {
@@ -434,6 +464,7 @@ BOOL CWOXGUIToolBar::CreateBar(CWnd* parent, UINT style, const char* description
         return FALSE;
     }
     dialog->SetWorkDisplay(this);
+    dialog->GetDesigner().AddListener(this);
     m_dialog = std::move(dialog);
     if (LoadToolBarSkin()) {
         CRect client;

@@ -4,6 +4,7 @@
 // progress of a running job) drawn over the bar's background through an off-screen layer.
 #pragma once
 
+#include "WOXBeautyDialogDesignerListener.h"
 #include "WOXMemoryLayer.h"
 #include "views/ToolDialog.h"
 
@@ -139,8 +140,15 @@ protected:
     CMainWindowDrag m_drag;
 };
 
-// The host of a skinned tool dialog, top or bottom by its alignment.
-class CWOXGUIToolBar : public CToolDialogBarBase, public COldWorkDisplay {
+// A tool bar button's tip: the command's shortcut text; a line break splits it into the main
+// frame's info line (before) and the tip (after). False when the command has no text.
+bool ToolBarButtonTip(UINT command, std::string* tip);
+
+// The host of a skinned tool dialog, top or bottom by its alignment; it answers the dialog's
+// tool-tip requests as a listener of the dialog's designer.
+class CWOXGUIToolBar : public CToolDialogBarBase,
+                       public CWOX_BeautyDialogDesignerListener,
+                       public COldWorkDisplay {
     DECLARE_DYNAMIC(CWOXGUIToolBar)
 public:
     CWOXGUIToolBar();
@@ -155,6 +163,8 @@ public:
     CSize CalcDynamicLayout(int nLength, DWORD nMode) override;
     // The bar's paint: the work display's area into the dialog.
     void PaintWorkDisplay();
+
+    bool OnControlToolTipText(const CWOX_Sender& sender, const char* name, WOXToolTipRequest* request) override;
 
 protected:
     HWND WorkWindow() const override;

@@ -7,6 +7,8 @@
 #include "views/ToolDialog.h"
 #include "views/ToolDialogNames.h"
 
+#include "core/AppServices.h"
+
 #include "win32/present.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +112,18 @@ TEST(ToolDialogBar, TopBarCarriesTheDescribedButtonsAndSendsTheirCommandsToTheFr
     for (const auto& b : buttons)
         expected.push_back(b.id);
     EXPECT_EQ(f.frame->commands, expected);
+    // The play button's tip is its command's text; its first line goes to the info line.
+    static std::string info;
+    SetMainFrameInfoTextHandler([](const char* text) { info = text ? text : ""; });
+    const HWND mainBefore = GetMainFrameHwnd();
+    SetMainFrameHwnd(f.frame->m_hWnd);
+    SetGuiThreadId(GetCurrentThreadId());
+    std::string tip;
+    ASSERT_TRUE(dialog->GetToolTipText(dialog->GetDlgItem(52373)->m_hWnd, &tip));
+    EXPECT_EQ(tip.rfind("Lecture", 0), 0u) << tip;
+    EXPECT_EQ(info, "Lance la lecture à la position actuelle");
+    SetMainFrameInfoTextHandler(nullptr);
+    SetMainFrameHwnd(mainBefore);
     // The idle update disables the buttons whose commands have no handler.
     dialog->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
     EXPECT_TRUE(dialog->GetDlgItem(33070)->IsWindowEnabled());
