@@ -23,6 +23,7 @@ constexpr COLORREF kWorkTextColour = RGB(232, 236, 240);
 constexpr COLORREF kWorkMarkColour = RGB(84, 170, 176);
 constexpr COLORREF kWorkFrameColour = RGB(120, 128, 140);
 constexpr size_t kMaxWorkText = 1023;
+constexpr UINT kMainLedId = 7055; // the main frame answers this control's tip itself
 
 // One axis of the slicing: up to three source spans and where they go.
 struct Span {
@@ -353,6 +354,27 @@ CSize CToolDialogBar::CalcDynamicLayout(int nLength, DWORD nMode) {
     if (m_fixedWidth > 0)
         size.cx = m_fixedWidth;
     return size;
+}
+
+BOOL CToolDialogBar::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+    if (!info || info->hdr.code != TTN_NEEDTEXT)
+        return CToolDialogBarBase::OnNotify(wParam, lParam, pResult);
+    // Only controls that ask by id.
+    if (info->uFlags & TTF_IDISHWND)
+        return FALSE;
+    const UINT id = static_cast<UINT>(info->hdr.idFrom);
+    if (id == kMainLedId) {
+        HWND main = GetMainFrameHwnd();
+        if (main && main != m_hWnd)
+            *pResult = ::SendMessageA(main, WM_NOTIFY, wParam, lParam);
+        return TRUE;
+    }
+    if (!ToolBarButtonTip(id, &m_tip))
+        return FALSE;
+    info->lpszText = m_tip.data();
+    *pResult = 0;
+    return TRUE;
 }
 
 BOOL CToolDialogBar::OnEraseBkgnd(CDC* pDC) {

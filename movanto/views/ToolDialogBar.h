@@ -128,6 +128,9 @@ public:
 
 protected:
     HWND WorkWindow() const override { return m_hWnd; }
+    // Tip requests of the bar's controls: their commands' shortcut texts; control 7055 asks the
+    // main frame.
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnPaint();
     afx_msg void OnSize(UINT nType, int cx, int cy);
@@ -138,6 +141,7 @@ protected:
 
     int m_fixedWidth = 0;
     CMainWindowDrag m_drag;
+    std::string m_tip; // the text of the last tip answered
 };
 
 // A tool bar button's tip: the command's shortcut text; a line break splits it into the main

@@ -346,3 +346,29 @@ TEST(ToolDialogBar, StatusRectangleScalesOutsideTheBandsAndFollowsTheScreenSize)
             EXPECT_EQ(display.GetTextRect(), CRect(c.scaled.left, c.scaled.top, 396, c.scaled.bottom)) << c.screen;
     }
 }
+
+TEST(ToolDialogBar, OlderBarAnswersTipsOfControlsThatAskById) {
+    RegisterToolBarTemplate();
+    auto* frame = new CToolFrame;
+    ASSERT_TRUE(frame->Create(nullptr, "Movanto", WS_OVERLAPPEDWINDOW, CRect(0, 0, 600, 300)));
+    CToolDialogBar bar;
+    ASSERT_TRUE(bar.CreateBar(frame, kToolBarTemplateId, WS_VISIBLE | CBRS_TOP));
+    EXPECT_EQ(bar.GetDlgCtrlID(), static_cast<int>(kToolBarControlId));
+    struct Case {
+        UINT id;
+        UINT flags;
+        bool answered;
+    } cases[] = {{52373, 0, true}, {33070, 0, false}, {52373, TTF_IDISHWND, false}};
+    for (const Case& c : cases) {
+        NMTTDISPINFOA info{};
+        info.hdr.hwndFrom = bar.m_hWnd;
+        info.hdr.idFrom = c.id;
+        info.hdr.code = TTN_NEEDTEXT;
+        info.uFlags = c.flags;
+        bar.SendMessage(WM_NOTIFY, c.id, reinterpret_cast<LPARAM>(&info));
+        const std::string tip = info.lpszText ? info.lpszText : "";
+        EXPECT_EQ(tip.rfind("Lecture", 0) == 0, c.answered) << c.id << " " << tip;
+    }
+    bar.DestroyWindow();
+    frame->DestroyWindow();
+}
