@@ -272,8 +272,11 @@ void CToolDialogTop::OnLButtonDown(UINT nFlags, CPoint point) {
 }
 
 void CToolDialogTop::OnMouseMove(UINT nFlags, CPoint point) {
-    if (!m_drag.Move(*this, MainWindow(), point))
-        CToolDialogBase::OnMouseMove(nFlags, point);
+    if (m_drag.Move(*this, MainWindow(), point))
+        return;
+    // Outside a drag a move over the dialog clears the info line.
+    SetMainFrameInfoText("");
+    CToolDialogBase::OnMouseMove(nFlags, point);
 }
 
 void CToolDialogTop::OnLButtonUp(UINT nFlags, CPoint point) {

@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameServices.h"
+#include "shell/ProgramOptionBits.h"
 #include "views/ToolDialogNames.h"
 #include "core/AppServices.h"
 
@@ -415,8 +416,11 @@ void CToolDialogBar::OnLButtonDown(UINT nFlags, CPoint point) {
 }
 
 void CToolDialogBar::OnMouseMove(UINT nFlags, CPoint point) {
-    if (!m_drag.Move(*this, m_hWnd ? ::GetAncestor(m_hWnd, GA_ROOT) : nullptr, point))
-        CDialogBar::OnMouseMove(nFlags, point);
+    if (m_drag.Move(*this, m_hWnd ? ::GetAncestor(m_hWnd, GA_ROOT) : nullptr, point))
+        return;
+    // Outside a drag a move over the bar clears the info line.
+    SetMainFrameInfoText("");
+    CDialogBar::OnMouseMove(nFlags, point);
 }
 
 void CToolDialogBar::OnLButtonUp(UINT nFlags, CPoint point) {
@@ -487,6 +491,10 @@ BOOL CWOXGUIToolBar::CreateBar(CWnd* parent, UINT style, const char* description
     }
     dialog->SetWorkDisplay(this);
     dialog->GetDesigner().AddListener(this);
+    // The program's tool-tip option decides for the bar and its dialog.
+    const BOOL tips = (ProgramOptionWord & PROGRAM_OPTION_TOOLTIPS) != 0;
+    EnableToolTips(tips);
+    dialog->EnableToolTips(tips);
     m_dialog = std::move(dialog);
     if (LoadToolBarSkin()) {
         CRect client;
