@@ -17,6 +17,7 @@
 #include <afxpriv.h>
 #include <afxwin.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -371,4 +372,32 @@ TEST(ToolDialogBar, OlderBarAnswersTipsOfControlsThatAskById) {
     }
     bar.DestroyWindow();
     frame->DestroyWindow();
+}
+
+TEST(ToolDialogBar, PlaceControlBesideScalesTheReferencesRightEdgeByTheScreenSize) {
+    FrameWithBar f(GetToolDialogDescription(1));
+    ASSERT_TRUE(f.made);
+    CToolDialogBase* dialog = f.bar.GetToolDialog();
+    auto left = [&](int id) {
+        CRect r;
+        dialog->GetDlgItem(id)->GetWindowRect(&r);
+        dialog->ScreenToClient(&r);
+        return r;
+    };
+    const CRect undo = left(33070);
+    struct Case {
+        int screen;
+        double factor, scale;
+    } cases[] = {{1, 1.0, 0.78125}, {2, 1.0, 1.25}, {0, 1.5, 1.5}, {0, 1.0, 1.0}};
+    for (const Case& c : cases) {
+        dialog->PlaceControlBeside(33071, 33070, c.screen, c.factor);
+        const CRect redo = left(33071);
+        EXPECT_EQ(redo.left, static_cast<int>(std::lround(undo.right * c.scale))) << c.screen << " " << c.factor;
+        EXPECT_EQ(redo.top, undo.top);
+    }
+    // A control or reference that is not there moves nothing.
+    const CRect before = left(33071);
+    dialog->PlaceControlBeside(33071, 4711, 1);
+    dialog->PlaceControlBeside(4711, 33070, 1);
+    EXPECT_EQ(left(33071), before);
 }
