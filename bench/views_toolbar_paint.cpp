@@ -8,9 +8,12 @@
 
 #include "views/ToolDialogBar.h"
 
+#include "WOXRuviBeautyDialog.h"
+
 #include <afxwin.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -32,15 +35,22 @@ void BM_ToolBarPaintWithWorkDisplay(benchmark::State& state) {
     bar.GetClientRect(&client);
     bar.PlaceTextArea(client.Width());
     bar.SetWorkText("Rendu du film : 42 %", false);
+    // The peer stretches its own copy of the skin bitmap (the bar's is selected into its DC).
+    const std::string skin = CWOXRuvi_BeautyDialog::ResolveSkinFolder(nullptr) + "mainscreen/toolbar_background.bmp";
+    HBITMAP copy = reinterpret_cast<HBITMAP>(LoadImageA(nullptr, skin.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     BITMAP info{};
-    GetObjectA(bar.GetWorkBitmap(), sizeof info, &info);
+    if (!copy || !GetObjectA(copy, sizeof info, &info)) {
+        state.SkipWithError("the skin bitmap could not be read");
+        frame->DestroyWindow();
+        return;
+    }
     // Both draw into the same back buffer of the bar's size.
     HDC screen = ::GetDC(bar.m_hWnd);
     HDC window = CreateCompatibleDC(screen);
     HBITMAP target = CreateCompatibleBitmap(screen, client.Width(), client.Height());
     HGDIOBJ oldTarget = SelectObject(window, target);
     HDC source = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(source, bar.GetWorkBitmap());
+    HGDIOBJ old = SelectObject(source, copy);
     // The bar's erase paints it whole, work text included; its paint then has nothing left.
     auto ours = [&] {
         bar.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(window), 0);
@@ -52,6 +62,18 @@ void BM_ToolBarPaintWithWorkDisplay(benchmark::State& state) {
                    SRCCOPY);
         GdiFlush();
     };
+    // Both paint the bar's pixels: the peer covers a filled buffer, ours keeps the bitmap's corner.
+    const RECT all{0, 0, client.Width(), client.Height()};
+    HBRUSH fill = CreateSolidBrush(RGB(1, 2, 3));
+    FillRect(window, &all, fill);
+    DeleteObject(fill);
+    peer();
+    const bool peerPainted = GetPixel(window, client.Width() - 3, client.Height() / 2) != RGB(1, 2, 3);
+    ours();
+    if (!peerPainted || GetPixel(window, 2, 2) != GetPixel(source, 2, 2)) {
+        state.SkipWithError("the two paints do not show the skin bitmap");
+        return;
+    }
     const InterleavedTimes t = TimeInterleaved(state, ours, peer, 50);
     int percent = 0;
     const double newText = TimeMs(
@@ -63,6 +85,7 @@ void BM_ToolBarPaintWithWorkDisplay(benchmark::State& state) {
         },
         200);
     SelectObject(source, old);
+    DeleteObject(copy);
     DeleteDC(source);
     SelectObject(window, oldTarget);
     DeleteObject(target);
