@@ -11,6 +11,7 @@
 #include "shell/MainFrameApp.h"
 #include "shell/ProjectOpening.h"
 #include "views/Nelk4Doc.h"
+#include "views/ToolDialogBar.h"
 
 #include <cstdio>
 
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
     RegisterObjectServices();
     // The display modes: the active mode for the render entry, the modes the settings offer.
     RegisterVideoPreviewServices();
+    // The main window's tool bar.
+    InstallMainFrameToolBars();
     CApplicationLifeCycle lifeCycle;
     int code = 0;
     {
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
     }
     UnregisterVideoPreviewServices();
     UnregisterObjectServices();
+    RemoveMainFrameToolBars();
     if (code != 0)
         std::fprintf(stderr, "movanto: the program ended with %d (see the log).\n", code);
     return code;

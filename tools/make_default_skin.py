@@ -1511,6 +1511,77 @@ def project_dialog_texts():
             "CEpisodePropertiesExtended.ini": episode_properties_ini(True)}
 
 
+# ---- The main window's tool bars ----
+# The bar's skin bitmap: a dark gradient whose left and right bands (and top and bottom edges)
+# carry a fine pattern, so that a band drawn scaled shows at once.
+TOOLBAR_BANDS = (6, 6, 20, 20)  # top, bottom, left, right
+
+
+def toolbar_background():
+    height, width = 48, 800  # the bar's width on the design screen
+    top, bottom, left, right = TOOLBAR_BANDS
+    img = gradient(height, width, (70, 80, 98), (38, 44, 56))
+    ys, xs = np.mgrid[0:height, 0:width]
+    checker = ((xs + ys) % 2 == 0)[..., None]
+    for x0, x1, colour in ((0, left, (84, 170, 176)), (width - right, width, (176, 120, 84))):
+        band = np.where(checker[:, x0:x1], np.array(colour, float), img[:, x0:x1] * 0.6)
+        img[:, x0:x1] = band
+    img[:top, :] = np.where(checker[:top], np.array((120, 128, 140), float), img[:top])
+    img[height - bottom:, :] = np.where(checker[height - bottom:], np.array((20, 24, 30), float),
+                                        img[height - bottom:])
+    return img
+
+
+TOOLBAR_BUTTONS = [  # name, text, id (0: the main screen's name gives it)
+    ("ID_EDIT2_UNDO", "Annuler", 0), ("ID_EDIT2_REDO", "Rétablir", 0),
+    ("ID_TOOLS_CUT_OBJECT", "Couper", 0), ("ID_TOOLS_COPY_OBJECT", "Copier", 0),
+    ("ID_TOOLS_PASTE_OBJECT", "Coller", 0), ("ID_DELETE_OBJECTS", "Supprimer", 0),
+    ("ID_OBJECTS_BUILDGROUP", "Grouper", 0), ("ID_DRAWMODE_ARRANGER", "Timeline", 0),
+    ("ID_DRAWMODE_STORYBOARD", "Storyboard", 0), ("ID_DRAWMODE_MLSTORYBOARD", "Scènes", 0),
+    ("IDC_TOOLBAR_PLAY", "Lecture", 52373), ("ID_VIEW_HOR_ZOOM_OUT", "Zoom -", 0),
+    ("ID_VIEW_HOR_ZOOM_IN", "Zoom +", 0),
+]
+
+
+def toolbar_ini(comment, buttons):
+    lines = [f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+             "position=0,0,800,48"]
+    x = 24
+    for name, text, ident in buttons:
+        lines += [f"[{name}]", "type=CWOX_UniButton", "template=btnDefault", "style=WS_VISIBLE",
+                  f"text={text}", f"rect={x},12,{x + 44},36"]
+        if ident:
+            lines.append(f"id={ident}")
+        x += 46
+    return "\n".join(lines) + "\n"
+
+
+def toolbar_skin_ini():
+    top, bottom, left, right = TOOLBAR_BANDS
+    lines = ["; The tool bars' skin: bitmap, unscaled bands, slicing flags and the work display's",
+             "; status rectangle for each screen size."]
+    for section, status in (("MAINFRAME", "640,12,796,36"), ("MAINFRAME_800x600", "500,10,624,30"),
+                            ("MAINFRAME_1280x1024", "1024,14,1274,40")):
+        lines += [f"[{section}]", "BITMAP=toolbar_background.bmp", f"BANDS={top},{bottom},{left},{right}",
+                  "FLAGS=3", f"STATUSBAR={status}"]
+    return "\n".join(lines) + "\n"
+
+
+def toolbar_texts():
+    edit = [b for b in TOOLBAR_BUTTONS]
+    import_screen = [b for b in TOOLBAR_BUTTONS if b[0] in ("ID_EDIT2_UNDO", "ID_EDIT2_REDO", "ID_DELETE_OBJECTS",
+                                                             "IDC_TOOLBAR_PLAY")]
+    burn = [b for b in TOOLBAR_BUTTONS if b[0] in ("ID_EDIT2_UNDO", "ID_EDIT2_REDO", "IDC_TOOLBAR_PLAY",
+                                                    "ID_VIEW_HOR_ZOOM_OUT", "ID_VIEW_HOR_ZOOM_IN")]
+    return {
+        os.path.join("mainscreen", "TopToolbar.ini"): toolbar_ini("The editing screen's tool bar.", edit),
+        os.path.join("mainscreen", "TopToolbarImport.ini"): toolbar_ini("The import screen's tool bar.",
+                                                                         import_screen),
+        os.path.join("mainscreen", "TopToolbarBurn.ini"): toolbar_ini("The burn screen's tool bar.", burn),
+        os.path.join("mainscreen", "ToolbarSkin.ini"): toolbar_skin_ini(),
+    }
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "skin")
@@ -1545,6 +1616,9 @@ def main():
     texts.update(cleaning_wizard_texts())
     write_cleaning_wizard_skin(out)
     os.makedirs(os.path.join(out, "vcr"), exist_ok=True)
+    os.makedirs(os.path.join(out, "mainscreen"), exist_ok=True)
+    write_bmp(os.path.join(out, "mainscreen", "toolbar_background.bmp"), toolbar_background())
+    texts.update(toolbar_texts())
     for name, text in texts.items():
         with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:
             f.write(text)

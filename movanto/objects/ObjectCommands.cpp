@@ -4,6 +4,7 @@
 #include "model/SearchServices.h"
 #include "model/Snapping.h"
 #include "model/records/ProjektInfo.h"
+#include "objects/AutoPlayRegistration.h"
 #include "objects/ObjectCopies.h"
 #include "objects/ObjectOperations.h"
 #include "objects/ObjectsInternal.h"
@@ -126,10 +127,12 @@ void RegisterObjectServices() {
     SetDocObjectServices(&services);
     SetObjectDeletion(&DeleteObjectFromTrackLocked);
     RegisterOldFileHooks();
+    InstallAutoPlayHandlers();
 }
 
 void UnregisterObjectServices() {
     SetDocObjectServices(nullptr);
     SetObjectDeletion(nullptr);
     UnregisterOldFileHooks();
+    RemoveAutoPlayHandlers();
 }

@@ -29,6 +29,7 @@
 #include "core/IniFile.h"
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
+#include "core/ServiceSeams.h"
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
 #include "frames/AviCache.h"
@@ -148,6 +149,52 @@ void RegisterEffectHostServices() {
 }
 
 std::atomic<CApplicationLifeCycle::FileOpener> g_fileOpener{nullptr};
+std::atomic<const CApplicationLifeCycle::TAutoPlayHooks*> g_autoPlayHooks{nullptr};
+
+// The AutoPlay class object's registration, which the COM server would write.
+bool AutoPlayServerRegistered() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{C2AC89E2-DC8C-4EF9-ADFF-6B455B26787A}\\LocalServer32", 0,
+                      KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+// At start the section "Autoplay" says what is registered: the COM server (not built, so it is
+// only reported) and the handler entries of the at-start records.
+TLifeCycleResult AutoPlayStartStep(CApplicationLifeCycle&) {
+    if (!IsWindows2000OrLater())
+        return LIFECYCLE_DONE;
+    const CApplicationLifeCycle::TAutoPlayHooks* hooks = g_autoPlayHooks.load();
+    if (CNelk4App::ReadSettingInt("Autoplay", "RegisterServer", 1))
+        GlobalLogPrintfOwnLevel("AutoPlay: the COM server is not available; it was not registered");
+    if (!hooks)
+        return LIFECYCLE_NOT_AVAILABLE;
+    if (CNelk4App::ReadSettingInt("Autoplay", "RegisterHandler", 1))
+        hooks->registerHandlers(false);
+    if (!AutoPlayServerRegistered())
+        GlobalLogPrintfOwnLevel("WinXP autoplay: The autoplay server is not correctly registered in registry - "
+                                "autoplay may not work correctly!\n");
+    return LIFECYCLE_DONE;
+}
+
+// At exit "UnregisterHandler" 1 removes the at-start handlers, 2 everything; both switches are
+// written back.
+TLifeCycleResult AutoPlayExitStep(CApplicationLifeCycle&) {
+    if (!IsWindows2000OrLater())
+        return LIFECYCLE_DONE;
+    const CApplicationLifeCycle::TAutoPlayHooks* hooks = g_autoPlayHooks.load();
+    const int server = CNelk4App::ReadSettingInt("Autoplay", "UnregisterServer", 0);
+    const int handler = CNelk4App::ReadSettingInt("Autoplay", "UnregisterHandler", 1);
+    if (server)
+        GlobalLogPrintfOwnLevel("AutoPlay: the COM server is not available; nothing to unregister");
+    if (hooks && (handler == 1 || handler == 2))
+        hooks->unregisterHandlers(handler == 2);
+    CNelk4App::WriteSettingInt("Autoplay", "UnregisterServer", server);
+    CNelk4App::WriteSettingInt("Autoplay", "UnregisterHandler", handler);
+    return hooks ? LIFECYCLE_DONE : LIFECYCLE_NOT_AVAILABLE;
+}
 std::atomic<CApplicationLifeCycle::LayoutManagerCreator> g_layoutCreator{nullptr};
 std::atomic<CApplicationLifeCycle::LayoutManagerDeleter> g_layoutDeleter{nullptr};
 bool g_layoutCreated = false;
@@ -222,9 +269,17 @@ struct LifeCycleSteps {
             return CNelk4App::ClearSettingSection("Hidden Dialogs") ? LIFECYCLE_END_OK : LIFECYCLE_END_FAILED;
         }
         if (line.registerServer || line.unregisterServer) {
-            // The AutoPlay server, the COM modules and the tray companion are not built yet:
-            // nothing was registered, and the installer must hear so.
-            GlobalLogPrintfOwnLevel("command line: %s not available",
+            // The AutoPlay handler entries are written (the on-demand ones) or removed (all of
+            // them); the AutoPlay server, the COM modules and the tray companion are not built
+            // yet, so the installer hears that the registration is not complete.
+            if (const CApplicationLifeCycle::TAutoPlayHooks* hooks = g_autoPlayHooks.load(); hooks && IsWindows2000OrLater()) {
+                if (line.registerServer)
+                    hooks->registerHandlers(true);
+                else
+                    hooks->unregisterHandlers(true);
+            }
+            GlobalLogPrintfOwnLevel("command line: %s of the AutoPlay server, COM modules and tray companion "
+                                    "not available",
                                     line.registerServer ? "register" : "unregister");
             return LIFECYCLE_END_FAILED;
         }
@@ -661,7 +716,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {5, "Document template", NotAvailable},
     {5, "Main frame window", NotAvailable},
     {6, "COM modules and filters of RegModule", NotAvailable},
-    {6, "AutoPlay server", NotAvailable},
+    {6, "AutoPlay server", AutoPlayStartStep},
     {6, "File-import controller", ImportControllerStep},
     {6, "Video playback level and background frame reading", StartVideoPlayback},
     {6, "Built-in video effect notices", StartToneNotices},
@@ -698,6 +753,7 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "DirectSound", S::DirectSoundRelease},
     {0, "Screen layouts", DeleteLayoutManagerStep},
     {0, "Usage counters", S::WriteUsageCounters},
+    {0, "AutoPlay server", AutoPlayExitStep},
     {0, "Program settings and normal-exit mark", S::WriteSettings},
     {0, "Recent-file list", S::CloseRecentFiles},
     {0, "Requesters", RequestersRelease},
@@ -715,6 +771,11 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
 };
 
 } // namespace
+
+void CApplicationLifeCycle::SetAutoPlayHooks(const TAutoPlayHooks* hooks) {
+    NoteServiceSeam("SetAutoPlayHooks", hooks != nullptr);
+    g_autoPlayHooks.store(hooks);
+}
 
 void CApplicationLifeCycle::SetFileOpener(FileOpener opener) {
     g_fileOpener.store(opener);

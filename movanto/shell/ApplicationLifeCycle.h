@@ -57,6 +57,14 @@ public:
     using StepFunction = TLifeCycleResult (*)(CApplicationLifeCycle& app);
     static void SetStepFunction(const char* name, StepFunction run);
 
+    // The AutoPlay handler entries, written at start and by the register switch and removed at
+    // exit and by the unregister switch; set by the object editing once it is there.
+    struct TAutoPlayHooks {
+        void (*registerHandlers)(bool onlyOnDemand);
+        void (*unregisterHandlers)(bool all);
+    };
+    static void SetAutoPlayHooks(const TAutoPlayHooks* hooks);
+
     // The named mutex that marks a running instance.
     static const char* const kInstanceMutexName;
 

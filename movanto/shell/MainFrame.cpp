@@ -10,6 +10,7 @@
 #include "audio/samples/StatusProgress.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "core/ServiceSeams.h"
 #include "dialogs/RequesterHost.h"
 #include "model/NewProjects.h"
 #include "model/ProjectFinding.h"
@@ -24,6 +25,7 @@
 #include "shell/SkinFileNames.h"
 #include "shell/UsageCounters.h"
 
+#include <afxext.h>
 #include <afxpriv.h>
 #include <mmsystem.h>
 
@@ -35,6 +37,7 @@
 namespace {
 
 CMainFrame* g_frame = nullptr;
+std::atomic<const TMainFrameToolBarHooks*> g_toolBarHooks{nullptr};
 
 constexpr int kMenuBarHeight = 26;
 constexpr int kMenuButtonWidth = 86;
@@ -181,6 +184,11 @@ ON_MESSAGE(2255, &CMainFrame::OnOwnerAbsent)
 ON_MESSAGE(WM_MAINFRAME_CAPTION_PAINT, &CMainFrame::OnCaptionPaint)
 END_MESSAGE_MAP()
 
+void SetMainFrameToolBarHooks(const TMainFrameToolBarHooks* hooks) {
+    NoteServiceSeam("SetMainFrameToolBarHooks", hooks != nullptr);
+    g_toolBarHooks.store(hooks);
+}
+
 CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame() {
@@ -204,6 +212,8 @@ BOOL CMainFrame::CreateMainFrame(const RECT& rect) {
     m_progress.Create(WS_CHILD | PBS_SMOOTH, CRect(0, 0, 0, 0), &m_status, IDC_MAINFRAME_PROGRESS);
     m_progress.SetRange32(0, 200);
     CreateMenuButtons();
+    if (const TMainFrameToolBarHooks* hooks = g_toolBarHooks.load())
+        m_toolBar = hooks->create(this, m_screenMode);
     m_toolTip.Create(this);
     ReloadSkin();
     m_caption.Install(this, WM_MAINFRAME_CAPTION_PAINT);
@@ -278,9 +288,11 @@ void CMainFrame::RecalcLayout(BOOL) {
             m_progress.MoveWindow(pane);
         }
     }
+    // The tool bars take their edges of what the menu bar and the status line leave.
+    CRect area(0, kMenuBarHeight, client.Width(), std::max(statusTop, kMenuBarHeight));
+    AfxDockControlBars(this, area);
     if (m_hWndMDIClient)
-        ::MoveWindow(m_hWndMDIClient, 0, kMenuBarHeight, client.Width(),
-                     statusTop - kMenuBarHeight > 0 ? statusTop - kMenuBarHeight : 0, TRUE);
+        ::MoveWindow(m_hWndMDIClient, area.left, area.top, area.Width(), area.Height(), TRUE);
 }
 
 void CMainFrame::DrawStretchedSkin(CDC* dc, StretchedSkin& cache, int width, int height, int sourceHeight) {
@@ -648,6 +660,9 @@ void CMainFrame::SetScreenMode(int mode) {
     if (mode < 0 || mode > 2)
         mode = 1;
     m_screenMode = mode;
+    const TMainFrameToolBarHooks* hooks = g_toolBarHooks.load();
+    if (hooks && m_toolBar)
+        hooks->setScreenMode(m_toolBar, mode);
 }
 
 // ---- Timers and messages ----
@@ -828,6 +843,9 @@ void CMainFrame::OnDestroy() {
     SetStatusProgressPainter(nullptr);
     if (m_toolTip.m_hWnd)
         m_toolTip.DestroyWindow();
+    if (const TMainFrameToolBarHooks* hooks = g_toolBarHooks.load(); hooks && m_toolBar)
+        hooks->destroy(m_toolBar);
+    m_toolBar = nullptr;
     UnregisterLayoutWindow();
     CMDIFrameWnd::OnDestroy();
     if (GetMainFrameHwnd() == m_hWnd)

@@ -34,6 +34,15 @@ constexpr UINT WM_MAINFRAME_PREVIEW_STATE = 0x493;          // the preview state
 constexpr UINT WM_MAINFRAME_CACHE_BEEP = 1200;              // a cache fault: beep (1000, 100)
 constexpr UINT WM_MAINFRAME_CAPTION_PAINT = WM_USER + 300;  // from the caption painter
 
+// The main window's tool bar, made by the views for the frame and its screen (0 import, 1 editing,
+// 2 disc); null when there is none. The frame docks it below the menu-bar buttons.
+struct TMainFrameToolBarHooks {
+    CWnd* (*create)(CFrameWnd* frame, int screenMode);
+    void (*setScreenMode)(CWnd* bar, int screenMode);
+    void (*destroy)(CWnd* bar);
+};
+void SetMainFrameToolBarHooks(const TMainFrameToolBarHooks* hooks);
+
 class CMainFrame : public CLayoutWndTmpl<CMDIFrameWnd, CLayoutWnd> {
     DECLARE_DYNAMIC(CMainFrame)
 public:
@@ -157,6 +166,7 @@ private:
     CStatusBarCtrl m_status;
     CProgressCtrl m_progress;
     CButton m_buttons[8];
+    CWnd* m_toolBar = nullptr;
     CString m_infoText;
     bool m_infoLocked = false;
     bool m_closing = false;

@@ -4,6 +4,7 @@ frame's own capture, Ctrl+Maj+Suppr opens the cleaning wizard, the file button o
 Alt+F4 ends the program with 0 within 5 s; the frame's place is saved in the settings (read by
 crudini, equal to xwininfo) and a place of (200, 150) there is where the next start shows it; a sox WAV named on
 the command line is the first recent file (crudini) and the next start lists it in the file menu.
+The top tool bar shows below the menu bar, its left and right bands equal to the skin bitmap's.
 Headless, movanto ends with 0 within 10 s.
 
 Usage: movanto_mainframe_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
@@ -114,6 +115,27 @@ def shows_menu(env, frame, root, name, click):
     return False
 
 
+def find_tool_bar(shot, skin):
+    """Where the tool bar's left and right bands show in the frame's screenshot, each equal to the
+    skin bitmap's bands (20 pixels wide, the bar as high as the bitmap) pixel for pixel; None when
+    one is not found."""
+    from PIL import Image
+    shown, bitmap = Image.open(shot).convert("RGB"), Image.open(skin).convert("RGB")
+    band, height = 20, bitmap.size[1]
+    left_band = bitmap.crop((0, 0, band, height)).tobytes()
+    right_band = bitmap.crop((bitmap.size[0] - band, 0, bitmap.size[0], height)).tobytes()
+    width = shown.size[0]
+    for y in range(0, min(160, shown.size[1] - height)):
+        for x in range(0, 16):
+            if shown.crop((x, y, x + band, y + height)).tobytes() != left_band:
+                continue
+            for right in range(width - band, x + band, -1):
+                if shown.crop((right, y, right + band, y + height)).tobytes() == right_band:
+                    return (x, y, right + band)
+            return None
+    return None
+
+
 def settings_file(shared):
     found = glob.glob(os.path.join(shared, "**", "UserData", "movanto.ini"), recursive=True)
     return found[0] if found else None
@@ -209,6 +231,14 @@ def main():
                 failures.append(f"{differing} pixels of the screen differ from the frame's own capture")
             else:
                 print("the screen shows the frame's own capture pixel for pixel")
+            # The top tool bar below the menu bar, its bands drawn unscaled from the skin bitmap.
+            skin = os.path.join(os.path.dirname(os.path.abspath(program)), "..", "share", "movanto", "Bitmaps",
+                                "woxgui.4.0", "mainscreen", "toolbar_background.bmp")
+            bar = find_tool_bar(shot, skin)
+            if not bar:
+                failures.append("the screenshot shows no tool bar with the skin bitmap's bands")
+            else:
+                print("the tool bar shows the skin bitmap's bands at x %d-%d, y %d" % (bar[0], bar[2], bar[1]))
 
             before = set(wait_windows(env, "."))
             focus(env, frame)

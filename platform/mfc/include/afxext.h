@@ -3,6 +3,7 @@
 #pragma once
 
 #include "afxwin.h"
+#include "afxcontrolbar.h"
 
 class CBitmapButton : public CButton {
     DECLARE_DYNAMIC(CBitmapButton)

@@ -55,7 +55,8 @@ public:
     virtual void OnUpdateFrameTitle(BOOL bAddToTitle);
     void UpdateFrameTitleForDocument(LPCTSTR lpszDocName);
 
-    // Places the view (child AFX_IDW_PANE_FIRST) over the whole client area.
+    // Docks the visible control bars at the top and bottom (AfxDockControlBars) and places the
+    // view (child AFX_IDW_PANE_FIRST) over the rest of the client area.
     virtual void RecalcLayout(BOOL bNotify = TRUE);
     // Shows (nCmdShow -1: normally or as it was), activates and brings the frame to the top.
     virtual void ActivateFrame(int nCmdShow = -1);

@@ -1,5 +1,6 @@
 // CFrameWnd: creation with its view, command routing, titles, layout, menus' command state,
 // accelerators and closing.
+#include "afxcontrolbar.h"
 #include "win_internal.h"
 
 #include <afxpriv.h>
@@ -188,12 +189,13 @@ void CFrameWnd::RecalcLayout(BOOL bNotify) {
         bNotify = TRUE;
     (void)bNotify;
     m_nIdleFlags &= ~(idleLayout | idleNotify);
-    // Without control bars the pane takes the whole client area.
+    // The control bars take their edges first; the pane gets what they leave.
+    CRect client;
+    GetClientRect(&client);
+    AfxDockControlBars(this, client);
     HWND hPane = nullptr;
     GetDlgItem(AFX_IDW_PANE_FIRST, &hPane);
     if (hPane) {
-        CRect client;
-        GetClientRect(&client);
         CRect current;
         ::GetWindowRect(hPane, &current);
         ScreenToClient(&current);
