@@ -17,8 +17,14 @@
 #include "views/ArrangerGeometry.h"
 #include "views/ArrangerMenus.h"
 
+#include "model/MarkerListEntry.h"
+#include "model/Markers.h"
+#include "model/VipTime.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 
 using modelwalk::FirstTrack;
@@ -144,6 +150,52 @@ void InvertGuides(HDC dc, ProjektInfo* a, const std::vector<int32_t>& positions)
     }
 }
 
+// The fades: a line up from the bottom corner to where the fade-in ends, and down from where the
+// fade-out begins to the other bottom corner.
+void PaintFades(HDC dc, const TrackViewState& row, const PlayListEntry* o, const RECT& r) {
+    if (o->ple_StartOffset > 0) {
+        const int64_t x = std::min<int64_t>(PositionX(row, int64_t{o->ple_StartZeit} + o->ple_StartOffset), r.right - 1);
+        Line(dc, r.left, r.bottom - 1, static_cast<int>(x), r.top, ARRANGER_FADE_LINE);
+    }
+    if (o->ple_EndOffset > 0) {
+        const int64_t x = std::max<int64_t>(PositionX(row, int64_t{o->ple_EndZeit} - o->ple_EndOffset), r.left);
+        Line(dc, static_cast<int>(x), r.top, r.right - 1, r.bottom - 1, ARRANGER_FADE_LINE);
+    }
+}
+
+void PaintObjectName(HDC dc, const PlayListEntry* o, const RECT& r) {
+    if (!o->ple_Name[0] || r.bottom - r.top < 14 || r.right - r.left < 16)
+        return;
+    RECT text{r.left + 3, r.top + 1, r.right - 2, r.top + 14};
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldColour = SetTextColor(dc, ARRANGER_OBJECT_TEXT);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    char name[sizeof o->ple_Name + 1] = {};
+    std::memcpy(name, o->ple_Name, sizeof o->ple_Name);
+    DrawTextA(dc, name, -1, &text, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(dc, oldFont);
+    SetTextColor(dc, oldColour);
+    SetBkMode(dc, oldMode);
+}
+
+void PaintObject(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, PlayListEntry* o,
+                 const RECT& r) {
+    Fill(dc, r, ObjectBodyColour(o));
+    Frame(dc, r, ARRANGER_OBJECT_FRAME);
+    if (modelwalk::IsSelected(o) && r.right - r.left > 4 && r.bottom - r.top > 4) {
+        RECT mark{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+        Frame(dc, mark, ARRANGER_SELECTION_MARK);
+    }
+    PaintFades(dc, *row, o, r);
+    const int32_t y = VolumeY(*row, o->ple_Volume);
+    Line(dc, r.left + 1, y, r.right - 1, y, ARRANGER_VOLUME_LINE);
+    PaintObjectName(dc, o, r);
+    if (g_curvePainter)
+        g_curvePainter(dc, a, track, row, o);
+    else
+        PaintCurvesPlainly(dc, a, track, row, o);
+}
+
 void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row) {
     if (!dc || !row || row->tvs_Width <= 0 || row->tvs_Height <= 0)
         return;
@@ -157,21 +209,80 @@ void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row) {
             continue;
         if (layout.tvl_End < row->tvs_Start || layout.tvl_Start > row->tvs_End)
             continue;
-        RECT r = layout.tvl_Rect;
-        Fill(dc, r, modelwalk::IsSelected(o) ? ARRANGER_OBJECT_SELECTED : ARRANGER_OBJECT);
-        Frame(dc, r, ARRANGER_OBJECT_FRAME);
-        const int32_t y = VolumeY(*row, o->ple_Volume);
-        Line(dc, r.left + 1, y, r.right - 1, y, ARRANGER_VOLUME_LINE);
-        if (g_curvePainter)
-            g_curvePainter(dc, a, track, row, o);
-        else
-            PaintCurvesPlainly(dc, a, track, row, o);
+        PaintObject(dc, a, track, row, o, layout.tvl_Rect);
     }
     Records& records = g_records[a];
     for (int32_t p : records.shownGuides)
         InvertLineInRow(dc, *row, p);
     RestoreDC(dc, saved);
     ++records.rowsDrawn;
+}
+
+// The header left of a row: the track's name, or its number.
+void PaintHeader(HDC dc, SampleInfo* track, const TrackViewState& row, int32_t left, int32_t index) {
+    if (row.tvs_Height <= 0 || row.tvs_X - 1 <= left)
+        return;
+    const RECT r{left, row.tvs_Y, row.tvs_X - 1, row.tvs_Y + row.tvs_Height};
+    Fill(dc, r, ARRANGER_HEADER);
+    char name[sizeof track->si_Name + 1] = {};
+    std::memcpy(name, track->si_Name, sizeof track->si_Name);
+    if (!name[0])
+        std::snprintf(name, sizeof name, "Track %d", static_cast<int>(index + 1));
+    RECT text{r.left + 4, r.top + 2, r.right - 2, std::min<LONG>(r.bottom, r.top + 16)};
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldColour = SetTextColor(dc, ARRANGER_HEADER_TEXT);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    DrawTextA(dc, name, -1, &text, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(dc, oldFont);
+    SetTextColor(dc, oldColour);
+    SetBkMode(dc, oldMode);
+}
+
+// The ruler over a view whose first shown row is `top`: the START-END band, the grid ticks with
+// a time label wherever there is room for one, and the marker flags.
+void PaintRuler(HDC dc, ProjektInfo* a, const TrackViewState* top) {
+    const RulerLayoutRecord& ruler = RulerLayout();
+    const int32_t rulerTop = RulerTop(top);
+    const int32_t right = top->tvs_X + top->tvs_Width;
+    Fill(dc, RECT{top->tvs_X, rulerTop, right, top->tvs_Y - 1}, ARRANGER_RULER);
+    const int32_t left = std::min(a->RangeInfo.ri_Left, a->RangeInfo.ri_Right);
+    const int32_t end = std::max(a->RangeInfo.ri_Left, a->RangeInfo.ri_Right);
+    if (end > left && end > top->tvs_Start && left < top->tvs_End) {
+        const int32_t x0 = PositionToViewXClamped(top, std::max(left, top->tvs_Start));
+        const int32_t x1 = PositionToViewXClamped(top, std::min(end, top->tvs_End));
+        Fill(dc, RECT{x0, rulerTop, x1 + 1, rulerTop + ruler.rl_MarkerAreaHeight}, ARRANGER_RANGE_BAND);
+    }
+    int32_t gridFirst = 0, step = 0, lines = 0;
+    if (views::GetGridLines(dc, a, top, 0, &gridFirst, &step, &lines) && step > 0) {
+        const int64_t span = std::max<int64_t>(int64_t{top->tvs_End} - top->tvs_Start, 1);
+        const int64_t pixelsPerLine = std::max<int64_t>(int64_t{step} * top->tvs_Width / span, 1);
+        const int32_t labelEvery = static_cast<int32_t>(std::max<int64_t>((80 + pixelsPerLine - 1) / pixelsPerLine, 1));
+        HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        const int oldMode = SetBkMode(dc, TRANSPARENT);
+        const COLORREF oldColour = SetTextColor(dc, ARRANGER_TICK);
+        for (int32_t i = 0; i < lines; ++i) {
+            const int64_t position = int64_t{gridFirst} + int64_t{i} * step;
+            const int32_t x = PositionToViewXClamped(top, static_cast<int32_t>(position));
+            const bool labelled = (position / step) % labelEvery == 0;
+            const int32_t tickTop = top->tvs_Y - (labelled ? ruler.rl_ExtraRulerHeight : ruler.rl_ExtraRulerHeight / 2);
+            Line(dc, x, tickTop, x, top->tvs_Y - 1, ARRANGER_TICK);
+            if (labelled && x + 4 < right) {
+                char text[32] = {};
+                FormatVipPosition(a, position, text, sizeof text, 0);
+                RECT r{x + 2, top->tvs_Y - ruler.rl_ExtraRulerHeight - 1, right, top->tvs_Y};
+                DrawTextA(dc, text, -1, &r, DT_LEFT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+            }
+        }
+        SetTextColor(dc, oldColour);
+        SetBkMode(dc, oldMode);
+        SelectObject(dc, oldFont);
+    }
+    for (auto* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m; m = CountedListNext(m)) {
+        if (m->mle_StartSample < top->tvs_Start || m->mle_StartSample > top->tvs_End)
+            continue;
+        const RECT flag = MarkerFlagRect(top, PositionToViewXClamped(top, m->mle_StartSample));
+        Fill(dc, RECT{flag.left, flag.top, flag.right + 1, flag.bottom + 1}, MarkerFlagColour(m->mle_Type));
+    }
 }
 
 int32_t ViewOfRow(ProjektInfo* a, const TrackViewState* row) {
@@ -472,6 +583,27 @@ bool RegisterWindowClass() {
 
 } // namespace
 
+COLORREF ObjectBodyColour(const PlayListEntry* o) {
+    if (!o)
+        return ARRANGER_OBJECT;
+    if (modelwalk::IsSelected(o))
+        return ARRANGER_OBJECT_SELECTED;
+    if (o->ple_Flags & PLE_FLAG_20000)
+        return ARRANGER_OBJECT_OFF;
+    if (o->ple_Colour != 0 && o->ple_Colour != PLE_DEFAULT_COLOUR)
+        return static_cast<COLORREF>(o->ple_Colour & 0xFFFFFFu);
+    const uint32_t kind = o->ple_Sample ? o->ple_Sample->si_Flags : 0;
+    if (kind & SI_TITLE)
+        return ARRANGER_TITLE_OBJECT;
+    if (kind & (SI_VIDEO | SI_PICTURE))
+        return ARRANGER_VIDEO_OBJECT;
+    return ARRANGER_OBJECT;
+}
+
+COLORREF MarkerFlagColour(int32_t type) {
+    return type == MT_START ? ARRANGER_MARKER_START : type == MT_END ? ARRANGER_MARKER_END : ARRANGER_MARKER_OTHER;
+}
+
 void HideDragGuides(ProjektInfo* a) {
     auto it = g_records.find(a);
     if (it == g_records.end() || it->second.shownGuides.empty())
@@ -633,22 +765,14 @@ void PaintArrangerViews(HDC dc, ProjektInfo* a) {
         for (SampleInfo* t = first; t; t = NextTrack(t), ++index)
             if (index == firstShown)
                 top = &t->si_TrackViews[v];
-        if (top) {
-            const int32_t rulerTop = RulerTop(top);
-            Fill(dc, RECT{top->tvs_X, rulerTop, top->tvs_X + top->tvs_Width, top->tvs_Y - 1}, ARRANGER_RULER);
-            int32_t gridFirst = 0, step = 0, lines = 0;
-            if (views::GetGridLines(dc, a, top, 0, &gridFirst, &step, &lines))
-                for (int32_t i = 0; i < lines; ++i) {
-                    const int32_t x = PositionToViewXClamped(top, gridFirst + i * step);
-                    Line(dc, x, top->tvs_Y - RulerLayout().rl_ExtraRulerHeight, x, top->tvs_Y - 1,
-                         RGB(0, 0, 0));
-                }
-        }
+        if (top)
+            PaintRuler(dc, a, top);
         index = 0;
         for (SampleInfo* t = first; t; t = NextTrack(t), ++index) {
             if (index < a->pi_ViewFirstTrack[v] || index >= a->pi_ViewLastTrack[v])
                 continue;
             TrackViewState* row = &t->si_TrackViews[v];
+            PaintHeader(dc, t, *row, client.left, index);
             PaintRow(dc, a, t, row);
             InvertLineInRow(dc, *row, a->RangeInfo.ri_Left);
             CommitDrawnSpan(row, 1);

@@ -72,6 +72,24 @@ void PaintArrangerViews(HDC dc, ProjektInfo* arrangement);
 #define ARRANGER_CURVE_SHADOW RGB(96, 0, 0)
 #define ARRANGER_RULER RGB(232, 232, 232)
 #define ARRANGER_KNOB RGB(128, 128, 144)
+#define ARRANGER_HEADER RGB(96, 96, 108)
+#define ARRANGER_HEADER_TEXT RGB(240, 240, 240)
+#define ARRANGER_VIDEO_OBJECT RGB(120, 184, 120)
+#define ARRANGER_TITLE_OBJECT RGB(184, 136, 200)
+#define ARRANGER_OBJECT_OFF RGB(150, 150, 150)
+#define ARRANGER_OBJECT_TEXT RGB(0, 0, 0)
+#define ARRANGER_SELECTION_MARK RGB(200, 40, 40)
+#define ARRANGER_FADE_LINE RGB(32, 32, 32)
+#define ARRANGER_RANGE_BAND RGB(150, 190, 250)
+#define ARRANGER_TICK RGB(0, 0, 0)
+#define ARRANGER_MARKER_START RGB(0, 160, 0)
+#define ARRANGER_MARKER_END RGB(200, 0, 0)
+#define ARRANGER_MARKER_OTHER RGB(230, 170, 0)
+
+// The fill of an object's body: selected, switched off, its own colour, else by its kind.
+COLORREF ObjectBodyColour(const PlayListEntry* object);
+// The flag colour of a marker type (START, END, the others).
+COLORREF MarkerFlagColour(int32_t markerType);
 
 // What the views were asked, recorded per arrangement for tests and for the next paint.
 struct GuideLineRecord {
