@@ -256,7 +256,7 @@ void PaintRuler(HDC dc, ProjektInfo* a, const TrackViewState* top) {
     if (views::GetGridLines(dc, a, top, 0, &gridFirst, &step, &lines) && step > 0) {
         const int64_t span = std::max<int64_t>(int64_t{top->tvs_End} - top->tvs_Start, 1);
         const int64_t pixelsPerLine = std::max<int64_t>(int64_t{step} * top->tvs_Width / span, 1);
-        const int32_t labelEvery = static_cast<int32_t>(std::max<int64_t>((80 + pixelsPerLine - 1) / pixelsPerLine, 1));
+        const int32_t labelEvery = static_cast<int32_t>(std::max<int64_t>((100 + pixelsPerLine - 1) / pixelsPerLine, 1));
         HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
         const int oldMode = SetBkMode(dc, TRANSPARENT);
         const COLORREF oldColour = SetTextColor(dc, ARRANGER_TICK);
