@@ -1,0 +1,205 @@
+#!/usr/bin/python3
+"""Runs arrangerdemo on an X server of its own (Xvfb, SDL's X11 driver) on a movie file that
+movanto-edit made from a sox-made WAVE file placed on two tracks. ImageMagick's `import -window root`
+takes the screen; PIL judges it against the model dump the demo writes on SIGUSR1: every shown
+track row lies at its dumped place and height, each object's body and frame begin and end at the
+x its timeline position maps to (within 1 pixel), the header shows the track's name area and the
+ruler stands above the rows. Then xdotool clicks the first object and the next dump shows it
+selected; SIGTERM ends the demo with status 0.
+
+Usage: arrangerdemo_xvfb.py ARRANGERDEMO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
+"""
+
+import os
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+import xvfb_support
+from xvfb_support import Demo
+
+ROW = (200, 200, 208)
+BACKGROUND = (64, 64, 72)
+OBJECT = (112, 160, 224)
+SELECTED = (240, 200, 96)
+FRAME = (0, 0, 0)
+HEADER = (96, 96, 108)
+RULER = (232, 232, 232)
+RATE = 48000
+
+
+def parse_dump(text):
+    tracks, objects = {}, []
+    for line in text.splitlines():
+        words = shlex.split(line)
+        if not words:
+            continue
+        if words[0] == "track":
+            fields = dict(zip(words[2::2], words[3::2]))
+            tracks[int(words[1])] = {"x": int(fields["x"]), "y": int(fields["y"]), "width": int(fields["width"]),
+                                     "height": int(fields["height"]), "span": (int(words[-2]), int(words[-1]))}
+        elif words[0] == "object":
+            objects.append({"track": int(words[1]), "start": int(words[3]), "end": int(words[4]),
+                            "selected": words[6] == "1"})
+    return tracks, objects
+
+
+def view_x(row, position):
+    start, end = row["span"]
+    if position <= start:
+        return row["x"]
+    if position > end:
+        return row["x"] + row["width"]
+    return int(row["x"] + (position - start) * row["width"] / (end - start) + 0.5)
+
+
+def near(a, b, tolerance=6):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def request_dump(demo, path, seconds=20):
+    if os.path.exists(path):
+        os.remove(path)
+    demo.process.send_signal(signal.SIGUSR1)
+    if not xvfb_support.wait_for(path, seconds):
+        return None
+    with open(path) as f:
+        return f.read()
+
+
+def check_picture(shot, origin, tracks, objects, failures):
+    picture = Image.open(shot).convert("RGB")
+    ox, oy = origin
+
+    def pixel(x, y):
+        return picture.getpixel((ox + x, oy + y))
+
+    shown = [i for i in sorted(tracks) if tracks[i]["height"] > 0]
+    if len(shown) != 4:
+        failures.append(f"{len(shown)} shown rows in the dump, 4 expected")
+    for i in shown:
+        row = tracks[i]
+        busy = [(view_x(row, o["start"]), view_x(row, o["end"])) for o in objects if o["track"] == i]
+        free = next((x for x in range(row["x"] + 3, row["x"] + row["width"] - 3)
+                     if all(x < a - 2 or x > b + 2 for a, b in busy)), None)
+        if free is None:
+            continue
+        top, bottom = row["y"], row["y"] + row["height"] - 1
+        for y in (top, (top + bottom) // 2, bottom):
+            if not near(pixel(free, y), ROW, 0):
+                failures.append(f"track {i}: row pixel ({free}, {y}) is {pixel(free, y)}, not the row colour")
+        if not near(pixel(free, bottom + 1), BACKGROUND, 0):
+            failures.append(f"track {i}: below its height ({free}, {bottom + 1}) is {pixel(free, bottom + 1)}")
+        if not near(pixel(row["x"] - 20, (top + bottom) // 2), HEADER, 0):
+            failures.append(f"track {i}: no header left of the row")
+    first = tracks[shown[0]] if shown else None
+    if first and not near(pixel(first["x"] + first["width"] // 2, first["y"] - 20), RULER, 0):
+        # the label or tick may stand there; one pixel further left must be ruler then
+        if not near(pixel(first["x"] + first["width"] // 2 - 1, first["y"] - 22), RULER, 0):
+            failures.append("no ruler above the first row")
+    for o in objects:
+        row = tracks[o["track"]]
+        x0, x1 = view_x(row, o["start"]), view_x(row, o["end"])
+        mid = row["y"] + row["height"] // 2
+        body = SELECTED if o["selected"] else OBJECT
+        columns = [x for x in range(x0 - 3, x1 + 4) if near(pixel(x, mid), FRAME, 0)]
+        if not columns or abs(columns[0] - x0) > 1 or abs(columns[-1] - (x1 - 1)) > 1:
+            failures.append(f"object on track {o['track']} at {o['start']}: frame columns {columns[:1]}..{columns[-1:]}"
+                            f" where the mapping gives {x0}..{x1 - 1}")
+        if not near(pixel((x0 + x1) // 2, mid), body, 0):
+            failures.append(f"object on track {o['track']} at {o['start']}: body {pixel((x0 + x1) // 2, mid)}, "
+                            f"expected {body}")
+        if x0 - 2 >= row["x"] and not near(pixel(x0 - 2, mid), ROW, 0):
+            failures.append(f"object on track {o['track']}: left of it is {pixel(x0 - 2, mid)}, not the row")
+
+
+def main(demo_program, edit_program):
+    for tool in ("sox", "import", "xdotool"):
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    xvfb, env = xvfb_support.start_display(screen="1024x600x24")
+    if not env:
+        return 0
+    failures = []
+    demos = []
+    with tempfile.TemporaryDirectory() as work:
+        wave = os.path.join(work, "tone.wav")
+        film = os.path.join(work, "film.ovq")
+        script = os.path.join(work, "script.txt")
+        dump = os.path.join(work, "dump.txt")
+        shot = os.path.join(work, "screen.png")
+        subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "16", wave, "synth", "1", "sine", "1000",
+                        "vol", "0.5", ":", "synth", "1", "sine", "0", "vol", "0", ":", "synth", "2", "sine",
+                        "100-8000", "vol", "0.5"], check=True)
+        with open(script, "w") as f:
+            f.write(f"place {wave} 0 {RATE}\nplace {wave} 2 {5 * RATE}\nselect 2 0\n")
+        done, problem = xvfb_support.run_tool([edit_program, "--save", film, "new:4", script], env)
+        if problem:
+            print("FAIL:", problem)
+            return 1
+        demo = Demo([demo_program, film, "--dump", dump, "--size", "1000x480"], env)
+        demos.append(demo)
+        try:
+            text = None
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline and "arrangerdemo:" not in demo.out() and demo.poll() is None:
+                time.sleep(0.1)
+            window = None
+            while time.monotonic() < deadline and not window and demo.poll() is None:
+                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Film.OVQ"], env=env,
+                                       capture_output=True, text=True).stdout.split()
+                window = found[0] if found else None
+                time.sleep(0.2)
+            if not window:
+                raise RuntimeError("no arrangement window on the X server")
+            geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=env,
+                                      capture_output=True, text=True).stdout
+            values = dict(line.split("=", 1) for line in geometry.split())
+            origin = (int(values["X"]), int(values["Y"]))
+            time.sleep(0.5)
+            text = request_dump(demo, dump)
+            if text is None:
+                raise RuntimeError("no dump after SIGUSR1")
+            tracks, objects = parse_dump(text)
+            placed = sorted((o["track"], o["start"], o["end"], o["selected"]) for o in objects)
+            expected = [(0, RATE, 5 * RATE, False), (2, 5 * RATE, 9 * RATE, True)]
+            if placed != expected:
+                failures.append(f"objects {placed}, the script placed {expected}")
+            subprocess.run(["import", "-window", "root", shot], env=env, check=True)
+            check_picture(shot, origin, tracks, objects, failures)
+            # A click on the first object selects it.
+            first = next(o for o in objects if o["track"] == 0)
+            row = tracks[0]
+            x = origin[0] + (view_x(row, first["start"]) + view_x(row, first["end"])) // 2
+            y = origin[1] + row["y"] + row["height"] // 2
+            subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=env, check=True)
+            time.sleep(0.5)
+            text = request_dump(demo, dump)
+            _, after = parse_dump(text or "")
+            clicked = [o for o in after if o["track"] == 0]
+            if not clicked or not clicked[0]["selected"]:
+                failures.append(f"the click at ({x}, {y}) left the first object unselected: {clicked}")
+            demo.process.send_signal(signal.SIGTERM)
+            demo.wait(30)
+        except (RuntimeError, subprocess.TimeoutExpired, StopIteration, KeyError, ValueError) as e:
+            failures.append(str(e))
+            demo.stop()
+        finally:
+            if demo.poll() is None:
+                demo.stop()
+            xvfb.terminate()
+            xvfb.wait()
+    return xvfb_support.judge(xvfb_support.report(failures), demos)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        print(__doc__)
+        sys.exit(2)
+    sys.exit(main(sys.argv[1], sys.argv[2]))
