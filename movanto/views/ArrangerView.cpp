@@ -16,6 +16,7 @@
 #include "model/records/SampleInfo.h"
 #include "views/ArrangerGeometry.h"
 #include "views/ArrangerMenus.h"
+#include "views/TrackViewLayout.h"
 
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
@@ -684,6 +685,33 @@ HWND CreateArrangerWindow(ProjektInfo* arrangement, HWND parent, const RECT& rec
 ProjektInfo* ArrangementOfWindow(HWND window) {
     auto it = g_windows.find(window);
     return it == g_windows.end() ? nullptr : it->second;
+}
+
+void AttachArrangerWindow(HWND window, ProjektInfo* arrangement) {
+    auto it = g_windows.find(window);
+    if (it == g_windows.end() || !arrangement || it->second == arrangement)
+        return;
+    if (ArrangerViewLayout* old = GetArrangerViewLayout(it->second); old->avl_Window == window)
+        old->avl_Window = nullptr;
+    it->second = arrangement;
+    GetArrangerViewLayout(arrangement)->avl_Window = window;
+    SetWindowTextA(window, arrangement->pi_FileName);
+    SetMyViews(arrangement, true);
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+void SetMyViews(ProjektInfo* a, bool reset) {
+    HWND w = ArrangerWindowOf(a);
+    if (!a || !FirstTrack(a) || !w) {
+        OutputDebugStringA("Kein PI oder Mode in SetMyViews\n");
+        return;
+    }
+    RECT client{};
+    GetClientRect(w, &client);
+    const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
+    const int32_t height = std::max<int32_t>((client.bottom - client.top) / ViewCount(a) - ruler - ARRANGER_KNOB_SIZE, 0);
+    FitVisibleTracks(a, height, 1, reset);
+    LayoutArrangerViews(a, client);
 }
 
 HWND ArrangerWindowOf(const ProjektInfo* arrangement) {

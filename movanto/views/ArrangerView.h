@@ -54,6 +54,13 @@ void SetObjectCurvePainter(ObjectCurvePainter painter); // null: the plain polyl
 // the arrangement is null or the window cannot be made.
 HWND CreateArrangerWindow(ProjektInfo* arrangement, HWND parent, const RECT& rect);
 ProjektInfo* ArrangementOfWindow(HWND window);
+// The window shows another arrangement from now on (the shared arranger draw-mode window moving
+// into another view); nothing for a window not made here or a null arrangement.
+void AttachArrangerWindow(HWND window, ProjektInfo* arrangement);
+// The layout pass of the arrangement's window: the tracks view 0 shows are fitted to its height
+// (chosen afresh with reset, else only narrowed while rows are too thin), then every view is
+// laid out. Without an arrangement, tracks or window it says so in the trace and does nothing.
+void SetMyViews(ProjektInfo* arrangement, bool reset);
 HWND ArrangerWindowOf(const ProjektInfo* arrangement);
 
 // Lays out the views of the arrangement in the client rectangle: rows, knobs, buttons.
