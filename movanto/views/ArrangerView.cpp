@@ -15,6 +15,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "views/ArrangerGeometry.h"
+#include "views/ArrangerCursors.h"
 #include "views/ArrangerMenus.h"
 #include "views/TrackViewLayout.h"
 
@@ -484,6 +485,20 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             SetTimer(hwnd, ARRANGER_AUTOSCROLL_TIMER, ARRANGER_AUTOSCROLL_MS, nullptr);
         }
         return 0;
+    case WM_SETCURSOR:
+        if (a && LOWORD(lParam) == HTCLIENT && reinterpret_cast<HWND>(wParam) == hwnd) {
+            POINT p{};
+            GetCursorPos(&p);
+            ScreenToClient(hwnd, &p);
+            const int32_t id = ArrangerCursorAt(a, p.x, p.y, (GetKeyState(VK_LBUTTON) & 0x8000) != 0);
+            if (id == CURSOR_KEEP)
+                return TRUE;
+            if (HCURSOR cursor = LoadArrangerCursor(id)) {
+                SetCursor(cursor);
+                return TRUE;
+            }
+        }
+        break;
     case WM_MOUSEWHEEL:
         if (a && ApplyArrangerWheel(a, GET_WHEEL_DELTA_WPARAM(wParam), GET_KEYSTATE_WPARAM(wParam)))
             ::InvalidateRect(hwnd, nullptr, FALSE);
@@ -654,6 +669,7 @@ void RegisterArrangerViews() {
     painter.drawViewScrollThumb = &ServiceDrawViewScrollThumb;
     SetArrangerViewPainter(&painter);
     RegisterArrangerMenus();
+    RegisterArrangerCursors();
     SetArrangerMouseSink(&kArrangerMouse);
 }
 
