@@ -18,6 +18,7 @@
 #include "views/ArrangerCursors.h"
 #include "views/ArrangerMenus.h"
 #include "views/TrackViewLayout.h"
+#include "views/WaveformColumns.h"
 
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
@@ -180,9 +181,40 @@ void PaintObjectName(HDC dc, const PlayListEntry* o, const RECT& r) {
     SetBkMode(dc, oldMode);
 }
 
+// Sound objects show their waveform: one column a pixel around the body's middle line. A sample
+// that cannot be read leaves the body plain.
+void PaintWaveform(HDC dc, const TrackViewState& row, const PlayListEntry* o, const RECT& r) {
+    SampleInfo* media = o->ple_Sample;
+    if (!media || !(media->si_Flags & SI_AUDIO_MASK) || (media->si_Flags & (SI_VIDEO | SI_PICTURE)))
+        return;
+    const int32_t half = (r.bottom - r.top - 2) / 2;
+    const int32_t left = std::max<int32_t>(r.left + 1, row.tvs_X);
+    const int32_t right = std::min<int32_t>(r.right - 1, row.tvs_X + row.tvs_Width);
+    if (half < 3 || right <= left || row.tvs_Width <= 0 || row.tvs_End <= row.tvs_Start)
+        return;
+    const double perPixel = (static_cast<double>(row.tvs_End) - row.tvs_Start) / row.tvs_Width;
+    const double firstFrame = WaveFrameAtX(row, o, left);
+    std::vector<WaveColumn> columns;
+    if (!ReadWaveColumns(media, firstFrame, perPixel, right - left, columns))
+        return;
+    const int32_t mid = r.top + 1 + half;
+    HPEN pen = CreatePen(PS_SOLID, 1, ARRANGER_WAVE);
+    HGDIOBJ old = SelectObject(dc, pen);
+    for (int32_t i = 0; i < right - left; ++i) {
+        const WaveColumn& c = columns[static_cast<size_t>(i)];
+        const int top = mid - static_cast<int>(std::lround(std::clamp(c.high, -1.0f, 1.0f) * half));
+        const int bottom = mid - static_cast<int>(std::lround(std::clamp(c.low, -1.0f, 1.0f) * half));
+        MoveToEx(dc, left + i, top, nullptr);
+        LineTo(dc, left + i, bottom + 1);
+    }
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
 void PaintObject(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, PlayListEntry* o,
                  const RECT& r) {
     Fill(dc, r, ObjectBodyColour(o));
+    PaintWaveform(dc, *row, o, r);
     Frame(dc, r, ARRANGER_OBJECT_FRAME);
     if (modelwalk::IsSelected(o) && r.right - r.left > 4 && r.bottom - r.top > 4) {
         RECT mark{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
@@ -598,6 +630,15 @@ bool RegisterWindowClass() {
 }
 
 } // namespace
+
+double WaveFrameAtX(const TrackViewState& row, const PlayListEntry* o, int32_t x) {
+    if (!o || row.tvs_Width <= 0)
+        return 0.0;
+    const double position =
+        row.tvs_Start + (static_cast<double>(x) - row.tvs_X) * (static_cast<double>(row.tvs_End) - row.tvs_Start) /
+                            row.tvs_Width;
+    return position - o->ple_StartZeit + o->ple_StartSample;
+}
 
 COLORREF ObjectBodyColour(const PlayListEntry* o) {
     if (!o)

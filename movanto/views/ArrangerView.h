@@ -95,6 +95,9 @@ void PaintArrangerViews(HDC dc, ProjektInfo* arrangement);
 
 // The fill of an object's body: selected, switched off, its own colour, else by its kind.
 COLORREF ObjectBodyColour(const PlayListEntry* object);
+#define ARRANGER_WAVE RGB(24, 48, 112)
+// The source frame of the object's sample that the row's pixel column x begins with.
+double WaveFrameAtX(const TrackViewState& row, const PlayListEntry* object, int32_t x);
 // The flag colour of a marker type (START, END, the others).
 COLORREF MarkerFlagColour(int32_t markerType);
 
