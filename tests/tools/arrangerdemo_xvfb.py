@@ -3,8 +3,9 @@
 movanto-edit made from a sox-made WAVE file placed on two tracks. ImageMagick's `import -window root`
 takes the screen; PIL judges it against the model dump the demo writes on SIGUSR1: every shown
 track row lies at its dumped place and height, each object's body and frame begin and end at the
-x its timeline position maps to (within 1 pixel), the header shows the track's name area and the
-ruler stands above the rows. Then xdotool clicks the first object and the next dump shows it
+x its timeline position maps to (within 1 pixel), the header shows the track's name area, the
+ruler stands above the rows, and the waveform's columns reach numpy's per-pixel peak of the WAVE
+file within 1 pixel (flat in its silent second). Then xdotool clicks the first object and the next dump shows it
 selected; SIGTERM ends the demo with status 0.
 
 Usage: arrangerdemo_xvfb.py ARRANGERDEMO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
@@ -12,6 +13,7 @@ Usage: arrangerdemo_xvfb.py ARRANGERDEMO MOVANTO_EDIT   (exits 0 with "SKIP" whe
 
 import os
 import shlex
+import wave
 import shutil
 import signal
 import subprocess
@@ -19,6 +21,7 @@ import sys
 import tempfile
 import time
 
+import numpy as np
 from PIL import Image
 import xvfb_support
 from xvfb_support import Demo
@@ -30,6 +33,7 @@ SELECTED = (240, 200, 96)
 FRAME = (0, 0, 0)
 HEADER = (96, 96, 108)
 RULER = (232, 232, 232)
+WAVE = (24, 48, 112)
 RATE = 48000
 
 
@@ -45,7 +49,7 @@ def parse_dump(text):
                                      "height": int(fields["height"]), "span": (int(words[-2]), int(words[-1]))}
         elif words[0] == "object":
             objects.append({"track": int(words[1]), "start": int(words[3]), "end": int(words[4]),
-                            "selected": words[6] == "1"})
+                            "selected": words[6] == "1", "source": int(words[10])})
     return tracks, objects
 
 
@@ -111,11 +115,62 @@ def check_picture(shot, origin, tracks, objects, failures):
         if not columns or abs(columns[0] - x0) > 1 or abs(columns[-1] - (x1 - 1)) > 1:
             failures.append(f"object on track {o['track']} at {o['start']}: frame columns {columns[:1]}..{columns[-1:]}"
                             f" where the mapping gives {x0}..{x1 - 1}")
-        if not near(pixel((x0 + x1) // 2, mid), body, 0):
-            failures.append(f"object on track {o['track']} at {o['start']}: body {pixel((x0 + x1) // 2, mid)}, "
+        # below the name, above the waveform
+        if not near(pixel((x0 + x1) // 2, row["y"] + 18), body, 0):
+            failures.append(f"object on track {o['track']} at {o['start']}: body {pixel((x0 + x1) // 2, row['y'] + 18)}, "
                             f"expected {body}")
         if x0 - 2 >= row["x"] and not near(pixel(x0 - 2, mid), ROW, 0):
             failures.append(f"object on track {o['track']}: left of it is {pixel(x0 - 2, mid)}, not the row")
+
+
+def read_wave(path):
+    """Per frame: the highest and the lowest value of its channels, of full scale."""
+    with wave.open(path) as w:
+        frames = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").reshape(-1, w.getnchannels())
+    frames = frames.astype(np.float64) / 32767.0
+    return frames.max(axis=1), frames.min(axis=1)
+
+
+def check_waveform(shot, origin, row, o, envelope, failures):
+    """The columns of the object's waveform against numpy's envelope of the frames each pixel covers:
+    its highest and lowest value read from the samples, or its peak magnitude both ways read from
+    the overview."""
+    highs, lows = envelope
+    magnitudes = np.maximum(highs, -lows)
+    picture = Image.open(shot).convert("RGB")
+    ox, oy = origin
+    x0, x1 = view_x(row, o["start"]), view_x(row, o["end"])
+    half = (row["height"] - 2) // 2
+    mid = row["y"] + 1 + half
+    start, end = row["span"]
+    per = (end - start) / row["width"]
+    wrong, silent, checked = [], [], 0
+    for x in range(x0 + 3, x1 - 3):
+        f0 = start + (x - row["x"]) * (end - start) / row["width"] - o["start"] + o["source"]
+        a, b = int(np.floor(f0)), int(np.ceil(f0 + per))
+        exact = magnitudes[a:b].max() if b > a else 0.0
+        high, low = (highs[a:b].max(), lows[a:b].min()) if b > a else (0.0, 0.0)
+        # a column whose frames straddle a change of level is judged by neither neighbour
+        wide = magnitudes[a // 128 * 128:(b + 127) // 128 * 128].max()
+        if abs(round(wide * half) - round(exact * half)) > 1:
+            continue
+        column = [y for y in range(mid - half, mid + half + 1) if picture.getpixel((ox + x, oy + y)) == WAVE]
+        if not column:
+            wrong.append((x, "none"))
+            continue
+        checked += 1
+        ways = [(mid - round(high * half), mid - round(low * half)),
+                (mid - round(exact * half), mid + round(exact * half))]
+        if not any(abs(column[0] - top) <= 1 and abs(column[-1] - bottom) <= 1 for top, bottom in ways):
+            wrong.append((x, column[0], column[-1], ways))
+        if RATE + 2 * per < f0 < 2 * RATE - 2 * per and (column[0] != mid or column[-1] != mid):
+            silent.append(x)
+    if checked < (x1 - x0) // 2:
+        failures.append(f"only {checked} waveform columns of {x1 - x0} could be judged")
+    if wrong:
+        failures.append(f"{len(wrong)} waveform columns off numpy's peak, the first: {wrong[:3]}")
+    if silent:
+        failures.append(f"the silent second is not flat at columns {silent[:5]}")
 
 
 def main(demo_program, edit_program):
@@ -173,6 +228,8 @@ def main(demo_program, edit_program):
                 failures.append(f"objects {placed}, the script placed {expected}")
             subprocess.run(["import", "-window", "root", shot], env=env, check=True)
             check_picture(shot, origin, tracks, objects, failures)
+            unselected = next(o for o in objects if not o["selected"])
+            check_waveform(shot, origin, tracks[unselected["track"]], unselected, read_wave(wave), failures)
             # A click on the first object selects it.
             first = next(o for o in objects if o["track"] == 0)
             row = tracks[0]

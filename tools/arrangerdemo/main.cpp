@@ -8,7 +8,7 @@
 //   project NAME changes N size S views V cursor L end R
 //   view V tracks FIRST LAST
 //   track I name "N" x X y Y width W height H span START END
-//   object TRACK INDEX START END selected 0|1 name "N"
+//   object TRACK INDEX START END selected 0|1 name "N" source FROM TO
 //   marker TYPE POSITION "NAME"
 //   point TRACK INDEX CURVE POSITION VALUE
 #include "views/ArrangerView.h"
@@ -80,7 +80,8 @@ std::string Dump(ProjektInfo* a) {
         int32_t n = 0;
         for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o), ++n) {
             out << "object " << index << " " << n << " " << o->ple_StartZeit << " " << o->ple_EndZeit << " selected "
-                << (modelwalk::IsSelected(o) ? 1 : 0) << " name " << Quoted(o->ple_Name, sizeof o->ple_Name) << "\n";
+                << (modelwalk::IsSelected(o) ? 1 : 0) << " name " << Quoted(o->ple_Name, sizeof o->ple_Name)
+                << " source " << o->ple_StartSample << " " << o->ple_EndSample << "\n";
             int32_t c = 0;
             for (auto* curve = CountedListFirst<RubberCurve>(o->ple_CurveList); curve;
                  curve = CountedListNext(curve), ++c)
