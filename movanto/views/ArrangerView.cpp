@@ -3,6 +3,7 @@
 #include "views/ArrangerWheel.h"
 
 #include "model/ArrangerMouse.h"
+#include "model/CurveEditing.h"
 #include "model/ArrangerRows.h"
 #include "model/Ruler.h"
 #include "model/ModelWalk.h"
@@ -90,39 +91,6 @@ void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour) {
 
 RECT RowRect(const TrackViewState& row) {
     return RECT{row.tvs_X, row.tvs_Y, row.tvs_X + row.tvs_Width, row.tvs_Y + row.tvs_Height};
-}
-
-int32_t CurveY(const TrackViewLayout& layout, const RubberCurve& curve, int32_t value) {
-    const int64_t top = layout.tvl_Rect.top, height = layout.tvl_Rect.bottom - layout.tvl_Rect.top;
-    const int64_t low = curve.rc_RangeLow, high = curve.rc_RangeHigh;
-    if (high <= low || height < 3)
-        return static_cast<int32_t>(top);
-    return static_cast<int32_t>(
-        top + 1 +
-        std::floor(static_cast<double>(high - value) * (height - 2) / static_cast<double>(high - low) + 0.5));
-}
-
-// The plain curve: a polyline through the points of every curve of the object.
-void PaintCurvesPlainly(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, PlayListEntry* o) {
-    TrackViewLayout layout{};
-    if (!views::CalcTrackViewLayout(&layout, row, o, track, a, 4, 0, 0))
-        return;
-    HPEN pen = CreatePen(PS_SOLID, 1, ARRANGER_CURVE_LINE);
-    HGDIOBJ old = SelectObject(dc, pen);
-    for (auto* c = CountedListFirst<RubberCurve>(o->ple_CurveList); c; c = CountedListNext(c)) {
-        bool first = true;
-        for (auto* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p)) {
-            const int64_t x = PositionX(*row, int64_t{o->ple_StartZeit} + p->rp_Position);
-            const int32_t y = CurveY(layout, *c, p->rp_Value);
-            if (first)
-                MoveToEx(dc, static_cast<int>(x), y, nullptr);
-            else
-                LineTo(dc, static_cast<int>(x), y);
-            first = false;
-        }
-    }
-    SelectObject(dc, old);
-    DeleteObject(pen);
 }
 
 // The cursor line and a drag's guide lines are inverted over the row's height, so drawing one
@@ -227,7 +195,7 @@ void PaintObject(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row,
     if (g_curvePainter)
         g_curvePainter(dc, a, track, row, o);
     else
-        PaintCurvesPlainly(dc, a, track, row, o);
+        DrawObjectCurves(o, dc, row, a);
 }
 
 void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row) {

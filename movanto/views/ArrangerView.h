@@ -45,10 +45,10 @@ struct ArrangerMouseSink {
 };
 void SetArrangerMouseSink(const ArrangerMouseSink* sink); // null: none
 
-// Curves of objects are drawn by the curve code when it registers; otherwise plainly here.
+// Curves of objects are drawn by the painter registered here, else by the model's curve drawing.
 typedef void (*ObjectCurvePainter)(HDC dc, ProjektInfo* arrangement, SampleInfo* track, TrackViewState* row,
                                    PlayListEntry* object);
-void SetObjectCurvePainter(ObjectCurvePainter painter); // null: the plain polyline
+void SetObjectCurvePainter(ObjectCurvePainter painter); // null: the model's curve drawing
 
 // A child (or, without a parent, a top-level popup) window showing the arrangement; null when
 // the arrangement is null or the window cannot be made.
@@ -75,8 +75,6 @@ void PaintArrangerViews(HDC dc, ProjektInfo* arrangement);
 #define ARRANGER_OBJECT_SELECTED RGB(240, 200, 96)
 #define ARRANGER_OBJECT_FRAME RGB(0, 0, 0)
 #define ARRANGER_VOLUME_LINE RGB(255, 255, 255)
-#define ARRANGER_CURVE_LINE RGB(255, 64, 64)
-#define ARRANGER_CURVE_SHADOW RGB(96, 0, 0)
 #define ARRANGER_RULER RGB(232, 232, 232)
 #define ARRANGER_KNOB RGB(128, 128, 144)
 #define ARRANGER_HEADER RGB(96, 96, 108)
