@@ -36,6 +36,9 @@ using modelwalk::NextTrack;
 
 namespace views {
 
+// All views into dc, in the quick or the complete form.
+void PaintViews(HDC dc, ProjektInfo* a, bool complete);
+
 namespace {
 
 std::map<HWND, ProjektInfo*> g_windows;
@@ -48,6 +51,10 @@ struct Records {
     // The guide positions inverted on the rows now; every row painted shows them again.
     std::vector<int32_t> shownGuides;
     int32_t rowsDrawn = 0;
+    int32_t fastRedraws = 0;
+    int32_t slowRedraws = 0;
+    // When the complete redraw is due on the tick clock, -1 none.
+    int64_t slowDrawDue = -1;
 };
 std::map<const ProjektInfo*, Records> g_records;
 UINT g_lastMenu = 0;
@@ -55,6 +62,9 @@ POINT g_lastMenuPoint{0, 0};
 
 // The gesture the window runs: none, a knob drag, or the mouse sink's.
 enum class Gesture { None, Knob, Sink };
+
+void DrawSlowly(ProjektInfo* a);
+void SlowDrawTimer(HWND hwnd, ProjektInfo* a);
 Gesture g_gesture = Gesture::None;
 
 int32_t ViewCount(const ProjektInfo* a) {
@@ -179,10 +189,12 @@ void PaintWaveform(HDC dc, const TrackViewState& row, const PlayListEntry* o, co
     DeleteObject(pen);
 }
 
+// The quick form leaves the waveforms out; the complete form draws them.
 void PaintObject(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, PlayListEntry* o,
-                 const RECT& r) {
+                 const RECT& r, bool complete) {
     Fill(dc, r, ObjectBodyColour(o));
-    PaintWaveform(dc, *row, o, r);
+    if (complete)
+        PaintWaveform(dc, *row, o, r);
     Frame(dc, r, ARRANGER_OBJECT_FRAME);
     if (modelwalk::IsSelected(o) && r.right - r.left > 4 && r.bottom - r.top > 4) {
         RECT mark{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
@@ -198,7 +210,7 @@ void PaintObject(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row,
         DrawObjectCurves(o, dc, row, a);
 }
 
-void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row) {
+void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, bool complete = true) {
     if (!dc || !row || row->tvs_Width <= 0 || row->tvs_Height <= 0)
         return;
     const RECT area = RowRect(*row);
@@ -211,7 +223,7 @@ void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row) {
             continue;
         if (layout.tvl_End < row->tvs_Start || layout.tvl_Start > row->tvs_End)
             continue;
-        PaintObject(dc, a, track, row, o, layout.tvl_Rect);
+        PaintObject(dc, a, track, row, o, layout.tvl_Rect, complete);
     }
     Records& records = g_records[a];
     for (int32_t p : records.shownGuides)
@@ -546,6 +558,18 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             AutoScrollTimer();
             return 0;
         }
+        if (wParam == IDT_SLOW_DRAW) {
+            KillTimer(hwnd, IDT_SLOW_DRAW);
+            if (!it->second)
+                OutputDebugStringA("NELK4VIEW(5926) CNelk4View::OnTimer( IDT_SLOW_DRAW ):  ERROR no document and hence "
+                                   "no project to draw slowly\n");
+            else if (!a)
+                OutputDebugStringA("NELK4VIEW(5924) CNelk4View::OnTimer( IDT_SLOW_DRAW ):  ERROR no project to draw "
+                                   "slowly\n");
+            else
+                SlowDrawTimer(hwnd, a);
+            return 0;
+        }
         break;
     case WM_DESTROY:
         if (a) {
@@ -597,7 +621,62 @@ bool RegisterWindowClass() {
     return RegisterClassA(&wc) != 0;
 }
 
+void DrawViewsNow(ProjektInfo* a, bool complete) {
+    HWND w = ArrangerWindowOf(a);
+    if (!w)
+        return;
+    HDC dc = GetDC(w);
+    PaintViews(dc, a, complete);
+    ReleaseDC(w, dc);
+    Records& records = g_records[a];
+    ++(complete ? records.slowRedraws : records.fastRedraws);
+}
+
+void DrawSlowly(ProjektInfo* a) {
+    g_records[a].slowDrawDue = -1;
+    DrawViewsNow(a, true);
+}
+
+int64_t TickNow() {
+    return static_cast<int64_t>(GetTickCount64());
+}
+
+// The timer may come before the time is due (a later change moved it on, or the tick clock is
+// the tests'): it is set again for what is left.
+void SlowDrawTimer(HWND hwnd, ProjektInfo* a) {
+    const int64_t due = g_records[a].slowDrawDue;
+    if (due < 0)
+        return;
+    const int64_t left = due - TickNow();
+    if (left > 0 && SetTimer(hwnd, IDT_SLOW_DRAW, static_cast<UINT>(std::min<int64_t>(left, SLOW_DRAW_MS)), nullptr))
+        return;
+    DrawSlowly(a);
+}
+
 } // namespace
+
+void DrawAllViewsFastThenSlow(ProjektInfo* a) {
+    HWND w = ArrangerWindowOf(a);
+    if (!a || !w)
+        return;
+    KillTimer(w, IDT_SLOW_DRAW);
+    DrawViewsNow(a, false);
+    g_records[a].slowDrawDue = TickNow() + SLOW_DRAW_MS;
+    if (!SetTimer(w, IDT_SLOW_DRAW, SLOW_DRAW_MS, nullptr)) {
+        OutputDebugStringA("NELK4VIEW(0) DrawAllViewsFastThenSlow:  WARNING unable to set timer IDT_SLOW_DRAW -> we "
+                           "have to draw slowly here\n");
+        DrawSlowly(a);
+    }
+}
+
+RedrawCounts TakeRedrawCounts(const ProjektInfo* arrangement) {
+    auto it = g_records.find(arrangement);
+    if (it == g_records.end())
+        return {};
+    RedrawCounts counts{it->second.fastRedraws, it->second.slowRedraws};
+    it->second.fastRedraws = it->second.slowRedraws = 0;
+    return counts;
+}
 
 double WaveFrameAtX(const TrackViewState& row, const PlayListEntry* o, int32_t x) {
     if (!o || row.tvs_Width <= 0)
@@ -800,6 +879,10 @@ void LayoutArrangerViews(ProjektInfo* a, const RECT& client) {
 }
 
 void PaintArrangerViews(HDC dc, ProjektInfo* a) {
+    PaintViews(dc, a, true);
+}
+
+void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
     if (!dc || !a)
         return;
     HWND w = ArrangerWindowOf(a);
@@ -826,7 +909,7 @@ void PaintArrangerViews(HDC dc, ProjektInfo* a) {
                 continue;
             TrackViewState* row = &t->si_TrackViews[v];
             PaintHeader(dc, t, *row, client.left, index);
-            PaintRow(dc, a, t, row);
+            PaintRow(dc, a, t, row, complete);
             InvertLineInRow(dc, *row, a->RangeInfo.ri_Left);
             CommitDrawnSpan(row, 1);
         }

@@ -68,6 +68,19 @@ void LayoutArrangerViews(ProjektInfo* arrangement, const RECT& client);
 // Paints the whole window content (all views) into dc.
 void PaintArrangerViews(HDC dc, ProjektInfo* arrangement);
 
+// The redraw after a change: every view at once in its quick form (the waveforms left out), and
+// completely 250 ms after the last of a burst of changes (each call restarts the one-shot timer;
+// when it cannot be set, completely at once). Nothing without the arrangement's window.
+#define IDT_SLOW_DRAW 6003
+#define SLOW_DRAW_MS 250
+void DrawAllViewsFastThenSlow(ProjektInfo* arrangement);
+struct RedrawCounts {
+    int32_t fast = 0;
+    int32_t slow = 0;
+};
+// The quick and complete redraws since the last take.
+RedrawCounts TakeRedrawCounts(const ProjektInfo* arrangement);
+
 // Colours of the plain painting.
 #define ARRANGER_BACKGROUND RGB(64, 64, 72)
 #define ARRANGER_ROW RGB(200, 200, 208)
