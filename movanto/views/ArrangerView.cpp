@@ -18,6 +18,7 @@
 #include "views/ArrangerGeometry.h"
 #include "views/ArrangerCursors.h"
 #include "views/ArrangerMenus.h"
+#include "views/ArrangerToolTip.h"
 #include "views/TrackViewLayout.h"
 #include "views/WaveformColumns.h"
 
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 
 using modelwalk::FirstTrack;
 using modelwalk::NextTrack;
@@ -64,6 +66,109 @@ POINT g_lastMenuPoint{0, 0};
 enum class Gesture { None, Knob, Sink };
 
 void DrawSlowly(ProjektInfo* a);
+
+// --- The tooltip: one tracker per window, one tip window for the program ---
+#define ARRANGER_TIP_CLASS "MovantoArrangerTip"
+std::map<HWND, TipTracker> g_tips;
+HWND g_tipWindow = nullptr;
+std::string g_tipText;
+
+LRESULT CALLBACK TipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_ERASEBKGND)
+        return 1;
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r{};
+        GetClientRect(hwnd, &r);
+        HBRUSH brush = CreateSolidBrush(RGB(255, 255, 225));
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        HBRUSH frame = CreateSolidBrush(RGB(0, 0, 0));
+        FrameRect(dc, &r, frame);
+        DeleteObject(frame);
+        InflateRect(&r, -4, -3);
+        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        DrawTextA(dc, g_tipText.c_str(), -1, &r, DT_LEFT | DT_TOP | DT_NOPREFIX);
+        SelectObject(dc, old);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+void HideTip() {
+    if (g_tipWindow && IsWindow(g_tipWindow))
+        ShowWindow(g_tipWindow, SW_HIDE);
+    g_tipText.clear();
+}
+
+void ShowTip(HWND owner, POINT client, const std::string& text) {
+    WNDCLASSA wc{};
+    if (!GetClassInfoA(nullptr, ARRANGER_TIP_CLASS, &wc)) {
+        wc.lpfnWndProc = TipProc;
+        wc.lpszClassName = ARRANGER_TIP_CLASS;
+        if (!RegisterClassA(&wc))
+            return;
+    }
+    if (!g_tipWindow || !IsWindow(g_tipWindow))
+        g_tipWindow = CreateWindowExA(WS_EX_TOPMOST, ARRANGER_TIP_CLASS, "", WS_POPUP, 0, 0, 100, 100, nullptr,
+                                      nullptr, nullptr, nullptr);
+    if (!g_tipWindow)
+        return;
+    g_tipText = text;
+    RECT size{0, 0, 400, 0};
+    HDC dc = GetDC(g_tipWindow);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    DrawTextA(dc, text.c_str(), -1, &size, DT_LEFT | DT_TOP | DT_NOPREFIX | DT_CALCRECT);
+    SelectObject(dc, old);
+    ReleaseDC(g_tipWindow, dc);
+    ClientToScreen(owner, &client);
+    SetWindowPos(g_tipWindow, HWND_TOPMOST, client.x - 2, client.y - 18, size.right + 8, size.bottom + 6,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    InvalidateRect(g_tipWindow, nullptr, TRUE);
+}
+
+// The rested mouse's tip: the object under the remembered point decides its text.
+void ShowObjectToolTip(HWND hwnd, ProjektInfo* a) {
+    KillTimer(hwnd, IDT_TOOLTIP);
+    HideTip();
+    TipTracker& t = g_tips[hwnd];
+    TipPart part = TipPart::None;
+    PlayListEntry* o = TipHitAt(a, t.point.x, t.point.y, &part);
+    const uint32_t media = o && o->ple_Sample ? o->ple_Sample->si_Flags : 0;
+    if (!o || !TipCounts(part, media, TagsOf(o)))
+        return;
+    char length[32] = {};
+    FormatVipPosition(a, int64_t{o->ple_EndZeit} - o->ple_StartZeit, length, sizeof length, 0);
+    const std::string text = TipText(part, media, TagsOf(o), length);
+    if (text.empty())
+        return;
+    ShowTip(hwnd, t.point, text);
+    t.state = 1;
+    t.shown = o;
+}
+
+void TrackToolTip(HWND hwnd, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
+    TipPart part = TipPart::None;
+    PlayListEntry* o = TipHitAt(a, x, y, &part);
+    const bool counts = o && TipCounts(part, o->ple_Sample ? o->ple_Sample->si_Flags : 0, TagsOf(o));
+    const TipAction action =
+        TipMouseMove(g_tips[hwnd], POINT{x, y}, counts ? o : nullptr, (keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0);
+    if (action.killTimer)
+        KillTimer(hwnd, IDT_TOOLTIP);
+    if (action.hide)
+        HideTip();
+    if (action.timerMs > 0)
+        SetTimer(hwnd, IDT_TOOLTIP, static_cast<UINT>(action.timerMs), nullptr);
+}
+
+void StopToolTip(HWND hwnd) {
+    KillTimer(hwnd, IDT_TOOLTIP);
+    HideTip();
+}
 void SlowDrawTimer(HWND hwnd, ProjektInfo* a);
 Gesture g_gesture = Gesture::None;
 
@@ -472,6 +577,7 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_LBUTTONDOWN:
+        StopToolTip(hwnd);
         if (!a || !g_hasSink || !g_sink.lButtonDown)
             return 0;
         SetCapture(hwnd);
@@ -516,6 +622,7 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             ::InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case WM_RBUTTONDOWN:
+        StopToolTip(hwnd);
         if (a && g_hasSink && g_sink.rButtonDown) {
             HDC dc = GetDC(hwnd);
             g_sink.rButtonDown(dc, a, x, y, keys);
@@ -525,6 +632,7 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEMOVE:
         if (!a)
             return 0;
+        TrackToolTip(hwnd, a, x, y, keys);
         if (g_hasSink && g_sink.mouseMove)
             g_sink.mouseMove(a, x, y, keys);
         if (g_gesture == Gesture::Knob)
@@ -558,9 +666,16 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             AutoScrollTimer();
             return 0;
         }
+        if (wParam == IDT_TOOLTIP) {
+            if (a)
+                ShowObjectToolTip(hwnd, a);
+            else
+                StopToolTip(hwnd);
+            return 0;
+        }
         if (wParam == IDT_SLOW_DRAW) {
             KillTimer(hwnd, IDT_SLOW_DRAW);
-            if (!it->second)
+            if (it == g_windows.end() || !it->second)
                 OutputDebugStringA("NELK4VIEW(5926) CNelk4View::OnTimer( IDT_SLOW_DRAW ):  ERROR no document and hence "
                                    "no project to draw slowly\n");
             else if (!a)
@@ -572,6 +687,8 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_DESTROY:
+        StopToolTip(hwnd);
+        g_tips.erase(hwnd);
         if (a) {
             if (g_gesture != Gesture::None)
                 EndGesture(a, true);
@@ -937,6 +1054,10 @@ int32_t TakeRowDrawCount(const ProjektInfo* arrangement) {
     const int32_t n = it->second.rowsDrawn;
     it->second.rowsDrawn = 0;
     return n;
+}
+
+std::string ShownToolTipText() {
+    return g_tipWindow && IsWindow(g_tipWindow) && IsWindowVisible(g_tipWindow) ? g_tipText : std::string();
 }
 
 UINT LastPopupMenu(POINT* screenPoint) {

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #define ARRANGER_WINDOW_CLASS "MovantoArranger"
@@ -124,7 +125,9 @@ std::vector<GuideLineRecord> TakeGuideLines(const ProjektInfo* arrangement);
 void HideDragGuides(ProjektInfo* arrangement);
 std::vector<int32_t> ShownDragGuides(const ProjektInfo* arrangement);
 int32_t TakeRowDrawCount(const ProjektInfo* arrangement);
-UINT LastPopupMenu(POINT* screenPoint); // the id of the last menu opened and where, 0 none
+UINT LastPopupMenu(POINT* screenPoint);
+// The text of the object tooltip shown now, empty while none shows.
+std::string ShownToolTipText(); // the id of the last menu opened and where, 0 none
 void ForgetArrangerRecords(const ProjektInfo* arrangement);
 
 } // namespace views
