@@ -3,6 +3,7 @@
 #include "views/ArrangerWheel.h"
 
 #include "model/ArrangerMouse.h"
+#include "shell/MainFrameApp.h"
 #include "model/CurveEditing.h"
 #include "model/ArrangerRows.h"
 #include "model/Ruler.h"
@@ -16,6 +17,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "views/ArrangerGeometry.h"
+#include "views/ArrangerContextMenus.h"
 #include "views/ArrangerCursors.h"
 #include "views/ArrangerMenus.h"
 #include "views/ArrangerToolTip.h"
@@ -500,6 +502,8 @@ UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, 
     g_lastMenu = menuId;
     g_lastMenuPoint = p;
     HMENU popup = GetSubMenu(bar, 0);
+    TrimVideoObjectMenu(popup, menuId, GetMainScreenMode());
+    RemoveDuplicateSeparators(popup);
     const UINT chosen = popup ? static_cast<UINT>(TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x,
                                                                  p.y, 0, window, nullptr))
                               : 0;
@@ -623,6 +627,8 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_RBUTTONDOWN:
         StopToolTip(hwnd);
+        if (a && RightButtonOnMarker(hwnd, a, x, y))
+            return 0;
         if (a && g_hasSink && g_sink.rButtonDown) {
             HDC dc = GetDC(hwnd);
             g_sink.rButtonDown(dc, a, x, y, keys);
