@@ -6,7 +6,8 @@ track row lies at its dumped place and height, each object's body and frame begi
 x its timeline position maps to (within 1 pixel), the header shows the track's name area, the
 ruler stands above the rows, and the waveform's columns reach numpy's per-pixel peak of the WAVE
 file within 1 pixel (flat in its silent second). Then xdotool clicks the first object and the next dump shows it
-selected; SIGTERM ends the demo with status 0.
+selected, and resting a second on the object's volume handle shows its tip at the mouse less
+(2, 18); SIGTERM ends the demo with status 0.
 
 Usage: arrangerdemo_xvfb.py ARRANGERDEMO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -34,6 +35,7 @@ FRAME = (0, 0, 0)
 HEADER = (96, 96, 108)
 RULER = (232, 232, 232)
 WAVE = (24, 48, 112)
+TIP = (255, 255, 225)
 RATE = 48000
 
 
@@ -242,6 +244,23 @@ def main(demo_program, edit_program):
             clicked = [o for o in after if o["track"] == 0]
             if not clicked or not clicked[0]["selected"]:
                 failures.append(f"the click at ({x}, {y}) left the first object unselected: {clicked}")
+            # Resting on the volume handle (the middle of the top edge at full volume): its tip.
+            hx, hy = x, origin[1] + row["y"] + 6
+            subprocess.run(["xdotool", "mousemove", str(hx - 1), str(hy)], env=env, check=True)
+            time.sleep(0.2)
+            subprocess.run(["xdotool", "mousemove", str(hx), str(hy)], env=env, check=True)
+            time.sleep(1.8)
+            subprocess.run(["import", "-window", "root", shot], env=env, check=True)
+            tip = Image.open(shot).convert("RGB")
+            box = [(px, py) for px in range(hx - 30, hx + 60) for py in range(hy - 40, hy + 10)
+                   if tip.getpixel((px, py)) == TIP]
+            if not box:
+                failures.append(f"no tooltip near the mouse at ({hx}, {hy}) after a second's rest")
+            else:
+                left, top = min(p[0] for p in box), min(p[1] for p in box)
+                # the tip's frame is one pixel wide around its fill
+                if abs(left - 1 - (hx - 2)) > 1 or abs(top - 1 - (hy - 18)) > 1:
+                    failures.append(f"the tooltip's corner is at ({left - 1}, {top - 1}), expected ({hx - 2}, {hy - 18})")
             demo.process.send_signal(signal.SIGTERM)
             demo.wait(30)
         except (RuntimeError, subprocess.TimeoutExpired, StopIteration, KeyError, ValueError) as e:
