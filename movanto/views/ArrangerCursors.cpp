@@ -23,10 +23,6 @@ constexpr uint32_t kMediaSpecial = 0x4000u;       // effect-library media
 constexpr uint32_t kObjectSpecial = 0x40000000u;
 constexpr int32_t kGridDistance = 5;
 
-bool Inside(const RECT& r, int32_t x, int32_t y) {
-    return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
-}
-
 // Our hit regions as the parts of the object's hit record.
 CursorArea AreaOfRegion(int32_t region) {
     switch (region) {
@@ -123,26 +119,23 @@ int32_t ArrangerCursorAt(ProjektInfo* a, int32_t x, int32_t y, bool leftButton) 
         }
         return kArrow;
     }
-    for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o)) {
-        TrackViewLayout layout{};
-        if (!views::CalcTrackViewLayout(&layout, row, o, track, a, 4, 0, 0) || !Inside(layout.tvl_Rect, x, y))
-            continue;
-        ObjectHitRegions regions{};
-        views::CalcObjectHitRects(&regions, o, row, track, a);
+    int32_t cursor = CURSOR_NEXT_OBJECT;
+    FindObjectUnderPoint(a, track, row, x, y, [&](PlayListEntry* o, const ObjectHitRegions& regions) {
         ObjectCursorInput in;
         in.leftButton = leftButton;
         in.mediaFlags = o->ple_Sample ? o->ple_Sample->si_Flags : 0;
         in.objectFlags = o->ple_Flags;
         in.stretched = o->ple_TimeFactor != 1.0f;
         for (int32_t r = 0; r < OR_COUNT; ++r)
-            if (HasRegion(regions, static_cast<TObjectRegion>(r)) && Inside(regions.ohr_Rects[r], x, y)) {
+            if (HasRegion(regions, static_cast<TObjectRegion>(r)) && RectHolds(regions.ohr_Rects[r], x, y)) {
                 in.area = AreaOfRegion(r);
                 break;
             }
-        const int32_t cursor = ObjectCursor(in);
-        if (cursor != CURSOR_NEXT_OBJECT)
-            return cursor;
-    }
+        cursor = ObjectCursor(in);
+        return cursor != CURSOR_NEXT_OBJECT;
+    });
+    if (cursor != CURSOR_NEXT_OBJECT)
+        return cursor;
     if (!IsStoryboardDrawMode(a)) {
         int32_t firstLine = 0, step = 0, lines = 0;
         if (views::GetGridLines(nullptr, a, row, 0, &firstLine, &step, &lines))

@@ -25,10 +25,6 @@ bool Set(const char* text) {
     return text && *text;
 }
 
-bool Inside(const RECT& r, int32_t x, int32_t y) {
-    return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
-}
-
 } // namespace
 
 bool TipCounts(TipPart part, uint32_t mediaFlags, const TipTags& tags) {
@@ -118,27 +114,19 @@ PlayListEntry* TipHitAt(ProjektInfo* a, int32_t x, int32_t y, TipPart* part) {
     SampleInfo* track = nullptr;
     if (!a || FindTrackIndexAtPoint(a, x, y, &row, &track) < 0 || !row || !track)
         return nullptr;
-    for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o)) {
-        TrackViewLayout layout{};
-        if (!views::CalcTrackViewLayout(&layout, row, o, track, a, 4, 0, 0) || !Inside(layout.tvl_Rect, x, y))
-            continue;
-        ObjectHitRegions regions{};
-        views::CalcObjectHitRects(&regions, o, row, track, a);
+    return FindObjectUnderPoint(a, track, row, x, y, [&](PlayListEntry* o, const ObjectHitRegions& regions) {
         const struct {
             TObjectRegion region;
             TipPart part;
         } buttons[] = {{OR_EFFECT_SWITCH, TipPart::EffectButton},
                        {OR_VOLUME, TipPart::VolumeButton},
                        {OR_SB_TITLE, TipPart::TitleButton}};
-        *part = TipPart::Body;
+        *part = o->ple_Placeholder ? TipPart::Placeholder : TipPart::Body;
         for (const auto& b : buttons)
-            if (HasRegion(regions, b.region) && Inside(regions.ohr_Rects[b.region], x, y))
+            if (HasRegion(regions, b.region) && RectHolds(regions.ohr_Rects[b.region], x, y))
                 *part = b.part;
-        if (*part == TipPart::Body && o->ple_Placeholder)
-            *part = TipPart::Placeholder;
-        return o;
-    }
-    return nullptr;
+        return true;
+    });
 }
 
 } // namespace views

@@ -5,7 +5,8 @@
 #include "model/records/ProjektInfo.h"
 #include "views/ArrangerView.h"
 
-#include <atomic>
+#include <com/unknown.h>
+
 #include <map>
 #include <new>
 
@@ -19,32 +20,18 @@ enum class Kind { Arranger, Storyboard };
 
 // The arranger window is the arranger's own window (ArrangerView.h) made a child of the view; the
 // single-line storyboard window shows the storyboard's frame.
-class DrawModeWindow final : public IDrawModeWindow, public IDrawModeWindowMouseHandler {
+class DrawModeWindow final : public CUnknown, public IDrawModeWindow, public IDrawModeWindowMouseHandler {
 public:
-    explicit DrawModeWindow(Kind kind) : m_kind(kind) {}
+    explicit DrawModeWindow(Kind kind) : CUnknown("DrawModeWindow", nullptr), m_kind(kind) {}
+    ~DrawModeWindow() override { Destroy(); }
+    DECLARE_IUNKNOWN
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDrawModeWindow))
-            *object = static_cast<IDrawModeWindow*>(this);
-        else if (IsEqualIID(riid, IID_IDrawModeWindowMouseHandler))
-            *object = static_cast<IDrawModeWindowMouseHandler*>(this);
-        else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) {
-            Destroy();
-            delete this;
-        }
-        return left;
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (IsEqualIID(riid, IID_IDrawModeWindow))
+            return GetInterface(static_cast<IDrawModeWindow*>(this), object);
+        if (IsEqualIID(riid, IID_IDrawModeWindowMouseHandler))
+            return GetInterface(static_cast<IDrawModeWindowMouseHandler*>(this), object);
+        return CUnknown::NonDelegatingQueryInterface(riid, object);
     }
 
     STDMETHODIMP Create(ProjektInfo* arrangement, HWND parent, LONG key) override {
@@ -118,8 +105,6 @@ public:
     }
 
 private:
-    ~DrawModeWindow() = default;
-
     static LRESULT CALLBACK StoryboardProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (msg == WM_ERASEBKGND)
             return 1;
@@ -145,7 +130,6 @@ private:
     }
 
     Kind m_kind;
-    std::atomic<ULONG> m_refs{0};
     LONG m_key = -1;
     HWND m_hwnd = nullptr;
     HWND m_view = nullptr;
@@ -199,9 +183,7 @@ HRESULT CreateDrawModeWindow(REFCLSID clsid, IDrawModeWindow** out) {
     }
     if (!made)
         return E_OUTOFMEMORY;
-    made->AddRef();
-    *out = made;
-    return S_OK;
+    return made->NonDelegatingQueryInterface(IID_IDrawModeWindow, reinterpret_cast<void**>(out));
 }
 
 LONG DrawModeWindowKey(int32_t drawMode) {
