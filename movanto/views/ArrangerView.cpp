@@ -14,6 +14,7 @@
 #include "model/SearchServices.h"
 #include "model/TrackViews.h"
 #include "model/ViewServices.h"
+#include "video/ObjectThumbStrip.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "views/ArrangerGeometry.h"
@@ -296,12 +297,28 @@ void PaintWaveform(HDC dc, const TrackViewState& row, const PlayListEntry* o, co
     DeleteObject(pen);
 }
 
-// The quick form leaves the waveforms out; the complete form draws them.
+// Video and picture objects show their strip of thumbnails; tiles the frame cache does not hold
+// yet come later, and a medium that cannot be read leaves the body plain.
+void PaintThumbnails(HDC dc, SampleInfo* track, TrackViewState* row, PlayListEntry* o, const TrackViewLayout& view) {
+    SampleInfo* media = o->ple_Sample;
+    if (!media || !(media->si_Flags & (SI_VIDEO | SI_PICTURE)) || !o->ple_PI || view.tvl_Rect.bottom - view.tvl_Rect.top < 8)
+        return;
+    ThumbStripLayout layout{};
+    layout.tsl_View = view;
+    layout.tsl_Row = row;
+    ThumbStripTrack strip{track, row, POINT{0, 0}};
+    DrawObjectThumbStrip(dc, o, row, &layout, o->ple_PI, nullptr, &strip, THUMB_PAINT_NO_PUMP);
+}
+
+// The quick form leaves the waveforms and thumbnails out; the complete form draws them.
 void PaintObject(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, PlayListEntry* o,
-                 const RECT& r, bool complete) {
+                 const TrackViewLayout& view, bool complete) {
+    const RECT& r = view.tvl_Rect;
     Fill(dc, r, ObjectBodyColour(o));
-    if (complete)
+    if (complete) {
         PaintWaveform(dc, *row, o, r);
+        PaintThumbnails(dc, track, row, o, view);
+    }
     Frame(dc, r, ARRANGER_OBJECT_FRAME);
     if (modelwalk::IsSelected(o) && r.right - r.left > 4 && r.bottom - r.top > 4) {
         RECT mark{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
@@ -330,7 +347,7 @@ void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, bo
             continue;
         if (layout.tvl_End < row->tvs_Start || layout.tvl_Start > row->tvs_End)
             continue;
-        PaintObject(dc, a, track, row, o, layout.tvl_Rect, complete);
+        PaintObject(dc, a, track, row, o, layout, complete);
     }
     Records& records = g_records[a];
     for (int32_t p : records.shownGuides)
