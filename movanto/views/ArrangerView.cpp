@@ -1026,6 +1026,13 @@ void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
     if (!dc || !a)
         return;
     HWND w = ArrangerWindowOf(a);
+    if (w) {
+        const std::string title = TitleWithModifiedMark(a->pi_FileName, a->pi_ChangeCount != 0);
+        char shown[300] = {};
+        GetWindowTextA(w, shown, sizeof shown);
+        if (title != shown)
+            SetWindowTextA(w, title.c_str());
+    }
     RECT client{0, 0, 0, 0};
     if (w)
         GetClientRect(w, &client);
@@ -1077,6 +1084,15 @@ int32_t TakeRowDrawCount(const ProjektInfo* arrangement) {
     const int32_t n = it->second.rowsDrawn;
     it->second.rowsDrawn = 0;
     return n;
+}
+
+std::string TitleWithModifiedMark(const char* name, bool modified) {
+    std::string title = name ? name : "";
+    if (!modified)
+        return title;
+    const size_t first = title.find_first_not_of("* \t");
+    title = first == std::string::npos ? std::string() : title.substr(first);
+    return title + " *";
 }
 
 std::string ShownToolTipText() {

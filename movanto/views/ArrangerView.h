@@ -126,6 +126,9 @@ void HideDragGuides(ProjektInfo* arrangement);
 std::vector<int32_t> ShownDragGuides(const ProjektInfo* arrangement);
 int32_t TakeRowDrawCount(const ProjektInfo* arrangement);
 UINT LastPopupMenu(POINT* screenPoint);
+// The window's title: the arrangement's name, ending in " *" (and without leading marks) while it
+// has unsaved changes. Every paint brings the caption up to date.
+std::string TitleWithModifiedMark(const char* name, bool modified);
 // The text of the object tooltip shown now, empty while none shows.
 std::string ShownToolTipText(); // the id of the last menu opened and where, 0 none
 void ForgetArrangerRecords(const ProjektInfo* arrangement);

@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Runs arrangerdemo on an X server of its own (Xvfb, SDL's X11 driver) on a movie file that
-movanto-edit made from a sox-made WAVE file placed on two tracks. ImageMagick's `import -window root`
-takes the screen; PIL judges it against the model dump the demo writes on SIGUSR1: every shown
-track row lies at its dumped place and height, each object's body and frame begin and end at the
-x its timeline position maps to (within 1 pixel), the header shows the track's name area, the
-ruler stands above the rows, and the waveform's columns reach numpy's per-pixel peak of the WAVE
-file within 1 pixel (flat in its silent second). Then xdotool clicks the first object and the next dump shows it
-selected, and resting a second on the object's volume handle shows its tip at the mouse less
-(2, 18); SIGTERM ends the demo with status 0.
+movanto-edit made from a sox-made WAVE file placed on two tracks. ImageMagick's `import -window
+root` takes the screen; PIL judges it against the model dump the demo writes on SIGUSR1: every
+shown track row lies at its dumped place and height, each object's body and frame begin and end
+at the x its timeline position maps to (within 1 pixel), the header shows the track's name area,
+the ruler stands above the rows, and the waveform's columns reach numpy's per-pixel envelope of
+the WAVE file within 1 pixel (flat in its silent second). Then xdotool clicks the first object
+and the next dump shows it selected; a drag moves the other one to the right and the window's
+title then ends in " *"; resting a second on the object's volume handle shows its tip at the
+mouse less (2, 18). SIGTERM ends the demo with status 0.
 
 Usage: arrangerdemo_xvfb.py ARRANGERDEMO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -244,6 +245,27 @@ def main(demo_program, edit_program):
             clicked = [o for o in after if o["track"] == 0]
             if not clicked or not clicked[0]["selected"]:
                 failures.append(f"the click at ({x}, {y}) left the first object unselected: {clicked}")
+            # A drag of the other object 120 pixels to the right moves it on its track, and the title
+            # then ends in the modified mark.
+            other = next(o for o in after if o["track"] == 2)
+            row2 = tracks[2]
+            dx = origin[0] + (view_x(row2, other["start"]) + view_x(row2, other["end"])) // 2 - 60
+            dy = origin[1] + row2["y"] + row2["height"] // 2
+            for step in (["mousemove", str(dx), str(dy)], ["mousedown", "1"],
+                         *[["mousemove", str(dx + d), str(dy)] for d in range(10, 121, 10)], ["mouseup", "1"]):
+                subprocess.run(["xdotool"] + step, env=env, check=True)
+                time.sleep(0.05)
+            time.sleep(0.5)
+            dragged_text = request_dump(demo, dump) or ""
+            _, dragged = parse_dump(dragged_text)
+            moved = [o for o in dragged if o["track"] == 2]
+            if not moved or moved[0]["start"] <= other["start"]:
+                failures.append(f"the drag did not move the object on track 2 to the right: {moved}")
+            title = subprocess.run(["xdotool", "getwindowname", window], env=env, capture_output=True,
+                                   text=True).stdout.strip()
+            if title != "Film.OVQ *":
+                failures.append(f"after the drag the title is {title!r}, not 'Film.OVQ *': "
+                                f"{dragged_text.splitlines()[:1]}")
             # Resting on the volume handle (the middle of the top edge at full volume): its tip.
             hx, hy = x, origin[1] + row["y"] + 6
             subprocess.run(["xdotool", "mousemove", str(hx - 1), str(hy)], env=env, check=True)

@@ -6,6 +6,7 @@
 // mouse as the program's does. F12 or SIGUSR1 writes the model dump (to PATH, else standard
 // output); closing the window, Escape or SIGTERM writes it once more and ends the demo. The dump is text, one record a line:
 //   project NAME changes N size S views V cursor L end R
+//   window "TITLE"
 //   view V tracks FIRST LAST
 //   track I name "N" x X y Y width W height H span START END
 //   object TRACK INDEX START END selected 0|1 name "N" source FROM TO
@@ -66,6 +67,11 @@ std::string Dump(ProjektInfo* a) {
     out << "project " << Quoted(a->pi_FileName, sizeof a->pi_FileName) << " changes " << a->pi_ChangeCount
         << " size " << a->pi_Size << " views " << a->pi_ViewCount << " cursor " << a->RangeInfo.ri_Left << " end "
         << a->RangeInfo.ri_Right << "\n";
+    if (HWND w = views::ArrangerWindowOf(a)) {
+        char title[300] = {};
+        GetWindowTextA(w, title, sizeof title);
+        out << "window " << Quoted(title, sizeof title) << "\n";
+    }
     for (int32_t v = 0; v < std::clamp(a->pi_ViewCount, 1, MAX_TRACK_VIEWS); ++v)
         out << "view " << v << " tracks " << a->pi_ViewFirstTrack[v] << " " << a->pi_ViewLastTrack[v] << "\n";
     int32_t index = 0;

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using searchtest::TestModel;
 
 namespace {
@@ -48,6 +50,17 @@ TEST(ArrangerPainting, TheBodyColourFollowsStateColourAndKind) {
     EXPECT_EQ(views::MarkerFlagColour(9), ARRANGER_MARKER_OTHER);
 }
 
+TEST(ArrangerPainting, AnArrangementWithChangesEndsItsTitleInAMark) {
+    const struct {
+        const char* name;
+        bool modified;
+        const char* title;
+    } cases[] = {{"Film.OVQ", false, "Film.OVQ"}, {"Film.OVQ", true, "Film.OVQ *"},
+                 {"* Film.OVQ", true, "Film.OVQ *"}, {"**  ", true, " *"}, {nullptr, false, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(views::TitleWithModifiedMark(c.name, c.modified), c.title) << (c.name ? c.name : "null");
+}
+
 TEST(ArrangerPainting, HeadersRulerBandFlagsAndUnreadableMediaArePainted) {
     TestModel model;
     ProjektInfo* a = model.AddArrangement(2, 1000000);
@@ -69,7 +82,11 @@ TEST(ArrangerPainting, HeadersRulerBandFlagsAndUnreadableMediaArePainted) {
     HBITMAP bitmap = CreateCompatibleBitmap(screen, 600, 300);
     HGDIOBJ old = SelectObject(dc, bitmap);
     ReleaseDC(w, screen);
+    a->pi_ChangeCount = 1;
     views::PaintArrangerViews(dc, a);
+    char caption[64] = {};
+    GetWindowTextA(w, caption, sizeof caption);
+    EXPECT_EQ(std::string(caption), views::TitleWithModifiedMark(a->pi_FileName, true));
     const TrackViewState& r0 = model.Track(a, 0)->si_TrackViews[0];
     const TrackViewState& r1 = model.Track(a, 1)->si_TrackViews[0];
     const int32_t mid = PositionToViewXClamped(&r0, 250000);
