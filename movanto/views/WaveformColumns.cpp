@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace views {
 
@@ -14,24 +15,70 @@ namespace {
 
 constexpr const char* kUnit = "WaveformColumns";
 
-// Reads the values of frames [from, to) of `s` (every channel) and widens the column by them:
-// overview values are magnitudes, sample values signed.
+// The values of one run in the page memory widen the column: overview values are magnitudes,
+// sample values signed.
+template <typename T> void WidenRun(const uint8_t* data, int64_t count, bool magnitudes, float scale, WaveColumn& c) {
+    const T* v = reinterpret_cast<const T*>(data);
+    int32_t low = 0, high = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        T value;
+        std::memcpy(&value, v + i, sizeof value);
+        low = std::min<int32_t>(low, value);
+        high = std::max<int32_t>(high, value);
+    }
+    if (magnitudes) {
+        const float peak = static_cast<float>(std::max(high, -low)) / scale;
+        c.high = std::max(c.high, peak);
+        c.low = -c.high;
+    } else {
+        c.high = std::max(c.high, static_cast<float>(high) / scale);
+        c.low = std::min(c.low, static_cast<float>(low) / scale);
+    }
+}
+
+// Moves the pointer to the value; inside the page it stands on, without looking the block up.
+bool MoveTo(VPointer* p, int64_t value) {
+    if (p->vp_Block && p->vp_PageStart && value >= p->vp_Block->be_FirstSample) {
+        uint8_t* at = p->vp_PageStart + (value - p->vp_Block->be_FirstSample) * p->vp_Stride;
+        if (at < p->vp_PageEnd) {
+            p->vp_Current = at;
+            return true;
+        }
+    }
+    return MovePointer(p, value) != 0;
+}
+
+// Reads the values of frames [from, to) of `s` (every channel) into the column, a page run at a
+// time for 8- and 16-bit values, value by value for the others.
 void Widen(VPointer* p, SampleInfo* s, int64_t from, int64_t to, bool magnitudes, float scale, WaveColumn& c) {
     const int64_t channels = std::max(s->si_Channels, 1);
     const int64_t frames = s->si_Size / channels;
     from = std::max<int64_t>(from, 0);
     to = std::min(to, frames);
-    if (to <= from || !MovePointer(p, from * channels))
+    if (to <= from || !MoveTo(p, from * channels))
         return;
-    for (int64_t n = (to - from) * channels; n > 0; --n) {
-        const float v = ReadSampleAsFloat(p) / scale;
-        if (magnitudes) {
-            c.high = std::max(c.high, std::fabs(v));
-            c.low = -c.high;
-        } else {
-            c.high = std::max(c.high, v);
-            c.low = std::min(c.low, v);
+    int64_t n = (to - from) * channels;
+    const int32_t stride = p->vp_Stride;
+    if (stride != 1 && stride != 2) {
+        for (; n > 0; --n) {
+            const float v = ReadSampleAsFloat(p) / scale;
+            c.high = std::max(c.high, magnitudes ? std::fabs(v) : v);
+            c.low = magnitudes ? -c.high : std::min(c.low, v);
         }
+        return;
+    }
+    while (n > 0 && p->vp_Current) {
+        const int64_t run = std::min<int64_t>(n, (p->vp_PageEnd - p->vp_Current) / stride);
+        if (run <= 0)
+            break;
+        if (stride == 2)
+            WidenRun<int16_t>(p->vp_Current, run, magnitudes, scale, c);
+        else
+            WidenRun<int8_t>(p->vp_Current, run, magnitudes, scale, c);
+        n -= run;
+        p->vp_Current += run * stride;
+        if (p->vp_Current >= p->vp_PageEnd && (n == 0 || !AdvanceVPointerPage(p)))
+            break;
     }
 }
 
