@@ -8,6 +8,7 @@
 #include <com/unknown.h>
 
 #include <map>
+#include <set>
 #include <new>
 
 namespace views {
@@ -139,6 +140,8 @@ private:
 
 // The program-wide map from key to window; every entry holds one reference per attached view.
 std::map<LONG, IDrawModeWindow*> g_map;
+// The views holding their references: one attachment and one release each.
+std::set<HWND> g_attachedViews;
 
 struct ClassEntry {
     const CLSID* clsid;
@@ -193,6 +196,10 @@ LONG DrawModeWindowKey(int32_t drawMode) {
 void AttachDrawModeWindows(HWND view, ProjektInfo* arrangement) {
     if (!view)
         return;
+    if (!g_attachedViews.insert(view).second) {
+        ReparentDrawModeWindows(view, arrangement, true);
+        return;
+    }
     for (const ClassEntry& c : kClasses) {
         const LONG key = c.keyBits ? FirstDrawModeWith(c.keyBits) : 0;
         if (key < 0 || g_map.count(key))
@@ -315,6 +322,8 @@ bool IsOwnDrawModeWindow(HWND view, HWND window) {
 }
 
 void ReleaseDrawModeWindows(HWND view) {
+    if (!g_attachedViews.erase(view))
+        return;
     for (auto& [key, w] : g_map) {
         IDrawModeWindowStatic* s = nullptr;
         if (SUCCEEDED(w->QueryInterface(IID_IDrawModeWindowStatic, reinterpret_cast<void**>(&s))) && s) {

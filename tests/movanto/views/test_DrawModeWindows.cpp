@@ -106,7 +106,10 @@ TEST_F(SharedDrawModeWindows, TwoViewsShareTheWindowsWhichMoveToTheActiveOne) {
     views::ActivateDrawModeWindow(viewA, a, 3, true);
     EXPECT_TRUE(Shown(viewA, 0));
 
-    // The second view adopts the windows, and the arranger now shows its arrangement.
+    // The second view adopts the windows, and the arranger now shows its arrangement; a view
+    // attaching twice or releasing what it never held changes no count.
+    views::ReleaseDrawModeWindows(viewB);
+    views::AttachDrawModeWindows(viewB, b);
     views::AttachDrawModeWindows(viewB, b);
     EXPECT_EQ(views::DrawModeWindowCount(), 2u);
     EXPECT_EQ(GetParent(arranger), viewB);
