@@ -175,6 +175,8 @@ int main(int argc, char** argv) {
         win32::StopPresenter();
         return 1;
     }
+    // The keys and the wheel go to the window with the focus.
+    SetFocus(window);
     UpdateWindow(window);
     win32::FlushPresenter();
     // sigaction: the handlers stay for every further signal.
