@@ -72,7 +72,8 @@ struct Hour {
         // Peaks of a slow swell, left and right apart.
         first.resize(static_cast<size_t>(kFrames / 128 * 2));
         for (size_t i = 0; i < first.size(); ++i)
-            first[i] = static_cast<int16_t>(16000 + 15000 * std::sin(static_cast<double>(i) * 1e-4) * (i & 1 ? 0.5 : 1));
+            first[i] = static_cast<int16_t>(16000 + 15000 * std::sin(static_cast<double>(i) * 1e-4) *
+                                                        (i & 1 ? 0.5 : 1));
         second.resize(first.size() / 128 + 2);
         for (size_t f = 0; f < second.size() / 2; ++f)
             for (int c = 0; c < 2; ++c) {
@@ -101,7 +102,8 @@ Hour& TheHour() {
 }
 
 // The peer: each pixel's peak magnitude over the overview values its frames cover.
-void PlainColumns(const std::vector<int16_t>& level, double per, double framesPerPixel, std::vector<float>& out) {
+void PlainColumns(const std::vector<int16_t>& level, double per, double framesPerPixel,
+                  std::vector<float>& out) {
     out.assign(kColumns, 0.0f);
     const int64_t frames = static_cast<int64_t>(level.size() / 2);
     for (int32_t c = 0; c < kColumns; ++c) {
@@ -147,7 +149,9 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     for (int i = 0; i < 3; ++i)
         if (g_times[i].peerMs > 0)
-            std::printf("waveform columns, %s: %.3f ms beside the plain loop's %.3f ms, ratio %.2f (target: at most 1.5)\n",
-                        kZooms[i].name, g_times[i].oursMs, g_times[i].peerMs, g_times[i].oursMs / g_times[i].peerMs);
+            std::printf("waveform columns, %s: %.3f ms beside the plain loop's %.3f ms, ratio %.2f (target: "
+                        "at most 1.5)\n",
+                        kZooms[i].name, g_times[i].oursMs, g_times[i].peerMs,
+                        g_times[i].oursMs / g_times[i].peerMs);
     return 0;
 }

@@ -35,8 +35,9 @@ UINT ShowSkinnedPopupMenu(UINT menuId, int32_t x, int32_t y, HWND owner) {
         owner = GetMainFrameHwnd();
     HMENU popup = GetSubMenu(bar, 0);
     RemoveDuplicateSeparators(popup);
-    const UINT chosen =
-        popup ? static_cast<UINT>(TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y, 0, owner, nullptr)) : 0;
+    const UINT chosen = popup ? static_cast<UINT>(TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y,
+                                                                 0, owner, nullptr))
+                              : 0;
     DestroyMenu(bar);
     if (chosen && owner)
         PostMessageA(owner, WM_COMMAND, chosen, 0);

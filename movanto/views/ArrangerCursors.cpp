@@ -19,23 +19,29 @@ namespace views {
 namespace {
 
 constexpr int32_t kArrow = 32512, kSizeNWSE = 32642, kSizeNESW = 32643, kSizeWE = 32644, kSizeNS = 32645;
-constexpr uint32_t kMediaSpecial = 0x4000u;       // effect-library media
+constexpr uint32_t kMediaSpecial = 0x4000u; // effect-library media
 constexpr uint32_t kObjectSpecial = 0x40000000u;
 constexpr int32_t kGridDistance = 5;
 
 // Our hit regions as the parts of the object's hit record.
 CursorArea AreaOfRegion(int32_t region) {
     switch (region) {
-    case OR_START_SQUARE: return CursorArea::FirstDiagonal;
-    case OR_END_SQUARE: return CursorArea::SecondDiagonal;
-    case OR_VOLUME: return CursorArea::Vertical;
+    case OR_START_SQUARE:
+        return CursorArea::FirstDiagonal;
+    case OR_END_SQUARE:
+        return CursorArea::SecondDiagonal;
+    case OR_VOLUME:
+        return CursorArea::Vertical;
     case OR_START_STRIP:
     case OR_END_STRIP:
     case OR_FADE_IN:
-    case OR_FADE_OUT: return CursorArea::Horizontal;
+    case OR_FADE_OUT:
+        return CursorArea::Horizontal;
     case OR_EFFECT_SWITCH:
-    case OR_MENU_BUTTON: return CursorArea::Body;
-    default: return CursorArea::Other;
+    case OR_MENU_BUTTON:
+        return CursorArea::Body;
+    default:
+        return CursorArea::Other;
     }
 }
 
@@ -111,8 +117,10 @@ int32_t ArrangerCursorAt(ProjektInfo* a, int32_t x, int32_t y, bool leftButton) 
                 const TrackViewState& top = t->si_TrackViews[v];
                 if (y < RulerTop(&top) || y >= top.tvs_Y || x < top.tvs_X || x > top.tvs_X + top.tvs_Width)
                     continue;
-                const int32_t left = PositionToViewXClamped(&top, std::min(a->RangeInfo.ri_Left, a->RangeInfo.ri_Right));
-                const int32_t right = PositionToViewXClamped(&top, std::max(a->RangeInfo.ri_Left, a->RangeInfo.ri_Right));
+                const int32_t left =
+                    PositionToViewXClamped(&top, std::min(a->RangeInfo.ri_Left, a->RangeInfo.ri_Right));
+                const int32_t right =
+                    PositionToViewXClamped(&top, std::max(a->RangeInfo.ri_Left, a->RangeInfo.ri_Right));
                 if (a->RangeInfo.ri_Left != a->RangeInfo.ri_Right && NearRangeEdge(x, left, right))
                     return kSizeWE;
             }
@@ -157,9 +165,9 @@ void RegisterArrangerCursors() {
         UINT id, standard;
     };
     constexpr Shape kShapes[] = {
-        {IDC_ARRANGER_DEFAULT, 32512},   {IDC_ARRANGER_MOVE, 32646},   {IDC_ARRANGER_MODE_1000, 32649},
-        {IDC_ARRANGER_MODE_800, 32649},  {IDC_ARRANGER_MODE_2000, 32649}, {IDC_ARRANGER_MODE_8000, 32644},
-        {IDC_ARRANGER_MODE_200, 32515},  {IDC_ARRANGER_CROSS, 32515},  {IDC_ARRANGER_GRID, 32644},
+        {IDC_ARRANGER_DEFAULT, 32512},  {IDC_ARRANGER_MOVE, 32646},      {IDC_ARRANGER_MODE_1000, 32649},
+        {IDC_ARRANGER_MODE_800, 32649}, {IDC_ARRANGER_MODE_2000, 32649}, {IDC_ARRANGER_MODE_8000, 32644},
+        {IDC_ARRANGER_MODE_200, 32515}, {IDC_ARRANGER_CROSS, 32515},     {IDC_ARRANGER_GRID, 32644},
         {IDC_ARRANGER_SPECIAL, 32649},
     };
     for (const Shape& s : kShapes)

@@ -30,7 +30,17 @@
 namespace views {
 
 // The part of an object's hit record under the pointer.
-enum class CursorArea { Other, Special, Crossfade, Stop, FirstDiagonal, SecondDiagonal, Vertical, Horizontal, Body };
+enum class CursorArea {
+    Other,
+    Special,
+    Crossfade,
+    Stop,
+    FirstDiagonal,
+    SecondDiagonal,
+    Vertical,
+    Horizontal,
+    Body
+};
 
 struct ObjectCursorInput {
     uint32_t mouseMode = MOUSEMODE_OBJECT;

@@ -49,9 +49,9 @@ inline bool RectHolds(const RECT& r, int32_t x, int32_t y) {
 }
 // The objects of the track whose drawn rectangle in the row holds the point, in track order, each
 // with its hit regions, until `accept` takes one: that one, null when none was taken.
-PlayListEntry* FindObjectUnderPoint(ProjektInfo* arrangement, SampleInfo* track, TrackViewState* row, int32_t x,
-                                    int32_t y,
-                                    const std::function<bool(PlayListEntry*, const ObjectHitRegions&)>& accept);
+PlayListEntry*
+FindObjectUnderPoint(ProjektInfo* arrangement, SampleInfo* track, TrackViewState* row, int32_t x, int32_t y,
+                     const std::function<bool(PlayListEntry*, const ObjectHitRegions&)>& accept);
 
 // The y of the volume line of an object in its row (65535 at the top, 0 at the bottom).
 int32_t VolumeY(const TrackViewState& row, int32_t volume);

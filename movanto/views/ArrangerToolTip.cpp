@@ -46,8 +46,8 @@ std::string TipText(TipPart part, uint32_t mediaFlags, const TipTags& tags, cons
             return {};
         const std::string artist = Text(3619, "Artiste"), album = Text(3620, "Album");
         char text[1024];
-        std::snprintf(text, sizeof text, "%s (%s)\n \n%s: %s\n%s: %s", tags.title, lengthText ? lengthText : "",
-                      artist.c_str(), tags.artist, album.c_str(), tags.album);
+        std::snprintf(text, sizeof text, "%s (%s)\n \n%s: %s\n%s: %s", tags.title,
+                      lengthText ? lengthText : "", artist.c_str(), tags.artist, album.c_str(), tags.album);
         return text;
     }
     case TipPart::Placeholder:

@@ -117,8 +117,8 @@ void ShowTip(HWND owner, POINT client, const std::string& text) {
             return;
     }
     if (!g_tipWindow || !IsWindow(g_tipWindow))
-        g_tipWindow = CreateWindowExA(WS_EX_TOPMOST, ARRANGER_TIP_CLASS, "", WS_POPUP, 0, 0, 100, 100, nullptr,
-                                      nullptr, nullptr, nullptr);
+        g_tipWindow = CreateWindowExA(WS_EX_TOPMOST, ARRANGER_TIP_CLASS, "", WS_POPUP, 0, 0, 100, 100,
+                                      nullptr, nullptr, nullptr, nullptr);
     if (!g_tipWindow)
         return;
     g_tipText = text;
@@ -158,8 +158,8 @@ void TrackToolTip(HWND hwnd, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys
     TipPart part = TipPart::None;
     PlayListEntry* o = TipHitAt(a, x, y, &part);
     const bool counts = o && TipCounts(part, o->ple_Sample ? o->ple_Sample->si_Flags : 0, TagsOf(o));
-    const TipAction action =
-        TipMouseMove(g_tips[hwnd], POINT{x, y}, counts ? o : nullptr, (keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0);
+    const TipAction action = TipMouseMove(g_tips[hwnd], POINT{x, y}, counts ? o : nullptr,
+                                          (keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0);
     if (action.killTimer)
         KillTimer(hwnd, IDT_TOOLTIP);
     if (action.hide)
@@ -243,11 +243,13 @@ void InvertGuides(HDC dc, ProjektInfo* a, const std::vector<int32_t>& positions)
 // fade-out begins to the other bottom corner.
 void PaintFades(HDC dc, const TrackViewState& row, const PlayListEntry* o, const RECT& r) {
     if (o->ple_StartOffset > 0) {
-        const int64_t x = std::min<int64_t>(PositionX(row, int64_t{o->ple_StartZeit} + o->ple_StartOffset), r.right - 1);
+        const int64_t x =
+            std::min<int64_t>(PositionX(row, int64_t{o->ple_StartZeit} + o->ple_StartOffset), r.right - 1);
         Line(dc, r.left, r.bottom - 1, static_cast<int>(x), r.top, ARRANGER_FADE_LINE);
     }
     if (o->ple_EndOffset > 0) {
-        const int64_t x = std::max<int64_t>(PositionX(row, int64_t{o->ple_EndZeit} - o->ple_EndOffset), r.left);
+        const int64_t x =
+            std::max<int64_t>(PositionX(row, int64_t{o->ple_EndZeit} - o->ple_EndOffset), r.left);
         Line(dc, static_cast<int>(x), r.top, r.right - 1, r.bottom - 1, ARRANGER_FADE_LINE);
     }
 }
@@ -299,9 +301,11 @@ void PaintWaveform(HDC dc, const TrackViewState& row, const PlayListEntry* o, co
 
 // Video and picture objects show their strip of thumbnails; tiles the frame cache does not hold
 // yet come later, and a medium that cannot be read leaves the body plain.
-void PaintThumbnails(HDC dc, SampleInfo* track, TrackViewState* row, PlayListEntry* o, const TrackViewLayout& view) {
+void PaintThumbnails(HDC dc, SampleInfo* track, TrackViewState* row, PlayListEntry* o,
+                     const TrackViewLayout& view) {
     SampleInfo* media = o->ple_Sample;
-    if (!media || !(media->si_Flags & (SI_VIDEO | SI_PICTURE)) || !o->ple_PI || view.tvl_Rect.bottom - view.tvl_Rect.top < 8)
+    if (!media || !(media->si_Flags & (SI_VIDEO | SI_PICTURE)) || !o->ple_PI ||
+        view.tvl_Rect.bottom - view.tvl_Rect.top < 8)
         return;
     ThumbStripLayout layout{};
     layout.tsl_View = view;
@@ -394,7 +398,8 @@ void PaintRuler(HDC dc, ProjektInfo* a, const TrackViewState* top) {
     if (views::GetGridLines(dc, a, top, 0, &gridFirst, &step, &lines) && step > 0) {
         const int64_t span = std::max<int64_t>(int64_t{top->tvs_End} - top->tvs_Start, 1);
         const int64_t pixelsPerLine = std::max<int64_t>(int64_t{step} * top->tvs_Width / span, 1);
-        const int32_t labelEvery = static_cast<int32_t>(std::max<int64_t>((100 + pixelsPerLine - 1) / pixelsPerLine, 1));
+        const int32_t labelEvery =
+            static_cast<int32_t>(std::max<int64_t>((100 + pixelsPerLine - 1) / pixelsPerLine, 1));
         HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
         const int oldMode = SetBkMode(dc, TRANSPARENT);
         const COLORREF oldColour = SetTextColor(dc, ARRANGER_TICK);
@@ -402,7 +407,8 @@ void PaintRuler(HDC dc, ProjektInfo* a, const TrackViewState* top) {
             const int64_t position = int64_t{gridFirst} + int64_t{i} * step;
             const int32_t x = PositionToViewXClamped(top, static_cast<int32_t>(position));
             const bool labelled = (position / step) % labelEvery == 0;
-            const int32_t tickTop = top->tvs_Y - (labelled ? ruler.rl_ExtraRulerHeight : ruler.rl_ExtraRulerHeight / 2);
+            const int32_t tickTop =
+                top->tvs_Y - (labelled ? ruler.rl_ExtraRulerHeight : ruler.rl_ExtraRulerHeight / 2);
             Line(dc, x, tickTop, x, top->tvs_Y - 1, ARRANGER_TICK);
             if (labelled && x + 4 < right) {
                 char text[32] = {};
@@ -699,11 +705,13 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (wParam == IDT_SLOW_DRAW) {
             KillTimer(hwnd, IDT_SLOW_DRAW);
             if (it == g_windows.end() || !it->second)
-                OutputDebugStringA("NELK4VIEW(5926) CNelk4View::OnTimer( IDT_SLOW_DRAW ):  ERROR no document and hence "
-                                   "no project to draw slowly\n");
+                OutputDebugStringA(
+                    "NELK4VIEW(5926) CNelk4View::OnTimer( IDT_SLOW_DRAW ):  ERROR no document and hence "
+                    "no project to draw slowly\n");
             else if (!a)
-                OutputDebugStringA("NELK4VIEW(5924) CNelk4View::OnTimer( IDT_SLOW_DRAW ):  ERROR no project to draw "
-                                   "slowly\n");
+                OutputDebugStringA(
+                    "NELK4VIEW(5924) CNelk4View::OnTimer( IDT_SLOW_DRAW ):  ERROR no project to draw "
+                    "slowly\n");
             else
                 SlowDrawTimer(hwnd, a);
             return 0;
@@ -788,7 +796,8 @@ void SlowDrawTimer(HWND hwnd, ProjektInfo* a) {
     if (due < 0)
         return;
     const int64_t left = due - TickNow();
-    if (left > 0 && SetTimer(hwnd, IDT_SLOW_DRAW, static_cast<UINT>(std::min<int64_t>(left, SLOW_DRAW_MS)), nullptr))
+    if (left > 0 &&
+        SetTimer(hwnd, IDT_SLOW_DRAW, static_cast<UINT>(std::min<int64_t>(left, SLOW_DRAW_MS)), nullptr))
         return;
     DrawSlowly(a);
 }
@@ -803,8 +812,9 @@ void DrawAllViewsFastThenSlow(ProjektInfo* a) {
     DrawViewsNow(a, false);
     g_records[a].slowDrawDue = TickNow() + SLOW_DRAW_MS;
     if (!SetTimer(w, IDT_SLOW_DRAW, SLOW_DRAW_MS, nullptr)) {
-        OutputDebugStringA("NELK4VIEW(0) DrawAllViewsFastThenSlow:  WARNING unable to set timer IDT_SLOW_DRAW -> we "
-                           "have to draw slowly here\n");
+        OutputDebugStringA(
+            "NELK4VIEW(0) DrawAllViewsFastThenSlow:  WARNING unable to set timer IDT_SLOW_DRAW -> we "
+            "have to draw slowly here\n");
         DrawSlowly(a);
     }
 }
@@ -821,9 +831,9 @@ RedrawCounts TakeRedrawCounts(const ProjektInfo* arrangement) {
 double WaveFrameAtX(const TrackViewState& row, const PlayListEntry* o, int32_t x) {
     if (!o || row.tvs_Width <= 0)
         return 0.0;
-    const double position =
-        row.tvs_Start + (static_cast<double>(x) - row.tvs_X) * (static_cast<double>(row.tvs_End) - row.tvs_Start) /
-                            row.tvs_Width;
+    const double position = row.tvs_Start + (static_cast<double>(x) - row.tvs_X) *
+                                                (static_cast<double>(row.tvs_End) - row.tvs_Start) /
+                                                row.tvs_Width;
     return position - o->ple_StartZeit + o->ple_StartSample;
 }
 
@@ -845,7 +855,9 @@ COLORREF ObjectBodyColour(const PlayListEntry* o) {
 }
 
 COLORREF MarkerFlagColour(int32_t type) {
-    return type == MT_START ? ARRANGER_MARKER_START : type == MT_END ? ARRANGER_MARKER_END : ARRANGER_MARKER_OTHER;
+    return type == MT_START ? ARRANGER_MARKER_START
+           : type == MT_END ? ARRANGER_MARKER_END
+                            : ARRANGER_MARKER_OTHER;
 }
 
 void HideDragGuides(ProjektInfo* a) {
@@ -953,7 +965,8 @@ void SetMyViews(ProjektInfo* a, bool reset) {
     RECT client{};
     GetClientRect(w, &client);
     const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
-    const int32_t height = std::max<int32_t>((client.bottom - client.top) / ViewCount(a) - ruler - ARRANGER_KNOB_SIZE, 0);
+    const int32_t height =
+        std::max<int32_t>((client.bottom - client.top) / ViewCount(a) - ruler - ARRANGER_KNOB_SIZE, 0);
     FitVisibleTracks(a, height, 1, reset);
     LayoutArrangerViews(a, client);
 }

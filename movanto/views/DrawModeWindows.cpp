@@ -45,8 +45,8 @@ public:
         } else {
             if (!RegisterStoryboardClass())
                 return E_FAIL;
-            m_hwnd = CreateWindowExA(0, STORYBOARD_WINDOW_CLASS, "", WS_CHILD, r.left, r.top, r.right - r.left,
-                                     r.bottom - r.top, parent, nullptr, nullptr, nullptr);
+            m_hwnd = CreateWindowExA(0, STORYBOARD_WINDOW_CLASS, "", WS_CHILD, r.left, r.top,
+                                     r.right - r.left, r.bottom - r.top, parent, nullptr, nullptr, nullptr);
         }
         if (!m_hwnd)
             return E_FAIL;
@@ -288,7 +288,8 @@ void ActivateDrawModeWindow(HWND view, ProjektInfo* arrangement, int32_t drawMod
         if (!wasHidden || !notify)
             continue;
         IDrawModeWindowNotification* n = nullptr;
-        if (SUCCEEDED(w->QueryInterface(IID_IDrawModeWindowNotification, reinterpret_cast<void**>(&n))) && n) {
+        if (SUCCEEDED(w->QueryInterface(IID_IDrawModeWindowNotification, reinterpret_cast<void**>(&n))) &&
+            n) {
             n->OnDrawModeWindowChanged(target, previous);
             n->Release();
         }

@@ -18,7 +18,8 @@ namespace views {
 namespace {
 
 void ApplyKeepScroll(ProjektInfo* a, TrackViewState* row, const PlayListEntry* o) {
-    const KeepScroll scroll = KeepInViewScroll(o->ple_StartZeit, o->ple_EndZeit, row->tvs_Start, row->tvs_End);
+    const KeepScroll scroll =
+        KeepInViewScroll(o->ple_StartZeit, o->ple_EndZeit, row->tvs_Start, row->tvs_End);
     if (scroll == KeepScroll::None)
         return;
     ViewRange r{row->tvs_Start, row->tvs_End};

@@ -17,7 +17,8 @@ constexpr const char* kUnit = "WaveformColumns";
 
 // The values of one run in the page memory widen the column: overview values are magnitudes,
 // sample values signed.
-template <typename T> void WidenRun(const uint8_t* data, int64_t count, bool magnitudes, float scale, WaveColumn& c) {
+template <typename T>
+void WidenRun(const uint8_t* data, int64_t count, bool magnitudes, float scale, WaveColumn& c) {
     const T* v = reinterpret_cast<const T*>(data);
     int32_t low = 0, high = 0;
     for (int64_t i = 0; i < count; ++i) {
@@ -50,7 +51,8 @@ bool MoveTo(VPointer* p, int64_t value) {
 
 // Reads the values of frames [from, to) of `s` (every channel) into the column, a page run at a
 // time for 8- and 16-bit values, value by value for the others.
-void Widen(VPointer* p, SampleInfo* s, int64_t from, int64_t to, bool magnitudes, float scale, WaveColumn& c) {
+void Widen(VPointer* p, SampleInfo* s, int64_t from, int64_t to, bool magnitudes, float scale,
+           WaveColumn& c) {
     const int64_t channels = std::max(s->si_Channels, 1);
     const int64_t frames = s->si_Size / channels;
     from = std::max<int64_t>(from, 0);
@@ -97,8 +99,10 @@ bool ReadWaveColumns(SampleInfo* sample, double firstFrame, double framesPerPixe
     columns.clear();
     if (!sample || sample->si_Size <= 0 || count <= 0 || !(framesPerPixel > 0.0) || sample->si_MaxValue <= 0)
         return false;
-    SampleInfo* first = sample->si_SubSample && sample->si_SubSample->si_Size > 0 ? sample->si_SubSample : nullptr;
-    SampleInfo* second = first && first->si_SubSample && first->si_SubSample->si_Size > 0 ? first->si_SubSample : nullptr;
+    SampleInfo* first =
+        sample->si_SubSample && sample->si_SubSample->si_Size > 0 ? sample->si_SubSample : nullptr;
+    SampleInfo* second =
+        first && first->si_SubSample && first->si_SubSample->si_Size > 0 ? first->si_SubSample : nullptr;
     const int32_t level = WaveformLevel(framesPerPixel, first != nullptr, second != nullptr);
     SampleInfo* source = level == 2 ? second : level == 1 ? first : sample;
     const double per = level == 2 ? 16384.0 : level == 1 ? SUBSAMPLE_STEP : 1.0;

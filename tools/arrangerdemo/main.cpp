@@ -4,7 +4,8 @@
 //
 // The window shows the file's tracks and objects, the whole arrangement in view, and takes the
 // mouse as the program's does. F12 or SIGUSR1 writes the model dump (to PATH, else standard
-// output); closing the window, Escape or SIGTERM writes it once more and ends the demo. The dump is text, one record a line:
+// output); closing the window, Escape or SIGTERM writes it once more and ends the demo. The dump is text, one
+// record a line:
 //   project NAME changes N size S views V cursor L end R
 //   window "TITLE"
 //   view V tracks FIRST LAST
@@ -65,8 +66,8 @@ std::string Quoted(const char* text, size_t size) {
 std::string Dump(ProjektInfo* a) {
     std::ostringstream out;
     out << "project " << Quoted(a->pi_FileName, sizeof a->pi_FileName) << " changes " << a->pi_ChangeCount
-        << " size " << a->pi_Size << " views " << a->pi_ViewCount << " cursor " << a->RangeInfo.ri_Left << " end "
-        << a->RangeInfo.ri_Right << "\n";
+        << " size " << a->pi_Size << " views " << a->pi_ViewCount << " cursor " << a->RangeInfo.ri_Left
+        << " end " << a->RangeInfo.ri_Right << "\n";
     if (HWND w = views::ArrangerWindowOf(a)) {
         char title[300] = {};
         GetWindowTextA(w, title, sizeof title);
@@ -77,28 +78,29 @@ std::string Dump(ProjektInfo* a) {
     int32_t index = 0;
     for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t), ++index) {
         const TrackViewState& row = t->si_TrackViews[0];
-        out << "track " << index << " name " << Quoted(t->si_Name, sizeof t->si_Name) << " x " << row.tvs_X << " y "
-            << row.tvs_Y << " width " << row.tvs_Width << " height " << row.tvs_Height << " span " << row.tvs_Start
-            << " " << row.tvs_End << "\n";
+        out << "track " << index << " name " << Quoted(t->si_Name, sizeof t->si_Name) << " x " << row.tvs_X
+            << " y " << row.tvs_Y << " width " << row.tvs_Width << " height " << row.tvs_Height << " span "
+            << row.tvs_Start << " " << row.tvs_End << "\n";
     }
     index = 0;
     for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t), ++index) {
         int32_t n = 0;
         for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o), ++n) {
-            out << "object " << index << " " << n << " " << o->ple_StartZeit << " " << o->ple_EndZeit << " selected "
-                << (modelwalk::IsSelected(o) ? 1 : 0) << " name " << Quoted(o->ple_Name, sizeof o->ple_Name)
-                << " source " << o->ple_StartSample << " " << o->ple_EndSample << "\n";
+            out << "object " << index << " " << n << " " << o->ple_StartZeit << " " << o->ple_EndZeit
+                << " selected " << (modelwalk::IsSelected(o) ? 1 : 0) << " name "
+                << Quoted(o->ple_Name, sizeof o->ple_Name) << " source " << o->ple_StartSample << " "
+                << o->ple_EndSample << "\n";
             int32_t c = 0;
             for (auto* curve = CountedListFirst<RubberCurve>(o->ple_CurveList); curve;
                  curve = CountedListNext(curve), ++c)
                 for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
-                    out << "point " << index << " " << n << " " << c << " " << p->rp_Position << " " << p->rp_Value
-                        << "\n";
+                    out << "point " << index << " " << n << " " << c << " " << p->rp_Position << " "
+                        << p->rp_Value << "\n";
         }
     }
     for (auto* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m; m = CountedListNext(m))
-        out << "marker " << m->mle_Type << " " << m->mle_StartSample << " " << Quoted(m->mle_Name, sizeof m->mle_Name)
-            << "\n";
+        out << "marker " << m->mle_Type << " " << m->mle_StartSample << " "
+            << Quoted(m->mle_Name, sizeof m->mle_Name) << "\n";
     return out.str();
 }
 
@@ -186,8 +188,8 @@ int main(int argc, char** argv) {
     action.sa_handler = OnEndSignal;
     sigaction(SIGTERM, &action, nullptr);
     SetTimer(window, kPollTimer, 20, nullptr);
-    std::printf("arrangerdemo: %s, window %d %d %d %d\n", mode == win32::PresenterMode::Display ? "on the display" : "headless",
-                0, 0, width, height);
+    std::printf("arrangerdemo: %s, window %d %d %d %d\n",
+                mode == win32::PresenterMode::Display ? "on the display" : "headless", 0, 0, width, height);
     std::fflush(stdout);
     MSG msg;
     while (!g_endAsked && IsWindow(window) && GetMessageA(&msg, nullptr, 0, 0) > 0) {

@@ -60,7 +60,8 @@ TEST(ArrangerContextMenus, TheSimpleScreensVideoMenuKeepsItsFirstThreeItems) {
         UINT id;
         int32_t mode;
         int kept;
-    } cases[] = {{IDR_POPUPMENU_AVI_DISC, 0, 3}, {IDR_POPUPMENU_AVI_DISC, 1, 6}, {IDR_MENU_AUDIO_OBJECT, 0, 6}};
+    } cases[] = {
+        {IDR_POPUPMENU_AVI_DISC, 0, 3}, {IDR_POPUPMENU_AVI_DISC, 1, 6}, {IDR_MENU_AUDIO_OBJECT, 0, 6}};
     for (const auto& c : cases) {
         HMENU menu = CreatePopupMenu();
         for (UINT i = 0; i < 6; ++i)

@@ -78,7 +78,7 @@ TEST(ArrangerCursors, TheRangeEdgesReachOnePixelOutAndSixIn) {
     const struct {
         int32_t x;
         bool near;
-    } cases[] = {{98, false}, {99, true}, {100, true}, {106, true}, {107, false}, {150, false},
+    } cases[] = {{98, false},  {99, true},  {100, true}, {106, true}, {107, false}, {150, false},
                  {193, false}, {194, true}, {200, true}, {201, true}, {202, false}};
     for (const auto& c : cases)
         EXPECT_EQ(views::NearRangeEdge(c.x, 100, 200), c.near) << c.x;
@@ -112,7 +112,7 @@ TEST_F(ArrangerCursorWindow, ObjectsRowsGridLinesAndTheRulerGetTheirCursors) {
     const TrackViewState& row = Row(1);
     const int32_t x0 = PositionToViewXClamped(&row, 200000);
     const int32_t mid = row.tvs_Y + row.tvs_Height / 2;
-    EXPECT_EQ(views::ArrangerCursorAt(a, x0 + 2, mid, false), kWE);                          // the start strip
+    EXPECT_EQ(views::ArrangerCursorAt(a, x0 + 2, mid, false), kWE); // the start strip
     EXPECT_EQ(views::ArrangerCursorAt(a, x0 + 40, row.tvs_Y + 3, false), IDC_ARRANGER_DEFAULT); // the body
     EXPECT_EQ(views::ArrangerCursorAt(a, x0 + 40, row.tvs_Y + 3, true), IDC_ARRANGER_MOVE);
 

@@ -43,7 +43,8 @@ TEST(ArrangerPainting, TheBodyColourFollowsStateColourAndKind) {
         PlayListEntry* o = model.AddObject(model.Track(a, 0), 0, 100, model.Media(c.media));
         o->ple_Flags |= c.flags;
         o->ple_Colour = c.colour;
-        EXPECT_EQ(views::ObjectBodyColour(o), c.body) << std::hex << c.media << " " << c.flags << " " << c.colour;
+        EXPECT_EQ(views::ObjectBodyColour(o), c.body)
+            << std::hex << c.media << " " << c.flags << " " << c.colour;
     }
     EXPECT_EQ(views::MarkerFlagColour(MT_START), ARRANGER_MARKER_START);
     EXPECT_EQ(views::MarkerFlagColour(MT_END), ARRANGER_MARKER_END);
@@ -55,8 +56,11 @@ TEST(ArrangerPainting, AnArrangementWithChangesEndsItsTitleInAMark) {
         const char* name;
         bool modified;
         const char* title;
-    } cases[] = {{"Film.OVQ", false, "Film.OVQ"}, {"Film.OVQ", true, "Film.OVQ *"},
-                 {"* Film.OVQ", true, "Film.OVQ *"}, {"**  ", true, " *"}, {nullptr, false, ""}};
+    } cases[] = {{"Film.OVQ", false, "Film.OVQ"},
+                 {"Film.OVQ", true, "Film.OVQ *"},
+                 {"* Film.OVQ", true, "Film.OVQ *"},
+                 {"**  ", true, " *"},
+                 {nullptr, false, ""}};
     for (const auto& c : cases)
         EXPECT_EQ(views::TitleWithModifiedMark(c.name, c.modified), c.title) << (c.name ? c.name : "null");
 }

@@ -52,7 +52,8 @@ TEST(ArrangerToolTip, EachPartHasItsText) {
     EXPECT_EQ(views::TipText(TipPart::VolumeButton, SI_PICTURE, {}, nullptr), "Rotation de l'image à 90°");
     EXPECT_EQ(views::TipText(TipPart::TitleButton, 0, {}, nullptr), "Éditeur de titres");
     EXPECT_EQ(views::TipText(TipPart::LengthButton, 0, {}, nullptr), "Adapter la longueur d'objet");
-    EXPECT_EQ(views::TipText(TipPart::Placeholder, 0, {}, nullptr), "Veuillez insérer vos enregistrements ici.");
+    EXPECT_EQ(views::TipText(TipPart::Placeholder, 0, {}, nullptr),
+              "Veuillez insérer vos enregistrements ici.");
     EXPECT_EQ(views::TipText(TipPart::None, 0, {}, nullptr), "");
 }
 

@@ -23,8 +23,8 @@ HWND MakeView(const char* name) {
         wc.lpszClassName = "DrawModeTestView";
         RegisterClassA(&wc);
     }
-    return CreateWindowExA(0, "DrawModeTestView", name, WS_POPUP | WS_VISIBLE, 0, 0, 640, 360, nullptr, nullptr,
-                           nullptr, nullptr);
+    return CreateWindowExA(0, "DrawModeTestView", name, WS_POPUP | WS_VISIBLE, 0, 0, 640, 360, nullptr,
+                           nullptr, nullptr, nullptr);
 }
 
 TEST(DrawModeWindowClasses, TheFactoryMakesTheTwoWindowsAndRefusesTheRest) {

@@ -20,13 +20,10 @@ TEST(KeepObjectInView, ObjectsOutsideTheViewScrollInFromTheirSide) {
         int64_t start, end;
         KeepScroll scroll;
     } cases[] = {
-        {500, 600, KeepScroll::EndAtRight}, // after the view [100, 500)
-        {600, 700, KeepScroll::EndAtRight},
-        {0, 100, KeepScroll::StartAtLeft}, // ends where the view begins
-        {0, 50, KeepScroll::StartAtLeft},
-        {0, 101, KeepScroll::None}, // overlaps
-        {499, 800, KeepScroll::None},
-        {200, 300, KeepScroll::None},
+        {500, 600, KeepScroll::EndAtRight},                                    // after the view [100, 500)
+        {600, 700, KeepScroll::EndAtRight}, {0, 100, KeepScroll::StartAtLeft}, // ends where the view begins
+        {0, 50, KeepScroll::StartAtLeft},   {0, 101, KeepScroll::None},        // overlaps
+        {499, 800, KeepScroll::None},       {200, 300, KeepScroll::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(views::KeepInViewScroll(c.start, c.end, 100, 500), c.scroll) << c.start << ".." << c.end;
