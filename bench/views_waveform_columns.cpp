@@ -2,6 +2,7 @@
 // zooms (the whole hour from the second overview level, ten minutes and one minute from the
 // first), beside a plain loop taking each pixel's peak over the same overview values held in a
 // vector. Prints the ratio of each zoom (target: at most 1.5).
+#include "BenchStereoSample.h"
 #include "RuViCore/CoreMemory.h"
 #include "SideBySide.h"
 #include "audio/samples/SbGlobals.h"
@@ -24,38 +25,11 @@ namespace {
 constexpr int64_t kFrames = 3600LL * 48000;
 constexpr int32_t kColumns = 1920;
 
-void InitRecords(SampleInfo& si, uint32_t flags, int64_t size) {
-    std::memset(static_cast<void*>(&si), 0, sizeof si);
-    CountedListInit(&si.si_Blocks);
-    CountedListInit(&si.si_PointerList);
-    si.si_Bits = 16;
-    si.si_BytesPerSample = si.si_FileBytesPerSample = 2;
-    si.si_MaxValue = 32767;
-    si.si_MinValue = -32768;
-    si.si_Channels = 2;
-    si.si_Flags = flags | SI_STEREO;
-    si.si_Size = size;
-}
-
 // An overview level in memory blocks, filled with `values`.
 void MemoryLevel(SampleInfo& si, const std::vector<int16_t>& values) {
-    InitRecords(si, SI_MEMORY, 0);
-    const int64_t count = static_cast<int64_t>(values.size());
-    for (int64_t first = 0; first < count;) {
-        const int64_t n = std::min<int64_t>(count - first, SAMPLE_PAGE_SIZE / 2);
-        BlockEntry* b = AllocBlockEntry();
-        b->be_ByteSize = static_cast<int32_t>(n * 2);
-        b->be_FirstSample = static_cast<int32_t>(first);
-        b->be_EndSample = static_cast<int32_t>(first + n);
-        b->be_PhysStart = first * 2;
-        b->be_PhysEnd = (first + n) * 2;
-        b->be_Memory = CoreAlloc(b->be_ByteSize, 11);
-        std::memcpy(b->be_Memory, values.data() + first, static_cast<size_t>(n * 2));
-        b->be_Flags = BE_IN_MEMORY;
-        ListAddTail(&si.si_Blocks.list, &b->be_Node, &si.si_Blocks.count, 0);
-        first += n;
-    }
-    si.si_Size = count;
+    InitStereo16Records(si);
+    si.si_Flags = SI_MEMORY | SI_STEREO;
+    AppendMemoryBlocks(si, static_cast<int64_t>(values.size()), values.data());
 }
 
 void FreeLevel(SampleInfo& si) {
@@ -82,7 +56,9 @@ struct Hour {
                     peak = std::max(peak, first[2 * k + c]);
                 second[2 * f + c] = peak;
             }
-        InitRecords(sample, SI_HARDDISK, kFrames * 2);
+        InitStereo16Records(sample);
+        sample.si_Flags = SI_HARDDISK | SI_STEREO;
+        sample.si_Size = kFrames * 2; // never read: every zoom reads an overview
         MemoryLevel(level1, first);
         MemoryLevel(level2, second);
         sample.si_SubSample = &level1;

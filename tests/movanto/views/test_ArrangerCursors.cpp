@@ -5,6 +5,7 @@
 #include "views/ArrangerView.h"
 
 #include "../model/SearchTestModel.h"
+#include "ArrangerWindowFixture.h"
 #include "model/ArrangerRows.h"
 #include "model/PlayListEntry.h"
 #include "model/TrackViews.h"
@@ -84,27 +85,15 @@ TEST(ArrangerCursors, TheRangeEdgesReachOnePixelOutAndSixIn) {
         EXPECT_EQ(views::NearRangeEdge(c.x, 100, 200), c.near) << c.x;
 }
 
-class ArrangerCursorWindow : public ::testing::Test {
+class ArrangerCursorWindow : public ArrangerWindowFixture {
 protected:
     void SetUp() override {
-        views::RegisterArrangerViews();
+        ArrangerWindowFixture::SetUp();
         for (int i = 0; i < 4; ++i) {
             Row(i).tvs_Start = 0;
             Row(i).tvs_End = 1000000;
         }
-        window = views::CreateArrangerWindow(a, nullptr, RECT{0, 0, 800, 400});
-        ASSERT_NE(window, nullptr);
     }
-    void TearDown() override {
-        DestroyWindow(window);
-        views::UnregisterArrangerViews();
-        ForgetArrangerViewLayout(a);
-        views::ForgetArrangerRecords(a);
-    }
-    TrackViewState& Row(int track) { return model.Track(a, track)->si_TrackViews[0]; }
-    TestModel model;
-    ProjektInfo* a = model.AddArrangement(4, 1000000);
-    HWND window = nullptr;
 };
 
 TEST_F(ArrangerCursorWindow, ObjectsRowsGridLinesAndTheRulerGetTheirCursors) {
