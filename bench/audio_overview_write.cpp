@@ -2,6 +2,7 @@
 // sample pointer, with the waveform overview built page by page (VP_SUBSAMPLE) beside writing
 // alone. Dirty pages reach the file as they are replaced and at the end. Prints the ratio of the
 // median times (target: at most 1.3).
+#include "BenchStereoSample.h"
 #include "RuViCore/CoreFile.h"
 #include "RuViCore/CoreMemory.h"
 #include "audio/samples/PageMemory.h"
@@ -37,22 +38,11 @@ std::string TempPath(const char* name) {
     return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name;
 }
 
-void InitRecords(SampleInfo& si) {
-    std::memset(static_cast<void*>(&si), 0, sizeof si);
-    CountedListInit(&si.si_Blocks);
-    CountedListInit(&si.si_PointerList);
-    si.si_Bits = 16;
-    si.si_BytesPerSample = si.si_FileBytesPerSample = 2;
-    si.si_MaxValue = 32767;
-    si.si_MinValue = -32768;
-    si.si_Channels = 2;
-}
-
 struct Target {
     Target() : path(TempPath("bench_audio_overview_write.raw")) {
         if (!SampleBase)
             InitSampleBase();
-        InitRecords(si);
+        InitStereo16Records(si);
         std::memset(static_cast<void*>(&fsi), 0, sizeof fsi);
         si.si_Flags = SI_HARDDISK | SI_STEREO;
         std::snprintf(fsi.fsi_Name, sizeof fsi.fsi_Name, "%s", path.c_str());
@@ -62,22 +52,9 @@ struct Target {
         si.si_Extension = &fsi;
         AllocSampleMem(&si, 2, kValues);
         // The overview: one value per 128 values, in memory.
-        InitRecords(sub);
+        InitStereo16Records(sub);
         sub.si_Flags = SI_MEMORY | SI_STEREO;
-        for (int64_t first = 0; first < kValues / 128;) {
-            const int64_t n = std::min<int64_t>(kValues / 128 - first, SAMPLE_PAGE_SIZE / 2);
-            BlockEntry* b = AllocBlockEntry();
-            b->be_ByteSize = static_cast<int32_t>(n * 2);
-            b->be_FirstSample = static_cast<int32_t>(first);
-            b->be_EndSample = static_cast<int32_t>(first + n);
-            b->be_PhysStart = first * 2;
-            b->be_PhysEnd = (first + n) * 2;
-            b->be_Memory = CoreAlloc(b->be_ByteSize, 11);
-            b->be_Flags = BE_IN_MEMORY;
-            ListAddTail(&sub.si_Blocks.list, &b->be_Node, &sub.si_Blocks.count, 0);
-            first += n;
-        }
-        sub.si_Size = kValues / 128;
+        AppendMemoryBlocks(sub, kValues / 128);
         si.si_SubSample = &sub;
     }
     ~Target() {

@@ -245,4 +245,22 @@ bool GetGridLines(HDC dc, ProjektInfo* arrangement, const TrackViewState* row, i
     return lines > 0;
 }
 
+PlayListEntry*
+FindObjectUnderPoint(ProjektInfo* a, SampleInfo* track, TrackViewState* row, int32_t x, int32_t y,
+                     const std::function<bool(PlayListEntry*, const ObjectHitRegions&)>& accept) {
+    if (!a || !track || !row)
+        return nullptr;
+    for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o)) {
+        TrackViewLayout layout{};
+        if (!views::CalcTrackViewLayout(&layout, row, o, track, a, 4, 0, 0) ||
+            !RectHolds(layout.tvl_Rect, x, y))
+            continue;
+        ObjectHitRegions regions{};
+        views::CalcObjectHitRects(&regions, o, row, track, a);
+        if (accept(o, regions))
+            return o;
+    }
+    return nullptr;
+}
+
 } // namespace views

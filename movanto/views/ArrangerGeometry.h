@@ -6,6 +6,7 @@
 #include "model/ViewServices.h"
 
 #include <cstdint>
+#include <functional>
 
 // Region sizes in pixels.
 #define HIT_STRIP_WIDTH 6
@@ -42,6 +43,16 @@ bool IsObjectVisibleInView(const TrackViewLayout* layout, const PlayListEntry* o
                            ProjektInfo* arrangement);
 bool GetGridLines(HDC dc, ProjektInfo* arrangement, const TrackViewState* row, int32_t reserved,
                   int32_t* firstPosition, int32_t* step, int32_t* count);
+// Both ends inside, as the hit regions are tested.
+inline bool RectHolds(const RECT& r, int32_t x, int32_t y) {
+    return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+}
+// The objects of the track whose drawn rectangle in the row holds the point, in track order, each
+// with its hit regions, until `accept` takes one: that one, null when none was taken.
+PlayListEntry*
+FindObjectUnderPoint(ProjektInfo* arrangement, SampleInfo* track, TrackViewState* row, int32_t x, int32_t y,
+                     const std::function<bool(PlayListEntry*, const ObjectHitRegions&)>& accept);
+
 // The y of the volume line of an object in its row (65535 at the top, 0 at the bottom).
 int32_t VolumeY(const TrackViewState& row, int32_t volume);
 

@@ -3,6 +3,7 @@
 
 #include "model/ViewServices.h"
 #include "shell/MainFrameCommands.h"
+#include "views/ArrangerContextMenus.h"
 #include "views/ArrangerView.h"
 
 #include <windows.h>
@@ -84,13 +85,33 @@ void RegisterArrangerMenus() {
                Command(33212, "Édition du son (externe)..."), Command(33284, "Afficher et masquer\tCtrl+F"),
                Command(33072, "Propriétés de l'objet...\tCtrl+E")}));
     win32::RegisterMenuTemplate(IDR_MENU_SETTINGS, Popup("Dummy", {Command(33403, "Paramètres...")}));
+    win32::RegisterMenuTemplate(
+        IDR_MENU_ZOOM,
+        Popup("Zoom",
+              {Command(33384, "Zoom 1 image\tCtrl+1     "), Command(33366, "Zoom 5 images\tCtrl+2     "),
+               Command(33367, "Zoom 1 s\tCtrl+3     "), Command(33251, "Zoom 10 s\tCtrl+4     "),
+               Command(33252, "Zoom 1 min\tCtrl +5     "), Command(33253, "Zoom 10 min\tCtrl +6     "),
+               Command(33255, "Zoom dans la plage entre les marqueurs de début et de fin\tCtrl+7     "),
+               Command(33383, "Zoom de tout le film\tCtrl+8     ")}));
+    win32::RegisterMenuTemplate(
+        IDR_MENU_COMMERCIAL,
+        Popup("Coupure publicitaire", {Command(33592, "Supprimer la pause publicité"),
+                                       Command(33593, "Supprimer le marqueur de publicité")}));
+    win32::RegisterMenuTemplate(
+        IDR_POPUP_BKG_WORK, Popup("IDR_POPUP_BKG_WORK", {Command(35006, "Actualisation en arrière-plan")}));
+    // The zoom-level button's own menu: the zoom steps a person picks most.
+    win32::RegisterMenuTemplate(
+        IDR_MENU_ZOOM_LEVEL,
+        Popup("Zoom", {Command(33367, "Zoom 1 s"), Command(33251, "Zoom 10 s"), Command(33252, "Zoom 1 min"),
+                       Command(33383, "Zoom de tout le film")}));
     win32::RegisterCursorResource(IDC_MOVE_OBJECT, 32646 /* the four-way arrow */);
 }
 
 void UnregisterArrangerMenus() {
     for (UINT id :
          {IDR_MENU_TRANSITIONS, IDR_MENU_TRANSITIONS_INTRO, IDR_MENU_TRANSITIONS_END, IDR_POPUPMENU_AVI_DISC,
-          IDR_MENU_AUDIO_OBJECT, IDR_MENU_TRANSITIONS_ARR, IDR_MENU_SETTINGS, IDR_MENU_ZOOM})
+          IDR_MENU_AUDIO_OBJECT, IDR_MENU_TRANSITIONS_ARR, IDR_MENU_SETTINGS, IDR_MENU_ZOOM,
+          IDR_MENU_COMMERCIAL, IDR_POPUP_BKG_WORK, IDR_MENU_ZOOM_LEVEL})
         win32::UnregisterMenuTemplate(id);
 }
 

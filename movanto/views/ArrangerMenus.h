@@ -1,5 +1,5 @@
-// The arranger's object popup menus (resources 987, 1009, 1010, 1011, 1013, 4397, 920) and its
-// move cursor, registered as the program's resources.
+// The arranger's popup menus (resources 987, 1009, 1010, 1011, 1013, 4397, 920, the zoom, marker
+// and background-work menus) and its move cursor, registered as the program's resources.
 #pragma once
 
 // The zoom menu; its items show the keys the program binds to their commands.

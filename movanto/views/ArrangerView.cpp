@@ -3,6 +3,8 @@
 #include "views/ArrangerWheel.h"
 
 #include "model/ArrangerMouse.h"
+#include "shell/MainFrameApp.h"
+#include "model/CurveEditing.h"
 #include "model/ArrangerRows.h"
 #include "model/Ruler.h"
 #include "model/ModelWalk.h"
@@ -12,19 +14,35 @@
 #include "model/SearchServices.h"
 #include "model/TrackViews.h"
 #include "model/ViewServices.h"
+#include "video/ObjectThumbStrip.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "views/ArrangerGeometry.h"
+#include "views/ArrangerContextMenus.h"
+#include "views/ArrangerCursors.h"
 #include "views/ArrangerMenus.h"
+#include "views/ArrangerToolTip.h"
+#include "views/TrackViewLayout.h"
+#include "views/WaveformColumns.h"
+
+#include "model/MarkerListEntry.h"
+#include "model/Markers.h"
+#include "model/VipTime.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
+#include <string>
 
 using modelwalk::FirstTrack;
 using modelwalk::NextTrack;
 
 namespace views {
+
+// All views into dc, in the quick or the complete form.
+void PaintViews(HDC dc, ProjektInfo* a, bool complete);
 
 namespace {
 
@@ -38,6 +56,10 @@ struct Records {
     // The guide positions inverted on the rows now; every row painted shows them again.
     std::vector<int32_t> shownGuides;
     int32_t rowsDrawn = 0;
+    int32_t fastRedraws = 0;
+    int32_t slowRedraws = 0;
+    // When the complete redraw is due on the tick clock, -1 none.
+    int64_t slowDrawDue = -1;
 };
 std::map<const ProjektInfo*, Records> g_records;
 UINT g_lastMenu = 0;
@@ -45,6 +67,112 @@ POINT g_lastMenuPoint{0, 0};
 
 // The gesture the window runs: none, a knob drag, or the mouse sink's.
 enum class Gesture { None, Knob, Sink };
+
+void DrawSlowly(ProjektInfo* a);
+
+// --- The tooltip: one tracker per window, one tip window for the program ---
+#define ARRANGER_TIP_CLASS "MovantoArrangerTip"
+std::map<HWND, TipTracker> g_tips;
+HWND g_tipWindow = nullptr;
+std::string g_tipText;
+
+LRESULT CALLBACK TipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_ERASEBKGND)
+        return 1;
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r{};
+        GetClientRect(hwnd, &r);
+        HBRUSH brush = CreateSolidBrush(RGB(255, 255, 225));
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        HBRUSH frame = CreateSolidBrush(RGB(0, 0, 0));
+        FrameRect(dc, &r, frame);
+        DeleteObject(frame);
+        InflateRect(&r, -4, -3);
+        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        DrawTextA(dc, g_tipText.c_str(), -1, &r, DT_LEFT | DT_TOP | DT_NOPREFIX);
+        SelectObject(dc, old);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+void HideTip() {
+    if (g_tipWindow && IsWindow(g_tipWindow))
+        ShowWindow(g_tipWindow, SW_HIDE);
+    g_tipText.clear();
+}
+
+void ShowTip(HWND owner, POINT client, const std::string& text) {
+    WNDCLASSA wc{};
+    if (!GetClassInfoA(nullptr, ARRANGER_TIP_CLASS, &wc)) {
+        wc.lpfnWndProc = TipProc;
+        wc.lpszClassName = ARRANGER_TIP_CLASS;
+        if (!RegisterClassA(&wc))
+            return;
+    }
+    if (!g_tipWindow || !IsWindow(g_tipWindow))
+        g_tipWindow = CreateWindowExA(WS_EX_TOPMOST, ARRANGER_TIP_CLASS, "", WS_POPUP, 0, 0, 100, 100,
+                                      nullptr, nullptr, nullptr, nullptr);
+    if (!g_tipWindow)
+        return;
+    g_tipText = text;
+    RECT size{0, 0, 400, 0};
+    HDC dc = GetDC(g_tipWindow);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    DrawTextA(dc, text.c_str(), -1, &size, DT_LEFT | DT_TOP | DT_NOPREFIX | DT_CALCRECT);
+    SelectObject(dc, old);
+    ReleaseDC(g_tipWindow, dc);
+    ClientToScreen(owner, &client);
+    SetWindowPos(g_tipWindow, HWND_TOPMOST, client.x - 2, client.y - 18, size.right + 8, size.bottom + 6,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    InvalidateRect(g_tipWindow, nullptr, TRUE);
+}
+
+// The rested mouse's tip: the object under the remembered point decides its text.
+void ShowObjectToolTip(HWND hwnd, ProjektInfo* a) {
+    KillTimer(hwnd, IDT_TOOLTIP);
+    HideTip();
+    TipTracker& t = g_tips[hwnd];
+    TipPart part = TipPart::None;
+    PlayListEntry* o = TipHitAt(a, t.point.x, t.point.y, &part);
+    const uint32_t media = o && o->ple_Sample ? o->ple_Sample->si_Flags : 0;
+    if (!o || !TipCounts(part, media, TagsOf(o)))
+        return;
+    char length[32] = {};
+    FormatVipPosition(a, int64_t{o->ple_EndZeit} - o->ple_StartZeit, length, sizeof length, 0);
+    const std::string text = TipText(part, media, TagsOf(o), length);
+    if (text.empty())
+        return;
+    ShowTip(hwnd, t.point, text);
+    t.state = 1;
+    t.shown = o;
+}
+
+void TrackToolTip(HWND hwnd, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
+    TipPart part = TipPart::None;
+    PlayListEntry* o = TipHitAt(a, x, y, &part);
+    const bool counts = o && TipCounts(part, o->ple_Sample ? o->ple_Sample->si_Flags : 0, TagsOf(o));
+    const TipAction action = TipMouseMove(g_tips[hwnd], POINT{x, y}, counts ? o : nullptr,
+                                          (keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0);
+    if (action.killTimer)
+        KillTimer(hwnd, IDT_TOOLTIP);
+    if (action.hide)
+        HideTip();
+    if (action.timerMs > 0)
+        SetTimer(hwnd, IDT_TOOLTIP, static_cast<UINT>(action.timerMs), nullptr);
+}
+
+void StopToolTip(HWND hwnd) {
+    KillTimer(hwnd, IDT_TOOLTIP);
+    HideTip();
+}
+void SlowDrawTimer(HWND hwnd, ProjektInfo* a);
 Gesture g_gesture = Gesture::None;
 
 int32_t ViewCount(const ProjektInfo* a) {
@@ -83,39 +211,6 @@ RECT RowRect(const TrackViewState& row) {
     return RECT{row.tvs_X, row.tvs_Y, row.tvs_X + row.tvs_Width, row.tvs_Y + row.tvs_Height};
 }
 
-int32_t CurveY(const TrackViewLayout& layout, const RubberCurve& curve, int32_t value) {
-    const int64_t top = layout.tvl_Rect.top, height = layout.tvl_Rect.bottom - layout.tvl_Rect.top;
-    const int64_t low = curve.rc_RangeLow, high = curve.rc_RangeHigh;
-    if (high <= low || height < 3)
-        return static_cast<int32_t>(top);
-    return static_cast<int32_t>(
-        top + 1 +
-        std::floor(static_cast<double>(high - value) * (height - 2) / static_cast<double>(high - low) + 0.5));
-}
-
-// The plain curve: a polyline through the points of every curve of the object.
-void PaintCurvesPlainly(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, PlayListEntry* o) {
-    TrackViewLayout layout{};
-    if (!views::CalcTrackViewLayout(&layout, row, o, track, a, 4, 0, 0))
-        return;
-    HPEN pen = CreatePen(PS_SOLID, 1, ARRANGER_CURVE_LINE);
-    HGDIOBJ old = SelectObject(dc, pen);
-    for (auto* c = CountedListFirst<RubberCurve>(o->ple_CurveList); c; c = CountedListNext(c)) {
-        bool first = true;
-        for (auto* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p)) {
-            const int64_t x = PositionX(*row, int64_t{o->ple_StartZeit} + p->rp_Position);
-            const int32_t y = CurveY(layout, *c, p->rp_Value);
-            if (first)
-                MoveToEx(dc, static_cast<int>(x), y, nullptr);
-            else
-                LineTo(dc, static_cast<int>(x), y);
-            first = false;
-        }
-    }
-    SelectObject(dc, old);
-    DeleteObject(pen);
-}
-
 // The cursor line and a drag's guide lines are inverted over the row's height, so drawing one
 // twice at a position takes it away.
 void InvertLineInRow(HDC dc, const TrackViewState& row, int32_t position) {
@@ -144,7 +239,106 @@ void InvertGuides(HDC dc, ProjektInfo* a, const std::vector<int32_t>& positions)
     }
 }
 
-void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row) {
+// The fades: a line up from the bottom corner to where the fade-in ends, and down from where the
+// fade-out begins to the other bottom corner.
+void PaintFades(HDC dc, const TrackViewState& row, const PlayListEntry* o, const RECT& r) {
+    if (o->ple_StartOffset > 0) {
+        const int64_t x =
+            std::min<int64_t>(PositionX(row, int64_t{o->ple_StartZeit} + o->ple_StartOffset), r.right - 1);
+        Line(dc, r.left, r.bottom - 1, static_cast<int>(x), r.top, ARRANGER_FADE_LINE);
+    }
+    if (o->ple_EndOffset > 0) {
+        const int64_t x =
+            std::max<int64_t>(PositionX(row, int64_t{o->ple_EndZeit} - o->ple_EndOffset), r.left);
+        Line(dc, static_cast<int>(x), r.top, r.right - 1, r.bottom - 1, ARRANGER_FADE_LINE);
+    }
+}
+
+void PaintObjectName(HDC dc, const PlayListEntry* o, const RECT& r) {
+    if (!o->ple_Name[0] || r.bottom - r.top < 14 || r.right - r.left < 16)
+        return;
+    RECT text{r.left + 3, r.top + 1, r.right - 2, r.top + 14};
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldColour = SetTextColor(dc, ARRANGER_OBJECT_TEXT);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    char name[sizeof o->ple_Name + 1] = {};
+    std::memcpy(name, o->ple_Name, sizeof o->ple_Name);
+    DrawTextA(dc, name, -1, &text, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(dc, oldFont);
+    SetTextColor(dc, oldColour);
+    SetBkMode(dc, oldMode);
+}
+
+// Sound objects show their waveform: one column a pixel around the body's middle line. A sample
+// that cannot be read leaves the body plain.
+void PaintWaveform(HDC dc, const TrackViewState& row, const PlayListEntry* o, const RECT& r) {
+    SampleInfo* media = o->ple_Sample;
+    if (!media || !(media->si_Flags & SI_AUDIO_MASK) || (media->si_Flags & (SI_VIDEO | SI_PICTURE)))
+        return;
+    const int32_t half = (r.bottom - r.top - 2) / 2;
+    const int32_t left = std::max<int32_t>(r.left + 1, row.tvs_X);
+    const int32_t right = std::min<int32_t>(r.right - 1, row.tvs_X + row.tvs_Width);
+    if (half < 3 || right <= left || row.tvs_Width <= 0 || row.tvs_End <= row.tvs_Start)
+        return;
+    const double perPixel = (static_cast<double>(row.tvs_End) - row.tvs_Start) / row.tvs_Width;
+    const double firstFrame = WaveFrameAtX(row, o, left);
+    std::vector<WaveColumn> columns;
+    if (!ReadWaveColumns(media, firstFrame, perPixel, right - left, columns))
+        return;
+    const int32_t mid = r.top + 1 + half;
+    HPEN pen = CreatePen(PS_SOLID, 1, ARRANGER_WAVE);
+    HGDIOBJ old = SelectObject(dc, pen);
+    for (int32_t i = 0; i < right - left; ++i) {
+        const WaveColumn& c = columns[static_cast<size_t>(i)];
+        const int top = mid - static_cast<int>(std::lround(std::clamp(c.high, -1.0f, 1.0f) * half));
+        const int bottom = mid - static_cast<int>(std::lround(std::clamp(c.low, -1.0f, 1.0f) * half));
+        MoveToEx(dc, left + i, top, nullptr);
+        LineTo(dc, left + i, bottom + 1);
+    }
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+// Video and picture objects show their strip of thumbnails; tiles the frame cache does not hold
+// yet come later, and a medium that cannot be read leaves the body plain.
+void PaintThumbnails(HDC dc, SampleInfo* track, TrackViewState* row, PlayListEntry* o,
+                     const TrackViewLayout& view) {
+    SampleInfo* media = o->ple_Sample;
+    if (!media || !(media->si_Flags & (SI_VIDEO | SI_PICTURE)) || !o->ple_PI ||
+        view.tvl_Rect.bottom - view.tvl_Rect.top < 8)
+        return;
+    ThumbStripLayout layout{};
+    layout.tsl_View = view;
+    layout.tsl_Row = row;
+    ThumbStripTrack strip{track, row, POINT{0, 0}};
+    DrawObjectThumbStrip(dc, o, row, &layout, o->ple_PI, nullptr, &strip, THUMB_PAINT_NO_PUMP);
+}
+
+// The quick form leaves the waveforms and thumbnails out; the complete form draws them.
+void PaintObject(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, PlayListEntry* o,
+                 const TrackViewLayout& view, bool complete) {
+    const RECT& r = view.tvl_Rect;
+    Fill(dc, r, ObjectBodyColour(o));
+    if (complete) {
+        PaintWaveform(dc, *row, o, r);
+        PaintThumbnails(dc, track, row, o, view);
+    }
+    Frame(dc, r, ARRANGER_OBJECT_FRAME);
+    if (modelwalk::IsSelected(o) && r.right - r.left > 4 && r.bottom - r.top > 4) {
+        RECT mark{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+        Frame(dc, mark, ARRANGER_SELECTION_MARK);
+    }
+    PaintFades(dc, *row, o, r);
+    const int32_t y = VolumeY(*row, o->ple_Volume);
+    Line(dc, r.left + 1, y, r.right - 1, y, ARRANGER_VOLUME_LINE);
+    PaintObjectName(dc, o, r);
+    if (g_curvePainter)
+        g_curvePainter(dc, a, track, row, o);
+    else
+        DrawObjectCurves(o, dc, row, a);
+}
+
+void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, bool complete = true) {
     if (!dc || !row || row->tvs_Width <= 0 || row->tvs_Height <= 0)
         return;
     const RECT area = RowRect(*row);
@@ -157,21 +351,82 @@ void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row) {
             continue;
         if (layout.tvl_End < row->tvs_Start || layout.tvl_Start > row->tvs_End)
             continue;
-        RECT r = layout.tvl_Rect;
-        Fill(dc, r, modelwalk::IsSelected(o) ? ARRANGER_OBJECT_SELECTED : ARRANGER_OBJECT);
-        Frame(dc, r, ARRANGER_OBJECT_FRAME);
-        const int32_t y = VolumeY(*row, o->ple_Volume);
-        Line(dc, r.left + 1, y, r.right - 1, y, ARRANGER_VOLUME_LINE);
-        if (g_curvePainter)
-            g_curvePainter(dc, a, track, row, o);
-        else
-            PaintCurvesPlainly(dc, a, track, row, o);
+        PaintObject(dc, a, track, row, o, layout, complete);
     }
     Records& records = g_records[a];
     for (int32_t p : records.shownGuides)
         InvertLineInRow(dc, *row, p);
     RestoreDC(dc, saved);
     ++records.rowsDrawn;
+}
+
+// The header left of a row: the track's name, or its number.
+void PaintHeader(HDC dc, SampleInfo* track, const TrackViewState& row, int32_t left, int32_t index) {
+    if (row.tvs_Height <= 0 || row.tvs_X - 1 <= left)
+        return;
+    const RECT r{left, row.tvs_Y, row.tvs_X - 1, row.tvs_Y + row.tvs_Height};
+    Fill(dc, r, ARRANGER_HEADER);
+    char name[sizeof track->si_Name + 1] = {};
+    std::memcpy(name, track->si_Name, sizeof track->si_Name);
+    if (!name[0])
+        std::snprintf(name, sizeof name, "Track %d", static_cast<int>(index + 1));
+    RECT text{r.left + 4, r.top + 2, r.right - 2, std::min<LONG>(r.bottom, r.top + 16)};
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldColour = SetTextColor(dc, ARRANGER_HEADER_TEXT);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    DrawTextA(dc, name, -1, &text, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(dc, oldFont);
+    SetTextColor(dc, oldColour);
+    SetBkMode(dc, oldMode);
+}
+
+// The ruler over a view whose first shown row is `top`: the START-END band, the grid ticks with
+// a time label wherever there is room for one, and the marker flags.
+void PaintRuler(HDC dc, ProjektInfo* a, const TrackViewState* top) {
+    const RulerLayoutRecord& ruler = RulerLayout();
+    const int32_t rulerTop = RulerTop(top);
+    const int32_t right = top->tvs_X + top->tvs_Width;
+    Fill(dc, RECT{top->tvs_X, rulerTop, right, top->tvs_Y - 1}, ARRANGER_RULER);
+    const int32_t left = std::min(a->RangeInfo.ri_Left, a->RangeInfo.ri_Right);
+    const int32_t end = std::max(a->RangeInfo.ri_Left, a->RangeInfo.ri_Right);
+    if (end > left && end > top->tvs_Start && left < top->tvs_End) {
+        const int32_t x0 = PositionToViewXClamped(top, std::max(left, top->tvs_Start));
+        const int32_t x1 = PositionToViewXClamped(top, std::min(end, top->tvs_End));
+        Fill(dc, RECT{x0, rulerTop, x1 + 1, rulerTop + ruler.rl_MarkerAreaHeight}, ARRANGER_RANGE_BAND);
+    }
+    int32_t gridFirst = 0, step = 0, lines = 0;
+    if (views::GetGridLines(dc, a, top, 0, &gridFirst, &step, &lines) && step > 0) {
+        const int64_t span = std::max<int64_t>(int64_t{top->tvs_End} - top->tvs_Start, 1);
+        const int64_t pixelsPerLine = std::max<int64_t>(int64_t{step} * top->tvs_Width / span, 1);
+        const int32_t labelEvery =
+            static_cast<int32_t>(std::max<int64_t>((100 + pixelsPerLine - 1) / pixelsPerLine, 1));
+        HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        const int oldMode = SetBkMode(dc, TRANSPARENT);
+        const COLORREF oldColour = SetTextColor(dc, ARRANGER_TICK);
+        for (int32_t i = 0; i < lines; ++i) {
+            const int64_t position = int64_t{gridFirst} + int64_t{i} * step;
+            const int32_t x = PositionToViewXClamped(top, static_cast<int32_t>(position));
+            const bool labelled = (position / step) % labelEvery == 0;
+            const int32_t tickTop =
+                top->tvs_Y - (labelled ? ruler.rl_ExtraRulerHeight : ruler.rl_ExtraRulerHeight / 2);
+            Line(dc, x, tickTop, x, top->tvs_Y - 1, ARRANGER_TICK);
+            if (labelled && x + 4 < right) {
+                char text[32] = {};
+                FormatVipPosition(a, position, text, sizeof text, 0);
+                RECT r{x + 2, top->tvs_Y - ruler.rl_ExtraRulerHeight - 1, right, top->tvs_Y};
+                DrawTextA(dc, text, -1, &r, DT_LEFT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+            }
+        }
+        SetTextColor(dc, oldColour);
+        SetBkMode(dc, oldMode);
+        SelectObject(dc, oldFont);
+    }
+    for (auto* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m; m = CountedListNext(m)) {
+        if (m->mle_StartSample < top->tvs_Start || m->mle_StartSample > top->tvs_End)
+            continue;
+        const RECT flag = MarkerFlagRect(top, PositionToViewXClamped(top, m->mle_StartSample));
+        Fill(dc, RECT{flag.left, flag.top, flag.right + 1, flag.bottom + 1}, MarkerFlagColour(m->mle_Type));
+    }
 }
 
 int32_t ViewOfRow(ProjektInfo* a, const TrackViewState* row) {
@@ -270,6 +525,8 @@ UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, 
     g_lastMenu = menuId;
     g_lastMenuPoint = p;
     HMENU popup = GetSubMenu(bar, 0);
+    TrimVideoObjectMenu(popup, menuId, GetMainScreenMode());
+    RemoveDuplicateSeparators(popup);
     const UINT chosen = popup ? static_cast<UINT>(TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x,
                                                                  p.y, 0, window, nullptr))
                               : 0;
@@ -347,6 +604,7 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_LBUTTONDOWN:
+        StopToolTip(hwnd);
         if (!a || !g_hasSink || !g_sink.lButtonDown)
             return 0;
         SetCapture(hwnd);
@@ -372,11 +630,28 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             SetTimer(hwnd, ARRANGER_AUTOSCROLL_TIMER, ARRANGER_AUTOSCROLL_MS, nullptr);
         }
         return 0;
+    case WM_SETCURSOR:
+        if (a && LOWORD(lParam) == HTCLIENT && reinterpret_cast<HWND>(wParam) == hwnd) {
+            POINT p{};
+            GetCursorPos(&p);
+            ScreenToClient(hwnd, &p);
+            const int32_t id = ArrangerCursorAt(a, p.x, p.y, (GetKeyState(VK_LBUTTON) & 0x8000) != 0);
+            if (id == CURSOR_KEEP)
+                return TRUE;
+            if (HCURSOR cursor = LoadArrangerCursor(id)) {
+                SetCursor(cursor);
+                return TRUE;
+            }
+        }
+        break;
     case WM_MOUSEWHEEL:
         if (a && ApplyArrangerWheel(a, GET_WHEEL_DELTA_WPARAM(wParam), GET_KEYSTATE_WPARAM(wParam)))
             ::InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case WM_RBUTTONDOWN:
+        StopToolTip(hwnd);
+        if (a && RightButtonOnMarker(hwnd, a, x, y))
+            return 0;
         if (a && g_hasSink && g_sink.rButtonDown) {
             HDC dc = GetDC(hwnd);
             g_sink.rButtonDown(dc, a, x, y, keys);
@@ -386,6 +661,7 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEMOVE:
         if (!a)
             return 0;
+        TrackToolTip(hwnd, a, x, y, keys);
         if (g_hasSink && g_sink.mouseMove)
             g_sink.mouseMove(a, x, y, keys);
         if (g_gesture == Gesture::Knob)
@@ -419,8 +695,31 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             AutoScrollTimer();
             return 0;
         }
+        if (wParam == IDT_TOOLTIP) {
+            if (a)
+                ShowObjectToolTip(hwnd, a);
+            else
+                StopToolTip(hwnd);
+            return 0;
+        }
+        if (wParam == IDT_SLOW_DRAW) {
+            KillTimer(hwnd, IDT_SLOW_DRAW);
+            if (it == g_windows.end() || !it->second)
+                OutputDebugStringA(
+                    "NELK4VIEW(5926) CNelk4View::OnTimer( IDT_SLOW_DRAW ):  ERROR no document and hence "
+                    "no project to draw slowly\n");
+            else if (!a)
+                OutputDebugStringA(
+                    "NELK4VIEW(5924) CNelk4View::OnTimer( IDT_SLOW_DRAW ):  ERROR no project to draw "
+                    "slowly\n");
+            else
+                SlowDrawTimer(hwnd, a);
+            return 0;
+        }
         break;
     case WM_DESTROY:
+        StopToolTip(hwnd);
+        g_tips.erase(hwnd);
         if (a) {
             if (g_gesture != Gesture::None)
                 EndGesture(a, true);
@@ -470,7 +769,96 @@ bool RegisterWindowClass() {
     return RegisterClassA(&wc) != 0;
 }
 
+void DrawViewsNow(ProjektInfo* a, bool complete) {
+    HWND w = ArrangerWindowOf(a);
+    if (!w)
+        return;
+    HDC dc = GetDC(w);
+    PaintViews(dc, a, complete);
+    ReleaseDC(w, dc);
+    Records& records = g_records[a];
+    ++(complete ? records.slowRedraws : records.fastRedraws);
+}
+
+void DrawSlowly(ProjektInfo* a) {
+    g_records[a].slowDrawDue = -1;
+    DrawViewsNow(a, true);
+}
+
+int64_t TickNow() {
+    return static_cast<int64_t>(GetTickCount64());
+}
+
+// The timer may come before the time is due (a later change moved it on, or the tick clock is
+// the tests'): it is set again for what is left.
+void SlowDrawTimer(HWND hwnd, ProjektInfo* a) {
+    const int64_t due = g_records[a].slowDrawDue;
+    if (due < 0)
+        return;
+    const int64_t left = due - TickNow();
+    if (left > 0 &&
+        SetTimer(hwnd, IDT_SLOW_DRAW, static_cast<UINT>(std::min<int64_t>(left, SLOW_DRAW_MS)), nullptr))
+        return;
+    DrawSlowly(a);
+}
+
 } // namespace
+
+void DrawAllViewsFastThenSlow(ProjektInfo* a) {
+    HWND w = ArrangerWindowOf(a);
+    if (!a || !w)
+        return;
+    KillTimer(w, IDT_SLOW_DRAW);
+    DrawViewsNow(a, false);
+    g_records[a].slowDrawDue = TickNow() + SLOW_DRAW_MS;
+    if (!SetTimer(w, IDT_SLOW_DRAW, SLOW_DRAW_MS, nullptr)) {
+        OutputDebugStringA(
+            "NELK4VIEW(0) DrawAllViewsFastThenSlow:  WARNING unable to set timer IDT_SLOW_DRAW -> we "
+            "have to draw slowly here\n");
+        DrawSlowly(a);
+    }
+}
+
+RedrawCounts TakeRedrawCounts(const ProjektInfo* arrangement) {
+    auto it = g_records.find(arrangement);
+    if (it == g_records.end())
+        return {};
+    RedrawCounts counts{it->second.fastRedraws, it->second.slowRedraws};
+    it->second.fastRedraws = it->second.slowRedraws = 0;
+    return counts;
+}
+
+double WaveFrameAtX(const TrackViewState& row, const PlayListEntry* o, int32_t x) {
+    if (!o || row.tvs_Width <= 0)
+        return 0.0;
+    const double position = row.tvs_Start + (static_cast<double>(x) - row.tvs_X) *
+                                                (static_cast<double>(row.tvs_End) - row.tvs_Start) /
+                                                row.tvs_Width;
+    return position - o->ple_StartZeit + o->ple_StartSample;
+}
+
+COLORREF ObjectBodyColour(const PlayListEntry* o) {
+    if (!o)
+        return ARRANGER_OBJECT;
+    if (modelwalk::IsSelected(o))
+        return ARRANGER_OBJECT_SELECTED;
+    if (o->ple_Flags & PLE_FLAG_20000)
+        return ARRANGER_OBJECT_OFF;
+    if (o->ple_Colour != 0 && o->ple_Colour != PLE_DEFAULT_COLOUR)
+        return static_cast<COLORREF>(o->ple_Colour & 0xFFFFFFu);
+    const uint32_t kind = o->ple_Sample ? o->ple_Sample->si_Flags : 0;
+    if (kind & SI_TITLE)
+        return ARRANGER_TITLE_OBJECT;
+    if (kind & (SI_VIDEO | SI_PICTURE))
+        return ARRANGER_VIDEO_OBJECT;
+    return ARRANGER_OBJECT;
+}
+
+COLORREF MarkerFlagColour(int32_t type) {
+    return type == MT_START ? ARRANGER_MARKER_START
+           : type == MT_END ? ARRANGER_MARKER_END
+                            : ARRANGER_MARKER_OTHER;
+}
 
 void HideDragGuides(ProjektInfo* a) {
     auto it = g_records.find(a);
@@ -521,6 +909,7 @@ void RegisterArrangerViews() {
     painter.drawViewScrollThumb = &ServiceDrawViewScrollThumb;
     SetArrangerViewPainter(&painter);
     RegisterArrangerMenus();
+    RegisterArrangerCursors();
     SetArrangerMouseSink(&kArrangerMouse);
 }
 
@@ -552,6 +941,34 @@ HWND CreateArrangerWindow(ProjektInfo* arrangement, HWND parent, const RECT& rec
 ProjektInfo* ArrangementOfWindow(HWND window) {
     auto it = g_windows.find(window);
     return it == g_windows.end() ? nullptr : it->second;
+}
+
+void AttachArrangerWindow(HWND window, ProjektInfo* arrangement) {
+    auto it = g_windows.find(window);
+    if (it == g_windows.end() || !arrangement || it->second == arrangement)
+        return;
+    if (ArrangerViewLayout* old = GetArrangerViewLayout(it->second); old->avl_Window == window)
+        old->avl_Window = nullptr;
+    it->second = arrangement;
+    GetArrangerViewLayout(arrangement)->avl_Window = window;
+    SetWindowTextA(window, arrangement->pi_FileName);
+    SetMyViews(arrangement, true);
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+void SetMyViews(ProjektInfo* a, bool reset) {
+    HWND w = ArrangerWindowOf(a);
+    if (!a || !FirstTrack(a) || !w) {
+        OutputDebugStringA("Kein PI oder Mode in SetMyViews\n");
+        return;
+    }
+    RECT client{};
+    GetClientRect(w, &client);
+    const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
+    const int32_t height =
+        std::max<int32_t>((client.bottom - client.top) / ViewCount(a) - ruler - ARRANGER_KNOB_SIZE, 0);
+    FitVisibleTracks(a, height, 1, reset);
+    LayoutArrangerViews(a, client);
 }
 
 HWND ArrangerWindowOf(const ProjektInfo* arrangement) {
@@ -615,9 +1032,20 @@ void LayoutArrangerViews(ProjektInfo* a, const RECT& client) {
 }
 
 void PaintArrangerViews(HDC dc, ProjektInfo* a) {
+    PaintViews(dc, a, true);
+}
+
+void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
     if (!dc || !a)
         return;
     HWND w = ArrangerWindowOf(a);
+    if (w) {
+        const std::string title = TitleWithModifiedMark(a->pi_FileName, a->pi_ChangeCount != 0);
+        char shown[300] = {};
+        GetWindowTextA(w, shown, sizeof shown);
+        if (title != shown)
+            SetWindowTextA(w, title.c_str());
+    }
     RECT client{0, 0, 0, 0};
     if (w)
         GetClientRect(w, &client);
@@ -633,23 +1061,15 @@ void PaintArrangerViews(HDC dc, ProjektInfo* a) {
         for (SampleInfo* t = first; t; t = NextTrack(t), ++index)
             if (index == firstShown)
                 top = &t->si_TrackViews[v];
-        if (top) {
-            const int32_t rulerTop = RulerTop(top);
-            Fill(dc, RECT{top->tvs_X, rulerTop, top->tvs_X + top->tvs_Width, top->tvs_Y - 1}, ARRANGER_RULER);
-            int32_t gridFirst = 0, step = 0, lines = 0;
-            if (views::GetGridLines(dc, a, top, 0, &gridFirst, &step, &lines))
-                for (int32_t i = 0; i < lines; ++i) {
-                    const int32_t x = PositionToViewXClamped(top, gridFirst + i * step);
-                    Line(dc, x, top->tvs_Y - RulerLayout().rl_ExtraRulerHeight, x, top->tvs_Y - 1,
-                         RGB(0, 0, 0));
-                }
-        }
+        if (top)
+            PaintRuler(dc, a, top);
         index = 0;
         for (SampleInfo* t = first; t; t = NextTrack(t), ++index) {
             if (index < a->pi_ViewFirstTrack[v] || index >= a->pi_ViewLastTrack[v])
                 continue;
             TrackViewState* row = &t->si_TrackViews[v];
-            PaintRow(dc, a, t, row);
+            PaintHeader(dc, t, *row, client.left, index);
+            PaintRow(dc, a, t, row, complete);
             InvertLineInRow(dc, *row, a->RangeInfo.ri_Left);
             CommitDrawnSpan(row, 1);
         }
@@ -677,6 +1097,19 @@ int32_t TakeRowDrawCount(const ProjektInfo* arrangement) {
     const int32_t n = it->second.rowsDrawn;
     it->second.rowsDrawn = 0;
     return n;
+}
+
+std::string TitleWithModifiedMark(const char* name, bool modified) {
+    std::string title = name ? name : "";
+    if (!modified)
+        return title;
+    const size_t first = title.find_first_not_of("* \t");
+    title = first == std::string::npos ? std::string() : title.substr(first);
+    return title + " *";
+}
+
+std::string ShownToolTipText() {
+    return g_tipWindow && IsWindow(g_tipWindow) && IsWindowVisible(g_tipWindow) ? g_tipText : std::string();
 }
 
 UINT LastPopupMenu(POINT* screenPoint) {

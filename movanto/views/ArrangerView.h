@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #define ARRANGER_WINDOW_CLASS "MovantoArranger"
@@ -45,21 +46,41 @@ struct ArrangerMouseSink {
 };
 void SetArrangerMouseSink(const ArrangerMouseSink* sink); // null: none
 
-// Curves of objects are drawn by the curve code when it registers; otherwise plainly here.
+// Curves of objects are drawn by the painter registered here, else by the model's curve drawing.
 typedef void (*ObjectCurvePainter)(HDC dc, ProjektInfo* arrangement, SampleInfo* track, TrackViewState* row,
                                    PlayListEntry* object);
-void SetObjectCurvePainter(ObjectCurvePainter painter); // null: the plain polyline
+void SetObjectCurvePainter(ObjectCurvePainter painter); // null: the model's curve drawing
 
 // A child (or, without a parent, a top-level popup) window showing the arrangement; null when
 // the arrangement is null or the window cannot be made.
 HWND CreateArrangerWindow(ProjektInfo* arrangement, HWND parent, const RECT& rect);
 ProjektInfo* ArrangementOfWindow(HWND window);
+// The window shows another arrangement from now on (the shared arranger draw-mode window moving
+// into another view); nothing for a window not made here or a null arrangement.
+void AttachArrangerWindow(HWND window, ProjektInfo* arrangement);
+// The layout pass of the arrangement's window: the tracks view 0 shows are fitted to its height
+// (chosen afresh with reset, else only narrowed while rows are too thin), then every view is
+// laid out. Without an arrangement, tracks or window it says so in the trace and does nothing.
+void SetMyViews(ProjektInfo* arrangement, bool reset);
 HWND ArrangerWindowOf(const ProjektInfo* arrangement);
 
 // Lays out the views of the arrangement in the client rectangle: rows, knobs, buttons.
 void LayoutArrangerViews(ProjektInfo* arrangement, const RECT& client);
 // Paints the whole window content (all views) into dc.
 void PaintArrangerViews(HDC dc, ProjektInfo* arrangement);
+
+// The redraw after a change: every view at once in its quick form (the waveforms left out), and
+// completely 250 ms after the last of a burst of changes (each call restarts the one-shot timer;
+// when it cannot be set, completely at once). Nothing without the arrangement's window.
+#define IDT_SLOW_DRAW 6003
+#define SLOW_DRAW_MS 250
+void DrawAllViewsFastThenSlow(ProjektInfo* arrangement);
+struct RedrawCounts {
+    int32_t fast = 0;
+    int32_t slow = 0;
+};
+// The quick and complete redraws since the last take.
+RedrawCounts TakeRedrawCounts(const ProjektInfo* arrangement);
 
 // Colours of the plain painting.
 #define ARRANGER_BACKGROUND RGB(64, 64, 72)
@@ -68,10 +89,29 @@ void PaintArrangerViews(HDC dc, ProjektInfo* arrangement);
 #define ARRANGER_OBJECT_SELECTED RGB(240, 200, 96)
 #define ARRANGER_OBJECT_FRAME RGB(0, 0, 0)
 #define ARRANGER_VOLUME_LINE RGB(255, 255, 255)
-#define ARRANGER_CURVE_LINE RGB(255, 64, 64)
-#define ARRANGER_CURVE_SHADOW RGB(96, 0, 0)
 #define ARRANGER_RULER RGB(232, 232, 232)
 #define ARRANGER_KNOB RGB(128, 128, 144)
+#define ARRANGER_HEADER RGB(96, 96, 108)
+#define ARRANGER_HEADER_TEXT RGB(240, 240, 240)
+#define ARRANGER_VIDEO_OBJECT RGB(120, 184, 120)
+#define ARRANGER_TITLE_OBJECT RGB(184, 136, 200)
+#define ARRANGER_OBJECT_OFF RGB(150, 150, 150)
+#define ARRANGER_OBJECT_TEXT RGB(0, 0, 0)
+#define ARRANGER_SELECTION_MARK RGB(200, 40, 40)
+#define ARRANGER_FADE_LINE RGB(32, 32, 32)
+#define ARRANGER_RANGE_BAND RGB(150, 190, 250)
+#define ARRANGER_TICK RGB(0, 0, 0)
+#define ARRANGER_MARKER_START RGB(0, 160, 0)
+#define ARRANGER_MARKER_END RGB(200, 0, 0)
+#define ARRANGER_MARKER_OTHER RGB(230, 170, 0)
+
+// The fill of an object's body: selected, switched off, its own colour, else by its kind.
+COLORREF ObjectBodyColour(const PlayListEntry* object);
+#define ARRANGER_WAVE RGB(24, 48, 112)
+// The source frame of the object's sample that the row's pixel column x begins with.
+double WaveFrameAtX(const TrackViewState& row, const PlayListEntry* object, int32_t x);
+// The flag colour of a marker type (START, END, the others).
+COLORREF MarkerFlagColour(int32_t markerType);
 
 // What the views were asked, recorded per arrangement for tests and for the next paint.
 struct GuideLineRecord {
@@ -85,7 +125,12 @@ std::vector<GuideLineRecord> TakeGuideLines(const ProjektInfo* arrangement);
 void HideDragGuides(ProjektInfo* arrangement);
 std::vector<int32_t> ShownDragGuides(const ProjektInfo* arrangement);
 int32_t TakeRowDrawCount(const ProjektInfo* arrangement);
-UINT LastPopupMenu(POINT* screenPoint); // the id of the last menu opened and where, 0 none
+UINT LastPopupMenu(POINT* screenPoint);
+// The window's title: the arrangement's name, ending in " *" (and without leading marks) while it
+// has unsaved changes. Every paint brings the caption up to date.
+std::string TitleWithModifiedMark(const char* name, bool modified);
+// The text of the object tooltip shown now, empty while none shows.
+std::string ShownToolTipText(); // the id of the last menu opened and where, 0 none
 void ForgetArrangerRecords(const ProjektInfo* arrangement);
 
 } // namespace views

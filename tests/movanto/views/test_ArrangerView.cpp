@@ -4,6 +4,7 @@
 #include "views/ArrangerView.h"
 
 #include "../model/SearchTestModel.h"
+#include "ArrangerWindowFixture.h"
 #include "model/ArrangerMouse.h"
 #include "model/ArrangerRows.h"
 #include "model/ObjectList.h"
@@ -201,25 +202,7 @@ TEST_F(HitRegionsTest, GridLinesAreThinnedToFourPixels) {
     EXPECT_FALSE(views::GetGridLines(nullptr, nullptr, &row, 0, nullptr, nullptr, nullptr));
 }
 
-class ArrangerWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        views::RegisterArrangerViews();
-        window = views::CreateArrangerWindow(a, nullptr, RECT{0, 0, 800, 400});
-        ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override {
-        if (window)
-            DestroyWindow(window);
-        views::UnregisterArrangerViews();
-        ForgetArrangerViewLayout(a);
-        views::ForgetArrangerRecords(a);
-    }
-    TrackViewState& Row(int track) { return model.Track(a, track)->si_TrackViews[0]; }
-    TestModel model;
-    ProjektInfo* a = model.AddArrangement(4, 1000000);
-    HWND window = nullptr;
-};
+class ArrangerWindowTest : public ArrangerWindowFixture {};
 
 TEST_F(ArrangerWindowTest, TheWheelScrollsHalfASpanAndCtrlZoomsAroundTheCursor) {
     std::vector<std::string> messages;

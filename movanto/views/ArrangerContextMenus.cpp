@@ -1,0 +1,112 @@
+// The track area's marker menus and the object menus' preparation.
+#include "views/ArrangerContextMenus.h"
+
+#include "core/AppServices.h"
+#include "model/MarkerListEntry.h"
+#include "model/Markers.h"
+#include "model/ModelWalk.h"
+#include "model/TrackViews.h"
+#include "model/ViewServices.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "views/ArrangerView.h"
+#include "views/DrawModeSwitch.h"
+
+#include <algorithm>
+
+namespace views {
+
+namespace {
+
+constexpr int32_t kCommercialStart = 9, kCommercialEnd = 10;
+
+bool IsSeparator(HMENU menu, int position) {
+    return (GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MF_SEPARATOR) != 0 &&
+           !GetSubMenu(menu, position);
+}
+
+} // namespace
+
+UINT ShowSkinnedPopupMenu(UINT menuId, int32_t x, int32_t y, HWND owner) {
+    HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(menuId));
+    if (!bar)
+        return 0;
+    if (!owner)
+        owner = GetMainFrameHwnd();
+    HMENU popup = GetSubMenu(bar, 0);
+    RemoveDuplicateSeparators(popup);
+    const UINT chosen = popup ? static_cast<UINT>(TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y,
+                                                                 0, owner, nullptr))
+                              : 0;
+    DestroyMenu(bar);
+    if (chosen && owner)
+        PostMessageA(owner, WM_COMMAND, chosen, 0);
+    return chosen;
+}
+
+void TrimVideoObjectMenu(HMENU menu, UINT menuId, int32_t mainScreenMode) {
+    if (!menu || menuId != IDR_POPUPMENU_AVI_DISC || mainScreenMode != 0)
+        return;
+    while (GetMenuItemCount(menu) > 3)
+        DeleteMenu(menu, 3, MF_BYPOSITION);
+}
+
+void RemoveDuplicateSeparators(HMENU menu) {
+    if (!menu)
+        return;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        if (HMENU sub = GetSubMenu(menu, i))
+            RemoveDuplicateSeparators(sub);
+        while (i > 0 && i < GetMenuItemCount(menu) && IsSeparator(menu, i) && IsSeparator(menu, i - 1))
+            DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    }
+}
+
+bool ShowZoomMenu(ProjektInfo* a, int32_t x, int32_t y) {
+    HWND w = ArrangerWindowOf(a);
+    if (!w || IsStoryboardDrawMode(a))
+        return false;
+    POINT p{x + 10, y};
+    ClientToScreen(w, &p);
+    // The main frame takes the zoom commands; without one, the window itself.
+    ShowSkinnedPopupMenu(IDR_MENU_ZOOM, p.x, p.y, GetMainFrameHwnd() ? GetMainFrameHwnd() : w);
+    return true;
+}
+
+MarkerListEntry* MarkerFlagAt(ProjektInfo* a, int32_t x, int32_t y) {
+    if (!a)
+        return nullptr;
+    for (int32_t v = 0; v < std::clamp(a->pi_ViewCount, 1, MAX_TRACK_VIEWS); ++v) {
+        int32_t index = 0;
+        for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t), ++index) {
+            if (index != a->pi_ViewFirstTrack[v])
+                continue;
+            const TrackViewState& top = t->si_TrackViews[v];
+            for (auto* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m; m = CountedListNext(m)) {
+                if (m->mle_StartSample < top.tvs_Start || m->mle_StartSample > top.tvs_End)
+                    continue;
+                const RECT flag = MarkerFlagRect(&top, PositionToViewXClamped(&top, m->mle_StartSample));
+                if (x >= flag.left && x <= flag.right && y >= flag.top && y <= flag.bottom)
+                    return m;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool RightButtonOnMarker(HWND window, ProjektInfo* a, int32_t x, int32_t y) {
+    MarkerListEntry* m = MarkerFlagAt(a, x, y);
+    if (!m)
+        return false;
+    if (m->mle_Type == MT_START || m->mle_Type == MT_END)
+        return ShowZoomMenu(a, x, y);
+    if (m->mle_Type == kCommercialStart || m->mle_Type == kCommercialEnd) {
+        POINT p{x + 10, y + 10};
+        ClientToScreen(window, &p);
+        ShowSkinnedPopupMenu(IDR_MENU_COMMERCIAL, p.x, p.y, window);
+        return true;
+    }
+    return false;
+}
+
+} // namespace views

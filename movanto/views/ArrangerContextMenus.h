@@ -1,0 +1,36 @@
+// The context menus of the track area besides the object menus: the zoom menu on the START and
+// END marker flags, the commercial-break menu on commercial markers, and the preparation every
+// object menu gets (the simple screen's short video menu, no doubled separators). GUI thread only.
+#pragma once
+
+#include "model/Forward.h"
+
+#include <windows.h>
+
+#define IDR_MENU_ZOOM 1012
+#define IDR_MENU_COMMERCIAL 5135
+#define IDR_POPUP_BKG_WORK 6543
+#define IDR_MENU_ZOOM_LEVEL 527
+
+namespace views {
+
+// Tracks the first popup of the menu resource at the screen point; the chosen command goes to
+// the owner (the main frame when none) as WM_COMMAND. The command, 0 when none was chosen or the
+// menu does not exist.
+UINT ShowSkinnedPopupMenu(UINT menuId, int32_t screenX, int32_t screenY, HWND owner);
+
+// Menu 1011 keeps only its first three items on the simple main screen (mode 0).
+void TrimVideoObjectMenu(HMENU menu, UINT menuId, int32_t mainScreenMode);
+// A separator right after another one goes, in every submenu too.
+void RemoveDuplicateSeparators(HMENU menu);
+
+// The zoom menu 10 pixels right of the client point of the arrangement's window; false in a
+// storyboard or without the window.
+bool ShowZoomMenu(ProjektInfo* arrangement, int32_t x, int32_t y);
+// The marker whose flag holds the client point, null for none.
+MarkerListEntry* MarkerFlagAt(ProjektInfo* arrangement, int32_t x, int32_t y);
+// A right press on a marker flag: the zoom menu on START and END, the commercial-break menu on
+// commercial markers. True when a menu was offered.
+bool RightButtonOnMarker(HWND window, ProjektInfo* arrangement, int32_t x, int32_t y);
+
+} // namespace views

@@ -1,0 +1,118 @@
+// The marker menus of the track area and the object menus' preparation.
+#include "views/ArrangerContextMenus.h"
+#include "views/ArrangerView.h"
+
+#include "../model/SearchTestModel.h"
+#include "model/ArrangerRows.h"
+#include "model/Markers.h"
+#include "model/TrackViews.h"
+#include "model/ViewServices.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+
+#include <win32/messagebox.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using searchtest::TestModel;
+
+namespace {
+
+std::vector<std::string> Items(HMENU menu) {
+    std::vector<std::string> out;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[128] = {};
+        if (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR && !GetSubMenu(menu, i))
+            out.push_back("-");
+        else {
+            GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            out.push_back(text);
+        }
+    }
+    return out;
+}
+
+TEST(ArrangerContextMenus, DoubledSeparatorsGoInEverySubmenu) {
+    HMENU sub = CreatePopupMenu();
+    AppendMenuA(sub, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(sub, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(sub, MF_STRING, 3, "C");
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 1, "A");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING, 2, "B");
+    AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "Sub");
+    views::RemoveDuplicateSeparators(menu);
+    EXPECT_EQ(Items(menu), (std::vector<std::string>{"A", "-", "B", "Sub"}));
+    EXPECT_EQ(Items(sub), (std::vector<std::string>{"-", "C"}));
+    views::RemoveDuplicateSeparators(nullptr);
+    DestroyMenu(menu);
+}
+
+TEST(ArrangerContextMenus, TheSimpleScreensVideoMenuKeepsItsFirstThreeItems) {
+    const struct {
+        UINT id;
+        int32_t mode;
+        int kept;
+    } cases[] = {
+        {IDR_POPUPMENU_AVI_DISC, 0, 3}, {IDR_POPUPMENU_AVI_DISC, 1, 6}, {IDR_MENU_AUDIO_OBJECT, 0, 6}};
+    for (const auto& c : cases) {
+        HMENU menu = CreatePopupMenu();
+        for (UINT i = 0; i < 6; ++i)
+            AppendMenuA(menu, MF_STRING, 100 + i, "x");
+        views::TrimVideoObjectMenu(menu, c.id, c.mode);
+        EXPECT_EQ(GetMenuItemCount(menu), c.kept) << c.id << " " << c.mode;
+        DestroyMenu(menu);
+    }
+}
+
+TEST(ArrangerContextMenus, ARightPressOnAMarkerFlagOffersItsMenu) {
+    TestModel model;
+    ProjektInfo* a = model.AddArrangement(2, 1000000);
+    for (int m = 0; m < DRAWMODE_COUNT; ++m)
+        SetDrawModeProperties(m, DefaultDrawModeProperties(m));
+    a->pi_DrawMode = 0;
+    for (int i = 0; i < 2; ++i) {
+        model.Track(a, i)->si_TrackViews[0].tvs_Start = 0;
+        model.Track(a, i)->si_TrackViews[0].tvs_End = 1000000;
+    }
+    views::RegisterArrangerViews();
+    HWND w = views::CreateArrangerWindow(a, nullptr, RECT{0, 0, 600, 300});
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(SetCursorEntry(a, "S", MT_START, 200000, 0), nullptr);
+    ASSERT_NE(SetCursorEntry(a, "C", 9, 600000, 0), nullptr);
+    std::vector<std::string> offered;
+    auto previous = win32::SetAnswerHook([&](const win32::Question& q) {
+        offered = q.buttons;
+        return 0;
+    });
+    const TrackViewState& top = model.Track(a, 0)->si_TrackViews[0];
+    const RECT start = MarkerFlagRect(&top, PositionToViewXClamped(&top, 200000));
+    const RECT commercial = MarkerFlagRect(&top, PositionToViewXClamped(&top, 600000));
+    EXPECT_NE(views::MarkerFlagAt(a, start.left, start.top), nullptr);
+    EXPECT_EQ(views::MarkerFlagAt(a, start.left - 1, start.top), nullptr);
+    SendMessageA(w, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(start.left + 1, start.top + 1));
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered[0].substr(0, 12), "Zoom 1 image");
+    offered.clear();
+    SendMessageA(w, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(commercial.left + 1, commercial.top + 1));
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0], "Supprimer la pause publicité");
+    // A storyboard shows no zoom menu, nor does an arrangement without window.
+    a->pi_DrawMode = 1;
+    EXPECT_FALSE(views::ShowZoomMenu(a, start.left, start.top));
+    EXPECT_FALSE(views::ShowZoomMenu(nullptr, 0, 0));
+    win32::SetAnswerHook(previous);
+    DestroyWindow(w);
+    views::UnregisterArrangerViews();
+    ForgetArrangerViewLayout(a);
+    views::ForgetArrangerRecords(a);
+}
+
+} // namespace

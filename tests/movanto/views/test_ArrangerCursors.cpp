@@ -1,0 +1,142 @@
+// The cursor of the track area: the object parts in each mouse mode as a table, the range edges,
+// and the window's answer over an object, an empty row, a grid line and the ruler.
+#include "views/ArrangerCursors.h"
+#include "views/ArrangerGeometry.h"
+#include "views/ArrangerView.h"
+
+#include "../model/SearchTestModel.h"
+#include "ArrangerWindowFixture.h"
+#include "model/ArrangerRows.h"
+#include "model/PlayListEntry.h"
+#include "model/TrackViews.h"
+#include "model/ViewServices.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using searchtest::TestModel;
+using views::CursorArea;
+
+namespace {
+
+constexpr int32_t kArrow = 32512, kNWSE = 32642, kNESW = 32643, kWE = 32644, kNS = 32645;
+
+TEST(ArrangerCursors, EachPartOfAnObjectGetsItsCursorInEachMode) {
+    struct Case {
+        uint32_t mode;
+        CursorArea area;
+        uint32_t media;
+        uint32_t flags;
+        bool stretched, left;
+        int32_t cursor;
+    } cases[] = {
+        {MOUSEMODE_OBJECT, CursorArea::Other, SI_MEMORY, 0, false, false, IDC_ARRANGER_DEFAULT},
+        {MOUSEMODE_OBJECT, CursorArea::Other, SI_MEMORY, 0, false, true, IDC_ARRANGER_MOVE},
+        {MOUSEMODE_OBJECT | 0x200, CursorArea::Other, SI_MEMORY, 0, false, false, IDC_ARRANGER_MODE_200},
+        {MOUSEMODE_INTELLI, CursorArea::Other, SI_MEMORY, 0, false, false, CURSOR_NEXT_OBJECT},
+        // The transport's modes win over every part.
+        {0x1002, CursorArea::Horizontal, SI_MEMORY, 0, false, false, IDC_ARRANGER_MODE_1000},
+        {0x802, CursorArea::Body, SI_MEMORY, 0, false, false, IDC_ARRANGER_MODE_800},
+        {0x2002, CursorArea::Other, SI_MEMORY, 0, false, false, IDC_ARRANGER_MODE_2000},
+        {0x8002, CursorArea::Other, SI_MEMORY, 0, false, false, IDC_ARRANGER_MODE_8000},
+        {MOUSEMODE_OBJECT, CursorArea::Special, SI_EFFECTLIB, 0, false, false, IDC_ARRANGER_SPECIAL},
+        {MOUSEMODE_OBJECT, CursorArea::Special, SI_MEMORY, 0x40000000u, false, false, IDC_ARRANGER_SPECIAL},
+        {MOUSEMODE_OBJECT, CursorArea::Special, SI_MEMORY, 0, false, false, CURSOR_KEEP},
+        {MOUSEMODE_OBJECT, CursorArea::Crossfade, SI_MEMORY, 0, false, false, IDC_ARRANGER_CROSS},
+        {MOUSEMODE_OBJECT, CursorArea::Stop, SI_MEMORY, 0, false, false, kArrow},
+        {MOUSEMODE_OBJECT, CursorArea::FirstDiagonal, SI_MEMORY, 0, false, false, kNWSE},
+        {MOUSEMODE_OBJECT, CursorArea::SecondDiagonal, SI_MEMORY, 0, false, false, kNESW},
+        {MOUSEMODE_OBJECT, CursorArea::FirstDiagonal, SI_EFFECTLIB, 0, false, false, CURSOR_NEXT_OBJECT},
+        // Handles do not count in the intelligent mode: the next object decides.
+        {MOUSEMODE_INTELLI, CursorArea::SecondDiagonal, SI_MEMORY, 0, false, false, CURSOR_NEXT_OBJECT},
+        {MOUSEMODE_OBJECT, CursorArea::Vertical, SI_MEMORY, 0, false, false, kNS},
+        {MOUSEMODE_OBJECT, CursorArea::Vertical, SI_EFFECTLIB, 0, false, false, CURSOR_KEEP},
+        {MOUSEMODE_OBJECT, CursorArea::Vertical, SI_EFFECTLIB | SI_MEMORY, 0, true, false, kNS},
+        {MOUSEMODE_OBJECT, CursorArea::Vertical, SI_EFFECTLIB | SI_MEMORY, 0, false, false, CURSOR_KEEP},
+        {MOUSEMODE_OBJECT, CursorArea::Horizontal, SI_MEMORY, 0, false, false, kWE},
+        {MOUSEMODE_INTELLI, CursorArea::Horizontal, SI_MEMORY, 0, false, true, CURSOR_NEXT_OBJECT},
+        {MOUSEMODE_OBJECT, CursorArea::Body, SI_MEMORY, 0, false, false, kArrow},
+    };
+    for (const Case& c : cases) {
+        views::ObjectCursorInput in;
+        in.mouseMode = c.mode;
+        in.area = c.area;
+        in.mediaFlags = c.media;
+        in.objectFlags = c.flags;
+        in.stretched = c.stretched;
+        in.leftButton = c.left;
+        EXPECT_EQ(views::ObjectCursor(in), c.cursor)
+            << "mode " << std::hex << c.mode << " area " << static_cast<int>(c.area) << " media " << c.media;
+    }
+}
+
+TEST(ArrangerCursors, TheRangeEdgesReachOnePixelOutAndSixIn) {
+    const struct {
+        int32_t x;
+        bool near;
+    } cases[] = {{98, false},  {99, true},  {100, true}, {106, true}, {107, false}, {150, false},
+                 {193, false}, {194, true}, {200, true}, {201, true}, {202, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(views::NearRangeEdge(c.x, 100, 200), c.near) << c.x;
+}
+
+class ArrangerCursorWindow : public ArrangerWindowFixture {
+protected:
+    void SetUp() override {
+        ArrangerWindowFixture::SetUp();
+        for (int i = 0; i < 4; ++i) {
+            Row(i).tvs_Start = 0;
+            Row(i).tvs_End = 1000000;
+        }
+    }
+};
+
+TEST_F(ArrangerCursorWindow, ObjectsRowsGridLinesAndTheRulerGetTheirCursors) {
+    model.AddObject(model.Track(a, 1), 200000, 600000, model.Media(SI_MEMORY));
+    const TrackViewState& row = Row(1);
+    const int32_t x0 = PositionToViewXClamped(&row, 200000);
+    const int32_t mid = row.tvs_Y + row.tvs_Height / 2;
+    EXPECT_EQ(views::ArrangerCursorAt(a, x0 + 2, mid, false), kWE); // the start strip
+    EXPECT_EQ(views::ArrangerCursorAt(a, x0 + 40, row.tvs_Y + 3, false), IDC_ARRANGER_DEFAULT); // the body
+    EXPECT_EQ(views::ArrangerCursorAt(a, x0 + 40, row.tvs_Y + 3, true), IDC_ARRANGER_MOVE);
+
+    // An empty row, zoomed in until the grid lines lie apart: the grid cursor within 5 pixels of
+    // a grid line, else the cross.
+    for (int i = 0; i < 4; ++i)
+        Row(i).tvs_End = 20000;
+    const TrackViewState& empty = Row(2);
+    const int32_t y = empty.tvs_Y + 5;
+    int32_t first = 0, step = 0, lines = 0;
+    ASSERT_TRUE(views::GetGridLines(nullptr, a, &empty, 0, &first, &step, &lines));
+    ASSERT_GT(lines, 1);
+    const int32_t gridX = PositionToViewXClamped(&empty, first + step);
+    const int32_t nextX = PositionToViewXClamped(&empty, first + 2 * step);
+    ASSERT_GT(nextX - gridX, 12);
+    EXPECT_EQ(views::ArrangerCursorAt(a, gridX + 5, y, false), IDC_ARRANGER_GRID);
+    EXPECT_EQ(views::ArrangerCursorAt(a, (gridX + nextX) / 2, y, false), IDC_ARRANGER_CROSS);
+
+    // The ruler: the marked range's edges, the arrow between them.
+    for (int i = 0; i < 4; ++i)
+        Row(i).tvs_End = 1000000;
+    a->RangeInfo.ri_Left = 300000;
+    a->RangeInfo.ri_Right = 700000;
+    const TrackViewState& top = Row(0);
+    const int32_t rulerY = top.tvs_Y - 4;
+    const int32_t left = PositionToViewXClamped(&top, 300000), right = PositionToViewXClamped(&top, 700000);
+    EXPECT_EQ(views::ArrangerCursorAt(a, left + 3, rulerY, false), kWE);
+    EXPECT_EQ(views::ArrangerCursorAt(a, right, rulerY, false), kWE);
+    EXPECT_EQ(views::ArrangerCursorAt(a, (left + right) / 2, rulerY, false), kArrow);
+    // The window sets the chosen cursor on WM_SETCURSOR.
+    POINT p{x0 + 2, mid};
+    ClientToScreen(window, &p);
+    SetCursorPos(p.x, p.y);
+    SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(win32::StandardCursorId(GetCursor()), 32644u);
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// What the arranger paints: the body colour by kind and state, the header and ruler, the marker
+// flags and the START-END band, and objects whose media cannot be read drawn plainly.
+#include "views/ArrangerView.h"
+
+#include "../model/SearchTestModel.h"
+#include "model/ArrangerRows.h"
+#include "model/Markers.h"
+#include "model/PlayListEntry.h"
+#include "model/TrackViews.h"
+#include "model/ViewServices.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using searchtest::TestModel;
+
+namespace {
+
+TEST(ArrangerPainting, TheBodyColourFollowsStateColourAndKind) {
+    TestModel model;
+    ProjektInfo* a = model.AddArrangement(1, 1000);
+    const struct {
+        uint32_t media;
+        uint32_t flags;
+        uint32_t colour;
+        COLORREF body;
+    } cases[] = {
+        {SI_MEMORY, 0, PLE_DEFAULT_COLOUR, ARRANGER_OBJECT},
+        {SI_HARDDISK, 0, 0, ARRANGER_OBJECT},
+        {SI_VIDEO, 0, PLE_DEFAULT_COLOUR, ARRANGER_VIDEO_OBJECT},
+        {SI_PICTURE, 0, PLE_DEFAULT_COLOUR, ARRANGER_VIDEO_OBJECT},
+        {SI_TITLE | SI_PICTURE, 0, PLE_DEFAULT_COLOUR, ARRANGER_TITLE_OBJECT},
+        {SI_MEMORY, 0, 0x00123456u, RGB(0x56, 0x34, 0x12)}, // its own colour
+        {SI_VIDEO, PLE_FLAG_20000, 0x00123456u, ARRANGER_OBJECT_OFF},
+        {SI_VIDEO, PLE_SELECTED | PLE_FLAG_20000, 0, ARRANGER_OBJECT_SELECTED},
+    };
+    for (const auto& c : cases) {
+        PlayListEntry* o = model.AddObject(model.Track(a, 0), 0, 100, model.Media(c.media));
+        o->ple_Flags |= c.flags;
+        o->ple_Colour = c.colour;
+        EXPECT_EQ(views::ObjectBodyColour(o), c.body)
+            << std::hex << c.media << " " << c.flags << " " << c.colour;
+    }
+    EXPECT_EQ(views::MarkerFlagColour(MT_START), ARRANGER_MARKER_START);
+    EXPECT_EQ(views::MarkerFlagColour(MT_END), ARRANGER_MARKER_END);
+    EXPECT_EQ(views::MarkerFlagColour(9), ARRANGER_MARKER_OTHER);
+}
+
+TEST(ArrangerPainting, AnArrangementWithChangesEndsItsTitleInAMark) {
+    const struct {
+        const char* name;
+        bool modified;
+        const char* title;
+    } cases[] = {{"Film.OVQ", false, "Film.OVQ"},
+                 {"Film.OVQ", true, "Film.OVQ *"},
+                 {"* Film.OVQ", true, "Film.OVQ *"},
+                 {"**  ", true, " *"},
+                 {nullptr, false, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(views::TitleWithModifiedMark(c.name, c.modified), c.title) << (c.name ? c.name : "null");
+}
+
+TEST(ArrangerPainting, HeadersRulerBandFlagsAndUnreadableMediaArePainted) {
+    TestModel model;
+    ProjektInfo* a = model.AddArrangement(2, 1000000);
+    for (int i = 0; i < 2; ++i) {
+        model.Track(a, i)->si_TrackViews[0].tvs_Start = 0;
+        model.Track(a, i)->si_TrackViews[0].tvs_End = 1000000;
+    }
+    // Media without a file: the video body and the sound body stay plain.
+    model.AddObject(model.Track(a, 0), 100000, 400000, model.Media(SI_VIDEO));
+    model.AddObject(model.Track(a, 1), 100000, 400000, model.Media(SI_HARDDISK));
+    ASSERT_NE(SetCursorEntry(a, "S", MT_START, 500000, 0), nullptr);
+    a->RangeInfo.ri_Left = 600000;
+    a->RangeInfo.ri_Right = 800000;
+    views::RegisterArrangerViews();
+    HWND w = views::CreateArrangerWindow(a, nullptr, RECT{0, 0, 600, 300});
+    ASSERT_NE(w, nullptr);
+    HDC screen = GetDC(w);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 600, 300);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    ReleaseDC(w, screen);
+    a->pi_ChangeCount = 1;
+    views::PaintArrangerViews(dc, a);
+    char caption[64] = {};
+    GetWindowTextA(w, caption, sizeof caption);
+    EXPECT_EQ(std::string(caption), views::TitleWithModifiedMark(a->pi_FileName, true));
+    const TrackViewState& r0 = model.Track(a, 0)->si_TrackViews[0];
+    const TrackViewState& r1 = model.Track(a, 1)->si_TrackViews[0];
+    const int32_t mid = PositionToViewXClamped(&r0, 250000);
+    EXPECT_EQ(GetPixel(dc, mid, r0.tvs_Y + r0.tvs_Height / 2), ARRANGER_VIDEO_OBJECT);
+    EXPECT_EQ(GetPixel(dc, mid, r1.tvs_Y + r1.tvs_Height / 2), ARRANGER_OBJECT);
+    EXPECT_EQ(GetPixel(dc, 4, r1.tvs_Y + r1.tvs_Height - 2), ARRANGER_HEADER);
+    // The band over the marked range in the marker area, the START flag at its position.
+    const int32_t rulerTop = RulerTop(&r0);
+    EXPECT_EQ(GetPixel(dc, PositionToViewXClamped(&r0, 700000), rulerTop + 1), ARRANGER_RANGE_BAND);
+    EXPECT_EQ(GetPixel(dc, PositionToViewXClamped(&r0, 550000), rulerTop + 1), ARRANGER_RULER);
+    const RECT flag = MarkerFlagRect(&r0, PositionToViewXClamped(&r0, 500000));
+    EXPECT_EQ(GetPixel(dc, flag.left, flag.bottom), ARRANGER_MARKER_START);
+    EXPECT_EQ(GetPixel(dc, flag.right, flag.top), ARRANGER_MARKER_START);
+    EXPECT_NE(GetPixel(dc, flag.right + 1, flag.top), ARRANGER_MARKER_START);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    DestroyWindow(w);
+    views::UnregisterArrangerViews();
+    ForgetArrangerViewLayout(a);
+    views::ForgetArrangerRecords(a);
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// arrangerdemo: shows one movie file in the arrangement window, on the display or headless.
+//
+//   arrangerdemo FILE.OVQ [--dump PATH] [--size WxH]
+//
+// The window shows the file's tracks and objects, the whole arrangement in view, and takes the
+// mouse as the program's does. F12 or SIGUSR1 writes the model dump (to PATH, else standard
+// output); closing the window, Escape or SIGTERM writes it once more and ends the demo. The dump is text, one
+// record a line:
+//   project NAME changes N size S views V cursor L end R
+//   window "TITLE"
+//   view V tracks FIRST LAST
+//   track I name "N" x X y Y width W height H span START END
+//   object TRACK INDEX START END selected 0|1 name "N" source FROM TO
+//   marker TYPE POSITION "NAME"
+//   point TRACK INDEX CURVE POSITION VALUE
+#include "views/ArrangerView.h"
+
+#include "audio/samples/SbGlobals.h"
+#include "model/MarkerListEntry.h"
+#include "model/ArrangerRows.h"
+#include "model/ModelWalk.h"
+#include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
+#include "model/RubberRecords.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "objects/ObjectCommands.h"
+#include "project/ProjectFormWalk.h"
+#include "project/ProjectLoader.h"
+#include "project/ProjectReader.h"
+
+#include "win32/present.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <csignal>
+#include <signal.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr UINT_PTR kPollTimer = 7492;
+volatile std::sig_atomic_t g_dumpAsked = 0;
+volatile std::sig_atomic_t g_endAsked = 0;
+
+void OnDumpSignal(int) {
+    g_dumpAsked = 1;
+}
+void OnEndSignal(int) {
+    g_endAsked = 1;
+}
+
+std::string Quoted(const char* text, size_t size) {
+    std::string s(text, strnlen(text, size));
+    std::replace(s.begin(), s.end(), '"', '\'');
+    return "\"" + s + "\"";
+}
+
+std::string Dump(ProjektInfo* a) {
+    std::ostringstream out;
+    out << "project " << Quoted(a->pi_FileName, sizeof a->pi_FileName) << " changes " << a->pi_ChangeCount
+        << " size " << a->pi_Size << " views " << a->pi_ViewCount << " cursor " << a->RangeInfo.ri_Left
+        << " end " << a->RangeInfo.ri_Right << "\n";
+    if (HWND w = views::ArrangerWindowOf(a)) {
+        char title[300] = {};
+        GetWindowTextA(w, title, sizeof title);
+        out << "window " << Quoted(title, sizeof title) << "\n";
+    }
+    for (int32_t v = 0; v < std::clamp(a->pi_ViewCount, 1, MAX_TRACK_VIEWS); ++v)
+        out << "view " << v << " tracks " << a->pi_ViewFirstTrack[v] << " " << a->pi_ViewLastTrack[v] << "\n";
+    int32_t index = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t), ++index) {
+        const TrackViewState& row = t->si_TrackViews[0];
+        out << "track " << index << " name " << Quoted(t->si_Name, sizeof t->si_Name) << " x " << row.tvs_X
+            << " y " << row.tvs_Y << " width " << row.tvs_Width << " height " << row.tvs_Height << " span "
+            << row.tvs_Start << " " << row.tvs_End << "\n";
+    }
+    index = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t), ++index) {
+        int32_t n = 0;
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o), ++n) {
+            out << "object " << index << " " << n << " " << o->ple_StartZeit << " " << o->ple_EndZeit
+                << " selected " << (modelwalk::IsSelected(o) ? 1 : 0) << " name "
+                << Quoted(o->ple_Name, sizeof o->ple_Name) << " source " << o->ple_StartSample << " "
+                << o->ple_EndSample << "\n";
+            int32_t c = 0;
+            for (auto* curve = CountedListFirst<RubberCurve>(o->ple_CurveList); curve;
+                 curve = CountedListNext(curve), ++c)
+                for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
+                    out << "point " << index << " " << n << " " << c << " " << p->rp_Position << " "
+                        << p->rp_Value << "\n";
+        }
+    }
+    for (auto* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m; m = CountedListNext(m))
+        out << "marker " << m->mle_Type << " " << m->mle_StartSample << " "
+            << Quoted(m->mle_Name, sizeof m->mle_Name) << "\n";
+    return out.str();
+}
+
+void WriteDump(ProjektInfo* a, const std::string& path) {
+    const std::string text = IsOpenArrangement(a) ? Dump(a) : std::string("closed\n");
+    if (path.empty()) {
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    // Written beside and renamed: a reader never sees half a dump.
+    const std::string temp = path + ".tmp";
+    std::ofstream(temp) << text;
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec)
+        std::fprintf(stderr, "arrangerdemo: the dump could not be written to %s\n", path.c_str());
+}
+
+// The demo starts with the whole arrangement in view.
+void ShowWholeArrangement(ProjektInfo* a) {
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (TrackViewState& row : t->si_TrackViews) {
+            row.tvs_Start = 0;
+            row.tvs_End = std::max(a->pi_Size, 1);
+        }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: arrangerdemo FILE.OVQ [--dump PATH] [--size WxH]\n");
+        return 2;
+    }
+    std::string dumpPath;
+    int width = 1000, height = 480;
+    for (int i = 2; i < argc; ++i) {
+        const std::string key = argv[i];
+        if (key == "--dump" && i + 1 < argc) {
+            // Absolute: the program may change its working folder.
+            dumpPath = std::filesystem::absolute(argv[++i]).string();
+        } else if (key == "--size" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 100 || height < 100 ||
+                width > 4000 || height > 4000) {
+                std::fprintf(stderr, "arrangerdemo: the size %s is not WxH from 100 to 4000\n", argv[i]);
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "arrangerdemo: unknown option %s\n", key.c_str());
+            return 2;
+        }
+    }
+    if (!InitSampleBase()) {
+        std::fprintf(stderr, "arrangerdemo: the sample memory could not be set up\n");
+        return 1;
+    }
+    SampleBase->sb_GuiThreadId = GetCurrentThreadId();
+    RegisterProjectLoaderServices();
+    RegisterObjectServices();
+    ProjektInfo* a = LoadProjektFileByType(argv[1], 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
+    if (!a || a->pi_Type != PI_TYPE_ARRANGEMENT) {
+        std::fprintf(stderr, "arrangerdemo: %s is not a movie file that can be read\n", argv[1]);
+        return 1;
+    }
+    SetCurrentArrangement(a);
+    ShowWholeArrangement(a);
+    const win32::PresenterMode mode = win32::StartPresenter();
+    views::RegisterArrangerViews();
+    HWND window = views::CreateArrangerWindow(a, nullptr, RECT{0, 0, width, height});
+    if (!window) {
+        std::fprintf(stderr, "arrangerdemo: the arrangement window could not be made\n");
+        views::UnregisterArrangerViews();
+        win32::StopPresenter();
+        return 1;
+    }
+    // The keys and the wheel go to the window with the focus.
+    SetFocus(window);
+    UpdateWindow(window);
+    win32::FlushPresenter();
+    // sigaction: the handlers stay for every further signal.
+    struct sigaction action {};
+    action.sa_handler = OnDumpSignal;
+    sigaction(SIGUSR1, &action, nullptr);
+    action.sa_handler = OnEndSignal;
+    sigaction(SIGTERM, &action, nullptr);
+    SetTimer(window, kPollTimer, 20, nullptr);
+    std::printf("arrangerdemo: %s, window %d %d %d %d\n",
+                mode == win32::PresenterMode::Display ? "on the display" : "headless", 0, 0, width, height);
+    std::fflush(stdout);
+    MSG msg;
+    while (!g_endAsked && IsWindow(window) && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.wParam == kPollTimer) {
+            win32::FlushPresenter();
+            if (g_dumpAsked) {
+                g_dumpAsked = 0;
+                WriteDump(a, dumpPath);
+            }
+            continue;
+        }
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_F12) {
+            WriteDump(a, dumpPath);
+            continue;
+        }
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE)
+            break;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    WriteDump(a, dumpPath);
+    if (IsWindow(window))
+        DestroyWindow(window);
+    views::UnregisterArrangerViews();
+    ForgetArrangerViewLayout(a);
+    win32::StopPresenter();
+    return 0;
+}
