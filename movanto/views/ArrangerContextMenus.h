@@ -4,10 +4,10 @@
 #pragma once
 
 #include "model/Forward.h"
+#include "views/ArrangerMenus.h"
 
 #include <windows.h>
 
-#define IDR_MENU_ZOOM 1012
 #define IDR_MENU_COMMERCIAL 5135
 #define IDR_POPUP_BKG_WORK 6543
 #define IDR_MENU_ZOOM_LEVEL 527

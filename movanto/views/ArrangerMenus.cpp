@@ -86,14 +86,6 @@ void RegisterArrangerMenus() {
                Command(33072, "Propriétés de l'objet...\tCtrl+E")}));
     win32::RegisterMenuTemplate(IDR_MENU_SETTINGS, Popup("Dummy", {Command(33403, "Paramètres...")}));
     win32::RegisterMenuTemplate(
-        IDR_MENU_ZOOM,
-        Popup("Zoom",
-              {Command(33384, "Zoom 1 image\tCtrl+1     "), Command(33366, "Zoom 5 images\tCtrl+2     "),
-               Command(33367, "Zoom 1 s\tCtrl+3     "), Command(33251, "Zoom 10 s\tCtrl+4     "),
-               Command(33252, "Zoom 1 min\tCtrl +5     "), Command(33253, "Zoom 10 min\tCtrl +6     "),
-               Command(33255, "Zoom dans la plage entre les marqueurs de début et de fin\tCtrl+7     "),
-               Command(33383, "Zoom de tout le film\tCtrl+8     ")}));
-    win32::RegisterMenuTemplate(
         IDR_MENU_COMMERCIAL,
         Popup("Coupure publicitaire", {Command(33592, "Supprimer la pause publicité"),
                                        Command(33593, "Supprimer le marqueur de publicité")}));
