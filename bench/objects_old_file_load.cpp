@@ -5,6 +5,7 @@
 // step gates added to making the object from its stored record beside making it alone (goal: within 1.1).
 // Printed: the ratios ours / peer (the load's the median over the runs, the gates' over rounds
 // taking turns).
+#include "BenchFolder.h"
 #include "BenchWave.h"
 #include "SideBySide.h"
 
@@ -44,15 +45,8 @@ constexpr int kObjects = 5000;
 
 std::string g_folder;
 
-void RemoveFolder() {
-    std::error_code ignored;
-    if (!g_folder.empty())
-        std::filesystem::remove_all(g_folder, ignored);
-}
-
 [[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "objects_old_file_load: %s\n", what);
-    std::exit(1);
+    benchsupport::Fail("objects_old_file_load", what);
 }
 
 uint32_t Get32(const std::vector<char>& d, size_t at) {
@@ -101,7 +95,7 @@ struct Fixture {
         if (!dir)
             Fail("cannot make the folder");
         g_folder = dir;
-        std::atexit(RemoveFolder);
+        benchsupport::RemoveAtExit(g_folder);
         const std::string wave = g_folder + "/son.wav";
         if (!WriteSilentWave(wave, 48000))
             Fail("cannot write the medium");

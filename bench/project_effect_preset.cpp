@@ -4,6 +4,7 @@
 //
 // Printed: the median time of ours and of the peer and the median of the per-run ratios ours /
 // peer (goal: within 5).
+#include "BenchFolder.h"
 #include "BenchWave.h"
 #include "RuViCore/CoreLists.h"
 #include "audio/samples/SbGlobals.h"
@@ -40,15 +41,8 @@ constexpr int32_t kMediumFrames = 48000;
 
 std::string g_folder;
 
-void RemoveFolder() {
-    std::error_code ignored;
-    if (!g_folder.empty())
-        std::filesystem::remove_all(g_folder, ignored);
-}
-
 [[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "project_effect_preset: %s\n", what);
-    std::exit(1);
+    benchsupport::Fail("project_effect_preset", what);
 }
 
 double Millis(const std::function<void()>& f) {
@@ -101,7 +95,7 @@ struct Setup {
         if (!dir)
             Fail("cannot make the folder");
         g_folder = dir;
-        std::atexit(RemoveFolder);
+        benchsupport::RemoveAtExit(g_folder);
         const std::string wave = g_folder + "/son.wav";
         if (!WriteSilentWave(wave, kMediumFrames))
             Fail("cannot write the medium");

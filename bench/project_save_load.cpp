@@ -6,6 +6,7 @@
 // Each size is run several times; printed per size: the median time of ours and of the peer and
 // the median of the per-run ratios ours / peer (goals: load within 3, save within 1.5). Beside the
 // load: the floor the object records set (see RecordFloor) and the load's ratio to it.
+#include "BenchFolder.h"
 #include "BenchWave.h"
 #include "RuViCore/CoreFile.h"
 #include "audio/samples/SbGlobals.h"
@@ -46,15 +47,8 @@ constexpr int32_t kMediumFrames = 48000;
 // The fixture's temporary folder, removed at exit (after a failure too).
 std::string g_folder;
 
-void RemoveFolder() {
-    std::error_code ignored;
-    if (!g_folder.empty())
-        std::filesystem::remove_all(g_folder, ignored);
-}
-
 [[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "project_save_load: %s\n", what);
-    std::exit(1);
+    benchsupport::Fail("project_save_load", what);
 }
 
 double Millis(const std::function<void()>& f) {
@@ -73,7 +67,7 @@ ProjektInfo* Medium() {
         if (!dir)
             Fail("cannot make the folder");
         g_folder = dir;
-        std::atexit(RemoveFolder);
+        benchsupport::RemoveAtExit(g_folder);
         const std::string wave = g_folder + "/son.wav";
         if (!WriteSilentWave(wave, kMediumFrames))
             Fail("cannot write the medium");

@@ -1,0 +1,29 @@
+// A benchmark's temporary folder, removed when the program ends (after a failure too), and the
+// failure exit that names the benchmark.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace benchsupport {
+
+// The folder is removed at exit; one folder per program.
+inline void RemoveAtExit(const std::string& folder) {
+    static std::string path;
+    path = folder;
+    std::atexit([] {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    });
+}
+
+[[noreturn]] inline void Fail(const char* benchmark, const char* what) {
+    std::fprintf(stderr, "%s: %s\n", benchmark, what);
+    std::exit(1);
+}
+
+} // namespace benchsupport
