@@ -484,11 +484,15 @@ void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames) {
     const int32_t start = unit->pu_RangeStart, end = unit->pu_RangeEnd;
     const bool ends = mix - span <= start || mix + span >= end || mix < start || mix > end ||
                       (unit->pu_UnitFlags & PU_FLAG_REPOSITION);
-    const auto read = [](const PlayListEntry* o, int32_t from, int32_t to) {
+    // An object about to play also gets its chains started here when an edit added them while
+    // playing: the mix never starts a chain.
+    const auto read = [p](PlayListEntry* o, int32_t from, int32_t to) {
         from = std::max(from, o->ple_StartZeit);
         to = std::min(to, o->ple_EndZeit);
-        if (to > from)
-            ReadObjectSourceAhead(o, from, to - from);
+        if (to <= from)
+            return;
+        ReadObjectSourceAhead(o, from, to - from);
+        StartObjectChainsForPlay(o, p);
     };
     CListAccess access;
     for (auto* track = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); track; track = CountedListNext(track))
