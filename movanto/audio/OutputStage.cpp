@@ -761,14 +761,23 @@ void StampPositions(PlayUnit* unit, int32_t position, int32_t frames) {
     // one at a time, without a lock and a pool call per stamp. The mix never waits for the queue
     // or the pool: while another thread holds either, the block goes unstamped (the cursor then
     // follows the next block's stamps). The records come from the reserve of the play start; only
-    // a run that reserved none takes them one by one, filling the pool.
+    // a run that reserved none takes them one by one, filling the pool. The oldest stamps a full
+    // queue drops become records of the block instead of going back to the pool, whose lock the
+    // mix never waits for.
     void* records[kStampsPerBlock];
     std::unique_lock<std::mutex> lock(OutputPositionLock(), std::try_to_lock);
-    int32_t taken = lock.owns_lock() ? TryTakeElements(kStampPool, sizeof(PositionStamp), records, n) : 0;
-    if (taken < 0 && PositionQueueCount() >= n) {
+    TCountedList& q = SampleBase->sb_PositionQueue;
+    const int32_t dropped = std::clamp(PositionQueueCount() - (POSITION_QUEUE_MAX - n), 0, n);
+    int32_t taken = !lock.owns_lock() ? 0
+                    : dropped == n    ? 1
+                                      : TryTakeElements(kStampPool, sizeof(PositionStamp), records + dropped,
+                                                        n - dropped);
+    if (taken > 0) {
+        for (int32_t i = 0; i < dropped; ++i)
+            records[i] = ListRemHead(&q.list, &q.count, -1);
+    } else if (taken < 0 && PositionQueueCount() >= n) {
         // The reserve is used up by stamps nobody has read yet: the oldest of them make room,
         // as the queue drops its oldest stamps when full.
-        TCountedList& q = SampleBase->sb_PositionQueue;
         for (int32_t i = 0; i < n; ++i)
             records[i] = ListRemHead(&q.list, &q.count, -1);
         taken = 1;
@@ -790,13 +799,6 @@ void StampPositions(PlayUnit* unit, int32_t position, int32_t frames) {
                                                          static_cast<int32_t>(SampleBase->sb_MixedSamples));
             stamp->ps_Position = pos;
         }
-        TCountedList& q = SampleBase->sb_PositionQueue;
-        // The queue keeps its newest stamps, as when they came one by one.
-        while (PositionQueueCount() > POSITION_QUEUE_MAX - n)
-            if (TListNode* old = ListRemHead(&q.list, &q.count, -1))
-                FreeStamp(old);
-            else
-                break;
         // Linked without touching the counter, which then grows once for the block.
         NoteQueuedCount(q, static_cast<PositionStamp*>(records[0])->ps_OutputCount);
         for (int32_t i = 0; i < n; ++i)

@@ -11,6 +11,7 @@
 #include "audio/samples/MixerSettings.h"
 #include "model/PlayListEntry.h"
 #include "win32/fileapi.h"
+#include "win32/realtime.h"
 
 #include "samples/AudioSampleFixture.h"
 #include "audio/testing.h"
@@ -493,6 +494,41 @@ TEST_F(PlaybackTest, StampQueuesAreBounded) {
     EXPECT_EQ(m->ms_Values[2], 0);
     ClearPositionQueues();
     EXPECT_EQ(SampleBase->sb_PositionQueue.count, 0);
+}
+
+// A block stamped into a nearly or quite full position queue keeps the newest 10000 stamps and
+// makes the room from the oldest ones it drops, on the mix's side without ever waiting: no stamp
+// goes back to the pool there, whose lock another thread may hold.
+TEST_F(PlaybackTest, AFullPositionQueueTakesTheBlocksStampsFromItsOldestOnes) {
+    TestSample s;
+    s.Memory(4096, 16, 1);
+    TestProjekt p;
+    p.Add(s);
+    p.pi.pi_Type = PI_TYPE_ARRANGEMENT;
+    ASSERT_EQ(PreparePlayUnit(&PlayUnits[0], &p.pi, -1, nullptr), 1);
+    struct Case {
+        int32_t queued;   // stamps in the queue before the block
+        int32_t fromPool; // records the block takes from the pool
+    } cases[] = {{POSITION_QUEUE_MAX, 0}, {POSITION_QUEUE_MAX - 100, 100}, {POSITION_QUEUE_MAX - 160, 160}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.queued);
+        ClearPositionQueues();
+        for (int32_t i = 0; i < c.queued; ++i)
+            AddPositionStamp(i);
+        SampleBase->sb_MixedSamples = 0;
+        const int32_t freeBefore = GetPoolFreeCount(POOL_SLOT_PEAK);
+        ASSERT_GE(freeBefore, c.fromPool);
+        win32::RunRealTime("feeder mix", [&] { StampPositions(&PlayUnits[0], 50000, 1600); });
+        EXPECT_EQ(PositionQueueCount(), std::min(c.queued + 160, POSITION_QUEUE_MAX));
+        EXPECT_EQ(freeBefore - GetPoolFreeCount(POOL_SLOT_PEAK), c.fromPool);
+        const auto* first = reinterpret_cast<const PositionStamp*>(ListFirst(&SampleBase->sb_PositionQueue.list));
+        EXPECT_EQ(first->ps_Position, std::max(0, c.queued + 160 - POSITION_QUEUE_MAX));
+        const auto* last =
+            reinterpret_cast<const PositionStamp*>(SampleBase->sb_PositionQueue.list.tailPred);
+        EXPECT_EQ(last->ps_Position, 51600);
+    }
+    ReleasePlayUnit(&PlayUnits[0]);
+    ClearPositionQueues();
 }
 
 // A track's meter stamps added at once are the stamps added one by one: the same output counts,
