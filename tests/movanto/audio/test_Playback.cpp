@@ -8,6 +8,7 @@
 #include "core/ProgramListeners.h"
 #include "audio/samples/SbGlobals.h"
 #include "audio/samples/ElementPools.h"
+#include "audio/samples/SampleReadAhead.h"
 #include "audio/samples/MixerSettings.h"
 #include "model/PlayListEntry.h"
 #include "win32/fileapi.h"
@@ -125,6 +126,69 @@ TEST_F(PlaybackTest, ShortLoopRepeatsExactly) {
     for (int i = 0; i < 1024; ++i)
         ASSERT_EQ(out[i], static_cast<int16_t>((300 + i % 100) * 7)) << i;
     EXPECT_EQ(u.pu_MixPosition, 324);
+}
+
+// The feeder reads a hard-disk sample ahead where the next block will play: where the play went
+// on, and where a range moved since the last block sends it (asked to move, or left behind). The
+// block the mix then makes from the read-ahead alone is the sample's, no span missed.
+TEST_F(PlaybackTest, TheReadAheadFollowsARangeMovedBeforeTheBlock) {
+    constexpr int32_t kValues = 50000;
+    std::string ramp(static_cast<size_t>(kValues) * 2, '\0');
+    for (int32_t i = 0; i < kValues; ++i) {
+        ramp[2 * static_cast<size_t>(i)] = static_cast<char>(i & 0xFF);
+        ramp[2 * static_cast<size_t>(i) + 1] = static_cast<char>((i >> 8) & 0xFF);
+    }
+    audiotest::WriteBytes(dir.file("ramp.raw"), ramp);
+    TestSample s;
+    ASSERT_TRUE(s.OpenFile(dir.file("ramp.raw"), 0, kValues, 16, 1, false));
+    TestProjekt p;
+    p.Add(s);
+    p.pi.pi_Periods = 44100;
+    p.pi.RangeInfo.ri_Left = 300;
+    p.pi.RangeInfo.ri_Right = 2300;
+    SetPlayModeWord(&p.pi, 0);
+    ASSERT_EQ(PreparePlayUnit(&PlayUnits[0], &p.pi, -1, nullptr), 1);
+    PlayUnit& u = PlayUnits[0];
+    u.pu_SamplesPerBuffer = 1024;
+    u.pu_PlayBufferBytes = 2048;
+    u.pu_MixPosition = 300;
+    u.pu_SlotIndex = 100;
+    ASSERT_TRUE(CheckPlaySpan(&u));
+    struct Case {
+        const char* name;
+        int32_t left, right;
+        bool asked; // the shell's request to move (a changed range while playing)
+        int32_t from; // where the block starts
+    } cases[] = {
+        {"going on", 300, 5300, false, 300},
+        {"going on further", 300, 5300, false, 1324},
+        {"a moved range, asked", 30000, 32000, true, 30000},
+        {"a range left behind", 40000, 42000, false, 40000},
+        {"back to the start, asked", 300, 5300, true, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.pi.RangeInfo.ri_Left = c.left;
+        p.pi.RangeInfo.ri_Right = c.right;
+        if (c.asked)
+            u.pu_UnitFlags |= PU_FLAG_REPOSITION;
+        const int32_t missed = WaveSourceReadAheadMisses();
+        ReadWaveSourcesAhead(&u, u.pu_SamplesPerBuffer);
+        u.pu_MixWithoutWaiting = 1;
+        SetMixWithoutWaiting(true);
+        const bool spanned = CheckPlaySpan(&u);
+        const int32_t filled = FillNextPlayBuffer(&u, 1, 0);
+        SetMixWithoutWaiting(false);
+        u.pu_MixWithoutWaiting = 0;
+        ASSERT_TRUE(spanned);
+        ASSERT_EQ(filled, 1);
+        EXPECT_EQ(WaveSourceReadAheadMisses(), missed);
+        const auto* out = reinterpret_cast<const int16_t*>(u.pu_PlayBuffers[u.pu_SlotIndex]);
+        for (int32_t i = 0; i < 1024; ++i)
+            ASSERT_EQ(out[i], static_cast<int16_t>(c.from + i)) << i;
+        ClearPositionQueues();
+    }
+    ReleasePlayUnit(&u);
 }
 
 // One mono object on one track of an arrangement, mixed through the effect section.
