@@ -33,30 +33,6 @@ void SetOffset(IAudioEffect* e, float v) {
     e->SetParameterValueByIndex(0, v, true, true);
 }
 
-// Holds an effect's lock on another thread until the holder ends.
-class ForeignHolder {
-public:
-    explicit ForeignHolder(IAudioEffect* e)
-        : m_thread([this, e] {
-              e->Lock(0);
-              m_held = true;
-              while (!m_release)
-                  std::this_thread::yield();
-              e->Unlock(0);
-          }) {
-        while (!m_held)
-            std::this_thread::yield();
-    }
-    ~ForeignHolder() {
-        m_release = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_held{false}, m_release{false};
-    std::thread m_thread;
-};
-
 } // namespace
 
 TEST_F(ChainTest, InPlaceProcessingRunsOnlyTheActiveEffectsOutsideTheTempoGroup) {
@@ -120,6 +96,17 @@ int32_t OnesFill(TAsynchFillRecord* record) {
         f[i] = 1.0f;
     return 1;
 }
+
+// Starts a chain for play driven by its fill, pulling OnesFill.
+void StartPulled(IAudioEffect* c) {
+    TAudioEffectSettings s = PlaySettings(SCHEME_ASYNCH);
+    static int32_t token = 0;
+    static TAEISpecificData source{4, &token, sizeof token, 0, nullptr};
+    ASSERT_EQ(c->GlobalPlayStart(&s), 0);
+    ASSERT_GE(c->FillAudioBufferAsynchron(nullptr, 0, &source, 0, 0, FORMAT_STEREOFLOAT, FORMAT_STEREOFLOAT,
+                                          OnesFill),
+              0);
+}
 } // namespace
 
 TEST_F(ChainTest, FillDrivenChainPullsItsInputThroughEverySubEffect) {
@@ -128,13 +115,7 @@ TEST_F(ChainTest, FillDrivenChainPullsItsInputThroughEverySubEffect) {
     SetOffset(c->GetEffectAt(1), 2);
     SetOffset(c->GetEffectAt(2), 4);
     c->GetEffectAt(1)->SetBypass(true, 0, false);
-    TAudioEffectSettings s = PlaySettings(SCHEME_ASYNCH);
-    int32_t token = 0;
-    TAEISpecificData source{4, &token, sizeof token, 0, nullptr};
-    ASSERT_EQ(c->GlobalPlayStart(&s), 0);
-    ASSERT_GE(c->FillAudioBufferAsynchron(nullptr, 0, &source, 0, 0, FORMAT_STEREOFLOAT, FORMAT_STEREOFLOAT,
-                                          OnesFill),
-              0);
+    StartPulled(c);
     float buffer[32] = {};
     EXPECT_GE(c->DoAsynchronEffect(buffer, sizeof buffer, nullptr, nullptr), 0);
     for (float v : buffer)
@@ -188,13 +169,7 @@ TEST_F(ChainTest, ABlockNeverWaitsForAChainOrEffectHeldElsewhere) {
     // A fill-driven chain held elsewhere answers a silent block and reads nothing of its source.
     CAudioEffChain* pull = Chain({22});
     SetOffset(pull->GetEffectAt(0), 1);
-    TAudioEffectSettings s = PlaySettings(SCHEME_ASYNCH);
-    int32_t token = 0;
-    TAEISpecificData source{4, &token, sizeof token, 0, nullptr};
-    ASSERT_EQ(pull->GlobalPlayStart(&s), 0);
-    ASSERT_GE(pull->FillAudioBufferAsynchron(nullptr, 0, &source, 0, 0, FORMAT_STEREOFLOAT, FORMAT_STEREOFLOAT,
-                                             OnesFill),
-              0);
+    StartPulled(pull);
     float pulled[8] = {7, 7, 7, 7, 7, 7, 7, 7};
     {
         ForeignHolder holder(pull->GetEffectAt(0));
@@ -227,13 +202,7 @@ TEST_F(ChainTest, ABypassedChainBypassesItsEffectsForTheBlockWithoutWaiting) {
     CAudioEffChain* c = Chain({22});
     SetOffset(c->GetEffectAt(0), 1);
     ASSERT_EQ(c->AddEffect(inner), 0);
-    TAudioEffectSettings s = PlaySettings(SCHEME_ASYNCH);
-    int32_t token = 0;
-    TAEISpecificData source{4, &token, sizeof token, 0, nullptr};
-    ASSERT_EQ(c->GlobalPlayStart(&s), 0);
-    ASSERT_GE(c->FillAudioBufferAsynchron(nullptr, 0, &source, 0, 0, FORMAT_STEREOFLOAT, FORMAT_STEREOFLOAT,
-                                          OnesFill),
-              0);
+    StartPulled(c);
     float buffer[8] = {};
     auto block = [&] {
         std::fill(std::begin(buffer), std::end(buffer), 7.0f);

@@ -73,6 +73,22 @@ protected:
         EXPECT_EQ(std::system(("sox -n -b 16 -r 44100 -c 1 " + path + " " + args).c_str()), 0);
         return path;
     }
+    // The play unit of a wave project ready for its first block of 1024 frames from position,
+    // the range looping from left to right.
+    PlayUnit& PrepareWaveUnit(TestProjekt& p, int32_t left, int32_t right, int32_t position) {
+        p.pi.pi_Periods = 44100;
+        p.pi.RangeInfo.ri_Left = left;
+        p.pi.RangeInfo.ri_Right = right;
+        SetPlayModeWord(&p.pi, 0);
+        EXPECT_EQ(PreparePlayUnit(&PlayUnits[0], &p.pi, -1, nullptr), 1);
+        PlayUnit& u = PlayUnits[0];
+        u.pu_SamplesPerBuffer = 1024;
+        u.pu_PlayBufferBytes = 2048;
+        u.pu_MixPosition = position;
+        u.pu_SlotIndex = 100;
+        EXPECT_TRUE(CheckPlaySpan(&u));
+        return u;
+    }
     testsupport::ScopedTempDir dir;
     std::string capture;
 };
@@ -110,17 +126,7 @@ TEST_F(PlaybackTest, ShortLoopRepeatsExactly) {
         static_cast<int16_t*>(b->be_Memory)[i] = static_cast<int16_t>(i * 7);
     TestProjekt p;
     p.Add(s);
-    p.pi.pi_Periods = 44100;
-    p.pi.RangeInfo.ri_Left = 300;
-    p.pi.RangeInfo.ri_Right = 400;
-    SetPlayModeWord(&p.pi, 0);
-    ASSERT_EQ(PreparePlayUnit(&PlayUnits[0], &p.pi, -1, nullptr), 1);
-    PlayUnit& u = PlayUnits[0];
-    u.pu_SamplesPerBuffer = 1024;
-    u.pu_PlayBufferBytes = 2048;
-    u.pu_MixPosition = 300;
-    u.pu_SlotIndex = 100;
-    ASSERT_TRUE(CheckPlaySpan(&u));
+    PlayUnit& u = PrepareWaveUnit(p, 300, 400, 300);
     ASSERT_EQ(FillNextPlayBuffer(&u, 1, 0), 1);
     const auto* out = reinterpret_cast<const int16_t*>(u.pu_PlayBuffers[0]);
     for (int i = 0; i < 1024; ++i)
@@ -143,17 +149,7 @@ TEST_F(PlaybackTest, TheReadAheadFollowsARangeMovedBeforeTheBlock) {
     ASSERT_TRUE(s.OpenFile(dir.file("ramp.raw"), 0, kValues, 16, 1, false));
     TestProjekt p;
     p.Add(s);
-    p.pi.pi_Periods = 44100;
-    p.pi.RangeInfo.ri_Left = 300;
-    p.pi.RangeInfo.ri_Right = 2300;
-    SetPlayModeWord(&p.pi, 0);
-    ASSERT_EQ(PreparePlayUnit(&PlayUnits[0], &p.pi, -1, nullptr), 1);
-    PlayUnit& u = PlayUnits[0];
-    u.pu_SamplesPerBuffer = 1024;
-    u.pu_PlayBufferBytes = 2048;
-    u.pu_MixPosition = 300;
-    u.pu_SlotIndex = 100;
-    ASSERT_TRUE(CheckPlaySpan(&u));
+    PlayUnit& u = PrepareWaveUnit(p, 300, 5300, 300);
     struct Case {
         const char* name;
         int32_t left, right;

@@ -40,7 +40,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -837,16 +836,7 @@ TEST_F(UnioutpMix, TempoEffectsPullTheSourceWithTheirMarkers) {
     StartObjectChainsForPlay(o, &arr);
     ASSERT_TRUE(tempo->GetStateFlags() & EFFECT_GLOBAL_PLAYING);
     {
-        std::atomic<bool> held{false}, release{false};
-        std::thread holder([&] {
-            tempo->Lock(0);
-            held = true;
-            while (!release)
-                std::this_thread::yield();
-            tempo->Unlock(0);
-        });
-        while (!held)
-            std::this_thread::yield();
+        chaintest::ForeignHolder holder(tempo);
         float block[8];
         std::fill(std::begin(block), std::end(block), 99.0f);
         EXPECT_EQ(win32::RunRealTime("feeder mix",
@@ -855,8 +845,6 @@ TEST_F(UnioutpMix, TempoEffectsPullTheSourceWithTheirMarkers) {
                                                                  500, 1);
                                      }),
                   1);
-        release = true;
-        holder.join();
         EXPECT_TRUE(std::all_of(std::begin(block), std::end(block), [](float v) { return v == 0.0f; }));
         EXPECT_TRUE(tempo->Markers().empty());
     }
