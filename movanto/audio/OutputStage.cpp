@@ -508,7 +508,7 @@ void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames) {
         if (to <= from)
             return;
         ReadObjectSourceAhead(o, from, to - from);
-        StartObjectChainsForPlay(o, p);
+        StartObjectChainsForPlay(o, p, true);
     };
     CListAccess access;
     for (auto* track = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); track; track = CountedListNext(track))

@@ -218,14 +218,14 @@ void StartMasterChains(ProjektInfo* project) {
     }
 }
 
-void StartChain(IAudioEffect* chain, TAudioEffectSettings* settings, int32_t in, int32_t out) {
+void StartChain(IAudioEffect* chain, TAudioEffectSettings* settings, int32_t in, int32_t out, bool quiet) {
     if (chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING)
         return;
     chain->Lock(0);
     if (!(chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING)) {
         chain->SetProperty(4, in);
         chain->SetProperty(5, out);
-        if (chain->GlobalPlayStart(settings) < 0)
+        if (chain->GlobalPlayStart(settings) < 0 && !quiet)
             TraceLog("PrepareEffectsForPlayback: an object chain does not start\n");
     }
     chain->Unlock(0);
@@ -238,7 +238,7 @@ void StartObjectChains(ProjektInfo* project) {
         return;
     for (auto* t = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); t; t = CountedListNext(t))
         for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
-            StartObjectChainsForPlay(o, project);
+            StartObjectChainsForPlay(o, project, false);
 }
 
 // After the run every chain drops what it kept of the played positions and gives back its
@@ -271,7 +271,7 @@ void StopEffectChains(ProjektInfo* project) {
 // The object's chains start with the settings the output stage plays them with: the track block
 // format; chain 0 in its own input format, driven by its fill; the chains after it processing in
 // place in the mix format. A chain already playing is left as it is.
-void StartObjectChainsForPlay(PlayListEntry* object, ProjektInfo* project) {
+void StartObjectChainsForPlay(PlayListEntry* object, ProjektInfo* project, bool quiet) {
     if (!object || !project)
         return;
     const int32_t mix = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
@@ -284,11 +284,11 @@ void StartObjectChainsForPlay(PlayListEntry* object, ProjektInfo* project) {
         if (i == 0) {
             int32_t in = FORMAT_STEREO16, out = FORMAT_STEREO16;
             ObjectTempoFormats(object, &in, &out);
-            StartChain(chain, &settings, in, out);
+            StartChain(chain, &settings, in, out, quiet);
         } else {
             settings.playScheme = SCHEME_SYNCH;
             settings.scheme = mix;
-            StartChain(chain, &settings, mix, mix);
+            StartChain(chain, &settings, mix, mix, quiet);
         }
     }
 }
