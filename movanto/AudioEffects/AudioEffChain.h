@@ -156,6 +156,8 @@ public:
     uint32_t SetBypass(bool bypass, int32_t self = 0, bool remember = false) override;
     bool RestoreBypass() override;
     bool IsBypassed(bool any = true) override;
+    int32_t BypassForBlock() override;
+    void EndBlockBypass(bool clear) override;
     uint32_t SetPlayMode(uint32_t mode, bool notify) override;
     // Deep: the chain's own mark and every sub-effect's.
     bool TakeModified(bool clear) override { return TakeModified(clear, true); }

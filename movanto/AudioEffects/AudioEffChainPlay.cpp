@@ -37,25 +37,35 @@ int64_t Nearest(double v) {
     return static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5);
 }
 
-// Bypasses an effect for a scope and puts its previous state back.
+// Bypasses an effect (a chain: its effects) for the block in progress and puts the previous state
+// back, without waiting (BypassForBlock). Held() is false while a chain among them is held by
+// another thread: nothing is bypassed then, and the block is to be silent.
 class TemporaryBypass {
 public:
-    TemporaryBypass(IAudioEffect* e, bool active) : m_effect(active ? e : nullptr) {
-        if (m_effect) {
-            m_was = m_effect->IsBypassed(false);
-            m_effect->SetBypass(true);
+    TemporaryBypass(IAudioEffect* e, bool active) {
+        if (!active || !e)
+            return;
+        auto* effect = static_cast<CAudioEffect*>(e);
+        const int32_t r = effect->BypassForBlock();
+        if (r < 0) {
+            m_held = false;
+            return;
         }
+        m_effect = effect;
+        m_set = r > 0;
     }
     ~TemporaryBypass() {
         if (m_effect)
-            m_effect->SetBypass(m_was);
+            m_effect->EndBlockBypass(m_set);
     }
+    bool Held() const { return m_held; }
     TemporaryBypass(const TemporaryBypass&) = delete;
     TemporaryBypass& operator=(const TemporaryBypass&) = delete;
 
 private:
-    IAudioEffect* m_effect;
-    bool m_was = false;
+    CAudioEffect* m_effect = nullptr;
+    bool m_set = false;
+    bool m_held = true;
 };
 
 } // namespace
@@ -204,6 +214,32 @@ uint32_t CAudioEffChain::SetBypass(bool bypass, int32_t self, bool remember) {
             break;
         }
     return all;
+}
+
+// The sub-effects, as SetBypass sets them, through the processing path's take of the list.
+int32_t CAudioEffChain::BypassForBlock() {
+    if (!TakeEffects())
+        return -1;
+    int32_t set = 0;
+    for (IAudioEffect* e = effects.GetFirst(); e; e = effects.GetNext()) {
+        const int32_t r = static_cast<CAudioEffect*>(e)->BypassForBlock();
+        if (r >= 0) {
+            set |= r;
+            continue;
+        }
+        // Those before the held one are put back as they were.
+        for (IAudioEffect* d = effects.GetFirst(); d && d != e; d = effects.GetNext())
+            static_cast<CAudioEffect*>(d)->EndBlockBypass(set != 0);
+        LeaveTakenEffects();
+        return -1;
+    }
+    return set;
+}
+
+void CAudioEffChain::EndBlockBypass(bool clear) {
+    for (IAudioEffect* e = effects.GetFirst(); e; e = effects.GetNext())
+        static_cast<CAudioEffect*>(e)->EndBlockBypass(clear);
+    LeaveTakenEffects();
 }
 
 bool CAudioEffChain::RestoreBypass() {
@@ -649,6 +685,10 @@ int32_t CAudioEffChain::UserAsynchronCalc(void* destination, int32_t bytes, TAER
         return FillFromSource(destination, bytes, set);
     }
     TemporaryBypass bypass(last, IsBypassed(false));
+    if (!bypass.Held()) {
+        SilenceBlock(destination, bytes, set);
+        return 0;
+    }
     // The block arrives in the chain's input units; the last sub-effect answers in its output units.
     int32_t outBytes = ConvertLength(bytes, out, in);
     int32_t lastOut = FormatOf(last, 5);
@@ -707,15 +747,21 @@ int32_t CAudioEffChain::HandleSubEffectRequest(TAsynchFillRecord* request) {
         }
         if (predecessor) {
             TemporaryBypass bypass(predecessor, IsBypassed(false));
-            if (own && (own->flags & 0x4))
-                if (TAsynchFillRecord* theirs = predecessor->GetFillContext())
-                    theirs->sharedValue = request->sharedValue;
-            result =
-                predecessor->DoAsynchronEffect(request->destination, request->byteCount, ownerData, nullptr);
-            if (own && (own->flags & 0x4)) {
-                if (predecessor->GetTypeId() == EFFECT_TYPE_INVERSE_RESAMPLER)
-                    factor = predecessor->GetParameterValueById(0);
-                predecessor->GetMarkers(own);
+            if (!bypass.Held()) {
+                // A chain it would bypass is being changed elsewhere: silence, nothing read.
+                std::memset(request->destination, 0, request->byteCount);
+                result = 0;
+            } else {
+                if (own && (own->flags & 0x4))
+                    if (TAsynchFillRecord* theirs = predecessor->GetFillContext())
+                        theirs->sharedValue = request->sharedValue;
+                result = predecessor->DoAsynchronEffect(request->destination, request->byteCount, ownerData,
+                                                        nullptr);
+                if (own && (own->flags & 0x4)) {
+                    if (predecessor->GetTypeId() == EFFECT_TYPE_INVERSE_RESAMPLER)
+                        factor = predecessor->GetParameterValueById(0);
+                    predecessor->GetMarkers(own);
+                }
             }
         } else {
             result = FillFromSource(request->destination, request->byteCount, nullptr);

@@ -202,7 +202,7 @@ uint32_t CAudioEffect::SetPlayMode(uint32_t mode, bool notify) {
         mode &= ~PLAYMODE_BYPASSED;
     if (capabilities & CAP_NO_SWITCH_OFF)
         mode &= ~PLAYMODE_OFF;
-    notify = notify && mode != playMode;
+    notify = notify && mode != GetPlayMode();
     bool offChanged = ((mode ^ playMode) & PLAYMODE_OFF) != 0;
     Lock(25);
     playMode = mode;
@@ -261,7 +261,7 @@ bool CAudioEffect::RestoreActive() {
 uint32_t CAudioEffect::SetBypass(bool bypass, int32_t, bool remember) {
     if (remember && (capabilities & CAP_REMEMBER_BYPASS)) {
         uint32_t m = playMode | PLAYMODE_BYPASS_PENDING;
-        m = IsBypassed() ? (m | PLAYMODE_WAS_BYPASSED) : (m & ~PLAYMODE_WAS_BYPASSED);
+        m = (GetPlayMode() & PLAYMODE_BYPASSED) ? (m | PLAYMODE_WAS_BYPASSED) : (m & ~PLAYMODE_WAS_BYPASSED);
         playMode = m;
     }
     Lock(27);
@@ -273,6 +273,23 @@ uint32_t CAudioEffect::SetBypass(bool bypass, int32_t, bool remember) {
     SetStateFlags(EFFECT_MODIFIED);
     bool result = bypass ? IsBypassed() : !IsBypassed();
     return (stateWord & ~0xFFu) | (result ? 1u : 0u);
+}
+
+int32_t CAudioEffect::BypassForBlock() {
+    if (capabilities & CAP_NO_BYPASS)
+        return 0;
+    uint32_t m = playMode.load();
+    while (!(m & PLAYMODE_BYPASSED))
+        if (playMode.compare_exchange_weak(m, m | PLAYMODE_BYPASSED | PLAYMODE_BLOCK_BYPASS))
+            return 1;
+    return 0;
+}
+
+void CAudioEffect::EndBlockBypass(bool clear) {
+    uint32_t m = playMode.load();
+    while (clear && (m & PLAYMODE_BLOCK_BYPASS))
+        if (playMode.compare_exchange_weak(m, m & ~(PLAYMODE_BLOCK_BYPASS | PLAYMODE_BYPASSED)))
+            return;
 }
 
 bool CAudioEffect::RestoreBypass() {
@@ -413,7 +430,7 @@ int32_t CAudioEffect::GetEffectInfo(TAudioEffectInfo* info) {
     info->asynch = (capabilities & CAP_ASYNCH) != 0;
     info->synch = (capabilities & CAP_SYNCH) != 0;
     info->queried = (capabilities & CAP_QUERIED) != 0;
-    info->playMode = playMode;
+    info->playMode = GetPlayMode();
     info->state = GetState();
     info->sampleRate = sampleRate;
     info->channels = (processingFormat & 0x2) ? 2 : 1;

@@ -156,12 +156,24 @@ public:
     uint32_t ClearStateFlags(uint32_t mask) override;
     uint32_t CheckStateFlag(uint32_t mask, int32_t severity, bool expectClear, const char* context) override;
     uint32_t SetPlayMode(uint32_t mode, bool notify) override;
-    uint32_t GetPlayMode() override { return playMode; }
+    uint32_t GetPlayMode() override { return OwnPlayMode(playMode); }
     uint32_t SetPlayModeBits(uint32_t bits, bool notify) override {
-        return SetPlayMode(playMode | bits, notify);
+        return SetPlayMode(GetPlayMode() | bits, notify);
     }
     uint32_t ClearPlayModeBits(uint32_t bits, bool notify) override {
-        return SetPlayMode(playMode & ~bits, notify);
+        return SetPlayMode(GetPlayMode() & ~bits, notify);
+    }
+    // The processing path's bypass of a bypassed chain's effects for one block. The bypass bit is
+    // set with its mark (PLAYMODE_BLOCK_BYPASS) without a lock, a notification or a change mark;
+    // a chain passes it on to its effects and holds its list, tried, until the block ends. 1 when
+    // a bit was set here, 0 when all were set already, -1 (nothing changed, nothing held) while
+    // a chain among them is held by another thread. EndBlockBypass follows every answer from 0
+    // on: it clears the marked bits when the answer was 1 and leaves the lists; a play mode set
+    // meanwhile keeps its own bypass.
+    virtual int32_t BypassForBlock();
+    virtual void EndBlockBypass(bool clear);
+    static uint32_t OwnPlayMode(uint32_t mode) {
+        return (mode & PLAYMODE_BLOCK_BYPASS) ? mode & ~(PLAYMODE_BLOCK_BYPASS | PLAYMODE_BYPASSED) : mode;
     }
     bool TestPlayModeBits(uint32_t bits) override { return (playMode & bits) != 0; }
     bool TakeModified(bool clear) override;

@@ -788,8 +788,8 @@ int32_t CAudioEffect::DoAsynchronEffect(void* destination, int32_t bytes, TAEISp
         if (on && !(stateWord & EFFECT_USER_LOCAL_STARTED))
             on = !IsBypassed() && IsProcessingNeeded();
         if ((stateWord & EFFECT_USER_LOCAL_STARTED) && !IsBypassed() && !IsProcessingNeeded()) {
-            SetBypass(true);
-            tempBypass = true;
+            // For this block only: no notification, no change mark.
+            tempBypass = BypassForBlock() > 0;
             on = true;
         }
     }
@@ -871,7 +871,7 @@ int32_t CAudioEffect::DoAsynchronEffect(void* destination, int32_t bytes, TAEISp
             }
         }
         if (tempBypass)
-            SetBypass(false);
+            EndBlockBypass(true);
         if (r >= 0 && !(GetEffectKind() == 2 && IsActive()) && outputFormat != processingFormat &&
             outputFormat) {
             if (destination)

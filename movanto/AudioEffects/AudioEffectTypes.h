@@ -67,6 +67,9 @@ enum : uint32_t {
     PLAYMODE_ACTIVE_PENDING = 0x10,
     PLAYMODE_BYPASS_PENDING = 0x20,
     PLAYMODE_COPYING = 0x40,
+    // The bypass bit beside it was set by the processing of the block in progress alone: the
+    // effect's own play mode (GetPlayMode) is without both.
+    PLAYMODE_BLOCK_BYPASS = 0x80,
     PLAYMODE_CAPABILITY_QUERIED = 0x400,
     PLAYMODE_DROP_STEREO = 0x2000,
 };

@@ -354,12 +354,10 @@ void ComputePlaySpan(ProjektInfo* project, int32_t a, int32_t b, uint32_t mode, 
     }
 }
 
-bool CheckPlaySpan(PlayUnit* unit) {
-    if (!unit || !unit->pu_Project) {
-        if (unit)
-            unit->pu_UnitFlags &= ~PU_FLAG_REPOSITION;
-        return false;
-    }
+namespace {
+
+// The range the unit plays by its project's range and play mode as they are now.
+void UnitPlaySpan(const PlayUnit* unit, int32_t* rangeStart, int32_t* rangeEnd) {
     ProjektInfo* p = unit->pu_Project;
     const uint32_t mode = GetPlayModeWord(p);
     const bool backwards = (mode & PLAYMODE_BACKWARDS) != 0;
@@ -370,20 +368,32 @@ bool CheckPlaySpan(PlayUnit* unit) {
     ComputePlaySpan(p, a, b, spanMode, &start, &end);
     const int32_t l = p->pi_Size;
     if (start != end) {
-        unit->pu_RangeStart = start;
-        unit->pu_RangeEnd = end;
+        *rangeStart = start;
+        *rangeEnd = end;
     } else if (backwards) {
-        unit->pu_RangeStart = 0;
-        unit->pu_RangeEnd = end ? end : l;
+        *rangeStart = 0;
+        *rangeEnd = end ? end : l;
     } else if (end == l) {
-        unit->pu_RangeStart = 0;
-        unit->pu_RangeEnd = l;
+        *rangeStart = 0;
+        *rangeEnd = l;
     } else {
-        unit->pu_RangeStart = end;
-        unit->pu_RangeEnd = l;
+        *rangeStart = end;
+        *rangeEnd = l;
     }
-    if (unit->pu_RangeEnd < unit->pu_RangeStart)
-        std::swap(unit->pu_RangeStart, unit->pu_RangeEnd);
+    if (*rangeEnd < *rangeStart)
+        std::swap(*rangeStart, *rangeEnd);
+}
+
+} // namespace
+
+bool CheckPlaySpan(PlayUnit* unit) {
+    if (!unit || !unit->pu_Project) {
+        if (unit)
+            unit->pu_UnitFlags &= ~PU_FLAG_REPOSITION;
+        return false;
+    }
+    const bool backwards = (GetPlayModeWord(unit->pu_Project) & PLAYMODE_BACKWARDS) != 0;
+    UnitPlaySpan(unit, &unit->pu_RangeStart, &unit->pu_RangeEnd);
     const bool outside =
         backwards ? (unit->pu_MixPosition <= unit->pu_RangeStart || unit->pu_MixPosition > unit->pu_RangeEnd)
                   : (unit->pu_MixPosition < unit->pu_RangeStart || unit->pu_MixPosition >= unit->pu_RangeEnd);
@@ -456,7 +466,11 @@ void ReadWaveSourcesAhead(PlayUnit* unit, int32_t frames) {
     const bool interleaved = first->si_Channels == channels;
     const int64_t perFrame = interleaved ? channels : 1;
     const int64_t mix = unit->pu_MixPosition;
-    const int64_t start = unit->pu_RangeStart, end = unit->pu_RangeEnd;
+    // The range as the mix will find it: a range moved since the last block sends the mix to its
+    // new start or end.
+    int32_t rangeStart = 0, rangeEnd = 0;
+    UnitPlaySpan(unit, &rangeStart, &rangeEnd);
+    const int64_t start = rangeStart, end = rangeEnd;
     // The mix may wrap to the other end of the range, or start over from an end after a move.
     const bool ends = mix - frames <= start || mix + frames >= end || mix < start || mix > end ||
                       (unit->pu_UnitFlags & PU_FLAG_REPOSITION);
@@ -481,14 +495,20 @@ void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames) {
     const double t = std::fabs(PlayTempoFactor(p));
     const int32_t span = static_cast<int32_t>(std::ceil(frames * std::max(1.0, t))) * 2;
     const int32_t mix = unit->pu_MixPosition;
-    const int32_t start = unit->pu_RangeStart, end = unit->pu_RangeEnd;
+    // The range as the mix will find it (see ReadWaveSourcesAhead).
+    int32_t start = 0, end = 0;
+    UnitPlaySpan(unit, &start, &end);
     const bool ends = mix - span <= start || mix + span >= end || mix < start || mix > end ||
                       (unit->pu_UnitFlags & PU_FLAG_REPOSITION);
-    const auto read = [](const PlayListEntry* o, int32_t from, int32_t to) {
+    // An object about to play also gets its chains started here when an edit added them while
+    // playing: the mix never starts a chain.
+    const auto read = [p](PlayListEntry* o, int32_t from, int32_t to) {
         from = std::max(from, o->ple_StartZeit);
         to = std::min(to, o->ple_EndZeit);
-        if (to > from)
-            ReadObjectSourceAhead(o, from, to - from);
+        if (to <= from)
+            return;
+        ReadObjectSourceAhead(o, from, to - from);
+        StartObjectChainsForPlay(o, p, true);
     };
     CListAccess access;
     for (auto* track = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); track; track = CountedListNext(track))
@@ -757,14 +777,23 @@ void StampPositions(PlayUnit* unit, int32_t position, int32_t frames) {
     // one at a time, without a lock and a pool call per stamp. The mix never waits for the queue
     // or the pool: while another thread holds either, the block goes unstamped (the cursor then
     // follows the next block's stamps). The records come from the reserve of the play start; only
-    // a run that reserved none takes them one by one, filling the pool.
+    // a run that reserved none takes them one by one, filling the pool. The oldest stamps a full
+    // queue drops become records of the block instead of going back to the pool, whose lock the
+    // mix never waits for.
     void* records[kStampsPerBlock];
     std::unique_lock<std::mutex> lock(OutputPositionLock(), std::try_to_lock);
-    int32_t taken = lock.owns_lock() ? TryTakeElements(kStampPool, sizeof(PositionStamp), records, n) : 0;
-    if (taken < 0 && PositionQueueCount() >= n) {
+    TCountedList& q = SampleBase->sb_PositionQueue;
+    const int32_t dropped = std::clamp(PositionQueueCount() - (POSITION_QUEUE_MAX - n), 0, n);
+    int32_t taken = !lock.owns_lock() ? 0
+                    : dropped == n    ? 1
+                                      : TryTakeElements(kStampPool, sizeof(PositionStamp), records + dropped,
+                                                        n - dropped);
+    if (taken > 0) {
+        for (int32_t i = 0; i < dropped; ++i)
+            records[i] = ListRemHead(&q.list, &q.count, -1);
+    } else if (taken < 0 && PositionQueueCount() >= n) {
         // The reserve is used up by stamps nobody has read yet: the oldest of them make room,
         // as the queue drops its oldest stamps when full.
-        TCountedList& q = SampleBase->sb_PositionQueue;
         for (int32_t i = 0; i < n; ++i)
             records[i] = ListRemHead(&q.list, &q.count, -1);
         taken = 1;
@@ -786,13 +815,6 @@ void StampPositions(PlayUnit* unit, int32_t position, int32_t frames) {
                                                          static_cast<int32_t>(SampleBase->sb_MixedSamples));
             stamp->ps_Position = pos;
         }
-        TCountedList& q = SampleBase->sb_PositionQueue;
-        // The queue keeps its newest stamps, as when they came one by one.
-        while (PositionQueueCount() > POSITION_QUEUE_MAX - n)
-            if (TListNode* old = ListRemHead(&q.list, &q.count, -1))
-                FreeStamp(old);
-            else
-                break;
         // Linked without touching the counter, which then grows once for the block.
         NoteQueuedCount(q, static_cast<PositionStamp*>(records[0])->ps_OutputCount);
         for (int32_t i = 0; i < n; ++i)

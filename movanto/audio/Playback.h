@@ -178,6 +178,11 @@ void EndPlayback(ProjektInfo* vip);
 void StopPlayUnit(PlayUnit* unit);
 // False when playback must not start (the MIDI engine refused the arrangement).
 bool PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit* unit, uint32_t flags);
+// Starts the object's chains that do not play yet, as the playback start does; the feeder calls it
+// ahead of the mix for objects it is about to play, so that a chain an edit added while playing
+// starts there and never inside the mix. It waits for the chains' locks. quiet: a chain that does
+// not start is not logged (the feeder tries again with every block).
+void StartObjectChainsForPlay(PlayListEntry* object, ProjektInfo* project, bool quiet = false);
 void ReleaseEffectsAfterPlayback(ProjektInfo* project, uint32_t flags);
 // At a reposition: every master and object effect of the unit's project (of one track) that
 // answers the capability query 512 is reset.

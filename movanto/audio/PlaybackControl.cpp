@@ -218,43 +218,27 @@ void StartMasterChains(ProjektInfo* project) {
     }
 }
 
-void StartChain(IAudioEffect* chain, TAudioEffectSettings* settings, int32_t in, int32_t out) {
+void StartChain(IAudioEffect* chain, TAudioEffectSettings* settings, int32_t in, int32_t out, bool quiet) {
+    if (chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING)
+        return;
     chain->Lock(0);
     if (!(chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING)) {
         chain->SetProperty(4, in);
         chain->SetProperty(5, out);
-        if (chain->GlobalPlayStart(settings) < 0)
+        if (chain->GlobalPlayStart(settings) < 0 && !quiet)
             TraceLog("PrepareEffectsForPlayback: an object chain does not start\n");
     }
     chain->Unlock(0);
 }
 
-// Every object chain starts its run before the first buffer, with the settings the output stage
-// would start it with (the track block format; chain 0 in its own input format, driven by its
-// fill; the chains after it processing in place in the mix format), so that no buffer fill
-// allocates an effect's buffers.
+// Every object chain starts its run before the first buffer, so that no buffer fill allocates an
+// effect's buffers.
 void StartObjectChains(ProjektInfo* project) {
     if (project->pi_Type != PI_TYPE_ARRANGEMENT)
         return;
-    const int32_t mix = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
     for (auto* t = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); t; t = CountedListNext(t))
         for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
-            for (int32_t i = 0; i < GetObjectChainCount(o); ++i) {
-                IAudioEffect* chain = GetObjectChain(o, i);
-                if (!chain)
-                    continue;
-                TAudioEffectSettings settings;
-                FillEffectSettingsForPlay(&settings, project);
-                if (i == 0) {
-                    int32_t in = FORMAT_STEREO16, out = FORMAT_STEREO16;
-                    ObjectTempoFormats(o, &in, &out);
-                    StartChain(chain, &settings, in, out);
-                } else {
-                    settings.playScheme = SCHEME_SYNCH;
-                    settings.scheme = mix;
-                    StartChain(chain, &settings, mix, mix);
-                }
-            }
+            StartObjectChainsForPlay(o, project, false);
 }
 
 // After the run every chain drops what it kept of the played positions and gives back its
@@ -283,6 +267,31 @@ void StopEffectChains(ProjektInfo* project) {
 }
 
 } // namespace
+
+// The object's chains start with the settings the output stage plays them with: the track block
+// format; chain 0 in its own input format, driven by its fill; the chains after it processing in
+// place in the mix format. A chain already playing is left as it is.
+void StartObjectChainsForPlay(PlayListEntry* object, ProjektInfo* project, bool quiet) {
+    if (!object || !project)
+        return;
+    const int32_t mix = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
+    for (int32_t i = 0; i < GetObjectChainCount(object); ++i) {
+        IAudioEffect* chain = GetObjectChain(object, i);
+        if (!chain || (chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING))
+            continue;
+        TAudioEffectSettings settings;
+        FillEffectSettingsForPlay(&settings, project);
+        if (i == 0) {
+            int32_t in = FORMAT_STEREO16, out = FORMAT_STEREO16;
+            ObjectTempoFormats(object, &in, &out);
+            StartChain(chain, &settings, in, out, quiet);
+        } else {
+            settings.playScheme = SCHEME_SYNCH;
+            settings.scheme = mix;
+            StartChain(chain, &settings, mix, mix, quiet);
+        }
+    }
+}
 
 // The plug-in graphs and the master chains start with playback and a mixdown, and stop with them.
 bool PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit*, uint32_t mode) {

@@ -312,7 +312,9 @@ int32_t ObjectSourceRuns(const PlayListEntry* object, int32_t frames, int32_t po
 namespace {
 
 // The object's block produced by its tempo effect, which pulls the source through the fill
-// callback at its own pace (and stops delivering at the object's data end).
+// callback at its own pace (and stops delivering at the object's data end). The mix never waits
+// for the effect and never starts it (the playback start and the feeder do): while another thread
+// holds it, or before it plays, the block is silent.
 void FeedTempoEffect(PlayUnit* unit, ProjektInfo* arrangement, PlayListEntry* object, SampleInfo* track,
                      IAudioEffect* tempo, void* destination, int32_t frames, int32_t position,
                      int32_t frameOffset) {
@@ -320,23 +322,23 @@ void FeedTempoEffect(PlayUnit* unit, ProjektInfo* arrangement, PlayListEntry* ob
     ObjectTempoFormats(object, &in, &out);
     ObjectFillOwner owner{unit, arrangement, nullptr, track, object, 1};
     TAEISpecificData record{4, &owner, static_cast<int32_t>(sizeof owner), 0, nullptr};
-    tempo->Lock(0);
-    if (!(tempo->GetStateFlags() & EFFECT_GLOBAL_PLAYING)) {
-        TAudioEffectSettings settings;
-        FillEffectSettingsForPlay(&settings, owner.arrangement);
-        tempo->SetProperty(4, in);
-        tempo->SetProperty(5, out);
-        tempo->GlobalPlayStart(&settings);
+    auto* effect = dynamic_cast<CAudioEffect*>(tempo);
+    if (effect && !effect->TakeLock()) {
+        ClearMixFrames(destination, frames, frameOffset);
+        return;
     }
-    int32_t current = 0;
-    if (tempo->GetProperty(4, &current) >= 0 && current && current != in)
-        tempo->SetStateFlags(EFFECT_CONFIG_CHANGED);
-    StopChangedChain(tempo);
-    auto* at = static_cast<uint8_t*>(destination) + static_cast<size_t>(frameOffset) * MixFrameBytes();
-    const int32_t r = tempo->FillAudioBufferAsynchron(at, frames * MixFrameBytes(), &record,
-                                                      static_cast<uint32_t>(position), position < 0 ? -1 : 0,
-                                                      in, out, ObjectFillCallback);
-    tempo->Unlock(0);
+    int32_t r = -1;
+    if (tempo->GetStateFlags() & EFFECT_GLOBAL_PLAYING) {
+        int32_t current = 0;
+        if (tempo->GetProperty(4, &current) >= 0 && current && current != in)
+            tempo->SetStateFlags(EFFECT_CONFIG_CHANGED);
+        StopChangedChain(tempo);
+        auto* at = static_cast<uint8_t*>(destination) + static_cast<size_t>(frameOffset) * MixFrameBytes();
+        r = tempo->FillAudioBufferAsynchron(at, frames * MixFrameBytes(), &record, static_cast<uint32_t>(position),
+                                            position < 0 ? -1 : 0, in, out, ObjectFillCallback);
+    }
+    if (effect)
+        effect->LeaveTaken();
     if (r < 0)
         ClearMixFrames(destination, frames, frameOffset);
 }
@@ -394,26 +396,21 @@ double GetObjectStretchFactors(const PlayListEntry* object, double* secondary) {
     return GetPLETSPSFactor(object, TSPS_FACTOR_SOURCE, nullptr);
 }
 
-int32_t RunChainInPlace(IAudioEffect* chain, void* buffer, int32_t bytes, const ProjektInfo* project,
-                        bool startGlobal) {
+int32_t RunChainInPlace(IAudioEffect* chain, void* buffer, int32_t bytes) {
     if (!chain || !buffer || bytes < 1 || !MixFrameBytes())
         return AE_ERR_FAILED;
     const int32_t format = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
-    // The mix never waits for the chain: while another thread holds it (its effects or settings
-    // change), this block passes unchanged.
+    // The mix never waits for the chain and never starts it (the playback start and the feeder
+    // do): while another thread holds it (its effects or settings change), or before it plays,
+    // this block passes unchanged.
     auto* effect = dynamic_cast<CAudioEffect*>(chain);
     if (!effect)
         return chain->DoEffect(buffer, bytes, -1, nullptr, nullptr, 0);
     if (!effect->TakeLock())
         return 0;
-    if (startGlobal && !(chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING)) {
-        TAudioEffectSettings settings;
-        FillEffectSettingsForPlay(&settings, project);
-        settings.playScheme = SCHEME_SYNCH;
-        settings.scheme = format;
-        chain->SetProperty(4, format);
-        chain->SetProperty(5, format);
-        chain->GlobalPlayStart(&settings);
+    if (!(chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING)) {
+        effect->LeaveTaken();
+        return 0;
     }
     StopChangedChain(chain);
     if (!(chain->GetStateFlags() & EFFECT_LOCAL_PLAYING)) {
@@ -446,7 +443,7 @@ void ApplyObjectBalanceAndChain(PlayListEntry* object, void* buffer, int32_t fra
             RunChainInPlace(chain,
                             static_cast<uint8_t*>(buffer) +
                                 static_cast<size_t>(sampleOffset) * (MixFrameBytes() / 2),
-                            frames * MixFrameBytes(), object->ple_PI, true);
+                            frames * MixFrameBytes());
 }
 
 // The markers of the `ahead` frames after a request of `frames` frames, added without their data:

@@ -72,9 +72,8 @@ bool ObjectLoop(const PlayListEntry* object, int32_t* start, int32_t* end);
 // needs more than `capacity` runs.
 int32_t ObjectSourceRuns(const PlayListEntry* object, int32_t frames, int32_t position, MixPieceRun* runs,
                          int32_t capacity, int32_t* count);
-// Runs a chain over bytes of the mix-format block in place: started for global play first when
-// asked (objects; the master chains are started with the playback), stopped after a change of its
-// configuration, started for local play in the mix format, then processed. 0, or the chain's
-// failure.
-int32_t RunChainInPlace(IAudioEffect* chain, void* buffer, int32_t bytes, const ProjektInfo* project,
-                        bool startGlobal);
+// Runs a chain over bytes of the mix-format block in place: stopped after a change of its
+// configuration, started for local play in the mix format, then processed. A chain not yet
+// playing (the playback start and the feeder start it) or held by another thread leaves the block
+// unchanged with 0. 0, or the chain's failure.
+int32_t RunChainInPlace(IAudioEffect* chain, void* buffer, int32_t bytes);

@@ -805,7 +805,7 @@ int32_t FillPlayBuffer(MixParams* params, PlayUnit* unit, void* deviceBuffer, vo
     ProjektInfo* arrangement = params->mp_Arrangement;
     if (arrangement->pi_MasterAudioFXChains && arrangement->pi_MasterAudioFXChainCount > 1)
         if (IAudioEffect* chain = arrangement->pi_MasterAudioFXChains[1])
-            RunChainInPlace(chain, mixBuffer, frames * MixFrameBytes(), arrangement, false);
+            RunChainInPlace(chain, mixBuffer, frames * MixFrameBytes());
     ConvertMixToDevice(params, deviceBuffer, mixBuffer, frames);
     return answer;
 }

@@ -2,7 +2,9 @@
 """Plays sox-made WAVE files and ffmpeg-made MP3 and Ogg Vorbis files through movanto-play into the
 capture device and checks the captured file with soxi and numpy: the source's format, its samples
 (against sox's 16-bit rendition, ffmpeg's decode and mpg123's gapless one), a range, a loop,
-backwards, and the refusals of bad input. Usage: movanto_play_test.py PATH_TO_MOVANTO_PLAY"""
+backwards, the refusals of bad input and, under valgrind, that nothing leaks. Usage:
+movanto_play_test.py PATH_TO_MOVANTO_PLAY [PART...], a part being formats, coded, ranges, refusals or
+leaks (all when none is named)."""
 import os
 import subprocess
 import sys
@@ -14,6 +16,7 @@ from xvfb_support import run_checked
 from sound_files import frames, sox, soxi
 
 PLAYER = sys.argv[1]
+PARTS = sys.argv[2:] or ["formats", "coded", "ranges", "refusals", "leaks"]
 failures = []
 
 
@@ -45,11 +48,18 @@ def played_equals(out, want, what):
     check(not np.any(got[len(want):]), f"{what}: sound after the end of what was played")
 
 
-with tempfile.TemporaryDirectory() as work:
+def noise(work, rate, channels):
+    """A 0.3-second 16-bit white noise file as sox makes it (made once per work folder)."""
+    src = os.path.join(work, f"noise_{rate}_{channels}.wav")
+    if not os.path.exists(src):
+        sox("-n", "-b", "16", "-r", str(rate), "-c", str(channels), src, "synth", "0.3", "whitenoise", "vol", "0.6")
+    return src
+
+
+def formats(work):
     # Each format as sox makes it: the capture has the source's rate, channels and bits.
     for rate, channels in [(44100, 1), (22050, 2), (48000, 2)]:
-        src = os.path.join(work, f"noise_{rate}_{channels}.wav")
-        sox("-n", "-b", "16", "-r", str(rate), "-c", str(channels), src, "synth", "0.3", "whitenoise", "vol", "0.6")
+        src = noise(work, rate, channels)
         what = f"{rate} Hz, {channels} channels"
         status, err, out = play(work, src)
         check(status == 0, f"{what}: exit status {status}: {err}")
@@ -89,6 +99,8 @@ with tempfile.TemporaryDirectory() as work:
         check(0 <= worst <= (0 if bits == 8 else 1), f"{what}: {worst} from sox's 16 bits")
         check(not np.any(got[len(want):]), f"{what}: sound after the end")
 
+
+def coded(work):
     # MP3 and Ogg Vorbis files as ffmpeg encodes them play what the outside decoders give: the same
     # length (the last frame sounds, nothing after it) and correlation of at least 0.999. MP3 is
     # ffmpeg's decode; Ogg is the Xiph decoder's (oggdec), which keeps to the stream's granule
@@ -129,7 +141,9 @@ with tempfile.TemporaryDirectory() as work:
             worst = np.abs(got[:m] - gapless[:m]).max()
             check(worst <= 1, f"{what}: {worst:.0f} from mpg123's gapless decode")
 
-    src = os.path.join(work, "noise_44100_1.wav")
+
+def ranges(work):
+    src = noise(work, 44100, 1)
     whole = frames(src)
     # A range in samples or in seconds plays exactly that slice, forwards or backwards.
     for options, left, right, backwards in [
@@ -153,6 +167,9 @@ with tempfile.TemporaryDirectory() as work:
         check(len(got) >= 300, f"loop: {len(got)} frames captured")
         check(np.array_equal(got[:300], np.tile(whole[300:400], (3, 1))), "loop: the rounds differ from the range")
 
+
+def refusals(work):
+    src = noise(work, 44100, 1)
     # Bad input: a clear message and a non-zero status, never a crash.
     # More than two channels: refused by name (the engine plays mono and stereo).
     six = os.path.join(work, "six.wav")
@@ -180,6 +197,9 @@ with tempfile.TemporaryDirectory() as work:
         check(r.returncode > 0, f"{args}: exit status {r.returncode}")
         check(message in r.stderr, f"{args}: message {r.stderr!r} lacks {message!r}")
 
+
+def leaks(work):
+    src = noise(work, 44100, 1)
     # Refused or played, the opened project is freed again (valgrind's count of lost blocks).
     for args in (["--end", "1000000", src], ["--end", "500", src]):
         env = dict(os.environ, MOVANTO_AUDIO="capture:" + os.path.join(work, "leak.wav"), MOVANTO_HEADLESS="1")
@@ -187,6 +207,11 @@ with tempfile.TemporaryDirectory() as work:
                             "--error-exitcode=99", PLAYER, *args], env=env, capture_output=True, text=True,
                            timeout=600)
         check(r.returncode != 99, f"{args}: memory lost: {r.stderr[-600:]}")
+
+
+with tempfile.TemporaryDirectory() as work:
+    for part in PARTS:
+        {"formats": formats, "coded": coded, "ranges": ranges, "refusals": refusals, "leaks": leaks}[part](work)
 
 if failures:
     sys.exit(f"{len(failures)} checks failed")

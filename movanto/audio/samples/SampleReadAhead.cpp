@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t kWindows = 64;
-
 struct Window {
     const SampleInfo* sample = nullptr;
     int64_t position = 0;
@@ -18,15 +16,16 @@ struct Window {
     std::vector<uint8_t> data;
 };
 
-// Written by the feeder before its mix and read by the mix on the same thread.
-Window g_windows[kWindows];
+// Written by the feeder before its mix and read by the mix on the same thread. The table grows
+// on the reading side to as many spans as a block of the arrangement needs, and keeps them.
+std::vector<Window> g_windows;
 int32_t g_used = 0;
 std::atomic<int32_t> g_misses{0};
 std::atomic<std::thread::id> g_mixThread{};
 
 const Window* Holding(const SampleInfo* sample, int64_t position, int32_t bytes) {
     for (int32_t i = 0; i < g_used; ++i) {
-        const Window& w = g_windows[i];
+        const Window& w = g_windows[static_cast<size_t>(i)];
         if (w.sample == sample && position >= w.position && position + bytes <= w.position + w.bytes)
             return &w;
     }
@@ -44,9 +43,9 @@ bool ReadSampleAhead(SampleInfo* sample, int64_t position, int32_t bytes) {
         return false;
     if (Holding(sample, position, bytes))
         return true;
-    if (g_used >= kWindows)
-        return false;
-    Window& w = g_windows[g_used];
+    if (static_cast<size_t>(g_used) == g_windows.size())
+        g_windows.emplace_back();
+    Window& w = g_windows[static_cast<size_t>(g_used)];
     if (w.data.size() < static_cast<size_t>(bytes))
         w.data.resize(static_cast<size_t>(bytes));
     if (ReadSampleFile(sample, w.data.data(), position, bytes, 1) <= 0)

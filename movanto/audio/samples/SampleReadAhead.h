@@ -10,7 +10,7 @@
 // Forgets the spans read for the previous block (their memory stays).
 void BeginSampleReadAhead();
 // Reads bytes of the sample's data from the byte position into a window, unless one holds them
-// already. False when no window is left or the read failed.
+// already; the windows grow in number and size as the reads need. False when the read failed.
 bool ReadSampleAhead(SampleInfo* sample, int64_t position, int32_t bytes);
 // Copies the bytes from a window that holds them all; false (nothing copied, the miss counted)
 // otherwise. Takes no lock and touches no file.

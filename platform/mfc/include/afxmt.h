@@ -29,7 +29,7 @@ public:
     ~CCriticalSection() override;
 
     operator CRITICAL_SECTION*() { return &m_sect; }
-    // Lock(timeout) with a limited time tries again until the time is up.
+    // Lock(timeout) with a limited time sleeps until the section is freed or the time is up.
     BOOL Lock();
     BOOL Lock(DWORD timeout) override;
     BOOL Unlock() override;

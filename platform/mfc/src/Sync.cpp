@@ -1,8 +1,7 @@
 // The framework's synchronisation objects over the kernel objects.
 #include "afxmt.h"
 
-#include <chrono>
-#include <thread>
+#include "win32/section_wait.h"
 
 IMPLEMENT_DYNAMIC(CSyncObject, CObject)
 IMPLEMENT_DYNAMIC(CCriticalSection, CSyncObject)
@@ -44,19 +43,7 @@ BOOL CCriticalSection::Lock() {
 }
 
 BOOL CCriticalSection::Lock(DWORD timeout) {
-    if (timeout == INFINITE)
-        return Lock();
-    // A section has no timed wait of its own: try until the time is up.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
-    for (;;) {
-        if (TryEnterCriticalSection(&m_sect))
-            return TRUE;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            SetLastError(WAIT_TIMEOUT);
-            return FALSE;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    return win32::EnterCriticalSectionWithin(&m_sect, timeout);
 }
 
 BOOL CCriticalSection::Unlock() {

@@ -4,10 +4,18 @@
 // kernel; the owner re-enters by counting in RecursionCount alone, which only it touches, so a
 // nested entry and leave need no atomic operation at all. Waiters sleep on a futex word that
 // counts the hand-overs not yet taken up.
+//
+// A limited wait does not count itself in: it only takes a free section. Such waiters count
+// themselves in a process-wide number, and a release that frees a section while any of them waits
+// moves on a process-wide counter of such releases and wakes them all, so each sleeps until a
+// section is freed or its time is up and then tries again.
 #include "thread_id_fast.h"
 #include "win32/errors.h"
+#include "win32/section_wait.h"
 #include "win32/synch.h"
 
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -55,6 +63,26 @@ void WaitForHandoff(CRITICAL_SECTION* cs) {
 void Handoff(CRITICAL_SECTION* cs) {
     __atomic_add_fetch(&cs->Handoffs, 1, __ATOMIC_RELEASE);
     syscall(SYS_futex, &cs->Handoffs, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+// Threads in a limited wait for any section, and the releases that freed a section while one
+// waited (their futex word). The waiter counts itself before it tries the section and the release
+// frees the section before it reads the count, all in one order: either the try finds the
+// section free or the release sees the waiter and moves the counter on, which ends its sleep.
+int32_t g_limitedWaiters = 0;
+uint32_t g_freeingReleases = 0;
+
+void WakeLimitedWaiters() {
+    if (__atomic_load_n(&g_limitedWaiters, __ATOMIC_SEQ_CST) == 0)
+        return;
+    __atomic_add_fetch(&g_freeingReleases, 1, __ATOMIC_SEQ_CST);
+    syscall(SYS_futex, &g_freeingReleases, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+bool TakeFreeInOrder(CRITICAL_SECTION* cs) {
+    LONG expected = -1;
+    return __atomic_compare_exchange_n(&cs->LockCount, &expected, 0, false, __ATOMIC_SEQ_CST,
+                                       __ATOMIC_SEQ_CST);
 }
 
 } // namespace
@@ -132,8 +160,54 @@ void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
         return;
     StoreOwner(cs, nullptr);
     // Still 0 or above: a thread has counted itself in and waits for the section.
-    if (__atomic_sub_fetch(&cs->LockCount, 1, __ATOMIC_RELEASE) >= 0)
+    if (__atomic_sub_fetch(&cs->LockCount, 1, __ATOMIC_SEQ_CST) >= 0)
         Handoff(cs);
+    else
+        WakeLimitedWaiters();
+}
+
+BOOL win32::EnterCriticalSectionWithin(LPCRITICAL_SECTION cs, DWORD milliseconds) {
+    if (!cs) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (milliseconds == INFINITE) {
+        EnterCriticalSection(cs);
+        return TRUE;
+    }
+    const HANDLE self = ThreadIdAsHandle(win32::detail::CurrentThreadId());
+    if (LoadOwner(cs) == self) {
+        ++cs->RecursionCount;
+        return TRUE;
+    }
+    if (TakeFree(cs)) {
+        Own(cs, self);
+        return TRUE;
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    __atomic_add_fetch(&g_limitedWaiters, 1, __ATOMIC_SEQ_CST);
+    bool taken = false;
+    for (;;) {
+        const uint32_t seen = __atomic_load_n(&g_freeingReleases, __ATOMIC_SEQ_CST);
+        if (TakeFreeInOrder(cs)) {
+            taken = true;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            break;
+        const timespec timeout{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+        // Returns at once when a section was freed since the load.
+        syscall(SYS_futex, &g_freeingReleases, FUTEX_WAIT_PRIVATE, seen, &timeout, nullptr, 0);
+    }
+    __atomic_sub_fetch(&g_limitedWaiters, 1, __ATOMIC_SEQ_CST);
+    if (!taken) {
+        SetLastError(WAIT_TIMEOUT);
+        return FALSE;
+    }
+    Own(cs, self);
+    return TRUE;
 }
 
 void DeleteCriticalSection(LPCRITICAL_SECTION cs) {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace chaintest {
@@ -146,5 +147,29 @@ inline TAudioEffectSettings PlaySettings(uint32_t scheme) {
     s.scheme = 7;
     return s;
 }
+
+// Holds an effect's lock on another thread until the holder ends.
+class ForeignHolder {
+public:
+    explicit ForeignHolder(IAudioEffect* e)
+        : m_thread([this, e] {
+              e->Lock(0);
+              m_held = true;
+              while (!m_release)
+                  std::this_thread::yield();
+              e->Unlock(0);
+          }) {
+        while (!m_held)
+            std::this_thread::yield();
+    }
+    ~ForeignHolder() {
+        m_release = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_held{false}, m_release{false};
+    std::thread m_thread;
+};
 
 } // namespace chaintest

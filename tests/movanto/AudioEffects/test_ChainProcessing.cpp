@@ -9,6 +9,7 @@
 
 #include <win32/realtime.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -31,30 +32,6 @@ void StartChain(IAudioEffect* c, uint32_t scheme) {
 void SetOffset(IAudioEffect* e, float v) {
     e->SetParameterValueByIndex(0, v, true, true);
 }
-
-// Holds an effect's lock on another thread until the holder ends.
-class ForeignHolder {
-public:
-    explicit ForeignHolder(IAudioEffect* e)
-        : m_thread([this, e] {
-              e->Lock(0);
-              m_held = true;
-              while (!m_release)
-                  std::this_thread::yield();
-              e->Unlock(0);
-          }) {
-        while (!m_held)
-            std::this_thread::yield();
-    }
-    ~ForeignHolder() {
-        m_release = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_held{false}, m_release{false};
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -119,6 +96,17 @@ int32_t OnesFill(TAsynchFillRecord* record) {
         f[i] = 1.0f;
     return 1;
 }
+
+// Starts a chain for play driven by its fill, pulling OnesFill.
+void StartPulled(IAudioEffect* c) {
+    TAudioEffectSettings s = PlaySettings(SCHEME_ASYNCH);
+    static int32_t token = 0;
+    static TAEISpecificData source{4, &token, sizeof token, 0, nullptr};
+    ASSERT_EQ(c->GlobalPlayStart(&s), 0);
+    ASSERT_GE(c->FillAudioBufferAsynchron(nullptr, 0, &source, 0, 0, FORMAT_STEREOFLOAT, FORMAT_STEREOFLOAT,
+                                          OnesFill),
+              0);
+}
 } // namespace
 
 TEST_F(ChainTest, FillDrivenChainPullsItsInputThroughEverySubEffect) {
@@ -127,13 +115,7 @@ TEST_F(ChainTest, FillDrivenChainPullsItsInputThroughEverySubEffect) {
     SetOffset(c->GetEffectAt(1), 2);
     SetOffset(c->GetEffectAt(2), 4);
     c->GetEffectAt(1)->SetBypass(true, 0, false);
-    TAudioEffectSettings s = PlaySettings(SCHEME_ASYNCH);
-    int32_t token = 0;
-    TAEISpecificData source{4, &token, sizeof token, 0, nullptr};
-    ASSERT_EQ(c->GlobalPlayStart(&s), 0);
-    ASSERT_GE(c->FillAudioBufferAsynchron(nullptr, 0, &source, 0, 0, FORMAT_STEREOFLOAT, FORMAT_STEREOFLOAT,
-                                          OnesFill),
-              0);
+    StartPulled(c);
     float buffer[32] = {};
     EXPECT_GE(c->DoAsynchronEffect(buffer, sizeof buffer, nullptr, nullptr), 0);
     for (float v : buffer)
@@ -187,13 +169,7 @@ TEST_F(ChainTest, ABlockNeverWaitsForAChainOrEffectHeldElsewhere) {
     // A fill-driven chain held elsewhere answers a silent block and reads nothing of its source.
     CAudioEffChain* pull = Chain({22});
     SetOffset(pull->GetEffectAt(0), 1);
-    TAudioEffectSettings s = PlaySettings(SCHEME_ASYNCH);
-    int32_t token = 0;
-    TAEISpecificData source{4, &token, sizeof token, 0, nullptr};
-    ASSERT_EQ(pull->GlobalPlayStart(&s), 0);
-    ASSERT_GE(pull->FillAudioBufferAsynchron(nullptr, 0, &source, 0, 0, FORMAT_STEREOFLOAT, FORMAT_STEREOFLOAT,
-                                             OnesFill),
-              0);
+    StartPulled(pull);
     float pulled[8] = {7, 7, 7, 7, 7, 7, 7, 7};
     {
         ForeignHolder holder(pull->GetEffectAt(0));
@@ -209,6 +185,59 @@ TEST_F(ChainTest, ABlockNeverWaitsForAChainOrEffectHeldElsewhere) {
         EXPECT_FLOAT_EQ(v, 2.0f);
     pull->GlobalPlayStop();
     pull->Release();
+    c->GlobalPlayStop();
+    c->Release();
+}
+
+// A bypassed chain runs its block with its effects bypassed for the block, those of a chain among
+// them too, without waiting for a lock; after the block every effect has its own bypass back (the
+// inner effect the user bypassed stays bypassed, the others are not). Effects started for the run
+// go on processing as they do through any bypass. While that inner chain is held elsewhere, the
+// bypassed chain's block is silent and reads nothing of its source.
+TEST_F(ChainTest, ABypassedChainBypassesItsEffectsForTheBlockWithoutWaiting) {
+    CAudioEffChain* inner = Chain({22, 61});
+    SetOffset(inner->GetEffectAt(0), 2);
+    SetOffset(inner->GetEffectAt(1), 4);
+    inner->GetEffectAt(1)->SetBypass(true, 0, false);
+    CAudioEffChain* c = Chain({22});
+    SetOffset(c->GetEffectAt(0), 1);
+    ASSERT_EQ(c->AddEffect(inner), 0);
+    StartPulled(c);
+    float buffer[8] = {};
+    auto block = [&] {
+        std::fill(std::begin(buffer), std::end(buffer), 7.0f);
+        return win32::RunRealTime("effect processing",
+                                  [&] { return c->DoAsynchronEffect(buffer, sizeof buffer, nullptr, nullptr); });
+    };
+    auto heard = [&](float v) {
+        return std::all_of(std::begin(buffer), std::end(buffer), [v](float x) { return x == v; });
+    };
+    auto bypassed = [&] {
+        return std::vector<bool>{c->GetEffectAt(0)->IsBypassed(false), inner->GetEffectAt(0)->IsBypassed(false),
+                                 inner->GetEffectAt(1)->IsBypassed(false)};
+    };
+    const std::vector<bool> own{false, false, true};
+    ASSERT_GE(c->DoAsynchronEffect(buffer, sizeof buffer, nullptr, nullptr), 0);
+    EXPECT_TRUE(heard(4.0f)); // 1 + 1 + 2: the bypassed 4 is not heard
+    c->SetBypass(true, 1, false); // the chain itself
+    EXPECT_GE(block(), 0);
+    EXPECT_TRUE(heard(4.0f));
+    EXPECT_EQ(bypassed(), own);
+    for (IAudioEffect* e : {c->GetEffectAt(0), inner->GetEffectAt(0), inner->GetEffectAt(1)})
+        EXPECT_EQ(e->GetPlayMode() & PLAYMODE_BLOCK_BYPASS, 0u);
+    IAudioEffect* first = c->GetEffectAt(0);
+    const int64_t read = first->GetPosition(1);
+    {
+        ForeignHolder holder(inner);
+        EXPECT_EQ(block(), 0);
+        EXPECT_TRUE(heard(0.0f));
+        EXPECT_EQ(first->GetPosition(1), read);
+    }
+    EXPECT_EQ(bypassed(), own);
+    c->SetBypass(false, 1, false);
+    EXPECT_GE(block(), 0);
+    EXPECT_TRUE(heard(4.0f));
+    EXPECT_EQ(bypassed(), own);
     c->GlobalPlayStop();
     c->Release();
 }

@@ -1,6 +1,7 @@
 // The markers an object's tempo feed adds ahead of each request: loop runs walked with their wrap
 // pairs, the beats and the data end of a plain object, all without data.
 #include "audio/UnioutpMixParams.h"
+#include "audio/Playback.h"
 #include "audio/UnioutpObjectFetch.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
@@ -303,6 +304,7 @@ TEST_F(FillLookAhead, TheEffectsLookAheadReachesTheFeedWithoutTakingMemory) {
                                 1);
     };
     // A first run keeps the effect's fill record and owner copies for the next start.
+    StartObjectChainsForPlay(&object, &arr);
     ASSERT_EQ(fetch(0), 1);
     ASSERT_FALSE(tempo->markers.empty());
     tempo->GlobalPlayStop();

@@ -8,9 +8,11 @@
 #include "core/ProgramListeners.h"
 #include "audio/samples/SbGlobals.h"
 #include "audio/samples/ElementPools.h"
+#include "audio/samples/SampleReadAhead.h"
 #include "audio/samples/MixerSettings.h"
 #include "model/PlayListEntry.h"
 #include "win32/fileapi.h"
+#include "win32/realtime.h"
 
 #include "samples/AudioSampleFixture.h"
 #include "audio/testing.h"
@@ -71,6 +73,22 @@ protected:
         EXPECT_EQ(std::system(("sox -n -b 16 -r 44100 -c 1 " + path + " " + args).c_str()), 0);
         return path;
     }
+    // The play unit of a wave project ready for its first block of 1024 frames from position,
+    // the range looping from left to right.
+    PlayUnit& PrepareWaveUnit(TestProjekt& p, int32_t left, int32_t right, int32_t position) {
+        p.pi.pi_Periods = 44100;
+        p.pi.RangeInfo.ri_Left = left;
+        p.pi.RangeInfo.ri_Right = right;
+        SetPlayModeWord(&p.pi, 0);
+        EXPECT_EQ(PreparePlayUnit(&PlayUnits[0], &p.pi, -1, nullptr), 1);
+        PlayUnit& u = PlayUnits[0];
+        u.pu_SamplesPerBuffer = 1024;
+        u.pu_PlayBufferBytes = 2048;
+        u.pu_MixPosition = position;
+        u.pu_SlotIndex = 100;
+        EXPECT_TRUE(CheckPlaySpan(&u));
+        return u;
+    }
     testsupport::ScopedTempDir dir;
     std::string capture;
 };
@@ -108,22 +126,65 @@ TEST_F(PlaybackTest, ShortLoopRepeatsExactly) {
         static_cast<int16_t*>(b->be_Memory)[i] = static_cast<int16_t>(i * 7);
     TestProjekt p;
     p.Add(s);
-    p.pi.pi_Periods = 44100;
-    p.pi.RangeInfo.ri_Left = 300;
-    p.pi.RangeInfo.ri_Right = 400;
-    SetPlayModeWord(&p.pi, 0);
-    ASSERT_EQ(PreparePlayUnit(&PlayUnits[0], &p.pi, -1, nullptr), 1);
-    PlayUnit& u = PlayUnits[0];
-    u.pu_SamplesPerBuffer = 1024;
-    u.pu_PlayBufferBytes = 2048;
-    u.pu_MixPosition = 300;
-    u.pu_SlotIndex = 100;
-    ASSERT_TRUE(CheckPlaySpan(&u));
+    PlayUnit& u = PrepareWaveUnit(p, 300, 400, 300);
     ASSERT_EQ(FillNextPlayBuffer(&u, 1, 0), 1);
     const auto* out = reinterpret_cast<const int16_t*>(u.pu_PlayBuffers[0]);
     for (int i = 0; i < 1024; ++i)
         ASSERT_EQ(out[i], static_cast<int16_t>((300 + i % 100) * 7)) << i;
     EXPECT_EQ(u.pu_MixPosition, 324);
+}
+
+// The feeder reads a hard-disk sample ahead where the next block will play: where the play went
+// on, and where a range moved since the last block sends it (asked to move, or left behind). The
+// block the mix then makes from the read-ahead alone is the sample's, no span missed.
+TEST_F(PlaybackTest, TheReadAheadFollowsARangeMovedBeforeTheBlock) {
+    constexpr int32_t kValues = 50000;
+    std::string ramp(static_cast<size_t>(kValues) * 2, '\0');
+    for (int32_t i = 0; i < kValues; ++i) {
+        ramp[2 * static_cast<size_t>(i)] = static_cast<char>(i & 0xFF);
+        ramp[2 * static_cast<size_t>(i) + 1] = static_cast<char>((i >> 8) & 0xFF);
+    }
+    audiotest::WriteBytes(dir.file("ramp.raw"), ramp);
+    TestSample s;
+    ASSERT_TRUE(s.OpenFile(dir.file("ramp.raw"), 0, kValues, 16, 1, false));
+    TestProjekt p;
+    p.Add(s);
+    PlayUnit& u = PrepareWaveUnit(p, 300, 5300, 300);
+    struct Case {
+        const char* name;
+        int32_t left, right;
+        bool asked; // the shell's request to move (a changed range while playing)
+        int32_t from; // where the block starts
+    } cases[] = {
+        {"going on", 300, 5300, false, 300},
+        {"going on further", 300, 5300, false, 1324},
+        {"a moved range, asked", 30000, 32000, true, 30000},
+        {"a range left behind", 40000, 42000, false, 40000},
+        {"back to the start, asked", 300, 5300, true, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.pi.RangeInfo.ri_Left = c.left;
+        p.pi.RangeInfo.ri_Right = c.right;
+        if (c.asked)
+            u.pu_UnitFlags |= PU_FLAG_REPOSITION;
+        const int32_t missed = WaveSourceReadAheadMisses();
+        ReadWaveSourcesAhead(&u, u.pu_SamplesPerBuffer);
+        u.pu_MixWithoutWaiting = 1;
+        SetMixWithoutWaiting(true);
+        const bool spanned = CheckPlaySpan(&u);
+        const int32_t filled = FillNextPlayBuffer(&u, 1, 0);
+        SetMixWithoutWaiting(false);
+        u.pu_MixWithoutWaiting = 0;
+        ASSERT_TRUE(spanned);
+        ASSERT_EQ(filled, 1);
+        EXPECT_EQ(WaveSourceReadAheadMisses(), missed);
+        const auto* out = reinterpret_cast<const int16_t*>(u.pu_PlayBuffers[u.pu_SlotIndex]);
+        for (int32_t i = 0; i < 1024; ++i)
+            ASSERT_EQ(out[i], static_cast<int16_t>(c.from + i)) << i;
+        ClearPositionQueues();
+    }
+    ReleasePlayUnit(&u);
 }
 
 // One mono object on one track of an arrangement, mixed through the effect section.
@@ -493,6 +554,41 @@ TEST_F(PlaybackTest, StampQueuesAreBounded) {
     EXPECT_EQ(m->ms_Values[2], 0);
     ClearPositionQueues();
     EXPECT_EQ(SampleBase->sb_PositionQueue.count, 0);
+}
+
+// A block stamped into a nearly or quite full position queue keeps the newest 10000 stamps and
+// makes the room from the oldest ones it drops, on the mix's side without ever waiting: no stamp
+// goes back to the pool there, whose lock another thread may hold.
+TEST_F(PlaybackTest, AFullPositionQueueTakesTheBlocksStampsFromItsOldestOnes) {
+    TestSample s;
+    s.Memory(4096, 16, 1);
+    TestProjekt p;
+    p.Add(s);
+    p.pi.pi_Type = PI_TYPE_ARRANGEMENT;
+    ASSERT_EQ(PreparePlayUnit(&PlayUnits[0], &p.pi, -1, nullptr), 1);
+    struct Case {
+        int32_t queued;   // stamps in the queue before the block
+        int32_t fromPool; // records the block takes from the pool
+    } cases[] = {{POSITION_QUEUE_MAX, 0}, {POSITION_QUEUE_MAX - 100, 100}, {POSITION_QUEUE_MAX - 160, 160}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.queued);
+        ClearPositionQueues();
+        for (int32_t i = 0; i < c.queued; ++i)
+            AddPositionStamp(i);
+        SampleBase->sb_MixedSamples = 0;
+        const int32_t freeBefore = GetPoolFreeCount(POOL_SLOT_PEAK);
+        ASSERT_GE(freeBefore, c.fromPool);
+        win32::RunRealTime("feeder mix", [&] { StampPositions(&PlayUnits[0], 50000, 1600); });
+        EXPECT_EQ(PositionQueueCount(), std::min(c.queued + 160, POSITION_QUEUE_MAX));
+        EXPECT_EQ(freeBefore - GetPoolFreeCount(POOL_SLOT_PEAK), c.fromPool);
+        const auto* first = reinterpret_cast<const PositionStamp*>(ListFirst(&SampleBase->sb_PositionQueue.list));
+        EXPECT_EQ(first->ps_Position, std::max(0, c.queued + 160 - POSITION_QUEUE_MAX));
+        const auto* last =
+            reinterpret_cast<const PositionStamp*>(SampleBase->sb_PositionQueue.list.tailPred);
+        EXPECT_EQ(last->ps_Position, 51600);
+    }
+    ReleasePlayUnit(&PlayUnits[0]);
+    ClearPositionQueues();
 }
 
 // A track's meter stamps added at once are the stamps added one by one: the same output counts,

@@ -30,6 +30,7 @@
 #include "MidiProjectFixture.h"
 #include "samples/AudioSampleFixture.h"
 #include "audio/testing.h"
+#include "win32/realtime.h"
 
 #include <algorithm>
 #include <atomic>
@@ -720,8 +721,17 @@ TEST_F(UnioutpMix, ObjectAndMasterChainsProcessTheirSignalInPlace) {
     IAudioEffect* objectChains[2] = {nullptr, chainWith(0.25f)};
     o->ple_AudioFXChains = objectChains;
     o->ple_AudioFXChainCount = 2;
-    // The object's chain adds a quarter of full scale to both channels of its frames only.
+    // The mix never starts a chain: before the playback start (or the feeder) has, the block
+    // passes unchanged and the chain stays stopped.
     std::vector<float> scratch(16), out(16);
+    ASSERT_EQ(MixTrackObjects(nullptr, &params, &track, scratch.data(), out.data(), 9998, 8, 0, 0), 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(out[static_cast<size_t>(i)], (9998 + i / 2) / 32768.0f) << i;
+    EXPECT_FALSE(objectChains[1]->GetStateFlags() & EFFECT_GLOBAL_PLAYING);
+    StartObjectChainsForPlay(o, &arr);
+    ASSERT_TRUE(objectChains[1]->GetStateFlags() & EFFECT_GLOBAL_PLAYING);
+    // The object's chain adds a quarter of full scale to both channels of its frames only.
+    std::fill(out.begin(), out.end(), 0.0f);
     ASSERT_EQ(MixTrackObjects(nullptr, &params, &track, scratch.data(), out.data(), 9998, 8, 0, 0), 1);
     for (int i = 0; i < 4; ++i)
         EXPECT_FLOAT_EQ(out[static_cast<size_t>(i)], (9998 + i / 2) / 32768.0f + 0.25f) << i;
@@ -816,6 +826,28 @@ TEST_F(UnioutpMix, TempoEffectsPullTheSourceWithTheirMarkers) {
     IAudioEffect* chains[2] = {tempo, nullptr};
     o->ple_AudioFXChains = chains;
     o->ple_AudioFXChainCount = 2;
+    // Before the tempo effect plays (the mix never starts it), and while another thread holds it,
+    // the object's block is silent and the effect is not asked for data.
+    int32_t unstarted = 0;
+    EXPECT_EQ(Fetch(o, 500, 4, 1, &unstarted), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(unstarted, 1);
+    EXPECT_FALSE(tempo->GetStateFlags() & EFFECT_GLOBAL_PLAYING);
+    EXPECT_TRUE(tempo->Markers().empty());
+    StartObjectChainsForPlay(o, &arr);
+    ASSERT_TRUE(tempo->GetStateFlags() & EFFECT_GLOBAL_PLAYING);
+    {
+        chaintest::ForeignHolder holder(tempo);
+        float block[8];
+        std::fill(std::begin(block), std::end(block), 99.0f);
+        EXPECT_EQ(win32::RunRealTime("feeder mix",
+                                     [&] {
+                                         return FetchObjectBlock(nullptr, &params, o, &track, block, 4, 500, 0,
+                                                                 500, 1);
+                                     }),
+                  1);
+        EXPECT_TRUE(std::all_of(std::begin(block), std::end(block), [](float v) { return v == 0.0f; }));
+        EXPECT_TRUE(tempo->Markers().empty());
+    }
     struct Case {
         uint32_t flags;
         int32_t loopStart, loopEnd, origEnd, position;
@@ -1271,6 +1303,7 @@ TEST_F(UnioutpMix, TheTempoContainerPlaysTheObjectThroughItsSelectedMember) {
     IAudioEffect* chains[2] = {container, nullptr};
     o->ple_AudioFXChains = chains;
     o->ple_AudioFXChainCount = 2;
+    StartObjectChainsForPlay(o, &arr);
     int32_t answer = 0;
     EXPECT_EQ(Fetch(o, 500, 4, 1, &answer), (std::vector<int>{602, 604, 606, 608}));
     EXPECT_EQ(Fetch(o, 504, 4, 1, &answer), (std::vector<int>{610, 612, 614, 616}));
@@ -1291,9 +1324,11 @@ bool CountAllocation(int32_t, TMemoryType type) {
 }
 
 // The playback start runs every object chain (the tempo container of chain 0 resampling, a
-// reverb in chain 1) as the buffer fill would start it: what is heard is what the fill's own start
-// gives, the buffers after the first take no effect buffer, and the end of the run stops them.
-TEST_F(UnioutpBuffers, PlaybackStartsTheObjectChainsAsTheBufferFillWould) {
+// reverb in chain 1); a chain that is not playing yet when its object comes up (an edit added it
+// while playing) is started by the feeder's read ahead of the mix, never by the mix itself. Either
+// way what is heard is the same, no buffer takes an effect buffer, and the end of the run stops
+// the chains. A chain nobody started leaves its object silent.
+TEST_F(UnioutpBuffers, ThePlaybackStartOrTheFeederStartsTheObjectChainsNeverTheMix) {
     RegisterBuiltInEffectClasses();
     ProjektInfo wave{};
     wave.pi_Size = 20000;
@@ -1323,16 +1358,17 @@ TEST_F(UnioutpBuffers, PlaybackStartsTheObjectChainsAsTheBufferFillWould) {
         return std::vector<bool>{(GetObjectChain(o, 0)->GetStateFlags() & EFFECT_GLOBAL_PLAYING) != 0,
                                  (GetObjectChain(o, 1)->GetStateFlags() & EFFECT_GLOBAL_PLAYING) != 0};
     };
-    // Three buffers from 100, the chains started by the preparation or by the first fill; the
-    // effect buffers each fill took, and the left channel heard.
-    auto run = [&](bool prepared, std::vector<int32_t>* taken, std::vector<int32_t>* effectBlocks) {
+    enum class Start { Preparation, Feeder, Nobody };
+    // Three buffers from 100, the chains started as `start` says; the effect buffers each fill
+    // took, and the left channel heard.
+    auto run = [&](Start start, std::vector<int32_t>* effectBlocks) {
         configure();
         SetPlayModeWord(&arr, 0);
         PlayUnit& u = PlayUnits[0];
         EXPECT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
         u.pu_SamplesPerBuffer = 1024;
         u.pu_SlotIndex = 100;
-        if (prepared) {
+        if (start == Start::Preparation) {
             EXPECT_TRUE(PrepareEffectsForPlayback(&arr, &u, 0));
             EXPECT_EQ(playing(), (std::vector<bool>{true, true}));
         }
@@ -1342,35 +1378,38 @@ TEST_F(UnioutpBuffers, PlaybackStartsTheObjectChainsAsTheBufferFillWould) {
         u.pu_MixPosition = 100;
         std::vector<float> heard;
         for (int b = 0; b < 3; ++b) {
-            g_effectAllocations = 0;
+            if (start == Start::Feeder)
+                ReadArrangementSourcesAhead(&u, u.pu_SamplesPerBuffer);
             g_effectMemoryBlocks = 0;
             SetCoreAllocFailureHook(CountAllocation);
             EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
             SetCoreAllocFailureHook(nullptr);
-            taken->push_back(g_effectAllocations);
             effectBlocks->push_back(g_effectMemoryBlocks);
             const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
             for (int32_t i = 0; i < 1024; ++i)
                 heard.push_back(mix[2 * static_cast<size_t>(i)]);
             ClearPositionQueues(); // as the play step takes the stamps
         }
+        EXPECT_EQ(playing(), (std::vector<bool>(2, start != Start::Nobody)));
         ReleasePlayUnit(&u);
         ClearPositionQueues();
         ReleaseEffectsAfterPlayback(&arr, 0);
         EXPECT_EQ(playing(), (std::vector<bool>{false, false}));
         return heard;
     };
-    std::vector<int32_t> unprepared, prepared, preparedEffectBlocks, unpreparedEffectBlocks;
-    const std::vector<float> early = run(true, &prepared, &preparedEffectBlocks);
-    const std::vector<float> late = run(false, &unprepared, &unpreparedEffectBlocks);
-    // After the preparation not even the first buffer takes effect memory: local play starts with
-    // the owner copies, fill records and marker items the effects kept or reserved.
-    EXPECT_EQ(preparedEffectBlocks, (std::vector<int32_t>{0, 0, 0}));
-    EXPECT_EQ(std::vector<int32_t>(prepared.begin() + 1, prepared.end()), (std::vector<int32_t>{0, 0}));
-    EXPECT_EQ(std::vector<int32_t>(unprepared.begin() + 1, unprepared.end()), (std::vector<int32_t>{0, 0}));
+    std::vector<int32_t> prepared, fed, none;
+    const std::vector<float> early = run(Start::Preparation, &prepared);
+    const std::vector<float> late = run(Start::Feeder, &fed);
+    const std::vector<float> silent = run(Start::Nobody, &none);
+    // Not even the first buffer takes effect memory: local play starts with the owner copies,
+    // fill records and marker items the effects kept or reserved at their start.
+    EXPECT_EQ(prepared, (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(fed, (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(none, (std::vector<int32_t>{0, 0, 0}));
     EXPECT_EQ(early, late);
     // The reverb and the resampling were heard: not the source's values 100, 101, ...
     EXPECT_NE(std::lround(early[10] * 32768.0f), 110);
+    EXPECT_EQ(silent, std::vector<float>(early.size(), 0.0f));
     FreeObjectAudioFX(o);
 }
 

@@ -278,6 +278,7 @@ protected:
         u.pu_SlotIndex = 100;
         u.pu_MixPosition = sc.startPosition;
         SetPlayStopRequest(0);
+        EXPECT_TRUE(PrepareEffectsForPlayback(&arr, &u, 0));
         EXPECT_TRUE(CheckPlaySpan(&u));
         for (int b = 0; b < sc.buffers; ++b) {
             EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1) << sc.name << " buffer " << b;
@@ -287,6 +288,7 @@ protected:
         }
         ReleasePlayUnit(&u);
         ClearPositionQueues();
+        ReleaseEffectsAfterPlayback(&arr, 0);
         SetPlayStopRequest(0);
         FreeProjectFX(&arr);
         for (PlayListEntry& o : objects)

@@ -5,9 +5,21 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace {
+
+// The calling thread's voluntary context switches: each sleep of a wait is one.
+long VoluntarySwitches() {
+    std::ifstream status("/proc/thread-self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    return -1;
+}
 
 TEST(CCriticalSectionTest, RecursiveAndExclusive) {
     CCriticalSection cs;
@@ -29,19 +41,42 @@ TEST(CCriticalSectionTest, RecursiveAndExclusive) {
     });
     other.join();
     EXPECT_EQ(gotIt, 1);
-    // A limited wait succeeds once the holder leaves within the time.
+    // A limited wait succeeds once the holder leaves within the time; it sleeps until then (a few
+    // context switches, not one per millisecond of a poll).
     std::atomic<bool> held{false};
     std::thread holder([&] {
         cs.Lock();
         held = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         cs.Unlock();
     });
     while (!held)
         std::this_thread::yield();
+    const long before = VoluntarySwitches();
+    ASSERT_GE(before, 0);
     EXPECT_TRUE(cs.Lock(5000));
+    EXPECT_LT(VoluntarySwitches() - before, 20);
     cs.Unlock();
     holder.join();
+    // One whose time runs out fails with WAIT_TIMEOUT and leaves the section free for the next.
+    std::atomic<bool> release{false};
+    held = false;
+    std::thread keeper([&] {
+        cs.Lock();
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+        cs.Unlock();
+    });
+    while (!held)
+        std::this_thread::yield();
+    SetLastError(0);
+    EXPECT_FALSE(cs.Lock(20));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(WAIT_TIMEOUT));
+    release = true;
+    keeper.join();
+    EXPECT_TRUE(cs.Lock(0));
+    cs.Unlock();
 }
 
 TEST(CEventTest, AutoResetWakesOnce) {
