@@ -97,6 +97,9 @@ bool RunObjectCommand(ProjektInfo* p, UINT command) {
     case CMD_TOGGLE_OFF:
         ToggleOffOfSelectedObjects(p);
         return true;
+    case CMD_REMOVE_AT_CURSOR:
+        RemoveObjectAtCursor(p);
+        return true;
     case CMD_LOOP_FIT:
     case CMD_LOOP_UNFIT:
         ApplyObjectLoop(p, command == CMD_LOOP_FIT);

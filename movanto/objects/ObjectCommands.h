@@ -28,6 +28,7 @@
 #define CMD_DELETE_SCENE_START 33483
 #define CMD_DELETE_SCENE_END 33484
 #define CMD_TOGGLE_OFF 35147
+#define CMD_REMOVE_AT_CURSOR 35210
 // The loop of every selected looped object fitted to the object, or let out again.
 #define CMD_LOOP_FIT 34719
 #define CMD_LOOP_UNFIT 34720

@@ -11,11 +11,14 @@
 #include "model/ObjectList.h"
 #include "model/ObjectSearch.h"
 #include "model/ObjectsOnTracks.h"
+#include "model/SearchServices.h"
 #include "model/Snapping.h"
 #include "model/TrackInsertion.h"
 #include "model/ViewServices.h"
 #include "objects/ObjectCopies.h"
 #include "objects/ObjectsInternal.h"
+#include "views/DocObjectServices.h"
+#include "views/DrawModeSwitch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -483,6 +486,52 @@ bool RemoveScenePart(ProjektInfo* a, int32_t position, bool deleteEnd) {
             a->RangeInfo.ri_Left = std::max(0, a->RangeInfo.ri_Left - gap);
         }
     }
+    return true;
+}
+
+bool RemoveObjectAtCursor(ProjektInfo* a) {
+    if (!modelwalk::IsArrangement(a))
+        return false;
+    if (views::IsStoryboardDrawMode(a)) {
+        const DocObjectServices& s = GetDocObjectServices();
+        return s.deleteStoryboardSelection && s.deleteStoryboardSelection(a);
+    }
+    SampleInfo* first = modelwalk::FirstTrack(a);
+    if (!first)
+        return false;
+    if (!FindFirstSelectedObject(a)) {
+        const int32_t cursor = a->RangeInfo.ri_Left;
+        PlayListEntry* under = nullptr;
+        for (PlayListEntry* o = modelwalk::FirstObject(first); o; o = modelwalk::NextObject(o))
+            if (o->ple_StartZeit <= cursor && cursor < o->ple_EndZeit)
+                under = o; // the last one under the cursor
+        if (!under)
+            return false;
+        SelectObjectWithGroup(a, under, PLE_SELECTED);
+    }
+    for (SampleInfo* t = modelwalk::NextTrack(first); t; t = modelwalk::NextTrack(t))
+        if (!IsLocked(t))
+            DoTrackObjectOperation(a, t, {}, TOO_DELETE_SELECTED);
+    CalcTempObjectBounds(a, first);
+    int32_t firstStart = -1;
+    PlayListEntry* next = nullptr;
+    for (PlayListEntry* o = modelwalk::FirstObject(first); o; o = next) {
+        next = modelwalk::NextObject(o);
+        if (!modelwalk::IsSelected(o))
+            continue;
+        const int32_t start = o->ple_StartZeit;
+        const int32_t end = next ? next->ple_StartZeit : o->ple_EndZeit;
+        if (firstStart < 0)
+            firstStart = start;
+        DeleteObjectWithTransition(first, o, &next);
+        InvalidateTrackViews(first, -1);
+        if (end > start)
+            ShiftObjectsFromPosition(a, end, start - end, 1, -1, -1);
+    }
+    UpdateArrangementLength(a, 0, 1, 1);
+    if (firstStart >= 0)
+        a->RangeInfo.ri_Left = firstStart;
+    IncProjektChangeCount(a);
     return true;
 }
 

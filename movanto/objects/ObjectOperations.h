@@ -98,6 +98,12 @@ bool SplitObjectsAtCursor(ProjektInfo* arrangement, int32_t mode);
 // Cuts at the position and deletes the start (deleteEnd false) or the end of the scene there,
 // closing the gap. False when nothing was cut.
 bool RemoveScenePart(ProjektInfo* arrangement, int32_t position, bool deleteEnd);
+// Removes the selected objects (without a selection, the object of the first track under the play
+// cursor with its group) and closes their gaps on the first track: the selected objects of the
+// other tracks are deleted, each one of the first track leaves its place to what follows, and the
+// START marker goes to where the first of them began. In a storyboard draw mode the storyboard
+// deletes its selection instead. False when nothing was removed.
+bool RemoveObjectAtCursor(ProjektInfo* arrangement);
 
 // --- Groups: numbers 1..59999, 0 no group ---
 int32_t NextUnusedGroupNumber();

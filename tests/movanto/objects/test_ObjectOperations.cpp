@@ -364,3 +364,36 @@ TEST_F(ObjectsTest, TheDocumentsColourEntrySetsTheChosenColourOfTheSelectedObjec
     EXPECT_EQ(chosen->ple_TextColour, RGB(40, 50, 60));
     EXPECT_EQ(other->ple_Colour, otherColour);
 }
+
+// Removing at the cursor: without a selection the first track's object under the START marker
+// goes and what follows closes up; selected objects of the other tracks are deleted in place.
+TEST_F(ObjectsTest, RemovingAtTheCursorClosesTheFirstTracksGap) {
+    ProjektInfo* a = NewArrangement(2, 1000);
+    AddObject(a, 0, 0, 100);
+    AddObject(a, 0, 100, 250);
+    AddObject(a, 0, 250, 400);
+    AddObject(a, 1, 500, 600);
+    PlayListEntry* selectedBelow = AddObject(a, 1, 700, 800);
+    a->RangeInfo.ri_Left = 120;
+    ASSERT_TRUE(RemoveObjectAtCursor(a));
+    EXPECT_EQ(Objects(a, 0), (std::vector<std::string>{"0-100", "100-250"}));
+    EXPECT_EQ(Objects(a, 1), (std::vector<std::string>{"350-450", "550-650"}));
+    EXPECT_EQ(a->RangeInfo.ri_Left, 100);
+
+    // A selection wins over the cursor: the selected object below goes, the first track's
+    // selected one closes its gap.
+    selectedBelow = modelwalk::NextObject(modelwalk::FirstObject(Track(a, 1)));
+    selectedBelow->ple_Flags |= PLE_SELECTED;
+    modelwalk::FirstObject(Track(a, 0))->ple_Flags |= PLE_SELECTED;
+    a->RangeInfo.ri_Left = 900;
+    ASSERT_TRUE(RemoveObjectAtCursor(a));
+    EXPECT_EQ(Objects(a, 0), (std::vector<std::string>{"0-150"}));
+    EXPECT_EQ(Objects(a, 1), (std::vector<std::string>{"250-350"}));
+    EXPECT_EQ(a->RangeInfo.ri_Left, 0);
+
+    // Nothing under the cursor and nothing selected: nothing changes.
+    a->RangeInfo.ri_Left = 990;
+    EXPECT_FALSE(RemoveObjectAtCursor(a));
+    EXPECT_EQ(Objects(a, 0), (std::vector<std::string>{"0-150"}));
+    EXPECT_FALSE(RemoveObjectAtCursor(nullptr));
+}
