@@ -24,6 +24,7 @@
 #include <afxwin.h>
 #include <win32/menutemplate.h>
 
+#include <array>
 #include <atomic>
 #include <string>
 #include <sys/stat.h>
@@ -179,24 +180,21 @@ void StoreRun(MainFrameCommand& c, void (*run)()) {
     std::atomic_ref<void (*)()>(c.run).store(run, std::memory_order_release);
 }
 
-// The table's entry of each id, made once: a command finds its entry by one look, not by a walk
-// of the whole table. Command ids are 16 bits; the first entry of an id wins.
-const std::vector<uint8_t>& EntryOfId() {
-    static const std::vector<uint8_t> slots = [] {
-        static_assert(std::size(g_commands) < 255, "an entry's slot holds its index plus one");
-        std::vector<uint8_t> rows(0x10000, 0);
-        for (size_t i = std::size(g_commands); i-- > 0;)
-            if (g_commands[i].id < rows.size())
-                rows[g_commands[i].id] = static_cast<uint8_t>(i + 1);
-        return rows;
-    }();
-    return slots;
-}
+// The table's entry of each id, made once at start: a command finds its entry by one look, not by
+// a walk of the whole table. Command ids are 16 bits; the first entry of an id wins.
+const std::array<uint8_t, 0x10000> g_entryOfId = [] {
+    static_assert(std::size(g_commands) < 255, "an entry's slot holds its index plus one");
+    std::array<uint8_t, 0x10000> rows{};
+    for (size_t i = std::size(g_commands); i-- > 0;)
+        if (g_commands[i].id < rows.size())
+            rows[g_commands[i].id] = static_cast<uint8_t>(i + 1);
+    return rows;
+}();
 
 MainFrameCommand* Find(UINT id) {
     if (id > 0xFFFF)
         return nullptr;
-    const uint8_t slot = EntryOfId()[id];
+    const uint8_t slot = g_entryOfId[id];
     return slot ? &g_commands[slot - 1] : nullptr;
 }
 

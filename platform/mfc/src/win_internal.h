@@ -65,7 +65,11 @@ private:
     std::atomic<uint64_t> generation_{1};
 };
 
-HandleMap<HWND, CWnd>& WndMap();
+// Asked on every message: inline, made at its first use.
+inline HandleMap<HWND, CWnd>& WndMap() {
+    static HandleMap<HWND, CWnd> map;
+    return map;
+}
 HandleMap<HDC, CDC>& DCMap();
 HandleMap<HGDIOBJ, CGdiObject>& GdiMap();
 HandleMap<HMENU, CMenu>& MenuMap();

@@ -168,6 +168,12 @@ void Arrange(HWND hClient, ClientState* s, bool tile, bool vertical) {
 
 LRESULT CALLBACK ClientProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     ClientState* s = OwnState(hWnd);
+    // Asked by the frame for every command and idle pass.
+    if (message == WM_MDIGETACTIVE && s) {
+        if (lParam)
+            *reinterpret_cast<BOOL*>(lParam) = s->active && s->maximized;
+        return reinterpret_cast<LRESULT>(s->active);
+    }
     switch (message) {
     case WM_NCCREATE: {
         auto* state = new ClientState;
@@ -208,10 +214,6 @@ LRESULT CALLBACK ClientProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_MDIACTIVATE:
         Activate(hWnd, s, reinterpret_cast<HWND>(wParam));
         return 0;
-    case WM_MDIGETACTIVE:
-        if (lParam)
-            *reinterpret_cast<BOOL*>(lParam) = s->active && s->maximized;
-        return reinterpret_cast<LRESULT>(s->active);
     case WM_MDINEXT: {
         std::vector<HWND> order;
         for (HWND h : s->children)
