@@ -198,6 +198,21 @@ private:
     ::Display* dpy_ = nullptr;
 };
 
+// Runs body with the display of an Xvfb server ("WxHxD" screen) of its own; without Xvfb nothing
+// is measured (0), a server that does not start is a failure (1); otherwise body's answer.
+template <typename Body> int OnOwnServer(const char* what, const std::string& screen, Body body) {
+    if (!HaveTool("Xvfb")) {
+        std::printf("%s: Xvfb is not installed, nothing measured\n", what);
+        return 0;
+    }
+    Server server(screen);
+    if (server.Display().empty()) {
+        std::printf("%s: Xvfb did not start\n", what);
+        return 1;
+    }
+    return body(server.Display());
+}
+
 inline double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }

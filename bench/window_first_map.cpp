@@ -80,29 +80,22 @@ void BM_FirstLastingMap(benchmark::State& state) {
 BENCHMARK(BM_FirstLastingMap)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (!xtimes::HaveTool("Xvfb")) {
-        std::printf("first lasting map: Xvfb is not installed, nothing measured\n");
+    return xtimes::OnOwnServer("first lasting map", "1280x800x24", [&](const std::string& display) {
+        g_display = display;
+        // A first start of the demo learns its window's size (and warms the caches for both).
+        if (Demo() < 0) {
+            std::printf("first lasting map: the demo's window was not mapped\n");
+            return 1;
+        }
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        if (g_demo.empty())
+            return 1;
+        const double demo = Median(g_demo), peer = Median(g_peer);
+        std::printf("first lasting map, demo window / bare SDL window (%dx%d): %.2fx (%.1f ms vs %.1f ms, medians "
+                    "of %zu; target within 2x)\n",
+                    g_width, g_height, demo / peer, demo * 1e3, peer * 1e3, g_demo.size());
         return 0;
-    }
-    xtimes::Server server("1280x800x24");
-    g_display = server.Display();
-    if (g_display.empty()) {
-        std::printf("first lasting map: Xvfb did not start\n");
-        return 1;
-    }
-    // A first start of the demo learns its window's size (and warms the caches for both).
-    if (Demo() < 0) {
-        std::printf("first lasting map: the demo's window was not mapped\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_demo.empty())
-        return 1;
-    const double demo = Median(g_demo), peer = Median(g_peer);
-    std::printf("first lasting map, demo window / bare SDL window (%dx%d): %.2fx (%.1f ms vs %.1f ms, medians of %zu; "
-                "target within 2x)\n",
-                g_width, g_height, demo / peer, demo * 1e3, peer * 1e3, g_demo.size());
-    return 0;
+    });
 }

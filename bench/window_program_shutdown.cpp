@@ -89,27 +89,20 @@ void BM_ShutDownBesideStartUp(benchmark::State& state) {
 BENCHMARK(BM_ShutDownBesideStartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (!xtimes::HaveTool("Xvfb")) {
-        std::printf("shut-down beside start-up: Xvfb is not installed, nothing measured\n");
+    return xtimes::OnOwnServer("shut-down beside start-up", "1920x1080x24", [&](const std::string& display) {
+        g_display = display;
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        if (g_stop.empty())
+            return 1;
+        const double start = Median(g_start), stop = Median(g_stop);
+        std::printf("runs (start-up, shut-down ms):");
+        for (size_t i = 0; i < g_stop.size(); ++i)
+            std::printf(" %.0f/%.0f", g_start[i] * 1e3, g_stop[i] * 1e3);
+        std::printf("\nprogram shut-down / start-up (default layouts, frame %dx%d): %.2fx (%.0f ms vs %.0f ms, "
+                    "medians of %zu; target within 1x)\n",
+                    g_width, g_height, stop / start, stop * 1e3, start * 1e3, g_stop.size());
         return 0;
-    }
-    xtimes::Server server("1920x1080x24");
-    g_display = server.Display();
-    if (g_display.empty()) {
-        std::printf("shut-down beside start-up: Xvfb did not start\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_stop.empty())
-        return 1;
-    const double start = Median(g_start), stop = Median(g_stop);
-    std::printf("runs (start-up, shut-down ms):");
-    for (size_t i = 0; i < g_stop.size(); ++i)
-        std::printf(" %.0f/%.0f", g_start[i] * 1e3, g_stop[i] * 1e3);
-    std::printf("\nprogram shut-down / start-up (default layouts, frame %dx%d): %.2fx (%.0f ms vs %.0f ms, "
-                "medians of %zu; target within 1x)\n",
-                g_width, g_height, stop / start, stop * 1e3, start * 1e3, g_stop.size());
-    return 0;
+    });
 }
