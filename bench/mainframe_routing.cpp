@@ -23,23 +23,23 @@ constexpr UINT kCommand = ID_MAINFRAME_HIDE_POPUPS;
 HWND g_frame = nullptr;
 void (*volatile g_handler)() = nullptr;
 
-void Routed() {
+[[gnu::noinline]] void Routed() {
     for (int i = 0; i < kCommands; ++i)
         ::SendMessageA(g_frame, WM_COMMAND, kCommand, 0);
 }
 
-void Direct() {
+[[gnu::noinline]] void Direct() {
     for (int i = 0; i < kCommands; ++i)
         g_handler();
 }
 
 // One idle pass: the frame and its children asked for their command states.
-void IdlePass() {
+[[gnu::noinline]] void IdlePass() {
     ::SendMessageA(g_frame, WM_IDLEUPDATECMDUI, TRUE, 0);
 }
 
 // The same states asked of the frame's table directly, one per command of its menu buttons.
-void DirectUpdates() {
+[[gnu::noinline]] void DirectUpdates() {
     struct Probe : CCmdUI {
         void Enable(BOOL) override {}
     } probe;

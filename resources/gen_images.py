@@ -2,16 +2,16 @@
 """Turns the picture table (resources/images/images.tsv) into one sorted C++ table of bytes.
 
 Each line is `id<TAB>kind<TAB>file[<TAB>x,y]`; blank lines and lines starting with '#' are
-skipped. kind is `bitmap` (a BMP file, kept whole) or `cursor` (a PNG file with its hot spot
+skipped. kind is `bitmap` (a BMP file, kept whole), `cursor` (a PNG file with its hot spot
 x,y, kept as a cursor resource is: the hot spot as two little-endian 16-bit words, then the
-picture). Files are named relative to the table's folder. An id given twice for one kind, a
+picture) or `icon` (a PNG file without hot spot, kept as a cursor is with the picture's centre). Files are named relative to the table's folder. An id given twice for one kind, a
 file that is not what its kind says, or a hot spot outside the picture is an error.
 """
 import pathlib
 import struct
 import sys
 
-KINDS = {'bitmap': 2, 'cursor': 1}  # the resource type numbers
+KINDS = {'bitmap': 2, 'cursor': 1, 'icon': 14}  # the resource type numbers
 
 
 def png_size(data, where):
@@ -29,7 +29,7 @@ def main():
         where = f'{table_path}:{n}'
         cols = line.split('\t')
         if len(cols) not in (3, 4) or cols[1] not in KINDS:
-            sys.exit(f'{where}: expected id<TAB>bitmap|cursor<TAB>file[<TAB>x,y]')
+            sys.exit(f'{where}: expected id<TAB>bitmap|cursor|icon<TAB>file[<TAB>x,y]')
         rid, kind = int(cols[0], 0), KINDS[cols[1]]
         if not 0 < rid <= 0xFFFF:
             sys.exit(f'{where}: ids run from 1 to 65535')
@@ -39,6 +39,11 @@ def main():
         if kind == 2:
             if data[:2] != b'BM' or len(cols) != 3:
                 sys.exit(f'{where}: a bitmap is a BMP file without a hot spot')
+        elif kind == 14:
+            if len(cols) != 3:
+                sys.exit(f'{where}: an icon has no hot spot')
+            w, h = png_size(data, where)
+            data = struct.pack('<HH', w // 2, h // 2) + data
         else:
             if len(cols) != 4:
                 sys.exit(f'{where}: a cursor needs its hot spot')

@@ -246,12 +246,30 @@ def drag_cursor(can_drop):
     return rgba
 
 
+def folder_icon():
+    # 16x16 RGBA: a closed folder, its tab up on the left, a lighter front flap and a dark edge.
+    rgba = np.zeros((16, 16, 4))
+    y, x = np.mgrid[0:16, 0:16]
+    back = ((x >= 1) & (x <= 14) & (y >= 4) & (y <= 13)) | ((x >= 1) & (x <= 6) & (y >= 2) & (y <= 4))
+    front = (x >= 1) & (x <= 14) & (y >= 6) & (y <= 13)
+    rgba[back] = (200, 150, 40, 255)
+    rgba[front] = (240, 196, 80, 255)
+    rgba[front & (y == 6)] = (252, 224, 140, 255)
+    solid = back | front
+    edge = solid & ~(np.roll(solid, 1, 0) & np.roll(solid, -1, 0) & np.roll(solid, 1, 1) & np.roll(solid, -1, 1))
+    rgba[edge] = (110, 76, 16, 255)
+    rgba[front & ~edge & (y == 6) & (x >= 2)] = (252, 224, 140, 255)
+    rgba[(y == 6) & (x >= 1) & (x <= 14)] = (110, 76, 16, 255)  # the flap's upper fold
+    return rgba
+
+
 def write_program_images(folder):
     # The program's own pictures, compiled in by id through resources/images/images.tsv.
     os.makedirs(folder, exist_ok=True)
     write_bmp(os.path.join(folder, "tree_list_buttons.bmp"), tree_list_buttons())
     write_png(os.path.join(folder, "drag_drop.png"), drag_cursor(True))
     write_png(os.path.join(folder, "drag_nodrop.png"), drag_cursor(False))
+    write_png(os.path.join(folder, "folder.png"), folder_icon())
 
 
 # ---- Time-code field: the units button's icons ----

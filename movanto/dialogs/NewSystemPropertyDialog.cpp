@@ -20,6 +20,7 @@
 #include "model/SubSamples.h"
 #include "model/RequesterServices.h"
 #include "model/records/ProjektInfo.h"
+#include "resources/image_ids.h"
 
 #include "mmmidi.h"
 #include "core/ServiceSeams.h"
@@ -500,7 +501,7 @@ void CNewSystemPropertyDialog::ExchangeArranger(CDataExchange* dx) {
 
 void CNewSystemPropertyDialog::ExchangeFolders(CDataExchange* dx) {
     if (!IsSaving(dx)) {
-        HICON folderIcon = LoadIconA(nullptr, IDI_APPLICATION);
+        HICON folderIcon = LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDI_BROWSE_FOLDER));
         const int buttons[] = {2347, 2432, 2349, 2351, 2353, 2384, 2386,
                                2385, 2388, 2421, 2410, 2412, 4333, 4861};
         for (int id : buttons)

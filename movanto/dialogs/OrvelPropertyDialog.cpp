@@ -87,6 +87,72 @@ std::unique_ptr<WOXUniButtonTemplate> TakeTabButtonTemplate(CWOXRuvi_BeautyDialo
     return look;
 }
 
+// The tab control measures its tabs in its own font; the buttons over them show the texts in the
+// skin's face, which may be wider: no tab is narrower than the widest button text needs, and the
+// buttons follow their tabs.
+int TextWidth(HDC dc, HFONT font, const CString& text) {
+    HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+    SIZE extent{};
+    ::GetTextExtentPoint32A(dc, text, text.GetLength(), &extent);
+    if (old)
+        ::SelectObject(dc, old);
+    return extent.cx;
+}
+
+// The width a tab button needs for its text in the widest of its faces (a checked tab may show
+// a bolder one), with the skin's margins around the text as the painter places them.
+int ButtonTextNeed(CWOX_UniButton* b, CWOX_UniButtonGUIBase* painter) {
+    const CString text = b->GetText();
+    const int ideal = painter->CalcIdealSize(b).cx;
+    if (text.IsEmpty())
+        return ideal;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    if (!dc)
+        return ideal;
+    const WOXFontPtr current = painter->GetCurrentFont();
+    const int shown = TextWidth(dc, current ? static_cast<HFONT>(current->GetSafeHandle()) : nullptr, text);
+    int widest = shown;
+    for (const WOXLogFontPtr& face : {painter->GetNormalFont(), painter->GetPushedFont(),
+                                      painter->GetDisabledFont(), painter->GetHighlightFont()}) {
+        if (!face)
+            continue;
+        CFont font;
+        if (font.CreateFontIndirect(face.Get()))
+            widest = std::max(widest, TextWidth(dc, static_cast<HFONT>(font.GetSafeHandle()), text));
+    }
+    ::DeleteDC(dc);
+    // The painter centres the text in the button, then takes the margins from the rectangle that
+    // starts there: a centred text fits when each margin is left twice. A skin without margins
+    // still leaves the text clear of the button's border.
+    constexpr int kLeastMargins = 8;
+    const int margins = std::max(0, ideal - shown);
+    return widest + std::max(2 * margins, kLeastMargins);
+}
+
+void FitTabsToButtonTexts(CWOX_TabCtrl& tabs) {
+    int need = 0;
+    bool narrow = false;
+    for (int i = 0; i < tabs.GetButtonCount(); ++i) {
+        CWOX_UniButton* b = tabs.GetTabButton(i);
+        CWOX_UniButtonGUIBase* painter = b ? b->GetPainter() : nullptr;
+        CRect tab;
+        if (!painter || !tabs.GetItemRect(i, &tab))
+            continue;
+        const int width = ButtonTextNeed(b, painter);
+        need = std::max(need, width);
+        narrow = narrow || tab.Width() < width;
+    }
+    if (!narrow)
+        return;
+    tabs.SetMinTabWidth(need);
+    for (int i = 0; i < tabs.GetButtonCount(); ++i) {
+        CRect tab;
+        if (CWOX_UniButton* b = tabs.GetTabButton(i); b && b->GetSafeHwnd() && tabs.GetItemRect(i, &tab))
+            b->MoveWindow(&tab, FALSE);
+    }
+    tabs.Invalidate();
+}
+
 CWOX_UniButton* MakeTabButton(CWOX_TabCtrl& tabs, int index, UINT id, const WOXUniButtonTemplate* look,
                               const char* text) {
     CWOX_UniButton* button = tabs.CreateTabButton(index, id, look);
@@ -97,6 +163,7 @@ CWOX_UniButton* MakeTabButton(CWOX_TabCtrl& tabs, int index, UINT id, const WOXU
     if (CWOX_UniButtonGUIBase* painter = button->GetPainter())
         painter->SetColor(WOXColor(GetRValue(kTabButtonTextColour), GetGValue(kTabButtonTextColour),
                                    GetBValue(kTabButtonTextColour)));
+    FitTabsToButtonTexts(tabs);
     button->Invalidate();
     return button;
 }

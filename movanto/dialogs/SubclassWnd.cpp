@@ -1,16 +1,39 @@
 #include "dialogs/SubclassWnd.h"
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 
 namespace {
 std::mutex g_lock;
 std::map<HWND, CSubclassWnd*> g_hooked;
+// Raised by every hook and unhook: what a thread remembers of the map holds while it stands.
+std::atomic<uint64_t> g_generation{1};
 
+// Every message of a hooked window looks its object up: each thread remembers the last answers
+// for its windows and asks the map only when a window was hooked or unhooked since.
 CSubclassWnd* Find(HWND hwnd) {
+    struct Kept {
+        uint64_t generation = 0;
+        HWND hwnd = nullptr;
+        CSubclassWnd* object = nullptr;
+    };
+    constexpr size_t kKept = 16;
+    thread_local Kept kept[kKept];
+    Kept& slot = kept[(reinterpret_cast<uintptr_t>(hwnd) >> 4) % kKept];
+    const uint64_t now = g_generation.load(std::memory_order_acquire);
+    if (slot.generation == now && slot.hwnd == hwnd)
+        return slot.object;
     std::lock_guard<std::mutex> g(g_lock);
     auto it = g_hooked.find(hwnd);
-    return it == g_hooked.end() ? nullptr : it->second;
+    CSubclassWnd* object = it == g_hooked.end() ? nullptr : it->second;
+    slot = Kept{g_generation.load(std::memory_order_relaxed), hwnd, object};
+    return object;
+}
+
+void Changed() {
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
 }
 } // namespace
 
@@ -33,6 +56,7 @@ BOOL CSubclassWnd::HookWindow(HWND window) {
                 ::SetWindowLongPtrA(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
             std::lock_guard<std::mutex> g(g_lock);
             g_hooked.erase(m_hwnd);
+            Changed();
         }
         m_hwnd = nullptr;
         m_previous = nullptr;
@@ -51,6 +75,7 @@ BOOL CSubclassWnd::HookWindow(HWND window) {
     {
         std::lock_guard<std::mutex> g(g_lock);
         g_hooked[window] = this;
+        Changed();
     }
     ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CSubclassWnd::HookProc));
     return TRUE;

@@ -24,6 +24,7 @@
 #include <afxwin.h>
 #include <win32/menutemplate.h>
 
+#include <array>
 #include <atomic>
 #include <string>
 #include <sys/stat.h>
@@ -170,33 +171,37 @@ MainFrameCommand g_commands[] = {
 std::mutex g_commandsLock;
 std::set<UINT> g_loggedAbsent;
 
-// The ids of the table are fixed; its handlers change under g_commandsLock.
-// The table's entry of each id, made once: a command finds its entry by one look, not by a walk
-// of the whole table. Command ids are 16 bits; the first entry of an id wins.
-const std::vector<uint8_t>& EntryOfId() {
-    static const std::vector<uint8_t> slots = [] {
-        static_assert(std::size(g_commands) < 255, "an entry's slot holds its index plus one");
-        std::vector<uint8_t> rows(0x10000, 0);
-        for (size_t i = std::size(g_commands); i-- > 0;)
-            if (g_commands[i].id < rows.size())
-                rows[g_commands[i].id] = static_cast<uint8_t>(i + 1);
-        return rows;
-    }();
-    return slots;
+// The ids, texts and conditions of the table are fixed; its handlers are replaced under
+// g_commandsLock and read without it (every routed command reads one).
+void (*LoadRun(MainFrameCommand& c))() {
+    return std::atomic_ref<void (*)()>(c.run).load(std::memory_order_acquire);
 }
+void StoreRun(MainFrameCommand& c, void (*run)()) {
+    std::atomic_ref<void (*)()>(c.run).store(run, std::memory_order_release);
+}
+
+// The table's entry of each id, made once at start: a command finds its entry by one look, not by
+// a walk of the whole table. Command ids are 16 bits; the first entry of an id wins.
+const std::array<uint8_t, 0x10000> g_entryOfId = [] {
+    static_assert(std::size(g_commands) < 255, "an entry's slot holds its index plus one");
+    std::array<uint8_t, 0x10000> rows{};
+    for (size_t i = std::size(g_commands); i-- > 0;)
+        if (g_commands[i].id < rows.size())
+            rows[g_commands[i].id] = static_cast<uint8_t>(i + 1);
+    return rows;
+}();
 
 MainFrameCommand* Find(UINT id) {
     if (id > 0xFFFF)
         return nullptr;
-    const uint8_t slot = EntryOfId()[id];
+    const uint8_t slot = g_entryOfId[id];
     return slot ? &g_commands[slot - 1] : nullptr;
 }
 
 // The handler of a table command or of a recent-file entry; null when there is none.
 void (*HandlerOf(UINT id))() {
-    std::lock_guard<std::mutex> g(g_commandsLock);
     MainFrameCommand* c = Find(id);
-    return c ? c->run : nullptr;
+    return c ? LoadRun(*c) : nullptr;
 }
 
 void LogAbsentOnce(UINT id) {
@@ -317,7 +322,7 @@ bool SetMainFrameCommandHandler(UINT command, void (*run)()) {
         MainFrameCommand* c = Find(command);
         if (!c)
             return false;
-        c->run = run;
+        StoreRun(*c, run);
     }
     RegisterMainFrameMenus();
     return true;
@@ -366,20 +371,15 @@ BOOL RouteMainFrameCommand(UINT command, int code, void* extra) {
         if (recent) {
             handled = HasMainFrameCommandHandler(command);
         } else {
-            std::lock_guard<std::mutex> g(g_commandsLock);
             enabled = entry->enabled;
-            handled = entry->run != nullptr;
+            handled = LoadRun(*entry) != nullptr;
         }
         if (auto* ui = static_cast<CCmdUI*>(extra))
             ui->Enable(handled && (!enabled || enabled()));
         return TRUE;
     }
     if (code == CN_COMMAND) {
-        void (*run)() = nullptr;
-        if (entry) {
-            std::lock_guard<std::mutex> g(g_commandsLock);
-            run = entry->run;
-        }
+        void (*run)() = entry ? LoadRun(*entry) : nullptr;
         if (run)
             run();
         else

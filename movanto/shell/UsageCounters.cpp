@@ -18,11 +18,12 @@ std::string Group(const char* group) {
 
 } // namespace
 
+// Set and read around every routed command: plain stores and loads, no fence.
 void SetCurrentMessageIsMenuCommand(bool menu) {
-    g_menuCommand.store(menu);
+    g_menuCommand.store(menu, std::memory_order_relaxed);
 }
 bool IsCurrentMessageMenuCommand() {
-    return g_menuCommand.load();
+    return g_menuCommand.load(std::memory_order_relaxed);
 }
 
 CUsageCounters* GetUsageCounters() {

@@ -284,6 +284,8 @@ public:
     // display area.
     void AdjustRect(BOOL bLarger, LPRECT lpRect);
     CSize SetItemSize(CSize size);
+    // No tab narrower than cx (-1: the default); answers the previous minimum.
+    int SetMinTabWidth(int cx);
     CImageList* GetImageList() const;
     CImageList* SetImageList(CImageList* pImageList);
 };

@@ -16,24 +16,20 @@ const AFX_MSGMAP* CCmdTarget::GetMessageMap() const {
 
 namespace {
 
-// One kept command lookup: the class's map, the message, code and id, and the entry found (null:
-// the class's maps hold none).
+// One kept command lookup: the class's map (its lowest bit set for an update), the message, code
+// and id in one word, and the entry found (null: the class's maps hold none).
 struct CommandLookup {
-    const AFX_MSGMAP* map = nullptr;
-    UINT message = 0;
-    UINT code = 0;
-    UINT id = 0;
+    uintptr_t map = 0;
+    uint64_t key = 0;
     const AFX_MSGMAP_ENTRY* entry = nullptr;
 };
-constexpr size_t kCommandLookups = 512;
-thread_local CommandLookup t_commandLookups[kCommandLookups];
+constexpr unsigned kCommandLookupBits = 9;
+thread_local CommandLookup t_commandLookups[1u << kCommandLookupBits];
 
-size_t LookupSlot(const AFX_MSGMAP* map, UINT message, UINT code, UINT id) {
-    size_t h = reinterpret_cast<uintptr_t>(map) >> 4;
-    h = h * 31u + id;
-    h = h * 31u + code;
-    h = h * 31u + message;
-    return (h ^ (h >> 9)) % kCommandLookups;
+CommandLookup& LookupSlot(uintptr_t map, uint64_t key) {
+    constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
+    const uint64_t h = (key ^ (map * kMix)) * kMix;
+    return t_commandLookups[h >> (64 - kCommandLookupBits)];
 }
 
 } // namespace
@@ -63,8 +59,10 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     const AFX_MSGMAP_ENTRY* entry = nullptr;
     // Message maps are fixed at compile time: what a class's maps hold for a command is looked up
     // once per thread and kept (a command goes through several targets' maps on its way).
-    CommandLookup& kept = t_commandLookups[LookupSlot(classMap, nMsg, code, nID)];
-    if (kept.map == classMap && kept.message == nMsg && kept.code == code && kept.id == nID) {
+    const uintptr_t tag = reinterpret_cast<uintptr_t>(classMap) | (nCode == CN_UPDATE_COMMAND_UI ? 1u : 0u);
+    const uint64_t key = (uint64_t(nID) << 32) | (uint64_t(nMsg & 0xFFFFu) << 16) | (code & 0xFFFFu);
+    CommandLookup& kept = LookupSlot(tag, key);
+    if (kept.map == tag && kept.key == key) {
         entry = kept.entry;
     } else {
         for (const AFX_MSGMAP* map = classMap; map && map->pfnGetBaseMap; map = map->pfnGetBaseMap()) {
@@ -72,7 +70,7 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
             if (entry)
                 break;
         }
-        kept = CommandLookup{classMap, nMsg, code, nID, entry};
+        kept = CommandLookup{tag, key, entry};
     }
     if (!entry)
         return FALSE;

@@ -331,6 +331,9 @@ CSize CTabCtrl::SetItemSize(CSize size) {
     const LRESULT old = SendMessage(TCM_SETITEMSIZE, 0, MAKELPARAM(size.cx, size.cy));
     return CSize(static_cast<short>(LOWORD(old)), static_cast<short>(HIWORD(old)));
 }
+int CTabCtrl::SetMinTabWidth(int cx) {
+    return static_cast<int>(SendMessage(TCM_SETMINTABWIDTH, 0, cx));
+}
 CImageList* CTabCtrl::GetImageList() const {
     return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(SendMessage(TCM_GETIMAGELIST, 0, 0)));
 }

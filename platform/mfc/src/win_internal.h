@@ -3,6 +3,8 @@
 
 #include <afxwin.h>
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -18,31 +20,56 @@ namespace afx {
 // Permanent objects (attached with Attach/SubclassWindow/Create...) are found from any thread;
 // temporary ones (FromHandle of a handle without an object) belong to the thread that made them
 // and are deleted at its next idle time.
+//
+// Every message of every window looks its object up: each thread remembers its last answers and
+// asks the map again only when an entry was added or removed since (the map's generation).
 template <class Handle, class Object> class HandleMap {
 public:
     Object* LookupPermanent(Handle h) {
+        struct Kept {
+            const HandleMap* map = nullptr;
+            uint64_t generation = 0;
+            Handle handle{};
+            Object* object = nullptr;
+        };
+        constexpr size_t kKept = 64;
+        thread_local Kept kept[kKept];
+        Kept& slot = kept[(reinterpret_cast<uintptr_t>(h) >> 4) % kKept];
+        if (slot.map == this && slot.handle == h &&
+            slot.generation == generation_.load(std::memory_order_acquire))
+            return slot.object;
         std::lock_guard<std::mutex> g(lock_);
         auto it = permanent_.find(h);
-        return it == permanent_.end() ? nullptr : it->second;
+        Object* object = it == permanent_.end() ? nullptr : it->second;
+        slot = Kept{this, generation_.load(std::memory_order_relaxed), h, object};
+        return object;
     }
     void SetPermanent(Handle h, Object* object) {
         std::lock_guard<std::mutex> g(lock_);
         permanent_[h] = object;
+        generation_.fetch_add(1, std::memory_order_acq_rel);
     }
     // Removes the entry only when it still names this object.
     void RemovePermanent(Handle h, Object* object) {
         std::lock_guard<std::mutex> g(lock_);
         auto it = permanent_.find(h);
-        if (it != permanent_.end() && it->second == object)
+        if (it != permanent_.end() && it->second == object) {
             permanent_.erase(it);
+            generation_.fetch_add(1, std::memory_order_acq_rel);
+        }
     }
 
 private:
     std::mutex lock_;
     std::unordered_map<Handle, Object*> permanent_;
+    std::atomic<uint64_t> generation_{1};
 };
 
-HandleMap<HWND, CWnd>& WndMap();
+// Asked on every message: inline, made at its first use.
+inline HandleMap<HWND, CWnd>& WndMap() {
+    static HandleMap<HWND, CWnd> map;
+    return map;
+}
 HandleMap<HDC, CDC>& DCMap();
 HandleMap<HGDIOBJ, CGdiObject>& GdiMap();
 HandleMap<HMENU, CMenu>& MenuMap();

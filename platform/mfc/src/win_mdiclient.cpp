@@ -23,8 +23,15 @@ bool IsShown(HWND hWnd) {
     return (::GetWindowLongA(hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
+// Any window's client state, null for a window that is not an MDI client.
 ClientState* StateOf(HWND hClient) {
     return static_cast<ClientState*>(static_cast<void*>(::GetPropA(hClient, kStateProp)));
+}
+
+// The client's own procedure finds its state in the window's extra value, which its thread reads
+// without the window manager's lock (it is read on every message the client answers).
+ClientState* OwnState(HWND hClient) {
+    return reinterpret_cast<ClientState*>(::GetWindowLongPtrA(hClient, 0));
 }
 
 HWND ClientOf(HWND hChild) {
@@ -160,7 +167,13 @@ void Arrange(HWND hClient, ClientState* s, bool tile, bool vertical) {
 }
 
 LRESULT CALLBACK ClientProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    ClientState* s = StateOf(hWnd);
+    ClientState* s = OwnState(hWnd);
+    // Asked by the frame for every command and idle pass.
+    if (message == WM_MDIGETACTIVE && s) {
+        if (lParam)
+            *reinterpret_cast<BOOL*>(lParam) = s->active && s->maximized;
+        return reinterpret_cast<LRESULT>(s->active);
+    }
     switch (message) {
     case WM_NCCREATE: {
         auto* state = new ClientState;
@@ -172,10 +185,12 @@ LRESULT CALLBACK ClientProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
                 state->nextId = cc->idFirstChild;
         }
         ::SetPropA(hWnd, kStateProp, static_cast<HANDLE>(static_cast<void*>(state)));
+        ::SetWindowLongPtrA(hWnd, 0, reinterpret_cast<LONG_PTR>(state));
         break;
     }
     case WM_NCDESTROY:
         ::RemovePropA(hWnd, kStateProp);
+        ::SetWindowLongPtrA(hWnd, 0, 0);
         delete s;
         return ::DefWindowProcA(hWnd, message, wParam, lParam);
     default:
@@ -199,10 +214,6 @@ LRESULT CALLBACK ClientProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_MDIACTIVATE:
         Activate(hWnd, s, reinterpret_cast<HWND>(wParam));
         return 0;
-    case WM_MDIGETACTIVE:
-        if (lParam)
-            *reinterpret_cast<BOOL*>(lParam) = s->active && s->maximized;
-        return reinterpret_cast<LRESULT>(s->active);
     case WM_MDINEXT: {
         std::vector<HWND> order;
         for (HWND h : s->children)
@@ -291,6 +302,7 @@ LPCTSTR ClientClass() {
             wc = WNDCLASSA{};
             wc.style = CS_DBLCLKS;
             wc.lpfnWndProc = &ClientProc;
+            wc.cbWndExtra = sizeof(ClientState*);
             wc.hInstance = instance;
             wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
             wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_APPWORKSPACE + 1));

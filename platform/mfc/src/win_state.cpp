@@ -3,10 +3,6 @@
 
 namespace afx {
 
-HandleMap<HWND, CWnd>& WndMap() {
-    static HandleMap<HWND, CWnd> map;
-    return map;
-}
 HandleMap<HDC, CDC>& DCMap() {
     static HandleMap<HDC, CDC> map;
     return map;

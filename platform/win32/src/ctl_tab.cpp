@@ -33,6 +33,7 @@ struct TabState {
     HIMAGELIST images = nullptr;
     int fixedWidth = 0;  // TCM_SETITEMSIZE width (TCS_FIXEDWIDTH)
     int fixedHeight = 0; // TCM_SETITEMSIZE height, 0 = from the font
+    int minWidth = 0;    // TCM_SETMINTABWIDTH: no tab is narrower
     bool pressed = false; // the left button went down on a tab
 };
 
@@ -74,7 +75,7 @@ int ItemWidth(HWND hwnd, const TabState* st, const TabItem& item) {
     ImageSize(st, &icx, &icy);
     if (item.image >= 0 && icx > 0)
         width += icx + (item.text.empty() ? 0 : kImageGap);
-    return width;
+    return std::max(width, st->minWidth);
 }
 
 // The rectangles of all tabs in client coordinates, unselected size.
@@ -408,6 +409,13 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         const LRESULT old = MAKELONG(static_cast<WORD>(st->fixedWidth), static_cast<WORD>(st->fixedHeight));
         st->fixedWidth = static_cast<short>(LOWORD(lParam));
         st->fixedHeight = std::max(0, static_cast<int>(static_cast<short>(HIWORD(lParam))));
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return old;
+    }
+    case TCM_SETMINTABWIDTH: {
+        // -1 puts back the default (as narrow as the text and image need).
+        const int old = st->minWidth;
+        st->minWidth = std::max(0, static_cast<int>(lParam));
         InvalidateRect(hwnd, nullptr, TRUE);
         return old;
     }

@@ -115,7 +115,7 @@ void win32::SetBitmapResourceFolder(const char* folder) {
 
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
     if ((module && module != reinterpret_cast<HMODULE>(win32::ProgramInstance())) ||
-        (type != RT_BITMAP && type != RT_CURSOR)) {
+        (type != RT_BITMAP && type != RT_CURSOR && type != RT_GROUP_ICON)) {
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return nullptr;
     }
@@ -123,16 +123,18 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
-    const bool cursor = type == RT_CURSOR;
+    // Icons are kept as cursors are: a hot spot, then the picture.
+    const bool cursor = type == RT_CURSOR || type == RT_GROUP_ICON;
+    const unsigned kind = static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(type));
     const unsigned id = IS_INTRESOURCE(name) ? static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name)) : 0;
     const std::string number = IS_INTRESOURCE(name) ? std::to_string(id) : std::string(name);
-    const std::string key = (cursor ? "cursor:" : "") + number;
+    const std::string key = (type == RT_GROUP_ICON ? "icon:" : cursor ? "cursor:" : "") + number;
     std::lock_guard<std::mutex> l(g_lock);
     auto it = g_loaded.find(key);
     if (it == g_loaded.end()) {
         // A compiled-in picture of that id first, then (bitmaps only) the file of that name.
         const movanto_resources::ImageEntry* entry =
-            id ? movanto_resources::FindImage(cursor ? 1u : 2u, id) : nullptr;
+            id ? movanto_resources::FindImage(kind, id) : nullptr;
         std::vector<uint8_t> packed;
         if (entry && cursor) {
             if (entry->size > 4 + 8)

@@ -457,8 +457,18 @@ HICON MakeSystemIcon(int id) {
 } // namespace
 } // namespace win32::user
 
+namespace {
+HICON LoadProgramPicture(UINT id, bool icon);
+} // namespace
+
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     const uintptr_t id = reinterpret_cast<uintptr_t>(name);
+    // The program's own icons by id (with its module or none, as its cursors); the system's ids
+    // with no module.
+    const bool systemId = id >= 32512 && id <= 32517;
+    if (IS_INTRESOURCE(name) && id && !(systemId && !instance) &&
+        (!instance || instance == win32::ProgramInstance()))
+        return LoadProgramPicture(static_cast<UINT>(id), true);
     if (instance || !IS_INTRESOURCE(name) || id < 32512 || id > 32517) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
@@ -480,16 +490,19 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     return icon;
 }
 
-// ---- Program cursors ---------------------------------------------------------------------------
+// ---- Program cursors and icons ---------------------------------------------------------------
 
-HCURSOR win32::user::LoadProgramCursorResource(UINT id) {
+namespace {
+
+// A cursor or icon of the program's pictures (a PNG with its hot spot), made once and shared.
+HICON LoadProgramPicture(UINT id, bool icon) {
     static std::mutex made;
-    static std::map<UINT, HCURSOR> cursors;
+    static std::map<std::pair<bool, UINT>, HICON> pictures;
     std::lock_guard<std::mutex> g(made);
-    auto it = cursors.find(id);
-    if (it != cursors.end())
+    auto it = pictures.find({icon, id});
+    if (it != pictures.end())
         return it->second;
-    HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(id), RT_CURSOR);
+    HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(id), icon ? RT_GROUP_ICON : RT_CURSOR);
     const auto* bytes = resource ? static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, resource))) : nullptr;
     const DWORD size = resource ? SizeofResource(nullptr, resource) : 0;
     if (!bytes || size <= 4) {
@@ -520,22 +533,28 @@ HCURSOR win32::user::LoadProgramCursorResource(UINT id) {
             if ((picture->pixel(x, y) >> 24) == 0)
                 maskBits[static_cast<size_t>(y) * maskStride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
     HBITMAP mask = CreateBitmap(w, h, 1, 1, maskBits.data());
-    HCURSOR cursor = nullptr;
+    HICON handle = nullptr;
     if (color && bits && mask) {
         for (int y = 0; y < h; ++y)
             std::memcpy(static_cast<uint8_t*>(bits) + static_cast<size_t>(y) * w * 4, picture->row(y),
                         static_cast<size_t>(w) * 4);
-        ICONINFO info{FALSE, static_cast<DWORD>(hotX), static_cast<DWORD>(hotY), mask, color};
-        cursor = CreateIconIndirect(&info);
+        ICONINFO info{icon ? TRUE : FALSE, static_cast<DWORD>(hotX), static_cast<DWORD>(hotY), mask, color};
+        handle = CreateIconIndirect(&info);
     }
     DeleteObject(color);
     DeleteObject(mask);
-    if (!cursor)
+    if (!handle)
         return nullptr;
     {
         Lock l(UserLock());
-        g_icons[reinterpret_cast<uintptr_t>(cursor)].shared = true;
+        g_icons[reinterpret_cast<uintptr_t>(handle)].shared = true;
     }
-    cursors[id] = cursor;
-    return cursor;
+    pictures[{icon, id}] = handle;
+    return handle;
+}
+
+} // namespace
+
+HCURSOR win32::user::LoadProgramCursorResource(UINT id) {
+    return LoadProgramPicture(id, false);
 }

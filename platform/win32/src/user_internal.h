@@ -87,6 +87,22 @@ RECT VirtualScreen();
 RECT PrimaryWorkArea();
 RECT PrimaryMonitor();
 
+// A window's properties: a small flat table that the window's own thread reads without the lock
+// (dialogs and framework windows read one on every message). Writers hold the lock and mark the
+// table changing (an odd count); a reader that saw it change reads again. Names are kept once
+// for the process and never freed; beyond the slots the rest wait in a list read under the lock.
+struct PropTable {
+    static constexpr int kSlots = 8;
+    struct Slot {
+        std::atomic<const std::string*> name{nullptr};
+        std::atomic<HANDLE> value{nullptr};
+    };
+    std::atomic<uint32_t> changes{0};
+    Slot slots[kSlots];
+    std::atomic<bool> hasMore{false};
+    std::vector<std::pair<const std::string*, HANDLE>> more;
+};
+
 // ---------------------------------------------------------------------------------------------
 struct WindowClass {
     std::string name;
@@ -138,7 +154,7 @@ struct Window {
     UINT_PTR id = 0; // child id, or the menu of a top-level window
     LONG_PTR userData = 0;
     std::vector<BYTE> extra;
-    std::vector<std::pair<std::string, HANDLE>> props; // atom-named ones as "#<atom>"
+    PropTable props; // atom-named ones as "#<atom>"
     HMENU menu = nullptr;
     HMENU systemMenu = nullptr;
     HICON iconBig = nullptr;

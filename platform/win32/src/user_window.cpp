@@ -1,7 +1,9 @@
 // Creating and destroying windows, and what a window holds: long values, text, properties.
 #include "user_internal.h"
 
+#include <cctype>
 #include <cstdio>
+#include <unordered_set>
 
 namespace win32::user {
 namespace {
@@ -143,6 +145,137 @@ std::string PropKey(LPCSTR name) {
         return "#" + std::to_string(a);
     }
     return name;
+}
+
+// ---- Properties ----
+
+// The names of properties, each kept once for the process (tables point at them).
+const std::string* PropName(std::string_view name) {
+    static std::unordered_set<std::string> names; // under the lock; nodes never move
+    return &*names.emplace(name).first;
+}
+
+// A writer's change of the table: readers that overlap it read again.
+struct PropChange {
+    explicit PropChange(PropTable& t) : table(t) {
+        table.changes.store(table.changes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+    }
+    ~PropChange() {
+        table.changes.store(table.changes.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+    PropTable& table;
+};
+
+// Caller holds the lock.
+HANDLE FindPropLocked(const PropTable& t, std::string_view key) {
+    for (const auto& slot : t.slots)
+        if (const std::string* n = slot.name.load(std::memory_order_relaxed); n && EqualNoCase(*n, key))
+            return slot.value.load(std::memory_order_relaxed);
+    for (const auto& p : t.more)
+        if (EqualNoCase(*p.first, key))
+            return p.second;
+    return nullptr;
+}
+
+// Whether the kept name is key, letters of either case alike: the exact spelling is tried first,
+// without measuring key (the usual case: a window's code asks with the name it set).
+bool PropNameIs(const std::string& name, const char* key) {
+    const char* n = name.c_str();
+    size_t i = 0;
+    while (n[i] && n[i] == key[i])
+        ++i;
+    if (n[i] == key[i])
+        return true;
+    if (std::tolower(static_cast<unsigned char>(n[i])) != std::tolower(static_cast<unsigned char>(key[i])))
+        return false;
+    return EqualNoCase(name, key);
+}
+
+// The window's own thread, without the lock: false when the answer needs the lock (a writer was
+// busy, or the table has more than its slots).
+bool FindPropUnlocked(const PropTable& t, const char* key, HANDLE* value) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const uint32_t before = t.changes.load(std::memory_order_acquire);
+        if (before & 1)
+            continue;
+        HANDLE found = nullptr;
+        bool hit = false;
+        for (const auto& slot : t.slots) {
+            const std::string* n = slot.name.load(std::memory_order_relaxed);
+            if (n && PropNameIs(*n, key)) {
+                found = slot.value.load(std::memory_order_relaxed);
+                hit = true;
+                break;
+            }
+        }
+        const bool more = t.hasMore.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (t.changes.load(std::memory_order_relaxed) != before)
+            continue;
+        if (!hit && more)
+            return false;
+        *value = found;
+        return true;
+    }
+    return false;
+}
+
+// Caller holds the lock.
+void StoreProp(PropTable& t, const std::string& key, HANDLE data) {
+    PropChange change(t);
+    for (auto& slot : t.slots)
+        if (const std::string* n = slot.name.load(std::memory_order_relaxed); n && EqualNoCase(*n, key)) {
+            slot.value.store(data, std::memory_order_relaxed);
+            return;
+        }
+    for (auto& p : t.more)
+        if (EqualNoCase(*p.first, key)) {
+            p.second = data;
+            return;
+        }
+    const std::string* name = PropName(key);
+    for (auto& slot : t.slots)
+        if (!slot.name.load(std::memory_order_relaxed)) {
+            slot.value.store(data, std::memory_order_relaxed);
+            slot.name.store(name, std::memory_order_relaxed);
+            return;
+        }
+    t.more.emplace_back(name, data);
+    t.hasMore.store(true, std::memory_order_relaxed);
+}
+
+// Caller holds the lock.
+HANDLE TakeProp(PropTable& t, const std::string& key) {
+    PropChange change(t);
+    for (auto& slot : t.slots)
+        if (const std::string* n = slot.name.load(std::memory_order_relaxed); n && EqualNoCase(*n, key)) {
+            slot.name.store(nullptr, std::memory_order_relaxed);
+            return slot.value.exchange(nullptr, std::memory_order_relaxed);
+        }
+    for (auto it = t.more.begin(); it != t.more.end(); ++it)
+        if (EqualNoCase(*it->first, key)) {
+            HANDLE h = it->second;
+            t.more.erase(it);
+            t.hasMore.store(!t.more.empty(), std::memory_order_relaxed);
+            return h;
+        }
+    return nullptr;
+}
+
+// Caller holds the lock.
+std::vector<std::pair<const std::string*, HANDLE>> PropList(const PropTable& t) {
+    std::vector<std::pair<const std::string*, HANDLE>> out;
+    for (const auto& slot : t.slots)
+        if (const std::string* n = slot.name.load(std::memory_order_relaxed))
+            out.emplace_back(n, slot.value.load(std::memory_order_relaxed));
+    out.insert(out.end(), t.more.begin(), t.more.end());
+    return out;
+}
+
+// An aligned extra value as one whole (the extra bytes are allocated aligned).
+std::atomic_ref<LONG_PTR> ExtraValue(Window* w, int index) {
+    return std::atomic_ref<LONG_PTR>(*reinterpret_cast<LONG_PTR*>(w->extra.data() + index));
 }
 
 bool CheckExtra(const Window* w, int index, size_t size) {
@@ -462,6 +595,9 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) {
+    // A window of the calling thread is freed by this thread alone: asked without the lock.
+    if (Window* w = LookupOwnedFast(hwnd))
+        return w->destroyed.load(std::memory_order_relaxed) ? FALSE : TRUE;
     Lock l(UserLock());
     return Lookup(hwnd) ? TRUE : FALSE;
 }
@@ -762,6 +898,13 @@ int GetDlgCtrlID(HWND hwnd) {
 // Long values.
 
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
+    // A window's own thread reads its extra values without the lock (classes keep their state
+    // there and read it on every message); writers hold the lock and store whole values.
+    if (index >= 0 && index % sizeof(LONG_PTR) == 0) {
+        if (Window* w = LookupOwnedFast(hwnd);
+            w && !w->destroyed.load(std::memory_order_relaxed) && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size())
+            return ExtraValue(w, index).load(std::memory_order_relaxed);
+    }
     Lock l(UserLock());
     Window* w = LookupOrFail(hwnd);
     if (!w)
@@ -834,6 +977,8 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     if (index >= 0) {
         if (!CheckExtra(w, index, sizeof(LONG_PTR)))
             return 0;
+        if (index % sizeof(LONG_PTR) == 0)
+            return ExtraValue(w, index).exchange(value, std::memory_order_relaxed);
         memcpy(&old, w->extra.data() + index, sizeof old);
         memcpy(w->extra.data() + index, &value, sizeof value);
         return old;
@@ -904,6 +1049,8 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
         if (!w || !CheckExtra(w, index, sizeof(LONG)))
             return 0;
         LONG old;
+        if (index % sizeof(LONG_PTR) == 0)
+            return ExtraValue(w, index).exchange(value, std::memory_order_relaxed);
         memcpy(&old, w->extra.data() + index, sizeof old);
         memcpy(w->extra.data() + index, &value, sizeof value);
         return old;
@@ -961,19 +1108,22 @@ BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {
     Window* w = LookupOrFail(hwnd);
     if (!w)
         return FALSE;
-    std::string key = PropKey(name);
-    for (auto& p : w->props)
-        if (EqualNoCase(p.first, key)) {
-            p.second = data;
-            return TRUE;
-        }
-    w->props.emplace_back(key, data);
+    StoreProp(w->props, PropKey(name), data);
     return TRUE;
 }
 
 HANDLE GetPropA(HWND hwnd, LPCSTR name) {
     if (!name)
         return nullptr;
+    if (!IS_INTRESOURCE(name)) {
+        if (Window* w = LookupOwnedFast(hwnd)) {
+            if (w->destroyed.load(std::memory_order_relaxed))
+                return nullptr;
+            HANDLE value = nullptr;
+            if (FindPropUnlocked(w->props, name, &value))
+                return value;
+        }
+    }
     Lock l(UserLock());
     Window* w = Lookup(hwnd);
     if (!w)
@@ -981,10 +1131,7 @@ HANDLE GetPropA(HWND hwnd, LPCSTR name) {
     // Dialogs read their state property on every message: a name is compared as it stands.
     std::string atomKey;
     std::string_view key = IS_INTRESOURCE(name) ? std::string_view(atomKey = PropKey(name)) : name;
-    for (auto& p : w->props)
-        if (EqualNoCase(p.first, key))
-            return p.second;
-    return nullptr;
+    return FindPropLocked(w->props, key);
 }
 
 HANDLE RemovePropA(HWND hwnd, LPCSTR name) {
@@ -994,30 +1141,23 @@ HANDLE RemovePropA(HWND hwnd, LPCSTR name) {
     Window* w = LookupOrFail(hwnd);
     if (!w)
         return nullptr;
-    std::string key = PropKey(name);
-    for (auto it = w->props.begin(); it != w->props.end(); ++it)
-        if (EqualNoCase(it->first, key)) {
-            HANDLE h = it->second;
-            w->props.erase(it);
-            return h;
-        }
-    return nullptr;
+    return TakeProp(w->props, PropKey(name));
 }
 
 int EnumPropsA(HWND hwnd, PROPENUMPROCA proc) {
     if (!proc)
         return -1;
-    std::vector<std::pair<std::string, HANDLE>> props;
+    std::vector<std::pair<const std::string*, HANDLE>> props;
     {
         Lock l(UserLock());
         Window* w = LookupOrFail(hwnd);
         if (!w)
             return -1;
-        props = w->props;
+        props = PropList(w->props);
     }
     int r = -1;
     for (auto& p : props) {
-        r = proc(hwnd, p.first.c_str(), p.second);
+        r = proc(hwnd, p.first->c_str(), p.second);
         if (!r)
             break;
     }

@@ -13,3 +13,5 @@
 // format (0 for formats without their own), on the button's background 0xF0F0F0.
 #define IDB_SMPTE_UNITS 7003
 // 288: the time-code field's drag cursor, a double arrow up and down (IDC_SMPTE_DRAG of the field).
+// The browse buttons' folder: a 16 x 16 icon.
+#define IDI_BROWSE_FOLDER 7201

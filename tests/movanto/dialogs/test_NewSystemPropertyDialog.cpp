@@ -13,6 +13,7 @@
 
 #include "core/SystemInfo.h"
 #include "model/records/ProjektInfo.h"
+#include "resources/image_ids.h"
 
 #include "audio/testing.h"
 #include "win32/fileapi.h"
@@ -331,6 +332,24 @@ TEST_F(SettingsDialogTest, BufferButtonsAndDriverSwitch) {
 // A changed projects folder on a fixed drive with an export folder on a CD-ROM: the dialog stays
 // on "Répertoires" with message 4979, and nothing has acted: the program's record, the settings
 // file and the effect log are as before; Cancel keeps it so.
+// The folders page's browse buttons show the program's folder icon.
+TEST_F(SettingsDialogTest, BrowseButtonsShowTheFolderIcon) {
+    WriteSettings("");
+    CNewSystemPropertyDialog dialog(MakeSystemSettingsDesc(0), &program, nullptr, &owner);
+    ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+    const HICON folder = LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDI_BROWSE_FOLDER));
+    ASSERT_NE(folder, nullptr);
+    int found = 0;
+    for (int id : {2347, 2432, 2349, 2351, 2353, 2384, 2386, 2385, 2388, 2421, 2410, 2412, 4333, 4861}) {
+        CWnd* button = dialog.FindControl(id);
+        if (!button)
+            continue;
+        ++found;
+        EXPECT_EQ(reinterpret_cast<HICON>(button->SendMessage(BM_GETIMAGE, IMAGE_ICON, 0)), folder) << id;
+    }
+    EXPECT_GE(found, 6); // the six folders the page shows
+}
+
 TEST_F(SettingsDialogTest, FailingFolderCheckActsOnNothing) {
     const std::string fixed = dir.file("Films"), cd = dir.file("cd");
     ASSERT_TRUE(CreateDirectoryA(fixed.c_str(), nullptr));

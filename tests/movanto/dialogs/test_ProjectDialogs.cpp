@@ -751,6 +751,26 @@ TEST_F(ProjectDialogsTest, PropertiesDialogPagesByMode) {
             ASSERT_TRUE(b && b->GetPainter()) << i;
             EXPECT_EQ(b->GetDlgCtrlID(), 4845 + i);
             EXPECT_EQ(b->GetPainter()->GetColor().ToColorRef(), COLORREF(0x554B43)) << i;
+            // Each button covers its tab, and its text in every face it shows clears the
+            // button's border on both sides.
+            CRect tab, button;
+            ASSERT_TRUE(dialog.Tabs().GetItemRect(i, &tab));
+            b->GetWindowRect(&button);
+            dialog.Tabs().ScreenToClient(&button);
+            EXPECT_EQ(button, tab) << i;
+            const CString text = b->GetText();
+            EXPECT_FALSE(text.IsEmpty()) << i;
+            HDC dc = ::CreateCompatibleDC(nullptr);
+            for (const WOXLogFontPtr& face : {b->GetPainter()->GetNormalFont(), b->GetPainter()->GetPushedFont()}) {
+                CFont font;
+                ASSERT_TRUE(face && font.CreateFontIndirect(face.Get())) << i;
+                HGDIOBJ old = ::SelectObject(dc, font.GetSafeHandle());
+                SIZE extent{};
+                ::GetTextExtentPoint32A(dc, text, text.GetLength(), &extent);
+                ::SelectObject(dc, old);
+                EXPECT_LE(extent.cx + 8, tab.Width()) << static_cast<const char*>(text);
+            }
+            ::DeleteDC(dc);
         }
         EXPECT_EQ(dialog.PageOfTab(0), static_cast<CWnd*>(&dialog.ArrangementPage()));
         auto shown = [](CWnd& page) { return (page.GetStyle() & WS_VISIBLE) != 0; };

@@ -78,6 +78,33 @@ TEST_F(TabTest, ItemsRectanglesAndHitTesting) {
     EXPECT_EQ(ItemRect(2).bottom - ItemRect(2).top, 22);
 }
 
+// A tab made without text takes the width of the text given later; a minimum width widens the
+// narrower tabs alone, and -1 puts the widths of the texts back.
+TEST_F(TabTest, WidthsFollowLaterTextsAndTheMinimum) {
+    auto width = [&](int i) { return ItemRect(i).right - ItemRect(i).left; };
+    TCITEMA it{};
+    it.mask = TCIF_TEXT;
+    it.pszText = const_cast<char*>("");
+    ASSERT_EQ(SendMessageA(tab, TCM_INSERTITEMA, 3, reinterpret_cast<LPARAM>(&it)), 3);
+    const int empty = width(3);
+    it.pszText = const_cast<char*>("Informations du projet");
+    ASSERT_TRUE(SendMessageA(tab, TCM_SETITEMA, 3, reinterpret_cast<LPARAM>(&it)));
+    EXPECT_GT(width(3), width(1) + 20);
+    EXPECT_GT(width(3), empty + 60);
+    EXPECT_EQ(ItemRect(3).left, ItemRect(2).right);
+
+    const int before[4] = {width(0), width(1), width(2), width(3)};
+    const int least = before[1] + 10;
+    EXPECT_EQ(SendMessageA(tab, TCM_SETMINTABWIDTH, 0, least), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(width(i), least) << i;
+    EXPECT_EQ(width(3), before[3]); // already wider
+    EXPECT_EQ(ItemRect(1).left, ItemRect(0).right);
+    EXPECT_EQ(SendMessageA(tab, TCM_SETMINTABWIDTH, 0, -1), least);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(width(i), before[i]) << i;
+}
+
 TEST_F(TabTest, ClickAsksSelectsAndTellsInOrder) {
     ClickItem(2);
     EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 2);

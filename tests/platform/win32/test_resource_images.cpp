@@ -131,6 +131,40 @@ TEST(ResourceImages, CursorsCarryTheirPictureMaskAndHotSpot) {
     }
 }
 
+// The program's icons: the picture as drawn, shared, its hot spot at the centre; the system's
+// ids stay the system's.
+TEST(ResourceImages, ProgramIconsCarryTheirPictureAndCentre) {
+    if (!HavePil())
+        GTEST_SKIP() << "python3 with PIL is needed";
+    HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_BROWSE_FOLDER));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_BROWSE_FOLDER)), icon);
+    EXPECT_TRUE(DestroyIcon(icon)); // shared: it stays
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    EXPECT_TRUE(info.fIcon);
+    EXPECT_EQ(info.xHotspot, 8u);
+    EXPECT_EQ(info.yHotspot, 8u);
+    int w = 0, h = 0, mw = 0, mh = 0;
+    const std::vector<uint32_t> colour = Pixels(info.hbmColor, &w, &h);
+    const std::vector<uint32_t> mask = Pixels(info.hbmMask, &mw, &mh);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 16);
+    const std::vector<uint32_t> pil = PilPixels(kImages + "/folder.png", true);
+    EXPECT_EQ(colour, pil);
+    ASSERT_EQ(mask.size(), pil.size());
+    for (size_t i = 0; i < pil.size(); ++i)
+        ASSERT_EQ((mask[i] & 0xFFFFFF) != 0, (pil[i] >> 24) == 0) << i;
+    // A cursor id is no icon, the system's icons stay theirs, and another module has none.
+    SetLastError(0);
+    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(IDC_WOXTLC_DROP)), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+    EXPECT_NE(LoadIconA(nullptr, IDI_APPLICATION), icon);
+    EXPECT_EQ(LoadIconA(reinterpret_cast<HINSTANCE>(0x1234), MAKEINTRESOURCEA(IDI_BROWSE_FOLDER)), nullptr);
+}
+
 TEST(ResourceImages, MissingIdsAndOtherModulesLoadNothing) {
     SetLastError(0);
     EXPECT_EQ(LoadCursorA(nullptr, MAKEINTRESOURCEA(7999)), nullptr);
@@ -200,7 +234,10 @@ TEST(ResourceImages, GeneratorRefusesBadTables) {
         {"1\tcursor\tb.bmp\t0,0\n", false},   // not a PNG
         {"1\tbitmap\tb.bmp\n1\tbitmap\tb.bmp\n", false}, // twice
         {"70000\tbitmap\tb.bmp\n", false},    // not a 16-bit id
-        {"1\ticon\tb.bmp\n", false},          // unknown kind
+        {"1\ticon\tb.bmp\n", false},          // an icon is a PNG
+        {"1\ticon\tc.png\t1,1\n", false},     // and has no hot spot of its own
+        {"1\ticon\tc.png\n1\tcursor\tc.png\t0,0\n", true}, // one id, two kinds
+        {"1\tsound\tc.png\n", false},         // unknown kind
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);

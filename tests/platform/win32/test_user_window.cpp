@@ -1,6 +1,11 @@
 // Window classes, creation and destruction, the window tree, long values, text, properties.
 #include "test_user_support.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
 using namespace usertest;
 
 namespace {
@@ -287,6 +292,67 @@ TEST_F(UserWindow, TextAndProperties) {
               reinterpret_cast<HANDLE>(buf)); // an atom and its name are one key
     EXPECT_EQ(RemovePropA(h, "Owner"), reinterpret_cast<HANDLE>(&data));
     EXPECT_EQ(GetPropA(h, "Owner"), nullptr);
+}
+
+// Many properties, names in a reused buffer, another thread reading and writing: every answer
+// is the value last set under that name, whichever thread asks.
+TEST_F(UserWindow, PropertiesOfManyNamesAndOtherThreads) {
+    HWND h = MakeTop();
+    auto value = [](int i) { return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x1000 + i)); };
+    char name[16];
+    for (int i = 0; i < 20; ++i) {
+        std::snprintf(name, sizeof name, "Prop%d", i);
+        ASSERT_TRUE(SetPropA(h, name, value(i)));
+    }
+    for (int i = 0; i < 20; ++i) {
+        std::snprintf(name, sizeof name, "PROP%d", i); // the same buffer, another name each time
+        EXPECT_EQ(GetPropA(h, name), value(i)) << name;
+    }
+    EXPECT_EQ(GetPropA(h, "Prop"), nullptr);
+    EXPECT_EQ(GetPropA(h, "Prop200"), nullptr);
+    // Removed ones are gone, and a name set again takes a free place with its new value.
+    EXPECT_EQ(RemovePropA(h, "prop3"), value(3));
+    EXPECT_EQ(RemovePropA(h, "Prop15"), value(15));
+    EXPECT_EQ(GetPropA(h, "Prop3"), nullptr);
+    EXPECT_EQ(GetPropA(h, "Prop15"), nullptr);
+    ASSERT_TRUE(SetPropA(h, "Late", value(99)));
+    ASSERT_TRUE(SetPropA(h, "Prop4", value(44)));
+    EXPECT_EQ(GetPropA(h, "late"), value(99));
+    EXPECT_EQ(GetPropA(h, "Prop4"), value(44));
+    static std::vector<std::string> listed;
+    listed.clear();
+    EnumPropsA(h, [](HWND, LPCSTR n, HANDLE) -> BOOL {
+        listed.push_back(n);
+        return TRUE;
+    });
+    EXPECT_EQ(listed.size(), 19u);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "Late"), listed.end());
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), "Prop3"), listed.end());
+
+    // Another thread sets and removes names while this one reads: the names it leaves alone
+    // keep their values throughout.
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        EXPECT_EQ(GetPropA(h, "Prop7"), value(7));
+        char own[16];
+        for (int round = 0; !stop.load(); ++round) {
+            std::snprintf(own, sizeof own, "Churn%d", round % 12);
+            SetPropA(h, own, value(round));
+            if (round % 3 == 0)
+                RemovePropA(h, own);
+        }
+        SetPropA(h, "FromOther", value(77));
+    });
+    for (int i = 0; i < 20000; ++i) {
+        ASSERT_EQ(GetPropA(h, "Prop0"), value(0));
+        ASSERT_EQ(GetPropA(h, "Prop19"), value(19));
+        ASSERT_EQ(GetPropA(h, "Late"), value(99));
+    }
+    stop = true;
+    other.join();
+    EXPECT_EQ(GetPropA(h, "FromOther"), value(77));
+    DestroyWindow(h);
+    EXPECT_EQ(GetPropA(h, "Prop0"), nullptr);
 }
 
 TEST_F(UserWindow, CbtHookSeesCreationFirstAndMaySubclass) {

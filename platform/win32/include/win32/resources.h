@@ -40,9 +40,11 @@ int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
 #define RT_BITMAP MAKEINTRESOURCEA(2)
 // A program cursor: its hot spot (x, y as little-endian 16-bit words), then a PNG picture.
 #define RT_CURSOR MAKEINTRESOURCEA(1)
+// A program icon, kept as a cursor is (its hot spot the picture's centre).
+#define RT_GROUP_ICON MAKEINTRESOURCEA(14)
 
 // The program's pictures compiled in by id (resources/images/images.tsv) are found first; a
-// bitmap not among them comes from its file. Only RT_BITMAP and RT_CURSOR are found; null with
+// bitmap not among them comes from its file. Only RT_BITMAP, RT_CURSOR and RT_GROUP_ICON are found; null with
 // ERROR_RESOURCE_TYPE_NOT_FOUND for other types or other modules than the program's,
 // ERROR_RESOURCE_NAME_NOT_FOUND for a missing or malformed picture.
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
