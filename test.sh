@@ -9,6 +9,8 @@ cd "$(dirname "$0")"
 bash scripts/deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build}
+# Counted before the thread mode sets OMP_NUM_THREADS, which nproc honours.
+JOBS=$(nproc)
 SANITIZE=OFF
 if [ "${MOVANTO_SANITIZE:-0}" = "1" ]; then
   SANITIZE=ON
@@ -26,7 +28,6 @@ elif [ "${MOVANTO_SANITIZE:-0}" = "thread" ]; then
   # Xvfb the probe's answer is always "no texture": it is given beforehand, the same framebuffer.
   export SDL_FRAMEBUFFER_ACCELERATION=0
 fi
-JOBS=$(nproc)
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DMOVANTO_SANITIZE=$SANITIZE >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"

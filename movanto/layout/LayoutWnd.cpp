@@ -66,6 +66,8 @@ CLayoutWnd* LayoutWndFromHwnd(HWND hwnd) {
 CLayoutWnd::CLayoutWnd() = default;
 
 CLayoutWnd::~CLayoutWnd() {
+    if (m_alive)
+        *m_alive = false;
     UnregisterLayoutWindow();
 }
 

@@ -102,6 +102,7 @@ public:
     BYTE m_showable = 1;
     int m_inLayoutUpdate = 0;
     int m_createdByManager = 0;
+    bool* m_alive = nullptr; // the innermost message's mark, cleared when the object goes
     DWORD m_appliedStyle = 0;
 
 protected:
@@ -121,10 +122,20 @@ LRESULT CLayoutWnd::LayoutWindowProc(UINT message, WPARAM wParam, LPARAM lParam,
     if (before != kPass)
         return before;
     const bool deleteAfter = message == WM_NCDESTROY && m_createdByManager;
+    // A message may end the window and its object (a frame deletes itself in its last message,
+    // which a close or a destroy sends from inside): the destructor clears this mark, and every
+    // message still on the stack then leaves the object alone.
+    bool alive = true;
+    bool* const outer = m_alive;
+    m_alive = &alive;
     const LRESULT result = callOwn();
+    if (!alive) {
+        if (outer)
+            *outer = false;
+        return result;
+    }
+    m_alive = outer;
     if (message == WM_NCDESTROY) {
-        // The window's last message: a frame deletes its own object in it, so nothing of this
-        // object is touched afterwards unless the manager made it and deletes it here.
         if (deleteAfter)
             delete this;
         return result;

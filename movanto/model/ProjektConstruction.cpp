@@ -492,6 +492,15 @@ bool AddProjektFreedHook(ProjektFreedHook hook) {
     return false;
 }
 
+void DeleteAllProjekts() {
+    if (!SampleBase)
+        return;
+    while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
+        DeleteProjekt(p);
+    while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
+        DeleteProjekt(p);
+}
+
 void DeleteProjekt(ProjektInfo* p) {
     if (!p) {
         ShowInternalError("No PI in DeleteProjekt", UNIT_PI, __LINE__);

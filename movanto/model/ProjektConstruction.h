@@ -34,6 +34,8 @@ ProjektInfo* NewMediaFileProjekt(const char* path, int32_t rate, int32_t length,
 ProjektInfo* NewProjektLike(const char* fileName, ProjektInfo* templateProjekt);
 // Releases everything kept for the project and frees it.
 void DeleteProjekt(ProjektInfo* project);
+// Every open arrangement and wave project, for a tool that ends (before FreeSampleBase).
+void DeleteAllProjekts();
 // Layers above the model release what they keep for a project (by its address) when it is freed:
 // each hook is called first thing in DeleteProjekt. At most 16; false when full. Adding a hook twice
 // keeps one.

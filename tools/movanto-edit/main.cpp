@@ -637,8 +637,9 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    UnregisterObjectServices();
     SetCurrentArrangement(nullptr);
+    DeleteAllProjekts();
+    UnregisterObjectServices();
     FreeSampleBase();
     return status;
 }

@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     RegisterProjectLoaderServices();
     const int status = Make(argv[1], argv[2], static_cast<float>(std::atof(argv[4])),
                             static_cast<float>(std::atof(argv[5])), static_cast<float>(std::atof(argv[6])));
+    DeleteAllProjekts();
     FreeSampleBase();
     return status;
 }
