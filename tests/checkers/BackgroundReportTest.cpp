@@ -5,6 +5,10 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 namespace {
 
 using testsupport::SanitizerReport;
@@ -33,9 +37,17 @@ TEST(BackgroundReports, TheFirstReportIsFoundWithItsOpeningLine) {
     }
 }
 
-void StartAndStop(const std::string& command) {
+// Stops the program once it has written its first line to the file (when one is named), so a
+// loaded machine cannot stop it before it said anything.
+void StartAndStop(const std::string& command, const std::string& written = "") {
     const int pid = testsupport::StartBackground(command);
     ASSERT_GT(pid, 0);
+    for (int i = 0; !written.empty() && i < 1000; ++i) {
+        std::error_code ignored;
+        if (std::filesystem::file_size(written, ignored) > 0 && !ignored)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     testsupport::StopProcess(pid);
 }
 
@@ -44,10 +56,12 @@ TEST(BackgroundReports, StoppingAProgramThatReportedFailsTheTest) {
     const std::string log = dir.file("peer.log");
     const std::string reporter =
         "sh -c 'echo \"==1==ERROR: AddressSanitizer: stack-buffer-overflow\" >&2; exec sleep 30'";
-    EXPECT_NONFATAL_FAILURE(StartAndStop(reporter + " >" + log + " 2>&1"), "stack-buffer-overflow");
-    EXPECT_NONFATAL_FAILURE(StartAndStop(reporter + " >/dev/null 2>'" + log + "'"), "stack-buffer-overflow");
+    EXPECT_NONFATAL_FAILURE(StartAndStop(reporter + " >" + log + " 2>&1", log), "stack-buffer-overflow");
+    std::filesystem::remove(log);
+    EXPECT_NONFATAL_FAILURE(StartAndStop(reporter + " >/dev/null 2>'" + log + "'", log), "stack-buffer-overflow");
+    std::filesystem::remove(log);
     // A quiet program, and one whose standard error is thrown away, pass.
-    StartAndStop("sh -c 'echo quiet >&2; exec sleep 30' >" + log + " 2>&1");
+    StartAndStop("sh -c 'echo quiet >&2; exec sleep 30' >" + log + " 2>&1", log);
     StartAndStop(reporter + " >/dev/null 2>&1");
 }
 

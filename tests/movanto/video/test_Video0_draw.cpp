@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -110,11 +112,16 @@ TEST_F(ThreadedRendererTest, ClosedAndDeletedArrangementsAreNotPainted) {
     ASSERT_TRUE(m_renderer->Request(A(), 1, 0, THREAD_PRIORITY_NORMAL, nullptr));
     ASSERT_EQ(WaitForSingleObject(m_log.started, 30000), WAIT_OBJECT_0);
     m_renderer->Request(A(), 2, 0, THREAD_PRIORITY_NORMAL, nullptr);
-    // The deletion drops the pending request and waits for the paint that runs.
+    // The deletion drops the pending request and waits for the paint that runs. The paint is
+    // let go only once the deletion has begun, so the pending request cannot slip in before it.
+    std::atomic<bool> forgetting{false};
     std::thread release([&] {
-        WaitForSingleObject(m_log.started, 0);
+        while (!forgetting.load())
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         SetEvent(m_log.hold);
     });
+    forgetting = true;
     m_renderer->ForgetArrangement(A());
     release.join();
     EXPECT_FALSE(m_renderer->IsBusy());
