@@ -430,8 +430,10 @@ void Presenter::SyncWindow(HWND hwnd) {
         CloseWindow(hwnd);
         return;
     }
+    // The title straight from the window: a message would wait for the window's thread, which may
+    // itself be waiting for the presenter to stop.
     char text[512] = "";
-    GetWindowTextA(hwnd, text, sizeof text);
+    InternalGetWindowTextA(hwnd, text, sizeof text);
     const int width = std::max(1, static_cast<int>(rect.right - rect.left));
     const int height = std::max(1, static_cast<int>(rect.bottom - rect.top));
 

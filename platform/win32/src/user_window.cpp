@@ -2,6 +2,7 @@
 #include "user_internal.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <unordered_set>
 
@@ -334,19 +335,8 @@ bool DefWindowCore(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* r
         auto* buf = reinterpret_cast<char*>(lParam);
         if (!buf || wParam == 0)
             return true;
-        Lock l(UserLock());
-        Window* w = Lookup(hwnd);
-        if (!w) {
-            buf[0] = '\0';
-            return true;
-        }
-        size_t n = std::min(w->text.size(), static_cast<size_t>(wParam) - 1);
-        // Never cut a character in two.
-        while (n > 0 && n < w->text.size() && (static_cast<unsigned char>(w->text[n]) & 0xC0) == 0x80)
-            --n;
-        memcpy(buf, w->text.data(), n);
-        buf[n] = '\0';
-        *result = static_cast<LRESULT>(n);
+        *result = static_cast<LRESULT>(InternalGetWindowTextA(hwnd, buf, static_cast<int>(
+                                           std::min<WPARAM>(wParam, static_cast<WPARAM>(INT_MAX)))));
         return true;
     }
     case WM_GETTEXTLENGTH: {
@@ -1077,6 +1067,24 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
         return FALSE;
     }
     return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE : FALSE;
+}
+
+int InternalGetWindowTextA(HWND hwnd, LPSTR text, int size) {
+    if (!text || size <= 0)
+        return 0;
+    Lock l(UserLock());
+    Window* w = Lookup(hwnd);
+    if (!w) {
+        text[0] = '\0';
+        return 0;
+    }
+    size_t n = std::min(w->text.size(), static_cast<size_t>(size) - 1);
+    // Never cut a character in two.
+    while (n > 0 && n < w->text.size() && (static_cast<unsigned char>(w->text[n]) & 0xC0) == 0x80)
+        --n;
+    memcpy(text, w->text.data(), n);
+    text[n] = '\0';
+    return static_cast<int>(n);
 }
 
 int GetWindowTextA(HWND hwnd, LPSTR text, int size) {

@@ -264,6 +264,9 @@ WORD GetWindowWord(HWND hwnd, int index);
 
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
 int GetWindowTextA(HWND hwnd, LPSTR text, int size);
+// The stored title, read without a message to the window's thread (as WM_GETTEXT's default reads
+// it): for a thread that must never wait for the window's own, such as the presenter.
+int InternalGetWindowTextA(HWND hwnd, LPSTR text, int size);
 int GetWindowTextLengthA(HWND hwnd);
 
 BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data);
