@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include <stdlib.h>
+
 namespace benchsupport {
 
 // The folder is removed at exit; one folder per program.
@@ -24,6 +26,15 @@ inline void RemoveAtExit(const std::string& folder) {
 [[noreturn]] inline void Fail(const char* benchmark, const char* what) {
     std::fprintf(stderr, "%s: %s\n", benchmark, what);
     std::exit(1);
+}
+
+// A new folder from the mkdtemp pattern, removed at exit; the benchmark ends when none is made.
+inline std::string MakeTempFolder(const char* benchmark, std::string pattern) {
+    const char* dir = mkdtemp(pattern.data());
+    if (!dir)
+        Fail(benchmark, "cannot make the folder");
+    RemoveAtExit(dir);
+    return dir;
 }
 
 } // namespace benchsupport

@@ -90,12 +90,7 @@ struct Fixture {
         InitSampleBase();
         RegisterProjectLoaderServices();
         RegisterObjectServices();
-        char pattern[] = "/tmp/movanto_bench_oldfileXXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (!dir)
-            Fail("cannot make the folder");
-        g_folder = dir;
-        benchsupport::RemoveAtExit(g_folder);
+        g_folder = benchsupport::MakeTempFolder("objects_old_file_load", "/tmp/movanto_bench_oldfileXXXXXX");
         const std::string wave = g_folder + "/son.wav";
         if (!WriteSilentWave(wave, 48000))
             Fail("cannot write the medium");

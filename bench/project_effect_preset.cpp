@@ -90,12 +90,7 @@ struct Setup {
     Setup() {
         setenv("MOVANTO_HEADLESS", "1", 0);
         InitSampleBase();
-        char pattern[] = "/tmp/movanto_bench_presetXXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (!dir)
-            Fail("cannot make the folder");
-        g_folder = dir;
-        benchsupport::RemoveAtExit(g_folder);
+        g_folder = benchsupport::MakeTempFolder("project_effect_preset", "/tmp/movanto_bench_presetXXXXXX");
         const std::string wave = g_folder + "/son.wav";
         if (!WriteSilentWave(wave, kMediumFrames))
             Fail("cannot write the medium");

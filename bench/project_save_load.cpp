@@ -62,12 +62,7 @@ ProjektInfo* Medium() {
     static ProjektInfo* medium = [] {
         setenv("MOVANTO_HEADLESS", "1", 0);
         InitSampleBase();
-        char pattern[] = "/tmp/movanto_bench_projectXXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (!dir)
-            Fail("cannot make the folder");
-        g_folder = dir;
-        benchsupport::RemoveAtExit(g_folder);
+        g_folder = benchsupport::MakeTempFolder("project_save_load", "/tmp/movanto_bench_projectXXXXXX");
         const std::string wave = g_folder + "/son.wav";
         if (!WriteSilentWave(wave, kMediumFrames))
             Fail("cannot write the medium");
