@@ -83,8 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 WOXHostInfo host = {};
                 host.hi_Kind = WOX_HOST_INFO_KIND;
                 reader->SetHostInfo(&host);
+                // Reads from the start, inside and across frames, and from inside a gap.
                 int16_t pcm[512];
-                reader->GetAudioBuffer(0, pcm, sizeof pcm, 0);
+                for (const int64_t start : {0, 1, 3, 5, 7, 300})
+                    reader->GetAudioBuffer(start, pcm, sizeof pcm, 0);
                 reader->EndFrameRead();
             }
             reader->CloseVideoStream();
@@ -96,10 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 extern "C" const char* const* FuzzSeeds(size_t* count) {
-    // Small files as the writer lays them out: finished with audio, fields, and unfinished.
-    static std::string texts[3];
-    static const char* seeds[3];
-    WoxvSpec specs[3];
+    // Small files as the writer lays them out: finished with audio, fields, unfinished, and audio
+    // with samples missing between its frames.
+    static std::string texts[4];
+    static const char* seeds[4];
+    WoxvSpec specs[4];
     for (auto& s : specs) {
         s.width = 16;
         s.height = 8;
@@ -109,7 +112,9 @@ extern "C" const char* const* FuzzSeeds(size_t* count) {
     specs[0].audioPerFrame = 4;
     specs[1].fields = WOXV_FLAG_FIELDS_TFF;
     specs[2].finished = false;
-    for (int i = 0; i < 3; ++i) {
+    specs[3].audioPerFrame = 4;
+    specs[3].audioGap = 3;
+    for (int i = 0; i < 4; ++i) {
         const WoxvLayout file = MakeWoxv(specs[i]);
         static const char digits[] = "0123456789abcdef";
         texts[i].assign(1 + 2 * file.bytes.size(), 'H');
@@ -119,6 +124,6 @@ extern "C" const char* const* FuzzSeeds(size_t* count) {
         }
         seeds[i] = texts[i].c_str();
     }
-    *count = 3;
+    *count = 4;
     return seeds;
 }

@@ -1094,18 +1094,33 @@ STDMETHODIMP CJpegVideoStream::GetAudioBuffer(int64_t start, void* buffer, int32
                          static_cast<long long>(start),
                          static_cast<long long>(start + int64_t(bytes) / frameBytes), bytes);
     const CWOXVFrameTable& table = *m_fileInfo->table;
-    int64_t index = table.FindAudioFrameBySample(start);
-    if (index < 0 || index >= table.NumAudioFrames())
+    if (start < 0 || table.audio.empty() || start >= table.AudioTotalLengthSamples())
         return E_INVALIDARG;
+    const int64_t first = table.audio.front().startSample;
+    int64_t index = table.FindAudioFrameBySample(start);
+    if (index < 0) {
+        // The start lies in a gap between two frames: the read begins with the gap's silence.
+        const auto next = std::partition_point(table.audio.begin(), table.audio.end(), [&](const WOXVAudioEntry& e) {
+            return e.startSample - first <= start;
+        });
+        index = int64_t(next - table.audio.begin());
+    }
     auto* out = static_cast<uint8_t*>(buffer);
     const int64_t wanted = int64_t(bytes) / frameBytes;
-    const int64_t first = table.audio.front().startSample;
     int64_t done = 0;
     bool zeros = false;
     while (done < wanted && index < table.NumAudioFrames()) {
         const WOXVAudioEntry& e = table.audio[size_t(index)];
         const int64_t from = e.startSample - first, to = from + int64_t(e.sampleCount);
         const int64_t at = start + done;
+        if (at < from) {
+            // Samples the recording lost between two frames are silence.
+            const int64_t gap = std::min(wanted - done, from - at);
+            std::memset(out + done * frameBytes, 0, size_t(gap * frameBytes));
+            zeros = true;
+            done += gap;
+            continue;
+        }
         const int64_t count = std::min(wanted - done, to - at);
         if (count > 0) {
             uint32_t dataSize = 0;

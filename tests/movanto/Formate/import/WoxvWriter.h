@@ -19,6 +19,7 @@ struct WoxvSpec {
     int32_t frames = 4;
     uint32_t fields = 0;        // 0, WOXV_FLAG_FIELDS_TFF or WOXV_FLAG_FIELDS_BFF
     int32_t audioPerFrame = 0;  // stereo 16-bit sample frames after each video frame; 0: no audio
+    int32_t audioGap = 0;       // samples missing between one audio frame and the next
     uint32_t scramble = 0;      // scramble value; 0: not scrambled
     uint32_t version = 3;       // 1: only the version-0 table
     bool finished = true;       // false: no table, root and frames list left as while recording
@@ -194,7 +195,7 @@ inline WoxvLayout MakeWoxv(const WoxvSpec& spec) {
             b.Put(ah);
             b.PutBytes(pcm.data(), pcm.size() * 2);
             maxAudio = std::max(maxAudio, uint32_t(16 + pcm.size() * 2));
-            sample += spec.audioPerFrame;
+            sample += spec.audioPerFrame + spec.audioGap;
         }
     }
     if (spec.finished) {

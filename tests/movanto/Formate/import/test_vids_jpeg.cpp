@@ -330,6 +330,42 @@ TEST_F(JpegReaderTest, AudioPadsWithZerosBeyondTheMaterial) {
     EXPECT_EQ(r.stream->GetAudioBuffer(400, part.data(), 4, 0), E_INVALIDARG);
 }
 
+// Samples missing between two audio frames (a recording that lost a block) read as silence, whether
+// a read crosses the gap or starts inside it; the frames' own samples stay where they are.
+TEST_F(JpegReaderTest, AGapBetweenAudioFramesReadsAsSilence) {
+    for (const int32_t gap : {8, 2000}) {
+        WoxvSpec spec;
+        spec.frames = 2;
+        spec.audioPerFrame = 200;
+        spec.audioGap = gap;
+        WoxvLayout file;
+        Reader r;
+        ASSERT_EQ(r.Open(Write(spec, &file)), S_OK);
+        WOXHostInfo host = {};
+        host.hi_Kind = WOX_HOST_INFO_KIND;
+        ASSERT_EQ(r.stream->SetHostInfo(&host), S_OK);
+        ASSERT_EQ(r.stream->BeginAudioRead(0, 0), S_OK);
+        const std::vector<int16_t> first(file.samples.begin(), file.samples.begin() + 400);
+        const std::vector<int16_t> second(file.samples.begin() + 400, file.samples.end());
+        const auto silence = [](size_t n) { return std::vector<int16_t>(n * 2, 0); };
+        const auto join = [](std::vector<int16_t> a, const std::vector<int16_t>& b) {
+            a.insert(a.end(), b.begin(), b.end());
+            return a;
+        };
+
+        std::vector<int16_t> all(size_t(400 + gap) * 2, 0x5555);
+        EXPECT_EQ(r.stream->GetAudioBuffer(0, all.data(), int32_t(all.size() * 2), 0), S_FALSE) << gap;
+        EXPECT_EQ(all, join(join(first, silence(size_t(gap))), second)) << gap;
+
+        const size_t before = size_t(gap - gap / 2);
+        std::vector<int16_t> inside((before + 100) * 2, 0x5555);
+        EXPECT_EQ(r.stream->GetAudioBuffer(200 + gap / 2, inside.data(), int32_t(inside.size() * 2), 0), S_FALSE)
+            << gap;
+        EXPECT_EQ(inside, join(silence(before), std::vector<int16_t>(second.begin(), second.begin() + 200)))
+            << gap;
+    }
+}
+
 // Damaged frames fail that frame alone.
 struct DamageCase {
     const char* name;
