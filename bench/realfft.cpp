@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -16,25 +17,35 @@ constexpr int kPoints = 2048;
 constexpr int kRepeats = 2000;
 
 void RealFft2048(benchmark::State& state) {
+    std::vector<void*> blocks;
+    // The input and both sides' buffers lie at the same offsets within their pages: a copy whose
+    // target lies just after its source modulo 4 KB runs several times slower, which would time
+    // the placement of the buffers instead of the transforms.
+    constexpr size_t kPage = 4096, kOffset = 1024;
+    const auto place = [&](size_t floats, size_t offset) {
+        void* block = std::aligned_alloc(kPage, ((floats * sizeof(float) + offset) / kPage + 1) * kPage);
+        blocks.push_back(block);
+        return reinterpret_cast<float*>(static_cast<char*>(block) + offset);
+    };
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    std::vector<float> input(kPoints);
-    for (float& v : input)
-        v = d(rng);
-    std::vector<float> ours(kPoints + 2);
-    float* in = fftwf_alloc_real(kPoints);
-    fftwf_complex* out = fftwf_alloc_complex(kPoints / 2 + 1);
+    float* input = place(kPoints, 0);
+    for (int i = 0; i < kPoints; ++i)
+        input[i] = d(rng);
+    float* ours = place(kPoints + 2, kOffset);
+    float* in = place(kPoints, kOffset);
+    auto* out = reinterpret_cast<fftwf_complex*>(place(kPoints + 2, 2 * kOffset));
     fftwf_plan plan = fftwf_plan_dft_r2c_1d(kPoints, in, out, FFTW_ESTIMATE);
     const auto runOurs = [&] {
         for (int r = 0; r < kRepeats; ++r) {
-            std::copy(input.begin(), input.end(), ours.begin());
-            RealFftInPlace(ours.data(), kPoints);
-            benchmark::DoNotOptimize(ours.data());
+            std::copy(input, input + kPoints, ours);
+            RealFftInPlace(ours, kPoints);
+            benchmark::DoNotOptimize(ours);
         }
     };
     const auto runPeer = [&] {
         for (int r = 0; r < kRepeats; ++r) {
-            std::copy(input.begin(), input.end(), in);
+            std::copy(input, input + kPoints, in);
             fftwf_execute(plan);
             benchmark::DoNotOptimize(out);
         }
@@ -61,10 +72,10 @@ void RealFft2048(benchmark::State& state) {
     state.counters["peer_ns"] = peerNs / n;
     state.counters["ratio"] = oursNs / peerNs;
     state.counters["max_difference"] = worst;
-    std::printf("RealFftInPlace / fftwf_execute (2048 points): %.2f\n", oursNs / peerNs);
+    std::printf("RealFftInPlace / fftwf_execute (2048 points): %.2f (goal 1.3)\n", oursNs / peerNs);
     fftwf_destroy_plan(plan);
-    fftwf_free(in);
-    fftwf_free(out);
+    for (void* block : blocks)
+        std::free(block);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The signal-processing library's forward real FFT ("nelksig"): a radix-2 transform in place.
+// The signal-processing library's forward real FFT ("nelksig"), in place.
 #pragma once
 
 #include <cstdint>
