@@ -1310,6 +1310,10 @@ def requester_texts():
 
 
 # ---- Project and program settings dialogs ----
+# The right edge of the information page's labels: "Dernier enregistrement :" in the bold face fits.
+LABEL_RIGHT = 190
+
+
 def info_page_ini():
     """The project information page: the description makes every control (no template)."""
     rows = [("IDC_INFO_FILE_NAME", 333, 8), ("IDC_INFO_FOLDER", 334, 36), ("IDC_INFO_CREATED", 337, 64),
@@ -1319,9 +1323,9 @@ def info_page_ini():
              "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
     for (name, cid, top), label in zip(rows, labels):
         lines += [f"[{name}_LABEL]", "type=CWOX_Static", "template=staticDefault", "style=WS_VISIBLE",
-                  f"text={label}", f"rect=8,{top},150,{top + 20}",
+                  f"text={label}", f"rect=8,{top},{LABEL_RIGHT},{top + 20}",
                   f"[{name}]", "type=CWOX_Static", "template=staticDefault", "style=WS_VISIBLE",
-                  f"id={cid}", f"rect=156,{top},440,{top + 20}"]
+                  f"id={cid}", f"rect={LABEL_RIGHT + 6},{top},440,{top + 20}"]
     lines += ["[IDC_PROJECT_LIST]", "type=CWOX_ListBox", "template=listDefault",
               "style=WS_VISIBLE|WS_VSCROLL|WS_HSCROLL|WS_BORDER", "id=341", "rect=8,150,440,290"]
     return "\n".join(lines) + "\n"

@@ -466,6 +466,10 @@ BOOL CNelk4App::PumpMessage() {
     return result;
 }
 
+int CNelk4App::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) {
+    return SkinnedMessageBox(lpszPrompt, nType, nIDPrompt);
+}
+
 void CNelk4App::AddToRecentFileList(LPCTSTR lpszPathName) {
     if (void (*add)(const char*) = g_recentFileAdder.load())
         add(lpszPathName);

@@ -61,6 +61,9 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     // One message; afterwards the WinApiErrorTrace text is emptied.
     BOOL PumpMessage() override;
+    // The framework's questions (save the changes of a document, ...) are the program's skinned
+    // message boxes.
+    int DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) override;
     // The shell's recent-file list takes the path (nothing before it exists).
     void AddToRecentFileList(LPCTSTR lpszPathName) override;
     // The exit code InitInstance or ExitInstance left.

@@ -19,9 +19,8 @@ struct ProjektInfo;
 #define IDC_INFO_OBJECTS 339
 #define IDC_INFO_PROJECT_LIST 341
 
-// A time (seconds since 1970) in local time as the fixed 24-character English form
-// "Www Mmm dd hh:mm:ss yyyy" followed by a line break, whatever the user's language; empty for a
-// time the C library cannot convert.
+// A time (seconds since 1970) in local time in the French numeric form of the interface,
+// "dd/mm/yyyy hh:mm:ss" (24-hour); empty for a time the C library cannot convert.
 CString FormatProjectTimeText(int64_t seconds);
 
 class CVirtualProjectInformation : public CWOXRuvi_BeautyDialog {

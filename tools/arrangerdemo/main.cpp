@@ -3,17 +3,20 @@
 //   arrangerdemo FILE.OVQ [--dump PATH] [--size WxH]
 //
 // The window shows the file's tracks and objects, the whole arrangement in view, and takes the
-// mouse as the program's does. F12 or SIGUSR1 writes the model dump (to PATH, else standard
-// output); closing the window, Escape or SIGTERM writes it once more and ends the demo. The dump is text, one
+// mouse as the program's does; the keys of the movie document's command table (Ctrl+A, Suppr,
+// Ctrl+Z, T, ...) run its commands as in the program. F12 or SIGUSR1 writes the model dump (to
+// PATH, else standard output); closing the window, Escape or SIGTERM writes it once more and ends the demo. The dump is text, one
 // record a line:
 //   project NAME changes N size S views V cursor L end R
 //   window "TITLE"
 //   view V tracks FIRST LAST
 //   track I name "N" x X y Y width W height H span START END
-//   object TRACK INDEX START END selected 0|1 name "N" source FROM TO
+//   object TRACK INDEX START END selected 0|1 name "N" source FROM TO group G
 //   marker TYPE POSITION "NAME"
 //   point TRACK INDEX CURVE POSITION VALUE
 #include "views/ArrangerView.h"
+
+#include "DocumentCommandRoute.h"
 
 #include "audio/samples/SbGlobals.h"
 #include "model/MarkerListEntry.h"
@@ -89,7 +92,7 @@ std::string Dump(ProjektInfo* a) {
             out << "object " << index << " " << n << " " << o->ple_StartZeit << " " << o->ple_EndZeit
                 << " selected " << (modelwalk::IsSelected(o) ? 1 : 0) << " name "
                 << Quoted(o->ple_Name, sizeof o->ple_Name) << " source " << o->ple_StartSample << " "
-                << o->ple_EndSample << "\n";
+                << o->ple_EndSample << " group " << o->ple_Group << "\n";
             int32_t c = 0;
             for (auto* curve = CountedListFirst<RubberCurve>(o->ple_CurveList); curve;
                  curve = CountedListNext(curve), ++c)
@@ -177,6 +180,9 @@ int main(int argc, char** argv) {
         win32::StopPresenter();
         return 1;
     }
+    DocumentCommandRoute commands;
+    if (!commands.Create(a))
+        std::fprintf(stderr, "arrangerdemo: the movie's commands could not be set up; its keys do nothing\n");
     // The keys and the wheel go to the window with the focus.
     SetFocus(window);
     UpdateWindow(window);
@@ -207,10 +213,13 @@ int main(int argc, char** argv) {
         }
         if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE)
             break;
+        if (commands.TranslateKey(&msg))
+            continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
     WriteDump(a, dumpPath);
+    commands.Close();
     if (IsWindow(window))
         DestroyWindow(window);
     views::UnregisterArrangerViews();

@@ -1,5 +1,6 @@
 // CException and the simple exceptions; the Afx throw helpers and the framework's message box.
 #include "afxexcept.h"
+#include "afxwin.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -135,7 +136,10 @@ void AfxThrowFileException(int cause, LONG osError, LPCTSTR fileName) {
     throw new CFileException(cause, osError, fileName);
 }
 
-int AfxMessageBox(LPCTSTR text, UINT type, UINT) {
+int AfxMessageBox(LPCTSTR text, UINT type, UINT helpId) {
+    // The application shows the box when there is one, so that it can give it its own look.
+    if (CWinApp* app = AfxGetApp())
+        return app->DoMessageBox(text, type, helpId);
     return MessageBoxA(nullptr, text, "movanto", type);
 }
 

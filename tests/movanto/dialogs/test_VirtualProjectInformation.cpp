@@ -1,5 +1,6 @@
-// The project information page: texts of an arrangement and without one, times in the fixed
-// English form (checked against date(1)), and the list's horizontal extent once shown.
+// The project information page: texts of an arrangement and without one, times in the French
+// numeric form (checked against date(1)), every text within its control at the page's faces, and
+// the list's horizontal extent once shown.
 #include "dialogs/VirtualProjectInformation.h"
 
 #include "../model/ArrangementFixture.h"
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -20,12 +22,15 @@ namespace {
 
 std::string DateTool(long long seconds) {
     const std::string command =
-        "LC_ALL=C TZ=Europe/Paris date -d @" + std::to_string(seconds) + " '+%a %b %e %H:%M:%S %Y'";
+        "LC_ALL=C TZ=Europe/Paris date -d @" + std::to_string(seconds) + " '+%d/%m/%Y %H:%M:%S'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     char line[128] = {};
     if (!pipe || !std::fgets(line, sizeof line, pipe.get()))
         return "";
-    return line; // with its line break, as the page's form
+    std::string text = line;
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
 }
 
 class InfoPageTest : public arrangementtest::ArrangementTest {
@@ -63,8 +68,37 @@ TEST_F(InfoPageTest, TimesMatchTheDateTool) {
         const std::string want = DateTool(t);
         ASSERT_FALSE(want.empty()) << "date(1) is needed";
         EXPECT_EQ(std::string(FormatProjectTimeText(t).GetString()), want) << t;
-        EXPECT_EQ(FormatProjectTimeText(t).GetLength(), 25) << t; // 24 characters and the break
     }
+}
+
+// Each text of the page, measured with the font its control draws with, fits the control's width
+// ("Dernier enregistrement :" was cut at both ends). The folder, a path of any length, is left out.
+TEST_F(InfoPageTest, EveryTextFitsItsControl) {
+    ProjektInfo* a = NewArrangement(1);
+    ASSERT_NE(a, nullptr);
+    a->pi_CreationTime[0] = a->pi_CreationTime[1] = 1806000000;
+    CVirtualProjectInformation page;
+    page.SetArrangement(a);
+    ASSERT_TRUE(page.CreatePage(&owner));
+    int measured = 0;
+    for (HWND child = ::GetWindow(page.GetSafeHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        char text[256] = {};
+        ::GetWindowTextA(child, text, sizeof text);
+        if (!text[0] || child == page.GetProjectList().GetSafeHwnd() || ::GetDlgCtrlID(child) == IDC_INFO_FOLDER)
+            continue;
+        HDC dc = ::GetDC(child);
+        HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageA(child, WM_GETFONT, 0, 0)));
+        SIZE size{};
+        ::GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(child, dc);
+        RECT rc{};
+        ::GetClientRect(child, &rc);
+        EXPECT_LE(size.cx, rc.right - rc.left) << text;
+        ++measured;
+    }
+    EXPECT_GE(measured, 8); // five labels, the file name, the two times
+    page.DestroyWindow();
 }
 
 TEST_F(InfoPageTest, ShowsTheArrangementAndScrollsLongLines) {

@@ -4,6 +4,8 @@
 #include "core/AppServices.h"
 #include "core/Exceptions.h"
 
+#include <afxwin.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,6 +58,46 @@ TEST(ApplicationObject, RunsTheShellsHooksAndEmptiesTheErrorTraceAfterEachMessag
 
     SetApplicationHooks(nullptr);
     EXPECT_TRUE(app.InitInstance()) << "without hooks the framework's own answer";
+}
+
+
+// The framework's questions reach the program's skinned message box, and its answer decides:
+// "Annuler" to the question about a modified document keeps the document.
+std::vector<std::string> g_asked;
+int g_answer = IDCANCEL;
+int AnswerSkinned(const char* text, UINT type, UINT) {
+    g_asked.push_back(std::string(text) + " / " + std::to_string(type & MB_TYPEMASK));
+    return g_answer;
+}
+
+class ModifiedDocument : public CDocument {
+public:
+    ModifiedDocument() { SetTitle("Voyage.OVQ"); }
+    BOOL IsModified() override { return TRUE; }
+};
+
+TEST(ApplicationObject, TheFrameworksQuestionsAreTheProgramsSkinnedMessageBoxes) {
+    CNelk4App app;
+    TMessageServices services{};
+    services.skinnedMessageBox = &AnswerSkinned;
+    SetMessageServices(&services);
+    g_asked.clear();
+    ModifiedDocument doc;
+    struct Case {
+        int answer;
+        BOOL closes;
+    } cases[] = {{IDCANCEL, FALSE}, {IDNO, TRUE}};
+    for (const Case& c : cases) {
+        g_answer = c.answer;
+        EXPECT_EQ(doc.SaveModified(), c.closes) << c.answer;
+    }
+    ASSERT_EQ(g_asked.size(), 2u);
+    EXPECT_NE(g_asked[0].find("Voyage.OVQ"), std::string::npos) << g_asked[0];
+    EXPECT_NE(g_asked[0].find(" / " + std::to_string(MB_YESNOCANCEL)), std::string::npos) << g_asked[0];
+    g_answer = IDOK;
+    EXPECT_EQ(AfxMessageBox("Texte", MB_OK), IDOK);
+    EXPECT_EQ(g_asked.back(), "Texte / " + std::to_string(MB_OK));
+    SetMessageServices(nullptr);
 }
 
 } // namespace

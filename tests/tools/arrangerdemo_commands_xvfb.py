@@ -1,0 +1,213 @@
+#!/usr/bin/python3
+"""Runs arrangerdemo on an X server of its own on a movie file that movanto-edit made from a
+sox-made WAVE file (two objects on two tracks) and presses the movie document's keys with xdotool:
+Ctrl+Haut and Page suivante put the play cursor inside the first object, then come the
+editing keys. After
+each key the model dump the demo writes on SIGUSR1 is judged: Ctrl+A selects every object; T splits the selected object under the cursor at the cursor;
+Suppr deletes the selected objects and Ctrl+Y deletes them again after Ctrl+Z; Ctrl+D puts beside
+each selected object a selected copy a fifth of the longest selected object later; Ctrl+L gives
+the selected objects one group number. Ctrl+Z after each edit gives back the objects of the dump
+before it. SIGTERM ends the demo with status 0.
+
+Usage: arrangerdemo_commands_xvfb.py ARRANGERDEMO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
+"""
+
+import os
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import xvfb_support
+from xvfb_support import Demo
+
+RATE = 48000
+
+
+def objects_of(text):
+    """The dump's objects in track and time order: track, start, end, selected, source span, group."""
+    found = []
+    for line in text.splitlines():
+        words = shlex.split(line)
+        if words and words[0] == "object":
+            fields = dict(zip(words[5::2], words[6::2]))
+            found.append({"track": int(words[1]), "start": int(words[3]), "end": int(words[4]),
+                          "selected": fields["selected"] == "1", "group": int(words[words.index("group") + 1]),
+                          "source": (int(words[words.index("source") + 1]), int(words[words.index("source") + 2]))})
+    return sorted(found, key=lambda o: (o["track"], o["start"]))
+
+
+def rows_of(text):
+    """The dump's track rows: x, width and the shown span."""
+    rows = {}
+    for line in text.splitlines():
+        words = shlex.split(line)
+        if words and words[0] == "track":
+            fields = dict(zip(words[2::2], words[3::2]))
+            rows[int(words[1])] = {"x": int(fields["x"]), "y": int(fields["y"]), "width": int(fields["width"]),
+                                   "height": int(fields["height"]),
+                                   "span": (int(words[-2]), int(words[-1]))}
+    return rows
+
+
+def cursor_of(text):
+    words = text.split("\n", 1)[0].split()
+    return int(words[words.index("cursor") + 1])
+
+
+def request_dump(demo, path, seconds=20):
+    if os.path.exists(path):
+        os.remove(path)
+    demo.process.send_signal(signal.SIGUSR1)
+    if not xvfb_support.wait_for(path, seconds):
+        return None
+    with open(path) as f:
+        return f.read()
+
+
+def spans(objects):
+    return [(o["track"], o["start"], o["end"], o["source"]) for o in objects]
+
+
+def main():
+    demo_program, edit_program = sys.argv[1], sys.argv[2]
+    for tool in ("sox", "xdotool"):
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    xvfb, env = xvfb_support.start_display(screen="1024x600x24")
+    if not env:
+        return 0
+    failures = []
+    demos = []
+    with tempfile.TemporaryDirectory() as work:
+        wave = os.path.join(work, "tone.wav")
+        film = os.path.join(work, "film.ovq")
+        script = os.path.join(work, "script.txt")
+        dump = os.path.join(work, "dump.txt")
+        subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "16", wave, "synth", "3", "sine", "440",
+                        "vol", "0.5"], check=True)
+        # The first object is 3 s long from 1 s, the second 1 s long from 5 s.
+        with open(script, "w") as f:
+            f.write(f"place {wave} 0 {RATE}\nplace {wave} 2 {5 * RATE}\nsource 0 {RATE}\n")
+        done, problem = xvfb_support.run_tool([edit_program, "--save", film, "new:4", script], env)
+        if problem:
+            print("FAIL:", problem)
+            return 1
+        demo = Demo([demo_program, film, "--dump", dump, "--size", "1000x480"], env)
+        demos.append(demo)
+        try:
+            deadline = time.monotonic() + 60
+            window = None
+            while time.monotonic() < deadline and not window and demo.poll() is None:
+                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Film.OVQ"], env=env,
+                                       capture_output=True, text=True).stdout.split()
+                window = found[0] if found else None
+                time.sleep(0.2)
+            if not window:
+                raise RuntimeError("no arrangement window on the X server")
+            time.sleep(0.5)
+
+            def press(key):
+                """The key to the demo's window; the dump once the demo has handled it."""
+                subprocess.run(["xdotool", "windowfocus", window], env=env, capture_output=True)
+                subprocess.run(["xdotool", "key", key], env=env, check=True)
+                time.sleep(0.4)
+                text = request_dump(demo, dump)
+                if text is None:
+                    raise RuntimeError(f"no dump after {key}")
+                return text
+
+            first = request_dump(demo, dump)
+            if first is None:
+                raise RuntimeError("no dump at the start")
+            start = objects_of(first)
+            placed = [(o["track"], o["start"], o["end"]) for o in start]
+            if placed != [(0, RATE, 4 * RATE), (2, 5 * RATE, 6 * RATE)]:
+                raise RuntimeError(f"the movie holds {placed}, not what the script made")
+            # Zoomed in (Ctrl+Haut) the view shows half the movie, and Page suivante steps the play
+            # cursor on by that much: into the first object.
+            press("ctrl+Up")
+            cursor = cursor_of(press("Next"))
+            if cursor is None or not RATE < cursor < 4 * RATE:
+                raise RuntimeError(f"Page suivante put the cursor at {cursor}, not inside the first object")
+
+            selected = objects_of(press("ctrl+a"))
+            if not all(o["selected"] for o in selected) or spans(selected) != spans(start):
+                failures.append(f"Ctrl+A: {selected}, not every object selected and kept")
+
+            def undone_to(before, what):
+                """Ctrl+Z after an edit gives back the objects of the dump before it."""
+                back = objects_of(press("ctrl+z"))
+                if back != before:
+                    failures.append(f"Ctrl+Z after {what} gave {back}, not {before}")
+
+            # T: the selected object under the cursor becomes two that meet at the cursor, the
+            # second going on in its source where the first stops; the other object stays.
+            split = objects_of(press("t"))
+            first_object, other = selected[0], selected[1]
+            offset = cursor - first_object["start"]
+            expected = [(0, first_object["start"], cursor, (first_object["source"][0],
+                                                            first_object["source"][0] + offset)),
+                        (0, cursor, first_object["end"], (first_object["source"][0] + offset,
+                                                          first_object["source"][1])),
+                        (2, other["start"], other["end"], other["source"])]
+            if spans(split) != expected:
+                failures.append(f"T gave {spans(split)}, not the split at the cursor {expected}")
+            undone_to(selected, "T")
+
+            after_delete = objects_of(press("Delete"))
+            if after_delete:
+                failures.append(f"Suppr left {after_delete}")
+            undone_to(selected, "Suppr")
+            redone = objects_of(press("ctrl+y"))
+            if redone:
+                failures.append(f"Ctrl+Y did not delete again: {redone}")
+            undone_to(selected, "Ctrl+Y")
+
+            # Ctrl+D: beside each selected object a selected copy a fifth of the longest later.
+            before = objects_of(press("ctrl+a"))
+            copied = objects_of(press("ctrl+d"))
+            shift = max(o["end"] - o["start"] for o in before) // 5
+            want = sorted([(o["track"], o["start"], o["end"], o["source"], False) for o in before] +
+                          [(o["track"], o["start"] + shift, o["end"] + shift, o["source"], True) for o in before])
+            got = sorted((o["track"], o["start"], o["end"], o["source"], o["selected"]) for o in copied)
+            if got != want:
+                failures.append(f"Ctrl+D gave {got}, not a selected copy of each {shift} later: {want}")
+            undone_to(before, "Ctrl+D")
+
+            # Ctrl+L: the selected objects, in no group before, share one group number.
+            before = objects_of(press("ctrl+a"))
+            if any(o["group"] for o in before):
+                failures.append(f"the objects were grouped before Ctrl+L: {before}")
+            grouped = objects_of(press("ctrl+l"))
+            groups = {o["group"] for o in grouped}
+            if len(groups) != 1 or 0 in groups or spans(grouped) != spans(before):
+                failures.append(f"Ctrl+L gave the groups {sorted(groups)} to {spans(grouped)}, not one group")
+            undone_to(before, "Ctrl+L")
+            print(f"Ctrl+A, Suppr, Ctrl+Z, Ctrl+Y, T, Ctrl+D (copies {shift} later) and Ctrl+L judged on "
+                  f"{len(before)} objects")
+        except RuntimeError as e:
+            failures.append(str(e))
+        finally:
+            for d in demos:
+                if d.poll() is None:
+                    d.process.send_signal(signal.SIGTERM)
+                    try:
+                        d.wait(timeout=20)
+                    except subprocess.TimeoutExpired:
+                        d.stop()
+            xvfb.terminate()
+            xvfb.wait()
+    for f in failures:
+        print("FAIL:", f)
+    if not failures:
+        print("ok")
+    return xvfb_support.judge(1 if failures else 0, demos)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
