@@ -1,15 +1,17 @@
-// Moving one object among 1,000, 10,000 and 100,000 clips of a track: taking it out, inserting it
-// again in start order and fitting the crossfades, beside one copy of a 1920 x 1080 frame of 4
-// bytes per pixel (memcpy) in the same run. Two ways: the full update (the place searched from the
-// track's start, every crossfade of the arrangement recomputed) and the local one (the place
-// searched from the old neighbour, the clips at the two places fitted).
+// Moving one object among 1,000, 10,000 and 100,000 clips of a track, beside one copy of a
+// 1920 x 1080 frame of 4 bytes per pixel (memcpy) in the same run. Two ways: a step of the
+// program's drag (ApplyObjectDrag within a gesture that PrepareDrag started on the selected
+// object: limits, move, re-insertion, transitions and crossfades), and the plain full update
+// (taken out, put back from the track's start, every crossfade of the arrangement recomputed).
 //
 // Counters: ns_per_move (ours), memcpy_ns (the peer), ratio = ours / peer (goal: at most 10);
 // the 100k runs print ratio_100k_1k, a move among 100k objects over one among 1k (goal of the
-// local way: at most 5).
+// drag step: at most 5).
 #include "audio/samples/SbGlobals.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectDrag.h"
 #include "model/ObjectList.h"
+#include "model/ObjectsOnTracks.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
 #include "model/records/ProjektInfo.h"
@@ -83,21 +85,32 @@ Arrangement& Build(int objects) {
     return a;
 }
 
-// One move: the object leaves its place, goes elsewhere in start order, crossfades follow.
-void MoveOne(Arrangement& a, PlayListEntry* o, int32_t delta, bool local) {
+// One move of the full update: the object leaves its place, goes elsewhere in start order,
+// every crossfade follows.
+void MoveOne(Arrangement& a, PlayListEntry* o, int32_t delta) {
     TCountedList& list = a.track->si_PlayListEntryList;
-    PlayListEntry* neighbour = modelwalk::NextObject(o) ? modelwalk::NextObject(o) : modelwalk::PrevObject(o);
     ListRemove(&o->ple_Node, &list.count, 0);
     o->ple_StartZeit += delta;
     o->ple_EndZeit += delta;
-    if (local) {
-        InsertObjectSortedNear(o, a.track, false, neighbour);
-        PlayListEntry* const touched[2] = {o, neighbour};
-        UpdateCrossfadesAround(a.project, a.track, touched, 2, false);
-    } else {
-        InsertObjectSorted(o, a.track, false);
-        UpdateTrackCrossfades(a.project, false);
-    }
+    InsertObjectSorted(o, a.track, false);
+    UpdateTrackCrossfades(a.project, false);
+}
+
+// A drag gesture on o: started (not timed), then the step there and the step back, timed.
+double DragThereAndBack(Arrangement& a, PlayListEntry* o, int32_t delta) {
+    o->ple_Flags |= PLE_SELECTED;
+    ClearMoveState();
+    PrepareDrag(a.project, o, o->ple_StartZeit, 0, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    int32_t d = delta, dt = 0;
+    ApplyObjectDrag(a.project, a.project, &d, &dt, o, 0, 0);
+    int32_t back = -d;
+    dt = 0;
+    ApplyObjectDrag(a.project, a.project, &back, &dt, o, 0, 0);
+    const auto t1 = std::chrono::steady_clock::now();
+    ClearMoveState();
+    o->ple_Flags &= ~(PLE_SELECTED | PLE_MOVED);
+    return std::chrono::duration<double, std::nano>(t1 - t0).count();
 }
 
 std::map<std::pair<bool, int>, double>& NsPerMove() {
@@ -107,7 +120,7 @@ std::map<std::pair<bool, int>, double>& NsPerMove() {
 
 void MoveBesideFrameCopy(benchmark::State& state) {
     const int objects = static_cast<int>(state.range(0));
-    const bool local = state.range(1) != 0;
+    const bool drag = state.range(1) != 0;
     Arrangement& a = Build(objects);
     std::vector<uint8_t> from(kFrameBytes, 0x5a), to(kFrameBytes);
     std::mt19937 random(11);
@@ -120,12 +133,20 @@ void MoveBesideFrameCopy(benchmark::State& state) {
     double oursNs = 0, copyNs = 0;
     int64_t runs = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
         // Each object goes there and back again: the arrangement stays as built.
-        for (auto& [o, d] : moves) {
-            MoveOne(a, o, d, local);
-            MoveOne(a, o, -d, local);
+        double ns = 0;
+        if (drag) {
+            for (auto& [o, d] : moves)
+                ns += DragThereAndBack(a, o, d);
+        } else {
+            const auto t0 = std::chrono::steady_clock::now();
+            for (auto& [o, d] : moves) {
+                MoveOne(a, o, d);
+                MoveOne(a, o, -d);
+            }
+            ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
         }
+        oursNs += ns / (2.0 * kMoves);
         const auto t1 = std::chrono::steady_clock::now();
         for (int i = 0; i < 8; ++i) {
             std::memcpy(to.data(), from.data(), kFrameBytes);
@@ -133,7 +154,6 @@ void MoveBesideFrameCopy(benchmark::State& state) {
             benchmark::ClobberMemory();
         }
         const auto t2 = std::chrono::steady_clock::now();
-        oursNs += std::chrono::duration<double, std::nano>(t1 - t0).count() / (2.0 * kMoves);
         copyNs += std::chrono::duration<double, std::nano>(t2 - t1).count() / 8.0;
         ++runs;
     }
@@ -141,20 +161,20 @@ void MoveBesideFrameCopy(benchmark::State& state) {
     state.counters["memcpy_ns"] = copyNs / static_cast<double>(runs);
     state.counters["ratio"] = oursNs / copyNs;
     const double perMove = oursNs / static_cast<double>(runs);
-    NsPerMove()[{local, objects}] = perMove;
+    NsPerMove()[{drag, objects}] = perMove;
     std::printf(
         "%s, %d objects: move + re-sort + crossfades %.0f ns, frame copy %.0f ns, ratio %.3f (goal <= 10)\n",
-        local ? "local" : "full", objects, perMove, copyNs / static_cast<double>(runs), oursNs / copyNs);
-    if (objects == 100000 && NsPerMove().count({local, 1000})) {
-        const double scale = perMove / NsPerMove().at({local, 1000});
+        drag ? "drag step" : "full", objects, perMove, copyNs / static_cast<double>(runs), oursNs / copyNs);
+    if (objects == 100000 && NsPerMove().count({drag, 1000})) {
+        const double scale = perMove / NsPerMove().at({drag, 1000});
         state.counters["ratio_100k_1k"] = scale;
         std::printf("%s: a move among 100k objects over one among 1k, ratio_100k_1k %.2f (goal <= 5)\n",
-                    local ? "local" : "full", scale);
+                    drag ? "drag step" : "full", scale);
     }
 }
 BENCHMARK(MoveBesideFrameCopy)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
-    ->ArgNames({"objects", "local"})
+    ->ArgNames({"objects", "drag"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

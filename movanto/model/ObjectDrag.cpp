@@ -40,6 +40,18 @@ int32_t FirstSelectedTrack = -1;
 int32_t LastSelectedTrack = -1;
 DragChainHook ChainHook = nullptr;
 
+// The objects a drag gesture works on (selected or kept out of snapping), gathered once when it
+// starts, each with the track it is on: an application walks the stretch of each of their tracks
+// from the first to the last of them instead of every object of the arrangement, and finishes the
+// transitions and crossfades around them only. Ended by ClearMoveState and by the freeing of one
+// of its objects (an undo, a deletion), after which applications walk everything again.
+struct DragSession {
+    ProjektInfo* arrangement = nullptr;
+    std::vector<std::pair<PlayListEntry*, SampleInfo*>> objects;
+    std::unordered_set<const PlayListEntry*> members;
+};
+DragSession Session;
+
 using ModeWords = std::array<int32_t, MOVE_STATE_WORDS>;
 
 ModeWords SaveModes() {
@@ -334,6 +346,115 @@ bool StaysOnOwnTrack(bool smart, const PlayListEntry* o) {
     return true;
 }
 
+bool TakesPart(const PlayListEntry* o) {
+    return IsSelected(o) || (o->ple_SnapFlags & PLE_SNAP_EXCLUDED);
+}
+
+// What one application walks of a track: nothing, a stretch [first, last] in list order, or all.
+struct TrackWalk {
+    enum Kind { kNothing, kStretch, kWhole } kind = kWhole;
+    PlayListEntry* first = nullptr;
+    PlayListEntry* last = nullptr;
+};
+
+// The walks of the arrangement's tracks: every track whole unless the drag's session covers the
+// arrangement. A stretch runs from the first object of the lowest start among the session's
+// objects on the track (and the object before it, a transition leading into it) to the last object
+// of the highest start; a stretch that does not hold all of them (a start moved past a neighbour
+// before the list was put back in order) makes the track walked whole.
+std::vector<TrackWalk> PlanWalks(ProjektInfo* a, bool* local) {
+    const int32_t tracks = std::max(a->pi_SampleInfoList.count, 0);
+    std::vector<TrackWalk> walks(static_cast<size_t>(tracks));
+    *local = false;
+    if (Session.arrangement != a || Session.objects.empty())
+        return walks;
+    std::unordered_map<const SampleInfo*, int32_t> index;
+    int32_t i = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t && i < tracks; t = modelwalk::NextTrack(t), ++i)
+        index.emplace(t, i);
+    struct Span {
+        PlayListEntry* low = nullptr;
+        PlayListEntry* high = nullptr;
+        int32_t count = 0;
+    };
+    std::vector<Span> spans(static_cast<size_t>(tracks));
+    for (const auto& [o, t] : Session.objects) {
+        const auto at = index.find(t);
+        if (at == index.end() || !TakesPart(o))
+            return walks; // the session no longer describes the arrangement
+        Span& span = spans[static_cast<size_t>(at->second)];
+        if (!span.low || o->ple_StartZeit < span.low->ple_StartZeit)
+            span.low = o;
+        if (!span.high || o->ple_StartZeit > span.high->ple_StartZeit)
+            span.high = o;
+        ++span.count;
+    }
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const Span& span = spans[k];
+        TrackWalk& walk = walks[k];
+        if (!span.count) {
+            walk.kind = TrackWalk::kNothing;
+            continue;
+        }
+        PlayListEntry* first = span.low;
+        for (PlayListEntry* p = modelwalk::PrevObject(first); p && p->ple_StartZeit == span.low->ple_StartZeit;
+             p = modelwalk::PrevObject(p))
+            first = p;
+        if (PlayListEntry* p = modelwalk::PrevObject(first))
+            first = p;
+        PlayListEntry* last = span.high;
+        for (PlayListEntry* n = modelwalk::NextObject(last); n && n->ple_StartZeit == span.high->ple_StartZeit;
+             n = modelwalk::NextObject(n))
+            last = n;
+        int32_t seen = 0;
+        bool reachedLast = false;
+        for (PlayListEntry* o = first; o; o = modelwalk::NextObject(o)) {
+            if (TakesPart(o))
+                ++seen;
+            if (o == last) {
+                reachedLast = true;
+                break;
+            }
+        }
+        if (reachedLast && seen == span.count) {
+            walk.kind = TrackWalk::kStretch;
+            walk.first = first;
+            walk.last = last;
+        }
+    }
+    *local = true;
+    return walks;
+}
+
+// The objects of one walk, in list order.
+void Gather(SampleInfo* t, const TrackWalk& walk, std::vector<PlayListEntry*>* objects) {
+    objects->clear();
+    if (walk.kind == TrackWalk::kNothing)
+        return;
+    PlayListEntry* o = walk.kind == TrackWalk::kStretch ? walk.first : modelwalk::FirstObject(t);
+    for (; o; o = modelwalk::NextObject(o)) {
+        objects->push_back(o);
+        if (o == walk.last)
+            break;
+    }
+}
+
+// The nearest clip of each touched object of a track, before anything is fitted (fitting deletes
+// transitions, never clips).
+void AddTouched(std::unordered_map<SampleInfo*, std::vector<PlayListEntry*>>* touched, SampleInfo* t,
+                PlayListEntry* o) {
+    if (!t || !o)
+        return;
+    PlayListEntry* c = IsTransition(o) ? GetNextClipObject(o) : o;
+    if (!c)
+        c = GetPrevClipObject(o);
+    if (!c)
+        return;
+    std::vector<PlayListEntry*>& list = (*touched)[t];
+    if (std::find(list.begin(), list.end(), c) == list.end())
+        list.push_back(c);
+}
+
 } // namespace
 
 void SetDragChainHook(DragChainHook hook) {
@@ -529,10 +650,19 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
 
     std::vector<PlayListEntry*> grouped; // the objects whose shared starts and ends are kept
 
+    bool local = false;
+    const std::vector<TrackWalk> walks =
+        target == source ? PlanWalks(source, &local) : std::vector<TrackWalk>(size_t(std::max(source->pi_SampleInfoList.count, 0)));
+    const auto walkOf = [&](int32_t track) {
+        return track < static_cast<int32_t>(walks.size()) ? walks[static_cast<size_t>(track)] : TrackWalk{};
+    };
+    std::vector<PlayListEntry*> objects;
+
     // Limit pass: every affected object cuts the deltas.
     int32_t trackIndex = 0;
-    for (SampleInfo* t = modelwalk::FirstTrack(source); t; t = modelwalk::NextTrack(t), ++trackIndex)
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
+    for (SampleInfo* t = modelwalk::FirstTrack(source); t; t = modelwalk::NextTrack(t), ++trackIndex) {
+        Gather(t, walkOf(trackIndex), &objects);
+        for (PlayListEntry* o : objects) {
             RestoreModes(c.modes);
             if (IsSelected(o) || (o->ple_SnapFlags & PLE_SNAP_EXCLUDED)) {
                 if (frames)
@@ -543,6 +673,7 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
             const EdgeTargets e = Adjust(c, o);
             LimitObject(c, o, trackIndex, e, delta, trackDelta);
         }
+    }
     RestoreModes(c.modes);
     if (limitsOnly) {
         if (*delta == d1)
@@ -559,12 +690,9 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
     Taken taken;
     taken.perTrack.resize(static_cast<size_t>(std::max(sourceTracks, 0)));
     trackIndex = 0;
-    std::vector<PlayListEntry*> objects;
     for (SampleInfo* t = modelwalk::FirstTrack(source); t && trackIndex < sourceTracks;
          t = modelwalk::NextTrack(t), ++trackIndex) {
-        objects.clear();
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            objects.push_back(o);
+        Gather(t, walkOf(trackIndex), &objects);
         for (PlayListEntry* o : objects) {
             if (taken.all.count(o) && !IsSelected(o))
                 continue; // an edge already moved for its neighbour
@@ -579,7 +707,14 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
     trackIndex = 0;
     // A track's taken objects leave it together and come back in their order, each placed from
     // the one put back before it on the same track: a shift of many objects stays linear.
-    std::vector<std::pair<PlayListEntry*, SampleInfo*>> moves;
+    struct Move {
+        PlayListEntry* object;
+        SampleInfo* to;
+        PlayListEntry* near;
+    };
+    std::vector<Move> moves;
+    std::unordered_map<SampleInfo*, std::vector<PlayListEntry*>> touched; // by track, for the finishing
+    std::unordered_map<const PlayListEntry*, SampleInfo*> movedTo;
     for (SampleInfo* t = modelwalk::FirstTrack(source); t && trackIndex < sourceTracks;
          t = modelwalk::NextTrack(t), ++trackIndex) {
         moves.clear();
@@ -588,24 +723,52 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
             SampleInfo* to = GetTrackByIndex(target, std::clamp(index, 0, std::max(targetTracks - 1, 0)));
             if (!to)
                 continue; // no track to receive it: it stays where it is
+            PlayListEntry* near = nullptr;
+            if (local) {
+                AddTouched(&touched, t, modelwalk::PrevObject(o));
+                AddTouched(&touched, t, modelwalk::NextObject(o));
+                // Where an object coming back to its own track is looked for from: a neighbour
+                // that stays.
+                if (to == t) {
+                    near = modelwalk::PrevObject(o);
+                    while (near && taken.all.count(near))
+                        near = modelwalk::PrevObject(near);
+                    if (!near) {
+                        near = modelwalk::NextObject(o);
+                        while (near && taken.all.count(near))
+                            near = modelwalk::NextObject(near);
+                    }
+                }
+            }
             ListRemove(&o->ple_Node, &t->si_PlayListEntryList.count, 0);
             ++t->si_ChangeWords[0];
             if (to != t)
                 NotifyObjectLeftTrack(t, o);
-            moves.emplace_back(o, to);
+            moves.push_back({o, to, near});
         }
         SampleInfo* lastTrack[2] = {};
         PlayListEntry* lastPlaced[2] = {};
-        for (const auto& [o, to] : moves) {
+        for (const auto& [o, to, near] : moves) {
             const int slot = to == lastTrack[0] ? 0 : to == lastTrack[1] ? 1 : (lastTrack[0] ? 1 : 0);
             if (lastTrack[slot] != to) {
                 lastTrack[slot] = to;
                 lastPlaced[slot] = nullptr;
             }
-            InsertObjectSortedNear(o, to, true, lastPlaced[slot]);
+            InsertObjectSortedNear(o, to, true, lastPlaced[slot] ? lastPlaced[slot] : near);
             lastPlaced[slot] = o;
             ++to->si_ChangeWords[1];
+            if (local)
+                movedTo[o] = to;
         }
+    }
+    if (local) {
+        for (auto& [o, t] : Session.objects)
+            if (const auto at = movedTo.find(o); at != movedTo.end())
+                t = at->second;
+        for (const auto& [o, t] : Session.objects)
+            AddTouched(&touched, t, o);
+        for (const auto& [o, t] : movedTo)
+            AddTouched(&touched, t, const_cast<PlayListEntry*>(o));
     }
 
     if (frames)
@@ -618,6 +781,15 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
 
     if (Mode(DRAG_MODE_VOLUME) || (*delta == 0 && *trackDelta == 0) || (flags & DRAG_NO_FINISH))
         return;
+    // A step that changes tracks finishes over every track, as fitting around the moved objects
+    // alone left some transitions' media offsets apart from that.
+    if (local && *trackDelta == 0) {
+        for (auto& [t, clips] : touched) {
+            ResortTransitionsAround(source, t, clips.data(), static_cast<int>(clips.size()));
+            UpdateCrossfadesAround(source, t, clips.data(), static_cast<int>(clips.size()), *trackDelta != 0);
+        }
+        return;
+    }
     ResortTransitions(source);
     UpdateTrackCrossfades(source, *trackDelta != 0);
     if (target != source) {
@@ -639,13 +811,37 @@ bool PrepareDrag(ProjektInfo* a, PlayListEntry* clicked, int32_t position, int32
             }
     const bool edgeMode = Mode(DRAG_MODE_VOLUME) || Mode(DRAG_MODE_START_TRIM) || Mode(DRAG_MODE_END_TRIM) ||
                           Mode(DRAG_MODE_FADE_IN) || Mode(DRAG_MODE_FADE_OUT);
-    if (!clicked || !IsEditToolBit(EDIT_TOOL_SMART, a) || edgeMode || !ChainHook)
-        return false;
+    bool chained = false;
     // Titles, effects and videos placed like transitions never join a chain.
-    if (IsKind(clicked, SI_TITLE | SI_EFFECTLIB) || IsPlacedAsTransition(clicked) ||
-        (clicked->ple_SnapFlags & 0x4u))
-        return false;
-    return ChainHook(a, clicked, clickedTrackIndex);
+    if (clicked && IsEditToolBit(EDIT_TOOL_SMART, a) && !edgeMode && ChainHook &&
+        !(IsKind(clicked, SI_TITLE | SI_EFFECTLIB) || IsPlacedAsTransition(clicked) ||
+          (clicked->ple_SnapFlags & 0x4u)))
+        chained = ChainHook(a, clicked, clickedTrackIndex);
+    // The chain may have selected more: the session is gathered after it.
+    EndDragSession();
+    Session.arrangement = a;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (TakesPart(o)) {
+                Session.objects.emplace_back(o, t);
+                Session.members.insert(o);
+            }
+    return chained;
+}
+
+void EndDragSession() {
+    Session.arrangement = nullptr;
+    Session.objects.clear();
+    Session.members.clear();
+}
+
+bool HasDragSession() {
+    return Session.arrangement != nullptr;
+}
+
+void ForgetDragObject(const PlayListEntry* object) {
+    if (Session.arrangement && object && Session.members.count(object))
+        EndDragSession();
 }
 
 void FindSelectedTrackSpan(ProjektInfo* a, int32_t* first, int32_t* last) {

@@ -62,6 +62,13 @@ void SetDragChainHook(DragChainHook hook);
 // objects through the hook. True when the hook found a group. The position is the clicked one.
 bool PrepareDrag(ProjektInfo* arrangement, PlayListEntry* clicked, int32_t position,
                  int32_t clickedTrackIndex, uint32_t keyFlags);
+// Ends the gesture's record of the objects PrepareDrag found (ClearMoveState does it), after which
+// each application walks the whole arrangement.
+void EndDragSession();
+// Whether a gesture's objects are recorded (PrepareDrag made the record, nothing ended it).
+bool HasDragSession();
+// Called for every object freed: a drag gesture holding it forgets its objects.
+void ForgetDragObject(const PlayListEntry* object);
 // The first and the last track index holding a selected object (-1, -1 without selection).
 void FindSelectedTrackSpan(ProjektInfo* arrangement, int32_t* first, int32_t* last);
 // Sets bit in ple_EditFlags of every selected object with the object's start and end.

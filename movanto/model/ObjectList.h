@@ -121,6 +121,9 @@ int32_t UpdateTrackCrossfades(ProjektInfo* arrangement, bool forceChanged);
 void FitTransition(PlayListEntry* transition, PlayListEntry* prev, PlayListEntry* next);
 // Moves transition objects in front of the clip they lead into (under the list lock).
 void ResortTransitions(ProjektInfo* arrangement);
+// What ResortTransitions does to one track, done only from the clip before to the clip after each
+// of the given clips: on a track in order before the change, the result is the same.
+void ResortTransitionsAround(ProjektInfo* arrangement, SampleInfo* track, PlayListEntry* const* clips, int count);
 int32_t GetFadeInEnd(PlayListEntry* object);
 int32_t GetFadeOutStart(PlayListEntry* object);
 // After a drag: which fades the crossfades made, and giving the drag up.

@@ -145,14 +145,6 @@ bool BelongsInFront(const PlayListEntry* s, const PlayListEntry* cur, const Play
            s->ple_EndZeit <= prev->ple_EndZeit;
 }
 
-int32_t IndexOf(const SampleInfo* track, const PlayListEntry* object) {
-    int32_t i = 0;
-    for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o), ++i)
-        if (o == object)
-            return i;
-    return -1;
-}
-
 PlayListEntry* PrevClip(PlayListEntry* o) {
     for (o = modelwalk::PrevObject(o); o && modelwalk::IsTransition(o); o = modelwalk::PrevObject(o)) {
     }
@@ -247,30 +239,60 @@ void FitTransition(PlayListEntry* transition, PlayListEntry* prev, PlayListEntry
     FitTransitionIn(place, transition, prev, next);
 }
 
+namespace {
+
+// One step of the resorting walk at cur: the object behind cur goes in front of it when it
+// belongs there (cur stays for the next step), else the walk moves on to it. False at the end.
+bool ResortStep(const Place& place, PlayListEntry** cur) {
+    PlayListEntry* s = modelwalk::NextObject(*cur);
+    if (!s)
+        return false;
+    PlayListEntry* prev = GetPrevClipObject(*cur);
+    if (!BelongsInFront(s, *cur, prev)) {
+        *cur = s;
+        return true;
+    }
+    // The engines walk the lists from their own threads: they never see s unlinked.
+    CListAccess guard;
+    if (prev && modelwalk::IsTransition(s))
+        FitTransitionIn(place, s, prev, *cur);
+    if (modelwalk::NextObject(*cur) == s) {
+        TCountedList& list = place.track->si_PlayListEntryList;
+        ListRemove(&s->ple_Node, &list.count, 0);
+        ListInsertBefore(&list.list, &s->ple_Node, &(*cur)->ple_Node, &list.count);
+    }
+    return true;
+}
+
+} // namespace
+
 void ResortTransitions(ProjektInfo* arrangement) {
     for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t)) {
         const Place place{arrangement, t};
-        TCountedList& list = t->si_PlayListEntryList;
         PlayListEntry* cur = modelwalk::FirstObject(t);
         // Every move takes one object out from behind cur; the walk ends after count steps.
-        for (int32_t budget = 2 * list.count + 2; cur && budget > 0; --budget) {
-            PlayListEntry* s = modelwalk::NextObject(cur);
-            if (!s)
+        for (int32_t budget = 2 * t->si_PlayListEntryList.count + 2; cur && budget > 0; --budget)
+            if (!ResortStep(place, &cur))
                 break;
-            PlayListEntry* prev = GetPrevClipObject(cur);
-            if (!BelongsInFront(s, cur, prev)) {
-                cur = s;
-                continue;
-            }
-            // The engines walk the lists from their own threads: they never see s unlinked.
-            CListAccess guard;
-            if (prev && modelwalk::IsTransition(s))
-                FitTransitionIn(place, s, prev, cur);
-            if (modelwalk::NextObject(cur) == s) {
-                const int32_t index = IndexOf(t, cur);
-                ListRemove(&s->ple_Node, &list.count, 0);
-                ListInsertAt(&list.list, &list.count, &s->ple_Node, index);
-            }
+    }
+}
+
+void ResortTransitionsAround(ProjektInfo* arrangement, SampleInfo* track, PlayListEntry* const* clips, int count) {
+    if (!track || !clips || count <= 0)
+        return;
+    const Place place{arrangement, track};
+    for (int i = 0; i < count; ++i) {
+        PlayListEntry* c = clips[i];
+        if (!c)
+            continue;
+        // The walk of ResortTransitions over the stretch from the clip before c to the clip after.
+        PlayListEntry* before = PrevClip(c);
+        const PlayListEntry* after = NextClip(c);
+        PlayListEntry* cur = before ? before : modelwalk::FirstObject(track);
+        for (int32_t budget = 2 * track->si_PlayListEntryList.count + 2; cur && budget > 0; --budget) {
+            const PlayListEntry* was = cur;
+            if (!ResortStep(place, &cur) || (was == after && cur != was))
+                break;
         }
     }
 }

@@ -1,5 +1,6 @@
 // The side blocks of an object (MIDI channel table, picture block, 768-byte block, preview,
 // label), the move state, and the registered services of the object's outside parts.
+#include "model/ObjectDrag.h"
 #include "model/ObjectsOnTracks.h"
 
 #include "RuViCore/CoreMemory.h"
@@ -59,6 +60,7 @@ void NotifyObjectLeftTrack(SampleInfo* track, PlayListEntry* object) {
 
 void ClearMoveState() {
     std::fill(std::begin(MoveState), std::end(MoveState), 0);
+    EndDragSession();
 }
 
 int32_t* GetMoveState() {

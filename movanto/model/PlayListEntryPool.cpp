@@ -1,6 +1,8 @@
 // Objects from pool 1 and back.
 #include "model/PlayListEntryPool.h"
 
+#include "model/ObjectDrag.h"
+
 #include "RuViCore/CoreMemory.h"
 #include "audio/samples/ElementPools.h"
 #include "audio/samples/SbGlobals.h"
@@ -167,6 +169,7 @@ void FreePlayListEntry(PlayListEntry* o) {
         ShowInternalError("No PLE in FreePlayListEntry", kUnit, __LINE__);
         return;
     }
+    ForgetDragObject(o);
     ReleaseOwnedObjectParts(o);
     RenumberObject(o, 0);
     NotifyObjectListenersEx(nullptr, o, PE_OBJECT_FREED, 0);

@@ -2,6 +2,7 @@
 
 #include "ObjectsOnTracksFixture.h"
 
+#include "model/ArrangementEditing.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectList.h"
 #include "model/ObjectListServices.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -280,6 +283,126 @@ TEST_F(ObjectDragTest, InTheSmartToolUnmovedSelectedObjectsMoveWholeOnTheirOwnTr
     EXPECT_EQ(Objects(Track(a, 1)), std::vector<PlayListEntry*>{chained});
     for (int i = 0; i < MOVE_STATE_WORDS; ++i)
         EXPECT_EQ(GetMoveState()[i], i == DRAG_MODE_END_TRIM ? 1 : 0) << "modes restored";
+}
+
+// A gesture that PrepareDrag starts walks only the stretches around its objects and fits the
+// transitions and crossfades around them: each of its steps leaves what a step over every object
+// leaves, in every drag mode, with transitions and crossfades on the tracks, across tracks.
+TEST_F(ObjectDragTest, AGestureStepLeavesWhatAStepOverEveryObjectLeaves) {
+    using Fields = std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                              uint32_t, uint32_t>;
+    const auto dump = [&](ProjektInfo* a) {
+        std::vector<std::vector<Fields>> tracks;
+        for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t)) {
+            tracks.emplace_back();
+            for (PlayListEntry* o : Objects(t))
+                tracks.back().emplace_back(o->ple_StartZeit, o->ple_EndZeit, o->ple_HeadLength,
+                                           o->ple_StartOffset, o->ple_EndOffset, o->ple_StartXFadeLen,
+                                           o->ple_EndXFadeLen, o->ple_StartSample, o->ple_EndSample,
+                                           o->ple_Flags & ~PLE_MOVED, o->ple_Flags2);
+        }
+        return tracks;
+    };
+    // Three tracks of 60 clips, every other one overlapping the next, a transition in some of the
+    // overlaps; every ninth clip of the first two tracks selected, the one clicked among them.
+    const auto build = [&](ProjektInfo* a) {
+        std::mt19937 random(3);
+        std::uniform_int_distribution<int32_t> length(800, 3000);
+        PlayListEntry* clicked = nullptr;
+        for (int k = 0; k < 3; ++k) {
+            SampleInfo* t = Track(a, k);
+            int32_t start = 1000;
+            for (int i = 0; i < 60; ++i) {
+                const int32_t l = length(random);
+                PlayListEntry* o = Clip(t, start, start + l, i * 100);
+                if (k == 2 || i % 9 != 4)
+                    o->ple_Flags &= ~PLE_SELECTED;
+                else if (!clicked && i > 20)
+                    clicked = o;
+                const bool overlap = i % 2 == 1;
+                if (overlap && i % 4 == 1) {
+                    PlayListEntry* tr = Add(t, start + l - 200, start + l, media);
+                    tr->ple_Flags2 |= PLE2_TRANSITION;
+                }
+                start += overlap ? l - 200 : l;
+            }
+        }
+        ResortTransitions(a);
+        UpdateTrackCrossfades(a, false);
+        return clicked;
+    };
+    struct Case {
+        const char* name;
+        int mode; // -1: a plain move
+        std::vector<std::pair<int32_t, int32_t>> steps;
+    };
+    const Case cases[] = {
+        {"plain", -1, {{700, 0}, {-300, 0}, {9000, 0}, {-12000, 0}, {400, 1}, {-400, -1}, {5000, 1}}},
+        {"start trim", DRAG_MODE_START_TRIM, {{150, 0}, {-500, 0}, {90, 0}}},
+        {"end trim", DRAG_MODE_END_TRIM, {{-150, 0}, {600, 0}, {-40, 0}}},
+        {"fade in", DRAG_MODE_FADE_IN, {{100, 0}, {60, 0}, {-30, 0}}},
+        {"fade out", DRAG_MODE_FADE_OUT, {{-100, 0}, {-60, 0}, {30, 0}}},
+        {"media shift", DRAG_MODE_MEDIA_SHIFT, {{200, 0}, {-350, 0}}},
+    };
+    // Each case compared after each of its steps.
+    std::vector<Case> expanded;
+    for (const Case& c : cases)
+        for (size_t k = 1; k <= c.steps.size(); ++k)
+            expanded.push_back({c.name, c.mode, {c.steps.begin(), c.steps.begin() + std::ptrdiff_t(k)}});
+    for (const Case& c : expanded) {
+        ProjektInfo* gesture = Arrangement(3);
+        ProjektInfo* plain = Arrangement(3);
+        PlayListEntry* clickedInGesture = build(gesture);
+        PlayListEntry* clickedInPlain = build(plain);
+        ASSERT_EQ(dump(gesture), dump(plain)) << c.name;
+        const auto start = [&](ProjektInfo* a, PlayListEntry* clicked) {
+            ClearMoveState();
+            if (c.mode >= 0)
+                SetMode(c.mode);
+            PrepareDrag(a, clicked, clicked->ple_StartZeit, 0, 0);
+        };
+        start(gesture, clickedInGesture);
+        ASSERT_TRUE(HasDragSession()) << c.name;
+        std::vector<std::pair<int32_t, int32_t>> applied;
+        for (auto [d, dt] : c.steps) {
+            ApplyObjectDrag(gesture, gesture, &d, &dt, clickedInGesture, 0, 0);
+            applied.emplace_back(d, dt);
+        }
+        const bool stayed = HasDragSession();
+        start(plain, clickedInPlain);
+        EndDragSession();
+        size_t i = 0;
+        for (auto [d, dt] : c.steps) {
+            ApplyObjectDrag(plain, plain, &d, &dt, clickedInPlain, 0, 0);
+            EXPECT_EQ(std::make_pair(d, dt), applied[i++]) << c.name;
+        }
+        EXPECT_EQ(dump(gesture), dump(plain)) << c.name << " after " << c.steps.size() << " steps";
+        EXPECT_TRUE(stayed) << c.name;
+        ClearMoveState();
+        for (ProjektInfo* a : {gesture, plain})
+            for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+                while (PlayListEntry* o = modelwalk::FirstObject(t))
+                    DeleteObjectFromTrack(t, o);
+    }
+}
+
+// One of a gesture's objects freed while it runs (an undo, a deletion) ends its record of the
+// objects; another object freed leaves it.
+TEST_F(ObjectDragTest, FreeingOneOfItsObjectsEndsTheGesturesRecord) {
+    ProjektInfo* a = Arrangement(1);
+    PlayListEntry* clip = Clip(Track(a, 0), 1000, 2000);
+    PlayListEntry* other = Clip(Track(a, 0), 5000, 6000);
+    PlayListEntry* unselected = Clip(Track(a, 0), 8000, 9000);
+    unselected->ple_Flags &= ~PLE_SELECTED;
+    PrepareDrag(a, clip, 1000, 0, 0);
+    ASSERT_TRUE(DeleteObjectFromTrack(Track(a, 0), unselected));
+    EXPECT_TRUE(HasDragSession());
+    other->ple_Flags &= ~PLE_SELECTED; // deselected before it goes: still one of the gesture's
+    ASSERT_TRUE(DeleteObjectFromTrack(Track(a, 0), other));
+    EXPECT_FALSE(HasDragSession());
+    int32_t d = 500, dt = 0;
+    ApplyObjectDrag(a, a, &d, &dt, clip, 0, 0);
+    EXPECT_EQ(clip->ple_StartZeit, 1500);
 }
 
 TEST_F(ObjectDragTest, BadArgumentsChangeNothing) {
