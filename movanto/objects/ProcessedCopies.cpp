@@ -93,6 +93,12 @@ bool Process(ProjektInfo* oldProject, ProjektInfo* p, const ChangeObjectsParams*
     case CHANGE_COMMAND_RESAMPLE:
     case CHANGE_COMMAND_STRETCH:
         return ResampleOrStretchProject(oldProject, p, params);
+    case CHANGE_COMMAND_PITCH: {
+        // The first pass stretches the time by the factor, keeping the key.
+        ChangeObjectsParams stretch = *params;
+        stretch.cop_Command = CHANGE_COMMAND_STRETCH;
+        return ResampleOrStretchProject(oldProject, p, &stretch);
+    }
     case CHANGE_COMMAND_PLUGINS:
         if (firstSize >= 0 && p->pi_Size != firstSize) {
             TraceLog(
@@ -104,6 +110,29 @@ bool Process(ProjektInfo* oldProject, ProjektInfo* p, const ChangeObjectsParams*
     default:
         return false;
     }
+}
+
+} // namespace
+
+ProjektInfo* MakeChangedCopyOfWaveProject(ProjektInfo* source, const ChangeObjectsParams* params, uint32_t bits,
+                                          const char* folder);
+
+namespace {
+
+// The project resampled by the factor into a new copy at its own sample rate; null when it
+// cannot be made or the resampling failed.
+ProjektInfo* ResampledCopy(ProjektInfo* project, double factor, const char* folder) {
+    ChangeObjectsParams resample{nullptr, CHANGE_COMMAND_RESAMPLE, static_cast<float>(factor), project->pi_Periods};
+    ProjektInfo* copy = MakeChangedCopyOfWaveProject(project, &resample, 0, folder);
+    if (!copy)
+        return nullptr;
+    copy->RangeInfo.ri_Left = 0;
+    copy->RangeInfo.ri_Right = copy->pi_Size;
+    if (!ResampleOrStretchProject(project, copy, &resample)) {
+        DeleteProjekt(copy);
+        return nullptr;
+    }
+    return copy;
 }
 
 } // namespace
@@ -290,11 +319,21 @@ int32_t ProcessSelectedObjects(ChangeObjectsParams* params, bool redraw) {
             ProjektInfo* copy = MakeChangedCopyOfWaveProject(source, params, 0, folder);
             if (!copy)
                 continue; // the object stays on its source
-            if (!Process(source, copy, params, firstSize)) {
+            bool processed = Process(source, copy, params, firstSize);
+            if (processed && params->cop_Command == CHANGE_COMMAND_PITCH) {
+                // The second pass resamples the stretched copy back to the source's length, which
+                // moves the key by the factor; the objects take this second copy.
+                ProjektInfo* resampled = ResampledCopy(copy, 1.0 / params->cop_Factor, folder);
+                DeleteProjekt(copy);
+                copy = resampled;
+                processed = copy != nullptr;
+            }
+            if (!processed) {
                 // Nothing was processed: the objects stay on their source, the copy goes.
                 TraceLog("%s(%d) ProcessSelectedObjects INFO the copy of %s is dropped\n", "BLOCK", __LINE__,
                          source->pi_FileName);
-                DeleteProjekt(copy);
+                if (copy)
+                    DeleteProjekt(copy);
                 continue;
             }
             if (firstSize < 0)
