@@ -3,6 +3,7 @@
 
 #include "audio/OfflineEditing.h"
 #include "audio/OfflineProcessing.h"
+#include "audio/WaveTempoChange.h"
 #include "audio/samples/SampleKernels.h"
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
@@ -76,6 +77,19 @@ SampleInfo* SampleAt(ProjektInfo* p, int32_t index) {
     return t;
 }
 
+bool StretchProjectKeepingKey(ProjektInfo* oldProject, ProjektInfo* newProject, double factor) {
+    bool ok = true;
+    SampleInfo* t = modelwalk::FirstTrack(newProject);
+    int32_t index = 0;
+    const int32_t count = oldProject->pi_SampleInfoList.count;
+    for (SampleInfo* s = modelwalk::FirstTrack(oldProject); s && t;
+         s = modelwalk::NextTrack(s), t = modelwalk::NextTrack(t), ++index)
+        ok = (s->si_BytesPerSample == 2 ? StretchTrack16(s, t, index, count, factor)
+                                        : StretchTrack8(s, t, index, count, factor)) == 1 &&
+             ok;
+    return ok;
+}
+
 // Runs the command's processing on the new project. False when it did not run: the objects stay.
 bool Process(ProjektInfo* oldProject, ProjektInfo* p, const ChangeObjectsParams* params, int32_t firstSize) {
     p->RangeInfo.ri_Left = 0;
@@ -93,12 +107,10 @@ bool Process(ProjektInfo* oldProject, ProjektInfo* p, const ChangeObjectsParams*
     case CHANGE_COMMAND_RESAMPLE:
     case CHANGE_COMMAND_STRETCH:
         return ResampleOrStretchProject(oldProject, p, params);
-    case CHANGE_COMMAND_PITCH: {
-        // The first pass stretches the time by the factor, keeping the key.
-        ChangeObjectsParams stretch = *params;
-        stretch.cop_Command = CHANGE_COMMAND_STRETCH;
-        return ResampleOrStretchProject(oldProject, p, &stretch);
-    }
+    case CHANGE_COMMAND_PITCH:
+        // The first pass stretches the time by the factor, keeping the key: the engine's
+        // stretcher, whose key stays exact where the grain stretcher's splices would move it.
+        return StretchProjectKeepingKey(oldProject, p, params->cop_Factor);
     case CHANGE_COMMAND_PLUGINS:
         if (firstSize >= 0 && p->pi_Size != firstSize) {
             TraceLog(
