@@ -175,6 +175,17 @@ template <typename Row, size_t N> const Row* FindDocRow(const Row (&rows)[N], UI
     return nullptr;
 }
 
+// Calls the neighbour's entry with the arguments; an empty entry is logged once under its name
+// for the command: false.
+template <typename Entry, typename... Args> bool CallDocNeighbour(Entry entry, const char* name, UINT id, Args... args) {
+    if (!entry) {
+        NoteAbsentNeighbour(name, id);
+        return false;
+    }
+    entry(args...);
+    return true;
+}
+
 void DocNoAction(ProjektInfo* project, UINT id); // accepted without action
 void UpdateDocEnabled(ProjektInfo* project, CCmdUI* ui, UINT id);
 void UpdateDocDisabled(ProjektInfo* project, CCmdUI* ui, UINT id);

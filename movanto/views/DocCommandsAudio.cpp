@@ -136,12 +136,7 @@ void Process(ProjektInfo* p, UINT id) {
         break;
     }
     }
-    const DocObjectServices& s = GetDocObjectServices();
-    if (!s.processSelectedObjects) {
-        NoteAbsentNeighbour("sample processing", id);
-        return;
-    }
-    s.processSelectedObjects(p, id, value);
+    CallDocNeighbour(GetDocObjectServices().processSelectedObjects, "sample processing", id, p, id, value);
 }
 
 void UpdateProcess(ProjektInfo* p, CCmdUI* ui, UINT id) {
@@ -184,13 +179,7 @@ void UpdateVolumeStep(ProjektInfo* p, CCmdUI* ui, UINT id) {
 // --- Tools and dialogs ---
 
 bool RunAudioTool(ProjektInfo* p, PlayListEntry* object, UINT id) {
-    const DocumentNeighbours& n = GetDocumentNeighbours();
-    if (!n.audioTool) {
-        NoteAbsentNeighbour("tempo, beat and cleaning tools", id);
-        return false;
-    }
-    n.audioTool(p, object, id);
-    return true;
+    return CallDocNeighbour(GetDocumentNeighbours().audioTool, "tempo, beat and cleaning tools", id, p, object, id);
 }
 
 void UpdateAudioTool(ProjektInfo* p, CCmdUI* ui, UINT id) {
@@ -277,16 +266,11 @@ void WaveInfo(ProjektInfo* p, UINT id) {
     PlayListEntry* o = GetCurrentObject(p);
     if (!o || !o->ple_PI)
         return;
-    const DocumentNeighbours& n = GetDocumentNeighbours();
-    if (!n.showWaveInfo) {
-        NoteAbsentNeighbour("wave information dialog", id);
-        return;
-    }
     std::string path = o->ple_PI->pi_DirName;
     if (!path.empty() && path.back() != '/' && path.back() != '\\')
         path += '/';
     path += o->ple_PI->pi_FileName;
-    n.showWaveInfo(path.c_str());
+    CallDocNeighbour(GetDocumentNeighbours().showWaveInfo, "wave information dialog", id, path.c_str());
 }
 
 void UpdateWaveInfo(ProjektInfo* p, CCmdUI* ui, UINT) {
@@ -378,12 +362,8 @@ void EditPictures(ProjektInfo* p, UINT id) {
     const std::vector<PlayListEntry*> pictures = SelectedPictures(p);
     if (pictures.empty())
         return;
-    const DocumentNeighbours& n = GetDocumentNeighbours();
-    if (!n.editPicturesExternally) {
-        NoteAbsentNeighbour("external picture editor", id);
-        return;
-    }
-    n.editPicturesExternally(p, pictures.data(), static_cast<int32_t>(pictures.size()));
+    CallDocNeighbour(GetDocumentNeighbours().editPicturesExternally, "external picture editor", id, p,
+                     pictures.data(), static_cast<int32_t>(pictures.size()));
 }
 
 void UpdateEditPictures(ProjektInfo* p, CCmdUI* ui, UINT) {
@@ -418,14 +398,8 @@ void UpdateMute(ProjektInfo* p, CCmdUI* ui, UINT) {
 // --- Commercial breaks ---
 
 void Commercials(ProjektInfo* p, UINT id) {
-    if (!Arrangement(p))
-        return;
-    const DocumentNeighbours& n = GetDocumentNeighbours();
-    if (!n.commercialCommand) {
-        NoteAbsentNeighbour("commercial-break search", id);
-        return;
-    }
-    n.commercialCommand(p, id);
+    if (Arrangement(p))
+        CallDocNeighbour(GetDocumentNeighbours().commercialCommand, "commercial-break search", id, p, id);
 }
 
 void UpdateCommercials(ProjektInfo* p, CCmdUI* ui, UINT id) {

@@ -279,13 +279,7 @@ void UpdateArrangement(ProjektInfo* p, CCmdUI* ui, UINT) {
 // --- Effect and cleaning dialogs ---
 
 bool OpenEffectDialog(ProjektInfo* p, PlayListEntry* o, UINT id) {
-    const DocumentNeighbours& n = GetDocumentNeighbours();
-    if (!n.openEffectDialog) {
-        NoteAbsentNeighbour("effect dialogs", id);
-        return false;
-    }
-    n.openEffectDialog(p, o, id);
-    return true;
+    return CallDocNeighbour(GetDocumentNeighbours().openEffectDialog, "effect dialogs", id, p, o, id);
 }
 
 void UpdateEffectDialog(ProjektInfo* p, CCmdUI* ui, UINT) {
@@ -375,12 +369,7 @@ void SceneDetection(ProjektInfo* p, UINT id) {
         return;
     }
     o->ple_Flags |= PLE_SELECTED;
-    const DocumentNeighbours& n = GetDocumentNeighbours();
-    if (!n.startSceneDetection) {
-        NoteAbsentNeighbour("scene detection", id);
-        return;
-    }
-    n.startSceneDetection(p, o);
+    CallDocNeighbour(GetDocumentNeighbours().startSceneDetection, "scene detection", id, p, o);
 }
 
 void UpdateSceneDetection(ProjektInfo* p, CCmdUI* ui, UINT id) {
@@ -391,13 +380,7 @@ void UpdateSceneDetection(ProjektInfo* p, CCmdUI* ui, UINT id) {
 }
 
 bool RunObjectTool(ProjektInfo* p, PlayListEntry* o, UINT id) {
-    const DocumentNeighbours& n = GetDocumentNeighbours();
-    if (!n.objectTool) {
-        NoteAbsentNeighbour("object tools", id);
-        return false;
-    }
-    n.objectTool(p, o, id);
-    return true;
+    return CallDocNeighbour(GetDocumentNeighbours().objectTool, "object tools", id, p, o, id);
 }
 
 void AudioVideoOffset(ProjektInfo* p, UINT id) {
@@ -425,12 +408,8 @@ void UpdateObjectTool(ProjektInfo* p, CCmdUI* ui, UINT) {
 }
 
 void ExplorerSubPage(ProjektInfo*, UINT id) {
-    const DocumentNeighbours& n = GetDocumentNeighbours();
-    if (!n.explorerShowSubPage) {
-        NoteAbsentNeighbour("media explorer pages", id);
-        return;
-    }
-    n.explorerShowSubPage(1394, id == 36871 ? "IDC_BUTTON_SM_BRIGHTNESS_SUB_PAGE" : "IDC_BUTTON_SM_3DDIST_SUB_PAGE");
+    CallDocNeighbour(GetDocumentNeighbours().explorerShowSubPage, "media explorer pages", id, 1394,
+                     id == 36871 ? "IDC_BUTTON_SM_BRIGHTNESS_SUB_PAGE" : "IDC_BUTTON_SM_3DDIST_SUB_PAGE");
 }
 
 void UpdateExplorerSubPage(ProjektInfo*, CCmdUI* ui, UINT) {
@@ -503,13 +482,7 @@ void UpdateFades(ProjektInfo* p, CCmdUI* ui, UINT) {
 // --- Effect presets ---
 
 bool RunPresetFile(ProjektInfo* p, PlayListEntry* o, UINT id) {
-    const DocumentNeighbours& n = GetDocumentNeighbours();
-    if (!n.effectPresetFile) {
-        NoteAbsentNeighbour("effect preset files", id);
-        return false;
-    }
-    n.effectPresetFile(p, o, id);
-    return true;
+    return CallDocNeighbour(GetDocumentNeighbours().effectPresetFile, "effect preset files", id, p, o, id);
 }
 
 void ObjectPreset(ProjektInfo* p, UINT id) {
@@ -557,13 +530,7 @@ void UpdatePreset(ProjektInfo* p, CCmdUI* ui, UINT id) {
 // --- Titles ---
 
 bool RunTitleCommand(ProjektInfo* p, PlayListEntry* o, UINT id) {
-    const DocumentNeighbours& n = GetDocumentNeighbours();
-    if (!n.titleCommand) {
-        NoteAbsentNeighbour("title editor", id);
-        return false;
-    }
-    n.titleCommand(p, o, id);
-    return true;
+    return CallDocNeighbour(GetDocumentNeighbours().titleCommand, "title editor", id, p, o, id);
 }
 
 // The title to edit: the title object at the play cursor when it is selected, else the first
@@ -629,12 +596,8 @@ void EditPicture(ProjektInfo* p, UINT id) {
     PlayListEntry* object = nullptr;
     if (!EvaluateDocCommandCondition(nullptr, 9, p, id, &object) || !object)
         return;
-    const DocumentNeighbours& n = GetDocumentNeighbours();
-    if (!n.editPicturesExternally) {
-        NoteAbsentNeighbour("photo editor", id);
-        return;
-    }
-    n.editPicturesExternally(p, &object, 1);
+    CallDocNeighbour(GetDocumentNeighbours().editPicturesExternally, "photo editor", id, p,
+                     static_cast<PlayListEntry* const*>(&object), 1);
 }
 
 void UpdateEditPicture(ProjektInfo* p, CCmdUI* ui, UINT id) {
@@ -696,12 +659,7 @@ void UpdateTransitionCommand(ProjektInfo* p, CCmdUI* ui, UINT id) {
 }
 
 void TransitionSuggestions(ProjektInfo*, UINT id) {
-    const DocumentNeighbours& n = GetDocumentNeighbours();
-    if (!n.openOnlineSuggestion) {
-        NoteAbsentNeighbour("online media catalogue", id);
-        return;
-    }
-    n.openOnlineSuggestion(308, 6);
+    CallDocNeighbour(GetDocumentNeighbours().openOnlineSuggestion, "online media catalogue", id, 308, 6);
 }
 
 void UpdateTransitionSuggestions(ProjektInfo*, CCmdUI* ui, UINT) {

@@ -210,8 +210,9 @@ TEST_F(DocCommandsEffectsTest, UpdatesFollowTheEngineAndTheConditions) {
         RecordingUI ui;
         EXPECT_TRUE(UpdateDocCommand(a, &ui, c.id)) << c.what;
         EXPECT_EQ(ui.enabled, c.enabled) << c.what;
-        if (c.checked >= 0)
+        if (c.checked >= 0) {
             EXPECT_EQ(ui.checked, c.checked) << c.what;
+        }
     }
     // Without the video engine its commands are disabled and do nothing.
     SetDocumentNeighbourServices(nullptr);
