@@ -25,6 +25,8 @@
 #include "views/DocumentRoutines.h"
 #include "views/DrawModeSwitch.h"
 
+#include "WOXUniButton.h"
+
 #include <afxwin.h>
 
 #include <algorithm>
@@ -391,8 +393,12 @@ void Mute(ProjektInfo*, UINT) {
 void UpdateMute(ProjektInfo* p, CCmdUI* ui, UINT) {
     ui->Enable(TRUE);
     const bool muted = p && p->pi_Type == PI_TYPE_ARRANGEMENT && (p->pi_MasterFX.mf_Flags & kMasterMuted);
-    // A plain item shows "muted" as the indeterminate state.
-    ui->SetCheck(muted ? 2 : 0);
+    // A skinned button of the tool bars is checked through itself; a plain item shows "muted" as
+    // the indeterminate state.
+    if (CWOX_UniButton* button = DYNAMIC_DOWNCAST(CWOX_UniButton, ui->m_pOther))
+        button->SetCheck(muted ? TRUE : FALSE);
+    else
+        ui->SetCheck(muted ? 2 : 0);
 }
 
 // --- Commercial breaks ---

@@ -5,6 +5,8 @@
 
 #include "model/records/RealTimeEffectBlocks.h"
 
+#include "WOXUniButton.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -158,6 +160,18 @@ TEST_F(DocCommandsAudioTest, MuteSwitchesEveryArrangementAndShowsItsOwnState) {
     EXPECT_EQ(muted.checked, 2); // indeterminate on a plain item
     EXPECT_EQ(open.enabled, TRUE);
     EXPECT_EQ(open.checked, 0);
+    // The tool bar's skinned button takes the state itself.
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "bar", WS_POPUP, 0, 0, 100, 40, nullptr, nullptr));
+    CWOX_UniButton button;
+    ASSERT_TRUE(button.CreateButton("", WS_VISIBLE, RECT{0, 0, 20, 10}, &parent, 34963));
+    RecordingUI onButton;
+    onButton.m_pOther = &button;
+    UpdateDocCommand(a, &onButton, 34963);
+    EXPECT_TRUE(button.GetCheck());
+    EXPECT_EQ(onButton.checked, -1);
+    button.DestroyWindow();
+    parent.DestroyWindow();
 }
 
 TEST_F(DocCommandsAudioTest, AbsentServicesDisableTheirItemsAndAreLoggedOnce) {
