@@ -127,8 +127,8 @@ struct DocumentNeighbours {
     int (*videoEffectState)(const PlayListEntry* object, UINT id);
     // The effect, cleaning, plug-in and movie-effect dialogs, by command id.
     void (*openEffectDialog)(ProjektInfo* arrangement, PlayListEntry* object, UINT id);
-    // Saving and loading effect, title and camera presets of the object, by command id.
-    void (*effectPresetFile)(ProjektInfo* arrangement, PlayListEntry* object, UINT id);
+    // The object's audio effects back to none.
+    void (*resetAudioEffects)(PlayListEntry* object);
     // The title editor, the title wizard and the title conversions, by command id; object: the
     // title to edit (null: a new one).
     void (*titleCommand)(ProjektInfo* arrangement, PlayListEntry* object, UINT id);

@@ -9,6 +9,7 @@
 #include "audio/VideoClock.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
+#include "core/ProgramPaths.h"
 #include "model/DocumentNavigation.h"
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
@@ -23,8 +24,12 @@
 #include "model/UndoHistory.h"
 #include "model/VideoEffectClipboard.h"
 #include "model/ViewServices.h"
+#include "model/RequesterServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "project/EffectPresetCommands.h"
+#include "project/TitlePresetCommands.h"
+#include "project/TransitionPresetFile.h"
 #include "shell/MainFrameApp.h"
 #include "views/DocCommandConditions.h"
 #include "views/DocObjectServices.h"
@@ -34,6 +39,8 @@
 #include <afxwin.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -47,6 +54,8 @@ constexpr int32_t kCompleteTransitionTable = 48;
 #define IDS_NO_OBJECT_FOR_VIDEO_CLEANING 2023
 #define IDS_NO_VIDEO_OBJECT 1899
 #define IDS_NO_OBJECT_FOR_EFFECT_PRESET 7191
+#define IDS_TRANSITION_PRESET_TITLE 3334
+#define IDS_TRANSITION_PRESET_FILTER 3335
 
 bool Arrangement(ProjektInfo* p) {
     return p && p->pi_Type == PI_TYPE_ARRANGEMENT && IsOpenArrangement(p);
@@ -481,10 +490,8 @@ void UpdateFades(ProjektInfo* p, CCmdUI* ui, UINT) {
 
 // --- Effect presets ---
 
-bool RunPresetFile(ProjektInfo* p, PlayListEntry* o, UINT id) {
-    return CallDocNeighbour(GetDocumentNeighbours().effectPresetFile, "effect preset files", id, p, o, id);
-}
-
+// The object's presets in their files (the project files' commands ask for the file); the reset
+// of the audio effects belongs to the audio effects.
 void ObjectPreset(ProjektInfo* p, UINT id) {
     if (!Arrangement(p))
         return;
@@ -494,14 +501,44 @@ void ObjectPreset(ProjektInfo* p, UINT id) {
             ShowMessageByID(IDS_NO_OBJECT_FOR_EFFECT_PRESET, MB_OK);
         return;
     }
-    const ProjektInfo* newest = GetCurrentUndoProjekt(p);
-    if (RunPresetFile(p, o, id) && id == 33350)
-        RunDocAfterEdit(p, DOC_AFTER_UNDO, newest);
+    switch (id) {
+    case 33348:
+        SaveAudioEffectsCommand(o);
+        break;
+    case 33349:
+        if (LoadAudioEffectsCommand(o))
+            ObjectEffectsChanged(o, p);
+        break;
+    case 33351:
+        SaveVideoEffectsCommand(p, o);
+        break;
+    case 33387:
+        if (LoadVideoEffectsCommand(o, true))
+            ObjectEffectsChanged(o, p);
+        break;
+    case 33350: {
+        const ProjektInfo* newest = GetCurrentUndoProjekt(p);
+        if (CallDocNeighbour(GetDocumentNeighbours().resetAudioEffects, "audio effects", id, o))
+            RunDocAfterEdit(p, DOC_AFTER_UNDO, newest);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void ArrangementPreset(ProjektInfo* p, UINT id) {
-    if (Arrangement(p))
-        RunPresetFile(p, nullptr, id);
+    if (!Arrangement(p))
+        return;
+    if (id == 33378)
+        SaveObjectsAsEffectFile(p, mmioFOURCC('S', 'T', 'F', 'X'), ".tfx", IDS_TITLE_PRESET_FILTER, nullptr, nullptr);
+    else
+        SaveObjectsAsEffectFile(p, mmioFOURCC('S', 'C', 'F', 'X'), ".cfx", IDS_CLIP_EFFECT_FILTER, nullptr, nullptr);
+}
+
+void SaveTitlePreset(ProjektInfo* p, PlayListEntry* title) {
+    char description[MAX_PATH] = {};
+    SaveTitlePresetCommand(p, title, description, nullptr);
 }
 
 void TitlePreset(ProjektInfo* p, UINT id) {
@@ -509,15 +546,19 @@ void TitlePreset(ProjektInfo* p, UINT id) {
     if (id == 33371) {
         PlayListEntry* active = Arrangement(p) ? FindActiveObject(p, nullptr) : nullptr;
         if (active && modelwalk::IsKind(active, SI_TITLE))
-            RunPresetFile(p, active, id);
+            SaveTitlePreset(p, active);
         return;
     }
-    if (EvaluateDocCommandCondition(nullptr, 3, p, id, &object) && object)
-        RunPresetFile(p, object, id);
+    if (!EvaluateDocCommandCondition(nullptr, 3, p, id, &object) || !object)
+        return;
+    if (id == 33380)
+        SaveTitlePreset(p, object);
+    else if (LoadTitlePresetCommand(object))
+        ObjectEffectsChanged(object, p);
 }
 
 void UpdatePreset(ProjektInfo* p, CCmdUI* ui, UINT id) {
-    if (!GetDocumentNeighbours().effectPresetFile) {
+    if (id == 33350 && !GetDocumentNeighbours().resetAudioEffects) {
         ui->Enable(FALSE);
         return;
     }
@@ -658,6 +699,45 @@ void UpdateTransitionCommand(ProjektInfo* p, CCmdUI* ui, UINT id) {
         ui->Enable(Arrangement(p));
 }
 
+// The transition of the current object as a preset: "MyTransition.TRP" offered in the
+// transitions folder; an existing file is overwritten only when the user says so, else the
+// dialog comes again.
+void SaveTransitionPreset(ProjektInfo* p, UINT) {
+    PlayListEntry* o = Arrangement(p) ? GetCurrentObject(p) : nullptr;
+    if (!o)
+        return;
+    const CString configured = CNelk4App::ReadSettingString("Paths", "SlideDirectory", "");
+    char folder[MAX_PATH] = {};
+    std::snprintf(folder, sizeof folder, "%s",
+                  configured.IsEmpty() ? static_cast<const char*>(GetProgramFolder() + "Plugins/")
+                                       : static_cast<const char*>(configured));
+    for (;;) {
+        char name[MAX_PATH] = "MyTransition.TRP";
+        char path[MAX_PATH] = {};
+        if (!RunFileDialogID(path, IDS_TRANSITION_PRESET_TITLE, folder, name, IDS_TRANSITION_PRESET_FILTER, 0) ||
+            !path[0])
+            return;
+        std::string chosen = path;
+        const size_t dot = chosen.find_last_of('.');
+        const size_t slash = chosen.find_last_of("/\\");
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+            chosen += ".TRP";
+        else
+            chosen = chosen.substr(0, dot) + ".TRP";
+        if (chosen.size() >= MAX_PATH)
+            return;
+        if (::GetFileAttributesA(chosen.c_str()) != INVALID_FILE_ATTRIBUTES &&
+            !AskPresetOverwrite(chosen.c_str(), IDS_PRESET_BUTTON_CANCEL))
+            continue;
+        WriteTransitionPresetFile(p, o, chosen.c_str());
+        return;
+    }
+}
+
+void UpdateSaveTransitionPreset(ProjektInfo* p, CCmdUI* ui, UINT) {
+    ui->Enable(Arrangement(p) && GetCurrentObject(p));
+}
+
 void TransitionSuggestions(ProjektInfo*, UINT id) {
     CallDocNeighbour(GetDocumentNeighbours().openOnlineSuggestion, "online media catalogue", id, 308, 6);
 }
@@ -758,7 +838,7 @@ const DocCommandEntry kEntries[] = {
     {34680, 0, &TransitionCommand, &UpdateTransitionCommand, 0, 0, 0},
     {33510, 0, &TransitionCommand, &UpdateTransitionCommand, kAlt, 'L', 0},
     {33509, 0, &TransitionCommand, &UpdateTransitionCommand, 0, 0, 0},
-    {34213, 0, &TransitionCommand, &UpdateTransitionCommand, 0, 0, 0},
+    {34213, 0, &SaveTransitionPreset, &UpdateSaveTransitionPreset, 0, 0, 0},
     {34738, 0, &TransitionSuggestions, &UpdateTransitionSuggestions, 0, 0, 0},
 };
 

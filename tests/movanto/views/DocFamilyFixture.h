@@ -1,7 +1,8 @@
 // A real arrangement with two objects for the tests of one family of the document's commands:
 // recording object services and neighbours write what they were asked into one call list, the
-// number requester is answered from a list of typed numbers ("" cancels) and every message is
-// kept.
+// number requester is answered from a list of typed numbers ("" cancels), the file dialog from a
+// list of paths (none left: cancelled), the requesters from a list of buttons, and every message
+// is kept.
 #pragma once
 
 #include "../model/ArrangementFixture.h"
@@ -66,11 +67,27 @@ protected:
                 ::SetDlgItemTextA(::GetActiveWindow(), IDC_NUMBER_EDIT, typed.c_str());
                 return IDOK;
             }
-            if (q.kind.rfind("Dialog:", 0) == 0)
+            if (q.kind == "FileDialog") {
+                // The file dialog takes the next path given (none: cancelled).
+                Record("file dialog");
+                if (filePaths.empty() || !q.pathAnswer)
+                    return IDCANCEL;
+                *q.pathAnswer = filePaths.front();
+                filePaths.erase(filePaths.begin());
+                return IDOK;
+            }
+            if (q.kind.rfind("Dialog", 0) == 0 || q.kind == "DirDialog")
                 return IDCANCEL;
             messages.push_back(q.text);
-            // Message boxes take their default, the program's requesters their first button.
-            return q.kind == "MessageBox" ? q.defaultAnswer : 1;
+            // Message boxes take their default, the program's requesters the next button given,
+            // else their first.
+            if (q.kind == "MessageBox")
+                return q.defaultAnswer;
+            if (requesterAnswers.empty())
+                return 1;
+            const int answer = requesterAnswers.front();
+            requesterAnswers.erase(requesterAnswers.begin());
+            return answer;
         });
         services = ObjectServices();
         neighbours = Neighbours();
@@ -116,6 +133,8 @@ protected:
     DocObjectServices services{};
     DocumentNeighbours neighbours{};
     std::vector<std::string> typedNumbers;
+    std::vector<std::string> filePaths;
+    std::vector<int> requesterAnswers;
     std::vector<std::string> messages;
     ProjektInfo* a = nullptr;
     PlayListEntry* object = nullptr;

@@ -44,9 +44,6 @@ protected:
             return true;
         };
         n.transitionTableSize = [] { return g_tableSize; };
-        n.effectPresetFile = [](ProjektInfo*, PlayListEntry* o, UINT id) {
-            Record("preset " + std::to_string(id) + On(o));
-        };
         return n;
     }
     void SetUp() override {
@@ -94,8 +91,11 @@ TEST_F(DocCommandsEffectsTest, CommandsHandOnTheirObjectsAndEndWithOneUndoStep) 
          nullptr},
         {"transition without a selection", 50003, false, SI_VIDEO, "", 0, nullptr},
         {"video preset without a current object", 33351, false, SI_VIDEO, "", 0, "Sélectionnez tout d'abord"},
-        {"audio preset of the current object", 33348, true, SI_WAVE, "preset 33348 on [1000]", 0, nullptr},
-        {"title preset of a title", 33381, true, SI_TITLE, "preset 33381 on [1000]", 0, nullptr},
+        {"video preset of the current object", 33351, true, SI_VIDEO, "file dialog", 0, nullptr},
+        {"title preset of a title", 33381, true, SI_TITLE, "file dialog", 0, nullptr},
+        {"title preset of a picture", 33381, true, SI_PICTURE, "", 0, nullptr},
+        {"camera effect preset", 34176, false, SI_WAVE, "file dialog", 0, nullptr},
+        {"resetting audio effects is absent", 33350, true, SI_WAVE, "", 0, nullptr},
     };
     for (const RunCase& c : cases) {
         Prepare(c.selected, c.sourceFlags);
@@ -110,6 +110,40 @@ TEST_F(DocCommandsEffectsTest, CommandsHandOnTheirObjectsAndEndWithOneUndoStep) 
             EXPECT_TRUE(messages.empty()) << c.what << ": " << (messages.empty() ? "" : messages.front());
         }
     }
+}
+
+TEST_F(DocCommandsEffectsTest, ATransitionPresetOverwritesOnlyWhenTheUserSaysSo) {
+    Prepare(true, SI_VIDEO);
+    const std::string chosen = (folder.path() / "Mine").string();
+    filePaths = {chosen};
+    RunDocCommand(a, 34213);
+    const std::string written = chosen + ".TRP";
+    FILE* f = std::fopen(written.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << written;
+    char form[12] = {};
+    EXPECT_EQ(std::fread(form, 1, sizeof form, f), sizeof form);
+    std::fclose(f);
+    EXPECT_EQ(std::string(form, 4), "RIFF");
+    EXPECT_EQ(std::string(form + 8, 4), "KVOR");
+    // Again over the same file: "Annuler" shows the dialog again, which is cancelled; the file
+    // is left alone.
+    std::remove(written.c_str());
+    f = std::fopen(written.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("mine", f);
+    std::fclose(f);
+    g_calls.clear();
+    filePaths = {chosen};
+    requesterAnswers = {2};
+    RunDocCommand(a, 34213);
+    EXPECT_EQ(Calls(), "file dialog, file dialog");
+    ASSERT_EQ(messages.size(), 1u);
+    f = std::fopen(written.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char kept[8] = {};
+    EXPECT_EQ(std::fread(kept, 1, sizeof kept, f), 4u);
+    std::fclose(f);
+    EXPECT_EQ(std::string(kept), "mine");
 }
 
 TEST_F(DocCommandsEffectsTest, AnIncompleteTransitionTableAppliesNothing) {
