@@ -70,11 +70,11 @@ struct ProcessingRow {
 };
 
 constexpr ProcessingRow kProcessing[] = {
-    {33132, Ask::None, nullptr, 5},         {34201, Ask::None, nullptr, 5},
-    {33148, Ask::None, "UseNormalize", 5},  {33150, Ask::Percentage, nullptr, 5},
-    {33152, Ask::Semitones, nullptr, 5},    {33153, Ask::Transpose, "MidiTransposeDlg", 7},
-    {33154, Ask::None, nullptr, 5},         {33155, Ask::None, nullptr, 7},
-    {32817, Ask::None, nullptr, 5},         {32818, Ask::None, nullptr, 5},
+    {33132, Ask::None, nullptr, 5},        {34201, Ask::None, nullptr, 5},
+    {33148, Ask::None, "UseNormalize", 5}, {33150, Ask::Percentage, nullptr, 5},
+    {33152, Ask::Semitones, nullptr, 5},   {33153, Ask::Transpose, "MidiTransposeDlg", 7},
+    {33154, Ask::None, nullptr, 5},        {33155, Ask::None, nullptr, 7},
+    {32817, Ask::None, nullptr, 5},        {32818, Ask::None, nullptr, 5},
     {33268, Ask::None, nullptr, 5},
 };
 
@@ -181,7 +181,8 @@ void UpdateVolumeStep(ProjektInfo* p, CCmdUI* ui, UINT id) {
 // --- Tools and dialogs ---
 
 bool RunAudioTool(ProjektInfo* p, PlayListEntry* object, UINT id) {
-    return CallDocNeighbour(GetDocumentNeighbours().audioTool, "tempo, beat and cleaning tools", id, p, object, id);
+    return CallDocNeighbour(GetDocumentNeighbours().audioTool, "tempo, beat and cleaning tools", id, p,
+                            object, id);
 }
 
 void UpdateAudioTool(ProjektInfo* p, CCmdUI* ui, UINT id) {

@@ -384,7 +384,9 @@ void SceneDetection(ProjektInfo* p, UINT id) {
 void UpdateSceneDetection(ProjektInfo* p, CCmdUI* ui, UINT id) {
     PlayListEntry* o = nullptr;
     if (Arrangement(p))
-        o = id == 33477 ? FindActiveObject(p, nullptr) : EditingTab() ? GetCurrentObject(p) : FindFirstVideoObject(p);
+        o = id == 33477    ? FindActiveObject(p, nullptr)
+            : EditingTab() ? GetCurrentObject(p)
+                           : FindFirstVideoObject(p);
     ui->Enable(SceneDetectionPossible(o));
 }
 
@@ -431,7 +433,8 @@ struct CurveRow {
     UINT id;
     int32_t parameter;
 };
-constexpr CurveRow kCurves[] = {{33439, 0}, {36851, 1}, {36850, 2}, {3, 3}, {36853, 4}, {36854, 5}, {35316, 30}};
+constexpr CurveRow kCurves[] = {{33439, 0}, {36851, 1}, {36850, 2}, {3, 3},
+                                {36853, 4}, {36854, 5}, {35316, 30}};
 
 // The curve of the parameter switched on for every selected object with sound or video where it
 // is off; the curves follow their objects. True when any was switched on.
@@ -531,9 +534,11 @@ void ArrangementPreset(ProjektInfo* p, UINT id) {
     if (!Arrangement(p))
         return;
     if (id == 33378)
-        SaveObjectsAsEffectFile(p, mmioFOURCC('S', 'T', 'F', 'X'), ".tfx", IDS_TITLE_PRESET_FILTER, nullptr, nullptr);
+        SaveObjectsAsEffectFile(p, mmioFOURCC('S', 'T', 'F', 'X'), ".tfx", IDS_TITLE_PRESET_FILTER, nullptr,
+                                nullptr);
     else
-        SaveObjectsAsEffectFile(p, mmioFOURCC('S', 'C', 'F', 'X'), ".cfx", IDS_CLIP_EFFECT_FILTER, nullptr, nullptr);
+        SaveObjectsAsEffectFile(p, mmioFOURCC('S', 'C', 'F', 'X'), ".cfx", IDS_CLIP_EFFECT_FILTER, nullptr,
+                                nullptr);
 }
 
 void SaveTitlePreset(ProjektInfo* p, PlayListEntry* title) {
@@ -714,7 +719,8 @@ void SaveTransitionPreset(ProjektInfo* p, UINT) {
     for (;;) {
         char name[MAX_PATH] = "MyTransition.TRP";
         char path[MAX_PATH] = {};
-        if (!RunFileDialogID(path, IDS_TRANSITION_PRESET_TITLE, folder, name, IDS_TRANSITION_PRESET_FILTER, 0) ||
+        if (!RunFileDialogID(path, IDS_TRANSITION_PRESET_TITLE, folder, name, IDS_TRANSITION_PRESET_FILTER,
+                             0) ||
             !path[0])
             return;
         std::string chosen = path;

@@ -69,7 +69,12 @@ TEST_F(DocCommandsAudioTest, CommandsSendTheirValuesAndRefuseWithTheirMessages) 
         {"BPM wizard without a source project", 33625, true, SI_WAVE, {}, "", "L'objet actuel"},
         {"BPM wizard mode 1 without one", 34177, true, SI_WAVE, {}, "", "L'assistant BPM"},
         {"beat finder", 33425, false, SI_WAVE, {}, "tool 33425", nullptr},
-        {"audio cleaning on the current audio object", 33472, true, SI_WAVE, {}, "tool 33472 on the object",
+        {"audio cleaning on the current audio object",
+         33472,
+         true,
+         SI_WAVE,
+         {},
+         "tool 33472 on the object",
          nullptr},
         {"commercials", 33590, false, SI_VIDEO, {}, "commercial 33590", nullptr},
     };

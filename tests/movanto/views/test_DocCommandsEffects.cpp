@@ -32,7 +32,9 @@ protected:
             Record("fx " + std::to_string(id) + On(o));
             return true;
         };
-        n.videoEffectState = [](const PlayListEntry*, UINT id) { return g_states.count(id) ? g_states[id] : 0; };
+        n.videoEffectState = [](const PlayListEntry*, UINT id) {
+            return g_states.count(id) ? g_states[id] : 0;
+        };
         n.openEffectDialog = [](ProjektInfo*, PlayListEntry* o, UINT id) {
             Record("dialog " + std::to_string(id) + On(o));
         };
@@ -61,8 +63,8 @@ protected:
 struct RunCase {
     const char* what;
     UINT id;
-    bool selected;         // the first object (the second one stays unselected)
-    uint32_t sourceFlags;  // of the first object
+    bool selected;        // the first object (the second one stays unselected)
+    uint32_t sourceFlags; // of the first object
     const char* calls;
     int undoSteps;
     const char* message; // the start of the message shown; null: none
@@ -74,7 +76,8 @@ TEST_F(DocCommandsEffectsTest, CommandsHandOnTheirObjectsAndEndWithOneUndoStep) 
         {"colour shift skips sound", 33450, true, SI_WAVE, "", 1, nullptr},
         {"zoom a selected picture", 33503, true, SI_PICTURE, "fx 33503 on [1000]", 1, nullptr},
         {"zoom without a graphic object", 33502, true, SI_WAVE, "", 0, "Pour pouvoir utiliser cet effet"},
-        {"pan and zoom without a selection", 33517, false, SI_VIDEO, "", 0, "Pour pouvoir utiliser cet effet"},
+        {"pan and zoom without a selection", 33517, false, SI_VIDEO, "", 0,
+         "Pour pouvoir utiliser cet effet"},
         {"rotate every selected object", 33585, true, SI_WAVE, "fx 33585 on [1000]", 1, nullptr},
         {"deinterlace a picture", 36867, true, SI_PICTURE, "fx 36867 on [1000]", 1, nullptr},
         {"deinterlace needs a picture", 36867, true, SI_VIDEO, "", 0, nullptr},
@@ -266,10 +269,18 @@ TEST_F(DocCommandsEffectsTest, KeysAreBoundOnceAndTipsShowThem) {
         UINT id;
         BYTE flags;
         WORD key;
-    } keys[] = {{33289, FCONTROL, 'T'},          {33284, FCONTROL, 'F'},          {34310, FALT | FSHIFT, 'C'},
-                {33444, FCONTROL | FALT, 'E'},   {33449, FSHIFT, '1'},            {33502, FCONTROL | FALT, '1'},
-                {33536, FCONTROL | FSHIFT, 'G'}, {33507, FALT, 'A'},              {33510, FALT, 'L'},
-                {33590, FSHIFT, 'C'},            {33591, 0, 'M'},                 {33371, FCONTROL | FSHIFT, 'E'}};
+    } keys[] = {{33289, FCONTROL, 'T'},
+                {33284, FCONTROL, 'F'},
+                {34310, FALT | FSHIFT, 'C'},
+                {33444, FCONTROL | FALT, 'E'},
+                {33449, FSHIFT, '1'},
+                {33502, FCONTROL | FALT, '1'},
+                {33536, FCONTROL | FSHIFT, 'G'},
+                {33507, FALT, 'A'},
+                {33510, FALT, 'L'},
+                {33590, FSHIFT, 'C'},
+                {33591, 0, 'M'},
+                {33371, FCONTROL | FSHIFT, 'E'}};
     HACCEL table = GetMainFrameAccelerators();
     std::vector<ACCEL> rows(static_cast<size_t>(::CopyAcceleratorTableA(table, nullptr, 0)));
     ::CopyAcceleratorTableA(table, rows.data(), static_cast<int>(rows.size()));
@@ -283,7 +294,8 @@ TEST_F(DocCommandsEffectsTest, KeysAreBoundOnceAndTipsShowThem) {
     const std::vector<ACCEL> mine = DocCommandKeys();
     for (size_t i = 0; i < mine.size(); ++i)
         for (size_t j = i + 1; j < mine.size(); ++j)
-            EXPECT_FALSE(mine[i].key == mine[j].key && mine[i].fVirt == mine[j].fVirt && mine[i].cmd != mine[j].cmd)
+            EXPECT_FALSE(mine[i].key == mine[j].key && mine[i].fVirt == mine[j].fVirt &&
+                         mine[i].cmd != mine[j].cmd)
                 << mine[i].cmd << " and " << mine[j].cmd;
     // The prompts' stale keys give way to the bound ones, or to none.
     EXPECT_EQ(std::string(DocCommandTip(33267)), "Effets vidéo désactivés");
