@@ -118,9 +118,9 @@ struct DocumentNeighbours {
     bool (*drawModeZoom)(ProjektInfo* arrangement, int32_t direction);
 
     // --- Effects, titles, transitions and the audio tools ---
-    // The video engine's effect commands on one object (mirror, colour shift, zoom, pan and zoom,
-    // rotation, deinterlacing, removing or resetting its effects), by command id: true when the
-    // object changed.
+    // The effect commands on one object that the video engine does not take yet (zoom, pan and
+    // zoom, deinterlacing, switching its video effects off), by command id: true when the object
+    // changed.
     bool (*videoEffectCommand)(ProjektInfo* arrangement, PlayListEntry* object, UINT id);
     // The check state of such a command for the object (for id 0: whether it carries any
     // effect): 1 or 0.

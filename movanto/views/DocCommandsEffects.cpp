@@ -31,6 +31,7 @@
 #include "project/TitlePresetCommands.h"
 #include "project/TransitionPresetFile.h"
 #include "shell/MainFrameApp.h"
+#include "video/PicturePreprocess.h"
 #include "views/DocCommandConditions.h"
 #include "views/DocObjectServices.h"
 #include "views/DocumentRoutines.h"
@@ -128,6 +129,22 @@ void RemoveEffects(ProjektInfo* p, UINT id) {
         ObjectEffectsChanged(nullptr, p);
 }
 
+// Every effect of the selected graphic objects back to its default, their tracks redrawn;
+// nothing without one.
+void ResetEffects(ProjektInfo* p, UINT) {
+    if (!Arrangement(p))
+        return;
+    bool any = false;
+    ForEachSelected(p, kGraphic, [&](SampleInfo* t, PlayListEntry* o) {
+        InvalidateTrackViews(t, -1);
+        any = ResetObjectEffects(o, false, p) || any;
+    });
+    if (!any)
+        return;
+    RedrawDirtyTrackViews(p);
+    ObjectEffectsChanged(nullptr, p);
+}
+
 void UpdateRemoveEffects(ProjektInfo* p, CCmdUI* ui, UINT) {
     ui->Enable(GetDocumentNeighbours().videoEffectCommand && EffectState(CurrentGraphic(p), 0) == 1);
 }
@@ -139,9 +156,8 @@ bool HasStyleEffectsNow(ProjektInfo* p) {
 
 void UpdateResetEffects(ProjektInfo* p, CCmdUI* ui, UINT) {
     PlayListEntry* o = CurrentGraphic(p);
-    ui->Enable(GetDocumentNeighbours().videoEffectCommand && o &&
-               (EffectState(o, 0) == 1 || HasStyleEffectsNow(p) || EffectState(o, 33506) == 1 ||
-                o->ple_CurveActive.IsAny()));
+    ui->Enable(o && (o->ple_FXActive.IsAny() || EffectState(o, 0) == 1 || HasStyleEffectsNow(p) ||
+                     EffectState(o, 33506) == 1 || o->ple_CurveActive.IsAny()));
 }
 
 void RemoveStyleEffects(ProjektInfo* p, UINT id) {
@@ -162,14 +178,19 @@ int32_t SwitchedEffect(UINT id) {
 }
 
 void SwitchEffects(ProjektInfo* p, UINT id) {
-    if (!Arrangement(p) || !VideoEffects(id))
+    if (!Arrangement(p))
         return;
-    ApplyToSelected(p, kGraphic, id);
+    ForEachSelected(p, kGraphic, [&](SampleInfo*, PlayListEntry* o) {
+        if (id <= 33448)
+            ToggleSymmetryCommand(o, p, static_cast<int32_t>(id));
+        else
+            ToggleFalseColourCommand(o, p, static_cast<int32_t>(id));
+    });
     ObjectEffectsChanged(nullptr, p);
 }
 
 void UpdateSwitchEffects(ProjektInfo* p, CCmdUI* ui, UINT id) {
-    ui->Enable(GetDocumentNeighbours().videoEffectCommand != nullptr && Arrangement(p));
+    ui->Enable(Arrangement(p));
     PlayListEntry* o = Arrangement(p) ? GetCurrentObject(p) : nullptr;
     ui->SetCheck(o && IsObjectEffectActive(o, SwitchedEffect(id), 0) ? 1 : 0);
 }
@@ -194,16 +215,20 @@ void UpdateZoomEffects(ProjektInfo* p, CCmdUI* ui, UINT id) {
     }
 }
 
-void Rotate(ProjektInfo* p, UINT id) {
-    if (Arrangement(p) && VideoEffects(id) && ApplyToSelected(p, 0, id))
-        ObjectEffectsChanged(nullptr, p);
+// Quarter turns of the rotation commands: a right turn (mode 1), a half turn (mode 3), a left
+// turn (mode 2). The engine records the undo step of each turn.
+int32_t QuarterTurns(UINT id) {
+    return id == 33584 ? 1 : id == 33585 ? 2 : 3;
 }
 
-void UpdateCondition9Effects(ProjektInfo* p, CCmdUI* ui, UINT id) {
-    if (!GetDocumentNeighbours().videoEffectCommand) {
-        ui->Enable(FALSE);
+void Rotate(ProjektInfo* p, UINT id) {
+    if (!Arrangement(p))
         return;
-    }
+    ForEachSelected(p, 0,
+                    [&](SampleInfo*, PlayListEntry* o) { RotatePictureObject(o, p, QuarterTurns(id)); });
+}
+
+void UpdateCondition9(ProjektInfo* p, CCmdUI* ui, UINT id) {
     EvaluateDocCommandCondition(ui, 9, p, id);
 }
 
@@ -762,7 +787,7 @@ constexpr BYTE kAltShift = FVIRTKEY | FALT | FSHIFT;
 const DocCommandEntry kEntries[] = {
     // Video effects of the selected objects.
     {33267, 0, &RemoveEffects, &UpdateRemoveEffects, 0, 0, 33267},
-    {34310, 0, &RemoveEffects, &UpdateResetEffects, kAltShift, 'C', 34310},
+    {34310, 0, &ResetEffects, &UpdateResetEffects, kAltShift, 'C', 34310},
     {34183, 0, &RemoveStyleEffects, &UpdateRemoveStyleEffects, kCtrlShift, 'H', 34183},
     {33444, 0, &SwitchEffects, &UpdateSwitchEffects, kCtrlAlt, 'E', 33444},
     {33447, 0, &SwitchEffects, &UpdateSwitchEffects, kCtrlAlt, 'B', 0},
@@ -784,9 +809,9 @@ const DocCommandEntry kEntries[] = {
     {33522, 0, &ZoomEffects, &UpdateZoomEffects, kCtrlShift, 'F', 0},
     {33536, 0, &ZoomEffects, &UpdateZoomEffects, kCtrlShift, 'G', 0},
     {33517, 33536, &ZoomEffects, &UpdateZoomEffects, 0, 0, 0},
-    {33584, 0, &Rotate, &UpdateCondition9Effects, kCtrlAlt, 'F', 33584},
-    {33585, 0, &Rotate, &UpdateCondition9Effects, kCtrlAlt, 'G', 0},
-    {33586, 0, &Rotate, &UpdateCondition9Effects, kCtrlAlt, 'H', 0},
+    {33584, 0, &Rotate, &UpdateCondition9, kCtrlAlt, 'F', 33584},
+    {33585, 0, &Rotate, &UpdateCondition9, kCtrlAlt, 'G', 0},
+    {33586, 0, &Rotate, &UpdateCondition9, kCtrlAlt, 'H', 0},
     {36867, 36869, &ObjectSwitch, &UpdateObjectSwitch, 0, 0, 0},
     {34978, 34979, &AspectSwitch, &UpdateAspectSwitch, 0, 0, 0},
     // Copying effects.

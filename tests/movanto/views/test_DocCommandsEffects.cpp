@@ -54,6 +54,7 @@ protected:
         g_states.clear();
         second = CountedListFirst<PlayListEntry>(Track(a, 1)->si_PlayListEntryList);
         secondSource.si_Flags = SI_PICTURE;
+        secondSource.si_Users = 1000;
         second->ple_Sample = &secondSource;
     }
     PlayListEntry* second = nullptr; // 8000..9000 on the second track, a picture
@@ -72,13 +73,12 @@ struct RunCase {
 
 TEST_F(DocCommandsEffectsTest, CommandsHandOnTheirObjectsAndEndWithOneUndoStep) {
     const RunCase cases[] = {
-        {"mirror a selected video", 33444, true, SI_VIDEO, "fx 33444 on [1000]", 1, nullptr},
-        {"colour shift skips sound", 33450, true, SI_WAVE, "", 1, nullptr},
+        {"reset the effects of a selected video", 34310, true, SI_VIDEO, "", 1, nullptr},
         {"zoom a selected picture", 33503, true, SI_PICTURE, "fx 33503 on [1000]", 1, nullptr},
         {"zoom without a graphic object", 33502, true, SI_WAVE, "", 0, "Pour pouvoir utiliser cet effet"},
         {"pan and zoom without a selection", 33517, false, SI_VIDEO, "", 0,
          "Pour pouvoir utiliser cet effet"},
-        {"rotate every selected object", 33585, true, SI_WAVE, "fx 33585 on [1000]", 1, nullptr},
+        {"rotating sound does nothing", 33585, true, SI_WAVE, "", 0, nullptr},
         {"deinterlace a picture", 36867, true, SI_PICTURE, "fx 36867 on [1000]", 1, nullptr},
         {"deinterlace needs a picture", 36867, true, SI_VIDEO, "", 0, nullptr},
         {"video cleaning of a selected video", 33370, true, SI_VIDEO, "dialog 33370 on [1000]", 0, nullptr},
@@ -173,6 +173,47 @@ TEST_F(DocCommandsEffectsTest, TheTitleAtTheCursorGivesWayToASelectedTitle) {
     EXPECT_EQ(Calls(), "title 33289 on [1000]");
 }
 
+TEST_F(DocCommandsEffectsTest, MirrorsColourShiftsAndTurnsAreTheVideoEnginesSwitches) {
+    // Each mirror command switches its own effect, one of the group at a time, with one undo step;
+    // its item is checked while that effect is on.
+    struct SwitchCase {
+        UINT id;
+        uint32_t flags;
+        EffectParamId effect; // -1: none on afterwards
+    } switches[] = {{33444, SI_VIDEO, 42},   {33446, SI_VIDEO, 44},   {33446, SI_VIDEO, -1},
+                    {33449, SI_PICTURE, 33}, {33451, SI_PICTURE, 35}, {33450, SI_WAVE, -1}};
+    for (const SwitchCase& c : switches) {
+        DeleteAllUndoProjekts(a);
+        PushUndoProjekt(a);
+        if (c.flags != source.si_Flags)
+            object->ple_FXActive = CEffFlags();
+        Prepare(true, c.flags);
+        const int32_t undo = GetUndoCount(a);
+        RunDocCommand(a, c.id);
+        EXPECT_EQ(GetUndoCount(a), undo + 1) << c.id;
+        for (EffectParamId e : {33, 34, 35, 42, 43, 44, 45, 46})
+            EXPECT_EQ(object->ple_FXActive.IsSet(e), e == c.effect) << c.id << " effect " << e;
+        RecordingUI ui;
+        UpdateDocCommand(a, &ui, c.id);
+        EXPECT_EQ(ui.checked, c.effect >= 0 ? 1 : 0) << c.id;
+    }
+    // Turns: right, half, left add up to a whole turn; each is one undo step.
+    Prepare(true, SI_VIDEO);
+    object->ple_FXFlags &= ~PLE_FX_ROTATION_MASK;
+    struct TurnCase {
+        UINT id;
+        uint32_t turns;
+    } turns[] = {{33584, 1}, {33585, 3}, {33586, 2}, {33585, 0}};
+    for (const TurnCase& t : turns) {
+        DeleteAllUndoProjekts(a); // the history keeps a limited number of copies
+        PushUndoProjekt(a);
+        const int32_t undo = GetUndoCount(a);
+        RunDocCommand(a, t.id);
+        EXPECT_EQ(object->ple_FXFlags & PLE_FX_ROTATION_MASK, t.turns) << t.id;
+        EXPECT_EQ(GetUndoCount(a), undo + 1) << t.id;
+    }
+}
+
 TEST_F(DocCommandsEffectsTest, ModelSwitchesFlickerFilterCurvesAndFades) {
     // The flicker filter is effect 77 of a picture; its item is checked while it is on.
     Prepare(true, SI_PICTURE);
@@ -254,7 +295,7 @@ TEST_F(DocCommandsEffectsTest, UpdatesFollowTheEngineAndTheConditions) {
     // Without the video engine its commands are disabled and do nothing.
     SetDocumentNeighbourServices(nullptr);
     Prepare(true, SI_VIDEO);
-    for (UINT id : {33267u, 33444u, 33502u, 33584u, 50000u, 33289u}) {
+    for (UINT id : {33267u, 33502u, 33517u, 36867u, 50000u, 33289u}) {
         RecordingUI ui;
         UpdateDocCommand(a, &ui, id);
         EXPECT_EQ(ui.enabled, FALSE) << id;
