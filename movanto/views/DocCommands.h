@@ -141,7 +141,7 @@ struct DocumentNeighbours {
     // Scene detection: 0 when it can run for the object; starting it.
     int32_t (*sceneDetectionState)(PlayListEntry* object);
     void (*startSceneDetection)(ProjektInfo* arrangement, PlayListEntry* object);
-    // Tools for one object: the audio/video offset, the waveform display, the frame tables, by id.
+    // Tools for one object: the audio/video offset and the waveform display, by id.
     void (*objectTool)(ProjektInfo* arrangement, PlayListEntry* object, UINT id);
     // The media explorer's view with one of its sub-pages shown.
     void (*explorerShowSubPage)(int32_t view, const char* page);

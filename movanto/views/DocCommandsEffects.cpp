@@ -32,6 +32,7 @@
 #include "project/TransitionPresetFile.h"
 #include "shell/MainFrameApp.h"
 #include "video/PicturePreprocess.h"
+#include "video/SampleReaders.h"
 #include "views/DocCommandConditions.h"
 #include "views/DocObjectServices.h"
 #include "views/DocumentRoutines.h"
@@ -433,10 +434,10 @@ void WaveDisplay(ProjektInfo* p, UINT id) {
         RunObjectTool(p, nullptr, id);
 }
 
-void FrameTables(ProjektInfo* p, UINT id) {
-    if (!Arrangement(p))
-        return;
-    ForEachSelected(p, SI_VIDEO, [&](SampleInfo*, PlayListEntry* o) { RunObjectTool(p, o, id); });
+// A new frame table for the source of every selected video object.
+void FrameTables(ProjektInfo* p, UINT) {
+    if (Arrangement(p))
+        ForEachSelected(p, SI_VIDEO, [](SampleInfo*, PlayListEntry* o) { RecreateFrameTable(o); });
 }
 
 void UpdateObjectTool(ProjektInfo* p, CCmdUI* ui, UINT) {
@@ -832,7 +833,7 @@ const DocCommandEntry kEntries[] = {
     {33438, 0, &DynamicEffects, &UpdateDynamicEffects, 0, 0, 0},
     {34313, 0, &DynamicEffects, &UpdateDynamicEffects, 0, 0, 0},
     {34409, 0, &WaveDisplay, &UpdateObjectTool, 0, 0, 0},
-    {35092, 0, &FrameTables, &UpdateObjectTool, 0, 0, 0},
+    {35092, 0, &FrameTables, &UpdateArrangement, 0, 0, 0},
     {36871, 36872, &ExplorerSubPage, &UpdateExplorerSubPage, 0, 0, 0},
     // Rubber curves of effect parameters.
     {33439, 0, &RubberCurve, &UpdateRubberCurve, 0, 0, 0},
