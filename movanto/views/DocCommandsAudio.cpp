@@ -280,38 +280,34 @@ void UpdateWaveInfo(ProjektInfo* p, CCmdUI* ui, UINT) {
     ui->Enable(GetDocumentNeighbours().showWaveInfo != nullptr && Arrangement(p));
 }
 
-// The wave project a stereo split works on: the project itself, or the source of the
-// arrangement's first selected object.
-ProjektInfo* StereoSplitProject(ProjektInfo* p) {
-    if (!modelwalk::IsArrangement(p))
-        return p;
-    for (SampleInfo* t = modelwalk::FirstTrack(p); t; t = modelwalk::NextTrack(t))
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            if (modelwalk::IsSelected(o))
-                return o->ple_PI;
-    return nullptr;
-}
-
-void SplitStereo(ProjektInfo* p, UINT) {
+// A stereo wave project split into two mono ones over START..END (the whole project when they
+// are equal). In an arrangement the split of an object into two objects belongs to the arranger,
+// which does not take it yet.
+void SplitStereo(ProjektInfo* p, UINT id) {
+    if (modelwalk::IsArrangement(p)) {
+        NoteAbsentNeighbour("stereo split of objects", id);
+        return;
+    }
     if (!CanSplitStereo(p))
         return;
-    ProjektInfo* wave = StereoSplitProject(p);
-    if (!wave || modelwalk::IsArrangement(wave))
-        return;
-    int64_t from = std::min(wave->RangeInfo.ri_Left, wave->RangeInfo.ri_Right);
-    int64_t to = std::max(wave->RangeInfo.ri_Left, wave->RangeInfo.ri_Right);
+    int64_t from = std::min(p->RangeInfo.ri_Left, p->RangeInfo.ri_Right);
+    int64_t to = std::max(p->RangeInfo.ri_Left, p->RangeInfo.ri_Right);
     if (from == to) {
         from = 0;
-        to = wave->pi_Size;
+        to = p->pi_Size;
     }
-    SampleInfo* first = modelwalk::FirstTrack(wave);
+    SampleInfo* first = modelwalk::FirstTrack(p);
     const int ram = first && (first->si_Flags & SI_MEMORY) ? 1 : 0;
     ProjektInfo* left = nullptr;
     ProjektInfo* right = nullptr;
-    SplitStereoProjekt(wave, from, to, 0, 0, ram, &left, &right);
+    SplitStereoProjekt(p, from, to, 0, 0, ram, &left, &right);
 }
 
 void UpdateSplitStereo(ProjektInfo* p, CCmdUI* ui, UINT) {
+    if (!p || modelwalk::IsArrangement(p)) {
+        ui->Enable(FALSE);
+        return;
+    }
     EnableDocStrict(ui, CanSplitStereo(p));
 }
 
