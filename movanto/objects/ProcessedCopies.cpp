@@ -124,13 +124,6 @@ bool Process(ProjektInfo* oldProject, ProjektInfo* p, const ChangeObjectsParams*
     }
 }
 
-} // namespace
-
-ProjektInfo* MakeChangedCopyOfWaveProject(ProjektInfo* source, const ChangeObjectsParams* params, uint32_t bits,
-                                          const char* folder);
-
-namespace {
-
 // The project resampled by the factor into a new copy at its own sample rate; null when it
 // cannot be made or the resampling failed.
 ProjektInfo* ResampledCopy(ProjektInfo* project, double factor, const char* folder) {

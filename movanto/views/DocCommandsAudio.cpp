@@ -100,7 +100,7 @@ void Process(ProjektInfo* p, UINT id) {
     const ProcessingRow* row = FindDocRow(kProcessing, id);
     if (!row || LeaveHelpModeIfActive() || !RequireArrangement(p))
         return;
-    if ((id == 32818 || id == 33268)) {
+    if (id == 32818 || id == 33268) {
         const DocumentNeighbours& n = GetDocumentNeighbours();
         if (!n.acceptsProcessing) {
             NoteAbsentNeighbour(id == 32818 ? "audio plug-in host" : "spectral filter", id);
