@@ -329,6 +329,9 @@ PlayListEntry* FindFirstVideoOrPictureObject(ProjektInfo* arrangement) {
 PlayListEntry* FindFirstVisualObject(ProjektInfo* arrangement) {
     return FirstOfKind(arrangement, KIND_VISUAL);
 }
+PlayListEntry* FindFirstMidiObject(ProjektInfo* arrangement) {
+    return FirstOfKind(arrangement, SI_MIDI);
+}
 
 PlayListEntry* FindAudioObjectInSpan(SampleInfo* track, int32_t from, int32_t to) {
     for (PlayListEntry* o = FirstObject(track); o; o = NextObject(o))

@@ -79,6 +79,8 @@ PlayListEntry* FindFirstAudioObject(ProjektInfo* arrangement);
 PlayListEntry* FindFirstVideoObject(ProjektInfo* arrangement);
 PlayListEntry* FindFirstVideoOrPictureObject(ProjektInfo* arrangement);
 PlayListEntry* FindFirstVisualObject(ProjektInfo* arrangement);
+// The first object whose source is MIDI, track by track.
+PlayListEntry* FindFirstMidiObject(ProjektInfo* arrangement);
 // First audio object with end after from and start before to.
 PlayListEntry* FindAudioObjectInSpan(SampleInfo* track, int32_t from, int32_t to);
 // Objects without a sample are passed over.

@@ -12,6 +12,8 @@
 #include "objects/ObjectVolume.h"
 #include "objects/OldFileHooks.h"
 #include "objects/AspectSwitches.h"
+#include "objects/ProcessedCopies.h"
+#include "model/ObjectSearch.h"
 #include "audio/samples/SampleKernels.h"
 #include "views/DocObjectServices.h"
 
@@ -97,6 +99,10 @@ bool RunObjectCommand(ProjektInfo* p, UINT command) {
     case CMD_TOGGLE_OFF:
         ToggleOffOfSelectedObjects(p);
         return true;
+    case CMD_REMOVE_STYLE_EFFECTS:
+        if (PlayListEntry* current = GetCurrentObject(p))
+            RemoveStyleEffects(p, current);
+        return true;
     case CMD_REMOVE_AT_CURSOR:
         RemoveObjectAtCursor(p);
         return true;
@@ -115,6 +121,26 @@ bool RunObjectCommand(ProjektInfo* p, UINT command) {
 
 namespace {
 
+int32_t ProcessObjects(ProjektInfo* arrangement, UINT command, double value) {
+    ChangeObjectsParams params{arrangement, static_cast<int32_t>(command), static_cast<float>(value), 0};
+    return ProcessSelectedObjects(&params, true);
+}
+
+int CommandState(ProjektInfo* arrangement, UINT command) {
+    switch (command) {
+    case CMD_VIDEO_16_TO_9:
+        return IsVideo16To9(arrangement);
+    case CMD_CROP_16_TO_9:
+        return IsCropTo16To9On(arrangement);
+    case CMD_REMOVE_STYLE_EFFECTS: {
+        const PlayListEntry* current = arrangement ? GetCurrentObject(arrangement) : nullptr;
+        return current && HasStyleEffects(arrangement, current) ? 1 : 0;
+    }
+    default:
+        return -1;
+    }
+}
+
 void SetObjectColour(ProjektInfo* arrangement, int which, COLORREF colour) {
     if (which == 1)
         SetColour2OfSelectedObjects(arrangement, colour);
@@ -125,8 +151,9 @@ void SetObjectColour(ProjektInfo* arrangement, int which, COLORREF colour) {
 } // namespace
 
 void RegisterObjectServices() {
-    static const DocObjectServices services{&RunObjectCommand, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                            &SetObjectColour};
+    static const DocObjectServices services{&RunObjectCommand, nullptr,           nullptr,
+                                            nullptr,           nullptr,           nullptr,
+                                            &SetObjectColour,  &ProcessObjects,   &CommandState};
     SetDocObjectServices(&services);
     SetObjectDeletion(&DeleteObjectFromTrackLocked);
     RegisterOldFileHooks();

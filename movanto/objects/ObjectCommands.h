@@ -29,6 +29,8 @@
 #define CMD_DELETE_SCENE_END 33484
 #define CMD_TOGGLE_OFF 35147
 #define CMD_REMOVE_AT_CURSOR 35210
+// The style wizard's effects and curves of the current object removed.
+#define CMD_REMOVE_STYLE_EFFECTS 34183
 // The loop of every selected looped object fitted to the object, or let out again.
 #define CMD_LOOP_FIT 34719
 #define CMD_LOOP_UNFIT 34720

@@ -3,6 +3,7 @@
 
 #include "audio/OfflineEditing.h"
 #include "audio/OfflineProcessing.h"
+#include "audio/WaveTempoChange.h"
 #include "audio/samples/SampleKernels.h"
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
@@ -76,6 +77,19 @@ SampleInfo* SampleAt(ProjektInfo* p, int32_t index) {
     return t;
 }
 
+bool StretchProjectKeepingKey(ProjektInfo* oldProject, ProjektInfo* newProject, double factor) {
+    bool ok = true;
+    SampleInfo* t = modelwalk::FirstTrack(newProject);
+    int32_t index = 0;
+    const int32_t count = oldProject->pi_SampleInfoList.count;
+    for (SampleInfo* s = modelwalk::FirstTrack(oldProject); s && t;
+         s = modelwalk::NextTrack(s), t = modelwalk::NextTrack(t), ++index)
+        ok = (s->si_BytesPerSample == 2 ? StretchTrack16(s, t, index, count, factor)
+                                        : StretchTrack8(s, t, index, count, factor)) == 1 &&
+             ok;
+    return ok;
+}
+
 // Runs the command's processing on the new project. False when it did not run: the objects stay.
 bool Process(ProjektInfo* oldProject, ProjektInfo* p, const ChangeObjectsParams* params, int32_t firstSize) {
     p->RangeInfo.ri_Left = 0;
@@ -93,6 +107,10 @@ bool Process(ProjektInfo* oldProject, ProjektInfo* p, const ChangeObjectsParams*
     case CHANGE_COMMAND_RESAMPLE:
     case CHANGE_COMMAND_STRETCH:
         return ResampleOrStretchProject(oldProject, p, params);
+    case CHANGE_COMMAND_PITCH:
+        // The first pass stretches the time by the factor, keeping the key: the engine's
+        // stretcher, whose key stays exact where the grain stretcher's splices would move it.
+        return StretchProjectKeepingKey(oldProject, p, params->cop_Factor);
     case CHANGE_COMMAND_PLUGINS:
         if (firstSize >= 0 && p->pi_Size != firstSize) {
             TraceLog(
@@ -104,6 +122,22 @@ bool Process(ProjektInfo* oldProject, ProjektInfo* p, const ChangeObjectsParams*
     default:
         return false;
     }
+}
+
+// The project resampled by the factor into a new copy at its own sample rate; null when it
+// cannot be made or the resampling failed.
+ProjektInfo* ResampledCopy(ProjektInfo* project, double factor, const char* folder) {
+    ChangeObjectsParams resample{nullptr, CHANGE_COMMAND_RESAMPLE, static_cast<float>(factor), project->pi_Periods};
+    ProjektInfo* copy = MakeChangedCopyOfWaveProject(project, &resample, 0, folder);
+    if (!copy)
+        return nullptr;
+    copy->RangeInfo.ri_Left = 0;
+    copy->RangeInfo.ri_Right = copy->pi_Size;
+    if (!ResampleOrStretchProject(project, copy, &resample)) {
+        DeleteProjekt(copy);
+        return nullptr;
+    }
+    return copy;
 }
 
 } // namespace
@@ -290,11 +324,21 @@ int32_t ProcessSelectedObjects(ChangeObjectsParams* params, bool redraw) {
             ProjektInfo* copy = MakeChangedCopyOfWaveProject(source, params, 0, folder);
             if (!copy)
                 continue; // the object stays on its source
-            if (!Process(source, copy, params, firstSize)) {
+            bool processed = Process(source, copy, params, firstSize);
+            if (processed && params->cop_Command == CHANGE_COMMAND_PITCH) {
+                // The second pass resamples the stretched copy back to the source's length, which
+                // moves the key by the factor; the objects take this second copy.
+                ProjektInfo* resampled = ResampledCopy(copy, 1.0 / params->cop_Factor, folder);
+                DeleteProjekt(copy);
+                copy = resampled;
+                processed = copy != nullptr;
+            }
+            if (!processed) {
                 // Nothing was processed: the objects stay on their source, the copy goes.
                 TraceLog("%s(%d) ProcessSelectedObjects INFO the copy of %s is dropped\n", "BLOCK", __LINE__,
                          source->pi_FileName);
-                DeleteProjekt(copy);
+                if (copy)
+                    DeleteProjekt(copy);
                 continue;
             }
             if (firstSize < 0)

@@ -22,7 +22,8 @@ namespace {
 
 // The map: the families in the order their entries are searched.
 const DocCommandFamily* const* Families(size_t* count) {
-    static const DocCommandFamily* const kFamilies[] = {&EditingCommandFamily(), &MarkerCommandFamily()};
+    static const DocCommandFamily* const kFamilies[] = {&EditingCommandFamily(), &MarkerCommandFamily(),
+                                                        &EffectCommandFamily(), &AudioCommandFamily()};
     *count = std::size(kFamilies);
     return kFamilies;
 }

@@ -40,6 +40,8 @@ struct DocCommandFamily {
 // The families, in map order.
 const DocCommandFamily& EditingCommandFamily();
 const DocCommandFamily& MarkerCommandFamily();
+const DocCommandFamily& EffectCommandFamily();
+const DocCommandFamily& AudioCommandFamily();
 
 // Whether some entry runs the id.
 bool HasDocCommandHandler(UINT id);
@@ -114,6 +116,48 @@ struct DocumentNeighbours {
     // The view's active draw-mode window: true when it handled select-all / the zoom.
     bool (*drawModeSelectAll)(ProjektInfo* arrangement);
     bool (*drawModeZoom)(ProjektInfo* arrangement, int32_t direction);
+
+    // --- Effects, titles, transitions and the audio tools ---
+    // The effect commands on one object that the video engine does not take yet (zoom, pan and
+    // zoom, deinterlacing, switching its video effects off), by command id: true when the object
+    // changed.
+    bool (*videoEffectCommand)(ProjektInfo* arrangement, PlayListEntry* object, UINT id);
+    // The check state of such a command for the object (for id 0: whether it carries any
+    // effect): 1 or 0.
+    int (*videoEffectState)(const PlayListEntry* object, UINT id);
+    // The effect, cleaning, plug-in and movie-effect dialogs, by command id.
+    void (*openEffectDialog)(ProjektInfo* arrangement, PlayListEntry* object, UINT id);
+    // The object's audio effects back to none.
+    void (*resetAudioEffects)(PlayListEntry* object);
+    // The title editor, the title wizard and the title conversions, by command id; object: the
+    // title to edit (null: a new one).
+    void (*titleCommand)(ProjektInfo* arrangement, PlayListEntry* object, UINT id);
+    // The transition with the number applied to the object; the program's table of transitions.
+    bool (*applyTransition)(ProjektInfo* arrangement, PlayListEntry* object, int32_t number);
+    int32_t (*transitionTableSize)();
+    // Copying transitions over the cuts, random transitions, the storyboard's transitions and the
+    // transition and object length dialogs, by command id.
+    void (*transitionCommand)(ProjektInfo* arrangement, PlayListEntry* object, UINT id);
+    // Scene detection: 0 when it can run for the object; starting it.
+    int32_t (*sceneDetectionState)(PlayListEntry* object);
+    void (*startSceneDetection)(ProjektInfo* arrangement, PlayListEntry* object);
+    // Tools for one object: the audio/video offset and the waveform display, by id.
+    void (*objectTool)(ProjektInfo* arrangement, PlayListEntry* object, UINT id);
+    // The media explorer's view with one of its sub-pages shown.
+    void (*explorerShowSubPage)(int32_t view, const char* page);
+    // The online catalogue's suggestion page.
+    void (*openOnlineSuggestion)(int32_t request, int32_t kind);
+    // The tempo, beat and cleaning tools (gater, cleaning, beat finder, loop finder, the BPM
+    // wizard, cuts to beats), by command id.
+    void (*audioTool)(ProjektInfo* arrangement, PlayListEntry* object, UINT id);
+    // Whether the plug-in host (32818) or the spectral filter (33268) takes the arrangement.
+    bool (*acceptsProcessing)(ProjektInfo* arrangement, UINT id);
+    // The wave information dialog of a file.
+    void (*showWaveInfo)(const char* path);
+    // The external picture editor for the objects.
+    void (*editPicturesExternally)(ProjektInfo* arrangement, PlayListEntry* const* objects, int32_t count);
+    // The commercial-break search and markers, by command id.
+    void (*commercialCommand)(ProjektInfo* arrangement, UINT id);
 };
 void SetDocumentNeighbourServices(const DocumentNeighbours* neighbours); // null: none
 const DocumentNeighbours& GetDocumentNeighbours();
@@ -129,6 +173,17 @@ template <typename Row, size_t N> const Row* FindDocRow(const Row (&rows)[N], UI
         if (row.id == id)
             return &row;
     return nullptr;
+}
+
+// Calls the neighbour's entry with the arguments; an empty entry is logged once under its name
+// for the command: false.
+template <typename Entry, typename... Args> bool CallDocNeighbour(Entry entry, const char* name, UINT id, Args... args) {
+    if (!entry) {
+        NoteAbsentNeighbour(name, id);
+        return false;
+    }
+    entry(args...);
+    return true;
 }
 
 void DocNoAction(ProjektInfo* project, UINT id); // accepted without action

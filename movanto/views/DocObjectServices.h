@@ -23,6 +23,13 @@ struct DocObjectServices {
     bool (*deleteStoryboardSelection)(ProjektInfo* arrangement);
     // The first (which 0) or second (1) colour of every selected object.
     void (*setObjectColour)(ProjektInfo* arrangement, int which, COLORREF colour);
+    // The sample processing of the selected objects: the command with its value (a factor, or the
+    // semitones of a MIDI transposition); the number of objects changed, -1 outside an
+    // arrangement.
+    int32_t (*processSelectedObjects)(ProjektInfo* arrangement, UINT command, double value);
+    // What an operation's item shows for the arrangement: 1 (checked, or possible), 0, or -1 for
+    // an operation it does not know.
+    int (*commandState)(ProjektInfo* arrangement, UINT command);
 };
 void SetDocObjectServices(const DocObjectServices* services); // null: none
 const DocObjectServices& GetDocObjectServices();

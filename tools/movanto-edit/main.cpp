@@ -5,6 +5,7 @@
 // a position as the video engine renders it, as a PNG file. A line that cannot be run ends the
 // tool with its reason before anything is written.
 #include "audio/Mixdown.h"
+#include "DocumentCommand.h"
 #include "frames/MediaSubtypes.h"
 #include "frames/bm_lpbi.h"
 #include "core/ConfiguredDirectories.h"
@@ -73,7 +74,9 @@ void Usage() {
                  "  reverse | normalize (processed copies beside the saved file)\n"
                  "  tempo BPM (objects keep their musical positions)\n"
                  "  save-as PATH (a wave project as a hard-disk project; the edits go on there)\n"
-                 "  volume DB | insert-tracks COUNT | delete-tracks FIRST LAST | undo | redo\n");
+                 "  volume DB | insert-tracks COUNT | delete-tracks FIRST LAST | undo | redo\n"
+                 "  command ID [NUMBER] (a command of the arrangement's document; NUMBER answers its\n"
+                 "    number requester) | mixdown-hdp PATH.HDP (the hard-disk mixdown, its WAVE beside)\n");
 }
 
 bool HasExtension(const std::string& path, const char* ext) {
@@ -240,7 +243,8 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
     }
     static const char* const kKnown[] = {
         "place",  "source",        "select",        "deselect-all", "group",     "ungroup", "split",  "paste",
-        "volume", "insert-tracks", "delete-tracks", "reverse",      "normalize", "tempo",   "save-as"};
+        "volume", "insert-tracks", "delete-tracks", "reverse",      "normalize", "tempo",   "save-as",
+        "command", "mixdown-hdp"};
     if (kCommands.count(op) == 0 &&
         std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return op == k; }) &&
         op != "dump" && op != "undo" && op != "redo" && op.find("-range") == std::string::npos) {
@@ -378,6 +382,29 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         ChangeObjectsParams params{p, op == "reverse" ? CHANGE_COMMAND_REVERSE : CHANGE_COMMAND_NORMALISE,
                                    1.0f, 0};
         return done(ProcessSelectedObjects(&params, true) > 0);
+    }
+    if (op == "command") {
+        int32_t id = 0;
+        if (w.size() != 2 && w.size() != 3) {
+            *why = "command: ID [NUMBER]";
+            return false;
+        }
+        char* end = nullptr;
+        if (w.size() == 3)
+            std::strtod(w[2].c_str(), &end);
+        if (!ParseInt(w[1], &id) || id <= 0 || (w.size() == 3 && (end == w[2].c_str() || *end != 0))) {
+            *why = "command: not a command id and a number";
+            return false;
+        }
+        const bool ran = RunDocumentCommand(p, static_cast<UINT>(id), w.size() == 3 ? w[2] : std::string());
+        if (!ran)
+            *why = "command: the document has no command " + w[1];
+        return ran;
+    }
+    if (op == "mixdown-hdp") {
+        if (!args(1))
+            return false;
+        return done(MixdownToHdProjekt(p, w[1].c_str(), MIXDOWN_FILE_ONLY, 0, std::max(p->pi_Size, 1), -1) == 1);
     }
     if (op == "insert-tracks") {
         int32_t count;

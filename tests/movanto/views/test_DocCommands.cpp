@@ -64,7 +64,7 @@ bool RecordStoryboardPaste(ProjektInfo*) {
 
 const DocObjectServices kObjects{&RecordOperation,      &RecordStoryboardCut, &RecordStoryboardCopy,
                                  &RecordStoryboardPaste, nullptr,              nullptr,
-                                 nullptr};
+                                 nullptr,                nullptr,              nullptr};
 
 const DocumentNeighbours kNeighbours = [] {
     DocumentNeighbours n{};
