@@ -174,7 +174,13 @@ bool CVipSelector::OnCreateCustomControlWindow(const CWOX_Sender& sender, const 
     if (m_list->CreateListbox(this, IDC_VIP_WOXTLC_ID, r.left, r.top, r.right, r.bottom) != 0)
         return false;
     m_list->SetOwnerWindow(this);
-    CWOXControlTemplateCacheEntry* entry = info.pTemplateEntry ? info.pTemplateEntry : GetDesigner().GetTemplateEntry(0);
+    // The look comes from the template file that holds the list's template: the description's
+    // own template file first, then the common one.
+    CWOXControlTemplateCacheEntry* entry = info.pTemplateEntry;
+    for (int which : {1, 0})
+        if (CWOXControlTemplateCacheEntry* e = GetDesigner().GetTemplateEntry(which);
+            !entry && e && info.pszTemplate && e->FindTemplateIndex(info.pszTemplate) >= 0)
+            entry = e;
     ApplyListLook(entry, info.pszTemplate, info.pDescription ? info.pDescription : GetDesigner().GetDescriptionReader());
     *window = m_list->m_hWnd;
     *id = IDC_VIP_WOXTLC_ID;
