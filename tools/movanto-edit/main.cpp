@@ -22,6 +22,7 @@
 #include "objects/ObjectCopies.h"
 #include "objects/ObjectOperations.h"
 #include "objects/ObjectVolume.h"
+#include "objects/ObjectVolumeDlg.h"
 #include "objects/MasterTempo.h"
 #include "objects/ProcessedCopies.h"
 #include "objects/RangeOperations.h"
@@ -73,7 +74,8 @@ void Usage() {
                  "  reverse | normalize (processed copies beside the saved file)\n"
                  "  tempo BPM (objects keep their musical positions)\n"
                  "  save-as PATH (a wave project as a hard-disk project; the edits go on there)\n"
-                 "  volume DB | insert-tracks COUNT | delete-tracks FIRST LAST | undo | redo\n");
+                 "  volume DB | insert-tracks COUNT | delete-tracks FIRST LAST | undo | redo\n"
+                 "  volume-popup POSITION (the movie's volume popup, its slider at 0 .. 600)\n");
 }
 
 bool HasExtension(const std::string& path, const char* ext) {
@@ -240,7 +242,8 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
     }
     static const char* const kKnown[] = {
         "place",  "source",        "select",        "deselect-all", "group",     "ungroup", "split",  "paste",
-        "volume", "insert-tracks", "delete-tracks", "reverse",      "normalize", "tempo",   "save-as"};
+        "volume", "insert-tracks", "delete-tracks", "reverse",      "normalize", "tempo",   "save-as",
+        "volume-popup"};
     if (kCommands.count(op) == 0 &&
         std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return op == k; }) &&
         op != "dump" && op != "undo" && op != "redo" && op.find("-range") == std::string::npos) {
@@ -360,6 +363,25 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
             return false;
         }
         return done(SetVolumeDbOfSelected(p, dB) > 0);
+    }
+    if (op == "volume-popup") {
+        // The movie's volume popup, its slider moved to the position as a move of the user
+        // reports it, then closed.
+        int32_t position;
+        if (!args(1) || !needArrangement())
+            return false;
+        if (!ParseInt(w[1], &position) || position < 0 || position > objectvolume::kSliderMax) {
+            *why = "volume-popup: not a slider position (0 .. 600)";
+            return false;
+        }
+        CObjectVolumeDlg* popup = OpenObjectVolumePopup(p, nullptr, nullptr, 0, 0, true);
+        if (!popup) {
+            *why = "volume-popup: the movie has no audio object or the popup could not be made";
+            return false;
+        }
+        popup->GetFader()->SetPos(position, false, true);
+        popup->DestroyWindow();
+        return true;
     }
     if (op == "tempo") {
         if (!args(1))
