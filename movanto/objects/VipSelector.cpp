@@ -17,6 +17,7 @@
 #include "objects/ObjectVolumeDlg.h"
 #include "shell/MainFrameApp.h"
 #include "video/ArrangementThumbnail.h"
+#include "views/ArrangerContextMenus.h"
 #include "views/ToolDialogNames.h"
 
 #include "WOXBeautyDialogDesigner.h"
@@ -28,6 +29,7 @@
 #include <afxpriv.h>
 #include <strings.h>
 #include <vfw.h>
+#include <win32/menutemplate.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,6 +69,30 @@ RECT FitAspect(const RECT& r, double aspect) {
     }
     const int x = r.left + (w - fw) / 2, y = r.top + (h - fh) / 2;
     return RECT{x, y, x + fw, y + fh};
+}
+
+// The movie menu: the movie's effect settings and the scene detection.
+constexpr UINT kMovieMenu = 1014;
+
+void RegisterMovieMenu() {
+    static const bool once = [] {
+        win32::MenuTemplate t;
+        t.items.push_back(win32::MenuItemTemplate{"Film", 0, 0,
+                                                  {{"Paramètres d'effets du film...\tM", 33591, 0, {}},
+                                                   {"Reconnaissance des scènes...\tMaj+Z", 33346, 0, {}}}});
+        win32::RegisterMenuTemplate(kMovieMenu, t);
+        return true;
+    }();
+    (void)once;
+}
+
+// Shows the movie menu at the screen point for the main window; whether it was shown.
+bool TrackMovieMenu(POINT screen) {
+    RegisterMovieMenu();
+    if (!win32::FindMenuTemplate(MAKEINTRESOURCEA(kMovieMenu)))
+        return false;
+    views::ShowSkinnedPopupMenu(kMovieMenu, screen.x, screen.y, nullptr);
+    return true;
 }
 
 } // namespace
@@ -587,8 +613,7 @@ BOOL CVipSelector::OnContextMenu(const CWOX_Sender&, POINT point) {
     ::ScreenToClient(m_list->m_hWnd, &client);
     if (CWOX_WOXTLCViewItem* item = m_list->HitTest(client.x, client.y))
         ActivateItem(item);
-    // The movie menu is not part of the program yet: nothing is shown.
-    return FALSE;
+    return TrackMovieMenu(point) ? TRUE : FALSE;
 }
 
 bool CVipSelector::HitTestVirtualButton(VirtButton& b, POINT screen) {
@@ -668,7 +693,15 @@ void CVipSelector::OnObjectVolume() {
 }
 
 void CVipSelector::OnMasterFxMenu() {
-    // The movie's effect menu is not part of the program yet.
+    POINT at{};
+    if (HWND button = ::GetDlgItem(m_hWnd, ID_MASTER_FX_MENU)) {
+        RECT r{};
+        ::GetWindowRect(button, &r);
+        at = POINT{r.left, r.bottom};
+    } else {
+        ::GetCursorPos(&at);
+    }
+    TrackMovieMenu(at);
 }
 
 void CVipSelector::OnSwitchToEditTab() {

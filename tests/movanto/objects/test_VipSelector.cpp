@@ -4,7 +4,9 @@
 // description line; both panels in the screen layout's creation table.
 #include "ObjectsFixture.h"
 
+#include "layout/LayoutAccess.h"
 #include "layout/LayoutWnd.h"
+#include "layout/ScreenLayoutManager.h"
 #include "objects/ImportWindow.h"
 #include "objects/VipSelector.h"
 
@@ -229,4 +231,49 @@ TEST_F(VipSelectorTest, BothPanelsAreInTheLayoutsCreationTable) {
         delete wnd;
     }
     parent.DestroyWindow();
+}
+
+// ---- Through the screen layout of the default skin ----
+
+namespace {
+
+class TestFrameWnd : public CLayoutWndTmpl<CWnd, CLayoutWnd> {};
+
+} // namespace
+
+TEST_F(VipSelectorTest, TheEditingScreenMakesTheSelectorWithTheShownMovies) {
+    ProjektInfo* first = Movie("First.OVQ", true);
+    ProjektInfo* second = Movie("Second.OVQ", true);
+    ASSERT_TRUE(first && second);
+    SetCurrentArrangement(first);
+    CScreenLayoutManager* manager = CreateApplicationLayoutManager(LAYOUT_NUM_IMPORT);
+    ASSERT_NE(manager, nullptr);
+    TestFrameWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "Movanto", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 740, nullptr, nullptr));
+    frame.RegisterLayoutWindow("MainFrame", LAYOUT_WINDOW_VISIBLE_MAINFRAME, manager, TRUE);
+
+    SetActiveLayoutNumber(LAYOUT_NUM_EDIT);
+    CLayoutWnd* made = manager->FindWindow(LAYOUT_WINDOW_VISIBLE_VIP_SELECT);
+    ASSERT_NE(made, nullptr) << "the editing screen's layout made no selector";
+    auto* selector = dynamic_cast<CVipSelector*>(made->GetLayoutCWnd());
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(::GetParent(selector->GetSafeHwnd()), frame.GetSafeHwnd());
+    EXPECT_EQ(Names(*selector), (std::vector<std::string>{"First.OVQ", "Second.OVQ"}));
+
+    // The program's calls reach it: a refresh selects, a freed movie leaves at once.
+    RefreshArrangementSelectors(second);
+    auto* current = dynamic_cast<CVipItem*>(selector->GetList()->GetCurrentItem());
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->GetArrangement(), second);
+    second->pi_View = nullptr;
+    DeleteProjekt(second);
+    EXPECT_EQ(Names(*selector), (std::vector<std::string>{"First.OVQ"}));
+
+    // The import screen's layout makes the import window.
+    SetActiveLayoutNumber(LAYOUT_NUM_IMPORT);
+    made = manager->FindWindow(LAYOUT_WINDOW_VISIBLE_IMPORT);
+    ASSERT_NE(made, nullptr) << "the import screen's layout made no import window";
+    EXPECT_NE(dynamic_cast<CImportWindow*>(made->GetLayoutCWnd()), nullptr);
+    DeleteApplicationLayoutManager();
+    frame.DestroyWindow();
 }
