@@ -48,16 +48,16 @@ template <class T> T* ControlOf(CWnd& window, UINT id) {
 
 // ---- What the panels share ----
 
+void RegisterEmptyDialogTemplate(UINT id, DWORD style, short cx, short cy) {
+    win32::DialogTemplate t;
+    t.style = style;
+    t.cx = cx;
+    t.cy = cy;
+    win32::RegisterDialogTemplate(id, t);
+}
+
 void RegisterMainScreenPanelTemplate() {
-    static const bool once = [] {
-        win32::DialogTemplate t;
-        t.style = WS_POPUP | WS_CLIPCHILDREN;
-        t.cx = 100;
-        t.cy = 100;
-        win32::RegisterDialogTemplate(IDD_MAINSCREEN_PANEL, t);
-        return true;
-    }();
-    (void)once;
+    RegisterEmptyDialogTemplate(IDD_MAINSCREEN_PANEL, WS_POPUP | WS_CLIPCHILDREN, 100, 100);
 }
 
 std::string MainScreenDescriptionFile(const char* name) {

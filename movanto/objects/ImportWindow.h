@@ -26,7 +26,9 @@
 // The folder of the main-screen descriptions in the skin folder.
 constexpr char kMainScreenSkinFolder[] = "mainscreen/";
 
-// Registers the empty panel template once.
+// Registers (again) an empty dialog template: the skin makes the controls.
+void RegisterEmptyDialogTemplate(UINT id, DWORD style, short cx, short cy);
+// The empty panel template.
 void RegisterMainScreenPanelTemplate();
 // The description file of a main-screen panel: "mainscreen/<name>" in its active skin's variant,
 // the "_800" variant on screens at most 800 pixels wide when the skin has one.

@@ -5,10 +5,10 @@
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
+#include "objects/ImportWindow.h"
 #include "objects/ObjectVolume.h"
 
 #include <afxframe.h>
-#include <win32/dialog.h>
 
 #include <algorithm>
 #include <cmath>
@@ -45,15 +45,7 @@ namespace {
 // The template: an empty captionless popup of 36 × 107 dialog units; the skin makes the slider
 // and the box.
 void RegisterVolumeTemplate() {
-    static const bool once = [] {
-        win32::DialogTemplate t;
-        t.style = WS_POPUP | WS_BORDER;
-        t.cx = 36;
-        t.cy = 107;
-        win32::RegisterDialogTemplate(IDD_OBJECT_VOLUME, t);
-        return true;
-    }();
-    (void)once;
+    RegisterEmptyDialogTemplate(IDD_OBJECT_VOLUME, WS_POPUP | WS_BORDER, 36, 107);
 }
 
 constexpr char kSkinFile[] = "CObjectVolumeDlg.ini";

@@ -93,3 +93,25 @@ TEST_F(ObjectsTest, NoPopupWithoutArrangementOrAudioObject) {
     EXPECT_EQ(ShowObjectVolumePopup(a, nullptr, nullptr, 0, 0, true), 0);
     EXPECT_EQ(OpenObjectVolumePopup(a, nullptr, nullptr, 0, 0, true), nullptr);
 }
+
+TEST_F(ObjectsTest, ThePopupClosesItselfWhenAnotherWindowIsActivated) {
+    ProjektInfo* a = NewArrangement(1);
+    ProjektInfo* w = MemoryWave(1000, 2);
+    PlayListEntry* o = Place(a, w, 0, 0);
+    ASSERT_TRUE(o);
+    CObjectVolumeDlg* popup = OpenObjectVolumePopup(a, o, nullptr, 0, 0, true);
+    ASSERT_NE(popup, nullptr);
+    HWND shown = popup->GetSafeHwnd();
+    ::SetActiveWindow(shown);
+    popup->ApplySliderPosition(500); // +10 dB, applied at once
+    CWnd other;
+    ASSERT_TRUE(other.CreateEx(0, nullptr, "other", WS_POPUP | WS_VISIBLE, 300, 300, 50, 50, nullptr, nullptr));
+    ::SetActiveWindow(other.m_hWnd);
+    MSG msg;
+    for (int i = 0; i < 50 && ::IsWindow(shown); ++i)
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageA(&msg);
+    EXPECT_FALSE(::IsWindow(shown)) << "the popup stayed open after losing the activation";
+    EXPECT_EQ(o->ple_Volume, 207240) << "10^(10/20) x 65535; leaving changes nothing";
+    other.DestroyWindow();
+}
