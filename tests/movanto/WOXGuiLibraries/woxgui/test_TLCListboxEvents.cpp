@@ -1,7 +1,7 @@
 // The list box's listener accumulator: each event reaches only listeners whose mask holds its
 // bit, an event fired again from inside its own handling is not handed out twice, the flag
-// events stop at the first TRUE; and the tree-list control's context and click notifications
-// carry their records on the owner's message.
+// events stop at the first TRUE; and the tree-list control's context, click and cursor
+// notifications carry their records on the owner's message, the cursor query taking its answer.
 #include "WOXTLCBaseListbox.h"
 #include "WOXTreeListCtrl.h"
 
@@ -169,9 +169,15 @@ struct Heard {
 class NotifyOwner : public CWnd {
 public:
     std::vector<Heard> heard;
+    HCURSOR cursor = nullptr; // the answer to the cursor query
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == kListMessage) {
             Heard h{static_cast<UINT>(wParam), -1, {-1, -1}, nullptr};
+            if (wParam == TLCN_QUERYCURSOR && lParam) {
+                const auto* r = reinterpret_cast<const tagsTLCNItemsData*>(lParam);
+                heard.push_back(Heard{TLCN_QUERYCURSOR, 0, {r->x, r->y}, nullptr});
+                return reinterpret_cast<LRESULT>(cursor);
+            }
             if ((wParam == TLCN_RBUTTONUP || wParam == TLCN_LBUTTONDBLCLK) && lParam) {
                 const auto* r = reinterpret_cast<const tagsTLCNItemsData*>(lParam);
                 h.count = r->count;
@@ -193,7 +199,7 @@ public:
 
 } // namespace
 
-TEST(TLCListboxEvents, ContextAndClickNotificationsCarryTheItemAndTheScreenPoint) {
+TEST(TLCListboxEvents, ContextClickAndCursorNotificationsCarryTheirRecords) {
     NotifyOwner owner;
     ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 40, 30, 400, 300, nullptr, nullptr));
     CWOXTreeListBase* base = CreateWOXTreeListCtrl(&owner, RECT{0, 0, 300, 200}, nullptr, nullptr, 900, 0, 0, 0);
@@ -234,6 +240,15 @@ TEST(TLCListboxEvents, ContextAndClickNotificationsCarryTheItemAndTheScreenPoint
         EXPECT_EQ(h->point.x, origin.x + 20) << c.name;
         EXPECT_EQ(h->point.y, origin.y + c.y) << c.name;
     }
+    // A move asks the owner for the cursor at the screen point and takes its answer.
+    owner.heard.clear();
+    owner.cursor = ::LoadCursorA(nullptr, IDC_HAND);
+    ctrl->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(25, 45));
+    const Heard* query = owner.Find(TLCN_QUERYCURSOR);
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->point.x, origin.x + 25);
+    EXPECT_EQ(query->point.y, origin.y + 45);
+    EXPECT_EQ(::GetCursor(), owner.cursor);
     EXPECT_TRUE(DestroyWOXTreeListCtrl(base));
     owner.DestroyWindow();
 }
