@@ -252,3 +252,17 @@ TEST(TLCListboxEvents, ContextClickAndCursorNotificationsCarryTheirRecords) {
     EXPECT_TRUE(DestroyWOXTreeListCtrl(base));
     owner.DestroyWindow();
 }
+
+TEST(TLCListboxEvents, ElementsWithoutARecordGiveNoItem) {
+    CWOX_WOXTLCViewItem item;
+    TreeElement element;
+    const struct {
+        ULONG_PTR data;
+        CWOX_WOXTLCViewItem* want;
+    } cases[] = {{0, nullptr}, {static_cast<ULONG_PTR>(-1), nullptr}, {reinterpret_cast<ULONG_PTR>(&item), &item}};
+    for (const auto& c : cases) {
+        element.itemData = c.data;
+        EXPECT_EQ(CWOX_WOXTLCView::ItemOf(&element), c.want) << c.data;
+    }
+    EXPECT_EQ(CWOX_WOXTLCView::ItemOf(nullptr), nullptr);
+}
