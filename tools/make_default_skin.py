@@ -1626,7 +1626,7 @@ def vip_selector_ini():
     lines = ["; The movie selector: the caption, the list over its placeholder and the buttons shown",
              "; over the hovered entry.", "[dialog]", "controlTemplateFile=woxgui_templates.ini",
              "dialogControlTemplateFile=mainscreen/CVipSelectorTemplates.ini", "template=dlgDefault",
-             "[initialization]", "woxtlc_TextColorForItemName=255,255,255", "woxtlc_ItemTopOffset=-1"]
+             "[initialization]", "woxtlc_TextColorForItemName=255,255,255", "woxtlc_ItemTopOffset=0"]
     lines += skin_control("IDC_STC_VIP_NAME", "CWOX_Static", "staticCaption", 5734, (8, 4, 232, 22), text="")
     lines += skin_control("IDC_VS_WOXTLC_PLACE", "CWOX_Static", "staticDefault", 5720, (4, 26, 236, 296), text="",
                           style="WS_DISABLED")

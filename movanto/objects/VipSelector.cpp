@@ -595,6 +595,15 @@ void CVipSelector::DrawArrangementThumbnail(HDC dc, const RECT& rect, CVipItem* 
 
 // ---- Reactions to the list ----
 
+CWOX_WOXTLCViewItem* CVipSelector::ItemAtScreen(POINT screen) const {
+    CWOX_WOXTLCView* view = m_list ? m_list->GetView() : nullptr;
+    CWnd* control = view && view->GetControl() ? dynamic_cast<CWnd*>(view->GetControl()) : nullptr;
+    if (!control || !control->m_hWnd)
+        return nullptr;
+    ::ScreenToClient(control->m_hWnd, &screen);
+    return m_list->HitTest(screen.x, screen.y);
+}
+
 void CVipSelector::OnSelectionChanged(const CWOX_Sender&, int) {
     if (m_list && !CurrentVipItem())
         if (CVipItem* item = FindItem(GetCurrentArrangement()))
@@ -609,9 +618,7 @@ void CVipSelector::OnLButtonDown(const CWOX_Sender&, POINT, CWOX_WOXTLCViewItem*
 BOOL CVipSelector::OnContextMenu(const CWOX_Sender&, POINT point) {
     if (!m_list)
         return FALSE;
-    POINT client = point;
-    ::ScreenToClient(m_list->m_hWnd, &client);
-    if (CWOX_WOXTLCViewItem* item = m_list->HitTest(client.x, client.y))
+    if (CWOX_WOXTLCViewItem* item = ItemAtScreen(point))
         ActivateItem(item);
     return TrackMovieMenu(point) ? TRUE : FALSE;
 }
@@ -622,7 +629,7 @@ bool CVipSelector::HitTestVirtualButton(VirtButton& b, POINT screen) {
         return false;
     POINT client = screen;
     ::ScreenToClient(m_list->m_hWnd, &client);
-    auto* item = dynamic_cast<CVipItem*>(m_list->HitTest(client.x, client.y));
+    auto* item = dynamic_cast<CVipItem*>(ItemAtScreen(screen));
     RECT itemRect{};
     if (item && m_list->GetView() && m_list->GetView()->GetItemRect(item, &itemRect)) {
         const int w = m_backgrounds[0] ? m_backgrounds[0]->GetWidth() : itemRect.right - itemRect.left;
@@ -654,6 +661,18 @@ void CVipSelector::OnMouseMoved(const CWOX_Sender&, LPARAM screenPoint) {
 }
 
 BOOL CVipSelector::OnMouseMove(const CWOX_Sender&, POINT screen) {
+    // The entry under the pointer shows hovered, the others normal.
+    if (m_list && m_list->m_hWnd) {
+        CWOX_WOXTLCViewItem* under = ItemAtScreen(screen);
+        for (CWOX_WOXTLCViewItem* i = m_list->GetFirstChildItem(nullptr); i; i = m_list->GetNextItem(i))
+            if (auto* v = dynamic_cast<CVipItem*>(i)) {
+                const int state = i == under ? CVipItem::kHovered : CVipItem::kNormal;
+                if ((v->GetState() == CVipItem::kHovered || state == CVipItem::kHovered) && v->GetState() != state) {
+                    v->SetState(state);
+                    m_list->RedrawItem(i);
+                }
+            }
+    }
     for (VirtButton& b : m_virtButtons)
         if (HitTestVirtualButton(b, screen))
             break;

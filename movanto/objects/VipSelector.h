@@ -96,6 +96,8 @@ public:
     // Places the rectangle of the entry's background (or of a button relative to it) in the
     // entry's rectangle.
     RECT PlaceInItem(const RECT& itemRect, int width, int height) const;
+    // The entry under the screen point, or null.
+    CWOX_WOXTLCViewItem* ItemAtScreen(POINT screen) const;
     // Whether the point (screen) lies on the button over an entry; shows or hides it.
     bool HitTestVirtualButton(VirtButton& button, POINT screen);
     // Switches the main screen to the editing tab when the list's current entry is a movie.

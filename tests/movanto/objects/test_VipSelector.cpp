@@ -277,3 +277,51 @@ TEST_F(VipSelectorTest, TheEditingScreenMakesTheSelectorWithTheShownMovies) {
     DeleteApplicationLayoutManager();
     frame.DestroyWindow();
 }
+
+TEST_F(VipSelectorTest, TheHoveredEntryShowsItsButtonsWhichActOnThatEntry) {
+    ProjektInfo* a = Movie("A.OVQ", true);
+    ProjektInfo* b = Movie("B.OVQ", true);
+    SetCurrentArrangement(b);
+    CVipSelector selector;
+    ASSERT_TRUE(selector.CreateModeless(IDD_MAINSCREEN_PANEL, nullptr));
+    selector.SetWindowPos(nullptr, 0, 0, 240, 300, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    CVipSelectorWOXTLC* list = selector.GetList();
+    CVipItem* itemA = selector.FindItem(a);
+    ASSERT_TRUE(list && itemA);
+    RECT r{};
+    ASSERT_TRUE(list->GetView()->GetItemRect(itemA, &r));
+    const RECT back = selector.PlaceInItem(r, 150, 118);
+    auto screen = [&](int x, int y) {
+        POINT p{back.left + x, back.top + y};
+        ::ClientToScreen(list->m_hWnd, &p);
+        return p;
+    };
+    const CWOX_Sender sender(list, IDC_VIP_WOXTLC_ID);
+    HWND volume = ::GetDlgItem(selector.m_hWnd, ID_OBJECT_VOLUME);
+    ASSERT_NE(volume, nullptr);
+    EXPECT_FALSE(::IsWindowVisible(volume));
+
+    // Over the entry's middle: hovered, no button.
+    selector.OnMouseMove(sender, screen(75, 60));
+    EXPECT_EQ(itemA->GetState(), CVipItem::kHovered);
+    EXPECT_FALSE(::IsWindowVisible(volume));
+    // Over the volume button's place (112, 22 .. 128, 38 of the entry): the real button shows there.
+    selector.OnMouseMove(sender, screen(118, 28));
+    EXPECT_TRUE(::IsWindowVisible(volume));
+    RECT shown{};
+    ::GetWindowRect(volume, &shown);
+    const POINT corner = screen(112, 22);
+    EXPECT_EQ(shown.left, corner.x);
+    EXPECT_EQ(shown.top, corner.y);
+    // Its press acts on that entry: the entry becomes the current one.
+    ASSERT_NE(dynamic_cast<CVipItem*>(list->GetCurrentItem()), itemA);
+    selector.OnLButtonDown(CWOX_Sender(CWnd::FromHandlePermanent(volume), ID_OBJECT_VOLUME), 0, CPoint(0, 0));
+    EXPECT_EQ(dynamic_cast<CVipItem*>(list->GetCurrentItem()), itemA);
+    // Away from every entry: nothing hovered, the button hidden.
+    POINT outside{r.left + 5, r.bottom + 400};
+    ::ClientToScreen(list->m_hWnd, &outside);
+    selector.OnMouseMove(sender, outside);
+    EXPECT_EQ(itemA->GetState(), CVipItem::kNormal);
+    EXPECT_FALSE(::IsWindowVisible(volume));
+    selector.DestroyWindow();
+}
