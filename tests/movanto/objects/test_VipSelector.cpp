@@ -325,3 +325,43 @@ TEST_F(VipSelectorTest, TheHoveredEntryShowsItsButtonsWhichActOnThatEntry) {
     EXPECT_FALSE(::IsWindowVisible(volume));
     selector.DestroyWindow();
 }
+
+namespace {
+
+// Stands for the MDI client: records the frames it is asked to activate.
+class ClientStandIn : public CWnd {
+public:
+    std::vector<HWND> activated;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_MDIACTIVATE)
+            activated.push_back(reinterpret_cast<HWND>(wParam));
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+} // namespace
+
+TEST_F(VipSelectorTest, ActivatingAnEntryBringsItsMoviesFrameForward) {
+    ProjektInfo* a = Movie("A.OVQ", true);
+    ProjektInfo* b = Movie("B.OVQ", true);
+    ClientStandIn client;
+    ASSERT_TRUE(client.CreateEx(0, nullptr, "client", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr));
+    CWnd frameA, frameB;
+    ASSERT_TRUE(frameA.CreateEx(0, nullptr, "A", WS_CHILD, 0, 0, 100, 100, client.m_hWnd, nullptr));
+    ASSERT_TRUE(frameB.CreateEx(0, nullptr, "B", WS_CHILD, 0, 0, 100, 100, client.m_hWnd, nullptr));
+    a->pi_FrameWnd = frameA.m_hWnd;
+    b->pi_FrameWnd = frameB.m_hWnd;
+    CVipSelector selector;
+    ASSERT_TRUE(selector.CreateModeless(IDD_MAINSCREEN_PANEL, nullptr));
+    CVipItem* itemB = selector.FindItem(b);
+    ASSERT_NE(itemB, nullptr);
+    // A press on the entry is the list's button event.
+    selector.OnLButtonDown(CWOX_Sender(selector.GetList(), IDC_VIP_WOXTLC_ID), POINT{0, 0}, itemB);
+    EXPECT_EQ(client.activated, std::vector<HWND>{frameB.m_hWnd});
+    EXPECT_EQ(dynamic_cast<CVipItem*>(selector.GetList()->GetCurrentItem()), itemB);
+    selector.ActivateItem(selector.FindItem(a));
+    EXPECT_EQ(client.activated.back(), frameA.m_hWnd);
+    a->pi_FrameWnd = b->pi_FrameWnd = nullptr;
+    selector.DestroyWindow();
+    client.DestroyWindow();
+}
