@@ -17,6 +17,7 @@
 #include "objects/ObjectVolumeDlg.h"
 #include "shell/MainFrameApp.h"
 #include "video/ArrangementThumbnail.h"
+#include "video/ObjectRects.h"
 #include "views/ArrangerContextMenus.h"
 #include "views/ToolDialogNames.h"
 
@@ -55,20 +56,6 @@ bool IsListControl(const char* name) {
 RECT Offset(RECT r, int dx, int dy) {
     ::OffsetRect(&r, dx, dy);
     return r;
-}
-
-// The largest part of the rectangle with the aspect (width / height), centred.
-RECT FitAspect(const RECT& r, double aspect) {
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    if (!(aspect > 0) || w <= 0 || h <= 0)
-        return r;
-    int fw = w, fh = static_cast<int>(w / aspect + 0.5);
-    if (fh > h) {
-        fh = h;
-        fw = static_cast<int>(h * aspect + 0.5);
-    }
-    const int x = r.left + (w - fw) / 2, y = r.top + (h - fh) / 2;
-    return RECT{x, y, x + fw, y + fh};
 }
 
 // The movie menu: the movie's effect settings and the scene detection.
@@ -578,7 +565,8 @@ void CVipSelector::DrawArrangementThumbnail(HDC dc, const RECT& rect, CVipItem* 
     BYTE* bits = frame->GetBits();
     if (header && bits && header->biWidth > 0 && header->biHeight != 0) {
         const int w = header->biWidth, h = std::abs(header->biHeight);
-        const RECT r = FitAspect(rect, static_cast<double>(w) / h);
+        RECT r = rect;
+        FitRectToAspect(&r, rect, static_cast<double>(w) / h, FIT_INSIDE);
         if (HDRAWDIB dd = DrawDibOpen()) {
             CRITICAL_SECTION* lock = GetGlobalCriticalSection(GL_BITMAP_AND_THUMBNAIL);
             if (lock)
