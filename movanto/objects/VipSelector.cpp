@@ -748,7 +748,10 @@ namespace {
 template <class F> void ForEachSelector(F f) {
     CScreenLayoutManager* manager = GetScreenLayoutManager();
     CLayoutWnd* wnd = manager ? manager->FindWindow(LAYOUT_WINDOW_VISIBLE_VIP_SELECT) : nullptr;
-    if (auto* selector = wnd ? dynamic_cast<CVipSelector*>(wnd->GetLayoutCWnd()) : nullptr)
+    auto* selector = wnd ? dynamic_cast<CVipSelector*>(wnd->GetLayoutCWnd()) : nullptr;
+    // The list is the GUI thread's: a project freed elsewhere waits for the next refresh.
+    if (selector && selector->GetSafeHwnd() &&
+        ::GetWindowThreadProcessId(selector->m_hWnd, nullptr) == ::GetCurrentThreadId())
         f(selector);
 }
 
