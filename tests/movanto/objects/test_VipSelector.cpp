@@ -10,6 +10,7 @@
 #include "objects/ImportWindow.h"
 #include "objects/VipSelector.h"
 
+#include <afxpriv.h>
 #include <afxwin.h>
 
 #include <string>
@@ -203,6 +204,14 @@ TEST_F(VipSelectorTest, TheImportWindowSetsItsTextsAndExplainsThePressedButton) 
     // A notification without button changes nothing.
     window.OnLButtonDown(CWOX_Sender(nullptr, ID_RECDEC), 0, CPoint(0, 0));
     EXPECT_EQ(Text(w, IDC_STC_DESCRIPTION), "");
+    // Context help: the button's command under the point, else the panel itself.
+    window.ShowWindow(SW_SHOWNA);
+    RECT button{};
+    ::GetWindowRect(::GetDlgItem(w, ID_IMPORT_MEDIA), &button);
+    ::MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&button), 2);
+    const POINT on{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    EXPECT_EQ(::SendMessageA(w, WM_HELPHITTEST, 0, MAKELPARAM(on.x, on.y)), 0x10000 + ID_IMPORT_MEDIA);
+    EXPECT_EQ(::SendMessageA(w, WM_HELPHITTEST, 0, MAKELPARAM(2, 2)), 0x50000 + ::GetDlgCtrlID(w));
     window.DestroyWindow();
 }
 
