@@ -1604,6 +1604,98 @@ def toolbar_texts():
     }
 
 
+# ---- The main screen's movie selector, import window and volume popup ----
+# The selector's entries are drawn over a background cut from its own template file's state
+# bitmaps at "itemPlacement"; the parts of an entry lie inside it. Controls named "<name>_VIRTUAL"
+# give the place of the real control <name> over the hovered entry.
+VIP_ITEM_SIZE = (150, 118)  # width, height
+
+
+def vip_item_face(top, bottom, edge):
+    w, h = VIP_ITEM_SIZE
+    return framed(h, w, top, bottom, edge)
+
+
+def vip_selector_templates_ini():
+    return "\n".join([
+        "; The movie selector's own control templates: the entry faces and the list's look.",
+        "[general]", "dibStandard=mainscreen/vip_item_standard.bmp", "dibPressed=mainscreen/vip_item_pressed.bmp",
+        "dibHilite=mainscreen/vip_item_hilite.bmp",
+        "[treeListVipSelector]", "controlClass=CWOX_TLCView", "textColor=232,236,240",
+        "backgroundColor=30,34,44", "selectedTextColor=255,255,255", "selectedBkgColor=30,34,44",
+        "lineColor=84,170,176", "frameColor=30,34,44"]) + "\n"
+
+
+def vip_selector_ini():
+    lines = ["; The movie selector: the caption, the list over its placeholder and the buttons shown",
+             "; over the hovered entry.", "[dialog]", "controlTemplateFile=woxgui_templates.ini",
+             "dialogControlTemplateFile=mainscreen/CVipSelectorTemplates.ini", "template=dlgDefault",
+             "[initialization]", "woxtlc_TextColorForItemName=255,255,255", "woxtlc_ItemTopOffset=0"]
+    lines += skin_control("IDC_STC_VIP_NAME", "CWOX_Static", "staticCaption", 5734, (8, 4, 232, 22), text="")
+    lines += skin_control("IDC_VS_WOXTLC_PLACE", "CWOX_Static", "staticDefault", 5720, (4, 26, 236, 296), text="",
+                          style="WS_DISABLED")
+    lines += ["[IDC_VIP_WOXTLC]", "type=CWOX_TLCView", "template=treeListVipSelector", "style=WS_VISIBLE",
+              "rect=4,26,236,296", "itemPlacement=0,0,%d,%d" % VIP_ITEM_SIZE,
+              "itemRectNamePlacement=6,4,144,20", "itemRectThumbPlacement=15,22,135,94",
+              "itemRectTimePlacement=6,97,144,113", "woxtlcViewMode=woxtlcVM_ListFixed", "woxtlcHFader=0",
+              "woxtlcVFader=1"]
+    lines += skin_control("ID_OBJECT_VOLUME", "CWOX_UniButton", "btnSmall", 34743, (0, 0, 16, 16), text="V",
+                          style="WS_TABSTOP")
+    lines += skin_control("ID_MASTER_FX_MENU", "CWOX_UniButton", "btnSmall", 34744, (0, 0, 16, 16), text="F",
+                          style="WS_TABSTOP")
+    # The buttons' places relative to the entry's background: top right, side by side.
+    lines += skin_control("ID_OBJECT_VOLUME_VIRTUAL", "CWOX_Static", "staticDefault", 5736, (112, 22, 128, 38),
+                          text="", style="WS_DISABLED")
+    lines += skin_control("ID_MASTER_FX_MENU_VIRTUAL", "CWOX_Static", "staticDefault", 5737, (130, 22, 146, 38),
+                          text="", style="WS_DISABLED")
+    return "\n".join(lines) + "\n"
+
+
+def import_window_ini():
+    lines = ["; The import window: five buttons with their titles and descriptions, a headline and the",
+             "; description line of the button pressed last.", "[dialog]", "controlTemplateFile=woxgui_templates.ini",
+             "template=dlgDefault"]
+    lines += skin_control("IDC_STC_HEADLINE", "CWOX_Static", "staticCaption", 5732, (16, 8, 600, 28), text="")
+    buttons = [("ID_RECDEC", 33048, "IDC_STC_RECDEC", 5728), ("ID_IMPORT_MEDIA", 34745, "IDC_STC_IMPORT_MEDIA", 5729),
+               ("ID_RECORD_AV", 33405, "IDC_STC_REC_ANALOG", 9237),
+               ("ID_DISCCOPYDEC", 33049, "IDC_STC_DISCCOPYDEC", 5730),
+               ("ID_VIDEO_RECORDER_LAYOUT", 34377, "IDC_STC_VIDREC_LAYOUT", 5731)]
+    y = 40
+    for name, ident, static, sid in buttons:
+        lines += skin_control(name, "CWOX_UniButton", "btnDefault", ident, (16, y, 176, y + 28), text="",
+                              style="WS_VISIBLE|WS_TABSTOP")
+        lines += skin_control(static, "CWOX_Static", "staticDefault", sid, (188, y, 600, y + 40), text="")
+        y += 48
+    lines += skin_control("IDC_STC_DESCRIPTION", "CWOX_Static", "staticDefault", 8181, (16, y + 4, 600, y + 24),
+                          text="")
+    return "\n".join(lines) + "\n"
+
+
+def object_volume_ini():
+    # 36 x 107 dialog units: the slider over the "Off" box.
+    lines = ["; The volume popup: a vertical slider from -40 to +20 dB over the box that switches off.",
+             "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    lines += skin_control("IDC_SCROLLBAR_VERTICAL", "CWOX_Fader", "faderDefault", 810, (14, 6, 40, 150))
+    lines += skin_control("IDC_CHECK_OFF", "CWOX_UniButton", "btnDefault", 988, (4, 154, 50, 172), text="Off",
+                          style="WS_VISIBLE|WS_TABSTOP|BS_AUTOCHECKBOX")
+    return "\n".join(lines) + "\n"
+
+
+def main_screen_panel_texts():
+    return {os.path.join("mainscreen", "CVipSelector.ini"): vip_selector_ini(),
+            os.path.join("mainscreen", "CVipSelectorTemplates.ini"): vip_selector_templates_ini(),
+            os.path.join("mainscreen", "CImportWindow.ini"): import_window_ini(),
+            "CObjectVolumeDlg.ini": object_volume_ini()}
+
+
+def write_main_screen_panels(out):
+    folder = os.path.join(out, "mainscreen")
+    os.makedirs(folder, exist_ok=True)
+    write_bmp(os.path.join(folder, "vip_item_standard.bmp"), vip_item_face(FACE_TOP, FACE_BOTTOM, FACE_EDGE))
+    write_bmp(os.path.join(folder, "vip_item_pressed.bmp"), vip_item_face(FACE_BOTTOM, FACE_TOP, ACCENT))
+    write_bmp(os.path.join(folder, "vip_item_hilite.bmp"), vip_item_face((108, 122, 144), FACE_BOTTOM, ACCENT))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "skin")
@@ -1641,6 +1733,8 @@ def main():
     os.makedirs(os.path.join(out, "mainscreen"), exist_ok=True)
     write_bmp(os.path.join(out, "mainscreen", "toolbar_background.bmp"), toolbar_background())
     texts.update(toolbar_texts())
+    write_main_screen_panels(out)
+    texts.update(main_screen_panel_texts())
     for name, text in texts.items():
         with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:
             f.write(text)

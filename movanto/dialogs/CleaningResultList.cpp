@@ -134,9 +134,7 @@ LRESULT CHDCleaningWOXTLCListBox::HandleCursorQuery(const tagsTLCNItemsData* rec
     const LRESULT answer = CWOX_WOXTLCBaseListbox::HandleCursorQuery(record);
     if (record) {
         POINT screen{record->x, record->y};
-        Fire([&](CWOX_WOXTLCBaseListboxListener* l) {
-            l->OnMouseMoved(Sender(), reinterpret_cast<LPARAM>(&screen));
-        });
+        ForwardMouseMoved(Sender(), reinterpret_cast<LPARAM>(&screen));
     }
     return answer;
 }

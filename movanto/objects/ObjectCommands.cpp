@@ -1,5 +1,6 @@
 // The document's editing commands by id.
 #include "objects/ObjectCommands.h"
+#include "objects/ImportWindow.h"
 
 #include "model/SearchServices.h"
 #include "model/Snapping.h"
@@ -158,6 +159,8 @@ void RegisterObjectServices() {
     SetObjectDeletion(&DeleteObjectFromTrackLocked);
     RegisterOldFileHooks();
     InstallAutoPlayHandlers();
+    // The import window and the movie selector of the screen layout.
+    RegisterObjectLayoutWindows();
 }
 
 void UnregisterObjectServices() {

@@ -23,6 +23,7 @@
 #include "objects/ObjectCopies.h"
 #include "objects/ObjectOperations.h"
 #include "objects/ObjectVolume.h"
+#include "objects/ObjectVolumeDlg.h"
 #include "objects/MasterTempo.h"
 #include "objects/ProcessedCopies.h"
 #include "objects/RangeOperations.h"
@@ -76,7 +77,8 @@ void Usage() {
                  "  save-as PATH (a wave project as a hard-disk project; the edits go on there)\n"
                  "  volume DB | insert-tracks COUNT | delete-tracks FIRST LAST | undo | redo\n"
                  "  command ID [NUMBER] (a command of the arrangement's document; NUMBER answers its\n"
-                 "    number requester) | mixdown-hdp PATH.HDP (the hard-disk mixdown, its WAVE beside)\n");
+                 "    number requester) | mixdown-hdp PATH.HDP (the hard-disk mixdown, its WAVE beside)\n"
+                 "  volume-popup POSITION (the movie's volume popup, its slider at 0 .. 600)\n");
 }
 
 bool HasExtension(const std::string& path, const char* ext) {
@@ -244,7 +246,7 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
     static const char* const kKnown[] = {
         "place",  "source",        "select",        "deselect-all", "group",     "ungroup", "split",  "paste",
         "volume", "insert-tracks", "delete-tracks", "reverse",      "normalize", "tempo",   "save-as",
-        "command", "mixdown-hdp"};
+        "command", "mixdown-hdp", "volume-popup"};
     if (kCommands.count(op) == 0 &&
         std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return op == k; }) &&
         op != "dump" && op != "undo" && op != "redo" && op.find("-range") == std::string::npos) {
@@ -364,6 +366,25 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
             return false;
         }
         return done(SetVolumeDbOfSelected(p, dB) > 0);
+    }
+    if (op == "volume-popup") {
+        // The movie's volume popup, its slider moved to the position as a move of the user
+        // reports it, then closed.
+        int32_t position;
+        if (!args(1) || !needArrangement())
+            return false;
+        if (!ParseInt(w[1], &position) || position < 0 || position > objectvolume::kSliderMax) {
+            *why = "volume-popup: not a slider position (0 .. 600)";
+            return false;
+        }
+        CObjectVolumeDlg* popup = OpenObjectVolumePopup(p, nullptr, nullptr, 0, 0, true);
+        if (!popup) {
+            *why = "volume-popup: the movie has no audio object or the popup could not be made";
+            return false;
+        }
+        popup->GetFader()->SetPos(position, false, true);
+        popup->DestroyWindow();
+        return true;
     }
     if (op == "tempo") {
         if (!args(1))

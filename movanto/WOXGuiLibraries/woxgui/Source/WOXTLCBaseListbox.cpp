@@ -6,6 +6,8 @@
 
 #include <afxwin.h>
 
+#include <iterator>
+
 IMPLEMENT_DYNCREATE(CWOX_WOXTLCBaseListbox, CWnd)
 
 namespace {
@@ -14,6 +16,112 @@ namespace {
 bool g_noDrag = false;
 
 } // namespace
+
+// ---- The listener accumulator ----
+
+DWORD CWOX_WOXTLCBaseListboxListenerAccu::EventBit(int event) {
+    static constexpr DWORD kBits[] = {0x1,    0x2,     0x4,    0x4000,  0x8,     0x10,     0x20000,
+                                      0x20,   0x40,    0x80,   0x100,   0x10000, 0x200,    0x400,
+                                      0x800,  0x1000,  0x2000, 0x8000,  0x40000, 0x80000,  0x100000};
+    return event >= 1 && event <= static_cast<int>(std::size(kBits)) ? kBits[event - 1] : 0;
+}
+
+bool CWOX_WOXTLCBaseListboxListenerAccu::IsFlagEvent(int event) {
+    switch (event) {
+    case TLCLB_EVENT_MEASURE_ITEM:
+    case TLCLB_EVENT_DRAW_ITEM:
+    case TLCLB_EVENT_DRAW_COLUMN:
+    case TLCLB_EVENT_CONTEXT_MENU:
+    case TLCLB_EVENT_MOUSE_MOVE:
+    case TLCLB_EVENT_DROP_ITEMS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+using ListboxListener = CWOX_WOXTLCBaseListboxListener;
+
+void CWOX_WOXTLCBaseListboxListenerAccu::ForwardListboxCreated(const CWOX_Sender& s, LPARAM parameters) {
+    Forward(TLCLB_EVENT_CREATED, [&](ListboxListener* l) { return l->OnListboxCreated(s, parameters), false; });
+}
+BOOL CWOX_WOXTLCBaseListboxListenerAccu::ForwardMeasureItem(const CWOX_Sender& s, tagsTLCNMeasureData* record) {
+    return Forward(TLCLB_EVENT_MEASURE_ITEM, [&](ListboxListener* l) { return l->OnMeasureItem(s, record) != 0; });
+}
+BOOL CWOX_WOXTLCBaseListboxListenerAccu::ForwardDrawItem(const CWOX_Sender& s, HDC dc, const RECT& rect, UINT state,
+                                                         CWOX_WOXTLCViewItem* item) {
+    return Forward(TLCLB_EVENT_DRAW_ITEM,
+                   [&](ListboxListener* l) { return l->OnDrawItem(s, dc, rect, state, item) != 0; });
+}
+BOOL CWOX_WOXTLCBaseListboxListenerAccu::ForwardDrawColumn(const CWOX_Sender& s, HDC dc, const RECT& rect, int column,
+                                                           BOOL selected, CWOX_WOXTLCViewItem* item) {
+    return Forward(TLCLB_EVENT_DRAW_COLUMN,
+                   [&](ListboxListener* l) { return l->OnDrawColumn(s, dc, rect, column, selected, item) != 0; });
+}
+void CWOX_WOXTLCBaseListboxListenerAccu::ForwardSelectionChanged(const CWOX_Sender& s, int cause) {
+    Forward(TLCLB_EVENT_SELECTION_CHANGED, [&](ListboxListener* l) { return l->OnSelectionChanged(s, cause), false; });
+}
+void CWOX_WOXTLCBaseListboxListenerAccu::ForwardSelectItem(const CWOX_Sender& s, CWOX_WOXTLCViewItem* item,
+                                                           BOOL select, BOOL extend) {
+    Forward(TLCLB_EVENT_SELECT_ITEM, [&](ListboxListener* l) { return l->OnSelectItem(s, item, select, extend), false; });
+}
+void CWOX_WOXTLCBaseListboxListenerAccu::ForwardItemSelectionChanged(const CWOX_Sender& s, CWOX_WOXTLCViewItem* item,
+                                                                     BOOL select, BOOL extend) {
+    Forward(TLCLB_EVENT_ITEM_SELECTION_CHANGED,
+            [&](ListboxListener* l) { return l->OnItemSelectionChanged(s, item, select, extend), false; });
+}
+void CWOX_WOXTLCBaseListboxListenerAccu::ForwardLButtonDown(const CWOX_Sender& s, POINT point,
+                                                            CWOX_WOXTLCViewItem* item) {
+    Forward(TLCLB_EVENT_LBUTTON_DOWN, [&](ListboxListener* l) { return l->OnLButtonDown(s, point, item), false; });
+}
+void CWOX_WOXTLCBaseListboxListenerAccu::ForwardLButtonUp(const CWOX_Sender& s, POINT point,
+                                                          CWOX_WOXTLCViewItem* item) {
+    Forward(TLCLB_EVENT_LBUTTON_UP, [&](ListboxListener* l) { return l->OnLButtonUp(s, point, item), false; });
+}
+void CWOX_WOXTLCBaseListboxListenerAccu::ForwardDoubleClick(const CWOX_Sender& s, CWOX_WOXTLCViewItem* item,
+                                                            POINT point) {
+    Forward(TLCLB_EVENT_DOUBLE_CLICK, [&](ListboxListener* l) { return l->OnDoubleClick(s, item, point), false; });
+}
+BOOL CWOX_WOXTLCBaseListboxListenerAccu::ForwardContextMenu(const CWOX_Sender& s, POINT point) {
+    return Forward(TLCLB_EVENT_CONTEXT_MENU, [&](ListboxListener* l) { return l->OnContextMenu(s, point) != 0; });
+}
+void CWOX_WOXTLCBaseListboxListenerAccu::ForwardRButtonDown(const CWOX_Sender& s, POINT point,
+                                                            CWOX_WOXTLCViewItem* item) {
+    Forward(TLCLB_EVENT_RBUTTON_DOWN, [&](ListboxListener* l) { return l->OnRButtonDown(s, point, item), false; });
+}
+void CWOX_WOXTLCBaseListboxListenerAccu::ForwardMouseMoved(const CWOX_Sender& s, LPARAM screenPoint) {
+    Forward(TLCLB_EVENT_MOUSE_MOVED, [&](ListboxListener* l) { return l->OnMouseMoved(s, screenPoint), false; });
+}
+void CWOX_WOXTLCBaseListboxListenerAccu::ForwardKey(const CWOX_Sender& s, const tagsTLCNKeyData* record) {
+    Forward(TLCLB_EVENT_KEY, [&](ListboxListener* l) { return l->OnKey(s, record), false; });
+}
+void CWOX_WOXTLCBaseListboxListenerAccu::ForwardItemHover(const CWOX_Sender& s, CWOX_WOXTLCViewItem* item) {
+    Forward(TLCLB_EVENT_ITEM_HOVER, [&](ListboxListener* l) { return l->OnItemHover(s, item), false; });
+}
+void CWOX_WOXTLCBaseListboxListenerAccu::ForwardItemRenamed(const CWOX_Sender& s, CWOX_WOXTLCViewItem* item,
+                                                            const char* text) {
+    Forward(TLCLB_EVENT_ITEM_RENAMED, [&](ListboxListener* l) { return l->OnItemRenamed(s, item, text), false; });
+}
+void CWOX_WOXTLCBaseListboxListenerAccu::ForwardCheckChanged(const CWOX_Sender& s, CWOX_WOXTLCViewItem* item,
+                                                             BOOL checked, BOOL hierarchical) {
+    Forward(TLCLB_EVENT_CHECK_CHANGED,
+            [&](ListboxListener* l) { return l->OnCheckChanged(s, item, checked, hierarchical), false; });
+}
+BOOL CWOX_WOXTLCBaseListboxListenerAccu::ForwardMouseMove(const CWOX_Sender& s, POINT screen) {
+    return Forward(TLCLB_EVENT_MOUSE_MOVE, [&](ListboxListener* l) { return l->OnMouseMove(s, screen) != 0; });
+}
+LRESULT CWOX_WOXTLCBaseListboxListenerAccu::ForwardDropItems(const CWOX_Sender& s,
+                                                             CWOX_WOXTLCDropContainer* container) {
+    LRESULT result = 0;
+    Forward(TLCLB_EVENT_DROP_ITEMS, [&](ListboxListener* l) { return (result = l->OnDropItems(s, container)) != 0; });
+    return result;
+}
+void CWOX_WOXTLCBaseListboxListenerAccu::ForwardDeleteRequest(const CWOX_Sender& s, tagsTLCNItemsData* list) {
+    Forward(TLCLB_EVENT_DELETE_REQUEST, [&](ListboxListener* l) { return l->OnDeleteRequest(s, list), false; });
+}
+void CWOX_WOXTLCBaseListboxListenerAccu::ForwardItemsRemoved(const CWOX_Sender& s, tagsTLCNItemsData* list) {
+    Forward(TLCLB_EVENT_ITEMS_REMOVED, [&](ListboxListener* l) { return l->OnItemsRemoved(s, list), false; });
+}
 
 BOOL CWOX_WOXTLCBaseListbox::GetNoDragFlag() {
     return g_noDrag ? TRUE : FALSE;
@@ -275,7 +383,7 @@ CWOX_LabelDlg* CWOX_WOXTLCBaseListbox::EditLabel(CWOX_WOXTLCViewItem* item, int 
     return m_attached ? m_attached->EditLabel(item, column) : nullptr;
 }
 void CWOX_WOXTLCBaseListbox::HandleLabelEdited(CWOX_WOXTLCViewItem* item, const char* text) {
-    Fire([&](CWOX_WOXTLCBaseListboxListener* l) { l->OnItemRenamed(Sender(), item, text); });
+    Fire(16, [&](CWOX_WOXTLCBaseListboxListener* l) { l->OnItemRenamed(Sender(), item, text); });
 }
 void CWOX_WOXTLCBaseListbox::SetCurrentItem(CWOX_WOXTLCViewItem* item) {
     if (m_attached)
@@ -304,9 +412,9 @@ void CWOX_WOXTLCBaseListbox::SelectItemNotify(CWOX_WOXTLCViewItem* item, BOOL se
         return;
     const BOOL before = item ? m_attached->IsSelected(item) : FALSE;
     m_attached->SelectItem(item, select, extend);
-    Fire([&](CWOX_WOXTLCBaseListboxListener* l) { l->OnSelectItem(Sender(), item, select, extend); });
+    Fire(6, [&](CWOX_WOXTLCBaseListboxListener* l) { l->OnSelectItem(Sender(), item, select, extend); });
     if (item && before != m_attached->IsSelected(item))
-        Fire([&](CWOX_WOXTLCBaseListboxListener* l) { l->OnItemSelectionChanged(Sender(), item, select, extend); });
+        Fire(7, [&](CWOX_WOXTLCBaseListboxListener* l) { l->OnItemSelectionChanged(Sender(), item, select, extend); });
 }
 
 // ---- window messages ----------------------------------------------------------------------------
@@ -377,7 +485,7 @@ void CWOX_WOXTLCBaseListbox::OnEnable(BOOL enable) {
 }
 
 int CWOX_WOXTLCBaseListbox::HandleCreated(LPARAM parameters) {
-    Fire([&](CWOX_WOXTLCBaseListboxListener* l) { l->OnListboxCreated(Sender(), parameters); });
+    Fire(1, [&](CWOX_WOXTLCBaseListboxListener* l) { l->OnListboxCreated(Sender(), parameters); });
     return 1;
 }
 
@@ -479,7 +587,7 @@ LRESULT CWOX_WOXTLCBaseListbox::NotifyDrawBackground(tagsTLCNDrawData* record) {
 }
 
 LRESULT CWOX_WOXTLCBaseListbox::HandleDrawItem(HDC dc, const RECT& rect, UINT state, CWOX_WOXTLCViewItem* item) {
-    if (FireUntil([&](CWOX_WOXTLCBaseListboxListener* l) { return l->OnDrawItem(Sender(), dc, rect, state, item); }))
+    if (FireUntil(3, [&](CWOX_WOXTLCBaseListboxListener* l) { return l->OnDrawItem(Sender(), dc, rect, state, item); }))
         return 0;
     if (!m_attached || !item)
         return E_FAIL;
@@ -490,7 +598,7 @@ BOOL CWOX_WOXTLCBaseListbox::DrawColumn(HDC dc, const RECT& rect, int column, CW
     if (!item)
         return FALSE;
     const BOOL selected = m_attached && m_attached->IsSelected(item);
-    if (FireUntil([&](CWOX_WOXTLCBaseListboxListener* l) {
+    if (FireUntil(4, [&](CWOX_WOXTLCBaseListboxListener* l) {
             return l->OnDrawColumn(Sender(), dc, rect, column, selected, item);
         }))
         return TRUE;
@@ -500,7 +608,7 @@ BOOL CWOX_WOXTLCBaseListbox::DrawColumn(HDC dc, const RECT& rect, int column, CW
 LRESULT CWOX_WOXTLCBaseListbox::HandleMeasureItem(tagsTLCNMeasureData* record) {
     if (!record)
         return -1;
-    if (FireUntil([&](CWOX_WOXTLCBaseListboxListener* l) { return l->OnMeasureItem(Sender(), record); }))
+    if (FireUntil(2, [&](CWOX_WOXTLCBaseListboxListener* l) { return l->OnMeasureItem(Sender(), record); }))
         return 0;
     return m_attached ? m_attached->MeasureItem(record) : -1;
 }
@@ -525,18 +633,18 @@ LRESULT CWOX_WOXTLCBaseListbox::NotifyKey(tagsTLCNKeyData* record) {
 }
 
 void CWOX_WOXTLCBaseListbox::HandleKey(const tagsTLCNKeyData* record) {
-    Fire([&](CWOX_WOXTLCBaseListboxListener* l) { l->OnKey(Sender(), record); });
+    Fire(14, [&](CWOX_WOXTLCBaseListboxListener* l) { l->OnKey(Sender(), record); });
 }
 
 void CWOX_WOXTLCBaseListbox::HandleHover(CWOX_WOXTLCViewItem* item) {
-    Fire([&](CWOX_WOXTLCBaseListboxListener* l) { l->OnItemHover(Sender(), item); });
+    Fire(15, [&](CWOX_WOXTLCBaseListboxListener* l) { l->OnItemHover(Sender(), item); });
 }
 
 LRESULT CWOX_WOXTLCBaseListbox::HandleCursorQuery(const tagsTLCNItemsData* record) {
     if (!record)
         return 0;
     const POINT screen{record->x, record->y};
-    if (FireUntil([&](CWOX_WOXTLCBaseListboxListener* l) { return l->OnMouseMove(Sender(), screen); }))
+    if (FireUntil(18, [&](CWOX_WOXTLCBaseListboxListener* l) { return l->OnMouseMove(Sender(), screen); }))
         return 0;
     CWOX_WOXTLCViewItem* item = ItemAtScreen(screen);
     if (item != m_hoverItem) {
@@ -551,11 +659,11 @@ LRESULT CWOX_WOXTLCBaseListbox::HandleCursorQuery(const tagsTLCNItemsData* recor
 }
 
 void CWOX_WOXTLCBaseListbox::HandleItemsRemoved(tagsTLCNItemsData* list) {
-    Fire([&](CWOX_WOXTLCBaseListboxListener* l) { l->OnItemsRemoved(Sender(), list); });
+    Fire(21, [&](CWOX_WOXTLCBaseListboxListener* l) { l->OnItemsRemoved(Sender(), list); });
 }
 
 void CWOX_WOXTLCBaseListbox::HandleDeleteKey(tagsTLCNItemsData* list) {
-    Fire([&](CWOX_WOXTLCBaseListboxListener* l) { l->OnDeleteRequest(Sender(), list); });
+    Fire(20, [&](CWOX_WOXTLCBaseListboxListener* l) { l->OnDeleteRequest(Sender(), list); });
 }
 
 void CWOX_WOXTLCBaseListbox::NotifyDeleteKey(tagsTLCNItemsData* list) {
@@ -611,12 +719,12 @@ void CWOX_WOXTLCBaseListbox::HandleFocus(BOOL gained) {
 }
 
 void CWOX_WOXTLCBaseListbox::HandleRButtonDown(POINT point, CWOX_WOXTLCViewItem* item) {
-    Fire([&](CWOX_WOXTLCBaseListboxListener* l) { l->OnRButtonDown(Sender(), point, item); });
+    Fire(12, [&](CWOX_WOXTLCBaseListboxListener* l) { l->OnRButtonDown(Sender(), point, item); });
 }
 
 LRESULT CWOX_WOXTLCBaseListbox::HandleDropOutside(CWOX_WOXTLCDropContainer* container) {
     LRESULT result = 0;
-    Fire([&](CWOX_WOXTLCBaseListboxListener* l) { result = l->OnDropItems(Sender(), container); });
+    Fire(19, [&](CWOX_WOXTLCBaseListboxListener* l) { result = l->OnDropItems(Sender(), container); });
     return result;
 }
 

@@ -53,9 +53,79 @@ public:
     virtual void OnItemsRemoved(const CWOX_Sender&, tagsTLCNItemsData*) {}
 };
 
+// The events of the list box listener, numbered in the order of its operations.
+enum TLCListboxEvent : int {
+    TLCLB_EVENT_CREATED = 1,
+    TLCLB_EVENT_MEASURE_ITEM,
+    TLCLB_EVENT_DRAW_ITEM,
+    TLCLB_EVENT_DRAW_COLUMN,
+    TLCLB_EVENT_SELECTION_CHANGED,
+    TLCLB_EVENT_SELECT_ITEM,
+    TLCLB_EVENT_ITEM_SELECTION_CHANGED,
+    TLCLB_EVENT_LBUTTON_DOWN,
+    TLCLB_EVENT_LBUTTON_UP,
+    TLCLB_EVENT_DOUBLE_CLICK,
+    TLCLB_EVENT_CONTEXT_MENU,
+    TLCLB_EVENT_RBUTTON_DOWN,
+    TLCLB_EVENT_MOUSE_MOVED,
+    TLCLB_EVENT_KEY,
+    TLCLB_EVENT_ITEM_HOVER,
+    TLCLB_EVENT_ITEM_RENAMED,
+    TLCLB_EVENT_CHECK_CHANGED,
+    TLCLB_EVENT_MOUSE_MOVE,
+    TLCLB_EVENT_DROP_ITEMS,
+    TLCLB_EVENT_DELETE_REQUEST,
+    TLCLB_EVENT_ITEMS_REMOVED,
+};
+
+// Hands each event to the listeners: a listener registered with a mask hears only the events
+// whose bit the mask holds (0 = all); an event is not handed out again while it is being
+// handed out; the flag events stop at the first listener that answers TRUE.
 class CWOX_WOXTLCBaseListboxListenerAccu : public CWOX_ListenerAccu {
 public:
     ~CWOX_WOXTLCBaseListboxListenerAccu() override = default;
+
+    // The busy and mask bit of an event; 0 for a number that is none.
+    static DWORD EventBit(int event);
+    // Whether the event's answer is a flag that ends the walk.
+    static bool IsFlagEvent(int event);
+
+    void ForwardListboxCreated(const CWOX_Sender& s, LPARAM parameters);
+    BOOL ForwardMeasureItem(const CWOX_Sender& s, tagsTLCNMeasureData* record);
+    BOOL ForwardDrawItem(const CWOX_Sender& s, HDC dc, const RECT& rect, UINT state, CWOX_WOXTLCViewItem* item);
+    BOOL ForwardDrawColumn(const CWOX_Sender& s, HDC dc, const RECT& rect, int column, BOOL selected,
+                           CWOX_WOXTLCViewItem* item);
+    void ForwardSelectionChanged(const CWOX_Sender& s, int cause);
+    void ForwardSelectItem(const CWOX_Sender& s, CWOX_WOXTLCViewItem* item, BOOL select, BOOL extend);
+    void ForwardItemSelectionChanged(const CWOX_Sender& s, CWOX_WOXTLCViewItem* item, BOOL select, BOOL extend);
+    void ForwardLButtonDown(const CWOX_Sender& s, POINT point, CWOX_WOXTLCViewItem* item);
+    void ForwardLButtonUp(const CWOX_Sender& s, POINT point, CWOX_WOXTLCViewItem* item);
+    void ForwardDoubleClick(const CWOX_Sender& s, CWOX_WOXTLCViewItem* item, POINT point);
+    BOOL ForwardContextMenu(const CWOX_Sender& s, POINT point);
+    void ForwardRButtonDown(const CWOX_Sender& s, POINT point, CWOX_WOXTLCViewItem* item);
+    void ForwardMouseMoved(const CWOX_Sender& s, LPARAM screenPoint);
+    void ForwardKey(const CWOX_Sender& s, const tagsTLCNKeyData* record);
+    void ForwardItemHover(const CWOX_Sender& s, CWOX_WOXTLCViewItem* item);
+    void ForwardItemRenamed(const CWOX_Sender& s, CWOX_WOXTLCViewItem* item, const char* text);
+    void ForwardCheckChanged(const CWOX_Sender& s, CWOX_WOXTLCViewItem* item, BOOL checked, BOOL hierarchical);
+    BOOL ForwardMouseMove(const CWOX_Sender& s, POINT screen);
+    LRESULT ForwardDropItems(const CWOX_Sender& s, CWOX_WOXTLCDropContainer* container);
+    void ForwardDeleteRequest(const CWOX_Sender& s, tagsTLCNItemsData* list);
+    void ForwardItemsRemoved(const CWOX_Sender& s, tagsTLCNItemsData* list);
+
+protected:
+    // Hands event number `event` out through call(listener) → bool; TRUE when a flag event was
+    // answered TRUE.
+    template <class Call> BOOL Forward(int event, Call&& call) {
+        const DWORD bit = EventBit(event);
+        if (!bit)
+            return FALSE;
+        const unsigned index = static_cast<unsigned>(__builtin_ctz(bit));
+        if (IsFlagEvent(event))
+            return FireQuery<CWOX_WOXTLCBaseListboxListener>(index, call) ? TRUE : FALSE;
+        FireEvent<CWOX_WOXTLCBaseListboxListener>(index, [&](CWOX_WOXTLCBaseListboxListener* l) { call(l); });
+        return FALSE;
+    }
 };
 
 class CWOX_WOXTLCBaseListbox : public CWnd,
@@ -228,17 +298,15 @@ protected:
     // the list box window.
     void NotifyOwner(UINT code);
     CWOX_Sender Sender() { return CWOX_Sender(this, m_controlId); }
-    template <class F> void Fire(F f) {
-        for (CWOX_Listener* l : GetListeners())
-            if (auto* listener = dynamic_cast<CWOX_WOXTLCBaseListboxListener*>(l))
-                f(listener);
+    // Fires event number `event` with this list box as sender (see the accumulator).
+    template <class F> void Fire(int event, F f) {
+        Forward(event, [&](CWOX_WOXTLCBaseListboxListener* l) {
+            f(l);
+            return false;
+        });
     }
-    template <class F> BOOL FireUntil(F f) {
-        for (CWOX_Listener* l : GetListeners())
-            if (auto* listener = dynamic_cast<CWOX_WOXTLCBaseListboxListener*>(l))
-                if (f(listener))
-                    return TRUE;
-        return FALSE;
+    template <class F> BOOL FireUntil(int event, F f) {
+        return Forward(event, [&](CWOX_WOXTLCBaseListboxListener* l) { return f(l) ? true : false; });
     }
     void SelectRangeTo(CWOX_WOXTLCViewItem* item);
     void ChecksFollowSelection();

@@ -93,7 +93,7 @@ void CWOX_WOXTLCBaseListbox::SelectionFollowsChecks() {
 void CWOX_WOXTLCBaseListbox::HandleLButtonDown(POINT point, CWOX_WOXTLCViewItem* item) {
     if (!m_attached || !item) {
         SetTLCListboxNoDrag(true);
-        Fire([&](CWOX_WOXTLCBaseListboxListener* l) { l->OnLButtonDown(Sender(), point, item); });
+        Fire(8, [&](CWOX_WOXTLCBaseListboxListener* l) { l->OnLButtonDown(Sender(), point, item); });
         return;
     }
     m_selectionEventSent = 0;
@@ -109,7 +109,7 @@ void CWOX_WOXTLCBaseListbox::HandleLButtonDown(POINT point, CWOX_WOXTLCViewItem*
             SelectItemNotify(item, TRUE, KeyDown(VK_CONTROL) ? TRUE : FALSE);
         if (!m_selectionEventSent) {
             m_selectionEventSent = 1;
-            Fire([&](CWOX_WOXTLCBaseListboxListener* l) { l->OnSelectionChanged(Sender(), 1); });
+            Fire(5, [&](CWOX_WOXTLCBaseListboxListener* l) { l->OnSelectionChanged(Sender(), 1); });
         }
         m_mouseDownHandled = 1;
         if (m_checkFollowsSelection)
@@ -120,7 +120,7 @@ void CWOX_WOXTLCBaseListbox::HandleLButtonDown(POINT point, CWOX_WOXTLCViewItem*
     }
     SetTLCListboxNoDrag(false);
     m_dragging = 0;
-    Fire([&](CWOX_WOXTLCBaseListboxListener* l) { l->OnLButtonDown(Sender(), point, item); });
+    Fire(8, [&](CWOX_WOXTLCBaseListboxListener* l) { l->OnLButtonDown(Sender(), point, item); });
 }
 
 void CWOX_WOXTLCBaseListbox::HandleLButtonUp(POINT point, CWOX_WOXTLCViewItem* item) {
@@ -160,7 +160,7 @@ void CWOX_WOXTLCBaseListbox::HandleLButtonUp(POINT point, CWOX_WOXTLCViewItem* i
     m_mouseDownHandled = 0;
     SetTLCListboxNoDrag(false);
     m_dragging = 0;
-    Fire([&](CWOX_WOXTLCBaseListboxListener* l) { l->OnLButtonUp(Sender(), point, item); });
+    Fire(9, [&](CWOX_WOXTLCBaseListboxListener* l) { l->OnLButtonUp(Sender(), point, item); });
 }
 
 void CWOX_WOXTLCBaseListbox::HandleSelectionChanged(int cause) {
@@ -183,14 +183,14 @@ void CWOX_WOXTLCBaseListbox::HandleSelectionChanged(int cause) {
     }
     if (!m_selectionEventSent) {
         m_selectionEventSent = 1;
-        Fire([&](CWOX_WOXTLCBaseListboxListener* l) { l->OnSelectionChanged(Sender(), cause); });
+        Fire(5, [&](CWOX_WOXTLCBaseListboxListener* l) { l->OnSelectionChanged(Sender(), cause); });
     }
 }
 
 void CWOX_WOXTLCBaseListbox::HandleDoubleClick(CWOX_WOXTLCViewItem* item, POINT point) {
     if (item)
         NotifyOwner(TLCLBN_DBLCLK);
-    Fire([&](CWOX_WOXTLCBaseListboxListener* l) { l->OnDoubleClick(Sender(), item, point); });
+    Fire(10, [&](CWOX_WOXTLCBaseListboxListener* l) { l->OnDoubleClick(Sender(), item, point); });
 }
 
 LRESULT CWOX_WOXTLCBaseListbox::NotifyLButtonDown(tagsTLCNItemsData* record) {
@@ -448,7 +448,7 @@ void CWOX_WOXTLCBaseListbox::SetCheckState(CWOX_WOXTLCViewItem* item, BOOL check
     if (wasChecked != m_attached->IsChecked(item) || wasPartial != m_attached->IsPartial(item))
         OnCheckStateChanged(item);
     const BOOL hierarchical = m_hierarchical ? TRUE : FALSE;
-    Fire([&](CWOX_WOXTLCBaseListboxListener* l) { l->OnCheckChanged(Sender(), item, checked, hierarchical); });
+    Fire(17, [&](CWOX_WOXTLCBaseListboxListener* l) { l->OnCheckChanged(Sender(), item, checked, hierarchical); });
 }
 
 void CWOX_WOXTLCBaseListbox::CheckUpwards(CWOX_WOXTLCViewItem* item, BOOL checked) {
@@ -676,7 +676,7 @@ void CWOX_WOXTLCBaseListbox::HandleColumnClick(LPARAM record) {
 // ---- column menu --------------------------------------------------------------------------------
 
 void CWOX_WOXTLCBaseListbox::HandleContextMenu(POINT point) {
-    if (FireUntil([&](CWOX_WOXTLCBaseListboxListener* l) { return l->OnContextMenu(Sender(), point); }))
+    if (FireUntil(11, [&](CWOX_WOXTLCBaseListboxListener* l) { return l->OnContextMenu(Sender(), point); }))
         return;
     if (!m_attached || m_attached->HitTestPart(&point) != 6)
         return;

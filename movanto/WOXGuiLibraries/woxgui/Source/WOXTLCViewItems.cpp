@@ -24,7 +24,10 @@ bool IsGridMode(int mode) {
 } // namespace
 
 CWOX_WOXTLCViewItem* CWOX_WOXTLCView::ItemOf(TreeElement* element) {
-    return element ? reinterpret_cast<CWOX_WOXTLCViewItem*>(element->itemData) : nullptr;
+    // Item data 0 and -1 carry no record (-1 is what the control answers for "none").
+    if (!element || element->itemData == 0 || element->itemData == static_cast<ULONG_PTR>(-1))
+        return nullptr;
+    return reinterpret_cast<CWOX_WOXTLCViewItem*>(element->itemData);
 }
 
 TreeElement* CWOX_WOXTLCView::ElementOf(CWOX_WOXTLCViewItem* item) const {
