@@ -9,6 +9,7 @@
 #include "model/records/ProjektInfo.h"
 #include "shell/MainFrameCommands.h"
 #include "shell/MainFrameServices.h"
+#include "shell/UsageCounters.h"
 #include "views/DocCommandConditions.h"
 #include "views/DocObjectServices.h"
 
@@ -22,7 +23,8 @@ namespace {
 
 // The map: the families in the order their entries are searched.
 const DocCommandFamily* const* Families(size_t* count) {
-    static const DocCommandFamily* const kFamilies[] = {&EditingCommandFamily(), &MarkerCommandFamily()};
+    static const DocCommandFamily* const kFamilies[] = {&EditingCommandFamily(), &MarkerCommandFamily(),
+                                                         &MovieCommandFamily(), &ScreenCommandFamily()};
     *count = std::size(kFamilies);
     return kFamilies;
 }
@@ -220,4 +222,9 @@ bool RunDocObjectOperation(ProjektInfo* p, UINT operation, uint32_t afterSteps) 
         return false;
     RunDocAfterEdit(p, afterSteps, newest);
     return true;
+}
+
+void CountDocUse(const char* name, const char* section, int flags, int value) {
+    if (CUsageCounters* counters = GetUsageCounters())
+        counters->Count(name, section, flags | USAGE_NAME_AS_IS, value, 1);
 }
