@@ -69,8 +69,9 @@ bool Playing(ProjektInfo* p) {
     return p && IsPlaying(p, 0);
 }
 
+// A movie with a window of its own.
 bool Shown(const ProjektInfo* p) {
-    return p && p->pi_View != nullptr;
+    return p && (p->pi_View != nullptr || p->pi_FrameWnd != nullptr);
 }
 
 int32_t CountShownMovies() {
@@ -116,7 +117,7 @@ void NewMovie(ProjektInfo* p, UINT id) {
     for (ProjektInfo* m = modelwalk::FirstArrangement(); m; m = modelwalk::NextProjekt(m))
         ++movies;
     if (movies == 1)
-        SetNewMovieDrawMode(modelwalk::FirstArrangement()->pi_DrawMode);
+        SetRememberedDrawMode(modelwalk::FirstArrangement()->pi_DrawMode);
     bool replaceMenu = false;
     if (IsOpenArrangement(p) && N().isMovieOnDisc && N().isMovieOnDisc(p)) {
         const int answer = AskThreeWayRemembered(LoadText(IDS_REPLACE_DISC_MENU), IDS_BUTTON_REPLACE_MENU,
@@ -336,7 +337,7 @@ void UpdateBurner(ProjektInfo*, CCmdUI* ui, UINT) {
 
 // The burns of condition 18; without it the burner's download is offered.
 void BurnWithBurner(ProjektInfo* p, UINT id) {
-    if (DocCondition(p, 18) && BurnerAvailable()) {
+    if (DocCondition(p, 18)) {
         DiscTask(p, id);
         return;
     }
@@ -455,7 +456,6 @@ const DocCommandFamily& MovieCommandFamily() {
 // --- Routines of the family the other families and the document share ---
 
 namespace {
-int32_t g_newMovieDrawMode = 0;
 std::string g_shrinkerFolder;
 
 void RemoveShrinkerFolder() {
@@ -463,14 +463,6 @@ void RemoveShrinkerFolder() {
         ::rmdir(g_shrinkerFolder.c_str());
 }
 } // namespace
-
-void SetNewMovieDrawMode(int32_t mode) {
-    g_newMovieDrawMode = mode;
-}
-
-int32_t GetNewMovieDrawMode() {
-    return g_newMovieDrawMode;
-}
 
 ProjektInfo* ListedMovie(uint32_t n) {
     ProjektInfo* m = modelwalk::FirstArrangement();

@@ -27,6 +27,16 @@
 #include <afxwin.h>
 
 namespace {
+bool g_layoutRequestPending = false;
+} // namespace
+
+bool TakePendingLayoutRequest() {
+    const bool pending = g_layoutRequestPending;
+    g_layoutRequestPending = false;
+    return pending;
+}
+
+namespace {
 
 #define LAYOUT_MONITOR_WINDOW 0x2u
 #define LAYOUT_MEDIA_POOL_WINDOW 0x4u
@@ -48,7 +58,6 @@ namespace {
 uint32_t g_videoDrawOptions = 0;   // 0x1: the play position written into the monitor picture
 uint32_t g_viewOptions = 0;        // 0x4
 uint32_t g_displayOptions = 0;     // 0x40
-bool g_layoutRequestPending = false;
 
 const DocumentNeighbours& N() {
     return GetDocumentNeighbours();

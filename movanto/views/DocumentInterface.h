@@ -45,6 +45,9 @@ void SwitchSimpleInterface();
 // becomes the arrangement's and the arrangement is redrawn.
 void SwitchArrangementDrawMode(ProjektInfo* arrangement, int32_t requested);
 
+// The view's request for a new track layout (command 33104): true once after the command.
+bool TakePendingLayoutRequest();
+
 // --- Command updates shared with the main frame ---
 // The quick-export items 35327..35403 stand for the exports id - 481: condition 17 of that id.
 void UpdateQuickExportCommand(CCmdUI* ui);
@@ -54,9 +57,6 @@ int UpdateBatchCommand(CCmdUI* ui);
 // --- Movies ---
 // The n-th listed movie (0 first), the last one for n past the list; null without movies.
 ProjektInfo* ListedMovie(uint32_t n);
-// The draw mode new movies take.
-void SetNewMovieDrawMode(int32_t mode);
-int32_t GetNewMovieDrawMode();
 // Message 1500 with the project's full path, one OK button.
 void ShowSaveFailedMessage(ProjektInfo* project);
 // Offers the burner's download (or starts it from its stored path).

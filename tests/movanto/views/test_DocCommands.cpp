@@ -19,6 +19,7 @@
 #include "shell/MainFrameCommands.h"
 #include "views/ArrangerMenus.h"
 #include "views/DocObjectServices.h"
+#include "views/DocumentInterface.h"
 
 #include <afxwin.h>
 
@@ -108,6 +109,8 @@ protected:
         SetDocumentNeighbourServices(&kNeighbours);
         SetPlaybackHooks(&kPlayback);
         SetTextPromptService(&Prompt);
+        // The download page is opened by nothing here.
+        SetWebOpener([](const char*, const char*) { return true; });
         for (int32_t mode = 0; mode < DRAWMODE_COUNT; ++mode)
             SetDrawModeProperties(mode, DefaultDrawModeProperties(mode));
         g_calls.clear();
@@ -130,6 +133,7 @@ protected:
         SetDocumentNeighbourServices(nullptr);
         SetPlaybackHooks(nullptr);
         SetTextPromptService(nullptr);
+        SetWebOpener(nullptr);
         SetStrictCommandStates(false);
         ResetAbsentNeighbourLog();
         win32::SetAnswerHook(previousHook);
