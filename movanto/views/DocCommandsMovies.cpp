@@ -208,9 +208,11 @@ void CloseAllMovies(ProjektInfo*, UINT) {
     if (AskTwoWayRememberedEx(LoadText(IDS_CLOSE_ALL_QUESTION), IDS_BUTTON_CLOSE_ALL, IDS_BUTTON_CANCEL, 1,
                               "VipCloseAllQuestion", AfxGetMainWnd(), ICON_EXCLAMATION) == 2)
         return;
-    // Closing changes the list: the walk starts again at its head after each closed movie.
+    // Closing changes the list: the walk starts again at its head after each closed movie; a
+    // movie whose window stayed (its save question was cancelled) is passed.
     for (ProjektInfo* m = modelwalk::FirstArrangement(); m;) {
-        if (Shown(m) && !(m->pi_Flags2 & PI2_MENU_ARRANGEMENT) && CloseArrangementWindow(m)) {
+        if (Shown(m) && !(m->pi_Flags2 & PI2_MENU_ARRANGEMENT) && CloseArrangementWindow(m) &&
+            !(IsOpenArrangement(m) && Shown(m))) {
             m = modelwalk::FirstArrangement();
             continue;
         }

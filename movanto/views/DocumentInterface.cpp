@@ -118,6 +118,17 @@ void SwitchArrangementDrawMode(ProjektInfo* p, int32_t requested) {
     RedrawArrangement(p, 0);
 }
 
+// --- Movies ---
+
+bool CloseMovieFrame(ProjektInfo* movie) {
+    CFrameWnd* frame = movie ? static_cast<CFrameWnd*>(movie->pi_FrameWnd) : nullptr;
+    HWND window = frame ? frame->GetSafeHwnd() : nullptr;
+    if (!window || !::IsWindow(window))
+        return false;
+    ::SendMessageA(window, WM_CLOSE, 0, 0);
+    return true;
+}
+
 // --- Command updates ---
 
 void UpdateQuickExportCommand(CCmdUI* ui) {
