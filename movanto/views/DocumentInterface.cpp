@@ -126,6 +126,10 @@ bool CloseMovieFrame(ProjektInfo* movie) {
     if (!window || !::IsWindow(window))
         return false;
     ::SendMessageA(window, WM_CLOSE, 0, 0);
+    // A closed window leaves the movie to the model's own closing; a kept one (its save question
+    // was cancelled) keeps it.
+    if (!::IsWindow(window) && IsOpenArrangement(movie) && !movie->pi_FrameWnd)
+        CloseProjekt(movie);
     return true;
 }
 

@@ -56,7 +56,7 @@ int UpdateBatchCommand(CCmdUI* ui);
 
 // --- Movies ---
 // Closes the movie's frame window as its close box does (WM_CLOSE: a changed movie is asked
-// about); false when the movie has no live frame.
+// about), then the movie itself once its window went; false when the movie has no live frame.
 bool CloseMovieFrame(ProjektInfo* movie);
 // The n-th listed movie (0 first), the last one for n past the list; null without movies.
 ProjektInfo* ListedMovie(uint32_t n);
