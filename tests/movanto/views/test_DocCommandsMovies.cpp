@@ -338,4 +338,14 @@ TEST_F(DocMovieCommandsTest, AbsentNeighboursAreLoggedAndDoNothing) {
     }
 }
 
+TEST_F(DocMovieCommandsTest, TipsNameTheKeysReallyBound) {
+    AddDocCommandKeys();
+    struct TipCase {
+        UINT id;
+        const char* tip;
+    } tips[] = {{33114, "Nouveau film (Ctrl+Alt+N)"}, {33116, "Enregistrer le film"}, {33115, "Charger film"}};
+    for (const TipCase& t : tips)
+        EXPECT_EQ(std::string(DocCommandTip(t.id)), t.tip) << t.id;
+}
+
 } // namespace
