@@ -208,6 +208,10 @@ void UpdateDocArrangementStrict(ProjektInfo* p, CCmdUI* ui, UINT) {
     EnableDocStrict(ui, p && p->pi_Type == PI_TYPE_ARRANGEMENT);
 }
 
+void UpdateDocCondition17(ProjektInfo* p, CCmdUI* ui, UINT id) {
+    EvaluateDocCommandCondition(ui, 17, p, id);
+}
+
 bool DocCondition(ProjektInfo* p, int n) {
     return DocConditionHolds(n, GatherDocConditionFacts(p)) != 0;
 }

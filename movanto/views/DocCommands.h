@@ -184,6 +184,8 @@ void UpdateDocEnabled(ProjektInfo* project, CCmdUI* ui, UINT id);
 void UpdateDocDisabled(ProjektInfo* project, CCmdUI* ui, UINT id);
 // Enabled for an arrangement while the states are strict, else enabled.
 void UpdateDocArrangementStrict(ProjektInfo* project, CCmdUI* ui, UINT id);
+// Enabled by condition 17 (the arrangement holds objects).
+void UpdateDocCondition17(ProjektInfo* project, CCmdUI* ui, UINT id);
 // The condition n without leaving help mode and without touching an item.
 bool DocCondition(ProjektInfo* project, int n);
 // Enabled when the states are not strict, else by the condition.

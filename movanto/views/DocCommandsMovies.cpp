@@ -187,10 +187,6 @@ void BackUpProject(ProjektInfo* p, UINT) {
         ProjektBackupInVerzeichnis();
 }
 
-void UpdateCondition17(ProjektInfo* p, CCmdUI* ui, UINT id) {
-    EvaluateDocCommandCondition(ui, 17, p, id);
-}
-
 void DeleteMovie(ProjektInfo* p, UINT id) {
     if (!IsOpenArrangement(p))
         return;
@@ -396,8 +392,8 @@ const DocCommandEntry kEntries[] = {
     {33119, 0, &SaveMovieAs, nullptr, 0, 0, 33119},
     {35039, 0, &SaveMovieAs, nullptr, 0, 0, 0},
     {35095, 0, &SaveMovieAs, nullptr, 0, 0, 0},
-    {33134, 0, &BackUpMovie, &UpdateCondition17, 0, 0, 33134},
-    {33135, 0, &BackUpProject, &UpdateCondition17, kShift, 'Q', 0},
+    {33134, 0, &BackUpMovie, &UpdateDocCondition17, 0, 0, 33134},
+    {33135, 0, &BackUpProject, &UpdateDocCondition17, kShift, 'Q', 0},
     {33480, 0, &DeleteMovie, nullptr, kCtrl, VK_F4, 0},
     {34678, 0, &CloseAllMovies, nullptr, 0, 0, 0},
     {35282, 0, &MovieProperties, nullptr, 0, 0, 0},
@@ -414,8 +410,8 @@ const DocCommandEntry kEntries[] = {
     {33343, 0, &RunExport, nullptr, 0, 0, 0},
     {35407, 0, &BatchExport, nullptr, FVIRTKEY | FALT, 'S', 0},
     {36798, 0, nullptr, &UpdateBatch, 0, 0, 0},
-    {57612, 0, &DocNoAction, &UpdateCondition17, 0, 0, 0},
-    {34711, 0, &DocNoAction, &UpdateCondition17, FVIRTKEY | FCONTROL | FALT | FSHIFT, 'M', 0},
+    {57612, 0, &DocNoAction, &UpdateDocCondition17, 0, 0, 0},
+    {34711, 0, &DocNoAction, &UpdateDocCondition17, FVIRTKEY | FCONTROL | FALT | FSHIFT, 'M', 0},
     // Discs.
     {33390, 0, &DiscTask, &UpdateBurner, kAltShift, 'A', 0},
     {33404, 0, &BurnWithBurner, nullptr, kCtrlShift, 'R', 0},

@@ -358,10 +358,6 @@ void Companion(ProjektInfo*, UINT id) {
     CallDocNeighbour(N().runOrDownload, "companion programs", id, c->linkKey, static_cast<const char*>(path));
 }
 
-void UpdateCondition17(ProjektInfo* p, CCmdUI* ui, UINT id) {
-    EvaluateDocCommandCondition(ui, 17, p, id);
-}
-
 void UpdateCondition2(ProjektInfo* p, CCmdUI* ui, UINT id) {
     EvaluateDocCommandCondition(ui, 2, p, id);
 }
@@ -512,7 +508,7 @@ const DocCommandEntry kEntries[] = {
     {36856, 36857, &Companion, nullptr, 0, 0, 0},
     {34633, 34634, &Companion, nullptr, 0, 0, 0},
     {36882, 0, &Companion, nullptr, 0, 0, 0},
-    {34169, 0, &ProgramTool, &UpdateCondition17, 0, 0, 0},
+    {34169, 0, &ProgramTool, &UpdateDocCondition17, 0, 0, 0},
     {35219, 0, &DownloadPage, &DocNoUpdate, 0, 0, 0},
     // Popup menus and insert modes.
     {33489, 0, &PopupMenu, &UpdateCondition16, 0, 0, 0},

@@ -4,6 +4,7 @@
 #include "views/DocCommands.h"
 
 #include "../model/ArrangementFixture.h"
+#include "DocCommandTestSupport.h"
 #include "audio/samples/PlaybackState.h"
 #include "dialogs/RequesterHost.h"
 #include "model/ModelWalk.h"
@@ -78,22 +79,8 @@ const DocumentNeighbours kNeighbours = [] {
     return n;
 }();
 
-class RecordingUI : public CCmdUI {
-public:
-    void Enable(BOOL on = TRUE) override { enabled = on; }
-    void SetCheck(int check = 1) override { checked = check; }
-    BOOL enabled = -1;
-    int checked = -1;
-};
+using doccommandtest::RecordingUI;
 
-bool g_playing = false;
-const TPlaybackHooks kPlayback{[](ProjektInfo*, uint32_t) { return g_playing; },
-                               [](ProjektInfo*) { return g_playing ? 0 : -1; },
-                               nullptr,
-                               nullptr,
-                               nullptr,
-                               nullptr,
-                               nullptr};
 
 std::vector<ProjektInfo*> g_closed;
 
@@ -108,7 +95,7 @@ protected:
         // The requesters are shown by a host window of this thread.
         ASSERT_TRUE(CreateRequesterHost());
         SetDocumentNeighbourServices(&kNeighbours);
-        SetPlaybackHooks(&kPlayback);
+        SetPlaybackHooks(&doccommandtest::PlaybackHooks());
         // A closed window leaves its movie without a view.
         SetArrangementWindowCloser([](ProjektInfo* p) {
             g_closed.push_back(p);
@@ -117,7 +104,7 @@ protected:
         });
         g_calls.clear();
         g_closed.clear();
-        g_playing = false;
+        doccommandtest::Playing() = false;
         g_burner = false;
         a = NewArrangement(2);
         ASSERT_NE(a, nullptr);
@@ -134,12 +121,7 @@ protected:
         ArrangementTest::TearDown();
     }
 
-    std::string Calls() const {
-        std::string s;
-        for (const std::string& c : g_calls)
-            s += (s.empty() ? "" : ", ") + c;
-        return s;
-    }
+    std::string Calls() const { return doccommandtest::JoinCalls(g_calls); }
 
     win32::AnswerHook previousHook;
     std::vector<std::string> questions;
@@ -284,11 +266,11 @@ TEST_F(DocMovieCommandsTest, NewMovieReplacesASingleEmptyShownMovieWithoutAQuest
     SetCurrentArrangement(empty);
     empty->pi_DrawMode = 1;
     // Playback running: nothing.
-    g_playing = true;
+    doccommandtest::Playing() = true;
     const size_t before = SampleBase->sb_PLProjektList.count;
     RunDocCommand(empty, 33114);
     EXPECT_EQ(SampleBase->sb_PLProjektList.count, before);
-    g_playing = false;
+    doccommandtest::Playing() = false;
     Show(empty);
     RunDocCommand(empty, 33114);
     ASSERT_EQ(g_closed.size(), 1u);

@@ -5,6 +5,7 @@
 #include "views/DocCommands.h"
 
 #include "../model/ArrangementFixture.h"
+#include "DocCommandTestSupport.h"
 #include "audio/samples/PlaybackState.h"
 #include "model/ViewServices.h"
 #include "shell/ProgramOptionBits.h"
@@ -52,13 +53,7 @@ const DocumentNeighbours kNeighbours = [] {
     return n;
 }();
 
-class RecordingUI : public CCmdUI {
-public:
-    void Enable(BOOL on = TRUE) override { enabled = on; }
-    void SetCheck(int check = 1) override { checked = check; }
-    BOOL enabled = -1;
-    int checked = -1;
-};
+using doccommandtest::RecordingUI;
 
 std::vector<std::string> g_opened;
 bool RecordOpener(const char* program, const char* address) {
@@ -92,12 +87,7 @@ protected:
         ArrangementTest::TearDown();
     }
 
-    std::string Calls() const {
-        std::string s;
-        for (const std::string& c : g_calls)
-            s += (s.empty() ? "" : ", ") + c;
-        return s;
-    }
+    std::string Calls() const { return doccommandtest::JoinCalls(g_calls); }
 
     win32::AnswerHook previousHook;
     ProjektInfo* a = nullptr;
