@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 
@@ -162,8 +163,10 @@ WebOpener g_opener = nullptr;
 bool SpawnOpener(const char* program, const char* address) {
     char* const argv[] = {const_cast<char*>(program), const_cast<char*>(address), nullptr};
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0)
+    if (const int error = ::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ); error != 0) {
+        GlobalLogPrintfOwnLevel("NELK4DOC: %s cannot be started: %s\n", program, std::strerror(error));
         return false;
+    }
     // The opener hands the address on and ends; it is reaped off the GUI thread.
     std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
     return true;
@@ -182,7 +185,7 @@ bool IsWebAddress(const char* address) {
         return false;
     for (const char* c = address; *c; ++c) {
         const unsigned char ch = static_cast<unsigned char>(*c);
-        if (ch <= 0x20 || ch >= 0x7f || std::strchr("\"'`<>\\;|&$(){}^", ch))
+        if (ch <= 0x20 || ch >= 0x7f || std::strchr("\"<>\\^`{|}", ch))
             return false;
     }
     return true;
@@ -190,7 +193,11 @@ bool IsWebAddress(const char* address) {
 
 bool OpenWebAddress(const char* address) {
     if (!IsWebAddress(address)) {
-        GlobalLogPrintfOwnLevel("NELK4DOC: \"%s\" is no web address; it is not opened\n", address ? address : "");
+        // The text comes from the settings: only its printable characters reach the log.
+        std::string shown;
+        for (const char* c = address ? address : ""; *c && shown.size() < 200; ++c)
+            shown += (static_cast<unsigned char>(*c) >= 0x20 && static_cast<unsigned char>(*c) < 0x7f) ? *c : '?';
+        GlobalLogPrintfOwnLevel("NELK4DOC: \"%s\" is no web address; it is not opened\n", shown.c_str());
         return false;
     }
     const bool started = (g_opener ? g_opener : &SpawnOpener)("xdg-open", address);

@@ -70,8 +70,8 @@ void OfferBurnerDownload(UINT id);
 std::string DiscShrinkerFolder();
 
 // --- The download page ---
-// Only http:// and https:// addresses without control characters, spaces or shell-special
-// characters count as web addresses.
+// Only http:// and https:// addresses with a host part and none of the characters an address
+// never holds unencoded (controls, space, non-ASCII, " < > \ ^ ` { | }) count as web addresses.
 bool IsWebAddress(const char* address);
 // Hands a web address as one argument to the desktop's opener (xdg-open), without a shell; any
 // other text is refused with a log line. True when the opener was started.

@@ -16,7 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -234,7 +240,8 @@ TEST_F(DocScreenCommandsTest, OnlyWebAddressesAreOpenedAndAsOneArgument) {
         {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},
         {"http://x; rm -rf ~", false},
-        {"http://x/$(reboot)", false},
+        {"https://example.org/a?b=1&c=$(x);d", true},
+        {"http://x|y", false},
         {"http://exa mple.org", false},
         {" https://example.org", false},
         {"https://", false},
@@ -259,6 +266,35 @@ TEST_F(DocScreenCommandsTest, OnlyWebAddressesAreOpenedAndAsOneArgument) {
     RunDocCommand(a, 35219);
     ASSERT_EQ(g_opened.size(), 1u);
     EXPECT_EQ(g_opened[0].rfind("xdg-open [https://", 0), 0u);
+}
+
+TEST_F(DocScreenCommandsTest, TheDesktopOpenerGetsTheAddressAsItsOnlyArgument) {
+    // A stand-in opener on PATH writes its argument count and arguments, one per line.
+    testsupport::ScopedTempDir bin;
+    const std::string out = bin.file("args");
+    {
+        std::ofstream script(bin.file("xdg-open"));
+        script << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > '" << out << ".tmp'\n"
+               << "mv '" << out << ".tmp' '" << out << "'\n";
+    }
+    ::chmod(bin.file("xdg-open").c_str(), 0755);
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    ::setenv("PATH", (bin.str() + ":" + saved).c_str(), 1);
+    SetWebOpener(nullptr);
+    // A shell would end the command at ';' and '&' and run "$(...)".
+    const char* address = "https://example.org/a?b=1&c=$(id);d";
+    const bool started = OpenWebAddress(address);
+    ::setenv("PATH", saved.c_str(), 1);
+    ASSERT_TRUE(started);
+    for (int i = 0; i < 100 && !std::filesystem::exists(out); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(out);
+    std::string count, argument;
+    std::getline(in, count);
+    std::getline(in, argument);
+    EXPECT_EQ(count, "1");
+    EXPECT_EQ(argument, address);
 }
 
 } // namespace
