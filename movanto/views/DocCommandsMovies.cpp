@@ -105,6 +105,10 @@ ProjektInfo* MovieToReplace() {
     return nullptr;
 }
 
+void RefreshUsedMarks(UINT id) {
+    CallDocNeighbour(N().explorerRefreshUsedMarks, "explorer used-file marks", id);
+}
+
 void MarkNotOnDisc(ProjektInfo* movie, UINT id) {
     if (movie)
         CallDocNeighbour(N().setMovieOnDisc, "disc project", id, movie, false);
@@ -139,7 +143,7 @@ void NewMovie(ProjektInfo* p, UINT id) {
         old->pi_ChangeCount = 0;
         CloseArrangementWindow(old);
         created = CreateNewArrangement(nullptr, NEW_MOVIE_MODE, nullptr);
-        RunDocAfterEdit(created, DOC_AFTER_MARKS, nullptr);
+        RefreshUsedMarks(id);
     } else {
         created = CreateNewArrangement(nullptr, NEW_MOVIE_MODE, nullptr);
     }
@@ -197,7 +201,9 @@ void DeleteMovie(ProjektInfo* p, UINT id) {
         return;
     MarkNotOnDisc(p, id);
     CloseProjekt(p);
-    RunDocAfterEdit(GetCurrentArrangement(), DOC_AFTER_MARKS | (AfxGetMainWnd() ? DOC_AFTER_FILL : 0u), nullptr);
+    RefreshUsedMarks(id);
+    if (AfxGetMainWnd())
+        CallDocNeighbour(N().updateDiscFillLevel, "disc fill level", id);
 }
 
 void CloseAllMovies(ProjektInfo*, UINT) {
@@ -333,13 +339,13 @@ void UpdateBurner(ProjektInfo*, CCmdUI* ui, UINT) {
     ui->Enable(N().runDiscTask && BurnerAvailable());
 }
 
-// The burns of condition 18; without it the burner's download is offered.
+// The burns of condition 18; without it the burner's download is offered (a burn from a disc
+// image only waits for it).
 void BurnWithBurner(ProjektInfo* p, UINT id) {
-    if (DocCondition(p, 18)) {
+    if (DocCondition(p, 18))
         DiscTask(p, id);
-        return;
-    }
-    OfferBurnerDownload(id);
+    else if (id != 34286)
+        OfferBurnerDownload(id);
 }
 
 void DiscShrinker(ProjektInfo*, UINT id) {
@@ -376,6 +382,14 @@ void Online(ProjektInfo* p, UINT id) {
 
 void UpdateOnline(ProjektInfo* p, CCmdUI* ui, UINT id) {
     ui->Enable(N().runOnlineCommand && N().canRunOnlineCommand && N().canRunOnlineCommand(p, id));
+}
+
+void MediaPoolUpload(ProjektInfo*, UINT) {
+    UploadMediaPoolSelection(0, 0);
+}
+
+void UpdateMediaPoolUpload(ProjektInfo*, CCmdUI* ui, UINT) {
+    ui->Enable(CanUploadMediaPoolSelection(0));
 }
 
 constexpr BYTE kShift = FVIRTKEY | FSHIFT;
@@ -427,8 +441,8 @@ const DocCommandEntry kEntries[] = {
     {34746, 34749, &Online, &UpdateOnline, 0, 0, 0},
     {34829, 0, nullptr, &UpdateOnline, 0, 0, 0},
     {5818, 0, &Online, &UpdateOnline, 0, 0, 0},
-    {34280, 0, &Online, &UpdateOnline, 0, 0, 0},
-    {35109, 0, &DocNoAction, &UpdateOnline, 0, 0, 0},
+    {34280, 0, &MediaPoolUpload, &UpdateMediaPoolUpload, 0, 0, 0},
+    {35109, 0, &DocNoAction, &UpdateMediaPoolUpload, 0, 0, 0},
     {34960, 0, &Online, nullptr, 0, 0, 0},
     {35094, 0, &Online, nullptr, 0, 0, 0},
     {34972, 0, &Online, nullptr, 0, 0, 0},

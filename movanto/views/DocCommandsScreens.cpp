@@ -83,10 +83,8 @@ void DrawModeCommand(ProjektInfo* p, UINT id) {
         mode = FirstDrawModeWith(DRAWMODE_MULTI_LINE);
     else if (id == 34735)
         mode = FirstDrawModeWith(DRAWMODE_SINGLE_LINE);
-    else {
-        const bool second = StrictCommandStates();
-        mode = FirstDrawModeWith(second ? DRAWMODE_DEFAULT : DRAWMODE_ARRANGER);
-    }
+    else
+        mode = FirstDrawModeWith(SecondArrangerVariantChosen() ? DRAWMODE_DEFAULT : DRAWMODE_ARRANGER);
     SwitchArrangementDrawMode(p, mode);
     if (id == 34736)
         RedrawArrangement(p, 0);

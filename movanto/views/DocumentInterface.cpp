@@ -111,11 +111,16 @@ void SwitchSimpleInterface() {
     SwitchInterface(!IsSimpleInterface());
 }
 
+bool SecondArrangerVariantChosen() {
+    return (CNelk4App::ReadSettingInt("DrawModeOptions", "DrawModeArranger", 0) & 1) != 0;
+}
+
 void SwitchArrangementDrawMode(ProjektInfo* p, int32_t requested) {
     if (!IsOpenArrangement(p))
         return;
     const views::DrawModeTable table = views::CurrentDrawModeTable();
-    p->pi_DrawMode = views::DrawModeSwitchTarget(table, p->pi_DrawMode, requested, false, 1);
+    p->pi_DrawMode =
+        views::DrawModeSwitchTarget(table, p->pi_DrawMode, requested, SecondArrangerVariantChosen(), 1);
     RedrawArrangement(p, 0);
 }
 

@@ -41,6 +41,9 @@ bool IsSimpleInterface();
 void SwitchToAdvancedInterface();
 void SwitchToSimpleInterface();
 void SwitchSimpleInterface();
+// The arranger-variant option: bit 0 of "DrawModeArranger" in "DrawModeOptions" chooses the
+// second arranger variant.
+bool SecondArrangerVariantChosen();
 // The least form of the view's draw-mode switch: the mode the switch goes to (-1: the next one)
 // becomes the arrangement's and the arrangement is redrawn.
 void SwitchArrangementDrawMode(ProjektInfo* arrangement, int32_t requested);

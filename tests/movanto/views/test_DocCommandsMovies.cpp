@@ -152,6 +152,8 @@ TEST_F(DocMovieCommandsTest, CommandsReachTheirNeighbourWithTheirArguments) {
         {"backup burn without burner", 33404, false, "download BrenvoDownloadLink"},
         {"project burn without burner", 34287, false, "download BrenvoDownloadLink"},
         {"backup burn with burner", 33404, true, "disc 33404"},
+        {"burn from an image waits for the burner", 34286, false, ""},
+        {"burn from an image", 34286, true, "disc 34286"},
         {"burner program", 34179, false, "disc 34179"},
         {"project backup", 33600, false, "disc 33600"},
         {"project restore", 33601, false, "disc 33601"},
@@ -256,7 +258,8 @@ TEST_F(DocMovieCommandsTest, DeletingAMovieAsksAndACancelKeepsIt) {
     answer = 1;
     RunDocCommand(a, 33480);
     EXPECT_FALSE(IsOpenArrangement(a));
-    EXPECT_EQ(Calls(), "off disc");
+    // Without a main window there is no disc fill display to refresh.
+    EXPECT_EQ(Calls(), "off disc, marks");
 }
 
 TEST_F(DocMovieCommandsTest, NewMovieReplacesASingleEmptyShownMovieWithoutAQuestion) {
