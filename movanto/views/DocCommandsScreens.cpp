@@ -249,6 +249,12 @@ void Recording(ProjektInfo* p, UINT id) {
     CallDocNeighbour(N().runRecordingCommand, "recording", id, p, id);
 }
 
+// Inserting audio files behind the sound track's objects and fitting them to the selected object
+// is not part of the program yet.
+void InsertAudioFiles(ProjektInfo*, UINT id) {
+    NoteAbsentNeighbour("audio file insertion", id);
+}
+
 void Record(ProjektInfo* p, UINT) {
     if (IsOpenArrangement(p))
         TransportRecord(p);
@@ -467,7 +473,7 @@ const DocCommandEntry kEntries[] = {
     {33406, 0, &Recording, nullptr, 0, 0, 0},
     {34170, 0, &Recording, nullptr, 0, 0, 0},
     {34745, 0, &Recording, nullptr, kPlain, 'I', 0},
-    {33491, 0, &Recording, nullptr, kCtrl, 'M', 0},
+    {33491, 0, &InsertAudioFiles, &UpdateDocDisabled, kCtrl, 'M', 0},
     // The transport's jog and shuttle.
     {36778, 0, &Shuttle, nullptr, kPlain, 'L', 0},
     {36779, 0, &Shuttle, nullptr, kShift, 'L', 0},
