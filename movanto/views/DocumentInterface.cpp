@@ -132,6 +132,10 @@ bool CloseMovieFrame(ProjektInfo* movie) {
     if (!window || !::IsWindow(window))
         return false;
     ::SendMessageA(window, WM_CLOSE, 0, 0);
+    // The keys go on to the main frame when the closed window held the focus.
+    if (HWND focus = ::GetFocus(); !focus || !::IsWindow(focus))
+        if (HWND main = GetMainFrameHwnd(); main && ::IsWindow(main))
+            ::SetFocus(main);
     // A closed window leaves the movie to the model's own closing; a kept one (its save question
     // was cancelled) keeps it.
     if (!::IsWindow(window) && IsOpenArrangement(movie) && !movie->pi_FrameWnd)

@@ -3,7 +3,8 @@
 program starts with one empty movie, which the new movie replaces without a question. In the
 frame's own capture (read with ImageMagick's convert) there is then still exactly one active movie
 caption, as wide as before (one cascaded window, not two side by side), at another place (the new
-window). Alt+F4 ends the program with 0.
+window). Ctrl+F4 then asks whether to delete that movie: Return takes "Supprimer le film" and no movie
+caption is left. Alt+F4 still ends the program with 0.
 
 Usage: movanto_new_movie_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -102,6 +103,16 @@ def main():
                                         f"(caption {before[0][2]} then {after[0][2]} pixels wide)")
                     if after[0][:2] == before[0][:2]:
                         failures.append("Ctrl+Alt+N made no new movie window")
+                # Ctrl+F4 asks whether to delete the movie; Return takes the first button.
+                xdo(env, "key", "--clearmodifiers", "ctrl+F4")
+                time.sleep(1.0)
+                xdo(env, "key", "Return")
+                time.sleep(1.0)
+                third = settled_capture(control, os.path.join(root, "third"))
+                left = captions(third) if third else None
+                print(f"captions after Ctrl+F4 and Return {left}")
+                if left != []:
+                    failures.append(f"Ctrl+F4 and Return left the movie: {left}")
             close_with_alt_f4(env, demo, frame, failures, "new movie")
         finally:
             xvfb.terminate()
