@@ -9,6 +9,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "project/ProjectLookup.h"
+#include "views/DocCommands.h"
 
 #include <afxwin.h>
 
@@ -112,8 +113,9 @@ DocConditionFacts GatherDocConditionFacts(ProjektInfo* p) {
     f.playing = IsPlayingFlagSet();
     f.objectAtCursor = FindObjectAtPosWithFlags(p, cursor, KIND_ANY) != nullptr;
     f.objectCount = CountArrangementObjects(p);
-    // No disc burner is known to the program yet.
-    f.burnerAvailable = false;
+    // The disc host answers whether its burner is there.
+    const DocumentNeighbours& n = GetDocumentNeighbours();
+    f.burnerAvailable = n.isBurnerAvailable && n.isBurnerAvailable();
     return f;
 }
 

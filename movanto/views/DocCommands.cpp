@@ -9,6 +9,7 @@
 #include "model/records/ProjektInfo.h"
 #include "shell/MainFrameCommands.h"
 #include "shell/MainFrameServices.h"
+#include "shell/UsageCounters.h"
 #include "views/DocCommandConditions.h"
 #include "views/DocObjectServices.h"
 
@@ -23,7 +24,8 @@ namespace {
 // The map: the families in the order their entries are searched.
 const DocCommandFamily* const* Families(size_t* count) {
     static const DocCommandFamily* const kFamilies[] = {&EditingCommandFamily(), &MarkerCommandFamily(),
-                                                        &EffectCommandFamily(), &AudioCommandFamily()};
+                                                        &EffectCommandFamily(), &AudioCommandFamily(),
+                                                        &MovieCommandFamily(),  &ScreenCommandFamily()};
     *count = std::size(kFamilies);
     return kFamilies;
 }
@@ -207,6 +209,10 @@ void UpdateDocArrangementStrict(ProjektInfo* p, CCmdUI* ui, UINT) {
     EnableDocStrict(ui, p && p->pi_Type == PI_TYPE_ARRANGEMENT);
 }
 
+void UpdateDocCondition17(ProjektInfo* p, CCmdUI* ui, UINT id) {
+    EvaluateDocCommandCondition(ui, 17, p, id);
+}
+
 bool DocCondition(ProjektInfo* p, int n) {
     return DocConditionHolds(n, GatherDocConditionFacts(p)) != 0;
 }
@@ -221,4 +227,9 @@ bool RunDocObjectOperation(ProjektInfo* p, UINT operation, uint32_t afterSteps) 
         return false;
     RunDocAfterEdit(p, afterSteps, newest);
     return true;
+}
+
+void CountDocUse(const char* name, const char* section, int flags, int value) {
+    if (CUsageCounters* counters = GetUsageCounters())
+        counters->Count(name, section, flags | USAGE_NAME_AS_IS, value, 1);
 }

@@ -14,6 +14,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class CCmdUI;
@@ -42,6 +44,8 @@ const DocCommandFamily& EditingCommandFamily();
 const DocCommandFamily& MarkerCommandFamily();
 const DocCommandFamily& EffectCommandFamily();
 const DocCommandFamily& AudioCommandFamily();
+const DocCommandFamily& MovieCommandFamily();
+const DocCommandFamily& ScreenCommandFamily();
 
 // Whether some entry runs the id.
 bool HasDocCommandHandler(UINT id);
@@ -158,6 +162,49 @@ struct DocumentNeighbours {
     void (*editPicturesExternally)(ProjektInfo* arrangement, PlayListEntry* const* objects, int32_t count);
     // The commercial-break search and markers, by command id.
     void (*commercialCommand)(ProjektInfo* arrangement, UINT id);
+    // --- Movies, discs, export and online services ---
+    // The disc project: whether the movie is one of its movies, marking it so, taking its menu off
+    // (true when it had one).
+    bool (*isMovieOnDisc)(ProjektInfo* movie);
+    void (*setMovieOnDisc)(ProjektInfo* movie, bool on);
+    bool (*takeDiscMenuOff)(ProjektInfo* movie);
+    // The export engine: an export type with a default job (jobValue 0 for the default), a quick
+    // export configuration, the movie file export; the batch exporter and whether it can run.
+    bool (*runExportType)(ProjektInfo* movie, int32_t type, int32_t jobValue);
+    bool (*runQuickExport)(ProjektInfo* movie, UINT exportId);
+    bool (*exportMovieFile)(ProjektInfo* movie);
+    bool (*openBatchExporter)(ProjektInfo* movie, int32_t mode);
+    bool (*canRunBatchExporter)();
+    // Information files of the selected objects, usable as media files.
+    bool (*saveObjectInfoFiles)(ProjektInfo* arrangement);
+    bool (*canSaveObjectInfoFiles)(ProjektInfo* arrangement);
+    // The disc host: whether its burner is there, its burns, backups and imports by command id,
+    // the disc shrinker in a working folder, the chapter-marker generator (dialog and markers;
+    // true when markers were made).
+    bool (*isBurnerAvailable)();
+    bool (*runDiscTask)(ProjektInfo* movie, UINT id);
+    bool (*runDiscShrinker)(const char* workFolder);
+    bool (*generateChapterMarkers)(ProjektInfo* movie);
+    // The online services by command id, and whether one can run.
+    bool (*runOnlineCommand)(ProjektInfo* movie, UINT id);
+    bool (*canRunOnlineCommand)(ProjektInfo* movie, UINT id);
+
+    // --- Screens, monitor, recording and companion programs ---
+    bool (*isMixerVisible)();
+    void (*toggleMixer)();
+    bool (*isDiscEditTabActive)();
+    void (*setMixerTrackDisplay)(uint32_t bit);
+    void (*redrawVideoMonitor)();
+    void (*showMovieInMonitor)(ProjektInfo* arrangement);
+    // The recording and capture dialogs, the file preview's marks and the disc host's import, by
+    // command id.
+    bool (*runRecordingCommand)(ProjektInfo* arrangement, UINT id);
+    // The media explorer's views, folders, buttons and commands, by command id.
+    bool (*runExplorerCommand)(UINT id);
+    // The program's diagnostics, performance and cache windows, wizards and helper tools, by id.
+    bool (*runProgramTool)(ProjektInfo* arrangement, UINT id);
+    // A companion program: started from its stored path, else its download offered.
+    bool (*runOrDownload)(const char* linkKey, const char* programPath);
 };
 void SetDocumentNeighbourServices(const DocumentNeighbours* neighbours); // null: none
 const DocumentNeighbours& GetDocumentNeighbours();
@@ -175,22 +222,13 @@ template <typename Row, size_t N> const Row* FindDocRow(const Row (&rows)[N], UI
     return nullptr;
 }
 
-// Calls the neighbour's entry with the arguments; an empty entry is logged once under its name
-// for the command: false.
-template <typename Entry, typename... Args> bool CallDocNeighbour(Entry entry, const char* name, UINT id, Args... args) {
-    if (!entry) {
-        NoteAbsentNeighbour(name, id);
-        return false;
-    }
-    entry(args...);
-    return true;
-}
-
 void DocNoAction(ProjektInfo* project, UINT id); // accepted without action
 void UpdateDocEnabled(ProjektInfo* project, CCmdUI* ui, UINT id);
 void UpdateDocDisabled(ProjektInfo* project, CCmdUI* ui, UINT id);
 // Enabled for an arrangement while the states are strict, else enabled.
 void UpdateDocArrangementStrict(ProjektInfo* project, CCmdUI* ui, UINT id);
+// Enabled by condition 17 (the arrangement holds objects).
+void UpdateDocCondition17(ProjektInfo* project, CCmdUI* ui, UINT id);
 // The condition n without leaving help mode and without touching an item.
 bool DocCondition(ProjektInfo* project, int n);
 // Enabled when the states are not strict, else by the condition.
@@ -198,3 +236,21 @@ void EnableDocStrict(CCmdUI* ui, bool condition);
 // The object editing's operation, then the after-edit steps; false (nothing done) when the
 // operation is absent.
 bool RunDocObjectOperation(ProjektInfo* project, UINT operation, uint32_t afterSteps);
+
+// A neighbour's entry with its arguments; an empty entry is logged once as absent: false. For an
+// entry answering bool its answer, else true.
+template <typename R, typename... P, typename... A>
+bool CallDocNeighbour(R (*entry)(P...), const char* neighbour, UINT id, A&&... args) {
+    if (!entry) {
+        NoteAbsentNeighbour(neighbour, id);
+        return false;
+    }
+    if constexpr (std::is_same_v<R, bool>)
+        return entry(std::forward<A>(args)...);
+    else {
+        entry(std::forward<A>(args)...);
+        return true;
+    }
+}
+// Counts one use of the feature in the usage counters (the counters keep the name as it is).
+void CountDocUse(const char* name, const char* section, int flags = 0, int value = 1);

@@ -11,6 +11,8 @@
 #include "views/DrawModeSwitch.h"
 #include "views/DocCommands.h"
 #include "views/DocObjectServices.h"
+#include "views/DocumentInterface.h"
+#include "model/ViewServices.h"
 #include "audio/TransportCommands.h"
 
 namespace {
@@ -193,6 +195,7 @@ CMultiDocTemplate* RegisterNelk4Documents(CWinApp* app) {
     }
     SetAppCommandHandler(&HandleAppCommand);
     AddDocCommandKeys();
+    SetArrangementWindowCloser(&CloseMovieFrame);
     views::RegisterArrangerViews();
     TNewProjectServices services = NewProjectServices();
     services.tileWindows = &TileWindows;
@@ -203,6 +206,7 @@ CMultiDocTemplate* RegisterNelk4Documents(CWinApp* app) {
 
 void UnregisterNelk4Documents() {
     SetAppCommandHandler(nullptr);
+    SetArrangementWindowCloser(nullptr);
     views::UnregisterArrangerViews();
     TNewProjectServices services = NewProjectServices();
     services.tileWindows = nullptr;

@@ -5,6 +5,7 @@
 #include "views/DocCommands.h"
 
 #include "../model/ArrangementFixture.h"
+#include "DocCommandTestSupport.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/TransportState.h"
 #include "model/CursorStepping.h"
@@ -19,6 +20,7 @@
 #include "shell/MainFrameCommands.h"
 #include "views/ArrangerMenus.h"
 #include "views/DocObjectServices.h"
+#include "views/DocumentInterface.h"
 
 #include <afxwin.h>
 
@@ -73,22 +75,8 @@ const DocumentNeighbours kNeighbours = [] {
     return n;
 }();
 
-class RecordingUI : public CCmdUI {
-public:
-    void Enable(BOOL on = TRUE) override { enabled = on; }
-    void SetCheck(int check = 1) override { checked = check; }
-    BOOL enabled = -1;
-    int checked = -1;
-};
+using doccommandtest::RecordingUI;
 
-bool g_playing = false;
-const TPlaybackHooks kPlayback{[](ProjektInfo*, uint32_t) { return g_playing; },
-                               [](ProjektInfo*) { return g_playing ? 0 : -1; },
-                               nullptr,
-                               nullptr,
-                               nullptr,
-                               nullptr,
-                               nullptr};
 
 const char* g_promptAnswer = "";
 bool Prompt(char* result, int32_t size, HWND, UINT, const char*) {
@@ -106,13 +94,15 @@ protected:
         });
         SetDocObjectServices(&kObjects);
         SetDocumentNeighbourServices(&kNeighbours);
-        SetPlaybackHooks(&kPlayback);
+        SetPlaybackHooks(&doccommandtest::PlaybackHooks());
         SetTextPromptService(&Prompt);
+        // The download page is opened by nothing here.
+        SetWebOpener([](const char*, const char*) { return true; });
         for (int32_t mode = 0; mode < DRAWMODE_COUNT; ++mode)
             SetDrawModeProperties(mode, DefaultDrawModeProperties(mode));
         g_calls.clear();
         g_operationRecordsUndo = false;
-        g_playing = false;
+        doccommandtest::Playing() = false;
         g_promptAnswer = "";
         a = NewArrangement(2);
         ASSERT_NE(a, nullptr);
@@ -130,18 +120,14 @@ protected:
         SetDocumentNeighbourServices(nullptr);
         SetPlaybackHooks(nullptr);
         SetTextPromptService(nullptr);
+        SetWebOpener(nullptr);
         SetStrictCommandStates(false);
         ResetAbsentNeighbourLog();
         win32::SetAnswerHook(previousHook);
         ArrangementTest::TearDown();
     }
 
-    std::string Calls() const {
-        std::string s;
-        for (const std::string& c : g_calls)
-            s += (s.empty() ? "" : ", ") + c;
-        return s;
-    }
+    std::string Calls() const { return doccommandtest::JoinCalls(g_calls); }
 
     // What a command may change, in one line.
     static std::string Fingerprint(ProjektInfo* p) {
@@ -499,7 +485,7 @@ TEST_F(DocCommandsTest, EveryIdRunsInEveryStateAndARefusingGateChangesNothing) {
             for (bool playing : {false, true})
                 for (UINT id : ids) {
                     // The file dialog of save-as is cancelled by the answer hook.
-                    g_playing = playing;
+                    doccommandtest::Playing() = playing;
                     if (p) {
                         p->pi_DrawMode = mode;
                         // Undo rebuilds the objects: take the first one afresh.

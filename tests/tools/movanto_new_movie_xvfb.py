@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""Runs movanto on an X server of its own and presses Ctrl+Alt+N ("Nouveau film") with xdotool: the
+program starts with one empty movie, which the new movie replaces without a question. In the
+frame's own capture (read with ImageMagick's convert) there is then still exactly one active movie
+caption, as wide as before (one cascaded window, not two side by side), at another place (the new
+window). Ctrl+F4 then asks whether to delete that movie: Return takes "Supprimer le film" and no movie
+caption is left. Alt+F4 still ends the program with 0.
+
+Usage: movanto_new_movie_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from movanto_doc_keys_xvfb import settled_capture
+from movanto_mainframe_xvfb import close_with_alt_f4, focus, start, xdo
+from xvfb_support import differing_pixels, report, start_display
+
+ACTIVE_CAPTION = (10, 36, 106)
+
+
+def captions(picture):
+    """The active captions of the picture as (left, top, width): rows holding runs of at least 100
+    pixels of the active caption colour, one below the other, make a caption band; within a band
+    runs starting less than 40 pixels apart belong to one caption (its text splits the runs)."""
+    width = int(subprocess.run(["identify", "-format", "%w", picture], capture_output=True, text=True,
+                               timeout=20).stdout)
+    data = subprocess.run(["convert", picture, "-depth", "8", "rgb:-"], capture_output=True,
+                          timeout=20).stdout
+    height = len(data) // 3 // width
+    colour = bytes(ACTIVE_CAPTION)
+    found, band = [], None
+    for y in range(height + 1):
+        runs, x = [], 0
+        row = data[y * width * 3:(y + 1) * width * 3] if y < height else b""
+        while x < len(row) // 3:
+            if row[x * 3:x * 3 + 3] == colour:
+                begin = x
+                while x < width and row[x * 3:x * 3 + 3] == colour:
+                    x += 1
+                if x - begin >= 100:
+                    runs.append((begin, x - begin))
+            x += 1
+        if runs:
+            band = band or {}
+            for left, length in runs:
+                key = next((k for k in band if abs(k - left) < 40), left)
+                top, widest = band.get(key, (y, 0))
+                band[key] = (top, max(widest, length))
+        elif band:
+            found.extend((left, top, widest) for left, (top, widest) in sorted(band.items()))
+            band = None
+    return found
+
+
+def main():
+    program = sys.argv[1]
+    failures = []
+    for tool in ("compare", "convert", "identify"):
+        if not shutil.which(tool):
+            print(f"SKIP: {tool} is not installed")
+            return 0
+    with tempfile.TemporaryDirectory() as root:
+        run = os.path.join(root, "run")
+        os.mkdir(run, 0o700)
+        control = os.path.join(root, "control")
+        os.mkdir(control)
+        xvfb, env = start_display(screen="1280x1024x24")
+        if not env:
+            return 0
+        env.update(HOME=os.path.join(root, "home"), XDG_CONFIG_HOME=os.path.join(root, "config"),
+                   MOVANTO_SHARED_DIR=os.path.join(root, "shared"), XDG_RUNTIME_DIR=run,
+                   MOVANTO_CAPTURE_DIR=control)
+        try:
+            demo, frame = start(program, env)
+            if not frame:
+                failures.append("xdotool found no main frame within 10 s")
+                return report(failures)
+            time.sleep(2.0)
+            focus(env, frame)
+            time.sleep(1.0)
+            first = settled_capture(control, os.path.join(root, "first"))
+            xdo(env, "key", "--clearmodifiers", "ctrl+alt+n")
+            time.sleep(1.0)
+            second = settled_capture(control, os.path.join(root, "second"))
+            if not (first and second):
+                failures.append("the program gave no capture of its frame")
+            else:
+                before, after = captions(first), captions(second)
+                print(f"captions before {before}, after Ctrl+Alt+N {after}; "
+                      f"{differing_pixels(first, second)} pixels changed")
+                if len(before) != 1:
+                    failures.append(f"the program did not start with one active movie: {before}")
+                elif len(after) != 1:
+                    failures.append(f"Ctrl+Alt+N left {len(after)} active movie captions: {after}")
+                else:
+                    if abs(after[0][2] - before[0][2]) > 2:
+                        failures.append("the new movie's window is not the one cascaded window "
+                                        f"(caption {before[0][2]} then {after[0][2]} pixels wide)")
+                    if after[0][:2] == before[0][:2]:
+                        failures.append("Ctrl+Alt+N made no new movie window")
+                # Ctrl+F4 asks whether to delete the movie; Return takes the first button.
+                xdo(env, "key", "--clearmodifiers", "ctrl+F4")
+                time.sleep(1.0)
+                xdo(env, "key", "Return")
+                time.sleep(1.0)
+                third = settled_capture(control, os.path.join(root, "third"))
+                left = captions(third) if third else None
+                print(f"captions after Ctrl+F4 and Return {left}")
+                if left != []:
+                    failures.append(f"Ctrl+F4 and Return left the movie: {left}")
+            close_with_alt_f4(env, demo, frame, failures, "new movie")
+        finally:
+            xvfb.terminate()
+    return report(failures)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
