@@ -22,6 +22,7 @@
 #include "views/ArrangerCursors.h"
 #include "views/ArrangerMenus.h"
 #include "views/ArrangerToolTip.h"
+#include "views/RubberCurveMouse.h"
 #include "views/TrackViewLayout.h"
 #include "views/WaveformColumns.h"
 
@@ -734,13 +735,20 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 // The model's mouse handling: the ruler first, which passes on to the thumbs and the rows. The
 // left button moves START when it lands beside every marker flag.
+// A press on an edited curve belongs to the curve handler until the button goes up.
 void SinkDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
+    if (RubberMouseDown(a, x, y, keys))
+        return;
     RulerLButtonDown(dc, a, x, y, keys, 1);
 }
 void SinkMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
+    if (RubberMouseMove(a, x, y, keys))
+        return;
     RulerMouseMove(a, x, y, keys);
 }
 void SinkUp(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys, int32_t clickMs) {
+    if (RubberMouseUp(a, keys))
+        return;
     RulerLButtonUp(dc, a, x, y, keys, clickMs);
 }
 void SinkDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
@@ -750,6 +758,7 @@ void SinkRDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
     RulerRButtonDown(dc, a, x, y, keys);
 }
 void SinkCancel(ProjektInfo* a) {
+    CancelRubberMouse();
     CancelRulerGesture();
     if (GetKnobDragState().kds_Active || GetKnobDragState().kds_ViewButtonPressed)
         KnobLButtonUp(a, 0, 0);
