@@ -8,7 +8,9 @@ the ruler stands above the rows, and the waveform's columns reach numpy's per-pi
 the WAVE file within 1 pixel (flat in its silent second). Then xdotool clicks the first object
 and the next dump shows it selected; a drag moves the other one to the right and the window's
 title then ends in " *"; resting a second on the object's volume handle shows its tip at the
-mouse less (2, 18). SIGTERM ends the demo with status 0.
+mouse less (2, 18). In the curve mouse mode (the key R) a press on the first object shows its
+volume curve, and a click on the curve's line, found on the screen, adds a point that the next dump
+lists at the click's source position. SIGTERM ends the demo with status 0.
 
 Usage: arrangerdemo_xvfb.py ARRANGERDEMO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -38,6 +40,22 @@ RULER = (232, 232, 232)
 WAVE = (24, 48, 112)
 TIP = (255, 255, 225)
 RATE = 48000
+
+
+def parse_points(text):
+    """The curve points of the dump: (track, object index, curve, position, value)."""
+    return [tuple(int(w) for w in line.split()[1:]) for line in text.splitlines() if line.startswith("point ")]
+
+
+def curve_line_y(shot, origin, column, top, bottom):
+    """The first row from the top of the column whose colour is none the view paints an object
+    with: the drawn curve's line."""
+    picture = Image.open(shot).convert("RGB")
+    painted = {ROW, BACKGROUND, OBJECT, SELECTED, FRAME, WAVE, (255, 255, 255), (200, 40, 40), (32, 32, 32)}
+    for y in range(top, bottom):
+        if picture.getpixel((origin[0] + column, origin[1] + y)) not in painted:
+            return y
+    return None
 
 
 def parse_dump(text):
@@ -283,6 +301,30 @@ def main(demo_program, edit_program):
                 # the tip's frame is one pixel wide around its fill
                 if abs(left - 1 - (hx - 2)) > 1 or abs(top - 1 - (hy - 18)) > 1:
                     failures.append(f"the tooltip's corner is at ({left - 1}, {top - 1}), expected ({hx - 2}, {hy - 18})")
+            # The curve mouse mode: a press on the first object shows its volume curve, and a click
+            # on the curve's line adds a point there.
+            before = parse_points(request_dump(demo, dump) or "")
+            subprocess.run(["xdotool", "mousemove", str(x - 40), str(y + 20), "key", "r"], env=env, check=True)
+            time.sleep(0.3)
+            subprocess.run(["xdotool", "click", "1"], env=env, check=True)
+            time.sleep(0.5)
+            subprocess.run(["import", "-window", "root", shot], env=env, check=True)
+            column = x - origin[0] + 20
+            line = curve_line_y(shot, origin, column, row["y"], row["y"] + row["height"])
+            if line is None:
+                failures.append(f"no volume curve drawn in column {column} of the first object in the curve mode")
+            else:
+                subprocess.run(["xdotool", "mousemove", str(origin[0] + column), str(origin[1] + line), "click", "1"],
+                               env=env, check=True)
+                time.sleep(0.5)
+                points = parse_points(request_dump(demo, dump) or "")
+                added = [p for p in points if p not in before and p[:2] == (0, 0)]
+                start, end = row["span"]
+                at = start + (column - row["x"]) * (end - start) / row["width"] - first["start"] + first["source"]
+                per_pixel = (end - start) / row["width"]
+                if len(added) != 1 or abs(added[0][3] - at) > 2 * per_pixel:
+                    failures.append(f"a click on the curve's line at ({column}, {line}) added {added}, "
+                                    f"expected one point near {at:.0f}")
             demo.process.send_signal(signal.SIGTERM)
             demo.wait(30)
         except (RuntimeError, subprocess.TimeoutExpired, StopIteration, KeyError, ValueError) as e:
