@@ -26,7 +26,10 @@
 #include "views/TrackViewLayout.h"
 #include "views/WaveformColumns.h"
 
+#include "core/AppServices.h"
 #include "model/MarkerListEntry.h"
+#include "model/ObjectSearch.h"
+#include "views/AudioStreamMenu.h"
 #include "model/Markers.h"
 #include "model/VipTime.h"
 
@@ -527,11 +530,20 @@ UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, 
     g_lastMenuPoint = p;
     HMENU popup = GetSubMenu(bar, 0);
     TrimVideoObjectMenu(popup, menuId, GetMainScreenMode());
+    // A sound object of a medium with several streams offers the choice of its stream.
+    ProjektInfo* a = window ? ArrangementOfWindow(window) : nullptr;
+    if (popup && menuId == IDR_MENU_AUDIO_OBJECT && a)
+        AddAudioStreamSubmenu(popup, GetCurrentObject(a));
     RemoveDuplicateSeparators(popup);
     const UINT chosen = popup ? static_cast<UINT>(TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x,
                                                                  p.y, 0, window, nullptr))
                               : 0;
     DestroyMenu(bar);
+    // The choice runs as a command of the main frame, which gives it to the active view and its
+    // document first.
+    if (chosen)
+        if (HWND frame = GetMainFrameHwnd())
+            PostMessageA(frame, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
     return chosen;
 }
 
