@@ -128,6 +128,18 @@ IMouseHandler* CreateObjectRubberMouseHandler() {
     return result;
 }
 
+IMouseHandler* PressObjectRubberMouseHandler(ProjektInfo* arrangement, int32_t x, int32_t y) {
+    PlayListEntry* under = arrangement ? FindObjectAtPoint(arrangement, x, y) : nullptr;
+    if (!under || !FindEditCurve(under))
+        return nullptr;
+    IMouseHandler* handler = CreateObjectRubberMouseHandler();
+    if (handler && handler->OnLButtonDown(arrangement, x, y) && handler->IsActive())
+        return handler;
+    if (handler)
+        handler->Release();
+    return nullptr;
+}
+
 const RubberMouseState* GetRubberMouseState(IMouseHandler* handler) {
     auto* own = dynamic_cast<CObjectRubberMouseHandler*>(handler);
     return own ? &own->State() : nullptr;

@@ -55,5 +55,8 @@ RubberDragAxes RubberDragAxesFor(uint32_t keyFlags);
 
 // A new handler with one reference (null when out of memory).
 IMouseHandler* CreateObjectRubberMouseHandler();
+// A press on the edited curve of the object under the point: the handler that took it (one
+// reference, the caller's), else null.
+IMouseHandler* PressObjectRubberMouseHandler(ProjektInfo* arrangement, int32_t x, int32_t y);
 // The state of a handler made by CreateObjectRubberMouseHandler; null for another object.
 const RubberMouseState* GetRubberMouseState(IMouseHandler* handler);

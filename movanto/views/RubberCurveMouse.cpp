@@ -50,16 +50,9 @@ bool RubberMouseDown(ProjektInfo* a, int32_t x, int32_t y, uint32_t) {
     if (!a || !IsOpenArrangement(a) || IsEditToolBit(ARR_TOOL_PREVIEW | ARR_TOOL_SCRUB, a))
         return false;
     OfferVolumeCurve(a, x, y);
-    PlayListEntry* under = FindObjectAtPoint(a, x, y);
-    if (!under || !FindEditCurve(under))
-        return false;
-    IMouseHandler* handler = CreateObjectRubberMouseHandler();
+    IMouseHandler* handler = PressObjectRubberMouseHandler(a, x, y);
     if (!handler)
         return false;
-    if (!handler->OnLButtonDown(a, x, y) || !handler->IsActive()) {
-        handler->Release();
-        return false;
-    }
     g_handler = handler;
     g_arrangement = a;
     return true;
