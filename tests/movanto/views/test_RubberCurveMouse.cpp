@@ -221,7 +221,7 @@ TEST_F(RubberCurveWindow, APointIsDraggedAndTheVolumeLineTakesANewPointInTheCurv
     EXPECT_FALSE(views::RubberMouseActive());
 }
 
-TEST_F(RubberCurveWindow, ALostCaptureKeepsTheEditAsOneUndoStep) {
+TEST_F(RubberCurveWindow, ALostCaptureKeepsTheEditAsOneUndoStepAndAClosedArrangementIsLeftAlone) {
     PlayListEntry* o = model.AddObject(model.Track(a, 1), 200000, 600000, model.Media(SI_MEMORY));
     o->ple_StartSample = 0;
     o->ple_EndSample = 400000;
@@ -241,6 +241,16 @@ TEST_F(RubberCurveWindow, ALostCaptureKeepsTheEditAsOneUndoStep) {
     EXPECT_FALSE(views::RubberMouseActive());
     EXPECT_EQ(GetUndoCount(a), undo + 1);
     EXPECT_EQ(volume->rc_Points.count, points + 1);
+
+    // A gesture whose arrangement closed meanwhile ends without touching it.
+    ASSERT_TRUE(views::RubberMouseDown(a, x + 40, lineY, 0));
+    ListRemove(&a->pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+    const int32_t undoAtClose = GetUndoCount(a);
+    EXPECT_FALSE(views::RubberMouseMove(a, x + 60, lineY, 0));
+    EXPECT_FALSE(views::RubberMouseActive());
+    EXPECT_FALSE(views::RubberMouseUp(a, kBoth));
+    EXPECT_EQ(GetUndoCount(a), undoAtClose);
+    ListAddTail(&SampleBase->sb_PLProjektList.list, &a->pi_Node, &SampleBase->sb_PLProjektList.count, 0);
 }
 
 } // namespace
