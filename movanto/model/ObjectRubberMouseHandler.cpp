@@ -54,13 +54,15 @@ public:
 
     STDMETHODIMP_(BOOL) IsActive() override { return (m_state.rms_Flags & RUBBER_MOUSE_DRAGGING) != 0; }
 
-    STDMETHODIMP_(BOOL) OnMouseMove(ProjektInfo* arrangement, uint32_t keyFlags, int32_t x, int32_t y) override {
+    STDMETHODIMP_(BOOL)
+    OnMouseMove(ProjektInfo* arrangement, uint32_t keyFlags, int32_t x, int32_t y) override {
         if (!Holding())
             return FALSE;
         RubberPoint* point = m_state.rms_Point;
         const RubberDragAxes axes = RubberDragAxesFor(keyFlags);
-        const int32_t time = axes.time ? TimelinePosToPointPos(m_state.rms_Object, ViewXToPosition(m_state.rms_View, x))
-                                       : point->rp_Position;
+        const int32_t time =
+            axes.time ? TimelinePosToPointPos(m_state.rms_Object, ViewXToPosition(m_state.rms_View, x))
+                      : point->rp_Position;
         const int32_t value = axes.value ? CurveViewYToValue(arrangement, m_state.rms_Track, m_state.rms_View,
                                                              m_state.rms_Object, m_state.rms_Curve, y)
                                          : point->rp_Value;
@@ -104,7 +106,8 @@ public:
 
 private:
     bool Holding() const {
-        return (m_state.rms_Flags & RUBBER_MOUSE_DRAGGING) && m_state.rms_View && m_state.rms_Object && m_state.rms_Curve && m_state.rms_Point;
+        return (m_state.rms_Flags & RUBBER_MOUSE_DRAGGING) && m_state.rms_View && m_state.rms_Object &&
+               m_state.rms_Curve && m_state.rms_Point;
     }
     RubberMouseState m_state{};
 };
@@ -113,9 +116,12 @@ private:
 
 RubberDragAxes RubberDragAxesFor(uint32_t keyFlags) {
     switch ((keyFlags & (MK_SHIFT | MK_CONTROL)) >> 2) {
-    case 1: return {false, true}; // Shift: only the value
-    case 2: return {true, false}; // Control: only the time
-    default: return {true, true};
+    case 1:
+        return {false, true}; // Shift: only the value
+    case 2:
+        return {true, false}; // Control: only the time
+    default:
+        return {true, true};
     }
 }
 

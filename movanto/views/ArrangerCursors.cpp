@@ -51,7 +51,6 @@ CursorArea AreaOfRegion(int32_t region) {
 
 } // namespace
 
-
 int32_t ObjectCursor(const ObjectCursorInput& in) {
     const uint32_t m = in.mouseMode;
     const bool intelligent = (m & MOUSEMODE_INTELLI_BIT) != 0;

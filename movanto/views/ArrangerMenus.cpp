@@ -86,9 +86,10 @@ void RegisterArrangerMenus() {
                Command(33072, "Propriétés de l'objet...\tCtrl+E")}));
     win32::RegisterMenuTemplate(IDR_MENU_SETTINGS, Popup("Dummy", {Command(33403, "Paramètres...")}));
     // Objects of a title medium: its editor and the object's properties.
-    win32::RegisterMenuTemplate(IDR_POPUP_TTL_AVCOMPOSER,
-                                Popup("POPUP_TTL_AVCOMPOSER", {Command(33289, "Éditeur de titres"),
-                                                               Command(33072, "Propriétés de l'objet...\tCtrl+E")}));
+    win32::RegisterMenuTemplate(
+        IDR_POPUP_TTL_AVCOMPOSER,
+        Popup("POPUP_TTL_AVCOMPOSER",
+              {Command(33289, "Éditeur de titres"), Command(33072, "Propriétés de l'objet...\tCtrl+E")}));
     win32::RegisterMenuTemplate(
         IDR_MENU_COMMERCIAL,
         Popup("Coupure publicitaire", {Command(33592, "Supprimer la pause publicité"),

@@ -35,7 +35,8 @@ void OfferVolumeCurve(ProjektInfo* a, int32_t x, int32_t y) {
     if (GetEditToolWord() != MOUSEMODE_RUBBER)
         return;
     PlayListEntry* under = FindObjectAtPoint(a, x, y);
-    if (!under || !under->ple_Sample || !(under->ple_Sample->si_Flags & SI_AUDIO_MASK) || FindEditCurve(under))
+    if (!under || !under->ple_Sample || !(under->ple_Sample->si_Flags & SI_AUDIO_MASK) ||
+        FindEditCurve(under))
         return;
     SetRubberCurveActive(under, RFX_VOLUME);
     if (SetCurveFlags(under, RFX_VOLUME, RC_EDIT_CURVE))
@@ -90,8 +91,8 @@ bool RubberMouseActive() {
     return g_handler != nullptr;
 }
 
-bool ClickRubberCurve(ProjektInfo* a, TrackViewState* view, SampleInfo* track, PlayListEntry* object, int32_t x,
-                      int32_t y) {
+bool ClickRubberCurve(ProjektInfo* a, TrackViewState* view, SampleInfo* track, PlayListEntry* object,
+                      int32_t x, int32_t y) {
     RubberCurve* curve = object ? FindEditCurve(object) : nullptr;
     if (!a || !view || !curve)
         return false;

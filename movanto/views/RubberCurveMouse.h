@@ -22,7 +22,7 @@ bool RubberMouseActive();
 
 // A click without a drag: a point under the mouse goes to the mouse's time and value, else on
 // the curve's line a point is added; redrawn, one undo step. False when neither applies.
-bool ClickRubberCurve(ProjektInfo* arrangement, TrackViewState* view, SampleInfo* track, PlayListEntry* object,
-                      int32_t x, int32_t y);
+bool ClickRubberCurve(ProjektInfo* arrangement, TrackViewState* view, SampleInfo* track,
+                      PlayListEntry* object, int32_t x, int32_t y);
 
 } // namespace views

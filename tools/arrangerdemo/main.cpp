@@ -4,9 +4,9 @@
 //
 // The window shows the file's tracks and objects, the whole arrangement in view, and takes the
 // mouse as the program's does; the key R switches the mouse to the curve mode, O back to the object
-// mode, as the main screen's mouse-mode buttons do. F12 or SIGUSR1 writes the model dump (to PATH, else standard
-// output); closing the window, Escape or SIGTERM writes it once more and ends the demo. The dump is text, one
-// record a line:
+// mode, as the main screen's mouse-mode buttons do. F12 or SIGUSR1 writes the model dump (to PATH, else
+// standard output); closing the window, Escape or SIGTERM writes it once more and ends the demo. The dump is
+// text, one record a line:
 //   project NAME changes N size S views V cursor L end R
 //   window "TITLE"
 //   view V tracks FIRST LAST

@@ -180,7 +180,8 @@ TEST_F(ArrangerCursorWindow, TheMouseModeChoosesTheCursor) {
         }
         const TrackViewState& at = Row(c.track);
         EXPECT_EQ(views::ArrangerCursorAt(a, bodyX, at.tvs_Y + 3, false), c.cursor)
-            << std::hex << c.mode << " layout " << c.layoutKind << " edited " << c.edited << " track " << c.track;
+            << std::hex << c.mode << " layout " << c.layoutKind << " edited " << c.edited << " track "
+            << c.track;
     }
     // A press on the START flag drags it: the horizontal arrows over an object, until the release.
     SetEditToolWord(MOUSEMODE_OBJECT);

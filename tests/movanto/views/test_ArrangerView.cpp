@@ -349,7 +349,8 @@ TEST_F(ArrangerWindowTest, AChosenObjectMenuItemGoesToTheMainFrame) {
     };
     wc.lpszClassName = "ArrangerMenuTestFrame";
     RegisterClassA(&wc);
-    HWND frame = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND frame =
+        CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(frame, nullptr);
     auto previous = win32::SetAnswerHook([](const win32::Question&) { return 2; }); // the second item
     auto pump = [] {

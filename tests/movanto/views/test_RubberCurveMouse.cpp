@@ -62,7 +62,8 @@ protected:
         return out;
     }
     int32_t ValueAtRow(int32_t y) {
-        return CurveViewYToValue(a, model.Track(a, 0), &model.Track(a, 0)->si_TrackViews[0], object, curve, y);
+        return CurveViewYToValue(a, model.Track(a, 0), &model.Track(a, 0)->si_TrackViews[0], object, curve,
+                                 y);
     }
 
     TestModel model;
