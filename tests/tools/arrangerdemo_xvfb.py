@@ -304,13 +304,21 @@ def main(demo_program, edit_program):
             # The curve mouse mode: a press on the first object shows its volume curve, and a click
             # on the curve's line adds a point there.
             before = parse_points(request_dump(demo, dump) or "")
-            subprocess.run(["xdotool", "mousemove", str(x - 40), str(y + 20), "key", "r"], env=env, check=True)
+            # The key goes to the window with the keyboard focus, which the tip shown last may have had.
+            subprocess.run(["xdotool", "windowfocus", "--sync", window, "mousemove", str(x - 40), str(y + 20), "key",
+                            "r"], env=env, check=True)
             time.sleep(0.3)
             subprocess.run(["xdotool", "click", "1"], env=env, check=True)
             time.sleep(0.5)
-            subprocess.run(["import", "-window", "root", shot], env=env, check=True)
+            # The screen may be taken while the window is being drawn again: a few tries.
             column = x - origin[0] + 20
-            line = curve_line_y(shot, origin, column, row["y"], row["y"] + row["height"])
+            line = None
+            for _ in range(10):
+                subprocess.run(["import", "-window", "root", shot], env=env, check=True)
+                line = curve_line_y(shot, origin, column, row["y"], row["y"] + row["height"])
+                if line is not None:
+                    break
+                time.sleep(0.2)
             if line is None:
                 failures.append(f"no volume curve drawn in column {column} of the first object in the curve mode")
             else:
