@@ -10,7 +10,8 @@ and the next dump shows it selected; a drag moves the other one to the right and
 title then ends in " *"; resting a second on the object's volume handle shows its tip at the
 mouse less (2, 18). In the curve mouse mode (the key R) a press on the first object shows its
 volume curve, and a click on the curve's line, found on the screen, adds a point that the next dump
-lists at the click's source position. SIGTERM ends the demo with status 0.
+lists at the click's source position, and a Shift+Control click on it deletes it. SIGTERM ends
+the demo with status 0.
 
 Usage: arrangerdemo_xvfb.py ARRANGERDEMO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -310,7 +311,7 @@ def main(demo_program, edit_program):
             time.sleep(0.3)
             subprocess.run(["xdotool", "click", "1"], env=env, check=True)
             time.sleep(0.5)
-            # The screen may be taken while the window is being drawn again: a few tries.
+            # The curve shows with the window's next drawing: a few tries.
             column = x - origin[0] + 20
             line = None
             for _ in range(10):
@@ -333,6 +334,13 @@ def main(demo_program, edit_program):
                 if len(added) != 1 or abs(added[0][3] - at) > 2 * per_pixel:
                     failures.append(f"a click on the curve's line at ({column}, {line}) added {added}, "
                                     f"expected one point near {at:.0f}")
+                # A Shift+Control click on the point without moving it deletes it.
+                subprocess.run(["xdotool", "windowfocus", "--sync", window, "keydown", "shift+ctrl", "click", "1",
+                                "keyup", "shift+ctrl"], env=env, check=True)
+                time.sleep(0.5)
+                left = parse_points(request_dump(demo, dump) or "")
+                if any(p in left for p in added):
+                    failures.append(f"a Shift+Control click on the point at ({column}, {line}) kept it: {left}")
             demo.process.send_signal(signal.SIGTERM)
             demo.wait(30)
         except (RuntimeError, subprocess.TimeoutExpired, StopIteration, KeyError, ValueError) as e:
