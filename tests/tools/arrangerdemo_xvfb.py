@@ -10,7 +10,8 @@ and the next dump shows it selected; a drag moves the other one to the right and
 title then ends in " *"; resting a second on the object's volume handle shows its tip at the
 mouse less (2, 18). In the curve mouse mode (the key R) a press on the first object shows its
 volume curve, and a click on the curve's line, found on the screen, adds a point that the next dump
-lists at the click's source position, and a Shift+Control click on it deletes it. SIGTERM ends
+lists at the click's source position; dragged, the point follows the mouse, and a Shift+Control
+click on it deletes it. SIGTERM ends
 the demo with status 0.
 
 Usage: arrangerdemo_xvfb.py ARRANGERDEMO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
@@ -334,13 +335,25 @@ def main(demo_program, edit_program):
                 if len(added) != 1 or abs(added[0][3] - at) > 2 * per_pixel:
                     failures.append(f"a click on the curve's line at ({column}, {line}) added {added}, "
                                     f"expected one point near {at:.0f}")
+                # Dragged 30 pixels right and 20 down the point follows in time and value.
+                px, py = origin[0] + column, origin[1] + line
+                for step in (["mousedown", "1"], *[["mousemove", str(px + d), str(py + 2 * d // 3)]
+                                                   for d in range(5, 31, 5)], ["mouseup", "1"]):
+                    subprocess.run(["xdotool"] + step, env=env, check=True)
+                    time.sleep(0.05)
+                time.sleep(0.4)
+                dragged = [p for p in parse_points(request_dump(demo, dump) or "") if p not in before]
+                if len(added) == 1 and (len(dragged) != 1 or dragged[0][3] <= added[0][3] or
+                                        dragged[0][4] >= added[0][4]):
+                    failures.append(f"the point dragged from ({column}, {line}) is {dragged}, was {added}")
                 # A Shift+Control click on the point without moving it deletes it.
                 subprocess.run(["xdotool", "windowfocus", "--sync", window, "keydown", "shift+ctrl", "click", "1",
                                 "keyup", "shift+ctrl"], env=env, check=True)
                 time.sleep(0.5)
                 left = parse_points(request_dump(demo, dump) or "")
-                if any(p in left for p in added):
-                    failures.append(f"a Shift+Control click on the point at ({column}, {line}) kept it: {left}")
+                if any(p in left for p in added + dragged):
+                    failures.append(f"a Shift+Control click on the point at ({column + 30}, {line + 20}) kept it: "
+                                    f"{left}")
             demo.process.send_signal(signal.SIGTERM)
             demo.wait(30)
         except (RuntimeError, subprocess.TimeoutExpired, StopIteration, KeyError, ValueError) as e:
