@@ -11,8 +11,7 @@ title then ends in " *"; resting a second on the object's volume handle shows it
 mouse less (2, 18). In the curve mouse mode (the key R) a press on the first object shows its
 volume curve, and a click on the curve's line, found on the screen, adds a point that the next dump
 lists at the click's source position; dragged, the point follows the mouse, and a Shift+Control
-click on it deletes it. SIGTERM ends
-the demo with status 0.
+click on it deletes it. SIGTERM ends the demo with status 0.
 
 Usage: arrangerdemo_xvfb.py ARRANGERDEMO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
