@@ -398,18 +398,15 @@ bool GestureAlive() {
     return true;
 }
 
-// A press on a handle of the edited curve of the object under the point: the curve mouse handler
-// takes it and the gesture drags that point. False when the handler does not take the press.
+// A press on a handle or the line of the edited curve of the object under the point: the curve
+// mouse handler takes it (adding a point on the line) and the gesture drags that point. False
+// when the handler does not take the press.
 bool StartCurvePointDrag(ProjektInfo* a, SampleInfo* track, int32_t x, int32_t y) {
-    PlayListEntry* under = FindObjectAtPoint(a, x, y);
-    if (!under || !FindEditCurve(under))
-        return false;
-    IMouseHandler* handler = CreateObjectRubberMouseHandler();
+    IMouseHandler* handler = PressObjectRubberMouseHandler(a, x, y);
     if (!handler)
         return false;
-    bool taken = handler->OnLButtonDown(a, x, y);
     const RubberMouseState* state = GetRubberMouseState(handler);
-    taken = taken && state && state->rms_Point && (state->rms_Flags & RUBBER_MOUSE_DRAGGING);
+    const bool taken = state && state->rms_Point;
     if (taken) {
         ArrangerGesture& g = Gesture;
         g.ag_CurveObject = state->rms_Object;

@@ -420,6 +420,13 @@ RubberPoint* AddPointByClick(ProjektInfo* a, SampleInfo* track, const TrackViewS
             return nullptr;
         }
     }
+    return InsertPointAtMouse(a, track, tvs, object, curve, x, y);
+}
+
+RubberPoint* InsertPointAtMouse(ProjektInfo* a, SampleInfo* track, const TrackViewState* tvs,
+                                PlayListEntry* object, RubberCurve* curve, int32_t x, int32_t y) {
+    if (!tvs || !object || !curve)
+        return nullptr;
     RubberPoint* p = FindPointAt(object, curve, ViewXToPosition(tvs, x), 1);
     if (p)
         MovePointClamped(object, curve, p, p->rp_Position,

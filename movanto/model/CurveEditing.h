@@ -61,6 +61,10 @@ bool HitTestEditCurve(ProjektInfo* arrangement, SampleInfo* track, const TrackVi
 // is chosen for clicks (GetEditCurveId).
 RubberPoint* AddPointByClick(ProjektInfo* arrangement, SampleInfo* track, const TrackViewState* tvs,
                              PlayListEntry* object, int32_t x, int32_t y);
+// The curve's point at the position under x (added when none lies there) with the value of row
+// y; null without a view, object or curve, or when the point cannot be made.
+RubberPoint* InsertPointAtMouse(ProjektInfo* arrangement, SampleInfo* track, const TrackViewState* tvs,
+                                PlayListEntry* object, RubberCurve* curve, int32_t x, int32_t y);
 // One mouse step of a point drag: the point goes to the position under x and the value of row y,
 // kept between its neighbours and within the parameter's range; the object is redrawn and the
 // point shown in the info line. True when the point's position or value changed.

@@ -3,10 +3,14 @@
 
 #include "model/ArrangerMouse.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectListServices.h"
+#include "model/RubberCurves.h"
+#include "model/Ruler.h"
 #include "model/PlayListEntry.h"
 #include "model/TrackViews.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
+#include "model/MarkerListEntry.h"
 #include "model/records/SampleInfo.h"
 #include "views/ArrangerGeometry.h"
 #include "views/DrawModeSwitch.h"
@@ -99,9 +103,31 @@ bool NearRangeEdge(int32_t x, int32_t left, int32_t right) {
     return (x >= left - 1 && x < left + 7) || (x > right - 7 && x <= right + 1);
 }
 
+namespace {
+
+// Whether an object of the track has its curve being edited.
+bool TrackEditsCurve(SampleInfo* track) {
+    for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o))
+        if (FindEditCurve(o))
+            return true;
+    return false;
+}
+
+} // namespace
+
+uint32_t ArrangerMouseMode(const ProjektInfo* a) {
+    uint32_t mode = GetEditToolWord();
+    if (!IsEditToolBit(MOUSEMODE_INTELLI_BIT, a))
+        mode &= ~MOUSEMODE_INTELLI_BIT;
+    return mode;
+}
+
 int32_t ArrangerCursorAt(ProjektInfo* a, int32_t x, int32_t y, bool leftButton) {
     if (!a)
         return kArrow;
+    // A marker being dragged.
+    if (GetRulerGestureRow() && a->pi_CurrentCursor)
+        return kSizeWE;
     TrackViewState* row = nullptr;
     SampleInfo* track = nullptr;
     if (FindTrackIndexAtPoint(a, x, y, &row, &track) < 0 || !row || !track) {
@@ -127,9 +153,16 @@ int32_t ArrangerCursorAt(ProjektInfo* a, int32_t x, int32_t y, bool leftButton) 
         }
         return kArrow;
     }
+    const uint32_t mode = ArrangerMouseMode(a);
+    if ((mode & MOUSEMODE_RUBBER) && TrackEditsCurve(track))
+        return IDC_ARRANGER_CROSS;
+    const bool objectMode = (mode & MOUSEMODE_OBJECT) && !GetArrangerGesture().ag_Dragged;
     int32_t cursor = CURSOR_NEXT_OBJECT;
     FindObjectUnderPoint(a, track, row, x, y, [&](PlayListEntry* o, const ObjectHitRegions& regions) {
+        if (!objectMode)
+            return true;
         ObjectCursorInput in;
+        in.mouseMode = mode;
         in.leftButton = leftButton;
         in.mediaFlags = o->ple_Sample ? o->ple_Sample->si_Flags : 0;
         in.objectFlags = o->ple_Flags;
@@ -151,7 +184,7 @@ int32_t ArrangerCursorAt(ProjektInfo* a, int32_t x, int32_t y, bool leftButton) 
                 if (std::abs(PositionToViewXClamped(row, firstLine + i * step) - x) <= kGridDistance)
                     return IDC_ARRANGER_GRID;
     }
-    return IDC_ARRANGER_CROSS;
+    return objectMode ? IDC_ARRANGER_CROSS : kArrow;
 }
 
 HCURSOR LoadArrangerCursor(int32_t id) {

@@ -60,6 +60,9 @@ int32_t ObjectCursor(const ObjectCursorInput& in);
 // [left - 1, left + 7) or (right - 7, right + 1].
 bool NearRangeEdge(int32_t x, int32_t left, int32_t right);
 
+// The program-wide mouse mode as it counts for the arrangement (the intelligent bit only where
+// the track layout has it).
+uint32_t ArrangerMouseMode(const ProjektInfo* arrangement);
 // The cursor id for the client point of the arrangement's window (the arrow off the rows).
 int32_t ArrangerCursorAt(ProjektInfo* arrangement, int32_t x, int32_t y, bool leftButton);
 // Loads the id's cursor (null for CURSOR_KEEP).

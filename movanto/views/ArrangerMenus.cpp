@@ -85,6 +85,11 @@ void RegisterArrangerMenus() {
                Command(33212, "Édition du son (externe)..."), Command(33284, "Afficher et masquer\tCtrl+F"),
                Command(33072, "Propriétés de l'objet...\tCtrl+E")}));
     win32::RegisterMenuTemplate(IDR_MENU_SETTINGS, Popup("Dummy", {Command(33403, "Paramètres...")}));
+    // Objects of a title medium: its editor and the object's properties.
+    win32::RegisterMenuTemplate(
+        IDR_POPUP_TTL_AVCOMPOSER,
+        Popup("POPUP_TTL_AVCOMPOSER",
+              {Command(33289, "Éditeur de titres"), Command(33072, "Propriétés de l'objet...\tCtrl+E")}));
     win32::RegisterMenuTemplate(
         IDR_MENU_COMMERCIAL,
         Popup("Coupure publicitaire", {Command(33592, "Supprimer la pause publicité"),
@@ -103,7 +108,7 @@ void UnregisterArrangerMenus() {
     for (UINT id :
          {IDR_MENU_TRANSITIONS, IDR_MENU_TRANSITIONS_INTRO, IDR_MENU_TRANSITIONS_END, IDR_POPUPMENU_AVI_DISC,
           IDR_MENU_AUDIO_OBJECT, IDR_MENU_TRANSITIONS_ARR, IDR_MENU_SETTINGS, IDR_MENU_ZOOM,
-          IDR_MENU_COMMERCIAL, IDR_POPUP_BKG_WORK, IDR_MENU_ZOOM_LEVEL})
+          IDR_MENU_COMMERCIAL, IDR_POPUP_BKG_WORK, IDR_MENU_ZOOM_LEVEL, IDR_POPUP_TTL_AVCOMPOSER})
         win32::UnregisterMenuTemplate(id);
 }
 

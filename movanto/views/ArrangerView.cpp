@@ -22,10 +22,15 @@
 #include "views/ArrangerCursors.h"
 #include "views/ArrangerMenus.h"
 #include "views/ArrangerToolTip.h"
+#include "views/RubberCurveMouse.h"
 #include "views/TrackViewLayout.h"
 #include "views/WaveformColumns.h"
 
+#include "core/AppServices.h"
+#include "layout/RuviToolTip.h"
 #include "model/MarkerListEntry.h"
+#include "model/ObjectSearch.h"
+#include "views/AudioStreamMenu.h"
 #include "model/Markers.h"
 #include "model/VipTime.h"
 
@@ -34,6 +39,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 
 using modelwalk::FirstTrack;
@@ -70,68 +76,55 @@ enum class Gesture { None, Knob, Sink };
 
 void DrawSlowly(ProjektInfo* a);
 
-// --- The tooltip: one tracker per window, one tip window for the program ---
-#define ARRANGER_TIP_CLASS "MovantoArrangerTip"
+// --- The tooltip: one tracker per window, the program's skinned tip for the window it shows on ---
 std::map<HWND, TipTracker> g_tips;
-HWND g_tipWindow = nullptr;
+CWOXRuvi_ToolTip* g_tip = nullptr;
+HWND g_tipOwner = nullptr;
 std::string g_tipText;
+constexpr UINT_PTR kTipTool = 1;
+constexpr int kTipWidth = 400;
 
-LRESULT CALLBACK TipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_ERASEBKGND)
-        return 1;
-    if (msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT r{};
-        GetClientRect(hwnd, &r);
-        HBRUSH brush = CreateSolidBrush(RGB(255, 255, 225));
-        FillRect(dc, &r, brush);
-        DeleteObject(brush);
-        HBRUSH frame = CreateSolidBrush(RGB(0, 0, 0));
-        FrameRect(dc, &r, frame);
-        DeleteObject(frame);
-        InflateRect(&r, -4, -3);
-        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(0, 0, 0));
-        DrawTextA(dc, g_tipText.c_str(), -1, &r, DT_LEFT | DT_TOP | DT_NOPREFIX);
-        SelectObject(dc, old);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+bool TipExists() {
+    return g_tip && g_tip->m_hWnd && IsWindow(g_tip->m_hWnd);
 }
 
-void HideTip() {
-    if (g_tipWindow && IsWindow(g_tipWindow))
-        ShowWindow(g_tipWindow, SW_HIDE);
+void DropTip() {
+    if (TipExists())
+        g_tip->DestroyWindow();
+    delete g_tip;
+    g_tip = nullptr;
+    g_tipOwner = nullptr;
     g_tipText.clear();
 }
 
+void HideTip() {
+    if (TipExists())
+        g_tip->Suspend();
+    g_tipText.clear();
+}
+
+// The tip at the client point less (2, 18), over a tool of 100 x 100 pixels there.
 void ShowTip(HWND owner, POINT client, const std::string& text) {
-    WNDCLASSA wc{};
-    if (!GetClassInfoA(nullptr, ARRANGER_TIP_CLASS, &wc)) {
-        wc.lpfnWndProc = TipProc;
-        wc.lpszClassName = ARRANGER_TIP_CLASS;
-        if (!RegisterClassA(&wc))
+    if (g_tip && (g_tipOwner != owner || !TipExists()))
+        DropTip();
+    if (!g_tip) {
+        g_tip = new (std::nothrow) CWOXRuvi_ToolTip();
+        if (!g_tip || !g_tip->Create(CWnd::FromHandle(owner))) {
+            DropTip();
             return;
+        }
+        g_tipOwner = owner;
+        g_tip->SetMaxTipWidth(kTipWidth); // the text's lines stay lines
     }
-    if (!g_tipWindow || !IsWindow(g_tipWindow))
-        g_tipWindow = CreateWindowExA(WS_EX_TOPMOST, ARRANGER_TIP_CLASS, "", WS_POPUP, 0, 0, 100, 100,
-                                      nullptr, nullptr, nullptr, nullptr);
-    if (!g_tipWindow)
+    const RECT tool{client.x, client.y, client.x + 100, client.y + 100};
+    g_tip->UpdateToolText(text.c_str(), kTipTool, tool);
+    g_tip->ShowTool(kTipTool);
+    if (!g_tip->IsTipShown())
         return;
     g_tipText = text;
-    RECT size{0, 0, 400, 0};
-    HDC dc = GetDC(g_tipWindow);
-    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    DrawTextA(dc, text.c_str(), -1, &size, DT_LEFT | DT_TOP | DT_NOPREFIX | DT_CALCRECT);
-    SelectObject(dc, old);
-    ReleaseDC(g_tipWindow, dc);
     ClientToScreen(owner, &client);
-    SetWindowPos(g_tipWindow, HWND_TOPMOST, client.x - 2, client.y - 18, size.right + 8, size.bottom + 6,
-                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    InvalidateRect(g_tipWindow, nullptr, TRUE);
+    SetWindowPos(g_tip->m_hWnd, HWND_TOPMOST, client.x - 2, client.y - 18, 0, 0,
+                 SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 // The rested mouse's tip: the object under the remembered point decides its text.
@@ -526,11 +519,20 @@ UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, 
     g_lastMenuPoint = p;
     HMENU popup = GetSubMenu(bar, 0);
     TrimVideoObjectMenu(popup, menuId, GetMainScreenMode());
+    // A sound object of a medium with several streams offers the choice of its stream.
+    ProjektInfo* a = window ? ArrangementOfWindow(window) : nullptr;
+    if (popup && menuId == IDR_MENU_AUDIO_OBJECT && a)
+        AddAudioStreamSubmenu(popup, GetCurrentObject(a));
     RemoveDuplicateSeparators(popup);
     const UINT chosen = popup ? static_cast<UINT>(TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x,
                                                                  p.y, 0, window, nullptr))
                               : 0;
     DestroyMenu(bar);
+    // The choice runs as a command of the main frame, which gives it to the active view and its
+    // document first.
+    if (chosen)
+        if (HWND frame = GetMainFrameHwnd())
+            PostMessageA(frame, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
     return chosen;
 }
 
@@ -720,6 +722,8 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
         StopToolTip(hwnd);
         g_tips.erase(hwnd);
+        if (g_tipOwner == hwnd)
+            DropTip(); // the tip belongs to this window
         if (a) {
             if (g_gesture != Gesture::None)
                 EndGesture(a, true);
@@ -734,13 +738,20 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 // The model's mouse handling: the ruler first, which passes on to the thumbs and the rows. The
 // left button moves START when it lands beside every marker flag.
+// A press on an edited curve belongs to the curve handler until the button goes up.
 void SinkDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
+    if (RubberMouseDown(a, x, y, keys))
+        return;
     RulerLButtonDown(dc, a, x, y, keys, 1);
 }
 void SinkMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
+    if (RubberMouseMove(a, x, y, keys))
+        return;
     RulerMouseMove(a, x, y, keys);
 }
 void SinkUp(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys, int32_t clickMs) {
+    if (RubberMouseUp(a, keys))
+        return;
     RulerLButtonUp(dc, a, x, y, keys, clickMs);
 }
 void SinkDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
@@ -750,6 +761,7 @@ void SinkRDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
     RulerRButtonDown(dc, a, x, y, keys);
 }
 void SinkCancel(ProjektInfo* a) {
+    CancelRubberMouse();
     CancelRulerGesture();
     if (GetKnobDragState().kds_Active || GetKnobDragState().kds_ViewButtonPressed)
         KnobLButtonUp(a, 0, 0);
@@ -1109,7 +1121,7 @@ std::string TitleWithModifiedMark(const char* name, bool modified) {
 }
 
 std::string ShownToolTipText() {
-    return g_tipWindow && IsWindow(g_tipWindow) && IsWindowVisible(g_tipWindow) ? g_tipText : std::string();
+    return TipExists() && g_tip->IsTipShown() ? g_tipText : std::string();
 }
 
 UINT LastPopupMenu(POINT* screenPoint) {

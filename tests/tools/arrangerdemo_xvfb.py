@@ -8,7 +8,10 @@ the ruler stands above the rows, and the waveform's columns reach numpy's per-pi
 the WAVE file within 1 pixel (flat in its silent second). Then xdotool clicks the first object
 and the next dump shows it selected; a drag moves the other one to the right and the window's
 title then ends in " *"; resting a second on the object's volume handle shows its tip at the
-mouse less (2, 18). SIGTERM ends the demo with status 0.
+mouse less (2, 18). In the curve mouse mode (the key R) a press on the first object shows its
+volume curve, and a click on the curve's line, found on the screen, adds a point that the next dump
+lists at the click's source position; dragged, the point follows the mouse, and a Shift+Control
+click on it deletes it. SIGTERM ends the demo with status 0.
 
 Usage: arrangerdemo_xvfb.py ARRANGERDEMO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -38,6 +41,22 @@ RULER = (232, 232, 232)
 WAVE = (24, 48, 112)
 TIP = (255, 255, 225)
 RATE = 48000
+
+
+def parse_points(text):
+    """The curve points of the dump: (track, object index, curve, position, value)."""
+    return [tuple(int(w) for w in line.split()[1:]) for line in text.splitlines() if line.startswith("point ")]
+
+
+def curve_line_y(shot, origin, column, top, bottom):
+    """The first row from the top of the column whose colour is none the view paints an object
+    with: the drawn curve's line."""
+    picture = Image.open(shot).convert("RGB")
+    painted = {ROW, BACKGROUND, OBJECT, SELECTED, FRAME, WAVE, (255, 255, 255), (200, 40, 40), (32, 32, 32)}
+    for y in range(top, bottom):
+        if picture.getpixel((origin[0] + column, origin[1] + y)) not in painted:
+            return y
+    return None
 
 
 def parse_dump(text):
@@ -283,6 +302,57 @@ def main(demo_program, edit_program):
                 # the tip's frame is one pixel wide around its fill
                 if abs(left - 1 - (hx - 2)) > 1 or abs(top - 1 - (hy - 18)) > 1:
                     failures.append(f"the tooltip's corner is at ({left - 1}, {top - 1}), expected ({hx - 2}, {hy - 18})")
+            # The curve mouse mode: a press on the first object shows its volume curve, and a click
+            # on the curve's line adds a point there.
+            before = parse_points(request_dump(demo, dump) or "")
+            # The key goes to the window with the keyboard focus, which the tip shown last may have had.
+            subprocess.run(["xdotool", "windowfocus", "--sync", window, "mousemove", str(x - 40), str(y + 20), "key",
+                            "r"], env=env, check=True)
+            time.sleep(0.3)
+            subprocess.run(["xdotool", "click", "1"], env=env, check=True)
+            time.sleep(0.5)
+            # The curve shows with the window's next drawing: a few tries.
+            column = x - origin[0] + 20
+            line = None
+            for _ in range(10):
+                subprocess.run(["import", "-window", "root", shot], env=env, check=True)
+                line = curve_line_y(shot, origin, column, row["y"], row["y"] + row["height"])
+                if line is not None:
+                    break
+                time.sleep(0.2)
+            if line is None:
+                failures.append(f"no volume curve drawn in column {column} of the first object in the curve mode")
+            else:
+                subprocess.run(["xdotool", "mousemove", str(origin[0] + column), str(origin[1] + line), "click", "1"],
+                               env=env, check=True)
+                time.sleep(0.5)
+                points = parse_points(request_dump(demo, dump) or "")
+                added = [p for p in points if p not in before and p[:2] == (0, 0)]
+                start, end = row["span"]
+                at = start + (column - row["x"]) * (end - start) / row["width"] - first["start"] + first["source"]
+                per_pixel = (end - start) / row["width"]
+                if len(added) != 1 or abs(added[0][3] - at) > 2 * per_pixel:
+                    failures.append(f"a click on the curve's line at ({column}, {line}) added {added}, "
+                                    f"expected one point near {at:.0f}")
+                # Dragged 30 pixels right and 20 down the point follows in time and value.
+                px, py = origin[0] + column, origin[1] + line
+                for step in (["mousedown", "1"], *[["mousemove", str(px + d), str(py + 2 * d // 3)]
+                                                   for d in range(5, 31, 5)], ["mouseup", "1"]):
+                    subprocess.run(["xdotool"] + step, env=env, check=True)
+                    time.sleep(0.05)
+                time.sleep(0.4)
+                dragged = [p for p in parse_points(request_dump(demo, dump) or "") if p not in before]
+                if len(added) == 1 and (len(dragged) != 1 or dragged[0][3] <= added[0][3] or
+                                        dragged[0][4] >= added[0][4]):
+                    failures.append(f"the point dragged from ({column}, {line}) is {dragged}, was {added}")
+                # A Shift+Control click on the point without moving it deletes it.
+                subprocess.run(["xdotool", "windowfocus", "--sync", window, "keydown", "shift+ctrl", "click", "1",
+                                "keyup", "shift+ctrl"], env=env, check=True)
+                time.sleep(0.5)
+                left = parse_points(request_dump(demo, dump) or "")
+                if any(p in left for p in added + dragged):
+                    failures.append(f"a Shift+Control click on the point at ({column + 30}, {line + 20}) kept it: "
+                                    f"{left}")
             demo.process.send_signal(signal.SIGTERM)
             demo.wait(30)
         except (RuntimeError, subprocess.TimeoutExpired, StopIteration, KeyError, ValueError) as e:

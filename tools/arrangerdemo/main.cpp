@@ -3,10 +3,11 @@
 //   arrangerdemo FILE.OVQ [--dump PATH] [--size WxH]
 //
 // The window shows the file's tracks and objects, the whole arrangement in view, and takes the
-// mouse as the program's does; the keys of the movie document's command table (Ctrl+A, Suppr,
-// Ctrl+Z, T, ...) run its commands as in the program. F12 or SIGUSR1 writes the model dump (to
-// PATH, else standard output); closing the window, Escape or SIGTERM writes it once more and ends the demo. The dump is text, one
-// record a line:
+// mouse as the program's does; the key R switches the mouse to the curve mode, O back to the object
+// mode, as the main screen's mouse-mode buttons do; the other keys of the movie document's command
+// table (Ctrl+A, Suppr, Ctrl+Z, T, ...) run its commands as in the program. F12 or SIGUSR1 writes the
+// model dump (to PATH, else standard output); closing the window, Escape or SIGTERM writes it once
+// more and ends the demo. The dump is text, one record a line:
 //   project NAME changes N size S views V cursor L end R
 //   window "TITLE"
 //   view V tracks FIRST LAST
@@ -18,10 +19,12 @@
 
 #include "DocumentCommandRoute.h"
 
+#include "audio/samples/SampleBaseHelpers.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/MarkerListEntry.h"
 #include "model/ArrangerRows.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectListServices.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/RubberRecords.h"
@@ -213,6 +216,12 @@ int main(int argc, char** argv) {
         }
         if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE)
             break;
+        if (msg.message == WM_KEYDOWN && (msg.wParam == 'R' || msg.wParam == 'O') && GetKeyState(VK_CONTROL) >= 0 &&
+            GetKeyState(VK_MENU) >= 0 && GetKeyState(VK_SHIFT) >= 0) {
+            constexpr int32_t kRubberMode = 484, kObjectMode = 483;
+            SetEditToolWord(MouseModeBitsOfCommand(msg.wParam == 'R' ? kRubberMode : kObjectMode));
+            continue;
+        }
         if (commands.TranslateKey(&msg))
             continue;
         TranslateMessage(&msg);

@@ -1192,7 +1192,9 @@ TEST_F(ArrangerMouseTest, APressOnACurveHandleDragsThePointWithOneUndoStep) {
         {"past the previous point", 302, 2, 150, 1, true, 20000, 32767, true},
         {"off the object", 300, 1, 600, 39, true, 30000, 32767, false},
         {"held still", 300, 1, 300, 1, true, 30000, 32767, false},
-        {"the line between handles", 250, 1, 280, 39, false, 33000, 32767, true}, // the object moves
+        // A press on the line adds a point there and drags that one: the middle point stays.
+        {"the line between handles", 250, 1, 280, 39, true, 30000, 32767, true},
+        {"below the line", 250, 20, 280, 39, false, 33000, 32767, true}, // the object moves
     };
     for (const Case& c : cases) {
         ProjektInfo* a = Plain(2);
@@ -1207,7 +1209,11 @@ TEST_F(ArrangerMouseTest, APressOnACurveHandleDragsThePointWithOneUndoStep) {
         RubberPoint* middle = CountedListNext(CountedListFirst<RubberPoint>(curve->rc_Points));
         const int32_t undo = GetUndoCount(a);
         ArrangerLButtonDown(nullptr, a, c.pressX, c.pressY, 0, 0, false);
-        EXPECT_EQ(GetArrangerGesture().ag_CurvePoint, c.taken ? middle : nullptr) << c.what;
+        const bool onLine = c.pressX == 250;
+        if (onLine)
+            EXPECT_NE(GetArrangerGesture().ag_CurvePoint, middle) << c.what;
+        else
+            EXPECT_EQ(GetArrangerGesture().ag_CurvePoint, c.taken ? middle : nullptr) << c.what;
         ArrangerMouseMove(a, c.toX, c.toY, 0, 0, 0);
         ArrangerLButtonUp(nullptr, a, c.toX, c.toY, 0);
         EXPECT_EQ(GetPointTimelinePos(middle, o), c.position) << c.what;
@@ -1216,7 +1222,9 @@ TEST_F(ArrangerMouseTest, APressOnACurveHandleDragsThePointWithOneUndoStep) {
         if (c.taken) {
             // The object itself stays where it was, and its point is the selected one.
             EXPECT_EQ(o->ple_StartZeit, 10000) << c.what;
-            EXPECT_TRUE(middle->rp_Flags & RP_SELECTED) << c.what;
+            EXPECT_EQ(curve->rc_Points.count, onLine ? 4 : 3) << c.what;
+            if (!onLine)
+                EXPECT_TRUE(middle->rp_Flags & RP_SELECTED) << c.what;
         } else {
             EXPECT_EQ(o->ple_StartZeit, 10000 + (280 - 250) * 100) << c.what; // a plain move
         }

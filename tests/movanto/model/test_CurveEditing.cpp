@@ -253,8 +253,11 @@ TEST_F(CurveEditingTest, HandlesAndTheLineAreHitAndThePressTakesAHandle) {
 
     IMouseHandler* handler = CreateObjectRubberMouseHandler();
     ASSERT_NE(handler, nullptr);
-    EXPECT_FALSE(handler->OnLButtonDown(a, 300, 20)); // the line: not taken
-    EXPECT_EQ(GetRubberMouseState(handler)->rms_Point, nullptr);
+    // The line: a point is added there and taken.
+    ASSERT_TRUE(handler->OnLButtonDown(a, 300, 20));
+    EXPECT_EQ(GetRubberMouseState(handler)->rms_Flags, RUBBER_MOUSE_DRAGGING | RUBBER_MOUSE_CREATED);
+    ASSERT_EQ(c->rc_Points.count, 4);
+    DeleteCurvePoint(GetRubberMouseState(handler)->rms_Point, c);
     third->rp_Flags = 0;
     CountedListFirst<RubberPoint>(c->rc_Points)->rp_Flags = RP_SELECTED;
     ASSERT_TRUE(handler->OnLButtonDown(a, 503, 22));

@@ -7,6 +7,10 @@
 #include "../model/SearchTestModel.h"
 #include "ArrangerWindowFixture.h"
 #include "model/ArrangerRows.h"
+#include "model/Markers.h"
+#include "model/ObjectListServices.h"
+#include "model/RubberCurves.h"
+#include "model/Ruler.h"
 #include "model/PlayListEntry.h"
 #include "model/TrackViews.h"
 #include "model/ViewServices.h"
@@ -137,6 +141,61 @@ TEST_F(ArrangerCursorWindow, ObjectsRowsGridLinesAndTheRulerGetTheirCursors) {
     SetCursorPos(p.x, p.y);
     SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(win32::StandardCursorId(GetCursor()), 32644u);
+}
+
+// The program-wide mouse mode decides: objects answer only in object modes (the intelligent bit
+// only where the layout has it), the curve mode shows the cross over a track whose curve is
+// edited, and a dragged marker keeps the horizontal arrows anywhere.
+TEST_F(ArrangerCursorWindow, TheMouseModeChoosesTheCursor) {
+    const uint32_t kept = GetEditToolWord();
+    PlayListEntry* o = model.AddObject(model.Track(a, 1), 200000, 600000, model.Media(SI_MEMORY));
+    model.AddObject(model.Track(a, 2), 200000, 600000, model.Media(SI_MEMORY));
+    const TrackViewState& row = Row(1);
+    const int32_t bodyX = PositionToViewXClamped(&row, 200000) + 40;
+    const int32_t bodyY = row.tvs_Y + 3;
+    struct Case {
+        uint32_t mode;
+        int32_t layoutKind;
+        bool edited; // the object's volume curve is edited
+        int track;
+        int32_t cursor;
+    } const cases[] = {
+        {MOUSEMODE_OBJECT, 0, false, 1, IDC_ARRANGER_DEFAULT},
+        {MOUSEMODE_INTELLI, 2, false, 1, IDC_ARRANGER_DEFAULT}, // the intelligent bit does not count
+        {MOUSEMODE_INTELLI, 0, false, 1, IDC_ARRANGER_CROSS},   // no object takes the point
+        {0x2002, 0, false, 1, IDC_ARRANGER_MODE_2000},
+        {MOUSEMODE_RUBBER, 0, true, 1, IDC_ARRANGER_CROSS},
+        {MOUSEMODE_RUBBER, 0, true, 2, kArrow}, // that track edits no curve
+        {MOUSEMODE_RUBBER, 0, false, 1, kArrow},
+        {MOUSEMODE_OBJECT, 0, true, 1, IDC_ARRANGER_DEFAULT},
+    };
+    for (const Case& c : cases) {
+        SetEditToolWord(c.mode);
+        a->pi_TrackLayoutKind = c.layoutKind;
+        if (c.edited) {
+            SetRubberCurveActive(o, 0);
+            SetCurveFlags(o, 0, RC_EDIT_CURVE);
+        } else {
+            ClearCurveFlags(o, 0, RC_EDIT_CURVE);
+        }
+        const TrackViewState& at = Row(c.track);
+        EXPECT_EQ(views::ArrangerCursorAt(a, bodyX, at.tvs_Y + 3, false), c.cursor)
+            << std::hex << c.mode << " layout " << c.layoutKind << " edited " << c.edited << " track "
+            << c.track;
+    }
+    // A press on the START flag drags it: the horizontal arrows over an object, until the release.
+    SetEditToolWord(MOUSEMODE_OBJECT);
+    a->pi_TrackLayoutKind = 0;
+    ASSERT_NE(SetCursorEntry(a, "S", MT_START, 500000, 0), nullptr);
+    const TrackViewState& top = Row(0);
+    const RECT flag = MarkerFlagRect(&top, PositionToViewXClamped(&top, 500000));
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(flag.left + 1, flag.top + 1));
+    ASSERT_NE(GetRulerGestureRow(), nullptr);
+    EXPECT_EQ(views::ArrangerCursorAt(a, bodyX, bodyY, true), kWE);
+    SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(flag.left + 1, flag.top + 1));
+    EXPECT_EQ(GetRulerGestureRow(), nullptr);
+    EXPECT_NE(views::ArrangerCursorAt(a, bodyX, bodyY, false), kWE);
+    SetEditToolWord(kept);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // the object menus and the inverted cursor line; the services reach the model once registered.
 #include "views/ArrangerGeometry.h"
 #include "views/ArrangerView.h"
+#include "views/ArrangerMenus.h"
+#include "core/AppServices.h"
 
 #include "../model/SearchTestModel.h"
 #include "ArrangerWindowFixture.h"
@@ -332,6 +334,41 @@ TEST_F(ArrangerWindowTest, ObjectMenusOpenTenPixelsFromTheClickWithTheirItems) {
     EXPECT_EQ(ShowObjectPopupMenu(window, 0, 0, 12345, 0), 0u); // no such menu
     win32::SetAnswerHook(previous);
     EXPECT_NE(LoadCursorA(nullptr, MAKEINTRESOURCEA(IDC_MOVE_OBJECT)), nullptr);
+}
+
+// The item chosen in an object menu runs as a command of the main frame (which routes it to the
+// active view and its document); without a main frame it only comes back to the caller.
+TEST_F(ArrangerWindowTest, AChosenObjectMenuItemGoesToTheMainFrame) {
+    static std::vector<WPARAM> commands;
+    commands.clear();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_COMMAND)
+            commands.push_back(w);
+        return DefWindowProcA(h, m, w, l);
+    };
+    wc.lpszClassName = "ArrangerMenuTestFrame";
+    RegisterClassA(&wc);
+    HWND frame =
+        CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    auto previous = win32::SetAnswerHook([](const win32::Question&) { return 2; }); // the second item
+    auto pump = [] {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    };
+    EXPECT_EQ(ShowObjectPopupMenu(window, 30, 40, IDR_MENU_AUDIO_OBJECT, 0), 33472u);
+    pump();
+    EXPECT_TRUE(commands.empty());
+    SetMainFrameHwnd(frame);
+    EXPECT_EQ(ShowObjectPopupMenu(window, 30, 40, IDR_MENU_AUDIO_OBJECT, 0), 33472u);
+    EXPECT_EQ(ShowObjectPopupMenu(window, 30, 40, IDR_POPUP_TTL_AVCOMPOSER, 0), 33072u);
+    pump();
+    EXPECT_EQ(commands, (std::vector<WPARAM>{33472, 33072}));
+    SetMainFrameHwnd(nullptr);
+    win32::SetAnswerHook(previous);
+    DestroyWindow(frame);
 }
 
 // Captures for the outside check: the window before, and after the cursor line was drawn twice
