@@ -28,9 +28,10 @@ ProjektInfo* OpenProjectFile(const char* path) {
         GlobalLogPrintfOwnLevel("open: %s could not be read", path);
         return nullptr;
     }
-    GlobalLogPrintfOwnLevel("open: %s loaded: %s \"%s\", %d tracks, length %d, %d markers, %d ranges", path,
+    GlobalLogPrintfOwnLevel("open: %s loaded: %s \"%s\"%s, %d tracks, length %d, %d markers, %d ranges", path,
                             p->pi_Type == PI_TYPE_ARRANGEMENT ? "arrangement" : "wave project",
-                            p->pi_FileName, static_cast<int>(p->pi_SampleInfoList.count),
+                            p->pi_FileName, p->pi_View ? " in its document window" : "",
+                            static_cast<int>(p->pi_SampleInfoList.count),
                             static_cast<int>(p->pi_Size), static_cast<int>(p->pi_CursorList.count),
                             static_cast<int>(p->pi_RangeList.count));
     return p;

@@ -40,6 +40,11 @@ bool InsertableTypeFlag(int32_t importType) {
 // The loader's insert flags for a dropped file.
 constexpr uint32_t kDropInsertFlags = 0x20001020u;
 
+// A folder gives every file of a kind the import knows.
+int KnownImportType(int32_t importType) {
+    return importType != FT_UNKNOWN ? 1 : 0;
+}
+
 bool KeyboardEscape() {
     return IsEscapePressed();
 }
@@ -184,7 +189,7 @@ TDropOutcome DropFilesAt(const std::vector<std::string>& paths, const TDropPlace
         in.Add(p.c_str());
     CFileTypeArray types;
     TFileKindCounts counts{};
-    if (ExpandFileList(&files, &types, &counts, &in, nullptr) >= 0 &&
+    if (ExpandFileList(&files, &types, &counts, &in, &KnownImportType) >= 0 &&
         ReduceProjectFiles(&counts, &files, &types) == E_ABORT) {
         out.takenElsewhere = true;
         return out;

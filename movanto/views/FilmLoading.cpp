@@ -87,16 +87,15 @@ bool AllowClose(ProjektInfo* a) {
 
 // What every road that opened an arrangement does last; false when the arrangement was refused
 // (and closed).
-bool FinishOpenedArrangement(ProjektInfo* a) {
+bool FinishOpenedArrangement(ProjektInfo* a, const char* path) {
     // No aspect-ratio rule refuses a film yet: every arrangement is taken as it is.
     if (auto* view = static_cast<CView*>(a->pi_View))
         if (CDocument* doc = view->GetDocument())
             doc->UpdateAllViews(nullptr);
     NotifyProjectListeners(a, nullptr, PE_PROJECT_CONTENT_ARRIVED, 0);
-    if (a->pi_FileName[0]) {
-        const std::string file = std::string(a->pi_DirName) + a->pi_FileName;
-        AddToRecentFileList(file.c_str());
-    }
+    // The recent files name the file that was read: the display name may differ from it in case
+    // or extension, and such a name would open nothing.
+    AddToRecentFileList(path);
     return true;
 }
 
@@ -144,11 +143,11 @@ ProjektInfo* OpenArrangementDocument(const char* path, int32_t fileType, bool cl
     const std::string folder = FolderOf(path);
     if (!folder.empty())
         SetConfiguredDirectory(kProjectFolderKind, nullptr, folder.c_str(), 0);
-    ProjektInfo* a = LoadProjektFileDefault(path, nullptr, PLF_REPORT | kDocumentLoadFlag, 0);
+    ProjektInfo* a = LoadProjektFileDefault(path, nullptr, PLF_REPORT | kDocumentLoadFlag, PLO_QUIET);
     SetConfiguredDirectory(kProjectFolderKind, nullptr, saved, 0);
     if (!a)
         return nullptr;
-    return FinishOpenedArrangement(a) ? a : nullptr;
+    return FinishOpenedArrangement(a, path) ? a : nullptr;
 }
 
 ProjektInfo* LoadFilmIntoProject(uint32_t flags, const char* path) {
@@ -204,7 +203,7 @@ ProjektInfo* LoadFilmIntoProject(uint32_t flags, const char* path) {
         CloseProjekt(a);
         return nullptr;
     }
-    return FinishOpenedArrangement(a) ? a : nullptr;
+    return FinishOpenedArrangement(a, chosen) ? a : nullptr;
 }
 
 ProjektInfo* OnLoadFilm(uint32_t flags) {
