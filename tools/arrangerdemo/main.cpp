@@ -3,9 +3,10 @@
 //   arrangerdemo FILE.OVQ [--dump PATH] [--size WxH]
 //
 // The window shows the file's tracks and objects, the whole arrangement in view, and takes the
-// mouse as the program's does. F12 or SIGUSR1 writes the model dump (to PATH, else standard
-// output); closing the window, Escape or SIGTERM writes it once more and ends the demo. The dump is text, one
-// record a line:
+// mouse as the program's does; files dropped on it from the desktop go in at the drop point as in
+// the program's view, and Ctrl+Z takes back the last step. F12 or SIGUSR1 writes the model dump (to
+// PATH, else standard output); closing the window, Escape or SIGTERM writes it once more and ends
+// the demo. The dump is text, one record a line:
 //   project NAME changes N size S views V cursor L end R
 //   window "TITLE"
 //   view V tracks FIRST LAST
@@ -24,13 +25,16 @@
 #include "model/RubberRecords.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/UndoHistory.h"
 #include "objects/ObjectCommands.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectReader.h"
+#include "views/FileDrop.h"
 
 #include "win32/present.h"
 
+#include <shellapi.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -177,6 +181,7 @@ int main(int argc, char** argv) {
         win32::StopPresenter();
         return 1;
     }
+    DragAcceptFiles(window, TRUE);
     // The keys and the wheel go to the window with the focus.
     SetFocus(window);
     UpdateWindow(window);
@@ -207,6 +212,18 @@ int main(int argc, char** argv) {
         }
         if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE)
             break;
+        if (msg.message == WM_DROPFILES && msg.hwnd == window) {
+            const views::TDropOutcome out = views::OnDropFiles(a, window, reinterpret_cast<HDROP>(msg.wParam));
+            std::printf("arrangerdemo: drop: %d inserted, %d failed\n", out.inserted, out.failed);
+            std::fflush(stdout);
+            InvalidateRect(window, nullptr, FALSE);
+            continue;
+        }
+        if (msg.message == WM_KEYDOWN && msg.wParam == 'Z' && (GetKeyState(VK_CONTROL) & 0x8000)) {
+            UndoProjekt(a);
+            InvalidateRect(window, nullptr, FALSE);
+            continue;
+        }
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
