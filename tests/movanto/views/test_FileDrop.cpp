@@ -23,6 +23,7 @@
 #include "shell/RecentFiles.h"
 
 #include "win32/filedrop.h"
+#include "win32/userinject.h"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +326,34 @@ TEST_F(FilmDocumentTest, AFilmOpensInItsDocumentWindowAndEntersTheRecentFiles) {
     EXPECT_EQ(views::OpenArrangementDocument(nullptr, -1, false), nullptr);
     // Without a path the file dialog (cancelled headless) ends the load.
     EXPECT_EQ(views::LoadFilmIntoProject(LOADFILM_NO_CLOSE, nullptr), nullptr);
+}
+
+TEST_F(FilmDocumentTest, FilesDroppedOnTheRowsReachTheDocumentsView) {
+    if (std::system("command -v sox >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sox is not installed";
+    ProjektInfo* a = OpenProjectFile(SavedFilm("vacances.ovq").c_str());
+    ASSERT_NE(a, nullptr);
+    auto* view = static_cast<CNelk4View*>(a->pi_View);
+    ASSERT_NE(view, nullptr);
+    const std::string wave = folder.file("drop.wav");
+    ASSERT_EQ(std::system(("sox -q -n -r 48000 -c 2 -b 16 '" + wave + "' synth 0.5 sine 440 vol 0.5").c_str()), 0);
+    // The point lies over the arranger window that fills the view; the view takes the drop.
+    main->ShowWindow(SW_SHOW);
+    static_cast<CWnd*>(a->pi_FrameWnd)->ShowWindow(SW_SHOWMAXIMIZED);
+    win32::PumpPendingMessages();
+    RECT client{};
+    ::GetClientRect(view->GetSafeHwnd(), &client);
+    POINT p{client.right / 2, client.bottom / 2};
+    ::ClientToScreen(view->GetSafeHwnd(), &p);
+    ASSERT_EQ(win32::FindDropTarget(p), view->GetSafeHwnd());
+    ASSERT_TRUE(win32::DeliverFileDrop({wave}, p));
+    win32::PumpPendingMessages();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, WM_DROPFILES, WM_DROPFILES, PM_REMOVE))
+        DispatchMessageA(&msg);
+    std::vector<Placed> objects = ObjectsOf(a);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].end - objects[0].start, 24000);
 }
 
 } // namespace
