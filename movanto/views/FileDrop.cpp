@@ -240,7 +240,13 @@ TDropOutcome OnDropFiles(ProjektInfo* arrangement, HWND window, HDROP drop) {
     DragFinish(drop);
     if (!arrangement || paths.empty())
         return out;
-    return DropFilesAt(paths, DropPlaceAt(arrangement, window, point));
+    const TDropPlace place = DropPlaceAt(arrangement, window, point);
+    out = DropFilesAt(paths, place);
+    GlobalLogPrintfOwnLevel("file drop: %d paths on track %d at %d: %d objects, %d failed, %d skipped%s%s",
+                            static_cast<int>(paths.size()), place.track, place.position, out.inserted, out.failed,
+                            out.skipped, out.stoppedByEscape ? ", stopped by Escape" : "",
+                            out.takenElsewhere ? ", taken as project or effect files" : "");
+    return out;
 }
 
 } // namespace views
