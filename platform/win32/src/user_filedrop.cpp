@@ -2,6 +2,8 @@
 // that takes a drop, and the decoding of the desktop's text/uri-list.
 #include "win32/filedrop.h"
 
+#include "hex_digit.h"
+
 #include <shellapi.h>
 #include <windows.h>
 
@@ -10,16 +12,6 @@
 namespace win32 {
 
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size())
@@ -61,8 +53,8 @@ std::string LocalPathOf(std::string_view uri) {
             path += rest[i];
             continue;
         }
-        const int high = i + 2 < rest.size() ? HexValue(rest[i + 1]) : -1;
-        const int low = high >= 0 ? HexValue(rest[i + 2]) : -1;
+        const int high = i + 2 < rest.size() ? HexDigitValue(rest[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigitValue(rest[i + 2]) : -1;
         if (low < 0) { // a stray '%' stands for itself
             path += '%';
             continue;
