@@ -194,6 +194,14 @@ TDropOutcome DropFilesAt(const std::vector<std::string>& paths, const TDropPlace
         out.takenElsewhere = true;
         return out;
     }
+    // A file named twice (itself and in its folder, or a folder dropped twice) goes in once.
+    for (INT_PTR i = files.GetSize() - 1; i > 0; --i)
+        for (INT_PTR j = 0; j < i; ++j)
+            if (files.GetAt(j) == files.GetAt(i)) {
+                files.RemoveAt(i);
+                types.RemoveAt(i);
+                break;
+            }
     if (files.GetSize() == 0)
         return out;
     if (OpenProjectFiles(&files, &types) == S_OK) {

@@ -41,17 +41,6 @@ namespace {
 
 constexpr int32_t kRate = 48000;
 
-std::string Capture(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe)
-        return out;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe.get()))
-        out += buffer;
-    return out;
-}
-
 struct Placed {
     int32_t track, start, end;
 };
@@ -110,7 +99,9 @@ protected:
     }
     // soxi's length of the file in samples.
     static int32_t Samples(const std::string& path) {
-        return std::atoi(Capture("soxi -s '" + path + "'").c_str());
+        std::string out;
+        testsupport::RunCommand("soxi -s '" + path + "'", &out);
+        return std::atoi(out.c_str());
     }
     views::TDropPlace At(int32_t track, int32_t position) const {
         views::TDropPlace p;
@@ -142,7 +133,9 @@ TEST_F(FileDropTest, DroppedFilesFollowOneAnotherAndOneUndoTakesThemAllBack) {
         {"a failing file between", {"one.wav", "broken.wav", "two.wav"}, -1, {"one.wav", "two.wav"}, false},
         {"a failing last file", {"one.wav", "two.wav", "broken.wav"}, -1, {"one.wav", "two.wav"}, false},
         {"Escape after the first", {"one.wav", "two.wav", "three.wav"}, 1, {"one.wav"}, true},
-        {"a folder and one of its files", {"album", "one.wav"}, -1, {"album/a.wav", "album/b.wav", "one.wav"}, false},
+        {"a folder and another file", {"album", "one.wav"}, -1, {"album/a.wav", "album/b.wav", "one.wav"}, false},
+        {"a folder twice and one of its files", {"album", "album/b.wav", "album"}, -1, {"album/a.wav", "album/b.wav"},
+         false},
     };
     const int32_t start = 10 * kRate;
     for (const Case& c : cases) {
