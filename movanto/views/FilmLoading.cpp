@@ -15,6 +15,7 @@
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectLoader.h"
+#include "shell/MainFrameCommands.h"
 #include "shell/ProjectOpening.h"
 #include "shell/RecentFiles.h"
 #include "views/Nelk4Doc.h"
@@ -304,6 +305,7 @@ void RegisterFilmLoading() {
     SetFileListServices(&lists);
     const TProjectOpeningHooks hooks{&OpenForStartUp};
     SetProjectOpeningHooks(&hooks);
+    SetMainFrameCommandHandler(ID_MAINFRAME_LOAD_FILM, [] { OnLoadFilm(0); });
 }
 
 void UnregisterFilmLoading() {
@@ -312,6 +314,7 @@ void UnregisterFilmLoading() {
     lists.openArrangementDocument = nullptr;
     SetFileListServices(&lists);
     SetProjectOpeningHooks(nullptr);
+    SetMainFrameCommandHandler(ID_MAINFRAME_LOAD_FILM, nullptr);
 }
 
 } // namespace views

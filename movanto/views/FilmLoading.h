@@ -38,7 +38,7 @@ void AdoptFileTempo(ProjektInfo* arrangement, ProjektInfo* wave);
 void AdaptArrangementTempo(ProjektInfo* arrangement, ProjektInfo* wave);
 
 // Makes the documents' road the one through which project files open: the loader's arrangement
-// documents, the file lists' and the start-up's openers.
+// documents, the file lists' and the start-up's openers, and the main frame's load-film command.
 void RegisterFilmLoading();
 void UnregisterFilmLoading();
 

@@ -19,6 +19,7 @@
 #include "project/ProjectLoader.h"
 #include "project/ProjectWriter.h"
 #include "shell/MainFrame.h"
+#include "shell/MainFrameCommands.h"
 #include "shell/ProjectOpening.h"
 #include "shell/RecentFiles.h"
 
@@ -249,7 +250,13 @@ protected:
     void SetUp() override {
         ASSERT_EQ(InitSampleBase(), 1);
         RegisterProjectLoaderServices();
-        previousHook = win32::SetAnswerHook([](const win32::Question& q) { return q.defaultAnswer; });
+        previousHook = win32::SetAnswerHook([this](const win32::Question& q) {
+            if (q.kind == "FileDialog" && q.pathAnswer && !chosenPath.empty()) {
+                *q.pathAnswer = chosenPath;
+                return IDOK;
+            }
+            return q.defaultAnswer;
+        });
         CNelk4App::SetSettingsFile(folder.file("settings.ini").c_str());
         CNelk4App::WriteSettingString("Paths", "VipDirectory", folder.str().c_str());
         CreateRecentFileList();
@@ -293,6 +300,7 @@ protected:
     CTestApp app;
     CMainFrame* main = nullptr;
     win32::AnswerHook previousHook;
+    std::string chosenPath; // what the file dialog answers (empty: cancelled)
 };
 
 TEST_F(FilmDocumentTest, AFilmOpensInItsDocumentWindowAndEntersTheRecentFiles) {
@@ -317,8 +325,28 @@ TEST_F(FilmDocumentTest, AFilmOpensInItsDocumentWindowAndEntersTheRecentFiles) {
     testsupport::WriteFileText(folder.file("junk.ovq"), "RIFF junk");
     EXPECT_EQ(views::OpenArrangementDocument(folder.file("junk.ovq").c_str(), -1, false), nullptr);
     EXPECT_EQ(views::OpenArrangementDocument(nullptr, -1, false), nullptr);
-    // Without a path the file dialog (cancelled headless) ends the load.
+    // Without a path a cancelled file dialog ends the load.
     EXPECT_EQ(views::LoadFilmIntoProject(LOADFILM_NO_CLOSE, nullptr), nullptr);
+}
+
+TEST_F(FilmDocumentTest, TheMainFramesLoadFilmCommandOpensTheChosenFilmInPlaceOfTheOpenOnes) {
+    ASSERT_TRUE(HasMainFrameCommandHandler(ID_MAINFRAME_LOAD_FILM));
+    ProjektInfo* first = OpenProjectFile(SavedFilm("vacances.ovq").c_str());
+    ASSERT_NE(first, nullptr);
+    chosenPath = SavedFilm("ete.ovq");
+    ASSERT_TRUE(RunMainFrameCommand(ID_MAINFRAME_LOAD_FILM));
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    std::vector<ProjektInfo*> open;
+    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p; p = CountedListNext(p))
+        open.push_back(p);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_NE(open[0]->pi_View, nullptr);
+    CStringArray recent;
+    GetRecentFileList(recent);
+    ASSERT_GE(recent.GetSize(), 2);
+    EXPECT_EQ(std::string(recent[0]), chosenPath);
 }
 
 TEST_F(FilmDocumentTest, FilesDroppedOnTheRowsReachTheDocumentsView) {
