@@ -9,6 +9,16 @@
 #include <string>
 #include <string_view>
 
+extern "C" const char* const* FuzzSeeds(size_t* count) {
+    static const char* const seeds[] = {
+        "file:///home/l%C3%A9a/Vid%C3%A9os/%C3%A9t%C3%A9.wav\r\nfile:///tmp/b%20c.wav\r\n",
+        "# comment\r\nfile://localhost/x/y.mpg\r\nhttp://host/z.wav\r\nfile://other/w.wav\n",
+        "FILE:/a%2Fb%00c\rfile:///%%%25\r\nfile:///q.wav?x#y",
+    };
+    *count = sizeof seeds / sizeof seeds[0];
+    return seeds;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> paths = win32::DecodeUriList(text);

@@ -42,7 +42,8 @@ std::string LocalPathOf(std::string_view uri) {
             return {};
         rest.remove_prefix(slash);
     }
-    if (rest.empty() || rest[0] != '/')
+    // A NUL byte ends a name in the drop block: an address holding one names no file.
+    if (rest.empty() || rest[0] != '/' || rest.find('\0') != std::string_view::npos)
         return {};
     // A query or fragment is no part of the file's name.
     rest = rest.substr(0, rest.find_first_of("?#"));

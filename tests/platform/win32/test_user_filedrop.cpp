@@ -56,6 +56,10 @@ TEST(FileDropUriList, LocalAddressesAreDecodedAndOthersLeftOut) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(win32::DecodeUriList(c.text), c.paths) << c.text;
+    // A NUL byte inside an address would end the name in the drop block: that address is left out.
+    static const char withNul[] = "file:///a\0b.wav\r\nfile:///c.wav";
+    EXPECT_EQ(win32::DecodeUriList(std::string_view(withNul, sizeof withNul - 1)),
+              std::vector<std::string>{"/c.wav"});
 }
 
 TEST(FileDropBlock, PathsAndPointReadBackAndBadBlocksGiveNothing) {
