@@ -70,6 +70,8 @@ PACKAGES=(
   libopenjp2-tools
   # the disk cleaner checks: inotifywait watches the deletions, fuser names the files a peer holds
   inotify-tools psmisc
+  # file drops under Xvfb: a script acting as the desktop's drag source speaks XDND through Xlib
+  python3-xlib
 )
 
 missing=()

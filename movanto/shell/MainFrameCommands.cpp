@@ -130,6 +130,7 @@ MainFrameCommand g_commands[] = {
      },
      "Mémoire vidéo..."},
     {ID_MAINFRAME_NEW_MOVIE, [] { CreateNewArrangement(nullptr, 0, nullptr); }, "Nouveau film"},
+    {ID_MAINFRAME_LOAD_FILM, nullptr, "Charger film..."},
     {ID_MAINFRAME_STOP, [] { StopPlayback(); }, "Stop"},
     {ID_MAINFRAME_BURN_TAB, nullptr, "Graver"},
     {ID_MAINFRAME_ADVANCED, nullptr, "Mode avancé"},
@@ -456,7 +457,7 @@ UINT MainMenuOfButton(UINT buttonId, bool discScreen) {
 }
 
 void RegisterMainFrameMenus() {
-    // The file menu: new movie, the recent files, exit.
+    // The file menu: new movie, the recent files, loading a film, exit.
     std::vector<win32::MenuItemTemplate> file;
     if (HasMainFrameCommandHandler(ID_MAINFRAME_NEW_MOVIE))
         file.push_back(Item(ID_MAINFRAME_NEW_MOVIE));
@@ -472,6 +473,11 @@ void RegisterMainFrameMenus() {
             item.text = static_cast<const char*>(text);
             file.push_back(item);
         }
+    }
+    // Loading a film comes after the recent files, which keep their places.
+    if (HasMainFrameCommandHandler(ID_MAINFRAME_LOAD_FILM)) {
+        file.push_back(Separator());
+        file.push_back(Item(ID_MAINFRAME_LOAD_FILM));
     }
     if (HasMainFrameCommandHandler(ID_MAINFRAME_EXIT)) {
         file.push_back(Separator());

@@ -9,11 +9,15 @@
 #include "views/ArrangerView.h"
 #include "views/AudioStreamMenu.h"
 #include "views/DrawModeSwitch.h"
+#include "views/FileDrop.h"
+#include "views/FilmLoading.h"
 #include "views/DocCommands.h"
 #include "views/DocObjectServices.h"
 #include "views/DocumentInterface.h"
 #include "model/ViewServices.h"
 #include "audio/TransportCommands.h"
+
+#include <shellapi.h>
 
 namespace {
 
@@ -119,6 +123,7 @@ BEGIN_MESSAGE_MAP(CNelk4View, CView)
 ON_WM_DESTROY()
 ON_WM_SIZE()
 ON_WM_TIMER()
+ON_WM_DROPFILES()
 END_MESSAGE_MAP()
 
 void CNelk4View::OnDraw(CDC*) {}
@@ -131,6 +136,8 @@ void CNelk4View::OnInitialUpdate() {
         RECT client{};
         ::GetClientRect(GetSafeHwnd(), &client);
         m_arranger = views::CreateArrangerWindow(p, GetSafeHwnd(), client);
+        // Files dropped on the rows (which accept none themselves) come to the view.
+        ::DragAcceptFiles(GetSafeHwnd(), TRUE);
     }
     CView::OnInitialUpdate();
 }
@@ -151,6 +158,10 @@ void CNelk4View::OnTimer(UINT_PTR id) {
     if (TakeResumeAfterWind())
         if (ProjektInfo* p = GetDocument() ? GetDocument()->GetProjekt() : nullptr)
             TransportPlay(p);
+}
+
+void CNelk4View::OnDropFiles(HDROP drop) {
+    views::OnDropFiles(GetDocument() ? GetDocument()->GetProjekt() : nullptr, GetSafeHwnd(), drop);
 }
 
 void CNelk4View::OnDestroy() {
@@ -201,12 +212,14 @@ CMultiDocTemplate* RegisterNelk4Documents(CWinApp* app) {
     services.tileWindows = &TileWindows;
     services.removeMainMenu = &RemoveMainMenu;
     SetNewProjectServices(&services);
+    views::RegisterFilmLoading();
     return g_template;
 }
 
 void UnregisterNelk4Documents() {
     SetAppCommandHandler(nullptr);
     SetArrangementWindowCloser(nullptr);
+    views::UnregisterFilmLoading();
     views::UnregisterArrangerViews();
     TNewProjectServices services = NewProjectServices();
     services.tileWindows = nullptr;

@@ -49,6 +49,8 @@ protected:
     afx_msg void OnSize(UINT type, int cx, int cy);
     // The resume timer of a fast wind starts playback again.
     afx_msg void OnTimer(UINT_PTR id);
+    // Files dropped on the arrangement go in at the drop point.
+    afx_msg void OnDropFiles(HDROP drop);
     DECLARE_MESSAGE_MAP()
     HWND m_arranger = nullptr; // the arranger window of the project
 };

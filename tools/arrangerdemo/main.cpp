@@ -3,9 +3,10 @@
 //   arrangerdemo FILE.OVQ [--dump PATH] [--size WxH]
 //
 // The window shows the file's tracks and objects, the whole arrangement in view, and takes the
-// mouse as the program's does; the key R switches the mouse to the curve mode, O back to the object
-// mode, as the main screen's mouse-mode buttons do; the other keys of the movie document's command
-// table (Ctrl+A, Suppr, Ctrl+Z, T, ...) run its commands as in the program. F12 or SIGUSR1 writes the
+// mouse as the program's does; files dropped on it from the desktop go in at the drop point as in
+// the program's view. The key R switches the mouse to the curve mode, O back to the object mode, as
+// the main screen's mouse-mode buttons do; the other keys of the movie document's command table
+// (Ctrl+A, Suppr, Ctrl+Z, T, ...) run its commands as in the program. F12 or SIGUSR1 writes the
 // model dump (to PATH, else standard output); closing the window, Escape or SIGTERM writes it once
 // more and ends the demo. The dump is text, one record a line:
 //   project NAME changes N size S views V cursor L end R
@@ -30,13 +31,16 @@
 #include "model/RubberRecords.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/UndoHistory.h"
 #include "objects/ObjectCommands.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectReader.h"
+#include "views/FileDrop.h"
 
 #include "win32/present.h"
 
+#include <shellapi.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -186,6 +190,7 @@ int main(int argc, char** argv) {
     DocumentCommandRoute commands;
     if (!commands.Create(a))
         std::fprintf(stderr, "arrangerdemo: the movie's commands could not be set up; its keys do nothing\n");
+    DragAcceptFiles(window, TRUE);
     // The keys and the wheel go to the window with the focus.
     SetFocus(window);
     UpdateWindow(window);
@@ -216,6 +221,13 @@ int main(int argc, char** argv) {
         }
         if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE)
             break;
+        if (msg.message == WM_DROPFILES && msg.hwnd == window) {
+            const views::TDropOutcome out = views::OnDropFiles(a, window, reinterpret_cast<HDROP>(msg.wParam));
+            std::printf("arrangerdemo: drop: %d inserted, %d failed\n", out.inserted, out.failed);
+            std::fflush(stdout);
+            InvalidateRect(window, nullptr, FALSE);
+            continue;
+        }
         if (msg.message == WM_KEYDOWN && (msg.wParam == 'R' || msg.wParam == 'O') && GetKeyState(VK_CONTROL) >= 0 &&
             GetKeyState(VK_MENU) >= 0 && GetKeyState(VK_SHIFT) >= 0) {
             constexpr int32_t kRubberMode = 484, kObjectMode = 483;
@@ -224,6 +236,11 @@ int main(int argc, char** argv) {
         }
         if (commands.TranslateKey(&msg))
             continue;
+        if (msg.message == WM_KEYDOWN && msg.wParam == 'Z' && (GetKeyState(VK_CONTROL) & 0x8000)) {
+            UndoProjekt(a);
+            InvalidateRect(window, nullptr, FALSE);
+            continue;
+        }
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }

@@ -45,3 +45,28 @@ typedef LPSHFILEOPSTRUCTA LPSHFILEOPSTRUCT;
 
 int SHFileOperationA(LPSHFILEOPSTRUCTA operation);
 #define SHFileOperation SHFileOperationA
+
+// ---- Files dropped on a window ----
+// A window that accepts files (DragAcceptFiles) receives WM_DROPFILES with a drop block in wParam
+// when files are dropped on it or on a child of it that accepts none. The block is a global
+// memory block: a DROPFILES header, then the paths (UTF-8, each ended by NUL, the list by a second
+// NUL). The receiver reads it with DragQueryFileA and DragQueryPoint and frees it with DragFinish.
+
+typedef struct _DROPFILES {
+    DWORD pFiles; // offset of the path list from the start of the block
+    POINT pt;     // the drop point in the client coordinates of the receiving window
+    BOOL fNC;     // the point lies in its non-client area
+    BOOL fWide;   // the paths are of WCHARs (never made here; read as none)
+} DROPFILES, *LPDROPFILES;
+
+// Sets or clears the window's WS_EX_ACCEPTFILES.
+void DragAcceptFiles(HWND hwnd, BOOL accept);
+// With index 0xFFFFFFFF: the number of paths. Otherwise the length of path index (without the
+// terminator), copied into file (cut to size characters with the terminator) when file is given;
+// 0 for an index past the list or a bad block.
+UINT DragQueryFileA(HDROP drop, UINT index, LPSTR file, UINT size);
+// The drop point; TRUE when it lies in the client area.
+BOOL DragQueryPoint(HDROP drop, POINT* point);
+// Frees the block.
+void DragFinish(HDROP drop);
+#define DragQueryFile DragQueryFileA

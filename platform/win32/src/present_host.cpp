@@ -4,6 +4,7 @@
 #include "present_internal.h"
 
 #include "win32/cursorwarp.h"
+#include "win32/filedrop.h"
 #include "win32/userinject.h"
 
 #include <SDL.h>
@@ -22,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -254,6 +256,8 @@ private:
     // tells when they are really let go.
     std::set<UINT> keptKeys_;
     ServerKeyboard serverKeys_;
+    // The paths of the drop in progress (between SDL's drop begin and its drop complete).
+    std::vector<std::string> dropPaths_;
 };
 
 bool Presenter::Start() {
@@ -734,6 +738,30 @@ void Presenter::HandleEvent(const SDL_Event& e) {
         const auto* p = reinterpret_cast<const unsigned char*>(e.text.text);
         while (*p)
             InjectChar(NextCodePoint(p));
+        break;
+    }
+    case SDL_DROPBEGIN:
+        dropPaths_.clear();
+        break;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT: {
+        // SDL has decoded the file addresses of a uri-list already; a text drop may still be one.
+        if (e.drop.file) {
+            if (e.type == SDL_DROPFILE)
+                dropPaths_.emplace_back(e.drop.file);
+            else
+                for (std::string& path : DecodeUriList(e.drop.file))
+                    dropPaths_.push_back(std::move(path));
+            SDL_free(e.drop.file);
+        }
+        break;
+    }
+    case SDL_DROPCOMPLETE: {
+        // SDL tells no drop point: the pointer is still where the desktop dropped.
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        DeliverFileDrop(dropPaths_, POINT{x, y});
+        dropPaths_.clear();
         break;
     }
     case SDL_WINDOWEVENT: {

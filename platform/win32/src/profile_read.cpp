@@ -1,6 +1,7 @@
 // Reading profile files: values, integers, section and key lists, sections and structures.
 #include "win32/profile.h"
 
+#include "hex_digit.h"
 #include "profile_document.h"
 #include "win32/errors.h"
 
@@ -70,16 +71,6 @@ bool LookUp(LPCSTR section, LPCSTR key, LPCSTR fileName, std::string& value) {
     return true;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Leading blanks, a sign, an optional 0x/0o/0b prefix and digits, modulo 2^32, as the system's
 // text-to-integer conversion reads them.
 UINT ParseProfileInt(const std::string& text) {
@@ -98,7 +89,7 @@ UINT ParseProfileInt(const std::string& text) {
     }
     UINT result = 0;
     for (; i < text.size(); ++i) {
-        int d = HexValue(text[i]);
+        int d = win32::HexDigitValue(text[i]);
         if (d < 0 || static_cast<unsigned>(d) >= base)
             break;
         result = result * base + static_cast<UINT>(d);
@@ -176,7 +167,7 @@ BOOL GetPrivateProfileStructA(LPCSTR section, LPCSTR key, LPVOID data, UINT size
     }
     std::vector<BYTE> bytes(size + 1);
     for (size_t i = 0; i < bytes.size(); ++i) {
-        int hi = HexValue(value[2 * i]), lo = HexValue(value[2 * i + 1]);
+        int hi = win32::HexDigitValue(value[2 * i]), lo = win32::HexDigitValue(value[2 * i + 1]);
         if (hi < 0 || lo < 0) {
             SetLastError(ERROR_INVALID_DATA);
             return FALSE;

@@ -14,6 +14,8 @@
 // written as hex(type), so every value comes back byte for byte.
 #include "registry_store.h"
 
+#include "hex_digit.h"
+
 #include <cstdio>
 #include <string>
 
@@ -21,16 +23,6 @@ namespace win32::registry {
 namespace {
 
 const char kHex[] = "0123456789abcdef";
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Length of the valid UTF-8 sequence at i, 0 when the byte does not start one.
 size_t Utf8Length(std::string_view s, size_t i) {
@@ -217,7 +209,7 @@ bool ReadQuoted(std::string_view s, size_t& i, std::string& out) {
         case 'x': {
             if (i + 2 > s.size())
                 return false;
-            int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
+            int hi = HexDigitValue(s[i]), lo = HexDigitValue(s[i + 1]);
             if (hi < 0 || lo < 0)
                 return false;
             out += static_cast<char>(hi * 16 + lo);
@@ -236,7 +228,7 @@ bool ReadHexNumber(std::string_view s, size_t digits, unsigned long long& out) {
         return false;
     out = 0;
     for (char c : s) {
-        int d = HexDigit(c);
+        int d = HexDigitValue(c);
         if (d < 0)
             return false;
         out = (out << 4) | static_cast<unsigned>(d);
@@ -309,7 +301,7 @@ bool ParseData(std::string_view s, Value& v) {
     while (i < s.size()) {
         if (i + 2 > s.size())
             return false;
-        int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
+        int hi = HexDigitValue(s[i]), lo = HexDigitValue(s[i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         v.data.push_back(static_cast<BYTE>(hi * 16 + lo));
@@ -336,7 +328,7 @@ Key* OpenPath(Key& root, std::string_view path) {
             }
             if (i + 2 >= raw.size())
                 return nullptr;
-            int hi = HexDigit(raw[i + 1]), lo = HexDigit(raw[i + 2]);
+            int hi = HexDigitValue(raw[i + 1]), lo = HexDigitValue(raw[i + 2]);
             if (hi < 0 || lo < 0)
                 return nullptr;
             name += static_cast<char>(hi * 16 + lo);

@@ -1,6 +1,7 @@
 #include "WOXLibraryFunctions.h"
 
 #include "WOXGuiConstants.h"
+#include "win32/filedrop.h"
 
 #include <algorithm>
 #include <cstring>
@@ -122,38 +123,14 @@ void CWOXFileDataSource::Empty() {
     m_items.clear();
 }
 
-namespace {
-
-void PutDword(BYTE* at, DWORD value) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<BYTE>(value >> (8 * i));
-}
-
-} // namespace
-
 BOOL FillFileDataSource(const char* path, CWOXFileDataSource* dataSource) {
     if (!path || !*path || !dataSource) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    // DROPFILES: offset of the list, drop point (x, y), non-client flag, wide flag; 4 bytes each.
-    constexpr DWORD kHeaderSize = 20;
-    const size_t length = std::strlen(path);
-    HGLOBAL block = GlobalAlloc(GHND, kHeaderSize + length + 2);
+    HGLOBAL block = reinterpret_cast<HGLOBAL>(win32::MakeDropBlock({path}, POINT{0, 0}, false));
     if (!block)
         return FALSE;
-    BYTE* bytes = static_cast<BYTE*>(GlobalLock(block));
-    if (!bytes) {
-        GlobalFree(block);
-        return FALSE;
-    }
-    PutDword(bytes, kHeaderSize);
-    PutDword(bytes + 4, 0);
-    PutDword(bytes + 8, 0);
-    PutDword(bytes + 12, FALSE);
-    PutDword(bytes + 16, FALSE);                    // narrow (UTF-8) names
-    std::memcpy(bytes + kHeaderSize, path, length); // both terminating NULs come from GHND
-    GlobalUnlock(block);
     dataSource->CacheGlobalData(CF_HDROP, block);
     return TRUE;
 }

@@ -1,0 +1,83 @@
+// Files dropped on an arrangement's view: the dropped list expanded by the import layer (folders,
+// project files), then every file inserted at the drop point one after the other, on the track
+// under the point, with a status-bar progress for batches and one undo step for the whole drop.
+#pragma once
+
+#include "model/FileLists.h"
+#include "model/Forward.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace views {
+
+// The longest path a drop takes; longer ones are skipped and logged.
+constexpr size_t kMaxDropPath = 260;
+
+// The program-wide record the import layer fills and reads while a batch of files is added: 280
+// bytes, its first word the size, its fifth a flag word.
+struct TMultiSelectionRecord {
+    uint32_t words[70];
+};
+#define MULTISEL_RECORD_SIZE 280u
+#define MULTISEL_FOLLOWING_FILE 0x100000u // set for every file after the first of a batch
+TMultiSelectionRecord& MultiSelectionRecord();
+void ClearMultiSelectionRecord();
+
+// Guards the record over a batch: at its end the record is restored from the copy taken at the
+// start when restore is set, otherwise cleared.
+class CWoxMultiSelectionInfo {
+public:
+    explicit CWoxMultiSelectionInfo(bool restore = false);
+    ~CWoxMultiSelectionInfo();
+    CWoxMultiSelectionInfo(const CWoxMultiSelectionInfo&) = delete;
+    CWoxMultiSelectionInfo& operator=(const CWoxMultiSelectionInfo&) = delete;
+
+private:
+    TMultiSelectionRecord m_copy;
+    bool m_restore;
+};
+
+// Where a drop lands.
+struct TDropPlace {
+    ProjektInfo* arrangement = nullptr;
+    int32_t track = 0;
+    int32_t position = 0;
+    bool storyboard = false; // a storyboard-type draw mode
+};
+
+// What a drop did.
+struct TDropOutcome {
+    int32_t inserted = 0;      // objects made
+    int32_t failed = 0;        // files that made no object
+    int32_t skipped = 0;       // files of the program's file-import module
+    bool stoppedByEscape = false;
+    bool undoPushed = false;
+    bool takenElsewhere = false; // project files opened, an effect preset applied, a question refused
+};
+
+// The paths of a drop block, the longest skipped (and logged).
+std::vector<std::string> ReadDroppedPaths(HDROP drop);
+
+// Inserts the files in turn from the place on: each next file at the end of the object the last
+// one made; a file that makes none leaves the position. escapeHeld (null: the keyboard's Escape) is
+// asked before every file and ends the batch. One undo step is pushed when any object was made.
+TDropOutcome InsertDroppedFiles(const CStringArray& files, const CFileTypeArray& types, const TDropPlace& place,
+                                bool (*escapeHeld)() = nullptr);
+
+// The chain after the paths are read: the list expanded and settled by the import layer, project
+// files opened, an effect preset given to the effect layer, else the files inserted.
+TDropOutcome DropFilesAt(const std::vector<std::string>& paths, const TDropPlace& place,
+                         bool (*escapeHeld)() = nullptr);
+
+// The place of a drop at a point of the window (in its client coordinates): the arrangement's
+// track under it and the position its row gives there.
+TDropPlace DropPlaceAt(ProjektInfo* arrangement, HWND window, POINT clientPoint);
+
+// WM_DROPFILES of the arrangement's view or arranger window: the whole drop; the block is freed.
+TDropOutcome OnDropFiles(ProjektInfo* arrangement, HWND window, HDROP drop);
+
+} // namespace views

@@ -1,0 +1,320 @@
+#include "views/FilmLoading.h"
+
+#include "audio/Playback.h"
+#include "audio/TransportCommands.h"
+#include "core/ConfiguredDirectories.h"
+#include "core/Logger.h"
+#include "core/ProgramListeners.h"
+#include "core/TextHelpers.h"
+#include "dialogs/SkinnedRequesters.h"
+#include "model/FileLists.h"
+#include "model/ModelWalk.h"
+#include "model/NewProjects.h"
+#include "model/ProjektConstruction.h"
+#include "model/RequesterServices.h"
+#include "model/records/ProjektInfo.h"
+#include "project/ProjectFormWalk.h"
+#include "project/ProjectLoader.h"
+#include "shell/MainFrameCommands.h"
+#include "shell/ProjectOpening.h"
+#include "shell/RecentFiles.h"
+#include "views/Nelk4Doc.h"
+
+#include <afxwin.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <string>
+#include <vector>
+
+namespace views {
+
+namespace {
+
+// Texts of the film loading.
+constexpr UINT kLoadFilmTitle = 1525;    // "Charger film..."
+constexpr UINT kBackupFilter = 2698;     // project backups (*.mv_)
+constexpr UINT kMovieFilter = 3781;      // movie files, photo albums, all files
+constexpr UINT kFilter2710 = 2710;       // the second filter
+constexpr UINT kReplaceMenuText = 7595;  // whether the disc menu goes with the film
+constexpr UINT kReplaceMenuYes = 7596;
+constexpr UINT kCancelButton = 1583;     // "Annuler"
+constexpr UINT kReplaceMenuNo = 7597;
+constexpr uint32_t kDiscMenuFlag = 0x40000u;
+constexpr DWORD kDocumentLoadFlag = 0x40000u;
+constexpr int kProjectFolderKind = 1;
+
+char g_rememberedFolder[MAX_PATH] = {};
+char g_rememberedName[MAX_PATH] = {};
+
+std::string FolderOf(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    const char* back = std::strrchr(path, '\\');
+    if (back && (!slash || back > slash))
+        slash = back;
+    return slash ? std::string(path, static_cast<size_t>(slash - path + 1)) : std::string();
+}
+
+std::vector<ProjektInfo*> OpenArrangements() {
+    std::vector<ProjektInfo*> out;
+    for (ProjektInfo* p = modelwalk::FirstArrangement(); p; p = modelwalk::NextProjekt(p))
+        if (modelwalk::IsArrangement(p))
+            out.push_back(p);
+    return out;
+}
+
+CNelk4Doc* DocumentOf(ProjektInfo* a) {
+    auto* view = static_cast<CView*>(a ? a->pi_View : nullptr);
+    CDocument* doc = view ? view->GetDocument() : nullptr;
+    return doc && doc->IsKindOf(RUNTIME_CLASS(CNelk4Doc)) ? static_cast<CNelk4Doc*>(doc) : nullptr;
+}
+
+// The document of an arrangement with a view agrees to close (its question answered); its
+// changes are then forgotten. False when it refuses.
+bool AllowClose(ProjektInfo* a) {
+    if (!a->pi_View)
+        return true;
+    CNelk4Doc* doc = DocumentOf(a);
+    auto* frame = static_cast<CFrameWnd*>(a->pi_FrameWnd);
+    if (doc && !doc->CanCloseFrame(frame))
+        return false;
+    a->pi_ChangeCount = 0;
+    if (doc)
+        doc->SetModifiedFlag(FALSE);
+    return true;
+}
+
+// What every road that opened an arrangement does last; false when the arrangement was refused
+// (and closed).
+bool FinishOpenedArrangement(ProjektInfo* a, const char* path) {
+    // No aspect-ratio rule refuses a film yet: every arrangement is taken as it is.
+    if (auto* view = static_cast<CView*>(a->pi_View))
+        if (CDocument* doc = view->GetDocument())
+            doc->UpdateAllViews(nullptr);
+    NotifyProjectListeners(a, nullptr, PE_PROJECT_CONTENT_ARRIVED, 0);
+    // The recent files name the file that was read: the display name may differ from it in case
+    // or extension, and such a name would open nothing.
+    AddToRecentFileList(path);
+    return true;
+}
+
+ProjektInfo* OpenForFileLists(const char* path, int32_t importType, int first) {
+    return OpenArrangementDocument(path, importType, first != 0);
+}
+
+void* OpenForFileListsUntyped(const char* path, int32_t importType, int first) {
+    return OpenForFileLists(path, importType, first);
+}
+
+ProjektInfo* OpenForStartUp(const char* path) {
+    return OpenArrangementDocument(path, -1, false);
+}
+
+ProjektInfo* MakeArrangementDocument(ProjektDescription* description) {
+    return HandOverNewProjekt(description);
+}
+
+} // namespace
+
+bool AskKeepCurrentMovie(bool) {
+    // The disc-burning screen is not part of the program: nothing on it holds the movie.
+    return true;
+}
+
+ProjektInfo* OpenArrangementDocument(const char* path, int32_t fileType, bool closeOthers) {
+    (void)fileType;
+    NotifyProjectListeners(nullptr, nullptr, static_cast<TProgramEvent>(38), 0);
+    if (!path || !*path)
+        return nullptr;
+    if (closeOthers && AskKeepCurrentMovie(true)) {
+        for (ProjektInfo* a : OpenArrangements()) {
+            if (IsPlayingFlagSet())
+                TransportStop(a);
+            if (!AllowClose(a))
+                return nullptr;
+            if (a->pi_FrameWnd)
+                ::PostMessageA(static_cast<CWnd*>(a->pi_FrameWnd)->GetSafeHwnd(), WM_CLOSE, 0, 0);
+        }
+    }
+    // The file's folder is the project folder while it loads (its media are looked for there).
+    CString saved;
+    GetConfiguredDirectoryStr(kProjectFolderKind, nullptr, saved, 0);
+    const std::string folder = FolderOf(path);
+    if (!folder.empty())
+        SetConfiguredDirectory(kProjectFolderKind, nullptr, folder.c_str(), 0);
+    ProjektInfo* a = LoadProjektFileDefault(path, nullptr, PLF_REPORT | kDocumentLoadFlag, PLO_QUIET);
+    SetConfiguredDirectory(kProjectFolderKind, nullptr, saved, 0);
+    if (!a)
+        return nullptr;
+    return FinishOpenedArrangement(a, path) ? a : nullptr;
+}
+
+ProjektInfo* LoadFilmIntoProject(uint32_t flags, const char* path) {
+    CString projectFolder;
+    GetConfiguredDirectoryStr(kProjectFolderKind, nullptr, projectFolder, 0);
+    bool replaceMenu = false;
+    ProjektInfo* current = GetCurrentArrangement();
+    if (current && (current->pi_Flags & kDiscMenuFlag)) {
+        const int answer = AskThreeWayRemembered(LoadResString(kReplaceMenuText), kReplaceMenuYes, kCancelButton,
+                                                 kReplaceMenuNo, "CheckReplaceDiscMenu", nullptr, MB_ICONEXCLAMATION);
+        if (answer == 2)
+            return nullptr;
+        replaceMenu = answer == 1;
+    }
+    if (!(flags & LOADFILM_NO_CLOSE) && AskKeepCurrentMovie(true)) {
+        for (ProjektInfo* a : OpenArrangements()) {
+            if (IsPlayingFlagSet())
+                return nullptr;
+            if (!AllowClose(a))
+                return nullptr;
+        }
+    }
+    char chosen[MAX_PATH] = {};
+    if (path && *path) {
+        if (std::strlen(path) >= MAX_PATH)
+            return nullptr;
+        std::snprintf(chosen, sizeof chosen, "%s", path);
+        std::snprintf(g_rememberedFolder, sizeof g_rememberedFolder, "%s", FolderOf(path).c_str());
+    } else {
+        g_rememberedName[0] = '\0';
+        if (!g_rememberedFolder[0])
+            std::snprintf(g_rememberedFolder, sizeof g_rememberedFolder, "%s", static_cast<const char*>(projectFolder));
+        const UINT filter = (flags & LOADFILM_FILTER_2710) ? kFilter2710
+                            : (flags & LOADFILM_BACKUP_FILTER) ? kBackupFilter
+                                                                : kMovieFilter;
+        if (!RunFileDialogID(chosen, kLoadFilmTitle, g_rememberedFolder, g_rememberedName, filter, 0))
+            return nullptr;
+        std::snprintf(g_rememberedFolder, sizeof g_rememberedFolder, "%s", FolderOf(chosen).c_str());
+    }
+    SetConfiguredDirectory(kProjectFolderKind, nullptr, g_rememberedFolder, 0);
+    if (!(flags & LOADFILM_NO_CLOSE) && AskKeepCurrentMovie((flags & LOADFILM_KEEP_OPEN) == 0))
+        for (ProjektInfo* a : OpenArrangements())
+            if (strcasecmp(a->pi_FileName, "VirtClip") != 0)
+                CloseProjekt(a);
+    SetExtensionOVQ(g_rememberedName, false);
+    SetExtensionOVQ(chosen, false);
+    ProjektInfo* a = LoadProjektFileDefault(chosen, nullptr, PLF_REPORT, 0);
+    if (!a)
+        return nullptr;
+    if (replaceMenu) {
+        // Without the disc host there is no disc menu that could take the new film.
+        GlobalLogPrintfOwnLevel("load film: the disc menu cannot be replaced without the disc host");
+        CloseProjekt(a);
+        return nullptr;
+    }
+    return FinishOpenedArrangement(a, chosen) ? a : nullptr;
+}
+
+ProjektInfo* OnLoadFilm(uint32_t flags) {
+    if (IsPlayingFlagSet())
+        TransportStop(GetCurrentArrangement());
+    if (CWnd* main = AfxGetMainWnd())
+        ::SetFocus(main->GetSafeHwnd());
+    // The disc host's film loader is not there: the film is loaded directly.
+    return LoadFilmIntoProject(flags, nullptr);
+}
+
+// ---- Tempo ----
+
+int32_t SnapToCommonTempo(double x) {
+    for (int32_t t = 80; t <= 180; t += 10)
+        if (0.99 * x < t && t < 1.01 * x)
+            return t;
+    return -1;
+}
+
+namespace {
+
+double TempoValue(int32_t integer, int32_t fraction) {
+    return integer + fraction * 1e-8;
+}
+
+bool IsValidTempo(double t) {
+    return t >= 2.0 && t <= 480.0;
+}
+
+} // namespace
+
+void AdoptFileTempo(ProjektInfo* arrangement, ProjektInfo* wave) {
+    if (!arrangement || !wave)
+        return;
+    const BeatInfoRecord& b = wave->pi_BeatInfo;
+    const double t = TempoValue(b.bi_Tempo0Integer, b.bi_Tempo0Fraction);
+    if (t == 120.0 || !IsValidTempo(t))
+        return;
+    arrangement->pi_BPM = t;
+    arrangement->pi_BPMInitial = t;
+    wave->pi_BPM = t;
+}
+
+void AdaptArrangementTempo(ProjektInfo* arrangement, ProjektInfo* wave) {
+    if (!arrangement || !wave)
+        return;
+    const BeatInfoRecord& b = wave->pi_BeatInfo;
+    const double t = TempoValue(b.bi_Tempo0Integer, b.bi_Tempo0Fraction);
+    const double second = TempoValue(b.bi_Tempo1Integer, b.bi_Tempo1Fraction);
+    if (std::fabs(t - 1.0) < 1e-6)
+        return;
+    const bool stated = std::fabs(t - 120.0) >= 1e-6 || std::fabs(second - 120.0) < 1e-6;
+    if (stated && IsValidTempo(t)) {
+        arrangement->pi_BPM = t;
+        if (wave->pi_Periods > 0)
+            arrangement->pi_GridStep = wave->pi_Periods * 60.0 / t;
+        arrangement->pi_BPMInitial = t;
+        wave->pi_BPM = t;
+        return;
+    }
+    int32_t g = -1, divisor = 4;
+    bool known = false;
+    if (wave->pi_Size > 0 && wave->pi_Periods > 0) {
+        const double d = wave->pi_Periods * 60.0 / wave->pi_Size;
+        known = true;
+        if (d > 80 && d <= 160)
+            g = SnapToCommonTempo(d);
+        else if (d > 160 && d <= 320)
+            g = SnapToCommonTempo(d / 2), divisor = 8;
+        else if (d > 41 && d <= 80)
+            g = SnapToCommonTempo(2 * d);
+        else if (d > 20 && d <= 41)
+            g = SnapToCommonTempo(4 * d);
+        else if (d > 10 && d <= 20)
+            g = SnapToCommonTempo(8 * d);
+        else if (d > 5 && d <= 10)
+            g = SnapToCommonTempo(16 * d);
+        else
+            known = false;
+    }
+    if (known && g != -1) {
+        arrangement->pi_RasterDivision = divisor;
+        arrangement->pi_GridStep = std::trunc(wave->pi_Periods * 240.0 / (divisor * g));
+        arrangement->pi_BPM = g;
+        arrangement->pi_BPMInitial = g;
+        return;
+    }
+    arrangement->pi_BPM = std::trunc(arrangement->pi_BPM);
+}
+
+// ---- Registration ----
+
+void RegisterFilmLoading() {
+    SetArrangementWindowFactory(&MakeArrangementDocument);
+    TFileListServices lists = FileListServices();
+    lists.openArrangementDocument = &OpenForFileListsUntyped;
+    SetFileListServices(&lists);
+    const TProjectOpeningHooks hooks{&OpenForStartUp};
+    SetProjectOpeningHooks(&hooks);
+    SetMainFrameCommandHandler(ID_MAINFRAME_LOAD_FILM, [] { OnLoadFilm(0); });
+}
+
+void UnregisterFilmLoading() {
+    SetArrangementWindowFactory(nullptr);
+    TFileListServices lists = FileListServices();
+    lists.openArrangementDocument = nullptr;
+    SetFileListServices(&lists);
+    SetProjectOpeningHooks(nullptr);
+    SetMainFrameCommandHandler(ID_MAINFRAME_LOAD_FILM, nullptr);
+}
+
+} // namespace views

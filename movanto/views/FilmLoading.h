@@ -1,0 +1,45 @@
+// Films and projects opened as arrangement documents (each in its document window), the main
+// frame's "load a film" command, and the tempo operations the model's file loader asks for when a
+// file goes into an arrangement.
+#pragma once
+
+#include "model/Forward.h"
+
+#include <cstdint>
+
+namespace views {
+
+// Flags of LoadFilmIntoProject.
+#define LOADFILM_BACKUP_FILTER 0x1u // the file dialog offers the project backups
+#define LOADFILM_FILTER_2710 0x2u   // the file dialog offers filter 2710
+#define LOADFILM_KEEP_OPEN 0x4u     // the open arrangements stay open without a question
+#define LOADFILM_NO_CLOSE 0x8u      // the open arrangements are neither asked about nor closed
+
+// Loads a film (the path, or the one the file dialog picks) as the arrangement with its document
+// window; the arrangement, or null when a question was refused, the dialog cancelled, a document
+// refused to close, or the file could not be loaded.
+ProjektInfo* LoadFilmIntoProject(uint32_t flags, const char* path);
+// The main frame's command: playback stops, the frame takes the focus, the film is chosen and loaded.
+ProjektInfo* OnLoadFilm(uint32_t flags);
+// Opens the file as an arrangement document, after closing the others when closeOthers is set;
+// the arrangement, or null. The file is entered in the recent files.
+ProjektInfo* OpenArrangementDocument(const char* path, int32_t fileType, bool closeOthers);
+
+// Whether the disc-burning screen agrees that the current movie may be replaced: without the
+// disc host it always does.
+bool AskKeepCurrentMovie(bool ask);
+
+// The common tempo (80, 90, ..., 180) within 1 % of x, or -1.
+int32_t SnapToCommonTempo(double x);
+// The arrangement takes over the tempo of the file's material (not 120, within 2 to 480).
+void AdoptFileTempo(ProjektInfo* arrangement, ProjektInfo* wave);
+// The arrangement's tempo and beat grid follow the wave: its own tempo value when it states one,
+// else the tempo of one beat (or bar) as long as the file, snapped to a common tempo.
+void AdaptArrangementTempo(ProjektInfo* arrangement, ProjektInfo* wave);
+
+// Makes the documents' road the one through which project files open: the loader's arrangement
+// documents, the file lists' and the start-up's openers, and the main frame's load-film command.
+void RegisterFilmLoading();
+void UnregisterFilmLoading();
+
+} // namespace views

@@ -1,0 +1,380 @@
+// Files dropped on an arrangement, on sox-made WAVE files: they follow one another from the drop
+// point with soxi's lengths, files that fail leave no object and no gap, Escape ends a batch
+// keeping what went in, folders are listed once, and one undo step takes back the whole drop.
+// Films open as documents; the tempo rules of loaded files.
+#include "views/FileDrop.h"
+#include "views/FilmLoading.h"
+#include "views/Nelk4Doc.h"
+
+#include "TestSupport.h"
+#include "audio/samples/SbGlobals.h"
+#include "core/AppServices.h"
+#include "core/ConfiguredDirectories.h"
+#include "model/ModelWalk.h"
+#include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
+#include "model/UndoHistory.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "project/ProjectLoader.h"
+#include "project/ProjectWriter.h"
+#include "shell/MainFrame.h"
+#include "shell/MainFrameCommands.h"
+#include "shell/ProjectOpening.h"
+#include "shell/RecentFiles.h"
+
+#include "win32/filedrop.h"
+#include "win32/userinject.h"
+
+#include <gtest/gtest.h>
+
+#include <afxwin.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kRate = 48000;
+
+struct Placed {
+    int32_t track, start, end;
+};
+
+std::vector<Placed> ObjectsOf(ProjektInfo* a) {
+    std::vector<Placed> out;
+    int32_t index = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t), ++index)
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            out.push_back({index, o->ple_StartZeit, o->ple_EndZeit});
+    return out;
+}
+
+class FileDropTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("command -v sox >/dev/null 2>&1 && command -v soxi >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "sox is not installed";
+        ASSERT_EQ(InitSampleBase(), 1);
+        RegisterProjectLoaderServices();
+        folder = dir.str() + "/";
+        ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, folder.c_str(), 0), S_OK);
+        win32::SetAnswerHook([](const win32::Question& q) { return q.defaultAnswer; });
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 4;
+        d.pd_FileName = "Film.OVQ";
+        d.pd_Folder = folder.c_str();
+        d.pd_SampleRate = kRate;
+        movie = NewProjekt(&d, NP_NO_MASTER);
+        ASSERT_NE(movie, nullptr);
+        SetCurrentArrangement(movie);
+        SetUndoLimit(UNDO_LIMIT_DEFAULT);
+        ASSERT_NE(PushUndoProjekt(movie), nullptr); // the state as loaded
+        for (const auto& [name, seconds] : {std::pair{"one.wav", "1"}, {"two.wav", "0.5"}, {"three.wav", "2"}})
+            Wave(dir.file(name), seconds);
+        testsupport::WriteFileText(dir.file("broken.wav"), "RIFF junk that is no WAVE file");
+        std::filesystem::create_directory(dir.file("album"));
+        Wave(dir.file("album/a.wav"), "0.25");
+        Wave(dir.file("album/b.wav"), "0.75");
+    }
+    void TearDown() override {
+        if (!SampleBase)
+            return;
+        SetCurrentArrangement(nullptr);
+        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
+            DeleteProjekt(p);
+        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
+            DeleteProjekt(p);
+        win32::SetAnswerHook({});
+        FreeSampleBase();
+    }
+    static void Wave(const std::string& path, const char* seconds) {
+        const std::string command = "sox -q -n -r 48000 -c 2 -b 16 '" + path + "' synth " + seconds + " sine 440 vol 0.5";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    // soxi's length of the file in samples.
+    static int32_t Samples(const std::string& path) {
+        std::string out;
+        testsupport::RunCommand("soxi -s '" + path + "'", &out);
+        return std::atoi(out.c_str());
+    }
+    views::TDropPlace At(int32_t track, int32_t position) const {
+        views::TDropPlace p;
+        p.arrangement = movie;
+        p.track = track;
+        p.position = position;
+        return p;
+    }
+
+    testsupport::ScopedTempDir dir;
+    std::string folder;
+    ProjektInfo* movie = nullptr;
+};
+
+int g_escapeAfter = -1;
+bool EscapeAfterCount() {
+    return g_escapeAfter-- == 0;
+}
+
+TEST_F(FileDropTest, DroppedFilesFollowOneAnotherAndOneUndoTakesThemAllBack) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        int escapeAfter;                 // Escape is held before that file (-1: never)
+        std::vector<std::string> placed; // the files that make objects, in order
+        bool stopped;
+    } cases[] = {
+        {"three files", {"one.wav", "two.wav", "three.wav"}, -1, {"one.wav", "two.wav", "three.wav"}, false},
+        {"a failing file between", {"one.wav", "broken.wav", "two.wav"}, -1, {"one.wav", "two.wav"}, false},
+        {"a failing last file", {"one.wav", "two.wav", "broken.wav"}, -1, {"one.wav", "two.wav"}, false},
+        {"Escape after the first", {"one.wav", "two.wav", "three.wav"}, 1, {"one.wav"}, true},
+        {"a folder and another file", {"album", "one.wav"}, -1, {"album/a.wav", "album/b.wav", "one.wav"}, false},
+        {"a folder twice and one of its files", {"album", "album/b.wav", "album"}, -1, {"album/a.wav", "album/b.wav"},
+         false},
+    };
+    const int32_t start = 10 * kRate;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> paths;
+        for (const std::string& n : c.names)
+            paths.push_back(dir.file(n));
+        g_escapeAfter = c.escapeAfter;
+        const views::TDropOutcome out = views::DropFilesAt(paths, At(2, start), &EscapeAfterCount);
+        EXPECT_EQ(out.inserted, static_cast<int32_t>(c.placed.size()));
+        EXPECT_EQ(out.stoppedByEscape, c.stopped);
+        EXPECT_TRUE(out.undoPushed);
+        const std::vector<Placed> objects = ObjectsOf(movie);
+        ASSERT_EQ(objects.size(), c.placed.size());
+        int32_t at = start;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            EXPECT_EQ(objects[i].track, 2);
+            EXPECT_EQ(objects[i].start, at) << c.placed[i];
+            EXPECT_EQ(objects[i].end - objects[i].start, Samples(dir.file(c.placed[i]))) << c.placed[i];
+            at = objects[i].end;
+        }
+        // One step back leaves the arrangement as it was before the drop.
+        UndoProjekt(movie);
+        EXPECT_EQ(movie->pi_UndoIndex, 1);
+        EXPECT_TRUE(ObjectsOf(movie).empty());
+        DiscardRedoSteps(movie);
+    }
+}
+
+TEST_F(FileDropTest, NothingThatLoadsMakesNoUndoStepAndAnEmptyDropDoesNothing) {
+    const views::TDropOutcome failed = views::DropFilesAt({dir.file("broken.wav")}, At(1, 0));
+    EXPECT_EQ(failed.inserted, 0);
+    EXPECT_FALSE(failed.undoPushed);
+    EXPECT_TRUE(ObjectsOf(movie).empty());
+    std::filesystem::create_directory(dir.file("empty"));
+    const views::TDropOutcome empty = views::DropFilesAt({dir.file("empty")}, At(1, 0));
+    EXPECT_EQ(empty.inserted + empty.failed, 0);
+    EXPECT_FALSE(views::DropFilesAt({}, At(1, 0)).undoPushed);
+    EXPECT_EQ(views::DropFilesAt({dir.file("one.wav")}, views::TDropPlace{}).inserted, 0);
+}
+
+TEST_F(FileDropTest, PathsLongerThanAPathMayBeAreSkipped) {
+    const std::string longPath = "/" + std::string(300, 'x') + ".wav";
+    HDROP drop = win32::MakeDropBlock({dir.file("one.wav"), longPath, dir.file("two.wav")}, POINT{3, 4}, false);
+    ASSERT_NE(drop, nullptr);
+    EXPECT_EQ(views::ReadDroppedPaths(drop), (std::vector<std::string>{dir.file("one.wav"), dir.file("two.wav")}));
+    // The handler frees the block; without an arrangement nothing goes in.
+    EXPECT_EQ(views::OnDropFiles(nullptr, nullptr, drop).inserted, 0);
+}
+
+TEST_F(FileDropTest, TheMultiSelectionRecordIsClearedOrRestoredByItsGuard) {
+    views::MultiSelectionRecord().words[4] = MULTISEL_FOLLOWING_FILE;
+    {
+        views::CWoxMultiSelectionInfo keep(true);
+        views::MultiSelectionRecord().words[4] = 7;
+    }
+    EXPECT_EQ(views::MultiSelectionRecord().words[4], MULTISEL_FOLLOWING_FILE);
+    {
+        views::CWoxMultiSelectionInfo clear;
+    }
+    EXPECT_EQ(views::MultiSelectionRecord().words[0], MULTISEL_RECORD_SIZE);
+    EXPECT_EQ(views::MultiSelectionRecord().words[4], 0u);
+}
+
+TEST(FilmTempo, CommonTemposAndTheLengthEstimate) {
+    for (const auto& [x, t] : {std::pair{120.5, 120}, {99.5, 100}, {95.0, -1}, {185.0, -1}, {80.5, 80}, {179.0, 180}})
+        EXPECT_EQ(views::SnapToCommonTempo(x), t) << x;
+    auto wave = std::make_unique<ProjektInfo>();
+    auto arrangement = std::make_unique<ProjektInfo>();
+    wave->pi_Periods = 48000;
+    // Exactly 120 with a second value of 119: the tempo comes from the length. Two seconds are one
+    // beat at 30, snapped as 4 * 30 = 120 with divisor 4.
+    wave->pi_BeatInfo.bi_Tempo0Integer = 120;
+    wave->pi_BeatInfo.bi_Tempo1Integer = 119;
+    wave->pi_Size = 2 * 48000;
+    arrangement->pi_BPM = 97.25;
+    views::AdaptArrangementTempo(arrangement.get(), wave.get());
+    EXPECT_EQ(arrangement->pi_BPM, 120.0);
+    EXPECT_EQ(arrangement->pi_RasterDivision, 4);
+    EXPECT_EQ(arrangement->pi_GridStep, 24000.0);
+    // A length that gives no common tempo keeps the arrangement's, cut to an integer.
+    wave->pi_Size = 48000 * 60 / 95;
+    arrangement->pi_BPM = 97.25;
+    views::AdaptArrangementTempo(arrangement.get(), wave.get());
+    EXPECT_EQ(arrangement->pi_BPM, 97.0);
+    // A stated tempo is taken as it is.
+    wave->pi_BeatInfo.bi_Tempo0Integer = 133;
+    views::AdaptArrangementTempo(arrangement.get(), wave.get());
+    EXPECT_EQ(arrangement->pi_BPM, 133.0);
+    EXPECT_EQ(wave->pi_BPM, 133.0);
+    // Adopting: 120 and tempi outside 2 to 480 leave the arrangement alone.
+    arrangement->pi_BPM = 100.0;
+    for (int32_t t : {120, 500, 1}) {
+        wave->pi_BeatInfo.bi_Tempo0Integer = t;
+        views::AdoptFileTempo(arrangement.get(), wave.get());
+        EXPECT_EQ(arrangement->pi_BPM, 100.0) << t;
+    }
+    wave->pi_BeatInfo.bi_Tempo0Integer = 90;
+    views::AdoptFileTempo(arrangement.get(), wave.get());
+    EXPECT_EQ(arrangement->pi_BPM, 90.0);
+    EXPECT_EQ(arrangement->pi_BPMInitial, 90.0);
+}
+
+class CTestApp : public CWinApp {
+public:
+    CTestApp() : CWinApp("Movanto") {}
+};
+
+class FilmDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(InitSampleBase(), 1);
+        RegisterProjectLoaderServices();
+        previousHook = win32::SetAnswerHook([this](const win32::Question& q) {
+            if (q.kind == "FileDialog" && q.pathAnswer && !chosenPath.empty()) {
+                *q.pathAnswer = chosenPath;
+                return IDOK;
+            }
+            return q.defaultAnswer;
+        });
+        CNelk4App::SetSettingsFile(folder.file("settings.ini").c_str());
+        CNelk4App::WriteSettingString("Paths", "VipDirectory", folder.str().c_str());
+        CreateRecentFileList();
+        main = new CMainFrame;
+        ASSERT_TRUE(main->CreateMainFrame(CRect(0, 0, 640, 480)));
+        app.m_pMainWnd = main;
+        ASSERT_NE(RegisterNelk4Documents(&app), nullptr);
+    }
+    void TearDown() override {
+        UnregisterNelk4Documents();
+        app.CloseAllDocuments(TRUE);
+        main->DestroyWindow();
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
+            DeleteProjekt(p);
+        SetCurrentArrangement(nullptr);
+        DestroyRecentFileList();
+        CNelk4App::SetSettingsFile("");
+        win32::SetAnswerHook(previousHook);
+        FreeSampleBase();
+    }
+    // A saved movie of three tracks.
+    std::string SavedFilm(const char* name) {
+        const std::string path = folder.file(name);
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 3;
+        d.pd_Sample.sd_Length = 96000;
+        d.pd_FileName = "Vacances";
+        const std::string where = folder.str();
+        d.pd_Folder = where.c_str();
+        ProjektInfo* a = NewProjekt(&d, 0);
+        EXPECT_NE(a, nullptr);
+        EXPECT_EQ(SaveProjektFile(a, path.c_str(), 1, 0), 1);
+        DeleteProjekt(a);
+        return path;
+    }
+    testsupport::ScopedTempDir folder;
+    CTestApp app;
+    CMainFrame* main = nullptr;
+    win32::AnswerHook previousHook;
+    std::string chosenPath; // what the file dialog answers (empty: cancelled)
+};
+
+TEST_F(FilmDocumentTest, AFilmOpensInItsDocumentWindowAndEntersTheRecentFiles) {
+    const std::string path = SavedFilm("vacances.ovq");
+    ProjektInfo* a = OpenProjectFile(path.c_str());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->pi_View, nullptr);
+    auto* view = static_cast<CNelk4View*>(a->pi_View);
+    EXPECT_EQ(view->GetDocument()->GetProjekt(), a);
+    // The view takes the files dropped on the rows.
+    EXPECT_TRUE(static_cast<DWORD>(GetWindowLongA(view->GetSafeHwnd(), GWL_EXSTYLE)) & WS_EX_ACCEPTFILES);
+    CStringArray recent;
+    GetRecentFileList(recent);
+    ASSERT_GE(recent.GetSize(), 1);
+    EXPECT_EQ(std::string(recent[0]), path);
+    // A second film beside the first, with the others closed first.
+    const std::string second = SavedFilm("ete.ovq");
+    ProjektInfo* b = views::OpenArrangementDocument(second.c_str(), -1, true);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(b->pi_View, nullptr);
+    // A file that is no film opens nothing.
+    testsupport::WriteFileText(folder.file("junk.ovq"), "RIFF junk");
+    EXPECT_EQ(views::OpenArrangementDocument(folder.file("junk.ovq").c_str(), -1, false), nullptr);
+    EXPECT_EQ(views::OpenArrangementDocument(nullptr, -1, false), nullptr);
+    // Without a path a cancelled file dialog ends the load.
+    EXPECT_EQ(views::LoadFilmIntoProject(LOADFILM_NO_CLOSE, nullptr), nullptr);
+}
+
+TEST_F(FilmDocumentTest, TheMainFramesLoadFilmCommandOpensTheChosenFilmInPlaceOfTheOpenOnes) {
+    ASSERT_TRUE(HasMainFrameCommandHandler(ID_MAINFRAME_LOAD_FILM));
+    ProjektInfo* first = OpenProjectFile(SavedFilm("vacances.ovq").c_str());
+    ASSERT_NE(first, nullptr);
+    chosenPath = SavedFilm("ete.ovq");
+    ASSERT_TRUE(RunMainFrameCommand(ID_MAINFRAME_LOAD_FILM));
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    std::vector<ProjektInfo*> open;
+    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p; p = CountedListNext(p))
+        open.push_back(p);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_NE(open[0]->pi_View, nullptr);
+    CStringArray recent;
+    GetRecentFileList(recent);
+    ASSERT_GE(recent.GetSize(), 2);
+    EXPECT_EQ(std::string(recent[0]), chosenPath);
+}
+
+TEST_F(FilmDocumentTest, FilesDroppedOnTheRowsReachTheDocumentsView) {
+    if (std::system("command -v sox >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sox is not installed";
+    ProjektInfo* a = OpenProjectFile(SavedFilm("vacances.ovq").c_str());
+    ASSERT_NE(a, nullptr);
+    auto* view = static_cast<CNelk4View*>(a->pi_View);
+    ASSERT_NE(view, nullptr);
+    const std::string wave = folder.file("drop.wav");
+    ASSERT_EQ(std::system(("sox -q -n -r 48000 -c 2 -b 16 '" + wave + "' synth 0.5 sine 440 vol 0.5").c_str()), 0);
+    // The point lies over the arranger window that fills the view; the view takes the drop.
+    main->ShowWindow(SW_SHOW);
+    static_cast<CWnd*>(a->pi_FrameWnd)->ShowWindow(SW_SHOWMAXIMIZED);
+    win32::PumpPendingMessages();
+    RECT client{};
+    ::GetClientRect(view->GetSafeHwnd(), &client);
+    POINT p{client.right / 2, client.bottom / 2};
+    ::ClientToScreen(view->GetSafeHwnd(), &p);
+    ASSERT_EQ(win32::FindDropTarget(p), view->GetSafeHwnd());
+    ASSERT_TRUE(win32::DeliverFileDrop({wave}, p));
+    win32::PumpPendingMessages();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, WM_DROPFILES, WM_DROPFILES, PM_REMOVE))
+        DispatchMessageA(&msg);
+    std::vector<Placed> objects = ObjectsOf(a);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].end - objects[0].start, 24000);
+}
+
+} // namespace
