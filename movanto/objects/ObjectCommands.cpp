@@ -12,8 +12,10 @@
 #include "objects/ObjectVolume.h"
 #include "objects/OldFileHooks.h"
 #include "objects/AspectSwitches.h"
+#include "objects/StoryboardDrawModeWindow.h"
 #include "audio/samples/SampleKernels.h"
 #include "views/DocObjectServices.h"
+#include "views/StoryboardShare.h"
 
 bool RunObjectCommand(ProjektInfo* p, UINT command) {
     if (!p)
@@ -125,9 +127,11 @@ void SetObjectColour(ProjektInfo* arrangement, int which, COLORREF colour) {
 } // namespace
 
 void RegisterObjectServices() {
-    static const DocObjectServices services{&RunObjectCommand, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                            &SetObjectColour};
+    static DocObjectServices services{&RunObjectCommand, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      &SetObjectColour};
+    FillStoryboardServices(&services);
     SetDocObjectServices(&services);
+    RegisterStoryboardWindowClass();
     SetObjectDeletion(&DeleteObjectFromTrackLocked);
     RegisterOldFileHooks();
     InstallAutoPlayHandlers();
@@ -135,6 +139,8 @@ void RegisterObjectServices() {
 
 void UnregisterObjectServices() {
     SetDocObjectServices(nullptr);
+    ClearStoryboardClipboard();
+    RevokeStoryboardWindowClass();
     SetObjectDeletion(nullptr);
     UnregisterOldFileHooks();
     RemoveAutoPlayHandlers();
