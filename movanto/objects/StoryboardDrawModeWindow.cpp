@@ -76,6 +76,8 @@ public:
 
 StoryboardWindowFactory g_factory;
 DWORD g_cookie = 0;
+// The class object lives in the registering (GUI) thread's COM.
+bool g_comStarted = false;
 
 } // namespace
 
@@ -83,6 +85,7 @@ void RegisterStoryboardWindowClass() {
     CMultiLineStoryBoard::RegisterTemplate();
     if (g_cookie)
         return;
+    g_comStarted = SUCCEEDED(CoInitialize(nullptr));
     DWORD cookie = 0;
     if (SUCCEEDED(CoRegisterClassObject(CLSID_CMultiLineSBDrawModeWindow, &g_factory, CLSCTX_INPROC_SERVER,
                                         REGCLS_MULTIPLEUSE, &cookie)))
@@ -93,6 +96,9 @@ void RevokeStoryboardWindowClass() {
     if (g_cookie)
         CoRevokeClassObject(g_cookie);
     g_cookie = 0;
+    if (g_comStarted)
+        CoUninitialize();
+    g_comStarted = false;
 }
 
 CMultiLineSBDrawModeWindow::CMultiLineSBDrawModeWindow() : CMultiLineStoryBoard(IDD_FOTO_OVERVIEW, nullptr, nullptr) {}
