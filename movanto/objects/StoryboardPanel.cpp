@@ -531,6 +531,11 @@ LRESULT CMultiLineStoryBoard::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
     case WM_DESTROY:
         ClearStoryboardPictureCache();
         break;
+    case WM_SIZE:
+        // The content placeholder is the panel's only control: it takes the whole client area.
+        if (HWND placeholder = ::GetDlgItem(m_hWnd, IDC_FOV_CONTENT))
+            ::MoveWindow(placeholder, 0, 0, LOWORD(lParam), HIWORD(lParam), FALSE);
+        break;
     default:
         break;
     }

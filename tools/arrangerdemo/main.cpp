@@ -209,6 +209,8 @@ int main(int argc, char** argv) {
     if (multiline) {
         // The draw mode that carries the multi-line storyboard, its window inside a plain frame.
         a->pi_DrawMode = FirstDrawModeWith(DRAWMODE_MULTI_LINE);
+        // The program's GUI library start makes the tree-list component known by its name.
+        RegisterWOXTLCModule();
         PushUndoProjekt(a);
         window = CreateWindowExA(0, "STATIC", "arrangerdemo", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width,
                                  height, nullptr, nullptr, nullptr, nullptr);
