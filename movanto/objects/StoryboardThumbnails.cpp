@@ -6,6 +6,7 @@
 #include "frames/PreviewGeometry.h"
 #include "frames/VideoFrame.h"
 #include "frames/bm_lpbi.h"
+#include "frames/bm_lpbi_scale.h"
 #include "model/MediaThumbnails.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
@@ -62,9 +63,20 @@ BITMAPINFOHEADER* PictureOf(const PlayListEntry* o) {
     return it->second;
 }
 
+constexpr TMemoryType kResized = 17;
+
+// Resampled to the target's size first (area-averaged when reducing), then drawn 1:1; a picture
+// the resampler refuses is stretched by the drawing.
 void DrawDIBInto(HDRAWDIB drawDib, HDC dc, const RECT& target, BITMAPINFOHEADER* dib) {
-    const RECT source{0, 0, dib->biWidth, std::abs(dib->biHeight)};
-    PaintVideo(drawDib, dc, target, dib, GetDIBBits(dib), source, false);
+    const LONG w = target.right - target.left, h = target.bottom - target.top;
+    BITMAPINFOHEADER* resized = (w != dib->biWidth || h != std::abs(dib->biHeight))
+                                    ? ResizeDIB(dib, GetDIBBits(dib), w, h, false)
+                                    : nullptr;
+    BITMAPINFOHEADER* shown = resized ? resized : dib;
+    const RECT source{0, 0, shown->biWidth, std::abs(shown->biHeight)};
+    PaintVideo(drawDib, dc, target, shown, GetDIBBits(shown), source, false);
+    if (resized)
+        FreeDIB(resized, kResized);
 }
 
 } // namespace

@@ -20,7 +20,9 @@
 #include <afxwin.h>
 #include <objbase.h>
 
+#include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -463,6 +465,73 @@ TEST_F(StoryboardTest, DrawModeWindowComesFromTheRegisteredClassAndKeepsSettings
     w->Release(); // the last reference takes the window with it
     viewA.DestroyWindow();
     viewB.DestroyWindow();
+}
+
+// The pixels of a binary PPM file, RGB.
+std::vector<uint8_t> ReadPPM(const std::string& path, int* width, int* height) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    in >> magic >> *width >> *height >> max;
+    in.get();
+    std::vector<uint8_t> rgb(size_t(*width) * size_t(*height) * 3);
+    in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
+    return magic == "P6" && max == 255 && in ? rgb : std::vector<uint8_t>{};
+}
+
+TEST_F(StoryboardTest, PictureSlideMatchesImageMagicksScaledPictureWithoutAFrameRequest) {
+    const std::string picture = dir.file("pic.png"), reference = dir.file("ref.ppm");
+    ASSERT_EQ(testsupport::RunCommand("convert -size 160x120 gradient:red-blue -fill yellow -draw 'circle 80,60 80,20' -depth 8 '" +
+                                      picture + "'"),
+              0);
+    ASSERT_EQ(testsupport::RunCommand("convert '" + picture + "' -resize 80x60! -depth 8 '" + reference + "'"), 0);
+    int rw = 0, rh = 0;
+    const std::vector<uint8_t> want = ReadPPM(reference, &rw, &rh);
+    ASSERT_EQ(want.size(), 80u * 60u * 3u);
+
+    ProjektInfo* a = FourClips();
+    PlayListEntry* o = Clip(a, 0, 1000, 100, &g_picture, "pic");
+    o->ple_PI = a;
+    std::snprintf(o->ple_SourceFileName, sizeof o->ple_SourceFileName, "%s", picture.c_str());
+    CMultiLineStoryBoard panel(IDD_FOTO_OVERVIEW, nullptr, a);
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 100;
+    info.bmiHeader.biHeight = -80;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_TRUE(dc && bitmap && bits);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const long requests = StoryboardFrameRequestCount();
+    // The thumbnail area is 80 x 60 at (10, 10): the 4:3 picture fills it.
+    EXPECT_TRUE(DrawItemThumbnail(&panel, dc, RECT{20, 20, 40, 40}, RECT{10, 10, 90, 70}, o));
+    EXPECT_EQ(StoryboardFrameRequestCount(), requests) << "a picture asks the frame cache nothing";
+    GdiFlush();
+    double error = 0;
+    const auto* pixels = static_cast<const uint8_t*>(bits);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const uint8_t* p = pixels + (size_t(y + 10) * 100 + size_t(x + 10)) * 4; // BGRA
+            const uint8_t* q = &want[(size_t(y) * 80 + size_t(x)) * 3];
+            for (int c = 0; c < 3; ++c)
+                error += std::pow(double(p[2 - c]) - double(q[c]), 2);
+        }
+    const double mse = error / (80.0 * 60.0 * 3.0);
+    const double psnr = mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
+    EXPECT_GE(psnr, 28.0);
+    // A video object whose source has no reader draws nothing and asks nothing.
+    PlayListEntry* video = Nth(a, 0);
+    video->ple_PI = a;
+    EXPECT_FALSE(DrawItemThumbnail(&panel, dc, RECT{20, 20, 40, 40}, RECT{10, 10, 90, 70}, video));
+    EXPECT_FALSE(DrawItemThumbnail(&panel, dc, RECT{20, 20, 20, 40}, RECT{10, 10, 90, 70}, o)) << "empty target";
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ClearStoryboardPictureCache();
 }
 
 TEST_F(StoryboardTest, LateFramesAreIgnored) {
