@@ -262,10 +262,14 @@ void CMultiLineStoryBoard::RebuildList() {
             if (!current)
                 continue;
         }
-        if (IsSelected(o))
-            m_control->ChangeItemState(current, FOV_ITEM_SELECTED, 0);
-        else
-            m_control->ChangeItemState(current, 0, FOV_ITEM_SELECTED);
+        // Only a state that differs is changed: a change makes the control lay out and redraw.
+        const bool selected = IsSelected(o);
+        if (selected != ((m_control->GetItemState(current) & FOV_ITEM_SELECTED) != 0)) {
+            if (selected)
+                m_control->ChangeItemState(current, FOV_ITEM_SELECTED, 0);
+            else
+                m_control->ChangeItemState(current, 0, FOV_ITEM_SELECTED);
+        }
     }
     std::vector<TreeElement*> left;
     for (; item; item = m_control->GetNextSiblingItem(item))
