@@ -215,6 +215,12 @@ void CMultiLineSBDrawModeWindow::RefreshList(UINT) {
         EnsureEmptyHint();
 }
 
+void CMultiLineSBDrawModeWindow::LoadOverviewSkin() {
+    if (!LoadDialogDescription("mainscreen/CMLStoryBoardDrawModeWindow.ini", TRUE, nullptr, TRUE))
+        return;
+    CMultiLineStoryBoard::LoadOverviewSkin();
+}
+
 // --- IDrawModeWindowHandler ---
 
 STDMETHODIMP CMultiLineSBDrawModeWindow::GetViewRects(const RECT* area, RECT* rects, int count) {

@@ -76,6 +76,9 @@ public:
     // The arrangement of the view window (its document's), else the one given at creation.
     ProjektInfo* GetArrangement() override;
     void RefreshList(UINT flags) override;
+    // The window's description of the main screen's skin folder (quiet when missing), then the
+    // storyboard's style.
+    void LoadOverviewSkin() override;
     size_t SettingsCount() const { return m_settings.size(); }
     const DrawModeWndSettings& CurrentSettings() const { return m_current; }
 
