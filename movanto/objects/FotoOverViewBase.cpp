@@ -280,12 +280,18 @@ void CFotoOverViewBase::ClearListSelection() {
 bool CFotoOverViewBase::GetItemRects(TreeElement* item, SlideRects* rects) {
     if (!item || !m_control || !rects)
         return false;
+    *rects = ComputeSlideRects(ItemCell(item), m_thumbBorders, RECT{0, 0, 0, 0}, 4.0 / 3.0);
+    return true;
+}
+
+RECT CFotoOverViewBase::ItemCell(TreeElement* item) {
     RECT cell{};
+    if (!m_control || !item)
+        return cell;
     m_control->GetItemRect(item, &cell, FALSE);
     const RECT area = ItemAreaInControl();
     ::OffsetRect(&cell, area.left, area.top);
-    *rects = ComputeSlideRects(cell, m_thumbBorders, RECT{0, 0, 0, 0}, 4.0 / 3.0);
-    return true;
+    return cell;
 }
 
 TreeElement* CFotoOverViewBase::FindObjectItem(const PlayListEntry* object) {

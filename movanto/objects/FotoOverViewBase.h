@@ -81,6 +81,8 @@ protected:
     void TearDownControl();
     // The control's item area in its own client coordinates.
     RECT ItemAreaInControl() const;
+    // An item's cell in the control's client coordinates.
+    RECT ItemCell(TreeElement* item);
 
     ProjektInfo* m_arrangement;
     CWOXTreeListBaseV1_16* m_control = nullptr;

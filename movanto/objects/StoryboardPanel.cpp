@@ -194,10 +194,7 @@ void CMultiLineStoryBoard::RefreshList(UINT flags) {
 bool CMultiLineStoryBoard::GetItemRects(TreeElement* item, SlideRects* rects) {
     if (!item || !m_control || !rects || IsInsertMark(item))
         return false;
-    RECT cell{};
-    m_control->GetItemRect(item, &cell, FALSE);
-    const RECT area = ItemAreaInControl();
-    ::OffsetRect(&cell, area.left, area.top);
+    const RECT cell = ItemCell(item);
     double aspect = 4.0 / 3.0;
     if (PlayListEntry* o = GetItemObject(item); o && o->ple_PI && o->ple_PI->pi_Res[1] > 0) {
         aspect = o->ple_PI->pi_AspectRatio > 0 ? o->ple_PI->pi_AspectRatio
@@ -283,14 +280,8 @@ void CMultiLineStoryBoard::SyncSelectionToModel(UINT flags) {
     ProjektInfo* a = GetArrangement();
     if (!m_control || !a)
         return;
-    ClearObjectFlagsOfArrangement(a, PLE_SELECTED);
-    TreeElement* first = m_control->GetFirstSelectedItem();
-    PlayListEntry* firstObject = GetItemObject(first);
-    if (firstObject)
-        SetActiveObject(a, firstObject, true);
-    for (TreeElement* e = first; e; e = m_control->GetNextSelectedItem(e))
-        if (PlayListEntry* o = GetItemObject(e))
-            o->ple_Flags |= PLE_SELECTED;
+    TakeSelectionFromList();
+    PlayListEntry* firstObject = GetItemObject(m_control->GetFirstSelectedItem());
     if ((flags & 1) && firstObject)
         if (MarkerListEntry* start = FindCursorEntry(a, MT_START, nullptr))
             MoveCursorEntry(a, start, firstObject->ple_StartZeit, 0, 24, nullptr);
@@ -368,10 +359,7 @@ void CMultiLineStoryBoard::DrawListItem(tagsTLCNDrawData* record) {
 void CMultiLineStoryBoard::DrawEmptyHint(tagsTLCNDrawData* record) {
     if (!record || !record->hdc || !m_control)
         return;
-    RECT cell{};
-    m_control->GetItemRect(record->element, &cell, FALSE);
-    const RECT area = ItemAreaInControl();
-    ::OffsetRect(&cell, area.left, area.top);
+    const RECT cell = ItemCell(record->element);
     HDC dc = record->hdc;
     Fill(dc, cell, HintColour());
     const char* text = LoadResStringDefault(IDS_EMPTY_VIP_HINT, "Faites glisser le film ici");
