@@ -215,9 +215,17 @@ void CFotoOverViewBase::RemoveItem(TreeElement* item) {
 void CFotoOverViewBase::RemoveAllItems() {
     if (!m_control)
         return;
+    RemoveItemsFrom(m_control->GetChildItem(TLI_ROOT), false);
+}
+
+void CFotoOverViewBase::RemoveItemsFrom(TreeElement* first, bool keepHint) {
+    if (!m_control)
+        return;
+    // Collected first: a removal changes the siblings.
     std::vector<TreeElement*> items;
-    for (TreeElement* e = m_control->GetChildItem(TLI_ROOT); e; e = m_control->GetNextSiblingItem(e))
-        items.push_back(e);
+    for (TreeElement* e = first; e; e = m_control->GetNextSiblingItem(e))
+        if (!keepHint || !IsEmptyHintItem(e))
+            items.push_back(e);
     for (TreeElement* e : items)
         RemoveItem(e);
 }

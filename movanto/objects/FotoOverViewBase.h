@@ -59,6 +59,9 @@ public:
     PlayListEntry* GetItemObject(TreeElement* item);
     void RemoveItem(TreeElement* item);
     void RemoveAllItems();
+    // The item and its later siblings, with keepHint all but the empty hint.
+    void RemoveItemsFrom(TreeElement* first, bool keepHint);
+    virtual bool IsEmptyHintItem(TreeElement*) { return false; }
     void ClearListSelection();
     void FindTopItemIndex();
     void RedrawObjectItem(PlayListEntry* object);

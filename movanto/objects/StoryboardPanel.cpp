@@ -268,12 +268,7 @@ void CMultiLineStoryBoard::RebuildList() {
                 m_control->ChangeItemState(current, 0, FOV_ITEM_SELECTED);
         }
     }
-    std::vector<TreeElement*> left;
-    for (; item; item = m_control->GetNextSiblingItem(item))
-        if (!IsEmptyHintItem(item))
-            left.push_back(item);
-    for (TreeElement* e : left)
-        RemoveItem(e);
+    RemoveItemsFrom(item, true);
 }
 
 void CMultiLineStoryBoard::SyncSelectionToModel(UINT flags) {

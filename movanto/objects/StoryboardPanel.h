@@ -42,7 +42,7 @@ public:
     bool MoveSelectionBehind(TreeElement* behind, TreeElement* const* dragged, int32_t count);
     void EnsureEmptyHint();
     void RemoveEmptyHint();
-    bool IsEmptyHintItem(TreeElement* item);
+    bool IsEmptyHintItem(TreeElement* item) override;
     void DrawEmptyHint(tagsTLCNDrawData* record);
     void DrawGridLines(HDC dc);
     void DrawPlayCursor(int32_t position);
