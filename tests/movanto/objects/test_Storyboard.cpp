@@ -10,6 +10,7 @@
 #include "model/ObjectSearch.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
+#include "RuViCore/NumericHelpers.h"
 #include "objects/StoryboardDrawModeWindow.h"
 #include "objects/StoryboardItems.h"
 #include "objects/StoryboardPanel.h"
@@ -360,6 +361,38 @@ TEST_F(StoryboardPanelTest, RebuildFollowsTheModelKeepingItemsAndDroppingLeftove
     EXPECT_TRUE(panel->SetZoomStep(9, false));
     EXPECT_EQ(panel->GetZoom().step, 9);
     EXPECT_EQ(Items(), (std::vector<std::string>{"A", "C"}));
+}
+
+TEST_F(StoryboardPanelTest, TheListFillsThePanelAndStepNineGivesSlidesOf180Percent) {
+    ProjektInfo* a = FourClips();
+    Open(a);
+    CWOXTreeListBaseV1_16* c = panel->GetControl();
+    ASSERT_NE(c, nullptr);
+    panel->MoveWindow(0, 0, 600, 400);
+    RECT control{};
+    c->GetWindowRect(&control);
+    ::MapWindowPoints(nullptr, panel->m_hWnd, reinterpret_cast<POINT*>(&control), 2);
+    if (control.right - control.left != 600)
+        GTEST_SKIP() << "the default skin is not staged beside the tests";
+    EXPECT_EQ(control.bottom - control.top, 400);
+    // The item area keeps the skin's 15-pixel scroll-bar column at the right edge.
+    RECT item{};
+    ASSERT_TRUE(c->GetPartRect(3, &item));
+    EXPECT_EQ(item.right - item.left, 600 - 15);
+    SIZE base{};
+    c->GetCellSize(&base);
+    ASSERT_TRUE(panel->SetZoomStep(9, false));
+    SIZE big{};
+    c->GetCellSize(&big);
+    EXPECT_EQ(big.cy - 1, RoundToInt(1.8 * (base.cy - 1), 0.5));
+    // Whole columns fill the item area's width.
+    const int columns = (item.right - item.left - 1) / big.cx;
+    EXPECT_LE(item.right - item.left - columns * big.cx, big.cx);
+    ASSERT_TRUE(panel->SetZoomStep(1, false));
+    SIZE small{};
+    c->GetCellSize(&small);
+    EXPECT_EQ(small.cy - 1, RoundToInt(0.9 * (base.cy - 1), 0.5));
+    EXPECT_EQ(Items(), (std::vector<std::string>{"A", "B", "C", "D"})) << "a zoom keeps the slides";
 }
 
 TEST_F(StoryboardPanelTest, DroppingSlideThreeBeforeSlideOneReordersAndUndoRestores) {
