@@ -15,6 +15,7 @@
 #include "objects/StoryboardItems.h"
 #include "objects/StoryboardPanel.h"
 #include "objects/StoryboardThumbnails.h"
+#include "views/DocObjectServices.h"
 #include "views/DrawModeWindows.h"
 #include "views/StoryboardShare.h"
 
@@ -263,6 +264,15 @@ TEST_F(StoryboardTest, PasteWithoutSelectionAppendsAndDeleteClosesUp) {
     EXPECT_TRUE(IsSelected(Nth(a, 1))) << "the clip after the first deleted one";
     EXPECT_FALSE(DeleteStoryboardSelection(nullptr));
     EXPECT_FALSE(CutStoryboardSelection(nullptr, true, true));
+    // Without a shown storyboard window a dropped file goes behind the last clip.
+    EXPECT_EQ(GetStoryboardDropPlace(a, nullptr, POINT{0, 0}), 4);
+    EXPECT_EQ(GetStoryboardDropPlace(nullptr, nullptr, POINT{0, 0}), 0);
+    // The document's storyboard entries are these.
+    const DocObjectServices& services = GetDocObjectServices();
+    EXPECT_TRUE(services.cutStoryboardSelection && services.copyStoryboardSelection &&
+                services.pasteStoryboardClipboard && services.hasStoryboardClipboard &&
+                services.deleteStoryboardSelection);
+    EXPECT_TRUE(services.hasStoryboardClipboard());
 }
 
 TEST_F(StoryboardTest, EndMarkerFollowsTheStoryboardEndOnlyInTheMultiLineMode) {
