@@ -11,6 +11,9 @@
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
 #include "RuViCore/NumericHelpers.h"
+#include "frames/AviCache.h"
+#include "frames/VideoFrame.h"
+#include "frames/bm_lpbi.h"
 #include "objects/StoryboardDrawModeWindow.h"
 #include "objects/StoryboardItems.h"
 #include "objects/StoryboardPanel.h"
@@ -575,6 +578,51 @@ TEST_F(StoryboardTest, PictureSlideMatchesImageMagicksScaledPictureWithoutAFrame
     DeleteObject(bitmap);
     DeleteDC(dc);
     ClearStoryboardPictureCache();
+}
+
+TEST_F(StoryboardTest, CachedVideoFrameIsDrawnInTheSamePaint) {
+    static const SourceReaderServices services{
+        nullptr, [](ProjektInfo*, int64_t position, int64_t* frame) { return *frame = position, true; },
+        [](const ProjektInfo*) -> uint32_t { return SI_VIDEO; }, nullptr};
+    SetSourceReaderServices(&services);
+    ProjektInfo* a = FourClips();
+    ProjektInfo* source = MemoryWave(1000, 1); // the film's wave project
+    ASSERT_NE(source, nullptr);
+    SetCurrentArrangement(a);
+    int readerStandIn = 0; // only its presence counts before a frame is read
+    source->pi_VideoReader = reinterpret_cast<IWOXVideoStream*>(&readerStandIn);
+    PlayListEntry* o = Nth(a, 0);
+    o->ple_PI = source;
+    o->ple_StartSample = 40;
+    BITMAPINFOHEADER* frame = AllocFilledDIB(64, 48, 24, 52, RGB(20, 200, 90));
+    ASSERT_NE(frame, nullptr);
+    IWOXVideoFrame* stored = AddThreadResult(source, frame, 40, 0, true);
+    ASSERT_NE(stored, nullptr);
+    stored->Release();
+    CMultiLineStoryBoard panel(IDD_FOTO_OVERVIEW, nullptr, a);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 100;
+    info.bmiHeader.biHeight = -80;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_TRUE(bitmap && bits);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const long before = StoryboardFrameRequestCount();
+    EXPECT_TRUE(DrawItemThumbnail(&panel, dc, RECT{10, 10, 74, 58}, RECT{0, 0, 100, 80}, o));
+    EXPECT_EQ(StoryboardFrameRequestCount(), before + 1);
+    EXPECT_EQ(GetPixel(dc, 40, 30), RGB(20, 200, 90));
+    EXPECT_NE(GetPixel(dc, 5, 5), RGB(20, 200, 90)) << "only the target rectangle is painted";
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    FreeDIB(frame, 52);
+    DropThreadResults(source, 0);
+    source->pi_VideoReader = nullptr;
+    SetSourceReaderServices(nullptr);
 }
 
 TEST_F(StoryboardTest, LateFramesAreIgnored) {
