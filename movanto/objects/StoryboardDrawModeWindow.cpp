@@ -11,6 +11,7 @@
 #include "WOXGuiLibraries/woxgui/Source/WOXFader.h"
 
 #include <afxwin.h>
+#include <com/classfactory.h>
 #include <objbase.h>
 
 #include <new>
@@ -42,39 +43,12 @@ void MoveEndMarker(ProjektInfo* a, int32_t position) {
         MoveCursorEntry(a, end, position, 0, kMarkerFlags, nullptr);
 }
 
-class StoryboardWindowFactory final : public IClassFactory {
-public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-            *object = static_cast<IClassFactory*>(this);
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    // Lives as long as the program.
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* window = new (std::nothrow) CMultiLineSBDrawModeWindow;
-        if (!window)
-            return E_OUTOFMEMORY;
-        window->AddRef();
-        const HRESULT hr = window->QueryInterface(riid, object);
-        window->Release();
-        return hr;
-    }
-    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-};
+CMultiLineSBDrawModeWindow* NewStoryboardWindow() {
+    return NewReferencedObject<CMultiLineSBDrawModeWindow>();
+}
+using StoryboardWindowFactory = CSimpleClassFactory<CMultiLineSBDrawModeWindow* (*)()>;
 
-StoryboardWindowFactory g_factory;
+IClassFactory* g_factory = nullptr;
 DWORD g_cookie = 0;
 // The class object lives in the registering (GUI) thread's COM.
 bool g_comStarted = false;
@@ -86,8 +60,14 @@ void RegisterStoryboardWindowClass() {
     if (g_cookie)
         return;
     g_comStarted = SUCCEEDED(CoInitialize(nullptr));
+    if (!g_factory) {
+        g_factory = new (std::nothrow) StoryboardWindowFactory(&NewStoryboardWindow);
+        if (!g_factory)
+            return;
+        g_factory->AddRef();
+    }
     DWORD cookie = 0;
-    if (SUCCEEDED(CoRegisterClassObject(CLSID_CMultiLineSBDrawModeWindow, &g_factory, CLSCTX_INPROC_SERVER,
+    if (SUCCEEDED(CoRegisterClassObject(CLSID_CMultiLineSBDrawModeWindow, g_factory, CLSCTX_INPROC_SERVER,
                                         REGCLS_MULTIPLEUSE, &cookie)))
         g_cookie = cookie;
 }
@@ -96,6 +76,9 @@ void RevokeStoryboardWindowClass() {
     if (g_cookie)
         CoRevokeClassObject(g_cookie);
     g_cookie = 0;
+    if (g_factory)
+        g_factory->Release();
+    g_factory = nullptr;
     if (g_comStarted)
         CoUninitialize();
     g_comStarted = false;
