@@ -1696,6 +1696,66 @@ def write_main_screen_panels(out):
     write_bmp(os.path.join(folder, "vip_item_hilite.bmp"), vip_item_face((108, 122, 144), FACE_BOTTOM, ACCENT))
 
 
+# --- The multi-line storyboard: its style picture (list area, scroll-bar column, fader buttons),
+# its pressed and highlighted forms, the style keys and the draw-mode window's description.
+MLSB_PLACEMENT = (0, 31, 120, 134)
+MLSB_COLUMN = (105, 119)
+
+
+def storyboard_overview_picture(face_top, face_bottom):
+    img = np.zeros((134, 120, 3), float)
+    img[:31, :] = DIALOG_BOTTOM
+    img[31:134, 0:105] = WELL
+    left, right = MLSB_COLUMN
+    img[56:109, left:right] = gradient(53, right - left, FACE_BOTTOM, FACE_TOP)
+    img[31:56, left:right] = framed(25, right - left, face_top, face_bottom, FACE_EDGE)
+    img[109:134, left:right] = framed(25, right - left, face_top, face_bottom, FACE_EDGE)
+    img[:, 119] = DIALOG_EDGE
+    return img
+
+
+def storyboard_style_ini():
+    lines = ["; The multi-line storyboard's list: the parts of the style picture, its colours and lines.",
+             "[Ruvi-FotoOverview]",
+             "woxtlc_content_placement=0 31 120 134",
+             "woxtlc_content_border=30 30 45 33",
+             "woxtlc_content_treelist=0 31 105 134",
+             "woxtlc_content_vscroll=105 56 119 109",
+             "woxtlc_content_faderup=105 31 119 56",
+             "woxtlc_content_faderdown=105 109 119 134",
+             "woxtlc_content_multiline_textcolor=232 236 240",
+             "woxtlc_content_multiline_bkgcolor=30 34 44",
+             "woxtlc_content_multiline_textcolorselected=255 255 255",
+             "woxtlc_content_multiline_framecolorselected=84 170 176",
+             "woxtlc_content_frameplaceholder=35 78 116",
+             "woxtlc_content_multiline_bkgcolorlines=96 110 130",
+             "woxtlc_content_multiline_bkgcoloritem=58 66 80",
+             "woxtlc_content_multiline_bkgcoloritemselected=70 80 98",
+             "woxtlc_content_multiline_vlines=1",
+             "woxtlc_content_multiline_hlines=1",
+             "woxtlc_content_use_bkg_color=1",
+             "[ARRANGER]",
+             "; The empty storyboard's hint cell: red, green, blue (and an unused fourth field).",
+             "EMPTY_VIP_HINT_BKGCLR=255 250 250 0"]
+    return "\n".join(lines) + "\n"
+
+
+def storyboard_window_ini():
+    return ("; The multi-line storyboard's draw-mode window on the main screen.\n"
+            "[dialog]\ncontrolTemplateFile=woxgui_templates.ini\n")
+
+
+def write_multiline_storyboard_skin(out):
+    write_bmp(os.path.join(out, "woxgui4_0_fov.bmp"), storyboard_overview_picture(FACE_TOP, FACE_BOTTOM))
+    write_bmp(os.path.join(out, "woxgui4_0_fov_down.bmp"), storyboard_overview_picture(FACE_BOTTOM, FACE_TOP))
+    write_bmp(os.path.join(out, "woxgui4_0_fov_high.bmp"), storyboard_overview_picture(ACCENT, FACE_TOP))
+    os.makedirs(os.path.join(out, "mainscreen"), exist_ok=True)
+    for name, text in ((os.path.join(out, "woxgui4_0_style_mlsb.ini"), storyboard_style_ini()),
+                       (os.path.join(out, "mainscreen", "CMLStoryBoardDrawModeWindow.ini"), storyboard_window_ini())):
+        with open(name, "w", encoding="utf-8", newline="\n") as f:
+            f.write(text)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "skin")
@@ -1735,6 +1795,7 @@ def main():
     texts.update(toolbar_texts())
     write_main_screen_panels(out)
     texts.update(main_screen_panel_texts())
+    write_multiline_storyboard_skin(out)
     for name, text in texts.items():
         with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:
             f.write(text)

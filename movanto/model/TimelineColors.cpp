@@ -68,6 +68,11 @@ void SetSkinValueReader(const SkinValueReader* reader) {
     g_cursorRead = false;
 }
 
+bool ReadSkinRect(const char* section, const char* key, RECT* rect) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return rect && section && key && g_haveReader && g_reader.readRect && g_reader.readRect(section, key, rect);
+}
+
 int GetTimelineColours(TimelineColourBlock* target) {
     if (!target)
         return 0;

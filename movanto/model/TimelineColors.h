@@ -28,6 +28,8 @@ struct SkinValueReader {
 };
 // Registers the reader (null: none) and forgets the blocks read so far.
 void SetSkinValueReader(const SkinValueReader* reader);
+// A rectangle of the skin through the registered reader; false without reader or key.
+bool ReadSkinRect(const char* section, const char* key, RECT* rect);
 
 // 0 for a null target, else 1.
 int GetTimelineColours(TimelineColourBlock* target);

@@ -33,7 +33,7 @@ constexpr uint64_t kDefaultDrawModes[DRAWMODE_COUNT] = {
     DRAWMODE_ARRANGER,
     DRAWMODE_STORYBOARD | DRAWMODE_SINGLE_LINE,
     DRAWMODE_DEFAULT,
-    DRAWMODE_STORYBOARD | DRAWMODE_MULTI_LINE | DRAWMODE_SKIP,
+    DRAWMODE_STORYBOARD | DRAWMODE_MULTI_LINE,
 };
 uint64_t g_drawModes[DRAWMODE_COUNT] = {kDefaultDrawModes[0], kDefaultDrawModes[1], kDefaultDrawModes[2],
                                         kDefaultDrawModes[3]};

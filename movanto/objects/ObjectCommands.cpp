@@ -14,9 +14,11 @@
 #include "objects/OldFileHooks.h"
 #include "objects/AspectSwitches.h"
 #include "objects/ProcessedCopies.h"
+#include "objects/StoryboardDrawModeWindow.h"
 #include "model/ObjectSearch.h"
 #include "audio/samples/SampleKernels.h"
 #include "views/DocObjectServices.h"
+#include "views/StoryboardShare.h"
 
 bool RunObjectCommand(ProjektInfo* p, UINT command) {
     if (!p)
@@ -152,10 +154,11 @@ void SetObjectColour(ProjektInfo* arrangement, int which, COLORREF colour) {
 } // namespace
 
 void RegisterObjectServices() {
-    static const DocObjectServices services{&RunObjectCommand, nullptr,           nullptr,
-                                            nullptr,           nullptr,           nullptr,
-                                            &SetObjectColour,  &ProcessObjects,   &CommandState};
+    static DocObjectServices services{&RunObjectCommand, nullptr,         nullptr,       nullptr, nullptr,
+                                      nullptr,           &SetObjectColour, &ProcessObjects, &CommandState};
+    FillStoryboardServices(&services);
     SetDocObjectServices(&services);
+    RegisterStoryboardWindowClass();
     SetObjectDeletion(&DeleteObjectFromTrackLocked);
     RegisterOldFileHooks();
     InstallAutoPlayHandlers();
@@ -165,6 +168,8 @@ void RegisterObjectServices() {
 
 void UnregisterObjectServices() {
     SetDocObjectServices(nullptr);
+    ClearStoryboardClipboard();
+    RevokeStoryboardWindowClass();
     SetObjectDeletion(nullptr);
     UnregisterOldFileHooks();
     RemoveAutoPlayHandlers();

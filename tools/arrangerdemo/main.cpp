@@ -1,14 +1,15 @@
 // arrangerdemo: shows one movie file in the arrangement window, on the display or headless.
 //
-//   arrangerdemo FILE.OVQ [--dump PATH] [--size WxH]
+//   arrangerdemo FILE.OVQ [--dump PATH] [--size WxH] [--multiline]
 //
 // The window shows the file's tracks and objects, the whole arrangement in view, and takes the
-// mouse as the program's does; files dropped on it from the desktop go in at the drop point as in
-// the program's view. The key R switches the mouse to the curve mode, O back to the object mode, as
-// the main screen's mouse-mode buttons do; the other keys of the movie document's command table
-// (Ctrl+A, Suppr, Ctrl+Z, T, ...) run its commands as in the program. F12 or SIGUSR1 writes the
-// model dump (to PATH, else standard output); closing the window, Escape or SIGTERM writes it once
-// more and ends the demo. The dump is text, one record a line:
+// mouse as the program's does; with --multiline it shows the multi-line storyboard's draw-mode
+// window instead. Files dropped on it from the desktop go in at the drop point as in the program's
+// view. The key R switches the mouse to the curve mode, O back to the object mode, as the main
+// screen's mouse-mode buttons do; the other keys of the movie document's command table (Ctrl+A,
+// Suppr, Ctrl+Z, T, ...) run its commands as in the program. F12 or SIGUSR1 writes the model dump
+// (to PATH, else standard output); closing the window, Escape or SIGTERM writes it once more and
+// ends the demo. The dump is text, one record a line:
 //   project NAME changes N size S views V cursor L end R
 //   window "TITLE"
 //   view V tracks FIRST LAST
@@ -16,6 +17,7 @@
 //   object TRACK INDEX START END selected 0|1 name "N" source FROM TO group G
 //   marker TYPE POSITION "NAME"
 //   point TRACK INDEX CURVE POSITION VALUE
+//   slide INDEX "NAME" LEFT TOP RIGHT BOTTOM selected 0|1   (multi-line: window coordinates)
 #include "views/ArrangerView.h"
 
 #include "DocumentCommandRoute.h"
@@ -32,7 +34,9 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/UndoHistory.h"
+#include "model/ViewServices.h"
 #include "objects/ObjectCommands.h"
+#include "objects/StoryboardDrawModeWindow.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectReader.h"
@@ -73,7 +77,32 @@ std::string Quoted(const char* text, size_t size) {
     return "\"" + s + "\"";
 }
 
-std::string Dump(ProjektInfo* a) {
+// The multi-line storyboard window, when the demo shows one.
+CMultiLineSBDrawModeWindow* g_storyboard = nullptr;
+
+void DumpSlides(std::ostringstream& out, HWND top) {
+    CWOXTreeListBaseV1_16* c = g_storyboard ? g_storyboard->GetControl() : nullptr;
+    if (!c || !c->m_hWnd)
+        return;
+    int32_t index = 0;
+    for (TreeElement* e = c->GetChildItem(TLI_ROOT); e; e = c->GetNextSiblingItem(e), ++index) {
+        SlideRects r;
+        RECT cell{};
+        PlayListEntry* o = g_storyboard->GetItemObject(e);
+        if (o ? !g_storyboard->GetItemRects(e, &r) : !c->GetItemRect(e, &cell, FALSE))
+            continue;
+        RECT place = o ? r.slide : cell;
+        MapWindowPoints(c->m_hWnd, top, reinterpret_cast<POINT*>(&place), 2);
+        std::string text;
+        c->GetItemText(&text, e);
+        const char* name = o ? o->ple_Name : text.c_str();
+        out << "slide " << index << " " << Quoted(name, std::strlen(name)) << " " << place.left << " " << place.top
+            << " " << place.right << " " << place.bottom << " selected "
+            << ((c->GetItemState(e) & FOV_ITEM_SELECTED) ? 1 : 0) << "\n";
+    }
+}
+
+std::string Dump(ProjektInfo* a, HWND top) {
     std::ostringstream out;
     out << "project " << Quoted(a->pi_FileName, sizeof a->pi_FileName) << " changes " << a->pi_ChangeCount
         << " size " << a->pi_Size << " views " << a->pi_ViewCount << " cursor " << a->RangeInfo.ri_Left
@@ -111,11 +140,12 @@ std::string Dump(ProjektInfo* a) {
     for (auto* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m; m = CountedListNext(m))
         out << "marker " << m->mle_Type << " " << m->mle_StartSample << " "
             << Quoted(m->mle_Name, sizeof m->mle_Name) << "\n";
+    DumpSlides(out, top);
     return out.str();
 }
 
-void WriteDump(ProjektInfo* a, const std::string& path) {
-    const std::string text = IsOpenArrangement(a) ? Dump(a) : std::string("closed\n");
+void WriteDump(ProjektInfo* a, const std::string& path, HWND top) {
+    const std::string text = IsOpenArrangement(a) ? Dump(a, top) : std::string("closed\n");
     if (path.empty()) {
         std::fputs(text.c_str(), stdout);
         std::fflush(stdout);
@@ -148,11 +178,14 @@ int main(int argc, char** argv) {
     }
     std::string dumpPath;
     int width = 1000, height = 480;
+    bool multiline = false;
     for (int i = 2; i < argc; ++i) {
         const std::string key = argv[i];
         if (key == "--dump" && i + 1 < argc) {
             // Absolute: the program may change its working folder.
             dumpPath = std::filesystem::absolute(argv[++i]).string();
+        } else if (key == "--multiline") {
+            multiline = true;
         } else if (key == "--size" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 100 || height < 100 ||
                 width > 4000 || height > 4000) {
@@ -180,7 +213,29 @@ int main(int argc, char** argv) {
     ShowWholeArrangement(a);
     const win32::PresenterMode mode = win32::StartPresenter();
     views::RegisterArrangerViews();
-    HWND window = views::CreateArrangerWindow(a, nullptr, RECT{0, 0, width, height});
+    HWND window = nullptr;
+    IDrawModeWindow* storyboard = nullptr;
+    if (multiline) {
+        // The draw mode that carries the multi-line storyboard, its window inside a plain frame.
+        a->pi_DrawMode = FirstDrawModeWith(DRAWMODE_MULTI_LINE);
+        // The program's GUI library start makes the tree-list component known by its name.
+        RegisterWOXTLCModule();
+        PushUndoProjekt(a);
+        window = CreateWindowExA(0, "STATIC", "arrangerdemo", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width,
+                                 height, nullptr, nullptr, nullptr, nullptr);
+        if (window && SUCCEEDED(views::CreateDrawModeWindow(CLSID_CMultiLineSBDrawModeWindow, &storyboard)) &&
+            storyboard && SUCCEEDED(storyboard->Create(a, window, a->pi_DrawMode))) {
+            const RECT all{0, 0, width, height};
+            storyboard->Move(&all);
+            storyboard->Show(SW_SHOW);
+            g_storyboard = dynamic_cast<CMultiLineSBDrawModeWindow*>(CWnd::FromHandlePermanent(storyboard->GetHwnd()));
+        } else if (window) {
+            DestroyWindow(window);
+            window = nullptr;
+        }
+    } else {
+        window = views::CreateArrangerWindow(a, nullptr, RECT{0, 0, width, height});
+    }
     if (!window) {
         std::fprintf(stderr, "arrangerdemo: the arrangement window could not be made\n");
         views::UnregisterArrangerViews();
@@ -211,12 +266,18 @@ int main(int argc, char** argv) {
             win32::FlushPresenter();
             if (g_dumpAsked) {
                 g_dumpAsked = 0;
-                WriteDump(a, dumpPath);
+                WriteDump(a, dumpPath, window);
             }
             continue;
         }
         if (msg.message == WM_KEYDOWN && msg.wParam == VK_F12) {
-            WriteDump(a, dumpPath);
+            WriteDump(a, dumpPath, window);
+            continue;
+        }
+        if (multiline && msg.message == WM_KEYDOWN && msg.wParam == 'Z' && (GetKeyState(VK_CONTROL) & 0x8000)) {
+            UndoProjekt(a);
+            if (g_storyboard && g_storyboard->GetControl())
+                g_storyboard->GetControl()->Invalidate(FALSE);
             continue;
         }
         if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE)
@@ -244,8 +305,13 @@ int main(int argc, char** argv) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    WriteDump(a, dumpPath);
+    WriteDump(a, dumpPath, window);
     commands.Close();
+    g_storyboard = nullptr;
+    if (storyboard) {
+        storyboard->Destroy();
+        storyboard->Release();
+    }
     if (IsWindow(window))
         DestroyWindow(window);
     views::UnregisterArrangerViews();

@@ -41,11 +41,11 @@ TEST(ViewServicesTest, LayoutPointsAndDrawModes) {
     ClearLayoutPoints();
     EXPECT_EQ(ReadLayoutPoint("HELP_IMAGE", "TextOffset", POINT{20, 173}).x, 20);
 
-    // The two arranger variants, the single-line storyboard, the multi-line one passed over.
+    // The two arranger variants, the single-line storyboard and the multi-line one.
     EXPECT_EQ(GetDrawModeProperties(0), 0x2000ull);
     EXPECT_EQ(GetDrawModeProperties(1), 0x100ull | 1ull << 34);
     EXPECT_EQ(GetDrawModeProperties(2), 0x10000ull);
-    EXPECT_EQ(GetDrawModeProperties(3), 0x100ull | 1ull << 33 | 1ull << 32);
+    EXPECT_EQ(GetDrawModeProperties(3), 0x100ull | 1ull << 33); // not passed over
     EXPECT_EQ(FirstDrawModeWith(DRAWMODE_STORYBOARD), 1);
     EXPECT_EQ(FirstDrawModeWith(DRAWMODE_MULTI_LINE), 3);
     EXPECT_EQ(FirstDrawModeWith(0x8), -1);

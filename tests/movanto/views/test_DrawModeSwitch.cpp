@@ -12,7 +12,7 @@ using views::DrawModeTable;
 constexpr uint64_t A = DRAWMODE_ARRANGER, B = DRAWMODE_DEFAULT, S = DRAWMODE_STORYBOARD, SKIP = DRAWMODE_SKIP;
 constexpr uint64_t SL = S | DRAWMODE_SINGLE_LINE, ML = S | DRAWMODE_MULTI_LINE;
 
-TEST(DrawModeSwitch, TheProgramsTableCyclesPastTheMultiLineStoryboard) {
+TEST(DrawModeSwitch, TheProgramsTableCyclesThroughTheMultiLineStoryboard) {
     const DrawModeTable t = views::CurrentDrawModeTable();
     EXPECT_EQ(t.FirstWith(A), 0);
     EXPECT_EQ(t.FirstWith(DRAWMODE_SINGLE_LINE), 1);
@@ -21,7 +21,7 @@ TEST(DrawModeSwitch, TheProgramsTableCyclesPastTheMultiLineStoryboard) {
     EXPECT_EQ(t.FirstWith(0x8), -1);
     struct Case {
         int32_t old, requested, want;
-    } cases[] = {{0, -1, 1}, {1, -1, 2}, {2, -1, 0}, {3, -1, 0}, {0, 2, 2}, {2, 3, 3}, {1, 7, 2}};
+    } cases[] = {{0, -1, 1}, {1, -1, 2}, {2, -1, 3}, {3, -1, 0}, {0, 2, 2}, {2, 3, 3}, {1, 7, 2}};
     for (const Case& c : cases)
         EXPECT_EQ(views::DrawModeSwitchTarget(t, c.old, c.requested, false, 1), c.want) << c.old << " " << c.requested;
 }

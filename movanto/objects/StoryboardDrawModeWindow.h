@@ -1,0 +1,102 @@
+// The multi-line storyboard as one of the arrangement view's draw-mode windows: the panel behind
+// the view's draw-mode interfaces, with one set of zoom and END-marker settings per parent view
+// window. The view makes it by class id through the class object registered here. GUI thread only.
+#pragma once
+
+#include "objects/StoryboardPanel.h"
+#include "views/DrawModeWindows.h"
+
+#include <atomic>
+#include <map>
+
+struct DrawModeWndSettings {
+    int32_t zoomStep = 2;
+    int32_t endPosition = -1;
+    bool endFollows = true;
+};
+
+class CMultiLineSBDrawModeWindow final : public CMultiLineStoryBoard,
+                                         public IDrawModeWindow,
+                                         public IDrawModeWindowHandler,
+                                         public IDrawModeWindowNotification,
+                                         public IDrawModeWindowMouseHandler,
+                                         public IDrawModeWindowStatic {
+public:
+    CMultiLineSBDrawModeWindow();
+    ~CMultiLineSBDrawModeWindow() override;
+
+    // One query, one count for all five interfaces.
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+
+    // IDrawModeWindow
+    STDMETHODIMP Create(ProjektInfo* arrangement, HWND parent, LONG key) override;
+    STDMETHODIMP Destroy() override;
+    STDMETHODIMP Show(int command) override;
+    STDMETHODIMP Move(const RECT* rect) override;
+    STDMETHODIMP_(BOOL) IsVisible() override;
+    STDMETHODIMP_(BOOL) ContainsWindow(HWND window) override;
+    STDMETHODIMP_(HWND) GetHwnd() override { return m_hWnd; }
+    STDMETHODIMP EnableToolTips(BOOL enable) override;
+    STDMETHODIMP_(LONG) GetKey() override { return m_key; }
+    STDMETHODIMP SetViewWindow(HWND view) override;
+    STDMETHODIMP_(HWND) GetViewWindow() override { return m_view; }
+    STDMETHODIMP Reserved1() override { return S_OK; }
+    STDMETHODIMP Reserved2() override { return S_OK; }
+
+    // IDrawModeWindowHandler
+    STDMETHODIMP GetViewRects(const RECT* area, RECT* rects, int count) override;
+    STDMETHODIMP ShowPosition(TrackViewState* row, int64_t position, int alignment) override;
+    STDMETHODIMP DrawTrack(SampleInfo* track, TrackViewState* row, LONG a, LONG b, int mode) override;
+    STDMETHODIMP DrawTrackIfChanged(SampleInfo* track, TrackViewState* row, LONG a, LONG b, int mode) override;
+    STDMETHODIMP ObjectsChanged() override;
+    STDMETHODIMP TrackAtPoint(POINT point, HWND window, DWORD flags, int* index) override;
+    STDMETHODIMP InsertIndexAtPoint(POINT point, int* index) override;
+    STDMETHODIMP Reserved() override { return S_OK; }
+    STDMETHODIMP ZoomIn() override;
+    STDMETHODIMP ZoomOut() override;
+    STDMETHODIMP Unsupported() override { return E_FAIL; }
+
+    // IDrawModeWindowNotification
+    STDMETHODIMP OnDrawModeWindowChanged(IDrawModeWindow* shown, IDrawModeWindow* previous) override;
+    STDMETHODIMP PositionChanged(int64_t position) override;
+    STDMETHODIMP Notify(LONG code) override;
+
+    // IDrawModeWindowMouseHandler
+    STDMETHODIMP AutoScroll(POINT screenPoint, BOOL flag) override;
+    STDMETHODIMP Operation2() override { return E_NOTIMPL; }
+    STDMETHODIMP Operation3() override { return E_NOTIMPL; }
+    STDMETHODIMP SetDragValue(LONG) override { return E_NOTIMPL; }
+
+    // IDrawModeWindowStatic
+    STDMETHODIMP OnParentChanged(HWND oldParent, HWND newParent) override;
+    STDMETHODIMP OnViewDestroyed(HWND view) override;
+
+    // The arrangement of the view window (its document's), else the one given at creation.
+    ProjektInfo* GetArrangement() override;
+    void RefreshList(UINT flags) override;
+    // The window's description of the main screen's skin folder (quiet when missing), then the
+    // storyboard's style.
+    void LoadOverviewSkin() override;
+    size_t SettingsCount() const { return m_settings.size(); }
+    const DrawModeWndSettings& CurrentSettings() const { return m_current; }
+
+protected:
+    LRESULT OnListNotify(UINT code, LPARAM record) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void PostNcDestroy() override {}
+
+private:
+    std::atomic<LONG> m_refs{0};
+    LONG m_key = -1;
+    HWND m_view = nullptr;
+    bool m_scrollSyncPending = true;
+    DrawModeWndSettings m_current;
+    std::map<HWND, DrawModeWndSettings> m_settings;
+    bool m_destroying = false;
+};
+
+// The class object behind CreateDrawModeWindow of the multi-line storyboard, and its removal.
+void RegisterStoryboardWindowClass();
+void RevokeStoryboardWindowClass();

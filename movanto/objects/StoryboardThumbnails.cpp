@@ -1,0 +1,157 @@
+#include "objects/StoryboardThumbnails.h"
+
+#include "Formate/import/ImportInterfaces.h"
+#include "frames/AviCache.h"
+#include "frames/PictureFiles.h"
+#include "frames/PreviewGeometry.h"
+#include "frames/VideoFrame.h"
+#include "frames/bm_lpbi.h"
+#include "frames/bm_lpbi_scale.h"
+#include "model/MediaThumbnails.h"
+#include "model/ModelWalk.h"
+#include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "objects/FotoOverViewBase.h"
+
+#include <vfw.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <string>
+
+namespace {
+
+using namespace modelwalk;
+
+constexpr TMemoryType kThumbnailCopy = 52;
+
+std::atomic<long> g_requests{0};
+
+// The pictures of still-picture slides by file (null: the file could not be read).
+std::map<std::string, BITMAPINFOHEADER*>& Pictures() {
+    static std::map<std::string, BITMAPINFOHEADER*> pictures;
+    return pictures;
+}
+
+HDRAWDIB DrawDibOf(ProjektInfo* source) {
+    if (!source->pi_VideoDrawHandle)
+        source->pi_VideoDrawHandle = DrawDibOpen();
+    return static_cast<HDRAWDIB>(source->pi_VideoDrawHandle);
+}
+
+const char* PicturePath(const PlayListEntry* o) {
+    if (o->ple_SourceFileName[0])
+        return o->ple_SourceFileName;
+    return o->ple_PI ? o->ple_PI->pi_FileName : nullptr;
+}
+
+BITMAPINFOHEADER* PictureOf(const PlayListEntry* o) {
+    const char* path = PicturePath(o);
+    if (!path || !path[0])
+        return nullptr;
+    auto [it, inserted] = Pictures().try_emplace(path, nullptr);
+    if (inserted) {
+        BITMAPINFOHEADER* dib = nullptr;
+        DWORD flags = PICTURE_LOAD_QUIET;
+        if (LoadImageFileToDIB(&dib, nullptr, path, &flags))
+            it->second = dib;
+    }
+    return it->second;
+}
+
+constexpr TMemoryType kResized = 17;
+
+// Resampled to the target's size first (area-averaged when reducing), then drawn 1:1; a picture
+// the resampler refuses is stretched by the drawing.
+void DrawDIBInto(HDRAWDIB drawDib, HDC dc, const RECT& target, BITMAPINFOHEADER* dib) {
+    const LONG w = target.right - target.left, h = target.bottom - target.top;
+    BITMAPINFOHEADER* resized = (w != dib->biWidth || h != std::abs(dib->biHeight))
+                                    ? ResizeDIB(dib, GetDIBBits(dib), w, h, false)
+                                    : nullptr;
+    BITMAPINFOHEADER* shown = resized ? resized : dib;
+    const RECT source{0, 0, shown->biWidth, std::abs(shown->biHeight)};
+    PaintVideo(drawDib, dc, target, shown, GetDIBBits(shown), source, false);
+    if (resized)
+        FreeDIB(resized, kResized);
+}
+
+} // namespace
+
+long StoryboardFrameRequestCount() {
+    return g_requests.load();
+}
+
+void ClearStoryboardPictureCache() {
+    for (auto& [path, dib] : Pictures())
+        if (dib)
+            FreePictureDIB(dib);
+    Pictures().clear();
+}
+
+bool DrawItemThumbnail(CFotoOverViewBase* overview, HDC dc, const RECT& target, const RECT& area, PlayListEntry* o) {
+    ProjektInfo* a = overview ? overview->GetArrangement() : nullptr;
+    if (!a || !o || !dc || ::IsRectEmpty(&target))
+        return false;
+    ProjektInfo* source = o->ple_PI;
+    if (o->ple_Sample && (o->ple_Sample->si_Flags & SI_VIDEO)) {
+        if (!source || !source->pi_VideoReader)
+            return false;
+        HDRAWDIB drawDib = DrawDibOf(source);
+        auto* callback = new (std::nothrow) CThreadeGetFrameDrawItemCB(a, overview);
+        IWOXVideoFrame* frame = nullptr;
+        ++g_requests;
+        RequestFrameForSample(&frame, source, o->ple_StartSample, 0, callback, TFR_QUEUE, 0, o);
+        if (callback)
+            callback->Release();
+        if (!frame)
+            return false; // drawn when the frame arrives
+        bool drawn = false;
+        if (BITMAPINFOHEADER* bitmap = frame->GetBitmapInfo()) {
+            // The cached frame stays untouched: the copy is what gets drawn.
+            if (BITMAPINFOHEADER* copy = DuplicateDIB(bitmap, GetDIBBits(bitmap), kThumbnailCopy)) {
+                DrawDIBInto(drawDib, dc, target, copy);
+                FreeDIB(copy, kThumbnailCopy);
+                drawn = true;
+            }
+        }
+        frame->Release();
+        return drawn;
+    }
+    if (!o->ple_Sample || !source)
+        return false;
+    BITMAPINFOHEADER* picture = PictureOf(o);
+    if (!picture || ::IsRectEmpty(&area))
+        return false;
+    const double aspect = double(picture->biWidth) / double(std::abs(picture->biHeight));
+    RECT fit = FitRectToAspect(aspect, area.right - area.left, area.bottom - area.top);
+    ::OffsetRect(&fit, area.left, area.top);
+    HDRAWDIB drawDib = DrawDibOf(source);
+    DrawDIBInto(drawDib, dc, fit, picture);
+    return true;
+}
+
+STDMETHODIMP CThreadeGetFrameDrawItemCB::OnFrameReady(IWOXVideoFrame*, IUnknown* sourceReader, DWORD positionLow,
+                                                      DWORD positionHigh) {
+    if (!sourceReader)
+        return E_POINTER;
+    if (!IsOpenArrangement(m_arrangement) || GetCurrentArrangement() != m_arrangement ||
+        !CFotoOverViewBase::IsLive(m_overview))
+        return E_INVALIDARG;
+    IUnknown* stream = nullptr;
+    if (FAILED(sourceReader->QueryInterface(IID_IWOXVideoStream, reinterpret_cast<void**>(&stream))) || !stream)
+        return E_INVALIDARG;
+    const int64_t delivered = int64_t((uint64_t{positionHigh} << 32) | positionLow);
+    for (SampleInfo* t = FirstTrack(m_arrangement); t; t = NextTrack(t))
+        for (PlayListEntry* o = FirstObject(t); o; o = NextObject(o)) {
+            ProjektInfo* source = o->ple_PI;
+            if (source && static_cast<IUnknown*>(source->pi_VideoReader) == stream &&
+                int64_t{o->ple_StartSample} == delivered)
+                m_overview->RedrawObjectItem(o);
+        }
+    stream->Release();
+    return S_OK;
+}

@@ -1,0 +1,641 @@
+// The multi-line storyboard: which objects get slides, the zoom steps as slide sizes, the panel's
+// layout in its placeholder, the slide records kept in line with the model before a paint, the
+// reorder by a drop with its undo step, the storyboard clipboard, the END marker following the
+// storyboard's end, and the draw-mode window the view makes by class id.
+#include "ObjectsFixture.h"
+
+#include "model/ArrangementEditing.h"
+#include "model/MarkerListEntry.h"
+#include "model/Markers.h"
+#include "model/ObjectSearch.h"
+#include "model/UndoHistory.h"
+#include "model/ViewServices.h"
+#include "RuViCore/NumericHelpers.h"
+#include "frames/AviCache.h"
+#include "frames/VideoFrame.h"
+#include "frames/bm_lpbi.h"
+#include "objects/StoryboardDrawModeWindow.h"
+#include "objects/StoryboardItems.h"
+#include "objects/StoryboardPanel.h"
+#include "objects/StoryboardThumbnails.h"
+#include "views/DocObjectServices.h"
+#include "views/DrawModeWindows.h"
+#include "views/StoryboardShare.h"
+
+#include <afxwin.h>
+#include <objbase.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace objectstest;
+using modelwalk::IsSelected;
+
+SampleInfo MakeSample(uint32_t flags) {
+    SampleInfo s{};
+    s.si_Flags = flags;
+    s.si_Users = 1000; // never freed through its users
+    return s;
+}
+
+SampleInfo g_video = MakeSample(SI_VIDEO);
+SampleInfo g_picture = MakeSample(SI_PICTURE);
+SampleInfo g_audio = MakeSample(0x1u);
+SampleInfo g_effect = MakeSample(SI_VIDEO | SI_EFFECTLIB);
+
+class StoryboardTest : public ObjectsTest {
+protected:
+    void SetUp() override {
+        ObjectsTest::SetUp();
+        RegisterWOXTLCModule();
+    }
+    void TearDown() override {
+        ClearStoryboardClipboard();
+        ObjectsTest::TearDown();
+    }
+
+    static PlayListEntry* Clip(ProjektInfo* a, int track, int32_t start, int32_t length, SampleInfo* sample,
+                               const char* name) {
+        PlayListEntry* o = AddObject(a, track, start, start + length);
+        o->ple_Sample = sample;
+        std::snprintf(o->ple_Name, sizeof o->ple_Name, "%s", name);
+        return o;
+    }
+    // "name start-end" of the first track's objects, in list order.
+    static std::string Order(ProjektInfo* a) {
+        std::string s;
+        for (PlayListEntry* o = modelwalk::FirstObject(Track(a, 0)); o; o = modelwalk::NextObject(o))
+            s += std::string(s.empty() ? "" : " ") + o->ple_Name + " " + std::to_string(o->ple_StartZeit) + "-" +
+                 std::to_string(o->ple_EndZeit);
+        return s;
+    }
+    // Four clips of 100, 200, 300 and 400 back to back on track 0.
+    ProjektInfo* FourClips() {
+        ProjektInfo* a = NewArrangement(2);
+        Clip(a, 0, 0, 100, &g_video, "A");
+        Clip(a, 0, 100, 200, &g_picture, "B");
+        Clip(a, 0, 300, 300, &g_video, "C");
+        Clip(a, 0, 600, 400, &g_video, "D");
+        SetCursorEntry(a, nullptr, MT_START, 50, 0);
+        SetCursorEntry(a, nullptr, MT_END, 1000, 0);
+        return a;
+    }
+    static PlayListEntry* Nth(ProjektInfo* a, int n) {
+        PlayListEntry* o = modelwalk::FirstObject(Track(a, 0));
+        while (o && n-- > 0)
+            o = modelwalk::NextObject(o);
+        return o;
+    }
+};
+
+TEST_F(StoryboardTest, SlidesAreVideosAndPicturesOfTheFirstTrackOnly) {
+    ProjektInfo* a = NewArrangement(1);
+    struct Case {
+        SampleInfo* sample;
+        uint32_t flags2, word2;
+        bool shown;
+    } cases[] = {
+        {&g_video, 0, 0, true},
+        {&g_picture, 0, 0, true},
+        {&g_audio, 0, 0, false},
+        {&g_effect, 0, 0, false},
+        {&g_video, PLE2_TRANSITION, 0, false},
+        {&g_video, 0, PLE_STORYBOARD_EXCLUDED, false},
+        {nullptr, 0, 0, false},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        PlayListEntry* o = Clip(a, 0, 0, 10, c.sample, "x");
+        o->ple_Flags2 = c.flags2;
+        o->ple_Word2 = c.word2;
+        EXPECT_EQ(IsStoryboardObject(o), c.shown) << "case " << i++;
+    }
+    EXPECT_FALSE(IsStoryboardObject(nullptr));
+}
+
+TEST_F(StoryboardTest, RecordCopiesTheNameTruncatedAndComparesEveryField) {
+    ProjektInfo* a = NewArrangement(1);
+    PlayListEntry* o = Clip(a, 0, 5, 10, &g_video, "");
+    std::memset(o->ple_Name, 'n', sizeof o->ple_Name - 1);
+    o->ple_Name[sizeof o->ple_Name - 1] = '\0';
+    tOverviewItem r, again;
+    FillOverviewItem(&r, o);
+    EXPECT_EQ(std::strlen(r.name), 29u);
+    FillOverviewItem(&again, o);
+    EXPECT_TRUE(SameOverviewItem(r, again));
+    for (auto change : {+[](PlayListEntry* p) { p->ple_StartZeit += 1; }, +[](PlayListEntry* p) { p->ple_EndZeit += 1; },
+                        +[](PlayListEntry* p) { p->ple_StartSample += 1; }, +[](PlayListEntry* p) { p->ple_Name[0] = 'm'; },
+                        +[](PlayListEntry* p) { p->ple_Sample = &g_picture; }}) {
+        change(o);
+        FillOverviewItem(&again, o);
+        EXPECT_FALSE(SameOverviewItem(r, again));
+        FillOverviewItem(&r, o);
+    }
+}
+
+TEST(StoryboardSizes, ZoomStepsGiveSlideHeightsFromNinetyToOneHundredEightyPercent) {
+    struct Case {
+        int32_t step, height;
+    } cases[] = {{1, 90}, {2, 100}, {3, 111}, {5, 134}, {9, 180}};
+    for (const Case& c : cases) {
+        StoryboardZoom z{c.step, 9, 2, 90, 180, 100, 100};
+        EXPECT_EQ(CalcItemSize(z, 4.0 / 3.0, RECT{}, -1).cy, c.height) << "step " << c.step;
+    }
+    StoryboardZoom z{2, 9, 2, 90, 180, 100, 100};
+    for (int32_t refused : {0, -1, 10, 2})
+        EXPECT_FALSE(IsZoomStepAccepted(z, refused)) << refused;
+    for (int32_t accepted : {1, 3, 9})
+        EXPECT_TRUE(IsZoomStepAccepted(z, accepted)) << accepted;
+    // No room for a percentage: 100 % either side.
+    EXPECT_EQ(ZoomPercent(StoryboardZoom{1, 9, 1, 90, 180, 100, 100}), 100.0);
+    EXPECT_EQ(ZoomPercent(StoryboardZoom{9, 9, 2, 90, 100, 100, 100}), 100.0);
+}
+
+TEST(StoryboardSizes, WholeColumnsFillTheRowAndThumbBordersStayUnscaled) {
+    StoryboardZoom z{2, 9, 2, 90, 180, 100, 100};
+    // 133 wide: three columns of 131 (+1 each) fill 399 + 1.
+    EXPECT_EQ(CalcItemSize(z, 4.0 / 3.0, RECT{}, 400).cx, 131);
+    EXPECT_EQ(CalcItemSize(z, 4.0 / 3.0, RECT{}, 400).cy, 100);
+    // Narrower than one slide: one column.
+    EXPECT_EQ(CalcItemSize(z, 4.0 / 3.0, RECT{}, 50).cx, 47);
+    const RECT borders{5, 4, 5, 20};
+    const double aspect = ThumbAreaAspect(true, 130, 110, borders); // 120 / 86
+    EXPECT_NEAR(aspect, 120.0 / 86.0, 1e-12);
+    EXPECT_EQ(MakeItemSize(100, aspect, borders).cx, 116);
+    EXPECT_EQ(ThumbAreaAspect(true, 10, 110, borders), -1.0);
+    EXPECT_EQ(ThumbAreaAspect(false, 0, 0, borders), 4.0 / 3.0);
+}
+
+TEST(StoryboardSizes, BaseSlideSizeFromTheListHeight) {
+    struct Case {
+        int32_t list;
+        bool bitmap;
+        int32_t w, h;
+        SIZE base;
+    } cases[] = {
+        {303, false, 0, 0, {99, 99}},   // three rows of 100
+        {100, false, 0, 0, {98, 98}},   // at least one row
+        {241, true, 160, -120, {158, 119}}, // two rows, 4:3 from the bitmap, bottom-up height
+        {241, true, 0, 120, {-119, 119}},  // no width: aspect -1
+    };
+    for (const Case& c : cases) {
+        const SIZE s = ComputeBaseItemSize(c.list, c.bitmap, c.w, c.h);
+        EXPECT_EQ(s.cx, c.base.cx) << c.list;
+        EXPECT_EQ(s.cy, c.base.cy) << c.list;
+    }
+}
+
+TEST(StoryboardSizes, ContentGrowsWithThePlaceholderScrollBarAtTheRightEdge) {
+    const StoryboardSkinRects skin;
+    const SIZE bitmap{120, 103};
+    struct Case {
+        RECT placeholder;
+        RECT control, scrollBar, faderUp, faderDown, itemArea;
+    } cases[] = {
+        // The skin's own size: everything where the skin has it, moved to the placeholder.
+        {{10, 20, 130, 123}, {10, 20, 130, 123}, {115, 45, 129, 98}, {115, 20, 129, 45}, {115, 98, 129, 123},
+         {10, 20, 115, 123}},
+        // 280 wider, 197 higher.
+        {{10, 20, 410, 320}, {10, 20, 410, 320}, {395, 45, 409, 295}, {395, 20, 409, 45}, {395, 295, 409, 320},
+         {10, 20, 395, 320}},
+        // Narrower than the borders: 5 more than them.
+        {{0, 31, 40, 50}, {0, 31, 80, 99}, {65, 56, 79, 74}, {65, 31, 79, 56}, {65, 74, 79, 99}, {0, 31, 65, 99}},
+    };
+    for (const Case& c : cases) {
+        const StoryboardContentLayout l = LayoutStoryboardContent(c.placeholder, skin, bitmap);
+        EXPECT_TRUE(EqualRect(&l.control, &c.control)) << c.placeholder.right;
+        EXPECT_TRUE(EqualRect(&l.scrollBar, &c.scrollBar)) << c.placeholder.right;
+        EXPECT_TRUE(EqualRect(&l.faderUp, &c.faderUp)) << c.placeholder.right;
+        EXPECT_TRUE(EqualRect(&l.faderDown, &c.faderDown)) << c.placeholder.right;
+        EXPECT_TRUE(EqualRect(&l.itemArea, &c.itemArea)) << c.placeholder.right;
+    }
+}
+
+TEST(StoryboardSizes, SlideRectanglesNestInsideTheCell) {
+    const SlideRects r = ComputeSlideRects(RECT{0, 0, 161, 121}, RECT{4, 4, 4, 24}, RECT{2, 1, 2, 1}, 16.0 / 9.0);
+    const RECT slide{1, 1, 160, 120}, frame{2, 2, 160, 120}, area{6, 6, 156, 96}, text{4, 97, 158, 119};
+    EXPECT_TRUE(EqualRect(&r.slide, &slide));
+    EXPECT_TRUE(EqualRect(&r.frame, &frame));
+    EXPECT_TRUE(EqualRect(&r.thumbArea, &area));
+    EXPECT_TRUE(EqualRect(&r.text, &text));
+    // 150 x 84 of 16:9, centred in the 150 x 90 area.
+    const RECT thumb{6, 9, 156, 93};
+    EXPECT_TRUE(EqualRect(&r.thumb, &thumb));
+}
+
+TEST_F(StoryboardTest, ClipboardCutAndPasteReorderWithOneUndoStep) {
+    ProjektInfo* a = FourClips();
+    PushUndoProjekt(a);
+    Nth(a, 2)->ple_Flags |= PLE_SELECTED; // C
+    ASSERT_TRUE(CutStoryboardSelection(a, false, false));
+    EXPECT_TRUE(HasStoryboardClipboard());
+    EXPECT_EQ(Order(a), "A 0-100 B 100-300 D 300-700");
+    EXPECT_TRUE(IsSelected(Nth(a, 2))) << "the next clip takes the selection";
+    Nth(a, 2)->ple_Flags &= ~PLE_SELECTED;
+    Nth(a, 0)->ple_Flags |= PLE_SELECTED;
+    ASSERT_TRUE(PasteStoryboardClipboard(a, false));
+    EXPECT_EQ(Order(a), "C 0-300 A 300-400 B 400-600 D 600-1000");
+    EXPECT_TRUE(IsSelected(Nth(a, 0)));
+    EXPECT_FALSE(IsSelected(Nth(a, 1)));
+    UndoProjekt(a);
+    EXPECT_EQ(Order(a), "A 0-100 B 100-300 C 300-600 D 600-1000");
+}
+
+TEST_F(StoryboardTest, PasteWithoutSelectionAppendsAndDeleteClosesUp) {
+    ProjektInfo* a = FourClips();
+    EXPECT_FALSE(CopyStoryboardSelection(a)) << "nothing selected";
+    EXPECT_FALSE(PasteStoryboardClipboard(a, false)) << "empty clipboard";
+    Nth(a, 0)->ple_Flags |= PLE_SELECTED;
+    Nth(a, 1)->ple_Flags |= PLE_SELECTED;
+    ASSERT_TRUE(CopyStoryboardSelection(a));
+    for (int i = 0; i < 4; ++i)
+        Nth(a, i)->ple_Flags &= ~PLE_SELECTED;
+    ASSERT_TRUE(PasteStoryboardClipboard(a, false));
+    EXPECT_EQ(Order(a), "A 0-100 B 100-300 C 300-600 D 600-1000 A 1000-1100 B 1100-1300");
+    EXPECT_NE(Nth(a, 4)->ple_Number, Nth(a, 0)->ple_Number) << "pasted copies get their own numbers";
+    for (int i = 0; i < 6; ++i)
+        Nth(a, i)->ple_Flags &= ~PLE_SELECTED;
+    Nth(a, 1)->ple_Flags |= PLE_SELECTED;
+    Nth(a, 3)->ple_Flags |= PLE_SELECTED;
+    ASSERT_TRUE(DeleteStoryboardSelection(a));
+    EXPECT_EQ(Order(a), "A 0-100 C 100-400 A 400-500 B 500-700");
+    EXPECT_TRUE(IsSelected(Nth(a, 1))) << "the clip after the first deleted one";
+    EXPECT_FALSE(DeleteStoryboardSelection(nullptr));
+    EXPECT_FALSE(CutStoryboardSelection(nullptr, true, true));
+    // Without a shown storyboard window a dropped file goes behind the last clip.
+    EXPECT_EQ(GetStoryboardDropPlace(a, nullptr, POINT{0, 0}), 4);
+    EXPECT_EQ(GetStoryboardDropPlace(nullptr, nullptr, POINT{0, 0}), 0);
+    // The document's storyboard entries are these.
+    const DocObjectServices& services = GetDocObjectServices();
+    EXPECT_TRUE(services.cutStoryboardSelection && services.copyStoryboardSelection &&
+                services.pasteStoryboardClipboard && services.hasStoryboardClipboard &&
+                services.deleteStoryboardSelection);
+    EXPECT_TRUE(services.hasStoryboardClipboard());
+}
+
+TEST_F(StoryboardTest, EndMarkerFollowsTheStoryboardEndOnlyInTheMultiLineMode) {
+    for (int32_t mode : {3, 0}) {
+        ProjektInfo* a = FourClips();
+        a->pi_DrawMode = mode;
+        a->pi_Size = 5000;
+        MarkerListEntry* start = FindCursorEntry(a, MT_START, nullptr);
+        MarkerListEntry* end = FindCursorEntry(a, MT_END, nullptr);
+        ASSERT_TRUE(start && end);
+        end->mle_StartSample = 4000;
+        start->mle_StartSample = 3000;
+        FollowStoryboardEnd(a);
+        if (mode == 3) {
+            EXPECT_EQ(a->pi_Size, 1000);
+            EXPECT_EQ(start->mle_StartSample, 0);
+            EXPECT_EQ(end->mle_StartSample, 1000);
+        } else {
+            EXPECT_EQ(a->pi_Size, 5000);
+            EXPECT_EQ(end->mle_StartSample, 4000);
+        }
+    }
+}
+
+class StoryboardPanelTest : public StoryboardTest {
+protected:
+    void SetUp() override {
+        StoryboardTest::SetUp();
+        CMultiLineStoryBoard::RegisterTemplate();
+        ASSERT_TRUE(parent.CreateEx(0, nullptr, "parent", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr));
+    }
+    void TearDown() override {
+        if (panel) {
+            panel->DestroyWindow();
+            delete panel;
+        }
+        parent.DestroyWindow();
+        StoryboardTest::TearDown();
+    }
+    CMultiLineStoryBoard* Open(ProjektInfo* a) {
+        panel = new CMultiLineStoryBoard(IDD_FOTO_OVERVIEW, &parent, a);
+        EXPECT_TRUE(panel->CreateModeless(IDD_FOTO_OVERVIEW, &parent));
+        return panel;
+    }
+    std::vector<std::string> Items() {
+        std::vector<std::string> out;
+        CWOXTreeListBaseV1_16* c = panel->GetControl();
+        for (TreeElement* e = c->GetChildItem(TLI_ROOT); e; e = c->GetNextSiblingItem(e)) {
+            std::string text;
+            c->GetItemText(&text, e);
+            PlayListEntry* o = panel->GetItemObject(e);
+            out.push_back(o ? std::string(o->ple_Name) : text);
+        }
+        return out;
+    }
+    CWnd parent;
+    CMultiLineStoryBoard* panel = nullptr;
+};
+
+TEST_F(StoryboardPanelTest, EmptyArrangementShowsOneHintItemThatTheFirstObjectReplaces) {
+    ProjektInfo* a = NewArrangement(1);
+    Open(a);
+    ASSERT_NE(panel->GetControl(), nullptr);
+    EXPECT_EQ(Items(), std::vector<std::string>{FOV_EMPTY_HINT_TEXT});
+    EXPECT_TRUE(panel->IsEmptyHintItem(panel->GetControl()->GetChildItem(TLI_ROOT)));
+    EXPECT_EQ(panel->GetItemRecord(panel->GetControl()->GetChildItem(TLI_ROOT)), nullptr);
+    EXPECT_EQ(CMultiLineStoryBoard::HintColour(), RGB(255, 250, 250));
+    Clip(a, 0, 0, 100, &g_video, "A");
+    panel->RebuildList();
+    EXPECT_EQ(Items(), std::vector<std::string>{"A"});
+}
+
+TEST_F(StoryboardPanelTest, RebuildFollowsTheModelKeepingItemsAndDroppingLeftovers) {
+    ProjektInfo* a = FourClips();
+    Clip(a, 0, 1000, 50, &g_audio, "sound");
+    Clip(a, 1, 0, 50, &g_video, "other track");
+    Open(a);
+    EXPECT_EQ(Items(), (std::vector<std::string>{"A", "B", "C", "D"}));
+    CWOXTreeListBaseV1_16* c = panel->GetControl();
+    TreeElement* first = c->GetChildItem(TLI_ROOT);
+    // Changed fields refill the record of the same item; the selection comes from the objects.
+    Nth(a, 0)->ple_EndZeit = 90;
+    Nth(a, 0)->ple_Flags |= PLE_SELECTED;
+    panel->RebuildList();
+    EXPECT_EQ(c->GetChildItem(TLI_ROOT), first);
+    EXPECT_EQ(panel->GetItemRecord(first)->timelineEnd, 90);
+    EXPECT_TRUE(c->GetItemState(first) & FOV_ITEM_SELECTED);
+    // Two objects gone: their items go too.
+    DeleteObjectFromTrack(Track(a, 0), Nth(a, 3));
+    DeleteObjectFromTrack(Track(a, 0), Nth(a, 1));
+    panel->RebuildList();
+    EXPECT_EQ(Items(), (std::vector<std::string>{"A", "C"}));
+    // Zoom steps outside 1 .. 9 change nothing.
+    EXPECT_FALSE(panel->SetZoomStep(10, false));
+    EXPECT_FALSE(panel->SetZoomStep(0, false));
+    EXPECT_TRUE(panel->SetZoomStep(9, false));
+    EXPECT_EQ(panel->GetZoom().step, 9);
+    EXPECT_EQ(Items(), (std::vector<std::string>{"A", "C"}));
+}
+
+TEST_F(StoryboardPanelTest, TheListFillsThePanelAndStepNineGivesSlidesOf180Percent) {
+    ProjektInfo* a = FourClips();
+    Open(a);
+    CWOXTreeListBaseV1_16* c = panel->GetControl();
+    ASSERT_NE(c, nullptr);
+    panel->MoveWindow(0, 0, 600, 400);
+    RECT control{};
+    c->GetWindowRect(&control);
+    ::MapWindowPoints(nullptr, panel->m_hWnd, reinterpret_cast<POINT*>(&control), 2);
+    if (control.right - control.left != 600)
+        GTEST_SKIP() << "the default skin is not staged beside the tests";
+    EXPECT_EQ(control.bottom - control.top, 400);
+    // The item area keeps the skin's 15-pixel scroll-bar column at the right edge.
+    RECT item{};
+    ASSERT_TRUE(c->GetPartRect(3, &item));
+    EXPECT_EQ(item.right - item.left, 600 - 15);
+    SIZE base{};
+    c->GetCellSize(&base);
+    ASSERT_TRUE(panel->SetZoomStep(9, false));
+    SIZE big{};
+    c->GetCellSize(&big);
+    EXPECT_EQ(big.cy - 1, RoundToInt(1.8 * (base.cy - 1), 0.5));
+    // Whole columns fill the item area's width.
+    const int columns = (item.right - item.left - 1) / big.cx;
+    EXPECT_LE(item.right - item.left - columns * big.cx, big.cx);
+    ASSERT_TRUE(panel->SetZoomStep(1, false));
+    SIZE small{};
+    c->GetCellSize(&small);
+    EXPECT_EQ(small.cy - 1, RoundToInt(0.9 * (base.cy - 1), 0.5));
+    EXPECT_EQ(Items(), (std::vector<std::string>{"A", "B", "C", "D"})) << "a zoom keeps the slides";
+}
+
+TEST_F(StoryboardPanelTest, DroppingSlideThreeBeforeSlideOneReordersAndUndoRestores) {
+    ProjektInfo* a = FourClips();
+    PushUndoProjekt(a);
+    Open(a);
+    CWOXTreeListBaseV1_16* c = panel->GetControl();
+    TreeElement* third = c->GetChildItem(TLI_ROOT);
+    third = c->GetNextSiblingItem(c->GetNextSiblingItem(third));
+    c->SelectItem(third);
+    // What the control reports after moving one slide: the slide and its new predecessor.
+    TreeElement* items[2] = {third, TLI_FIRST};
+    tagsTLCNItemsData record;
+    record.count = 2;
+    record.items = items;
+    panel->SendMessage(WM_FOV_LIST_NOTIFY, TLCN_ITEMSMOVED, reinterpret_cast<LPARAM>(&record));
+    EXPECT_EQ(Order(a), "C 0-300 A 300-400 B 400-600 D 600-1000");
+    EXPECT_EQ(Items(), (std::vector<std::string>{"C", "A", "B", "D"}));
+    EXPECT_TRUE(IsSelected(Nth(a, 0)));
+    EXPECT_EQ(FindCursorEntry(a, MT_START, nullptr)->mle_StartSample, 0);
+    UndoProjekt(a);
+    EXPECT_EQ(Order(a), "A 0-100 B 100-300 C 300-600 D 600-1000");
+    panel->RebuildList();
+    EXPECT_EQ(Items(), (std::vector<std::string>{"A", "B", "C", "D"}));
+}
+
+TEST_F(StoryboardPanelTest, DropsThatMoveNothingChangeNothing) {
+    ProjektInfo* a = FourClips();
+    Open(a);
+    CWOXTreeListBaseV1_16* c = panel->GetControl();
+    TreeElement* first = c->GetChildItem(TLI_ROOT);
+    TreeElement* second = c->GetNextSiblingItem(first);
+    c->SelectItem(second);
+    // The second slide dropped right behind the first: its own place.
+    EXPECT_FALSE(panel->MoveSelectionBehind(first, &second, 1));
+    EXPECT_FALSE(panel->MoveSelectionBehind(first, nullptr, 0));
+    EXPECT_EQ(Order(a), "A 0-100 B 100-300 C 300-600 D 600-1000");
+    // Behind the last slide (no target): the end of the track.
+    EXPECT_TRUE(panel->MoveSelectionBehind(nullptr, &second, 1));
+    EXPECT_EQ(Order(a), "A 0-100 C 100-400 D 400-800 B 800-1000");
+}
+
+TEST_F(StoryboardTest, DrawModeWindowComesFromTheRegisteredClassAndKeepsSettingsPerParent) {
+    IDrawModeWindow* w = nullptr;
+    ASSERT_EQ(views::CreateDrawModeWindow(CLSID_CMultiLineSBDrawModeWindow, &w), S_OK);
+    ASSERT_NE(w, nullptr);
+    for (REFIID iid : {IID_IDrawModeWindow, IID_IDrawModeWindowHandler, IID_IDrawModeWindowNotification,
+                       IID_IDrawModeWindowMouseHandler, IID_IDrawModeWindowStatic}) {
+        IUnknown* other = nullptr;
+        EXPECT_EQ(w->QueryInterface(iid, reinterpret_cast<void**>(&other)), S_OK);
+        if (other)
+            other->Release();
+    }
+    IUnknown* none = nullptr;
+    EXPECT_EQ(w->QueryInterface(IID_IClassFactory, reinterpret_cast<void**>(&none)), E_NOINTERFACE);
+    EXPECT_EQ(w->QueryInterface(IID_IDrawModeWindow, nullptr), E_POINTER);
+
+    ProjektInfo* a = FourClips();
+    CWnd viewA, viewB;
+    ASSERT_TRUE(viewA.CreateEx(0, nullptr, "A", WS_POPUP | WS_VISIBLE, 0, 0, 500, 300, nullptr, nullptr));
+    ASSERT_TRUE(viewB.CreateEx(0, nullptr, "B", WS_POPUP | WS_VISIBLE, 0, 0, 500, 300, nullptr, nullptr));
+    EXPECT_EQ(w->Create(nullptr, viewA.m_hWnd, 3), E_FAIL);
+    ASSERT_EQ(w->Create(a, viewA.m_hWnd, 3), S_OK);
+    EXPECT_EQ(w->GetKey(), 3);
+    EXPECT_TRUE(w->ContainsWindow(w->GetHwnd()));
+    EXPECT_FALSE(w->ContainsWindow(viewB.m_hWnd));
+    auto* window = dynamic_cast<CMultiLineSBDrawModeWindow*>(CWnd::FromHandlePermanent(w->GetHwnd()));
+    ASSERT_NE(window, nullptr);
+    IDrawModeWindowHandler* handler = nullptr;
+    IDrawModeWindowStatic* statics = nullptr;
+    ASSERT_EQ(w->QueryInterface(IID_IDrawModeWindowHandler, reinterpret_cast<void**>(&handler)), S_OK);
+    ASSERT_EQ(w->QueryInterface(IID_IDrawModeWindowStatic, reinterpret_cast<void**>(&statics)), S_OK);
+
+    // A's zoom step travels with A.
+    ASSERT_EQ(handler->ZoomIn(), S_OK);
+    EXPECT_EQ(window->GetZoom().step, 3);
+    EXPECT_EQ(statics->OnParentChanged(viewA.m_hWnd, viewA.m_hWnd), S_OK);
+    EXPECT_EQ(window->SettingsCount(), 0u);
+    statics->OnParentChanged(viewA.m_hWnd, viewB.m_hWnd);
+    handler->ZoomIn();
+    handler->ZoomIn();
+    EXPECT_EQ(window->GetZoom().step, 5);
+    statics->OnParentChanged(viewB.m_hWnd, viewA.m_hWnd);
+    EXPECT_EQ(window->GetZoom().step, 3);
+    statics->OnParentChanged(viewA.m_hWnd, viewB.m_hWnd);
+    EXPECT_EQ(window->GetZoom().step, 5);
+    statics->OnViewDestroyed(viewA.m_hWnd);
+    EXPECT_EQ(window->SettingsCount(), 1u);
+
+    // The list's rectangle answers track 0, its edges included.
+    RECT rects[1];
+    ASSERT_EQ(handler->GetViewRects(nullptr, rects, 1), S_OK);
+    int track = 7;
+    EXPECT_EQ(handler->TrackAtPoint(POINT{rects[0].right, rects[0].bottom}, w->GetHwnd(), 0, &track), S_OK);
+    EXPECT_EQ(track, 0);
+    EXPECT_EQ(handler->TrackAtPoint(POINT{rects[0].right + 1, 0}, w->GetHwnd(), 0, &track), E_FAIL);
+    EXPECT_EQ(track, -1);
+    EXPECT_EQ(handler->TrackAtPoint(POINT{0, 0}, viewB.m_hWnd, 0, &track), E_FAIL);
+    EXPECT_EQ(handler->TrackAtPoint(POINT{0, 0}, w->GetHwnd(), 0, nullptr), E_POINTER);
+    EXPECT_EQ(handler->ShowPosition(nullptr, 0, 0), E_POINTER);
+    handler->Release();
+    statics->Release();
+    w->Release(); // the last reference takes the window with it
+    viewA.DestroyWindow();
+    viewB.DestroyWindow();
+}
+
+// The pixels of a binary PPM file, RGB.
+std::vector<uint8_t> ReadPPM(const std::string& path, int* width, int* height) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    in >> magic >> *width >> *height >> max;
+    in.get();
+    std::vector<uint8_t> rgb(size_t(*width) * size_t(*height) * 3);
+    in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
+    return magic == "P6" && max == 255 && in ? rgb : std::vector<uint8_t>{};
+}
+
+TEST_F(StoryboardTest, PictureSlideMatchesImageMagicksScaledPictureWithoutAFrameRequest) {
+    const std::string picture = dir.file("pic.png"), reference = dir.file("ref.ppm");
+    ASSERT_EQ(testsupport::RunCommand("convert -size 160x120 gradient:red-blue -fill yellow -draw 'circle 80,60 80,20' -depth 8 '" +
+                                      picture + "'"),
+              0);
+    ASSERT_EQ(testsupport::RunCommand("convert '" + picture + "' -resize 80x60! -depth 8 '" + reference + "'"), 0);
+    int rw = 0, rh = 0;
+    const std::vector<uint8_t> want = ReadPPM(reference, &rw, &rh);
+    ASSERT_EQ(want.size(), 80u * 60u * 3u);
+
+    ProjektInfo* a = FourClips();
+    PlayListEntry* o = Clip(a, 0, 1000, 100, &g_picture, "pic");
+    o->ple_PI = a;
+    std::snprintf(o->ple_SourceFileName, sizeof o->ple_SourceFileName, "%s", picture.c_str());
+    CMultiLineStoryBoard panel(IDD_FOTO_OVERVIEW, nullptr, a);
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 100;
+    info.bmiHeader.biHeight = -80;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_TRUE(dc && bitmap && bits);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const long requests = StoryboardFrameRequestCount();
+    // The thumbnail area is 80 x 60 at (10, 10): the 4:3 picture fills it.
+    EXPECT_TRUE(DrawItemThumbnail(&panel, dc, RECT{20, 20, 40, 40}, RECT{10, 10, 90, 70}, o));
+    EXPECT_EQ(StoryboardFrameRequestCount(), requests) << "a picture asks the frame cache nothing";
+    GdiFlush();
+    double error = 0;
+    const auto* pixels = static_cast<const uint8_t*>(bits);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const uint8_t* p = pixels + (size_t(y + 10) * 100 + size_t(x + 10)) * 4; // BGRA
+            const uint8_t* q = &want[(size_t(y) * 80 + size_t(x)) * 3];
+            for (int c = 0; c < 3; ++c)
+                error += std::pow(double(p[2 - c]) - double(q[c]), 2);
+        }
+    const double mse = error / (80.0 * 60.0 * 3.0);
+    const double psnr = mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
+    EXPECT_GE(psnr, 28.0);
+    // A video object whose source has no reader draws nothing and asks nothing.
+    PlayListEntry* video = Nth(a, 0);
+    video->ple_PI = a;
+    EXPECT_FALSE(DrawItemThumbnail(&panel, dc, RECT{20, 20, 40, 40}, RECT{10, 10, 90, 70}, video));
+    EXPECT_FALSE(DrawItemThumbnail(&panel, dc, RECT{20, 20, 20, 40}, RECT{10, 10, 90, 70}, o)) << "empty target";
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ClearStoryboardPictureCache();
+}
+
+TEST_F(StoryboardTest, CachedVideoFrameIsDrawnInTheSamePaint) {
+    static const SourceReaderServices services{
+        nullptr, [](ProjektInfo*, int64_t position, int64_t* frame) { return *frame = position, true; },
+        [](const ProjektInfo*) -> uint32_t { return SI_VIDEO; }, nullptr};
+    SetSourceReaderServices(&services);
+    ProjektInfo* a = FourClips();
+    ProjektInfo* source = MemoryWave(1000, 1); // the film's wave project
+    ASSERT_NE(source, nullptr);
+    SetCurrentArrangement(a);
+    int readerStandIn = 0; // only its presence counts before a frame is read
+    source->pi_VideoReader = reinterpret_cast<IWOXVideoStream*>(&readerStandIn);
+    PlayListEntry* o = Nth(a, 0);
+    o->ple_PI = source;
+    o->ple_StartSample = 40;
+    BITMAPINFOHEADER* frame = AllocFilledDIB(64, 48, 24, 52, RGB(20, 200, 90));
+    ASSERT_NE(frame, nullptr);
+    IWOXVideoFrame* stored = AddThreadResult(source, frame, 40, 0, true);
+    ASSERT_NE(stored, nullptr);
+    stored->Release();
+    CMultiLineStoryBoard panel(IDD_FOTO_OVERVIEW, nullptr, a);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 100;
+    info.bmiHeader.biHeight = -80;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_TRUE(bitmap && bits);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const long before = StoryboardFrameRequestCount();
+    EXPECT_TRUE(DrawItemThumbnail(&panel, dc, RECT{10, 10, 74, 58}, RECT{0, 0, 100, 80}, o));
+    EXPECT_EQ(StoryboardFrameRequestCount(), before + 1);
+    EXPECT_EQ(GetPixel(dc, 40, 30), RGB(20, 200, 90));
+    EXPECT_NE(GetPixel(dc, 5, 5), RGB(20, 200, 90)) << "only the target rectangle is painted";
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    FreeDIB(frame, 52);
+    DropThreadResults(source, 0);
+    source->pi_VideoReader = nullptr;
+    SetSourceReaderServices(nullptr);
+}
+
+TEST_F(StoryboardTest, LateFramesAreIgnored) {
+    ProjektInfo* a = FourClips();
+    ProjektInfo* b = NewArrangement(1);
+    SetCurrentArrangement(b);
+    auto* callback = new CThreadeGetFrameDrawItemCB(a, nullptr);
+    IUnknown* reader = callback; // any object: the arrangement test comes first
+    EXPECT_EQ(callback->OnFrameReady(nullptr, nullptr, 0, 0), E_POINTER);
+    EXPECT_EQ(callback->OnFrameReady(nullptr, reader, 0, 0), E_INVALIDARG) << "another arrangement is current";
+    SetCurrentArrangement(a);
+    EXPECT_EQ(callback->OnFrameReady(nullptr, reader, 0, 0), E_INVALIDARG) << "no panel";
+    callback->Release();
+}
+
+} // namespace
