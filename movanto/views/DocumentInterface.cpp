@@ -127,8 +127,7 @@ void SwitchArrangementDrawMode(ProjektInfo* p, int32_t requested) {
 // --- Movies ---
 
 bool CloseMovieFrame(ProjektInfo* movie) {
-    CFrameWnd* frame = movie ? static_cast<CFrameWnd*>(movie->pi_FrameWnd) : nullptr;
-    HWND window = frame ? frame->GetSafeHwnd() : nullptr;
+    HWND window = movie ? static_cast<HWND>(movie->pi_FrameWnd) : nullptr;
     if (!window || !::IsWindow(window))
         return false;
     ::SendMessageA(window, WM_CLOSE, 0, 0);

@@ -77,7 +77,7 @@ bool AllowClose(ProjektInfo* a) {
     if (!a->pi_View)
         return true;
     CNelk4Doc* doc = DocumentOf(a);
-    auto* frame = static_cast<CFrameWnd*>(a->pi_FrameWnd);
+    CFrameWnd* frame = MovieFrameOf(a);
     if (doc && !doc->CanCloseFrame(frame))
         return false;
     a->pi_ChangeCount = 0;
@@ -134,8 +134,8 @@ ProjektInfo* OpenArrangementDocument(const char* path, int32_t fileType, bool cl
                 TransportStop(a);
             if (!AllowClose(a))
                 return nullptr;
-            if (a->pi_FrameWnd)
-                ::PostMessageA(static_cast<CWnd*>(a->pi_FrameWnd)->GetSafeHwnd(), WM_CLOSE, 0, 0);
+            if (HWND frame = static_cast<HWND>(a->pi_FrameWnd); frame && ::IsWindow(frame))
+                ::PostMessageA(frame, WM_CLOSE, 0, 0);
         }
     }
     // The file's folder is the project folder while it loads (its media are looked for there).

@@ -131,7 +131,8 @@ void CNelk4View::OnDraw(CDC*) {}
 void CNelk4View::OnInitialUpdate() {
     if (ProjektInfo* p = GetDocument() ? GetDocument()->GetProjekt() : nullptr) {
         p->pi_View = this;
-        p->pi_FrameWnd = GetParentFrame();
+        CFrameWnd* frame = GetParentFrame();
+        p->pi_FrameWnd = frame ? frame->GetSafeHwnd() : nullptr;
         // The rows live in the arranger window that fills the view.
         RECT client{};
         ::GetClientRect(GetSafeHwnd(), &client);
@@ -229,6 +230,13 @@ void UnregisterNelk4Documents() {
         delete g_template;
     g_template = nullptr;
     g_templateOwned = false;
+}
+
+CFrameWnd* MovieFrameOf(const ProjektInfo* movie) {
+    HWND window = movie ? static_cast<HWND>(movie->pi_FrameWnd) : nullptr;
+    if (!window || !::IsWindow(window))
+        return nullptr;
+    return dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(window));
 }
 
 CMultiDocTemplate* GetArrangementTemplate() {

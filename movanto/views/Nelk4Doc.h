@@ -69,3 +69,6 @@ CMultiDocTemplate* RegisterNelk4Documents(CWinApp* app);
 // deleted here when no application took it).
 void UnregisterNelk4Documents();
 CMultiDocTemplate* GetArrangementTemplate();
+// The movie's document frame: the arrangement keeps its window handle (pi_FrameWnd), which may
+// outlive the window; null when it has none or the window is gone.
+CFrameWnd* MovieFrameOf(const ProjektInfo* movie);

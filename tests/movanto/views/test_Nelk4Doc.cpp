@@ -3,6 +3,8 @@
 // project's, and a document without a description fails with its message.
 #include "views/Nelk4Doc.h"
 
+#include "model/ProjectSaving.h"
+
 #include "TestSupport.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
@@ -76,8 +78,10 @@ TEST_F(Nelk4DocTest, TheNewWindowCommandMakesADocumentWithItsProjectViewAndFrame
     ASSERT_NE(a->pi_View, nullptr);
     auto* view = static_cast<CNelk4View*>(a->pi_View);
     EXPECT_EQ(view->GetDocument()->GetProjekt(), a);
-    EXPECT_EQ(a->pi_FrameWnd, view->GetParentFrame());
-    EXPECT_TRUE(static_cast<CFrameWnd*>(a->pi_FrameWnd)->IsKindOf(RUNTIME_CLASS(CNelk4ChildFrame)));
+    // The model keeps the frame's window handle, which its own window routines use.
+    EXPECT_EQ(a->pi_FrameWnd, view->GetParentFrame()->GetSafeHwnd());
+    ASSERT_NE(MovieFrameOf(a), nullptr);
+    EXPECT_TRUE(MovieFrameOf(a)->IsKindOf(RUNTIME_CLASS(CNelk4ChildFrame)));
     EXPECT_EQ(CountVisibleArrangements(), 1);
     // The command reset the remembered mode; without a current arrangement it stays 1.
     EXPECT_EQ(a->pi_DrawMode, 1);
@@ -100,11 +104,16 @@ TEST_F(Nelk4DocTest, ASecondMovieTilesTheWindowsAndTheMenuBarGoes) {
     EXPECT_EQ(CountVisibleArrangements(), 2);
     // Tiled: the two frames share the MDI client without overlapping.
     CRect ra, rb, client, both;
-    static_cast<CWnd*>(a->pi_FrameWnd)->GetWindowRect(&ra);
-    static_cast<CWnd*>(b->pi_FrameWnd)->GetWindowRect(&rb);
+    ::GetWindowRect(static_cast<HWND>(a->pi_FrameWnd), &ra);
+    ::GetWindowRect(static_cast<HWND>(b->pi_FrameWnd), &rb);
     ::GetClientRect(main->m_hWndMDIClient, &client);
     EXPECT_FALSE(both.IntersectRect(&ra, &rb));
     EXPECT_EQ(ra.Width() * ra.Height() + rb.Width() * rb.Height(), client.Width() * client.Height());
+    // The model brings either movie's window forward.
+    ActivateProjektWindow(a);
+    EXPECT_EQ(main->MDIGetActive(), MovieFrameOf(a));
+    ActivateProjektWindow(b);
+    EXPECT_EQ(main->MDIGetActive(), MovieFrameOf(b));
     SetMainFrameHwnd(nullptr);
     DestroyMenu(menu);
 }
