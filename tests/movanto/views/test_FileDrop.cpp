@@ -360,7 +360,7 @@ TEST_F(FilmDocumentTest, FilesDroppedOnTheRowsReachTheDocumentsView) {
     ASSERT_EQ(std::system(("sox -q -n -r 48000 -c 2 -b 16 '" + wave + "' synth 0.5 sine 440 vol 0.5").c_str()), 0);
     // The point lies over the arranger window that fills the view; the view takes the drop.
     main->ShowWindow(SW_SHOW);
-    static_cast<CWnd*>(a->pi_FrameWnd)->ShowWindow(SW_SHOWMAXIMIZED);
+    ::ShowWindow(static_cast<HWND>(a->pi_FrameWnd), SW_SHOWMAXIMIZED);
     win32::PumpPendingMessages();
     RECT client{};
     ::GetClientRect(view->GetSafeHwnd(), &client);
