@@ -21,8 +21,11 @@ enum class Needs { Nothing, SelectedObject, AnyCurrentObject };
 struct ConditionRow {
     int n;
     Needs needs;
+    uint32_t facts; // the groups the test reads
     bool (*holds)(const DocConditionFacts&);
 };
+
+constexpr uint32_t kCur = DOC_FACT_CURRENT;
 
 bool Source(const DocConditionFacts& f, uint32_t bits) {
     return (f.sourceFlags & bits) != 0;
@@ -30,33 +33,33 @@ bool Source(const DocConditionFacts& f, uint32_t bits) {
 
 // Condition n of the command tables.
 constexpr ConditionRow kConditions[] = {
-    {1, Needs::SelectedObject, [](const DocConditionFacts&) { return true; }},
-    {2, Needs::SelectedObject, [](const DocConditionFacts&) { return true; }},
-    {3, Needs::SelectedObject, [](const DocConditionFacts& f) { return Source(f, SI_TITLE); }},
-    {4, Needs::SelectedObject, [](const DocConditionFacts& f) { return Source(f, 0x2bu); }},
-    {5, Needs::SelectedObject, [](const DocConditionFacts& f) { return Source(f, SI_AUDIO_MASK); }},
-    {6, Needs::SelectedObject, [](const DocConditionFacts& f) { return Source(f, SI_AUDIO_MASK); }},
-    {7, Needs::SelectedObject, [](const DocConditionFacts& f) { return f.hasSource && Source(f, SI_MIDI); }},
-    {8, Needs::SelectedObject, [](const DocConditionFacts& f) { return !f.hasSource || !Source(f, SI_MIDI); }},
-    {9, Needs::SelectedObject, [](const DocConditionFacts& f) { return Source(f, SI_PICTURE); }},
+    {1, Needs::SelectedObject, kCur, [](const DocConditionFacts&) { return true; }},
+    {2, Needs::SelectedObject, kCur, [](const DocConditionFacts&) { return true; }},
+    {3, Needs::SelectedObject, kCur, [](const DocConditionFacts& f) { return Source(f, SI_TITLE); }},
+    {4, Needs::SelectedObject, kCur, [](const DocConditionFacts& f) { return Source(f, 0x2bu); }},
+    {5, Needs::SelectedObject, kCur, [](const DocConditionFacts& f) { return Source(f, SI_AUDIO_MASK); }},
+    {6, Needs::SelectedObject, kCur, [](const DocConditionFacts& f) { return Source(f, SI_AUDIO_MASK); }},
+    {7, Needs::SelectedObject, kCur, [](const DocConditionFacts& f) { return f.hasSource && Source(f, SI_MIDI); }},
+    {8, Needs::SelectedObject, kCur, [](const DocConditionFacts& f) { return !f.hasSource || !Source(f, SI_MIDI); }},
+    {9, Needs::SelectedObject, kCur, [](const DocConditionFacts& f) { return Source(f, SI_PICTURE); }},
     // The model keeps its undo copies newest first (index 0 the newest): 10 holds while a newer
     // copy exists (redo steps to it), 11 while an older one does (undo steps to it).
-    {10, Needs::Nothing, [](const DocConditionFacts& f) { return f.undoIndex > 0; }},
-    {11, Needs::Nothing, [](const DocConditionFacts& f) { return f.undoIndex + 1 < f.undoCount; }},
-    {12, Needs::Nothing, [](const DocConditionFacts& f) { return f.clipboardExists; }},
-    {13, Needs::AnyCurrentObject,
+    {10, Needs::Nothing, DOC_FACT_UNDO, [](const DocConditionFacts& f) { return f.undoIndex > 0; }},
+    {11, Needs::Nothing, DOC_FACT_UNDO, [](const DocConditionFacts& f) { return f.undoIndex + 1 < f.undoCount; }},
+    {12, Needs::Nothing, DOC_FACT_CLIPBOARD, [](const DocConditionFacts& f) { return f.clipboardExists; }},
+    {13, Needs::AnyCurrentObject, kCur,
      [](const DocConditionFacts& f) {
          return (f.currentAny->ple_Flags & PLE_SELECTED) && (f.currentAnyFlags & SI_VIDEO);
      }},
-    {14, Needs::SelectedObject,
+    {14, Needs::SelectedObject, kCur | DOC_FACT_CURSOR,
      [](const DocConditionFacts& f) {
          return f.object->ple_StartZeit <= f.snappedCursor && f.snappedCursor < f.object->ple_EndZeit;
      }},
-    {15, Needs::SelectedObject, [](const DocConditionFacts& f) { return f.object->ple_HeadLength > 0; }},
-    {16, Needs::Nothing, [](const DocConditionFacts& f) { return !f.playing && f.objectAtCursor; }},
-    {17, Needs::Nothing, [](const DocConditionFacts& f) { return f.objectCount > 0; }},
-    {18, Needs::Nothing, [](const DocConditionFacts& f) { return f.objectCount > 0 && f.burnerAvailable; }},
-    {19, Needs::SelectedObject, [](const DocConditionFacts& f) { return Source(f, SI_PICTURE | SI_VIDEO); }},
+    {15, Needs::SelectedObject, kCur, [](const DocConditionFacts& f) { return f.object->ple_HeadLength > 0; }},
+    {16, Needs::Nothing, DOC_FACT_AT_CURSOR, [](const DocConditionFacts& f) { return !f.playing && f.objectAtCursor; }},
+    {17, Needs::Nothing, DOC_FACT_COUNT, [](const DocConditionFacts& f) { return f.objectCount > 0; }},
+    {18, Needs::Nothing, DOC_FACT_COUNT | DOC_FACT_BURNER, [](const DocConditionFacts& f) { return f.objectCount > 0 && f.burnerAvailable; }},
+    {19, Needs::SelectedObject, kCur, [](const DocConditionFacts& f) { return Source(f, SI_PICTURE | SI_VIDEO); }},
 };
 
 const ConditionRow* FindCondition(int n) {
@@ -92,30 +95,48 @@ int DocConditionHolds(int n, const DocConditionFacts& f, const PlayListEntry** l
     return row->holds(f) ? 1 : 0;
 }
 
-DocConditionFacts GatherDocConditionFacts(ProjektInfo* p) {
+uint32_t DocConditionFactGroups(int n) {
+    const ConditionRow* row = FindCondition(n);
+    return row ? row->facts : DOC_FACTS_ALL;
+}
+
+DocConditionFacts GatherDocConditionFacts(ProjektInfo* p, uint32_t groups) {
     DocConditionFacts f;
     f.openArrangement = p && IsOpenArrangement(p);
     if (!f.openArrangement)
         return f;
-    PlayListEntry* current = GetCurrentObject(p);
-    f.currentAny = current;
-    f.currentAnyFlags = SourceFlagsOf(current);
-    if (current && (current->ple_Flags & PLE_SELECTED)) {
-        f.object = current;
-        f.hasSource = current->ple_Sample != nullptr;
-        f.sourceFlags = SourceFlagsOf(current);
-    }
-    f.undoIndex = p->pi_UndoIndex;
-    f.undoCount = p->pi_UndoPIList.count;
-    f.clipboardExists = FindClipProjekt(p->pi_Type == PI_TYPE_WAVE ? CLIP_KIND_WAVE : CLIP_KIND_ARRANGEMENT) != nullptr;
-    const int32_t cursor = GetCursorPosition(p);
-    f.snappedCursor = SnapPositionToGrid(p, cursor, SNAP_ROUND_NEAREST, SNAP_REQ_GRID_OR_FRAMES);
     f.playing = IsPlayingFlagSet();
-    f.objectAtCursor = FindObjectAtPosWithFlags(p, cursor, KIND_ANY) != nullptr;
-    f.objectCount = CountArrangementObjects(p);
+    if (groups & DOC_FACT_CURRENT) {
+        PlayListEntry* current = GetCurrentObject(p);
+        f.currentAny = current;
+        f.currentAnyFlags = SourceFlagsOf(current);
+        if (current && (current->ple_Flags & PLE_SELECTED)) {
+            f.object = current;
+            f.hasSource = current->ple_Sample != nullptr;
+            f.sourceFlags = SourceFlagsOf(current);
+        }
+    }
+    if (groups & DOC_FACT_UNDO) {
+        f.undoIndex = p->pi_UndoIndex;
+        f.undoCount = p->pi_UndoPIList.count;
+    }
+    if (groups & DOC_FACT_CLIPBOARD)
+        f.clipboardExists =
+            FindClipProjekt(p->pi_Type == PI_TYPE_WAVE ? CLIP_KIND_WAVE : CLIP_KIND_ARRANGEMENT) != nullptr;
+    if (groups & (DOC_FACT_CURSOR | DOC_FACT_AT_CURSOR)) {
+        const int32_t cursor = GetCursorPosition(p);
+        if (groups & DOC_FACT_CURSOR)
+            f.snappedCursor = SnapPositionToGrid(p, cursor, SNAP_ROUND_NEAREST, SNAP_REQ_GRID_OR_FRAMES);
+        if (groups & DOC_FACT_AT_CURSOR)
+            f.objectAtCursor = FindObjectAtPosWithFlags(p, cursor, KIND_ANY) != nullptr;
+    }
+    if (groups & DOC_FACT_COUNT)
+        f.objectCount = CountArrangementObjects(p);
     // The disc host answers whether its burner is there.
-    const DocumentNeighbours& n = GetDocumentNeighbours();
-    f.burnerAvailable = n.isBurnerAvailable && n.isBurnerAvailable();
+    if (groups & DOC_FACT_BURNER) {
+        const DocumentNeighbours& n = GetDocumentNeighbours();
+        f.burnerAvailable = n.isBurnerAvailable && n.isBurnerAvailable();
+    }
     return f;
 }
 
@@ -132,7 +153,7 @@ int EvaluateDocCommandCondition(CCmdUI* ui, int n, ProjektInfo* project, uint32_
         *object = nullptr;
     if (!ui && LeaveHelpModeIfActive())
         return 0;
-    const DocConditionFacts facts = GatherDocConditionFacts(project);
+    const DocConditionFacts facts = GatherDocConditionFacts(project, DocConditionFactGroups(n));
     const PlayListEntry* looked = nullptr;
     const int result = DocConditionHolds(n, facts, &looked);
     if (object)

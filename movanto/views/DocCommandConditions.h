@@ -32,14 +32,26 @@ struct DocConditionFacts {
 #define DOC_CONDITION_FIRST 1
 #define DOC_CONDITION_LAST 19
 
+// The groups of facts, to gather only what a condition reads (several walk the arrangement).
+#define DOC_FACT_CURRENT 0x01u   // object, hasSource, sourceFlags, currentAny, currentAnyFlags
+#define DOC_FACT_UNDO 0x02u      // undoIndex, undoCount
+#define DOC_FACT_CLIPBOARD 0x04u // clipboardExists
+#define DOC_FACT_CURSOR 0x08u    // snappedCursor
+#define DOC_FACT_AT_CURSOR 0x10u // objectAtCursor
+#define DOC_FACT_COUNT 0x20u     // objectCount
+#define DOC_FACT_BURNER 0x40u    // burnerAvailable
+#define DOC_FACTS_ALL 0x7fu
+
 // The condition n from gathered facts, without side effects: 0 outside an open arrangement,
 // 1 for numbers the table does not hold. With `looked` it names the object the condition
 // looked at (null for conditions about no object).
 int DocConditionHolds(int n, const DocConditionFacts& facts, const PlayListEntry** looked = nullptr);
 
 // The facts of the project: its current object, undo state, clipboard, play cursor and
-// transport.
-DocConditionFacts GatherDocConditionFacts(ProjektInfo* project);
+// transport; only the groups asked for (openArrangement and playing always).
+DocConditionFacts GatherDocConditionFacts(ProjektInfo* project, uint32_t groups = DOC_FACTS_ALL);
+// The groups of facts condition n reads (all for a number the table does not hold).
+uint32_t DocConditionFactGroups(int n);
 
 // True while the application is in context-help mode; the mode is then left.
 int LeaveHelpModeIfActive();

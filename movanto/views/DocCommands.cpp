@@ -214,7 +214,7 @@ void UpdateDocCondition17(ProjektInfo* p, CCmdUI* ui, UINT id) {
 }
 
 bool DocCondition(ProjektInfo* p, int n) {
-    return DocConditionHolds(n, GatherDocConditionFacts(p)) != 0;
+    return DocConditionHolds(n, GatherDocConditionFacts(p, DocConditionFactGroups(n))) != 0;
 }
 
 void EnableDocStrict(CCmdUI* ui, bool condition) {

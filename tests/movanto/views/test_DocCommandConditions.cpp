@@ -2,6 +2,8 @@
 // the facts gathered from a real arrangement and the help-mode and command-UI sides.
 #include "views/DocCommandConditions.h"
 
+#include "model/Markers.h"
+
 #include "../model/ArrangementFixture.h"
 #include "model/ObjectSearch.h"
 #include "model/records/SampleInfo.h"
@@ -152,6 +154,30 @@ TEST_F(DocConditionsOnArrangement, FactsComeFromTheArrangementAndTheUiFollowsThe
     // Not an arrangement at all.
     EXPECT_EQ(EvaluateDocCommandCondition(&ui, 17, nullptr, 0), 0);
     EXPECT_EQ(ui.enabled, FALSE);
+}
+
+// Each condition is decided from the facts it asks to be gathered as from all of them.
+TEST_F(DocConditionsOnArrangement, EachConditionsOwnFactsDecideItAsAllFactsDo) {
+    ProjektInfo* a = NewArrangement(2);
+    ASSERT_NE(a, nullptr);
+    const auto compare = [&](const char* state) {
+        const DocConditionFacts all = GatherDocConditionFacts(a);
+        for (int n = DOC_CONDITION_FIRST - 1; n <= DOC_CONDITION_LAST + 1; ++n)
+            EXPECT_EQ(DocConditionHolds(n, GatherDocConditionFacts(a, DocConditionFactGroups(n))),
+                      DocConditionHolds(n, all))
+                << "condition " << n << ", " << state;
+    };
+    compare("empty");
+    PlayListEntry* o = AddObject(a, 1, 1000, 2000);
+    ASSERT_NE(o, nullptr);
+    compare("one object");
+    o->ple_Flags |= PLE_SELECTED;
+    o->ple_HeadLength = 200;
+    compare("selected");
+    SetCursorPosition(a, 1500, 0);
+    compare("the cursor inside it");
+    SetCursorPosition(a, 5000, 0);
+    compare("the cursor behind it");
 }
 
 class CHelpApp : public CWinApp {
