@@ -39,6 +39,22 @@ public:
     OfflineProcessingScope& operator=(const OfflineProcessingScope&) = delete;
 };
 
+// The feeder's read-ahead side runs some effects ahead of the mix (an object's tempo effect into
+// its ring) and marks its thread with an AheadProcessingScope: that processing is no real-time
+// section, but it still never waits for an effect another thread holds (the frames are missing
+// then, and the mix plays them as silence).
+extern constinit thread_local unsigned tAheadProcessingDepth;
+inline bool ProcessesAhead() {
+    return tAheadProcessingDepth > 0;
+}
+class AheadProcessingScope {
+public:
+    AheadProcessingScope() noexcept { ++tAheadProcessingDepth; }
+    ~AheadProcessingScope() { --tAheadProcessingDepth; }
+    AheadProcessingScope(const AheadProcessingScope&) = delete;
+    AheadProcessingScope& operator=(const AheadProcessingScope&) = delete;
+};
+
 // An effect's own settings lock as its processing takes it: waited for offline, tried elsewhere
 // (false while another thread holds it). A success is left with LeaveCriticalSection.
 inline bool EnterProcessingLock(CRITICAL_SECTION* section) {

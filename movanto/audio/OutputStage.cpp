@@ -501,7 +501,9 @@ void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames) {
     const bool ends = mix - span <= start || mix + span >= end || mix < start || mix > end ||
                       (unit->pu_UnitFlags & PU_FLAG_REPOSITION);
     // An object about to play also gets its chains started here when an edit added them while
-    // playing: the mix never starts a chain.
+    // playing, its tempo effect stretches the frames the mix will take, and its in-place chains
+    // start (and restart after a change of their settings) and stop at its end here: the mix
+    // never starts or stops a chain.
     const auto read = [p](PlayListEntry* o, int32_t from, int32_t to) {
         from = std::max(from, o->ple_StartZeit);
         to = std::min(to, o->ple_EndZeit);
@@ -510,6 +512,7 @@ void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames) {
         ReadObjectSourceAhead(o, from, to - from);
         StartObjectChainsForPlay(o, p, true);
     };
+    BeginStretchAhead();
     CListAccess access;
     for (auto* track = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); track; track = CountedListNext(track))
         for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o)) {
@@ -518,7 +521,10 @@ void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames) {
                 read(o, start, start + span);
                 read(o, end - span, end);
             }
+            PrepareObjectChainsAhead(o, mix, span);
+            StretchObjectAhead(unit, p, track, o, mix, span, frames);
         }
+    EndStretchAhead();
 }
 
 int32_t WaveSourceReadAheadMisses() {

@@ -298,6 +298,7 @@ bool PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit*, uint32_t mode) {
     StartAM(project);
     if (!project)
         return true;
+    ReleaseStretchRings(); // nothing stretched for an earlier run plays in this one
     StartMasterChains(project);
     StartObjectChains(project);
     // Playback (not a mixdown) of an arrangement with MIDI objects starts the MIDI clock; the mix
@@ -316,6 +317,7 @@ bool PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit*, uint32_t mode) {
 }
 
 void ReleaseEffectsAfterPlayback(ProjektInfo* project, uint32_t) {
+    ReleaseStretchRings();
     StopAM(project);
     StopEffectChains(project);
     if (IsMidiPlaying())

@@ -1,4 +1,5 @@
 #include "audio/UnioutpObjectMix.h"
+#include "audio/samples/SampleReadAhead.h"
 
 #include "AudioEffects/AudioEffectTypes.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
@@ -552,7 +553,8 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
     const int32_t audibleEnd = ObjectAudibleEnd(object, params->mp_Speed);
     if (blockEnd <= start || audibleEnd <= P)
         return 1;
-    // The object's effects stop playing locally with the block that reaches its audible end.
+    // The object's effects stop playing locally with the block that reaches its audible end (in
+    // a mix that may not wait, the feeder's read-ahead stops them before the next block).
     struct StopAtEnd {
         PlayListEntry* object;
         bool reached;
@@ -562,7 +564,7 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
                     c && (c->GetStateFlags() & EFFECT_LOCAL_PLAYING))
                     c->LocalPlayStop();
         }
-    } stopAtEnd{object, blockEnd >= audibleEnd};
+    } stopAtEnd{object, blockEnd >= audibleEnd && !MixMayNotWait()};
     if (fadeIn < 0 || fadeOut < 0 ||
         static_cast<int64_t>(fadeIn) + fadeOut > static_cast<int64_t>(tempEnd) - start) {
         TraceLog("***************************** "

@@ -9,6 +9,7 @@
 #include "audio/UnioutpObjectMix.h"
 #include "audio/UnioutpTrackMix.h"
 #include "audio/samples/ElementPools.h"
+#include "audio/samples/SampleReadAhead.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/ProgramListeners.h"
@@ -1378,11 +1379,14 @@ TEST_F(UnioutpBuffers, ThePlaybackStartOrTheFeederStartsTheObjectChainsNeverTheM
         u.pu_MixPosition = 100;
         std::vector<float> heard;
         for (int b = 0; b < 3; ++b) {
+            // The feeder reads (and stretches) ahead, then mixes without waiting.
             if (start == Start::Feeder)
                 ReadArrangementSourcesAhead(&u, u.pu_SamplesPerBuffer);
             g_effectMemoryBlocks = 0;
             SetCoreAllocFailureHook(CountAllocation);
+            SetMixWithoutWaiting(start == Start::Feeder);
             EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
+            SetMixWithoutWaiting(false);
             SetCoreAllocFailureHook(nullptr);
             effectBlocks->push_back(g_effectMemoryBlocks);
             const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
