@@ -557,7 +557,7 @@ void PrepareObjectChainsAhead(PlayListEntry* object, int32_t mixPosition, int32_
     if (!object || !MixFrameBytes())
         return;
     const int32_t count = GetObjectChainCount(object);
-    if (count < 1)
+    if (count < 1 && !object->ple_DxPlugins)
         return;
     const int32_t end = ObjectAudibleEnd(object, 1.0);
     if (end <= mixPosition) {
@@ -569,6 +569,7 @@ void PrepareObjectChainsAhead(PlayListEntry* object, int32_t mixPosition, int32_
     }
     if (object->ple_StartZeit >= mixPosition + reach)
         return;
+    MarkObjectEffectTail(object);
     const int32_t format = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
     for (int32_t i = 1; i < count; ++i) {
         IAudioEffect* chain = GetObjectChain(object, i);

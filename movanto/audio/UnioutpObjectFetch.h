@@ -90,7 +90,8 @@ int32_t ObjectSourceRuns(const PlayListEntry* object, int32_t frames, int32_t po
 // The feeder's read-ahead side of the object's chains after chain 0, before a block that may
 // not wait: stopped after a change of their settings and started for local play in the mix format
 // when the object lies within `reach` frames after the mix position; every chain of an object
-// whose audible end the mix has passed stops playing locally.
+// whose audible end the mix has passed stops playing locally. An object in reach also has its
+// ringing tail marked (MarkObjectEffectTail) for the mix.
 void PrepareObjectChainsAhead(PlayListEntry* object, int32_t mixPosition, int32_t reach);
 // Runs a chain over bytes of the mix-format block in place: stopped after a change of its
 // configuration, started for local play in the mix format, then processed; in a mix that may not

@@ -478,21 +478,26 @@ void MixWithPanCurve(const void* source, int32_t sourceOffset, void* destination
     });
 }
 
+void MarkObjectEffectTail(PlayListEntry* object) {
+    // Effects that ring on (a plug-in chain, or an effect of the tail group in a chain) give the
+    // object a tail.
+    bool tail = object->ple_DxPlugins != nullptr;
+    for (int32_t i = 0; !tail && i < GetObjectChainCount(object); ++i)
+        tail = IsAnyEffectOfGroupActive(GetObjectChains(object)[i]);
+    if (tail)
+        object->ple_MixState |= PLE_MIX_EFFECT_TAIL;
+    else
+        object->ple_MixState &= ~PLE_MIX_EFFECT_TAIL;
+}
+
 bool ObjectCoversBlock(PlayUnit*, ProjektInfo* arrangement, PlayListEntry* object, SampleInfo*,
                        int32_t frames, int32_t position, uint32_t* flags) {
     if (!object || !flags || !arrangement)
         return false;
-    if (*flags & MIX_COVER_RECHECK_TAILS) {
-        // Effects that ring on (a plug-in chain, or an effect of the tail group in a chain) give
-        // the object a tail.
-        bool tail = object->ple_DxPlugins != nullptr;
-        for (int32_t i = 0; !tail && i < GetObjectChainCount(object); ++i)
-            tail = IsAnyEffectOfGroupActive(GetObjectChains(object)[i]);
-        if (tail)
-            object->ple_MixState |= PLE_MIX_EFFECT_TAIL;
-        else
-            object->ple_MixState &= ~PLE_MIX_EFFECT_TAIL;
-    }
+    // A mix that may not wait finds the tail marked by the feeder's read-ahead (the walk takes
+    // the chains' locks).
+    if ((*flags & MIX_COVER_RECHECK_TAILS) && !MixMayNotWait())
+        MarkObjectEffectTail(object);
     const int32_t e = ObjectAudibleEnd(object, 1.0);
     const int32_t tempEnd = object->ple_TempEndZeit;
     const int32_t blockEnd = position + frames;

@@ -23,6 +23,8 @@
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/EffectMemory.h"
 #include "AudioEffects/FillRecords.h"
+#include "AudioEffects/FxTempoPitch.h"
+#include "AudioEffects/LockOrder.h"
 
 #include "RuViCore/CoreMemory.h"
 
@@ -1414,6 +1416,115 @@ TEST_F(UnioutpBuffers, ThePlaybackStartOrTheFeederStartsTheObjectChainsNeverTheM
     // The reverb and the resampling were heard: not the source's values 100, 101, ...
     EXPECT_NE(std::lround(early[10] * 32768.0f), 110);
     EXPECT_EQ(silent, std::vector<float>(early.size(), 0.0f));
+    FreeObjectAudioFX(o);
+}
+
+// The tempo-pitch member of an object's chain 0 changes its tempo and pitch while playing: the
+// feeder's read-ahead stretches (the stretcher makes room for the new ratio there), and the mix,
+// a real-time section, only copies the stretched frames: nothing in it allocates or waits, no
+// frame is missing, and what is heard is what the same blocks stretched in a render's mix give,
+// the change taken up by the read-ahead's next frames (a block later).
+TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
+    RegisterBuiltInEffectClasses();
+    ProjektInfo wave{};
+    wave.pi_Size = 40000;
+    wave.pi_Periods = arr.pi_Periods;
+    CountedListInit(&wave.pi_CursorList);
+    PlayListEntry* o = Add(0, 40000, 0);
+    o->ple_PI = &wave;
+    o->ple_OrigEndSample = 40000;
+    arr.RangeInfo.ri_Right = 40000;
+    InitObjectAudioFX(&arr, o, nullptr, -1);
+    ASSERT_GE(GetObjectChainCount(o), 1);
+    IAudioEffect* container = GetObjectChain(o, 0)->FindFirstEff(150, 0x40);
+    ASSERT_NE(container, nullptr);
+    container->SetParameterValueById(5, 0.0f, true, false); // the tempo-pitch member
+    IAudioEffect* stretch = container->FindFirstEff(148, 0x40);
+    ASSERT_NE(stretch, nullptr);
+    constexpr int32_t kFrames = 1024, kBlocks = 8;
+    // kBlocks buffers from 100 with the ratio changed before block `changeAt`: the left channel.
+    auto run = [&](bool feeder, int changeAt) {
+        stretch->SetActive(true);
+        container->SetActive(true);
+        stretch->SetParameterValueById(TP_TEMPO, 1.25f, true, false);
+        stretch->SetParameterValueById(TP_PITCH, 0.0f, true, false);
+        SetPlayModeWord(&arr, 0);
+        PlayUnit& u = PlayUnits[0];
+        EXPECT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
+        u.pu_SamplesPerBuffer = kFrames;
+        u.pu_SlotIndex = 100;
+        EXPECT_TRUE(PrepareEffectsForPlayback(&arr, &u, 0));
+        u.pu_MixPosition = 100;
+        SetPlayStopRequest(0);
+        EXPECT_TRUE(CheckPlaySpan(&u));
+        u.pu_MixPosition = 100;
+        std::vector<float> heard;
+        for (int b = 0; b < kBlocks; ++b) {
+            if (b == changeAt) {
+                stretch->SetParameterValueById(TP_TEMPO, 0.8f, true, false);
+                stretch->SetParameterValueById(TP_PITCH, 3.0f, true, false);
+            }
+            int32_t filled = 0;
+            if (feeder) {
+                ReadArrangementSourcesAhead(&u, kFrames);
+                win32::RunRealTime("feeder mix", [&] {
+                    SetMixWithoutWaiting(true);
+                    filled = FillNextPlayBuffer(&u, 0, 0);
+                    SetMixWithoutWaiting(false);
+                });
+            } else {
+                OfflineProcessingScope offline;
+                filled = FillNextPlayBuffer(&u, 0, 0);
+            }
+            EXPECT_EQ(filled, 1) << b;
+            const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
+            for (int32_t i = 0; i < kFrames; ++i)
+                heard.push_back(mix[2 * static_cast<size_t>(i)]);
+            ClearPositionQueues();
+        }
+        ReleasePlayUnit(&u);
+        ClearPositionQueues();
+        ReleaseEffectsAfterPlayback(&arr, 0);
+        return heard;
+    };
+    const int64_t missing = StretchRingMissingFrames();
+    const std::vector<float> fed = run(true, 3);
+    EXPECT_EQ(StretchRingMissingFrames(), missing);
+    const std::vector<float> rendered = run(false, 4);
+    ASSERT_EQ(fed.size(), rendered.size());
+    EXPECT_EQ(fed, rendered);
+    // Both ratios were heard: sound before and after the change.
+    const auto loud = [&](int block) {
+        float peak = 0.0f;
+        for (int32_t i = 0; i < kFrames; ++i)
+            peak = std::max(peak, std::fabs(fed[static_cast<size_t>(block * kFrames + i)]));
+        return peak > 1e-3f;
+    };
+    EXPECT_TRUE(loud(2));
+    EXPECT_TRUE(loud(kBlocks - 1));
+    // A fed run without the read-ahead finds nothing in the ring: silence, counted.
+    {
+        PlayUnit& u = PlayUnits[0];
+        EXPECT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
+        u.pu_SamplesPerBuffer = kFrames;
+        u.pu_SlotIndex = 100;
+        EXPECT_TRUE(PrepareEffectsForPlayback(&arr, &u, 0));
+        u.pu_MixPosition = 100;
+        EXPECT_TRUE(CheckPlaySpan(&u));
+        u.pu_MixPosition = 100;
+        const int64_t before = StretchRingMissingFrames();
+        win32::RunRealTime("feeder mix", [&] {
+            SetMixWithoutWaiting(true);
+            EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
+            SetMixWithoutWaiting(false);
+        });
+        EXPECT_EQ(StretchRingMissingFrames() - before, kFrames);
+        const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
+        EXPECT_TRUE(std::all_of(mix, mix + 2 * kFrames, [](float v) { return v == 0.0f; }));
+        ReleasePlayUnit(&u);
+        ClearPositionQueues();
+        ReleaseEffectsAfterPlayback(&arr, 0);
+    }
     FreeObjectAudioFX(o);
 }
 
