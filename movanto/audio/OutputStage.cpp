@@ -656,15 +656,26 @@ void ReverseStereo24(uint8_t* b, int32_t count) {
 void AddPositionStamp(int32_t position) {
     if (!SampleBase)
         return;
-    auto* stamp = static_cast<PositionStamp*>(
-        AllocElement(kStampPool, sizeof(PositionStamp), __FILE__, __LINE__, 256, 0));
+    TCountedList& q = SampleBase->sb_PositionQueue;
+    // The oldest stamp of a full queue becomes the new one, as in a block's stamping: the pool is
+    // touched only when the queue has room.
+    TListNode* reused = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(OutputPositionLock());
+        if (PositionQueueCount() >= POSITION_QUEUE_MAX)
+            reused = ListRemHead(&q.list, &q.count, -1);
+    }
+    auto* stamp = reused ? reinterpret_cast<PositionStamp*>(reused)
+                         : static_cast<PositionStamp*>(
+                               AllocElement(kStampPool, sizeof(PositionStamp), __FILE__, __LINE__, 256, 0));
     if (!stamp)
         return;
+    *stamp = PositionStamp{};
     stamp->ps_OutputCount =
         static_cast<int32_t>(SampleBase->sb_OutputBase + static_cast<int32_t>(SampleBase->sb_MixedSamples));
     stamp->ps_Position = position;
     std::lock_guard<std::mutex> lock(OutputPositionLock());
-    TCountedList& q = SampleBase->sb_PositionQueue;
+    // Filled meanwhile by another thread: its oldest go back to the pool.
     while (PositionQueueCount() >= POSITION_QUEUE_MAX)
         if (TListNode* old = ListRemHead(&q.list, &q.count, -1))
             FreeStamp(old);
