@@ -593,6 +593,40 @@ protected:
         SetPlayStopRequest(0);
         return left;
     }
+    // An object of `length` frames at 0 from a wave project of its own, with the chains a new
+    // object gets (the tempo container in chain 0, a reverb in chain 1).
+    PlayListEntry* AddObjectWithChains(ProjektInfo* wave, int32_t length) {
+        wave->pi_Size = length;
+        wave->pi_Periods = arr.pi_Periods;
+        CountedListInit(&wave->pi_CursorList);
+        PlayListEntry* o = Add(0, length, 0);
+        o->ple_PI = wave;
+        o->ple_OrigEndSample = length;
+        arr.RangeInfo.ri_Right = length;
+        InitObjectAudioFX(&arr, o, nullptr, -1);
+        return o;
+    }
+    // The play unit ready for forward buffers of `frames` frames from `position`, the effects
+    // started first when `startEffects`.
+    PlayUnit& StartPlay(int32_t position, int32_t frames, bool startEffects) {
+        SetPlayModeWord(&arr, 0);
+        PlayUnit& u = PlayUnits[0];
+        EXPECT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
+        u.pu_SamplesPerBuffer = frames;
+        u.pu_SlotIndex = 100;
+        if (startEffects)
+            EXPECT_TRUE(PrepareEffectsForPlayback(&arr, &u, 0));
+        u.pu_MixPosition = position;
+        SetPlayStopRequest(0);
+        EXPECT_TRUE(CheckPlaySpan(&u));
+        u.pu_MixPosition = position;
+        return u;
+    }
+    void EndPlay(PlayUnit& u) {
+        ReleasePlayUnit(&u);
+        ClearPositionQueues();
+        ReleaseEffectsAfterPlayback(&arr, 0);
+    }
 };
 
 TEST_F(UnioutpBuffers, AShortLoopIsMixedOnceAndRepeated) {
@@ -1334,14 +1368,7 @@ bool CountAllocation(int32_t, TMemoryType type) {
 TEST_F(UnioutpBuffers, ThePlaybackStartOrTheFeederStartsTheObjectChainsNeverTheMix) {
     RegisterBuiltInEffectClasses();
     ProjektInfo wave{};
-    wave.pi_Size = 20000;
-    wave.pi_Periods = arr.pi_Periods;
-    CountedListInit(&wave.pi_CursorList);
-    PlayListEntry* o = Add(0, 20000, 0);
-    o->ple_PI = &wave;
-    o->ple_OrigEndSample = 20000;
-    arr.RangeInfo.ri_Right = 20000;
-    InitObjectAudioFX(&arr, o, nullptr, -1);
+    PlayListEntry* o = AddObjectWithChains(&wave, 20000);
     ASSERT_EQ(GetObjectChainCount(o), 2);
     IAudioEffect* container = GetObjectChain(o, 0)->FindFirstEff(150, 0x40);
     ASSERT_NE(container, nullptr);
@@ -1366,19 +1393,9 @@ TEST_F(UnioutpBuffers, ThePlaybackStartOrTheFeederStartsTheObjectChainsNeverTheM
     // took, and the left channel heard.
     auto run = [&](Start start, std::vector<int32_t>* effectBlocks) {
         configure();
-        SetPlayModeWord(&arr, 0);
-        PlayUnit& u = PlayUnits[0];
-        EXPECT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
-        u.pu_SamplesPerBuffer = 1024;
-        u.pu_SlotIndex = 100;
-        if (start == Start::Preparation) {
-            EXPECT_TRUE(PrepareEffectsForPlayback(&arr, &u, 0));
+        PlayUnit& u = StartPlay(100, 1024, start == Start::Preparation);
+        if (start == Start::Preparation)
             EXPECT_EQ(playing(), (std::vector<bool>{true, true}));
-        }
-        u.pu_MixPosition = 100;
-        SetPlayStopRequest(0);
-        EXPECT_TRUE(CheckPlaySpan(&u));
-        u.pu_MixPosition = 100;
         std::vector<float> heard;
         for (int b = 0; b < 3; ++b) {
             // The feeder reads (and stretches) ahead, then mixes without waiting.
@@ -1397,9 +1414,7 @@ TEST_F(UnioutpBuffers, ThePlaybackStartOrTheFeederStartsTheObjectChainsNeverTheM
             ClearPositionQueues(); // as the play step takes the stamps
         }
         EXPECT_EQ(playing(), (std::vector<bool>(2, start != Start::Nobody)));
-        ReleasePlayUnit(&u);
-        ClearPositionQueues();
-        ReleaseEffectsAfterPlayback(&arr, 0);
+        EndPlay(u);
         EXPECT_EQ(playing(), (std::vector<bool>{false, false}));
         return heard;
     };
@@ -1427,14 +1442,7 @@ TEST_F(UnioutpBuffers, ThePlaybackStartOrTheFeederStartsTheObjectChainsNeverTheM
 TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
     RegisterBuiltInEffectClasses();
     ProjektInfo wave{};
-    wave.pi_Size = 40000;
-    wave.pi_Periods = arr.pi_Periods;
-    CountedListInit(&wave.pi_CursorList);
-    PlayListEntry* o = Add(0, 40000, 0);
-    o->ple_PI = &wave;
-    o->ple_OrigEndSample = 40000;
-    arr.RangeInfo.ri_Right = 40000;
-    InitObjectAudioFX(&arr, o, nullptr, -1);
+    PlayListEntry* o = AddObjectWithChains(&wave, 40000);
     ASSERT_GE(GetObjectChainCount(o), 1);
     IAudioEffect* container = GetObjectChain(o, 0)->FindFirstEff(150, 0x40);
     ASSERT_NE(container, nullptr);
@@ -1448,16 +1456,7 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
         container->SetActive(true);
         stretch->SetParameterValueById(TP_TEMPO, 1.25f, true, false);
         stretch->SetParameterValueById(TP_PITCH, 0.0f, true, false);
-        SetPlayModeWord(&arr, 0);
-        PlayUnit& u = PlayUnits[0];
-        EXPECT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
-        u.pu_SamplesPerBuffer = kFrames;
-        u.pu_SlotIndex = 100;
-        EXPECT_TRUE(PrepareEffectsForPlayback(&arr, &u, 0));
-        u.pu_MixPosition = 100;
-        SetPlayStopRequest(0);
-        EXPECT_TRUE(CheckPlaySpan(&u));
-        u.pu_MixPosition = 100;
+        PlayUnit& u = StartPlay(100, kFrames, true);
         std::vector<float> heard;
         for (int b = 0; b < kBlocks; ++b) {
             if (b == changeAt) {
@@ -1482,9 +1481,7 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
                 heard.push_back(mix[2 * static_cast<size_t>(i)]);
             ClearPositionQueues();
         }
-        ReleasePlayUnit(&u);
-        ClearPositionQueues();
-        ReleaseEffectsAfterPlayback(&arr, 0);
+        EndPlay(u);
         return heard;
     };
     const int64_t missing = StretchRingMissingFrames();
@@ -1504,14 +1501,7 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
     EXPECT_TRUE(loud(kBlocks - 1));
     // A fed run without the read-ahead finds nothing in the ring: silence, counted.
     {
-        PlayUnit& u = PlayUnits[0];
-        EXPECT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
-        u.pu_SamplesPerBuffer = kFrames;
-        u.pu_SlotIndex = 100;
-        EXPECT_TRUE(PrepareEffectsForPlayback(&arr, &u, 0));
-        u.pu_MixPosition = 100;
-        EXPECT_TRUE(CheckPlaySpan(&u));
-        u.pu_MixPosition = 100;
+        PlayUnit& u = StartPlay(100, kFrames, true);
         const int64_t before = StretchRingMissingFrames();
         win32::RunRealTime("feeder mix", [&] {
             SetMixWithoutWaiting(true);
@@ -1521,9 +1511,7 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
         EXPECT_EQ(StretchRingMissingFrames() - before, kFrames);
         const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
         EXPECT_TRUE(std::all_of(mix, mix + 2 * kFrames, [](float v) { return v == 0.0f; }));
-        ReleasePlayUnit(&u);
-        ClearPositionQueues();
-        ReleaseEffectsAfterPlayback(&arr, 0);
+        EndPlay(u);
     }
     FreeObjectAudioFX(o);
 }
