@@ -16,6 +16,7 @@
 #include "audio/samples/SampleFileIO.h"
 #include "audio/samples/SampleReadAhead.h"
 #include "audio/UnioutpObjectFetch.h"
+#include "audio/UnioutpObjectMix.h"
 #include "RuViCore/CoreLists.h"
 #include "audio/samples/SbGlobals.h"
 #include "RuViCore/CoreMemory.h"
@@ -512,18 +513,28 @@ void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames) {
         ReadObjectSourceAhead(o, from, to - from);
         StartObjectChainsForPlay(o, p, true);
     };
+    const StretchReach reach{mix, span, frames, span / 2, start, end};
+    // The mix went round the range: its objects' in-place chains start afresh.
+    const bool restart = TakeObjectChainRestart();
     BeginStretchAhead();
     CListAccess access;
-    for (auto* track = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); track; track = CountedListNext(track))
+    const bool anySolo = AnyTrackSolo(p);
+    for (auto* track = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); track; track = CountedListNext(track)) {
+        const bool excluded = IsTrackExcludedWith(track, anySolo);
         for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o)) {
             read(o, mix - span, mix + span);
             if (ends) {
                 read(o, start, start + span);
                 read(o, end - span, end);
             }
+            if (excluded || restart)
+                StopObjectChainsLocally(o, excluded);
+            if (excluded)
+                continue;
             PrepareObjectChainsAhead(o, mix, span);
-            StretchObjectAhead(unit, p, track, o, mix, span, frames);
+            StretchObjectAhead(unit, p, track, o, reach);
         }
+    }
     EndStretchAhead();
 }
 

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -407,13 +408,25 @@ void BeginStretchAhead() {
 }
 
 void StretchObjectAhead(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* track, PlayListEntry* object,
-                        int32_t mixPosition, int32_t reach, int32_t chunkFrames) {
+                        const StretchReach& at) {
     IAudioEffect* tempo = object ? GetObjectChain(object, 0) : nullptr;
+    const int32_t reach = at.reach, chunkFrames = at.chunkFrames;
     if (!tempo || PlaysBackwards(arrangement) || reach < 1 || chunkFrames < 1 || MixFrameBytes() < 1)
         return;
-    const int32_t from = std::max(mixPosition, object->ple_StartZeit);
-    const int32_t to = std::min(mixPosition + reach, ObjectAudibleEnd(object, 1.0));
-    if (to <= from)
+    const int32_t audibleEnd = ObjectAudibleEnd(object, 1.0);
+    // A mix position outside the range sends the mix to its start. The next block goes past the
+    // range's end: the frames up to it, then (the effect started afresh) those from the range's
+    // start, where the mix goes on when the range loops.
+    const bool ranged = at.rangeEnd > at.rangeStart;
+    const int32_t mix = ranged && (at.mixPosition < at.rangeStart || at.mixPosition >= at.rangeEnd)
+                            ? at.rangeStart
+                            : at.mixPosition;
+    const bool wraps = ranged && mix + at.blockReach > at.rangeEnd;
+    const int32_t from = std::max(mix, object->ple_StartZeit);
+    const int32_t to = std::min({mix + reach, audibleEnd, wraps ? at.rangeEnd : INT32_MAX});
+    const int32_t wrapFrom = std::max(at.rangeStart, object->ple_StartZeit);
+    const int32_t wrapTo = std::min(at.rangeStart + reach, audibleEnd);
+    if (to <= from && !(wraps && wrapTo > wrapFrom))
         return;
     TempoRingSlot* slot = FindTempoRing(object);
     // Room for the frames of two passes, in whole chunks.
@@ -438,21 +451,35 @@ void StretchObjectAhead(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* tr
     // by the next take), or, empty, when its stream reached just there.
     int32_t oldest = 0;
     const bool holds = slot->ring.OldestPosition(&oldest);
-    if (slot->next == kNoPosition || (holds ? !(oldest <= from && from < slot->next) : slot->next != from)) {
+    const auto restartAt = [&](int32_t position) {
         if (slot->next != kNoPosition && (tempo->GetStateFlags() & EFFECT_LOCAL_PLAYING))
             tempo->LocalPlayStop();
-        slot->next = from;
+        slot->next = position;
+    };
+    // Pieces that end where the mix's blocks end (counted from `boundary`), as the mix would ask
+    // the effect for them.
+    const auto stretchTo = [&](int32_t end, int32_t boundary) {
+        AheadProcessingScope ahead;
+        while (slot->next < end) {
+            int32_t contiguous = 0;
+            uint8_t* area = slot->ring.WriteArea(&contiguous);
+            const int32_t into = ((slot->next - boundary) % chunkFrames + chunkFrames) % chunkFrames;
+            const int32_t n = std::min({end - slot->next, contiguous, chunkFrames - into});
+            if (n <= 0)
+                break;
+            RunTempoEffect(unit, arrangement, object, track, tempo, area, n, slot->next, 0);
+            slot->ring.Publish(n, slot->next);
+            slot->next += n;
+        }
+    };
+    if (to > from) {
+        if (slot->next == kNoPosition || (holds ? !(oldest <= from && from < slot->next) : slot->next != from))
+            restartAt(from);
+        stretchTo(to, mix);
     }
-    AheadProcessingScope ahead;
-    while (slot->next < to) {
-        int32_t contiguous = 0;
-        uint8_t* area = slot->ring.WriteArea(&contiguous);
-        const int32_t n = std::min({to - slot->next, contiguous, chunkFrames});
-        if (n <= 0)
-            break;
-        RunTempoEffect(unit, arrangement, object, track, tempo, area, n, slot->next, 0);
-        slot->ring.Publish(n, slot->next);
-        slot->next += n;
+    if (wraps && wrapTo > wrapFrom) {
+        restartAt(wrapFrom);
+        stretchTo(wrapTo, at.rangeStart + mix + at.blockReach - at.rangeEnd);
     }
 }
 
@@ -553,6 +580,24 @@ void StartChainInPlace(IAudioEffect* chain, int32_t format) {
 
 } // namespace
 
+namespace {
+std::atomic<bool> g_objectChainRestart{false};
+} // namespace
+
+void AskObjectChainRestart() {
+    g_objectChainRestart.store(true, std::memory_order_release);
+}
+
+bool TakeObjectChainRestart() {
+    return g_objectChainRestart.exchange(false, std::memory_order_acq_rel);
+}
+
+void StopObjectChainsLocally(PlayListEntry* object, bool withTempo) {
+    for (int32_t i = withTempo ? 0 : 1; object && i < GetObjectChainCount(object); ++i)
+        if (IAudioEffect* c = GetObjectChain(object, i); c && (c->GetStateFlags() & EFFECT_LOCAL_PLAYING))
+            c->LocalPlayStop();
+}
+
 void PrepareObjectChainsAhead(PlayListEntry* object, int32_t mixPosition, int32_t reach) {
     if (!object || !MixFrameBytes())
         return;
@@ -562,9 +607,7 @@ void PrepareObjectChainsAhead(PlayListEntry* object, int32_t mixPosition, int32_
     const int32_t end = ObjectAudibleEnd(object, 1.0);
     if (end <= mixPosition) {
         // Past its end (the mix's stop with the block that reached it, a block later).
-        for (int32_t i = 0; i < count; ++i)
-            if (IAudioEffect* c = GetObjectChain(object, i); c && (c->GetStateFlags() & EFFECT_LOCAL_PLAYING))
-                c->LocalPlayStop();
+        StopObjectChainsLocally(object, true);
         return;
     }
     if (object->ple_StartZeit >= mixPosition + reach)

@@ -60,9 +60,18 @@ void ReadObjectSourceAhead(const PlayListEntry* object, int32_t position, int32_
 // most to its audible end), in pieces of up to `chunkFrames`, into the object's fixed ring; the
 // mix that may not wait copies its frames from there and plays those it lacks as silence
 // (counted). Forward play only: backwards the mix runs the effect itself.
+// When the next block (`blockReach` timeline frames) reaches the play range's end, the frames up
+// to the end are followed by those from the range's start, where the mix goes on when it loops.
+struct StretchReach {
+    int32_t mixPosition;
+    int32_t reach;
+    int32_t chunkFrames;
+    int32_t blockReach;
+    int32_t rangeStart, rangeEnd;
+};
 void BeginStretchAhead();
 void StretchObjectAhead(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* track, PlayListEntry* object,
-                        int32_t mixPosition, int32_t reach, int32_t chunkFrames);
+                        const StretchReach& at);
 void EndStretchAhead();
 // Empties every ring (the playback's start and end).
 void ReleaseStretchRings();
@@ -87,6 +96,13 @@ bool ObjectLoop(const PlayListEntry* object, int32_t* start, int32_t* end);
 // needs more than `capacity` runs.
 int32_t ObjectSourceRuns(const PlayListEntry* object, int32_t frames, int32_t position, MixPieceRun* runs,
                          int32_t capacity, int32_t* count);
+// The mix that may not wait leaves the local stops of object chains to the feeder's read-ahead:
+// those of a muted or left-out track's objects (which the read-ahead finds itself), and, after the
+// mix went round the range (it asks with this), those of every object's chains after chain 0.
+void AskObjectChainRestart();
+bool TakeObjectChainRestart();
+// Every chain of the object that plays locally stops (chain 0 too when `withTempo`).
+void StopObjectChainsLocally(PlayListEntry* object, bool withTempo);
 // The feeder's read-ahead side of the object's chains after chain 0, before a block that may
 // not wait: stopped after a change of their settings and started for local play in the mix format
 // when the object lies within `reach` frames after the mix position; every chain of an object

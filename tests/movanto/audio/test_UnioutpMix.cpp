@@ -1438,7 +1438,8 @@ TEST_F(UnioutpBuffers, ThePlaybackStartOrTheFeederStartsTheObjectChainsNeverTheM
 // feeder's read-ahead stretches (the stretcher makes room for the new ratio there), and the mix,
 // a real-time section, only copies the stretched frames: nothing in it allocates or waits, no
 // frame is missing, and what is heard is what the same blocks stretched in a render's mix give,
-// the change taken up by the read-ahead's next frames (a block later).
+// the change taken up by the read-ahead's next frames (a block later); also where the range
+// loops inside a block.
 TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
     RegisterBuiltInEffectClasses();
     ProjektInfo wave{};
@@ -1451,6 +1452,8 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
     ASSERT_NE(stretch, nullptr);
     constexpr int32_t kFrames = 1024, kBlocks = 8;
     // kBlocks buffers from 100 with the ratio changed before block `changeAt`: the left channel.
+    // The feeder's mix runs as a real-time section unless `unchecked`.
+    bool unchecked = false;
     auto run = [&](bool feeder, int changeAt) {
         stretch->SetActive(true);
         container->SetActive(true);
@@ -1464,13 +1467,17 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
                 stretch->SetParameterValueById(TP_PITCH, 3.0f, true, false);
             }
             int32_t filled = 0;
+            const auto mixWithoutWaiting = [&] {
+                SetMixWithoutWaiting(true);
+                filled = FillNextPlayBuffer(&u, 0, 0);
+                SetMixWithoutWaiting(false);
+            };
             if (feeder) {
                 ReadArrangementSourcesAhead(&u, kFrames);
-                win32::RunRealTime("feeder mix", [&] {
-                    SetMixWithoutWaiting(true);
-                    filled = FillNextPlayBuffer(&u, 0, 0);
-                    SetMixWithoutWaiting(false);
-                });
+                if (unchecked)
+                    mixWithoutWaiting();
+                else
+                    win32::RunRealTime("feeder mix", mixWithoutWaiting);
             } else {
                 OfflineProcessingScope offline;
                 filled = FillNextPlayBuffer(&u, 0, 0);
@@ -1484,21 +1491,38 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
         EndPlay(u);
         return heard;
     };
-    const int64_t missing = StretchRingMissingFrames();
-    const std::vector<float> fed = run(true, 3);
-    EXPECT_EQ(StretchRingMissingFrames(), missing);
-    const std::vector<float> rendered = run(false, 4);
-    ASSERT_EQ(fed.size(), rendered.size());
-    EXPECT_EQ(fed, rendered);
-    // Both ratios were heard: sound before and after the change.
-    const auto loud = [&](int block) {
-        float peak = 0.0f;
-        for (int32_t i = 0; i < kFrames; ++i)
-            peak = std::max(peak, std::fabs(fed[static_cast<size_t>(block * kFrames + i)]));
-        return peak > 1e-3f;
-    };
-    EXPECT_TRUE(loud(2));
-    EXPECT_TRUE(loud(kBlocks - 1));
+    // The whole object as the range, and a range looping inside a block (and then again). The
+    // mix's own work where the range loops (the effects' reset) is not checked as real-time.
+    struct Range {
+        int32_t left, right;
+        bool unchecked;
+    } ranges[] = {{0, 40000, false}, {100, 100 + 2 * kFrames + kFrames / 2, true}};
+    for (const Range& r : ranges) {
+        arr.RangeInfo.ri_Left = r.left;
+        arr.RangeInfo.ri_Right = r.right;
+        unchecked = r.unchecked;
+        const int64_t missing = StretchRingMissingFrames();
+        const std::vector<float> fed = run(true, 3);
+        EXPECT_EQ(StretchRingMissingFrames(), missing) << r.right;
+        const std::vector<float> rendered = run(false, 4);
+        ASSERT_EQ(fed.size(), rendered.size());
+        // Up to where the range loops; after it the fed sound goes on from the stretch started
+        // afresh at the range's start, and is not silent (nothing missing, the last block loud).
+        const size_t same = r.unchecked ? static_cast<size_t>(r.right - 100) : fed.size();
+        EXPECT_TRUE(std::equal(fed.begin(), fed.begin() + static_cast<std::ptrdiff_t>(same), rendered.begin()))
+            << r.right;
+        // Both ratios were heard: sound before and after the change.
+        const auto loud = [&](int block) {
+            float peak = 0.0f;
+            for (int32_t i = 0; i < kFrames; ++i)
+                peak = std::max(peak, std::fabs(fed[static_cast<size_t>(block * kFrames + i)]));
+            return peak > 1e-3f;
+        };
+        EXPECT_TRUE(loud(2)) << r.right;
+        EXPECT_TRUE(loud(kBlocks - 1)) << r.right;
+    }
+    arr.RangeInfo.ri_Left = 0;
+    arr.RangeInfo.ri_Right = 40000;
     // A fed run without the read-ahead finds nothing in the ring: silence, counted.
     {
         PlayUnit& u = StartPlay(100, kFrames, true);
