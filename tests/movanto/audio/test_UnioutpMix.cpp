@@ -1439,7 +1439,7 @@ TEST_F(UnioutpBuffers, ThePlaybackStartOrTheFeederStartsTheObjectChainsNeverTheM
 // a real-time section, only copies the stretched frames: nothing in it allocates or waits, no
 // frame is missing, and what is heard is what the same blocks stretched in a render's mix give,
 // the change taken up by the read-ahead's next frames (a block later); also where the range
-// loops inside a block.
+// loops inside a block. The chains' restart after a change of their settings happens there too.
 TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
     RegisterBuiltInEffectClasses();
     ProjektInfo wave{};
@@ -1466,6 +1466,14 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
                 stretch->SetParameterValueById(TP_TEMPO, 0.8f, true, false);
                 stretch->SetParameterValueById(TP_PITCH, 3.0f, true, false);
             }
+            // Both chains' settings change between the read-ahead and the mix: they restart with
+            // the next read-ahead (never in the mix), that is where the render's mix restarts them
+            // a block later.
+            const auto changeSettings = [&] {
+                if (b == (feeder ? changeAt : changeAt + 1))
+                    for (int32_t i = 0; i < GetObjectChainCount(o); ++i)
+                        GetObjectChain(o, i)->SetStateFlags(EFFECT_CONFIG_CHANGED);
+            };
             int32_t filled = 0;
             const auto mixWithoutWaiting = [&] {
                 SetMixWithoutWaiting(true);
@@ -1474,12 +1482,14 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
             };
             if (feeder) {
                 ReadArrangementSourcesAhead(&u, kFrames);
+                changeSettings();
                 if (unchecked)
                     mixWithoutWaiting();
                 else
                     win32::RunRealTime("feeder mix", mixWithoutWaiting);
             } else {
                 OfflineProcessingScope offline;
+                changeSettings();
                 filled = FillNextPlayBuffer(&u, 0, 0);
             }
             EXPECT_EQ(filled, 1) << b;
