@@ -773,6 +773,7 @@ CUnknown* MakeGraph(IUnknown*, const void*, HRESULT*) {
 
 namespace dshow {
 CUnknown* MakeFilterMapper();
+CUnknown* MakeCaptureGraphBuilder(IUnknown* outer, const void* context, HRESULT* result);
 } // namespace dshow
 
 namespace {
@@ -804,7 +805,9 @@ HRESULT RegisterGraphClasses() {
                              {&CLSID_SystemVideoDecoder, &MakeAvVideoDecoder, &kSystemVideoDecoderKind},
                              {&CLSID_VideoRenderer, &MakeVideoRenderer},
                              {&CLSID_VideoMixingRenderer9, &MakeVideoMixingRenderer9},
-                             {&CLSID_OverlayMixer, &MakeOverlayMixer}};
+                             {&CLSID_OverlayMixer, &MakeOverlayMixer},
+                             {&CLSID_CaptureGraphBuilder, &MakeCaptureGraphBuilder},
+                             {&CLSID_CaptureGraphBuilder2, &MakeCaptureGraphBuilder}};
     for (const Entry& e : entries) {
         auto* factory = new CClassFactory(e.make, e.context);
         IUnknown* unknown = nullptr;

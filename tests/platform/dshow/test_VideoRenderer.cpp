@@ -649,4 +649,83 @@ TEST_F(RendererGraph, HelpersAddFindAndConnectFilters) {
     filter->Release();
 }
 
+TEST_F(RendererGraph, CaptureGraphBuilderRendersASourceThroughTheGraph) {
+    for (const CLSID* clsid : {&CLSID_CaptureGraphBuilder, &CLSID_CaptureGraphBuilder2}) {
+        ICaptureGraphBuilder2* builder = nullptr;
+        ASSERT_EQ(CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2,
+                                   reinterpret_cast<void**>(&builder)),
+                  S_OK);
+        auto* src = new PictureSource(PictureType(MEDIASUBTYPE_YUY2, 16, kYuy2, kW, kH));
+        ASSERT_EQ(graph->AddFilter(src, nullptr), S_OK);
+        EXPECT_EQ(builder->RenderStream(nullptr, nullptr, static_cast<IBaseFilter*>(src), nullptr, nullptr),
+                  E_UNEXPECTED);
+        ASSERT_EQ(builder->SetFiltergraph(graph), S_OK);
+        IGraphBuilder* back = nullptr;
+        EXPECT_EQ(builder->GetFiltergraph(&back), S_OK);
+        EXPECT_EQ(back, graph);
+        back->Release();
+        IPin* pin = nullptr;
+        struct {
+            const GUID* type;
+            BOOL unconnected;
+            int index;
+            HRESULT result;
+        } finds[] = {{&MEDIATYPE_Video, TRUE, 0, S_OK},
+                     {nullptr, FALSE, 0, S_OK},
+                     {&MEDIATYPE_Audio, FALSE, 0, E_FAIL},
+                     {&MEDIATYPE_Video, FALSE, 1, E_FAIL}};
+        for (const auto& f : finds) {
+            EXPECT_EQ(builder->FindPin(static_cast<IBaseFilter*>(src), PINDIR_OUTPUT, nullptr, f.type, f.unconnected,
+                                       f.index, &pin),
+                      f.result);
+            if (pin)
+                pin->Release();
+            pin = nullptr;
+        }
+        struct {
+            const GUID* category;
+            const GUID* type;
+            HRESULT result;
+        } renders[] = {{&MEDIATYPE_Audio, nullptr, E_NOTIMPL}, // not a pin category
+                       {&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Audio, E_FAIL},
+                       {&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, S_OK},
+                       {nullptr, nullptr, E_FAIL}}; // nothing free any more
+        for (const auto& r : renders)
+            EXPECT_EQ(builder->RenderStream(r.category, r.type, static_cast<IBaseFilter*>(src), nullptr, nullptr),
+                      r.result);
+        // The renderer behind the source answers for it.
+        IBasicVideo* video = nullptr;
+        EXPECT_EQ(builder->FindInterface(nullptr, nullptr, src, IID_IBasicVideo, reinterpret_cast<void**>(&video)),
+                  S_OK);
+        ASSERT_NE(video, nullptr);
+        video->Release();
+        IVMRDeinterlaceControl9* none = nullptr;
+        EXPECT_EQ(builder->FindInterface(nullptr, nullptr, src, IID_IVMRDeinterlaceControl9,
+                                         reinterpret_cast<void**>(&none)),
+                  E_NOINTERFACE);
+        EXPECT_EQ(builder->AllocCapFile(u"x.avi", 1000), E_NOTIMPL);
+        IBaseFilter* mux = nullptr;
+        EXPECT_EQ(builder->SetOutputFileName(&MEDIATYPE_Video, u"x.avi", &mux, nullptr), E_NOTIMPL);
+        EXPECT_EQ(mux, nullptr);
+        // The first interface renders into a given filter.
+        ICaptureGraphBuilder* first = nullptr;
+        ASSERT_EQ(builder->QueryInterface(IID_ICaptureGraphBuilder, reinterpret_cast<void**>(&first)), S_OK);
+        auto* src2 = new PictureSource(PictureType(MEDIASUBTYPE_RGB24, 24, BI_RGB, kW, kH));
+        ASSERT_EQ(graph->AddFilter(src2, nullptr), S_OK);
+        IBaseFilter* vmr = nullptr;
+        ASSERT_EQ(dshow::AddFilterByCLSID(graph, CLSID_VideoMixingRenderer9, u"VMR", &vmr, IID_IBaseFilter, nullptr),
+                  S_OK);
+        EXPECT_EQ(first->RenderStream(nullptr, static_cast<IBaseFilter*>(src2), nullptr, vmr), S_OK);
+        EXPECT_TRUE(dshow::AreFiltersConnected(src2, vmr));
+        first->Release();
+        builder->Release();
+        graph->RemoveFilter(vmr);
+        vmr->Release();
+        graph->RemoveFilter(src);
+        graph->RemoveFilter(src2);
+        src->NonDelegatingRelease();
+        src2->NonDelegatingRelease();
+    }
+}
+
 } // namespace
