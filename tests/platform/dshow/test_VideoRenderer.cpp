@@ -2,6 +2,7 @@
 // ffmpeg made (against ffmpeg's own BGRA of the same picture), the source and destination
 // rectangles, the mixing renderer's deinterlace modes, the graph's Render, window, event and
 // state interfaces, and the graph helpers.
+#include "PictureSource.h"
 #include "TestSupport.h"
 #include "dshow/DirectShowUtilities.h"
 #include "dshow/VideoRenderer.h"
@@ -23,6 +24,10 @@
 #include <vector>
 
 namespace {
+
+using testsupport::PictureSource;
+using testsupport::ReadAll;
+using testsupport::Testsrc;
 
 constexpr int kW = 64, kH = 48;
 
@@ -141,76 +146,6 @@ TEST(VideoRendererTypes, TakesItsSixFormatsInBothBlocksAndRefusesTheRest) {
     CMediaType yv12 = PictureType(MEDIASUBTYPE_YV12, 12, kYv12, 64, 48);
     ASSERT_EQ(dshow::CheckRendererMediaType(&yv12, &layout), S_OK);
     EXPECT_EQ(layout.imageBytes, 64 * 48 * 3 / 2);
-}
-
-// ---------------------------------------------------------------------------------------------
-// A source pushing pictures of one type.
-class PicturePin final : public CBaseOutputPin {
-public:
-    PicturePin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr, const CMediaType& mt)
-        : CBaseOutputPin("PicturePin", filter, lock, hr, u"Out"), m_type(mt) {}
-    HRESULT CheckMediaType(const CMediaType* mt) override { return *mt == m_type ? S_OK : S_FALSE; }
-    HRESULT GetMediaType(int position, CMediaType* mt) override {
-        if (position < 0)
-            return E_INVALIDARG;
-        if (position > 0)
-            return VFW_S_NO_MORE_ITEMS;
-        *mt = m_type;
-        return S_OK;
-    }
-    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES*) override {
-        ALLOCATOR_PROPERTIES want{1, 8192 * 8192, 1, 0}, got{};
-        want.cbBuffer = 1 << 22;
-        return allocator->SetProperties(&want, &got);
-    }
-    HRESULT Push(const std::vector<uint8_t>& data) {
-        IMediaSample* sample = nullptr;
-        HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
-        if (FAILED(hr))
-            return hr;
-        BYTE* p = nullptr;
-        sample->GetPointer(&p);
-        std::memcpy(p, data.data(), data.size());
-        sample->SetActualDataLength(static_cast<LONG>(data.size()));
-        hr = Deliver(sample);
-        sample->Release();
-        return hr;
-    }
-
-private:
-    CMediaType m_type;
-};
-
-class PictureSource final : public CBaseFilter {
-public:
-    explicit PictureSource(const CMediaType& mt)
-        : CBaseFilter("PictureSource", nullptr, &m_lock, GUID_NULL), m_pin(this, &m_lock, &m_hr, mt) {
-        NonDelegatingAddRef();
-    }
-    int GetPinCount() override { return 1; }
-    CBasePin* GetPin(int i) override { return i == 0 ? &m_pin : nullptr; }
-    PicturePin& Pin() { return m_pin; }
-
-private:
-    CCritSec m_lock;
-    HRESULT m_hr = S_OK;
-    PicturePin m_pin;
-};
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// ffmpeg's testsrc picture of the size in the pixel format, raw.
-std::vector<uint8_t> Testsrc(const testsupport::ScopedTempDir& dir, const std::string& pixfmt, int w, int h,
-                             const std::string& extra = "") {
-    const std::string out = dir.file(pixfmt + ".raw");
-    const std::string size = std::to_string(w) + "x" + std::to_string(h);
-    if (testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=" + size +
-                                ":rate=25 -frames:v 1 " + extra + " -pix_fmt " + pixfmt + " -f rawvideo " + out) != 0)
-        return {};
-    return ReadAll(out);
 }
 
 double Psnr(const std::vector<int>& a, const std::vector<int>& b) {
