@@ -278,56 +278,61 @@ HRESULT CWoxDShowVideoModeBase::GetMediaTypeCopy(AM_MEDIA_TYPE* out) {
 }
 
 HRESULT CWoxDShowVideoModeBase::Run(int flags) {
-    VideoModeLockHold hold(ModeLock());
-    if (!m_graph || !(flags & 1))
+    if (!(flags & 1))
         return E_FAIL;
-    IMediaControl* control = nullptr;
-    if (FAILED(m_graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control))) || !control)
-        return E_FAIL;
-    OAFilterState state = 0;
-    HRESULT hr = control->GetState(100, &state);
-    if (FAILED(hr))
-        TraceLog("%s(%ld): pMediaControl->GetState returns an error (0x%08lx)\n", "WoxVideoMode", int(__LINE__),
-                 static_cast<uint32_t>(hr));
-    hr = control->Run();
-    HRESULT result = E_FAIL;
-    if (hr == S_OK)
-        result = S_OK;
-    else if (hr == S_FALSE && SUCCEEDED(control->GetState(100, &state)) && state == State_Running)
-        result = S_OK;
-    control->Release();
-    return result;
+    return ChangeGraphState(State_Running);
 }
 
 HRESULT CWoxDShowVideoModeBase::Stop(int) {
+    return ChangeGraphState(State_Stopped);
+}
+
+// Under the mode lock: S_OK when the graph answers S_OK, or S_FALSE and then reports the state
+// within 100 ms; E_FAIL otherwise.
+HRESULT CWoxDShowVideoModeBase::ChangeGraphState(OAFilterState target) {
     VideoModeLockHold hold(ModeLock());
     if (!m_graph)
         return E_FAIL;
     IMediaControl* control = nullptr;
     if (FAILED(m_graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control))) || !control)
         return E_FAIL;
-    const HRESULT hr = control->Stop();
     OAFilterState state = 0;
+    HRESULT hr = S_OK;
+    if (target == State_Running) {
+        hr = control->GetState(100, &state);
+        if (FAILED(hr))
+            TraceLog("%s(%ld): pMediaControl->GetState returns an error (0x%08lx)\n", "WoxVideoMode", int(__LINE__),
+                     static_cast<uint32_t>(hr));
+        hr = control->Run();
+    } else {
+        hr = control->Stop();
+    }
     HRESULT result = E_FAIL;
     if (hr == S_OK)
         result = S_OK;
-    else if (hr == S_FALSE && SUCCEEDED(control->GetState(100, &state)) && state == State_Stopped)
+    else if (hr == S_FALSE && SUCCEEDED(control->GetState(100, &state)) && state == target)
         result = S_OK;
     control->Release();
     return result;
+}
+
+HRESULT CWoxDShowVideoModeBase::InputBaseFilter(IBaseFilter** filter) {
+    *filter = nullptr;
+    IUnknown* input = nullptr;
+    HRESULT hr = GetInputFilter(&input);
+    if (FAILED(hr))
+        return hr;
+    hr = input->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(filter));
+    input->Release();
+    return hr;
 }
 
 HRESULT CWoxDShowVideoModeBase::GetUpstreamFilter(IBaseFilter** filter) {
     if (!filter)
         return E_POINTER;
     *filter = nullptr;
-    IUnknown* input = nullptr;
-    HRESULT hr = GetInputFilter(&input);
-    if (FAILED(hr))
-        return hr;
     IBaseFilter* base = nullptr;
-    hr = input->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&base));
-    input->Release();
+    HRESULT hr = InputBaseFilter(&base);
     if (FAILED(hr))
         return hr;
     IPin* in = nullptr;
@@ -351,13 +356,8 @@ HRESULT CWoxDShowVideoModeBase::GetUpstreamFilter(IBaseFilter** filter) {
 
 HRESULT CWoxDShowVideoModeBase::ConnectSource(IBaseFilter* source, int buildFlags) {
     if (source) {
-        IUnknown* input = nullptr;
-        HRESULT hr = GetInputFilter(&input);
-        if (FAILED(hr))
-            return hr;
         IBaseFilter* base = nullptr;
-        hr = input->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&base));
-        input->Release();
+        HRESULT hr = InputBaseFilter(&base);
         if (FAILED(hr))
             return hr;
         hr = dshow::ConnectFilters(m_graph, source, base, nullptr, TRUE);

@@ -75,6 +75,8 @@ protected:
 
 private:
     void ParkWindow();
+    HRESULT InputBaseFilter(IBaseFilter** filter);
+    HRESULT ChangeGraphState(OAFilterState target);
 
     VideoModeGraphInfo m_graphInfo{};
     VideoModeMessageWindow* m_messageWindow = nullptr;

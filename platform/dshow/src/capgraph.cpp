@@ -11,33 +11,6 @@ namespace dshow {
 
 namespace {
 
-// Whether the pin offers a type of the major type (any pin when no type is asked for).
-bool PinOffers(IPin* pin, const GUID* type) {
-    if (!type || *type == GUID_NULL)
-        return true;
-    IEnumMediaTypes* types = nullptr;
-    if (FAILED(pin->EnumMediaTypes(&types)) || !types)
-        return false;
-    bool found = false;
-    AM_MEDIA_TYPE* mt = nullptr;
-    ULONG fetched = 0;
-    while (!found && types->Next(1, &mt, &fetched) == S_OK && fetched == 1) {
-        found = mt->majortype == *type;
-        DeleteMediaType(mt);
-    }
-    types->Release();
-    return found;
-}
-
-bool IsFree(IPin* pin) {
-    IPin* other = nullptr;
-    if (SUCCEEDED(pin->ConnectedTo(&other)) && other) {
-        other->Release();
-        return false;
-    }
-    return true;
-}
-
 // Only the preview stream (or any, with no category) is rendered: there are no capture files.
 bool CategoryServed(const GUID* category) {
     return !category || *category == GUID_NULL || *category == PIN_CATEGORY_PREVIEW ||
@@ -176,8 +149,8 @@ public:
         int left = index;
         while (!*pin && pins->Next(1, &p, &fetched) == S_OK && fetched == 1) {
             PIN_DIRECTION dir;
-            if (SUCCEEDED(p->QueryDirection(&dir)) && dir == direction && (!unconnected || IsFree(p)) &&
-                PinOffers(p, type) && left-- == 0) {
+            if (SUCCEEDED(p->QueryDirection(&dir)) && dir == direction && (!unconnected || !IsPinConnected(p)) &&
+                PinOffersMajorType(p, type ? *type : GUID_NULL) && left-- == 0) {
                 *pin = p;
                 break;
             }

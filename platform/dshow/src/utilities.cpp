@@ -30,18 +30,22 @@ template <typename F> void ForEachPin(IBaseFilter* filter, PIN_DIRECTION directi
     pins->Release();
 }
 
-bool IsConnected(IPin* pin) {
+} // namespace
+
+bool IsPinConnected(IPin* pin) {
     IPin* other = nullptr;
-    if (SUCCEEDED(pin->ConnectedTo(&other)) && other) {
+    if (pin && SUCCEEDED(pin->ConnectedTo(&other)) && other) {
         other->Release();
         return true;
     }
     return false;
 }
 
-bool OffersMajorType(IPin* pin, REFGUID major) {
+bool PinOffersMajorType(IPin* pin, REFGUID major) {
+    if (major == GUID_NULL)
+        return true;
     IEnumMediaTypes* types = nullptr;
-    if (FAILED(pin->EnumMediaTypes(&types)) || !types)
+    if (!pin || FAILED(pin->EnumMediaTypes(&types)) || !types)
         return false;
     bool found = false;
     AM_MEDIA_TYPE* mt = nullptr;
@@ -54,12 +58,10 @@ bool OffersMajorType(IPin* pin, REFGUID major) {
     return found;
 }
 
-} // namespace
-
 IPin* FindPinOf(IBaseFilter* filter, PIN_DIRECTION direction, bool connected) {
     IPin* found = nullptr;
     ForEachPin(filter, direction, [&](IPin* pin) {
-        if (IsConnected(pin) != connected)
+        if (IsPinConnected(pin) != connected)
             return true;
         pin->AddRef();
         found = pin;
@@ -76,7 +78,7 @@ HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* upstream, IBaseFilter*
         return VFW_E_CANNOT_CONNECT;
     HRESULT result = VFW_E_CANNOT_CONNECT;
     ForEachPin(upstream, PINDIR_OUTPUT, [&](IPin* out) {
-        if (IsConnected(out))
+        if (IsPinConnected(out))
             return true;
         const HRESULT hr = graph->ConnectDirect(out, in, nullptr);
         if (SUCCEEDED(hr)) {
@@ -184,7 +186,7 @@ int FindInputPin(IBaseFilter* filter, IPin** pin, BOOL skipConnected) {
         return 1;
     *pin = nullptr;
     ForEachPin(filter, PINDIR_INPUT, [&](IPin* p) {
-        if (skipConnected && IsConnected(p))
+        if (skipConnected && IsPinConnected(p))
             return true;
         p->AddRef();
         *pin = p;
@@ -236,7 +238,7 @@ HRESULT RenderPinOfType(IGraphBuilder* graph, IBaseFilter* upstream, REFGUID maj
         return E_POINTER;
     IPin* out = nullptr;
     ForEachPin(upstream, PINDIR_OUTPUT, [&](IPin* pin) {
-        if (IsConnected(pin) || !OffersMajorType(pin, majorType))
+        if (IsPinConnected(pin) || !PinOffersMajorType(pin, majorType))
             return true;
         pin->AddRef();
         out = pin;

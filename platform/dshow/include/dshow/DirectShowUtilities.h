@@ -42,6 +42,9 @@ HRESULT DisconnectFilterPins(IGraphBuilder* graph, IBaseFilter* filter);
 // output.
 HRESULT RenderPinOfType(IGraphBuilder* graph, IBaseFilter* upstream, REFGUID majorType,
                         IBaseFilter* downstream);
+// Whether the pin is connected; whether it offers a type of the major type (any, for GUID_NULL).
+bool IsPinConnected(IPin* pin);
+bool PinOffersMajorType(IPin* pin, REFGUID major);
 // The first pin of the direction (connected or not, as asked), with a reference, or null.
 IPin* FindPinOf(IBaseFilter* filter, PIN_DIRECTION direction, bool connected);
 
