@@ -167,6 +167,8 @@ public:
         }
         if (m_scale)
             sws_freeContext(m_scale);
+        if (m_resize)
+            sws_freeContext(m_resize);
     }
 
     DECLARE_IUNKNOWN
@@ -556,17 +558,38 @@ private:
         PatBlt(dc, 0, d.bottom, client.right, client.bottom - d.bottom, BLACKNESS);
         PatBlt(dc, 0, d.top, std::max<LONG>(0, d.left), d.bottom - d.top, BLACKNESS);
         PatBlt(dc, d.right, d.top, client.right - d.right, d.bottom - d.top, BLACKNESS);
+        const int dw = d.right - d.left, dh = d.bottom - d.top;
+        const int sw = m_source.right - m_source.left, sh = m_source.bottom - m_source.top;
+        const uint8_t* bits = m_bgra.data();
+        int bitsWidth = m_layout.width, bitsHeight = m_layout.height, sx = m_source.left, sy = m_source.top;
+        if ((dw != sw || dh != sh) && dw > 0 && dh > 0 && dw <= 8192 && dh <= 8192 && sw > 0 && sh > 0) {
+            // A picture drawn at another size is scaled here (bicubic), StretchDIBits then copies it.
+            m_resize = sws_getCachedContext(m_resize, sw, sh, AV_PIX_FMT_BGRA, dw, dh, AV_PIX_FMT_BGRA, SWS_BICUBIC,
+                                            nullptr, nullptr, nullptr);
+            if (m_resize) {
+                m_scaled.resize(size_t(dw) * dh * 4);
+                const uint8_t* in[4] = {m_bgra.data() + (size_t(sy) * m_layout.width + sx) * 4, nullptr, nullptr,
+                                        nullptr};
+                const int inStrides[4] = {m_layout.width * 4, 0, 0, 0};
+                uint8_t* out[4] = {m_scaled.data(), nullptr, nullptr, nullptr};
+                const int outStrides[4] = {dw * 4, 0, 0, 0};
+                sws_scale(m_resize, in, inStrides, 0, sh, out, outStrides);
+                bits = m_scaled.data();
+                bitsWidth = dw;
+                bitsHeight = dh;
+                sx = sy = 0;
+            }
+        }
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = m_layout.width;
-        info.bmiHeader.biHeight = -m_layout.height;
+        info.bmiHeader.biWidth = bitsWidth;
+        info.bmiHeader.biHeight = -bitsHeight;
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
         // Source rows counted from the top of the picture, which the top-down DIB keeps.
-        StretchDIBits(dc, d.left, d.top, d.right - d.left, d.bottom - d.top, m_source.left, m_source.top,
-                      m_source.right - m_source.left, m_source.bottom - m_source.top, m_bgra.data(), &info,
-                      DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(dc, d.left, d.top, dw, dh, sx, sy, bits == m_scaled.data() ? dw : sw,
+                      bits == m_scaled.data() ? dh : sh, bits, &info, DIB_RGB_COLORS, SRCCOPY);
         ReleaseDC(m_window, dc);
     }
 
@@ -600,7 +623,9 @@ private:
     const SubtypeEntry* m_format = nullptr;
     RendererPictureLayout m_layout;
     SwsContext* m_scale = nullptr;
+    SwsContext* m_resize = nullptr;
     std::vector<uint8_t> m_bgra;
+    std::vector<uint8_t> m_scaled; // the picture at the destination's size
     bool m_hasPicture = false;
     RECT m_source{};
     bool m_defaultSource = true;

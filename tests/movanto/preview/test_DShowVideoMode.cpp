@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -300,6 +301,96 @@ TEST_F(DShowModeTest, SourceIsCroppedByTheVisibleRectangleAndFittedIntoTheWindow
     EXPECT_EQ(mode->Reconnect(source), S_OK);
     EXPECT_TRUE(dshow::AreFiltersConnected(source, mode->Renderer()));
     mode->Close(DSVM_PART_ALL);
+}
+
+// A capture source of the preview kind: the file graph (file source, AVI splitter, the decoder
+// the graph inserts) on an ffmpeg-made clip, connected to the renderer mode and run to its end.
+// The window shows the clip's last frame (frame 25) as ffmpeg scales it to the window; with a
+// visible rectangle of half the width, ffmpeg's centred crop of half the width, scaled to the
+// window's height and centred with black beside it.
+TEST_F(DShowModeTest, FileGraphFeedsTheRendererModeAndItsLastFrameFillsTheWindow) {
+    constexpr int W = 400, H = 300;
+    testsupport::ScopedTempDir dir;
+    const std::string clip = dir.file("clip.avi");
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25 "
+                                      "-frames:v 26 -c:v mpeg4 -q:v 2 " +
+                                      clip),
+              0);
+    struct Case {
+        RECT visible;
+        const char* filter;
+        int width, left; // of the picture in the window
+    } cases[] = {{RECT{0, 0, 720, 576}, "scale=400:300", W, 0},
+                 {RECT{0, 0, 360, 576}, "crop=360:576,scale=200:300", 200, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        const std::string expected = dir.file("frame25.bgr");
+        ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -i " + clip +
+                                          " -vf 'select=eq(n\\,25)," + c.filter +
+                                          "' -frames:v 1 -pix_fmt bgr24 -f rawvideo " + expected),
+                  0);
+        const std::vector<uint8_t> want = testsupport::ReadAll(expected);
+        ASSERT_EQ(want.size(), size_t(c.width * H * 3));
+
+        if (owner)
+            DestroyWindow(owner);
+        owner = vfwtest::MakeOwnerWindow(W, H);
+        mode->Release();
+        mode = new CWoxDShowRendererVideoMode;
+        VideoModeParams p = Params();
+        p.windowRect = RECT{0, 0, W, H};
+        p.visibleRect = c.visible;
+        p.ownerWindow = owner;
+        ASSERT_EQ(mode->Create(&p, 0, nullptr), S_OK);
+        IGraphBuilder* graph = mode->Graph();
+        IBaseFilter* reader = nullptr;
+        ASSERT_EQ(dshow::AddFilterByCLSID(graph, CLSID_AsyncReader, u"File", &reader, IID_IBaseFilter, nullptr),
+                  S_OK);
+        IFileSourceFilter* load = nullptr;
+        ASSERT_EQ(reader->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&load)), S_OK);
+        const std::u16string wide(clip.begin(), clip.end());
+        ASSERT_EQ(load->Load(wide.c_str(), nullptr), S_OK);
+        load->Release();
+        IBaseFilter* splitter = nullptr;
+        ASSERT_EQ(
+            dshow::AddFilterByCLSID(graph, CLSID_AviSplitter, u"Splitter", &splitter, IID_IBaseFilter, nullptr),
+            S_OK);
+        ASSERT_EQ(dshow::ConnectFilters(graph, reader, splitter, nullptr, TRUE), S_OK);
+        // The splitter's compressed pictures reach the renderer through the decoder.
+        ASSERT_EQ(mode->ConnectSource(splitter, 0), S_OK);
+        VideoModeParams place = p;
+        place.validMask = VMP_WINDOW_RECT | VMP_OWNER_WINDOW | VMP_VISIBLE_RECT | VMP_FRAME_RECT;
+        ASSERT_EQ(mode->SetParams(&place), S_OK);
+        ASSERT_EQ(mode->Run(1), S_OK);
+        IMediaEvent* events = nullptr;
+        ASSERT_EQ(graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events)), S_OK);
+        LONG code = 0;
+        EXPECT_EQ(events->WaitForCompletion(20000, &code), S_OK);
+        events->Release();
+
+        HWND video = FindWindowExA(owner, nullptr, "VideoRendererWindow", nullptr);
+        ASSERT_NE(video, nullptr);
+        HDC dc = GetDC(video);
+        double squared = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const COLORREF shown = GetPixel(dc, x, y);
+                const bool inside = x >= c.left && x < c.left + c.width;
+                const uint8_t* w = inside ? &want[(size_t(y) * c.width + x - c.left) * 3] : nullptr;
+                const int got[3] = {GetBValue(shown), GetGValue(shown), GetRValue(shown)};
+                for (int k = 0; k < 3; ++k) {
+                    const int d = got[k] - (w ? w[k] : 0);
+                    squared += double(d) * d;
+                }
+            }
+        ReleaseDC(video, dc);
+        const double mse = squared / (W * H * 3);
+        EXPECT_GE(mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse), 30.0);
+        mode->Stop(0);
+        splitter->Release();
+        reader->Release();
+        mode->Close(DSVM_PART_ALL);
+    }
 }
 
 } // namespace
