@@ -663,4 +663,46 @@ TEST_F(RendererGraph, CaptureGraphBuilderRendersASourceThroughTheGraph) {
     }
 }
 
+TEST_F(RendererGraph, OverlayMixerPassesPicturesToTheRendererTheGraphPutsBehindIt) {
+    testsupport::ScopedTempDir dir;
+    source = new PictureSource(PictureType(MEDIASUBTYPE_RGB32, 32, BI_RGB, kW, -kH));
+    ASSERT_EQ(graph->AddFilter(source, u"Source"), S_OK);
+    IBaseFilter* mixer = nullptr;
+    ASSERT_EQ(dshow::AddFilterByCLSID(graph, CLSID_OverlayMixer, u"Overlay Mixer", &mixer, IID_IBaseFilter, nullptr),
+              S_OK);
+    // Its input also takes a capture card's overlay stream, which the renderers do not.
+    CMediaType overlay = PictureType(MEDIASUBTYPE_Overlay, 24, BI_RGB, kW, kH);
+    IPin* in = nullptr;
+    ASSERT_EQ(dshow::FindInputPin(mixer, &in, FALSE), 0);
+    EXPECT_EQ(in->QueryAccept(&overlay), S_OK);
+    in->Release();
+    EXPECT_EQ(dshow::CheckRendererMediaType(&overlay), VFW_E_TYPE_NOT_ACCEPTED);
+    ASSERT_EQ(dshow::ConnectFilters(graph, source, mixer, nullptr, TRUE), S_OK);
+    IPin* out = nullptr;
+    ASSERT_EQ(dshow::FindUnconnectedOutputPin(mixer, &out), 0);
+    ASSERT_EQ(graph->Render(out), S_OK);
+    out->Release();
+    IBaseFilter* found = nullptr;
+    ASSERT_EQ(graph->FindFilterByName(u"Video Renderer", &found), S_OK);
+    EXPECT_TRUE(dshow::AreFiltersConnected(mixer, found));
+    found->Release();
+    owner = MakeOwner(kW, kH);
+    ASSERT_EQ(graph->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&window)), S_OK);
+    window->put_Owner(reinterpret_cast<OAHWND>(owner));
+    window->put_WindowStyle(WS_CHILD);
+    window->SetWindowPosition(0, 0, kW, kH);
+    window->put_Visible(OATRUE);
+    window->Release();
+    window = nullptr;
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)), S_OK);
+    ASSERT_EQ(control->Run(), S_OK);
+    control->Release();
+    control = nullptr;
+    const std::vector<uint8_t> picture = Testsrc(dir, "bgra", kW, kH);
+    ASSERT_EQ(source->Pin().Push(picture), S_OK);
+    EXPECT_GE(Psnr(Screen(kW, kH), Bgr(picture)), 40.0);
+
+    mixer->Release();
+}
+
 } // namespace
