@@ -107,8 +107,8 @@ HWND MakeWindow() {
         RegisterClassA(&wc);
         registered = true;
     }
-    return CreateWindowExA(0, "BenchRenderOwner", "bench", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH, nullptr, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
+    return CreateWindowExA(0, "BenchRenderOwner", "bench", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH, nullptr,
+                           nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 std::vector<uint8_t> Picture() {
@@ -132,7 +132,8 @@ void BM_RendererBesidePlainConversion(benchmark::State& state) {
     auto* source = new PushSource(Yuy2());
     graph->AddFilter(source, u"Source");
     IBaseFilter* vmr = nullptr;
-    if (dshow::AddFilterByCLSID(graph, CLSID_VideoMixingRenderer9, u"VMR9", &vmr, IID_IBaseFilter, nullptr) != S_OK ||
+    if (dshow::AddFilterByCLSID(graph, CLSID_VideoMixingRenderer9, u"VMR9", &vmr, IID_IBaseFilter, nullptr) !=
+            S_OK ||
         dshow::ConnectFilters(graph, source, vmr, nullptr, TRUE) != S_OK)
         std::abort();
     HWND owner = MakeWindow();

@@ -82,21 +82,23 @@ STDMETHODIMP CWoxCaptureGraphBuilder::SetFiltergraph(IGraphBuilder* graph) {
 STDMETHODIMP CWoxCaptureGraphBuilder::GetFiltergraph(IGraphBuilder** graph) {
     return m_inner ? m_inner->GetFiltergraph(graph) : E_UNEXPECTED;
 }
-STDMETHODIMP CWoxCaptureGraphBuilder::SetOutputFileName(const GUID* type, LPCOLESTR file, IBaseFilter** multiplexer,
-                                                        IFileSinkFilter** sink) {
+STDMETHODIMP CWoxCaptureGraphBuilder::SetOutputFileName(const GUID* type, LPCOLESTR file,
+                                                        IBaseFilter** multiplexer, IFileSinkFilter** sink) {
     return m_inner ? m_inner->SetOutputFileName(type, file, multiplexer, sink) : E_UNEXPECTED;
 }
 STDMETHODIMP CWoxCaptureGraphBuilder::FindInterface(const GUID* category, IBaseFilter* filter, REFIID riid,
                                                     void** object) {
     return m_inner ? m_inner->FindInterface(category, filter, riid, object) : E_FAIL;
 }
-STDMETHODIMP CWoxCaptureGraphBuilder::RenderStream(const GUID* category, IUnknown* source, IBaseFilter* compressor,
-                                                   IBaseFilter* renderer) {
+STDMETHODIMP CWoxCaptureGraphBuilder::RenderStream(const GUID* category, IUnknown* source,
+                                                   IBaseFilter* compressor, IBaseFilter* renderer) {
     return m_inner ? m_inner->RenderStream(category, source, compressor, renderer) : E_UNEXPECTED;
 }
-STDMETHODIMP CWoxCaptureGraphBuilder::ControlStream(const GUID* category, IBaseFilter* filter, REFERENCE_TIME* start,
-                                                    REFERENCE_TIME* stop, WORD startCookie, WORD stopCookie) {
-    return m_inner ? m_inner->ControlStream(category, filter, start, stop, startCookie, stopCookie) : E_UNEXPECTED;
+STDMETHODIMP CWoxCaptureGraphBuilder::ControlStream(const GUID* category, IBaseFilter* filter,
+                                                    REFERENCE_TIME* start, REFERENCE_TIME* stop,
+                                                    WORD startCookie, WORD stopCookie) {
+    return m_inner ? m_inner->ControlStream(category, filter, start, stop, startCookie, stopCookie)
+                   : E_UNEXPECTED;
 }
 STDMETHODIMP CWoxCaptureGraphBuilder::AllocCapFile(LPCOLESTR file, DWORDLONG size) {
     return m_inner ? m_inner->AllocCapFile(file, size) : E_UNEXPECTED;
@@ -112,7 +114,8 @@ STDMETHODIMP CWoxCaptureGraphBuilder::RenderStreamToVideoMode(const GUID* catego
         return E_POINTER;
     if (!m_inner)
         return E_UNEXPECTED;
-    return RenderIntoMode(mode, [&](IBaseFilter* f) { return m_inner->RenderStream(category, source, compressor, f); });
+    return RenderIntoMode(
+        mode, [&](IBaseFilter* f) { return m_inner->RenderStream(category, source, compressor, f); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -145,8 +148,8 @@ template <typename Call> HRESULT WithSecond(ICaptureGraphBuilder* inner, HRESULT
 
 } // namespace
 
-STDMETHODIMP CWoxCaptureGraphBuilder2::FindInterface(const GUID* category, const GUID* type, IBaseFilter* filter,
-                                                     REFIID riid, void** object) {
+STDMETHODIMP CWoxCaptureGraphBuilder2::FindInterface(const GUID* category, const GUID* type,
+                                                     IBaseFilter* filter, REFIID riid, void** object) {
     return WithSecond(m_inner, E_FAIL, [&](ICaptureGraphBuilder2* b) {
         return b->FindInterface(category, type, filter, riid, object);
     });
@@ -157,15 +160,17 @@ STDMETHODIMP CWoxCaptureGraphBuilder2::RenderStream(const GUID* category, const 
         return b->RenderStream(category, type, source, compressor, renderer);
     });
 }
-STDMETHODIMP CWoxCaptureGraphBuilder2::ControlStream(const GUID* category, const GUID* type, IBaseFilter* filter,
-                                                     REFERENCE_TIME* start, REFERENCE_TIME* stop, WORD startCookie,
+STDMETHODIMP CWoxCaptureGraphBuilder2::ControlStream(const GUID* category, const GUID* type,
+                                                     IBaseFilter* filter, REFERENCE_TIME* start,
+                                                     REFERENCE_TIME* stop, WORD startCookie,
                                                      WORD stopCookie) {
     return WithSecond(m_inner, E_UNEXPECTED, [&](ICaptureGraphBuilder2* b) {
         return b->ControlStream(category, type, filter, start, stop, startCookie, stopCookie);
     });
 }
-STDMETHODIMP CWoxCaptureGraphBuilder2::FindPin(IUnknown* source, PIN_DIRECTION direction, const GUID* category,
-                                               const GUID* type, BOOL unconnected, int index, IPin** pin) {
+STDMETHODIMP CWoxCaptureGraphBuilder2::FindPin(IUnknown* source, PIN_DIRECTION direction,
+                                               const GUID* category, const GUID* type, BOOL unconnected,
+                                               int index, IPin** pin) {
     return WithSecond(m_inner, E_UNEXPECTED, [&](ICaptureGraphBuilder2* b) {
         return b->FindPin(source, direction, category, type, unconnected, index, pin);
     });
@@ -177,7 +182,8 @@ STDMETHODIMP CWoxCaptureGraphBuilder2::RenderStreamToVideoMode(const GUID* categ
         return E_POINTER;
     if (!m_inner)
         return E_UNEXPECTED;
-    return RenderIntoMode(mode, [&](IBaseFilter* f) { return RenderStream(category, type, source, compressor, f); });
+    return RenderIntoMode(
+        mode, [&](IBaseFilter* f) { return RenderStream(category, type, source, compressor, f); });
 }
 
 HRESULT CreateCaptureGraphBuilder(IWoxCaptureGraphBuilder** builder, IWoxCaptureGraphBuilder2** builder2) {

@@ -11,8 +11,8 @@
 
 DEFINE_GUID(IID_IWoxCaptureGraphBuilder, 0x401793DD, 0x4D35, 0x48EF, 0x8D, 0x5B, 0xE9, 0x78, 0x42, 0x80, 0x49,
             0x60);
-DEFINE_GUID(IID_IWoxCaptureGraphBuilder2, 0xF022C9E1, 0x2C90, 0x47E0, 0x8E, 0x02, 0x03, 0x74, 0x9F, 0xA1, 0x87,
-            0xC6);
+DEFINE_GUID(IID_IWoxCaptureGraphBuilder2, 0xF022C9E1, 0x2C90, 0x47E0, 0x8E, 0x02, 0x03, 0x74, 0x9F, 0xA1,
+            0x87, 0xC6);
 
 struct IWoxCaptureGraphBuilder : public ICaptureGraphBuilder {
     // Makes the inner builder (a new one in place of any held); the creation's result.
@@ -49,7 +49,8 @@ public:
     STDMETHODIMP GetFiltergraph(IGraphBuilder** graph) override;
     STDMETHODIMP SetOutputFileName(const GUID* type, LPCOLESTR file, IBaseFilter** multiplexer,
                                    IFileSinkFilter** sink) override;
-    STDMETHODIMP FindInterface(const GUID* category, IBaseFilter* filter, REFIID riid, void** object) override;
+    STDMETHODIMP FindInterface(const GUID* category, IBaseFilter* filter, REFIID riid,
+                               void** object) override;
     STDMETHODIMP RenderStream(const GUID* category, IUnknown* source, IBaseFilter* compressor,
                               IBaseFilter* renderer) override;
     STDMETHODIMP ControlStream(const GUID* category, IBaseFilter* filter, REFERENCE_TIME* start,
@@ -80,18 +81,23 @@ public:
     STDMETHODIMP_(ULONG) Release() override { return CWoxCaptureGraphBuilder::Release(); }
 
     // ICaptureGraphBuilder2, each through the inner builder's own second interface.
-    STDMETHODIMP SetFiltergraph(IGraphBuilder* graph) override { return CWoxCaptureGraphBuilder::SetFiltergraph(graph); }
-    STDMETHODIMP GetFiltergraph(IGraphBuilder** graph) override { return CWoxCaptureGraphBuilder::GetFiltergraph(graph); }
+    STDMETHODIMP SetFiltergraph(IGraphBuilder* graph) override {
+        return CWoxCaptureGraphBuilder::SetFiltergraph(graph);
+    }
+    STDMETHODIMP GetFiltergraph(IGraphBuilder** graph) override {
+        return CWoxCaptureGraphBuilder::GetFiltergraph(graph);
+    }
     STDMETHODIMP SetOutputFileName(const GUID* type, LPCOLESTR file, IBaseFilter** multiplexer,
                                    IFileSinkFilter** sink) override {
         return CWoxCaptureGraphBuilder::SetOutputFileName(type, file, multiplexer, sink);
     }
     STDMETHODIMP FindInterface(const GUID* category, const GUID* type, IBaseFilter* filter, REFIID riid,
                                void** object) override;
-    STDMETHODIMP RenderStream(const GUID* category, const GUID* type, IUnknown* source, IBaseFilter* compressor,
-                              IBaseFilter* renderer) override;
-    STDMETHODIMP ControlStream(const GUID* category, const GUID* type, IBaseFilter* filter, REFERENCE_TIME* start,
-                               REFERENCE_TIME* stop, WORD startCookie, WORD stopCookie) override;
+    STDMETHODIMP RenderStream(const GUID* category, const GUID* type, IUnknown* source,
+                              IBaseFilter* compressor, IBaseFilter* renderer) override;
+    STDMETHODIMP ControlStream(const GUID* category, const GUID* type, IBaseFilter* filter,
+                               REFERENCE_TIME* start, REFERENCE_TIME* stop, WORD startCookie,
+                               WORD stopCookie) override;
     STDMETHODIMP AllocCapFile(LPCOLESTR file, DWORDLONG size) override {
         return CWoxCaptureGraphBuilder::AllocCapFile(file, size);
     }
@@ -103,9 +109,9 @@ public:
                          BOOL unconnected, int index, IPin** pin) override;
     STDMETHODIMP RenderStreamToVideoMode(const GUID* category, const GUID* type, IUnknown* source,
                                          IBaseFilter* compressor, IUnknown* mode) override;
+    using CWoxCaptureGraphBuilder::ControlStream;
     using CWoxCaptureGraphBuilder::FindInterface;
     using CWoxCaptureGraphBuilder::RenderStream;
-    using CWoxCaptureGraphBuilder::ControlStream;
     using CWoxCaptureGraphBuilder::RenderStreamToVideoMode;
 
 protected:

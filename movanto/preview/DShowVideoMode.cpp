@@ -62,7 +62,8 @@ STDMETHODIMP CWoxDShowVideoModeBase::QueryInterface(REFIID riid, void** object) 
     return CWoxVideoModeBase::QueryInterface(riid, object);
 }
 
-STDMETHODIMP CWoxDShowVideoModeBase::Create(VideoModeParams* params, int createFlags, IWoxVideoModeLock* lock) {
+STDMETHODIMP CWoxDShowVideoModeBase::Create(VideoModeParams* params, int createFlags,
+                                            IWoxVideoModeLock* lock) {
     HRESULT hr = CWoxVideoModeBase::Create(params, createFlags, lock);
     if (FAILED(hr))
         return hr;
@@ -163,7 +164,8 @@ HRESULT CWoxDShowVideoModeBase::ApplyParams(const VideoModeParams* params) {
     }
     if ((mask & VMP_DISPLAY_FLAGS) && m_graph) {
         IVideoWindow* window = nullptr;
-        if (SUCCEEDED(m_graph->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&window))) && window) {
+        if (SUCCEEDED(m_graph->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&window))) &&
+            window) {
             LONG visible = OAFALSE;
             window->get_Visible(&visible);
             const uint32_t f = params->displayFlags;
@@ -215,10 +217,12 @@ HRESULT CWoxDShowVideoModeBase::SetVideoPositions(const RECT* frameRect, const R
     const double sy = Height(*visibleRect) != 0 ? double(Height(*frameRect)) / Height(*visibleRect) : 1.0;
     const double sx = Width(*visibleRect) != 0 ? double(Width(*frameRect)) / Width(*visibleRect) : 1.0;
     const LONG newWidth = LONG(width / sx), newHeight = LONG(height / sy);
-    const LONG newLeft = LONG(left + (width - width / sx) / 2), newTop = LONG(top + (height - height / sy) / 2);
+    const LONG newLeft = LONG(left + (width - width / sx) / 2),
+               newTop = LONG(top + (height - height / sy) / 2);
     hr = video->SetSourcePosition(newLeft, newTop, newWidth, newHeight);
     if (SUCCEEDED(hr) && haveDestination)
-        video->SetDestinationPosition(destination.left, destination.top, Width(destination), Height(destination));
+        video->SetDestinationPosition(destination.left, destination.top, Width(destination),
+                                      Height(destination));
     video->Release();
     return hr;
 }
@@ -301,8 +305,8 @@ HRESULT CWoxDShowVideoModeBase::ChangeGraphState(OAFilterState target) {
     if (target == State_Running) {
         hr = control->GetState(100, &state);
         if (FAILED(hr))
-            TraceLog("%s(%ld): pMediaControl->GetState returns an error (0x%08lx)\n", "WoxVideoMode", int(__LINE__),
-                     static_cast<uint32_t>(hr));
+            TraceLog("%s(%ld): pMediaControl->GetState returns an error (0x%08lx)\n", "WoxVideoMode",
+                     int(__LINE__), static_cast<uint32_t>(hr));
         hr = control->Run();
     } else {
         hr = control->Stop();
@@ -453,7 +457,8 @@ STDMETHODIMP CWoxDShowVideoModeBase::SetGraphInfo(VideoModeGraphInfo* info) {
         if (!info->filterGraph)
             return E_POINTER;
         IGraphBuilder* graph = nullptr;
-        const HRESULT hr = info->filterGraph->QueryInterface(IID_IGraphBuilder, reinterpret_cast<void**>(&graph));
+        const HRESULT hr =
+            info->filterGraph->QueryInterface(IID_IGraphBuilder, reinterpret_cast<void**>(&graph));
         if (FAILED(hr))
             return hr;
         ReleaseAndClear(m_graph);
@@ -479,15 +484,16 @@ STDMETHODIMP CWoxDShowVideoModeBase::GetRendererFilter(IUnknown** filter) {
 
 // ---------------------------------------------------------------------------------------------
 
-STDMETHODIMP CWoxDShowRendererVideoMode::Create(VideoModeParams* params, int createFlags, IWoxVideoModeLock* lock) {
+STDMETHODIMP CWoxDShowRendererVideoMode::Create(VideoModeParams* params, int createFlags,
+                                                IWoxVideoModeLock* lock) {
     HRESULT hr = CWoxDShowVideoModeBase::Create(params, createFlags, lock);
     if (FAILED(hr))
         return hr;
     if (!params || !(params->validMask & VMP_OUTPUT_KIND) || params->OutputKind != VM_OUTPUT_CAPTURE_PREVIEW)
         return E_FAIL;
     ReleaseAndClear(m_renderer);
-    return dshow::AddFilterByCLSID(m_graph, CLSID_VideoRenderer, u"Video Renderer", &m_renderer, IID_IBaseFilter,
-                                   nullptr);
+    return dshow::AddFilterByCLSID(m_graph, CLSID_VideoRenderer, u"Video Renderer", &m_renderer,
+                                   IID_IBaseFilter, nullptr);
 }
 
 HRESULT CWoxDShowRendererVideoMode::GetDefaultParams(VideoModeParams* params) {

@@ -23,7 +23,9 @@
 #define DSVM_MSG_GRAPH_EVENT (WM_USER + 2)
 #define DSVM_MSG_POLL_TIMER (WM_USER + 3)
 
-class CWoxDShowVideoModeBase : public CWoxVideoModeBase, public IWoxDShowVideoMode, public IVideoModeMessageSink {
+class CWoxDShowVideoModeBase : public CWoxVideoModeBase,
+                               public IWoxDShowVideoMode,
+                               public IVideoModeMessageSink {
 public:
     CWoxDShowVideoModeBase();
 

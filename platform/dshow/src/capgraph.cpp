@@ -17,7 +17,9 @@ bool CategoryServed(const GUID* category) {
            *category == PIN_CATEGORY_CAPTURE;
 }
 
-class CCaptureGraphBuilder final : public CUnknown, public ICaptureGraphBuilder, public ICaptureGraphBuilder2 {
+class CCaptureGraphBuilder final : public CUnknown,
+                                   public ICaptureGraphBuilder,
+                                   public ICaptureGraphBuilder2 {
 public:
     CCaptureGraphBuilder() : CUnknown("CCaptureGraphBuilder", nullptr) {}
     ~CCaptureGraphBuilder() override {
@@ -62,14 +64,16 @@ public:
             *sink = nullptr;
         return E_NOTIMPL;
     }
-    STDMETHODIMP FindInterface(const GUID* category, IBaseFilter* filter, REFIID riid, void** object) override {
+    STDMETHODIMP FindInterface(const GUID* category, IBaseFilter* filter, REFIID riid,
+                               void** object) override {
         return FindInterface(category, nullptr, filter, riid, object);
     }
     STDMETHODIMP RenderStream(const GUID* category, IUnknown* source, IBaseFilter* compressor,
                               IBaseFilter* renderer) override {
         return RenderStream(category, nullptr, source, compressor, renderer);
     }
-    STDMETHODIMP ControlStream(const GUID*, IBaseFilter*, REFERENCE_TIME*, REFERENCE_TIME*, WORD, WORD) override {
+    STDMETHODIMP ControlStream(const GUID*, IBaseFilter*, REFERENCE_TIME*, REFERENCE_TIME*, WORD,
+                               WORD) override {
         return E_NOTIMPL;
     }
     STDMETHODIMP AllocCapFile(LPCOLESTR, DWORDLONG) override { return E_NOTIMPL; }
@@ -79,7 +83,8 @@ public:
 
     // The filter's own interface, else one of its pins', else one of the filters downstream and
     // then upstream of it.
-    STDMETHODIMP FindInterface(const GUID*, const GUID*, IBaseFilter* filter, REFIID riid, void** object) override {
+    STDMETHODIMP FindInterface(const GUID*, const GUID*, IBaseFilter* filter, REFIID riid,
+                               void** object) override {
         if (!filter || !object)
             return E_POINTER;
         *object = nullptr;
@@ -89,8 +94,8 @@ public:
                 return S_OK;
         return E_NOINTERFACE;
     }
-    STDMETHODIMP RenderStream(const GUID* category, const GUID* type, IUnknown* source, IBaseFilter* compressor,
-                              IBaseFilter* renderer) override {
+    STDMETHODIMP RenderStream(const GUID* category, const GUID* type, IUnknown* source,
+                              IBaseFilter* compressor, IBaseFilter* renderer) override {
         if (!source)
             return E_POINTER;
         if (!m_graph)
@@ -131,8 +136,8 @@ public:
                                WORD) override {
         return E_NOTIMPL;
     }
-    STDMETHODIMP FindPin(IUnknown* source, PIN_DIRECTION direction, const GUID*, const GUID* type, BOOL unconnected,
-                         int index, IPin** pin) override {
+    STDMETHODIMP FindPin(IUnknown* source, PIN_DIRECTION direction, const GUID*, const GUID* type,
+                         BOOL unconnected, int index, IPin** pin) override {
         if (!source || !pin)
             return E_POINTER;
         *pin = nullptr;
@@ -149,8 +154,9 @@ public:
         int left = index;
         while (!*pin && pins->Next(1, &p, &fetched) == S_OK && fetched == 1) {
             PIN_DIRECTION dir;
-            if (SUCCEEDED(p->QueryDirection(&dir)) && dir == direction && (!unconnected || !IsPinConnected(p)) &&
-                PinOffersMajorType(p, type ? *type : GUID_NULL) && left-- == 0) {
+            if (SUCCEEDED(p->QueryDirection(&dir)) && dir == direction &&
+                (!unconnected || !IsPinConnected(p)) && PinOffersMajorType(p, type ? *type : GUID_NULL) &&
+                left-- == 0) {
                 *pin = p;
                 break;
             }
@@ -161,8 +167,8 @@ public:
     }
 
 private:
-    bool Search(IBaseFilter* filter, PIN_DIRECTION way, REFIID riid, void** object, std::set<IBaseFilter*>& seen,
-                int depth) {
+    bool Search(IBaseFilter* filter, PIN_DIRECTION way, REFIID riid, void** object,
+                std::set<IBaseFilter*>& seen, int depth) {
         if (depth > 32 || !seen.insert(filter).second)
             return false;
         if (SUCCEEDED(filter->QueryInterface(riid, object)) && *object)
@@ -179,7 +185,8 @@ private:
                     break;
                 }
                 IPin* other = nullptr;
-                if (SUCCEEDED(p->QueryDirection(&dir)) && dir == way && SUCCEEDED(p->ConnectedTo(&other)) && other) {
+                if (SUCCEEDED(p->QueryDirection(&dir)) && dir == way && SUCCEEDED(p->ConnectedTo(&other)) &&
+                    other) {
                     PIN_INFO info{};
                     if (SUCCEEDED(other->QueryPinInfo(&info)) && info.pFilter)
                         next.push_back(info.pFilter); // with the reference QueryPinInfo gave

@@ -81,12 +81,14 @@ HRESULT CheckRendererMediaType(const AM_MEDIA_TYPE* mt, RendererPictureLayout* l
         return VFW_E_TYPE_NOT_ACCEPTED;
     if (bmi.biBitCount != entry->bitCount)
         return VFW_E_TYPE_NOT_ACCEPTED;
-    if (entry->fourcc ? bmi.biCompression != entry->fourcc
-                      : !(bmi.biCompression == BI_RGB || (entry->bitCount == 32 && bmi.biCompression == BI_BITFIELDS)))
+    if (entry->fourcc
+            ? bmi.biCompression != entry->fourcc
+            : !(bmi.biCompression == BI_RGB || (entry->bitCount == 32 && bmi.biCompression == BI_BITFIELDS)))
         return VFW_E_TYPE_NOT_ACCEPTED;
     const LONG width = bmi.biWidth;
-    const LONG height = bmi.biHeight < 0 ? -static_cast<LONGLONG>(bmi.biHeight) > kMaxPictureSide ? 0 : -bmi.biHeight
-                                         : bmi.biHeight;
+    const LONG height = bmi.biHeight < 0
+                            ? -static_cast<LONGLONG>(bmi.biHeight) > kMaxPictureSide ? 0 : -bmi.biHeight
+                            : bmi.biHeight;
     if (width < 1 || width > kMaxPictureSide || height < 1 || height > kMaxPictureSide)
         return VFW_E_TYPE_NOT_ACCEPTED;
     // Only RGB pictures may be stored top row first.
@@ -148,8 +150,7 @@ class CVideoRendererFilter final : public CBaseFilter,
 public:
     CVideoRendererFilter(IUnknown* outer, REFCLSID clsid, bool mixing, HRESULT* result)
         : CBaseFilter(mixing ? "VideoMixingRenderer9" : "VideoRenderer", outer, &m_filterLock, clsid, result),
-          m_mixing(mixing),
-          m_pin(this, &m_filterLock, result, mixing ? u"VMR Input0" : u"Input") {
+          m_mixing(mixing), m_pin(this, &m_filterLock, result, mixing ? u"VMR Input0" : u"Input") {
         RegisterWindowClass();
         m_window = CreateWindowExA(0, kWindowClass, mixing ? "Video Mixing Renderer" : "Video Renderer",
                                    WS_POPUP | WS_CLIPSIBLINGS, 0, 0, 240, 180, nullptr, nullptr,
@@ -195,8 +196,9 @@ public:
             return hr;
         const SubtypeEntry* entry = FindSubtype(layout.subtype);
         std::lock_guard<std::mutex> guard(m_pictureLock);
-        SwsContext* scale = sws_getCachedContext(m_scale, layout.width, layout.height, entry->format, layout.width,
-                                                 layout.height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+        SwsContext* scale =
+            sws_getCachedContext(m_scale, layout.width, layout.height, entry->format, layout.width,
+                                 layout.height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
         if (!scale)
             return E_OUTOFMEMORY;
         m_scale = scale;
@@ -258,8 +260,9 @@ public:
     // IVideoWindow
     STDMETHODIMP put_WindowStyle(LONG style) override {
         // The window keeps clipping its siblings; the caller's style decides child or popup.
-        SetWindowLongA(m_window, GWL_STYLE, (style & ~static_cast<LONG>(WS_VISIBLE)) |
-                                                (IsWindowVisible(m_window) ? WS_VISIBLE : 0));
+        SetWindowLongA(m_window, GWL_STYLE,
+                       (style & ~static_cast<LONG>(WS_VISIBLE)) |
+                           (IsWindowVisible(m_window) ? WS_VISIBLE : 0));
         return S_OK;
     }
     STDMETHODIMP get_WindowStyle(LONG* style) override {
@@ -280,11 +283,15 @@ public:
     }
     STDMETHODIMP put_Left(LONG left) override { return Place(left, m_position.top, Width(), Height()); }
     STDMETHODIMP get_Left(LONG* v) override { return Read(v, m_position.left); }
-    STDMETHODIMP put_Width(LONG width) override { return Place(m_position.left, m_position.top, width, Height()); }
+    STDMETHODIMP put_Width(LONG width) override {
+        return Place(m_position.left, m_position.top, width, Height());
+    }
     STDMETHODIMP get_Width(LONG* v) override { return Read(v, Width()); }
     STDMETHODIMP put_Top(LONG top) override { return Place(m_position.left, top, Width(), Height()); }
     STDMETHODIMP get_Top(LONG* v) override { return Read(v, m_position.top); }
-    STDMETHODIMP put_Height(LONG height) override { return Place(m_position.left, m_position.top, Width(), height); }
+    STDMETHODIMP put_Height(LONG height) override {
+        return Place(m_position.left, m_position.top, Width(), height);
+    }
     STDMETHODIMP get_Height(LONG* v) override { return Read(v, Height()); }
     STDMETHODIMP put_Owner(OAHWND owner) override {
         HWND parent = reinterpret_cast<HWND>(owner);
@@ -326,7 +333,9 @@ public:
         m_cursorHidden = hide != OAFALSE;
         return S_OK;
     }
-    STDMETHODIMP IsCursorHidden(LONG* hidden) override { return Read(hidden, m_cursorHidden ? OATRUE : OAFALSE); }
+    STDMETHODIMP IsCursorHidden(LONG* hidden) override {
+        return Read(hidden, m_cursorHidden ? OATRUE : OAFALSE);
+    }
 
     // IBasicVideo
     STDMETHODIMP get_AvgTimePerFrame(REFTIME* seconds) override {
@@ -564,12 +573,12 @@ private:
         int bitsWidth = m_layout.width, bitsHeight = m_layout.height, sx = m_source.left, sy = m_source.top;
         if ((dw != sw || dh != sh) && dw > 0 && dh > 0 && dw <= 8192 && dh <= 8192 && sw > 0 && sh > 0) {
             // A picture drawn at another size is scaled here (bicubic), StretchDIBits then copies it.
-            m_resize = sws_getCachedContext(m_resize, sw, sh, AV_PIX_FMT_BGRA, dw, dh, AV_PIX_FMT_BGRA, SWS_BICUBIC,
-                                            nullptr, nullptr, nullptr);
+            m_resize = sws_getCachedContext(m_resize, sw, sh, AV_PIX_FMT_BGRA, dw, dh, AV_PIX_FMT_BGRA,
+                                            SWS_BICUBIC, nullptr, nullptr, nullptr);
             if (m_resize) {
                 m_scaled.resize(size_t(dw) * dh * 4);
-                const uint8_t* in[4] = {m_bgra.data() + (size_t(sy) * m_layout.width + sx) * 4, nullptr, nullptr,
-                                        nullptr};
+                const uint8_t* in[4] = {m_bgra.data() + (size_t(sy) * m_layout.width + sx) * 4, nullptr,
+                                        nullptr, nullptr};
                 const int inStrides[4] = {m_layout.width * 4, 0, 0, 0};
                 uint8_t* out[4] = {m_scaled.data(), nullptr, nullptr, nullptr};
                 const int outStrides[4] = {dw * 4, 0, 0, 0};
@@ -635,7 +644,8 @@ private:
     DWORD m_prefs = DeinterlacePref9_NextBest;
 };
 
-CRendererInputPin::CRendererInputPin(CVideoRendererFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR name)
+CRendererInputPin::CRendererInputPin(CVideoRendererFilter* filter, CCritSec* lock, HRESULT* result,
+                                     LPCWSTR name)
     : CRenderedInputPin("CRendererInputPin", filter, lock, result, name), m_renderer(filter) {}
 
 HRESULT CRendererInputPin::SetMediaType(const CMediaType* mt) {
@@ -716,9 +726,9 @@ HRESULT RegisterRendererFilters() {
         {&MEDIATYPE_Video, &MEDIASUBTYPE_YUY2},  {&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY},
         {&MEDIATYPE_Video, &MEDIASUBTYPE_YVYU},  {&MEDIATYPE_Video, &MEDIASUBTYPE_YV12}};
     static const REGPINTYPES kMixerIn[] = {
-        {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24}, {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB32},
-        {&MEDIATYPE_Video, &MEDIASUBTYPE_YUY2},  {&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY},
-        {&MEDIATYPE_Video, &MEDIASUBTYPE_YVYU},  {&MEDIATYPE_Video, &MEDIASUBTYPE_YV12},
+        {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24},  {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB32},
+        {&MEDIATYPE_Video, &MEDIASUBTYPE_YUY2},   {&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY},
+        {&MEDIATYPE_Video, &MEDIASUBTYPE_YVYU},   {&MEDIATYPE_Video, &MEDIASUBTYPE_YV12},
         {&MEDIATYPE_Video, &MEDIASUBTYPE_Overlay}};
     static const REGFILTERPINS2 kRendererPins[] = {
         {REG_PINFLAG_B_RENDERER, 1, 6, kPictures, 0, nullptr, nullptr}};

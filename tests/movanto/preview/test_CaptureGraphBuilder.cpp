@@ -129,7 +129,7 @@ TEST_F(CaptureBuilderTest, KindsAnswerTheirInterfacesAndForwardOnlyWithAnInnerBu
         {"AllocCapFile", both->AllocCapFile(u"x", 1)},
         {"to a mode", both->RenderStreamToVideoMode(nullptr, nullptr, nullptr, graph)},
     };
-    const HRESULT expected[] = {E_FAIL, E_UNEXPECTED, E_FAIL, E_FAIL, E_UNEXPECTED,
+    const HRESULT expected[] = {E_FAIL,       E_UNEXPECTED, E_FAIL,       E_FAIL,      E_UNEXPECTED,
                                 E_UNEXPECTED, E_UNEXPECTED, E_UNEXPECTED, E_UNEXPECTED};
     for (size_t i = 0; i < std::size(without); ++i)
         EXPECT_EQ(without[i].result, expected[i]) << without[i].what;
@@ -160,7 +160,8 @@ TEST_F(CaptureBuilderTest, StreamGoesToTheModesInputElseToItsRenderer) {
     auto* notInput = new PictureSource(Yuy2Type());
     ASSERT_EQ(graph->AddFilter(notInput, u"Not an input"), S_OK);
     IBaseFilter* renderer = nullptr;
-    ASSERT_EQ(dshow::AddFilterByCLSID(graph, CLSID_VideoRenderer, u"R", &renderer, IID_IBaseFilter, nullptr), S_OK);
+    ASSERT_EQ(dshow::AddFilterByCLSID(graph, CLSID_VideoRenderer, u"R", &renderer, IID_IBaseFilter, nullptr),
+              S_OK);
     SplitMode split(notInput, renderer);
     EXPECT_EQ(builder2->RenderStreamToVideoMode(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video,
                                                 static_cast<IBaseFilter*>(source), nullptr, &split),

@@ -65,14 +65,13 @@ std::string WalkBlock(const testsupport::ScopedTempDir& dir, const AM_MEDIA_TYPE
     const std::string path = dir.file("block.bin");
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(mt.pbFormat), mt.cbFormat);
     std::string out;
-    testsupport::RunCommand(
-        "python3 -c \"import struct,sys; b=open(sys.argv[1],'rb').read(); "
-        "rs=struct.unpack_from('<4i',b,0); rate,err,per=struct.unpack_from('<IIq',b,32); "
-        "il,cp,ax,ay=struct.unpack_from('<4I',b,48); "
-        "size,w,h,planes,bits,comp,image=struct.unpack_from('<IiiHHII',b,72); "
-        "print(len(b),rs[2],rs[3],rate,per,il,ax,ay,size,w,h,bits,hex(comp),image)\" " +
-            path,
-        &out);
+    testsupport::RunCommand("python3 -c \"import struct,sys; b=open(sys.argv[1],'rb').read(); "
+                            "rs=struct.unpack_from('<4i',b,0); rate,err,per=struct.unpack_from('<IIq',b,32); "
+                            "il,cp,ax,ay=struct.unpack_from('<4I',b,48); "
+                            "size,w,h,planes,bits,comp,image=struct.unpack_from('<IiiHHII',b,72); "
+                            "print(len(b),rs[2],rs[3],rate,per,il,ax,ay,size,w,h,bits,hex(comp),image)\" " +
+                                path,
+                            &out);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;
@@ -94,9 +93,14 @@ TEST_F(DShowModeTest, OfferedMediaTypeFieldsFromTheRecord) {
         {"rate above 1000", [](VideoModeParams& p) { p.frameRate = 1001; },
          "112 720 576 0 0 129 5 4 40 720 576 16 0x32595559 829440"},
         {"window ratio below 0.1: the frame's",
-         [](VideoModeParams& p) { p.windowRect = RECT{0, 0, 100, 2000}; },
+         [](VideoModeParams& p) {
+             p.windowRect = RECT{0, 0, 100, 2000};
+         },
          "112 720 576 165888000 400000 129 5 4 40 720 576 16 0x32595559 829440"},
-        {"window ratio taken", [](VideoModeParams& p) { p.windowRect = RECT{0, 0, 160, 90}; },
+        {"window ratio taken",
+         [](VideoModeParams& p) {
+             p.windowRect = RECT{0, 0, 160, 90};
+         },
          "112 720 576 165888000 400000 129 16 9 40 720 576 16 0x32595559 829440"},
         {"picture aspect from the record",
          [](VideoModeParams& p) {
@@ -312,10 +316,11 @@ TEST_F(DShowModeTest, FileGraphFeedsTheRendererModeAndItsLastFrameFillsTheWindow
     constexpr int W = 400, H = 300;
     testsupport::ScopedTempDir dir;
     const std::string clip = dir.file("clip.avi");
-    ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25 "
-                                      "-frames:v 26 -c:v mpeg4 -q:v 2 " +
-                                      clip),
-              0);
+    ASSERT_EQ(
+        testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25 "
+                                "-frames:v 26 -c:v mpeg4 -q:v 2 " +
+                                clip),
+        0);
     struct Case {
         RECT visible;
         const char* filter;
@@ -344,17 +349,18 @@ TEST_F(DShowModeTest, FileGraphFeedsTheRendererModeAndItsLastFrameFillsTheWindow
         ASSERT_EQ(mode->Create(&p, 0, nullptr), S_OK);
         IGraphBuilder* graph = mode->Graph();
         IBaseFilter* reader = nullptr;
-        ASSERT_EQ(dshow::AddFilterByCLSID(graph, CLSID_AsyncReader, u"File", &reader, IID_IBaseFilter, nullptr),
-                  S_OK);
+        ASSERT_EQ(
+            dshow::AddFilterByCLSID(graph, CLSID_AsyncReader, u"File", &reader, IID_IBaseFilter, nullptr),
+            S_OK);
         IFileSourceFilter* load = nullptr;
         ASSERT_EQ(reader->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&load)), S_OK);
         const std::u16string wide(clip.begin(), clip.end());
         ASSERT_EQ(load->Load(wide.c_str(), nullptr), S_OK);
         load->Release();
         IBaseFilter* splitter = nullptr;
-        ASSERT_EQ(
-            dshow::AddFilterByCLSID(graph, CLSID_AviSplitter, u"Splitter", &splitter, IID_IBaseFilter, nullptr),
-            S_OK);
+        ASSERT_EQ(dshow::AddFilterByCLSID(graph, CLSID_AviSplitter, u"Splitter", &splitter, IID_IBaseFilter,
+                                          nullptr),
+                  S_OK);
         ASSERT_EQ(dshow::ConnectFilters(graph, reader, splitter, nullptr, TRUE), S_OK);
         // The splitter's compressed pictures reach the renderer through the decoder.
         ASSERT_EQ(mode->ConnectSource(splitter, 0), S_OK);

@@ -70,12 +70,13 @@ inline std::vector<uint8_t> ReadAll(const std::string& path) {
 }
 
 // ffmpeg's testsrc picture of the size in the pixel format, raw.
-inline std::vector<uint8_t> Testsrc(const testsupport::ScopedTempDir& dir, const std::string& pixfmt, int w, int h,
-                             const std::string& extra = "") {
+inline std::vector<uint8_t> Testsrc(const testsupport::ScopedTempDir& dir, const std::string& pixfmt, int w,
+                                    int h, const std::string& extra = "") {
     const std::string out = dir.file(pixfmt + ".raw");
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     if (testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=" + size +
-                                ":rate=25 -frames:v 1 " + extra + " -pix_fmt " + pixfmt + " -f rawvideo " + out) != 0)
+                                ":rate=25 -frames:v 1 " + extra + " -pix_fmt " + pixfmt + " -f rawvideo " +
+                                out) != 0)
         return {};
     return ReadAll(out);
 }

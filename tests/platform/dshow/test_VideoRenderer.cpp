@@ -32,8 +32,8 @@ using testsupport::Testsrc;
 constexpr int kW = 64, kH = 48;
 
 // A picture type with the block the renderers read (the bitmap header at its place).
-CMediaType PictureType(const GUID& subtype, int bits, DWORD compression, LONG width, LONG height, bool second = false,
-                       DWORD interlace = 0) {
+CMediaType PictureType(const GUID& subtype, int bits, DWORD compression, LONG width, LONG height,
+                       bool second = false, DWORD interlace = 0) {
     CMediaType mt;
     mt.SetType(&MEDIATYPE_Video);
     mt.SetSubtype(&subtype);
@@ -79,26 +79,34 @@ TEST(VideoRendererTypes, TakesItsSixFormatsInBothBlocksAndRefusesTheRest) {
     std::vector<Case> cases;
     for (bool second : {false, true}) {
         cases.push_back({"RGB24", PictureType(MEDIASUBTYPE_RGB24, 24, BI_RGB, 64, 48, second), true});
-        cases.push_back({"RGB24 top-down", PictureType(MEDIASUBTYPE_RGB24, 24, BI_RGB, 64, -48, second), true});
+        cases.push_back(
+            {"RGB24 top-down", PictureType(MEDIASUBTYPE_RGB24, 24, BI_RGB, 64, -48, second), true});
         cases.push_back({"RGB32", PictureType(MEDIASUBTYPE_RGB32, 32, BI_RGB, 63, 47, second), true});
-        cases.push_back({"RGB32 bitfields", PictureType(MEDIASUBTYPE_RGB32, 32, BI_BITFIELDS, 8, 8, second), true});
+        cases.push_back(
+            {"RGB32 bitfields", PictureType(MEDIASUBTYPE_RGB32, 32, BI_BITFIELDS, 8, 8, second), true});
         cases.push_back({"YUY2", PictureType(MEDIASUBTYPE_YUY2, 16, kYuy2, 720, 576, second), true});
-        cases.push_back(
-            {"UYVY", PictureType(MEDIASUBTYPE_UYVY, 16, mmioFOURCC('U', 'Y', 'V', 'Y'), 64, 47, second), true});
-        cases.push_back(
-            {"YVYU", PictureType(MEDIASUBTYPE_YVYU, 16, mmioFOURCC('Y', 'V', 'Y', 'U'), 64, 48, second), true});
+        cases.push_back({"UYVY",
+                         PictureType(MEDIASUBTYPE_UYVY, 16, mmioFOURCC('U', 'Y', 'V', 'Y'), 64, 47, second),
+                         true});
+        cases.push_back({"YVYU",
+                         PictureType(MEDIASUBTYPE_YVYU, 16, mmioFOURCC('Y', 'V', 'Y', 'U'), 64, 48, second),
+                         true});
         cases.push_back({"YV12", PictureType(MEDIASUBTYPE_YV12, 12, kYv12, 64, 48, second), true});
     }
-    cases.push_back({"Y411", PictureType(MEDIASUBTYPE_Y411, 12, mmioFOURCC('Y', '4', '1', '1'), 64, 48), false});
+    cases.push_back(
+        {"Y411", PictureType(MEDIASUBTYPE_Y411, 12, mmioFOURCC('Y', '4', '1', '1'), 64, 48), false});
     cases.push_back({"overlay", PictureType(MEDIASUBTYPE_Overlay, 24, BI_RGB, 64, 48), false});
-    cases.push_back({"bit count of another format", PictureType(MEDIASUBTYPE_YUY2, 24, kYuy2, 64, 48), false});
-    cases.push_back({"compression of another format", PictureType(MEDIASUBTYPE_YUY2, 16, kYv12, 64, 48), false});
+    cases.push_back(
+        {"bit count of another format", PictureType(MEDIASUBTYPE_YUY2, 24, kYuy2, 64, 48), false});
+    cases.push_back(
+        {"compression of another format", PictureType(MEDIASUBTYPE_YUY2, 16, kYv12, 64, 48), false});
     cases.push_back({"RGB with a fourcc", PictureType(MEDIASUBTYPE_RGB24, 24, kYuy2, 64, 48), false});
     cases.push_back({"width 0", PictureType(MEDIASUBTYPE_RGB24, 24, BI_RGB, 0, 48), false});
     cases.push_back({"height 0", PictureType(MEDIASUBTYPE_RGB24, 24, BI_RGB, 64, 0), false});
     cases.push_back({"width 8193", PictureType(MEDIASUBTYPE_RGB24, 24, BI_RGB, 8193, 48), false});
     cases.push_back({"height -8193", PictureType(MEDIASUBTYPE_RGB24, 24, BI_RGB, 64, -8193), false});
-    cases.push_back({"most negative height", PictureType(MEDIASUBTYPE_RGB24, 24, BI_RGB, 64, LONG(0x80000000)), false});
+    cases.push_back(
+        {"most negative height", PictureType(MEDIASUBTYPE_RGB24, 24, BI_RGB, 64, LONG(0x80000000)), false});
     cases.push_back({"odd YUY2 width", PictureType(MEDIASUBTYPE_YUY2, 16, kYuy2, 63, 48), false});
     cases.push_back({"odd YV12 height", PictureType(MEDIASUBTYPE_YV12, 12, kYv12, 64, 47), false});
     cases.push_back({"top-down YUY2", PictureType(MEDIASUBTYPE_YUY2, 16, kYuy2, 64, -48), false});
@@ -170,8 +178,8 @@ HWND MakeOwner(int w, int h) {
         RegisterClassA(&wc);
         registered = true;
     }
-    return CreateWindowExA(0, "RendererTestOwner", "owner", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
+    return CreateWindowExA(0, "RendererTestOwner", "owner", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr,
+                           nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 class RendererGraph : public ::testing::Test {
@@ -203,8 +211,9 @@ protected:
     void Build(const CMediaType& mt, REFCLSID renderer, int w, int h) {
         source = new PictureSource(mt);
         ASSERT_EQ(graph->AddFilter(source, u"Source"), S_OK);
-        ASSERT_EQ(dshow::AddFilterByCLSID(graph, renderer, u"Renderer", &this->renderer, IID_IBaseFilter, nullptr),
-                  S_OK);
+        ASSERT_EQ(
+            dshow::AddFilterByCLSID(graph, renderer, u"Renderer", &this->renderer, IID_IBaseFilter, nullptr),
+            S_OK);
         this->renderer->Release(); // the graph holds it
         ASSERT_EQ(dshow::ConnectFilters(graph, source, this->renderer, nullptr, TRUE), S_OK);
         ASSERT_EQ(graph->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&window)), S_OK);
@@ -262,11 +271,12 @@ std::vector<uint8_t> BottomUp(const std::vector<uint8_t>& rows, size_t stride) {
 }
 
 // ffmpeg's BGRA of a raw picture file of the format.
-std::vector<uint8_t> FfmpegBgra(const testsupport::ScopedTempDir& dir, const std::string& pixfmt, int w, int h) {
+std::vector<uint8_t> FfmpegBgra(const testsupport::ScopedTempDir& dir, const std::string& pixfmt, int w,
+                                int h) {
     const std::string out = dir.file(pixfmt + ".bgra");
     if (testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f rawvideo -pix_fmt " + pixfmt + " -s " +
-                                std::to_string(w) + "x" + std::to_string(h) + " -i " + dir.file(pixfmt + ".raw") +
-                                " -pix_fmt bgra -f rawvideo " + out) != 0)
+                                std::to_string(w) + "x" + std::to_string(h) + " -i " +
+                                dir.file(pixfmt + ".raw") + " -pix_fmt bgra -f rawvideo " + out) != 0)
         return {};
     return ReadAll(out);
 }
@@ -359,9 +369,11 @@ TEST_F(RendererGraph, MixingRendererShowsOneFieldByLineReplicateOrVerticalStretc
     Build(PictureType(MEDIASUBTYPE_RGB32, 32, BI_RGB, kW, -kH, true, AMINTERLACE_IsInterlaced),
           CLSID_VideoMixingRenderer9, kW, kH);
     IVMRDeinterlaceControl9* control9 = nullptr;
-    ASSERT_EQ(renderer->QueryInterface(IID_IVMRDeinterlaceControl9, reinterpret_cast<void**>(&control9)), S_OK);
-    VMR9VideoDesc desc{sizeof desc, 720, 576, VMR9_SampleFieldInterleavedOddFirst, 0, {10000000, 400000},
-                       {10000000, 200000}};
+    ASSERT_EQ(renderer->QueryInterface(IID_IVMRDeinterlaceControl9, reinterpret_cast<void**>(&control9)),
+              S_OK);
+    VMR9VideoDesc desc{
+        sizeof desc,       720, 576, VMR9_SampleFieldInterleavedOddFirst, 0, {10000000, 400000},
+        {10000000, 200000}};
     DWORD count = 0;
     ASSERT_EQ(control9->GetNumberOfDeinterlaceModes(&desc, &count, nullptr), S_OK);
     ASSERT_EQ(count, 2u);
@@ -555,13 +567,14 @@ TEST_F(RendererGraph, HelpersAddFindAndConnectFilters) {
     }
     EXPECT_EQ(dshow::AddFilterByCLSID(graph, CLSID_VideoRenderer, u"x", nullptr, IID_IBaseFilter, nullptr),
               E_POINTER);
-    EXPECT_TRUE(FAILED(dshow::AddFilterFromModule(graph, "nosuchmodule.ax", CLSID_VideoRenderer, &filter, u"x",
-                                                  IID_IBaseFilter, nullptr)));
+    EXPECT_TRUE(FAILED(dshow::AddFilterFromModule(graph, "nosuchmodule.ax", CLSID_VideoRenderer, &filter,
+                                                  u"x", IID_IBaseFilter, nullptr)));
     EXPECT_EQ(filter, nullptr);
 
     source = new PictureSource(PictureType(MEDIASUBTYPE_RGB24, 24, BI_RGB, kW, kH));
     ASSERT_EQ(graph->AddFilter(source, u"Source"), S_OK);
-    ASSERT_EQ(dshow::AddFilterByCLSID(graph, CLSID_VideoRenderer, u"R", &filter, IID_IBaseFilter, nullptr), S_OK);
+    ASSERT_EQ(dshow::AddFilterByCLSID(graph, CLSID_VideoRenderer, u"R", &filter, IID_IBaseFilter, nullptr),
+              S_OK);
     IPin* pin = nullptr;
     EXPECT_EQ(dshow::FindInputPin(source, &pin, FALSE), 1);
     EXPECT_EQ(pin, nullptr);
@@ -610,8 +623,8 @@ TEST_F(RendererGraph, CaptureGraphBuilderRendersASourceThroughTheGraph) {
                      {&MEDIATYPE_Audio, FALSE, 0, E_FAIL},
                      {&MEDIATYPE_Video, FALSE, 1, E_FAIL}};
         for (const auto& f : finds) {
-            EXPECT_EQ(builder->FindPin(static_cast<IBaseFilter*>(src), PINDIR_OUTPUT, nullptr, f.type, f.unconnected,
-                                       f.index, &pin),
+            EXPECT_EQ(builder->FindPin(static_cast<IBaseFilter*>(src), PINDIR_OUTPUT, nullptr, f.type,
+                                       f.unconnected, f.index, &pin),
                       f.result);
             if (pin)
                 pin->Release();
@@ -626,12 +639,14 @@ TEST_F(RendererGraph, CaptureGraphBuilderRendersASourceThroughTheGraph) {
                        {&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, S_OK},
                        {nullptr, nullptr, E_FAIL}}; // nothing free any more
         for (const auto& r : renders)
-            EXPECT_EQ(builder->RenderStream(r.category, r.type, static_cast<IBaseFilter*>(src), nullptr, nullptr),
-                      r.result);
+            EXPECT_EQ(
+                builder->RenderStream(r.category, r.type, static_cast<IBaseFilter*>(src), nullptr, nullptr),
+                r.result);
         // The renderer behind the source answers for it.
         IBasicVideo* video = nullptr;
-        EXPECT_EQ(builder->FindInterface(nullptr, nullptr, src, IID_IBasicVideo, reinterpret_cast<void**>(&video)),
-                  S_OK);
+        EXPECT_EQ(
+            builder->FindInterface(nullptr, nullptr, src, IID_IBasicVideo, reinterpret_cast<void**>(&video)),
+            S_OK);
         ASSERT_NE(video, nullptr);
         video->Release();
         IVMRDeinterlaceControl9* none = nullptr;
@@ -648,7 +663,8 @@ TEST_F(RendererGraph, CaptureGraphBuilderRendersASourceThroughTheGraph) {
         auto* src2 = new PictureSource(PictureType(MEDIASUBTYPE_RGB24, 24, BI_RGB, kW, kH));
         ASSERT_EQ(graph->AddFilter(src2, nullptr), S_OK);
         IBaseFilter* vmr = nullptr;
-        ASSERT_EQ(dshow::AddFilterByCLSID(graph, CLSID_VideoMixingRenderer9, u"VMR", &vmr, IID_IBaseFilter, nullptr),
+        ASSERT_EQ(dshow::AddFilterByCLSID(graph, CLSID_VideoMixingRenderer9, u"VMR", &vmr, IID_IBaseFilter,
+                                          nullptr),
                   S_OK);
         EXPECT_EQ(first->RenderStream(nullptr, static_cast<IBaseFilter*>(src2), nullptr, vmr), S_OK);
         EXPECT_TRUE(dshow::AreFiltersConnected(src2, vmr));
@@ -668,7 +684,8 @@ TEST_F(RendererGraph, OverlayMixerPassesPicturesToTheRendererTheGraphPutsBehindI
     source = new PictureSource(PictureType(MEDIASUBTYPE_RGB32, 32, BI_RGB, kW, -kH));
     ASSERT_EQ(graph->AddFilter(source, u"Source"), S_OK);
     IBaseFilter* mixer = nullptr;
-    ASSERT_EQ(dshow::AddFilterByCLSID(graph, CLSID_OverlayMixer, u"Overlay Mixer", &mixer, IID_IBaseFilter, nullptr),
+    ASSERT_EQ(dshow::AddFilterByCLSID(graph, CLSID_OverlayMixer, u"Overlay Mixer", &mixer, IID_IBaseFilter,
+                                      nullptr),
               S_OK);
     // Its input also takes a capture card's overlay stream, which the renderers do not.
     CMediaType overlay = PictureType(MEDIASUBTYPE_Overlay, 24, BI_RGB, kW, kH);
