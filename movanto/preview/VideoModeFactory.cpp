@@ -7,6 +7,7 @@
 #include "project/ProjectFileHelpers.h"
 #include "video/Video1.h"
 #include "shell/ProgramSettings.h"
+#include "preview/DShowVideoMode.h"
 #include "preview/VfWVideoMode.h"
 #include "preview/VideoModeOwner.h"
 
@@ -116,10 +117,13 @@ HRESULT FillCaptureVideoModeParams(VideoModeParams* params, const RECT* sourceRe
 
 namespace {
 
-// The mode object of a type; types 3, 4 and 5 (the DirectShow modes) are not in this program.
+// The mode object of a type; of the filter-graph modes only the renderer mode (type 5) is built.
 HRESULT MakeModeObject(int type, IWoxVideoMode** mode) {
     *mode = nullptr;
     switch (type) {
+    case VIDEO_MODE_DSHOW_DEFAULT_RENDERER:
+        *mode = new CWoxDShowRendererVideoMode;
+        return S_OK;
     case VIDEO_MODE_VFW:
         *mode = new CWoxVfWVideoMode;
         return S_OK;
@@ -156,7 +160,6 @@ bool IsVideoRenderingOnGraphicsCard() {
 
 HRESULT CreateVideoModeFromParams(VideoModeParams* params, const VideoModeGraphInfo* extra,
                                   IWoxVideoMode** holder, IWoxVideoModeLock* lock, int flags) {
-    (void)extra;
     if (!params)
         return E_POINTER;
     if (params->cbSize != sizeof(VideoModeParams) || (params->validMask & VMP_MODE_TYPE) == 0 ||
@@ -180,7 +183,20 @@ HRESULT CreateVideoModeFromParams(VideoModeParams* params, const VideoModeGraphI
     if (FAILED(made))
         return made;
     if (!(flags & VM_CREATE_BARE)) {
-        const HRESULT hr = mode->Create(params, 0, lock);
+        // A filter-graph mode takes the caller's graph, and one that plays is built and run.
+        IWoxDShowVideoMode* graphMode = nullptr;
+        mode->QueryInterface(IID_IWoxDShowVideoMode, reinterpret_cast<void**>(&graphMode));
+        HRESULT hr = S_OK;
+        if (graphMode && extra) {
+            VideoModeGraphInfo info = *extra;
+            hr = graphMode->SetGraphInfo(&info);
+        }
+        if (SUCCEEDED(hr))
+            hr = mode->Create(params, 0, lock);
+        if (SUCCEEDED(hr) && graphMode && params->OutputKind != VM_OUTPUT_CAPTURE_PREVIEW)
+            hr = graphMode->BuildGraph(1);
+        if (graphMode)
+            graphMode->Release();
         if (FAILED(hr)) {
             mode->Release();
             return hr;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "amvideo.h"
+#include "capture.h"
+#include "control.h"
 #include "ocidl.h"
 #include "strmif.h"
 #include "uuids.h"

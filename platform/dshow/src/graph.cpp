@@ -3,10 +3,12 @@
 #include "dshow/graph.h"
 #include "dshow/AsyncReader.h"
 #include "dshow/AvFilters.h"
+#include "dshow/VideoRenderer.h"
 #include "dshow/streams.h"
 #include "win32/handles.h"
 #include "win32/synch.h"
 #include "win32/timeapi.h"
+#include "win32/user.h"
 
 #include <algorithm>
 #include <deque>
@@ -30,7 +32,9 @@ struct Event {
 class CFilterGraph final : public CUnknown,
                            public IGraphBuilder,
                            public IMediaControl,
-                           public IMediaEvent,
+                           public IMediaEventEx,
+                           public IVideoWindow,
+                           public IBasicVideo,
                            public IMediaEventSink,
                            public IMediaSeeking {
 public:
@@ -55,8 +59,20 @@ public:
             return GetInterface(static_cast<IGraphBuilder*>(this), object);
         if (riid == IID_IMediaControl)
             return GetInterface(static_cast<IMediaControl*>(this), object);
-        if (riid == IID_IMediaEvent)
-            return GetInterface(static_cast<IMediaEvent*>(this), object);
+        if (riid == IID_IMediaEvent || riid == IID_IMediaEventEx)
+            return GetInterface(static_cast<IMediaEventEx*>(this), object);
+        // The window and picture interfaces are the graph's while a renderer in it has them.
+        if (riid == IID_IVideoWindow || riid == IID_IBasicVideo) {
+            IUnknown* found = FindRendererInterface(riid);
+            if (!found) {
+                *object = nullptr;
+                return E_NOINTERFACE;
+            }
+            found->Release();
+            if (riid == IID_IVideoWindow)
+                return GetInterface(static_cast<IVideoWindow*>(this), object);
+            return GetInterface(static_cast<IBasicVideo*>(this), object);
+        }
         if (riid == IID_IMediaEventSink)
             return GetInterface(static_cast<IMediaEventSink*>(this), object);
         if (riid == IID_IMediaSeeking)
@@ -190,7 +206,27 @@ public:
             return hr;
         return ConnectThroughDecoder(out, in, hr);
     }
-    STDMETHODIMP Render(IPin*) override { return E_NOTIMPL; }
+    // The output connected to the registered filter of highest merit that takes one of its
+    // types (directly or through the system's decoder), and that filter's outputs rendered in
+    // turn; VFW_E_CANNOT_RENDER when nothing takes it.
+    STDMETHODIMP Render(IPin* out) override {
+        if (!out)
+            return E_POINTER;
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (!InGraph(out))
+            return VFW_E_NOT_IN_GRAPH;
+        if (m_state != State_Stopped)
+            return VFW_E_NOT_STOPPED;
+        PIN_DIRECTION dir;
+        if (FAILED(out->QueryDirection(&dir)) || dir != PINDIR_OUTPUT)
+            return VFW_E_INVALID_DIRECTION;
+        IPin* other = nullptr;
+        if (SUCCEEDED(out->ConnectedTo(&other)) && other) {
+            other->Release();
+            return VFW_E_ALREADY_CONNECTED;
+        }
+        return RenderPin(out, 0);
+    }
     STDMETHODIMP RenderFile(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
     STDMETHODIMP AddSourceFilter(LPCWSTR, LPCWSTR, IBaseFilter** filter) override {
         if (filter)
@@ -222,11 +258,35 @@ public:
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         return ChangeState(State_Stopped);
     }
-    STDMETHODIMP GetState(LONG, OAFilterState* state) override {
+    // The graph's state once every filter has reached it, waiting up to the time-out;
+    // VFW_S_STATE_INTERMEDIATE while one is still on its way.
+    STDMETHODIMP GetState(LONG milliseconds, OAFilterState* state) override {
         if (!state)
             return E_POINTER;
-        *state = m_state;
-        return S_OK;
+        const DWORD start = GetTickCount();
+        for (;;) {
+            bool intermediate = false;
+            HRESULT failure = S_OK;
+            {
+                std::lock_guard<std::recursive_mutex> guard(m_lock);
+                *state = m_state;
+                for (auto& e : m_filters) {
+                    FILTER_STATE fs;
+                    const HRESULT hr = e.filter->GetState(0, &fs);
+                    if (hr == VFW_S_STATE_INTERMEDIATE)
+                        intermediate = true;
+                    else if (FAILED(hr))
+                        failure = hr;
+                }
+            }
+            if (FAILED(failure))
+                return failure;
+            if (!intermediate)
+                return S_OK;
+            if (milliseconds >= 0 && static_cast<LONG>(GetTickCount() - start) >= milliseconds)
+                return VFW_S_STATE_INTERMEDIATE;
+            Sleep(1);
+        }
     }
     STDMETHODIMP StopWhenReady() override { return Stop(); }
 
@@ -295,6 +355,35 @@ public:
         return S_OK; // no event of this graph carries memory
     }
 
+    // IMediaEventEx
+    STDMETHODIMP SetNotifyWindow(OAHWND window, LONG message, LONG_PTR instance) override {
+        HWND hwnd = reinterpret_cast<HWND>(window);
+        if (hwnd && !IsWindow(hwnd))
+            return E_INVALIDARG;
+        std::lock_guard<std::mutex> guard(m_eventLock);
+        m_notifyWindow = hwnd;
+        m_notifyMessage = static_cast<UINT>(message);
+        m_notifyInstance = instance;
+        // Events already waiting are told of at once.
+        if (hwnd && !m_events.empty() && !(m_notifyFlags & AM_MEDIAEVENT_NONOTIFY))
+            PostMessageA(hwnd, m_notifyMessage, 0, m_notifyInstance);
+        return S_OK;
+    }
+    STDMETHODIMP SetNotifyFlags(LONG flags) override {
+        if (flags & ~AM_MEDIAEVENT_NONOTIFY)
+            return E_INVALIDARG;
+        std::lock_guard<std::mutex> guard(m_eventLock);
+        m_notifyFlags = flags;
+        return S_OK;
+    }
+    STDMETHODIMP GetNotifyFlags(LONG* flags) override {
+        if (!flags)
+            return E_POINTER;
+        std::lock_guard<std::mutex> guard(m_eventLock);
+        *flags = m_notifyFlags;
+        return S_OK;
+    }
+
     // IMediaEventSink: EC_COMPLETE is passed on once every renderer has sent it.
     STDMETHODIMP Notify(LONG code, LONG_PTR param1, LONG_PTR param2) override {
         std::lock_guard<std::mutex> guard(m_eventLock);
@@ -306,8 +395,64 @@ public:
         }
         m_events.push_back({code, param1, param2});
         SetEvent(m_event);
+        if (m_notifyWindow && !(m_notifyFlags & AM_MEDIAEVENT_NONOTIFY))
+            PostMessageA(m_notifyWindow, m_notifyMessage, 0, m_notifyInstance);
         return S_OK;
     }
+
+    // IVideoWindow and IBasicVideo: the renderer's that has them.
+#define GRAPH_FORWARD(Interface, iid, call)                                                                    \
+    Interface* r = static_cast<Interface*>(FindRendererInterface(iid));                                        \
+    if (!r)                                                                                                    \
+        return E_NOINTERFACE;                                                                                  \
+    const HRESULT hr = r->call;                                                                                \
+    r->Release();                                                                                              \
+    return hr
+#define VW(call) GRAPH_FORWARD(IVideoWindow, IID_IVideoWindow, call)
+#define BV(call) GRAPH_FORWARD(IBasicVideo, IID_IBasicVideo, call)
+    STDMETHODIMP put_WindowStyle(LONG v) override { VW(put_WindowStyle(v)); }
+    STDMETHODIMP get_WindowStyle(LONG* v) override { VW(get_WindowStyle(v)); }
+    STDMETHODIMP put_Visible(LONG v) override { VW(put_Visible(v)); }
+    STDMETHODIMP get_Visible(LONG* v) override { VW(get_Visible(v)); }
+    STDMETHODIMP put_Left(LONG v) override { VW(put_Left(v)); }
+    STDMETHODIMP get_Left(LONG* v) override { VW(get_Left(v)); }
+    STDMETHODIMP put_Width(LONG v) override { VW(put_Width(v)); }
+    STDMETHODIMP get_Width(LONG* v) override { VW(get_Width(v)); }
+    STDMETHODIMP put_Top(LONG v) override { VW(put_Top(v)); }
+    STDMETHODIMP get_Top(LONG* v) override { VW(get_Top(v)); }
+    STDMETHODIMP put_Height(LONG v) override { VW(put_Height(v)); }
+    STDMETHODIMP get_Height(LONG* v) override { VW(get_Height(v)); }
+    STDMETHODIMP put_Owner(OAHWND v) override { VW(put_Owner(v)); }
+    STDMETHODIMP get_Owner(OAHWND* v) override { VW(get_Owner(v)); }
+    STDMETHODIMP put_MessageDrain(OAHWND v) override { VW(put_MessageDrain(v)); }
+    STDMETHODIMP get_MessageDrain(OAHWND* v) override { VW(get_MessageDrain(v)); }
+    STDMETHODIMP SetWindowPosition(LONG l, LONG t, LONG w, LONG h) override { VW(SetWindowPosition(l, t, w, h)); }
+    STDMETHODIMP GetWindowPosition(LONG* l, LONG* t, LONG* w, LONG* h) override {
+        VW(GetWindowPosition(l, t, w, h));
+    }
+    STDMETHODIMP HideCursor(LONG v) override { VW(HideCursor(v)); }
+    STDMETHODIMP IsCursorHidden(LONG* v) override { VW(IsCursorHidden(v)); }
+    STDMETHODIMP get_AvgTimePerFrame(REFTIME* v) override { BV(get_AvgTimePerFrame(v)); }
+    STDMETHODIMP get_VideoWidth(LONG* v) override { BV(get_VideoWidth(v)); }
+    STDMETHODIMP get_VideoHeight(LONG* v) override { BV(get_VideoHeight(v)); }
+    STDMETHODIMP GetVideoSize(LONG* w, LONG* h) override { BV(GetVideoSize(w, h)); }
+    STDMETHODIMP SetSourcePosition(LONG l, LONG t, LONG w, LONG h) override { BV(SetSourcePosition(l, t, w, h)); }
+    STDMETHODIMP GetSourcePosition(LONG* l, LONG* t, LONG* w, LONG* h) override {
+        BV(GetSourcePosition(l, t, w, h));
+    }
+    STDMETHODIMP SetDefaultSourcePosition() override { BV(SetDefaultSourcePosition()); }
+    STDMETHODIMP IsUsingDefaultSource() override { BV(IsUsingDefaultSource()); }
+    STDMETHODIMP SetDestinationPosition(LONG l, LONG t, LONG w, LONG h) override {
+        BV(SetDestinationPosition(l, t, w, h));
+    }
+    STDMETHODIMP GetDestinationPosition(LONG* l, LONG* t, LONG* w, LONG* h) override {
+        BV(GetDestinationPosition(l, t, w, h));
+    }
+    STDMETHODIMP SetDefaultDestinationPosition() override { BV(SetDefaultDestinationPosition()); }
+    STDMETHODIMP IsUsingDefaultDestination() override { BV(IsUsingDefaultDestination()); }
+#undef VW
+#undef BV
+#undef GRAPH_FORWARD
 
     // IMediaSeeking: answered by the renderer (a filter feeding nobody) that seeks.
 #define GRAPH_SEEK(call)                                                                                       \
@@ -346,6 +491,17 @@ private:
         std::wstring name;
     };
 
+    // The interface from the first filter of the graph that answers it, with a reference.
+    IUnknown* FindRendererInterface(REFIID riid) {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        for (auto& e : m_filters) {
+            IUnknown* found = nullptr;
+            if (SUCCEEDED(e.filter->QueryInterface(riid, reinterpret_cast<void**>(&found))) && found)
+                return found;
+        }
+        return nullptr;
+    }
+
     IMediaSeeking* RendererSeeking() {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         for (auto& e : m_filters) {
@@ -356,6 +512,101 @@ private:
                 return s;
         }
         return nullptr;
+    }
+
+    // Registered filters taking the pin's types, highest merit first: by subtype, then by major
+    // type alone (a compressed type reaches a picture filter through the decoder).
+    std::vector<std::pair<CLSID, std::u16string>> RenderCandidates(IPin* out) {
+        std::vector<std::pair<GUID, GUID>> types;
+        IEnumMediaTypes* e = nullptr;
+        if (SUCCEEDED(out->EnumMediaTypes(&e)) && e) {
+            AM_MEDIA_TYPE* mt = nullptr;
+            ULONG fetched = 0;
+            while (e->Next(1, &mt, &fetched) == S_OK && fetched == 1) {
+                types.emplace_back(mt->majortype, mt->subtype);
+                DeleteMediaType(mt);
+            }
+            e->Release();
+        }
+        std::vector<std::pair<GUID, GUID>> queries = types;
+        for (const auto& t : types)
+            queries.emplace_back(t.first, GUID_NULL);
+        std::vector<std::pair<CLSID, std::u16string>> found;
+        IFilterMapper* mapper = nullptr;
+        if (FAILED(dshow::CreateFilterMapper(nullptr, IID_IFilterMapper, reinterpret_cast<void**>(&mapper))) ||
+            !mapper)
+            return found;
+        for (const auto& q : queries) {
+            IEnumRegFilters* list = nullptr;
+            if (FAILED(mapper->EnumMatchingFilters(&list, MERIT_DO_NOT_USE + 1, TRUE, q.first, q.second, FALSE,
+                                                   FALSE, GUID_NULL, GUID_NULL)) ||
+                !list)
+                continue;
+            REGFILTER* reg = nullptr;
+            ULONG fetched = 0;
+            while (list->Next(1, &reg, &fetched) == S_OK && fetched == 1) {
+                const bool seen = std::any_of(found.begin(), found.end(),
+                                              [&](const auto& f) { return f.first == reg->Clsid; });
+                if (!seen)
+                    found.emplace_back(reg->Clsid, reg->Name ? std::u16string(reg->Name) : std::u16string());
+                CoTaskMemFree(reg);
+            }
+            list->Release();
+        }
+        mapper->Release();
+        return found;
+    }
+
+    HRESULT RenderPin(IPin* out, int depth) {
+        if (depth > 4)
+            return VFW_E_CANNOT_RENDER;
+        for (const auto& candidate : RenderCandidates(out)) {
+            IBaseFilter* filter = nullptr;
+            if (FAILED(CoCreateInstance(candidate.first, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                        reinterpret_cast<void**>(&filter))) ||
+                !filter)
+                continue;
+            if (FAILED(AddFilter(filter, candidate.second.c_str()))) {
+                filter->Release();
+                continue;
+            }
+            HRESULT hr = VFW_E_CANNOT_CONNECT;
+            std::vector<IPin*> outputs;
+            IEnumPins* pins = nullptr;
+            if (SUCCEEDED(filter->EnumPins(&pins)) && pins) {
+                IPin* pin = nullptr;
+                ULONG fetched = 0;
+                while (pins->Next(1, &pin, &fetched) == S_OK && fetched == 1) {
+                    PIN_DIRECTION d;
+                    IPin* peer = nullptr;
+                    const bool free = !(SUCCEEDED(pin->ConnectedTo(&peer)) && peer);
+                    if (peer)
+                        peer->Release();
+                    if (SUCCEEDED(pin->QueryDirection(&d)) && free) {
+                        if (d == PINDIR_INPUT && FAILED(hr))
+                            hr = Connect(out, pin);
+                        else if (d == PINDIR_OUTPUT) {
+                            pin->AddRef();
+                            outputs.push_back(pin);
+                        }
+                    }
+                    pin->Release();
+                }
+                pins->Release();
+            }
+            if (SUCCEEDED(hr))
+                for (IPin* o : outputs)
+                    RenderPin(o, depth + 1);
+            for (IPin* o : outputs)
+                o->Release();
+            if (SUCCEEDED(hr)) {
+                filter->Release();
+                return S_OK;
+            }
+            RemoveFilter(filter);
+            filter->Release();
+        }
+        return VFW_E_CANNOT_RENDER;
     }
 
     HRESULT ConnectThroughDecoder(IPin* out, IPin* in, HRESULT direct) {
@@ -505,6 +756,10 @@ private:
     std::condition_variable m_completion;
     std::deque<Event> m_events;
     std::set<LONG> m_cancelled;
+    HWND m_notifyWindow = nullptr;
+    UINT m_notifyMessage = 0;
+    LONG_PTR m_notifyInstance = 0;
+    LONG m_notifyFlags = 0;
     int m_renderers = 0;
     int m_completeCount = 0;
     bool m_completed = false;
@@ -518,6 +773,7 @@ CUnknown* MakeGraph(IUnknown*, const void*, HRESULT*) {
 
 namespace dshow {
 CUnknown* MakeFilterMapper();
+CUnknown* MakeCaptureGraphBuilder(IUnknown* outer, const void* context, HRESULT* result);
 } // namespace dshow
 
 namespace {
@@ -546,7 +802,12 @@ HRESULT RegisterGraphClasses() {
                              {&CLSID_FilterMapper2, &MakeMapper},
                              {&CLSID_AsyncReader, AsyncReaderMaker()},
                              {&CLSID_AviSplitter, &MakeAvSplitter, &kAviSplitterKind},
-                             {&CLSID_SystemVideoDecoder, &MakeAvVideoDecoder, &kSystemVideoDecoderKind}};
+                             {&CLSID_SystemVideoDecoder, &MakeAvVideoDecoder, &kSystemVideoDecoderKind},
+                             {&CLSID_VideoRenderer, &MakeVideoRenderer},
+                             {&CLSID_VideoMixingRenderer9, &MakeVideoMixingRenderer9},
+                             {&CLSID_OverlayMixer, &MakeOverlayMixer},
+                             {&CLSID_CaptureGraphBuilder, &MakeCaptureGraphBuilder},
+                             {&CLSID_CaptureGraphBuilder2, &MakeCaptureGraphBuilder}};
     for (const Entry& e : entries) {
         auto* factory = new CClassFactory(e.make, e.context);
         IUnknown* unknown = nullptr;
@@ -559,6 +820,8 @@ HRESULT RegisterGraphClasses() {
             return hr;
     }
     done = true;
+    // The renderers are found through the mapper by the types they take.
+    RegisterRendererFilters();
     return S_OK;
 }
 

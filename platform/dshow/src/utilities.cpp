@@ -1,6 +1,7 @@
 // Graph-building helpers for the readers.
 #include "dshow/DirectShowUtilities.h"
 #include "win32/errors.h"
+#include "win32/shellfolders.h"
 #include "win32/sysinfo.h"
 
 #include <cmath>
@@ -29,18 +30,22 @@ template <typename F> void ForEachPin(IBaseFilter* filter, PIN_DIRECTION directi
     pins->Release();
 }
 
-bool IsConnected(IPin* pin) {
+} // namespace
+
+bool IsPinConnected(IPin* pin) {
     IPin* other = nullptr;
-    if (SUCCEEDED(pin->ConnectedTo(&other)) && other) {
+    if (pin && SUCCEEDED(pin->ConnectedTo(&other)) && other) {
         other->Release();
         return true;
     }
     return false;
 }
 
-bool OffersMajorType(IPin* pin, REFGUID major) {
+bool PinOffersMajorType(IPin* pin, REFGUID major) {
+    if (major == GUID_NULL)
+        return true;
     IEnumMediaTypes* types = nullptr;
-    if (FAILED(pin->EnumMediaTypes(&types)) || !types)
+    if (!pin || FAILED(pin->EnumMediaTypes(&types)) || !types)
         return false;
     bool found = false;
     AM_MEDIA_TYPE* mt = nullptr;
@@ -53,12 +58,10 @@ bool OffersMajorType(IPin* pin, REFGUID major) {
     return found;
 }
 
-} // namespace
-
 IPin* FindPinOf(IBaseFilter* filter, PIN_DIRECTION direction, bool connected) {
     IPin* found = nullptr;
     ForEachPin(filter, direction, [&](IPin* pin) {
-        if (IsConnected(pin) != connected)
+        if (IsPinConnected(pin) != connected)
             return true;
         pin->AddRef();
         found = pin;
@@ -75,7 +78,7 @@ HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* upstream, IBaseFilter*
         return VFW_E_CANNOT_CONNECT;
     HRESULT result = VFW_E_CANNOT_CONNECT;
     ForEachPin(upstream, PINDIR_OUTPUT, [&](IPin* out) {
-        if (IsConnected(out))
+        if (IsPinConnected(out))
             return true;
         const HRESULT hr = graph->ConnectDirect(out, in, nullptr);
         if (SUCCEEDED(hr)) {
@@ -89,13 +92,153 @@ HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* upstream, IBaseFilter*
     return result;
 }
 
+HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* upstream, IBaseFilter* downstream, AM_MEDIA_TYPE* mt,
+                       BOOL direct) {
+    if (!graph || !upstream || !downstream)
+        return S_FALSE;
+    IPin* out = nullptr;
+    IPin* in = nullptr;
+    if (FindUnconnectedOutputPin(upstream, &out) != 0)
+        return S_FALSE;
+    if (FindInputPin(downstream, &in, TRUE) != 0) {
+        out->Release();
+        return S_FALSE;
+    }
+    HRESULT hr;
+    if (direct) {
+        const bool typed = mt && mt->majortype != GUID_NULL;
+        hr = graph->ConnectDirect(out, in, typed ? mt : nullptr);
+        if (SUCCEEDED(hr) && mt) {
+            AM_MEDIA_TYPE connected{};
+            if (SUCCEEDED(out->ConnectionMediaType(&connected))) {
+                FreeMediaType(*mt);
+                *mt = connected; // takes over the format block
+            }
+        }
+    } else {
+        hr = graph->Connect(out, in);
+    }
+    in->Release();
+    out->Release();
+    return hr;
+}
+
+namespace {
+
+// Adds a made filter and queries the interface asked for; on failure the filter goes.
+HRESULT FinishAddedFilter(HRESULT hr, IGraphBuilder* graph, LPCWSTR name, IBaseFilter** filter, REFIID iid,
+                          void** object) {
+    if (SUCCEEDED(hr) && !*filter)
+        hr = E_NOINTERFACE;
+    if (SUCCEEDED(hr) && graph)
+        hr = graph->AddFilter(*filter, name);
+    if (SUCCEEDED(hr) && object)
+        hr = (*filter)->QueryInterface(iid, object);
+    if (FAILED(hr)) {
+        if (*filter && graph)
+            graph->RemoveFilter(*filter);
+        if (*filter)
+            (*filter)->Release();
+        *filter = nullptr;
+        if (object)
+            *object = nullptr;
+    }
+    return hr;
+}
+
+} // namespace
+
+HRESULT AddFilterByCLSID(IGraphBuilder* graph, REFCLSID clsid, LPCWSTR name, IBaseFilter** filter, REFIID iid,
+                         void** object) {
+    if (!filter)
+        return E_POINTER;
+    *filter = nullptr;
+    if (object)
+        *object = nullptr;
+    const HRESULT hr =
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(filter));
+    return FinishAddedFilter(hr, graph, name, filter, iid, object);
+}
+
+HRESULT AddFilterFromModule(IGraphBuilder* graph, const char* moduleName, REFCLSID clsid, IBaseFilter** filter,
+                            LPCWSTR name, REFIID iid, void** object) {
+    if (!filter)
+        return E_POINTER;
+    *filter = nullptr;
+    if (object)
+        *object = nullptr;
+    if (!moduleName)
+        return E_POINTER;
+    const std::string path = win32::ProgramComponentFolder() + "/" + moduleName;
+    const HRESULT hr = CreateFilterFromModule(path.c_str(), clsid, filter);
+    return FinishAddedFilter(hr, graph, name, filter, iid, object);
+}
+
+int FindUnconnectedOutputPin(IBaseFilter* filter, IPin** pin) {
+    if (!pin)
+        return 1;
+    *pin = FindPinOf(filter, PINDIR_OUTPUT, false);
+    return *pin ? 0 : 1;
+}
+
+int FindInputPin(IBaseFilter* filter, IPin** pin, BOOL skipConnected) {
+    if (!pin)
+        return 1;
+    *pin = nullptr;
+    ForEachPin(filter, PINDIR_INPUT, [&](IPin* p) {
+        if (skipConnected && IsPinConnected(p))
+            return true;
+        p->AddRef();
+        *pin = p;
+        return false;
+    });
+    return *pin ? 0 : 1;
+}
+
+bool AreFiltersConnected(IBaseFilter* a, IBaseFilter* b) {
+    if (!a || !b)
+        return false;
+    bool connected = false;
+    ForEachPin(a, PINDIR_OUTPUT, [&](IPin* p) {
+        IPin* other = nullptr;
+        if (SUCCEEDED(p->ConnectedTo(&other)) && other) {
+            PIN_INFO info{};
+            if (SUCCEEDED(other->QueryPinInfo(&info)) && info.pFilter) {
+                connected = info.pFilter == b;
+                info.pFilter->Release();
+            }
+            other->Release();
+        }
+        return !connected;
+    });
+    return connected;
+}
+
+HRESULT DisconnectFilterPins(IGraphBuilder* graph, IBaseFilter* filter) {
+    if (!graph || !filter)
+        return E_POINTER;
+    HRESULT result = S_OK;
+    for (PIN_DIRECTION dir : {PINDIR_INPUT, PINDIR_OUTPUT})
+        ForEachPin(filter, dir, [&](IPin* p) {
+            IPin* other = nullptr;
+            if (SUCCEEDED(p->ConnectedTo(&other)) && other) {
+                result = graph->Disconnect(other);
+                if (SUCCEEDED(result))
+                    result = graph->Disconnect(p);
+                other->Release();
+            }
+            return true;
+        });
+    return result;
+}
+
 HRESULT RenderPinOfType(IGraphBuilder* graph, IBaseFilter* upstream, REFGUID majorType,
                         IBaseFilter* downstream) {
     if (!graph || !upstream || !downstream)
         return E_POINTER;
     IPin* out = nullptr;
     ForEachPin(upstream, PINDIR_OUTPUT, [&](IPin* pin) {
-        if (IsConnected(pin) || !OffersMajorType(pin, majorType))
+        if (IsPinConnected(pin) || !PinOffersMajorType(pin, majorType))
             return true;
         pin->AddRef();
         out = pin;

@@ -125,7 +125,7 @@ TEST(VideoModeFactory, RefusesBadRecordsAndModesItCannotMake) {
         {sizeof(VideoModeParams), 0x600, 0, E_OUTOFMEMORY}, // the compatibility mode without a window
         {sizeof(VideoModeParams), 0x600, 3, E_FAIL},
         {sizeof(VideoModeParams), 0x600, 4, E_FAIL},
-        {sizeof(VideoModeParams), 0x600, 5, E_FAIL},
+        {sizeof(VideoModeParams), 0x600, 5, CO_E_NOTINITIALIZED}, // the renderer mode: no graph without COM
         {sizeof(VideoModeParams), VMP_ALL, 6, E_FAIL}, // no mixer module installed here
     };
     for (const auto& c : cases) {

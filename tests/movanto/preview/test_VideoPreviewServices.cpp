@@ -32,17 +32,20 @@ protected:
     }
 };
 
-// What the settings see of the modes: the compatibility mode plays back, nothing else can be
-// made here (no mixer module, no DirectShow modes); its caps are stored once asked, without
-// deinterlace values.
+// What the settings see of the modes: the compatibility mode plays back and the renderer mode
+// previews captures; the others cannot be made here (no mixer module, no overlay or mixing
+// renderer modes); caps are stored once asked, without deinterlace values.
 TEST_F(VideoPreviewServicesTest, TheSettingsAskTheRealModes) {
     EXPECT_EQ(GetVideoModeCaps(0), 0x1Cu);
-    for (int type : {6, 4, 3, 5})
+    for (int type : {6, 4, 3})
         EXPECT_EQ(GetVideoModeCaps(type), 0u) << type;
+    EXPECT_EQ(GetVideoModeCaps(5), VMCAPS_CAPTURE_PREVIEW);
     const std::vector<_VideoOptiModeInfo> playback = ListVideoModes(VMCAPS_ARRANGER_PLAYBACK);
     ASSERT_EQ(playback.size(), 1u);
     EXPECT_EQ(playback[0].modeId, 0);
-    EXPECT_TRUE(ListVideoModes(VMCAPS_CAPTURE_PREVIEW).empty());
+    const std::vector<_VideoOptiModeInfo> preview = ListVideoModes(VMCAPS_CAPTURE_PREVIEW);
+    ASSERT_EQ(preview.size(), 1u);
+    EXPECT_EQ(preview[0].modeId, 5);
     std::vector<_VideoOptiModeInfo> listed;
     ASSERT_EQ(CWoxVideoModeSettings::EnumVideoModes(&listed, VMCAPS_ARRANGER_PLAYBACK), S_OK);
     ASSERT_EQ(listed.size(), 1u);

@@ -10,11 +10,41 @@ namespace dshow {
 // The first free output of upstream connected directly to the first free input of downstream
 // (each pair tried in turn); VFW_E_CANNOT_CONNECT when none connects.
 HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* upstream, IBaseFilter* downstream);
+// The first free output of upstream connected to the first free input of downstream: with direct
+// through ConnectDirect with the type (unless it is null or its major type GUID_NULL), the type
+// then receiving the connection's; else through the graph's Connect, which may insert a decoder.
+// The connection's result, or 1 (S_FALSE) for a missing argument or pin.
+HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* upstream, IBaseFilter* downstream, AM_MEDIA_TYPE* mt,
+                       BOOL direct);
+
+// A filter of the class made in process and added to the graph under the name (when a graph is
+// given), with the interface asked for (when an out interface is given); on failure the filter
+// goes and the outs are null. The first failing step's result; E_POINTER without out filter.
+HRESULT AddFilterByCLSID(IGraphBuilder* graph, REFCLSID clsid, LPCWSTR name, IBaseFilter** filter, REFIID iid,
+                         void** object);
+// The same with the filter from the named module of the component folder through its class
+// factory, without registration.
+HRESULT AddFilterFromModule(IGraphBuilder* graph, const char* moduleName, REFCLSID clsid, IBaseFilter** filter,
+                            LPCWSTR name, REFIID iid, void** object);
+
+// The first free output pin, with a reference: 0 when found, 1 otherwise (the out null).
+int FindUnconnectedOutputPin(IBaseFilter* filter, IPin** pin);
+// The first input pin (the first free one with skipConnected), with a reference: 0 or 1 as above.
+int FindInputPin(IBaseFilter* filter, IPin** pin, BOOL skipConnected);
+// True when an output pin of a is connected to a pin of b.
+bool AreFiltersConnected(IBaseFilter* a, IBaseFilter* b);
+// Every connected pin of the filter and its peer disconnected through the graph; the last
+// disconnection's result (S_OK with none), E_POINTER for a missing argument.
+HRESULT DisconnectFilterPins(IGraphBuilder* graph, IBaseFilter* filter);
+
 // The first free output of upstream whose types are of the major type, connected to the first
 // free input of downstream through whatever the graph inserts; VFW_E_NOT_FOUND without such an
 // output.
 HRESULT RenderPinOfType(IGraphBuilder* graph, IBaseFilter* upstream, REFGUID majorType,
                         IBaseFilter* downstream);
+// Whether the pin is connected; whether it offers a type of the major type (any, for GUID_NULL).
+bool IsPinConnected(IPin* pin);
+bool PinOffersMajorType(IPin* pin, REFGUID major);
 // The first pin of the direction (connected or not, as asked), with a reference, or null.
 IPin* FindPinOf(IBaseFilter* filter, PIN_DIRECTION direction, bool connected);
 
