@@ -89,9 +89,9 @@ BOOL CFotoOverViewBase::OnInitDialog() {
     m_control->SetViewMode(1);
     m_control->SetFlow(1);
     LayoutContent();
-    auto* font = new CFont;
-    font->CreatePointFont(80, "Arial");
-    m_control->SetFont(font);
+    if (!m_listFont.GetSafeHandle())
+        m_listFont.CreatePointFont(80, "Arial");
+    m_control->SetFont(&m_listFont);
     m_control->SetNotifyTarget(WM_FOV_LIST_NOTIFY, m_hWnd);
     RemoveAllItems();
     RefreshList(4);

@@ -96,6 +96,7 @@ protected:
     COLORREF m_dropFrameColour = 0;
     COLORREF m_placeholderFrameColour = RGB(35, 78, 116);
     COLORREF m_textColour = 0;
+    CFont m_listFont; // the list's font, kept while the control shows it
     COLORREF m_selectedTextColour = 0;
     COLORREF m_backgroundColour = 0;
     COLORREF m_selectedItemColour = 0;

@@ -54,6 +54,7 @@ constexpr char kSkinFile[] = "CObjectVolumeDlg.ini";
 
 BEGIN_MESSAGE_MAP(CObjectVolumeDlg, CWOXRuvi_BeautyDialog)
 ON_WM_CREATE()
+ON_WM_DESTROY()
 ON_WM_ACTIVATE()
 ON_BN_CLICKED(IDC_OBJECT_VOLUME_OFF, &CObjectVolumeDlg::OnOffClicked)
 END_MESSAGE_MAP()
@@ -63,9 +64,14 @@ CObjectVolumeDlg::CObjectVolumeDlg(ProjektInfo* arrangement, PlayListEntry* obje
     : CWOXRuvi_BeautyDialog(IDD_OBJECT_VOLUME), m_x(x), m_y(y), m_arrangement(arrangement), m_object(object),
       m_allObjects(allObjects), m_showOff(showOff) {}
 
-CObjectVolumeDlg::~CObjectVolumeDlg() {
+CObjectVolumeDlg::~CObjectVolumeDlg() = default;
+
+// The fader goes with the window's controls: the popup stops listening to it first.
+void CObjectVolumeDlg::OnDestroy() {
     if (m_fader)
         m_fader->GetListeners().RemoveListener(static_cast<CWOX_FaderListener*>(this));
+    m_fader = nullptr;
+    CWOXRuvi_BeautyDialog::OnDestroy();
 }
 
 INT_PTR CObjectVolumeDlg::DoModal() {

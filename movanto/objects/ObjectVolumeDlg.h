@@ -63,6 +63,7 @@ protected:
     void OnCancel() override;
     void PostNcDestroy() override;
     afx_msg int OnCreate(LPCREATESTRUCT create);
+    afx_msg void OnDestroy();
     afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
     afx_msg void OnOffClicked();
     DECLARE_MESSAGE_MAP()

@@ -14,6 +14,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "objects/FotoOverViewBase.h"
+#include "video/SampleGeometry.h"
 
 #include <vfw.h>
 
@@ -37,10 +38,9 @@ std::map<std::string, BITMAPINFOHEADER*>& Pictures() {
     return pictures;
 }
 
+// The source's drawing handle, closed with the source.
 HDRAWDIB DrawDibOf(ProjektInfo* source) {
-    if (!source->pi_VideoDrawHandle)
-        source->pi_VideoDrawHandle = DrawDibOpen();
-    return static_cast<HDRAWDIB>(source->pi_VideoDrawHandle);
+    return GetSampleDrawDib(source);
 }
 
 const char* PicturePath(const PlayListEntry* o) {

@@ -56,6 +56,8 @@ int64_t FrameAtPosition(ProjektInfo* project, int64_t position) {
 HDRAWDIB GetSampleDrawDib(ProjektInfo* project) {
     if (!project)
         return nullptr;
+    // The handle is closed with its project, whoever opened it.
+    RegisterSampleGeometryServices();
     // The render thread and the GUI thread paint: one handle is opened, never two.
     static std::mutex lock;
     std::lock_guard<std::mutex> g(lock);

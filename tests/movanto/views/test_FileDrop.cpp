@@ -274,6 +274,9 @@ protected:
         }
         while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
             DeleteProjekt(p);
+        // The wave projects of dropped files.
+        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
+            DeleteProjekt(p);
         SetCurrentArrangement(nullptr);
         DestroyRecentFileList();
         CNelk4App::SetSettingsFile("");
