@@ -17,7 +17,7 @@ import tempfile
 import time
 
 from movanto_doc_keys_xvfb import settled_capture
-from movanto_mainframe_xvfb import close_with_alt_f4, focus, start, xdo
+from movanto_mainframe_xvfb import close_with_alt_f4, focus, start, windows, xdo
 from xvfb_support import differing_pixels, report, start_display
 
 ACTIVE_CAPTION = (10, 36, 106)
@@ -103,13 +103,21 @@ def main():
                                         f"(caption {before[0][2]} then {after[0][2]} pixels wide)")
                     if after[0][:2] == before[0][:2]:
                         failures.append("Ctrl+Alt+N made no new movie window")
-                # Ctrl+F4 asks whether to delete the movie; Return takes the first button.
+                # Ctrl+F4 asks whether to delete the movie (a window of its own, waited for);
+                # Return takes the first button; the movie's window goes once it is answered.
+                shown = len(windows(env, ".*"))
                 xdo(env, "key", "--clearmodifiers", "ctrl+F4")
-                time.sleep(1.0)
+                deadline = time.monotonic() + 15
+                while len(windows(env, ".*")) <= shown and time.monotonic() < deadline:
+                    time.sleep(0.2)
                 xdo(env, "key", "Return")
-                time.sleep(1.0)
-                third = settled_capture(control, os.path.join(root, "third"))
-                left = captions(third) if third else None
+                left = None
+                for attempt in range(25):
+                    time.sleep(0.4)
+                    third = settled_capture(control, os.path.join(root, f"third{attempt}"))
+                    left = captions(third) if third else None
+                    if left == []:
+                        break
                 print(f"captions after Ctrl+F4 and Return {left}")
                 if left != []:
                     failures.append(f"Ctrl+F4 and Return left the movie: {left}")
