@@ -160,9 +160,12 @@ bool StretchFrames(const std::vector<float>& in, int32_t channels, int32_t sampl
     if (frames == 0)
         return true;
     using RubberBand::RubberBandStretcher;
+    // On the calling thread: the stretcher's own channel threads hand their blocks over through
+    // rings whose ordering no tool of ours can follow, and the result is the same without them.
     RubberBandStretcher stretcher(static_cast<size_t>(sampleRate), static_cast<size_t>(channels),
                                   RubberBandStretcher::OptionProcessOffline |
-                                      RubberBandStretcher::OptionPitchHighQuality,
+                                      RubberBandStretcher::OptionPitchHighQuality |
+                                      RubberBandStretcher::OptionThreadingNever,
                                   timeRatio, pitchScale);
     stretcher.setExpectedInputDuration(frames);
     constexpr size_t kBlock = 4096;
