@@ -172,6 +172,14 @@ void ShowWholeArrangement(ProjektInfo* a) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The handlers only set flags the loop reads; they are in place before any window shows, so
+    // a check that signals as soon as it sees the window is never ended by the default action.
+    // sigaction: the handlers stay for every further signal.
+    struct sigaction action {};
+    action.sa_handler = OnDumpSignal;
+    sigaction(SIGUSR1, &action, nullptr);
+    action.sa_handler = OnEndSignal;
+    sigaction(SIGTERM, &action, nullptr);
     if (argc < 2) {
         std::fprintf(stderr, "usage: arrangerdemo FILE.OVQ [--dump PATH] [--size WxH]\n");
         return 2;
@@ -250,12 +258,6 @@ int main(int argc, char** argv) {
     SetFocus(window);
     UpdateWindow(window);
     win32::FlushPresenter();
-    // sigaction: the handlers stay for every further signal.
-    struct sigaction action {};
-    action.sa_handler = OnDumpSignal;
-    sigaction(SIGUSR1, &action, nullptr);
-    action.sa_handler = OnEndSignal;
-    sigaction(SIGTERM, &action, nullptr);
     SetTimer(window, kPollTimer, 20, nullptr);
     std::printf("arrangerdemo: %s, window %d %d %d %d\n",
                 mode == win32::PresenterMode::Display ? "on the display" : "headless", 0, 0, width, height);
