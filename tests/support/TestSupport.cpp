@@ -185,7 +185,9 @@ std::string ScopedXvfb::Log() const {
 }
 
 int ScopedXvfb::Xdotool(const std::string& args) const {
-    return RunCommand("DISPLAY=" + display_ + " xdotool " + args + " >/dev/null 2>&1");
+    // The text to type is UTF-8 whatever locale the tests run in (a bare system has none, and
+    // xdotool refuses a multi-byte letter in the C locale); C.UTF-8 is part of the C library.
+    return RunCommand("DISPLAY=" + display_ + " LC_ALL=C.UTF-8 xdotool " + args + " >/dev/null 2>&1");
 }
 
 } // namespace testsupport
