@@ -8,7 +8,7 @@
 #include "audio/samples/SbGlobals.h"
 #include "core/ConfiguredDirectories.h"
 #include "model/FileImport.h"
-#include "model/ModelWalk.h"
+#include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/UndoHistory.h"
@@ -66,14 +66,6 @@ Setup& Bench() {
     return s;
 }
 
-int32_t CountObjects(ProjektInfo* a) {
-    int32_t n = 0;
-    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            ++n;
-    return n;
-}
-
 void DropAll() {
     ProjektInfo* a = Bench().NewMovie();
     views::TDropPlace place;
@@ -81,7 +73,7 @@ void DropAll() {
     place.track = 1;
     place.position = 48000;
     const views::TDropOutcome out = views::DropFilesAt(Bench().paths, place);
-    if (out.inserted != kFiles || CountObjects(a) != kFiles)
+    if (out.inserted != kFiles || CountArrangementObjects(a) != kFiles)
         benchsupport::Fail("views_drop_files", "the drop did not insert every file");
     Setup::Close(a);
 }

@@ -13,7 +13,7 @@
 #include "DocumentCommandRoute.h"
 
 #include "model/ArrangementLength.h"
-#include "model/ModelWalk.h"
+#include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
 #include "model/records/SampleInfo.h"
@@ -46,14 +46,6 @@ void Fill(ProjektInfo* p) {
             ListAddTail(&t->si_PlayListEntryList.list, &o->ple_Node, &t->si_PlayListEntryList.count, 0);
         }
     p->pi_Size = (kObjects / tracks) * 48000;
-}
-
-int CountObjects(ProjektInfo* p) {
-    int n = 0;
-    for (SampleInfo* t = modelwalk::FirstTrack(p); t; t = modelwalk::NextTrack(t))
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            ++n;
-    return n;
 }
 
 // The commands as a menu or key posts them, then the queue worked off as the message loop does.
@@ -102,7 +94,7 @@ void SelectAllAndDeleteBesideModelCalls(benchmark::State& state) {
         for (int turn = 0; turn < 2; ++turn) {
             const bool posted = (turn == 0) == oursFirst;
             (posted ? ours : peer).push_back(TimedMs(p, posted, route.Window()));
-            emptied = emptied && CountObjects(p) == 0;
+            emptied = emptied && CountArrangementObjects(p) == 0;
         }
     }
     route.Close();

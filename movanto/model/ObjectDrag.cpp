@@ -713,6 +713,10 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
         PlayListEntry* near;
     };
     std::vector<Move> moves;
+    // A step that changes tracks finishes over every track, as fitting around the moved objects
+    // alone left some transitions' media offsets apart from that; a step on the tracks fits the
+    // clips it touched.
+    const bool fitAround = local && *trackDelta == 0;
     std::unordered_map<SampleInfo*, std::vector<PlayListEntry*>> touched; // by track, for the finishing
     std::unordered_map<const PlayListEntry*, SampleInfo*> movedTo;
     for (SampleInfo* t = modelwalk::FirstTrack(source); t && trackIndex < sourceTracks;
@@ -724,20 +728,20 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
             if (!to)
                 continue; // no track to receive it: it stays where it is
             PlayListEntry* near = nullptr;
-            if (local) {
+            if (fitAround) {
                 AddTouched(&touched, t, modelwalk::PrevObject(o));
                 AddTouched(&touched, t, modelwalk::NextObject(o));
-                // Where an object coming back to its own track is looked for from: a neighbour
-                // that stays.
-                if (to == t) {
-                    near = modelwalk::PrevObject(o);
+            }
+            // Where an object coming back to its own track is looked for from: a neighbour that
+            // stays.
+            if (local && to == t) {
+                near = modelwalk::PrevObject(o);
+                while (near && taken.all.count(near))
+                    near = modelwalk::PrevObject(near);
+                if (!near) {
+                    near = modelwalk::NextObject(o);
                     while (near && taken.all.count(near))
-                        near = modelwalk::PrevObject(near);
-                    if (!near) {
-                        near = modelwalk::NextObject(o);
-                        while (near && taken.all.count(near))
-                            near = modelwalk::NextObject(near);
-                    }
+                        near = modelwalk::NextObject(near);
                 }
             }
             ListRemove(&o->ple_Node, &t->si_PlayListEntryList.count, 0);
@@ -765,6 +769,8 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
         for (auto& [o, t] : Session.objects)
             if (const auto at = movedTo.find(o); at != movedTo.end())
                 t = at->second;
+    }
+    if (fitAround) {
         for (const auto& [o, t] : Session.objects)
             AddTouched(&touched, t, o);
         for (const auto& [o, t] : movedTo)
@@ -781,12 +787,10 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
 
     if (Mode(DRAG_MODE_VOLUME) || (*delta == 0 && *trackDelta == 0) || (flags & DRAG_NO_FINISH))
         return;
-    // A step that changes tracks finishes over every track, as fitting around the moved objects
-    // alone left some transitions' media offsets apart from that.
-    if (local && *trackDelta == 0) {
+    if (fitAround) {
         for (auto& [t, clips] : touched) {
             ResortTransitionsAround(source, t, clips.data(), static_cast<int>(clips.size()));
-            UpdateCrossfadesAround(source, t, clips.data(), static_cast<int>(clips.size()), *trackDelta != 0);
+            UpdateCrossfadesAround(source, t, clips.data(), static_cast<int>(clips.size()), false);
         }
         return;
     }

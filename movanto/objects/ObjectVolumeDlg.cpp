@@ -202,17 +202,15 @@ void CObjectVolumeDlg::PostNcDestroy() {
 HWND ArrangementFrameWindow(const ProjektInfo* arrangement) {
     if (!arrangement || !arrangement->pi_FrameWnd)
         return nullptr;
-    // The frame is kept as a window handle or as its window object: look for either among the
-    // MDI children, never reading through the stored pointer.
-    const void* stored = arrangement->pi_FrameWnd;
+    // The movie keeps its frame's window handle, which may outlive the window: it counts while it
+    // is one of the MDI children.
+    HWND stored = static_cast<HWND>(arrangement->pi_FrameWnd);
     auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
     HWND client = main ? main->m_hWndMDIClient : nullptr;
     if (!client)
-        return ::IsWindow(static_cast<HWND>(const_cast<void*>(stored))) ? static_cast<HWND>(const_cast<void*>(stored))
-                                                                       : nullptr;
+        return ::IsWindow(stored) ? stored : nullptr;
     for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-        if (static_cast<const void*>(child) == stored ||
-            static_cast<const void*>(CWnd::FromHandlePermanent(child)) == stored)
+        if (child == stored)
             return child;
     return nullptr;
 }

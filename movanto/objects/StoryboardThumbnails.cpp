@@ -38,11 +38,6 @@ std::map<std::string, BITMAPINFOHEADER*>& Pictures() {
     return pictures;
 }
 
-// The source's drawing handle, closed with the source.
-HDRAWDIB DrawDibOf(ProjektInfo* source) {
-    return GetSampleDrawDib(source);
-}
-
 const char* PicturePath(const PlayListEntry* o) {
     if (o->ple_SourceFileName[0])
         return o->ple_SourceFileName;
@@ -100,7 +95,7 @@ bool DrawItemThumbnail(CFotoOverViewBase* overview, HDC dc, const RECT& target, 
     if (o->ple_Sample && (o->ple_Sample->si_Flags & SI_VIDEO)) {
         if (!source || !source->pi_VideoReader)
             return false;
-        HDRAWDIB drawDib = DrawDibOf(source);
+        HDRAWDIB drawDib = GetSampleDrawDib(source);
         auto* callback = new (std::nothrow) CThreadeGetFrameDrawItemCB(a, overview);
         IWOXVideoFrame* frame = nullptr;
         ++g_requests;
@@ -129,7 +124,7 @@ bool DrawItemThumbnail(CFotoOverViewBase* overview, HDC dc, const RECT& target, 
     const double aspect = double(picture->biWidth) / double(std::abs(picture->biHeight));
     RECT fit = FitRectToAspect(aspect, area.right - area.left, area.bottom - area.top);
     ::OffsetRect(&fit, area.left, area.top);
-    HDRAWDIB drawDib = DrawDibOf(source);
+    HDRAWDIB drawDib = GetSampleDrawDib(source);
     DrawDIBInto(drawDib, dc, fit, picture);
     return true;
 }
