@@ -124,8 +124,8 @@ bool ReadAviHeaders(FILE* f, std::vector<MediaStreamInfo>* streams, bool* isAvi)
                                     s.width = int32_t(Le32(d + 4));
                                     s.height = int32_t(Le32(d + 8));
                                     s.compression = Le32(d + 16);
-                                    if (s.width <= 0 || s.height == 0 || s.width > 32768 || s.height > 32768 ||
-                                        s.height < -32768)
+                                    if (s.width <= 0 || s.height == 0 || s.width > 32768 ||
+                                        s.height > 32768 || s.height < -32768)
                                         return false;
                                     if (s.height < 0)
                                         s.height = -s.height;
@@ -181,20 +181,34 @@ void QuietLibraries() {
 
 AVPixelFormat ToAv(MediaPixelFormat f) {
     switch (f) {
-    case MediaPixelFormat::Bgr24: return AV_PIX_FMT_BGR24;
-    case MediaPixelFormat::Yuy2: return AV_PIX_FMT_YUYV422;
-    case MediaPixelFormat::Yv12: return AV_PIX_FMT_YUV420P;
+    case MediaPixelFormat::Bgr24:
+        return AV_PIX_FMT_BGR24;
+    case MediaPixelFormat::Yuy2:
+        return AV_PIX_FMT_YUYV422;
+    case MediaPixelFormat::Yv12:
+        return AV_PIX_FMT_YUV420P;
     }
     return AV_PIX_FMT_NONE;
 }
 
 } // namespace
 
+int MediaDecoderThreads() {
+#if defined(__SANITIZE_THREAD__)
+    return 1;
+#else
+    return 4;
+#endif
+}
+
 int32_t MediaMinimumPitch(MediaPixelFormat format, int32_t width) {
     switch (format) {
-    case MediaPixelFormat::Bgr24: return (3 * width + 3) & ~3;
-    case MediaPixelFormat::Yuy2: return 2 * ((width + 1) & ~1);
-    case MediaPixelFormat::Yv12: return (width + 1) & ~1;
+    case MediaPixelFormat::Bgr24:
+        return (3 * width + 3) & ~3;
+    case MediaPixelFormat::Yuy2:
+        return 2 * ((width + 1) & ~1);
+    case MediaPixelFormat::Yv12:
+        return (width + 1) & ~1;
     }
     return 0;
 }
@@ -222,7 +236,8 @@ struct MediaFile::Impl {
         int64_t cachedFrame = -1; // frame number held in frame
         int64_t nextGuess = -1;   // number the next output gets when it carries no time stamp
         bool positioned = false;  // the decoder runs forward from a seek
-        bool eof = false;
+        bool eof = false;         // the file's last packet was read: the decoder drains
+        int64_t starts = 0;       // seeks the decoder was started from
         SwsContext* sws = nullptr;
         uint8_t* scratch = nullptr; // the scaler's own rows
         size_t scratchSize = 0;
@@ -269,6 +284,10 @@ struct MediaFile::Impl {
         const AVStream* st = format->streams[v.index];
         const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
         v.codec = dec ? avcodec_alloc_context3(dec) : nullptr;
+        if (v.codec) {
+            v.codec->thread_count = MediaDecoderThreads();
+            v.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        }
         if (!v.codec || avcodec_parameters_to_context(v.codec, st->codecpar) < 0 ||
             avcodec_open2(v.codec, dec, nullptr) < 0) {
             avcodec_free_context(&v.codec);
@@ -313,7 +332,8 @@ struct MediaFile::Impl {
                 const AVStream* st = format->streams[k];
                 int64_t n = av_get_audio_frame_duration2(st->codecpar, packet->size);
                 if (n <= 0 && packet->duration > 0 && st->codecpar->sample_rate > 0)
-                    n = av_rescale_q(packet->duration, st->time_base, AVRational{1, st->codecpar->sample_rate});
+                    n = av_rescale_q(packet->duration, st->time_base,
+                                     AVRational{1, st->codecpar->sample_rate});
                 audioSamples[size_t(k)] += std::max<int64_t>(n, 0);
             }
             if (k >= 0 && size_t(k) < video.size() && video[size_t(k)].index >= 0 && packet->size > 0) {
@@ -361,7 +381,8 @@ struct MediaFile::Impl {
         avcodec_flush_buffers(v.codec);
         const AVStream* st = format->streams[v.index];
         const AVRational rate = st->r_frame_rate.num > 0 ? st->r_frame_rate : st->avg_frame_rate;
-        const int64_t step = rate.num > 0 ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), st->time_base)) : 1;
+        const int64_t step =
+            rate.num > 0 ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), st->time_base)) : 1;
         int64_t last = AV_NOPTS_VALUE;
         const auto take = [&] {
             while (avcodec_receive_frame(v.codec, v.frame) == 0) {
@@ -390,7 +411,9 @@ struct MediaFile::Impl {
     bool Decode(Video& v, int64_t n, int64_t key) {
         if (v.cachedFrame == n)
             return true;
-        const bool canContinue = v.positioned && !v.eof && v.cachedFrame < n && v.cachedFrame >= key - 1 &&
+        // After the file's last packet the decoder still hands out the pictures it holds (frame
+        // threads and reordering keep several): they follow on without a new start.
+        const bool canContinue = v.positioned && v.cachedFrame < n && v.cachedFrame >= key - 1 &&
                                  (v.cachedFrame >= 0 || v.nextGuess == key);
         int64_t from = key;
         if (!canContinue) {
@@ -412,6 +435,7 @@ struct MediaFile::Impl {
                     : av_seek_frame(format, v.index, v.pts[size_t(from)], AVSEEK_FLAG_BACKWARD) < 0)
                 return false;
             avcodec_flush_buffers(v.codec);
+            ++v.starts;
             v.positioned = true;
             v.eof = false;
             v.cachedFrame = -1;
@@ -523,7 +547,8 @@ std::unique_ptr<MediaFile> MediaFile::Open(const char* path, HRESULT* error) {
                 s.sampleRate = st->codecpar->sample_rate;
                 s.channels = st->codecpar->ch_layout.nb_channels;
                 if (st->duration > 0)
-                    s.length = uint32_t(av_rescale_q(st->duration, st->time_base, AVRational{1, s.sampleRate}));
+                    s.length =
+                        uint32_t(av_rescale_q(st->duration, st->time_base, AVRational{1, s.sampleRate}));
             }
             impl->infos.push_back(s);
         }
@@ -576,8 +601,9 @@ std::unique_ptr<MediaFile> MediaFile::Open(const char* path, HRESULT* error) {
 }
 
 std::string MediaFile::ContainerName() const {
-    return m_impl->format && m_impl->format->iformat && m_impl->format->iformat->name ? m_impl->format->iformat->name
-                                                                                       : "";
+    return m_impl->format && m_impl->format->iformat && m_impl->format->iformat->name
+               ? m_impl->format->iformat->name
+               : "";
 }
 
 int64_t MediaFile::FrameTimeUs(int stream, int64_t frame) const {
@@ -586,7 +612,8 @@ int64_t MediaFile::FrameTimeUs(int stream, int64_t frame) const {
     const auto& v = m_impl->video[size_t(stream)];
     if (frame < 0 || frame >= int64_t(v.pts.size()))
         return -1;
-    return av_rescale_q(v.pts[size_t(frame)], m_impl->format->streams[stream]->time_base, AVRational{1, 1000000});
+    return av_rescale_q(v.pts[size_t(frame)], m_impl->format->streams[stream]->time_base,
+                        AVRational{1, 1000000});
 }
 
 int MediaFile::StreamCount() const {
@@ -624,6 +651,12 @@ int64_t MediaFile::NextKeyFrame(int stream, int64_t frame) const {
         if (m_impl->video[size_t(stream)].key[size_t(f)])
             return f;
     return -1;
+}
+
+int64_t MediaFile::DecoderStarts(int stream) const {
+    if (stream < 0 || size_t(stream) >= m_impl->video.size() || m_impl->video[size_t(stream)].index < 0)
+        return -1;
+    return m_impl->video[size_t(stream)].starts;
 }
 
 HRESULT MediaFile::GetVideoFrame(int stream, int64_t frame, MediaPixelFormat format, uint8_t* dst,
@@ -682,7 +715,8 @@ HRESULT MediaFile::GetVideoFrame(int stream, int64_t frame, MediaPixelFormat for
         return E_FAIL;
     switch (format) {
     case MediaPixelFormat::Bgr24: // bottom-up: the first stored row is the picture's last
-        av_image_copy_plane(dst + int64_t(pitch) * (height - 1), -pitch, planes[0], strides[0], 3 * width, height);
+        av_image_copy_plane(dst + int64_t(pitch) * (height - 1), -pitch, planes[0], strides[0], 3 * width,
+                            height);
         break;
     case MediaPixelFormat::Yuy2:
         av_image_copy_plane(dst, pitch, planes[0], strides[0], MediaMinimumPitch(format, width), height);
@@ -806,8 +840,9 @@ HRESULT MediaFile::ReadAudio(int stream, int64_t first, int16_t* dst, int64_t co
                 a.position = std::max<int64_t>(a.position, 0);
             }
             a.swr = swr_alloc();
-            if (!a.swr || swr_alloc_set_opts2(&a.swr, &frame->ch_layout, AV_SAMPLE_FMT_S16, rate, &frame->ch_layout,
-                                              AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
+            if (!a.swr ||
+                swr_alloc_set_opts2(&a.swr, &frame->ch_layout, AV_SAMPLE_FMT_S16, rate, &frame->ch_layout,
+                                    AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
                 swr_init(a.swr) < 0) {
                 swr_free(&a.swr);
                 hr = E_FAIL;
@@ -816,8 +851,8 @@ HRESULT MediaFile::ReadAudio(int stream, int64_t first, int16_t* dst, int64_t co
             const size_t base = a.pending.size();
             a.pending.resize(base + size_t(frame->nb_samples) * size_t(channels));
             uint8_t* out = reinterpret_cast<uint8_t*>(a.pending.data() + base);
-            const int got = swr_convert(a.swr, &out, frame->nb_samples, const_cast<const uint8_t**>(frame->extended_data),
-                                        frame->nb_samples);
+            const int got = swr_convert(a.swr, &out, frame->nb_samples,
+                                        const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
             swr_free(&a.swr);
             a.pending.resize(base + size_t(std::max(got, 0)) * size_t(channels));
             av_frame_unref(frame);

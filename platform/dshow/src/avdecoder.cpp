@@ -2,6 +2,7 @@
 // out, one sample per picture with its stream times. Pictures that end before the segment's
 // start (the part between the key frame and a seek's target) are decoded but not delivered.
 #include "dshow/AvFilters.h"
+#include "dshow/MediaFile.h"
 #include "dshow/ModuleParameters.h"
 #include "dshow/SeekingPassThru.h"
 
@@ -152,14 +153,7 @@ public:
         m_codec->height = std::abs(bih->biHeight);
         m_codec->codec_tag = bih->biCompression;
         m_codec->pkt_timebase = AVRational{1, 10000000};
-#if defined(__SANITIZE_THREAD__)
-        // FFmpeg's frame threads hand pictures over with atomics ThreadSanitizer cannot see in an
-        // uninstrumented library: its build decodes on the streaming thread, so that what it
-        // reports of the decoder's memory is ours.
-        m_codec->thread_count = 1;
-#else
-        m_codec->thread_count = 4;
-#endif
+        m_codec->thread_count = MediaDecoderThreads();
         const ULONG extra = mt->cbFormat - headerBytes;
         if (extra > 0) {
             m_codec->extradata = static_cast<uint8_t*>(av_mallocz(extra + AV_INPUT_BUFFER_PADDING_SIZE));
@@ -325,8 +319,8 @@ private:
         const int rowBytes = rgb ? 3 * m_width : pitch;
         const int scratchStride = FFALIGN(rowBytes, 64) + 64;
         m_scratch.resize(size_t(scratchStride) * size_t(m_height + 1) + 64);
-        uint8_t* aligned = reinterpret_cast<uint8_t*>(
-            (reinterpret_cast<uintptr_t>(m_scratch.data()) + 63) & ~uintptr_t(63));
+        uint8_t* aligned =
+            reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(m_scratch.data()) + 63) & ~uintptr_t(63));
         uint8_t* planes[4] = {aligned, nullptr, nullptr, nullptr};
         int strides[4] = {scratchStride, 0, 0, 0};
         sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, m_height, planes, strides);

@@ -20,7 +20,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 bool HaveFfmpeg() {
-    return testsupport::RunCommand("ffmpeg -version >/dev/null 2>&1 && ffprobe -version >/dev/null 2>&1") == 0;
+    return testsupport::RunCommand("ffmpeg -version >/dev/null 2>&1 && ffprobe -version >/dev/null 2>&1") ==
+           0;
 }
 
 Bytes ReadBytes(const std::string& path) {
@@ -122,10 +123,10 @@ TEST(MediaFile, KeyFramesAndSeekingInPredictedStreams) {
     ASSERT_TRUE(Make(path, "-f lavfi -i testsrc=size=64x48:rate=25:duration=1 -c:v mpeg4 -g 5 -bf 0"));
     // ffprobe's key flags of the packets.
     std::string out;
-    ASSERT_EQ(testsupport::RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 " +
-                                          path,
-                                      &out),
-              0);
+    ASSERT_EQ(
+        testsupport::RunCommand(
+            "ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 " + path, &out),
+        0);
     std::vector<int> keys;
     std::istringstream lines(out);
     int n = 0;
@@ -144,8 +145,9 @@ TEST(MediaFile, KeyFramesAndSeekingInPredictedStreams) {
     struct Find {
         LONG position, flags, found;
     };
-    const Find finds[] = {{7, FIND_PREV | FIND_KEY, 5}, {5, FIND_PREV | FIND_KEY, 5}, {7, FIND_NEXT | FIND_KEY, 10},
-                          {4, FIND_PREV | FIND_KEY, 0}, {22, FIND_NEXT | FIND_KEY, -1}, {7, FIND_ANY, 7},
+    const Find finds[] = {{7, FIND_PREV | FIND_KEY, 5},   {5, FIND_PREV | FIND_KEY, 5},
+                          {7, FIND_NEXT | FIND_KEY, 10},  {4, FIND_PREV | FIND_KEY, 0},
+                          {22, FIND_NEXT | FIND_KEY, -1}, {7, FIND_ANY, 7},
                           {25, FIND_PREV | FIND_KEY, -1}};
     for (const Find& f : finds)
         EXPECT_EQ(AVIStreamFindSample(stream, f.position, f.flags), f.found) << f.position << " " << f.flags;
@@ -161,7 +163,8 @@ TEST(MediaFile, KeyFramesAndSeekingInPredictedStreams) {
         int worst = 0;
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 64 * 3; ++x)
-                worst = std::max(worst, std::abs(int(bits[(47 - y) * 192 + x]) - int(ref[size_t(y * 192 + x)])));
+                worst =
+                    std::max(worst, std::abs(int(bits[(47 - y) * 192 + x]) - int(ref[size_t(y * 192 + x)])));
         EXPECT_LE(worst, 1) << frame;
     }
     EXPECT_EQ(AVIStreamGetFrame(getter, 25), nullptr);
@@ -170,16 +173,52 @@ TEST(MediaFile, KeyFramesAndSeekingInPredictedStreams) {
     AVIStreamRelease(stream);
 }
 
+// The decoder keeps several pictures when the last packet has been read (B-frames and frame
+// threads): the last frames follow on from them, and none is decoded again from a key frame.
+TEST(MediaFile, FrameAfterFrameToTheEndStartsTheDecoderOnce) {
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    testsupport::ScopedTempDir dir;
+    const std::string path = dir.file("bframes.mp4");
+    ASSERT_TRUE(Make(path, "-f lavfi -i testsrc=size=128x96:rate=25:duration=2 -c:v libx264 -preset veryfast "
+                           "-bf 3 -g 20 -pix_fmt yuv420p"));
+    auto file = dshow::MediaFile::Open(path.c_str());
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->FrameCount(0), 50);
+    const int32_t pitch = dshow::MediaMinimumPitch(dshow::MediaPixelFormat::Bgr24, 128);
+    Bytes picture(size_t(pitch) * 96);
+    for (int n = 0; n < 50; ++n)
+        ASSERT_EQ(file->GetVideoFrame(0, n, dshow::MediaPixelFormat::Bgr24, picture.data(), pitch), S_OK)
+            << n;
+    EXPECT_EQ(file->DecoderStarts(0), 1);
+    const Bytes ref = FfmpegFrame(dir, path, 49, "bgr24");
+    ASSERT_EQ(ref.size(), size_t(128 * 96 * 3));
+    int worst = 0;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 128 * 3; ++x)
+            worst = std::max(
+                worst, std::abs(int(picture[size_t((95 - y) * pitch + x)]) - int(ref[size_t(y * 384 + x)])));
+    EXPECT_LE(worst, 1);
+    // Past the end nothing comes, and going back starts again.
+    EXPECT_EQ(file->GetVideoFrame(0, 50, dshow::MediaPixelFormat::Bgr24, picture.data(), pitch),
+              E_INVALIDARG);
+    ASSERT_EQ(file->GetVideoFrame(0, 3, dshow::MediaPixelFormat::Bgr24, picture.data(), pitch), S_OK);
+    EXPECT_EQ(file->DecoderStarts(0), 2);
+}
+
 TEST(MediaFile, SoundAs16BitPcmEqualsFfmpeg) {
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg missing";
     testsupport::ScopedTempDir dir;
     const std::string path = dir.file("av.avi");
-    ASSERT_TRUE(Make(path, "-f lavfi -i testsrc=size=32x32:rate=25:duration=1 -f lavfi -i "
-                           "\"sine=frequency=440:sample_rate=22050:duration=1\" -map 0:v -map 1:a -ac 2 -c:v mjpeg "
-                           "-c:a pcm_s16le"));
+    ASSERT_TRUE(Make(path,
+                     "-f lavfi -i testsrc=size=32x32:rate=25:duration=1 -f lavfi -i "
+                     "\"sine=frequency=440:sample_rate=22050:duration=1\" -map 0:v -map 1:a -ac 2 -c:v mjpeg "
+                     "-c:a pcm_s16le"));
     const std::string raw = dir.file("ref.s16");
-    ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -i " + path + " -map 0:a -f s16le " + raw), 0);
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -i " + path +
+                                      " -map 0:a -f s16le " + raw),
+              0);
     const Bytes ref = ReadBytes(raw);
     auto media = dshow::MediaFile::Open(path.c_str());
     ASSERT_TRUE(media);
@@ -226,7 +265,8 @@ TEST(AviFile, TimesAndSamplesAtNtscRate) {
         LONG sample, time;
     };
     // The first whole millisecond inside each frame, and back.
-    for (const Case& c : {Case{0, 0}, Case{1, 34}, Case{2, 67}, Case{3, 101}, Case{29, 968}, Case{30, 1001}}) {
+    for (const Case& c :
+         {Case{0, 0}, Case{1, 34}, Case{2, 67}, Case{3, 101}, Case{29, 968}, Case{30, 1001}}) {
         EXPECT_EQ(AVIStreamSampleToTime(stream, c.sample), c.time) << c.sample;
         EXPECT_EQ(AVIStreamTimeToSample(stream, c.time), c.sample) << c.time;
     }

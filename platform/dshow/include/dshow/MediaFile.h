@@ -43,6 +43,12 @@ int64_t MediaPictureBytes(MediaPixelFormat format, int32_t width, int32_t height
 // The smallest pitch of a row in the format: 24-bit rows padded to four bytes.
 int32_t MediaMinimumPitch(MediaPixelFormat format, int32_t width);
 
+// Threads of the video decoders of the media files and of the graph's decoder filter (frame and
+// slice threads): 4, and 1 in a ThreadSanitizer build, whose reports of the decoder's memory are
+// then ours (FFmpeg's frame threads hand pictures over with atomics it cannot see in an
+// uninstrumented library).
+int MediaDecoderThreads();
+
 class MediaFile {
 public:
     // Null, with error (when given) set to AVIERR_FILEOPEN, AVIERR_BADFORMAT or
@@ -71,6 +77,9 @@ public:
     // frame cannot be decoded.
     HRESULT GetVideoFrame(int stream, int64_t frame, MediaPixelFormat format, uint8_t* dst,
                           int32_t pitch, int32_t width = 0, int32_t height = 0);
+    // How often the stream's decoder was started anew from a key frame (-1 for a stream without
+    // video): reading frame after frame starts it once.
+    int64_t DecoderStarts(int stream) const;
 
     // Reads up to count sample frames from sample frame first (at the stream's own rate and
     // channels) as interleaved signed 16-bit PCM; *read receives how many were read (0 at the
