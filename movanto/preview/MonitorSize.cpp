@@ -251,11 +251,7 @@ double ArrangementAspect(ProjektInfo* arrangement) {
     if (IsUsableAspect(arrangement->pi_AspectRatio))
         return arrangement->pi_AspectRatio;
     const double source = GetSampleAspectRatio(arrangement);
-    if (IsUsableAspect(source))
-        return source;
-    if (arrangement->pi_Res[0] > 0 && arrangement->pi_Res[1] > 0)
-        return double(arrangement->pi_Res[0]) / arrangement->pi_Res[1];
-    return -1.0;
+    return IsUsableAspect(source) ? source : -1.0;
 }
 
 bool MonitorSizeForVIP(SIZE* out, ProjektInfo* arrangement, bool snap, bool fitLayout) {

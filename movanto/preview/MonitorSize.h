@@ -49,7 +49,7 @@ bool GetMonitorSizePreset(UINT command, SIZE* out);
 // No smaller preset of the size's aspect, and the size is no preset itself.
 bool IsBelowSizePresets(SIZE size);
 
-// The arrangement's picture aspect (its own when usable, else its source's, else width / height).
+// The arrangement's picture aspect (its own when usable, else its source's); -1 when unknown.
 double ArrangementAspect(ProjektInfo* arrangement);
 // An arrangement with a picture size.
 bool IsVideoArrangement(const ProjektInfo* arrangement);

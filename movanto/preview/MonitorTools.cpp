@@ -8,6 +8,7 @@
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectListServices.h"
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
@@ -360,7 +361,7 @@ bool ObjectHasEffects(const PlayListEntry* o) {
     const bool plainMix = title ? (mixMode == 0x4000u || mixMode == 0x2000u) : mixMode == 0x400u;
     const bool plain = plainKind && (o->ple_PictureFlags2 & 0x2000u) == 0 && !o->ple_FXActive.IsAny() &&
                        (o->ple_PictureFlags3 & 0x3000u) == 0 && plainMix && o->ple_Volume == 0xFFFF &&
-                       std::fabs(double(o->ple_TimeFactor) - 1.0) <= 1e-6;
+                       std::fabs(double(GetPLETSPSFactor(o, TSPS_FACTOR_TEMPO, nullptr)) - 1.0) <= 1e-6;
     return !plain;
 }
 

@@ -107,8 +107,12 @@ protected:
         CountedListInit(&arrangement.pi_SampleInfoList);
         SetFormat(720, 576, 4.0 / 3.0);
         arrangement.pi_FrameRate = 25.0;
+        // Listed as open (the current arrangement must be one), taken out before the base goes.
+        ListAddTail(&SampleBase->sb_PLProjektList.list, &arrangement.pi_Node, &SampleBase->sb_PLProjektList.count, 0);
     }
     void TearDown() override {
+        ListRemove(&arrangement.pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+        SetCurrentArrangement(nullptr);
         SetMonitorWindowHooks(nullptr);
         SetCurrentMonitorPreset(-1);
         FreeSampleBase();
@@ -132,6 +136,8 @@ protected:
         object.ple_OrigSize[0] = arrangement.pi_Res[0];
         object.ple_OrigSize[1] = arrangement.pi_Res[1];
         SetNewObjectEffectDefaults(&object);
+        object.ple_PictureFlags = 0x400u; // a solid picture, the mix of a new object
+        object.ple_TimeFactor = 1.0f;
         object.ple_Flags |= PLE_SELECTED;
         ListAddTail(&track.si_PlayListEntryList.list, &object.ple_Node, &track.si_PlayListEntryList.count, 0);
         return &object;
