@@ -365,7 +365,23 @@ bool ObjectHasEffects(const PlayListEntry* o) {
     return !plain;
 }
 
+bool RemoveVideoEffects(ProjektInfo*, PlayListEntry* object) {
+    if (!IsVideoOrPicture(object) && !modelwalk::IsKind(object, SI_TITLE))
+        return false;
+    bool changed = false;
+    for (int32_t id = 0; id < EFFECT_PARAM_COUNT; ++id) {
+        if (!(GetSFXObjectKinds(id) & SFX_KINDS_VIDEO))
+            continue;
+        changed = changed || On(object, id) || IsRubberCurveActive(object, id, 0);
+        SFXSetPassive(object, id);
+        SetRubberCurvePassive(object, id);
+    }
+    return changed;
+}
+
 bool MonitorVideoEffectCommand(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
+    if (id == ID_REMOVE_VIDEO_EFFECTS)
+        return RemoveVideoEffects(arrangement, object);
     if (id >= ID_ZOOM_TIMES_2 && id <= ID_ZOOM_RESET)
         return ZoomObjectCommand(object, arrangement, id);
     if (id >= ID_PAN_ZOOM_FIRST && id <= ID_PAN_ZOOM_LAST)

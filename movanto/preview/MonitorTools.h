@@ -79,8 +79,11 @@ bool PanZoomEffectCommand(PlayListEntry* object, ProjektInfo* arrangement, UINT 
 // Whether the object carries any effect, mix mode, volume or time stretch of its own.
 bool ObjectHasEffects(const PlayListEntry* object);
 
-// The document's neighbour entries: the video effect commands on one object by id, and their
-// check states (for id 0 whether the object carries effects).
+// Every video effect of the object switched off (its curves too); true when one was on.
+bool RemoveVideoEffects(ProjektInfo* arrangement, PlayListEntry* object);
+// The document's neighbour entries: the video effect commands on one object by id (the zoom,
+// pan-and-zoom and effect-off commands; others are not available), and their check states (for
+// id 0 whether the object carries effects).
 bool MonitorVideoEffectCommand(ProjektInfo* arrangement, PlayListEntry* object, UINT id);
 int MonitorVideoEffectState(const PlayListEntry* object, UINT id);
 
