@@ -7,6 +7,7 @@
 #include "preview/MonitorSizing.h"
 #include "shell/MainFrameCommands.h"
 
+#include "../views/DocCommandTestSupport.h"
 #include "MonitorFixture.h"
 
 #include <afxwin.h>
@@ -20,14 +21,7 @@ using monitortest::MonitorTest;
 using monitortest::ScriptedAnswers;
 
 constexpr double k43 = 4.0 / 3.0, k169 = 16.0 / 9.0;
-
-class RecordingUI : public CCmdUI {
-public:
-    void Enable(BOOL on = TRUE) override { enabled = on; }
-    void SetCheck(int check = 1) override { checked = check; }
-    BOOL enabled = -1;
-    int checked = -1;
-};
+using doccommandtest::RecordingUI;
 
 TEST(MonitorPresets, SearchChoosesByAspectAreaAndDirection) {
     const struct {
