@@ -237,6 +237,44 @@ TEST_F(MonitorTest, TheLayoutDecidesWhetherTheSizeWasTaken) {
     EXPECT_TRUE(SetVideoMonitorVideoSize(999, 999));
 }
 
+TEST_F(MonitorTest, AdaptingToTheMovie) {
+    monitor.layoutManager = true;
+    bool fullScreen = true;
+    int refreshed = 0;
+    hooks.isFullScreen = [&] { return fullScreen; };
+    hooks.refreshFullScreenLayout = [&] { ++refreshed; };
+    SetMonitorWindowHooks(&hooks);
+    // Quietly: no question even above the work area, the full-screen layout follows.
+    SetFormat(1920, 1080, k169);
+    {
+        ScriptedAnswers answers({});
+        EXPECT_TRUE(AdaptVideoMonitorToVIP(&arrangement, ADAPT_MONITOR_QUIET));
+        EXPECT_TRUE(answers.texts.empty());
+    }
+    EXPECT_EQ(monitor.video.cx, 1920);
+    EXPECT_EQ(monitor.video.cy, 1080);
+    EXPECT_EQ(refreshed, 1);
+    // With questions the work area is asked about; Annuler keeps the monitor.
+    fullScreen = false;
+    monitor.video = SIZE{384, 216};
+    monitor.layout = RECT{0, 0, 384, 216};
+    {
+        ScriptedAnswers answers({2});
+        EXPECT_FALSE(AdaptVideoMonitorToVIP(&arrangement, 0));
+        EXPECT_EQ(answers.texts.size(), 1u);
+    }
+    EXPECT_EQ(monitor.video.cx, 384);
+    EXPECT_EQ(refreshed, 1);
+    // The video format's own adaptation snaps and fits quietly.
+    EXPECT_TRUE(ApplyArrangementVideoFormat(&arrangement, SIZE{1280, 720}, k169, 25.0, GetPreviewResolutionFlags(),
+                                            VIDEO_FORMAT_ADAPT_MONITOR, 0));
+    EXPECT_EQ(monitor.video.cx, 384);
+    EXPECT_EQ(monitor.video.cy, 216);
+    // A movie without picture size is no video movie.
+    SetFormat(0, 0, k169);
+    EXPECT_FALSE(AdaptVideoMonitorToVIP(&arrangement, ADAPT_MONITOR_QUIET));
+}
+
 TEST_F(MonitorTest, VideoFormatAndPreviewResolution) {
     const struct {
         const char* what;

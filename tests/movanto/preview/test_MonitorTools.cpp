@@ -90,6 +90,16 @@ TEST_F(MonitorToolsTest, ASelectionBecomesTheObjectsZoom) {
     }
 }
 
+TEST_F(MonitorToolsTest, ASelectionOfNoHeightInMoviePixelsCountsAsOne) {
+    // A monitor larger than the movie: one monitor row is less than half a movie row.
+    PlayListEntry* o = AddObject(SI_PICTURE);
+    ASSERT_TRUE(ApplyZoomSelection(o, &track, &arrangement, RECT{0, 0, 1800, 1440}, RECT{0, 0, 900, 1},
+                                   MONITOR_TOOL_FREE_ZOOM));
+    EXPECT_EQ(Value(o, RFX_WIDTH), ToSigned16Offset(2.0));
+    EXPECT_EQ(Value(o, RFX_HEIGHT), ToSigned16Offset(576.0));
+    EXPECT_TRUE(std::isfinite(Placed(o).bottom));
+}
+
 TEST_F(MonitorToolsTest, SelectionsThatChangeNothing) {
     const RECT monitorRect{0, 0, 360, 288};
     const struct {
@@ -263,6 +273,22 @@ TEST_F(MonitorToolsTest, NeighboursThatAreAbsentAnswerNotAvailable) {
     EXPECT_EQ(MonitorToolCursor(), UINT(IDC_CURSOR_LOGO_POINT));
     OnMonitorPointPicked(POINT{10, 10}, false);
     EXPECT_EQ(GetMonitorToolState(), MONITOR_TOOL_NONE);
+}
+
+POINT g_logoPoint{-1, -1};
+
+TEST_F(MonitorToolsTest, TheLogoPointGoesToTheCommercialDetection) {
+    MonitorToolHooks h{};
+    h.setCommercialLogoPoint = [](POINT p) {
+        g_logoPoint = p;
+        return false;
+    };
+    SetMonitorToolHooks(&h);
+    SetMonitorToolState(MONITOR_TOOL_LOGO_POINT);
+    OnMonitorPointPicked(POINT{120, 80}, true); // Ctrl keeps the tool
+    EXPECT_EQ(g_logoPoint.x, 120);
+    EXPECT_EQ(g_logoPoint.y, 80);
+    EXPECT_EQ(GetMonitorToolState(), MONITOR_TOOL_LOGO_POINT);
 }
 
 } // namespace
