@@ -98,7 +98,8 @@ void AskAdjustArrangementAspect(ProjektInfo* arrangement, LONG w, LONG h) {
         return;
     CString format, text;
     LoadResourceText(format, IDS_ADJUST_MOVIE_TO_MONITOR);
-    text.Format(format, FormatAspectRatio(monitor, 0.01).GetString(), FormatAspectRatio(movie, 0.01).GetString());
+    text.Format(format, FormatAspectRatio(monitor, 0.01).GetString(),
+                FormatAspectRatio(movie, 0.01).GetString());
     if (AskQuestion(text, 3938 /* "Ajuster" */, 3939 /* "Ne pas ajuster" */, MB_ICONQUESTION) != 1)
         return;
     SetArrangementVideoFormat(arrangement, SIZE{arrangement->pi_Res[0], arrangement->pi_Res[1]}, monitor,
@@ -294,7 +295,8 @@ bool AdaptVideoMonitorToVIP(ProjektInfo* arrangement, uint32_t flags) {
     if (!MonitorExists() || !IsVideoArrangement(arrangement))
         return false;
     SIZE size;
-    MonitorSizeForVIP(&size, arrangement, (flags & ADAPT_MONITOR_SNAP) != 0, (flags & ADAPT_MONITOR_FIT_LAYOUT) != 0);
+    MonitorSizeForVIP(&size, arrangement, (flags & ADAPT_MONITOR_SNAP) != 0,
+                      (flags & ADAPT_MONITOR_FIT_LAYOUT) != 0);
     const bool done = (flags & ADAPT_MONITOR_QUIET) ? SetVideoMonitorVideoSize(size.cx, size.cy)
                                                     : SetVideoMonitorSize(arrangement, size.cx, size.cy);
     if (IsVideoMonitorFullScreen())
@@ -385,7 +387,8 @@ bool ApplyArrangementVideoFormat(ProjektInfo* arrangement, SIZE size, double asp
     if (!IsVideoArrangement(arrangement))
         return false;
     bool changed = false;
-    if (size.cx > 0 && size.cy > 0 && (size.cx != arrangement->pi_Res[0] || size.cy != arrangement->pi_Res[1])) {
+    if (size.cx > 0 && size.cy > 0 &&
+        (size.cx != arrangement->pi_Res[0] || size.cy != arrangement->pi_Res[1])) {
         arrangement->pi_Res[0] = size.cx;
         arrangement->pi_Res[1] = size.cy;
         changed = true;
@@ -403,7 +406,8 @@ bool ApplyArrangementVideoFormat(ProjektInfo* arrangement, SIZE size, double asp
         changed = true;
     }
     if (applyFlags & VIDEO_FORMAT_ADAPT_MONITOR)
-        AdaptVideoMonitorToVIP(arrangement, ADAPT_MONITOR_SNAP | ADAPT_MONITOR_FIT_LAYOUT | ADAPT_MONITOR_QUIET);
+        AdaptVideoMonitorToVIP(arrangement,
+                               ADAPT_MONITOR_SNAP | ADAPT_MONITOR_FIT_LAYOUT | ADAPT_MONITOR_QUIET);
     if (changed && (applyFlags & VIDEO_FORMAT_NOTIFY))
         NotifyProjectListeners(arrangement, nullptr, PE_PROJECT_FORMAT_CHANGED);
     return changed;
@@ -419,14 +423,16 @@ bool SetArrangementVideoFormat(ProjektInfo* arrangement, SIZE size, double aspec
         else if ((mode == 2 || mode == 4 || mode == 8) && size.cy < 720)
             flags = (flags & ~0xFu) | 1u;
     }
-    return ApplyArrangementVideoFormat(arrangement, size, aspect, frameRate, flags, applyFlags, cacheArgument);
+    return ApplyArrangementVideoFormat(arrangement, size, aspect, frameRate, flags, applyFlags,
+                                       cacheArgument);
 }
 
 // --- The main frame's size commands ---
 
 bool SelectedObjectMonitorSize(ProjektInfo* arrangement, SIZE* out) {
     SampleInfo* track = nullptr;
-    PlayListEntry* o = IsVideoArrangement(arrangement) ? FindFirstSelectedObjectAndTrack(arrangement, &track) : nullptr;
+    PlayListEntry* o =
+        IsVideoArrangement(arrangement) ? FindFirstSelectedObjectAndTrack(arrangement, &track) : nullptr;
     if (!o)
         return false;
     SIZE size{0, 0};

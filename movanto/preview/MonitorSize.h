@@ -83,8 +83,8 @@ uint32_t GetPreviewResolutionFlags();
 void SetPreviewResolutionFlags(uint32_t flags);
 
 // Apply flags of the arrangement's video format.
-#define VIDEO_FORMAT_NOTIFY 0x1u       // project event 23 when something changed
-#define VIDEO_FORMAT_PREVIEW 0x2u      // the preview resolution follows the size
+#define VIDEO_FORMAT_NOTIFY 0x1u        // project event 23 when something changed
+#define VIDEO_FORMAT_PREVIEW 0x2u       // the preview resolution follows the size
 #define VIDEO_FORMAT_ADAPT_MONITOR 0x4u // the monitor follows the arrangement
 // Stores the size (positive), the aspect (usable) and the frame rate (0.001..1000) that differ;
 // true when something changed.

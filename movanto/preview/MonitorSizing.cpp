@@ -60,7 +60,8 @@ bool IsVideoMonitorFullScreen() {
 bool GetMonitorWorkArea(RECT* out) {
     RECT r{0, 0, 0, 0};
     const MonitorWindowHooks& h = Hooks();
-    const bool known = MonitorExists() && h.getWorkArea && h.getWorkArea(&r) && r.right > r.left && r.bottom > r.top;
+    const bool known =
+        MonitorExists() && h.getWorkArea && h.getWorkArea(&r) && r.right > r.left && r.bottom > r.top;
     if (out)
         *out = known ? r : RECT{0, 0, 0, 0};
     return known;

@@ -37,7 +37,8 @@ int g_toolState = MONITOR_TOOL_NONE;
 MonitorToolHooks g_hooks{};
 
 constexpr uint32_t kVideoOrPicture = SI_VIDEO | SI_PICTURE;
-constexpr int32_t kZoomParams[] = {FX_CROP, RFX_WIDTH, RFX_HEIGHT, RFX_X_POSITION, RFX_Y_POSITION, RFX_Z_POSITION};
+constexpr int32_t kZoomParams[] = {FX_CROP,        RFX_WIDTH,      RFX_HEIGHT,
+                                   RFX_X_POSITION, RFX_Y_POSITION, RFX_Z_POSITION};
 
 void LogAbsent(const char* what) {
     static std::set<std::string> logged;
@@ -94,8 +95,8 @@ bool ObjectRects(PlayListEntry* o, ProjektInfo* arrangement, SIZE frame, RECT* f
         return false;
     GetAntiCroppingFrameRect(frameRect, o, arrangement, frame, 0);
     const double aspect = ArrangementAspect(arrangement);
-    GetPLEPosRectD(picture, o, arrangement, GetPLEStartPosition(o), frame, IsUsableAspect(aspect) ? aspect : -1.0,
-                   nullptr, POSRECT_KEEP_FRACTIONS, 0);
+    GetPLEPosRectD(picture, o, arrangement, GetPLEStartPosition(o), frame,
+                   IsUsableAspect(aspect) ? aspect : -1.0, nullptr, POSRECT_KEEP_FRACTIONS, 0);
     return frameRect->right > frameRect->left && frameRect->bottom > frameRect->top;
 }
 
@@ -201,8 +202,8 @@ double GetUniformZoomFactor(const PlayListEntry* object) {
     return FXValueToFactor(Stored(object, RFX_WIDTH));
 }
 
-bool GetObjectZoomState(PlayListEntry* object, ProjektInfo* arrangement, SIZE frame, double* left, double* top,
-                        double* scaleX, double* scaleY) {
+bool GetObjectZoomState(PlayListEntry* object, ProjektInfo* arrangement, SIZE frame, double* left,
+                        double* top, double* scaleX, double* scaleY) {
     RECT frameRect;
     DRECT picture;
     if (!ObjectRects(object, arrangement, frame, &frameRect, &picture))
@@ -331,7 +332,8 @@ bool ZoomCommandChecked(const PlayListEntry* object, int kind) {
     case 2:
         return f < 0 && IsObjectZoomedIn(object) && Stored(object, RFX_WIDTH) != Stored(object, RFX_HEIGHT);
     case 3:
-        return uniform == 0 && IsObjectZoomedIn(object) && Stored(object, RFX_WIDTH) == Stored(object, RFX_HEIGHT);
+        return uniform == 0 && IsObjectZoomedIn(object) &&
+               Stored(object, RFX_WIDTH) == Stored(object, RFX_HEIGHT);
     default:
         return false;
     }
@@ -405,7 +407,8 @@ void OnMonitorSelectionFinished(const RECT& selection, bool ctrlHeld) {
     const int toolBefore = g_toolState;
     if (arrangement && (arrangement->pi_StateFlags & PI_STATE_FILM_OVERVIEW))
         ZoomArrangerFromOverview(arrangement, selection);
-    if ((g_toolState == MONITOR_TOOL_FREE_ZOOM || g_toolState == MONITOR_TOOL_KEEP_ASPECT_ZOOM) && arrangement) {
+    if ((g_toolState == MONITOR_TOOL_FREE_ZOOM || g_toolState == MONITOR_TOOL_KEEP_ASPECT_ZOOM) &&
+        arrangement) {
         SampleInfo* track = nullptr;
         PlayListEntry* object = FindFirstSelectedObjectAndTrack(arrangement, &track);
         RECT video{0, 0, 0, 0};

@@ -55,8 +55,8 @@ bool IsObjectZoomedIn(const PlayListEntry* object);
 // Where the object's picture lies in the arrangement's frame: its left and top in frame pixels
 // and its horizontal and vertical scale (1: as placed without zoom). False without object,
 // arrangement or frame.
-bool GetObjectZoomState(PlayListEntry* object, ProjektInfo* arrangement, SIZE frame, double* left, double* top,
-                        double* scaleX, double* scaleY);
+bool GetObjectZoomState(PlayListEntry* object, ProjektInfo* arrangement, SIZE frame, double* left,
+                        double* top, double* scaleX, double* scaleY);
 // The parameters that put the picture there (zooms and offsets switched on).
 bool SetObjectZoomRect(PlayListEntry* object, ProjektInfo* arrangement, SIZE frame, double left, double top,
                        double scaleX, double scaleY);
@@ -66,8 +66,8 @@ bool SetObjectZoomRect(PlayListEntry* object, ProjektInfo* arrangement, SIZE fra
 // the keep-aspect tool the selection is first widened to the movie's proportions and both zooms
 // end up equal. Nothing for selections under 4 x 4 pixels, audio objects, an empty monitor
 // rectangle or a movie without usable size or aspect; true when the zoom was written.
-bool ApplyZoomSelection(PlayListEntry* object, SampleInfo* track, ProjektInfo* arrangement, const RECT& monitor,
-                        const RECT& selection, int toolState);
+bool ApplyZoomSelection(PlayListEntry* object, SampleInfo* track, ProjektInfo* arrangement,
+                        const RECT& monitor, const RECT& selection, int toolState);
 
 // --- The document's commands ---
 // 33502 to 33506 on a video or picture object; false for others.

@@ -19,11 +19,11 @@ void CVidRes::RegisterTemplate() {
         t.cy = 70;
         t.caption = "Résolution du moniteur vidéo";
         t.AddItem("Static", "Largeur :", SS_LEFT, IDC_STATIC, 7, 9, 50, 8);
-        t.AddItem("Edit", "", ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | WS_TABSTOP | WS_GROUP, IDC_VIDRES_WIDTH,
-                  60, 7, 50, 12);
+        t.AddItem("Edit", "", ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | WS_TABSTOP | WS_GROUP,
+                  IDC_VIDRES_WIDTH, 60, 7, 50, 12);
         t.AddItem("Static", "Hauteur :", SS_LEFT, IDC_STATIC, 7, 27, 50, 8);
-        t.AddItem("Edit", "", ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | WS_TABSTOP, IDC_VIDRES_HEIGHT, 60, 25, 50,
-                  12);
+        t.AddItem("Edit", "", ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | WS_TABSTOP, IDC_VIDRES_HEIGHT, 60, 25,
+                  50, 12);
         t.AddItem("Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK, 56, 49, 50, 14);
         t.AddItem("Button", "Annuler", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, 113, 49, 50, 14);
         for (win32::DialogItemTemplate& item : t.items)

@@ -62,7 +62,9 @@ struct FakeMonitor {
             return fits(s) ? 0 : 2;
         };
         // The layout gives the monitor what it holds for it.
-        h.applyLayout = [this](DWORD) { video = SIZE{layout.right - layout.left, layout.bottom - layout.top}; };
+        h.applyLayout = [this](DWORD) {
+            video = SIZE{layout.right - layout.left, layout.bottom - layout.top};
+        };
         h.setTrackerAspect = [this](double a) { trackerAspect = a; };
         h.repaintFrame = [this] { ++repaints; };
         h.getVideoRect = [this](RECT* out) {
@@ -108,7 +110,8 @@ protected:
         SetFormat(720, 576, 4.0 / 3.0);
         arrangement.pi_FrameRate = 25.0;
         // Listed as open (the current arrangement must be one), taken out before the base goes.
-        ListAddTail(&SampleBase->sb_PLProjektList.list, &arrangement.pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+        ListAddTail(&SampleBase->sb_PLProjektList.list, &arrangement.pi_Node,
+                    &SampleBase->sb_PLProjektList.count, 0);
     }
     void TearDown() override {
         ListRemove(&arrangement.pi_Node, &SampleBase->sb_PLProjektList.count, 0);
@@ -126,7 +129,8 @@ protected:
     PlayListEntry* AddObject(uint32_t kind) {
         track.si_Flags = 0;
         CountedListInit(&track.si_PlayListEntryList);
-        ListAddTail(&arrangement.pi_SampleInfoList.list, &track.si_Node, &arrangement.pi_SampleInfoList.count, 0);
+        ListAddTail(&arrangement.pi_SampleInfoList.list, &track.si_Node, &arrangement.pi_SampleInfoList.count,
+                    0);
         media.si_Flags = kind;
         SetPlayListEntryConstants(&object);
         object.ple_Sample = &media;

@@ -33,15 +33,30 @@ TEST(MonitorPresets, SearchChoosesByAspectAreaAndDirection) {
         SIZE expected;
     } cases[] = {
         {"next larger 4:3", {320, 240}, k43, MONITOR_PRESET_LARGER, true, {384, 288}},
-        {"next smaller 4:3 is the explicit-aspect entry", {320, 240}, k43, MONITOR_PRESET_SMALLER, true, {384, 165}},
+        {"next smaller 4:3 is the explicit-aspect entry",
+         {320, 240},
+         k43,
+         MONITOR_PRESET_SMALLER,
+         true,
+         {384, 165}},
         {"largest 4:3", {320, 240}, k43, MONITOR_PRESET_LARGEST, true, {768, 576}},
-        {"closest keeps a preset of the same width", {720, 576}, 1.25, MONITOR_PRESET_CLOSEST, true, {720, 576}},
+        {"closest keeps a preset of the same width",
+         {720, 576},
+         1.25,
+         MONITOR_PRESET_CLOSEST,
+         true,
+         {720, 576}},
         {"next smaller 5:4", {720, 576}, 1.25, MONITOR_PRESET_SMALLER, true, {360, 288}},
         {"same width wins over closer areas", {512, 300}, k169, MONITOR_PRESET_CLOSEST, true, {512, 288}},
         {"closest area without a width match", {700, 400}, k169, MONITOR_PRESET_CLOSEST, true, {640, 360}},
         {"nothing larger than the largest", {768, 576}, k43, MONITOR_PRESET_LARGER, false, {0, 0}},
         {"no preset of the aspect", {635, 270}, 2.35, MONITOR_PRESET_CLOSEST, false, {0, 0}},
-        {"an unusable aspect takes the current size's", {360, 240}, 20.0, MONITOR_PRESET_LARGER, true, {720, 480}},
+        {"an unusable aspect takes the current size's",
+         {360, 240},
+         20.0,
+         MONITOR_PRESET_LARGER,
+         true,
+         {720, 480}},
         {"a 0 x 0 size has no aspect", {0, 0}, -1.0, MONITOR_PRESET_LARGEST, false, {0, 0}},
         {"flags 0 search nothing", {320, 240}, k43, 0, false, {0, 0}},
     };
@@ -266,8 +281,8 @@ TEST_F(MonitorTest, AdaptingToTheMovie) {
     EXPECT_EQ(monitor.video.cx, 384);
     EXPECT_EQ(refreshed, 1);
     // The video format's own adaptation snaps and fits quietly.
-    EXPECT_TRUE(ApplyArrangementVideoFormat(&arrangement, SIZE{1280, 720}, k169, 25.0, GetPreviewResolutionFlags(),
-                                            VIDEO_FORMAT_ADAPT_MONITOR, 0));
+    EXPECT_TRUE(ApplyArrangementVideoFormat(&arrangement, SIZE{1280, 720}, k169, 25.0,
+                                            GetPreviewResolutionFlags(), VIDEO_FORMAT_ADAPT_MONITOR, 0));
     EXPECT_EQ(monitor.video.cx, 384);
     EXPECT_EQ(monitor.video.cy, 216);
     // A movie without picture size is no video movie.
@@ -301,7 +316,8 @@ TEST_F(MonitorTest, VideoFormatAndPreviewResolution) {
     // Values outside their ranges are left alone; nothing changed answers false.
     SetFormat(720, 576, k43);
     arrangement.pi_FrameRate = 25.0;
-    EXPECT_FALSE(ApplyArrangementVideoFormat(&arrangement, SIZE{0, -5}, 11.0, 5000.0, GetPreviewResolutionFlags(), 1, 0));
+    EXPECT_FALSE(ApplyArrangementVideoFormat(&arrangement, SIZE{0, -5}, 11.0, 5000.0,
+                                             GetPreviewResolutionFlags(), 1, 0));
     EXPECT_EQ(arrangement.pi_Res[0], 720);
     EXPECT_NEAR(arrangement.pi_AspectRatio, k43, 1e-12);
     EXPECT_DOUBLE_EQ(arrangement.pi_FrameRate, 25.0);

@@ -40,8 +40,8 @@ protected:
     // Where the engine now places the object in the 720 x 576 frame.
     DRECT Placed(PlayListEntry* o) {
         DRECT r{};
-        GetPLEPosRectD(&r, o, &arrangement, 0, SIZE{arrangement.pi_Res[0], arrangement.pi_Res[1]}, 1.25, nullptr,
-                       POSRECT_KEEP_FRACTIONS, 0);
+        GetPLEPosRectD(&r, o, &arrangement, 0, SIZE{arrangement.pi_Res[0], arrangement.pi_Res[1]}, 1.25,
+                       nullptr, POSRECT_KEEP_FRACTIONS, 0);
         return r;
     }
 };
@@ -50,7 +50,8 @@ TEST(ZoomValues, FactorsAreStoredAsSigned16Offsets) {
     const struct {
         double factor;
         int32_t value;
-    } cases[] = {{1.0, 0}, {2.0, 32768}, {3.0, 65536}, {0.5, -16384}, {1.00001, 0}, {1.5, 16384}, {0.0, -32768}};
+    } cases[] = {{1.0, 0},     {2.0, 32768}, {3.0, 65536}, {0.5, -16384},
+                 {1.00001, 0}, {1.5, 16384}, {0.0, -32768}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.factor);
         EXPECT_EQ(ToSigned16Offset(c.factor), c.value);
@@ -67,13 +68,23 @@ TEST_F(MonitorToolsTest, ASelectionBecomesTheObjectsZoom) {
         DRECT placed; // the picture in the frame afterwards
         bool equalZooms;
     } cases[] = {
-        {"the right half fills the frame", MONITOR_TOOL_FREE_ZOOM, {180, 0, 360, 288}, {-720, 0, 720, 576}, false},
+        {"the right half fills the frame",
+         MONITOR_TOOL_FREE_ZOOM,
+         {180, 0, 360, 288},
+         {-720, 0, 720, 576},
+         false},
         {"the top-left quarter", MONITOR_TOOL_FREE_ZOOM, {0, 0, 180, 144}, {0, 0, 1440, 1152}, true},
-        {"beyond the picture it is cut to the picture", MONITOR_TOOL_FREE_ZOOM, {180, -50, 500, 288},
-         {-720, 0, 720, 576}, false},
+        {"beyond the picture it is cut to the picture",
+         MONITOR_TOOL_FREE_ZOOM,
+         {180, -50, 500, 288},
+         {-720, 0, 720, 576},
+         false},
         // 20 x 96 widened to 5:4 (120 x 96): 240 x 192 movie pixels at (200, 100), three times.
-        {"a tall narrow selection keeps the proportions", MONITOR_TOOL_KEEP_ASPECT_ZOOM, {100, 50, 120, 146},
-         {-600, -300, 1560, 1428}, true},
+        {"a tall narrow selection keeps the proportions",
+         MONITOR_TOOL_KEEP_ASPECT_ZOOM,
+         {100, 50, 120, 146},
+         {-600, -300, 1560, 1428},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,7 +127,8 @@ TEST_F(MonitorToolsTest, SelectionsThatChangeNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PlayListEntry* o = AddObject(c.kind);
-        EXPECT_FALSE(ApplyZoomSelection(o, &track, &arrangement, c.monitor, c.selection, MONITOR_TOOL_FREE_ZOOM));
+        EXPECT_FALSE(
+            ApplyZoomSelection(o, &track, &arrangement, c.monitor, c.selection, MONITOR_TOOL_FREE_ZOOM));
         EXPECT_FALSE(IsObjectEffectActive(o, RFX_WIDTH, 0));
         EXPECT_FALSE(IsObjectEffectActive(o, RFX_X_POSITION, 0));
         arrangement.pi_SampleInfoList = {};
@@ -157,7 +169,8 @@ TEST_F(MonitorToolsTest, ZoomCommandsReplaceTheZoomAndCheckTheirOwn) {
     EXPECT_EQ(checks(), "00100");
     ASSERT_TRUE(ZoomObjectCommand(o, &arrangement, ID_ZOOM_KEEP_ASPECT));
     EXPECT_NEAR(monitor.trackerAspect, 1.25, 1e-12);
-    ASSERT_TRUE(ApplyZoomSelection(o, &track, &arrangement, RECT{0, 0, 360, 288}, RECT{100, 50, 120, 146}, 3));
+    ASSERT_TRUE(
+        ApplyZoomSelection(o, &track, &arrangement, RECT{0, 0, 360, 288}, RECT{100, 50, 120, 146}, 3));
     EXPECT_EQ(checks(), "00010");
 
     ASSERT_TRUE(ZoomObjectCommand(o, &arrangement, ID_ZOOM_RESET));
@@ -183,7 +196,8 @@ TEST_F(MonitorToolsTest, WhatCountsAsEffects) {
         {"an effect switched on", [](PlayListEntry* x) { SFXSetActive(x, RFX_BRIGHTNESS); }},
         {"the volume", [](PlayListEntry* x) { x->ple_Volume = 30000; }},
         {"a time stretch", [](PlayListEntry* x) { x->ple_TimeFactor = 1.5f; }},
-        {"a blue-box mix", [](PlayListEntry* x) { x->ple_PictureFlags = (x->ple_PictureFlags & ~0x7C00u) | 0x800u; }},
+        {"a blue-box mix",
+         [](PlayListEntry* x) { x->ple_PictureFlags = (x->ple_PictureFlags & ~0x7C00u) | 0x800u; }},
         {"grey", [](PlayListEntry* x) { x->ple_PictureFlags |= 0x8000u; }},
         {"the second mix word", [](PlayListEntry* x) { x->ple_PictureFlags2 |= 0x2000u; }},
         {"the third mix word", [](PlayListEntry* x) { x->ple_PictureFlags3 |= 0x1000u; }},

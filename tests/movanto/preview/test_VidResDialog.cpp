@@ -40,8 +40,8 @@ TEST_F(MonitorTest, ResolutionDialogShowsChecksAndApplies) {
         bool accepted;
         const char* range; // in the message
     } cases[] = {
-        {"159", "288", false, "160"},    {"1273", "288", false, "1272"}, {"640", "119", false, "120"},
-        {"640", "985", false, "984"},    {"160", "120", true, ""},       {"1272", "984", true, ""},
+        {"159", "288", false, "160"}, {"1273", "288", false, "1272"}, {"640", "119", false, "120"},
+        {"640", "985", false, "984"}, {"160", "120", true, ""},       {"1272", "984", true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.width) + " x " + c.height);

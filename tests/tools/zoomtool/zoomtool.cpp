@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
     ListAddTail(&track.si_PlayListEntryList.list, &object.ple_Node, &track.si_PlayListEntryList.count, 0);
 
     // The tool as the zoom command arms it, then the selection.
-    if (!ZoomObjectCommand(&object, &arrangement, tool == "free" ? ID_ZOOM_FREE_SELECTION : ID_ZOOM_KEEP_ASPECT))
+    if (!ZoomObjectCommand(&object, &arrangement,
+                           tool == "free" ? ID_ZOOM_FREE_SELECTION : ID_ZOOM_KEEP_ASPECT))
         Fail("the zoom command refused the picture");
     if (!ApplyZoomSelection(&object, &track, &arrangement, monitor, selection,
                             tool == "free" ? MONITOR_TOOL_FREE_ZOOM : MONITOR_TOOL_KEEP_ASPECT_ZOOM))
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
     IWOXVideoFrame* frame = GetVideoFrameFromVIP(&arrangement, 48000, &request, 0, allocator, nullptr);
     allocator->Release();
     BITMAPINFOHEADER* header = frame ? frame->GetBitmapInfo() : nullptr;
-    if (!header || header->biBitCount != 24 || header->biWidth != size.cx || std::abs(header->biHeight) != size.cy)
+    if (!header || header->biBitCount != 24 || header->biWidth != size.cx ||
+        std::abs(header->biHeight) != size.cy)
         Fail("the engine gave no RGB24 frame of the movie's size");
     // A bottom-up BGR frame with rows padded to four bytes, written as a top-down RGB PPM.
     const BYTE* bits = frame->GetBits();
