@@ -405,10 +405,12 @@ int MonitorVideoEffectState(const PlayListEntry* object, UINT id) {
 void OnMonitorSelectionFinished(const RECT& selection, bool ctrlHeld) {
     ProjektInfo* arrangement = GetCurrentArrangement();
     const int toolBefore = g_toolState;
-    if (arrangement && (arrangement->pi_StateFlags & PI_STATE_FILM_OVERVIEW))
+    // The film overview takes the selection; the zoom tools get none then.
+    const bool overview = arrangement && (arrangement->pi_StateFlags & PI_STATE_FILM_OVERVIEW);
+    if (overview)
         ZoomArrangerFromOverview(arrangement, selection);
     if ((g_toolState == MONITOR_TOOL_FREE_ZOOM || g_toolState == MONITOR_TOOL_KEEP_ASPECT_ZOOM) &&
-        arrangement) {
+        arrangement && !overview) {
         SampleInfo* track = nullptr;
         PlayListEntry* object = FindFirstSelectedObjectAndTrack(arrangement, &track);
         RECT video{0, 0, 0, 0};
