@@ -270,6 +270,13 @@ TEST_F(MonitorToolsTest, TheFilmOverviewZoomsTheArranger) {
     OnMonitorSelectionFinished(RECT{40, 30, 42, 31}, false); // a click
     EXPECT_EQ(g_zoomPoint.x, 40);
     EXPECT_EQ(g_zoomPoint.y, 30);
+    // An armed zoom tool leaves the selected object alone while the overview takes the selection.
+    PlayListEntry* o = AddObject(SI_PICTURE);
+    ASSERT_TRUE(ZoomObjectCommand(o, &arrangement, ID_ZOOM_FREE_SELECTION));
+    arrangement.pi_StateFlags |= PI_STATE_FILM_OVERVIEW;
+    OnMonitorSelectionFinished(RECT{180, 0, 360, 288}, false);
+    EXPECT_FALSE(IsObjectEffectActive(o, RFX_WIDTH, 0));
+    EXPECT_EQ(GetMonitorToolState(), MONITOR_TOOL_NONE);
     // Without the mark the arranger stays.
     g_zoomedArrangement = nullptr;
     OnMonitorSelectionFinished(RECT{100, 50, 300, 200}, false);
