@@ -5,11 +5,14 @@
 #include "core/AppServices.h"
 #include "layout/LayoutAccess.h"
 #include "objects/ObjectCommands.h"
+#include "preview/MonitorSize.h"
+#include "preview/MonitorTools.h"
 #include "preview/VideoPreviewServices.h"
 #include "shell/ApplicationLifeCycle.h"
 #include "shell/CrashHandler.h"
 #include "shell/MainFrameApp.h"
 #include "shell/ProjectOpening.h"
+#include "views/DocCommands.h"
 #include "views/Nelk4Doc.h"
 #include "views/ToolDialogBar.h"
 
@@ -19,6 +22,18 @@ namespace {
 
 bool RegisterDocuments(CWinApp* app) {
     return RegisterNelk4Documents(app) != nullptr;
+}
+
+// The document's neighbours the program holds: the monitor's zoom, pan-and-zoom and effect-off
+// commands on one object and their states.
+const DocumentNeighbours& ProgramDocumentNeighbours() {
+    static const DocumentNeighbours neighbours = [] {
+        DocumentNeighbours n{};
+        n.videoEffectCommand = MonitorVideoEffectCommand;
+        n.videoEffectState = MonitorVideoEffectState;
+        return n;
+    }();
+    return neighbours;
 }
 
 } // namespace
@@ -37,6 +52,10 @@ int main(int argc, char** argv) {
     RegisterVideoPreviewServices();
     // The main window's tool bar.
     InstallMainFrameToolBars();
+    // The video monitor's size commands join the main frame's; the document reaches the monitor's
+    // zoom tools.
+    RegisterMonitorSizeCommands();
+    SetDocumentNeighbourServices(&ProgramDocumentNeighbours());
     CApplicationLifeCycle lifeCycle;
     int code = 0;
     {
@@ -45,6 +64,8 @@ int main(int argc, char** argv) {
         code = AfxWinMain(argc, argv);
         RemoveApplicationHooks();
     }
+    SetDocumentNeighbourServices(nullptr);
+    UnregisterMonitorSizeCommands();
     UnregisterVideoPreviewServices();
     UnregisterObjectServices();
     RemoveMainFrameToolBars();

@@ -302,6 +302,36 @@ void RegisterMenuOfHandled(UINT menuId, const char* title, std::initializer_list
         RegisterPopup(menuId, title, std::move(items));
 }
 
+std::vector<const TMainFrameOwnerCommands*> g_ownerCommands; // under g_commandsLock
+
+BOOL RouteOwnerCommand(UINT command, int code, void* extra) {
+    TMainFrameOwnerCommands owner{};
+    {
+        std::lock_guard<std::mutex> g(g_commandsLock);
+        for (const TMainFrameOwnerCommands* c : g_ownerCommands)
+            if (command >= c->first && command <= c->last) {
+                owner = *c;
+                break;
+            }
+    }
+    if (!owner.run)
+        return FALSE;
+    if (code == CN_UPDATE_COMMAND_UI) {
+        if (auto* ui = static_cast<CCmdUI*>(extra)) {
+            ui->Enable(!owner.enabled || owner.enabled(command));
+            if (owner.checked)
+                ui->SetCheck(owner.checked(command) ? 1 : 0);
+        }
+        return TRUE;
+    }
+    if (code == CN_COMMAND) {
+        if (!owner.enabled || owner.enabled(command))
+            owner.run(command);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 } // namespace
 
 bool HasMainFrameCommandHandler(UINT command) {
@@ -360,12 +390,24 @@ bool RunMainFrameCommand(UINT command) {
     return true;
 }
 
+void AddMainFrameOwnerCommands(const TMainFrameOwnerCommands* commands) {
+    std::lock_guard<std::mutex> g(g_commandsLock);
+    if (commands && std::find(g_ownerCommands.begin(), g_ownerCommands.end(), commands) == g_ownerCommands.end())
+        g_ownerCommands.push_back(commands);
+}
+
+void RemoveMainFrameOwnerCommands(const TMainFrameOwnerCommands* commands) {
+    std::lock_guard<std::mutex> g(g_commandsLock);
+    g_ownerCommands.erase(std::remove(g_ownerCommands.begin(), g_ownerCommands.end(), commands),
+                          g_ownerCommands.end());
+}
+
 BOOL RouteMainFrameCommand(UINT command, int code, void* extra) {
     const bool recent = RecentFileIndexOfCommand(command) >= 0;
     // The table's ids never change (only their handlers do): looked up without the lock.
     MainFrameCommand* entry = recent ? nullptr : Find(command);
     if (!recent && !entry)
-        return FALSE;
+        return RouteOwnerCommand(command, code, extra);
     if (code == CN_UPDATE_COMMAND_UI) {
         bool (*enabled)() = nullptr;
         bool handled = false;

@@ -68,6 +68,18 @@ bool HasMainFrameCommandHandler(UINT command);
 // Owners that come later register their handler of a table command (null takes it away); false
 // for a command outside the table.
 bool SetMainFrameCommandHandler(UINT command, void (*run)());
+// Owners above the shell add whole command ranges of their own, each with its body and update
+// checks (checked may be null: never checked). The frame routes them after its table; the first
+// range that holds an id answers. Adding a range twice keeps one.
+struct TMainFrameOwnerCommands {
+    UINT first;
+    UINT last;
+    void (*run)(UINT command);
+    bool (*enabled)(UINT command);
+    bool (*checked)(UINT command);
+};
+void AddMainFrameOwnerCommands(const TMainFrameOwnerCommands* commands);
+void RemoveMainFrameOwnerCommands(const TMainFrameOwnerCommands* commands);
 // The handler a table command runs now; null outside the table, for the recent files and while
 // its owner is absent.
 void (*GetMainFrameCommandHandler(UINT command))();
