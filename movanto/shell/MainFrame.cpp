@@ -338,6 +338,12 @@ void CMainFrame::OnSized(WPARAM wParam, LPARAM lParam) {
         MarkMainFrameMaximized(wParam == SIZE_MAXIMIZED);
 }
 
+void CMainFrame::OnLayoutApplied(DWORD, BOOL) {
+    // What the layout keeps of the frame is where the frame is.
+    if (m_hWnd)
+        StoreRectIfAllowed(ClientScreenRect(), 0);
+}
+
 void MarkMainFrameMaximized(bool maximized) {
     CScreenLayoutManager* manager = GetScreenLayoutManager();
     if (!manager)

@@ -108,6 +108,7 @@ public:
     BOOL OverrideLayoutRect(RECT* rect, DWORD flags) override;
     BOOL SetMaximized(BOOL maximize, BOOL force) override;
     void OnSized(WPARAM wParam, LPARAM lParam) override;
+    void OnLayoutApplied(DWORD applyFlags, BOOL maximized) override;
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
 
     // What the timers and messages did, for the program's checks.
