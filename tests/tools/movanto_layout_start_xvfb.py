@@ -50,6 +50,16 @@ def layout_windows(env, control, frame):
     return windows, movies
 
 
+def program_folders(root):
+    """The settings, shared and run folders of a program of its own below root (the run folder
+    keeps its single-instance mark apart from other movantos), and its check folder."""
+    run, control = os.path.join(root, "run"), os.path.join(root, "control")
+    os.mkdir(run, 0o700)
+    os.mkdir(control)
+    return dict(HOME=os.path.join(root, "home"), XDG_CONFIG_HOME=os.path.join(root, "config"),
+                MOVANTO_SHARED_DIR=os.path.join(root, "shared"), XDG_RUNTIME_DIR=run), control
+
+
 def inside(inner, outer):
     return outer[0] <= inner[0] and outer[1] <= inner[1] and inner[2] <= outer[2] and inner[3] <= outer[3]
 
@@ -76,12 +86,7 @@ def main(program, edit_program):
             return 0
     failures = []
     with tempfile.TemporaryDirectory() as root:
-        run = os.path.join(root, "run")
-        os.mkdir(run, 0o700)
-        control = os.path.join(root, "control")
-        os.mkdir(control)
-        base = dict(HOME=os.path.join(root, "home"), XDG_CONFIG_HOME=os.path.join(root, "config"),
-                    MOVANTO_SHARED_DIR=os.path.join(root, "shared"), XDG_RUNTIME_DIR=run)
+        base, control = program_folders(root)
         wave, script, film = (os.path.join(root, n) for n in ("tone.wav", "script.txt", "vacances.ovq"))
         subprocess.run(["sox", "-q", "-n", "-r", "48000", "-c", "2", "-b", "16", wave, "synth", "2", "sine", "440",
                         "vol", "0.5"], check=True, timeout=30)

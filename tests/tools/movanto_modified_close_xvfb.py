@@ -16,7 +16,7 @@ import sys
 import tempfile
 import time
 
-from movanto_layout_start_xvfb import layout_windows
+from movanto_layout_start_xvfb import layout_windows, program_folders
 from movanto_mainframe_xvfb import focus, start, windows, xdo
 from xvfb_support import report, start_display
 
@@ -46,6 +46,21 @@ def click_button(env, window, button):
     xdo(env, "mousemove", str(left + width + button[0]), str(top + height + button[1]), "click", "1")
 
 
+def close_and_answer(env, frame, button):
+    """Alt+F4 to the frame, then a click on the question's button; the question window, or None
+    when none came."""
+    before = windows(env, ".")
+    # After a question the keyboard focus is on no window of the program: a click gives it back
+    # to the frame.
+    focus(env, frame)
+    xdo(env, "click", "1")
+    xdo(env, "key", "alt+F4")
+    asked = question(env, before)
+    if asked:
+        click_button(env, asked, button)
+    return asked
+
+
 def gone(env, window, timeout=5):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -62,19 +77,14 @@ def main(program):
             return 0
     failures = []
     with tempfile.TemporaryDirectory() as root:
-        run = os.path.join(root, "run")
-        os.mkdir(run, 0o700)
-        control = os.path.join(root, "control")
-        os.mkdir(control)
+        base, control = program_folders(root)
         wave = os.path.join(root, "tone.wav")
         subprocess.run(["sox", "-q", "-n", "-r", "48000", "-c", "2", "-b", "16", wave, "synth", "2", "sine", "440",
                         "vol", "0.5"], check=True, timeout=30)
         xvfb, env = start_display(screen="1280x1024x24")
         if not env:
             return 0
-        env.update(HOME=os.path.join(root, "home"), XDG_CONFIG_HOME=os.path.join(root, "config"),
-                   MOVANTO_SHARED_DIR=os.path.join(root, "shared"), XDG_RUNTIME_DIR=run,
-                   MOVANTO_CAPTURE_DIR=control)
+        env.update(base, MOVANTO_CAPTURE_DIR=control)
         demo = None
         try:
             demo, frame = start(program, env)
@@ -94,14 +104,10 @@ def main(program):
                 return report([f"the drop did not finish: {drop.stderr[-400:]}"])
             time.sleep(0.5)
 
-            before = windows(env, ".")
-            focus(env, frame)
-            xdo(env, "key", "alt+F4")
-            asked = question(env, before)
+            asked = close_and_answer(env, frame, ANNULER)
             if not asked:
                 failures.append("closing the modified movie asked nothing")
                 return report(failures)
-            click_button(env, asked, ANNULER)
             if not gone(env, asked):
                 failures.append("Annuler did not close the question")
             time.sleep(0.5)
@@ -114,17 +120,9 @@ def main(program):
             else:
                 print("Annuler kept the program and its movie:", answer[1][0][2])
 
-            before = windows(env, ".")
-            # The question gave the keyboard focus to no window of the program: a click gives it
-            # back to the frame.
-            focus(env, frame)
-            xdo(env, "click", "1")
-            xdo(env, "key", "alt+F4")
-            asked = question(env, before)
-            if not asked:
+            if not close_and_answer(env, frame, NON):
                 failures.append("the second close asked nothing")
                 return report(failures)
-            click_button(env, asked, NON)
             try:
                 code = demo.wait(timeout=10)
                 if code != 0:
