@@ -4,7 +4,8 @@ windows and its movie windows (the "windows-request" of its check folder). A fir
 import screen, shows the import window inside the main frame beside one empty movie; after
 "initialTab" 1 is set in the settings (crudini) and the frame's place moved to (200, 150), a start
 on a movie file that movanto-edit made shows the arrangement selector, no import window, the
-frame where the settings put it (xwininfo), and that movie as the only movie window.
+frame where the settings put it (xwininfo), and that movie as the only movie window; a start on a
+file that is no movie says so in a requester (OK by Return) and shows the empty movie after all.
 
 Usage: movanto_layout_start_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -17,6 +18,7 @@ import tempfile
 import time
 
 from movanto_mainframe_xvfb import close_with_alt_f4, crudini, geometry, settings_file, start
+from movanto_mainframe_xvfb import windows as x_windows
 from xvfb_support import report, run_tool, start_display
 
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "sox")
@@ -146,7 +148,41 @@ def main(program, edit_program):
                 failures.append(f"second start: the movie windows are {titles}, only the named movie expected")
             else:
                 print("second start: the named movie is the only movie window")
-            close_with_alt_f4(env, demo, frame, failures, "second start")
+            if not close_with_alt_f4(env, demo, frame, failures, "second start"):
+                return report(failures)
+
+            # A named file that is no movie: the program says so, and the empty movie comes after all.
+            junk = os.path.join(root, "junk.ovq")
+            with open(junk, "w") as f:
+                f.write("RIFF junk")
+            demo, frame = start(program, env, [junk])
+            demos.append(demo)
+            if not frame:
+                return report(failures + ["the start on a file that is no movie showed no main frame"])
+            # The program says it cannot read the file: OK (Return) to its requester.
+            deadline, said = time.monotonic() + 10, []
+            while time.monotonic() < deadline and not said:
+                said = [w for w in x_windows(env, ".") if w != frame]
+                time.sleep(0.1)
+            if not said:
+                failures.append("a file that is no movie was opened without a word")
+            else:
+                subprocess.run(["xdotool", "windowfocus", said[0], "key", "Return"], env=env, timeout=20)
+                while time.monotonic() < deadline + 10 and said[0] in x_windows(env, "."):
+                    time.sleep(0.1)
+            time.sleep(1.0)
+            answer = layout_windows(env, control, frame)
+            movies = answer[1] if answer else None
+            if not movies or len(movies) != 1:
+                failures.append(f"a file that is no movie left the movie windows {movies}, one empty movie expected")
+            else:
+                print("a file that is no movie: the one empty movie", movies[0][2])
+            # After the requester the keyboard focus is on no window of the program: a click on
+            # the frame's status line gives it back.
+            left, top, width, height = geometry(env, frame, size=True)
+            subprocess.run(["xdotool", "mousemove", str(left + width // 2), str(top + height - 8), "click", "1"],
+                           env=env, timeout=20)
+            close_with_alt_f4(env, demo, frame, failures, "third start")
         finally:
             for d in demos:
                 d.stop()
