@@ -78,7 +78,6 @@ public:
     void SetStateBits(int set, int clear) { m_stateBits = set | (m_stateBits & ~clear); }
     int GetStateBits() const { return m_stateBits; }
     void SetWaitForAllWindows(bool wait) { m_waitForAllWindows = wait ? 1 : 0; }
-    bool IsWaitingForAllWindows() const { return m_waitForAllWindows != 0; }
 
     // The application's start-up. Until the main frame and its windows exist every application
     // keeps all windows hidden, the main frame too, and until the start-up ends a window shows
