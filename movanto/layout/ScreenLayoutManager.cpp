@@ -196,6 +196,26 @@ void CScreenLayoutManager::SetActiveLayoutNumber(tLayoutNumber number) {
     layout->SetDefaultFocus();
 }
 
+void CScreenLayoutManager::BeginStartUp() {
+    m_waitForAllWindows = 1;
+    SetStateBits(LAYOUT_APPLY_KEEP_HIDDEN | LAYOUT_APPLY_MAINFRAME_AS_OTHERS, 0);
+}
+
+void CScreenLayoutManager::ApplyStartUpLayout() {
+    SetStateBits(0, LAYOUT_APPLY_KEEP_HIDDEN | LAYOUT_APPLY_MAINFRAME_AS_OTHERS);
+    if (CLayout* layout = GetActiveLayout())
+        ApplyLayoutState({layout->GetVisibleWindows(), layout->GetOptions(), LAYOUT_APPLY_FORCE | LAYOUT_APPLY_CHANGED,
+                          0, 0});
+}
+
+void CScreenLayoutManager::EndStartUp() {
+    const bool waited = m_waitForAllWindows != 0;
+    m_waitForAllWindows = 0;
+    // What the wait held hidden shows now, where the layout put it.
+    if (CLayout* layout = GetActiveLayout(); layout && waited)
+        ApplyLayoutState({layout->GetVisibleWindows(), layout->GetOptions(), LAYOUT_APPLY_FORCE, 0, 0});
+}
+
 bool CScreenLayoutManager::ResetActiveLayout(const char* name) {
     CLayout* active = GetActiveLayout();
     if (!active || !name)

@@ -79,6 +79,16 @@ public:
     int GetStateBits() const { return m_stateBits; }
     void SetWaitForAllWindows(bool wait) { m_waitForAllWindows = wait ? 1 : 0; }
 
+    // The application's start-up. Until the main frame and its windows exist every application
+    // keeps all windows hidden, the main frame too, and until the start-up ends a window shows
+    // only once every window of the active layout is there.
+    void BeginStartUp();
+    // The main frame and its windows exist: the active layout is applied a first time, creating
+    // the windows it shows that nothing has opened and placing them.
+    void ApplyStartUpLayout();
+    // The start-up has ended: the windows of the active layout that are there are shown.
+    void EndStartUp();
+
     tLayoutNumber GetActiveLayoutNumber() const { return m_activeNumber; }
     tLayoutNumber GetPreviousLayoutNumber() const { return m_previousNumber; }
     tLayoutNumber GetReturnLayoutNumber() const { return m_returnNumber; }

@@ -9,7 +9,9 @@
 #include "Formate/import/AudioReader.h"
 #include "RuViCore/CoreMemory.h"
 #include "audio/DirectSoundOutput.h"
+#include "layout/LayoutAccess.h"
 #include "layout/RuviToolTip.h"
+#include "layout/ScreenLayoutManager.h"
 #include "audio/MidiPlayback.h"
 #include "audio/Playback.h"
 #include "audio/PlayCursor.h"
@@ -213,6 +215,8 @@ TLifeCycleResult CreateLayoutManagerStep(CApplicationLifeCycle&) {
     g_layoutCreated = create(ProgramValues.pv_InitialTab);
     if (!g_layoutCreated)
         GlobalLogPrintfOwnLevel("start-up: no screen layout manager");
+    else if (CScreenLayoutManager* manager = GetScreenLayoutManager())
+        manager->BeginStartUp(); // windows stay hidden until the main frame and its windows exist
     return g_layoutCreated ? LIFECYCLE_DONE : LIFECYCLE_NOT_AVAILABLE;
 }
 

@@ -12,6 +12,9 @@
 #include "core/Logger.h"
 #include "core/ServiceSeams.h"
 #include "dialogs/RequesterHost.h"
+#include "layout/Layout.h"
+#include "layout/LayoutAccess.h"
+#include "layout/ScreenLayoutManager.h"
 #include "model/NewProjects.h"
 #include "model/ProjectFinding.h"
 #include "model/ProjektConstruction.h"
@@ -293,6 +296,65 @@ void CMainFrame::RecalcLayout(BOOL) {
     AfxDockControlBars(this, area);
     if (m_hWndMDIClient)
         ::MoveWindow(m_hWndMDIClient, area.left, area.top, area.Width(), area.Height(), TRUE);
+}
+
+BOOL CMainFrame::MoveToRect(const RECT*) {
+    return FALSE;
+}
+
+BOOL CMainFrame::OverrideLayoutRect(RECT* rect, DWORD flags) {
+    // The work area of its monitor and a snapshot stay the layout's answers.
+    if (!rect || !m_hWnd || (flags & (LAYOUT_RECT_WORK_AREA | LAYOUT_RECT_SAVED)))
+        return FALSE;
+    CRect r;
+    if (flags & LAYOUT_RECT_WINDOW_SIZE) {
+        GetWindowRect(&r);
+    } else {
+        GetClientRect(&r);
+        ClientToScreen(&r);
+    }
+    *rect = r;
+    return TRUE;
+}
+
+BOOL CMainFrame::SetMaximized(BOOL maximize, BOOL force) {
+    if (!m_hWnd)
+        return FALSE;
+    const bool zoomed = IsZoomed() != FALSE;
+    if (!force && zoomed == (maximize != FALSE))
+        return FALSE;
+    if (!IsWindowVisible()) {
+        // Still hidden at the start: shown so.
+        m_nCmdShowPending = maximize ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+        return TRUE;
+    }
+    ShowWindow(maximize ? SW_MAXIMIZE : SW_RESTORE);
+    return TRUE;
+}
+
+void CMainFrame::OnSized(WPARAM wParam, LPARAM lParam) {
+    CLayoutWnd::OnSized(wParam, lParam);
+    if (!m_inLayoutUpdate && (wParam == SIZE_MAXIMIZED || wParam == SIZE_RESTORED))
+        MarkMainFrameMaximized(wParam == SIZE_MAXIMIZED);
+}
+
+void CMainFrame::OnLayoutApplied(DWORD, BOOL) {
+    // What the layout keeps of the frame is where the frame is.
+    if (m_hWnd)
+        StoreRectIfAllowed(ClientScreenRect(), 0);
+}
+
+void MarkMainFrameMaximized(bool maximized) {
+    CScreenLayoutManager* manager = GetScreenLayoutManager();
+    if (!manager)
+        return;
+    for (CLayout* layout : manager->GetLayouts()) {
+        _tLayoutWindowInfo info;
+        if (!layout->GetWindowInfo(LAYOUT_WINDOW_VISIBLE_MAINFRAME, &info) || (info.isMaximized != 0) == maximized)
+            continue;
+        info.isMaximized = maximized ? 1 : 0;
+        layout->SetWindowInfo(LAYOUT_WINDOW_VISIBLE_MAINFRAME, info);
+    }
 }
 
 void CMainFrame::DrawStretchedSkin(CDC* dc, StretchedSkin& cache, int width, int height, int sourceHeight) {

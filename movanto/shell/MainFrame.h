@@ -100,6 +100,15 @@ public:
     HACCEL GetDefaultAccelerator() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     void RecalcLayout(BOOL bNotify = TRUE) override;
+
+    // The frame's place and maximised state are its own (restored at the start, then the user's):
+    // the screen layout arranges the windows in and beside the frame from where it is, and never
+    // moves it. Its rectangle in a layout is where it is; maximising and restoring are the frame's.
+    BOOL MoveToRect(const RECT* rect) override;
+    BOOL OverrideLayoutRect(RECT* rect, DWORD flags) override;
+    BOOL SetMaximized(BOOL maximize, BOOL force) override;
+    void OnSized(WPARAM wParam, LPARAM lParam) override;
+    void OnLayoutApplied(DWORD applyFlags, BOOL maximized) override;
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
 
     // What the timers and messages did, for the program's checks.
@@ -190,3 +199,7 @@ private:
 
 // The frame object of the running program, null before it is made and after it is gone.
 CMainFrame* GetMainFrameWindow();
+
+// Every screen layout takes the frame's maximised state, so that no screen switch maximises or
+// restores the frame by a state of its own.
+void MarkMainFrameMaximized(bool maximized);

@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 #include "core/ServiceSeams.h"
 #include "layout/LayoutAccess.h"
+#include "layout/ScreenLayoutManager.h"
 #include "model/NewProjects.h"
 #include "model/ProjektConstruction.h"
 #include "shell/IdleGate.h"
@@ -76,13 +77,38 @@ TLifeCycleResult MainFrameLayoutStep(CApplicationLifeCycle&) {
                         SWP_NOZORDER | SWP_NOACTIVATE);
     if (maximized)
         frame->m_nCmdShowPending = SW_SHOWMAXIMIZED;
+    // The frame and its windows exist: the screen layout is applied a first time, making and
+    // placing the windows it shows; the frame stays where it was put.
+    if (CScreenLayoutManager* manager = GetScreenLayoutManager()) {
+        MarkMainFrameMaximized(maximized);
+        manager->ApplyStartUpLayout();
+    }
     return LIFECYCLE_DONE;
 }
 
-TLifeCycleResult FirstArrangementStep(CApplicationLifeCycle&) {
+bool MakeFirstArrangement() {
+    return GetMainFrameWindow() && g_documentsRegistered && CreateNewArrangement(nullptr, 0, nullptr);
+}
+
+// Whether a movie window is open.
+bool AnyDocumentOpen() {
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return false;
+    for (POSITION t = app->GetFirstDocTemplatePosition(); t;)
+        if (CDocTemplate* docTemplate = app->GetNextDocTemplate(t); docTemplate && docTemplate->GetFirstDocPosition())
+            return true;
+    return false;
+}
+
+TLifeCycleResult FirstArrangementStep(CApplicationLifeCycle& app) {
     if (!GetMainFrameWindow() || !g_documentsRegistered)
         return LIFECYCLE_NOT_AVAILABLE;
-    return CreateNewArrangement(nullptr, 0, nullptr) ? LIFECYCLE_DONE : LIFECYCLE_NOT_AVAILABLE;
+    // The file named on the command line is the first movie (an empty one comes only when it
+    // does not open).
+    if (!app.GetCommandLine().fileToOpen.empty())
+        return LIFECYCLE_DONE;
+    return MakeFirstArrangement() ? LIFECYCLE_DONE : LIFECYCLE_NOT_AVAILABLE;
 }
 
 TLifeCycleResult MainScreenStep(CApplicationLifeCycle&) {
@@ -125,6 +151,10 @@ BOOL AppInitInstance(CNelk4App& app) {
         app.SetExitCode(0);
         return FALSE;
     }
+    if (!g_lifeCycle->GetCommandLine().fileToOpen.empty() && !AnyDocumentOpen() && !MakeFirstArrangement())
+        GlobalLogPrintfOwnLevel("start-up: the named file did not open and no empty movie could be made");
+    if (CScreenLayoutManager* manager = GetScreenLayoutManager())
+        manager->EndStartUp();
     frame->StartUpDone();
     return TRUE;
 }
@@ -137,27 +167,72 @@ int AppExitInstance(CNelk4App& app) {
 }
 
 // Outside checks of the running program (a folder named by MOVANTO_CAPTURE_DIR) ask for the
-// frame's own picture by leaving "capture-request" there; it is answered with "capture.png".
-void ServeCaptureRequest() {
+// frame's own picture by leaving "capture-request" there, answered with "capture.png", and for the
+// screen layout's windows by leaving "windows-request", answered with "windows.txt": a line per
+// registered window, "id visible left top right bottom name" (its window rectangle on the screen),
+// then a line per movie window.
+bool TakeRequest(const std::string& folder, const char* name) {
+    return std::remove((folder + "/" + name).c_str()) == 0;
+}
+
+// The answer is written aside and then renamed, so that a check never reads half of it.
+void Answer(const std::string& folder, const char* name, bool (*write)(const std::string& path)) {
+    const std::string path = folder + "/" + name, partial = path + ".part";
+    if (write(partial) && std::rename(partial.c_str(), path.c_str()) == 0)
+        return;
+    std::remove(partial.c_str());
+    GlobalLogPrintfOwnLevel("main frame: the %s asked for could not be written", name);
+}
+
+bool WriteCapture(const std::string& path) {
+    CMainFrame* frame = GetMainFrameWindow();
+    return frame && frame->m_hWnd && win32::CaptureWindow(frame->m_hWnd, path);
+}
+
+bool WriteLayoutWindows(const std::string& path) {
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (!out)
+        return false;
+    if (CScreenLayoutManager* manager = GetScreenLayoutManager())
+        for (CLayoutWnd* wnd : manager->GetWindows()) {
+            HWND hwnd = wnd->GetLayoutHwnd();
+            RECT r{};
+            if (hwnd)
+                ::GetWindowRect(hwnd, &r);
+            std::fprintf(out, "0x%x %d %ld %ld %ld %ld %s\n", static_cast<unsigned>(wnd->m_id),
+                         hwnd && ::IsWindowVisible(hwnd) ? 1 : 0, static_cast<long>(r.left), static_cast<long>(r.top),
+                         static_cast<long>(r.right), static_cast<long>(r.bottom), wnd->m_name.c_str());
+        }
+    // The movies' windows, "movie visible left top right bottom title".
+    CMainFrame* frame = GetMainFrameWindow();
+    for (HWND child = frame && frame->m_hWndMDIClient ? ::GetWindow(frame->m_hWndMDIClient, GW_CHILD) : nullptr; child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        ::GetWindowRect(child, &r);
+        char title[256] = "";
+        ::GetWindowTextA(child, title, sizeof title);
+        std::fprintf(out, "movie %d %ld %ld %ld %ld %s\n", ::IsWindowVisible(child) ? 1 : 0, static_cast<long>(r.left),
+                     static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom), title);
+    }
+    return std::fclose(out) == 0;
+}
+
+void ServeCheckRequests() {
     static const char* folder = std::getenv("MOVANTO_CAPTURE_DIR");
     CMainFrame* frame = GetMainFrameWindow();
     if (!folder || !*folder || !frame || !frame->m_hWnd)
         return;
-    const std::string request = std::string(folder) + "/capture-request";
-    if (std::remove(request.c_str()) != 0)
-        return;
-    const std::string png = std::string(folder) + "/capture.png", partial = png + ".part";
-    if (win32::CaptureWindow(frame->m_hWnd, partial) && std::rename(partial.c_str(), png.c_str()) == 0)
-        return;
-    std::remove(partial.c_str());
-    GlobalLogPrintfOwnLevel("main frame: the capture asked for could not be written");
+    if (TakeRequest(folder, "capture-request"))
+        Answer(folder, "capture.png", WriteCapture);
+    if (TakeRequest(folder, "windows-request"))
+        Answer(folder, "windows.txt", WriteLayoutWindows);
 }
 
 BOOL AppOnIdle(CNelk4App&, LONG count) {
     if (count == 0) {
         RunIdleWork();
         UpdateMainFrameTitle();
-        ServeCaptureRequest();
+        ServeCheckRequests();
     }
     return FALSE;
 }

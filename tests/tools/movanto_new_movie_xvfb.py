@@ -2,8 +2,8 @@
 """Runs movanto on an X server of its own and presses Ctrl+Alt+N ("Nouveau film") with xdotool: the
 program starts with one empty movie, which the new movie replaces without a question. In the
 frame's own capture (read with ImageMagick's convert) there is then still exactly one active movie
-caption, as wide as before (one cascaded window, not two side by side), at another place (the new
-window). Ctrl+F4 then asks whether to delete that movie: Return takes "Supprimer le film" and no movie
+caption, as wide as before (one cascaded window, not two side by side: its right end moved as far
+as its top), at another place (the new window). Ctrl+F4 then asks whether to delete that movie: Return takes "Supprimer le film" and no movie
 caption is left. Alt+F4 still ends the program with 0.
 
 Usage: movanto_new_movie_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
@@ -98,9 +98,12 @@ def main():
                 elif len(after) != 1:
                     failures.append(f"Ctrl+Alt+N left {len(after)} active movie captions: {after}")
                 else:
-                    if abs(after[0][2] - before[0][2]) > 2:
+                    # The screen's panel may cover the captions' left ends: their right ends show
+                    # the window of the same width moved down and right by the same step.
+                    (left0, top0, width0), (left1, top1, width1) = before[0], after[0]
+                    if abs((left1 + width1) - (left0 + width0) - (top1 - top0)) > 2:
                         failures.append("the new movie's window is not the one cascaded window "
-                                        f"(caption {before[0][2]} then {after[0][2]} pixels wide)")
+                                        f"(caption {before[0]} then {after[0]})")
                     if after[0][:2] == before[0][:2]:
                         failures.append("Ctrl+Alt+N made no new movie window")
                 # Ctrl+F4 asks whether to delete the movie (a window of its own, waited for);

@@ -499,6 +499,51 @@ TEST_F(LayoutCalculationTest, ApplyFlagsDecideVisibility) {
     EXPECT_TRUE(::IsWindowVisible(explorer->GetSafeHwnd()));
 }
 
+// A window the layout makes when it shows it and nothing has opened it.
+CScreenLayoutManager* g_madeFor = nullptr;
+class MadeLayoutWnd : public TestLayoutWnd {
+public:
+    BOOL CreateLayoutWindow(CWnd*, tLayoutWndID id, const char*) override {
+        if (!CreateEx(0, nullptr, "made", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr))
+            return FALSE;
+        RegisterLayoutWindow("made", id, g_madeFor, TRUE);
+        return TRUE;
+    }
+};
+CLayoutWnd* NewMadeWindow() {
+    return new MadeLayoutWnd;
+}
+
+// The start-up: until the frame's windows exist every application keeps them hidden, the frame
+// too; making the current number active again does nothing, so the start applies the layout a
+// first time, which makes the window it shows; until the start ends nothing shows while one of
+// the layout's windows is missing.
+TEST_F(LayoutCalculationTest, TheStartUpAppliesTheLayoutOnceAndMakesItsWindows) {
+    MakeManager(LAYOUT_NUM_EDIT);
+    g_madeFor = layoutManager.get();
+    layoutManager->RegisterCreationEntry({&NewMadeWindow, LAYOUT_WINDOW_VISIBLE_VIDEO, 0, 0});
+    layoutManager->BeginStartUp();
+    frame = AddWindow(0x1, RECT{0, 0, 800, 600}, "MainFrame");
+    layoutManager->ApplyLayoutState({0x7, LAYOUT_OPT_EMBEDDED, LAYOUT_APPLY_FORCE | LAYOUT_APPLY_NO_CREATE, 0, 0});
+    EXPECT_FALSE(::IsWindowVisible(frame->GetSafeHwnd())) << "hidden while the start-up runs";
+
+    layoutManager->SetActiveLayoutNumber(LAYOUT_NUM_EDIT);
+    EXPECT_EQ(layoutManager->FindWindow(LAYOUT_WINDOW_VISIBLE_VIDEO), nullptr);
+    layoutManager->ApplyStartUpLayout();
+    CLayoutWnd* made = layoutManager->FindWindow(LAYOUT_WINDOW_VISIBLE_VIDEO);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->m_createdByManager);
+    EXPECT_EQ(RectText(WindowRectOf(made->GetLayoutCWnd())), "50,50,370,290") << "placed by its rule";
+    EXPECT_FALSE(::IsWindowVisible(made->GetLayoutHwnd())) << "the explorer is not there yet";
+    EXPECT_FALSE(::IsWindowVisible(frame->GetSafeHwnd()));
+
+    layoutManager->EndStartUp();
+    EXPECT_TRUE(::IsWindowVisible(made->GetLayoutHwnd()));
+    EXPECT_TRUE(::IsWindowVisible(frame->GetSafeHwnd()));
+    layoutManager.reset(); // destroys the window it made
+    g_madeFor = nullptr;
+}
+
 TEST_F(LayoutCalculationTest, AccessFunctionsAndKindToggle) {
     EXPECT_EQ(GetScreenLayoutManager(), nullptr);
     EXPECT_EQ(GetActiveLayoutNumber(), LAYOUT_NUM_DEFAULT);

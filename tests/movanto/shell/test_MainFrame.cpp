@@ -71,6 +71,11 @@ ON_COMMAND(kChildAndApp, &CRouteApp::OnBoth)
 ON_COMMAND(kAppOnly, &CRouteApp::OnAppOnly)
 END_MESSAGE_MAP()
 
+std::string Text(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
 void Pump() {
     MSG msg;
     while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -416,6 +421,40 @@ TEST_F(MainFrameTest, ScreensSwitchThroughTheLayoutAndTheOneShownAtCloseIsKept) 
     EXPECT_FALSE(::IsWindow(hwnd));
     EXPECT_EQ(ProgramValues.pv_InitialTab, 2) << "the next start shows the disc screen";
     EXPECT_EQ(GetMainScreenMode(), 0);
+    EndScreenLayout();
+}
+
+// The screen layout arranges the windows about the frame and leaves the frame itself where it was
+// put, maximised or not, through every screen switch.
+TEST_F(MainFrameTest, ScreenSwitchesLeaveTheFramesPlaceAndMaximisedState) {
+    ::DestroyWindow(hwnd); // this frame came before the layout: a layout window only with one
+    Pump();
+    ASSERT_TRUE(StartScreenLayout(1));
+    frame = new CMainFrame;
+    ASSERT_TRUE(frame->CreateMainFrame(CRect(200, 150, 1100, 850))); // above the skin's least size
+    hwnd = frame->m_hWnd;
+    frame->StartUpDone();
+    frame->ShowWindow(SW_SHOWNORMAL);
+    CRect placed, now;
+    frame->GetWindowRect(&placed);
+    EXPECT_EQ(placed.TopLeft(), CPoint(200, 150));
+    for (int screen : {0, 2, 1}) {
+        SetMainScreenMode(screen);
+        frame->GetWindowRect(&now);
+        EXPECT_EQ(Text(now), Text(placed)) << screen;
+    }
+    frame->ShowWindow(SW_MAXIMIZE);
+    for (int screen : {0, 1}) {
+        SetMainScreenMode(screen);
+        EXPECT_TRUE(frame->IsZoomed()) << screen;
+    }
+    frame->ShowWindow(SW_RESTORE);
+    SetMainScreenMode(2);
+    EXPECT_FALSE(frame->IsZoomed());
+    frame->GetWindowRect(&now);
+    EXPECT_EQ(Text(now), Text(placed));
+    ::DestroyWindow(hwnd);
+    Pump();
     EndScreenLayout();
 }
 

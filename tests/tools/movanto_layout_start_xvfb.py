@@ -1,0 +1,198 @@
+#!/usr/bin/python3
+"""Runs movanto on an X server of its own and asks the running program for its screen layout's
+windows and its movie windows (the "windows-request" of its check folder). A first start, on the
+import screen, shows the import window inside the main frame beside one empty movie; after
+"initialTab" 1 is set in the settings (crudini) and the frame's place moved to (200, 150), a start
+on a movie file that movanto-edit made shows the arrangement selector, no import window, the
+frame where the settings put it (xwininfo), and that movie as the only movie window; a start on a
+file that is no movie says so in a requester (OK by Return) and shows the empty movie after all.
+
+Usage: movanto_layout_start_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from movanto_mainframe_xvfb import close_with_alt_f4, crudini, geometry, settings_file, start
+from movanto_mainframe_xvfb import windows as x_windows
+from xvfb_support import report, run_tool, start_display
+
+TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "sox")
+IMPORT, SELECTOR = 0x80, 0x100
+
+
+def layout_windows(env, control, frame):
+    """The program's answer: {id: (visible, rect, name)} and the movie windows [(visible, rect, title)];
+    None when it gave none within 10 s (a pointer move wakes its idle time)."""
+    answer = os.path.join(control, "windows.txt")
+    if os.path.exists(answer):
+        os.remove(answer)
+    open(os.path.join(control, "windows-request"), "w").close()
+    deadline = time.monotonic() + 10
+    step = 0
+    while not os.path.exists(answer) and time.monotonic() < deadline:
+        step += 1
+        subprocess.run(["xdotool", "mousemove", "--window", frame, str(300 + step % 20), "400"], env=env,
+                       capture_output=True, timeout=20)
+        time.sleep(0.1)
+    if not os.path.exists(answer):
+        return None
+    windows, movies = {}, []
+    for line in open(answer, encoding="utf-8", errors="replace").read().splitlines():
+        fields = line.split(" ", 6)
+        entry = (fields[1] == "1", tuple(int(v) for v in fields[2:6]), fields[6] if len(fields) > 6 else "")
+        if fields[0] == "movie":
+            movies.append(entry)
+        else:
+            windows[int(fields[0], 16)] = entry
+    return windows, movies
+
+
+def program_folders(root):
+    """The settings, shared and run folders of a program of its own below root (the run folder
+    keeps its single-instance mark apart from other movantos), and its check folder."""
+    run, control = os.path.join(root, "run"), os.path.join(root, "control")
+    os.mkdir(run, 0o700)
+    os.mkdir(control)
+    return dict(HOME=os.path.join(root, "home"), XDG_CONFIG_HOME=os.path.join(root, "config"),
+                MOVANTO_SHARED_DIR=os.path.join(root, "shared"), XDG_RUNTIME_DIR=run), control
+
+
+def inside(inner, outer):
+    return outer[0] <= inner[0] and outer[1] <= inner[1] and inner[2] <= outer[2] and inner[3] <= outer[3]
+
+
+def check_shown(failures, what, windows, wanted, name, absent):
+    frame = windows.get(1)
+    shown = windows.get(wanted)
+    if not frame:
+        failures.append(f"{what}: the main frame is not a layout window")
+    elif not shown or not shown[0]:
+        failures.append(f"{what}: the {name} is not shown: {windows}")
+    elif not inside(shown[1], frame[1]):
+        failures.append(f"{what}: the {name} {shown[1]} is not inside the frame {frame[1]}")
+    else:
+        print(f"{what}: the {name} is shown at {shown[1]} inside the frame {frame[1]}")
+    if absent in windows and windows[absent][0]:
+        failures.append(f"{what}: window {absent:#x} of the other screen is shown")
+
+
+def main(program, edit_program):
+    for tool in TOOLS:
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        base, control = program_folders(root)
+        wave, script, film = (os.path.join(root, n) for n in ("tone.wav", "script.txt", "vacances.ovq"))
+        subprocess.run(["sox", "-q", "-n", "-r", "48000", "-c", "2", "-b", "16", wave, "synth", "2", "sine", "440",
+                        "vol", "0.5"], check=True, timeout=30)
+        with open(script, "w") as f:
+            f.write(f"place {wave} 1 48000\n")
+        done, problem = run_tool([edit_program, "--save", film, "new:4", script],
+                                 dict(os.environ, MOVANTO_HEADLESS="1", **base))
+        if problem:
+            return report([problem])
+        xvfb, env = start_display(screen="1280x1024x24")
+        if not env:
+            return 0
+        env.update(base, MOVANTO_CAPTURE_DIR=control)
+        demos = []
+        try:
+            # First start: the import screen with its import window, and the one empty movie.
+            demo, frame = start(program, env)
+            demos.append(demo)
+            if not frame:
+                return report(["xdotool found no main frame within 10 s"])
+            time.sleep(1.0)
+            answer = layout_windows(env, control, frame)
+            if answer is None:
+                return report(["the program gave no list of its windows"])
+            windows, movies = answer
+            check_shown(failures, "first start", windows, IMPORT, "import window", SELECTOR)
+            if len(movies) != 1:
+                failures.append(f"first start: {len(movies)} movie windows, one empty movie expected: {movies}")
+            if not close_with_alt_f4(env, demo, frame, failures, "first start"):
+                return report(failures)
+
+            # Second start on the editing screen, the frame moved, a movie named.
+            ini = settings_file(base["MOVANTO_SHARED_DIR"])
+            if not ini:
+                return report(failures + ["no settings file was written"])
+            width = int(crudini(ini, "MainFrame", "Right")) - int(crudini(ini, "MainFrame", "Left"))
+            height = int(crudini(ini, "MainFrame", "Bottom")) - int(crudini(ini, "MainFrame", "Top"))
+            for section, key, value in (("SaveLayout", "initialTab", 1), ("MainFrame", "Left", 200),
+                                        ("MainFrame", "Top", 150), ("MainFrame", "Right", 200 + width),
+                                        ("MainFrame", "Bottom", 150 + height)):
+                subprocess.run(["crudini", "--set", ini, section, key, str(value)], check=True, timeout=20)
+            demo, frame = start(program, env, [film])
+            demos.append(demo)
+            if not frame:
+                return report(failures + ["the second start showed no main frame"])
+            time.sleep(1.0)
+            answer = layout_windows(env, control, frame)
+            if answer is None:
+                return report(failures + ["the second start gave no list of its windows"])
+            windows, movies = answer
+            check_shown(failures, "second start", windows, SELECTOR, "arrangement selector", IMPORT)
+            placed = geometry(env, frame)
+            if placed != (200, 150):
+                failures.append(f"second start: the layout placed the frame at {placed}, not (200, 150)")
+            titles = [m[2] for m in movies]
+            if titles != [os.path.basename(film)]:
+                failures.append(f"second start: the movie windows are {titles}, only the named movie expected")
+            else:
+                print("second start: the named movie is the only movie window")
+            if not close_with_alt_f4(env, demo, frame, failures, "second start"):
+                return report(failures)
+
+            # A named file that is no movie: the program says so, and the empty movie comes after all.
+            junk = os.path.join(root, "junk.ovq")
+            with open(junk, "w") as f:
+                f.write("RIFF junk")
+            demo, frame = start(program, env, [junk])
+            demos.append(demo)
+            if not frame:
+                return report(failures + ["the start on a file that is no movie showed no main frame"])
+            # The program says it cannot read the file: OK (Return) to its requester.
+            deadline, said = time.monotonic() + 10, []
+            while time.monotonic() < deadline and not said:
+                said = [w for w in x_windows(env, ".") if w != frame]
+                time.sleep(0.1)
+            if not said:
+                failures.append("a file that is no movie was opened without a word")
+            else:
+                subprocess.run(["xdotool", "windowfocus", said[0], "key", "Return"], env=env, timeout=20)
+                while time.monotonic() < deadline + 10 and said[0] in x_windows(env, "."):
+                    time.sleep(0.1)
+            time.sleep(1.0)
+            answer = layout_windows(env, control, frame)
+            movies = answer[1] if answer else None
+            if not movies or len(movies) != 1:
+                failures.append(f"a file that is no movie left the movie windows {movies}, one empty movie expected")
+            else:
+                print("a file that is no movie: the one empty movie", movies[0][2])
+            # After the requester the keyboard focus is on no window of the program: a click on
+            # the frame's status line gives it back.
+            left, top, width, height = geometry(env, frame, size=True)
+            subprocess.run(["xdotool", "mousemove", str(left + width // 2), str(top + height - 8), "click", "1"],
+                           env=env, timeout=20)
+            close_with_alt_f4(env, demo, frame, failures, "third start")
+        finally:
+            for d in demos:
+                d.stop()
+            xvfb.terminate()
+            xvfb.wait()
+    return report(failures)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        print(__doc__)
+        sys.exit(2)
+    sys.exit(main(sys.argv[1], sys.argv[2]))
