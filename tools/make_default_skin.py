@@ -1756,6 +1756,42 @@ def write_multiline_storyboard_skin(out):
             f.write(text)
 
 
+# ---- The object dialogs: object properties with its pages, object length ----
+
+def object_dialog_ini(comment, caption, items):
+    lines = [f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    if caption:
+        lines += skin_control("IDC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 5831, (10, 4, 300, 20),
+                              text=caption)
+    lines += template_items_ini(items)
+    return lines
+
+
+def object_dialog_texts():
+    buttons = [("IDOK", "CWOX_UniButton", "btnDefault", 1), ("IDCANCEL", "CWOX_UniButton", "btnDefault", 2)]
+    properties = object_dialog_ini("The object properties around their pages; IDC_TAB_PROJECT gives the tab "
+                                   "buttons their look.", None, buttons)
+    properties += skin_control("IDC_TAB_PROJECT", "CWOX_UniButton", "btnTab", 4844, (0, 0, 90, 22), text="",
+                               style="0")
+    information = object_dialog_ini("The information page of the object properties.", None,
+                                    [("IDC_FOREGROUND_COLOUR", "CWOX_UniButton", "btnDefault", 283),
+                                     ("IDC_BACKGROUND_COLOUR", "CWOX_UniButton", "btnDefault", 284)])
+    interlace = object_dialog_ini("The interlace page of the object properties.", None, [])
+    tempo = object_dialog_ini("The tempo and key page of the object properties.", None,
+                              [("IDC_DOUBLE_TEMPO", "CWOX_UniButton", "btnDefault", 2267),
+                               ("IDC_HALF_TEMPO", "CWOX_UniButton", "btnDefault", 2268),
+                               ("IDC_RESET_TEMPO", "CWOX_UniButton", "btnDefault", 387)])
+    length = object_dialog_ini("The object length dialog: the time-code edit over the slider.", None,
+                               buttons + [("IDC_APPLY_TO_ALL", "CWOX_UniButton", "btnDefault", 197),
+                                          ("IDC_EDIT_OBJECT_LENGTH", "CWOX_Edit", "editDefault", 1244)])
+    length += skin_control("IDC_SLIDER_LENGTH", "CWOX_Fader", "faderHorizontal", 584, (14, 64, 330, 90))
+    return {"ObjectedDlg.ini": "\n".join(properties) + "\n",
+            "ObjectedInformationDlg.ini": "\n".join(information) + "\n",
+            "ObjectedVideoDlg.ini": "\n".join(interlace) + "\n",
+            "ObjectedAudioDlg.ini": "\n".join(tempo) + "\n",
+            "CObjectLengthDlg.ini": "\n".join(length) + "\n"}
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "skin")
@@ -1795,6 +1831,7 @@ def main():
     texts.update(toolbar_texts())
     write_main_screen_panels(out)
     texts.update(main_screen_panel_texts())
+    texts.update(object_dialog_texts())
     write_multiline_storyboard_skin(out)
     for name, text in texts.items():
         with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:
