@@ -12,6 +12,8 @@
 #include "model/records/SampleInfo.h"
 #include "objects/ObjectCopies.h"
 #include "objects/ObjectEdTexts.h"
+#include "objects/ObjectLengthDlg.h"
+#include "views/DocCommands.h"
 #include "video/SampleGeometry.h"
 
 #include "WOXUniButton.h"
@@ -273,4 +275,51 @@ void CheckInterlaceFlagsForAllPLEsSamePI(ProjektInfo* arrangement, PlayListEntry
         return;
     for (PlayListEntry* o : same)
         o->ple_InterlaceMode = object->ple_InterlaceMode;
+}
+
+// ---- the document's entries ----
+
+namespace {
+
+DocumentNeighbours g_before{};
+bool g_registered = false;
+
+void OpenObjectProperties(ProjektInfo* arrangement) {
+    ShowObjectProperties(arrangement);
+}
+
+// The length dialogs; the other transition commands go where they went before.
+void TransitionOrLengthCommand(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
+    if (id == IDM_OBJECT_LENGTH) {
+        OpenObjectLengthDialog(arrangement, object);
+    } else if (id == IDM_TRANSITION_LENGTH) {
+        OpenTransitionLengthDialog(arrangement, object ? object : GetCurrentObject(arrangement));
+    } else if (g_before.transitionCommand) {
+        g_before.transitionCommand(arrangement, object, id);
+    } else {
+        NoteAbsentNeighbour("transitions", id);
+    }
+}
+
+} // namespace
+
+void RegisterObjectDialogs() {
+    if (g_registered)
+        return;
+    g_before = GetDocumentNeighbours();
+    DocumentNeighbours n = g_before;
+    n.openObjectProperties = &OpenObjectProperties;
+    n.transitionCommand = &TransitionOrLengthCommand;
+    SetDocumentNeighbourServices(&n);
+    g_registered = true;
+}
+
+void UnregisterObjectDialogs() {
+    if (!g_registered)
+        return;
+    DocumentNeighbours n = GetDocumentNeighbours();
+    n.openObjectProperties = g_before.openObjectProperties;
+    n.transitionCommand = g_before.transitionCommand;
+    SetDocumentNeighbourServices(&n);
+    g_registered = false;
 }

@@ -264,3 +264,12 @@ int ShowObjectProperties(ProjektInfo* arrangement);
 // Offers to give every other object of the arrangement that plays the object's source project the
 // object's interlace mode.
 void CheckInterlaceFlagsForAllPLEsSamePI(ProjektInfo* arrangement, PlayListEntry* object);
+
+// The document's object properties command and its photo and transition length commands.
+#define IDM_OBJECT_PROPERTIES 33072
+#define IDM_OBJECT_LENGTH 33509
+#define IDM_TRANSITION_LENGTH 33510
+// Gives the document the dialogs: the object properties command and the two length commands (the
+// document's other transition commands keep the entry they had).
+void RegisterObjectDialogs();
+void UnregisterObjectDialogs();
