@@ -261,9 +261,12 @@ void CheckInterlaceFlagsForAllPLEsSamePI(ProjektInfo* arrangement, PlayListEntry
                 same.push_back(o);
     if (same.empty())
         return;
-    const char* path = object->ple_SourceFileName;
-    const size_t length = strnlen(path, sizeof object->ple_SourceFileName);
-    std::string file(path, length);
+    // The object's file, else its source project's.
+    std::string file(object->ple_SourceFileName, strnlen(object->ple_SourceFileName, MAX_PATH));
+    if (file.empty())
+        file.assign(object->ple_PI->pi_SourceFileName, strnlen(object->ple_PI->pi_SourceFileName, MAX_PATH));
+    if (file.empty())
+        file.assign(object->ple_PI->pi_FileName, strnlen(object->ple_PI->pi_FileName, MAX_PATH));
     const size_t slash = file.find_last_of("/\\");
     if (slash != std::string::npos)
         file = file.substr(slash + 1);

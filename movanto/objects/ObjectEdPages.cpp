@@ -4,6 +4,7 @@
 #include "Formate/import/FrameFetch.h"
 #include "Formate/import/ImportController.h"
 #include "Formate/import/ImportInterfaces.h"
+#include "Formate/import/VideoReaderWrapper.h"
 #include "RuViCore/CoreMemory.h"
 #include "audio/VideoClock.h"
 #include "core/TextHelpers.h"
@@ -61,9 +62,12 @@ bool ModuleInfoOfReader(const ProjektInfo* source, GUID* module, std::string* na
         if (name && info.imi_Name)
             *name = info.imi_Name;
     }
-    ::CoTaskMemFree(info.imi_ExcludeExtensions);
-    ::CoTaskMemFree(info.imi_IncludeExtensions);
-    ::CoTaskMemFree(info.imi_Name);
+    // A wrapper keeps its record's strings; a plain reader's are the caller's to free.
+    if (!AsReaderWrapper(plugIn)) {
+        ::CoTaskMemFree(info.imi_ExcludeExtensions);
+        ::CoTaskMemFree(info.imi_IncludeExtensions);
+        ::CoTaskMemFree(info.imi_Name);
+    }
     plugIn->Release();
     return ok;
 }

@@ -69,9 +69,10 @@ std::string FormatValues(const std::string& pattern, std::initializer_list<doubl
             break;
         }
         const char conversion = pattern[j];
-        const double value = next != values.end() ? *next++ : 0.0;
+        const bool integer = conversion == 'd' || conversion == 'i' || conversion == 'u';
+        const double value = (integer || conversion == 'f') && next != values.end() ? *next++ : 0.0;
         char buffer[128];
-        if (conversion == 'd' || conversion == 'i' || conversion == 'u') {
+        if (integer) {
             std::snprintf(buffer, sizeof buffer, (spec + "lld").c_str(), static_cast<long long>(value));
             out += buffer;
         } else if (conversion == 'f') {
