@@ -108,6 +108,8 @@ struct VideoStreamInfo;
 
 namespace objected {
 
+// The source project's file: its folder and name joined (the name alone without folder).
+std::string SourceFilePath(const ProjektInfo* source);
 // The comment text of the media information record (empty without one).
 std::string MediaInfoComment(const ProjektInfo* source);
 // Whether the interlace settings can be edited: the source's reader is one of the import modules

@@ -37,6 +37,17 @@ using namespace objecttexts;
 
 namespace objected {
 
+std::string SourceFilePath(const ProjektInfo* source) {
+    if (!source || !source->pi_FileName[0])
+        return {};
+    // A project opened by a bare name has no folder: the name is the path.
+    if (!source->pi_DirName[0])
+        return std::string(source->pi_FileName, strnlen(source->pi_FileName, sizeof source->pi_FileName));
+    char joined[2 * MAX_PATH] = {};
+    CombinePathBuffer(joined, sizeof joined, source->pi_DirName, source->pi_FileName);
+    return joined;
+}
+
 namespace {
 
 const char* MediaComment(const ProjektInfo* source) {
@@ -102,11 +113,10 @@ std::string ImportModuleName(const ProjektInfo* source) {
         ModuleInfoOfReader(source, nullptr, &name);
         return name;
     }
-    char joined[MAX_PATH] = {};
-    CombinePathBuffer(joined, sizeof joined, source->pi_DirName, source->pi_FileName);
+    const std::string joined = SourceFilePath(source);
     const char* path = nullptr;
     for (const char* candidate : {source->pi_SourceFileName, source->pi_OriginalFileNameForHDP,
-                                  source->pi_ParentVideoFilePath, static_cast<const char*>(joined)})
+                                  source->pi_ParentVideoFilePath, joined.c_str()})
         if (candidate[0]) {
             path = candidate;
             break;
@@ -404,9 +414,7 @@ void CObjectEdPage1::Show() {
     if (modelwalk::IsKind(o, 0x14000u)) {
         file = CString(o->ple_SourceFileName, static_cast<int>(strnlen(o->ple_SourceFileName, 2046)));
     } else {
-        char joined[MAX_PATH * 2] = {};
-        CombinePathBuffer(joined, sizeof joined, source->pi_DirName, source->pi_FileName);
-        file = joined;
+        file = objected::SourceFilePath(source).c_str();
     }
     const std::string path = file.GetString();
     if (HWND w = ::GetDlgItem(m_hWnd, IDC_OBJED_FILE_NAME)) {
