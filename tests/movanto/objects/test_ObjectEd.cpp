@@ -200,19 +200,18 @@ TEST_F(ObjectEdTest, ASoxFileShowsWhatStatDateAndSoxiSay) {
         ProjektInfo* a = WithObject(w, &o);
         ASSERT_NE(o, nullptr);
         ASSERT_EQ(Show(a, IDCANCEL), 1);
-        char path[2 * MAX_PATH] = {};
-        CombinePathBuffer(path, sizeof path, w->pi_DirName, w->pi_FileName);
-        const std::string bits = Output("soxi -b '" + std::string(path) + "'"), chans = Output("soxi -c '" + std::string(path) + "'");
+        const std::string path = objected::SourceFilePath(w);
+        const std::string bits = Output("soxi -b '" + path + "'"), chans = Output("soxi -c '" + path + "'");
         EXPECT_EQ(shown[IDC_OBJED_RESOLUTION],
                   chans == "1" ? bits + " bit (Mono)" : bits + " bit (" + chans + " canaux)");
-        EXPECT_EQ(shown[IDC_OBJED_RATE], Output("soxi -r '" + std::string(path) + "'") + " échantillons/s");
+        EXPECT_EQ(shown[IDC_OBJED_RATE], Output("soxi -r '" + path + "'") + " échantillons/s");
         EXPECT_EQ(shown[IDC_OBJED_RATE_LABEL], "Taux d'échantillonnage :");
-        const double bytes = std::stod(Output("stat -c %s '" + std::string(path) + "'"));
+        const double bytes = std::stod(Output("stat -c %s '" + path + "'"));
         char size[64];
         std::snprintf(size, sizeof size, bytes >= 1048576 ? "%.1f Mo" : "%.1f Ko",
                       bytes >= 1048576 ? bytes / 1048576 : bytes / 1024);
         EXPECT_EQ(shown[IDC_OBJED_SIZE], size);
-        EXPECT_EQ(shown[IDC_OBJED_DATE], Output("date -r '" + std::string(path) + "' '+%d.%m.%Y %H:%M:%S'"));
+        EXPECT_EQ(shown[IDC_OBJED_DATE], Output("date -r '" + path + "' '+%d.%m.%Y %H:%M:%S'"));
         EXPECT_EQ(shown[IDC_OBJED_FILE_DURATION], "00h 00min 01s 500ms");
         EXPECT_EQ(shown[IDC_OBJED_SAMPLE_RATE], "48000") << "the object plays at the movie's rate";
         EXPECT_EQ(shown.count(IDC_OBJED_ASPECT), 0u) << "no aspect ratio for sound";
@@ -269,8 +268,7 @@ TEST_F(ObjectEdTest, AnFfmpegVideoShowsWhatFfprobeSaysAndCountsFrames) {
         ProjektInfo* a = WithObject(v, &o);
         ASSERT_NE(o, nullptr);
         ASSERT_EQ(Show(a, IDCANCEL), 1);
-        char path[2 * MAX_PATH] = {};
-        CombinePathBuffer(path, sizeof path, v->pi_DirName, v->pi_FileName);
+        const std::string path = objected::SourceFilePath(v);
         const auto probe = avifixtures::Probe(path);
         EXPECT_EQ(shown[IDC_OBJED_RESOLUTION], probe.at("width") + " x " + probe.at("height") + " pixel");
         char rate[32];
@@ -281,7 +279,7 @@ TEST_F(ObjectEdTest, AnFfmpegVideoShowsWhatFfprobeSaysAndCountsFrames) {
         const std::string length = frames == 100 ? "00h 00min 04s 0 images" : "00h 00min 04s 1 images";
         EXPECT_EQ(shown[IDC_OBJED_OBJECT_DURATION], length);
         EXPECT_EQ(shown[IDC_OBJED_FILE_DURATION], length);
-        EXPECT_EQ(shown[IDC_OBJED_DATE], Output(std::string("date -r '") + path + "' '+%d.%m.%Y %H:%M:%S'"));
+        EXPECT_EQ(shown[IDC_OBJED_DATE], Output("date -r '" + path + "' '+%d.%m.%Y %H:%M:%S'"));
         EXPECT_EQ(pageSet, OBJED_PAGE_INFORMATION | OBJED_PAGE_INTERLACE);
         EXPECT_EQ(shown[IDC_OBJED_ASPECT], FormatAspectRatio(GetPLEAspectRatio(o), 0.01).GetString());
         EXPECT_FALSE(shown[IDC_OBJED_MODULE].empty()) << "the reader's module names itself";
@@ -394,9 +392,7 @@ TEST_F(ObjectEdTest, NothingToShowOrAFileGone) {
     ASSERT_NE(w, nullptr);
     PlayListEntry* o = nullptr;
     ProjektInfo* b = WithObject(w, &o);
-    char path[2 * MAX_PATH] = {};
-    CombinePathBuffer(path, sizeof path, w->pi_DirName, w->pi_FileName);
-    std::remove(path);
+    std::remove(objected::SourceFilePath(w).c_str());
     ASSERT_EQ(Show(b, IDCANCEL), 1);
     EXPECT_EQ(shown[IDC_OBJED_SIZE], "Pas d'indication");
     EXPECT_EQ(shown[IDC_OBJED_DATE], "Pas d'indication");
