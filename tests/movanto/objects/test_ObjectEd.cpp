@@ -254,6 +254,28 @@ TEST_F(ObjectEdTest, OkTakesTheNameCommentAndRateOfASound) {
         clamped = text;
     });
     EXPECT_EQ(clamped, "48000");
+    // Saving a rate outside the range is refused with the range message; the dialog stays open
+    // (here it is cancelled after the message) and the object keeps its rate.
+    HWND open = nullptr;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) == 0) {
+            auto* d = dynamic_cast<CObjectEd*>(CWnd::FromHandlePermanent(::FindWindowA(nullptr, q.caption.c_str())));
+            if (!d)
+                return IDCANCEL;
+            open = d->GetSafeHwnd();
+            Type(d->InformationPage(), IDC_OBJED_SAMPLE_RATE, "5000");
+            return IDOK;
+        }
+        questions.push_back(q.text);
+        ::PostMessageA(open, WM_COMMAND, IDCANCEL, 0);
+        return IDOK;
+    });
+    questions.clear();
+    EXPECT_EQ(ShowObjectProperties(a), 1);
+    win32::SetAnswerHook({});
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("6000"), std::string::npos) << questions[0];
+    EXPECT_EQ(o->ple_TimeFactor, factor);
     Show(a, IDOK, [&](CObjectEd& d) { Type(d.InformationPage(), IDC_OBJED_SAMPLE_RATE, "24000"); });
     EXPECT_NEAR(o->ple_TimeFactor, 0.5f, 1e-6) << "the object's factor takes the new rate";
 }
