@@ -356,6 +356,37 @@ TEST_F(ObjectEdTest, OkTakesAspectCommentAndInterlaceAndOffersThemToTheFilesObje
     EXPECT_TRUE(questions.empty());
 }
 
+TEST_F(ObjectEdTest, TheSelectedVideosOfOtherFilesTakeTheSettingsWhenAskedTo) {
+    if (!avifixtures::HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    ProjektInfo* first = Video("first.avi", 25);
+    ProjektInfo* second = Video("second.avi", 25);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    PlayListEntry* o = nullptr;
+    ProjektInfo* a = WithObject(first, &o);
+    PlayListEntry* other = Place(a, second, 1, 0);
+    ASSERT_NE(other, nullptr);
+    for (bool yes : {false, true}) {
+        other->ple_Flags |= PLE_SELECTED;
+        o->ple_InterlaceMode = other->ple_InterlaceMode = 0;
+        const double before = GetPLEAspectRatio(other);
+        Show(
+            a, IDOK,
+            [&](CObjectEd& d) {
+                Type(d.InformationPage(), IDC_OBJED_ASPECT, yes ? "16:9" : "2.21:1");
+                ::CheckRadioButton(d.InterlacePage().GetSafeHwnd(), IDC_OBJED_PROGRESSIVE, IDC_OBJED_BOTTOM_FIELD,
+                                   IDC_OBJED_BOTTOM_FIELD);
+            },
+            yes);
+        ASSERT_FALSE(questions.empty());
+        EXPECT_NE(questions[0].find("Modifier toutes les sélections"), std::string::npos) << questions[0];
+        EXPECT_NEAR(GetPLEAspectRatio(other), yes ? 16.0 / 9.0 : before, 0.001);
+        EXPECT_EQ(other->ple_InterlaceMode, yes ? 0x02 : 0x00);
+        EXPECT_EQ(o->ple_InterlaceMode, 0x02);
+    }
+}
+
 // A reader that answers no import interface: its interlace settings cannot be edited.
 struct PlainReader : IWOXVideoStream {
     STDMETHOD(QueryInterface)(REFIID iid, void** out) override {
