@@ -1758,39 +1758,25 @@ def write_multiline_storyboard_skin(out):
 
 # ---- The object dialogs: object properties with its pages, object length ----
 
-def object_dialog_ini(comment, caption, items):
-    lines = [f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
-    if caption:
-        lines += skin_control("IDC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 5831, (10, 4, 300, 20),
-                              text=caption)
-    lines += template_items_ini(items)
-    return lines
+def object_dialog_ini(comment):
+    """The template makes and places the controls; the description gives the dialog its look."""
+    return [f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
 
 
 def object_dialog_texts():
-    buttons = [("IDOK", "CWOX_UniButton", "btnDefault", 1), ("IDCANCEL", "CWOX_UniButton", "btnDefault", 2)]
     properties = object_dialog_ini("The object properties around their pages; IDC_TAB_PROJECT gives the tab "
-                                   "buttons their look.", None, buttons)
+                                   "buttons their look.")
     properties += skin_control("IDC_TAB_PROJECT", "CWOX_UniButton", "btnTab", 4844, (0, 0, 90, 22), text="",
                                style="0")
-    information = object_dialog_ini("The information page of the object properties.", None,
-                                    [("IDC_FOREGROUND_COLOUR", "CWOX_UniButton", "btnDefault", 283),
-                                     ("IDC_BACKGROUND_COLOUR", "CWOX_UniButton", "btnDefault", 284)])
-    interlace = object_dialog_ini("The interlace page of the object properties.", None, [])
-    tempo = object_dialog_ini("The tempo and key page of the object properties.", None,
-                              [("IDC_DOUBLE_TEMPO", "CWOX_UniButton", "btnDefault", 2267),
-                               ("IDC_HALF_TEMPO", "CWOX_UniButton", "btnDefault", 2268),
-                               ("IDC_RESET_TEMPO", "CWOX_UniButton", "btnDefault", 387)])
-    length = object_dialog_ini("The object length dialog: the time-code edit over the slider.", None,
-                               buttons + [("IDC_APPLY_TO_ALL", "CWOX_UniButton", "btnDefault", 197),
-                                          ("IDC_EDIT_OBJECT_LENGTH", "CWOX_Edit", "editDefault", 1244)])
+    length = object_dialog_ini("The object length dialog: the slider under the time-code edit.")
     length += skin_control("IDC_SLIDER_LENGTH", "CWOX_Fader", "faderHorizontal", 584, (14, 64, 330, 90))
     return {"ObjectedDlg.ini": "\n".join(properties) + "\n",
-            "ObjectedInformationDlg.ini": "\n".join(information) + "\n",
-            "ObjectedVideoDlg.ini": "\n".join(interlace) + "\n",
-            "ObjectedAudioDlg.ini": "\n".join(tempo) + "\n",
+            "ObjectedInformationDlg.ini":
+                "\n".join(object_dialog_ini("The information page of the object properties.")) + "\n",
+            "ObjectedVideoDlg.ini": "\n".join(object_dialog_ini("The interlace page of the object properties.")) + "\n",
+            "ObjectedAudioDlg.ini":
+                "\n".join(object_dialog_ini("The tempo and key page of the object properties.")) + "\n",
             "CObjectLengthDlg.ini": "\n".join(length) + "\n"}
-
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))

@@ -175,52 +175,53 @@ void RegisterPageTemplates() {
     info.style = kPageStyle;
     info.cx = 300;
     info.cy = 206;
-    AddLabel(info, "Nom de l'objet :", 6, 6, 70);
-    info.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, IDC_OBJED_NAME, 80, 4, 214, 12);
-    AddLabel(info, "Fichier :", 6, 22, 70);
-    AddValue(info, IDC_OBJED_FILE_NAME, "", 80, 22, 214);
-    AddLabel(info, "Logiciel :", 6, 34, 70);
-    AddValue(info, IDC_OBJED_SOFTWARE, "", 80, 34, 214);
-    AddLabel(info, "Copyright :", 6, 46, 70);
-    AddValue(info, IDC_OBJED_RIGHTS, "", 80, 46, 214);
-    info.AddItem("Static", "Résolution :", WS_VISIBLE, IDC_OBJED_RESOLUTION_LABEL, 6, 60, 70, 9);
+    AddLabel(info, "Nom de l'objet :", 6, 6, 92);
+    info.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, IDC_OBJED_NAME, 102, 4, 192, 12);
+    AddLabel(info, "Fichier :", 6, 22, 92);
+    AddValue(info, IDC_OBJED_FILE_NAME, "", 102, 22, 192);
+    AddLabel(info, "Logiciel :", 6, 34, 92);
+    AddValue(info, IDC_OBJED_SOFTWARE, "", 102, 34, 192);
+    AddLabel(info, "Copyright :", 6, 46, 92);
+    AddValue(info, IDC_OBJED_RIGHTS, "", 102, 46, 192);
+    info.AddItem("Static", "Résolution :", WS_VISIBLE, IDC_OBJED_RESOLUTION_LABEL, 6, 60, 92, 9);
     AddValue(info, IDC_OBJED_RESOLUTION, "<s%ld bit (Mono)><S%ld bit (%ld canaux)><a%ld x %ld pixel><-Pas d'indication>",
-             80, 60, 214);
+             102, 60, 192);
     info.AddItem("Static", "<vTaux de trame :><sTaux d'échantillonnage :><-Débit :>", WS_VISIBLE,
-                 IDC_OBJED_RATE_LABEL, 6, 72, 70, 9);
-    AddValue(info, IDC_OBJED_RATE, "<s%ld échantillons/s><bPas d'indication><v%.2f images/s><-Pas d'indication>", 80,
-             72, 214);
-    AddLabel(info, "Durée du fichier :", 6, 84, 70);
+                 IDC_OBJED_RATE_LABEL, 6, 72, 92, 9);
+    AddValue(info, IDC_OBJED_RATE, "<s%ld échantillons/s><bPas d'indication><v%.2f images/s><-Pas d'indication>", 102,
+             72, 192);
+    AddLabel(info, "Durée du fichier :", 6, 84, 92);
     AddValue(info, IDC_OBJED_FILE_DURATION,
-             "<v%Hh %Mmin %Ss %%ld images><a%Hh %Mmin %Ss %%03ldms><-Pas d'indication>", 80, 84, 214);
-    AddLabel(info, "Durée de l'objet :", 6, 96, 70);
+             "<v%Hh %Mmin %Ss %%ld images><a%Hh %Mmin %Ss %%03ldms><-Pas d'indication>", 102, 84, 192);
+    AddLabel(info, "Durée de l'objet :", 6, 96, 92);
     AddValue(info, IDC_OBJED_OBJECT_DURATION,
-             "<v%Hh %Mmin %Ss %%ld images><a%Hh %Mmin %Ss %%03ldms><-Pas d'indication>", 80, 96, 214);
-    AddLabel(info, "Taille du fichier :", 6, 108, 70);
-    AddValue(info, IDC_OBJED_SIZE, "<1%ld octet(s)><2%.1f Ko><3%.1f Mo><-Pas d'indication>", 80, 108, 214);
-    AddLabel(info, "Date :", 6, 120, 70);
-    AddValue(info, IDC_OBJED_DATE, "<a%d.%m.%Y %H:%M:%S><-Pas d'indication>", 80, 120, 214);
-    AddLabel(info, "Module d'importation :", 6, 132, 70);
-    AddValue(info, IDC_OBJED_MODULE, "", 80, 132, 214);
-    info.AddItem("Static", "Débit :", 0, IDC_OBJED_BITRATE_LABEL, 6, 144, 70, 9);
-    AddValue(info, IDC_OBJED_BITRATE, "<-Pas d'indication>", 80, 144, 100);
+             "<v%Hh %Mmin %Ss %%ld images><a%Hh %Mmin %Ss %%03ldms><-Pas d'indication>", 102, 96, 192);
+    AddLabel(info, "Taille du fichier :", 6, 108, 92);
+    AddValue(info, IDC_OBJED_SIZE, "<1%ld octet(s)><2%.1f Ko><3%.1f Mo><-Pas d'indication>", 102, 108, 192);
+    AddLabel(info, "Date :", 6, 120, 92);
+    AddValue(info, IDC_OBJED_DATE, "<a%d.%m.%Y %H:%M:%S><-Pas d'indication>", 102, 120, 192);
+    AddLabel(info, "Module d'importation :", 6, 132, 92);
+    AddValue(info, IDC_OBJED_MODULE, "", 102, 132, 192);
+    info.AddItem("Static", "Débit :", 0, IDC_OBJED_BITRATE_LABEL, 6, 144, 92, 9);
+    AddValue(info, IDC_OBJED_BITRATE, "<-Pas d'indication>", 102, 144, 100);
     info.AddItem("Static", "Scène :", 0, IDC_OBJED_SCENE_LABEL, 6, 144, 40, 9);
     info.AddItem("Static", "", 0, IDC_OBJED_SCENE, 50, 144, 40, 9);
     info.AddItem("Static", "Prise :", 0, IDC_OBJED_TAKE_LABEL, 100, 144, 40, 9);
     info.AddItem("Static", "", 0, IDC_OBJED_TAKE, 144, 144, 40, 9);
-    info.AddItem("Static", "Format d'image :", WS_VISIBLE, IDC_OBJED_ASPECT_LABEL, 6, 146, 70, 9);
-    info.AddItem("ComboBox", "", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | WS_VSCROLL, IDC_OBJED_ASPECT, 80, 144, 70,
+    info.AddItem("Static", "Format d'image :", WS_VISIBLE, IDC_OBJED_ASPECT_LABEL, 6, 146, 92, 9);
+    info.AddItem("ComboBox", "", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | WS_VSCROLL, IDC_OBJED_ASPECT, 102, 144, 52,
                  80);
-    info.AddItem("Static", "Fréquence d'échantillonnage :", WS_VISIBLE, IDC_OBJED_SAMPLE_RATE_LABEL, 156, 146, 90, 9);
+    info.AddItem("Static", "Fréquence d'échantillonnage :", WS_VISIBLE, IDC_OBJED_SAMPLE_RATE_LABEL, 102, 146, 140,
+                 9);
     info.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_NUMBER, IDC_OBJED_SAMPLE_RATE, 246, 144, 34, 12);
     info.AddItem("Static", "Hz", WS_VISIBLE, IDC_OBJED_SAMPLE_RATE_UNIT, 282, 146, 12, 9);
-    AddLabel(info, "Commentaire :", 6, 160, 70);
+    AddLabel(info, "Commentaire :", 6, 160, 92);
     info.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL,
-                 IDC_OBJED_COMMENT, 80, 158, 214, 26);
-    info.AddItem("Button", "Couleur de premier plan...", WS_VISIBLE | WS_TABSTOP, IDC_OBJED_FOREGROUND_COLOUR, 80,
-                 188, 104, 14);
-    info.AddItem("Button", "Couleur d'arrière-plan...", WS_VISIBLE | WS_TABSTOP, IDC_OBJED_BACKGROUND_COLOUR, 190,
-                 188, 104, 14);
+                 IDC_OBJED_COMMENT, 102, 158, 192, 26);
+    info.AddItem("Button", "Couleur de premier plan...", WS_VISIBLE | WS_TABSTOP, IDC_OBJED_FOREGROUND_COLOUR, 102,
+                 188, 94, 14);
+    info.AddItem("Button", "Couleur d'arrière-plan...", WS_VISIBLE | WS_TABSTOP, IDC_OBJED_BACKGROUND_COLOUR, 200,
+                 188, 94, 14);
     win32::RegisterDialogTemplate(IDD_OBJECT_ED_INFORMATION, info);
 
     win32::DialogTemplate tempo;
