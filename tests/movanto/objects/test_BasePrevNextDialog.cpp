@@ -5,6 +5,8 @@
 
 #include "ObjectsFixture.h"
 
+#include "core/AppServices.h"
+#include "model/RequesterServices.h"
 #include "model/UndoHistory.h"
 
 #include <win32/dialog.h>
@@ -229,6 +231,44 @@ TEST_F(PrevNextTest, OkAndCancelFoldOrUndoTheRunAndAskForTheSelection) {
     EXPECT_TRUE(fake.log.empty());
     if (d.GetSafeHwnd())
         d.DestroyWindow();
+}
+
+TEST_F(PrevNextTest, RememberedAnswersSkipBothQuestions) {
+    SetPrevNextModelCalls(nullptr);
+    CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
+    ProjektInfo* a = NewArrangement(2);
+    ASSERT_NE(a, nullptr);
+    PlayListEntry* current = Add(a, 0, 0, &video, true);
+    PlayListEntry* next = Add(a, 0, 48000, &video, false);
+    PlayListEntry* other = Add(a, 1, 0, &video, true);
+    int asked = 0;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        ++asked;
+        return q.defaultAnswer;
+    });
+    for (int applyAll : {1, 0}) {
+        RememberDialogAnswer(PREVNEXT_KEY_STEP, 0);
+        RememberDialogAnswer(PREVNEXT_KEY_APPLY, applyAll);
+        current->ple_Flags = PLE_SELECTED | PLE_CHANGED;
+        other->ple_Flags = PLE_SELECTED;
+        TestDialog d;
+        Open(d, a, current, PREVNEXT_MULTI_MODE);
+        d.StepObject(false);
+        EXPECT_EQ(d.GetCurrentObject(), current) << "the remembered no keeps the object";
+        d.Ok();
+        EXPECT_EQ(d.applied.size(), size_t(applyAll));
+        if (d.GetSafeHwnd())
+            d.DestroyWindow();
+    }
+    RememberDialogAnswer(PREVNEXT_KEY_STEP, 1);
+    TestDialog d;
+    Open(d, a, current, PREVNEXT_MULTI_MODE);
+    d.StepObject(false);
+    EXPECT_EQ(d.GetCurrentObject(), next);
+    d.DestroyWindow();
+    EXPECT_EQ(asked, 0);
+    win32::SetAnswerHook({});
+    CNelk4App::SetSettingsFile("");
 }
 
 TEST_F(PrevNextTest, TheDialogsEditsUndoInOneStepOfTheModelsHistory) {
