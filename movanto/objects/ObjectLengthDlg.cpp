@@ -138,6 +138,8 @@ void CObjectLengthDlg::OnOK() {
     if (!a)
         return;
     const int32_t length = static_cast<int32_t>(std::clamp<int64_t>(GetLength(), 0, INT32_MAX));
+    // The selection takes the same length: the edit is read once.
+    m_okLength = length;
     const bool betweenMarkers = IsDlgButtonChecked(IDC_OBJECT_LENGTH_BETWEEN_MARKERS) == BST_CHECKED;
     if (betweenMarkers) {
         const int32_t snapped = SnappedLength(0);
@@ -168,7 +170,8 @@ void CObjectLengthDlg::OnApplyToAll() {
 }
 
 void CObjectLengthDlg::ApplyToObject(PlayListEntry* other) {
-    const int32_t length = static_cast<int32_t>(std::clamp<int64_t>(GetLength(), 0, INT32_MAX));
+    const int32_t length =
+        m_okLength >= 0 ? m_okLength : static_cast<int32_t>(std::clamp<int64_t>(GetLength(), 0, INT32_MAX));
     if (m_mode == kCrossfadeLength)
         SetObjectCrossfadeLength(m_prevNext.arrangement, other, length, 1);
     else

@@ -69,6 +69,7 @@ private:
     CSmpteEdit m_edit;
     objectlength::Breakpoints m_breakpoints{};
     bool m_syncing = false;
+    int32_t m_okLength = -1; // the edit's length as OK read it
 };
 
 // The dialog for a photo: false without arrangement or object, or when the object is not a
