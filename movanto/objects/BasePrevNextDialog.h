@@ -139,14 +139,6 @@ public:
 protected:
     void OnOK() override;
     void OnCancel() override;
-    // The base's closing without the stepping's steps.
-    void EndWithBase(bool ok) {
-        if (ok)
-            Base::OnOK();
-        else
-            Base::OnCancel();
-    }
-
     PrevNextState m_prevNext;
 };
 

@@ -59,9 +59,9 @@ std::string FormatValues(const std::string& pattern, std::initializer_list<doubl
             continue;
         }
         size_t j = i + 1;
-        std::string spec = "%";
+        std::string directive = "%";
         while (j < pattern.size() && std::strchr("-+ 0#.123456789", pattern[j]))
-            spec += pattern[j++];
+            directive += pattern[j++];
         while (j < pattern.size() && (pattern[j] == 'l' || pattern[j] == 'h' || pattern[j] == 'I'))
             ++j;
         if (j >= pattern.size()) {
@@ -73,10 +73,10 @@ std::string FormatValues(const std::string& pattern, std::initializer_list<doubl
         const double value = (integer || conversion == 'f') && next != values.end() ? *next++ : 0.0;
         char buffer[128];
         if (integer) {
-            std::snprintf(buffer, sizeof buffer, (spec + "lld").c_str(), static_cast<long long>(value));
+            std::snprintf(buffer, sizeof buffer, (directive + "lld").c_str(), static_cast<long long>(value));
             out += buffer;
         } else if (conversion == 'f') {
-            std::snprintf(buffer, sizeof buffer, (spec + "f").c_str(), value);
+            std::snprintf(buffer, sizeof buffer, (directive + "f").c_str(), value);
             out += buffer;
         } else {
             out += pattern.substr(i, j - i + 1);
