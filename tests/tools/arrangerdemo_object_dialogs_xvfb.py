@@ -50,17 +50,9 @@ def main():
     failures = []
     demos = []
     with tempfile.TemporaryDirectory() as work:
-        wave = os.path.join(work, "tone.wav")
-        film = os.path.join(work, "film.ovq")
-        script = os.path.join(work, "script.txt")
         dump = os.path.join(work, "dump.txt")
-        subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "16", wave, "synth", "2", "sine", "440",
-                        "vol", "0.5"], check=True)
-        with open(script, "w") as f:
-            f.write(f"place {wave} 0 {RATE}\n")
-        done, problem = xvfb_support.run_tool([edit_program, "--save", film, "new:2", script], env)
-        if problem:
-            print("FAIL:", problem)
+        film = xvfb_support.make_movie(edit_program, work, env, 2, f"place {{wave}} 0 {RATE}\n", 2)
+        if not film:
             return 1
         demo = Demo([demo_program, film, "--dump", dump, "--size", "1000x480"], env)
         demos.append(demo)
@@ -77,15 +69,6 @@ def main():
                 time.sleep(0.2)
             return False
 
-        def request_dump():
-            if os.path.exists(dump):
-                os.remove(dump)
-            demo.process.send_signal(signal.SIGUSR1)
-            if not xvfb_support.wait_for(dump, 20):
-                raise RuntimeError("no dump")
-            with open(dump) as f:
-                return f.read()
-
         try:
             if not wait_window("Film.OVQ", True, 60):
                 raise RuntimeError("no arrangement window on the X server")
@@ -98,7 +81,13 @@ def main():
                     subprocess.run(["xdotool", "key", k], env=env, check=True)
                     time.sleep(0.3)
 
-            before = objects_of(request_dump())
+            def dumped():
+                text = xvfb_support.request_dump(demo, dump)
+                if text is None:
+                    raise RuntimeError("no dump")
+                return text
+
+            before = objects_of(dumped())
             if len(before) != 1:
                 raise RuntimeError(f"the movie holds {before}, not the one object the script placed")
             key("ctrl+a")
@@ -112,7 +101,7 @@ def main():
                 if not wait_window(title, False):
                     failures.append(f"{closer} left the window \"{title}\" open")
                     continue
-                after = objects_of(request_dump())
+                after = objects_of(dumped())
                 if after != before:
                     failures.append(f"{opener} then {closer} changed the objects: {after}, not {before}")
             print(f"Ctrl+E (Escape, Return) and Alt+L (Tab, Escape) judged on {before}")
