@@ -108,20 +108,8 @@ def main():
         except RuntimeError as e:
             failures.append(str(e))
         finally:
-            for d in demos:
-                if d.poll() is None:
-                    d.process.send_signal(signal.SIGTERM)
-                    try:
-                        d.wait(timeout=20)
-                    except subprocess.TimeoutExpired:
-                        d.stop()
-            xvfb.terminate()
-            xvfb.wait()
-    for f in failures:
-        print("FAIL:", f)
-    if not failures:
-        print("ok")
-    return xvfb_support.judge(1 if failures else 0, demos)
+            xvfb_support.end_demos(demos, xvfb)
+    return xvfb_support.verdict(failures, demos)
 
 
 if __name__ == "__main__":

@@ -190,6 +190,29 @@ def run_checked(command, **options):
     return done
 
 
+def end_demos(demos, xvfb):
+    """Ends each demo still running with SIGTERM (killed when it does not end within 20 s), then the
+    X server."""
+    for d in demos:
+        if d.poll() is None:
+            d.process.send_signal(signal.SIGTERM)
+            try:
+                d.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                d.stop()
+    xvfb.terminate()
+    xvfb.wait()
+
+
+def verdict(failures, demos):
+    """Prints each failure, or "ok"; the exit status with the demos' ends judged (judge)."""
+    for f in failures:
+        print("FAIL:", f)
+    if not failures:
+        print("ok")
+    return judge(1 if failures else 0, demos)
+
+
 def make_movie(edit_program, work, env, seconds, script, tracks):
     """A movie file (work/film.ovq) that movanto-edit makes from a sox tone of the seconds
     (work/tone.wav, 48 kHz, stereo, 16 bits, half scale): script is its operations, with {wave}
