@@ -15,7 +15,6 @@ Usage: arrangerdemo_commands_xvfb.py ARRANGERDEMO MOVANTO_EDIT   (exits 0 with "
 import os
 import shlex
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile

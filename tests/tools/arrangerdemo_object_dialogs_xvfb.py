@@ -13,7 +13,6 @@ Usage: arrangerdemo_object_dialogs_xvfb.py ARRANGERDEMO MOVANTO_EDIT   (exits 0 
 import os
 import shlex
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
