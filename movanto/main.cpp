@@ -25,15 +25,12 @@ bool RegisterDocuments(CWinApp* app) {
 }
 
 // The document's neighbours the program holds: the monitor's zoom, pan-and-zoom and effect-off
-// commands on one object and their states.
-const DocumentNeighbours& ProgramDocumentNeighbours() {
-    static const DocumentNeighbours neighbours = [] {
-        DocumentNeighbours n{};
-        n.videoEffectCommand = MonitorVideoEffectCommand;
-        n.videoEffectState = MonitorVideoEffectState;
-        return n;
-    }();
-    return neighbours;
+// commands on one object and their states, set over the entries other owners set before.
+void SetProgramDocumentNeighbours() {
+    DocumentNeighbours n = GetDocumentNeighbours();
+    n.videoEffectCommand = MonitorVideoEffectCommand;
+    n.videoEffectState = MonitorVideoEffectState;
+    SetDocumentNeighbourServices(&n);
 }
 
 } // namespace
@@ -55,7 +52,7 @@ int main(int argc, char** argv) {
     // The video monitor's size commands join the main frame's; the document reaches the monitor's
     // zoom tools.
     RegisterMonitorSizeCommands();
-    SetDocumentNeighbourServices(&ProgramDocumentNeighbours());
+    SetProgramDocumentNeighbours();
     CApplicationLifeCycle lifeCycle;
     int code = 0;
     {

@@ -1756,6 +1756,28 @@ def write_multiline_storyboard_skin(out):
             f.write(text)
 
 
+# ---- The object dialogs: object properties with its pages, object length ----
+
+def object_dialog_ini(comment):
+    """The template makes and places the controls; the description gives the dialog its look."""
+    return [f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+
+
+def object_dialog_texts():
+    properties = object_dialog_ini("The object properties around their pages; IDC_TAB_PROJECT gives the tab "
+                                   "buttons their look.")
+    properties += skin_control("IDC_TAB_PROJECT", "CWOX_UniButton", "btnTab", 4844, (0, 0, 90, 22), text="",
+                               style="0")
+    length = object_dialog_ini("The object length dialog: the slider under the time-code edit.")
+    length += skin_control("IDC_SLIDER_LENGTH", "CWOX_Fader", "faderHorizontal", 584, (14, 64, 330, 90))
+    return {"ObjectedDlg.ini": "\n".join(properties) + "\n",
+            "ObjectedInformationDlg.ini":
+                "\n".join(object_dialog_ini("The information page of the object properties.")) + "\n",
+            "ObjectedVideoDlg.ini": "\n".join(object_dialog_ini("The interlace page of the object properties.")) + "\n",
+            "ObjectedAudioDlg.ini":
+                "\n".join(object_dialog_ini("The tempo and key page of the object properties.")) + "\n",
+            "CObjectLengthDlg.ini": "\n".join(length) + "\n"}
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "skin")
@@ -1795,6 +1817,7 @@ def main():
     texts.update(toolbar_texts())
     write_main_screen_panels(out)
     texts.update(main_screen_panel_texts())
+    texts.update(object_dialog_texts())
     write_multiline_storyboard_skin(out)
     for name, text in texts.items():
         with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:

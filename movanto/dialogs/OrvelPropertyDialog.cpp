@@ -659,24 +659,22 @@ LRESULT COrvelPropertyDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
     return CWOXRuvi_BeautyDialog::WindowProc(message, wParam, lParam);
 }
 
-void COrvelPropertyDialog::OnPaintTabArea(const CWOX_Sender& sender, CDC* dc, const CRect& area) {
-    if (!dc || sender.GetOwner() != static_cast<void*>(&m_tabs))
+void PaintSkinnedTabArea(CDC* dc, CWOX_TabCtrl& tabs, const CRect& area, COLORREF back) {
+    if (!dc)
         return;
-    CRect r = area;
-    r.top -= 1;
-    const COLORREF back = DialogBackgroundColour(*this);
+    const CRect& r = area;
     dc->FillSolidRect(&r, back);
     dc->FillSolidRect(r.left, r.top, r.Width(), 3, back);
     constexpr COLORREF kDark = RGB(0x45, 0x45, 0x45), kLight = RGB(0x85, 0x85, 0x85);
     int buttons = 0;
     int lastRight = r.left;
-    for (int i = 0; i < m_tabs.GetButtonCount(); ++i) {
-        CWOX_UniButton* b = m_tabs.GetTabButton(i);
+    for (int i = 0; i < tabs.GetButtonCount(); ++i) {
+        CWOX_UniButton* b = tabs.GetTabButton(i);
         if (!b || !b->GetSafeHwnd() || !b->IsWindowVisible())
             continue;
         CRect br;
         b->GetWindowRect(&br);
-        m_tabs.ScreenToClient(&br);
+        tabs.ScreenToClient(&br);
         buttons += br.Width();
         lastRight = std::max(lastRight, static_cast<int>(br.right));
     }
@@ -691,6 +689,14 @@ void COrvelPropertyDialog::OnPaintTabArea(const CWOX_Sender& sender, CDC* dc, co
     dc->FillSolidRect(r.left + 2, r.bottom - 2, r.Width() - 4, 1, kDark);
     dc->SetPixel(r.left + 1, r.bottom - 3, kDark);
     dc->SetPixel(r.right - 2, r.bottom - 3, kDark);
+}
+
+void COrvelPropertyDialog::OnPaintTabArea(const CWOX_Sender& sender, CDC* dc, const CRect& area) {
+    if (!dc || sender.GetOwner() != static_cast<void*>(&m_tabs))
+        return;
+    CRect r = area;
+    r.top -= 1;
+    PaintSkinnedTabArea(dc, m_tabs, r, DialogBackgroundColour(*this));
 }
 
 void COrvelPropertyDialog::OnControlAnnounced(const CWOX_Sender& sender, const char* section, const char* name,

@@ -72,6 +72,9 @@ CWOX_UniButton* MakeTabButton(CWOX_TabCtrl& tabs, int index, UINT id, const WOXU
 // The dialog's background colour, as its background is painted: the colour set on the dialog,
 // else its skin template's, else the system's face colour. The tab area is filled with it.
 COLORREF DialogBackgroundColour(const CWOX_BeautyDialog& dialog);
+// The tab area of a tabbed dialog: filled with the background colour, a line beside the visible
+// tab buttons and the frame of the page area.
+void PaintSkinnedTabArea(CDC* dc, CWOX_TabCtrl& tabs, const CRect& area, COLORREF back);
 
 class COrvelPropertyDialog : public CWOXRuvi_BeautyDialog, public CWOX_TabCtrlListener {
     DECLARE_DYNAMIC(COrvelPropertyDialog)

@@ -17,6 +17,7 @@
 #include "objects/StoryboardDrawModeWindow.h"
 #include "model/ObjectSearch.h"
 #include "audio/samples/SampleKernels.h"
+#include "objects/ObjectEd.h"
 #include "views/DocObjectServices.h"
 #include "views/StoryboardShare.h"
 
@@ -164,6 +165,8 @@ void RegisterObjectServices() {
     InstallAutoPlayHandlers();
     // The import window and the movie selector of the screen layout.
     RegisterObjectLayoutWindows();
+    // The object properties and length dialogs behind the document's commands.
+    RegisterObjectDialogs();
 }
 
 void UnregisterObjectServices() {
@@ -173,4 +176,5 @@ void UnregisterObjectServices() {
     SetObjectDeletion(nullptr);
     UnregisterOldFileHooks();
     RemoveAutoPlayHandlers();
+    UnregisterObjectDialogs();
 }

@@ -15,7 +15,6 @@ Usage: arrangerdemo_commands_xvfb.py ARRANGERDEMO MOVANTO_EDIT   (exits 0 with "
 import os
 import shlex
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -58,16 +57,6 @@ def cursor_of(text):
     return int(words[words.index("cursor") + 1])
 
 
-def request_dump(demo, path, seconds=20):
-    if os.path.exists(path):
-        os.remove(path)
-    demo.process.send_signal(signal.SIGUSR1)
-    if not xvfb_support.wait_for(path, seconds):
-        return None
-    with open(path) as f:
-        return f.read()
-
-
 def spans(objects):
     return [(o["track"], o["start"], o["end"], o["source"]) for o in objects]
 
@@ -84,18 +73,11 @@ def main():
     failures = []
     demos = []
     with tempfile.TemporaryDirectory() as work:
-        wave = os.path.join(work, "tone.wav")
-        film = os.path.join(work, "film.ovq")
-        script = os.path.join(work, "script.txt")
         dump = os.path.join(work, "dump.txt")
-        subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "16", wave, "synth", "3", "sine", "440",
-                        "vol", "0.5"], check=True)
         # The first object is 3 s long from 1 s, the second 1 s long from 5 s.
-        with open(script, "w") as f:
-            f.write(f"place {wave} 0 {RATE}\nplace {wave} 2 {5 * RATE}\nsource 0 {RATE}\n")
-        done, problem = xvfb_support.run_tool([edit_program, "--save", film, "new:4", script], env)
-        if problem:
-            print("FAIL:", problem)
+        film = xvfb_support.make_movie(edit_program, work, env, 3,
+                                       f"place {{wave}} 0 {RATE}\nplace {{wave}} 2 {5 * RATE}\nsource 0 {RATE}\n", 4)
+        if not film:
             return 1
         demo = Demo([demo_program, film, "--dump", dump, "--size", "1000x480"], env)
         demos.append(demo)
@@ -116,12 +98,12 @@ def main():
                 subprocess.run(["xdotool", "windowfocus", window], env=env, capture_output=True)
                 subprocess.run(["xdotool", "key", key], env=env, check=True)
                 time.sleep(0.4)
-                text = request_dump(demo, dump)
+                text = xvfb_support.request_dump(demo, dump)
                 if text is None:
                     raise RuntimeError(f"no dump after {key}")
                 return text
 
-            first = request_dump(demo, dump)
+            first = xvfb_support.request_dump(demo, dump)
             if first is None:
                 raise RuntimeError("no dump at the start")
             start = objects_of(first)
@@ -193,20 +175,8 @@ def main():
         except RuntimeError as e:
             failures.append(str(e))
         finally:
-            for d in demos:
-                if d.poll() is None:
-                    d.process.send_signal(signal.SIGTERM)
-                    try:
-                        d.wait(timeout=20)
-                    except subprocess.TimeoutExpired:
-                        d.stop()
-            xvfb.terminate()
-            xvfb.wait()
-    for f in failures:
-        print("FAIL:", f)
-    if not failures:
-        print("ok")
-    return xvfb_support.judge(1 if failures else 0, demos)
+            xvfb_support.end_demos(demos, xvfb)
+    return xvfb_support.verdict(failures, demos)
 
 
 if __name__ == "__main__":

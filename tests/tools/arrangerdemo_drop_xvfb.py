@@ -18,7 +18,8 @@ import tempfile
 import time
 
 import xvfb_support
-from arrangerdemo_xvfb import parse_dump, request_dump
+from arrangerdemo_xvfb import parse_dump
+from xvfb_support import request_dump
 from xvfb_support import Demo
 
 RATE = 48000

@@ -88,16 +88,6 @@ def near(a, b, tolerance=6):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
 
-def request_dump(demo, path, seconds=20):
-    if os.path.exists(path):
-        os.remove(path)
-    demo.process.send_signal(signal.SIGUSR1)
-    if not xvfb_support.wait_for(path, seconds):
-        return None
-    with open(path) as f:
-        return f.read()
-
-
 def check_picture(shot, origin, tracks, objects, failures):
     picture = Image.open(shot).convert("RGB")
     ox, oy = origin
@@ -240,7 +230,7 @@ def main(demo_program, edit_program):
             values = dict(line.split("=", 1) for line in geometry.split())
             origin = (int(values["X"]), int(values["Y"]))
             time.sleep(0.5)
-            text = request_dump(demo, dump)
+            text = xvfb_support.request_dump(demo, dump)
             if text is None:
                 raise RuntimeError("no dump after SIGUSR1")
             tracks, objects = parse_dump(text)
@@ -259,7 +249,7 @@ def main(demo_program, edit_program):
             y = origin[1] + row["y"] + row["height"] // 2
             subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=env, check=True)
             time.sleep(0.5)
-            text = request_dump(demo, dump)
+            text = xvfb_support.request_dump(demo, dump)
             _, after = parse_dump(text or "")
             clicked = [o for o in after if o["track"] == 0]
             if not clicked or not clicked[0]["selected"]:
@@ -275,7 +265,7 @@ def main(demo_program, edit_program):
                 subprocess.run(["xdotool"] + step, env=env, check=True)
                 time.sleep(0.05)
             time.sleep(0.5)
-            dragged_text = request_dump(demo, dump) or ""
+            dragged_text = xvfb_support.request_dump(demo, dump) or ""
             _, dragged = parse_dump(dragged_text)
             moved = [o for o in dragged if o["track"] == 2]
             if not moved or moved[0]["start"] <= other["start"]:
@@ -304,7 +294,7 @@ def main(demo_program, edit_program):
                     failures.append(f"the tooltip's corner is at ({left - 1}, {top - 1}), expected ({hx - 2}, {hy - 18})")
             # The curve mouse mode: a press on the first object shows its volume curve, and a click
             # on the curve's line adds a point there.
-            before = parse_points(request_dump(demo, dump) or "")
+            before = parse_points(xvfb_support.request_dump(demo, dump) or "")
             # The key goes to the window with the keyboard focus, which the tip shown last may have had.
             subprocess.run(["xdotool", "windowfocus", "--sync", window, "mousemove", str(x - 40), str(y + 20), "key",
                             "r"], env=env, check=True)
@@ -326,7 +316,7 @@ def main(demo_program, edit_program):
                 subprocess.run(["xdotool", "mousemove", str(origin[0] + column), str(origin[1] + line), "click", "1"],
                                env=env, check=True)
                 time.sleep(0.5)
-                points = parse_points(request_dump(demo, dump) or "")
+                points = parse_points(xvfb_support.request_dump(demo, dump) or "")
                 added = [p for p in points if p not in before and p[:2] == (0, 0)]
                 start, end = row["span"]
                 at = start + (column - row["x"]) * (end - start) / row["width"] - first["start"] + first["source"]
@@ -341,7 +331,7 @@ def main(demo_program, edit_program):
                     subprocess.run(["xdotool"] + step, env=env, check=True)
                     time.sleep(0.05)
                 time.sleep(0.4)
-                dragged = [p for p in parse_points(request_dump(demo, dump) or "") if p not in before]
+                dragged = [p for p in parse_points(xvfb_support.request_dump(demo, dump) or "") if p not in before]
                 if len(added) == 1 and (len(dragged) != 1 or dragged[0][3] <= added[0][3] or
                                         dragged[0][4] >= added[0][4]):
                     failures.append(f"the point dragged from ({column}, {line}) is {dragged}, was {added}")
@@ -349,7 +339,7 @@ def main(demo_program, edit_program):
                 subprocess.run(["xdotool", "windowfocus", "--sync", window, "keydown", "shift+ctrl", "click", "1",
                                 "keyup", "shift+ctrl"], env=env, check=True)
                 time.sleep(0.5)
-                left = parse_points(request_dump(demo, dump) or "")
+                left = parse_points(xvfb_support.request_dump(demo, dump) or "")
                 if any(p in left for p in added + dragged):
                     failures.append(f"a Shift+Control click on the point at ({column + 30}, {line + 20}) kept it: "
                                     f"{left}")

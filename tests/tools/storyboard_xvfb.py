@@ -35,16 +35,6 @@ def slides(text):
     return out
 
 
-def request_dump(demo, path, seconds=20):
-    if os.path.exists(path):
-        os.remove(path)
-    demo.process.send_signal(signal.SIGUSR1)
-    if not xvfb_support.wait_for(path, seconds):
-        return None
-    with open(path) as f:
-        return f.read()
-
-
 def check_hint(shot, origin, rect, failures):
     picture = Image.open(shot).convert("RGB")
     ox, oy = origin
@@ -116,7 +106,7 @@ def main(demo_program, edit_program):
             values = dict(line.split("=", 1) for line in geometry.split())
             origin = (int(values["X"]), int(values["Y"]))
             time.sleep(0.5)
-            text = request_dump(demo, dump)
+            text = xvfb_support.request_dump(demo, dump)
             if text is None:
                 raise RuntimeError("no dump after SIGUSR1")
             shown = slides(text)

@@ -4,6 +4,7 @@ demo writes, ImageMagick's count of differing pixels and the closing report."""
 
 import os
 import shutil
+import signal
 import subprocess
 import threading
 import time
@@ -187,6 +188,59 @@ def run_checked(command, **options):
         print("FAIL:", problem)
         raise SystemExit(1)
     return done
+
+
+def end_demos(demos, xvfb):
+    """Ends each demo still running with SIGTERM (killed when it does not end within 20 s), then the
+    X server."""
+    for d in demos:
+        if d.poll() is None:
+            d.process.send_signal(signal.SIGTERM)
+            try:
+                d.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                d.stop()
+    xvfb.terminate()
+    xvfb.wait()
+
+
+def verdict(failures, demos):
+    """Prints each failure, or "ok"; the exit status with the demos' ends judged (judge)."""
+    for f in failures:
+        print("FAIL:", f)
+    if not failures:
+        print("ok")
+    return judge(1 if failures else 0, demos)
+
+
+def make_movie(edit_program, work, env, seconds, script, tracks):
+    """A movie file (work/film.ovq) that movanto-edit makes from a sox tone of the seconds
+    (work/tone.wav, 48 kHz, stereo, 16 bits, half scale): script is its operations, with {wave}
+    standing for the tone's path, on a new movie of the tracks. The movie's path, or None after
+    printing what failed."""
+    wave = os.path.join(work, "tone.wav")
+    film = os.path.join(work, "film.ovq")
+    path = os.path.join(work, "script.txt")
+    subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", "-b", "16", wave, "synth", str(seconds), "sine", "440",
+                    "vol", "0.5"], check=True)
+    with open(path, "w") as f:
+        f.write(script.format(wave=wave))
+    _, problem = run_tool([edit_program, "--save", film, "new:%d" % tracks, path], env)
+    if problem:
+        print("FAIL:", problem)
+        return None
+    return film
+
+
+def request_dump(demo, path, seconds=20):
+    """The model dump a demo writes on SIGUSR1 to the path, or None when none came in time."""
+    if os.path.exists(path):
+        os.remove(path)
+    demo.process.send_signal(signal.SIGUSR1)
+    if not wait_for(path, seconds):
+        return None
+    with open(path) as f:
+        return f.read()
 
 
 def wait_for(path, seconds=30):

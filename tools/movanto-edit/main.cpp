@@ -78,7 +78,9 @@ void Usage() {
                  "  volume DB | insert-tracks COUNT | delete-tracks FIRST LAST | undo | redo\n"
                  "  command ID [NUMBER] (a command of the arrangement's document; NUMBER answers its\n"
                  "    number requester) | mixdown-hdp PATH.HDP (the hard-disk mixdown, its WAVE beside)\n"
-                 "  volume-popup POSITION (the movie's volume popup, its slider at 0 .. 600)\n");
+                 "  volume-popup POSITION (the movie's volume popup, its slider at 0 .. 600)\n"
+                 "  object-properties [NAME] (the current object's properties: the information page's\n"
+                 "    texts as \"field ID TEXT\" lines; NAME renames the object through the dialog)\n");
 }
 
 bool HasExtension(const std::string& path, const char* ext) {
@@ -246,7 +248,7 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
     static const char* const kKnown[] = {
         "place",  "source",        "select",        "deselect-all", "group",     "ungroup", "split",  "paste",
         "volume", "insert-tracks", "delete-tracks", "reverse",      "normalize", "tempo",   "save-as",
-        "command", "mixdown-hdp", "volume-popup"};
+        "command", "mixdown-hdp", "volume-popup", "object-properties"};
     if (kCommands.count(op) == 0 &&
         std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return op == k; }) &&
         op != "dump" && op != "undo" && op != "redo" && op.find("-range") == std::string::npos) {
@@ -384,6 +386,21 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         }
         popup->GetFader()->SetPos(position, false, true);
         popup->DestroyWindow();
+        return true;
+    }
+    if (op == "object-properties") {
+        if (w.size() > 2) {
+            *why = "object-properties: [NAME]";
+            return false;
+        }
+        if (!needArrangement())
+            return false;
+        // The dialog shows the first selected object of the current movie, as the view makes it.
+        SetCurrentArrangement(p);
+        if (!RunObjectPropertiesCommand(p, w.size() == 2 ? w[1] : std::string(), stdout)) {
+            *why = "object-properties: no object to show";
+            return false;
+        }
         return true;
     }
     if (op == "tempo") {
