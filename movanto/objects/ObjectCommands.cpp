@@ -14,6 +14,7 @@
 #include "objects/OldFileHooks.h"
 #include "objects/AspectSwitches.h"
 #include "objects/ProcessedCopies.h"
+#include "objects/SceneDetection.h"
 #include "objects/StoryboardDrawModeWindow.h"
 #include "model/ObjectSearch.h"
 #include "audio/samples/SampleKernels.h"
@@ -164,6 +165,8 @@ void RegisterObjectServices() {
     InstallAutoPlayHandlers();
     // The import window and the movie selector of the screen layout.
     RegisterObjectLayoutWindows();
+    // The document's scene detection.
+    RegisterSceneDetectionNeighbours();
 }
 
 void UnregisterObjectServices() {
