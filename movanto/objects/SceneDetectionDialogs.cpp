@@ -80,8 +80,8 @@ void RegisterTemplates() {
     win32::DialogTemplate t;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN;
     t.caption = "Reconnaissance des scènes";
-    t.cx = 420;
-    t.cy = 300;
+    t.cx = 440;
+    t.cy = 316;
     t.AddItem(WC_LISTVIEWA, "", WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
               IDC_LIST_SCENES, 8, 150, 200, 110);
     t.AddItem("msctls_progress32", "Barre de progression", WS_VISIBLE, IDC_PROG_FIND, 8, 266, 404, 8);
@@ -93,7 +93,7 @@ void RegisterTemplates() {
     q.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
     q.caption = "Une scène a été trouvée.";
     q.cx = 200;
-    q.cy = 90;
+    q.cy = 80;
     win32::RegisterDialogTemplate(IDD_SCENE_FOUR_REQ, q);
 }
 
@@ -231,6 +231,19 @@ BOOL CSceneRecognitionDialog::OnInitDialog() {
         return FALSE;
     }
     g_openDialog = this;
+    SetControlSkinFont("IDC_STATIC_TITLE_CAPTION", "woxgui4_0_caption");
+    // The template's own controls at the places the skin leaves them.
+    const struct {
+        int id;
+        RECT r;
+    } places[] = {{IDC_SR_MONITOR1, {12, 42, 207, 198}},
+                  {IDC_SR_MONITOR2, {219, 42, 414, 198}},
+                  {IDC_LIST_SCENES, {12, 240, 412, 440}},
+                  {IDC_PROG_FIND, {12, 450, 640, 464}}};
+    for (const auto& place : places)
+        if (HWND item = ::GetDlgItem(m_hWnd, place.id))
+            ::MoveWindow(item, place.r.left, place.r.top, place.r.right - place.r.left, place.r.bottom - place.r.top,
+                         FALSE);
     m_fader = DYNAMIC_DOWNCAST(CWOX_Fader, CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, IDC_SLIDER_SENSITIVITY)));
     if (m_fader)
         m_fader->GetListeners().AddListener(static_cast<CWOX_FaderListener*>(this));

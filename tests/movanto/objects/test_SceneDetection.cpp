@@ -324,6 +324,83 @@ TEST_F(SceneDetectionTest, DvDetectionCutsWhereTheRecordingTimeJumps) {
     EXPECT_TRUE(ScenePositions(u->ple_PI).empty());
 }
 
+// The command opens the dialog; its start finds the cuts and the list shows them; Cancel puts the
+// markers from before back exactly, OK keeps the new ones.
+TEST_F(SceneDetectionTest, DialogDetectsListsAndCancelRestores) {
+    ColourReader reader({{0, 10, 20, 30}, {10, 200, 100, 50}, {20, 10, 20, 30}, {30, 200, 100, 50}});
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = VideoObject(&a, &reader, 40, "Garden.avi");
+    ASSERT_NE(o, nullptr);
+    std::snprintf(o->ple_Name, sizeof o->ple_Name, "Garden.avi");
+    ProjektInfo* s = o->ple_PI;
+    Scene(s, 39 * kFrame, 90, 90, 90, 1); // from before: the run replaces it, Cancel brings it back
+    struct Seen {
+        bool opened = false;
+        int32_t listed = -1;
+        std::string firstTime, caption;
+        int32_t rangeTo = 0;
+    } seen;
+    int answer = IDCANCEL;
+    auto previous = win32::SetAnswerHook([&](const win32::Question& q) -> int {
+        CSceneRecognitionDialog* d = GetOpenSceneDialog();
+        if (q.kind.rfind("Dialog:", 0) != 0 || !d)
+            return q.defaultAnswer;
+        seen.opened = true;
+        seen.rangeTo = d->RangeTo();
+        d->StartDetection();
+        seen.listed = d->ListCount();
+        char caption[128] = {};
+        ::GetWindowTextA(d->m_hWnd, caption, sizeof caption);
+        seen.caption = caption;
+        return answer;
+    });
+    StartSceneDetection(o);
+    EXPECT_TRUE(seen.opened);
+    EXPECT_EQ(seen.rangeTo, 40 * kFrame);
+    EXPECT_EQ(seen.listed, 3); // the cuts at 10, 20 and 30
+    EXPECT_NE(seen.caption.find(": Garden.avi"), std::string::npos) << seen.caption;
+    EXPECT_EQ(ScenePositions(s), std::vector<int32_t>{39 * kFrame});
+    answer = IDOK;
+    StartSceneDetection(o);
+    win32::SetAnswerHook(previous);
+    EXPECT_EQ(ScenePositions(s), (std::vector<int32_t>{10 * kFrame, 20 * kFrame, 30 * kFrame}));
+    EXPECT_EQ(GetOpenSceneDialog(), nullptr);
+}
+
+// Cutting one by one: the question's answers cut here, move on, and end with the cuts kept.
+TEST_F(SceneDetectionTest, ManualCuttingFollowsTheAnswers) {
+    ColourReader reader({{0, 10, 20, 30}, {10, 200, 100, 50}, {20, 10, 20, 30}, {30, 200, 100, 50}});
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = VideoObject(&a, &reader, 40, "Walk.avi");
+    ASSERT_NE(o, nullptr);
+    std::snprintf(o->ple_Name, sizeof o->ple_Name, "Walk.avi");
+    static std::vector<INT_PTR> answers;
+    answers = {SCENE_ANSWER_NEXT, SCENE_ANSWER_CUT, IDCANCEL};
+    SetSceneQuestionForTests([](CWnd*) -> INT_PTR {
+        const INT_PTR next = answers.front();
+        answers.erase(answers.begin());
+        return next;
+    });
+    ShownMessagesProbe shown;
+    auto previous = win32::SetAnswerHook([&](const win32::Question& q) -> int {
+        if (CSceneRecognitionDialog* d = GetOpenSceneDialog(); d && q.kind.rfind("Dialog:", 0) == 0) {
+            d->CutManually(); // no markers yet: the detection runs first
+            return IDOK;
+        }
+        shown.texts.push_back(q.text);
+        return q.defaultAnswer;
+    });
+    StartSceneDetection(o);
+    win32::SetAnswerHook(previous);
+    SetSceneQuestionForTests(nullptr);
+    EXPECT_TRUE(answers.empty());
+    std::vector<std::string> pieces;
+    for (PlayListEntry* p = modelwalk::FirstObject(Track(a, 0)); p; p = modelwalk::NextObject(p))
+        pieces.push_back(std::string(p->ple_Name) + " " + std::to_string(p->ple_StartZeit));
+    EXPECT_EQ(pieces, (std::vector<std::string>{"Walk001 0", "Walk002 38400"}));
+    EXPECT_TRUE(shown.Contains("Création manuelle de scènes réussie."));
+}
+
 TEST(SceneDialogGeometry, DetectionRangeFollowsStartAndEnd) {
     // The object spans [1000, 2000).
     struct Case {
