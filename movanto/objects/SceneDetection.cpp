@@ -609,10 +609,12 @@ namespace {
 bool WriteTake(ProjektInfo* a, SampleInfo* track, PlayListEntry* o, const char* folder, int32_t sourceFrom,
                int32_t sourceTo) {
     ProjektInfo* source = o->ple_PI;
-    char base[MAX_PATH] = {}, path[MAX_PATH] = {};
-    std::snprintf(base, sizeof base, "%s%s%s", folder,
-                  folder[0] && folder[std::strlen(folder) - 1] != '/' ? "/" : "", source->pi_FileName);
-    if (!MakeNumberedTakeFileName(path, base))
+    char path[MAX_PATH] = {};
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/')
+        base += '/';
+    base += source->pi_FileName;
+    if (base.size() >= MAX_PATH || !MakeNumberedTakeFileName(path, base.c_str()))
         return false;
     CProjectSaveFile save(path);
     HMMIO file = save.Open();

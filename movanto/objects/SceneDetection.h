@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "video/FrameStatistics.h"
@@ -175,5 +176,9 @@ void ShowSceneDetectionRefusal(int32_t code);
 // the object cut at them. The message shown (8177 or 8178).
 UINT RunDVSceneDetection(ProjektInfo* arrangement, PlayListEntry* object);
 void StartSceneDetection(PlayListEntry* object);
+// The video file as the first object of the movie's first track, its source read by the AVI
+// reader, or with dvDates by the DV date reader (frame rate and length, no pictures): the tools'
+// way in. Null with the reason.
+PlayListEntry* PlaceVideoFile(ProjektInfo* movie, const char* path, bool dvDates, std::string* why);
 // The document's scene-detection entries.
 void RegisterSceneDetectionNeighbours();

@@ -61,62 +61,6 @@ ProjektInfo* NewMovie() {
     return a;
 }
 
-// The reader of the file: the DV date reader's stream for a DV file read by dates, else the
-// AVI reader.
-IWOXVideoStream* OpenReader(const std::string& path, bool dv, std::string* why) {
-    IWOXVideoStream* stream = nullptr;
-    if (dv) {
-        IUnknown* reader = CreateDVDateReader();
-        if (!reader || FAILED(reader->QueryInterface(IID_IWOXVideoStream, reinterpret_cast<void**>(&stream))) ||
-            FAILED(stream->InitVideoStream(path.c_str(), MEDIASUBTYPE_RGB24, 0))) {
-            *why = path + ": not a DV file";
-            if (stream)
-                stream->Release();
-            stream = nullptr;
-        }
-        if (reader)
-            reader->Release();
-        return stream;
-    }
-    IWOXVideoImportPlugIn* plugIn = CreateAviVideoReader();
-    if (!plugIn || FAILED(plugIn->QueryInterface(IID_IWOXVideoStream, reinterpret_cast<void**>(&stream))))
-        *why = "the video reader could not be made";
-    if (plugIn)
-        plugIn->Release();
-    return stream;
-}
-
-ProjektInfo* OpenSource(ProjektInfo* movie, const std::string& path, bool dv, std::string* why) {
-    IWOXVideoStream* reader = OpenReader(path, dv, why);
-    if (!reader)
-        return nullptr;
-    ProjektInfo* source = NewMediaFileProjekt(path.c_str(), kRate, 1, SI_VIDEO);
-    if (!source) {
-        reader->Release();
-        *why = path + ": no media project";
-        return nullptr;
-    }
-    std::snprintf(source->pi_OpenedPath, sizeof source->pi_OpenedPath, "%s", path.c_str());
-    source->pi_VideoReader = reader;
-    if (!dv && !OpenSampleReaderStream(movie, source, path.c_str(), 1, MEDIASUBTYPE_RGB24)) {
-        *why = path + ": the video reader cannot read it";
-        return nullptr;
-    }
-    int64_t end = 0;
-    if (FAILED(reader->GetStreamTime(WOX_STREAM_TIME_END, WOX_UNIT_MILLISECONDS, &end)) || end <= 0) {
-        *why = path + ": the reader gives no length";
-        return nullptr;
-    }
-    const double rate = SourceFrameRate(source);
-    double samples = VipMsToSamples(source, static_cast<double>(end));
-    if (rate > 0.0) // whole frames
-        samples = std::floor(samples / (kRate / rate) + 0.5) * (kRate / rate);
-    source->pi_Size = static_cast<int32_t>(samples);
-    if (SampleInfo* track = modelwalk::FirstTrack(source))
-        track->si_Size = source->pi_Size;
-    return source;
-}
-
 void PrintScenes(ProjektInfo* source, double rate) {
     for (auto* m = CountedListFirst<MarkerListEntry>(source->pi_CursorList); m; m = CountedListNext(m)) {
         if (!IsSceneMarker(m) || !EvaluateSceneMarker(m))
@@ -188,19 +132,12 @@ int main(int argc, char** argv) {
 
     std::string why;
     ProjektInfo* movie = NewMovie();
-    ProjektInfo* source = movie ? OpenSource(movie, input, dv, &why) : nullptr;
-    if (!source) {
+    PlayListEntry* o = movie ? PlaceVideoFile(movie, input.c_str(), dv, &why) : nullptr;
+    if (!o) {
         std::fprintf(stderr, "movanto-scenes: %s\n", why.empty() ? "the movie could not be made" : why.c_str());
         return 1;
     }
-    SampleBase->sb_HandOverWaveProjekt = source;
-    PlayListEntry* o = InsertObjectForProjekt(movie, 0, 0, CREATE_DEFAULT_COLOUR, 0, 0, 0, source->pi_FileName,
-                                              input.c_str(), CREATE_UPDATE_LENGTH);
-    SampleBase->sb_HandOverWaveProjekt = nullptr;
-    if (!o) {
-        std::fprintf(stderr, "movanto-scenes: %s: the object could not be placed\n", input.c_str());
-        return 1;
-    }
+    ProjektInfo* source = o->ple_PI;
     if (const int32_t state = GetSceneDetectionState(o)) {
         std::fprintf(stderr, "movanto-scenes: %s: scene detection refused (%d)\n", input.c_str(), state);
         return 1;
