@@ -8,6 +8,7 @@
   samples at 48 kHz.
 - Two 2 s -target pal-dv files with creation_time one hour apart, joined by cat: one marker at the
   first file's frame count (ffprobe -count_frames) and message 8177; one file alone: 8178.
+- Files that are no video or no take are refused by name.
 Usage: movanto_scenes_check.py MOVANTO_SCENES   (exits 0 with "SKIP" when ffmpeg is missing)
 """
 import glob
@@ -127,6 +128,17 @@ def dv_detection(tool, work):
     check(status == 0 and lines_of(out, "message") == [["8178"]], f"cut short: {status} {out} {err}")
 
 
+def refusals(tool, work):
+    # Files the readers cannot take are refused by name, with status 1 and nothing printed.
+    text = os.path.join(work, "text.avi")
+    with open(text, "w") as f:
+        f.write("no video\n")
+    for args in (["--dv", text], [text], [os.path.join(work, "missing.avi")],
+                 ["--read-take", text]):
+        status, out, err = scenes_tool(tool, *args)
+        check(status == 1 and not out and "movanto-scenes:" in err, f"{args}: status {status}, {out!r} {err!r}")
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -137,6 +149,7 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         image_detection(sys.argv[1], work)
         dv_detection(sys.argv[1], work)
+        refusals(sys.argv[1], work)
     print("FAILED" if failures else "OK")
     return 1 if failures else 0
 
