@@ -61,13 +61,7 @@ void BM_SceneDetection(benchmark::State& state) {
     SampleBase->sb_GuiThreadId = GetCurrentThreadId();
     RegisterProjectLoaderServices();
     RegisterObjectServices();
-    ProjektDescription d;
-    InitNewProjektDescription(&d);
-    d.pd_TrackCount = 2;
-    d.pd_Sample.sd_Length = 1;
-    d.pd_SampleRate = 48000;
-    d.pd_FileName = "Film.OVQ";
-    ProjektInfo* movie = NewProjekt(&d, NP_NO_MASTER);
+    ProjektInfo* movie = NewSceneMovie(48000);
     std::string why;
     PlayListEntry* object = movie ? PlaceVideoFile(movie, clip.path.c_str(), false, &why) : nullptr;
     if (!object) {

@@ -76,13 +76,9 @@ struct PieceCutter {
     PlayListEntry* piece;
     int32_t number = 1;
     bool Cut(int32_t at) {
-        if (PlayListEntry* partner = GetAudioOfVideoObject(arrangement, piece))
-            SplitObject(arrangement, partner, at);
-        PlayListEntry* right = SplitObject(arrangement, piece, at);
+        PlayListEntry* right = CutSceneAt(arrangement, piece, at, number);
         if (!right)
             return false;
-        NumberObjectName(piece, number);
-        RenumberGroupsOfPastedObjects(arrangement);
         ++number;
         piece = right;
         return true;
@@ -109,24 +105,36 @@ void SetSceneWords(MarkerListEntry* m, const SceneWords& w) {
         std::memcpy(m->mle_DisplayBlock, w.w, sizeof w.w);
 }
 
+namespace {
+
+// The 64-bit values the words hold in two 32-bit words from index on.
+template <typename T> T WordsValue(const SceneWords& w, int index) {
+    static_assert(sizeof(T) == 8);
+    T v;
+    std::memcpy(&v, &w.w[index], sizeof v);
+    return v;
+}
+template <typename T> void SetWordsValue(SceneWords* w, int index, T v) {
+    static_assert(sizeof(T) == 8);
+    std::memcpy(&w->w[index], &v, sizeof v);
+}
+
+} // namespace
+
 double SceneWordsFactor(const SceneWords& w) {
-    double f;
-    std::memcpy(&f, &w.w[6], sizeof f);
-    return f;
+    return WordsValue<double>(w, 6);
 }
 
 void SetSceneWordsFactor(SceneWords* w, double factor) {
-    std::memcpy(&w->w[6], &factor, sizeof factor);
+    SetWordsValue(w, 6, factor);
 }
 
 int64_t SceneWordsPosition(const SceneWords& w) {
-    int64_t p;
-    std::memcpy(&p, &w.w[8], sizeof p);
-    return p;
+    return WordsValue<int64_t>(w, 8);
 }
 
 void SetSceneWordsPosition(SceneWords* w, int64_t position) {
-    std::memcpy(&w->w[8], &position, sizeof position);
+    SetWordsValue(w, 8, position);
 }
 
 SceneWords MakeSceneWords(const int32_t differences[3], int32_t reference, int64_t position, uint32_t flags) {
@@ -374,6 +382,19 @@ void NumberObjectName(PlayListEntry* o, int32_t n) {
         *dot = '\0';
     title[26] = '\0';
     std::snprintf(o->ple_Name, sizeof o->ple_Name, "%s%.3d", title, static_cast<int>(n % 1000));
+}
+
+PlayListEntry* CutSceneAt(ProjektInfo* a, PlayListEntry* piece, int32_t at, int32_t number) {
+    if (!a || !piece)
+        return nullptr;
+    if (PlayListEntry* partner = GetAudioOfVideoObject(a, piece))
+        SplitObject(a, partner, at);
+    PlayListEntry* right = SplitObject(a, piece, at);
+    if (!right)
+        return nullptr;
+    NumberObjectName(piece, number);
+    RenumberGroupsOfPastedObjects(a);
+    return right;
 }
 
 int32_t CutObjectAtScenes(PlayListEntry* o, int32_t from, int32_t to, double frameRate, int keepMarkers) {

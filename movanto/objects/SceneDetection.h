@@ -120,6 +120,9 @@ double SourceFrameRate(ProjektInfo* source);
 // --- Cutting ---
 // name := at most 26 characters of the name's file title, followed by n mod 1000 as "%.3d".
 void NumberObjectName(PlayListEntry* object, int32_t n);
+// One cut: the piece and its audio partner split at the timeline position, the left piece named
+// with the number, the pasted groups renumbered. The right piece, or null when nothing was cut.
+PlayListEntry* CutSceneAt(ProjektInfo* arrangement, PlayListEntry* piece, int32_t at, int32_t number);
 int32_t CutObjectAtScenes(PlayListEntry* object, int32_t from, int32_t to, double frameRate, int keepMarkers);
 void CutObjectsAtScenes(PlayListEntry* const* objects, int32_t count);
 
@@ -180,5 +183,7 @@ void StartSceneDetection(PlayListEntry* object);
 // reader, or with dvDates by the DV date reader (frame rate and length, no pictures): the tools'
 // way in. Null with the reason.
 PlayListEntry* PlaceVideoFile(ProjektInfo* movie, const char* path, bool dvDates, std::string* why);
+// A new movie of two tracks at the rate (25 frames a second) for the tools.
+ProjektInfo* NewSceneMovie(int32_t rate);
 // The document's scene-detection entries.
 void RegisterSceneDetectionNeighbours();

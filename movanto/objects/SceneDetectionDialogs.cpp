@@ -748,11 +748,8 @@ void CSceneRecognitionDialog::CutAutomatically() {
 }
 
 void CSceneRecognitionDialog::CutPiece(int32_t at) {
-    if (PlayListEntry* partner = GetAudioOfVideoObject(m_arrangement, m_piece))
-        SplitObject(m_arrangement, partner, at);
-    if (PlayListEntry* right = SplitObject(m_arrangement, m_piece, at)) {
-        NumberObjectName(m_piece, m_pieceNumber++);
-        RenumberGroupsOfPastedObjects(m_arrangement);
+    if (PlayListEntry* right = CutSceneAt(m_arrangement, m_piece, at, m_pieceNumber)) {
+        ++m_pieceNumber;
         m_piece = right;
     }
 }

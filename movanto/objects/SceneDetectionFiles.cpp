@@ -98,3 +98,16 @@ PlayListEntry* PlaceVideoFile(ProjektInfo* movie, const char* path, bool dvDates
     return o;
 }
 
+
+ProjektInfo* NewSceneMovie(int32_t rate) {
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_TrackCount = 2;
+    d.pd_Sample.sd_Length = 1;
+    d.pd_SampleRate = rate;
+    d.pd_FileName = "Film.OVQ";
+    ProjektInfo* a = NewProjekt(&d, NP_NO_MASTER);
+    if (a)
+        a->pi_FrameRate = 25.0;
+    return a;
+}

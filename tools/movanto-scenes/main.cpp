@@ -48,19 +48,6 @@ void Usage() {
                          "  --takes   the scenes saved as take files in FOLDER\n");
 }
 
-ProjektInfo* NewMovie() {
-    ProjektDescription d;
-    InitNewProjektDescription(&d);
-    d.pd_TrackCount = 2;
-    d.pd_Sample.sd_Length = 1;
-    d.pd_SampleRate = kRate;
-    d.pd_FileName = "Film.OVQ";
-    ProjektInfo* a = NewProjekt(&d, NP_NO_MASTER);
-    if (a)
-        a->pi_FrameRate = 25.0;
-    return a;
-}
-
 void PrintScenes(ProjektInfo* source, double rate) {
     for (auto* m = CountedListFirst<MarkerListEntry>(source->pi_CursorList); m; m = CountedListNext(m)) {
         if (!IsSceneMarker(m) || !EvaluateSceneMarker(m))
@@ -131,7 +118,7 @@ int main(int argc, char** argv) {
         return ReadTake(readTake);
 
     std::string why;
-    ProjektInfo* movie = NewMovie();
+    ProjektInfo* movie = NewSceneMovie(kRate);
     PlayListEntry* o = movie ? PlaceVideoFile(movie, input.c_str(), dv, &why) : nullptr;
     if (!o) {
         std::fprintf(stderr, "movanto-scenes: %s\n", why.empty() ? "the movie could not be made" : why.c_str());

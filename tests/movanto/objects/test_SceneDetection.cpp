@@ -128,6 +128,14 @@ protected:
     static void SafeCopy(char (&target)[260], const std::string& text) {
         std::snprintf(target, sizeof target, "%s", text.c_str());
     }
+    // "name start-end" of the objects of the first track.
+    static std::vector<std::string> Pieces(ProjektInfo* a) {
+        std::vector<std::string> pieces;
+        for (PlayListEntry* p = modelwalk::FirstObject(Track(a, 0)); p; p = modelwalk::NextObject(p))
+            pieces.push_back(std::string(p->ple_Name) + " " + std::to_string(p->ple_StartZeit) + "-" +
+                             std::to_string(p->ple_EndZeit));
+        return pieces;
+    }
     static std::vector<int32_t> ScenePositions(ProjektInfo* p) {
         std::vector<int32_t> out;
         for (auto* m = CountedListFirst<MarkerListEntry>(p->pi_CursorList); m; m = CountedListNext(m))
@@ -241,12 +249,8 @@ TEST_F(SceneDetectionTest, CuttingSplitsAtPassingMarkersAndNamesEveryPiece) {
     EXPECT_EQ(CountPassingSceneMarkersInRange(s, 0, 100 * kFrame), 3);
     EXPECT_EQ(CountPassingSceneMarkersInRange(s, 10, 10), 0);
     EXPECT_EQ(CutObjectAtScenes(o, o->ple_StartSample, o->ple_EndSample, 25.0, 0), 3);
-    std::vector<std::string> pieces;
-    for (PlayListEntry* p = modelwalk::FirstObject(Track(a, 0)); p; p = modelwalk::NextObject(p))
-        pieces.push_back(std::string(p->ple_Name) + " " + std::to_string(p->ple_StartZeit) + "-" +
-                         std::to_string(p->ple_EndZeit));
-    EXPECT_EQ(pieces, (std::vector<std::string>{"Holiday001 0-57600", "Holiday002 57600-134400",
-                                                "Holiday003 134400-192000"}));
+    EXPECT_EQ(Pieces(a), (std::vector<std::string>{"Holiday001 0-57600", "Holiday002 57600-134400",
+                                                  "Holiday003 134400-192000"}));
     // The timeline shows the passing markers inside the object.
     EXPECT_EQ(ScenePositions(a), (std::vector<int32_t>{0, 30 * kFrame, 70 * kFrame}));
 }
@@ -394,10 +398,7 @@ TEST_F(SceneDetectionTest, ManualCuttingFollowsTheAnswers) {
     win32::SetAnswerHook(previous);
     SetSceneQuestionForTests(nullptr);
     EXPECT_TRUE(answers.empty());
-    std::vector<std::string> pieces;
-    for (PlayListEntry* p = modelwalk::FirstObject(Track(a, 0)); p; p = modelwalk::NextObject(p))
-        pieces.push_back(std::string(p->ple_Name) + " " + std::to_string(p->ple_StartZeit));
-    EXPECT_EQ(pieces, (std::vector<std::string>{"Walk001 0", "Walk002 38400"}));
+    EXPECT_EQ(Pieces(a), (std::vector<std::string>{"Walk001 0-38400", "Walk002 38400-76800"}));
     EXPECT_TRUE(shown.Contains("Création manuelle de scènes réussie."));
 }
 
