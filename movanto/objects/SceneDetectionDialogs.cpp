@@ -740,7 +740,8 @@ void CSceneRecognitionDialog::CutAutomatically() {
     if (HWND button = ::GetDlgItem(m_hWnd, IDC_SCENEFIND_AUTO))
         ::EnableWindow(button, FALSE);
     if (CountPassingSceneMarkersInRange(m_source, m_rangeFrom, m_rangeTo) >= 1) {
-        CutObjectAtScenes(m_object, m_rangeFrom, m_rangeTo, m_frameRate, 1);
+        // The timeline copies are made again for this object first: it may not be selected.
+        CutObjectAtScenes(m_object, m_rangeFrom, m_rangeTo, m_frameRate, 0);
         ShowMessageByID(IDS_SCENE_AUTO_DONE, MB_OK);
     } else {
         ShowMessageByID(IDS_SCENE_NONE_FOUND, MB_OK);

@@ -366,9 +366,22 @@ TEST_F(SceneDetectionTest, DialogDetectsListsAndCancelRestores) {
     EXPECT_EQ(ScenePositions(s), std::vector<int32_t>{39 * kFrame});
     answer = IDOK;
     StartSceneDetection(o);
-    win32::SetAnswerHook(previous);
     EXPECT_EQ(ScenePositions(s), (std::vector<int32_t>{10 * kFrame, 20 * kFrame, 30 * kFrame}));
     EXPECT_EQ(GetOpenSceneDialog(), nullptr);
+    // The automatic cut uses the markers there are, without detecting again.
+    win32::SetAnswerHook([&](const win32::Question& q) -> int {
+        if (CSceneRecognitionDialog* d = GetOpenSceneDialog(); d && q.kind.rfind("Dialog:", 0) == 0) {
+            d->CutAutomatically();
+            return IDOK;
+        }
+        return q.defaultAnswer;
+    });
+    reader.fetched.clear();
+    StartSceneDetection(o);
+    win32::SetAnswerHook(previous);
+    EXPECT_LE(reader.fetched.size(), 2u); // the monitors' frames only
+    EXPECT_EQ(Pieces(a), (std::vector<std::string>{"Garden001 0-19200", "Garden002 19200-38400",
+                                                  "Garden003 38400-57600", "Garden004 57600-76800"}));
 }
 
 // Cutting one by one: the question's answers cut here, move on, and end with the cuts kept.
