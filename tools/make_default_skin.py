@@ -1686,7 +1686,7 @@ def object_volume_ini():
 def scene_recognition_ini():
     lines = ["; The scene detection: monitors, scene list, sensitivity, detection and cutting.", "[dialog]",
              "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
-    lines += skin_control("IDC_STATIC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 1005, (10, 4, 600, 20),
+    lines += skin_control("IDC_STATIC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 1005, (10, 4, 880, 20),
                           text="Reconnaissance des scènes")
     lines += skin_control("IDC_SR_TXT_MONITOR1", "CWOX_Static", "staticDefault", 986, (12, 24, 207, 40), text="")
     lines += skin_control("IDC_SR_TXT_MONITOR2", "CWOX_Static", "staticDefault", 987, (219, 24, 414, 40), text="")
@@ -1702,12 +1702,12 @@ def scene_recognition_ini():
                ("IDC_SR_CORRECTION", 405, "Correction")]
     y = 42
     for name, cid, text in buttons:
-        lines += skin_control(name, "CWOX_UniButton", "btnDefault", cid, (430, y, 640, y + 22), text=text,
+        lines += skin_control(name, "CWOX_UniButton", "btnDefault", cid, (424, y, 884, y + 22), text=text,
                               style="WS_VISIBLE|WS_TABSTOP")
         y += 28
-    lines += skin_control("IDC_SR_ZOOM_OUT", "CWOX_UniButton", "btnDefault", 401, (430, y, 530, y + 22),
+    lines += skin_control("IDC_SR_ZOOM_OUT", "CWOX_UniButton", "btnDefault", 401, (424, y, 649, y + 22),
                           text="Zoom -", style="WS_VISIBLE|WS_TABSTOP")
-    lines += skin_control("IDC_SR_ZOOM_IN", "CWOX_UniButton", "btnDefault", 402, (540, y, 640, y + 22),
+    lines += skin_control("IDC_SR_ZOOM_IN", "CWOX_UniButton", "btnDefault", 402, (659, y, 884, y + 22),
                           text="Zoom +", style="WS_VISIBLE|WS_TABSTOP")
     checks = [("IDC_SR_CHECK_RANGE", 1001, "Appliquer le style entre les marqueurs de début et de fin"),
               ("IDC_SR_CHECK_CUT_SELECTED", 1002, "Coupe lest objets à l'emplacement du marqueur sélectionné"),
@@ -1716,14 +1716,14 @@ def scene_recognition_ini():
               ("IDC_SR_CHECK_DV", 8197, "Reconnaissance des scènes DV")]
     y = 248
     for name, cid, text in checks:
-        lines += skin_control(name, "CWOX_UniButton", "btnDefault", cid, (430, y, 640, y + 20), text=text,
+        lines += skin_control(name, "CWOX_UniButton", "btnMarker", cid, (424, y, 884, y + 20), text=text,
                               style="WS_VISIBLE|WS_TABSTOP|BS_AUTOCHECKBOX")
         y += 24
-    lines += skin_control("IDC_SR_TXT_EXPLAIN", "CWOX_Static", "staticDefault", 985, (430, y, 640, 440),
+    lines += skin_control("IDC_SR_TXT_EXPLAIN", "CWOX_Static", "staticDefault", 985, (424, y, 884, 440),
                           text="Démarrez la détection, puis coupez l'objet aux scènes trouvées.")
-    for name, cid, text, left in [("IDCANCEL", 2, "Annuler", 330), ("IDOK", 1, "Quitter", 430),
-                                  ("IDC_SR_HELP", 57670, "Aide", 540)]:
-        lines += skin_control(name, "CWOX_UniButton", "btnDefault", cid, (left, 474, left + 100, 496), text=text,
+    for name, cid, text, left in [("IDCANCEL", 2, "Annuler", 554), ("IDOK", 1, "Quitter", 664),
+                                  ("IDC_SR_HELP", 57670, "Aide", 774)]:
+        lines += skin_control(name, "CWOX_UniButton", "btnDefault", cid, (left, 474, left + 110, 496), text=text,
                               style="WS_VISIBLE|WS_TABSTOP")
     return "\n".join(lines) + "\n"
 

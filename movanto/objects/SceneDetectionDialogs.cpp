@@ -21,6 +21,8 @@
 #include "project/TakeFiles.h"
 #include "video/SampleGeometry.h"
 
+#include "WOXUniButton.h"
+
 #include <win32/dialog.h>
 
 #include <win32/commctrl.h>
@@ -80,7 +82,7 @@ void RegisterTemplates() {
     win32::DialogTemplate t;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN;
     t.caption = "Reconnaissance des scènes";
-    t.cx = 440;
+    t.cx = 596;
     t.cy = 316;
     t.AddItem(WC_LISTVIEWA, "", WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
               IDC_LIST_SCENES, 8, 150, 200, 110);
@@ -239,7 +241,7 @@ BOOL CSceneRecognitionDialog::OnInitDialog() {
     } places[] = {{IDC_SR_MONITOR1, {12, 42, 207, 198}},
                   {IDC_SR_MONITOR2, {219, 42, 414, 198}},
                   {IDC_LIST_SCENES, {12, 240, 412, 440}},
-                  {IDC_PROG_FIND, {12, 450, 640, 464}}};
+                  {IDC_PROG_FIND, {12, 450, 884, 464}}};
     for (const auto& place : places)
         if (HWND item = ::GetDlgItem(m_hWnd, place.id))
             ::MoveWindow(item, place.r.left, place.r.top, place.r.right - place.r.left, place.r.bottom - place.r.top,
@@ -254,9 +256,9 @@ BOOL CSceneRecognitionDialog::OnInitDialog() {
     m_frameRate = m_recognition.m_frameRate;
     UpdateDetectionRange();
     ComputeMonitorRects();
-    CheckDlgButton(IDC_SR_CHECK_CUT_ALL, BST_CHECKED);
+    SetChecked(IDC_SR_CHECK_CUT_ALL, true);
     const bool dv = IsDvFile(m_source->pi_OpenedPath);
-    CheckDlgButton(IDC_SR_CHECK_DV, dv ? BST_CHECKED : BST_UNCHECKED);
+    SetChecked(IDC_SR_CHECK_DV, dv);
     if (HWND box = ::GetDlgItem(m_hWnd, IDC_SR_CHECK_DV))
         ::EnableWindow(box, dv);
     // What the Part calls the initialisation on show.
@@ -361,8 +363,20 @@ BOOL CSceneRecognitionDialog::PreTranslateMessage(MSG* msg) {
     return CWOXRuvi_BeautyDialog::PreTranslateMessage(msg);
 }
 
+// The skin's check boxes keep their state themselves; a plain button answers its messages.
 bool CSceneRecognitionDialog::IsChecked(int id) const {
-    return ::SendMessage(::GetDlgItem(m_hWnd, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    HWND item = ::GetDlgItem(m_hWnd, id);
+    if (auto* box = DYNAMIC_DOWNCAST(CWOX_UniButton, CWnd::FromHandlePermanent(item)))
+        return box->GetCheck() != FALSE;
+    return ::SendMessage(item, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void CSceneRecognitionDialog::SetChecked(int id, bool on) {
+    HWND item = ::GetDlgItem(m_hWnd, id);
+    if (auto* box = DYNAMIC_DOWNCAST(CWOX_UniButton, CWnd::FromHandlePermanent(item)))
+        box->SetCheck(on ? TRUE : FALSE);
+    else if (item)
+        ::SendMessage(item, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void CSceneRecognitionDialog::SetItemText(int id, const char* text) {
@@ -564,12 +578,12 @@ void CSceneRecognitionDialog::OnFaderPositionChanged(const CWOX_Sender&, long po
 
 void CSceneRecognitionDialog::OnCutSelected() {
     if (IsChecked(IDC_SR_CHECK_CUT_SELECTED))
-        CheckDlgButton(IDC_SR_CHECK_CUT_ALL, BST_UNCHECKED);
+        SetChecked(IDC_SR_CHECK_CUT_ALL, false);
 }
 
 void CSceneRecognitionDialog::OnCutAll() {
     if (IsChecked(IDC_SR_CHECK_CUT_ALL))
-        CheckDlgButton(IDC_SR_CHECK_CUT_SELECTED, BST_UNCHECKED);
+        SetChecked(IDC_SR_CHECK_CUT_SELECTED, false);
 }
 
 void CSceneRecognitionDialog::EnableControls(bool on) {

@@ -108,6 +108,7 @@ public:
     int32_t ListCount() const;
     int32_t ListPosition(int32_t index) const;
     bool IsRunning() const { return m_running; }
+    bool IsChecked(int id) const;
     void RequestCancel() { m_cancel = true; }
     const RECT& MonitorRect(int i) const { return m_monitor[i]; }
 
@@ -138,7 +139,7 @@ private:
     void ComputeMonitorRects();
     void PaintMonitor(int i, int32_t position);
     void ClearMonitorLabels();
-    bool IsChecked(int id) const;
+    void SetChecked(int id, bool on);
     void SetItemText(int id, const char* text);
     void SetItemText(int id, UINT textId);
     void Zoom(bool in);

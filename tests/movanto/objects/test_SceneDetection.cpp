@@ -341,7 +341,8 @@ TEST_F(SceneDetectionTest, DialogDetectsListsAndCancelRestores) {
     struct Seen {
         bool opened = false;
         int32_t listed = -1;
-        std::string firstTime, caption;
+        std::string caption;
+        bool cutAll = false, cutSelected = true;
         int32_t rangeTo = 0;
     } seen;
     int answer = IDCANCEL;
@@ -353,6 +354,8 @@ TEST_F(SceneDetectionTest, DialogDetectsListsAndCancelRestores) {
         seen.rangeTo = d->RangeTo();
         d->StartDetection();
         seen.listed = d->ListCount();
+        seen.cutAll = d->IsChecked(IDC_SR_CHECK_CUT_ALL);
+        seen.cutSelected = d->IsChecked(IDC_SR_CHECK_CUT_SELECTED);
         char caption[128] = {};
         ::GetWindowTextA(d->m_hWnd, caption, sizeof caption);
         seen.caption = caption;
@@ -363,6 +366,8 @@ TEST_F(SceneDetectionTest, DialogDetectsListsAndCancelRestores) {
     EXPECT_EQ(seen.rangeTo, 40 * kFrame);
     EXPECT_EQ(seen.listed, 3); // the cuts at 10, 20 and 30
     EXPECT_NE(seen.caption.find(": Garden.avi"), std::string::npos) << seen.caption;
+    EXPECT_TRUE(seen.cutAll);
+    EXPECT_FALSE(seen.cutSelected);
     EXPECT_EQ(ScenePositions(s), std::vector<int32_t>{39 * kFrame});
     answer = IDOK;
     StartSceneDetection(o);
