@@ -8,6 +8,7 @@
   samples at 48 kHz.
 - Two 2 s -target pal-dv files with creation_time one hour apart, joined by cat: one marker at the
   first file's frame count (ffprobe -count_frames) and message 8177; one file alone: 8178.
+- Both again through the document's scene detection command (its DV question, its dialog).
 - Files that are no video or no take are refused by name.
 Usage: movanto_scenes_check.py MOVANTO_SCENES   (exits 0 with "SKIP" when ffmpeg is missing)
 """
@@ -75,6 +76,9 @@ def image_detection(tool, work):
     check(status == 0, f"image detection: status {status}: {err}")
     found = lines_of(out, "scene")
     check([int(s[0]) for s in found] == want, f"scene frames {found}, ffmpeg {want}")
+    # The same through the document's command and its dialog.
+    status, out, err = scenes_tool(tool, "--command", clip)
+    check(status == 0 and lines_of(out, "scene") == found, f"the command's scenes {out} {err}")
     raw = subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", clip, "-f", "rawvideo", "-pix_fmt",
                           "rgb24", "-"], capture_output=True, check=True).stdout
     frames = np.frombuffer(raw, np.uint8).reshape(-1, H, W, 3)
@@ -120,6 +124,12 @@ def dv_detection(tool, work):
     status, out, err = scenes_tool(tool, "--dv", parts[0])
     check(status == 0 and lines_of(out, "message") == [["8178"]] and not lines_of(out, "scene"),
           f"one file: {out} {err}")
+    # Through the document's command, its DV question answered with the DV detection.
+    for path, text, scenes in ((joined, "DV réalisée avec succès", [first_frames]),
+                               (parts[0], "DV n'a trouvé aucune scène", [])):
+        status, out, err = scenes_tool(tool, "--command", "--dv", path)
+        check(status == 0 and any(text in l for l in out.splitlines() if l.startswith("message-text "))
+              and [int(s[0]) for s in lines_of(out, "scene")] == scenes, f"command on {path}: {out} {err}")
     # A file cut inside its first frame gives no scene either, and no crash.
     short = os.path.join(work, "short.dv")
     with open(parts[0], "rb") as f, open(short, "wb") as out_file:

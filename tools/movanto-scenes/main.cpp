@@ -3,6 +3,7 @@
 //   scene FRAME W0 W2 W4        a passing SCENE marker of the source (frame number, the three
 //                               channel differences)
 //   message ID                  the message the DV detection showed (8177 found, 8178 none)
+//   message-text TEXT           with --command: a message the command showed
 //   piece START END NAME        the objects after cutting, in timeline samples
 //   takes COUNT                 the take files written
 //   object START END MEDIA      with --read-take: the object range of the take file as the
@@ -17,7 +18,6 @@
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/ModelWalk.h"
-#include "model/ObjectsFromWaveProjekt.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/VipTime.h"
@@ -25,9 +25,13 @@
 #include "model/records/SampleInfo.h"
 #include "objects/ObjectCommands.h"
 #include "objects/SceneDetection.h"
+#include "objects/SceneDetectionDialogs.h"
 #include "project/FileInspection.h"
 #include "project/ProjectLoader.h"
 #include "video/SampleReaders.h"
+#include "views/DocCommands.h"
+
+#include <win32/messagebox.h>
 
 #include <windows.h>
 
@@ -41,11 +45,14 @@ constexpr int32_t kRate = 48000;
 
 void Usage() {
     std::fprintf(stderr, "usage: movanto-scenes [--dv] [--cut] [--takes FOLDER] VIDEO\n"
+                         "       movanto-scenes --command [--dv] VIDEO\n"
                          "       movanto-scenes --read-take TAKE\n"
                          "  (default) the image detection over the whole object\n"
                          "  --dv      the DV detection (recording dates), then the cut at its scenes\n"
                          "  --cut     the object cut at the scenes found\n"
-                         "  --takes   the scenes saved as take files in FOLDER\n");
+                         "  --takes   the scenes saved as take files in FOLDER\n"
+                         "  --command the document's scene detection command (Maj+Z) on the movie: the DV\n"
+                         "            question answered by --dv, else the dialog's start and Quitter\n");
 }
 
 void PrintScenes(ProjektInfo* source, double rate) {
@@ -67,6 +74,26 @@ void PrintPieces(ProjektInfo* movie) {
                 std::printf("piece %d %d %s\n", o->ple_StartZeit, o->ple_EndZeit, o->ple_Name);
 }
 
+// The document's command as the menu gives it: the DV question takes the DV detection with dv,
+// else the image analysis, whose dialog is started and left with OK.
+int RunCommand(ProjektInfo* movie, bool dv) {
+    win32::AnswerHook previous = win32::SetAnswerHook([&](const win32::Question& q) -> int {
+        if (q.kind == "Requester" && q.buttons.size() == 2)
+            return dv ? 1 : 2;
+        if (CSceneRecognitionDialog* dialog = GetOpenSceneDialog(); dialog && q.kind.rfind("Dialog:", 0) == 0) {
+            dialog->StartDetection();
+            return IDOK;
+        }
+        if (q.kind == "MessageBox")
+            std::printf("message-text %s\n", q.text.c_str());
+        return q.defaultAnswer;
+    });
+    SetCurrentArrangement(movie);
+    const bool ran = RunDocCommand(movie, CMD_SCENE_DETECTION);
+    win32::SetAnswerHook(previous);
+    return ran ? 0 : 1;
+}
+
 int ReadTake(const std::string& path) {
     char media[MAX_PATH] = {};
     int64_t start = 0, end = 0;
@@ -81,7 +108,7 @@ int ReadTake(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bool dv = false, cut = false;
+    bool dv = false, cut = false, command = false;
     std::string takes, input, readTake;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -89,6 +116,8 @@ int main(int argc, char** argv) {
             dv = true;
         else if (a == "--cut")
             cut = true;
+        else if (a == "--command")
+            command = true;
         else if (a == "--takes" && i + 1 < argc)
             takes = argv[++i];
         else if (a == "--read-take" && i + 1 < argc)
@@ -130,6 +159,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double rate = SourceFrameRate(source);
+    if (command) {
+        o->ple_Flags |= PLE_SELECTED;
+        if (RunCommand(movie, dv) != 0) {
+            std::fprintf(stderr, "movanto-scenes: the document has no scene detection command\n");
+            return 1;
+        }
+        PrintScenes(source, rate);
+        PrintPieces(movie);
+        return 0;
+    }
     if (dv) {
         std::printf("message %u\n", RunDVSceneDetection(movie, o));
         PrintScenes(source, rate);
