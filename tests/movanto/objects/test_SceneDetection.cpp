@@ -328,6 +328,23 @@ TEST_F(SceneDetectionTest, DvDetectionCutsWhereTheRecordingTimeJumps) {
     EXPECT_TRUE(ScenePositions(u->ple_PI).empty());
 }
 
+// The correction detects again around each marker: misplaced markers move to the cuts, a marker
+// beyond the source's end goes.
+TEST_F(SceneDetectionTest, CorrectionMovesMarkersToTheCuts) {
+    ColourReader reader({{0, 10, 20, 30}, {10, 200, 100, 50}, {30, 10, 20, 30}});
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = VideoObject(&a, &reader, 40);
+    ASSERT_NE(o, nullptr);
+    ProjektInfo* s = o->ple_PI;
+    Scene(s, 12 * kFrame, 90, 90, 90, 1);
+    Scene(s, 31 * kFrame, 90, 90, 90, 1);
+    Scene(s, 45 * kFrame, 90, 90, 90, 1);
+    CSceneRecognition r;
+    r.Init(o);
+    ImproveSceneMarkers(&r, nullptr);
+    EXPECT_EQ(ScenePositions(s), (std::vector<int32_t>{10 * kFrame, 30 * kFrame}));
+}
+
 // The command opens the dialog; its start finds the cuts and the list shows them; Cancel puts the
 // markers from before back exactly, OK keeps the new ones.
 TEST_F(SceneDetectionTest, DialogDetectsListsAndCancelRestores) {
