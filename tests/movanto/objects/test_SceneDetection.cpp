@@ -313,7 +313,7 @@ TEST_F(SceneDetectionTest, DvDetectionCutsWhereTheRecordingTimeJumps) {
     EXPECT_EQ(RunDVSceneDetection(a, o), static_cast<UINT>(IDS_SCENE_DV_DONE));
     EXPECT_EQ(ScenePositions(o->ple_PI), (std::vector<int32_t>{50 * kFrame, 75 * kFrame}));
     EXPECT_TRUE(shown.Contains("DV réalisée avec succès"));
-    EXPECT_EQ(modelwalk::FirstObject(Track(a, 0)) ? Track(a, 0)->si_PlayListEntryList.count : 0, 3);
+    EXPECT_EQ(Pieces(a).size(), 3u); // cut at both scenes
 
     // A file without dates finds nothing.
     std::vector<uint8_t> undated;
