@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -99,9 +100,18 @@ void RegisterTemplates() {
     win32::RegisterDialogTemplate(IDD_SCENE_FOUR_REQ, q);
 }
 
+// Whether the skin has the description: without it the dialog is never opened (its window could
+// not be dressed, and a modal loop would wait on a window nobody sees).
+bool HasSkinDescription(const char* name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(CWOXRuvi_BeautyDialog::ResolveSkinFolder(nullptr) + name, ec);
+}
+
 INT_PTR AskSceneQuestion(CWnd* parent) {
     if (g_question)
         return g_question(parent);
+    if (!HasSkinDescription(kQuestionSkinFile))
+        return IDCANCEL;
     CSceneFourReq question(parent);
     return question.DoModal();
 }
@@ -875,7 +885,7 @@ void SetSceneQuestionForTests(TSceneQuestion question) {
 }
 
 INT_PTR RunSceneRecognitionDialog(HWND parent, PlayListEntry* object) {
-    if (g_openDialog || !object)
+    if (g_openDialog || !object || !HasSkinDescription(kSkinFile))
         return -1;
     RegisterTemplates();
     CSceneRecognitionDialog dialog(parent ? CWnd::FromHandle(parent) : nullptr, object);
