@@ -1681,6 +1681,73 @@ def object_volume_ini():
     return "\n".join(lines) + "\n"
 
 
+# --- The scene detection dialog and the question it asks for each scene (pixel places; the
+# list, the progress bar and the two monitor areas are the template's own controls).
+def scene_recognition_ini():
+    lines = ["; The scene detection: monitors, scene list, sensitivity, detection and cutting.", "[dialog]",
+             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    lines += skin_control("IDC_STATIC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 1005, (10, 4, 880, 20),
+                          text="Reconnaissance des scènes")
+    lines += skin_control("IDC_SR_TXT_MONITOR1", "CWOX_Static", "staticDefault", 986, (12, 24, 207, 40), text="")
+    lines += skin_control("IDC_SR_TXT_MONITOR2", "CWOX_Static", "staticDefault", 987, (219, 24, 414, 40), text="")
+    lines += skin_control("IDC_SLIDER_SENSITIVITY", "CWOX_Fader", "faderHorizontal", 584, (12, 208, 260, 228))
+    lines += skin_control("IDC_TEXT_SENSITIVITY", "CWOX_Static", "staticDefault", 978, (268, 208, 320, 228),
+                          text="3,0")
+    lines += skin_control("IDC_TXT_COUNT_CHANGES", "CWOX_Static", "staticDefault", 984, (330, 208, 412, 228),
+                          text="0")
+    buttons = [("IDC_SCENE_FIND", 197, "Démarrer"), ("IDC_SCENEFIND_AUTO", 399, "Rec. des scènes automatique"),
+               ("IDC_SCENEFIND_MANUAL", 406, "Rec. des scènes manuelle"),
+               ("IDC_SR_CLEAR", 403, "Supprimer marqueur de scène"),
+               ("IDC_DELETE_THIS", 834, "Supprimer marqueur de scène sélectionnés"),
+               ("IDC_SR_CORRECTION", 405, "Correction")]
+    y = 42
+    for name, cid, text in buttons:
+        lines += skin_control(name, "CWOX_UniButton", "btnDefault", cid, (424, y, 884, y + 22), text=text,
+                              style="WS_VISIBLE|WS_TABSTOP")
+        y += 28
+    lines += skin_control("IDC_SR_ZOOM_OUT", "CWOX_UniButton", "btnDefault", 401, (424, y, 649, y + 22),
+                          text="Zoom -", style="WS_VISIBLE|WS_TABSTOP")
+    lines += skin_control("IDC_SR_ZOOM_IN", "CWOX_UniButton", "btnDefault", 402, (659, y, 884, y + 22),
+                          text="Zoom +", style="WS_VISIBLE|WS_TABSTOP")
+    checks = [("IDC_SR_CHECK_RANGE", 1001, "Appliquer le style entre les marqueurs de début et de fin"),
+              ("IDC_SR_CHECK_CUT_SELECTED", 1002, "Coupe lest objets à l'emplacement du marqueur sélectionné"),
+              ("IDC_SR_CHECK_CUT_ALL", 1003, "Coupure à l'emplacement de tous les marqueurs"),
+              ("IDC_SR_CHECK_CREATE_TAKES", 1004, "Sauvegarde des scènes sous forme de prises"),
+              ("IDC_SR_CHECK_DV", 8197, "Reconnaissance des scènes DV")]
+    y = 248
+    for name, cid, text in checks:
+        lines += skin_control(name, "CWOX_UniButton", "btnMarker", cid, (424, y, 884, y + 20), text=text,
+                              style="WS_VISIBLE|WS_TABSTOP|BS_AUTOCHECKBOX")
+        y += 24
+    lines += skin_control("IDC_SR_TXT_EXPLAIN", "CWOX_Static", "staticDefault", 985, (424, y, 884, 440),
+                          text="Démarrez la détection, puis coupez l'objet aux scènes trouvées.")
+    for name, cid, text, left in [("IDCANCEL", 2, "Annuler", 554), ("IDOK", 1, "Quitter", 664),
+                                  ("IDC_SR_HELP", 57670, "Aide", 774)]:
+        lines += skin_control(name, "CWOX_UniButton", "btnDefault", cid, (left, 474, left + 110, 496), text=text,
+                              style="WS_VISIBLE|WS_TABSTOP")
+    return "\n".join(lines) + "\n"
+
+
+def scene_four_req_ini():
+    lines = ["; The question for each scene of the manual cutting.", "[dialog]",
+             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    lines += skin_control("IDC_STATIC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 1005, (10, 4, 290, 20),
+                          text="Une scène a été trouvée.")
+    y = 28
+    for name, cid, text in [("IDC_SCENE_CUT", 197, "Couper cette scène"),
+                            ("IDC_SCENE_NEXT", 1217, "Atteindre scène suivante"),
+                            ("IDC_SCENE_CUT_ALL", 399, "Couper toutes les autres scènes automatiquement"),
+                            ("IDCANCEL", 2, "Annuler")]:
+        lines += skin_control(name, "CWOX_UniButton", "btnDefault", cid, (10, y, 290, y + 22), text=text,
+                              style="WS_VISIBLE|WS_TABSTOP")
+        y += 26
+    return "\n".join(lines) + "\n"
+
+
+def scene_detection_texts():
+    return {"CSceneRecognitionDialog.ini": scene_recognition_ini(), "CSceneFourReq.ini": scene_four_req_ini()}
+
+
 def main_screen_panel_texts():
     return {os.path.join("mainscreen", "CVipSelector.ini"): vip_selector_ini(),
             os.path.join("mainscreen", "CVipSelectorTemplates.ini"): vip_selector_templates_ini(),
@@ -1818,6 +1885,7 @@ def main():
     write_main_screen_panels(out)
     texts.update(main_screen_panel_texts())
     texts.update(object_dialog_texts())
+    texts.update(scene_detection_texts())
     write_multiline_storyboard_skin(out)
     for name, text in texts.items():
         with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:

@@ -14,6 +14,7 @@
 #include "objects/OldFileHooks.h"
 #include "objects/AspectSwitches.h"
 #include "objects/ProcessedCopies.h"
+#include "objects/SceneDetection.h"
 #include "objects/StoryboardDrawModeWindow.h"
 #include "model/ObjectSearch.h"
 #include "audio/samples/SampleKernels.h"
@@ -167,6 +168,8 @@ void RegisterObjectServices() {
     RegisterObjectLayoutWindows();
     // The object properties and length dialogs behind the document's commands.
     RegisterObjectDialogs();
+    // The document's scene detection.
+    RegisterSceneDetectionNeighbours();
 }
 
 void UnregisterObjectServices() {
