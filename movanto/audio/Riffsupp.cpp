@@ -643,6 +643,9 @@ int FillWaveInfoTexts(WaveInfoTexts* texts, HMMIO file) {
             }
         } else if (chunk.ckid == FOURCC_LIST && chunk.fccType == kInfo) {
             ForEachChunk(file, &chunk, [&](const MMCKINFO& sub) {
+                // A text that claims more than its list holds is cut short or damaged: none.
+                if (sub.dwDataOffset + uint64_t{sub.cksize} > chunk.dwDataOffset + uint64_t{chunk.cksize})
+                    return;
                 uint32_t subLeft = sub.cksize;
                 if (sub.ckid == mmioFOURCC('I', 'N', 'A', 'M'))
                     texts->name = ReadText(file, &subLeft);
