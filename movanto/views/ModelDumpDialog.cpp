@@ -3,6 +3,7 @@
 #include "audio/samples/SbGlobals.h"
 #include "model/DspMarker.h"
 #include "model/MarkerListEntry.h"
+#include "model/Markers.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
@@ -430,12 +431,7 @@ const char* FormatPositionText(int64_t position) {
 }
 
 const char* GetMarkerTypeName(int32_t type) {
-    static const char* const kNames[21] = {"GENERAL",      "START",       "END",        "SCRIPT",     "SCENE",
-                                           "POSITION",     "CHAPTER",     "BPM BAR",    "BPM QUARTER", "COMM START",
-                                           "COMM END",     "COMM MID",    "THRUB START", "THRUB END", "SMOOTH START",
-                                           "SMOOTH END",   "PLAY",        "BEAT",       "HARMONY",    nullptr,
-                                           "EMOTION"};
-    return type >= 0 && type < 21 && kNames[type] ? kNames[type] : "(unknown)";
+    return MarkerTypeName(type);
 }
 
 bool OpenModelDumpOnKey(ProjektInfo* arrangement, UINT key) {
