@@ -195,9 +195,16 @@ HTREEITEM CVIPObjectsListDialog::Add(HTREEITEM parent, const char* text, const v
 void CVIPObjectsListDialog::FillTree() {
     if (!m_tree.GetSafeHwnd())
         return;
+    // Tens of thousands of items: the tree is drawn once, when they are all in.
+    m_tree.SetRedraw(FALSE);
     m_tree.DeleteAllItems();
-    if (!SampleBase)
-        return;
+    if (SampleBase)
+        FillModel();
+    m_tree.SetRedraw(TRUE);
+    m_tree.Invalidate();
+}
+
+void CVIPObjectsListDialog::FillModel() {
     HTREEITEM root = Add(TVI_ROOT, "SB", SampleBase);
     HTREEITEM waves = Add(root, Line("sb_ProjektList ( %ld )", static_cast<long>(SampleBase->sb_ProjektList.count)));
     for (auto* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p; p = CountedListNext(p))

@@ -43,6 +43,7 @@ protected:
 
 private:
     HTREEITEM Add(HTREEITEM parent, const char* text, const void* record = nullptr);
+    void FillModel();
     void DumpProject(HTREEITEM parent, const ProjektInfo* p, bool arrangement);
     void DumpProperties(HTREEITEM parent, const ProjektInfo* p, bool arrangement);
     void DumpTrack(HTREEITEM parent, const SampleInfo* t);
