@@ -122,7 +122,9 @@ using rubbercreation::Choices;
 
 namespace {
 
-const int kPatternControls[] = {611, 239, 238, 612, 613, 240, 241, 242, IDC_RUBBER_OPTIONS};
+const int kPatternControls[] = {kRubberPeriodIds[0], kRubberPeriodIds[1], kRubberPeriodIds[2], kRubberPeriodIds[3],
+                                kRubberShapeIds[0],  kRubberShapeIds[1],  kRubberShapeIds[2],  kRubberShapeIds[3],
+                                IDC_RUBBER_OPTIONS};
 
 void EnableItems(CWnd* dialog, const int* ids, size_t count, BOOL enable) {
     for (size_t i = 0; i < count; ++i)
@@ -161,21 +163,19 @@ void RegisterRubberCurveTemplates() {
                   IDC_RUBBER_KIND_PATTERN, 10, 8, 110, 12);
         t.AddItem("Button", "Suivre le niveau audio", WS_VISIBLE | BS_AUTORADIOBUTTON, IDC_RUBBER_KIND_AUDIO, 125,
                   8, 115, 12);
-        t.AddItem("Button", "Forme", WS_VISIBLE | BS_GROUPBOX, -1, 10, 26, 110, 74);
-        static const int kShapes[4] = {613, 240, 241, 242};
+        // A group box with its four radio buttons, the first one starting the group.
+        auto group = [&t](const char* title, short x, const int* ids, const char* const* names) {
+            t.AddItem("Button", title, WS_VISIBLE | BS_GROUPBOX, -1, x, 26, 110, 74);
+            for (int i = 0; i < 4; ++i)
+                t.AddItem("Button", names[i], WS_VISIBLE | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0),
+                          ids[i], static_cast<short>(x + 6), static_cast<short>(38 + i * 15), 100, 12);
+        };
         static const char* const kShapeNames[4] = {"Rectangle", "Triangle", "Dent de scie montante",
                                                    "Dent de scie descendante"};
-        for (int i = 0; i < 4; ++i)
-            t.AddItem("Button", kShapeNames[i], WS_VISIBLE | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0),
-                      kShapes[i], 16, static_cast<short>(38 + i * 15), 100, 12);
-        t.AddItem("Button", "Période", WS_VISIBLE | BS_GROUPBOX, -1, 130, 26, 110, 74);
-        static const int kPeriods[4] = {611, 239, 238, 612};
         static const char* const kPeriodNames[4] = {"1/8 de mesure", "1/4 de mesure", "1/2 mesure",
                                                     "Une mesure"};
-        for (int i = 0; i < 4; ++i)
-            t.AddItem("Button", kPeriodNames[i],
-                      WS_VISIBLE | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0), kPeriods[i], 136,
-                      static_cast<short>(38 + i * 15), 100, 12);
+        group("Forme", 10, kRubberShapeIds, kShapeNames);
+        group("Période", 130, kRubberPeriodIds, kPeriodNames);
         t.AddItem("Button", "Options...", WS_VISIBLE | WS_GROUP | WS_TABSTOP, IDC_RUBBER_OPTIONS, 10, 108, 110, 14);
         t.AddItem("Button", "Amener le niveau le plus fort au maximum",
                   WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IDC_RUBBER_SCALE_PEAK, 10, 130, 230, 12);

@@ -23,6 +23,9 @@ struct RubberCurve;
 #define IDC_RUBBER_SHAPE_FIRST 613 // 613, 240, 241, 242
 #define IDC_RUBBER_PERIOD_FIRST 611 // 611, 239, 238, 612
 #define IDC_RUBBER_OPTIONS 619
+// The radio buttons of the shapes and of the periods, by index.
+inline constexpr int kRubberShapeIds[4] = {613, 240, 241, 242};
+inline constexpr int kRubberPeriodIds[4] = {611, 239, 238, 612};
 
 // The options dialog's edits and spin controls.
 #define IDC_RUBBER_FIRST_PORTION 187

@@ -413,7 +413,6 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         }
         SetRubberCurveActive(o, v[2]);
         RubberCurve* curve = FindRubberCurve(o, v[2], 1);
-        static const int kShapes[4] = {613, 240, 241, 242}, kPeriods[4] = {611, 239, 238, 612};
         bool refused = false;
         const win32::AnswerHook previous = win32::SetAnswerHook([&](const win32::Question& q) {
             if (q.kind == "Dialog:Créer une courbe") {
@@ -422,8 +421,8 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
                 CheckDlgButton(h, IDC_RUBBER_KIND_AUDIO, v[3] == 1 ? BST_CHECKED : BST_UNCHECKED);
                 CheckDlgButton(h, IDC_RUBBER_SCALE_PEAK, v[4] ? BST_CHECKED : BST_UNCHECKED);
                 for (int i = 0; i < 4; ++i) {
-                    CheckDlgButton(h, kShapes[i], i == v[5] ? BST_CHECKED : BST_UNCHECKED);
-                    CheckDlgButton(h, kPeriods[i], i == v[6] ? BST_CHECKED : BST_UNCHECKED);
+                    CheckDlgButton(h, kRubberShapeIds[i], i == v[5] ? BST_CHECKED : BST_UNCHECKED);
+                    CheckDlgButton(h, kRubberPeriodIds[i], i == v[6] ? BST_CHECKED : BST_UNCHECKED);
                 }
                 SendDlgItemMessageA(h, IDC_RUBBER_OPTIONS, BM_CLICK, 0, 0);
                 return refused ? IDCANCEL : IDOK;

@@ -3,6 +3,7 @@
 #include "objects/RubberCurveCreation.h"
 
 #include "ObjectsFixture.h"
+#include "../dialogs/RequesterTestSupport.h"
 
 #include "model/RubberCurves.h"
 #include "model/RubberRecords.h"
@@ -16,21 +17,6 @@
 namespace {
 
 using rubbercreation::Choices;
-
-class ScopedAnswers {
-public:
-    explicit ScopedAnswers(std::function<int(const win32::Question&)> answer) {
-        previous_ = win32::SetAnswerHook([this, answer](const win32::Question& q) {
-            asked.push_back(q);
-            return answer(q);
-        });
-    }
-    ~ScopedAnswers() { win32::SetAnswerHook(previous_); }
-    std::vector<win32::Question> asked;
-
-private:
-    win32::AnswerHook previous_;
-};
 
 HWND Window(const char* caption) {
     return FindWindowA(nullptr, caption);
