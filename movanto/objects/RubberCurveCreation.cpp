@@ -362,14 +362,17 @@ void ClearCurvePoints(RubberCurve* curve) {
         DeleteCurvePoint(p, curve);
 }
 
+// The curve's points replaced by the new ones; a curve that cannot be filled keeps its own.
 bool AppendPoints(PlayListEntry* object, RubberCurve* curve, const std::vector<rubbercreation::CurvePoint>& points,
                   int32_t firstPosition) {
+    if (points.empty())
+        return false;
+    ClearCurvePoints(curve);
     std::vector<RubberPointFields> fields;
     fields.reserve(points.size());
     for (const rubbercreation::CurvePoint& p : points)
         fields.push_back(RubberPointFields{firstPosition + p.position, p.value, 0, RUBBER_POINT_NO_RELPOS});
-    return fields.empty() ||
-           AppendRubberPoints(curve, fields.data(), static_cast<int32_t>(fields.size()), object);
+    return AppendRubberPoints(curve, fields.data(), static_cast<int32_t>(fields.size()), object);
 }
 
 // The object's level in steps of 1/50 s; each point at its step's start.
@@ -403,7 +406,6 @@ bool FollowAudioLevel(PlayListEntry* object, RubberCurve* curve, const Choices& 
 bool FillRubberCurve(ProjektInfo* arrangement, PlayListEntry* object, RubberCurve* curve, const Choices& c) {
     if (!arrangement || !object || !curve)
         return false;
-    ClearCurvePoints(curve);
     bool filled = false;
     if (c.kind == 1 && modelwalk::IsKind(object, kWithAudio)) {
         filled = FollowAudioLevel(object, curve, c, arrangement->pi_Periods);
@@ -421,9 +423,11 @@ bool FillRubberCurve(ProjektInfo* arrangement, PlayListEntry* object, RubberCurv
             filled = AppendPoints(object, curve, points, start);
         }
     }
+    if (!filled)
+        return false;
     UpdatePointRelativePositions(object, curve);
     object->ple_Flags |= PLE_CHANGED;
-    return filled;
+    return true;
 }
 
 bool GenerateRubberCurve(ProjektInfo* arrangement, PlayListEntry* object, RubberCurve* curve) {

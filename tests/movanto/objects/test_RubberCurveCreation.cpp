@@ -261,6 +261,13 @@ TEST_F(RubberCurveCreationTest, TheGeneratorReachesFullScaleForPatternAndAudio) 
     EXPECT_EQ(highest, 32767);
     EXPECT_EQ(lowest, -32768);
 
+    // Without a tempo no pattern can be laid: the curve keeps its points.
+    const int32_t points = curve->rc_Points.count;
+    a->pi_BPM = 0.0;
+    EXPECT_FALSE(FillRubberCurve(a, o, curve, c));
+    EXPECT_EQ(curve->rc_Points.count, points);
+    a->pi_BPM = 120.0;
+
     c.kind = 1;
     for (int scale : {0, 1}) {
         c.scaleToPeak = scale;
