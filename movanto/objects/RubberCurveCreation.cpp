@@ -157,37 +157,37 @@ void RegisterRubberCurveTemplates() {
         win32::DialogTemplate t;
         t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
         t.caption = "Créer une courbe";
-        t.cx = 250;
+        t.cx = 310;
         t.cy = 190;
         t.AddItem("Button", "Motif périodique", WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON,
-                  IDC_RUBBER_KIND_PATTERN, 10, 8, 110, 12);
-        t.AddItem("Button", "Suivre le niveau audio", WS_VISIBLE | BS_AUTORADIOBUTTON, IDC_RUBBER_KIND_AUDIO, 125,
-                  8, 115, 12);
+                  IDC_RUBBER_KIND_PATTERN, 10, 8, 140, 12);
+        t.AddItem("Button", "Suivre le niveau audio", WS_VISIBLE | BS_AUTORADIOBUTTON, IDC_RUBBER_KIND_AUDIO, 160,
+                  8, 140, 12);
         // A group box with its four radio buttons, the first one starting the group.
         auto group = [&t](const char* title, short x, const int* ids, const char* const* names) {
-            t.AddItem("Button", title, WS_VISIBLE | BS_GROUPBOX, -1, x, 26, 110, 74);
+            t.AddItem("Button", title, WS_VISIBLE | BS_GROUPBOX, -1, x, 26, 140, 74);
             for (int i = 0; i < 4; ++i)
                 t.AddItem("Button", names[i], WS_VISIBLE | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0),
-                          ids[i], static_cast<short>(x + 6), static_cast<short>(38 + i * 15), 100, 12);
+                          ids[i], static_cast<short>(x + 6), static_cast<short>(38 + i * 15), 130, 12);
         };
         static const char* const kShapeNames[4] = {"Rectangle", "Triangle", "Dent de scie montante",
                                                    "Dent de scie descendante"};
         static const char* const kPeriodNames[4] = {"1/8 de mesure", "1/4 de mesure", "1/2 mesure",
                                                     "Une mesure"};
         group("Forme", 10, kRubberShapeIds, kShapeNames);
-        group("Période", 130, kRubberPeriodIds, kPeriodNames);
-        t.AddItem("Button", "Options...", WS_VISIBLE | WS_GROUP | WS_TABSTOP, IDC_RUBBER_OPTIONS, 10, 108, 110, 14);
+        group("Période", 160, kRubberPeriodIds, kPeriodNames);
+        t.AddItem("Button", "Options...", WS_VISIBLE | WS_GROUP | WS_TABSTOP, IDC_RUBBER_OPTIONS, 10, 108, 140, 14);
         t.AddItem("Button", "Amener le niveau le plus fort au maximum",
-                  WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IDC_RUBBER_SCALE_PEAK, 10, 130, 230, 12);
-        t.AddItem("Button", "OK", WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 130, 168, 52, 14);
-        t.AddItem("Button", "Annuler", WS_VISIBLE | WS_TABSTOP, IDCANCEL, 188, 168, 52, 14);
+                  WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IDC_RUBBER_SCALE_PEAK, 10, 130, 290, 12);
+        t.AddItem("Button", "OK", WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 190, 168, 52, 14);
+        t.AddItem("Button", "Annuler", WS_VISIBLE | WS_TABSTOP, IDCANCEL, 248, 168, 52, 14);
         win32::RegisterDialogTemplate(IDD_CREATE_RUBBER, t);
     }
     if (!win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_RUBBER_OPTIONS))) {
         win32::DialogTemplate t;
         t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
         t.caption = "Options de la courbe";
-        t.cx = 200;
+        t.cx = 230;
         t.cy = 130;
         struct Row {
             const char* label;
@@ -201,16 +201,16 @@ void RegisterRubberCurveTemplates() {
                                      {"Décalage de phase (%) :", IDC_RUBBER_PHASE, IDC_RUBBER_SPIN_PHASE}};
         for (int i = 0; i < 5; ++i) {
             const short y = static_cast<short>(8 + i * 18);
-            t.AddItem("Static", kRows[i].label, WS_VISIBLE | WS_GROUP, -1, 10, static_cast<short>(y + 2), 100, 10);
-            t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, kRows[i].edit, 115, y, 40,
+            t.AddItem("Static", kRows[i].label, WS_VISIBLE | WS_GROUP, -1, 10, static_cast<short>(y + 2), 130, 10);
+            t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, kRows[i].edit, 145, y, 40,
                       12);
             if (kRows[i].spin)
                 t.AddItem(UPDOWN_CLASSA, "", WS_VISIBLE | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_SETBUDDYINT |
                                                  UDS_ARROWKEYS,
-                          kRows[i].spin, 155, y, 10, 12);
+                          kRows[i].spin, 185, y, 10, 12);
         }
-        t.AddItem("Button", "OK", WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 82, 108, 52, 14);
-        t.AddItem("Button", "Annuler", WS_VISIBLE | WS_TABSTOP, IDCANCEL, 140, 108, 52, 14);
+        t.AddItem("Button", "OK", WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 112, 108, 52, 14);
+        t.AddItem("Button", "Annuler", WS_VISIBLE | WS_TABSTOP, IDCANCEL, 170, 108, 52, 14);
         win32::RegisterDialogTemplate(IDD_RUBBER_OPTIONS, t);
     }
 }

@@ -79,8 +79,8 @@ void RegisterWaveInfoTemplate() {
                                  {"Copyright :", IDC_WAVE_INFO_COPYRIGHT, "Copyright"}};
     for (int i = 0; i < 8; ++i) {
         const short y = static_cast<short>(8 + i * 15);
-        t.AddItem("Static", kRows[i].label, WS_VISIBLE, -1, 8, y, 60, 10);
-        t.AddItem("Static", kRows[i].text, WS_VISIBLE | SS_LEFTNOWORDWRAP, kRows[i].id, 70, y, 222, 10);
+        t.AddItem("Static", kRows[i].label, WS_VISIBLE, -1, 8, y, 70, 10);
+        t.AddItem("Static", kRows[i].text, WS_VISIBLE | SS_LEFTNOWORDWRAP, kRows[i].id, 80, y, 212, 10);
     }
     t.AddItem("Static", "Nom (toujours vide)", 0, IDC_WAVE_INFO_NAME, 70, 128, 100, 10);
     t.AddItem("Button", "OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 240, 140, 52, 14);

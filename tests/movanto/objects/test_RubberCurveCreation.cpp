@@ -4,6 +4,7 @@
 
 #include "ObjectsFixture.h"
 #include "../dialogs/RequesterTestSupport.h"
+#include "DialogTextFit.h"
 
 #include "model/RubberCurves.h"
 #include "model/RubberRecords.h"
@@ -281,6 +282,20 @@ TEST_F(RubberCurveCreationTest, TheGeneratorReachesFullScaleForPatternAndAudio) 
             EXPECT_EQ(highest, 32767);
         else
             EXPECT_NEAR(highest, 0, 400);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RubberCurveCreationTest, TheLabelsFitTheirControls) {
+    for (UINT id : {IDD_CREATE_RUBBER, IDD_RUBBER_OPTIONS}) {
+        CDialog dialog(id);
+        RegisterRubberCurveTemplates();
+        ASSERT_TRUE(dialog.Create(id, nullptr)) << id;
+        EXPECT_EQ(testsupport::LabelMisfits(dialog.GetSafeHwnd()), std::vector<std::string>{}) << id;
+        dialog.DestroyWindow();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "views/ModelDumpDialog.h"
 
 #include "../project/PhysicalProjectsFixture.h"
+#include "DialogTextFit.h"
 
 #include "core/ProgramListeners.h"
 #include "model/Markers.h"
@@ -196,6 +197,7 @@ TEST_F(ModelDumpTest, EdgeTextsAndOneWindowAtATime) {
     EXPECT_TRUE(IsObjectsListDialogOpen());
     ShowObjectsListDialog(a); // a second opening does nothing
     EXPECT_EQ(GetObjectsListDialog(), d);
+    EXPECT_EQ(testsupport::LabelMisfits(d->GetSafeHwnd()), std::vector<std::string>{}); // at "Courier" 10
     CTreeCtrl& tree = d->Tree();
     HTREEITEM project = ByData(tree, Child(tree, tree.GetRootItem(), "sb_PLProjektList"), a);
     ASSERT_NE(project, nullptr);

@@ -6,6 +6,7 @@
 
 #include "model/records/BeatInfoRecord.h"
 
+#include "DialogTextFit.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,14 @@ TEST_F(WaveInfoTest, TheDialogShowsTheTextsAndARightClickClosesIt) {
     EXPECT_EQ(ShowWaveInfoDialog(nullptr, path.c_str()), IDOK);
     win32::SetAnswerHook(previous);
     EXPECT_EQ(texts, (std::vector<std::string>{"Titre", "Auteur", "---", ""}));
+}
+
+TEST(WaveInfoTemplate, TheLabelsFitTheirControls) {
+    RegisterWaveInfoTemplate();
+    CDialog dialog(IDD_WAVE_INFO);
+    ASSERT_TRUE(dialog.Create(IDD_WAVE_INFO, nullptr));
+    EXPECT_EQ(testsupport::LabelMisfits(dialog.GetSafeHwnd()), std::vector<std::string>{});
+    dialog.DestroyWindow();
 }
 
 } // namespace
