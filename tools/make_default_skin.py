@@ -1531,17 +1531,17 @@ def arrangement_properties_ini():
     lines = ["; The arrangement page of the project properties.", "[dialog]",
              "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
     lines += skin_control("IDC_COMBO_ARRANGEMENT_VIDEO_RES", "CWOX_ComboBox", "comboDefault", 2205,
-                          (108, 185, 435, 205), create=0)
+                          (108, 162, 340, 182), create=0)
+    lines += skin_control("IDC_ARRANGEMENT_GRID", "CWOX_UniButton", "btnDefault", 890, (350, 162, 440, 182),
+                          text="Grille...")
+    lines += skin_control("IDC_NSD_SAMPLERATE", "CWOX_Edit", "editDefault", 2335, (180, 213, 236, 233), text="",
+                          style="WS_VISIBLE|WS_TABSTOP|WS_BORDER|ES_NUMBER")
     for i, text in enumerate(("48k", "44,1k", "32k", "22k", "11k")):
         lines += skin_control(f"IDC_SAMPLERATE_PRESET_{i + 1}", "CWOX_UniButton", "btnSmall", 2336 + i,
-                              (15 + i * 39, 150, 51 + i * 39, 168), text=text,
+                              (240 + i * 36, 213, 274 + i * 36, 233), text=text,
                               style="WS_VISIBLE|WS_TABSTOP|BS_AUTOCHECKBOX")
-    lines += skin_control("IDC_NSD_SAMPLERATE", "CWOX_Edit", "editDefault", 2335, (232, 148, 292, 168), text="",
-                          style="WS_VISIBLE|WS_TABSTOP|WS_BORDER|ES_NUMBER")
     lines += skin_control("IDC_NSD_SAMPLERATE_SLIDER", "CWOX_ScrollBar", "scrollVertical", 2341,
-                          (420, 90, 436, 175), style="WS_VISIBLE|SBS_VERT")
-    lines += skin_control("IDC_ARRANGEMENT_GRID", "CWOX_UniButton", "btnDefault", 890, (300, 148, 415, 168),
-                          text="Grille...")
+                          (424, 205, 440, 241), style="WS_VISIBLE|SBS_VERT")
     return "\n".join(lines) + "\n"
 
 

@@ -1,5 +1,6 @@
 #include "dialogs/ArrangementPageServices.h"
 
+#include "WOXScrollBarFactory.h"
 #include "WOXUniButton.h"
 
 #include "dialogs/DirDialog.h"
@@ -186,7 +187,7 @@ void RegisterArrangementPageTemplate() {
     win32::DialogTemplate t;
     t.style = WS_CHILD | DS_CONTROL | DS_SETFONT;
     t.cx = 300;
-    t.cy = 210;
+    t.cy = 196;
     t.AddItem("Button", "Projet", WS_VISIBLE | BS_GROUPBOX, 4800, 5, 2, 290, 46);
     t.AddItem("Static", "Nom :", WS_VISIBLE, -1, 10, 14, 40, 10);
     t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, IDC_ARR_NAME, 52, 12, 238,
@@ -194,37 +195,39 @@ void RegisterArrangementPageTemplate() {
     t.AddItem("Static", "Dossier :", WS_VISIBLE, -1, 10, 30, 40, 10);
     t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, IDC_ARR_FOLDER, 52, 28, 238,
               12);
-    t.AddItem("Button", "Nombre de pistes", WS_VISIBLE | BS_GROUPBOX, 4803, 5, 50, 140, 60);
+    t.AddItem("Button", "Nombre de pistes", WS_VISIBLE | BS_GROUPBOX, 4803, 5, 50, 140, 46);
     static const char* const kCounts[8] = {"4", "8", "16", "32", "48", "64", "96", "99"};
     for (int i = 0; i < 8; ++i)
         t.AddItem("Button", kCounts[i],
                   WS_VISIBLE | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0),
                   kArrangementTrackRadioIds[i], static_cast<short>(10 + (i % 4) * 33),
                   static_cast<short>(62 + (i / 4) * 14), 30, 10);
-    t.AddItem("Button", "Niveau", WS_VISIBLE | BS_GROUPBOX, 4804, 150, 50, 145, 60);
+    t.AddItem("Button", "Niveau", WS_VISIBLE | BS_GROUPBOX, 4804, 150, 50, 145, 46);
     t.AddItem("Button", "Normal", WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON,
               kArrangementLevelRadioIds[0], 155, 62, 130, 10);
     t.AddItem("Button", "Réduit", WS_VISIBLE | BS_AUTORADIOBUTTON, kArrangementLevelRadioIds[1], 155, 76, 130,
               10);
-    t.AddItem("Static", "Format vidéo :", WS_VISIBLE | WS_GROUP, -1, 10, 116, 60, 10);
+    // The description adds the grid button beside the combo, and the sample rate with its
+    // presets and scroll bar beside the ratio.
+    t.AddItem("Static", "Format vidéo :", WS_VISIBLE | WS_GROUP, -1, 10, 102, 60, 10);
     t.AddItem("ComboBox", "", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, IDC_ARR_VIDEO_MODES, 72,
-              114, 218, 120);
-    t.AddItem("Static", "Largeur :", WS_VISIBLE | WS_GROUP, -1, 10, 132, 40, 10);
-    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, IDC_ARR_WIDTH, 52, 130, 40, 12);
-    t.AddItem("Static", "Hauteur :", WS_VISIBLE, -1, 100, 132, 40, 10);
-    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, IDC_ARR_HEIGHT, 142, 130, 40, 12);
-    t.AddItem("Static", "Images/s :", WS_VISIBLE, -1, 190, 132, 45, 10);
-    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, IDC_ARR_FRAME_RATE, 237, 130, 53, 12);
-    t.AddItem("Static", "Format d'image :", WS_VISIBLE, -1, 10, 148, 60, 10);
-    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, IDC_ARR_ASPECT, 72, 146, 40, 12);
+              100, 155, 120);
+    t.AddItem("Static", "Largeur :", WS_VISIBLE | WS_GROUP, -1, 10, 118, 40, 10);
+    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, IDC_ARR_WIDTH, 52, 116, 40, 12);
+    t.AddItem("Static", "Hauteur :", WS_VISIBLE, -1, 100, 118, 40, 10);
+    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, IDC_ARR_HEIGHT, 142, 116, 40, 12);
+    t.AddItem("Static", "Images/s :", WS_VISIBLE, -1, 190, 118, 45, 10);
+    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, IDC_ARR_FRAME_RATE, 237, 116, 53, 12);
+    t.AddItem("Static", "Format d'image :", WS_VISIBLE, -1, 10, 134, 60, 10);
+    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, IDC_ARR_ASPECT, 72, 132, 40, 12);
     t.AddItem("Button", "Utiliser un rapport de page largeur/hauteur 16:9 pour le projet actuel",
-              WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IDC_ARR_16_9, 10, 162, 285, 12);
+              WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IDC_ARR_16_9, 10, 148, 285, 12);
     t.AddItem("Button", "Enregistrement automatique", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
-              IDC_ARR_AUTOSAVE, 10, 178, 140, 12);
+              IDC_ARR_AUTOSAVE, 10, 164, 140, 12);
     t.AddItem("Button", "Lecture en boucle", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IDC_ARR_NO_LOOP, 155,
-              178, 140, 12);
+              164, 140, 12);
     t.AddItem("Button", "Utiliser ces paramètres pour les nouveaux projets",
-              WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IDC_ARR_USE_AS_DEFAULT, 10, 194, 280, 12);
+              WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IDC_ARR_USE_AS_DEFAULT, 10, 180, 280, 12);
     win32::RegisterDialogTemplate(IDD_ARRANGEMENT_PROPERTIES, t);
 }
 
@@ -247,9 +250,6 @@ void RunChildCommandUpdates(CWnd* window) {
 IMPLEMENT_DYNAMIC(CArrangementProperties, CWOXRuvi_BeautyDialog)
 
 BEGIN_MESSAGE_MAP(CArrangementProperties, CWOXRuvi_BeautyDialog)
-ON_COMMAND(879, &CArrangementProperties::OnTrackChoiceShortcut)
-ON_COMMAND(880, &CArrangementProperties::OnTrackChoiceShortcut)
-ON_COMMAND(881, &CArrangementProperties::OnTrackChoiceShortcut)
 ON_COMMAND(891, &CArrangementProperties::OnTrackChoiceShortcut)
 ON_COMMAND(892, &CArrangementProperties::OnTrackChoiceShortcut)
 ON_COMMAND(IDC_ARR_BROWSE_FOLDER, &CArrangementProperties::OnBrowseFolder)
@@ -298,6 +298,7 @@ BOOL CArrangementProperties::OnInitDialog() {
     CWOXRuvi_BeautyDialog::OnInitDialog();
     if (IsPlaying(nullptr, 0))
         StopPlaybackAndSetMarker(nullptr, 1);
+    EnsureScrollBarControlFactory();
     RegisterControl("IDC_COMBO_ARRANGEMENT_VIDEO_RES", IDC_ARR_VIDEO_MODES, &m_videoModes);
     RegisterControl("IDC_NSD_SAMPLERATE_SLIDER", IDC_ARR_RATE_SCROLL, &m_rateScroll);
     if (!LoadDialogDescription(DescriptionFile(), TRUE, nullptr, TRUE))
@@ -314,7 +315,8 @@ BOOL CArrangementProperties::OnInitDialog() {
         if (CWnd* main = AfxGetMainWnd())
             browse->SendMessage(BM_SETIMAGE, IMAGE_ICON,
                                 static_cast<LPARAM>(main->SendMessage(WM_GETICON, ICON_SMALL, 0)));
-    SafeShowDlgItems(this, FALSE, 405, 879, 880, 881, 891, 892, 0);
+    // 879 .. 881 are track-count radios of this page's template; they stay.
+    SafeShowDlgItems(this, FALSE, 405, 891, 892, 0);
     SafeEnableDlgItems(this, m_pArrangement != nullptr, IDC_ARR_GRID_SETTINGS, IDC_ARR_SETTINGS_PAGE,
                        IDC_ARR_FRAME_COMMAND, 402, 405, 0);
     // The controls the description made take the values too.

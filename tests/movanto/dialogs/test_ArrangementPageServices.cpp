@@ -223,8 +223,14 @@ TEST_F(ArrangementPageTest, TheSampleRateAndTheLoopSwitchReachTheArrangement) {
     RunChildCommandUpdates(&page);
     EXPECT_TRUE(Checked(page, IDC_ARR_RATE_PRESET_FIRST + 2));
     EXPECT_FALSE(Checked(page, IDC_ARR_RATE_PRESET_FIRST));
-    if (CWnd* bar = page.GetDlgItem(IDC_ARR_RATE_SCROLL))
-        EXPECT_EQ(::GetScrollPos(bar->GetSafeHwnd(), SB_CTL), ScrollPositionOfRate(32000));
+    HWND bar = ::GetDlgItem(page.GetSafeHwnd(), IDC_ARR_RATE_SCROLL);
+    ASSERT_NE(bar, nullptr) << "the description made the rate's scroll bar";
+    EXPECT_EQ(::GetScrollPos(bar, SB_CTL), ScrollPositionOfRate(32000));
+    // A line up on the bar: 100 Hz more, the bar following.
+    page.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_LINEUP, 0), reinterpret_cast<LPARAM>(bar));
+    EXPECT_EQ(Text(page, IDC_ARR_SAMPLE_RATE), "32100");
+    EXPECT_EQ(::GetScrollPos(bar, SB_CTL), ScrollPositionOfRate(32100));
+    page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ARR_RATE_PRESET_FIRST + 2, BN_CLICKED), 0);
     // Saving stores the rate and the loop switch and counts the change.
     page.CheckDlgButton(IDC_ARR_NO_LOOP, BST_CHECKED);
     const int32_t before = a->pi_ChangeCount;
