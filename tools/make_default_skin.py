@@ -1525,10 +1525,31 @@ def new_project_templates_ini():
                       "BkgColor=30,34,44", "SelBkgColor=84,170,176", "HeadColor=38,44,56"]) + "\n"
 
 
+def arrangement_properties_ini():
+    """The arrangement page: its video-mode combo dressed, the sample rate, its presets and the
+    grid settings made by the description."""
+    lines = ["; The arrangement page of the project properties.", "[dialog]",
+             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    lines += skin_control("IDC_COMBO_ARRANGEMENT_VIDEO_RES", "CWOX_ComboBox", "comboDefault", 2205,
+                          (108, 162, 340, 182), create=0)
+    lines += skin_control("IDC_ARRANGEMENT_GRID", "CWOX_UniButton", "btnDefault", 890, (350, 162, 440, 182),
+                          text="Grille...")
+    lines += skin_control("IDC_NSD_SAMPLERATE", "CWOX_Edit", "editDefault", 2335, (180, 213, 236, 233), text="",
+                          style="WS_VISIBLE|WS_TABSTOP|WS_BORDER|ES_NUMBER")
+    for i, text in enumerate(("48k", "44,1k", "32k", "22k", "11k")):
+        lines += skin_control(f"IDC_SAMPLERATE_PRESET_{i + 1}", "CWOX_UniButton", "btnSmall", 2336 + i,
+                              (240 + i * 36, 213, 274 + i * 36, 233), text=text,
+                              style="WS_VISIBLE|WS_TABSTOP|BS_AUTOCHECKBOX")
+    lines += skin_control("IDC_NSD_SAMPLERATE_SLIDER", "CWOX_ScrollBar", "scrollVertical", 2341,
+                          (424, 205, 440, 241), style="WS_VISIBLE|SBS_VERT")
+    return "\n".join(lines) + "\n"
+
+
 def project_dialog_texts():
     return {"CNewProjDefSetDlg.ini": new_project_ini(True), "CNewProjDefSetDlgSmall.ini": new_project_ini(False),
             "CNewProjDefSetDlgTemplates.ini": new_project_templates_ini(),
             "ProjectPropertiesDlg.ini": project_properties_ini(),
+            "CArrangementProperties.ini": arrangement_properties_ini(),
             "CEpisodeProperties.ini": episode_properties_ini(False),
             "CEpisodePropertiesExtended.ini": episode_properties_ini(True)}
 

@@ -624,6 +624,9 @@ int FillWaveInfoTexts(WaveInfoTexts* texts, HMMIO file) {
     int32_t rate = 0;
     int32_t channels = 0;
     int32_t bytesPerSample = 0;
+    const LONG here = mmioSeek(file, 0, SEEK_CUR);
+    const LONG fileEnd = mmioSeek(file, 0, SEEK_END);
+    mmioSeek(file, here, SEEK_SET);
     ForEachChunk(file, &form, [&](MMCKINFO& chunk) {
         uint32_t left = DataSize(chunk);
         if (chunk.ckid == kFmt) {
@@ -643,6 +646,11 @@ int FillWaveInfoTexts(WaveInfoTexts* texts, HMMIO file) {
             }
         } else if (chunk.ckid == FOURCC_LIST && chunk.fccType == kInfo) {
             ForEachChunk(file, &chunk, [&](const MMCKINFO& sub) {
+                // A text that claims more than its list or the file holds is cut short or
+                // damaged: none.
+                const uint64_t end = sub.dwDataOffset + uint64_t{sub.cksize};
+                if (end > chunk.dwDataOffset + uint64_t{chunk.cksize} || (fileEnd >= 0 && end > uint64_t(fileEnd)))
+                    return;
                 uint32_t subLeft = sub.cksize;
                 if (sub.ckid == mmioFOURCC('I', 'N', 'A', 'M'))
                     texts->name = ReadText(file, &subLeft);

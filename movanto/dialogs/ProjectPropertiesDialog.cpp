@@ -370,17 +370,7 @@ BOOL ProjectPropertiesDlg::ContinueModal() {
 void ProjectPropertiesDlg::UpdateControlsUI() {
     if (!m_bUpdatePending || !m_arrangementPage.GetSafeHwnd())
         return;
-    CCmdUI state;
-    UINT index = 0;
-    for (HWND child = ::GetWindow(m_arrangementPage.GetSafeHwnd(), GW_CHILD); child;
-         child = ::GetWindow(child, GW_HWNDNEXT)) {
-        const int id = ::GetDlgCtrlID(child);
-        if (id == 0 || id == -1)
-            continue;
-        state.m_nID = static_cast<UINT>(id);
-        state.m_nIndex = index++;
-        state.DoUpdate(&m_arrangementPage, FALSE);
-    }
+    RunChildCommandUpdates(&m_arrangementPage);
     m_bUpdatePending = 0;
 }
 

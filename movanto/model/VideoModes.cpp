@@ -1,5 +1,7 @@
 #include "model/VideoModes.h"
 
+#include "core/TextHelpers.h"
+
 #include <cmath>
 
 namespace {
@@ -7,15 +9,11 @@ namespace {
 constexpr double k4x3 = 4.0 / 3.0;
 constexpr double k16x9 = 16.0 / 9.0;
 
-const TVideoMode kModes[] = {
-    {720, 576, k4x3, 25.0, 0},
-    {720, 576, k16x9, 25.0, 0},
-    {720, 480, k4x3, 30000.0 / 1001.0, 0},
-    {720, 480, k16x9, 30000.0 / 1001.0, 0},
-    {1280, 720, k16x9, 0.0, VIDEO_MODE_HD},
-    {1440, 1080, k16x9, 0.0, VIDEO_MODE_HD},
-    {1920, 1080, k16x9, 0.0, VIDEO_MODE_HD},
-};
+TVideoMode g_modes[VIDEO_MODE_COUNT];
+
+struct TableInit {
+    TableInit() { InitVideoModeTable(); }
+} g_tableInit;
 
 bool Near(double a, double b) {
     return std::fabs(a - b) < 0.01;
@@ -23,26 +21,62 @@ bool Near(double a, double b) {
 
 } // namespace
 
+void InitVideoModeTable() {
+    static const TVideoMode kRows[VIDEO_MODE_COUNT] = {
+        {3869, "PAL   4:3 (720x576; 25fps)", 720, 576, k4x3, 25.0, 0},
+        {3870, "PAL  16:9 (720x576; 25fps)", 720, 576, k16x9, 25.0, 0},
+        {3867, "NTSC  4:3 (720x480; 29.97fps)", 720, 480, k4x3, 29.97, 0},
+        {3868, "NTSC 16:9 (720x480; 29.97fps)", 720, 480, k16x9, 29.97, 0},
+        {6539, "PAL HDV1 720p 16:9 (1280x720; 25fps)", 1280, 720, k16x9, 25.0, VIDEO_MODE_HD},
+        {6541, "PAL HDV2 1080i 16:9 (1440x1080; 25fps)", 1440, 1080, k16x9, 25.0, VIDEO_MODE_HD},
+        {6536, "PAL HDTV 1080i 16:9 (1920x1080; 25fps)", 1920, 1080, k16x9, 25.0, VIDEO_MODE_HD},
+        {6540, "NTSC HDV1 720p 16:9 (1280x720; 29,97fps)", 1280, 720, k16x9, 29.97, VIDEO_MODE_HD},
+        {6535, "NTSC HDV2 1080i 16:9 (1440x1080; 29,97fps)", 1440, 1080, k16x9, 29.97, VIDEO_MODE_HD},
+        {6537, "NTSC HDTV 1080i 16:9 (1920x1080; 29,97fps)", 1920, 1080, k16x9, 29.97, VIDEO_MODE_HD},
+        {0, "", 640, 480, k4x3, 25.0, 0},
+        {0, "", 768, 576, k4x3, 25.0, 0},
+        {0, "", 800, 600, k4x3, 25.0, 0},
+        {0, "", 1024, 576, k4x3, 25.0, 0},
+        {0, "", 1024, 768, k4x3, 25.0, 0},
+        {0, "", 1280, 1024, k4x3, 25.0, 0},
+    };
+    for (int i = 0; i < VIDEO_MODE_COUNT; ++i)
+        g_modes[i] = kRows[i];
+}
+
 int32_t GetVideoModeCount() {
-    return static_cast<int32_t>(sizeof kModes / sizeof kModes[0]);
+    return VIDEO_MODE_COUNT;
 }
 
 const TVideoMode* GetVideoMode(int32_t index) {
-    return index >= 0 && index < GetVideoModeCount() ? &kModes[index] : nullptr;
+    return index >= 0 && index < VIDEO_MODE_COUNT ? &g_modes[index] : nullptr;
+}
+
+const char* VideoModeText(const TVideoMode& mode) {
+    const char* text = mode.stringId ? LoadResString(static_cast<UINT>(mode.stringId)) : nullptr;
+    return text && *text ? text : (mode.name ? mode.name : "");
 }
 
 bool IsKnownVideoFormat(const int32_t size[2], const double* aspect, const double* frameRate,
                         uint32_t flagMask) {
-    if (!size || !aspect)
-        return false;
-    for (const TVideoMode& m : kModes) {
-        if (m.width != size[0] || m.height != size[1] || !Near(m.aspect, *aspect))
+    for (const TVideoMode& m : g_modes) {
+        if (size && (m.width != size[0] || m.height != size[1]))
             continue;
-        if (frameRate && *frameRate > 0.0 && m.frameRate > 0.0 && !Near(m.frameRate, *frameRate))
+        if (aspect && !Near(m.aspect, *aspect))
             continue;
-        if (flagMask && !(m.flags & flagMask))
+        if (frameRate && !Near(m.frameRate, *frameRate))
+            continue;
+        if (flagMask && !(static_cast<uint32_t>(m.hd) & flagMask))
             continue;
         return true;
     }
     return false;
+}
+
+bool GetMaxVideoSize(int32_t size[2]) {
+    if (size) {
+        size[0] = 1920;
+        size[1] = 1080;
+    }
+    return true;
 }

@@ -674,13 +674,15 @@ TLifeCycleResult PerformanceMeasuringStep(CApplicationLifeCycle&) {
 }
 
 // The diagnostic windows that were open at the last program end come back, in this order: the
-// frame cache window, the performance monitor (the video object list belongs to the views).
+// frame cache window, the performance monitor, the model dump of the views.
 TLifeCycleResult ReopenDiagnosticWindows(CApplicationLifeCycle&) {
     HWND main = GetMainFrameHwnd();
     if (!DebugDialogWasClosed(2475, "woxdbgdlg.ini"))
         OpenCacheMonitor(main ? CWnd::FromHandle(main) : nullptr);
     if (!DebugDialogWasClosed(IDD_PERFORMANCE_MONITOR, "woxdbgdlg.ini") && !IsPerformanceMonitorOpen())
         TogglePerformanceMonitor(nullptr);
+    if (!DebugDialogWasClosed(1018, "woxdbgdlg.ini"))
+        ReopenObjectsListWindow();
     return LIFECYCLE_DONE;
 }
 

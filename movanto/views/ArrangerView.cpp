@@ -22,6 +22,7 @@
 #include "views/ArrangerCursors.h"
 #include "views/ArrangerMenus.h"
 #include "views/ArrangerToolTip.h"
+#include "views/ModelDumpDialog.h"
 #include "views/RubberCurveMouse.h"
 #include "views/TrackViewLayout.h"
 #include "views/WaveformColumns.h"
@@ -595,6 +596,10 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_ERASEBKGND:
         return 1;
+    case WM_KEYDOWN:
+        if (OpenModelDumpOnKey(a, static_cast<UINT>(wParam)))
+            return 0;
+        break;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);

@@ -107,7 +107,6 @@ struct DocumentNeighbours {
     // A new movie from the span of the arrangement (the disc project's maker).
     bool (*createMovieFromRange)(ProjektInfo* arrangement, int32_t from, int32_t to, uint32_t flags);
     void (*deleteCurrentMovie)(ProjektInfo* arrangement);
-    void (*openModelDump)(ProjektInfo* arrangement);
     void (*openObjectProperties)(ProjektInfo* arrangement);
     bool (*hasObjectVariants)(ProjektInfo* arrangement);
     void (*stepObjectVariant)(ProjektInfo* arrangement, int32_t step);
@@ -156,8 +155,6 @@ struct DocumentNeighbours {
     void (*audioTool)(ProjektInfo* arrangement, PlayListEntry* object, UINT id);
     // Whether the plug-in host (32818) or the spectral filter (33268) takes the arrangement.
     bool (*acceptsProcessing)(ProjektInfo* arrangement, UINT id);
-    // The wave information dialog of a file.
-    void (*showWaveInfo)(const char* path);
     // The external picture editor for the objects.
     void (*editPicturesExternally)(ProjektInfo* arrangement, PlayListEntry* const* objects, int32_t count);
     // The commercial-break search and markers, by command id.

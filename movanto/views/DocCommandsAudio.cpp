@@ -3,6 +3,7 @@
 // the tempo, beat and cleaning tools, reversing and splitting wave projects, the audio output
 // switch, the mute of every arrangement and the commercial-break markers of recordings.
 #include "views/DocCommands.h"
+#include "views/WaveInfoDialog.h"
 
 #include "audio/DirectSoundOutput.h"
 #include "audio/OfflineProcessing.h"
@@ -263,7 +264,7 @@ void UpdateCutsToBeats(ProjektInfo* p, CCmdUI* ui, UINT) {
     EnableDocStrict(ui, p && p->pi_Type == PI_TYPE_ARRANGEMENT);
 }
 
-void WaveInfo(ProjektInfo* p, UINT id) {
+void WaveInfo(ProjektInfo* p, UINT) {
     if (!Arrangement(p))
         return;
     PlayListEntry* o = GetCurrentObject(p);
@@ -273,11 +274,11 @@ void WaveInfo(ProjektInfo* p, UINT id) {
     if (!path.empty() && path.back() != '/' && path.back() != '\\')
         path += '/';
     path += o->ple_PI->pi_FileName;
-    CallDocNeighbour(GetDocumentNeighbours().showWaveInfo, "wave information dialog", id, path.c_str());
+    ShowWaveInfoDialog(nullptr, path.c_str());
 }
 
 void UpdateWaveInfo(ProjektInfo* p, CCmdUI* ui, UINT) {
-    ui->Enable(GetDocumentNeighbours().showWaveInfo != nullptr && Arrangement(p));
+    ui->Enable(Arrangement(p));
 }
 
 // A stereo wave project split into two mono ones over START..END (the whole project when they

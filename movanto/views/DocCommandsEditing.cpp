@@ -14,6 +14,7 @@
 #include "model/ProjectSaving.h"
 #include "model/ProjektConstruction.h"
 #include "model/RubberCurves.h"
+#include "views/ModelDumpDialog.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
@@ -479,12 +480,13 @@ void OpenNeighbourWindow(ProjektInfo* p, void (*open)(ProjektInfo*), const char*
     open(p);
 }
 
-void ModelDump(ProjektInfo* p, UINT id) {
-    OpenNeighbourWindow(p, GetDocumentNeighbours().openModelDump, "model dump window", id);
+void ModelDump(ProjektInfo* p, UINT) {
+    if (IsOpenArrangement(p))
+        ShowObjectsListDialog(p);
 }
 
 void UpdateModelDump(ProjektInfo* p, CCmdUI* ui, UINT) {
-    ui->Enable(IsOpenArrangement(p) && GetDocumentNeighbours().openModelDump != nullptr);
+    ui->Enable(IsOpenArrangement(p));
 }
 
 void ObjectProperties(ProjektInfo* p, UINT id) {

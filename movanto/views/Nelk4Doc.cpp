@@ -1,4 +1,5 @@
 #include "views/Nelk4Doc.h"
+#include "views/ModelDumpDialog.h"
 
 #include "core/AppServices.h"
 #include "model/NewProjects.h"
@@ -124,6 +125,7 @@ ON_WM_DESTROY()
 ON_WM_SIZE()
 ON_WM_TIMER()
 ON_WM_DROPFILES()
+ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 void CNelk4View::OnDraw(CDC*) {}
@@ -159,6 +161,11 @@ void CNelk4View::OnTimer(UINT_PTR id) {
     if (TakeResumeAfterWind())
         if (ProjektInfo* p = GetDocument() ? GetDocument()->GetProjekt() : nullptr)
             TransportPlay(p);
+}
+
+void CNelk4View::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    if (!OpenModelDumpOnKey(GetDocument() ? GetDocument()->GetProjekt() : nullptr, key))
+        CView::OnKeyDown(key, repeat, flags);
 }
 
 void CNelk4View::OnDropFiles(HDROP drop) {
@@ -214,6 +221,7 @@ CMultiDocTemplate* RegisterNelk4Documents(CWinApp* app) {
     services.removeMainMenu = &RemoveMainMenu;
     SetNewProjectServices(&services);
     views::RegisterFilmLoading();
+    RegisterModelDumpWindow();
     return g_template;
 }
 
@@ -221,6 +229,7 @@ void UnregisterNelk4Documents() {
     SetAppCommandHandler(nullptr);
     SetArrangementWindowCloser(nullptr);
     views::UnregisterFilmLoading();
+    UnregisterModelDumpWindow();
     views::UnregisterArrangerViews();
     TNewProjectServices services = NewProjectServices();
     services.tileWindows = nullptr;

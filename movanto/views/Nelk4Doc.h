@@ -51,6 +51,8 @@ protected:
     afx_msg void OnTimer(UINT_PTR id);
     // Files dropped on the arrangement go in at the drop point.
     afx_msg void OnDropFiles(HDROP drop);
+    // Ctrl with F2 opens the model dump.
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
     DECLARE_MESSAGE_MAP()
     HWND m_arranger = nullptr; // the arranger window of the project
 };

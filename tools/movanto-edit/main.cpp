@@ -16,6 +16,7 @@
 #include "model/ObjectsFromWaveProjekt.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
+#include "model/RubberCurves.h"
 #include "model/UndoHistory.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -27,6 +28,7 @@
 #include "objects/MasterTempo.h"
 #include "objects/ProcessedCopies.h"
 #include "objects/RangeOperations.h"
+#include "objects/RubberCurveCreation.h"
 #include "objects/TrackEditing.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectLoader.h"
@@ -37,6 +39,8 @@
 #include "video/VideoEngine.h"
 #include "video/VideoFrameAllocator.h"
 
+#include <win32/dialog.h>
+#include <win32/messagebox.h>
 #include <win32/png.h>
 
 #include <windows.h>
@@ -80,7 +84,9 @@ void Usage() {
                  "    number requester) | mixdown-hdp PATH.HDP (the hard-disk mixdown, its WAVE beside)\n"
                  "  volume-popup POSITION (the movie's volume popup, its slider at 0 .. 600)\n"
                  "  object-properties [NAME] (the current object's properties: the information page's\n"
-                 "    texts as \"field ID TEXT\" lines; NAME renames the object through the dialog)\n");
+                 "    texts as \"field ID TEXT\" lines; NAME renames the object through the dialog)\n"
+                 "  rubber-curve TRACK INDEX PARAMETER KIND SCALE SHAPE PERIOD LOW HIGH FIRST SECOND PHASE\n"
+                 "    (the object's curve filled through the curve creation dialogs)\n");
 }
 
 bool HasExtension(const std::string& path, const char* ext) {
@@ -248,7 +254,7 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
     static const char* const kKnown[] = {
         "place",  "source",        "select",        "deselect-all", "group",     "ungroup", "split",  "paste",
         "volume", "insert-tracks", "delete-tracks", "reverse",      "normalize", "tempo",   "save-as",
-        "command", "mixdown-hdp", "volume-popup", "object-properties"};
+        "command", "mixdown-hdp", "volume-popup", "object-properties", "rubber-curve"};
     if (kCommands.count(op) == 0 &&
         std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return op == k; }) &&
         op != "dump" && op != "undo" && op != "redo" && op.find("-range") == std::string::npos) {
@@ -402,6 +408,63 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
             return false;
         }
         return true;
+    }
+    if (op == "rubber-curve") {
+        // The curve of the effect parameter of the object at track and index filled through the
+        // creation dialogs, their controls set as a person sets them: the kind (0 pattern, 1 the
+        // audio level), the scaling to the peak, the shape and period indices, then the options
+        // (low and high level, first and second portion, phase). The dialogs' range check
+        // refuses values outside their ranges.
+        int32_t v[12];
+        if (!args(12) || !needArrangement())
+            return false;
+        for (int i = 0; i < 12; ++i)
+            if (!ParseInt(w[static_cast<size_t>(i) + 1], &v[i])) {
+                *why = "rubber-curve: TRACK INDEX PARAMETER KIND SCALE SHAPE PERIOD LOW HIGH FIRST SECOND PHASE";
+                return false;
+            }
+        PlayListEntry* o = ObjectAt(p, v[0], v[1]);
+        if (!o || v[2] < 0 || v[2] > 118 || v[3] < 0 || v[3] > 1 || v[5] < 0 || v[5] > 3 || v[6] < 0 || v[6] > 3) {
+            *why = "rubber-curve: no such object, parameter, kind, shape or period";
+            return false;
+        }
+        SetRubberCurveActive(o, v[2]);
+        RubberCurve* curve = FindRubberCurve(o, v[2], 1);
+        bool refused = false;
+        const win32::AnswerHook previous = win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind == "Dialog:Créer une courbe") {
+                HWND h = FindWindowA(nullptr, "Créer une courbe");
+                CheckDlgButton(h, IDC_RUBBER_KIND_PATTERN, v[3] == 0 ? BST_CHECKED : BST_UNCHECKED);
+                CheckDlgButton(h, IDC_RUBBER_KIND_AUDIO, v[3] == 1 ? BST_CHECKED : BST_UNCHECKED);
+                CheckDlgButton(h, IDC_RUBBER_SCALE_PEAK, v[4] ? BST_CHECKED : BST_UNCHECKED);
+                for (int i = 0; i < 4; ++i) {
+                    CheckDlgButton(h, kRubberShapeIds[i], i == v[5] ? BST_CHECKED : BST_UNCHECKED);
+                    CheckDlgButton(h, kRubberPeriodIds[i], i == v[6] ? BST_CHECKED : BST_UNCHECKED);
+                }
+                SendDlgItemMessageA(h, IDC_RUBBER_OPTIONS, BM_CLICK, 0, 0);
+                return refused ? IDCANCEL : IDOK;
+            }
+            if (q.kind == "Dialog:Options de la courbe") {
+                HWND h = FindWindowA(nullptr, "Options de la courbe");
+                const int ids[5] = {IDC_RUBBER_LOW_LEVEL, IDC_RUBBER_HIGH_LEVEL, IDC_RUBBER_FIRST_PORTION,
+                                    IDC_RUBBER_SECOND_PORTION, IDC_RUBBER_PHASE};
+                for (int i = 0; i < 5; ++i)
+                    SetDlgItemTextA(h, ids[i], std::to_string(v[7 + i]).c_str());
+                return IDOK;
+            }
+            if (q.kind == "MessageBox") {
+                refused = true;
+                std::fprintf(stderr, "rubber-curve: %s\n", q.text.c_str());
+            }
+            return q.defaultAnswer;
+        });
+        const bool filled = GenerateRubberCurve(p, o, curve);
+        win32::SetAnswerHook(previous);
+        if (refused) {
+            *why = "rubber-curve: the options were refused by their range check";
+            return false;
+        }
+        return done(filled);
     }
     if (op == "tempo") {
         if (!args(1))

@@ -130,7 +130,7 @@ TEST_F(DocCommandsAudioTest, UpdatesFollowTheirConditions) {
         {"commercial search on sound", 33590, true, SI_WAVE, FALSE},
         {"the gater on sound", 33147, true, SI_WAVE, TRUE},
         {"the external picture editor is absent", 34505, true, SI_PICTURE, FALSE},
-        {"the wave information dialog is absent", 33149, true, SI_WAVE, FALSE},
+        {"the wave information dialog of an arrangement", 33149, true, SI_WAVE, TRUE},
         {"reversing needs a wave project", 33035, true, SI_WAVE, TRUE}, // loose states
         {"the accepted-only item in the storyboard", 33054, false, SI_WAVE, FALSE},
     };
