@@ -3,6 +3,7 @@
 #include "dialogs/VideoModeServices.h"
 #include "preview/VideoModeFactory.h"
 #include "preview/VideoModeOwner.h"
+#include "preview/VideoMonitor.h"
 #include "shell/ShellEventReactions.h"
 #include "video/VideoOutput.h"
 
@@ -114,7 +115,8 @@ HRESULT ActiveModeForOutput(IUnknown** out) {
     return hr;
 }
 
-const VideoOutputServices kOutputServices{&ActiveModeForOutput, nullptr, nullptr, nullptr, nullptr, nullptr};
+const VideoOutputServices kOutputServices{&ActiveModeForOutput, &GetVideoMonitorOutputWindow, nullptr, nullptr, nullptr,
+                                          nullptr};
 
 const DisplayModeEventHooks kEventHooks{
     [](ProjektInfo*, int event) -> long { return OnPlayStateForVideoMode(event); },
@@ -128,9 +130,11 @@ void RegisterVideoPreviewServices() {
     SetVideoOutputServices(&kOutputServices);
     SetVideoModeBackendServices(&kBackend);
     SetDisplayModeEventHooks(&kEventHooks);
+    RegisterVideoMonitorAnswers();
 }
 
 void UnregisterVideoPreviewServices() {
+    UnregisterVideoMonitorAnswers();
     SetDisplayModeEventHooks(nullptr);
     SetVideoModeBackendServices(nullptr);
     SetVideoOutputServices(nullptr);
