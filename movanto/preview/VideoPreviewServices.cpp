@@ -3,6 +3,7 @@
 #include "dialogs/VideoModeServices.h"
 #include "preview/VideoModeFactory.h"
 #include "preview/VideoModeOwner.h"
+#include "preview/DockedMonitor.h"
 #include "preview/VideoMonitor.h"
 #include "shell/ShellEventReactions.h"
 #include "video/VideoOutput.h"
@@ -131,6 +132,7 @@ void RegisterVideoPreviewServices() {
     SetVideoModeBackendServices(&kBackend);
     SetDisplayModeEventHooks(&kEventHooks);
     RegisterVideoMonitorAnswers();
+    RegisterVideoMonitorWindow();
 }
 
 void UnregisterVideoPreviewServices() {
