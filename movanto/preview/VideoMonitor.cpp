@@ -14,6 +14,7 @@
 #include "layout/ScreenLayoutManager.h"
 #include "model/records/ProjektInfo.h"
 #include "preview/VideoModeOwner.h"
+#include "shell/MainFrameApp.h"
 #include "shell/ProgramOptionBits.h"
 
 #include <win32/dialog.h>
@@ -742,6 +743,14 @@ LRESULT CGraphics::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (OnMonitorMouse(message, wParam, lParam))
             return 0;
         break;
+    case WM_SHOWWINDOW:
+        // While the main screen burns discs the monitor stays hidden.
+        if (wParam && GetMainScreenMode() == 2)
+            return 0;
+        break;
+    case 0x4A2:
+        HideMainFramePopups();
+        return 0;
     case WM_TRACKER_FINISHED: {
         TQuadrangle q{};
         if (m_preview && m_preview->GetQuadrangle(&q)) {

@@ -6,6 +6,8 @@
 #include "audio/TransportServices.h"
 #include "dialogs/ProjectDialogServices.h"
 #include "frames/PreviewGeometry.h"
+#include "layout/LayoutAccess.h"
+#include "layout/ScreenLayoutManager.h"
 #include "preview/VideoModeFactory.h"
 #include "preview/VideoModeOwner.h"
 #include "shell/MainFrameCommands.h"
@@ -555,6 +557,35 @@ TEST_F(DockedMonitorTest, OpenGraphicsMakesOneMonitorAndItsFullScreenCommand) {
     EXPECT_FALSE(IsVideoMonitorFullScreen());
     CloseGraphicsWindow();
     EXPECT_EQ(GetGraphicsWindow(), nullptr);
+    SetMainFrameCommandHandler(34263, nullptr);
+}
+
+// Through a screen layout: the layout manager maximises the monitor's layout window, which
+// switches the monitor itself.
+TEST_F(DockedMonitorTest, FullScreenCommandGoesThroughTheLayoutManager) {
+    _tLayoutDescriptionBlock block{};
+    block.count = 1;
+    block.descriptions[0].visibleWindows = LAYOUT_WINDOW_VISIBLE_VIDEO;
+    block.descriptions[0].options = LAYOUT_OPT_FREE | LAYOUT_OPT_ACTUAL_SET;
+    block.descriptions[0].number = LAYOUT_NUM_EDIT;
+    block.descriptions[0].name = "monitor";
+    block.descriptions[0].allowedWindows = 0xFFFF;
+    auto manager = std::make_unique<CScreenLayoutManager>();
+    manager->Init(&block, LAYOUT_NUM_EDIT);
+    SetScreenLayoutManager(manager.get());
+    RegisterVideoMonitorWindow();
+    ASSERT_EQ(CTheNewZavirGraphics::OpenGraphics(true), 1);
+    auto* monitor = dynamic_cast<CTheNewZavirGraphics*>(GetGraphicsWindow());
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_TRUE(manager->IsRegistered(monitor));
+    EXPECT_EQ(monitor->m_id, static_cast<tLayoutWndID>(GRAPHICS_LAYOUT_WINDOW_ID));
+    GetMainFrameCommandHandler(34263)();
+    EXPECT_TRUE(monitor->IsFullScreen());
+    EXPECT_TRUE(monitor->IsMaximized());
+    GetMainFrameCommandHandler(34263)();
+    EXPECT_FALSE(monitor->IsFullScreen());
+    CloseGraphicsWindow();
+    SetScreenLayoutManager(nullptr);
     SetMainFrameCommandHandler(34263, nullptr);
 }
 
