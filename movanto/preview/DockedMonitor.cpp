@@ -465,8 +465,11 @@ bool CTheNewZavirGraphics::OnBarControlMessage(UINT message, WPARAM wParam, LPAR
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (header->code != TTN_NEEDTEXT)
             return false;
+        // The bar's controls first; the others are the monitor's.
         auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);
-        *result = OnToolTipText(reinterpret_cast<HWND>(header->idFrom), info) ? TRUE : FALSE;
+        if (!OnToolTipText(reinterpret_cast<HWND>(header->idFrom), info))
+            return false;
+        *result = TRUE;
         return true;
     }
     return false;

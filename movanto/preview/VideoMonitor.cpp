@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 IMPLEMENT_DYNAMIC(CGraphics, CWOXRuvi_BeautyDialog)
@@ -693,6 +694,42 @@ BOOL CGraphics::OnCommand(WPARAM wParam, LPARAM lParam) {
     return CWOXRuvi_BeautyDialog::OnCommand(wParam, lParam);
 }
 
+bool CGraphics::OnMonitorToolTip(NMTTDISPINFO* info) {
+    if (!info || !(info->uFlags & TTF_IDISHWND))
+        return false;
+    const HWND tool = reinterpret_cast<HWND>(info->hdr.idFrom);
+    const int id = ::GetDlgCtrlID(tool);
+    static constexpr struct {
+        int control;
+        UINT text;
+    } kLegacy[] = {{507, 1999}, {508, 2007}, {509, 2002}, {510, 1998}, {511, 2008},
+                   {512, 2009}, {1008, 2003}, {1009, 2004}, {1011, 2006}, {2906, 2005}};
+    std::string tip;
+    bool legacy = false;
+    for (const auto& entry : kLegacy)
+        if (entry.control == id) {
+            char text[256] = "";
+            ::LoadStringA(nullptr, entry.text, text, sizeof text);
+            tip = text;
+            legacy = true;
+        }
+    if (!legacy) {
+        const std::string prompt = static_cast<const char*>(TransportShell().shortcutText(static_cast<UINT>(id)));
+        const size_t lineBreak = prompt.find('\n');
+        SetInfoText(prompt.substr(0, lineBreak).c_str());
+        if (lineBreak == std::string::npos)
+            return false;
+        tip = prompt.substr(lineBreak + 1);
+    }
+    if (tip.empty())
+        return false;
+    const size_t n = std::min(tip.size(), sizeof info->szText - 1);
+    std::memcpy(info->szText, tip.data(), n);
+    info->szText[n] = '\0';
+    info->lpszText = info->szText;
+    return true;
+}
+
 BOOL CGraphics::PreTranslateMessage(MSG* msg) {
     if (msg && msg->message == WM_KEYDOWN) {
         if (m_preview && m_preview->TranslateTrackerKey(static_cast<UINT>(msg->wParam)))
@@ -742,6 +779,10 @@ LRESULT CGraphics::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONDOWN:
         if (OnMonitorMouse(message, wParam, lParam))
             return 0;
+        break;
+    case WM_NOTIFY:
+        if (lParam && reinterpret_cast<NMHDR*>(lParam)->code == TTN_NEEDTEXT)
+            return OnMonitorToolTip(reinterpret_cast<NMTTDISPINFO*>(lParam)) ? TRUE : FALSE;
         break;
     case WM_SHOWWINDOW:
         // While the main screen burns discs the monitor stays hidden.

@@ -10,6 +10,7 @@
 #include "preview/PreviewMonitors.h"
 
 #include "QVControls.h"
+#include <win32/commctrl.h>
 #include "WOXRuviBeautyDialog.h"
 
 #include <string>
@@ -145,6 +146,9 @@ protected:
     bool OnMonitorMouse(UINT message, WPARAM wParam, LPARAM lParam);
     void OnContextMenu(POINT client);
     bool OnSliderMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The tool-tip text of a control window (the legacy controls' strings, else the command's
+    // prompt: its first line to the info bar, the second the tip); false when there is no tip.
+    bool OnMonitorToolTip(NMTTDISPINFO* info);
     // Moves the child onto the video area.
     void PlacePreviewMonitor();
     // The skin bitmap of the frame and its size; null without one.

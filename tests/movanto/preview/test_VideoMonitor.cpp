@@ -287,6 +287,33 @@ TEST_F(VideoMonitorTest, FullScreenWithoutControlsAndFittedFrameSize) {
     EXPECT_EQ(monitor->GetBorders().bottom, MONITOR_BORDER_BOTTOM);
 }
 
+TEST_F(VideoMonitorTest, ToolTipsOfTheLegacyControlsAndOfCommandsWithATipLine) {
+    CGraphics* monitor = MakeMonitor(400, 356);
+    ASSERT_NE(monitor, nullptr);
+    auto tip = [&](int id, const char* prompt) {
+        static std::string answer;
+        answer = prompt;
+        TTransportShellServices shell{};
+        shell.shortcutText = [](UINT) { return CString(answer.c_str()); };
+        SetTransportShellServices(&shell);
+        HWND control = ::CreateWindowExA(0, "Button", "", WS_CHILD, 0, 0, 10, 10, monitor->m_hWnd,
+                                         reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+        NMTTDISPINFO info{};
+        info.hdr.code = TTN_NEEDTEXT;
+        info.hdr.idFrom = reinterpret_cast<UINT_PTR>(control);
+        info.uFlags = TTF_IDISHWND;
+        const LRESULT shown = ::SendMessageA(monitor->m_hWnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        ::DestroyWindow(control);
+        SetTransportShellServices(nullptr);
+        return shown ? std::string(info.szText) : std::string("(none)");
+    };
+    EXPECT_EQ(tip(507, ""), "Atteindre position de début (Origine)");
+    EXPECT_EQ(tip(2906, ""), "Les boutons de lecture contrôlent l'aperçu du gestionnaire de fichiers.");
+    EXPECT_EQ(tip(4711, "Nouveau film\nUn film vide"), "Un film vide");
+    EXPECT_EQ(tip(4711, "Sans ligne"), "(none)");
+    EXPECT_EQ(tip(4711, ("x\n" + std::string(200, 'y')).c_str()), std::string(79, 'y'));
+}
+
 TEST_F(VideoMonitorTest, PopupMenuOffersTransportAndFullScreen) {
     CGraphics::RegisterTemplate();
     HMENU menu = ::LoadMenuA(nullptr, MAKEINTRESOURCEA(IDR_POPUP_VIDEODLG));
