@@ -3,11 +3,19 @@
 // halftone StretchBlt of the same skin into the same rectangle. Goal: ratio <= 2.
 //
 // Counters: ours_ms and stretchblt_ms per paint, ratio = ours / stretchblt.
+//
+// And one step of the tracker's rubber band over the 1280x800 monitor (the old band inverted
+// away, the new one inverted in, the step announced) beside a frame's budget of 16.7 ms.
+// Goal: ratio <= 0.25. Counters: step_ms, ratio = step / 16.7.
 #include "SideBySide.h"
 
 #include "preview/VideoMonitor.h"
 
+#include "WOXQuadrangleTracker.h"
+
 #include <windows.h>
+
+#include <vector>
 
 namespace {
 
@@ -78,8 +86,28 @@ void BM_MonitorFrameBesideOneStretchBlt(benchmark::State& state) {
     delete monitor;
 }
 
+void BM_TrackerBandStepBesideAFrameBudget(benchmark::State& state) {
+    HWND window = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH, nullptr, nullptr, nullptr,
+                                  nullptr);
+    CQuadrangleTracker tracker(window, nullptr);
+    tracker.SetClientRect(RECT{0, 0, kW, kH});
+    tracker.BeginDrag(-3, POINT{10, 10});
+    std::vector<double> times;
+    int i = 0;
+    Timed(state, times, [&] {
+        ++i;
+        tracker.DragTo(POINT{20 + (i * 7) % (kW - 40), 20 + (i * 5) % (kH - 40)});
+    });
+    tracker.EndDrag(true);
+    DestroyWindow(window);
+    const double stepMs = Median(times) * 1000.0;
+    state.counters["step_ms"] = stepMs;
+    state.counters["ratio"] = stepMs / 16.7;
+}
+
 } // namespace
 
+BENCHMARK(BM_TrackerBandStepBesideAFrameBudget)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_MonitorFrameBesideOneStretchBlt)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK_MAIN();
