@@ -48,8 +48,23 @@ BOOL CGraphicsLayoutWnd::CreateLayoutWindow(CWnd* parent, tLayoutWndID id, const
     if (!CreateModeless(IDD_VIDEO_MONITOR, parent) || !GetSafeHwnd())
         return FALSE;
     RegisterLayoutWindow("Graphics", id, GetScreenLayoutManager(), TRUE);
+    PlaceUntilTheLayoutDoes(parent);
     UpdateCaption();
     return TRUE;
+}
+
+void CGraphicsLayoutWnd::PlaceUntilTheLayoutDoes(CWnd* mainWindow) {
+    RECT placed{};
+    CScreenLayoutManager* manager = GetScreenLayoutManager();
+    if (manager && manager->GetLayoutWindowRect(m_id, &placed, 0) && !::IsRectEmpty(&placed))
+        return;
+    // A quarter-PAL video area at the main frame's top right.
+    SetVideoAreaSize(384, 288);
+    RECT frame{}, own{};
+    if (mainWindow && mainWindow->GetSafeHwnd() && ::GetWindowRect(mainWindow->m_hWnd, &frame) &&
+        ::GetWindowRect(m_hWnd, &own))
+        ::SetWindowPos(m_hWnd, HWND_TOP, std::max(frame.left, frame.right - (own.right - own.left) - 8),
+                       frame.top + 96, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 BOOL CGraphicsLayoutWnd::ApplyLayoutStyle(uint32_t windows, uint32_t options) {
@@ -146,21 +161,12 @@ int CTheNewZavirGraphics::OpenGraphics(bool show) {
         created = monitor->CreateLayoutWindow(main, GRAPHICS_LAYOUT_WINDOW_ID, title[0] ? title : nullptr);
     } else {
         created = monitor->CreateModeless(IDD_VIDEO_MONITOR, main);
+        if (created)
+            monitor->PlaceUntilTheLayoutDoes(main);
     }
     if (!created) {
         delete monitor;
         return 0;
-    }
-    // Until the layout places it: a quarter-PAL video area at the main frame's top right.
-    RECT placed{};
-    if (!monitor->GetLayoutRect(&placed, 0) || ::IsRectEmpty(&placed)) {
-        monitor->SetVideoAreaSize(384, 288);
-        RECT frame{}, own{};
-        if (main && main->GetSafeHwnd() && ::GetWindowRect(main->m_hWnd, &frame) && ::GetWindowRect(monitor->m_hWnd, &own)) {
-            const LONG w = own.right - own.left;
-            ::SetWindowPos(monitor->m_hWnd, HWND_TOP, std::max(frame.left, frame.right - w - 8), frame.top + 96, 0, 0,
-                           SWP_NOSIZE | SWP_NOACTIVATE);
-        }
     }
     if (show)
         monitor->ShowWindow(SW_SHOW);

@@ -26,6 +26,8 @@ public:
     // The video area, and the frame rectangle around a video rectangle.
     void GetClientRectForLayout(RECT* out) const { GetVideoRect(out, nullptr); }
     void GetWindowRectForLayout(RECT* out, const RECT* rect) const;
+    // Without a rectangle of the layout: a quarter-PAL video area at the main window's top right.
+    void PlaceUntilTheLayoutDoes(CWnd* mainWindow);
     // True unless check is set and the window's layout rectangle lies on its parent's display.
     bool IsOnOtherDisplay(bool check);
 };
