@@ -15,17 +15,6 @@
 #include <algorithm>
 #include <new>
 
-namespace {
-
-LONG Width(const RECT& r) {
-    return r.right - r.left;
-}
-LONG Height(const RECT& r) {
-    return r.bottom - r.top;
-}
-
-} // namespace
-
 // ---- CGraphicsLayoutWnd ----
 
 void CGraphicsLayoutWnd::SetFullScreen(bool on) {
@@ -84,7 +73,7 @@ BOOL CGraphicsLayoutWnd::SetMaximized(BOOL maximize, BOOL force) {
             ::GetWindowRect(m_hWnd, &screen);
             ::SetParent(m_hWnd, nullptr);
             ModifyStyle(WS_CHILD, WS_POPUP);
-            ::SetWindowPos(m_hWnd, nullptr, screen.left, screen.top, Width(screen), Height(screen),
+            ::SetWindowPos(m_hWnd, nullptr, screen.left, screen.top, RectWidth(screen), RectHeight(screen),
                            SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
         } else if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd() && main->m_hWnd != m_hWnd) {
             ModifyStyle(WS_POPUP, WS_CHILD);
@@ -214,20 +203,20 @@ void CTheNewZavirGraphics::GetBarRect(RECT* out, RECT* out2) {
         bar.top = client.bottom + skin.top - skin.bottom;
         const int barHeight = GetBarHeight();
         if (GetSkinInt("zavir_rect_fixed", 0) != 0) {
-            const LONG left = (Width(client) + skin.left - skin.right) / 2;
-            const LONG top = bar.top + (Height(skin) - barHeight) / 2;
-            bar = RECT{left, top, left + Width(skin), top + Height(skin)};
+            const LONG left = (RectWidth(client) + skin.left - skin.right) / 2;
+            const LONG top = bar.top + (RectHeight(skin) - barHeight) / 2;
+            bar = RECT{left, top, left + RectWidth(skin), top + RectHeight(skin)};
             const RECT deflate = GetZavirSkinRect("zavir_rect_deflate", RECT{0, 0, 0, 0});
             bar.left += deflate.left;
             bar.top += deflate.top;
             bar.right -= deflate.right;
             bar.bottom -= deflate.bottom;
         } else {
-            ::OffsetRect(&bar, 0, (Height(skin) - barHeight) / 2);
-            if (Width(skin) > 0 && Width(skin) < Width(client)) {
-                bar.left = client.left + (Width(client) - Width(skin)) / 2;
-                bar.right = bar.left + Width(skin);
-            } else if (Width(skin) > Width(client)) {
+            ::OffsetRect(&bar, 0, (RectHeight(skin) - barHeight) / 2);
+            if (RectWidth(skin) > 0 && RectWidth(skin) < RectWidth(client)) {
+                bar.left = client.left + (RectWidth(client) - RectWidth(skin)) / 2;
+                bar.right = bar.left + RectWidth(skin);
+            } else if (RectWidth(skin) > RectWidth(client)) {
                 bar.left = client.left + m_borders.left;
                 bar.right = client.right - m_borders.right;
             }

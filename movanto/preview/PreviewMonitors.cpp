@@ -14,12 +14,6 @@ namespace {
 TPlayerCallbackFactory g_playerCallbackFactory = nullptr;
 int g_fullScreenModeSetting = VIDEO_MODE_DSHOW_VMR9;
 
-LONG Width(const RECT& r) {
-    return r.right - r.left;
-}
-LONG Height(const RECT& r) {
-    return r.bottom - r.top;
-}
 
 // A tool cursor of the program; the cross when the picture is missing.
 HCURSOR ToolCursor(UINT id) {
@@ -256,7 +250,7 @@ void CPreviewMonitor::OnMoved() {
     RECT now{};
     ::GetWindowRect(m_hWnd, &now);
     HWND parent = ::GetParent(m_hWnd);
-    if (parent && Width(m_lastRect) > 0 && Height(m_lastRect) > 0) {
+    if (parent && RectWidth(m_lastRect) > 0 && RectHeight(m_lastRect) > 0) {
         // What the window uncovered: the new rectangle grown by the distance it moved.
         const LONG dx = std::abs(now.left - m_lastRect.left), dy = std::abs(now.top - m_lastRect.top);
         RECT area = now;
@@ -559,7 +553,7 @@ void CTrackerPreviewMonitor::OnSized() {
     ApplyTrackerArea();
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    NotifyTrackerSize(Width(client), Height(client));
+    NotifyTrackerSize(RectWidth(client), RectHeight(client));
 }
 
 LRESULT CTrackerPreviewMonitor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -16,6 +16,13 @@
 
 class CGraphics;
 
+inline LONG RectWidth(const RECT& r) {
+    return r.right - r.left;
+}
+inline LONG RectHeight(const RECT& r) {
+    return r.bottom - r.top;
+}
+
 #define WM_PREVIEW_CREATE_MODE 0x914
 #define WM_PREVIEW_START_REPAINT 0x915
 #define WM_TRACKER_FINISHED 0x720

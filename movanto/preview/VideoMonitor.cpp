@@ -39,12 +39,6 @@ std::string g_skinFile;
 
 constexpr char kPreviewClass[] = "WoxVideoMonitorArea";
 
-LONG Width(const RECT& r) {
-    return r.right - r.left;
-}
-LONG Height(const RECT& r) {
-    return r.bottom - r.top;
-}
 
 void RegisterPreviewClass() {
     WNDCLASSA existing{};
@@ -78,16 +72,16 @@ void StopPlaybackKeepingMarker() {
 // The frame size of the arrangement rounded to even sizes, fitted into the rectangle: centred at
 // its own size when it fits, else the largest centred rectangle of its aspect.
 RECT FitFrameInto(const RECT& area, const ProjektInfo* vip) {
-    if (!vip || vip->pi_Res[0] <= 0 || vip->pi_Res[1] <= 0 || Width(area) <= 0 || Height(area) <= 0)
+    if (!vip || vip->pi_Res[0] <= 0 || vip->pi_Res[1] <= 0 || RectWidth(area) <= 0 || RectHeight(area) <= 0)
         return area;
     const LONG fw = vip->pi_Res[0] & ~1, fh = vip->pi_Res[1] & ~1;
     LONG w = fw, h = fh;
-    if (w > Width(area) || h > Height(area)) {
-        const double scale = std::min(double(Width(area)) / fw, double(Height(area)) / fh);
+    if (w > RectWidth(area) || h > RectHeight(area)) {
+        const double scale = std::min(double(RectWidth(area)) / fw, double(RectHeight(area)) / fh);
         w = std::max<LONG>(1, static_cast<LONG>(std::floor(fw * scale)));
         h = std::max<LONG>(1, static_cast<LONG>(std::floor(fh * scale)));
     }
-    const LONG left = area.left + (Width(area) - w) / 2, top = area.top + (Height(area) - h) / 2;
+    const LONG left = area.left + (RectWidth(area) - w) / 2, top = area.top + (RectHeight(area) - h) / 2;
     return RECT{left, top, left + w, top + h};
 }
 
@@ -255,7 +249,7 @@ void CGraphics::VideoRectToWindowRect(RECT* rect) const {
 SIZE CGraphics::GetVideoAreaSize() const {
     RECT r{};
     GetVideoRect(&r, nullptr);
-    return SIZE{Width(r), Height(r)};
+    return SIZE{RectWidth(r), RectHeight(r)};
 }
 
 bool CGraphics::SetVideoAreaSize(int width, int height) {
@@ -264,7 +258,7 @@ bool CGraphics::SetVideoAreaSize(int width, int height) {
     RECT window{};
     ::GetWindowRect(m_hWnd, &window);
     const SIZE now = GetVideoAreaSize();
-    const int cx = Width(window) + (width - now.cx), cy = Height(window) + (height - now.cy);
+    const int cx = RectWidth(window) + (width - now.cx), cy = RectHeight(window) + (height - now.cy);
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     return true;
 }
@@ -316,7 +310,7 @@ void CGraphics::PlacePreviewMonitor() {
         return;
     RECT r{};
     GetVideoRect(&r, nullptr);
-    ::MoveWindow(m_preview->m_hWnd, r.left, r.top, Width(r), Height(r), TRUE);
+    ::MoveWindow(m_preview->m_hWnd, r.left, r.top, RectWidth(r), RectHeight(r), TRUE);
 }
 
 void CGraphics::RepaintCurrentFrame() {
@@ -356,7 +350,7 @@ void CGraphics::DrawFrame(HBITMAP skin, CDC* dc, int skinWidth, int skinHeight, 
                                  : m_borders;
     // The skin is drawn for the normal borders; the screen's bottom part keeps that height.
     const MonitorBorders s = m_normalBorders;
-    const int W = Width(client), H = Height(client);
+    const int W = RectWidth(client), H = RectHeight(client);
     HDC source = ::CreateCompatibleDC(target);
     HGDIOBJ old = ::SelectObject(source, skin);
     const int oldMode = ::SetStretchBltMode(target, HALFTONE);
@@ -461,7 +455,7 @@ void CGraphics::ApplyWindowGeometry(bool controlsShown) {
     RECT place = display;
     if (HWND parent = (style & WS_CHILD) ? ::GetParent(m_hWnd) : nullptr)
         ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&place), 2);
-    ::SetWindowPos(m_hWnd, HWND_TOP, place.left, place.top, Width(place), Height(place),
+    ::SetWindowPos(m_hWnd, HWND_TOP, place.left, place.top, RectWidth(place), RectHeight(place),
                    SWP_FRAMECHANGED | SWP_NOACTIVATE);
     m_fullScreenDisplay = ::MonitorFromRect(&display, MONITOR_DEFAULTTONEAREST);
     PlacePreviewMonitor();
@@ -500,8 +494,8 @@ void CGraphics::SetFullScreen(bool on) {
         if (free)
             ::SetWindowLongA(m_hWnd, GWL_STYLE, ::GetWindowLongA(m_hWnd, GWL_STYLE) | static_cast<LONG>(m_savedFrameStyle));
         m_fullScreenDisplay = nullptr;
-        ::SetWindowPos(m_hWnd, nullptr, m_restoreRect.left, m_restoreRect.top, Width(m_restoreRect),
-                       Height(m_restoreRect), SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(m_hWnd, nullptr, m_restoreRect.left, m_restoreRect.top, RectWidth(m_restoreRect),
+                       RectHeight(m_restoreRect), SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE);
         PlacePreviewMonitor();
         ShowTransportBar(true);
         ::ShowWindow(m_hWnd, SW_SHOW);
@@ -796,7 +790,7 @@ LRESULT CGraphics::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         TQuadrangle q{};
         if (m_preview && m_preview->GetQuadrangle(&q)) {
             const RECT b = QuadrangleBounds(q);
-            m_selection = RECT{b.left, b.top, Width(b), Height(b)};
+            m_selection = RECT{b.left, b.top, RectWidth(b), RectHeight(b)};
             m_selectionPending = true;
             if (g_toolHooks.selectionFinished)
                 g_toolHooks.selectionFinished(b);
@@ -885,7 +879,7 @@ void GetVideoMonitorWindowRect(RECT* out) {
 void SetVideoMonitorWindowRect(const RECT& rect) {
     if (!g_monitor || !g_monitor->GetSafeHwnd())
         return;
-    ::SetWindowPos(g_monitor->m_hWnd, nullptr, rect.left, rect.top, Width(rect), Height(rect),
+    ::SetWindowPos(g_monitor->m_hWnd, nullptr, rect.left, rect.top, RectWidth(rect), RectHeight(rect),
                    SWP_SHOWWINDOW | SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
