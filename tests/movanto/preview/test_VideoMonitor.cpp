@@ -4,6 +4,7 @@
 #include "preview/VideoMonitor.h"
 
 #include "audio/TransportServices.h"
+#include "audio/samples/PlaybackState.h"
 #include "dialogs/ProjectDialogServices.h"
 #include "frames/PreviewGeometry.h"
 #include "layout/LayoutAccess.h"
@@ -259,6 +260,62 @@ TEST_F(VideoMonitorTest, DoubleClickInTheVideoAreaTogglesFullScreenOnItsDisplay)
     EXPECT_EQ(monitor->GetVideoAreaSize().cx, 389);
 }
 
+TEST_F(VideoMonitorTest, ResizingDuringPlaybackStopsItWithoutMovingTheMarker) {
+    static std::vector<int32_t> stops;
+    static bool playing;
+    stops.clear();
+    playing = true;
+    TPlaybackHooks hooks{};
+    hooks.isPlaying = [](ProjektInfo*, uint32_t) { return playing; };
+    hooks.stopAndSetMarker = [](ProjektInfo*, int32_t setMarker) {
+        stops.push_back(setMarker);
+        playing = false;
+    };
+    SetPlaybackHooks(&hooks);
+    CGraphics* monitor = MakeMonitor(400, 356);
+    ASSERT_NE(monitor, nullptr);
+    stops.clear();
+    playing = true;
+    ::SetWindowPos(monitor->m_hWnd, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_FALSE(stops.empty());
+    EXPECT_EQ(stops[0], 0);
+    SetPlaybackHooks(nullptr);
+}
+
+TEST_F(VideoMonitorTest, LoadingAProjectFromTheMonitorEndsFullScreenFirst) {
+    CGraphics* monitor = MakeMonitor(400, 356);
+    ASSERT_NE(monitor, nullptr);
+    monitor->SetFullScreen(true);
+    ASSERT_TRUE(monitor->IsFullScreen());
+    ::SendMessageA(monitor->m_hWnd, WM_COMMAND, 34174, 0);
+    EXPECT_FALSE(monitor->IsFullScreen());
+}
+
+TEST_F(VideoMonitorTest, DraggingTheFrameMovesTheWindowButNotInFullScreen) {
+    CGraphics* monitor = MakeMonitor(400, 356);
+    ASSERT_NE(monitor, nullptr);
+    RECT before{};
+    ::GetWindowRect(monitor->m_hWnd, &before);
+    // The bottom border, outside the video area.
+    ::SendMessageA(monitor->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 320));
+    ::SendMessageA(monitor->m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(230, 310));
+    ::SendMessageA(monitor->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(230, 310));
+    RECT after{};
+    ::GetWindowRect(monitor->m_hWnd, &after);
+    EXPECT_EQ(after.left, before.left + 30);
+    EXPECT_EQ(after.top, before.top - 10);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    monitor->SetFullScreen(true);
+    RECT full{};
+    ::GetWindowRect(monitor->m_hWnd, &full);
+    ::SendMessageA(monitor->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    ::SendMessageA(monitor->m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 40));
+    ::SendMessageA(monitor->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(40, 40));
+    RECT still{};
+    ::GetWindowRect(monitor->m_hWnd, &still);
+    EXPECT_TRUE(EqualRect(&full, &still));
+}
+
 TEST_F(VideoMonitorTest, FullScreenOnNoDisplayKeepsTheWindowsOwnRectangle) {
     CGraphics* monitor = MakeMonitor(400, 356);
     ASSERT_NE(monitor, nullptr);
@@ -274,7 +331,7 @@ TEST_F(VideoMonitorTest, FullScreenOnNoDisplayKeepsTheWindowsOwnRectangle) {
     EXPECT_EQ(r.bottom - r.top, 356);
 }
 
-TEST_F(VideoMonitorTest, FullScreenWithoutControlsAndFittedFrameSize) {
+TEST_F(VideoMonitorTest, FullScreenWithoutControlsFillsTheScreen) {
     MonitorSettings().showControlsForMaximized = false;
     CGraphics* monitor = MakeMonitor(400, 356);
     ASSERT_NE(monitor, nullptr);
