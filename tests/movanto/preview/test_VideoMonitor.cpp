@@ -8,6 +8,7 @@
 #include "dialogs/ProjectDialogServices.h"
 #include "frames/PreviewGeometry.h"
 #include "layout/LayoutAccess.h"
+#include "model/records/ProjektInfo.h"
 #include "layout/ScreenLayoutManager.h"
 #include "preview/VideoModeFactory.h"
 #include "preview/VideoModeOwner.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <set>
 #include <string>
@@ -314,6 +316,40 @@ TEST_F(VideoMonitorTest, DraggingTheFrameMovesTheWindowButNotInFullScreen) {
     RECT still{};
     ::GetWindowRect(monitor->m_hWnd, &still);
     EXPECT_TRUE(EqualRect(&full, &still));
+}
+
+// A monitor that shows an arrangement of its own.
+class ArrangementMonitor final : public CGraphics {
+public:
+    ProjektInfo* GetVIP() override { return arrangementRecord.get(); }
+    std::unique_ptr<ProjektInfo> arrangementRecord = std::make_unique<ProjektInfo>();
+    ProjektInfo& arrangement = *arrangementRecord;
+};
+
+TEST_F(VideoMonitorTest, WithoutStretchTheFrameSizeIsFittedAndCentred) {
+    MonitorSettings().stretchForMaximized = false;
+    MonitorSettings().showControlsForMaximized = false;
+    struct Case {
+        int width, height; // the arrangement's frame
+        LONG areaW, areaH; // the video area in full screen
+    } cases[] = {
+        {321, 241, 320, 240},                                   // fits: its own (even) size
+        {4000, 1000, win32::ScreenWidth(), win32::ScreenWidth() / 4}, // too wide: reduced at its aspect
+    };
+    for (const Case& c : cases) {
+        auto* monitor = ShowBare(new ArrangementMonitor, 50, 40, 400, 356);
+        ASSERT_NE(monitor, nullptr);
+        monitor->arrangement.pi_Res[0] = c.width;
+        monitor->arrangement.pi_Res[1] = c.height;
+        monitor->SetFullScreen(true);
+        const SIZE area = monitor->GetVideoAreaSize();
+        EXPECT_EQ(area.cx, c.areaW) << c.width;
+        EXPECT_EQ(area.cy, c.areaH) << c.width;
+        const MonitorBorders b = monitor->GetBorders();
+        EXPECT_LE(std::abs(b.left - b.right), 1) << c.width; // centred
+        EXPECT_LE(std::abs(b.top - b.bottom), 1) << c.width;
+        CloseGraphicsWindow();
+    }
 }
 
 TEST_F(VideoMonitorTest, FullScreenOnNoDisplayKeepsTheWindowsOwnRectangle) {
