@@ -66,21 +66,28 @@ BOOL CGraphicsLayoutWnd::SetMaximized(BOOL maximize, BOOL force) {
     const bool on = maximize != FALSE;
     if (on == m_fullScreen && !force)
         return FALSE;
-    if (m_hWnd && (GetActiveLayoutOptions() & LAYOUT_OPT_EMBEDDED)) {
-        // Embedded: full screen is a top-level window; afterwards a child of the main frame again.
-        if (on) {
-            RECT screen{};
-            ::GetWindowRect(m_hWnd, &screen);
-            ::SetParent(m_hWnd, nullptr);
-            ModifyStyle(WS_CHILD, WS_POPUP);
-            ::SetWindowPos(m_hWnd, nullptr, screen.left, screen.top, RectWidth(screen), RectHeight(screen),
-                           SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-        } else if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd() && main->m_hWnd != m_hWnd) {
-            ModifyStyle(WS_POPUP, WS_CHILD);
-            ::SetParent(m_hWnd, main->m_hWnd);
-        }
+    CWnd* main = AfxGetMainWnd();
+    const bool embedded = m_hWnd && (GetActiveLayoutOptions() & LAYOUT_OPT_EMBEDDED);
+    if (embedded && on) {
+        // Embedded: full screen is a top-level window at the same place of the screen.
+        RECT screen{};
+        ::GetWindowRect(m_hWnd, &screen);
+        ::SetParent(m_hWnd, nullptr);
+        ModifyStyle(WS_CHILD, WS_POPUP);
+        ::SetWindowPos(m_hWnd, nullptr, screen.left, screen.top, RectWidth(screen), RectHeight(screen),
+                       SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
     CGraphics::SetFullScreen(on);
+    if (embedded && !on && main && main->GetSafeHwnd() && main->m_hWnd != m_hWnd) {
+        // Back where it was, a child of the main frame again.
+        RECT screen{};
+        ::GetWindowRect(m_hWnd, &screen);
+        ModifyStyle(WS_POPUP, WS_CHILD);
+        ::SetParent(m_hWnd, main->m_hWnd);
+        ::MapWindowPoints(nullptr, main->m_hWnd, reinterpret_cast<POINT*>(&screen), 2);
+        ::SetWindowPos(m_hWnd, nullptr, screen.left, screen.top, RectWidth(screen), RectHeight(screen),
+                       SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
     return TRUE;
 }
 

@@ -20,6 +20,8 @@
 
 #include <win32/menutemplate.h>
 
+#include <afxwin.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -707,6 +709,55 @@ TEST_F(DockedMonitorTest, FullScreenCommandGoesThroughTheLayoutManager) {
     CloseGraphicsWindow();
     SetScreenLayoutManager(nullptr);
     SetMainFrameCommandHandler(34263, nullptr);
+}
+
+class MonitorTestApp : public CWinApp {
+public:
+    MonitorTestApp() : CWinApp("Movanto") {}
+};
+
+// Embedded: full screen makes the monitor a top-level window, leaving it a child of the main
+// frame again.
+TEST_F(DockedMonitorTest, EmbeddedMonitorHasNoParentWhileFullScreen) {
+    MonitorTestApp app;
+    CWnd main;
+    ASSERT_TRUE(main.CreateEx(0, AfxRegisterWndClass(0), "Main", WS_POPUP | WS_VISIBLE, 100, 50, 900, 700, nullptr,
+                              nullptr));
+    app.m_pMainWnd = &main;
+    _tLayoutDescriptionBlock block{};
+    block.count = 1;
+    block.descriptions[0].visibleWindows = LAYOUT_WINDOW_VISIBLE_VIDEO;
+    block.descriptions[0].options = LAYOUT_OPT_EMBEDDED | LAYOUT_OPT_ACTUAL_SET;
+    block.descriptions[0].number = LAYOUT_NUM_EDIT;
+    block.descriptions[0].name = "embedded";
+    block.descriptions[0].allowedWindows = 0xFFFF;
+    auto manager = std::make_unique<CScreenLayoutManager>();
+    manager->Init(&block, LAYOUT_NUM_EDIT);
+    SetScreenLayoutManager(manager.get());
+    ASSERT_EQ(CTheNewZavirGraphics::OpenGraphics(true), 1);
+    CGraphics* monitor = GetGraphicsWindow();
+    ASSERT_NE(monitor, nullptr);
+    ::SetParent(monitor->m_hWnd, main.m_hWnd);
+    monitor->ModifyStyle(WS_POPUP, WS_CHILD);
+    ::SetWindowPos(monitor->m_hWnd, nullptr, 20, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT docked{};
+    ::GetWindowRect(monitor->m_hWnd, &docked);
+    EXPECT_EQ(docked.left, 120);
+    monitor->SetFullScreen(true);
+    ASSERT_TRUE(monitor->IsFullScreen());
+    EXPECT_EQ(::GetParent(monitor->m_hWnd), nullptr);
+    EXPECT_FALSE(::GetWindowLongA(monitor->m_hWnd, GWL_STYLE) & WS_CHILD);
+    monitor->SetFullScreen(false);
+    EXPECT_FALSE(monitor->IsFullScreen());
+    EXPECT_EQ(::GetParent(monitor->m_hWnd), main.m_hWnd);
+    EXPECT_TRUE(::GetWindowLongA(monitor->m_hWnd, GWL_STYLE) & WS_CHILD);
+    RECT again{};
+    ::GetWindowRect(monitor->m_hWnd, &again);
+    EXPECT_TRUE(EqualRect(&docked, &again)) << again.left << "," << again.top;
+    CloseGraphicsWindow();
+    SetScreenLayoutManager(nullptr);
+    app.m_pMainWnd = nullptr;
+    main.DestroyWindow();
 }
 
 } // namespace
