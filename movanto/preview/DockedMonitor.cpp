@@ -37,7 +37,6 @@ BOOL CGraphicsLayoutWnd::CreateLayoutWindow(CWnd* parent, tLayoutWndID id, const
     if (!CreateModeless(IDD_VIDEO_MONITOR, parent) || !GetSafeHwnd())
         return FALSE;
     RegisterLayoutWindow("Graphics", id, GetScreenLayoutManager(), TRUE);
-    PlaceUntilTheLayoutDoes(parent);
     UpdateCaption();
     return TRUE;
 }
@@ -47,13 +46,18 @@ void CGraphicsLayoutWnd::PlaceUntilTheLayoutDoes(CWnd* mainWindow) {
     CScreenLayoutManager* manager = GetScreenLayoutManager();
     if (manager && manager->GetLayoutWindowRect(m_id, &placed, 0) && !::IsRectEmpty(&placed))
         return;
-    // A quarter-PAL video area at the main frame's top right.
+    // Docked in the main window's client area, at its top right, with a quarter-PAL video area.
     SetVideoAreaSize(384, 288);
-    RECT frame{}, own{};
-    if (mainWindow && mainWindow->GetSafeHwnd() && ::GetWindowRect(mainWindow->m_hWnd, &frame) &&
-        ::GetWindowRect(m_hWnd, &own))
-        ::SetWindowPos(m_hWnd, HWND_TOP, std::max(frame.left, frame.right - (own.right - own.left) - 8),
-                       frame.top + 96, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    if (!mainWindow || !mainWindow->GetSafeHwnd() || mainWindow->m_hWnd == m_hWnd)
+        return;
+    ModifyStyle(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, WS_CHILD | WS_CLIPSIBLINGS);
+    ::SetParent(m_hWnd, mainWindow->m_hWnd);
+    RECT client{}, own{};
+    ::GetClientRect(mainWindow->m_hWnd, &client);
+    ::GetWindowRect(m_hWnd, &own);
+    ::SetWindowPos(m_hWnd, HWND_TOP, std::max<LONG>(0, client.right - RectWidth(own) - 8), 96, 0, 0,
+                   SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    SetVideoAreaSize(384, 288);
 }
 
 BOOL CGraphicsLayoutWnd::ApplyLayoutStyle(uint32_t windows, uint32_t options) {
@@ -157,15 +161,14 @@ int CTheNewZavirGraphics::OpenGraphics(bool show) {
         created = monitor->CreateLayoutWindow(main, GRAPHICS_LAYOUT_WINDOW_ID, title[0] ? title : nullptr);
     } else {
         created = monitor->CreateModeless(IDD_VIDEO_MONITOR, main);
-        if (created)
-            monitor->PlaceUntilTheLayoutDoes(main);
     }
     if (!created) {
         delete monitor;
         return 0;
     }
+    monitor->PlaceUntilTheLayoutDoes(main);
     if (show)
-        monitor->ShowWindow(SW_SHOW);
+        monitor->ShowWindow(SW_SHOWNOACTIVATE);
     return 1;
 }
 

@@ -182,7 +182,7 @@ void CGraphics::DoDataExchange(CDataExchange* dx) {
 
 BOOL CGraphics::OnInitDialog() {
     CreatePreviewMonitor(0);
-    const BOOL result = CWOXRuvi_BeautyDialog::OnInitDialog();
+    CWOXRuvi_BeautyDialog::OnInitDialog();
     ModifyStyle(0, WS_CLIPCHILDREN);
     // The tracker works in the child's client area, known once the child has its window.
     if (m_preview && m_preview->GetSafeHwnd())
@@ -192,7 +192,7 @@ BOOL CGraphics::OnInitDialog() {
     RepaintCurrentFrame();
     if (ProgramOptionWord & PROGRAM_OPTION_TOOLTIPS)
         EnableToolTips(TRUE);
-    return result;
+    return FALSE; // the monitor takes no focus when it opens
 }
 
 void CGraphics::PostNcDestroy() {

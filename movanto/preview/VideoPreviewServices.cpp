@@ -3,7 +3,6 @@
 #include "dialogs/VideoModeServices.h"
 #include "preview/VideoModeFactory.h"
 #include "preview/VideoModeOwner.h"
-#include "shell/MainFrameApp.h"
 #include "preview/DockedMonitor.h"
 #include "preview/VideoMonitor.h"
 #include "shell/ShellEventReactions.h"
@@ -134,11 +133,9 @@ void RegisterVideoPreviewServices() {
     SetDisplayModeEventHooks(&kEventHooks);
     RegisterVideoMonitorAnswers();
     RegisterVideoMonitorWindow();
-    SetMainScreenWindowHooks([](bool show) { CTheNewZavirGraphics::OpenGraphics(show); });
 }
 
 void UnregisterVideoPreviewServices() {
-    SetMainScreenWindowHooks(nullptr);
     CloseGraphicsWindow();
     UnregisterVideoMonitorAnswers();
     SetDisplayModeEventHooks(nullptr);
