@@ -682,19 +682,25 @@ TEST_F(DockedMonitorTest, OpenGraphicsMakesOneMonitorAndItsFullScreenCommand) {
     SetMainFrameCommandHandler(34263, nullptr);
 }
 
-// Through a screen layout: the layout manager maximises the monitor's layout window, which
-// switches the monitor itself.
-TEST_F(DockedMonitorTest, FullScreenCommandGoesThroughTheLayoutManager) {
+// A screen layout manager, made the program's, whose editing screen shows the monitor.
+std::unique_ptr<CScreenLayoutManager> MakeActiveLayout(uint32_t options, const char* name) {
     _tLayoutDescriptionBlock block{};
     block.count = 1;
     block.descriptions[0].visibleWindows = LAYOUT_WINDOW_VISIBLE_VIDEO;
-    block.descriptions[0].options = LAYOUT_OPT_FREE | LAYOUT_OPT_ACTUAL_SET;
+    block.descriptions[0].options = options | LAYOUT_OPT_ACTUAL_SET;
     block.descriptions[0].number = LAYOUT_NUM_EDIT;
-    block.descriptions[0].name = "monitor";
+    block.descriptions[0].name = name;
     block.descriptions[0].allowedWindows = 0xFFFF;
     auto manager = std::make_unique<CScreenLayoutManager>();
     manager->Init(&block, LAYOUT_NUM_EDIT);
     SetScreenLayoutManager(manager.get());
+    return manager;
+}
+
+// Through a screen layout: the layout manager maximises the monitor's layout window, which
+// switches the monitor itself.
+TEST_F(DockedMonitorTest, FullScreenCommandGoesThroughTheLayoutManager) {
+    auto manager = MakeActiveLayout(LAYOUT_OPT_FREE, "monitor");
     RegisterVideoMonitorWindow();
     ASSERT_EQ(CTheNewZavirGraphics::OpenGraphics(true), 1);
     auto* monitor = dynamic_cast<CTheNewZavirGraphics*>(GetGraphicsWindow());
@@ -724,16 +730,7 @@ TEST_F(DockedMonitorTest, EmbeddedMonitorHasNoParentWhileFullScreen) {
     ASSERT_TRUE(main.CreateEx(0, AfxRegisterWndClass(0), "Main", WS_POPUP | WS_VISIBLE, 100, 50, 900, 700, nullptr,
                               nullptr));
     app.m_pMainWnd = &main;
-    _tLayoutDescriptionBlock block{};
-    block.count = 1;
-    block.descriptions[0].visibleWindows = LAYOUT_WINDOW_VISIBLE_VIDEO;
-    block.descriptions[0].options = LAYOUT_OPT_EMBEDDED | LAYOUT_OPT_ACTUAL_SET;
-    block.descriptions[0].number = LAYOUT_NUM_EDIT;
-    block.descriptions[0].name = "embedded";
-    block.descriptions[0].allowedWindows = 0xFFFF;
-    auto manager = std::make_unique<CScreenLayoutManager>();
-    manager->Init(&block, LAYOUT_NUM_EDIT);
-    SetScreenLayoutManager(manager.get());
+    auto manager = MakeActiveLayout(LAYOUT_OPT_EMBEDDED, "embedded");
     ASSERT_EQ(CTheNewZavirGraphics::OpenGraphics(true), 1);
     CGraphics* monitor = GetGraphicsWindow();
     ASSERT_NE(monitor, nullptr);
