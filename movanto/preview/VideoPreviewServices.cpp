@@ -3,6 +3,8 @@
 #include "dialogs/VideoModeServices.h"
 #include "preview/VideoModeFactory.h"
 #include "preview/VideoModeOwner.h"
+#include "preview/DockedMonitor.h"
+#include "preview/VideoMonitor.h"
 #include "shell/ShellEventReactions.h"
 #include "video/VideoOutput.h"
 
@@ -114,7 +116,8 @@ HRESULT ActiveModeForOutput(IUnknown** out) {
     return hr;
 }
 
-const VideoOutputServices kOutputServices{&ActiveModeForOutput, nullptr, nullptr, nullptr, nullptr, nullptr};
+const VideoOutputServices kOutputServices{&ActiveModeForOutput, &GetVideoMonitorOutputWindow, nullptr, nullptr, nullptr,
+                                          nullptr};
 
 const DisplayModeEventHooks kEventHooks{
     [](ProjektInfo*, int event) -> long { return OnPlayStateForVideoMode(event); },
@@ -128,9 +131,13 @@ void RegisterVideoPreviewServices() {
     SetVideoOutputServices(&kOutputServices);
     SetVideoModeBackendServices(&kBackend);
     SetDisplayModeEventHooks(&kEventHooks);
+    RegisterVideoMonitorAnswers();
+    RegisterVideoMonitorWindow();
 }
 
 void UnregisterVideoPreviewServices() {
+    CloseGraphicsWindow();
+    UnregisterVideoMonitorAnswers();
     SetDisplayModeEventHooks(nullptr);
     SetVideoModeBackendServices(nullptr);
     SetVideoOutputServices(nullptr);
