@@ -299,7 +299,7 @@ bool AdaptVideoMonitorToVIP(ProjektInfo* arrangement, uint32_t flags) {
                       (flags & ADAPT_MONITOR_FIT_LAYOUT) != 0);
     const bool done = (flags & ADAPT_MONITOR_QUIET) ? SetVideoMonitorVideoSize(size.cx, size.cy)
                                                     : SetVideoMonitorSize(arrangement, size.cx, size.cy);
-    if (IsVideoMonitorFullScreen())
+    if (MonitorIsFullScreen())
         if (const auto& refresh = GetMonitorWindowHooks().refreshFullScreenLayout)
             refresh();
     NotifyProjectListeners(arrangement, nullptr, PE_PROJECT_FORMAT_CHANGED);
@@ -333,7 +333,7 @@ bool SetVideoMonitorVideoSize(LONG width, LONG height) {
         if (h.applyLayout)
             h.applyLayout(0x811);
     }
-    return GetVideoMonitorWidth() == width && GetVideoMonitorHeight() == height;
+    return MonitorVideoWidth() == width && MonitorVideoHeight() == height;
 }
 
 bool SnapToPresetSize(RECT* rect, int direction) {

@@ -20,13 +20,13 @@ const MonitorWindowHooks& GetMonitorWindowHooks() {
     return Hooks();
 }
 
-HWND GetGraphicsWindow() {
+HWND MonitorWindowHandle() {
     const MonitorWindowHooks& h = Hooks();
     return h.window ? h.window() : nullptr;
 }
 
 bool MonitorExists() {
-    return GetGraphicsWindow() != nullptr;
+    return MonitorWindowHandle() != nullptr;
 }
 
 bool GetVideoMonitorSize(SIZE* out) {
@@ -40,19 +40,19 @@ bool GetVideoMonitorSize(SIZE* out) {
     return known;
 }
 
-LONG GetVideoMonitorWidth() {
+LONG MonitorVideoWidth() {
     SIZE s;
     GetVideoMonitorSize(&s);
     return s.cx;
 }
 
-LONG GetVideoMonitorHeight() {
+LONG MonitorVideoHeight() {
     SIZE s;
     GetVideoMonitorSize(&s);
     return s.cy;
 }
 
-bool IsVideoMonitorFullScreen() {
+bool MonitorIsFullScreen() {
     const MonitorWindowHooks& h = Hooks();
     return MonitorExists() && h.isFullScreen && h.isFullScreen();
 }

@@ -54,12 +54,12 @@ void SetMonitorWindowHooks(const MonitorWindowHooks* hooks);
 const MonitorWindowHooks& GetMonitorWindowHooks();
 
 // The monitor's answers, each "no monitor" when its hook is empty.
-HWND GetGraphicsWindow();
+HWND MonitorWindowHandle();
 bool MonitorExists();
 bool GetVideoMonitorSize(SIZE* out);
-LONG GetVideoMonitorWidth();
-LONG GetVideoMonitorHeight();
-bool IsVideoMonitorFullScreen();
+LONG MonitorVideoWidth();
+LONG MonitorVideoHeight();
+bool MonitorIsFullScreen();
 bool GetMonitorWorkArea(RECT* out);
 bool GetMonitorTransportBarRect(RECT* out);
 bool MonitorHasLayoutManager();

@@ -140,7 +140,7 @@ void ZoomArrangerFromOverview(ProjektInfo* arrangement, RECT r) {
         LogAbsent("the arranger zoom of the film overview");
     }
     arrangement->pi_StateFlags &= ~PI_STATE_FILM_OVERVIEW;
-    if (HWND monitor = GetGraphicsWindow()) {
+    if (HWND monitor = MonitorWindowHandle()) {
         ::InvalidateRect(monitor, nullptr, TRUE);
         ::UpdateWindow(monitor);
     }
@@ -432,6 +432,14 @@ void OnMonitorSelectionFinished(const RECT& selection, bool ctrlHeld) {
         g_toolState = MONITOR_TOOL_NONE;
     if (toolBefore > MONITOR_TOOL_NONE)
         RepaintAfterTool(arrangement);
+}
+
+bool OnMonitorOverviewClick(POINT point) {
+    ProjektInfo* arrangement = GetCurrentArrangement();
+    if (!arrangement || !(arrangement->pi_StateFlags & PI_STATE_FILM_OVERVIEW))
+        return false;
+    ZoomArrangerFromOverview(arrangement, RECT{point.x, point.y, point.x, point.y});
+    return true;
 }
 
 void OnMonitorPointPicked(POINT point, bool ctrlHeld) {

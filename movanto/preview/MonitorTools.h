@@ -117,5 +117,8 @@ void OnMonitorSelectionFinished(const RECT& selection, bool ctrlHeld);
 void OnMonitorPointPicked(POINT point, bool ctrlHeld);
 // A double click in the monitor disarms every tool.
 void OnMonitorDoubleClick();
+// A click on the picture while the movie shows its film overview zooms the arranger there; false
+// (the click not taken) without the overview.
+bool OnMonitorOverviewClick(POINT point);
 // The cursor resource of the armed tool; 0 for the arrow.
 UINT MonitorToolCursor();

@@ -103,8 +103,8 @@ void SetMonitorViewHooks(const TMonitorViewHooks* hooks) {
     g_viewHooks = hooks ? *hooks : TMonitorViewHooks{};
 }
 
-void SetMonitorToolHooks(const TMonitorToolHooks* hooks) {
-    NoteServiceSeam("SetMonitorToolHooks", hooks != nullptr);
+void SetMonitorMouseToolHooks(const TMonitorToolHooks* hooks) {
+    NoteServiceSeam("SetMonitorMouseToolHooks", hooks != nullptr);
     g_toolHooks = hooks ? *hooks : TMonitorToolHooks{};
 }
 

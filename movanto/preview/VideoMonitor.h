@@ -52,7 +52,7 @@ struct TMonitorToolHooks {
     void (*logoPoint)(POINT point);                   // a picked point, video-area coordinates
     bool (*filmOverviewClick)(POINT point);           // true when the film overview took the click
 };
-void SetMonitorToolHooks(const TMonitorToolHooks* hooks); // null: none
+void SetMonitorMouseToolHooks(const TMonitorToolHooks* hooks); // null: none
 
 class CGraphics : public CWOXRuvi_BeautyDialog, public IVideoMonitorArrangement {
     DECLARE_DYNAMIC(CGraphics)

@@ -4,6 +4,7 @@
 #include "preview/VideoModeFactory.h"
 #include "preview/VideoModeOwner.h"
 #include "preview/DockedMonitor.h"
+#include "preview/MonitorWiring.h"
 #include "preview/VideoMonitor.h"
 #include "shell/ShellEventReactions.h"
 #include "video/VideoOutput.h"
@@ -133,9 +134,11 @@ void RegisterVideoPreviewServices() {
     SetDisplayModeEventHooks(&kEventHooks);
     RegisterVideoMonitorAnswers();
     RegisterVideoMonitorWindow();
+    ConnectMonitorToolsAndSizes();
 }
 
 void UnregisterVideoPreviewServices() {
+    DisconnectMonitorToolsAndSizes();
     CloseGraphicsWindow();
     UnregisterVideoMonitorAnswers();
     SetDisplayModeEventHooks(nullptr);

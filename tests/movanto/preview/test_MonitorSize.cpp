@@ -142,9 +142,9 @@ TEST_F(MonitorTest, NoMonitorOrArrangementGivesNothing) {
     EXPECT_FALSE(SetVideoMonitorVideoSize(320, 240));
     EXPECT_FALSE(SetVideoMonitorSize(&arrangement, 320, 240));
     EXPECT_FALSE(AdaptVideoMonitorToVIP(&arrangement, 7));
-    EXPECT_EQ(GetGraphicsWindow(), nullptr);
-    EXPECT_EQ(GetVideoMonitorWidth(), 0);
-    EXPECT_FALSE(IsVideoMonitorFullScreen());
+    EXPECT_EQ(MonitorWindowHandle(), nullptr);
+    EXPECT_EQ(MonitorVideoWidth(), 0);
+    EXPECT_FALSE(MonitorIsFullScreen());
     RECT r{1, 1, 1, 1};
     EXPECT_FALSE(GetMonitorTransportBarRect(&r));
     EXPECT_TRUE(IsRectEmpty(&r));

@@ -145,7 +145,7 @@ protected:
     }
     void TearDown() override {
         CloseGraphicsWindow();
-        SetMonitorToolHooks(nullptr);
+        SetMonitorMouseToolHooks(nullptr);
         SetVideoMonitorSkinFile(nullptr);
         SetVideoModeFactoryForTesting(nullptr);
         Pump();
@@ -503,7 +503,7 @@ TEST_F(VideoMonitorTest, TrackerRectangleReachesTheToolsOnlyAboveTheMinimumSize)
     selections.clear();
     TMonitorToolHooks hooks{};
     hooks.selectionFinished = [](const RECT& r) { selections.push_back(r); };
-    SetMonitorToolHooks(&hooks);
+    SetMonitorMouseToolHooks(&hooks);
     CGraphics* monitor = MakeMonitor(400, 356);
     ASSERT_NE(monitor, nullptr);
     HWND child = GetVideoMonitorOutputWindow();

@@ -1,0 +1,106 @@
+#include "preview/MonitorWiring.h"
+
+#include "layout/LayoutAccess.h"
+#include "layout/ScreenLayoutManager.h"
+#include "preview/DockedMonitor.h"
+#include "preview/MonitorSizing.h"
+#include "preview/MonitorTools.h"
+#include "preview/VideoMonitor.h"
+
+namespace {
+
+bool CtrlHeld() {
+    return (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+}
+
+const TMonitorToolHooks kToolHooks = {
+    &GetMonitorToolState,
+    &OnMonitorDoubleClick,
+    [](const RECT& selection) { OnMonitorSelectionFinished(selection, CtrlHeld()); },
+    [](POINT point) { OnMonitorPointPicked(point, CtrlHeld()); },
+    &OnMonitorOverviewClick,
+};
+
+MonitorWindowHooks WindowHooks() {
+    MonitorWindowHooks h;
+    h.window = [] {
+        CGraphics* g = GetGraphicsWindow();
+        return g ? g->m_hWnd : nullptr;
+    };
+    h.getVideoSize = [](SIZE* out) {
+        CGraphics* g = GetGraphicsWindow();
+        *out = g ? g->GetVideoAreaSize() : SIZE{0, 0};
+        return g != nullptr;
+    };
+    h.isFullScreen = [] { return IsVideoMonitorFullScreen(); };
+    h.refreshFullScreenLayout = [] {
+        if (CGraphics* g = GetGraphicsWindow())
+            g->RefreshFullScreenLayout();
+    };
+    h.frameExtent = [] {
+        CGraphics* g = GetGraphicsWindow();
+        RECT window{};
+        if (!g || !::GetWindowRect(g->m_hWnd, &window))
+            return SIZE{0, 0};
+        const SIZE video = g->GetVideoAreaSize();
+        return SIZE{(window.right - window.left) - video.cx, (window.bottom - window.top) - video.cy};
+    };
+    h.getWorkArea = [](RECT* out) {
+        CGraphics* g = GetGraphicsWindow();
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        HMONITOR display = g ? ::MonitorFromWindow(g->m_hWnd, MONITOR_DEFAULTTONEAREST) : nullptr;
+        if (!display || !::GetMonitorInfoA(display, &info))
+            return false;
+        *out = info.rcWork;
+        return true;
+    };
+    h.getTransportBarRect = [](RECT* out) {
+        auto* docked = dynamic_cast<CTheNewZavirGraphics*>(GetGraphicsWindow());
+        if (!docked)
+            return false;
+        docked->GetBarRect(out, nullptr);
+        return true;
+    };
+    h.getVideoRect = [](RECT* out) {
+        CGraphics* g = GetGraphicsWindow();
+        if (!g)
+            return false;
+        g->GetVideoRect(out, nullptr);
+        return true;
+    };
+    h.borders = [] {
+        CGraphics* g = GetGraphicsWindow();
+        const MonitorBorders b = g ? g->GetBorders() : MonitorBorders{};
+        return POINT{b.left, b.top};
+    };
+    h.setTrackerAspect = [](double aspect) {
+        if (CGraphics* g = GetGraphicsWindow())
+            g->SetTrackerAspectRatio(aspect);
+    };
+    h.repaintFrame = [] {
+        if (CGraphics* g = GetGraphicsWindow())
+            g->RepaintCurrentFrame();
+    };
+    h.hasLayoutManager = [] { return GetScreenLayoutManager() != nullptr; };
+    h.getLayoutRect = [](RECT* out) {
+        if (!GetGraphicsWindow() || !GetScreenLayoutManager())
+            return false;
+        GetVideoMonitorLayoutRect(out);
+        return true;
+    };
+    return h;
+}
+
+} // namespace
+
+void ConnectMonitorToolsAndSizes() {
+    SetMonitorMouseToolHooks(&kToolHooks);
+    static const MonitorWindowHooks hooks = WindowHooks();
+    SetMonitorWindowHooks(&hooks);
+}
+
+void DisconnectMonitorToolsAndSizes() {
+    SetMonitorWindowHooks(nullptr);
+    SetMonitorMouseToolHooks(nullptr);
+}
