@@ -1,5 +1,7 @@
 #include "preview/VideoPreviewServices.h"
 
+#include "preview/AsyncPreviewPlayer.h"
+
 #include "dialogs/VideoModeServices.h"
 #include "preview/VideoModeFactory.h"
 #include "preview/VideoModeOwner.h"
@@ -114,7 +116,8 @@ HRESULT ActiveModeForOutput(IUnknown** out) {
     return hr;
 }
 
-const VideoOutputServices kOutputServices{&ActiveModeForOutput, nullptr, nullptr, nullptr, nullptr, nullptr};
+const VideoOutputServices kOutputServices{&ActiveModeForOutput, nullptr, nullptr, &AsyncPreviewPlayerWindow, nullptr,
+                                           nullptr};
 
 const DisplayModeEventHooks kEventHooks{
     [](ProjektInfo*, int event) -> long { return OnPlayStateForVideoMode(event); },
