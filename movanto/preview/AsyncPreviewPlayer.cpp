@@ -38,6 +38,7 @@ const UINT kTimerPeriodMs = 40;
 std::atomic<CVideo*> g_player{nullptr};
 std::atomic<int32_t> g_loopStart{-1};
 std::atomic<DWORD (*)()> g_clock{nullptr};
+std::atomic<DWORD> g_startDelay{0};
 
 DWORD Now() {
     DWORD (*clock)() = g_clock.load();
@@ -128,12 +129,11 @@ void CVideo::StopThread() {
         SetEvent(m_stopEvent);
         // Messages sent to this thread meanwhile (the fader, the time display) go through.
         for (;;) {
-            const DWORD r = MsgWaitForMultipleObjects(1, &m_thread, FALSE, INFINITE, QS_ALLINPUT);
+            const DWORD r = MsgWaitForMultipleObjects(1, &m_thread, FALSE, INFINITE, QS_SENDMESSAGE);
             if (r != WAIT_OBJECT_0 + 1)
                 break;
             MSG msg;
-            while (PeekMessageA(&msg, m_displayWindow, 0, 0, PM_REMOVE))
-                DispatchMessageA(&msg);
+            PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         }
         CloseHandle(m_thread);
         m_thread = nullptr;
@@ -189,10 +189,22 @@ void CVideo::PostMainFrameCommand(UINT command) const {
         PostMessageA(main, WM_COMMAND, command, 0);
 }
 
+// State and position change together under the frame lock, so that a play step of the worker
+// never stores its position after a stop; without the lock in 500 ms the change goes ahead.
+std::unique_lock<std::timed_mutex> CVideo::LockForChange() {
+    std::unique_lock lock(m_frameLock, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(kFrameLockWaitMs)))
+        TraceLog("%s(%ld) CVideo: WARNING state changed without the frame lock\n", kUnit, LONG(__LINE__));
+    return lock;
+}
+
 void CVideo::Play() {
-    m_playStart.store(m_position.load());
-    m_playStartTime.store(Now());
-    m_state.store(PREVIEW_PLAYER_PLAYING);
+    {
+        auto lock = LockForChange();
+        m_playStart.store(m_position.load());
+        m_playStartTime.store(Now());
+        m_state.store(PREVIEW_PLAYER_PLAYING);
+    }
     if (m_sourceKind.load() == PREVIEW_PLAYER_SOURCE_TRANSPORT) {
         g_loopStart.store(m_playStart.load());
         PostMainFrameCommand(ID_PREVIEW_PLAYER_LOOP_PLAY);
@@ -202,6 +214,7 @@ void CVideo::Play() {
 void CVideo::Pause() {
     if (m_sourceKind.load() == PREVIEW_PLAYER_SOURCE_TRANSPORT)
         PostMainFrameCommand(ID_PREVIEW_PLAYER_STOP_PLAY);
+    auto lock = LockForChange();
     m_state.store(PREVIEW_PLAYER_PAUSED);
     m_playStartTime.store(0);
 }
@@ -210,9 +223,12 @@ void CVideo::Stop() {
     const int32_t kind = m_sourceKind.load();
     if (kind == PREVIEW_PLAYER_SOURCE_TRANSPORT)
         PostMainFrameCommand(ID_PREVIEW_PLAYER_STOP_PLAY);
-    m_state.store(PREVIEW_PLAYER_STOPPED);
-    m_position.store(m_rangeStart);
-    m_playStartTime.store(0);
+    {
+        auto lock = LockForChange();
+        m_state.store(PREVIEW_PLAYER_STOPPED);
+        m_position.store(m_rangeStart);
+        m_playStartTime.store(0);
+    }
     if (kind == PREVIEW_PLAYER_SOURCE_ARRANGEMENT || kind == PREVIEW_PLAYER_SOURCE_TRANSPORT)
         ShowFrameAt(m_rangeStart);
 }
@@ -307,6 +323,7 @@ void CVideo::ApplyStoredPosition(int32_t* position) {
     if (p < m_rangeStart)
         p = m_rangeStart;
     *position = p;
+    auto lock = LockForChange();
     if (!Playing())
         m_position.store(p);
 }
@@ -345,12 +362,18 @@ void CVideo::ShowVideoAtPositionAsynch(int32_t position) {
 }
 
 bool CVideo::ShowFrameAt(int32_t position) {
+    return ShowFrame(position, false);
+}
+
+bool CVideo::ShowFrame(int32_t position, bool playStep) {
     std::unique_lock lock(m_frameLock, std::defer_lock);
     if (!lock.try_lock_for(std::chrono::milliseconds(kFrameLockWaitMs))) {
         TraceLog("%s(%ld) CVideo::ShowFrameAt WARNING frame lock not had in %lu ms, no frame\n", kUnit,
                  LONG(__LINE__), ULONG(kFrameLockWaitMs));
         return false;
     }
+    if (playStep && !Playing())
+        return false; // stopped or paused since the tick
     m_position.store(position);
     if (!m_dc.load())
         return false;
@@ -368,11 +391,13 @@ bool CVideo::ShowFrameAt(int32_t position) {
         if (m_arrangement)
             frame = GetVideoFrameFromVIPDefault(m_arrangement, position, &request, 0, m_allocator);
     }
-    UpdateDisplays(position);
     lock.unlock();
+    // The displays live on the creating thread: moved after the lock, so that a GUI thread
+    // waiting for the lock never holds up the worker's message to it.
+    UpdateDisplays(position);
     const bool painted = frame && m_arrangement;
     if (painted)
-        PaintVideoDirect(device, m_arrangement, frame);
+        PaintFrameToDevice(device, frame, m_allocator, m_arrangement, position, GetOutputOverlayFlags(0));
     if (frame)
         frame->Release();
     ReleaseVideoOutputDevice(device);
@@ -434,6 +459,8 @@ void CALLBACK CVideo::TimerTick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR
 }
 
 DWORD CVideo::Run() {
+    if (const DWORD delay = g_startDelay.load())
+        Sleep(delay);
     const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     MSG msg;
     PeekMessageA(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE); // makes the queue
@@ -456,7 +483,7 @@ DWORD CVideo::Run() {
         }
         if (msg.message == WM_TIMER) {
             if (Playing() && m_sourceKind.load() != PREVIEW_PLAYER_SOURCE_TRANSPORT)
-                ShowFrameAt(CurrentPlayPosition());
+                ShowFrame(CurrentPlayPosition(), true);
         } else if (msg.message == WM_HSCROLL) {
             ShowFrameAt(static_cast<int32_t>(static_cast<uint32_t>(msg.wParam)));
         }
@@ -521,6 +548,10 @@ bool AsyncPreviewPlayerWindow(HDC* dc, RECT* rect) {
 
 void SetPreviewPlayerClock(DWORD (*clock)()) {
     g_clock.store(clock);
+}
+
+void SetPreviewPlayerStartDelay(DWORD milliseconds) {
+    g_startDelay.store(milliseconds);
 }
 
 int32_t IntegerScaleSize(int32_t source, int32_t target) {

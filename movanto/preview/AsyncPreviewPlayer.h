@@ -88,6 +88,8 @@ private:
     static void CALLBACK TimerTick(UINT id, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
     static LRESULT CALLBACK DisplayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     DWORD Run();
+    bool ShowFrame(int32_t position, bool playStep);
+    std::unique_lock<std::timed_mutex> LockForChange();
     void StartThread();
     void StopThread();
     void UpdateDisplays(int32_t position);
@@ -134,6 +136,8 @@ int32_t GetAsyncPreviewLoopStart();
 bool AsyncPreviewPlayerWindow(HDC* dc, RECT* rect);
 // The millisecond clock the player reads (timeGetTime unless replaced; null puts it back).
 void SetPreviewPlayerClock(DWORD (*clock)());
+// Holds every new worker back before it makes its queue (0: none), as a loaded machine may.
+void SetPreviewPlayerStartDelay(DWORD milliseconds);
 
 // The largest multiple of source not above target when the target is at least as large,
 // otherwise source / i for the smallest divisor i from ceil(source / target) on.
