@@ -533,6 +533,26 @@ double CVideo::GetSamplesPerSourceFrame(const ProjektInfo* project) {
     return project->pi_Periods / info.vsi_FrameRate;
 }
 
+CVideoWoxPlaybackVideoModeCallback::CVideoWoxPlaybackVideoModeCallback(CVideo* player)
+    : CWoxPlaybackVideoModeCallback(nullptr), m_player(player) {}
+
+STDMETHODIMP CVideoWoxPlaybackVideoModeCallback::Detach() {
+    m_player.store(nullptr);
+    return CWoxPlaybackVideoModeCallback::Detach();
+}
+
+void CVideoWoxPlaybackVideoModeCallback::RepaintTarget() {
+    // The player may have gone since the callback was bound: only the one that exists now paints.
+    CVideo* player = m_player.load();
+    if (player && player == g_player.load())
+        player->ShowFrameAt(player->Position());
+}
+
+IWoxPlaybackVideoModeCallback* CreatePlayerRepaintCallback() {
+    CVideo* player = g_player.load();
+    return player ? new CVideoWoxPlaybackVideoModeCallback(player) : nullptr;
+}
+
 CVideo* GetAsyncPreviewPlayer() {
     return g_player.load();
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "model/Forward.h"
+#include "preview/PlaybackVideoModeCallback.h"
 
 #include <windows.h>
 
@@ -127,6 +128,23 @@ private:
     HWND m_displayWindow = nullptr;
     bool m_closed = false;
 };
+
+// The repaint callback of a display mode that paints into the player's window: a request shows
+// the player's frame at its current position again; Detach forgets the player.
+class CVideoWoxPlaybackVideoModeCallback : public CWoxPlaybackVideoModeCallback {
+public:
+    explicit CVideoWoxPlaybackVideoModeCallback(CVideo* player);
+    STDMETHODIMP Detach() override;
+    CVideo* Player() const { return m_player.load(); }
+
+protected:
+    void RepaintTarget() override;
+
+private:
+    std::atomic<CVideo*> m_player;
+};
+// A callback bound to the one player (one reference), or null when no player exists.
+IWoxPlaybackVideoModeCallback* CreatePlayerRepaintCallback();
 
 // The one player, or null.
 CVideo* GetAsyncPreviewPlayer();

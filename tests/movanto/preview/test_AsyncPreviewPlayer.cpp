@@ -488,3 +488,24 @@ TEST(AsyncPreviewGeometry, IntegerScaleSizeAndAspectFit) {
         EXPECT_TRUE(EqualRect(&out, &f.out)) << out.left << "," << out.top << "," << out.right << "," << out.bottom;
     }
 }
+
+TEST_F(AsyncPreviewPlayerTest, ADisplayModesRepaintRequestShowsThePlayersCurrentFrame) {
+    EXPECT_EQ(CreatePlayerRepaintCallback(), nullptr) << "no player";
+    Movie movie(96000);
+    Make(&movie.arrangement, nullptr, 0, 96000);
+    player->SetPosition(4 * 1920);
+    IWoxPlaybackVideoModeCallback* callback = CreatePlayerRepaintCallback();
+    ASSERT_NE(callback, nullptr);
+    g_shown.clear();
+    // A request from a display mode's own thread reaches the GUI thread.
+    std::thread mode([callback] { callback->OnModeNeedsRepaint(0); });
+    ASSERT_TRUE(testsupport::PumpUntil([] { return !g_shown.empty(); }));
+    mode.join();
+    EXPECT_EQ(g_shown.back().text, Code(4 * 1920));
+    callback->Detach();
+    g_shown.clear();
+    callback->OnModeNeedsRepaint(0);
+    testsupport::PumpUntil([start = GetTickCount()] { return GetTickCount() - start > 100; });
+    EXPECT_TRUE(g_shown.empty()) << "a detached callback paints nothing of the player";
+    callback->Release();
+}
