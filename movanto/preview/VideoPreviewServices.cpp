@@ -5,6 +5,7 @@
 #include "dialogs/VideoModeServices.h"
 #include "preview/VideoModeFactory.h"
 #include "preview/VideoModeOwner.h"
+#include "preview/VideoMonitor.h"
 #include "shell/ShellEventReactions.h"
 #include "video/VideoOutput.h"
 
@@ -116,8 +117,8 @@ HRESULT ActiveModeForOutput(IUnknown** out) {
     return hr;
 }
 
-const VideoOutputServices kOutputServices{&ActiveModeForOutput, nullptr, nullptr, &AsyncPreviewPlayerWindow, nullptr,
-                                           nullptr};
+const VideoOutputServices kOutputServices{&ActiveModeForOutput, &GetVideoMonitorOutputWindow, nullptr,
+                                          &AsyncPreviewPlayerWindow, nullptr, nullptr};
 
 const DisplayModeEventHooks kEventHooks{
     [](ProjektInfo*, int event) -> long { return OnPlayStateForVideoMode(event); },
@@ -131,9 +132,11 @@ void RegisterVideoPreviewServices() {
     SetVideoOutputServices(&kOutputServices);
     SetVideoModeBackendServices(&kBackend);
     SetDisplayModeEventHooks(&kEventHooks);
+    RegisterVideoMonitorAnswers();
 }
 
 void UnregisterVideoPreviewServices() {
+    UnregisterVideoMonitorAnswers();
     SetDisplayModeEventHooks(nullptr);
     SetVideoModeBackendServices(nullptr);
     SetVideoOutputServices(nullptr);

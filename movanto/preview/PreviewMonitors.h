@@ -1,0 +1,228 @@
+// Preview monitors: child windows that own a display mode. While one lives it sits on the owner
+// stack, asks for a mode of the configured type (falling back when that type fails) and lets the
+// mode paint frames into it. The tracker monitor adds the quadrangle tracker and a colour and
+// point picking mode; the graphics monitor is the video monitor's child.
+#pragma once
+
+#include "preview/PlaybackVideoModeCallback.h"
+#include "preview/VideoModeOwner.h"
+
+#include "WOXQuadrangleTracker.h"
+
+#include <afxwin.h>
+
+#include <memory>
+#include <vector>
+
+class CGraphics;
+
+#define WM_PREVIEW_CREATE_MODE 0x914
+#define WM_PREVIEW_START_REPAINT 0x915
+#define WM_TRACKER_FINISHED 0x720
+#define WM_TRACKER_POINT_PICKED 0x721
+#define PREVIEW_REPAINT_TIMER 34395
+#define PREVIEW_REPAINT_DELAY_MS 600
+
+// Creation policies of the display mode.
+#define PREVIEW_CREATE_POSTED 0
+#define PREVIEW_CREATE_AT_ONCE 1
+
+// Tracker mode bits.
+#define TRACKER_MODE_RUBBER_BAND 0x1
+#define TRACKER_MODE_HANDLES 0x2
+#define TRACKER_MODE_BAND_FROM_INSIDE 0x4
+#define TRACKER_MODE_BAND_CURSOR 0x8
+#define TRACKER_MODE_RESERVED 0x10
+#define TRACKER_MODE_BITS 0x1F
+
+// The cursors of the monitors' tools.
+#define IDC_PREVIEW_PIPETTE 906
+#define IDC_PREVIEW_RUBBER_BAND 1028
+
+// What a tracker owner tells its listeners.
+class ITrackerOwnerListener {
+public:
+    virtual void OnTrackerChanged(const TQuadrangle& /*before*/, const TQuadrangle& /*after*/) {}
+    virtual void OnTrackerClick(POINT /*point*/, const RECT& /*client*/) {}
+    virtual void OnTrackerStep(const RECT& /*band*/) {}
+    virtual void OnTrackerSize(int /*width*/, int /*height*/) {}
+    // True when the listener took the key.
+    virtual bool OnTrackerKey(UINT /*key*/) { return false; }
+
+protected:
+    ~ITrackerOwnerListener() = default;
+};
+
+class IPipetteOwnerListener {
+public:
+    virtual void OnPointPicked(POINT point) = 0;
+
+protected:
+    ~IPipetteOwnerListener() = default;
+};
+
+class CTrackerOwnerListenerAccu {
+public:
+    void AddTrackerListener(ITrackerOwnerListener* listener);
+    void RemoveTrackerListener(ITrackerOwnerListener* listener);
+
+protected:
+    void NotifyTrackerChanged(const TQuadrangle& before, const TQuadrangle& after);
+    void NotifyTrackerClick(POINT point, const RECT& client);
+    void NotifyTrackerStep(const RECT& band);
+    void NotifyTrackerSize(int width, int height);
+    bool OfferTrackerKey(UINT key);
+
+private:
+    std::vector<ITrackerOwnerListener*> m_trackerListeners;
+};
+
+class CPipetteOwnerListenerAccu {
+public:
+    void AddPipetteListener(IPipetteOwnerListener* listener);
+    void RemovePipetteListener(IPipetteOwnerListener* listener);
+
+protected:
+    void NotifyPointPicked(POINT point);
+
+private:
+    std::vector<IPipetteOwnerListener*> m_pipetteListeners;
+};
+
+// The tracker operations a tool reaches through the owner of a tracker.
+class CTrackerOwnerBase {
+public:
+    virtual ~CTrackerOwnerBase() = default;
+    // 0 deletes the tracker; a mode with bit 1, 2 or 4 makes it when missing. The previous word.
+    virtual int SetTrackerMode(int mode) = 0;
+    virtual void SetTrackerStyle(int handleWidth, int handleHeight, int handleMask, COLORREF colour) = 0;
+    // Each corner moved inwards by a pixel.
+    virtual BOOL SetQuadrangle(const TQuadrangle& quadrangle, BOOL notify) = 0;
+    // Each corner moved outwards by a pixel; FALSE without tracker.
+    virtual BOOL GetQuadrangle(TQuadrangle* out) = 0;
+    // The window's client rectangle; FALSE without window.
+    virtual BOOL GetTrackerArea(RECT* out) = 0;
+};
+
+// Makes the repaint callback of an asynchronous preview player while one exists (null: none).
+using TPlayerCallbackFactory = IWoxPlaybackVideoModeCallback* (*)();
+void SetPreviewPlayerCallbackFactory(TPlayerCallbackFactory factory);
+
+class CPreviewMonitor : public CWnd, public CWoxVideoModeOwner {
+public:
+    explicit CPreviewMonitor(int ownerFlags = 0);
+    ~CPreviewMonitor() override;
+
+    // With a DC and no mode the client is filled with the background; with a mode the mode
+    // repaints this owner's device. True when a mode exists.
+    virtual BOOL PaintFrame(CDC* dc);
+
+    void SetCreationPolicy(int policy) { m_creationPolicy = policy; }
+    int GetCreationPolicy() const { return m_creationPolicy; }
+    IWoxVideoMode* GetVideoMode() const { return m_mode; }
+    IWoxPlaybackVideoModeCallback* GetNotifySink() const { return m_sink; }
+    // The parent as the video monitor, or null.
+    CGraphics* GetParentMonitor() const;
+
+    // Owner part.
+    HRESULT PaintBlankFrame() override;
+    HRESULT CreateVideoMode(int modeType) override;
+    HRESULT GetVideoModeParams(VideoModeParams* params, VideoModeGraphInfo* extra, int modeType) override;
+    IWoxVideoMode** GetVideoModeHolder() override;
+    int GetOwnerKind() override { return VMO_KIND_PLAYBACK; }
+    int GetFallbackMode(int modeType) override;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void PreSubclassWindow() override;
+    // The arrangement whose parameters the mode takes.
+    virtual ProjektInfo* ParamsArrangement();
+    // The setting "VideoOptimizationMode" resolved for a -2 type.
+    virtual int ResolveDefaultType();
+    virtual void OnMoved();
+    virtual void OnSized();
+    void ForwardMouse(UINT message, WPARAM wParam, LPARAM lParam);
+    void ApplyCreationPolicy();
+    void FillBackground(HDC dc);
+
+    RECT m_lastRect{};
+
+private:
+    void ReleaseSink();
+    int m_creationPolicy = PREVIEW_CREATE_POSTED;
+    IWoxVideoMode* m_mode = nullptr;
+    IWoxPlaybackVideoModeCallback* m_sink = nullptr;
+    bool m_unregistered = false;
+};
+
+class CTrackerPreviewMonitor : public CPreviewMonitor,
+                               public CTrackerOwnerListenerAccu,
+                               public CTrackerOwnerBase,
+                               public CPipetteOwnerListenerAccu {
+public:
+    explicit CTrackerPreviewMonitor(int ownerFlags = 0);
+    ~CTrackerPreviewMonitor() override;
+
+    int SetTrackerMode(int mode) override;
+    void SetTrackerStyle(int handleWidth, int handleHeight, int handleMask, COLORREF colour) override;
+    BOOL SetQuadrangle(const TQuadrangle& quadrangle, BOOL notify) override;
+    BOOL GetQuadrangle(TQuadrangle* out) override;
+    BOOL GetTrackerArea(RECT* out) override;
+
+    void SetTrackerStyleEx(int handleWidth, int handleHeight, int flag, int handleMask, COLORREF colour);
+    // The previous ratio; -1.0 without tracker.
+    double SetTrackerAspectRatio(double ratio);
+    void SetPickPointMode(bool on);
+    void SetPickColourMode(bool on);
+    bool GetPickPointMode() const { return m_pickPoint; }
+    bool GetPickColourMode() const { return m_pickColour; }
+    POINT GetPickedPoint() const { return m_pickedPoint; }
+    // Offers the key to the tracker listeners; true when one took it.
+    bool TranslateTrackerKey(UINT key);
+
+    CQuadrangleTracker* GetTracker() const { return m_tracker.get(); }
+    int GetTrackerMode() const { return m_trackerMode; }
+    BOOL PaintFrame(CDC* dc) override;
+
+    // The nine sizing cursors shared by every tracker (handles 0 to 7, then the inside).
+    static const HCURSOR* TrackerCursors();
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void PreSubclassWindow() override;
+    void OnMoved() override;
+    void OnSized() override;
+    virtual bool IsTrackerActionLocked();
+    void OnTrackerButtonDown(UINT flags, POINT point);
+    void OnTrackerMouseMove(POINT point);
+    void OnTrackerButtonUp(POINT point);
+    void ApplyTrackerArea();
+
+private:
+    void ApplyStyle();
+    std::unique_ptr<CQuadrangleTracker> m_tracker;
+    int m_trackerMode = 0;
+    int m_handleWidth = 6, m_handleHeight = 6, m_handleMask = 7, m_styleFlag = 0;
+    COLORREF m_colour = RGB(255, 255, 255);
+    bool m_pickPoint = false, m_pickColour = false;
+    POINT m_pickedPoint{};
+};
+
+// The video monitor's child: its mode's parameters follow the monitor (the full-screen mode type,
+// the monitor's arrangement).
+class CGraphicsPreviewMonitor : public CTrackerPreviewMonitor {
+public:
+    using CTrackerPreviewMonitor::CTrackerPreviewMonitor;
+    HRESULT GetVideoModeParams(VideoModeParams* params, VideoModeGraphInfo* extra, int modeType) override;
+
+protected:
+    ProjektInfo* ParamsArrangement() override;
+    int ResolveDefaultType() override;
+    bool IsTrackerActionLocked() override;
+};
+
+// The video monitor's child as a tracker owner, or null.
+CTrackerOwnerBase* GetMonitorTrackerOwner();
+// The setting "VideoOptimizationModeFullscreen" (-1: none; 3 by default).
+int GetFullScreenVideoModeSetting();
+void SetFullScreenVideoModeSetting(int modeType);
