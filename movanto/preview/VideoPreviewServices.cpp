@@ -1,6 +1,7 @@
 #include "preview/VideoPreviewServices.h"
 
 #include "preview/AsyncPreviewPlayer.h"
+#include "preview/MediaFilePreview.h"
 
 #include "dialogs/VideoModeServices.h"
 #include "preview/VideoModeFactory.h"
@@ -133,6 +134,7 @@ void RegisterVideoPreviewServices() {
     SetVideoModeBackendServices(&kBackend);
     SetDisplayModeEventHooks(&kEventHooks);
     RegisterVideoMonitorAnswers();
+    ApplyFilePreviewTransportEntries();
 }
 
 void UnregisterVideoPreviewServices() {
