@@ -1,6 +1,7 @@
 #include "preview/MediaFilePreview.h"
 
 #include "Formate/import/ImportInterfaces.h"
+#include "Formate/import/VideoReaderWrapper.h"
 #include "audio/TransportInOut.h"
 #include "audio/TransportServices.h"
 #include "audio/TransportState.h"
@@ -199,9 +200,20 @@ int32_t PaintAviFrame(ProjektInfo* project, int32_t position, HDC dc, const RECT
         return -1;
     // The frame the position lies in, asked of the reader in milliseconds.
     const int64_t ms = static_cast<int64_t>(std::floor(position * 1000.0 / project->pi_Periods));
+    // The project's picture size, else the size the reader states.
+    SIZE size{project->pi_Res[0], project->pi_Res[1]};
+    if (size.cx <= 0 || size.cy <= 0) {
+        VideoStreamInfo info;
+        std::memset(&info, 0, sizeof info);
+        info.vsi_Size = VIDEO_STREAM_INFO_SIZE;
+        if (project->pi_VideoReader->GetStreamInfo(&info) == S_OK)
+            size = SIZE{info.vsi_Source.right - info.vsi_Source.left, info.vsi_Source.bottom - info.vsi_Source.top};
+    }
     VideoFrameRequest request;
-    InitVideoFrameRequestForProject(&request, project);
-    SetVideoFrameRequestRGB24(&request);
+    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, size, -1.0, 0);
+    // A reader reads frames only once asked to begin.
+    if (!(GetRecordedStateFlags(project->pi_VideoReader) & RWS_FRAME_READING))
+        project->pi_VideoReader->BeginFrameRead(2, 0, 0);
     IWOXVideoFrame* frame = GetVideoFrameFromPhysicalPI(project, ms, position, &request, 0, object);
     if (!frame)
         return -1;
