@@ -21,7 +21,6 @@
 #include <mmsystem.h>
 #include <objbase.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -80,6 +79,7 @@ CVideo::CVideo(HWND window, HDC dc, const RECT& outputRect, ProjektInfo* arrange
         }
     }
     g_player.store(this);
+    m_frameLock = CreateMutexA(nullptr, FALSE, nullptr);
 
     WNDCLASSA wc{};
     wc.lpfnWndProc = &CVideo::DisplayProc;
@@ -95,13 +95,16 @@ CVideo::CVideo(HWND window, HDC dc, const RECT& outputRect, ProjektInfo* arrange
 
 CVideo::~CVideo() {
     Close();
+    if (m_frameLock)
+        CloseHandle(m_frameLock);
 }
 
 void CVideo::StartThread() {
     m_stopEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     m_startedEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!m_stopEvent || !m_startedEvent) {
-        TraceLog("%s(%ld) CVideo: ERROR no events - every frame is shown synchronously\n", kUnit, LONG(__LINE__));
+        TraceLog("%s(%ld) CVideo: ERROR no events - every frame is shown synchronously\n", kUnit,
+                 LONG(__LINE__));
         return;
     }
     m_running.store(true);
@@ -119,8 +122,8 @@ void CVideo::StartThread() {
     if (WaitForSingleObject(m_startedEvent, kStartedWaitMs) == WAIT_OBJECT_0)
         m_queueReady.store(true);
     else
-        TraceLog("%s(%ld) CVideo: WARNING the worker's queue was not ready after %lu ms\n", kUnit, LONG(__LINE__),
-                 ULONG(kStartedWaitMs));
+        TraceLog("%s(%ld) CVideo: WARNING the worker's queue was not ready after %lu ms\n", kUnit,
+                 LONG(__LINE__), ULONG(kStartedWaitMs));
 }
 
 void CVideo::StopThread() {
@@ -156,7 +159,7 @@ void CVideo::Close() {
     StopThread();
     {
         // A synchronous paint of another thread ends before the DC goes.
-        std::lock_guard lock(m_frameLock);
+        FrameLockScope lock(m_frameLock, INFINITE);
         HDC dc = m_dc.exchange(nullptr);
         if (dc && m_window && IsWindow(m_window))
             ReleaseDC(m_window, dc);
@@ -189,18 +192,26 @@ void CVideo::PostMainFrameCommand(UINT command) const {
         PostMessageA(main, WM_COMMAND, command, 0);
 }
 
+CVideo::FrameLockScope::FrameLockScope(HANDLE lock, DWORD waitMs)
+    : m_lock(lock), m_held(lock && WaitForSingleObject(lock, waitMs) == WAIT_OBJECT_0) {}
+
+void CVideo::FrameLockScope::Unlock() {
+    if (m_held)
+        ReleaseMutex(m_lock);
+    m_held = false;
+}
+
 // State and position change together under the frame lock, so that a play step of the worker
 // never stores its position after a stop; without the lock in 500 ms the change goes ahead.
-std::unique_lock<std::timed_mutex> CVideo::LockForChange() {
-    std::unique_lock lock(m_frameLock, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(kFrameLockWaitMs)))
+void CVideo::WarnWithoutLock(const FrameLockScope& scope) {
+    if (!scope.Held())
         TraceLog("%s(%ld) CVideo: WARNING state changed without the frame lock\n", kUnit, LONG(__LINE__));
-    return lock;
 }
 
 void CVideo::Play() {
     {
-        auto lock = LockForChange();
+        FrameLockScope change(m_frameLock, kFrameLockWaitMs);
+        WarnWithoutLock(change);
         m_playStart.store(m_position.load());
         m_playStartTime.store(Now());
         m_state.store(PREVIEW_PLAYER_PLAYING);
@@ -214,7 +225,8 @@ void CVideo::Play() {
 void CVideo::Pause() {
     if (m_sourceKind.load() == PREVIEW_PLAYER_SOURCE_TRANSPORT)
         PostMainFrameCommand(ID_PREVIEW_PLAYER_STOP_PLAY);
-    auto lock = LockForChange();
+    FrameLockScope change(m_frameLock, kFrameLockWaitMs);
+    WarnWithoutLock(change);
     m_state.store(PREVIEW_PLAYER_PAUSED);
     m_playStartTime.store(0);
 }
@@ -224,7 +236,8 @@ void CVideo::Stop() {
     if (kind == PREVIEW_PLAYER_SOURCE_TRANSPORT)
         PostMainFrameCommand(ID_PREVIEW_PLAYER_STOP_PLAY);
     {
-        auto lock = LockForChange();
+        FrameLockScope change(m_frameLock, kFrameLockWaitMs);
+        WarnWithoutLock(change);
         m_state.store(PREVIEW_PLAYER_STOPPED);
         m_position.store(m_rangeStart);
         m_playStartTime.store(0);
@@ -323,7 +336,8 @@ void CVideo::ApplyStoredPosition(int32_t* position) {
     if (p < m_rangeStart)
         p = m_rangeStart;
     *position = p;
-    auto lock = LockForChange();
+    FrameLockScope change(m_frameLock, kFrameLockWaitMs);
+    WarnWithoutLock(change);
     if (!Playing())
         m_position.store(p);
 }
@@ -366,8 +380,8 @@ bool CVideo::ShowFrameAt(int32_t position) {
 }
 
 bool CVideo::ShowFrame(int32_t position, bool playStep) {
-    std::unique_lock lock(m_frameLock, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(kFrameLockWaitMs))) {
+    FrameLockScope lock(m_frameLock, kFrameLockWaitMs);
+    if (!lock.Held()) {
         TraceLog("%s(%ld) CVideo::ShowFrameAt WARNING frame lock not had in %lu ms, no frame\n", kUnit,
                  LONG(__LINE__), ULONG(kFrameLockWaitMs));
         return false;
@@ -387,11 +401,12 @@ bool CVideo::ShowFrame(int32_t position, bool playStep) {
     if (kind == PREVIEW_PLAYER_SOURCE_OBJECT) {
         if (m_object)
             frame = GetPLEVideoFrameAtPosition(m_object, position, &request, 0, m_allocator);
-    } else if (kind == PREVIEW_PLAYER_SOURCE_ARRANGEMENT || (kind == PREVIEW_PLAYER_SOURCE_TRANSPORT && !Playing())) {
+    } else if (kind == PREVIEW_PLAYER_SOURCE_ARRANGEMENT ||
+               (kind == PREVIEW_PLAYER_SOURCE_TRANSPORT && !Playing())) {
         if (m_arrangement)
             frame = GetVideoFrameFromVIPDefault(m_arrangement, position, &request, 0, m_allocator);
     }
-    lock.unlock();
+    lock.Unlock();
     // The displays live on the creating thread: moved after the lock, so that a GUI thread
     // waiting for the lock never holds up the worker's message to it.
     UpdateDisplays(position);

@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 class QV_Fader;
 struct IWOXVideoAllocator;
@@ -90,7 +89,20 @@ private:
     static LRESULT CALLBACK DisplayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     DWORD Run();
     bool ShowFrame(int32_t position, bool playStep);
-    std::unique_lock<std::timed_mutex> LockForChange();
+    // The frame lock, held for one scope when had within the wait.
+    class FrameLockScope {
+    public:
+        FrameLockScope(HANDLE lock, DWORD waitMs);
+        ~FrameLockScope() { Unlock(); }
+        FrameLockScope(const FrameLockScope&) = delete;
+        FrameLockScope& operator=(const FrameLockScope&) = delete;
+        bool Held() const { return m_held; }
+        void Unlock();
+
+    private:
+        HANDLE m_lock;
+        bool m_held;
+    };
     void StartThread();
     void StopThread();
     void UpdateDisplays(int32_t position);
@@ -117,7 +129,8 @@ private:
     std::atomic<int32_t> m_state{PREVIEW_PLAYER_STOPPED};
     std::atomic<QV_Fader*> m_fader{nullptr};
     std::atomic<HWND> m_timeDisplay{nullptr};
-    std::timed_mutex m_frameLock;
+    void WarnWithoutLock(const FrameLockScope& scope);
+    HANDLE m_frameLock = nullptr; // a kernel mutex: waits of 500 ms at most
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_queueReady{false};
     HANDLE m_thread = nullptr;

@@ -100,7 +100,8 @@ ProjektInfo* OpenPreviewProjekt(const char* path, ProjektInfo* reference, void* 
     char copy[MAX_PATH] = {};
     std::strncpy(copy, path, sizeof copy - 1);
     // The program keeps no open flags of its own: the preview's bit alone.
-    ProjektInfo* loaded = LoadMediaFileAsWaveProjekt(copy, loaderParameters, reference, 0, nullptr, 0x1000u, 1);
+    ProjektInfo* loaded =
+        LoadMediaFileAsWaveProjekt(copy, loaderParameters, reference, 0, nullptr, 0x1000u, 1);
     if (!loaded)
         TraceLog("%s(%ld) OpenPreviewProjekt: WARNING %s could not be loaded\n", kUnit, LONG(__LINE__), path);
     SetPreviewVIP(loaded);
@@ -195,7 +196,8 @@ int32_t MovingTitleEnd(int32_t start, int32_t sampleRate, int32_t titleExtent, i
     return static_cast<int32_t>(std::clamp<int64_t>(end, INT32_MIN, INT32_MAX));
 }
 
-int32_t PaintAviFrame(ProjektInfo* project, int32_t position, HDC dc, const RECT& rect, PlayListEntry* object) {
+int32_t PaintAviFrame(ProjektInfo* project, int32_t position, HDC dc, const RECT& rect,
+                      PlayListEntry* object) {
     if (!project || !project->pi_VideoReader || project->pi_Periods <= 0 || !dc)
         return -1;
     // The frame the position lies in, asked of the reader in milliseconds.
@@ -207,7 +209,8 @@ int32_t PaintAviFrame(ProjektInfo* project, int32_t position, HDC dc, const RECT
         std::memset(&info, 0, sizeof info);
         info.vsi_Size = VIDEO_STREAM_INFO_SIZE;
         if (project->pi_VideoReader->GetStreamInfo(&info) == S_OK)
-            size = SIZE{info.vsi_Source.right - info.vsi_Source.left, info.vsi_Source.bottom - info.vsi_Source.top};
+            size = SIZE{info.vsi_Source.right - info.vsi_Source.left,
+                        info.vsi_Source.bottom - info.vsi_Source.top};
     }
     VideoFrameRequest request;
     InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, size, -1.0, 0);
@@ -230,8 +233,8 @@ int32_t PaintAviFrame(ProjektInfo* project, int32_t position, HDC dc, const RECT
 
 bool PaintPreviewObjectFrame(ProjektInfo* project, int32_t position, PlayListEntry* object, HDC dc,
                              const RECT& rect) {
-    if (!project || !dc || dc == reinterpret_cast<HDC>(static_cast<intptr_t>(-1)) || rect.right == rect.left ||
-        rect.bottom == rect.top)
+    if (!project || !dc || dc == reinterpret_cast<HDC>(static_cast<intptr_t>(-1)) ||
+        rect.right == rect.left || rect.bottom == rect.top)
         return false;
     const SampleInfo* sample = FirstSampleOf(project);
     if (!sample)
@@ -249,8 +252,8 @@ bool PaintPreviewObjectFrame(ProjektInfo* project, int32_t position, PlayListEnt
             object->ple_EndZeit = MovingTitleEnd(object->ple_StartZeit, rate, extent, painted);
             // The titles' own preview player is not part of the program: the object stays the
             // caller's as it would after that preview.
-            TraceLog("%s(%ld) PaintPreviewObjectFrame: INFO the moving title's preview is not available\n", kUnit,
-                     LONG(__LINE__));
+            TraceLog("%s(%ld) PaintPreviewObjectFrame: INFO the moving title's preview is not available\n",
+                     kUnit, LONG(__LINE__));
             return true;
         }
         if (object) {
@@ -337,8 +340,8 @@ void PlayWave(const char* path) {
         DrawPreviewObjectFrame(project, 0, nullptr);
         return;
     }
-    TraceLog("%s(%ld) PlayWave: INFO %s is no video; its sound preview is not available\n", kUnit, LONG(__LINE__),
-             path);
+    TraceLog("%s(%ld) PlayWave: INFO %s is no video; its sound preview is not available\n", kUnit,
+             LONG(__LINE__), path);
 }
 
 void ApplyFilePreviewTransportEntries() {
@@ -352,7 +355,9 @@ void ApplyFilePreviewTransportEntries() {
     n.setPreviewOutPosition = &SetPreviewMarkOut;
     n.getPreviewInPosition = &GetPreviewMarkIn;
     n.getPreviewOutPosition = &GetPreviewMarkOut;
-    n.setPreviewCurrentPosition = [](ProjektInfo* project, int32_t position) { SetPreviewPosition(project, position); };
+    n.setPreviewCurrentPosition = [](ProjektInfo* project, int32_t position) {
+        SetPreviewPosition(project, position);
+    };
     n.getPreviewCurrentPosition = &GetPreviewPosition;
     n.drawPreviewFrame = [](ProjektInfo* project, int32_t position, int) {
         return DrawPreviewObjectFrame(project, position, nullptr);

@@ -51,7 +51,8 @@ bool PaintPreviewObjectFrame(ProjektInfo* project, int32_t position, PlayListEnt
                              const RECT& rect);
 // The video project's frame at the position (read by its reader) drawn into the rectangle;
 // 0 when painted, a negative result when not.
-int32_t PaintAviFrame(ProjektInfo* project, int32_t position, HDC dc, const RECT& rect, PlayListEntry* object);
+int32_t PaintAviFrame(ProjektInfo* project, int32_t position, HDC dc, const RECT& rect,
+                      PlayListEntry* object);
 
 // The end of a moving title's preview: four seconds for each multiple of the painted extent
 // that the title's output measures in its direction, four at least; the extent is at least 1.

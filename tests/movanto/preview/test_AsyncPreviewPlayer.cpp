@@ -82,7 +82,8 @@ struct Movie {
         arrangement.pi_Size = length;
         arrangement.pi_VideoLevel = ARRANGEMENT_VIDEO_LEVEL_FULL;
         CountedListInit(&track.si_PlayListEntryList);
-        ListAddTail(&arrangement.pi_SampleInfoList.list, &track.si_Node, &arrangement.pi_SampleInfoList.count, 0);
+        ListAddTail(&arrangement.pi_SampleInfoList.list, &track.si_Node, &arrangement.pi_SampleInfoList.count,
+                    0);
         media.si_Flags = SI_VIDEO;
         source.pi_Periods = 48000;
         clip.ple_Sample = &media;
@@ -172,7 +173,8 @@ protected:
         return g_reader.load() != nullptr;
     }
     void Make(ProjektInfo* arrangement, PlayListEntry* object, int32_t start, int32_t end) {
-        player = std::make_unique<CVideo>(dialog, GetDC(dialog), RECT{0, 0, kW, kH}, arrangement, object, start, end);
+        player = std::make_unique<CVideo>(dialog, GetDC(dialog), RECT{0, 0, kW, kH}, arrangement, object,
+                                          start, end);
         player->SetTimeDisplay(time);
     }
     // The painted picture against ffmpeg's frame n: the PSNR in dB.
@@ -292,7 +294,8 @@ TEST_F(AsyncPreviewPlayerTest, FrameStepsFollowTheObjectsVideoThenTheArrangement
     IWOXVideoStream* ntsc = nullptr;
     if (ffmpeg) {
         const std::string path = dir.file("ntsc.avi");
-        ASSERT_TRUE(MakeAvi(path, "testsrc=size=32x24:rate=30000/1001:duration=1", "-c:v rawvideo -pix_fmt bgr24"));
+        ASSERT_TRUE(
+            MakeAvi(path, "testsrc=size=32x24:rate=30000/1001:duration=1", "-c:v rawvideo -pix_fmt bgr24"));
         ASSERT_DOUBLE_EQ(Rational(Probe(path)["r_frame_rate"]), 30000.0 / 1001.0);
         ntsc = OpenAvi(path);
         ASSERT_NE(ntsc, nullptr);
@@ -311,7 +314,7 @@ TEST_F(AsyncPreviewPlayerTest, FrameStepsFollowTheObjectsVideoThenTheArrangement
     } cases[] = {
         // 1601.6 samples a frame of the clip.
         {kObjectVideo, true, 1000, 1602},
-        {kObjectVideo, true, 1602, 3203},  // on a boundary: one whole frame
+        {kObjectVideo, true, 1602, 3203}, // on a boundary: one whole frame
         {kObjectVideo, true, 3203, 4805},
         {kObjectVideo, false, 3203, 1602},
         {kObjectVideo, false, 1602, 0},
@@ -349,8 +352,8 @@ TEST_F(AsyncPreviewPlayerTest, FrameStepsFollowTheObjectsVideoThenTheArrangement
             p.StepForward(c.from);
         else
             p.StepBackward(c.from);
-        EXPECT_EQ(p.StoredPosition(), c.to) << "source " << c.source << (c.forward ? " forward from " : " back from ")
-                                            << c.from;
+        EXPECT_EQ(p.StoredPosition(), c.to)
+            << "source " << c.source << (c.forward ? " forward from " : " back from ") << c.from;
         EXPECT_EQ(p.Position(), c.to);
     }
     SetDefaultVideoStandard(standard);
@@ -383,7 +386,8 @@ TEST_F(AsyncPreviewPlayerTest, RequestsPostedDuringAPaintAreCoalescedToTheNewest
     g_shown.clear();
     for (int i = 1; i <= 100; ++i)
         player->ShowVideoAtPositionAsynch(i * 1920);
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return !g_shown.empty() && g_shown.back().text == Code(100 * 1920); }));
+    ASSERT_TRUE(
+        testsupport::PumpUntil([&] { return !g_shown.empty() && g_shown.back().text == Code(100 * 1920); }));
     testsupport::PumpUntil([start = GetTickCount()] { return GetTickCount() - start > 200; });
     EXPECT_EQ(g_shown.back().text, Code(100 * 1920));
     EXPECT_LT(g_shown.size(), 100u);
@@ -408,7 +412,8 @@ TEST_F(AsyncPreviewPlayerTest, ASlowWorkerStartNeitherHangsNorLosesRequests) {
     player->ShowVideoAtPositionAsynch(9 * 1920);
     EXPECT_TRUE(player->IsQueueReady());
     EXPECT_TRUE(g_shown.empty()) << "posted, not shown at once";
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return !g_shown.empty() && g_shown.back().text == Code(9 * 1920); }));
+    ASSERT_TRUE(
+        testsupport::PumpUntil([&] { return !g_shown.empty() && g_shown.back().text == Code(9 * 1920); }));
 }
 
 TEST_F(AsyncPreviewPlayerTest, AFrameLockHeldTooLongGivesNoFrameAndNoHang) {
@@ -427,7 +432,8 @@ TEST_F(AsyncPreviewPlayerTest, AFrameLockHeldTooLongGivesNoFrameAndNoHang) {
     EXPECT_GE(waited, std::chrono::milliseconds(450));
     EXPECT_LT(waited, std::chrono::milliseconds(1200));
     // The stalled frame still comes.
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return !g_shown.empty() && g_shown.back().text == Code(3 * 1920); }));
+    ASSERT_TRUE(
+        testsupport::PumpUntil([&] { return !g_shown.empty() && g_shown.back().text == Code(3 * 1920); }));
 }
 
 TEST_F(AsyncPreviewPlayerTest, TheDialogDestroyedWhileTheWorkerPaintsEndsCleanly) {
@@ -463,8 +469,8 @@ TEST(AsyncPreviewGeometry, IntegerScaleSizeAndAspectFit) {
     struct Scale {
         int32_t source, target, size;
     } scales[] = {
-        {100, 100, 100}, {0, 50, 0},    {50, 0, 0},   {-4, 50, 0}, {100, 250, 200}, {100, 99, 50},
-        {720, 400, 360}, {720, 100, 90}, {7, 3, 1},    {9, 4, 3},
+        {100, 100, 100}, {0, 50, 0},      {50, 0, 0},     {-4, 50, 0}, {100, 250, 200},
+        {100, 99, 50},   {720, 400, 360}, {720, 100, 90}, {7, 3, 1},   {9, 4, 3},
     };
     for (const Scale& s : scales)
         EXPECT_EQ(IntegerScaleSize(s.source, s.target), s.size) << s.source << " into " << s.target;
@@ -475,8 +481,8 @@ TEST(AsyncPreviewGeometry, IntegerScaleSizeAndAspectFit) {
         double aspect;
         RECT out;
     } fits[] = {
-        {{0, 0, 400, 300}, {720, 576}, 4.0 / 3.0, {0, 0, 400, 300}},      // the target has the aspect
-        {{0, 0, 1000, 300}, {720, 576}, 4.0 / 3.0, {308, 6, 692, 294}}, // taller: the height steps
+        {{0, 0, 400, 300}, {720, 576}, 4.0 / 3.0, {0, 0, 400, 300}},       // the target has the aspect
+        {{0, 0, 1000, 300}, {720, 576}, 4.0 / 3.0, {308, 6, 692, 294}},    // taller: the height steps
         {{10, 10, 410, 510}, {720, 576}, 16.0 / 9.0, {82, 188, 338, 332}}, // wider: the width steps
         {{0, 0, 400, 300}, {0, 576}, 4.0 / 3.0, {0, 0, 0, 0}},
         {{0, 0, 400, 300}, {720, 576}, 12.0, {0, 0, 0, 0}},
@@ -485,7 +491,8 @@ TEST(AsyncPreviewGeometry, IntegerScaleSizeAndAspectFit) {
     for (const Fit& f : fits) {
         RECT out{1, 1, 1, 1};
         CalcAspectFitRect(&out, f.target, f.source, f.aspect);
-        EXPECT_TRUE(EqualRect(&out, &f.out)) << out.left << "," << out.top << "," << out.right << "," << out.bottom;
+        EXPECT_TRUE(EqualRect(&out, &f.out))
+            << out.left << "," << out.top << "," << out.right << "," << out.bottom;
     }
 }
 

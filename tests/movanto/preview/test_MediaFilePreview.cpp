@@ -126,14 +126,15 @@ protected:
         if (!HaveFfmpeg())
             return false;
         clip = dir.file("clip.avi");
-        if (!MakeAvi(clip, "testsrc=size=64x48:rate=30000/1001:duration=2", "-c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le",
+        if (!MakeAvi(clip, "testsrc=size=64x48:rate=30000/1001:duration=2",
+                     "-c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le",
                      "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2"))
             return false;
         frameRate = Rational(Probe(clip)["r_frame_rate"]);
         std::string rate;
-        testsupport::RunCommand("ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate -of csv=p=0 " +
-                                    clip,
-                                &rate);
+        testsupport::RunCommand(
+            "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate -of csv=p=0 " + clip,
+            &rate);
         sampleRate = std::stoi(rate);
         return frameRate > 0.0;
     }
@@ -185,8 +186,9 @@ TEST_F(MediaFilePreviewTest, MarksLieOnTheClipsFrameBoundariesAndTheMarkInShowsF
         const int64_t n = static_cast<int64_t>(std::floor(in / perFrame + 0.5));
         SetPreviewPosition(preview, in);
         MemoryPicture picture;
-        ASSERT_TRUE(PaintPreviewObjectFrame(preview, NextPreviewPosition(preview, GetPreviewPosition(preview)), nullptr,
-                                            picture.dc, RECT{0, 0, kW, kH}));
+        ASSERT_TRUE(PaintPreviewObjectFrame(preview,
+                                            NextPreviewPosition(preview, GetPreviewPosition(preview)),
+                                            nullptr, picture.dc, RECT{0, 0, kW, kH}));
         const double psnr = picture.Psnr(FfmpegFrame(dir, clip, n));
         EXPECT_GE(psnr, 30.0) << "frame " << n;
         // The pattern changes little from frame to frame: the neighbours match worse.
@@ -226,10 +228,10 @@ TEST_F(MediaFilePreviewTest, MarkSnappingByTheSourcesStreamInformation) {
         bool in;
         int32_t position, mark;
     } cases[] = {
-        {&pal, true, 1000, 0},       {&pal, false, 1000, 1920}, {&pal, true, 1920, 1920},
-        {&pal, false, 1920, 1920},   {&pal, true, 3839, 1920},  {&pal, false, 3842, 5760},
+        {&pal, true, 1000, 0},     {&pal, false, 1000, 1920},       {&pal, true, 1920, 1920},
+        {&pal, false, 1920, 1920}, {&pal, true, 3839, 1920},        {&pal, false, 3842, 5760},
         {&pal, false, 3841, 3840}, // a sample past a boundary counts as on it
-        {&pal, false, 0, 0},         {&readerless, true, 1000, 1000}, {&readerless, false, 1000, 1000},
+        {&pal, false, 0, 0},       {&readerless, true, 1000, 1000}, {&readerless, false, 1000, 1000},
         {&sound, true, 777, 777},
     };
     for (const Case& c : cases) {
@@ -274,7 +276,8 @@ TEST_F(MediaFilePreviewTest, WhatEachKindOfMediaPaints) {
     EXPECT_FALSE(PaintPreviewObjectFrame(&empty.project, 0, nullptr, picture.dc, area));
     EXPECT_FALSE(PaintPreviewObjectFrame(nullptr, 0, nullptr, picture.dc, area));
     EXPECT_FALSE(PaintPreviewObjectFrame(&still.project, 0, nullptr, nullptr, area));
-    EXPECT_FALSE(PaintPreviewObjectFrame(&still.project, 0, nullptr, reinterpret_cast<HDC>(intptr_t{-1}), area));
+    EXPECT_FALSE(
+        PaintPreviewObjectFrame(&still.project, 0, nullptr, reinterpret_cast<HDC>(intptr_t{-1}), area));
     EXPECT_FALSE(PaintPreviewObjectFrame(&still.project, 0, nullptr, picture.dc, RECT{5, 5, 5, 40}));
     EXPECT_FALSE(PaintPreviewObjectFrame(&still.project, 0, nullptr, picture.dc, RECT{5, 5, 40, 5}));
     // A video whose reader is missing paints nothing.
@@ -294,9 +297,9 @@ TEST(MediaFilePreview, AMovingTitleEndsFourSecondsPerPaintedExtentOfItsOutput) {
     struct Case {
         int32_t titleExtent, paintedExtent, seconds;
     } cases[] = {
-        {864, 288, 12}, {500, 288, 6}, {200, 288, 4}, {0, 288, 4}, {1152, 288, 16},
-        {10, 0, 40},    {10, -5, 40},  // the painted extent is at least 1
-        {719, 720, 4},  {1440, 720, 8},
+        {864, 288, 12},  {500, 288, 6},  {200, 288, 4}, {0, 288, 4},
+        {1152, 288, 16}, {10, 0, 40},    {10, -5, 40}, // the painted extent is at least 1
+        {719, 720, 4},   {1440, 720, 8},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MovingTitleEnd(1000, 48000, c.titleExtent, c.paintedExtent), 1000 + c.seconds * 48000)
