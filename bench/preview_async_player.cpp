@@ -1,5 +1,5 @@
 // The asynchronous preview player's frame: a position posted to its worker, which fetches the
-// frame of a 320x240 AVI clip through the video engine and paints it into a dialog's window, one
+// frame of a 720x576 AVI clip through the video engine and paints it into a dialog's window, one
 // request at a time (the next posted once the worker announced the previous one); beside the same
 // frame painted by ShowFrameAt on the calling thread, and beside libswscale converting and
 // scaling the same raw frame read from the file into the same rectangle.
@@ -27,6 +27,7 @@ extern "C" {
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -34,7 +35,7 @@ extern "C" {
 
 namespace {
 
-constexpr int kW = 320, kH = 240, kFrames = 50;
+constexpr int kW = 720, kH = 576, kFrames = 50;
 constexpr int32_t kSamplesPerFrame = 1920; // 25 frames a second at 48000 Hz
 
 std::atomic<IWOXVideoStream*> g_reader{nullptr};
@@ -67,7 +68,7 @@ void Pump() {
 void BM_AsyncFrameBesideDirectAndSwscale(benchmark::State& state) {
     const std::string path = "/tmp/bench_preview_async_player.avi";
     const std::string make =
-        "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=2 "
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25:duration=2 "
         "-c:v rawvideo -pix_fmt bgr24 " +
         path;
     if (std::system(make.c_str()) != 0) {
@@ -132,7 +133,26 @@ void BM_AsyncFrameBesideDirectAndSwscale(benchmark::State& state) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
     const size_t frameBytes = size_t(kW) * kH * 3;
-    const size_t movi = std::string(file.begin(), file.end()).find("00db");
+    // The video chunks of the movi list, in order.
+    std::vector<size_t> chunks;
+    const size_t movi = std::string(file.begin(), file.end()).find("movi");
+    for (size_t at = movi == std::string::npos ? file.size() : movi + 4; at + 8 <= file.size();) {
+        const uint32_t size = uint32_t(file[at + 4]) | uint32_t(file[at + 5]) << 8 | uint32_t(file[at + 6]) << 16 |
+                              uint32_t(file[at + 7]) << 24;
+        if (std::memcmp(&file[at], "LIST", 4) == 0) {
+            at += 12;
+            continue;
+        }
+        if (std::memcmp(&file[at], "idx1", 4) == 0)
+            break;
+        if (std::memcmp(&file[at], "00dc", 4) == 0 && size == frameBytes && at + 8 + size <= file.size())
+            chunks.push_back(at + 8);
+        at += 8 + size + (size & 1);
+    }
+    if (chunks.size() < size_t(kFrames)) {
+        state.SkipWithError("the clip's frames were not found");
+        return;
+    }
     std::vector<uint8_t> target(size_t(kW) * kH * 4);
     SwsContext* sws = sws_getContext(kW, kH, AV_PIX_FMT_BGR24, kW, kH, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
                                      nullptr, nullptr);
@@ -151,9 +171,7 @@ void BM_AsyncFrameBesideDirectAndSwscale(benchmark::State& state) {
         const auto direct = [&] { player.ShowFrameAt(next()); };
         int peerFrame = 0;
         const auto peer = [&] {
-            const size_t at = movi + 8 + size_t(peerFrame++ % kFrames) * (frameBytes + 8);
-            if (movi == std::string::npos || at + frameBytes > file.size())
-                return;
+            const size_t at = chunks[size_t(peerFrame++ % kFrames)];
             const uint8_t* bottom = file.data() + at + frameBytes - size_t(kW) * 3;
             const uint8_t* src[1] = {bottom};
             const int srcStride[1] = {-kW * 3};
