@@ -9,11 +9,13 @@
 #include "Formate/import/vids_avi.h"
 #include "TestSupport.h"
 #include "audio/TransportInOut.h"
+#include "audio/TransportServices.h"
 #include "audio/TransportState.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/records/CountedList.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "preview/VideoPreviewServices.h"
 #include "video/Video1.h"
 
 #include <gtest/gtest.h>
@@ -339,4 +341,26 @@ TEST_F(MediaFilePreviewTest, EndingAndOpeningPreviewsAndANewTake) {
     EXPECT_EQ(take.colour, 0x323232u);
     EXPECT_EQ(take.takeValue, 0x6E0000u);
     EXPECT_EQ(take.sourceProject, nullptr);
+}
+
+TEST_F(MediaFilePreviewTest, TheTransportReachesThePreviewThroughItsEntries) {
+    RegisterVideoPreviewServices();
+    TTransportNeighbours& n = TransportNeighbours();
+    MediaProject media(SI_VIDEO, 96000);
+    media.List();
+    SetPreviewVIP(&media.project);
+    EXPECT_EQ(n.getPreviewVIP(), &media.project);
+    n.setPreviewOutPosition(&media.project, 5000);
+    EXPECT_EQ(n.getPreviewOutPosition(&media.project), 5000) << "no reader: unsnapped";
+    n.setPreviewCurrentPosition(&media.project, 4321);
+    EXPECT_EQ(n.getPreviewCurrentPosition(&media.project), 4321);
+    EXPECT_FALSE(n.drawPreviewFrame(&media.project, 0, 0)) << "no monitor";
+    n.stopMonitorFilePreview();
+    EXPECT_EQ(n.getPreviewVIP(), nullptr);
+    // A file that is not there: no preview, nothing else changed.
+    n.playWave(dir.file("missing.avi").c_str());
+    EXPECT_EQ(GetPreviewVIP(), nullptr);
+    EXPECT_EQ(media.project.pi_PreviewMarkOut, 5000);
+    UnregisterVideoPreviewServices();
+    ResetTransportNeighbours();
 }
