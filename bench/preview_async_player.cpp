@@ -8,13 +8,10 @@
 // conversion.
 #include "SideBySide.h"
 
+#include "AsyncPreviewPlayerFixtures.h"
+
 #include "Formate/import/VideoReaderWrapper.h"
 #include "Formate/import/vids_avi.h"
-#include "model/EffectPointsServices.h"
-#include "model/EffectPointsText.h"
-#include "model/PlayListEntry.h"
-#include "model/records/ProjektInfo.h"
-#include "model/records/SampleInfo.h"
 #include "preview/AsyncPreviewPlayer.h"
 #include "preview/VideoPreviewServices.h"
 #include "video/Video1.h"
@@ -90,30 +87,8 @@ void BM_AsyncFrameBesideDirectAndSwscale(benchmark::State& state) {
     }
     g_reader.store(stream);
 
-    // One clip over the whole arrangement.
-    ProjektInfo arrangement{};
-    SampleInfo track{}, media{};
-    ProjektInfo source{};
-    PlayListEntry clip{};
     const int32_t length = kFrames * kSamplesPerFrame;
-    CountedListInit(&arrangement.pi_SampleInfoList);
-    arrangement.pi_Type = PI_TYPE_ARRANGEMENT;
-    arrangement.pi_Periods = 48000;
-    arrangement.pi_FrameRate = 25.0;
-    arrangement.pi_Res[0] = kW;
-    arrangement.pi_Res[1] = kH;
-    arrangement.pi_Size = length;
-    arrangement.pi_VideoLevel = ARRANGEMENT_VIDEO_LEVEL_FULL;
-    CountedListInit(&track.si_PlayListEntryList);
-    ListAddTail(&arrangement.pi_SampleInfoList.list, &track.si_Node, &arrangement.pi_SampleInfoList.count, 0);
-    media.si_Flags = SI_VIDEO;
-    source.pi_Periods = 48000;
-    clip.ple_Sample = &media;
-    clip.ple_PI = &source;
-    clip.ple_EndZeit = clip.ple_TempEndZeit = length;
-    clip.ple_PictureFlags = GRAPHIC_SOLID;
-    clip.ple_Volume = PLE_DEFAULT_VOLUME;
-    ListAddTail(&track.si_PlayListEntryList.list, &clip.ple_Node, &track.si_PlayListEntryList.count, 0);
+    OneClipMovie movie(length, kW, kH);
 
     win32::DialogTemplate t;
     t.style = WS_POPUP | WS_VISIBLE;
@@ -137,8 +112,8 @@ void BM_AsyncFrameBesideDirectAndSwscale(benchmark::State& state) {
     std::vector<size_t> chunks;
     const size_t movi = std::string(file.begin(), file.end()).find("movi");
     for (size_t at = movi == std::string::npos ? file.size() : movi + 4; at + 8 <= file.size();) {
-        const uint32_t size = uint32_t(file[at + 4]) | uint32_t(file[at + 5]) << 8 | uint32_t(file[at + 6]) << 16 |
-                              uint32_t(file[at + 7]) << 24;
+        const uint32_t size = uint32_t(file[at + 4]) | uint32_t(file[at + 5]) << 8 |
+                              uint32_t(file[at + 6]) << 16 | uint32_t(file[at + 7]) << 24;
         if (std::memcmp(&file[at], "LIST", 4) == 0) {
             at += 12;
             continue;
@@ -158,7 +133,7 @@ void BM_AsyncFrameBesideDirectAndSwscale(benchmark::State& state) {
                                      nullptr, nullptr);
 
     {
-        CVideo player(dialog, GetDC(dialog), RECT{0, 0, kW, kH}, &arrangement, nullptr, 0, length);
+        CVideo player(dialog, GetDC(dialog), RECT{0, 0, kW, kH}, &movie.arrangement, nullptr, 0, length);
         player.SetTimeDisplay(time);
         int frame = 0;
         auto next = [&] { return (frame++ % kFrames) * kSamplesPerFrame; };

@@ -296,26 +296,25 @@ double CVideo::FrameStep() const {
     return 48000.0 / fps;
 }
 
-void CVideo::StepBackward(int32_t position) {
+// The position rounded to a whole step in the direction; one step further when it lay on one.
+void CVideo::Step(int32_t position, int direction) {
     if (Playing())
         return;
     const double step = FrameStep();
-    int32_t next = ToSample(std::floor(position / step) * step);
+    const double steps = position / step;
+    int32_t next = ToSample((direction < 0 ? std::floor(steps) : std::ceil(steps)) * step);
     if (next == position)
-        next = ToSample(std::round((position - step) / step) * step);
+        next = ToSample(std::round((position + direction * step) / step) * step);
     ApplyStoredPosition(&next);
     m_stored.store(next);
 }
 
+void CVideo::StepBackward(int32_t position) {
+    Step(position, -1);
+}
+
 void CVideo::StepForward(int32_t position) {
-    if (Playing())
-        return;
-    const double step = FrameStep();
-    int32_t next = ToSample(std::ceil(position / step) * step);
-    if (next == position)
-        next = ToSample(std::round((position + step) / step) * step);
-    ApplyStoredPosition(&next);
-    m_stored.store(next);
+    Step(position, 1);
 }
 
 int32_t CVideo::SetPosition(int32_t position) {

@@ -107,6 +107,7 @@ private:
     void StopThread();
     void UpdateDisplays(int32_t position);
     double FrameStep() const;
+    void Step(int32_t position, int direction);
     bool Playing() const { return m_state.load() == PREVIEW_PLAYER_PLAYING; }
     void PostMainFrameCommand(UINT command) const;
 

@@ -121,20 +121,27 @@ BOOL EndFilePreview() {
 
 // ---- The preview fields ----------------------------------------------------------------------
 
-int32_t SetPreviewMarkIn(ProjektInfo* project, int32_t position) {
+namespace {
+
+// Stores a preview field of a listed project; the previous value, or 0 and nothing stored.
+int32_t StoreField(ProjektInfo* project, int32_t ProjektInfo::*field, int32_t value) {
     if (!Listed(project))
         return 0;
-    const int32_t previous = project->pi_PreviewMarkIn;
-    project->pi_PreviewMarkIn = SnapPreviewPosToFrame(project, position, SNAP_ROUND_DOWN);
+    const int32_t previous = project->*field;
+    project->*field = value;
     return previous;
 }
 
+} // namespace
+
+int32_t SetPreviewMarkIn(ProjektInfo* project, int32_t position) {
+    return StoreField(project, &ProjektInfo::pi_PreviewMarkIn,
+                      Listed(project) ? SnapPreviewPosToFrame(project, position, SNAP_ROUND_DOWN) : 0);
+}
+
 int32_t SetPreviewMarkOut(ProjektInfo* project, int32_t position) {
-    if (!Listed(project))
-        return 0;
-    const int32_t previous = project->pi_PreviewMarkOut;
-    project->pi_PreviewMarkOut = SnapPreviewPosToFrame(project, position, SNAP_ROUND_UP);
-    return previous;
+    return StoreField(project, &ProjektInfo::pi_PreviewMarkOut,
+                      Listed(project) ? SnapPreviewPosToFrame(project, position, SNAP_ROUND_UP) : 0);
 }
 
 int32_t GetPreviewMarkIn(ProjektInfo* project) {
@@ -146,11 +153,7 @@ int32_t GetPreviewMarkOut(ProjektInfo* project) {
 }
 
 int32_t SetPreviewPosition(ProjektInfo* project, int32_t position) {
-    if (!Listed(project))
-        return 0;
-    const int32_t previous = project->pi_PreviewPosition;
-    project->pi_PreviewPosition = position;
-    return previous;
+    return StoreField(project, &ProjektInfo::pi_PreviewPosition, position);
 }
 
 int32_t GetPreviewPosition(ProjektInfo* project) {

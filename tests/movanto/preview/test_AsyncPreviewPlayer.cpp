@@ -5,6 +5,7 @@
 #include "preview/AsyncPreviewPlayer.h"
 
 #include "../Formate/import/AviFixtures.h"
+#include "AsyncPreviewPlayerFixtures.h"
 #include "Formate/import/VideoReaderWrapper.h"
 #include "Formate/import/vids_avi.h"
 #include "PumpUntil.h"
@@ -65,35 +66,8 @@ IWOXVideoStream* OpenAvi(const std::string& path) {
     return stream;
 }
 
-struct Movie {
-    ProjektInfo arrangement{};
-    SampleInfo track{};
-    SampleInfo media{};
-    ProjektInfo source{};
-    PlayListEntry clip{};
-
-    explicit Movie(int32_t length) {
-        CountedListInit(&arrangement.pi_SampleInfoList);
-        arrangement.pi_Type = PI_TYPE_ARRANGEMENT;
-        arrangement.pi_Periods = 48000;
-        arrangement.pi_FrameRate = 25.0;
-        arrangement.pi_Res[0] = kW;
-        arrangement.pi_Res[1] = kH;
-        arrangement.pi_Size = length;
-        arrangement.pi_VideoLevel = ARRANGEMENT_VIDEO_LEVEL_FULL;
-        CountedListInit(&track.si_PlayListEntryList);
-        ListAddTail(&arrangement.pi_SampleInfoList.list, &track.si_Node, &arrangement.pi_SampleInfoList.count,
-                    0);
-        media.si_Flags = SI_VIDEO;
-        source.pi_Periods = 48000;
-        clip.ple_Sample = &media;
-        clip.ple_PI = &source;
-        clip.ple_StartZeit = 0;
-        clip.ple_EndZeit = clip.ple_TempEndZeit = length;
-        clip.ple_PictureFlags = GRAPHIC_SOLID;
-        clip.ple_Volume = PLE_DEFAULT_VOLUME;
-        ListAddTail(&track.si_PlayListEntryList.list, &clip.ple_Node, &track.si_PlayListEntryList.count, 0);
-    }
+struct Movie : OneClipMovie {
+    explicit Movie(int32_t length) : OneClipMovie(length, kW, kH) {}
 };
 
 // ---- The dialog: a picture area and a static that shows the time code -----------------------
