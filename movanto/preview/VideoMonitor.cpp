@@ -787,7 +787,9 @@ void CloseGraphicsWindow() {
         return;
     if (monitor->GetSafeHwnd())
         monitor->DestroyWindow();
-    delete monitor;
+    // A monitor the layout made deletes itself with its window.
+    if (g_monitor == monitor)
+        delete monitor;
 }
 
 ProjektInfo* GetVideoMonitorVIP() {

@@ -128,10 +128,12 @@ public:
     QV_Fader m_legacyFader2;
     QV_Static m_legacyStatics[3];
 
+    // Keys go to the tracker, then to the arrangement, then to the dialog.
+    BOOL PreTranslateMessage(MSG* msg) override;
+
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
-    BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;
     void OnOK() override {}

@@ -6,6 +6,7 @@
 #include "dialogs/VideoModeServices.h"
 #include "preview/VideoModeFactory.h"
 #include "preview/VideoModeOwner.h"
+#include "preview/DockedMonitor.h"
 #include "preview/VideoMonitor.h"
 #include "shell/ShellEventReactions.h"
 #include "video/VideoOutput.h"
@@ -134,6 +135,7 @@ void RegisterVideoPreviewServices() {
     SetVideoModeBackendServices(&kBackend);
     SetDisplayModeEventHooks(&kEventHooks);
     RegisterVideoMonitorAnswers();
+    RegisterVideoMonitorWindow();
     ApplyFilePreviewTransportEntries();
 }
 

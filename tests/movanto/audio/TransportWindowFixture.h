@@ -1,6 +1,6 @@
-// The transport window's test stand-in for the video monitor: a top-level host window that
-// paints the strip's background, the skin ini and section of the monitor ("NEWTRAKO:CGRAPH"),
-// and a program folder of the test's own holding the default strip (copied from the sources).
+// The transport window in the video monitor that hosts it (the skin ini and section of the
+// monitor, "NEWTRAKO:CGRAPH"), and a program folder of the test's own holding the default strip
+// (copied from the sources).
 #pragma once
 
 #include "audio/TransportBands.h"
@@ -9,6 +9,7 @@
 #include "audio/TransportServices.h"
 #include "audio/TransportShuttle.h"
 #include "audio/TransportWindow.h"
+#include "preview/DockedMonitor.h"
 
 #include "../model/SearchTestModel.h"
 #include "core/AppServices.h"
@@ -32,272 +33,47 @@ namespace transporttest {
 
 namespace fs = std::filesystem;
 
-class TestMonitorWindow;
-
-// The host window: paints the monitor's background through the transport window and hands the
-// controls' notifications to the monitor.
-class HostWindow : public CWnd {
+// The video monitor of the main screen reduced to its transport bar: the real docked monitor
+// with a bottom border as high as the window, so that the bar fills its client area, the bar
+// laid out in the whole client (as a bar-only window is) and its controls created by the test.
+class TestMonitorWindow : public CTheNewZavirGraphics {
 public:
-    CNewZavirWindowBase* strip = nullptr;
-    TestMonitorWindow* monitor = nullptr;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
-public:
-    // The monitor offers every command and update request to the strip first, then to its own
-    // handlers.
-    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
-};
-
-class TestMonitorWindow : public CNewZavirWindowBase {
-public:
-    TestMonitorWindow(const std::string& ini, int width, int height) : m_ini(ini.c_str()) {
-        m_host.strip = this;
-        m_host.monitor = this;
-        m_host.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr);
+    TestMonitorWindow(const std::string& ini, int width, int height) {
+        SetSkinFile(ini.c_str());
+        SetCreateBarAtCreation(false);
+        SetNormalBorders(MonitorBorders{0, 0, 0, height});
+        SetBorders(MonitorBorders{0, 0, 0, height});
+        CreateModeless(IDD_VIDEO_MONITOR, nullptr);
+        if (m_hWnd) {
+            // No video area: no preview window in it.
+            if (HWND area = ::GetDlgItem(m_hWnd, IDC_VIDEO_MONITOR_AREA))
+                ::DestroyWindow(area);
+            ModifyStyle(WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0);
+            ::SetWindowPos(m_hWnd, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_FRAMECHANGED);
+            ::ShowWindow(m_hWnd, SW_SHOW); // active, as a window made visible is
+        }
     }
     ~TestMonitorWindow() override {
-        m_host.strip = nullptr;
-        m_host.monitor = nullptr;
-        if (m_host.m_hWnd)
-            m_host.DestroyWindow();
+        if (m_hWnd)
+            DestroyWindow();
     }
-    CWnd* GetHostWindow() override { return &m_host; }
-    void GetSkinSource(CString& ini, CString& section) override {
-        ini = m_ini;
-        section = "NEWTRAKO:CGRAPH";
+    bool CreatePreviewMonitor(int) override { return false; }
+    void GetClientRects(RECT* layout, RECT* client) override {
+        CNewZavirWindowBase::GetClientRects(layout, client);
     }
-    HWND Host() const { return m_host.m_hWnd; }
+    HWND Host() const { return m_hWnd; }
     void Resize(int width, int height) {
-        ::MoveWindow(m_host.m_hWnd, 0, 0, width, height, TRUE);
+        ::MoveWindow(m_hWnd, 0, 0, width, height, TRUE);
         Layout(nullptr);
     }
     // The rectangle of a control in host client coordinates.
     RECT ControlRect(HWND control) const {
         RECT r{};
         ::GetWindowRect(control, &r);
-        ::MapWindowPoints(nullptr, m_host.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
         return r;
     }
-
-    // The monitor's handlers of the strip's controls.
-    void OnWindPressed(bool forward) {
-        CTransportShuttleButtons& shuttle = GetTransportShuttle();
-        shuttle.EndShuttleAction();
-        if (shuttle.Start(nullptr, 0)) {
-            shuttle.SetAction(forward ? SHUTTLE_ACTION_WIND_FORWARD : SHUTTLE_ACTION_WIND_REVERSE);
-            shuttle.SetBaseSpeed(forward ? 2.0 : -2.0);
-            shuttle.SetSpeed(shuttle.GetShuttleSpeed());
-        }
-    }
-    void OnWindReleased(bool forward) {
-        CTransportShuttleButtons& shuttle = GetTransportShuttle();
-        if (shuttle.GetAction() == (forward ? SHUTTLE_ACTION_WIND_FORWARD : SHUTTLE_ACTION_WIND_REVERSE))
-            shuttle.EndShuttleAction();
-    }
-    void OnUpdateWind(CCmdUI* ui, bool forward) {
-        CTransportShuttleButtons& shuttle = GetTransportShuttle();
-        ui->Enable(shuttle.IsAvailable());
-        ui->SetCheck(
-            shuttle.GetAction() == (forward ? SHUTTLE_ACTION_WIND_FORWARD : SHUTTLE_ACTION_WIND_REVERSE) ? 2
-                                                                                                         : 0);
-    }
-    void OnUpdateBandStatus(CCmdUI* ui, int32_t action) {
-        CTransportShuttleButtons& shuttle = GetTransportShuttle();
-        ui->Enable(shuttle.IsAvailable());
-        ui->SetCheck(shuttle.GetAction() == action && IsWindowActive() ? 2 : 0);
-    }
-    void OnRecord() { TransportRecord(GetCurrentArrangement()); }
-    void OnGoToStart() {
-        CTransportShuttleButtons& shuttle = GetTransportShuttle();
-        shuttle.EndShuttleAction();
-        if (shuttle.Start(nullptr, 0)) {
-            const double speed = shuttle.GetSpeed();
-            shuttle.SetSpeed(0.0);
-            shuttle.SetOffset(0.0);
-            shuttle.SetPosition(0.0);
-            shuttle.SetSpeed(speed);
-            shuttle.Stop();
-        }
-    }
-    // The monitor's map of control ids to handlers: true when the id is one of them.
-    bool RouteOwn(UINT id, int code, void* extra) {
-        if (code == CN_UPDATE_COMMAND_UI) {
-            auto* ui = static_cast<CCmdUI*>(extra);
-            if (!ui)
-                return false;
-            switch (id) {
-            case 52403:
-            case 52434:
-                OnUpdateExtendedButtons(ui);
-                return true;
-            case 52418:
-                OnUpdateBandStatus(ui, SHUTTLE_ACTION_JOG);
-                return true;
-            case 52420:
-                OnUpdateBandStatus(ui, SHUTTLE_ACTION_SHUTTLE);
-                return true;
-            case 52419:
-            case 52421:
-                OnUpdateShuttleDependentButton(ui);
-                return true;
-            case 52407:
-                OnUpdateWind(ui, false);
-                return true;
-            case 52410:
-                OnUpdateWind(ui, true);
-                return true;
-            case 52411:
-                OnUpdateRecord(ui);
-                return true;
-            case 52406:
-                ui->Enable(GetTransportShuttle().IsAvailable());
-                return true;
-            case 52402:
-                OnUpdateSlider(ui);
-                return true;
-            case 52415:
-                OnUpdateTakeButton(ui);
-                return true;
-            case 52416:
-                OnUpdateInOutButtons(ui);
-                return true;
-            case 52422:
-                OnUpdateTimeDisplay(ui);
-                return true;
-            case 52423:
-                SelectNeighbourObject(false, ui);
-                return true;
-            case 52424:
-                SelectNeighbourObject(true, ui);
-                return true;
-            case 52405:
-                OnUpdateFullScreenButton(ui);
-                return true;
-            case 52433:
-                OnUpdateDocumentButton(ui);
-                return true;
-            case 52404:
-            case 52435:
-                OnUpdateExplorerButtons(ui);
-                return true;
-            default:
-                if (id >= 52427 && id <= 52432) {
-                    OnUpdateFileToArrangementButtons(ui);
-                    return true;
-                }
-                return false;
-            }
-        }
-        if (code != CN_COMMAND)
-            return false;
-        switch (id) {
-        case 52403:
-        case 52434:
-            ToggleExtended();
-            return true;
-        case 52411:
-            OnRecord();
-            return true;
-        case 52406:
-            OnGoToStart();
-            return true;
-        case 52415:
-            OnTakeButton();
-            return true;
-        case 52416:
-            OnTakeMenu();
-            return true;
-        case 52423:
-            SelectNeighbourObject(false, nullptr);
-            return true;
-        case 52424:
-            SelectNeighbourObject(true, nullptr);
-            return true;
-        case 52433:
-            OnInsertModeMenu();
-            return true;
-        case 52404:
-        case 52435:
-            ExecuteTransportCommand(0, nullptr);
-            return true;
-        default:
-            return false;
-        }
-    }
-    // The notifications of the controls: wind buttons pressed and released, the slider's three
-    // moves and the tool tip's text request.
-    bool OnControlMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-        if (message == WM_COMMAND && lParam) {
-            const UINT id = LOWORD(wParam), code = HIWORD(wParam);
-            if ((id == 52407 || id == 52410) && (code == QVBN_PRESSED || code == QVBN_RELEASED)) {
-                if (code == QVBN_PRESSED)
-                    OnWindPressed(id == 52410);
-                else
-                    OnWindReleased(id == 52410);
-                return true;
-            }
-            return false;
-        }
-        if (message == WM_HSCROLL && reinterpret_cast<HWND>(lParam) == GetControlWindow(52402)) {
-            switch (LOWORD(wParam)) {
-            case SB_THUMBPOSITION:
-                OnSliderPressed();
-                break;
-            case SB_THUMBTRACK:
-                OnSliderMoved(HIWORD(wParam));
-                break;
-            case SB_ENDSCROLL:
-                OnSliderReleased();
-                break;
-            default:
-                break;
-            }
-            return true;
-        }
-        if (message == WM_NOTIFY && lParam) {
-            auto* header = reinterpret_cast<NMHDR*>(lParam);
-            if (header->code != TTN_NEEDTEXT)
-                return false;
-            auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);
-            *result = OnToolTipText(reinterpret_cast<HWND>(header->idFrom), info) ? TRUE : FALSE;
-            return true;
-        }
-        return false;
-    }
-
-private:
-    HostWindow m_host;
-    CString m_ini;
 };
-
-inline LRESULT HostWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_PAINT) {
-        PAINTSTRUCT ps{};
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        if (dc && strip)
-            strip->PaintBackground(CDC::FromHandle(dc));
-        ::EndPaint(m_hWnd, &ps);
-        return 0;
-    }
-    if (message == WM_ERASEBKGND)
-        return 1;
-    LRESULT result = 0;
-    if (monitor && monitor->OnControlMessage(message, wParam, lParam, &result))
-        return result;
-    return CWnd::WindowProc(message, wParam, lParam);
-}
-
-inline BOOL HostWindow::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
-    int requested = int(id);
-    int result = 0;
-    if (strip && strip->OnCmdMsg(&requested, code, extra, info, &result))
-        return result;
-    if (monitor && monitor->RouteOwn(id, code, extra))
-        return TRUE;
-    return CWnd::OnCmdMsg(id, code, extra, info);
-}
 
 // A program folder of the test (its own configuration) with the default strip in Bitmaps/newtrako, the
 // message boxes counted, and the skin number and screen class the test sets.
