@@ -1756,6 +1756,59 @@ def write_multiline_storyboard_skin(out):
             f.write(text)
 
 
+
+# ---- The video monitor: its frame and the cursors of its tools ----
+def video_monitor_frame():
+    # 200x150, drawn for the normal borders (left 6, top 3, right 5, bottom 65): a dark bezel with
+    # a lighter rim, the transport's shelf at the bottom and a lit dot in each corner so that the
+    # nine parts can be told apart where they are copied.
+    img = framed(150, 200, DIALOG_TOP, DIALOG_BOTTOM, DIALOG_EDGE)
+    img[150 - 65:, :] = gradient(65, 200, FACE_TOP, FACE_BOTTOM)
+    img[150 - 65, :] = FACE_EDGE
+    img[3:150 - 65, 6:200 - 5] = WELL
+    img[0:2, 0:2] = ACCENT
+    img[0:2, 198:200] = ACCENT
+    img[148:150, 0:2] = ACCENT
+    img[148:150, 198:200] = ACCENT
+    return img
+
+
+def monitor_cursor(kind):
+    # 32x32 RGBA. 906 a pipette (tip at 1,30), 1028 a cross with a dashed frame (hot spot at the
+    # centre), 1030 a magnifier over a cross (hot spot at the centre).
+    rgba = np.zeros((32, 32, 4))
+    y, x = np.mgrid[0:32, 0:32].astype(float) + 0.5
+    if kind == "pipette":
+        along = (x - 1) + (30 - y)
+        across = np.abs((x - 1) - (30 - y))
+        body = (along >= 2) & (along <= 40) & (across <= 2.5)
+        bulb = np.hypot(x - 24, y - 7) <= 5
+        rgba[body | bulb] = (255, 255, 255, 255)
+        rgba[bulb & (np.hypot(x - 24, y - 7) <= 3.5)] = (*ACCENT, 255)
+        shape = body | bulb
+    else:
+        cross = ((np.abs(x - 16) <= 1) & (np.abs(y - 16) <= 9)) | ((np.abs(y - 16) <= 1) & (np.abs(x - 16) <= 9))
+        rgba[cross] = (255, 255, 255, 255)
+        shape = cross
+        if kind == "band":
+            frame = ((np.abs(x - 16) <= 13) & (np.abs(y - 16) <= 13)) & ~((np.abs(x - 16) <= 12) & (np.abs(y - 16) <= 12))
+            dashed = frame & (((x + y).astype(int) // 3) % 2 == 0)
+            rgba[dashed] = (*ACCENT, 255)
+        else:
+            ring = (np.hypot(x - 22, y - 10) <= 7) & (np.hypot(x - 22, y - 10) >= 5)
+            rgba[ring] = (*ACCENT, 255)
+    edge = shape & ~(np.roll(shape, 1, 0) & np.roll(shape, -1, 0) & np.roll(shape, 1, 1) & np.roll(shape, -1, 1))
+    rgba[edge] = (0, 0, 0, 255)
+    return rgba
+
+
+def write_video_monitor(skin, images):
+    write_bmp(os.path.join(skin, "videomonitor.bmp"), video_monitor_frame())
+    write_png(os.path.join(images, "monitor_pipette.png"), monitor_cursor("pipette"))
+    write_png(os.path.join(images, "monitor_band.png"), monitor_cursor("band"))
+    write_png(os.path.join(images, "monitor_zoom.png"), monitor_cursor("zoom"))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "skin")
@@ -1796,6 +1849,7 @@ def main():
     write_main_screen_panels(out)
     texts.update(main_screen_panel_texts())
     write_multiline_storyboard_skin(out)
+    write_video_monitor(out, os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
     for name, text in texts.items():
         with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:
             f.write(text)

@@ -15,3 +15,8 @@
 // 288: the time-code field's drag cursor, a double arrow up and down (IDC_SMPTE_DRAG of the field).
 // The browse buttons' folder: a 16 x 16 icon.
 #define IDI_BROWSE_FOLDER 7201
+// The video monitor's tool cursors: 906 the pipette of the point and colour picking, 1028 the
+// rubber band, 1030 the zoom (the arranger shows its own cross for 1030 where it registers one).
+#define IDC_MONITOR_PIPETTE 906
+#define IDC_MONITOR_RUBBER_BAND 1028
+#define IDC_MONITOR_ZOOM 1030
