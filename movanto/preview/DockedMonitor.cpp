@@ -151,6 +151,17 @@ int CTheNewZavirGraphics::OpenGraphics(bool show) {
         delete monitor;
         return 0;
     }
+    // Until the layout places it: a quarter-PAL video area at the main frame's top right.
+    RECT placed{};
+    if (!monitor->GetLayoutRect(&placed, 0) || ::IsRectEmpty(&placed)) {
+        monitor->SetVideoAreaSize(384, 288);
+        RECT frame{}, own{};
+        if (main && main->GetSafeHwnd() && ::GetWindowRect(main->m_hWnd, &frame) && ::GetWindowRect(monitor->m_hWnd, &own)) {
+            const LONG w = own.right - own.left;
+            ::SetWindowPos(monitor->m_hWnd, HWND_TOP, std::max(frame.left, frame.right - w - 8), frame.top + 96, 0, 0,
+                           SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+    }
     if (show)
         monitor->ShowWindow(SW_SHOW);
     return 1;

@@ -6,6 +6,7 @@
 #include "dialogs/VideoModeServices.h"
 #include "preview/VideoModeFactory.h"
 #include "preview/VideoModeOwner.h"
+#include "shell/MainFrameApp.h"
 #include "preview/DockedMonitor.h"
 #include "preview/VideoMonitor.h"
 #include "shell/ShellEventReactions.h"
@@ -136,10 +137,13 @@ void RegisterVideoPreviewServices() {
     SetDisplayModeEventHooks(&kEventHooks);
     RegisterVideoMonitorAnswers();
     RegisterVideoMonitorWindow();
+    SetMainScreenWindowHooks([](bool show) { CTheNewZavirGraphics::OpenGraphics(show); });
     ApplyFilePreviewTransportEntries();
 }
 
 void UnregisterVideoPreviewServices() {
+    SetMainScreenWindowHooks(nullptr);
+    CloseGraphicsWindow();
     UnregisterVideoMonitorAnswers();
     SetDisplayModeEventHooks(nullptr);
     SetVideoModeBackendServices(nullptr);
