@@ -254,6 +254,14 @@ void CTheNewZavirGraphics::ToggleExtended() {
     UpdateBarHeight();
 }
 
+void CTheNewZavirGraphics::OnLayoutApplied(DWORD applyFlags, BOOL maximized) {
+    CGraphicsLayoutWnd::OnLayoutApplied(applyFlags, maximized);
+    if (!(applyFlags & LAYOUT_APPLY_CHANGED))
+        return;
+    SetBottomBorder(GetBarHeight());
+    Layout(nullptr);
+}
+
 bool CTheNewZavirGraphics::PaintMonitorBackground(CDC* dc) {
     CNewZavirWindowBase::PaintBackground(dc);
     return CGraphics::PaintMonitorBackground(dc);

@@ -68,6 +68,8 @@ public:
     int GetTransportBarHeight() const override;
     void ShowTransportBar(bool show) override;
     void ToggleExtended() override;
+    // After the layout manager placed the window: with 0x200 the bar takes its height again.
+    void OnLayoutApplied(DWORD applyFlags, BOOL maximized) override;
 
     // Whether WM_CREATE makes the bar's controls (tests that create them themselves clear it).
     void SetCreateBarAtCreation(bool create) { m_createBarAtCreation = create; }

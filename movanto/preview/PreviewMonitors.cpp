@@ -27,6 +27,15 @@ HCURSOR ToolCursor(UINT id) {
     return c ? c : LoadCursorA(nullptr, IDC_CROSS);
 }
 
+template <class T> void AddOnce(std::vector<T*>& list, T* item) {
+    if (item && std::find(list.begin(), list.end(), item) == list.end())
+        list.push_back(item);
+}
+
+template <class T> void RemoveAll(std::vector<T*>& list, T* item) {
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
 } // namespace
 
 void SetPreviewPlayerCallbackFactory(TPlayerCallbackFactory factory) {
@@ -44,14 +53,11 @@ void SetFullScreenVideoModeSetting(int modeType) {
 // ---- Listener lists ----
 
 void CTrackerOwnerListenerAccu::AddTrackerListener(ITrackerOwnerListener* listener) {
-    if (listener && std::find(m_trackerListeners.begin(), m_trackerListeners.end(), listener) ==
-                        m_trackerListeners.end())
-        m_trackerListeners.push_back(listener);
+    AddOnce(m_trackerListeners, listener);
 }
 
 void CTrackerOwnerListenerAccu::RemoveTrackerListener(ITrackerOwnerListener* listener) {
-    m_trackerListeners.erase(std::remove(m_trackerListeners.begin(), m_trackerListeners.end(), listener),
-                             m_trackerListeners.end());
+    RemoveAll(m_trackerListeners, listener);
 }
 
 void CTrackerOwnerListenerAccu::NotifyTrackerChanged(const TQuadrangle& before, const TQuadrangle& after) {
@@ -82,14 +88,11 @@ bool CTrackerOwnerListenerAccu::OfferTrackerKey(UINT key) {
 }
 
 void CPipetteOwnerListenerAccu::AddPipetteListener(IPipetteOwnerListener* listener) {
-    if (listener && std::find(m_pipetteListeners.begin(), m_pipetteListeners.end(), listener) ==
-                        m_pipetteListeners.end())
-        m_pipetteListeners.push_back(listener);
+    AddOnce(m_pipetteListeners, listener);
 }
 
 void CPipetteOwnerListenerAccu::RemovePipetteListener(IPipetteOwnerListener* listener) {
-    m_pipetteListeners.erase(std::remove(m_pipetteListeners.begin(), m_pipetteListeners.end(), listener),
-                             m_pipetteListeners.end());
+    RemoveAll(m_pipetteListeners, listener);
 }
 
 void CPipetteOwnerListenerAccu::NotifyPointPicked(POINT point) {

@@ -89,6 +89,17 @@ RECT FitFrameInto(const RECT& area, const ProjektInfo* vip) {
     return RECT{left, top, left + w, top + h};
 }
 
+// How far the window rectangle reaches beyond the client rectangle on each side.
+RECT NonClientEdges(HWND window) {
+    RECT outer{}, client{};
+    ::GetWindowRect(window, &outer);
+    ::GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ::ClientToScreen(window, &origin);
+    return RECT{std::abs(origin.x - outer.left), std::abs(origin.y - outer.top),
+                std::abs(outer.right - (origin.x + client.right)), std::abs(outer.bottom - (origin.y + client.bottom))};
+}
+
 } // namespace
 
 void SetMonitorViewHooks(const TMonitorViewHooks* hooks) {
@@ -222,35 +233,21 @@ void CGraphics::VideoRectToFrameRect(RECT* out, const RECT& rect) const {
 void CGraphics::WindowRectToVideoRect(RECT* rect) const {
     if (!rect || !m_hWnd)
         return;
-    RECT window{}, client{};
-    ::GetWindowRect(m_hWnd, &window);
-    ::GetClientRect(m_hWnd, &client);
-    POINT origin{0, 0};
-    ::ClientToScreen(m_hWnd, &origin);
-    const LONG left = std::abs(origin.x - window.left), top = std::abs(origin.y - window.top);
-    const LONG right = std::abs(window.right - (origin.x + client.right));
-    const LONG bottom = std::abs(window.bottom - (origin.y + client.bottom));
-    rect->left += left + m_borders.left;
-    rect->top += top + m_borders.top;
-    rect->right -= right + m_borders.right;
-    rect->bottom -= bottom + m_borders.bottom;
+    const RECT e = NonClientEdges(m_hWnd);
+    rect->left += e.left + m_borders.left;
+    rect->top += e.top + m_borders.top;
+    rect->right -= e.right + m_borders.right;
+    rect->bottom -= e.bottom + m_borders.bottom;
 }
 
 void CGraphics::VideoRectToWindowRect(RECT* rect) const {
     if (!rect || !m_hWnd)
         return;
-    RECT window{}, client{};
-    ::GetWindowRect(m_hWnd, &window);
-    ::GetClientRect(m_hWnd, &client);
-    POINT origin{0, 0};
-    ::ClientToScreen(m_hWnd, &origin);
-    const LONG left = std::abs(origin.x - window.left), top = std::abs(origin.y - window.top);
-    const LONG right = std::abs(window.right - (origin.x + client.right));
-    const LONG bottom = std::abs(window.bottom - (origin.y + client.bottom));
-    rect->left -= left + m_borders.left;
-    rect->top -= top + m_borders.top;
-    rect->right += right + m_borders.right;
-    rect->bottom += bottom + m_borders.bottom;
+    const RECT e = NonClientEdges(m_hWnd);
+    rect->left -= e.left + m_borders.left;
+    rect->top -= e.top + m_borders.top;
+    rect->right += e.right + m_borders.right;
+    rect->bottom += e.bottom + m_borders.bottom;
 }
 
 SIZE CGraphics::GetVideoAreaSize() const {

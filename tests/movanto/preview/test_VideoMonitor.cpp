@@ -107,17 +107,21 @@ void Pump() {
     }
 }
 
-// A stand-alone monitor without caption, its client area of the size asked.
-CGraphics* MakeMonitor(int clientWidth, int clientHeight) {
-    auto* monitor = new CGraphics;
+// The monitor's window made without caption, its client area of the size asked, at (x, y); the
+// monitor itself when it was made, else null (and the object deleted).
+template <class TMonitor> TMonitor* ShowBare(TMonitor* monitor, int x, int y, int clientWidth, int clientHeight) {
     if (!monitor->CreateModeless(IDD_VIDEO_MONITOR, nullptr)) {
         delete monitor;
         return nullptr;
     }
     monitor->ModifyStyle(WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0);
-    ::SetWindowPos(monitor->m_hWnd, nullptr, 50, 40, clientWidth, clientHeight,
+    ::SetWindowPos(monitor->m_hWnd, nullptr, x, y, clientWidth, clientHeight,
                    SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
     return monitor;
+}
+
+CGraphics* MakeMonitor(int clientWidth, int clientHeight) {
+    return ShowBare(new CGraphics, 50, 40, clientWidth, clientHeight);
 }
 
 class VideoMonitorTest : public ::testing::Test {
@@ -251,6 +255,21 @@ TEST_F(VideoMonitorTest, DoubleClickInTheVideoAreaTogglesFullScreenOnItsDisplay)
     ::GetWindowRect(monitor->m_hWnd, &after);
     EXPECT_TRUE(EqualRect(&before, &after));
     EXPECT_EQ(monitor->GetVideoAreaSize().cx, 389);
+}
+
+TEST_F(VideoMonitorTest, FullScreenOnNoDisplayKeepsTheWindowsOwnRectangle) {
+    CGraphics* monitor = MakeMonitor(400, 356);
+    ASSERT_NE(monitor, nullptr);
+    ::SetWindowPos(monitor->m_hWnd, nullptr, 9000, 9000, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT display{};
+    EXPECT_FALSE(monitor->GetDisplayRect(&display));
+    monitor->SetFullScreen(true);
+    ASSERT_TRUE(monitor->IsFullScreen());
+    RECT r{};
+    ::GetWindowRect(monitor->m_hWnd, &r);
+    EXPECT_EQ(r.left, 9000);
+    EXPECT_EQ(r.right - r.left, 400);
+    EXPECT_EQ(r.bottom - r.top, 356);
 }
 
 TEST_F(VideoMonitorTest, FullScreenWithoutControlsAndFittedFrameSize) {
@@ -432,14 +451,7 @@ protected:
         monitor->SetSkinFile(ini_.c_str());
         monitor->SetCreateBarAtCreation(withControls);
         monitor->SetBottomBorder(monitor->GetBarHeight());
-        if (!monitor->CreateModeless(IDD_VIDEO_MONITOR, nullptr)) {
-            delete monitor;
-            return nullptr;
-        }
-        monitor->ModifyStyle(WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0);
-        ::SetWindowPos(monitor->m_hWnd, nullptr, 0, 0, width, height,
-                       SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
-        return monitor;
+        return ShowBare(monitor, 0, 0, width, height);
     }
     std::string ini_;
 };

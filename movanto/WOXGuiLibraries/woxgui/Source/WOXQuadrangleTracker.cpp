@@ -156,6 +156,19 @@ void CQuadrangleTracker::ApplyAspect(TQuadrangle& q, int corner) const {
     q = QuadrangleFromRect(r);
 }
 
+// The whole quadrangle moved by (dx, dy), as far as it stays inside the client area.
+void CQuadrangleTracker::OffsetInsideClient(TQuadrangle& q, LONG dx, LONG dy) const {
+    const RECT b = QuadrangleBounds(q);
+    if (!IsRectEmpty(&m_client)) {
+        dx = std::clamp<LONG>(dx, m_client.left - b.left, m_client.right - b.right);
+        dy = std::clamp<LONG>(dy, m_client.top - b.top, m_client.bottom - b.bottom);
+    }
+    for (POINT& p : q.pt) {
+        p.x += dx;
+        p.y += dy;
+    }
+}
+
 void CQuadrangleTracker::BeginDrag(int hit, POINT start) {
     m_dragHit = hit;
     m_dragStart = start;
@@ -216,17 +229,7 @@ void CQuadrangleTracker::DragTo(POINT point) {
         }
         ClampInto(q);
     } else if (m_dragHit == QT_HIT_INSIDE) {
-        // The whole quadrangle moves, kept inside the client area.
-        const RECT b = QuadrangleBounds(m_before);
-        LONG mx = dx, my = dy;
-        if (!IsRectEmpty(&m_client)) {
-            mx = std::clamp<LONG>(mx, m_client.left - b.left, m_client.right - b.right);
-            my = std::clamp<LONG>(my, m_client.top - b.top, m_client.bottom - b.bottom);
-        }
-        for (POINT& p : q.pt) {
-            p.x += mx;
-            p.y += my;
-        }
+        OffsetInsideClient(q, dx, dy);
     }
     m_quad = q;
     DrawOutline(q);
@@ -401,15 +404,7 @@ bool CQuadrangleTracker::OnKey(UINT key, bool shift) {
     }
     if (!m_shown || IsDragging())
         return false;
-    const RECT b = QuadrangleBounds(m_quad);
-    if (!IsRectEmpty(&m_client)) {
-        dx = std::clamp<LONG>(dx, m_client.left - b.left, m_client.right - b.right);
-        dy = std::clamp<LONG>(dy, m_client.top - b.top, m_client.bottom - b.bottom);
-    }
-    for (POINT& p : m_quad.pt) {
-        p.x += dx;
-        p.y += dy;
-    }
+    OffsetInsideClient(m_quad, dx, dy);
     if (m_window)
         InvalidateRect(m_window, nullptr, FALSE);
     return true;

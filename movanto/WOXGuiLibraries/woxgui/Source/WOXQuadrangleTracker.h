@@ -94,6 +94,7 @@ private:
     void DrawOutline(const TQuadrangle& quadrangle);
     void ApplyAspect(TQuadrangle& quadrangle, int corner) const;
     void ClampInto(TQuadrangle& quadrangle) const;
+    void OffsetInsideClient(TQuadrangle& quadrangle, LONG dx, LONG dy) const;
     bool HandleEnabled(int handle) const;
 
     HWND m_window;
