@@ -199,10 +199,12 @@ int32_t MovingTitleEnd(int32_t start, int32_t sampleRate, int32_t titleExtent, i
     return static_cast<int32_t>(std::clamp<int64_t>(end, INT32_MIN, INT32_MAX));
 }
 
-int32_t PaintAviFrame(ProjektInfo* project, int32_t position, HDC dc, const RECT& rect,
-                      PlayListEntry* object) {
-    if (!project || !project->pi_VideoReader || project->pi_Periods <= 0 || !dc)
-        return -1;
+namespace {
+
+// The video project's frame at the position as its reader gives it (a reference), or null.
+IWOXVideoFrame* ReadAviFrame(ProjektInfo* project, int32_t position, PlayListEntry* object) {
+    if (!project || !project->pi_VideoReader || project->pi_Periods <= 0)
+        return nullptr;
     // The frame the position lies in, asked of the reader in milliseconds.
     const int64_t ms = static_cast<int64_t>(std::floor(position * 1000.0 / project->pi_Periods));
     // The project's picture size, else the size the reader states.
@@ -220,7 +222,16 @@ int32_t PaintAviFrame(ProjektInfo* project, int32_t position, HDC dc, const RECT
     // A reader reads frames only once asked to begin.
     if (!(GetRecordedStateFlags(project->pi_VideoReader) & RWS_FRAME_READING))
         project->pi_VideoReader->BeginFrameRead(2, 0, 0);
-    IWOXVideoFrame* frame = GetVideoFrameFromPhysicalPI(project, ms, position, &request, 0, object);
+    return GetVideoFrameFromPhysicalPI(project, ms, position, &request, 0, object);
+}
+
+} // namespace
+
+int32_t PaintAviFrame(ProjektInfo* project, int32_t position, HDC dc, const RECT& rect,
+                      PlayListEntry* object) {
+    if (!dc)
+        return -1;
+    IWOXVideoFrame* frame = ReadAviFrame(project, position, object);
     if (!frame)
         return -1;
     BITMAPINFOHEADER* header = frame->GetBitmapInfo();
@@ -282,12 +293,28 @@ bool DrawPreviewObjectFrame(ProjektInfo* project, int32_t position, PlayListEntr
     CGraphics* monitor = GetGraphicsWindow();
     if (!project || !monitor || !monitor->GetSafeHwnd())
         return false;
+    const SampleInfo* sample = FirstSampleOf(project);
+    if (sample && (sample->si_Flags & SI_VIDEO))
+        monitor->SetFilePreviewShown(true);
+    // A video's frame goes where the monitor shows video: its display mode, which owns the
+    // picture area (a paint into the monitor's own DC there would be hidden by the mode's window).
+    if (sample && (sample->si_Flags & SI_VIDEO) && !(sample->si_Flags & (SI_TITLE | SI_PICTURE))) {
+        IWOXVideoFrame* frame = ReadAviFrame(project, position, object);
+        if (!frame)
+            return false;
+        bool painted = false;
+        if (VideoOutputDevice* device = MonitorOutputDevice(project)) {
+            PaintVideoDirect(device, project, frame);
+            ReleaseVideoOutputDevice(device);
+            painted = true;
+        }
+        frame->Release();
+        return painted;
+    }
     HWND window = monitor->GetSafeHwnd();
     HDC dc = GetDC(window);
     RECT area{};
     monitor->GetVideoRect(&area, nullptr);
-    if (const SampleInfo* sample = FirstSampleOf(project); sample && (sample->si_Flags & SI_VIDEO))
-        monitor->SetFilePreviewShown(true);
     const bool painted = PaintPreviewObjectFrame(project, position, object, dc, area);
     if (dc)
         ReleaseDC(window, dc);

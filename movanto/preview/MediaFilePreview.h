@@ -42,8 +42,9 @@ int32_t SnapPreviewPosToFrame(ProjektInfo* project, int32_t position, double rou
 // One sample and one millisecond on, unless that reaches the project's range end.
 int32_t NextPreviewPosition(ProjektInfo* project, int32_t position);
 
-// The preview's frame at the position painted into the monitor's video area; whether a frame
-// was painted or handed on. False without project or monitor.
+// The preview's frame at the position painted into the monitor's video area (a video's frame
+// through the monitor's display mode); whether a frame was painted or handed on. False without
+// project or monitor.
 bool DrawPreviewObjectFrame(ProjektInfo* project, int32_t position, PlayListEntry* object);
 // The same into any device context and rectangle, by the kind of the project's first sample
 // (title, then picture, then video).
