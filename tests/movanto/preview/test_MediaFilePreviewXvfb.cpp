@@ -17,6 +17,7 @@
 #include "model/records/SampleInfo.h"
 #include "video/Video1.h"
 
+#include "PumpUntil.h"
 #include "TestSupport.h"
 
 #include <win32/present.h>
@@ -42,16 +43,10 @@ constexpr const char* kPeerDirVariable = "MOVANTO_FILE_PREVIEW_PEER_DIR";
 constexpr int kAreaW = 384, kAreaH = 288;
 constexpr int32_t kMarkAt = 40000; // samples: inside frame 24 at 1601.6 samples a frame
 
+// The GUI thread's messages dispatched for a while.
 void PumpFor(int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const DWORD start = GetTickCount();
+    testsupport::PumpUntil([&] { return GetTickCount() - start >= DWORD(ms); });
 }
 
 std::string Trimmed(std::string text) {
