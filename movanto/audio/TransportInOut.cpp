@@ -201,13 +201,24 @@ bool PlayPreviewInOut() {
     return StartRangePlayback(preview) != 0;
 }
 
+void InitTakeRecord(PreviewRangeRecord* record, ProjektInfo* project) {
+    if (!record)
+        return;
+    *record = PreviewRangeRecord{};
+    CopyStringTerminated(record->name, "Take", sizeof record->name);
+    record->colour = 0x323232u;
+    record->takeValue = 0x6E0000u;
+    if (project) {
+        record->sourceLength = project->pi_Size;
+        record->length = project->pi_Size;
+        record->rangeEnd = project->pi_Size;
+    }
+}
+
 bool FillPreviewRangeRecord(PreviewRangeRecord* record, ProjektInfo* previewProject) {
     if (!record || !previewProject)
         return false;
-    *record = PreviewRangeRecord{};
-    CopyStringTerminated(record->name, "Take", sizeof record->name);
-    record->length = previewProject->pi_Size;
-    record->sourceLength = previewProject->pi_Size;
+    InitTakeRecord(record, previewProject);
     TTransportNeighbours& n = TransportNeighbours();
     record->sourceProject = previewProject;
     record->rangeStart = n.getPreviewInPosition(previewProject);

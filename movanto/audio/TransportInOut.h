@@ -34,7 +34,8 @@ struct PreviewRangeRecord {
     int32_t length;
     int32_t rangeStart; // in point
     int32_t rangeEnd;   // out point
-    uint32_t colour;
+    uint32_t colour;          // 0x323232
+    uint32_t takeValue;       // 0x6E0000, handed to the take writer unchanged
     ProjektInfo* fileProject; // the open project of the source file, or null
     char folder[260];         // where the source file lies
     char fileName[260];
@@ -45,6 +46,9 @@ bool SetPreviewOutPoint();
 bool GoToPreviewInPoint();
 bool GoToPreviewOutPoint();
 bool PlayPreviewInOut();
+// A new take of the whole project: everything cleared, the name "Take", in 0 and out at the
+// project's length, grey 0x323232.
+void InitTakeRecord(PreviewRangeRecord* record, ProjektInfo* project);
 // False only for a video arrangement without a video object.
 bool FillPreviewRangeRecord(PreviewRangeRecord* record, ProjektInfo* previewProject);
 bool SavePreviewTake();

@@ -1,10 +1,14 @@
 #include "preview/VideoPreviewServices.h"
 
+#include "preview/AsyncPreviewPlayer.h"
+#include "preview/MediaFilePreview.h"
+
 #include "dialogs/VideoModeServices.h"
 #include "preview/VideoModeFactory.h"
 #include "preview/VideoModeOwner.h"
 #include "preview/DockedMonitor.h"
 #include "preview/MonitorWiring.h"
+#include "shell/MainFrameApp.h"
 #include "preview/VideoMonitor.h"
 #include "shell/ShellEventReactions.h"
 #include "video/VideoOutput.h"
@@ -117,8 +121,8 @@ HRESULT ActiveModeForOutput(IUnknown** out) {
     return hr;
 }
 
-const VideoOutputServices kOutputServices{&ActiveModeForOutput, &GetVideoMonitorOutputWindow, nullptr, nullptr, nullptr,
-                                          nullptr};
+const VideoOutputServices kOutputServices{&ActiveModeForOutput, &GetVideoMonitorOutputWindow, nullptr,
+                                          &AsyncPreviewPlayerWindow, nullptr, nullptr};
 
 const DisplayModeEventHooks kEventHooks{
     [](ProjektInfo*, int event) -> long { return OnPlayStateForVideoMode(event); },
@@ -135,9 +139,12 @@ void RegisterVideoPreviewServices() {
     RegisterVideoMonitorAnswers();
     RegisterVideoMonitorWindow();
     ConnectMonitorToolsAndSizes();
+    SetMainScreenWindowHooks([](bool show) { CTheNewZavirGraphics::OpenGraphics(show); });
+    ApplyFilePreviewTransportEntries();
 }
 
 void UnregisterVideoPreviewServices() {
+    SetMainScreenWindowHooks(nullptr);
     DisconnectMonitorToolsAndSizes();
     CloseGraphicsWindow();
     UnregisterVideoMonitorAnswers();

@@ -30,6 +30,7 @@ CApplicationLifeCycle* g_lifeCycle = nullptr;
 bool (*g_registerDocuments)(CWinApp*) = nullptr;
 void (*g_unregisterDocuments)() = nullptr;
 bool g_documentsRegistered = false;
+void (*g_openVideoMonitor)(bool) = nullptr;
 std::atomic<int> g_busy{0};
 
 constexpr const char* kPlacementSection = "MainFrame";
@@ -123,6 +124,8 @@ TLifeCycleResult MainScreenStep(CApplicationLifeCycle&) {
     SetMainScreenMode(tab);
     frame->ShowWindow(frame->m_nCmdShowPending);
     frame->UpdateWindow();
+    if (g_openVideoMonitor)
+        g_openVideoMonitor(true);
     return LIFECYCLE_DONE;
 }
 
@@ -245,6 +248,11 @@ BOOL AppPreTranslate(MSG* msg) {
 const TApplicationHooks kHooks{AppInitInstance, AppExitInstance, AppOnIdle, AppPreTranslate};
 
 } // namespace
+
+void SetMainScreenWindowHooks(void (*openVideoMonitor)(bool show)) {
+    NoteServiceSeam("SetMainScreenWindowHooks", openVideoMonitor != nullptr);
+    g_openVideoMonitor = openVideoMonitor;
+}
 
 void SetDocumentTemplateHooks(bool (*registerDocuments)(CWinApp* app), void (*unregisterDocuments)()) {
     NoteServiceSeam("SetDocumentTemplateHooks", registerDocuments != nullptr);

@@ -15,6 +15,10 @@ class CMainFrame;
 // "Document template" for the application, removed at the shut-down.
 void SetDocumentTemplateHooks(bool (*registerDocuments)(CWinApp* app), void (*unregisterDocuments)());
 
+// The windows the main screen opens at start beside the main frame: the video monitor, which
+// lives with the video preview (null: none is opened).
+void SetMainScreenWindowHooks(void (*openVideoMonitor)(bool show));
+
 // Registers the application object's hooks (over the life cycle given, which must outlive the
 // run) and the main frame's steps in the step tables.
 void InstallApplicationHooks(CApplicationLifeCycle* lifeCycle);

@@ -325,4 +325,9 @@ struct ProjektInfo {
     uint8_t pi_ByteFlags;
     char pi_OpenedPath[260];
     struct IWOXBasicAudioReader* pi_AudioReader;
+    // The media-file preview's marks and the position it showed last (samples; 0 in a new
+    // project): mark-in on the start of a video frame, mark-out on the boundary after one.
+    int32_t pi_PreviewMarkIn;
+    int32_t pi_PreviewMarkOut;
+    int32_t pi_PreviewPosition;
 };
