@@ -418,6 +418,11 @@ void CLayoutWnd::OnActivate(WPARAM, LPARAM) {
 
 void CLayoutWnd::OnCreateAfter(WPARAM, LPARAM) {}
 
+void CNelkMDIChildLayoutWnd::OnCreateAfter(WPARAM wParam, LPARAM lParam) {
+    CLayoutWnd::OnCreateAfter(wParam, lParam);
+    RegisterLayoutWindow("Arranger", LAYOUT_WINDOW_VISIBLE_PROJECT, nullptr, TRUE);
+}
+
 BOOL CLayoutWnd::CanSavePosition() const {
     return m_positionSaving && !IsMaximized();
 }
