@@ -185,6 +185,8 @@ public:
 class CNelkMDIChildLayoutWnd : public CLayoutWndTmpl<CMDIChildWnd, CArrangerLayoutWindowBase>, public IChildLayoutWnd {
 public:
     void OnCreateAfter(WPARAM wParam, LPARAM lParam) override;
+    // A movie's frame shown outside a layout application takes its place in the active layout.
+    void OnShowWindowAfter(WPARAM show, LPARAM lParam) override;
 };
 
 // The layout window of a window object, null when it has none.
