@@ -1,5 +1,6 @@
 #include "layout/LayoutWnd.h"
 
+#include "layout/Layout.h"
 #include "layout/LayoutAccess.h"
 #include "layout/LayoutDock.h"
 #include "layout/LayoutHelpers.h"
@@ -417,6 +418,17 @@ void CLayoutWnd::OnActivate(WPARAM, LPARAM) {
 }
 
 void CLayoutWnd::OnCreateAfter(WPARAM, LPARAM) {}
+
+void CNelkMDIChildLayoutWnd::OnCreateAfter(WPARAM wParam, LPARAM lParam) {
+    CLayoutWnd::OnCreateAfter(wParam, lParam);
+    RegisterLayoutWindow("Arranger", LAYOUT_WINDOW_VISIBLE_PROJECT, nullptr, TRUE);
+}
+
+void CNelkMDIChildLayoutWnd::OnShowWindowAfter(WPARAM show, LPARAM) {
+    CLayout* layout = ActiveLayout();
+    if (show && layout && (layout->GetVisibleWindows() & m_id))
+        m_manager->RecalculateLayout(false);
+}
 
 BOOL CLayoutWnd::CanSavePosition() const {
     return m_positionSaving && !IsMaximized();

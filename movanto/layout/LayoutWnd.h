@@ -180,6 +180,15 @@ public:
     DWORD GetFreeStyle() const override { return WS_POPUP; }
 };
 
+// A movie's arranger frame, an MDI child of the main frame: the layout window "Arranger" (id 8)
+// from its creation on, so that the screens show and hide the movies.
+class CNelkMDIChildLayoutWnd : public CLayoutWndTmpl<CMDIChildWnd, CArrangerLayoutWindowBase>, public IChildLayoutWnd {
+public:
+    void OnCreateAfter(WPARAM wParam, LPARAM lParam) override;
+    // A movie's frame shown outside a layout application takes its place in the active layout.
+    void OnShowWindowAfter(WPARAM show, LPARAM lParam) override;
+};
+
 // The layout window of a window object, null when it has none.
 CLayoutWnd* LayoutWndFromCWnd(CWnd* wnd);
 CLayoutWnd* LayoutWndFromHwnd(HWND hwnd);

@@ -38,6 +38,7 @@
 #include "frames/FrameCache.h"
 #include "frames/VideoSettings.h"
 #include "model/ModelFileServices.h"
+#include "model/NewProjects.h"
 #include "model/ProjectFinding.h"
 #include "model/TrackQueries.h"
 #include "model/ViewServices.h"
@@ -330,6 +331,9 @@ struct LifeCycleSteps {
             return LIFECYCLE_END_FAILED;
         app.m_sampleBase = true;
         SampleBase->sb_GuiThreadId = GetCurrentThreadId();
+        // New movies without a disc project are named after "Disque" and the day of the start.
+        std::snprintf(SampleBase->sb_DefaultMovieName, sizeof SampleBase->sb_DefaultMovieName, "%s",
+                      static_cast<const char*>(MakeDefaultDiscName("", nullptr)));
         CountWaveDevices();
         // The frames take the video engine's bitmap rules from here on, and the memory statistics
         // count the frame pools.

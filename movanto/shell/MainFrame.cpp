@@ -14,6 +14,7 @@
 #include "dialogs/RequesterHost.h"
 #include "layout/Layout.h"
 #include "layout/LayoutAccess.h"
+#include "layout/LayoutHelpers.h"
 #include "layout/ScreenLayoutManager.h"
 #include "model/NewProjects.h"
 #include "model/ProjectFinding.h"
@@ -221,6 +222,8 @@ BOOL CMainFrame::CreateMainFrame(const RECT& rect) {
     ReloadSkin();
     m_caption.Install(this, WM_MAINFRAME_CAPTION_PAINT);
     RegisterLayoutWindow("MainFrame", 1, nullptr, TRUE);
+    if (m_hWndMDIClient && m_mdiClient.SubclassWindow(m_hWndMDIClient))
+        m_mdiClient.RegisterLayoutWindow("MDIClient", LAYOUT_WINDOW_VISIBLE_MDICLIENT, nullptr, TRUE);
     SetTimer(kMainFramePlayTimer, kMainFramePlayMillis, nullptr);
     SetTimer(kMainFramePreviewTimer, kMainFramePreviewMillis, nullptr);
     SetMainFrameWindowActions(&kActions);
@@ -294,8 +297,42 @@ void CMainFrame::RecalcLayout(BOOL) {
     // The tool bars take their edges of what the menu bar and the status line leave.
     CRect area(0, kMenuBarHeight, client.Width(), std::max(statusTop, kMenuBarHeight));
     AfxDockControlBars(this, area);
-    if (m_hWndMDIClient)
+    m_room = area;
+    if (!m_hWndMDIClient)
+        return;
+    if (!LayoutPlacesClient()) {
         ::MoveWindow(m_hWndMDIClient, area.left, area.top, area.Width(), area.Height(), TRUE);
+        return;
+    }
+    // The layout places the client and the windows that follow it from the frame's new size.
+    if (CScreenLayoutManager* manager = m_mdiClient.m_manager)
+        manager->RecalculateLayout(false);
+}
+
+bool CMainFrame::LayoutPlacesClient() const {
+    CScreenLayoutManager* manager = m_mdiClient.m_manager;
+    const CLayout* layout = manager && m_mdiClient.GetSafeHwnd() ? manager->GetActiveLayout() : nullptr;
+    return layout && (layout->GetVisibleWindows() & LAYOUT_WINDOW_VISIBLE_MDICLIENT);
+}
+
+void CMDIClientLayoutWnd::OnWindowInfoChanging(_tLayoutWindowInfo* info) {
+    if (info)
+        info->flags |= LAYOUT_WND_FLAG_IGNORE_SAVED_SIZE;
+}
+
+BOOL CMDIClientLayoutWnd::MoveToRect(const RECT* rect) {
+    // Whatever a layout's rules say, the client leaves the frame's bars uncovered.
+    CMainFrame* frame = m_hWnd ? dynamic_cast<CMainFrame*>(GetParent()) : nullptr;
+    const RECT room = frame ? frame->LayoutRoomOnScreen() : RECT{};
+    if (!rect || IsRectEmpty(&room))
+        return CLayoutWnd::MoveToRect(rect);
+    RECT outer = *rect;
+    ClientToWindowRect(this, &outer);
+    RECT kept;
+    if (!IntersectRect(&kept, &outer, &room))
+        return CLayoutWnd::MoveToRect(rect);
+    WindowToClientRect(this, &kept);
+    return CLayoutWnd::MoveToRect(&kept);
 }
 
 BOOL CMainFrame::MoveToRect(const RECT*) {
@@ -310,11 +347,29 @@ BOOL CMainFrame::OverrideLayoutRect(RECT* rect, DWORD flags) {
     if (flags & LAYOUT_RECT_WINDOW_SIZE) {
         GetWindowRect(&r);
     } else {
+        // The tool bars and the status line are the frame's own: the layout arranges its windows
+        // in the rest of the client area, the menu bar's strip at its top.
         GetClientRect(&r);
         ClientToScreen(&r);
+        if (!m_room.IsRectEmpty()) {
+            // The room the bars leave; the rules that fill the frame take its whole window, so
+            // its borders are taken off the sides and the bottom.
+            const RECT room = LayoutRoomOnScreen();
+            RECT outer = room;
+            ClientToWindowRect(this, &outer);
+            r = CRect(room.left + (room.left - outer.left), room.top, room.right - (outer.right - room.right),
+                      room.bottom - (outer.bottom - room.bottom));
+        }
     }
     *rect = r;
     return TRUE;
+}
+
+RECT CMainFrame::LayoutRoomOnScreen() const {
+    CRect room = m_room;
+    if (m_hWnd && !room.IsRectEmpty())
+        const_cast<CMainFrame*>(this)->ClientToScreen(&room);
+    return room;
 }
 
 BOOL CMainFrame::SetMaximized(BOOL maximize, BOOL force) {

@@ -43,6 +43,14 @@ struct TMainFrameToolBarHooks {
 };
 void SetMainFrameToolBarHooks(const TMainFrameToolBarHooks* hooks);
 
+// The frame's MDI client as the screen layout's window "MDIClient" (id 0x1000): while the active
+// layout shows it, the layout places it; no layout keeps a size of it.
+class CMDIClientLayoutWnd : public CLayoutWndTmpl<CWnd, CLayoutWnd> {
+public:
+    void OnWindowInfoChanging(_tLayoutWindowInfo* info) override;
+    BOOL MoveToRect(const RECT* rect) override;
+};
+
 class CMainFrame : public CLayoutWndTmpl<CMDIFrameWnd, CLayoutWnd> {
     DECLARE_DYNAMIC(CMainFrame)
 public:
@@ -99,7 +107,14 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     HACCEL GetDefaultAccelerator() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // Places the menu bar, the tool bars and the status line, then the MDI client: the active
+    // layout's place for it when the layout shows it, else the room the bars leave.
     void RecalcLayout(BOOL bNotify = TRUE) override;
+    // Whether the active screen layout places the MDI client.
+    bool LayoutPlacesClient() const;
+    // What the menu bar, the tool bars and the status line leave of the client area, on the screen
+    // (empty before the first placement).
+    RECT LayoutRoomOnScreen() const;
 
     // The frame's place and maximised state are its own (restored at the start, then the user's):
     // the screen layout arranges the windows in and beside the frame from where it is, and never
@@ -152,6 +167,8 @@ private:
     void CloseToolWindows();
     void WriteLastOpenProjects();
 
+    CMDIClientLayoutWnd m_mdiClient;
+    CRect m_room{0, 0, 0, 0}; // LayoutRoomOnScreen in client coordinates
     CCaptionPainter m_caption;
     CBitmap m_skin;
     // The skin stretched to the caption's and the menu bar's sizes, made again when a size or the

@@ -3,6 +3,7 @@
 // view and frame pointers and holds the arranger window (views/ArrangerView.h) that shows it.
 #pragma once
 
+#include "layout/LayoutWnd.h"
 #include "model/Forward.h"
 
 #include <afxwin.h>
@@ -57,7 +58,7 @@ protected:
     HWND m_arranger = nullptr; // the arranger window of the project
 };
 
-class CNelk4ChildFrame : public CMDIChildWnd {
+class CNelk4ChildFrame : public CNelkMDIChildLayoutWnd {
     DECLARE_DYNCREATE(CNelk4ChildFrame)
 public:
     // Minimised when the description being built asks for an invisible document.

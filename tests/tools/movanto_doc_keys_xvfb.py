@@ -14,7 +14,7 @@ import sys
 import tempfile
 import time
 
-from movanto_mainframe_xvfb import close_with_alt_f4, focus, start, xdo
+from movanto_mainframe_xvfb import close_with_alt_f4, focus, start, start_on_edit_screen, xdo
 from xvfb_support import differing_pixels, report, start_display
 
 
@@ -67,7 +67,7 @@ def main():
                    MOVANTO_SHARED_DIR=os.path.join(root, "shared"), XDG_RUNTIME_DIR=run,
                    MOVANTO_CAPTURE_DIR=control)
         try:
-            demo, frame = start(program, env)
+            demo, frame = start_on_edit_screen(program, env)
             if not frame:
                 failures.append("xdotool found no main frame within 10 s")
                 return report(failures)

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Runs movanto on an X server of its own and asks the running program for its screen layout's
 windows and its movie windows (the "windows-request" of its check folder). A first start, on the
-import screen, shows the import window inside the main frame beside one empty movie; after
+import screen, shows the import window inside the main frame and hides the one empty movie; after
 "initialTab" 1 is set in the settings (crudini) and the frame's place moved to (200, 150), a start
 on a movie file that movanto-edit made shows the arrangement selector, no import window, the
-frame where the settings put it (xwininfo), and that movie as the only movie window; a start on a
+frame where the settings put it (xwininfo), and that movie as the only movie window, along the
+MDI client's sides and bottom; a start on a
 file that is no movie says so in a requester (OK by Return) and shows the empty movie after all.
 
 Usage: movanto_layout_start_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
@@ -22,7 +23,7 @@ from movanto_mainframe_xvfb import windows as x_windows
 from xvfb_support import report, run_tool, start_display
 
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "sox")
-IMPORT, SELECTOR = 0x80, 0x100
+IMPORT, SELECTOR, CLIENT, MOVIE = 0x80, 0x100, 0x1000, 0x8
 
 
 def layout_windows(env, control, frame):
@@ -64,6 +65,28 @@ def program_folders(root):
 
 def inside(inner, outer):
     return outer[0] <= inner[0] and outer[1] <= inner[1] and inner[2] <= outer[2] and inner[3] <= outer[3]
+
+
+def check_movies(failures, what, windows, movies, shown):
+    """The movies' frames are the layout's window 8: shown on the editing screen inside the MDI
+    client, hidden on the import screen. (The selector's one rule on the editing screen follows the
+    media explorer, which the program does not have yet: it keeps the place its description gives.)"""
+    client, movie = windows.get(CLIENT), windows.get(MOVIE)
+    if not client or not client[0]:
+        failures.append(f"{what}: the MDI client is not a shown layout window: {windows}")
+        return
+    if not movie or any(m[0] != shown for m in movies) or movie[0] != shown:
+        failures.append(f"{what}: the movie window is {'hidden' if shown else 'shown'}: {movie}, {movies}")
+        return
+    if not shown:
+        print(f"{what}: the movie window is hidden")
+        return
+    if not inside(movie[1], client[1]):
+        failures.append(f"{what}: the movie {movie[1]} is not inside the MDI client {client[1]}")
+    elif (movie[1][0], movie[1][2], movie[1][3]) != (client[1][0], client[1][2], client[1][3]):
+        failures.append(f"{what}: the movie {movie[1]} does not take the MDI client's sides and bottom {client[1]}")
+    else:
+        print(f"{what}: the movie is shown at {movie[1]} along the MDI client {client[1]}")
 
 
 def check_shown(failures, what, windows, wanted, name, absent):
@@ -115,6 +138,7 @@ def main(program, edit_program):
                 return report(["the program gave no list of its windows"])
             windows, movies = answer
             check_shown(failures, "first start", windows, IMPORT, "import window", SELECTOR)
+            check_movies(failures, "first start", windows, movies, False)
             if len(movies) != 1:
                 failures.append(f"first start: {len(movies)} movie windows, one empty movie expected: {movies}")
             if not close_with_alt_f4(env, demo, frame, failures, "first start"):
@@ -140,6 +164,7 @@ def main(program, edit_program):
                 return report(failures + ["the second start gave no list of its windows"])
             windows, movies = answer
             check_shown(failures, "second start", windows, SELECTOR, "arrangement selector", IMPORT)
+            check_movies(failures, "second start", windows, movies, True)
             placed = geometry(env, frame)
             if placed != (200, 150):
                 failures.append(f"second start: the layout placed the frame at {placed}, not (200, 150)")

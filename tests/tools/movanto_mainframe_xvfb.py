@@ -175,6 +175,17 @@ def start(program, env, args=()):
     return demo, (found[0] if found else None)
 
 
+def start_on_edit_screen(program, env, args=()):
+    """start() on the editing screen, which shows the movies (a first start shows the import
+    screen, which hides them): a headless run writes the settings, and "initialTab" 1 is set in
+    them (crudini)."""
+    subprocess.run([program], env=dict(env, MOVANTO_HEADLESS="1"), capture_output=True, timeout=20)
+    ini = settings_file(env["MOVANTO_SHARED_DIR"])
+    if ini:
+        subprocess.run(["crudini", "--set", ini, "SaveLayout", "initialTab", "1"], check=True, timeout=20)
+    return start(program, env, args)
+
+
 def main():
     program = sys.argv[1]
     failures = []

@@ -2,9 +2,9 @@
 """Runs movanto on an X server of its own and presses Ctrl+Alt+N ("Nouveau film") with xdotool: the
 program starts with one empty movie, which the new movie replaces without a question. In the
 frame's own capture (read with ImageMagick's convert) there is then still exactly one active movie
-caption, as wide as before (one cascaded window, not two side by side: its right end moved as far
-as its top), at another place (the new window). Ctrl+F4 then asks whether to delete that movie: Return takes "Supprimer le film" and no movie
-caption is left. Alt+F4 still ends the program with 0.
+caption, as wide as before and along the same sides (where the editing screen's layout puts
+movies), the program's list of its windows names one movie, and the picture changed. Ctrl+F4 then
+asks whether to delete that movie: Return takes "Supprimer le film" and no movie caption is left. Alt+F4 still ends the program with 0.
 
 Usage: movanto_new_movie_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -17,7 +17,8 @@ import tempfile
 import time
 
 from movanto_doc_keys_xvfb import settled_capture
-from movanto_mainframe_xvfb import close_with_alt_f4, focus, start, windows, xdo
+from movanto_layout_start_xvfb import layout_windows
+from movanto_mainframe_xvfb import close_with_alt_f4, focus, start, start_on_edit_screen, windows, xdo
 from xvfb_support import differing_pixels, report, start_display
 
 ACTIVE_CAPTION = (10, 36, 106)
@@ -26,7 +27,8 @@ ACTIVE_CAPTION = (10, 36, 106)
 def captions(picture):
     """The active captions of the picture as (left, top, width): rows holding runs of at least 100
     pixels of the active caption colour, one below the other, make a caption band; within a band
-    runs starting less than 40 pixels apart belong to one caption (its text splits the runs)."""
+    runs starting less than 40 pixels apart, or within a caption's widest run, belong to one caption
+    (its text splits the runs)."""
     width = int(subprocess.run(["identify", "-format", "%w", picture], capture_output=True, text=True,
                                timeout=20).stdout)
     data = subprocess.run(["convert", picture, "-depth", "8", "rgb:-"], capture_output=True,
@@ -48,7 +50,7 @@ def captions(picture):
         if runs:
             band = band or {}
             for left, length in runs:
-                key = next((k for k in band if abs(k - left) < 40), left)
+                key = next((k for k in band if abs(k - left) < 40 or k <= left < k + band[k][1]), left)
                 top, widest = band.get(key, (y, 0))
                 band[key] = (top, max(widest, length))
         elif band:
@@ -76,7 +78,7 @@ def main():
                    MOVANTO_SHARED_DIR=os.path.join(root, "shared"), XDG_RUNTIME_DIR=run,
                    MOVANTO_CAPTURE_DIR=control)
         try:
-            demo, frame = start(program, env)
+            demo, frame = start_on_edit_screen(program, env)
             if not frame:
                 failures.append("xdotool found no main frame within 10 s")
                 return report(failures)
@@ -84,28 +86,29 @@ def main():
             focus(env, frame)
             time.sleep(1.0)
             first = settled_capture(control, os.path.join(root, "first"))
+            movies_before = layout_windows(env, control, frame)
             xdo(env, "key", "--clearmodifiers", "ctrl+alt+n")
             time.sleep(1.0)
             second = settled_capture(control, os.path.join(root, "second"))
-            if not (first and second):
-                failures.append("the program gave no capture of its frame")
+            movies_after = layout_windows(env, control, frame)
+            if not (first and second and movies_before and movies_after):
+                failures.append("the program gave no capture of its frame or no list of its windows")
             else:
                 before, after = captions(first), captions(second)
+                titles = [[m[2] for m in movies[1] if m[0]] for movies in (movies_before, movies_after)]
                 print(f"captions before {before}, after Ctrl+Alt+N {after}; "
-                      f"{differing_pixels(first, second)} pixels changed")
+                      f"{differing_pixels(first, second)} pixels changed; movies {titles[0]} then {titles[1]}")
                 if len(before) != 1:
                     failures.append(f"the program did not start with one active movie: {before}")
                 elif len(after) != 1:
                     failures.append(f"Ctrl+Alt+N left {len(after)} active movie captions: {after}")
-                else:
-                    # The screen's panel may cover the captions' left ends: their right ends show
-                    # the window of the same width moved down and right by the same step.
-                    (left0, top0, width0), (left1, top1, width1) = before[0], after[0]
-                    if abs((left1 + width1) - (left0 + width0) - (top1 - top0)) > 2:
-                        failures.append("the new movie's window is not the one cascaded window "
-                                        f"(caption {before[0]} then {after[0]})")
-                    if after[0][:2] == before[0][:2]:
-                        failures.append("Ctrl+Alt+N made no new movie window")
+                elif (after[0][0], after[0][2]) != (before[0][0], before[0][2]):
+                    # The screen's layout places every movie's frame along the same sides.
+                    failures.append("the new movie's window is not where the layout puts movies "
+                                    f"(caption {before[0]} then {after[0]})")
+                # The new movie takes the name the empty one leaves: its window is another picture.
+                if len(titles[0]) != 1 or len(titles[1]) != 1 or not differing_pixels(first, second):
+                    failures.append(f"Ctrl+Alt+N did not replace the one movie by a new one: {titles}")
                 # Ctrl+F4 asks whether to delete the movie (a window of its own, waited for);
                 # Return takes the first button; the movie's window goes once it is answered.
                 shown = len(windows(env, ".*"))

@@ -813,3 +813,52 @@ TEST_F(LayoutCalculationTest, KeptPlacingOrderFollowsWindowsRecordsGraphAndParen
         windows.clear();
     }
 }
+
+namespace {
+
+// The skin's screens with the main frame's MDI client, a movie's frame and the screens' panels,
+// the video monitor there or not: the client fills the frame below its top strip, the panels and
+// the movie follow the client's sides and bottom, and a rule whose window is absent is passed
+// over (without the monitor the follower keeps the top of the skin's default place, 300; the
+// selector without the explorer stays where it is).
+TEST_F(LayoutCalculationTest, TheSkinsScreensPlaceTheClientTheMovieAndThePanelsWithoutAbsentWindows) {
+    WriteSurface(testsupport::ReadFileText(MOVANTO_SOURCE_DIR "/resources/Bitmaps/default/surface.ini"));
+    const RECT panel{10, 350, 200, 400}, selector{50, 80, 200, 242};
+    struct Case {
+        tLayoutNumber screen;
+        bool video;
+    } cases[] = {{LAYOUT_NUM_IMPORT, false}, {LAYOUT_NUM_IMPORT, true}, {LAYOUT_NUM_EDIT, false}, {LAYOUT_NUM_EDIT, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "screen " << c.screen << (c.video ? " with" : " without") << " video");
+        windows.clear();
+        layoutManager.reset();
+        WriteSettings("");
+        MakeManager(c.screen);
+        frame = AddWindow(0x1, RECT{0, 0, 640, 480}, "MainFrame");
+        CWnd* client = AddWindow(0x1000, RECT{0, 0, 10, 10}, "MDIClient");
+        CWnd* movie = AddWindow(0x8, RECT{panel.left, panel.top - 20, panel.right, panel.bottom}, "Arranger");
+        CWnd* import = AddWindow(0x80, panel, "Import");
+        CWnd* vip = AddWindow(0x100, selector, "VipSelector");
+        video = c.video ? AddWindow(0x2, RECT{0, 0, 320, 240}, "Graphics") : nullptr;
+        layoutManager->ApplyLayoutState(
+            {layoutManager->GetActiveWindows(), LAYOUT_OPT_EMBEDDED, LAYOUT_APPLY_FORCE, 0, 0});
+        const RECT f = WindowRectOf(frame), m = WindowRectOf(client);
+        EXPECT_EQ(RectText(m), RectText(RECT{f.left, f.top + 24, f.right, f.bottom})) << "the client below the strip";
+        const bool importScreen = c.screen == LAYOUT_NUM_IMPORT;
+        CWnd* follower = importScreen ? import : movie;
+        int top = 300;
+        if (c.video) {
+            const RECT v = WindowRectOf(video);
+            EXPECT_EQ(v.right, m.right);
+            EXPECT_EQ(v.top, m.top) << "the monitor in the client's top right corner";
+            top = v.bottom + 4;
+        }
+        EXPECT_EQ(RectText(WindowRectOf(follower)), RectText(RECT{m.left, top, m.right, m.bottom}));
+        EXPECT_EQ(::IsWindowVisible(movie->m_hWnd) != FALSE, !importScreen) << "the import screen hides the movie";
+        EXPECT_EQ(::IsWindowVisible(import->m_hWnd) != FALSE, importScreen);
+        if (!importScreen)
+            EXPECT_EQ(RectText(WindowRectOf(vip)), RectText(selector)) << "its explorer is absent";
+    }
+}
+
+} // namespace

@@ -15,7 +15,10 @@
 #include "core/AppServices.h"
 #include "core/ConfigurationManager.h"
 #include "core/ProgramPaths.h"
+#include "layout/Layout.h"
 #include "layout/LayoutAccess.h"
+#include "layout/LayoutWnd.h"
+#include "layout/ScreenLayoutManager.h"
 
 #include <afxwin.h>
 #include <gtest/gtest.h>
@@ -453,6 +456,54 @@ TEST_F(MainFrameTest, ScreenSwitchesLeaveTheFramesPlaceAndMaximisedState) {
     EXPECT_FALSE(frame->IsZoomed());
     frame->GetWindowRect(&now);
     EXPECT_EQ(Text(now), Text(placed));
+    ::DestroyWindow(hwnd);
+    Pump();
+    EndScreenLayout();
+}
+
+// The frame's MDI client: in the room the bars leave while no layout shows it; once the screen
+// layout shows it, its layout window "MDIClient" is placed by the layout, within the same room,
+// also after the frame's size changed.
+TEST_F(MainFrameTest, TheActiveLayoutPlacesTheClientWithinTheRoomTheBarsLeave) {
+    auto clientRect = [&] {
+        RECT r{};
+        ::GetWindowRect(frame->m_hWndMDIClient, &r);
+        return r;
+    };
+    EXPECT_FALSE(frame->LayoutPlacesClient());
+    EXPECT_EQ(Text(clientRect()), Text(frame->LayoutRoomOnScreen())) << "the frame's own sizing";
+
+    ::DestroyWindow(hwnd); // this frame came before the layout: a layout window only with one
+    Pump();
+    ASSERT_TRUE(StartScreenLayout(1));
+    frame = new CMainFrame;
+    ASSERT_TRUE(frame->CreateMainFrame(CRect(100, 80, 1100, 850)));
+    hwnd = frame->m_hWnd;
+    frame->StartUpDone();
+    frame->ShowWindow(SW_SHOWNORMAL);
+    CScreenLayoutManager* manager = GetScreenLayoutManager();
+    ASSERT_NE(manager, nullptr);
+    CLayoutWnd* client = manager->FindWindow(LAYOUT_WINDOW_VISIBLE_MDICLIENT);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->GetLayoutHwnd(), frame->m_hWndMDIClient);
+    EXPECT_EQ(client->m_name, "MDIClient");
+    for (int screen : {0, 1}) {
+        SCOPED_TRACE(screen);
+        SetMainScreenMode(screen);
+        EXPECT_TRUE(frame->LayoutPlacesClient());
+        for (int width : {1000, 900}) {
+            frame->MoveWindow(100, 80, width, 900 - 50 * screen);
+            // Where the layout's rules put the client, kept off the bars.
+            tLayoutRectMap rects;
+            manager->GetActiveLayout()->Calculate(&rects, 12, nullptr, 0);
+            ASSERT_EQ(rects.count(LAYOUT_WINDOW_VISIBLE_MDICLIENT), 1u);
+            const RECT room = frame->LayoutRoomOnScreen();
+            RECT wanted;
+            IntersectRect(&wanted, &rects[LAYOUT_WINDOW_VISIBLE_MDICLIENT], &room);
+            EXPECT_EQ(Text(clientRect()), Text(wanted)) << width;
+            EXPECT_EQ(wanted.bottom, room.bottom) << "the skin's client reaches down to the status line";
+        }
+    }
     ::DestroyWindow(hwnd);
     Pump();
     EndScreenLayout();
