@@ -536,6 +536,13 @@ UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, 
     return chosen;
 }
 
+// Requests may come from any thread; the window is only touched from its own.
+void ServiceRedrawWindow(ProjektInfo* a) {
+    HWND w = ArrangerWindowOf(a);
+    if (w && GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId())
+        InvalidateRect(w, nullptr, FALSE);
+}
+
 bool ServiceIsTrackNotDrawn(SampleInfo* track, ProjektInfo* a) {
     return !track || !a || !ArrangerWindowOf(a);
 }
@@ -919,6 +926,7 @@ void RegisterArrangerViews() {
     painter.drawOneCompleteView = &ServiceDrawOneCompleteView;
     painter.drawCursorLine = &ServiceDrawCursorLine;
     painter.drawViewScrollThumb = &ServiceDrawViewScrollThumb;
+    painter.redrawWindow = &ServiceRedrawWindow;
     SetArrangerViewPainter(&painter);
     RegisterArrangerMenus();
     RegisterArrangerCursors();
