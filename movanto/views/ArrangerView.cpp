@@ -1132,6 +1132,15 @@ std::string ShownToolTipText() {
     return TipExists() && g_tip->IsTipShown() ? g_tipText : std::string();
 }
 
+void RefreshArrangerCursor(ProjektInfo* arrangement) {
+    HWND w = ArrangerWindowOf(arrangement);
+    POINT p{};
+    RECT client{};
+    if (!w || !GetCursorPos(&p) || !ScreenToClient(w, &p) || !GetClientRect(w, &client) || !PtInRect(&client, p))
+        return;
+    SendMessageA(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+}
+
 UINT LastPopupMenu(POINT* screenPoint) {
     if (screenPoint)
         *screenPoint = g_lastMenuPoint;
