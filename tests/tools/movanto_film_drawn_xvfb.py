@@ -3,6 +3,7 @@
 screenshot, PIL) inside the rectangle the program gives for it (its "windows-request"):
 - a film movanto-edit made from a sox-made WAVE file, named at start, shows its ruler with ticks
   and its two objects in the object colour, where the empty movie shows none of that colour;
+  Ctrl+A draws them in the selection colour, a click beside them in the object colour again;
 - a WAVE file dropped on the empty movie from the desktop (xdnd_source.py) is drawn at once;
 - Alt+F4 on that modified movie asks to save it; after "Annuler" the keys reach the frame again
   without a click: a second Alt+F4 asks once more, and "Non" ends the program with 0.
@@ -25,6 +26,7 @@ from xvfb_support import report, run_tool, start_display
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "sox", "import")
 OBJECT = (112, 160, 224)  # an unselected sound object's body
+SELECTED = (240, 200, 96)  # a selected object's body
 RULER = (232, 232, 232)
 # Pixels of the object colour that two objects of a film fill at the least (each is a third of
 # the track area's width and a track high), and that a dropped file's object fills.
@@ -61,13 +63,13 @@ def ruler_ticks(picture):
     return ticks
 
 
-def wait_for_pixels(env, control, frame, root, name, least, timeout=5):
-    """The object pixels of the movie window once they reach `least`, else the last count."""
+def wait_for_pixels(env, control, frame, root, name, least, timeout=5, colour=OBJECT):
+    """The movie window's pixels of the colour once they reach `least`, else the last count."""
     deadline = time.monotonic() + timeout
     count = 0
     while time.monotonic() < deadline:
         _, picture = movie_pixels(env, control, frame, root, name)
-        count = count_colour(picture, OBJECT) if picture else 0
+        count = count_colour(picture, colour) if picture else 0
         if count >= least:
             break
         time.sleep(0.3)
@@ -82,7 +84,10 @@ def check_film(failures, program, env, control, root, film, empty_count):
             return
         time.sleep(1.0)
         count = wait_for_pixels(env, control, frame, root, "film", FILM_OBJECT_PIXELS)
-        _, picture = movie_pixels(env, control, frame, root, "film")
+        rect, picture = movie_pixels(env, control, frame, root, "film")
+        if not rect:
+            failures.append("the start on a film gave no single movie window")
+            return
         if count < FILM_OBJECT_PIXELS or count <= empty_count:
             failures.append(f"the film's movie window shows {count} object pixels (the empty movie {empty_count}), "
                             f"{FILM_OBJECT_PIXELS} at least expected")
@@ -93,6 +98,28 @@ def check_film(failures, program, env, control, root, film, empty_count):
             failures.append(f"the film's ruler shows {ticks} tick pixels")
         else:
             print(f"film: the ruler shows {ticks} tick pixels")
+        # Edits are drawn: Ctrl+A shows both objects selected, a click beside them unselected.
+        focus(env, frame)
+        xdo(env, "key", "ctrl+a")
+        selected = wait_for_pixels(env, control, frame, root, "selected", FILM_OBJECT_PIXELS, colour=SELECTED)
+        if selected < FILM_OBJECT_PIXELS:
+            failures.append(f"after Ctrl+A the movie window shows {selected} pixels of selected objects")
+        else:
+            print(f"film: Ctrl+A drew {selected} pixels of selected objects")
+        # A click on the first track, which holds no object, takes the selection away.
+        left, top = rect[0], rect[1]
+        xdo(env, "mousemove", str(left + 300), str(top + 95), "click", "1")
+        deadline, shown = time.monotonic() + 5, None
+        while time.monotonic() < deadline:
+            _, picture = movie_pixels(env, control, frame, root, "deselected")
+            shown = (count_colour(picture, SELECTED), count_colour(picture, OBJECT)) if picture else None
+            if shown and shown[0] == 0 and shown[1] >= FILM_OBJECT_PIXELS:
+                break
+            time.sleep(0.3)
+        if not shown or shown[0] != 0 or shown[1] < FILM_OBJECT_PIXELS:
+            failures.append(f"after a click beside the objects the movie window shows (selected, plain) {shown}")
+        else:
+            print("film: a click beside the objects drew them unselected again")
     finally:
         demo.stop()
 
