@@ -167,6 +167,9 @@ void StopToolTip(HWND hwnd) {
 }
 void SlowDrawTimer(HWND hwnd, ProjektInfo* a);
 Gesture g_gesture = Gesture::None;
+// A redraw the model asked for while a gesture drew straight into the window (guides, a lasso):
+// it waits for the gesture's end, which a repaint in between would leave drawn twice.
+bool g_redrawAfterGesture = false;
 
 int32_t ViewCount(const ProjektInfo* a) {
     return std::clamp(a->pi_ViewCount, 1, MAX_TRACK_VIEWS);
@@ -539,7 +542,11 @@ UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, 
 // Requests may come from any thread; the window is only touched from its own.
 void ServiceRedrawWindow(ProjektInfo* a) {
     HWND w = ArrangerWindowOf(a);
-    if (w && GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId())
+    if (!w || GetWindowThreadProcessId(w, nullptr) != GetCurrentThreadId())
+        return;
+    if (g_gesture != Gesture::None)
+        g_redrawAfterGesture = true;
+    else
         InvalidateRect(w, nullptr, FALSE);
 }
 
@@ -558,6 +565,11 @@ void EndGesture(ProjektInfo* a, bool cut) {
     EndAutoScroll();
     if (cut && g != Gesture::None && g_hasSink && g_sink.cancel)
         g_sink.cancel(a);
+    if (g_redrawAfterGesture) {
+        g_redrawAfterGesture = false;
+        if (HWND w = ArrangerWindowOf(a))
+            InvalidateRect(w, nullptr, FALSE);
+    }
 }
 
 // Whether the press began something the mouse drags on: an object, a lasso, the view at a grid

@@ -94,6 +94,17 @@ TEST_F(ArrangerRedraw, TheModelsRedrawViewAndCaptionRequestsPaintTheWindowAgain)
         EXPECT_EQ(views::TakeRedrawCounts(a).fast, 0) << c.what; // painted at its time, not drawn at once
         EXPECT_FALSE(GetUpdateRect(window, &due, FALSE)) << c.what;
     }
+    // While a press draws straight into the window the repaint waits for the gesture's end.
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 100));
+    Pump();
+    ValidateRect(window, nullptr);
+    RedrawArrangement(a, 0);
+    RECT due{};
+    EXPECT_FALSE(GetUpdateRect(window, &due, FALSE));
+    SendMessageA(window, WM_CAPTURECHANGED, 0, 0); // the gesture is cut off
+    EXPECT_TRUE(GetUpdateRect(window, &due, FALSE));
+    ReleaseCapture();
+    Pump();
     // An arrangement without a window asks for nothing.
     TestModel other;
     RedrawArrangement(other.AddArrangement(1, 1000), 0);
