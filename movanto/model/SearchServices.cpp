@@ -196,3 +196,8 @@ void DrawViewScrollThumb(HDC dc, ProjektInfo* arrangement, SampleInfo* track, Tr
     if (g_hasPainter && g_painter.drawViewScrollThumb)
         g_painter.drawViewScrollThumb(dc, arrangement, track, row, gadget);
 }
+
+void RedrawArrangementWindow(ProjektInfo* arrangement) {
+    if (arrangement && g_hasPainter && g_painter.redrawWindow)
+        g_painter.redrawWindow(arrangement);
+}

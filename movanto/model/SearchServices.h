@@ -85,6 +85,9 @@ struct ArrangerViewPainter {
     // gadget: 0 horizontal thumb, 1 vertical thumb
     void (*drawViewScrollThumb)(HDC dc, ProjektInfo* arrangement, SampleInfo* track, TrackViewState* row,
                                 int32_t gadget);
+    // The arrangement's window is painted anew at its next paint (the redraw, view and caption
+    // requests of ViewServices.h).
+    void (*redrawWindow)(ProjektInfo* arrangement);
 };
 #define SCROLL_THUMB_HORIZONTAL 0
 #define SCROLL_THUMB_VERTICAL 1
@@ -97,3 +100,4 @@ void DrawCursorLine(HDC dc, ProjektInfo* arrangement, SampleInfo* track, TrackVi
                     int32_t position, int erase, MarkerListEntry* markerState);
 void DrawViewScrollThumb(HDC dc, ProjektInfo* arrangement, SampleInfo* track, TrackViewState* row,
                          int32_t gadget);
+void RedrawArrangementWindow(ProjektInfo* arrangement);

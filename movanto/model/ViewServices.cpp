@@ -1,6 +1,6 @@
-// The view services the model calls, kept until the document and arranger views take them
-// over: requests are recorded per project, view resources released through the views' own
-// releaser, skin layout points and the draw-mode table kept in memory.
+// The view services the model calls: requests are recorded per project and passed on to the
+// arrangement's window once the views registered their painter, view resources released through
+// the views' own releaser, skin layout points and the draw-mode table kept in memory.
 #include "model/ViewServices.h"
 
 #include "model/records/ProjektInfo.h"
@@ -66,15 +66,18 @@ int32_t ViewOfRow(ProjektInfo* a, const TrackViewState* tvs) {
 void RedrawArrangement(ProjektInfo* arrangement, uint32_t flags) {
     (void)flags;
     Record(arrangement, VR_REDRAW_ARRANGEMENT);
+    RedrawArrangementWindow(arrangement);
 }
 
 void UpdateProjektViews(ProjektInfo* arrangement, uint32_t flags) {
     (void)flags;
     Record(arrangement, VR_UPDATE_VIEWS);
+    RedrawArrangementWindow(arrangement);
 }
 
 void UpdateProjektCaption(ProjektInfo* project) {
     Record(project, VR_UPDATE_CAPTION);
+    RedrawArrangementWindow(project);
 }
 
 void InvalidateTrackViews(SampleInfo* track, int32_t viewIndex) {

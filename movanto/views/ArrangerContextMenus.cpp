@@ -27,7 +27,7 @@ bool IsSeparator(HMENU menu, int position) {
 
 } // namespace
 
-UINT ShowSkinnedPopupMenu(UINT menuId, int32_t x, int32_t y, HWND owner) {
+UINT ShowSkinnedPopupMenu(UINT menuId, int32_t x, int32_t y, HWND owner, UINT align) {
     HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(menuId));
     if (!bar)
         return 0;
@@ -35,8 +35,8 @@ UINT ShowSkinnedPopupMenu(UINT menuId, int32_t x, int32_t y, HWND owner) {
         owner = GetMainFrameHwnd();
     HMENU popup = GetSubMenu(bar, 0);
     RemoveDuplicateSeparators(popup);
-    const UINT chosen = popup ? static_cast<UINT>(TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y,
-                                                                 0, owner, nullptr))
+    const UINT chosen = popup ? static_cast<UINT>(TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD | align, x,
+                                                                 y, 0, owner, nullptr))
                               : 0;
     DestroyMenu(bar);
     if (chosen && owner)
@@ -71,6 +71,30 @@ bool ShowZoomMenu(ProjektInfo* a, int32_t x, int32_t y) {
     // The main frame takes the zoom commands; without one, the window itself.
     ShowSkinnedPopupMenu(IDR_MENU_ZOOM, p.x, p.y, GetMainFrameHwnd() ? GetMainFrameHwnd() : w);
     return true;
+}
+
+UINT ShowZoomLevelMenu(ProjektInfo* a) {
+    HWND w = ArrangerWindowOf(a);
+    if (!w)
+        return 0;
+    HWND button = GetDlgItem(w, IDC_VIP_ZOOM_MENU_BUTTON);
+    POINT at{};
+    UINT align = 0;
+    if (button) {
+        RECT r{};
+        GetWindowRect(button, &r);
+        at = POINT{r.right, r.top};
+        align = TPM_RIGHTALIGN;
+        SendMessageA(button, BM_SETSTATE, TRUE, 0);
+    } else {
+        GetCursorPos(&at);
+    }
+    // The main frame takes the zoom commands; without one, the window itself.
+    HWND owner = GetMainFrameHwnd() ? GetMainFrameHwnd() : w;
+    const UINT chosen = ShowSkinnedPopupMenu(IDR_MENU_ZOOM_LEVEL, at.x, at.y, owner, align);
+    if (button && IsWindow(button))
+        SendMessageA(button, BM_SETSTATE, FALSE, 0);
+    return chosen;
 }
 
 MarkerListEntry* MarkerFlagAt(ProjektInfo* a, int32_t x, int32_t y) {

@@ -11,13 +11,15 @@
 #define IDR_MENU_COMMERCIAL 5135
 #define IDR_POPUP_BKG_WORK 6543
 #define IDR_MENU_ZOOM_LEVEL 527
+#define IDC_VIP_ZOOM_MENU_BUTTON 1015
 
 namespace views {
 
 // Tracks the first popup of the menu resource at the screen point; the chosen command goes to
 // the owner (the main frame when none) as WM_COMMAND. The command, 0 when none was chosen or the
 // menu does not exist.
-UINT ShowSkinnedPopupMenu(UINT menuId, int32_t screenX, int32_t screenY, HWND owner);
+// `align` takes TPM_RIGHTALIGN and the like.
+UINT ShowSkinnedPopupMenu(UINT menuId, int32_t screenX, int32_t screenY, HWND owner, UINT align = 0);
 
 // Menu 1011 keeps only its first three items on the simple main screen (mode 0).
 void TrimVideoObjectMenu(HMENU menu, UINT menuId, int32_t mainScreenMode);
@@ -27,6 +29,11 @@ void RemoveDuplicateSeparators(HMENU menu);
 // The zoom menu 10 pixels right of the client point of the arrangement's window; false in a
 // storyboard or without the window.
 bool ShowZoomMenu(ProjektInfo* arrangement, int32_t x, int32_t y);
+// The zoom-level button's menu: right-aligned at the right edge and top of the button 1015 of
+// the arrangement's window, the button pressed while it is open; at the mouse when the window has
+// no such button. The chosen command goes to the main frame (the window without one); 0 when
+// none was chosen, the menu does not exist or the arrangement has no window.
+UINT ShowZoomLevelMenu(ProjektInfo* arrangement);
 // The marker whose flag holds the client point, null for none.
 MarkerListEntry* MarkerFlagAt(ProjektInfo* arrangement, int32_t x, int32_t y);
 // A right press on a marker flag: the zoom menu on START and END, the commercial-break menu on

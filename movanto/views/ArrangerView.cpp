@@ -168,6 +168,9 @@ void StopToolTip(HWND hwnd) {
 }
 void SlowDrawTimer(HWND hwnd, ProjektInfo* a);
 Gesture g_gesture = Gesture::None;
+// A redraw the model asked for while a gesture drew straight into the window (guides, a lasso):
+// it waits for the gesture's end, which a repaint in between would leave drawn twice.
+bool g_redrawAfterGesture = false;
 
 int32_t ViewCount(const ProjektInfo* a) {
     return std::clamp(a->pi_ViewCount, 1, MAX_TRACK_VIEWS);
@@ -537,6 +540,17 @@ UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, 
     return chosen;
 }
 
+// Requests may come from any thread; the window is only touched from its own.
+void ServiceRedrawWindow(ProjektInfo* a) {
+    HWND w = ArrangerWindowOf(a);
+    if (!w || GetWindowThreadProcessId(w, nullptr) != GetCurrentThreadId())
+        return;
+    if (g_gesture != Gesture::None)
+        g_redrawAfterGesture = true;
+    else
+        InvalidateRect(w, nullptr, FALSE);
+}
+
 bool ServiceIsTrackNotDrawn(SampleInfo* track, ProjektInfo* a) {
     return !track || !a || !ArrangerWindowOf(a);
 }
@@ -552,6 +566,11 @@ void EndGesture(ProjektInfo* a, bool cut) {
     EndAutoScroll();
     if (cut && g != Gesture::None && g_hasSink && g_sink.cancel)
         g_sink.cancel(a);
+    if (g_redrawAfterGesture) {
+        g_redrawAfterGesture = false;
+        if (HWND w = ArrangerWindowOf(a))
+            InvalidateRect(w, nullptr, FALSE);
+    }
 }
 
 // Whether the press began something the mouse drags on: an object, a lasso, the view at a grid
@@ -924,6 +943,7 @@ void RegisterArrangerViews() {
     painter.drawOneCompleteView = &ServiceDrawOneCompleteView;
     painter.drawCursorLine = &ServiceDrawCursorLine;
     painter.drawViewScrollThumb = &ServiceDrawViewScrollThumb;
+    painter.redrawWindow = &ServiceRedrawWindow;
     SetArrangerViewPainter(&painter);
     RegisterArrangerMenus();
     RegisterArrangerCursors();
@@ -1127,6 +1147,15 @@ std::string TitleWithModifiedMark(const char* name, bool modified) {
 
 std::string ShownToolTipText() {
     return TipExists() && g_tip->IsTipShown() ? g_tipText : std::string();
+}
+
+void RefreshArrangerCursor(ProjektInfo* arrangement) {
+    HWND w = ArrangerWindowOf(arrangement);
+    POINT p{};
+    RECT client{};
+    if (!w || !GetCursorPos(&p) || !ScreenToClient(w, &p) || !GetClientRect(w, &client) || !PtInRect(&client, p))
+        return;
+    SendMessageA(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
 }
 
 UINT LastPopupMenu(POINT* screenPoint) {

@@ -126,6 +126,8 @@ void HideDragGuides(ProjektInfo* arrangement);
 std::vector<int32_t> ShownDragGuides(const ProjektInfo* arrangement);
 int32_t TakeRowDrawCount(const ProjektInfo* arrangement);
 UINT LastPopupMenu(POINT* screenPoint);
+// The cursor over the arrangement's window chosen again (after the mouse mode changed).
+void RefreshArrangerCursor(ProjektInfo* arrangement);
 // The window's title: the arrangement's name, ending in " *" (and without leading marks) while it
 // has unsaved changes. Every paint brings the caption up to date.
 std::string TitleWithModifiedMark(const char* name, bool modified);

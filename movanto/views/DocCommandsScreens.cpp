@@ -7,6 +7,7 @@
 #include "audio/TransportCommands.h"
 #include "audio/VideoClock.h"
 #include "audio/samples/PlaybackState.h"
+#include "audio/samples/SampleBaseHelpers.h"
 #include "core/AppServices.h"
 #include "dialogs/NewSystemPropertyDialog.h"
 #include "dialogs/ProjectPropertiesDialog.h"
@@ -14,11 +15,14 @@
 #include "layout/ScreenLayoutManager.h"
 #include "model/AddFileToArrangement.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectListServices.h"
 #include "model/ProjektConstruction.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 #include "shell/MainFrameApp.h"
 #include "shell/ProgramOptionBits.h"
+#include "views/ArrangerContextMenus.h"
+#include "views/ArrangerView.h"
 #include "views/DocCommandConditions.h"
 #include "views/DocumentInterface.h"
 #include "views/DocumentRoutines.h"
@@ -429,6 +433,27 @@ void UpdateInsertMode(ProjektInfo*, CCmdUI* ui, UINT id) {
         ui->SetCheck(current ? 1 : 0);
 }
 
+// The arranger's mouse modes (the main screen's mode buttons): one program-wide mode for every
+// movie, the cursor over the arranger following at once.
+void MouseModeCommand(ProjektInfo* p, UINT id) {
+    SetEditToolWord(MouseModeBitsOfCommand(static_cast<int32_t>(id)));
+    views::RefreshArrangerCursor(p);
+    RedrawArrangement(p, 0);
+}
+
+// Checked for the current mode; the smart mode does not count where the track layout forbids
+// moves between tracks.
+void UpdateMouseMode(ProjektInfo* p, CCmdUI* ui, UINT id) {
+    ui->Enable(TRUE);
+    const bool current = static_cast<UINT>(MouseModeCommandOfBits(GetEditToolWord())) == id &&
+                         (id != MOUSEMODE_CMD_SMART || IsEditToolBit(EDIT_TOOL_SMART, p));
+    ui->SetCheck(current ? 1 : 0);
+}
+
+void ZoomLevelButton(ProjektInfo* p, UINT) {
+    views::ShowZoomLevelMenu(p);
+}
+
 constexpr BYTE kPlain = FVIRTKEY;
 constexpr BYTE kShift = FVIRTKEY | FSHIFT;
 constexpr BYTE kCtrl = FVIRTKEY | FCONTROL;
@@ -443,6 +468,9 @@ const DocCommandEntry kEntries[] = {
     {33475, 0, &InterfaceSwitch, nullptr, kPlain, VK_TAB, 0},
     {33466, 0, &SimpleObjects, &UpdateSimpleObjects, 0, 0, 0},
     {34737, 0, &SceneOverview, &UpdateSceneOverview, 0, 0, 0},
+    // The arranger's mouse modes and the zoom-level button.
+    {482, 491, &MouseModeCommand, &UpdateMouseMode, 0, 0, 0},
+    {IDC_VIP_ZOOM_MENU_BUTTON, 0, &ZoomLevelButton, &UpdateDocEnabled, 0, 0, 0},
     {34740, 0, &SceneOverview, &UpdateSceneOverview, 0, 0, 0},
     // Tool windows and layout.
     {33474, 0, &ToggleLayoutWindow, nullptr, 0, 0, 0},

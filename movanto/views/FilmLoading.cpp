@@ -12,16 +12,19 @@
 #include "model/NewProjects.h"
 #include "model/ProjektConstruction.h"
 #include "model/RequesterServices.h"
+#include "model/TrackViews.h"
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectLoader.h"
 #include "shell/MainFrameCommands.h"
 #include "shell/ProjectOpening.h"
 #include "shell/RecentFiles.h"
+#include "views/ArrangerView.h"
 #include "views/Nelk4Doc.h"
 
 #include <afxwin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +48,8 @@ constexpr UINT kReplaceMenuNo = 7597;
 constexpr uint32_t kDiscMenuFlag = 0x40000u;
 constexpr DWORD kDocumentLoadFlag = 0x40000u;
 constexpr int kProjectFolderKind = 1;
+// The smallest span a view shows (two positions).
+constexpr int64_t kMinimumViewSpan = 2;
 
 char g_rememberedFolder[MAX_PATH] = {};
 char g_rememberedName[MAX_PATH] = {};
@@ -86,14 +91,37 @@ bool AllowClose(ProjektInfo* a) {
     return true;
 }
 
+// The views a film's file kept are shown again when they show some of the film; a view whose
+// kept span shows none of it (an empty movie's 0 .. 1 saved before anything was placed, a start
+// past the end) shows the whole film instead.
+void ShowWholeFilmInEmptyViews(ProjektInfo* a) {
+    SampleInfo* first = modelwalk::FirstTrack(a);
+    if (!first)
+        return;
+    const int32_t size = std::max(a->pi_Size, 1);
+    for (int32_t v = 0; v < MAX_TRACK_VIEWS; ++v) {
+        const TrackViewSpan kept = GetTrackViewSpan(&first->si_TrackViews[v]);
+        if (int64_t{kept.tvsp_End} - kept.tvsp_Start >= kMinimumViewSpan && kept.tvsp_Start < size)
+            continue;
+        TrackViewSpan whole = kept;
+        whole.tvsp_Start = 0;
+        whole.tvsp_End = size;
+        for (SampleInfo* t = first; t; t = modelwalk::NextTrack(t))
+            SetTrackViewSpan(&t->si_TrackViews[v], whole);
+    }
+}
+
 // What every road that opened an arrangement does last; false when the arrangement was refused
 // (and closed).
 bool FinishOpenedArrangement(ProjektInfo* a, const char* path) {
+    ShowWholeFilmInEmptyViews(a);
     // No aspect-ratio rule refuses a film yet: every arrangement is taken as it is.
     if (auto* view = static_cast<CView*>(a->pi_View))
         if (CDocument* doc = view->GetDocument())
             doc->UpdateAllViews(nullptr);
     NotifyProjectListeners(a, nullptr, PE_PROJECT_CONTENT_ARRIVED, 0);
+    if (HWND arranger = ArrangerWindowOf(a))
+        ::InvalidateRect(arranger, nullptr, FALSE);
     // The recent files name the file that was read: the display name may differ from it in case
     // or extension, and such a name would open nothing.
     AddToRecentFileList(path);

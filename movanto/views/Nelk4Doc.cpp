@@ -15,6 +15,7 @@
 #include "views/DocCommands.h"
 #include "views/DocObjectServices.h"
 #include "views/DocumentInterface.h"
+#include "model/TrackViews.h"
 #include "model/ViewServices.h"
 #include "audio/TransportCommands.h"
 
@@ -68,6 +69,11 @@ BOOL CNelk4Doc::OnNewDocument() {
     m_pProjekt = GlobalNewProjektResult;
     if (!m_pProjekt)
         return FALSE;
+    // A new document shows its whole arrangement: the spans a file kept from its last session
+    // (an empty movie's 0 .. 1 among them) are not the views of this one.
+    SetCurrentViewOfTracks(m_pProjekt);
+    ResetArrangementViews(m_pProjekt);
+    UpdateProjektCaption(m_pProjekt);
     SetTitle(m_pProjekt->pi_FileName);
     return TRUE;
 }

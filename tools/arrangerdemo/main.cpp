@@ -40,6 +40,7 @@
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectReader.h"
+#include "views/DocCommands.h"
 #include "views/FileDrop.h"
 
 #include "win32/present.h"
@@ -293,8 +294,9 @@ int main(int argc, char** argv) {
         }
         if (msg.message == WM_KEYDOWN && (msg.wParam == 'R' || msg.wParam == 'O') && GetKeyState(VK_CONTROL) >= 0 &&
             GetKeyState(VK_MENU) >= 0 && GetKeyState(VK_SHIFT) >= 0) {
-            constexpr int32_t kRubberMode = 484, kObjectMode = 483;
-            SetEditToolWord(MouseModeBitsOfCommand(msg.wParam == 'R' ? kRubberMode : kObjectMode));
+            // The mode buttons' commands, as the program's document runs them.
+            constexpr UINT kRubberMode = 484, kObjectMode = 483;
+            RunDocCommand(a, msg.wParam == 'R' ? kRubberMode : kObjectMode);
             continue;
         }
         if (commands.TranslateKey(&msg))

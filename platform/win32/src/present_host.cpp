@@ -367,8 +367,12 @@ void Presenter::Run(std::promise<bool>* started) {
             SyncWindow(hwnd);
         if (raise) {
             auto it = shown_.find(raise);
-            if (it != shown_.end())
+            if (it != shown_.end()) {
                 SDL_RaiseWindow(it->second.window);
+                // The active window takes the keys as well: without a window manager nobody
+                // else gives the keyboard to the owner a closed question leaves behind.
+                SDL_SetWindowInputFocus(it->second.window);
+            }
         }
         if (cursorDirty && !(hasPicture && ApplyPictureCursor(picture)))
             ApplyCursor(cursorId);

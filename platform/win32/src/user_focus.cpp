@@ -47,6 +47,12 @@ HWND NextToActivate(HWND leaving) {
     return nullptr;
 }
 
+// A window whose owner is shown but disabled: a modal dialog until its owner is enabled again.
+bool WaitsForDisabledOwner(Window* w) {
+    Lock l(UserLock());
+    return Lookup(w->handle) && w->owner && (w->owner->style & WS_VISIBLE) && (w->owner->style & WS_DISABLED);
+}
+
 } // namespace
 
 HWND FocusWindow() {
@@ -125,8 +131,14 @@ void OnWindowHidden(Window* w) {
         else if (!IsTopLevel(w) || ActiveWindow() != hwnd)
             SetFocus(nullptr);
     }
-    if (ActiveWindow() == hwnd)
-        ActivateWindow(NextToActivate(hwnd), WA_ACTIVE);
+    // With no window to take over while its owner is still disabled (a modal dialog hides before
+    // its owner is enabled again), the hidden window stays active, as the system keeps it, so
+    // that whoever ends the dialog hands the activation back to the owner; its focus goes.
+    if (ActiveWindow() == hwnd) {
+        HWND next = NextToActivate(hwnd);
+        if (next || !WaitsForDisabledOwner(w))
+            ActivateWindow(next, WA_ACTIVE);
+    }
     if (Within(hwnd, FocusWindow()))
         SetFocus(nullptr);
 }

@@ -3,6 +3,7 @@
 #include "views/ArrangerCursors.h"
 #include "views/ArrangerGeometry.h"
 #include "views/ArrangerView.h"
+#include "views/DocCommands.h"
 
 #include "../model/SearchTestModel.h"
 #include "ArrangerWindowFixture.h"
@@ -195,6 +196,25 @@ TEST_F(ArrangerCursorWindow, TheMouseModeChoosesTheCursor) {
     SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(flag.left + 1, flag.top + 1));
     EXPECT_EQ(GetRulerGestureRow(), nullptr);
     EXPECT_NE(views::ArrangerCursorAt(a, bodyX, bodyY, false), kWE);
+    SetEditToolWord(kept);
+}
+
+// The main screen's mode buttons reach the document's commands: the cursor resting over an
+// object changes with the mode at once, without a mouse move.
+TEST_F(ArrangerCursorWindow, AMouseModeCommandChangesTheCursorUnderTheMouse) {
+    const uint32_t kept = GetEditToolWord();
+    model.AddObject(model.Track(a, 1), 200000, 600000, model.Media(SI_MEMORY));
+    const TrackViewState& row = Row(1);
+    POINT p{PositionToViewXClamped(&row, 200000) + 40, row.tvs_Y + 3};
+    ClientToScreen(window, &p);
+    SetCursorPos(p.x, p.y);
+    a->pi_TrackLayoutKind = 0;
+    ASSERT_TRUE(RunDocCommand(a, 483)); // single objects
+    EXPECT_EQ(GetEditToolWord(), static_cast<uint32_t>(MOUSEMODE_OBJECT));
+    EXPECT_EQ(GetCursor(), views::LoadArrangerCursor(IDC_ARRANGER_DEFAULT));
+    ASSERT_TRUE(RunDocCommand(a, 482)); // the smart mode: no object takes the point
+    EXPECT_EQ(GetEditToolWord(), static_cast<uint32_t>(MOUSEMODE_INTELLI));
+    EXPECT_EQ(GetCursor(), views::LoadArrangerCursor(IDC_ARRANGER_CROSS));
     SetEditToolWord(kept);
 }
 

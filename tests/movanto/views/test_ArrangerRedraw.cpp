@@ -5,6 +5,7 @@
 
 #include "../model/SearchTestModel.h"
 #include "model/ArrangerRows.h"
+#include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 
 #include <win32/timeapi.h>
@@ -73,6 +74,41 @@ TEST_F(ArrangerRedraw, WithoutItsWindowNothingIsDrawnOrArmed) {
     Advance(500);
     const views::RedrawCounts counts = views::TakeRedrawCounts(lone);
     EXPECT_EQ(counts.fast + counts.slow, 0);
+}
+
+TEST_F(ArrangerRedraw, TheModelsRedrawViewAndCaptionRequestsPaintTheWindowAgain) {
+    const struct {
+        const char* what;
+        void (*request)(ProjektInfo*);
+    } cases[] = {
+        {"redraw", [](ProjektInfo* p) { RedrawArrangement(p, 0); }},
+        {"views", [](ProjektInfo* p) { UpdateProjektViews(p, 0); }},
+        {"caption", [](ProjektInfo* p) { UpdateProjektCaption(p); }},
+    };
+    for (const auto& c : cases) {
+        ValidateRect(window, nullptr);
+        c.request(a);
+        RECT due{};
+        EXPECT_TRUE(GetUpdateRect(window, &due, FALSE)) << c.what;
+        Pump();
+        EXPECT_EQ(views::TakeRedrawCounts(a).fast, 0) << c.what; // painted at its time, not drawn at once
+        EXPECT_FALSE(GetUpdateRect(window, &due, FALSE)) << c.what;
+    }
+    // While a press draws straight into the window the repaint waits for the gesture's end.
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 100));
+    Pump();
+    ValidateRect(window, nullptr);
+    RedrawArrangement(a, 0);
+    RECT due{};
+    EXPECT_FALSE(GetUpdateRect(window, &due, FALSE));
+    SendMessageA(window, WM_CAPTURECHANGED, 0, 0); // the gesture is cut off
+    EXPECT_TRUE(GetUpdateRect(window, &due, FALSE));
+    ReleaseCapture();
+    Pump();
+    // An arrangement without a window asks for nothing.
+    TestModel other;
+    RedrawArrangement(other.AddArrangement(1, 1000), 0);
+    RedrawArrangement(nullptr, 0);
 }
 
 } // namespace

@@ -9,7 +9,10 @@
 #include "audio/samples/PlaybackState.h"
 #include "model/ViewServices.h"
 #include "shell/ProgramOptionBits.h"
+#include "views/ArrangerView.h"
 #include "views/DocumentInterface.h"
+#include "model/ArrangerRows.h"
+#include "model/ObjectListServices.h"
 
 #include <afxwin.h>
 #include <win32/menutemplate.h>
@@ -174,6 +177,61 @@ TEST_F(DocScreenCommandsTest, DrawModeChoicesSwitchAndCheckTheMode) {
     EXPECT_EQ(arranger.checked, 0);
     RunDocCommand(a, 34736);
     EXPECT_EQ(a->pi_DrawMode, FirstDrawModeWith(DRAWMODE_ARRANGER));
+}
+
+TEST_F(DocScreenCommandsTest, MouseModeCommandsSetTheProgramWideModeAndCheckTheirButton) {
+    const uint32_t kept = GetEditToolWord();
+    struct Case {
+        UINT id;
+        uint32_t bits;
+        UINT checked; // the button that shows the mode
+    } const cases[] = {
+        {482, 0x402, 482},   {483, 0x2, 483},        {484, 0x4, 484},        {485, 0x4002, 485},
+        {486, 0x2002, 486},  {487, 0x8002, 487},     {488, 0x40000, 488},    {489, 0x40000, 488},
+        {490, 0x40000, 488}, {491, 0x40000, 488},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(RunDocCommand(a, c.id)) << c.id;
+        EXPECT_EQ(GetEditToolWord(), c.bits) << c.id;
+        for (UINT button = 482; button <= 491; ++button) {
+            RecordingUI ui;
+            UpdateDocCommand(a, &ui, button);
+            EXPECT_EQ(ui.enabled, TRUE) << button;
+            EXPECT_EQ(ui.checked, button == c.checked ? 1 : 0) << c.id << " shown by " << button;
+        }
+    }
+    // The smart mode does not show where the track layout forbids moves between tracks.
+    RunDocCommand(a, 482);
+    SetTrackLayoutKind(a, 2);
+    RecordingUI smart;
+    UpdateDocCommand(a, &smart, 482);
+    EXPECT_EQ(smart.checked, 0);
+    SetTrackLayoutKind(a, 0);
+    SetEditToolWord(kept);
+}
+
+TEST_F(DocScreenCommandsTest, TheZoomLevelButtonOffersItsMenuOnlyWithAWindow) {
+    std::vector<std::string> offered;
+    auto previous = win32::SetAnswerHook([&](const win32::Question& q) {
+        offered = q.buttons;
+        return 0;
+    });
+    // Without the arranger window nothing opens.
+    EXPECT_TRUE(RunDocCommand(a, 1015));
+    EXPECT_TRUE(offered.empty());
+    views::RegisterArrangerViews();
+    HWND window = views::CreateArrangerWindow(a, nullptr, RECT{0, 0, 400, 200});
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(RunDocCommand(a, 1015));
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered[0], "Zoom 1 s");
+    RecordingUI ui;
+    UpdateDocCommand(a, &ui, 1015);
+    EXPECT_EQ(ui.enabled, TRUE);
+    DestroyWindow(window);
+    views::UnregisterArrangerViews();
+    ForgetArrangerViewLayout(a);
+    win32::SetAnswerHook(previous);
 }
 
 TEST_F(DocScreenCommandsTest, TheSimpleInterfaceMovesShownMoviesIntoTheStoryboardAndBack) {

@@ -211,6 +211,42 @@ TEST_F(WinDialogTest, KeysInTheModalLoopReachTheDialogManager) {
     }
 }
 
+TEST_F(WinDialogTest, TheOwnerIsActiveWithTheFocusAgainWhenTheDialogEnds) {
+    // The dialog hides before its owner is enabled again: the activation must still come back
+    // to the owner, whose keys would otherwise reach no window.
+    class COwnedDlg : public CSettingsDlg {
+    public:
+        explicit COwnedDlg(CWnd* owner) { m_pParentWnd = owner; }
+    };
+    HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_TRUE(owner);
+    for (UINT vk : {VK_RETURN, VK_ESCAPE}) {
+        SetActiveWindow(owner);
+        SetFocus(owner);
+        COwnedDlg dlg(CWnd::FromHandle(owner));
+        HWND shown = nullptr;
+        dlg.onInit = [&](CSettingsDlg& d) {
+            shown = d.m_hWnd;
+            struct Key {
+                static void CALLBACK Press(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+                    KillTimer(hwnd, id);
+                    win32::InjectKey(static_cast<UINT>(id), true);
+                    win32::InjectKey(static_cast<UINT>(id), false);
+                }
+            };
+            ::SetTimer(d.m_hWnd, vk, 20, &Key::Press);
+        };
+        ScopedAnswers answers([](const win32::Question& q) { return q.kind == "MessageBox" ? IDOK : 0; });
+        EXPECT_EQ(dlg.DoModal(), vk == VK_RETURN ? IDOK : IDCANCEL);
+        EXPECT_NE(shown, owner);
+        EXPECT_TRUE(IsWindowEnabled(owner));
+        EXPECT_EQ(GetActiveWindow(), owner) << vk;
+        EXPECT_EQ(GetFocus(), owner) << vk;
+    }
+    DestroyWindow(owner);
+}
+
 TEST_F(WinDialogTest, EndDialogDuringInitAndMissingTemplates) {
     CSettingsDlg ended;
     ended.endInInit = 33;
