@@ -454,6 +454,9 @@ void SilenceMidiArrangement(ProjektInfo* arrangement, int32_t position, uint16_t
     if (!arrangement || !channels)
         return;
     Playback& p = P();
+    // Without MIDI playing (the mix calls this at every loop of the range) the lock is not taken.
+    if (!p.playing.load(std::memory_order_acquire))
+        return;
     std::lock_guard<std::mutex> g(p.lock);
     if (!p.playing)
         return;

@@ -16,6 +16,7 @@
 #include "audio/samples/SampleFileIO.h"
 #include "audio/samples/SampleReadAhead.h"
 #include "audio/UnioutpObjectFetch.h"
+#include "audio/UnioutpObjectMix.h"
 #include "RuViCore/CoreLists.h"
 #include "audio/samples/SbGlobals.h"
 #include "RuViCore/CoreMemory.h"
@@ -501,7 +502,9 @@ void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames) {
     const bool ends = mix - span <= start || mix + span >= end || mix < start || mix > end ||
                       (unit->pu_UnitFlags & PU_FLAG_REPOSITION);
     // An object about to play also gets its chains started here when an edit added them while
-    // playing: the mix never starts a chain.
+    // playing, its tempo effect stretches the frames the mix will take, and its in-place chains
+    // start (and restart after a change of their settings) and stop at its end here: the mix
+    // never starts or stops a chain.
     const auto read = [p](PlayListEntry* o, int32_t from, int32_t to) {
         from = std::max(from, o->ple_StartZeit);
         to = std::min(to, o->ple_EndZeit);
@@ -510,15 +513,29 @@ void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames) {
         ReadObjectSourceAhead(o, from, to - from);
         StartObjectChainsForPlay(o, p, true);
     };
+    const StretchReach reach{mix, span, frames, span / 2, start, end};
+    // The mix went round the range: its objects' in-place chains start afresh.
+    const bool restart = TakeObjectChainRestart();
+    BeginStretchAhead();
     CListAccess access;
-    for (auto* track = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); track; track = CountedListNext(track))
+    const bool anySolo = AnyTrackSolo(p);
+    for (auto* track = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); track; track = CountedListNext(track)) {
+        const bool excluded = IsTrackExcludedWith(track, anySolo);
         for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o)) {
             read(o, mix - span, mix + span);
             if (ends) {
                 read(o, start, start + span);
                 read(o, end - span, end);
             }
+            if (excluded || restart)
+                StopObjectChainsLocally(o, excluded);
+            if (excluded)
+                continue;
+            PrepareObjectChainsAhead(o, mix, span);
+            StretchObjectAhead(unit, p, track, o, reach);
         }
+    }
+    EndStretchAhead();
 }
 
 int32_t WaveSourceReadAheadMisses() {
@@ -650,15 +667,26 @@ void ReverseStereo24(uint8_t* b, int32_t count) {
 void AddPositionStamp(int32_t position) {
     if (!SampleBase)
         return;
-    auto* stamp = static_cast<PositionStamp*>(
-        AllocElement(kStampPool, sizeof(PositionStamp), __FILE__, __LINE__, 256, 0));
+    TCountedList& q = SampleBase->sb_PositionQueue;
+    // The oldest stamp of a full queue becomes the new one, as in a block's stamping: the pool is
+    // touched only when the queue has room.
+    TListNode* reused = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(OutputPositionLock());
+        if (PositionQueueCount() >= POSITION_QUEUE_MAX)
+            reused = ListRemHead(&q.list, &q.count, -1);
+    }
+    auto* stamp = reused ? reinterpret_cast<PositionStamp*>(reused)
+                         : static_cast<PositionStamp*>(
+                               AllocElement(kStampPool, sizeof(PositionStamp), __FILE__, __LINE__, 256, 0));
     if (!stamp)
         return;
+    *stamp = PositionStamp{};
     stamp->ps_OutputCount =
         static_cast<int32_t>(SampleBase->sb_OutputBase + static_cast<int32_t>(SampleBase->sb_MixedSamples));
     stamp->ps_Position = position;
     std::lock_guard<std::mutex> lock(OutputPositionLock());
-    TCountedList& q = SampleBase->sb_PositionQueue;
+    // Filled meanwhile by another thread: its oldest go back to the pool.
     while (PositionQueueCount() >= POSITION_QUEUE_MAX)
         if (TListNode* old = ListRemHead(&q.list, &q.count, -1))
             FreeStamp(old);

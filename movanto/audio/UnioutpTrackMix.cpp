@@ -1,4 +1,5 @@
 #include "audio/UnioutpTrackMix.h"
+#include "audio/samples/SampleReadAhead.h"
 
 #include "AudioEffects/AudioEffectTypes.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
@@ -122,7 +123,9 @@ uint32_t FinalStages() {
 } // namespace
 
 void StopTrackObjectEffects(SampleInfo* track, PlayUnit*, int32_t) {
-    if (!track)
+    // A mix that may not wait leaves the stops (which take each effect's lock) to the feeder's
+    // read-ahead before the next block.
+    if (!track || MixMayNotWait())
         return;
     for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o))
         StopLocalPlay(GetObjectChains(o), GetObjectChainCount(o));
@@ -133,6 +136,10 @@ void StopLocalPlayOfEffects(PlayUnit* unit, int32_t flag) {
     if (!arrangement)
         return;
     StopLocalPlay(arrangement->pi_MasterAudioFXChains, arrangement->pi_MasterAudioFXChainCount);
+    if (MixMayNotWait()) {
+        AskObjectChainRestart(); // the tempo effects went round with their rings already
+        return;
+    }
     for (auto* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t; t = CountedListNext(t))
         StopTrackObjectEffects(t, unit, flag);
 }

@@ -9,6 +9,7 @@
 #include "audio/UnioutpObjectMix.h"
 #include "audio/UnioutpTrackMix.h"
 #include "audio/samples/ElementPools.h"
+#include "audio/samples/SampleReadAhead.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/ProgramListeners.h"
@@ -22,6 +23,8 @@
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/EffectMemory.h"
 #include "AudioEffects/FillRecords.h"
+#include "AudioEffects/FxTempoPitch.h"
+#include "AudioEffects/LockOrder.h"
 
 #include "RuViCore/CoreMemory.h"
 
@@ -589,6 +592,40 @@ protected:
         ClearPositionQueues();
         SetPlayStopRequest(0);
         return left;
+    }
+    // An object of `length` frames at 0 from a wave project of its own, with the chains a new
+    // object gets (the tempo container in chain 0, a reverb in chain 1).
+    PlayListEntry* AddObjectWithChains(ProjektInfo* wave, int32_t length) {
+        wave->pi_Size = length;
+        wave->pi_Periods = arr.pi_Periods;
+        CountedListInit(&wave->pi_CursorList);
+        PlayListEntry* o = Add(0, length, 0);
+        o->ple_PI = wave;
+        o->ple_OrigEndSample = length;
+        arr.RangeInfo.ri_Right = length;
+        InitObjectAudioFX(&arr, o, nullptr, -1);
+        return o;
+    }
+    // The play unit ready for forward buffers of `frames` frames from `position`, the effects
+    // started first when `startEffects`.
+    PlayUnit& StartPlay(int32_t position, int32_t frames, bool startEffects) {
+        SetPlayModeWord(&arr, 0);
+        PlayUnit& u = PlayUnits[0];
+        EXPECT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
+        u.pu_SamplesPerBuffer = frames;
+        u.pu_SlotIndex = 100;
+        if (startEffects)
+            EXPECT_TRUE(PrepareEffectsForPlayback(&arr, &u, 0));
+        u.pu_MixPosition = position;
+        SetPlayStopRequest(0);
+        EXPECT_TRUE(CheckPlaySpan(&u));
+        u.pu_MixPosition = position;
+        return u;
+    }
+    void EndPlay(PlayUnit& u) {
+        ReleasePlayUnit(&u);
+        ClearPositionQueues();
+        ReleaseEffectsAfterPlayback(&arr, 0);
     }
 };
 
@@ -1331,14 +1368,7 @@ bool CountAllocation(int32_t, TMemoryType type) {
 TEST_F(UnioutpBuffers, ThePlaybackStartOrTheFeederStartsTheObjectChainsNeverTheMix) {
     RegisterBuiltInEffectClasses();
     ProjektInfo wave{};
-    wave.pi_Size = 20000;
-    wave.pi_Periods = arr.pi_Periods;
-    CountedListInit(&wave.pi_CursorList);
-    PlayListEntry* o = Add(0, 20000, 0);
-    o->ple_PI = &wave;
-    o->ple_OrigEndSample = 20000;
-    arr.RangeInfo.ri_Right = 20000;
-    InitObjectAudioFX(&arr, o, nullptr, -1);
+    PlayListEntry* o = AddObjectWithChains(&wave, 20000);
     ASSERT_EQ(GetObjectChainCount(o), 2);
     IAudioEffect* container = GetObjectChain(o, 0)->FindFirstEff(150, 0x40);
     ASSERT_NE(container, nullptr);
@@ -1363,26 +1393,19 @@ TEST_F(UnioutpBuffers, ThePlaybackStartOrTheFeederStartsTheObjectChainsNeverTheM
     // took, and the left channel heard.
     auto run = [&](Start start, std::vector<int32_t>* effectBlocks) {
         configure();
-        SetPlayModeWord(&arr, 0);
-        PlayUnit& u = PlayUnits[0];
-        EXPECT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
-        u.pu_SamplesPerBuffer = 1024;
-        u.pu_SlotIndex = 100;
-        if (start == Start::Preparation) {
-            EXPECT_TRUE(PrepareEffectsForPlayback(&arr, &u, 0));
+        PlayUnit& u = StartPlay(100, 1024, start == Start::Preparation);
+        if (start == Start::Preparation)
             EXPECT_EQ(playing(), (std::vector<bool>{true, true}));
-        }
-        u.pu_MixPosition = 100;
-        SetPlayStopRequest(0);
-        EXPECT_TRUE(CheckPlaySpan(&u));
-        u.pu_MixPosition = 100;
         std::vector<float> heard;
         for (int b = 0; b < 3; ++b) {
+            // The feeder reads (and stretches) ahead, then mixes without waiting.
             if (start == Start::Feeder)
                 ReadArrangementSourcesAhead(&u, u.pu_SamplesPerBuffer);
             g_effectMemoryBlocks = 0;
             SetCoreAllocFailureHook(CountAllocation);
+            SetMixWithoutWaiting(start == Start::Feeder);
             EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
+            SetMixWithoutWaiting(false);
             SetCoreAllocFailureHook(nullptr);
             effectBlocks->push_back(g_effectMemoryBlocks);
             const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
@@ -1391,9 +1414,7 @@ TEST_F(UnioutpBuffers, ThePlaybackStartOrTheFeederStartsTheObjectChainsNeverTheM
             ClearPositionQueues(); // as the play step takes the stamps
         }
         EXPECT_EQ(playing(), (std::vector<bool>(2, start != Start::Nobody)));
-        ReleasePlayUnit(&u);
-        ClearPositionQueues();
-        ReleaseEffectsAfterPlayback(&arr, 0);
+        EndPlay(u);
         EXPECT_EQ(playing(), (std::vector<bool>{false, false}));
         return heard;
     };
@@ -1410,6 +1431,122 @@ TEST_F(UnioutpBuffers, ThePlaybackStartOrTheFeederStartsTheObjectChainsNeverTheM
     // The reverb and the resampling were heard: not the source's values 100, 101, ...
     EXPECT_NE(std::lround(early[10] * 32768.0f), 110);
     EXPECT_EQ(silent, std::vector<float>(early.size(), 0.0f));
+    FreeObjectAudioFX(o);
+}
+
+// The tempo-pitch member of an object's chain 0 changes its tempo and pitch while playing: the
+// feeder's read-ahead stretches (the stretcher makes room for the new ratio there), and the mix,
+// a real-time section, only copies the stretched frames: nothing in it allocates or waits, no
+// frame is missing, and what is heard is what the same blocks stretched in a render's mix give,
+// the change taken up by the read-ahead's next frames (a block later); also where the range
+// loops inside a block. The chains' restart after a change of their settings happens there too.
+TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
+    RegisterBuiltInEffectClasses();
+    ProjektInfo wave{};
+    PlayListEntry* o = AddObjectWithChains(&wave, 40000);
+    ASSERT_GE(GetObjectChainCount(o), 1);
+    IAudioEffect* container = GetObjectChain(o, 0)->FindFirstEff(150, 0x40);
+    ASSERT_NE(container, nullptr);
+    container->SetParameterValueById(5, 0.0f, true, false); // the tempo-pitch member
+    IAudioEffect* stretch = container->FindFirstEff(148, 0x40);
+    ASSERT_NE(stretch, nullptr);
+    constexpr int32_t kFrames = 1024, kBlocks = 8;
+    // kBlocks buffers from 100 with the ratio changed before block `changeAt`: the left channel.
+    // The feeder's mix runs as a real-time section unless `unchecked`.
+    bool unchecked = false;
+    auto run = [&](bool feeder, int changeAt) {
+        stretch->SetActive(true);
+        container->SetActive(true);
+        stretch->SetParameterValueById(TP_TEMPO, 1.25f, true, false);
+        stretch->SetParameterValueById(TP_PITCH, 0.0f, true, false);
+        PlayUnit& u = StartPlay(100, kFrames, true);
+        std::vector<float> heard;
+        for (int b = 0; b < kBlocks; ++b) {
+            if (b == changeAt) {
+                stretch->SetParameterValueById(TP_TEMPO, 0.8f, true, false);
+                stretch->SetParameterValueById(TP_PITCH, 3.0f, true, false);
+            }
+            // Both chains' settings change between the read-ahead and the mix: they restart with
+            // the next read-ahead (never in the mix), that is where the render's mix restarts them
+            // a block later.
+            const auto changeSettings = [&] {
+                if (b == (feeder ? changeAt : changeAt + 1))
+                    for (int32_t i = 0; i < GetObjectChainCount(o); ++i)
+                        GetObjectChain(o, i)->SetStateFlags(EFFECT_CONFIG_CHANGED);
+            };
+            int32_t filled = 0;
+            const auto mixWithoutWaiting = [&] {
+                SetMixWithoutWaiting(true);
+                filled = FillNextPlayBuffer(&u, 0, 0);
+                SetMixWithoutWaiting(false);
+            };
+            if (feeder) {
+                ReadArrangementSourcesAhead(&u, kFrames);
+                changeSettings();
+                if (unchecked)
+                    mixWithoutWaiting();
+                else
+                    win32::RunRealTime("feeder mix", mixWithoutWaiting);
+            } else {
+                OfflineProcessingScope offline;
+                changeSettings();
+                filled = FillNextPlayBuffer(&u, 0, 0);
+            }
+            EXPECT_EQ(filled, 1) << b;
+            const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
+            for (int32_t i = 0; i < kFrames; ++i)
+                heard.push_back(mix[2 * static_cast<size_t>(i)]);
+            ClearPositionQueues();
+        }
+        EndPlay(u);
+        return heard;
+    };
+    // The whole object as the range, and a range looping inside a block (and then again). The
+    // mix's own work where the range loops (the effects' reset) is not checked as real-time.
+    struct Range {
+        int32_t left, right;
+        bool unchecked;
+    } ranges[] = {{0, 40000, false}, {100, 100 + 2 * kFrames + kFrames / 2, true}};
+    for (const Range& r : ranges) {
+        arr.RangeInfo.ri_Left = r.left;
+        arr.RangeInfo.ri_Right = r.right;
+        unchecked = r.unchecked;
+        const int64_t missing = StretchRingMissingFrames();
+        const std::vector<float> fed = run(true, 3);
+        EXPECT_EQ(StretchRingMissingFrames(), missing) << r.right;
+        const std::vector<float> rendered = run(false, 4);
+        ASSERT_EQ(fed.size(), rendered.size());
+        // Up to where the range loops; after it the fed sound goes on from the stretch started
+        // afresh at the range's start, and is not silent (nothing missing, the last block loud).
+        const size_t same = r.unchecked ? static_cast<size_t>(r.right - 100) : fed.size();
+        EXPECT_TRUE(std::equal(fed.begin(), fed.begin() + static_cast<std::ptrdiff_t>(same), rendered.begin()))
+            << r.right;
+        // Both ratios were heard: sound before and after the change.
+        const auto loud = [&](int block) {
+            float peak = 0.0f;
+            for (int32_t i = 0; i < kFrames; ++i)
+                peak = std::max(peak, std::fabs(fed[static_cast<size_t>(block * kFrames + i)]));
+            return peak > 1e-3f;
+        };
+        EXPECT_TRUE(loud(2)) << r.right;
+        EXPECT_TRUE(loud(kBlocks - 1)) << r.right;
+    }
+    arr.RangeInfo.ri_Left = 0;
+    arr.RangeInfo.ri_Right = 40000;
+    // A fed run without the read-ahead finds nothing in the ring: silence, counted.
+    {
+        PlayUnit& u = StartPlay(100, kFrames, true);
+        const int64_t before = StretchRingMissingFrames();
+        win32::RunRealTime("feeder mix", [&] {
+            SetMixWithoutWaiting(true);
+            EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
+            SetMixWithoutWaiting(false);
+        });
+        EXPECT_EQ(StretchRingMissingFrames() - before, kFrames);
+        const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
+        EXPECT_TRUE(std::all_of(mix, mix + 2 * kFrames, [](float v) { return v == 0.0f; }));
+        EndPlay(u);
+    }
     FreeObjectAudioFX(o);
 }
 
