@@ -23,6 +23,7 @@
 #include "core/FindBpmAccess.h"
 #include "core/Logger.h"
 #include "model/PlayListEntry.h"
+#include "model/SearchServices.h"
 #include "model/records/ProjektInfo.h"
 #include "win32/sysinfo.h"
 
@@ -521,6 +522,10 @@ void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames) {
     const bool anySolo = AnyTrackSolo(p);
     for (auto* track = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); track; track = CountedListNext(track)) {
         const bool excluded = IsTrackExcludedWith(track, anySolo);
+        // The objects' ends as the mix will find them (it sets them with each block), so that the
+        // first block of a playback finds its stretched frames too.
+        if (!excluded)
+            CalcTempObjectBounds(p, track);
         for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o)) {
             read(o, mix - span, mix + span);
             if (ends) {
