@@ -1459,6 +1459,9 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
         container->SetActive(true);
         stretch->SetParameterValueById(TP_TEMPO, 1.25f, true, false);
         stretch->SetParameterValueById(TP_PITCH, 0.0f, true, false);
+        // As a loaded object has it: its end is found by the mix with the first block, and the
+        // read-ahead before that block must find it too.
+        o->ple_TempEndZeit = 0;
         PlayUnit& u = StartPlay(100, kFrames, true);
         std::vector<float> heard;
         for (int b = 0; b < kBlocks; ++b) {
@@ -1528,6 +1531,7 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
                 peak = std::max(peak, std::fabs(fed[static_cast<size_t>(block * kFrames + i)]));
             return peak > 1e-3f;
         };
+        EXPECT_TRUE(loud(0)) << r.right; // the first block holds the first stretched frames
         EXPECT_TRUE(loud(2)) << r.right;
         EXPECT_TRUE(loud(kBlocks - 1)) << r.right;
     }
