@@ -414,16 +414,17 @@ void StretchObjectAhead(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* tr
     if (!tempo || PlaysBackwards(arrangement) || reach < 1 || chunkFrames < 1 || MixFrameBytes() < 1)
         return;
     const int32_t audibleEnd = ObjectAudibleEnd(object, 1.0);
-    // A mix position outside the range sends the mix to its start. The next block goes past the
-    // range's end: the frames up to it, then (the effect started afresh) those from the range's
-    // start, where the mix goes on when the range loops.
+    // A mix position outside the range sends the mix to its start. Nothing past the range's end
+    // is stretched (the effect would have run on from there, not from the range's start, where
+    // the mix goes on). When the next block goes past the range's end, the frames up to it are
+    // followed by those of the effect started afresh at the range's start, where the mix goes on.
     const bool ranged = at.rangeEnd > at.rangeStart;
     const int32_t mix = ranged && (at.mixPosition < at.rangeStart || at.mixPosition >= at.rangeEnd)
                             ? at.rangeStart
                             : at.mixPosition;
     const bool wraps = ranged && mix + at.blockReach > at.rangeEnd;
     const int32_t from = std::max(mix, object->ple_StartZeit);
-    const int32_t to = std::min({mix + reach, audibleEnd, wraps ? at.rangeEnd : INT32_MAX});
+    const int32_t to = std::min({mix + reach, audibleEnd, ranged ? at.rangeEnd : INT32_MAX});
     const int32_t wrapFrom = std::max(at.rangeStart, object->ple_StartZeit);
     const int32_t wrapTo = std::min(at.rangeStart + reach, audibleEnd);
     if (to <= from && !(wraps && wrapTo > wrapFrom))

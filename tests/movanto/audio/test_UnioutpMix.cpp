@@ -1519,11 +1519,13 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
         EXPECT_EQ(StretchRingMissingFrames(), missing) << r.right;
         const std::vector<float> rendered = run(false, 4);
         ASSERT_EQ(fed.size(), rendered.size());
-        // Up to where the range loops; after it the fed sound goes on from the stretch started
-        // afresh at the range's start, and is not silent (nothing missing, the last block loud).
-        const size_t same = r.unchecked ? static_cast<size_t>(r.right - 100) : fed.size();
+        // The same sound, across the loop inside a block too; from the loop that falls on a
+        // block's end on, the stretch started afresh there may round a 16-bit step apart.
+        const size_t same = r.unchecked ? static_cast<size_t>(2 * (r.right - 100)) : fed.size();
         EXPECT_TRUE(std::equal(fed.begin(), fed.begin() + static_cast<std::ptrdiff_t>(same), rendered.begin()))
             << r.right;
+        for (size_t i = same; i < fed.size(); ++i)
+            ASSERT_NEAR(fed[i], rendered[i], 1.0f / 32768.0f + 1e-7f) << r.right << " at " << i;
         // Both ratios were heard: sound before and after the change.
         const auto loud = [&](int block) {
             float peak = 0.0f;
