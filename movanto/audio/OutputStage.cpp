@@ -388,11 +388,25 @@ void UnitPlaySpan(const PlayUnit* unit, int32_t* rangeStart, int32_t* rangeEnd) 
 
 } // namespace
 
+namespace {
+
+// A jump the mix found itself (it may not wait for the effects' locks): the feeder's side resets
+// the effects with its next look at the span, before the next block.
+std::atomic<bool> g_effectResetAsked{false};
+
+} // namespace
+
 bool CheckPlaySpan(PlayUnit* unit) {
     if (!unit || !unit->pu_Project) {
         if (unit)
             unit->pu_UnitFlags &= ~PU_FLAG_REPOSITION;
         return false;
+    }
+    const bool mayNotWait = MixMayNotWait();
+    if (!mayNotWait) {
+        if (g_effectResetAsked.exchange(false, std::memory_order_acq_rel))
+            ResetAllEffects(unit);
+        PlayTempoFactor(unit->pu_Project); // read here for the mix that follows
     }
     const bool backwards = (GetPlayModeWord(unit->pu_Project) & PLAYMODE_BACKWARDS) != 0;
     UnitPlaySpan(unit, &unit->pu_RangeStart, &unit->pu_RangeEnd);
@@ -403,7 +417,10 @@ bool CheckPlaySpan(PlayUnit* unit) {
         unit->pu_UnitFlags &= ~PU_FLAG_REPOSITION;
         unit->pu_MixPosition = backwards ? unit->pu_RangeEnd : unit->pu_RangeStart;
         StartOutputCounter(unit);
-        ResetAllEffects(unit);
+        if (mayNotWait)
+            g_effectResetAsked.store(true, std::memory_order_release);
+        else
+            ResetAllEffects(unit);
         unit->pu_SegmentStart = unit->pu_MixPosition;
         unit->pu_SegmentCounter = 0;
     }

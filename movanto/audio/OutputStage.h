@@ -33,6 +33,9 @@ bool IsPositionQueueInOrder();
 void FreeStamps(TListNode* const* stamps, int32_t count);
 
 void ComputePlaySpan(ProjektInfo* project, int32_t a, int32_t b, uint32_t mode, int32_t* start, int32_t* end);
+// Takes the unit's range and sends a mix position outside it (or a reposition request) to its
+// start, where the effects that ask for it are reset; in a mix that may not wait the reset is
+// left to the next call outside one (the feeder's, before the next block's read-ahead).
 bool CheckPlaySpan(PlayUnit* unit);
 // Reads the hard-disk samples of a wave project's unit around its mix position (and the range's
 // ends where the next frames may wrap to them) into windows that a mix without waiting copies

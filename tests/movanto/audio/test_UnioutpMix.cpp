@@ -1606,6 +1606,22 @@ TEST_F(UnioutpBuffers, ARepositionResetsTheEffectsThatAskForIt) {
     }
     EXPECT_EQ(reset, (std::vector<bool>{true, false, true, false}));
     EXPECT_EQ(values, (std::vector<float>{0.0f, 0.5f, 0.0f, 0.5f}));
+    // A mix that may not wait finds the request itself: it leaves the reset (which waits for the
+    // chains' locks) to the feeder's next look at the span, before the next block.
+    u.pu_UnitFlags |= PU_FLAG_REPOSITION;
+    u.pu_MixPosition = 500;
+    win32::RunRealTime("feeder mix", [&] {
+        SetMixWithoutWaiting(true);
+        EXPECT_TRUE(CheckPlaySpan(&u));
+        SetMixWithoutWaiting(false);
+    });
+    EXPECT_EQ(u.pu_MixPosition, 0);
+    EXPECT_FALSE(effects[0]->TakeWasReset(false));
+    EXPECT_TRUE(CheckPlaySpan(&u));
+    EXPECT_EQ(effects[0]->TakeWasReset(true), true);
+    EXPECT_EQ(effects[2]->TakeWasReset(true), true);
+    EXPECT_TRUE(CheckPlaySpan(&u)); // asked once, reset once
+    EXPECT_FALSE(effects[0]->TakeWasReset(false));
     // One track's objects alone.
     ResetTrackEffects(&track);
     EXPECT_EQ(effects[0]->TakeWasReset(true), true);
