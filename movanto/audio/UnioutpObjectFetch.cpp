@@ -452,8 +452,12 @@ void StretchObjectAhead(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* tr
     // by the next take), or, empty, when its stream reached just there.
     int32_t oldest = 0;
     const bool holds = slot->ring.OldestPosition(&oldest);
-    const auto restartAt = [&](int32_t position) {
-        if (slot->next != kNoPosition && (tempo->GetStateFlags() & EFFECT_LOCAL_PLAYING))
+    // The stream goes on from `position`. Where the mix goes round the range inside a block it
+    // stops the object's chains; after a jump (the range's start after its end, a move of the
+    // play position) the effect is asked for the new position as the mix would ask it, and an
+    // effect that restarts at a new position does so itself.
+    const auto restartAt = [&](int32_t position, bool stop) {
+        if (stop && slot->next != kNoPosition && (tempo->GetStateFlags() & EFFECT_LOCAL_PLAYING))
             tempo->LocalPlayStop();
         slot->next = position;
     };
@@ -475,11 +479,11 @@ void StretchObjectAhead(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* tr
     };
     if (to > from) {
         if (slot->next == kNoPosition || (holds ? !(oldest <= from && from < slot->next) : slot->next != from))
-            restartAt(from);
+            restartAt(from, false);
         stretchTo(to, mix);
     }
     if (wraps && wrapTo > wrapFrom) {
-        restartAt(wrapFrom);
+        restartAt(wrapFrom, true);
         stretchTo(wrapTo, at.rangeStart + mix + at.blockReach - at.rangeEnd);
     }
 }

@@ -1484,6 +1484,7 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
                 SetMixWithoutWaiting(false);
             };
             if (feeder) {
+                CheckPlaySpan(&u); // as the feeder takes the range before it reads ahead
                 ReadArrangementSourcesAhead(&u, kFrames);
                 changeSettings();
                 if (unchecked)
@@ -1519,13 +1520,14 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
         EXPECT_EQ(StretchRingMissingFrames(), missing) << r.right;
         const std::vector<float> rendered = run(false, 4);
         ASSERT_EQ(fed.size(), rendered.size());
-        // The same sound, across the loop inside a block too; from the loop that falls on a
-        // block's end on, the stretch started afresh there may round a 16-bit step apart.
+        // The same sound, across the loop inside a block too (the effect started afresh at the
+        // range's start); after the loop that falls on a block's end (the effect asked for the
+        // range's start) the stretch rounds up to four 16-bit steps apart.
         const size_t same = r.unchecked ? static_cast<size_t>(2 * (r.right - 100)) : fed.size();
         EXPECT_TRUE(std::equal(fed.begin(), fed.begin() + static_cast<std::ptrdiff_t>(same), rendered.begin()))
             << r.right;
         for (size_t i = same; i < fed.size(); ++i)
-            ASSERT_NEAR(fed[i], rendered[i], 1.0f / 32768.0f + 1e-7f) << r.right << " at " << i;
+            ASSERT_NEAR(fed[i], rendered[i], 4.0f / 32768.0f + 1e-7f) << r.right << " at " << i;
         // Both ratios were heard: sound before and after the change.
         const auto loud = [&](int block) {
             float peak = 0.0f;
