@@ -38,26 +38,30 @@ def raw_float(path, channels):
     return np.fromfile(path, dtype="<f4").astype(np.float64).reshape(-1, channels)
 
 
-def run_case(work, mix, delay, feedback):
-    what = f"dry/wet {mix}, delay {delay}, feedback {feedback}"
-    source = os.path.join(work, "in.wav")
-    subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "1", "-b", "16", source,
-                    "synth", "1", "whitenoise", "vol", "0.3", "pad", "0.01", "0"], check=True)
-    movie = os.path.join(work, "echo.ovq")
-    r = subprocess.run([MAKER, source, movie, "echo", str(mix), str(delay), str(feedback)],
-                       capture_output=True, text=True, timeout=120)
+def play(work, what, source, *effect):
+    """The capture of movanto-play playing a movie of the source with the effect; None on failure."""
+    movie = os.path.join(work, "fx.ovq")
+    r = subprocess.run([MAKER, source, movie, *map(str, effect)], capture_output=True, text=True, timeout=120)
     check(r.returncode == 0, f"{what}: the movie file was not made: {r.stderr}")
     if r.returncode != 0:
-        return
+        return None
     capture = os.path.join(work, "capture.wav")
     if os.path.exists(capture):
         os.remove(capture)
     env = dict(os.environ, MOVANTO_AUDIO="capture:" + capture, MOVANTO_HEADLESS="1")
     r = subprocess.run([PLAYER, movie], env=env, capture_output=True, text=True, timeout=120)
     check(r.returncode == 0 and os.path.exists(capture), f"{what}: the player failed: {r.stderr}")
-    if r.returncode != 0 or not os.path.exists(capture):
-        return
+    return frames16(capture) if r.returncode == 0 and os.path.exists(capture) else None
 
+
+def run_case(work, mix, delay, feedback):
+    what = f"dry/wet {mix}, delay {delay}, feedback {feedback}"
+    source = os.path.join(work, "in.wav")
+    subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "1", "-b", "16", source,
+                    "synth", "1", "whitenoise", "vol", "0.3", "pad", "0.01", "0"], check=True)
+    got = play(work, what, source, "echo", mix, delay, feedback)
+    if got is None:
+        return
     # The echo runs on the stereo mix: the tap step is delay - 2 interleaved samples taken down
     # to whole frames; the k-th tap has the gain mix^k / N, N = 1 + sum of mix^k.
     step = (delay - 2) // 2
@@ -72,7 +76,6 @@ def run_case(work, mix, delay, feedback):
                        capture_output=True, text=True)
     check(r.returncode == 0, f"{what}: sox failed: {r.stderr}")
     expected = raw_float(expected_path, 2) * 32768.0
-    got = frames16(capture)
     n = RATE + int(0.01 * RATE)
     check(got.shape[1] == 2 and len(got) >= n, f"{what}: capture of {got.shape}, not {n} stereo frames")
     if got.shape[1] != 2 or len(got) < n:
@@ -83,22 +86,6 @@ def run_case(work, mix, delay, feedback):
     # The echo is there: the capture is not the dry source.
     dry = np.repeat(frames16(source)[:n], 2, axis=1) * 0.5
     check(float(np.max(np.abs(got[:n] - dry))) > 100, f"{what}: no echo in what was played")
-
-
-def play(work, what, source, *effect):
-    """The capture of movanto-play playing a movie of the source with the effect; None on failure."""
-    movie = os.path.join(work, "fx.ovq")
-    r = subprocess.run([MAKER, source, movie, *map(str, effect)], capture_output=True, text=True, timeout=120)
-    check(r.returncode == 0, f"{what}: the movie file was not made: {r.stderr}")
-    if r.returncode != 0:
-        return None
-    capture = os.path.join(work, "capture.wav")
-    if os.path.exists(capture):
-        os.remove(capture)
-    env = dict(os.environ, MOVANTO_AUDIO="capture:" + capture, MOVANTO_HEADLESS="1")
-    r = subprocess.run([PLAYER, movie], env=env, capture_output=True, text=True, timeout=120)
-    check(r.returncode == 0 and os.path.exists(capture), f"{what}: the player failed: {r.stderr}")
-    return frames16(capture)[:, 0] if r.returncode == 0 and os.path.exists(capture) else None
 
 
 def extent_and_pitch(x):
@@ -118,6 +105,7 @@ def run_pitch_case(work, semitones):
     subprocess.run(["rubberband", "-q", "-p", str(semitones), source, reference], check=True,
                    capture_output=True)
     got = play(work, what, source, "pitch", semitones)
+    got = got[:, 0] if got is not None else None
     if got is None or np.max(np.abs(got)) == 0:
         check(False, f"{what}: nothing was played")
         return
