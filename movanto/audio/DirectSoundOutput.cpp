@@ -653,7 +653,9 @@ int32_t FeedDirectSoundBuffer(PlayUnit* unit) {
         if (!GetPlayStopRequest())
             CheckPlaySpan(unit);
         ReadWaveSourcesAhead(unit, quarter / FrameBytes(unit));
-        ReadArrangementSourcesAhead(unit, quarter / FrameBytes(unit));
+        // The mix writes the quarter in two blocks where it wraps round the end of the ring.
+        const int32_t first = std::min(quarter, unit->pu_DSBufferSize - unit->pu_LastWritePosition);
+        ReadArrangementSourcesAhead(unit, quarter / FrameBytes(unit), first / FrameBytes(unit));
     }
     unit->pu_MixWithoutWaiting = 1;
     SetMixWithoutWaiting(true);

@@ -505,7 +505,7 @@ void ReadWaveSourcesAhead(PlayUnit* unit, int32_t frames) {
     }
 }
 
-void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames) {
+void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames, int32_t firstBlock) {
     ProjektInfo* p = unit ? unit->pu_Project : nullptr;
     BeginSampleReadAhead();
     if (!p || p->pi_Type != PI_TYPE_ARRANGEMENT || frames <= 0)
@@ -531,7 +531,8 @@ void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames) {
         ReadObjectSourceAhead(o, from, to - from);
         StartObjectChainsForPlay(o, p, true);
     };
-    const StretchReach reach{mix, span, frames, span / 2, start, end};
+    const StretchReach reach{mix, span, frames, span / 2, start, end,
+                             firstBlock > 0 && firstBlock < frames ? firstBlock : frames};
     // The mix went round the range: its objects' in-place chains start afresh.
     const bool restart = TakeObjectChainRestart();
     BeginStretchAhead();

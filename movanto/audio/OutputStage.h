@@ -42,8 +42,10 @@ bool CheckPlaySpan(PlayUnit* unit);
 // from. A span not in them plays as silence and is counted; the next read-ahead follows the mix.
 void ReadWaveSourcesAhead(PlayUnit* unit, int32_t frames);
 int32_t WaveSourceReadAheadMisses();
-// The same for the objects of an arrangement's tracks (the spans of their plain source runs).
-void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames);
+// The same for the objects of an arrangement's tracks (the spans of their plain source runs), with
+// their chains and stretched frames for the next `frames` frames, which the feeder mixes in one
+// block or in two (the first of `firstBlock` frames; 0: one).
+void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames, int32_t firstBlock = 0);
 int32_t FillNextPlayBuffer(PlayUnit* unit, int32_t attenuate, int32_t trackWordIndex);
 void WriteModifiedPagesOfProjekt(ProjektInfo* project);
 int32_t GetOutputSampleWidth();

@@ -13,6 +13,7 @@
 #include "audio/UnioutpKernels.h"
 #include "audio/UnioutpMixParams.h"
 #include "audio/UnioutpObjectMix.h"
+#include "audio/UnioutpTrackMix.h"
 #include "audio/samples/BlockIndex.h"
 #include "audio/samples/SampleFileIO.h"
 #include "audio/samples/SampleReadAhead.h"
@@ -407,12 +408,147 @@ void BeginStretchAhead() {
         s.seen = false;
 }
 
+namespace {
+
+// The object's ring, taken for it when it has none (sized for `capacity` frames); null when every
+// ring is taken or no memory is left: its stretched frames then play as silence.
+TempoRingSlot* TempoRingFor(const PlayListEntry* object, int32_t capacity) {
+    TempoRingSlot* slot = FindTempoRing(object);
+    if (!slot) {
+        for (TempoRingSlot& s : g_tempoRings)
+            if (!s.object.load(std::memory_order_relaxed)) {
+                slot = &s;
+                break;
+            }
+        if (!slot)
+            return nullptr;
+        if (slot->ring.Capacity() < capacity || slot->ring.FrameBytes() != MixFrameBytes())
+            if (!slot->ring.Size(capacity, MixFrameBytes()))
+                return nullptr;
+        slot->ring.Clear();
+        slot->next = kNoPosition;
+        slot->object.store(object, std::memory_order_release);
+    }
+    slot->seen = true;
+    return slot;
+}
+
+// The producer's side of one object's ring: the effect runs on from the ring's next position.
+struct RingStretch {
+    PlayUnit* unit;
+    ProjektInfo* arrangement;
+    SampleInfo* track;
+    PlayListEntry* object;
+    IAudioEffect* tempo;
+    TempoRingSlot* slot;
+    int32_t chunkFrames;
+
+    // The stream goes on from `position`. Where the mix goes round the range inside a block it
+    // stops the object's chains; after a jump (the range's start after its end, a move of the
+    // play position) the effect is asked for the new position as the mix would ask it, and an
+    // effect that restarts at a new position does so itself.
+    void RestartAt(int32_t position, bool stop) const {
+        if (stop && slot->next != kNoPosition && (tempo->GetStateFlags() & EFFECT_LOCAL_PLAYING))
+            tempo->LocalPlayStop();
+        slot->next = position;
+    }
+    // Stretches up to `end` in pieces that end where the mix's blocks end (counted from
+    // `boundary`), as the mix would ask the effect for them.
+    void StretchTo(int32_t end, int32_t boundary) const {
+        AheadProcessingScope ahead;
+        while (slot->next < end) {
+            int32_t contiguous = 0;
+            uint8_t* area = slot->ring.WriteArea(&contiguous);
+            const int32_t into = ((slot->next - boundary) % chunkFrames + chunkFrames) % chunkFrames;
+            const int32_t n = std::min({end - slot->next, contiguous, chunkFrames - into});
+            if (n <= 0)
+                break;
+            RunTempoEffect(unit, arrangement, object, track, tempo, area, n, slot->next, 0);
+            slot->ring.Publish(n, slot->next);
+            slot->next += n;
+        }
+    }
+};
+
+// Backwards the mix takes each block's span of the timeline from its lower end up (the block is
+// turned round after the mix), block after block downwards: every span is a jump for the effect.
+// The spans of the next blocks (`first` frames, then the rest of `frames`) as the mix will ask
+// for them, from the mix position down, round the range from its end when the range loops;
+// stop: the mix stops the object's chains before it (it went round). Returns how many.
+struct BackwardSpan {
+    int32_t from, to;
+    bool stop;
+};
+int32_t BackwardSpans(const ProjektInfo* arrangement, const StretchReach& at, BackwardSpan* spans,
+                      int32_t capacity) {
+    const int32_t s = at.rangeStart, e = at.rangeEnd;
+    if (e <= s)
+        return 0;
+    const bool stopsAtEnd = (GetPlayModeWord(arrangement) & PLAYMODE_STOP_AT_END) != 0;
+    int32_t p = at.mixPosition <= s || at.mixPosition > e ? e : at.mixPosition;
+    int32_t count = 0;
+    const auto add = [&](int32_t from, int32_t to, bool stop) {
+        if (count < capacity && to > from)
+            spans[count++] = {from, to, stop};
+    };
+    for (const int32_t frames : {at.firstBlock, at.chunkFrames - at.firstBlock}) {
+        if (frames < 1)
+            continue;
+        const int32_t h = p - s;
+        if (h >= frames) {
+            add(p - frames, p, false);
+            p -= frames;
+            continue;
+        }
+        add(s, s + std::max(h, 0), false);
+        if (stopsAtEnd)
+            break;
+        const int32_t r = frames - std::max(h, 0), length = e - s;
+        if (r >= length) {
+            // One pass of the range, repeated by the mix.
+            add(s, e, true);
+            p = e - (r - (r / length) * length);
+        } else {
+            add(e - r, e, true);
+            p = e - r;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+bool StretchesBehind(ProjektInfo* arrangement) {
+    return PlaysBackwards(arrangement) && PlayTempoFactor(arrangement) == 1.0;
+}
+
 void StretchObjectAhead(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* track, PlayListEntry* object,
                         const StretchReach& at) {
     IAudioEffect* tempo = object ? GetObjectChain(object, 0) : nullptr;
     const int32_t reach = at.reach, chunkFrames = at.chunkFrames;
-    if (!tempo || PlaysBackwards(arrangement) || reach < 1 || chunkFrames < 1 || MixFrameBytes() < 1)
+    if (!tempo || reach < 1 || chunkFrames < 1 || MixFrameBytes() < 1)
         return;
+    // Room for the frames of two passes, in whole chunks.
+    const int32_t capacity = std::max(4 * reach, 4 * chunkFrames);
+    if (PlaysBackwards(arrangement)) {
+        if (!StretchesBehind(arrangement))
+            return;
+        BackwardSpan spans[6];
+        const int32_t count = BackwardSpans(arrangement, at, spans, 6);
+        const int32_t objectStart = object->ple_StartZeit, audibleEnd = ObjectAudibleEnd(object, -1.0);
+        TempoRingSlot* slot = nullptr;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t from = std::max(spans[i].from, objectStart), to = std::min(spans[i].to, audibleEnd);
+            if (to <= from)
+                continue;
+            if (!slot && !(slot = TempoRingFor(object, capacity)))
+                return;
+            const RingStretch stretch{unit, arrangement, track, object, tempo, slot, chunkFrames};
+            stretch.RestartAt(from, spans[i].stop);
+            stretch.StretchTo(to, from);
+        }
+        return;
+    }
     const int32_t audibleEnd = ObjectAudibleEnd(object, 1.0);
     // A mix position outside the range sends the mix to its start. Nothing past the range's end
     // is stretched (the effect would have run on from there, not from the range's start, where
@@ -429,62 +565,22 @@ void StretchObjectAhead(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* tr
     const int32_t wrapTo = std::min(at.rangeStart + reach, audibleEnd);
     if (to <= from && !(wraps && wrapTo > wrapFrom))
         return;
-    TempoRingSlot* slot = FindTempoRing(object);
-    // Room for the frames of two passes, in whole chunks.
-    const int32_t capacity = std::max(4 * reach, 4 * chunkFrames);
-    if (!slot) {
-        for (TempoRingSlot& s : g_tempoRings)
-            if (!s.object.load(std::memory_order_relaxed)) {
-                slot = &s;
-                break;
-            }
-        if (!slot)
-            return; // more stretched objects in reach than rings: theirs play as silence
-        if (slot->ring.Capacity() < capacity || slot->ring.FrameBytes() != MixFrameBytes())
-            if (!slot->ring.Size(capacity, MixFrameBytes()))
-                return;
-        slot->ring.Clear();
-        slot->next = kNoPosition;
-        slot->object.store(object, std::memory_order_release);
-    }
-    slot->seen = true;
+    TempoRingSlot* slot = TempoRingFor(object, capacity);
+    if (!slot)
+        return; // more stretched objects in reach than rings: theirs play as silence
+    const RingStretch stretch{unit, arrangement, track, object, tempo, slot, chunkFrames};
     // The ring goes on where the mix goes on when it holds that frame (the older ones are dropped
     // by the next take), or, empty, when its stream reached just there.
     int32_t oldest = 0;
     const bool holds = slot->ring.OldestPosition(&oldest);
-    // The stream goes on from `position`. Where the mix goes round the range inside a block it
-    // stops the object's chains; after a jump (the range's start after its end, a move of the
-    // play position) the effect is asked for the new position as the mix would ask it, and an
-    // effect that restarts at a new position does so itself.
-    const auto restartAt = [&](int32_t position, bool stop) {
-        if (stop && slot->next != kNoPosition && (tempo->GetStateFlags() & EFFECT_LOCAL_PLAYING))
-            tempo->LocalPlayStop();
-        slot->next = position;
-    };
-    // Pieces that end where the mix's blocks end (counted from `boundary`), as the mix would ask
-    // the effect for them.
-    const auto stretchTo = [&](int32_t end, int32_t boundary) {
-        AheadProcessingScope ahead;
-        while (slot->next < end) {
-            int32_t contiguous = 0;
-            uint8_t* area = slot->ring.WriteArea(&contiguous);
-            const int32_t into = ((slot->next - boundary) % chunkFrames + chunkFrames) % chunkFrames;
-            const int32_t n = std::min({end - slot->next, contiguous, chunkFrames - into});
-            if (n <= 0)
-                break;
-            RunTempoEffect(unit, arrangement, object, track, tempo, area, n, slot->next, 0);
-            slot->ring.Publish(n, slot->next);
-            slot->next += n;
-        }
-    };
     if (to > from) {
         if (slot->next == kNoPosition || (holds ? !(oldest <= from && from < slot->next) : slot->next != from))
-            restartAt(from, false);
-        stretchTo(to, mix);
+            stretch.RestartAt(from, false);
+        stretch.StretchTo(to, mix);
     }
     if (wraps && wrapTo > wrapFrom) {
-        restartAt(wrapFrom, true);
-        stretchTo(wrapTo, at.rangeStart + mix + at.blockReach - at.rangeEnd);
+        stretch.RestartAt(wrapFrom, true);
+        stretch.StretchTo(wrapTo, at.rangeStart + mix + at.blockReach - at.rangeEnd);
     }
 }
 
@@ -513,7 +609,7 @@ namespace {
 void FeedTempoEffect(PlayUnit* unit, ProjektInfo* arrangement, PlayListEntry* object, SampleInfo* track,
                      IAudioEffect* tempo, void* destination, int32_t frames, int32_t position,
                      int32_t frameOffset) {
-    if (MixMayNotWait() && !PlaysBackwards(arrangement)) {
+    if (MixMayNotWait() && (!PlaysBackwards(arrangement) || StretchesBehind(arrangement))) {
         TakeStretchedFrames(object, destination, frames, position, frameOffset);
         return;
     }

@@ -59,16 +59,22 @@ void ReadObjectSourceAhead(const PlayListEntry* object, int32_t position, int32_
 // timeline frames from where the mix goes on up to `reach` frames after the mix position (and at
 // most to its audible end), in pieces of up to `chunkFrames`, into the object's fixed ring; the
 // mix that may not wait copies its frames from there and plays those it lacks as silence
-// (counted). Forward play only: backwards the mix runs the effect itself.
+// (counted).
 // When the next block (`blockReach` timeline frames) reaches the play range's end, the frames up
 // to the end are followed by those from the range's start, where the mix goes on when it loops.
+// Backwards (without a master tempo) it stretches the spans the next blocks take: `firstBlock`
+// frames, then the rest of `chunkFrames` (the feeder may mix its frames in two blocks).
 struct StretchReach {
     int32_t mixPosition;
     int32_t reach;
     int32_t chunkFrames;
     int32_t blockReach;
     int32_t rangeStart, rangeEnd;
+    int32_t firstBlock;
 };
+// Whether backward play takes the objects' stretched frames from their rings: without a master
+// tempo (with one the mix runs the effect itself).
+bool StretchesBehind(ProjektInfo* arrangement);
 void BeginStretchAhead();
 void StretchObjectAhead(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* track, PlayListEntry* object,
                         const StretchReach& at);

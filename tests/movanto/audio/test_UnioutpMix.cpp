@@ -608,8 +608,8 @@ protected:
     }
     // The play unit ready for forward buffers of `frames` frames from `position`, the effects
     // started first when `startEffects`.
-    PlayUnit& StartPlay(int32_t position, int32_t frames, bool startEffects) {
-        SetPlayModeWord(&arr, 0);
+    PlayUnit& StartPlay(int32_t position, int32_t frames, bool startEffects, uint32_t mode = 0) {
+        SetPlayModeWord(&arr, mode);
         PlayUnit& u = PlayUnits[0];
         EXPECT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
         u.pu_SamplesPerBuffer = frames;
@@ -1452,8 +1452,7 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
     ASSERT_NE(stretch, nullptr);
     constexpr int32_t kFrames = 1024, kBlocks = 8;
     // kBlocks buffers from 100 with the ratio changed before block `changeAt`: the left channel.
-    // The feeder's mix runs as a real-time section unless `unchecked`.
-    bool unchecked = false;
+    // The feeder's mix runs as a real-time section.
     auto run = [&](bool feeder, int changeAt) {
         stretch->SetActive(true);
         container->SetActive(true);
@@ -1487,10 +1486,7 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
                 CheckPlaySpan(&u); // as the feeder takes the range before it reads ahead
                 ReadArrangementSourcesAhead(&u, kFrames);
                 changeSettings();
-                if (unchecked)
-                    mixWithoutWaiting();
-                else
-                    win32::RunRealTime("feeder mix", mixWithoutWaiting);
+                win32::RunRealTime("feeder mix", mixWithoutWaiting);
             } else {
                 OfflineProcessingScope offline;
                 changeSettings();
@@ -1505,16 +1501,15 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
         EndPlay(u);
         return heard;
     };
-    // The whole object as the range, and a range looping inside a block (and then again). The
-    // mix's own work where the range loops (the effects' reset) is not checked as real-time.
+    // The whole object as the range, and a range looping inside a block (and then on a block's
+    // edge).
     struct Range {
         int32_t left, right;
-        bool unchecked;
+        bool loops;
     } ranges[] = {{0, 40000, false}, {100, 100 + 2 * kFrames + kFrames / 2, true}};
     for (const Range& r : ranges) {
         arr.RangeInfo.ri_Left = r.left;
         arr.RangeInfo.ri_Right = r.right;
-        unchecked = r.unchecked;
         const int64_t missing = StretchRingMissingFrames();
         const std::vector<float> fed = run(true, 3);
         EXPECT_EQ(StretchRingMissingFrames(), missing) << r.right;
@@ -1523,7 +1518,7 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
         // The same sound, across the loop inside a block too (the effect started afresh at the
         // range's start); after the loop that falls on a block's end (the effect asked for the
         // range's start) the stretch rounds up to four 16-bit steps apart.
-        const size_t same = r.unchecked ? static_cast<size_t>(2 * (r.right - 100)) : fed.size();
+        const size_t same = r.loops ? static_cast<size_t>(2 * (r.right - 100)) : fed.size();
         EXPECT_TRUE(std::equal(fed.begin(), fed.begin() + static_cast<std::ptrdiff_t>(same), rendered.begin()))
             << r.right;
         for (size_t i = same; i < fed.size(); ++i)
@@ -1555,6 +1550,74 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
         EXPECT_TRUE(std::all_of(mix, mix + 2 * kFrames, [](float v) { return v == 0.0f; }));
         EndPlay(u);
     }
+    FreeObjectAudioFX(o);
+}
+
+// Backwards every block the mix takes is a span of its own for the tempo effect, from its lower
+// end up, the spans going down the range and round it from its end: the feeder's read-ahead
+// stretches the spans of the next block into the ring, the ratio changed while playing, and the
+// mix, a real-time section, only copies them. Nothing is missing, and the sound is that of a
+// render's backward mix, across a loop inside a block and one on a block's edge.
+TEST_F(UnioutpBuffers, BackwardsTheTempoEffectStretchesOnTheFeederSideToo) {
+    RegisterBuiltInEffectClasses();
+    ProjektInfo wave{};
+    PlayListEntry* o = AddObjectWithChains(&wave, 40000);
+    IAudioEffect* container = GetObjectChain(o, 0)->FindFirstEff(150, 0x40);
+    ASSERT_NE(container, nullptr);
+    container->SetParameterValueById(5, 0.0f, true, false); // the tempo-pitch member
+    IAudioEffect* stretch = container->FindFirstEff(148, 0x40);
+    ASSERT_NE(stretch, nullptr);
+    constexpr int32_t kFrames = 1024, kBlocks = 8;
+    arr.RangeInfo.ri_Left = 100;
+    arr.RangeInfo.ri_Right = 100 + 2 * kFrames + kFrames / 2;
+    auto run = [&](bool feeder) {
+        stretch->SetActive(true);
+        container->SetActive(true);
+        stretch->SetParameterValueById(TP_TEMPO, 1.25f, true, false);
+        stretch->SetParameterValueById(TP_PITCH, 0.0f, true, false);
+        PlayUnit& u = StartPlay(arr.RangeInfo.ri_Right, kFrames, true, PLAYMODE_BACKWARDS);
+        std::vector<float> heard;
+        for (int b = 0; b < kBlocks; ++b) {
+            if (b == 3) {
+                stretch->SetParameterValueById(TP_TEMPO, 0.8f, true, false);
+                stretch->SetParameterValueById(TP_PITCH, 3.0f, true, false);
+            }
+            int32_t filled = 0;
+            if (feeder) {
+                CheckPlaySpan(&u);
+                ReadArrangementSourcesAhead(&u, kFrames);
+                win32::RunRealTime("feeder mix", [&] {
+                    SetMixWithoutWaiting(true);
+                    filled = FillNextPlayBuffer(&u, 0, 0);
+                    SetMixWithoutWaiting(false);
+                });
+            } else {
+                OfflineProcessingScope offline;
+                filled = FillNextPlayBuffer(&u, 0, 0);
+            }
+            EXPECT_EQ(filled, 1) << b;
+            const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
+            for (int32_t i = 0; i < kFrames; ++i)
+                heard.push_back(mix[2 * static_cast<size_t>(i)]);
+            ClearPositionQueues();
+        }
+        EndPlay(u);
+        return heard;
+    };
+    const int64_t missing = StretchRingMissingFrames();
+    const std::vector<float> fed = run(true);
+    EXPECT_EQ(StretchRingMissingFrames(), missing);
+    const std::vector<float> rendered = run(false);
+    ASSERT_EQ(fed.size(), rendered.size());
+    EXPECT_TRUE(std::equal(fed.begin(), fed.end(), rendered.begin()));
+    for (int b : {0, 2, kBlocks - 1}) {
+        float peak = 0.0f;
+        for (int32_t i = 0; i < kFrames; ++i)
+            peak = std::max(peak, std::fabs(fed[static_cast<size_t>(b * kFrames + i)]));
+        EXPECT_GT(peak, 1e-3f) << b;
+    }
+    arr.RangeInfo.ri_Left = 0;
+    arr.RangeInfo.ri_Right = 40000;
     FreeObjectAudioFX(o);
 }
 
