@@ -40,6 +40,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -626,6 +627,64 @@ protected:
         ReleasePlayUnit(&u);
         ClearPositionQueues();
         ReleaseEffectsAfterPlayback(&arr, 0);
+    }
+    // The tempo-pitch member of the object's chain 0, chosen in its tempo container, at the
+    // tempo and pitch given and switched on; null without one.
+    static IAudioEffect* TempoPitchOf(PlayListEntry* o, float tempo, float pitch) {
+        IAudioEffect* container = GetObjectChain(o, 0) ? GetObjectChain(o, 0)->FindFirstEff(150, 0x40) : nullptr;
+        if (!container)
+            return nullptr;
+        container->SetParameterValueById(5, 0.0f, true, false);
+        IAudioEffect* stretch = container->FindFirstEff(148, 0x40);
+        if (stretch) {
+            stretch->SetActive(true);
+            container->SetActive(true);
+            stretch->SetParameterValueById(TP_TEMPO, tempo, true, false);
+            stretch->SetParameterValueById(TP_PITCH, pitch, true, false);
+        }
+        return stretch;
+    }
+    // Plays `blocks` buffers of the unit and gives the left channel heard: fed as the feeder plays
+    // (its look at the range and its read-ahead, then the mix without waiting as a real-time
+    // section), or rendered (the mix runs the effects itself, offline). `before(b)` runs before
+    // block b, `between(b)` just before its mix.
+    std::vector<float> PlayBlocks(PlayUnit& u, bool fed, int blocks, const std::function<void(int)>& before,
+                                  const std::function<void(int)>& between = nullptr) {
+        std::vector<float> heard;
+        const int32_t frames = u.pu_SamplesPerBuffer;
+        for (int b = 0; b < blocks; ++b) {
+            before(b);
+            int32_t filled = 0;
+            if (fed) {
+                CheckPlaySpan(&u);
+                ReadArrangementSourcesAhead(&u, frames);
+                if (between)
+                    between(b);
+                win32::RunRealTime("feeder mix", [&] {
+                    SetMixWithoutWaiting(true);
+                    filled = FillNextPlayBuffer(&u, 0, 0);
+                    SetMixWithoutWaiting(false);
+                });
+            } else {
+                OfflineProcessingScope offline;
+                if (between)
+                    between(b);
+                filled = FillNextPlayBuffer(&u, 0, 0);
+            }
+            EXPECT_EQ(filled, 1) << b;
+            const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
+            for (int32_t i = 0; i < frames; ++i)
+                heard.push_back(mix[2 * static_cast<size_t>(i)]);
+            ClearPositionQueues();
+        }
+        return heard;
+    }
+    // Whether block b of what was heard in blocks of `frames` frames is not silent.
+    static bool Loud(const std::vector<float>& heard, int b, int32_t frames) {
+        float peak = 0.0f;
+        for (int32_t i = 0; i < frames; ++i)
+            peak = std::max(peak, std::fabs(heard[static_cast<size_t>(b * frames + i)]));
+        return peak > 1e-3f;
     }
 };
 
@@ -1444,60 +1503,32 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
     RegisterBuiltInEffectClasses();
     ProjektInfo wave{};
     PlayListEntry* o = AddObjectWithChains(&wave, 40000);
-    ASSERT_GE(GetObjectChainCount(o), 1);
-    IAudioEffect* container = GetObjectChain(o, 0)->FindFirstEff(150, 0x40);
-    ASSERT_NE(container, nullptr);
-    container->SetParameterValueById(5, 0.0f, true, false); // the tempo-pitch member
-    IAudioEffect* stretch = container->FindFirstEff(148, 0x40);
+    IAudioEffect* stretch = TempoPitchOf(o, 1.25f, 0.0f);
     ASSERT_NE(stretch, nullptr);
     constexpr int32_t kFrames = 1024, kBlocks = 8;
     // kBlocks buffers from 100 with the ratio changed before block `changeAt`: the left channel.
-    // The feeder's mix runs as a real-time section.
     auto run = [&](bool feeder, int changeAt) {
-        stretch->SetActive(true);
-        container->SetActive(true);
-        stretch->SetParameterValueById(TP_TEMPO, 1.25f, true, false);
-        stretch->SetParameterValueById(TP_PITCH, 0.0f, true, false);
+        TempoPitchOf(o, 1.25f, 0.0f);
         // As a loaded object has it: its end is found by the mix with the first block, and the
         // read-ahead before that block must find it too.
         o->ple_TempEndZeit = 0;
         PlayUnit& u = StartPlay(100, kFrames, true);
-        std::vector<float> heard;
-        for (int b = 0; b < kBlocks; ++b) {
-            if (b == changeAt) {
-                stretch->SetParameterValueById(TP_TEMPO, 0.8f, true, false);
-                stretch->SetParameterValueById(TP_PITCH, 3.0f, true, false);
-            }
+        const std::vector<float> heard = PlayBlocks(
+            u, feeder, kBlocks,
+            [&](int b) {
+                if (b == changeAt) {
+                    stretch->SetParameterValueById(TP_TEMPO, 0.8f, true, false);
+                    stretch->SetParameterValueById(TP_PITCH, 3.0f, true, false);
+                }
+            },
             // Both chains' settings change between the read-ahead and the mix: they restart with
-            // the next read-ahead (never in the mix), that is where the render's mix restarts them
-            // a block later.
-            const auto changeSettings = [&] {
+            // the next read-ahead (never in the mix), that is where the render's mix restarts
+            // them a block later.
+            [&](int b) {
                 if (b == (feeder ? changeAt : changeAt + 1))
                     for (int32_t i = 0; i < GetObjectChainCount(o); ++i)
                         GetObjectChain(o, i)->SetStateFlags(EFFECT_CONFIG_CHANGED);
-            };
-            int32_t filled = 0;
-            const auto mixWithoutWaiting = [&] {
-                SetMixWithoutWaiting(true);
-                filled = FillNextPlayBuffer(&u, 0, 0);
-                SetMixWithoutWaiting(false);
-            };
-            if (feeder) {
-                CheckPlaySpan(&u); // as the feeder takes the range before it reads ahead
-                ReadArrangementSourcesAhead(&u, kFrames);
-                changeSettings();
-                win32::RunRealTime("feeder mix", mixWithoutWaiting);
-            } else {
-                OfflineProcessingScope offline;
-                changeSettings();
-                filled = FillNextPlayBuffer(&u, 0, 0);
-            }
-            EXPECT_EQ(filled, 1) << b;
-            const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
-            for (int32_t i = 0; i < kFrames; ++i)
-                heard.push_back(mix[2 * static_cast<size_t>(i)]);
-            ClearPositionQueues();
-        }
+            });
         EndPlay(u);
         return heard;
     };
@@ -1524,15 +1555,9 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
         for (size_t i = same; i < fed.size(); ++i)
             ASSERT_NEAR(fed[i], rendered[i], 4.0f / 32768.0f + 1e-7f) << r.right << " at " << i;
         // Both ratios were heard: sound before and after the change.
-        const auto loud = [&](int block) {
-            float peak = 0.0f;
-            for (int32_t i = 0; i < kFrames; ++i)
-                peak = std::max(peak, std::fabs(fed[static_cast<size_t>(block * kFrames + i)]));
-            return peak > 1e-3f;
-        };
-        EXPECT_TRUE(loud(0)) << r.right; // the first block holds the first stretched frames
-        EXPECT_TRUE(loud(2)) << r.right;
-        EXPECT_TRUE(loud(kBlocks - 1)) << r.right;
+        EXPECT_TRUE(Loud(fed, 0, kFrames)) << r.right; // the first block holds the first stretched frames
+        EXPECT_TRUE(Loud(fed, 2, kFrames)) << r.right;
+        EXPECT_TRUE(Loud(fed, kBlocks - 1, kFrames)) << r.right;
     }
     arr.RangeInfo.ri_Left = 0;
     arr.RangeInfo.ri_Right = 40000;
@@ -1562,45 +1587,20 @@ TEST_F(UnioutpBuffers, BackwardsTheTempoEffectStretchesOnTheFeederSideToo) {
     RegisterBuiltInEffectClasses();
     ProjektInfo wave{};
     PlayListEntry* o = AddObjectWithChains(&wave, 40000);
-    IAudioEffect* container = GetObjectChain(o, 0)->FindFirstEff(150, 0x40);
-    ASSERT_NE(container, nullptr);
-    container->SetParameterValueById(5, 0.0f, true, false); // the tempo-pitch member
-    IAudioEffect* stretch = container->FindFirstEff(148, 0x40);
+    IAudioEffect* stretch = TempoPitchOf(o, 1.25f, 0.0f);
     ASSERT_NE(stretch, nullptr);
     constexpr int32_t kFrames = 1024, kBlocks = 8;
     arr.RangeInfo.ri_Left = 100;
     arr.RangeInfo.ri_Right = 100 + 2 * kFrames + kFrames / 2;
     auto run = [&](bool feeder) {
-        stretch->SetActive(true);
-        container->SetActive(true);
-        stretch->SetParameterValueById(TP_TEMPO, 1.25f, true, false);
-        stretch->SetParameterValueById(TP_PITCH, 0.0f, true, false);
+        TempoPitchOf(o, 1.25f, 0.0f);
         PlayUnit& u = StartPlay(arr.RangeInfo.ri_Right, kFrames, true, PLAYMODE_BACKWARDS);
-        std::vector<float> heard;
-        for (int b = 0; b < kBlocks; ++b) {
+        const std::vector<float> heard = PlayBlocks(u, feeder, kBlocks, [&](int b) {
             if (b == 3) {
                 stretch->SetParameterValueById(TP_TEMPO, 0.8f, true, false);
                 stretch->SetParameterValueById(TP_PITCH, 3.0f, true, false);
             }
-            int32_t filled = 0;
-            if (feeder) {
-                CheckPlaySpan(&u);
-                ReadArrangementSourcesAhead(&u, kFrames);
-                win32::RunRealTime("feeder mix", [&] {
-                    SetMixWithoutWaiting(true);
-                    filled = FillNextPlayBuffer(&u, 0, 0);
-                    SetMixWithoutWaiting(false);
-                });
-            } else {
-                OfflineProcessingScope offline;
-                filled = FillNextPlayBuffer(&u, 0, 0);
-            }
-            EXPECT_EQ(filled, 1) << b;
-            const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
-            for (int32_t i = 0; i < kFrames; ++i)
-                heard.push_back(mix[2 * static_cast<size_t>(i)]);
-            ClearPositionQueues();
-        }
+        });
         EndPlay(u);
         return heard;
     };
@@ -1610,12 +1610,8 @@ TEST_F(UnioutpBuffers, BackwardsTheTempoEffectStretchesOnTheFeederSideToo) {
     const std::vector<float> rendered = run(false);
     ASSERT_EQ(fed.size(), rendered.size());
     EXPECT_TRUE(std::equal(fed.begin(), fed.end(), rendered.begin()));
-    for (int b : {0, 2, kBlocks - 1}) {
-        float peak = 0.0f;
-        for (int32_t i = 0; i < kFrames; ++i)
-            peak = std::max(peak, std::fabs(fed[static_cast<size_t>(b * kFrames + i)]));
-        EXPECT_GT(peak, 1e-3f) << b;
-    }
+    for (int b : {0, 2, kBlocks - 1})
+        EXPECT_TRUE(Loud(fed, b, kFrames)) << b;
     arr.RangeInfo.ri_Left = 0;
     arr.RangeInfo.ri_Right = 40000;
     FreeObjectAudioFX(o);
