@@ -1,6 +1,11 @@
 // Playback through the DirectSound ring buffer beside waveOut, the feeder's rules and the video
 // clock, on the null and capture devices clocked virtually.
 #include "audio/DirectSoundOutput.h"
+#include "AudioEffects/AudioEffectFactory.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/FxTempoPitch.h"
+#include "AudioEffects/IAudioEffect.h"
+#include "audio/UnioutpObjectFetch.h"
 #include "audio/MasterTrackEffects.h"
 #include "audio/OutputStage.h"
 #include "audio/PlayCursor.h"
@@ -181,6 +186,72 @@ TEST_F(RingBufferTest, SameStreamAsWaveOut) {
     std::string report;
     // At least two passes of the half-second loop must agree sample for sample.
     EXPECT_EQ(RunCheck("same " + wave + " " + ring + " 44100", &report), 0) << report;
+}
+
+// An arrangement (without master chains) of one object whose tempo slot shifts its pitch plays
+// through the ring as through waveOut, frame for frame: the feeder stretches on its side, into the
+// object's ring, and no frame is missing there.
+TEST_F(RingBufferTest, AStretchedObjectPlaysThroughTheRingAsThroughWaveOut) {
+    if (!HaveNumpy())
+        GTEST_SKIP() << "python3 with numpy is not installed";
+    RegisterBuiltInEffectClasses();
+    const std::string src = dir.file("tone.wav");
+    ASSERT_EQ(std::system(("sox -n -b 16 -r 44100 -c 1 " + src + " synth 0.5 sine 440 vol 0.5").c_str()), 0);
+    auto capture = [&](bool ring, const std::string& name) {
+        const std::string out = dir.file(name);
+        UseBackend("capture:" + out);
+        TestSample s;
+        EXPECT_TRUE(s.OpenWave(src, 16, 1, false));
+        ProjektInfo arr{};
+        CountedListInit(&arr.pi_SampleInfoList);
+        arr.pi_Type = PI_TYPE_ARRANGEMENT;
+        arr.pi_Periods = 44100;
+        SampleInfo track{};
+        CountedListInit(&track.si_PlayListEntryList);
+        track.si_Channels = 1;
+        PlayListEntry object{};
+        CountedListInit(&object.ple_CurveList);
+        object.ple_Sample = &s.si;
+        object.ple_EndZeit = object.ple_TempEndZeit = object.ple_EndSample = object.ple_OrigEndSample =
+            static_cast<int32_t>(s.si.si_Size);
+        object.ple_Volume = PLE_DEFAULT_VOLUME;
+        object.ple_TimeFactor = 1.0f;
+        ListAddTail(&track.si_PlayListEntryList.list, &object.ple_Node, &track.si_PlayListEntryList.count, 0);
+        ListAddTail(&arr.pi_SampleInfoList.list, &track.si_Node, &arr.pi_SampleInfoList.count, 0);
+        arr.pi_Size = object.ple_EndZeit;
+        InitProjectFX(&arr);
+        arr.pi_MasterFX.mf_GainLeft = arr.pi_MasterFX.mf_GainRight = 1.0f;
+        arr.pi_MasterFX.mf_Flags |= MFX_FLAG_EQ_BYPASS;
+        InitObjectAudioFX(&arr, &object, nullptr, -1);
+        IAudioEffect* container = GetObjectChain(&object, 0)->FindFirstEff(150, 0x40);
+        IAudioEffect* stretch = container ? container->FindFirstEff(148, 0x40) : nullptr;
+        EXPECT_NE(stretch, nullptr);
+        if (stretch) {
+            container->SetParameterValueById(5, 0.0f, true, false); // the tempo-pitch member
+            stretch->SetActive(true);
+            container->SetActive(true);
+            stretch->SetParameterValueById(TP_PITCH, 3.0f, true, false);
+        }
+        arr.RangeInfo.ri_Left = 0;
+        arr.RangeInfo.ri_Right = arr.pi_Size;
+        SetPlayModeWord(&arr, PLAYMODE_STOP_AT_END); // once: the loops' own rounding is tested beside the mix
+        Start(&arr, ring);
+        Run(ring, 1500);
+        StopPlaybackNow();
+        ReleaseAllPlayUnits();
+        Pump(2);
+        FreeObjectAudioFX(&object);
+        FreeProjectFX(&arr);
+        while (ListRemHead(&track.si_PlayListEntryList.list, &track.si_PlayListEntryList.count, 0)) {
+        }
+        return out;
+    };
+    const int64_t missing = StretchRingMissingFrames();
+    const std::string wave = capture(false, "waveout.wav");
+    const std::string ring = capture(true, "ring.wav");
+    EXPECT_EQ(StretchRingMissingFrames(), missing);
+    std::string report;
+    EXPECT_EQ(RunCheck("same " + wave + " " + ring + " 14000", &report), 0) << report;
 }
 
 // A file preview reads its file into the ring as it plays, and the unit is released once stopped.
