@@ -318,6 +318,10 @@ int32_t ObjectSourceRuns(const PlayListEntry* object, int32_t frames, int32_t po
 
 namespace {
 
+bool PlaysBackwards(const ProjektInfo* arrangement) {
+    return arrangement && (GetPlayModeWord(arrangement) & PLAYMODE_BACKWARDS);
+}
+
 // The object's block produced by its tempo effect, which pulls the source through the fill
 // callback at its own pace (and stops delivering at the object's data end). Never waits for the
 // effect and never starts it (the playback start and the feeder do): while another thread holds
@@ -337,6 +341,11 @@ void RunTempoEffect(PlayUnit* unit, ProjektInfo* arrangement, PlayListEntry* obj
     }
     int32_t r = -1;
     if (tempo->GetStateFlags() & EFFECT_GLOBAL_PLAYING) {
+        // Backwards every block's span is one of its own below the last: the effect starts afresh
+        // there (going on, it would read on above the span, and past the object's end).
+        if (position >= 0 && PlaysBackwards(arrangement) && (tempo->GetStateFlags() & EFFECT_LOCAL_PLAYING) &&
+            tempo->GetPosition(3) != position)
+            tempo->LocalPlayStop();
         int32_t current = 0;
         if (tempo->GetProperty(4, &current) >= 0 && current && current != in)
             tempo->SetStateFlags(EFFECT_CONFIG_CHANGED);
@@ -381,10 +390,6 @@ TempoRingSlot* FindTempoRing(const PlayListEntry* object) {
         if (s.object.load(std::memory_order_acquire) == object)
             return &s;
     return nullptr;
-}
-
-bool PlaysBackwards(const ProjektInfo* arrangement) {
-    return arrangement && (GetPlayModeWord(arrangement) & PLAYMODE_BACKWARDS);
 }
 
 // The mix's side: the frames of the positions from `position` from the object's ring.

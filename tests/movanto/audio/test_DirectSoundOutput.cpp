@@ -190,14 +190,15 @@ TEST_F(RingBufferTest, SameStreamAsWaveOut) {
 
 // An arrangement (without master chains) of one object whose tempo slot shifts its pitch plays
 // through the ring as through waveOut, frame for frame: the feeder stretches on its side, into the
-// object's ring, and no frame is missing there.
+// object's ring, and no frame is missing there. Backwards through the ring (every block a span of
+// its own for the effect) nothing is missing either and every tenth of a second is heard.
 TEST_F(RingBufferTest, AStretchedObjectPlaysThroughTheRingAsThroughWaveOut) {
     if (!HaveNumpy())
         GTEST_SKIP() << "python3 with numpy is not installed";
     RegisterBuiltInEffectClasses();
     const std::string src = dir.file("tone.wav");
     ASSERT_EQ(std::system(("sox -n -b 16 -r 44100 -c 1 " + src + " synth 0.5 sine 440 vol 0.5").c_str()), 0);
-    auto capture = [&](bool ring, const std::string& name) {
+    auto capture = [&](bool ring, const std::string& name, uint32_t mode) {
         const std::string out = dir.file(name);
         UseBackend("capture:" + out);
         TestSample s;
@@ -234,7 +235,7 @@ TEST_F(RingBufferTest, AStretchedObjectPlaysThroughTheRingAsThroughWaveOut) {
         }
         arr.RangeInfo.ri_Left = 0;
         arr.RangeInfo.ri_Right = arr.pi_Size;
-        SetPlayModeWord(&arr, PLAYMODE_STOP_AT_END); // once: the loops' own rounding is tested beside the mix
+        SetPlayModeWord(&arr, mode);
         Start(&arr, ring);
         Run(ring, 1500);
         StopPlaybackNow();
@@ -247,11 +248,14 @@ TEST_F(RingBufferTest, AStretchedObjectPlaysThroughTheRingAsThroughWaveOut) {
         return out;
     };
     const int64_t missing = StretchRingMissingFrames();
-    const std::string wave = capture(false, "waveout.wav");
-    const std::string ring = capture(true, "ring.wav");
+    // Once through: the loops' own rounding is tested beside the mix.
+    const std::string wave = capture(false, "waveout.wav", PLAYMODE_STOP_AT_END);
+    const std::string ring = capture(true, "ring.wav", PLAYMODE_STOP_AT_END);
+    const std::string backwards = capture(true, "backwards.wav", PLAYMODE_BACKWARDS);
     EXPECT_EQ(StretchRingMissingFrames(), missing);
     std::string report;
     EXPECT_EQ(RunCheck("same " + wave + " " + ring + " 14000", &report), 0) << report;
+    EXPECT_EQ(RunCheck("sound " + backwards + " 44100", &report), 0) << report;
 }
 
 // A file preview reads its file into the ring as it plays, and the unit is released once stopped.
