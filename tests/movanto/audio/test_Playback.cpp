@@ -547,8 +547,9 @@ TEST_F(PlaybackTest, StampQueuesAreBounded) {
     for (int i = 0; i < 10050; ++i) {
         const TListNode* oldest = i >= POSITION_QUEUE_MAX ? ListFirst(&q.list) : nullptr;
         AddPositionStamp(i);
-        if (oldest)
+        if (oldest) {
             EXPECT_EQ(q.list.tailPred, oldest) << i;
+        }
         AddMeterStamp(0, i, i);
     }
     EXPECT_EQ(SampleBase->sb_PositionQueue.count, POSITION_QUEUE_MAX);

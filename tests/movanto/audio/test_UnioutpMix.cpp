@@ -615,8 +615,9 @@ protected:
         EXPECT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
         u.pu_SamplesPerBuffer = frames;
         u.pu_SlotIndex = 100;
-        if (startEffects)
+        if (startEffects) {
             EXPECT_TRUE(PrepareEffectsForPlayback(&arr, &u, 0));
+        }
         u.pu_MixPosition = position;
         SetPlayStopRequest(0);
         EXPECT_TRUE(CheckPlaySpan(&u));
@@ -1453,8 +1454,9 @@ TEST_F(UnioutpBuffers, ThePlaybackStartOrTheFeederStartsTheObjectChainsNeverTheM
     auto run = [&](Start start, std::vector<int32_t>* effectBlocks) {
         configure();
         PlayUnit& u = StartPlay(100, 1024, start == Start::Preparation);
-        if (start == Start::Preparation)
+        if (start == Start::Preparation) {
             EXPECT_EQ(playing(), (std::vector<bool>{true, true}));
+        }
         std::vector<float> heard;
         for (int b = 0; b < 3; ++b) {
             // The feeder reads (and stretches) ahead, then mixes without waiting.
