@@ -567,7 +567,13 @@ void StretchObjectAhead(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* tr
     const int32_t from = std::max(mix, object->ple_StartZeit);
     const int32_t to = std::min({mix + reach, audibleEnd, ranged ? at.rangeEnd : INT32_MAX});
     const int32_t wrapFrom = std::max(at.rangeStart, object->ple_StartZeit);
-    const int32_t wrapTo = std::min(at.rangeStart + reach, audibleEnd);
+    // After the wrap the mix's blocks end from where the wrapped block ends: the reach ends at
+    // one of those ends, so that the effect is asked for no block in two pieces.
+    const int32_t wrapBoundary = at.rangeStart + mix + at.blockReach - at.rangeEnd;
+    int32_t wrapReach = at.rangeStart + reach;
+    if (wrapReach > wrapBoundary)
+        wrapReach = wrapBoundary + (wrapReach - wrapBoundary) / chunkFrames * chunkFrames;
+    const int32_t wrapTo = std::min(wrapReach, audibleEnd);
     if (to <= from && !(wraps && wrapTo > wrapFrom))
         return;
     TempoRingSlot* slot = TempoRingFor(object, capacity);
@@ -585,7 +591,7 @@ void StretchObjectAhead(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* tr
     }
     if (wraps && wrapTo > wrapFrom) {
         stretch.RestartAt(wrapFrom, true);
-        stretch.StretchTo(wrapTo, at.rangeStart + mix + at.blockReach - at.rangeEnd);
+        stretch.StretchTo(wrapTo, wrapBoundary);
     }
 }
 

@@ -1538,8 +1538,7 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
     // edge).
     struct Range {
         int32_t left, right;
-        bool loops;
-    } ranges[] = {{0, 40000, false}, {100, 100 + 2 * kFrames + kFrames / 2, true}};
+    } ranges[] = {{0, 40000}, {100, 100 + 2 * kFrames + kFrames / 2}};
     for (const Range& r : ranges) {
         arr.RangeInfo.ri_Left = r.left;
         arr.RangeInfo.ri_Right = r.right;
@@ -1549,13 +1548,9 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
         const std::vector<float> rendered = run(false, 4);
         ASSERT_EQ(fed.size(), rendered.size());
         // The same sound, across the loop inside a block too (the effect started afresh at the
-        // range's start); after the loop that falls on a block's end (the effect asked for the
-        // range's start) the stretch rounds up to four 16-bit steps apart.
-        const size_t same = r.loops ? static_cast<size_t>(2 * (r.right - 100)) : fed.size();
-        EXPECT_TRUE(std::equal(fed.begin(), fed.begin() + static_cast<std::ptrdiff_t>(same), rendered.begin()))
-            << r.right;
-        for (size_t i = same; i < fed.size(); ++i)
-            ASSERT_NEAR(fed[i], rendered[i], 4.0f / 32768.0f + 1e-7f) << r.right << " at " << i;
+        // range's start) and the loop that falls on a block's end (the effect asked for the range's
+        // start).
+        EXPECT_TRUE(std::equal(fed.begin(), fed.end(), rendered.begin())) << r.right;
         // Both ratios were heard: sound before and after the change.
         EXPECT_TRUE(Loud(fed, 0, kFrames)) << r.right; // the first block holds the first stretched frames
         EXPECT_TRUE(Loud(fed, 2, kFrames)) << r.right;
