@@ -30,6 +30,7 @@
 
 namespace {
 
+using audiotest::TestArrangement;
 using audiotest::TestProjekt;
 using audiotest::TestSample;
 
@@ -203,26 +204,10 @@ TEST_F(RingBufferTest, AStretchedObjectPlaysThroughTheRingAsThroughWaveOut) {
         UseBackend("capture:" + out);
         TestSample s;
         EXPECT_TRUE(s.OpenWave(src, 16, 1, false));
-        ProjektInfo arr{};
-        CountedListInit(&arr.pi_SampleInfoList);
-        arr.pi_Type = PI_TYPE_ARRANGEMENT;
-        arr.pi_Periods = 44100;
-        SampleInfo track{};
-        CountedListInit(&track.si_PlayListEntryList);
-        track.si_Channels = 1;
-        PlayListEntry object{};
-        CountedListInit(&object.ple_CurveList);
-        object.ple_Sample = &s.si;
-        object.ple_EndZeit = object.ple_TempEndZeit = object.ple_EndSample = object.ple_OrigEndSample =
-            static_cast<int32_t>(s.si.si_Size);
-        object.ple_Volume = PLE_DEFAULT_VOLUME;
-        object.ple_TimeFactor = 1.0f;
-        ListAddTail(&track.si_PlayListEntryList.list, &object.ple_Node, &track.si_PlayListEntryList.count, 0);
-        ListAddTail(&arr.pi_SampleInfoList.list, &track.si_Node, &arr.pi_SampleInfoList.count, 0);
-        arr.pi_Size = object.ple_EndZeit;
-        InitProjectFX(&arr);
-        arr.pi_MasterFX.mf_GainLeft = arr.pi_MasterFX.mf_GainRight = 1.0f;
-        arr.pi_MasterFX.mf_Flags |= MFX_FLAG_EQ_BYPASS;
+        TestArrangement a(s, 44100);
+        ProjektInfo& arr = a.arr;
+        PlayListEntry& object = a.object;
+        object.ple_OrigEndSample = object.ple_EndSample;
         InitObjectAudioFX(&arr, &object, nullptr, -1);
         IAudioEffect* container = GetObjectChain(&object, 0)->FindFirstEff(150, 0x40);
         IAudioEffect* stretch = container ? container->FindFirstEff(148, 0x40) : nullptr;
@@ -242,9 +227,6 @@ TEST_F(RingBufferTest, AStretchedObjectPlaysThroughTheRingAsThroughWaveOut) {
         ReleaseAllPlayUnits();
         Pump(2);
         FreeObjectAudioFX(&object);
-        FreeProjectFX(&arr);
-        while (ListRemHead(&track.si_PlayListEntryList.list, &track.si_PlayListEntryList.count, 0)) {
-        }
         return out;
     };
     const int64_t missing = StretchRingMissingFrames();
