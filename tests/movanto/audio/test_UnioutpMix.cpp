@@ -680,6 +680,28 @@ protected:
         }
         return heard;
     }
+    // Plays `blocks` buffers of `frames` frames of the object from `position` in play mode `mode`,
+    // fed or rendered (PlayBlocks), its tempo-pitch member at tempo 1.25 changed to 0.8 and three
+    // semitones up before block `changeAt`. The object's end is unset, as a loaded object has it:
+    // the mix finds it with the first block, and the read-ahead before that block must find it too.
+    std::vector<float> PlayStretched(PlayListEntry* o, bool fed, int32_t position, uint32_t mode, int blocks,
+                                     int32_t frames, int changeAt,
+                                     const std::function<void(int)>& between = nullptr) {
+        IAudioEffect* stretch = TempoPitchOf(o, 1.25f, 0.0f);
+        o->ple_TempEndZeit = 0;
+        PlayUnit& u = StartPlay(position, frames, true, mode);
+        std::vector<float> heard = PlayBlocks(
+            u, fed, blocks,
+            [&](int b) {
+                if (b == changeAt && stretch) {
+                    stretch->SetParameterValueById(TP_TEMPO, 0.8f, true, false);
+                    stretch->SetParameterValueById(TP_PITCH, 3.0f, true, false);
+                }
+            },
+            between);
+        EndPlay(u);
+        return heard;
+    }
     // Whether block b of what was heard in blocks of `frames` frames is not silent.
     static bool Loud(const std::vector<float>& heard, int b, int32_t frames) {
         float peak = 0.0f;
@@ -1505,34 +1527,17 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
     RegisterBuiltInEffectClasses();
     ProjektInfo wave{};
     PlayListEntry* o = AddObjectWithChains(&wave, 40000);
-    IAudioEffect* stretch = TempoPitchOf(o, 1.25f, 0.0f);
-    ASSERT_NE(stretch, nullptr);
+    ASSERT_NE(TempoPitchOf(o, 1.25f, 0.0f), nullptr);
     constexpr int32_t kFrames = 1024, kBlocks = 8;
     // kBlocks buffers from 100 with the ratio changed before block `changeAt`: the left channel.
+    // Both chains' settings change between the read-ahead and the mix: they restart with the next
+    // read-ahead (never in the mix), that is where the render's mix restarts them a block later.
     auto run = [&](bool feeder, int changeAt) {
-        TempoPitchOf(o, 1.25f, 0.0f);
-        // As a loaded object has it: its end is found by the mix with the first block, and the
-        // read-ahead before that block must find it too.
-        o->ple_TempEndZeit = 0;
-        PlayUnit& u = StartPlay(100, kFrames, true);
-        const std::vector<float> heard = PlayBlocks(
-            u, feeder, kBlocks,
-            [&](int b) {
-                if (b == changeAt) {
-                    stretch->SetParameterValueById(TP_TEMPO, 0.8f, true, false);
-                    stretch->SetParameterValueById(TP_PITCH, 3.0f, true, false);
-                }
-            },
-            // Both chains' settings change between the read-ahead and the mix: they restart with
-            // the next read-ahead (never in the mix), that is where the render's mix restarts
-            // them a block later.
-            [&](int b) {
-                if (b == (feeder ? changeAt : changeAt + 1))
-                    for (int32_t i = 0; i < GetObjectChainCount(o); ++i)
-                        GetObjectChain(o, i)->SetStateFlags(EFFECT_CONFIG_CHANGED);
-            });
-        EndPlay(u);
-        return heard;
+        return PlayStretched(o, feeder, 100, 0, kBlocks, kFrames, changeAt, [&](int b) {
+            if (b == (feeder ? changeAt : changeAt + 1))
+                for (int32_t i = 0; i < GetObjectChainCount(o); ++i)
+                    GetObjectChain(o, i)->SetStateFlags(EFFECT_CONFIG_CHANGED);
+        });
     };
     // The whole object as the range, and a range looping inside a block (and then on a block's
     // edge).
@@ -1584,22 +1589,12 @@ TEST_F(UnioutpBuffers, BackwardsTheTempoEffectStretchesOnTheFeederSideToo) {
     RegisterBuiltInEffectClasses();
     ProjektInfo wave{};
     PlayListEntry* o = AddObjectWithChains(&wave, 40000);
-    IAudioEffect* stretch = TempoPitchOf(o, 1.25f, 0.0f);
-    ASSERT_NE(stretch, nullptr);
+    ASSERT_NE(TempoPitchOf(o, 1.25f, 0.0f), nullptr);
     constexpr int32_t kFrames = 1024, kBlocks = 8;
     arr.RangeInfo.ri_Left = 100;
     arr.RangeInfo.ri_Right = 100 + 2 * kFrames + kFrames / 2;
     auto run = [&](bool feeder) {
-        TempoPitchOf(o, 1.25f, 0.0f);
-        PlayUnit& u = StartPlay(arr.RangeInfo.ri_Right, kFrames, true, PLAYMODE_BACKWARDS);
-        const std::vector<float> heard = PlayBlocks(u, feeder, kBlocks, [&](int b) {
-            if (b == 3) {
-                stretch->SetParameterValueById(TP_TEMPO, 0.8f, true, false);
-                stretch->SetParameterValueById(TP_PITCH, 3.0f, true, false);
-            }
-        });
-        EndPlay(u);
-        return heard;
+        return PlayStretched(o, feeder, arr.RangeInfo.ri_Right, PLAYMODE_BACKWARDS, kBlocks, kFrames, 3);
     };
     const int64_t missing = StretchRingMissingFrames();
     const std::vector<float> fed = run(true);
