@@ -526,10 +526,11 @@ int32_t CAudioEffect::GetMarkers(TAsynchFillRecord* target) {
 namespace {
 
 // A block's processing is a real-time section, except for offline work (a render or an export into
-// a file), which is not real-time by design: it waits for the locks it needs.
+// a file), which is not real-time by design: it waits for the locks it needs; and except for the
+// feeder's read-ahead, which runs ahead of the mix by design.
 template <typename Call>
 decltype(auto) RunProcessing(Call&& call) {
-    if (ProcessesOffline())
+    if (ProcessesOffline() || ProcessesAhead())
         return call();
     return win32::RunRealTime("effect processing", call);
 }

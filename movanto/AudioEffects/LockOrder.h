@@ -21,6 +21,18 @@ int32_t AudioLockRankHeld();
 // Faults seen since the start of the process (all threads).
 int32_t AudioLockOrderFaults();
 
+// Counts the calling thread into one of the processing modes below while it lives.
+class ProcessingModeScope {
+public:
+    explicit ProcessingModeScope(unsigned& depth) noexcept : m_depth(depth) { ++m_depth; }
+    ~ProcessingModeScope() { --m_depth; }
+    ProcessingModeScope(const ProcessingModeScope&) = delete;
+    ProcessingModeScope& operator=(const ProcessingModeScope&) = delete;
+
+private:
+    unsigned& m_depth;
+};
+
 // Work that writes processed audio into a file (an object's render, the mixdown, the wave export)
 // marks its thread with an OfflineProcessingScope. There processing waits for an effect's or a
 // chain's lock like any other taker, so no block of the file is skipped, and it is no real-time
@@ -31,12 +43,22 @@ extern constinit thread_local unsigned tOfflineProcessingDepth;
 inline bool ProcessesOffline() {
     return tOfflineProcessingDepth > 0;
 }
-class OfflineProcessingScope {
+class OfflineProcessingScope : ProcessingModeScope {
 public:
-    OfflineProcessingScope() noexcept { ++tOfflineProcessingDepth; }
-    ~OfflineProcessingScope() { --tOfflineProcessingDepth; }
-    OfflineProcessingScope(const OfflineProcessingScope&) = delete;
-    OfflineProcessingScope& operator=(const OfflineProcessingScope&) = delete;
+    OfflineProcessingScope() noexcept : ProcessingModeScope(tOfflineProcessingDepth) {}
+};
+
+// The feeder's read-ahead side runs some effects ahead of the mix (an object's tempo effect into
+// its ring) and marks its thread with an AheadProcessingScope: that processing is no real-time
+// section, but it still never waits for an effect another thread holds (the frames are missing
+// then, and the mix plays them as silence).
+extern constinit thread_local unsigned tAheadProcessingDepth;
+inline bool ProcessesAhead() {
+    return tAheadProcessingDepth > 0;
+}
+class AheadProcessingScope : ProcessingModeScope {
+public:
+    AheadProcessingScope() noexcept : ProcessingModeScope(tAheadProcessingDepth) {}
 };
 
 // An effect's own settings lock as its processing takes it: waited for offline, tried elsewhere

@@ -648,8 +648,14 @@ int32_t FeedDirectSoundBuffer(PlayUnit* unit) {
     if (unit->pu_Kind == PU_KIND_FILE_PREVIEW)
         ReadPreviewAhead(unit, quarter);
     else if (unit->pu_Kind == PU_KIND_PROJECT) {
+        // A jump or a loop to the range's start is taken here, where the effects' reset may wait
+        // for their locks, and the reads below follow it.
+        if (!GetPlayStopRequest())
+            CheckPlaySpan(unit);
         ReadWaveSourcesAhead(unit, quarter / FrameBytes(unit));
-        ReadArrangementSourcesAhead(unit, quarter / FrameBytes(unit));
+        // The mix writes the quarter in two blocks where it wraps round the end of the ring.
+        const int32_t first = std::min(quarter, unit->pu_DSBufferSize - unit->pu_LastWritePosition);
+        ReadArrangementSourcesAhead(unit, quarter / FrameBytes(unit), first / FrameBytes(unit));
     }
     unit->pu_MixWithoutWaiting = 1;
     SetMixWithoutWaiting(true);

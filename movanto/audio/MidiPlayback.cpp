@@ -93,7 +93,9 @@ struct Playback {
     // A device was opened for the playback: changed under the lock, read without it by the mix.
     std::atomic<bool> playing{false};
     bool timer = false;   // the engine's clock runs
-    int32_t playStart = 0;
+    // The window's start on the timeline: changed under the lock, except where the mix moves it
+    // back to the range's start at a loop (a store that needs no lock).
+    std::atomic<int32_t> playStart{0};
     double midiTime = 0; // ms
     int32_t rate = 48000;
     MidiTrackState tracks[kMaxTracks];
@@ -454,6 +456,9 @@ void SilenceMidiArrangement(ProjektInfo* arrangement, int32_t position, uint16_t
     if (!arrangement || !channels)
         return;
     Playback& p = P();
+    // Without MIDI playing (the mix calls this at every loop of the range) the lock is not taken.
+    if (!p.playing.load(std::memory_order_acquire))
+        return;
     std::lock_guard<std::mutex> g(p.lock);
     if (!p.playing)
         return;
@@ -473,9 +478,7 @@ bool IsMidiPlaying() {
 }
 
 void SetMidiPlayStartPosition(int32_t position) {
-    Playback& p = P();
-    std::lock_guard<std::mutex> g(p.lock);
-    p.playStart = position;
+    P().playStart.store(position, std::memory_order_release);
 }
 
 

@@ -16,12 +16,14 @@
 #include "audio/samples/SampleFileIO.h"
 #include "audio/samples/SampleReadAhead.h"
 #include "audio/UnioutpObjectFetch.h"
+#include "audio/UnioutpObjectMix.h"
 #include "RuViCore/CoreLists.h"
 #include "audio/samples/SbGlobals.h"
 #include "RuViCore/CoreMemory.h"
 #include "core/FindBpmAccess.h"
 #include "core/Logger.h"
 #include "model/PlayListEntry.h"
+#include "model/SearchServices.h"
 #include "model/records/ProjektInfo.h"
 #include "win32/sysinfo.h"
 
@@ -386,11 +388,25 @@ void UnitPlaySpan(const PlayUnit* unit, int32_t* rangeStart, int32_t* rangeEnd) 
 
 } // namespace
 
+namespace {
+
+// A jump the mix found itself (it may not wait for the effects' locks): the feeder's side resets
+// the effects with its next look at the span, before the next block.
+std::atomic<bool> g_effectResetAsked{false};
+
+} // namespace
+
 bool CheckPlaySpan(PlayUnit* unit) {
     if (!unit || !unit->pu_Project) {
         if (unit)
             unit->pu_UnitFlags &= ~PU_FLAG_REPOSITION;
         return false;
+    }
+    const bool mayNotWait = MixMayNotWait();
+    if (!mayNotWait) {
+        if (g_effectResetAsked.exchange(false, std::memory_order_acq_rel))
+            ResetAllEffects(unit);
+        PlayTempoFactor(unit->pu_Project); // read here for the mix that follows
     }
     const bool backwards = (GetPlayModeWord(unit->pu_Project) & PLAYMODE_BACKWARDS) != 0;
     UnitPlaySpan(unit, &unit->pu_RangeStart, &unit->pu_RangeEnd);
@@ -401,7 +417,10 @@ bool CheckPlaySpan(PlayUnit* unit) {
         unit->pu_UnitFlags &= ~PU_FLAG_REPOSITION;
         unit->pu_MixPosition = backwards ? unit->pu_RangeEnd : unit->pu_RangeStart;
         StartOutputCounter(unit);
-        ResetAllEffects(unit);
+        if (mayNotWait)
+            g_effectResetAsked.store(true, std::memory_order_release);
+        else
+            ResetAllEffects(unit);
         unit->pu_SegmentStart = unit->pu_MixPosition;
         unit->pu_SegmentCounter = 0;
     }
@@ -486,7 +505,7 @@ void ReadWaveSourcesAhead(PlayUnit* unit, int32_t frames) {
     }
 }
 
-void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames) {
+void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames, int32_t firstBlock) {
     ProjektInfo* p = unit ? unit->pu_Project : nullptr;
     BeginSampleReadAhead();
     if (!p || p->pi_Type != PI_TYPE_ARRANGEMENT || frames <= 0)
@@ -501,7 +520,9 @@ void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames) {
     const bool ends = mix - span <= start || mix + span >= end || mix < start || mix > end ||
                       (unit->pu_UnitFlags & PU_FLAG_REPOSITION);
     // An object about to play also gets its chains started here when an edit added them while
-    // playing: the mix never starts a chain.
+    // playing, its tempo effect stretches the frames the mix will take, and its in-place chains
+    // start (and restart after a change of their settings) and stop at its end here: the mix
+    // never starts or stops a chain.
     const auto read = [p](PlayListEntry* o, int32_t from, int32_t to) {
         from = std::max(from, o->ple_StartZeit);
         to = std::min(to, o->ple_EndZeit);
@@ -510,15 +531,34 @@ void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames) {
         ReadObjectSourceAhead(o, from, to - from);
         StartObjectChainsForPlay(o, p, true);
     };
+    const StretchReach reach{mix, span, frames, span / 2, start, end,
+                             firstBlock > 0 && firstBlock < frames ? firstBlock : frames};
+    // The mix went round the range: its objects' in-place chains start afresh.
+    const bool restart = TakeObjectChainRestart();
+    BeginStretchAhead();
     CListAccess access;
-    for (auto* track = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); track; track = CountedListNext(track))
+    const bool anySolo = AnyTrackSolo(p);
+    for (auto* track = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); track; track = CountedListNext(track)) {
+        const bool excluded = IsTrackExcludedWith(track, anySolo);
+        // The objects' ends as the mix will find them (it sets them with each block), so that the
+        // first block of a playback finds its stretched frames too.
+        if (!excluded)
+            CalcTempObjectBounds(p, track);
         for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o)) {
             read(o, mix - span, mix + span);
             if (ends) {
                 read(o, start, start + span);
                 read(o, end - span, end);
             }
+            if (excluded || restart)
+                StopObjectChainsLocally(o, excluded);
+            if (excluded)
+                continue;
+            PrepareObjectChainsAhead(o, mix, span);
+            StretchObjectAhead(unit, p, track, o, reach);
         }
+    }
+    EndStretchAhead();
 }
 
 int32_t WaveSourceReadAheadMisses() {
@@ -650,15 +690,26 @@ void ReverseStereo24(uint8_t* b, int32_t count) {
 void AddPositionStamp(int32_t position) {
     if (!SampleBase)
         return;
-    auto* stamp = static_cast<PositionStamp*>(
-        AllocElement(kStampPool, sizeof(PositionStamp), __FILE__, __LINE__, 256, 0));
+    TCountedList& q = SampleBase->sb_PositionQueue;
+    // The oldest stamp of a full queue becomes the new one, as in a block's stamping: the pool is
+    // touched only when the queue has room.
+    TListNode* reused = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(OutputPositionLock());
+        if (PositionQueueCount() >= POSITION_QUEUE_MAX)
+            reused = ListRemHead(&q.list, &q.count, -1);
+    }
+    auto* stamp = reused ? reinterpret_cast<PositionStamp*>(reused)
+                         : static_cast<PositionStamp*>(
+                               AllocElement(kStampPool, sizeof(PositionStamp), __FILE__, __LINE__, 256, 0));
     if (!stamp)
         return;
+    *stamp = PositionStamp{};
     stamp->ps_OutputCount =
         static_cast<int32_t>(SampleBase->sb_OutputBase + static_cast<int32_t>(SampleBase->sb_MixedSamples));
     stamp->ps_Position = position;
     std::lock_guard<std::mutex> lock(OutputPositionLock());
-    TCountedList& q = SampleBase->sb_PositionQueue;
+    // Filled meanwhile by another thread: its oldest go back to the pool.
     while (PositionQueueCount() >= POSITION_QUEUE_MAX)
         if (TListNode* old = ListRemHead(&q.list, &q.count, -1))
             FreeStamp(old);

@@ -33,14 +33,19 @@ bool IsPositionQueueInOrder();
 void FreeStamps(TListNode* const* stamps, int32_t count);
 
 void ComputePlaySpan(ProjektInfo* project, int32_t a, int32_t b, uint32_t mode, int32_t* start, int32_t* end);
+// Takes the unit's range and sends a mix position outside it (or a reposition request) to its
+// start, where the effects that ask for it are reset; in a mix that may not wait the reset is
+// left to the next call outside one (the feeder's, before the next block's read-ahead).
 bool CheckPlaySpan(PlayUnit* unit);
 // Reads the hard-disk samples of a wave project's unit around its mix position (and the range's
 // ends where the next frames may wrap to them) into windows that a mix without waiting copies
 // from. A span not in them plays as silence and is counted; the next read-ahead follows the mix.
 void ReadWaveSourcesAhead(PlayUnit* unit, int32_t frames);
 int32_t WaveSourceReadAheadMisses();
-// The same for the objects of an arrangement's tracks (the spans of their plain source runs).
-void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames);
+// The same for the objects of an arrangement's tracks (the spans of their plain source runs), with
+// their chains and stretched frames for the next `frames` frames, which the feeder mixes in one
+// block or in two (the first of `firstBlock` frames; 0: one).
+void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames, int32_t firstBlock = 0);
 int32_t FillNextPlayBuffer(PlayUnit* unit, int32_t attenuate, int32_t trackWordIndex);
 void WriteModifiedPagesOfProjekt(ProjektInfo* project);
 int32_t GetOutputSampleWidth();

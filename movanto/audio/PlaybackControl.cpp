@@ -34,9 +34,12 @@
 #include "win32/sysinfo.h"
 #include "win32/timeapi.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <new>
+#include <vector>
 
 PlayUnit PlayUnits[PLAY_UNIT_COUNT];
 
@@ -218,6 +221,28 @@ void StartMasterChains(ProjektInfo* project) {
     }
 }
 
+// The chains the feeder found not starting during the run: it tries them again with every block
+// and logs each one once.
+std::mutex g_unstartedLock;
+std::vector<const IAudioEffect*> g_unstartedChains;
+
+bool FirstFailureOf(const IAudioEffect* chain) {
+    std::lock_guard<std::mutex> lock(g_unstartedLock);
+    if (std::find(g_unstartedChains.begin(), g_unstartedChains.end(), chain) != g_unstartedChains.end())
+        return false;
+    try {
+        g_unstartedChains.push_back(chain);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void ForgetUnstartedChains() {
+    std::lock_guard<std::mutex> lock(g_unstartedLock);
+    g_unstartedChains.clear();
+}
+
 void StartChain(IAudioEffect* chain, TAudioEffectSettings* settings, int32_t in, int32_t out, bool quiet) {
     if (chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING)
         return;
@@ -225,8 +250,13 @@ void StartChain(IAudioEffect* chain, TAudioEffectSettings* settings, int32_t in,
     if (!(chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING)) {
         chain->SetProperty(4, in);
         chain->SetProperty(5, out);
-        if (chain->GlobalPlayStart(settings) < 0 && !quiet)
-            TraceLog("PrepareEffectsForPlayback: an object chain does not start\n");
+        if (chain->GlobalPlayStart(settings) < 0) {
+            if (!quiet)
+                TraceLog("PrepareEffectsForPlayback: an object chain does not start\n");
+            else if (FirstFailureOf(chain))
+                TraceLog("The feeder: an object chain added while playing does not start; it is tried "
+                         "again with every block\n");
+        }
     }
     chain->Unlock(0);
 }
@@ -298,6 +328,8 @@ bool PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit*, uint32_t mode) {
     StartAM(project);
     if (!project)
         return true;
+    ReleaseStretchRings(); // nothing stretched for an earlier run plays in this one
+    ForgetUnstartedChains();
     StartMasterChains(project);
     StartObjectChains(project);
     // Playback (not a mixdown) of an arrangement with MIDI objects starts the MIDI clock; the mix
@@ -316,6 +348,8 @@ bool PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit*, uint32_t mode) {
 }
 
 void ReleaseEffectsAfterPlayback(ProjektInfo* project, uint32_t) {
+    ReleaseStretchRings();
+    ForgetUnstartedChains();
     StopAM(project);
     StopEffectChains(project);
     if (IsMidiPlaying())

@@ -5,11 +5,15 @@
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/FillRecords.h"
 #include "AudioEffects/IAudioEffect.h"
+#include "AudioEffects/LockOrder.h"
 #include "audio/MixRoutines.h"
 #include "audio/Playback.h"
 #include "audio/PlugInSlots.h"
+#include "audio/StretchedFrameRing.h"
 #include "audio/UnioutpKernels.h"
 #include "audio/UnioutpMixParams.h"
+#include "audio/UnioutpObjectMix.h"
+#include "audio/UnioutpTrackMix.h"
 #include "audio/samples/BlockIndex.h"
 #include "audio/samples/SampleFileIO.h"
 #include "audio/samples/SampleReadAhead.h"
@@ -22,6 +26,9 @@
 #include "RuViCore/SampleConvert.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -311,11 +318,16 @@ int32_t ObjectSourceRuns(const PlayListEntry* object, int32_t frames, int32_t po
 
 namespace {
 
+bool PlaysBackwards(const ProjektInfo* arrangement) {
+    return arrangement && (GetPlayModeWord(arrangement) & PLAYMODE_BACKWARDS);
+}
+
 // The object's block produced by its tempo effect, which pulls the source through the fill
-// callback at its own pace (and stops delivering at the object's data end). The mix never waits
-// for the effect and never starts it (the playback start and the feeder do): while another thread
-// holds it, or before it plays, the block is silent.
-void FeedTempoEffect(PlayUnit* unit, ProjektInfo* arrangement, PlayListEntry* object, SampleInfo* track,
+// callback at its own pace (and stops delivering at the object's data end). Never waits for the
+// effect and never starts it (the playback start and the feeder do): while another thread holds
+// it, or before it plays, the block is silent. Offline work and the feeder's read-ahead run it;
+// the mix that may not wait takes its blocks from the object's ring instead.
+void RunTempoEffect(PlayUnit* unit, ProjektInfo* arrangement, PlayListEntry* object, SampleInfo* track,
                      IAudioEffect* tempo, void* destination, int32_t frames, int32_t position,
                      int32_t frameOffset) {
     int32_t in = FORMAT_STEREO16, out = FORMAT_STEREO16;
@@ -329,6 +341,11 @@ void FeedTempoEffect(PlayUnit* unit, ProjektInfo* arrangement, PlayListEntry* ob
     }
     int32_t r = -1;
     if (tempo->GetStateFlags() & EFFECT_GLOBAL_PLAYING) {
+        // Backwards every block's span is one of its own below the last: the effect starts afresh
+        // there (going on, it would read on above the span, and past the object's end).
+        if (position >= 0 && PlaysBackwards(arrangement) && (tempo->GetStateFlags() & EFFECT_LOCAL_PLAYING) &&
+            tempo->GetPosition(3) != position)
+            tempo->LocalPlayStop();
         int32_t current = 0;
         if (tempo->GetProperty(4, &current) >= 0 && current && current != in)
             tempo->SetStateFlags(EFFECT_CONFIG_CHANGED);
@@ -341,6 +358,273 @@ void FeedTempoEffect(PlayUnit* unit, ProjektInfo* arrangement, PlayListEntry* ob
         effect->LeaveTaken();
     if (r < 0)
         ClearMixFrames(destination, frames, frameOffset);
+}
+
+
+// ---- the stretched frames of the feeder's read-ahead ----
+//
+// While the mix may not wait, an object's tempo effect (and the stretcher inside it, which
+// allocates when its ratio changes) runs on the feeder's read-ahead side: each pass stretches the
+// frames the next block may take into the object's ring, from where the consumer said it goes on
+// (the mix position, or the object's start when that lies ahead): the mix starts its block there.
+// The mix copies the frames of its positions from the ring; frames it lacks play as silence and
+// are counted, and when the ring does not go on where the mix goes on (a jump, a wrap of the
+// range, blocks the mix did not take) the next pass starts the effect afresh there. A change of the effect's settings is taken up by the
+// producer with the next frames it stretches.
+
+constexpr int32_t kTempoRings = 64;
+constexpr int32_t kNoPosition = INT32_MIN;
+
+struct TempoRingSlot {
+    std::atomic<const PlayListEntry*> object{nullptr};
+    StretchedFrameRing ring;
+    int32_t next = kNoPosition; // the producer's next position
+    bool seen = false;          // in reach in the current pass
+};
+
+std::array<TempoRingSlot, kTempoRings> g_tempoRings;
+std::atomic<int64_t> g_tempoRingMissing{0};
+
+TempoRingSlot* FindTempoRing(const PlayListEntry* object) {
+    for (TempoRingSlot& s : g_tempoRings)
+        if (s.object.load(std::memory_order_acquire) == object)
+            return &s;
+    return nullptr;
+}
+
+// The mix's side: the frames of the positions from `position` from the object's ring.
+void TakeStretchedFrames(PlayListEntry* object, void* destination, int32_t frames, int32_t position,
+                         int32_t frameOffset) {
+    TempoRingSlot* slot = FindTempoRing(object);
+    int32_t n = 0;
+    if (slot && slot->ring.FrameBytes() == MixFrameBytes())
+        n = slot->ring.Take(static_cast<uint8_t*>(destination) + static_cast<size_t>(frameOffset) * MixFrameBytes(),
+                            position, frames);
+    if (n < frames) {
+        ClearMixFrames(destination, frames - n, frameOffset + n);
+        g_tempoRingMissing.fetch_add(frames - n, std::memory_order_relaxed);
+    }
+}
+
+} // namespace
+
+void BeginStretchAhead() {
+    for (TempoRingSlot& s : g_tempoRings)
+        s.seen = false;
+}
+
+namespace {
+
+// The object's ring, taken for it when it has none (sized for `capacity` frames); null when every
+// ring is taken or no memory is left: its stretched frames then play as silence.
+TempoRingSlot* TempoRingFor(const PlayListEntry* object, int32_t capacity) {
+    TempoRingSlot* slot = FindTempoRing(object);
+    if (!slot) {
+        for (TempoRingSlot& s : g_tempoRings)
+            if (!s.object.load(std::memory_order_relaxed)) {
+                slot = &s;
+                break;
+            }
+        if (!slot)
+            return nullptr;
+        if (slot->ring.Capacity() < capacity || slot->ring.FrameBytes() != MixFrameBytes())
+            if (!slot->ring.Size(capacity, MixFrameBytes()))
+                return nullptr;
+        slot->ring.Clear();
+        slot->next = kNoPosition;
+        slot->object.store(object, std::memory_order_release);
+    }
+    slot->seen = true;
+    return slot;
+}
+
+// The producer's side of one object's ring: the effect runs on from the ring's next position.
+struct RingStretch {
+    PlayUnit* unit;
+    ProjektInfo* arrangement;
+    SampleInfo* track;
+    PlayListEntry* object;
+    IAudioEffect* tempo;
+    TempoRingSlot* slot;
+    int32_t chunkFrames;
+
+    // The stream goes on from `position`. Where the mix goes round the range inside a block it
+    // stops the object's chains; after a jump (the range's start after its end, a move of the
+    // play position) the effect is asked for the new position as the mix would ask it, and an
+    // effect that restarts at a new position does so itself.
+    void RestartAt(int32_t position, bool stop) const {
+        if (stop && slot->next != kNoPosition && (tempo->GetStateFlags() & EFFECT_LOCAL_PLAYING))
+            tempo->LocalPlayStop();
+        slot->next = position;
+    }
+    // Stretches up to `end` in pieces that end where the mix's blocks end (counted from
+    // `boundary`), as the mix would ask the effect for them.
+    void StretchTo(int32_t end, int32_t boundary) const {
+        AheadProcessingScope ahead;
+        while (slot->next < end) {
+            int32_t contiguous = 0;
+            uint8_t* area = slot->ring.WriteArea(&contiguous);
+            const int32_t into = ((slot->next - boundary) % chunkFrames + chunkFrames) % chunkFrames;
+            const int32_t n = std::min({end - slot->next, contiguous, chunkFrames - into});
+            if (n <= 0)
+                break;
+            RunTempoEffect(unit, arrangement, object, track, tempo, area, n, slot->next, 0);
+            slot->ring.Publish(n, slot->next);
+            slot->next += n;
+        }
+    }
+};
+
+// Backwards the mix takes each block's span of the timeline from its lower end up (the block is
+// turned round after the mix), block after block downwards: every span is a jump for the effect.
+// The spans of the next blocks (`first` frames, then the rest of `frames`) as the mix will ask
+// for them, from the mix position down, round the range from its end when the range loops;
+// stop: the mix stops the object's chains before it (it went round). Returns how many.
+struct BackwardSpan {
+    int32_t from, to;
+    bool stop;
+};
+int32_t BackwardSpans(const ProjektInfo* arrangement, const StretchReach& at, BackwardSpan* spans,
+                      int32_t capacity) {
+    const int32_t s = at.rangeStart, e = at.rangeEnd;
+    if (e <= s)
+        return 0;
+    const bool stopsAtEnd = (GetPlayModeWord(arrangement) & PLAYMODE_STOP_AT_END) != 0;
+    int32_t p = at.mixPosition <= s || at.mixPosition > e ? e : at.mixPosition;
+    int32_t count = 0;
+    const auto add = [&](int32_t from, int32_t to, bool stop) {
+        if (count < capacity && to > from)
+            spans[count++] = {from, to, stop};
+    };
+    for (const int32_t frames : {at.firstBlock, at.chunkFrames - at.firstBlock}) {
+        if (frames < 1)
+            continue;
+        const int32_t h = p - s;
+        if (h >= frames) {
+            add(p - frames, p, false);
+            p -= frames;
+            continue;
+        }
+        add(s, s + std::max(h, 0), false);
+        if (stopsAtEnd)
+            break;
+        const int32_t r = frames - std::max(h, 0), length = e - s;
+        if (r >= length) {
+            // One pass of the range, repeated by the mix.
+            add(s, e, true);
+            p = e - (r - (r / length) * length);
+        } else {
+            add(e - r, e, true);
+            p = e - r;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+bool StretchesBehind(ProjektInfo* arrangement) {
+    return PlaysBackwards(arrangement) && PlayTempoFactor(arrangement) == 1.0;
+}
+
+void StretchObjectAhead(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* track, PlayListEntry* object,
+                        const StretchReach& at) {
+    IAudioEffect* tempo = object ? GetObjectChain(object, 0) : nullptr;
+    const int32_t reach = at.reach, chunkFrames = at.chunkFrames;
+    if (!tempo || reach < 1 || chunkFrames < 1 || MixFrameBytes() < 1)
+        return;
+    // Room for the frames of two passes, in whole chunks.
+    const int32_t capacity = std::max(4 * reach, 4 * chunkFrames);
+    if (PlaysBackwards(arrangement)) {
+        if (!StretchesBehind(arrangement))
+            return;
+        BackwardSpan spans[6];
+        const int32_t count = BackwardSpans(arrangement, at, spans, 6);
+        const int32_t objectStart = object->ple_StartZeit, audibleEnd = ObjectAudibleEnd(object, -1.0);
+        TempoRingSlot* slot = nullptr;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t from = std::max(spans[i].from, objectStart), to = std::min(spans[i].to, audibleEnd);
+            if (to <= from)
+                continue;
+            if (!slot && !(slot = TempoRingFor(object, capacity)))
+                return;
+            const RingStretch stretch{unit, arrangement, track, object, tempo, slot, chunkFrames};
+            stretch.RestartAt(from, spans[i].stop);
+            stretch.StretchTo(to, from);
+        }
+        return;
+    }
+    const int32_t audibleEnd = ObjectAudibleEnd(object, 1.0);
+    // A mix position outside the range sends the mix to its start. Nothing past the range's end
+    // is stretched (the effect would have run on from there, not from the range's start, where
+    // the mix goes on). When the next block goes past the range's end, the frames up to it are
+    // followed by those of the effect started afresh at the range's start, where the mix goes on.
+    const bool ranged = at.rangeEnd > at.rangeStart;
+    const int32_t mix = ranged && (at.mixPosition < at.rangeStart || at.mixPosition >= at.rangeEnd)
+                            ? at.rangeStart
+                            : at.mixPosition;
+    const bool wraps = ranged && mix + at.blockReach > at.rangeEnd;
+    const int32_t from = std::max(mix, object->ple_StartZeit);
+    const int32_t to = std::min({mix + reach, audibleEnd, ranged ? at.rangeEnd : INT32_MAX});
+    const int32_t wrapFrom = std::max(at.rangeStart, object->ple_StartZeit);
+    // After the wrap the mix's blocks end from where the wrapped block ends: the reach ends at
+    // one of those ends, so that the effect is asked for no block in two pieces.
+    const int32_t wrapBoundary = at.rangeStart + mix + at.blockReach - at.rangeEnd;
+    int32_t wrapReach = at.rangeStart + reach;
+    if (wrapReach > wrapBoundary)
+        wrapReach = wrapBoundary + (wrapReach - wrapBoundary) / chunkFrames * chunkFrames;
+    const int32_t wrapTo = std::min(wrapReach, audibleEnd);
+    if (to <= from && !(wraps && wrapTo > wrapFrom))
+        return;
+    TempoRingSlot* slot = TempoRingFor(object, capacity);
+    if (!slot)
+        return; // more stretched objects in reach than rings: theirs play as silence
+    const RingStretch stretch{unit, arrangement, track, object, tempo, slot, chunkFrames};
+    // The ring goes on where the mix goes on when it holds that frame (the older ones are dropped
+    // by the next take), or, empty, when its stream reached just there.
+    int32_t oldest = 0;
+    const bool holds = slot->ring.OldestPosition(&oldest);
+    if (to > from) {
+        if (slot->next == kNoPosition || (holds ? !(oldest <= from && from < slot->next) : slot->next != from))
+            stretch.RestartAt(from, false);
+        stretch.StretchTo(to, mix);
+    }
+    if (wraps && wrapTo > wrapFrom) {
+        stretch.RestartAt(wrapFrom, true);
+        stretch.StretchTo(wrapTo, wrapBoundary);
+    }
+}
+
+void EndStretchAhead() {
+    for (TempoRingSlot& s : g_tempoRings)
+        if (!s.seen && s.object.load(std::memory_order_relaxed))
+            s.object.store(nullptr, std::memory_order_release);
+}
+
+void ReleaseStretchRings() {
+    for (TempoRingSlot& s : g_tempoRings) {
+        s.object.store(nullptr, std::memory_order_release);
+        s.ring.Clear();
+        s.next = kNoPosition;
+    }
+}
+
+int64_t StretchRingMissingFrames() {
+    return g_tempoRingMissing.load(std::memory_order_relaxed);
+}
+
+namespace {
+
+// The mix that may not wait takes the object's stretched frames from its ring; the other mixes
+// (renders, the mixdown, a mix without a feeder) run the effect here.
+void FeedTempoEffect(PlayUnit* unit, ProjektInfo* arrangement, PlayListEntry* object, SampleInfo* track,
+                     IAudioEffect* tempo, void* destination, int32_t frames, int32_t position,
+                     int32_t frameOffset) {
+    if (MixMayNotWait() && (!PlaysBackwards(arrangement) || StretchesBehind(arrangement))) {
+        TakeStretchedFrames(object, destination, frames, position, frameOffset);
+        return;
+    }
+    RunTempoEffect(unit, arrangement, object, track, tempo, destination, frames, position, frameOffset);
 }
 
 } // namespace
@@ -396,6 +680,63 @@ double GetObjectStretchFactors(const PlayListEntry* object, double* secondary) {
     return GetPLETSPSFactor(object, TSPS_FACTOR_SOURCE, nullptr);
 }
 
+namespace {
+
+void StartChainInPlace(IAudioEffect* chain, int32_t format) {
+    if (!(chain->GetStateFlags() & EFFECT_LOCAL_PLAYING)) {
+        chain->SetProperty(4, format);
+        chain->SetProperty(5, format);
+        chain->LocalPlayStart(0);
+    }
+}
+
+} // namespace
+
+namespace {
+std::atomic<bool> g_objectChainRestart{false};
+} // namespace
+
+void AskObjectChainRestart() {
+    g_objectChainRestart.store(true, std::memory_order_release);
+}
+
+bool TakeObjectChainRestart() {
+    return g_objectChainRestart.exchange(false, std::memory_order_acq_rel);
+}
+
+void StopObjectChainsLocally(PlayListEntry* object, bool withTempo) {
+    for (int32_t i = withTempo ? 0 : 1; object && i < GetObjectChainCount(object); ++i)
+        if (IAudioEffect* c = GetObjectChain(object, i); c && (c->GetStateFlags() & EFFECT_LOCAL_PLAYING))
+            c->LocalPlayStop();
+}
+
+void PrepareObjectChainsAhead(PlayListEntry* object, int32_t mixPosition, int32_t reach) {
+    if (!object || !MixFrameBytes())
+        return;
+    const int32_t count = GetObjectChainCount(object);
+    if (count < 1 && !object->ple_DxPlugins)
+        return;
+    const int32_t end = ObjectAudibleEnd(object, 1.0);
+    if (end <= mixPosition) {
+        // Past its end (the mix's stop with the block that reached it, a block later).
+        StopObjectChainsLocally(object, true);
+        return;
+    }
+    if (object->ple_StartZeit >= mixPosition + reach)
+        return;
+    MarkObjectEffectTail(object);
+    const int32_t format = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
+    for (int32_t i = 1; i < count; ++i) {
+        IAudioEffect* chain = GetObjectChain(object, i);
+        if (!chain || !(chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING))
+            continue;
+        chain->Lock(0);
+        StopChangedChain(chain);
+        StartChainInPlace(chain, format);
+        chain->Unlock(0);
+    }
+}
+
 int32_t RunChainInPlace(IAudioEffect* chain, void* buffer, int32_t bytes) {
     if (!chain || !buffer || bytes < 1 || !MixFrameBytes())
         return AE_ERR_FAILED;
@@ -412,11 +753,16 @@ int32_t RunChainInPlace(IAudioEffect* chain, void* buffer, int32_t bytes) {
         effect->LeaveTaken();
         return 0;
     }
-    StopChangedChain(chain);
-    if (!(chain->GetStateFlags() & EFFECT_LOCAL_PLAYING)) {
-        chain->SetProperty(4, format);
-        chain->SetProperty(5, format);
-        chain->LocalPlayStart(0);
+    if (MixMayNotWait()) {
+        // The feeder's read-ahead starts and restarts the chain (its start and stop take each
+        // effect's lock); until it has, the block passes.
+        if (!(chain->GetStateFlags() & EFFECT_LOCAL_PLAYING)) {
+            effect->LeaveTaken();
+            return 0;
+        }
+    } else {
+        StopChangedChain(chain);
+        StartChainInPlace(chain, format);
     }
     const int32_t result = chain->DoEffect(buffer, bytes, -1, nullptr, nullptr, 0);
     effect->LeaveTaken();

@@ -53,6 +53,36 @@ int32_t CopyDataForMix(ProjektInfo* arrangement, PlayListEntry* object, SampleIn
 // Reads the object's hard-disk source for frames from the timeline position ahead, for a mix that may
 // not wait (audio/samples/SampleReadAhead.h).
 void ReadObjectSourceAhead(const PlayListEntry* object, int32_t position, int32_t frames);
+// The feeder's read-ahead of stretched frames, one pass per block before the mix: Begin, then
+// StretchObjectAhead for each object in reach, then End (which lets go of the rings of objects
+// out of reach). StretchObjectAhead runs the object's tempo effect, when it has one, for the
+// timeline frames from where the mix goes on up to `reach` frames after the mix position (and at
+// most to its audible end), in pieces of up to `chunkFrames`, into the object's fixed ring; the
+// mix that may not wait copies its frames from there and plays those it lacks as silence
+// (counted).
+// When the next block (`blockReach` timeline frames) reaches the play range's end, the frames up
+// to the end are followed by those from the range's start, where the mix goes on when it loops.
+// Backwards (without a master tempo) it stretches the spans the next blocks take: `firstBlock`
+// frames, then the rest of `chunkFrames` (the feeder may mix its frames in two blocks).
+struct StretchReach {
+    int32_t mixPosition;
+    int32_t reach;
+    int32_t chunkFrames;
+    int32_t blockReach;
+    int32_t rangeStart, rangeEnd;
+    int32_t firstBlock;
+};
+// Whether backward play takes the objects' stretched frames from their rings: without a master
+// tempo (with one the mix runs the effect itself).
+bool StretchesBehind(ProjektInfo* arrangement);
+void BeginStretchAhead();
+void StretchObjectAhead(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* track, PlayListEntry* object,
+                        const StretchReach& at);
+void EndStretchAhead();
+// Empties every ring (the playback's start and end).
+void ReleaseStretchRings();
+// Frames the mix found missing in the rings since the process started.
+int64_t StretchRingMissingFrames();
 // frames of the object from the timeline position into the stereo destination at the frame
 // offset; with copy off the frames are silence. 1, or 0 when data or the arrangement is missing.
 int32_t FetchObjectBlock(PlayUnit* unit, const MixParams* params, PlayListEntry* object, SampleInfo* track,
@@ -72,8 +102,22 @@ bool ObjectLoop(const PlayListEntry* object, int32_t* start, int32_t* end);
 // needs more than `capacity` runs.
 int32_t ObjectSourceRuns(const PlayListEntry* object, int32_t frames, int32_t position, MixPieceRun* runs,
                          int32_t capacity, int32_t* count);
+// The mix that may not wait leaves the local stops of object chains to the feeder's read-ahead:
+// those of a muted or left-out track's objects (which the read-ahead finds itself), and, after the
+// mix went round the range (it asks with this), those of every object's chains after chain 0.
+void AskObjectChainRestart();
+bool TakeObjectChainRestart();
+// Every chain of the object that plays locally stops (chain 0 too when `withTempo`).
+void StopObjectChainsLocally(PlayListEntry* object, bool withTempo);
+// The feeder's read-ahead side of the object's chains after chain 0, before a block that may
+// not wait: stopped after a change of their settings and started for local play in the mix format
+// when the object lies within `reach` frames after the mix position; every chain of an object
+// whose audible end the mix has passed stops playing locally. An object in reach also has its
+// ringing tail marked (MarkObjectEffectTail) for the mix.
+void PrepareObjectChainsAhead(PlayListEntry* object, int32_t mixPosition, int32_t reach);
 // Runs a chain over bytes of the mix-format block in place: stopped after a change of its
-// configuration, started for local play in the mix format, then processed. A chain not yet
-// playing (the playback start and the feeder start it) or held by another thread leaves the block
-// unchanged with 0. 0, or the chain's failure.
+// configuration, started for local play in the mix format, then processed; in a mix that may not
+// wait the feeder's read-ahead does the stop and start, and a chain not started yet lets the
+// block pass. A chain not yet playing (the playback start and the feeder start it) or held by
+// another thread leaves the block unchanged with 0. 0, or the chain's failure.
 int32_t RunChainInPlace(IAudioEffect* chain, void* buffer, int32_t bytes);

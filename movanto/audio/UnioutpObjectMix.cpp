@@ -1,4 +1,5 @@
 #include "audio/UnioutpObjectMix.h"
+#include "audio/samples/SampleReadAhead.h"
 
 #include "AudioEffects/AudioEffectTypes.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
@@ -477,21 +478,26 @@ void MixWithPanCurve(const void* source, int32_t sourceOffset, void* destination
     });
 }
 
+void MarkObjectEffectTail(PlayListEntry* object) {
+    // Effects that ring on (a plug-in chain, or an effect of the tail group in a chain) give the
+    // object a tail.
+    bool tail = object->ple_DxPlugins != nullptr;
+    for (int32_t i = 0; !tail && i < GetObjectChainCount(object); ++i)
+        tail = IsAnyEffectOfGroupActive(GetObjectChains(object)[i]);
+    if (tail)
+        object->ple_MixState |= PLE_MIX_EFFECT_TAIL;
+    else
+        object->ple_MixState &= ~PLE_MIX_EFFECT_TAIL;
+}
+
 bool ObjectCoversBlock(PlayUnit*, ProjektInfo* arrangement, PlayListEntry* object, SampleInfo*,
                        int32_t frames, int32_t position, uint32_t* flags) {
     if (!object || !flags || !arrangement)
         return false;
-    if (*flags & MIX_COVER_RECHECK_TAILS) {
-        // Effects that ring on (a plug-in chain, or an effect of the tail group in a chain) give
-        // the object a tail.
-        bool tail = object->ple_DxPlugins != nullptr;
-        for (int32_t i = 0; !tail && i < GetObjectChainCount(object); ++i)
-            tail = IsAnyEffectOfGroupActive(GetObjectChains(object)[i]);
-        if (tail)
-            object->ple_MixState |= PLE_MIX_EFFECT_TAIL;
-        else
-            object->ple_MixState &= ~PLE_MIX_EFFECT_TAIL;
-    }
+    // A mix that may not wait finds the tail marked by the feeder's read-ahead (the walk takes
+    // the chains' locks).
+    if ((*flags & MIX_COVER_RECHECK_TAILS) && !MixMayNotWait())
+        MarkObjectEffectTail(object);
     const int32_t e = ObjectAudibleEnd(object, 1.0);
     const int32_t tempEnd = object->ple_TempEndZeit;
     const int32_t blockEnd = position + frames;
@@ -552,7 +558,8 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
     const int32_t audibleEnd = ObjectAudibleEnd(object, params->mp_Speed);
     if (blockEnd <= start || audibleEnd <= P)
         return 1;
-    // The object's effects stop playing locally with the block that reaches its audible end.
+    // The object's effects stop playing locally with the block that reaches its audible end (in
+    // a mix that may not wait, the feeder's read-ahead stops them before the next block).
     struct StopAtEnd {
         PlayListEntry* object;
         bool reached;
@@ -562,7 +569,7 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
                     c && (c->GetStateFlags() & EFFECT_LOCAL_PLAYING))
                     c->LocalPlayStop();
         }
-    } stopAtEnd{object, blockEnd >= audibleEnd};
+    } stopAtEnd{object, blockEnd >= audibleEnd && !MixMayNotWait()};
     if (fadeIn < 0 || fadeOut < 0 ||
         static_cast<int64_t>(fadeIn) + fadeOut > static_cast<int64_t>(tempEnd) - start) {
         TraceLog("***************************** "

@@ -75,6 +75,9 @@ void MixWithPanCurve(const void* source, int32_t sourceOffset, void* destination
 // excluded: -1 to look it up, else whether the caller found the track excluded for this block.
 void MarkTrackCoverage(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* track, int32_t position,
                        int32_t frames, uint32_t* flags, int32_t excluded = -1);
+// Marks whether the object rings on after its end (PLE_MIX_EFFECT_TAIL): a plug-in chain, or an
+// effect of the ringing group switched on in one of its chains. Walks the chains under their locks.
+void MarkObjectEffectTail(PlayListEntry* object);
 bool ObjectCoversBlock(PlayUnit* unit, ProjektInfo* arrangement, PlayListEntry* object, SampleInfo* track,
                        int32_t frames, int32_t position, uint32_t* flags);
 bool IsTrackExcluded(ProjektInfo* arrangement, SampleInfo* track);

@@ -1,4 +1,5 @@
 #include "audio/UnioutpTrackMix.h"
+#include "audio/samples/SampleReadAhead.h"
 
 #include "AudioEffects/AudioEffectTypes.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
@@ -25,6 +26,7 @@
 #include "RuViCore/SampleConvert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -122,7 +124,9 @@ uint32_t FinalStages() {
 } // namespace
 
 void StopTrackObjectEffects(SampleInfo* track, PlayUnit*, int32_t) {
-    if (!track)
+    // A mix that may not wait leaves the stops (which take each effect's lock) to the feeder's
+    // read-ahead before the next block.
+    if (!track || MixMayNotWait())
         return;
     for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o))
         StopLocalPlay(GetObjectChains(o), GetObjectChainCount(o));
@@ -133,6 +137,10 @@ void StopLocalPlayOfEffects(PlayUnit* unit, int32_t flag) {
     if (!arrangement)
         return;
     StopLocalPlay(arrangement->pi_MasterAudioFXChains, arrangement->pi_MasterAudioFXChainCount);
+    if (MixMayNotWait()) {
+        AskObjectChainRestart(); // the tempo effects went round with their rings already
+        return;
+    }
     for (auto* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t; t = CountedListNext(t))
         StopTrackObjectEffects(t, unit, flag);
 }
@@ -529,9 +537,29 @@ int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination
     return answer;
 }
 
+namespace {
+
+// The play tempo last read outside a mix that may not wait, and the arrangement it is of.
+std::atomic<const ProjektInfo*> g_playTempoOf{nullptr};
+std::atomic<double> g_playTempo{1.0};
+
+} // namespace
+
 double PlayTempoFactor(ProjektInfo* arrangement) {
-    const double x = arrangement ? GetMasterTempoFactor(arrangement, TSPS_RES_FLAG_TOTAL_FACTORS) : 1.0;
-    return std::isfinite(x) && x > 0 ? x : 1.0;
+    if (!arrangement)
+        return 1.0;
+    // Reading the master chain waits for its effects' locks: the mix that may not wait takes the
+    // factor its feeder read before the block (a change of the master tempo reaches the mix with
+    // the next block), or the plain tempo when the feeder has read none for this arrangement.
+    if (MixMayNotWait())
+        return g_playTempoOf.load(std::memory_order_acquire) == arrangement
+                   ? g_playTempo.load(std::memory_order_relaxed)
+                   : 1.0;
+    double x = GetMasterTempoFactor(arrangement, TSPS_RES_FLAG_TOTAL_FACTORS);
+    x = std::isfinite(x) && x > 0 ? x : 1.0;
+    g_playTempo.store(x, std::memory_order_relaxed);
+    g_playTempoOf.store(arrangement, std::memory_order_release);
+    return x;
 }
 
 namespace {

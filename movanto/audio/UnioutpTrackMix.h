@@ -51,7 +51,8 @@ void AdvanceOutputCounter(PlayUnit* unit, const MixParams& params, int32_t frame
 // the range end keeps its counter.
 void StartOutputCounter(PlayUnit* unit);
 // Arrangement frames the master tempo effect plays per output frame (1 without one, or for a
-// factor that is not a positive number).
+// factor that is not a positive number). A mix that may not wait gets the factor last read
+// outside one for the arrangement (the feeder reads it before each block), or 1.
 double PlayTempoFactor(ProjektInfo* arrangement);
 // Output frames in which the master tempo plays `length` arrangement frames from a range start:
 // as many as the forward fill gives before the range end (0 for no length). A mixdown or export

@@ -122,31 +122,8 @@ inline bool InSection() {
     return __builtin_expect(win32::tRealTimeDepth != 0, 0) && !tChecking;
 }
 
-// Outside libraries whose own work inside a section the checker lets pass, each with its reason.
-// A call is let pass only when one of these libraries is on its stack: our code calling the
-// forbidden function directly is always reported.
-//  - librubberband: its real-time stretcher's resampler grows its scratch buffers inside
-//    process() when the ratio changes, whatever the stretcher was prepared for.
-constexpr const char* kToleratedLibraries[] = {"librubberband.so"};
-
-bool CalledFromToleratedLibrary() {
-    tChecking = true;
-    void* frames[64];
-    const int n = backtrace(frames, 64);
-    bool tolerated = false;
-    for (int i = 2; i < n && !tolerated; ++i) {
-        Dl_info info{};
-        if (dladdr(frames[i], &info) && info.dli_fname)
-            for (const char* library : kToleratedLibraries)
-                if (std::strstr(info.dli_fname, library))
-                    tolerated = true;
-    }
-    tChecking = false;
-    return tolerated;
-}
-
 inline void Check(const char* call) {
-    if (InSection() && !CalledFromToleratedLibrary())
+    if (InSection())
         Report(call);
 }
 

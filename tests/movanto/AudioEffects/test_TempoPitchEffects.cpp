@@ -7,6 +7,7 @@
 #include "AudioEffects/FxResample.h"
 #include "AudioEffects/FxTempoPitch.h"
 #include "AudioEffects/FxTempoPitchWrapper.h"
+#include "AudioEffects/LockOrder.h"
 #include "AudioEffects/StretchEngine.h"
 #include "TestEffects.h"
 #include "model/ObjectListServices.h"
@@ -69,7 +70,9 @@ struct Driver {
         e->GlobalPlayStop();
         e->Release();
     }
+    // Stretching runs on the feeder's read-ahead side, ahead of the mix (or offline).
     int32_t Block(void* out, int32_t bytes) {
+        AheadProcessingScope ahead;
         return e->FillAudioBufferAsynchron(out, bytes, &owner, 0, 0, format, format, FillFrames);
     }
 };

@@ -5,6 +5,8 @@ same A B MIN_FRAMES: the two WAV captures hold the same 16-bit frames from their
 over the shorter one, which holds at least MIN_FRAMES frames.
 raw A B CHANNELS MIN_FRAMES: the same for a WAV capture A and a raw 16-bit stream B (SDL's disk
 driver), both aligned on their first frame that is not silent.
+sound A MIN_FRAMES: the WAV capture A holds at least MIN_FRAMES frames, and none of its tenths of
+a second over them is silent (below 1% of full scale).
 """
 import sys
 import wave
@@ -50,6 +52,17 @@ def main():
         a = from_first_sound(wav_frames(sys.argv[2]))
         b = from_first_sound(raw_frames(sys.argv[3], channels))
         compare(a, b, int(sys.argv[5]))
+    elif mode == "sound":
+        frames = wav_frames(sys.argv[2]).astype(np.float64)
+        minimum = int(sys.argv[3])
+        if len(frames) < minimum:
+            sys.exit(f"only {len(frames)} frames, {minimum} needed")
+        window = 4410
+        for start in range(0, minimum - window + 1, window):
+            rms = float(np.sqrt(np.mean(frames[start:start + window] ** 2)))
+            if rms < 327.68:
+                sys.exit(f"frames {start} to {start + window} are silent (RMS {rms:.1f})")
+        print(f"{minimum} frames heard")
     else:
         sys.exit(f"unknown mode {mode}")
 

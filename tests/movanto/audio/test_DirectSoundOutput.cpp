@@ -1,6 +1,11 @@
 // Playback through the DirectSound ring buffer beside waveOut, the feeder's rules and the video
 // clock, on the null and capture devices clocked virtually.
 #include "audio/DirectSoundOutput.h"
+#include "AudioEffects/AudioEffectFactory.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/FxTempoPitch.h"
+#include "AudioEffects/IAudioEffect.h"
+#include "audio/UnioutpObjectFetch.h"
 #include "audio/MasterTrackEffects.h"
 #include "audio/OutputStage.h"
 #include "audio/PlayCursor.h"
@@ -25,6 +30,7 @@
 
 namespace {
 
+using audiotest::TestArrangement;
 using audiotest::TestProjekt;
 using audiotest::TestSample;
 
@@ -181,6 +187,57 @@ TEST_F(RingBufferTest, SameStreamAsWaveOut) {
     std::string report;
     // At least two passes of the half-second loop must agree sample for sample.
     EXPECT_EQ(RunCheck("same " + wave + " " + ring + " 44100", &report), 0) << report;
+}
+
+// An arrangement (without master chains) of one object whose tempo slot shifts its pitch plays
+// through the ring as through waveOut, frame for frame: the feeder stretches on its side, into the
+// object's ring, and no frame is missing there. Backwards through the ring (every block a span of
+// its own for the effect) nothing is missing either and every tenth of a second is heard.
+TEST_F(RingBufferTest, AStretchedObjectPlaysThroughTheRingAsThroughWaveOut) {
+    if (!HaveNumpy())
+        GTEST_SKIP() << "python3 with numpy is not installed";
+    RegisterBuiltInEffectClasses();
+    const std::string src = dir.file("tone.wav");
+    ASSERT_EQ(std::system(("sox -n -b 16 -r 44100 -c 1 " + src + " synth 0.5 sine 440 vol 0.5").c_str()), 0);
+    auto capture = [&](bool ring, const std::string& name, uint32_t mode) {
+        const std::string out = dir.file(name);
+        UseBackend("capture:" + out);
+        TestSample s;
+        EXPECT_TRUE(s.OpenWave(src, 16, 1, false));
+        TestArrangement a(s, 44100);
+        ProjektInfo& arr = a.arr;
+        PlayListEntry& object = a.object;
+        object.ple_OrigEndSample = object.ple_EndSample;
+        InitObjectAudioFX(&arr, &object, nullptr, -1);
+        IAudioEffect* container = GetObjectChain(&object, 0)->FindFirstEff(150, 0x40);
+        IAudioEffect* stretch = container ? container->FindFirstEff(148, 0x40) : nullptr;
+        EXPECT_NE(stretch, nullptr);
+        if (stretch) {
+            container->SetParameterValueById(5, 0.0f, true, false); // the tempo-pitch member
+            stretch->SetActive(true);
+            container->SetActive(true);
+            stretch->SetParameterValueById(TP_PITCH, 3.0f, true, false);
+        }
+        arr.RangeInfo.ri_Left = 0;
+        arr.RangeInfo.ri_Right = arr.pi_Size;
+        SetPlayModeWord(&arr, mode);
+        Start(&arr, ring);
+        Run(ring, 1500);
+        StopPlaybackNow();
+        ReleaseAllPlayUnits();
+        Pump(2);
+        FreeObjectAudioFX(&object);
+        return out;
+    };
+    const int64_t missing = StretchRingMissingFrames();
+    // Once through: the loops' own rounding is tested beside the mix.
+    const std::string wave = capture(false, "waveout.wav", PLAYMODE_STOP_AT_END);
+    const std::string ring = capture(true, "ring.wav", PLAYMODE_STOP_AT_END);
+    const std::string backwards = capture(true, "backwards.wav", PLAYMODE_BACKWARDS);
+    EXPECT_EQ(StretchRingMissingFrames(), missing);
+    std::string report;
+    EXPECT_EQ(RunCheck("same " + wave + " " + ring + " 14000", &report), 0) << report;
+    EXPECT_EQ(RunCheck("sound " + backwards + " 44100", &report), 0) << report;
 }
 
 // A file preview reads its file into the ring as it plays, and the unit is released once stopped.

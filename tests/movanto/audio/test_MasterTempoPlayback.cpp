@@ -20,6 +20,7 @@
 
 namespace {
 
+using audiotest::TestArrangement;
 using audiotest::TestSample;
 
 class MasterTempoPlayback : public ::testing::Test {
@@ -63,25 +64,8 @@ protected:
               bool reverse = false) {
         TestSample s;
         EXPECT_TRUE(s.OpenWave(source, 16, 1, false));
-        ProjektInfo arr{};
-        CountedListInit(&arr.pi_SampleInfoList);
-        arr.pi_Type = PI_TYPE_ARRANGEMENT;
-        arr.pi_Periods = 44100;
-        SampleInfo track{};
-        CountedListInit(&track.si_PlayListEntryList);
-        track.si_Channels = 1;
-        PlayListEntry object{};
-        CountedListInit(&object.ple_CurveList);
-        object.ple_Sample = &s.si;
-        object.ple_EndZeit = object.ple_TempEndZeit = object.ple_EndSample = static_cast<int32_t>(s.si.si_Size);
-        object.ple_Volume = PLE_DEFAULT_VOLUME;
-        object.ple_TimeFactor = 1.0f;
-        ListAddTail(&track.si_PlayListEntryList.list, &object.ple_Node, &track.si_PlayListEntryList.count, 0);
-        ListAddTail(&arr.pi_SampleInfoList.list, &track.si_Node, &arr.pi_SampleInfoList.count, 0);
-        arr.pi_Size = object.ple_EndZeit;
-        InitProjectFX(&arr);
-        arr.pi_MasterFX.mf_GainLeft = arr.pi_MasterFX.mf_GainRight = 1.0f;
-        arr.pi_MasterFX.mf_Flags |= MFX_FLAG_EQ_BYPASS;
+        TestArrangement a(s, 44100);
+        ProjektInfo& arr = a.arr;
         // The user puts the tempo container into the master's chain 0; nothing starts it here.
         InitMasterAudioFX(&arr);
         EXPECT_NE(arr.pi_MasterAudioFXChains, nullptr);
@@ -100,9 +84,6 @@ protected:
         StopPlaybackNow();
         ReleaseAllPlayUnits();
         FreeMasterAudioFX(&arr);
-        FreeProjectFX(&arr);
-        while (ListRemHead(&track.si_PlayListEntryList.list, &track.si_PlayListEntryList.count, 0)) {
-        }
         return ended;
     }
     int Check(const std::string& args, std::string* report) {

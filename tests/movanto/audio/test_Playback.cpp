@@ -540,10 +540,16 @@ TEST_F(PlaybackTest, MarkersPastTheEndAndBadBufferSettings) {
     CNelk4App::SetSettingsFile(saved);
 }
 
-// The position queue keeps the newest 10000 stamps, the meter queue takes no more than 5000.
+// The position queue keeps the newest 10000 stamps, the meter queue takes no more than 5000. A
+// stamp added to the full position queue is its oldest one's record, never one from the pool.
 TEST_F(PlaybackTest, StampQueuesAreBounded) {
+    TCountedList& q = SampleBase->sb_PositionQueue;
     for (int i = 0; i < 10050; ++i) {
+        const TListNode* oldest = i >= POSITION_QUEUE_MAX ? ListFirst(&q.list) : nullptr;
         AddPositionStamp(i);
+        if (oldest) {
+            EXPECT_EQ(q.list.tailPred, oldest) << i;
+        }
         AddMeterStamp(0, i, i);
     }
     EXPECT_EQ(SampleBase->sb_PositionQueue.count, POSITION_QUEUE_MAX);

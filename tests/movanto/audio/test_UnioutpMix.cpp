@@ -9,6 +9,7 @@
 #include "audio/UnioutpObjectMix.h"
 #include "audio/UnioutpTrackMix.h"
 #include "audio/samples/ElementPools.h"
+#include "audio/samples/SampleReadAhead.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/ProgramListeners.h"
@@ -22,6 +23,8 @@
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/EffectMemory.h"
 #include "AudioEffects/FillRecords.h"
+#include "AudioEffects/FxTempoPitch.h"
+#include "AudioEffects/LockOrder.h"
 
 #include "RuViCore/CoreMemory.h"
 
@@ -37,6 +40,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -589,6 +593,121 @@ protected:
         ClearPositionQueues();
         SetPlayStopRequest(0);
         return left;
+    }
+    // An object of `length` frames at 0 from a wave project of its own, with the chains a new
+    // object gets (the tempo container in chain 0, a reverb in chain 1).
+    PlayListEntry* AddObjectWithChains(ProjektInfo* wave, int32_t length) {
+        wave->pi_Size = length;
+        wave->pi_Periods = arr.pi_Periods;
+        CountedListInit(&wave->pi_CursorList);
+        PlayListEntry* o = Add(0, length, 0);
+        o->ple_PI = wave;
+        o->ple_OrigEndSample = length;
+        arr.RangeInfo.ri_Right = length;
+        InitObjectAudioFX(&arr, o, nullptr, -1);
+        return o;
+    }
+    // The play unit ready for forward buffers of `frames` frames from `position`, the effects
+    // started first when `startEffects`.
+    PlayUnit& StartPlay(int32_t position, int32_t frames, bool startEffects, uint32_t mode = 0) {
+        SetPlayModeWord(&arr, mode);
+        PlayUnit& u = PlayUnits[0];
+        EXPECT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
+        u.pu_SamplesPerBuffer = frames;
+        u.pu_SlotIndex = 100;
+        if (startEffects) {
+            EXPECT_TRUE(PrepareEffectsForPlayback(&arr, &u, 0));
+        }
+        u.pu_MixPosition = position;
+        SetPlayStopRequest(0);
+        EXPECT_TRUE(CheckPlaySpan(&u));
+        u.pu_MixPosition = position;
+        return u;
+    }
+    void EndPlay(PlayUnit& u) {
+        ReleasePlayUnit(&u);
+        ClearPositionQueues();
+        ReleaseEffectsAfterPlayback(&arr, 0);
+    }
+    // The tempo-pitch member of the object's chain 0, chosen in its tempo container, at the
+    // tempo and pitch given and switched on; null without one.
+    static IAudioEffect* TempoPitchOf(PlayListEntry* o, float tempo, float pitch) {
+        IAudioEffect* container = GetObjectChain(o, 0) ? GetObjectChain(o, 0)->FindFirstEff(150, 0x40) : nullptr;
+        if (!container)
+            return nullptr;
+        container->SetParameterValueById(5, 0.0f, true, false);
+        IAudioEffect* stretch = container->FindFirstEff(148, 0x40);
+        if (stretch) {
+            stretch->SetActive(true);
+            container->SetActive(true);
+            stretch->SetParameterValueById(TP_TEMPO, tempo, true, false);
+            stretch->SetParameterValueById(TP_PITCH, pitch, true, false);
+        }
+        return stretch;
+    }
+    // Plays `blocks` buffers of the unit and gives the left channel heard: fed as the feeder plays
+    // (its look at the range and its read-ahead, then the mix without waiting as a real-time
+    // section), or rendered (the mix runs the effects itself, offline). `before(b)` runs before
+    // block b, `between(b)` just before its mix.
+    std::vector<float> PlayBlocks(PlayUnit& u, bool fed, int blocks, const std::function<void(int)>& before,
+                                  const std::function<void(int)>& between = nullptr) {
+        std::vector<float> heard;
+        const int32_t frames = u.pu_SamplesPerBuffer;
+        for (int b = 0; b < blocks; ++b) {
+            before(b);
+            int32_t filled = 0;
+            if (fed) {
+                CheckPlaySpan(&u);
+                ReadArrangementSourcesAhead(&u, frames);
+                if (between)
+                    between(b);
+                win32::RunRealTime("feeder mix", [&] {
+                    SetMixWithoutWaiting(true);
+                    filled = FillNextPlayBuffer(&u, 0, 0);
+                    SetMixWithoutWaiting(false);
+                });
+            } else {
+                OfflineProcessingScope offline;
+                if (between)
+                    between(b);
+                filled = FillNextPlayBuffer(&u, 0, 0);
+            }
+            EXPECT_EQ(filled, 1) << b;
+            const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
+            for (int32_t i = 0; i < frames; ++i)
+                heard.push_back(mix[2 * static_cast<size_t>(i)]);
+            ClearPositionQueues();
+        }
+        return heard;
+    }
+    // Plays `blocks` buffers of `frames` frames of the object from `position` in play mode `mode`,
+    // fed or rendered (PlayBlocks), its tempo-pitch member at tempo 1.25 changed to 0.8 and three
+    // semitones up before block `changeAt`. The object's end is unset, as a loaded object has it:
+    // the mix finds it with the first block, and the read-ahead before that block must find it too.
+    std::vector<float> PlayStretched(PlayListEntry* o, bool fed, int32_t position, uint32_t mode, int blocks,
+                                     int32_t frames, int changeAt,
+                                     const std::function<void(int)>& between = nullptr) {
+        IAudioEffect* stretch = TempoPitchOf(o, 1.25f, 0.0f);
+        o->ple_TempEndZeit = 0;
+        PlayUnit& u = StartPlay(position, frames, true, mode);
+        std::vector<float> heard = PlayBlocks(
+            u, fed, blocks,
+            [&](int b) {
+                if (b == changeAt && stretch) {
+                    stretch->SetParameterValueById(TP_TEMPO, 0.8f, true, false);
+                    stretch->SetParameterValueById(TP_PITCH, 3.0f, true, false);
+                }
+            },
+            between);
+        EndPlay(u);
+        return heard;
+    }
+    // Whether block b of what was heard in blocks of `frames` frames is not silent.
+    static bool Loud(const std::vector<float>& heard, int b, int32_t frames) {
+        float peak = 0.0f;
+        for (int32_t i = 0; i < frames; ++i)
+            peak = std::max(peak, std::fabs(heard[static_cast<size_t>(b * frames + i)]));
+        return peak > 1e-3f;
     }
 };
 
@@ -1331,14 +1450,7 @@ bool CountAllocation(int32_t, TMemoryType type) {
 TEST_F(UnioutpBuffers, ThePlaybackStartOrTheFeederStartsTheObjectChainsNeverTheMix) {
     RegisterBuiltInEffectClasses();
     ProjektInfo wave{};
-    wave.pi_Size = 20000;
-    wave.pi_Periods = arr.pi_Periods;
-    CountedListInit(&wave.pi_CursorList);
-    PlayListEntry* o = Add(0, 20000, 0);
-    o->ple_PI = &wave;
-    o->ple_OrigEndSample = 20000;
-    arr.RangeInfo.ri_Right = 20000;
-    InitObjectAudioFX(&arr, o, nullptr, -1);
+    PlayListEntry* o = AddObjectWithChains(&wave, 20000);
     ASSERT_EQ(GetObjectChainCount(o), 2);
     IAudioEffect* container = GetObjectChain(o, 0)->FindFirstEff(150, 0x40);
     ASSERT_NE(container, nullptr);
@@ -1363,26 +1475,20 @@ TEST_F(UnioutpBuffers, ThePlaybackStartOrTheFeederStartsTheObjectChainsNeverTheM
     // took, and the left channel heard.
     auto run = [&](Start start, std::vector<int32_t>* effectBlocks) {
         configure();
-        SetPlayModeWord(&arr, 0);
-        PlayUnit& u = PlayUnits[0];
-        EXPECT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
-        u.pu_SamplesPerBuffer = 1024;
-        u.pu_SlotIndex = 100;
+        PlayUnit& u = StartPlay(100, 1024, start == Start::Preparation);
         if (start == Start::Preparation) {
-            EXPECT_TRUE(PrepareEffectsForPlayback(&arr, &u, 0));
             EXPECT_EQ(playing(), (std::vector<bool>{true, true}));
         }
-        u.pu_MixPosition = 100;
-        SetPlayStopRequest(0);
-        EXPECT_TRUE(CheckPlaySpan(&u));
-        u.pu_MixPosition = 100;
         std::vector<float> heard;
         for (int b = 0; b < 3; ++b) {
+            // The feeder reads (and stretches) ahead, then mixes without waiting.
             if (start == Start::Feeder)
                 ReadArrangementSourcesAhead(&u, u.pu_SamplesPerBuffer);
             g_effectMemoryBlocks = 0;
             SetCoreAllocFailureHook(CountAllocation);
+            SetMixWithoutWaiting(start == Start::Feeder);
             EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
+            SetMixWithoutWaiting(false);
             SetCoreAllocFailureHook(nullptr);
             effectBlocks->push_back(g_effectMemoryBlocks);
             const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
@@ -1391,9 +1497,7 @@ TEST_F(UnioutpBuffers, ThePlaybackStartOrTheFeederStartsTheObjectChainsNeverTheM
             ClearPositionQueues(); // as the play step takes the stamps
         }
         EXPECT_EQ(playing(), (std::vector<bool>(2, start != Start::Nobody)));
-        ReleasePlayUnit(&u);
-        ClearPositionQueues();
-        ReleaseEffectsAfterPlayback(&arr, 0);
+        EndPlay(u);
         EXPECT_EQ(playing(), (std::vector<bool>{false, false}));
         return heard;
     };
@@ -1410,6 +1514,98 @@ TEST_F(UnioutpBuffers, ThePlaybackStartOrTheFeederStartsTheObjectChainsNeverTheM
     // The reverb and the resampling were heard: not the source's values 100, 101, ...
     EXPECT_NE(std::lround(early[10] * 32768.0f), 110);
     EXPECT_EQ(silent, std::vector<float>(early.size(), 0.0f));
+    FreeObjectAudioFX(o);
+}
+
+// The tempo-pitch member of an object's chain 0 changes its tempo and pitch while playing: the
+// feeder's read-ahead stretches (the stretcher makes room for the new ratio there), and the mix,
+// a real-time section, only copies the stretched frames: nothing in it allocates or waits, no
+// frame is missing, and what is heard is what the same blocks stretched in a render's mix give,
+// the change taken up by the read-ahead's next frames (a block later); also where the range
+// loops inside a block. The chains' restart after a change of their settings happens there too.
+TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
+    RegisterBuiltInEffectClasses();
+    ProjektInfo wave{};
+    PlayListEntry* o = AddObjectWithChains(&wave, 40000);
+    ASSERT_NE(TempoPitchOf(o, 1.25f, 0.0f), nullptr);
+    constexpr int32_t kFrames = 1024, kBlocks = 8;
+    // kBlocks buffers from 100 with the ratio changed before block `changeAt`: the left channel.
+    // Both chains' settings change between the read-ahead and the mix: they restart with the next
+    // read-ahead (never in the mix), that is where the render's mix restarts them a block later.
+    auto run = [&](bool feeder, int changeAt) {
+        return PlayStretched(o, feeder, 100, 0, kBlocks, kFrames, changeAt, [&](int b) {
+            if (b == (feeder ? changeAt : changeAt + 1))
+                for (int32_t i = 0; i < GetObjectChainCount(o); ++i)
+                    GetObjectChain(o, i)->SetStateFlags(EFFECT_CONFIG_CHANGED);
+        });
+    };
+    // The whole object as the range, and a range looping inside a block (and then on a block's
+    // edge).
+    struct Range {
+        int32_t left, right;
+    } ranges[] = {{0, 40000}, {100, 100 + 2 * kFrames + kFrames / 2}};
+    for (const Range& r : ranges) {
+        arr.RangeInfo.ri_Left = r.left;
+        arr.RangeInfo.ri_Right = r.right;
+        const int64_t missing = StretchRingMissingFrames();
+        const std::vector<float> fed = run(true, 3);
+        EXPECT_EQ(StretchRingMissingFrames(), missing) << r.right;
+        const std::vector<float> rendered = run(false, 4);
+        ASSERT_EQ(fed.size(), rendered.size());
+        // The same sound, across the loop inside a block too (the effect started afresh at the
+        // range's start) and the loop that falls on a block's end (the effect asked for the range's
+        // start).
+        EXPECT_TRUE(std::equal(fed.begin(), fed.end(), rendered.begin())) << r.right;
+        // Both ratios were heard: sound before and after the change.
+        EXPECT_TRUE(Loud(fed, 0, kFrames)) << r.right; // the first block holds the first stretched frames
+        EXPECT_TRUE(Loud(fed, 2, kFrames)) << r.right;
+        EXPECT_TRUE(Loud(fed, kBlocks - 1, kFrames)) << r.right;
+    }
+    arr.RangeInfo.ri_Left = 0;
+    arr.RangeInfo.ri_Right = 40000;
+    // A fed run without the read-ahead finds nothing in the ring: silence, counted.
+    {
+        PlayUnit& u = StartPlay(100, kFrames, true);
+        const int64_t before = StretchRingMissingFrames();
+        win32::RunRealTime("feeder mix", [&] {
+            SetMixWithoutWaiting(true);
+            EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
+            SetMixWithoutWaiting(false);
+        });
+        EXPECT_EQ(StretchRingMissingFrames() - before, kFrames);
+        const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
+        EXPECT_TRUE(std::all_of(mix, mix + 2 * kFrames, [](float v) { return v == 0.0f; }));
+        EndPlay(u);
+    }
+    FreeObjectAudioFX(o);
+}
+
+// Backwards every block the mix takes is a span of its own for the tempo effect, from its lower
+// end up, the spans going down the range and round it from its end: the feeder's read-ahead
+// stretches the spans of the next block into the ring, the ratio changed while playing, and the
+// mix, a real-time section, only copies them. Nothing is missing, and the sound is that of a
+// render's backward mix, across a loop inside a block and one on a block's edge.
+TEST_F(UnioutpBuffers, BackwardsTheTempoEffectStretchesOnTheFeederSideToo) {
+    RegisterBuiltInEffectClasses();
+    ProjektInfo wave{};
+    PlayListEntry* o = AddObjectWithChains(&wave, 40000);
+    ASSERT_NE(TempoPitchOf(o, 1.25f, 0.0f), nullptr);
+    constexpr int32_t kFrames = 1024, kBlocks = 8;
+    arr.RangeInfo.ri_Left = 100;
+    arr.RangeInfo.ri_Right = 100 + 2 * kFrames + kFrames / 2;
+    auto run = [&](bool feeder) {
+        return PlayStretched(o, feeder, arr.RangeInfo.ri_Right, PLAYMODE_BACKWARDS, kBlocks, kFrames, 3);
+    };
+    const int64_t missing = StretchRingMissingFrames();
+    const std::vector<float> fed = run(true);
+    EXPECT_EQ(StretchRingMissingFrames(), missing);
+    const std::vector<float> rendered = run(false);
+    ASSERT_EQ(fed.size(), rendered.size());
+    EXPECT_TRUE(std::equal(fed.begin(), fed.end(), rendered.begin()));
+    for (int b : {0, 2, kBlocks - 1})
+        EXPECT_TRUE(Loud(fed, b, kFrames)) << b;
+    arr.RangeInfo.ri_Left = 0;
+    arr.RangeInfo.ri_Right = 40000;
     FreeObjectAudioFX(o);
 }
 
@@ -1463,6 +1659,22 @@ TEST_F(UnioutpBuffers, ARepositionResetsTheEffectsThatAskForIt) {
     }
     EXPECT_EQ(reset, (std::vector<bool>{true, false, true, false}));
     EXPECT_EQ(values, (std::vector<float>{0.0f, 0.5f, 0.0f, 0.5f}));
+    // A mix that may not wait finds the request itself: it leaves the reset (which waits for the
+    // chains' locks) to the feeder's next look at the span, before the next block.
+    u.pu_UnitFlags |= PU_FLAG_REPOSITION;
+    u.pu_MixPosition = 500;
+    win32::RunRealTime("feeder mix", [&] {
+        SetMixWithoutWaiting(true);
+        EXPECT_TRUE(CheckPlaySpan(&u));
+        SetMixWithoutWaiting(false);
+    });
+    EXPECT_EQ(u.pu_MixPosition, 0);
+    EXPECT_FALSE(effects[0]->TakeWasReset(false));
+    EXPECT_TRUE(CheckPlaySpan(&u));
+    EXPECT_EQ(effects[0]->TakeWasReset(true), true);
+    EXPECT_EQ(effects[2]->TakeWasReset(true), true);
+    EXPECT_TRUE(CheckPlaySpan(&u)); // asked once, reset once
+    EXPECT_FALSE(effects[0]->TakeWasReset(false));
     // One track's objects alone.
     ResetTrackEffects(&track);
     EXPECT_EQ(effects[0]->TakeWasReset(true), true);

@@ -1,10 +1,12 @@
 // Writes a movie file (.OVQ) of one object that plays a WAVE file from the arrangement's start,
 // with an effect in the object's chain, for the player's outside check:
 //   fx_arrangement <in.wav> <out.ovq> echo <dry/wet> <delay> <feedback>
+//   fx_arrangement <in.wav> <out.ovq> pitch <semitones>   (the tempo slot's tempo-pitch member)
 // The object plays the WAVE file's first channel.
 // The file is written by the program's own project writer; the player reads and plays it.
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/FxTempoPitch.h"
 #include "AudioEffects/IAudioEffect.h"
 #include "audio/Playback.h"
 #include "audio/samples/SbGlobals.h"
@@ -37,7 +39,37 @@ int Fail(const char* what) {
     return 1;
 }
 
-int Make(const char* wave, const char* movie, float mix, float delay, float feedback) {
+// Puts the effect of `kind` into the object's chains: false when it cannot be made.
+bool AddEffect(ProjektInfo* p, PlayListEntry* o, const char* kind, float a, float b, float c) {
+    const bool pitch = std::strcmp(kind, "pitch") == 0;
+    // The echo goes into empty chains; the pitch into the chains a new object gets.
+    InitObjectAudioFX(p, o, nullptr, pitch ? -1 : 0);
+    if (!GetObjectChains(o))
+        return false;
+    if (pitch) {
+        // Chain 0's tempo container, its tempo-pitch member chosen and switched on.
+        IAudioEffect* container = GetObjectChains(o)[0]->FindFirstEff(150, 0x40);
+        IAudioEffect* stretch = container ? container->FindFirstEff(148, 0x40) : nullptr;
+        if (!stretch)
+            return false;
+        container->SetParameterValueById(5, 0.0f, true, false);
+        stretch->SetActive(true);
+        container->SetActive(true);
+        stretch->SetParameterValueById(TP_PITCH, a, true, false);
+        return true;
+    }
+    IAudioEffect* echo = CreateAudioEffect(41, nullptr, 0, nullptr);
+    if (!echo)
+        return false;
+    echo->SetParameterValueById(0, a, false, true);
+    echo->SetParameterValueById(1, b, false, true);
+    echo->SetParameterValueById(2, c, false, true);
+    echo->SetPlayMode(0, false); // switched on
+    GetObjectChains(o)[1]->AddEffect(echo);
+    return true;
+}
+
+int Make(const char* wave, const char* movie, const char* kind, float a, float b, float c) {
     CProjectLoader loader(wave, nullptr, nullptr, nullptr, nullptr);
     ProjektInfo* source = nullptr;
     if (loader.Load(&source, 5, nullptr, 0, 0, -1, 120.0f) != S_OK || !source ||
@@ -70,15 +102,8 @@ int Make(const char* wave, const char* movie, float mix, float delay, float feed
     o->ple_StartSample = o->ple_OrigStartSample = 0;
     o->ple_EndSample = o->ple_OrigEndSample = length;
     ListAddTail(&track->si_PlayListEntryList.list, &o->ple_Node, &track->si_PlayListEntryList.count, 0);
-    InitObjectAudioFX(p, o, nullptr, 0);
-    IAudioEffect* echo = CreateAudioEffect(41, nullptr, 0, nullptr);
-    if (!GetObjectChains(o) || !echo)
+    if (!AddEffect(p, o, kind, a, b, c))
         return Fail("the object's effect chain cannot be made");
-    echo->SetParameterValueById(0, mix, false, true);
-    echo->SetParameterValueById(1, delay, false, true);
-    echo->SetParameterValueById(2, feedback, false, true);
-    echo->SetPlayMode(0, false); // switched on
-    GetObjectChains(o)[1]->AddEffect(echo);
     CProjectSaveFile save(movie);
     HMMIO f = save.Open();
     if (!f || WriteArrangementFile(p, movie, f, 0) != 1 || save.Commit() != 1)
@@ -90,16 +115,19 @@ int Make(const char* wave, const char* movie, float mix, float delay, float feed
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 7 || std::strcmp(argv[3], "echo") != 0) {
-        std::fprintf(stderr, "usage: fx_arrangement <in.wav> <out.ovq> echo <dry/wet> <delay> <feedback>\n");
+    const bool echo = argc == 7 && std::strcmp(argv[3], "echo") == 0;
+    const bool pitch = argc == 5 && std::strcmp(argv[3], "pitch") == 0;
+    if (!echo && !pitch) {
+        std::fprintf(stderr, "usage: fx_arrangement <in.wav> <out.ovq> echo <dry/wet> <delay> <feedback>\n"
+                             "       fx_arrangement <in.wav> <out.ovq> pitch <semitones>\n");
         return 2;
     }
     if (!InitSampleBase())
         return Fail("the sample memory could not be set up");
     SampleBase->sb_GuiThreadId = GetCurrentThreadId();
     RegisterProjectLoaderServices();
-    const int status = Make(argv[1], argv[2], static_cast<float>(std::atof(argv[4])),
-                            static_cast<float>(std::atof(argv[5])), static_cast<float>(std::atof(argv[6])));
+    const auto value = [&](int i) { return i < argc ? static_cast<float>(std::atof(argv[i])) : 0.0f; };
+    const int status = Make(argv[1], argv[2], argv[3], value(4), value(5), value(6));
     DeleteAllProjekts();
     FreeSampleBase();
     return status;

@@ -13,6 +13,8 @@
 #include "audio/samples/SampleFileIO.h"
 #include "audio/samples/SbGlobals.h"
 #include "audio/samples/VPointer.h"
+#include "audio/MasterTrackEffects.h"
+#include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
@@ -194,6 +196,40 @@ public:
         pi.pi_Size = static_cast<int32_t>(s.si.si_Size / (s.si.si_Channels > 0 ? s.si.si_Channels : 1));
     }
     ProjektInfo pi;
+};
+
+// An arrangement of one mono track holding one object over the whole of a mono sample, its master
+// section at unit gains with the bands bypassed (the records are the test's, not the model's).
+class TestArrangement {
+public:
+    TestArrangement(TestSample& s, int32_t rate) {
+        CountedListInit(&arr.pi_SampleInfoList);
+        arr.pi_Type = PI_TYPE_ARRANGEMENT;
+        arr.pi_Periods = rate;
+        CountedListInit(&track.si_PlayListEntryList);
+        track.si_Channels = 1;
+        CountedListInit(&object.ple_CurveList);
+        object.ple_Sample = &s.si;
+        object.ple_EndZeit = object.ple_TempEndZeit = object.ple_EndSample = static_cast<int32_t>(s.si.si_Size);
+        object.ple_Volume = PLE_DEFAULT_VOLUME;
+        object.ple_TimeFactor = 1.0f;
+        ListAddTail(&track.si_PlayListEntryList.list, &object.ple_Node, &track.si_PlayListEntryList.count, 0);
+        ListAddTail(&arr.pi_SampleInfoList.list, &track.si_Node, &arr.pi_SampleInfoList.count, 0);
+        arr.pi_Size = object.ple_EndZeit;
+        InitProjectFX(&arr);
+        arr.pi_MasterFX.mf_GainLeft = arr.pi_MasterFX.mf_GainRight = 1.0f;
+        arr.pi_MasterFX.mf_Flags |= MFX_FLAG_EQ_BYPASS;
+    }
+    ~TestArrangement() {
+        FreeProjectFX(&arr);
+        while (ListRemHead(&track.si_PlayListEntryList.list, &track.si_PlayListEntryList.count, 0)) {
+        }
+    }
+    TestArrangement(const TestArrangement&) = delete;
+    TestArrangement& operator=(const TestArrangement&) = delete;
+    ProjektInfo arr{};
+    SampleInfo track{};
+    PlayListEntry object{};
 };
 
 // A test with the engine started: 16-bit ramp samples and single-value reads.
