@@ -19,7 +19,7 @@ import tempfile
 import time
 
 from movanto_layout_start_xvfb import layout_windows, program_folders
-from movanto_mainframe_xvfb import focus, start, windows, xdo
+from movanto_mainframe_xvfb import focus, start, start_on_edit_screen, windows, xdo
 from movanto_modified_close_xvfb import ANNULER, NON, click_button, gone, question
 from xvfb_support import report, run_tool, start_display
 
@@ -147,7 +147,7 @@ def main(program, edit_program):
         env.update(base, MOVANTO_CAPTURE_DIR=control)
         demo = None
         try:
-            demo, frame = start(program, env)
+            demo, frame = start_on_edit_screen(program, env)
             if not frame:
                 return report(["xdotool found no main frame within 10 s"])
             time.sleep(1.0)

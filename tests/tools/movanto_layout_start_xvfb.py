@@ -23,7 +23,7 @@ from movanto_mainframe_xvfb import windows as x_windows
 from xvfb_support import report, run_tool, start_display
 
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "sox")
-IMPORT, SELECTOR, CLIENT, MOVIE = 0x80, 0x100, 0x1000, 0x8
+IMPORT, SELECTOR, CLIENT, MOVIE, MONITOR = 0x80, 0x100, 0x1000, 0x8, 0x2
 
 
 def layout_windows(env, control, frame):
@@ -164,6 +164,8 @@ def main(program, edit_program):
                 return report(failures + ["the second start gave no list of its windows"])
             windows, movies = answer
             check_shown(failures, "second start", windows, SELECTOR, "arrangement selector", IMPORT)
+            # The video monitor, layout window 2, shows on the editing screen beside the movie.
+            check_shown(failures, "second start", windows, MONITOR, "video monitor", IMPORT)
             check_movies(failures, "second start", windows, movies, True)
             placed = geometry(env, frame)
             if placed != (200, 150):

@@ -11,7 +11,7 @@ import sys
 import tempfile
 import time
 
-from movanto_mainframe_xvfb import close_with_alt_f4, focus, geometry, start, wait_windows, xdo
+from movanto_mainframe_xvfb import close_with_alt_f4, focus, geometry, start, start_on_edit_screen, wait_windows, xdo
 from xvfb_support import report, start_display
 
 DUMP = "^Play list entries in the first track and Sample Base Structure$"
@@ -29,7 +29,7 @@ def main():
         env.update(HOME=os.path.join(root, "home"), XDG_CONFIG_HOME=os.path.join(root, "config"),
                    MOVANTO_SHARED_DIR=os.path.join(root, "shared"), XDG_RUNTIME_DIR=run)
         try:
-            demo, frame = start(program, env)
+            demo, frame = start_on_edit_screen(program, env)
             if not frame:
                 failures.append("xdotool found no main frame within 10 s")
                 return report(failures)

@@ -5,6 +5,7 @@
 
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
+#include "model/UndoHistory.h"
 #include "video/CPosSizeValues.h"
 #include "video/GeometryTypes.h"
 
@@ -35,6 +36,7 @@ protected:
         SetMonitorToolHooks(nullptr);
         SetMonitorToolState(MONITOR_TOOL_NONE);
         SetCurrentArrangement(nullptr);
+        DeleteAllUndoProjekts(&arrangement); // the zoom tools' undo steps
         MonitorTest::TearDown();
     }
     // Where the engine now places the object in the 720 x 576 frame.

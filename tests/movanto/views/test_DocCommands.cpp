@@ -21,6 +21,7 @@
 #include "views/ArrangerMenus.h"
 #include "views/DocObjectServices.h"
 #include "views/DocumentInterface.h"
+#include "views/ModelDumpDialog.h"
 
 #include <afxwin.h>
 
@@ -506,6 +507,9 @@ TEST_F(DocCommandsTest, EveryIdRunsInEveryStateAndARefusingGateChangesNothing) {
                         DeleteAllUndoProjekts(p), PushUndoProjekt(p);
                 }
     EXPECT_GT(refusals, 0);
+    // The model dump's window (33500) stays open until it is closed.
+    if (CVIPObjectsListDialog* dump = GetObjectsListDialog())
+        dump->DestroyWindow();
 }
 
 } // namespace
