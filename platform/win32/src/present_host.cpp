@@ -370,8 +370,11 @@ void Presenter::Run(std::promise<bool>* started) {
             if (it != shown_.end()) {
                 SDL_RaiseWindow(it->second.window);
                 // The active window takes the keys as well: without a window manager nobody
-                // else gives the keyboard to the owner a closed question leaves behind.
-                SDL_SetWindowInputFocus(it->second.window);
+                // else gives the keyboard to the owner a closed question leaves behind. Not
+                // while a button is held: a focus change in the middle of a press ends the
+                // caption drag it started.
+                if (SDL_GetMouseState(nullptr, nullptr) == 0)
+                    SDL_SetWindowInputFocus(it->second.window);
             }
         }
         if (cursorDirty && !(hasPicture && ApplyPictureCursor(picture)))
