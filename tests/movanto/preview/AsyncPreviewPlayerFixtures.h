@@ -10,6 +10,8 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
+#include <vfw.h>
+
 #include <cstdint>
 
 struct OneClipMovie {
@@ -40,6 +42,13 @@ struct OneClipMovie {
         clip.ple_PictureFlags = GRAPHIC_SOLID;
         clip.ple_Volume = PLE_DEFAULT_VOLUME;
         ListAddTail(&track.si_PlayListEntryList.list, &clip.ple_Node, &track.si_PlayListEntryList.count, 0);
+    }
+    // The drawing handles a paint opened for these records, which no model frees.
+    ~OneClipMovie() {
+        for (ProjektInfo* p : {&arrangement, &source})
+            for (void** handle : {&p->pi_VideoDrawHandle, &p->pi_PictureDrawDib})
+                if (*handle)
+                    DrawDibClose(static_cast<HDRAWDIB>(*handle)), *handle = nullptr;
     }
     OneClipMovie(const OneClipMovie&) = delete;
     OneClipMovie& operator=(const OneClipMovie&) = delete;

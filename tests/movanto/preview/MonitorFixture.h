@@ -107,6 +107,7 @@ protected:
         arrangement.pi_Type = PI_TYPE_ARRANGEMENT;
         arrangement.pi_Periods = 48000;
         CountedListInit(&arrangement.pi_SampleInfoList);
+        CountedListInit(&arrangement.pi_UndoPIList); // the zoom tools push undo steps
         SetFormat(720, 576, 4.0 / 3.0);
         arrangement.pi_FrameRate = 25.0;
         // Listed as open (the current arrangement must be one), taken out before the base goes.

@@ -18,6 +18,8 @@
 #include "preview/VideoPreviewServices.h"
 #include "video/Video1.h"
 
+#include <vfw.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,6 +53,10 @@ struct MediaProject {
         Unlist();
         if (project.pi_VideoReader)
             project.pi_VideoReader->Release();
+        // The drawing handles a paint opened for the record, which no model frees here.
+        for (void** handle : {&project.pi_VideoDrawHandle, &project.pi_PictureDrawDib})
+            if (*handle)
+                DrawDibClose(static_cast<HDRAWDIB>(*handle));
     }
     void List() {
         ListAddTail(&SampleBase->sb_ProjektList.list, &project.pi_Node, &SampleBase->sb_ProjektList.count, 0);
