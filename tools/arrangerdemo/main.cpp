@@ -320,6 +320,8 @@ int main(int argc, char** argv) {
         DestroyWindow(window);
     views::UnregisterArrangerViews();
     ForgetArrangerViewLayout(a);
+    // The movie and its undo steps are freed: what their objects hold is no longer in use.
+    DeleteAllProjekts();
     win32::StopPresenter();
     return 0;
 }
