@@ -66,8 +66,15 @@ IWOXVideoStream* OpenAvi(const std::string& path) {
     return stream;
 }
 
+// The test's player, which paints the test's movie: it ends before the movie goes.
+std::unique_ptr<CVideo>* g_testPlayer = nullptr;
+
 struct Movie : OneClipMovie {
     explicit Movie(int32_t length) : OneClipMovie(length, kW, kH) {}
+    ~Movie() {
+        if (g_testPlayer)
+            g_testPlayer->reset();
+    }
 };
 
 // ---- The dialog: a picture area and a static that shows the time code -----------------------
@@ -107,6 +114,7 @@ std::string Code(int32_t position) {
 class AsyncPreviewPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        g_testPlayer = &player;
         RegisterVideoFrameRequestServices();
         RegisterVideoPreviewServices();
         SetVideoSourceReaderLookup(&Lookup);
@@ -127,6 +135,7 @@ protected:
     }
     void TearDown() override {
         player.reset();
+        g_testPlayer = nullptr;
         if (dialog && IsWindow(dialog))
             DestroyWindow(dialog);
         SetPreviewPlayerClock(nullptr);
