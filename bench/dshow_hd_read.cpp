@@ -7,6 +7,7 @@
 //
 // Counters: ours_ms (open_ms of it finding the module and opening the reader) and ffmpeg_ms per
 // read of the file, ratio = ours / ffmpeg.
+#include "BenchFolder.h"
 #include "Formate/import/ImportController.h"
 #include "Formate/import/ImportInterfaces.h"
 #include "shell/ImportControllerSetup.h"
@@ -31,10 +32,8 @@ const std::string& ClipPath() {
     static const std::string path = [] {
         const auto exe = std::filesystem::read_symlink("/proc/self/exe");
         setenv("MOVANTO_COMPONENT_DIR", (exe.parent_path().parent_path() / "lib/movanto").c_str(), 0);
-        char folder[] = "/tmp/bench_dshow_hd_read.XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        const std::string file = std::string(folder) + "/clip.mp4";
+        const std::string file =
+            benchsupport::MakeTempFolder("dshow_hd_read", "/tmp/bench_dshow_hd_read.XXXXXX") + "/clip.mp4";
         const std::string cmd =
             "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=1920x1080:rate=25 -frames:v " +
             std::to_string(kFrames) + " -c:v libx264 -preset veryfast -bf 2 -pix_fmt yuv420p " + file;

@@ -6,6 +6,7 @@
 // after n never positions the graph (the run aborts if it does).
 //
 // Counters: ours_ms and ffmpeg_ms per clip, ratio = ours / ffmpeg.
+#include "BenchFolder.h"
 #include "Formate/import/vids_dshow.h"
 
 #include <dshow.h>
@@ -35,10 +36,9 @@ const std::string& ClipPath() {
         // The codec kit's filters come from the build tree's component folder.
         const auto exe = std::filesystem::read_symlink("/proc/self/exe");
         setenv("MOVANTO_COMPONENT_DIR", (exe.parent_path().parent_path() / "lib/movanto").c_str(), 0);
-        char folder[] = "/tmp/bench_dshow_sequential.XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        const std::string file = std::string(folder) + "/clip.mp4";
+        const std::string file =
+            benchsupport::MakeTempFolder("dshow_sequential", "/tmp/bench_dshow_sequential.XXXXXX") +
+            "/clip.mp4";
         const std::string cmd =
             "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25 -frames:v " +
             std::to_string(kFrames) + " -c:v libx264 -preset veryfast -bf 2 -pix_fmt yuv420p " + file;
