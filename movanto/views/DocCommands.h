@@ -96,6 +96,10 @@ void SetStrictCommandStates(bool on);
 // After a fast wind stopped playback: true once, when the view's resume timer should start
 // playback again.
 bool TakeResumeAfterWind();
+
+// The movie command "delete": asks, then takes the movie off the disc project and closes it;
+// true when it went.
+bool AskAndDeleteMovie(ProjektInfo* arrangement, UINT id);
 #define IDT_RESUME_PLAYBACK 6002
 
 // --- The neighbours of the document that the program does not hold yet ---
@@ -106,7 +110,6 @@ struct DocumentNeighbours {
     void (*explorerSelectPage)(int32_t page);
     // A new movie from the span of the arrangement (the disc project's maker).
     bool (*createMovieFromRange)(ProjektInfo* arrangement, int32_t from, int32_t to, uint32_t flags);
-    void (*deleteCurrentMovie)(ProjektInfo* arrangement);
     void (*openObjectProperties)(ProjektInfo* arrangement);
     bool (*hasObjectVariants)(ProjektInfo* arrangement);
     void (*stepObjectVariant)(ProjektInfo* arrangement, int32_t step);

@@ -105,18 +105,13 @@ void Delete(ProjektInfo* p, UINT id) {
     if (!EvaluateDocCommandCondition(nullptr, 1, p, id))
         return;
     if (!EditingScreen()) {
-        const DocumentNeighbours& n = GetDocumentNeighbours();
-        if (!n.deleteCurrentMovie) {
-            NoteAbsentNeighbour("movie deletion", id);
-            return;
-        }
-        // The next arrangement of the list (else the previous one) becomes the active one.
+        // The next arrangement of the list (else the previous one) becomes the active one; the
+        // last movie of the program stays.
         ProjektInfo* next = modelwalk::NextProjekt(p);
         if (!next)
             next = modelwalk::PrevProjekt(p);
-        if (!next)
+        if (!next || !AskAndDeleteMovie(p, 33480))
             return;
-        n.deleteCurrentMovie(p);
         ActivateProjektWindow(next);
         return;
     }

@@ -192,18 +192,7 @@ void BackUpProject(ProjektInfo* p, UINT) {
 }
 
 void DeleteMovie(ProjektInfo* p, UINT id) {
-    if (!IsOpenArrangement(p))
-        return;
-    CString text;
-    text.Format(LoadText(IDS_DELETE_QUESTION), static_cast<const char*>(LoadText(IDS_DELETE_MOVIE)));
-    if (AskTwoWayRememberedEx(text, IDS_DELETE_MOVIE, IDS_BUTTON_CANCEL, 1, "VipCloseQuestion", AfxGetMainWnd(),
-                              ICON_EXCLAMATION) == 2)
-        return;
-    MarkNotOnDisc(p, id);
-    CloseProjekt(p);
-    RefreshUsedMarks(id);
-    if (AfxGetMainWnd())
-        CallDocNeighbour(N().updateDiscFillLevel, "disc fill level", id);
+    AskAndDeleteMovie(p, id);
 }
 
 void CloseAllMovies(ProjektInfo*, UINT) {
@@ -459,6 +448,23 @@ const DocCommandEntry kEntries[] = {
 };
 
 } // namespace
+
+// Asks whether the movie goes, then takes it off the disc and closes it: true when it went.
+bool AskAndDeleteMovie(ProjektInfo* p, UINT id) {
+    if (!IsOpenArrangement(p))
+        return false;
+    CString text;
+    text.Format(LoadText(IDS_DELETE_QUESTION), static_cast<const char*>(LoadText(IDS_DELETE_MOVIE)));
+    if (AskTwoWayRememberedEx(text, IDS_DELETE_MOVIE, IDS_BUTTON_CANCEL, 1, "VipCloseQuestion", AfxGetMainWnd(),
+                              ICON_EXCLAMATION) == 2)
+        return false;
+    MarkNotOnDisc(p, id);
+    CloseProjekt(p);
+    RefreshUsedMarks(id);
+    if (AfxGetMainWnd())
+        CallDocNeighbour(N().updateDiscFillLevel, "disc fill level", id);
+    return true;
+}
 
 const DocCommandFamily& MovieCommandFamily() {
     static const DocCommandFamily family{"movies, discs, export and online", kEntries, std::size(kEntries)};

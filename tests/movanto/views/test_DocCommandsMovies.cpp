@@ -334,3 +334,31 @@ TEST_F(DocMovieCommandsTest, TipsNameTheKeysReallyBound) {
 }
 
 } // namespace
+
+TEST_F(DocMovieCommandsTest, DeleteOffTheEditingScreenDeletesTheMovieAfterItsQuestion) {
+    // A main window that is no main frame: the program is off the editing screen.
+    CWinApp app;
+    CFrameWnd frame;
+    app.m_pMainWnd = &frame;
+    PlayListEntry* object = CountedListFirst<PlayListEntry>(Track(a, 0)->si_PlayListEntryList);
+    object->ple_Flags |= PLE_SELECTED;
+
+    // The program's only movie stays, without a question.
+    RunDocCommand(a, 33120);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_TRUE(IsOpenArrangement(a));
+
+    ProjektInfo* other = NewArrangement(1);
+    answer = 2;
+    RunDocCommand(a, 33120);
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(IsOpenArrangement(a));
+    EXPECT_EQ(Track(a, 0)->si_PlayListEntryList.count, 1u) << "the objects stay too";
+
+    answer = 1;
+    RunDocCommand(a, 33120);
+    EXPECT_FALSE(IsOpenArrangement(a));
+    EXPECT_TRUE(IsOpenArrangement(other));
+    EXPECT_EQ(Calls(), "off disc, marks");
+    app.m_pMainWnd = nullptr;
+}
