@@ -45,6 +45,11 @@ const std::vector<uint8_t>* FindKeptChunk(const ProjektInfo* project, KeptChunkK
     return it == g_Kept.end() ? nullptr : &it->second;
 }
 
+void ForgetKeptChunk(const ProjektInfo* project, KeptChunkKey key) {
+    std::lock_guard<std::mutex> guard(g_Lock);
+    g_Kept.erase({project, key.id, key.index});
+}
+
 void ForgetKeptChunks(const ProjektInfo* project) {
     std::lock_guard<std::mutex> guard(g_Lock);
     EraseAll(project);

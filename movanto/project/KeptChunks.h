@@ -23,5 +23,7 @@ struct KeptChunkKey {
 void KeepChunk(ProjektInfo* project, KeptChunkKey key, const void* payload, uint32_t size);
 // The kept payload, or null.
 const std::vector<uint8_t>* FindKeptChunk(const ProjektInfo* project, KeptChunkKey key);
+// Drops one kept payload (nothing when none is kept under the key).
+void ForgetKeptChunk(const ProjektInfo* project, KeptChunkKey key);
 // Drops everything kept for the project (call when a project record is created or freed).
 void ForgetKeptChunks(const ProjektInfo* project);

@@ -8,6 +8,8 @@
 #include "project/ProjectLoaderTypes.h"
 #include "project/ProjectReader.h"
 #include "project/ProjectTrackChunks.h"
+#include "project/ProjectWriter.h"
+#include "project/SaveLinks.h"
 #include "project/WaveProjectLoading.h"
 
 #include "core/AppServices.h"
@@ -544,6 +546,13 @@ void RegisterProjectLoaderServices() {
     services.loadProjektFile = &LoadThroughLoader;
     services.loadProjektByType = &LoadWaveProjectByType;
     services.getImportType = &ImportTypeOfFile;
+    // The model's saves write through the project files: a wave project's header file, an
+    // arrangement's movie file with the media projects it needs.
+    services.saveHdpHeader = &SaveWaveProjektHeader;
+    services.saveArrangementFile = &SaveArrangementWithMedia;
+    // A project read from or written to a file has the file mark: the next save writes in place.
+    services.hasFileMark = &VIPHasDiscProject;
+    services.setFileMark = [](ProjektInfo* p, int on) { SetVIPHasDiscProject(p, on); };
     if (!services.extractAudioOfVideo)
         services.extractAudioOfVideo = &ExtractAudioOnlyFile;
     SetModelFileServices(&services);

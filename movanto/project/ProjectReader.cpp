@@ -67,7 +67,24 @@ bool AskNameClash(const char* name) {
     return AskQuestion(text, IDS_BUTTON_NEW_NAME, IDS_BUTTON_CANCEL, MB_ICONEXCLAMATION) == 1;
 }
 
-void PostProcess(ProjektInfo* p, const char* givenName, int addToDisc) {
+// The file read is where the arrangement lies now: the folder its header keeps is where it was
+// written (the file may have moved since, or was named relative to the working folder), and
+// the name it keeps may differ from the file's in letter case, which on this system is another
+// file. A save must write back to the file that was opened.
+void TakeFolderAndNameOfFile(ProjektInfo* p, const char* path) {
+    char full[MAX_PATH] = {};
+    if (!GetFullPathNameA(path, MAX_PATH, full, nullptr) || !*full)
+        return;
+    char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+    SplitPathFolderFile(full, folder, name);
+    SafeStrCopy(p->pi_DirName, folder, sizeof p->pi_DirName);
+    if (strcasecmp(p->pi_FileName, name) == 0)
+        SafeStrCopy(p->pi_FileName, name, sizeof p->pi_FileName);
+}
+
+void PostProcess(ProjektInfo* p, const char* path, const char* givenName, int addToDisc) {
+    if (p->pi_Type == PI_TYPE_ARRANGEMENT)
+        TakeFolderAndNameOfFile(p, path);
     const char* name = givenName && *givenName ? givenName : p->pi_FileName;
     if (p->pi_Type == PI_TYPE_ARRANGEMENT && p->pi_SampleInfoList.count < ARRANGEMENT_TRACK_LIMIT) {
         // A single arrangement file's reader left this first undo step to here; a movie file's
@@ -175,7 +192,7 @@ ProjektInfo* LoadProjektFileByType(const char* path, int windowFlag, int addToDi
     }
     ProjektInfo* result = nullptr;
     for (ProjektInfo* p : read) {
-        PostProcess(p, givenName, addToDisc);
+        PostProcess(p, path, givenName, addToDisc);
         result = p;
     }
     CoreFileClose(file);

@@ -79,6 +79,13 @@ void SetVIPHasDiscProject(ProjektInfo* project) {
     KeepChunk(project, kOnDiscMark, nullptr, 0);
 }
 
+void SetVIPHasDiscProject(ProjektInfo* project, int flag) {
+    if (flag)
+        SetVIPHasDiscProject(project);
+    else
+        ForgetKeptChunk(project, kOnDiscMark);
+}
+
 int VIPHasDiscProject(const ProjektInfo* project) {
     return FindKeptChunk(project, kOnDiscMark) ? 1 : 0;
 }

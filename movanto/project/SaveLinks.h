@@ -23,6 +23,8 @@ int WriteStandardMidiFile(ProjektInfo* midiProject, const char* fileName, double
 typedef int (*StandardMidiFileWriter)(ProjektInfo* midiProject, const char* fileName, double tempo);
 void SetStandardMidiFileWriter(StandardMidiFileWriter writer);
 
-// The disc host's mark that a project is present on disk.
+// The disc host's mark that a project is present on disk: the arrangement's file mark, which
+// makes a save write in place instead of asking for a name.
 void SetVIPHasDiscProject(ProjektInfo* project);
+void SetVIPHasDiscProject(ProjektInfo* project, int flag);
 int VIPHasDiscProject(const ProjektInfo* project);

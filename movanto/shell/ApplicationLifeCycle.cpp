@@ -396,11 +396,8 @@ struct LifeCycleSteps {
             hooks.thumbnailFrame = &GetThumbnailFromVIP;
             SetProjectDialogHooks(&hooks);
         }
+        // The saves themselves are the project files' (registered with the loader's services).
         TModelFileServices services = ModelFileServices();
-        // The model's saves write through the project files: a wave project's header file, an
-        // arrangement's movie file with the media projects it needs.
-        services.saveHdpHeader = SaveWaveProjektHeader;
-        services.saveArrangementFile = SaveArrangementWithMedia;
         services.countUsage = [](const char* section, const char* name) {
             if (CUsageCounters* counters = GetUsageCounters())
                 counters->Count(name, section, 1, 1, 1);

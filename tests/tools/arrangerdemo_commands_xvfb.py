@@ -7,7 +7,8 @@ each key the model dump the demo writes on SIGUSR1 is judged: Ctrl+A selects eve
 Suppr deletes the selected objects and Ctrl+Y deletes them again after Ctrl+Z; Ctrl+D puts beside
 each selected object a selected copy a fifth of the longest selected object later; Ctrl+L gives
 the selected objects one group number. Ctrl+Z after each edit gives back the objects of the dump
-before it. SIGTERM ends the demo with status 0.
+before it. Ctrl+S writes the movie in place: reopened it holds the same objects, and a RIFF walk
+finds them in a form of the same parts in the same order. SIGTERM ends the demo with status 0.
 
 Usage: arrangerdemo_commands_xvfb.py ARRANGERDEMO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -15,6 +16,7 @@ Usage: arrangerdemo_commands_xvfb.py ARRANGERDEMO MOVANTO_EDIT   (exits 0 with "
 import os
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -57,6 +59,36 @@ def cursor_of(text):
     return int(words[words.index("cursor") + 1])
 
 
+def window_of(demo, env):
+    """The demo's arrangement window once it shows (within a minute), else None."""
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and demo.poll() is None:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Film.OVQ"], env=env,
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            return found[0]
+        time.sleep(0.2)
+    return None
+
+
+def form_parts(path):
+    """The chunk ids and list kinds at the top of the file's RIFF form, in file order (read as an
+    outside program reads RIFF: id, little-endian size, the body padded to an even length)."""
+    import struct
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"RIFF":
+        return []
+    end = min(len(data), 8 + struct.unpack_from("<I", data, 4)[0])
+    parts, at = [], 12
+    while at + 8 <= end:
+        cid = data[at:at + 4]
+        size = struct.unpack_from("<I", data, at + 4)[0]
+        parts.append((cid + b":" + data[at + 8:at + 12]) if cid == b"LIST" else cid)
+        at += 8 + size + (size & 1)
+    return [p.decode("latin-1") for p in parts]
+
+
 def spans(objects):
     return [(o["track"], o["start"], o["end"], o["source"]) for o in objects]
 
@@ -82,13 +114,7 @@ def main():
         demo = Demo([demo_program, film, "--dump", dump, "--size", "1000x480"], env)
         demos.append(demo)
         try:
-            deadline = time.monotonic() + 60
-            window = None
-            while time.monotonic() < deadline and not window and demo.poll() is None:
-                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Film.OVQ"], env=env,
-                                       capture_output=True, text=True).stdout.split()
-                window = found[0] if found else None
-                time.sleep(0.2)
+            window = window_of(demo, env)
             if not window:
                 raise RuntimeError("no arrangement window on the X server")
             time.sleep(0.5)
@@ -170,6 +196,46 @@ def main():
             if len(groups) != 1 or 0 in groups or spans(grouped) != spans(before):
                 failures.append(f"Ctrl+L gave the groups {sorted(groups)} to {spans(grouped)}, not one group")
             undone_to(before, "Ctrl+L")
+
+            # Ctrl+S writes the edited movie in place. Reopened, the reader gives the same objects;
+            # an outside walk of the RIFF form finds the tracks and objects of the dump, and the
+            # form's parts in the order of the file the editing tool wrote.
+            written_first = os.path.join(work, "first.ovq")
+            shutil.copyfile(film, written_first)
+            objects_of(press("ctrl+a"))
+            saved = objects_of(press("ctrl+d"))
+            stamp = os.stat(film).st_mtime_ns
+            press("ctrl+s")
+            deadline = time.monotonic() + 10
+            while os.stat(film).st_mtime_ns == stamp and time.monotonic() < deadline:
+                time.sleep(0.2)
+            if os.stat(film).st_mtime_ns == stamp:
+                raise RuntimeError("Ctrl+S did not write the movie file")
+            # The first demo ends (its last dump written), then the file opens in a second one, asked
+            # for its dump once its window shows: a signal before that would end it.
+            demo.process.send_signal(signal.SIGTERM)
+            demo.wait(timeout=20)
+            reopened_dump = os.path.join(work, "reopened.txt")
+            reopened = Demo([demo_program, film, "--dump", reopened_dump, "--size", "1000x480"], env)
+            demos.append(reopened)
+            if not window_of(reopened, env):
+                raise RuntimeError("no window of the reopened movie")
+            text = xvfb_support.request_dump(reopened, reopened_dump)
+            if text is None:
+                raise RuntimeError("no dump of the reopened movie")
+
+            def kept(objects):
+                return [(o["track"], o["start"], o["end"], o["source"], o["group"]) for o in objects]
+            if kept(objects_of(text)) != kept(saved):
+                failures.append(f"reopened after Ctrl+S: {kept(objects_of(text))}, not {kept(saved)}")
+            walk = subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "project_tree_check.py"),
+                                   film], capture_output=True, text=True)
+            counts = walk.stdout.strip().splitlines()[-1].split() if walk.stdout.strip() else []
+            if walk.returncode != 0 or len(counts) != 4 or int(counts[2]) != len(saved):
+                failures.append(f"the RIFF walk of the saved movie: {walk.stdout.strip()!r}, not {len(saved)} objects")
+            if form_parts(film) != form_parts(written_first):
+                failures.append(f"the saved form's parts {form_parts(film)} are not in the order "
+                                f"{form_parts(written_first)} of the first writing")
             print(f"Ctrl+A, Suppr, Ctrl+Z, Ctrl+Y, T, Ctrl+D (copies {shift} later) and Ctrl+L judged on "
                   f"{len(before)} objects")
         except RuntimeError as e:

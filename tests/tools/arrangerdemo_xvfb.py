@@ -272,8 +272,9 @@ def main(demo_program, edit_program):
                 failures.append(f"the drag did not move the object on track 2 to the right: {moved}")
             title = subprocess.run(["xdotool", "getwindowname", window], env=env, capture_output=True,
                                    text=True).stdout.strip()
-            if title != "Film.OVQ *":
-                failures.append(f"after the drag the title is {title!r}, not 'Film.OVQ *': "
+            # The caption names the file opened, with the change mark.
+            if title != "film.ovq *":
+                failures.append(f"after the drag the title is {title!r}, not 'film.ovq *': "
                                 f"{dragged_text.splitlines()[:1]}")
             # Resting on the volume handle (the middle of the top edge at full volume): its tip.
             hx, hy = x, origin[1] + row["y"] + 6

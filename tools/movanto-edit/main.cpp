@@ -699,12 +699,6 @@ int main(int argc, char** argv) {
     RegisterProjectLoaderServices();
     RegisterObjectServices();
     {
-        // Hard-disk projects write their header files through the project files.
-        TModelFileServices services = ModelFileServices();
-        services.saveHdpHeader = SaveWaveProjektHeader;
-        SetModelFileServices(&services);
-    }
-    {
         // Processed copies are written beside the saved file.
         std::string folder = save.substr(0, save.find_last_of('/') + 1);
         if (folder.empty())
