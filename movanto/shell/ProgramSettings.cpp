@@ -6,6 +6,7 @@
 #include "core/ConfigurationManager.h"
 #include "core/ConfiguredDirectories.h"
 #include "dialogs/VideoModeServices.h"
+#include "model/ObjectListServices.h"
 #include "project/ProjectFileHelpers.h"
 #include "shell/ProgramOptionBits.h"
 #include "video/ObjectRects.h"
@@ -199,6 +200,9 @@ bool LoadProgramSettings(int outputDeviceCount) {
     if (ProgramValues.pv_PlayDevice < 0 || ProgramValues.pv_PlayDevice >= outputDeviceCount)
         ProgramValues.pv_PlayDevice = 0;
 
+    // The arranger's mouse mode is program-wide: the stored one is the mode of the first movie.
+    SetEditToolWord(static_cast<uint32_t>(ProgramValues.pv_MouseMode));
+
     // What the loader corrected counts as loaded: only the user's later changes are written.
     for (size_t i = 0; i < keyCount; ++i)
         if (ByTable(keys[i]) && keys[i].kind == ProgramSettingKind::Int)
@@ -222,6 +226,8 @@ bool SaveProgramSettings() {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
+    // The mouse mode the user left is the one the next start takes.
+    ProgramValues.pv_MouseMode = static_cast<int32_t>(GetEditToolWord());
     bool ok = true;
     size_t keyCount = 0;
     const TProgramSettingKey* keys = GetProgramSettingKeys(&keyCount);

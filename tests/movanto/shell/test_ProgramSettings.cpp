@@ -6,6 +6,7 @@
 #include "ShellTestFixture.h"
 #include "core/SettingsFileCache.h"
 #include "dialogs/VideoModeServices.h"
+#include "model/ObjectListServices.h"
 #include "shell/ProgramOptionBits.h"
 #include "frames/bm_lpbi_scale.h"
 #include "video/ObjectRects.h"
@@ -296,4 +297,19 @@ TEST(ProgramSettingsLoader, DisplayModeSectionIsLoadedAtStartAndWrittenAtExit) {
     EXPECT_STREQ(CNelk4App::ReadSettingString("VideoOptiMode", "DShowVMR9_Capture_DeinterlaceMode", ""),
                  "{7249B9CE-2B21-4757-ABD7-02F1947C13F8}");
     ResetVideoModesForTesting();
+}
+
+// The arranger's mouse mode: the stored one (the smart mode 1026 when none is) is the mode at
+// start; the one the user left is written at exit.
+TEST(ProgramSettingsLoader, TheMouseModeIsTakenAtStartAndKeptAtExit) {
+    LoadedSettings f;
+    ASSERT_TRUE(LoadProgramSettings(1));
+    EXPECT_EQ(GetEditToolWord(), 1026u);
+    testsupport::WriteFileText(f.path, "[DrawModeOptions]\nMouseMode=16386\n");
+    ASSERT_TRUE(LoadProgramSettings(1));
+    EXPECT_EQ(GetEditToolWord(), 16386u);
+    SetEditToolWord(4);
+    ASSERT_TRUE(SaveProgramSettings());
+    EXPECT_EQ(CNelk4App::ReadSettingInt("DrawModeOptions", "MouseMode", 0), 4);
+    SetEditToolWord(2);
 }
