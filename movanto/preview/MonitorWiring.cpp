@@ -21,6 +21,14 @@ const TMonitorToolHooks kToolHooks = {
     &OnMonitorOverviewClick,
 };
 
+// The monitor as a window of the running layout manager, or null.
+CLayoutWnd* MonitorLayoutWindow() {
+    CGraphics* g = GetGraphicsWindow();
+    CScreenLayoutManager* manager = GetScreenLayoutManager();
+    CLayoutWnd* layout = g && g->GetSafeHwnd() ? LayoutWndFromCWnd(g) : nullptr;
+    return layout && manager && manager->IsRegistered(layout) ? layout : nullptr;
+}
+
 MonitorWindowHooks WindowHooks() {
     MonitorWindowHooks h;
     h.window = [] {
@@ -83,11 +91,29 @@ MonitorWindowHooks WindowHooks() {
             g->RepaintCurrentFrame();
     };
     h.hasLayoutManager = [] { return GetScreenLayoutManager() != nullptr; };
+    // The layout holds the monitor's client rectangle; the size code speaks of its video area.
+    h.isLayoutWindow = [] { return MonitorLayoutWindow() != nullptr; };
     h.getLayoutRect = [](RECT* out) {
-        if (!GetGraphicsWindow() || !GetScreenLayoutManager())
+        CGraphics* g = GetGraphicsWindow();
+        CLayoutWnd* layout = MonitorLayoutWindow();
+        RECT client{};
+        if (!g || !layout || !layout->GetLayoutRect(&client, 0))
             return false;
-        GetVideoMonitorLayoutRect(out);
+        const MonitorBorders b = g->GetBorders();
+        *out = RECT{client.left + b.left, client.top + b.top, client.right - b.right, client.bottom - b.bottom};
         return true;
+    };
+    h.setLayoutRect = [](const RECT& video, DWORD flags) {
+        CGraphics* g = GetGraphicsWindow();
+        CLayoutWnd* layout = MonitorLayoutWindow();
+        if (!g || !layout)
+            return;
+        RECT client{};
+        g->VideoRectToFrameRect(&client, video);
+        layout->StoreRect(client, flags);
+    };
+    h.applyLayout = [](DWORD flags) {
+        ApplyLayoutState(GetActiveLayoutWindows(), GetActiveLayoutOptions(), flags, 0, 0);
     };
     return h;
 }
