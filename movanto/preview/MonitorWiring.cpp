@@ -1,8 +1,10 @@
 #include "preview/MonitorWiring.h"
 
+#include "audio/samples/PlaybackState.h"
 #include "layout/LayoutAccess.h"
 #include "layout/ScreenLayoutManager.h"
 #include "preview/DockedMonitor.h"
+#include "preview/MonitorSize.h"
 #include "preview/MonitorSizing.h"
 #include "preview/MonitorTools.h"
 #include "preview/VideoMonitor.h"
@@ -28,6 +30,12 @@ CLayoutWnd* MonitorLayoutWindow() {
     CLayoutWnd* layout = g && g->GetSafeHwnd() ? LayoutWndFromCWnd(g) : nullptr;
     return layout && manager && manager->IsRegistered(layout) ? layout : nullptr;
 }
+
+// What the program has of the tools' neighbours: whether playback runs. The views' arranger zoom
+// and first row, the effect pages, pan-and-zoom and the commercial detection are not there.
+const MonitorToolHooks kNeighbourHooks = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, [] { return IsPlaying(nullptr, 0); },
+};
 
 MonitorWindowHooks WindowHooks() {
     MonitorWindowHooks h;
@@ -122,11 +130,15 @@ MonitorWindowHooks WindowHooks() {
 
 void ConnectMonitorToolsAndSizes() {
     SetMonitorMouseToolHooks(&kToolHooks);
+    SetMonitorToolHooks(&kNeighbourHooks);
     static const MonitorWindowHooks hooks = WindowHooks();
     SetMonitorWindowHooks(&hooks);
+    ConnectMonitorToResolutionChecks(true);
 }
 
 void DisconnectMonitorToolsAndSizes() {
+    ConnectMonitorToResolutionChecks(false);
     SetMonitorWindowHooks(nullptr);
+    SetMonitorToolHooks(nullptr);
     SetMonitorMouseToolHooks(nullptr);
 }
