@@ -3,9 +3,9 @@
 // request at a time (the next posted once the worker announced the previous one); beside the same
 // frame painted by ShowFrameAt on the calling thread, and beside libswscale converting and
 // scaling the same raw frame read from the file into the same rectangle.
-// Counters: async_ms, direct_ms and swscale_ms per frame; ratio = async / direct (goal: at most
-// 1.2); peer_ratio = direct / swscale, what the engine's fetch and GDI paint cost over a bare
-// conversion.
+// Counters: async_ms, direct_ms and swscale_ms per frame (medians of single calls); ratio = async /
+// direct (goal: at most 1.2), mean_ratio the same of the means; peer_ratio = direct / swscale,
+// what the engine's fetch and GDI paint cost over a bare conversion.
 #include "SideBySide.h"
 
 #include "AsyncPreviewPlayerFixtures.h"
@@ -163,23 +163,33 @@ void BM_AsyncFrameBesideDirectAndSwscale(benchmark::State& state) {
             SetDIBitsToDevice(dc, 0, 0, kW, kH, 0, 0, 0, kH, target.data(), &info, DIB_RGB_COLORS);
             ReleaseDC(dialog, dc);
         };
-        // The worker paints the frame after announcing it: the direct paint's time is taken with
-        // the worker idle, so both sides see the same machine.
-        double asyncMs = 0, directMs = 0, peerMs = 0;
-        int rounds = 0;
+        // Each call timed by itself and the medians compared, so that a late wake-up of one
+        // thread on a busy machine weighs as one call. The worker announces a frame once it is
+        // painted, so the direct paint is timed with the worker idle.
+        std::vector<double> asyncTimes, directTimes, peerTimes;
+        const int calls = 20 * int(state.max_iterations);
+        asyncTimes.reserve(size_t(calls));
+        directTimes.reserve(size_t(calls));
+        peerTimes.reserve(size_t(calls));
         for (auto _ : state) {
-            asyncMs += TimeMs(async, 20);
-            while (player.Position() != (frame - 1) % kFrames * kSamplesPerFrame)
-                Pump();
-            directMs += TimeMs(direct, 20);
-            peerMs += TimeMs(peer, 20);
-            ++rounds;
+            for (int i = 0; i < 20; ++i) {
+                asyncTimes.push_back(TimeMs(async, 1));
+                directTimes.push_back(TimeMs(direct, 1));
+                peerTimes.push_back(TimeMs(peer, 1));
+            }
         }
-        if (rounds) {
-            state.counters["async_ms"] = asyncMs / rounds;
-            state.counters["direct_ms"] = directMs / rounds;
-            state.counters["swscale_ms"] = peerMs / rounds;
+        if (!asyncTimes.empty()) {
+            const double asyncMs = Median(asyncTimes), directMs = Median(directTimes), peerMs = Median(peerTimes);
+            double asyncSum = 0, directSum = 0;
+            for (size_t i = 0; i < asyncTimes.size(); ++i) {
+                asyncSum += asyncTimes[i];
+                directSum += directTimes[i];
+            }
+            state.counters["async_ms"] = asyncMs;
+            state.counters["direct_ms"] = directMs;
+            state.counters["swscale_ms"] = peerMs;
             state.counters["ratio"] = directMs > 0 ? asyncMs / directMs : 0.0;
+            state.counters["mean_ratio"] = directSum > 0 ? asyncSum / directSum : 0.0;
             state.counters["peer_ratio"] = peerMs > 0 ? directMs / peerMs : 0.0;
         }
         player.Close();

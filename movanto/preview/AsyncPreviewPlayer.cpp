@@ -406,15 +406,16 @@ bool CVideo::ShowFrame(int32_t position, bool playStep) {
             frame = GetVideoFrameFromVIPDefault(m_arrangement, position, &request, 0, m_allocator);
     }
     lock.Unlock();
-    // The displays live on the creating thread: moved after the lock, so that a GUI thread
-    // waiting for the lock never holds up the worker's message to it.
-    UpdateDisplays(position);
     const bool painted = frame && m_arrangement;
     if (painted)
         PaintFrameToDevice(device, frame, m_allocator, m_arrangement, position, GetOutputOverlayFlags(0));
     if (frame)
         frame->Release();
     ReleaseVideoOutputDevice(device);
+    // The displays live on the creating thread: told after the lock, so that a GUI thread waiting
+    // for the lock never holds up the worker's message to it, and after the paint, so that the
+    // time shown is that of the picture on the screen.
+    UpdateDisplays(position);
     return painted;
 }
 

@@ -95,6 +95,12 @@ BOOL CGraphicsLayoutWnd::SetMaximized(BOOL maximize, BOOL force) {
     return TRUE;
 }
 
+int CGraphicsLayoutWnd::OnWindowPosChanging(UINT ignored, WINDOWPOS* pos) {
+    if (m_fullScreen || m_geometryChange)
+        return 1;
+    return CGraphicsLayoutWindowBase::OnWindowPosChanging(ignored, pos);
+}
+
 void CGraphicsLayoutWnd::GetWindowRectForLayout(RECT* out, const RECT* rect) const {
     if (!out)
         return;

@@ -23,6 +23,8 @@ public:
     BOOL ApplyLayoutStyle(uint32_t windows, uint32_t options) override;
     BOOL IsMaximized() const override { return m_fullScreen ? TRUE : FALSE; }
     BOOL SetMaximized(BOOL maximize, BOOL force) override;
+    // The layout's largest size holds for the window it places; full screen covers the display.
+    int OnWindowPosChanging(UINT ignored, WINDOWPOS* pos) override;
     // The video area, and the frame rectangle around a video rectangle.
     void GetClientRectForLayout(RECT* out) const { GetVideoRect(out, nullptr); }
     void GetWindowRectForLayout(RECT* out, const RECT* rect) const;

@@ -1,5 +1,7 @@
 #include "preview/MonitorSize.h"
 
+#include "model/ResolutionAdaptation.h"
+
 #include "core/AppServices.h"
 #include "core/ProgramListeners.h"
 #include "core/TextHelpers.h"
@@ -8,6 +10,7 @@
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
 #include "model/ProjektConstruction.h"
+#include "model/ResolutionAdaptation.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "preview/MonitorSizing.h"
@@ -304,6 +307,14 @@ bool AdaptVideoMonitorToVIP(ProjektInfo* arrangement, uint32_t flags) {
             refresh();
     NotifyProjectListeners(arrangement, nullptr, PE_PROJECT_FORMAT_CHANGED);
     return done;
+}
+
+void ConnectMonitorToResolutionChecks(bool connect) {
+    // The recorder and the style wizard are not there: their answers stay empty.
+    static const TResolutionServices kServices{
+        nullptr, [](ProjektInfo* arrangement, int32_t flags) { AdaptVideoMonitorToVIP(arrangement, uint32_t(flags)); },
+        nullptr, nullptr, nullptr};
+    SetResolutionServices(connect ? &kServices : nullptr);
 }
 
 bool SetVideoMonitorSize(ProjektInfo* arrangement, LONG width, LONG height) {

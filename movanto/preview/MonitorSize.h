@@ -64,6 +64,9 @@ bool MonitorSizeForVIP(SIZE* out, ProjektInfo* arrangement, bool snap, bool fitL
 #define ADAPT_MONITOR_FIT_LAYOUT 0x2u
 #define ADAPT_MONITOR_QUIET 0x4u
 bool AdaptVideoMonitorToVIP(ProjektInfo* arrangement, uint32_t flags);
+// The movies' aspect checks (model/ResolutionAdaptation) size the monitor to the movie through
+// AdaptVideoMonitorToVIP; disconnected they leave it as it is.
+void ConnectMonitorToResolutionChecks(bool connect);
 
 // Resizes the video area: asks (string 9007) when the size exceeds the work area, then offers to
 // give the arrangement the monitor's aspect (string 5497) when they differ. True when the video

@@ -1,8 +1,10 @@
 #include "preview/MonitorWiring.h"
 
+#include "audio/samples/PlaybackState.h"
 #include "layout/LayoutAccess.h"
 #include "layout/ScreenLayoutManager.h"
 #include "preview/DockedMonitor.h"
+#include "preview/MonitorSize.h"
 #include "preview/MonitorSizing.h"
 #include "preview/MonitorTools.h"
 #include "preview/VideoMonitor.h"
@@ -19,6 +21,20 @@ const TMonitorToolHooks kToolHooks = {
     [](const RECT& selection) { OnMonitorSelectionFinished(selection, CtrlHeld()); },
     [](POINT point) { OnMonitorPointPicked(point, CtrlHeld()); },
     &OnMonitorOverviewClick,
+};
+
+// The monitor as a window of the running layout manager, or null.
+CLayoutWnd* MonitorLayoutWindow() {
+    CGraphics* g = GetGraphicsWindow();
+    CScreenLayoutManager* manager = GetScreenLayoutManager();
+    CLayoutWnd* layout = g && g->GetSafeHwnd() ? LayoutWndFromCWnd(g) : nullptr;
+    return layout && manager && manager->IsRegistered(layout) ? layout : nullptr;
+}
+
+// What the program has of the tools' neighbours: whether playback runs. The views' arranger zoom
+// and first row, the effect pages, pan-and-zoom and the commercial detection are not there.
+const MonitorToolHooks kNeighbourHooks = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, [] { return IsPlaying(nullptr, 0); },
 };
 
 MonitorWindowHooks WindowHooks() {
@@ -83,11 +99,29 @@ MonitorWindowHooks WindowHooks() {
             g->RepaintCurrentFrame();
     };
     h.hasLayoutManager = [] { return GetScreenLayoutManager() != nullptr; };
+    // The layout holds the monitor's client rectangle; the size code speaks of its video area.
+    h.isLayoutWindow = [] { return MonitorLayoutWindow() != nullptr; };
     h.getLayoutRect = [](RECT* out) {
-        if (!GetGraphicsWindow() || !GetScreenLayoutManager())
+        CGraphics* g = GetGraphicsWindow();
+        CLayoutWnd* layout = MonitorLayoutWindow();
+        RECT client{};
+        if (!g || !layout || !layout->GetLayoutRect(&client, 0))
             return false;
-        GetVideoMonitorLayoutRect(out);
+        const MonitorBorders b = g->GetBorders();
+        *out = RECT{client.left + b.left, client.top + b.top, client.right - b.right, client.bottom - b.bottom};
         return true;
+    };
+    h.setLayoutRect = [](const RECT& video, DWORD flags) {
+        CGraphics* g = GetGraphicsWindow();
+        CLayoutWnd* layout = MonitorLayoutWindow();
+        if (!g || !layout)
+            return;
+        RECT client{};
+        g->VideoRectToFrameRect(&client, video);
+        layout->StoreRect(client, flags);
+    };
+    h.applyLayout = [](DWORD flags) {
+        ApplyLayoutState(GetActiveLayoutWindows(), GetActiveLayoutOptions(), flags, 0, 0);
     };
     return h;
 }
@@ -96,11 +130,15 @@ MonitorWindowHooks WindowHooks() {
 
 void ConnectMonitorToolsAndSizes() {
     SetMonitorMouseToolHooks(&kToolHooks);
+    SetMonitorToolHooks(&kNeighbourHooks);
     static const MonitorWindowHooks hooks = WindowHooks();
     SetMonitorWindowHooks(&hooks);
+    ConnectMonitorToResolutionChecks(true);
 }
 
 void DisconnectMonitorToolsAndSizes() {
+    ConnectMonitorToResolutionChecks(false);
     SetMonitorWindowHooks(nullptr);
+    SetMonitorToolHooks(nullptr);
     SetMonitorMouseToolHooks(nullptr);
 }

@@ -1,6 +1,7 @@
 #include "preview/PreviewMonitors.h"
 
 #include "audio/samples/PlaybackState.h"
+#include "preview/AsyncPreviewPlayer.h"
 #include "dialogs/VideoModeServices.h"
 #include "model/records/ProjektInfo.h"
 #include "preview/VideoModeFactory.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-TPlayerCallbackFactory g_playerCallbackFactory = nullptr;
 int g_fullScreenModeSetting = VIDEO_MODE_DSHOW_VMR9;
 
 
@@ -31,10 +31,6 @@ template <class T> void RemoveAll(std::vector<T*>& list, T* item) {
 }
 
 } // namespace
-
-void SetPreviewPlayerCallbackFactory(TPlayerCallbackFactory factory) {
-    g_playerCallbackFactory = factory;
-}
 
 int GetFullScreenVideoModeSetting() {
     return g_fullScreenModeSetting;
@@ -167,7 +163,7 @@ HRESULT CPreviewMonitor::CreateVideoMode(int modeType) {
     if (mode && SUCCEEDED(mode->QueryInterface(IID_IWoxPlaybackVideoModeNotify, reinterpret_cast<void**>(&notify))) &&
         notify) {
         ReleaseSink();
-        IWoxPlaybackVideoModeCallback* sink = g_playerCallbackFactory ? g_playerCallbackFactory() : nullptr;
+        IWoxPlaybackVideoModeCallback* sink = CreatePlayerRepaintCallback();
         if (!sink) {
             CGraphics* monitor = GetParentMonitor();
             sink = new CWoxPlaybackVideoModeCallback(monitor ? static_cast<IVideoMonitorArrangement*>(monitor)

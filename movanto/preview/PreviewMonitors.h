@@ -111,10 +111,6 @@ public:
     virtual BOOL GetTrackerArea(RECT* out) = 0;
 };
 
-// Makes the repaint callback of an asynchronous preview player while one exists (null: none).
-using TPlayerCallbackFactory = IWoxPlaybackVideoModeCallback* (*)();
-void SetPreviewPlayerCallbackFactory(TPlayerCallbackFactory factory);
-
 class CPreviewMonitor : public CWnd, public CWoxVideoModeOwner {
 public:
     explicit CPreviewMonitor(int ownerFlags = 0);

@@ -173,7 +173,8 @@ int AppExitInstance(CNelk4App& app) {
 // frame's own picture by leaving "capture-request" there, answered with "capture.png", and for the
 // screen layout's windows by leaving "windows-request", answered with "windows.txt": a line per
 // registered window, "id visible left top right bottom name" (its window rectangle on the screen),
-// then a line per movie window.
+// then a line per movie window; "command-request" holding command numbers posts each to the frame
+// as a menu command would come.
 bool TakeRequest(const std::string& folder, const char* name) {
     return std::remove((folder + "/" + name).c_str()) == 0;
 }
@@ -220,6 +221,21 @@ bool WriteLayoutWindows(const std::string& path) {
     return std::fclose(out) == 0;
 }
 
+// The request is renamed before it is read, so that one written meanwhile waits for the next turn.
+void PostRequestedCommands(const std::string& folder, HWND frame) {
+    const std::string path = folder + "/command-request", taken = path + ".taken";
+    if (std::rename(path.c_str(), taken.c_str()) != 0)
+        return;
+    if (FILE* in = std::fopen(taken.c_str(), "r")) {
+        unsigned long command = 0;
+        while (std::fscanf(in, "%lu", &command) == 1)
+            if (command > 0 && command <= 0xFFFF)
+                ::PostMessageA(frame, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+        std::fclose(in);
+    }
+    std::remove(taken.c_str());
+}
+
 void ServeCheckRequests() {
     static const char* folder = std::getenv("MOVANTO_CAPTURE_DIR");
     CMainFrame* frame = GetMainFrameWindow();
@@ -229,6 +245,7 @@ void ServeCheckRequests() {
         Answer(folder, "capture.png", WriteCapture);
     if (TakeRequest(folder, "windows-request"))
         Answer(folder, "windows.txt", WriteLayoutWindows);
+    PostRequestedCommands(folder, frame->m_hWnd);
 }
 
 BOOL AppOnIdle(CNelk4App&, LONG count) {

@@ -209,14 +209,14 @@ TEST_F(AsyncPreviewPlayerTest, WorkerPaintsTheRequestedFrameOfTheClipAsFfmpegDec
 
     for (int32_t frame : {7, 31}) {
         g_shown.clear();
+        // The time code follows the paint: while it is being shown (the worker waiting for the
+        // display), the picture is there already.
+        double psnrAtText = 0.0;
+        g_onFirstText = [&] { psnrAtText = Psnr(frame); };
         player->ShowVideoAtPositionAsynch(frame * 1920 + 100);
         ASSERT_TRUE(testsupport::PumpUntil([] { return !g_shown.empty(); }));
         ASSERT_TRUE(testsupport::PumpUntil([&] { return player->Position() == frame * 1920 + 100; }));
-        // The paint follows the time code on the worker: pump until the picture is there.
-        double psnr = 0.0;
-        for (int i = 0; i < 40 && (psnr = Psnr(frame)) < 30.0; ++i)
-            testsupport::PumpUntil([start = GetTickCount()] { return GetTickCount() - start > 25; });
-        EXPECT_GE(psnr, 30.0) << "frame " << frame;
+        EXPECT_GE(psnrAtText, 30.0) << "frame " << frame;
         EXPECT_EQ(g_shown.back().text, Code(frame * 1920)) << frame;
     }
     player->Close();

@@ -4,6 +4,7 @@
 // change and the preview resolution it chooses, and the main frame's size commands.
 #include "preview/MonitorSize.h"
 
+#include "model/ResolutionAdaptation.h"
 #include "preview/MonitorSizing.h"
 #include "shell/MainFrameCommands.h"
 
@@ -288,6 +289,26 @@ TEST_F(MonitorTest, AdaptingToTheMovie) {
     // A movie without picture size is no video movie.
     SetFormat(0, 0, k169);
     EXPECT_FALSE(AdaptVideoMonitorToVIP(&arrangement, ADAPT_MONITOR_QUIET));
+}
+
+TEST_F(MonitorTest, TheMoviesAspectCheckSizesTheMonitorOnceConnected) {
+    monitor.layoutManager = true;
+    SetMonitorWindowHooks(&hooks);
+    SetFormat(1920, 1080, k169);
+    monitor.video = SIZE{384, 216};
+    monitor.layout = RECT{0, 0, 384, 216};
+    // Not connected: the check leaves the monitor.
+    ApplyDefaultAspectToVisibleArrangements();
+    EXPECT_EQ(monitor.video.cx, 384);
+    // Connected: the only open movie, activated, gives the monitor its snapped size.
+    ConnectMonitorToResolutionChecks(true);
+    SetFormat(1920, 1080, k169);
+    monitor.video = SIZE{512, 300};
+    monitor.layout = RECT{0, 0, 512, 300};
+    EXPECT_EQ(CheckArrangementAspectOnActivate(&arrangement), 1);
+    ConnectMonitorToResolutionChecks(false);
+    EXPECT_EQ(monitor.video.cx, 512);
+    EXPECT_EQ(monitor.video.cy, 288);
 }
 
 TEST_F(MonitorTest, VideoFormatAndPreviewResolution) {

@@ -1,4 +1,5 @@
 // The video monitor window, its preview child and the docked variant with the transport bar.
+#include "preview/AsyncPreviewPlayer.h"
 #include "preview/DockedMonitor.h"
 #include "preview/PreviewMonitors.h"
 #include "preview/VideoMonitor.h"
@@ -458,6 +459,35 @@ TEST_F(VideoMonitorTest, FramePaintsTheSkinsCornersAndLeavesNothingWithoutSkin) 
     ::DeleteObject(target);
     ::DeleteObject(white);
     ::DeleteDC(memory);
+}
+
+TEST_F(VideoMonitorTest, WhileAPreviewPlayerExistsTheChildsRepaintsGoToThePlayer) {
+    g_makes = {VIDEO_MODE_D3D_DRAW};
+    HWND plain = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(plain, nullptr);
+    HDC dc = ::GetDC(plain);
+    {
+        CVideo player(plain, dc, RECT{0, 0, 64, 48}, nullptr, nullptr, 0, 0);
+        CGraphics* monitor = MakeMonitor(400, 356);
+        ASSERT_NE(monitor, nullptr);
+        CGraphicsPreviewMonitor* child = monitor->GetPreviewMonitor();
+        ASSERT_NE(child, nullptr);
+        auto* sink = dynamic_cast<CVideoWoxPlaybackVideoModeCallback*>(
+            static_cast<CWoxPlaybackVideoModeCallback*>(child->GetNotifySink()));
+        ASSERT_NE(sink, nullptr) << "the sink is the monitor's, not the player's";
+        EXPECT_EQ(static_cast<IUnknown*>(child->GetNotifySink()), g_lastSink);
+        // The monitor goes first, telling the player's callback to let go.
+        CloseGraphicsWindow();
+    }
+    // Without a player the monitor's own callback again.
+    CGraphics* monitor = MakeMonitor(400, 356);
+    ASSERT_NE(monitor, nullptr);
+    auto* sink = static_cast<CWoxPlaybackVideoModeCallback*>(monitor->GetPreviewMonitor()->GetNotifySink());
+    ASSERT_NE(sink, nullptr);
+    EXPECT_EQ(dynamic_cast<CVideoWoxPlaybackVideoModeCallback*>(sink), nullptr);
+    EXPECT_EQ(sink->Monitor(), static_cast<IVideoMonitorArrangement*>(monitor));
+    ::ReleaseDC(plain, dc);
+    ::DestroyWindow(plain);
 }
 
 TEST_F(VideoMonitorTest, PreviewChildFallsBackAlongItsChainAndBindsTheRepaintCallback) {

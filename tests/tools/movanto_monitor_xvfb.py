@@ -1,0 +1,165 @@
+#!/usr/bin/python3
+"""Runs movanto on an X server of its own and drives its video monitor: on the editing screen the
+free layout (command 33320) makes the monitor a window of its own, the preset 384 x 288 (command
+34987) names it "(384 x 288)" for xdotool; a double click in its video area makes it cover the
+screen (xwininfo) and a second one puts it back; "Moniteur vidéo plein écran" (34263) of its
+right-click menu does the same. Commands reach the main frame as menu commands through the
+program's check folder ("command-request").
+
+Usage: movanto_monitor_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from movanto_mainframe_xvfb import close_with_alt_f4, geometry, start_on_edit_screen, xdo
+from xvfb_support import report, start_display
+
+TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini")
+SCREEN = (1280, 1024)
+FREE_LAYOUT, PRESET_384_288, FULL_SCREEN = 33320, 34987, 34263
+# The monitor's caption is " (W x H)", the size of its video area.
+MONITOR_NAME = r"^ ?[(][0-9]+ x [0-9]+[)]$"
+
+
+def send_commands(env, control, frame, *commands):
+    """Leaves the commands in the check folder and waits until the program took them (a pointer
+    move wakes its idle time); False when it did not within 10 s."""
+    request = os.path.join(control, "command-request")
+    with open(request + ".part", "w") as f:
+        f.write(" ".join(str(c) for c in commands))
+    os.rename(request + ".part", request)
+    deadline, step = time.monotonic() + 10, 0
+    while os.path.exists(request) and time.monotonic() < deadline:
+        step += 1
+        xdo(env, "mousemove", "--window", frame, str(300 + step % 20), "400")
+        time.sleep(0.1)
+    return not os.path.exists(request)
+
+
+def find_window(env, name, timeout=10):
+    """The first window whose name matches, or None."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = xdo(env, "search", "--onlyvisible", "--name", name).stdout.split()
+        if found:
+            return found[0]
+        time.sleep(0.1)
+    return None
+
+
+def monitor_geometry(env, timeout=5):
+    """The monitor's window (found again: a changed frame style may make a new X window) and its
+    left, top, width and height; (None, None) when there is none."""
+    window = find_window(env, MONITOR_NAME, timeout)
+    return (window, geometry(env, window, size=True)) if window else (None, None)
+
+
+def wait_geometry(env, wanted, timeout=5):
+    """Polls the monitor's geometry until it is the wanted one (a predicate); the last one seen."""
+    deadline = time.monotonic() + timeout
+    seen = None
+    while time.monotonic() < deadline:
+        _, seen = monitor_geometry(env, 1)
+        if seen and wanted(seen):
+            return seen
+        time.sleep(0.1)
+    return seen
+
+
+def covers_screen(g):
+    return g[0] == 0 and g[1] == 0 and (g[2], g[3]) == SCREEN
+
+
+def video_point(g):
+    """A point inside the video area: the horizontal middle, a little above the vertical middle
+    (the transport bar takes the bottom of the frame)."""
+    return g[0] + g[2] // 2, g[1] + int(g[3] * 0.4)
+
+
+def double_click(env, point):
+    xdo(env, "mousemove", str(point[0]), str(point[1]), "click", "--repeat", "2", "--delay", "60", "1")
+
+
+def menu_full_screen(env, point):
+    """The right-click menu at the point, its second entry."""
+    xdo(env, "mousemove", str(point[0]), str(point[1]), "click", "3")
+    time.sleep(0.5)
+    xdo(env, "key", "Down", "Down", "Return")
+
+
+def check_toggle(failures, env, what, normal, toggle):
+    """toggle(point) twice: the monitor covers the screen, then is back where it was."""
+    toggle(video_point(normal))
+    full = wait_geometry(env, covers_screen)
+    if not full or not covers_screen(full):
+        failures.append(f"{what}: the monitor is at {full}, not over the whole {SCREEN} screen")
+        return
+    print(f"{what}: the monitor covers the screen {full}")
+    toggle(video_point(full))
+    back = wait_geometry(env, lambda g: g == normal)
+    if back != normal:
+        failures.append(f"{what}: the monitor came back at {back}, not at {normal}")
+    else:
+        print(f"{what}: the monitor is back at {back}")
+
+
+def main(program):
+    for tool in TOOLS:
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        run, control = os.path.join(root, "run"), os.path.join(root, "control")
+        os.mkdir(run, 0o700)
+        os.mkdir(control)
+        xvfb, env = start_display(screen=f"{SCREEN[0]}x{SCREEN[1]}x24")
+        if not env:
+            return 0
+        env.update(HOME=os.path.join(root, "home"), XDG_CONFIG_HOME=os.path.join(root, "config"),
+                   MOVANTO_SHARED_DIR=os.path.join(root, "shared"), XDG_RUNTIME_DIR=run,
+                   MOVANTO_CAPTURE_DIR=control)
+        demo = None
+        try:
+            demo, frame = start_on_edit_screen(program, env)
+            if not frame:
+                return report(["xdotool found no main frame within 10 s"])
+            time.sleep(1.0)
+            if not send_commands(env, control, frame, FREE_LAYOUT):
+                return report(["the program took no command from its check folder"])
+            window, free = monitor_geometry(env)
+            if not window:
+                return report(["in the free layout no window is named as the monitor"])
+            print("free layout: the monitor is a window of its own at", free)
+            send_commands(env, control, frame, PRESET_384_288)
+            window = find_window(env, "(384 x 288)")
+            if not window:
+                failures.append("after 34987 xdotool finds no window named (384 x 288)")
+                return report(failures)
+            name = xdo(env, "getwindowname", window).stdout.strip()
+            normal = geometry(env, window, size=True)
+            print(f"34987: xdotool finds {name!r} at {normal}")
+            if not re.fullmatch(MONITOR_NAME, name):
+                failures.append(f"the window found for (384 x 288) is {name!r}, not the monitor")
+            check_toggle(failures, env, "double click", normal, lambda p: double_click(env, p))
+            check_toggle(failures, env, "34263 of the right-click menu", normal, lambda p: menu_full_screen(env, p))
+            # The monitor kept the keyboard: a click on the frame's status line gives it back.
+            left, top, width, height = geometry(env, frame, size=True)
+            xdo(env, "mousemove", str(left + width // 2), str(top + height - 8), "click", "1")
+            close_with_alt_f4(env, demo, frame, failures, "end")
+        finally:
+            if demo:
+                demo.stop()
+            xvfb.terminate()
+            xvfb.wait()
+    return report(failures)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
