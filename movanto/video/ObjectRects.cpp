@@ -78,57 +78,6 @@ CStretchThresholdScope::~CStretchThresholdScope() {
     SetVideoRenderStretchThreshold(m_previous);
 }
 
-void FitRectToAspect(RECT* out, const RECT& src, double a, uint32_t flags) {
-    if (!out)
-        return;
-    const int64_t w = W(src), h = H(src);
-    if (!(a > 0.0) || !std::isfinite(a) || w <= 0 || h <= 0) {
-        *out = kEmpty;
-        return;
-    }
-    const double g = double(w) / double(h);
-    const uint32_t m = flags & 3;
-    bool keepWidth;
-    switch (m) {
-    case 0:
-        keepWidth = a > g;
-        break;
-    case 1:
-        keepWidth = a < g;
-        break;
-    case 2:
-        keepWidth = true;
-        break;
-    default:
-        keepWidth = false;
-        break;
-    }
-    int64_t left = src.left, top = src.top, right = src.right, bottom = src.bottom;
-    if (keepWidth) {
-        const int64_t nh = std::max<int64_t>(RoundToInt64(double(w) / a, 0.5), 1);
-        const int64_t offset = RoundToInt64(double(h - nh) * 0.5, 0.5);
-        if (flags & FIT_ALIGN_TOP)
-            top = src.top;
-        else if (flags & FIT_ALIGN_BOTTOM)
-            top = src.bottom - nh;
-        else
-            top = src.top + offset;
-        bottom = top + nh;
-    } else {
-        const int64_t nw = std::max<int64_t>(RoundToInt64(double(h) * a, 0.5), 1);
-        const int64_t offset = RoundToInt64(double(w - nw) * 0.5, 0.5);
-        if (flags & FIT_ALIGN_LEFT)
-            left = src.left;
-        else if (flags & FIT_ALIGN_RIGHT)
-            left = src.right - nw;
-        else
-            left = src.left + offset;
-        right = left + nw;
-    }
-    auto clamp = [](int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    *out = RECT{clamp(left), clamp(top), clamp(right), clamp(bottom)};
-}
-
 void FitRectToAspectD(DRECT* out, const DRECT& src, double a, uint32_t flags) {
     if (!out)
         return;

@@ -3,6 +3,7 @@
 // aspect fitting they use and the quarter-turn transforms of rectangles and frame requests.
 #pragma once
 
+#include "core/AspectFit.h"
 #include "frames/VideoFrameRequest.h"
 #include "model/Forward.h"
 #include "video/GeometryTypes.h"
@@ -11,15 +12,6 @@
 
 #include <cstdint>
 
-// Mode flags of FitRectToAspect.
-#define FIT_INSIDE 0x0u
-#define FIT_COVER 0x1u
-#define FIT_KEEP_WIDTH 0x2u
-#define FIT_KEEP_HEIGHT 0x3u
-#define FIT_ALIGN_LEFT 0x10u
-#define FIT_ALIGN_RIGHT 0x20u
-#define FIT_ALIGN_TOP 0x40u
-#define FIT_ALIGN_BOTTOM 0x80u
 
 // Output rectangle mode bit: crop applied (and, in the mode, the crop moved to the origin).
 #define OUTPUT_RECT_CROP 0x1000u
@@ -40,8 +32,7 @@ private:
     int32_t m_previous;
 };
 
-// --- Aspect fitting ---
-void FitRectToAspect(RECT* out, const RECT& source, double aspect, uint32_t flags);
+// --- Aspect fitting (FitRectToAspect of integer rectangles is core's) ---
 void FitRectToAspectD(DRECT* out, const DRECT& source, double aspect, uint32_t flags);
 void MapRectBetweenRects(RECT* out, const RECT& rect, const RECT& from, const RECT& to);
 

@@ -4,49 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-TQuadrangle QuadrangleFromRect(const RECT& r) {
-    TQuadrangle q{};
-    q.pt[0] = {r.left, r.top};
-    q.pt[1] = {r.right, r.top};
-    q.pt[2] = {r.right, r.bottom};
-    q.pt[3] = {r.left, r.bottom};
-    return q;
-}
-
-RECT QuadrangleBounds(const TQuadrangle& q) {
-    RECT r{q.pt[0].x, q.pt[0].y, q.pt[0].x, q.pt[0].y};
-    for (const POINT& p : q.pt) {
-        r.left = std::min(r.left, p.x);
-        r.top = std::min(r.top, p.y);
-        r.right = std::max(r.right, p.x);
-        r.bottom = std::max(r.bottom, p.y);
-    }
-    return r;
-}
-
 namespace {
-
-bool SameQuadrangle(const TQuadrangle& a, const TQuadrangle& b) {
-    for (int i = 0; i < 4; ++i)
-        if (a.pt[i].x != b.pt[i].x || a.pt[i].y != b.pt[i].y)
-            return false;
-    return true;
-}
-
-// Ray casting over the four edges.
-bool PointInQuadrangle(const TQuadrangle& q, POINT p) {
-    bool inside = false;
-    for (int i = 0, j = 3; i < 4; j = i++) {
-        const POINT& a = q.pt[i];
-        const POINT& b = q.pt[j];
-        if ((a.y > p.y) != (b.y > p.y)) {
-            const double x = a.x + double(p.y - a.y) * double(b.x - a.x) / double(b.y - a.y);
-            if (p.x < x)
-                inside = !inside;
-        }
-    }
-    return inside;
-}
 
 POINT HandleCentre(const TQuadrangle& q, int handle) {
     if (handle < 4)
@@ -63,10 +21,15 @@ CQuadrangleTracker::CQuadrangleTracker(HWND window, const HCURSOR cursors[QT_CUR
         m_cursors[i] = cursors ? cursors[i] : nullptr;
 }
 
+CQuadrangleTracker::CQuadrangleTracker(HWND window, DWORD trackerStyle)
+    : m_trackerStyle(trackerStyle), m_window(window), m_windowMode(true), m_cursors{} {
+    LoadDefaultCursors();
+}
+
 void CQuadrangleTracker::SetStyle(int handleWidth, int handleHeight, int handleMask, COLORREF colour, int flag) {
     m_handleWidth = std::max(handleWidth, 1);
     m_handleHeight = std::max(handleHeight, 1);
-    m_handleMask = handleMask;
+    m_styleMask = handleMask;
     m_colour = colour;
     m_flag = flag;
     if (m_shown && m_window)
@@ -86,7 +49,7 @@ void CQuadrangleTracker::Show(bool show) {
 }
 
 bool CQuadrangleTracker::HandleEnabled(int handle) const {
-    return handle < 4 ? (m_handleMask & QT_HANDLES_CORNERS) != 0 : (m_handleMask & QT_HANDLES_EDGES) != 0;
+    return handle < 4 ? (m_styleMask & QT_HANDLES_CORNERS) != 0 : (m_styleMask & QT_HANDLES_EDGES) != 0;
 }
 
 RECT CQuadrangleTracker::HandleRect(int handle) const {
@@ -106,7 +69,7 @@ int CQuadrangleTracker::HitTest(POINT point) const {
         if (PtInRect(&r, point))
             return handle;
     }
-    if ((m_handleMask & QT_HANDLES_INSIDE) && PointInQuadrangle(m_quad, point))
+    if ((m_styleMask & QT_HANDLES_INSIDE) && PointInQuadrangle(m_quad, point))
         return QT_HIT_INSIDE;
     return QT_HIT_NONE;
 }
@@ -252,7 +215,7 @@ bool CQuadrangleTracker::EndDrag(bool cancel) {
         const RECT b = QuadrangleBounds(m_quad);
         done = (b.right - b.left) > m_minimum.cx && (b.bottom - b.top) > m_minimum.cy;
     } else {
-        done = !SameQuadrangle(m_quad, m_before);
+        done = m_quad != m_before;
     }
     if (!done)
         m_quad = m_before;
@@ -375,8 +338,15 @@ bool CQuadrangleTracker::Track(int hit, POINT start) {
 void CQuadrangleTracker::SetQuadrangle(const TQuadrangle& quadrangle, bool show) {
     m_quad = quadrangle;
     m_shown = show;
-    if (m_window)
-        InvalidateRect(m_window, nullptr, FALSE);
+    if (!m_windowMode) {
+        if (m_window)
+            InvalidateRect(m_window, nullptr, FALSE);
+        return;
+    }
+    if (!IsAttached() && m_window)
+        Attach(m_window);
+    ShowTrackerWindow(show);
+    DrawQuadrangle(m_quad, nullptr, m_ownerWnd);
 }
 
 bool CQuadrangleTracker::OnKey(UINT key, bool shift) {
