@@ -80,12 +80,6 @@ HCURSOR CQuadrangleTracker::CursorForHit(int hit) const {
     return m_cursors[hit];
 }
 
-double CQuadrangleTracker::SetAspectRatio(double ratio) {
-    const double previous = m_aspect;
-    m_aspect = (ratio > 0.0 && std::isfinite(ratio)) ? ratio : -1.0;
-    return previous;
-}
-
 void CQuadrangleTracker::ClampInto(TQuadrangle& q) const {
     if (IsRectEmpty(&m_client))
         return;
@@ -213,7 +207,7 @@ bool CQuadrangleTracker::EndDrag(bool cancel) {
         done = false;
     } else if (hit == kBand) {
         const RECT b = QuadrangleBounds(m_quad);
-        done = (b.right - b.left) > m_minimum.cx && (b.bottom - b.top) > m_minimum.cy;
+        done = (b.right - b.left) > m_bandMinimum.cx && (b.bottom - b.top) > m_bandMinimum.cy;
     } else {
         done = m_quad != m_before;
     }

@@ -20,8 +20,8 @@ struct HandleRow {
     int corner, cx, cy, ox, oy, invX, invY;
 };
 constexpr HandleRow kHandles[8] = {
-    {0, 0, 0, 0, 0, 1, 3},  {1, 0, 0, -1, 0, 0, 2}, {2, 0, 0, -1, -1, 3, 1}, {3, 0, 0, 0, -1, 2, 0},
-    {0, 1, 0, 0, 0, 4, 6},  {1, 0, 1, -1, 0, 7, 5}, {2, 1, 0, 0, -1, 6, 4},  {3, 0, 1, 0, 0, 5, 7},
+    {0, 0, 0, 0, 0, 1, 3}, {1, 0, 0, -1, 0, 0, 2}, {2, 0, 0, -1, -1, 3, 1}, {3, 0, 0, 0, -1, 2, 0},
+    {0, 1, 0, 0, 0, 4, 6}, {1, 0, 1, -1, 0, 7, 5}, {2, 1, 0, 0, -1, 6, 4},  {3, 0, 1, 0, 0, 5, 7},
 };
 
 // Per coordinate (x0, y0, x1, ...): the coordinate shared along a rectangle edge, the opposite
@@ -40,7 +40,7 @@ bool EmptyRect(const RECT& r) {
 
 // The tracker cursor pictures of the program by index 0..9.
 constexpr UINT kCursorIds[QT_TRACKER_CURSOR_COUNT] = {
-    IDC_TRACKER_NWSE, IDC_TRACKER_NESW, IDC_TRACKER_NWSE, IDC_TRACKER_NESW, IDC_TRACKER_NS,
+    IDC_TRACKER_NWSE, IDC_TRACKER_NESW, IDC_TRACKER_NWSE, IDC_TRACKER_NESW,  IDC_TRACKER_NS,
     IDC_TRACKER_WE,   IDC_TRACKER_NS,   IDC_TRACKER_WE,   IDC_TRACKER_TRACK, IDC_TRACKER_MOVE};
 
 // A rectangle builder of the callbacks; false for a negative size.
@@ -301,7 +301,8 @@ void CQuadrangleTracker::ApplyMinimumSize(int coord, Quadrangle* q, UINT flags) 
     const long long raw = static_cast<long long>(g) * (static_cast<long long>(ov) - v);
     const long long d = (flags & QT_TRACK_INVERT) ? std::llabs(raw) : raw;
     if (d < minimum) {
-        const int sign = raw < 0 ? -1 : 1;
+        // Without inversion the extent stops at the minimum; with it the side it is on stays.
+        const int sign = (flags & QT_TRACK_INVERT) && raw < 0 ? -1 : 1;
         v = ov - g * minimum * sign;
     }
 }
@@ -325,8 +326,8 @@ void CQuadrangleTracker::AdjustQuadrangle(int handle, Quadrangle* q, UINT flags)
         *q = QuadrangleFromRect(fitted);
 }
 
-int CQuadrangleTracker::FitQuadrangleToAspect(int handle, Quadrangle* q, double aspect, POINT anchor, UINT flags,
-                                              const RECT& inside) {
+int CQuadrangleTracker::FitQuadrangleToAspect(int handle, Quadrangle* q, double aspect, POINT anchor,
+                                              UINT flags, const RECT& inside) {
     if (!q || !(aspect > 0.0) || handle < 0 || handle > 7)
         return 0;
     const RECT b = QuadrangleBounds(*q);
@@ -351,15 +352,16 @@ int CQuadrangleTracker::FitQuadrangleToAspect(int handle, Quadrangle* q, double 
         // Pulled into the window; the other dimension follows the aspect around the same side.
         const RECT r = QuadrangleBounds(*q);
         const LONG iw = inside.right - inside.left, ih = inside.bottom - inside.top;
-        const LONG cw = std::min(r.right, iw) - std::max(r.left, 0L), ch = std::min(r.bottom, ih) - std::max(r.top, 0L);
+        const LONG cw = std::min(r.right, iw) - std::max(r.left, LONG{0}),
+                   ch = std::min(r.bottom, ih) - std::max(r.top, LONG{0});
         if (cw > 0 && ch > 0 && (cw < w || ch < h)) {
             LONG nw = cw, nh = ch;
             if (double(nw) / double(nh) > aspect)
                 nw = RoundHalfAway(nh * aspect);
             else
                 nh = RoundHalfAway(nw / aspect);
-            Quadrangle clipped = QuadrangleFromRect(
-                RECT{std::max(r.left, 0L), std::max(r.top, 0L), std::min(r.right, iw), std::min(r.bottom, ih)});
+            Quadrangle clipped = QuadrangleFromRect(RECT{std::max(r.left, LONG{0}), std::max(r.top, LONG{0}),
+                                                         std::min(r.right, iw), std::min(r.bottom, ih)});
             BuildAnchored(&clipped, fixed, nw, nh, centre);
             *q = clipped;
         }
@@ -367,8 +369,8 @@ int CQuadrangleTracker::FitQuadrangleToAspect(int handle, Quadrangle* q, double 
     return 1;
 }
 
-int CQuadrangleTracker::AspectCallback(int handle, const Quadrangle* /*before*/, Quadrangle* after, void* context,
-                                       BOOL /*first*/) {
+int CQuadrangleTracker::AspectCallback(int handle, const Quadrangle* /*before*/, Quadrangle* after,
+                                       void* context, BOOL /*first*/) {
     auto* tracker = static_cast<CQuadrangleTracker*>(context);
     if (!tracker || !after)
         return 0;
@@ -376,8 +378,8 @@ int CQuadrangleTracker::AspectCallback(int handle, const Quadrangle* /*before*/,
                                  tracker->m_windowRect);
 }
 
-int CQuadrangleTracker::MinSizeCallback(int /*handle*/, const Quadrangle* before, Quadrangle* after, void* context,
-                                        BOOL /*first*/) {
+int CQuadrangleTracker::MinSizeCallback(int /*handle*/, const Quadrangle* before, Quadrangle* after,
+                                        void* context, BOOL /*first*/) {
     auto* tracker = static_cast<CQuadrangleTracker*>(context);
     if (!tracker || !before || !after)
         return 0;
@@ -392,7 +394,8 @@ int CQuadrangleTracker::MinSizeCallback(int /*handle*/, const Quadrangle* before
 
 // ---- The modal drag ----
 
-bool CQuadrangleTracker::Track(HWND window, int x, int y, UINT flags, TTrackerCallback callback, void* context) {
+bool CQuadrangleTracker::Track(HWND window, int x, int y, UINT flags, TTrackerCallback callback,
+                               void* context) {
     const int handle = HitTestHandles(x, y);
     if (handle < 0)
         return false;
@@ -418,8 +421,8 @@ bool CQuadrangleTracker::TrackRubberBand(HWND window, int x, int y, bool inversi
     return false;
 }
 
-bool CQuadrangleTracker::TrackHandle(int handle, HWND window, int x, int y, UINT flags, TTrackerCallback callback,
-                                     void* context) {
+bool CQuadrangleTracker::TrackHandle(int handle, HWND window, int x, int y, UINT flags,
+                                     TTrackerCallback callback, void* context) {
     if (handle < 0 || handle > 8 || !window)
         return false;
     HWND holder = GetCapture();
@@ -560,7 +563,8 @@ void CQuadrangleTracker::ApplyWindowRegion(HRGN region) {
 
 void CQuadrangleTracker::RedrawOwner() {
     if (m_ownerWnd && IsWindow(m_ownerWnd))
-        RedrawWindow(m_ownerWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+        RedrawWindow(m_ownerWnd, nullptr, nullptr,
+                     RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void CQuadrangleTracker::RedrawTracker() {
@@ -640,7 +644,7 @@ LPCTSTR CTrackerWnd::WindowClassName() {
     static const std::string name = [] {
         WNDCLASSA wc{};
         wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpfnWndProc = ::DefWindowProcA;
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
         wc.hbrBackground = nullptr;
@@ -659,7 +663,7 @@ BOOL CTrackerWnd::CreateTrackerWindow(DWORD exStyle, LPCTSTR name, const RECT& r
 
 POINT CTrackerWnd::ToOwner(POINT p) const {
     if (m_owner && GetSafeHwnd())
-        MapWindowPoints(GetSafeHwnd(), m_owner, &p, 1);
+        ::MapWindowPoints(GetSafeHwnd(), m_owner, &p, 1);
     return p;
 }
 
@@ -704,7 +708,7 @@ LRESULT CTrackerWnd::OnSetCursorMessage(WPARAM wParam, LPARAM lParam) {
     if (vy < 0)
         p.y -= vy;
     if (m_owner)
-        ScreenToClient(m_owner, &p);
+        ::ScreenToClient(m_owner, &p);
     const int hit = m_tracker ? m_tracker->HitTest(p.x, p.y) : -1;
     if (hit < 0)
         return m_owner ? ::SendMessageA(m_owner, WM_SETCURSOR, wParam, lParam) : FALSE;
@@ -718,8 +722,8 @@ LRESULT CTrackerWnd::OnLeftButtonDown(WPARAM wParam, LPARAM lParam) {
     if (m_tracker && m_tracker->GetKeepAspect()) {
         m_tracker->SetAnchorValid(false);
         m_tracker->SetAnchor(p);
-        m_tracker->Track(m_owner, p.x, p.y, QT_TRACK_RECTANGLE | QT_TRACK_PASS, &CQuadrangleTracker::AspectCallback,
-                         m_tracker);
+        m_tracker->Track(m_owner, p.x, p.y, QT_TRACK_RECTANGLE | QT_TRACK_PASS,
+                         &CQuadrangleTracker::AspectCallback, m_tracker);
     } else if (m_owner) {
         ::SendMessageA(m_owner, WM_LBUTTONDOWN, wParam, MAKELPARAM(p.x, p.y));
     }
@@ -733,8 +737,8 @@ LRESULT CTrackerWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
-        BeginPaint(GetSafeHwnd(), &ps);
-        EndPaint(GetSafeHwnd(), &ps);
+        ::BeginPaint(GetSafeHwnd(), &ps);
+        ::EndPaint(GetSafeHwnd(), &ps);
         return 0;
     }
     case WM_WINDOWPOSCHANGED: {
@@ -800,10 +804,12 @@ int FitComboDropWidth(HWND combo, bool adjustHeight) {
         if (HWND parent = GetParent(combo))
             MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
         MoveWindow(combo, r.left, r.top, r.right - r.left, half, FALSE);
-        const int field = static_cast<int>(::SendMessageA(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+        const int field =
+            static_cast<int>(::SendMessageA(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
         scrollBar = field + count * tm.tmHeight > half;
     }
-    const int width = widest + 2 * GetSystemMetrics(SM_CXEDGE) + (scrollBar ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+    const int width =
+        widest + 2 * GetSystemMetrics(SM_CXEDGE) + (scrollBar ? GetSystemMetrics(SM_CXVSCROLL) : 0);
     ::SendMessageA(combo, 0x0160 /* CB_SETDROPPEDWIDTH */, static_cast<WPARAM>(width), 0);
     return width;
 }
