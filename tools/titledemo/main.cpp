@@ -1,6 +1,6 @@
 // titledemo: a picture (a colour test pattern, or a BMP file) with a quadrangle tracker laid over
 // it in its own window. A press on a handle or inside drags it (the edges stay a rectangle); the
-// quadrangle is printed after every drag, Escape during a drag restores it.
+// quadrangle is printed after every drag, Escape during a drag restores it; Q quits.
 //
 //   titledemo [--rect L T R B] [--picture FILE.bmp] [--keep-aspect A] [--exit-after MS]
 //
@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "WOXQuadrangleTracker.h"
+#include "win32/present.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -115,10 +116,15 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         if (wParam == kReadyTimer && !g_demo.ready) {
             g_demo.ready = true;
             KillTimer(hwnd, kReadyTimer);
+            win32::FlushPresenter();
             PrintReady();
         } else if (wParam == kExitTimer) {
             DestroyWindow(hwnd);
         }
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == 'Q')
+            DestroyWindow(hwnd);
         return 0;
     case WM_DESTROY:
         g_demo.tracker.reset();
@@ -168,12 +174,13 @@ int main(int argc, char** argv) {
         }
     }
     if (!picture.empty()) {
-        g_demo.bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, picture.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+        g_demo.bitmap = reinterpret_cast<HBITMAP>(LoadImageA(nullptr, picture.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
         if (!g_demo.bitmap) {
             std::fprintf(stderr, "titledemo: cannot read the picture %s\n", picture.c_str());
             return 1;
         }
     }
+    win32::StartPresenter();
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSA frameClass{};
     frameClass.lpfnWndProc = FrameProc;
@@ -188,14 +195,15 @@ int main(int argc, char** argv) {
     if (!RegisterClassA(&frameClass) || !RegisterClassA(&pictureClass))
         return 1;
     const int margin = 20;
-    g_demo.frame = CreateWindowExA(0, "TitleDemoFrame", "Movanto titledemo", WS_POPUP | WS_VISIBLE, 0, 0,
+    g_demo.frame = CreateWindowExA(0, "TitleDemoFrame", "Movanto titledemo", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
                                    kPictureWidth + 2 * margin, kPictureHeight + 2 * margin, nullptr, nullptr,
                                    instance, nullptr);
     if (!g_demo.frame) {
-        std::fprintf(stderr, "titledemo: the display could not be opened\n");
+        std::fprintf(stderr, "titledemo: the window could not be made\n");
+        win32::StopPresenter();
         return 1;
     }
-    g_demo.picture = CreateWindowExA(0, "TitleDemoPicture", "", WS_CHILD | WS_VISIBLE, margin, margin,
+    g_demo.picture = CreateWindowExA(0, "TitleDemoPicture", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, margin, margin,
                                      kPictureWidth, kPictureHeight, g_demo.frame, nullptr, instance, nullptr);
     g_demo.tracker = std::make_unique<CQuadrangleTracker>(g_demo.picture, DWORD(WS_CHILD));
     g_demo.tracker->SetColours(QT_OWNER_HANDLE_COLOUR, RGB(255, 255, 255));
@@ -204,6 +212,8 @@ int main(int argc, char** argv) {
         g_demo.tracker->SetKeepAspect(true);
     }
     g_demo.tracker->SetQuadrangle(QuadrangleFromRect(g_demo.rect), true);
+    ShowWindow(g_demo.frame, SW_SHOW);
+    UpdateWindow(g_demo.frame);
     SetFocus(g_demo.frame);
     SetTimer(g_demo.frame, kReadyTimer, 200, nullptr);
     if (exitAfter > 0)
@@ -215,5 +225,6 @@ int main(int argc, char** argv) {
     }
     if (g_demo.bitmap)
         DeleteObject(g_demo.bitmap);
+    win32::StopPresenter();
     return 0;
 }
