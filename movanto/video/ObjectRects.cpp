@@ -315,6 +315,61 @@ void GetPLECropRect(RECT* out, const PlayListEntry* object) {
         *out = RECT{-1, -1, -1, -1};
 }
 
+void GetPLECropRectClipped(RECT* out, PlayListEntry* object) {
+    if (!out)
+        return;
+    SIZE media{0, 0};
+    if (object)
+        GetPLEMediaSize(&media, object);
+    const RECT whole{0, 0, media.cx, media.cy};
+    RECT crop;
+    GetPLECropRect(&crop, object);
+    *out = (crop.left < 0 && crop.top < 0 && crop.right < 0 && crop.bottom < 0) ? whole : Intersect(crop, whole);
+}
+
+namespace {
+
+// The open interval of aspects a rounded size (w, h) may stand for.
+void AspectInterval(int32_t w, int32_t h, double* low, double* high) {
+    *low = h == -1 ? -DBL_MAX : (double(w) - 1.0) / (double(h) + 1.0);
+    *high = h == 1 ? DBL_MAX : (double(w) + 1.0) / (double(h) - 1.0);
+}
+
+} // namespace
+
+namespace {
+std::atomic<bool> g_previewKeepsAspect{true};
+}
+
+void SetPreviewKeepsPictureAspect(bool on) {
+    g_previewKeepsAspect = on;
+}
+
+bool GetPreviewKeepsPictureAspect() {
+    return g_previewKeepsAspect;
+}
+
+bool AspectFitsSize(int32_t w, int32_t h, double aspect) {
+    double low, high;
+    AspectInterval(w, h, &low, &high);
+    return low < aspect && aspect < high;
+}
+
+bool SameAspect(int32_t w1, int32_t h1, int32_t w2, int32_t h2) {
+    if (w1 == w2 && h1 == h2)
+        return true;
+    double l1, h1v, l2, h2v;
+    AspectInterval(w1, h1, &l1, &h1v);
+    AspectInterval(w2, h2, &l2, &h2v);
+    return l1 < h2v && l2 < h1v;
+}
+
+double AspectForRotation(double aspect, uint32_t turn) {
+    if ((turn & 3) == 1 || (turn & 3) == 3)
+        return std::fabs(aspect) < 1e-9 ? 1e6 : 1.0 / aspect;
+    return aspect;
+}
+
 void SetPLECropValue(PlayListEntry* object, int32_t effectId, int32_t edge) {
     if (!object || effectId < FX_CROP || effectId > FX_CROP_BOTTOM)
         return;

@@ -63,6 +63,23 @@ void SetPLECropValue(PlayListEntry* object, int32_t effectId, int32_t edge);
 void SetPLECropRect(PlayListEntry* object, const RECT& rect);
 void CropPLEToAspect(PlayListEntry* object, int32_t numerator, int32_t denominator);
 
+// The crop rectangle in unrotated media pixels: the crop effect's edges when it is on, else the
+// whole media, clipped to the media.
+void GetPLECropRectClipped(RECT* out, PlayListEntry* object);
+
+// The program-wide switch of the preview: whether the preview area keeps the picture's aspect
+// (on by default).
+void SetPreviewKeepsPictureAspect(bool on);
+bool GetPreviewKeepsPictureAspect();
+
+// --- Aspect tests ---
+// (w - 1) / (h + 1) < aspect < (w + 1) / (h - 1); the bound of h = 1 (or -1) is the largest double.
+bool AspectFitsSize(int32_t w, int32_t h, double aspect);
+// Equal sizes, or the intervals of AspectFitsSize of both overlap.
+bool SameAspect(int32_t w1, int32_t h1, int32_t w2, int32_t h2);
+// 1 / aspect for a quarter or three-quarter turn (1e6 when the aspect is nearly 0), else the aspect.
+double AspectForRotation(double aspect, uint32_t turn);
+
 // --- Quarter turns ---
 void RotateRectInSizeQuarterTurns(RECT* out, const RECT& rect, SIZE size, uint32_t turn);
 void RotateRectQuarterTurnsAboutD(DRECT* out, const DRECT& rect, uint32_t turn, double cx, double cy);
