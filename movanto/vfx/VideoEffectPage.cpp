@@ -527,9 +527,9 @@ Quadrangle CSizePos::ConvertFromDstQuad(int units, const Quadrangle& q) const {
 }
 
 QuadrangleD CSizePos::CalcDstQuadD(const Quadrangle& q, int units, uint32_t* mode) const {
-    const Quadrangle cur = QuadFromD(GetDstQuadD());
-    const Quadrangle n = ConvertToDstQuad(q, units, cur);
     QuadrangleD qd = GetDstQuadD();
+    const Quadrangle cur = QuadFromD(qd);
+    const Quadrangle n = ConvertToDstQuad(q, units, cur);
     uint32_t m = mode ? *mode : 0;
     if ((m & SIZEPOS_MODE_CODE) == SIZEPOS_MODE_MOVE || QuadrangleEdgeVectors(n) == QuadrangleEdgeVectors(cur)) {
         const double dx = n.pt[0].x - cur.pt[0].x, dy = n.pt[0].y - cur.pt[0].y;

@@ -245,7 +245,8 @@ void CQuadrangleScreenTracker::ApplyWindowRegion(HRGN region) {
 void CQuadrangleScreenTracker::RedrawOwner() {
     HWND target = m_redraw ? m_redraw : m_ownerWnd;
     if (target && IsWindow(target))
-        RedrawWindow(target, nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+        RedrawWindow(target, nullptr, target == m_ownerWnd ? m_ownerDirty : nullptr,
+                     RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 CTrackerWnd* CQuadrangleScreenTracker::MakeTrackerWnd(HWND owner) {

@@ -270,6 +270,9 @@ protected:
     bool m_visible = true;
     bool m_locked = false;
     bool m_windowMode = false;
+    // While DrawQuadrangle runs: the owner's area the tracker window showed before (owner client
+    // coordinates), for RedrawOwner.
+    HRGN m_ownerDirty = nullptr;
 
 private:
     static constexpr int kNoDrag = -2;

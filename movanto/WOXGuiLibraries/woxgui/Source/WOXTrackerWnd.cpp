@@ -521,19 +521,49 @@ void CQuadrangleTracker::DrawQuadrangle(const Quadrangle& q, HDC /*dc*/, HWND /*
     POINT line[5];
     Quadrangle outline = QuadrangleOutline(q);
     OffsetQuadrangle(&outline, -m_windowRect.left, -m_windowRect.top);
-    QuadrangleToPolyline(outline, line, 5);
-    BeginPath(path);
-    Polyline(path, line, 5);
-    EndPath(path);
-    WidenPath(path);
-    HRGN region = PathToRegion(path);
+    HRGN region = nullptr;
+    LOGPEN lp{};
+    if (IsRectangleQuadrangle(outline) && GetObjectA(pen, sizeof lp, &lp) == sizeof lp && lp.lopnStyle == PS_SOLID) {
+        // An upright outline widens into its four edges: no path to rasterise.
+        const LONG w = std::max<LONG>(lp.lopnWidth.x, 1), lo = w / 2, hi = w - lo;
+        const RECT b = QuadrangleBounds(outline);
+        const RECT edges[4] = {{b.left - lo, b.top - lo, b.right + hi, b.top + hi},
+                               {b.left - lo, b.bottom - lo, b.right + hi, b.bottom + hi},
+                               {b.left - lo, b.top - lo, b.left + hi, b.bottom + hi},
+                               {b.right - lo, b.top - lo, b.right + hi, b.bottom + hi}};
+        region = CreateRectRgn(0, 0, 0, 0);
+        for (const RECT& e : edges) {
+            HRGN edge = CreateRectRgnIndirect(&e);
+            CombineRgn(region, region, edge, RGN_OR);
+            DeleteObject(edge);
+        }
+    } else {
+        QuadrangleToPolyline(outline, line, 5);
+        BeginPath(path);
+        Polyline(path, line, 5);
+        EndPath(path);
+        WidenPath(path);
+        region = PathToRegion(path);
+    }
     SelectObject(path, oldPen);
     DeleteObject(pen);
     DeleteDC(path);
     if (!region)
         region = CreateRectRgn(0, 0, 0, 0);
+    // Where the outline and handles were shown: what the owner has to paint again.
+    HRGN shown = CreateRectRgn(0, 0, 0, 0);
+    if (GetWindowRgn(m_trackerWnd->GetSafeHwnd(), shown) != ERROR) {
+        OffsetRgn(shown, m_windowRect.left, m_windowRect.top);
+        m_ownerDirty = shown;
+    } else {
+        DeleteObject(shown);
+    }
     ApplyWindowRegion(region);
     RedrawOwner();
+    if (m_ownerDirty) {
+        DeleteObject(m_ownerDirty);
+        m_ownerDirty = nullptr;
+    }
 }
 
 void CQuadrangleTracker::ApplyWindowRegion(HRGN region) {
@@ -562,9 +592,9 @@ void CQuadrangleTracker::ApplyWindowRegion(HRGN region) {
 }
 
 void CQuadrangleTracker::RedrawOwner() {
+    // While a quadrangle is drawn only where the tracker window showed it before; else all of it.
     if (m_ownerWnd && IsWindow(m_ownerWnd))
-        RedrawWindow(m_ownerWnd, nullptr, nullptr,
-                     RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+        RedrawWindow(m_ownerWnd, nullptr, m_ownerDirty, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void CQuadrangleTracker::RedrawTracker() {
