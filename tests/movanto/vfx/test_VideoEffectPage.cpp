@@ -3,6 +3,7 @@
 #include "vfx/VideoEffectPage.h"
 
 #include "../model/TraceLogCapture.h"
+#include "../objects/GeometryFixture.h"
 #include "core/AspectFit.h"
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
@@ -25,33 +26,20 @@ void ExpectRect(const RECT& r, LONG l, LONG t, LONG rr, LONG b) {
     EXPECT_EQ(r.bottom, b);
 }
 
-// A 720 x 576 arrangement with one object whose media is mediaW x mediaH (square pixels).
+// The geometry tests' 720 x 576 object with media of mediaW x mediaH (square pixels), bound.
 struct Scene {
     explicit Scene(LONG mediaW = 720, LONG mediaH = 576) {
-        arrangement.pi_Type = PI_TYPE_ARRANGEMENT;
-        arrangement.pi_Res[0] = 720, arrangement.pi_Res[1] = 576;
-        sample.si_Flags = SI_VIDEO;
-        o.ple_Sample = &sample;
-        o.ple_PI = &source;
-        o.ple_OrigSize[0] = mediaW, o.ple_OrigSize[1] = mediaH;
-        source.pi_Res[0] = mediaW, source.pi_Res[1] = mediaH;
-        source.pi_Type = PI_TYPE_WAVE;
-        o.ple_StartZeit = 0;
-        o.ple_EndZeit = 48000;
-        SetNewObjectEffectDefaults(&o);
-        sizePos.SetObject(&o, &arrangement, nullptr, 0);
+        item.arrangement.pi_Type = PI_TYPE_ARRANGEMENT;
+        item.o.ple_OrigSize[0] = mediaW, item.o.ple_OrigSize[1] = mediaH;
+        item.source.pi_Res[0] = mediaW, item.source.pi_Res[1] = mediaH;
+        sizePos.SetObject(&item.o, &item.arrangement, nullptr, 0);
         sizePos.SetKeepAspect(false);
     }
-    ~Scene() {
-        sizePos.FreeKeyframes();
-        FreeAllObjectCurves(&o);
-    }
+    ~Scene() { sizePos.FreeKeyframes(); }
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
-    SampleInfo sample{};
-    ProjektInfo source{};
-    ProjektInfo arrangement{};
-    PlayListEntry o{};
+    geometrytest::Item item;
+    PlayListEntry& o = item.o;
     CSizePos sizePos;
 };
 

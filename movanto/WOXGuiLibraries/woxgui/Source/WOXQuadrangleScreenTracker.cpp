@@ -44,14 +44,10 @@ void CScreenTrackerWnd::PaintTracker(HDC dc) {
     COLORREF colour = 0;
     m_tracker->GetColours(&colour, nullptr);
     HBRUSH brush = CreateSolidBrush(colour);
-    const UINT mask = m_tracker->GetHandleMask(false);
-    for (int h = 0; h < 8; ++h) {
-        if (!(mask & (1u << h)))
-            continue;
-        RECT r;
-        m_tracker->GetHandleRect(h, &r);
+    m_tracker->ForEachShownHandle([&](int, const RECT& r) {
         FillRect(dc, &r, brush);
-    }
+        return false;
+    });
     DeleteObject(brush);
 }
 
@@ -198,16 +194,12 @@ int CQuadrangleScreenTracker::HitTestHandles(int x, int y) {
     const RECT grownTrue = Grown(t);
     if (m_locked || !PtInRect(&grownTrue, p))
         return -1;
-    const UINT mask = GetHandleMask(m_rubberBand);
-    for (int h = 0; h < 8; ++h) {
-        if (!(mask & (1u << h)))
-            continue;
-        RECT r;
-        GetHandleRect(h, &r);
-        const RECT g = Grown(r);
-        if (PtInRect(&g, p))
-            return h;
-    }
+    int hit = -1;
+    if (ForEachShownHandle([&](int h, const RECT& r) {
+            const RECT g = Grown(r);
+            return PtInRect(&g, p) ? (hit = h, true) : false;
+        }))
+        return hit;
     Quadrangle q = m_quad;
     InflateQuadrangle(&q, 5, 5, 5, 5, 5, 5, 5, 5);
     return PointInQuadrangle(q, p) ? 8 : -1;
@@ -218,28 +210,7 @@ HPEN CQuadrangleScreenTracker::CreateOutlinePen() {
 }
 
 void CQuadrangleScreenTracker::ApplyWindowRegion(HRGN region) {
-    if (!region)
-        return;
-    if (!m_locked) {
-        const UINT mask = GetHandleMask(m_rubberBand);
-        for (int h = 0; h < 8; ++h) {
-            if (!(mask & (1u << h)))
-                continue;
-            RECT r;
-            GetHandleRect(h, &r);
-            InflateRect(&r, 3, 3);
-            HRGN handle = CreateRectRgn(r.left, r.top, r.right, r.bottom);
-            CombineRgn(region, region, handle, RGN_OR);
-            DeleteObject(handle);
-        }
-    }
-    if (!IsAttached()) {
-        DeleteObject(region);
-        return;
-    }
-    HWND wnd = m_trackerWnd->GetSafeHwnd();
-    SetWindowRgn(wnd, region, TRUE);
-    RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    SetRegionWithHandles(region, 3, TRUE);
 }
 
 void CQuadrangleScreenTracker::RedrawOwner() {

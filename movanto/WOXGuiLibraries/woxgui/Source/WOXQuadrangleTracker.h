@@ -172,6 +172,20 @@ public:
     bool Track(HWND window, int x, int y, UINT flags, TTrackerCallback callback, void* context);
     bool TrackRubberBand(HWND window, int x, int y, bool inversion, TTrackerCallback callback, void* context);
     void GetHandleRect(int handle, RECT* out) const;
+    // f(handle, rect) for each handle of the current mask in the order 0..7 until it answers true;
+    // true when one did.
+    template <class F> bool ForEachShownHandle(F f) const {
+        const UINT mask = GetHandleMask(m_rubberBand);
+        for (int h = 0; h < 8; ++h) {
+            if (!(mask & (1u << h)))
+                continue;
+            RECT r;
+            GetHandleRect(h, &r);
+            if (f(h, r))
+                return true;
+        }
+        return false;
+    }
     bool IsAttached() const { return m_trackerWnd && m_trackerWnd->GetSafeHwnd(); }
     HWND GetOwnerWindow() const { return m_ownerWnd; }
     // The drag's modal loop; public for the tracker window's callbacks.
@@ -249,6 +263,9 @@ protected:
     bool IsRubberBand() const { return m_rubberBand; }
     void LoadDefaultCursors();
     void ApplyMinimumSize(int coord, Quadrangle* q, UINT flags) const;
+    // Unless locked, the handles (each grown by `grow`) join the region; it becomes the tracker
+    // window's region and the window is redrawn at once.
+    void SetRegionWithHandles(HRGN region, int grow, BOOL redraw);
 
     SIZE m_minSize{20, 20};
     UINT m_trackFlags = 0;

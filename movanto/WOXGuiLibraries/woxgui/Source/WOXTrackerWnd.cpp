@@ -144,15 +144,11 @@ void CQuadrangleTracker::GetTrueRect(RECT* out) const {
     if (!out)
         return;
     RECT r = QuadrangleBounds(m_quad);
-    const UINT mask = GetHandleMask(m_rubberBand);
-    for (int h = 0; h < 8; ++h) {
-        if (!(mask & (1u << h)))
-            continue;
-        RECT hr;
-        GetHandleRect(h, &hr);
+    ForEachShownHandle([&](int, const RECT& hr) {
         r = RECT{std::min(r.left, hr.left), std::min(r.top, hr.top), std::max(r.right, hr.right),
                  std::max(r.bottom, hr.bottom)};
-    }
+        return false;
+    });
     *out = r;
 }
 
@@ -162,15 +158,9 @@ int CQuadrangleTracker::HitTestHandles(int x, int y) {
     const POINT p{x, y};
     if (m_locked || !PtInRect(&t, p))
         return -1;
-    const UINT mask = GetHandleMask(m_rubberBand);
-    for (int h = 0; h < 8; ++h) {
-        if (!(mask & (1u << h)))
-            continue;
-        RECT hr;
-        GetHandleRect(h, &hr);
-        if (PtInRect(&hr, p))
-            return h;
-    }
+    int hit = -1;
+    if (ForEachShownHandle([&](int h, const RECT& hr) { return PtInRect(&hr, p) ? (hit = h, true) : false; }))
+        return hit;
     return PointInQuadrangle(m_quad, p) ? 8 : -1;
 }
 
@@ -566,29 +556,30 @@ void CQuadrangleTracker::DrawQuadrangle(const Quadrangle& q, HDC /*dc*/, HWND /*
     }
 }
 
-void CQuadrangleTracker::ApplyWindowRegion(HRGN region) {
+void CQuadrangleTracker::SetRegionWithHandles(HRGN region, int grow, BOOL redraw) {
     if (!region)
         return;
     if (!m_locked) {
-        const UINT mask = GetHandleMask(m_rubberBand);
-        for (int h = 0; h < 8; ++h) {
-            if (!(mask & (1u << h)))
-                continue;
-            RECT r;
-            GetHandleRect(h, &r);
+        ForEachShownHandle([&](int, RECT r) {
             OffsetRect(&r, -m_windowRect.left, -m_windowRect.top);
-            HRGN handle = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+            InflateRect(&r, grow, grow);
+            HRGN handle = CreateRectRgnIndirect(&r);
             CombineRgn(region, region, handle, RGN_OR);
             DeleteObject(handle);
-        }
+            return false;
+        });
     }
     if (!IsAttached()) {
         DeleteObject(region);
         return;
     }
     HWND wnd = m_trackerWnd->GetSafeHwnd();
-    SetWindowRgn(wnd, region, FALSE);
+    SetWindowRgn(wnd, region, redraw);
     RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void CQuadrangleTracker::ApplyWindowRegion(HRGN region) {
+    SetRegionWithHandles(region, 0, FALSE);
 }
 
 void CQuadrangleTracker::RedrawOwner() {
@@ -717,15 +708,11 @@ void CTrackerWnd::PaintTracker(HDC dc) {
     COLORREF handle = 0;
     m_tracker->GetColours(&handle, nullptr);
     HBRUSH brush = CreateSolidBrush(handle);
-    const UINT mask = m_tracker->GetHandleMask(false);
-    for (int h = 0; h < 8; ++h) {
-        if (!(mask & (1u << h)))
-            continue;
-        RECT r;
-        m_tracker->GetHandleRect(h, &r);
+    m_tracker->ForEachShownHandle([&](int, RECT r) {
         OffsetRect(&r, -origin.left, -origin.top);
         FillRect(dc, &r, brush);
-    }
+        return false;
+    });
     DeleteObject(brush);
 }
 
