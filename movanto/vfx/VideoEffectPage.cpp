@@ -552,15 +552,25 @@ QuadrangleD CSizePos::CalcDstQuadD(const Quadrangle& q, int units, uint32_t* mod
 }
 
 void CSizePos::ApplyDstQuadD(const QuadrangleD& q, uint32_t mode) {
+    ApplyQuad(q, mode, false);
+}
+
+void CSizePos::ApplyQuad(const QuadrangleD& q, uint32_t mode, bool atKey) {
     const SIZE f = GetFrameSize();
     if (!Bound() || f.cx <= 0 || f.cy <= 0)
         return;
     const QuadrangleD m = MirrorQuadForObject(m_object, q, f);
-    ApplyQuadDrag(m_object, m_track, m_position, f, PictureAspect(), m, m_aspect, mode);
+    if (atKey)
+        ApplyQuadDragCurve(m_object, m_track, m_position, f, PictureAspect(), m, m_aspect, mode);
+    else
+        ApplyQuadDrag(m_object, m_track, m_position, f, PictureAspect(), m, m_aspect, mode);
     const RECT r = ReadDstRect();
+    // The aspect follows the new shape unless an aspect-locked drag made it.
     if (!(mode & SIZEPOS_MODE_ASPECT_RECT) && H(r) > 0 && !AspectFitsSize(W(r), H(r), m_aspect / PixelAspect()))
         m_aspect = double(W(r)) / H(r) * PixelAspect();
     m_dstRect = r;
+    if (atKey)
+        RebuildKeyframes();
 }
 
 void CSizePos::SetDstQuad(const Quadrangle& q, int units, uint32_t mode) {
@@ -569,16 +579,7 @@ void CSizePos::SetDstQuad(const Quadrangle& q, int units, uint32_t mode) {
 }
 
 void CSizePos::ApplyDstQuadDAtKey(const QuadrangleD& q, uint32_t mode) {
-    const SIZE f = GetFrameSize();
-    if (!Bound() || f.cx <= 0 || f.cy <= 0)
-        return;
-    const QuadrangleD m = MirrorQuadForObject(m_object, q, f);
-    ApplyQuadDragCurve(m_object, m_track, m_position, f, PictureAspect(), m, m_aspect, mode);
-    const RECT r = ReadDstRect();
-    if (!(mode & SIZEPOS_MODE_ASPECT_RECT) && H(r) > 0 && !AspectFitsSize(W(r), H(r), m_aspect / PixelAspect()))
-        m_aspect = double(W(r)) / H(r) * PixelAspect();
-    m_dstRect = r;
-    RebuildKeyframes();
+    ApplyQuad(q, mode, true);
 }
 
 void CSizePos::SetDstQuadAtKey(const Quadrangle& q, int32_t position, int units, uint32_t mode, uint32_t curveBits) {

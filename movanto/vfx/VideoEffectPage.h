@@ -149,6 +149,8 @@ private:
     double PixelAspect() const;
     RECT RoundedDefaultPlacement() const;
     bool Bound() const;
+    // The quadrangle written to the object, as static values or as keyframes at the position.
+    void ApplyQuad(const QuadrangleD& q, uint32_t mode, bool atKey);
 
     PlayListEntry* m_object = nullptr;
     ProjektInfo* m_arrangement = nullptr;

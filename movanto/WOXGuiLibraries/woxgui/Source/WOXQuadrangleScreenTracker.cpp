@@ -239,15 +239,7 @@ BOOL CQuadrangleScreenTracker::AttachWithParent(HWND owner, HWND parent) {
     char name[128] = "";
     if (LoadStringA(nullptr, kIdsScreenCapture, name, sizeof name) <= 0)
         name[0] = '\0';
-    CTrackerWnd* wnd = MakeTrackerWnd(owner);
-    if (!wnd->CreateTrackerWindow(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, name, r, parent ? parent : owner)) {
-        delete wnd;
-        m_ownerWnd = nullptr;
-        return FALSE;
-    }
-    m_trackerWnd = wnd;
-    SetWindowPos(wnd->GetSafeHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    return TRUE;
+    return CreateTrackerWnd(owner, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, name, r, parent ? parent : owner);
 }
 
 int CQuadrangleScreenTracker::SizeListCallback(int handle, const Quadrangle* before, Quadrangle* after,

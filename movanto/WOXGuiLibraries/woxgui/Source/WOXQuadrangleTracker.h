@@ -259,6 +259,8 @@ public:
 protected:
     // The tracker window made by Attach; derived trackers make their own kind.
     virtual CTrackerWnd* MakeTrackerWnd(HWND owner);
+    // Makes the tracker window (MakeTrackerWnd) over rect and raises it; FALSE when it could not.
+    BOOL CreateTrackerWnd(HWND owner, DWORD exStyle, LPCTSTR name, const RECT& rect, HWND parent);
     void SetRubberBand(bool on) { m_rubberBand = on; }
     bool IsRubberBand() const { return m_rubberBand; }
     void LoadDefaultCursors();

@@ -616,8 +616,12 @@ BOOL CQuadrangleTracker::Attach(HWND owner) {
     HWND parent = GetParent(owner);
     if ((m_trackerStyle & WS_CHILD) && parent)
         MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return CreateTrackerWnd(owner, 0, "WoxTrackerWnd", r, (m_trackerStyle & WS_CHILD) ? parent : owner);
+}
+
+BOOL CQuadrangleTracker::CreateTrackerWnd(HWND owner, DWORD exStyle, LPCTSTR name, const RECT& rect, HWND parent) {
     CTrackerWnd* wnd = MakeTrackerWnd(owner);
-    if (!wnd->CreateTrackerWindow(0, "WoxTrackerWnd", r, (m_trackerStyle & WS_CHILD) ? parent : owner)) {
+    if (!wnd->CreateTrackerWindow(exStyle, name, rect, parent)) {
         delete wnd;
         m_ownerWnd = nullptr;
         return FALSE;
