@@ -13,8 +13,8 @@
 namespace {
 
 void BM_TrackerDragStep(benchmark::State& state) {
-    HWND owner = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 720, 576, nullptr, nullptr, nullptr,
-                                 nullptr);
+    HWND owner = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 720, 576, nullptr, nullptr,
+                                 nullptr, nullptr);
     CQuadrangleTracker tracker(owner, DWORD(WS_POPUP));
     tracker.SetQuadrangle(QuadrangleFromRect(RECT{100, 100, 500, 400}), true);
     HDC dc = GetDC(owner);

@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <new>
 
-RubberCurveGroup* NewRubberCurveGroup(PlayListEntry* object, SampleInfo* track, const int32_t* ids, int32_t count) {
+RubberCurveGroup* NewRubberCurveGroup(PlayListEntry* object, SampleInfo* track, const int32_t* ids,
+                                      int32_t count) {
     if (count < 0 || (count > 0 && !ids))
         return nullptr;
     auto* group = new (std::nothrow) RubberCurveGroup;
@@ -33,7 +34,7 @@ RubberCurveGroup* NewRubberCurveGroup(PlayListEntry* object, SampleInfo* track, 
 void FreeRubberCurveGroup(RubberCurveGroup** group) {
     if (!group || !*group)
         return;
-    delete[] (*group)->curveIds;
+    delete[](*group)->curveIds;
     delete (*group)->merged;
     delete *group;
     *group = nullptr;

@@ -20,7 +20,8 @@ struct RubberCurveGroup {
 
 // A new group of the curves (the ids copied); null when it cannot be had. The merged list is built
 // when the object is given.
-RubberCurveGroup* NewRubberCurveGroup(PlayListEntry* object, SampleInfo* track, const int32_t* ids, int32_t count);
+RubberCurveGroup* NewRubberCurveGroup(PlayListEntry* object, SampleInfo* track, const int32_t* ids,
+                                      int32_t count);
 void FreeRubberCurveGroup(RubberCurveGroup** group);
 // Rebuilds the merged list from the object's curves.
 void BuildMergedKeyframeList(RubberCurveGroup* group);

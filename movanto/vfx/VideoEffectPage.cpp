@@ -238,10 +238,12 @@ double CSizePos::PixelAspect() const {
     return CalcPixelAspect(GetFrameSize(), PictureAspect());
 }
 
-void CSizePos::SetObject(PlayListEntry* object, ProjektInfo* arrangement, SampleInfo* track, int32_t position) {
+void CSizePos::SetObject(PlayListEntry* object, ProjektInfo* arrangement, SampleInfo* track,
+                         int32_t position) {
     m_object = object;
     m_arrangement = arrangement ? arrangement : (object ? FindArrangementOfObject(object) : nullptr);
-    m_track = track ? track : (m_arrangement && object ? FindTrackOfObjectIn(m_arrangement, object) : nullptr);
+    m_track =
+        track ? track : (m_arrangement && object ? FindTrackOfObjectIn(m_arrangement, object) : nullptr);
     m_position = position > 0 ? position : (object ? object->ple_StartZeit : -1);
     if (!Bound())
         return;
@@ -378,7 +380,8 @@ void CSizePos::ApplyDstRect() {
 RECT CSizePos::RoundedDefaultPlacement() const {
     const SIZE f = GetFrameSize();
     DRECT d;
-    GetPLEPosRectD(&d, m_object, m_arrangement, m_position, f, PictureAspect(), nullptr, POSRECT_PLACEMENT_ONLY);
+    GetPLEPosRectD(&d, m_object, m_arrangement, m_position, f, PictureAspect(), nullptr,
+                   POSRECT_PLACEMENT_ONLY);
     RECT r;
     RoundRectToPixels(d.left, d.top, d.right - d.left, d.bottom - d.top, &r, 0.5);
     return r;
@@ -419,7 +422,8 @@ RECT CSizePos::CalcDstRectForSrcRect(const RECT& src) const {
     const RECT whole{0, 0, rotated.cx, rotated.cy};
     const RECT rs = RotateInSize(src, media, Rotation());
     RECT target = RoundedDefaultPlacement();
-    const double aspect = double(W(rs)) / std::max<LONG>(H(rs), 1) * CalcPixelAspect(media, GetPLEDisplayAspect(m_object));
+    const double aspect =
+        double(W(rs)) / std::max<LONG>(H(rs), 1) * CalcPixelAspect(media, GetPLEDisplayAspect(m_object));
     RECT fitted;
     FitRectToAspect(&fitted, target, aspect / PixelAspect(), FIT_INSIDE);
     if (!Empty(fitted))
@@ -482,7 +486,8 @@ Quadrangle CSizePos::ConvertToDstQuad(const Quadrangle& q, int units, const Quad
         const double sx = double(f.cx) / W(m_viewRect), sy = double(f.cy) / H(m_viewRect);
         const Quadrangle cd = ConvertFromDstQuad(SIZEPOS_UNITS_VIEW, now);
         if (QuadrangleEdgeVectors(q) == QuadrangleEdgeVectors(cd)) {
-            OffsetQuadrangle(&now, Round((q.pt[0].x - cd.pt[0].x) * sx), Round((q.pt[0].y - cd.pt[0].y) * sy));
+            OffsetQuadrangle(&now, Round((q.pt[0].x - cd.pt[0].x) * sx),
+                             Round((q.pt[0].y - cd.pt[0].y) * sy));
             return now;
         }
         for (int i = 0; i < 8; ++i) {
@@ -516,8 +521,9 @@ Quadrangle CSizePos::ConvertFromDstQuad(int units, const Quadrangle& q) const {
             return q;
         Quadrangle out{};
         for (int i = 0; i < 8; ++i)
-            QuadCoord(out, i) = (i & 1) ? Round(double(QuadCoord(q, i)) * H(m_viewRect) / f.cy) + m_viewRect.top
-                                        : Round(double(QuadCoord(q, i)) * W(m_viewRect) / f.cx) + m_viewRect.left;
+            QuadCoord(out, i) = (i & 1)
+                                    ? Round(double(QuadCoord(q, i)) * H(m_viewRect) / f.cy) + m_viewRect.top
+                                    : Round(double(QuadCoord(q, i)) * W(m_viewRect) / f.cx) + m_viewRect.left;
         return out;
     }
     default:
@@ -531,7 +537,8 @@ QuadrangleD CSizePos::CalcDstQuadD(const Quadrangle& q, int units, uint32_t* mod
     const Quadrangle cur = QuadFromD(qd);
     const Quadrangle n = ConvertToDstQuad(q, units, cur);
     uint32_t m = mode ? *mode : 0;
-    if ((m & SIZEPOS_MODE_CODE) == SIZEPOS_MODE_MOVE || QuadrangleEdgeVectors(n) == QuadrangleEdgeVectors(cur)) {
+    if ((m & SIZEPOS_MODE_CODE) == SIZEPOS_MODE_MOVE ||
+        QuadrangleEdgeVectors(n) == QuadrangleEdgeVectors(cur)) {
         const double dx = n.pt[0].x - cur.pt[0].x, dy = n.pt[0].y - cur.pt[0].y;
         for (DPOINT& p : qd.p) {
             p.x += dx;
@@ -566,7 +573,8 @@ void CSizePos::ApplyQuad(const QuadrangleD& q, uint32_t mode, bool atKey) {
         ApplyQuadDrag(m_object, m_track, m_position, f, PictureAspect(), m, m_aspect, mode);
     const RECT r = ReadDstRect();
     // The aspect follows the new shape unless an aspect-locked drag made it.
-    if (!(mode & SIZEPOS_MODE_ASPECT_RECT) && H(r) > 0 && !AspectFitsSize(W(r), H(r), m_aspect / PixelAspect()))
+    if (!(mode & SIZEPOS_MODE_ASPECT_RECT) && H(r) > 0 &&
+        !AspectFitsSize(W(r), H(r), m_aspect / PixelAspect()))
         m_aspect = double(W(r)) / H(r) * PixelAspect();
     m_dstRect = r;
     if (atKey)
@@ -582,7 +590,8 @@ void CSizePos::ApplyDstQuadDAtKey(const QuadrangleD& q, uint32_t mode) {
     ApplyQuad(q, mode, true);
 }
 
-void CSizePos::SetDstQuadAtKey(const Quadrangle& q, int32_t position, int units, uint32_t mode, uint32_t curveBits) {
+void CSizePos::SetDstQuadAtKey(const Quadrangle& q, int32_t position, int units, uint32_t mode,
+                               uint32_t curveBits) {
     m_position = position;
     const QuadrangleD qd = CalcDstQuadD(q, units, &mode);
     if (m_object) {
@@ -740,8 +749,9 @@ void CSizePos::FitSrcRectToSrcImage(RECT* r, double aspect, int handle) const {
         break;
     case 8: {
         if (W(*r) > m.cx || H(*r) > m.cy) {
-            TraceLog("%s(%ld) CSizePos::FitSrcRectToSrcImage - ERROR: rect gotten bigger instead of just moving\n",
-                     kUnit, __LINE__);
+            TraceLog(
+                "%s(%ld) CSizePos::FitSrcRectToSrcImage - ERROR: rect gotten bigger instead of just moving\n",
+                kUnit, __LINE__);
             *r = IntersectOrZero(*r, image);
             return;
         }
@@ -790,7 +800,8 @@ RECT CSizePos::SetSrcRectForHandle(const RECT& r, double aspect, int handle, con
     return ApplySrcRect(CalcSrcRectForHandle(r, aspect, handle, oldRect), applyFlags);
 }
 
-void CSizePos::SetSrcRect(const RECT& rect, double aspect, int units, uint32_t applyFlags, uint32_t fitFlags) {
+void CSizePos::SetSrcRect(const RECT& rect, double aspect, int units, uint32_t applyFlags,
+                          uint32_t fitFlags) {
     RECT r = SrcRectFromUnits(rect, units);
     if (aspect > 0.0 && m_object) {
         aspect = AspectForRotation(aspect, uint32_t((4 - Rotation()) % 4));

@@ -23,8 +23,8 @@ struct RubberCurveGroup;
 #define SIZEPOS_UNITS_VIEW 2
 
 // modeFlags.
-#define SIZEPOS_PREVIEW_SIZE 0x1u   // the frame is the preview render size
-#define SIZEPOS_SOURCE_VIEW 0x2u    // source rectangles shown where they lie in the default placement
+#define SIZEPOS_PREVIEW_SIZE 0x1u // the frame is the preview render size
+#define SIZEPOS_SOURCE_VIEW 0x2u  // source rectangles shown where they lie in the default placement
 
 // Bits of the quadrangle operations' mode word: the tracker code in bits 0-3 (9 a move), a free
 // rectangle drag, an aspect-locked one.
@@ -48,7 +48,8 @@ RECT FrameToPercentRect(const RECT& r, SIZE size);
 RECT PercentToFrameRect(const RECT& p, SIZE size, const RECT& current);
 RECT MirrorRectForObject(const PlayListEntry* object, const RECT& r, SIZE frame);
 QuadrangleD MirrorQuadForObject(const PlayListEntry* object, const QuadrangleD& q, SIZE frame);
-RECT CalcObjectDstRect(PlayListEntry* object, SampleInfo* track, int32_t position, SIZE frame, double pictureAspect);
+RECT CalcObjectDstRect(PlayListEntry* object, SampleInfo* track, int32_t position, SIZE frame,
+                       double pictureAspect);
 QuadrangleD CalcObjectDstQuadD(PlayListEntry* object, SampleInfo* track, int32_t position, SIZE frame,
                                double pictureAspect);
 // The four edge vectors (top, right, bottom, left) in the four corner slots.
@@ -107,7 +108,8 @@ public:
     RECT GetSrcRect(int units) const;
     RECT SrcRectFromUnits(const RECT& r, int units) const;
     void SetSrcRect(const RECT& r, double aspect, int units, uint32_t applyFlags, uint32_t fitFlags);
-    RECT SetSrcRectForHandle(const RECT& r, double aspect, int handle, const RECT& oldRect, uint32_t applyFlags);
+    RECT SetSrcRectForHandle(const RECT& r, double aspect, int handle, const RECT& oldRect,
+                             uint32_t applyFlags);
     RECT CalcSrcRectForHandle(const RECT& r, double aspect, int handle, const RECT& oldRect) const;
     RECT ApplySrcRect(const RECT& r, uint32_t applyFlags);
     void FitSrcRectToSrcImage(RECT* r, double aspect, int handle) const;

@@ -35,9 +35,9 @@ struct Demo {
 
 void PrintQuadrangle(bool changed) {
     const Quadrangle& q = g_demo.tracker->GetQuadrangle();
-    std::printf("quad %ld %ld %ld %ld %ld %ld %ld %ld %s\n", long(q.pt[0].x), long(q.pt[0].y), long(q.pt[1].x),
-                long(q.pt[1].y), long(q.pt[2].x), long(q.pt[2].y), long(q.pt[3].x), long(q.pt[3].y),
-                changed ? "changed" : "unchanged");
+    std::printf("quad %ld %ld %ld %ld %ld %ld %ld %ld %s\n", long(q.pt[0].x), long(q.pt[0].y),
+                long(q.pt[1].x), long(q.pt[1].y), long(q.pt[2].x), long(q.pt[2].y), long(q.pt[3].x),
+                long(q.pt[3].y), changed ? "changed" : "unchanged");
     std::fflush(stdout);
 }
 
@@ -51,7 +51,8 @@ void PrintReady() {
             continue;
         RECT r;
         g_demo.tracker->GetHandleRect(h, &r);
-        std::printf("handle %d %ld %ld %ld %ld\n", h, long(r.left), long(r.top), long(r.right), long(r.bottom));
+        std::printf("handle %d %ld %ld %ld %ld\n", h, long(r.left), long(r.top), long(r.right),
+                    long(r.bottom));
     }
     std::fflush(stdout);
 }
@@ -63,7 +64,8 @@ void PaintPicture(HDC dc) {
         HGDIOBJ old = SelectObject(memory, g_demo.bitmap);
         BITMAP info{};
         GetObjectA(g_demo.bitmap, sizeof info, &info);
-        StretchBlt(dc, 0, 0, kPictureWidth, kPictureHeight, memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+        StretchBlt(dc, 0, 0, kPictureWidth, kPictureHeight, memory, 0, 0, info.bmWidth, info.bmHeight,
+                   SRCCOPY);
         SelectObject(memory, old);
         DeleteDC(memory);
         return;
@@ -174,7 +176,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!picture.empty()) {
-        g_demo.bitmap = reinterpret_cast<HBITMAP>(LoadImageA(nullptr, picture.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+        g_demo.bitmap = reinterpret_cast<HBITMAP>(
+            LoadImageA(nullptr, picture.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
         if (!g_demo.bitmap) {
             std::fprintf(stderr, "titledemo: cannot read the picture %s\n", picture.c_str());
             return 1;
@@ -195,16 +198,17 @@ int main(int argc, char** argv) {
     if (!RegisterClassA(&frameClass) || !RegisterClassA(&pictureClass))
         return 1;
     const int margin = 20;
-    g_demo.frame = CreateWindowExA(0, "TitleDemoFrame", "Movanto titledemo", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                                   kPictureWidth + 2 * margin, kPictureHeight + 2 * margin, nullptr, nullptr,
-                                   instance, nullptr);
+    g_demo.frame = CreateWindowExA(0, "TitleDemoFrame", "Movanto titledemo",
+                                   WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, kPictureWidth + 2 * margin,
+                                   kPictureHeight + 2 * margin, nullptr, nullptr, instance, nullptr);
     if (!g_demo.frame) {
         std::fprintf(stderr, "titledemo: the window could not be made\n");
         win32::StopPresenter();
         return 1;
     }
-    g_demo.picture = CreateWindowExA(0, "TitleDemoPicture", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, margin, margin,
-                                     kPictureWidth, kPictureHeight, g_demo.frame, nullptr, instance, nullptr);
+    g_demo.picture =
+        CreateWindowExA(0, "TitleDemoPicture", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, margin, margin,
+                        kPictureWidth, kPictureHeight, g_demo.frame, nullptr, instance, nullptr);
     g_demo.tracker = std::make_unique<CQuadrangleTracker>(g_demo.picture, DWORD(WS_CHILD));
     g_demo.tracker->SetColours(QT_OWNER_HANDLE_COLOUR, RGB(255, 255, 255));
     if (g_demo.keepAspect > 0.0) {

@@ -214,9 +214,10 @@ TEST(SizePos, HandleCodesTables) {
         int handle;
         RECT p, q;
         uint32_t flags;
-    } fits[] = {{0, small, small, 0xA0}, {1, small, small, 0x90}, {2, small, small, 0x50}, {3, small, small, 0x60},
-                {4, small, large, 0x80}, {4, large, small, 0x81}, {5, small, large, 0x10}, {5, large, small, 0x11},
-                {6, small, large, 0x40}, {7, large, small, 0x21}, {8, small, small, 0}};
+    } fits[] = {{0, small, small, 0xA0}, {1, small, small, 0x90}, {2, small, small, 0x50},
+                {3, small, small, 0x60}, {4, small, large, 0x80}, {4, large, small, 0x81},
+                {5, small, large, 0x10}, {5, large, small, 0x11}, {6, small, large, 0x40},
+                {7, large, small, 0x21}, {8, small, small, 0}};
     for (const auto& c : fits)
         EXPECT_EQ(GetAspectFitFlagsForHandle(c.p, c.q, c.handle), c.flags) << c.handle;
 }
@@ -293,6 +294,47 @@ TEST(SizePos, TheCropReachesTheObject) {
     s.sizePos.ApplySrcRect(RECT{0, 0, 640, 480}, 0);
     EXPECT_FALSE(IsObjectEffectActive(&s.o, FX_CROP, 0));
     ExpectRect(s.sizePos.GetSrcRect(9), 0, 0, 0, 0);
+}
+
+TEST(SizePos, KeyframesAtPositionsJoinTheGroup) {
+    Scene s;
+    s.sizePos.SetDstRectAtKey(RECT{0, 0, 360, 288}, 24000, 0, 0, 0, 0);
+    s.sizePos.SetDstRectAtKey(RECT{360, 288, 720, 576}, 48000, 0, 0, 0, 0);
+    EXPECT_EQ(s.sizePos.GetKeyframeCount(), 2);
+    EXPECT_EQ(s.sizePos.FirstKeyframe(nullptr), 24000);
+    EXPECT_EQ(s.sizePos.NextKeyframe(24000, nullptr), 48000);
+    EXPECT_EQ(s.sizePos.PrevKeyframe(48000, nullptr), 24000);
+    EXPECT_EQ(s.sizePos.NextKeyframe(48000, nullptr), -1);
+    EXPECT_EQ(s.sizePos.LastKeyframe(nullptr), 48000);
+    // Read back at each key.
+    s.sizePos.SetObject(&s.o, &s.item.arrangement, nullptr, 24000);
+    ExpectRect(s.sizePos.GetDstRect(0, 0), 0, 0, 360, 288);
+}
+
+TEST(SizePos, DegenerateInputChangesNothingAndCrashesNothing) {
+    Scene s;
+    s.sizePos.SetDstRect(RECT{100, 100, 300, 260}, 0, 0, 0);
+    // A quadrangle collapsed to a point.
+    Quadrangle point{};
+    SetQuadrangle8(&point, 50, 50, 50, 50, 50, 50, 50, 50);
+    s.sizePos.SetDstQuad(point, 0, s.sizePos.GetTrackerHandleCode(2, false));
+    const RECT r = s.sizePos.GetDstRect(0, 0);
+    EXPECT_GE(r.right, r.left);
+    // An empty rectangle set in frame pixels leaves the placement.
+    s.sizePos.SetDstRect(RECT{10, 10, 10, 10}, 0, 0, 0);
+    EXPECT_GT(s.sizePos.GetDstRect(0, 0).right - s.sizePos.GetDstRect(0, 0).left, 0);
+    // A frame without size: zeros.
+    Scene flat;
+    flat.item.arrangement.pi_Res[0] = 0;
+    flat.sizePos.SetObject(&flat.o, &flat.item.arrangement, nullptr, 0);
+    ExpectRect(flat.sizePos.ReadDstRect(), 0, 0, 0, 0);
+    ExpectRect(FrameToPercentRect(RECT{1, 1, 2, 2}, flat.sizePos.GetFrameSize()), 0, 0, 0, 0);
+    // Media without size: the source rectangle calculations answer zeros.
+    Scene empty(0, 0);
+    ExpectRect(empty.sizePos.GetSrcRect(1), 0, 0, 0, 0);
+    RECT crop{5, 5, 50, 50};
+    empty.sizePos.FitSrcRectToSrcImage(&crop, 0.0, 0);
+    ExpectRect(crop, 0, 0, 0, 0);
 }
 
 } // namespace

@@ -90,7 +90,8 @@ void OffsetQuadrangle(Quadrangle* q, LONG dx, LONG dy) {
 }
 
 bool IsRectangleQuadrangle(const Quadrangle& q) {
-    return q.pt[0].x == q.pt[3].x && q.pt[1].x == q.pt[2].x && q.pt[0].y == q.pt[1].y && q.pt[3].y == q.pt[2].y;
+    return q.pt[0].x == q.pt[3].x && q.pt[1].x == q.pt[2].x && q.pt[0].y == q.pt[1].y &&
+           q.pt[3].y == q.pt[2].y;
 }
 
 void QuadrangleToPolyline(const Quadrangle& q, POINT* out, int count) {

@@ -105,7 +105,8 @@ std::vector<SIZE> CQuadrangleScreenTracker::SizesFor(const GUID& subtype, double
     if (subtype == kMpeg2Video)
         list = {{352, 288}, {720, 576}};
     else
-        list = {{320, 240}, {448, 336}, {480, 360}, {640, 480}, {768, 576}, {800, 600}, {1024, 768}, {1280, 1024}};
+        list = {{320, 240}, {448, 336}, {480, 360},  {640, 480},
+                {768, 576}, {800, 600}, {1024, 768}, {1280, 1024}};
     for (SIZE& s : list) {
         s.cx += QST_FRAME;
         s.cy += QST_FRAME;

@@ -56,7 +56,8 @@ public:
     static bool SnapToSizes(const std::vector<SIZE>& list, LONG* w, LONG* h);
     // The callback of snapping drags: the aspect callback, then the snap; -1 (the drag does not
     // change it) for an empty list.
-    static int SizeListCallback(int handle, const Quadrangle* before, Quadrangle* after, void* context, BOOL first);
+    static int SizeListCallback(int handle, const Quadrangle* before, Quadrangle* after, void* context,
+                                BOOL first);
     // The list for the subtype with the widths following the aspect, cut at the desktop's size.
     static std::vector<SIZE> SizesFor(const GUID& subtype, double aspect, SIZE desktop);
 

@@ -16,7 +16,8 @@ POINT HandleCentre(const TQuadrangle& q, int handle) {
 
 } // namespace
 
-CQuadrangleTracker::CQuadrangleTracker(HWND window, const HCURSOR cursors[QT_CURSOR_COUNT]) : m_window(window) {
+CQuadrangleTracker::CQuadrangleTracker(HWND window, const HCURSOR cursors[QT_CURSOR_COUNT])
+    : m_window(window) {
     for (int i = 0; i < QT_CURSOR_COUNT; ++i)
         m_cursors[i] = cursors ? cursors[i] : nullptr;
 }
@@ -26,7 +27,8 @@ CQuadrangleTracker::CQuadrangleTracker(HWND window, DWORD trackerStyle)
     LoadDefaultCursors();
 }
 
-void CQuadrangleTracker::SetStyle(int handleWidth, int handleHeight, int handleMask, COLORREF colour, int flag) {
+void CQuadrangleTracker::SetStyle(int handleWidth, int handleHeight, int handleMask, COLORREF colour,
+                                  int flag) {
     m_handleWidth = std::max(handleWidth, 1);
     m_handleHeight = std::max(handleHeight, 1);
     m_styleMask = handleMask;
@@ -161,7 +163,8 @@ void CQuadrangleTracker::DragTo(POINT point) {
             const POINT fixed = q.pt[(m_dragHit + 2) % 4];
             TQuadrangle r = QuadrangleFromRect(RECT{std::min(fixed.x, point.x), std::min(fixed.y, point.y),
                                                     std::max(fixed.x, point.x), std::max(fixed.y, point.y)});
-            const int moving = point.x >= fixed.x ? (point.y >= fixed.y ? 2 : 1) : (point.y >= fixed.y ? 3 : 0);
+            const int moving =
+                point.x >= fixed.x ? (point.y >= fixed.y ? 2 : 1) : (point.y >= fixed.y ? 3 : 0);
             ApplyAspect(r, moving);
             q = r;
         }
@@ -258,8 +261,8 @@ void CQuadrangleTracker::Paint(HDC dc) const {
         if (!HandleEnabled(handle))
             continue;
         const POINT c = HandleCentre(m_quad, handle);
-        const RECT r{c.x - m_handleWidth / 2, c.y - m_handleHeight / 2, c.x - m_handleWidth / 2 + m_handleWidth,
-                     c.y - m_handleHeight / 2 + m_handleHeight};
+        const RECT r{c.x - m_handleWidth / 2, c.y - m_handleHeight / 2,
+                     c.x - m_handleWidth / 2 + m_handleWidth, c.y - m_handleHeight / 2 + m_handleHeight};
         FillRect(dc, &r, brush);
     }
     DeleteObject(brush);

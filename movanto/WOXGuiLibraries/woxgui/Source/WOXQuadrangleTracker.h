@@ -193,7 +193,8 @@ public:
                      void* context);
 
     // The callbacks the tracker windows run with.
-    static int AspectCallback(int handle, const Quadrangle* before, Quadrangle* after, void* context, BOOL first);
+    static int AspectCallback(int handle, const Quadrangle* before, Quadrangle* after, void* context,
+                              BOOL first);
     static int MinSizeCallback(int handle, const Quadrangle* before, Quadrangle* after, void* context,
                                BOOL first);
     // The aspect step of AspectCallback on one quadrangle, with the anchor and the keep-inside

@@ -26,7 +26,8 @@ public:
     }
     virtual void OnTrackerOwnerSized(const CWOX_Sender& /*sender*/, int /*width*/, int /*height*/) {}
     virtual void OnTrackerOwnerDestroyed() {}
-    virtual void OnTrackerClick(const CWOX_Sender& /*sender*/, POINT /*point*/, const RECT& /*ownerClient*/) {}
+    virtual void OnTrackerClick(const CWOX_Sender& /*sender*/, POINT /*point*/, const RECT& /*ownerClient*/) {
+    }
     virtual void OnTrackerKeyDown(const CWOX_Sender& /*sender*/, UINT /*key*/, bool* /*handled*/) {}
 };
 
@@ -37,8 +38,8 @@ public:
     void SendQuadrangleChanged(const CWOX_Sender& sender, const Quadrangle& before, const Quadrangle& after,
                                UINT flags);
     // True when any listener adjusted the quadrangle (later answers do not reset it).
-    bool SendAdjustQuadrangle(const CWOX_Sender& sender, int handle, const Quadrangle& before, Quadrangle* dragged,
-                              bool firstBandStep);
+    bool SendAdjustQuadrangle(const CWOX_Sender& sender, int handle, const Quadrangle& before,
+                              Quadrangle* dragged, bool firstBandStep);
     void SendOwnerSized(const CWOX_Sender& sender, int width, int height);
     void SendClick(const CWOX_Sender& sender, POINT point, const RECT& ownerClient);
     void SendKeyDown(const CWOX_Sender& sender, UINT key, bool* handled);

@@ -513,7 +513,8 @@ void CQuadrangleTracker::DrawQuadrangle(const Quadrangle& q, HDC /*dc*/, HWND /*
     OffsetQuadrangle(&outline, -m_windowRect.left, -m_windowRect.top);
     HRGN region = nullptr;
     LOGPEN lp{};
-    if (IsRectangleQuadrangle(outline) && GetObjectA(pen, sizeof lp, &lp) == sizeof lp && lp.lopnStyle == PS_SOLID) {
+    if (IsRectangleQuadrangle(outline) && GetObjectA(pen, sizeof lp, &lp) == sizeof lp &&
+        lp.lopnStyle == PS_SOLID) {
         // An upright outline widens into its four edges: no path to rasterise.
         const LONG w = std::max<LONG>(lp.lopnWidth.x, 1), lo = w / 2, hi = w - lo;
         const RECT b = QuadrangleBounds(outline);
@@ -585,7 +586,8 @@ void CQuadrangleTracker::ApplyWindowRegion(HRGN region) {
 void CQuadrangleTracker::RedrawOwner() {
     // While a quadrangle is drawn only where the tracker window showed it before; else all of it.
     if (m_ownerWnd && IsWindow(m_ownerWnd))
-        RedrawWindow(m_ownerWnd, nullptr, m_ownerDirty, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+        RedrawWindow(m_ownerWnd, nullptr, m_ownerDirty,
+                     RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void CQuadrangleTracker::RedrawTracker() {
@@ -619,7 +621,8 @@ BOOL CQuadrangleTracker::Attach(HWND owner) {
     return CreateTrackerWnd(owner, 0, "WoxTrackerWnd", r, (m_trackerStyle & WS_CHILD) ? parent : owner);
 }
 
-BOOL CQuadrangleTracker::CreateTrackerWnd(HWND owner, DWORD exStyle, LPCTSTR name, const RECT& rect, HWND parent) {
+BOOL CQuadrangleTracker::CreateTrackerWnd(HWND owner, DWORD exStyle, LPCTSTR name, const RECT& rect,
+                                          HWND parent) {
     CTrackerWnd* wnd = MakeTrackerWnd(owner);
     if (!wnd->CreateTrackerWindow(exStyle, name, rect, parent)) {
         delete wnd;

@@ -16,12 +16,12 @@ TEST(QuadrangleScreenTracker, SnapsToTheNearerListedSize) {
     const struct {
         SIZE in, out;
     } cases[] = {
-        {{700, 500}, {646, 486}},   // 700 - 646 = 54 < 774 - 700 = 74: the smaller entry
-        {{760, 500}, {774, 582}},   // 760 - 646 = 114 >= 14: the larger one
-        {{100, 100}, {326, 246}},   // below the first
-        {{326, 2000}, {1286, 1030}}, // taller than the last
+        {{700, 500}, {646, 486}},     // 700 - 646 = 54 < 774 - 700 = 74: the smaller entry
+        {{760, 500}, {774, 582}},     // 760 - 646 = 114 >= 14: the larger one
+        {{100, 100}, {326, 246}},     // below the first
+        {{326, 2000}, {1286, 1030}},  // taller than the last
         {{1286, 1030}, {1286, 1030}}, // equal to the last
-        {{454, 342}, {454, 342}},   // a listed size stays
+        {{454, 342}, {454, 342}},     // a listed size stays
     };
     for (const auto& c : cases) {
         LONG w = c.in.cx, h = c.in.cy;
@@ -53,12 +53,12 @@ TEST(QuadrangleScreenTracker, HandlesAreGrabbedWithinSixPixelsOutside) {
     CQuadrangleScreenTracker t(nullptr, nullptr, nullptr);
     t.SetKeepAspect(false);
     t.CQuadrangleTracker::SetQuadrangle(QuadrangleFromRect(RECT{100, 100, 500, 400}), false);
-    EXPECT_EQ(t.HitTest(94, 94), 0);    // 6 outside the top-left handle still grabs it
+    EXPECT_EQ(t.HitTest(94, 94), 0); // 6 outside the top-left handle still grabs it
     EXPECT_EQ(t.HitTest(93, 93), -1);
-    EXPECT_EQ(t.HitTest(505, 405), 2);  // beyond the bottom-right corner: the right and bottom grow by 12
+    EXPECT_EQ(t.HitTest(505, 405), 2); // beyond the bottom-right corner: the right and bottom grow by 12
     EXPECT_EQ(t.HitTest(300, 250), 8);
-    EXPECT_EQ(t.HitTest(97, 250), 7);   // beside the left handle
-    EXPECT_EQ(t.HitTest(97, 150), 8);   // inside the quadrangle grown by 5
+    EXPECT_EQ(t.HitTest(97, 250), 7); // beside the left handle
+    EXPECT_EQ(t.HitTest(97, 150), 8); // inside the quadrangle grown by 5
     t.SetLocked(true);
     EXPECT_EQ(t.HitTest(300, 250), -1);
 }

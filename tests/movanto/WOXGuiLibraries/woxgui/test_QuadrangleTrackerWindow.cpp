@@ -18,7 +18,8 @@ void ExpectQuad(const Quadrangle& q, const Quadrangle& e) {
 }
 
 HWND MakeWindow(int w = 400, int h = 300) {
-    return CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr, nullptr,
+                           nullptr);
 }
 
 void PostDrag(HWND window, std::initializer_list<POINT> moves, POINT up) {
@@ -68,11 +69,10 @@ TEST(QuadrangleTrackerWindow, HandleMasksFollowTheSize) {
         RECT r;
         UINT mask;
     } cases[] = {
-        {{0, 0, 20, 20}, 0xFF}, // 20 - 12 = 8 > 4
-        {{0, 0, 16, 16}, 0x0F}, // 16 - 12 = 4
-        {{0, 0, 17, 16}, 0x5F}, // wide enough for the top and bottom middles only
-        {{0, 0, 16, 40}, 0xAF},
-        {{10, 10, -30, -30}, 0xFF}, // inside out counts by its absolute size
+        {{0, 0, 20, 20}, 0xFF},                             // 20 - 12 = 8 > 4
+        {{0, 0, 16, 16}, 0x0F},                             // 16 - 12 = 4
+        {{0, 0, 17, 16}, 0x5F},                             // wide enough for the top and bottom middles only
+        {{0, 0, 16, 40}, 0xAF}, {{10, 10, -30, -30}, 0xFF}, // inside out counts by its absolute size
     };
     CQuadrangleTracker t(nullptr, DWORD(WS_POPUP));
     for (const Case& c : cases) {
@@ -85,7 +85,7 @@ TEST(QuadrangleTrackerWindow, HandleMasksFollowTheSize) {
 TEST(QuadrangleTrackerWindow, HandleRectanglesLieInsideCornersAndAtEdgeMiddles) {
     CQuadrangleTracker t(nullptr, DWORD(WS_POPUP));
     t.SetQuadrangle(Rect(0, 0, 200, 100), false);
-    const RECT expected[8] = {{0, 0, 4, 4},     {196, 0, 200, 4},   {196, 96, 200, 100}, {0, 96, 4, 100},
+    const RECT expected[8] = {{0, 0, 4, 4},    {196, 0, 200, 4},   {196, 96, 200, 100}, {0, 96, 4, 100},
                               {98, 0, 102, 4}, {196, 48, 200, 52}, {98, 96, 102, 100},  {0, 48, 4, 52}};
     for (int h = 0; h < 8; ++h) {
         RECT r;
@@ -99,8 +99,8 @@ TEST(QuadrangleTrackerWindow, HandleRectanglesLieInsideCornersAndAtEdgeMiddles) 
     const struct {
         POINT p;
         int hit;
-    } hits[] = {{{1, 1}, 0}, {{199, 2}, 1}, {{198, 98}, 2}, {{2, 99}, 3}, {{100, 1}, 4},
-                {{198, 50}, 5}, {{100, 97}, 6}, {{1, 50}, 7}, {{50, 50}, 8}, {{250, 50}, -1}};
+    } hits[] = {{{1, 1}, 0},    {{199, 2}, 1},  {{198, 98}, 2}, {{2, 99}, 3},  {{100, 1}, 4},
+                {{198, 50}, 5}, {{100, 97}, 6}, {{1, 50}, 7},   {{50, 50}, 8}, {{250, 50}, -1}};
     for (const auto& c : hits)
         EXPECT_EQ(t.HitTest(c.p.x, c.p.y), c.hit) << c.p.x << "," << c.p.y;
     t.SetLocked(true);
@@ -113,14 +113,12 @@ TEST(QuadrangleTrackerWindow, DragPointersOfRectangleAndFreeMode) {
         bool rectangle;
         std::vector<int> coords;
     } cases[] = {
-        {2, true, {4, 5, 2, 7}},   // x2, y2 and their partners x1, y3
-        {2, false, {4, 5}},        // only the corner
-        {0, true, {0, 1, 6, 3}},
-        {4, true, {1, 3}},         // the top edge: y0, y1
-        {5, true, {2, 4}},         // the right edge: x1, x2
-        {6, false, {4, 5, 6, 7}},  // free: both ends of the bottom edge
-        {7, true, {6, 0}},
-        {8, false, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {2, true, {4, 5, 2, 7}},                     // x2, y2 and their partners x1, y3
+        {2, false, {4, 5}},                          // only the corner
+        {0, true, {0, 1, 6, 3}},  {4, true, {1, 3}}, // the top edge: y0, y1
+        {5, true, {2, 4}},                           // the right edge: x1, x2
+        {6, false, {4, 5, 6, 7}},                    // free: both ends of the bottom edge
+        {7, true, {6, 0}},        {8, false, {0, 1, 2, 3, 4, 5, 6, 7}},
         {-1, true, {}},
     };
     for (const Case& c : cases) {
@@ -165,7 +163,7 @@ TEST(QuadrangleTrackerWindow, AspectCallbackRebuildsAroundTheFixedSide) {
         RECT expected;
     } cases[] = {
         {2, {0, 0, 200, 200}, {0, 0}, {0, 0, 400, 200}},      // corner: keeps the top-left
-        {0, {50, 0, 250, 200}, {0, 0}, {-150, 0, 250, 200}}, // keeps the bottom-right
+        {0, {50, 0, 250, 200}, {0, 0}, {-150, 0, 250, 200}},  // keeps the bottom-right
         {4, {0, 40, 200, 100}, {100, 0}, {40, 40, 160, 100}}, // top edge: width from height, centred on x
         {5, {0, 0, 300, 100}, {0, 50}, {0, -25, 300, 125}},   // right edge: height from width, centred on y
     };
@@ -176,7 +174,8 @@ TEST(QuadrangleTrackerWindow, AspectCallbackRebuildsAroundTheFixedSide) {
     }
     // Kept inside the window: pulled in, the other side following the aspect.
     Quadrangle q = Rect(0, 0, 300, 200);
-    CQuadrangleTracker::FitQuadrangleToAspect(2, &q, 2.0, POINT{}, QT_TRACK_KEEP_INSIDE, RECT{0, 0, 250, 250});
+    CQuadrangleTracker::FitQuadrangleToAspect(2, &q, 2.0, POINT{}, QT_TRACK_KEEP_INSIDE,
+                                              RECT{0, 0, 250, 250});
     ExpectQuad(q, Rect(0, 0, 250, 125));
     // Nothing for a degenerate quadrangle or without an aspect.
     Quadrangle flat = Rect(0, 0, 100, 0);
@@ -321,6 +320,43 @@ TEST(QuadrangleTrackerWindow, KeepAspectRebuildsFromTheTopLeft) {
     t.SetCursorHandle(reinterpret_cast<HCURSOR>(1), 9);
     EXPECT_EQ(t.GetCursorHandle(9), nullptr);
     EXPECT_EQ(t.GetCursorHandle(-1), nullptr);
+}
+
+TEST(QuadrangleTrackerWindow, TheProgramsCursorsAndDegenerateQuadrangles) {
+    CQuadrangleTracker t(nullptr, DWORD(WS_POPUP));
+    for (int i = 0; i <= 8; ++i)
+        EXPECT_NE(t.GetCursorHandle(i), nullptr) << i;
+    EXPECT_EQ(t.GetCursorHandle(0), t.GetCursorHandle(2)); // the same diagonal
+    // A quadrangle collapsed to a point: only the corners, all at the point, and no inside.
+    Quadrangle point{};
+    SetQuadrangle8(&point, 30, 30, 30, 30, 30, 30, 30, 30);
+    t.SetQuadrangle(point, false);
+    EXPECT_EQ(t.GetHandleMask(false), 0x0Fu);
+    EXPECT_EQ(t.HitTest(31, 31), 0);
+    EXPECT_EQ(t.HitTest(40, 40), -1);
+    Quadrangle q = point;
+    t.AdjustQuadrangle(2, &q, QT_TRACK_RECTANGLE); // grown to the minimum size
+    EXPECT_EQ(q.pt[2].x - q.pt[0].x, 20);
+}
+
+TEST(QuadrangleTrackerWindow, ComboDropWidthFitsTheWidestItem) {
+    HWND combo = CreateWindowExA(0, "ComboBox", "", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 80, 24, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(FitComboDropWidth(nullptr, false), 0);
+    for (const char* text : {"A", "A rather longer item", "Mid"})
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    HDC dc = GetDC(combo);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(combo, WM_GETFONT, 0, 0)));
+    SIZE longest{};
+    GetTextExtentPoint32A(dc, "A rather longer item", 20, &longest);
+    SelectObject(dc, old);
+    ReleaseDC(combo, dc);
+    const int edges = 2 * GetSystemMetrics(SM_CXEDGE);
+    EXPECT_EQ(FitComboDropWidth(combo, false), longest.cx + edges + GetSystemMetrics(SM_CXVSCROLL));
+    // Three items fit into half the work area: no scroll bar.
+    EXPECT_EQ(FitComboDropWidth(combo, true), longest.cx + edges);
+    DestroyWindow(combo);
 }
 
 } // namespace

@@ -9,7 +9,8 @@ namespace {
 
 struct Recorder : CTrackerOwnerListener, CPipetteListener {
     explicit Recorder(bool adjusts = false) : adjusts(adjusts) {}
-    void OnTrackerQuadrangleChanged(const CWOX_Sender&, const Quadrangle&, const Quadrangle& after, UINT) override {
+    void OnTrackerQuadrangleChanged(const CWOX_Sender&, const Quadrangle&, const Quadrangle& after,
+                                    UINT) override {
         log += "changed " + std::to_string(after.pt[2].x) + ";";
     }
     bool OnTrackerAdjustQuadrangle(const CWOX_Sender&, int handle, const Quadrangle&, Quadrangle* dragged,
@@ -47,8 +48,8 @@ TEST(TrackerListeners, MasksSelectTheEventsAndAnyAdjustmentCounts) {
         CTrackerListenerAccu accu;
         accu.AddListenerWithMask(AsTracker(&all), 0);
         accu.AddListenerWithMask(AsTracker(&onlyAdjust), TRACKER_EVENT_ADJUST);
-        accu.AddListenerWithMask(AsTracker(&later),
-                                 TRACKER_EVENT_ADJUST | TRACKER_EVENT_KEY_DOWN | TRACKER_EVENT_OWNER_DESTROYED);
+        accu.AddListenerWithMask(AsTracker(&later), TRACKER_EVENT_ADJUST | TRACKER_EVENT_KEY_DOWN |
+                                                        TRACKER_EVENT_OWNER_DESTROYED);
         const CWOX_Sender sender(nullptr, 0);
         const Quadrangle before = QuadrangleFromRect(RECT{0, 0, 10, 10});
         Quadrangle dragged = before;
