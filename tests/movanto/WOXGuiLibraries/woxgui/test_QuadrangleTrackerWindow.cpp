@@ -297,6 +297,16 @@ TEST(QuadrangleTrackerWindow, WindowRegionHoldsOutlineAndHandlesOnly) {
         EXPECT_FALSE(PtInRegion(region, 120, 70));  // the picture stays visible inside
         EXPECT_FALSE(PtInRegion(region, 250, 150)); // and outside
         DeleteObject(region);
+        // A free quadrangle's outline is widened along its slanted edge.
+        Quadrangle slanted = Rect(20, 20, 220, 120);
+        slanted.pt[1].y = 40;
+        t.SetQuadrangle(slanted, true);
+        region = CreateRectRgn(0, 0, 0, 0);
+        ASSERT_NE(GetWindowRgn(wnd, region), ERROR);
+        EXPECT_TRUE(PtInRegion(region, 120, 28) || PtInRegion(region, 120, 29) || PtInRegion(region, 120, 30));
+        EXPECT_FALSE(PtInRegion(region, 120, 20)); // where the upright top edge was
+        EXPECT_FALSE(PtInRegion(region, 120, 70));
+        DeleteObject(region);
         // Locked: the handles leave the region.
         t.SetLocked(true);
         region = CreateRectRgn(0, 0, 0, 0);
