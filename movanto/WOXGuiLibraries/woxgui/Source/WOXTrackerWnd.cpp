@@ -522,12 +522,13 @@ void CQuadrangleTracker::DrawQuadrangle(const Quadrangle& q, HDC /*dc*/, HWND /*
                                {b.left - lo, b.bottom - lo, b.right + hi, b.bottom + hi},
                                {b.left - lo, b.top - lo, b.left + hi, b.bottom + hi},
                                {b.right - lo, b.top - lo, b.right + hi, b.bottom + hi}};
-        region = CreateRectRgn(0, 0, 0, 0);
-        for (const RECT& e : edges) {
-            HRGN edge = CreateRectRgnIndirect(&e);
+        region = CreateRectRgnIndirect(&edges[0]);
+        HRGN edge = CreateRectRgn(0, 0, 0, 0);
+        for (int e = 1; e < 4; ++e) {
+            SetRectRgn(edge, edges[e].left, edges[e].top, edges[e].right, edges[e].bottom);
             CombineRgn(region, region, edge, RGN_OR);
-            DeleteObject(edge);
         }
+        DeleteObject(edge);
     } else {
         QuadrangleToPolyline(outline, line, 5);
         BeginPath(path);
@@ -561,14 +562,15 @@ void CQuadrangleTracker::SetRegionWithHandles(HRGN region, int grow, BOOL redraw
     if (!region)
         return;
     if (!m_locked) {
+        HRGN handle = CreateRectRgn(0, 0, 0, 0);
         ForEachShownHandle([&](int, RECT r) {
             OffsetRect(&r, -m_windowRect.left, -m_windowRect.top);
             InflateRect(&r, grow, grow);
-            HRGN handle = CreateRectRgnIndirect(&r);
+            SetRectRgn(handle, r.left, r.top, r.right, r.bottom);
             CombineRgn(region, region, handle, RGN_OR);
-            DeleteObject(handle);
             return false;
         });
+        DeleteObject(handle);
     }
     if (!IsAttached()) {
         DeleteObject(region);
