@@ -74,4 +74,29 @@ TEST(QuadrangleScreenTracker, AspectAdjustsTheQuadrangleFromItsTopLeft) {
     EXPECT_EQ(b.bottom - b.top, 326); // round(640 / 2) + 6
 }
 
+TEST(QuadrangleScreenTracker, SnappingDragsTakeTheAspectThenTheNearestSize) {
+    CQuadrangleScreenTracker t(nullptr, nullptr, nullptr);
+    const Quadrangle before = QuadrangleFromRect(RECT{0, 0, 326, 246});
+    Quadrangle after = QuadrangleFromRect(RECT{0, 0, 700, 500});
+    // 1.33 <= 700 / 500: the height follows, 526; then 700 x 526 snaps to 646 x 486.
+    EXPECT_EQ(CQuadrangleScreenTracker::SizeListCallback(2, &before, &after, &t, FALSE), 1);
+    const RECT b = QuadrangleBounds(after);
+    EXPECT_EQ(b.left, 0);
+    EXPECT_EQ(b.right, 646);
+    EXPECT_EQ(b.bottom, 486);
+    // Dragged by the top-left corner, the bottom-right stays.
+    after = QuadrangleFromRect(RECT{-300, -200, 326, 246});
+    CQuadrangleScreenTracker::SizeListCallback(0, &before, &after, &t, FALSE);
+    const RECT c = QuadrangleBounds(after);
+    EXPECT_EQ(c.right, 326);
+    EXPECT_EQ(c.bottom, 246);
+    EXPECT_EQ(c.right - c.left, 646);
+    // An empty list keeps the quadrangle from before.
+    t.SetAspectRatio(100.0); // every width beyond the desktop: the list is cut to nothing
+    ASSERT_TRUE(t.GetSizeList().empty());
+    after = QuadrangleFromRect(RECT{0, 0, 700, 500});
+    EXPECT_EQ(CQuadrangleScreenTracker::SizeListCallback(2, &before, &after, &t, FALSE), -1);
+    EXPECT_TRUE(after == before);
+}
+
 } // namespace
