@@ -88,6 +88,7 @@ movanto_layer(movanto_audio FOLDERS movanto/audio
   USES movanto_AudioEffects movanto_project platform_audio platform_dshow x10bridge_interface)
 movanto_layer(movanto_play FOLDERS tools/movanto-play USES movanto_audio)
 movanto_layer(skindemo FOLDERS tools/skindemo USES movanto_woxgui)
+movanto_layer(titledemo FOLDERS tools/titledemo USES movanto_woxgui)
 movanto_layer(layoutdemo FOLDERS tools/layoutdemo USES movanto_layout)
 # 6 and 7: bitmaps and frame cache; media import.
 movanto_layer(movanto_frames FOLDERS movanto/frames USES movanto_audio_samples platform_imaging movanto_woxgui)
@@ -114,11 +115,11 @@ movanto_layer(movanto_shell FOLDERS movanto/shell
 movanto_layer(movanto_views FOLDERS movanto/views USES movanto_shell)
 movanto_layer(movanto_preview FOLDERS movanto/preview USES movanto_shell)
 movanto_layer(movanto_objects FOLDERS movanto/objects USES movanto_views)
-movanto_layer(movanto_edit FOLDERS tools/movanto-edit USES movanto_objects)
+movanto_layer(movanto_edit FOLDERS tools/movanto-edit USES movanto_objects movanto_vfx)
 movanto_layer(movanto_scenes FOLDERS tools/movanto-scenes USES movanto_objects)
 movanto_layer(arrangerdemo FOLDERS tools/arrangerdemo USES movanto_objects)
 movanto_layer(movanto_titles FOLDERS movanto/titles USES movanto_views)
-movanto_layer(movanto_vfx FOLDERS movanto/vfx USES movanto_views)
+movanto_layer(movanto_vfx FOLDERS movanto/vfx USES movanto_objects)
 movanto_layer(movanto_easyfx FOLDERS movanto/easyfx USES movanto_vfx)
 # 23 and 24: export engine, writers, configuration and batch export.
 movanto_layer(movanto_Formate FOLDERS movanto/Formate

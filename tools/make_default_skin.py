@@ -1918,6 +1918,46 @@ def write_video_monitor(skin, images):
     write_png(os.path.join(images, "monitor_zoom.png"), monitor_cursor("zoom"))
 
 
+# ---- The quadrangle trackers' cursors ----
+def tracker_cursor(kind):
+    # 32x32 RGBA, hot spot at the centre: double arrows along a diagonal (nwse, nesw), up and
+    # down (ns), left and right (we), or four-way arrows (track, and move with a centre dot).
+    rgba = np.zeros((32, 32, 4))
+    y, x = np.mgrid[0:32, 0:32].astype(float) + 0.5
+    u, v = x - 16, y - 16
+
+    def arrow(ax, ay):
+        # A shaft along (ax, ay) through the centre with a head at each end.
+        along = u * ax + v * ay
+        across = np.abs(-u * ay + v * ax)
+        shaft = (np.abs(along) <= 11) & (across <= 1.0)
+        head = (np.abs(along) >= 6) & (np.abs(along) <= 13) & (across <= 13 - np.abs(along))
+        return shaft | head
+
+    r = 2 ** -0.5
+    if kind == "nwse":
+        shape = arrow(r, r)
+    elif kind == "nesw":
+        shape = arrow(r, -r)
+    elif kind == "ns":
+        shape = arrow(0, 1)
+    elif kind == "we":
+        shape = arrow(1, 0)
+    else:
+        shape = arrow(1, 0) | arrow(0, 1)
+    rgba[shape] = (255, 255, 255, 255)
+    if kind == "move":
+        rgba[np.hypot(u, v) <= 2.5] = (*ACCENT, 255)
+    edge = shape & ~(np.roll(shape, 1, 0) & np.roll(shape, -1, 0) & np.roll(shape, 1, 1) & np.roll(shape, -1, 1))
+    rgba[edge] = (0, 0, 0, 255)
+    return rgba
+
+
+def write_tracker_cursors(images):
+    for kind in ("nwse", "nesw", "ns", "we", "track", "move"):
+        write_png(os.path.join(images, f"tracker_{kind}.png"), tracker_cursor(kind))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "skin")
@@ -1961,6 +2001,7 @@ def main():
     texts.update(scene_detection_texts())
     write_multiline_storyboard_skin(out)
     write_video_monitor(out, os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
+    write_tracker_cursors(os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
     for name, text in texts.items():
         with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:
             f.write(text)

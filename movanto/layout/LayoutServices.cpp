@@ -1,6 +1,7 @@
 #include "layout/LayoutServices.h"
 
 #include "RuViCore/NumericHelpers.h"
+#include "core/AspectFit.h"
 
 #include <cmath>
 #include <cstring>
@@ -82,22 +83,7 @@ void CenterRectOnScreen(RECT* rect) {
 
 void FitRectToAspect(RECT* out, const RECT& source, double aspect, int mode) {
     (void)mode;
-    if (!out)
-        return;
-    const int sw = source.right - source.left, sh = source.bottom - source.top;
-    if (!(aspect > 0.0) || sw <= 0 || sh <= 0) {
-        *out = RECT{0, 0, 0, 0};
-        return;
-    }
-    int w = sw, h = RoundToInt(sw / aspect, 0.5);
-    if (h > sh) {
-        h = sh;
-        w = RoundToInt(sh * aspect, 0.5);
-    }
-    w = w < 1 ? 1 : w;
-    h = h < 1 ? 1 : h;
-    const int left = source.left + (sw - w) / 2, top = source.top + (sh - h) / 2;
-    *out = RECT{left, top, left + w, top + h};
+    ::FitRectToAspect(out, source, aspect, FIT_INSIDE_TRUNCATED);
 }
 
 } // namespace screenlayout

@@ -2,6 +2,7 @@
 #include "model/MediaThumbnails.h"
 
 #include "RuViCore/CoreMemory.h"
+#include "core/AspectFit.h"
 
 #include <algorithm>
 #include <atomic>
@@ -143,18 +144,7 @@ bool StretchCopyBitmap(const BITMAPINFOHEADER* source, BITMAPINFOHEADER* destina
 
 RECT FitRectToAspect(double aspect, int width, int height) {
     RECT r{0, 0, 0, 0};
-    if (!(aspect > 0) || width <= 0 || height <= 0)
-        return r;
-    int w = width;
-    int h = RoundHalfUp(width / aspect);
-    if (h > height) {
-        h = height;
-        w = std::min(width, RoundHalfUp(height * aspect));
-    }
-    r.left = (width - w) / 2;
-    r.top = (height - h) / 2;
-    r.right = r.left + w;
-    r.bottom = r.top + h;
+    ::FitRectToAspect(&r, RECT{0, 0, width, height}, aspect, FIT_INSIDE_TRUNCATED);
     return r;
 }
 

@@ -78,57 +78,6 @@ CStretchThresholdScope::~CStretchThresholdScope() {
     SetVideoRenderStretchThreshold(m_previous);
 }
 
-void FitRectToAspect(RECT* out, const RECT& src, double a, uint32_t flags) {
-    if (!out)
-        return;
-    const int64_t w = W(src), h = H(src);
-    if (!(a > 0.0) || !std::isfinite(a) || w <= 0 || h <= 0) {
-        *out = kEmpty;
-        return;
-    }
-    const double g = double(w) / double(h);
-    const uint32_t m = flags & 3;
-    bool keepWidth;
-    switch (m) {
-    case 0:
-        keepWidth = a > g;
-        break;
-    case 1:
-        keepWidth = a < g;
-        break;
-    case 2:
-        keepWidth = true;
-        break;
-    default:
-        keepWidth = false;
-        break;
-    }
-    int64_t left = src.left, top = src.top, right = src.right, bottom = src.bottom;
-    if (keepWidth) {
-        const int64_t nh = std::max<int64_t>(RoundToInt64(double(w) / a, 0.5), 1);
-        const int64_t offset = RoundToInt64(double(h - nh) * 0.5, 0.5);
-        if (flags & FIT_ALIGN_TOP)
-            top = src.top;
-        else if (flags & FIT_ALIGN_BOTTOM)
-            top = src.bottom - nh;
-        else
-            top = src.top + offset;
-        bottom = top + nh;
-    } else {
-        const int64_t nw = std::max<int64_t>(RoundToInt64(double(h) * a, 0.5), 1);
-        const int64_t offset = RoundToInt64(double(w - nw) * 0.5, 0.5);
-        if (flags & FIT_ALIGN_LEFT)
-            left = src.left;
-        else if (flags & FIT_ALIGN_RIGHT)
-            left = src.right - nw;
-        else
-            left = src.left + offset;
-        right = left + nw;
-    }
-    auto clamp = [](int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    *out = RECT{clamp(left), clamp(top), clamp(right), clamp(bottom)};
-}
-
 void FitRectToAspectD(DRECT* out, const DRECT& src, double a, uint32_t flags) {
     if (!out)
         return;
@@ -364,6 +313,61 @@ void GetPLECropRect(RECT* out, const PlayListEntry* object) {
                     GetPLECropBottom(object)};
     else
         *out = RECT{-1, -1, -1, -1};
+}
+
+void GetPLECropRectClipped(RECT* out, PlayListEntry* object) {
+    if (!out)
+        return;
+    SIZE media{0, 0};
+    if (object)
+        GetPLEMediaSize(&media, object);
+    const RECT whole{0, 0, media.cx, media.cy};
+    RECT crop;
+    GetPLECropRect(&crop, object);
+    *out = (crop.left < 0 && crop.top < 0 && crop.right < 0 && crop.bottom < 0) ? whole : Intersect(crop, whole);
+}
+
+namespace {
+
+// The open interval of aspects a rounded size (w, h) may stand for.
+void AspectInterval(int32_t w, int32_t h, double* low, double* high) {
+    *low = h == -1 ? -DBL_MAX : (double(w) - 1.0) / (double(h) + 1.0);
+    *high = h == 1 ? DBL_MAX : (double(w) + 1.0) / (double(h) - 1.0);
+}
+
+} // namespace
+
+namespace {
+std::atomic<bool> g_previewKeepsAspect{true};
+}
+
+void SetPreviewKeepsPictureAspect(bool on) {
+    g_previewKeepsAspect = on;
+}
+
+bool GetPreviewKeepsPictureAspect() {
+    return g_previewKeepsAspect;
+}
+
+bool AspectFitsSize(int32_t w, int32_t h, double aspect) {
+    double low, high;
+    AspectInterval(w, h, &low, &high);
+    return low < aspect && aspect < high;
+}
+
+bool SameAspect(int32_t w1, int32_t h1, int32_t w2, int32_t h2) {
+    if (w1 == w2 && h1 == h2)
+        return true;
+    double l1, h1v, l2, h2v;
+    AspectInterval(w1, h1, &l1, &h1v);
+    AspectInterval(w2, h2, &l2, &h2v);
+    return l1 < h2v && l2 < h1v;
+}
+
+double AspectForRotation(double aspect, uint32_t turn) {
+    if ((turn & 3) == 1 || (turn & 3) == 3)
+        return std::fabs(aspect) < 1e-9 ? 1e6 : 1.0 / aspect;
+    return aspect;
 }
 
 void SetPLECropValue(PlayListEntry* object, int32_t effectId, int32_t edge) {

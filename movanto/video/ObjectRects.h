@@ -3,6 +3,7 @@
 // aspect fitting they use and the quarter-turn transforms of rectangles and frame requests.
 #pragma once
 
+#include "core/AspectFit.h"
 #include "frames/VideoFrameRequest.h"
 #include "model/Forward.h"
 #include "video/GeometryTypes.h"
@@ -11,15 +12,6 @@
 
 #include <cstdint>
 
-// Mode flags of FitRectToAspect.
-#define FIT_INSIDE 0x0u
-#define FIT_COVER 0x1u
-#define FIT_KEEP_WIDTH 0x2u
-#define FIT_KEEP_HEIGHT 0x3u
-#define FIT_ALIGN_LEFT 0x10u
-#define FIT_ALIGN_RIGHT 0x20u
-#define FIT_ALIGN_TOP 0x40u
-#define FIT_ALIGN_BOTTOM 0x80u
 
 // Output rectangle mode bit: crop applied (and, in the mode, the crop moved to the origin).
 #define OUTPUT_RECT_CROP 0x1000u
@@ -40,8 +32,7 @@ private:
     int32_t m_previous;
 };
 
-// --- Aspect fitting ---
-void FitRectToAspect(RECT* out, const RECT& source, double aspect, uint32_t flags);
+// --- Aspect fitting (FitRectToAspect of integer rectangles is core's) ---
 void FitRectToAspectD(DRECT* out, const DRECT& source, double aspect, uint32_t flags);
 void MapRectBetweenRects(RECT* out, const RECT& rect, const RECT& from, const RECT& to);
 
@@ -71,6 +62,23 @@ void GetPLECropRect(RECT* out, const PlayListEntry* object);
 void SetPLECropValue(PlayListEntry* object, int32_t effectId, int32_t edge);
 void SetPLECropRect(PlayListEntry* object, const RECT& rect);
 void CropPLEToAspect(PlayListEntry* object, int32_t numerator, int32_t denominator);
+
+// The crop rectangle in unrotated media pixels: the crop effect's edges when it is on, else the
+// whole media, clipped to the media.
+void GetPLECropRectClipped(RECT* out, PlayListEntry* object);
+
+// The program-wide switch of the preview: whether the preview area keeps the picture's aspect
+// (on by default).
+void SetPreviewKeepsPictureAspect(bool on);
+bool GetPreviewKeepsPictureAspect();
+
+// --- Aspect tests ---
+// (w - 1) / (h + 1) < aspect < (w + 1) / (h - 1); the bound of h = 1 (or -1) is the largest double.
+bool AspectFitsSize(int32_t w, int32_t h, double aspect);
+// Equal sizes, or the intervals of AspectFitsSize of both overlap.
+bool SameAspect(int32_t w1, int32_t h1, int32_t w2, int32_t h2);
+// 1 / aspect for a quarter or three-quarter turn (1e6 when the aspect is nearly 0), else the aspect.
+double AspectForRotation(double aspect, uint32_t turn);
 
 // --- Quarter turns ---
 void RotateRectInSizeQuarterTurns(RECT* out, const RECT& rect, SIZE size, uint32_t turn);

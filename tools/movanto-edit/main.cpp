@@ -35,6 +35,8 @@
 #include "project/ProjectReader.h"
 #include "project/ProjectWriter.h"
 #include "project/WaveProjectLoading.h"
+#include "vfx/VideoEffectPage.h"
+#include "video/PhotoProjects.h"
 #include "video/Video1.h"
 #include "video/VideoEngine.h"
 #include "video/VideoFrameAllocator.h"
@@ -85,6 +87,8 @@ void Usage() {
                  "  volume-popup POSITION (the movie's volume popup, its slider at 0 .. 600)\n"
                  "  object-properties [NAME] (the current object's properties: the information page's\n"
                  "    texts as \"field ID TEXT\" lines; NAME renames the object through the dialog)\n"
+                 "  place-picture PICTURE.bmp TRACK POS | size-pos LEFT TOP RIGHT BOTTOM (the placed object's\n"
+                 "    rectangle in percent of the frame, as the effect pages set it)\n"
                  "  rubber-curve TRACK INDEX PARAMETER KIND SCALE SHAPE PERIOD LOW HIGH FIRST SECOND PHASE\n"
                  "    (the object's curve filled through the curve creation dialogs)\n");
 }
@@ -254,7 +258,7 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
     static const char* const kKnown[] = {
         "place",  "source",        "select",        "deselect-all", "group",     "ungroup", "split",  "paste",
         "volume", "insert-tracks", "delete-tracks", "reverse",      "normalize", "tempo",   "save-as",
-        "command", "mixdown-hdp", "volume-popup", "object-properties", "rubber-curve"};
+        "command", "mixdown-hdp", "volume-popup", "object-properties", "rubber-curve", "place-picture", "size-pos"};
     if (kCommands.count(op) == 0 &&
         std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return op == k; }) &&
         op != "dump" && op != "undo" && op != "redo" && op.find("-range") == std::string::npos) {
@@ -319,6 +323,51 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
                                               wave->pi_FileName, w[1].c_str(), CREATE_UPDATE_LENGTH);
         SampleBase->sb_HandOverWaveProjekt = nullptr;
         return done(s.lastPlaced != nullptr);
+    }
+    if (op == "place-picture") {
+        int32_t track, position;
+        if (!args(3))
+            return false;
+        if (!ParseInt(w[2], &track) || track < 0 || track >= p->pi_SampleInfoList.count ||
+            !ParsePosition(w[3], s.rate, &position)) {
+            *why = "place-picture: not a track of the arrangement and a position";
+            return false;
+        }
+        ProjektInfo* picture = CreateBMPProject(w[1].c_str(), p, 0);
+        if (!picture) {
+            *why = w[1] + ": not a picture that can be read";
+            return false;
+        }
+        SampleBase->sb_HandOverWaveProjekt = picture;
+        s.lastPlaced = InsertObjectForProjekt(p, position, track, CREATE_DEFAULT_COLOUR, 0, 0, 0,
+                                              picture->pi_FileName, w[1].c_str(), CREATE_UPDATE_LENGTH);
+        SampleBase->sb_HandOverWaveProjekt = nullptr;
+        return done(s.lastPlaced != nullptr);
+    }
+    if (op == "size-pos") {
+        // The placed object's destination rectangle in percent of the frame, through the effect
+        // pages' size and position model.
+        RECT r{};
+        int32_t v[4];
+        if (!args(4))
+            return false;
+        for (int i = 0; i < 4; ++i)
+            if (!ParseInt(w[size_t(i) + 1], &v[i])) {
+                *why = "size-pos: LEFT TOP RIGHT BOTTOM in percent";
+                return false;
+            }
+        r = RECT{v[0], v[1], v[2], v[3]};
+        if (!s.lastPlaced || r.right <= r.left || r.bottom <= r.top) {
+            *why = "size-pos: no object placed, or an empty rectangle";
+            return false;
+        }
+        CSizePos sizePos;
+        sizePos.SetObject(s.lastPlaced, p, nullptr, 0);
+        sizePos.SetKeepAspect(false);
+        sizePos.SetDstRect(r, SIZEPOS_UNITS_PERCENT, SIZEPOS_UNITS_PERCENT, 0);
+        const RECT d = sizePos.GetDstRect(SIZEPOS_UNITS_FRAME, SIZEPOS_UNITS_FRAME);
+        std::printf("size-pos %ld %ld %ld %ld\n", long(d.left), long(d.top), long(d.right), long(d.bottom));
+        return true;
     }
     if (op == "source") {
         int32_t from, to;

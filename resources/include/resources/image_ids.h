@@ -20,3 +20,11 @@
 #define IDC_MONITOR_PIPETTE 906
 #define IDC_MONITOR_RUBBER_BAND 1028
 #define IDC_MONITOR_ZOOM 1030
+// The quadrangle trackers' cursors: the two diagonals, up and down, left and right, the
+// four-way arrows of a drag and of a move (hot spots at the centre).
+#define IDC_TRACKER_NWSE 7301
+#define IDC_TRACKER_NESW 7302
+#define IDC_TRACKER_NS 7303
+#define IDC_TRACKER_WE 7304
+#define IDC_TRACKER_TRACK 7305
+#define IDC_TRACKER_MOVE 7306

@@ -4,49 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-TQuadrangle QuadrangleFromRect(const RECT& r) {
-    TQuadrangle q{};
-    q.pt[0] = {r.left, r.top};
-    q.pt[1] = {r.right, r.top};
-    q.pt[2] = {r.right, r.bottom};
-    q.pt[3] = {r.left, r.bottom};
-    return q;
-}
-
-RECT QuadrangleBounds(const TQuadrangle& q) {
-    RECT r{q.pt[0].x, q.pt[0].y, q.pt[0].x, q.pt[0].y};
-    for (const POINT& p : q.pt) {
-        r.left = std::min(r.left, p.x);
-        r.top = std::min(r.top, p.y);
-        r.right = std::max(r.right, p.x);
-        r.bottom = std::max(r.bottom, p.y);
-    }
-    return r;
-}
-
 namespace {
-
-bool SameQuadrangle(const TQuadrangle& a, const TQuadrangle& b) {
-    for (int i = 0; i < 4; ++i)
-        if (a.pt[i].x != b.pt[i].x || a.pt[i].y != b.pt[i].y)
-            return false;
-    return true;
-}
-
-// Ray casting over the four edges.
-bool PointInQuadrangle(const TQuadrangle& q, POINT p) {
-    bool inside = false;
-    for (int i = 0, j = 3; i < 4; j = i++) {
-        const POINT& a = q.pt[i];
-        const POINT& b = q.pt[j];
-        if ((a.y > p.y) != (b.y > p.y)) {
-            const double x = a.x + double(p.y - a.y) * double(b.x - a.x) / double(b.y - a.y);
-            if (p.x < x)
-                inside = !inside;
-        }
-    }
-    return inside;
-}
 
 POINT HandleCentre(const TQuadrangle& q, int handle) {
     if (handle < 4)
@@ -58,15 +16,22 @@ POINT HandleCentre(const TQuadrangle& q, int handle) {
 
 } // namespace
 
-CQuadrangleTracker::CQuadrangleTracker(HWND window, const HCURSOR cursors[QT_CURSOR_COUNT]) : m_window(window) {
+CQuadrangleTracker::CQuadrangleTracker(HWND window, const HCURSOR cursors[QT_CURSOR_COUNT])
+    : m_window(window) {
     for (int i = 0; i < QT_CURSOR_COUNT; ++i)
         m_cursors[i] = cursors ? cursors[i] : nullptr;
 }
 
-void CQuadrangleTracker::SetStyle(int handleWidth, int handleHeight, int handleMask, COLORREF colour, int flag) {
+CQuadrangleTracker::CQuadrangleTracker(HWND window, DWORD trackerStyle)
+    : m_trackerStyle(trackerStyle), m_window(window), m_windowMode(true), m_cursors{} {
+    LoadDefaultCursors();
+}
+
+void CQuadrangleTracker::SetStyle(int handleWidth, int handleHeight, int handleMask, COLORREF colour,
+                                  int flag) {
     m_handleWidth = std::max(handleWidth, 1);
     m_handleHeight = std::max(handleHeight, 1);
-    m_handleMask = handleMask;
+    m_styleMask = handleMask;
     m_colour = colour;
     m_flag = flag;
     if (m_shown && m_window)
@@ -86,7 +51,7 @@ void CQuadrangleTracker::Show(bool show) {
 }
 
 bool CQuadrangleTracker::HandleEnabled(int handle) const {
-    return handle < 4 ? (m_handleMask & QT_HANDLES_CORNERS) != 0 : (m_handleMask & QT_HANDLES_EDGES) != 0;
+    return handle < 4 ? (m_styleMask & QT_HANDLES_CORNERS) != 0 : (m_styleMask & QT_HANDLES_EDGES) != 0;
 }
 
 RECT CQuadrangleTracker::HandleRect(int handle) const {
@@ -106,7 +71,7 @@ int CQuadrangleTracker::HitTest(POINT point) const {
         if (PtInRect(&r, point))
             return handle;
     }
-    if ((m_handleMask & QT_HANDLES_INSIDE) && PointInQuadrangle(m_quad, point))
+    if ((m_styleMask & QT_HANDLES_INSIDE) && PointInQuadrangle(m_quad, point))
         return QT_HIT_INSIDE;
     return QT_HIT_NONE;
 }
@@ -115,12 +80,6 @@ HCURSOR CQuadrangleTracker::CursorForHit(int hit) const {
     if (hit < 0 || hit >= QT_CURSOR_COUNT || !m_cursors[hit])
         return LoadCursorA(nullptr, IDC_ARROW);
     return m_cursors[hit];
-}
-
-double CQuadrangleTracker::SetAspectRatio(double ratio) {
-    const double previous = m_aspect;
-    m_aspect = (ratio > 0.0 && std::isfinite(ratio)) ? ratio : -1.0;
-    return previous;
 }
 
 void CQuadrangleTracker::ClampInto(TQuadrangle& q) const {
@@ -204,7 +163,8 @@ void CQuadrangleTracker::DragTo(POINT point) {
             const POINT fixed = q.pt[(m_dragHit + 2) % 4];
             TQuadrangle r = QuadrangleFromRect(RECT{std::min(fixed.x, point.x), std::min(fixed.y, point.y),
                                                     std::max(fixed.x, point.x), std::max(fixed.y, point.y)});
-            const int moving = point.x >= fixed.x ? (point.y >= fixed.y ? 2 : 1) : (point.y >= fixed.y ? 3 : 0);
+            const int moving =
+                point.x >= fixed.x ? (point.y >= fixed.y ? 2 : 1) : (point.y >= fixed.y ? 3 : 0);
             ApplyAspect(r, moving);
             q = r;
         }
@@ -250,9 +210,9 @@ bool CQuadrangleTracker::EndDrag(bool cancel) {
         done = false;
     } else if (hit == kBand) {
         const RECT b = QuadrangleBounds(m_quad);
-        done = (b.right - b.left) > m_minimum.cx && (b.bottom - b.top) > m_minimum.cy;
+        done = (b.right - b.left) > m_bandMinimum.cx && (b.bottom - b.top) > m_bandMinimum.cy;
     } else {
-        done = !SameQuadrangle(m_quad, m_before);
+        done = m_quad != m_before;
     }
     if (!done)
         m_quad = m_before;
@@ -301,8 +261,8 @@ void CQuadrangleTracker::Paint(HDC dc) const {
         if (!HandleEnabled(handle))
             continue;
         const POINT c = HandleCentre(m_quad, handle);
-        const RECT r{c.x - m_handleWidth / 2, c.y - m_handleHeight / 2, c.x - m_handleWidth / 2 + m_handleWidth,
-                     c.y - m_handleHeight / 2 + m_handleHeight};
+        const RECT r{c.x - m_handleWidth / 2, c.y - m_handleHeight / 2,
+                     c.x - m_handleWidth / 2 + m_handleWidth, c.y - m_handleHeight / 2 + m_handleHeight};
         FillRect(dc, &r, brush);
     }
     DeleteObject(brush);
@@ -375,8 +335,15 @@ bool CQuadrangleTracker::Track(int hit, POINT start) {
 void CQuadrangleTracker::SetQuadrangle(const TQuadrangle& quadrangle, bool show) {
     m_quad = quadrangle;
     m_shown = show;
-    if (m_window)
-        InvalidateRect(m_window, nullptr, FALSE);
+    if (!m_windowMode) {
+        if (m_window)
+            InvalidateRect(m_window, nullptr, FALSE);
+        return;
+    }
+    if (!IsAttached() && m_window)
+        Attach(m_window);
+    ShowTrackerWindow(show);
+    DrawQuadrangle(m_quad, nullptr, m_ownerWnd);
 }
 
 bool CQuadrangleTracker::OnKey(UINT key, bool shift) {

@@ -1,0 +1,169 @@
+// The size and position model of the effect pages: where one arrangement object lies in the
+// output frame (its destination rectangle and quadrangle), which part of its media it shows (its
+// source rectangle), conversions between frame pixels, percent and the preview's view, the edge
+// rules of the trackers and the keyframe group of the twelve placement curves.
+//
+// Units codes: 0 frame pixels (source pixels for source rectangles), 1 whole percent, 2 view.
+// Nothing allocates but the keyframe group.
+#pragma once
+
+#include "WOXQuadrangleTracker.h"
+#include "model/Forward.h"
+#include "model/records/Forward.h"
+#include "video/GeometryTypes.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+struct RubberCurveGroup;
+
+#define SIZEPOS_UNITS_FRAME 0
+#define SIZEPOS_UNITS_PERCENT 1
+#define SIZEPOS_UNITS_VIEW 2
+
+// modeFlags.
+#define SIZEPOS_PREVIEW_SIZE 0x1u // the frame is the preview render size
+#define SIZEPOS_SOURCE_VIEW 0x2u  // source rectangles shown where they lie in the default placement
+
+// Bits of the quadrangle operations' mode word: the tracker code in bits 0-3 (9 a move), a free
+// rectangle drag, an aspect-locked one.
+#define SIZEPOS_MODE_CODE 0xFu
+#define SIZEPOS_MODE_MOVE 9u
+#define SIZEPOS_MODE_FREE_RECT 0x10u
+#define SIZEPOS_MODE_ASPECT_RECT 0x20u
+
+// Apply flags of the source rectangle.
+#define SIZEPOS_SRC_FOLLOW 0x1u
+#define SIZEPOS_SRC_SHIFT_INSIDE 0x2u
+
+// Double quadrangle: corners as doubles in the order of Quadrangle.
+using QuadrangleD = DQUAD;
+
+const int32_t* GetSizePosCurveIds();
+int32_t GetSizePosCurveCount();
+
+// Free operations.
+RECT FrameToPercentRect(const RECT& r, SIZE size);
+RECT PercentToFrameRect(const RECT& p, SIZE size, const RECT& current);
+RECT MirrorRectForObject(const PlayListEntry* object, const RECT& r, SIZE frame);
+QuadrangleD MirrorQuadForObject(const PlayListEntry* object, const QuadrangleD& q, SIZE frame);
+RECT CalcObjectDstRect(PlayListEntry* object, SampleInfo* track, int32_t position, SIZE frame,
+                       double pictureAspect);
+QuadrangleD CalcObjectDstQuadD(PlayListEntry* object, SampleInfo* track, int32_t position, SIZE frame,
+                               double pictureAspect);
+// The four edge vectors (top, right, bottom, left) in the four corner slots.
+Quadrangle QuadrangleEdgeVectors(const Quadrangle& q);
+int RotateHandleCode(int handle, int rotation);
+uint32_t GetAspectFitFlagsForHandle(const RECT& newRect, const RECT& oldRect, int handle);
+
+class CSizePos {
+public:
+    CSizePos();
+    ~CSizePos();
+    CSizePos(const CSizePos&) = delete;
+    CSizePos& operator=(const CSizePos&) = delete;
+
+    // ---- Binding and frames ----
+    void SetObject(PlayListEntry* object, ProjektInfo* arrangement = nullptr, SampleInfo* track = nullptr,
+                   int32_t position = 0);
+    void SetViewRect(const RECT& rect);
+    const RECT& GetViewRect() const { return m_viewRect; }
+    SIZE GetFrameSize() const;
+    RECT FrameToViewRect(const RECT& r) const;
+    RECT ViewToFrameRect(const RECT& r) const;
+    void SetModeFlags(uint32_t flags) { m_modeFlags = flags; }
+    uint32_t GetModeFlags() const { return m_modeFlags; }
+    int32_t GetPosition() const { return m_position; }
+    PlayListEntry* GetObject() const { return m_object; }
+    void SetKeepAspect(bool keep) { m_keepAspect = keep; }
+    bool GetKeepAspect() const { return m_keepAspect; }
+
+    // ---- Destination rectangle ----
+    RECT ReadDstRect() const;
+    RECT GetDstRect(int positionUnits, int sizeUnits) const;
+    RECT CalcDstRect(const RECT& r, int positionUnits, int sizeUnits, uint32_t fitFlags);
+    void SetDstRect(const RECT& r, int positionUnits, int sizeUnits, uint32_t fitFlags);
+    void ApplyDstRect();
+    void SetDstRectAtKey(const RECT& r, int32_t position, int positionUnits, int sizeUnits, uint32_t fitFlags,
+                         uint32_t curveBits);
+    void ApplyDstRectAtKey(const RECT& r);
+    RECT CalcDstRectForSrcRect(const RECT& src) const;
+    RECT CalcSrcRectForFrame(const RECT& dst) const;
+    PlayListEntry* ObjectAt(POINT point, int32_t position, int units) const;
+
+    // ---- Destination quadrangle ----
+    QuadrangleD GetDstQuadD() const;
+    Quadrangle GetDstQuad(int units) const;
+    Quadrangle ConvertToDstQuad(const Quadrangle& q, int units, const Quadrangle& currentFrameQuad) const;
+    Quadrangle ConvertFromDstQuad(int units, const Quadrangle& frameQuad) const;
+    QuadrangleD CalcDstQuadD(const Quadrangle& q, int units, uint32_t* mode) const;
+    void SetDstQuad(const Quadrangle& q, int units, uint32_t mode);
+    void SetDstQuadAtKey(const Quadrangle& q, int32_t position, int units, uint32_t mode, uint32_t curveBits);
+    void ApplyDstQuadD(const QuadrangleD& q, uint32_t mode);
+    void ApplyDstQuadDAtKey(const QuadrangleD& q, uint32_t mode);
+    uint32_t GetTrackerHandleCode(int handle, bool noModeBits) const;
+
+    // ---- Source rectangle ----
+    RECT GetSrcRect(int units) const;
+    RECT SrcRectFromUnits(const RECT& r, int units) const;
+    void SetSrcRect(const RECT& r, double aspect, int units, uint32_t applyFlags, uint32_t fitFlags);
+    RECT SetSrcRectForHandle(const RECT& r, double aspect, int handle, const RECT& oldRect,
+                             uint32_t applyFlags);
+    RECT CalcSrcRectForHandle(const RECT& r, double aspect, int handle, const RECT& oldRect) const;
+    RECT ApplySrcRect(const RECT& r, uint32_t applyFlags);
+    void FitSrcRectToSrcImage(RECT* r, double aspect, int handle) const;
+    void ConstrainSrcRectToHandle(RECT* newRect, const RECT& oldRect, int handle) const;
+    void ClampSrcRectToMedia(RECT* r) const;
+    void FollowSrcRectChange(const RECT& newSrc, const RECT& oldSrc);
+    RECT SrcToViewRect(const RECT& s) const;
+    RECT ViewToSrcRect(const RECT& d) const;
+
+    // ---- Aspect ----
+    double GetKeepAspectRatio();
+
+    // ---- Keyframes ----
+    void RebuildKeyframes();
+    void FreeKeyframes();
+    RubberCurveGroup* GetKeyframeGroup() const { return m_keyframes; }
+    int32_t NextKeyframe(int32_t position, uint32_t* flags) const;
+    int32_t PrevKeyframe(int32_t position, uint32_t* flags) const;
+    int32_t FirstKeyframe(uint32_t* flags) const;
+    int32_t LastKeyframe(uint32_t* flags) const;
+    int32_t GetKeyframeCount() const;
+    uint32_t SetKeyframeCurveFlags(uint32_t bits);
+    uint32_t GetKeyframeCurveFlags() const;
+    void ClearKeyframeCurveFlags(uint32_t bits);
+    void SetKeyframeCurvesActive(bool on);
+    bool MoveKeyframe(int32_t from, int32_t to);
+    void DeleteKeyframe(int32_t position);
+    void DeleteAllKeyframes();
+    void UpdateKeyframeTimes();
+    void RefreshKeyframeCurves();
+    int32_t SelectKeyframe(int32_t position);
+    bool FirstSelectedKeyframe(int32_t* position) const;
+    bool NextSelectedKeyframe(int32_t after, int32_t* position) const;
+
+private:
+    SIZE MediaSize() const;
+    int Rotation() const;
+    double PictureAspect() const;
+    double PixelAspect() const;
+    RECT RoundedDefaultPlacement() const;
+    bool Bound() const;
+    // The quadrangle written to the object, as static values or as keyframes at the position.
+    void ApplyQuad(const QuadrangleD& q, uint32_t mode, bool atKey);
+
+    PlayListEntry* m_object = nullptr;
+    ProjektInfo* m_arrangement = nullptr;
+    SampleInfo* m_track = nullptr;
+    int32_t m_position = -1;
+    uint32_t m_modeFlags = 0;
+    RECT m_viewRect{0, 0, 320, 240};
+    RECT m_srcRect{};
+    RECT m_dstRect{};
+    bool m_keepAspect = true;
+    double m_aspect = 4.0 / 3.0;
+    bool m_aspectStale = true;
+    RubberCurveGroup* m_keyframes = nullptr;
+};

@@ -1,0 +1,67 @@
+#include "core/AspectFit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FitCase {
+    RECT source;
+    double aspect;
+    uint32_t flags;
+    RECT expected;
+};
+
+void ExpectFits(const FitCase* cases, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const FitCase& c = cases[i];
+        SCOPED_TRACE(::testing::Message() << "case " << i);
+        RECT r{1, 2, 3, 4};
+        FitRectToAspect(&r, c.source, c.aspect, c.flags);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+    }
+}
+
+// The video engine's way: rounded centring, the side chosen by comparing the aspects.
+TEST(AspectFit, ModesAnchorsAndRoundedCentring) {
+    const FitCase cases[] = {
+        {{0, 0, 720, 576}, 16.0 / 9.0, FIT_INSIDE, {0, 86, 720, 491}},
+        {{0, 0, 720, 576}, 16.0 / 9.0, FIT_COVER, {-152, 0, 872, 576}},
+        {{0, 0, 720, 576}, 16.0 / 9.0, FIT_KEEP_WIDTH, {0, 86, 720, 491}},
+        {{0, 0, 720, 576}, 16.0 / 9.0, FIT_KEEP_HEIGHT, {-152, 0, 872, 576}},
+        {{0, 0, 720, 576}, 16.0 / 9.0, FIT_INSIDE | FIT_ALIGN_TOP, {0, 0, 720, 405}},
+        {{0, 0, 720, 576}, 16.0 / 9.0, FIT_INSIDE | FIT_ALIGN_BOTTOM, {0, 171, 720, 576}},
+        {{0, 0, 1920, 1080}, 4.0 / 3.0, FIT_INSIDE | FIT_ALIGN_LEFT, {0, 0, 1440, 1080}},
+        {{0, 0, 1920, 1080}, 4.0 / 3.0, FIT_INSIDE | FIT_ALIGN_RIGHT, {480, 0, 1920, 1080}},
+        {{0, 0, 101, 100}, 1.0, FIT_INSIDE, {1, 0, 101, 100}},
+        {{0, 0, 1000, 100}, 9.96, FIT_INSIDE, {2, 0, 998, 100}},
+        // The computed side is at least one pixel.
+        {{0, 0, 10, 1000}, 1000.0, FIT_INSIDE, {0, 500, 10, 501}},
+        // Bad input: no aspect, an empty source.
+        {{0, 0, 100, 100}, -1.0, FIT_INSIDE, {0, 0, 0, 0}},
+        {{0, 0, 100, 100}, 0.0 / 0.0, FIT_COVER, {0, 0, 0, 0}},
+        {{0, 0, 0, 10}, 1.0, FIT_INSIDE, {0, 0, 0, 0}},
+    };
+    ExpectFits(cases, std::size(cases));
+}
+
+// Screen layout and thumbnails fit with truncated centring and keep the width while its rounded
+// height fits: their results from before they shared this one.
+TEST(AspectFit, TheLayoutAndThumbnailWayKeepsItsResults) {
+    const FitCase cases[] = {
+        {{0, 0, 1000, 100}, 9.96, FIT_INSIDE_TRUNCATED, {0, 0, 1000, 100}},
+        {{0, 0, 720, 576}, 16.0 / 9.0, FIT_INSIDE_TRUNCATED, {0, 85, 720, 490}},
+        {{10, 20, 331, 261}, 4.0 / 3.0, FIT_INSIDE_TRUNCATED, {10, 20, 331, 261}},
+        {{0, 0, 101, 100}, 1.0, FIT_INSIDE_TRUNCATED, {0, 0, 100, 100}},
+        {{5, 5, 6, 400}, 0.5, FIT_INSIDE_TRUNCATED, {5, 201, 6, 203}},
+        {{0, 0, 1920, 1080}, 4.0 / 3.0, FIT_INSIDE_TRUNCATED, {240, 0, 1680, 1080}},
+        {{-50, -30, 50, 31}, 2.35, FIT_INSIDE_TRUNCATED, {-50, -21, 50, 22}},
+        {{0, 0, 100, 100}, -1.0, FIT_INSIDE_TRUNCATED, {0, 0, 0, 0}},
+        {{0, 0, 0, 10}, 1.0, FIT_INSIDE_TRUNCATED, {0, 0, 0, 0}},
+    };
+    ExpectFits(cases, std::size(cases));
+}
+
+} // namespace
