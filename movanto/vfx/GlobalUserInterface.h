@@ -1,6 +1,5 @@
 // The program's own user-interface callback: progress in the main window's status bar, cancelling
-// with the Escape key, answers to modules; and the work display that only starts and stops the
-// animated backgrounds of the open windows.
+// with the Escape key, answers to modules' questions.
 #pragma once
 
 #include "core/UserInterfaceCallback.h"
@@ -63,6 +62,3 @@ struct GlobalUserInterfaceServices {
     void (*wait)(int32_t milliseconds);
 };
 void SetGlobalUserInterfaceServices(const GlobalUserInterfaceServices* services);
-
-// The work display of the animated backgrounds.
-IWOXUserInterfaceCallback* GetAnimatedBkgWorkDisplay();

@@ -1,0 +1,51 @@
+#include "vfx/VfxProgramServices.h"
+
+#include "audio/samples/StatusProgress.h"
+#include "core/SystemInfo.h"
+#include "shell/ApplicationLifeCycle.h"
+#include "shell/MainFrameApp.h"
+#include "vfx/GlobalUserInterface.h"
+#include "vfx/LegacyPluginHost.h"
+#include "vfx/Vfx3dManagerLink.h"
+#include "vfx/VfxPluginHost.h"
+
+#include <windows.h>
+
+namespace {
+
+TLifeCycleResult Open3DManagerStep(CApplicationLifeCycle&) {
+    Open3DManager();
+    return LIFECYCLE_DONE;
+}
+
+TLifeCycleResult ClosePluginHostStep(CApplicationLifeCycle&) {
+    Close3DManager();
+    FreePluginHostTables();
+    return LIFECYCLE_DONE;
+}
+
+const GlobalUserInterfaceServices kUserInterface = {
+    [](const char* text) { SetMainStatusText(text); },
+    [](const char* text, void*, uint32_t) { StartStatusProgressText(0, 1000, text ? text : "", 0, 0, 0); },
+    [](int32_t value) { UpdateStatusProgress(value, 1); },
+    [] { EndStatusProgress(); },
+    [] { return IsOwnProcessInForeground(); },
+    [] { return int16_t(GetAsyncKeyState(VK_ESCAPE)); },
+    [](int32_t milliseconds) { Sleep(DWORD(milliseconds)); },
+};
+
+} // namespace
+
+void RegisterVfxProgramServices() {
+    RegisterVfxHostServices();
+    SetGlobalUserInterfaceServices(&kUserInterface);
+    CApplicationLifeCycle::SetStepFunction("3D video-effect manager", Open3DManagerStep);
+    CApplicationLifeCycle::SetStepFunction("Video-effect plug-in host", ClosePluginHostStep);
+}
+
+void UnregisterVfxProgramServices() {
+    CApplicationLifeCycle::SetStepFunction("3D video-effect manager", nullptr);
+    CApplicationLifeCycle::SetStepFunction("Video-effect plug-in host", nullptr);
+    SetGlobalUserInterfaceServices(nullptr);
+    UnregisterVfxHostServices();
+}
