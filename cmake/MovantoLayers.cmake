@@ -188,7 +188,7 @@ function(movanto_collect_targets dir out)
 endfunction()
 
 # Test, benchmark, fuzz and compile-check programs stand above every layer and may use any.
-set(MOVANTO_LAYER_FREE "^(test_|bench_|fuzz_|logformat_check_|movanto_testsupport$|movanto_rtcheck$|platform_probe$|movanto_data$)")
+set(MOVANTO_LAYER_FREE "^(test_|bench_|fuzz_|vfx_probe_|logformat_check_|movanto_testsupport$|movanto_rtcheck$|platform_probe$|movanto_data$)")
 
 function(movanto_check_layers)
   get_property(rows GLOBAL PROPERTY MOVANTO_LAYER_TARGETS)

@@ -533,8 +533,8 @@ HRESULT MixThroughRenderRecord(VfxRenderRecord* record, IWOXVideoFrame* first, I
     return E_NOTIMPL;
 }
 
-HRESULT MixVfxTransitionFrames(void** context, PlayListEntry* holder, int32_t position, PlayListEntry* other,
-                               IWOXVideoFrame* first, IWOXVideoFrame* second) {
+HRESULT MixVfxTransitionFrames(void** context, ProjektInfo* arrangement, PlayListEntry* holder, int32_t position,
+                               PlayListEntry* other, IWOXVideoFrame* first, IWOXVideoFrame* second) {
     if (!context || !holder)
         return E_INVALIDARG;
     const VfxPluginSample* sample = GetPluginSample(holder->ple_Sample);
@@ -554,7 +554,7 @@ HRESULT MixVfxTransitionFrames(void** context, PlayListEntry* holder, int32_t po
             r->com->SetRenderPosition(position);
     } else {
         if (sample->hasDescription && !holder->ple_EffectInstance)
-            CreateObjectPluginInstance(holder);
+            CreateObjectPluginInstance(holder, arrangement);
         AttachRenderRecord(slot, holder, position, other);
         r = *slot;
     }

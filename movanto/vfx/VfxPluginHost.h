@@ -115,8 +115,8 @@ void DetachRenderRecord(VfxRenderRecord** context);
 HRESULT MixThroughRenderRecord(VfxRenderRecord* record, IWOXVideoFrame* first, IWOXVideoFrame* second);
 // The engine's road: the context's record made or moved to the position, then the mix. S_FALSE
 // when the holder's sample carries no plug-in.
-HRESULT MixVfxTransitionFrames(void** context, PlayListEntry* holder, int32_t position, PlayListEntry* other,
-                               IWOXVideoFrame* first, IWOXVideoFrame* second);
+HRESULT MixVfxTransitionFrames(void** context, ProjektInfo* arrangement, PlayListEntry* holder, int32_t position,
+                               PlayListEntry* other, IWOXVideoFrame* first, IWOXVideoFrame* second);
 
 // ---- Messages ----
 #define WM_VFX_PLUGIN_ERROR (WM_USER + 25)

@@ -5,6 +5,7 @@
 #include "core/ComponentLibrary.h"
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
+#include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -137,6 +138,8 @@ CVFXPluginConnector::~CVFXPluginConnector() {
 }
 
 ProjektInfo* CVFXPluginConnector::Arrangement() {
+    if (!m_arrangement && m_holder)
+        m_arrangement = FindArrangementOfObject(m_holder);
     if (!m_arrangement)
         m_arrangement = GetCurrentVIP();
     return m_arrangement;
@@ -264,10 +267,12 @@ IWOXVFXPluginHost* GetVfxPluginHost() {
 
 // ---- Instance ----
 
-void VfxPluginInstance::Construct(PlayListEntry* holder) {
+void VfxPluginInstance::Construct(PlayListEntry* holder, ProjektInfo* arrangement) {
     Destroy();
     m_holder = holder;
     m_connector = new (std::nothrow) CVFXPluginConnector(holder, &m_description);
+    if (m_connector)
+        m_connector->SetArrangement(arrangement);
     RegisterWith3DManager(this);
     m_registered = true;
 }
@@ -370,8 +375,9 @@ bool VfxPluginInstance::ConnectObject(IUnknown* object) {
         return false;
     if (FAILED(object->QueryInterface(IID_IWOXVFXRender, reinterpret_cast<void**>(&m_render))) || !m_render ||
         FAILED(object->QueryInterface(IID_IWOXVFXPluginMain, reinterpret_cast<void**>(&m_main))) || !m_main) {
+        ProjektInfo* arrangement = m_connector->Arrangement();
         Destroy();
-        Construct(m_holder);
+        Construct(m_holder, arrangement);
         return false;
     }
     if (FAILED(object->QueryInterface(IID_IWOXVFXParameters, reinterpret_cast<void**>(&m_parameters))))
@@ -383,8 +389,9 @@ bool VfxPluginInstance::ConnectObject(IUnknown* object) {
         attach->Release();
     }
     if (FAILED(m_main->Initialise(m_description.pluginType == VFX_TYPE_SINGLEFX ? 1 : 2))) {
+        ProjektInfo* arrangement = m_connector->Arrangement();
         Destroy();
-        Construct(m_holder);
+        Construct(m_holder, arrangement);
         return false;
     }
     if (m_parameters)
@@ -574,7 +581,7 @@ bool VfxPluginInstance::Render(IWOXVideoFrame* a, IWOXVideoFrame* b, IWOXVideoFr
     return true;
 }
 
-bool CreateObjectPluginInstance(PlayListEntry* object) {
+bool CreateObjectPluginInstance(PlayListEntry* object, ProjektInfo* arrangement) {
     const VfxPluginSample* sample = object ? GetPluginSample(object->ple_Sample) : nullptr;
     if (!sample || !sample->hasDescription)
         return false;
@@ -583,7 +590,7 @@ bool CreateObjectPluginInstance(PlayListEntry* object) {
     auto* instance = new (std::nothrow) VfxPluginInstance;
     if (!instance)
         return false;
-    instance->Construct(object);
+    instance->Construct(object, arrangement);
     const bool connected = instance->Connect(sample->description);
     PluginLockScope lock(kUnit, __LINE__);
     object->ple_EffectInstance = instance;

@@ -68,7 +68,7 @@ public:
     VfxPluginInstance(const VfxPluginInstance&) = delete;
     VfxPluginInstance& operator=(const VfxPluginInstance&) = delete;
 
-    void Construct(PlayListEntry* holder);
+    void Construct(PlayListEntry* holder, ProjektInfo* arrangement = nullptr);
     void ConstructCopy(PlayListEntry* holder, const VfxPluginInstance* source);
     bool Connect(const VfxPluginDescription& description);
     void Destroy();
@@ -112,7 +112,7 @@ private:
 };
 
 // The instance of an object whose sample carries a description, made and connected on first use.
-bool CreateObjectPluginInstance(PlayListEntry* object);
+bool CreateObjectPluginInstance(PlayListEntry* object, ProjektInfo* arrangement = nullptr);
 
 // ---- Keyframes of plug-in parameters ----
 // A parameter registered with its default and range; keyframes at holder positions (samples).
