@@ -181,11 +181,12 @@ void WOX3dManagerCommunicator::Unload() {
     m_module = nullptr;
 }
 
+// The error window comes first: the manager may report from its thread as soon as it is logged on.
 bool WOX3dManagerCommunicator::Open() {
-    Load();
     if (!m_window)
         m_window = CreateErrorWindow();
     m_errorPosted = false;
+    Load();
     return m_window != nullptr;
 }
 
