@@ -65,9 +65,9 @@ movanto_layer(woxjpx_interface FOLDERS components/woxjpx/include USES platform_c
 movanto_layer(woxjpx_sidefile FOLDERS components/woxjpx)
 movanto_layer(woxjpx FOLDERS components/woxjpx USES woxjpx_interface woxjpx_sidefile platform_imaging movanto_frames movanto_video)
 # The video-effect plug-in modules and their binary interface (headers only).
-movanto_layer(vfxplugins_interface FOLDERS components/vfxplugins/include)
+movanto_layer(vfxplugins_interface FOLDERS components/vfxplugins/include USES platform_com)
 foreach(m vfx_wipe vfx_tiles vfx_morph vfx_dissolve vfx_single)
-  movanto_layer(${m} FOLDERS components/vfxplugins USES vfxplugins_interface platform_com)
+  movanto_layer(${m} FOLDERS components/vfxplugins USES vfxplugins_interface)
 endforeach()
 movanto_layer(wox3dvfx_interface FOLDERS components/wox3dvfx/include)
 movanto_layer(WOX3dVfx_Manager FOLDERS components/wox3dvfx USES wox3dvfx_interface)

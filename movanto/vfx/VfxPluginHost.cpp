@@ -591,13 +591,13 @@ const VfxTransitionHooks kEngineHooks = {
     [](void** context) { DetachRenderRecord(reinterpret_cast<VfxRenderRecord**>(context)); },
 };
 
-const VideoEffectFileTests kFileTests = {IsVideoEffectPluginFile, Is3DOrSeriesFile, IsUsable3DFile};
+const VideoEffectFileHooks kFileTests = {IsVideoEffectPluginFile, Is3DOrSeriesFile, IsUsable3DFile};
 
 } // namespace
 
 void RegisterVfxHostServices() {
     SetVfxTransitionHooks(&kEngineHooks);
-    SetVideoEffectFileTests(&kFileTests);
+    SetVideoEffectFileHooks(&kFileTests);
     ObjectPartServices parts = GetObjectPartServices();
     parts.releaseEffectData = FreeObjectPluginData;
     parts.duplicateEffectData = DuplicateObjectPluginData;
@@ -606,7 +606,7 @@ void RegisterVfxHostServices() {
 
 void UnregisterVfxHostServices() {
     SetVfxTransitionHooks(nullptr);
-    SetVideoEffectFileTests(nullptr);
+    SetVideoEffectFileHooks(nullptr);
     ObjectPartServices parts = GetObjectPartServices();
     parts.releaseEffectData = nullptr;
     parts.duplicateEffectData = nullptr;

@@ -23,28 +23,28 @@ bool HasAny(const char* path, std::initializer_list<const char*> extensions) {
     return false;
 }
 
-std::atomic<const VideoEffectFileTests*> g_effectTests{nullptr};
+std::atomic<const VideoEffectFileHooks*> g_effectTests{nullptr};
 
 } // namespace
 
-void SetVideoEffectFileTests(const VideoEffectFileTests* tests) {
-    NoteServiceSeam("SetVideoEffectFileTests", tests != nullptr);
+void SetVideoEffectFileHooks(const VideoEffectFileHooks* tests) {
+    NoteServiceSeam("SetVideoEffectFileHooks", tests != nullptr);
     g_effectTests.store(tests);
 }
 
 BOOL IsVideoEffectPlugInImportFile(HMMIO, const char* path) {
-    const VideoEffectFileTests* t = g_effectTests.load();
+    const VideoEffectFileHooks* t = g_effectTests.load();
     return path && t && t->isPlugin && t->isPlugin(path) ? TRUE : FALSE;
 }
 
 BOOL IsM3DImportFile(HMMIO, const char* path) {
-    const VideoEffectFileTests* t = g_effectTests.load();
+    const VideoEffectFileHooks* t = g_effectTests.load();
     if (t && t->is3DOrSeries)
         return path && t->is3DOrSeries(path) ? TRUE : FALSE;
     return HasAny(path, {".M3D", ".S3D"});
 }
 BOOL IsT3DImportFile(HMMIO, const char* path) {
-    const VideoEffectFileTests* t = g_effectTests.load();
+    const VideoEffectFileHooks* t = g_effectTests.load();
     if (t && t->isUsable3D)
         return path && t->isUsable3D(path) ? TRUE : FALSE;
     return HasAny(path, {".T3D"});
