@@ -49,22 +49,38 @@ struct Frames {
     }
 };
 
+// A holder over one second of an arrangement at 25 frames a second, its sample carrying the plug-in
+// file of VfxPlugins.
+struct HolderScene {
+    ProjektInfo arrangement{};
+    SampleInfo sample{};
+    PlayListEntry holder{};
+    bool attached = false;
+    explicit HolderScene(const char* file) {
+        RegisterVideoFrameRequestServices();
+        arrangement.pi_Periods = 48000;
+        arrangement.pi_FrameRate = 25.0;
+        holder.ple_Sample = &sample;
+        holder.ple_StartZeit = 0, holder.ple_EndZeit = 48000;
+        attached = AttachPluginToSample(&sample, (GetComponentFolder() + "/VfxPlugins/" + file).c_str());
+    }
+    ~HolderScene() {
+        FreeObjectPluginData(&holder);
+        DetachPluginFromSample(&sample);
+    }
+};
+
 VfxPixelMap MapOf(IWOXVideoFrame* f) {
     return VfxPixelMap{sizeof(VfxPixelMap), 0, 0, kW, kH, kW * 3, 24, 0, f->GetBits(), uint64_t(kW) * 3 * kH};
 }
 
 void BM_WipeThroughTheRenderRoad(benchmark::State& state) {
-    RegisterVideoFrameRequestServices();
+    HolderScene scene("wipe.vfx");
     Frames frames;
-    ProjektInfo arrangement{};
-    arrangement.pi_Periods = 48000;
-    arrangement.pi_FrameRate = 25.0;
-    SampleInfo sample{};
-    PlayListEntry holder{}, other{};
-    holder.ple_Sample = &sample;
-    holder.ple_StartZeit = 0, holder.ple_EndZeit = 48000;
-    const std::string path = GetComponentFolder() + "/VfxPlugins/wipe.vfx";
-    if (!AttachPluginToSample(&sample, path.c_str())) {
+    ProjektInfo& arrangement = scene.arrangement;
+    PlayListEntry& holder = scene.holder;
+    PlayListEntry other{};
+    if (!scene.attached) {
         state.SkipWithError("wipe.vfx missing");
         return;
     }
@@ -77,7 +93,7 @@ void BM_WipeThroughTheRenderRoad(benchmark::State& state) {
     ours(); // the first frame makes the record
     // The peer: the module's entry on the same pixel maps, the record filled by hand.
     VfxEffectRecord* record = static_cast<VfxEffectRecord*>(holder.ple_pEffectData);
-    const VfxEntryPoint entry = GetPluginSample(&sample)->entry;
+    const VfxEntryPoint entry = GetPluginSample(&scene.sample)->entry;
     VfxPixelMap a = MapOf(frames.first), b = MapOf(frames.second), out = MapOf(frames.first);
     const auto peer = [&] {
         position = (position + 1920) % 48000;
@@ -98,22 +114,13 @@ void BM_WipeThroughTheRenderRoad(benchmark::State& state) {
     state.counters["ratio"] = t.oursMs / t.peerMs;
     state.counters["allocations"] = double(allocations);
     DetachRenderRecord(reinterpret_cast<VfxRenderRecord**>(&context));
-    FreeObjectPluginData(&holder);
-    DetachPluginFromSample(&sample);
 }
 
 void BM_ComDissolveThroughTheConnector(benchmark::State& state) {
-    RegisterVideoFrameRequestServices();
+    HolderScene scene("dissolve.VXX");
     Frames frames;
-    ProjektInfo arrangement{};
-    arrangement.pi_Periods = 48000;
-    arrangement.pi_FrameRate = 25.0;
-    SampleInfo sample{};
-    PlayListEntry holder{};
-    holder.ple_Sample = &sample;
-    holder.ple_StartZeit = 0, holder.ple_EndZeit = 48000;
-    const std::string path = GetComponentFolder() + "/VfxPlugins/dissolve.VXX";
-    if (!AttachPluginToSample(&sample, path.c_str()) || !CreateObjectPluginInstance(&holder, &arrangement)) {
+    PlayListEntry& holder = scene.holder;
+    if (!scene.attached || !CreateObjectPluginInstance(&holder, &scene.arrangement)) {
         state.SkipWithError("dissolve.dll missing");
         return;
     }
@@ -148,8 +155,6 @@ void BM_ComDissolveThroughTheConnector(benchmark::State& state) {
     state.counters["peer_ms"] = t.peerMs;
     state.counters["ratio"] = t.oursMs / t.peerMs;
     render->Release();
-    FreeObjectPluginData(&holder);
-    DetachPluginFromSample(&sample);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 // DllGetClassObject.
 #include "VfxComAbi.h"
 
+#include <com/classfactory.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -172,58 +174,8 @@ private:
     double m_keyed = kDefault;
 };
 
-class Factory final : public IClassFactory {
-public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (!Same(riid, IID_IUnknown) && !Same(riid, IID_IClassFactory)) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        *object = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* effect = new (std::nothrow) Effect;
-        if (!effect)
-            return E_OUTOFMEMORY;
-        const HRESULT hr = static_cast<IWOXVFXPlugin*>(effect)->QueryInterface(riid, object);
-        static_cast<IWOXVFXPlugin*>(effect)->Release();
-        return hr;
-    }
-    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-
-private:
-    ~Factory() = default;
-    std::atomic<ULONG> m_refs{1};
-};
-
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (!Same(clsid, CLSID_WOXVFXPlugin))
-        return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new (std::nothrow) Factory;
-    if (!factory)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(riid, object);
-    factory->Release();
-    return hr;
+    return GetSimpleClassObject(clsid, CLSID_WOXVFXPlugin, riid, object, [] { return new (std::nothrow) Effect; });
 }

@@ -193,12 +193,20 @@ const VfxUtilityTable kUtilities = {sizeof(VfxUtilityTable), 1, &kMemory, &kWind
 
 VfxPixelMap* g_maps[3] = {};
 
+// A zero-filled T of plug-in memory with its size field set, or null.
+template <typename T> T* AllocSized() {
+    auto* p = static_cast<T*>(CoreAlloc(int32_t(sizeof(T)), TMemoryType(VFX_MEMORY_TYPE)));
+    if (!p)
+        return nullptr;
+    std::memset(p, 0, sizeof *p);
+    p->size = sizeof(T);
+    return p;
+}
+
 VfxEffectRecord* AllocRecord() {
-    auto* r = static_cast<VfxEffectRecord*>(CoreAlloc(int32_t(sizeof(VfxEffectRecord)), TMemoryType(VFX_MEMORY_TYPE)));
+    VfxEffectRecord* r = AllocSized<VfxEffectRecord>();
     if (!r)
         return nullptr;
-    std::memset(r, 0, sizeof *r);
-    r->size = sizeof(VfxEffectRecord);
     r->abiVersion = VFX_ABI_VERSION;
     return r;
 }
@@ -313,14 +321,8 @@ bool Vfx3DRendersDirect() {
 VfxPixelMap* GetVfxPixelMap(int32_t index) {
     if (index < 0 || index > 2)
         return nullptr;
-    if (!g_maps[index]) {
-        auto* m = static_cast<VfxPixelMap*>(CoreAlloc(int32_t(sizeof(VfxPixelMap)), TMemoryType(VFX_MEMORY_TYPE)));
-        if (!m)
-            return nullptr;
-        std::memset(m, 0, sizeof *m);
-        m->size = sizeof(VfxPixelMap);
-        g_maps[index] = m;
-    }
+    if (!g_maps[index])
+        g_maps[index] = AllocSized<VfxPixelMap>();
     return g_maps[index];
 }
 

@@ -482,9 +482,7 @@ void DetachRenderRecord(VfxRenderRecord** context) {
     FreeRenderRecord(old);
 }
 
-namespace {
-
-bool Describe(VfxPixelMap* map, IWOXVideoFrame* frame) {
+bool DescribePixelMap(VfxPixelMap* map, IWOXVideoFrame* frame) {
     const BITMAPINFOHEADER* h = frame ? frame->GetBitmapInfo() : nullptr;
     BYTE* bits = frame ? frame->GetBits() : nullptr;
     if (!map || !h || !bits || h->biBitCount != 24 || h->biCompression != BI_RGB || h->biWidth <= 0)
@@ -503,8 +501,6 @@ bool Describe(VfxPixelMap* map, IWOXVideoFrame* frame) {
     return true;
 }
 
-} // namespace
-
 HRESULT MixThroughRenderRecord(VfxRenderRecord* record, IWOXVideoFrame* first, IWOXVideoFrame* second) {
     if (!record || !first || !second)
         return E_INVALIDARG;
@@ -519,8 +515,8 @@ HRESULT MixThroughRenderRecord(VfxRenderRecord* record, IWOXVideoFrame* first, I
     VfxPixelMap* b = GetVfxPixelMap(1);
     VfxPixelMap* out = GetVfxPixelMap(2);
     const bool firstInA = record->direction != 2;
-    if (!a || !b || !out || !Describe(firstInA ? a : b, first) || !Describe(firstInA ? b : a, second) ||
-        !Describe(out, first))
+    if (!a || !b || !out || !DescribePixelMap(firstInA ? a : b, first) || !DescribePixelMap(firstInA ? b : a, second) ||
+        !DescribePixelMap(out, first))
         return E_INVALIDARG;
     VfxEffectRecord* r = record->legacy;
     r->inputA = a, r->inputB = b, r->output = out;

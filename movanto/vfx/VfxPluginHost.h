@@ -110,6 +110,9 @@ void FreeRenderRecord(VfxRenderRecord* record);
 // Replaces the context's record under the plug-in lock; the old one is freed.
 void AttachRenderRecord(VfxRenderRecord** context, PlayListEntry* holder, int32_t position, PlayListEntry* other);
 void DetachRenderRecord(VfxRenderRecord** context);
+// A 24-bit frame as a pixel map over its pixels (bounds, row bytes and the buffer's size); false
+// for other frames.
+bool DescribePixelMap(VfxPixelMap* map, IWOXVideoFrame* frame);
 // Mixes the two frames through the record into `first`: S_OK; E_NOTIMPL when the plug-in failed
 // (its code is posted to the main window unless the file is a ".VFX").
 HRESULT MixThroughRenderRecord(VfxRenderRecord* record, IWOXVideoFrame* first, IWOXVideoFrame* second);

@@ -531,19 +531,6 @@ bool VfxPluginInstance::IsSingleCapable() {
     return AskFlag(m_main, VFX_INFO_SINGLE_CAPABLE);
 }
 
-namespace {
-bool MapOf(VfxPixelMap* map, IWOXVideoFrame* frame) {
-    const BITMAPINFOHEADER* h = frame ? frame->GetBitmapInfo() : nullptr;
-    BYTE* bits = frame ? frame->GetBits() : nullptr;
-    if (!h || !bits || h->biBitCount != 24 || h->biWidth <= 0)
-        return false;
-    const int32_t height = std::abs(h->biHeight);
-    const int32_t row = int32_t((int64_t(h->biWidth) * 3 + 3) & ~int64_t{3});
-    *map = VfxPixelMap{sizeof(VfxPixelMap), 0, 0, h->biWidth, height, row, 24, 0, bits,
-                       uint64_t(row) * uint64_t(height)};
-    return true;
-}
-} // namespace
 
 bool VfxPluginInstance::Render(IWOXVideoFrame* a, IWOXVideoFrame* b, IWOXVideoFrame* output) {
     if (!m_render || !m_main || !m_holder || !output)
@@ -552,10 +539,10 @@ bool VfxPluginInstance::Render(IWOXVideoFrame* a, IWOXVideoFrame* b, IWOXVideoFr
     if (!arrangement)
         return true;
     VfxPixelMap ma{}, mb{}, mo{};
-    if (!MapOf(&ma, a) || !MapOf(&mo, output))
+    if (!DescribePixelMap(&ma, a) || !DescribePixelMap(&mo, output))
         return false;
     const bool transition = m_description.pluginType != VFX_TYPE_SINGLEFX;
-    if (transition && !MapOf(&mb, b))
+    if (transition && !DescribePixelMap(&mb, b))
         return false;
     int32_t length = 0;
     VfxInfoRecord lengthRecord{sizeof(VfxInfoRecord), 4, VFX_VALUE_INT32, VFX_INFO_LENGTH_FRAMES, 0, &length};
