@@ -536,6 +536,9 @@ HRESULT MixVfxTransitionFrames(void** context, ProjektInfo* arrangement, PlayLis
     const VfxPluginSample* sample = GetPluginSample(holder->ple_Sample);
     if (!sample)
         return S_FALSE;
+    // The holder's records stay as they are until the frame is mixed: their release on the GUI
+    // thread waits for it.
+    PluginLockScope lock(kUnit, __LINE__);
     auto** slot = reinterpret_cast<VfxRenderRecord**>(context);
     VfxRenderRecord* r = *slot;
     // The record serves the next frame of the same holder as long as what it points to is still
