@@ -281,14 +281,20 @@ ProjektInfo* LoadPluginSample(const char* path, ProjektInfo* arrangement) {
     const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
     ProjektDescription d;
     InitNewProjektDescription(&d);
+    d.pd_Type = PI_TYPE_WAVE;
+    d.pd_TrackCount = 1;
     d.pd_Sample.sd_Flags = SI_EFFECTLIB;
+    d.pd_Sample.sd_Length = 0;
     d.pd_SampleRate = arrangement && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : d.pd_SampleRate;
     d.pd_FileName = name.c_str();
     d.pd_Folder = folder.c_str();
     ProjektInfo* project = NewProjekt(&d, 0);
     SampleInfo* sample = project ? modelwalk::FirstTrack(project) : nullptr;
-    if (!sample || !AttachPluginToSample(sample, path))
-        return nullptr; // the project stays with the model's list of sample projects
+    if (!sample || !AttachPluginToSample(sample, path)) {
+        if (project)
+            DeleteProjekt(project);
+        return nullptr;
+    }
     project->pi_LoopEnd = -1;
     return project;
 }
@@ -592,9 +598,17 @@ const VfxTransitionHooks kEngineHooks = {
 
 const VideoEffectFileHooks kFileTests = {IsVideoEffectPluginFile, Is3DOrSeriesFile, IsUsable3DFile};
 
+// A freed project's samples give their modules and descriptions back.
+void DetachPluginsOfProject(ProjektInfo* project) {
+    for (SampleInfo* t = project ? modelwalk::FirstTrack(project) : nullptr; t; t = modelwalk::NextTrack(t))
+        DetachPluginFromSample(t);
+}
+
 } // namespace
 
 void RegisterVfxHostServices() {
+    static const bool hooked = AddProjektFreedHook(DetachPluginsOfProject);
+    (void)hooked;
     SetVfxTransitionHooks(&kEngineHooks);
     SetVideoEffectFileHooks(&kFileTests);
     ObjectPartServices parts = GetObjectPartServices();

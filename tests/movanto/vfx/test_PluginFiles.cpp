@@ -2,6 +2,10 @@
 // the export tables nm reads, recognising without running a module's code, and loading only from the
 // program's plug-in folders.
 #include "TestSupport.h"
+#include "audio/samples/SbGlobals.h"
+#include "model/ModelWalk.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "vfx/VfxPluginHost.h"
 
@@ -154,4 +158,24 @@ TEST(PluginFiles, RecognisingRunsNoCodeAndOnlyThePluginFoldersAreLoadedFrom) {
     // A file that is neither module nor description is no plug-in.
     testsupport::WriteFileText(dir.file("plain.dll"), "x");
     EXPECT_FALSE(AttachPluginToSample(&sample, dir.file("plain.dll").c_str()));
+}
+
+TEST(PluginFiles, APluginSampleProjectCarriesItsModuleUntilItIsFreed) {
+    if (!SampleBase)
+        ASSERT_EQ(InitSampleBase(), 1);
+    RegisterVfxHostServices();
+    ProjektInfo* project = LoadPluginSample(VFX_PLUGIN_DIR "/wipe.vfx", nullptr);
+    ASSERT_NE(project, nullptr);
+    SampleInfo* sample = modelwalk::FirstTrack(project);
+    ASSERT_NE(sample, nullptr);
+    EXPECT_TRUE(sample->si_Flags & SI_EFFECTLIB);
+    EXPECT_EQ(project->pi_LoopEnd, -1);
+    const VfxPluginSample* data = GetPluginSample(sample);
+    ASSERT_NE(data, nullptr);
+    EXPECT_NE(data->entry, nullptr);
+    EXPECT_EQ(data->name, "wipe.vfx");
+    DeleteProjekt(project);
+    EXPECT_EQ(GetPluginSample(sample), nullptr) << "given back with the project";
+    EXPECT_EQ(LoadPluginSample("/no/such/plugin.vfx", nullptr), nullptr);
+    UnregisterVfxHostServices();
 }
