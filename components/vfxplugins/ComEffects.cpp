@@ -1,8 +1,10 @@
-// The COM plug-in modules the program ships, from one source: VFX_COM_EFFECT 1 is "dissolve.dll",
-// a transition that blends the second picture over the first by the position (its keyed parameter
-// "Strength", 0..1, default 1, scales the blend), 2 is "brighten.dll", a single effect that scales
-// every byte by its keyed parameter "Gain" (0..2, default 1). Both serve the plug-in class through
-// DllGetClassObject.
+// The COM entry of the plug-in modules the program ships, from one source: VFX_COM_EFFECT 1 is the
+// dissolve of "dissolve.dll" and "morph.dll", a transition that blends the second picture over the
+// first by the position (its keyed parameter "Strength", 0..1, default 1, scales the blend); 3 the
+// tile flip of "tiles.dll" (the same parameter scales the position); 2 is "brighten.dll", a single
+// effect that scales every byte by its keyed parameter "Gain" (0..2, default 1). Each serves the
+// plug-in class through DllGetClassObject.
+#include "EffectKernels.h"
 #include "VfxComAbi.h"
 
 #include <com/classfactory.h>
@@ -20,7 +22,7 @@
 namespace {
 
 constexpr uint8_t kKey[16] = {'m', 'o', 'v', 'a', 'n', 't', 'o', '.', 'v', 'f', 'x', '.', 'k', 'e', 'y', char('0' + VFX_COM_EFFECT)};
-constexpr bool kTransition = VFX_COM_EFFECT == 1;
+constexpr bool kTransition = VFX_COM_EFFECT != 2;
 constexpr double kMinimum = 0.0, kMaximum = kTransition ? 1.0 : 2.0, kDefault = 1.0;
 
 bool Same(REFIID a, REFIID b) {
@@ -117,25 +119,19 @@ public:
             return E_INVALIDARG;
         const VfxPixelMap& a = m_input[0];
         const VfxPixelMap& b = kTransition ? m_input[1] : m_input[0];
-        const int32_t width = std::min({a.right - a.left, b.right - b.left, output->right - output->left});
-        const int32_t height = std::min({a.bottom - a.top, b.bottom - b.top, output->bottom - output->top});
-        if (kTransition) {
-            // The weight of B in 1/65536: position / length, scaled by the strength.
-            const double t = m_length > 0 ? std::clamp(double(m_position) / double(m_length), 0.0, 1.0) : 1.0;
-            const int32_t w = int32_t(std::lround(t * m_keyed * 65536.0));
-            for (int32_t y = 0; y < height; ++y) {
-                const uint8_t* pa = a.pixels + size_t(a.rowBytes) * size_t(y);
-                const uint8_t* pb = b.pixels + size_t(b.rowBytes) * size_t(y);
-                uint8_t* po = output->pixels + size_t(output->rowBytes) * size_t(y);
-                for (int32_t i = 0; i < width * 3; ++i)
-                    po[i] = uint8_t((pa[i] * (65536 - w) + pb[i] * w + 32768) >> 16);
-            }
+        const vfxkernels::Area area = vfxkernels::Common(&a, &b, output);
+        // How far the transition is, 0..1, scaled by the keyed strength.
+        const double t = m_length > 0 ? std::clamp(double(m_position) / double(m_length), 0.0, 1.0) : 1.0;
+        if (VFX_COM_EFFECT == 1) {
+            vfxkernels::Blend(area, int32_t(std::lround(t * m_keyed * 65536.0)));
+        } else if (VFX_COM_EFFECT == 3) {
+            vfxkernels::TileFlip(area, std::lround(t * m_keyed * 65536.0), 65536);
         } else {
             const int32_t g = int32_t(std::lround(m_keyed * 256.0));
-            for (int32_t y = 0; y < height; ++y) {
-                const uint8_t* pa = a.pixels + size_t(a.rowBytes) * size_t(y);
-                uint8_t* po = output->pixels + size_t(output->rowBytes) * size_t(y);
-                for (int32_t i = 0; i < width * 3; ++i)
+            for (int32_t y = 0; y < area.height; ++y) {
+                const uint8_t* pa = vfxkernels::Row(&a, y);
+                uint8_t* po = vfxkernels::Row(output, y);
+                for (int32_t i = 0; i < area.width * 3; ++i)
                     po[i] = uint8_t(std::min(255, (pa[i] * g + 128) >> 8));
             }
         }

@@ -146,3 +146,25 @@ TEST_F(PluginRenderRoad, AFailingModuleStopsTheMixingOfItsHolder) {
     EXPECT_EQ(FrameAt(arr.arrangement.get(), 36 * 1920, kW, kH), plain);
     Release(holder);
 }
+
+TEST_F(PluginRenderRoad, AThreeDFileWithoutDescriptionIsServedByTheTileModule) {
+    testsupport::WriteFileText(dir.file("flip.T3D"), "no description here\n");
+    Arrangement arr;
+    PlayListEntry* holder = Build(arr, dir.file("flip.T3D"));
+    const int n = 37; // 12 of the transition's 25 frames: 23 of the 48 tiles have turned
+    const Bytes ours = FrameAt(arr.arrangement.get(), n * 1920, kW, kH);
+    const Bytes frameA = avifixtures::FfmpegFrame(dir, a, n), frameB = avifixtures::FfmpegFrame(dir, b, n);
+    ASSERT_EQ(ours.size(), frameA.size());
+    size_t fromA = 0, fromB = 0, neither = 0;
+    for (size_t p = 0; p < ours.size(); p += 3) {
+        const bool isA = std::equal(&ours[p], &ours[p + 3], &frameA[p]);
+        const bool isB = std::equal(&ours[p], &ours[p + 3], &frameB[p]);
+        fromA += isA && !isB, fromB += isB && !isA, neither += !isA && !isB;
+    }
+    EXPECT_EQ(neither, 0u) << "every pixel is one clip's";
+    EXPECT_NEAR(double(fromB) / double(fromA + fromB), 23.0 / 48.0, 0.06);
+    auto* instance = static_cast<VfxPluginInstance*>(holder->ple_EffectInstance);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_TRUE(instance->Connected());
+    Release(holder);
+}
