@@ -8,6 +8,7 @@
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
+#include "dialogs/SkinnedRequesters.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
 #include "model/ObjectsOnTracksServices.h"
@@ -566,6 +567,31 @@ HRESULT MixVfxTransitionFrames(void** context, ProjektInfo* arrangement, PlayLis
     if (!r || (!r->legacy && !r->com))
         return S_FALSE;
     return MixThroughRenderRecord(r, first, second);
+}
+
+// ---- 3D transitions ----
+
+bool HasAny3DTransition(const ProjektInfo* arrangement) {
+    if (!arrangement || arrangement->pi_Type != PI_TYPE_ARRANGEMENT)
+        return false;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (const VfxPluginSample* sample = GetPluginSample(o->ple_Sample))
+                if (HasExtension(sample->name.c_str(), ".T3D") || HasExtension(sample->name.c_str(), ".M3D"))
+                    return true;
+    return false;
+}
+
+bool CanUseBackgroundRefresh(ProjektInfo* const* projects, int32_t count) {
+    if (Vfx3DRendersDirect() || !projects)
+        return true;
+    for (int32_t i = 0; i < count; ++i)
+        if (HasAny3DTransition(projects[i])) {
+            if (GetMainFrameHwnd())
+                ShowNoticeRemembered(LoadResString(6555), 2719, TRUE, "IDS_3DVFX_OGL_THREADED_ERROR_3", nullptr, 0x2000);
+            return false;
+        }
+    return true;
 }
 
 // ---- Messages ----

@@ -121,6 +121,13 @@ HRESULT MixThroughRenderRecord(VfxRenderRecord* record, IWOXVideoFrame* first, I
 HRESULT MixVfxTransitionFrames(void** context, ProjektInfo* arrangement, PlayListEntry* holder, int32_t position,
                                PlayListEntry* other, IWOXVideoFrame* first, IWOXVideoFrame* second);
 
+// ---- 3D transitions ----
+// An arrangement (no wave project) with a holder of a ".T3D" or ".M3D" plug-in on any track.
+bool HasAny3DTransition(const ProjektInfo* arrangement);
+// Whether the background refresh may be switched on: not while 3D transitions render without the
+// display hardware in any of the projects (the user is told once why, requester 6555).
+bool CanUseBackgroundRefresh(ProjektInfo* const* projects, int32_t count);
+
 // ---- Messages ----
 #define WM_VFX_PLUGIN_ERROR (WM_USER + 25)
 // The string number for a plug-in failure code; shown when the program has a main window.

@@ -2,6 +2,7 @@
 
 #include "audio/samples/StatusProgress.h"
 #include "core/SystemInfo.h"
+#include "dialogs/SystemSettingsServices.h"
 #include "shell/ApplicationLifeCycle.h"
 #include "shell/MainFrameApp.h"
 #include "vfx/GlobalUserInterface.h"
@@ -13,8 +14,16 @@
 
 namespace {
 
+// The settings dialog asks the plug-in host before it lets the background refresh be switched on.
+TSystemSettingsServices g_settings{};
+
 TLifeCycleResult Open3DManagerStep(CApplicationLifeCycle&) {
     Open3DManager();
+    g_settings = SystemSettingsServices();
+    g_settings.checkBackgroundRefreshAllowed = [](ProjektInfo* const* projects, int count) {
+        return CanUseBackgroundRefresh(projects, count);
+    };
+    SetSystemSettingsServices(&g_settings);
     return LIFECYCLE_DONE;
 }
 

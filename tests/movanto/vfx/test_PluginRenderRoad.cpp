@@ -168,3 +168,21 @@ TEST_F(PluginRenderRoad, AThreeDFileWithoutDescriptionIsServedByTheTileModule) {
     EXPECT_TRUE(instance->Connected());
     Release(holder);
 }
+
+TEST_F(PluginRenderRoad, ThreeDTransitionsKeepTheBackgroundRefreshOffUnlessTheyRenderDirectly) {
+    testsupport::WriteFileText(dir.file("flip.T3D"), "");
+    Arrangement plain, threeD;
+    plain.arrangement->pi_Type = threeD.arrangement->pi_Type = PI_TYPE_ARRANGEMENT;
+    PlayListEntry* wipe = Build(plain, VFX_PLUGIN_DIR "/wipe.vfx");
+    PlayListEntry* flip = Build(threeD, dir.file("flip.T3D"));
+    EXPECT_FALSE(HasAny3DTransition(plain.arrangement.get()));
+    EXPECT_TRUE(HasAny3DTransition(threeD.arrangement.get()));
+    ProjektInfo* both[] = {plain.arrangement.get(), threeD.arrangement.get()};
+    EXPECT_TRUE(CanUseBackgroundRefresh(both, 1));
+    EXPECT_FALSE(CanUseBackgroundRefresh(both, 2));
+    Host3DCallback(VFX_3D_RENDERS_DIRECT, nullptr);
+    EXPECT_TRUE(CanUseBackgroundRefresh(both, 2));
+    Host3DCallback(VFX_3D_RENDERS_PLAIN, nullptr);
+    Release(wipe);
+    Release(flip);
+}
