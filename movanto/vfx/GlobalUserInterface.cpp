@@ -23,11 +23,11 @@ const GlobalUserInterfaceServices* Services() {
 
 // Marks an open project of that file as given up by a module (bit 0x20 of its project flags).
 void MarkProjectOfFile(const char* path) {
-    const std::string full = path;
-    const size_t slash = full.find_last_of("/\\");
-    const std::string folder = slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
-    if (ProjektInfo* p = FindProjektForFile(path, name.c_str(), folder.c_str(), IsCdRomPath(path) ? 1 : 0, nullptr, 0, 0))
+    if (std::strlen(path) >= MAX_PATH)
+        return;
+    char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+    SplitPathFolderFile(path, folder, name);
+    if (ProjektInfo* p = FindProjektForFile(path, name, folder, IsCdRomPath(path) ? 1 : 0, nullptr, 0, 0))
         p->pi_Flags |= 0x20u;
 }
 

@@ -213,10 +213,10 @@ bool AttachPluginToSample(SampleInfo* sample, const char* path) {
     if (!sample || !path || !*path || std::strlen(path) >= MAX_PATH)
         return false;
     auto data = std::make_unique<VfxPluginSample>();
-    const std::string full = path;
-    const size_t slash = full.find_last_of("/\\");
-    data->folder = slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
-    data->name = slash == std::string::npos ? full : full.substr(slash + 1);
+    char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+    SplitPathFolderFile(path, folder, name);
+    data->folder = folder;
+    data->name = name;
     if (win32::ModuleFileExports(path, "xEffect")) {
         if (!IsInProgramPluginFolder(path)) {
             TraceLog("%s(%ld) AttachPluginToSample: %s lies outside the plug-in folders - not loaded\n", kUnit,
@@ -276,10 +276,8 @@ const VfxPluginSample* GetPluginSample(const SampleInfo* sample) {
 ProjektInfo* LoadPluginSample(const char* path, ProjektInfo* arrangement) {
     if (!path || !*path || std::strlen(path) >= MAX_PATH)
         return nullptr;
-    const std::string full = path;
-    const size_t slash = full.find_last_of("/\\");
-    const std::string folder = slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
+    char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+    SplitPathFolderFile(path, folder, name);
     ProjektDescription d;
     InitNewProjektDescription(&d);
     d.pd_Type = PI_TYPE_WAVE;
@@ -287,8 +285,8 @@ ProjektInfo* LoadPluginSample(const char* path, ProjektInfo* arrangement) {
     d.pd_Sample.sd_Flags = SI_EFFECTLIB;
     d.pd_Sample.sd_Length = 0;
     d.pd_SampleRate = arrangement && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : d.pd_SampleRate;
-    d.pd_FileName = name.c_str();
-    d.pd_Folder = folder.c_str();
+    d.pd_FileName = name;
+    d.pd_Folder = folder;
     ProjektInfo* project = NewProjekt(&d, 0);
     SampleInfo* sample = project ? modelwalk::FirstTrack(project) : nullptr;
     if (!sample || !AttachPluginToSample(sample, path)) {
