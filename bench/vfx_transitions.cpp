@@ -88,7 +88,8 @@ void BM_WipeThroughTheRenderRoad(benchmark::State& state) {
     int32_t position = 0;
     const auto ours = [&] {
         position = (position + 1920) % 48000;
-        MixVfxTransitionFrames(&context, &arrangement, &holder, position, &other, frames.first, frames.second);
+        MixVfxTransitionFrames(&context, &arrangement, &holder, position, &other, frames.first,
+                               frames.second);
     };
     ours(); // the first frame makes the record
     // The peer: the module's entry on the same pixel maps, the record filled by hand.

@@ -21,7 +21,8 @@
 
 namespace {
 
-constexpr uint8_t kKey[16] = {'m', 'o', 'v', 'a', 'n', 't', 'o', '.', 'v', 'f', 'x', '.', 'k', 'e', 'y', char('0' + VFX_COM_EFFECT)};
+constexpr uint8_t kKey[16] = {'m', 'o', 'v', 'a', 'n', 't', 'o', '.',
+                              'v', 'f', 'x', '.', 'k', 'e', 'y', char('0' + VFX_COM_EFFECT)};
 constexpr bool kTransition = VFX_COM_EFFECT != 2;
 constexpr double kMinimum = 0.0, kMaximum = kTransition ? 1.0 : 2.0, kDefault = 1.0;
 
@@ -33,7 +34,10 @@ bool Usable(const VfxPixelMap* m) {
     return VfxPixelMapUsable(m);
 }
 
-class Effect final : public IWOXVFXPlugin, public IWOXVFXRender, public IWOXVFXParameters, public IWOXVFXAttach {
+class Effect final : public IWOXVFXPlugin,
+                     public IWOXVFXRender,
+                     public IWOXVFXParameters,
+                     public IWOXVFXAttach {
 public:
     // IUnknown, shared by the four interfaces.
     STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
@@ -67,14 +71,16 @@ public:
     STDMETHODIMP GetInfo(int32_t, VfxInfoRecord* record) override {
         if (!record || record->size != sizeof(VfxInfoRecord) || !record->value)
             return E_POINTER;
-        if (record->id == VFX_INFO_PARAMETER_SET && record->valueType == VFX_VALUE_FOUR_INT32 && record->valueSize >= 16) {
+        if (record->id == VFX_INFO_PARAMETER_SET && record->valueType == VFX_VALUE_FOUR_INT32 &&
+            record->valueSize >= 16) {
             const int32_t values[4] = {1, 0, 0, VFX_COM_EFFECT};
             std::memcpy(record->value, values, sizeof values);
             return S_OK;
         }
         if ((record->id == VFX_INFO_CAPABLE || record->id == VFX_INFO_SINGLE_CAPABLE) &&
             record->valueType == VFX_VALUE_INT32 && record->valueSize >= 4) {
-            *static_cast<int32_t*>(record->value) = record->id == VFX_INFO_CAPABLE ? 1 : (kTransition ? 0 : 1);
+            *static_cast<int32_t*>(record->value) =
+                record->id == VFX_INFO_CAPABLE ? 1 : (kTransition ? 0 : 1);
             return S_OK;
         }
         return E_NOTIMPL;
@@ -86,7 +92,8 @@ public:
     STDMETHODIMP Begin(REFGUID category) override {
         m_inputs = 0;
         m_keyed = kDefault;
-        return Same(category, kTransition ? VFX_CATEGORY_TRANSITION : VFX_CATEGORY_SINGLE) ? S_OK : E_INVALIDARG;
+        return Same(category, kTransition ? VFX_CATEGORY_TRANSITION : VFX_CATEGORY_SINGLE) ? S_OK
+                                                                                           : E_INVALIDARG;
     }
     STDMETHODIMP End() override {
         m_inputs = 0;
@@ -153,8 +160,9 @@ public:
             !record->value || record->valueSize < 8)
             return E_INVALIDARG;
         record->valueType = VFX_VALUE_DOUBLE;
-        *static_cast<double*>(record->value) =
-            kind == VFX_VALUE_KIND_DEFAULT ? kDefault : kind == VFX_VALUE_KIND_MINIMUM ? kMinimum : kMaximum;
+        *static_cast<double*>(record->value) = kind == VFX_VALUE_KIND_DEFAULT   ? kDefault
+                                               : kind == VFX_VALUE_KIND_MINIMUM ? kMinimum
+                                                                                : kMaximum;
         return S_OK;
     }
 
@@ -172,6 +180,8 @@ private:
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
-    return GetSimpleClassObject(clsid, CLSID_WOXVFXPlugin, riid, object, [] { return new (std::nothrow) Effect; });
+extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid,
+                                                                            void** object) {
+    return GetSimpleClassObject(clsid, CLSID_WOXVFXPlugin, riid, object,
+                                [] { return new (std::nothrow) Effect; });
 }

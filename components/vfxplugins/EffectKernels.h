@@ -32,7 +32,8 @@ inline uint8_t* Row(VfxPixelMap* m, int32_t y) {
 
 // B from the left edge up to round(width x position / total), A from there on.
 inline void Wipe(const Area& m, int64_t position, int64_t total) {
-    const int64_t boundary = std::clamp<int64_t>((2 * int64_t(m.width) * position + total) / (2 * total), 0, m.width);
+    const int64_t boundary =
+        std::clamp<int64_t>((2 * int64_t(m.width) * position + total) / (2 * total), 0, m.width);
     for (int32_t y = 0; y < m.height; ++y) {
         uint8_t* out = Row(m.out, y);
         const uint8_t* a = Row(m.a, y);

@@ -43,7 +43,8 @@ int16_t Render(VfxEffectRecord* r) {
         vfxkernels::TileFlip(area, r->position, r->total);
         break;
     default:
-        vfxkernels::Blend(area, int32_t(std::clamp<int64_t>(int64_t(r->position) * 65536 / r->total, 0, 65536)));
+        vfxkernels::Blend(area,
+                          int32_t(std::clamp<int64_t>(int64_t(r->position) * 65536 / r->total, 0, 65536)));
         break;
     }
     if (auto* p = static_cast<Parameters*>(r->parameters))
@@ -80,7 +81,8 @@ int16_t Dispose(VfxEffectRecord* r) {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int16_t xEffect(int16_t selector, VfxEffectRecord** record) {
+extern "C" __attribute__((visibility("default"))) int16_t xEffect(int16_t selector,
+                                                                  VfxEffectRecord** record) {
     if (!record || !*record)
         return 1;
     VfxEffectRecord* r = *record;

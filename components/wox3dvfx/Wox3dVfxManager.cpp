@@ -92,8 +92,8 @@ EXPORT int32_t logOnUsingExistingInterface(Vfx3dManagerListener* listener) {
     return 0;
 }
 
-EXPORT int32_t checkForInitialisationSuccess(int32_t width, int32_t height, void*, Vfx3dManagerListener* listener,
-                                             int32_t) {
+EXPORT int32_t checkForInitialisationSuccess(int32_t width, int32_t height, void*,
+                                             Vfx3dManagerListener* listener, int32_t) {
     int32_t maxWidth = 0, maxHeight = 0;
     MaxSize(&maxWidth, &maxHeight);
     if (width > 0 && height > 0 && width <= maxWidth && height <= maxHeight)

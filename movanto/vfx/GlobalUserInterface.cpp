@@ -95,7 +95,8 @@ HRESULT CGlobalUserInterface::OpenProgress(const char* text, void* object, uint3
             s->wait(10);
             ++steps;
         }
-        TraceLog("CGlobalUserInterface::OpenProgress: [#3654] some VK_ESCAPE-events are in the queue (%d)\n", steps);
+        TraceLog("CGlobalUserInterface::OpenProgress: [#3654] some VK_ESCAPE-events are in the queue (%d)\n",
+                 steps);
     }
     return S_OK;
 }

@@ -144,18 +144,34 @@ void StretchBits(VfxPixelMap** source, VfxPixelMap** target) {
         t->pixels[i] = uint8_t(s->pixels[i] >> 1);
 }
 
-void DistortPolygon() { Trace("Aufruf von DistortPolygon\n"); }
-void MapPolygon() { Trace("Aufruf von MapPolygon\n"); }
-void AudioStretch() { Trace("Aufruf von AudioStretch\n"); }
-void AudioSum() { Trace("Aufruf von AudioSum\n"); }
-void AudioLimit() { Trace("Aufruf von AudioLimit\n"); }
-void DistortFixed() { Trace("Aufruf von DistortFixed\n"); }
-void FixedToFixed() { Trace("Aufruf von FixedToFixed\n"); }
+void DistortPolygon() {
+    Trace("Aufruf von DistortPolygon\n");
+}
+void MapPolygon() {
+    Trace("Aufruf von MapPolygon\n");
+}
+void AudioStretch() {
+    Trace("Aufruf von AudioStretch\n");
+}
+void AudioSum() {
+    Trace("Aufruf von AudioSum\n");
+}
+void AudioLimit() {
+    Trace("Aufruf von AudioLimit\n");
+}
+void DistortFixed() {
+    Trace("Aufruf von DistortFixed\n");
+}
+void FixedToFixed() {
+    Trace("Aufruf von FixedToFixed\n");
+}
 int32_t FxCallBack() {
     Trace("Aufruf von FXCallBack\n");
     return 0;
 }
-void UpdateAllWindows() { Trace("Aufruf von updateAllWindows\n"); }
+void UpdateAllWindows() {
+    Trace("Aufruf von updateAllWindows\n");
+}
 void* GetMainWnd() {
     Trace("Aufruf von getMainWnd\n");
     return GetMainFrameHwnd();
@@ -180,12 +196,30 @@ int32_t PixGetRowBytes(VfxPixelMap** map) {
 }
 
 const VfxCallbackTable kCallbacks = {
-    sizeof(VfxCallbackTable), 14, 0, StretchBits, DistortPolygon, MapPolygon, AudioStretch,
-    AudioStretch,             AudioSum, AudioLimit, DistortFixed, FixedToFixed,
+    sizeof(VfxCallbackTable),
+    14,
+    0,
+    StretchBits,
+    DistortPolygon,
+    MapPolygon,
+    AudioStretch,
+    AudioStretch,
+    AudioSum,
+    AudioLimit,
+    DistortFixed,
+    FixedToFixed,
 };
 const VfxMemoryTable kMemory = {
-    sizeof(VfxMemoryTable), 0, AllocBlock, MemResize, BlockSize, FreeBlock,
-    MemAllocHandle,         MemResizeHandle, MemHandleSize, MemDisposeHandle,
+    sizeof(VfxMemoryTable),
+    0,
+    AllocBlock,
+    MemResize,
+    BlockSize,
+    FreeBlock,
+    MemAllocHandle,
+    MemResizeHandle,
+    MemHandleSize,
+    MemDisposeHandle,
 };
 const VfxWindowTable kWindows = {sizeof(VfxWindowTable), 0, UpdateAllWindows, GetMainWnd};
 const VfxPixelMapTable kPixelMaps = {sizeof(VfxPixelMapTable), 0, PixGetPixels, PixGetBounds, PixGetRowBytes};
@@ -252,8 +286,8 @@ VfxEffectRecord* DuplicateLegacyEffectData(const VfxEffectRecord* record) {
         return copy;
     const int32_t size = BlockSize(record->parameters);
     if (size <= 0) {
-        TraceLog("%s(%ld) DuplicateLegacyEffectData: the parameter block is not the host's - not copied\n", kUnit,
-                 int32_t(__LINE__));
+        TraceLog("%s(%ld) DuplicateLegacyEffectData: the parameter block is not the host's - not copied\n",
+                 kUnit, int32_t(__LINE__));
         return copy;
     }
     copy->parameters = AllocBlock(size);

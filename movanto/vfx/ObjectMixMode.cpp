@@ -5,7 +5,7 @@
 #include "model/records/SampleInfo.h"
 #include "vfx/VfxPluginHost.h"
 
-const uint32_t kObjectMixModes[9] = {0x4000000u, 0x400u,      0x1000u,     0x2000u,   0x800u,
+const uint32_t kObjectMixModes[9] = {0x4000000u,  0x400u,  0x1000u,     0x2000u,   0x800u,
                                      0x40000000u, 0x4000u, 0x20000000u, 0x2000000u};
 
 uint32_t GetObjectMixMode(const PlayListEntry* object) {

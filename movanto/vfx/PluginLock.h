@@ -17,7 +17,9 @@ bool GetPluginLockHolder(PluginLock* lock, const char** file, int32_t* line);
 // Holds the program's plug-in lock for a scope.
 class PluginLockScope {
 public:
-    PluginLockScope(const char* file, int32_t line) : m_lock(GetPluginLock()) { LockWithSource(m_lock, file, line); }
+    PluginLockScope(const char* file, int32_t line) : m_lock(GetPluginLock()) {
+        LockWithSource(m_lock, file, line);
+    }
     ~PluginLockScope() { UnlockWithSource(m_lock); }
     PluginLockScope(const PluginLockScope&) = delete;
     PluginLockScope& operator=(const PluginLockScope&) = delete;

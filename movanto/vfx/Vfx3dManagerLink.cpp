@@ -26,8 +26,8 @@ std::string ModulePath() {
 
 void HandleVfxError(bool quiet, int32_t stringId, bool keepMode) {
     if (!keepMode) {
-        TraceLog("%s(%ld) HandleVfxError: the display falls back from its accelerated mode (string %ld)\n", kUnit,
-                 int32_t(__LINE__), stringId);
+        TraceLog("%s(%ld) HandleVfxError: the display falls back from its accelerated mode (string %ld)\n",
+                 kUnit, int32_t(__LINE__), stringId);
         Reinitialise3DManager();
     }
     if (!quiet && GetMainFrameHwnd())
@@ -67,8 +67,8 @@ HWND CreateErrorWindow() {
     HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, kErrorClass, "", WS_POPUPWINDOW, 0, 0, 0, 0, HWND_MESSAGE,
                                   nullptr, instance, nullptr);
     if (!window)
-        window = CreateWindowExA(WS_EX_TOOLWINDOW, kErrorClass, "", WS_POPUPWINDOW, 0, 0, 0, 0, nullptr, nullptr,
-                                 instance, nullptr);
+        window = CreateWindowExA(WS_EX_TOOLWINDOW, kErrorClass, "", WS_POPUPWINDOW, 0, 0, 0, 0, nullptr,
+                                 nullptr, instance, nullptr);
     return window;
 }
 
@@ -163,8 +163,9 @@ bool WOX3dManagerCommunicator::Load() {
     m_resources = Bind<Vfx3dInformationFunction>(m_module, "getUsedResources");
     m_criticalSection = Bind<Vfx3dCriticalSectionFunction>(m_module, "getCriticalSection");
     const Vfx3dRenderSection* section = m_criticalSection ? m_criticalSection() : nullptr;
-    m_section = section && section->size == sizeof(Vfx3dRenderSection) && section->enter && section->leave ? section
-                                                                                                          : nullptr;
+    m_section = section && section->size == sizeof(Vfx3dRenderSection) && section->enter && section->leave
+                    ? section
+                    : nullptr;
     if (m_logOn && m_closeForcing && m_check && m_close)
         m_logOn(this);
     return true;

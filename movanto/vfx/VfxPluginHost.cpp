@@ -78,7 +78,9 @@ bool Parse(CWOXIniFileReader& ini, const std::string& extension, VfxPluginDescri
     d.compatibleVersion = ini.GetInt(s, "CompatibleVersion", 0);
     bool valid = true;
     ini.GetString(s, "PluginType", "", text, sizeof text);
-    d.pluginType = SameText(text, "Transition") ? VFX_TYPE_TRANSITION : SameText(text, "SingleFx") ? VFX_TYPE_SINGLEFX : 0;
+    d.pluginType = SameText(text, "Transition") ? VFX_TYPE_TRANSITION
+                   : SameText(text, "SingleFx") ? VFX_TYPE_SINGLEFX
+                                                : 0;
     valid = valid && d.pluginType != 0;
     ini.GetString(s, "Interface", "", text, sizeof text);
     if (SameText(text, "IWOXVFXPlugin"))
@@ -86,7 +88,9 @@ bool Parse(CWOXIniFileReader& ini, const std::string& extension, VfxPluginDescri
     else
         valid = false;
     ini.GetString(s, "Creation", "", text, sizeof text);
-    d.creation = SameText(text, "CoCreate") ? VFX_CREATE_COCREATE : SameText(text, "ComDll") ? VFX_CREATE_COMDLL : 0;
+    d.creation = SameText(text, "CoCreate") ? VFX_CREATE_COCREATE
+                 : SameText(text, "ComDll") ? VFX_CREATE_COMDLL
+                                            : 0;
     valid = valid && d.creation != 0;
     ini.GetString(s, "DisplayName", "", text, sizeof text);
     Copy(d.displayName, sizeof d.displayName, text);
@@ -140,7 +144,8 @@ bool IsVfxExtension(const char* path) {
 
 } // namespace
 
-bool ReadPluginDescriptionText(const char* text, int32_t length, const char* extension, VfxPluginDescription* out) {
+bool ReadPluginDescriptionText(const char* text, int32_t length, const char* extension,
+                               VfxPluginDescription* out) {
     CWOXIniFileReader ini;
     if (!text || length < 0 || !ini.LoadFromBuffer(text, length))
         return false;
@@ -201,9 +206,9 @@ bool IsInProgramPluginFolder(const char* path) {
         return false;
     const std::string file = Canonical(path);
     const std::string components = GetComponentFolder();
-    for (const std::string& folder : {components + "/VfxPlugins", components + "/RegModule",
-                                      std::string(GetProgramFolder().GetString()), GetStandardPluginFolder(),
-                                      Get3DSeriesFolder()})
+    for (const std::string& folder :
+         {components + "/VfxPlugins", components + "/RegModule", std::string(GetProgramFolder().GetString()),
+          GetStandardPluginFolder(), Get3DSeriesFolder()})
         if (Inside(file, Canonical(folder)))
             return true;
     return false;
@@ -219,14 +224,15 @@ bool AttachPluginToSample(SampleInfo* sample, const char* path) {
     data->name = name;
     if (win32::ModuleFileExports(path, "xEffect")) {
         if (!IsInProgramPluginFolder(path)) {
-            TraceLog("%s(%ld) AttachPluginToSample: %s lies outside the plug-in folders - not loaded\n", kUnit,
-                     int32_t(__LINE__), path);
+            TraceLog("%s(%ld) AttachPluginToSample: %s lies outside the plug-in folders - not loaded\n",
+                     kUnit, int32_t(__LINE__), path);
             return false;
         }
         data->module = LoadLibraryExA(path, nullptr, 0);
         if (!data->module)
             return false;
-        data->entry = reinterpret_cast<VfxEntryPoint>(reinterpret_cast<void (*)()>(GetProcAddress(data->module, "xEffect")));
+        data->entry = reinterpret_cast<VfxEntryPoint>(
+            reinterpret_cast<void (*)()>(GetProcAddress(data->module, "xEffect")));
         if (!data->entry) {
             FreeLibrary(data->module);
             return false;
@@ -428,7 +434,8 @@ VfxRenderRecord* BuildRenderRecord(PlayListEntry* holder, int32_t position, Play
     const VfxPluginSample* sample = holder ? GetPluginSample(holder->ple_Sample) : nullptr;
     if (!sample)
         return nullptr;
-    auto* r = static_cast<VfxRenderRecord*>(CoreAlloc(int32_t(sizeof(VfxRenderRecord)), TMemoryType(VFX_MEMORY_TYPE)));
+    auto* r = static_cast<VfxRenderRecord*>(
+        CoreAlloc(int32_t(sizeof(VfxRenderRecord)), TMemoryType(VFX_MEMORY_TYPE)));
     if (!r)
         return nullptr;
     std::memset(r, 0, sizeof *r);
@@ -462,7 +469,8 @@ void FreeRenderRecord(VfxRenderRecord* record) {
     CoreFree(record, int32_t(sizeof(VfxRenderRecord)), TMemoryType(VFX_MEMORY_TYPE));
 }
 
-void AttachRenderRecord(VfxRenderRecord** context, PlayListEntry* holder, int32_t position, PlayListEntry* other) {
+void AttachRenderRecord(VfxRenderRecord** context, PlayListEntry* holder, int32_t position,
+                        PlayListEntry* other) {
     if (!context)
         return;
     VfxRenderRecord* fresh = BuildRenderRecord(holder, position, other);
@@ -520,8 +528,8 @@ HRESULT MixThroughRenderRecord(VfxRenderRecord* record, IWOXVideoFrame* first, I
     VfxPixelMap* b = GetVfxPixelMap(1);
     VfxPixelMap* out = GetVfxPixelMap(2);
     const bool firstInA = record->direction != 2;
-    if (!a || !b || !out || !DescribePixelMap(firstInA ? a : b, first) || !DescribePixelMap(firstInA ? b : a, second) ||
-        !DescribePixelMap(out, first))
+    if (!a || !b || !out || !DescribePixelMap(firstInA ? a : b, first) ||
+        !DescribePixelMap(firstInA ? b : a, second) || !DescribePixelMap(out, first))
         return E_INVALIDARG;
     VfxEffectRecord* r = record->legacy;
     r->inputA = a, r->inputB = b, r->output = out;
@@ -534,8 +542,9 @@ HRESULT MixThroughRenderRecord(VfxRenderRecord* record, IWOXVideoFrame* first, I
     return E_NOTIMPL;
 }
 
-HRESULT MixVfxTransitionFrames(void** context, ProjektInfo* arrangement, PlayListEntry* holder, int32_t position,
-                               PlayListEntry* other, IWOXVideoFrame* first, IWOXVideoFrame* second) {
+HRESULT MixVfxTransitionFrames(void** context, ProjektInfo* arrangement, PlayListEntry* holder,
+                               int32_t position, PlayListEntry* other, IWOXVideoFrame* first,
+                               IWOXVideoFrame* second) {
     if (!context || !holder)
         return E_INVALIDARG;
     const VfxPluginSample* sample = GetPluginSample(holder->ple_Sample);
@@ -550,8 +559,9 @@ HRESULT MixVfxTransitionFrames(void** context, ProjektInfo* arrangement, PlayLis
     // the holder's; anything else gets a record of its own.
     if (r && r->holder == holder && r->entry == sample->entry && r->other == other &&
         r->legacy == static_cast<VfxEffectRecord*>(holder->ple_pEffectData) &&
-        r->com == static_cast<VfxPluginInstance*>(holder->ple_EffectInstance) && r->holderStart == holder->ple_StartZeit &&
-        r->holderEnd == holder->ple_EndZeit && (r->legacy || r->com)) {
+        r->com == static_cast<VfxPluginInstance*>(holder->ple_EffectInstance) &&
+        r->holderStart == holder->ple_StartZeit && r->holderEnd == holder->ple_EndZeit &&
+        (r->legacy || r->com)) {
         if (r->legacy)
             r->legacy->position = position - r->holderStart;
         if (r->com)
@@ -586,7 +596,8 @@ bool CanUseBackgroundRefresh(ProjektInfo* const* projects, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
         if (HasAny3DTransition(projects[i])) {
             if (GetMainFrameHwnd())
-                ShowNoticeRemembered(LoadResString(6555), 2719, TRUE, "IDS_3DVFX_OGL_THREADED_ERROR_3", nullptr, 0x2000);
+                ShowNoticeRemembered(LoadResString(6555), 2719, TRUE, "IDS_3DVFX_OGL_THREADED_ERROR_3",
+                                     nullptr, 0x2000);
             return false;
         }
     return true;

@@ -40,7 +40,8 @@ extern const GUID IID_IWOXVFXPlugin; // {28D064C4-E5A1-42D3-A00C-4AAB58470FED}
 // gets the fixed description of "tiles.dll" or "morph.dll".
 bool ReadPluginDescription(const char* path, VfxPluginDescription* out);
 // The same rules over description text held in memory; extension as the file's (".VXX"...).
-bool ReadPluginDescriptionText(const char* text, int32_t length, const char* extension, VfxPluginDescription* out);
+bool ReadPluginDescriptionText(const char* text, int32_t length, const char* extension,
+                               VfxPluginDescription* out);
 
 // ---- Recognisers of the import types 104, 206 and 207 ----
 // A module exporting "xEffect" (read from the file, never loaded), or a ".VXX" with a valid
@@ -86,7 +87,7 @@ bool DuplicateObjectPluginData(PlayListEntry* target, const PlayListEntry* sourc
 bool EditTransitionPlugin(PlayListEntry* holder);
 
 // ---- Direction ----
-#define VFX_DIRECTION_FIXED 0x2000u // ple_Flags: the direction is kept as set
+#define VFX_DIRECTION_FIXED 0x2000u            // ple_Flags: the direction is kept as set
 int32_t AlphaDirection(PlayListEntry* object); // 1 or 2
 void SetAlphaDirection(PlayListEntry* object, int32_t direction);
 void DetermineTransitionDirection(PlayListEntry* object, ProjektInfo* arrangement);
@@ -108,7 +109,8 @@ struct VfxRenderRecord {
 VfxRenderRecord* BuildRenderRecord(PlayListEntry* holder, int32_t position, PlayListEntry* other);
 void FreeRenderRecord(VfxRenderRecord* record);
 // Replaces the context's record under the plug-in lock; the old one is freed.
-void AttachRenderRecord(VfxRenderRecord** context, PlayListEntry* holder, int32_t position, PlayListEntry* other);
+void AttachRenderRecord(VfxRenderRecord** context, PlayListEntry* holder, int32_t position,
+                        PlayListEntry* other);
 void DetachRenderRecord(VfxRenderRecord** context);
 // A 24-bit frame as a pixel map over its pixels (bounds, row bytes and the buffer's size); false
 // for other frames.
@@ -118,8 +120,9 @@ bool DescribePixelMap(VfxPixelMap* map, IWOXVideoFrame* frame);
 HRESULT MixThroughRenderRecord(VfxRenderRecord* record, IWOXVideoFrame* first, IWOXVideoFrame* second);
 // The engine's road: the context's record made or moved to the position, then the mix. S_FALSE
 // when the holder's sample carries no plug-in.
-HRESULT MixVfxTransitionFrames(void** context, ProjektInfo* arrangement, PlayListEntry* holder, int32_t position,
-                               PlayListEntry* other, IWOXVideoFrame* first, IWOXVideoFrame* second);
+HRESULT MixVfxTransitionFrames(void** context, ProjektInfo* arrangement, PlayListEntry* holder,
+                               int32_t position, PlayListEntry* other, IWOXVideoFrame* first,
+                               IWOXVideoFrame* second);
 
 // ---- 3D transitions ----
 // An arrangement (no wave project) with a holder of a ".T3D" or ".M3D" plug-in on any track.

@@ -145,7 +145,8 @@ ProjektInfo* CVFXPluginConnector::Arrangement() {
     return m_arrangement;
 }
 
-HRESULT CVFXPluginConnector::GetInputFrame(int32_t input, int32_t reserved, double position, VfxPixelMap** frame) {
+HRESULT CVFXPluginConnector::GetInputFrame(int32_t input, int32_t reserved, double position,
+                                           VfxPixelMap** frame) {
     if (!frame || !m_holder || !m_description)
         return E_POINTER;
     if (reserved != 0)
@@ -188,7 +189,9 @@ HRESULT CVFXPluginConnector::GetValue(int32_t, VfxInfoRecord* record) {
         const double rate = a && a->pi_FrameRate > 0 ? a->pi_FrameRate : 25.0;
         const int32_t periods = a && a->pi_Periods > 0 ? a->pi_Periods : 48000;
         *static_cast<int32_t*>(record->value) =
-            m_holder ? int32_t(std::lround(double(m_holder->ple_EndZeit - m_holder->ple_StartZeit) * rate / periods)) : 0;
+            m_holder ? int32_t(std::lround(double(m_holder->ple_EndZeit - m_holder->ple_StartZeit) * rate /
+                                           periods))
+                     : 0;
         return S_OK;
     }
     case VFX_INFO_FRAME_RATE: {
@@ -208,7 +211,8 @@ HRESULT CVFXPluginConnector::GetValue(int32_t, VfxInfoRecord* record) {
     case VFX_INFO_RENDERS_DIRECT:
         if (!wants(VFX_VALUE_INT32, 4))
             return E_FAIL;
-        Host3DCallback(*static_cast<int32_t*>(record->value) == 1 ? VFX_3D_RENDERS_DIRECT : VFX_3D_RENDERS_PLAIN,
+        Host3DCallback(*static_cast<int32_t*>(record->value) == 1 ? VFX_3D_RENDERS_DIRECT
+                                                                  : VFX_3D_RENDERS_PLAIN,
                        nullptr);
         return S_OK;
     case VFX_INFO_REPORT_ERROR:
@@ -289,8 +293,9 @@ void VfxPluginInstance::Destroy() {
     if (m_registered)
         UnregisterFrom3DManager(this);
     m_registered = false;
-    for (IUnknown** p : {reinterpret_cast<IUnknown**>(&m_render), reinterpret_cast<IUnknown**>(&m_main),
-                         reinterpret_cast<IUnknown**>(&m_parameters), reinterpret_cast<IUnknown**>(&m_connector)}) {
+    for (IUnknown** p :
+         {reinterpret_cast<IUnknown**>(&m_render), reinterpret_cast<IUnknown**>(&m_main),
+          reinterpret_cast<IUnknown**>(&m_parameters), reinterpret_cast<IUnknown**>(&m_connector)}) {
         if (*p)
             (*p)->Release();
         *p = nullptr;
@@ -318,11 +323,14 @@ HRESULT CreateFromModule(const std::string& path, IUnknown** object) {
             return E_FAIL;
         g_modules[path] = module;
     }
-    auto get = reinterpret_cast<GetClassObjectFunction>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllGetClassObject")));
+    auto get = reinterpret_cast<GetClassObjectFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(module, "DllGetClassObject")));
     IClassFactory* factory = nullptr;
-    if (!get || FAILED(get(CLSID_WOXVFXPlugin, IID_IClassFactory, reinterpret_cast<void**>(&factory))) || !factory)
+    if (!get || FAILED(get(CLSID_WOXVFXPlugin, IID_IClassFactory, reinterpret_cast<void**>(&factory))) ||
+        !factory)
         return E_FAIL;
-    const HRESULT hr = factory->CreateInstance(nullptr, IID_IWOXVFXPluginMain, reinterpret_cast<void**>(object));
+    const HRESULT hr =
+        factory->CreateInstance(nullptr, IID_IWOXVFXPluginMain, reinterpret_cast<void**>(object));
     factory->Release();
     return hr;
 }
@@ -434,10 +442,13 @@ void VfxPluginInstance::EnumerateParameters() {
             for (int32_t kind : {VFX_VALUE_KIND_DEFAULT, VFX_VALUE_KIND_MINIMUM, VFX_VALUE_KIND_MAXIMUM}) {
                 double v = 0;
                 VfxInfoRecord r{sizeof(VfxInfoRecord), 8, VFX_VALUE_DOUBLE, 0, 0, &v};
-                const bool ok = SUCCEEDED(m_parameters->GetValue(&d, kind, &r)) && r.valueType == VFX_VALUE_DOUBLE;
+                const bool ok =
+                    SUCCEEDED(m_parameters->GetValue(&d, kind, &r)) && r.valueType == VFX_VALUE_DOUBLE;
                 if (kind == VFX_VALUE_KIND_DEFAULT && !ok)
                     isDouble = false;
-                values[kind == VFX_VALUE_KIND_DEFAULT ? 0 : kind == VFX_VALUE_KIND_MINIMUM ? 1 : 2] = ok ? v : 0;
+                values[kind == VFX_VALUE_KIND_DEFAULT   ? 0
+                       : kind == VFX_VALUE_KIND_MINIMUM ? 1
+                                                        : 2] = ok ? v : 0;
             }
             m_keys.push_back(key);
             if (isDouble && m_holder)
@@ -531,7 +542,6 @@ bool VfxPluginInstance::IsSingleCapable() {
     return AskFlag(m_main, VFX_INFO_SINGLE_CAPABLE);
 }
 
-
 bool VfxPluginInstance::Render(IWOXVideoFrame* a, IWOXVideoFrame* b, IWOXVideoFrame* output) {
     if (!m_render || !m_main || !m_holder || !output)
         return false;
@@ -559,7 +569,8 @@ bool VfxPluginInstance::Render(IWOXVideoFrame* a, IWOXVideoFrame* b, IWOXVideoFr
         if (item.IsValid() && item.IsAnimated()) {
             const double periodsPerFrame = (arrangement->pi_Periods > 0 ? arrangement->pi_Periods : 48000) /
                                            (arrangement->pi_FrameRate > 0 ? arrangement->pi_FrameRate : 25.0);
-            const int32_t at = m_holder->ple_StartZeit + int32_t(std::lround(m_position.load() * periodsPerFrame));
+            const int32_t at =
+                m_holder->ple_StartZeit + int32_t(std::lround(m_position.load() * periodsPerFrame));
             m_render->SetKeyedValue(key.data(), 1, item.GetValueAt(at));
         }
     }
@@ -603,7 +614,8 @@ void RegisterPluginKeyframeParam(PlayListEntry* holder, const VfxParameterKey& k
         return;
     std::lock_guard lock(g_keyframesLock);
     KeyedParameter& p = g_keyframes[{holder, key}];
-    p.defaultValue = defaultValue, p.minimum = std::min(minimum, maximum), p.maximum = std::max(minimum, maximum);
+    p.defaultValue = defaultValue, p.minimum = std::min(minimum, maximum),
+    p.maximum = std::max(minimum, maximum);
 }
 
 bool SetPluginKeyframe(PlayListEntry* holder, const VfxParameterKey& key, int32_t position, double value) {
@@ -621,7 +633,8 @@ void ForgetPluginKeyframes(PlayListEntry* holder) {
         it = it->first.first == holder ? g_keyframes.erase(it) : std::next(it);
 }
 
-PluginFxItem::PluginFxItem(PlayListEntry* holder, const VfxParameterKey& key) : m_holder(holder), m_key(key) {}
+PluginFxItem::PluginFxItem(PlayListEntry* holder, const VfxParameterKey& key)
+    : m_holder(holder), m_key(key) {}
 
 bool PluginFxItem::IsValid() const {
     std::lock_guard lock(g_keyframesLock);

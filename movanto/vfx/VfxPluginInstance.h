@@ -43,7 +43,8 @@ public:
     STDMETHODIMP QueryInterface(REFIID riid, void** object) override;
     STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
     STDMETHODIMP_(ULONG) Release() override;
-    STDMETHODIMP GetInputFrame(int32_t input, int32_t reserved, double position, VfxPixelMap** frame) override;
+    STDMETHODIMP GetInputFrame(int32_t input, int32_t reserved, double position,
+                               VfxPixelMap** frame) override;
     STDMETHODIMP GetPrivateData(IWOXVFXPrivateData** data) override;
     STDMETHODIMP GetValue(int32_t reserved, VfxInfoRecord* record) override;
     ProjektInfo* Arrangement();

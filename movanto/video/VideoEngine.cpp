@@ -687,8 +687,8 @@ CVideoListEntry* CVideoEngine::MixVfxTransition(CVideoListEntry* outgoing, CVide
     if (hooks && hooks->mix && outgoing && incoming && !(object->ple_Flags & PLE_FLAG_20000)) {
         FrameRef second(GetFrameForCrossFade(incoming, 0));
         FrameRef first(second.p ? GetFrameForCrossFade(outgoing, 0x4u) : nullptr);
-        r = first.p && second.p ? hooks->mix(&m_vfxContext, m_arrangement, object, m_position, incoming->m_pPLE, first.p,
-                                             second.p)
+        r = first.p && second.p ? hooks->mix(&m_vfxContext, m_arrangement, object, m_position,
+                                             incoming->m_pPLE, first.p, second.p)
                                 : VE_E_NO_INPUT;
         if (r == E_NOTIMPL)
             object->ple_Flags |= PLE_FLAG_20000;

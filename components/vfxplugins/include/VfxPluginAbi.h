@@ -57,8 +57,8 @@ struct VfxEffectRecord {
     VfxPixelMap* inputA;
     VfxPixelMap* inputB;
     VfxPixelMap* output;
-    int32_t position; // samples from the transition's start
-    int32_t total;    // samples of the whole transition
+    int32_t position;  // samples from the transition's start
+    int32_t total;     // samples of the whole transition
     uint8_t direction; // 1: the first object's frame is input A; 2: it is input B
     uint8_t pad[1];
     int16_t prepared; // <= 0: not prepared
@@ -99,11 +99,11 @@ struct VfxCallbackTable {
 struct VfxMemoryTable {
     uint32_t size;
     uint32_t reserved;
-    void* (*alloc)(int32_t size);                     // zero-filled, its size in its first 4 bytes
-    void* (*resize)(void** block, int32_t newSize);   // a new zero-filled block in *block
-    int32_t (*blockSize)(const void* block);          // 0 for none
+    void* (*alloc)(int32_t size);                   // zero-filled, its size in its first 4 bytes
+    void* (*resize)(void** block, int32_t newSize); // a new zero-filled block in *block
+    int32_t (*blockSize)(const void* block);        // 0 for none
     void (*free)(void* block);
-    void** (*allocHandle)(int32_t size);              // a new handle holding a new block
+    void** (*allocHandle)(int32_t size);                     // a new handle holding a new block
     int32_t (*resizeHandle)(void** handle, int32_t newSize); // 1 on success
     int32_t (*handleSize)(void** handle);
     void (*disposeHandle)(void** handle);

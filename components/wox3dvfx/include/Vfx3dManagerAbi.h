@@ -31,8 +31,8 @@ protected:
 
 extern "C" {
 typedef int32_t (*Vfx3dLogOnFunction)(Vfx3dManagerListener* listener);
-typedef int32_t (*Vfx3dCheckFunction)(int32_t width, int32_t height, void* mainWindow, Vfx3dManagerListener* listener,
-                                      int32_t flags);
+typedef int32_t (*Vfx3dCheckFunction)(int32_t width, int32_t height, void* mainWindow,
+                                      Vfx3dManagerListener* listener, int32_t flags);
 typedef int32_t (*Vfx3dCloseFunction)(Vfx3dManagerListener* listener, int32_t flags);
 typedef int32_t (*Vfx3dCloseForcingFunction)(Vfx3dManagerListener* listener);
 // Fills up to size bytes; the bytes written.

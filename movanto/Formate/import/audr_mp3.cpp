@@ -70,8 +70,8 @@ int32_t ScanRead(void* buffer, int32_t bytes) {
         const size_t got = fread(out + done, 1, size_t(n), g_ScanFile);
         done += int32_t(got);
         if (g_ScanProgress)
-            g_ScanProgress->SetProgress(
-                int32_t(g_ScanSize > 0 ? std::min<int64_t>(1000, ftello(g_ScanFile) * 1000 / g_ScanSize) : 0));
+            g_ScanProgress->SetProgress(int32_t(
+                g_ScanSize > 0 ? std::min<int64_t>(1000, ftello(g_ScanFile) * 1000 / g_ScanSize) : 0));
         if (got < size_t(n))
             break;
     }

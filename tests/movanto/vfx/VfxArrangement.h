@@ -69,10 +69,12 @@ struct Arrangement {
     SampleInfo* Track() {
         SampleInfo& t = tracks.emplace_back();
         CountedListInit(&t.si_PlayListEntryList);
-        ListAddTail(&arrangement->pi_SampleInfoList.list, &t.si_Node, &arrangement->pi_SampleInfoList.count, 0);
+        ListAddTail(&arrangement->pi_SampleInfoList.list, &t.si_Node, &arrangement->pi_SampleInfoList.count,
+                    0);
         return &t;
     }
-    PlayListEntry* Clip(SampleInfo* track, const std::string& path, int32_t start, int32_t end, uint32_t kind) {
+    PlayListEntry* Clip(SampleInfo* track, const std::string& path, int32_t start, int32_t end,
+                        uint32_t kind) {
         SampleInfo& m = media.emplace_back();
         m.si_Flags = kind;
         ProjektInfo& source = sources.emplace_back();
@@ -120,13 +122,13 @@ inline Bytes FrameAt(ProjektInfo* arrangement, int32_t position, int w, int h) {
 }
 
 // Frame n of an ffmpeg filter graph over the two clips, top-down BGR24.
-inline Bytes FfmpegGraphFrame(const testsupport::ScopedTempDir& dir, const std::string& a, const std::string& b,
-                              const std::string& graph, int n) {
+inline Bytes FfmpegGraphFrame(const testsupport::ScopedTempDir& dir, const std::string& a,
+                              const std::string& b, const std::string& graph, int n) {
     const std::string out = dir.file("graph.raw");
     std::remove(out.c_str());
-    const std::string cmd = "ffmpeg -nostdin -loglevel error -y -i " + a + " -i " + b + " -filter_complex \"" + graph +
-                            ",format=bgr24,select=eq(n\\," + std::to_string(n) +
-                            ")\" -vsync 0 -frames:v 1 -pix_fmt bgr24 -f rawvideo " + out;
+    const std::string cmd = "ffmpeg -nostdin -loglevel error -y -i " + a + " -i " + b +
+                            " -filter_complex \"" + graph + ",format=bgr24,select=eq(n\\," +
+                            std::to_string(n) + ")\" -vsync 0 -frames:v 1 -pix_fmt bgr24 -f rawvideo " + out;
     if (testsupport::RunCommand(cmd) != 0)
         return {};
     return avifixtures::ReadBytes(out);

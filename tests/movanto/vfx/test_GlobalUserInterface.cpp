@@ -126,8 +126,9 @@ TEST_F(GlobalUserInterface, InterfacesDecisionsAndModuleTexts) {
         int32_t question;
         HRESULT answer;
     };
-    for (const Decision& d : {Decision{0x40006, 0x40008}, Decision{0x40009, 0x40008}, Decision{0x4000B, 0x40007},
-                              Decision{0x4000C, 0x40007}, Decision{0x4000E, 0}, Decision{0x12345, E_FAIL}})
+    for (const Decision& d :
+         {Decision{0x40006, 0x40008}, Decision{0x40009, 0x40008}, Decision{0x4000B, 0x40007},
+          Decision{0x4000C, 0x40007}, Decision{0x4000E, 0}, Decision{0x12345, E_FAIL}})
         EXPECT_EQ(second->QueryModuleDecision(d.question, nullptr), d.answer) << d.question;
     EXPECT_EQ(second->QueryModuleDecision(0x4000D, nullptr), E_POINTER);
     EXPECT_EQ(second->QueryModuleDecision(0x4000D, const_cast<char*>("/no/such/file.mpg")), E_FAIL);

@@ -13,7 +13,8 @@
 namespace {
 
 VfxPixelMap Map(std::vector<uint8_t>& bytes, int32_t rows, int32_t rowBytes) {
-    return VfxPixelMap{sizeof(VfxPixelMap), 0, 0, rowBytes / 3, rows, rowBytes, 24, 0, bytes.data(), bytes.size()};
+    return VfxPixelMap{sizeof(VfxPixelMap), 0,           0, rowBytes / 3, rows, rowBytes, 24, 0,
+                       bytes.data(),        bytes.size()};
 }
 
 } // namespace

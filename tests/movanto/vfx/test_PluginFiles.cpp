@@ -32,25 +32,36 @@ const std::string kClass = "RegKey={6A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9}\n";
 
 std::vector<Description> DescriptionTable() {
     return {
-        {"cocreate.VXX", Section("PluginType=transition\nCreation=CoCreate\nInterface=IWOXVFXPlugin\n" + kClass)},
-        {"interface.VXX", Section("PluginType=Transition\nCreation=CoCreate\nInterface=IWOXOther\n" + kClass)},
+        {"cocreate.VXX",
+         Section("PluginType=transition\nCreation=CoCreate\nInterface=IWOXVFXPlugin\n" + kClass)},
+        {"interface.VXX",
+         Section("PluginType=Transition\nCreation=CoCreate\nInterface=IWOXOther\n" + kClass)},
         {"type.VXX", Section("PluginType=Filter\nCreation=CoCreate\nInterface=IWOXVFXPlugin\n" + kClass)},
-        {"creation.VXX", Section("PluginType=Transition\nCreation=Remote\nInterface=IWOXVFXPlugin\n" + kClass)},
-        {"regkey.VXX", Section("PluginType=Transition\nCreation=CoCreate\nInterface=IWOXVFXPlugin\nRegKey=6A1B2C3D\n")},
-        {"comdll.VXX", Section("PluginType=Transition\nCreation=ComDll\nInterface=iwoxvfxplugin\nComDll=dissolve.dll\n")},
-        {"single.VXX", Section("PluginType=SINGLEFX\nCreation=comdll\nInterface=IWOXVFXPlugin\nComDll=brighten.dll\n")},
-        {"dllpath.VXX", Section("PluginType=Transition\nCreation=ComDll\nInterface=IWOXVFXPlugin\nComDll=../x.dll\n")},
-        {"dllfolder.VXX", Section("PluginType=Transition\nCreation=ComDll\nInterface=IWOXVFXPlugin\nComDll=/tmp/x.dll\n")},
+        {"creation.VXX",
+         Section("PluginType=Transition\nCreation=Remote\nInterface=IWOXVFXPlugin\n" + kClass)},
+        {"regkey.VXX",
+         Section("PluginType=Transition\nCreation=CoCreate\nInterface=IWOXVFXPlugin\nRegKey=6A1B2C3D\n")},
+        {"comdll.VXX",
+         Section("PluginType=Transition\nCreation=ComDll\nInterface=iwoxvfxplugin\nComDll=dissolve.dll\n")},
+        {"single.VXX",
+         Section("PluginType=SINGLEFX\nCreation=comdll\nInterface=IWOXVFXPlugin\nComDll=brighten.dll\n")},
+        {"dllpath.VXX",
+         Section("PluginType=Transition\nCreation=ComDll\nInterface=IWOXVFXPlugin\nComDll=../x.dll\n")},
+        {"dllfolder.VXX",
+         Section("PluginType=Transition\nCreation=ComDll\nInterface=IWOXVFXPlugin\nComDll=/tmp/x.dll\n")},
         {"dllempty.VXX", Section("PluginType=Transition\nCreation=ComDll\nInterface=IWOXVFXPlugin\n")},
-        {"longname.VXX", Section("PluginType=Transition\nCreation=ComDll\nInterface=IWOXVFXPlugin\nComDll=d.dll\n"
-                                 "DisplayName=" + std::string(900, 'n') + "\n")},
+        {"longname.VXX",
+         Section("PluginType=Transition\nCreation=ComDll\nInterface=IWOXVFXPlugin\nComDll=d.dll\n"
+                 "DisplayName=" +
+                 std::string(900, 'n') + "\n")},
         {"nosection.VXX", "just text\n"},
         {"nosection.T3D", "just text\n"},
         {"wrong.M3D", Section("PluginType=Nothing\n")},
     };
 }
 
-std::map<std::string, bool> PythonVerdicts(const testsupport::ScopedTempDir& dir, const std::vector<Description>& table) {
+std::map<std::string, bool> PythonVerdicts(const testsupport::ScopedTempDir& dir,
+                                           const std::vector<Description>& table) {
     std::string cmd = "/usr/bin/python3 " MOVANTO_SOURCE_DIR "/tests/movanto/vfx/vxx_rules.py";
     for (const Description& d : table)
         cmd += " " + dir.file(d.name);
@@ -70,7 +81,8 @@ bool NmExports(const std::string& path, const char* name) {
     testsupport::RunCommand("nm -D --defined-only " + path + " 2>/dev/null", &out);
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);)
-        if (line.size() > std::strlen(name) && line.compare(line.size() - std::strlen(name), std::string::npos, name) == 0 &&
+        if (line.size() > std::strlen(name) &&
+            line.compare(line.size() - std::strlen(name), std::string::npos, name) == 0 &&
             line[line.size() - std::strlen(name) - 1] == ' ')
             return true;
     return false;
@@ -119,9 +131,10 @@ TEST(PluginFiles, ModulesArePluginsExactlyWhenTheirExportTableHasTheEntry) {
     testsupport::WriteFileText(dir.file("text.vfx"), "not a module");
     testsupport::WriteFileText(dir.file("empty.dll"), "");
     const std::vector<std::string> files = {
-        VFX_PLUGIN_DIR "/wipe.vfx",         VFX_PLUGIN_DIR "/tiles.dll",  VFX_PLUGIN_DIR "/morph.dll",
-        VFX_PLUGIN_DIR "/dissolve.dll",     VFX_PROBE_DIR "/failing.dll", VFX_REGMODULE_DIR "/WOX3dVfx_Manager.dll",
-        dir.file("text.vfx"),               dir.file("empty.dll"),
+        VFX_PLUGIN_DIR "/wipe.vfx",   VFX_PLUGIN_DIR "/tiles.dll",
+        VFX_PLUGIN_DIR "/morph.dll",  VFX_PLUGIN_DIR "/dissolve.dll",
+        VFX_PROBE_DIR "/failing.dll", VFX_REGMODULE_DIR "/WOX3dVfx_Manager.dll",
+        dir.file("text.vfx"),         dir.file("empty.dll"),
     };
     int plugins = 0;
     for (const std::string& f : files) {

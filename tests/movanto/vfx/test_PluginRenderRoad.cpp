@@ -28,7 +28,8 @@ protected:
         SetVideoSourceReaderLookup(&LookupReader);
         RegisterVfxHostServices();
         a = dir.file("a.avi"), b = dir.file("b.avi");
-        const std::string size = "=size=" + std::to_string(kW) + "x" + std::to_string(kH) + ":rate=25:duration=3";
+        const std::string size =
+            "=size=" + std::to_string(kW) + "x" + std::to_string(kH) + ":rate=25:duration=3";
         ASSERT_TRUE(avifixtures::MakeAvi(a, "testsrc" + size, "-c:v rawvideo -pix_fmt bgr24"));
         ASSERT_TRUE(avifixtures::MakeAvi(b, "smptebars" + size, "-c:v rawvideo -pix_fmt bgr24"));
     }
@@ -56,7 +57,8 @@ protected:
 int SplitColumn(const Bytes& picture, const Bytes& left, const Bytes& right, int y) {
     const size_t row = size_t(y) * kW * 3;
     int split = 0;
-    while (split < kW && std::equal(&picture[row + split * 3], &picture[row + split * 3 + 3], &left[row + split * 3]))
+    while (split < kW &&
+           std::equal(&picture[row + split * 3], &picture[row + split * 3 + 3], &left[row + split * 3]))
         ++split;
     for (int x = split; x < kW; ++x)
         if (!std::equal(&picture[row + x * 3], &picture[row + x * 3 + 3], &right[row + x * 3]))
@@ -77,17 +79,20 @@ TEST_F(PluginRenderRoad, WipeModuleFollowsFfmpegsWipeAndTheSecondDirectionSwapsT
             SCOPED_TRACE(n);
             const int32_t position = n * 48000 / 25;
             const Bytes ours = FrameAt(arr.arrangement.get(), position, kW, kH);
-            const Bytes frameA = avifixtures::FfmpegFrame(dir, a, n), frameB = avifixtures::FfmpegFrame(dir, b, n);
+            const Bytes frameA = avifixtures::FfmpegFrame(dir, a, n),
+                        frameB = avifixtures::FfmpegFrame(dir, b, n);
             const std::string inputs = direction == 1 ? "[0][1]" : "[1][0]";
-            const Bytes theirs = FfmpegGraphFrame(dir, a, b, inputs + "xfade=transition=wiperight:duration=1:offset=1", n);
+            const Bytes theirs =
+                FfmpegGraphFrame(dir, a, b, inputs + "xfade=transition=wiperight:duration=1:offset=1", n);
             ASSERT_EQ(ours.size(), size_t(kW) * kH * 3);
             ASSERT_EQ(theirs.size(), ours.size());
             const double expected = kW * double(position - 48000) / 48000.0;
             for (int y : {0, kH / 3, kH - 1}) {
                 // Direction 1: B comes in on the left; direction 2 puts the first clip there.
-                const int ourSplit = direction == 1 ? SplitColumn(ours, frameB, frameA, y) : SplitColumn(ours, frameA, frameB, y);
-                const int theirSplit =
-                    direction == 1 ? SplitColumn(theirs, frameB, frameA, y) : SplitColumn(theirs, frameA, frameB, y);
+                const int ourSplit = direction == 1 ? SplitColumn(ours, frameB, frameA, y)
+                                                    : SplitColumn(ours, frameA, frameB, y);
+                const int theirSplit = direction == 1 ? SplitColumn(theirs, frameB, frameA, y)
+                                                      : SplitColumn(theirs, frameA, frameB, y);
                 ASSERT_GE(ourSplit, 0) << "row " << y << " is not one clip on each side";
                 EXPECT_EQ(ourSplit, int(std::lround(expected)));
                 ASSERT_GE(theirSplit, 0) << "ffmpeg's row " << y;
@@ -104,7 +109,8 @@ TEST_F(PluginRenderRoad, ComDissolveFollowsFfmpegsFadeWithinOneLevel) {
     for (int n : {28, 36, 47}) {
         SCOPED_TRACE(n);
         const Bytes ours = FrameAt(arr.arrangement.get(), n * 48000 / 25, kW, kH);
-        const Bytes theirs = FfmpegGraphFrame(dir, a, b, "[0][1]xfade=transition=fade:duration=1:offset=1", n);
+        const Bytes theirs =
+            FfmpegGraphFrame(dir, a, b, "[0][1]xfade=transition=fade:duration=1:offset=1", n);
         ASSERT_EQ(ours.size(), theirs.size());
         int worst = 0;
         for (size_t i = 0; i < ours.size(); ++i)
@@ -124,7 +130,8 @@ TEST_F(PluginRenderRoad, ComDissolveFollowsFfmpegsFadeWithinOneLevel) {
     const double w = 0.5 * (n - 25) / 25.0;
     int worst = 0;
     for (size_t i = 0; i < ours.size(); ++i)
-        worst = std::max(worst, std::abs(int(ours[i]) - int(std::lround(frameA[i] * (1 - w) + frameB[i] * w))));
+        worst =
+            std::max(worst, std::abs(int(ours[i]) - int(std::lround(frameA[i] * (1 - w) + frameB[i] * w))));
     EXPECT_LE(worst, 1);
     ForgetPluginKeyframes(holder);
     Release(holder);

@@ -30,9 +30,10 @@ TEST(Vfx3dManagerLink, ErrorCodesSelectTheirStringAndWhetherItShows) {
         bool shown;
         UINT message;
     };
-    for (const Case& c : {Case{6, 7588, true, VFX3D_MSG_ERROR}, Case{13, 7586, false, VFX3D_MSG_ERROR},
-                          Case{18, 7589, true, VFX3D_MSG_ERROR}, Case{19, 7394, false, VFX3D_MSG_ERROR_KEEP_MODE},
-                          Case{-4, 7587, false, VFX3D_MSG_ERROR}}) {
+    for (const Case& c :
+         {Case{6, 7588, true, VFX3D_MSG_ERROR}, Case{13, 7586, false, VFX3D_MSG_ERROR},
+          Case{18, 7589, true, VFX3D_MSG_ERROR}, Case{19, 7394, false, VFX3D_MSG_ERROR_KEEP_MODE},
+          Case{-4, 7587, false, VFX3D_MSG_ERROR}}) {
         int32_t id = 0;
         bool shown = true;
         UINT message = 0;

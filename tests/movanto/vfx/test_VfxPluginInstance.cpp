@@ -80,7 +80,9 @@ public:
     }
     STDMETHODIMP GetValue(const VfxParameterDescription*, int32_t kind, VfxInfoRecord* r) override {
         r->valueType = VFX_VALUE_DOUBLE;
-        *static_cast<double*>(r->value) = kind == VFX_VALUE_KIND_DEFAULT ? 0.25 : kind == VFX_VALUE_KIND_MAXIMUM ? 1 : 0;
+        *static_cast<double*>(r->value) = kind == VFX_VALUE_KIND_DEFAULT   ? 0.25
+                                          : kind == VFX_VALUE_KIND_MAXIMUM ? 1
+                                                                           : 0;
         return S_OK;
     }
     int refs = 1, calls = 0, initialised = 0;
@@ -218,8 +220,9 @@ TEST(VfxPluginInstance, ConnectorAnswersByIdAndType) {
 TEST(VfxPluginInstance, ModulesAreCreatedOnlyFromThePluginFolders) {
     testsupport::ScopedTempDir media;
     std::filesystem::copy_file(VFX_PLUGIN_DIR "/dissolve.dll", media.path() / "beside.dll");
-    testsupport::WriteFileText(media.file("beside.VXX"), "[ORVEL VFX Plugin]\nPluginType=Transition\n"
-                                                         "Interface=IWOXVFXPlugin\nCreation=ComDll\nComDll=beside.dll\n");
+    testsupport::WriteFileText(media.file("beside.VXX"),
+                               "[ORVEL VFX Plugin]\nPluginType=Transition\n"
+                               "Interface=IWOXVFXPlugin\nCreation=ComDll\nComDll=beside.dll\n");
     SampleInfo sample{};
     ASSERT_TRUE(AttachPluginToSample(&sample, media.file("beside.VXX").c_str()));
     PlayListEntry holder{};
@@ -228,8 +231,9 @@ TEST(VfxPluginInstance, ModulesAreCreatedOnlyFromThePluginFolders) {
     FreeObjectPluginData(&holder);
     DetachPluginFromSample(&sample);
     // The same description naming the module of the plug-in folder is served.
-    testsupport::WriteFileText(media.file("named.VXX"), "[ORVEL VFX Plugin]\nPluginType=Transition\n"
-                                                        "Interface=IWOXVFXPlugin\nCreation=ComDll\nComDll=dissolve.dll\n");
+    testsupport::WriteFileText(media.file("named.VXX"),
+                               "[ORVEL VFX Plugin]\nPluginType=Transition\n"
+                               "Interface=IWOXVFXPlugin\nCreation=ComDll\nComDll=dissolve.dll\n");
     ASSERT_TRUE(AttachPluginToSample(&sample, media.file("named.VXX").c_str()));
     EXPECT_TRUE(CreateObjectPluginInstance(&holder));
     auto* instance = static_cast<VfxPluginInstance*>(holder.ple_EffectInstance);

@@ -18,7 +18,8 @@ int g_prepared = 0;
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int16_t xEffect(int16_t selector, VfxEffectRecord** record) {
+extern "C" __attribute__((visibility("default"))) int16_t xEffect(int16_t selector,
+                                                                  VfxEffectRecord** record) {
     if (!record || !VfxRecordUsable(*record))
         return 1;
     if (selector == VFX_SELECT_PREPARE)
