@@ -109,7 +109,7 @@ void BM_WipeThroughTheRenderRoad(benchmark::State& state) {
         ours();
     g_counting = false;
     const long allocations = g_allocations.load();
-    const InterleavedTimes t = TimeInterleaved(state, ours, peer, 5);
+    const InterleavedTimes t = TimeInterleaved(state, ours, peer, 20);
     state.counters["ours_ms"] = t.oursMs;
     state.counters["peer_ms"] = t.peerMs;
     state.counters["ratio"] = t.oursMs / t.peerMs;
@@ -151,7 +151,7 @@ void BM_ComDissolveThroughTheConnector(benchmark::State& state) {
         render->Render(&out);
         render->End();
     };
-    const InterleavedTimes t = TimeInterleaved(state, ours, peer, 5);
+    const InterleavedTimes t = TimeInterleaved(state, ours, peer, 20);
     state.counters["ours_ms"] = t.oursMs;
     state.counters["peer_ms"] = t.peerMs;
     state.counters["ratio"] = t.oursMs / t.peerMs;
