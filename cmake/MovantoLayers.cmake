@@ -64,6 +64,13 @@ movanto_layer(quorvane FOLDERS components/quorvane USES platform_mfc)
 movanto_layer(woxjpx_interface FOLDERS components/woxjpx/include USES platform_com)
 movanto_layer(woxjpx_sidefile FOLDERS components/woxjpx)
 movanto_layer(woxjpx FOLDERS components/woxjpx USES woxjpx_interface woxjpx_sidefile platform_imaging movanto_frames movanto_video)
+# The video-effect plug-in modules and their binary interface (headers only).
+movanto_layer(vfxplugins_interface FOLDERS components/vfxplugins/include USES platform_com)
+foreach(m vfx_wipe vfx_tiles vfx_morph vfx_dissolve vfx_single)
+  movanto_layer(${m} FOLDERS components/vfxplugins USES vfxplugins_interface)
+endforeach()
+movanto_layer(wox3dvfx_interface FOLDERS components/wox3dvfx/include)
+movanto_layer(WOX3dVfx_Manager FOLDERS components/wox3dvfx USES wox3dvfx_interface)
 
 # ---- the program, in the order of building ----------------------------------------------------
 # 1: core services and the audio-core support library.
@@ -118,8 +125,8 @@ movanto_layer(movanto_objects FOLDERS movanto/objects USES movanto_views)
 movanto_layer(movanto_edit FOLDERS tools/movanto-edit USES movanto_objects movanto_vfx)
 movanto_layer(movanto_scenes FOLDERS tools/movanto-scenes USES movanto_objects)
 movanto_layer(arrangerdemo FOLDERS tools/arrangerdemo USES movanto_objects)
-movanto_layer(movanto_titles FOLDERS movanto/titles USES movanto_views)
-movanto_layer(movanto_vfx FOLDERS movanto/vfx USES movanto_objects)
+movanto_layer(movanto_titles FOLDERS movanto/titles USES movanto_vfx)
+movanto_layer(movanto_vfx FOLDERS movanto/vfx USES movanto_objects vfxplugins_interface wox3dvfx_interface)
 movanto_layer(movanto_easyfx FOLDERS movanto/easyfx USES movanto_vfx)
 # 23 and 24: export engine, writers, configuration and batch export.
 movanto_layer(movanto_Formate FOLDERS movanto/Formate
@@ -182,7 +189,7 @@ function(movanto_collect_targets dir out)
 endfunction()
 
 # Test, benchmark, fuzz and compile-check programs stand above every layer and may use any.
-set(MOVANTO_LAYER_FREE "^(test_|bench_|fuzz_|logformat_check_|movanto_testsupport$|movanto_rtcheck$|platform_probe$|movanto_data$)")
+set(MOVANTO_LAYER_FREE "^(test_|bench_|fuzz_|vfx_probe_|logformat_check_|movanto_testsupport$|movanto_rtcheck$|platform_probe$|movanto_data$)")
 
 function(movanto_check_layers)
   get_property(rows GLOBAL PROPERTY MOVANTO_LAYER_TARGETS)

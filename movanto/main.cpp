@@ -15,6 +15,7 @@
 #include "views/DocCommands.h"
 #include "views/Nelk4Doc.h"
 #include "views/ToolDialogBar.h"
+#include "vfx/VfxProgramServices.h"
 
 #include <cstdio>
 
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
     // zoom tools.
     RegisterMonitorSizeCommands();
     SetProgramDocumentNeighbours();
+    // The video-effect plug-in host: plug-in transitions in the engine, plug-in files recognised,
+    // the 3D effect manager at start and exit, the progress callback on the status bar.
+    RegisterVfxProgramServices();
     CApplicationLifeCycle lifeCycle;
     int code = 0;
     {
@@ -62,6 +66,7 @@ int main(int argc, char** argv) {
         RemoveApplicationHooks();
     }
     SetDocumentNeighbourServices(nullptr);
+    UnregisterVfxProgramServices();
     UnregisterMonitorSizeCommands();
     UnregisterVideoPreviewServices();
     UnregisterObjectServices();

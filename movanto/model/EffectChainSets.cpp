@@ -17,7 +17,7 @@ const uint32_t kKindVideoEffectLibrary = 0x4000u;
 CEffFlags SetOf(std::initializer_list<int32_t> ids) {
     CEffFlags set;
     for (int32_t id : ids)
-        set.OrAssign(CEffFlags::FromFlagNumber(id));
+        set.OrWith(CEffFlags::FromFlagNumber(id));
     return set;
 }
 

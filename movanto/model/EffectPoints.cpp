@@ -298,7 +298,7 @@ bool AreAllBypassed(const PlayListEntry* object, const CEffFlags& set, uint32_t 
         return false;
     if (!object)
         return true;
-    return object->ple_FXBypass.AtomicLoad().And(set).Equals(set);
+    return object->ple_FXBypass.AtomicLoad().And(set).IsEqual(set);
 }
 
 bool IsBypassGroupSet(const PlayListEntry* object, uint32_t groupMask, uint32_t mode) {

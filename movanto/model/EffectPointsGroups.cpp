@@ -13,7 +13,7 @@ CEffFlags Build(std::initializer_list<std::pair<EffectParamId, EffectParamId>> r
     CEffFlags set;
     for (const auto& r : ranges)
         for (EffectParamId id = r.first; id <= r.second; ++id)
-            set.OrAssign(CEffFlags::FromFlagNumber(id));
+            set.OrWith(CEffFlags::FromFlagNumber(id));
     return set;
 }
 
@@ -32,7 +32,7 @@ const CEffFlags& GetSizeEffects() {
     static const CEffFlags set = [] {
         CEffFlags s;
         for (EffectParamId id : kSizeEffectOrder)
-            s.OrAssign(CEffFlags::FromFlagNumber(id));
+            s.OrWith(CEffFlags::FromFlagNumber(id));
         return s;
     }();
     return set;

@@ -47,7 +47,7 @@ CEffFlags OneId(EffectParamId id) {
 bool AnyOnAndNotAllBypassed(const PlayListEntry* object, const CEffFlags& bits, const CEffFlags& set,
                             uint32_t mode) {
     const CEffFlags on = bits.AtomicLoad().And(set);
-    return on.IsAny() && !AreAllBypassed(object, on, mode);
+    return on.Any() && !AreAllBypassed(object, on, mode);
 }
 
 bool IsBypassedAndSwitched(const PlayListEntry* object, const CEffFlags& group) {

@@ -56,7 +56,7 @@ const CEffFlags& GetCleaningEffectSet() {
         for (int32_t id : {RFX_BRIGHTNESS, RFX_SATURATION, RFX_CONTRAST, RFX_BLUR, RFX_SHARPEN, RFX_RED,
                            RFX_GREEN, RFX_BLUE, FX_SEL_BLUR, FX_GAMMA_TYPE, FX_BRIGHT_GAMMA,
                            RFX_CLRCORR_ANGLE, RFX_CLRCORR_LEVEL, FX_COLOR_COMPRESSION})
-            s.OrAssign(CEffFlags::FromFlagNumber(id));
+            s.OrWith(CEffFlags::FromFlagNumber(id));
         return s;
     }();
     return set;

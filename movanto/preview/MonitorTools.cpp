@@ -361,7 +361,7 @@ bool ObjectHasEffects(const PlayListEntry* o) {
     const bool plainKind = ((sample >> 16) & 1u) == ((mix >> 31) & 1u) && (mix & 0x8000u) == 0;
     const uint32_t mixMode = mix & 0x62007C00u;
     const bool plainMix = title ? (mixMode == 0x4000u || mixMode == 0x2000u) : mixMode == 0x400u;
-    const bool plain = plainKind && (o->ple_PictureFlags2 & 0x2000u) == 0 && !o->ple_FXActive.IsAny() &&
+    const bool plain = plainKind && (o->ple_PictureFlags2 & 0x2000u) == 0 && !o->ple_FXActive.Any() &&
                        (o->ple_PictureFlags3 & 0x3000u) == 0 && plainMix && o->ple_Volume == 0xFFFF &&
                        std::fabs(double(GetPLETSPSFactor(o, TSPS_FACTOR_TEMPO, nullptr)) - 1.0) <= 1e-6;
     return !plain;

@@ -755,6 +755,7 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "Disc host", NotAvailable},
     {0, "Cache reader threads and threaded renderer", StopBackgroundReading},
     {0, "Built-in video effect notices", StopToneNotices},
+    {0, "Video-effect plug-in host", NotAvailable},
     {0, "File-import controller", ImportControllerRelease},
     {0, "CmCloseMessage broadcast", NotAvailable},
     {0, "DirectSound", S::DirectSoundRelease},

@@ -68,7 +68,7 @@ uint32_t KindOf(const PlayListEntry* o) {
 CEffFlags SetOf(std::initializer_list<int32_t> ids) {
     CEffFlags set;
     for (int32_t id : ids)
-        set.OrAssign(CEffFlags::FromFlagNumber(id));
+        set.OrWith(CEffFlags::FromFlagNumber(id));
     return set;
 }
 

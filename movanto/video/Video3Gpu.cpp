@@ -62,7 +62,7 @@ int32_t Clamp16(int64_t v) {
 bool OutsideOf(const CEffFlags& set, const CEffFlags& allowed) {
     CEffFlags rest = set;
     rest.Remove(allowed);
-    return rest.IsAny();
+    return rest.Any();
 }
 
 } // namespace

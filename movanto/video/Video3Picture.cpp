@@ -39,7 +39,7 @@ bool BuiltInEffectsNeeded(const CVideoListEntry* e, uint32_t renderFlags) {
     uint32_t run = renderFlags;
     if (!IsEffectActiveForExport(e->m_pPLE, FX_ANTIFLIMMER) || (run & 0x4u)) {
         run &= ~0x4u;
-        skip.OrAssign(CEffFlags::FromFlagNumber(FX_ANTIFLIMMER));
+        skip.OrWith(CEffFlags::FromFlagNumber(FX_ANTIFLIMMER));
     }
     return ObjectNeedsBuiltInFX(e->m_pPLE, e->m_pTrack, e->GetEnginePosition(), skip, run | 1u, ModeOf(e)) ||
            (e->GetMixAlphaMode() & 1u);

@@ -352,7 +352,7 @@ HRESULT CVideoListEntry::DoEffects(IWOXVideoFrame** frame, uint32_t renderFlags)
     uint32_t run = renderFlags;
     if (!IsEffectActiveForExport(m_pPLE, FX_ANTIFLIMMER) || (run & 0x4u)) {
         run &= ~0x4u;
-        skip.OrAssign(CEffFlags::FromFlagNumber(FX_ANTIFLIMMER));
+        skip.OrWith(CEffFlags::FromFlagNumber(FX_ANTIFLIMMER));
     }
     const uint32_t alphaMode = GetMixAlphaMode();
     const uint32_t mode = static_cast<uint32_t>(m_lFxMode);
@@ -456,7 +456,7 @@ bool CVideoListEntry::EffectsOnlyKeyInside(uint32_t renderFlags) const {
     uint32_t run = renderFlags;
     if (!IsEffectActiveForExport(m_pPLE, FX_ANTIFLIMMER) || (run & 0x4u)) {
         run &= ~0x4u;
-        skip.OrAssign(CEffFlags::FromFlagNumber(FX_ANTIFLIMMER));
+        skip.OrWith(CEffFlags::FromFlagNumber(FX_ANTIFLIMMER));
     }
     const uint32_t mode = static_cast<uint32_t>(m_lFxMode);
     return !ObjectNeedsBuiltInFX(m_pPLE, m_pTrack, GetEnginePosition(), skip, run | 1u, mode) &&

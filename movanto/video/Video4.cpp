@@ -291,7 +291,7 @@ void DoBuiltInFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHEA
     if (!IsExportModeActive() || !IsObjectEffectActive(object, FX_ANTIFLIMMER, mode & 0xFFu) ||
         (runFlags & SFX_RENDER_NO_ANTIFLIMMER)) {
         runFlags &= ~SFX_RENDER_NO_ANTIFLIMMER;
-        skip.OrAssign(antiFlimmer);
+        skip.OrWith(antiFlimmer);
     }
     const bool alphaPresent = alphaHeader && alphaBits;
     bool alphaValid = alphaPresent && !(alphaState & FX_ALPHA_INVALID);

@@ -4,6 +4,7 @@
 #include "Formate/import/ImportInterfaces.h"
 #include "Formate/import/VideoReaderWrapper.h"
 #include "core/Logger.h"
+#include "core/ServiceSeams.h"
 #include "frames/bm_lpbi.h"
 #include "frames/bm_lpbi_scale.h"
 #include "model/ModelWalk.h"
@@ -109,6 +110,15 @@ CVideoListEntry* CrossFadePartner(CVideoListEntry* e) {
 
 } // namespace
 
+namespace {
+std::atomic<const VfxTransitionHooks*> g_vfxHooks{nullptr};
+} // namespace
+
+void SetVfxTransitionHooks(const VfxTransitionHooks* hooks) {
+    NoteServiceSeam("SetVfxTransitionHooks", hooks != nullptr);
+    g_vfxHooks.store(hooks);
+}
+
 void SetVideoSourceReaderLookup(VideoSourceReaderLookup lookup) {
     g_readerLookup.store(lookup);
 }
@@ -138,6 +148,9 @@ CVideoEngine::CVideoEngine() : CUnknown("CVideoEngine", nullptr) {}
 
 CVideoEngine::~CVideoEngine() {
     Reset();
+    if (m_vfxContext)
+        if (const VfxTransitionHooks* hooks = g_vfxHooks.load(); hooks && hooks->release)
+            hooks->release(&m_vfxContext);
     while (SpareEntry* spare = m_spare) {
         m_spare = spare->next;
         ::operator delete(spare);
@@ -668,10 +681,25 @@ CVideoListEntry* CVideoEngine::MixVfxTransition(CVideoListEntry* outgoing, CVide
             *result = E_INVALIDARG;
         return nullptr;
     }
-    // No effect host is there to run the plug-in: the transition falls back to a plain cross-fade.
+    PlayListEntry* object = holder->m_pPLE;
+    const VfxTransitionHooks* hooks = g_vfxHooks.load();
+    HRESULT r = E_NOTIMPL;
+    if (hooks && hooks->mix && outgoing && incoming && !(object->ple_Flags & PLE_FLAG_20000)) {
+        FrameRef second(GetFrameForCrossFade(incoming, 0));
+        FrameRef first(second.p ? GetFrameForCrossFade(outgoing, 0x4u) : nullptr);
+        r = first.p && second.p ? hooks->mix(&m_vfxContext, m_arrangement, object, m_position,
+                                             incoming->m_pPLE, first.p, second.p)
+                                : VE_E_NO_INPUT;
+        if (r == E_NOTIMPL)
+            object->ple_Flags |= PLE_FLAG_20000;
+    }
     if (result)
-        *result = E_NOTIMPL;
-    return nullptr;
+        *result = r == S_OK ? S_OK : E_NOTIMPL;
+    if (r != S_OK)
+        return nullptr; // a plain cross-fade instead
+    RemoveEntry(holder);
+    RemoveEntry(incoming);
+    return outgoing;
 }
 
 // Creation and the door -----------------------------------------------------------------------------

@@ -49,6 +49,19 @@ IWOXVideoFrame* GetEntryFrame(CVideoListEntry* entry, uint32_t fetchFlags);
 // The source position (milliseconds) of an object at an arrangement position.
 int64_t GetPLESourcePosition(const PlayListEntry* object, const ProjektInfo* arrangement, int32_t position);
 
+// How a plug-in transition is mixed: the video-effect host registers it. `mix` mixes the holder's
+// transition in the arrangement at the position into `first` (the outgoing frame, written) from `second`,
+// keeping its render record in *context between frames: S_OK mixed; E_NOTIMPL the plug-in failed (the holder
+// is then not mixed again); S_FALSE no plug-in serves the holder. `release` frees a context's
+// record. Without hooks a plug-in transition shows as a plain cross-fade.
+struct VfxTransitionHooks {
+    HRESULT (*mix)
+    (void** context, ProjektInfo* arrangement, PlayListEntry* holder, int32_t position, PlayListEntry* other,
+     IWOXVideoFrame* first, IWOXVideoFrame* second);
+    void (*release)(void** context);
+};
+void SetVfxTransitionHooks(const VfxTransitionHooks* hooks);
+
 class CVideoEngine : public IUnknown, public CUnknown {
 public:
     CVideoEngine();
@@ -125,6 +138,8 @@ private:
     };
     SpareEntry* m_spare = nullptr;
     int32_t m_spareCount = 0;
+    // The render record of the plug-in transition last mixed (the effect host's).
+    void* m_vfxContext = nullptr;
 };
 
 // The engine with one reference, or null without an arrangement.

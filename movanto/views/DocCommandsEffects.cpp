@@ -157,8 +157,8 @@ bool HasStyleEffectsNow(ProjektInfo* p) {
 
 void UpdateResetEffects(ProjektInfo* p, CCmdUI* ui, UINT) {
     PlayListEntry* o = CurrentGraphic(p);
-    ui->Enable(o && (o->ple_FXActive.IsAny() || EffectState(o, 0) == 1 || HasStyleEffectsNow(p) ||
-                     EffectState(o, 33506) == 1 || o->ple_CurveActive.IsAny()));
+    ui->Enable(o && (o->ple_FXActive.Any() || EffectState(o, 0) == 1 || HasStyleEffectsNow(p) ||
+                     EffectState(o, 33506) == 1 || o->ple_CurveActive.Any()));
 }
 
 void RemoveStyleEffects(ProjektInfo* p, UINT id) {

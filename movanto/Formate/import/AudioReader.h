@@ -3,6 +3,8 @@
 // any format an Audio Compression Manager driver knows into 16-bit PCM.
 #pragma once
 
+#include "core/UserInterfaceCallback.h"
+
 #include "Formate/import/ImportInterfaces.h"
 
 #include <msacm.h>
@@ -201,13 +203,8 @@ private:
 // wave-file reader made; callable more than once).
 void RegisterAcmSampleNarrowers();
 
-// The program's progress object as the audio readers are handed it (through OpenAudio's
-// IUnknown pointer): slots 4 to 6 open, move and close the progress display.
-struct IWOXUserInterfaceCallback : public IUnknown {
-    STDMETHOD(OpenProgress)(const char* text, int32_t minimum, int32_t maximum) PURE;
-    STDMETHOD(StepProgress)(int64_t position) PURE;
-    STDMETHOD(CloseProgress)() PURE;
-};
+// The program's progress object reaches the audio readers through OpenAudio's IUnknown pointer
+// (core/UserInterfaceCallback.h); they show their scans on it in steps of 0..1000.
 
 // The description the MP3 and Ogg Vorbis readers give ("%d Hz, %s, %d kBit/s").
 void FormatCompressedAudioDescription(char* out, size_t size, DWORD rate, WORD channels, int32_t kbps);

@@ -3,6 +3,7 @@
 #include "Formate/import/AudioReader.h"
 #include "Formate/import/audi_OGG.h"
 #include "Formate/import/audr_mp3.h"
+#include "core/ServiceSeams.h"
 #include "core/TextHelpers.h"
 #include "frames/PictureFiles.h"
 
@@ -22,19 +23,30 @@ bool HasAny(const char* path, std::initializer_list<const char*> extensions) {
     return false;
 }
 
+std::atomic<const VideoEffectFileHooks*> g_effectTests{nullptr};
+
 } // namespace
 
+void SetVideoEffectFileHooks(const VideoEffectFileHooks* tests) {
+    NoteServiceSeam("SetVideoEffectFileHooks", tests != nullptr);
+    g_effectTests.store(tests);
+}
+
 BOOL IsVideoEffectPlugInImportFile(HMMIO, const char* path) {
-    if (!HasAny(path, {".VXX"}))
-        return FALSE;
-    // The library's export table is read from the file: probing a file runs none of its code.
-    return win32::ModuleFileExports(path, "xEffect") ? TRUE : FALSE;
+    const VideoEffectFileHooks* t = g_effectTests.load();
+    return path && t && t->isPlugin && t->isPlugin(path) ? TRUE : FALSE;
 }
 
 BOOL IsM3DImportFile(HMMIO, const char* path) {
+    const VideoEffectFileHooks* t = g_effectTests.load();
+    if (t && t->is3DOrSeries)
+        return path && t->is3DOrSeries(path) ? TRUE : FALSE;
     return HasAny(path, {".M3D", ".S3D"});
 }
 BOOL IsT3DImportFile(HMMIO, const char* path) {
+    const VideoEffectFileHooks* t = g_effectTests.load();
+    if (t && t->isUsable3D)
+        return path && t->isUsable3D(path) ? TRUE : FALSE;
     return HasAny(path, {".T3D"});
 }
 BOOL IsTitleImportFile(HMMIO, const char* path) {

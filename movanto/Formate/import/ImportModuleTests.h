@@ -9,7 +9,16 @@
 #include <cstddef>
 #include <cstdint>
 
-BOOL IsVideoEffectPlugInImportFile(HMMIO file, const char* path); // a ".VXX" library exporting "xEffect"
+// The plug-in host's recognisers of video-effect plug-ins (type 104), 3D and series files (206) and
+// usable 3D transitions (207). Until the host registers them no file is a plug-in, and only the
+// names decide 206 and 207.
+struct VideoEffectFileHooks {
+    bool (*isPlugin)(const char* path);
+    bool (*is3DOrSeries)(const char* path);
+    bool (*isUsable3D)(const char* path);
+};
+void SetVideoEffectFileHooks(const VideoEffectFileHooks* tests);
+BOOL IsVideoEffectPlugInImportFile(HMMIO file, const char* path); // the host's test; FALSE without it
 BOOL IsM3DImportFile(HMMIO file, const char* path);               // ".M3D", ".S3D"
 BOOL IsT3DImportFile(HMMIO file, const char* path);               // ".T3D"
 BOOL IsTitleImportFile(HMMIO file, const char* path);             // ".ttl", ".rtf"

@@ -57,6 +57,7 @@ private:
 // The scan's stream, valid while the MP3 lock is held.
 FILE* g_ScanFile = nullptr;
 IWOXUserInterfaceCallback* g_ScanProgress = nullptr;
+int64_t g_ScanSize = 0;
 std::atomic<int32_t> g_FrameTableScans{0};
 
 int32_t ScanRead(void* buffer, int32_t bytes) {
@@ -69,7 +70,8 @@ int32_t ScanRead(void* buffer, int32_t bytes) {
         const size_t got = fread(out + done, 1, size_t(n), g_ScanFile);
         done += int32_t(got);
         if (g_ScanProgress)
-            g_ScanProgress->StepProgress(ftello(g_ScanFile));
+            g_ScanProgress->SetProgress(int32_t(
+                g_ScanSize > 0 ? std::min<int64_t>(1000, ftello(g_ScanFile) * 1000 / g_ScanSize) : 0));
         if (got < size_t(n))
             break;
     }
@@ -390,13 +392,13 @@ STDMETHODIMP CMP3Reader::OpenAudio(const char* path, const WOXAudioReaderState* 
     if (!fromState) {
         auto* progress = static_cast<IWOXUserInterfaceCallback*>(userInterface);
         if (progress)
-            progress->OpenProgress(LoadResString(kCheckingMp3FileTitle), 0,
-                                   int32_t(std::min<int64_t>(m_FileSize, INT32_MAX)));
+            progress->OpenProgress(LoadResString(kCheckingMp3FileTitle), nullptr, 0);
         {
             Mp3Lock lock;
             rewind(m_File);
             g_ScanFile = m_File;
             g_ScanProgress = progress;
+            g_ScanSize = m_FileSize;
             ++g_FrameTableScans;
             m_FrameCount = reinterpret_cast<PFN_CreateFrameTable>(m_CreateFrameTable)(ScanRead, &m_Table, 0);
             g_ScanFile = nullptr;

@@ -35,11 +35,11 @@ WOXVRebuildCallback ProgressOnHostDisplay(IUnknown* display) {
     if (!display)
         return callback;
     callback.context = static_cast<IWOXUserInterfaceCallback*>(display);
-    callback.openProgress = [](void* context, const char* title, int32_t minimum, int32_t maximum) {
-        static_cast<IWOXUserInterfaceCallback*>(context)->OpenProgress(title, minimum, maximum);
+    callback.openProgress = [](void* context, const char* title, int32_t, int32_t) {
+        static_cast<IWOXUserInterfaceCallback*>(context)->OpenProgress(title, nullptr, 0);
     };
     callback.progress = [](void* context, int32_t permille) {
-        static_cast<IWOXUserInterfaceCallback*>(context)->StepProgress(permille);
+        static_cast<IWOXUserInterfaceCallback*>(context)->SetProgress(permille);
     };
     callback.closeProgress = [](void* context) {
         static_cast<IWOXUserInterfaceCallback*>(context)->CloseProgress();

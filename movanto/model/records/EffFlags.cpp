@@ -35,10 +35,10 @@ CEffFlags CEffFlags::FromFlagNumber(int32_t n) {
 
 CEffFlags CEffFlags::And(const CEffFlags& other) const {
     CEffFlags result(*this);
-    return result.AndAssign(other);
+    return result.AndWith(other);
 }
 
-CEffFlags& CEffFlags::AndAssign(const CEffFlags& other) {
+CEffFlags& CEffFlags::AndWith(const CEffFlags& other) {
     for (int i = 0; i < kWords; ++i)
         m_Words[i] &= other.m_Words[i];
     return *this;
@@ -46,10 +46,10 @@ CEffFlags& CEffFlags::AndAssign(const CEffFlags& other) {
 
 CEffFlags CEffFlags::Or(const CEffFlags& other) const {
     CEffFlags result(*this);
-    return result.OrAssign(other);
+    return result.OrWith(other);
 }
 
-CEffFlags& CEffFlags::OrAssign(const CEffFlags& other) {
+CEffFlags& CEffFlags::OrWith(const CEffFlags& other) {
     for (int i = 0; i < kWords; ++i)
         m_Words[i] |= other.m_Words[i];
     return *this;
@@ -68,14 +68,14 @@ CEffFlags& CEffFlags::Remove(const CEffFlags& other) {
     return *this;
 }
 
-bool CEffFlags::Equals(const CEffFlags& other) const {
+bool CEffFlags::IsEqual(const CEffFlags& other) const {
     for (int i = 0; i < kWords; ++i)
         if (m_Words[i] != other.m_Words[i])
             return false;
     return true;
 }
 
-bool CEffFlags::IsAny() const {
+bool CEffFlags::Any() const {
     for (uint32_t w : m_Words)
         if (w)
             return true;

@@ -20,19 +20,19 @@ public:
     static CEffFlags FromFlagNumber(int32_t n);
 
     CEffFlags And(const CEffFlags& other) const;
-    CEffFlags& AndAssign(const CEffFlags& other);
+    CEffFlags& AndWith(const CEffFlags& other);
     CEffFlags Or(const CEffFlags& other) const;
-    CEffFlags& OrAssign(const CEffFlags& other);
+    CEffFlags& OrWith(const CEffFlags& other);
     CEffFlags Not() const;
     CEffFlags& Remove(const CEffFlags& other);
-    bool Equals(const CEffFlags& other) const;
-    bool IsAny() const;
+    bool IsEqual(const CEffFlags& other) const;
+    bool Any() const;
     bool Intersects(const CEffFlags& other) const;
 
     bool IsSet(int32_t n) const;
     uint32_t Word(int32_t index) const { return index >= 0 && index < kWords ? m_Words[index] : 0; }
 
-    bool operator==(const CEffFlags& other) const { return Equals(other); }
+    bool operator==(const CEffFlags& other) const { return IsEqual(other); }
 
     // For sets the render threads read without a lock (an object's switches): each change is one
     // atomic operation on the word that holds the bit, each read one atomic load per word.

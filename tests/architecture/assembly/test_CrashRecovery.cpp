@@ -99,6 +99,9 @@ public:
         return log.substr(at + step.size(), end - at - step.size());
     }
 
+    // The program's log of every run so far.
+    std::string Log() const { return Text("movanto.log"); }
+
 private:
     // Every file of the name below the machine-wide folder, one after the other.
     std::string Text(const std::string& name) const {
@@ -129,4 +132,16 @@ TEST(CrashRecovery, OnlyARunThatDidNotEndIsRecovered) {
     EXPECT_EQ(program.LastRecovery(), "not available") << "a start after a killed run offers the recovery";
     ASSERT_EQ(program.Run(), 0);
     EXPECT_EQ(program.LastRecovery(), "done") << "that start ended normally";
+}
+
+// The video effects join the program's start and end: the 3D effect manager of RegModule is opened
+// at start (a missing module would be logged) and closed with the plug-in host at the end.
+TEST(ProgramStartUp, OpensTheThreeDEffectManagerAndClosesThePluginHost) {
+    testsupport::ScopedTempDir dir;
+    ProgramRun run(dir);
+    ASSERT_EQ(run.Run(), 0);
+    const std::string log = run.Log();
+    EXPECT_NE(log.find("start-up 7: 3D video-effect manager: done"), std::string::npos) << log;
+    EXPECT_NE(log.find("shut-down 0: Video-effect plug-in host: done"), std::string::npos) << log;
+    EXPECT_EQ(log.find("WOX3dVfx_Manager.dll> not found"), std::string::npos) << log;
 }

@@ -1202,7 +1202,7 @@ TEST_F(ArrangerMouseTest, APressOnACurveHandleDragsThePointWithOneUndoStep) {
         RubberCurve* curve = CreateRubberCurveOnObject(o, 12);
         ASSERT_NE(curve, nullptr);
         curve->rc_Flags |= RC_SHOWN | RC_EDITED;
-        o->ple_CurveActive.OrAssign(CEffFlags::FromFlagNumber(12));
+        o->ple_CurveActive.OrWith(CEffFlags::FromFlagNumber(12));
         for (int32_t at : {20000, 30000, 40000})
             InsertRubberPoint(curve, TimelinePosToPointPos(o, at), 32767, 0, 0.0, 0, 0,
                               RUBBER_POINT_NO_RELPOS);
@@ -1241,7 +1241,7 @@ TEST_F(ArrangerMouseTest, ACutPointDragKeepsThePointAsOneUndoStep) {
     PlayListEntry* o = Clip(Track(a, 0), 10000, 50000);
     RubberCurve* curve = CreateRubberCurveOnObject(o, 12);
     curve->rc_Flags |= RC_SHOWN | RC_EDITED;
-    o->ple_CurveActive.OrAssign(CEffFlags::FromFlagNumber(12));
+    o->ple_CurveActive.OrWith(CEffFlags::FromFlagNumber(12));
     RubberPoint* p = InsertRubberPoint(curve, TimelinePosToPointPos(o, 30000), 32767, 0, 0.0, 0, 0,
                                        RUBBER_POINT_NO_RELPOS);
     const int32_t undo = GetUndoCount(a);

@@ -51,7 +51,7 @@ protected:
                        std::initializer_list<std::tuple<int32_t, int32_t, uint32_t>> points) {
         RubberCurve* c = CreateRubberCurveOnObject(o, id);
         c->rc_Flags |= flags;
-        o->ple_CurveActive.OrAssign(CEffFlags::FromFlagNumber(id)); // switched on
+        o->ple_CurveActive.OrWith(CEffFlags::FromFlagNumber(id)); // switched on
         for (auto [position, value, pointFlags] : points)
             InsertRubberPoint(c, position, value, pointFlags, 0.0, 0, 0, RUBBER_POINT_NO_RELPOS);
         return c;

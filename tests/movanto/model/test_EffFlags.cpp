@@ -5,17 +5,17 @@
 namespace {
 
 TEST(EffFlagsTest, BitNumbersMapToWordsAndOutOfRangeGivesTheEmptySet) {
-    EXPECT_FALSE(CEffFlags().IsAny());
+    EXPECT_FALSE(CEffFlags().Any());
     EXPECT_EQ(CEffFlags::FromFlagNumber(0).Word(0), 1u);
     EXPECT_EQ(CEffFlags::FromFlagNumber(33).Word(1), 2u);
     EXPECT_EQ(CEffFlags::FromFlagNumber(127).Word(3), 0x80000000u);
     EXPECT_TRUE(CEffFlags::FromFlagNumber(90).IsSet(90));
     EXPECT_FALSE(CEffFlags::FromFlagNumber(90).IsSet(91));
     for (int n : {-1, 128, 1000})
-        EXPECT_FALSE(CEffFlags::FromFlagNumber(n).IsAny()) << n;
+        EXPECT_FALSE(CEffFlags::FromFlagNumber(n).Any()) << n;
     EXPECT_EQ(CEffFlags(0x5u, 2).Word(2), 0x5u);
     for (int index : {-1, 4})
-        EXPECT_FALSE(CEffFlags(0xFFu, index).IsAny()) << index;
+        EXPECT_FALSE(CEffFlags(0xFFu, index).Any()) << index;
 }
 
 TEST(EffFlagsTest, SetOperations) {
@@ -27,11 +27,26 @@ TEST(EffFlagsTest, SetOperations) {
     CEffFlags c = a;
     c.Remove(b);
     EXPECT_EQ(c, CEffFlags(0x1u, 0, 0, 0x80000000u));
-    c.OrAssign(b).AndAssign(CEffFlags(0u, 0u, 1u, 0u));
+    c.OrWith(b).AndWith(CEffFlags(0u, 0u, 1u, 0u));
     EXPECT_EQ(c, CEffFlags(0, 0, 1u, 0));
     EXPECT_TRUE(a.Intersects(b));
     EXPECT_FALSE(a.Intersects(CEffFlags(0x8u, 0, 0, 0)));
-    EXPECT_FALSE(a.Equals(b));
+    EXPECT_FALSE(a.IsEqual(b));
+}
+
+TEST(EffFlagsTest, WordBoundariesAndSelfRelations) {
+    struct Case {
+        int n;
+        CEffFlags expected;
+    };
+    for (const Case& c : {Case{0, {1u, 0, 0, 0}}, Case{31, {0x80000000u, 0, 0, 0}}, Case{32, {0, 1u, 0, 0}},
+                          Case{127, {0, 0, 0, 0x80000000u}}})
+        EXPECT_TRUE(CEffFlags::FromFlagNumber(c.n).IsEqual(c.expected)) << c.n;
+    CEffFlags self(0x11u, 0x22u, 0x33u, 0x44u);
+    EXPECT_FALSE(self.Remove(self).Any());
+    EXPECT_EQ(CEffFlags().Not(), CEffFlags(~0u, ~0u, ~0u, ~0u));
+    EXPECT_FALSE(CEffFlags(0x1u, 0, 0, 0).Intersects(CEffFlags(0, 0x1u, 0, 0)));
+    EXPECT_TRUE(CEffFlags(0, 0, 0, 0x10u).Intersects(CEffFlags(0, 0, 0, 0x30u)));
 }
 
 } // namespace

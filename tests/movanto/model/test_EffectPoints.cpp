@@ -138,7 +138,7 @@ TEST_F(EffectTest, NewObjectStartsAtTheDefaults) {
     SetObjectEffectDefaults(o);
     for (EffectParamId id = 0; id < EFFECT_PARAM_COUNT; ++id)
         EXPECT_EQ(o->ple_FXValues[id], id == 109 ? 0 : GetSFXDefaultValue(id, 0)) << id;
-    EXPECT_FALSE(o->ple_FXBypass.IsAny());
+    EXPECT_FALSE(o->ple_FXBypass.Any());
     EXPECT_EQ(o->ple_FXBypassGroups, 0u);
     SetObjectEffectDefaults(nullptr);
 }
@@ -153,7 +153,7 @@ TEST_F(EffectTest, SwitchingSendsOneEventPerChange) {
     SFXSetPassive(o, RFX_BRIGHTNESS);
     SFXSetPassive(o, RFX_BRIGHTNESS); // already off
     SFXSetPassive(o, RFX_CONTRAST);   // never on
-    EXPECT_FALSE(o->ple_FXActive.IsAny());
+    EXPECT_FALSE(o->ple_FXActive.Any());
     EXPECT_EQ(recorder.events,
               (std::vector<Event>{{PE_EFFECT_ON, RFX_BRIGHTNESS}, {PE_EFFECT_OFF, RFX_BRIGHTNESS}}));
     SFXSetActive(nullptr, RFX_BRIGHTNESS);
@@ -436,7 +436,7 @@ TEST_F(EffectTest, EffectSetTexts) {
     auto set = [](std::initializer_list<EffectParamId> ids) {
         CEffFlags s;
         for (EffectParamId id : ids)
-            s.OrAssign(CEffFlags::FromFlagNumber(id));
+            s.OrWith(CEffFlags::FromFlagNumber(id));
         return s;
     };
     EXPECT_EQ(DescribeEffectSet(set({RFX_VOLUME, RFX_BLUR}), 0, 0, true, "[", "]"), "[Volume][Flou]");

@@ -78,7 +78,7 @@ TEST_F(MasterCleaningTest, TheMasterObjectCarriesTheCleaningAndIsNoChange) {
     EXPECT_EQ(object->ple_Sample, CountedListFirst<SampleInfo>(picture->pi_SampleInfoList));
     EXPECT_EQ(GetProjektChangeCount(a), changes);
     EXPECT_EQ(picture->pi_PhysIndex, 2147483647);
-    EXPECT_FALSE(object->ple_CurveActive.IsAny());
+    EXPECT_FALSE(object->ple_CurveActive.Any());
     for (int32_t id : {12, 13, 15, 19, 26, 65, 66, 67, 74, 75, 76, 78, 79, 85})
         EXPECT_TRUE(object->ple_FXActive.IsSet(id)) << id;
     int set = 0;

@@ -457,7 +457,7 @@ TEST_F(RubberCurveTest, NeutralityFlagsAndRangeQueries) {
     EXPECT_EQ(RecreateRubberCurve(o, -1), nullptr);
     RemoveAllCurves(o);
     EXPECT_EQ(o->ple_CurveList.count, 0);
-    EXPECT_FALSE(o->ple_CurveActive.IsAny());
+    EXPECT_FALSE(o->ple_CurveActive.Any());
 }
 
 namespace {

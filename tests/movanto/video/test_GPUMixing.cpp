@@ -216,7 +216,7 @@ TEST(GPUMixing, DecideGPUHandsOverWhatEachKindAllows) {
     auto e = s.Entry(toned);
     e->DecideGPU();
     EXPECT_FALSE(e->m_dwGPUFlags & 0x10u);
-    mixer.caps.OrAssign(CEffFlags::FromFlagNumber(RFX_SATURATION));
+    mixer.caps.OrWith(CEffFlags::FromFlagNumber(RFX_SATURATION));
     e->DecideGPU();
     EXPECT_TRUE(e->m_dwGPUFlags & 0x10u);
     // The table effects go to a mixer that renders them: their tables are sent.
@@ -225,7 +225,7 @@ TEST(GPUMixing, DecideGPUHandsOverWhatEachKindAllows) {
     auto b = s.Entry(bright);
     b->DecideGPU();
     EXPECT_FALSE(b->m_dwGPUFlags & 0x10u);
-    mixer.caps.OrAssign(CEffFlags::FromFlagNumber(RFX_BRIGHTNESS));
+    mixer.caps.OrWith(CEffFlags::FromFlagNumber(RFX_BRIGHTNESS));
     b->DecideGPU();
     EXPECT_TRUE(b->m_dwGPUFlags & 0x10u);
 }
@@ -399,11 +399,11 @@ TEST(GPUMixing, OneEntryInOrderAndTheCpuWhenTheFrameIsRefused) {
 
 TEST(GPUMixing, RecordsOfAnotherSizeAreRefusedOnBothSides) {
     RecordingMixer mixer;
-    mixer.caps.OrAssign(CEffFlags::FromFlagNumber(RFX_SATURATION));
+    mixer.caps.OrWith(CEffFlags::FromFlagNumber(RFX_SATURATION));
     EXPECT_TRUE(QueryGPUEffectCaps(&mixer).IsSet(RFX_SATURATION));
     mixer.shrinkRecords = true; // a mixer of 32-bit records
-    EXPECT_FALSE(QueryGPUEffectCaps(&mixer).IsAny());
-    EXPECT_FALSE(QueryGPUEffectCaps(nullptr).IsAny());
+    EXPECT_FALSE(QueryGPUEffectCaps(&mixer).Any());
+    EXPECT_FALSE(QueryGPUEffectCaps(nullptr).Any());
     GPUMixParam param = MakeGPUMixParam(16, GPU_KIND_BLOCK, GPU_PARAM_EFFECT_CAPS, 0, nullptr);
     param.recordSize = 24;
     RecordingMixer strict;
@@ -527,7 +527,7 @@ TEST(GPUMixing, EffectTablesAreThoseOfTheCpuStepsInTheirOrder) {
         SFXSetActive(o, id);
     }
     auto e = s.Entry(o);
-    e->m_EffFlags.OrAssign(CEffFlags::FromFlagNumber(RFX_SATURATION));
+    e->m_EffFlags.OrWith(CEffFlags::FromFlagNumber(RFX_SATURATION));
     mixer.calls.clear();
     IWOXVideoFrame* frame = s.Frame();
     e->DoEffectsGPU(&frame);

@@ -222,7 +222,7 @@ TEST_F(DocCommandsTest, DeleteWithSelectedCurvePointsTakesOnlyThosePoints) {
     RubberCurve* curve = CreateRubberCurveOnObject(object, 12);
     ASSERT_NE(curve, nullptr);
     curve->rc_Flags |= RC_SHOWN | RC_EDITED;
-    object->ple_CurveActive.OrAssign(CEffFlags::FromFlagNumber(12));
+    object->ple_CurveActive.OrWith(CEffFlags::FromFlagNumber(12));
     for (int32_t at : {2000, 3000, 4000})
         InsertRubberPoint(curve, at - object->ple_StartZeit, 32767, 0, 0.0, 0, 0, RUBBER_POINT_NO_RELPOS);
     RubberPoint* middle = CountedListNext(CountedListFirst<RubberPoint>(curve->rc_Points));

@@ -39,7 +39,7 @@ protected:
         object->ple_EndSample = 100000;
         curve = CreateRubberCurveOnObject(object, 12);
         curve->rc_Flags |= RC_EDIT_CURVE;
-        object->ple_CurveActive.OrAssign(CEffFlags::FromFlagNumber(12));
+        object->ple_CurveActive.OrWith(CEffFlags::FromFlagNumber(12));
         ResetPoints();
         handler = CreateObjectRubberMouseHandler();
     }

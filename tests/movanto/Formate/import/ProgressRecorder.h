@@ -16,13 +16,14 @@ struct ProgressRecorder final : IWOXUserInterfaceCallback {
     }
     STDMETHODIMP_(ULONG) AddRef() override { return 1; }
     STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP OpenProgress(const char* text, int32_t, int32_t) override {
+    STDMETHODIMP SetStatusText(const char*, int32_t) override { return S_OK; }
+    STDMETHODIMP OpenProgress(const char* text, void*, uint32_t) override {
         title = text ? text : "";
         ++opened;
         return S_OK;
     }
     std::vector<int64_t> steps;
-    STDMETHODIMP StepProgress(int64_t position) override {
+    STDMETHODIMP SetProgress(int32_t position) override {
         steps.push_back(position);
         return S_OK;
     }
@@ -30,4 +31,8 @@ struct ProgressRecorder final : IWOXUserInterfaceCallback {
         ++closed;
         return S_OK;
     }
+    STDMETHODIMP CloseUI() override { return S_OK; }
+    STDMETHODIMP CheckContinue() override { return S_OK; }
+    STDMETHODIMP ShowUserMessage(const char*, int32_t) override { return S_OK; }
+    STDMETHODIMP SetMode(uint32_t, void*, int32_t) override { return S_OK; }
 };

@@ -1,0 +1,60 @@
+#include "vfx/VfxProgramServices.h"
+
+#include "audio/samples/StatusProgress.h"
+#include "core/SystemInfo.h"
+#include "dialogs/SystemSettingsServices.h"
+#include "shell/ApplicationLifeCycle.h"
+#include "shell/MainFrameApp.h"
+#include "vfx/GlobalUserInterface.h"
+#include "vfx/LegacyPluginHost.h"
+#include "vfx/Vfx3dManagerLink.h"
+#include "vfx/VfxPluginHost.h"
+
+#include <windows.h>
+
+namespace {
+
+// The settings dialog asks the plug-in host before it lets the background refresh be switched on.
+TSystemSettingsServices g_settings{};
+
+TLifeCycleResult Open3DManagerStep(CApplicationLifeCycle&) {
+    Open3DManager();
+    g_settings = SystemSettingsServices();
+    g_settings.checkBackgroundRefreshAllowed = [](ProjektInfo* const* projects, int count) {
+        return CanUseBackgroundRefresh(projects, count);
+    };
+    SetSystemSettingsServices(&g_settings);
+    return LIFECYCLE_DONE;
+}
+
+TLifeCycleResult ClosePluginHostStep(CApplicationLifeCycle&) {
+    Close3DManager();
+    FreePluginHostTables();
+    return LIFECYCLE_DONE;
+}
+
+const GlobalUserInterfaceServices kUserInterface = {
+    [](const char* text) { SetMainStatusText(text); },
+    [](const char* text, void*, uint32_t) { StartStatusProgressText(0, 1000, text ? text : "", 0, 0, 0); },
+    [](int32_t value) { UpdateStatusProgress(value, 1); },
+    [] { EndStatusProgress(); },
+    [] { return IsOwnProcessInForeground(); },
+    [] { return int16_t(GetAsyncKeyState(VK_ESCAPE)); },
+    [](int32_t milliseconds) { Sleep(DWORD(milliseconds)); },
+};
+
+} // namespace
+
+void RegisterVfxProgramServices() {
+    RegisterVfxHostServices();
+    SetGlobalUserInterfaceServices(&kUserInterface);
+    CApplicationLifeCycle::SetStepFunction("3D video-effect manager", Open3DManagerStep);
+    CApplicationLifeCycle::SetStepFunction("Video-effect plug-in host", ClosePluginHostStep);
+}
+
+void UnregisterVfxProgramServices() {
+    CApplicationLifeCycle::SetStepFunction("3D video-effect manager", nullptr);
+    CApplicationLifeCycle::SetStepFunction("Video-effect plug-in host", nullptr);
+    SetGlobalUserInterfaceServices(nullptr);
+    UnregisterVfxHostServices();
+}

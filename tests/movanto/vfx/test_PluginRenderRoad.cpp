@@ -1,0 +1,195 @@
+// Plug-in transitions as the video engine renders them through the host's render records: the
+// "wipe.vfx" module against ffmpeg's xfade wipe, the COM dissolve against xfade's fade, the second
+// direction swapping the inputs, and a failing module stopping the mixing of its holder.
+#include "VfxArrangement.h"
+#include "model/ObjectsOnTracksServices.h"
+#include "vfx/LegacyPluginHost.h"
+#include "vfx/VfxPluginHost.h"
+#include "vfx/VfxPluginInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace vfxtest;
+
+namespace {
+
+const int kW = 720, kH = 576;
+
+class PluginRenderRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!avifixtures::HaveFfmpeg())
+            GTEST_SKIP() << "ffmpeg missing";
+        RegisterVideoFrameRequestServices();
+        SetVideoSourceReaderLookup(&LookupReader);
+        RegisterVfxHostServices();
+        a = dir.file("a.avi"), b = dir.file("b.avi");
+        const std::string size =
+            "=size=" + std::to_string(kW) + "x" + std::to_string(kH) + ":rate=25:duration=3";
+        ASSERT_TRUE(avifixtures::MakeAvi(a, "testsrc" + size, "-c:v rawvideo -pix_fmt bgr24"));
+        ASSERT_TRUE(avifixtures::MakeAvi(b, "smptebars" + size, "-c:v rawvideo -pix_fmt bgr24"));
+    }
+    void TearDown() override { UnregisterVfxHostServices(); }
+
+    // A over [0, 3 s), the holder over [1 s, 2 s), B over [1 s, 3 s).
+    PlayListEntry* Build(Arrangement& arr, const std::string& plugin) {
+        arr.Clip(arr.Track(), a, 0, 144000, SI_VIDEO);
+        PlayListEntry* holder = arr.Clip(arr.Track(), "", 48000, 96000, SI_EFFECTLIB);
+        arr.Clip(arr.Track(), b, 48000, 144000, SI_VIDEO);
+        EXPECT_TRUE(AttachPluginToSample(holder->ple_Sample, plugin.c_str())) << plugin;
+        return holder;
+    }
+    void Release(PlayListEntry* holder) {
+        FreeObjectPluginData(holder);
+        DetachPluginFromSample(holder->ple_Sample);
+    }
+
+    testsupport::ScopedTempDir dir;
+    std::string a, b;
+};
+
+// The column where row y of the picture stops being `left`'s and becomes `right`'s, checking that
+// every pixel left of it is exactly left's and every pixel from it on exactly right's; -1 otherwise.
+int SplitColumn(const Bytes& picture, const Bytes& left, const Bytes& right, int y) {
+    const size_t row = size_t(y) * kW * 3;
+    int split = 0;
+    while (split < kW &&
+           std::equal(&picture[row + split * 3], &picture[row + split * 3 + 3], &left[row + split * 3]))
+        ++split;
+    for (int x = split; x < kW; ++x)
+        if (!std::equal(&picture[row + x * 3], &picture[row + x * 3 + 3], &right[row + x * 3]))
+            return -1;
+    return split;
+}
+
+} // namespace
+
+TEST_F(PluginRenderRoad, WipeModuleFollowsFfmpegsWipeAndTheSecondDirectionSwapsTheInputs) {
+    for (int direction : {1, 2}) {
+        SCOPED_TRACE(direction);
+        Arrangement arr;
+        PlayListEntry* holder = Build(arr, VFX_PLUGIN_DIR "/wipe.vfx");
+        if (direction == 2)
+            holder->ple_Flags = (holder->ple_Flags | VFX_DIRECTION_FIXED) & ~PLE_EFFECT_REVERSED;
+        for (int n : {30, 37, 44}) { // frames 5, 12 and 19 of the transition
+            SCOPED_TRACE(n);
+            const int32_t position = n * 48000 / 25;
+            const Bytes ours = FrameAt(arr.arrangement.get(), position, kW, kH);
+            const Bytes frameA = avifixtures::FfmpegFrame(dir, a, n),
+                        frameB = avifixtures::FfmpegFrame(dir, b, n);
+            const std::string inputs = direction == 1 ? "[0][1]" : "[1][0]";
+            const Bytes theirs =
+                FfmpegGraphFrame(dir, a, b, inputs + "xfade=transition=wiperight:duration=1:offset=1", n);
+            ASSERT_EQ(ours.size(), size_t(kW) * kH * 3);
+            ASSERT_EQ(theirs.size(), ours.size());
+            const double expected = kW * double(position - 48000) / 48000.0;
+            for (int y : {0, kH / 3, kH - 1}) {
+                // Direction 1: B comes in on the left; direction 2 puts the first clip there.
+                const int ourSplit = direction == 1 ? SplitColumn(ours, frameB, frameA, y)
+                                                    : SplitColumn(ours, frameA, frameB, y);
+                const int theirSplit = direction == 1 ? SplitColumn(theirs, frameB, frameA, y)
+                                                      : SplitColumn(theirs, frameA, frameB, y);
+                ASSERT_GE(ourSplit, 0) << "row " << y << " is not one clip on each side";
+                EXPECT_EQ(ourSplit, int(std::lround(expected)));
+                ASSERT_GE(theirSplit, 0) << "ffmpeg's row " << y;
+                EXPECT_LE(std::abs(ourSplit - theirSplit), 1) << "row " << y;
+            }
+        }
+        Release(holder);
+    }
+}
+
+TEST_F(PluginRenderRoad, ComDissolveFollowsFfmpegsFadeWithinOneLevel) {
+    Arrangement arr;
+    PlayListEntry* holder = Build(arr, VFX_PLUGIN_DIR "/dissolve.VXX");
+    for (int n : {28, 36, 47}) {
+        SCOPED_TRACE(n);
+        const Bytes ours = FrameAt(arr.arrangement.get(), n * 48000 / 25, kW, kH);
+        const Bytes theirs =
+            FfmpegGraphFrame(dir, a, b, "[0][1]xfade=transition=fade:duration=1:offset=1", n);
+        ASSERT_EQ(ours.size(), theirs.size());
+        int worst = 0;
+        for (size_t i = 0; i < ours.size(); ++i)
+            worst = std::max(worst, std::abs(int(ours[i]) - int(theirs[i])));
+        EXPECT_LE(worst, 1);
+    }
+    auto* instance = static_cast<VfxPluginInstance*>(holder->ple_EffectInstance);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_TRUE(instance->Connected());
+    ASSERT_EQ(instance->Keys().size(), 1u); // its keyed strength
+    // Keyed at half strength the plug-in blends half as far: the frames are the plug-in's own.
+    ASSERT_TRUE(SetPluginKeyframe(holder, instance->Keys()[0], 48000, 0.5));
+    const int n = 43;
+    const Bytes ours = FrameAt(arr.arrangement.get(), n * 1920, kW, kH);
+    const Bytes frameA = avifixtures::FfmpegFrame(dir, a, n), frameB = avifixtures::FfmpegFrame(dir, b, n);
+    ASSERT_EQ(ours.size(), frameA.size());
+    const double w = 0.5 * (n - 25) / 25.0;
+    int worst = 0;
+    for (size_t i = 0; i < ours.size(); ++i)
+        worst =
+            std::max(worst, std::abs(int(ours[i]) - int(std::lround(frameA[i] * (1 - w) + frameB[i] * w))));
+    EXPECT_LE(worst, 1);
+    ForgetPluginKeyframes(holder);
+    Release(holder);
+}
+
+TEST_F(PluginRenderRoad, AFailingModuleStopsTheMixingOfItsHolder) {
+    // The module lies in a plug-in folder of a component folder of the test's own.
+    testsupport::ScopedTempDir components;
+    std::filesystem::create_directories(components.path() / "VfxPlugins");
+    std::filesystem::copy_file(VFX_PROBE_DIR "/failing.dll", components.path() / "VfxPlugins/failing.dll");
+    setenv("MOVANTO_COMPONENT_DIR", components.str().c_str(), 1);
+    Arrangement arr;
+    PlayListEntry* holder = Build(arr, components.file("VfxPlugins/failing.dll"));
+    unsetenv("MOVANTO_COMPONENT_DIR");
+    const Bytes plain = FrameAt(arr.arrangement.get(), 36 * 1920, kW, kH);
+    EXPECT_TRUE(holder->ple_Flags & PLE_FLAG_20000) << "the failure stops the mixing";
+    // A plain cross-fade shows instead, frame after frame.
+    EXPECT_FALSE(plain.empty());
+    EXPECT_EQ(FrameAt(arr.arrangement.get(), 36 * 1920, kW, kH), plain);
+    Release(holder);
+}
+
+TEST_F(PluginRenderRoad, AThreeDFileWithoutDescriptionIsServedByTheTileModule) {
+    testsupport::WriteFileText(dir.file("flip.T3D"), "no description here\n");
+    Arrangement arr;
+    PlayListEntry* holder = Build(arr, dir.file("flip.T3D"));
+    const int n = 37; // 12 of the transition's 25 frames: 23 of the 48 tiles have turned
+    const Bytes ours = FrameAt(arr.arrangement.get(), n * 1920, kW, kH);
+    const Bytes frameA = avifixtures::FfmpegFrame(dir, a, n), frameB = avifixtures::FfmpegFrame(dir, b, n);
+    ASSERT_EQ(ours.size(), frameA.size());
+    size_t fromA = 0, fromB = 0, neither = 0;
+    for (size_t p = 0; p < ours.size(); p += 3) {
+        const bool isA = std::equal(&ours[p], &ours[p + 3], &frameA[p]);
+        const bool isB = std::equal(&ours[p], &ours[p + 3], &frameB[p]);
+        fromA += isA && !isB, fromB += isB && !isA, neither += !isA && !isB;
+    }
+    EXPECT_EQ(neither, 0u) << "every pixel is one clip's";
+    EXPECT_NEAR(double(fromB) / double(fromA + fromB), 23.0 / 48.0, 0.06);
+    auto* instance = static_cast<VfxPluginInstance*>(holder->ple_EffectInstance);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_TRUE(instance->Connected());
+    Release(holder);
+}
+
+TEST_F(PluginRenderRoad, ThreeDTransitionsKeepTheBackgroundRefreshOffUnlessTheyRenderDirectly) {
+    testsupport::WriteFileText(dir.file("flip.T3D"), "");
+    Arrangement plain, threeD;
+    plain.arrangement->pi_Type = threeD.arrangement->pi_Type = PI_TYPE_ARRANGEMENT;
+    PlayListEntry* wipe = Build(plain, VFX_PLUGIN_DIR "/wipe.vfx");
+    PlayListEntry* flip = Build(threeD, dir.file("flip.T3D"));
+    EXPECT_FALSE(HasAny3DTransition(plain.arrangement.get()));
+    EXPECT_TRUE(HasAny3DTransition(threeD.arrangement.get()));
+    ProjektInfo* both[] = {plain.arrangement.get(), threeD.arrangement.get()};
+    EXPECT_TRUE(CanUseBackgroundRefresh(both, 1));
+    EXPECT_FALSE(CanUseBackgroundRefresh(both, 2));
+    Host3DCallback(VFX_3D_RENDERS_DIRECT, nullptr);
+    EXPECT_TRUE(CanUseBackgroundRefresh(both, 2));
+    Host3DCallback(VFX_3D_RENDERS_PLAIN, nullptr);
+    Release(wipe);
+    Release(flip);
+}
