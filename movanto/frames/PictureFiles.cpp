@@ -12,9 +12,7 @@
 #include "core/JpegMemory.h"
 #include "core/Logger.h"
 #include "core/ScrambledFileBuffer.h"
-#include "imaging/JpegMemory.h"
-
-#include <jerror.h>
+#include "imaging/JpegDecoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,74 +63,25 @@ bool ReadWhole(const char* path, std::vector<uint8_t>* data) {
     return ok;
 }
 
-// ---- JPEG through libjpeg -------------------------------------------------------------------
-
-// The error manager of a strict decode: a picture whose data run out is a failure, not a grey
-// lower half.
-struct StrictJpegErrors {
-    JpegErrorManager manager;
-    bool truncated;
-};
-
-void StrictEmitMessage(j_common_ptr info, int level) {
-    if (level >= 0)
-        return;
-    auto* errors = reinterpret_cast<StrictJpegErrors*>(info->err);
-    if (info->err->msg_code == JWRN_JPEG_EOF)
-        errors->truncated = true;
-    info->err->num_warnings++;
-}
+// ---- JPEG through the imaging library's decoder ---------------------------------------------
 
 // Reads the header (and with rows the whole picture, bottom-up BGR at the DIB's stride) from
-// memory through the decode context.
+// memory. Strict: a picture whose data run out is a failure, not a grey lower half.
 bool DecodeJpegMemory(const uint8_t* data, size_t size, int32_t* width, int32_t* height,
                       BITMAPINFOHEADER** dib) {
-    if (!data || size < 4 || size > size_t(INT32_MAX))
+    JpegDecoder decoder;
+    if (!decoder.Open(data, size, true))
         return false;
-    jpeg_decompress_struct decoder{};
-    StrictJpegErrors errors{};
-    jpeg_source_mgr manager{};
-    JpegDecodeContext context;
-    decoder.err = InitJpegErrorManager(&errors.manager);
-    errors.manager.base.emit_message = StrictEmitMessage;
-    volatile bool created = false;
-    BITMAPINFOHEADER* volatile out = nullptr;
-    if (setjmp(errors.manager.jump)) {
-        if (created)
-            jpeg_destroy_decompress(&decoder);
-        if (out)
-            FreeDIB(out, kType);
-        return false;
-    }
-    jpeg_create_decompress(&decoder);
-    created = true;
-    context.InitContext();
-    context.AttachSource(data, int32_t(size), 0);
-    SetupJpegSource(&decoder, &manager, &context);
-    jpeg_read_header(&decoder, TRUE);
-    const int32_t w = int32_t(decoder.image_width), h = int32_t(decoder.image_height);
-    bool ok = w > 0 && h > 0 && !errors.truncated;
-    if (ok && dib) {
+    const int32_t w = decoder.Info().width, h = decoder.Info().height;
+    BITMAPINFOHEADER* out = nullptr;
+    if (dib) {
         out = AllocDIB(w, h, 24, kType);
-        ok = out != nullptr;
-        if (ok) {
-            decoder.out_color_space = JCS_EXT_BGR;
-            jpeg_start_decompress(&decoder);
-            const int64_t stride = GetDIBStride(out);
-            BYTE* bits = GetDIBBits(out);
-            while (decoder.output_scanline < decoder.output_height) {
-                JSAMPROW row = bits + stride * (h - 1 - int64_t(decoder.output_scanline));
-                jpeg_read_scanlines(&decoder, &row, 1);
-            }
-            jpeg_finish_decompress(&decoder);
-            ok = !errors.truncated;
-        }
-    }
-    jpeg_destroy_decompress(&decoder);
-    if (!ok) {
-        if (out)
+        if (!out)
+            return false;
+        if (!decoder.DecodeRows(BottomUpPixelRows(GetDIBBits(out), w, h, GetDIBStride(out), PixelLayout::Bgr24))) {
             FreeDIB(out, kType);
-        return false;
+            return false;
+        }
     }
     if (width)
         *width = w;

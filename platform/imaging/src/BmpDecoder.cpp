@@ -26,16 +26,21 @@ struct MaskScale {
     uint32_t mask = 0;
     int shift = 0;
     uint32_t maximum = 0;
-    explicit MaskScale(uint32_t m) : mask(m) {
+    int widthBits = 0;
+    bool shiftOnly = false;
+    MaskScale(uint32_t m, BmpFieldScaling scaling) : mask(m), shiftOnly(scaling == BmpFieldScaling::Shift) {
         if (m) {
             shift = std::countr_zero(m);
             maximum = m >> shift;
+            widthBits = std::bit_width(maximum);
         }
     }
     uint8_t Of(uint32_t pixel, uint8_t absent) const {
         if (!maximum)
             return absent;
         const uint32_t v = (pixel & mask) >> shift;
+        if (shiftOnly)
+            return uint8_t(widthBits >= 8 ? v >> (widthBits - 8) : v << (8 - widthBits));
         return uint8_t((uint64_t(v) * 255 + maximum / 2) / maximum);
     }
 };
@@ -246,14 +251,15 @@ bool ReadBmpStoredRows(const uint8_t* data, size_t size, const BmpHeader& header
 }
 
 bool ConvertBmpStoredRows(const BmpHeader& h, const std::vector<uint8_t>& table, const uint8_t* rows,
-                          size_t rowsSize, const PixelRows& target) {
+                          size_t rowsSize, const PixelRows& target, BmpFieldScaling scaling) {
     const int64_t stride = h.Stride();
     if (!rows || !target.top || target.width < h.width || target.height < h.height ||
         rowsSize < uint64_t(stride) * uint64_t(h.height))
         return false;
     const int bits = h.bitCount;
     const int outBytes = target.BytesPerPixel();
-    const MaskScale red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(h.masks[3]);
+    const MaskScale red(h.masks[0], scaling), green(h.masks[1], scaling), blue(h.masks[2], scaling),
+        alpha(h.masks[3], scaling);
     const size_t entries = table.size() / 4;
     for (int32_t y = 0; y < h.height; ++y) {
         const uint8_t* in = rows + int64_t(h.height - 1 - y) * stride;
@@ -293,7 +299,8 @@ bool ConvertBmpStoredRows(const BmpHeader& h, const std::vector<uint8_t>& table,
     return true;
 }
 
-bool DecodeBmp(const uint8_t* data, size_t size, const PixelRows& target, BmpHeader* header, BmpError* error) {
+bool DecodeBmp(const uint8_t* data, size_t size, const PixelRows& target, BmpHeader* header, BmpError* error,
+               BmpFieldScaling scaling) {
     BmpHeader h;
     std::vector<uint8_t> table, rows;
     if (!ReadBmpHeader(data, size, &h, error) || !ReadBmpColourTable(data, size, h, &table, error) ||
@@ -301,7 +308,8 @@ bool DecodeBmp(const uint8_t* data, size_t size, const PixelRows& target, BmpHea
         return false;
     if (header)
         *header = h;
-    return ConvertBmpStoredRows(h, table, rows.data(), rows.size(), target) || Fail(error, BmpError::BadSize);
+    return ConvertBmpStoredRows(h, table, rows.data(), rows.size(), target, scaling) ||
+           Fail(error, BmpError::BadSize);
 }
 
 bool DecodeBmpPicture(const uint8_t* data, size_t size, PictureImage* image, BmpError* error) {

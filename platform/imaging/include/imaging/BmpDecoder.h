@@ -69,13 +69,18 @@ bool ReadBmpColourTable(const uint8_t* data, size_t size, const BmpHeader& heade
 bool ReadBmpStoredRows(const uint8_t* data, size_t size, const BmpHeader& header, std::vector<uint8_t>* rows,
                        BmpError* error = nullptr);
 
+// How a bit-field value narrower than 8 bits widens: to the full range (31 of 5 bits is 255, as
+// picture tools read it) or by shifting it to the top bits (31 is 248, as the display does).
+enum class BmpFieldScaling : uint8_t { FullRange, Shift };
+
 // Converts stored rows (bottom-up, header.Stride() each) into the target; the alpha of a 32-bit
 // picture comes from its alpha mask, else it is opaque.
 bool ConvertBmpStoredRows(const BmpHeader& header, const std::vector<uint8_t>& table, const uint8_t* rows,
-                          size_t rowsSize, const PixelRows& target);
+                          size_t rowsSize, const PixelRows& target,
+                          BmpFieldScaling scaling = BmpFieldScaling::FullRange);
 
 // The whole file into the target (at least header.width x header.height): the three steps above.
 bool DecodeBmp(const uint8_t* data, size_t size, const PixelRows& target, BmpHeader* header = nullptr,
-               BmpError* error = nullptr);
+               BmpError* error = nullptr, BmpFieldScaling scaling = BmpFieldScaling::FullRange);
 // The whole file into top-down BGRA rows (format code 0 for BMP).
 bool DecodeBmpPicture(const uint8_t* data, size_t size, PictureImage* image, BmpError* error = nullptr);
