@@ -35,18 +35,7 @@ void Fill24Header(BITMAPINFOHEADER* header, int32_t width, int32_t height) {
 } // namespace
 
 void ReadBmpInfoHeader(const uint8_t* raw, BITMAPINFOHEADER* header) {
-    BITMAPINFOHEADER& h = *header;
-    h.biSize = bmpinfo::HeaderSize.Read(raw);
-    h.biWidth = bmpinfo::Width.Read(raw);
-    h.biHeight = bmpinfo::Height.Read(raw);
-    h.biPlanes = bmpinfo::Planes.Read(raw);
-    h.biBitCount = bmpinfo::BitCount.Read(raw);
-    h.biCompression = bmpinfo::Compression.Read(raw);
-    h.biSizeImage = bmpinfo::SizeImage.Read(raw);
-    h.biXPelsPerMeter = bmpinfo::XPelsPerMeter.Read(raw);
-    h.biYPelsPerMeter = bmpinfo::YPelsPerMeter.Read(raw);
-    h.biClrUsed = bmpinfo::ClrUsed.Read(raw);
-    h.biClrImportant = bmpinfo::ClrImportant.Read(raw);
+    ReadBmpInfoRecord(raw, header);
 }
 
 namespace {

@@ -336,3 +336,40 @@ bool DecodeBmpPicture(const uint8_t* data, size_t size, PictureImage* image, Bmp
     image->bgra = std::move(bgra);
     return true;
 }
+
+void ReadBmpInfoRecord(const uint8_t* raw, BITMAPINFOHEADER* header) {
+    BITMAPINFOHEADER& h = *header;
+    h.biSize = bmpinfo::HeaderSize.Read(raw);
+    h.biWidth = bmpinfo::Width.Read(raw);
+    h.biHeight = bmpinfo::Height.Read(raw);
+    h.biPlanes = bmpinfo::Planes.Read(raw);
+    h.biBitCount = bmpinfo::BitCount.Read(raw);
+    h.biCompression = bmpinfo::Compression.Read(raw);
+    h.biSizeImage = bmpinfo::SizeImage.Read(raw);
+    h.biXPelsPerMeter = bmpinfo::XPelsPerMeter.Read(raw);
+    h.biYPelsPerMeter = bmpinfo::YPelsPerMeter.Read(raw);
+    h.biClrUsed = bmpinfo::ClrUsed.Read(raw);
+    h.biClrImportant = bmpinfo::ClrImportant.Read(raw);
+}
+
+void WriteBmpInfoRecord(uint8_t* raw, const BITMAPINFOHEADER& h) {
+    std::memset(raw, 0, bmpinfo::kSize);
+    bmpinfo::HeaderSize.Write(raw, h.biSize);
+    bmpinfo::Width.Write(raw, h.biWidth);
+    bmpinfo::Height.Write(raw, h.biHeight);
+    bmpinfo::Planes.Write(raw, h.biPlanes);
+    bmpinfo::BitCount.Write(raw, h.biBitCount);
+    bmpinfo::Compression.Write(raw, h.biCompression);
+    bmpinfo::SizeImage.Write(raw, h.biSizeImage);
+    bmpinfo::XPelsPerMeter.Write(raw, h.biXPelsPerMeter);
+    bmpinfo::YPelsPerMeter.Write(raw, h.biYPelsPerMeter);
+    bmpinfo::ClrUsed.Write(raw, h.biClrUsed);
+    bmpinfo::ClrImportant.Write(raw, h.biClrImportant);
+}
+
+void WriteBmpFileRecord(uint8_t* raw, uint32_t fileSize, uint32_t pixelOffset) {
+    std::memset(raw, 0, bmpfile::kSize);
+    bmpfile::Magic.Write(raw, bmpfile::kMagic);
+    bmpfile::FileSize.Write(raw, fileSize);
+    bmpfile::PixelOffset.Write(raw, pixelOffset);
+}

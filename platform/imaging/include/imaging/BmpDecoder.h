@@ -7,6 +7,8 @@
 #include "imaging/PictureFormats.h"
 #include "imaging/PixelRows.h"
 
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -84,3 +86,8 @@ bool DecodeBmp(const uint8_t* data, size_t size, const PixelRows& target, BmpHea
                BmpError* error = nullptr, BmpFieldScaling scaling = BmpFieldScaling::FullRange);
 // The whole file into top-down BGRA rows (format code 0 for BMP).
 bool DecodeBmpPicture(const uint8_t* data, size_t size, PictureImage* image, BmpError* error = nullptr);
+
+// The 40-byte information header and the 14-byte file header as records, field by field.
+void ReadBmpInfoRecord(const uint8_t* raw, BITMAPINFOHEADER* header);
+void WriteBmpInfoRecord(uint8_t* raw, const BITMAPINFOHEADER& header);
+void WriteBmpFileRecord(uint8_t* raw, uint32_t fileSize, uint32_t pixelOffset);
