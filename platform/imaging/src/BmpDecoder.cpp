@@ -39,9 +39,16 @@ struct MaskScale {
         if (!maximum)
             return absent;
         const uint32_t v = (pixel & mask) >> shift;
+        if (widthBits >= 8)
+            return uint8_t(v >> (widthBits - 8));
         if (shiftOnly)
-            return uint8_t(widthBits >= 8 ? v >> (widthBits - 8) : v << (8 - widthBits));
-        return uint8_t((uint64_t(v) * 255 + maximum / 2) / maximum);
+            return uint8_t(v << (8 - widthBits));
+        // The bits repeated until they fill the byte: 0 stays 0, all ones become 255.
+        uint32_t wide = 0;
+        int filled = 0;
+        for (; filled < 8; filled += widthBits)
+            wide = (wide << widthBits) | v;
+        return uint8_t(wide >> (filled - 8));
     }
 };
 

@@ -71,8 +71,9 @@ bool ReadBmpColourTable(const uint8_t* data, size_t size, const BmpHeader& heade
 bool ReadBmpStoredRows(const uint8_t* data, size_t size, const BmpHeader& header, std::vector<uint8_t>* rows,
                        BmpError* error = nullptr);
 
-// How a bit-field value narrower than 8 bits widens: to the full range (31 of 5 bits is 255, as
-// picture tools read it) or by shifting it to the top bits (31 is 248, as the display does).
+// How a bit-field value narrower than 8 bits widens: to the full range by repeating its bits (31 of
+// 5 bits is 255, as picture tools read it) or by shifting it to the top bits (31 is 248, as the
+// display does).
 enum class BmpFieldScaling : uint8_t { FullRange, Shift };
 
 // Converts stored rows (bottom-up, header.Stride() each) into the target; the alpha of a 32-bit
