@@ -231,7 +231,8 @@ bool ReadBmpStoredRows(const uint8_t* data, size_t size, const BmpHeader& header
     const int64_t stride = header.Stride();
     const uint64_t total = uint64_t(stride) * uint64_t(header.height);
     const uint64_t start = header.PixelStart();
-    if (!data || start > size)
+    // Uncompressed rows must all be there before anything is allocated for them.
+    if (!data || start > size || (!header.RunLength() && size - start < total))
         return Fail(error, BmpError::Truncated);
     try {
         rows->assign(size_t(total), 0);
@@ -245,8 +246,6 @@ bool ReadBmpStoredRows(const uint8_t* data, size_t size, const BmpHeader& header
         ExpandRunLength(data + start, size_t(available), header, rows->data());
         return true;
     }
-    if (size - start < total)
-        return Fail(error, BmpError::Truncated);
     if (!header.topDown) {
         std::memcpy(rows->data(), data + start, size_t(total));
         return true;
@@ -326,6 +325,8 @@ bool DecodeBmpPicture(const uint8_t* data, size_t size, PictureImage* image, Bmp
     BmpHeader h;
     if (!ReadBmpHeader(data, size, &h, error))
         return false;
+    if (!h.RunLength() && (h.PixelStart() > size || size - h.PixelStart() < uint64_t(h.Stride()) * uint64_t(h.height)))
+        return Fail(error, BmpError::Truncated);
     std::vector<uint8_t> bgra;
     try {
         bgra.assign(size_t(h.width) * size_t(h.height) * 4, 0);
