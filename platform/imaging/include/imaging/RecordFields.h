@@ -48,8 +48,9 @@ struct BytesField {
     constexpr Span Info() const { return {name, offset, width}; }
 };
 
-// Every field lies inside the record and no two share a byte.
-template <size_t N> constexpr bool FitsAndDoesNotOverlap(const Span (&fields)[N], size_t size) {
+// Every field lies inside the record and no two share a byte (of any table whose entries have an
+// offset and a width).
+template <typename Entry, size_t N> constexpr bool FitsAndDoesNotOverlap(const Entry (&fields)[N], size_t size) {
     for (size_t i = 0; i < N; ++i) {
         if (fields[i].width == 0 || fields[i].offset + fields[i].width > size)
             return false;
