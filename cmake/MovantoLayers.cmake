@@ -44,7 +44,8 @@ movanto_layer(woxstreamread FOLDERS components/woxstreamread USES platform_com m
 foreach(kit qzvrend2 ckmp4demux ckmpgdmx ckstdavcvd ckm4vd)
   movanto_layer(${kit} FOLDERS components/codeckit USES platform_dshow)
 endforeach()
-movanto_layer(mpeg2props FOLDERS components/mpeg2props USES platform_win32)
+movanto_layer(mpeg2props_interface FOLDERS components/mpeg2props/include USES platform_imaging)
+movanto_layer(mpeg2props FOLDERS components/mpeg2props USES mpeg2props_interface platform_win32)
 movanto_layer(woxdsread FOLDERS components/woxdsread USES platform_dshow movanto_Formate_import)
 # The DSP effect libraries compile against the effect base, which the loading program exports.
 foreach(n 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 18)
@@ -100,7 +101,7 @@ movanto_layer(layoutdemo FOLDERS tools/layoutdemo USES movanto_layout)
 # 6 and 7: bitmaps and frame cache; media import.
 movanto_layer(movanto_frames FOLDERS movanto/frames USES movanto_audio_samples platform_imaging movanto_woxgui)
 movanto_layer(movanto_Formate_import FOLDERS movanto/Formate/import
-  USES movanto_frames movanto_audio_samples platform_dshow mp3util_interface)
+  USES movanto_frames movanto_audio_samples platform_dshow mp3util_interface mpeg2props_interface)
 # 7, above the audio engine: audio extraction into wave projects, album files, audio-CD tracks.
 movanto_layer(movanto_Formate_audioimport FOLDERS movanto/Formate/audioimport USES movanto_audio Dac32)
 # 8: the video engine.

@@ -19,14 +19,9 @@ extern "C" {
 
 #include <windows.h>
 
+#include "mpeg2props/MpegPropsRecord.h"
+
 namespace {
-
-constexpr int kRecordBytes = 64;
-
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
 
 uint32_t StreamType(AVCodecID id) {
     switch (id) {
@@ -62,20 +57,20 @@ GetMpegProps(const char* path, PropsCallback callback, void* context) {
         const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (index >= 0) {
             const AVStream* st = format->streams[index];
-            uint8_t record[kRecordBytes] = {};
-            Put32(record, kRecordBytes);
+            uint8_t record[mpegprops::kSize] = {};
+            mpegprops::RecordSize.Write(record, mpegprops::kSize);
             const int width = st->codecpar->width, height = st->codecpar->height;
             if (width > 0 && height > 0)
-                record[4] |= 0x80;
-            Put32(record + 8, StreamType(st->codecpar->codec_id));
+                mpegprops::Flags.Write(record, mpegprops::kHasPictureSize);
+            mpegprops::StreamType.Write(record, StreamType(st->codecpar->codec_id));
             const AVRational rate = st->r_frame_rate.num > 0 ? st->r_frame_rate : st->avg_frame_rate;
-            Put32(record + 12, uint32_t(rate.num > 0 && rate.den > 0 ? rate.num : 0));
-            Put32(record + 16, uint32_t(rate.num > 0 && rate.den > 0 ? rate.den : 0));
+            const bool rateKnown = rate.num > 0 && rate.den > 0;
+            mpegprops::RateNumerator.Write(record, uint32_t(rateKnown ? rate.num : 0));
+            mpegprops::RateDenominator.Write(record, uint32_t(rateKnown ? rate.den : 0));
             const int64_t duration = format->duration > 0 ? av_rescale(format->duration, 10, 1) : 0;
-            Put32(record + 20, uint32_t(uint64_t(duration)));
-            Put32(record + 24, uint32_t(uint64_t(duration) >> 32));
-            Put32(record + 36, uint32_t(std::max(width, 0)));
-            Put32(record + 40, uint32_t(std::max(height, 0)));
+            mpegprops::Duration.Write(record, uint64_t(duration));
+            mpegprops::Width.Write(record, uint32_t(std::max(width, 0)));
+            mpegprops::Height.Write(record, uint32_t(std::max(height, 0)));
             hr = callback(record, context);
         }
     }

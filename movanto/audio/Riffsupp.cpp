@@ -4,6 +4,7 @@
 #include "RuViCore/CoreMemory.h"
 #include "audio/BeatInfo.h"
 #include "audio/DirectSoundOutput.h"
+#include "imaging/RecordFields.h"
 #include "model/DspMarker.h"
 #include "model/ListEntries.h"
 #include "model/MarkerListEntry.h"
@@ -36,9 +37,37 @@ constexpr FOURCC kFmt = mmioFOURCC('f', 'm', 't', ' ');
 constexpr FOURCC kData = mmioFOURCC('d', 'a', 't', 'a');
 
 constexpr int32_t kCuePointSize = 24;
-constexpr int32_t kSampleHeaderSize = 36;
-constexpr int32_t kSampleLoopSize = 24;
-constexpr int32_t kSampleLoopCountOffset = 28;
+// The "smpl" chunk: its header, then one record a loop.
+namespace smplheader {
+inline constexpr uint32_t kSize = 36;
+inline constexpr recordfields::Field<uint32_t> Manufacturer{"smpl_Manufacturer", 0};
+inline constexpr recordfields::Field<uint32_t> Product{"smpl_Product", 4};
+inline constexpr recordfields::Field<uint32_t> SamplePeriod{"smpl_SamplePeriod", 8};
+inline constexpr recordfields::Field<uint32_t> UnityNote{"smpl_MidiUnityNote", 12};
+inline constexpr recordfields::Field<uint32_t> PitchFraction{"smpl_MidiPitchFraction", 16};
+inline constexpr recordfields::Field<uint32_t> SmpteFormat{"smpl_SmpteFormat", 20};
+inline constexpr recordfields::Field<uint32_t> SmpteOffset{"smpl_SmpteOffset", 24};
+inline constexpr recordfields::Field<uint32_t> LoopCount{"smpl_SampleLoops", 28};
+inline constexpr recordfields::Field<uint32_t> SamplerData{"smpl_SamplerData", 32};
+inline constexpr recordfields::Span kFields[] = {Manufacturer.Info(), Product.Info(),     SamplePeriod.Info(),
+                                                 UnityNote.Info(),    PitchFraction.Info(), SmpteFormat.Info(),
+                                                 SmpteOffset.Info(),  LoopCount.Info(),   SamplerData.Info()};
+} // namespace smplheader
+RECORD_FIELDS_CHECK(smplheader);
+namespace smplloop {
+inline constexpr uint32_t kSize = 24;
+inline constexpr recordfields::Field<uint32_t> CuePointId{"loop_CuePointId", 0};
+inline constexpr recordfields::Field<uint32_t> Type{"loop_Type", 4};
+inline constexpr recordfields::Field<int32_t> Start{"loop_Start", 8};
+inline constexpr recordfields::Field<int32_t> End{"loop_End", 12};
+inline constexpr recordfields::Field<uint32_t> Fraction{"loop_Fraction", 16};
+inline constexpr recordfields::Field<uint32_t> PlayCount{"loop_PlayCount", 20};
+inline constexpr recordfields::Span kFields[] = {CuePointId.Info(), Type.Info(),     Start.Info(),
+                                                 End.Info(),        Fraction.Info(), PlayCount.Info()};
+} // namespace smplloop
+RECORD_FIELDS_CHECK(smplloop);
+constexpr int32_t kSampleHeaderSize = int32_t(smplheader::kSize);
+constexpr int32_t kSampleLoopSize = int32_t(smplloop::kSize);
 constexpr int32_t kPlaylistSegmentSize = 12;
 constexpr int32_t kDspEntrySize = 8;
 constexpr int32_t kDspHeaderSize = 8;
@@ -220,13 +249,13 @@ void ReadSampleChunk(ProjektInfo* project, HMMIO file, uint32_t size) {
     if (ReadSome(file, header, kSampleHeaderSize, &left) != kSampleHeaderSize)
         return;
     std::memcpy(project->pi_SampleChunkHeader, header, sizeof header);
-    const uint32_t count = std::min<uint32_t>(Le32(header + kSampleLoopCountOffset), left / kSampleLoopSize);
+    const uint32_t count = std::min<uint32_t>(smplheader::LoopCount.Read(header), left / kSampleLoopSize);
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t loop[kSampleLoopSize];
         if (ReadSome(file, loop, kSampleLoopSize, &left) != kSampleLoopSize)
             return;
-        project->pi_LoopStart = static_cast<int32_t>(Le32(loop + 8));
-        project->pi_LoopEnd = static_cast<int32_t>(Le32(loop + 12));
+        project->pi_LoopStart = smplloop::Start.Read(loop);
+        project->pi_LoopEnd = smplloop::End.Read(loop);
     }
 }
 
@@ -332,10 +361,10 @@ bool WriteMarkerChunks(ProjektInfo* project, ChunkWriter& w) {
     // The sampler loop: the header as read, with one loop.
     uint8_t header[kSampleHeaderSize];
     std::memcpy(header, project->pi_SampleChunkHeader, sizeof header);
-    PutLe32(header + kSampleLoopCountOffset, 1);
+    smplheader::LoopCount.Write(header, 1);
     uint8_t loop[kSampleLoopSize] = {};
-    PutLe32(loop + 8, static_cast<uint32_t>(project->pi_LoopStart));
-    PutLe32(loop + 12, static_cast<uint32_t>(project->pi_LoopEnd ? project->pi_LoopEnd : project->pi_Size));
+    smplloop::Start.Write(loop, project->pi_LoopStart);
+    smplloop::End.Write(loop, project->pi_LoopEnd ? project->pi_LoopEnd : int32_t(project->pi_Size));
     if (!w.Create(&chunk, kSmpl) || !w.Write(header, sizeof header) || !w.Write(loop, sizeof loop) ||
         !w.Ascend(&chunk))
         return false;

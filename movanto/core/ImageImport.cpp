@@ -2,7 +2,9 @@
 
 #include "core/JpegMemory.h"
 #include "core/Logger.h"
-#include "imaging/JpegMemory.h"
+#include "imaging/BmpDecoder.h"
+#include "imaging/ImageRecordLayouts.h"
+#include "imaging/JpegDecoder.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -30,28 +32,10 @@ void Fill24Header(BITMAPINFOHEADER* header, int32_t width, int32_t height) {
     header->biSizeImage = DWORD(int64_t(Rows24Stride(width)) * height);
 }
 
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t Le16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-
 } // namespace
 
 void ReadBmpInfoHeader(const uint8_t* raw, BITMAPINFOHEADER* header) {
-    BITMAPINFOHEADER& h = *header;
-    h.biSize = Le32(raw);
-    h.biWidth = int32_t(Le32(raw + 4));
-    h.biHeight = int32_t(Le32(raw + 8));
-    h.biPlanes = Le16(raw + 12);
-    h.biBitCount = Le16(raw + 14);
-    h.biCompression = Le32(raw + 16);
-    h.biSizeImage = Le32(raw + 20);
-    h.biXPelsPerMeter = int32_t(Le32(raw + 24));
-    h.biYPelsPerMeter = int32_t(Le32(raw + 28));
-    h.biClrUsed = Le32(raw + 32);
-    h.biClrImportant = Le32(raw + 36);
+    ReadBmpInfoRecord(raw, header);
 }
 
 namespace {
@@ -63,12 +47,12 @@ struct BmpHeaders {
 };
 
 bool ReadBmpHeaders(std::ifstream& in, BmpHeaders* headers) {
-    uint8_t raw[54];
-    if (!in.read(reinterpret_cast<char*>(raw), sizeof raw) || raw[0] != 'B' || raw[1] != 'M')
+    uint8_t raw[bmpfile::kSize + bmpinfo::kSize];
+    if (!in.read(reinterpret_cast<char*>(raw), sizeof raw) || bmpfile::Magic.Read(raw) != bmpfile::kMagic)
         return false;
-    headers->dataOffset = Le32(raw + 10);
-    ReadBmpInfoHeader(raw + 14, &headers->info);
-    return headers->info.biSize >= 40;
+    headers->dataOffset = bmpfile::PixelOffset.Read(raw);
+    ReadBmpInfoHeader(raw + bmpfile::kSize, &headers->info);
+    return headers->info.biSize >= bmpinfo::kSize;
 }
 
 // The width and the height (a top-down file stores it negated) of a picture whose 24-bit rows stay
@@ -96,64 +80,33 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data) {
     return bool(in.read(reinterpret_cast<char*>(data->data()), size));
 }
 
-// A JPEG decompressor over a file read into memory; every libjpeg error returns here.
+// A JPEG file read into memory, through the imaging library's decoder.
 class JpegReader {
 public:
-    ~JpegReader() {
-        if (m_created)
-            jpeg_destroy_decompress(&m_info);
-    }
-    // IMPORT_OK, IMPORT_JPEG_INIT or IMPORT_JPEG_HEADER.
+    // IMPORT_OK or IMPORT_JPEG_HEADER.
     int Start(const std::string& path) {
-        if (!ReadWholeFile(path, &m_data)) {
+        if (!ReadWholeFile(path, &m_data) || !m_decoder.Open(m_data.data(), m_data.size())) {
             TraceLog("Cannot read JPEG file header from %s file\n", path.c_str());
             return IMPORT_JPEG_HEADER;
         }
-        m_info.err = InitJpegErrorManager(&m_errors);
-        if (setjmp(m_errors.jump)) {
-            TraceLog("Cannot initialize JPEG decoder: %s\n", m_errors.message);
-            return IMPORT_JPEG_INIT;
-        }
-        jpeg_create_decompress(&m_info);
-        m_created = true;
-        m_context.InitContext();
-        m_context.AttachSource(m_data.data(), int32_t(m_data.size()), 0);
-        SetupJpegSource(&m_info, &m_source, &m_context);
-        if (setjmp(m_errors.jump)) {
-            TraceLog("Cannot read JPEG file header from %s file\n", path.c_str());
-            return IMPORT_JPEG_HEADER;
-        }
-        jpeg_read_header(&m_info, TRUE);
         return IMPORT_OK;
     }
     // Decodes at 1/denominator into bottom-up BGR rows of the given stride.
     bool Decode(int denominator, uint8_t* rows, int64_t stride, int32_t* width, int32_t* height) {
-        if (setjmp(m_errors.jump))
+        int32_t w = 0, h = 0;
+        m_decoder.ScaledSize(denominator, &w, &h);
+        if (!m_decoder.DecodeRows(BottomUpPixelRows(rows, w, h, stride, PixelLayout::Bgr24), denominator))
             return false;
-        m_info.scale_num = 1;
-        m_info.scale_denom = unsigned(denominator);
-        m_info.out_color_space = JCS_EXT_BGR;
-        jpeg_start_decompress(&m_info);
-        const int32_t w = int32_t(m_info.output_width), h = int32_t(m_info.output_height);
-        while (m_info.output_scanline < m_info.output_height) {
-            JSAMPROW row = rows + stride * (h - 1 - int64_t(m_info.output_scanline));
-            jpeg_read_scanlines(&m_info, &row, 1);
-        }
-        jpeg_finish_decompress(&m_info);
         *width = w;
         *height = h;
         return true;
     }
-    int32_t Width() const { return int32_t(m_info.image_width); }
-    int32_t Height() const { return int32_t(m_info.image_height); }
+    int32_t Width() const { return m_decoder.Info().width; }
+    int32_t Height() const { return m_decoder.Info().height; }
 
 private:
     std::vector<uint8_t> m_data;
-    jpeg_decompress_struct m_info{};
-    JpegErrorManager m_errors{};
-    JpegDecodeContext m_context;
-    jpeg_source_mgr m_source{};
-    bool m_created = false;
+    JpegDecoder m_decoder;
 };
 
 int32_t ReducedSize(int32_t size, int denominator) {
@@ -331,44 +284,18 @@ int CBmpImport::Import(BITMAPINFOHEADER* header, uint8_t* rows, int32_t rowsSize
     const int64_t block = 40 + entries * 4 + stride * height;
     if (block < 1 || block >= kMaxBmpBlock)
         return IMPORT_FAILED;
-    // Pixel data where the file header says (a larger header or a gap may lie before them).
-    const int64_t paletteOffset = 14 + int64_t(file.biSize);
-    const int64_t dataOffset =
-        headers.dataOffset >= paletteOffset + entries * 4 ? headers.dataOffset : paletteOffset + entries * 4;
-
+    in.close();
+    // The importer's converters widen 16-bit fields by shifting, as the display does.
+    std::vector<uint8_t> data;
+    if (!ReadWholeFile(m_path, &data) ||
+        !DecodeBmp(data.data(), data.size(), BottomUpPixelRows(rows, width, height, outStride, PixelLayout::Bgr24),
+                   nullptr, nullptr, BmpFieldScaling::Shift))
+        return IMPORT_FAILED;
+    Fill24Header(header, width, height);
     if (depth == 24) {
-        in.seekg(dataOffset);
-        for (int32_t y = 0; y < height; ++y) {
-            uint8_t* row = rows + outStride * (file.biHeight < 0 ? height - 1 - y : y);
-            if (!in.read(reinterpret_cast<char*>(row), outStride))
-                return IMPORT_FAILED;
-        }
-        Fill24Header(header, width, height);
         header->biXPelsPerMeter = file.biXPelsPerMeter;
         header->biYPelsPerMeter = file.biYPelsPerMeter;
-        return IMPORT_OK;
     }
-
-    // The source in one block: header, palette, rows; converted into a 24-bit bitmap.
-    std::vector<uint8_t> source(static_cast<size_t>(block));
-    BITMAPINFOHEADER normalized = file;
-    normalized.biSize = 40;
-    memcpy(source.data(), &normalized, 40);
-    in.seekg(paletteOffset);
-    if (!in.read(reinterpret_cast<char*>(source.data() + 40), entries * 4))
-        return IMPORT_FAILED;
-    in.seekg(dataOffset);
-    if (!in.read(reinterpret_cast<char*>(source.data() + 40 + entries * 4), stride * height))
-        return IMPORT_FAILED;
-    std::vector<uint8_t> target(static_cast<size_t>(40 + outSize));
-    auto* targetHeader = reinterpret_cast<BITMAPINFOHEADER*>(target.data());
-    Fill24Header(targetHeader, width, height);
-    const int result = ConvertTo24(reinterpret_cast<const BITMAPINFOHEADER*>(source.data()), int32_t(block),
-                                   targetHeader, int32_t(target.size()));
-    if (result != IMPORT_OK)
-        return IMPORT_FAILED;
-    memcpy(rows, target.data() + 40, size_t(outSize));
-    Fill24Header(header, width, height);
     return IMPORT_OK;
 }
 

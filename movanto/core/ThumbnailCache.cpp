@@ -2,6 +2,7 @@
 
 #include "core/JpegMemory.h"
 #include "core/Logger.h"
+#include "imaging/JpegDecoder.h"
 #include "imaging/JpegMemory.h"
 
 #include <algorithm>
@@ -156,73 +157,39 @@ BOOL CThumbnailCacheObjectBase::JpgBufferToCBitmap(const uint8_t* jpeg, int32_t 
         *bytes = 0;
     if (!jpeg || length <= 0 || !picture)
         return FALSE;
-    jpeg_decompress_struct info{};
-    JpegErrorManager errors{};
-    JpegDecodeContext context;
-    context.InitContext();
-    jpeg_source_mgr source{};
-    // Kept where the error path finds them after the jump.
-    struct Holder {
-        uint8_t* memory = nullptr;
-        int32_t bytes = 0;
-        bool started = false;
-    } holder;
-    info.err = InitJpegErrorManager(&errors);
-    if (setjmp(errors.jump)) {
-        TraceLog("Cannot read image data from %s file\n", "memory");
-        jpeg_destroy_decompress(&info);
-        if (holder.memory)
-            Free(holder.memory, holder.bytes);
-        return FALSE;
-    }
-    jpeg_create_decompress(&info);
-    SetupJpegSource(&info, &source, &context);
-    context.AttachSource(jpeg, length, 0);
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    JpegDecoder decoder;
+    if (!decoder.Open(jpeg, size_t(length))) {
         TraceLog("Cannot read JPEG header! : COnlineContentLibToWoxtlc::JpgBufferToCBitmap \n");
-        jpeg_destroy_decompress(&info);
         return FALSE;
     }
+    const int32_t width = decoder.Info().width, height = decoder.Info().height;
     // Only a picture of the configured size is one of ours; checked before any memory is taken.
-    if (!FitsSize(int32_t(info.image_width), int32_t(info.image_height))) {
-        jpeg_destroy_decompress(&info);
+    if (!FitsSize(width, height))
         return FALSE;
-    }
-    const int64_t row = RowBytes(info.image_width, 24);
-    holder.bytes = int32_t(row * info.image_height + 40);
-    holder.memory = static_cast<uint8_t*>(Allocate(holder.bytes));
-    if (!holder.memory) {
+    const int64_t row = RowBytes(width, 24);
+    const int32_t total = int32_t(row * height + 40);
+    auto* memory = static_cast<uint8_t*>(Allocate(total));
+    if (!memory) {
         TraceLog("Cannot allocate memory for image\n");
-        jpeg_destroy_decompress(&info);
         return FALSE;
     }
-    info.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&info);
-    if (info.output_width != info.image_width || info.output_height != info.image_height ||
-        info.output_components != 3) {
-        jpeg_destroy_decompress(&info);
-        Free(holder.memory, holder.bytes);
+    if (!decoder.DecodeRows(BottomUpPixelRows(memory + 40, width, height, row, PixelLayout::Bgr24))) {
+        TraceLog("Cannot read image data from %s file\n", "memory");
+        Free(memory, total);
         return FALSE;
     }
-    uint8_t* rows = holder.memory + 40;
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW line = rows + row * (int64_t(info.output_height) - 1 - info.output_scanline);
-        jpeg_read_scanlines(&info, &line, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(holder.memory);
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(memory);
     std::memset(header, 0, 40);
     header->biSize = 40;
-    header->biWidth = int32_t(info.image_width);
-    header->biHeight = int32_t(info.image_height);
+    header->biWidth = width;
+    header->biHeight = height;
     header->biPlanes = 1;
     header->biBitCount = 24;
     header->biCompression = BI_RGB;
-    header->biSizeImage = DWORD(holder.bytes - 40);
+    header->biSizeImage = DWORD(total - 40);
     *picture = header;
     if (bytes)
-        *bytes = holder.bytes;
+        *bytes = total;
     return TRUE;
 }
 

@@ -12,9 +12,9 @@
 #include "core/JpegMemory.h"
 #include "core/Logger.h"
 #include "core/ScrambledFileBuffer.h"
-#include "imaging/JpegMemory.h"
-
-#include <jerror.h>
+#include "imaging/BmpDecoder.h"
+#include "imaging/ImageRecordLayouts.h"
+#include "imaging/JpegDecoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,74 +65,25 @@ bool ReadWhole(const char* path, std::vector<uint8_t>* data) {
     return ok;
 }
 
-// ---- JPEG through libjpeg -------------------------------------------------------------------
-
-// The error manager of a strict decode: a picture whose data run out is a failure, not a grey
-// lower half.
-struct StrictJpegErrors {
-    JpegErrorManager manager;
-    bool truncated;
-};
-
-void StrictEmitMessage(j_common_ptr info, int level) {
-    if (level >= 0)
-        return;
-    auto* errors = reinterpret_cast<StrictJpegErrors*>(info->err);
-    if (info->err->msg_code == JWRN_JPEG_EOF)
-        errors->truncated = true;
-    info->err->num_warnings++;
-}
+// ---- JPEG through the imaging library's decoder ---------------------------------------------
 
 // Reads the header (and with rows the whole picture, bottom-up BGR at the DIB's stride) from
-// memory through the decode context.
+// memory. Strict: a picture whose data run out is a failure, not a grey lower half.
 bool DecodeJpegMemory(const uint8_t* data, size_t size, int32_t* width, int32_t* height,
                       BITMAPINFOHEADER** dib) {
-    if (!data || size < 4 || size > size_t(INT32_MAX))
+    JpegDecoder decoder;
+    if (!decoder.Open(data, size, true))
         return false;
-    jpeg_decompress_struct decoder{};
-    StrictJpegErrors errors{};
-    jpeg_source_mgr manager{};
-    JpegDecodeContext context;
-    decoder.err = InitJpegErrorManager(&errors.manager);
-    errors.manager.base.emit_message = StrictEmitMessage;
-    volatile bool created = false;
-    BITMAPINFOHEADER* volatile out = nullptr;
-    if (setjmp(errors.manager.jump)) {
-        if (created)
-            jpeg_destroy_decompress(&decoder);
-        if (out)
-            FreeDIB(out, kType);
-        return false;
-    }
-    jpeg_create_decompress(&decoder);
-    created = true;
-    context.InitContext();
-    context.AttachSource(data, int32_t(size), 0);
-    SetupJpegSource(&decoder, &manager, &context);
-    jpeg_read_header(&decoder, TRUE);
-    const int32_t w = int32_t(decoder.image_width), h = int32_t(decoder.image_height);
-    bool ok = w > 0 && h > 0 && !errors.truncated;
-    if (ok && dib) {
+    const int32_t w = decoder.Info().width, h = decoder.Info().height;
+    BITMAPINFOHEADER* out = nullptr;
+    if (dib) {
         out = AllocDIB(w, h, 24, kType);
-        ok = out != nullptr;
-        if (ok) {
-            decoder.out_color_space = JCS_EXT_BGR;
-            jpeg_start_decompress(&decoder);
-            const int64_t stride = GetDIBStride(out);
-            BYTE* bits = GetDIBBits(out);
-            while (decoder.output_scanline < decoder.output_height) {
-                JSAMPROW row = bits + stride * (h - 1 - int64_t(decoder.output_scanline));
-                jpeg_read_scanlines(&decoder, &row, 1);
-            }
-            jpeg_finish_decompress(&decoder);
-            ok = !errors.truncated;
-        }
-    }
-    jpeg_destroy_decompress(&decoder);
-    if (!ok) {
-        if (out)
+        if (!out)
+            return false;
+        if (!decoder.DecodeRows(BottomUpPixelRows(GetDIBBits(out), w, h, GetDIBStride(out), PixelLayout::Bgr24))) {
             FreeDIB(out, kType);
-        return false;
+            return false;
+        }
     }
     if (width)
         *width = w;
@@ -182,18 +133,11 @@ bool DescrambledFile(const char* path, CScrambledFileBuffer* buffer, const uint8
 
 // ---- BMP ------------------------------------------------------------------------------------
 
-uint16_t Le16(const uint8_t* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 int64_t Stride(int64_t width, int bits) {
     return ((width * bits + 31) / 32) * 4;
 }
 
-void BmpError(int code) {
+void ReportBmpError(int code) {
     TraceLog("Graphic Error # %ld !\n", int32_t(code));
 }
 
@@ -212,36 +156,25 @@ int32_t PictureDIBTotalSize(const BITMAPINFOHEADER* dib) {
 int GetPictureFileKind(HMMIO file, const char* path) {
     if (!file || !path || !*path)
         return PICTURE_KIND_UNKNOWN;
-    // 1. BMP by content.
-    uint8_t head[54];
+    // 1. BMP by content: a file whose headers read is one, even when its picture is refused later.
+    uint8_t head[bmpfile::kSize + bmpinfo::kSizeV5 + 16];
     CoreFileSeek(file, 0, COREFILE_SEEK_BEGIN);
-    if (CoreFileRead(file, head, 4, path, 0) == 4 && head[0] == 'B' && head[1] == 'M') {
-        CoreFileSeek(file, 0, COREFILE_SEEK_BEGIN);
-        if (CoreFileRead(file, head, 14, path, 0) != 14) {
-            TraceLog("Fehler beim Lesen des Dateivorspannes der Hintergrund-Bitmap-Datei!");
-        } else if (CoreFileRead(file, head + 14, 40, path, 0) != 40 &&
-                   !(Le32(head + 14) == 12)) {
-            TraceLog("Fehler beim Lesen des BITMAPINFOHEADER");
-        } else {
-            const uint32_t headerSize = Le32(head + 14);
-            if (headerSize == 40) {
-                BITMAPINFOHEADER h{};
-                ReadBmpInfoHeader(head + 14, &h);
-                TraceLog("BitCount %d Compression %ld\n", int(h.biBitCount), int32_t(h.biCompression));
-                return PICTURE_KIND_BMP;
-            }
-            if (headerSize == 12) {
-                CoreFileSeek(file, 14, COREFILE_SEEK_BEGIN);
-                if (CoreFileRead(file, head + 14, 12, path, 0) != 12) {
-                    TraceLog("Fehler beim Lesen des BITMAPCOREHEADER");
-                } else {
-                    TraceLog("BitCount %d Compression %ld\n", int(Le16(head + 24)), int32_t(0));
-                    return PICTURE_KIND_BMP;
-                }
-            } else {
-                TraceLog("Datei hat kein Windows oder PM DIB-Format");
-            }
+    const int32_t got = CoreFileRead(file, head, int32_t(sizeof head), path, 0);
+    if (got >= 2 && LooksLikeBmp(head, size_t(got))) {
+        BmpHeader header;
+        BmpError error = BmpError::None;
+        const bool read = ReadBmpHeader(head, size_t(got), &header, &error);
+        if (read || (error != BmpError::Truncated && error != BmpError::UnknownHeader)) {
+            if (read)
+                TraceLog("BitCount %d Compression %ld\n", int(header.bitCount), int32_t(header.compression));
+            return PICTURE_KIND_BMP;
         }
+        if (error == BmpError::UnknownHeader)
+            TraceLog("Datei hat kein Windows oder PM DIB-Format");
+        else if (got < int32_t(bmpfile::kSize))
+            TraceLog("Fehler beim Lesen des Dateivorspannes der Hintergrund-Bitmap-Datei!");
+        else
+            TraceLog("Fehler beim Lesen des BITMAPINFOHEADER");
     }
     // 2. The side-data cache files are never pictures.
     if (IsSideDataCache(path))
@@ -388,126 +321,42 @@ bool LoadImageFileToDIB(BITMAPINFOHEADER** dib, BITMAPINFOHEADER** alpha, const 
 
 BITMAPINFOHEADER* LoadBMPToDIB24(const char* path) {
     if (!path || !*path) {
-        BmpError(11);
+        ReportBmpError(11);
         return nullptr;
     }
-    HMMIO file = CoreFileOpen(path, MMIO_READ, 0);
-    if (!file) {
-        BmpError(11);
+    std::vector<uint8_t> bytes;
+    if (!ReadWhole(path, &bytes)) {
+        ReportBmpError(11);
         return nullptr;
     }
-    struct Closer {
-        HMMIO f;
-        ~Closer() { CoreFileClose(f); }
-    } closer{file};
-    uint8_t fileHeader[14];
-    if (CoreFileRead(file, fileHeader, 14, path, 0) != 14) {
-        BmpError(12);
+    BmpHeader h;
+    BmpError error = BmpError::None;
+    if (!ReadBmpHeader(bytes.data(), bytes.size(), &h, &error)) {
+        ReportBmpError(bytes.size() < bmpfile::kSize  ? 12
+                 : error == BmpError::NotBmp          ? 13
+                 : error == BmpError::Truncated       ? 14
+                                                      : 15);
         return nullptr;
     }
-    if (fileHeader[0] != 'B' || fileHeader[1] != 'M') {
-        BmpError(13);
+    // The GUI loader's limits: absurd sizes are refused before any allocation.
+    if (h.width > WOXDIB_MAX_DIMENSION || h.height > WOXDIB_MAX_DIMENSION) {
+        ReportBmpError(15);
         return nullptr;
     }
-    const uint32_t bitsOffset = Le32(fileHeader + 10);
-    uint8_t raw[40] = {};
-    const int32_t got = CoreFileRead(file, raw, 40, path, 0);
-    if (got < 12 || (Le32(raw) == 40 && got != 40)) {
-        BmpError(14);
+    BITMAPINFOHEADER* picture = AllocDIB(h.width, h.height, 24, kType);
+    if (!picture) {
+        ReportBmpError(16);
         return nullptr;
     }
-    BITMAPINFOHEADER h{};
-    const uint32_t headerSize = Le32(raw);
-    const bool core = headerSize == 12;
-    if (headerSize == 40) {
-        ReadBmpInfoHeader(raw, &h);
-    } else if (core) {
-        h.biSize = 40;
-        h.biWidth = Le16(raw + 4);
-        h.biHeight = Le16(raw + 6);
-        h.biPlanes = Le16(raw + 8);
-        h.biBitCount = Le16(raw + 10);
-        h.biCompression = BI_RGB;
-        h.biXPelsPerMeter = h.biYPelsPerMeter = 2953;
-        // The palette starts right behind the 12 bytes.
-        CoreFileSeek(file, 14 + 12, COREFILE_SEEK_BEGIN);
-    } else {
-        BmpError(15);
+    if (!DecodeBmp(bytes.data(), bytes.size(),
+                   BottomUpPixelRows(GetDIBBits(picture), h.width, h.height, GetDIBStride(picture), PixelLayout::Bgr24))) {
+        FreeDIB(picture, kType);
         return nullptr;
     }
-    // The GUI loader's checks: absurd sizes, depths and compressions are refused before any
-    // allocation.
-    const int bits = h.biBitCount;
-    const int64_t absHeight = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
-    const bool knownDepth = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-    const bool compressionOk = h.biCompression == BI_RGB ||
-                               (h.biCompression == BI_BITFIELDS && (bits == 16 || bits == 32)) ||
-                               (h.biCompression == BI_RLE8 && bits == 8) || (h.biCompression == BI_RLE4 && bits == 4);
-    if (h.biWidth <= 0 || absHeight == 0 || h.biWidth > WOXDIB_MAX_DIMENSION || absHeight > WOXDIB_MAX_DIMENSION ||
-        !knownDepth || !compressionOk || (core && bits > 8)) {
-        BmpError(15);
-        return nullptr;
-    }
-    const int64_t stride = Stride(h.biWidth, bits);
-    const int64_t computed = stride * absHeight;
-    const bool uncompressed = h.biCompression == BI_RGB || h.biCompression == BI_BITFIELDS;
-    if (h.biSizeImage == 0 || int64_t(h.biSizeImage) > computed || uncompressed)
-        h.biSizeImage = DWORD(computed);
-    const int64_t maxColours = bits <= 8 ? int64_t(1) << bits : 0;
-    if (h.biCompression == BI_BITFIELDS)
-        h.biClrUsed = 0;
-    if (h.biClrUsed == 0)
-        h.biClrUsed = DWORD(maxColours);
-    if (int64_t(h.biClrUsed) > std::max<int64_t>(maxColours, 256)) {
-        BmpError(15);
-        return nullptr;
-    }
-    const int64_t table = h.biCompression == BI_BITFIELDS ? 12 : int64_t(h.biClrUsed) * 4;
-    const int64_t total = 40 + table + h.biSizeImage;
-    if (total > INT32_MAX) {
-        BmpError(16);
-        return nullptr;
-    }
-    auto* packed = static_cast<BITMAPINFOHEADER*>(CoreAlloc(int32_t(total), kType));
-    if (!packed) {
-        BmpError(16);
-        return nullptr;
-    }
-    std::memset(packed, 0, size_t(total));
-    *packed = h;
-    uint8_t* palette = reinterpret_cast<uint8_t*>(packed) + 40;
-    bool ok = true;
-    if (core) {
-        for (int64_t i = 0; ok && i < int64_t(h.biClrUsed); ++i)
-            ok = CoreFileRead(file, palette + i * 4, 3, path, 0) == 3;
-    } else if (table > 0) {
-        ok = CoreFileRead(file, palette, int32_t(table), path, 0) == int32_t(table);
-    }
-    if (ok && bitsOffset != 0)
-        ok = CoreFileSeek(file, int32_t(bitsOffset), COREFILE_SEEK_BEGIN) == int32_t(bitsOffset);
-    const int32_t read = ok ? CoreFileRead(file, palette + table, int32_t(h.biSizeImage), path, 0) : -1;
-    if (read < 0 || (uncompressed && read != int32_t(h.biSizeImage)) || read == 0) {
-        CoreFree(packed, int32_t(total), kType);
-        return nullptr;
-    }
-    if (!uncompressed && read < int32_t(h.biSizeImage)) {
-        // A compressed picture may be shorter than announced: keep exactly what was read.
-        const int32_t shorter = int32_t(40 + table + read);
-        auto* copy = static_cast<BITMAPINFOHEADER*>(CoreAlloc(shorter, kType));
-        if (!copy) {
-            CoreFree(packed, int32_t(total), kType);
-            return nullptr;
-        }
-        std::memcpy(copy, packed, size_t(shorter));
-        copy->biSizeImage = DWORD(read);
-        CoreFree(packed, int32_t(total), kType);
-        packed = copy;
-    }
-    if (packed->biBitCount == 24 && packed->biCompression == BI_RGB && packed->biClrUsed == 0 && packed->biHeight > 0)
-        return packed;
-    BITMAPINFOHEADER* converted = ConvertToDIB24(packed);
-    FreeDIB(packed, kType);
-    return converted;
+    const bool core = h.headerSize == bmpcore::kSize;
+    picture->biXPelsPerMeter = core ? 2953 : h.xPelsPerMeter;
+    picture->biYPelsPerMeter = core ? 2953 : h.yPelsPerMeter;
+    return picture;
 }
 
 bool LoadJPEGToDIB(const char* path, BITMAPINFOHEADER** dib, int32_t* totalSize, bool headerOnly) {
@@ -625,27 +474,18 @@ HRESULT SaveDIBAsBMP(const char* path, const BITMAPINFOHEADER* header, const BYT
     if (colours == 0 && h.biBitCount <= 8)
         colours = int64_t(1) << h.biBitCount;
     const int64_t table = h.biCompression == BI_BITFIELDS ? 12 : colours * 4;
-    const int64_t offset = 14 + 40 + table;
+    const int64_t offset = bmpfile::kSize + bmpinfo::kSize + table;
     if (offset + image > UINT32_MAX)
         return E_FAIL;
     FILE* f = std::fopen(path, "w+b");
     if (!f)
         return E_FAIL;
-    uint8_t fileHeader[14] = {'B', 'M'};
-    const uint32_t fileSize = uint32_t(offset + image);
-    for (int i = 0; i < 4; ++i) {
-        fileHeader[2 + i] = uint8_t(fileSize >> (8 * i));
-        fileHeader[10 + i] = uint8_t(uint32_t(offset) >> (8 * i));
-    }
+    uint8_t fileHeader[bmpfile::kSize];
+    WriteBmpFileRecord(fileHeader, uint32_t(offset + image), uint32_t(offset));
+    h.biSize = bmpinfo::kSize;
     h.biSizeImage = DWORD(image);
-    uint8_t info[40];
-    const uint32_t fields[] = {h.biSize = 40, uint32_t(h.biWidth), uint32_t(h.biHeight)};
-    std::memcpy(info, fields, 12);
-    const uint16_t words[] = {h.biPlanes, h.biBitCount};
-    std::memcpy(info + 12, words, 4);
-    const uint32_t rest[] = {h.biCompression, h.biSizeImage, uint32_t(h.biXPelsPerMeter), uint32_t(h.biYPelsPerMeter),
-                             h.biClrUsed, h.biClrImportant};
-    std::memcpy(info + 16, rest, 24);
+    uint8_t info[bmpinfo::kSize];
+    WriteBmpInfoRecord(info, h);
     const uint8_t* tableBytes = reinterpret_cast<const uint8_t*>(header) + header->biSize;
     bool ok = std::fwrite(fileHeader, 1, 14, f) == 14 && std::fwrite(info, 1, 40, f) == 40 &&
               std::fwrite(tableBytes, 1, size_t(table), f) == size_t(table) &&

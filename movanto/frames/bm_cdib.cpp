@@ -7,6 +7,8 @@
 #include "frames/bm_lpbi_pixels.h"
 #include "frames/bm_lpbi_scale.h"
 #include "frames/PictureFiles.h"
+#include "imaging/BmpDecoder.h"
+#include "imaging/ImageRecordLayouts.h"
 
 #include <WOXDIB.h>
 
@@ -56,26 +58,10 @@ void FreeBlock(BITMAPINFOHEADER* header) {
         CoreFree(header, static_cast<int32_t>(PackedSizeOf(header)), kDIB);
 }
 
-uint32_t ReadU32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
-}
-uint16_t ReadU16(const uint8_t* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-
 // Reads exactly count bytes; false on a short read or a file error.
 bool ReadExact(CFile& file, void* buffer, UINT count) {
     try {
         return file.Read(buffer, count) == count;
-    } catch (CException* e) {
-        e->Delete();
-        return false;
-    }
-}
-
-bool SeekTo(CFile& file, ULONGLONG position) {
-    try {
-        return file.Seek(static_cast<LONGLONG>(position), CFile::begin) == position;
     } catch (CException* e) {
         e->Delete();
         return false;
@@ -364,50 +350,6 @@ bool CDIB::BlendMasked(const BITMAPINFOHEADER* source, const RECT& r, const BITM
     return true;
 }
 
-namespace {
-
-// Decodes RLE8/RLE4 data into index rows of the header's depth: the data are drawn through the
-// platform's decoder with a grey table whose level is the index, so the blue byte of each
-// decoded pixel is the index (pixels the data skip stay index 0).
-bool DecodeRunLengthRows(const BITMAPINFOHEADER& fileHeader, const std::vector<BYTE>& data, BYTE* rows) {
-    const LONG width = fileHeader.biWidth, height = fileHeader.biHeight;
-    const DWORD colours = fileHeader.biBitCount == 8 ? 256 : 16;
-    std::vector<BYTE> source(40 + 4 * colours);
-    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(source.data());
-    *header = fileHeader;
-    header->biSize = 40;
-    header->biClrUsed = colours;
-    header->biClrImportant = 0;
-    header->biSizeImage = static_cast<DWORD>(data.size());
-    auto* table = reinterpret_cast<RGBQUAD*>(source.data() + 40);
-    for (DWORD i = 0; i < colours; ++i)
-        table[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
-    BITMAPINFOHEADER* decoded = AllocDIB(width, height, 24, kTemporary);
-    if (!decoded)
-        return false;
-    const bool ok = ConvertDIB(decoded, GetDIBBits(decoded), header, data.data());
-    if (ok) {
-        const BYTE* in = GetDIBBits(decoded);
-        const int64_t inStride = RowBytes(width, 24), outStride = RowBytes(width, fileHeader.biBitCount);
-        for (LONG y = 0; y < height; ++y) {
-            const BYTE* s = in + y * inStride;
-            BYTE* d = rows + y * outStride;
-            std::memset(d, 0, size_t(outStride));
-            for (LONG x = 0; x < width; ++x) {
-                const BYTE index = s[3 * x];
-                if (fileHeader.biBitCount == 8)
-                    d[x] = index;
-                else
-                    d[x / 2] |= static_cast<BYTE>((index & 15) << ((x & 1) ? 0 : 4));
-            }
-        }
-    }
-    FreeDIB(decoded, kTemporary);
-    return ok;
-}
-
-} // namespace
-
 bool CDIB::LoadBMP(CFile& file) {
     auto fail = [this] {
         Free();
@@ -421,83 +363,25 @@ bool CDIB::LoadBMP(CFile& file) {
         e->Delete();
         return fail();
     }
-    uint8_t fileHeader[14];
-    if (length < start + 14 || !ReadExact(file, fileHeader, 14) || ReadU16(fileHeader) != 0x4D42)
+    // The file from here on, read whole: the imaging library's decoder checks every offset the
+    // headers state against it. Pixels said to start inside the colour table are refused.
+    if (length < start + bmpfile::kSize || length - start > uint64_t(kMaxBlock))
         return fail();
-    const uint64_t pixelOffset = ReadU32(fileHeader + 10);
-    uint8_t raw[40] = {};
-    if (!ReadExact(file, raw, 4))
+    std::vector<uint8_t> bytes(static_cast<size_t>(length - start));
+    if (!ReadExact(file, bytes.data(), static_cast<UINT>(bytes.size())))
         return fail();
-    const uint32_t headerSize = ReadU32(raw);
-    BITMAPINFOHEADER info{};
-    if (headerSize == 40) {
-        if (!ReadExact(file, raw + 4, 36))
-            return fail();
-        ReadBmpInfoHeader(raw, &info);
-    } else if (headerSize == 12) {
-        if (!ReadExact(file, raw + 4, 8))
-            return fail();
-        info.biSize = 12;
-        info.biWidth = ReadU16(raw + 4);
-        info.biHeight = ReadU16(raw + 6);
-        info.biPlanes = ReadU16(raw + 8);
-        info.biBitCount = ReadU16(raw + 10);
-        info.biCompression = BI_RGB;
-    } else {
+    BmpHeader h;
+    std::vector<uint8_t> table, rows;
+    if (!ReadBmpHeader(bytes.data(), bytes.size(), &h) || h.topDown || h.planes != 1 || h.bitFields ||
+        uint64_t(h.Stride()) * uint64_t(h.height) > uint64_t(kMaxBlock) || h.pixelOffset != h.PixelStart() ||
+        !ReadBmpColourTable(bytes.data(), bytes.size(), h, &table) ||
+        !ReadBmpStoredRows(bytes.data(), bytes.size(), h, &rows))
         return fail();
-    }
-    const WORD bits = info.biBitCount;
-    if (info.biWidth <= 0 || info.biHeight <= 0 || info.biPlanes != 1 ||
-        (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+    if (!Create(h.width, h.height, h.bitCount, h.colourCount) || rows.size() != GetImageSize())
         return fail();
-    const bool rle = info.biCompression == BI_RLE8 || info.biCompression == BI_RLE4;
-    if (!(info.biCompression == BI_RGB || (info.biCompression == BI_RLE8 && bits == 8) ||
-          (info.biCompression == BI_RLE4 && bits == 4)))
-        return fail();
-    const uint64_t maxColours = bits <= 8 ? (1u << bits) : 256u;
-    if (headerSize == 40 && info.biClrUsed > maxColours)
-        return fail();
-    const DWORD colours =
-        (headerSize == 40 && info.biClrUsed) ? info.biClrUsed : (bits <= 8 ? DWORD(1u << bits) : 0u);
-    const uint64_t entryBytes = headerSize == 12 ? 3 : 4;
-    const uint64_t tableEnd = start + 14 + headerSize + entryBytes * colours;
-    const uint64_t imageSize = uint64_t(RowBytes(info.biWidth, bits)) * uint64_t(info.biHeight);
-    const uint64_t dataStart = start + pixelOffset;
-    if (imageSize == 0 || imageSize > uint64_t(kMaxBlock) || tableEnd > length || dataStart < tableEnd ||
-        dataStart > length)
-        return fail();
-    uint64_t dataSize = imageSize;
-    if (rle) {
-        dataSize = info.biSizeImage ? info.biSizeImage : length - dataStart;
-        if (dataSize == 0 || dataSize > uint64_t(kMaxBlock))
-            return fail();
-    }
-    if (dataStart + dataSize > length)
-        return fail();
-
-    if (!Create(info.biWidth, info.biHeight, bits, colours))
-        return fail();
-    auto* table = reinterpret_cast<BYTE*>(m_lpbi) + 40;
-    if (headerSize == 40) {
-        if (colours && !ReadExact(file, table, 4 * colours))
-            return fail();
-    } else {
-        for (DWORD i = 0; i < colours; ++i) {
-            if (!ReadExact(file, table + 4 * i, 3))
-                return fail();
-            table[4 * i + 3] = 0;
-        }
-    }
-    if (!SeekTo(file, dataStart))
-        return fail();
-    if (rle) {
-        std::vector<BYTE> data(static_cast<size_t>(dataSize));
-        if (!ReadExact(file, data.data(), static_cast<UINT>(dataSize)) ||
-            !DecodeRunLengthRows(info, data, GetBits()))
-            return fail();
-    } else if (!ReadExact(file, GetBits(), static_cast<UINT>(imageSize))) {
-        return fail();
-    }
+    if (!table.empty())
+        std::memcpy(reinterpret_cast<BYTE*>(m_lpbi) + 40, table.data(), table.size());
+    std::memcpy(GetBits(), rows.data(), rows.size());
     BitmapChanged();
     return true;
 }

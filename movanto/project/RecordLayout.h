@@ -4,6 +4,8 @@
 // offset is spelt once. The fields are constexpr: addressing one costs what a number does.
 #pragma once
 
+#include "imaging/RecordFields.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -77,15 +79,7 @@ namespace recordlayout {
 
 // Every field lies inside the record and no two share a byte.
 template <size_t N> constexpr bool FitsAndDoesNotOverlap(const FieldInfo (&fields)[N], size_t size) {
-    for (size_t i = 0; i < N; ++i) {
-        if (fields[i].width == 0 || fields[i].offset + fields[i].width > size)
-            return false;
-        for (size_t j = i + 1; j < N; ++j)
-            if (fields[i].offset < fields[j].offset + fields[j].width &&
-                fields[j].offset < fields[i].offset + fields[i].width)
-                return false;
-    }
-    return true;
+    return recordfields::FitsAndDoesNotOverlap(fields, size);
 }
 
 } // namespace recordlayout

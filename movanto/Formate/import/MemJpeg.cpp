@@ -1,6 +1,7 @@
 #include "Formate/import/MemJpeg.h"
 
 #include "core/Logger.h"
+#include "imaging/JpegDecoder.h"
 #include "imaging/JpegMemory.h"
 
 #include <algorithm>
@@ -51,25 +52,24 @@ BITMAPINFOHEADER* PrepareOutput(MemJpegContext* c, int32_t width, int32_t height
     return header;
 }
 
-int32_t NativeFormatOf(const jpeg_decompress_struct& info) {
-    if (info.jpeg_color_space != JCS_YCbCr || info.num_components != 3)
+int32_t NativeFormatOf(const JpegStreamInfo& info) {
+    if (!info.ycbcr || info.components != 3)
         return 0;
-    const jpeg_component_info* k = info.comp_info;
-    const bool chromaFull = k[1].h_samp_factor == 1 && k[1].v_samp_factor == 1 && k[2].h_samp_factor == 1 &&
-                            k[2].v_samp_factor == 1;
+    const bool chromaFull = info.hSampling[1] == 1 && info.vSampling[1] == 1 && info.hSampling[2] == 1 &&
+                            info.vSampling[2] == 1;
     if (!chromaFull)
         return 0;
-    if (k[0].h_samp_factor == 2 && k[0].v_samp_factor == 2)
+    if (info.hSampling[0] == 2 && info.vSampling[0] == 2)
         return int32_t(MEMJPEG_YV12);
-    if (k[0].h_samp_factor == 2 && k[0].v_samp_factor == 1)
+    if (info.hSampling[0] == 2 && info.vSampling[0] == 1)
         return int32_t(MEMJPEG_YUY2);
     return 0;
 }
 
 // Bottom-up BGR rows of the output; pixels the picture does not cover are cleared.
-bool DecodeRgb(MemJpegContext* c, jpeg_decompress_struct* info, int32_t minWidth, int32_t minHeight,
+bool DecodeRgb(MemJpegContext* c, JpegDecoder* decoder, int32_t minWidth, int32_t minHeight,
                BITMAPINFOHEADER** bitmap) {
-    const int32_t jw = int32_t(info->image_width), jh = int32_t(info->image_height);
+    const int32_t jw = decoder->Info().width, jh = decoder->Info().height;
     const int32_t width = std::max(minWidth, jw), height = std::max(minHeight, jh);
     const int64_t stride = Stride24(width);
     BITMAPINFOHEADER* header = PrepareOutput(c, width, height, 24, BI_RGB, stride * height);
@@ -81,72 +81,25 @@ bool DecodeRgb(MemJpegContext* c, jpeg_decompress_struct* info, int32_t minWidth
     else if (stride != int64_t(jw) * 3)
         for (int32_t y = 0; y < height; ++y) // row padding
             std::memset(bits + stride * y + int64_t(jw) * 3, 0, size_t(stride - int64_t(jw) * 3));
-    info->out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(info);
     // The picture sits at the top of the bottom-up bitmap.
-    while (info->output_scanline < info->output_height) {
-        JSAMPROW rows[16];
-        const int count = int(std::min<JDIMENSION>(16, info->output_height - info->output_scanline));
-        for (int i = 0; i < count; ++i)
-            rows[i] = bits + stride * (int64_t(height) - 1 - int64_t(info->output_scanline) - i);
-        jpeg_read_scanlines(info, rows, JDIMENSION(count));
-    }
-    jpeg_finish_decompress(info);
+    if (!decoder->DecodeRows(BottomUpPixelRows(bits, width, height, stride, PixelLayout::Bgr24)))
+        return false;
     *bitmap = header;
     return true;
 }
 
-// Raw planes (component strides = blocks x 8) into the context's plane buffer.
-bool ReadRawPlanes(MemJpegContext* c, jpeg_decompress_struct* info, uint8_t* planes[3], int32_t strides[3]) {
-    const int group = info->max_v_samp_factor * DCTSIZE;
-    const int32_t totalRows = RoundUp(int32_t(info->output_height), group);
-    int64_t offsets[4] = {0, 0, 0, 0};
-    int32_t rowsOf[3];
-    for (int k = 0; k < 3; ++k) {
-        const jpeg_component_info& comp = info->comp_info[k];
-        strides[k] = int32_t(comp.width_in_blocks * DCTSIZE);
-        rowsOf[k] = totalRows * comp.v_samp_factor / info->max_v_samp_factor;
-        offsets[k + 1] = offsets[k] + int64_t(strides[k]) * rowsOf[k];
-    }
-    if (offsets[3] > INT32_MAX)
-        return false;
-    if (c->planes.size() < size_t(offsets[3]))
-        c->planes.resize(size_t(offsets[3]));
-    for (int k = 0; k < 3; ++k)
-        planes[k] = c->planes.data() + offsets[k];
-    while (info->output_scanline < info->output_height) {
-        JSAMPROW rows[3][2 * DCTSIZE];
-        JSAMPARRAY arrays[3];
-        const int32_t done = int32_t(info->output_scanline);
-        for (int k = 0; k < 3; ++k) {
-            const int perCall = info->comp_info[k].v_samp_factor * DCTSIZE;
-            const int32_t first = done * info->comp_info[k].v_samp_factor / info->max_v_samp_factor;
-            for (int i = 0; i < perCall; ++i)
-                rows[k][i] = planes[k] + int64_t(strides[k]) * (first + i);
-            arrays[k] = rows[k];
-        }
-        if (jpeg_read_raw_data(info, arrays, JDIMENSION(group)) == 0)
-            return false;
-    }
-    return true;
-}
-
-bool DecodeYuv(MemJpegContext* c, jpeg_decompress_struct* info, uint32_t target, int32_t minWidth,
-               int32_t minHeight, BITMAPINFOHEADER** bitmap) {
+bool DecodeYuv(MemJpegContext* c, JpegDecoder* decoder, uint32_t target, int32_t minWidth, int32_t minHeight,
+               BITMAPINFOHEADER** bitmap) {
     const bool planar = IsPlanarJpegFormat(target);
     const int32_t native = c->NativeColorFormat;
     if ((planar && native != int32_t(MEMJPEG_YV12)) || (!planar && native != int32_t(MEMJPEG_YUY2)))
         return false; // the sampling does not fit the target
-    const int32_t jw = int32_t(info->image_width), jh = int32_t(info->image_height);
+    const int32_t jw = decoder->Info().width, jh = decoder->Info().height;
     const int32_t width = std::max(minWidth, jw), height = std::max(minHeight, jh);
-    info->raw_data_out = TRUE;
-    info->out_color_space = JCS_YCbCr;
-    jpeg_start_decompress(info);
     uint8_t* planes[3];
     int32_t strides[3];
-    if (!ReadRawPlanes(c, info, planes, strides))
+    if (!decoder->DecodeRawPlanes(&c->planes, planes, strides))
         return false;
-    jpeg_finish_decompress(info);
     const int32_t jcw = (jw + 1) / 2;
     if (planar) {
         const int32_t cw = (width + 1) / 2, ch = (height + 1) / 2, jch = (jh + 1) / 2;
@@ -198,38 +151,25 @@ bool DecodeYuv(MemJpegContext* c, jpeg_decompress_struct* info, uint32_t target,
     return true;
 }
 
-// Every libjpeg error returns here through the error manager; nothing with a destructor lives
-// in this frame.
 bool Decode(MemJpegContext* c, const uint8_t* data, int32_t size, BITMAPINFOHEADER** bitmap, uint32_t target,
             int32_t minWidth, int32_t minHeight) {
-    jpeg_decompress_struct info;
-    JpegErrorManager errors;
-    jpeg_source_mgr source;
-    JpegMemorySource memory;
-    std::memset(&info, 0, sizeof(info));
-    info.err = InitJpegErrorManager(&errors);
-    if (setjmp(errors.jump)) {
+    *bitmap = nullptr;
+    JpegDecoder decoder;
+    if (size <= 0 || !decoder.Open(data, size_t(size))) {
         TraceLog("IJG Library Exited\n");
-        jpeg_destroy_decompress(&info);
-        *bitmap = nullptr;
         return false;
     }
-    jpeg_create_decompress(&info);
-    memory.AttachSource(data, size, 0);
-    SetupJpegSource(&info, &source, &memory);
-    jpeg_read_header(&info, TRUE);
-    c->NativeColorFormat = NativeFormatOf(info);
+    c->NativeColorFormat = NativeFormatOf(decoder.Info());
     // A stream may claim any size; video frames stay within this many pixels.
-    if (uint64_t(info.image_width) * info.image_height > MEMJPEG_MAX_PIXELS) {
-        jpeg_destroy_decompress(&info);
-        *bitmap = nullptr;
+    if (uint64_t(decoder.Info().width) * uint64_t(decoder.Info().height) > MEMJPEG_MAX_PIXELS)
         return false;
-    }
-    const bool done = target == 0 ? DecodeRgb(c, &info, minWidth, minHeight, bitmap)
-                                  : DecodeYuv(c, &info, target, minWidth, minHeight, bitmap);
-    jpeg_destroy_decompress(&info);
-    if (!done)
+    const bool done = target == 0 ? DecodeRgb(c, &decoder, minWidth, minHeight, bitmap)
+                                  : DecodeYuv(c, &decoder, target, minWidth, minHeight, bitmap);
+    if (!done) {
         *bitmap = nullptr;
+        if (decoder.Message()[0])
+            TraceLog("IJG Library Exited\n");
+    }
     return done;
 }
 

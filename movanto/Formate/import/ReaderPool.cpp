@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 #include "core/LoggerRegistry.h"
 #include "core/ServiceSeams.h"
+#include "mpeg2props/MpegPropsRecord.h"
 
 #include <algorithm>
 #include <chrono>
@@ -582,13 +583,12 @@ HRESULT TakeMpegProps(const uint8_t* record, void* context) {
     if (!record || !context)
         return E_POINTER;
     auto* props = static_cast<MpegProps*>(context);
-    uint32_t type = 0;
-    std::memcpy(&type, record + 8, 4);
+    const uint32_t type = mpegprops::StreamType.Read(record);
     props->type = type == 1 ? 1 : type == 27 ? 2 : 3;
-    if ((record[4] & 0x80) == 0)
+    if ((mpegprops::Flags.Read(record) & mpegprops::kHasPictureSize) == 0)
         return E_POINTER;
-    std::memcpy(&props->width, record + 36, 4);
-    std::memcpy(&props->height, record + 40, 4);
+    props->width = int32_t(mpegprops::Width.Read(record));
+    props->height = int32_t(mpegprops::Height.Read(record));
     return S_OK;
 }
 

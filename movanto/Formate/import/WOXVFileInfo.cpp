@@ -71,6 +71,138 @@ bool VideoInvalid(const WOXVVideoEntry& e) {
 
 } // namespace
 
+// ---- The records through their layouts ----
+
+namespace {
+
+double DoubleOf(uint64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+uint64_t BitsOf(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    return bits;
+}
+
+void WriteWoxvRecord(const WOXVVideoEntry& e, uint8_t* raw) {
+    woxvvideoentry::Position.Write(raw, e.position);
+    woxvvideoentry::Size.Write(raw, e.sztSize);
+}
+void WriteWoxvRecord(const WOXVAudioEntry& e, uint8_t* raw) {
+    woxvaudioentry::Position.Write(raw, e.position);
+    woxvaudioentry::Size.Write(raw, e.sztSize);
+    woxvaudioentry::StartSample.Write(raw, e.startSample);
+    woxvaudioentry::SampleCount.Write(raw, e.sampleCount);
+}
+void WriteWoxvRecord(const WOXVAudioFrameHeader& h, uint8_t* raw) {
+    woxvaudioframe::Size.Write(raw, h.size);
+    woxvaudioframe::StartSample.Write(raw, h.startSample);
+    woxvaudioframe::SampleCount.Write(raw, h.sampleCount);
+}
+constexpr uint32_t StoredSize(const WOXVHeader*) {
+    return woxvheader::kSize;
+}
+constexpr uint32_t StoredSize(const WOXVVideoEntry*) {
+    return woxvvideoentry::kSize;
+}
+constexpr uint32_t StoredSize(const WOXVAudioEntry*) {
+    return woxvaudioentry::kSize;
+}
+constexpr uint32_t StoredSize(const WOXVAudioFrameHeader*) {
+    return woxvaudioframe::kSize;
+}
+
+} // namespace
+
+void ReadWoxvRecord(const uint8_t* raw, WOXVHeader* h) {
+    using namespace woxvheader;
+    h->jpgvh_ulSize = Size.Read(raw);
+    h->jpgvh_ulVersion = Version.Read(raw);
+    h->jpgvh_n64EndPosition = EndPosition.Read(raw);
+    h->jpgvh_n64VideoFrames = VideoFrames.Read(raw);
+    h->jpgvh_ulMaxVideoFrameSizeV1 = MaxVideoFrameSizeV1.Read(raw);
+    h->jpgvh_ulQuality = Quality.Read(raw);
+    h->jpgvh_ulReserved32 = Reserved32.Read(raw);
+    h->jpgvh_ulReserved36 = Reserved36.Read(raw);
+    h->jpgvh_dFrameRate = DoubleOf(FrameRate.Read(raw));
+    h->jpgvh_ulWidth = Width.Read(raw);
+    h->jpgvh_ulHeight = Height.Read(raw);
+    h->jpgvh_ulWidth2 = Width2.Read(raw);
+    h->jpgvh_ulHeight2 = Height2.Read(raw);
+    h->jpgvh_ulFlags = Flags.Read(raw);
+    h->jpgvh_ulMaxVideoFrameSize = MaxVideoFrameSize.Read(raw);
+    h->jpgvh_n64AudioFrames = AudioFrames.Read(raw);
+    h->jpgvh_ulMaxAudioFrameSize = MaxAudioFrameSize.Read(raw);
+    h->jpgvh_ulReserved84 = Reserved84.Read(raw);
+    h->jpgvh_dAspectRatio = DoubleOf(AspectRatio.Read(raw));
+    h->jpgvh_ulColorFormat = ColorFormat.Read(raw);
+    h->jpgvh_ulReserved100 = Reserved100.Read(raw);
+    h->jpgvh_n64AudioSamples = AudioSamples.Read(raw);
+}
+
+void WriteWoxvRecord(const WOXVHeader& h, uint8_t* raw) {
+    using namespace woxvheader;
+    Size.Write(raw, h.jpgvh_ulSize);
+    Version.Write(raw, h.jpgvh_ulVersion);
+    EndPosition.Write(raw, h.jpgvh_n64EndPosition);
+    VideoFrames.Write(raw, h.jpgvh_n64VideoFrames);
+    MaxVideoFrameSizeV1.Write(raw, h.jpgvh_ulMaxVideoFrameSizeV1);
+    Quality.Write(raw, h.jpgvh_ulQuality);
+    Reserved32.Write(raw, h.jpgvh_ulReserved32);
+    Reserved36.Write(raw, h.jpgvh_ulReserved36);
+    FrameRate.Write(raw, BitsOf(h.jpgvh_dFrameRate));
+    Width.Write(raw, h.jpgvh_ulWidth);
+    Height.Write(raw, h.jpgvh_ulHeight);
+    Width2.Write(raw, h.jpgvh_ulWidth2);
+    Height2.Write(raw, h.jpgvh_ulHeight2);
+    Flags.Write(raw, h.jpgvh_ulFlags);
+    MaxVideoFrameSize.Write(raw, h.jpgvh_ulMaxVideoFrameSize);
+    AudioFrames.Write(raw, h.jpgvh_n64AudioFrames);
+    MaxAudioFrameSize.Write(raw, h.jpgvh_ulMaxAudioFrameSize);
+    Reserved84.Write(raw, h.jpgvh_ulReserved84);
+    AspectRatio.Write(raw, BitsOf(h.jpgvh_dAspectRatio));
+    ColorFormat.Write(raw, h.jpgvh_ulColorFormat);
+    Reserved100.Write(raw, h.jpgvh_ulReserved100);
+    AudioSamples.Write(raw, h.jpgvh_n64AudioSamples);
+}
+
+void ReadWoxvRecord(const uint8_t* raw, WOXVVideoEntry* e) {
+    e->position = woxvvideoentry::Position.Read(raw);
+    e->sztSize = woxvvideoentry::Size.Read(raw);
+}
+void ReadWoxvRecord(const uint8_t* raw, WOXVAudioEntry* e) {
+    e->position = woxvaudioentry::Position.Read(raw);
+    e->sztSize = woxvaudioentry::Size.Read(raw);
+    e->startSample = woxvaudioentry::StartSample.Read(raw);
+    e->sampleCount = woxvaudioentry::SampleCount.Read(raw);
+}
+void ReadWoxvRecord(const uint8_t* raw, WOXVAudioFrameHeader* h) {
+    h->size = woxvaudioframe::Size.Read(raw);
+    h->startSample = woxvaudioframe::StartSample.Read(raw);
+    h->sampleCount = woxvaudioframe::SampleCount.Read(raw);
+}
+void ReadWoxvRecord(const uint8_t* raw, WOXVFieldRecord* f) {
+    std::memcpy(f->id, raw + woxvfield::Id.offset, woxvfield::Id.width);
+    f->length = woxvfield::Length.Read(raw);
+}
+
+template <typename Record> bool ReadWoxvRecordFrom(HANDLE file, uint32_t want, Record* record) {
+    uint8_t raw[woxvheader::kSize] = {};
+    const uint32_t size = StoredSize(record);
+    WriteWoxvRecord(*record, raw); // the bytes the file does not give keep the record's values
+    want = std::min(want, size);
+    DWORD got = 0;
+    const bool ok = ReadFile(file, raw, want, &got, nullptr) && got == want;
+    ReadWoxvRecord(raw, record);
+    return ok;
+}
+template bool ReadWoxvRecordFrom(HANDLE, uint32_t, WOXVHeader*);
+template bool ReadWoxvRecordFrom(HANDLE, uint32_t, WOXVVideoEntry*);
+template bool ReadWoxvRecordFrom(HANDLE, uint32_t, WOXVAudioEntry*);
+template bool ReadWoxvRecordFrom(HANDLE, uint32_t, WOXVAudioFrameHeader*);
+
 void ScrambleFrameData(uint8_t* data, uint64_t size, uint32_t value) {
     if (!data || value == 0)
         return;
@@ -261,9 +393,7 @@ bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
             WOXVAudioFrameHeader header;
             header.startSample = -1;
             header.sampleCount = 0xFFFFFFFFu;
-            const DWORD want = DWORD(std::min<uint64_t>(walk.size, 16));
-            DWORD got = 0;
-            if (!ReadFile(file, &header, want, &got, nullptr) || got != want) {
+            if (!ReadWoxvRecordFrom(file, uint32_t(std::min<uint64_t>(walk.size, woxvaudioframe::kSize)), &header)) {
                 normalEnd = false;
                 break; // the file ends inside this audio frame
             }
@@ -351,9 +481,7 @@ bool CWOXVFrameTable::ReadStored(HANDLE file, uint32_t version, int64_t expected
                     break;
                 }
                 WOXVVideoEntry e;
-                DWORD got = 0;
-                const DWORD want = std::min<DWORD>(walk.size, 12);
-                if (!ReadFile(file, &e, want, &got, nullptr) || got != want)
+                if (!ReadWoxvRecordFrom(file, std::min<uint32_t>(walk.size, woxvvideoentry::kSize), &e))
                     break;
                 video.push_back(e);
             } else if (Same(walk.id, "AFTE", 4)) {
@@ -362,9 +490,7 @@ bool CWOXVFrameTable::ReadStored(HANDLE file, uint32_t version, int64_t expected
                     break;
                 }
                 WOXVAudioEntry e;
-                DWORD got = 0;
-                const DWORD want = std::min<DWORD>(walk.size, 24);
-                if (!ReadFile(file, &e, want, &got, nullptr) || got != want)
+                if (!ReadWoxvRecordFrom(file, std::min<uint32_t>(walk.size, woxvaudioentry::kSize), &e))
                     break;
                 audio.push_back(e);
             }
@@ -423,19 +549,18 @@ bool CWOXVFrameTable::Write(HANDLE file, bool scrambledName) const {
         return false;
     std::vector<uint8_t> body;
     body.reserve(video.size() * 20 + audio.size() * 32);
-    auto put = [&body](const char* id, const void* data, uint32_t size) {
-        R32Chunk header;
-        std::memcpy(header.rc_id, id, 4);
-        header.rc_ui32Size = size;
-        const auto* h = reinterpret_cast<const uint8_t*>(&header);
-        body.insert(body.end(), h, h + 8);
-        const auto* d = static_cast<const uint8_t*>(data);
-        body.insert(body.end(), d, d + size);
+    // Each entry a 32-bit chunk: its id, its size, the entry through its layout.
+    auto put = [&body](const char* id, const auto& entry, uint32_t size) {
+        uint8_t chunk[8 + woxvaudioentry::kSize] = {};
+        std::memcpy(chunk, id, 4);
+        recordfields::Field<uint32_t>{"rc_ui32Size", 4}.Write(chunk, size);
+        WriteWoxvRecord(entry, chunk + 8);
+        body.insert(body.end(), chunk, chunk + 8 + size);
     };
     for (const auto& e : video)
-        put("VFTE", &e, 12);
+        put("VFTE", e, woxvvideoentry::kSize);
     for (const auto& e : audio)
-        put("AFTE", &e, 24);
+        put("AFTE", e, woxvaudioentry::kSize);
     ok = (body.empty() || WriteAll(file, body.data(), body.size())) && (body.empty() || R64AscendList(file, list));
     R64Free(&list);
     return ok;
@@ -498,15 +623,17 @@ HRESULT RewriteHeaders(HANDLE file, WOXVHeader header) {
     if (c == 0x32595559u /*YUY2*/ || c == 0x32323456u /*V422*/ || c == 0x564E5559u /*YUNV*/ ||
         c == 0x56595559u /*YUYV*/)
         header.jpgvh_ulColorFormat = 0x32315659u; // YV12
+    uint8_t raw[woxvheader::kSize];
+    WriteWoxvRecord(header, raw);
     bool full = false, shortForm = false;
     if (R64ListInfo* root = R64OpenRoot(file, WOXV_FORM_FILE)) {
         R64ListInfo walk = {};
         while (R64Descend(file, &walk, root)) {
             // A header chunk shorter than the record takes what fits: the chunk behind it stays.
             if (Same(walk.id, WOXV_ID_HEADER2, 8))
-                full = WriteAt(file, walk.position + 16, &header, DWORD(std::min<uint64_t>(walk.size, 112)));
+                full = WriteAt(file, walk.position + 16, raw, DWORD(std::min<uint64_t>(walk.size, woxvheader::kSize)));
             else if (Same(walk.id, WOXV_ID_HEADER, 8))
-                shortForm = WriteAt(file, walk.position + 16, &header,
+                shortForm = WriteAt(file, walk.position + 16, raw,
                                     DWORD(std::min<uint64_t>(walk.size, WOXV_SHORT_HEADER_SIZE)));
             if ((full && shortForm) || !R64SkipChunk(file, &walk))
                 break;

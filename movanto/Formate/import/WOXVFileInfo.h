@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Formate/import/OrvelRIFF64.h"
+#include "imaging/RecordFields.h"
 
 #include <windows.h>
 #include <mmsystem.h>
@@ -37,7 +38,8 @@
 // The table was rebuilt by scanning and written back into the file.
 #define WOXV_S_TABLE_REBUILT_WRITTEN static_cast<HRESULT>(0x0004000EL)
 
-#pragma pack(push, 1)
+// The records of the file as the program holds them; on disk they are the named layouts below,
+// read and written field by field.
 // The video header, 112 bytes; "WXJVHD64" holds its first 72.
 struct WOXVHeader {
     uint32_t jpgvh_ulSize = 112;
@@ -87,15 +89,94 @@ struct WOXVFieldRecord {
     char id[4];
     uint32_t length;
 };
-#pragma pack(pop)
-static_assert(sizeof(WOXVHeader) == 112 && sizeof(WOXVVideoEntry) == 12 && sizeof(WOXVAudioEntry) == 24 &&
-                  sizeof(WOXVAudioFrameHeader) == 16 && sizeof(WOXVFieldRecord) == 8,
-              "the file's records keep their stored sizes");
-static_assert(offsetof(WOXVHeader, jpgvh_ulMaxVideoFrameSizeV1) == 24 && offsetof(WOXVHeader, jpgvh_dFrameRate) == 40 &&
-                  offsetof(WOXVHeader, jpgvh_ulFlags) == 64 && offsetof(WOXVHeader, jpgvh_n64AudioFrames) == 72 &&
-                  offsetof(WOXVHeader, jpgvh_dAspectRatio) == 88 && offsetof(WOXVHeader, jpgvh_ulColorFormat) == 96 &&
-                  offsetof(WOXVHeader, jpgvh_n64AudioSamples) == 104,
-              "the video header keeps its stored offsets");
+
+namespace woxvheader {
+inline constexpr uint32_t kSize = 112;
+inline constexpr recordfields::Field<uint32_t> Size{"jpgvh_ulSize", 0};
+inline constexpr recordfields::Field<uint32_t> Version{"jpgvh_ulVersion", 4};
+inline constexpr recordfields::Field<int64_t> EndPosition{"jpgvh_n64EndPosition", 8};
+inline constexpr recordfields::Field<int64_t> VideoFrames{"jpgvh_n64VideoFrames", 16};
+inline constexpr recordfields::Field<uint32_t> MaxVideoFrameSizeV1{"jpgvh_ulMaxVideoFrameSizeV1", 24};
+inline constexpr recordfields::Field<uint32_t> Quality{"jpgvh_ulQuality", 28};
+inline constexpr recordfields::Field<uint32_t> Reserved32{"jpgvh_ulReserved32", 32};
+inline constexpr recordfields::Field<uint32_t> Reserved36{"jpgvh_ulReserved36", 36};
+inline constexpr recordfields::Field<uint64_t> FrameRate{"jpgvh_dFrameRate", 40}; // an IEEE double
+inline constexpr recordfields::Field<uint32_t> Width{"jpgvh_ulWidth", 48};
+inline constexpr recordfields::Field<uint32_t> Height{"jpgvh_ulHeight", 52};
+inline constexpr recordfields::Field<uint32_t> Width2{"jpgvh_ulWidth2", 56};
+inline constexpr recordfields::Field<uint32_t> Height2{"jpgvh_ulHeight2", 60};
+inline constexpr recordfields::Field<uint32_t> Flags{"jpgvh_ulFlags", 64};
+inline constexpr recordfields::Field<uint32_t> MaxVideoFrameSize{"jpgvh_ulMaxVideoFrameSize", 68};
+inline constexpr recordfields::Field<int64_t> AudioFrames{"jpgvh_n64AudioFrames", 72};
+inline constexpr recordfields::Field<uint32_t> MaxAudioFrameSize{"jpgvh_ulMaxAudioFrameSize", 80};
+inline constexpr recordfields::Field<uint32_t> Reserved84{"jpgvh_ulReserved84", 84};
+inline constexpr recordfields::Field<uint64_t> AspectRatio{"jpgvh_dAspectRatio", 88}; // an IEEE double
+inline constexpr recordfields::Field<uint32_t> ColorFormat{"jpgvh_ulColorFormat", 96};
+inline constexpr recordfields::Field<uint32_t> Reserved100{"jpgvh_ulReserved100", 100};
+inline constexpr recordfields::Field<int64_t> AudioSamples{"jpgvh_n64AudioSamples", 104};
+inline constexpr recordfields::Span kFields[] = {
+    Size.Info(),        Version.Info(),     EndPosition.Info(),       VideoFrames.Info(), MaxVideoFrameSizeV1.Info(),
+    Quality.Info(),     Reserved32.Info(),  Reserved36.Info(),        FrameRate.Info(),   Width.Info(),
+    Height.Info(),      Width2.Info(),      Height2.Info(),           Flags.Info(),       MaxVideoFrameSize.Info(),
+    AudioFrames.Info(), MaxAudioFrameSize.Info(), Reserved84.Info(), AspectRatio.Info(), ColorFormat.Info(),
+    Reserved100.Info(), AudioSamples.Info()};
+} // namespace woxvheader
+RECORD_FIELDS_CHECK(woxvheader);
+
+namespace woxvvideoentry {
+inline constexpr uint32_t kSize = 12;
+inline constexpr recordfields::Field<int64_t> Position{"vfte_Position", 0};
+inline constexpr recordfields::Field<uint32_t> Size{"vfte_Size", 8};
+inline constexpr recordfields::Span kFields[] = {Position.Info(), Size.Info()};
+} // namespace woxvvideoentry
+RECORD_FIELDS_CHECK(woxvvideoentry);
+
+namespace woxvaudioentry {
+inline constexpr uint32_t kSize = 24;
+inline constexpr recordfields::Field<int64_t> Position{"afte_Position", 0};
+inline constexpr recordfields::Field<uint32_t> Size{"afte_Size", 8};
+inline constexpr recordfields::Field<int64_t> StartSample{"afte_StartSample", 12};
+inline constexpr recordfields::Field<uint32_t> SampleCount{"afte_SampleCount", 20};
+inline constexpr recordfields::Span kFields[] = {Position.Info(), Size.Info(), StartSample.Info(), SampleCount.Info()};
+} // namespace woxvaudioentry
+RECORD_FIELDS_CHECK(woxvaudioentry);
+
+namespace woxvaudioframe {
+inline constexpr uint32_t kSize = 16;
+inline constexpr recordfields::Field<uint32_t> Size{"af_Size", 0};
+inline constexpr recordfields::Field<int64_t> StartSample{"af_StartSample", 4};
+inline constexpr recordfields::Field<uint32_t> SampleCount{"af_SampleCount", 12};
+inline constexpr recordfields::Span kFields[] = {Size.Info(), StartSample.Info(), SampleCount.Info()};
+} // namespace woxvaudioframe
+RECORD_FIELDS_CHECK(woxvaudioframe);
+
+namespace woxvfield {
+inline constexpr uint32_t kSize = 8;
+inline constexpr recordfields::BytesField Id{"fld_Id", 0, 4};
+inline constexpr recordfields::Field<uint32_t> Length{"fld_Length", 4};
+inline constexpr recordfields::Span kFields[] = {Id.Info(), Length.Info()};
+} // namespace woxvfield
+RECORD_FIELDS_CHECK(woxvfield);
+
+// The 16-byte header of a 64-bit chunk: its id and the number of data bytes behind it.
+namespace woxvchunk {
+inline constexpr uint32_t kSize = 16;
+inline constexpr recordfields::BytesField Id{"rc_id", 0, 8};
+inline constexpr recordfields::Field<uint64_t> DataSize{"rc_ui64Size", 8};
+inline constexpr recordfields::Span kFields[] = {Id.Info(), DataSize.Info()};
+} // namespace woxvchunk
+RECORD_FIELDS_CHECK(woxvchunk);
+
+// The records to and from their stored bytes (each layout's kSize bytes).
+void ReadWoxvRecord(const uint8_t* raw, WOXVHeader* record);
+void WriteWoxvRecord(const WOXVHeader& record, uint8_t* raw);
+void ReadWoxvRecord(const uint8_t* raw, WOXVVideoEntry* record);
+void ReadWoxvRecord(const uint8_t* raw, WOXVAudioEntry* record);
+void ReadWoxvRecord(const uint8_t* raw, WOXVAudioFrameHeader* record);
+void ReadWoxvRecord(const uint8_t* raw, WOXVFieldRecord* record);
+// Reads at most want bytes of the record from the file's position; the fields behind them keep
+// the record's values. False when fewer bytes were read.
+template <typename Record> bool ReadWoxvRecordFrom(HANDLE file, uint32_t want, Record* record);
 
 // XORs floor(n / 4) little-endian words with the value; the last n mod 4 bytes stay.
 void ScrambleFrameData(uint8_t* data, uint64_t size, uint32_t value);

@@ -18,6 +18,12 @@
 
 namespace {
 
+// The 16-byte header of a chunk read into memory, through its layout.
+void ReadChunkHeader(const uint8_t* raw, R64Chunk* chunk) {
+    std::memcpy(chunk->rc_id, raw + woxvchunk::Id.offset, woxvchunk::Id.width);
+    chunk->rc_ui64Size = woxvchunk::DataSize.Read(raw);
+}
+
 IUnknown* (*g_captureSource)() = nullptr;
 
 bool SameName(const std::string& a, const char* b) {
@@ -253,7 +259,7 @@ HRESULT CJpegVideoStream::ReadHeaders() {
     while (walking) {
         if (SameId(walk.id, WOXV_ID_HEADER2) || SameId(walk.id, WOXV_ID_HEADER)) {
             auto record = std::make_unique<WOXVHeader>();
-            if (readInto(record.get(), 112)) {
+            if (ReadWoxvRecordFrom(file, uint32_t(std::min<uint64_t>(walk.size, woxvheader::kSize)), record.get())) {
                 if (version < 0)
                     version = record->jpgvh_ulVersion;
                 (SameId(walk.id, WOXV_ID_HEADER2) ? full : shortForm) = std::move(record);
@@ -632,7 +638,7 @@ const uint8_t* CJpegVideoStream::ReadVideoFrame(int64_t index, uint32_t* size) {
         return nullptr;
     }
     R64Chunk chunk;
-    std::memcpy(&chunk, m_frameBuffer.data(), 16);
+    ReadChunkHeader(m_frameBuffer.data(), &chunk);
     if (!SameId(chunk.rc_id, WOXV_ID_VIDEO_FRAME)) {
         TraceLog("%s(%ld) CJpegVideoStream::ReadVideoFrame:  ERROR video frame %I64d has not been read "
                  "correctly\n",
@@ -731,13 +737,13 @@ bool CJpegVideoStream::ExpandField(BITMAPINFOHEADER* picture, int parity, bool d
 BITMAPINFOHEADER* CJpegVideoStream::GetVideoField(const uint8_t* data, uint32_t size, int field,
                                                   uint32_t flags, int64_t position) {
     WOXVFieldRecord a, b;
-    if (size < 8 || (std::memcpy(&a, data, 8), std::memcmp(a.id, "FLDA", 4) != 0) || a.length == 0 ||
+    if (size < woxvfield::kSize || (ReadWoxvRecord(data, &a), std::memcmp(a.id, "FLDA", 4) != 0) || a.length == 0 ||
         a.length > size - 8) {
         TraceLog("%s(%ld) CJpegVideoStream::GetVideoField:  ERROR field A not found\n", __FILE__, __LINE__);
         return nullptr;
     }
     const uint64_t bAt = 8 + uint64_t(a.length);
-    if (bAt + 8 > size || (std::memcpy(&b, data + bAt, 8), std::memcmp(b.id, "FLDB", 4) != 0) ||
+    if (bAt + 8 > size || (ReadWoxvRecord(data + bAt, &b), std::memcmp(b.id, "FLDB", 4) != 0) ||
         b.length == 0 || b.length > size - bAt - 8) {
         TraceLog("%s(%ld) CJpegVideoStream::GetVideoField:  ERROR field B not found\n", __FILE__, __LINE__);
         return nullptr;
@@ -1048,7 +1054,7 @@ const uint8_t* CJpegVideoStream::ReadAudioFrame(int64_t index, uint32_t* dataSiz
             read = ReadFileAt(m_audioBuffer.data(), uint64_t(e.position), e.sztSize);
         }
         if (!read ||
-            (std::memcpy(&chunk, m_audioBuffer.data(), 16), !SameId(chunk.rc_id, WOXV_ID_AUDIO_FRAME))) {
+            (ReadChunkHeader(m_audioBuffer.data(), &chunk), !SameId(chunk.rc_id, WOXV_ID_AUDIO_FRAME))) {
             TraceLog("%s(%ld) CJpegVideoStream::ReadAudioFrame:  ERROR audio frame %I64d has not been read "
                      "correctly\n",
                      __FILE__, __LINE__, index);
@@ -1069,7 +1075,7 @@ const uint8_t* CJpegVideoStream::ReadAudioFrame(int64_t index, uint32_t* dataSiz
         m_heldAudio = index;
     }
     WOXVAudioFrameHeader header;
-    std::memcpy(&header, m_audioBuffer.data() + 16, 16);
+    ReadWoxvRecord(m_audioBuffer.data() + woxvchunk::kSize, &header);
     if (header.size != 16 || e.sztSize < 32) {
         TraceLog("%s(%ld) CJpegVideoStream::GetAudioFrame:  ERROR invalid audio frame header size\n",
                  __FILE__, __LINE__);

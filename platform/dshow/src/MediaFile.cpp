@@ -1,6 +1,7 @@
 #include "dshow/MediaFile.h"
 
 #include "dshow/vfw.h"
+#include "imaging/ImageRecordLayouts.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -25,9 +26,6 @@ namespace {
 uint32_t Le32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-uint16_t Le16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
 constexpr uint32_t Tag(char a, char b, char c, char d) {
     return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
            uint32_t(uint8_t(d)) << 24;
@@ -35,6 +33,48 @@ constexpr uint32_t Tag(char a, char b, char c, char d) {
 
 // The stream headers of an AVI file as stored, and a check of its index against the file.
 // False for a file whose RIFF structure or headers are broken.
+// The stream header ("strh") and the two stream formats ("strf") the probe reads: a bitmap
+// information header for video, a wave format for audio.
+namespace avistrh {
+inline constexpr uint32_t kShortSize = 48; // without the frame rectangle
+inline constexpr uint32_t kSize = 56;
+inline constexpr recordfields::Field<uint32_t> Type{"strh_Type", 0};
+inline constexpr recordfields::Field<uint32_t> Handler{"strh_Handler", 4};
+inline constexpr recordfields::Field<uint32_t> Flags{"strh_Flags", 8};
+inline constexpr recordfields::Field<uint16_t> Priority{"strh_Priority", 12};
+inline constexpr recordfields::Field<uint16_t> Language{"strh_Language", 14};
+inline constexpr recordfields::Field<uint32_t> InitialFrames{"strh_InitialFrames", 16};
+inline constexpr recordfields::Field<uint32_t> Scale{"strh_Scale", 20};
+inline constexpr recordfields::Field<uint32_t> Rate{"strh_Rate", 24};
+inline constexpr recordfields::Field<uint32_t> Start{"strh_Start", 28};
+inline constexpr recordfields::Field<uint32_t> Length{"strh_Length", 32};
+inline constexpr recordfields::Field<uint32_t> SuggestedBufferSize{"strh_SuggestedBufferSize", 36};
+inline constexpr recordfields::Field<uint32_t> Quality{"strh_Quality", 40};
+inline constexpr recordfields::Field<uint32_t> SampleSize{"strh_SampleSize", 44};
+inline constexpr recordfields::Field<int16_t> FrameLeft{"strh_FrameLeft", 48};
+inline constexpr recordfields::Field<int16_t> FrameTop{"strh_FrameTop", 50};
+inline constexpr recordfields::Field<int16_t> FrameRight{"strh_FrameRight", 52};
+inline constexpr recordfields::Field<int16_t> FrameBottom{"strh_FrameBottom", 54};
+inline constexpr recordfields::Span kFields[] = {
+    Type.Info(),  Handler.Info(), Flags.Info(),  Priority.Info(), Language.Info(), InitialFrames.Info(),
+    Scale.Info(), Rate.Info(),    Start.Info(),  Length.Info(),   SuggestedBufferSize.Info(),
+    Quality.Info(), SampleSize.Info(), FrameLeft.Info(), FrameTop.Info(), FrameRight.Info(), FrameBottom.Info()};
+} // namespace avistrh
+RECORD_FIELDS_CHECK(avistrh);
+
+namespace avistrfaudio {
+inline constexpr uint32_t kSize = 16;
+inline constexpr recordfields::Field<uint16_t> FormatTag{"wf_FormatTag", 0};
+inline constexpr recordfields::Field<uint16_t> Channels{"wf_Channels", 2};
+inline constexpr recordfields::Field<uint32_t> SamplesPerSec{"wf_SamplesPerSec", 4};
+inline constexpr recordfields::Field<uint32_t> AvgBytesPerSec{"wf_AvgBytesPerSec", 8};
+inline constexpr recordfields::Field<uint16_t> BlockAlign{"wf_BlockAlign", 12};
+inline constexpr recordfields::Field<uint16_t> BitsPerSample{"wf_BitsPerSample", 14};
+inline constexpr recordfields::Span kFields[] = {FormatTag.Info(),      Channels.Info(),   SamplesPerSec.Info(),
+                                                 AvgBytesPerSec.Info(), BlockAlign.Info(), BitsPerSample.Info()};
+} // namespace avistrfaudio
+RECORD_FIELDS_CHECK(avistrfaudio);
+
 bool ReadAviHeaders(FILE* f, std::vector<MediaStreamInfo>* streams, bool* isAvi) {
     *isAvi = false;
     if (fseeko(f, 0, SEEK_END) != 0)
@@ -95,43 +135,43 @@ bool ReadAviHeaders(FILE* f, std::vector<MediaStreamInfo>* streams, bool* isAvi)
                                 return false;
                             const uint8_t* d = c + q + 8;
                             if (sid == Tag('s', 't', 'r', 'h')) {
-                                if (ssize < 48)
+                                if (ssize < avistrh::kShortSize)
                                     return false;
                                 sawStrh = true;
-                                s.type = Le32(d);
-                                s.handler = Le32(d + 4);
-                                s.flags = Le32(d + 8);
-                                s.priority = Le16(d + 12);
-                                s.language = Le16(d + 14);
-                                s.initialFrames = Le32(d + 16);
-                                s.scale = Le32(d + 20);
-                                s.rate = Le32(d + 24);
-                                s.start = Le32(d + 28);
-                                s.length = Le32(d + 32);
-                                s.suggestedBufferSize = Le32(d + 36);
-                                s.quality = Le32(d + 40);
-                                s.sampleSize = Le32(d + 44);
-                                if (ssize >= 56) {
-                                    s.frame.left = int16_t(Le16(d + 48));
-                                    s.frame.top = int16_t(Le16(d + 50));
-                                    s.frame.right = int16_t(Le16(d + 52));
-                                    s.frame.bottom = int16_t(Le16(d + 54));
+                                s.type = avistrh::Type.Read(d);
+                                s.handler = avistrh::Handler.Read(d);
+                                s.flags = avistrh::Flags.Read(d);
+                                s.priority = avistrh::Priority.Read(d);
+                                s.language = avistrh::Language.Read(d);
+                                s.initialFrames = avistrh::InitialFrames.Read(d);
+                                s.scale = avistrh::Scale.Read(d);
+                                s.rate = avistrh::Rate.Read(d);
+                                s.start = avistrh::Start.Read(d);
+                                s.length = avistrh::Length.Read(d);
+                                s.suggestedBufferSize = avistrh::SuggestedBufferSize.Read(d);
+                                s.quality = avistrh::Quality.Read(d);
+                                s.sampleSize = avistrh::SampleSize.Read(d);
+                                if (ssize >= avistrh::kSize) {
+                                    s.frame.left = avistrh::FrameLeft.Read(d);
+                                    s.frame.top = avistrh::FrameTop.Read(d);
+                                    s.frame.right = avistrh::FrameRight.Read(d);
+                                    s.frame.bottom = avistrh::FrameBottom.Read(d);
                                 }
                             } else if (sid == Tag('s', 't', 'r', 'f') && sawStrh) {
                                 if (s.type == Tag('v', 'i', 'd', 's')) {
-                                    if (ssize < 40)
+                                    if (ssize < bmpinfo::kSize)
                                         return false;
-                                    s.width = int32_t(Le32(d + 4));
-                                    s.height = int32_t(Le32(d + 8));
-                                    s.compression = Le32(d + 16);
+                                    s.width = bmpinfo::Width.Read(d);
+                                    s.height = bmpinfo::Height.Read(d);
+                                    s.compression = bmpinfo::Compression.Read(d);
                                     if (s.width <= 0 || s.height == 0 || s.width > 32768 ||
                                         s.height > 32768 || s.height < -32768)
                                         return false;
                                     if (s.height < 0)
                                         s.height = -s.height;
-                                } else if (s.type == Tag('a', 'u', 'd', 's') && ssize >= 16) {
-                                    s.channels = Le16(d + 2);
-                                    s.sampleRate = int32_t(Le32(d + 4));
+                                } else if (s.type == Tag('a', 'u', 'd', 's') && ssize >= avistrfaudio::kSize) {
+                                    s.channels = avistrfaudio::Channels.Read(d);
+                                    s.sampleRate = int32_t(avistrfaudio::SamplesPerSec.Read(d));
                                 }
                             }
                             q += 8 + ssize + (ssize & 1);

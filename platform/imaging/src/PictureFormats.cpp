@@ -1,6 +1,7 @@
 // PNG, GIF, TIFF, TGA, PPM/PGM and PCX into top-down BGRA rows.
 #include "imaging/PictureFormats.h"
-#include "imaging/JpegMemory.h"
+#include "imaging/ImageRecordLayouts.h"
+#include "imaging/JpegDecoder.h"
 
 #include <win32/png.h>
 
@@ -296,7 +297,8 @@ bool TgaHeader(const uint8_t* data, size_t size, const char* extension, PictureF
     const bool footer = size >= 44 && std::memcmp(data + size - 18, "TRUEVISION-XFILE.", 18) == 0;
     if (!footer && Lower(extension) != ".tga")
         return false;
-    const uint8_t mapType = data[1], type = data[2], depth = data[16];
+    const uint8_t mapType = tgaheader::MapType.Read(data), type = tgaheader::ImageType.Read(data),
+                  depth = tgaheader::Depth.Read(data);
     const bool typeOk = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
     if (mapType > 1 || !typeOk)
         return false;
@@ -307,9 +309,9 @@ bool TgaHeader(const uint8_t* data, size_t size, const char* extension, PictureF
     if ((type == 3 || type == 11) && depth != 8)
         return false;
     info->format = PICTURE_FORMAT_TGA;
-    info->width = Le16(data + 12);
-    info->height = Le16(data + 14);
-    info->hasAlpha = depth == 32 && (data[17] & 0x0F) != 0;
+    info->width = tgaheader::Width.Read(data);
+    info->height = tgaheader::Height.Read(data);
+    info->hasAlpha = depth == 32 && (tgaheader::Descriptor.Read(data) & 0x0F) != 0;
     return info->width > 0 && info->height > 0;
 }
 
@@ -317,10 +319,12 @@ bool DecodeTga(const uint8_t* data, size_t size, const char* extension, PictureI
     PictureFormatInfo info;
     if (!TgaHeader(data, size, extension, &info) || !Allocate(image, PICTURE_FORMAT_TGA, info.width, info.height))
         return false;
-    const uint8_t idLength = data[0], mapType = data[1], type = data[2], depth = data[16], descriptor = data[17];
-    const uint16_t mapFirst = Le16(data + 3), mapLength = Le16(data + 5);
-    const uint8_t mapDepth = data[7];
-    size_t at = 18 + idLength;
+    const uint8_t idLength = tgaheader::IdLength.Read(data), mapType = tgaheader::MapType.Read(data),
+                  type = tgaheader::ImageType.Read(data), depth = tgaheader::Depth.Read(data),
+                  descriptor = tgaheader::Descriptor.Read(data);
+    const uint16_t mapFirst = tgaheader::MapFirst.Read(data), mapLength = tgaheader::MapLength.Read(data);
+    const uint8_t mapDepth = tgaheader::MapDepth.Read(data);
+    size_t at = tgaheader::kSize + idLength;
     std::vector<uint8_t> palette; // BGRA per entry
     if (mapType == 1) {
         const size_t entryBytes = (size_t(mapDepth) + 7) / 8;
@@ -502,15 +506,17 @@ bool DecodeNetpbm(const uint8_t* data, size_t size, PictureImage* image) {
 // ---- PCX ----------------------------------------------------------------------------------------
 
 bool PcxHeader(const uint8_t* data, size_t size, PictureFormatInfo* info) {
-    if (size < 128 || data[0] != 0x0A || data[1] > 5 || data[2] != 1)
+    if (size < pcxheader::kSize || pcxheader::Manufacturer.Read(data) != 0x0A || pcxheader::Version.Read(data) > 5 ||
+        pcxheader::Encoding.Read(data) != 1)
         return false;
-    const uint8_t bits = data[3], planes = data[65];
+    const uint8_t bits = pcxheader::BitsPerPixel.Read(data), planes = pcxheader::Planes.Read(data);
     const bool supported = (bits == 8 && (planes == 1 || planes == 3 || planes == 4)) ||
                            (bits == 1 && (planes == 1 || planes == 4));
     if (!supported)
         return false;
-    const int32_t xMin = Le16(data + 4), yMin = Le16(data + 6), xMax = Le16(data + 8), yMax = Le16(data + 10);
-    if (xMax < xMin || yMax < yMin || Le16(data + 66) == 0)
+    const int32_t xMin = pcxheader::XMin.Read(data), yMin = pcxheader::YMin.Read(data),
+                  xMax = pcxheader::XMax.Read(data), yMax = pcxheader::YMax.Read(data);
+    if (xMax < xMin || yMax < yMin || pcxheader::BytesPerLine.Read(data) == 0)
         return false;
     info->format = PICTURE_FORMAT_PCX;
     info->width = xMax - xMin + 1;
@@ -523,8 +529,8 @@ bool DecodePcx(const uint8_t* data, size_t size, PictureImage* image) {
     PictureFormatInfo info;
     if (!PcxHeader(data, size, &info) || !Allocate(image, PICTURE_FORMAT_PCX, info.width, info.height))
         return false;
-    const uint8_t bits = data[3], planes = data[65];
-    const size_t bytesPerLine = Le16(data + 66);
+    const uint8_t bits = pcxheader::BitsPerPixel.Read(data), planes = pcxheader::Planes.Read(data);
+    const size_t bytesPerLine = pcxheader::BytesPerLine.Read(data);
     if (bytesPerLine * 8 < size_t(info.width) * bits)
         return false;
     const size_t lineBytes = bytesPerLine * planes;
@@ -535,7 +541,7 @@ bool DecodePcx(const uint8_t* data, size_t size, PictureImage* image) {
             return false;
         palette256 = data + size - 768;
     }
-    size_t at = 128;
+    size_t at = pcxheader::kSize;
     for (int32_t y = 0; y < info.height; ++y) {
         // Run-length coded; runs may cross plane boundaries within the scan line.
         for (size_t filled = 0; filled < lineBytes;) {
@@ -569,7 +575,7 @@ bool DecodePcx(const uint8_t* data, size_t size, PictureImage* image) {
                     const uint8_t v = index ? 255 : 0;
                     Put(q, v, v, v, 255);
                 } else {
-                    const uint8_t* c = data + 16 + index * 3;
+                    const uint8_t* c = data + pcxheader::Palette16.offset + index * 3;
                     Put(q, c[0], c[1], c[2], 255);
                 }
             }
@@ -582,46 +588,23 @@ bool DecodePcx(const uint8_t* data, size_t size, PictureImage* image) {
 // ---- JPEG streams (a JPEG behind another extension) -----------------------------------------
 
 bool JpegInfo(const uint8_t* data, size_t size, PictureFormatInfo* info, PictureImage* image) {
-    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8 || size > size_t(INT32_MAX))
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
         return false;
-    jpeg_decompress_struct decoder{};
-    JpegErrorManager errors{};
-    JpegMemorySource source;
-    jpeg_source_mgr manager{};
-    decoder.err = InitJpegErrorManager(&errors);
-    volatile bool created = false;
-    std::vector<uint8_t>* rows = image ? &image->bgra : nullptr;
-    std::vector<uint8_t> line;
-    if (setjmp(errors.jump)) {
-        if (created)
-            jpeg_destroy_decompress(&decoder);
+    JpegDecoder decoder;
+    if (!decoder.Open(data, size))
         return false;
-    }
-    jpeg_create_decompress(&decoder);
-    created = true;
-    source.AttachSource(data, int32_t(size), 0);
-    SetupJpegSource(&decoder, &manager, &source);
-    jpeg_read_header(&decoder, TRUE);
     info->format = PICTURE_FORMAT_JPEG;
-    info->width = int32_t(decoder.image_width);
-    info->height = int32_t(decoder.image_height);
+    info->width = decoder.Info().width;
+    info->height = decoder.Info().height;
     info->hasAlpha = false;
-    bool ok = info->width > 0 && info->height > 0;
-    if (ok && rows) {
-        ok = Allocate(image, PICTURE_FORMAT_JPEG, info->width, info->height);
-        if (ok) {
-            decoder.out_color_space = JCS_EXT_BGRA;
-            jpeg_start_decompress(&decoder);
-            while (decoder.output_scanline < decoder.output_height) {
-                JSAMPROW row = &(*rows)[size_t(decoder.output_scanline) * size_t(info->width) * 4];
-                jpeg_read_scanlines(&decoder, &row, 1);
-            }
-            jpeg_finish_decompress(&decoder);
-            ok = decoder.err->num_warnings == 0;
-        }
-    }
-    jpeg_destroy_decompress(&decoder);
-    return ok;
+    if (!image)
+        return true;
+    if (!Allocate(image, PICTURE_FORMAT_JPEG, info->width, info->height))
+        return false;
+    // Any warning (data run out, corrupt data) refuses the picture.
+    return decoder.DecodeRows(TopDownPixelRows(image->bgra.data(), info->width, info->height,
+                                               ptrdiff_t(info->width) * 4, PixelLayout::Bgra32)) &&
+           decoder.Warnings() == 0;
 }
 
 } // namespace

@@ -1,49 +1,38 @@
-// BMP files: information headers and OS/2 core headers, 1 to 32 bits, bit fields, top-down rows.
+// BMP files: information headers of every version and OS/2 core headers, 1 to 32 bits, bit
+// fields, top-down rows, through the imaging library's decoder; the picture keeps its depth.
 // Every count and size the file announces is checked against the file before anything is taken.
 #include "WOXDIBLoaders.h"
 #include "WOXDIBPixels.h"
 
-#include "core/ImageImport.h"
+#include "imaging/BmpDecoder.h"
 
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
 constexpr size_t kHeaderBytes = 40 + 256 * sizeof(RGBQUAD);
 
-uint16_t Le16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-class File {
-public:
-    explicit File(const char* path) : m_file(std::fopen(path, "rb")) {}
-    ~File() {
-        if (m_file)
-            std::fclose(m_file);
+// The whole file, up to the largest picture a bitmap may hold and its headers.
+bool ReadFile(const char* path, std::vector<uint8_t>* bytes, DWORD* error) {
+    FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        *error = ERROR_FILE_NOT_FOUND;
+        return false;
     }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    bool ok() const { return m_file != nullptr; }
-    bool read(void* to, size_t size) { return size == 0 || std::fread(to, 1, size, m_file) == size; }
-    bool seek(int64_t offset) { return fseeko(m_file, off_t(offset), SEEK_SET) == 0; }
-    int64_t length() const {
-        struct stat st {};
-        return fstat(fileno(m_file), &st) == 0 && S_ISREG(st.st_mode) ? int64_t(st.st_size) : -1;
+    struct stat st {};
+    const bool regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+    const bool fits = regular && uint64_t(st.st_size) <= uint64_t(WOXDIB_MAX_IMAGE_BYTES) + 0x10000;
+    bool ok = fits;
+    if (ok) {
+        bytes->resize(size_t(st.st_size));
+        ok = bytes->empty() || std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
     }
-
-private:
-    FILE* m_file;
-};
-
-bool KnownBitCount(int bits) {
-    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    std::fclose(file);
+    *error = !fits ? ERROR_INVALID_DATA : ERROR_READ_FAULT;
+    return ok;
 }
 
 } // namespace
@@ -55,93 +44,62 @@ bool LoadDIBFromBMPFile(WOXDIBData* record, const char* path) {
     record->flags = WOXDIB_FLAG_OWNED;
     if (!path || !*path)
         return FailDIBLoad(record, ERROR_INVALID_PARAMETER);
-    File file(path);
-    if (!file.ok())
-        return FailDIBLoad(record, ERROR_FILE_NOT_FOUND);
-    const int64_t fileLength = file.length();
-    if (fileLength < 0)
-        return FailDIBLoad(record, ERROR_INVALID_DATA);
+    std::vector<uint8_t> bytes;
+    DWORD readError = 0;
+    if (!ReadFile(path, &bytes, &readError))
+        return FailDIBLoad(record, readError);
 
-    uint8_t fileHeader[14];
-    if (!file.read(fileHeader, sizeof(fileHeader)) || Le16(fileHeader) != 19778)
+    BmpHeader h;
+    BmpError error = BmpError::None;
+    if (!ReadBmpHeader(bytes.data(), bytes.size(), &h, &error))
+        return FailDIBLoad(record, error == BmpError::UnknownHeader || error == BmpError::BadCompression
+                                       ? ERROR_NOT_SUPPORTED
+                                       : ERROR_INVALID_DATA);
+    // Absurd sizes are refused before any allocation; run-length pictures are not taken.
+    if (h.width > WOXDIB_MAX_DIMENSION || h.height > WOXDIB_MAX_DIMENSION)
         return FailDIBLoad(record, ERROR_INVALID_DATA);
-    const uint32_t fileSize = Le32(fileHeader + 2);
-    const uint32_t pixelOffset = Le32(fileHeader + 10);
-
-    // The header's size field first: a core-header file can be shorter than an information header.
-    uint8_t raw[40] = {};
-    if (!file.read(raw, 4))
-        return FailDIBLoad(record, ERROR_INVALID_DATA);
-    const uint32_t headerSize = Le32(raw);
-    BITMAPINFOHEADER h{};
-    const bool core = headerSize == 12;
-    if (headerSize == 40) {
-        if (!file.read(raw + 4, 36))
-            return FailDIBLoad(record, ERROR_INVALID_DATA);
-        ReadBmpInfoHeader(raw, &h);
-    } else if (core) {
-        if (!file.read(raw + 4, 8))
-            return FailDIBLoad(record, ERROR_INVALID_DATA);
-        h.biSize = 40;
-        h.biWidth = Le16(raw + 4);
-        h.biHeight = Le16(raw + 6);
-        h.biPlanes = Le16(raw + 8);
-        h.biBitCount = Le16(raw + 10);
-    } else {
+    if (h.RunLength())
         return FailDIBLoad(record, ERROR_NOT_SUPPORTED);
-    }
-
-    // Absurd sizes, depths and compressions are refused before any allocation.
-    const int bits = h.biBitCount;
-    const int64_t absHeight = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
-    if (h.biWidth <= 0 || absHeight == 0 || h.biWidth > WOXDIB_MAX_DIMENSION ||
-        absHeight > WOXDIB_MAX_DIMENSION || !KnownBitCount(bits) || (core && bits == 16) ||
-        (core && bits == 32))
+    // The pixel block runs from the pixel offset to the announced file size; it must lie inside
+    // the file and hold every row.
+    const int64_t needed = h.Stride() * h.height;
+    const int64_t pixelBytes = int64_t(h.fileSize) - int64_t(h.pixelOffset);
+    if (pixelBytes <= 0 || int64_t(h.fileSize) > int64_t(bytes.size()) || pixelBytes < needed ||
+        pixelBytes > WOXDIB_MAX_IMAGE_BYTES)
         return FailDIBLoad(record, ERROR_INVALID_DATA);
-    const bool bitFields = h.biCompression == BI_BITFIELDS;
-    if (h.biCompression != BI_RGB && !(bitFields && (bits == 16 || bits == 32)))
-        return FailDIBLoad(record, ERROR_NOT_SUPPORTED);
-    if (bitFields)
-        h.biClrUsed = 0; // the three masks take the colour table's place
-    const int colours = GetDIBPaletteSize(&h);
-    const int maxColours = bits <= 8 ? 1 << bits : 256;
-    if (colours > maxColours)
+    std::vector<uint8_t> table, rows;
+    if (!ReadBmpColourTable(bytes.data(), bytes.size(), h, &table) ||
+        !ReadBmpStoredRows(bytes.data(), bytes.size(), h, &rows))
         return FailDIBLoad(record, ERROR_INVALID_DATA);
 
     record->header = static_cast<BITMAPINFO*>(AllocDIBMemory(kHeaderBytes));
     if (!record->header)
         return FailDIBLoad(record, ERROR_NOT_ENOUGH_MEMORY);
-    record->header->bmiHeader = h;
-    RGBQUAD* table = record->header->bmiColors;
-    if (core) {
-        uint8_t triples[256 * 3];
-        if (!file.read(triples, size_t(colours) * 3))
-            return FailDIBLoad(record, ERROR_INVALID_DATA);
-        for (int i = 0; i < colours; ++i)
-            table[i] = RGBQUAD{triples[3 * i], triples[3 * i + 1], triples[3 * i + 2], 0};
+    BITMAPINFOHEADER& out = record->header->bmiHeader;
+    out = BITMAPINFOHEADER{};
+    out.biSize = 40;
+    out.biWidth = h.width;
+    out.biHeight = h.height; // the stored rows are bottom-up
+    out.biPlanes = h.planes;
+    out.biBitCount = h.bitCount;
+    out.biCompression = h.bitFields ? BI_BITFIELDS : BI_RGB;
+    out.biSizeImage = DWORD(needed);
+    out.biXPelsPerMeter = h.xPelsPerMeter;
+    out.biYPelsPerMeter = h.yPelsPerMeter;
+    out.biClrImportant = h.colourImportant;
+    RGBQUAD* colours = record->header->bmiColors;
+    if (h.bitFields) {
+        // The three masks take the colour table's place.
+        std::memcpy(colours, h.masks, 12);
+        out.biClrUsed = 0;
     } else {
-        const int entries = bitFields ? 3 : colours;
-        uint8_t quads[256 * 4];
-        if (!file.read(quads, size_t(entries) * 4))
-            return FailDIBLoad(record, ERROR_INVALID_DATA);
-        std::memcpy(table, quads, size_t(entries) * 4);
+        std::memcpy(colours, table.data(), table.size());
+        out.biClrUsed = DWORD(table.size() / 4);
     }
-    record->header->bmiHeader.biClrUsed = DWORD(colours);
-
-    // The pixel block runs from the pixel offset to the announced file size; it must lie inside
-    // the file and hold every row.
-    const int64_t stride = GetDIBStrideFromHeader(&h);
-    const int64_t needed = stride * absHeight;
-    const int64_t pixelBytes = int64_t(fileSize) - int64_t(pixelOffset);
-    if (pixelBytes <= 0 || int64_t(pixelOffset) > fileLength ||
-        int64_t(pixelOffset) + pixelBytes > fileLength || pixelBytes < needed ||
-        pixelBytes > WOXDIB_MAX_IMAGE_BYTES)
-        return FailDIBLoad(record, ERROR_INVALID_DATA);
-    record->bits = static_cast<uint8_t*>(AllocDIBMemory(size_t(pixelBytes)));
+    record->bits = static_cast<uint8_t*>(AllocDIBMemory(rows.size()));
     if (!record->bits)
         return FailDIBLoad(record, ERROR_NOT_ENOUGH_MEMORY);
-    if (!file.seek(pixelOffset) || !file.read(record->bits, size_t(pixelBytes)))
-        return FailDIBLoad(record, ERROR_READ_FAULT);
+    std::memcpy(record->bits, rows.data(), rows.size());
     return true;
 }
 

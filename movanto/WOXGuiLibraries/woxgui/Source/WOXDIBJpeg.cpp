@@ -3,6 +3,7 @@
 #include "WOXDIBLoaders.h"
 #include "WOXDIBPixels.h"
 
+#include "imaging/JpegDecoder.h"
 #include "imaging/JpegMemory.h"
 #include "win32/filereplace.h"
 
@@ -12,32 +13,34 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-struct Decompressor {
-    jpeg_decompress_struct info{};
-    JpegErrorManager errors{};
-    FILE* file = nullptr;
-    ~Decompressor() {
-        jpeg_destroy_decompress(&info);
-        if (file)
-            std::fclose(file);
+bool ReadWholeFile(FILE* file, std::vector<uint8_t>* data) {
+    uint8_t chunk[65536];
+    size_t got = 0;
+    bool ok = true;
+    while (ok && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        if (data->size() + got > size_t(INT32_MAX))
+            ok = false;
+        else
+            data->insert(data->end(), chunk, chunk + got);
     }
-};
+    return ok && !std::ferror(file);
+}
 
-// Decodes into the record; every libjpeg error comes back here and leaves what was allocated in
-// the record for the caller to free.
-bool Decode(Decompressor& d, WOXDIBData* record) {
-    if (setjmp(d.errors.jump))
+// Decodes into the record through the imaging library's decoder; on failure what was allocated
+// stays in the record for the caller to free.
+bool Decode(const std::vector<uint8_t>& data, WOXDIBData* record) {
+    JpegDecoder decoder;
+    if (!decoder.Open(data.data(), data.size())) {
+        SetLastError(ERROR_INVALID_DATA);
         return false;
-    jpeg_create_decompress(&d.info);
-    jpeg_stdio_src(&d.info, d.file);
-    jpeg_read_header(&d.info, TRUE);
-    const JDIMENSION width = d.info.image_width, height = d.info.image_height;
+    }
+    const int32_t width = decoder.Info().width, height = decoder.Info().height;
     // The header's size is the file's word only: refuse absurd pictures before allocating.
-    if (width == 0 || height == 0 || width > JDIMENSION(WOXDIB_MAX_DIMENSION) ||
-        height > JDIMENSION(WOXDIB_MAX_DIMENSION)) {
+    if (width > WOXDIB_MAX_DIMENSION || height > WOXDIB_MAX_DIMENSION) {
         SetLastError(ERROR_INVALID_DATA);
         return false;
     }
@@ -47,20 +50,10 @@ bool Decode(Decompressor& d, WOXDIBData* record) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
-    d.info.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&d.info);
-    if (d.info.output_components != 3 || d.info.output_width != width || d.info.output_height != height) {
+    if (!decoder.DecodeRows(BottomUpPixelRows(record->bits, width, height, stride, PixelLayout::Bgr24))) {
         SetLastError(ERROR_INVALID_DATA);
         return false;
     }
-    uint8_t* bits = record->bits;
-    while (d.info.output_scanline < height) {
-        // Bottom-up rows: the first scan line is the last stored row.
-        JSAMPROW row = bits + stride * (int64_t(height) - 1 - d.info.output_scanline);
-        jpeg_read_scanlines(&d.info, &row, 1);
-    }
-    jpeg_finish_decompress(&d.info);
-
     record->header = static_cast<BITMAPINFO*>(AllocDIBMemory(44));
     if (!record->header) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -121,13 +114,16 @@ bool LoadDIBFromJPGFile(WOXDIBData* record, const char* path) {
     record->flags = WOXDIB_FLAG_OWNED;
     if (!path || !*path)
         return FailDIBLoad(record, ERROR_INVALID_PARAMETER);
-    Decompressor d;
-    d.info.err = InitJpegErrorManager(&d.errors);
-    d.file = std::fopen(path, "rb");
-    if (!d.file)
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
         return FailDIBLoad(record, ERROR_FILE_NOT_FOUND);
+    std::vector<uint8_t> data;
+    const bool read = ReadWholeFile(file, &data);
+    std::fclose(file);
+    if (!read)
+        return FailDIBLoad(record, ERROR_READ_FAULT);
     SetLastError(ERROR_INVALID_DATA);
-    if (!Decode(d, record))
+    if (!Decode(data, record))
         return FailDIBLoad(record, GetLastError());
     return true;
 }

@@ -7,6 +7,7 @@
 #include "Formate/import/MemJpeg.h"
 #include "Formate/import/WOXVFileInfo.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -52,6 +53,14 @@ inline std::vector<uint8_t> WoxvTestPicture(int32_t width, int32_t height, int32
         }
     return bits;
 }
+
+// The writer lays the video header down from the record's memory: its fields sit at their stored
+// offsets without padding (checked here, apart from the program's layouts).
+static_assert(sizeof(WOXVHeader) == 112 && offsetof(WOXVHeader, jpgvh_ulMaxVideoFrameSizeV1) == 24 &&
+                  offsetof(WOXVHeader, jpgvh_dFrameRate) == 40 && offsetof(WOXVHeader, jpgvh_ulFlags) == 64 &&
+                  offsetof(WOXVHeader, jpgvh_n64AudioFrames) == 72 && offsetof(WOXVHeader, jpgvh_dAspectRatio) == 88 &&
+                  offsetof(WOXVHeader, jpgvh_ulColorFormat) == 96 && offsetof(WOXVHeader, jpgvh_n64AudioSamples) == 104,
+              "the test writer's header is the stored one");
 
 class WoxvBuilder {
 public:
@@ -192,7 +201,10 @@ inline WoxvLayout MakeWoxv(const WoxvSpec& spec) {
             out.audio.push_back({int64_t(b.Here()), uint32_t(32 + pcm.size() * 2), sample, ah.sampleCount});
             b.PutId(WOXV_ID_AUDIO_FRAME, 8);
             b.Put<uint64_t>(16 + pcm.size() * 2);
-            b.Put(ah);
+            // The audio frame header: size, first sample, sample count.
+            b.Put<uint32_t>(16);
+            b.Put<int64_t>(ah.startSample);
+            b.Put<uint32_t>(ah.sampleCount);
             b.PutBytes(pcm.data(), pcm.size() * 2);
             maxAudio = std::max(maxAudio, uint32_t(16 + pcm.size() * 2));
             sample += spec.audioPerFrame + spec.audioGap;
@@ -215,12 +227,16 @@ inline WoxvLayout MakeWoxv(const WoxvSpec& spec) {
             for (const auto& e : out.video) {
                 b.PutId("VFTE", 4);
                 b.Put<uint32_t>(12);
-                b.Put(e);
+                b.Put<int64_t>(e.position);
+                b.Put<uint32_t>(e.sztSize);
             }
             for (const auto& e : out.audio) {
                 b.PutId("AFTE", 4);
                 b.Put<uint32_t>(24);
-                b.Put(e);
+                b.Put<int64_t>(e.position);
+                b.Put<uint32_t>(e.sztSize);
+                b.Put<int64_t>(e.startSample);
+                b.Put<uint32_t>(e.sampleCount);
             }
             b.PatchU64(listAt + 8, b.Here() - listAt - 24);
         }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -57,6 +60,48 @@ TEST(MpegPropertyModule, AgreesWithFfprobe) {
         EXPECT_EQ(w, 0);
         EXPECT_EQ(h, 0);
     }
+}
+
+// The module's record as a Python struct walker reads it, from the record's table: size, flags,
+// stream type, frame rate, duration (100 ns), width and height at their documented offsets.
+TEST(MpegPropertyModule, RecordBytesReadByAStructWalker) {
+    if (testsupport::RunCommand("ffmpeg -version >/dev/null 2>&1") != 0 || testsupport::SystemPython().empty())
+        GTEST_SKIP() << "ffmpeg or python missing";
+    void* module = dlopen(MOVANTO_BINARY_DIR "/lib/movanto/RegModule/mpeg2.dll", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    using Callback = HRESULT (*)(const uint8_t* record, void* context);
+    using GetProps = HRESULT (*)(const char* path, Callback callback, void* context);
+    auto get = reinterpret_cast<GetProps>(dlsym(module, "GetMpegProps"));
+    ASSERT_NE(get, nullptr);
+    testsupport::ScopedTempDir dir;
+    const std::string path = dir.file("ntsc.mpg");
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                                      "testsrc=size=704x480:rate=30000/1001 -t 1 -c:v mpeg2video -f vob " +
+                                      path),
+              0);
+    std::string record;
+    ASSERT_EQ(get(path.c_str(),
+                  [](const uint8_t* bytes, void* context) -> HRESULT {
+                      static_cast<std::string*>(context)->assign(reinterpret_cast<const char*>(bytes), 64);
+                      return S_OK;
+                  },
+                  &record),
+              S_OK);
+    dlclose(module);
+    const std::string file = dir.file("record.bin");
+    FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(record.data(), 1, record.size(), out);
+    std::fclose(out);
+    std::string walked;
+    ASSERT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " -c \"import struct,sys; b=open(sys.argv[1],'rb').read(); "
+                                      "size,flags,kind,num,den,dur=struct.unpack_from('<IB3xIIIQ',b,0); "
+                                      "w,h=struct.unpack_from('<II',b,36); "
+                                      "print(size,flags,kind,num,den,round(dur/1e7),w,h)\" " + file,
+                                      &walked),
+              0);
+    // 64 bytes, the picture size known, MPEG-2, 30000/1001, about a second, 704 x 480.
+    EXPECT_EQ(walked, "64 128 2 30000 1001 1 704 480\n");
 }
 
 } // namespace
