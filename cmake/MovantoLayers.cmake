@@ -116,6 +116,7 @@ movanto_layer(movanto_frames FOLDERS movanto/frames USES movanto_audio_samples p
 movanto_layer(movanto_frames_ui
   FOLDERS movanto/frames/bm_cdib.cpp movanto/frames/bm_cdib.h movanto/frames/BorderStretch.cpp
           movanto/frames/BorderStretch.h movanto/frames/CacheSettingsDialogs.cpp movanto/frames/CacheSettingsDialogs.h
+          movanto/frames/CacheMonitor.cpp movanto/frames/CacheMonitor.h
   USES movanto_frames movanto_woxgui)
 movanto_layer(movanto_Formate_import FOLDERS movanto/Formate/import
   USES movanto_frames movanto_audio_samples platform_dshow mp3util_interface)

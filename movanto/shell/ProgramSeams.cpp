@@ -179,7 +179,8 @@ void RegisterProgramSeams() {
     SetSystemSettingsServices(&kSystemSettingsServices);
     SetSpectralAudioSource(&FindEffectObjectAudio);
     // The engines' windows: the plug-in editor, property windows and reverb dialog of the audio
-    // engine, the project loader's missing-file question.
+    // engine, the project loader's missing-file question, the frame cache monitor.
     RegisterAudioWindows();
     RegisterLoadFileMissingDialog();
+    RegisterCacheMonitor();
 }
