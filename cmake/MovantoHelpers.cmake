@@ -46,14 +46,23 @@ function(movanto_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
-# movanto_library(<target> [DEPS <libs>...])
+# movanto_library(<target> [SOURCES <files>...] [EXCLUDE <files>...] [DEPS <libs>...])
 # Builds every .cpp/.c file of the calling folder (recursively) into one static library; a
-# subfolder with a CMakeLists.txt of its own is another library and left to it.
+# subfolder with a CMakeLists.txt of its own is another library and left to it. A folder holding
+# two libraries (an engine and its windows) names the second one's SOURCES and EXCLUDEs them from
+# the first.
 # Public headers live beside the sources (or in include/ for the platform folders).
 function(movanto_library target)
-  cmake_parse_arguments(ML "" "" "DEPS;INCLUDES" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(ML "" "" "DEPS;INCLUDES;SOURCES;EXCLUDE" ${ARGN})
+  if(ML_SOURCES)
+    list(TRANSFORM ML_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  endif()
+  foreach(excluded ${ML_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   file(GLOB_RECURSE nested LIST_DIRECTORIES false CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   foreach(list_file ${nested})

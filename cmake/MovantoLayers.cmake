@@ -7,6 +7,10 @@
 # build tree, from which tests/architecture/check_layers.py checks the includes of every source.
 #
 # movanto_layer(<target> [FOLDERS <folders or files>...] [USES <targets>...])
+#
+# The engines (the mix, the effects, the project files, the frame cache, the readers, the video
+# engine) stand below the GUI library: their rows may not reach it, and no library they link,
+# directly or through others, is it. Their windows and dialogs are the _ui libraries beside them.
 
 set_property(GLOBAL PROPERTY MOVANTO_LAYER_TARGETS "")
 
@@ -16,6 +20,11 @@ function(movanto_layer target)
   set_property(GLOBAL PROPERTY MOVANTO_LAYER_FOLDERS_${target} "${ML_FOLDERS}")
   set_property(GLOBAL PROPERTY MOVANTO_LAYER_USES_${target} "${ML_USES}")
 endfunction()
+
+set(MOVANTO_ENGINE_TARGETS movanto_core movanto_RuViCore movanto_model_records movanto_audio_samples
+    movanto_model movanto_AudioEffects movanto_project movanto_audio movanto_frames movanto_Formate_import
+    movanto_video)
+set(MOVANTO_GUI_TARGETS movanto_woxgui)
 
 # ---- the platform, the resources and the components ------------------------------------------
 movanto_layer(movanto_resources FOLDERS resources)
@@ -87,28 +96,54 @@ movanto_layer(movanto_audio_samples FOLDERS movanto/audio/samples
 movanto_layer(movanto_model FOLDERS movanto/model USES movanto_audio_samples platform_dshow)
 # 5: audio effects, above the model and below the project files, which call them; the audio
 # engine reaches them only through the interfaces it registers with them. The effect window is the
-# GUI library's skinned frame.
-movanto_layer(movanto_AudioEffects FOLDERS movanto/AudioEffects USES movanto_model movanto_woxgui)
-# 3: project files; their missing-file question is a skinned dialog of the GUI library.
-movanto_layer(movanto_project FOLDERS movanto/project USES movanto_AudioEffects movanto_woxgui movanto_Formate_import)
-# 4, above the model and the effects: the audio engine.
+# GUI library's skinned frame, in a library of its own above the effects.
+movanto_layer(movanto_AudioEffects FOLDERS movanto/AudioEffects USES movanto_model)
+movanto_layer(movanto_AudioEffects_ui
+  FOLDERS movanto/AudioEffects/DspFXWindow.cpp movanto/AudioEffects/DspFXWindow.h
+  USES movanto_AudioEffects movanto_woxgui)
+# 3: project files; their missing-file question is a skinned dialog of the GUI library, in a
+# library of its own above them.
+movanto_layer(movanto_project FOLDERS movanto/project USES movanto_AudioEffects movanto_Formate_import)
+movanto_layer(movanto_project_ui
+  FOLDERS movanto/project/LoadFileMissingDlg.cpp movanto/project/LoadFileMissingDlg.h
+  USES movanto_project movanto_woxgui)
+# 4, above the model and the effects: the audio engine, and its windows above it.
 movanto_layer(movanto_audio FOLDERS movanto/audio
   USES movanto_AudioEffects movanto_project platform_audio platform_dshow x10bridge_interface)
+set(audio_windows "")
+foreach(unit AudioWindows ReverbDialog PlugInEditorDialog PlugInPropertyWindow TransportWindow TransportBands)
+  list(APPEND audio_windows movanto/audio/${unit}.cpp movanto/audio/${unit}.h)
+endforeach()
+movanto_layer(movanto_audio_ui FOLDERS ${audio_windows} movanto/audio/TransportWindowCommands.cpp
+  USES movanto_audio movanto_woxgui)
 movanto_layer(movanto_play FOLDERS tools/movanto-play USES movanto_audio)
 movanto_layer(skindemo FOLDERS tools/skindemo USES movanto_woxgui)
 movanto_layer(titledemo FOLDERS tools/titledemo USES movanto_woxgui)
 movanto_layer(layoutdemo FOLDERS tools/layoutdemo USES movanto_layout)
 # 6 and 7: bitmaps and frame cache; media import.
-movanto_layer(movanto_frames FOLDERS movanto/frames USES movanto_audio_samples platform_imaging movanto_woxgui)
+movanto_layer(movanto_frames FOLDERS movanto/frames USES movanto_audio_samples platform_imaging movanto_woxdib)
+movanto_layer(movanto_frames_ui
+  FOLDERS movanto/frames/bm_cdib.cpp movanto/frames/bm_cdib.h movanto/frames/BorderStretch.cpp
+          movanto/frames/BorderStretch.h movanto/frames/CacheSettingsDialogs.cpp movanto/frames/CacheSettingsDialogs.h
+          movanto/frames/CacheMonitor.cpp movanto/frames/CacheMonitor.h
+  USES movanto_frames movanto_woxgui)
 movanto_layer(movanto_Formate_import FOLDERS movanto/Formate/import
   USES movanto_frames movanto_audio_samples platform_dshow mp3util_interface mpeg2props_interface)
 # 7, above the audio engine: audio extraction into wave projects, album files, audio-CD tracks.
-movanto_layer(movanto_Formate_audioimport FOLDERS movanto/Formate/audioimport USES movanto_audio Dac32)
+movanto_layer(movanto_Formate_audioimport FOLDERS movanto/Formate/audioimport USES movanto_audio Dac32 movanto_woxgui)
 # 8: the video engine.
 movanto_layer(movanto_video FOLDERS movanto/video USES movanto_model movanto_Formate_import woxjpx_interface movanto_project)
 movanto_layer(perfmonitor FOLDERS tools/perfmonitor USES movanto_video)
-# 9 to 13: the GUI library; 27: the media database.
-movanto_layer(movanto_woxgui FOLDERS movanto/WOXGuiLibraries/woxgui USES movanto_RuViCore)
+# 9 to 13: the GUI library, over its bitmaps (no window among them, the frames use them); 27: the
+# media database.
+set(woxgui_bitmaps "")
+foreach(file Forward.h WOXDIB.h WOXDIB.cpp WOXDIBBmp.cpp WOXDIBConvert.cpp WOXDIBCopy.cpp WOXDIBGdi.cpp
+        WOXDIBJpeg.cpp WOXDIBList.h WOXDIBList.cpp WOXDIBLoaders.h WOXDIBModes.h WOXDIBPixels.h
+        WOXDIBPixels.cpp WOXDIBPng.cpp WOXDIBResample.cpp)
+  list(APPEND woxgui_bitmaps movanto/WOXGuiLibraries/woxgui/Source/${file})
+endforeach()
+movanto_layer(movanto_woxdib FOLDERS ${woxgui_bitmaps} USES movanto_core)
+movanto_layer(movanto_woxgui FOLDERS movanto/WOXGuiLibraries/woxgui USES movanto_RuViCore movanto_woxdib)
 movanto_layer(movanto_woxdba FOLDERS movanto/WOXGuiLibraries/woxdba USES movanto_RuViCore)
 # 14 and 15: screen layout; requesters, settings and maintenance dialogs.
 movanto_layer(movanto_layout FOLDERS movanto/layout USES movanto_woxgui)
@@ -118,7 +153,8 @@ movanto_layer(dirdemo FOLDERS tools/dirdemo USES movanto_dialogs)
 movanto_layer(movanto_dialog FOLDERS tools/movanto-dialog USES movanto_dialogs)
 # 16: the application shell.
 movanto_layer(movanto_shell FOLDERS movanto/shell
-  USES movanto_audio movanto_video movanto_layout movanto_dialogs movanto_Formate_audioimport)
+  USES movanto_audio movanto_video movanto_layout movanto_dialogs movanto_Formate_audioimport
+       movanto_audio_ui movanto_AudioEffects_ui movanto_project_ui movanto_frames_ui)
 # 17 to 22: views, preview, object editing, titles, video effects, effect pages.
 movanto_layer(movanto_views FOLDERS movanto/views USES movanto_shell)
 movanto_layer(movanto_preview FOLDERS movanto/preview USES movanto_shell)
@@ -179,6 +215,33 @@ function(movanto_layer_closure target out)
   set(${out} "${done}" PARENT_SCOPE)
 endfunction()
 
+# Every library a target links, directly or through the libraries it links.
+function(movanto_link_closure target out)
+  set(done "")
+  set(todo ${target})
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t IN_LIST done OR NOT TARGET ${t})
+      continue()
+    endif()
+    list(APPEND done ${t})
+    get_target_property(kind ${t} TYPE)
+    set(items "")
+    if(NOT kind STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${t} LINK_LIBRARIES)
+      list(APPEND items ${direct})
+    endif()
+    get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
+    list(APPEND items ${iface})
+    foreach(item ${items})
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+      list(APPEND todo ${item})
+    endforeach()
+  endwhile()
+  list(REMOVE_ITEM done ${target})
+  set(${out} "${done}" PARENT_SCOPE)
+endfunction()
+
 function(movanto_collect_targets dir out)
   get_property(here DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -221,6 +284,25 @@ function(movanto_check_layers)
         string(APPEND errors "\n  ${t} links ${item}, which its row does not allow")
       elseif(TARGET ${item} AND NOT item IN_LIST rows AND item MATCHES "^(movanto|platform|hdauthor)")
         string(APPEND errors "\n  ${t} links ${item}, which has no row in the layer table")
+      endif()
+    endforeach()
+  endforeach()
+
+  foreach(engine ${MOVANTO_ENGINE_TARGETS})
+    if(NOT engine IN_LIST rows)
+      continue()
+    endif()
+    movanto_layer_closure(${engine} allowed)
+    set(linked "")
+    if(TARGET ${engine})
+      movanto_link_closure(${engine} linked)
+    endif()
+    foreach(gui ${MOVANTO_GUI_TARGETS})
+      if(gui IN_LIST allowed)
+        string(APPEND errors "\n  the engine ${engine} may use the GUI library ${gui} by its row")
+      endif()
+      if(gui IN_LIST linked)
+        string(APPEND errors "\n  the engine ${engine} links the GUI library ${gui}")
       endif()
     endforeach()
   endforeach()

@@ -16,7 +16,7 @@
 #include "core/GlobalLocks.h"
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
-#include "frames/CacheMonitor.h"
+#include "frames/CacheMonitorMarks.h"
 #include "frames/FrameCache.h"
 #include "model/Snapping.h"
 #include "model/records/ProjektInfo.h"

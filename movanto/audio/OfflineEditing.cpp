@@ -2,12 +2,11 @@
 // project's range through it block by block.
 #include "audio/OfflineEditing.h"
 
-#include "audio/PlugInEditorDialog.h"
+#include "audio/AudioWindowHooks.h"
 #include "audio/PlugInFilters.h"
 #include "audio/PlugInGraph.h"
 #include "audio/PlugInGraphStore.h"
 #include "audio/PlugInLog.h"
-#include "audio/PlugInPropertyWindow.h"
 #include "audio/Playback.h"
 #include "audio/samples/StatusProgress.h"
 #include "audio/samples/SubSampleBuilder.h"
@@ -243,7 +242,7 @@ int32_t OfflineEditPlugIns(ProjektInfo* project) {
             RestoreGraphFromBlob(g_rememberedChain, GRAPH_TYPE_OFFLINE, &store);
         graph->fg_StateFlags |= GRAPH_STATE_EDITOR_OPEN;
         answer = g_editorRunner ? g_editorRunner(project, &g_offlineGraph)
-                                : static_cast<int>(RunPlugInEditor(project, &g_offlineGraph));
+                                : static_cast<int>(audiowindows::RunPlugInEditor(project, &g_offlineGraph));
         graph = g_offlineGraph; // the editor works on the slot
     }
     if (graph) {
@@ -261,7 +260,7 @@ int32_t OfflineEditPlugIns(ProjektInfo* project) {
         }
         ResetPreview();
         if (answer == IDOK) {
-            ClosePropertyWindows(graph);
+            audiowindows::ClosePropertyWindows(graph);
             g_applyOnOk = true;
         } else
             CloseOfflineGraph();

@@ -8,7 +8,7 @@
 #include "audio/samples/SbGlobals.h"
 #include "core/PerfStopwatch.h"
 #include "core/ProgramListeners.h"
-#include "frames/CacheMonitor.h"
+#include "frames/CacheMonitorMarks.h"
 #include "frames/FrameCache.h"
 #include "model/ObjectSearch.h"
 #include "model/Snapping.h"

@@ -4,10 +4,10 @@
 
 #include "com/comutil.h"
 
+#include "audio/AudioWindowHooks.h"
 #include "audio/PlugInFilters.h"
 #include "audio/PlugInLog.h"
 #include "audio/PlugInPersistence.h"
-#include "audio/PlugInPropertyWindow.h"
 #include "audio/PlugInRegistry.h"
 #include "audio/Playback.h"
 #include "audio/samples/SaveSampleBase.h"
@@ -76,7 +76,7 @@ bool SlotRegistryValue(void* graph, int32_t plugInId, int32_t* registryValue) {
 }
 
 void ReleaseNode(PInNode* node) {
-    ClosePropertyWindow(node); // the window must not outlive its plug-in
+    audiowindows::ClosePropertyWindow(node); // the window must not outlive its plug-in
     SafeRelease(node->pn_Persist);
     SafeRelease(node->pn_Page);
     SafeRelease(node->pn_InPin);

@@ -3,7 +3,7 @@
 // own toggles.
 #include "audio/PlugInGraphStore.h"
 
-#include "audio/PlugInEditorDialog.h"
+#include "audio/AudioWindowHooks.h"
 #include "audio/PlugInGraph.h"
 #include "audio/PlugInRegistry.h"
 #include "audio/PlugInSlots.h"
@@ -115,7 +115,7 @@ void FilterGraphStore::Resume() {
 }
 
 void FilterGraphStore::RefreshEditor() {
-    RefreshEditorDialog(graph_);
+    audiowindows::RefreshEditor(graph_);
 }
 
 PersistGraf*& FilterGraphStore::StoredBlob() {

@@ -3,7 +3,6 @@
 #include "audio/PlugInRegistry.h"
 
 #include "audio/OfflineEditing.h"
-#include "audio/PlugInPropertyWindow.h"
 
 #include "audio/PlugInGraphStore.h"
 #include "audio/PlugInLog.h"
@@ -198,7 +197,6 @@ int32_t InitAM() {
         hr = dshow::RegisterGraphClasses();
     LogResult(SUCCEEDED(hr) ? 0 : hr);
     ScanAudioPlugIns();
-    InstallPlugInPropertyWindows();
     h.initialised = true;
     return 0;
 }

@@ -2,15 +2,14 @@
 // chain of an arrangement, and the slot commands.
 #include "audio/PlugInSlots.h"
 
+#include "audio/AudioWindowHooks.h"
 #include "audio/AuxReverb.h"
-#include "audio/PlugInEditorDialog.h"
 #include "audio/PlugInFilters.h"
 #include "audio/PlugInGraph.h"
 #include "audio/PlugInGraphStore.h"
 #include "audio/PlugInPersistence.h"
 #include "audio/PlugInLog.h"
 #include "audio/PlugInRegistry.h"
-#include "audio/ReverbDialog.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "RuViCore/SampleConvert.h"
 #include "core/TextHelpers.h"
@@ -379,7 +378,7 @@ void SelectBuiltInReverb(ProjektInfo* project, int32_t kind) {
     echo.mode = ECHO_MODE_REVERB;
     echo.time = static_cast<int32_t>(master.mf_Reverb.rv_ReverbTime);
     echo.level = static_cast<int32_t>((1.0f - master.mf_Reverb.rv_DryFraction) * 32767.0f);
-    OpenReverbDialog(1649, &echo, &master.mf_Reverb);
+    audiowindows::OpenReverbDialog(1649, &echo, &master.mf_Reverb);
 }
 
 int32_t OnPlugInMenuCommand(ProjektInfo* project, uint32_t command) {
@@ -616,7 +615,7 @@ int32_t ToggleSlotBypass(ProjektInfo* project, int32_t plugInId, FilterGraph* gr
     int32_t position = 0;
     if (graph && SUCCEEDED(graph->FindNodeBySlotId(plugInId, &position, nullptr))) {
         graph->ToggleMute(position);
-        RefreshEditorDialog(graph);
+        audiowindows::RefreshEditor(graph);
         return 1;
     }
     return 0;

@@ -3,6 +3,7 @@
 // while the dialog is open; Cancel puts back the settings it found.
 #pragma once
 
+#include "audio/AudioWindowHooks.h"
 #include "audio/Forward.h"
 #include "model/records/RealTimeEffectBlocks.h"
 
@@ -41,20 +42,6 @@
 #define IDS_ECHO_FIRST 16490
 #define IDS_ECHO_CAPTION 16490
 #define IDS_ECHO_COUNT 30 // 16490 ... 16519
-
-// Echo modes.
-#define ECHO_MODE_DELAY 0
-#define ECHO_MODE_RETURN 1
-#define ECHO_MODE_MULTI_TAP 2
-#define ECHO_MODE_TRACK_DELAY 3
-#define ECHO_MODE_REVERB 4
-
-// The caller's echo settings.
-struct EchoRecord {
-    int32_t time;  // ms
-    int32_t level; // Q15
-    int32_t mode;  // ECHO_MODE_...
-};
 
 // Picture of the decay, in client pixels of the dialog.
 #define ECHO_PICTURE_LEFT 40

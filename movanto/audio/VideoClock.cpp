@@ -11,7 +11,7 @@
 #include "core/AppServices.h"
 #include "core/GlobalLocks.h"
 #include "core/SystemInfo.h"
-#include "frames/CacheMonitor.h"
+#include "frames/CacheMonitorMarks.h"
 #include "frames/FrameCache.h"
 #include "model/Snapping.h"
 #include "model/ViewServices.h"

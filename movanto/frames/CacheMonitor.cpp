@@ -413,7 +413,9 @@ CDynamicFrameCache* GetCacheMonitor() {
     return g_monitor;
 }
 
-void UpdateCacheMonitor(int32_t frame) {
+namespace {
+
+void DrawPicture(int32_t frame) {
     if (SaveSampleBase.ssb_CacheDisplayMode != 0)
         return;
     if (!OnMonitorThread())
@@ -423,7 +425,7 @@ void UpdateCacheMonitor(int32_t frame) {
         g_monitor->DrawCachePicture(frame);
 }
 
-bool UpdateCacheMonitorTitle(DWORD now) {
+bool SetCaption(DWORD now) {
     std::lock_guard<std::recursive_mutex> lock(g_monitorLock);
     if (!g_monitor || !g_monitor->GetSafeHwnd())
         return false;
@@ -445,7 +447,7 @@ bool UpdateCacheMonitorTitle(DWORD now) {
     return true;
 }
 
-void CacheMonitorMarkTime(COLORREF colour) {
+void MarkTime(COLORREF colour) {
     if (SaveSampleBase.ssb_CacheDisplayMode != 0)
         return;
     if (!OnMonitorThread())
@@ -455,7 +457,7 @@ void CacheMonitorMarkTime(COLORREF colour) {
         g_monitor->MarkTime(colour, timeGetTime());
 }
 
-void CacheMonitorMarkFrameTime(int32_t frame, int32_t durationMs, COLORREF colour) {
+void MarkFrameTime(int32_t frame, int32_t durationMs, COLORREF colour) {
     if (SaveSampleBase.ssb_CacheDisplayMode != 1)
         return;
     if (!OnMonitorThread())
@@ -465,7 +467,7 @@ void CacheMonitorMarkFrameTime(int32_t frame, int32_t durationMs, COLORREF colou
         g_monitor->MarkFrameTime(frame, durationMs, colour);
 }
 
-void CacheMonitorMarkClockTick(bool severalFrames, COLORREF colour) {
+void MarkClockTick(bool severalFrames, COLORREF colour) {
     if (SaveSampleBase.ssb_CacheDisplayMode != 2)
         return;
     if (!OnMonitorThread())
@@ -473,4 +475,12 @@ void CacheMonitorMarkClockTick(bool severalFrames, COLORREF colour) {
     std::lock_guard<std::recursive_mutex> lock(g_monitorLock);
     if (g_monitor)
         g_monitor->MarkClockTick(timeGetTime(), severalFrames, colour);
+}
+
+const CacheMonitorMarkHooks kMonitorMarks{&DrawPicture, &SetCaption, &MarkTime, &MarkFrameTime, &MarkClockTick};
+
+} // namespace
+
+void RegisterCacheMonitor() {
+    SetCacheMonitorMarkHooks(&kMonitorMarks);
 }

@@ -4,6 +4,7 @@
 // sync). One instance at most, reached through a program-wide pointer cleared when it closes.
 #pragma once
 
+#include "frames/CacheMonitorMarks.h"
 #include "frames/WOXDebugDialog.h"
 
 #include "model/records/Forward.h"
@@ -95,15 +96,7 @@ CDynamicFrameCache* OpenCacheMonitor(CWnd* parent);
 // Start-up: the monitor opens when the debug ini says it was open. True when it did.
 bool OpenCacheMonitorAtStart(CWnd* parent);
 CDynamicFrameCache* GetCacheMonitor();
-// Step 4: the monitor picture at frame f (-1: none); only with "CacheDisplayMode" 0, an open
-// monitor and a current arrangement. Any thread: on another than the monitor's, this and the
-// marks below are noted and drawn by the monitor's 20 ms timer on its own thread.
-void UpdateCacheMonitor(int32_t frame);
-// Step 3, at most every 200 ms: the caption with the GPU cache's use. True when it was set.
-bool UpdateCacheMonitorTitle(DWORD now);
-// The time plots for the play step and the video clock (nothing without an open monitor in the
-// plot's mode).
-void CacheMonitorMarkTime(COLORREF colour);
-void CacheMonitorMarkFrameTime(int32_t frame, int32_t durationMs, COLORREF colour);
-void CacheMonitorMarkClockTick(bool severalFrames, COLORREF colour);
+// The picture, caption and time plots the playback asks for (CacheMonitorMarks.h) are drawn by
+// the monitor from here on; the shell calls it at start.
+void RegisterCacheMonitor();
 void RegisterCacheMonitorTemplate();

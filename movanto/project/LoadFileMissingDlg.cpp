@@ -252,3 +252,7 @@ HRESULT ShowLoadFileMissingDlg(char* pathBuffer, const char* missingPath, int32_
     dialog.DoModalWithResult(&result);
     return result;
 }
+
+void RegisterLoadFileMissingDialog() {
+    SetLoadFileMissingHook(&ShowLoadFileMissingDlg);
+}

@@ -94,3 +94,5 @@ private:
 // LFM_NEW_LOCATION.
 HRESULT ShowLoadFileMissingDlg(char* pathBuffer, const char* missingPath, int32_t loaded, int32_t total,
                                ProjektInfo* arrangement, int flags);
+// Hands the dialog to the project loader (SetLoadFileMissingHook); the shell calls it at start.
+void RegisterLoadFileMissingDialog();

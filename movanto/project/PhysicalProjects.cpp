@@ -2,7 +2,6 @@
 
 #include "project/FileRecordLayouts.h"
 #include "project/KeptChunks.h"
-#include "project/LoadFileMissingDlg.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectFileName.h"
 #include "project/ProjectLoader.h"
@@ -15,6 +14,7 @@
 #include "audio/samples/StatusProgress.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "core/ServiceSeams.h"
 #include "core/TextHelpers.h"
 #include "model/MasterCleaning.h"
 #include "model/PlayListEntry.h"
@@ -22,6 +22,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/UndoHistory.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -287,9 +288,23 @@ void ApplyPhysicalProjectEntry(ProjektInfo* p, CFileRecord* entries, int32_t ind
         p->pi_Flags |= PI_FLAG_KEEP_ON_DISK;
 }
 
+namespace {
+std::atomic<LoadFileMissingQuestion> g_missingQuestion{nullptr};
+} // namespace
+
+void SetLoadFileMissingHook(LoadFileMissingQuestion question) {
+    NoteServiceSeam("SetLoadFileMissingHook", question != nullptr);
+    g_missingQuestion.store(question);
+}
+
 HRESULT RunLoadFileMissingDlg(char* fileName, const char* missingFile, int32_t index, int32_t count,
                               ProjektInfo* arrangement, int kind) {
-    return ShowLoadFileMissingDlg(fileName, missingFile, index, count, arrangement, kind);
+    const LoadFileMissingQuestion question = g_missingQuestion.load();
+    if (!question) {
+        TraceLog("Missing file %s: no dialog to ask, skipped\n", missingFile ? missingFile : "");
+        return LFM_SKIP;
+    }
+    return question(fileName, missingFile, index, count, arrangement, kind);
 }
 
 HRESULT LoadPhysicalProjects(ProjektInfo* arrangement, CFileRecord* entries, const char* arrangementFileName,

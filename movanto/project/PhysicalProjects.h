@@ -81,9 +81,14 @@ void ApplyPhysicalProjectEntry(ProjektInfo* project, CFileRecord* entries, int32
 ProjektInfo* FindProjektByPhysIndex(int32_t index);
 
 // The missing-file dialog for entry index of count: one of the LFM_ codes; with LFM_NEW_LOCATION
-// the chosen path is in fileName (MAX_PATH characters).
+// the chosen path is in fileName (MAX_PATH characters). Without the dialog handed in (below)
+// nobody can be asked: LFM_SKIP, the file stays missing and loading goes on.
 HRESULT RunLoadFileMissingDlg(char* fileName, const char* missingFile, int32_t index, int32_t count,
                               ProjektInfo* arrangement, int kind);
+// The dialog, a window above the project files (RegisterLoadFileMissingDialog); null: none.
+using LoadFileMissingQuestion = HRESULT (*)(char* fileName, const char* missingFile, int32_t index,
+                                            int32_t count, ProjektInfo* arrangement, int kind);
+void SetLoadFileMissingHook(LoadFileMissingQuestion question);
 
 // The program-wide state the reloading loop keeps: the load-state word (LOAD_STATE_...), the
 // switch that says media projects are being reloaded, and the video value forced for the entry

@@ -5,6 +5,7 @@
 #include "AudioEffects/SpectralEngine.h"
 #include "Formate/audioimport/AlbumImportServices.h"
 #include "RuViCore/CoreFile.h"
+#include "audio/AudioWindows.h"
 #include "audio/DirectSoundOutput.h"
 #include "audio/OfflineProcessing.h"
 #include "audio/Playback.h"
@@ -20,6 +21,7 @@
 #include "model/RequesterServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "project/LoadFileMissingDlg.h"
 #include "project/ProjectLookup.h"
 #include "shell/ProgramOptionBits.h"
 #include "shell/UsageCounters.h"
@@ -176,4 +178,9 @@ void RegisterProgramSeams() {
     SetCacheDialogServices(&kCacheDialogServices);
     SetSystemSettingsServices(&kSystemSettingsServices);
     SetSpectralAudioSource(&FindEffectObjectAudio);
+    // The engines' windows: the plug-in editor, property windows and reverb dialog of the audio
+    // engine, the project loader's missing-file question, the frame cache monitor.
+    RegisterAudioWindows();
+    RegisterLoadFileMissingDialog();
+    RegisterCacheMonitor();
 }

@@ -4,7 +4,7 @@
 #include "audio/samples/StatusProgress.h"
 #include "core/AppServices.h"
 #include "core/TextHelpers.h"
-#include "frames/CacheMonitor.h"
+#include "frames/CacheMonitorMarks.h"
 #include "frames/FrameCache.h"
 #include "frames/bm_lpbi.h"
 #include "model/Markers.h"

@@ -49,6 +49,9 @@ for f in bin/movanto bin/uidemo; do
     loads "$f" "$l" || fail "$f does not load lib/$l: $(ldd "$P/$f")"
   done
 done
+# The components take the image library and the core services of the process from lib/.
+loads lib/movanto/WoxJpx.dll libmovanto_imaging.so || fail "WoxJpx.dll does not load lib/libmovanto_imaging.so: $(ldd "$P/lib/movanto/WoxJpx.dll")"
+loads lib/movanto/mp3util.DLL libmovanto_core.so || fail "mp3util.DLL does not load lib/libmovanto_core.so: $(ldd "$P/lib/movanto/mp3util.DLL")"
 for f in bin/hdauthor bin/hdmux lib/libhdauthor.so; do
   loads "$f" libmovanto_kernel.so || fail "$f does not load lib/libmovanto_kernel.so: $(ldd "$P/$f")"
   needed=$(ldd "$P/$f")

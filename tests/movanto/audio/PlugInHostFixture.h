@@ -3,6 +3,7 @@
 // requester answered OK with its text kept.
 #pragma once
 
+#include "audio/AudioWindows.h"
 #include "audio/Playback.h"
 #include "audio/PlugInGraph.h"
 #include "audio/PlugInRegistry.h"
@@ -74,6 +75,8 @@ protected:
             messages.push_back(q.text);
             return IDOK;
         });
+        // The host's windows, as the shell hands them in at start.
+        RegisterAudioWindows();
         InitAM();
         // The host starts once a process: a suite run before may have emptied its registry.
         if (RegistryIndex(1049ul) < 0 || RegistryIndex(CLSID_TestPresetsFilter) < 0) {

@@ -867,7 +867,10 @@ void CaptureTest::PlayUnderTheGuiThreadsSteps(bool undo) {
 }
 
 TEST_F(CaptureTest, PlaybackWhileTheCacheMonitorOpensAndClosesEqualsTheMixdown) {
+    // The monitor draws what the playback marks, as in the program.
+    RegisterCacheMonitor();
     PlayUnderTheGuiThreadsSteps(false);
+    SetCacheMonitorMarkHooks(nullptr);
 }
 
 TEST_F(CaptureTest, PlaybackUnderUndoStepsEqualsTheMixdown) {

@@ -1,6 +1,8 @@
 // The plug-in editor run modally and driven through the answer hook: the chain it shows, and
 // what its buttons do to the graph, on a real-time slot and on the offline graph.
 #include "audio/PlugInEditorDialog.h"
+#include "audio/AudioWindowHooks.h"
+#include "audio/AudioWindows.h"
 #include "audio/OfflineEditing.h"
 #include "audio/PlugInGraph.h"
 #include "audio/PlugInPersistence.h"
@@ -391,6 +393,25 @@ TEST_F(PlugInEditorTest, OfflineEditingRunsTheEditor) {
     EXPECT_EQ(OfflineEditPlugIns(p), 0);
     EXPECT_EQ(*OfflineGraphSlot(), nullptr);
     EXPECT_EQ(dialogs, 2);
+}
+
+// Without the engine's windows handed in, the offline editing shows no editor and applies
+// nothing, and the built-in reverb is set up without its dialog.
+TEST_F(PlugInEditorTest, WithoutTheWindowsNothingOpens) {
+    SetAudioWindowHooks(nullptr);
+    ProjektInfo* p = Arrangement();
+    ASSERT_NE(p, nullptr);
+    int others = 0;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        ++others;
+        return q.defaultAnswer;
+    });
+    EXPECT_EQ(OfflineEditPlugIns(p), 0);
+    EXPECT_EQ(*OfflineGraphSlot(), nullptr);
+    SelectBuiltInReverb(p, 3); // the first aux bus
+    EXPECT_TRUE(p->pi_MasterFX.mf_Flags & MFX_FLAG_AUX1_RETURNS);
+    EXPECT_EQ(others, 0);
+    RegisterAudioWindows();
 }
 
 } // namespace

@@ -78,6 +78,7 @@ protected:
         m_arrangement->pi_Periods = 48000;
         g_arrangement = m_arrangement.get();
         SetCacheMonitorServices(&kServices);
+        RegisterCacheMonitor();
         WNDCLASSA wc{};
         wc.lpfnWndProc = RecordingProc;
         wc.lpszClassName = "CacheMonitorTestWindow";
@@ -97,6 +98,7 @@ protected:
         DestroyWindow(g_arranger);
         win32::PumpPendingMessages();
         SetCacheMonitorServices(nullptr);
+        SetCacheMonitorMarkHooks(nullptr);
         CWOX_DebugDialog::SetDebugIniPath(nullptr);
         std::filesystem::remove(m_ini);
         FlushOutFrameCache();
@@ -251,6 +253,13 @@ TEST_F(CacheMonitorTest, TheCaptionShowsTheGpuCacheAtMostEvery200Ms) {
     EXPECT_STREQ(caption, "Dynamic Frame Cache: GPU Cache Size: (5/8) Free GPU RAM: 200 MB");
     EXPECT_FALSE(UpdateCacheMonitorTitle(1199));
     EXPECT_TRUE(UpdateCacheMonitorTitle(1200));
+    // Without the monitor's drawing handed in, the playback's calls reach no window.
+    SetCacheMonitorMarkHooks(nullptr);
+    EXPECT_FALSE(UpdateCacheMonitorTitle(5000));
+    ::GetWindowTextA(m->GetSafeHwnd(), caption, sizeof(caption));
+    EXPECT_STREQ(caption, "Dynamic Frame Cache: GPU Cache Size: (5/8) Free GPU RAM: 200 MB");
+    RegisterCacheMonitor();
+    EXPECT_TRUE(UpdateCacheMonitorTitle(5000));
 }
 
 TEST_F(CacheMonitorTest, KeysGoToTheParentSpaceToTheArranger) {

@@ -9,6 +9,8 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/Tracks.h"
+#include "project/LoadFileMissingDlg.h"
+#include "project/PhysicalProjects.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectWriter.h"
 
@@ -79,6 +81,7 @@ protected:
     }
     void SetUp() override {
         ProjectReadTest::SetUp();
+        RegisterLoadFileMissingDialog();
         win32::SetAnswerHook([this](const win32::Question& q) {
             shown.push_back(q.text);
             kinds.push_back(q.kind);
@@ -88,6 +91,7 @@ protected:
         });
     }
     void TearDown() override {
+        SetLoadFileMissingHook(nullptr);
         ForgetImportFolders(nullptr);
         ProjectReadTest::TearDown();
     }

@@ -287,6 +287,22 @@ TEST_F(PhysicalProjectsListTest, MissingFilesAskAndTheAnswerDecides) {
     EXPECT_EQ(std::string(p->pi_SourceFileName), present);
 }
 
+// Without the dialog (a program without the project files' windows) nobody is asked: each
+// missing file is skipped and the rest loads.
+TEST_F(PhysicalProjectsListTest, WithoutTheDialogMissingFilesAreSkipped) {
+    SetLoadFileMissingHook(nullptr);
+    ProjektInfo* a = NewArrangement(8);
+    ASSERT_NE(a, nullptr);
+    const std::string present = WriteWave(folder.file("la.wav"), 4800);
+    CFileRecord entries[3] = {Entry(folder.file("absent.wav")), Entry(present), Entry(folder.file("parti.wav"))};
+    ProjektInfo* loaded[3];
+    EXPECT_EQ(LoadPhysicalProjects(a, entries, folder.file("Film.OVQ").c_str(), 3, 0, nullptr, loaded), LFM_SKIP);
+    EXPECT_EQ(MissingDialogs(), 0);
+    EXPECT_EQ(loaded[0], nullptr);
+    EXPECT_NE(loaded[1], nullptr);
+    EXPECT_EQ(loaded[2], nullptr);
+}
+
 // Unattended loads never show the dialog once skip-all was chosen; ".SYN" entries say once that
 // there is no synthesizer; an effect's file asks with the effect's words.
 TEST_F(PhysicalProjectsListTest, UnattendedSynthesizerAndEffectFiles) {
