@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -377,4 +378,32 @@ TEST_F(RichEdit, DisplayBandFollowsTheMapMode) {
     EXPECT_EQ(SendMessageA(edit, EM_FORMATRANGE, FALSE, reinterpret_cast<LPARAM>(&fr)), 6);
     SendMessageA(edit, EM_FORMATRANGE, FALSE, 0);
     EXPECT_FALSE(SendMessageA(edit, EM_DISPLAYBAND, 0, reinterpret_cast<LPARAM>(&fr.rc)));
+}
+
+// A renderer swaps the font smoothing around each pass: without the profile or broadcast flags
+// the setting holds for its thread only, and the process-wide one for the others.
+TEST(FontSmoothing, SetWithoutFlagsHoldsForTheCallingThreadOnly) {
+    BOOL process = FALSE;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETFONTSMOOTHING, 0, &process, 0));
+    BOOL onThread = process, seenElsewhere = !process;
+    UINT typeOnThread = 0, typeElsewhere = 0;
+    std::thread renderer([&] {
+        SystemParametersInfoA(SPI_SETFONTSMOOTHING, !process, nullptr, 0);
+        SystemParametersInfoA(SPI_SETFONTSMOOTHINGTYPE, 0, reinterpret_cast<PVOID>(uintptr_t{FE_FONTSMOOTHINGCLEARTYPE}), 0);
+        SystemParametersInfoA(SPI_GETFONTSMOOTHING, 0, &onThread, 0);
+        SystemParametersInfoA(SPI_GETFONTSMOOTHINGTYPE, 0, &typeOnThread, 0);
+        std::thread other([&] {
+            SystemParametersInfoA(SPI_GETFONTSMOOTHING, 0, &seenElsewhere, 0);
+            SystemParametersInfoA(SPI_GETFONTSMOOTHINGTYPE, 0, &typeElsewhere, 0);
+        });
+        other.join();
+    });
+    renderer.join();
+    EXPECT_EQ(onThread, !process);
+    EXPECT_EQ(typeOnThread, FE_FONTSMOOTHINGCLEARTYPE);
+    EXPECT_EQ(seenElsewhere, process);
+    EXPECT_EQ(typeElsewhere, FE_FONTSMOOTHINGSTANDARD);
+    BOOL now = !process;
+    SystemParametersInfoA(SPI_GETFONTSMOOTHING, 0, &now, 0);
+    EXPECT_EQ(now, process);
 }
