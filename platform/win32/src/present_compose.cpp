@@ -82,6 +82,42 @@ RectList Subtract(const RectList& rects, const RECT& hole) {
     return out;
 }
 
+// The window's region (SetWindowRgn) as screen rectangles; false when it has none.
+bool WindowRegionOnScreen(HWND hwnd, const RECT& windowRect, RectList& out) {
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    if (!rgn)
+        return false;
+    const bool has = GetWindowRgn(hwnd, rgn) != ERROR;
+    if (has) {
+        const DWORD size = GetRegionData(rgn, 0, nullptr);
+        std::vector<BYTE> data(size);
+        auto* rd = reinterpret_cast<RGNDATA*>(data.data());
+        if (size >= sizeof(RGNDATAHEADER) && GetRegionData(rgn, size, rd) == size) {
+            const auto* rects = reinterpret_cast<const RECT*>(rd->Buffer);
+            for (DWORD i = 0; i < rd->rdh.nCount; ++i) {
+                RECT r = rects[i];
+                OffsetRect(&r, windowRect.left, windowRect.top);
+                out.push_back(r);
+            }
+        }
+    }
+    DeleteObject(rgn);
+    return has;
+}
+
+// The parts of `rects` inside the window's region, when it has one.
+RectList ClipToWindowRegion(const RectList& rects, HWND hwnd, const RECT& windowRect) {
+    RectList region;
+    if (!WindowRegionOnScreen(hwnd, windowRect, region))
+        return rects;
+    RectList out;
+    for (const RECT& r : region) {
+        const RectList part = Intersect(rects, r);
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
 // Draws the visible children of `parent` within `clip` (screen rectangles), clipped to the
 // parent's client area. Siblings are drawn as the system paints them: from the top of the
 // z-order down, so a lower sibling draws over an upper one (the way a group box shows the
@@ -99,7 +135,8 @@ void ComposeChildren(Surface& image, POINT imageOrigin, HWND parent, const RectL
         RECT childRect{};
         if (!(style & WS_VISIBLE) || !GetWindowRect(child, &childRect))
             continue;
-        RectList childClip = Intersect(clip, childRect);
+        // A window with a region shows only inside it; outside, what lies under it shows.
+        RectList childClip = ClipToWindowRegion(Intersect(clip, childRect), child, childRect);
         if (style & WS_CLIPSIBLINGS) {
             for (const RECT& r : above)
                 childClip = Subtract(childClip, r);
@@ -125,8 +162,11 @@ SurfacePtr ComposeWindowTree(HWND hwnd) {
     const int height = std::max(1, static_cast<int>(windowRect.bottom - windowRect.top));
     auto image = std::make_shared<Surface>(width, height);
     POINT origin{windowRect.left, windowRect.top};
-    CopyWindowPixels(*image, origin, hwnd, windowRect, windowRect);
-    ComposeChildren(*image, origin, hwnd, RectList{windowRect}, 0);
+    // Outside a top-level window's region the picture stays empty.
+    const RectList shown = ClipToWindowRegion(RectList{windowRect}, hwnd, windowRect);
+    for (const RECT& r : shown)
+        CopyWindowPixels(*image, origin, hwnd, windowRect, r);
+    ComposeChildren(*image, origin, hwnd, shown, 0);
     return image;
 }
 

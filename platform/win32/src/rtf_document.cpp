@@ -30,7 +30,7 @@ int ToCp1252(char32_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return static_cast<int>(c);
     for (int i = 0; i < 32; ++i)
-        if (kCp1252High[i] == c && !(c >= 0x80 && c < 0xA0))
+        if (kCp1252High[i] == c)
             return 0x80 + i;
     return -1;
 }
@@ -670,6 +670,12 @@ ReadResult ReadRtf(std::string_view rtf, const CharFormat& defaultFormat, Docume
 
 namespace {
 
+void WriteEscapedByte(std::string& out, unsigned b) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\'%02x", b & 0xFF);
+    out += buf;
+}
+
 void WriteText(std::string& out, char32_t c) {
     if (c == '\\' || c == '{' || c == '}') {
         out += '\\';
@@ -680,10 +686,10 @@ void WriteText(std::string& out, char32_t c) {
         out += "\\line ";
     } else if (c >= 0x20 && c < 0x80) {
         out += static_cast<char>(c);
+    } else if (c < 0x20) {
+        WriteEscapedByte(out, static_cast<unsigned>(c));
     } else if (int b = ToCp1252(c); b >= 0x80) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\'%02x", b);
-        out += buf;
+        WriteEscapedByte(out, static_cast<unsigned>(b));
     } else if (c >= 0x80) {
         auto unit = [&](unsigned u) {
             char buf[16];
@@ -701,9 +707,15 @@ void WriteText(std::string& out, char32_t c) {
 
 std::string EscapeName(const std::string& name) {
     std::string out;
-    for (char32_t c : FromUtf8(name))
-        if (c != ';')
+    for (char32_t c : FromUtf8(name)) {
+        if (c == ';')
+            continue;
+        if (c < 0x20) { // a name's control characters are escaped bytes, never control words
+            WriteEscapedByte(out, static_cast<unsigned>(c));
+        } else {
             WriteText(out, c);
+        }
+    }
     return out;
 }
 
@@ -717,7 +729,8 @@ std::string WriteRtf(const Document& doc, size_t from, size_t to) {
     std::vector<COLORREF> colours;
     auto faceIndex = [&](const CharFormat& cf) {
         for (size_t i = 0; i < faces.size(); ++i)
-            if (faces[i] == cf.face)
+            if (faces[i] == cf.face && faceFormats[i]->charset == cf.charset &&
+                (faceFormats[i]->pitchAndFamily & 0xF0) == (cf.pitchAndFamily & 0xF0))
                 return static_cast<int>(i);
         faces.push_back(cf.face);
         faceFormats.push_back(&cf);
@@ -762,7 +775,7 @@ std::string WriteRtf(const Document& doc, size_t from, size_t to) {
     }
     out += "\\viewkind4\\uc1";
     const CharFormat* current = nullptr;
-    bool highlighted = false, raised = false;
+    bool highlighted = false, raised = false, protectedOn = false;
     auto writeFormat = [&](const CharFormat& cf) {
         if (current && *current == cf)
             return;
@@ -770,6 +783,9 @@ std::string WriteRtf(const Document& doc, size_t from, size_t to) {
                       colourIndex(cf.colour), cf.bold ? "\\b" : "\\b0", cf.italic ? "\\i" : "\\i0", cf.underline ? "\\ul" : "\\ulnone",
                       cf.strike ? "\\strike" : "\\strike0");
         out += buf;
+        if (cf.protect || protectedOn)
+            out += cf.protect ? "\\protect" : "\\protect0";
+        protectedOn = cf.protect;
         // No highlight is written as none, not as the automatic colour.
         if (cf.back != kAutoColour || highlighted) {
             std::snprintf(buf, sizeof buf, "\\highlight%d", colourIndex(cf.back));
