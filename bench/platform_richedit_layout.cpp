@@ -137,6 +137,6 @@ void BM_RollOfTwoThousandLinesLaidOut(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_TenTitleLinesDrawn)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_RollOfTwoThousandLinesLaidOut)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RollOfTwoThousandLinesLaidOut)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 BENCHMARK_MAIN();

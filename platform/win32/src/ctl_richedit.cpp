@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,33 @@ public:
     struct Entry {
         HFONT font = nullptr;
         TEXTMETRICA tm{};
+        std::vector<int> latin; // advances of code points below 256 (-1: not read yet)
+        std::unordered_map<char32_t, int> others;
     };
+    // The advance of a code point in the format's font (control characters take none).
+    int advance(const Document& doc, int format, char32_t cp) {
+        Entry& e = const_cast<Entry&>(select(doc, format));
+        if (cp < 0x20)
+            return 0;
+        if (cp < 256) {
+            if (e.latin.empty())
+                e.latin.assign(256, -1);
+            int& w = e.latin[cp];
+            if (w < 0) { // measured on first use: a glyph is rendered to be measured
+                INT got = 0;
+                GetCharWidth32A(dc_, cp, cp, &got);
+                w = got;
+            }
+            return w;
+        }
+        auto it = e.others.find(cp);
+        if (it == e.others.end()) {
+            INT w = 0;
+            GetCharWidth32A(dc_, cp, cp, &w);
+            it = e.others.emplace(cp, w).first;
+        }
+        return it->second;
+    }
     const Entry& select(const Document& doc, int format) {
         auto it = fonts_.find(format);
         if (it == fonts_.end()) {
@@ -124,8 +151,6 @@ Layout LayOut(const Document& doc, HDC dc, int dpiX, int dpiY, int wrapWidth, in
     L.x.assign(t.size() + 1, 0);
     std::vector<int> adv(t.size(), 0);
     FontSet fonts(dc, dpiY, DefaultQuality());
-    std::string utf8;
-    std::vector<int> dx;
     const int tabStop = std::max(1, TwipsToPixels(kDefaultTabTwips, dpiX));
     int y = 0;
     for (size_t p = 0, s = 0; p < doc.paragraphCount(); ++p) {
@@ -142,22 +167,8 @@ Layout LayOut(const Document& doc, HDC dc, int dpiX, int dpiY, int wrapWidth, in
                 ++i; // tabs and breaks are measured below
                 continue;
             }
-            fonts.select(doc, f);
-            utf8.clear();
-            std::vector<size_t> lastByte;
-            for (size_t k = i; k < j; ++k) {
-                win32::rtf::AppendUtf8(utf8, t[k]);
-                lastByte.push_back(utf8.size() - 1);
-            }
-            dx.assign(utf8.size(), 0);
-            SIZE sz{};
-            GetTextExtentExPointA(dc, utf8.data(), static_cast<int>(utf8.size()), 0, nullptr, dx.data(), &sz);
-            int prev = 0;
-            for (size_t k = i; k < j; ++k) {
-                const int end = dx[lastByte[k - i]];
-                adv[k] = end - prev;
-                prev = end;
-            }
+            for (size_t k = i; k < j; ++k)
+                adv[k] = fonts.advance(doc, f, t[k]);
             i = j;
         }
         const ParaFormat& pf = doc.para(p);
@@ -206,8 +217,12 @@ Layout LayOut(const Document& doc, HDC dc, int dpiX, int dpiY, int wrapWidth, in
                 ascent = std::max<int>(ascent, e.tm.tmAscent);
                 descent = std::max<int>(descent, e.tm.tmDescent);
             };
-            for (size_t k = ls; k < lineEnd; ++k)
-                measureFormat(doc.formatIndexAt(k));
+            for (size_t k = ls, last = SIZE_MAX; k < lineEnd; ++k) {
+                const auto f = static_cast<size_t>(doc.formatIndexAt(k));
+                if (f != last)
+                    measureFormat(static_cast<int>(f));
+                last = f;
+            }
             if (ls == lineEnd)
                 measureFormat(doc.formatBefore(ls));
             int ink = 0, pen = 0;
@@ -273,11 +288,81 @@ size_t LineOf(const Layout& L, size_t cp) {
     return lo;
 }
 
+// Every drawing call into a DIB that is not of 32 bits converts the whole picture: a band of
+// many runs is drawn into a 32-bit copy under the same mapping and copied back once. `band` is in
+// the DC's logical units; the band is copied in first unless the drawing covers it.
+template <class F> void DrawThroughBuffer(HDC dc, const RECT& band, bool covers, F draw) {
+    DIBSECTION ds{};
+    HGDIOBJ bmp = GetCurrentObject(dc, OBJ_BITMAP);
+    if (!bmp || GetObjectA(bmp, sizeof ds, &ds) != static_cast<int>(sizeof ds) || ds.dsBm.bmBitsPixel == 32) {
+        draw(dc);
+        return;
+    }
+    POINT corners[2] = {{band.left, band.top}, {band.right, band.bottom}};
+    LPtoDP(dc, corners, 2);
+    RECT dev{std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+             std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y)};
+    const RECT whole{0, 0, ds.dsBm.bmWidth, ds.dsBm.bmHeight};
+    if (!IntersectRect(&dev, &dev, &whole))
+        return;
+    const int w = dev.right - dev.left, h = dev.bottom - dev.top;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP copy = mem ? CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (!copy) {
+        if (mem)
+            DeleteDC(mem);
+        draw(dc);
+        return;
+    }
+    HGDIOBJ old = SelectObject(mem, copy);
+    const int saved = SaveDC(dc);
+    SetMapMode(dc, MM_TEXT);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    if (!covers)
+        BitBlt(mem, 0, 0, w, h, dc, dev.left, dev.top, SRCCOPY);
+    RestoreDC(dc, saved);
+    // The copy's mapping: the DC's, moved by the band's device corner.
+    SIZE we{}, ve{};
+    POINT wo{}, vo{};
+    GetWindowExtEx(dc, &we);
+    GetViewportExtEx(dc, &ve);
+    GetWindowOrgEx(dc, &wo);
+    GetViewportOrgEx(dc, &vo);
+    SetMapMode(mem, GetMapMode(dc));
+    if (GetMapMode(dc) == MM_ANISOTROPIC || GetMapMode(dc) == MM_ISOTROPIC) {
+        SetWindowExtEx(mem, we.cx, we.cy, nullptr);
+        SetViewportExtEx(mem, ve.cx, ve.cy, nullptr);
+    }
+    SetWindowOrgEx(mem, wo.x, wo.y, nullptr);
+    SetViewportOrgEx(mem, vo.x - dev.left, vo.y - dev.top, nullptr);
+    draw(mem);
+    SetMapMode(mem, MM_TEXT);
+    SetWindowOrgEx(mem, 0, 0, nullptr);
+    SetViewportOrgEx(mem, 0, 0, nullptr);
+    const int saved2 = SaveDC(dc);
+    SetMapMode(dc, MM_TEXT);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    BitBlt(dc, dev.left, dev.top, w, h, mem, 0, 0, SRCCOPY);
+    RestoreDC(dc, saved2);
+    SelectObject(mem, old);
+    DeleteObject(copy);
+    DeleteDC(mem);
+}
+
 // Draws lines [first, last) of a layout into a DC: (ox, oy) is where the first line's top-left
 // lands in the DC's logical units, each layout pixel spanning sx by sy of them. The band is
 // filled with `background` unless it is CLR_INVALID.
-void DrawLines(HDC dc, const Document& doc, const Layout& L, size_t first, size_t last, int ox, int oy, double sx,
-               double sy, const RECT* band, COLORREF background, const std::vector<bool>* links) {
+void DrawLinesDirect(HDC dc, const Document& doc, const Layout& L, size_t first, size_t last, int ox, int oy,
+                     double sx, double sy, const RECT* band, COLORREF background, const std::vector<bool>* links) {
     if (band && background != CLR_INVALID) {
         HBRUSH b = CreateSolidBrush(background);
         FillRect(dc, band, b);
@@ -331,6 +416,18 @@ void DrawLines(HDC dc, const Document& doc, const Layout& L, size_t first, size_
     SetTextColor(dc, oldColour);
     SetTextAlign(dc, oldAlign);
     SetBkMode(dc, oldMode);
+}
+
+// The same through a 32-bit copy of the band where that is quicker.
+void DrawLines(HDC dc, const Document& doc, const Layout& L, size_t first, size_t last, int ox, int oy, double sx,
+               double sy, const RECT* band, COLORREF background, const std::vector<bool>* links) {
+    if (!band) {
+        DrawLinesDirect(dc, doc, L, first, last, ox, oy, sx, sy, band, background, links);
+        return;
+    }
+    DrawThroughBuffer(dc, *band, background != CLR_INVALID, [&](HDC target) {
+        DrawLinesDirect(target, doc, L, first, last, ox, oy, sx, sy, band, background, links);
+    });
 }
 
 // Code points of a detected address (http://, https://, www.), up to a blank.
@@ -822,8 +919,9 @@ LRESULT FormatRange(RichState& s, BOOL render, const FORMATRANGE* fr) {
         const int ddx = DpiOf(fr->hdc, LOGPIXELSX), ddy = DpiOf(fr->hdc, LOGPIXELSY);
         const int ox = TwipsToPixels(fr->rc.left, ddx), oy = TwipsToPixels(fr->rc.top, ddy);
         const std::vector<bool> links = s.autoUrl ? DetectLinks(s.doc.text()) : std::vector<bool>();
+        const RECT area{ox, oy, TwipsToPixels(fr->rc.right, ddx), TwipsToPixels(fr->rc.bottom, ddy)};
         DrawLines(fr->hdc, s.doc, L, first, last, ox, oy, static_cast<double>(ddx) / dpiX,
-                  static_cast<double>(ddy) / dpiY, nullptr, CLR_INVALID, s.autoUrl ? &links : nullptr);
+                  static_cast<double>(ddy) / dpiY, &area, CLR_INVALID, s.autoUrl ? &links : nullptr);
     }
     s.range = std::move(range);
     return next;
