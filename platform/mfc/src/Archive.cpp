@@ -238,27 +238,12 @@ CArchive& CArchive::operator>>(CString& s) {
     if (wide) {
         std::u16string units(text.size() / 2, u'\0');
         std::memcpy(units.data(), text.data(), units.size() * 2);
-        std::string out;
-        for (size_t i = 0; i < units.size(); ++i) {
-            char32_t c = units[i];
-            if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
-                c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else if (c < 0x800) {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                out += static_cast<char>(0xE0 | (c >> 12));
-                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                out += static_cast<char>(0xF0 | (c >> 18));
-                out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
+        const int n = static_cast<int>(units.size());
+        std::string out(static_cast<size_t>(n) * 3, '\0');
+        const int written = n ? WideCharToMultiByte(CP_UTF8, 0, units.data(), n, out.data(), static_cast<int>(out.size()),
+                                                    nullptr, nullptr)
+                              : 0;
+        out.resize(static_cast<size_t>(std::max(written, 0)));
         text = std::move(out);
     }
     s = CString(text.c_str(), static_cast<int>(text.size()));
