@@ -82,33 +82,10 @@ RectList Subtract(const RectList& rects, const RECT& hole) {
     return out;
 }
 
-// The window's region (SetWindowRgn) as screen rectangles; false when it has none.
-bool WindowRegionOnScreen(HWND hwnd, const RECT& windowRect, RectList& out) {
-    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-    if (!rgn)
-        return false;
-    const bool has = GetWindowRgn(hwnd, rgn) != ERROR;
-    if (has) {
-        const DWORD size = GetRegionData(rgn, 0, nullptr);
-        std::vector<BYTE> data(size);
-        auto* rd = reinterpret_cast<RGNDATA*>(data.data());
-        if (size >= sizeof(RGNDATAHEADER) && GetRegionData(rgn, size, rd) == size) {
-            const auto* rects = reinterpret_cast<const RECT*>(rd->Buffer);
-            for (DWORD i = 0; i < rd->rdh.nCount; ++i) {
-                RECT r = rects[i];
-                OffsetRect(&r, windowRect.left, windowRect.top);
-                out.push_back(r);
-            }
-        }
-    }
-    DeleteObject(rgn);
-    return has;
-}
-
 // The parts of `rects` inside the window's region, when it has one.
 RectList ClipToWindowRegion(const RectList& rects, HWND hwnd, const RECT& windowRect) {
     RectList region;
-    if (!WindowRegionOnScreen(hwnd, windowRect, region))
+    if (!WindowRegionRects(hwnd, POINT{windowRect.left, windowRect.top}, region))
         return rects;
     RectList out;
     for (const RECT& r : region) {
@@ -151,6 +128,28 @@ void ComposeChildren(Surface& image, POINT imageOrigin, HWND parent, const RectL
 }
 
 } // namespace
+
+bool WindowRegionRects(HWND hwnd, POINT offset, std::vector<RECT>& out) {
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    if (!rgn)
+        return false;
+    const bool has = GetWindowRgn(hwnd, rgn) != ERROR;
+    if (has) {
+        const DWORD size = GetRegionData(rgn, 0, nullptr);
+        std::vector<BYTE> data(size);
+        auto* rd = reinterpret_cast<RGNDATA*>(data.data());
+        if (size >= sizeof(RGNDATAHEADER) && GetRegionData(rgn, size, rd) == size) {
+            const auto* rects = reinterpret_cast<const RECT*>(rd->Buffer);
+            for (DWORD i = 0; i < rd->rdh.nCount; ++i) {
+                RECT r = rects[i];
+                OffsetRect(&r, offset.x, offset.y);
+                out.push_back(r);
+            }
+        }
+    }
+    DeleteObject(rgn);
+    return has;
+}
 
 SurfacePtr ComposeWindowTree(HWND hwnd) {
     RECT windowRect{};
