@@ -8,6 +8,7 @@
 #include "win32/user.h"
 
 #include "TestSupport.h"
+#include "test_present_support.h"
 
 #include <gtest/gtest.h>
 
@@ -20,23 +21,7 @@
 
 namespace {
 
-// Fills the window with the colour of its user data.
-LRESULT CALLBACK FillProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_ERASEBKGND)
-        return 1;
-    if (msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
-        FillRect(dc, &rc, brush);
-        DeleteObject(brush);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
+using presenttest::FillProc;
 
 void Settle() {
     EXPECT_TRUE(win32::FlushPresenter(5000));
