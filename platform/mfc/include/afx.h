@@ -9,5 +9,6 @@
 #include "afxexcept.h"
 #include "afxtime.h"
 #include "afxfile.h"
+#include "afxarchive.h"
 #include "afxtempl.h"
 #include "afxcoll.h"

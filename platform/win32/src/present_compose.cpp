@@ -82,6 +82,19 @@ RectList Subtract(const RectList& rects, const RECT& hole) {
     return out;
 }
 
+// The parts of `rects` inside the window's region, when it has one.
+RectList ClipToWindowRegion(const RectList& rects, HWND hwnd, const RECT& windowRect) {
+    RectList region;
+    if (!WindowRegionRects(hwnd, POINT{windowRect.left, windowRect.top}, region))
+        return rects;
+    RectList out;
+    for (const RECT& r : region) {
+        const RectList part = Intersect(rects, r);
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
 // Draws the visible children of `parent` within `clip` (screen rectangles), clipped to the
 // parent's client area. Siblings are drawn as the system paints them: from the top of the
 // z-order down, so a lower sibling draws over an upper one (the way a group box shows the
@@ -99,7 +112,8 @@ void ComposeChildren(Surface& image, POINT imageOrigin, HWND parent, const RectL
         RECT childRect{};
         if (!(style & WS_VISIBLE) || !GetWindowRect(child, &childRect))
             continue;
-        RectList childClip = Intersect(clip, childRect);
+        // A window with a region shows only inside it; outside, what lies under it shows.
+        RectList childClip = ClipToWindowRegion(Intersect(clip, childRect), child, childRect);
         if (style & WS_CLIPSIBLINGS) {
             for (const RECT& r : above)
                 childClip = Subtract(childClip, r);
@@ -115,6 +129,28 @@ void ComposeChildren(Surface& image, POINT imageOrigin, HWND parent, const RectL
 
 } // namespace
 
+bool WindowRegionRects(HWND hwnd, POINT offset, std::vector<RECT>& out) {
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    if (!rgn)
+        return false;
+    const bool has = GetWindowRgn(hwnd, rgn) != ERROR;
+    if (has) {
+        const DWORD size = GetRegionData(rgn, 0, nullptr);
+        std::vector<BYTE> data(size);
+        auto* rd = reinterpret_cast<RGNDATA*>(data.data());
+        if (size >= sizeof(RGNDATAHEADER) && GetRegionData(rgn, size, rd) == size) {
+            const auto* rects = reinterpret_cast<const RECT*>(rd->Buffer);
+            for (DWORD i = 0; i < rd->rdh.nCount; ++i) {
+                RECT r = rects[i];
+                OffsetRect(&r, offset.x, offset.y);
+                out.push_back(r);
+            }
+        }
+    }
+    DeleteObject(rgn);
+    return has;
+}
+
 SurfacePtr ComposeWindowTree(HWND hwnd) {
     RECT windowRect{};
     if (!IsWindow(hwnd) || !GetWindowRect(hwnd, &windowRect)) {
@@ -125,8 +161,11 @@ SurfacePtr ComposeWindowTree(HWND hwnd) {
     const int height = std::max(1, static_cast<int>(windowRect.bottom - windowRect.top));
     auto image = std::make_shared<Surface>(width, height);
     POINT origin{windowRect.left, windowRect.top};
-    CopyWindowPixels(*image, origin, hwnd, windowRect, windowRect);
-    ComposeChildren(*image, origin, hwnd, RectList{windowRect}, 0);
+    // Outside a top-level window's region the picture stays empty.
+    const RectList shown = ClipToWindowRegion(RectList{windowRect}, hwnd, windowRect);
+    for (const RECT& r : shown)
+        CopyWindowPixels(*image, origin, hwnd, windowRect, r);
+    ComposeChildren(*image, origin, hwnd, shown, 0);
     return image;
 }
 

@@ -118,7 +118,27 @@ struct ShownWindow {
     RECT rect{};
     std::string title;
     uint64_t signature = 0;
+    uint64_t shapeSignature = 0; // of the region last given to the display's window (0: none)
 };
+
+// Gives the display's window the outline of the window's region (or its whole rectangle when the
+// region went) when that changed; the signature of what it now shows. The X window is part of
+// it: SDL makes its window anew when it first gives it a surface, and the new one has no shape.
+uint64_t SyncShape(HWND hwnd, SDL_Window* window, uint64_t shown) {
+    std::vector<RECT> rects;
+    const bool has = WindowRegionRects(hwnd, POINT{0, 0}, rects);
+    uint64_t sig = 0;
+    if (has) {
+        sig = 1469598103934665603ull ^ XWindowOf(window);
+        for (const RECT& r : rects)
+            for (LONG v : {r.left, r.top, r.right, r.bottom})
+                sig = (sig ^ static_cast<uint32_t>(v)) * 1099511628211ull;
+        sig |= 1;
+    }
+    if (sig != shown)
+        ShapeXWindow(window, has ? &rects : nullptr);
+    return sig;
+}
 
 class Presenter final : public IWindowHost {
 public:
@@ -514,7 +534,18 @@ uint64_t TreeSignature(HWND hwnd, int depth) {
 }
 
 void Presenter::Refresh() {
+    // A window with a region shows only inside it on the display too. What a changed outline
+    // uncovers is drawn again: every window is, as the server may not tell which.
+    bool reshaped = false;
     for (auto& [hwnd, shown] : shown_) {
+        SDL_GetWindowSurface(shown.window); // the X window SDL keeps from here on
+        const uint64_t shape = SyncShape(hwnd, shown.window, shown.shapeSignature);
+        reshaped |= shape != shown.shapeSignature;
+        shown.shapeSignature = shape;
+    }
+    for (auto& [hwnd, shown] : shown_) {
+        if (reshaped)
+            shown.signature = 0;
         const uint64_t signature = TreeSignature(hwnd, 0) | 1u;
         if (signature == shown.signature)
             continue;

@@ -6,6 +6,8 @@
 #include "win32/user.h"
 #include "win32/winmsg.h"
 
+#include <vector>
+
 struct SDL_Window;
 
 namespace win32 {
@@ -28,6 +30,14 @@ void GuardClosedWindowErrors();
 
 // The file descriptor of the X connection that shows an SDL window; -1 on another video driver.
 int XConnectionOfWindow(SDL_Window* window);
+// The X window that shows an SDL window; 0 on another video driver.
+unsigned long XWindowOf(SDL_Window* window);
+// Gives an SDL window on the X11 driver the outline of the rectangles (window coordinates), or
+// its whole rectangle again for null; false on another driver or without the SHAPE extension.
+bool ShapeXWindow(SDL_Window* window, const std::vector<RECT>* rects);
+// The window's region (SetWindowRgn) as rectangles moved by `offset` (the window's corner on the
+// screen for screen rectangles, 0 for window coordinates); false when it has none.
+bool WindowRegionRects(HWND hwnd, POINT offset, std::vector<RECT>& out);
 
 // Asks the X server whether it holds a key down, for the presenter thread alone; answers false
 // where that cannot be known (another video driver, no libX11, a key without a keysym here).

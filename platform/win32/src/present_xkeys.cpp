@@ -123,6 +123,54 @@ int XConnectionOfWindow(SDL_Window* window) {
     return connectionNumber ? connectionNumber(info.info.x11.display) : -1;
 }
 
+unsigned long XWindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    return static_cast<unsigned long>(info.info.x11.window);
+}
+
+bool ShapeXWindow(SDL_Window* window, const std::vector<RECT>* rects) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    // The SHAPE extension's calls, from libXext, loaded once and kept.
+    struct XRect {
+        short x, y;
+        unsigned short width, height;
+    };
+    using CombineRectanglesFn = void (*)(Display*, unsigned long, int, int, int, XRect*, int, int, int);
+    using CombineMaskFn = void (*)(Display*, unsigned long, int, int, int, unsigned long, int);
+    using FlushFn = int (*)(Display*);
+    static void* const xext = SDL_LoadObject("libXext.so.6");
+    static const auto combineRectangles =
+        xext ? reinterpret_cast<CombineRectanglesFn>(SDL_LoadFunction(xext, "XShapeCombineRectangles")) : nullptr;
+    static const auto combineMask =
+        xext ? reinterpret_cast<CombineMaskFn>(SDL_LoadFunction(xext, "XShapeCombineMask")) : nullptr;
+    static const auto flush = X11Function<FlushFn>("XFlush");
+    if (!combineRectangles || !combineMask || !flush)
+        return false;
+    constexpr int kShapeBounding = 0, kShapeSet = 0, kUnsorted = 0;
+    constexpr unsigned long kNone = 0; // no mask: the whole rectangle again
+    Display* display = info.info.x11.display;
+    const unsigned long xwindow = info.info.x11.window;
+    if (!rects) {
+        combineMask(display, xwindow, kShapeBounding, 0, 0, kNone, kShapeSet);
+    } else {
+        std::vector<XRect> xr;
+        for (const RECT& r : *rects)
+            xr.push_back(XRect{static_cast<short>(r.left), static_cast<short>(r.top),
+                               static_cast<unsigned short>(r.right - r.left),
+                               static_cast<unsigned short>(r.bottom - r.top)});
+        combineRectangles(display, xwindow, kShapeBounding, 0, 0, xr.data(), static_cast<int>(xr.size()), kShapeSet,
+                          kUnsorted);
+    }
+    flush(display);
+    return true;
+}
+
 // Installed at every start of SDL's video: SDL puts its own handler in place as it starts and
 // libX11's default back as it quits.
 void GuardClosedWindowErrors() {

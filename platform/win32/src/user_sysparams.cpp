@@ -47,6 +47,14 @@ struct Params {
     BOOL screenSaveActive = FALSE;
 };
 Params g_params;
+// Font smoothing set without SPIF_UPDATEINIFILE or SPIF_SENDCHANGE holds for the calling thread
+// only: a renderer that swaps it around one pass leaves the text of other threads as it was.
+thread_local int t_fontSmoothing = -1;    // -1: the process-wide value
+thread_local UINT t_fontSmoothingType = 0; // 0: the process-wide value
+
+bool ThreadOnly(UINT winIni) {
+    return (winIni & (SPIF_UPDATEINIFILE | SPIF_SENDCHANGE)) == 0;
+}
 
 template <typename T> BOOL Put(PVOID out, T value) {
     if (!out) {
@@ -213,14 +221,19 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT winIni
         ok = Put(pvParam, PrimaryWorkArea());
         break;
     case SPI_GETFONTSMOOTHING:
-        ok = Put(pvParam, g_params.fontSmoothing);
+        ok = Put(pvParam, t_fontSmoothing >= 0 ? static_cast<BOOL>(t_fontSmoothing) : g_params.fontSmoothing);
         break;
     case SPI_SETFONTSMOOTHING:
-        g_params.fontSmoothing = uiParam ? TRUE : FALSE;
+        if (ThreadOnly(winIni)) {
+            t_fontSmoothing = uiParam ? TRUE : FALSE;
+        } else {
+            g_params.fontSmoothing = uiParam ? TRUE : FALSE;
+            t_fontSmoothing = -1;
+        }
         changed = true;
         break;
     case SPI_GETFONTSMOOTHINGTYPE:
-        ok = Put(pvParam, g_params.fontSmoothingType);
+        ok = Put(pvParam, t_fontSmoothingType ? t_fontSmoothingType : g_params.fontSmoothingType);
         break;
     case SPI_SETFONTSMOOTHINGTYPE: {
         auto v = static_cast<UINT>(reinterpret_cast<uintptr_t>(pvParam));
@@ -228,7 +241,12 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT winIni
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
-        g_params.fontSmoothingType = v;
+        if (ThreadOnly(winIni)) {
+            t_fontSmoothingType = v;
+        } else {
+            g_params.fontSmoothingType = v;
+            t_fontSmoothingType = 0;
+        }
         changed = true;
         break;
     }

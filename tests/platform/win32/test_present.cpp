@@ -7,6 +7,7 @@
 #include "win32/user.h"
 
 #include "TestSupport.h"
+#include "test_present_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +19,7 @@
 
 namespace {
 
-// Every window of this class fills its whole client area with the colour in its user data.
-LRESULT CALLBACK FillProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_ERASEBKGND)
-        return 1;
-    if (msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
-        FillRect(dc, &rc, brush);
-        DeleteObject(brush);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
+using presenttest::FillProc;
 
 class PresentTest : public ::testing::Test {
 protected:
@@ -263,6 +248,39 @@ TEST_F(PresentTest, ComposingOnAnotherThreadSeesOnlyWholeDrawings) {
     SelectObject(memory, old);
     DeleteObject(bitmap);
     DeleteDC(memory);
+}
+
+// A window with a region shows only inside it; outside, what lies under it shows, and outside a
+// top-level window's region the picture stays empty.
+TEST_F(PresentTest, WindowsShowOnlyInsideTheirRegions) {
+    HWND top = Make(nullptr, 200, 100, 100, 80, RGB(255, 0, 0));
+    HWND child = Make(top, 10, 10, 60, 40, RGB(0, 0, 255));
+    const POINT diamond[] = {{30, 0}, {60, 20}, {30, 40}, {0, 20}};
+    ASSERT_TRUE(SetWindowRgn(child, CreatePolygonRgn(diamond, 4, ALTERNATE), TRUE));
+    HRGN frame = CreateRectRgn(0, 0, 100, 80);
+    HRGN corner = CreateRectRgn(80, 60, 100, 80);
+    CombineRgn(frame, frame, corner, RGN_DIFF);
+    DeleteObject(corner);
+    ASSERT_TRUE(SetWindowRgn(top, frame, TRUE));
+    win32::SurfacePtr image = win32::ComposeWindow(top);
+    ASSERT_TRUE(image);
+    struct Probe {
+        int x, y;
+        uint32_t rgb;
+    } probes[] = {
+        {40, 30, kBlue}, // the diamond's middle
+        {12, 12, kRed},  // the child's corner, outside its diamond: the frame shows
+        {68, 48, kRed},   {40, 11, kBlue}, {5, 5, kRed},
+        {90, 70, 0},     // outside the frame's region: nothing
+        {79, 59, kRed},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(Rgb(*image, p.x, p.y), p.rgb) << p.x << "," << p.y;
+    // Without a region the whole child shows again.
+    SetWindowRgn(child, nullptr, TRUE);
+    image = win32::ComposeWindow(top);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(Rgb(*image, 12, 12), kBlue);
 }
 
 TEST_F(PresentTest, BadHandlesAndPathsFail) {

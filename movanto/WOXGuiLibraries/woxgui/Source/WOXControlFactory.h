@@ -58,6 +58,26 @@ bool RegisterControlClass(const char* className, bool (*setup)(CWnd*, const WOXC
 // and the description has one, its text. False when there is no window.
 bool PlaceExistingControlWindow(CWnd* control, const WOXControlDescription& description, bool takeText);
 
+// The setup of a control made with Create (style, placement, parent, id) that takes the
+// description's text and applies its template record with ApplyTemplate(const Record&).
+template <class Control, class Record> bool SetupTemplatedControl(CWnd* object, const WOXControlCreateContext& context) {
+    auto* control = dynamic_cast<Control*>(object);
+    if (!control || !context.pDescription)
+        return false;
+    const WOXControlDescription& d = *context.pDescription;
+    if (context.bCreateWindow) {
+        if (!control->Create(d.dwStyle | WS_CHILD, d.rcPlacement, context.pParent, context.nId))
+            return false;
+        if (!d.strText.empty())
+            control->SetWindowText(d.strText.c_str());
+    } else if (!PlaceExistingControlWindow(control, d, true)) {
+        return false;
+    }
+    if (context.pTemplateRecord)
+        control->ApplyTemplate(*static_cast<const Record*>(context.pTemplateRecord));
+    return true;
+}
+
 // Registers the library's skinned control classes (button, static, meter, colour frame, knob,
 // fader, status bar, colour table, colour wheel, point field, date-time picker, edit, list box,
 // combo box, tab control); a class that is

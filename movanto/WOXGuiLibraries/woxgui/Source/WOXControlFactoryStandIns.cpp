@@ -13,6 +13,7 @@
 #include "WOXDateTimeCtrl.h"
 #include "WOXFarbTafelCtrl.h"
 #include "WOXPointField.h"
+#include "WOXRichEditCtrlEx.h"
 #include "WOXStatic.h"
 #include "WOXStatusBarCtrl.h"
 #include "WOXUniButton.h"
@@ -36,6 +37,8 @@ void RegisterStandInControlFactories() {
     RegisterDateTimeControlFactory();
     if (!IsControlFactoryRegistered("CWOX_Edit"))
         RegisterEditControlFactory();
+    if (!IsControlFactoryRegistered("CWOX_RichEditCtrlEx"))
+        RegisterRichEditControlFactory();
     if (!IsControlFactoryRegistered("CWOX_ListBox"))
         RegisterListBoxControlFactory();
     if (!IsControlFactoryRegistered("CWOX_ComboBox"))

@@ -84,28 +84,6 @@ HBRUSH CWOX_Edit::CtlColor(CDC* dc, UINT) {
     return static_cast<HBRUSH>(m_brush.GetSafeHandle());
 }
 
-namespace {
-
-bool SetupEdit(CWnd* object, const WOXControlCreateContext& context) {
-    auto* edit = dynamic_cast<CWOX_Edit*>(object);
-    if (!edit || !context.pDescription)
-        return false;
-    const WOXControlDescription& d = *context.pDescription;
-    if (context.bCreateWindow) {
-        if (!edit->Create(d.dwStyle | WS_CHILD, d.rcPlacement, context.pParent, context.nId))
-            return false;
-        if (!d.strText.empty())
-            edit->SetWindowText(d.strText.c_str());
-    } else if (!PlaceExistingControlWindow(edit, d, true)) {
-        return false;
-    }
-    if (context.pTemplateRecord)
-        edit->ApplyTemplate(*static_cast<const WOXEditTemplate*>(context.pTemplateRecord));
-    return true;
-}
-
-} // namespace
-
 void RegisterEditControlFactory() {
-    RegisterControlClass<CWOX_Edit>("CWOX_Edit", SetupEdit);
+    RegisterControlClass<CWOX_Edit>("CWOX_Edit", SetupTemplatedControl<CWOX_Edit, WOXEditTemplate>);
 }
