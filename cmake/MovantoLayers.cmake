@@ -117,6 +117,7 @@ movanto_layer(movanto_objects FOLDERS movanto/objects USES movanto_views)
 movanto_layer(movanto_edit FOLDERS tools/movanto-edit USES movanto_objects)
 movanto_layer(movanto_scenes FOLDERS tools/movanto-scenes USES movanto_objects)
 movanto_layer(arrangerdemo FOLDERS tools/arrangerdemo USES movanto_objects)
+movanto_layer(titletool FOLDERS tools/titletool USES movanto_titles)
 # Titles stand on object editing and the video monitor (its size goes into new title records).
 movanto_layer(movanto_titles FOLDERS movanto/titles USES movanto_objects movanto_preview)
 movanto_layer(movanto_vfx FOLDERS movanto/vfx USES movanto_views)

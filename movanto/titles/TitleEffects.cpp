@@ -3,7 +3,6 @@
 
 #include "core/Logger.h"
 #include "frames/bm_lpbi.h"
-#include "video/MixPrimitives.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,10 +161,23 @@ bool CopyOf(OwnedDIB* out, const BITMAPINFOHEADER* dib, const BYTE* bits) {
     return out->dib != nullptr;
 }
 
+// The face over the picture with the mask as opacity, rounded to nearest:
+// d = (s m + d (255 - m) + 127) / 255. (The engine's vector blend moves pixels the mask leaves
+// untouched by a level, which the outline's ring and the shadow show.)
 void Blend(const BITMAPINFOHEADER* dst, BYTE* dstBits, const OwnedDIB& face, const OwnedDIB& mask) {
-    const RECT whole{0, 0, dst->biWidth, Height(dst)};
-    AlphaMixWithAlphaBitmap(dst, dstBits, whole, face.dib, face.Bits(), whole, mask.dib, mask.Bits(), 256, 256,
-                            false, false);
+    const LONG w = dst->biWidth, h = Height(dst);
+    for (LONG y = 0; y < h; ++y) {
+        BYTE* d = Row(dst, dstBits, y);
+        const BYTE* s = Row(face.dib, face.Bits(), y);
+        const BYTE* m = Row(mask.dib, mask.Bits(), y);
+        for (LONG x = 0; x < w; ++x) {
+            const int a = m[x];
+            if (a == 0)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                d[3 * x + c] = static_cast<BYTE>((s[3 * x + c] * a + d[3 * x + c] * (255 - a) + 127) / 255);
+        }
+    }
 }
 
 void AddWhole(const BITMAPINFOHEADER* dst, BYTE* dstBits, const OwnedDIB& mask) {
