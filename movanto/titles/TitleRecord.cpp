@@ -2,7 +2,9 @@
 #include "titles/TitleRecord.h"
 
 #include "RuViCore/CoreMemory.h"
+#include "preview/VideoMonitor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -15,8 +17,6 @@ std::unordered_map<const PlayListEntry*, TitleRecord*>& Table() {
     static auto* table = new std::unordered_map<const PlayListEntry*, TitleRecord*>;
     return *table;
 }
-
-TitleMonitorSizeQuery g_MonitorSize = nullptr;
 
 void Put32(uint8_t* out, size_t offset, uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -51,10 +51,6 @@ void FreeRecord(TitleRecord* record) {
 }
 
 } // namespace
-
-void SetTitleMonitorSizeQuery(TitleMonitorSizeQuery query) {
-    g_MonitorSize = query;
-}
 
 void PackTitleRecord(const TitleRecord& r, uint8_t out[kTitleRecordFileSize]) {
     std::memset(out, 0, kTitleRecordFileSize);
@@ -139,8 +135,8 @@ int CreateTitleRecord(PlayListEntry* object) {
     auto* record = new (std::nothrow) TitleRecord;
     if (!record)
         return 0;
-    if (g_MonitorSize)
-        g_MonitorSize(&record->monitorWidth, &record->monitorHeight);
+    record->monitorWidth = static_cast<uint32_t>(std::max(0, GetVideoMonitorWidth()));
+    record->monitorHeight = static_cast<uint32_t>(std::max(0, GetVideoMonitorHeight()));
     std::lock_guard<std::mutex> hold(g_TableLock);
     Table()[object] = record;
     return 1;

@@ -86,7 +86,3 @@ bool DuplicateTitleRecord(PlayListEntry* target, const PlayListEntry* source);
 std::vector<uint8_t> TitleRecordText(const PlayListEntry* object);
 // Frees the text of a record held outside the table (a stored copy) and clears it.
 void FreeTitleRecordText(TitleRecord* record);
-
-// The size of the video monitor a new record notes (the monitor registers it; 0 x 0 without).
-using TitleMonitorSizeQuery = void (*)(uint32_t* width, uint32_t* height);
-void SetTitleMonitorSizeQuery(TitleMonitorSizeQuery query);
