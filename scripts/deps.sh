@@ -30,6 +30,8 @@ PACKAGES=(
   linux-perf
   # real-time effect checks: picture reader, and the LADSPA peers of the equaliser and reverb benchmarks
   python3-pil swh-plugins cmt ladspa-sdk
+  # the rich edit's RTF read back by an outside reader
+  unrtf
   # the audio plug-in host offers the installed LADSPA plug-ins (those above and these)
   tap-plugins
   # audio effect checks: JACK's ring buffer as the data buffer's benchmark peer, and the leak check

@@ -679,6 +679,19 @@ BOOL DeleteDC(HDC hdc);
 int SaveDC(HDC hdc);
 BOOL RestoreDC(HDC hdc, int savedDC);
 int GetDeviceCaps(HDC hdc, int index);
+// (a * b) / c rounded to the nearest, halves away from zero, without overflow on the way; -1 when
+// c is 0 or the result does not fit.
+inline int MulDiv(int a, int b, int c) {
+    if (c == 0)
+        return -1;
+    const long long product = static_cast<long long>(a) * b;
+    const long long divisor = c < 0 ? -static_cast<long long>(c) : c;
+    const bool negative = (product < 0) != (c < 0);
+    const long long result = ((product < 0 ? -product : product) + divisor / 2) / divisor;
+    if (result > 0x7FFFFFFFLL)
+        return -1;
+    return static_cast<int>(negative ? -result : result);
+}
 BOOL GdiFlush();
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
 
