@@ -6,10 +6,21 @@
 //   titletool effects IN.ppm IN.pgm OUT.ppm OUT.pgm [name=value...]
 //        the record's effects: flags, shadowcolour, shadowx, shadowy, outlinecolour, outlinewidth,
 //        outlinefilled, colour3d, depthx, depthy (numbers in C notation)
+//   titletool render IN.rtf OUT.png WIDTH HEIGHT [--aspect A] [--black] [--smooth] [--horizontal]
+//        [--passes PREFIX] [name=value...]
+//        the title's picture (straight RGBA); --passes also writes PREFIX.ppm (the colour pass,
+//        cropped like the picture), PREFIX-colour.ppm and PREFIX-alpha.pgm (the picture's planes)
 // Pictures are binary PPM (P6) and PGM (P5). Exit code 0, or 1 with a message on stderr.
 #include "frames/bm_lpbi.h"
 #include "titles/TitleEffects.h"
 #include "titles/TitlePreset.h"
+#include "titles/TitleRender.h"
+#include "titles/TitleText.h"
+#include "audio/samples/SbGlobals.h"
+#include "model/PlayListEntry.h"
+#include "model/PlayListEntryPool.h"
+
+#include <win32/png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -143,12 +154,9 @@ int Unpremultiply(int argc, char** argv) {
     return 0;
 }
 
-int Effects(int argc, char** argv) {
-    Dib c, a;
-    ReadNetpbm(argv[2], 3, &c);
-    ReadNetpbm(argv[3], 1, &a);
-    TitleRecord r;
-    for (int i = 6; i < argc; ++i) {
+void ReadFields(int first, int argc, char** argv, TitleRecord* out) {
+    TitleRecord& r = *out;
+    for (int i = first; i < argc; ++i) {
         const std::string arg = argv[i];
         const size_t eq = arg.find('=');
         if (eq == std::string::npos)
@@ -178,6 +186,14 @@ int Effects(int argc, char** argv) {
         else
             Fail("unknown field \"" + name + "\"");
     }
+}
+
+int Effects(int argc, char** argv) {
+    Dib c, a;
+    ReadNetpbm(argv[2], 3, &c);
+    ReadNetpbm(argv[3], 1, &a);
+    TitleRecord r;
+    ReadFields(6, argc, argv, &r);
     if (!RenderTitleEffects(r, c.h, GetDIBBits(c.h), a.h, GetDIBBits(a.h)))
         Fail("the colour picture and the coverage differ in size");
     WriteNetpbm(argv[4], c);
@@ -185,10 +201,98 @@ int Effects(int argc, char** argv) {
     return 0;
 }
 
+std::string ReadAll(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        Fail(std::string(path) + ": cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int Render(int argc, char** argv) {
+    const std::string rtf = ReadAll(argv[2]);
+    const std::string out = argv[3];
+    const long width = Number(argv[4]), height = Number(argv[5]);
+    double aspect = static_cast<double>(width) / std::max(1L, height);
+    uint32_t objectFlags = TTL_OBJ_WHITE_BACKGROUND;
+    uint32_t motion = 0;
+    std::string passes;
+    int i = 6;
+    for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
+        const std::string o = argv[i];
+        if (o == "--aspect" && i + 1 < argc)
+            aspect = std::strtod(argv[++i], nullptr);
+        else if (o == "--black")
+            objectFlags = TTL_OBJ_BLACK_BACKGROUND;
+        else if (o == "--smooth")
+            objectFlags |= TTL_OBJ_FONT_SMOOTHING;
+        else if (o == "--horizontal")
+            motion = PLE_TITLE_MOVES_X;
+        else if (o == "--passes" && i + 1 < argc)
+            passes = argv[++i];
+        else
+            Fail("unknown option " + o);
+    }
+    if (!InitSampleBase())
+        Fail("the object records cannot be made");
+    PlayListEntry* object = CreatePlayListEntry("titletool", __LINE__, 0);
+    if (!object || !CreateTitleRecord(object))
+        Fail("out of memory");
+    object->ple_Flags |= objectFlags;
+    object->ple_TitleMotion = motion;
+    TitleRecord* r = GetTitleRecord(object);
+    ReadFields(i, argc, argv, r);
+    SetTitleRecordText(r, rtf.data(), static_cast<int32_t>(rtf.size()));
+
+    BITMAPINFOHEADER* pass = nullptr;
+    HWND edit = CreateHiddenTitleEdit();
+    IWOXVideoFrame* frame = CreateBitmapFromRTFWithPass(object, width, height, aspect, edit,
+                                                        passes.empty() ? nullptr : &pass);
+    if (!frame)
+        Fail("no picture: the title is empty or the size or aspect is invalid (see the trace)");
+    BITMAPINFOHEADER* c = frame->GetBitmapInfo();
+    BITMAPINFOHEADER* a = frame->GetAlphaBitmapInfo();
+    const int w = c->biWidth, h = c->biHeight;
+    win32::Surface picture(w, h);
+    const BYTE* cb = frame->GetBits();
+    const BYTE* ab = frame->GetAlphaBits();
+    const LONG cs = static_cast<LONG>(GetDIBStride(c)), as = static_cast<LONG>(GetDIBStride(a));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const BYTE* p = cb + cs * (h - 1 - y) + 3 * x;
+            picture.row(y)[x] = (uint32_t{ab[as * (h - 1 - y) + x]} << 24) | (uint32_t{p[2]} << 16) |
+                                (uint32_t{p[1]} << 8) | p[0];
+        }
+    if (!win32::SaveSurfacePng(picture, out, win32::PngAlpha::Straight))
+        Fail(out + ": cannot be written");
+    if (!passes.empty()) {
+        Dib colourPass, colourPlane, alphaPlane;
+        colourPass.h = pass;
+        colourPlane.h = DuplicateDIB(c, cb, kType);
+        alphaPlane.h = DuplicateDIB(a, ab, kType);
+        if (!colourPass.h || !colourPlane.h || !alphaPlane.h)
+            Fail("out of memory");
+        WriteNetpbm(passes + ".ppm", colourPass);
+        WriteNetpbm(passes + "-colour.ppm", colourPlane);
+        WriteNetpbm(passes + "-alpha.pgm", alphaPlane);
+    }
+    std::printf("%d %d\n", w, h);
+    frame->Release();
+    if (object->ple_Sample == nullptr)
+        FreeTitleRecord(object);
+    FreePlayListEntry(object);
+    DestroyWindow(edit);
+    FreeSampleBase();
+    return 0;
+}
+
 int Usage() {
     std::fputs("usage: titletool dump FILE.tpt | resave IN.tpt OUT.tpt | trim IN.ppm COLOUR |\n"
                "       unpremultiply IN.ppm IN.pgm COLOUR OUT.ppm [--direct] |\n"
-               "       effects IN.ppm IN.pgm OUT.ppm OUT.pgm [name=value...]\n",
+               "       effects IN.ppm IN.pgm OUT.ppm OUT.pgm [name=value...] |\n"
+               "       render IN.rtf OUT.png WIDTH HEIGHT [--aspect A] [--black] [--smooth] [--horizontal]\n"
+               "              [--passes PREFIX] [name=value...]\n",
                stderr);
     return 1;
 }
@@ -209,5 +313,7 @@ int main(int argc, char** argv) {
         return Unpremultiply(argc, argv);
     if (command == "effects" && argc >= 6)
         return Effects(argc, argv);
+    if (command == "render" && argc >= 6)
+        return Render(argc, argv);
     return Usage();
 }
