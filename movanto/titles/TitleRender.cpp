@@ -459,7 +459,8 @@ IWOXVideoFrame* CreateBitmapFromRTFWithPass(PlayListEntry* object, LONG width, L
     }
     SIZE bitmap = measured;
     CheckTitleHighResolution(edit, object, &bitmap);
-    const SIZE layout{layoutW, layoutH};
+    // Drawn in the measured extent, mapped onto the bitmap (twice as large in high resolution).
+    const SIZE layout = measured;
     const COLORREF background = TitleBackgroundOf(object);
     const bool black = background == 0;
 
