@@ -15,6 +15,9 @@
 #include "project/ObjectKeptChunks.h"
 #include "project/ProjectChunks.h"
 #include "video/ObjectFrames.h"
+#include "video/PhotoProjects.h"
+#include "frames/PhotoFrames.h"
+#include "titles/TitleRender.h"
 
 #include <windows.h>
 
@@ -84,6 +87,19 @@ void ReleaseTitle(PlayListEntry* object) {
 bool DuplicateTitle(PlayListEntry* target, const PlayListEntry* source) {
     // Objects without a record (a title not read yet) copy without one.
     return !GetTitleRecord(source) || DuplicateTitleRecord(target, source);
+}
+
+// ---- generated pictures ----
+
+bool UsesPicture(const PlayListEntry* o, const void* picture) {
+    return IsTitle(o) && o->ple_PI && GetBMPObject(o->ple_PI) == picture;
+}
+
+// The picture of the title whose project holds the generated picture, rendered on the calling
+// thread (a render thread or a cache worker) with its own hidden edit.
+IWOXVideoFrame* RenderGeneratedPicture(BMPObject* picture, LONG width, LONG height, double aspect) {
+    PlayListEntry* title = FindTitleObject(&UsesPicture, picture);
+    return title ? CreateBitmapFromRTF(title, width, height, aspect, nullptr) : nullptr;
 }
 
 // ---- the preview player ----
@@ -242,6 +258,7 @@ void RegisterTitleServices() {
     SetObjectPartServices(&parts);
     static const TitleChunkHooks hooks = {&TakeTitleChunk, &GiveTitleChunk, &TitleRecordReplaced};
     SetTitleChunkHooks(&hooks);
+    SetGeneratedPictureSource(&RenderGeneratedPicture);
 }
 
 void UnregisterTitleServices() {
@@ -251,4 +268,5 @@ void UnregisterTitleServices() {
     parts.duplicateTitle = nullptr;
     SetObjectPartServices(&parts);
     SetTitleChunkHooks(nullptr);
+    SetGeneratedPictureSource(nullptr);
 }

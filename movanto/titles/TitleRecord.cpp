@@ -210,6 +210,16 @@ bool DuplicateTitleRecord(PlayListEntry* target, const PlayListEntry* source) {
     return true;
 }
 
+PlayListEntry* FindTitleObject(bool (*match)(const PlayListEntry* object, const void* context), const void* context) {
+    if (!match)
+        return nullptr;
+    std::lock_guard<std::mutex> hold(g_TableLock);
+    for (const auto& [object, record] : Table())
+        if (match(object, context))
+            return const_cast<PlayListEntry*>(object);
+    return nullptr;
+}
+
 std::vector<uint8_t> TitleRecordText(const PlayListEntry* object) {
     const TitleRecord* r = GetTitleRecord(object);
     if (!r || !r->rtf || r->rtfLength <= 0)

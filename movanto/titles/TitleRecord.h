@@ -84,5 +84,8 @@ bool SetTitleRecordText(TitleRecord* record, const void* bytes, int32_t length);
 bool DuplicateTitleRecord(PlayListEntry* target, const PlayListEntry* source);
 // The record's text as bytes (empty without record or text).
 std::vector<uint8_t> TitleRecordText(const PlayListEntry* object);
+// The first object with a record for which `match` is true (asked under the table's lock), or
+// null.
+PlayListEntry* FindTitleObject(bool (*match)(const PlayListEntry* object, const void* context), const void* context);
 // Frees the text of a record held outside the table (a stored copy) and clears it.
 void FreeTitleRecordText(TitleRecord* record);
