@@ -11,6 +11,10 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const char kUnit[] = "TitleEffects.cpp";
@@ -85,13 +89,14 @@ bool BuildTable(TableHolder& holder, int grey) {
         holder.built = false;
         return false;
     }
+    // The value for (v, a) is kept at a × 256 + v: one pixel's three reads share a 256-byte row.
     BYTE* t = holder.table.data();
     for (int v = 0; v < 256; ++v) {
-        t[v * 256] = 0;
+        t[v] = 0;
         for (int a = 1; a < 256; ++a) {
             const double x = static_cast<double>(v * 255 - grey * (255 - a)) / a + 0.5;
             const long n = static_cast<long>(x); // toward zero
-            t[v * 256 + a] = static_cast<BYTE>(std::clamp<long>(n, 0, 255));
+            t[a * 256 + v] = static_cast<BYTE>(std::clamp<long>(n, 0, 255));
         }
     }
     holder.built = true;
@@ -106,10 +111,10 @@ void ApplyTable(const BYTE* t, const BITMAPINFOHEADER* colour, BYTE* colourBits,
         BYTE* p = Row(colour, colourBits, y);
         const BYTE* a = Row(alpha, alphaBits, y);
         for (LONG x = 0; x < w; ++x) {
-            const BYTE* column = t + a[x];
-            p[3 * x] = column[p[3 * x] * 256];
-            p[3 * x + 1] = column[p[3 * x + 1] * 256];
-            p[3 * x + 2] = column[p[3 * x + 2] * 256];
+            const BYTE* row = t + a[x] * 256;
+            p[3 * x] = row[p[3 * x]];
+            p[3 * x + 1] = row[p[3 * x + 1]];
+            p[3 * x + 2] = row[p[3 * x + 2]];
         }
     }
 }
@@ -391,6 +396,7 @@ void GrowAlphaByOnePixel(const BITMAPINFOHEADER* d, BYTE* dBits, const BITMAPINF
     if (!dBits || !sBits || !IsPlain(d, 8) || !IsPlain(s, 8) || !SameSize(d, s))
         return;
     const LONG w = d->biWidth, h = Height(d);
+    std::vector<BYTE> columns(static_cast<size_t>(w) + 16);
     for (LONG y = 0; y < h; ++y) {
         BYTE* out = Row(d, dBits, y);
         if (y == 0 || y == h - 1) {
@@ -402,7 +408,27 @@ void GrowAlphaByOnePixel(const BITMAPINFOHEADER* d, BYTE* dBits, const BITMAPINF
         const BYTE* down = Row(s, sBits, y + 1);
         out[0] = 0;
         out[w - 1] = 0;
-        for (LONG x = 1; x < w - 1; ++x) {
+        LONG x = 1;
+#if defined(__SSE2__)
+        if (!smooth) {
+            // Sixteen pixels at a time: the column maxima of the three rows, then their maximum
+            // over three columns, raised to 255 where the source is set.
+            auto load = [](const BYTE* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+            BYTE* column = columns.data();
+            for (LONG c = 0; c + 16 <= w; c += 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(column + c),
+                                 _mm_max_epu8(_mm_max_epu8(load(up + c), load(mid + c)), load(down + c)));
+            for (LONG c = w & ~15; c < w; ++c)
+                column[c] = std::max({up[c], mid[c], down[c]});
+            const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+            for (; x + 16 < w; x += 16) {
+                const __m128i m = _mm_max_epu8(_mm_max_epu8(load(column + x - 1), load(column + x)), load(column + x + 1));
+                const __m128i set = _mm_xor_si128(_mm_cmpeq_epi8(load(mid + x), zero), ones);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_max_epu8(m, set));
+            }
+        }
+#endif
+        for (; x < w - 1; ++x) {
             if (mid[x]) {
                 out[x] = 255;
                 continue;
