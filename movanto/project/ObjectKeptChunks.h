@@ -27,6 +27,9 @@ struct TitleChunkHooks {
     bool (*give)(const PlayListEntry* object, FOURCC id, std::vector<uint8_t>* payload);
     // A preset file replaced the title's record and text: the title code draws it anew.
     void (*recordReplaced)(PlayListEntry* object, const char* presetPath);
+    // An object was read from the file (a project or a template): the title code brings a title's
+    // text to its alignment and, from a template, to the template's translated text.
+    void (*objectRead)(PlayListEntry* object, ProjektInfo* arrangement, const char* fileName);
 };
 // Null removes them.
 void SetTitleChunkHooks(const TitleChunkHooks* hooks);

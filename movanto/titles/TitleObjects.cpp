@@ -18,6 +18,7 @@
 #include "video/PhotoProjects.h"
 #include "frames/PhotoFrames.h"
 #include "titles/TitleRender.h"
+#include "titles/TitleFiles.h"
 
 #include <windows.h>
 
@@ -74,6 +75,14 @@ bool GiveTitleChunk(const PlayListEntry* object, FOURCC id, std::vector<uint8_t>
         return false;
     payload->assign(r->rtf, r->rtf + r->rtfLength);
     return true;
+}
+
+void TitleObjectRead(PlayListEntry* object, ProjektInfo* arrangement, const char* fileName) {
+    if (!IsTitle(object) || !GetTitleRecord(object))
+        return;
+    if (GetTitleFileKind(fileName) == 2)
+        SetTitleFileText(arrangement, object, fileName);
+    ApplyTitleAlignment(object);
 }
 
 void TitleRecordReplaced(PlayListEntry* object, const char*) {
@@ -256,7 +265,7 @@ void RegisterTitleServices() {
     parts.releaseTitle = &ReleaseTitle;
     parts.duplicateTitle = &DuplicateTitle;
     SetObjectPartServices(&parts);
-    static const TitleChunkHooks hooks = {&TakeTitleChunk, &GiveTitleChunk, &TitleRecordReplaced};
+    static const TitleChunkHooks hooks = {&TakeTitleChunk, &GiveTitleChunk, &TitleRecordReplaced, &TitleObjectRead};
     SetTitleChunkHooks(&hooks);
     SetGeneratedPictureSource(&RenderGeneratedPicture);
 }
