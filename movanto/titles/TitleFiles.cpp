@@ -3,6 +3,7 @@
 
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "core/TextHelpers.h"
 #include "model/EffectPointsServices.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
@@ -27,31 +28,15 @@ namespace {
 
 const char kUnit[] = "Ttl";
 
-std::string Extension(const char* path) {
-    if (!path)
-        return {};
-    const char* dot = std::strrchr(path, '.');
-    const char* slash = std::max(std::strrchr(path, '\\'), std::strrchr(path, '/'));
-    return dot && (!slash || dot > slash) ? std::string(dot) : std::string();
-}
-
-bool HasExtension(const char* path, const char* ext) {
-    return strcasecmp(Extension(path).c_str(), ext) == 0;
-}
-
 std::string Folder(const char* path) {
-    const std::string p = path ? path : "";
-    const size_t cut = p.find_last_of("\\/");
-    return cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
+    return GetFolderString(path).GetString();
 }
 
+// The file name without its extension.
 std::string Stem(const char* path) {
-    std::string p = path ? path : "";
-    const size_t cut = p.find_last_of("\\/");
-    if (cut != std::string::npos)
-        p = p.substr(cut + 1);
-    const size_t dot = p.rfind('.');
-    return dot == std::string::npos ? p : p.substr(0, dot);
+    std::string name = GetFileNameOnlyString(path).GetString();
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
 bool Exists(const std::string& path) {
