@@ -5,6 +5,9 @@
 
 #include "titles/TitleRender.h"
 #include "titles/TitleText.h"
+#include "titles/TitleObjects.h"
+#include "frames/PhotoCache.h"
+#include "video/PhotoProjects.h"
 #include "core/AppServices.h"
 
 #include <win32/richedit.h>
@@ -167,4 +170,27 @@ TEST_F(TitleRenderTest, ARenderThreadUsesAnEditOfItsOwn) {
     EXPECT_NE(threadEdit, nullptr);
     EXPECT_NE(threadEdit, edit);
     EXPECT_EQ(Render(720, 576, 1.25).cx, made.cx) << "the same title on the same size";
+}
+
+TEST_F(TitleRenderTest, TheTitlesGeneratedPictureComesFromTheRenderer) {
+    // The title's project holds a generated picture; the cache asks the title code for it.
+    ProjektInfo* project = NewArrangement(1);
+    Track(project, 0)->si_Flags |= SI_TITLE;
+    BMPObject* cache = new BMPObject(nullptr, BMPOBJ_GENERATED);
+    AttachBMPObject(project, cache);
+    object->ple_PI = project;
+    object->ple_Sample = Track(project, 0);
+    const DWORD gui = GetGuiThreadId();
+    SetGuiThreadId(GetCurrentThreadId() + 1); // a render thread: its own edit
+    EXPECT_FALSE(PrepareGeneratedBitmap(object, SIZE{720, 576}, 1.25)) << "no renderer yet";
+    RegisterTitleServices();
+    EXPECT_TRUE(PrepareGeneratedBitmap(object, SIZE{720, 576}, 1.25));
+    EXPECT_FALSE(PrepareGeneratedBitmap(object, SIZE{720, 576}, 1.25)) << "the picture for this output is kept";
+    EXPECT_TRUE(cache->Flags() & BMPOBJ_ALPHA);
+    UnregisterTitleServices();
+    ReleaseTitleWorkEdit();
+    SetGuiThreadId(gui);
+    object->ple_PI = nullptr;
+    object->ple_Sample = nullptr;
+    delete AttachBMPObject(project, nullptr);
 }
