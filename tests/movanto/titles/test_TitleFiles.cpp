@@ -83,6 +83,7 @@ TEST_F(TitleFilesTest, TemplatesAreFoundByNameThenByKindThenByTheUsersChoice) {
     char path[MAX_PATH];
     // The dialog and the message are the GUI thread's.
     SetGuiThreadId(GetCurrentThreadId());
+    const win32::AnswerHook previous = win32::SetAnswerHook(nullptr);
     scriptedtest::ScriptedAnswers script;
     script.Install();
     // An empty folder: the dialog, whose file of another extension is refused with string 280.
@@ -96,6 +97,7 @@ TEST_F(TitleFilesTest, TemplatesAreFoundByNameThenByKindThenByTheUsersChoice) {
     script.paths = {folder.file("mien.rtf")};
     ASSERT_EQ(FindTitleFile(path, "title.tfx"), 1);
     EXPECT_EQ(std::string(path), folder.file("mien.rtf"));
+    win32::SetAnswerHook(previous);
 
     Write("notes.rtf", "{\\rtf1 x}");
     ASSERT_EQ(FindTitleFile(path, "title.tfx"), 1);

@@ -2,6 +2,7 @@
 // trimmed, horizontal titles unwrapped, the record untouched by a render, the font smoothing
 // swapped back, and renders on a thread of their own with that thread's edit.
 #include "../model/ArrangementFixture.h"
+#include "../project/ScriptedAnswers.h"
 
 #include "titles/TitleRender.h"
 #include "titles/TitleText.h"
@@ -193,4 +194,44 @@ TEST_F(TitleRenderTest, TheTitlesGeneratedPictureComesFromTheRenderer) {
     object->ple_PI = nullptr;
     object->ple_Sample = nullptr;
     delete AttachBMPObject(project, nullptr);
+}
+
+TEST_F(TitleRenderTest, LargeHighResolutionTitlesAskOnceAndKeepTheAnswer) {
+    // 4000 x 4000 doubled is 8000 x 8000 at 24 bits, above 40 MiB.
+    struct Case {
+        int answer; // the requester's button
+        SIZE size;
+        uint32_t flags;
+    };
+    const uint32_t asked = TTL_HIGH_RESOLUTION | TTL_FINAL_RENDER;
+    for (const Case& k : {Case{1, {4000, 4000}, TTL_FINAL_RENDER},
+                          Case{2, {8000, 8000}, asked | TTL_HIGH_RESOLUTION_CONFIRMED}}) {
+        const DWORD gui = GetGuiThreadId();
+        SetGuiThreadId(GetCurrentThreadId());
+        const win32::AnswerHook previous = win32::SetAnswerHook(nullptr);
+        scriptedtest::ScriptedAnswers script;
+        script.first = [&](const win32::Question&) { return k.answer; };
+        script.Install();
+        GetTitleRecord(object)->flags = asked;
+        SIZE size{4000, 4000};
+        CheckTitleHighResolution(nullptr, object, &size);
+        EXPECT_EQ(size.cx, k.size.cx) << k.answer;
+        EXPECT_EQ(GetTitleRecord(object)->flags, k.flags) << k.answer;
+        EXPECT_EQ(script.asked.size(), 1u);
+        // Confirmed or switched off, it is not asked again.
+        SIZE again{4000, 4000};
+        CheckTitleHighResolution(nullptr, object, &again);
+        EXPECT_EQ(script.asked.size(), 1u);
+        win32::SetAnswerHook(previous);
+        SetGuiThreadId(gui);
+    }
+    // Small titles and titles with lines in the edit are not asked about.
+    GetTitleRecord(object)->flags = asked;
+    SIZE small{100, 50};
+    CheckTitleHighResolution(nullptr, object, &small);
+    EXPECT_EQ(small.cx, 200);
+    StreamTextIntoEdit(edit, kRtf, sizeof kRtf - 1, SF_RTF);
+    SIZE lined{4000, 4000};
+    CheckTitleHighResolution(edit, object, &lined);
+    EXPECT_EQ(lined.cx, 4000);
 }
