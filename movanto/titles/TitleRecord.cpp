@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace {
@@ -43,11 +44,18 @@ float BitsFloat(uint32_t v) {
     return f;
 }
 
+// Records are CoreAlloc memory of the title type, like their texts.
+TitleRecord* NewRecord(const TitleRecord& from) {
+    void* block = CoreAlloc(static_cast<int32_t>(sizeof(TitleRecord)), kTitleMemoryType);
+    return block ? new (block) TitleRecord(from) : nullptr;
+}
+
 void FreeRecord(TitleRecord* record) {
     if (!record)
         return;
     FreeTitleRecordText(record);
-    delete record;
+    record->~TitleRecord();
+    CoreFree(record, static_cast<int32_t>(sizeof(TitleRecord)), kTitleMemoryType);
 }
 
 } // namespace
@@ -132,7 +140,7 @@ int CreateTitleRecord(PlayListEntry* object) {
     if (!object)
         return 0;
     FreeTitleRecord(object);
-    auto* record = new (std::nothrow) TitleRecord;
+    TitleRecord* record = NewRecord(TitleRecord{});
     if (!record)
         return 0;
     record->monitorWidth = static_cast<uint32_t>(std::max(0, GetVideoMonitorWidth()));
@@ -189,14 +197,15 @@ bool DuplicateTitleRecord(PlayListEntry* target, const PlayListEntry* source) {
         FreeTitleRecord(target);
         return false;
     }
-    auto* copy = new (std::nothrow) TitleRecord(*from);
+    TitleRecord plain = *from;
+    plain.rtf = nullptr;
+    plain.rtfLength = 0;
+    plain.readPosition = 0;
+    TitleRecord* copy = NewRecord(plain);
     if (!copy)
         return false;
-    copy->rtf = nullptr;
-    copy->rtfLength = 0;
-    copy->readPosition = 0;
     if (!SetTitleRecordText(copy, from->rtf, from->rtfLength)) {
-        delete copy;
+        FreeRecord(copy);
         return false;
     }
     TitleRecord* old = nullptr;
