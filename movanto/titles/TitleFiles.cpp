@@ -68,15 +68,6 @@ bool Copy(char* out, const std::string& path) {
     return true;
 }
 
-LONG Length(HWND edit) {
-    GETTEXTLENGTHEX g{GTL_NUMCHARS | GTL_PRECISE, CP_UTF8};
-    return static_cast<LONG>(SendMessageA(edit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&g), 0));
-}
-
-void SelectAll(HWND edit) {
-    SendMessageA(edit, EM_SETSEL, 0, -1);
-}
-
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines(1);
     for (size_t i = 0; i < text.size(); ++i) {
@@ -94,7 +85,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 // Each line of the edit as (first character, length).
 std::vector<std::pair<LONG, LONG>> EditLines(HWND edit) {
     std::vector<std::pair<LONG, LONG>> out;
-    const LONG total = Length(edit);
+    const LONG total = TitleEditLength(edit);
     LONG start = 0;
     std::vector<char> buffer(static_cast<size_t>(total) * 4 + 1);
     TEXTRANGEA tr{CHARRANGE{0, total}, buffer.data()};
@@ -194,7 +185,7 @@ CString GetTitleTranslation(const char* path, bool textKey, bool category) {
 void ReplaceTitleText(HWND edit, const char* text, bool keepLineFormats) {
     if (!edit || !text)
         return;
-    SelectAll(edit);
+    SelectAllTitleText(edit);
     PARAFORMAT2 pf{};
     pf.cbSize = sizeof pf;
     SendMessageA(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
@@ -210,22 +201,20 @@ void ReplaceTitleText(HWND edit, const char* text, bool keepLineFormats) {
         const size_t n = old.size(), m = lines.size();
         // The new text of a line gets the format of the line's first character.
         auto replace = [&](LONG from, LONG to, const std::string& with) {
-            CHARFORMAT2A line{};
-            line.cbSize = sizeof line;
             SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(from), from + 1);
-            SendMessageA(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&line));
+            const CHARFORMAT2A line = GetTitleCharFormat(edit, SCF_SELECTION);
             SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(from), to);
             SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(with.c_str()));
             LONG count = 0;
             for (unsigned char c : with)
                 count += (c & 0xC0) != 0x80;
             SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(from), from + count);
-            SendMessageA(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&line));
+            SetTitleCharFormat(edit, SCF_SELECTION, line);
         };
         size_t last;
         if (m < n) {
             last = m - 1;
-            replace(old[last].first, Length(edit), lines[last]);
+            replace(old[last].first, TitleEditLength(edit), lines[last]);
         } else {
             last = n - 1;
             std::string rest;
@@ -241,7 +230,7 @@ void ReplaceTitleText(HWND edit, const char* text, bool keepLineFormats) {
             whole += (k ? "\r" : "") + lines[k];
         SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(whole.c_str()));
     }
-    SelectAll(edit);
+    SelectAllTitleText(edit);
     cf.dwMask &= ~CFM_SIZE; // each line keeps its size
     if (!keepLineFormats)
         SendMessageA(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
@@ -319,12 +308,7 @@ void ApplyTitleAlignment(PlayListEntry* object) {
     HWND edit = GetSharedTitleEdit(object);
     if (!edit)
         return;
-    SelectAll(edit);
-    PARAFORMAT2 pf{};
-    pf.cbSize = sizeof pf;
-    pf.dwMask = PFM_ALIGNMENT;
-    pf.wAlignment = PFA_LEFT;
-    SendMessageA(edit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+    SetTitleAlignment(edit, PFA_LEFT);
     StoreTitleText(object, edit);
 }
 
@@ -338,15 +322,13 @@ void ScaleOldTitleFontSizes(PlayListEntry* object) {
     const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
     ReleaseDC(edit, dc);
     const int r = dpi <= 96 ? 180 : 216;
-    const LONG total = Length(edit);
+    const LONG total = TitleEditLength(edit);
     for (LONG i = 0; i < total; ++i) {
         SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(i), i + 1);
-        CHARFORMAT2A cf{};
-        cf.cbSize = sizeof cf;
-        SendMessageA(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+        CHARFORMAT2A cf = GetTitleCharFormat(edit, SCF_SELECTION);
         cf.dwMask = CFM_SIZE;
         cf.yHeight = cf.yHeight * r / 216;
-        SendMessageA(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+        SetTitleCharFormat(edit, SCF_SELECTION, cf);
     }
     StoreTitleText(object, edit);
 }

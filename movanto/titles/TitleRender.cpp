@@ -47,12 +47,6 @@ struct PackedDib {
     BYTE* Bits() const { return GetDIBBits(dib); }
 };
 
-// The character count of the edit's text (code points, one per paragraph end).
-LONG TextLength(HWND edit) {
-    GETTEXTLENGTHEX g{GTL_NUMCHARS | GTL_PRECISE, CP_UTF8};
-    return static_cast<LONG>(SendMessageA(edit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&g), 0));
-}
-
 // The text of a range as code points.
 std::u32string RangeText(HWND edit, LONG from, LONG to) {
     if (to <= from)
@@ -173,7 +167,7 @@ void ScaleRtfFontSizes(PlayListEntry* object, double factor) {
 
 void TrimTitleBlankLines(HWND edit) {
     for (;;) {
-        const LONG n = TextLength(edit);
+        const LONG n = TitleEditLength(edit);
         if (n <= 0)
             return;
         const std::u32string text = RangeText(edit, 0, n);
@@ -185,7 +179,7 @@ void TrimTitleBlankLines(HWND edit) {
         Replace(edit, lastBreak == std::u32string::npos ? 0 : static_cast<LONG>(lastBreak), n, "");
     }
     for (;;) {
-        const LONG n = TextLength(edit);
+        const LONG n = TitleEditLength(edit);
         if (n <= 0)
             return;
         const std::u32string text = RangeText(edit, 0, n);
@@ -212,10 +206,10 @@ void MeasureTitleLayout(SIZE* out, HWND edit, HDC reference, const RECT& rect, c
     TrimTitleBlankLines(edit);
 
     // The text height: the top of a line appended at the end.
-    const LONG n = TextLength(edit);
+    const LONG n = TitleEditLength(edit);
     Replace(edit, n, n, "\n");
-    const LONG height = PosFromChar(edit, TextLength(edit)).y;
-    Replace(edit, n, TextLength(edit), "");
+    const LONG height = PosFromChar(edit, TitleEditLength(edit)).y;
+    Replace(edit, n, TitleEditLength(edit), "");
 
     LONG left = INT32_MAX, right = INT32_MIN;
     const LONG lines = static_cast<LONG>(SendMessageA(edit, EM_GETLINECOUNT, 0, 0));
@@ -227,7 +221,7 @@ void MeasureTitleLayout(SIZE* out, HWND edit, HDC reference, const RECT& rect, c
         left = std::min(left, PosFromChar(edit, first).x);
         if (length <= 0)
             continue;
-        const LONG total = TextLength(edit);
+        const LONG total = TitleEditLength(edit);
         const LONG after = first + length;
         const std::u32string next = RangeText(edit, after, std::min(total, after + 1));
         LONG edge;
@@ -313,7 +307,7 @@ HBITMAP RenderTitleDIB(BITMAPINFO* outInfo, void** outBits, HWND edit, HDC refer
     fr.chrg = CHARRANGE{0, -1};
     const LONG next = static_cast<LONG>(SendMessageA(edit, EM_FORMATRANGE, FALSE, reinterpret_cast<LPARAM>(&fr)));
     const LONG lines = static_cast<LONG>(SendMessageA(edit, EM_GETLINECOUNT, 0, 0));
-    if (next < TextLength(edit) - lines + 1)
+    if (next < TitleEditLength(edit) - lines + 1)
         TraceLog("Bitmap dont fit\n");
 
     BOOL smoothing = object && (object->ple_Flags & TTL_OBJ_FONT_SMOOTHING) ? TRUE : FALSE;

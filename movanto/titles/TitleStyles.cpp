@@ -44,56 +44,36 @@ void TakeEffects(TitleRecord* r, const CTitlePreset& p) {
     r->shadowY = p.m_nShadowY;
 }
 
-void SelectAll(HWND edit) {
-    SendMessageA(edit, EM_SETSEL, 0, -1);
-}
-
-LONG Length(HWND edit) {
-    GETTEXTLENGTHEX g{GTL_NUMCHARS | GTL_PRECISE, CP_UTF8};
-    return static_cast<LONG>(SendMessageA(edit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&g), 0));
-}
-
-void SetFormat(HWND edit, WPARAM scope, CHARFORMAT2A cf) {
-    SendMessageA(edit, EM_SETCHARFORMAT, scope, reinterpret_cast<LPARAM>(&cf));
-}
-
-CHARFORMAT2A GetFormat(HWND edit, WPARAM scope) {
-    CHARFORMAT2A cf{};
-    cf.cbSize = sizeof cf;
-    SendMessageA(edit, EM_GETCHARFORMAT, scope, reinterpret_cast<LPARAM>(&cf));
-    return cf;
-}
-
 // After a background change: the text gets the new background behind it, and characters in the
 // new background's colour take the old one so that they stay visible.
 void SwapTextColours(PlayListEntry* object, COLORREF oldBackground, COLORREF newBackground) {
     HWND edit = GetSharedTitleEdit(object);
     if (!edit)
         return;
-    SelectAll(edit);
+    SelectAllTitleText(edit);
     CHARFORMAT2A back{};
     back.cbSize = sizeof back;
     back.dwMask = CFM_BACKCOLOR;
     back.crBackColor = newBackground;
-    SetFormat(edit, SCF_SELECTION, back);
-    for (LONG i = Length(edit); i-- > 0;) {
+    SetTitleCharFormat(edit, SCF_SELECTION, back);
+    for (LONG i = TitleEditLength(edit); i-- > 0;) {
         SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(i), i + 1);
-        CHARFORMAT2A cf = GetFormat(edit, SCF_SELECTION);
+        CHARFORMAT2A cf = GetTitleCharFormat(edit, SCF_SELECTION);
         if (cf.crTextColor == newBackground) {
             cf.dwMask = CFM_COLOR;
             cf.dwEffects &= ~CFE_AUTOCOLOR;
             cf.crTextColor = oldBackground;
-            SetFormat(edit, SCF_SELECTION, cf);
+            SetTitleCharFormat(edit, SCF_SELECTION, cf);
         }
     }
-    CHARFORMAT2A def = GetFormat(edit, SCF_DEFAULT);
+    CHARFORMAT2A def = GetTitleCharFormat(edit, SCF_DEFAULT);
     def.dwMask = CFM_BACKCOLOR;
     def.crBackColor = newBackground;
     if (def.crTextColor == 0xFFFFFF) {
         def.dwMask |= CFM_COLOR;
         def.crTextColor = oldBackground;
     }
-    SetFormat(edit, SCF_DEFAULT, def);
+    SetTitleCharFormat(edit, SCF_DEFAULT, def);
     StoreTitleText(object, edit);
 }
 
@@ -165,25 +145,19 @@ int ApplyTitlePresetToObject(PlayListEntry* object, const CTitlePreset& preset, 
     } else if (preset.m_pRtf && preset.m_nRtfLength > 0) {
         if (HWND edit = GetTitleWorkEdit()) {
             StreamTextIntoEdit(edit, preset.m_pRtf, static_cast<size_t>(preset.m_nRtfLength), SF_RTF);
-            SelectAll(edit);
-            CHARFORMAT2A cf = GetFormat(edit, SCF_SELECTION);
+            SelectAllTitleText(edit);
+            CHARFORMAT2A cf = GetTitleCharFormat(edit, SCF_SELECTION);
             PARAFORMAT2 pf{};
             pf.cbSize = sizeof pf;
             SendMessageA(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
             LoadTitleText(object, edit);
-            SelectAll(edit);
+            SelectAllTitleText(edit);
             cf.dwEffects &= ~CFE_AUTOCOLOR;
-            SetFormat(edit, SCF_SELECTION, cf);
-            PARAFORMAT2 align{};
-            align.cbSize = sizeof align;
-            align.dwMask = PFM_ALIGNMENT;
-            if (object->ple_TitleMotion & PLE_TITLE_MOVES_X) {
-                align.wAlignment = PFA_LEFT;
-                SendMessageA(edit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&align));
-            } else if (pf.dwMask & PFM_ALIGNMENT) {
-                align.wAlignment = pf.wAlignment;
-                SendMessageA(edit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&align));
-            }
+            SetTitleCharFormat(edit, SCF_SELECTION, cf);
+            if (object->ple_TitleMotion & PLE_TITLE_MOVES_X)
+                SetTitleAlignment(edit, PFA_LEFT);
+            else if (pf.dwMask & PFM_ALIGNMENT)
+                SetTitleAlignment(edit, pf.wAlignment);
             StoreTitleText(object, edit);
         }
     }
@@ -223,13 +197,13 @@ int LoadTitleFileIntoObject(PlayListEntry* object) {
             // The plain example text in the colour opposite to the background.
             const std::string text = preset->m_strText.GetString();
             StreamTextIntoEdit(edit, text.data(), text.size(), SF_TEXT);
-            SelectAll(edit);
+            SelectAllTitleText(edit);
             CHARFORMAT2A cf{};
             cf.cbSize = sizeof cf;
             cf.dwMask = CFM_COLOR | CFM_BACKCOLOR;
             cf.crTextColor = 0xFFFFFF - preset->m_crBackground;
             cf.crBackColor = preset->m_crBackground;
-            SetFormat(edit, SCF_SELECTION, cf);
+            SetTitleCharFormat(edit, SCF_SELECTION, cf);
             StoreTitleText(object, edit);
         }
         InvalidatePLEBitmapCache(object, PLE_BITMAPS_ALL);

@@ -133,3 +133,33 @@ void ReleaseTitleWorkEdit() {
         DestroyWindow(t_Edit.edit);
     t_Edit.edit = nullptr;
 }
+
+LONG TitleEditLength(HWND edit) {
+    GETTEXTLENGTHEX g{GTL_NUMCHARS | GTL_PRECISE, CP_UTF8};
+    return static_cast<LONG>(SendMessageA(edit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&g), 0));
+}
+
+void SelectAllTitleText(HWND edit) {
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+}
+
+CHARFORMAT2A GetTitleCharFormat(HWND edit, WPARAM scope) {
+    CHARFORMAT2A cf{};
+    cf.cbSize = sizeof cf;
+    SendMessageA(edit, EM_GETCHARFORMAT, scope, reinterpret_cast<LPARAM>(&cf));
+    return cf;
+}
+
+void SetTitleCharFormat(HWND edit, WPARAM scope, CHARFORMAT2A format) {
+    format.cbSize = sizeof format;
+    SendMessageA(edit, EM_SETCHARFORMAT, scope, reinterpret_cast<LPARAM>(&format));
+}
+
+void SetTitleAlignment(HWND edit, WORD alignment) {
+    SelectAllTitleText(edit);
+    PARAFORMAT2 pf{};
+    pf.cbSize = sizeof pf;
+    pf.dwMask = PFM_ALIGNMENT;
+    pf.wAlignment = alignment;
+    SendMessageA(edit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+}

@@ -6,6 +6,7 @@
 #include "titles/TitleRecord.h"
 
 #include <windows.h>
+#include <win32/richedit.h>
 
 // Makes the record when missing, then streams the edit's whole text out as RTF into it: the
 // stream call's result.
@@ -22,6 +23,14 @@ HWND CreateHiddenTitleEdit();
 // Destroys the calling thread's hidden edit (the GUI thread's at exit; other threads' go when the
 // thread ends).
 void ReleaseTitleWorkEdit();
+
+// The small steps of edit work: the text's length in characters, all text selected, the
+// character format of a scope (SCF_...) read and set, one alignment for every paragraph.
+LONG TitleEditLength(HWND edit);
+void SelectAllTitleText(HWND edit);
+CHARFORMAT2A GetTitleCharFormat(HWND edit, WPARAM scope);
+void SetTitleCharFormat(HWND edit, WPARAM scope, CHARFORMAT2A format);
+void SetTitleAlignment(HWND edit, WORD alignment);
 
 // RTF of plain text: the text streamed into a work edit of the calling thread (lines at "\n").
 // Used where titles are made from text.
