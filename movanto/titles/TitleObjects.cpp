@@ -8,6 +8,7 @@
 #include "model/ObjectsOnTracksServices.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
+#include "model/ProjektConstruction.h"
 #include "model/SearchServices.h"
 #include "model/Tracks.h"
 #include "model/records/ProjektInfo.h"
@@ -16,6 +17,7 @@
 #include "project/ProjectChunks.h"
 #include "video/ObjectFrames.h"
 #include "video/PhotoProjects.h"
+#include "frames/PhotoCache.h"
 #include "frames/PhotoFrames.h"
 #include "titles/TitleRender.h"
 #include "titles/TitleFiles.h"
@@ -77,9 +79,21 @@ bool GiveTitleChunk(const PlayListEntry* object, FOURCC id, std::vector<uint8_t>
     return true;
 }
 
+void FreeTitlePicture(ProjektInfo* project) {
+    FreeBMPObject(project);
+}
+
 void TitleObjectRead(PlayListEntry* object, ProjektInfo* arrangement, const char* fileName) {
     if (!IsTitle(object) || !GetTitleRecord(object))
         return;
+    // The title's project holds the generated picture the video engine shows: rendered by the
+    // title code for each output.
+    if (object->ple_PI && !GetBMPObject(object->ple_PI)) {
+        // It goes with the project.
+        static const bool freedWithProject = AddProjektFreedHook(&FreeTitlePicture);
+        (void)freedWithProject;
+        AttachBMPObject(object->ple_PI, new BMPObject(nullptr, BMPOBJ_GENERATED));
+    }
     if (GetTitleFileKind(fileName) == 2)
         SetTitleFileText(arrangement, object, fileName);
     ApplyTitleAlignment(object);

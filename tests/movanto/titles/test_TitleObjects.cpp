@@ -8,6 +8,10 @@
 #include "project/ProjectChunks.h"
 #include "RuViCore/CoreFile.h"
 #include "titles/TitleObjects.h"
+#include "titles/TitleText.h"
+#include "core/AppServices.h"
+#include "frames/PhotoCache.h"
+#include "video/PhotoProjects.h"
 
 #include <cstring>
 #include <fstream>
@@ -225,4 +229,21 @@ TEST_F(TitleObjectsTest, PreviewOfTheSameTemplateTwiceStopsAndFreesOnlyWhatWasHa
     for (int i = 0; i < 100 && IsTitlePreviewRunning(); ++i)
         StepTitlePreview();
     EXPECT_FALSE(IsTitlePreviewRunning());
+}
+
+TEST_F(TitleObjectsTest, ATitleReadFromAFileGetsAGeneratedPictureTheRendererFills) {
+    ProjektInfo* a = NewArrangement(2);
+    PlayListEntry* o = Title(a, 0, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Bonjour\\par}");
+    ASSERT_EQ(GetBMPObject(o->ple_PI), nullptr);
+    ASSERT_NE(GetTitleChunkHooks().objectRead, nullptr);
+    GetTitleChunkHooks().objectRead(o, a, "film.OVQ");
+    BMPObject* picture = GetBMPObject(o->ple_PI);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->Flags() & BMPOBJ_GENERATED);
+    // Rendered on a thread that is not the GUI thread, with that thread's edit.
+    const DWORD gui = GetGuiThreadId();
+    SetGuiThreadId(GetCurrentThreadId() + 1);
+    EXPECT_TRUE(PrepareGeneratedBitmap(o, SIZE{720, 576}, 1.25));
+    ReleaseTitleWorkEdit();
+    SetGuiThreadId(gui);
 }
