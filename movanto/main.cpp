@@ -12,6 +12,7 @@
 #include "shell/CrashHandler.h"
 #include "shell/MainFrameApp.h"
 #include "shell/ProjectOpening.h"
+#include "titles/TitleObjects.h"
 #include "views/DocCommands.h"
 #include "views/Nelk4Doc.h"
 #include "views/ToolDialogBar.h"
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
     SetDocumentTemplateHooks(&RegisterDocuments, &UnregisterNelk4Documents);
     // The document's object, range and track commands.
     RegisterObjectServices();
+    // Title records with their objects and in the project files.
+    RegisterTitleServices();
     // The display modes: the active mode for the render entry, the modes the settings offer.
     RegisterVideoPreviewServices();
     // The main window's tool bar.
@@ -69,6 +72,7 @@ int main(int argc, char** argv) {
     UnregisterVfxProgramServices();
     UnregisterMonitorSizeCommands();
     UnregisterVideoPreviewServices();
+    UnregisterTitleServices();
     UnregisterObjectServices();
     RemoveMainFrameToolBars();
     if (code != 0)

@@ -8,6 +8,7 @@
 
 #include "RuViCore/CoreMemory.h"
 #include "core/Logger.h"
+#include "core/ServiceSeams.h"
 
 #include <algorithm>
 #include <array>
@@ -548,30 +549,50 @@ IWOXVideoFrame* PrepareAlphaFrame(IWOXVideoFrame* frame, bool alphaWanted) {
     return out;
 }
 
+namespace {
+std::atomic<GeneratedPictureSource> g_generatedPictures{nullptr};
+} // namespace
+
+void SetGeneratedPictureSource(GeneratedPictureSource source) {
+    NoteServiceSeam("SetGeneratedPictureSource", source != nullptr);
+    g_generatedPictures.store(source);
+}
+
 IWOXVideoFrame* LoadSourceEntry(BMPObject* object, bool store, LONG outputWidth, LONG outputHeight,
                                 double outputAspect) {
     if (!object)
         return nullptr;
+    IWOXVideoFrame* frame = nullptr;
     if (object->Flags() & BMPOBJ_GENERATED) {
-        // Generated pictures come from the title renderer, which is not part of this program yet.
-        TraceLog("%s(%ld) CreateBitmapFromRTF: no title renderer for a generated picture\n", __FILE__,
-                 int32_t(__LINE__));
-        return nullptr;
+        // Generated pictures come from the title renderer, at the output size and aspect.
+        const GeneratedPictureSource source = g_generatedPictures.load();
+        if (!source) {
+            TraceLog("%s(%ld) CreateBitmapFromRTF: no title renderer for a generated picture\n", __FILE__,
+                     int32_t(__LINE__));
+            return nullptr;
+        }
+        frame = source(object, outputWidth, outputHeight, outputAspect);
+        if (!frame)
+            return nullptr;
+        if (frame->GetAlphaBitmapInfo())
+            object->SetFlags(BMPOBJ_ALPHA);
+        object->SetSourceSize(frame->GetBitmapInfo()->biWidth, AbsHeight(frame->GetBitmapInfo()));
+    } else {
+        BITMAPINFOHEADER* picture = nullptr;
+        BITMAPINFOHEADER* alpha = nullptr;
+        DWORD flags = 0;
+        if (!LoadImageFileToDIB(&picture, &alpha, object->FileName().c_str(), &flags))
+            return nullptr;
+        frame = NewVideoFrame(picture, alpha, -1.0, 0, true, kType);
+        if (!frame) {
+            FreePictureDIB(picture);
+            FreePictureDIB(alpha);
+            return nullptr;
+        }
+        if (alpha)
+            object->SetFlags(BMPOBJ_ALPHA);
+        object->SetSourceSize(picture->biWidth, AbsHeight(picture));
     }
-    BITMAPINFOHEADER* picture = nullptr;
-    BITMAPINFOHEADER* alpha = nullptr;
-    DWORD flags = 0;
-    if (!LoadImageFileToDIB(&picture, &alpha, object->FileName().c_str(), &flags))
-        return nullptr;
-    IWOXVideoFrame* frame = NewVideoFrame(picture, alpha, -1.0, 0, true, kType);
-    if (!frame) {
-        FreePictureDIB(picture);
-        FreePictureDIB(alpha);
-        return nullptr;
-    }
-    if (alpha)
-        object->SetFlags(BMPOBJ_ALPHA);
-    object->SetSourceSize(picture->biWidth, AbsHeight(picture));
     IWOXVideoFrame* existing = store ? nullptr : object->FindSourceFrame();
     if (existing) {
         existing->Release();

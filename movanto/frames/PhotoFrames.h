@@ -131,6 +131,13 @@ private:
 HRESULT GetBitmapFrame(BMPObject* object, IWOXVideoFrame** frame, DWORD* mask, IPhotoRenderEntry* entry,
                        uint32_t effectState, LONG width, LONG height, DWORD options);
 
+// The maker of generated pictures (the title renderer, registered by the titles): the picture at
+// the output size and display aspect with one reference for the caller, or null. Without it a
+// generated picture has no source (traced).
+typedef IWOXVideoFrame* (*GeneratedPictureSource)(BMPObject* object, LONG outputWidth, LONG outputHeight,
+                                                  double outputAspect);
+void SetGeneratedPictureSource(GeneratedPictureSource source);
+
 // The stage operations.
 IWOXVideoFrame* LoadSourceEntry(BMPObject* object, bool store, LONG outputWidth, LONG outputHeight,
                                 double outputAspect);

@@ -10,6 +10,7 @@
 #include "project/ProjectChunks.h"
 #include "project/ProjectWriter.h"
 #include "project/PlugInChainChunks.h"
+#include "core/ServiceSeams.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,6 +46,31 @@ void CopyKept(PlayListEntry* target, const PlayListEntry* source, int32_t which)
 }
 
 } // namespace
+
+namespace {
+TitleChunkHooks g_TitleHooks = {};
+
+bool IsTitleChunk(FOURCC id) {
+    return id == CKID_titl || id == CKID_ttxt;
+}
+
+bool TitleTakes(PlayListEntry* object, FOURCC id, const void* payload, uint32_t size) {
+    return IsTitleChunk(id) && g_TitleHooks.take && g_TitleHooks.take(object, id, payload, size);
+}
+
+bool TitleGives(const PlayListEntry* object, FOURCC id, std::vector<uint8_t>* payload) {
+    return IsTitleChunk(id) && g_TitleHooks.give && g_TitleHooks.give(object, id, payload);
+}
+} // namespace
+
+void SetTitleChunkHooks(const TitleChunkHooks* hooks) {
+    NoteServiceSeam("SetTitleChunkHooks", hooks != nullptr);
+    g_TitleHooks = hooks ? *hooks : TitleChunkHooks{};
+}
+
+const TitleChunkHooks& GetTitleChunkHooks() {
+    return g_TitleHooks;
+}
 
 // Objects that carry kept chunks must be freed and copied with them.
 void RegisterObjectFileBlocks() {
@@ -113,6 +139,8 @@ int WriteFxUseSlots(HMMIO file, const PlayListEntry* object, const char* fileNam
 bool KeepObjectChunk(PlayListEntry* object, FOURCC id, const void* payload, uint32_t size) {
     if (!object || (size && !payload))
         return false;
+    if (TitleTakes(object, id, payload, size))
+        return true;
     // The object's plug-in chain goes to the engine when it reads chains.
     if ((id == CKID_nodx || id == CKID_obdx) &&
         ReadPlugInChainChunk({id, nullptr, nullptr, object}, payload, size))
@@ -162,6 +190,20 @@ bool ObjectChainPayload(const PlayListEntry* object, std::vector<uint8_t>* paylo
 
 int WriteKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* fileName,
                           std::initializer_list<FOURCC> ids) {
+    // A title's record and text come from the title code, in the order asked.
+    if (g_TitleHooks.give && std::any_of(ids.begin(), ids.end(), IsTitleChunk)) {
+        for (FOURCC id : ids) {
+            std::vector<uint8_t> bytes;
+            if (TitleGives(object, id, &bytes)) {
+                if (!WriteWholeChunk(file, id, bytes.data(), static_cast<int32_t>(bytes.size()), fileName))
+                    return 0;
+            } else if (!WriteSelected(file, object, fileName, {id}, true) ||
+                       !WriteFxUseSlots(file, object, fileName, {id})) {
+                return 0;
+            }
+        }
+        return 1;
+    }
     std::vector<uint8_t> chains;
     if (std::find(ids.begin(), ids.end(), CKID_AUFX) != ids.end() && ObjectChainPayload(object, &chains)) {
         std::vector<FOURCC> others;
@@ -212,6 +254,12 @@ int WriteOtherKeptObjectChunks(HMMIO file, const PlayListEntry* object, const ch
 }
 
 bool FindKeptObjectChunk(const PlayListEntry* object, FOURCC id, std::vector<uint8_t>* payload) {
+    std::vector<uint8_t> title;
+    if (TitleGives(object, id, &title)) {
+        if (payload)
+            *payload = std::move(title);
+        return true;
+    }
     if (id == CKID_AUFX) {
         std::vector<uint8_t> chains;
         if (ObjectChainPayload(object, &chains)) {
@@ -233,6 +281,8 @@ bool FindKeptObjectChunk(const PlayListEntry* object, FOURCC id, std::vector<uin
 }
 
 bool ReplaceKeptObjectChunk(PlayListEntry* object, FOURCC id, const void* payload, uint32_t size) {
+    if (object && TitleTakes(object, id, payload, size))
+        return true;
     auto* kept = object ? static_cast<TKeptChunks*>(object->ple_FileBlocks[0]) : nullptr;
     if (kept) {
         TKeptChunk probe{id, {}};

@@ -18,6 +18,23 @@
 // Makes the free and copy services of the model handle the object's project-file blocks.
 void RegisterObjectFileBlocks();
 
+// The title code's side of the chunks "titl" and "ttxt" of title objects: the title record takes
+// the payloads read and gives those to write. Without hooks both chunks stay kept as read.
+struct TitleChunkHooks {
+    // Takes a "titl" or "ttxt" payload into the object's record: true when taken.
+    bool (*take)(PlayListEntry* object, FOURCC id, const void* payload, uint32_t size);
+    // The payload of "titl" or "ttxt" from the object's record: false when it has none.
+    bool (*give)(const PlayListEntry* object, FOURCC id, std::vector<uint8_t>* payload);
+    // A preset file replaced the title's record and text: the title code draws it anew.
+    void (*recordReplaced)(PlayListEntry* object, const char* presetPath);
+    // An object was read from the file (a project or a template): the title code brings a title's
+    // text to its alignment and, from a template, to the template's translated text.
+    void (*objectRead)(PlayListEntry* object, ProjektInfo* arrangement, const char* fileName);
+};
+// Null removes them.
+void SetTitleChunkHooks(const TitleChunkHooks* hooks);
+const TitleChunkHooks& GetTitleChunkHooks();
+
 // Appends a copy of one sub-chunk (for a "LIST" the payload starts with its list type): true,
 // or false when memory is out. A "LIST"/"cfxu" or "ifxu" is read into the object's preset slots
 // instead (false when it is broken).

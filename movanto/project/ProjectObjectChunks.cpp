@@ -1230,5 +1230,7 @@ PlayListEntry* ReadObjectEntry(const ObjectReadContext& read, const MMCKINFO* li
         s.object && hooks && hooks->objectRead && context && context->versionRecord)
         hooks->objectRead(s.object, arrangement, read.track, context->versionRecord, s.formatVersion,
                           s.storedFlags, s.storedFlags3);
+    if (s.object && GetTitleChunkHooks().objectRead)
+        GetTitleChunkHooks().objectRead(s.object, arrangement, fileName);
     return s.object;
 }

@@ -210,9 +210,14 @@ int LoadTitleOrClipPreset(PlayListEntry* object, const char* path, int reportErr
         object->ple_FXActive.AtomicSetBit(EFFECT_ANTI_CROPPING);
     else
         object->ple_FXActive.AtomicClearBit(EFFECT_ANTI_CROPPING);
-    // The preset's text came with its title record; the title code renders it.
-    if (result && (HasExtension(path, ".tfx") || HasExtension(path, ".cfx")) && HasTitleText(object))
-        g_Requests.push_back({object, path});
+    // The preset's text came with its title record; the title code renders it (without the
+    // title code the request is kept).
+    if (result && (HasExtension(path, ".tfx") || HasExtension(path, ".cfx")) && HasTitleText(object)) {
+        if (GetTitleChunkHooks().recordReplaced)
+            GetTitleChunkHooks().recordReplaced(object, path);
+        else
+            g_Requests.push_back({object, path});
+    }
     SafeStrCopy(object->ple_SourceFileName, path, sizeof object->ple_SourceFileName);
     LeaveAudioEngineLock();
     CoreFileClose(file);

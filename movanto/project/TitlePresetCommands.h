@@ -2,9 +2,9 @@
 // commands, the application that keeps effect 84 of the object, and the decoration of a range of
 // an object with a title preset.
 //
-// The title code is not built: a title keeps its record and text as the bytes read ("titl",
-// "ttxt"), a preset replaces that pair, and what the title code would render is recorded as a
-// request for it.
+// Without the title code's hooks (project/ObjectKeptChunks.h) a title keeps its record and text
+// as the bytes read ("titl", "ttxt"), a preset replaces that pair, and what the title code would
+// render is recorded as a request for it.
 #pragma once
 
 #include "project/Forward.h"
@@ -29,7 +29,8 @@ using TRunFileDialogWithDescription = int (*)(char* outPath, UINT titleId, char*
                                               char* description);
 void SetDescriptionFileDialogService(TRunFileDialogWithDescription run);
 
-// A title whose text the title code has to render: the object and the preset file it came from.
+// A title whose text the title code has to render (recorded only while the title code's hooks
+// are not set): the object and the preset file it came from.
 struct TitleRenderRequest {
     PlayListEntry* object = nullptr;
     std::string presetPath;

@@ -425,7 +425,8 @@ IWOXVideoFrame* CVideoListEntry::RenderFrame(uint32_t renderFlags) {
         m_lMixType = GetObjectMixType(m_pPLE);
     }
     // Pictures and titles with a photo cache render through it; a generated picture the cache
-    // cannot make yet (no title renderer) takes the steps on its stored picture.
+    // cannot make (no title renderer registered, or a title it cannot render) takes the steps on
+    // its stored picture.
     if ((Kind() & (VLE_KIND_PICTURE | VLE_KIND_TITLE)) && m_pPLE->ple_PI && GetBMPObject(m_pPLE->ple_PI)) {
         IWOXVideoFrame* frame = RenderPictureFrame(renderFlags);
         if (frame || (Kind() & VLE_KIND_PICTURE) || (m_dwFlags & VLE_KEEP))

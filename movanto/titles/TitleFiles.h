@@ -1,0 +1,47 @@
+// Title files and the text of title objects: the kinds of title files, where templates are
+// looked for, their minimum lengths and display names, and the text, alignment and font sizes of
+// a title set through the hidden title edit.
+#pragma once
+
+#include "titles/TitleRecord.h"
+
+#include <afx.h>
+
+#include <windows.h>
+
+#include <cstdint>
+
+#define IDS_TITLE_OPEN_FILE 278
+#define IDS_TITLE_BAD_EXTENSION 280
+#define IDS_TITLE_FILE_FILTER 283
+
+// ".ttl" or ".rtf" (any case).
+bool IsTitleTextFile(const char* path);
+// 1 for ".tpt", 2 for ".tfx" or ".cfx", 0 otherwise.
+int GetTitleFileKind(const char* path);
+// "Titles\standard\" of the shared content folder, or the titles folder.
+void GetStandardTitleFolder(char* out, int size);
+// The named template, else the first "*.tfx" or "*.rtf" there, else the user's choice in the open
+// dialog (".tfx" or ".rtf"; another extension shows string 280): 1 when found.
+int FindTitleFile(char* out, const char* name);
+// 5 seconds at the arrangement's sample rate (the current rate without one), rounded.
+int32_t GetDefaultTitleLength(const ProjektInfo* arrangement);
+// "minlength" of "presetinfo.ini" beside the template, in seconds; -1 when absent.
+int32_t GetTitleMinLength(const char* path);
+// The "text" (textKey) or "name" of the template (or of the folder's "category") in the
+// "translation.ini" beside it; "" when absent.
+CString GetTitleTranslation(const char* path, bool textKey, bool category);
+
+// Replaces the edit's text: line by line keeping each line's format (keepLineFormats), or whole.
+void ReplaceTitleText(HWND edit, const char* text, bool keepLineFormats);
+// The text (the two characters "\n" are line breaks) becomes the title's: 1 when stored.
+int SetTitleText(ProjektInfo* arrangement, PlayListEntry* object, const char* text, bool keepLineFormats);
+// The template's "text" translation becomes the title's text (lines kept) unless the title was
+// made by the program; nothing for an empty entry.
+void SetTitleFileText(ProjektInfo* arrangement, PlayListEntry* object, const char* templatePath);
+// 0 none, 1 left, 2 right, 3 centre (a left line wins, then right, then centre).
+int TTL_GetAlignment(PlayListEntry* object);
+// A horizontal ticker's text becomes left aligned.
+void ApplyTitleAlignment(PlayListEntry* object);
+// Character heights of a title of an old file times r / 216 (r 180 at 96 dpi and less, else 216).
+void ScaleOldTitleFontSizes(PlayListEntry* object);

@@ -1,0 +1,188 @@
+// Title files and title text: kinds, the template search with its fallbacks and the wrong
+// extension answer, minimum lengths and translations, text set line by line, alignment and the
+// font sizes of old titles.
+#include "../project/ScriptedAnswers.h"
+#include "../model/ArrangementFixture.h"
+
+#include "core/AppServices.h"
+#include "project/EffectPresetCommands.h"
+#include "titles/TitleFiles.h"
+#include "titles/TitleText.h"
+
+#include <win32/richedit.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class TitleFilesTest : public arrangementtest::ArrangementTest {
+protected:
+    void SetUp() override {
+        ArrangementTest::SetUp();
+        // The test thread is no GUI thread here: it lays titles out in an edit of its own.
+        gui = GetGuiThreadId();
+        SetGuiThreadId(GetCurrentThreadId() + 1);
+        titles = folder.file("titres");
+        std::filesystem::create_directory(titles);
+        SetEffectPresetFolder(PresetFolder::Title, titles.c_str());
+    }
+    void TearDown() override {
+        SetEffectPresetFolder(PresetFolder::Title, "");
+        if (object) {
+            FreeTitleRecord(object);
+            FreePlayListEntry(object);
+        }
+        ReleaseTitleWorkEdit();
+        SetGuiThreadId(gui);
+        ArrangementTest::TearDown();
+    }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(titles + "/" + name) << text;
+    }
+    // A title object (its sample a title track) with the RTF.
+    PlayListEntry* Title(const std::string& rtf) {
+        arrangement = NewArrangement(1);
+        Track(arrangement, 0)->si_Flags |= SI_TITLE;
+        object = CreatePlayListEntry("test", __LINE__, 0);
+        object->ple_Sample = Track(arrangement, 0);
+        CreateTitleRecord(object);
+        SetTitleRecordText(GetTitleRecord(object), rtf.data(), static_cast<int32_t>(rtf.size()));
+        return object;
+    }
+    std::string Text() {
+        HWND edit = GetSharedTitleEdit(object);
+        char text[256] = {};
+        GetWindowTextA(edit, text, sizeof text);
+        return text;
+    }
+
+    DWORD gui = 0;
+    std::string titles;
+    ProjektInfo* arrangement = nullptr;
+    PlayListEntry* object = nullptr;
+};
+
+} // namespace
+
+TEST(TitleFileKinds, ByExtension) {
+    EXPECT_TRUE(IsTitleTextFile("a/b.TTL"));
+    EXPECT_TRUE(IsTitleTextFile("b.rtf"));
+    EXPECT_FALSE(IsTitleTextFile("b.rtf.txt"));
+    EXPECT_FALSE(IsTitleTextFile("dir.rtf/b"));
+    EXPECT_EQ(GetTitleFileKind("x.TPT"), 1);
+    EXPECT_EQ(GetTitleFileKind("x.tfx"), 2);
+    EXPECT_EQ(GetTitleFileKind("x.Cfx"), 2);
+    EXPECT_EQ(GetTitleFileKind("x.ttl"), 0);
+    EXPECT_EQ(GetTitleFileKind(nullptr), 0);
+}
+
+TEST_F(TitleFilesTest, TemplatesAreFoundByNameThenByKindThenByTheUsersChoice) {
+    char path[MAX_PATH];
+    // The dialog and the message are the GUI thread's.
+    SetGuiThreadId(GetCurrentThreadId());
+    const win32::AnswerHook previous = win32::SetAnswerHook(nullptr);
+    scriptedtest::ScriptedAnswers script;
+    script.Install();
+    // An empty folder: the dialog, whose file of another extension is refused with string 280.
+    script.paths = {folder.file("photo.jpg")};
+    EXPECT_EQ(FindTitleFile(path, "title.tfx"), 0);
+    ASSERT_FALSE(script.asked.empty());
+    bool extensionShown = false;
+    for (const std::string& t : script.asked)
+        extensionShown |= t.find("extension valide") != std::string::npos;
+    EXPECT_TRUE(extensionShown);
+    script.paths = {folder.file("mien.rtf")};
+    ASSERT_EQ(FindTitleFile(path, "title.tfx"), 1);
+    EXPECT_EQ(std::string(path), folder.file("mien.rtf"));
+    win32::SetAnswerHook(previous);
+
+    Write("notes.rtf", "{\\rtf1 x}");
+    ASSERT_EQ(FindTitleFile(path, "title.tfx"), 1);
+    EXPECT_NE(std::string(path).find("notes.rtf"), std::string::npos);
+    Write("autre.tfx", "x");
+    ASSERT_EQ(FindTitleFile(path, "title.tfx"), 1);
+    EXPECT_NE(std::string(path).find("autre.tfx"), std::string::npos);
+    Write("title.tfx", "x");
+    ASSERT_EQ(FindTitleFile(path, "title.tfx"), 1);
+    EXPECT_NE(std::string(path).find("title.tfx"), std::string::npos);
+}
+
+TEST_F(TitleFilesTest, MinimumLengthsTranslationsAndDefaultLength) {
+    Write("presetinfo.ini", "[ticker1]\nminlength=8\n");
+    Write("translation.ini", "[ticker1]\nname=Bandeau\ntext=Texte du bandeau\n[category]\nname=Standard\n");
+    const std::string ticker = titles + "/ticker1.tfx";
+    EXPECT_EQ(GetTitleMinLength(ticker.c_str()), 8);
+    EXPECT_EQ(GetTitleMinLength((titles + "/title.tfx").c_str()), -1);
+    EXPECT_STREQ(GetTitleTranslation(ticker.c_str(), false, false).GetString(), "Bandeau");
+    EXPECT_STREQ(GetTitleTranslation(ticker.c_str(), true, false).GetString(), "Texte du bandeau");
+    EXPECT_STREQ(GetTitleTranslation(ticker.c_str(), false, true).GetString(), "Standard");
+    EXPECT_STREQ(GetTitleTranslation((titles + "/none.tfx").c_str(), false, false).GetString(), "");
+    ProjektInfo* a = NewArrangement(1);
+    a->pi_Periods = 44100;
+    EXPECT_EQ(GetDefaultTitleLength(a), 220500);
+}
+
+TEST_F(TitleFilesTest, SetTitleTextTurnsBackslashNIntoLinesAndKeepsLineFormats) {
+    Title("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs40 Un\\par\\fs20 Deux\\par\\fs30 Trois}");
+    ASSERT_EQ(SetTitleText(arrangement, object, "a\\nb", true), 1);
+    EXPECT_EQ(Text(), "a\r\nb");
+    // The second line keeps the second line's size.
+    HWND edit = GetSharedTitleEdit(object);
+    SendMessageA(edit, EM_SETSEL, 2, 3);
+    CHARFORMAT2A cf{};
+    cf.cbSize = sizeof cf;
+    SendMessageA(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+    EXPECT_EQ(cf.yHeight, 200);
+    ASSERT_EQ(SetTitleText(arrangement, object, "x\\ny\\nz\\nw", true), 1);
+    EXPECT_EQ(Text(), "x\r\ny\r\nz\r\nw");
+    ASSERT_EQ(SetTitleText(arrangement, object, "seul", false), 1);
+    EXPECT_EQ(Text(), "seul");
+
+    // A template's text goes into a title the program did not make.
+    Write("translation.ini", "[title]\ntext=Bonjour\\nMonde\n");
+    SetTitleFileText(arrangement, object, (titles + "/title.tfx").c_str());
+    EXPECT_EQ(Text(), "Bonjour\r\nMonde");
+    GetTitleRecord(object)->flags |= TTL_MADE_BY_PROGRAM;
+    Write("translation.ini", "[title]\ntext=Autre\n");
+    SetTitleFileText(arrangement, object, (titles + "/title.tfx").c_str());
+    EXPECT_EQ(Text(), "Bonjour\r\nMonde");
+}
+
+TEST_F(TitleFilesTest, AlignmentOfTheLinesAndOfTickers) {
+    struct Case {
+        const char* rtf;
+        int alignment;
+    };
+    for (const Case& k : {Case{"{\\rtf1\\pard\\qc a\\par\\pard\\qr b\\par}", 2},
+                          Case{"{\\rtf1\\pard\\qc a\\par\\pard\\ql b\\par\\pard\\qr c}", 1},
+                          Case{"{\\rtf1\\pard\\qc a\\par\\pard\\qc b}", 3}}) {
+        Title(k.rtf);
+        EXPECT_EQ(TTL_GetAlignment(object), k.alignment) << k.rtf;
+        FreeTitleRecord(object);
+        FreePlayListEntry(object);
+        object = nullptr;
+    }
+    Title("{\\rtf1\\pard\\qc a\\par\\pard\\qr b}");
+    ApplyTitleAlignment(object);
+    EXPECT_EQ(TTL_GetAlignment(object), 2) << "only horizontal tickers";
+    object->ple_TitleMotion = PLE_TITLE_MOVES_X;
+    ApplyTitleAlignment(object);
+    EXPECT_EQ(TTL_GetAlignment(object), 1);
+}
+
+TEST_F(TitleFilesTest, OldTitlesGetTheirCharacterHeightsScaled) {
+    Title("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48 ab\\fs24 c}");
+    ScaleOldTitleFontSizes(object);
+    HWND edit = GetSharedTitleEdit(object);
+    CHARFORMAT2A cf{};
+    cf.cbSize = sizeof cf;
+    SendMessageA(edit, EM_SETSEL, 0, 1);
+    SendMessageA(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+    EXPECT_EQ(cf.yHeight, 480 * 180 / 216);
+    SendMessageA(edit, EM_SETSEL, 2, 3);
+    SendMessageA(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+    EXPECT_EQ(cf.yHeight, 240 * 180 / 216);
+}
