@@ -12,6 +12,7 @@
 #include "shell/CrashHandler.h"
 #include "shell/MainFrameApp.h"
 #include "shell/ProjectOpening.h"
+#include "titles/Transitions.h"
 #include "views/DocCommands.h"
 #include "views/Nelk4Doc.h"
 #include "views/ToolDialogBar.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     SetDocumentTemplateHooks(&RegisterDocuments, &UnregisterNelk4Documents);
     // The document's object, range and track commands.
     RegisterObjectServices();
+    // The transition menus and commands, the transition presets and the lists' start-up step.
+    transitions::RegisterTransitionServices();
     // The display modes: the active mode for the render entry, the modes the settings offer.
     RegisterVideoPreviewServices();
     // The main window's tool bar.
@@ -64,6 +67,7 @@ int main(int argc, char** argv) {
     SetDocumentNeighbourServices(nullptr);
     UnregisterMonitorSizeCommands();
     UnregisterVideoPreviewServices();
+    transitions::UnregisterTransitionServices();
     UnregisterObjectServices();
     RemoveMainFrameToolBars();
     if (code != 0)
