@@ -227,12 +227,7 @@ CExternPluginTransFilesList& PluginList() {
     return list;
 }
 
-namespace {
-bool g_cleared = false;
-}
-
 void LoadTransitionFileLists() {
-    g_cleared = false;
     AlphaList().Load();
     ThreeDList().Load();
     SeriesList().Load();
@@ -240,9 +235,6 @@ void LoadTransitionFileLists() {
 }
 
 void ClearTransitionFileLists() {
-    if (g_cleared)
-        return;
-    g_cleared = true;
     for (CTransitionFilesList* l : {static_cast<CTransitionFilesList*>(&AlphaList()),
                                     static_cast<CTransitionFilesList*>(&ThreeDList()),
                                     static_cast<CTransitionFilesList*>(&SeriesList()),

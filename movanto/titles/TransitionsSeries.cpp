@@ -347,7 +347,6 @@ void MoveBy(ProjektInfo* arrangement, PlayListEntry* o, int32_t d) {
 // How far l's end may move by reach (and m with it), as the trial moves of the model allow.
 int32_t LimitReach(PlayListEntry* l, PlayListEntry* m, int32_t reach) {
     ClampEndEdgeDelta(l, &reach);
-    ClampStartEdgeDelta(m, &reach);
     if (int64_t{m->ple_EndZeit} + reach > INT32_MAX || int64_t{m->ple_StartZeit} + reach < 0)
         reach = 0;
     return reach;
