@@ -276,7 +276,9 @@ bool Apply3DTransitionSeries(PlayListEntry* from, PlayListEntry* to, int32_t ste
 
 int32_t ChooseBeatMarker(const std::vector<BeatMarker>& sorted, int32_t lower, int32_t upper, int32_t mid) {
     int32_t best = -1;
-    for (size_t i = 0; i < sorted.size(); ++i) {
+    const auto from = std::lower_bound(sorted.begin(), sorted.end(), lower,
+                                       [](const BeatMarker& m, int32_t at) { return m.position < at; });
+    for (size_t i = static_cast<size_t>(from - sorted.begin()); i < sorted.size(); ++i) {
         const BeatMarker& m = sorted[i];
         if (m.position < lower)
             continue;
