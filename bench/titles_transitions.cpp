@@ -46,6 +46,38 @@ void MakeFolders() {
         std::ofstream(menu + "cube" + std::to_string(i) + ".avi") << "x";
 }
 
+SampleInfo g_picture{};
+
+ProjektInfo* NewBenchArrangement(const char* name) {
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_TrackCount = 1;
+    d.pd_Sample.sd_Length = 1;
+    d.pd_SampleRate = 48000;
+    d.pd_FileName = name;
+    ProjektInfo* a = NewProjekt(&d, NP_NO_MASTER);
+    if (!a)
+        benchsupport::Fail("titles_transitions", "no arrangement");
+    a->pi_FrameRate = 25.0;
+    return a;
+}
+
+// Photos of two seconds one after the other on the first track.
+std::vector<PlayListEntry*> Photos(ProjektInfo* a, int count) {
+    g_picture.si_Flags = SI_PICTURE;
+    std::vector<PlayListEntry*> out;
+    SampleInfo* track = modelwalk::FirstTrack(a);
+    for (int i = 0; i < count; ++i) {
+        PlayListEntry* o = CreatePlayListEntry("bench", __LINE__, 0);
+        o->ple_Sample = &g_picture;
+        o->ple_StartZeit = i * 96000;
+        o->ple_EndZeit = o->ple_TempEndZeit = (i + 1) * 96000;
+        ListAddTail(&track->si_PlayListEntryList.list, &o->ple_Node, &track->si_PlayListEntryList.count, 0);
+        out.push_back(o);
+    }
+    return out;
+}
+
 // The peer: the folders walked with FindFirstFile, the matching names kept.
 std::vector<std::string> WalkFolders(const std::string& root) {
     std::vector<std::string> out, folders;
@@ -106,24 +138,8 @@ void BM_BuildMenu(benchmark::State& state) {
         return m;
     };
     // The menu of a cut between two photos.
-    ProjektDescription d;
-    InitNewProjektDescription(&d);
-    d.pd_TrackCount = 1;
-    d.pd_Sample.sd_Length = 1;
-    d.pd_SampleRate = 48000;
-    d.pd_FileName = "Menu.OVQ";
-    ProjektInfo* a = NewProjekt(&d, NP_NO_MASTER);
-    static SampleInfo picture{};
-    picture.si_Flags = SI_PICTURE;
-    PlayListEntry* clips[2];
-    for (int i = 0; i < 2; ++i) {
-        PlayListEntry* o = clips[i] = CreatePlayListEntry("bench", __LINE__, 0);
-        o->ple_Sample = &picture;
-        o->ple_StartZeit = i * 96000;
-        o->ple_EndZeit = o->ple_TempEndZeit = (i + 1) * 96000;
-        SampleInfo* track = modelwalk::FirstTrack(a);
-        ListAddTail(&track->si_PlayListEntryList.list, &o->ple_Node, &track->si_PlayListEntryList.count, 0);
-    }
+    ProjektInfo* a = NewBenchArrangement("Menu.OVQ");
+    const std::vector<PlayListEntry*> clips = Photos(a, 2);
     g_menu = TimeInterleaved(
         state,
         [&] {
@@ -149,24 +165,8 @@ void BM_BuildMenu(benchmark::State& state) {
 }
 
 void BM_CutsToBeats(benchmark::State& state) {
-    ProjektDescription d;
-    InitNewProjektDescription(&d);
-    d.pd_TrackCount = 1;
-    d.pd_Sample.sd_Length = 1;
-    d.pd_SampleRate = 48000;
-    d.pd_FileName = "Bench.OVQ";
-    ProjektInfo* a = NewProjekt(&d, NP_NO_MASTER);
-    a->pi_FrameRate = 25.0;
-    static SampleInfo picture{};
-    picture.si_Flags = SI_PICTURE;
-    std::vector<PlayListEntry*> clips;
-    SampleInfo* track = modelwalk::FirstTrack(a);
-    for (int i = 0; i < 501; ++i) {
-        PlayListEntry* o = CreatePlayListEntry("bench", __LINE__, 0);
-        o->ple_Sample = &picture;
-        ListAddTail(&track->si_PlayListEntryList.list, &o->ple_Node, &track->si_PlayListEntryList.count, 0);
-        clips.push_back(o);
-    }
+    ProjektInfo* a = NewBenchArrangement("Bench.OVQ");
+    const std::vector<PlayListEntry*> clips = Photos(a, 501);
     const auto place = [&] {
         for (int i = 0; i < 501; ++i) {
             clips[size_t(i)]->ple_StartZeit = i * 96000;

@@ -41,11 +41,6 @@ namespace {
 
 const char kUnit[] = "Transitions";
 
-bool EndsWithNoCase(const std::string& text, const char* ending) {
-    const size_t n = std::strlen(ending);
-    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
-}
-
 uint32_t ReadLE32(const unsigned char* p) {
     return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
@@ -264,19 +259,12 @@ bool ChangePLELength(ProjektInfo* arrangement, PlayListEntry* object, int32_t le
         }
     const int32_t lastEnd = GetEndOfLastObject(arrangement, 0);
     const int32_t endMarker = GetRangeEndPos(arrangement);
-    ExtendObjectEnd(object, delta, arrangement);
-    object->ple_TempEndZeit = object->ple_EndZeit;
-    object->ple_Flags |= PLE_CHANGED;
-    for (PlayListEntry* o : later) {
-        MoveObject(o, delta, arrangement);
-        o->ple_TempEndZeit = o->ple_EndZeit;
-        o->ple_Flags |= PLE_CHANGED;
-    }
+    ShiftObjectEnd(arrangement, object, delta);
+    for (PlayListEntry* o : later)
+        ShiftObject(arrangement, o, delta);
     UpdateTrackCrossfades(arrangement, false);
     UpdateArrangementLength(arrangement, 1, 0, 0);
-    if (endMarker >= 0 && endMarker == lastEnd)
-        if (MarkerListEntry* end = FindCursorEntry(arrangement, MT_END, nullptr))
-            MoveCursorEntry(arrangement, end, GetEndOfLastObject(arrangement, 0), 0, 6, nullptr);
+    FollowLastObjectWithEnd(arrangement, endMarker, lastEnd, 6);
     if (redraw)
         RedrawTransitionTracks(arrangement);
     return true;

@@ -1,6 +1,7 @@
 // The transition files of the transition folders: one list per kind for the program's run, the
 // ".vfx" and ".TRP" files searched afresh, the display names of "translation.ini".
 #include "titles/Transitions.h"
+#include "titles/TransitionsInternal.h"
 
 #include "core/AppServices.h"
 #include "core/ConfigPathText.h"
@@ -40,11 +41,6 @@ std::string ConfiguredFolder(const std::string& override, const char* key, const
     return ValidFolder(folder) ? folder : std::string();
 }
 
-bool EndsWithNoCase(const std::string& text, const char* ending) {
-    const size_t n = std::strlen(ending);
-    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
-}
-
 template <typename F> void WalkFolder(const std::string& folder, const char* mask, F&& each) {
     WIN32_FIND_DATAA data{};
     HANDLE find = FindFirstFileA((WithSeparator(folder) + mask).c_str(), &data);
@@ -61,11 +57,6 @@ std::string SplitFolder(const std::string& path, std::string* file) {
     if (file)
         *file = slash == std::string::npos ? path : path.substr(slash + 1);
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string WithoutExtension(const std::string& file) {
-    const size_t dot = file.find_last_of('.');
-    return dot == std::string::npos ? file : file.substr(0, dot);
 }
 
 } // namespace
@@ -311,7 +302,7 @@ bool GetTransitionDisplayName(const std::string& path, std::string* out, bool is
     if (!isFolder) {
         if (folder.empty())
             folder = TransitionsFolder();
-        section = WithoutExtension(file);
+        section = transitions::Stem(file);
     } else {
         std::string trimmed = path;
         while (!trimmed.empty() && (trimmed.back() == '/' || trimmed.back() == '\\'))
@@ -326,7 +317,7 @@ bool GetTransitionDisplayName(const std::string& path, std::string* out, bool is
     if (!buffer[0] && info && !info->path.empty()) {
         std::string infoFile;
         SplitFolder(info->path, &infoFile);
-        const std::string other = WithoutExtension(infoFile);
+        const std::string other = transitions::Stem(infoFile);
         GetPrivateProfileStringA(other.c_str(), "name", other.c_str(), buffer, sizeof buffer, ini.c_str());
     }
     if (!buffer[0])

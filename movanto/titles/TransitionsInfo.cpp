@@ -28,8 +28,6 @@
 
 namespace transitions {
 
-namespace {
-
 bool EndsWithNoCase(const std::string& text, const char* ending) {
     const size_t n = std::strlen(ending);
     return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
@@ -42,7 +40,29 @@ std::string Stem(const std::string& path) {
     return dot == std::string::npos ? file : file.substr(0, dot);
 }
 
-} // namespace
+void ShiftObject(ProjektInfo* arrangement, PlayListEntry* object, int32_t delta) {
+    if (delta == 0)
+        return;
+    MoveObject(object, delta, arrangement);
+    object->ple_TempEndZeit = object->ple_EndZeit;
+    object->ple_Flags |= PLE_CHANGED;
+}
+
+void ShiftObjectEnd(ProjektInfo* arrangement, PlayListEntry* object, int32_t delta) {
+    if (delta == 0)
+        return;
+    ExtendObjectEnd(object, delta, arrangement);
+    object->ple_TempEndZeit = object->ple_EndZeit;
+    object->ple_Flags |= PLE_CHANGED;
+}
+
+void FollowLastObjectWithEnd(ProjektInfo* arrangement, int32_t endMarkerBefore, int32_t lastEndBefore,
+                             uint32_t flags) {
+    if (endMarkerBefore < 0 || endMarkerBefore != lastEndBefore)
+        return;
+    if (MarkerListEntry* end = FindCursorEntry(arrangement, MT_END, nullptr))
+        MoveCursorEntry(arrangement, end, GetEndOfLastObject(arrangement, 0), 0, flags, nullptr);
+}
 
 int32_t TransitionFileType(const std::string& path) {
     if (path.empty())
@@ -412,7 +432,7 @@ bool CTransitionInfo::HolderEvaluation(PlayListEntry* holder) {
     const TransitionHostHooks& host = GetTransitionHostHooks();
     const std::string file = HolderFile(holder);
     if (modelwalk::IsKind(holder, SI_EFFECTLIB)) {
-        kind = EndsWithNoCase(file, ".m3d") || EndsWithNoCase(file, ".t3d") ? TRANSITION_3D : TRANSITION_PLUGIN;
+        kind = IsPLE3DTransitionObject(holder) ? TRANSITION_3D : TRANSITION_PLUGIN;
         ReleaseData();
         if (holder->ple_pEffectData && host.duplicateLegacyData)
             legacyData = host.duplicateLegacyData(holder->ple_pEffectData);
@@ -650,14 +670,6 @@ bool IsEffectKind(int32_t kind) {
     return kind >= TRANSITION_PLUGIN && kind <= TRANSITION_3D;
 }
 
-void MoveWhole(ProjektInfo* arrangement, PlayListEntry* object, int32_t delta) {
-    if (delta == 0)
-        return;
-    MoveObject(object, delta, arrangement);
-    object->ple_TempEndZeit = object->ple_EndZeit;
-    object->ple_Flags |= PLE_CHANGED;
-}
-
 int32_t Snap(ProjektInfo* arrangement, int32_t position) {
     return SnapPositionToGrid(arrangement, position, 0.5, 6);
 }
@@ -692,9 +704,7 @@ bool CTransitionInfo::ApplyToPLE(PlayListEntry* object, int32_t requested, bool 
         if (changed) {
             UpdateTrackCrossfades(arrangement, false);
             UpdateArrangementLength(arrangement, 1, 0, 0);
-            if (endMarker >= 0 && endMarker == lastEnd)
-                if (MarkerListEntry* end = FindCursorEntry(arrangement, MT_END, nullptr))
-                    MoveCursorEntry(arrangement, end, GetEndOfLastObject(arrangement, 0), 0, 20, nullptr);
+            FollowLastObjectWithEnd(arrangement, endMarker, lastEnd, 20);
             if (redraw)
                 RedrawTransitionTracks(arrangement);
             NoteWizardAbsent("NotifyTransitionApplied");
@@ -730,7 +740,7 @@ bool CTransitionInfo::ApplyAtStart(ProjektInfo* arrangement, SampleInfo* track, 
     const int32_t wantedStart = IsEffectKind(kind) ? std::max(0, -l) : 0;
     // Only the first clip of its track moves to the start: it covers nothing doing so.
     if (l < 1 && object->ple_StartZeit != wantedStart && !GetPrevClipObject(object))
-        MoveWhole(arrangement, object, wantedStart - object->ple_StartZeit);
+        ShiftObject(arrangement, object, wantedStart - object->ple_StartZeit);
     if (IsEffectKind(kind) && l > 0)
         CreateTransitionHolder(arrangement, nullptr, object, offset, l, path, legacyData,
                                hasPrivateData ? &privateData : nullptr, styleBits);
@@ -816,7 +826,7 @@ bool CTransitionInfo::ApplyBetween(ProjektInfo* arrangement, SampleInfo*, PlayLi
         }
         if (!reached) {
             const int32_t target = Snap(arrangement, first->ple_EndZeit - l);
-            MoveWhole(arrangement, next, target - next->ple_StartZeit);
+            ShiftObject(arrangement, next, target - next->ple_StartZeit);
         }
     }
     next->ple_StartOffset = fi;

@@ -29,6 +29,15 @@ bool SetTypeFromMenuIndexWith(CTransitionInfo& info, int32_t menuIndex, const Me
 bool LastMenuCounts(MenuCounts* counts);
 
 std::string HolderFile(const PlayListEntry* holder);
+bool EndsWithNoCase(const std::string& text, const char* ending);
+// The file name of a path without its folder and extension.
+std::string Stem(const std::string& path);
+// The whole object, or only its end, moved by delta samples, marked changed.
+void ShiftObject(ProjektInfo* arrangement, PlayListEntry* object, int32_t delta);
+void ShiftObjectEnd(ProjektInfo* arrangement, PlayListEntry* object, int32_t delta);
+// The END marker moved to the end of the last object when it stood at the end before the edit.
+void FollowLastObjectWithEnd(ProjektInfo* arrangement, int32_t endMarkerBefore, int32_t lastEndBefore,
+                             uint32_t flags);
 bool IsVisualClip(const PlayListEntry* object);
 bool IsStillClip(const PlayListEntry* object);
 

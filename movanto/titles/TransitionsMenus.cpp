@@ -31,11 +31,6 @@ bool IsStyleFolderVideo(const std::string&) {
     return false;
 }
 
-std::string Stem(const std::string& file) {
-    const size_t dot = file.find_last_of('.');
-    return dot == std::string::npos ? file : file.substr(0, dot);
-}
-
 struct Builder {
     HMENU menu;
     int position;

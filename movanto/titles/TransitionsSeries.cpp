@@ -330,22 +330,6 @@ std::vector<BeatMarker> CollectBeatMarkers(ProjektInfo* arrangement, int32_t fro
     return out;
 }
 
-void MoveEnd(ProjektInfo* arrangement, PlayListEntry* o, int32_t d) {
-    if (d == 0)
-        return;
-    ExtendObjectEnd(o, d, arrangement);
-    o->ple_TempEndZeit = o->ple_EndZeit;
-    o->ple_Flags |= PLE_CHANGED;
-}
-
-void MoveBy(ProjektInfo* arrangement, PlayListEntry* o, int32_t d) {
-    if (d == 0)
-        return;
-    MoveObject(o, d, arrangement);
-    o->ple_TempEndZeit = o->ple_EndZeit;
-    o->ple_Flags |= PLE_CHANGED;
-}
-
 // How far l's end may move by reach (and m with it), as the trial moves of the model allow.
 int32_t LimitReach(PlayListEntry* l, PlayListEntry* m, int32_t reach) {
     ClampEndEdgeDelta(l, &reach);
@@ -394,16 +378,16 @@ int32_t AdaptCutsToBeatsWith(ProjektInfo* arrangement, const std::vector<BeatMar
             continue;
         const int32_t d = n - l->ple_EndZeit;
         const int32_t startBefore = m->ple_StartZeit;
-        MoveEnd(arrangement, l, d);
-        MoveBy(arrangement, m, d);
+        ShiftObjectEnd(arrangement, l, d);
+        ShiftObject(arrangement, m, d);
         if (m->ple_StartZeit != startBefore)
             moved = true;
     }
     if (reference) {
         const int32_t diff = e0 - reference->ple_EndZeit;
         if (PlayListEntry* after = GetNextClipObject(reference))
-            MoveBy(arrangement, after, diff);
-        MoveEnd(arrangement, reference, diff);
+            ShiftObject(arrangement, after, diff);
+        ShiftObjectEnd(arrangement, reference, diff);
     }
     if (!anyCut) {
         ShowMessageByID(IDS_NO_CUT_ON_FIRST_TRACK, MB_OK);
