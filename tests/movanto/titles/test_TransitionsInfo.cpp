@@ -3,6 +3,7 @@
 #include "TransitionsFixture.h"
 
 #include "titles/TransitionsInternal.h"
+#include "project/TransitionPresetFile.h"
 
 #include <cfloat>
 #include <climits>
@@ -289,6 +290,36 @@ TEST_F(TransitionsTest, APreviewOfATrackStartBeginsAtZero) {
     plugin.kind = TRANSITION_PLUGIN;
     ASSERT_TRUE(plugin.GetPreviewRange(a, clips[1], false, &from, &to)) << "no holder: around the end";
     EXPECT_EQ(from, 10 * kRate - 2 * kRate);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TransitionsTest, APresetFileCarriesATransitionFromOneCutToAnother) {
+    RegisterTransitionServices();
+    ProjektInfo* a = NewArrangement();
+    auto clips = Row(a, {5, 5});
+    CTransitionInfo cross;
+    cross.SetType(TRANSITION_CROSSFADE, "");
+    ASSERT_TRUE(cross.ApplyToPLE(clips[0], kRate / 2, false));
+    const std::string preset = Transitions() + "Half.TRP";
+    ASSERT_EQ(WriteTransitionPresetFile(a, clips[0], preset.c_str()), 1);
+
+    // The preset is the first item after the ".vfx" files of the menu numbering.
+    ProjektInfo* b = NewArrangement();
+    auto other = Row(b, {5, 5});
+    CTransitionInfo chosen;
+    ASSERT_TRUE(chosen.SetTypeFromMenuIndex(3 + CountVfxFiles()));
+    EXPECT_EQ(chosen.presetState, 0);
+    EXPECT_EQ(chosen.name, "Half");
+    ASSERT_TRUE(chosen.ApplyToPLE(other[0], -1, false));
+    EXPECT_EQ(Span(other[0]), "0-240000 in 0 out 24000");
+    EXPECT_EQ(Span(other[1]), "216000-456000 in 24000 out 0");
+
+    // A preset that names another preset, or a broken one, applies nothing.
+    EXPECT_EQ(ReadTransitionPresetFile(b, other[0], Write(Transitions() + "Broken.TRP", "RIFF").c_str()), 0);
+    UnregisterTransitionServices();
 }
 
 } // namespace
