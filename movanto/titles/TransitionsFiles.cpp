@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <strings.h>
 
 namespace {
@@ -59,7 +61,35 @@ std::string SplitFolder(const std::string& path, std::string* file) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Whether the folder has its "translation.ini": asked once per folder within one round of names
+// (a menu being built), else every time.
+uint32_t g_nameRound = 0;
+std::map<std::string, std::pair<uint32_t, bool>> g_translationFiles;
+
+bool TranslationFileExists(const std::string& ini) {
+    if (g_nameRound == 0)
+        return GetFileAttributesA(ini.c_str()) != INVALID_FILE_ATTRIBUTES;
+    auto& seen = g_translationFiles[ini];
+    if (seen.first != g_nameRound)
+        seen = {g_nameRound, GetFileAttributesA(ini.c_str()) != INVALID_FILE_ATTRIBUTES};
+    return seen.second;
+}
+
 } // namespace
+
+namespace transitions {
+
+DisplayNameRound::DisplayNameRound() {
+    if (++g_nameRound == 0)
+        ++g_nameRound;
+}
+
+DisplayNameRound::~DisplayNameRound() {
+    g_nameRound = 0;
+    g_translationFiles.clear();
+}
+
+} // namespace transitions
 
 void SetTransitionHostHooks(const TransitionHostHooks* hooks) {
     NoteServiceSeam("SetTransitionHostHooks", hooks != nullptr);
@@ -312,13 +342,20 @@ bool GetTransitionDisplayName(const std::string& path, std::string* out, bool is
             folder = TransitionsFolder();
     }
     const std::string ini = folder + "translation.ini";
+    const bool haveIni = TranslationFileExists(ini);
+    const auto lookUp = [&](const std::string& name, char* buffer, DWORD size) {
+        // Without the file every section is missing: the name stands for itself.
+        if (haveIni)
+            GetPrivateProfileStringA(name.c_str(), "name", name.c_str(), buffer, size, ini.c_str());
+        else
+            std::snprintf(buffer, size, "%s", name.c_str());
+    };
     char buffer[TRANSITION_PATH_SIZE] = {};
-    GetPrivateProfileStringA(section.c_str(), "name", section.c_str(), buffer, sizeof buffer, ini.c_str());
+    lookUp(section, buffer, sizeof buffer);
     if (!buffer[0] && info && !info->path.empty()) {
         std::string infoFile;
         SplitFolder(info->path, &infoFile);
-        const std::string other = transitions::Stem(infoFile);
-        GetPrivateProfileStringA(other.c_str(), "name", other.c_str(), buffer, sizeof buffer, ini.c_str());
+        lookUp(transitions::Stem(infoFile), buffer, sizeof buffer);
     }
     if (!buffer[0])
         return false;

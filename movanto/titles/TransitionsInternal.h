@@ -41,6 +41,14 @@ void FollowLastObjectWithEnd(ProjektInfo* arrangement, int32_t endMarkerBefore, 
 bool IsVisualClip(const PlayListEntry* object);
 bool IsStillClip(const PlayListEntry* object);
 
+// While one lives, the display names look for each folder's "translation.ini" once.
+struct DisplayNameRound {
+    DisplayNameRound();
+    ~DisplayNameRound();
+    DisplayNameRound(const DisplayNameRound&) = delete;
+    DisplayNameRound& operator=(const DisplayNameRound&) = delete;
+};
+
 // The length of an alpha-mask video in samples at the rate (its AVI header), -1 when unknown.
 int32_t AlphaVideoLength(const std::string& path, int32_t rate);
 // A ".TRP" preset read onto the object.

@@ -186,6 +186,7 @@ bool BuildTransitionMenu(HMENU menu, UINT menuId, PlayListEntry* object, bool wi
     AlphaList().Load();
     PluginList().Load();
 
+    const DisplayNameRound names;
     Builder b{target, position, counter, info, checked};
     const std::vector<std::string> vfx = VfxFiles();
     b.AddFindResults(vfx);
