@@ -260,6 +260,17 @@ int32_t PickRandomTransitionIndex(int32_t n, int32_t skip, int32_t count3d, int 
 bool SetTransitionLengthWith(ProjektInfo* arrangement, PlayListEntry* object, int32_t length,
                              CTransitionInfo& info, bool redraw);
 bool SetTransitionLength(ProjektInfo* arrangement, PlayListEntry* object, int32_t length, bool redraw);
+// The transition into the object: the one of the entry before it, else its own start.
+bool SetIncomingTransitionLength(ProjektInfo* arrangement, PlayListEntry* object, int32_t length,
+                                 CTransitionInfo& info, bool redraw);
+int32_t GetIncomingTransitionLength(ProjektInfo* arrangement, PlayListEntry* object);
+// The first track's transitions (the start one of its first clip too) or object lengths, of the
+// objects ending (lengths: lying) within [from, to]; the whole track for INT32_MIN, INT32_MAX.
+// The number of objects changed.
+int32_t SetTransitionLengthInRange(ProjektInfo* arrangement, int32_t length, int32_t from, int32_t to);
+int32_t SetTransitionLengthOfAll(ProjektInfo* arrangement, int32_t length);
+int32_t ChangePLELengthInRange(ProjektInfo* arrangement, int32_t length, int32_t from, int32_t to);
+int32_t ChangeLengthOfAllPLEs(ProjektInfo* arrangement, int32_t length);
 int32_t GetTransitionLength(ProjektInfo* arrangement, PlayListEntry* object);
 int32_t GetTransitionKind(PlayListEntry* object, int32_t* index);
 bool ChangePLELength(ProjektInfo* arrangement, PlayListEntry* object, int32_t length, bool redraw, bool force);

@@ -217,6 +217,96 @@ bool SetTransitionLength(ProjektInfo* arrangement, PlayListEntry* object, int32_
     return SetTransitionLengthWith(arrangement, object, length, info, redraw);
 }
 
+bool SetIncomingTransitionLength(ProjektInfo* arrangement, PlayListEntry* object, int32_t length,
+                                 CTransitionInfo& info, bool redraw) {
+    if (!object)
+        return false;
+    if (PlayListEntry* before = modelwalk::PrevObject(object))
+        return SetTransitionLengthWith(arrangement, before, length, info, redraw);
+    SetTreatAsFirst(object, true);
+    const bool set = SetTransitionLengthWith(arrangement, object, length, info, redraw);
+    SetTreatAsFirst(object, false);
+    return set;
+}
+
+int32_t GetIncomingTransitionLength(ProjektInfo* arrangement, PlayListEntry* object) {
+    if (!object)
+        return -1;
+    CTransitionInfo info;
+    if (PlayListEntry* prev = GetPrevClipObject(object)) {
+        info.UpdateForPLE(prev);
+    } else {
+        SetTreatAsFirst(object, true);
+        info.UpdateForPLE(object);
+        SetTreatAsFirst(object, false);
+    }
+    return info.length == TRANSITION_LENGTH_UNSET ? info.GetDefaultLength(arrangement) : info.GetLength(arrangement);
+}
+
+namespace {
+
+bool Whole(int32_t from, int32_t to) {
+    return from == INT32_MIN && to == INT32_MAX;
+}
+
+void AfterRangeEdit(ProjektInfo* arrangement, int32_t changed) {
+    if (changed <= 0)
+        return;
+    RedrawTransitionTracks(arrangement);
+    PushUndoProjekt(arrangement);
+}
+
+} // namespace
+
+int32_t SetTransitionLengthInRange(ProjektInfo* arrangement, int32_t length, int32_t from, int32_t to) {
+    SampleInfo* track = modelwalk::FirstTrack(arrangement);
+    if (!track)
+        return 0;
+    std::vector<PlayListEntry*> targets;
+    for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o))
+        if (!IsHolder(o) && (Whole(from, to) || (o->ple_EndZeit >= from && o->ple_EndZeit <= to)))
+            targets.push_back(o);
+    int32_t changed = 0;
+    if (PlayListEntry* first = GetFirstClipObject(track)) {
+        CTransitionInfo start;
+        SetTreatAsFirst(first, true);
+        start.UpdateForPLE(first);
+        if (start.kind != TRANSITION_CUT && SetTransitionLengthWith(arrangement, first, length, start, false))
+            ++changed;
+        SetTreatAsFirst(first, false);
+    }
+    // A cut has no length to change.
+    for (PlayListEntry* o : targets)
+        if (GetTransitionKind(o, nullptr) != TRANSITION_CUT && SetTransitionLength(arrangement, o, length, false))
+            ++changed;
+    AfterRangeEdit(arrangement, changed);
+    return changed;
+}
+
+int32_t SetTransitionLengthOfAll(ProjektInfo* arrangement, int32_t length) {
+    return SetTransitionLengthInRange(arrangement, length, INT32_MIN, INT32_MAX);
+}
+
+int32_t ChangePLELengthInRange(ProjektInfo* arrangement, int32_t length, int32_t from, int32_t to) {
+    SampleInfo* track = modelwalk::FirstTrack(arrangement);
+    if (!track)
+        return 0;
+    std::vector<PlayListEntry*> targets;
+    for (PlayListEntry* o = modelwalk::LastObject(track); o; o = modelwalk::PrevObject(o))
+        if (!IsHolder(o) && (Whole(from, to) || (o->ple_StartZeit >= from && o->ple_EndZeit <= to)))
+            targets.push_back(o);
+    int32_t changed = 0;
+    for (PlayListEntry* o : targets)
+        if (ChangePLELength(arrangement, o, length, false, false))
+            ++changed;
+    AfterRangeEdit(arrangement, changed);
+    return changed;
+}
+
+int32_t ChangeLengthOfAllPLEs(ProjektInfo* arrangement, int32_t length) {
+    return ChangePLELengthInRange(arrangement, length, INT32_MIN, INT32_MAX);
+}
+
 int32_t GetTransitionLength(ProjektInfo* arrangement, PlayListEntry* object) {
     if (!object)
         return -1;

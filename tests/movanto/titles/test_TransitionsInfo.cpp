@@ -323,3 +323,30 @@ TEST_F(TransitionsTest, APresetFileCarriesATransitionFromOneCutToAnother) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TransitionsTest, LengthsOverTheFirstTrackChangeEveryCutAndPhotoInTheRange) {
+    ProjektInfo* a = NewArrangement();
+    auto clips = Row(a, {4, 4, 4});
+    CTransitionInfo cross;
+    cross.SetType(TRANSITION_CROSSFADE, "");
+    ASSERT_TRUE(cross.ApplyToPLE(clips[0], kRate, false));
+    ASSERT_TRUE(cross.ApplyToPLE(clips[1], kRate, false));
+    EXPECT_EQ(GetIncomingTransitionLength(a, clips[1]), kRate);
+    EXPECT_EQ(SetTransitionLengthOfAll(a, kRate / 2), 2);
+    EXPECT_EQ(GetTransitionLength(a, clips[0]), kRate / 2);
+    EXPECT_EQ(GetTransitionLength(a, clips[1]), kRate / 2);
+    EXPECT_EQ(GetIncomingTransitionLength(a, clips[0]), 0) << "the first clip starts with a cut";
+
+    ProjektInfo* b = NewArrangement();
+    auto photos = Row(b, {2, 2, 2});
+    // Only the photo lying within the range.
+    EXPECT_EQ(ChangePLELengthInRange(b, 3 * kRate, 2 * kRate, 4 * kRate), 1);
+    EXPECT_EQ(Span(photos[1]), "96000-240000 in 0 out 0");
+    EXPECT_EQ(Span(photos[2]), "240000-336000 in 0 out 0");
+    EXPECT_EQ(ChangeLengthOfAllPLEs(b, kRate), 3);
+    EXPECT_EQ(Span(photos[2]), "96000-144000 in 0 out 0");
+}
+
+} // namespace
