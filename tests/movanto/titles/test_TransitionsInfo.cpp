@@ -350,3 +350,21 @@ TEST_F(TransitionsTest, LengthsOverTheFirstTrackChangeEveryCutAndPhotoInTheRange
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TransitionsTest, GroupedClipsShareTheChangeOfTheirOverlap) {
+    ProjektInfo* a = NewArrangement();
+    auto clips = Row(a, {5, 5});
+    clips[0]->ple_Group = clips[1]->ple_Group = 7;
+    CTransitionInfo cross;
+    cross.SetType(TRANSITION_CROSSFADE, "");
+    ASSERT_TRUE(cross.ApplyToPLE(clips[0], kRate, false));
+    EXPECT_EQ(clips[0]->ple_EndZeit - clips[1]->ple_StartZeit, kRate);
+    // Each edge took half: the outgoing end went on, the incoming start came back.
+    EXPECT_EQ(clips[0]->ple_EndZeit, 5 * kRate + kRate / 2);
+    EXPECT_EQ(clips[1]->ple_StartZeit, 5 * kRate - kRate / 2);
+    EXPECT_EQ(clips[1]->ple_EndZeit, 10 * kRate) << "the incoming clip keeps its end";
+}
+
+} // namespace
