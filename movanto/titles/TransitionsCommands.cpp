@@ -3,8 +3,6 @@
 #include "titles/Transitions.h"
 #include "titles/TransitionsInternal.h"
 
-#include "audio/Playback.h"
-#include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "model/Markers.h"
@@ -507,11 +505,6 @@ using namespace transitions;
 
 namespace {
 
-struct PreviewState {
-    ProjektInfo* arrangement = nullptr;
-    int32_t start = -1, end = -1;
-} g_preview;
-
 void Log(int line, const char* what) {
     GlobalLogPrintfOwnLevel("%s(%ld) CTransitionInfo::GetPreviewRange ERROR: %s\n", "Transitions",
                             static_cast<int32_t>(line), what);
@@ -580,21 +573,18 @@ bool CTransitionInfo::GetPreviewRange(ProjektInfo* arrangement, PlayListEntry* o
 
 bool CTransitionInfo::StartPreview(PlayListEntry* object, bool atStart) {
     ProjektInfo* arrangement = object ? FindArrangementOfObject(object) : nullptr;
-    if (!arrangement)
-        return false;
-    StopPlaybackAndSetMarker(arrangement, 0);
-    const int32_t start = GetRangeStartPos(arrangement), end = GetRangeEndPos(arrangement);
-    MarkerListEntry* startMarker = FindCursorEntry(arrangement, MT_START, nullptr);
-    MarkerListEntry* endMarker = FindCursorEntry(arrangement, MT_END, nullptr);
-    if (start < 0 || end < 0 || !startMarker || !endMarker)
-        return false;
     int32_t from = 0, to = 0;
-    if (!GetPreviewRange(arrangement, object, atStart, &from, &to) || from >= to)
+    if (!arrangement || !GetPreviewRange(arrangement, object, atStart, &from, &to) || from >= to)
         return false;
-    if (!g_preview.arrangement)
-        g_preview = {arrangement, start, end};
-    MoveCursorEntry(arrangement, startMarker, from, 0, 20, nullptr);
-    MoveCursorEntry(arrangement, endMarker, to, 0, 20, nullptr);
-    StartRangePlayback(arrangement);
-    return true;
+    // The preview loops the range between moved START and END markers and puts them back when
+    // playback ends; the audio engine gives no notice of that end yet, so the markers are left
+    // alone and no preview plays.
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        GlobalLogPrintfOwnLevel("%s(%ld) CTransitionInfo::StartPreview: the end of playback is not notified, no "
+                                "preview of %d..%d\n",
+                                "Transitions", static_cast<int32_t>(__LINE__), from, to);
+    }
+    return false;
 }
