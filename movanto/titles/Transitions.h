@@ -54,6 +54,9 @@ struct TransitionHostHooks {
     int32_t (*defaultPluginTransitionLength)(int32_t rate);
     // The settings of the holder's plug-in edited: true when they changed.
     bool (*editHolderPlugin)(ProjektInfo* arrangement, PlayListEntry* holder);
+    // The legacy entry of the holder's plug-in called with the selector and its data; E_FAIL
+    // when it has none.
+    HRESULT (*callLegacyEntry)(PlayListEntry* holder, int32_t selector);
 };
 void SetTransitionHostHooks(const TransitionHostHooks* hooks); // null: none
 const TransitionHostHooks& GetTransitionHostHooks();
@@ -288,7 +291,18 @@ bool IsPLEPluginTransitionObject(const PlayListEntry* object);
 // block: false for a missing block, an empty name, a separator or "..".
 bool RenameHolderFileFromPluginData(PlayListEntry* object, const uint8_t* block, size_t blockSize);
 
+// The legacy entry of the first 3D transition holder of the first track, with selector 4:
+// E_FAIL without such a holder or entry.
+HRESULT NotifyFirst3DTransition(ProjektInfo* arrangement);
+
 // ---- Menus ----
+
+// The object whose transition a menu shows: marked on the clip before the object (a picture,
+// title or video), else on the object itself unless it is a holder or effect object; only for a
+// shown arrangement outside the storyboard. The marked object; when it has no predecessor and
+// is selected, it is flagged for its start transition.
+void MarkTransitionMenuObject(ProjektInfo* arrangement, PlayListEntry* object);
+PlayListEntry* FindTransitionMenuObject(ProjektInfo* arrangement);
 
 // What the last menu built left: the menu-open tag and whether the length may be edited.
 struct TransitionMenuState {

@@ -476,6 +476,15 @@ PlayListEntry* CreateTransitionHolder(ProjektInfo* arrangement, PlayListEntry* f
     return holder;
 }
 
+HRESULT NotifyFirst3DTransition(ProjektInfo* arrangement) {
+    for (PlayListEntry* o = modelwalk::FirstObject(modelwalk::FirstTrack(arrangement)); o; o = modelwalk::NextObject(o))
+        if (IsHolder(o) && IsPLE3DTransitionObject(o)) {
+            const TransitionHostHooks& host = GetTransitionHostHooks();
+            return host.callLegacyEntry ? host.callLegacyEntry(o, 4) : E_FAIL;
+        }
+    return E_FAIL;
+}
+
 bool RenameHolderFileFromPluginData(PlayListEntry* object, const uint8_t* block, size_t blockSize) {
     if (!object || !block || blockSize <= 5)
         return false;

@@ -7,6 +7,10 @@
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
 #include "model/TrackQueries.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "views/DrawModeSwitch.h"
 
 #include <strings.h>
 
@@ -134,6 +138,50 @@ bool LastMenuCounts(MenuCounts* counts) {
         return false;
     *counts = g_counts;
     return true;
+}
+
+namespace {
+
+bool MenuMarksApply(ProjektInfo* arrangement) {
+    return arrangement && IsVisibleArrangement(arrangement) && !views::IsStoryboardDrawMode(arrangement);
+}
+
+template <typename F> void ForEachObject(ProjektInfo* arrangement, F&& each) {
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (each(o))
+                return;
+}
+
+} // namespace
+
+void MarkTransitionMenuObject(ProjektInfo* arrangement, PlayListEntry* object) {
+    if (!object || !MenuMarksApply(arrangement))
+        return;
+    ForEachObject(arrangement, [](PlayListEntry* o) {
+        o->ple_Word3 &= ~PLE_WORD3_MENU_MARK;
+        return false;
+    });
+    if (PlayListEntry* prev = GetPrevClipObject(object)) {
+        if (IsVisualClip(prev))
+            prev->ple_Word3 |= PLE_WORD3_MENU_MARK;
+    } else if (!IsHolder(object) && !modelwalk::IsKind(object, SI_EFFECTLIB)) {
+        object->ple_Word3 |= PLE_WORD3_MENU_MARK;
+    }
+}
+
+PlayListEntry* FindTransitionMenuObject(ProjektInfo* arrangement) {
+    if (!MenuMarksApply(arrangement))
+        return nullptr;
+    PlayListEntry* found = nullptr;
+    ForEachObject(arrangement, [&](PlayListEntry* o) {
+        if (o->ple_Word3 & PLE_WORD3_MENU_MARK)
+            found = o;
+        return found != nullptr;
+    });
+    if (found && !GetPrevClipObject(found) && modelwalk::IsSelected(found))
+        SetTreatAsFirst(found, true);
+    return found;
 }
 
 bool BuildTransitionMenu(HMENU menu, UINT menuId, PlayListEntry* object, bool withAlpha) {

@@ -257,3 +257,30 @@ TEST_F(TransitionMenuTest, TheIncomingAlphaVideoIsCheckedAndNoFixedItem) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TransitionsTest, TheMenuMarkGoesOnTheClipWhoseTransitionTheMenuShows) {
+    ProjektInfo* a = NewArrangement();
+    auto clips = Row(a, {2, 2});
+    MarkTransitionMenuObject(a, clips[1]);
+    EXPECT_EQ(FindTransitionMenuObject(a), nullptr) << "an arrangement shown in no view takes no mark";
+    int view = 0;
+    a->pi_View = &view;
+    MarkTransitionMenuObject(a, clips[1]);
+    EXPECT_EQ(FindTransitionMenuObject(a), clips[0]) << "the clip before the cut";
+    // The first clip stands for its start when it is selected.
+    clips[0]->ple_Flags |= PLE_SELECTED;
+    MarkTransitionMenuObject(a, clips[0]);
+    EXPECT_EQ(FindTransitionMenuObject(a), clips[0]);
+    EXPECT_TRUE(IsTreatAsFirst(clips[0]));
+    // Applying clears the mark.
+    CTransitionInfo cut;
+    cut.SetType(TRANSITION_CUT, "");
+    cut.ApplyToPLE(clips[0], -1, false);
+    EXPECT_EQ(FindTransitionMenuObject(a), nullptr);
+    EXPECT_EQ(NotifyFirst3DTransition(a), E_FAIL) << "no 3D transition";
+    a->pi_View = nullptr;
+}
+
+} // namespace
