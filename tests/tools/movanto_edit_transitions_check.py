@@ -12,26 +12,16 @@ import subprocess
 import sys
 import tempfile
 
+import edit_script
+from edit_script import check, failures
 from sound_files import sox
 
 TOOL = sys.argv[1]
 RATE = 48000
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def edit(work, script, *args):
-    path = os.path.join(work, "script.txt")
-    with open(path, "w") as f:
-        f.write(script)
-    r = subprocess.run([TOOL, *args, path], capture_output=True, text=True, timeout=120,
-                       env=dict(os.environ, MOVANTO_HEADLESS="1"))
-    return r.returncode, r.stdout, r.stderr
+    return edit_script.edit(TOOL, work, script, *args)
 
 
 def objects(dump, track):
