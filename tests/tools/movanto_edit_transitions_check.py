@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Transitions through movanto-edit on sox-made sound objects: a transition menu's items put on a
-cut through the document's commands (the overlap and fades read back by the tool's dump of the
-saved movie), and the cuts of the first track moved onto the beats aubiotrack finds in a sox-made
+cut through the document's commands and copied over every cut by "apply to all" (the overlaps
+read back by the tool's dump), and the cuts of the first track moved onto the beats aubiotrack finds in a sox-made
 120 BPM click track (every fourth beat a bar), each cut on the marker a model of the choice picks,
 within 1 sample; bad lines refused.
 Usage: movanto_edit_transitions_check.py PATH_TO_MOVANTO_EDIT"""
@@ -60,6 +60,14 @@ def main():
                             "new:1")
         check(rc == 0 and objects(out, 0) == [(0, 3 * RATE), (3 * RATE, 6 * RATE)],
               "through black leaves the objects touching: %s %s" % (objects(out, 0), err))
+        # The cross-fade of the first cut copied over every cut by the document's "apply to all"
+        # (Alt+A).
+        three = place + "place %s 0 6s\nsource 0 3s\n" % silence
+        rc, out, err = edit(work, three + "transition 0:0 1\ncommand 33507\ndump\n", "--save",
+                            os.path.join(work, "all.ovq"), "new:1")
+        spans = objects(out, 0)
+        check(rc == 0 and len(spans) == 3 and all(spans[i][1] - spans[i + 1][0] == RATE for i in range(2)),
+              "every cut got the cross-fade: %s %s" % (spans, err))
         for bad, why in (("transition 0:0 1999\n", "offers no item"), ("transition 0:9 1\n", "OBJECT"),
                          ("transition 0:0 x\n", "OBJECT"), ("series 0:0 0:1 Nothing\n", "series"),
                          ("beats 0:0 %s\n" % os.path.join(work, "none.txt"), "beats")):
