@@ -168,3 +168,24 @@ TEST_F(TransitionFramesTest, AnAlphaVideoLastsAsManyFramesAsFfprobeCounts) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TransitionFramesTest, AnAlphaVideoTransitionOverlapsTheClipsByItsLength) {
+    const std::string wipe = dir.file("Plugins/wipe.avi");
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                                      "\"gradients=size=320x240:rate=25:duration=1.92,format=gray\" -c:v rawvideo " +
+                                      wipe),
+              0);
+    ProjektInfo* p = NewArrangement();
+    PlayListEntry* first = Film(p, a, 0);
+    PlayListEntry* second = Film(p, b, 5 * kRate);
+    CTransitionInfo t;
+    ASSERT_TRUE(t.SetType(TRANSITION_NOT_SET, wipe));
+    ASSERT_TRUE(t.ApplyToPLE(first, -1, false));
+    EXPECT_EQ(first->ple_EndZeit - second->ple_StartZeit, 48 * kFrame);
+    EXPECT_EQ(first->ple_EndOffset, 0) << "no fades: the mask video mixes the clips";
+    EXPECT_EQ(second->ple_StartOffset, 0);
+}
+
+} // namespace
