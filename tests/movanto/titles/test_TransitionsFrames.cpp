@@ -4,6 +4,7 @@
 // cross-fade's weights; and the natural length of an ffmpeg-made alpha-mask video.
 #include "TransitionsFixture.h"
 
+#include "../Formate/import/AviFixtures.h"
 #include "Formate/import/VideoReaderWrapper.h"
 #include "Formate/import/vids_avi.h"
 #include "frames/MediaSubtypes.h"
@@ -31,15 +32,11 @@ IUnknown* Lookup(const ProjektInfo* source) {
     return it->second;
 }
 
-bool HaveFfmpeg() {
-    return testsupport::RunCommand("ffmpeg -version >/dev/null 2>&1 && ffprobe -version >/dev/null 2>&1") == 0;
-}
-
 class TransitionFramesTest : public TransitionsTest {
 protected:
     void SetUp() override {
         TransitionsTest::SetUp();
-        if (!HaveFfmpeg())
+        if (!avifixtures::HaveFfmpeg())
             GTEST_SKIP() << "ffmpeg missing";
         RegisterVideoFrameRequestServices();
         SetVideoSourceReaderLookup(&Lookup);
@@ -55,9 +52,7 @@ protected:
     }
     std::string Make(const std::string& name, const std::string& source) {
         const std::string path = dir.file(name);
-        EXPECT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i " + source +
-                                          "=size=720x576:rate=25:duration=5 -c:v rawvideo -pix_fmt bgr24 " + path),
-                  0);
+        EXPECT_TRUE(avifixtures::MakeAvi(path, source + "=size=720x576:rate=25:duration=5", "-c:v rawvideo -pix_fmt bgr24"));
         return path;
     }
     // The clip on the first track over [start, start + 5 s), reading the file.
