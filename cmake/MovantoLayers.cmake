@@ -159,7 +159,7 @@ movanto_layer(movanto_shell FOLDERS movanto/shell
 movanto_layer(movanto_views FOLDERS movanto/views USES movanto_shell)
 movanto_layer(movanto_preview FOLDERS movanto/preview USES movanto_shell)
 movanto_layer(movanto_objects FOLDERS movanto/objects USES movanto_views)
-movanto_layer(movanto_edit FOLDERS tools/movanto-edit USES movanto_objects movanto_vfx)
+movanto_layer(movanto_edit FOLDERS tools/movanto-edit USES movanto_objects movanto_vfx movanto_titles)
 movanto_layer(movanto_scenes FOLDERS tools/movanto-scenes USES movanto_objects)
 movanto_layer(arrangerdemo FOLDERS tools/arrangerdemo USES movanto_objects)
 movanto_layer(titletool FOLDERS tools/titletool USES movanto_titles)

@@ -13,6 +13,7 @@
 #include "shell/MainFrameApp.h"
 #include "shell/ProjectOpening.h"
 #include "titles/TitleObjects.h"
+#include "titles/Transitions.h"
 #include "views/DocCommands.h"
 #include "views/Nelk4Doc.h"
 #include "views/ToolDialogBar.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     RegisterObjectServices();
     // Title records with their objects and in the project files.
     RegisterTitleServices();
+    // The transition menus and commands, the transition presets and the lists' start-up step.
+    transitions::RegisterTransitionServices();
     // The display modes: the active mode for the render entry, the modes the settings offer.
     RegisterVideoPreviewServices();
     // The main window's tool bar.
@@ -73,6 +76,7 @@ int main(int argc, char** argv) {
     UnregisterMonitorSizeCommands();
     UnregisterVideoPreviewServices();
     UnregisterTitleServices();
+    transitions::UnregisterTransitionServices();
     UnregisterObjectServices();
     RemoveMainFrameToolBars();
     if (code != 0)

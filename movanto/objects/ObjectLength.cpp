@@ -168,7 +168,7 @@ int32_t GetObjectCrossfadeLength(ProjektInfo* arrangement, const PlayListEntry* 
     if (!FindObjectTransitionFields(object))
         return 0;
     const int32_t rate = arrangement && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : GetDefaultSampleRate();
-    return std::max(0, CTransitionInfo(object).EffectiveDuration(rate));
+    return std::max(0, CStoredTransition(object).EffectiveDuration(rate));
 }
 
 bool SetObjectCrossfadeLength(ProjektInfo* arrangement, PlayListEntry* object, int32_t length, int redraw) {

@@ -26,12 +26,12 @@ int32_t MsToSamples(double ms, int32_t rate, int32_t unset) {
 TransitionPresetInfo::TransitionPresetInfo()
     : durationMs(DBL_MAX), secondDurationMs(DBL_MAX), overlapMs(DBL_MAX), overlap2Ms(DBL_MAX) {}
 
-CTransitionInfo::CTransitionInfo(const PlayListEntry* object) {
+CStoredTransition::CStoredTransition(const PlayListEntry* object) {
     if (const TransitionFields* f = FindObjectTransitionFields(object))
         m_Fields = *f;
 }
 
-CTransitionInfo::CTransitionInfo(const TransitionPresetInfo& info, const std::vector<uint8_t>* followerVfx,
+CStoredTransition::CStoredTransition(const TransitionPresetInfo& info, const std::vector<uint8_t>* followerVfx,
                                  const ProjektInfo* arrangement, int32_t headerRate) {
     const int32_t rate = arrangement && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : headerRate;
     m_Fields.kind = info.kind;
@@ -46,28 +46,28 @@ CTransitionInfo::CTransitionInfo(const TransitionPresetInfo& info, const std::ve
     }
 }
 
-int32_t CTransitionInfo::DefaultDuration(int32_t kind, int32_t rate) {
+int32_t CStoredTransition::DefaultDuration(int32_t kind, int32_t rate) {
     // Kind 6 lasts as long as its file and kind 7 follows its own rule; neither is known here.
     return kind == 3 || kind == 5 ? rate : 0;
 }
 
-int32_t CTransitionInfo::DefaultOverlap(int32_t kind, int32_t rate) {
+int32_t CStoredTransition::DefaultOverlap(int32_t kind, int32_t rate) {
     if (kind >= 1 && kind <= 3)
         return rate;
     return kind == 4 ? rate / 2 : 0;
 }
 
-int32_t CTransitionInfo::EffectiveDuration(int32_t rate) const {
+int32_t CStoredTransition::EffectiveDuration(int32_t rate) const {
     return m_Fields.duration == TRANSITION_DURATION_UNSET ? DefaultDuration(m_Fields.kind, rate)
                                                           : m_Fields.duration;
 }
 
-int32_t CTransitionInfo::EffectiveOverlap(int32_t rate) const {
+int32_t CStoredTransition::EffectiveOverlap(int32_t rate) const {
     return m_Fields.overlap == TRANSITION_OVERLAP_UNSET ? DefaultOverlap(m_Fields.kind, rate)
                                                         : m_Fields.overlap;
 }
 
-bool CTransitionInfo::ApplyToObject(PlayListEntry* object) const {
+bool CStoredTransition::ApplyToObject(PlayListEntry* object) const {
     TransitionFields* f = GetObjectTransitionFields(object, true);
     if (!f)
         return false;

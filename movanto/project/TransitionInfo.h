@@ -1,6 +1,7 @@
-// The transition an object carries (kind, durations, overlap, the file or name it uses) as the
-// transition preset file stores and rebuilds it. The model keeps no transition record of its
-// own, so the record lives with the object in its second project-file block.
+// The stored form of a transition (kind, durations, overlap, the file or name it uses) as the
+// transition preset file keeps it ("trni"). The transitions themselves read and write the objects
+// (titles/Transitions); the preset file reaches them through its hooks (TransitionPresetFile.h).
+// Without them, the record is kept with the object in its second project-file block.
 #pragma once
 
 #include "project/Forward.h"
@@ -37,13 +38,14 @@ struct TransitionPresetInfo {
     TransitionPresetInfo();
 };
 
-class CTransitionInfo {
+// The record kept with an object while the transitions are not there to apply it.
+class CStoredTransition {
 public:
     // From the object (its record, or an empty transition of kind 0 when it has none).
-    explicit CTransitionInfo(const PlayListEntry* object);
+    explicit CStoredTransition(const PlayListEntry* object);
     // From a stored record at the arrangement's sample rate (the header's rate when the
     // arrangement is null or has none). Values not given take the defaults of the kind.
-    CTransitionInfo(const TransitionPresetInfo& info, const std::vector<uint8_t>* followerVfx,
+    CStoredTransition(const TransitionPresetInfo& info, const std::vector<uint8_t>* followerVfx,
                     const ProjektInfo* arrangement, int32_t headerRate);
 
     const TransitionFields& Fields() const { return m_Fields; }

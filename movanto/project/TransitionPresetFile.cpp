@@ -1,6 +1,8 @@
 // The transition preset file.
 #include "project/TransitionPresetFile.h"
 
+#include "core/ServiceSeams.h"
+
 #include "model/ModelMessages.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectsOnTracks.h"
@@ -68,9 +70,21 @@ void ReadTransitionInfoRecord(const CFileRecord& record, TransitionPresetInfo& i
     info.overlap2Ms = record.GetDouble(TRNI_OVERLAP2);
 }
 
+namespace {
+TransitionPresetHooks g_presetHooks;
+}
+
+void SetTransitionPresetHooks(const TransitionPresetHooks* hooks) {
+    NoteServiceSeam("SetTransitionPresetHooks", hooks != nullptr);
+    g_presetHooks = hooks ? *hooks : TransitionPresetHooks{};
+}
+
 TransitionPresetInfo MakeTransitionPresetInfo(const ProjektInfo* arrangement, const PlayListEntry* object) {
     TransitionPresetInfo info;
-    const CTransitionInfo transition(object);
+    if (g_presetHooks.describe &&
+        g_presetHooks.describe(const_cast<ProjektInfo*>(arrangement), const_cast<PlayListEntry*>(object), &info))
+        return info;
+    const CStoredTransition transition(object);
     const TransitionFields& f = transition.Fields();
     const int32_t rate = arrangement ? arrangement->pi_Periods : 0;
     info.kind = f.kind;
@@ -159,10 +173,14 @@ int ReadTransitionPresetFile(ProjektInfo* arrangement, PlayListEntry* object, co
         return 0;
     TransitionPresetInfo info;
     ReadTransitionInfoRecord(record, info);
-    const CTransitionInfo transition(info, haveVfx ? &vfx : nullptr, arrangement,
-                                     header.GetI32(SVIP_PERIODS));
-    if (!transition.ApplyToObject(object))
-        return 0;
+    if (g_presetHooks.apply) {
+        if (!g_presetHooks.apply(arrangement, object, info, haveVfx ? &vfx : nullptr, header.GetI32(SVIP_PERIODS)))
+            return 0;
+    } else {
+        const CStoredTransition transition(info, haveVfx ? &vfx : nullptr, arrangement, header.GetI32(SVIP_PERIODS));
+        if (!transition.ApplyToObject(object))
+            return 0;
+    }
     if (PlayListEntry* follower = FollowerOf(object); IsTitle(follower))
         std::snprintf(follower->ple_SourceFileName, sizeof follower->ple_SourceFileName, "%s", path);
     return 1;

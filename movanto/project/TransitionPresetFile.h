@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 struct TransitionPresetInfo;
 
@@ -38,3 +39,14 @@ int WriteTransitionPresetFile(ProjektInfo* arrangement, PlayListEntry* object, c
 // Applies the file's transition to the object: 1, or 0 when the file cannot be read or the
 // transition cannot be given. A following title takes the preset path as its source.
 int ReadTransitionPresetFile(ProjektInfo* arrangement, PlayListEntry* object, const char* path);
+
+// The transitions that read a preset's record onto the objects and describe an object's transition
+// as a record. Each empty entry: the record is kept with the object as it is stored.
+struct TransitionPresetHooks {
+    // The record applied to the object: true when the model took it.
+    bool (*apply)(ProjektInfo* arrangement, PlayListEntry* object, const TransitionPresetInfo& info,
+                  const std::vector<uint8_t>* followerVfx, int32_t headerRate);
+    // The object's transition as a record: true when it was filled.
+    bool (*describe)(ProjektInfo* arrangement, PlayListEntry* object, TransitionPresetInfo* info);
+};
+void SetTransitionPresetHooks(const TransitionPresetHooks* hooks); // null: none

@@ -6,6 +6,7 @@
 // tool with its reason before anything is written.
 #include "audio/Mixdown.h"
 #include "DocumentCommand.h"
+#include "TransitionOps.h"
 #include "frames/MediaSubtypes.h"
 #include "frames/bm_lpbi.h"
 #include "core/ConfiguredDirectories.h"
@@ -37,6 +38,7 @@
 #include "project/WaveProjectLoading.h"
 #include "vfx/VideoEffectPage.h"
 #include "video/PhotoProjects.h"
+#include "titles/Transitions.h"
 #include "video/Video1.h"
 #include "video/VideoEngine.h"
 #include "video/VideoFrameAllocator.h"
@@ -68,11 +70,12 @@ constexpr int kUsageExit = 2;
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: movanto-edit [--save OUT] [--mixdown OUT.wav] [--frame POS OUT.png] INPUT SCRIPT\n"
+                 "usage: movanto-edit [--save OUT] [--mixdown OUT.wav] [--frame POS OUT.png]... [--transitions DIR] INPUT SCRIPT\n"
                  "  INPUT   a WAVE file, a movie file (.OVQ), or new:TRACKS[:RATE] for a new arrangement\n"
                  "  SCRIPT  a file of operations, one a line ('-': standard input); # starts a comment\n"
                  "  --save  where the result goes (default: INPUT; required for new:)\n"
-                 "  --frame the arrangement's picture at POS as the video engine renders it\n"
+                 "  --frame the arrangement's picture at POS as the video engine renders it (repeatable)\n"
+                 "  --transitions the transitions folder DIR (its 3D series in DIR/3dSeries)\n"
                  "Operations (POS: samples, or seconds with the suffix s):\n"
                  "  range FROM TO | cursor POS | place WAVE TRACK POS | source FROM TO\n"
                  "  select TRACK INDEX | select-all | deselect-all | dump\n"
@@ -90,7 +93,12 @@ void Usage() {
                  "  place-picture PICTURE.bmp TRACK POS | size-pos LEFT TOP RIGHT BOTTOM (the placed object's\n"
                  "    rectangle in percent of the frame, as the effect pages set it)\n"
                  "  rubber-curve TRACK INDEX PARAMETER KIND SCALE SHAPE PERIOD LOW HIGH FIRST SECOND PHASE\n"
-                 "    (the object's curve filled through the curve creation dialogs)\n");
+                 "    (the object's curve filled through the curve creation dialogs)\n"
+                 "  transition OBJECT MENU-INDEX [LENGTH] (the transition menu's item on the object, OBJECT as\n"
+                 "    TRACK:INDEX of its clips, with '<' the transition at its start)\n"
+                 "  series FROM TO NAME (the 3D transition series NAME over the cuts from FROM to TO)\n"
+                 "  beats OBJECT FILE (the beat times of FILE as the sound object's markers, every fourth a\n"
+                 "    bar, and the cuts of the first track moved onto them)\n");
 }
 
 bool HasExtension(const std::string& path, const char* ext) {
@@ -258,7 +266,8 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
     static const char* const kKnown[] = {
         "place",  "source",        "select",        "deselect-all", "group",     "ungroup", "split",  "paste",
         "volume", "insert-tracks", "delete-tracks", "reverse",      "normalize", "tempo",   "save-as",
-        "command", "mixdown-hdp", "volume-popup", "object-properties", "rubber-curve", "place-picture", "size-pos"};
+        "command", "mixdown-hdp", "volume-popup", "object-properties", "rubber-curve", "place-picture", "size-pos",
+        "transition", "series", "beats"};
     if (kCommands.count(op) == 0 &&
         std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return op == k; }) &&
         op != "dump" && op != "undo" && op != "redo" && op.find("-range") == std::string::npos) {
@@ -306,6 +315,10 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
     }
     if (!needArrangement())
         return false;
+    bool transition = false;
+    const bool ranTransition = RunTransitionLine(p, w, why, &transition);
+    if (transition)
+        return ranTransition;
     if (op == "place") {
         int32_t track, position;
         if (!args(3))
@@ -694,14 +707,17 @@ bool WriteFrame(ProjektInfo* p, int32_t position, const std::string& path, std::
 }
 
 int main(int argc, char** argv) {
-    std::string save, mixdown, input, script, framePosition, framePng;
+    std::string save, mixdown, input, script, transitionsFolder;
+    std::vector<std::string> framePositions, framePngs;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if ((a == "--save" || a == "--mixdown") && i + 1 < argc) {
             (a == "--save" ? save : mixdown) = argv[++i];
         } else if (a == "--frame" && i + 2 < argc) {
-            framePosition = argv[++i];
-            framePng = argv[++i];
+            framePositions.push_back(argv[++i]);
+            framePngs.push_back(argv[++i]);
+        } else if (a == "--transitions" && i + 1 < argc) {
+            transitionsFolder = argv[++i];
         } else if (a == "-h" || a == "--help") {
             Usage();
             return 0;
@@ -747,6 +763,12 @@ int main(int argc, char** argv) {
     SampleBase->sb_GuiThreadId = GetCurrentThreadId();
     RegisterProjectLoaderServices();
     RegisterObjectServices();
+    transitions::RegisterTransitionServices();
+    if (!transitionsFolder.empty()) {
+        const std::string folder = transitionsFolder + (transitionsFolder.back() == '/' ? "" : "/");
+        transitions::OverrideTransitionFolders(folder, folder + "3dSeries/");
+    }
+    transitions::LoadTransitionFileLists();
     {
         // Processed copies are written beside the saved file.
         std::string folder = save.substr(0, save.find_last_of('/') + 1);
@@ -755,7 +777,7 @@ int main(int argc, char** argv) {
         SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, folder.c_str(), 0);
     }
     int status = 0;
-    int32_t framePos = 0;
+    std::vector<int32_t> framePos(framePositions.size(), 0);
     std::string why;
     Session session;
     session.project = OpenInput(input, &why);
@@ -764,10 +786,12 @@ int main(int argc, char** argv) {
         status = 1;
     } else {
         session.rate = session.project->pi_Periods > 0 ? session.project->pi_Periods : 48000;
-        if (!framePng.empty() && !ParsePosition(framePosition, session.rate, &framePos)) {
-            std::fprintf(stderr, "movanto-edit: --frame: %s is no position\n", framePosition.c_str());
-            status = 1;
-        } else if (!framePng.empty() && !modelwalk::IsArrangement(session.project)) {
+        for (size_t f = 0; f < framePositions.size() && status == 0; ++f)
+            if (!ParsePosition(framePositions[f], session.rate, &framePos[f])) {
+                std::fprintf(stderr, "movanto-edit: --frame: %s is no position\n", framePositions[f].c_str());
+                status = 1;
+            }
+        if (status == 0 && !framePngs.empty() && !modelwalk::IsArrangement(session.project)) {
             std::fprintf(stderr, "movanto-edit: --frame needs an arrangement\n");
             status = 1;
         }
@@ -803,13 +827,16 @@ int main(int argc, char** argv) {
                 status = 1;
             }
         }
-        if (status == 0 && !framePng.empty() && !WriteFrame(p, framePos, framePng, &why)) {
-            std::fprintf(stderr, "movanto-edit: %s\n", why.c_str());
-            status = 1;
-        }
+        for (size_t f = 0; f < framePngs.size() && status == 0; ++f)
+            if (!WriteFrame(p, framePos[f], framePngs[f], &why)) {
+                std::fprintf(stderr, "movanto-edit: %s\n", why.c_str());
+                status = 1;
+            }
     }
     SetCurrentArrangement(nullptr);
     DeleteAllProjekts();
+    transitions::ClearTransitionFileLists();
+    transitions::UnregisterTransitionServices();
     UnregisterObjectServices();
     FreeSampleBase();
     return status;

@@ -1,0 +1,599 @@
+// The commands that put transitions on objects and change transition and object lengths, the
+// holder objects of effect transitions, and the preview range of a transition.
+#include "titles/Transitions.h"
+#include "titles/TransitionsInternal.h"
+
+#include "core/AppServices.h"
+#include "core/Logger.h"
+#include "model/Markers.h"
+#include "model/ModelWalk.h"
+#include "model/ObjectList.h"
+#include "model/ArrangementLength.h"
+#include "model/ObjectSearch.h"
+#include "model/ObjectsFromWaveProjekt.h"
+#include "model/ObjectsOnTracks.h"
+#include "model/SearchServices.h"
+#include "model/Snapping.h"
+#include "model/TrackQueries.h"
+#include "model/UndoHistory.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "audio/samples/SbGlobals.h"
+#include "project/ProjectLoader.h"
+#include "project/TransitionPresetFile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <set>
+#include <strings.h>
+
+namespace transitions {
+
+namespace {
+
+const char kUnit[] = "Transitions";
+
+uint32_t ReadLE32(const unsigned char* p) {
+    return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+} // namespace
+
+void NoteWizardAbsent(const char* what) {
+    static std::set<std::string> logged;
+    if (logged.insert(what).second)
+        GlobalLogPrintfOwnLevel("%s(%ld) %s: the automatic production wizards are not available\n", kUnit,
+                                static_cast<int32_t>(__LINE__), what);
+}
+
+void RedrawTransitionTracks(ProjektInfo* arrangement) {
+    if (arrangement)
+        RedrawChangedTracks(arrangement);
+}
+
+int32_t AlphaVideoLength(const std::string& path, int32_t rate) {
+    // The main header of the AVI: microseconds per frame at 0, total frames at 16.
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[12];
+    if (!in.read(reinterpret_cast<char*>(head), 12) || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "AVI ", 4) != 0)
+        return -1;
+    unsigned char buffer[4096];
+    in.read(reinterpret_cast<char*>(buffer), sizeof buffer);
+    const std::streamsize got = in.gcount();
+    for (std::streamsize i = 0; i + 8 + 20 <= got; ++i)
+        if (std::memcmp(buffer + i, "avih", 4) == 0 && ReadLE32(buffer + i + 4) >= 40) {
+            const uint32_t usPerFrame = ReadLE32(buffer + i + 8);
+            const uint32_t frames = ReadLE32(buffer + i + 8 + 16);
+            const double samples = static_cast<double>(frames) * usPerFrame * rate / 1e6;
+            return samples > 0 && samples < INT32_MAX ? static_cast<int32_t>(std::lround(samples)) : -1;
+        }
+    return -1;
+}
+
+bool ApplyTransitionPresetFile(ProjektInfo* arrangement, PlayListEntry* object, const std::string& path) {
+    return ReadTransitionPresetFile(arrangement, object, path.c_str()) != 0;
+}
+
+// ---- Applying ----
+
+bool ApplyTransitionIfDifferent(ProjektInfo* arrangement, PlayListEntry* object, CTransitionInfo& wanted, bool asFirst,
+                                bool redraw) {
+    if (!object)
+        return false;
+    if (asFirst)
+        SetTreatAsFirst(object, true);
+    bool changed = false;
+    CTransitionInfo current;
+    current.UpdateForPLE(object);
+    if (!current.IsSameTransition(wanted)) {
+        int32_t len = current.GetLength(arrangement);
+        if (len == 0 || current.kind == TRANSITION_ALPHA || wanted.kind == TRANSITION_ALPHA)
+            len = -1;
+        changed = wanted.ApplyToPLE(object, len, redraw);
+        if (changed && arrangement)
+            IncProjektChangeCount(arrangement);
+    }
+    SetTreatAsFirst(object, false);
+    object->ple_Word3 &= ~PLE_WORD3_OWN_TRANSITION;
+    return changed;
+}
+
+bool ApplyTransitionToPLE(ProjektInfo* arrangement, PlayListEntry* object, int32_t menuIndex, bool preview) {
+    if (!arrangement || !object)
+        return true;
+    CTransitionInfo info;
+    MenuCounts counts;
+    if (LastMenuCounts(&counts))
+        SetTypeFromMenuIndexWith(info, menuIndex, counts);
+    else
+        info.SetTypeFromMenuIndex(menuIndex);
+    if (EndsWithNoCase(info.path, ".S3D")) {
+        std::string series;
+        GetSeriesName(info.path, &series);
+        Apply3DTransitionSeries(object, nullptr, 1, series, ReadDefaultLength(info.path), ReadStaticLength(info.path),
+                                1);
+        return true;
+    }
+    if (ApplyTransitionIfDifferent(arrangement, object, info, IsTreatAsFirst(object), true)) {
+        const bool previewOn = CNelk4App::ReadSettingInt("Video Settings", "PreviewTransitions", 0) != 0;
+        if (!previewOn)
+            RedrawTransitionTracks(arrangement);
+        else if (preview)
+            info.StartPreview(object, IsTreatAsFirst(object));
+        PushUndoProjekt(arrangement);
+    }
+    return true;
+}
+
+bool ApplyTransitionToAll(ProjektInfo* arrangement, PlayListEntry* object, uint32_t flags) {
+    SampleInfo* firstTrack = modelwalk::FirstTrack(arrangement);
+    if (!arrangement || !firstTrack)
+        return false;
+    CTransitionInfo saved;
+    if (object)
+        saved.UpdateForPLE(object);
+    else
+        saved.SetType(TRANSITION_CROSSFADE, "");
+    const int32_t before = arrangement->pi_ChangeCount;
+    PlayListEntry* start = object;
+    if (!(flags & 1u)) {
+        start = GetFirstClipObject(firstTrack);
+        if (start) {
+            CTransitionInfo copy = saved;
+            ApplyTransitionIfDifferent(arrangement, start, copy, true, false);
+        }
+    }
+    for (PlayListEntry* o = start; o; o = GetNextClipObject(o)) {
+        CTransitionInfo copy = saved;
+        ApplyTransitionIfDifferent(arrangement, o, copy, false, false);
+    }
+    if (arrangement->pi_ChangeCount == before)
+        return false;
+    RedrawTransitionTracks(arrangement);
+    PushUndoProjekt(arrangement);
+    return true;
+}
+
+int32_t PickRandomTransitionIndex(int32_t n, int32_t skip, int32_t count3d, int (*rnd)()) {
+    if (!rnd)
+        rnd = &std::rand;
+    if (static_cast<int64_t>(rnd()) * 100 / 32767 < 15 && count3d > 0)
+        return n + skip + rnd() % count3d;
+    return n > 0 ? rnd() % n : -1;
+}
+
+bool ApplyRandomTransitions(ProjektInfo* arrangement, PlayListEntry*) {
+    SampleInfo* firstTrack = modelwalk::FirstTrack(arrangement);
+    if (!arrangement || !firstTrack)
+        return false;
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    const MenuCounts counts = CurrentMenuCounts();
+    const int32_t before = arrangement->pi_ChangeCount;
+    PlayListEntry* first = GetFirstClipObject(firstTrack);
+    if (first) {
+        CTransitionInfo start;
+        start.SetType(TRANSITION_CROSSFADE, "");
+        ApplyTransitionIfDifferent(arrangement, first, start, true, false);
+    }
+    for (PlayListEntry* o = first; o; o = GetNextClipObject(o)) {
+        CTransitionInfo t;
+        if (!GetNextClipObject(o))
+            t.SetType(TRANSITION_CROSSFADE, "");
+        else
+            SetTypeFromMenuIndexWith(
+                t, PickRandomTransitionIndex(counts.trp + counts.vfx + 3, counts.alpha, counts.threeD), counts);
+        ApplyTransitionIfDifferent(arrangement, o, t, false, false);
+    }
+    if (arrangement->pi_ChangeCount == before)
+        return false;
+    RedrawTransitionTracks(arrangement);
+    PushUndoProjekt(arrangement);
+    return true;
+}
+
+// ---- Lengths ----
+
+bool SetTransitionLengthWith(ProjektInfo* arrangement, PlayListEntry* object, int32_t length, CTransitionInfo& info,
+                             bool redraw) {
+    if (info.GetLength(arrangement) == length)
+        return true;
+    return info.ApplyToPLE(object, length, redraw);
+}
+
+bool SetTransitionLength(ProjektInfo* arrangement, PlayListEntry* object, int32_t length, bool redraw) {
+    if (!object)
+        return false;
+    CTransitionInfo info;
+    info.UpdateForPLE(object);
+    return SetTransitionLengthWith(arrangement, object, length, info, redraw);
+}
+
+bool SetIncomingTransitionLength(ProjektInfo* arrangement, PlayListEntry* object, int32_t length,
+                                 CTransitionInfo& info, bool redraw) {
+    if (!object)
+        return false;
+    if (PlayListEntry* before = modelwalk::PrevObject(object))
+        return SetTransitionLengthWith(arrangement, before, length, info, redraw);
+    SetTreatAsFirst(object, true);
+    const bool set = SetTransitionLengthWith(arrangement, object, length, info, redraw);
+    SetTreatAsFirst(object, false);
+    return set;
+}
+
+int32_t GetIncomingTransitionLength(ProjektInfo* arrangement, PlayListEntry* object) {
+    if (!object)
+        return -1;
+    CTransitionInfo info;
+    if (PlayListEntry* prev = GetPrevClipObject(object)) {
+        info.UpdateForPLE(prev);
+    } else {
+        SetTreatAsFirst(object, true);
+        info.UpdateForPLE(object);
+        SetTreatAsFirst(object, false);
+    }
+    return info.length == TRANSITION_LENGTH_UNSET ? info.GetDefaultLength(arrangement) : info.GetLength(arrangement);
+}
+
+namespace {
+
+bool Whole(int32_t from, int32_t to) {
+    return from == INT32_MIN && to == INT32_MAX;
+}
+
+void AfterRangeEdit(ProjektInfo* arrangement, int32_t changed) {
+    if (changed <= 0)
+        return;
+    RedrawTransitionTracks(arrangement);
+    PushUndoProjekt(arrangement);
+}
+
+} // namespace
+
+int32_t SetTransitionLengthInRange(ProjektInfo* arrangement, int32_t length, int32_t from, int32_t to) {
+    SampleInfo* track = modelwalk::FirstTrack(arrangement);
+    if (!track)
+        return 0;
+    std::vector<PlayListEntry*> targets;
+    for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o))
+        if (!IsHolder(o) && (Whole(from, to) || (o->ple_EndZeit >= from && o->ple_EndZeit <= to)))
+            targets.push_back(o);
+    int32_t changed = 0;
+    if (PlayListEntry* first = GetFirstClipObject(track)) {
+        CTransitionInfo start;
+        SetTreatAsFirst(first, true);
+        start.UpdateForPLE(first);
+        if (start.kind != TRANSITION_CUT && SetTransitionLengthWith(arrangement, first, length, start, false))
+            ++changed;
+        SetTreatAsFirst(first, false);
+    }
+    // A cut has no length to change.
+    for (PlayListEntry* o : targets)
+        if (GetTransitionKind(o, nullptr) != TRANSITION_CUT && SetTransitionLength(arrangement, o, length, false))
+            ++changed;
+    AfterRangeEdit(arrangement, changed);
+    return changed;
+}
+
+int32_t SetTransitionLengthOfAll(ProjektInfo* arrangement, int32_t length) {
+    return SetTransitionLengthInRange(arrangement, length, INT32_MIN, INT32_MAX);
+}
+
+int32_t ChangePLELengthInRange(ProjektInfo* arrangement, int32_t length, int32_t from, int32_t to) {
+    SampleInfo* track = modelwalk::FirstTrack(arrangement);
+    if (!track)
+        return 0;
+    std::vector<PlayListEntry*> targets;
+    for (PlayListEntry* o = modelwalk::LastObject(track); o; o = modelwalk::PrevObject(o))
+        if (!IsHolder(o) && (Whole(from, to) || (o->ple_StartZeit >= from && o->ple_EndZeit <= to)))
+            targets.push_back(o);
+    int32_t changed = 0;
+    for (PlayListEntry* o : targets)
+        if (ChangePLELength(arrangement, o, length, false, false))
+            ++changed;
+    AfterRangeEdit(arrangement, changed);
+    return changed;
+}
+
+int32_t ChangeLengthOfAllPLEs(ProjektInfo* arrangement, int32_t length) {
+    return ChangePLELengthInRange(arrangement, length, INT32_MIN, INT32_MAX);
+}
+
+int32_t GetTransitionLength(ProjektInfo* arrangement, PlayListEntry* object) {
+    if (!object)
+        return -1;
+    CTransitionInfo info;
+    info.UpdateForPLE(object);
+    return info.GetLength(arrangement);
+}
+
+int32_t GetTransitionKind(PlayListEntry* object, int32_t* index) {
+    CTransitionInfo info;
+    if (object)
+        info.UpdateForPLE(object);
+    if (index)
+        *index = info.index;
+    return object ? info.kind : TRANSITION_NOT_SET;
+}
+
+bool ChangePLELength(ProjektInfo* arrangement, PlayListEntry* object, int32_t length, bool redraw, bool force) {
+    if (!arrangement || !object || length <= 0)
+        return false;
+    if (modelwalk::IsKind(object, SI_VIDEO) && !force)
+        return false;
+    if (object->ple_EndZeit - object->ple_StartZeit == length)
+        return true;
+    if (int64_t{GetEndOfLastObject(arrangement, 0)} + length > INT32_MAX)
+        return false;
+    const int32_t oldEnd = object->ple_EndZeit;
+    const int32_t delta = static_cast<int32_t>(int64_t{object->ple_StartZeit} + length - oldEnd);
+    int32_t allowed = delta;
+    ClampEndEdgeDelta(object, &allowed);
+    if (allowed != delta)
+        return false;
+    // The clips behind the object keep their distance to it.
+    std::vector<PlayListEntry*> later;
+    for (PlayListEntry* o = modelwalk::NextObject(object); o; o = modelwalk::NextObject(o))
+        if (o->ple_StartZeit >= oldEnd) {
+            if (int64_t{o->ple_EndZeit} + delta > INT32_MAX || int64_t{o->ple_StartZeit} + delta < 0)
+                return false;
+            later.push_back(o);
+        }
+    const int32_t lastEnd = GetEndOfLastObject(arrangement, 0);
+    const int32_t endMarker = GetRangeEndPos(arrangement);
+    ShiftObjectEnd(arrangement, object, delta);
+    for (PlayListEntry* o : later)
+        ShiftObject(arrangement, o, delta);
+    UpdateTrackCrossfades(arrangement, false);
+    UpdateArrangementLength(arrangement, 1, 0, 0);
+    FollowLastObjectWithEnd(arrangement, endMarker, lastEnd, 6);
+    if (redraw)
+        RedrawTransitionTracks(arrangement);
+    return true;
+}
+
+bool ChangePLELengthByFactor(ProjektInfo* arrangement, PlayListEntry* object, double factor, bool redraw, bool force) {
+    if (!object || std::fabs(factor) < 1e-6)
+        return false;
+    if (std::fabs(factor - 1.0) < 1e-6)
+        return true;
+    if (modelwalk::IsKind(object, SI_VIDEO) && factor > 1.0 && !force)
+        return false;
+    const int64_t h = std::max<int64_t>(0, int64_t{object->ple_TempEndZeit} - object->ple_StartZeit);
+    const int64_t current = int64_t{object->ple_EndZeit} - object->ple_StartZeit;
+    int64_t wanted = current + std::llround(h * factor) - h;
+    wanted = std::max<int64_t>(wanted, FrameSamples(arrangement));
+    if (wanted > INT32_MAX)
+        return false;
+    return ChangePLELength(arrangement, object, static_cast<int32_t>(wanted), redraw, force);
+}
+
+// ---- Holders ----
+
+uint32_t GetHolderStyleBits(const PlayListEntry* object) {
+    if (!object)
+        return 0;
+    uint32_t bits = (object->ple_Flags >> 13) & 3u;
+    if (object->ple_Flags2 & PLE2_HOLDER_STYLE_A)
+        bits |= 4u;
+    if (object->ple_Flags2 & PLE2_HOLDER_STYLE_B)
+        bits |= 8u;
+    return bits;
+}
+
+void SetHolderStyleBits(PlayListEntry* object, uint32_t bits) {
+    if (!object)
+        return;
+    object->ple_Flags |= (bits & 3u) << 13;
+    if (bits & 4u)
+        object->ple_Flags2 |= PLE2_HOLDER_STYLE_A;
+    if (bits & 8u)
+        object->ple_Flags2 |= PLE2_HOLDER_STYLE_B;
+}
+
+bool IsPLE3DTransitionObject(const PlayListEntry* object) {
+    if (!modelwalk::IsKind(object, SI_EFFECTLIB))
+        return false;
+    const std::string file = HolderFile(object);
+    return EndsWithNoCase(file, ".m3d") || EndsWithNoCase(file, ".t3d");
+}
+
+bool IsPLEPluginTransitionObject(const PlayListEntry* object) {
+    return IsPLE3DTransitionObject(object) ||
+           (modelwalk::IsKind(object, SI_EFFECTLIB) && EndsWithNoCase(HolderFile(object), ".vxx"));
+}
+
+namespace {
+
+PlayListEntry* InsertTransitionHolderObject(ProjektInfo* arrangement, int32_t position, int32_t length,
+                                            int32_t trackIndex, const std::string& path) {
+    ProjektInfo* media = LoadProjektFile(path.c_str(), 1, nullptr, 0, 0, -1, 120.0f, nullptr);
+    if (!media)
+        return nullptr;
+    SampleBase->sb_HandOverWaveProjekt = media;
+    PlayListEntry* holder = InsertObjectForProjekt(arrangement, position, trackIndex, CREATE_DEFAULT_COLOUR, 0, 0,
+                                                   PLE2_TRANSITION, media->pi_FileName, path.c_str(), 0);
+    SampleBase->sb_HandOverWaveProjekt = nullptr;
+    if (!holder)
+        return nullptr;
+    holder->ple_Flags2 |= PLE2_TRANSITION;
+    if (modelwalk::IsKind(holder, SI_VIDEO)) {
+        holder->ple_Word0 |= PLE_WORD0_ALPHA_MASK;
+        holder->ple_Flags |= PLE_ALPHA_HOLDER;
+        ExtendObjectEnd(holder, length - holder->ple_EndSample, arrangement);
+    } else {
+        holder->ple_StartSample = holder->ple_OrigStartSample = 0;
+        holder->ple_EndSample = holder->ple_OrigEndSample = length;
+    }
+    holder->ple_EndZeit = SnapProjektPosToFrame(
+        arrangement, holder->ple_StartZeit + holder->ple_EndSample - holder->ple_StartSample, 0.5);
+    holder->ple_TempEndZeit = holder->ple_EndZeit;
+    std::snprintf(holder->ple_SourceFileName, sizeof holder->ple_SourceFileName, "%s", path.c_str());
+    ResortTransitions(arrangement);
+    return holder;
+}
+
+} // namespace
+
+PlayListEntry* CreateTransitionHolder(ProjektInfo* arrangement, PlayListEntry* first, PlayListEntry* second,
+                                      int32_t offset, int32_t length, const std::string& path, const void* legacy,
+                                      const std::vector<uint8_t>* privateData, uint32_t styleBits) {
+    (void)offset;
+    if (!arrangement || path.empty() || (!first && !second))
+        return nullptr;
+    if (length == -1) {
+        if (!first || !second)
+            return nullptr;
+        length = first->ple_EndZeit - second->ple_StartZeit;
+    }
+    if (length < 1)
+        return nullptr;
+    PlayListEntry* anchor = first ? first : second;
+    SampleInfo* track = FindTrackOfObjectIn(arrangement, anchor);
+    if (!track)
+        return nullptr;
+    if (PlayListEntry* old = first ? HolderAfter(first) : HolderBefore(second))
+        DeleteObjectFromTrack(track, old);
+    const int32_t position = second ? second->ple_StartZeit : first->ple_EndZeit - length;
+    PlayListEntry* holder =
+        InsertTransitionHolderObject(arrangement, position, length, GetTrackIndex(arrangement, track), path);
+    if (!holder)
+        return nullptr;
+    const TransitionHostHooks& host = GetTransitionHostHooks();
+    if (legacy && host.duplicateLegacyData) {
+        if (holder->ple_pEffectData && host.freeLegacyData)
+            host.freeLegacyData(holder->ple_pEffectData);
+        holder->ple_pEffectData = host.duplicateLegacyData(legacy);
+    }
+    (void)privateData; // the COM plug-in instances come with the plug-in host
+    SetHolderStyleBits(holder, styleBits);
+    return holder;
+}
+
+HRESULT NotifyFirst3DTransition(ProjektInfo* arrangement) {
+    for (PlayListEntry* o = modelwalk::FirstObject(modelwalk::FirstTrack(arrangement)); o; o = modelwalk::NextObject(o))
+        if (IsHolder(o) && IsPLE3DTransitionObject(o)) {
+            const TransitionHostHooks& host = GetTransitionHostHooks();
+            return host.callLegacyEntry ? host.callLegacyEntry(o, 4) : E_FAIL;
+        }
+    return E_FAIL;
+}
+
+bool RenameHolderFileFromPluginData(PlayListEntry* object, const uint8_t* block, size_t blockSize) {
+    if (!object || !block || blockSize <= 5)
+        return false;
+    const char* name = reinterpret_cast<const char*>(block + 5);
+    const size_t room = blockSize - 5;
+    const size_t n = strnlen(name, room);
+    if (n == 0 || n == room)
+        return false; // empty, or not ended within the block
+    const std::string file(name, n);
+    if (file.find_first_of("/\\:") != std::string::npos || file == "." || file == ".." ||
+        file.find("..") != std::string::npos)
+        return false;
+    std::string path = object->ple_SourceFileName;
+    const size_t slash = path.find_last_of("/\\");
+    path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + file;
+    if (path.size() >= sizeof object->ple_SourceFileName)
+        return false;
+    std::snprintf(object->ple_SourceFileName, sizeof object->ple_SourceFileName, "%s", path.c_str());
+    return true;
+}
+
+} // namespace transitions
+
+// ---- Preview ----
+
+using namespace transitions;
+
+namespace {
+
+void Log(int line, const char* what) {
+    GlobalLogPrintfOwnLevel("%s(%ld) CTransitionInfo::GetPreviewRange ERROR: %s\n", "Transitions",
+                            static_cast<int32_t>(line), what);
+}
+
+} // namespace
+
+bool CTransitionInfo::GetPreviewRange(ProjektInfo* arrangement, PlayListEntry* object, bool atStart, int32_t* from,
+                                      int32_t* to) {
+    if (!object || !from || !to)
+        return false;
+    const int32_t f = FrameSamples(arrangement), r = RateOf(arrangement);
+    PlayListEntry* holder = atStart ? HolderBefore(object) : HolderAfter(object);
+    PlayListEntry* beyond = holder ? modelwalk::NextObject(holder) : nullptr;
+    int64_t a = 0, b = 0;
+    if (kind == TRANSITION_PLUGIN || kind == TRANSITION_3D || kind == TRANSITION_3D_SERIES) {
+        if (atStart) {
+            if (holder) {
+                a = holder->ple_StartZeit;
+                b = int64_t{holder->ple_EndZeit} + 30 * f;
+            } else {
+                Log(__LINE__, "transition vfx not found for first transition");
+                a = 0;
+                b = 30 * f;
+            }
+        } else if (holder) {
+            a = int64_t{holder->ple_StartZeit} - (beyond ? 20 : 35) * f;
+            b = int64_t{holder->ple_EndZeit} + 20 * f;
+        } else {
+            Log(__LINE__, "transition vfx not found for last transition");
+            a = int64_t{object->ple_EndZeit} - 2 * r;
+            b = int64_t{object->ple_EndZeit} + r / 2;
+        }
+    } else if (kind == TRANSITION_ALPHA) {
+        if (atStart) {
+            if (holder) {
+                a = holder->ple_StartZeit;
+                b = int64_t{holder->ple_EndZeit} + 50 * f;
+            } else {
+                Log(__LINE__, "alpha video not found for first transition");
+                a = 0;
+                b = 50 * f;
+            }
+        } else if (holder) {
+            a = int64_t{holder->ple_StartZeit} - (beyond ? 30 : 50) * f;
+            b = int64_t{holder->ple_EndZeit} + (beyond ? 25 : 20) * f;
+        } else {
+            Log(__LINE__, "alpha video not found for last transition");
+            a = int64_t{object->ple_EndZeit} - 2 * r;
+            b = int64_t{object->ple_EndZeit} + r / 2;
+        }
+    } else if (atStart) {
+        a = object->ple_StartZeit;
+        b = int64_t{object->ple_StartZeit} + 30 * f;
+    } else {
+        a = int64_t{object->ple_EndZeit} - (modelwalk::NextObject(object) ? 20 : 35) * f;
+        b = int64_t{object->ple_EndZeit} + 20 * f;
+    }
+    a = std::max<int64_t>(0, a);
+    if (b < a)
+        Log(__LINE__, "empty preview range");
+    *from = static_cast<int32_t>(std::min<int64_t>(a, INT32_MAX));
+    *to = static_cast<int32_t>(std::clamp<int64_t>(b, 0, INT32_MAX));
+    return true;
+}
+
+bool CTransitionInfo::StartPreview(PlayListEntry* object, bool atStart) {
+    ProjektInfo* arrangement = object ? FindArrangementOfObject(object) : nullptr;
+    int32_t from = 0, to = 0;
+    if (!arrangement || !GetPreviewRange(arrangement, object, atStart, &from, &to) || from >= to)
+        return false;
+    // The preview loops the range between moved START and END markers and puts them back when
+    // playback ends; the audio engine gives no notice of that end yet, so the markers are left
+    // alone and no preview plays.
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        GlobalLogPrintfOwnLevel("%s(%ld) CTransitionInfo::StartPreview: the end of playback is not notified, no "
+                                "preview of %d..%d\n",
+                                "Transitions", static_cast<int32_t>(__LINE__), from, to);
+    }
+    return false;
+}

@@ -1,0 +1,399 @@
+// The transition files of the transition folders: one list per kind for the program's run, the
+// ".vfx" and ".TRP" files searched afresh, the display names of "translation.ini".
+#include "titles/Transitions.h"
+#include "titles/TransitionsInternal.h"
+
+#include "core/AppServices.h"
+#include "core/ConfigPathText.h"
+#include "core/ProgramPaths.h"
+#include "core/ServiceSeams.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <strings.h>
+
+namespace {
+
+TransitionHostHooks g_hooks;
+std::string g_transitionsOverride, g_seriesOverride;
+
+bool ValidFolder(const std::string& folder) {
+    return folder.size() >= 2 && folder.size() <= 259;
+}
+
+std::string WithSeparator(std::string folder) {
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+        folder += '/';
+    return folder;
+}
+
+std::string ConfiguredFolder(const std::string& override, const char* key, const char* fallback) {
+    std::string folder = override;
+    if (folder.empty()) {
+        const CString configured = CNelk4App::ReadSettingString("Paths", key, "");
+        folder = configured.IsEmpty() ? std::string(static_cast<const char*>(GetProgramFolder())) + fallback
+                                      : std::string(static_cast<const char*>(configured));
+    }
+    folder = WithSeparator(folder);
+    return ValidFolder(folder) ? folder : std::string();
+}
+
+template <typename F> void WalkFolder(const std::string& folder, const char* mask, F&& each) {
+    WIN32_FIND_DATAA data{};
+    HANDLE find = FindFirstFileA((WithSeparator(folder) + mask).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        each(data);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+}
+
+std::string SplitFolder(const std::string& path, std::string* file) {
+    const size_t slash = path.find_last_of("/\\");
+    if (file)
+        *file = slash == std::string::npos ? path : path.substr(slash + 1);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Whether the folder has its "translation.ini": asked once per folder within one round of names
+// (a menu being built), else every time.
+uint32_t g_nameRound = 0;
+std::map<std::string, std::pair<uint32_t, bool>> g_translationFiles;
+
+bool TranslationFileExists(const std::string& ini) {
+    if (g_nameRound == 0)
+        return GetFileAttributesA(ini.c_str()) != INVALID_FILE_ATTRIBUTES;
+    auto& seen = g_translationFiles[ini];
+    if (seen.first != g_nameRound)
+        seen = {g_nameRound, GetFileAttributesA(ini.c_str()) != INVALID_FILE_ATTRIBUTES};
+    return seen.second;
+}
+
+} // namespace
+
+namespace transitions {
+
+DisplayNameRound::DisplayNameRound() {
+    if (++g_nameRound == 0)
+        ++g_nameRound;
+}
+
+DisplayNameRound::~DisplayNameRound() {
+    g_nameRound = 0;
+    g_translationFiles.clear();
+}
+
+} // namespace transitions
+
+void SetTransitionHostHooks(const TransitionHostHooks* hooks) {
+    NoteServiceSeam("SetTransitionHostHooks", hooks != nullptr);
+    g_hooks = hooks ? *hooks : TransitionHostHooks{};
+}
+
+const TransitionHostHooks& GetTransitionHostHooks() {
+    return g_hooks;
+}
+
+// ---- The lists ----
+
+bool CTransitionFilesList::ScanFolder(const std::string& folder, const std::string& groupName,
+                                      int32_t groupIndex) {
+    if (!ValidFolder(folder))
+        return false;
+    const std::string base = WithSeparator(folder);
+    int32_t inGroup = 0;
+    for (const std::string& mask : m_masks)
+        WalkFolder(base, ("*" + mask).c_str(), [&](const WIN32_FIND_DATAA& d) {
+            if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                return;
+            if (base.size() + std::strlen(d.cFileName) >= TRANSITION_PATH_SIZE)
+                return;
+            m_entries.push_back({base + d.cFileName, groupIndex, groupName, inGroup++, d.cFileName});
+        });
+    return inGroup > 0;
+}
+
+bool C3DSeriesFilesList::ScanFolder(const std::string& folder, const std::string& groupName, int32_t groupIndex) {
+    if (groupName.empty())
+        return false;
+    return CTransitionFilesList::ScanFolder(folder, groupName, groupIndex);
+}
+
+void CTransitionFilesList::Clear() {
+    m_entries.clear();
+    m_group = m_item = 0;
+}
+
+bool CTransitionFilesList::Load() {
+    if (m_loaded)
+        return true;
+    Clear();
+    const std::string root = transitions::TransitionsFolder();
+    if (root.empty())
+        return false;
+    m_loaded = true;
+    bool any = false;
+    int32_t next = 0;
+    if (ScanFolder(root, "", 0)) {
+        any = true;
+        next = 1;
+    }
+    const auto subFolders = [&](const std::string& folder) {
+        if (folder.empty())
+            return;
+        std::vector<std::string> names;
+        WalkFolder(folder, "*", [&](const WIN32_FIND_DATAA& d) {
+            if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && std::strcmp(d.cFileName, ".") != 0 &&
+                std::strcmp(d.cFileName, "..") != 0)
+                names.emplace_back(d.cFileName);
+        });
+        for (const std::string& name : names)
+            if (ScanFolder(folder + name, name, next)) {
+                any = true;
+                ++next;
+            }
+    };
+    subFolders(root);
+    subFolders(transitions::SeriesFolder());
+    return any;
+}
+
+bool CTransitionFilesList::FirstGroup(std::string* name) {
+    m_group = 0;
+    if (m_entries.empty())
+        return false;
+    if (name)
+        *name = m_entries[0].groupName;
+    return true;
+}
+
+bool CTransitionFilesList::NextGroup(std::string* name) {
+    if (m_group >= m_entries.size())
+        return false;
+    const int32_t current = m_entries[m_group].groupIndex;
+    while (m_group < m_entries.size() && m_entries[m_group].groupIndex == current)
+        ++m_group;
+    if (m_group >= m_entries.size())
+        return false;
+    if (name)
+        *name = m_entries[m_group].groupName;
+    return true;
+}
+
+int32_t CTransitionFilesList::CurrentGroupIndex() const {
+    return m_group < m_entries.size() ? m_entries[m_group].groupIndex : -1;
+}
+
+bool CTransitionFilesList::FirstInGroup(int32_t groupIndex, std::string* fileName) {
+    for (m_item = 0; m_item < m_entries.size(); ++m_item)
+        if (m_entries[m_item].groupIndex == groupIndex) {
+            if (fileName)
+                *fileName = m_entries[m_item].fileName;
+            return true;
+        }
+    return false;
+}
+
+bool CTransitionFilesList::NextInGroup(int32_t groupIndex, std::string* fileName) {
+    if (m_item >= m_entries.size())
+        return false;
+    ++m_item;
+    if (m_item >= m_entries.size() || m_entries[m_item].groupIndex != groupIndex)
+        return false;
+    if (fileName)
+        *fileName = m_entries[m_item].fileName;
+    return true;
+}
+
+bool CTransitionFilesList::GetGroupFolder(std::string* out) const {
+    if (m_group >= m_entries.size())
+        return false;
+    *out = SplitFolder(m_entries[m_group].path, nullptr);
+    return !out->empty();
+}
+
+const TransitionFileEntry* CTransitionFilesList::At(int32_t position) const {
+    return position >= 0 && position < Count() ? &m_entries[static_cast<size_t>(position)] : nullptr;
+}
+
+int32_t CTransitionFilesList::PositionOf(const std::string& path) const {
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (strcasecmp(m_entries[i].path.c_str(), path.c_str()) == 0)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+namespace transitions {
+
+CAlphaFilesList& AlphaList() {
+    static CAlphaFilesList list;
+    return list;
+}
+C3DTransFilesList& ThreeDList() {
+    static C3DTransFilesList list;
+    return list;
+}
+C3DSeriesFilesList& SeriesList() {
+    static C3DSeriesFilesList list;
+    return list;
+}
+CExternPluginTransFilesList& PluginList() {
+    static CExternPluginTransFilesList list;
+    return list;
+}
+
+void LoadTransitionFileLists() {
+    AlphaList().Load();
+    ThreeDList().Load();
+    SeriesList().Load();
+    PluginList().Load();
+}
+
+void ClearTransitionFileLists() {
+    for (CTransitionFilesList* l : {static_cast<CTransitionFilesList*>(&AlphaList()),
+                                    static_cast<CTransitionFilesList*>(&ThreeDList()),
+                                    static_cast<CTransitionFilesList*>(&SeriesList()),
+                                    static_cast<CTransitionFilesList*>(&PluginList())}) {
+        l->Clear();
+        l->ForgetLoaded();
+    }
+}
+
+std::string TransitionsFolder() {
+    return ConfiguredFolder(g_transitionsOverride, "SlideDirectory", "Plugins/");
+}
+
+std::string SeriesFolder() {
+    return ConfiguredFolder(g_seriesOverride, "3DTransitionSeriesDirectory", "Plugins/3dSeries/");
+}
+
+void OverrideTransitionFolders(const std::string& transitionsFolder, const std::string& series) {
+    g_transitionsOverride = transitionsFolder;
+    g_seriesOverride = series;
+}
+
+std::string StandardPluginFolder() {
+    if (g_hooks.standardPluginFolder) {
+        const std::string folder = g_hooks.standardPluginFolder();
+        if (!folder.empty() && configPath::IsDirectory(folder.c_str()))
+            return WithSeparator(folder);
+    }
+    return TransitionsFolder();
+}
+
+std::vector<std::string> FindFiles(const std::string& folder, const char* extension) {
+    std::vector<std::string> out;
+    if (folder.empty())
+        return out;
+    const std::string mask = std::string("*") + (extension && *extension ? extension : ".*");
+    WalkFolder(folder, mask.c_str(), [&](const WIN32_FIND_DATAA& d) {
+        if (!(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            out.emplace_back(d.cFileName);
+    });
+    return out;
+}
+
+std::vector<std::string> VfxFiles() {
+    std::vector<std::string> files = FindFiles(StandardPluginFolder(), ".vfx");
+    if (files.empty())
+        files = FindFiles(TransitionsFolder(), ".vfx");
+    return files;
+}
+
+int32_t CountVfxFiles() {
+    return static_cast<int32_t>(VfxFiles().size());
+}
+
+std::vector<std::string> TrpFiles() {
+    return FindFiles(TransitionsFolder(), ".TRP");
+}
+
+int32_t CountTrpFiles() {
+    return static_cast<int32_t>(TrpFiles().size());
+}
+
+std::string BuildStandardPluginPath(const std::string& name) {
+    const std::string standard = StandardPluginFolder() + name;
+    if (GetFileAttributesA(standard.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return standard;
+    return TransitionsFolder() + name;
+}
+
+bool GetTransitionDisplayName(const std::string& path, std::string* out, bool isFolder, const CTransitionInfo* info) {
+    std::string file;
+    std::string folder = SplitFolder(path, &file);
+    std::string section;
+    if (!isFolder) {
+        if (folder.empty())
+            folder = TransitionsFolder();
+        section = transitions::Stem(file);
+    } else {
+        std::string trimmed = path;
+        while (!trimmed.empty() && (trimmed.back() == '/' || trimmed.back() == '\\'))
+            trimmed.pop_back();
+        folder = SplitFolder(trimmed, &section);
+        if (folder.empty())
+            folder = TransitionsFolder();
+    }
+    const std::string ini = folder + "translation.ini";
+    const bool haveIni = TranslationFileExists(ini);
+    const auto lookUp = [&](const std::string& name, char* buffer, DWORD size) {
+        // Without the file every section is missing: the name stands for itself.
+        if (haveIni)
+            GetPrivateProfileStringA(name.c_str(), "name", name.c_str(), buffer, size, ini.c_str());
+        else
+            std::snprintf(buffer, size, "%s", name.c_str());
+    };
+    char buffer[TRANSITION_PATH_SIZE] = {};
+    lookUp(section, buffer, sizeof buffer);
+    if (!buffer[0] && info && !info->path.empty()) {
+        std::string infoFile;
+        SplitFolder(info->path, &infoFile);
+        lookUp(transitions::Stem(infoFile), buffer, sizeof buffer);
+    }
+    if (!buffer[0])
+        return false;
+    *out = buffer;
+    return true;
+}
+
+void RemoveHyphenBlanks(std::string* text) {
+    for (size_t i = 0; i + 1 < text->size(); ++i)
+        if ((*text)[i] == '-' && (*text)[i + 1] == ' ')
+            text->erase(i, 2);
+}
+
+std::string Capitalised(const std::string& name) {
+    std::string out = name;
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char>(i == 0 ? std::toupper(static_cast<unsigned char>(out[i]))
+                                          : std::tolower(static_cast<unsigned char>(out[i])));
+    return out;
+}
+
+bool PluginsFolderHasVfxFiles(const std::string& path) {
+    if (path.empty())
+        return false;
+    std::string folder = SplitFolder(path, nullptr);
+    while (!folder.empty()) {
+        std::string trimmed = folder;
+        while (!trimmed.empty() && (trimmed.back() == '/' || trimmed.back() == '\\'))
+            trimmed.pop_back();
+        if (trimmed.empty())
+            return false;
+        std::string last;
+        const std::string parent = SplitFolder(trimmed, &last);
+        if (strcasecmp(last.c_str(), "Plugins") == 0)
+            return configPath::IsDirectory(trimmed.c_str()) && !FindFiles(trimmed, ".vfx").empty();
+        folder = parent;
+    }
+    return false;
+}
+
+} // namespace transitions

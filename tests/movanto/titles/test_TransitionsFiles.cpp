@@ -1,0 +1,286 @@
+// The transition file lists of a folder tree, their display names, the menu numbering they make
+// and the transition menus built from them.
+#include "TransitionsFixture.h"
+
+#include "titles/TransitionsInternal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+using namespace transitionstest;
+using namespace transitions;
+
+namespace {
+
+std::vector<std::string> Entries(const CTransitionFilesList& list) {
+    std::vector<std::string> out;
+    for (const TransitionFileEntry& e : list.Entries())
+        out.push_back(std::to_string(e.groupIndex) + ":" + e.groupName + "/" + e.fileName + "#" +
+                      std::to_string(e.indexInGroup));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(TransitionsTest, GroupsAreNumberedDenselyOverTheFoldersThatHoldFiles) {
+    Write(Transitions() + "root.avi");
+    Write(Transitions() + "First/readme.txt"); // no transition: this folder gets no number
+    Write(Transitions() + "Second/same.avi");
+    Write(Transitions() + "Second/wipe.woxv");
+    Write(Series() + "Cube/same.avi");
+    CAlphaFilesList list;
+    EXPECT_TRUE(list.Load());
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{"0:/root.avi#0", "1:Second/same.avi#0",
+                                                        "1:Second/wipe.woxv#1", "2:Cube/same.avi#0"}));
+    // The same name in two folders: the full path finds the right one.
+    const int32_t at = list.PositionOf(Series() + "Cube/SAME.avi");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(list.At(at)->groupName, "Cube");
+
+    // The walk by groups.
+    std::string name, file;
+    ASSERT_TRUE(list.FirstGroup(&name));
+    EXPECT_EQ(name, "");
+    ASSERT_TRUE(list.NextGroup(&name));
+    EXPECT_EQ(name, "Second");
+    ASSERT_TRUE(list.FirstInGroup(1, &file));
+    ASSERT_TRUE(list.NextInGroup(1, &file));
+    EXPECT_FALSE(list.NextInGroup(1, &file)) << "the group ends with its last file";
+    std::string folder;
+    ASSERT_TRUE(list.GetGroupFolder(&folder));
+    EXPECT_EQ(folder, Transitions() + "Second/");
+
+    // Without files at the top, the first folder with files is group 0.
+    std::filesystem::remove(Transitions() + "root.avi");
+    CAlphaFilesList again;
+    again.Load();
+    EXPECT_EQ(Entries(again).front(), "0:Second/same.avi#0");
+}
+
+TEST_F(TransitionsTest, EachListTakesItsOwnKindsAndSeriesOnlyFromNamedFolders) {
+    Write(Transitions() + "a.M3D");
+    Write(Transitions() + "b.t3d");
+    Write(Transitions() + "c.vxx");
+    Write(Transitions() + "top.S3D"); // not in a named folder
+    Write(Series() + "Cube/Cube.S3D");
+    Write(Transitions() + "sub/");
+    C3DTransFilesList threeD;
+    C3DSeriesFilesList series;
+    CExternPluginTransFilesList plugins;
+    threeD.Load();
+    series.Load();
+    plugins.Load();
+    EXPECT_EQ(threeD.Count(), 2);
+    EXPECT_EQ(plugins.Count(), 1);
+    ASSERT_EQ(series.Count(), 1);
+    EXPECT_EQ(series.At(0)->fileName, "Cube.S3D");
+    // A folder path out of bounds is no folder.
+    EXPECT_FALSE(threeD.ScanFolder("/", "", 0));
+    EXPECT_FALSE(threeD.ScanFolder(std::string(300, 'a'), "", 0));
+}
+
+TEST_F(TransitionsTest, DisplayNamesComeFromTheTranslationFileOrTheFileName) {
+    Write(Transitions() + "translation.ini", "[Soft]\nname=Soft- Fade\n[Group]\nname=Groupe\n");
+    Write(Transitions() + "Group/x.avi");
+    std::string name;
+    ASSERT_TRUE(GetTransitionDisplayName(Transitions() + "Soft.avi", &name, false));
+    RemoveHyphenBlanks(&name);
+    EXPECT_EQ(name, "SoftFade");
+    ASSERT_TRUE(GetTransitionDisplayName(Transitions() + "Missing.avi", &name, false));
+    EXPECT_EQ(name, "Missing") << "a section not in the file: its own name";
+    ASSERT_TRUE(GetTransitionDisplayName(Transitions() + "Group/", &name, true));
+    EXPECT_EQ(name, "Groupe");
+
+    const struct {
+        const char* in;
+        const char* out;
+    } hyphens[] = {{"a- b", "ab"}, {"end- ", "end"}, {"a-b", "a-b"}, {"a- - b", "a- b"}, {"", ""}};
+    for (const auto& h : hyphens) {
+        std::string t = h.in;
+        RemoveHyphenBlanks(&t);
+        EXPECT_EQ(t, h.out) << h.in;
+    }
+    EXPECT_EQ(Capitalised("wIPE.vfx"), "Wipe.vfx");
+}
+
+TEST_F(TransitionsTest, APluginsFolderIsFoundAboveTheFile) {
+    const std::string plugins = dir.file("X/Plugins");
+    Write(plugins + "/Sub/file.avi");
+    EXPECT_FALSE(PluginsFolderHasVfxFiles(plugins + "/Sub/file.avi"));
+    Write(plugins + "/wipe.vfx");
+    EXPECT_TRUE(PluginsFolderHasVfxFiles(plugins + "/Sub/file.avi"));
+    EXPECT_FALSE(PluginsFolderHasVfxFiles(dir.file("Y/Other/file.avi")));
+    EXPECT_FALSE(PluginsFolderHasVfxFiles(""));
+}
+
+TEST(TransitionMenuNumbering, EveryIndexDecodesToItsKindAndPlace) {
+    // a = 2 ".vfx", b = 1 ".TRP", e = 2 alpha, d = 1 3D, c = 2 plug-ins, s = 1 series.
+    const MenuCounts n{2, 1, 2, 1, 2, 1};
+    const struct {
+        int32_t index;
+        int32_t kind, position;
+        bool preset;
+    } rows[] = {
+        {0, TRANSITION_CUT, -1, false},        {1, TRANSITION_CROSSFADE, -1, false},
+        {2, TRANSITION_THROUGH_BLACK, -1, false}, {3, TRANSITION_PLUGIN, 0, false},
+        {4, TRANSITION_PLUGIN, 1, false},      {5, TRANSITION_NOT_SET, 0, true},
+        {6, TRANSITION_ALPHA, 0, false},       {7, TRANSITION_ALPHA, 1, false},
+        {8, TRANSITION_3D, 0, false},
+        {9, TRANSITION_PLUGIN, 2, false}, // the plug-in list goes on from the ".vfx" files' count
+        {10, TRANSITION_PLUGIN, 3, false},     {11, TRANSITION_3D_SERIES, 0, false},
+        {12, TRANSITION_CUT, -1, false}, // beyond the sequence
+        {5000, TRANSITION_CUT, -1, false},     {-1, TRANSITION_CUT, -1, false},
+    };
+    for (const auto& r : rows) {
+        const MenuChoice c = DecodeMenuIndex(r.index, n);
+        EXPECT_EQ(c.kind, r.kind) << r.index;
+        EXPECT_EQ(c.index, r.position) << r.index;
+        EXPECT_EQ(c.preset, r.preset) << r.index;
+    }
+}
+
+class TransitionMenuTest : public TransitionsTest {
+protected:
+    HMENU Menu987() {
+        HMENU m = CreatePopupMenu();
+        AppendMenuA(m, MF_STRING, 50000, "Coupure (pas de fondu)");
+        AppendMenuA(m, MF_STRING, 50001, "Fondu croisé");
+        AppendMenuA(m, MF_STRING, 50002, "Fondu noir");
+        AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(m, MF_STRING, 33507, "Appliquer à tous");
+        return m;
+    }
+    HMENU Menu1009() {
+        HMENU m = CreatePopupMenu();
+        AppendMenuA(m, MF_STRING, 50000, "Coupure (pas de fondu)");
+        AppendMenuA(m, MF_STRING, 50002, "Afficher");
+        return m;
+    }
+    // Every id of the menu and its sub-menus with its text.
+    static void Ids(HMENU m, std::vector<UINT>* ids) {
+        for (int i = 0; i < GetMenuItemCount(m); ++i) {
+            if (HMENU sub = GetSubMenu(m, i))
+                Ids(sub, ids);
+            else if (UINT id = GetMenuItemID(m, i); id != 0 && id != UINT(-1))
+                ids->push_back(id);
+        }
+    }
+};
+
+TEST_F(TransitionMenuTest, IdsCountOverEveryEntryAndDecodeToTheFilesShown) {
+    for (int i = 0; i < 25; ++i)
+        Write(Transitions() + "fx" + std::to_string(100 + i) + ".vfx");
+    Write(Transitions() + "Preset.TRP");
+    Write(Transitions() + "Alpha/mask.avi");
+    Write(Transitions() + "cube.t3d");
+    ProjektInfo* a = NewArrangement();
+    auto clips = Row(a, {4, 4});
+    HMENU menu = Menu987();
+    ASSERT_TRUE(BuildTransitionMenu(menu, 987, clips[1], false));
+    // 17 ".vfx" items fill positions 3 to 19; the preset still gets its item.
+    int vfxShown = 0;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[64] = {};
+        GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        if (std::strncmp(text, "fx", 2) == 0)
+            ++vfxShown;
+    }
+    EXPECT_EQ(vfxShown, 17);
+    std::vector<UINT> ids;
+    Ids(menu, &ids);
+    // The preset's id follows all 25 ".vfx" files, though only 17 are shown; the alpha list is
+    // left out of this menu but keeps its id, so the 3D transition decodes to itself.
+    EXPECT_NE(std::find(ids.begin(), ids.end(), 50000u + 3 + 25), ids.end()) << "the preset";
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), 50000u + 3 + 26), ids.end()) << "the alpha video, not shown";
+    const UINT cubeId = 50000u + 3 + 25 + 1 + 1;
+    ASSERT_NE(std::find(ids.begin(), ids.end(), cubeId), ids.end());
+    MenuCounts counts;
+    ASSERT_TRUE(LastMenuCounts(&counts));
+    CTransitionInfo chosen;
+    ASSERT_TRUE(SetTypeFromMenuIndexWith(chosen, static_cast<int32_t>(cubeId - 50000), counts));
+    EXPECT_EQ(chosen.kind, TRANSITION_3D);
+    EXPECT_EQ(chosen.name, "cube");
+    // A cut is checked; no length to edit.
+    EXPECT_EQ(GetTransitionMenuState().checkedId, 50000);
+    EXPECT_FALSE(GetTransitionMenuState().lengthEditable);
+    DestroyMenu(menu);
+}
+
+TEST_F(TransitionMenuTest, TheStartMenuNumbersFromTheThirdIdAndTheArrangersMenuNeedsAPredecessor) {
+    Write(Transitions() + "wipe.vfx");
+    ProjektInfo* a = NewArrangement();
+    auto clips = Row(a, {4, 4});
+    HMENU start = Menu1009();
+    ASSERT_TRUE(BuildTransitionMenu(start, 1009, clips[0], true));
+    EXPECT_EQ(GetMenuItemID(start, 2), 50003u) << "the first dynamic item, after two fixed ones";
+
+    HMENU arr = Menu987();
+    EXPECT_FALSE(BuildTransitionMenu(arr, 4397, clips[0], true)) << "the first object has no predecessor";
+    EXPECT_EQ(GetMenuItemCount(arr), 5);
+    EXPECT_FALSE(BuildTransitionMenu(arr, 12345, clips[1], true));
+    DestroyMenu(start);
+    DestroyMenu(arr);
+}
+
+TEST_F(TransitionMenuTest, TheIncomingAlphaVideoIsCheckedAndNoFixedItem) {
+    const std::string mask = Write(Transitions() + "mask.avi");
+    ProjektInfo* a = NewArrangement();
+    auto clips = Row(a, {4, 4});
+    // The alpha holder between the two clips, overlapping by one second.
+    clips[1]->ple_StartZeit -= kRate;
+    SampleInfo alphaKind{};
+    alphaKind.si_Flags = SI_VIDEO;
+    PlayListEntry* holder = CreatePlayListEntry("test", __LINE__, 0);
+    holder->ple_Sample = &alphaKind;
+    holder->ple_StartZeit = clips[1]->ple_StartZeit;
+    holder->ple_EndZeit = holder->ple_TempEndZeit = clips[0]->ple_EndZeit;
+    holder->ple_Flags2 |= PLE2_TRANSITION;
+    holder->ple_Word0 |= PLE_WORD0_ALPHA_MASK;
+    std::snprintf(holder->ple_SourceFileName, sizeof holder->ple_SourceFileName, "%s", mask.c_str());
+    ListInsert(&modelwalk::FirstTrack(a)->si_PlayListEntryList.list, &holder->ple_Node, &clips[0]->ple_Node,
+               &modelwalk::FirstTrack(a)->si_PlayListEntryList.count);
+    HMENU menu = Menu987();
+    ASSERT_TRUE(BuildTransitionMenu(menu, 987, clips[1], true));
+    EXPECT_EQ(GetTransitionMenuState().checkedId, -1);
+    for (UINT id : {50000u, 50001u, 50002u})
+        EXPECT_FALSE(GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED) << id;
+    bool checkedMask = false;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[64] = {};
+        GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        if (std::string(text) == "mask")
+            checkedMask = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED;
+    }
+    EXPECT_TRUE(checkedMask);
+    holder->ple_Sample = nullptr;
+    DestroyMenu(menu);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TransitionsTest, TheMenuMarkGoesOnTheClipWhoseTransitionTheMenuShows) {
+    ProjektInfo* a = NewArrangement();
+    auto clips = Row(a, {2, 2});
+    MarkTransitionMenuObject(a, clips[1]);
+    EXPECT_EQ(FindTransitionMenuObject(a), nullptr) << "an arrangement shown in no view takes no mark";
+    int view = 0;
+    a->pi_View = &view;
+    MarkTransitionMenuObject(a, clips[1]);
+    EXPECT_EQ(FindTransitionMenuObject(a), clips[0]) << "the clip before the cut";
+    // The first clip stands for its start when it is selected.
+    clips[0]->ple_Flags |= PLE_SELECTED;
+    MarkTransitionMenuObject(a, clips[0]);
+    EXPECT_EQ(FindTransitionMenuObject(a), clips[0]);
+    EXPECT_TRUE(IsTreatAsFirst(clips[0]));
+    // Applying clears the mark.
+    CTransitionInfo cut;
+    cut.SetType(TRANSITION_CUT, "");
+    cut.ApplyToPLE(clips[0], -1, false);
+    EXPECT_EQ(FindTransitionMenuObject(a), nullptr);
+    EXPECT_EQ(NotifyFirst3DTransition(a), E_FAIL) << "no 3D transition";
+    a->pi_View = nullptr;
+}
+
+} // namespace
