@@ -17,7 +17,11 @@
 #include "views/DocCommands.h"
 #include "views/Nelk4Doc.h"
 #include "views/ToolDialogBar.h"
+#include "vfx/LegacyPluginHost.h"
+#include "vfx/VfxPluginHost.h"
 #include "vfx/VfxProgramServices.h"
+
+#include "model/PlayListEntry.h"
 
 #include <cstdio>
 
@@ -34,6 +38,29 @@ void SetProgramDocumentNeighbours() {
     n.videoEffectCommand = MonitorVideoEffectCommand;
     n.videoEffectState = MonitorVideoEffectState;
     SetDocumentNeighbourServices(&n);
+}
+
+// The transitions reach the plug-in host: its standard folder, the holders' legacy records, the
+// holder's plug-in settings and the legacy entry of a holder's plug-in.
+void ConnectTransitionsToPluginHost() {
+    static const TransitionHostHooks hooks = [] {
+        TransitionHostHooks h{};
+        h.standardPluginFolder = &GetStandardPluginFolder;
+        h.duplicateLegacyData = [](const void* data) -> void* {
+            return DuplicateLegacyEffectData(static_cast<const VfxEffectRecord*>(data));
+        };
+        h.freeLegacyData = [](void* data) { FreeLegacyEffectData(static_cast<VfxEffectRecord*>(data)); };
+        h.editHolderPlugin = [](ProjektInfo*, PlayListEntry* holder) { return EditTransitionPlugin(holder); };
+        h.callLegacyEntry = [](PlayListEntry* holder, int32_t selector) -> HRESULT {
+            const VfxPluginSample* sample = holder ? GetPluginSample(holder->ple_Sample) : nullptr;
+            VfxEffectRecord* record = sample && sample->entry ? GetObjectLegacyRecord(holder) : nullptr;
+            if (!record)
+                return E_FAIL;
+            return sample->entry(static_cast<int16_t>(selector), &record) == 0 ? S_OK : E_FAIL;
+        };
+        return h;
+    }();
+    SetTransitionHostHooks(&hooks);
 }
 
 } // namespace
@@ -63,6 +90,7 @@ int main(int argc, char** argv) {
     // The video-effect plug-in host: plug-in transitions in the engine, plug-in files recognised,
     // the 3D effect manager at start and exit, the progress callback on the status bar.
     RegisterVfxProgramServices();
+    ConnectTransitionsToPluginHost();
     CApplicationLifeCycle lifeCycle;
     int code = 0;
     {
@@ -72,6 +100,7 @@ int main(int argc, char** argv) {
         RemoveApplicationHooks();
     }
     SetDocumentNeighbourServices(nullptr);
+    SetTransitionHostHooks(nullptr);
     UnregisterVfxProgramServices();
     UnregisterMonitorSizeCommands();
     UnregisterVideoPreviewServices();
