@@ -23,6 +23,7 @@
 #include "project/ProjectLookup.h"
 #include "shell/ProgramOptionBits.h"
 #include "shell/UsageCounters.h"
+#include "video/MediaProjectBuilders.h"
 
 #include <climits>
 #include <cstring>
@@ -176,4 +177,6 @@ void RegisterProgramSeams() {
     SetCacheDialogServices(&kCacheDialogServices);
     SetSystemSettingsServices(&kSystemSettingsServices);
     SetSpectralAudioSource(&FindEffectObjectAudio);
+    // The project loader builds picture and video projects through the video layer.
+    RegisterMediaProjectBuilders();
 }
