@@ -3,7 +3,8 @@
 from the desktop (xdnd_source.py, an XDND drag source): the log tells of one object made, the
 object is drawn in the movie window, and the video monitor shows the clip's frame at the cursor:
 the monitor's video area in `import -window root` against ffmpeg's frame scaled to it (PIL and
-numpy), PSNR >= 30 dB.
+numpy), PSNR >= 30 dB. Then the clip is selected, 33504 sent through the check folder and the
+right half of the picture dragged over: the monitor shows ffmpeg's crop of that half, >= 25 dB.
 
 Usage: movanto_video_drop_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -21,12 +22,14 @@ import numpy as np
 from PIL import Image
 
 from movanto_layout_start_xvfb import layout_windows, program_folders
-from movanto_mainframe_xvfb import start_on_edit_screen
+from movanto_mainframe_xvfb import start_on_edit_screen, xdo
+from movanto_monitor_xvfb import send_commands
 from xvfb_support import report, start_display
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "ffmpeg", "import")
 MONITOR = 2  # the layout's window of the video monitor
+FREE_ZOOM = 33504  # the zoom onto a part of the picture dragged on the monitor
 
 
 def screen(env, root, name):
@@ -87,6 +90,55 @@ def best_match(shot, area, reference_of):
                     if value > best[0]:
                         best = (value, r)
     return best
+
+
+def widest_row(changed, movie):
+    """A point on the object in the movie window: the middle of the row with most changed pixels."""
+    row = int(changed.sum(axis=1).argmax())
+    cols = np.nonzero(changed[row])[0]
+    return movie[0] + int(cols[0] + cols[-1]) // 2, movie[1] + row
+
+
+def check_zoom(env, root, control, frame, clip, on_object, area, picture, failures):
+    """The clip selected, 33504, and a drag over the right half of the picture: the monitor then
+    shows ffmpeg's crop of that half scaled to the picture, PSNR >= 25 dB."""
+    xdo(env, "mousemove", str(on_object[0]), str(on_object[1]), "click", "1")
+    time.sleep(0.5)
+    if not send_commands(env, control, frame, FREE_ZOOM):
+        failures.append("the program took no command from its check folder")
+        return
+    time.sleep(0.5)
+    # From the picture's middle at its top to the bottom right corner of what is seen of it.
+    start = ((picture[0] + picture[2]) // 2, picture[1])
+    end = (picture[2] - 1, picture[3] - 1)
+    xdo(env, "mousemove", str(start[0]), str(start[1]), "mousedown", "1")
+    for i in range(1, 11):
+        xdo(env, "mousemove", str(start[0] + (end[0] - start[0]) * i // 10),
+            str(start[1] + (end[1] - start[1]) * i // 10))
+        time.sleep(0.05)
+    xdo(env, "mouseup", "1")
+    time.sleep(1.5)
+    zoomed = screen(env, root, "zoomed.png")
+    w, h = picture[2] - picture[0], picture[3] - picture[1]
+    rows = (picture[1], min(picture[3], area[3]))
+    seen = zoomed[rows[0]:rows[1], picture[0]:picture[2]]
+    source = Image.fromarray(ffmpeg_frame(clip, 0, 320, 240).astype(np.uint8))
+
+    def against(left, right):
+        """PSNR of what is seen against ffmpeg's frame cut at the columns and scaled (PIL)."""
+        reference = np.asarray(source.resize((w, h), Image.BICUBIC, box=(left, 0, right, 240))).astype(float)
+        return psnr(seen, reference[rows[0] - picture[1]:rows[1] - picture[1]])
+
+    half = against(160, 320)
+    # The monitor stretches the movie's frame over its video area while the zoom places the
+    # selection in the frame fitted to the movie's proportions: the cut may lie a little off the
+    # half; within 4 source pixels it must show the half as ffmpeg scales it.
+    value, left, right = max((against(l, r), l, r) for l in np.arange(156, 164.01, 0.25)
+                             for r in np.arange(316, 320.01, 0.5))
+    print(f"33504 and a drag over the right half: PSNR {half:.1f} dB against ffmpeg's crop of that half, "
+          f"{value:.1f} dB against its columns {left:.2f} to {right:.2f}")
+    if value < 25:
+        failures.append(f"the zoomed monitor is not ffmpeg's crop of the right half: best PSNR {value:.1f} dB")
 
 
 def main(program):
@@ -150,6 +202,8 @@ def main(program):
                       "against ffmpeg's frame 0")
                 if value < 30:
                     failures.append(f"the monitor's picture is not the clip's frame: PSNR {value:.1f} dB")
+                else:
+                    check_zoom(env, root, control, frame, clip, widest_row(changed, movie), area, picture, failures)
 
             logs = glob.glob(os.path.join(root, "shared", "**", "movanto.log"), recursive=True)
             text = open(logs[0], errors="replace").read() if logs else ""
