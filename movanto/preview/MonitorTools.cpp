@@ -1,6 +1,7 @@
 #include "preview/MonitorTools.h"
 
 #include "RuViCore/NumericHelpers.h"
+#include "audio/VideoClock.h"
 #include "core/AppServices.h"
 #include "core/ServiceSeams.h"
 #include "model/ArrangerMouse.h"
@@ -34,6 +35,8 @@
 namespace {
 
 int g_toolState = MONITOR_TOOL_NONE;
+// The movie whose zoom command armed the zoom tools: their selection goes to its object.
+ProjektInfo* g_toolArrangement = nullptr;
 MonitorToolHooks g_hooks{};
 
 constexpr uint32_t kVideoOrPicture = SI_VIDEO | SI_PICTURE;
@@ -309,6 +312,7 @@ bool ZoomObjectCommand(PlayListEntry* object, ProjektInfo* arrangement, UINT com
         break;
     }
     g_toolState = state;
+    g_toolArrangement = state != MONITOR_TOOL_NONE ? arrangement : nullptr;
     if (state != MONITOR_TOOL_NONE)
         SwitchEffectPages(false);
     if (arrangement)
@@ -404,6 +408,10 @@ int MonitorVideoEffectState(const PlayListEntry* object, UINT id) {
 
 void OnMonitorSelectionFinished(const RECT& selection, bool ctrlHeld) {
     ProjektInfo* arrangement = GetCurrentArrangement();
+    // The zoom tools work on the movie that armed them while it is open.
+    if ((g_toolState == MONITOR_TOOL_FREE_ZOOM || g_toolState == MONITOR_TOOL_KEEP_ASPECT_ZOOM) &&
+        IsOpenArrangement(g_toolArrangement))
+        arrangement = g_toolArrangement;
     const int toolBefore = g_toolState;
     // The film overview takes the selection; the zoom tools get none then.
     const bool overview = arrangement && (arrangement->pi_StateFlags & PI_STATE_FILM_OVERVIEW);
@@ -422,8 +430,12 @@ void OnMonitorSelectionFinished(const RECT& selection, bool ctrlHeld) {
                 FitRectForMonitor(&fitted, video, aspect);
             const POINT b = h.borders ? h.borders() : POINT{0, 0};
             OffsetRect(&fitted, -b.x, -b.y);
-            if (ApplyZoomSelection(object, track, arrangement, fitted, selection, g_toolState))
+            if (ApplyZoomSelection(object, track, arrangement, fitted, selection, g_toolState)) {
+                // The object's picture changed: its frames are made again for the movie's frame.
+                object->ple_Flags |= PLE_CHANGED;
                 PushUndoProjekt(arrangement);
+                RedrawCurrentFrame(arrangement);
+            }
         }
         SwitchEffectPages(true);
         SetTrackerAspect(-1.0);

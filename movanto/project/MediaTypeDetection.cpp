@@ -86,6 +86,19 @@ int32_t GetIFIType(const char* file, const char* callerFile, LONG callerLine, DW
             std::memcpy(info, g_remembered.info, sizeof(g_remembered.info));
         return g_remembered.type;
     }
+    if (flags & IFI_FLAG_NO_MEMORY) {
+        // Asked again: the controller continues after the filter the caller's record names, and
+        // the answer remembered for the file stays.
+        if (!g_controller)
+            return 0;
+        DWORD record[4] = {};
+        if (info)
+            std::memcpy(record, info, sizeof record);
+        const int32_t type = g_controller->QueryType(file, record, flags);
+        if (type > 0 && info)
+            std::memcpy(info, record, sizeof record);
+        return type;
+    }
     g_remembered.name = file;
     g_remembered.type = 0;
     std::memset(g_remembered.info, 0, sizeof(g_remembered.info));

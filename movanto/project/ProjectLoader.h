@@ -119,6 +119,9 @@ private:
     HRESULT DetermineImportType(int mode, DWORD loadFlags, DWORD options);
     HRESULT CheckMedia(DWORD& loadFlags, DWORD options);
     HRESULT CheckProjectFile(DWORD& loadFlags, ProjektInfo* parent);
+    // The video builder with the filter's record and, while it fails, with each further import
+    // filter that accepts the file.
+    HRESULT LoadVideoWithEachFilter(ProjektInfo** out, ProjektInfo* parent, int32_t streamSelector);
     HRESULT RunBuilder(ProjektInfo** out, int mode, ProjektInfo* parent, DWORD loadFlags, DWORD options,
                        int32_t streamSelector);
     void ReportError(HRESULT result, bool afterBuilder);

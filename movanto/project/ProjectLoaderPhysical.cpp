@@ -137,9 +137,30 @@ HRESULT CProjectLoader::FindEarlierWaveProject() {
     return S_OK;
 }
 
+HRESULT CProjectLoader::LoadVideoWithEachFilter(ProjektInfo** out, ProjektInfo* parent, int32_t streamSelector) {
+    const char* path = m_FileName.GetPath();
+    // The filters tried so far: one that answers again (or a ring of them) ends the search.
+    constexpr int kMaxFilters = 32;
+    DWORD tried[kMaxFilters][4] = {};
+    DWORD info[4];
+    std::memcpy(info, m_FileType.m_Info, sizeof info);
+    for (int n = 0; n < kMaxFilters; ++n) {
+        for (int k = 0; k < n; ++k)
+            if (std::memcmp(tried[k], info, sizeof info) == 0)
+                return PLR_NO_PROJECT;
+        std::memcpy(tried[n], info, sizeof info);
+        *out = loaderseam::LoadVideoProjekt(path, parent, info, streamSelector, &m_Scratch);
+        if (*out)
+            return S_OK;
+        // The next import filter that accepts the file, after the one just tried.
+        if (m_FileType.GetFromFileUncached(path, info) != PLT_VIDEO)
+            return PLR_NO_PROJECT;
+    }
+    return PLR_NO_PROJECT;
+}
+
 HRESULT CProjectLoader::RunBuilder(ProjektInfo** out, int mode, ProjektInfo* parent, DWORD loadFlags,
                                    DWORD options, int32_t streamSelector) {
-    (void)streamSelector;
     const int32_t type = m_FileType.m_Type;
     const bool surround = m_FileType.m_Surround != 0;
     const char* path = m_FileName.GetPath();
@@ -237,8 +258,17 @@ HRESULT CProjectLoader::RunBuilder(ProjektInfo** out, int mode, ProjektInfo* par
     case PLT_MIDI_1:
     case PLT_MIDI_2:
         return NoBuilderYet("MIDI", path);
-    case PLT_PICTURE:
-        return NoBuilderYet("picture", path);
+    case PLT_PICTURE: {
+        DWORD pictureFlags = 0;
+        if (loadFlags & PLF_PICTURE_1)
+            pictureFlags |= 1;
+        if (loadFlags & PLF_PICTURE_2)
+            pictureFlags |= 2;
+        if (loadFlags & PLF_PICTURE_4)
+            pictureFlags |= 4;
+        *out = loaderseam::LoadPictureProjekt(path, parent, pictureFlags);
+        return *out ? S_OK : PLR_NO_PROJECT;
+    }
     case PLT_VIDEO:
         if (loadFlags & PLF_MEDIA_ELSEWHERE) {
             // The video's audio read through its reader, beside the open wave project of the video.
@@ -248,7 +278,7 @@ HRESULT CProjectLoader::RunBuilder(ProjektInfo** out, int mode, ProjektInfo* par
                                                            PackLoadFlags(loadFlags, options));
             return *out ? S_OK : PLR_NO_PROJECT;
         }
-        return NoBuilderYet("video", path);
+        return LoadVideoWithEachFilter(out, parent, streamSelector);
     case PLT_TITLE:
         return NoBuilderYet("title", path);
     case PLT_VIDEO_EFFECT:

@@ -10,6 +10,7 @@
 
 #include "RuViCore/CoreFile.h"
 #include "core/Logger.h"
+#include "core/ServiceSeams.h"
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 #include "model/ModelFileServices.h"
@@ -21,6 +22,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -52,7 +54,21 @@ bool IsDiskStreamedWaveProject(const ProjektInfo* p) {
     return first && (first->si_Flags & SI_KIND_WAVEFILE);
 }
 
+MediaBuilderServices g_MediaBuilders;
+std::mutex g_MediaBuildersLock;
+
+MediaBuilderServices MediaBuilders() {
+    std::lock_guard lock(g_MediaBuildersLock);
+    return g_MediaBuilders;
+}
+
 } // namespace
+
+void SetMediaBuilderServices(const MediaBuilderServices* services) {
+    NoteServiceSeam("SetMediaBuilderServices", services != nullptr);
+    std::lock_guard lock(g_MediaBuildersLock);
+    g_MediaBuilders = services ? *services : MediaBuilderServices{};
+}
 
 void RememberImportFolder(const char* folder, const ProjektInfo* arrangement) {
     CImportPathMemory::RememberImportFolder(folder, arrangement);
@@ -224,6 +240,27 @@ ProjektInfo* LoadVideoAudioThroughReader(const char* path, ProjektInfo* parent, 
     ProjektInfo* p = LoadHDProjektBody(file, parent, WPL_KIND_READER_MEDIA, path, related, loadFlags);
     CoreFileClose(file);
     return p;
+}
+
+ProjektInfo* LoadPictureProjekt(const char* path, ProjektInfo* parent, DWORD pictureFlags) {
+    const MediaBuilderServices s = MediaBuilders();
+    if (!s.loadPicture || !path || !*path) {
+        TraceLog("%s(%d) LoadPictureProjekt WARNING no picture builder for '%s'\n", __FILE__, __LINE__,
+                 path ? path : "");
+        return nullptr;
+    }
+    return s.loadPicture(path, parent, pictureFlags);
+}
+
+ProjektInfo* LoadVideoProjekt(const char* path, ProjektInfo* parent, const DWORD info[4], int32_t streamSelector,
+                              std::string* scratch) {
+    const MediaBuilderServices s = MediaBuilders();
+    if (!s.loadVideo || !path || !*path || !info) {
+        TraceLog("%s(%d) LoadVideoProjekt WARNING no video builder for '%s'\n", __FILE__, __LINE__,
+                 path ? path : "");
+        return nullptr;
+    }
+    return s.loadVideo(path, parent, info, streamSelector, scratch);
 }
 
 ProjektInfo* LoadDiscProjectFile(const char*, DWORD) {

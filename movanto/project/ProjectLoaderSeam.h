@@ -9,6 +9,20 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+
+// The builders of picture and video projects belong to the video layer above the loader, which
+// registers them here at start-up. Unset builders make no project.
+struct MediaBuilderServices {
+    // A picture project of the file (picture flags 0x1 never cache, 0x2 header only, 0x4 an
+    // embedded thumbnail will do), or null.
+    ProjektInfo* (*loadPicture)(const char* path, ProjektInfo* parent, DWORD pictureFlags) = nullptr;
+    // A video project of the file read through the import module the filter's information record
+    // names, or null; a reason may be left in scratch.
+    ProjektInfo* (*loadVideo)(const char* path, ProjektInfo* parent, const DWORD info[4], int32_t streamSelector,
+                              std::string* scratch) = nullptr;
+};
+void SetMediaBuilderServices(const MediaBuilderServices* services); // null: none
 
 namespace loaderseam {
 
@@ -63,6 +77,13 @@ const char* TemporaryImportName();
 // A reader-backed, read-only wave project on a video file, beside the related one, or null.
 ProjektInfo* LoadVideoAudioThroughReader(const char* path, ProjektInfo* parent, ProjektInfo* related,
                                          DWORD loadFlags);
+
+// ---- Pictures and video ----
+
+// The picture or video project through the registered builders; null without one.
+ProjektInfo* LoadPictureProjekt(const char* path, ProjektInfo* parent, DWORD pictureFlags);
+ProjektInfo* LoadVideoProjekt(const char* path, ProjektInfo* parent, const DWORD info[4], int32_t streamSelector,
+                              std::string* scratch);
 
 // ---- Disc and removable drives ----
 

@@ -25,6 +25,7 @@
 #include "project/ProjectLookup.h"
 #include "shell/ProgramOptionBits.h"
 #include "shell/UsageCounters.h"
+#include "video/MediaProjectBuilders.h"
 
 #include <climits>
 #include <cstring>
@@ -183,4 +184,6 @@ void RegisterProgramSeams() {
     RegisterAudioWindows();
     RegisterLoadFileMissingDialog();
     RegisterCacheMonitor();
+    // The project loader builds picture and video projects through the video layer.
+    RegisterMediaProjectBuilders();
 }

@@ -478,7 +478,7 @@ bool IsProgramOwnMedia(const char* path) {
 }
 
 int32_t OpenSampleVideoReader(const ProjektInfo* arrangement, ProjektInfo* project, const char* path,
-                              const GUID& module, int32_t requestFlags, bool useOpenReader) {
+                              const GUID& module, int32_t requestFlags, bool useOpenReader, std::string* message) {
     if (!project || !path)
         return 0;
     ReleaseSampleReader(project);
@@ -501,7 +501,7 @@ int32_t OpenSampleVideoReader(const ProjektInfo* arrangement, ProjektInfo* proje
     // recorder is not part of this program yet, so only the state is traced.
     if (SampleBase && SampleBase->sb_nVideoRecorderState == VIDEO_RECORDER_STATE_TIMESHIFT)
         TraceLog("SampleBase->sb_nVideoRecorderState == VRS_RECORD_TIMESHIFT");
-    if (!OpenSampleReaderStream(arrangement, project, path, flags, MEDIASUBTYPE_RGB24)) {
+    if (!OpenSampleReaderStream(arrangement, project, path, flags, MEDIASUBTYPE_RGB24, message)) {
         reader->Release();
         project->pi_VideoReader = nullptr;
         return 0;
@@ -531,7 +531,7 @@ int32_t OpenSampleVideoReader(const ProjektInfo* arrangement, ProjektInfo* proje
 }
 
 ProjektInfo* CreateSampleForFile(const char* path, const ProjektInfo* arrangement, const GUID& module,
-                                 int32_t requestFlags, bool useOpenReader) {
+                                 int32_t requestFlags, bool useOpenReader, std::string* message) {
     if (!path || !path[0])
         return nullptr;
     const int32_t rate =
@@ -540,7 +540,7 @@ ProjektInfo* CreateSampleForFile(const char* path, const ProjektInfo* arrangemen
     if (!project)
         return nullptr;
     project->pi_Flags |= PI_FLAG_OPENING_READER;
-    if (!OpenSampleVideoReader(arrangement, project, path, module, requestFlags, useOpenReader)) {
+    if (!OpenSampleVideoReader(arrangement, project, path, module, requestFlags, useOpenReader, message)) {
         CloseProjekt(project);
         return nullptr;
     }

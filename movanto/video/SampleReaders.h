@@ -96,12 +96,13 @@ const char* ReaderResolutionName(uint32_t flags);
 // when it changed unless the module is WOX_IMPORT_TYPE_NO_DESCRIPTION. 1 opened, 0 failed (the
 // project then has no reader).
 int32_t OpenSampleVideoReader(const ProjektInfo* arrangement, ProjektInfo* project, const char* path,
-                              const GUID& module, int32_t requestFlags, bool useOpenReader);
+                              const GUID& module, int32_t requestFlags, bool useOpenReader,
+                              std::string* message = nullptr);
 // A new video wave project of the file (at the arrangement's rate, else the default) with its
 // reader open; it remembers the path it was opened with. Null when the reader does not open (the
-// project is closed again).
+// project is closed again); the reader's reason then goes into message when given.
 ProjektInfo* CreateSampleForFile(const char* path, const ProjektInfo* arrangement, const GUID& module,
-                                 int32_t requestFlags, bool useOpenReader);
+                                 int32_t requestFlags, bool useOpenReader, std::string* message = nullptr);
 // Media of the program's own folder, or of a "Plugins" folder holding video-effect files: their
 // lengths are kept on the frame grid and their readers are never reopened.
 bool IsProgramOwnMedia(const char* path);

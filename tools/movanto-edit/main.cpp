@@ -39,6 +39,9 @@
 #include "vfx/VideoEffectPage.h"
 #include "video/PhotoProjects.h"
 #include "titles/Transitions.h"
+#include "shell/ImportControllerSetup.h"
+#include "shell/ImportServices.h"
+#include "video/MediaProjectBuilders.h"
 #include "video/Video1.h"
 #include "video/VideoEngine.h"
 #include "video/VideoFrameAllocator.h"
@@ -77,7 +80,7 @@ void Usage() {
                  "  --frame the arrangement's picture at POS as the video engine renders it (repeatable)\n"
                  "  --transitions the transitions folder DIR (its 3D series in DIR/3dSeries)\n"
                  "Operations (POS: samples, or seconds with the suffix s):\n"
-                 "  range FROM TO | cursor POS | place WAVE TRACK POS | source FROM TO\n"
+                 "  range FROM TO | cursor POS | place FILE TRACK POS | source FROM TO\n"
                  "  select TRACK INDEX | select-all | deselect-all | dump\n"
                  "  delete-range | extract-range | copy-range | cut-range | paste-range\n"
                  "  copy | cut | paste | duplicate | group | ungroup | split | delete | toggle-off\n"
@@ -142,18 +145,31 @@ ProjektInfo* WaveInMemory(ProjektInfo* loaded, const std::string& name) {
     return p;
 }
 
-ProjektInfo* LoadWave(const std::string& path, std::string* why) {
+// The file as the project loader reads it on its own: a sound, video or picture file becomes a
+// wave project (with its reader or picture); parent gives the rate it is read at.
+ProjektInfo* LoadMedia(const std::string& path, ProjektInfo* parent, std::string* why) {
     if (!IsFile(path)) {
         *why = path + ": " + std::strerror(errno ? errno : ENOENT);
         return nullptr;
     }
     CProjectLoader loader(path.c_str(), nullptr, nullptr, nullptr, nullptr);
     ProjektInfo* p = nullptr;
-    const HRESULT hr = loader.Load(&p, 5, nullptr, 0, 0, -1, 120.0f);
+    const HRESULT hr = loader.Load(&p, PLM_ALONE, parent, 0, 0, -1, 120.0f);
     if (hr != S_OK || !p || p->pi_Type != PI_TYPE_WAVE) {
+        *why = path + ": not a sound, video or picture file that can be read";
+        return nullptr;
+    }
+    return p;
+}
+
+ProjektInfo* LoadWave(const std::string& path, std::string* why) {
+    ProjektInfo* p = LoadMedia(path, nullptr, why);
+    if (p && (p->pi_SampleFlags & (SI_VIDEO | SI_PICTURE))) {
         *why = path + ": not a WAVE file that can be read";
         return nullptr;
     }
+    if (!p)
+        *why = path + ": not a WAVE file that can be read";
     return p;
 }
 
@@ -328,7 +344,7 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
             *why = "place: not a track of the arrangement and a position";
             return false;
         }
-        ProjektInfo* wave = LoadWave(w[1], why);
+        ProjektInfo* wave = LoadMedia(w[1], p, why);
         if (!wave)
             return false;
         SampleBase->sb_HandOverWaveProjekt = wave;
@@ -769,6 +785,10 @@ int main(int argc, char** argv) {
         transitions::OverrideTransitionFolders(folder, folder + "3dSeries/");
     }
     transitions::LoadTransitionFileLists();
+    // Video and picture files are read through the import modules' readers.
+    StartFileImportController();
+    RegisterImportServices();
+    RegisterMediaProjectBuilders();
     {
         // Processed copies are written beside the saved file.
         std::string folder = save.substr(0, save.find_last_of('/') + 1);
@@ -837,6 +857,7 @@ int main(int argc, char** argv) {
     DeleteAllProjekts();
     transitions::ClearTransitionFileLists();
     transitions::UnregisterTransitionServices();
+    StopFileImportController();
     UnregisterObjectServices();
     FreeSampleBase();
     return status;

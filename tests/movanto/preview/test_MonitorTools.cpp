@@ -244,6 +244,23 @@ TEST_F(MonitorToolsTest, TheMonitorsSelectionZoomsTheSelectedObject) {
     EXPECT_EQ(GetMonitorToolState(), MONITOR_TOOL_NONE);
 }
 
+// The program keeps no current arrangement while a movie document is active: the selection goes
+// to the open movie whose command armed the tool; armed without a movie, it zooms nothing.
+TEST_F(MonitorToolsTest, TheSelectionZoomsTheObjectOfTheMovieThatArmedTheTool) {
+    SetCurrentArrangement(nullptr);
+    PlayListEntry* o = AddObject(SI_PICTURE);
+    ASSERT_TRUE(ZoomObjectCommand(o, &arrangement, ID_ZOOM_FREE_SELECTION));
+    OnMonitorSelectionFinished(RECT{180, 0, 360, 288}, false);
+    EXPECT_NEAR(Placed(o).left, -720, 1.0);
+    EXPECT_EQ(o->ple_Flags & PLE_CHANGED, PLE_CHANGED); // its frames are made again
+
+    PlayListEntry* other = AddObject(SI_PICTURE);
+    ASSERT_TRUE(ZoomObjectCommand(other, nullptr, ID_ZOOM_FREE_SELECTION));
+    OnMonitorSelectionFinished(RECT{180, 0, 360, 288}, false);
+    EXPECT_FALSE(IsObjectEffectActive(other, RFX_WIDTH, 0));
+    EXPECT_EQ(GetMonitorToolState(), MONITOR_TOOL_NONE);
+}
+
 ProjektInfo* g_zoomedArrangement = nullptr;
 RECT g_zoomRect{};
 POINT g_zoomPoint{-1, -1};
