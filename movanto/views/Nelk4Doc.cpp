@@ -178,16 +178,29 @@ void CNelk4View::OnDropFiles(HDROP drop) {
     views::OnDropFiles(GetDocument() ? GetDocument()->GetProjekt() : nullptr, GetSafeHwnd(), drop);
 }
 
+void CNelk4View::OnActivateView(BOOL activate, CView* activated, CView* deactivated) {
+    CView::OnActivateView(activate, activated, deactivated);
+    if (!activate || activated != this)
+        return;
+    if (ProjektInfo* p = GetDocument() ? GetDocument()->GetProjekt() : nullptr)
+        if (IsOpenArrangement(p))
+            SetCurrentArrangement(p);
+}
+
 void CNelk4View::OnDestroy() {
     if (m_arranger && ::IsWindow(m_arranger))
         ::DestroyWindow(m_arranger);
     m_arranger = nullptr;
     // The project may already be gone when its document closes it first.
-    if (ProjektInfo* p = GetDocument() ? GetDocument()->GetProjekt() : nullptr)
+    if (ProjektInfo* p = GetDocument() ? GetDocument()->GetProjekt() : nullptr) {
         if (IsOpenArrangement(p) && p->pi_View == this) {
             p->pi_View = nullptr;
             p->pi_FrameWnd = nullptr;
         }
+        // A record made later at the same address must not become current by chance.
+        if (GetCurrentArrangement() == p)
+            SetCurrentArrangement(nullptr);
+    }
     CView::OnDestroy();
 }
 

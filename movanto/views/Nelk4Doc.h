@@ -44,6 +44,8 @@ public:
     void OnDraw(CDC* dc) override;
     // The project learns its view and frame.
     void OnInitialUpdate() override;
+    // The movie of the active window is the one the user works on: the current arrangement.
+    void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
 
 protected:
     afx_msg void OnDestroy();

@@ -197,3 +197,17 @@ TEST_F(Nelk4DocTest, AMovieWithChangesIsAskedForOnceAndAnnulerKeepsIt) {
 }
 
 } // namespace
+
+// The movie of the active window is the current arrangement: it follows the activation, and a
+// closed movie's window leaves none current.
+TEST_F(Nelk4DocTest, TheActiveMoviesWindowMakesItTheCurrentArrangement) {
+    ProjektInfo* a = CreateNewArrangement(nullptr, 0, nullptr);
+    ProjektInfo* b = CreateNewArrangement(nullptr, 0, nullptr);
+    ASSERT_TRUE(a && b);
+    ActivateProjektWindow(a);
+    EXPECT_EQ(GetCurrentArrangement(), a);
+    ActivateProjektWindow(b);
+    EXPECT_EQ(GetCurrentArrangement(), b);
+    MovieFrameOf(b)->DestroyWindow();
+    EXPECT_NE(GetCurrentArrangement(), b);
+}
