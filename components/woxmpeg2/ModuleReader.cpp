@@ -108,7 +108,13 @@ std::unique_ptr<dshow::MediaFile> CModuleVideoReader::OpenOwn(const char* path, 
     return file;
 }
 
-STDMETHODIMP CModuleVideoReader::CheckFile(const char* path, uint32_t*, uint32_t* importType) {
+STDMETHODIMP CModuleVideoReader::CheckFile(const char* path, uint32_t* reserved, uint32_t* importType) {
+    // The module has no import type of its own to tell: the controller counts a file it reads as
+    // a video (an answer of 1 or 3 here was taken as an import type no loader knows).
+    if (reserved)
+        *reserved = 0;
+    if (importType)
+        *importType = 0;
     HRESULT hr;
     std::unique_ptr<dshow::MediaFile> file = OpenOwn(path, &hr);
     if (!file)
@@ -116,8 +122,6 @@ STDMETHODIMP CModuleVideoReader::CheckFile(const char* path, uint32_t*, uint32_t
     const int video = FirstStream(*file, kVideo);
     if (video < 0 || file->FrameCount(video) <= 0)
         return S_FALSE;
-    if (importType)
-        *importType = FirstStream(*file, kAudio) >= 0 ? 3 : 1; // video, with sound
     return S_OK;
 }
 

@@ -779,16 +779,17 @@ int main(int argc, char** argv) {
     SampleBase->sb_GuiThreadId = GetCurrentThreadId();
     RegisterProjectLoaderServices();
     RegisterObjectServices();
+    // Video and picture files are read through the import modules' readers: the controller starts
+    // before anything classifies a file.
+    StartFileImportController();
+    RegisterImportServices();
+    RegisterMediaProjectBuilders();
     transitions::RegisterTransitionServices();
     if (!transitionsFolder.empty()) {
         const std::string folder = transitionsFolder + (transitionsFolder.back() == '/' ? "" : "/");
         transitions::OverrideTransitionFolders(folder, folder + "3dSeries/");
     }
     transitions::LoadTransitionFileLists();
-    // Video and picture files are read through the import modules' readers.
-    StartFileImportController();
-    RegisterImportServices();
-    RegisterMediaProjectBuilders();
     {
         // Processed copies are written beside the saved file.
         std::string folder = save.substr(0, save.find_last_of('/') + 1);
