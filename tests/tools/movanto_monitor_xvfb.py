@@ -17,7 +17,7 @@ import sys
 import tempfile
 import time
 
-from movanto_mainframe_xvfb import close_with_alt_f4, geometry, start_on_edit_screen, xdo
+from movanto_mainframe_xvfb import close_with_alt_f4, geometry, start_on_edit_screen, windows, xdo
 from xvfb_support import report, start_display
 
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini")
@@ -109,6 +109,17 @@ def check_toggle(failures, env, what, normal, toggle):
         print(f"{what}: the monitor is back at {back}")
 
 
+def main_frame(env):
+    """The largest shown window whose name begins with the program's, or None."""
+    best, area = None, -1
+    for w in windows(env, "^Movanto"):
+        text = subprocess.run(["xwininfo", "-id", w], env=env, capture_output=True, text=True, timeout=20).stdout
+        size = re.search(r"Width:\s+(\d+)\s+Height:\s+(\d+)", text, re.S)
+        if size and int(size.group(1)) * int(size.group(2)) > area:
+            best, area = w, int(size.group(1)) * int(size.group(2))
+    return best
+
+
 def main(program):
     for tool in TOOLS:
         if not shutil.which(tool):
@@ -150,6 +161,12 @@ def main(program):
             check_toggle(failures, env, "double click", normal, lambda p: double_click(env, p))
             check_toggle(failures, env, "34263 of the right-click menu", normal, lambda p: menu_full_screen(env, p))
             # The monitor kept the keyboard: a click on the frame's status line gives it back.
+            if demo.poll() is not None:
+                failures.append(f"the program ended after the toggles (status {demo.poll()}): {demo.err()[-2000:]}")
+                return report(failures)
+            # The window first found by the program's name may have been a passing one (the start
+            # picture): the frame is the largest window of that name now shown.
+            frame = main_frame(env) or frame
             left, top, width, height = geometry(env, frame, size=True)
             xdo(env, "mousemove", str(left + width // 2), str(top + height - 8), "click", "1")
             close_with_alt_f4(env, demo, frame, failures, "end")
