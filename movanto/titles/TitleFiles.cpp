@@ -144,8 +144,9 @@ int FindTitleFile(char* out, const char* name) {
         }
     }
     char chosen[MAX_PATH] = {};
-    char empty[1] = {};
-    if (!RunFileDialogID(chosen, IDS_TITLE_OPEN_FILE, folderBuffer, empty, IDS_TITLE_FILE_FILTER, 6144))
+    // The dialog writes the chosen folder and name back into both buffers (MAX_PATH each).
+    char noName[MAX_PATH] = {};
+    if (!RunFileDialogID(chosen, IDS_TITLE_OPEN_FILE, folderBuffer, noName, IDS_TITLE_FILE_FILTER, 6144))
         return 0;
     if (!HasExtension(chosen, ".tfx") && !HasExtension(chosen, ".rtf")) {
         ShowMessageByID(IDS_TITLE_BAD_EXTENSION, MB_OK | MB_ICONEXCLAMATION);

@@ -93,13 +93,15 @@ bool LoadDIBFromBMPFile(WOXDIBData* record, const char* path) {
         std::memcpy(colours, h.masks, 12);
         out.biClrUsed = 0;
     } else {
-        std::memcpy(colours, table.data(), table.size());
+        if (!table.empty())
+            std::memcpy(colours, table.data(), table.size());
         out.biClrUsed = DWORD(table.size() / 4);
     }
     record->bits = static_cast<uint8_t*>(AllocDIBMemory(rows.size()));
     if (!record->bits)
         return FailDIBLoad(record, ERROR_NOT_ENOUGH_MEMORY);
-    std::memcpy(record->bits, rows.data(), rows.size());
+    if (!rows.empty())
+        std::memcpy(record->bits, rows.data(), rows.size());
     return true;
 }
 
