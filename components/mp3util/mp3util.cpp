@@ -67,8 +67,17 @@ bool IsEncoderHeaderFrame(const uint8_t* frame, int32_t length) {
     return false;
 }
 
+// The module's one decoder, made on first use and deleted when the module is unloaded.
+struct DecoderHolder {
+    mpg123_handle* handle = nullptr;
+    ~DecoderHolder() {
+        if (handle)
+            mpg123_delete(handle);
+    }
+};
+
 mpg123_handle* Decoder() {
-    static mpg123_handle* s_Handle = [] {
+    static DecoderHolder s_Holder{[] {
         mpg123_init();
         int error = 0;
         mpg123_handle* h = mpg123_new(nullptr, &error);
@@ -82,8 +91,8 @@ mpg123_handle* Decoder() {
                 mpg123_format(h, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
         }
         return h;
-    }();
-    return s_Handle;
+    }()};
+    return s_Holder.handle;
 }
 
 bool HeaderOf(const void* data, int32_t bytes, TMpegHeaderInfo* info) {
