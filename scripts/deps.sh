@@ -74,6 +74,9 @@ PACKAGES=(
   inotify-tools psmisc
   # file drops under Xvfb: a script acting as the desktop's drag source speaks XDND through Xlib
   python3-xlib
+  # the media database: Firebird's engine (run embedded from the user's data folder), its client,
+  # headers for the isc_ API, and isql-fb, gbak and gfix for the checks
+  firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev sqlite3
 )
 
 missing=()
