@@ -17,10 +17,18 @@
 
 namespace {
 
-std::mutex g_lock;
-std::vector<Vfx3dManagerListener*> g_listeners;
-std::vector<std::thread> g_reporters;
-std::mutex g_renderMutex;
+// The module's state is made once and never destroyed: a host that ends by exit() from another
+// thread may still log off while the module's static objects are being torn down.
+struct State {
+    std::mutex lock;
+    std::vector<Vfx3dManagerListener*> listeners;
+    std::vector<std::thread> reporters;
+    std::mutex renderMutex;
+};
+State& S() {
+    static State* const state = new State;
+    return *state;
+}
 
 void MaxSize(int32_t* width, int32_t* height) {
     *width = 1920, *height = 1080;
@@ -46,24 +54,24 @@ std::vector<int32_t> ScriptedErrors() {
 }
 
 bool Known(Vfx3dManagerListener* listener) {
-    return std::find(g_listeners.begin(), g_listeners.end(), listener) != g_listeners.end();
+    return std::find(S().listeners.begin(), S().listeners.end(), listener) != S().listeners.end();
 }
 
 void JoinReporters() {
     std::vector<std::thread> reporters;
     {
-        std::lock_guard lock(g_lock);
-        reporters.swap(g_reporters);
+        std::lock_guard lock(S().lock);
+        reporters.swap(S().reporters);
     }
     for (std::thread& t : reporters)
         t.join();
 }
 
 void Enter(void*) {
-    g_renderMutex.lock();
+    S().renderMutex.lock();
 }
 void Leave(void*) {
-    g_renderMutex.unlock();
+    S().renderMutex.unlock();
 }
 const Vfx3dRenderSection kSection = {sizeof(Vfx3dRenderSection), Enter, Leave, nullptr};
 
@@ -77,14 +85,14 @@ struct Joiner {
 EXPORT int32_t logOnUsingExistingInterface(Vfx3dManagerListener* listener) {
     if (!listener)
         return 1;
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(S().lock);
     if (!Known(listener))
-        g_listeners.push_back(listener);
+        S().listeners.push_back(listener);
     const std::vector<int32_t> codes = ScriptedErrors();
     if (!codes.empty())
-        g_reporters.emplace_back([listener, codes] {
+        S().reporters.emplace_back([listener, codes] {
             for (int32_t code : codes) {
-                std::lock_guard inner(g_lock);
+                std::lock_guard inner(S().lock);
                 if (Known(listener))
                     listener->OnError(code);
             }
@@ -106,15 +114,15 @@ EXPORT int32_t checkForInitialisationSuccess(int32_t width, int32_t height, void
 EXPORT int32_t ManagerClose(Vfx3dManagerListener* listener, int32_t) __asm__("close");
 EXPORT int32_t ManagerClose(Vfx3dManagerListener* listener, int32_t) {
     JoinReporters();
-    std::lock_guard lock(g_lock);
-    g_listeners.erase(std::remove(g_listeners.begin(), g_listeners.end(), listener), g_listeners.end());
+    std::lock_guard lock(S().lock);
+    S().listeners.erase(std::remove(S().listeners.begin(), S().listeners.end(), listener), S().listeners.end());
     return 0;
 }
 
 EXPORT int32_t closeForcingDeInit(Vfx3dManagerListener* listener) {
     JoinReporters();
-    std::lock_guard lock(g_lock);
-    g_listeners.erase(std::remove(g_listeners.begin(), g_listeners.end(), listener), g_listeners.end());
+    std::lock_guard lock(S().lock);
+    S().listeners.erase(std::remove(S().listeners.begin(), S().listeners.end(), listener), S().listeners.end());
     return 0;
 }
 

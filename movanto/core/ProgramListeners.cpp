@@ -107,10 +107,14 @@ template <typename L, typename F> void CGeneralProgramListenerAccu::Dispatch(Slo
 }
 
 void CGeneralProgramListenerAccu::AddObjectListener(IObjectListener* l) {
+    std::lock_guard<std::recursive_mutex> g(m_lock);
     Add(m_object, l);
+    m_objectCount.store(m_object.listeners.size());
 }
 void CGeneralProgramListenerAccu::RemoveObjectListener(IObjectListener* l) {
+    std::lock_guard<std::recursive_mutex> g(m_lock);
     Remove(m_object, l);
+    m_objectCount.store(m_object.listeners.size());
 }
 void CGeneralProgramListenerAccu::AddProjectListener(IProjectListener* l) {
     Add(m_project, l);
@@ -193,8 +197,7 @@ size_t CGeneralProgramListenerAccu::ListenerCount() const {
 }
 
 bool CGeneralProgramListenerAccu::HasObjectListeners() const {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    return !m_object.listeners.empty();
+    return m_objectCount.load() != 0;
 }
 
 CGeneralProgramListenerAccu* GetProgramListenerAccu() {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -174,6 +175,8 @@ private:
 
     mutable std::recursive_mutex m_lock;
     Slot<IObjectListener> m_object;
+    // How many object listeners there are, read without the lock by every value change's notice.
+    std::atomic<size_t> m_objectCount{0};
     Slot<IProjectListener> m_project;
     Slot<IPlayStateListener> m_playState;
     Slot<IMarkerListener> m_marker;

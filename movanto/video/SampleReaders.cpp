@@ -14,6 +14,7 @@
 #include "model/TrackViews.h"
 #include "model/records/SampleInfo.h"
 #include "Formate/import/AudioReader.h"
+#include "Formate/import/FrameFetch.h"
 #include "Formate/import/VideoReaderWrapper.h"
 #include "Formate/import/vids_avi.h"
 #include "RuViCore/CoreMemory.h"
@@ -26,6 +27,7 @@
 #include "project/VideoDescriptionFile.h"
 #include "video/VideoModeInterfaces.h"
 #include "video/VideoOutput.h"
+#include "video/SampleGeometry.h"
 #include "core/ServiceSeams.h"
 
 #include <dshow.h>
@@ -370,6 +372,9 @@ HRESULT OpenSampleReader(ProjektInfo* project, const char* path, const GUID& sub
                          const ProjektInfo* arrangement, std::string* message, const GUID* importModule) {
     if (!project)
         return E_POINTER;
+    // The reader, its description and the drawing handle opened for it go with the project.
+    AddProjektFreedHook(&FreeProjektReader);
+    RegisterSampleGeometryServices();
     const HRESULT hr = OpenReaderWithDiagnostics(project->pi_VideoReader, &project->pi_ReaderDescription,
                                                  path, subtype, requestFlags, arrangement, message);
     if (SUCCEEDED(hr) && IsDescribedModule(ImportModuleOf(path, importModule)))

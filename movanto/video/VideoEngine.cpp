@@ -116,7 +116,22 @@ std::atomic<const VfxTransitionHooks*> g_vfxHooks{nullptr};
 
 void SetVfxTransitionHooks(const VfxTransitionHooks* hooks) {
     NoteServiceSeam("SetVfxTransitionHooks", hooks != nullptr);
-    g_vfxHooks.store(hooks);
+    if (g_vfxHooks.exchange(hooks) == hooks)
+        return;
+    // The kept engine is touched only by the door's holder: wait for the door.
+    std::unique_lock lock(g_engineMutex);
+    if (g_engineBusy && g_engineOwner == std::this_thread::get_id())
+        return; // called from inside a render: the engine frees its record itself
+    g_engineFree.wait(lock, [] { return !g_engineBusy; });
+    if (g_doorEngine)
+        g_doorEngine->ReleaseVfxContext();
+}
+
+void CVideoEngine::ReleaseVfxContext() {
+    if (m_vfxContext && m_vfxHooks && m_vfxHooks->release)
+        m_vfxHooks->release(&m_vfxContext);
+    m_vfxContext = nullptr;
+    m_vfxHooks = nullptr;
 }
 
 void SetVideoSourceReaderLookup(VideoSourceReaderLookup lookup) {
@@ -148,9 +163,7 @@ CVideoEngine::CVideoEngine() : CUnknown("CVideoEngine", nullptr) {}
 
 CVideoEngine::~CVideoEngine() {
     Reset();
-    if (m_vfxContext)
-        if (const VfxTransitionHooks* hooks = g_vfxHooks.load(); hooks && hooks->release)
-            hooks->release(&m_vfxContext);
+    ReleaseVfxContext();
     while (SpareEntry* spare = m_spare) {
         m_spare = spare->next;
         ::operator delete(spare);
@@ -685,6 +698,9 @@ CVideoListEntry* CVideoEngine::MixVfxTransition(CVideoListEntry* outgoing, CVide
     const VfxTransitionHooks* hooks = g_vfxHooks.load();
     HRESULT r = E_NOTIMPL;
     if (hooks && hooks->mix && outgoing && incoming && !(object->ple_Flags & PLE_FLAG_20000)) {
+        if (m_vfxHooks != hooks)
+            ReleaseVfxContext(); // a record of hooks since replaced
+        m_vfxHooks = hooks;
         FrameRef second(GetFrameForCrossFade(incoming, 0));
         FrameRef first(second.p ? GetFrameForCrossFade(outgoing, 0x4u) : nullptr);
         r = first.p && second.p ? hooks->mix(&m_vfxContext, m_arrangement, object, m_position,

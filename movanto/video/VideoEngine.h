@@ -60,6 +60,8 @@ struct VfxTransitionHooks {
      IWOXVideoFrame* first, IWOXVideoFrame* second);
     void (*release)(void** context);
 };
+// Hooks taken away (or replaced) first free the render record of the engine kept between frames:
+// its records belong to the host that goes.
 void SetVfxTransitionHooks(const VfxTransitionHooks* hooks);
 
 class CVideoEngine : public IUnknown, public CUnknown {
@@ -138,8 +140,14 @@ private:
     };
     SpareEntry* m_spare = nullptr;
     int32_t m_spareCount = 0;
-    // The render record of the plug-in transition last mixed (the effect host's).
+    // The render record of the plug-in transition last mixed (the effect host's), and the hooks
+    // that made it, which free it.
     void* m_vfxContext = nullptr;
+    const VfxTransitionHooks* m_vfxHooks = nullptr;
+
+public:
+    // Gives the render record back to the hooks that made it.
+    void ReleaseVfxContext();
 };
 
 // The engine with one reference, or null without an arrangement.
