@@ -143,6 +143,11 @@ bool DescribePresetRecord(ProjektInfo* arrangement, PlayListEntry* object, Trans
 
 const TransitionPresetHooks kPresetHooks{&ApplyPresetRecord, &DescribePresetRecord};
 
+// The arranger's transition menus offer every list, the alpha masks included.
+bool BuildMenuForArranger(HMENU menu, UINT menuId, ProjektInfo*, PlayListEntry* object) {
+    return BuildTransitionMenu(menu, menuId, object, true);
+}
+
 TLifeCycleResult LoadListsStep(CApplicationLifeCycle&) {
     LoadTransitionFileLists();
     return LIFECYCLE_DONE;
@@ -162,6 +167,7 @@ void RegisterTransitionServices() {
     DocumentNeighbours n = g_before;
     n.applyTransition = &ApplyFromMenu;
     n.transitionTableSize = &TableSize;
+    n.buildTransitionMenu = &BuildMenuForArranger;
     n.openEffectDialog = &OpenEffectDialog;
     n.transitionCommand = &TransitionCommand;
     n.audioTool = &AudioTool;
@@ -178,6 +184,7 @@ void UnregisterTransitionServices() {
     DocumentNeighbours n = GetDocumentNeighbours();
     n.applyTransition = g_before.applyTransition;
     n.transitionTableSize = g_before.transitionTableSize;
+    n.buildTransitionMenu = g_before.buildTransitionMenu;
     n.openEffectDialog = g_before.openEffectDialog;
     n.transitionCommand = g_before.transitionCommand;
     n.audioTool = g_before.audioTool;

@@ -21,6 +21,7 @@
 #include "views/ArrangerContextMenus.h"
 #include "views/ArrangerCursors.h"
 #include "views/ArrangerMenus.h"
+#include "views/DocCommands.h"
 #include "views/ArrangerToolTip.h"
 #include "views/ModelDumpDialog.h"
 #include "views/RubberCurveMouse.h"
@@ -512,6 +513,27 @@ void ServiceShowDragGuides(ProjektInfo* a, int32_t start, int32_t end, int32_t, 
     records.shownGuides = positions;
 }
 
+bool IsTransitionMenu(UINT menuId) {
+    switch (menuId) {
+    case IDR_MENU_TRANSITIONS:
+    case IDR_MENU_TRANSITIONS_INTRO:
+    case IDR_MENU_TRANSITIONS_END:
+    case IDR_POPUPMENU_AVI_DISC:
+    case IDR_MENU_TRANSITIONS_ARR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+PlayListEntry* FirstSelectedObject(ProjektInfo* a) {
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (modelwalk::IsSelected(o))
+                return o;
+    return nullptr;
+}
+
 UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, int32_t) {
     HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(menuId));
     if (!bar)
@@ -527,6 +549,11 @@ UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, 
     ProjektInfo* a = window ? ArrangementOfWindow(window) : nullptr;
     if (popup && menuId == IDR_MENU_AUDIO_OBJECT && a)
         AddAudioStreamSubmenu(popup, GetCurrentObject(a));
+    // The transition menus take the transitions found on disk, for the object their choice
+    // applies to.
+    if (popup && a && IsTransitionMenu(menuId))
+        if (auto build = GetDocumentNeighbours().buildTransitionMenu)
+            build(popup, menuId, a, FirstSelectedObject(a));
     RemoveDuplicateSeparators(popup);
     const UINT chosen = popup ? static_cast<UINT>(TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x,
                                                                  p.y, 0, window, nullptr))

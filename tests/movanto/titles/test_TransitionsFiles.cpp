@@ -3,6 +3,9 @@
 #include "TransitionsFixture.h"
 
 #include "titles/TransitionsInternal.h"
+#include "views/ArrangerView.h"
+#include "model/ArrangerRows.h"
+#include "model/ViewServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -259,6 +262,49 @@ TEST_F(TransitionMenuTest, TheIncomingAlphaVideoIsCheckedAndNoFixedItem) {
 } // namespace
 
 namespace {
+
+// The arranger's transition menu, opened on the selected clip, offers the transitions on disk
+// after its fixed items, and the one chosen comes back with the id that decodes to it.
+TEST_F(TransitionMenuTest, TheArrangersMenuOffersTheTransitionsOnDisk) {
+    Write(Transitions() + "wipe.vfx");
+    ProjektInfo* a = NewArrangement();
+    auto clips = Row(a, {4, 4});
+    clips[1]->ple_Flags |= PLE_SELECTED;
+    views::RegisterArrangerViews();
+    RegisterTransitionServices();
+    HWND window = views::CreateArrangerWindow(a, nullptr, RECT{0, 0, 800, 400});
+    ASSERT_NE(window, nullptr);
+    std::vector<std::string> offered;
+    auto previous = win32::SetAnswerHook([&](const win32::Question& q) {
+        offered = q.buttons;
+        const auto it = std::find(offered.begin(), offered.end(), "wipe");
+        return it == offered.end() ? 0 : int(it - offered.begin()) + 1;
+    });
+    const UINT chosen = ShowObjectPopupMenu(window, 30, 40, IDR_MENU_TRANSITIONS, 0);
+    win32::SetAnswerHook(previous);
+    EXPECT_EQ(chosen, 50003u) << "the first item after the three fixed ones";
+    ASSERT_GE(offered.size(), 4u);
+    EXPECT_EQ(offered[1], "Fondu croisé");
+    EXPECT_TRUE(GetTransitionMenuState().open);
+    MenuCounts counts;
+    ASSERT_TRUE(LastMenuCounts(&counts));
+    CTransitionInfo info;
+    ASSERT_TRUE(SetTypeFromMenuIndexWith(info, int32_t(chosen) - 50000, counts));
+    EXPECT_EQ(info.kind, TRANSITION_PLUGIN);
+    // Without the transition services the menu shows its fixed items only.
+    UnregisterTransitionServices();
+    previous = win32::SetAnswerHook([&](const win32::Question& q) {
+        offered = q.buttons;
+        return 0;
+    });
+    ShowObjectPopupMenu(window, 30, 40, IDR_MENU_TRANSITIONS, 0);
+    win32::SetAnswerHook(previous);
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), "wipe"), offered.end());
+    DestroyWindow(window);
+    views::UnregisterArrangerViews();
+    ForgetArrangerViewLayout(a);
+    views::ForgetArrangerRecords(a);
+}
 
 TEST_F(TransitionsTest, TheMenuMarkGoesOnTheClipWhoseTransitionTheMenuShows) {
     ProjektInfo* a = NewArrangement();
