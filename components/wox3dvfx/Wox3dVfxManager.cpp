@@ -17,18 +17,10 @@
 
 namespace {
 
-// The module's state is made once and never destroyed: a host that ends by exit() from another
-// thread may still log off while the module's static objects are being torn down.
-struct State {
-    std::mutex lock;
-    std::vector<Vfx3dManagerListener*> listeners;
-    std::vector<std::thread> reporters;
-    std::mutex renderMutex;
-};
-State& S() {
-    static State* const state = new State;
-    return *state;
-}
+std::mutex g_lock;
+std::vector<Vfx3dManagerListener*> g_listeners;
+std::vector<std::thread> g_reporters;
+std::mutex g_renderMutex;
 
 void MaxSize(int32_t* width, int32_t* height) {
     *width = 1920, *height = 1080;
@@ -54,24 +46,24 @@ std::vector<int32_t> ScriptedErrors() {
 }
 
 bool Known(Vfx3dManagerListener* listener) {
-    return std::find(S().listeners.begin(), S().listeners.end(), listener) != S().listeners.end();
+    return std::find(g_listeners.begin(), g_listeners.end(), listener) != g_listeners.end();
 }
 
 void JoinReporters() {
     std::vector<std::thread> reporters;
     {
-        std::lock_guard lock(S().lock);
-        reporters.swap(S().reporters);
+        std::lock_guard lock(g_lock);
+        reporters.swap(g_reporters);
     }
     for (std::thread& t : reporters)
         t.join();
 }
 
 void Enter(void*) {
-    S().renderMutex.lock();
+    g_renderMutex.lock();
 }
 void Leave(void*) {
-    S().renderMutex.unlock();
+    g_renderMutex.unlock();
 }
 const Vfx3dRenderSection kSection = {sizeof(Vfx3dRenderSection), Enter, Leave, nullptr};
 
@@ -85,14 +77,14 @@ struct Joiner {
 EXPORT int32_t logOnUsingExistingInterface(Vfx3dManagerListener* listener) {
     if (!listener)
         return 1;
-    std::lock_guard lock(S().lock);
+    std::lock_guard lock(g_lock);
     if (!Known(listener))
-        S().listeners.push_back(listener);
+        g_listeners.push_back(listener);
     const std::vector<int32_t> codes = ScriptedErrors();
     if (!codes.empty())
-        S().reporters.emplace_back([listener, codes] {
+        g_reporters.emplace_back([listener, codes] {
             for (int32_t code : codes) {
-                std::lock_guard inner(S().lock);
+                std::lock_guard inner(g_lock);
                 if (Known(listener))
                     listener->OnError(code);
             }
@@ -114,15 +106,15 @@ EXPORT int32_t checkForInitialisationSuccess(int32_t width, int32_t height, void
 EXPORT int32_t ManagerClose(Vfx3dManagerListener* listener, int32_t) __asm__("close");
 EXPORT int32_t ManagerClose(Vfx3dManagerListener* listener, int32_t) {
     JoinReporters();
-    std::lock_guard lock(S().lock);
-    S().listeners.erase(std::remove(S().listeners.begin(), S().listeners.end(), listener), S().listeners.end());
+    std::lock_guard lock(g_lock);
+    g_listeners.erase(std::remove(g_listeners.begin(), g_listeners.end(), listener), g_listeners.end());
     return 0;
 }
 
 EXPORT int32_t closeForcingDeInit(Vfx3dManagerListener* listener) {
     JoinReporters();
-    std::lock_guard lock(S().lock);
-    S().listeners.erase(std::remove(S().listeners.begin(), S().listeners.end(), listener), S().listeners.end());
+    std::lock_guard lock(g_lock);
+    g_listeners.erase(std::remove(g_listeners.begin(), g_listeners.end(), listener), g_listeners.end());
     return 0;
 }
 

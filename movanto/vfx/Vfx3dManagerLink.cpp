@@ -245,9 +245,12 @@ int32_t WOX3dManagerCommunicator::CountInstances() {
     return int32_t(m_instances.size());
 }
 
+// The link is never destroyed: the shell's exit step closes it. A program that ends by exit()
+// from another thread (its display lost) must not log off through a module whose own static
+// objects may already be gone.
 WOX3dManagerCommunicator* Get3DManager() {
-    static WOX3dManagerCommunicator link;
-    return &link;
+    static WOX3dManagerCommunicator* const link = new WOX3dManagerCommunicator;
+    return link;
 }
 
 bool Open3DManager() {

@@ -53,6 +53,22 @@ def layout_windows(env, control, frame):
     return windows, movies
 
 
+def settled_windows(env, control, frame, checks, seconds=10):
+    """The program's window list once the checks (each taking a failure list, the windows and the
+    movies) find nothing, asked again for up to `seconds` while the start-up is still placing its
+    windows; the last answer (None when there was none) and what its checks found."""
+    deadline = time.monotonic() + seconds
+    while True:
+        answer = layout_windows(env, control, frame)
+        found = []
+        if answer is not None:
+            for check in checks:
+                check(found, *answer)
+        if (answer is not None and not found) or time.monotonic() >= deadline:
+            return answer, found
+        time.sleep(0.3)
+
+
 def program_folders(root):
     """The settings, shared and run folders of a program of its own below root (the run folder
     keeps its single-instance mark apart from other movantos), and its check folder."""
@@ -132,15 +148,15 @@ def main(program, edit_program):
             demos.append(demo)
             if not frame:
                 return report(["xdotool found no main frame within 10 s"])
-            time.sleep(1.0)
-            answer = layout_windows(env, control, frame)
+            def first(found, windows, movies):
+                check_shown(found, "first start", windows, IMPORT, "import window", SELECTOR)
+                check_movies(found, "first start", windows, movies, False)
+                if len(movies) != 1:
+                    found.append(f"first start: {len(movies)} movie windows, one empty movie expected: {movies}")
+            answer, found = settled_windows(env, control, frame, [first])
             if answer is None:
                 return report(["the program gave no list of its windows"])
-            windows, movies = answer
-            check_shown(failures, "first start", windows, IMPORT, "import window", SELECTOR)
-            check_movies(failures, "first start", windows, movies, False)
-            if len(movies) != 1:
-                failures.append(f"first start: {len(movies)} movie windows, one empty movie expected: {movies}")
+            failures += found
             if not close_with_alt_f4(env, demo, frame, failures, "first start"):
                 return report(failures)
 
@@ -158,15 +174,16 @@ def main(program, edit_program):
             demos.append(demo)
             if not frame:
                 return report(failures + ["the second start showed no main frame"])
-            time.sleep(1.0)
-            answer = layout_windows(env, control, frame)
+            def second(found, windows, movies):
+                check_shown(found, "second start", windows, SELECTOR, "arrangement selector", IMPORT)
+                # The video monitor, layout window 2, shows on the editing screen beside the movie.
+                check_shown(found, "second start", windows, MONITOR, "video monitor", IMPORT)
+                check_movies(found, "second start", windows, movies, True)
+            answer, found = settled_windows(env, control, frame, [second])
             if answer is None:
                 return report(failures + ["the second start gave no list of its windows"])
+            failures += found
             windows, movies = answer
-            check_shown(failures, "second start", windows, SELECTOR, "arrangement selector", IMPORT)
-            # The video monitor, layout window 2, shows on the editing screen beside the movie.
-            check_shown(failures, "second start", windows, MONITOR, "video monitor", IMPORT)
-            check_movies(failures, "second start", windows, movies, True)
             placed = geometry(env, frame)
             if placed != (200, 150):
                 failures.append(f"second start: the layout placed the frame at {placed}, not (200, 150)")
