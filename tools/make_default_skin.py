@@ -1958,6 +1958,47 @@ def write_tracker_cursors(images):
         write_png(os.path.join(images, f"tracker_{kind}.png"), tracker_cursor(kind))
 
 
+# ---- The video cleaning dialog, its pages and the film effect settings ----
+
+def cleaning_dialog_texts():
+    dialog = object_dialog_ini("The video cleaning dialog around its pages; IDC_TAB_PROJECT gives the tab buttons "
+                               "their look.")
+    dialog += skin_control("IDC_TAB_PROJECT", "CWOX_UniButton", "btnTab", 4844, (0, 0, 90, 22), text="", style="0")
+    pages = {"CVCBrightnessContrast.ini": "The brightness, contrast and gamma page.",
+             "CMasterBrightnessContrast.ini": "The film's brightness page with the colour adaptation.",
+             "CVCColors.ini": "The colour page: saturation, red, green, blue, tint, red eyes and white balance.",
+             "CVCMasterColor.ini": "The film's colour page.",
+             "CVCSharpness.ini": "The sharpness page.",
+             "CVCInterlace.ini": "The TV picture page.",
+             "CVCTVCrop.ini": "The film's TV crop page with its test picture."}
+    texts = {"CVideoCleaningDlg.ini": "\n".join(dialog) + "\n"}
+    for name, comment in pages.items():
+        texts[name] = "\n".join(object_dialog_ini(comment)) + "\n"
+    return texts
+
+
+def anti_cropping_picture(height=144, width=192):
+    """The TV crop page's test picture: a grey frame, a cross and nested rectangles every 10 %."""
+    img = np.zeros((height, width, 3), dtype=np.uint8)
+    img[:, :] = (40, 44, 52)
+    for percent, colour in ((0, (232, 236, 240)), (10, ACCENT), (20, (160, 160, 160))):
+        top, left = height * percent // 200, width * percent // 200
+        img[top, left:width - left] = colour
+        img[height - 1 - top, left:width - left] = colour
+        img[top:height - top, left] = colour
+        img[top:height - top, width - 1 - left] = colour
+    img[height // 2, :] = (120, 120, 120)
+    img[:, width // 2] = (120, 120, 120)
+    return img
+
+
+def write_cleaning_pictures(bitmaps):
+    """bitmaps/AntiCropping.bmp for the page and the Default folder's test picture of the preview."""
+    write_bmp(os.path.join(bitmaps, "AntiCropping.bmp"), anti_cropping_picture())
+    os.makedirs(os.path.join(bitmaps, "..", "Default"), exist_ok=True)
+    write_bmp(os.path.join(bitmaps, "..", "Default", "AntiCropping.bmp"), anti_cropping_picture(576, 720))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "skin")
@@ -1998,6 +2039,8 @@ def main():
     write_main_screen_panels(out)
     texts.update(main_screen_panel_texts())
     texts.update(object_dialog_texts())
+    texts.update(cleaning_dialog_texts())
+    write_cleaning_pictures(os.path.join(os.path.dirname(os.path.abspath(strip))))
     texts.update(scene_detection_texts())
     write_multiline_storyboard_skin(out)
     write_video_monitor(out, os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
