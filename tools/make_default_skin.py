@@ -1993,10 +1993,8 @@ def anti_cropping_picture(height=144, width=192):
 
 
 def write_cleaning_pictures(bitmaps):
-    """bitmaps/AntiCropping.bmp for the page and the Default folder's test picture of the preview."""
+    """bitmaps/AntiCropping.bmp, the TV crop page's picture."""
     write_bmp(os.path.join(bitmaps, "AntiCropping.bmp"), anti_cropping_picture())
-    os.makedirs(os.path.join(bitmaps, "..", "Default"), exist_ok=True)
-    write_bmp(os.path.join(bitmaps, "..", "Default", "AntiCropping.bmp"), anti_cropping_picture(576, 720))
 
 
 def main():

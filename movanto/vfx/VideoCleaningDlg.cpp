@@ -565,21 +565,20 @@ void CVideoCleaningDlg::SetAntiCropping(bool on) {
 }
 
 void CVideoCleaningDlg::OnFaderPositionChanged(const CWOX_Sender& sender, long position, bool) {
-    auto* fader = static_cast<CWOX_Fader*>(sender.GetOwner());
-    if (!fader || !fader->GetSafeHwnd())
+    // The page is the one that owns the fader: the same slider id means different things on two
+    // pages.
+    for (CVCPage* page : m_pages) {
+        CWOX_Fader* fader = page ? page->FaderOfSender(sender) : nullptr;
+        int32_t tab = 0, channel = 0;
+        if (!fader || !ChannelOfSlider(fader->GetDlgCtrlID(), &tab, &channel))
+            continue;
+        const std::vector<int32_t>& channels = page->Channels();
+        if (std::find(channels.begin(), channels.end(), channel) == channels.end())
+            continue;
+        LeaveBypass(true);
+        SetChannelValue(page, channel, static_cast<int32_t>(position), kSlider);
         return;
-    int32_t page = 0, channel = 0;
-    if (!ChannelOfSlider(fader->GetDlgCtrlID(), &page, &channel))
-        return;
-    // The page is the fader's parent: the same slider id means different things on two pages.
-    auto* owner = dynamic_cast<CVCPage*>(fader->GetParent());
-    if (!owner)
-        return;
-    const std::vector<int32_t>& channels = owner->Channels();
-    if (std::find(channels.begin(), channels.end(), channel) == channels.end())
-        return;
-    LeaveBypass(true);
-    SetChannelValue(owner, channel, static_cast<int32_t>(position), kSlider);
+    }
 }
 
 // ---- preview and transport ----

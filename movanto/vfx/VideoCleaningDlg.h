@@ -112,6 +112,8 @@ public:
     UINT TemplateId() const { return m_templateId; }
     CVideoCleaningDlg* Dialog() const;
     CWOX_Fader* Fader(int id) const;
+    // The page's fader that sent a notification, or null.
+    CWOX_Fader* FaderOfSender(const CWOX_Sender& sender) const;
     // The check state of a control of the page; false without it.
     bool Checked(int id) const;
     void SetChecked(int id, bool on);

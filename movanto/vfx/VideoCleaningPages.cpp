@@ -199,6 +199,13 @@ CWOX_Fader* CVCPage::Fader(int id) const {
     return nullptr;
 }
 
+CWOX_Fader* CVCPage::FaderOfSender(const CWOX_Sender& sender) const {
+    for (const auto& f : m_faders)
+        if (static_cast<const void*>(static_cast<CWOX_ControlBase*>(f.get())) == sender.GetOwner())
+            return f.get();
+    return nullptr;
+}
+
 bool CVCPage::Checked(int id) const {
     return ::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED;
 }

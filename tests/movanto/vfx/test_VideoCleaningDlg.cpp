@@ -1,0 +1,223 @@
+// The video cleaning dialog run on an arrangement of picture objects: what the pages' sliders,
+// presets, edits and the bypass store, OK's and Cancel's undo step, applying to all, the message
+// for an object of another kind, and the film dialog's TV-crop margins.
+#include "../objects/ObjectsFixture.h"
+
+#include "model/EffectPoints.h"
+#include "model/MasterCleaning.h"
+#include "model/UndoHistory.h"
+#include "vfx/VideoCleaningDlg.h"
+
+#include <win32/messagebox.h>
+
+#include <functional>
+
+using namespace objectstest;
+using namespace cleaning;
+
+namespace {
+
+class CleaningDialogTest : public ObjectsTest {
+protected:
+    void SetUp() override {
+        ObjectsTest::SetUp();
+        picture.si_Flags = SI_PICTURE;
+        audio.si_Flags = 0x1u;
+        a = NewArrangement(2);
+        ASSERT_NE(a, nullptr);
+        first = AddPicture(0, 0, 96000);
+        second = AddPicture(0, 96000, 192000);
+        // The arrangement as loaded: its first undo step taken.
+        PushUndoProjekt(a);
+    }
+    PlayListEntry* AddPicture(int track, int32_t start, int32_t end) {
+        PlayListEntry* o = AddObject(a, track, start, end, PLE_SELECTED);
+        o->ple_Sample = &picture;
+        std::snprintf(o->ple_Name, sizeof o->ple_Name, "Photo %d", start);
+        return o;
+    }
+    // Runs the object dialog; act works in it before the answer ends it.
+    bool Run(PlayListEntry* o, int answer, const std::function<void(CVideoCleaningDlg&)>& act) {
+        messages.clear();
+        bool shown = false;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0) {
+                messages.push_back(q.text);
+                return q.buttons.empty() ? IDOK : 1;
+            }
+            if (CVideoCleaningDlg* d = GetOpenCleaningDialog(); d && !shown) {
+                shown = true;
+                act(*d);
+            }
+            return answer;
+        });
+        const bool ran = ShowVideoCleaningDialog(a, o);
+        win32::SetAnswerHook({});
+        return ran && shown;
+    }
+    static void Slide(CVideoCleaningDlg& d, int page, int id, long value) {
+        CWOX_Fader* f = d.GetPage(page)->Fader(id);
+        ASSERT_NE(f, nullptr) << id;
+        f->SetPos(value, false, true);
+    }
+    static void Choose(CVideoCleaningDlg& d, int page, int combo, int index) {
+        HWND p = d.GetPage(page)->GetSafeHwnd();
+        ::SendDlgItemMessageA(p, combo, CB_SETCURSEL, index, 0);
+        ::SendMessageA(p, WM_COMMAND, MAKEWPARAM(combo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(::GetDlgItem(p, combo)));
+    }
+    static std::string Text(CVideoCleaningDlg& d, int page, int id) {
+        char text[64] = {};
+        ::GetDlgItemTextA(d.GetPage(page)->GetSafeHwnd(), id, text, sizeof text);
+        return text;
+    }
+    static int Selection(CVideoCleaningDlg& d, int page, int combo) {
+        return int(::SendDlgItemMessageA(d.GetPage(page)->GetSafeHwnd(), combo, CB_GETCURSEL, 0, 0));
+    }
+
+    SampleInfo picture{}, audio{};
+    ProjektInfo* a = nullptr;
+    PlayListEntry *first = nullptr, *second = nullptr;
+    std::vector<std::string> messages;
+};
+
+TEST_F(CleaningDialogTest, SlidersPresetsAndEditsStoreTheChannelAndShowEachOther) {
+    ASSERT_TRUE(Run(first, IDOK, [&](CVideoCleaningDlg& d) {
+        ASSERT_NE(d.GetPage(kPageBrightness), nullptr);
+        EXPECT_EQ(d.CurrentObject(), first);
+        Slide(d, kPageBrightness, 1374, 70);
+        EXPECT_EQ(LoadEffectValue(first, RFX_BRIGHTNESS), 13106);
+        EXPECT_TRUE(IsEffectOn(first, RFX_BRIGHTNESS));
+        EXPECT_EQ(Text(d, kPageBrightness, 1104), "70");
+        EXPECT_EQ(Selection(d, kPageBrightness, 1091), 4) << "Plus lumineux";
+        EXPECT_TRUE(d.GetPage(kPageBrightness)->Checked(1122));
+        // "Plus sombre": 30, and the tone range off.
+        SFXSetActive(first, FX_GAMMA_TYPE);
+        Choose(d, kPageBrightness, 1091, 1);
+        EXPECT_EQ(d.GetPage(kPageBrightness)->Fader(1374)->GetPos(), 30);
+        EXPECT_FALSE(IsEffectOn(first, FX_GAMMA_TYPE));
+        // "Utilisateur" changes nothing.
+        Choose(d, kPageBrightness, 1091, 0);
+        EXPECT_EQ(d.GetPage(kPageBrightness)->Fader(1374)->GetPos(), 30);
+        // Typed values: "7x" is 7, over 100 puts the last one back.
+        ::SetDlgItemTextA(d.GetPage(kPageColours)->GetSafeHwnd(), 1106, "7x");
+        EXPECT_EQ(d.GetPage(kPageColours)->Fader(1375)->GetPos(), 7);
+        ::SetDlgItemTextA(d.GetPage(kPageColours)->GetSafeHwnd(), 1106, "120");
+        EXPECT_EQ(Text(d, kPageColours, 1106), "7");
+        EXPECT_EQ(d.GetPage(kPageColours)->Fader(1375)->GetPos(), 7);
+        // The RGB preset that the three sliders make.
+        Choose(d, kPageColours, 1094, 5);
+        EXPECT_EQ(d.GetPage(kPageColours)->Fader(1379)->GetPos(), 70);
+        Slide(d, kPageColours, 1379, 40);
+        EXPECT_EQ(Selection(d, kPageColours, 1094), 6) << "Supprimer bleu";
+        // The same id on the sharpness page is the threshold.
+        Slide(d, kPageSharpness, 1192, 90);
+        Choose(d, kPageSharpness, 1195, 8);
+        EXPECT_TRUE(IsEffectOn(first, RFX_SHARPEN));
+        EXPECT_EQ(d.GetPage(kPageSharpness)->Fader(1191)->GetPos(), 60);
+    }));
+    EXPECT_TRUE(first->ple_Flags & PLE_CHANGED);
+    EXPECT_EQ(LoadEffectValue(first, RFX_BRIGHTNESS), (30 * 65535 - 3276800) / 100);
+}
+
+TEST_F(CleaningDialogTest, BypassSwitchesOffForAMomentAndAMoveLeavesIt) {
+    ASSERT_TRUE(Run(first, IDOK, [&](CVideoCleaningDlg& d) {
+        Slide(d, kPageBrightness, 1374, 70);
+        Slide(d, kPageColours, 1377, 60);
+        ::CheckDlgButton(d.GetSafeHwnd(), IDC_VC_BYPASS_ALL, BST_CHECKED);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_VC_BYPASS_ALL, BN_CLICKED), 0);
+        EXPECT_TRUE(d.Bypassed());
+        EXPECT_FALSE(IsEffectOn(first, RFX_BRIGHTNESS) || IsEffectOn(first, RFX_RED));
+        Slide(d, kPageBrightness, 1376, 60);
+        EXPECT_FALSE(d.Bypassed());
+        EXPECT_TRUE(IsEffectOn(first, RFX_BRIGHTNESS) && IsEffectOn(first, RFX_RED) && IsEffectOn(first, RFX_CONTRAST));
+        EXPECT_EQ(::IsDlgButtonChecked(d.GetSafeHwnd(), IDC_VC_BYPASS_ALL), BST_UNCHECKED);
+        // Bypassed at OK: the object keeps its effects.
+        ::CheckDlgButton(d.GetSafeHwnd(), IDC_VC_BYPASS_ALL, BST_CHECKED);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_VC_BYPASS_ALL, BN_CLICKED), 0);
+    }));
+    EXPECT_TRUE(IsEffectOn(first, RFX_BRIGHTNESS) && IsEffectOn(first, RFX_RED));
+}
+
+TEST_F(CleaningDialogTest, StepsCopiesFromTheLastAndAppliesToAll) {
+    ASSERT_TRUE(Run(first, IDOK, [&](CVideoCleaningDlg& d) {
+        EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(d.GetSafeHwnd(), IDC_PREVNEXT_APPLY_FROM_LAST)));
+        Slide(d, kPageBrightness, 1374, 70);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PREVNEXT_NEXT, BN_CLICKED), 0);
+        ASSERT_EQ(d.CurrentObject(), second);
+        EXPECT_EQ(d.GetPage(kPageBrightness)->Fader(1374)->GetPos(), 50) << "the new object's values";
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PREVNEXT_APPLY_FROM_LAST, BN_CLICKED), 0);
+        EXPECT_EQ(LoadEffectValue(second, RFX_BRIGHTNESS), 13106);
+        EXPECT_EQ(d.GetPage(kPageBrightness)->Fader(1374)->GetPos(), 70) << "shown again";
+    }));
+    PlayListEntry* third = AddPicture(1, 0, 96000);
+    ASSERT_TRUE(Run(first, IDCANCEL, [&](CVideoCleaningDlg& d) {
+        Slide(d, kPageColours, 1375, 0);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PREVNEXT_APPLY_TO_ALL, BN_CLICKED), 0);
+    }));
+    EXPECT_EQ(LoadEffectValue(third, RFX_SATURATION), -32768);
+    EXPECT_TRUE(third->ple_Flags & PLE_CHANGED);
+}
+
+TEST_F(CleaningDialogTest, CancelRestoresTheArrangement) {
+    ASSERT_TRUE(Run(first, IDCANCEL, [&](CVideoCleaningDlg& d) {
+        Slide(d, kPageBrightness, 1374, 80);
+        EXPECT_TRUE(IsEffectOn(first, RFX_BRIGHTNESS));
+    }));
+    PlayListEntry* now = modelwalk::FirstObject(Track(a, 0));
+    ASSERT_NE(now, nullptr);
+    EXPECT_FALSE(IsEffectOn(now, RFX_BRIGHTNESS));
+}
+
+TEST_F(CleaningDialogTest, AnObjectOfAnotherKindGetsTheMessage) {
+    PlayListEntry* sound = AddObject(a, 1, 0, 1000, PLE_SELECTED);
+    sound->ple_Sample = &audio;
+    EXPECT_FALSE(Run(sound, IDOK, [](CVideoCleaningDlg&) {}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("nettoyage vidéo"), std::string::npos) << messages[0];
+    EXPECT_FALSE(ShowVideoCleaningDialog(nullptr, first));
+}
+
+TEST_F(CleaningDialogTest, FilmDialogStoresTheTvCropMarginsAndRestoresTheRange) {
+    a->RangeInfo.ri_Left = 1234;
+    a->RangeInfo.ri_Right = 5678;
+    SFXSetActive(first, RFX_ANTI_CROPPING);
+    PlayListEntry master{};
+    SetNewObjectEffectDefaults(&master);
+    master.ple_Sample = &picture;
+    bool shown = false;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) != 0)
+            return 1;
+        auto* d = dynamic_cast<CMasterCleaningDlg*>(GetOpenCleaningDialog());
+        if (!d || shown)
+            return IDCANCEL;
+        shown = true;
+        EXPECT_EQ(d->VisiblePage(), kPageTvCrop);
+        CVCTVCrop* tv = d->TvCropPage();
+        HWND p = tv->GetSafeHwnd();
+        for (int id : {IDC_VC_TV_LEFT, IDC_VC_TV_TOP, IDC_VC_TV_RIGHT})
+            ::SetDlgItemTextA(p, id, "10");
+        ::SetDlgItemTextA(p, IDC_VC_TV_BOTTOM, "1a");
+        EXPECT_EQ(a->pi_AntiCropMargins[3], 1) << "written at every change";
+        ::SendMessageA(p, WM_COMMAND, MAKEWPARAM(IDC_VC_APPLY_ALL_PHOTOS, BN_CLICKED), 0);
+        EXPECT_TRUE(IsEffectOn(second, RFX_ANTI_CROPPING));
+        // Leaving the tab stores the margins; Cancel keeps them.
+        d->Tabs().SetCurSel(0);
+        d->OnTabChanged();
+        Slide(*d, kPageBrightness, 1374, 70);
+        EXPECT_TRUE(IsEffectOn(&master, RFX_BRIGHTNESS));
+        return IDCANCEL;
+    });
+    EXPECT_TRUE(ShowMovieEffectDialog(a, &master, true));
+    win32::SetAnswerHook({});
+    EXPECT_TRUE(shown);
+    EXPECT_EQ((std::vector<int32_t>{a->pi_AntiCropMargins[0], a->pi_AntiCropMargins[1], a->pi_AntiCropMargins[2],
+                                    a->pi_AntiCropMargins[3]}),
+              (std::vector<int32_t>{10, 10, 10, 1}));
+    EXPECT_EQ(a->pi_AntiCropOn, 1);
+    EXPECT_FALSE(IsEffectOn(&master, RFX_BRIGHTNESS)) << "Cancel gives the film its brightness back";
+    EXPECT_EQ(a->RangeInfo.ri_Left, 1234);
+    EXPECT_EQ(a->RangeInfo.ri_Right, 5678);
+}
+
+} // namespace
