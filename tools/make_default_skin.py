@@ -1971,9 +1971,22 @@ def cleaning_dialog_texts():
              "CVCSharpness.ini": "The sharpness page.",
              "CVCInterlace.ini": "The TV picture page.",
              "CVCTVCrop.ini": "The film's TV crop page with its test picture."}
+    # The pages' sliders where the templates leave room for them (dialog units of the template
+    # font: 6 x 13 base units; x, y, width).
+    brightness = [("IDC_IE_SLIDER_BRIGHTNESS", 1374, 4, 18, 190), ("IDC_IE_SLIDER_BRIGHTGAMMA", 1238, 4, 64, 190),
+                  ("IDC_IE_SLIDER_CONTRAST", 1376, 4, 110, 190)]
+    colours = [("IDC_IE_SLIDER_SATURATION", 1375, 4, 18, 190), ("IDC_IE_SLIDER_RED", 1377, 46, 50, 100),
+               ("IDC_IE_SLIDER_GREEN", 1378, 46, 66, 100), ("IDC_IE_SLIDER_BLUE", 1379, 46, 82, 100)]
+    sharpness = [("IDC_IE_SLIDER_SHARPNESS", 1192, 4, 18, 190), ("IDC_IE_SLIDER_SHARP_THRESH", 1191, 4, 80, 190)]
+    sliders = {"CVCBrightnessContrast.ini": brightness, "CMasterBrightnessContrast.ini": brightness,
+               "CVCColors.ini": colours, "CVCMasterColor.ini": colours, "CVCSharpness.ini": sharpness}
     texts = {"CVideoCleaningDlg.ini": "\n".join(dialog) + "\n"}
     for name, comment in pages.items():
-        texts[name] = "\n".join(object_dialog_ini(comment)) + "\n"
+        lines = object_dialog_ini(comment)
+        for skin_name, cid, x, y, cx in sliders.get(name, []):
+            lines += skin_control(skin_name, "CWOX_Fader", "faderHorizontal", cid,
+                                  (x * 6 // 4, y * 13 // 8, (x + cx) * 6 // 4, (y + 12) * 13 // 8))
+        texts[name] = "\n".join(lines) + "\n"
     return texts
 
 

@@ -140,7 +140,8 @@ private:
     std::string m_skinFile;
     bool m_skinned = false;
     std::map<int, int32_t> m_last;
-    std::vector<std::unique_ptr<CWOX_Fader>> m_faders;
+    std::vector<CWOX_Fader*> m_faders;                    // the skin's or the page's own
+    std::vector<std::unique_ptr<CWOX_Fader>> m_ownFaders; // made where the skin has none
 };
 
 class CVCBrightnessContrast : public CVCPage {

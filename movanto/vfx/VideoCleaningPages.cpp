@@ -34,6 +34,15 @@ struct SliderPlace {
     int id;
     short x, y, cx;
 };
+// The skin names of the sliders: the skin's description makes them with their looks.
+const struct {
+    int id;
+    const char* name;
+} kSliderNames[] = {{1374, "IDC_IE_SLIDER_BRIGHTNESS"}, {1238, "IDC_IE_SLIDER_BRIGHTGAMMA"},
+                    {1376, "IDC_IE_SLIDER_CONTRAST"},   {1375, "IDC_IE_SLIDER_SATURATION"},
+                    {1377, "IDC_IE_SLIDER_RED"},        {1378, "IDC_IE_SLIDER_GREEN"},
+                    {1379, "IDC_IE_SLIDER_BLUE"},       {1192, "IDC_IE_SLIDER_SHARPNESS"},
+                    {1191, "IDC_IE_SLIDER_SHARP_THRESH"}};
 const SliderPlace kSliderPlaces[] = {
     {IDD_VC_BRIGHTNESS, 1374, 4, 18, 190},        {IDD_VC_BRIGHTNESS, 1238, 4, 64, 190},
     {IDD_VC_BRIGHTNESS, 1376, 4, 110, 190},       {IDD_VC_MASTER_BRIGHTNESS, 1374, 4, 18, 190},
@@ -193,16 +202,16 @@ CVideoCleaningDlg* CVCPage::Dialog() const {
 }
 
 CWOX_Fader* CVCPage::Fader(int id) const {
-    for (const auto& f : m_faders)
-        if (f->GetDlgCtrlID() == id)
-            return f.get();
+    for (CWOX_Fader* f : m_faders)
+        if (f->GetSafeHwnd() && f->GetDlgCtrlID() == id)
+            return f;
     return nullptr;
 }
 
 CWOX_Fader* CVCPage::FaderOfSender(const CWOX_Sender& sender) const {
-    for (const auto& f : m_faders)
-        if (static_cast<const void*>(static_cast<CWOX_ControlBase*>(f.get())) == sender.GetOwner())
-            return f.get();
+    for (CWOX_Fader* f : m_faders)
+        if (static_cast<const void*>(static_cast<CWOX_ControlBase*>(f)) == sender.GetOwner())
+            return f;
     return nullptr;
 }
 
@@ -217,6 +226,11 @@ void CVCPage::SetChecked(int id, bool on) {
 
 BOOL CVCPage::OnInitDialog() {
     CWOXRuvi_BeautyDialog::OnInitDialog();
+    for (const SliderPlace& p : kSliderPlaces)
+        if (p.page == m_templateId)
+            for (const auto& n : kSliderNames)
+                if (n.id == p.id)
+                    RegisterControl(n.name, n.id);
     m_skinned = LoadDialogDescription(m_skinFile.c_str(), TRUE, nullptr, TRUE) != FALSE;
     if (!m_skinned)
         return FALSE;
@@ -225,16 +239,22 @@ BOOL CVCPage::OnInitDialog() {
     for (const SliderPlace& p : kSliderPlaces) {
         if (p.page != m_templateId)
             continue;
-        CRect r(p.x, p.y, p.x + p.cx, p.y + 12);
-        MapDialogRect(&r);
-        auto fader = std::make_unique<CWOX_Fader>();
-        if (!fader->CreateFader(r, this, p.id))
-            continue;
+        // The skin's slider, else a plain one in its place.
+        CWOX_Fader* fader = DYNAMIC_DOWNCAST(CWOX_Fader, CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, p.id)));
+        if (!fader) {
+            CRect r(p.x, p.y, p.x + p.cx, p.y + 12);
+            MapDialogRect(&r);
+            auto made = std::make_unique<CWOX_Fader>();
+            if (!made->CreateFader(r, this, p.id))
+                continue;
+            fader = made.get();
+            m_ownFaders.push_back(std::move(made));
+        }
         fader->SetRange(0, 100, 50);
         fader->SetPos(0, false, false);
         if (dialog)
             fader->GetListeners().AddListenerWithMask(static_cast<CWOX_FaderListener*>(dialog), 1);
-        m_faders.push_back(std::move(fader));
+        m_faders.push_back(fader);
     }
     for (int edit : {1104, 1240, 1105, 1106, 1107, 1108, 1109, 1193})
         m_last[edit] = 50;
