@@ -132,7 +132,8 @@ void CPreviewMonitorVideoCleaning::EnableRectangleTracker(bool on) {
 void CPreviewMonitorVideoCleaning::EnablePipette(bool on) {
     if (on)
         SetTrackerMode(0);
-    SetPickColourMode(on);
+    // The point pick reports the clicked point and shows the pipette cursor.
+    SetPickPointMode(on);
 }
 
 RECT CPreviewMonitorVideoCleaning::TrackerRect() {

@@ -6,6 +6,7 @@
 #include "model/EffectPoints.h"
 #include "model/MasterCleaning.h"
 #include "model/UndoHistory.h"
+#include "video/PhotoProjects.h"
 #include "vfx/VideoCleaningDlg.h"
 
 #include <win32/messagebox.h>
@@ -218,6 +219,43 @@ TEST_F(CleaningDialogTest, FilmDialogStoresTheTvCropMarginsAndRestoresTheRange) 
     EXPECT_FALSE(IsEffectOn(&master, RFX_BRIGHTNESS)) << "Cancel gives the film its brightness back";
     EXPECT_EQ(a->RangeInfo.ri_Left, 1234);
     EXPECT_EQ(a->RangeInfo.ri_Right, 5678);
+}
+
+// A picture ImageMagick made with a red top row, a green middle and a blue bottom row: the
+// pipette clicked on each row stores that colour as effect 95 (red in the low byte), the top row
+// included.
+TEST_F(CleaningDialogTest, PipetteOnARealPictureReadsEachRowTopIncluded) {
+    const std::string bmp = dir.file("rows.bmp");
+    ASSERT_EQ(testsupport::RunCommand("convert -size 60x3 xc:red xc:lime xc:blue -append -resize 60x90! -filter point "
+                                      "-type TrueColor BMP3:'" + bmp + "'"),
+              0);
+    ProjektInfo* picture = CreateBMPProject(bmp.c_str(), a, 0);
+    ASSERT_NE(picture, nullptr);
+    SampleBase->sb_HandOverWaveProjekt = picture;
+    PlayListEntry* o = InsertObjectForProjekt(a, 200000, 1, CREATE_DEFAULT_COLOUR, 0, 0, 0, picture->pi_FileName,
+                                              bmp.c_str(), CREATE_UPDATE_LENGTH);
+    SampleBase->sb_HandOverWaveProjekt = nullptr;
+    ASSERT_NE(o, nullptr);
+    o->ple_Flags |= PLE_SELECTED;
+    std::vector<COLORREF> picked;
+    ASSERT_TRUE(Run(o, IDOK, [&](CVideoCleaningDlg& d) {
+        CPreviewMonitorVideoCleaning& m = d.Preview();
+        RECT client;
+        m.GetClientRect(&client);
+        const int cx = client.right / 2;
+        // The picture is 60 x 90: fitted into the monitor at its middle.
+        const double scale = std::min(client.right / 60.0, client.bottom / 90.0);
+        const int top = int((client.bottom - 90 * scale) / 2 + 0.5), height = int(90 * scale);
+        for (int y : {top, top + height / 2, top + height - 1}) {
+            d.EnablePipette(true);
+            m.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cx, y));
+            m.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(cx, y));
+            picked.push_back(static_cast<COLORREF>(LoadEffectValue(o, FX_WHITE_BALANCE)));
+        }
+        EXPECT_TRUE(IsEffectOn(o, FX_WHITE_BALANCE));
+        EXPECT_TRUE(d.GetPage(kPageColours)->Checked(IDC_VC_WHITE_BALANCE_ON));
+    }));
+    EXPECT_EQ(picked, (std::vector<COLORREF>{0x0000FF, 0x00FF00, 0xFF0000}));
 }
 
 } // namespace
