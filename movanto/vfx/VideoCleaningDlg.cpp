@@ -138,17 +138,7 @@ void CPreviewMonitorVideoCleaning::EnablePipette(bool on) {
 
 RECT CPreviewMonitorVideoCleaning::TrackerRect() {
     TQuadrangle q{};
-    RECT r{0, 0, 0, 0};
-    if (!GetQuadrangle(&q))
-        return r;
-    r = RECT{q.pt[0].x, q.pt[0].y, q.pt[0].x, q.pt[0].y};
-    for (const POINT& p : q.pt) {
-        r.left = std::min(r.left, p.x);
-        r.top = std::min(r.top, p.y);
-        r.right = std::max(r.right, p.x);
-        r.bottom = std::max(r.bottom, p.y);
-    }
-    return r;
+    return GetQuadrangle(&q) ? QuadrangleBounds(q) : RECT{0, 0, 0, 0};
 }
 
 // ---- the dialog ----
@@ -823,22 +813,36 @@ void CVideoCleaningDlg::EnablePipette(bool on) {
 
 namespace {
 
-// Where the object's picture lies on the monitor, turned by its quarter rotation.
-RECT PlacedPicture(PlayListEntry* o, const RECT& client, int32_t mw, int32_t mh, double* inputAngle) {
-    const LONG W = client.right - client.left, H = client.bottom - client.top;
-    RECT r = client;
+// Where the object's picture lies on the monitor, turned by its quarter rotation, and the angle
+// that turns the user's input back.
+struct Placement {
+    RECT client{};
+    SIZE media{0, 0};
+    RECT picture{};
+    double angle = 0.0;
+    double cx() const { return client.right / 2.0; }
+    double cy() const { return client.bottom / 2.0; }
+    bool turned() const { return std::abs(angle) >= 0.000001; }
+};
+
+Placement PlaceOnMonitor(PlayListEntry* o, CWnd& monitor) {
+    Placement p;
+    monitor.GetClientRect(&p.client);
+    GetPLEMediaSize(&p.media, o);
+    const LONG W = p.client.right, H = p.client.bottom;
+    const int32_t mw = p.media.cx, mh = p.media.cy;
+    p.picture = p.client;
     if (mw > 0 && mh > 0 && W > 0 && H > 0) {
         const double aspect = double(mw) / mh;
         LONG w = W, h = LONG(W / aspect + 0.5);
         if (h > H)
             h = H, w = LONG(H * aspect + 0.5);
-        r = RECT{(W - w) / 2, (H - h) / 2, (W - w) / 2 + w, (H - h) / 2 + h};
+        p.picture = RECT{(W - w) / 2, (H - h) / 2, (W - w) / 2 + w, (H - h) / 2 + h};
     }
-    const double quarter = (o->ple_FXFlags & PLE_FX_ROTATION_MASK) * 3.14159265358979323846 / 2;
-    if (std::abs(quarter) >= 0.000001)
-        r = RotateRectBounds(r, W / 2.0, H / 2.0, quarter);
-    *inputAngle = quarter;
-    return r;
+    p.angle = (o->ple_FXFlags & PLE_FX_ROTATION_MASK) * 3.14159265358979323846 / 2;
+    if (p.turned())
+        p.picture = RotateRectBounds(p.picture, p.cx(), p.cy(), p.angle);
+    return p;
 }
 
 } // namespace
@@ -849,16 +853,11 @@ void CVideoCleaningDlg::OnRedEyeRectangleDone() {
         return;
     RECT t = m_preview.TrackerRect();
     m_preview.EnableRectangleTracker(false);
-    RECT client;
-    m_preview.GetClientRect(&client);
-    SIZE media{0, 0};
-    GetPLEMediaSize(&media, o);
-    double angle = 0.0;
-    const RECT r = PlacedPicture(o, client, media.cx, media.cy, &angle);
-    if (std::abs(angle) >= 0.000001)
-        t = RotateRectBounds(t, client.right / 2.0, client.bottom / 2.0, -angle);
+    const Placement at = PlaceOnMonitor(o, m_preview);
+    if (at.turned())
+        t = RotateRectBounds(t, at.cx(), at.cy(), -at.angle);
     double region[4];
-    if (!RedEyeRegionFromRect(t, r, media.cx, media.cy, region))
+    if (!RedEyeRegionFromRect(t, at.picture, at.media.cx, at.media.cy, region))
         return;
     SFXSetPassive(o, FX_RED_EYE_FILTER);
     AddRedEyeRegion(o, region);
@@ -873,16 +872,11 @@ void CVideoCleaningDlg::OnWhiteBalancePicked() {
         return;
     POINT p = m_preview.GetPickedPoint();
     m_preview.EnablePipette(false);
-    RECT client;
-    m_preview.GetClientRect(&client);
-    SIZE media{0, 0};
-    GetPLEMediaSize(&media, o);
-    double angle = 0.0;
-    const RECT r = PlacedPicture(o, client, media.cx, media.cy, &angle);
-    if (std::abs(angle) >= 0.000001)
-        p = RotatePoint(p, client.right / 2.0, client.bottom / 2.0, -angle);
+    const Placement at = PlaceOnMonitor(o, m_preview);
+    if (at.turned())
+        p = RotatePoint(p, at.cx(), at.cy(), -at.angle);
     int32_t px = 0, py = 0;
-    if (!PipettePixel(p, r, media.cx, media.cy, &px, &py))
+    if (!PipettePixel(p, at.picture, at.media.cx, at.media.cy, &px, &py))
         return;
     const BITMAPINFOHEADER* h = nullptr;
     const BYTE* bits = nullptr;

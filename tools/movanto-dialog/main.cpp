@@ -598,31 +598,44 @@ void ActOnCleaningDialog(CVideoCleaningDlg& d, const Options& o) {
 constexpr UINT_PTR kActTimer = 94;
 constexpr UINT kActDelayMs = 300;
 
-// The dialog of the tool: acts once it is shown.
-class ToolCleaningDlg : public CVideoCleaningDlg {
+// A dialog of the tool: acts once it is shown.
+template <class Dialog> class ToolDialog : public Dialog {
 public:
-    explicit ToolCleaningDlg(const Options& o) : m_options(o) {}
+    explicit ToolDialog(const Options& o) : m_options(o) {}
     BOOL OnInitDialog() override {
-        const BOOL r = CVideoCleaningDlg::OnInitDialog();
-        SetTimer(kActTimer, kActDelayMs, nullptr);
+        const BOOL r = Dialog::OnInitDialog();
+        this->SetTimer(kActTimer, kActDelayMs, nullptr);
         return r;
     }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == WM_TIMER && wParam == kActTimer) {
-            KillTimer(kActTimer);
+            this->KillTimer(kActTimer);
             ActOnCleaningDialog(*this, m_options);
             if (m_options.action != Options::Run)
-                PostMessage(WM_COMMAND, m_options.action == Options::Ok ? IDOK : IDCANCEL);
+                this->PostMessage(WM_COMMAND, m_options.action == Options::Ok ? IDOK : IDCANCEL);
             return 0;
         }
-        return CVideoCleaningDlg::WindowProc(message, wParam, lParam);
+        return Dialog::WindowProc(message, wParam, lParam);
     }
 
 private:
     const Options& m_options;
 };
+
+// Runs the dialog: headless, the answer hook acts and answers.
+template <class Dialog> INT_PTR RunToolDialog(ToolDialog<Dialog>& dialog, const Options& o) {
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) != 0)
+            return q.buttons.empty() ? IDOK : 1;
+        ActOnCleaningDialog(dialog, o);
+        return o.action == Options::Cancel ? IDCANCEL : IDOK;
+    });
+    const INT_PTR answer = dialog.DoModal();
+    win32::SetAnswerHook({});
+    return answer;
+}
 
 int EndCleaning(ProjektInfo* p, const std::string& path, INT_PTR answer, int undoBefore, const PlayListEntry* o) {
     std::printf("%s\n", answer == IDOK ? "accepted" : "cancelled");
@@ -660,45 +673,13 @@ int RunCleaning(const Options& o) {
     if (!p->pi_UndoPIList.count)
         PushUndoProjekt(p);
     const int undoBefore = p->pi_UndoPIList.count;
-    ToolCleaningDlg dialog(o);
+    ToolDialog<CVideoCleaningDlg> dialog(o);
     if (!dialog.InitPrevNext(p, object, VC_KIND_MASK, PREVNEXT_UNDO_MODE | PREVNEXT_MULTI_MODE, nullptr))
         return 1;
-    win32::SetAnswerHook([&](const win32::Question& q) {
-        if (q.kind.rfind("Dialog:", 0) != 0)
-            return q.buttons.empty() ? IDOK : 1;
-        ActOnCleaningDialog(dialog, o);
-        return o.action == Options::Cancel ? IDCANCEL : IDOK;
-    });
-    const INT_PTR answer = dialog.DoModal();
-    win32::SetAnswerHook({});
+    const INT_PTR answer = RunToolDialog(dialog, o);
     // The undo copies of the run may stand for the objects now: the current object again.
     return EndCleaning(p, o.project, answer, undoBefore, ObjectOfArgument(p, o.page));
 }
-
-class ToolFilmDlg : public CMasterCleaningDlg {
-public:
-    explicit ToolFilmDlg(const Options& o) : m_options(o) {}
-    BOOL OnInitDialog() override {
-        const BOOL r = CMasterCleaningDlg::OnInitDialog();
-        SetTimer(kActTimer, kActDelayMs, nullptr);
-        return r;
-    }
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_TIMER && wParam == kActTimer) {
-            KillTimer(kActTimer);
-            ActOnCleaningDialog(*this, m_options);
-            if (m_options.action != Options::Run)
-                PostMessage(WM_COMMAND, m_options.action == Options::Ok ? IDOK : IDCANCEL);
-            return 0;
-        }
-        return CMasterCleaningDlg::WindowProc(message, wParam, lParam);
-    }
-
-private:
-    const Options& m_options;
-};
 
 // The film effect dialog of the movie, on its TV-crop tab with "tv"; OK saves the movie.
 int RunFilm(const Options& o) {
@@ -713,20 +694,13 @@ int RunFilm(const Options& o) {
         return 1;
     }
     const int undoBefore = p->pi_UndoPIList.count;
-    ToolFilmDlg dialog(o);
+    ToolDialog<CMasterCleaningDlg> dialog(o);
     dialog.SetFilm(p, master);
     dialog.InitPrevNext(p, master, VC_KIND_MASK, 0, nullptr);
     dialog.SetStartPage(o.page == "tv" ? 3 : 0);
     PlayListEntry copy = *master;
     cleaning::CopyCleaningSettings(&copy, master);
-    win32::SetAnswerHook([&](const win32::Question& q) {
-        if (q.kind.rfind("Dialog:", 0) != 0)
-            return q.buttons.empty() ? IDOK : 1;
-        ActOnCleaningDialog(dialog, o);
-        return o.action == Options::Cancel ? IDCANCEL : IDOK;
-    });
-    const INT_PTR answer = dialog.DoModal();
-    win32::SetAnswerHook({});
+    const INT_PTR answer = RunToolDialog(dialog, o);
     if (answer != IDOK)
         cleaning::CopyCleaningSettings(master, &copy);
     std::printf("range %d %d\n", p->RangeInfo.ri_Left, p->RangeInfo.ri_Right);
