@@ -672,13 +672,16 @@ void CVideoCleaningDlg::HoldStep(int mode) {
     }
 }
 
+void CVideoCleaningDlg::OnHoldButton(int id, bool down) {
+    HoldStep(id == IDC_VC_REWIND ? (down ? 1 : 2) : (down ? 3 : 4));
+}
+
 BOOL CVideoCleaningDlg::PreTranslateMessage(MSG* msg) {
-    if (!m_film && (msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONUP)) {
+    if (msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONUP) {
         const int id = ::GetDlgCtrlID(msg->hwnd);
-        if (::GetParent(msg->hwnd) == m_hWnd && (id == IDC_VC_REWIND || id == IDC_VC_FFORWARD)) {
-            const bool down = msg->message == WM_LBUTTONDOWN;
-            HoldStep(id == IDC_VC_REWIND ? (down ? 1 : 2) : (down ? 3 : 4));
-        }
+        if (::GetParent(msg->hwnd) == m_hWnd && (id == IDC_VC_REWIND || id == IDC_VC_FFORWARD) &&
+            ::IsWindowEnabled(msg->hwnd))
+            OnHoldButton(id, msg->message == WM_LBUTTONDOWN);
     }
     return CObjectPrevNextDialog::PreTranslateMessage(msg);
 }
@@ -951,6 +954,22 @@ void CMasterEffectDlg::OnTransport(int id) {
     }
 }
 
+void CMasterEffectDlg::OnHoldButton(int id, bool down) {
+    CTransportShuttleButtons& shuttle = GetTransportShuttle();
+    const int state = id == IDC_VC_FFORWARD ? 4 : 3;
+    if (down) {
+        shuttle.EndShuttleAction();
+        shuttle.Stop();
+        if (m_prevNext.arrangement && shuttle.Start(nullptr, 0)) {
+            shuttle.SetSpeed(id == IDC_VC_FFORWARD ? 2.0 : -2.0);
+            m_shuttleState = state;
+        }
+    } else if (m_shuttleState == state) {
+        shuttle.Stop();
+        m_shuttleState = 0;
+    }
+}
+
 CMasterCleaningDlg::CMasterCleaningDlg(CWnd* parent) : CMasterEffectDlg(parent) {}
 
 void CMasterCleaningDlg::CreatePageObjects() {
@@ -1061,30 +1080,25 @@ void CMasterCleaningDlg::CreatePreviewVideo() {
 LRESULT CMasterCleaningDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     ProjektInfo* a = m_prevNext.arrangement;
     if (message == WM_HSCROLL && reinterpret_cast<HWND>(lParam) == m_position.GetSafeHwnd() && a) {
+        CTransportShuttleButtons& shuttle = GetTransportShuttle();
+        const int code = LOWORD(wParam);
+        if (code == SB_THUMBTRACK && m_shuttleState != 5) {
+            // A drag pauses the shuttle and gives it its speed back at the end.
+            shuttle.EndShuttleAction();
+            shuttle.Stop();
+            m_savedSpeed = shuttle.GetSpeed();
+            shuttle.SetSpeed(0.0);
+            m_shuttleState = 5;
+        } else if ((code == SB_ENDSCROLL || code == SB_THUMBPOSITION) && m_shuttleState == 5) {
+            shuttle.SetSpeed(m_savedSpeed);
+            shuttle.Stop();
+            m_shuttleState = 0;
+        }
         const int32_t length = GetEndOfLastObject(a, 0);
         const int32_t at = FilmPositionFromSlider(m_position.GetValue(), 0, m_position.GetMaximum(), length);
         GetTransportShuttle().SetPosition(at);
         TransportMoveCursor(a, at);
         return 0;
-    }
-    if (message == WM_COMMAND && a) {
-        const int id = LOWORD(wParam), code = HIWORD(wParam);
-        CTransportShuttleButtons& shuttle = GetTransportShuttle();
-        if ((id == IDC_VC_FFORWARD || id == IDC_VC_REWIND) && (code == 0x9002 || code == BN_CLICKED)) {
-            shuttle.EndShuttleAction();
-            shuttle.Stop();
-            if (shuttle.Start(nullptr, 0)) {
-                shuttle.SetSpeed(id == IDC_VC_FFORWARD ? 2.0 : -2.0);
-                m_shuttleState = id == IDC_VC_FFORWARD ? 4 : 3;
-            }
-            return 0;
-        }
-        if ((id == IDC_VC_FFORWARD && code == 0x9003 && m_shuttleState == 4) ||
-            (id == IDC_VC_REWIND && code == 0x9003 && m_shuttleState == 3)) {
-            shuttle.Stop();
-            m_shuttleState = 0;
-            return 0;
-        }
     }
     return CMasterEffectDlg::WindowProc(message, wParam, lParam);
 }

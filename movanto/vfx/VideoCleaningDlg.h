@@ -316,6 +316,8 @@ protected:
     void ShowObjectName();
     void SetPositionRange(int32_t start, int32_t end);
     virtual void OnTransport(int id);
+    // Rewind or fast forward pressed (down) or released.
+    virtual void OnHoldButton(int id, bool down);
     void EnableTransport(bool on);
     void HoldStep(int mode);
 
@@ -358,6 +360,8 @@ public:
 
 protected:
     void OnTransport(int id) override;
+    // The main transport's shuttle at twice the speed while the button is held.
+    void OnHoldButton(int id, bool down) override;
     ProjektInfo* m_filmArrangement = nullptr;
     PlayListEntry* m_master = nullptr;
     double m_savedSpeed = 0.0;

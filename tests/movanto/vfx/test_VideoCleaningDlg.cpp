@@ -3,6 +3,7 @@
 // for an object of another kind, and the film dialog's TV-crop margins.
 #include "../objects/ObjectsFixture.h"
 
+#include "model/ArrangementEditing.h"
 #include "model/EffectPoints.h"
 #include "model/MasterCleaning.h"
 #include "model/UndoHistory.h"
@@ -256,6 +257,35 @@ TEST_F(CleaningDialogTest, PipetteOnARealPictureReadsEachRowTopIncluded) {
         EXPECT_TRUE(d.GetPage(kPageColours)->Checked(IDC_VC_WHITE_BALANCE_ON));
     }));
     EXPECT_EQ(picked, (std::vector<COLORREF>{0x0000FF, 0x00FF00, 0xFF0000}));
+}
+
+TEST_F(CleaningDialogTest, LoopStillKeepsTheFrameAtTheCursorToTheObjectsEnd) {
+    a->pi_Periods = 48000;
+    struct Case {
+        int32_t cursor, start, sourceStart;
+    } cases[] = {{48000, 48000, 48000}, {500000, 0, 0}}; // outside the object: its start
+    for (const Case& c : cases) {
+        PlayListEntry* o = AddPicture(1, 0, 96000);
+        a->RangeInfo.ri_Left = c.cursor;
+        ASSERT_TRUE(LoopStillAtPlayPosition(a, o));
+        EXPECT_EQ(o->ple_StartZeit, c.start) << c.cursor;
+        EXPECT_EQ(o->ple_EndZeit, 96000) << "the old end";
+        EXPECT_EQ(o->ple_StartSample, c.sourceStart);
+        EXPECT_EQ(o->ple_EndSample - o->ple_StartSample, 1920) << "one frame of 25 at 48 kHz";
+        EXPECT_EQ(o->ple_LoopStart, o->ple_StartSample);
+        EXPECT_EQ(o->ple_LoopEnd, o->ple_EndSample);
+        EXPECT_TRUE(o->ple_Flags & 0x40u);
+        EXPECT_TRUE(o->ple_Flags & PLE_CHANGED);
+        DeleteObjectFromTrack(Track(a, 1), o);
+    }
+    EXPECT_FALSE(LoopStillAtPlayPosition(a, nullptr));
+}
+
+TEST(CleaningObjectName, LongNamesGetAnEllipsisInTheToolTip) {
+    const std::string n28(28, 'a'), n40(40, 'b');
+    EXPECT_EQ(CVideoCleaningDlg::ObjectNameTip(n28.c_str()), n28);
+    EXPECT_EQ(CVideoCleaningDlg::ObjectNameTip(n40.c_str()), n40 + "...");
+    EXPECT_EQ(CVideoCleaningDlg::ObjectNameTip(nullptr), "");
 }
 
 } // namespace
