@@ -227,6 +227,30 @@ void CVideoCleaningDlg::InitTabControl() {
     if (!m_tabs.GetSafeHwnd())
         return;
     m_tabs.SetTabOptions(CWOX_TabCtrl::kOptSkinnedButtons | CWOX_TabCtrl::kOptButtonShowsText);
+    // Every tab as wide as the longest text in 10-point Arial and 30 pixels, the four within the strip.
+    int widest = 0;
+    if (HDC dc = ::GetDC(m_tabs.GetSafeHwnd())) {
+        HFONT font = ::CreateFontA(-::MulDiv(10, ::GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                                   DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+        HGDIOBJ old = ::SelectObject(dc, font);
+        for (int i = 0; i < 4; ++i) {
+            const std::string text = LoadResText(TabTextId(i));
+            SIZE size{0, 0};
+            ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+            widest = std::max<int>(widest, size.cx);
+        }
+        ::SelectObject(dc, old);
+        ::DeleteObject(font);
+        ::ReleaseDC(m_tabs.GetSafeHwnd(), dc);
+    }
+    CRect strip;
+    m_tabs.GetClientRect(&strip);
+    // The four tabs stay within the strip.
+    widest = std::min<int>(widest + 30, strip.Width() / 4 - 1);
+    if (widest > 0) {
+        m_tabs.ModifyStyle(0, TCS_FIXEDWIDTH);
+        m_tabs.SetItemSize(CSize(widest, 0));
+    }
     for (int i = 0; i < 4; ++i) {
         const int index = m_tabs.InsertTab(i, "");
         if (index >= 0)
@@ -466,6 +490,18 @@ void CVideoCleaningDlg::UpdatePagesFromObject() {
         page->LastValue(c->edit) = value;
         ::SetDlgItemInt(page->GetSafeHwnd(), c->edit, static_cast<UINT>(value), FALSE);
         page->SetChecked(c->check, IsEffectOn(o, channel));
+        if (c->combo && c->combo != 1239 && c->combo != 1094 && c->combo != 1195)
+            ::SendDlgItemMessageA(page->GetSafeHwnd(), c->combo, CB_SETCURSEL, PresetIndexForValue(c->combo, value), 0);
+    };
+    // A combo of several sliders shows the row their positions make.
+    const auto packedCombo = [](CVCPage* page, int combo, std::initializer_list<int> sliders) {
+        int32_t packed = 0, shift = 0;
+        for (int id : sliders) {
+            CWOX_Fader* f = page->Fader(id);
+            packed |= (f ? int32_t(f->GetPos()) & 0xFF : 50) << shift;
+            shift += 8;
+        }
+        ::SendDlgItemMessageA(page->GetSafeHwnd(), combo, CB_SETCURSEL, PresetIndexForValue(combo, packed), 0);
     };
     if (!o)
         return;
@@ -482,6 +518,7 @@ void CVideoCleaningDlg::UpdatePagesFromObject() {
     if (CVCPage* p = GetPage(kPageColours); p && p->GetSafeHwnd()) {
         for (int32_t channel : {RFX_SATURATION, RFX_RED, RFX_GREEN, RFX_BLUE})
             readChannel(p, channel);
+        packedCombo(p, 1094, {1377, 1378, 1379});
         p->SetChecked(IDC_VC_TINT_ACTIVE, IsEffectOn(o, RFX_CLRCORR_LEVEL));
         p->SetChecked(IDC_VC_REDEYE_ON, IsEffectOn(o, FX_RED_EYE_FILTER));
         p->SetChecked(IDC_VC_WHITE_BALANCE_ON, IsEffectOn(o, FX_WHITE_BALANCE));
@@ -501,6 +538,7 @@ void CVideoCleaningDlg::UpdatePagesFromObject() {
             slider(p, 1191, FX_SEL_BLUR);
         else if (CWOX_Fader* t = p->Fader(1191))
             t->SetPos(50, false, false);
+        packedCombo(p, 1195, {1192, 1191});
     }
     if (!m_film)
         if (CVCPage* p = GetPage(kPageTvPicture); p && p->GetSafeHwnd()) {

@@ -206,6 +206,7 @@ protected:
 class CVCTVCrop : public CVCPage {
 public:
     CVCTVCrop();
+    ~CVCTVCrop() override;
     void SetFilm(ProjektInfo* film, PlayListEntry* master) {
         m_film = film;
         m_master = master;
@@ -224,8 +225,13 @@ protected:
     void OnPageInitialised() override;
     bool OnPageCommand(int id, int code) override;
 
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
     void ToggleApplyToAll(int kind);
+    // The test picture with the visible TV area the margins leave framed on it.
+    void DrawTestPicture(const DRAWITEMSTRUCT& item);
+    HBITMAP m_testPicture = nullptr;
     ProjektInfo* m_film = nullptr;
     PlayListEntry* m_master = nullptr;
     bool m_crop = false, m_preview = false, m_previewAtOpening = false;

@@ -2,6 +2,7 @@
 #include "vfx/VideoCleaningDlg.h"
 
 #include "audio/samples/SaveSampleBase.h"
+#include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 #include "model/EffectPoints.h"
 #include "model/RequesterServices.h"
@@ -9,6 +10,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "project/ColorCorrectionTable.h"
+#include "video/AntiCropping.h"
 #include "video/PicturePreprocess.h"
 
 #include <win32/dialog.h>
@@ -141,7 +143,7 @@ void InterlaceTemplate() {
 
 void TvCropTemplate() {
     win32::DialogTemplate t = PageTemplate(200);
-    t.AddItem("Static", "", WS_VISIBLE | SS_NOTIFY, IDC_VC_TV_TEST_PICTURE, 4, 4, 120, 90);
+    t.AddItem("Static", "", WS_VISIBLE | SS_OWNERDRAW, IDC_VC_TV_TEST_PICTURE, 4, 4, 120, 90);
     const struct {
         int id;
         const char* text;
@@ -598,6 +600,49 @@ bool CVCInterlace::OnPageCommand(int id, int code) {
 
 CVCTVCrop::CVCTVCrop() : CVCPage(IDD_VC_TV_CROP, "CVCTVCrop.ini") {}
 
+CVCTVCrop::~CVCTVCrop() {
+    if (m_testPicture)
+        ::DeleteObject(m_testPicture);
+}
+
+LRESULT CVCTVCrop::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DRAWITEM && wParam == IDC_VC_TV_TEST_PICTURE && lParam) {
+        DrawTestPicture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    }
+    return CVCPage::WindowProc(message, wParam, lParam);
+}
+
+void CVCTVCrop::DrawTestPicture(const DRAWITEMSTRUCT& item) {
+    HDC dc = item.hDC;
+    const RECT& r = item.rcItem;
+    ::FillRect(dc, &r, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    if (m_testPicture) {
+        BITMAP b{};
+        ::GetObjectA(m_testPicture, sizeof b, &b);
+        HDC memory = ::CreateCompatibleDC(dc);
+        HGDIOBJ old = ::SelectObject(memory, m_testPicture);
+        ::StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0, b.bmWidth, b.bmHeight,
+                     SRCCOPY);
+        ::SelectObject(memory, old);
+        ::DeleteDC(memory);
+    }
+    if (!m_crop || !m_film)
+        return;
+    // The area the engine keeps for the margins as typed.
+    ProjektInfo shown{};
+    shown.pi_AntiCropOn = 1;
+    std::string texts[4];
+    MarginTexts(texts);
+    for (int i = 0; i < 4; ++i)
+        shown.pi_AntiCropMargins[i] = ParseLeadingNumber(texts[i].c_str());
+    RECT visible;
+    ApplyAntiCroppingMargins(&visible, &shown, r);
+    HBRUSH frame = ::CreateSolidBrush(RGB(255, 64, 64));
+    ::FrameRect(dc, &visible, frame);
+    ::DeleteObject(frame);
+}
+
 void CVCTVCrop::MarginTexts(std::string out[4]) const {
     const int ids[4] = {IDC_VC_TV_LEFT, IDC_VC_TV_TOP, IDC_VC_TV_RIGHT, IDC_VC_TV_BOTTOM};
     for (int i = 0; i < 4; ++i) {
@@ -608,6 +653,10 @@ void CVCTVCrop::MarginTexts(std::string out[4]) const {
 }
 
 void CVCTVCrop::OnPageInitialised() {
+    char path[4 * MAX_PATH] = {};
+    const int n = GetProgramFilePath(path, "Bitmaps/AntiCropping.bmp", sizeof path);
+    if (n > 0 && n < static_cast<int>(sizeof path))
+        m_testPicture = reinterpret_cast<HBITMAP>(::LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     for (int id : {IDC_VC_TV_LEFT, IDC_VC_TV_TOP, IDC_VC_TV_RIGHT, IDC_VC_TV_BOTTOM})
         ::SendDlgItemMessageA(m_hWnd, id, EM_LIMITTEXT, 2, 0);
     m_crop = m_film && m_film->pi_AntiCropOn;
@@ -666,6 +715,7 @@ bool CVCTVCrop::OnPageCommand(int id, int code) {
             if (e.id == id) {
                 LastValue(id) = -1; // every change is written
                 d->OnEditChanged(this, id, e.channel);
+                ::InvalidateRect(::GetDlgItem(m_hWnd, IDC_VC_TV_TEST_PICTURE), nullptr, FALSE);
                 return true;
             }
         return false;
@@ -686,6 +736,7 @@ bool CVCTVCrop::OnPageCommand(int id, int code) {
         if (m_crop)
             for (const auto& e : edits)
                 OnPageCommand(e.id, EN_CHANGE);
+        ::InvalidateRect(::GetDlgItem(m_hWnd, IDC_VC_TV_TEST_PICTURE), nullptr, FALSE);
         d->RefreshPreview();
         return true;
     case IDC_VC_TV_RESET:

@@ -570,6 +570,11 @@ void ActOnCleaningDialog(CVideoCleaningDlg& d, const Options& o) {
         d.Tabs().SetCurSel(o.clickTab);
         d.OnTabChanged();
     }
+    if (!o.capture.empty()) {
+        // Headless the modal run has not shown the dialog yet: shown and painted for the picture.
+        d.ShowWindow(SW_SHOW);
+        d.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
     Pump();
     CaptureIfAsked(d, o.capture);
     if (o.controlDir.empty())
