@@ -86,6 +86,13 @@ TEST_F(CleaningDialogTest, SlidersPresetsAndEditsStoreTheChannelAndShowEachOther
     ASSERT_TRUE(Run(first, IDOK, [&](CVideoCleaningDlg& d) {
         ASSERT_NE(d.GetPage(kPageBrightness), nullptr);
         EXPECT_EQ(d.CurrentObject(), first);
+        // The visible page takes the mouse: enabled, and the window under its check box.
+        HWND page = d.GetPage(kPageBrightness)->GetSafeHwnd();
+        d.ShowWindow(SW_SHOW);
+        EXPECT_TRUE(::IsWindowEnabled(page));
+        RECT r;
+        ::GetWindowRect(::GetDlgItem(page, 1122), &r);
+        EXPECT_EQ(::WindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}), ::GetDlgItem(page, 1122));
         Slide(d, kPageBrightness, 1374, 70);
         EXPECT_EQ(LoadEffectValue(first, RFX_BRIGHTNESS), 13106);
         EXPECT_TRUE(IsEffectOn(first, RFX_BRIGHTNESS));
