@@ -612,27 +612,36 @@ void CVideoCleaningDlg::OnFaderPositionChanged(const CWOX_Sender& sender, long p
 
 // ---- preview and transport ----
 
-void CVideoCleaningDlg::CreatePreviewVideo() {
+void CVideoCleaningDlg::ClosePreviewVideo() {
     if (m_video) {
         m_video->Close();
         m_video.reset();
     }
-    PlayListEntry* o = m_prevNext.current;
-    if (!o || !m_preview.GetSafeHwnd())
-        return;
-    HDC dc = ::GetDC(m_preview.GetSafeHwnd());
+}
+
+void CVideoCleaningDlg::OpenPreviewVideo(ProjektInfo* arrangement, PlayListEntry* object, int32_t start, int32_t end,
+                                         int32_t sourceKind) {
+    HDC dc = m_preview.GetSafeHwnd() ? ::GetDC(m_preview.GetSafeHwnd()) : nullptr;
     if (!dc)
         return;
     RECT client;
     m_preview.GetClientRect(&client);
-    ProjektInfo* a = FindArrangementOfObject(o);
-    m_video = std::make_unique<CVideo>(m_preview.GetSafeHwnd(), dc, client, a ? a : m_prevNext.arrangement, o,
-                                       o->ple_StartZeit, o->ple_EndZeit);
+    m_video = std::make_unique<CVideo>(m_preview.GetSafeHwnd(), dc, client, arrangement, object, start, end);
     if (m_position.GetSafeHwnd())
         m_video->SetPositionFader(&m_position);
     m_video->SetTimeDisplay(::GetDlgItem(m_hWnd, IDC_VC_TIME_DISPLAY));
-    m_video->SetSourceKind(PREVIEW_PLAYER_SOURCE_OBJECT);
+    m_video->SetSourceKind(sourceKind);
     ShowCurrentFrame();
+}
+
+void CVideoCleaningDlg::CreatePreviewVideo() {
+    ClosePreviewVideo();
+    PlayListEntry* o = m_prevNext.current;
+    if (!o)
+        return;
+    ProjektInfo* a = FindArrangementOfObject(o);
+    OpenPreviewVideo(a ? a : m_prevNext.arrangement, o, o->ple_StartZeit, o->ple_EndZeit,
+                     PREVIEW_PLAYER_SOURCE_OBJECT);
 }
 
 void CVideoCleaningDlg::RefreshPreview() {
@@ -1092,27 +1101,14 @@ void CMasterCleaningDlg::StoreTvCrop() {
 }
 
 void CMasterCleaningDlg::CreatePreviewVideo() {
-    if (m_video) {
-        m_video->Close();
-        m_video.reset();
-    }
+    ClosePreviewVideo();
     ProjektInfo* a = m_prevNext.arrangement;
     if (!a || !m_preview.GetSafeHwnd())
-        return;
-    HDC dc = ::GetDC(m_preview.GetSafeHwnd());
-    if (!dc)
         return;
     LayoutPreviewMonitor();
     const int32_t start = GetStartOfFirstObject(a), end = std::max(GetEndOfLastObject(a, 0), start + 1);
     SetPositionRange(start, end);
-    RECT client;
-    m_preview.GetClientRect(&client);
-    m_video = std::make_unique<CVideo>(m_preview.GetSafeHwnd(), dc, client, a, m_prevNext.current, start, end);
-    if (m_position.GetSafeHwnd())
-        m_video->SetPositionFader(&m_position);
-    m_video->SetTimeDisplay(::GetDlgItem(m_hWnd, IDC_VC_TIME_DISPLAY));
-    m_video->SetSourceKind(PREVIEW_PLAYER_SOURCE_TRANSPORT);
-    ShowCurrentFrame();
+    OpenPreviewVideo(a, m_prevNext.current, start, end, PREVIEW_PLAYER_SOURCE_TRANSPORT);
 }
 
 LRESULT CMasterCleaningDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

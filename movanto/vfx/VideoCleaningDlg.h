@@ -317,6 +317,10 @@ protected:
     virtual void CreatePageWindows();
     virtual int TabTextId(int index) const;
     void DeletePages();
+    void ClosePreviewVideo();
+    // A preview video on the monitor for the range, with the slider and the time display.
+    void OpenPreviewVideo(ProjektInfo* arrangement, PlayListEntry* object, int32_t start, int32_t end,
+                          int32_t sourceKind);
     void InitTabControl();
     void LayoutPreviewMonitor();
     void ShowObjectName();
