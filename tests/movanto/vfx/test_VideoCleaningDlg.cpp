@@ -295,4 +295,22 @@ TEST(CleaningObjectName, LongNamesGetAnEllipsisInTheToolTip) {
     EXPECT_EQ(CVideoCleaningDlg::ObjectNameTip(nullptr), "");
 }
 
+// An object whose picture cannot be had: the pipette and the automatic contrast and colours store
+// nothing.
+TEST_F(CleaningDialogTest, WithoutAFrameThePipetteAndAutoStoreNothing) {
+    ASSERT_TRUE(Run(first, IDOK, [&](CVideoCleaningDlg& d) {
+        d.ShowWindow(SW_SHOW);
+        d.EnablePipette(true);
+        CPreviewMonitorVideoCleaning& m = d.Preview();
+        m.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+        m.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+        HWND b = d.GetPage(kPageBrightness)->GetSafeHwnd(), c = d.GetPage(kPageColours)->GetSafeHwnd();
+        ::SendMessageA(b, WM_COMMAND, MAKEWPARAM(IDC_VC_AUTO_CONTRAST, BN_CLICKED), 0);
+        ::SendMessageA(c, WM_COMMAND, MAKEWPARAM(IDC_VC_AUTO_COLOURS, BN_CLICKED), 0);
+    }));
+    for (EffectParamId id : {FX_WHITE_BALANCE, FX_GAMMA_TYPE, FX_BRIGHT_GAMMA, RFX_CONTRAST, RFX_RED, RFX_GREEN})
+        EXPECT_FALSE(IsEffectOn(first, id)) << id;
+    EXPECT_EQ(LoadEffectValue(first, FX_WHITE_BALANCE), 0);
+}
+
 } // namespace
