@@ -202,6 +202,7 @@ BOOL CVideoCleaningDlg::OnInitDialog() {
         return FALSE;
     }
     SetControlSkinFont("IDC_TITLE_CAPTION", kCaptionFont);
+    EnableToolTips(TRUE);
     InitTabControl();
     CreatePageWindows();
     FillPresetCombos();
@@ -772,6 +773,19 @@ BOOL CVideoCleaningDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 LRESULT CVideoCleaningDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_NOTIFY:
+        if (lParam && reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(TTN_NEEDTEXT)) {
+            // The tool tip of the object name: the whole name, "..." after a long one.
+            auto* tip = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+            const HWND name = ::GetDlgItem(m_hWnd, IDC_PREVNEXT_OBJECT_NAME);
+            const HWND tool = (tip->uFlags & TTF_IDISHWND) ? reinterpret_cast<HWND>(tip->hdr.idFrom)
+                                                          : ::GetDlgItem(m_hWnd, int(tip->hdr.idFrom));
+            if (name && tool == name) {
+                const std::string text = ObjectNameTip(m_prevNext.current ? m_prevNext.current->ple_Name : "");
+                std::snprintf(tip->szText, sizeof tip->szText, "%s", text.c_str());
+                tip->lpszText = tip->szText;
+                return TRUE;
+            }
+        }
         if (lParam && m_tabs.GetSafeHwnd()) {
             const auto* nm = reinterpret_cast<const NMHDR*>(lParam);
             if (nm->hwndFrom == m_tabs.GetSafeHwnd() && nm->code == static_cast<UINT>(TCN_SELCHANGE)) {

@@ -123,6 +123,14 @@ TEST_F(CleaningDialogTest, SlidersPresetsAndEditsStoreTheChannelAndShowEachOther
         Choose(d, kPageSharpness, 1195, 8);
         EXPECT_TRUE(IsEffectOn(first, RFX_SHARPEN));
         EXPECT_EQ(d.GetPage(kPageSharpness)->Fader(1191)->GetPos(), 60);
+        // The object name's tool tip.
+        NMTTDISPINFOA tip{};
+        tip.hdr.hwndFrom = d.GetSafeHwnd();
+        tip.hdr.idFrom = reinterpret_cast<UINT_PTR>(::GetDlgItem(d.GetSafeHwnd(), IDC_PREVNEXT_OBJECT_NAME));
+        tip.hdr.code = static_cast<UINT>(TTN_NEEDTEXT);
+        tip.uFlags = TTF_IDISHWND;
+        d.SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&tip));
+        EXPECT_STREQ(tip.szText, "Photo 0");
     }));
     EXPECT_TRUE(first->ple_Flags & PLE_CHANGED);
     EXPECT_EQ(LoadEffectValue(first, RFX_BRIGHTNESS), (30 * 65535 - 3276800) / 100);
