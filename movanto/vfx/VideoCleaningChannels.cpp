@@ -462,6 +462,12 @@ void CopyCleaningSettings(PlayListEntry* d, const PlayListEntry* s) {
     d->ple_FXFlags |= s->ple_FXFlags & ~PLE_FX_ROTATION_MASK;
 }
 
+void SnapshotCleaningSettings(PlayListEntry* into, const PlayListEntry* from) {
+    *into = PlayListEntry{};
+    SetNewObjectEffectDefaults(into);
+    CopyCleaningSettings(into, from);
+}
+
 int32_t ApplyCleaningToAllObjects(const PlayListEntry* source, ProjektInfo* arrangement) {
     if (!source || !arrangement)
         return 0;

@@ -105,6 +105,9 @@ EditResult JudgeEdit(const char* text, int32_t* last, int32_t* value);
 // The source's cleaning settings onto the destination (red-eye regions and the YUV computing
 // stay); nothing when either is missing.
 void CopyCleaningSettings(PlayListEntry* destination, const PlayListEntry* source);
+// A record of the object's cleaning settings alone (every other value at its default), to give
+// them back with CopyCleaningSettings; it shares nothing with the object.
+void SnapshotCleaningSettings(PlayListEntry* into, const PlayListEntry* from);
 // The source's settings onto every other video or picture object of the arrangement, each
 // marked changed; the number of objects.
 int32_t ApplyCleaningToAllObjects(const PlayListEntry* source, ProjektInfo* arrangement);

@@ -1221,8 +1221,8 @@ bool ShowMovieEffectDialog(ProjektInfo* arrangement, PlayListEntry* master, bool
     dialog.InitPrevNext(arrangement, master, VC_KIND_MASK, 0, nullptr);
     dialog.SetStartPage(startOnTvTab ? kPageTvCrop : 0);
     // The master's settings as they were, for Cancel.
-    PlayListEntry copy = *master;
-    CopyCleaningSettings(&copy, master);
+    PlayListEntry copy;
+    SnapshotCleaningSettings(&copy, master);
     if (dialog.DoModal() == IDCANCEL)
         CopyCleaningSettings(master, &copy);
     g_open = nullptr;

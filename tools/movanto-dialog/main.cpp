@@ -703,8 +703,8 @@ int RunFilm(const Options& o) {
     dialog.SetFilm(p, master);
     dialog.InitPrevNext(p, master, VC_KIND_MASK, 0, nullptr);
     dialog.SetStartPage(o.page == "tv" ? 3 : 0);
-    PlayListEntry copy = *master;
-    cleaning::CopyCleaningSettings(&copy, master);
+    PlayListEntry copy;
+    cleaning::SnapshotCleaningSettings(&copy, master);
     const INT_PTR answer = RunToolDialog(dialog, o);
     if (answer != IDOK)
         cleaning::CopyCleaningSettings(master, &copy);
