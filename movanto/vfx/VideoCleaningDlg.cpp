@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace cleaning;
 
@@ -331,12 +332,47 @@ void CVideoCleaningDlg::LayoutPreviewMonitor() {
     m_preview.MoveWindow(&m_previewRect);
 }
 
+namespace {
+
+// A 24-bit picture of one colour with a lighter line along its middle (the slider's track) or
+// all of one colour (its thumb).
+bool MakeSliderPicture(CWOX_DIB* dib, int width, int height, COLORREF colour, bool track) {
+    if (width <= 0 || height <= 0)
+        return false;
+    const int stride = (width * 3 + 3) & ~3;
+    std::vector<uint8_t> bits(size_t(stride) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool line = track && std::abs(y - height / 2) <= 1;
+            const COLORREF c = line ? RGB(130, 146, 168) : colour;
+            uint8_t* p = &bits[size_t(y) * stride + size_t(x) * 3];
+            p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+        }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    return dib->LoadFromBitmap(&info, bits.data());
+}
+
+} // namespace
+
 void CVideoCleaningDlg::SetPositionRange(int32_t start, int32_t end) {
     if (!m_position.GetSafeHwnd())
         return;
     CRect r;
     m_position.GetClientRect(&r);
-    m_position.Setup(IDC_VC_POS_SLIDER, std::max(end - 1, 1), this, nullptr, 0, r, nullptr);
+    // The slider's looks: a track the width of the control and a thumb of 10 pixels.
+    CWOX_DIB track, thumb;
+    const bool looks = MakeSliderPicture(&track, r.Width(), r.Height(), RGB(30, 34, 44), true) &&
+                       MakeSliderPicture(&thumb, 10, r.Height(), RGB(84, 170, 176), false);
+    const RECT borders{2, 0, 2, 0};
+    m_position.Setup(IDC_VC_POS_SLIDER, std::max(end - 1, 1), this, looks ? &track : nullptr, 0, r, &borders);
+    if (looks)
+        m_position.SetThumbPicture(&thumb, RECT{0, 0, 10, r.Height()});
     m_position.SetValue(std::max(start, 0));
 }
 
