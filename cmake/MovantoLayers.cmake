@@ -150,7 +150,7 @@ movanto_layer(movanto_layout FOLDERS movanto/layout USES movanto_woxgui)
 movanto_layer(movanto_dialogs FOLDERS movanto/dialogs USES movanto_layout movanto_woxgui movanto_project quorvane)
 movanto_layer(reqdemo FOLDERS tools/reqdemo USES movanto_dialogs)
 movanto_layer(dirdemo FOLDERS tools/dirdemo USES movanto_dialogs)
-movanto_layer(movanto_dialog FOLDERS tools/movanto-dialog USES movanto_dialogs)
+movanto_layer(movanto_dialog FOLDERS tools/movanto-dialog USES movanto_dialogs movanto_vfx)
 # 16: the application shell.
 movanto_layer(movanto_shell FOLDERS movanto/shell
   USES movanto_audio movanto_video movanto_layout movanto_dialogs movanto_Formate_audioimport
@@ -163,7 +163,7 @@ movanto_layer(movanto_edit FOLDERS tools/movanto-edit USES movanto_objects movan
 movanto_layer(movanto_scenes FOLDERS tools/movanto-scenes USES movanto_objects)
 movanto_layer(arrangerdemo FOLDERS tools/arrangerdemo USES movanto_objects)
 movanto_layer(titletool FOLDERS tools/titletool USES movanto_titles)
-movanto_layer(movanto_vfx FOLDERS movanto/vfx USES movanto_objects vfxplugins_interface wox3dvfx_interface)
+movanto_layer(movanto_vfx FOLDERS movanto/vfx USES movanto_objects movanto_preview vfxplugins_interface wox3dvfx_interface)
 # Titles stand on the plug-in host (their transitions call it), object editing and the video
 # monitor (its size goes into new title records).
 movanto_layer(movanto_titles FOLDERS movanto/titles USES movanto_vfx movanto_preview)

@@ -20,6 +20,7 @@
 #include "vfx/LegacyPluginHost.h"
 #include "vfx/VfxPluginHost.h"
 #include "vfx/VfxProgramServices.h"
+#include "vfx/VideoCleaningDlg.h"
 
 #include "model/PlayListEntry.h"
 
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
     RegisterTitleServices();
     // The transition menus and commands, the transition presets and the lists' start-up step.
     transitions::RegisterTransitionServices();
+    // The video cleaning and film effect dialogs and the still loop behind the document's commands.
+    RegisterVideoCleaningServices();
     // The display modes: the active mode for the render entry, the modes the settings offer.
     RegisterVideoPreviewServices();
     // The main window's tool bar.
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
     UnregisterMonitorSizeCommands();
     UnregisterVideoPreviewServices();
     UnregisterTitleServices();
+    UnregisterVideoCleaningServices();
     transitions::UnregisterTransitionServices();
     UnregisterObjectServices();
     RemoveMainFrameToolBars();

@@ -1958,6 +1958,58 @@ def write_tracker_cursors(images):
         write_png(os.path.join(images, f"tracker_{kind}.png"), tracker_cursor(kind))
 
 
+# ---- The video cleaning dialog, its pages and the film effect settings ----
+
+def cleaning_dialog_texts():
+    dialog = object_dialog_ini("The video cleaning dialog around its pages; IDC_TAB_PROJECT gives the tab buttons "
+                               "their look.")
+    dialog += skin_control("IDC_TAB_PROJECT", "CWOX_UniButton", "btnTab", 4844, (0, 0, 90, 22), text="", style="0")
+    pages = {"CVCBrightnessContrast.ini": "The brightness, contrast and gamma page.",
+             "CMasterBrightnessContrast.ini": "The film's brightness page with the colour adaptation.",
+             "CVCColors.ini": "The colour page: saturation, red, green, blue, tint, red eyes and white balance.",
+             "CVCMasterColor.ini": "The film's colour page.",
+             "CVCSharpness.ini": "The sharpness page.",
+             "CVCInterlace.ini": "The TV picture page.",
+             "CVCTVCrop.ini": "The film's TV crop page with its test picture."}
+    # The pages' sliders where the templates leave room for them (dialog units of the template
+    # font: 6 x 13 base units; x, y, width).
+    brightness = [("IDC_IE_SLIDER_BRIGHTNESS", 1374, 4, 18, 190), ("IDC_IE_SLIDER_BRIGHTGAMMA", 1238, 4, 64, 190),
+                  ("IDC_IE_SLIDER_CONTRAST", 1376, 4, 110, 190)]
+    colours = [("IDC_IE_SLIDER_SATURATION", 1375, 4, 18, 190), ("IDC_IE_SLIDER_RED", 1377, 46, 50, 100),
+               ("IDC_IE_SLIDER_GREEN", 1378, 46, 66, 100), ("IDC_IE_SLIDER_BLUE", 1379, 46, 82, 100)]
+    sharpness = [("IDC_IE_SLIDER_SHARPNESS", 1192, 4, 18, 190), ("IDC_IE_SLIDER_SHARP_THRESH", 1191, 4, 80, 190)]
+    sliders = {"CVCBrightnessContrast.ini": brightness, "CMasterBrightnessContrast.ini": brightness,
+               "CVCColors.ini": colours, "CVCMasterColor.ini": colours, "CVCSharpness.ini": sharpness}
+    texts = {"CVideoCleaningDlg.ini": "\n".join(dialog) + "\n"}
+    for name, comment in pages.items():
+        lines = object_dialog_ini(comment)
+        for skin_name, cid, x, y, cx in sliders.get(name, []):
+            lines += skin_control(skin_name, "CWOX_Fader", "faderHorizontal", cid,
+                                  (x * 6 // 4, y * 13 // 8, (x + cx) * 6 // 4, (y + 12) * 13 // 8))
+        texts[name] = "\n".join(lines) + "\n"
+    return texts
+
+
+def anti_cropping_picture(height=144, width=192):
+    """The TV crop page's test picture: a grey frame, a cross and nested rectangles every 10 %."""
+    img = np.zeros((height, width, 3), dtype=np.uint8)
+    img[:, :] = (40, 44, 52)
+    for percent, colour in ((0, (232, 236, 240)), (10, ACCENT), (20, (160, 160, 160))):
+        top, left = height * percent // 200, width * percent // 200
+        img[top, left:width - left] = colour
+        img[height - 1 - top, left:width - left] = colour
+        img[top:height - top, left] = colour
+        img[top:height - top, width - 1 - left] = colour
+    img[height // 2, :] = (120, 120, 120)
+    img[:, width // 2] = (120, 120, 120)
+    return img
+
+
+def write_cleaning_pictures(bitmaps):
+    """bitmaps/AntiCropping.bmp, the TV crop page's picture."""
+    write_bmp(os.path.join(bitmaps, "AntiCropping.bmp"), anti_cropping_picture())
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "skin")
@@ -1998,6 +2050,8 @@ def main():
     write_main_screen_panels(out)
     texts.update(main_screen_panel_texts())
     texts.update(object_dialog_texts())
+    texts.update(cleaning_dialog_texts())
+    write_cleaning_pictures(os.path.join(os.path.dirname(os.path.abspath(strip))))
     texts.update(scene_detection_texts())
     write_multiline_storyboard_skin(out)
     write_video_monitor(out, os.path.join(os.path.dirname(os.path.abspath(out)), "images"))

@@ -21,6 +21,13 @@
 // coordinates), on D/capture-request it captures to D/capture.png and writes D/captured, and
 // D/quit ends it. --usage names the usage-counter file (default: "usage.ini" beside the settings).
 // --fake-display-modes lists a Direct 3D mode with deinterlacing that cannot be switched to.
+// "cleaning MOVIE OBJECT" opens the video cleaning dialog on the object (INDEX on the first track,
+// or TRACK:INDEX) of a movie file, "film MOVIE [tv]" the film effect dialog (on its TV-crop tab);
+// the changes reach the controls of the dialog and its pages, --click-tab selects a page, and
+// --control-dir writes every visible control ("control ID left top right bottom") to D/ready. Each
+// prints "accepted" or "cancelled", the undo steps taken, the film's margins and the object's
+// cleaning effects ("object effect ID on|off VALUE"), and saves the movie file (after Cancel as
+// well, so that a check sees what Cancel left).
 #include "dialogs/EpisodeProperties.h"
 #include "dialogs/HardDiskCleaningDlg.h"
 #include "dialogs/NewProjectDialog.h"
@@ -34,8 +41,23 @@
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
+#include "model/EffectPoints.h"
+#include "model/MasterCleaning.h"
+#include "model/ModelWalk.h"
+#include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
+#include "model/UndoHistory.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "objects/ObjectCommands.h"
+#include "project/ProjectFormWalk.h"
+#include "project/ProjectLoader.h"
+#include "project/ProjectReader.h"
+#include "project/ProjectWriter.h"
+#include "shell/ImportControllerSetup.h"
+#include "shell/ImportServices.h"
+#include "vfx/VideoCleaningDlg.h"
+#include "video/MediaProjectBuilders.h"
 
 #include "win32/present.h"
 #include "win32/userinject.h"
@@ -60,7 +82,7 @@ struct Change {
 };
 
 struct Options {
-    std::string settings, usage, page, capture, controlDir;
+    std::string settings, usage, page, capture, controlDir, project;
     std::vector<Change> changes;
     int clickTab = -1;
     enum { Run, Ok, Cancel } action = Run;
@@ -497,6 +519,199 @@ int RunCleaner(const Options& o) {
     return result;
 }
 
+// ---- The video cleaning and film effect dialogs on a movie file ----
+
+// A movie file loaded as the program loads it, its media through the import modules' readers.
+ProjektInfo* LoadMovie(const std::string& path) {
+    if (!SampleBase && !InitSampleBase())
+        return nullptr;
+    SampleBase->sb_GuiThreadId = GetCurrentThreadId();
+    RegisterProjectLoaderServices();
+    RegisterObjectServices();
+    StartFileImportController();
+    RegisterImportServices();
+    RegisterMediaProjectBuilders();
+    ProjektInfo* p = LoadProjektFileByType(path.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
+    return p && p->pi_Type == PI_TYPE_ARRANGEMENT ? p : nullptr;
+}
+
+// "TRACK:INDEX" or "INDEX" (on the first track).
+PlayListEntry* ObjectOfArgument(ProjektInfo* p, const std::string& text) {
+    const size_t colon = text.find(':');
+    const int track = colon == std::string::npos ? 0 : std::atoi(text.substr(0, colon).c_str());
+    int index = std::atoi(colon == std::string::npos ? text.c_str() : text.c_str() + colon + 1);
+    SampleInfo* t = modelwalk::FirstTrack(p);
+    for (int i = 0; t && i < track; ++i)
+        t = modelwalk::NextTrack(t);
+    PlayListEntry* o = t ? modelwalk::FirstObject(t) : nullptr;
+    while (o && index-- > 0)
+        o = modelwalk::NextObject(o);
+    return o;
+}
+
+void PrintCleaning(const char* what, const PlayListEntry* o) {
+    if (!o)
+        return;
+    for (EffectParamId id : {RFX_BRIGHTNESS, RFX_SATURATION, RFX_CONTRAST, RFX_BLUR, RFX_SHARPEN, RFX_RED, RFX_GREEN,
+                             RFX_BLUE, FX_SEL_BLUR, FX_GAMMA_TYPE, FX_BRIGHT_GAMMA, FX_ANTIFLIMMER, RFX_ANTI_CROPPING,
+                             FX_COLOR_COMPRESSION, FX_RED_EYE_FILTER, FX_WHITE_BALANCE})
+        std::printf("%s effect %d %s %d\n", what, id, cleaning::IsEffectOn(o, id) ? "on" : "off",
+                    LoadEffectValue(o, id));
+}
+
+// Makes the changes, tells the outside checks where the controls are, and ends the dialog as
+// asked (headless: the answer ends it).
+void ActOnCleaningDialog(CVideoCleaningDlg& d, const Options& o) {
+    auto find = [&d](int id) { return CWnd::FromHandle(FindDescendant(d.GetSafeHwnd(), id)); };
+    auto target = [](CWnd* w) { return w->GetParent(); };
+    for (const Change& c : o.changes)
+        ApplyChange([&](int id) { return FindDescendant(d.GetSafeHwnd(), id) ? find(id) : nullptr; }, target, c);
+    if (o.clickTab >= 0 && d.Tabs().GetSafeHwnd()) {
+        d.Tabs().SetCurSel(o.clickTab);
+        d.OnTabChanged();
+    }
+    if (!o.capture.empty()) {
+        // Headless the modal run has not shown the dialog yet: shown and painted for the picture.
+        d.ShowWindow(SW_SHOW);
+        d.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
+    Pump();
+    CaptureIfAsked(d, o.capture);
+    if (o.controlDir.empty())
+        return;
+    namespace fs = std::filesystem;
+    fs::create_directories(o.controlDir);
+    std::ofstream ready(o.controlDir + "/ready.tmp");
+    // Every control of the dialog and of its visible page, in screen coordinates.
+    std::function<void(HWND)> walk = [&](HWND parent) {
+        for (HWND c = ::GetWindow(parent, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+            if (!(::GetWindowLongA(c, GWL_STYLE) & WS_VISIBLE))
+                continue;
+            RECT r;
+            ::GetWindowRect(c, &r);
+            ready << "control " << ::GetDlgCtrlID(c) << " " << r.left << " " << r.top << " " << r.right << " "
+                  << r.bottom << "\n";
+            walk(c);
+        }
+    };
+    walk(d.GetSafeHwnd());
+    ready.close();
+    fs::rename(o.controlDir + "/ready.tmp", o.controlDir + "/ready");
+}
+
+// The tool's dialogs act once they are on the screen.
+constexpr UINT_PTR kActTimer = 94;
+constexpr UINT kActDelayMs = 300;
+
+// A dialog of the tool: acts once it is shown.
+template <class Dialog> class ToolDialog : public Dialog {
+public:
+    explicit ToolDialog(const Options& o) : m_options(o) {}
+    BOOL OnInitDialog() override {
+        const BOOL r = Dialog::OnInitDialog();
+        this->SetTimer(kActTimer, kActDelayMs, nullptr);
+        return r;
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_TIMER && wParam == kActTimer) {
+            this->KillTimer(kActTimer);
+            ActOnCleaningDialog(*this, m_options);
+            if (m_options.action != Options::Run)
+                this->PostMessage(WM_COMMAND, m_options.action == Options::Ok ? IDOK : IDCANCEL);
+            return 0;
+        }
+        return Dialog::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    const Options& m_options;
+};
+
+// Runs the dialog: headless, the answer hook acts and answers.
+template <class Dialog> INT_PTR RunToolDialog(ToolDialog<Dialog>& dialog, const Options& o) {
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) != 0)
+            return q.buttons.empty() ? IDOK : 1;
+        ActOnCleaningDialog(dialog, o);
+        return o.action == Options::Cancel ? IDCANCEL : IDOK;
+    });
+    const INT_PTR answer = dialog.DoModal();
+    win32::SetAnswerHook({});
+    return answer;
+}
+
+int EndCleaning(ProjektInfo* p, const std::string& path, INT_PTR answer, int undoBefore, const PlayListEntry* o) {
+    std::printf("%s\n", answer == IDOK ? "accepted" : "cancelled");
+    std::printf("undo steps %d\n", p->pi_UndoPIList.count - undoBefore);
+    std::printf("margins %d %d %d %d crop %d\n", p->pi_AntiCropMargins[0], p->pi_AntiCropMargins[1],
+                p->pi_AntiCropMargins[2], p->pi_AntiCropMargins[3], p->pi_AntiCropOn);
+    PrintCleaning("object", o);
+    // Saved after Cancel too: what Cancel left is what the file shows.
+    if (SaveProjektFile(p, path.c_str(), 1, 0) != 1) {
+        std::fprintf(stderr, "movanto-dialog: %s could not be saved\n", path.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// The cleaning dialog for one object of the movie; OK saves the movie.
+int RunCleaning(const Options& o) {
+    ProjektInfo* p = LoadMovie(o.project);
+    if (!p) {
+        std::fprintf(stderr, "movanto-dialog: %s: not a movie file that can be read\n", o.project.c_str());
+        return 1;
+    }
+    PlayListEntry* object = ObjectOfArgument(p, o.page);
+    if (!object) {
+        std::fprintf(stderr, "movanto-dialog: %s: no such object\n", o.page.c_str());
+        return 1;
+    }
+    object->ple_Flags |= PLE_SELECTED;
+    if (!modelwalk::IsKind(object, VC_KIND_MASK)) {
+        ShowVideoCleaningDialog(p, object); // tells the user why not
+        std::printf("refused\n");
+        return 1;
+    }
+    // The movie as loaded is the first undo step.
+    if (!p->pi_UndoPIList.count)
+        PushUndoProjekt(p);
+    const int undoBefore = p->pi_UndoPIList.count;
+    ToolDialog<CVideoCleaningDlg> dialog(o);
+    if (!dialog.InitPrevNext(p, object, VC_KIND_MASK, PREVNEXT_UNDO_MODE | PREVNEXT_MULTI_MODE, nullptr))
+        return 1;
+    const INT_PTR answer = RunToolDialog(dialog, o);
+    // The undo copies of the run may stand for the objects now: the current object again.
+    return EndCleaning(p, o.project, answer, undoBefore, ObjectOfArgument(p, o.page));
+}
+
+// The film effect dialog of the movie, on its TV-crop tab with "tv"; OK saves the movie.
+int RunFilm(const Options& o) {
+    ProjektInfo* p = LoadMovie(o.project);
+    if (!p) {
+        std::fprintf(stderr, "movanto-dialog: %s: not a movie file that can be read\n", o.project.c_str());
+        return 1;
+    }
+    PlayListEntry* master = EnsureMasterCleaningObject(p);
+    if (!master) {
+        std::fprintf(stderr, "movanto-dialog: the film's master object could not be made\n");
+        return 1;
+    }
+    const int undoBefore = p->pi_UndoPIList.count;
+    ToolDialog<CMasterCleaningDlg> dialog(o);
+    dialog.SetFilm(p, master);
+    dialog.InitPrevNext(p, master, VC_KIND_MASK, 0, nullptr);
+    dialog.SetStartPage(o.page == "tv" ? 3 : 0);
+    PlayListEntry copy;
+    cleaning::SnapshotCleaningSettings(&copy, master);
+    const INT_PTR answer = RunToolDialog(dialog, o);
+    if (answer != IDOK)
+        cleaning::CopyCleaningSettings(master, &copy);
+    std::printf("range %d %d\n", p->RangeInfo.ri_Left, p->RangeInfo.ri_Right);
+    return EndCleaning(p, o.project, answer, undoBefore, master);
+}
+
 // The dialogs this tool opens, by name; further dialogs join with a row each.
 const struct {
     const char* name;
@@ -507,6 +722,8 @@ const struct {
     {"projectprops", &RunProjectProperties},
     {"movieprops", &RunMovieProperties},
     {"cleaner", &RunCleaner},
+    {"cleaning", &RunCleaning},
+    {"film", &RunFilm},
 };
 
 int Usage() {
@@ -514,6 +731,7 @@ int Usage() {
                  "usage: movanto-dialog [--settings FILE] [--usage FILE] DIALOG [PAGE] [--capture OUT.png]\n"
                  "       [--set ID=TEXT]... [--check ID=0|1]... [--select ID=INDEX]... [--press ID]... [--ok|--cancel]\n"
                  "       [--click-tab N] [--control-dir D] [--fake-display-modes]\n"
+                 "       movanto-dialog cleaning MOVIE OBJECT | film MOVIE [tv] [options]\n"
                  "dialogs:");
     for (const auto& d : kDialogs)
         std::fprintf(stderr, " %s", d.name);
@@ -574,7 +792,14 @@ int main(int argc, char** argv) {
         else
             positional.push_back(a);
     }
-    if (positional.empty() || positional.size() > 2)
+    // The cleaning and film dialogs take the movie file before their object or tab.
+    const bool onMovie = !positional.empty() && (positional[0] == "cleaning" || positional[0] == "film");
+    if (onMovie && positional.size() >= 2) {
+        o.project = std::filesystem::absolute(positional[1]).string();
+        positional.erase(positional.begin() + 1);
+    }
+    if (positional.empty() || positional.size() > 2 || (onMovie && o.project.empty()) ||
+        (positional[0] == "cleaning" && positional.size() != 2))
         return Usage();
     if (positional.size() == 2)
         o.page = positional[1];

@@ -1,0 +1,151 @@
+#!/usr/bin/python3
+"""The video cleaning and film effect dialogs of movanto-dialog on a movie that movanto-edit made
+from an ffmpeg testsrc picture. On an X server of its own, with brightness 70 typed into its edit,
+xdotool clicks OK: the tool shows one undo step and brightness (effect 12) on, and the frame
+movanto-edit renders from the saved movie is brighter (ImageMagick's mean). Headless, Cancel after
+edits leaves the saved movie byte for byte as Cancel without edits does (sha256sum, on a stopped
+clock), a typed "7x" is 7 and a typed 120 puts the last value back, and the film dialog's TV tab
+takes margins 10, 10, 10, 10 with "Utiliser la résolution TV" and "Toutes les photos", switching
+the picture's anti-cropping on.
+
+Usage: movanto_dialog_cleaning_xvfb.py MOVANTO_DIALOG MOVANTO_EDIT   (exits 0 with "SKIP" when a
+tool is missing)
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from xvfb_support import X_DISPLAY_ENV, Demo, report, run_tool, start_xvfb, wait_for
+
+FIXED_CLOCK = {"LD_PRELOAD": "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+               "FAKETIME": "2026-03-14 15:09:26", "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": "UTC"}
+OK = 1
+
+
+def sha256(path):
+    return subprocess.run(["sha256sum", path], capture_output=True, text=True, check=True).stdout.split()[0]
+
+
+def mean(png):
+    return float(subprocess.run(["identify", "-format", "%[fx:mean]", png], capture_output=True, text=True,
+                                check=True).stdout)
+
+
+def effect(out, number):
+    m = re.search(rf"^object effect {number} (on|off) (-?\d+)$", out, re.M)
+    return (m.group(1), int(m.group(2))) if m else (None, None)
+
+
+def main():
+    tool, edit = sys.argv[1], sys.argv[2]
+    for needed in ("Xvfb", "xdotool", "ffmpeg", "identify", "convert"):
+        if not shutil.which(needed):
+            print("SKIP:", needed, "is not installed")
+            return 0
+    failures = []
+    headless = dict(os.environ, MOVANTO_HEADLESS="1")
+    with tempfile.TemporaryDirectory() as root:
+        def path(name):
+            return os.path.join(root, name)
+
+        def movie(picture, name):
+            r = subprocess.run([edit, "new:2", "-", "--save", path(name)], input=f"place-picture {picture} 0 0\n",
+                               text=True, capture_output=True, env=headless, cwd=root, timeout=120)
+            if r.returncode:
+                failures.append(f"movanto-edit on {picture}: {r.stderr}")
+            return path(name)
+
+        def frame(film, png):
+            subprocess.run([edit, film, "-", "--save", path("scratch.OVQ"), "--frame", "0", path(png)], input="dump\n",
+                           text=True, capture_output=True, env=headless, cwd=root, timeout=120)
+            return path(png)
+
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x240", "-frames:v", "1",
+                        path("testsrc.bmp")], check=True)
+        film = movie("testsrc.bmp", "film.OVQ")
+        before = mean(frame(film, "before.png"))
+
+        # Cancel after edits saves what Cancel without edits saves.
+        stopped = dict(headless, **FIXED_CLOCK) if os.path.exists(FIXED_CLOCK["LD_PRELOAD"]) else None
+        if stopped:
+            for name in ("edited.OVQ", "plain.OVQ"):
+                shutil.copy(film, path(name))
+            edits = ["--set", "1104=20", "--set", "1106=90", "--check", "1122=1"]
+            r1, p1 = run_tool([tool, "cleaning", path("edited.OVQ"), "0"] + edits + ["--cancel"], stopped)
+            r2, p2 = run_tool([tool, "cleaning", path("plain.OVQ"), "0", "--cancel"], stopped)
+            if p1 or p2 or "cancelled" not in r1.stdout:
+                failures.append(f"cancel runs: {p1 or p2 or r1.stdout}")
+            elif sha256(path("edited.OVQ")) != sha256(path("plain.OVQ")):
+                failures.append("Cancel after edits left a different movie than Cancel without them")
+
+        # A typed 120 puts the last value back; "7x" is 7.
+        shutil.copy(film, path("typed.OVQ"))
+        r, problem = run_tool([tool, "cleaning", path("typed.OVQ"), "0", "--set", "1106=7x", "--set", "1106=120",
+                               "--ok"], headless)
+        if problem or effect(r.stdout, 13) != ("on", (7 * 65535 - 3276800) // 100 + 1):
+            failures.append(f"typed saturation: {problem or effect(r.stdout, 13)}")
+
+        # The TV margins on a white picture over black.
+        subprocess.run(["convert", "-size", "720x576", "xc:white", path("white.bmp")], check=True)
+        white = movie("white.bmp", "white.OVQ")
+        r, problem = run_tool([tool, "film", white, "tv", "--set", "2187=10", "--set", "2186=10", "--set", "2183=10",
+                               "--set", "2184=10", "--check", "2182=1", "--check", "8199=1", "--ok"], headless)
+        if problem or "margins 10 10 10 10 crop 1" not in r.stdout:
+            failures.append(f"film dialog: {problem or r.stdout}")
+        r, problem = run_tool([tool, "cleaning", white, "0", "--cancel"], headless)
+        if problem or effect(r.stdout, 84)[0] != "on":
+            failures.append(f"anti-cropping of the photo: {problem or effect(r.stdout, 84)}")
+
+        # OK clicked on an X server.
+        xvfb, display = start_xvfb("1024x768x24")
+        if not display:
+            print("SKIP: Xvfb did not start")
+            return report(failures)
+        try:
+            env = dict(os.environ, DISPLAY=display, **X_DISPLAY_ENV)
+            env.pop("MOVANTO_HEADLESS", None)
+            control = path("control")
+            demo = Demo([tool, "cleaning", film, "0", "--set", "1104=70", "--control-dir", control], env)
+            try:
+                if not wait_for(os.path.join(control, "ready")):
+                    failures.append("the dialog never reported ready")
+                    raise RuntimeError
+                controls = {}
+                for line in open(os.path.join(control, "ready")):
+                    parts = line.split()
+                    controls.setdefault(int(parts[1]), [int(v) for v in parts[2:]])
+                def xdo(*args):
+                    subprocess.run(["xdotool"] + [str(a) for a in args], env=env, capture_output=True, timeout=20)
+
+                ok = controls[OK]
+                deadline = time.monotonic() + 30
+                while demo.poll() is None and time.monotonic() < deadline:
+                    xdo("mousemove", (ok[0] + ok[2]) // 2, (ok[1] + ok[3]) // 2, "click", 1)
+                    time.sleep(0.5)
+                demo.wait(timeout=30)
+            except RuntimeError:
+                pass
+            finally:
+                demo.stop()
+            out = demo.out()
+            state, value = effect(out, 12)
+            if "accepted" not in out or "undo steps 1" not in out:
+                failures.append(f"the dialog on the X server: {out} {demo.err()}")
+            elif (state, value) != ("on", 13106):
+                failures.append(f"brightness after OK: {state} {value}")
+            after = mean(frame(film, "after.png"))
+            if not after > before + 0.05:
+                failures.append(f"the frame's mean went from {before} to {after}")
+        finally:
+            xvfb.terminate()
+            xvfb.wait()
+    return report(failures)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
