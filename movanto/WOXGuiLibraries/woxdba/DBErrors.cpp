@@ -190,7 +190,7 @@ int ActFileAccess(Dispatch& d) {
         return 1;
     d.state.text += "- Could not access: \"" + d.repairs.DatabasePath() + "\" - going to create DB file\n\n";
     d.Append();
-    if (d.repairs.CreateDatabase(d.state))
+    if (d.repairs.TryCreateDatabase(d.state))
         return 1;
     d.state.text += "- Creating DB failed: going to switch to TCP/IP connect\n\n";
     if (TcpSwitch(d))

@@ -112,7 +112,7 @@ public:
     virtual bool DatabaseFileExists() = 0;
     virtual std::string ServerName() = 0;
     virtual void SetServerName(const std::string& name) = 0;
-    virtual bool CreateDatabase(CDBRetryState& state) = 0;
+    virtual bool TryCreateDatabase(CDBRetryState& state) = 0;
     virtual bool VerifySchemaAgain(CDBRetryState& state) = 0;
     virtual bool RepairConstraints(CDBRetryState& state) = 0;
     virtual bool CallUniqueVolumeProc(CDBRetryState& state) = 0;

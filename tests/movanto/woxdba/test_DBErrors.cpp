@@ -35,7 +35,7 @@ public:
     bool DatabaseFileExists() override { return fileExists; }
     std::string ServerName() override { return server; }
     void SetServerName(const std::string& name) override { server = name; }
-    bool CreateDatabase(CDBRetryState& s) override {
+    bool TryCreateDatabase(CDBRetryState& s) override {
         calls.push_back("create");
         return s.Mark(CDBRetryState::CreateTried) && createWorks;
     }

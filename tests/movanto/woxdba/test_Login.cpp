@@ -1,0 +1,162 @@
+// Logging in on the embedded engine: the database folder and file are made with their owner's
+// rights only, the whole table layout is created once, and threads get connections of their own.
+#include "DBAccessMap.h"
+#include "EngineRoot.h"
+#include "SchemaCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Mode(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string TraceFile() {
+    return std::string(std::getenv("XDG_DATA_HOME")) + "/trace.txt";
+}
+
+int CountRows(const std::string& sql) {
+    CDBAccess* access = CDBAccessMap::Instance().GetDBAccessPtr();
+    IBPP::Database db = access->GetDatabase();
+    IBPP::Transaction tr = IBPP::TransactionFactory(db, IBPP::amRead);
+    tr->Start();
+    IBPP::Statement st = IBPP::StatementFactory(db, tr);
+    st->Execute(sql);
+    int n = 0;
+    while (st->Fetch())
+        ++n;
+    return n;
+}
+
+TEST(MediaDatabaseLogin, FirstLoginCreatesThePrivateDatabaseAndTheTables) {
+    ASSERT_EQ(CDBAccess::Login(4, TraceFile().c_str(), 0), 0) << CDBAccessMap::Instance().FindOrCreateAccess()->LastErrorText();
+    const std::string file = CDBAccessMap::Instance().DatabaseFile();
+    EXPECT_EQ(file, std::string(std::getenv("XDG_DATA_HOME")) + "/ORVEL/Common/Database/orvel.fdb");
+    EXPECT_EQ(Mode(fs::path(file).parent_path().string()), 0700);
+    EXPECT_EQ(Mode(file), 0600);
+    EXPECT_EQ(std::string(std::getenv("FIREBIRD")), woxdba::EngineRootFolder());
+    EXPECT_EQ(CountRows("SELECT 1 FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0"),
+              static_cast<int>(woxdba::kTableCount) + 1);
+    const std::string first = Slurp(TraceFile());
+    EXPECT_NE(first.find("CREATE TABLE T_Album(C_AlbumID INT NOT NULL,C_Album VARCHAR(250) NOT NULL );"),
+              std::string::npos);
+    EXPECT_NE(first.find("C_Filename VARCHAR(252) NOT NULL COLLATE WOX_WIN1252_NC "), std::string::npos);
+
+    // The user's id: the name goes in once and is found again.
+    int32_t id = -1, again = -2;
+    EXPECT_EQ(CDBAccessMap::GetUserID(&id), 0);
+    EXPECT_GE(id, 0);
+    EXPECT_EQ(WOXDBLogout(), 0);
+    EXPECT_EQ(WOXDBLogout(), 6);
+
+    // A second start finds everything in place and creates nothing.
+    CDBAccessMap::Instance().ResetForTesting();
+    const size_t before = Slurp(TraceFile()).size();
+    ASSERT_EQ(CDBAccess::Login(4, nullptr, 0), 0);
+    const std::string second = Slurp(TraceFile()).substr(before);
+    EXPECT_EQ(second.find("CREATE "), std::string::npos) << second;
+    EXPECT_EQ(second.find("ALTER "), std::string::npos) << second;
+    EXPECT_EQ(CDBAccessMap::GetUserID(&again), 0);
+    EXPECT_EQ(again, id);
+    WOXDBLogout();
+}
+
+TEST(MediaDatabaseLogin, MissingColumnsAndDynamicObjectsAreMendedOnTheNextStart) {
+    ASSERT_EQ(CDBAccess::Login(4, TraceFile().c_str(), 0), 0);
+    {
+        CDBAccess* access = CDBAccessMap::Instance().GetDBAccessPtr();
+        IBPP::Database db = access->GetDatabase();
+        IBPP::Transaction tr = IBPP::TransactionFactory(db);
+        tr->Start();
+        IBPP::Statement st = IBPP::StatementFactory(db, tr);
+        st->ExecuteImmediate("ALTER TABLE T_Files DROP C_LocAudioID");
+        st->ExecuteImmediate("DROP TABLE T_User");
+        st->ExecuteImmediate("CREATE VIEW DYN_VIEW_0001 (A) AS SELECT C_FileID FROM T_Files");
+        st->ExecuteImmediate("CREATE TRIGGER DYN_SEL_0001 FOR T_Album AFTER INSERT AS BEGIN END");
+        st.reset();
+        tr->Commit();
+    }
+    WOXDBLogout();
+    CDBAccessMap::Instance().ResetForTesting();
+    const size_t before = Slurp(TraceFile()).size();
+    ASSERT_EQ(CDBAccess::Login(4, nullptr, 0), 0);
+    const std::string trace = Slurp(TraceFile()).substr(before);
+    EXPECT_NE(trace.find("ALTER TABLE T_Files ADD C_LocAudioID BIGINT ;"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("CREATE TABLE T_User("), std::string::npos);
+    EXPECT_EQ(trace.find("CREATE TABLE T_Files("), std::string::npos);
+    EXPECT_EQ(CountRows("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'DYN_'"), 0);
+    EXPECT_EQ(CountRows("SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME STARTING WITH 'DYN_'"), 0);
+    WOXDBLogout();
+}
+
+TEST(MediaDatabaseLogin, TwentyThreadsEachGetTheirOwnConnection) {
+    ASSERT_EQ(CDBAccess::Login(0, nullptr, 0), 0);
+    std::atomic<int> ok{0};
+    std::vector<std::thread> threads;
+    std::vector<CDBAccess*> seen(20, nullptr);
+    for (int i = 0; i < 20; ++i)
+        threads.emplace_back([&, i] {
+            int32_t id = -1;
+            if (CDBAccessMap::GetUserID(&id) == 0 && id >= 0)
+                ++ok;
+            seen[static_cast<size_t>(i)] = CDBAccessMap::Instance().FindOrCreateAccess();
+            WOXDBLogout();
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(ok.load(), 20);
+    for (int i = 1; i < 20; ++i)
+        EXPECT_NE(seen[static_cast<size_t>(i)], seen[0]);
+    WOXDBLogout();
+}
+
+TEST(MediaDatabaseLogin, ADamagedFileIsReportedAndKeptAsItWas) {
+    const std::string data = std::getenv("XDG_DATA_HOME");
+    fs::create_directories(data + "/ORVEL/Common/Database");
+    const std::string file = data + "/ORVEL/Common/Database/orvel.fdb";
+    { std::ofstream(file) << std::string(8192, 'x'); }
+    EXPECT_LT(CDBAccess::Login(0, nullptr, 0), 0);
+    EXPECT_EQ(Slurp(file), std::string(8192, 'x'));
+    EXPECT_FALSE(CDBAccessMap::Instance().FindOrCreateAccess()->LastErrorText().empty());
+    WOXDBLogout();
+}
+
+TEST(MediaDatabaseLogin, AFolderThatCannotBeMadeIsAccessDenied) {
+    const std::string data = std::getenv("XDG_DATA_HOME");
+    fs::create_directories(data + "/ORVEL/Common");
+    chmod((data + "/ORVEL/Common").c_str(), 0500);
+    if (access((data + "/ORVEL/Common").c_str(), W_OK) == 0)
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    EXPECT_EQ(CDBAccess::Login(0, nullptr, 0), static_cast<int32_t>(0x8000000a));
+    chmod((data + "/ORVEL/Common").c_str(), 0700);
+}
+
+TEST(MediaDatabaseLogin, AStoredCollationOfAnotherCodePageIsRefused) {
+    const char* value = "WIN1251_FS";
+    ASSERT_EQ(CDBAccess::RegSetValueDB("Collation 1", REG_SZ, value, 11, HKEY_LOCAL_MACHINE), 0);
+    EXPECT_EQ(CDBAccess::Login(0, nullptr, 0), static_cast<int32_t>(0x80000022));
+    CDBAccess::RegDeleteValueDB("Collation 1", HKEY_LOCAL_MACHINE);
+    WOXDBLogout();
+}
+
+} // namespace
