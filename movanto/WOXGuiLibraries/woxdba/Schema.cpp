@@ -211,6 +211,92 @@ void VerifyTables(Step& s, const std::string& collation) {
                    "BY C_RefFileID");
 }
 
+const char* KindText(ConstraintDef::Kind kind) {
+    switch (kind) {
+    case ConstraintDef::PrimaryKey: return " PRIMARY KEY ";
+    case ConstraintDef::ForeignKey: return " foreign key ";
+    default: return " UNIQUE ";
+    }
+}
+
+// The columns of a unique constraint on columns that may hold NULL, set to themselves so that
+// the rows pass the update triggers once.
+void UpdateNullRows(Step& s, const ConstraintDef& c) {
+    std::vector<std::string> columns;
+    std::string list = c.definition;
+    list.erase(0, list.find('(') + 1);
+    list.erase(list.find(')'));
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = list.find(',', start);
+        columns.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    std::string sql = std::string("UPDATE ") + c.table + " SET ";
+    for (size_t i = 0; i < columns.size(); ++i)
+        sql += (i ? "," : "") + columns[i] + "=NULL";
+    sql += " WHERE ";
+    for (size_t i = 0; i < columns.size(); ++i)
+        sql += (i ? " AND " : "") + columns[i] + " IS NULL";
+    dbtrace::Line(4, "CConstraint::Create: " + sql);
+    try {
+        s.st->Execute(sql);
+    } catch (const IBPP::Exception& e) {
+        if (e.EngineCode() != 335544569)
+            throw;
+        dbtrace::Line(4, "CUnqConstraintOnNullEnabled::Create : exception cause T_Files still not created" +
+                             dbtrace::Describe(e));
+    }
+}
+
+// Returns the null-enabled unique constraints made or re-made, whose rows are updated after the
+// commit.
+std::vector<const ConstraintDef*> VerifyConstraints(Step& s) {
+    std::map<std::string, Stored, NoCase> stored;
+    s.st->Execute("SELECT RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_NAME, CAST(RDB$INDICES.RDB$DESCRIPTION AS "
+                  "VARCHAR(400)) FROM RDB$RELATION_CONSTRAINTS LEFT JOIN RDB$INDICES ON "
+                  "RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_NAME=RDB$INDICES.RDB$INDEX_NAME");
+    std::string name;
+    while (s.st->Fetch()) {
+        if (!s.st->Get(1, name))
+            continue;
+        Stored& entry = stored[TrimRight(name)];
+        entry.markIsNull = !s.st->Get(2, entry.mark);
+    }
+    std::vector<const ConstraintDef*> nullEnabled;
+    for (const ConstraintDef& c : kConstraints) {
+        auto found = stored.find(c.name);
+        const bool exists = found != stored.end();
+        const bool outdated = exists && IsOutdated(found->second.markIsNull, found->second.mark, c.version);
+        if (exists && !outdated)
+            continue;
+        if (outdated)
+            RunDdl(s.st, "CConstraint::Drop: ", std::string("ALTER TABLE ") + c.table + " DROP CONSTRAINT " + c.name);
+        RunDdl(s.st, "CConstraint::Create: ",
+               std::string("ALTER TABLE ") + c.table + " ADD CONSTRAINT " + c.name + KindText(c.kind) + c.definition);
+        if (c.version > 0)
+            RunDdl(s.st, "WriteVersionMark: ",
+                   std::string("COMMENT ON INDEX ") + c.name + " IS " +
+                       Literal(FormatVersionMark(MakeVersionMark(c.version, ""))));
+        if (c.kind == ConstraintDef::UniqueNullEnabled) {
+            nullEnabled.push_back(&c);
+            s.Next();
+            UpdateNullRows(s, c);
+        }
+    }
+    return nullEnabled;
+}
+
+void VerifyIndexes(Step& s) {
+    const NameSet existing = ListNames(s.st, "SELECT RDB$INDEX_NAME FROM RDB$INDICES");
+    for (const IndexDef& i : kIndexes)
+        if (!existing.count(i.name))
+            RunDdl(s.st, "CIndex::Create: ",
+                   std::string("CREATE INDEX ") + i.name + " ON " + i.table + "(" + i.columns + ")");
+}
+
 } // namespace
 
 void VerifyDBObjects(CDBAccess& access) {
@@ -225,7 +311,15 @@ void VerifyDBObjects(CDBAccess& access) {
     s.Next();
     VerifyVersioned(s, kProcedures, kProcedureCount, false);
     s.Next();
+    const std::vector<const ConstraintDef*> nullEnabled = VerifyConstraints(s);
+    s.Next();
+    VerifyIndexes(s);
+    s.Next();
     VerifyVersioned(s, kTriggers, kTriggerCount, true);
+    s.Next();
+    // After the commit of what was made, the rows of the re-made null-enabled constraints once more.
+    for (const ConstraintDef* c : nullEnabled)
+        UpdateNullRows(s, *c);
     s.End();
 }
 

@@ -29,7 +29,23 @@ struct VersionedObject {
     const char* body;
 };
 
+struct IndexDef {
+    const char* name;
+    const char* table;
+    const char* columns;
+};
+struct ConstraintDef {
+    enum Kind { PrimaryKey, Unique, UniqueNullEnabled, ForeignKey };
+    const char* name;
+    Kind kind;
+    const char* table;
+    const char* definition; // what follows the kind
+    int version;            // above 0: kept as a version mark on the constraint's index
+};
+
 extern const char* const kCollations[15];
+extern const IndexDef kIndexes[6];
+extern const ConstraintDef kConstraints[60];
 extern const Generator kGenerators[16];
 extern const DBExceptionDef kExceptions[9];
 extern const ExternalFunction kFunctions[5];
