@@ -153,11 +153,17 @@ int16_t CDBAccess::GetUserID_local(bool first) {
         throw CIBPPExtensionException(origin, "Could not insert user!", dbresult::General);
     const std::string insert = "INSERT INTO T_User (C_User) VALUES(?)";
     dbtrace::Line(4, "CDBAccess::GetUserID_local - INSERT USER :" + insert);
-    st->Prepare(insert);
-    st->Set(1, std::string(name));
-    st->Execute();
-    st.reset();
-    tr->Commit();
+    try {
+        st->Prepare(insert);
+        st->Set(1, std::string(name));
+        st->Execute();
+        st.reset();
+        tr->Commit();
+    } catch (const IBPP::Exception& e) {
+        // Another connection entered the same user meanwhile: it is found in a fresh transaction.
+        if (e.EngineCode() != 335544665 && e.EngineCode() != 335544349)
+            throw;
+    }
     return GetUserID_local(false);
 }
 

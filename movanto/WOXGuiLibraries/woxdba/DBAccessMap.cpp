@@ -50,9 +50,17 @@ void ReleaseStartupLock(int fd) {
 } // namespace
 
 CDBAccessMap& CDBAccessMap::Instance() {
-    static CDBAccessMap map;
-    return map;
+    // Never destroyed by the run-time: the connections are closed at exit before the client
+    // library tears itself down (see GetDBAccessPtr).
+    static CDBAccessMap* map = new CDBAccessMap;
+    return *map;
 }
+
+namespace {
+void CloseConnectionsAtExit() {
+    CDBAccessMap::Instance().~CDBAccessMap();
+}
+} // namespace
 
 CDBAccessMap::~CDBAccessMap() {
     std::lock_guard<std::recursive_mutex> g(m_lock);
@@ -133,6 +141,10 @@ CDBAccess* CDBAccessMap::GetDBAccessPtr() {
             if (!m_initialised && startupLock < 0)
                 startupLock = TakeStartupLock(m_folder);
             access->Connect(m_file, m_server, m_password);
+            // Registered after the client library was loaded, so it runs before the library's
+            // own clean-up at exit.
+            static const bool closesAtExit = std::atexit(CloseConnectionsAtExit) == 0;
+            (void)closesAtExit;
             CheckForInit(*access);
             return access;
         } catch (const IBPP::Exception& e) {
@@ -329,15 +341,20 @@ const std::string& CDBAccessMap::GetCollation_intern(int index) {
 }
 
 int32_t CDBAccessMap::GetUserID(int32_t* id) {
-    try {
-        CDBAccess* access = Instance().GetDBAccessPtr();
-        const int16_t user = access->GetUserID();
-        if (id)
-            *id = user;
-        return 0;
-    } catch (const IBPP::Exception& e) {
-        dbtrace::Line(2, std::string("CDBAccessMap::GetUserID : ") + e.ErrorMessage());
-        return dbresult::General;
+    CDBRetryState state;
+    for (;;) {
+        try {
+            CDBAccess* access = Instance().GetDBAccessPtr();
+            const int16_t user = access->GetUserID();
+            if (id)
+                *id = user;
+            return 0;
+        } catch (const IBPP::Exception& e) {
+            if (e.SqlCode() != DB_SELF_GENERATED_SQL_ERR && HandleDBException(e, state) && state.CountRetry())
+                continue;
+            dbtrace::Line(2, std::string("CDBAccessMap::GetUserID : ") + e.ErrorMessage());
+            return dbresult::General;
+        }
     }
 }
 

@@ -89,7 +89,10 @@ TEST(MediaDatabaseLogin, MissingColumnsAndDynamicObjectsAreMendedOnTheNextStart)
         IBPP::Transaction tr = IBPP::TransactionFactory(db);
         tr->Start();
         IBPP::Statement st = IBPP::StatementFactory(db, tr);
+        st->ExecuteImmediate("DROP INDEX I_LocAudioID");
+        st->ExecuteImmediate("ALTER TABLE T_Files DROP CONSTRAINT UK_LocAudioID");
         st->ExecuteImmediate("ALTER TABLE T_Files DROP C_LocAudioID");
+        st->ExecuteImmediate("ALTER TABLE T_Files DROP CONSTRAINT FK_USER_FILE");
         st->ExecuteImmediate("DROP TABLE T_User");
         st->ExecuteImmediate("CREATE VIEW DYN_VIEW_0001 (A) AS SELECT C_FileID FROM T_Files");
         st->ExecuteImmediate("CREATE TRIGGER DYN_SEL_0001 FOR T_Album AFTER INSERT AS BEGIN END");
@@ -103,6 +106,11 @@ TEST(MediaDatabaseLogin, MissingColumnsAndDynamicObjectsAreMendedOnTheNextStart)
     const std::string trace = Slurp(TraceFile()).substr(before);
     EXPECT_NE(trace.find("ALTER TABLE T_Files ADD C_LocAudioID BIGINT ;"), std::string::npos) << trace;
     EXPECT_NE(trace.find("CREATE TABLE T_User("), std::string::npos);
+    EXPECT_NE(trace.find("CREATE INDEX I_LocAudioID ON T_Files(C_LocAudioID)"), std::string::npos);
+    EXPECT_NE(trace.find("ALTER TABLE T_Files ADD CONSTRAINT UK_LocAudioID UNIQUE (C_LocAudioID)"), std::string::npos);
+    EXPECT_NE(trace.find("ALTER TABLE T_User ADD CONSTRAINT PK_TUser PRIMARY KEY (C_UserID)"), std::string::npos);
+    EXPECT_NE(trace.find("CREATE TRIGGER TR_ON_INSERT_USER FOR T_User ACTIVE"), std::string::npos);
+    EXPECT_EQ(trace.find("PK_TFiles"), std::string::npos);
     EXPECT_EQ(trace.find("CREATE TABLE T_Files("), std::string::npos);
     EXPECT_EQ(CountRows("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'DYN_'"), 0);
     EXPECT_EQ(CountRows("SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME STARTING WITH 'DYN_'"), 0);
