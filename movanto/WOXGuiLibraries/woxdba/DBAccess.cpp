@@ -177,29 +177,51 @@ bool CDBAccess::DatabaseFileExists() {
     return !m_path.empty() && stat(m_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool CDBAccess::VerifySchemaAgain(CDBRetryState& state) {
-    try {
-        if (!m_db)
-            return false;
-        woxdba::VerifyDBObjects(*this);
-        return true;
-    } catch (const IBPP::Exception& e) {
-        state.AppendException(e);
-        return false;
+// A repair in its own retry loop: a failure inside it goes to the dispatcher with the same state.
+template <class Work>
+bool CDBAccess::Repair(CDBRetryState& state, const char* what, Work work) {
+    for (;;) {
+        try {
+            if (!m_db)
+                return false;
+            work();
+            return true;
+        } catch (const IBPP::Exception& e) {
+            if (!HandleException(e, state)) {
+                dbtrace::Line(2, std::string(what) + " :\n" + dbtrace::Describe(e));
+                return false;
+            }
+            if (!state.CountRetry())
+                return false;
+        }
     }
 }
 
-// Repairs of the catalogue's contents, and the control of a database server: not available here.
-bool CDBAccess::RepairConstraints(CDBRetryState&) {
+bool CDBAccess::VerifySchemaAgain(CDBRetryState& state) {
+    // The dispatcher marks the one-time flag before it calls.
+    return Repair(state, "CDBAccess::VerifyDBObjectsAgain", [this] { woxdba::VerifyDBObjects(*this); });
+}
+
+bool CDBAccess::RepairConstraints(CDBRetryState& state) {
+    return Repair(state, "CDBAccess::RepairConstraints", [this] { woxdba::UpdateNullEnabledUniques(*this); });
+}
+
+bool CDBAccess::CallUniqueVolumeProc(CDBRetryState& state) {
+    // The procedure that fills the unique-volume column is not part of this schema yet.
+    state.text += "- The unique-volume column cannot be filled here\n";
     return false;
 }
 
-bool CDBAccess::CallUniqueVolumeProc(CDBRetryState&) {
-    return false;
-}
-
-bool CDBAccess::RemoveDoublesFromTCatAssign(CDBRetryState&) {
-    return false;
+bool CDBAccess::RemoveDoublesFromTCatAssign(CDBRetryState& state) {
+    return Repair(state, "CDBAccess::RemoveDoublesFromTCatAssign", [this] {
+        IBPP::Transaction tr = IBPP::TransactionFactory(m_db, IBPP::amWrite, IBPP::ilConcurrency, IBPP::lrNoWait);
+        tr->Start();
+        IBPP::Statement st = IBPP::StatementFactory(m_db, tr);
+        st->ExecuteImmediate("DELETE FROM T_Catassign A WHERE (SELECT COUNT(*) from  T_Catassign B WHERE "
+                             "A.C_RefFileID=B.C_RefFileID AND A.C_RefCategoryID=B.C_RefCategoryID) > 1;");
+        st.reset();
+        tr->Commit();
+    });
 }
 
 bool CDBAccess::RestartServer(CDBRetryState& state) {

@@ -66,6 +66,8 @@ public:
 
 private:
     int16_t GetUserID_local(bool first);
+    template <class Work>
+    bool Repair(CDBRetryState& state, const char* what, Work work);
 
     IBPP::Database m_db;
     std::string m_password;

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <set>
+#include <cstring>
 #include <strings.h>
 #include <vector>
 
@@ -324,24 +325,39 @@ void VerifyDBObjects(CDBAccess& access) {
 }
 
 void CleanupDynamicObjects(CDBAccess& access) {
+    dbtrace::Line(4, "CDBAccess::CleanupDynamicObjects");
     Step s(access.GetDatabase());
     struct Kind {
         const char* listing;
+        const char* prefix;
         const char* drop;
     } kinds[] = {
-        {"SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME STARTING WITH 'DYN_'", "DROP TRIGGER "},
-        {"SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS NOT NULL AND RDB$RELATION_NAME STARTING "
-         "WITH 'DYN_'",
-         "DROP VIEW "},
-        {"SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME STARTING WITH 'DYN_'",
-         "DROP PROCEDURE "},
+        {"SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS;", "DYN_", "DROP TRIGGER "},
+        {"SELECT RDB$RELATION_NAME FROM RDB$RELATIONS;", "DYN_VIEW_", "DROP VIEW "},
+        {"SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES;", "DYN_SP_", "DROP PROCEDURE "},
     };
     for (const Kind& k : kinds) {
-        const NameSet names = ListNames(s.st, k.listing);
-        for (const std::string& name : names)
-            RunDdl(s.st, "CleanupDynamicObjects: ", k.drop + Quoted(name));
+        std::vector<std::string> names;
+        s.st->Execute(k.listing);
+        std::string name;
+        while (s.st->Fetch())
+            if (s.st->Get(1, name) && strncasecmp(name.c_str(), k.prefix, strlen(k.prefix)) == 0)
+                names.push_back(TrimRight(name));
         s.Next();
+        // Last made first: a later object may depend on an earlier one.
+        for (auto it = names.rbegin(); it != names.rend(); ++it) {
+            RunDdl(s.st, "Execute : ", k.drop + Quoted(*it) + ";");
+            s.Next();
+        }
     }
+    s.End();
+}
+
+void UpdateNullEnabledUniques(CDBAccess& access) {
+    Step s(access.GetDatabase());
+    for (const ConstraintDef& c : kConstraints)
+        if (c.kind == ConstraintDef::UniqueNullEnabled)
+            UpdateNullRows(s, c);
     s.End();
 }
 

@@ -8,4 +8,6 @@ namespace woxdba {
 void VerifyDBObjects(CDBAccess& access);
 // Drops the run-time objects (DYN_ names) a previous run left behind.
 void CleanupDynamicObjects(CDBAccess& access);
+// The null-enabled unique constraints' rows passed through their update triggers once more.
+void UpdateNullEnabledUniques(CDBAccess& access);
 } // namespace woxdba

@@ -128,7 +128,7 @@ def main():
                              "ALTER TABLE T_Files DROP C_LocAudioID;\n"
                              "CREATE VIEW DYN_VIEW_0007 (A) AS SELECT C_FileID FROM T_Files;\n"
                              "CREATE TRIGGER DYN_SEL_0007 FOR T_Album AFTER INSERT AS BEGIN END;\n"
-                             "SET TERM ^ ;\nCREATE PROCEDURE DYN_PROC_0007 AS BEGIN END^\nSET TERM ; ^\nCOMMIT;\n")
+                             "SET TERM ^ ;\nCREATE PROCEDURE DYN_SP_0007 AS BEGIN END^\nSET TERM ; ^\nCOMMIT;\n")
         check(rc == 0, "isql-fb changes the schema: " + err)
         upgrade = os.path.join(home, "upgrade.txt")
         check(login(env, upgrade).returncode == 0, "login after the changes")
@@ -137,7 +137,7 @@ def main():
                        "ALTER TABLE T_Files ADD C_LocAudioID BIGINT ;",
                        "ALTER TABLE T_Files ADD CONSTRAINT UK_LocAudioID UNIQUE (C_LocAudioID)",
                        "CREATE INDEX I_LocAudioID ON T_Files(C_LocAudioID)", "DROP VIEW \"DYN_VIEW_0007\"",
-                       "DROP TRIGGER \"DYN_SEL_0007\"", "DROP PROCEDURE \"DYN_PROC_0007\""):
+                       "DROP TRIGGER \"DYN_SEL_0007\"", "DROP PROCEDURE \"DYN_SP_0007\""):
             check(wanted in text, "upgrade trace holds " + wanted)
         check("TR_ON_INSERT_USER" not in text, "a raised mark is kept")
         made = [l for l in text.splitlines() if l.split(": ", 1)[-1].startswith(("CREATE ", "ALTER "))]
