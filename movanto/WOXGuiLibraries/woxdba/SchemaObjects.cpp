@@ -93,7 +93,26 @@ const size_t kProcedureCount = sizeof kProcedures / sizeof kProcedures[0];
     "  ELSE EXCEPTION E_UNKNOWN_VOL_LOCATION;\n"                                                   \
     "END"
 
+#define WOX_STAMP(row) "  UPDATE T_Files SET C_LastDBWriteTime = getExactTimestamp() WHERE C_FileID = " row ";\n"
+
 const VersionedObject kTriggers[] = {
+    {1, "TR_ON_DELETE_ARCHIVE", "removes childs hardlinked via T_HardReference", "T_HardReference",
+     "AFTER DELETE POSITION 5000 AS\nBEGIN\n  DELETE FROM T_Files WHERE C_FileID = OLD.C_RefFileID;\nEND"},
+    {8, "TR_ON_INSERT_DIR", "flag inheritance and fill T_Constraining", "T_Directory",
+     "BEFORE INSERT POSITION 1000 AS\nDECLARE VARIABLE flags INTEGER;\nDECLARE VARIABLE dirUser SMALLINT;\nBEGIN\n"
+     "  IF (NEW.C_RefParentDirID IS NOT NULL) THEN BEGIN\n"
+     "    SELECT C_DirectoryFlags, C_RefDirUserID FROM T_Directory WHERE C_DirectoryID = NEW.C_RefParentDirID "
+     "INTO :flags, :dirUser;\n"
+     "    NEW.C_DirectoryFlags = bin_and(COALESCE(flags, 0), 63);\n"
+     "    IF (bin_and(NEW.C_DirectoryFlags, 32) <> 0) THEN EXCEPTION E_INSERT_BELOW_EXCLUSION;\n"
+     "    IF (NEW.C_RefDirUserID IS NULL) THEN NEW.C_RefDirUserID = dirUser;\n"
+     "  END\n"
+     "END"},
+    {1, "TR_ON_UPDATE_DIR", "", "T_Directory",
+     "BEFORE UPDATE POSITION 1000 AS\nBEGIN\n"
+     "  IF (bin_and(COALESCE(NEW.C_DirectoryFlags, 0), 65536) <> bin_and(COALESCE(OLD.C_DirectoryFlags, 0), 65536)) "
+     "THEN POST_EVENT 'EVT_WATCH_DIRS_CHANGED';\n"
+     "END"},
     {4, "TR_ON_INSERT_FILE", "set db write time", "T_Files",
      "BEFORE INSERT POSITION 1000 AS\nDECLARE VARIABLE flags INTEGER;\nDECLARE VARIABLE dirUser SMALLINT;\nBEGIN\n"
      "  NEW.C_LastDBWriteTime = getExactTimestamp();\n"
@@ -120,6 +139,13 @@ const VersionedObject kTriggers[] = {
      "END"},
     {1, "TR_ON_DELETE_CATEGORY", "post event", "T_Category",
      "AFTER DELETE POSITION 1000 AS\nBEGIN\n  POST_EVENT 'T_Category_DEL_EVENT';\nEND"},
+    {1, "TR_ON_INSERT_CATASSIGN", "post event, update Db-Time", "T_CatAssign",
+     "BEFORE INSERT POSITION 1000 AS\nBEGIN\n  POST_EVENT 'T_CATASSIGN_INS_EVENT';\n" WOX_STAMP("NEW.C_RefFileID") "END"},
+    {1, "TR_ON_UPDATE_CATASSIGN", "post event, update Db-Time", "T_CatAssign",
+     "AFTER UPDATE POSITION 1000 AS\nBEGIN\n  POST_EVENT 'T_CATASSIGN_UPD_EVENT';\n" WOX_STAMP("OLD.C_RefFileID")
+     "  IF (NEW.C_RefFileID <> OLD.C_RefFileID) THEN\n  " WOX_STAMP("NEW.C_RefFileID") "END"},
+    {1, "TR_ON_DELETE_CATASSIGN", "post event, update Db-Time", "T_CatAssign",
+     "AFTER DELETE POSITION 1000 AS\nBEGIN\n  POST_EVENT 'T_CATASSIGN_DEL_EVENT';\n" WOX_STAMP("OLD.C_RefFileID") "END"},
     {1, "TR_ON_UPDATE_FILENAME", "keep ext", "T_Filename",
      "AFTER UPDATE POSITION 1000 AS\nDECLARE VARIABLE ext INTEGER;\nBEGIN\n"
      "  IF (NEW.C_Filename <> OLD.C_Filename) THEN BEGIN\n"
@@ -129,8 +155,15 @@ const VersionedObject kTriggers[] = {
      "END"},
     {1, "TR_ON_INSERT_USER", "genrate userid", "T_User",
      "BEFORE INSERT POSITION 100 AS\nBEGIN\n  NEW.C_UserID = GEN_ID(G_UserID, 1);\nEND"},
+    {2, "TR_ON_INSERT_BACKUP", "update backup chain", "T_BackupInfo",
+     "BEFORE INSERT POSITION 100 AS\nBEGIN\n"
+     "  UPDATE T_BackupInfo SET C_RefFileID = NEW.C_BackupFile WHERE C_RefFileID = NEW.C_RefFileID;\nEND"},
     {2, "TR_BEFORE_INSERT_VOLUME_VOLUME", "fills C_UNIQUEVOLUME", "T_Volume", "BEFORE INSERT POSITION 100 " WOX_UNIQUE_VOLUME},
     {1, "TR_BEFORE_UPDATE_VOLUME_VOLUME", "fills C_UNIQUEVOLUME", "T_Volume", "BEFORE UPDATE POSITION 100 " WOX_UNIQUE_VOLUME},
+    {1, "TR_AFTER_DELETE_CATASSIGN", "removes face Desc", "T_CatAssign",
+     "AFTER DELETE POSITION 1000 AS\nBEGIN\n"
+     "  IF (NOT EXISTS(SELECT 1 FROM T_CatAssign WHERE C_RefCatAssignDescID = OLD.C_RefCatAssignDescID)) THEN\n"
+     "    DELETE FROM T_CatAssignDesc WHERE C_CatAssignDescID = OLD.C_RefCatAssignDescID;\nEND"},
     {1, "TR_BEFORE_INSERT_STREAM_INFO", "consistency check", "T_StreamInfo", "BEFORE INSERT POSITION 100 " WOX_STREAM_CHECK},
     {1, "TR_BEFORE_UPDATE_STREAM_INFO", "consistency check", "T_StreamInfo", "BEFORE UPDATE POSITION 100 " WOX_STREAM_CHECK},
 };
@@ -138,5 +171,6 @@ const size_t kTriggerCount = sizeof kTriggers / sizeof kTriggers[0];
 
 #undef WOX_STREAM_CHECK
 #undef WOX_UNIQUE_VOLUME
+#undef WOX_STAMP
 
 } // namespace woxdba

@@ -110,7 +110,11 @@ def main():
         for sql, exception in (
                 ("INSERT INTO T_Volume (C_VolumeID, C_Location, C_VolumeSerial) VALUES (1, 5, 7);", "E_UNKNOWN_VOL_LOCATION"),
                 ("INSERT INTO T_StreamInfo (C_RefFileID, C_StreamStart, C_InMarker) VALUES (1, 10, 5);", "E_INVAL_IN_MARKER"),
-                ("INSERT INTO T_StreamInfo (C_RefFileID, C_StreamStart) VALUES (1, -1);", "E_INVAL_STREAM_START")):
+                ("INSERT INTO T_StreamInfo (C_RefFileID, C_StreamStart) VALUES (1, -1);", "E_INVAL_STREAM_START"),
+                ("INSERT INTO T_Volume (C_VolumeID, C_Location, C_VolumeSerial) VALUES (1, 1, 7);\n"
+                 "INSERT INTO T_Directory (C_DirectoryID, C_Directory, C_RefVolumeID, C_DirectoryFlags) VALUES (1, '\\a\\', 1, 32);\n"
+                 "INSERT INTO T_Directory (C_DirectoryID, C_Directory, C_RefVolumeID, C_RefParentDirID) VALUES (2, '\\a\\b\\', 1, 1);",
+                 "E_INSERT_BELOW_EXCLUSION")):
             rc, rows, err = isql(env, db, sql + "\n")
             check(exception in err, "%s raises %s: %s" % (sql, exception, err))
 
