@@ -2,6 +2,7 @@
 
 #include "DBAccessMap.h"
 #include "Schema.h"
+#include "ServerControl.h"
 
 #include <clocale>
 #include <ctime>
@@ -225,13 +226,35 @@ bool CDBAccess::RemoveDoublesFromTCatAssign(CDBRetryState& state) {
 }
 
 bool CDBAccess::RestartServer(CDBRetryState& state) {
-    state.text += "- The database server cannot be started from here\n";
+    if (state.serverRestarts++ > 3)
+        return false;
+    if (state.serverRestarts == 2)
+        SwitchToTcpIp(state, *this);
+    bool started = false;
+    woxdba::StartServer(state, started);
+    if (m_path.empty() || (!started && state.result != dbresult::ServerTimeout))
+        return started;
+    // The server is up when a connection succeeds.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        state.result = 0;
+        try {
+            m_db.reset();
+            Connect(m_path, m_server, m_password);
+            return true;
+        } catch (const IBPP::Exception& e) {
+            if (e.EngineCode() == 335544375 || e.EngineCode() == 335544792 || e.EngineCode() == 335544721)
+                CurrentDBClock().Sleep(400);
+            if (!HandleException(e, state))
+                return false;
+        }
+    }
     return false;
 }
 
 void CDBAccess::ShutdownServer(CDBRetryState&) {
-    throw CIBPPExtensionException("ShutdownServer", "The database server cannot be controlled from here",
-                                  dbresult::General);
+    const int32_t rc = woxdba::ShutdownServer();
+    if (rc != 0)
+        throw CIBPPExtensionException("CDBAccess::ShutdownServer", "The database server could not be stopped", rc);
 }
 
 bool CDBAccess::RepairFolderRights(CDBRetryState&) {
@@ -247,7 +270,10 @@ bool CDBAccess::RepairFolderRights(CDBRetryState&) {
 }
 
 std::string CDBAccess::SecurityReport() {
-    return "- The database folder " + CDBAccessMap::Instance().DatabaseFolder() + " is not usable by this user\n";
+    CDBRetryState report;
+    woxdba::ReportSecurityDatabase(report);
+    return "- The database folder " + CDBAccessMap::Instance().DatabaseFolder() + " is not usable by this user\n" +
+           report.text;
 }
 
 bool CDBAccess::ResetAdministratorPassword(CDBRetryState& state) {

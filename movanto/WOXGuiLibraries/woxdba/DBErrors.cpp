@@ -138,11 +138,7 @@ struct Dispatch {
 std::atomic<bool> g_bugCheckLogged{false};
 
 int TcpSwitch(Dispatch& d) {
-    if (d.repairs.ServerName() == "localhost")
-        return 0;
-    d.repairs.SetServerName("localhost");
-    d.state.flags = static_cast<uint16_t>((d.state.flags & ~CDBRetryState::CreateTried) | CDBRetryState::SwitchToTcp);
-    return 1;
+    return SwitchToTcpIp(d.state, d.repairs);
 }
 
 int RepairRights(Dispatch& d) {
@@ -320,6 +316,14 @@ const Action kActions[] = {
 };
 
 } // namespace
+
+int SwitchToTcpIp(CDBRetryState& state, IDBRepairs& repairs) {
+    if (repairs.ServerName() == "localhost")
+        return 0;
+    repairs.SetServerName("localhost");
+    state.flags = static_cast<uint16_t>((state.flags & ~CDBRetryState::CreateTried) | CDBRetryState::SwitchToTcp);
+    return 1;
+}
 
 int DispatchDBException(const IBPP::Exception& e, CDBRetryState& state, IDBRepairs& repairs) {
     dbtrace::Line(4, "CDBAccess::HandleException - Goint to Handle\n" + dbtrace::Describe(e));

@@ -126,5 +126,8 @@ public:
     virtual std::string CollationClause() = 0; // may raise
 };
 
+// Switches the connection to "localhost" (and asks the map to follow); 0 when it already was.
+int SwitchToTcpIp(CDBRetryState& state, IDBRepairs& repairs);
+
 // 1: try the operation again; 0: give up, with the state's result code (negative) and text set.
 int DispatchDBException(const IBPP::Exception& e, CDBRetryState& state, IDBRepairs& repairs);
