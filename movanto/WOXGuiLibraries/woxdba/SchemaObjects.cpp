@@ -39,36 +39,7 @@ const ExternalFunction kFunctions[5] = {
     {"strlen", "CSTRING(32767) RETURNS INTEGER BY VALUE ENTRY_POINT 'IB_UDF_strlen' MODULE_NAME 'ib_udf'"},
 };
 
-const VersionedObject kProcedures[] = {
-    {1, "SP_EXTRACT_EXTENSION", "extract a extension like splipath does", nullptr,
-     " (FILENAME VARCHAR(252)) RETURNS (FILEEXT VARCHAR(32)) AS\n"
-     "DECLARE VARIABLE n INTEGER;\nDECLARE VARIABLE p INTEGER;\n"
-     "BEGIN\n"
-     "  n = CHAR_LENGTH(FILENAME);\n  p = n - 1;\n"
-     "  WHILE (p > 0 AND SUBSTRING(FILENAME FROM p FOR 1) <> '.') DO p = p - 1;\n"
-     "  IF (p > 0 AND n - p < 33) THEN FILEEXT = SUBSTRING(FILENAME FROM p + 1 FOR n - p);\n"
-     "  ELSE FILEEXT = '';\n"
-     "END"},
-    {1, "SP_GET_EXTENSIONID", "Insert or lookup ExtensionID from T_Extension", nullptr,
-     " (INEXTENSION VARCHAR(252)) RETURNS (RESULT INTEGER) AS\n"
-     "BEGIN\n"
-     "  RESULT = NULL;\n"
-     "  SELECT FIRST 1 C_ExtensionID FROM T_Extension WHERE C_Extension = :INEXTENSION INTO :RESULT;\n"
-     "  IF (RESULT IS NULL) THEN BEGIN\n"
-     "    RESULT = GEN_ID(G_ExtensionID, 1);\n"
-     "    IF (EXISTS(SELECT 1 FROM T_Extension WHERE C_ExtensionID = :RESULT)) THEN RESULT = GEN_ID(G_ExtensionID, 1);\n"
-     "    INSERT INTO T_Extension (C_ExtensionID, C_Extension) VALUES (:RESULT, :INEXTENSION);\n"
-     "  END\n"
-     "END"},
-    {1, "SP_GET_EXTENSIONID2", "Insert or lookup ExtensionID from T_Extension", nullptr,
-     " (INFNAMEID INTEGER) RETURNS (RESULT INTEGER) AS\n"
-     "DECLARE VARIABLE fname VARCHAR(252);\nDECLARE VARIABLE ext VARCHAR(32);\n"
-     "BEGIN\n"
-     "  SELECT C_Filename FROM T_Filename WHERE C_FilenameID = :INFNAMEID INTO :fname;\n"
-     "  EXECUTE PROCEDURE SP_EXTRACT_EXTENSION(:fname) RETURNING_VALUES :ext;\n"
-     "  EXECUTE PROCEDURE SP_GET_EXTENSIONID(:ext) RETURNING_VALUES :RESULT;\n"
-     "END"},
-};
+#include "SchemaProcedures.inc"
 const size_t kProcedureCount = sizeof kProcedures / sizeof kProcedures[0];
 
 #define WOX_STREAM_CHECK                                                                           \
@@ -131,12 +102,24 @@ const VersionedObject kTriggers[] = {
      "  IF (NEW.C_RefFilenameID <> OLD.C_RefFilenameID) THEN\n"
      "    EXECUTE PROCEDURE SP_GET_EXTENSIONID2(NEW.C_RefFilenameID) RETURNING_VALUES NEW.C_RefExtensionID;\n"
      "END"},
+    {1, "TR_AFTER_UPDATE_FILE", "care subfiles", "T_Files",
+     "AFTER UPDATE POSITION 1000 AS\nDECLARE VARIABLE dir INTEGER;\nBEGIN\n"
+     "  IF (NEW.C_RefFilenameID <> OLD.C_RefFilenameID OR NEW.C_RefDirectoryID <> OLD.C_RefDirectoryID) THEN\n"
+     "    FOR SELECT DISTINCT F.C_RefDirectoryID FROM T_HardReference H JOIN T_Files F ON F.C_FileID = H.C_RefFileID "
+     "WHERE H.C_RefedFileID = NEW.C_FileID INTO :dir DO\n"
+     "      EXECUTE PROCEDURE SP_MOVE_SUBDIR(:dir, OLD.C_RefDirectoryID, OLD.C_RefFilenameID, NEW.C_RefDirectoryID, "
+     "NEW.C_RefFilenameID);\n"
+     "END"},
     {2, "TR_ON_INSERT_CATEGORY", "generate id and post event", "T_Category",
      "BEFORE INSERT POSITION 1 AS\nBEGIN\n"
      "  NEW.C_CategoryID = GEN_ID(G_CategoryID, 1);\n"
      "  IF (NEW.C_CategoryID = 0) THEN NEW.C_CategoryID = GEN_ID(G_CategoryID, 1);\n"
      "  POST_EVENT 'T_Category_INS_EVENT';\n"
      "END"},
+    {2, "TR_ON_UPDATE_CATEGORY", "post event set DB-Time", "T_Category",
+     "AFTER UPDATE POSITION 1000 AS\nBEGIN\n  POST_EVENT 'T_Category_UPD_EVENT';\n"
+     "  UPDATE T_Files SET C_LastDBWriteTime = getExactTimestamp() WHERE C_FileID IN (SELECT C_CatAFileID FROM "
+     "SP_GET_CAT_MEMBERS(NEW.C_CategoryID));\nEND"},
     {1, "TR_ON_DELETE_CATEGORY", "post event", "T_Category",
      "AFTER DELETE POSITION 1000 AS\nBEGIN\n  POST_EVENT 'T_Category_DEL_EVENT';\nEND"},
     {1, "TR_ON_INSERT_CATASSIGN", "post event, update Db-Time", "T_CatAssign",

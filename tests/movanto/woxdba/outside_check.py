@@ -94,6 +94,16 @@ def main():
         check(oct(os.stat(folder).st_mode & 0o777) == "0o700", "database folder is 0700")
         check(oct(os.stat(db).st_mode & 0o777) == "0o600", "database file is 0600")
 
+        r = subprocess.run([TOOL, "verify"], env=env, capture_output=True, text=True, timeout=120)
+        counts = dict(l.split() for l in r.stdout.splitlines()[1:] if len(l.split()) == 2)
+        check(counts == {"tables": "21", "views": "1", "constraints": "60", "indexes": "6", "procedures": "29",
+                         "triggers": "20", "generators": "16", "exceptions": "9", "functions": "5",
+                         "collations": "15"}, "the schema's objects: %s %s" % (counts, r.stderr))
+        rc, rows, err = isql(env, db, "SELECT COUNT(*) FROM SP_GET_ALBUMID(NULL);\n"
+                             "SELECT RESULT FROM SP_GET_ALBUMID('x');\nSELECT RESULT FROM SP_GET_ALBUMID('x');\n"
+                             "ROLLBACK;\n")
+        check(rows == ["0", "1", "1"], "album ids: none for NULL, one id per name: %s %s" % (rows, err))
+
         compare(env, db, FIELDS, "relation_fields.txt")
         compare(env, db, CONSTRAINTS, "relation_constraints.txt")
         compare(env, db, REFS, "ref_constraints.txt")

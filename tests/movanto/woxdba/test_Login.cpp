@@ -93,6 +93,7 @@ TEST(MediaDatabaseLogin, MissingColumnsAndDynamicObjectsAreMendedOnTheNextStart)
         st->ExecuteImmediate("ALTER TABLE T_Files DROP CONSTRAINT UK_LocAudioID");
         st->ExecuteImmediate("ALTER TABLE T_Files DROP C_LocAudioID");
         st->ExecuteImmediate("ALTER TABLE T_Files DROP CONSTRAINT FK_USER_FILE");
+        st->ExecuteImmediate("DROP PROCEDURE SP_DELETE_ALL_ENTRIES");
         st->ExecuteImmediate("DROP TABLE T_User");
         st->ExecuteImmediate("CREATE VIEW DYN_VIEW_0001 (A) AS SELECT C_FileID FROM T_Files");
         st->ExecuteImmediate("CREATE TRIGGER DYN_SEL_0001 FOR T_Album AFTER INSERT AS BEGIN END");
@@ -110,6 +111,7 @@ TEST(MediaDatabaseLogin, MissingColumnsAndDynamicObjectsAreMendedOnTheNextStart)
     EXPECT_NE(trace.find("ALTER TABLE T_Files ADD CONSTRAINT UK_LocAudioID UNIQUE (C_LocAudioID)"), std::string::npos);
     EXPECT_NE(trace.find("ALTER TABLE T_User ADD CONSTRAINT PK_TUser PRIMARY KEY (C_UserID)"), std::string::npos);
     EXPECT_NE(trace.find("CREATE TRIGGER TR_ON_INSERT_USER FOR T_User ACTIVE"), std::string::npos);
+    EXPECT_NE(trace.find("CREATE PROCEDURE SP_DELETE_ALL_ENTRIES AS"), std::string::npos);
     EXPECT_EQ(trace.find("PK_TFiles"), std::string::npos);
     EXPECT_EQ(trace.find("CREATE TABLE T_Files("), std::string::npos);
     EXPECT_EQ(CountRows("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'DYN_'"), 0);
