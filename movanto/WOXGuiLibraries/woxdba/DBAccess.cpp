@@ -1,6 +1,7 @@
 #include "DBAccess.h"
 
 #include "DBAccessMap.h"
+#include "Credentials.h"
 #include "Schema.h"
 #include "ServerControl.h"
 
@@ -277,10 +278,33 @@ std::string CDBAccess::SecurityReport() {
 }
 
 bool CDBAccess::ResetAdministratorPassword(CDBRetryState& state) {
-    // The embedded engine checks no password: there is nothing to reset.
     if (!state.Mark(CDBRetryState::ResetTried))
         return false;
-    return false;
+    // The embedded engine checks no password: there is nothing to reset.
+    if (m_server.empty())
+        return false;
+    for (;;) {
+        try {
+            IBPP::Service service =
+                IBPP::ServiceFactory(m_server, "SYSDBA", woxdba::InitialAdministratorPassword());
+            if (!service)
+                throw WOXDB_OUT_OF_MEMORY();
+            service->Connect();
+            service->Disconnect();
+            // The initial password works again: the server was installed anew.
+            CDBAccessMap::Instance().ClearPassword();
+            if (RegDeleteValueDB("Password", HKEY_LOCAL_MACHINE) == 0)
+                return true;
+            if (RegDeleteValueDB("Returnvalue", HKEY_LOCAL_MACHINE) == 0)
+                return true;
+            state.text += "Removal of old generated password failed!\n";
+            dbtrace::Line(2, "Removal of old generated password failed!");
+            return false;
+        } catch (const IBPP::Exception& e) {
+            if (!HandleException(e, state) || !state.CountRetry())
+                return false;
+        }
+    }
 }
 
 IBPP::Database CDBAccess::TakeDatabase() {

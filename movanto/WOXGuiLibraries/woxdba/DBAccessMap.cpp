@@ -1,5 +1,6 @@
 #include "DBAccessMap.h"
 
+#include "Credentials.h"
 #include "EngineRoot.h"
 #include "Schema.h"
 
@@ -165,8 +166,58 @@ CDBAccess* CDBAccessMap::GetDBAccessPtr() {
 }
 
 void CDBAccessMap::GetPasssword() {
-    // Credentials belong to a database server; the embedded engine checks none, and no server is
-    // controlled from here: the password stays empty and the connection reports it.
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    uint8_t stored[32] = {};
+    DWORD size = sizeof stored;
+    const int32_t userRead = CDBAccess::RegQueryValueDB("Password", stored, &size, nullptr, HKEY_LOCAL_MACHINE);
+    if (userRead == 0 && size == 32) {
+        std::string password;
+        if (woxdba::DecipherPassword(stored, password))
+            m_password = password;
+        return;
+    }
+    std::string admin;
+    size = sizeof stored;
+    if (CDBAccess::RegQueryValueDB("Returnvalue", stored, &size, nullptr, HKEY_LOCAL_MACHINE) == 0 && size == 32)
+        woxdba::DecipherPassword(stored, admin);
+    else
+        admin = woxdba::InitialAdministratorPassword();
+    IBPP::Service service = IBPP::ServiceFactory(m_server, "SYSDBA", admin);
+    if (!service)
+        throw WOXDB_OUT_OF_MEMORY();
+    service->Connect();
+    const std::string user = woxdba::MakePassword();
+    const std::string newAdmin = woxdba::MakePassword();
+    uint8_t userStored[32], adminStored[32];
+    std::string userBack, adminBack;
+    if (user.empty() || newAdmin.empty() || !woxdba::EncipherPassword(user, userStored) ||
+        !woxdba::EncipherPassword(newAdmin, adminStored) || !woxdba::DecipherPassword(userStored, userBack) ||
+        !woxdba::DecipherPassword(adminStored, adminBack) || userBack != user || adminBack != newAdmin)
+        throw CIBPPExtensionException("GetDBAccessPtr", "The one who returned was not the one who had been gone",
+                                      userRead);
+    if (CDBAccess::RegSetValueDB("Returnvalue", REG_BINARY, adminStored, 32, HKEY_LOCAL_MACHINE) == 0) {
+        try {
+            service->ModifyUser("SYSDBA", newAdmin);
+        } catch (const IBPP::Exception&) {
+            CDBAccess::RegDeleteValueDB("Returnvalue", HKEY_LOCAL_MACHINE);
+            throw;
+        }
+        service->Disconnect();
+        service = IBPP::ServiceFactory(m_server, "SYSDBA", newAdmin);
+        if (!service)
+            throw WOXDB_OUT_OF_MEMORY();
+        service->Connect();
+        if (CDBAccess::RegSetValueDB("Password", REG_BINARY, userStored, 32, HKEY_LOCAL_MACHINE) == 0) {
+            try {
+                service->AddUser(woxdba::kDatabaseUser, user);
+            } catch (const IBPP::Exception&) {
+                CDBAccess::RegDeleteValueDB("Password", HKEY_LOCAL_MACHINE);
+                throw;
+            }
+            m_password = user;
+        }
+    }
+    service->Disconnect();
 }
 
 void CDBAccessMap::VerifyDBFolder() {

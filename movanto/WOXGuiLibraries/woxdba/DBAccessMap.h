@@ -32,13 +32,16 @@ public:
     // Drops every thread's connection and what was learned (tests start again with a new folder).
     void ResetForTesting();
     int32_t Logout();
+    // Makes sure the database user's password is known (a server checks it; the embedded engine
+    // needs none).
+    void GetPasssword();
+    const std::string& Password() const { return m_password; }
 
 private:
     CDBAccessMap() = default;
     void VerifyDBFolder();
     void VerifyDBFolder(std::string& folder, const std::string& user);
     void CheckForInit(CDBAccess& access);
-    void GetPasssword();
 
     std::recursive_mutex m_lock;
     std::unordered_map<DWORD, CDBAccess*> m_map;

@@ -426,6 +426,95 @@ void IStatement::SetNull(int parameter) {
 }
 
 // ---------------------------------------------------------------------------------------------
+namespace {
+
+class ClientService : public IService {
+public:
+    ClientService(std::string server, std::string user, std::string password)
+        : m_server(std::move(server)), m_user(std::move(user)), m_password(std::move(password)) {}
+    ~ClientService() override {
+        try {
+            Disconnect();
+        } catch (const Exception&) {
+        }
+    }
+    void Connect() override {
+        GDS::Loader& gds = GDS::Call();
+        if (gds.version < 60)
+            throw LogicException("Service::Connect", "Requires the version 6 of GDS32.DLL");
+        if (m_handle)
+            return;
+        std::vector<char> spb{isc_spb_version, isc_spb_current_version};
+        AddDpb(spb, isc_spb_user_name, m_user);
+        AddDpb(spb, isc_spb_password, m_password);
+        const std::string name = (m_server.empty() ? std::string() : m_server + ":") + "service_mgr";
+        ISC_STATUS_ARRAY status{};
+        GDS::Guard g(gds.lock);
+        gds.m_isc_service_attach(status, static_cast<unsigned short>(name.size()), name.c_str(), &m_handle,
+                                 static_cast<unsigned short>(spb.size()), spb.data());
+        if (status[0] == 1 && status[1] != 0) {
+            m_handle = 0;
+            Raise(gds, "Service::Connect", status);
+        }
+    }
+    void Disconnect() override {
+        if (!m_handle)
+            return;
+        GDS::Loader& gds = GDS::Call();
+        ISC_STATUS_ARRAY status{};
+        GDS::Guard g(gds.lock);
+        gds.m_isc_service_detach(status, &m_handle);
+        m_handle = 0;
+        Check(gds, "Service::Disconnect", status);
+    }
+    void AddUser(const std::string& name, const std::string& password) override {
+        Run(isc_action_svc_add_user, name, password, "Service::AddUser");
+    }
+    void ModifyUser(const std::string& name, const std::string& password) override {
+        Run(isc_action_svc_modify_user, name, password, "Service::ModifyUser");
+    }
+
+private:
+    static void AddString(std::vector<char>& spb, char tag, const std::string& value) {
+        spb.push_back(tag);
+        spb.push_back(static_cast<char>(value.size() & 0xFF));
+        spb.push_back(static_cast<char>((value.size() >> 8) & 0xFF));
+        spb.insert(spb.end(), value.begin(), value.end());
+    }
+    void Run(char action, const std::string& name, const std::string& password, const char* origin) {
+        if (!m_handle)
+            throw LogicException(origin, "Service is not connected.");
+        GDS::Loader& gds = GDS::Call();
+        std::vector<char> spb{action};
+        AddString(spb, isc_spb_sec_username, name);
+        AddString(spb, isc_spb_sec_password, password);
+        ISC_STATUS_ARRAY status{};
+        GDS::Guard g(gds.lock);
+        gds.m_isc_service_start(status, &m_handle, nullptr, static_cast<unsigned short>(spb.size()), spb.data());
+        Check(gds, origin, status);
+    }
+    std::string m_server, m_user, m_password;
+    isc_svc_handle m_handle = 0;
+};
+
+Service ClientServiceFactory(const std::string& server, const std::string& user, const std::string& password) {
+    GDS::Call();
+    return std::make_shared<ClientService>(server, user, password);
+}
+
+ServiceMaker g_serviceMaker = ClientServiceFactory;
+
+} // namespace
+
+Service ServiceFactory(const std::string& server, const std::string& user, const std::string& password) {
+    return g_serviceMaker(server, user, password);
+}
+
+void ReplaceServiceFactory(ServiceMaker maker) {
+    g_serviceMaker = maker ? maker : ClientServiceFactory;
+}
+
+// ---------------------------------------------------------------------------------------------
 Database DatabaseFactory(const std::string& server, const std::string& path, const std::string& user,
                          const std::string& password, const std::string& role, const std::string& charset,
                          const std::string& createParams) {

@@ -138,6 +138,24 @@ private:
 };
 using Statement = std::shared_ptr<IStatement>;
 
+// The server's service manager connection: the user administration of the security database.
+class IService {
+public:
+    virtual ~IService() = default;
+    virtual void Connect() = 0;
+    virtual void Disconnect() = 0;
+    virtual void AddUser(const std::string& name, const std::string& password) = 0;
+    virtual void ModifyUser(const std::string& name, const std::string& password) = 0;
+};
+using Service = std::shared_ptr<IService>;
+
+// The service of the server (over the client's isc_service_ entries), unless a replacement was
+// put in (tests answer with a service of their own).
+Service ServiceFactory(const std::string& server, const std::string& user, const std::string& password);
+using ServiceMaker = Service (*)(const std::string& server, const std::string& user, const std::string& password);
+// Null puts the client's service back.
+void ReplaceServiceFactory(ServiceMaker maker);
+
 Database DatabaseFactory(const std::string& server, const std::string& path, const std::string& user,
                          const std::string& password, const std::string& role = "", const std::string& charset = "",
                          const std::string& createParams = "");
