@@ -21,8 +21,17 @@ void MixCrc(uint8_t* target, const uint8_t* source, size_t n) {
         target[j] = static_cast<uint8_t>(target[j] ^ ((c >> (8 * (j % 4))) & 0xFF));
 }
 
-bool Usable(const uint8_t* buffer, int32_t length, const CipherKey* key) {
-    return buffer && key && length > 0 && length % 2 == 0;
+// Checks the input and unmasks the key; false (the key masked as before) when the cipher cannot
+// work. The caller masks the key again after its passes.
+bool Begin(const uint8_t* buffer, int32_t length, CipherKey* k) {
+    if (!buffer || !k || length <= 0 || length % 2 != 0)
+        return false;
+    ToggleKeyMask(k);
+    if (k->ready != 1) {
+        ToggleKeyMask(k);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -78,13 +87,8 @@ void ScatterBits(uint16_t* words, int32_t count, int32_t stride, int32_t start) 
 }
 
 bool EncipherBuffer(uint8_t* buffer, int32_t length, CipherKey* k) {
-    if (!Usable(buffer, length, k))
+    if (!Begin(buffer, length, k))
         return false;
-    ToggleKeyMask(k);
-    if (k->ready != 1) {
-        ToggleKeyMask(k);
-        return false;
-    }
     const size_t n = size_t(length) / 2;
     std::vector<uint16_t> w(n);
     std::memcpy(w.data(), buffer, size_t(length));
@@ -104,13 +108,8 @@ bool EncipherBuffer(uint8_t* buffer, int32_t length, CipherKey* k) {
 }
 
 bool DecipherBuffer(uint8_t* buffer, int32_t length, CipherKey* k) {
-    if (!Usable(buffer, length, k))
+    if (!Begin(buffer, length, k))
         return false;
-    ToggleKeyMask(k);
-    if (k->ready != 1) {
-        ToggleKeyMask(k);
-        return false;
-    }
     const size_t n = size_t(length) / 2;
     std::vector<uint16_t> w(n);
     std::memcpy(w.data(), buffer, size_t(length));

@@ -40,13 +40,7 @@ NameSet ListNames(IBPP::Statement& st, const std::string& sql) {
 
 // A name from the catalogue as a quoted identifier.
 std::string Quoted(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + "\"";
+    return IBPP::Quoted(name, '"');
 }
 
 void RunDdl(IBPP::Statement& st, const char* what, const std::string& sql) {
@@ -91,15 +85,8 @@ struct Step {
     }
 };
 
-// A text as an SQL literal.
 std::string Literal(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out + "'";
+    return IBPP::Quoted(text, '\'');
 }
 
 void VerifyCollations(Step& s) {

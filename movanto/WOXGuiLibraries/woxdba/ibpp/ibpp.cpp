@@ -29,16 +29,6 @@ void Check(GDS::Loader& gds, const char* origin, ISC_STATUS* status) {
         Raise(gds, origin, status);
 }
 
-std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out + "'";
-}
-
 void AddDpb(std::vector<char>& dpb, char tag, const std::string& value) {
     if (value.empty())
         return;
@@ -48,6 +38,16 @@ void AddDpb(std::vector<char>& dpb, char tag, const std::string& value) {
 }
 
 } // namespace
+
+std::string Quoted(const std::string& text, char quote) {
+    std::string out(1, quote);
+    for (char c : text) {
+        out += c;
+        if (c == quote)
+            out += quote;
+    }
+    return out + quote;
+}
 
 // ---------------------------------------------------------------------------------------------
 IDatabase::IDatabase(std::string server, std::string path, std::string user, std::string password, std::string role,
@@ -275,13 +275,13 @@ void IStatement::Prepare(const std::string& sql) {
     }
     m_out->Bind();
     m_in = std::make_unique<Area>(16);
-    gds.m_isc_dsql_describe_bind(status, &m_handle, 1, m_in->da);
-    Check(gds, "Statement::Prepare", status);
-    if (m_in->da->sqld > m_in->da->sqln) {
-        const int n = m_in->da->sqld;
-        m_in->Resize(n);
+    for (int round = 0; round < 2; ++round) {
         gds.m_isc_dsql_describe_bind(status, &m_handle, 1, m_in->da);
         Check(gds, "Statement::Prepare", status);
+        if (m_in->da->sqld <= m_in->da->sqln)
+            break;
+        const int n = m_in->da->sqld;
+        m_in->Resize(n); // room for every parameter, described again
     }
     m_in->Bind();
     for (short& n : m_in->nulls)
@@ -392,10 +392,16 @@ bool IStatement::Get(int column, int& value) const {
     return present;
 }
 
+namespace {
+XSQLVAR& Parameter(const std::unique_ptr<IStatement::Area>& in, int parameter, const char* origin) {
+    if (!in || parameter < 1 || parameter > in->da->sqld)
+        throw LogicException(origin, "The parameter number is out of range.");
+    return in->da->sqlvar[parameter - 1];
+}
+} // namespace
+
 void IStatement::Set(int parameter, const std::string& value) {
-    if (!m_in || parameter < 1 || parameter > m_in->da->sqld)
-        throw LogicException("Statement::Set", "The parameter number is out of range.");
-    XSQLVAR& v = m_in->da->sqlvar[parameter - 1];
+    XSQLVAR& v = Parameter(m_in, parameter, "Statement::Set");
     auto& buffer = m_in->data[static_cast<size_t>(parameter - 1)];
     buffer.assign(value.begin(), value.end());
     buffer.push_back(0);
@@ -406,9 +412,7 @@ void IStatement::Set(int parameter, const std::string& value) {
 }
 
 void IStatement::Set(int parameter, int64_t value) {
-    if (!m_in || parameter < 1 || parameter > m_in->da->sqld)
-        throw LogicException("Statement::Set", "The parameter number is out of range.");
-    XSQLVAR& v = m_in->da->sqlvar[parameter - 1];
+    XSQLVAR& v = Parameter(m_in, parameter, "Statement::Set");
     auto& buffer = m_in->data[static_cast<size_t>(parameter - 1)];
     buffer.assign(sizeof value, 0);
     std::memcpy(buffer.data(), &value, sizeof value);
@@ -420,8 +424,7 @@ void IStatement::Set(int parameter, int64_t value) {
 }
 
 void IStatement::SetNull(int parameter) {
-    if (!m_in || parameter < 1 || parameter > m_in->da->sqld)
-        throw LogicException("Statement::SetNull", "The parameter number is out of range.");
+    Parameter(m_in, parameter, "Statement::SetNull");
     m_in->nulls[static_cast<size_t>(parameter - 1)] = -1;
 }
 

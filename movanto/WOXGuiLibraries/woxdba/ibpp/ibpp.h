@@ -50,6 +50,10 @@ private:
     int m_sql, m_engine;
 };
 
+// A text in the given quotes, every quote in it doubled: an SQL literal ('\'') or a quoted
+// identifier ('"').
+std::string Quoted(const std::string& text, char quote = '\'');
+
 enum TAM { amWrite, amRead };
 enum TIL { ilConcurrency, ilReadDirty, ilReadCommitted, ilConsistency };
 enum TLR { lrWait, lrNoWait };
