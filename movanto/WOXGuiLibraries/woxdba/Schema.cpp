@@ -125,12 +125,13 @@ struct Stored {
     std::string mark;
 };
 
-// Creates what is missing and alters what is outdated, then writes the version mark.
-void VerifyVersioned(Step& s, const VersionedObject* objects, size_t count, bool triggers) {
-    std::map<std::string, Stored, NoCase> stored;
-    s.st->Execute(triggers ? "SELECT RDB$TRIGGER_NAME, CAST(RDB$DESCRIPTION AS VARCHAR(400)), RDB$TRIGGER_INACTIVE "
-                             "FROM RDB$TRIGGERS"
-                           : "SELECT RDB$PROCEDURE_NAME, CAST(RDB$DESCRIPTION AS VARCHAR(400)), 0 FROM RDB$PROCEDURES");
+using StoredMarks = std::map<std::string, Stored, NoCase>;
+
+// The objects a listing names (column 1) with their marks (column 2) and, where the listing has
+// a third column, their inactive flags.
+StoredMarks ReadStoredMarks(Step& s, const char* listing) {
+    StoredMarks stored;
+    s.st->Execute(listing);
     std::string name;
     while (s.st->Fetch()) {
         if (!s.st->Get(1, name))
@@ -138,8 +139,17 @@ void VerifyVersioned(Step& s, const VersionedObject* objects, size_t count, bool
         Stored& entry = stored[TrimRight(name)];
         entry.markIsNull = !s.st->Get(2, entry.mark);
         int inactive = 0;
-        entry.inactive = !s.st->Get(3, inactive) || inactive != 0;
+        entry.inactive = s.st->Columns() >= 3 && (!s.st->Get(3, inactive) || inactive != 0);
     }
+    return stored;
+}
+
+// Creates what is missing and alters what is outdated, then writes the version mark.
+void VerifyVersioned(Step& s, const VersionedObject* objects, size_t count, bool triggers) {
+    const StoredMarks stored = ReadStoredMarks(
+        s, triggers ? "SELECT RDB$TRIGGER_NAME, CAST(RDB$DESCRIPTION AS VARCHAR(400)), RDB$TRIGGER_INACTIVE FROM "
+                      "RDB$TRIGGERS"
+                    : "SELECT RDB$PROCEDURE_NAME, CAST(RDB$DESCRIPTION AS VARCHAR(400)) FROM RDB$PROCEDURES");
     for (size_t i = 0; i < count; ++i) {
         const VersionedObject& o = objects[i];
         auto found = stored.find(o.name);
@@ -242,17 +252,10 @@ void UpdateNullRows(Step& s, const ConstraintDef& c) {
 // Returns the null-enabled unique constraints made or re-made, whose rows are updated after the
 // commit.
 std::vector<const ConstraintDef*> VerifyConstraints(Step& s) {
-    std::map<std::string, Stored, NoCase> stored;
-    s.st->Execute("SELECT RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_NAME, CAST(RDB$INDICES.RDB$DESCRIPTION AS "
-                  "VARCHAR(400)) FROM RDB$RELATION_CONSTRAINTS LEFT JOIN RDB$INDICES ON "
-                  "RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_NAME=RDB$INDICES.RDB$INDEX_NAME");
-    std::string name;
-    while (s.st->Fetch()) {
-        if (!s.st->Get(1, name))
-            continue;
-        Stored& entry = stored[TrimRight(name)];
-        entry.markIsNull = !s.st->Get(2, entry.mark);
-    }
+    const StoredMarks stored = ReadStoredMarks(
+        s, "SELECT RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_NAME, CAST(RDB$INDICES.RDB$DESCRIPTION AS VARCHAR(400)) "
+           "FROM RDB$RELATION_CONSTRAINTS LEFT JOIN RDB$INDICES ON "
+           "RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_NAME=RDB$INDICES.RDB$INDEX_NAME");
     std::vector<const ConstraintDef*> nullEnabled;
     for (const ConstraintDef& c : kConstraints) {
         auto found = stored.find(c.name);
