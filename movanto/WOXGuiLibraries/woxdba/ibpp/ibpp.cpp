@@ -2,7 +2,9 @@
 
 #include "ibpp/gds.h"
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 
 namespace IBPP {
 
@@ -426,6 +428,164 @@ void IStatement::Set(int parameter, int64_t value) {
 void IStatement::SetNull(int parameter) {
     Parameter(m_in, parameter, "Statement::SetNull");
     m_in->nulls[static_cast<size_t>(parameter - 1)] = -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+IBlob::~IBlob() {
+    if (!m_handle)
+        return;
+    GDS::Loader& gds = GDS::Call();
+    ISC_STATUS_ARRAY status{};
+    GDS::Guard g(gds.lock);
+    gds.m_isc_cancel_blob(status, &m_handle);
+}
+
+void IBlob::Create() {
+    if (!m_tr || !m_tr->Started())
+        throw LogicException("Blob::Create", "Transaction is not started.");
+    GDS::Loader& gds = GDS::Call();
+    ISC_STATUS_ARRAY status{};
+    ISC_QUAD quad{};
+    GDS::Guard g(gds.lock);
+    gds.m_isc_create_blob2(status, m_db->Handle(), m_tr->Handle(), &m_handle, &quad, 0, nullptr);
+    Check(gds, "Blob::Create", status);
+    std::memcpy(&m_id, &quad, sizeof m_id);
+}
+
+void IBlob::Open(uint64_t id) {
+    if (!m_tr || !m_tr->Started())
+        throw LogicException("Blob::Open", "Transaction is not started.");
+    GDS::Loader& gds = GDS::Call();
+    ISC_STATUS_ARRAY status{};
+    ISC_QUAD quad{};
+    std::memcpy(&quad, &id, sizeof id);
+    GDS::Guard g(gds.lock);
+    gds.m_isc_open_blob2(status, m_db->Handle(), m_tr->Handle(), &m_handle, &quad, 0, nullptr);
+    Check(gds, "Blob::Open", status);
+    m_id = id;
+}
+
+int IBlob::Read(void* buffer, int size) {
+    if (!m_handle)
+        throw LogicException("Blob::Read", "Blob is not open.");
+    GDS::Loader& gds = GDS::Call();
+    int total = 0;
+    GDS::Guard g(gds.lock);
+    while (total < size) {
+        ISC_STATUS_ARRAY status{};
+        unsigned short got = 0;
+        const unsigned short ask = static_cast<unsigned short>(std::min(size - total, 32767));
+        const ISC_STATUS rc = gds.m_isc_get_segment(status, &m_handle, &got, ask, static_cast<char*>(buffer) + total);
+        if (rc == isc_segstr_eof)
+            break;
+        if (rc != 0 && rc != isc_segment)
+            Raise(gds, "Blob::Read", status);
+        total += got;
+    }
+    return total;
+}
+
+void IBlob::Write(const void* buffer, int size) {
+    if (!m_handle)
+        throw LogicException("Blob::Write", "Blob is not open.");
+    GDS::Loader& gds = GDS::Call();
+    GDS::Guard g(gds.lock);
+    for (int done = 0; done < size;) {
+        const unsigned short part = static_cast<unsigned short>(std::min(size - done, 32767));
+        ISC_STATUS_ARRAY status{};
+        gds.m_isc_put_segment(status, &m_handle, part, static_cast<const char*>(buffer) + done);
+        Check(gds, "Blob::Write", status);
+        done += part;
+    }
+}
+
+void IBlob::Close() {
+    if (!m_handle)
+        return;
+    GDS::Loader& gds = GDS::Call();
+    ISC_STATUS_ARRAY status{};
+    GDS::Guard g(gds.lock);
+    gds.m_isc_close_blob(status, &m_handle);
+    m_handle = 0;
+    Check(gds, "Blob::Close", status);
+}
+
+Blob BlobFactory(Database db, Transaction tr) {
+    GDS::Call();
+    return std::make_shared<IBlob>(std::move(db), std::move(tr));
+}
+
+bool IStatement::Get(int column, Timestamp& value) const {
+    const XSQLVAR& v = Column(m_out, column);
+    value = Timestamp{};
+    if (*v.sqlind < 0)
+        return false;
+    if ((v.sqltype & ~1) != SQL_TIMESTAMP)
+        throw LogicException("Statement::Get", "The column is not a timestamp.");
+    GDS::Loader& gds = GDS::Call();
+    ISC_TIMESTAMP stamp{};
+    std::memcpy(&stamp, v.sqldata, sizeof stamp);
+    struct tm t{};
+    {
+        GDS::Guard g(gds.lock);
+        gds.m_isc_decode_timestamp(&stamp, &t);
+    }
+    value = Timestamp{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                      static_cast<int>(stamp.timestamp_time % 10000)};
+    return true;
+}
+
+bool IStatement::Get(int column, Blob& value) const {
+    const XSQLVAR& v = Column(m_out, column);
+    value.reset();
+    if (*v.sqlind < 0)
+        return false;
+    if ((v.sqltype & ~1) != SQL_BLOB)
+        throw LogicException("Statement::Get", "The column is not a blob.");
+    uint64_t id = 0;
+    std::memcpy(&id, v.sqldata, sizeof id);
+    value = BlobFactory(m_db, m_tr);
+    value->Open(id);
+    return true;
+}
+
+void IStatement::Set(int parameter, const Timestamp& value) {
+    XSQLVAR& v = Parameter(m_in, parameter, "Statement::Set");
+    GDS::Loader& gds = GDS::Call();
+    struct tm t{};
+    t.tm_year = value.year - 1900;
+    t.tm_mon = value.month - 1;
+    t.tm_mday = value.day;
+    t.tm_hour = value.hour;
+    t.tm_min = value.minute;
+    t.tm_sec = value.second;
+    ISC_TIMESTAMP stamp{};
+    {
+        GDS::Guard g(gds.lock);
+        gds.m_isc_encode_timestamp(&t, &stamp);
+    }
+    stamp.timestamp_time += static_cast<ISC_TIME>(value.tenThousandths);
+    auto& buffer = m_in->data[static_cast<size_t>(parameter - 1)];
+    buffer.assign(sizeof stamp, 0);
+    std::memcpy(buffer.data(), &stamp, sizeof stamp);
+    v.sqltype = SQL_TIMESTAMP | 1;
+    v.sqllen = sizeof stamp;
+    v.sqldata = buffer.data();
+    m_in->nulls[static_cast<size_t>(parameter - 1)] = 0;
+}
+
+void IStatement::Set(int parameter, const Blob& value) {
+    XSQLVAR& v = Parameter(m_in, parameter, "Statement::Set");
+    if (!value)
+        throw LogicException("Statement::Set", "No blob was given.");
+    const uint64_t id = value->Id();
+    auto& buffer = m_in->data[static_cast<size_t>(parameter - 1)];
+    buffer.assign(sizeof id, 0);
+    std::memcpy(buffer.data(), &id, sizeof id);
+    v.sqltype = SQL_BLOB | 1;
+    v.sqllen = sizeof id;
+    v.sqldata = buffer.data();
+    m_in->nulls[static_cast<size_t>(parameter - 1)] = 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -103,6 +103,35 @@ private:
 };
 using Transaction = std::shared_ptr<ITransaction>;
 
+// A date and time as the engine keeps it (to the ten-thousandth of a second).
+struct Timestamp {
+    int year = 1900, month = 1, day = 1, hour = 0, minute = 0, second = 0, tenThousandths = 0;
+    bool operator==(const Timestamp&) const = default;
+};
+
+// A blob of the database: made and written, or opened by its id and read.
+class IBlob {
+public:
+    IBlob(Database db, Transaction tr) : m_db(std::move(db)), m_tr(std::move(tr)) {}
+    ~IBlob();
+    IBlob(const IBlob&) = delete;
+    IBlob& operator=(const IBlob&) = delete;
+    void Create();
+    void Open(uint64_t id);
+    // Bytes read, 0 at the end.
+    int Read(void* buffer, int size);
+    void Write(const void* buffer, int size);
+    void Close();
+    uint64_t Id() const { return m_id; }
+
+private:
+    Database m_db;
+    Transaction m_tr;
+    unsigned m_handle = 0;
+    uint64_t m_id = 0;
+};
+using Blob = std::shared_ptr<IBlob>;
+
 class IStatement {
 public:
     IStatement(Database db, Transaction tr);
@@ -125,7 +154,11 @@ public:
     bool Get(int column, std::string& value) const;
     bool Get(int column, int64_t& value) const;
     bool Get(int column, int& value) const;
+    bool Get(int column, Timestamp& value) const;
+    bool Get(int column, Blob& value) const; // the blob opened for reading
     void Set(int parameter, const std::string& value);
+    void Set(int parameter, const Timestamp& value);
+    void Set(int parameter, const Blob& value); // a blob that was written and closed
     void Set(int parameter, int64_t value);
     void SetNull(int parameter);
 
@@ -165,5 +198,6 @@ Database DatabaseFactory(const std::string& server, const std::string& path, con
                          const std::string& createParams = "");
 Transaction TransactionFactory(Database db, TAM am = amWrite, TIL il = ilConcurrency, TLR lr = lrWait);
 Statement StatementFactory(Database db, Transaction tr);
+Blob BlobFactory(Database db, Transaction tr);
 
 } // namespace IBPP
