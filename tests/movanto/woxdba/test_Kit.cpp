@@ -99,3 +99,55 @@ TEST(ClientKit, EngineFailuresCarryTheirCodes) {
 }
 
 } // namespace
+
+#include "ibpp/events.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+struct Counter : IBPP::EventInterface {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::string name;
+    int count = 0;
+    std::thread::id thread;
+    void ibppEventHandler(const std::string& n, int c) override {
+        std::lock_guard<std::mutex> g(lock);
+        name = n;
+        count += c;
+        thread = std::this_thread::get_id();
+        wake.notify_all();
+    }
+};
+
+TEST(ClientKit, CommittedEventsReachTheHandlerOnTheKitsThread) {
+    ASSERT_EQ(CDBAccess::Login(0, nullptr, 0), 0);
+    IBPP::Database db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
+    Counter counter;
+    IBPP::Events events = IBPP::EventsFactory(db);
+    events->Add("T_Category_INS_EVENT", &counter);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the first notification sets the baseline
+    for (const char* name : {"one", "two"}) {
+        IBPP::Transaction tr = IBPP::TransactionFactory(db);
+        tr->Start();
+        IBPP::Statement st = IBPP::StatementFactory(db, tr);
+        st->Prepare("INSERT INTO T_Category (C_Category) VALUES (?)");
+        st->Set(1, std::string(name));
+        st->Execute();
+        st.reset();
+        tr->Commit();
+    }
+    std::unique_lock<std::mutex> g(counter.lock);
+    EXPECT_TRUE(counter.wake.wait_for(g, std::chrono::seconds(10), [&] { return counter.count >= 2; }));
+    EXPECT_EQ(counter.name, "T_Category_INS_EVENT");
+    EXPECT_NE(counter.thread, std::this_thread::get_id());
+    g.unlock();
+    events.reset();
+    WOXDBLogout();
+}
+
+} // namespace
