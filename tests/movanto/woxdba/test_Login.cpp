@@ -170,3 +170,37 @@ TEST(MediaDatabaseLogin, AStoredCollationOfAnotherCodePageIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MediaDatabaseLogin, SettingsThatCannotBeUsedAreReportedOrReplaced) {
+    const std::string data = std::getenv("XDG_DATA_HOME");
+    // A trace that cannot be opened only silences the trace.
+    EXPECT_EQ(CDBAccess::Login(4, (data + "/no/such/folder/trace.txt").c_str(), 0), 0);
+    WOXDBLogout();
+
+    // A recorded folder that is gone: a new one is made and recorded.
+    CDBAccessMap::Instance().ResetForTesting();
+    const std::string gone = data + "/gone";
+    CDBAccess::RegSetValueDB("DBLocation", REG_SZ, gone.c_str(), DWORD(gone.size() + 1), HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(CDBAccess::Login(0, nullptr, 0), 0);
+    char recorded[261] = {};
+    DWORD size = 260;
+    EXPECT_EQ(CDBAccess::RegQueryValueDB("DBLocation", recorded, &size, nullptr, HKEY_LOCAL_MACHINE), 0);
+    EXPECT_EQ(std::string(recorded), data + "/ORVEL/Common/Database/");
+    EXPECT_FALSE(fs::exists(gone));
+    WOXDBLogout();
+
+    // A character set the engine does not know: reported, nothing created.
+    CDBAccessMap::Instance().ResetForTesting();
+    const std::string elsewhere = data + "/elsewhere/";
+    fs::create_directories(elsewhere);
+    CDBAccess::RegSetValueDB("DBLocation", REG_SZ, elsewhere.c_str(), DWORD(elsewhere.size() + 1), HKEY_LOCAL_MACHINE);
+    CDBAccess::RegSetValueDB("Charset", REG_SZ, "NO_SUCH_SET", 12, HKEY_LOCAL_MACHINE);
+    EXPECT_LT(CDBAccess::Login(0, nullptr, 0), 0);
+    EXPECT_FALSE(fs::exists(elsewhere + "orvel.fdb"));
+    CDBAccess::RegDeleteValueDB("Charset", HKEY_LOCAL_MACHINE);
+    WOXDBLogout();
+}
+
+} // namespace
