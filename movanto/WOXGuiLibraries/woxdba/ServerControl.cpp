@@ -40,7 +40,7 @@ bool StartedServerRuns() {
     return kill(g_serverPid, 0) == 0;
 }
 
-void StartAsProcess(CDBRetryState& state, bool& started) {
+void StartAsProcess(CDBRetryState& state) {
     if (StartedServerRuns())
         return;
     dbtrace::Line(4, "Prepeare to start fbserver as process");
@@ -233,7 +233,7 @@ int StartServer(CDBRetryState& state, bool& started) {
     if (!useProcess)
         StartAsService(state, started, useProcess);
     if (useProcess)
-        StartAsProcess(state, started);
+        StartAsProcess(state);
     return started ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 // start types, the states a start and a stop pass through and the errors they end with.
 #pragma once
 
+#include "win32/errors.h"
 #include "win32/types.h"
 
 #include <string>
@@ -34,14 +35,10 @@ typedef HANDLE SC_HANDLE;
 #define SERVICE_RUNNING 4u
 #define SERVICE_CONTROL_STOP 1u
 
-#ifndef ERROR_SERVICE_ALREADY_RUNNING
 #define ERROR_SERVICE_ALREADY_RUNNING 1056L
 #define ERROR_SERVICE_DISABLED 1058L
-#define ERROR_SERVICE_DOES_NOT_EXIST 1060L
 #define ERROR_SERVICE_NOT_ACTIVE 1062L
 #define ERROR_SERVICE_EXISTS 1073L
-#define ERROR_CALL_NOT_IMPLEMENTED 120L
-#endif
 
 struct SERVICE_STATUS {
     DWORD dwServiceType;
