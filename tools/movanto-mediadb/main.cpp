@@ -12,7 +12,9 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: movanto-mediadb login [--trace <level> <file>]\n"
-                         "       movanto-mediadb verify\n");
+                         "       movanto-mediadb verify\n"
+                         "Firebird's own tools reach the same database with FIREBIRD set to the engine root\n"
+                         "<user data folder>/ORVEL/Common/Firebird and the user ORVEL.\n");
     return 2;
 }
 
