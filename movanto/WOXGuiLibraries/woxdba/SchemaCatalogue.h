@@ -1,6 +1,8 @@
 // The catalogue of the media database's tables and columns.
 #pragma once
 
+#include "ColumnIds.h"
+
 #include <cstddef>
 
 namespace woxdba {
@@ -12,6 +14,7 @@ struct ColumnDef {
     const char* defaultValue; // null: none
     const char* computedBy;   // null: a stored column
     int collation;            // 0 none, 1 the file-name collation
+    int bit;                  // the column's identifier position, -1 for none
 };
 
 struct TableDef {
@@ -22,6 +25,13 @@ struct TableDef {
 
 extern const TableDef kTables[];
 extern const size_t kTableCount;
+
+// The column definition of exactly this identifier (one position), or null. The first table that
+// lists an identifier gives its definition; the view's count, the tempo as an integer and the
+// grouped views' count are known beside the tables.
+const ColumnDef* FindColumn(const CWOXDBCol& id);
+// True when every position of the set has a column definition (the empty set included).
+bool AreColumnsKnown(const CWOXDBCol& columns);
 
 // The collation of path and file-name columns for the system's code page (1252).
 constexpr const char* kFileNameCollation = "WOX_WIN1252_FS_NOCASE";
