@@ -34,6 +34,19 @@ bool Begin(const uint8_t* buffer, int32_t length, CipherKey* k) {
     return true;
 }
 
+// A copy of the buffer as 16-bit words, and its two halves.
+struct Halves {
+    size_t n;
+    std::vector<uint16_t> words;
+    uint8_t* first;
+    uint8_t* second;
+    Halves(const uint8_t* buffer, int32_t length) : n(size_t(length) / 2), words(n) {
+        std::memcpy(words.data(), buffer, size_t(length));
+        first = reinterpret_cast<uint8_t*>(words.data());
+        second = first + n;
+    }
+};
+
 } // namespace
 
 uint32_t Crc32(const uint8_t* data, size_t length) {
@@ -89,12 +102,11 @@ void ScatterBits(uint16_t* words, int32_t count, int32_t stride, int32_t start) 
 bool EncipherBuffer(uint8_t* buffer, int32_t length, CipherKey* k) {
     if (!Begin(buffer, length, k))
         return false;
-    const size_t n = size_t(length) / 2;
-    std::vector<uint16_t> w(n);
-    std::memcpy(w.data(), buffer, size_t(length));
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(w.data());
-    uint8_t* l = bytes;
-    uint8_t* r = bytes + n;
+    Halves h(buffer, length);
+    const size_t n = h.n;
+    std::vector<uint16_t>& w = h.words;
+    uint8_t* l = h.first;
+    uint8_t* r = h.second;
     for (uint32_t i = 0; i < k->keyLength; ++i) {
         ScatterBits(w.data(), int32_t(n), kPassConstants[i % kPassCount], KeyByte(*k, i));
         MixCrc(l, r, n);
@@ -110,12 +122,11 @@ bool EncipherBuffer(uint8_t* buffer, int32_t length, CipherKey* k) {
 bool DecipherBuffer(uint8_t* buffer, int32_t length, CipherKey* k) {
     if (!Begin(buffer, length, k))
         return false;
-    const size_t n = size_t(length) / 2;
-    std::vector<uint16_t> w(n);
-    std::memcpy(w.data(), buffer, size_t(length));
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(w.data());
-    uint8_t* x = k->keyLength % 2 ? bytes : bytes + n;
-    uint8_t* y = k->keyLength % 2 ? bytes + n : bytes;
+    Halves h(buffer, length);
+    const size_t n = h.n;
+    std::vector<uint16_t>& w = h.words;
+    uint8_t* x = k->keyLength % 2 ? h.first : h.second;
+    uint8_t* y = k->keyLength % 2 ? h.second : h.first;
     for (uint32_t i = k->keyLength; i-- > 0;) {
         for (size_t j = 0; j < n; ++j)
             x[j] = static_cast<uint8_t>(x[j] ^ k->key[(i + j) % k->keyLength]);

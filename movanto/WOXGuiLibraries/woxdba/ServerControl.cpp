@@ -30,6 +30,14 @@ std::string WithError(const char* text, DWORD error) {
     return std::string(text) + std::to_string(error) + "\n";
 }
 
+// The service manager with the given rights; null with the failure noted.
+SC_HANDLE OpenManager(DWORD access, CDBRetryState& state) {
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, access);
+    if (!manager)
+        Note(state, 2, WithError("OpenSCManager failed. LastError: ", GetLastError()));
+    return manager;
+}
+
 bool StartedServerRuns() {
     if (g_serverPid <= 0)
         return false;
@@ -180,11 +188,9 @@ int32_t CheckServicePath(SC_HANDLE service, CDBRetryState& state) {
 
 bool ReEnableService(CDBRetryState& state) {
     dbtrace::Line(4, "Prepearing to re-enable service");
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-    if (!manager) {
-        Note(state, 2, WithError("OpenSCManager failed. LastError: ", GetLastError()));
+    SC_HANDLE manager = OpenManager(SC_MANAGER_CONNECT, state);
+    if (!manager)
         return false;
-    }
     SC_HANDLE service = OpenServiceA(manager, kServiceName, SERVICE_CHANGE_CONFIG);
     bool done = false;
     if (!service) {
@@ -204,11 +210,9 @@ bool ReEnableService(CDBRetryState& state) {
 
 SC_HANDLE CreateServerService(CDBRetryState& state) {
     dbtrace::Line(4, "Prepearing to create service");
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
-    if (!manager) {
-        Note(state, 2, WithError("OpenSCManager failed. LastError: ", GetLastError()));
+    SC_HANDLE manager = OpenManager(SC_MANAGER_CREATE_SERVICE, state);
+    if (!manager)
         return nullptr;
-    }
     std::string path;
     if (GetServerExecutable(path, state) < 0) {
         Note(state, 2, "CreateService failed. could not get path!\n");
