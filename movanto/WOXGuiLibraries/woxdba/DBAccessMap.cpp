@@ -59,11 +59,15 @@ CDBAccessMap& CDBAccessMap::Instance() {
 
 namespace {
 void CloseConnectionsAtExit() {
-    CDBAccessMap::Instance().~CDBAccessMap();
+    CDBAccessMap::Instance().CloseAll();
 }
 } // namespace
 
 CDBAccessMap::~CDBAccessMap() {
+    CloseAll();
+}
+
+void CDBAccessMap::CloseAll() {
     std::lock_guard<std::recursive_mutex> g(m_lock);
     for (auto& [thread, access] : m_map) {
         dbtrace::Line(2, "CDBAccessMap::~CDBAccessMap() Thread with ID " + std::to_string(thread) +

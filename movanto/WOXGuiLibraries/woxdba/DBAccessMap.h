@@ -17,6 +17,8 @@ class CDBAccessMap {
 public:
     static CDBAccessMap& Instance();
     ~CDBAccessMap();
+    // Closes every thread's connection, naming the threads that did not log out (at exit).
+    void CloseAll();
 
     CDBAccess* GetDBAccessPtr();
     CDBAccess* FindOrCreateAccess();

@@ -204,3 +204,23 @@ TEST(MediaDatabaseLogin, SettingsThatCannotBeUsedAreReportedOrReplaced) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MediaDatabaseLogin, AThreadThatDidNotLogOutIsNamedWhenTheConnectionsClose) {
+    ASSERT_EQ(CDBAccess::Login(2, TraceFile().c_str(), 0), 0);
+    DWORD forgetful = 0;
+    std::thread([&] {
+        int32_t id = 0;
+        EXPECT_EQ(CDBAccessMap::GetUserID(&id), 0);
+        forgetful = GetCurrentThreadId();
+    }).join();
+    WOXDBLogout();
+    CDBAccessMap::Instance().CloseAll();
+    const std::string trace = Slurp(TraceFile());
+    EXPECT_NE(trace.find("Thread with ID " + std::to_string(forgetful) + " not called WOXDBLogout!"), std::string::npos)
+        << trace;
+    EXPECT_EQ(trace.find("Thread with ID " + std::to_string(GetCurrentThreadId()) + " not"), std::string::npos);
+}
+
+} // namespace
