@@ -15,6 +15,7 @@ struct ColumnDef {
     const char* computedBy;   // null: a stored column
     int collation;            // 0 none, 1 the file-name collation
     int bit;                  // the column's identifier position, -1 for none
+    const char* join;         // the clause that brings its table into a query on T_Files; null: none
 };
 
 struct TableDef {
@@ -22,6 +23,24 @@ struct TableDef {
     const ColumnDef* columns;
     size_t count;
 };
+
+extern const char* const kJoinTFiles;
+extern const char* const kJoinTFilename;
+extern const char* const kJoinTDirectory;
+extern const char* const kJoinTVolume;
+extern const char* const kJoinTExtension;
+extern const char* const kJoinTAlbum;
+extern const char* const kJoinTGenre;
+extern const char* const kJoinTArtist;
+extern const char* const kJoinTBackupInfo;
+extern const char* const kJoinTVisualInfo;
+extern const char* const kJoinTStreamInfo;
+extern const char* const kJoinTUser;
+extern const char* const kJoinVTCatAssignCount;
+extern const char* const kJoinTSPInstr;
+extern const char* const kJoinTSPInstrGroup;
+extern const char* const kJoinTSPStyle;
+extern const char* const kJoinTSPStyleGroup;
 
 extern const TableDef kTables[];
 extern const size_t kTableCount;

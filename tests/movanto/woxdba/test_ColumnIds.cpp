@@ -47,6 +47,15 @@ TEST(ColumnIds, TheCatalogueKnowsEverySelectableColumn) {
         EXPECT_STREQ(def->name, c.name);
         EXPECT_STREQ(def->type, c.type);
     }
+    // The clause that brings each column's table into a query on T_Files.
+    EXPECT_EQ(woxdba::FindColumn(C_Filename)->join, woxdba::kJoinTFilename);
+    EXPECT_EQ(woxdba::FindColumn(C_VolumeSerial)->join, woxdba::kJoinTVolume);
+    EXPECT_EQ(woxdba::FindColumn(C_RefVolumeID)->join, woxdba::kJoinTDirectory);
+    EXPECT_EQ(woxdba::FindColumn(C_HRes)->join, woxdba::FindColumn(C_VRes)->join);
+    EXPECT_EQ(woxdba::FindColumn(C_Year)->join, nullptr);
+    EXPECT_STREQ(woxdba::FindColumn(C_FileID)->join, "");
+    EXPECT_EQ(woxdba::FindColumn(TempoAsInt)->join, woxdba::kJoinTStreamInfo);
+    EXPECT_EQ(woxdba::FindColumn(C_CatAssignCount)->join, woxdba::kJoinVTCatAssignCount);
     // Every position but 8 and the category name has its column.
     for (size_t p = 0; p < 68; ++p)
         EXPECT_EQ(woxdba::FindColumn(CWOXDBCol(p)) != nullptr, p != 8 && p != 46) << p;
