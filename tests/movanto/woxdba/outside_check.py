@@ -160,6 +160,23 @@ def main():
                              "WHERE RDB$TRIGGER_NAME = 'TR_ON_INSERT_USER';\n")
         check(rows == ["104 9 raised"], "the raised mark stays: %s" % rows)
 
+        # A file held by an engine of another mode (isql-fb on Debian's own root): reported, kept.
+        import hashlib
+        import time
+        foreign = dict(env)
+        foreign.pop("FIREBIRD")
+        holder = subprocess.Popen(["isql-fb", "-user", "ORVEL", db], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, env=foreign)
+        time.sleep(2)
+        digest = hashlib.sha256(open(db, "rb").read()).hexdigest()  # as the holder attached it
+        r = login(env)
+        after = hashlib.sha256(open(db, "rb").read()).hexdigest()
+        holder.communicate(b"QUIT;\n", timeout=60)
+        check(r.returncode != 0 and "incompatible" in r.stderr, "a file held in another mode is reported: " + r.stderr[:200])
+        check(after == digest, "the held file is unchanged")
+        check(os.listdir(folder) == ["orvel.fdb"] or sorted(os.listdir(folder)) == [".startup.lock", "orvel.fdb"],
+              "nothing created beside it: %s" % os.listdir(folder))
+
         # Firebird's backup and validation.
         backup = os.path.join(home, "orvel.fbk")
         restored = os.path.join(home, "restored.fdb")
