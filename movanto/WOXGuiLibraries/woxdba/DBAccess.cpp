@@ -209,9 +209,15 @@ bool CDBAccess::RepairConstraints(CDBRetryState& state) {
 }
 
 bool CDBAccess::CallUniqueVolumeProc(CDBRetryState& state) {
-    // The procedure that fills the unique-volume column is not part of this schema yet.
-    state.text += "- The unique-volume column cannot be filled here\n";
-    return false;
+    return Repair(state, "CDBAccess::CallUniqueVolumeProc", [this] {
+        dbtrace::Line(4, "CDBAccess::CallUniqueVolumeProc");
+        IBPP::Transaction tr = IBPP::TransactionFactory(m_db, IBPP::amWrite, IBPP::ilConcurrency, IBPP::lrNoWait);
+        tr->Start();
+        IBPP::Statement st = IBPP::StatementFactory(m_db, tr);
+        st->ExecuteImmediate("EXECUTE PROCEDURE SP_FILL_UNIQUE_VOLUME_COLUMN");
+        st.reset();
+        tr->Commit();
+    });
 }
 
 bool CDBAccess::RemoveDoublesFromTCatAssign(CDBRetryState& state) {

@@ -224,3 +224,43 @@ TEST(MediaDatabaseLogin, AThreadThatDidNotLogOutIsNamedWhenTheConnectionsClose) 
 }
 
 } // namespace
+
+namespace {
+
+TEST(MediaDatabaseLogin, TheUniqueVolumeRepairMergesRecordsOfOneDisk) {
+    ASSERT_EQ(CDBAccess::Login(0, nullptr, 0), 0);
+    CDBAccess* access = CDBAccessMap::Instance().GetDBAccessPtr();
+    {
+        IBPP::Database db = access->GetDatabase();
+        IBPP::Transaction tr = IBPP::TransactionFactory(db);
+        tr->Start();
+        IBPP::Statement st = IBPP::StatementFactory(db, tr);
+        // Two records of one fixed disk from before the unique column, a folder on each.
+        for (const char* sql : {"ALTER TABLE T_Volume DROP CONSTRAINT UK_TVolume", "ALTER TRIGGER TR_BEFORE_INSERT_VOLUME_VOLUME INACTIVE",
+                                "ALTER TABLE T_Volume ALTER C_UniqueVolume DROP NOT NULL"})
+            st->ExecuteImmediate(sql);
+        st.reset();
+        tr->Commit();
+        tr->Start();
+        st = IBPP::StatementFactory(db, tr);
+        for (const char* sql : {"INSERT INTO T_Volume (C_VolumeID, C_Location, C_VolumeSerial) VALUES (1, 1, 77)",
+                                "INSERT INTO T_Volume (C_VolumeID, C_Location, C_VolumeSerial) VALUES (2, 1, 77)",
+                                "INSERT INTO T_Directory (C_DirectoryID, C_Directory, C_RefVolumeID) VALUES (1, '\\a\\', 1)",
+                                "INSERT INTO T_Directory (C_DirectoryID, C_Directory, C_RefVolumeID) VALUES (2, '\\b\\', 2)"})
+            st->ExecuteImmediate(sql);
+        st.reset();
+        tr->Commit();
+    }
+    CDBRetryState state;
+    EXPECT_EQ(access->HandleException(IBPP::SQLException("Statement::Execute", "validation error for column C_UNIQUEVOLUME",
+                                                         -625, 335544347),
+                                      state),
+              1)
+        << state.text;
+    EXPECT_EQ(CountRows("SELECT 1 FROM T_Volume"), 1);
+    EXPECT_EQ(CountRows("SELECT 1 FROM T_Volume WHERE C_UniqueVolume = 'FIX:77'"), 1);
+    EXPECT_EQ(CountRows("SELECT 1 FROM T_Directory WHERE C_RefVolumeID = 1"), 2);
+    WOXDBLogout();
+}
+
+} // namespace
