@@ -7,3 +7,8 @@
 // result bit i = source bit (p + i × stride) mod N, with p the offset as a signed byte (a
 // negative offset counts from 256). A permutation when stride and N share no divisor.
 void PermuteBitArray(uint16_t* words, int32_t count, int32_t stride, int8_t offset);
+
+// The gathering by a stride: bit b of the result is bit (s + b × stride) mod N of the input, s
+// being the start, plus 256 when the start is negative. Undoes a scatter with the same stride and
+// start that put input bit b at that position.
+void GatherBits(uint16_t* words, int32_t count, int32_t stride, int32_t start);

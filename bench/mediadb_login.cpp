@@ -1,0 +1,202 @@
+// The media database's log-in beside Firebird's own isql-fb doing the same work: the first log-in
+// on an empty folder (database, schema) beside isql-fb running the statements of that log-in's
+// trace as a script, and the log-in on a current database beside isql-fb running the nine listings
+// the verification reads. Both sides are whole processes on the same engine root.
+#include "SideBySide.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kRoot = [] {
+    char pattern[] = "/tmp/mediadb-bench-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return fs::path(dir ? dir : "/tmp/mediadb-bench");
+}();
+
+// The environment of a home; the engine root is the home's own unless another is given.
+std::string Environment(const fs::path& home, const fs::path& engineHome = {}) {
+    fs::create_directories(home / "data");
+    fs::create_directories(home / "config");
+    return "HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CONFIG_HOME='" +
+           (home / "config").string() + "' MOVANTO_SHARED_DIR='" + (home / "shared").string() + "' FIREBIRD='" +
+           ((engineHome.empty() ? home : engineHome) / "data/ORVEL/Common/Firebird").string() + "' ";
+}
+
+int Run(const std::string& command) {
+    const bool verbose = std::getenv("MEDIADB_BENCH_VERBOSE") != nullptr;
+    const int rc = std::system((command + (verbose ? " >/dev/null" : " >/dev/null 2>&1")).c_str());
+    if (rc != 0 && verbose)
+        std::fprintf(stderr, "failed (%d): %s\n", rc, command.c_str());
+    return rc;
+}
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The statements of a level-4 trace: each after its writer's prefix, bodies over several lines.
+std::vector<std::string> TracedStatements(const std::string& trace) {
+    static const std::regex start(
+        R"(^(CCollation::Create|CTable::Create executes|CVTableCatAssignCount::Create|CGenerator::Create|CDBException::Create|CUserDefinedFunction::Create|CStoredProcedure::Create|Execute_intern|WriteVersionMark|CConstraint::Create|CIndex::Create): (.*)$)");
+    std::vector<std::string> out;
+    std::istringstream lines(trace);
+    std::string line;
+    bool inBody = false, newTable = false;
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (newTable) {
+            out.push_back(line);
+            newTable = false;
+            continue;
+        }
+        if (line == "CTable::CreateNewTable:") {
+            newTable = true;
+            inBody = false;
+            continue;
+        }
+        if (std::regex_match(line, m, start)) {
+            out.push_back(m[2]);
+            inBody = true;
+            continue;
+        }
+        if (inBody && !line.empty() && (line[0] == ' ' || line.rfind("BEGIN", 0) == 0 || line.rfind("END", 0) == 0 ||
+                                        line.rfind("DECLARE", 0) == 0 || line.rfind("AS", 0) == 0)) {
+            out.back() += "\n" + line;
+            continue;
+        }
+        inBody = false;
+    }
+    return out;
+}
+
+struct Setup {
+    std::string tool = MEDIADB_TOOL;
+    std::string script; // the first log-in's work for isql-fb, the database path left to fill in
+    fs::path current;   // a home whose database is current
+    std::string currentDb;
+    std::string listings;
+    bool ok = false;
+    Setup() {
+        const fs::path home = kRoot / "traced";
+        const fs::path trace = kRoot / "trace.txt";
+        if (Run(Environment(home) + tool + " login --trace 4 '" + trace.string() + "'") != 0)
+            return;
+        std::string body = "SET TERM ^ ;\n";
+        for (const std::string& s : TracedStatements(Slurp(trace))) {
+            std::string statement = s;
+            while (!statement.empty() && (statement.back() == ';' || statement.back() == ' '))
+                statement.pop_back();
+            body += statement + "^\n";
+        }
+        script = body + "COMMIT^\n";
+        current = home;
+        currentDb = (home / "data/ORVEL/Common/Database/orvel.fdb").string();
+        listings = "SELECT RDB$COLLATION_NAME FROM RDB$COLLATIONS;\n"
+                   "SELECT RDB$RELATION_NAME, RDB$FIELD_NAME FROM RDB$RELATION_FIELDS;\n"
+                   "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS NOT NULL;\n"
+                   "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS;\n"
+                   "SELECT RDB$EXCEPTION_NAME FROM RDB$EXCEPTIONS;\n"
+                   "SELECT RDB$FUNCTION_NAME FROM RDB$FUNCTIONS;\n"
+                   "SELECT RDB$PROCEDURE_NAME, CAST(RDB$DESCRIPTION AS VARCHAR(400)) FROM RDB$PROCEDURES;\n"
+                   "SELECT RDB$CONSTRAINT_NAME FROM RDB$RELATION_CONSTRAINTS;\n"
+                   "SELECT RDB$TRIGGER_NAME, CAST(RDB$DESCRIPTION AS VARCHAR(400)), RDB$TRIGGER_INACTIVE FROM "
+                   "RDB$TRIGGERS;\n";
+        ok = !script.empty();
+    }
+};
+
+Setup& S() {
+    static Setup s;
+    return s;
+}
+
+int g_round = 0;
+bool g_firstPeerFailed = false, g_currentPeerFailed = false;
+
+std::vector<double> g_firstOurs, g_firstPeer, g_currentOurs, g_currentPeer;
+
+void FirstLoginOurs(benchmark::State& state) {
+    if (!S().ok)
+        return state.SkipWithError("movanto-mediadb could not log in");
+    Timed(state, g_firstOurs, [] {
+        const fs::path home = kRoot / ("ours" + std::to_string(g_round++));
+        Run(Environment(home) + S().tool + " login");
+    });
+}
+
+void FirstLoginIsql(benchmark::State& state) {
+    if (!S().ok)
+        return state.SkipWithError("movanto-mediadb could not log in");
+    Timed(state, g_firstPeer, [] {
+        const fs::path home = kRoot / ("peer" + std::to_string(g_round++));
+        // The same engine root as the program's (made by a log-in beforehand, not timed).
+        const std::string env = Environment(home, S().current);
+        const fs::path db = home / "peer.fdb";
+        const fs::path script = home / "script.sql";
+        std::ofstream(script) << "SET TERM ^ ;\nCREATE DATABASE '" << db.string()
+                              << "' USER 'ORVEL' PAGE_SIZE 4096 DEFAULT CHARACTER SET WIN1252^\nSET TERM ; ^\n"
+                              << S().script;
+        if (Run(env + "isql-fb -q -ch UTF8 -b -i '" + script.string() + "'") != 0)
+            g_firstPeerFailed = true;
+    });
+    if (g_firstPeerFailed)
+        state.SkipWithError("isql-fb failed on the traced statements");
+}
+
+void CurrentLoginOurs(benchmark::State& state) {
+    if (!S().ok)
+        return state.SkipWithError("movanto-mediadb could not log in");
+    Timed(state, g_currentOurs, [] { Run(Environment(S().current) + S().tool + " login"); });
+}
+
+void CurrentLoginIsql(benchmark::State& state) {
+    if (!S().ok)
+        return state.SkipWithError("movanto-mediadb could not log in");
+    const fs::path script = kRoot / "listings.sql";
+    std::ofstream(script) << S().listings;
+    Timed(state, g_currentPeer, [&] {
+        if (Run(Environment(S().current) + "isql-fb -q -ch UTF8 -b -user ORVEL '" + S().currentDb + "' -i '" +
+                script.string() + "'") != 0)
+            g_currentPeerFailed = true;
+    });
+    if (g_currentPeerFailed)
+        state.SkipWithError("isql-fb failed on the listings");
+}
+
+void Ratios(benchmark::State& state) {
+    for (auto _ : state) {
+    }
+    state.counters["first_login_ratio"] = Median(g_firstOurs) / std::max(Median(g_firstPeer), 1e-9);
+    state.counters["current_login_ratio"] = Median(g_currentOurs) / std::max(Median(g_currentPeer), 1e-9);
+    std::printf("first login %.1f ms, isql-fb %.1f ms: ratio %.2f (aim: within 1.5)\n", Median(g_firstOurs) * 1e3,
+                Median(g_firstPeer) * 1e3, state.counters["first_login_ratio"].value);
+    std::printf("current login %.1f ms, isql-fb listings %.1f ms: ratio %.2f (aim: within 2)\n",
+                Median(g_currentOurs) * 1e3, Median(g_currentPeer) * 1e3, state.counters["current_login_ratio"].value);
+    std::error_code ec;
+    fs::remove_all(kRoot, ec);
+}
+
+BENCHMARK(FirstLoginOurs)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstLoginIsql)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(CurrentLoginOurs)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(CurrentLoginIsql)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ratios)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,141 @@
+#include "ibpp/events.h"
+
+#include "ibpp/gds.h"
+
+#include <cstring>
+
+namespace IBPP {
+
+struct IEvents::State {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::vector<unsigned char> updated; // the client's result block, copied by the notification
+    bool fired = false;
+    bool stopping = false;
+    // The event block, used under the client lock.
+    ISC_UCHAR* events = nullptr;
+    ISC_UCHAR* results = nullptr;
+    long length = 0;
+    ISC_LONG id = 0;
+    bool queued = false;
+};
+
+namespace {
+
+// Runs on the client's own thread: copies the block and wakes the kit thread, nothing more.
+void Notified(void* arg, ISC_USHORT length, const ISC_UCHAR* updated) {
+    auto* state = static_cast<IEvents::State*>(arg);
+    std::lock_guard<std::mutex> g(state->lock);
+    if (updated && length)
+        state->updated.assign(updated, updated + length);
+    state->fired = true;
+    state->wake.notify_one();
+}
+
+} // namespace
+
+IEvents::IEvents(Database db) : m_db(std::move(db)), m_state(std::make_shared<State>()) {}
+
+IEvents::~IEvents() {
+    Clear();
+}
+
+void IEvents::Add(const std::string& name, EventInterface* handler) {
+    if (!handler || name.empty() || name.size() > 63)
+        throw LogicException("Events::Add", "An event needs a name of up to 63 characters and a handler.");
+    if (m_events.size() >= 15)
+        throw LogicException("Events::Add", "No more than 15 events can be watched at once.");
+    Cancel();
+    m_events.emplace_back(name, handler);
+    Queue();
+    if (!m_thread.joinable())
+        m_thread = std::thread(&IEvents::Run, this);
+}
+
+void IEvents::Queue() {
+    GDS::Loader& gds = GDS::Call();
+    State& b = *m_state;
+    const char* names[15] = {};
+    for (size_t i = 0; i < m_events.size(); ++i)
+        names[i] = m_events[i].first.c_str();
+    GDS::Guard g(gds.lock);
+    b.length = gds.m_isc_event_block(&b.events, &b.results, static_cast<ISC_USHORT>(m_events.size()), names[0],
+                                     names[1], names[2], names[3], names[4], names[5], names[6], names[7], names[8],
+                                     names[9], names[10], names[11], names[12], names[13], names[14]);
+    ISC_STATUS_ARRAY status{};
+    gds.m_isc_que_events(status, m_db->Handle(), &b.id, static_cast<short>(b.length), b.events, Notified,
+                         m_state.get());
+    if (status[0] == 1 && status[1] != 0)
+        throw SQLException("Events::Queue", "The events could not be watched", 0, static_cast<int>(status[1]));
+    b.queued = true;
+}
+
+void IEvents::Cancel() {
+    State& b = *m_state;
+    if (!b.queued)
+        return;
+    GDS::Loader& gds = GDS::Call();
+    ISC_STATUS_ARRAY status{};
+    GDS::Guard g(gds.lock);
+    gds.m_isc_cancel_events(status, m_db->Handle(), &b.id);
+    b.queued = false;
+}
+
+void IEvents::Run() {
+    bool baseline = true; // the first notification gives the counts so far
+    for (;;) {
+        std::vector<unsigned char> updated;
+        {
+            std::unique_lock<std::mutex> g(m_state->lock);
+            m_state->wake.wait(g, [&] { return m_state->fired || m_state->stopping; });
+            if (m_state->stopping)
+                return;
+            m_state->fired = false;
+            updated.swap(m_state->updated);
+        }
+        GDS::Loader& gds = GDS::Call();
+        State& b = *m_state;
+        ISC_ULONG counts[20] = {};
+        {
+            GDS::Guard g(gds.lock);
+            if (!updated.empty() && b.results)
+                std::memcpy(b.results, updated.data(), std::min<size_t>(updated.size(), size_t(b.length)));
+            gds.m_isc_event_counts(counts, static_cast<short>(b.length), b.events, b.results);
+        }
+        if (!baseline)
+            for (size_t i = 0; i < m_events.size(); ++i)
+                if (counts[i])
+                    m_events[i].second->ibppEventHandler(m_events[i].first, static_cast<int>(counts[i]));
+        baseline = false;
+        {
+            std::lock_guard<std::mutex> g(m_state->lock);
+            if (m_state->stopping)
+                return;
+        }
+        GDS::Guard g(gds.lock);
+        ISC_STATUS_ARRAY status{};
+        gds.m_isc_que_events(status, m_db->Handle(), &b.id, static_cast<short>(b.length), b.events, Notified,
+                             m_state.get());
+        b.queued = !(status[0] == 1 && status[1] != 0);
+    }
+}
+
+void IEvents::Clear() {
+    Cancel();
+    {
+        std::lock_guard<std::mutex> g(m_state->lock);
+        m_state->stopping = true;
+        m_state->wake.notify_one();
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+    m_events.clear();
+    m_state = std::make_shared<State>();
+}
+
+Events EventsFactory(Database db) {
+    GDS::Call();
+    return std::make_shared<IEvents>(std::move(db));
+}
+
+} // namespace IBPP

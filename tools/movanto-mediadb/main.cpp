@@ -1,0 +1,105 @@
+// movanto-mediadb login [--trace <level> <file>]: logs the calling thread in to the media
+// database, as the program does at its first use, and prints the database file.
+// movanto-mediadb verify: logs in and counts the schema's objects by kind.
+#include "DBAccessMap.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: movanto-mediadb login [--trace <level> <file>]\n"
+                         "       movanto-mediadb verify\n"
+                         "Firebird's own tools reach the same database with FIREBIRD set to the engine root\n"
+                         "<user data folder>/ORVEL/Common/Firebird and the user ORVEL.\n");
+    return 2;
+}
+
+int Login(int level, const char* trace) {
+    const int32_t rc = CDBAccess::Login(level, trace, 0);
+    if (rc != 0) {
+        CDBAccess* access = CDBAccessMap::Instance().FindOrCreateAccess();
+        std::fprintf(stderr, "login failed: 0x%08x\n%s\n", static_cast<unsigned>(rc),
+                     access ? access->LastErrorText().c_str() : "");
+        return 1;
+    }
+    std::printf("database %s\n", CDBAccessMap::Instance().DatabaseFile().c_str());
+    return 0;
+}
+
+int Count(IBPP::Statement& st, const char* sql) {
+    st->Execute(sql);
+    int n = -1;
+    if (st->Fetch())
+        st->Get(1, n);
+    return n;
+}
+
+int Verify() {
+    if (Login(0, nullptr) != 0)
+        return 1;
+    try {
+        IBPP::Database db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
+        IBPP::Transaction tr = IBPP::TransactionFactory(db, IBPP::amRead);
+        tr->Start();
+        IBPP::Statement st = IBPP::StatementFactory(db, tr);
+        struct Kind {
+            const char* name;
+            const char* sql;
+        } kinds[] = {
+            {"tables", "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL"},
+            {"views", "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NOT NULL"},
+            {"constraints", "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_TYPE IN "
+                            "('PRIMARY KEY','UNIQUE','FOREIGN KEY') AND RDB$RELATION_NAME NOT STARTING WITH 'RDB$' AND "
+                            "RDB$RELATION_NAME NOT STARTING WITH 'SEC$' AND RDB$RELATION_NAME NOT STARTING WITH 'MON$'"},
+            {"indexes", "SELECT COUNT(*) FROM RDB$INDICES I WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS (SELECT 1 FROM "
+                        "RDB$RELATION_CONSTRAINTS C WHERE C.RDB$INDEX_NAME = I.RDB$INDEX_NAME)"},
+            {"procedures", "SELECT COUNT(*) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"},
+            {"triggers", "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"},
+            {"generators", "SELECT COUNT(*) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"},
+            {"exceptions", "SELECT COUNT(*) FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"},
+            {"functions", "SELECT COUNT(*) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"},
+            {"collations", "SELECT COUNT(*) FROM RDB$COLLATIONS WHERE RDB$COLLATION_NAME STARTING WITH 'WOX_'"},
+        };
+        for (const Kind& k : kinds)
+            std::printf("%s %d\n", k.name, Count(st, k.sql));
+        st.reset();
+        tr->Commit();
+    } catch (const IBPP::Exception& e) {
+        std::fprintf(stderr, "verify failed: %s :\n%s\n", e.Origin(), e.ErrorMessage());
+        WOXDBLogout();
+        return 1;
+    }
+    WOXDBLogout();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return Usage();
+    const std::string command = argv[1];
+    if (command == "login") {
+        int level = 0;
+        const char* trace = nullptr;
+        if (argc == 5 && std::strcmp(argv[2], "--trace") == 0) {
+            char* end = nullptr;
+            level = static_cast<int>(std::strtol(argv[3], &end, 10));
+            if (!end || *end)
+                return Usage();
+            trace = argv[4];
+        } else if (argc != 2) {
+            return Usage();
+        }
+        const int rc = Login(level, trace);
+        WOXDBLogout();
+        return rc;
+    }
+    if (command == "verify" && argc == 2)
+        return Verify();
+    return Usage();
+}
