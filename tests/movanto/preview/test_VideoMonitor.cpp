@@ -3,6 +3,7 @@
 #include "preview/DockedMonitor.h"
 #include "preview/PreviewMonitors.h"
 #include "preview/VideoMonitor.h"
+#include "frames/VideoSettings.h"
 
 #include "audio/TransportServices.h"
 #include "audio/samples/PlaybackState.h"
@@ -521,6 +522,14 @@ TEST_F(VideoMonitorTest, PreviewChildFallsBackAlongItsChainAndBindsTheRepaintCal
     EXPECT_EQ(params.ownerWindow, child->m_hWnd);
     EXPECT_EQ(params.windowRect.right, 389);
     EXPECT_EQ(extra.flags, 0u);
+    // The mode keeps the movie's proportions while the setting asks for it; else the picture
+    // fills the window and the window's proportions are the aspect.
+    EXPECT_NE(params.displayFlags & VMP_FLAG_KEEP_ASPECT, 0u);
+    VideoSettings.vs_KeepAspRatioForVideoMonitor = 0;
+    EXPECT_EQ(child->GetVideoModeParams(&params, &extra, -2), S_OK);
+    VideoSettings.vs_KeepAspRatioForVideoMonitor = 1;
+    EXPECT_EQ(params.displayFlags & VMP_FLAG_KEEP_ASPECT, 0u);
+    EXPECT_NEAR(params.aspectRatio, double(params.windowRect.right) / params.windowRect.bottom, 1e-9);
     // Destroying the child tells the sink: it forgets the monitor.
     sink->AddRef();
     monitor->GetPreviewMonitor()->DestroyWindow();
