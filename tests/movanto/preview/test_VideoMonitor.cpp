@@ -15,6 +15,8 @@
 #include "preview/VideoModeFactory.h"
 #include "preview/VideoModeOwner.h"
 #include "shell/MainFrameCommands.h"
+#include "preview/MonitorSize.h"
+#include "preview/MonitorSizing.h"
 #include "preview/VideoPreviewServices.h"
 #include "video/VideoOutput.h"
 
@@ -752,6 +754,30 @@ TEST_F(DockedMonitorTest, FullScreenCommandGoesThroughTheLayoutManager) {
     GetMainFrameCommandHandler(34263)();
     EXPECT_FALSE(monitor->IsFullScreen());
     CloseGraphicsWindow();
+    SetScreenLayoutManager(nullptr);
+    SetMainFrameCommandHandler(34263, nullptr);
+}
+
+// Fitting a movie's size into the layout runs the active layout's own trial calculation: a free
+// layout takes the movie's size as it is.
+TEST_F(DockedMonitorTest, FittingAMovieIntoAFreeLayoutKeepsItsSize) {
+    auto manager = MakeActiveLayout(LAYOUT_OPT_FREE, "monitor");
+    RegisterVideoPreviewServices();
+    RegisterVideoMonitorWindow();
+    ASSERT_EQ(CTheNewZavirGraphics::OpenGraphics(true), 1);
+    ASSERT_TRUE(GetMonitorWindowHooks().checkLayout);
+    EXPECT_NE(GetMonitorWindowHooks().checkLayout(), 2);
+    ProjektInfo movie{};
+    movie.pi_Type = PI_TYPE_ARRANGEMENT;
+    movie.pi_Res[0] = 720;
+    movie.pi_Res[1] = 576;
+    movie.pi_AspectRatio = 4.0 / 3.0;
+    SIZE size{};
+    ASSERT_TRUE(MonitorSizeForVIP(&size, &movie, false, true));
+    EXPECT_EQ(size.cx, 768);
+    EXPECT_EQ(size.cy, 576);
+    CloseGraphicsWindow();
+    UnregisterVideoPreviewServices();
     SetScreenLayoutManager(nullptr);
     SetMainFrameCommandHandler(34263, nullptr);
 }
