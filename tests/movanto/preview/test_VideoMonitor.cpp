@@ -6,6 +6,8 @@
 #include "frames/VideoSettings.h"
 
 #include "audio/TransportServices.h"
+#include "core/ProgramPaths.h"
+#include "audio/TransportState.h"
 #include "audio/samples/PlaybackState.h"
 #include "dialogs/ProjectDialogServices.h"
 #include "frames/PreviewGeometry.h"
@@ -288,6 +290,35 @@ TEST_F(VideoMonitorTest, ResizingDuringPlaybackStopsItWithoutMovingTheMarker) {
     ASSERT_FALSE(stops.empty());
     EXPECT_EQ(stops[0], 0);
     SetPlaybackHooks(nullptr);
+}
+
+// A tutorial film of the file preview is shown again after the switch; another file is not.
+TEST_F(VideoMonitorTest, SwitchingFullScreenShowsATutorialFilmAgain) {
+    static int shown;
+    shown = 0;
+    ResetTransportNeighbours();
+    // Every start of a file preview first ends an object preview.
+    TransportNeighbours().stopObjectPreview = [] { ++shown; };
+    CGraphics* monitor = MakeMonitor(400, 356);
+    ASSERT_NE(monitor, nullptr);
+    char folder[MAX_PATH] = {};
+    ASSERT_GT(GetProgramFilePath(folder, "Tutorials/", sizeof folder), 0);
+    struct Case {
+        std::string file;
+        bool again;
+    } cases[] = {{(dir_.path() / "holiday.avi").string(), false}, {std::string(folder) + "first-steps.avi", true}};
+    for (const Case& c : cases) {
+        SetPreviewFile(c.file.c_str());
+        shown = 0;
+        monitor->SetFullScreen(true);
+        ASSERT_TRUE(monitor->IsFullScreen());
+        EXPECT_EQ(shown > 0, c.again) << c.file;
+        shown = 0;
+        monitor->SetFullScreen(false);
+        EXPECT_EQ(shown > 0, c.again) << c.file;
+    }
+    SetPreviewFile(nullptr);
+    ResetTransportNeighbours();
 }
 
 TEST_F(VideoMonitorTest, LoadingAProjectFromTheMonitorEndsFullScreenFirst) {
