@@ -779,11 +779,16 @@ TEST_F(DockedMonitorTest, FullScreenCommandGoesThroughTheLayoutManager) {
     ASSERT_NE(monitor, nullptr);
     EXPECT_TRUE(manager->IsRegistered(monitor));
     EXPECT_EQ(monitor->m_id, static_cast<tLayoutWndID>(GRAPHICS_LAYOUT_WINDOW_ID));
+    monitor->m_positionSaving = 1;
+    EXPECT_TRUE(monitor->CanSavePosition());
     GetMainFrameCommandHandler(34263)();
     EXPECT_TRUE(monitor->IsFullScreen());
     EXPECT_TRUE(monitor->IsMaximized());
+    // The screen-filling rectangle is never stored as the monitor's place in the layout.
+    EXPECT_FALSE(monitor->CanSavePosition());
     GetMainFrameCommandHandler(34263)();
     EXPECT_FALSE(monitor->IsFullScreen());
+    EXPECT_TRUE(monitor->CanSavePosition());
     CloseGraphicsWindow();
     SetScreenLayoutManager(nullptr);
     SetMainFrameCommandHandler(34263, nullptr);
