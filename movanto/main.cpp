@@ -5,6 +5,7 @@
 #include "core/AppServices.h"
 #include "layout/LayoutAccess.h"
 #include "objects/ObjectCommands.h"
+#include "preview/MediaFilePreview.h"
 #include "preview/MonitorSize.h"
 #include "preview/MonitorTools.h"
 #include "preview/VideoPreviewServices.h"
@@ -32,12 +33,29 @@ bool RegisterDocuments(CWinApp* app) {
     return RegisterNelk4Documents(app) != nullptr;
 }
 
+bool (*g_recordingBefore)(ProjektInfo*, UINT) = nullptr;
+
+// The file preview's mark commands go to the monitor; the other recording commands to the entry
+// set before, if any.
+bool RunRecordingCommand(ProjektInfo* arrangement, UINT id) {
+    if (IsFilePreviewMarkCommand(id))
+        return RunFilePreviewMarkCommand(id);
+    if (g_recordingBefore)
+        return g_recordingBefore(arrangement, id);
+    NoteAbsentNeighbour("recording", id);
+    return false;
+}
+
 // The document's neighbours the program holds: the monitor's zoom, pan-and-zoom and effect-off
-// commands on one object and their states, set over the entries other owners set before.
+// commands on one object and their states, and the file preview's marks, set over the entries
+// other owners set before.
 void SetProgramDocumentNeighbours() {
     DocumentNeighbours n = GetDocumentNeighbours();
     n.videoEffectCommand = MonitorVideoEffectCommand;
     n.videoEffectState = MonitorVideoEffectState;
+    if (n.runRecordingCommand != &RunRecordingCommand)
+        g_recordingBefore = n.runRecordingCommand;
+    n.runRecordingCommand = &RunRecordingCommand;
     SetDocumentNeighbourServices(&n);
 }
 

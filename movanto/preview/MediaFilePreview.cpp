@@ -355,6 +355,25 @@ bool MonitorGotoPreviewMarkOut() {
     return IsPreviewActive() && GoToPreviewOutPoint();
 }
 
+bool IsFilePreviewMarkCommand(UINT id) {
+    return id >= 33396 && id <= 33399;
+}
+
+bool RunFilePreviewMarkCommand(UINT id) {
+    switch (id) {
+    case 33396:
+        return MonitorSetPreviewMarkIn();
+    case 33397:
+        return MonitorSetPreviewMarkOut();
+    case 33398:
+        return MonitorGotoPreviewMarkIn();
+    case 33399:
+        return MonitorGotoPreviewMarkOut();
+    default:
+        return false;
+    }
+}
+
 void PlayWave(const char* path) {
     EndFilePreview();
     ProjektInfo* project = OpenPreviewProjekt(path, GetCurrentArrangement(), nullptr);

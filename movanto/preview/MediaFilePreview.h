@@ -71,6 +71,10 @@ bool MonitorSetPreviewMarkIn();
 bool MonitorSetPreviewMarkOut();
 bool MonitorGotoPreviewMarkIn();
 bool MonitorGotoPreviewMarkOut();
+// The mark command of that id (33396 set mark-in, 33397 set mark-out, 33398 and 33399 show
+// them); false for any other id.
+bool IsFilePreviewMarkCommand(UINT id);
+bool RunFilePreviewMarkCommand(UINT id);
 
 // The main frame's preview of a media file: ends a running file preview, opens the file as the
 // preview arrangement and shows its first frame in the monitor (a video) or plays it.

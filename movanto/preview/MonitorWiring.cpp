@@ -1,7 +1,9 @@
 #include "preview/MonitorWiring.h"
 
 #include "audio/samples/PlaybackState.h"
+#include "layout/Layout.h"
 #include "layout/LayoutAccess.h"
+#include "layout/LayoutCalculator.h"
 #include "layout/ScreenLayoutManager.h"
 #include "preview/DockedMonitor.h"
 #include "preview/MonitorSize.h"
@@ -119,6 +121,18 @@ MonitorWindowHooks WindowHooks() {
         RECT client{};
         g->VideoRectToFrameRect(&client, video);
         layout->StoreRect(client, flags);
+    };
+    // The active layout's trial calculation with the monitor's stored rectangle: its outcome,
+    // 2 when the candidate does not fit.
+    h.checkLayout = [] {
+        CScreenLayoutManager* manager = GetScreenLayoutManager();
+        CLayout* layout = manager ? manager->GetActiveLayout() : nullptr;
+        if (!layout)
+            return 0;
+        tLayoutRectMap rects;
+        const DWORD result = layout->Calculate(&rects, LAYOUT_CALC_ALLOW_FREE | LAYOUT_CALC_NOT_MAINFRAME, nullptr,
+                                               layout->GetMaximizedWindows());
+        return int((result >> 16) & 0xFF);
     };
     h.applyLayout = [](DWORD flags) {
         ApplyLayoutState(GetActiveLayoutWindows(), GetActiveLayoutOptions(), flags, 0, 0);

@@ -3,6 +3,7 @@
 #include "audio/samples/PlaybackState.h"
 #include "preview/AsyncPreviewPlayer.h"
 #include "dialogs/VideoModeServices.h"
+#include "frames/VideoSettings.h"
 #include "model/records/ProjektInfo.h"
 #include "preview/VideoModeFactory.h"
 #include "preview/VideoMonitor.h"
@@ -201,6 +202,13 @@ HRESULT CPreviewMonitor::GetVideoModeParams(VideoModeParams* params, VideoModeGr
     if (m_hWnd)
         ::GetClientRect(m_hWnd, &client);
     params->windowRect = client;
+    // The picture keeps the movie's proportions (bars beside or above it) while the setting is
+    // on; otherwise it fills the window, whose own proportions are then the aspect.
+    const bool keepAspect = VideoSettings.vs_KeepAspRatioForVideoMonitor != 0;
+    CWoxVideoModeSettings settings;
+    settings.Load(type, VM_SETTINGS_PLAYBACK, false);
+    params->displayFlags =
+        static_cast<uint32_t>(settings.GetPropertyFlags()) | (keepAspect ? VMP_FLAG_KEEP_ASPECT : 0u);
     if (const ProjektInfo* vip = ParamsArrangement()) {
         if (vip->pi_Res[0] > 0 && vip->pi_Res[1] > 0)
             params->frameRect = params->visibleRect = RECT{0, 0, vip->pi_Res[0], vip->pi_Res[1]};
@@ -209,6 +217,8 @@ HRESULT CPreviewMonitor::GetVideoModeParams(VideoModeParams* params, VideoModeGr
         if (vip->pi_FrameRate > 0.0 && vip->pi_FrameRate <= 1000.0)
             params->frameRate = vip->pi_FrameRate;
     }
+    if (!keepAspect)
+        params->aspectRatio = client.right > 0 && client.bottom > 0 ? double(client.right) / client.bottom : -1.0;
     if (extra)
         *extra = VideoModeGraphInfo{};
     return S_OK;

@@ -3,6 +3,7 @@
 #include "audio/Playback.h"
 #include "audio/TransportCommands.h"
 #include "audio/TransportServices.h"
+#include "audio/TransportState.h"
 #include "audio/VideoClock.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/ServiceSeams.h"
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 IMPLEMENT_DYNAMIC(CGraphics, CWOXRuvi_BeautyDialog)
 
@@ -469,6 +471,11 @@ void CGraphics::ApplyWindowGeometry(bool controlsShown) {
 void CGraphics::SetFullScreen(bool on) {
     if (!m_hWnd || on == m_fullScreen)
         return;
+    // A tutorial film of the file preview goes on after the switch: what played, and where.
+    const bool tutorial = IsTutorialPreviewFile();
+    ProjektInfo* played = tutorial ? GetCurrentVIP() : nullptr;
+    const bool wasPlaying = IsPlaying(nullptr, 0);
+    const int32_t playedAt = played ? GetPlayPosition(played) : 0;
     StopPlaybackKeepingMarker();
     ::ShowWindow(m_hWnd, SW_HIDE);
     const bool controls = MonitorSettings().showControlsForMaximized;
@@ -501,6 +508,19 @@ void CGraphics::SetFullScreen(bool on) {
         ::ShowWindow(m_hWnd, SW_SHOW);
     }
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    if (!tutorial)
+        return;
+    if (wasPlaying && played) {
+        SetCurrentVIP(played);
+        TransportMoveCursor(played, playedAt);
+        TransportPlay(played);
+        return;
+    }
+    // The film is shown again from the transport's pending name (a copy: setting replaces it).
+    const char* pending = GetPendingPreviewFile();
+    const std::string name = pending ? pending : "";
+    SetPendingPreviewFile(name.empty() ? nullptr : name.c_str());
+    ExecuteTransportCommand(TRANSPORT_CMD_PREVIEW_FILE, nullptr);
 }
 
 void CGraphics::RefreshFullScreenLayout() {

@@ -3,6 +3,7 @@
 
 #include "frames/bm_lpbi.h"
 #include "frames/bm_lpbi_scale.h"
+#include "frames/PreviewGeometry.h"
 #include "frames/VideoFrame.h"
 #include "core/Logger.h"
 #include "model/MediaThumbnails.h"
@@ -20,9 +21,11 @@ namespace {
 
 const char kUnit[] = "Video1.cpp";
 
-// The sample aspect of a project is not known yet: every project reports it as not set.
-double ProjectSampleAspect(const ProjektInfo*) {
-    return -1.0;
+// The picture aspect a project's frames are made with: the movie's own for an arrangement, the
+// source's for a media file; not set (-1) when unknown or unusable.
+double ProjectSampleAspect(const ProjektInfo* project) {
+    const double aspect = GetSampleAspectRatio(const_cast<ProjektInfo*>(project));
+    return aspect >= 0.1 && aspect <= 10.0 ? aspect : -1.0;
 }
 
 // The render size: the project's picture size (for arrangements too, until render sizes per

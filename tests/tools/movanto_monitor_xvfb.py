@@ -160,7 +160,9 @@ def main(program):
                 failures.append(f"the window found for (384 x 288) is {name!r}, not the monitor")
             check_toggle(failures, env, "double click", normal, lambda p: double_click(env, p))
             check_toggle(failures, env, "34263 of the right-click menu", normal, lambda p: menu_full_screen(env, p))
-            # The monitor kept the keyboard: a click on the frame's status line gives it back.
+            # The clicks in the monitor gave it the keyboard (any click there does, full screen or
+            # not); the X server's focus moved by xdotool does not activate a window of the
+            # program, a click on the frame's status line does, as a user would click.
             if demo.poll() is not None:
                 failures.append(f"the program ended after the toggles (status {demo.poll()}): {demo.err()[-2000:]}")
                 return report(failures)

@@ -30,6 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "ffmpeg", "import")
 MONITOR = 2  # the layout's window of the video monitor
 FREE_ZOOM = 33504  # the zoom onto a part of the picture dragged on the monitor
+MOVIE_ASPECT = 4 / 3  # the proportions of the program's empty movie (PAL, 720 x 576 at 4:3)
 
 
 def screen(env, root, name):
@@ -70,25 +71,27 @@ def black_area(shot, rect):
 
 def best_match(shot, area, reference_of):
     """The best PSNR of the picture in the visible video area against the reference scaled to the
-    picture's rectangle, with that rectangle: the picture may reach below the visible area (the
-    transport's slider lies over its bottom), and its edges may lie a pixel or two from the edges
-    of the black area found before."""
+    picture's rectangle, with that rectangle. The monitor keeps the movie's proportions: the
+    picture is the rectangle of MOVIE_ASPECT centred in the video area, with bars beside it. The
+    video area may reach below what is seen of it (the transport's slider lies over its bottom),
+    and its edges may lie a pixel or two from those of the black area found before."""
     left, top, right, bottom = area
     best = (-1.0, area)
-    for dl in (-1, 0, 1):
-        for dr in (-1, 0, 1):
-            for dt in (-2, -1, 0, 1):
-                for extra in range(-2, 13):
-                    r = (left + dl, top + dt, right + dr, bottom + extra)
-                    w, h = r[2] - r[0], r[3] - r[1]
-                    if w < 16 or h < 16:
-                        continue
-                    reference = reference_of(w, h)
-                    rows = (max(r[1], top), min(r[3], bottom))
-                    seen = shot[rows[0]:rows[1], r[0]:r[2]]
-                    value = psnr(seen, reference[rows[0] - r[1]:rows[1] - r[1]])
-                    if value > best[0]:
-                        best = (value, r)
+    for dt in (-2, -1, 0, 1):
+        for extra in range(-2, 13):
+            height = bottom + extra - (top + dt)
+            width = int(height * MOVIE_ASPECT + 0.5)
+            for dl in (-1, 0, 1):
+                x = left + (right - left - width) // 2 + dl
+                r = (x, top + dt, x + width, bottom + extra)
+                if width < 16 or height < 16:
+                    continue
+                reference = reference_of(width, height)
+                rows = (max(r[1], top), min(r[3], bottom))
+                seen = shot[rows[0]:rows[1], r[0]:r[2]]
+                value = psnr(seen, reference[rows[0] - r[1]:rows[1] - r[1]])
+                if value > best[0]:
+                    best = (value, r)
     return best
 
 
@@ -108,9 +111,12 @@ def check_zoom(env, root, control, frame, clip, on_object, area, picture, failur
         failures.append("the program took no command from its check folder")
         return
     time.sleep(0.5)
-    # From the picture's middle at its top to the bottom right corner of what is seen of it.
-    start = ((picture[0] + picture[2]) // 2, picture[1])
-    end = (picture[2] - 1, picture[3] - 1)
+    # From the picture's middle at its top past its right edge (into the bar beside it) to the
+    # last row seen above the transport's slider; the tracker keeps the band inside the picture.
+    # The band's corners lie one pixel outside the pressed and released points.
+    w, h = picture[2] - picture[0], picture[3] - picture[1]
+    start = (picture[0] + 1 + w // 2, picture[1])
+    end = (picture[2] + 8, area[3] - 1)
     xdo(env, "mousemove", str(start[0]), str(start[1]), "mousedown", "1")
     for i in range(1, 11):
         xdo(env, "mousemove", str(start[0] + (end[0] - start[0]) * i // 10),
@@ -119,26 +125,37 @@ def check_zoom(env, root, control, frame, clip, on_object, area, picture, failur
     xdo(env, "mouseup", "1")
     time.sleep(1.5)
     zoomed = screen(env, root, "zoomed.png")
-    w, h = picture[2] - picture[0], picture[3] - picture[1]
     rows = (picture[1], min(picture[3], area[3]))
     seen = zoomed[rows[0]:rows[1], picture[0]:picture[2]]
     source = Image.fromarray(ffmpeg_frame(clip, 0, 320, 240).astype(np.uint8))
 
-    def against(left, right):
-        """PSNR of what is seen against ffmpeg's frame cut at the columns and scaled (PIL)."""
-        reference = np.asarray(source.resize((w, h), Image.BICUBIC, box=(left, 0, right, 240))).astype(float)
+    # The band in the clip's 320 x 240 pixels: the zoom maps the picture the monitor paints onto
+    # the movie's frame, so its left edge is the picture's middle (within half a pixel) and its
+    # bottom the last row seen.
+    band_left = 320 * (w // 2) / w
+    band_bottom = 240 * (end[1] + 1 - picture[1]) / h
+
+    def against(left, right, bottom):
+        """PSNR of what is seen against ffmpeg's frame cut at the columns and rows, scaled (PIL)."""
+        reference = np.asarray(source.resize((w, h), Image.BICUBIC, box=(left, 0, right, bottom))).astype(float)
         return psnr(seen, reference[rows[0] - picture[1]:rows[1] - picture[1]])
 
-    half = against(160, 320)
-    # The monitor stretches the movie's frame over its video area while the zoom places the
-    # selection in the frame fitted to the movie's proportions: the cut may lie a little off the
-    # half; within 4 source pixels it must show the half as ffmpeg scales it.
-    value, left, right = max((against(l, r), l, r) for l in np.arange(156, 164.01, 0.25)
-                             for r in np.arange(316, 320.01, 0.5))
-    print(f"33504 and a drag over the right half: PSNR {half:.1f} dB against ffmpeg's crop of that half, "
-          f"{value:.1f} dB against its columns {left:.2f} to {right:.2f}")
-    if value < 25:
-        failures.append(f"the zoomed monitor is not ffmpeg's crop of the right half: best PSNR {value:.1f} dB")
+    # Within half a source pixel of those edges (the scalers place pixel centres their own way).
+    def near(edge):
+        return np.arange(edge - 0.5, edge + 0.51, 0.25)
+
+    half, left, right, bottom = max((against(l, r, b), l, r, b) for l in near(band_left)
+                                    for r in (319.5, 320) for b in near(band_bottom))
+    print(f"33504 and a drag over the right half: PSNR {half:.1f} dB against ffmpeg's crop of columns "
+          f"{left:.2f} to {right:.2f}, rows 0 to {bottom:.2f} (the band: from column {band_left:.2f})")
+    if half < 25:
+        failures.append(f"the zoomed monitor is not ffmpeg's crop of the right half: PSNR {half:.1f} dB")
+    # A cut two source columns off must fit worse: the zoom and the paint agree on the picture.
+    for shifted in (left - 2, left + 2):
+        value = against(shifted, right, bottom)
+        if value >= half - 3:
+            failures.append(f"the crop from column {shifted:.2f} fits the zoomed monitor nearly as well as the "
+                            f"half ({value:.1f} against {half:.1f} dB)")
 
 
 def main(program):

@@ -370,3 +370,38 @@ TEST_F(MediaFilePreviewTest, TheTransportReachesThePreviewThroughItsEntries) {
     UnregisterVideoPreviewServices();
     ResetTransportNeighbours();
 }
+
+TEST_F(MediaFilePreviewTest, TheDocumentsMarkCommandsActOnlyInAFilePreview) {
+    RegisterVideoPreviewServices();
+    MediaProject media(SI_VIDEO, 96000);
+    media.List();
+    SetPreviewVIP(&media.project);
+    SetPreviewMarkOut(&media.project, 5000);
+    media.project.RangeInfo.ri_Left = 3000; // the cursor
+    for (UINT id : {33395u, 33400u})
+        EXPECT_FALSE(IsFilePreviewMarkCommand(id)) << id;
+    // Outside a file preview every mark command answers false and changes nothing.
+    for (UINT id = 33396; id <= 33399; ++id) {
+        EXPECT_TRUE(IsFilePreviewMarkCommand(id));
+        EXPECT_FALSE(RunFilePreviewMarkCommand(id)) << id;
+    }
+    EXPECT_EQ(GetPreviewMarkIn(&media.project), 0);
+    EXPECT_EQ(GetPreviewMarkOut(&media.project), 5000);
+    // A paused file preview: the marks take the cursor, going to one shows it.
+    SetWindowPreviewStateQuery([](int32_t* state) {
+        *state = PREVIEW_STATE_SMARTPREVIEW_PAUSED;
+        return true;
+    });
+    EXPECT_TRUE(RunFilePreviewMarkCommand(33397));
+    EXPECT_EQ(GetPreviewMarkOut(&media.project), 3000) << "no reader: unsnapped";
+    EXPECT_TRUE(RunFilePreviewMarkCommand(33399));
+    EXPECT_EQ(GetPreviewPosition(&media.project), 3000);
+    EXPECT_TRUE(RunFilePreviewMarkCommand(33398));
+    EXPECT_EQ(GetPreviewPosition(&media.project), 0);
+    media.project.RangeInfo.ri_Left = 1200;
+    EXPECT_TRUE(RunFilePreviewMarkCommand(33396));
+    EXPECT_EQ(GetPreviewMarkIn(&media.project), 1200);
+    SetWindowPreviewStateQuery(nullptr);
+    UnregisterVideoPreviewServices();
+    ResetTransportNeighbours();
+}

@@ -3,8 +3,11 @@
 #include "preview/DockedMonitor.h"
 #include "preview/PreviewMonitors.h"
 #include "preview/VideoMonitor.h"
+#include "frames/VideoSettings.h"
 
 #include "audio/TransportServices.h"
+#include "core/ProgramPaths.h"
+#include "audio/TransportState.h"
 #include "audio/samples/PlaybackState.h"
 #include "dialogs/ProjectDialogServices.h"
 #include "frames/PreviewGeometry.h"
@@ -14,6 +17,8 @@
 #include "preview/VideoModeFactory.h"
 #include "preview/VideoModeOwner.h"
 #include "shell/MainFrameCommands.h"
+#include "preview/MonitorSize.h"
+#include "preview/MonitorSizing.h"
 #include "preview/VideoPreviewServices.h"
 #include "video/VideoOutput.h"
 
@@ -287,6 +292,35 @@ TEST_F(VideoMonitorTest, ResizingDuringPlaybackStopsItWithoutMovingTheMarker) {
     SetPlaybackHooks(nullptr);
 }
 
+// A tutorial film of the file preview is shown again after the switch; another file is not.
+TEST_F(VideoMonitorTest, SwitchingFullScreenShowsATutorialFilmAgain) {
+    static int shown;
+    shown = 0;
+    ResetTransportNeighbours();
+    // Every start of a file preview first ends an object preview.
+    TransportNeighbours().stopObjectPreview = [] { ++shown; };
+    CGraphics* monitor = MakeMonitor(400, 356);
+    ASSERT_NE(monitor, nullptr);
+    char folder[MAX_PATH] = {};
+    ASSERT_GT(GetProgramFilePath(folder, "Tutorials/", sizeof folder), 0);
+    struct Case {
+        std::string file;
+        bool again;
+    } cases[] = {{(dir_.path() / "holiday.avi").string(), false}, {std::string(folder) + "first-steps.avi", true}};
+    for (const Case& c : cases) {
+        SetPreviewFile(c.file.c_str());
+        shown = 0;
+        monitor->SetFullScreen(true);
+        ASSERT_TRUE(monitor->IsFullScreen());
+        EXPECT_EQ(shown > 0, c.again) << c.file;
+        shown = 0;
+        monitor->SetFullScreen(false);
+        EXPECT_EQ(shown > 0, c.again) << c.file;
+    }
+    SetPreviewFile(nullptr);
+    ResetTransportNeighbours();
+}
+
 TEST_F(VideoMonitorTest, LoadingAProjectFromTheMonitorEndsFullScreenFirst) {
     CGraphics* monitor = MakeMonitor(400, 356);
     ASSERT_NE(monitor, nullptr);
@@ -521,6 +555,14 @@ TEST_F(VideoMonitorTest, PreviewChildFallsBackAlongItsChainAndBindsTheRepaintCal
     EXPECT_EQ(params.ownerWindow, child->m_hWnd);
     EXPECT_EQ(params.windowRect.right, 389);
     EXPECT_EQ(extra.flags, 0u);
+    // The mode keeps the movie's proportions while the setting asks for it; else the picture
+    // fills the window and the window's proportions are the aspect.
+    EXPECT_NE(params.displayFlags & VMP_FLAG_KEEP_ASPECT, 0u);
+    VideoSettings.vs_KeepAspRatioForVideoMonitor = 0;
+    EXPECT_EQ(child->GetVideoModeParams(&params, &extra, -2), S_OK);
+    VideoSettings.vs_KeepAspRatioForVideoMonitor = 1;
+    EXPECT_EQ(params.displayFlags & VMP_FLAG_KEEP_ASPECT, 0u);
+    EXPECT_NEAR(params.aspectRatio, double(params.windowRect.right) / params.windowRect.bottom, 1e-9);
     // Destroying the child tells the sink: it forgets the monitor.
     sink->AddRef();
     monitor->GetPreviewMonitor()->DestroyWindow();
@@ -737,12 +779,41 @@ TEST_F(DockedMonitorTest, FullScreenCommandGoesThroughTheLayoutManager) {
     ASSERT_NE(monitor, nullptr);
     EXPECT_TRUE(manager->IsRegistered(monitor));
     EXPECT_EQ(monitor->m_id, static_cast<tLayoutWndID>(GRAPHICS_LAYOUT_WINDOW_ID));
+    monitor->m_positionSaving = 1;
+    EXPECT_TRUE(monitor->CanSavePosition());
     GetMainFrameCommandHandler(34263)();
     EXPECT_TRUE(monitor->IsFullScreen());
     EXPECT_TRUE(monitor->IsMaximized());
+    // The screen-filling rectangle is never stored as the monitor's place in the layout.
+    EXPECT_FALSE(monitor->CanSavePosition());
     GetMainFrameCommandHandler(34263)();
     EXPECT_FALSE(monitor->IsFullScreen());
+    EXPECT_TRUE(monitor->CanSavePosition());
     CloseGraphicsWindow();
+    SetScreenLayoutManager(nullptr);
+    SetMainFrameCommandHandler(34263, nullptr);
+}
+
+// Fitting a movie's size into the layout runs the active layout's own trial calculation: a free
+// layout takes the movie's size as it is.
+TEST_F(DockedMonitorTest, FittingAMovieIntoAFreeLayoutKeepsItsSize) {
+    auto manager = MakeActiveLayout(LAYOUT_OPT_FREE, "monitor");
+    RegisterVideoPreviewServices();
+    RegisterVideoMonitorWindow();
+    ASSERT_EQ(CTheNewZavirGraphics::OpenGraphics(true), 1);
+    ASSERT_TRUE(GetMonitorWindowHooks().checkLayout);
+    EXPECT_NE(GetMonitorWindowHooks().checkLayout(), 2);
+    ProjektInfo movie{};
+    movie.pi_Type = PI_TYPE_ARRANGEMENT;
+    movie.pi_Res[0] = 720;
+    movie.pi_Res[1] = 576;
+    movie.pi_AspectRatio = 4.0 / 3.0;
+    SIZE size{};
+    ASSERT_TRUE(MonitorSizeForVIP(&size, &movie, false, true));
+    EXPECT_EQ(size.cx, 768);
+    EXPECT_EQ(size.cy, 576);
+    CloseGraphicsWindow();
+    UnregisterVideoPreviewServices();
     SetScreenLayoutManager(nullptr);
     SetMainFrameCommandHandler(34263, nullptr);
 }

@@ -168,7 +168,20 @@ TEST(FrameRequest, ProjectsAndDisplayModes) {
     EXPECT_EQ(r.subtype, MEDIASUBTYPE_RGB24);
     EXPECT_EQ(r.width, 1280);
     EXPECT_EQ(r.height, 720);
-    EXPECT_EQ(r.aspectNumerator, 0u); // the project's sample aspect is not known
+    EXPECT_EQ(r.aspectNumerator, 0u); // square pixels (16:9 at 1280 x 720) are stored as not set
+    // The movie's own proportions go with its frames, so that a display mode keeps them.
+    project->pi_Res[0] = 720;
+    project->pi_Res[1] = 576;
+    project->pi_AspectRatio = 4.0 / 3.0;
+    InitVideoFrameRequestForProject(&r, project.get());
+    EXPECT_EQ(r.aspectNumerator, 4u);
+    EXPECT_EQ(r.aspectDenominator, 3u);
+    project->pi_AspectRatio = 20.0; // unusable: not set
+    InitVideoFrameRequestForProject(&r, project.get());
+    EXPECT_EQ(r.aspectNumerator, 0u);
+    project->pi_Res[0] = 1280;
+    project->pi_Res[1] = 720;
+    project->pi_AspectRatio = 0.0;
     InitVideoFrameRequestForProject(&r, nullptr);
     EXPECT_FALSE(IsVideoFrameRequestValid(&r));
 
