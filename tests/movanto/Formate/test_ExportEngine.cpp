@@ -1,0 +1,311 @@
+// The export engine against a recording exporter on arrangements of sox-made sources: the order of
+// the contract's calls, the samples of each frame, the checks made before anything is written,
+// mono and cancel, and the split into numbered files.
+#include "ExportFixture.h"
+
+#include "Formate/ExportFiles.h"
+#include "model/EffectPointsServices.h"
+#include "video/Video1.h"
+#include "video/VideoEngine.h"
+
+#include <algorithm>
+#include <numeric>
+
+using namespace exporttest;
+
+namespace {
+
+std::vector<std::string> Without(const std::vector<std::string>& calls, const std::string& name) {
+    std::vector<std::string> out;
+    for (const std::string& c : calls)
+        if (c != name)
+            out.push_back(c);
+    return out;
+}
+
+} // namespace
+
+// An exporter that reports no audio gets 16-bit stereo at the arrangement's rate before InitWriter;
+// then every frame brings one audio buffer and Finish closes.
+TEST_F(ExportTest, CallOrderOfAnAudioOnlyExport) {
+    ProjektInfo* a = Arrangement();
+    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.2 sine 440"), 0, 0), nullptr);
+    MockExporter exporter;
+    ExportJobParams job = Job(a, &exporter, dir.file("out.bin"));
+    CExport run;
+    ASSERT_EQ(run.Run(&job), S_OK);
+    const std::vector<std::string> expected = {"PrepareSettings 19072", "GetExportInfo", "SetAudioFormat 2 44100 16",
+                                               "GetExportInfo", "GetExportInfo", "InitWriter", "Finish"};
+    EXPECT_EQ(Without(exporter.calls, "WriteAudioBuffer"), expected);
+    EXPECT_FALSE(exporter.gotFrameHeader);
+    EXPECT_TRUE(exporter.gotAudio);
+    EXPECT_EQ(std::accumulate(exporter.counts.begin(), exporter.counts.end(), 0u), uint32_t(a->pi_Size));
+    // Positions count the frames delivered before each buffer.
+    for (size_t i = 1; i < exporter.positions.size(); ++i)
+        EXPECT_EQ(exporter.positions[i], exporter.positions[i - 1] + exporter.counts[i - 1]);
+    int32_t files = 0;
+    EXPECT_EQ(run.GetFileCount(&files), S_OK);
+    EXPECT_EQ(files, 1);
+    int64_t start = -1, length = -1;
+    EXPECT_EQ(run.GetExportRange(&start, &length), S_OK);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(length, a->pi_Size);
+    EXPECT_EQ(exporter.refs, 1u);
+    EXPECT_EQ(a->pi_Exporter, nullptr);
+    EXPECT_FALSE(IsExportModeActive());
+}
+
+// 25 frames per second at 44.1 kHz: 1764 samples a frame; 29.97: 1471 or 1472, as the frame
+// boundaries fall (1471.47 samples a frame).
+TEST_F(ExportTest, SamplesPerFrame) {
+    struct Case {
+        double rate;
+        std::vector<uint32_t> first;
+    } cases[] = {{25.0, {1764, 1764, 1764, 1764}}, {30000.0 / 1001.0, {1471, 1471, 1472, 1471}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        ProjektInfo* a = Arrangement(c.rate);
+        ASSERT_NE(Place(a, Sox("s.wav", 2, "synth 0.5 sine 300"), 0, 0), nullptr);
+        MockExporter exporter;
+        exporter.SetAudio(2, 44100);
+        exporter.info.vsi_FrameRate = c.rate;
+        ExportJobParams job = Job(a, &exporter, dir.file("out.bin"));
+        CExport run;
+        ASSERT_EQ(run.Run(&job), S_OK);
+        ASSERT_GE(exporter.counts.size(), 4u);
+        EXPECT_EQ(std::vector<uint32_t>(exporter.counts.begin(), exporter.counts.begin() + 4), c.first);
+        for (int64_t i = 0; i < 4; ++i)
+            EXPECT_EQ(SamplesOfFrame(i, 44100.0 / c.rate), int32_t(c.first[size_t(i)]));
+        DeleteProjekt(a);
+    }
+}
+
+// What the exporter reports is checked before anything is written.
+TEST_F(ExportTest, ValidationCodesBeforeAnythingIsWritten) {
+    ProjektInfo* a = Arrangement();
+    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.2 sine 440"), 0, 0), nullptr);
+    struct Case {
+        const char* name;
+        void (*change)(MockExporter&, ExportJobParams&);
+        HRESULT expected;
+    } cases[] = {
+        {"video at frame rate 0", [](MockExporter& e, ExportJobParams&) { e.SetVideo(64, 48, 0.0); }, E_FAIL},
+        {"frame rate above 100", [](MockExporter& e, ExportJobParams&) { e.SetVideo(64, 48, 100.5); }, E_FAIL},
+        {"aspect below 0.1", [](MockExporter& e, ExportJobParams&) { e.info.vsi_AspectRatio = 0.05; }, E_FAIL},
+        {"aspect above 10", [](MockExporter& e, ExportJobParams&) { e.info.vsi_AspectRatio = 10.5; }, E_FAIL},
+        {"field order 3",
+         [](MockExporter& e, ExportJobParams&) {
+             e.info.vsi_FieldOrder = 3;
+             e.info.vsi_ValidMask |= VSI_MASK_FIELD_ORDER;
+         },
+         E_FAIL},
+        {"no capability group", [](MockExporter& e, ExportJobParams&) { e.info.vsi_ValidMask &= ~VSI_MASK_FLAGS; },
+         E_FAIL},
+        {"neither audio nor video",
+         [](MockExporter&, ExportJobParams& j) { j.ejp_ModeFlags |= EJM_NO_AUDIO | EJM_NO_VIDEO; }, E_INVALIDARG},
+        {"range start beyond 32 bits",
+         [](MockExporter&, ExportJobParams& j) {
+             j.ejp_RangeMode = EJR_EXPLICIT;
+             j.ejp_RangeStart = int64_t(1) << 32;
+             j.ejp_RangeLength = 1000;
+         },
+         E_FAIL},
+        {"range length beyond 32 bits",
+         [](MockExporter&, ExportJobParams& j) {
+             j.ejp_RangeMode = EJR_EXPLICIT;
+             j.ejp_RangeStart = 0;
+             j.ejp_RangeLength = (int64_t(1) << 32) + 1000;
+         },
+         E_FAIL},
+        {"resampling 24-bit audio", [](MockExporter& e, ExportJobParams&) { e.SetAudio(2, 48000, 24); },
+         OLE_E_INVALIDRECT},
+        {"prepared without exporter",
+         [](MockExporter&, ExportJobParams& j) {
+             j.ejp_ModeFlags |= EJM_PREPARED;
+             j.ejp_pExporter = nullptr;
+         },
+         E_INVALIDARG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MockExporter exporter;
+        ExportJobParams job = Job(a, &exporter, dir.file("out.bin"));
+        c.change(exporter, job);
+        CExport run;
+        EXPECT_EQ(run.Run(&job), c.expected);
+        EXPECT_EQ(exporter.Count("InitWriter"), 0u);
+        int32_t files = 0;
+        EXPECT_EQ(run.GetFileCount(&files), E_FAIL);
+        EXPECT_EQ(files, -1);
+        EXPECT_EQ(a->pi_ExportFlags, 0u);
+        EXPECT_FALSE(IsExportModeActive());
+    }
+}
+
+// An audio-only exporter that reports neither aspect nor frame rate gets 1.0 and 25.
+TEST_F(ExportTest, AudioOnlyExporterWithoutRatesGetsDefaults) {
+    ProjektInfo* a = Arrangement();
+    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.2 sine 440"), 0, 0), nullptr);
+    MockExporter exporter;
+    exporter.SetAudio(2, 44100);
+    exporter.info.vsi_ValidMask &= ~(VSI_MASK_FRAME_RATE | VSI_MASK_ASPECT);
+    exporter.info.vsi_FrameRate = 0;
+    ExportJobParams job = Job(a, &exporter, dir.file("out.bin"));
+    CExport run;
+    ASSERT_EQ(run.Run(&job), S_OK);
+    EXPECT_EQ(exporter.counts.front(), 1764u);
+}
+
+// A mono exporter gets the left channel, the right channel or the mean, as the mode flags say.
+TEST_F(ExportTest, MonoSides) {
+    ProjektInfo* a = Arrangement();
+    const std::string src = Sox("lr.wav", 2, "synth 0.3 sine 440 sine 660 vol 0.8");
+    ASSERT_NE(Place(a, src, 0, 0), nullptr);
+    std::vector<int16_t> stereo;
+    {
+        MockExporter exporter;
+        exporter.SetAudio(2, 44100);
+        ExportJobParams job = Job(a, &exporter, dir.file("s.bin"));
+        CExport run;
+        ASSERT_EQ(run.Run(&job), S_OK);
+        stereo = exporter.audio;
+    }
+    struct Case {
+        uint32_t flags;
+        int32_t (*pick)(int32_t, int32_t);
+    } cases[] = {{EJM_MONO_LEFT, [](int32_t l, int32_t) { return l; }},
+                 {EJM_MONO_RIGHT, [](int32_t, int32_t r) { return r; }},
+                 {0, [](int32_t l, int32_t r) { return (l + r) >> 1; }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        MockExporter exporter;
+        exporter.SetAudio(1, 44100);
+        ExportJobParams job = Job(a, &exporter, dir.file("m.bin"));
+        job.ejp_ModeFlags |= c.flags;
+        CExport run;
+        ASSERT_EQ(run.Run(&job), S_OK);
+        ASSERT_EQ(exporter.audio.size() * 2, stereo.size());
+        for (size_t i = 0; i < exporter.audio.size(); ++i)
+            ASSERT_EQ(exporter.audio[i], c.pick(stereo[2 * i], stereo[2 * i + 1])) << i;
+    }
+}
+
+// A cancel ends the export with OLE_E_NOCACHE; the exporter is still finished, the arrangement
+// comes back as it was, and no file counts.
+TEST_F(ExportTest, CancelFinishesAndRestores) {
+    ProjektInfo* a = Arrangement();
+    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 1 sine 440"), 0, 0), nullptr);
+    a->RangeInfo.ri_Left = 1234;
+    const double frameRate = a->pi_FrameRate;
+    MockExporter exporter;
+    exporter.SetAudio(2, 44100);
+    CancellingCallback callback(5);
+    ExportJobParams job = Job(a, &exporter, dir.file("out.bin"));
+    job.ejp_pUserInterface = &callback;
+    CExport run;
+    EXPECT_EQ(run.Run(&job), OLE_E_NOCACHE);
+    EXPECT_EQ(exporter.Count("WriteAudioBuffer"), 4u);
+    EXPECT_EQ(exporter.Count("Finish"), 1u);
+    EXPECT_EQ(callback.lastContinue, OLE_E_NOCACHE);
+    EXPECT_EQ(callback.opened, 1);
+    EXPECT_EQ(callback.closed, 1);
+    EXPECT_EQ(callback.refs, 1u);
+    int32_t files = 0;
+    EXPECT_EQ(run.GetFileCount(&files), E_FAIL);
+    EXPECT_EQ(files, -1);
+    EXPECT_EQ(a->RangeInfo.ri_Left, 1234);
+    EXPECT_EQ(a->pi_FrameRate, frameRate);
+    EXPECT_EQ(a->pi_ExportFlags, 0u);
+    EXPECT_FALSE(IsExportModeActive());
+}
+
+// Without a splitter of its own the exporter is finished and opened again under the next numbered
+// name once the bytes written plus 10 MiB exceed the job's limit.
+TEST_F(ExportTest, SplitsIntoNumberedFiles) {
+    ProjektInfo* a = Arrangement();
+    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.4 sine 440"), 0, 0), nullptr);
+    MockExporter exporter;
+    exporter.SetAudio(2, 44100);
+    ExportJobParams job = Job(a, &exporter, dir.file("clip.bin"));
+    // Three frames (3 x 7056 bytes) fit beside the reserve, the fourth is due.
+    job.ejp_MaxFileSize = 10485760 + 3 * 7056 + 100;
+    CExport run;
+    ASSERT_EQ(run.Run(&job), S_OK);
+    const std::vector<std::string> targets = {dir.file("clip.bin"), dir.file("clip_001.bin"),
+                                              dir.file("clip_002.bin"), dir.file("clip_003.bin"),
+                                              dir.file("clip_004.bin")};
+    ASSERT_GE(exporter.targets.size(), 3u);
+    EXPECT_EQ(exporter.targets[0], targets[0]);
+    EXPECT_EQ(exporter.targets[1], targets[1]);
+    EXPECT_EQ(exporter.Count("InitWriter"), exporter.Count("Finish"));
+    int32_t files = 0;
+    ASSERT_EQ(run.GetFileCount(&files), S_OK);
+    EXPECT_EQ(size_t(files), exporter.targets.size());
+    char name[MAX_PATH];
+    ASSERT_EQ(run.GetFileName(1, name, sizeof name), S_OK);
+    EXPECT_EQ(std::string(name), targets[1]);
+    EXPECT_EQ(run.GetFileName(files, name, sizeof name), E_INVALIDARG);
+    // A buffer exactly as long as the name cuts it.
+    std::vector<char> exact(targets[1].size());
+    EXPECT_EQ(run.GetFileName(1, exact.data(), exact.size()), E_FAIL);
+}
+
+// A lent frame buffer one byte short of the engine's ends the export before the first frame.
+TEST_F(ExportTest, ShortLentFrameBufferFailsBeforeTheFirstFrame) {
+    ProjektInfo* a = Arrangement();
+    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.2 sine 440"), 0, 0), nullptr);
+    for (const uint32_t shortBy : {1u, 0u}) {
+        SCOPED_TRACE(shortBy);
+        MockExporter exporter;
+        exporter.SetAudio(2, 44100);
+        exporter.SetVideo(66, 48, 25.0);
+        exporter.lendBuffer = true;
+        exporter.lentSize = uint32_t(((66 * 3 + 3) & ~3) * 48 + 40) - shortBy;
+        ExportJobParams job = Job(a, &exporter, dir.file("v.bin"));
+        CExport run;
+        EXPECT_EQ(run.Run(&job), shortBy ? E_FAIL : S_OK);
+        EXPECT_EQ(exporter.Count("WriteVideoFrame") > 0, shortBy == 0);
+        EXPECT_EQ(exporter.Count("Finish"), 1u);
+    }
+}
+
+// Every written frame is the renderer's picture at its position, bottom-up RGB24 of the export's size.
+TEST_F(ExportTest, FramesAreTheRenderersPictures) {
+    ProjektInfo* a = Arrangement();
+    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.2 sine 440"), 0, 0), nullptr);
+    MockExporter exporter;
+    exporter.SetAudio(2, 44100);
+    exporter.SetVideo(66, 48, 25.0);
+    exporter.keepFrames = true;
+    ExportJobParams job = Job(a, &exporter, dir.file("v.bin"));
+    CExport run;
+    ASSERT_EQ(run.Run(&job), S_OK);
+    ASSERT_EQ(exporter.frames.size(), exporter.counts.size());
+    ASSERT_FALSE(exporter.frames.empty());
+    for (size_t i = 0; i < exporter.frameIndexes.size(); ++i)
+        EXPECT_EQ(exporter.frameIndexes[i], i);
+    VideoFrameRequest request;
+    InitVideoFrameRequestForProject(&request, a);
+    SetVideoFrameRequestRGB24(&request);
+    request.width = 66;
+    request.height = 48;
+    request.rect = RECT{0, 0, 66, 48};
+    IWOXVideoFrame* f = GetVideoFrameFromVIPDefault(a, 0, &request, 2068, nullptr);
+    ASSERT_NE(f, nullptr);
+    const uint8_t* bits = f->GetBits();
+    const std::vector<uint8_t> want(bits, bits + f->GetBitmapInfo()->biSizeImage);
+    f->Release();
+    EXPECT_EQ(exporter.frames[0], want);
+}
+
+// Interlaced frames take every other row from the second field's picture: the even rows (from the
+// bottom) for field order 1, the odd rows for 2.
+TEST(ExportFields, CombineHalfPictures) {
+    const int32_t rowBytes = 4, height = 4;
+    for (const uint32_t order : {1u, 2u}) {
+        std::vector<uint8_t> first(16, 1), second(16, 2);
+        CombineHalfPictures(first.data(), second.data(), rowBytes, height, order);
+        for (int32_t row = 0; row < height; ++row)
+            EXPECT_EQ(first[size_t(row * rowBytes)], (row % 2 == 0) == (order == 1) ? 2 : 1) << order << " " << row;
+    }
+}
