@@ -274,6 +274,7 @@ void CExportEngine::PrepareExport() {
     PrepareAudioFormat();
     ComputeRange();
     AdaptAspectRatio();
+    AnalyzeArrangement();
     PrepareFileSplitting();
     PrepareResampling();
 }
@@ -457,6 +458,28 @@ void CExportEngine::AdaptAspectRatio() {
         if (FAILED(m_settings->DoWithSettings(&v, ESV_SET | ESV_ASPECT)))
             GlobalLogPrintf(1, "%s %s (aspect ratio)", kEngine, "DoWithSettings(set aspect) failed");
     }
+}
+
+// The plan of the range: announced to an exporter that takes it, then made for the frame loop.
+// The loop renders every segment: the steps that copy source material are not part of it.
+void CExportEngine::AnalyzeArrangement() {
+    uint32_t flags = 0;
+    if (m_job.ejp_ModeFlags & EJM_NO_AUDIO)
+        flags |= SEGF_NO_AUDIO;
+    if (m_job.ejp_ModeFlags & EJM_NO_VIDEO)
+        flags |= SEGF_NO_VIDEO;
+    const int64_t last = m_rangeStart + m_rangeLength - 1;
+    if (auto* sink = Query<IWOXSmartRenderSegmentSink>(m_exporter, IID_IWOXSmartRenderSegmentSink)) {
+        try {
+            m_segmenter.Segment(m_rangeStart, last, m_arrangement, m_exporter, m_compressed, flags | SEGF_ANALYSING);
+            m_segmenter.AnalyseSegments(sink, m_arrangement, flags);
+        } catch (const CInfoException&) {
+            sink->Release();
+            throw;
+        }
+        sink->Release();
+    }
+    m_segmenter.Segment(m_rangeStart, last, m_arrangement, m_exporter, m_compressed, flags);
 }
 
 void CExportEngine::PrepareFileSplitting() {

@@ -8,6 +8,7 @@
 
 #include "Formate/ExportJob.h"
 #include "Formate/ExportResampler.h"
+#include "Formate/ExportSegmenter.h"
 
 #include <memory>
 #include <string>
@@ -61,6 +62,7 @@ private:
     void PrepareAudioFormat();
     void ComputeRange();
     void AdaptAspectRatio();
+    void AnalyzeArrangement();
     void PrepareFileSplitting();
     void PrepareResampling();
     void StartExportRun();
@@ -103,6 +105,7 @@ private:
     std::vector<uint8_t> m_frameBuffer, m_fieldBuffer;
     IWOXVideoAllocator* m_allocator = nullptr;
     std::unique_ptr<ExportResampler> m_resampler;
+    CExportSegmenter m_segmenter;
     std::unique_ptr<PlayUnit> m_unit;
     std::string m_target;
     // A file the user agreed to overwrite, moved aside until the export succeeded.
