@@ -961,10 +961,15 @@ void CExportEngine::StepWriteVideoFrame(uint64_t frameIndex, int32_t position) {
         }
         uint8_t* into = (h == 0 ? target : m_fieldBuffer.data()) + sizeof(BITMAPINFOHEADER);
         const int32_t sourceRow = (header->biWidth * 3 + 3) & ~3;
-        for (int32_t y = 0; y < m_height; ++y) {
-            // Bottom-up rows in the target; a top-down source is turned.
-            const int32_t from = header->biHeight > 0 ? y : m_height - 1 - y;
-            std::memcpy(into + size_t(y) * size_t(rowBytes), bits + size_t(from) * size_t(sourceRow), size_t(m_width) * 3);
+        if (header->biHeight > 0 && sourceRow == rowBytes) {
+            std::memcpy(into, bits, size_t(rowBytes) * size_t(m_height));
+        } else {
+            for (int32_t y = 0; y < m_height; ++y) {
+                // Bottom-up rows in the target; a top-down source is turned.
+                const int32_t from = header->biHeight > 0 ? y : m_height - 1 - y;
+                std::memcpy(into + size_t(y) * size_t(rowBytes), bits + size_t(from) * size_t(sourceRow),
+                            size_t(m_width) * 3);
+            }
         }
         frame->Release();
     }
