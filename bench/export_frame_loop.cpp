@@ -1,7 +1,7 @@
 // The export's frame loop with an exporter that keeps nothing, beside the renderer and the mixdown
 // called directly for the same frames (target: within 1.1x), and the heap allocations per frame
-// the loop adds to theirs (target: none). The arrangement: a sox-made 10 s stereo tone on a
-// 320x240, 25 fps movie.
+// the loop adds to theirs (target: none). The arrangement: a sox-made 40 s stereo tone on a
+// 320x240, 25 fps movie, exported whole (1000 frames), so that the export's own set-up counts little.
 #include "AllocationCounter.h"
 
 #include "Formate/ExportEngine.h"
@@ -91,7 +91,7 @@ struct Movie {
         RegisterProjectLoaderServices();
         RegisterVideoFrameRequestServices();
         const std::string tone = folder + "/tone.wav";
-        std::system(("sox -n -b 16 -r 44100 -c 2 '" + tone + "' synth 10 sine 440 sine 660 vol 0.5").c_str());
+        std::system(("sox -n -b 16 -r 44100 -c 2 '" + tone + "' synth 40 sine 440 sine 660 vol 0.5").c_str());
         ProjektDescription d;
         InitNewProjektDescription(&d);
         d.pd_TrackCount = 2;
@@ -178,16 +178,16 @@ long DirectOnce(int32_t seconds) {
 
 void BM_ExportLoop(benchmark::State& state) {
     NullExporter e;
-    const long five = ExportOnce(5, &e), ten = ExportOnce(10, &e);
-    g_oursAllocations = ten - five;
-    Timed(state, g_ours, [&] { ExportOnce(10, &e); });
+    const long twenty = ExportOnce(20, &e), forty = ExportOnce(40, &e);
+    g_oursAllocations = forty - twenty;
+    Timed(state, g_ours, [&] { ExportOnce(40, &e); });
     g_frames = e.frames;
 }
 
 void BM_RendererAndMixdown(benchmark::State& state) {
-    const long five = DirectOnce(5), ten = DirectOnce(10);
-    g_peerAllocations = ten - five;
-    Timed(state, g_peer, [&] { DirectOnce(10); });
+    const long twenty = DirectOnce(20), forty = DirectOnce(40);
+    g_peerAllocations = forty - twenty;
+    Timed(state, g_peer, [&] { DirectOnce(40); });
 }
 
 BENCHMARK(BM_RendererAndMixdown)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -200,8 +200,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!g_ours.empty() && !g_peer.empty())
-        std::printf("export frame loop / renderer and mixdown called directly, 250 frames of 320x240 with stereo: "
+        std::printf("export frame loop / renderer and mixdown called directly, 1000 frames of 320x240 with stereo: "
                     "ratio %.2f (target <= 1.1); allocations per frame beyond theirs: %.2f (target 0)\n",
-                    Median(g_ours) / Median(g_peer), double(g_oursAllocations - g_peerAllocations) / 125.0);
+                    Median(g_ours) / Median(g_peer), double(g_oursAllocations - g_peerAllocations) / 500.0);
     return 0;
 }

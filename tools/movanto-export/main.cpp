@@ -43,7 +43,8 @@ void Usage() {
                  "  --channels N   1, 2 or 6 (default 2)\n"
                  "  --mono SIDE    left, right or mean: the channel of a mono export (default mean)\n"
                  "  --split BYTES  the largest output file; the output goes on in numbered files\n"
-                 "  --size WxH     the frame size of a raw export (default: the movie's)\n");
+                 "  --size WxH     the frame size of a raw export (default: the movie's)\n"
+                 "  --no-audio     a raw export without its sound\n");
 }
 
 bool ParseNumber(const char* text, double* out) {
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     std::string input, output, start, length, mono = "mean";
     double rate = 0, channels = 2, split = 0;
     int32_t width = 0, height = 0;
+    bool noAudio = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool value = i + 1 < argc;
@@ -103,6 +105,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "movanto-export: --size: not a size: %s\n", argv[i]);
                 return kUsageExit;
             }
+        } else if (a == "--no-audio") {
+            noAudio = true;
         } else if (a == "-h" || a == "--help") {
             Usage();
             return 0;
@@ -163,6 +167,8 @@ int main(int argc, char** argv) {
     else if (mono == "right")
         job.ejp_ModeFlags |= EJM_MONO_RIGHT;
     job.ejp_MaxFileSize = static_cast<uint64_t>(split);
+    if (noAudio)
+        job.ejp_ModeFlags |= EJM_NO_AUDIO;
     if (!start.empty() || !length.empty()) {
         const int64_t from = start.empty() ? 0 : ParsePosition(start.c_str(), a->pi_Periods);
         const int64_t span = length.empty() ? a->pi_Size - from : ParsePosition(length.c_str(), a->pi_Periods);
