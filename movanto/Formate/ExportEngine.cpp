@@ -9,6 +9,7 @@
 #include "audio/UnioutpTrackMix.h"
 #include "audio/samples/StatusProgress.h"
 #include <commdlg.h>
+#include <win32/process.h>
 #include "core/Exceptions.h"
 #include "core/Logger.h"
 #include "model/EffectPointsServices.h"
@@ -148,6 +149,11 @@ HRESULT CExportEngine::IsPlayingAndStopIt(ProjektInfo* arrangement) {
 HRESULT CExportEngine::Run(const ExportJobParams& job) {
     ReleaseAll();
     Reset();
+    // The computer stays awake and the screen saver off while the export runs.
+    BOOL screenSaver = FALSE;
+    SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &screenSaver, 0);
+    SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
+    const EXECUTION_STATE awake = SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED);
     m_job = job;
     m_files.clear();
     const auto started = std::chrono::steady_clock::now();
@@ -175,6 +181,8 @@ HRESULT CExportEngine::Run(const ExportJobParams& job) {
     if (m_progressOpen)
         CloseProgress();
     EndExportRun();
+    SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, screenSaver, nullptr, 0);
+    SetThreadExecutionState(awake | ES_CONTINUOUS);
     // A file the user agreed to overwrite goes once the export succeeded; otherwise it comes back.
     if (!m_movedAside.empty()) {
         if (SUCCEEDED(m_result)) {

@@ -25,6 +25,9 @@ struct ExportServices {
     IWOXUserInterfaceCallback* (*globalUserInterface)();
     // The video monitor's 3D manager window; empty: no 3D manager.
     HWND (*threeDManagerWindow)();
+    // The shell's installation setting of that name ("Fenmar_Path", "jukebox_Path") into out;
+    // empty: none is set.
+    bool (*installationSetting)(const char* name, char* out, size_t size);
 };
 
 void SetExportServices(const ExportServices* services); // null: all empty

@@ -91,6 +91,27 @@ std::vector<std::string> SplitCommandLine(const char* line) {
     return out;
 }
 
+std::string QuoteCommandLineArgument(const std::string& arg) {
+    std::string out = "\"";
+    size_t slashes = 0;
+    for (const char c : arg) {
+        if (c == '\\') {
+            ++slashes;
+            continue;
+        }
+        if (c == '"') {
+            out.append(2 * slashes + 1, '\\');
+            out += '"';
+        } else {
+            out.append(slashes, '\\');
+            out += c;
+        }
+        slashes = 0;
+    }
+    out.append(2 * slashes, '\\');
+    return out + "\"";
+}
+
 bool DisplayRequired() {
     const EXECUTION_STATE s = g_executionState.load(std::memory_order_acquire);
     return (s & ES_CONTINUOUS) && (s & ES_DISPLAY_REQUIRED);

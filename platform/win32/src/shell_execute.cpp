@@ -13,29 +13,6 @@ namespace {
 std::mutex g_lock;
 std::string g_program = "xdg-open";
 
-// One argument of a Windows command line: quoted, with the quotes and the backslashes before
-// them doubled as the splitting rules read them back.
-std::string Quoted(const std::string& arg) {
-    std::string out = "\"";
-    size_t slashes = 0;
-    for (const char c : arg) {
-        if (c == '\\') {
-            ++slashes;
-            continue;
-        }
-        if (c == '"') {
-            out.append(2 * slashes + 1, '\\');
-            out += '"';
-        } else {
-            out.append(slashes, '\\');
-            out += c;
-        }
-        slashes = 0;
-    }
-    out.append(2 * slashes, '\\');
-    return out + "\"";
-}
-
 } // namespace
 
 void SetShellOpenProgramForTesting(const char* program) {
@@ -58,7 +35,7 @@ BOOL ShellExecuteExA(LPSHELLEXECUTEINFOA info) {
         std::lock_guard<std::mutex> l(g_lock);
         program = g_program;
     }
-    std::string line = Quoted(program) + " " + Quoted(info->lpFile);
+    std::string line = win32::QuoteCommandLineArgument(program) + " " + win32::QuoteCommandLineArgument(info->lpFile);
     PROCESS_INFORMATION pi{};
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, info->lpDirectory, nullptr, &pi)) {
         info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(2)); // SE_ERR_FNF

@@ -4,11 +4,15 @@
 #include "ExportFixture.h"
 
 #include "Formate/ExportFiles.h"
+#include "Formate/ExportPreview.h"
 #include "Formate/ExportSettingsStore.h"
 #include "Formate/WAVExport.h"
 #include "core/Base64.h"
 
 #include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace exporttest;
 
@@ -201,4 +205,39 @@ TEST(ExportServicesOfTheUnit, FrameBufferSizes) {
     EXPECT_EQ(GetFrameBufferSize(mmioFOURCC('Y', 'U', 'Y', '2'), 3, 1, true), 8u);
     EXPECT_EQ(GetFrameBufferSize(mmioFOURCC('I', '4', '2', '0'), 8, 8, true), 0u);
     EXPECT_EQ(GetFrameBufferSize(0, 0, 8, true), 0u);
+}
+
+// The external preview: the companion program's path comes from the registry and must exist; the
+// file reaches it as one argument; without a program the desktop's opener takes the file.
+TEST_F(ExportTest, ExternalPreviewStartsTheProgramWithTheFileAsOneArgument) {
+    const std::string player = dir.file("player.sh"), got = dir.file("played.txt");
+    std::ofstream(player) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << got << "'\n";
+    ::chmod(player.c_str(), 0755);
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\ORVEL\\Fenmar_2005", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &k, nullptr),
+              ERROR_SUCCESS);
+    const std::string folder = dir.path().string(), exe = "player.sh";
+    RegSetValueExA(k, "ProgramPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()), DWORD(folder.size() + 1));
+    RegSetValueExA(k, "ProgramEXE", 0, REG_SZ, reinterpret_cast<const BYTE*>(exe.c_str()), DWORD(exe.size() + 1));
+    RegCloseKey(k);
+    ResetExternalPreviewProgram();
+    EXPECT_EQ(std::string(ExternalPreviewProgram()), folder + "/player.sh");
+    const std::string file = dir.file("clip \"a\" $(touch x).wav");
+    ASSERT_EQ(ExternalPreview(file.c_str()), S_OK);
+    for (int i = 0; i < 200 && !FileExists(got.c_str()); ++i)
+        Sleep(10);
+    Sleep(20);
+    std::ifstream in(got);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "1|" + file);
+    EXPECT_FALSE(FileExists(dir.file("x").c_str()));
+    EXPECT_EQ(ExternalPreviewEx(nullptr, false, true), E_INVALIDARG);
+    EXPECT_EQ(ExternalPreviewEx(file.c_str(), true, false), E_FAIL);
+    // A program that is not there is no program.
+    ::unlink(player.c_str());
+    ResetExternalPreviewProgram();
+    EXPECT_STREQ(ExternalPreviewProgram(), "");
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, "Software\\ORVEL");
+    ResetExternalPreviewProgram();
 }

@@ -50,6 +50,9 @@ typedef STARTUPINFOA STARTUPINFO;
 // The arguments a command line holds, by the Windows rules above.
 namespace win32 {
 std::vector<std::string> SplitCommandLine(const char* commandLine);
+// One argument written for a command line so that SplitCommandLine reads it back unchanged
+// (quoted, with the backslashes before quotes doubled).
+std::string QuoteCommandLineArgument(const std::string& argument);
 // True while the display is to stay on (SetThreadExecutionState).
 bool DisplayRequired();
 } // namespace win32
