@@ -3,6 +3,7 @@
 #include "Formate/ExportFiles.h"
 #include "Formate/ExportServices.h"
 #include "Formate/ExportSettingsStore.h"
+#include "Formate/ExportUserInterface.h"
 #include "audio/Mixdown.h"
 #include "audio/OutputStage.h"
 #include "audio/Playback.h"
@@ -229,9 +230,10 @@ void CExportEngine::ConnectExporter() {
         m_callback = m_job.ejp_pUserInterface;
         m_callback->AddRef();
     } else if (services.globalUserInterface) {
-        m_callback = services.globalUserInterface();
-        if (!m_callback)
+        IWOXUserInterfaceCallback* global = services.globalUserInterface();
+        if (!global)
             Throw(E_POINTER);
+        m_callback = new CExportUserInterface(global);
     }
     if (mode & EJM_PREPARED)
         m_job.ejp_ExporterFlags |= EJX_PREPARED;
@@ -750,9 +752,7 @@ HRESULT CExportEngine::CheckCancel() {
     } else if (++g_escapeChecks > 2 && (GetAsyncKeyState(VK_ESCAPE) & 0x8000)) {
         GlobalLogPrintf(1, "%sGetAsyncKeyState(VK_ESCAPE) == %d", kEngine, 1);
         hr = OLE_E_NOCACHE;
-        if (!(m_job.ejp_ModeFlags & EJM_ESCAPE_AT_ONCE) &&
-            MessageBoxA(nullptr, "Souhaitez-vous vraiment interrompre le processus d'exportation ?", nullptr,
-                        MB_YESNO | MB_ICONQUESTION) == IDNO)
+        if (!(m_job.ejp_ModeFlags & EJM_ESCAPE_AT_ONCE) && ConfirmExportCancel() == 1)
             hr = S_OK;
     }
     if (FAILED(hr))

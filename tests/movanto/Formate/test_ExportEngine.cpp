@@ -4,6 +4,7 @@
 #include "ExportFixture.h"
 
 #include "Formate/ExportFiles.h"
+#include "Formate/ExportUserInterface.h"
 #include "model/EffectPointsServices.h"
 #include "video/Video1.h"
 #include "video/VideoEngine.h"
@@ -307,5 +308,40 @@ TEST(ExportFields, CombineHalfPictures) {
         CombineHalfPictures(first.data(), second.data(), rowBytes, height, order);
         for (int32_t row = 0; row < height; ++row)
             EXPECT_EQ(first[size_t(row * rowBytes)], (row % 2 == 0) == (order == 1) ? 2 : 1) << order << " " << row;
+    }
+}
+
+// The callback around the program's progress: an Escape cancel that the user takes back ("Non")
+// resets the target's continue result and goes on; "Oui" stops.
+TEST(ExportUserInterface, CheckContinueAsksBeforeStopping) {
+    struct Target : CancellingCallback {
+        Target() : CancellingCallback(1) {}
+        STDMETHODIMP SetMode(uint32_t flags, void* data, int32_t size) override {
+            if (flags == UIC_GET_CONTINUE_RESULT && size == 4)
+                *static_cast<HRESULT*>(data) = S_OK;
+            return CancellingCallback::SetMode(flags, data, size);
+        }
+    };
+    struct Case {
+        int button;
+        HRESULT expected;
+    } cases[] = {{2, S_OK}, {1, UIC_E_CANCELLED}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        std::vector<std::string> asked;
+        const win32::AnswerHook previous = win32::SetAnswerHook([&](const win32::Question& q) {
+            asked.push_back(q.text);
+            return q.kind == "CReq" ? c.button : q.defaultAnswer;
+        });
+        auto* target = new Target();
+        target->lastContinue = UIC_E_CANCELLED;
+        auto* ui = new CExportUserInterface(target);
+        EXPECT_EQ(ui->CheckContinue(), c.expected);
+        EXPECT_EQ(target->lastContinue, c.button == 2 ? S_OK : UIC_E_CANCELLED);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].find("interrompre le processus d'exportation"), std::string::npos);
+        EXPECT_EQ(ui->Release(), 0u);
+        EXPECT_EQ(target->refs, 0u);
+        win32::SetAnswerHook(previous);
     }
 }
