@@ -58,16 +58,6 @@ bool FadeHit(const PlayListEntry* o, int64_t start, int64_t end) {
     return false;
 }
 
-int32_t CommonEffects(ProjektInfo* a, const PlayListEntry* o, int64_t start, int64_t end) {
-    if (!a)
-        throw CInfoException(E_FAIL, "no arrangement");
-    if (FadeHit(o, start, end))
-        return 1;
-    if (o->ple_Volume != 0xFFFF)
-        return 2;
-    return 0;
-}
-
 // The object's animated effect parameters, then its track's effects.
 int32_t ObjectAndTrackEffects(ProjektInfo* a, const PlayListEntry* o) {
     if (!IsEmptyFlags(o->ple_CurveActive))
@@ -77,11 +67,6 @@ int32_t ObjectAndTrackEffects(ProjektInfo* a, const PlayListEntry* o) {
     return 0;
 }
 
-const char* EffectSuffix(int32_t reason) {
-    static const char* const kSuffix[] = {", NO EFFECT", ", FADE",  ", VOLUME",      ", GRAPHICS_FLAGS", ", RFX_PLE",
-                                          ", RFX_SI",    ", AUDIO", ", TIMESTRETCH", ", VideoPlugin"};
-    return reason >= 0 && reason <= 8 ? kSuffix[reason] : ", UNKNOWN EFFECT";
-}
 
 } // namespace
 
@@ -91,43 +76,45 @@ const char* SegmentModeName(int32_t mode) {
     return mode >= 0 && mode <= 6 ? kNames[mode] : "Unknown";
 }
 
-int32_t CheckStillEffects(ProjektInfo* a, const PlayListEntry* o, int64_t start, int64_t end, bool ignorePictureFlags) {
+namespace {
+
+enum class EffectTest { Still, StillIgnoringPictureFlags, Video, Audio };
+
+// The effect tests share their order: fade, volume, (time stretch for video,) the active effect
+// parameters (not for audio), the animated ones, the track's effects.
+int32_t EffectsOf(ProjektInfo* a, const PlayListEntry* o, int64_t start, int64_t end, EffectTest test) {
     if (!a)
         throw CInfoException(E_FAIL, "no arrangement");
     if (!o)
         return 0;
-    if (const int32_t r = CommonEffects(a, o, start, end))
-        return r;
-    CEffFlags set = o->ple_FXActive;
-    if (ignorePictureFlags && (KindOf(o) & SI_PICTURE))
-        set.AndWith(CEffFlags::FromFlagNumber(77).Or(CEffFlags::FromFlagNumber(84)).Not());
-    if (!IsEmptyFlags(set))
-        return 3;
+    if (FadeHit(o, start, end))
+        return 1;
+    if (o->ple_Volume != 0xFFFF)
+        return 2;
+    if (test == EffectTest::Video && GetPLETSPSFactor(o, 256, a) != 1.0f)
+        return 7;
+    if (test != EffectTest::Audio) {
+        CEffFlags set = o->ple_FXActive;
+        if (test == EffectTest::StillIgnoringPictureFlags && (KindOf(o) & SI_PICTURE))
+            set.AndWith(CEffFlags::FromFlagNumber(77).Or(CEffFlags::FromFlagNumber(84)).Not());
+        if (!IsEmptyFlags(set))
+            return 3;
+    }
     return ObjectAndTrackEffects(a, o);
+}
+
+} // namespace
+
+int32_t CheckStillEffects(ProjektInfo* a, const PlayListEntry* o, int64_t start, int64_t end, bool ignorePictureFlags) {
+    return EffectsOf(a, o, start, end, ignorePictureFlags ? EffectTest::StillIgnoringPictureFlags : EffectTest::Still);
 }
 
 int32_t CheckVideoEffects(ProjektInfo* a, const PlayListEntry* o, int64_t start, int64_t end) {
-    if (!a)
-        throw CInfoException(E_FAIL, "no arrangement");
-    if (!o)
-        return 0;
-    if (const int32_t r = CommonEffects(a, o, start, end))
-        return r;
-    if (GetPLETSPSFactor(o, 256, a) != 1.0f)
-        return 7;
-    if (!IsEmptyFlags(o->ple_FXActive))
-        return 3;
-    return ObjectAndTrackEffects(a, o);
+    return EffectsOf(a, o, start, end, EffectTest::Video);
 }
 
 int32_t CheckAudioEffects(ProjektInfo* a, const PlayListEntry* o, int64_t start, int64_t end) {
-    if (!a)
-        throw CInfoException(E_FAIL, "no arrangement");
-    if (!o)
-        return 0;
-    if (const int32_t r = CommonEffects(a, o, start, end))
-        return r;
-    return ObjectAndTrackEffects(a, o);
+    return EffectsOf(a, o, start, end, EffectTest::Audio);
 }
 
 void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangement, IWOXVideoExport* exporter,

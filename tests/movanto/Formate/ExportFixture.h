@@ -90,6 +90,8 @@ public:
                             uint32_t) override {
         calls.push_back("InitWriter");
         targets.push_back(path ? path : "");
+        if (FAILED(initResult))
+            return initResult;
         gotFrameHeader = frame != nullptr;
         gotAudio = audio != nullptr;
         return S_OK;
@@ -147,6 +149,7 @@ public:
 
     ExporterStreamInfo info;
     bool hasStatus = false, lendBuffer = false, keepFrames = false;
+    HRESULT initResult = S_OK;
     uint32_t lentSize = 0;
     std::vector<uint8_t> lent;
     std::atomic<ULONG> refs{1};

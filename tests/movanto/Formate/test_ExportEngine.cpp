@@ -9,6 +9,8 @@
 #include "video/Video1.h"
 #include "video/VideoEngine.h"
 
+#include <win32/process.h>
+
 #include <algorithm>
 #include <numeric>
 
@@ -54,6 +56,11 @@ TEST_F(ExportTest, CallOrderOfAnAudioOnlyExport) {
     EXPECT_EQ(exporter.refs, 1u);
     EXPECT_EQ(a->pi_Exporter, nullptr);
     EXPECT_FALSE(IsExportModeActive());
+    // The computer may sleep and the screen saver start again.
+    EXPECT_FALSE(win32::DisplayRequired());
+    BOOL screenSaver = FALSE;
+    SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &screenSaver, 0);
+    EXPECT_TRUE(screenSaver);
 }
 
 // 25 frames per second at 44.1 kHz: 1764 samples a frame; 29.97: 1471 or 1472, as the frame

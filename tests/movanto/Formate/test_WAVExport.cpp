@@ -206,3 +206,40 @@ TEST_F(ExportTest, WavExportResampledTo48k) {
         DeleteProjekt(a);
     }
 }
+
+// Without a target the user names one; a file there that the user agrees to overwrite is moved
+// aside, goes once the export succeeded and comes back when it failed.
+TEST_F(ExportTest, OverwrittenFileComesBackWhenTheExportFails) {
+    ProjektInfo* a = Arrangement();
+    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.2 sine 440"), 0, 0), nullptr);
+    const std::string target = dir.file("chosen.wav");
+    std::vector<std::string> questions;
+    const win32::AnswerHook previous = win32::SetAnswerHook([&](const win32::Question& q) {
+        questions.push_back(q.kind);
+        if (q.kind == "SaveFileName" && q.pathAnswer) {
+            *q.pathAnswer = target;
+            return IDOK;
+        }
+        return q.kind == "MessageBox" ? IDOK : q.defaultAnswer;
+    });
+    for (const bool fail : {true, false}) {
+        SCOPED_TRACE(fail);
+        std::ofstream(target) << "OLD";
+        MockExporter failing;
+        failing.initResult = E_FAIL;
+        IWOXVideoExport* wav = CreateWAVExport();
+        ExportJobParams job = Job(a, fail ? static_cast<IWOXVideoExport*>(&failing) : wav, "");
+        CExport run;
+        EXPECT_EQ(run.Run(&job), fail ? E_FAIL : S_OK);
+        wav->Release();
+        std::ifstream in(target);
+        const std::string content((std::istreambuf_iterator<char>(in)), {});
+        if (fail)
+            EXPECT_EQ(content, "OLD");
+        else
+            EXPECT_EQ(Soxi("-s", target), std::to_string(a->pi_Size));
+        EXPECT_EQ(GetFileAttributesA((target + ".export-old").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    EXPECT_NE(std::find(questions.begin(), questions.end(), "MessageBox"), questions.end());
+    win32::SetAnswerHook(previous);
+}
