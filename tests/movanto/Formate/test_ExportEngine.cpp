@@ -35,6 +35,8 @@ TEST_F(ExportTest, CallOrderOfAnAudioOnlyExport) {
     ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.2 sine 440"), 0, 0), nullptr);
     MockExporter exporter;
     ExportJobParams job = Job(a, &exporter, dir.file("out.bin"));
+    SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, 0);
+    const BOOL screenSaverBefore = TRUE;
     CExport run;
     ASSERT_EQ(run.Run(&job), S_OK);
     const std::vector<std::string> expected = {"PrepareSettings 19072", "GetExportInfo", "SetAudioFormat 2 44100 16",
@@ -60,7 +62,7 @@ TEST_F(ExportTest, CallOrderOfAnAudioOnlyExport) {
     EXPECT_FALSE(win32::DisplayRequired());
     BOOL screenSaver = FALSE;
     SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &screenSaver, 0);
-    EXPECT_TRUE(screenSaver);
+    EXPECT_EQ(screenSaver, screenSaverBefore);
 }
 
 // 25 frames per second at 44.1 kHz: 1764 samples a frame; 29.97: 1471 or 1472, as the frame
