@@ -377,6 +377,9 @@ void CExportEngine::PrepareAudioFormat() {
     m_height = m_vsi.vsi_Source.bottom - m_vsi.vsi_Source.top;
     if (!ExporterHasAudio(m_vsi) || (m_vsi.vsi_Flags & VSI_CAP_NO_AUDIO))
         m_job.ejp_ModeFlags |= EJM_NO_AUDIO;
+    // The arrangement's mixdown is 16-bit stereo: an exporter gets it as it is, or made mono.
+    if (!(m_job.ejp_ModeFlags & EJM_NO_AUDIO) && m_vsi.vsi_nChannels != 1 && m_vsi.vsi_nChannels != 2)
+        Throw(E_FAIL, "the mixdown gives stereo only: no surround export of the arrangement");
     const uint32_t caps = m_vsi.vsi_Flags;
     if (caps & VSI_CAP_AUDIO_ONLY)
         m_job.ejp_ModeFlags |= EJM_NO_VIDEO;

@@ -4,6 +4,7 @@
 #include "ExportFixture.h"
 
 #include "Formate/ExportFiles.h"
+#include "Formate/ExportHelper.h"
 #include "Formate/ExportUserInterface.h"
 #include "model/EffectPointsServices.h"
 #include "video/Video1.h"
@@ -129,6 +130,8 @@ TEST_F(ExportTest, ValidationCodesBeforeAnythingIsWritten) {
          E_FAIL},
         {"resampling 24-bit audio", [](MockExporter& e, ExportJobParams&) { e.SetAudio(2, 48000, 24); },
          OLE_E_INVALIDRECT},
+        {"six channels from the stereo mixdown", [](MockExporter& e, ExportJobParams&) { e.SetAudio(6, 44100); },
+         E_FAIL},
         {"prepared without exporter",
          [](MockExporter&, ExportJobParams& j) {
              j.ejp_ModeFlags |= EJM_PREPARED;
@@ -353,4 +356,52 @@ TEST(ExportUserInterface, CheckContinueAsksBeforeStopping) {
         EXPECT_EQ(target->refs, 0u);
         win32::SetAnswerHook(previous);
     }
+}
+
+// The aspect-ratio questions and the field-order warning, against an exporter with settings.
+TEST(ExportHelper, AspectQuestionsAndFieldOrderWarning) {
+    struct Settings : MockExporter, IWOXExportSettings {
+        STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+            if (IsEqualGUID(iid, IID_IWOXExportSettings)) {
+                *out = static_cast<IWOXExportSettings*>(this);
+                return S_OK;
+            }
+            return MockExporter::QueryInterface(iid, out);
+        }
+        STDMETHODIMP_(ULONG) AddRef() override { return MockExporter::AddRef(); }
+        STDMETHODIMP_(ULONG) Release() override { return MockExporter::Release(); }
+        STDMETHODIMP DoWithSettings(ExportSettingValues* v, uint32_t mode) override {
+            modes.push_back(mode);
+            if (mode == (ESV_CHECK | ESV_CAPABILITIES))
+                v->esv_AutoAspect = autoAspect ? ESV_AUTO_ASPECT_ON : 0;
+            if (mode == (ESV_CHECK | ESV_ASPECT))
+                return v->esv_AspectRatio > 2.0 ? S_FALSE : S_OK;
+            if (mode == (ESV_SET | ESV_INTERLACE))
+                interlace = v->esv_Interlace;
+            return S_OK;
+        }
+        STDMETHODIMP ShowSettingsDialog(uintptr_t, uintptr_t, uintptr_t, uintptr_t) override { return E_NOTIMPL; }
+        bool autoAspect = false;
+        int32_t interlace = -1;
+        std::vector<uint32_t> modes;
+    } e;
+    EXPECT_EQ(CExportHelper::SupportAspectRatio(&e), S_FALSE);
+    e.autoAspect = true;
+    EXPECT_EQ(CExportHelper::SupportAspectRatio(&e), S_OK);
+    EXPECT_EQ(CExportHelper::SetAspectRatio(&e, 16.0 / 9.0), S_OK);
+    EXPECT_EQ(CExportHelper::SetAspectRatio(&e, 2.35), S_FALSE);
+    MockExporter plain;
+    EXPECT_EQ(CExportHelper::SupportAspectRatio(&plain), E_NOINTERFACE);
+    EXPECT_EQ(CExportHelper::SupportAspectRatio(nullptr), E_FAIL);
+    // Bottom field first: "Corriger" sets the top field first.
+    const win32::AnswerHook previous =
+        win32::SetAnswerHook([](const win32::Question& q) { return q.kind == "CReq" ? 1 : q.defaultAnswer; });
+    e.SetVideo(720, 576, 25.0, 2);
+    EXPECT_EQ(CheckCaptureInterlaceAndShowWarning(&e), S_OK);
+    EXPECT_EQ(e.interlace, 2);
+    e.interlace = -1;
+    e.SetVideo(720, 576, 25.0, 1);
+    EXPECT_EQ(CheckCaptureInterlaceAndShowWarning(&e), S_OK);
+    EXPECT_EQ(e.interlace, -1);
+    win32::SetAnswerHook(previous);
 }
