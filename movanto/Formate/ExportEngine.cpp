@@ -14,6 +14,7 @@
 #include "core/Exceptions.h"
 #include "core/Logger.h"
 #include "model/EffectPointsServices.h"
+#include "model/MarkerListEntry.h"
 #include "model/ModelWalk.h"
 #include "model/Snapping.h"
 #include "model/records/ProjektInfo.h"
@@ -198,9 +199,13 @@ HRESULT CExportEngine::Run(const ExportJobParams& job) {
     ShowResultMessage();
     const uint32_t end = m_job.ejp_EndAction;
     if ((end == EJE_SHUTDOWN_ON_SUCCESS && SUCCEEDED(m_result)) ||
-        (end == EJE_SHUTDOWN_ON_FAILURE && FAILED(m_result)) || end == EJE_SHUTDOWN_ALWAYS)
+        (end == EJE_SHUTDOWN_ON_FAILURE && FAILED(m_result)) || end == EJE_SHUTDOWN_ALWAYS) {
         if (GetExportServices().shutDownAfterCountdown)
             GetExportServices().shutDownAfterCountdown();
+        else if (MessageBoxA(nullptr, "L'exportation est terminée. L'ordinateur va être arrêté.", nullptr,
+                             MB_OKCANCEL | MB_ICONQUESTION) == IDOK && !ExitWindowsEx(EWX_SHUTDOWN | EWX_POWEROFF, 0))
+            GlobalLogPrintf(1, "%sshutdown refused (0x%x)", kEngine, static_cast<unsigned>(GetLastError()));
+    }
     return m_result;
 }
 
@@ -287,6 +292,7 @@ void CExportEngine::PrepareExport() {
     AnalyzeArrangement();
     PrepareFileSplitting();
     PrepareResampling();
+    SetChapters();
 }
 
 void CExportEngine::PrepareSettingsOldWay() {
@@ -493,6 +499,33 @@ void CExportEngine::AnalyzeArrangement() {
         sink->Release();
     }
     m_segmenter.Segment(m_rangeStart, last, m_arrangement, m_exporter, m_compressed, flags);
+}
+
+// The chapter markers inside the range, then the closing mark at the range's length.
+void CExportEngine::SetChapters() {
+    if (!(m_job.ejp_OutputFlags & EJO_CHAPTERS))
+        return;
+    auto* chapters = Query<IWOXChapterInfo>(m_exporter, IID_IWOXChapterInfo);
+    if (!chapters) {
+        GlobalLogPrintf(1, "%s setting ChapterInfo aborted (IWOXChapterInfo is missed)", kEngine);
+        return;
+    }
+    const double rate = double(m_arrangement->pi_Periods);
+    HRESULT hr = chapters->ResetChapters();
+    for (auto* m = CountedListFirst<MarkerListEntry>(m_arrangement->pi_CursorList); SUCCEEDED(hr) && m;
+         m = CountedListNext(m)) {
+        if (m->mle_Type != 6 || (m->mle_Flags & 0x1) || m->mle_StartSample < m_rangeStart ||
+            m->mle_StartSample > m_rangeStart + m_rangeLength)
+            continue;
+        ChapterPoint point{sizeof(ChapterPoint), 3, static_cast<int64_t>((m->mle_StartSample - m_rangeStart) / rate * 1e7), 0, 0};
+        hr = chapters->AddChapter(&point);
+    }
+    if (SUCCEEDED(hr)) {
+        ChapterPoint closing{sizeof(ChapterPoint), 3, static_cast<int64_t>(double(m_rangeLength) * 1e7 / rate), 1, 0};
+        hr = chapters->AddChapter(&closing);
+    }
+    chapters->Release();
+    Check(hr, "the chapters were refused");
 }
 
 void CExportEngine::PrepareFileSplitting() {

@@ -63,6 +63,7 @@ private:
     void ComputeRange();
     void AdaptAspectRatio();
     void AnalyzeArrangement();
+    void SetChapters();
     void PrepareFileSplitting();
     void PrepareResampling();
     void StartExportRun();

@@ -7,12 +7,14 @@
 #include "Formate/ExportHelper.h"
 #include "Formate/ExportUserInterface.h"
 #include "model/EffectPointsServices.h"
+#include "model/MarkerListEntry.h"
 #include "video/Video1.h"
 #include "video/VideoEngine.h"
 
 #include <win32/process.h>
 
 #include <algorithm>
+#include <deque>
 #include <numeric>
 
 using namespace exporttest;
@@ -404,4 +406,66 @@ TEST(ExportHelper, AspectQuestionsAndFieldOrderWarning) {
     EXPECT_EQ(CheckCaptureInterlaceAndShowWarning(&e), S_OK);
     EXPECT_EQ(e.interlace, -1);
     win32::SetAnswerHook(previous);
+}
+
+// Chapter markers inside the range become chapter points in 100 ns from the export's start, then
+// the closing mark; a shut-down asked for after the export goes through its question and is
+// refused by the platform here.
+TEST_F(ExportTest, ChaptersAndTheShutdownAfterwards) {
+    ProjektInfo* a = Arrangement();
+    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 1 sine 440"), 0, 0), nullptr);
+    std::deque<MarkerListEntry> markers(3);
+    const int32_t positions[] = {4410, 22050, 44000};
+    const int32_t types[] = {6, 6, 5};
+    for (size_t i = 0; i < markers.size(); ++i) {
+        markers[i].mle_StartSample = positions[i];
+        markers[i].mle_Type = types[i];
+        ListAddTail(&a->pi_CursorList.list, &markers[i].mle_Node, &a->pi_CursorList.count, 0);
+    }
+    struct Chapters : MockExporter, IWOXChapterInfo {
+        STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+            if (IsEqualGUID(iid, IID_IWOXChapterInfo)) {
+                *out = static_cast<IWOXChapterInfo*>(this);
+                AddRef();
+                return S_OK;
+            }
+            return MockExporter::QueryInterface(iid, out);
+        }
+        STDMETHODIMP_(ULONG) AddRef() override { return MockExporter::AddRef(); }
+        STDMETHODIMP_(ULONG) Release() override { return MockExporter::Release(); }
+        STDMETHODIMP ResetChapters() override {
+            points.clear();
+            return S_OK;
+        }
+        STDMETHODIMP Unused() override { return S_OK; }
+        STDMETHODIMP AddChapter(const ChapterPoint* p) override {
+            points.push_back(*p);
+            return S_OK;
+        }
+        std::vector<ChapterPoint> points;
+    } e;
+    e.SetAudio(2, 44100);
+    ExportJobParams job = Job(a, &e, dir.file("c.bin"));
+    job.ejp_OutputFlags |= EJO_CHAPTERS;
+    job.ejp_RangeMode = EJR_EXPLICIT;
+    job.ejp_RangeStart = 4410;
+    job.ejp_RangeLength = 30000;
+    job.ejp_EndAction = EJE_SHUTDOWN_ALWAYS;
+    std::vector<std::string> asked;
+    const win32::AnswerHook previous = win32::SetAnswerHook([&](const win32::Question& q) {
+        asked.push_back(q.text);
+        return q.kind == "MessageBox" ? IDOK : q.defaultAnswer;
+    });
+    unsetenv("MOVANTO_ALLOW_SHUTDOWN");
+    CExport run;
+    ASSERT_EQ(run.Run(&job), S_OK);
+    win32::SetAnswerHook(previous);
+    ASSERT_EQ(e.points.size(), 3u);
+    EXPECT_EQ(e.points[0].cp_Time, 0);
+    EXPECT_EQ(e.points[1].cp_Time, int64_t((22050 - 4410) / 44100.0 * 1e7));
+    EXPECT_EQ(e.points[2].cp_Closing, 1u);
+    EXPECT_EQ(e.points[2].cp_Time, int64_t(30000 * 1e7 / 44100));
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PRIVILEGE_NOT_HELD));
+    CountedListInit(&a->pi_CursorList);
 }
