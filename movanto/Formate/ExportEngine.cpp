@@ -1,6 +1,7 @@
 #include "Formate/ExportEngine.h"
 
 #include "Formate/ExportFiles.h"
+#include "Formate/ExportPerformanceLog.h"
 #include "Formate/ExportServices.h"
 #include "Formate/ExportSettingsStore.h"
 #include "Formate/ExportUserInterface.h"
@@ -293,6 +294,7 @@ void CExportEngine::PrepareExport() {
     PrepareFileSplitting();
     PrepareResampling();
     SetChapters();
+    StartBouncePerformanceLog(m_arrangement);
 }
 
 void CExportEngine::PrepareSettingsOldWay() {
@@ -599,6 +601,7 @@ void CExportEngine::AllocateFrameBuffers() {
 }
 
 void CExportEngine::EndExportRun() {
+    EndBouncePerformanceLog(m_arrangement);
     if (m_arrangement)
         m_arrangement->pi_ExportFlags &= ~PI_EXPORT_MASK;
     if (m_exportModeEntered) {
@@ -833,6 +836,7 @@ void CExportEngine::FinishWriterStep() {
         m_result = OLE_E_NOCACHE;
         m_cancelled = true;
     }
+    EndBouncePerformanceLog(m_arrangement);
 }
 
 void CExportEngine::ExportLoop() {
@@ -931,6 +935,7 @@ void CExportEngine::ExportLoop() {
                 SplitNow();
                 a->RangeInfo.ri_Left = position;
             }
+            BouncePerformanceLogFrame(a, position);
             ++frameIndex;
             ++m_framesWritten;
             if (m_resampler && !audioOff) {

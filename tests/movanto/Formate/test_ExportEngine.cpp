@@ -4,6 +4,8 @@
 #include "ExportFixture.h"
 
 #include "Formate/ExportFiles.h"
+#include "core/AppServices.h"
+#include "core/ProgramPaths.h"
 #include "Formate/ExportHelper.h"
 #include "Formate/ExportUserInterface.h"
 #include "model/EffectPointsServices.h"
@@ -13,7 +15,10 @@
 
 #include <win32/process.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <deque>
 #include <numeric>
 
@@ -468,4 +473,34 @@ TEST_F(ExportTest, ChaptersAndTheShutdownAfterwards) {
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PRIVILEGE_NOT_HELD));
     CountedListInit(&a->pi_CursorList);
+}
+
+// The performance log writes only when the setting asks: off, no file is made; on, the export's
+// opening and closing lines and the timed object.
+TEST_F(ExportTest, PerformanceLogOnlyWhenAsked) {
+    ProjektInfo* a = Arrangement();
+    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.5 sine 440"), 0, 0), nullptr);
+    const std::string settings = dir.file("settings.ini");
+    CNelk4App::SetSettingsFile(settings.c_str());
+    const std::string log = std::string(GetProgramFolder()) + "performance.log";
+    ::unlink(log.c_str());
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        WritePrivateProfileStringA("Special", "BouncingPerformanceLog", on ? "1" : "0", settings.c_str());
+        MockExporter e;
+        e.SetAudio(2, 44100);
+        ExportJobParams job = Job(a, &e, dir.file("p.bin"));
+        CExport run;
+        ASSERT_EQ(run.Run(&job), S_OK);
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(in.is_open(), on);
+        if (on) {
+            EXPECT_NE(text.find("bounce performance logging of 'Film.OVQ' started"), std::string::npos) << text;
+            EXPECT_NE(text.find("started obj #001 @ position 00:00:00"), std::string::npos) << text;
+            EXPECT_NE(text.find("bounce performance logging properly closed"), std::string::npos) << text;
+        }
+    }
+    ::unlink(log.c_str());
+    CNelk4App::SetSettingsFile(nullptr);
 }
