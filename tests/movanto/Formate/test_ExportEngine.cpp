@@ -504,3 +504,86 @@ TEST_F(ExportTest, PerformanceLogOnlyWhenAsked) {
     ::unlink(log.c_str());
     CNelk4App::SetSettingsFile(nullptr);
 }
+
+// An exporter that splits by itself gets the size limit (a WAV file's at most 2000000000 bytes, a
+// smaller job limit instead), and the engine reads the written files back from it.
+TEST_F(ExportTest, SplittingExporterGetsTheLimitAndGivesTheFiles) {
+    ProjektInfo* a = Arrangement();
+    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.2 sine 440"), 0, 0), nullptr);
+    struct Splitting : MockExporter, CExportFileSplitter {
+        STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+            if (IsEqualGUID(iid, IID_IWOXExportFileSplitter)) {
+                *out = static_cast<IWOXExportFileSplitter*>(this);
+                AddRef();
+                return S_OK;
+            }
+            return MockExporter::QueryInterface(iid, out);
+        }
+        STDMETHODIMP_(ULONG) AddRef() override { return MockExporter::AddRef(); }
+        STDMETHODIMP_(ULONG) Release() override { return MockExporter::Release(); }
+        STDMETHODIMP SetSplitSize(uint64_t size, uint32_t flag) override {
+            sizes.push_back(size);
+            return CExportFileSplitter::SetSplitSize(size, flag);
+        }
+        STDMETHODIMP SplitFile() override { return S_OK; }
+        std::vector<uint64_t> sizes;
+    };
+    struct Case {
+        uint64_t jobLimit;
+        uint32_t outputFlags;
+        std::vector<uint64_t> sizes;
+    } cases[] = {{0, 0, {2000000000}}, {1000000000, 0, {1000000000}}, {0, EJO_NO_SPLIT_SIZE, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.jobLimit);
+        Splitting e;
+        e.SetAudio(2, 44100);
+        e.info.vsi_FormatCode = VSI_TYPE_WAV;
+        e.info.vsi_ValidMask |= VSI_MASK_TYPE;
+        const uint64_t v = 7;
+        e.AddFile(dir.file("one_001.wav").c_str(), &v);
+        e.AddFile(dir.file("one_002.wav").c_str(), &v);
+        ExportJobParams job = Job(a, &e, dir.file("one.wav"));
+        job.ejp_MaxFileSize = c.jobLimit;
+        job.ejp_OutputFlags |= c.outputFlags;
+        CExport run;
+        ASSERT_EQ(run.Run(&job), S_OK);
+        EXPECT_EQ(e.sizes, c.sizes);
+        int32_t files = 0;
+        ASSERT_EQ(run.GetFileCount(&files), S_OK);
+        ASSERT_EQ(files, 2);
+        char name[MAX_PATH];
+        ASSERT_EQ(run.GetFileName(1, name, sizeof name), S_OK);
+        EXPECT_EQ(std::string(name), dir.file("one_002.wav"));
+        EXPECT_EQ(e.Count("Finish"), 1u);
+    }
+}
+
+// An exporter that asks for a video pre-pass gets the range twice: first its frames flagged as the
+// pre-pass and no audio, then the main pass with both.
+TEST_F(ExportTest, VideoPrePassRunsBeforeTheMainPass) {
+    ProjektInfo* a = Arrangement();
+    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.2 sine 440"), 0, 0), nullptr);
+    struct Flags : MockExporter {
+        STDMETHODIMP WriteVideoFrame(uint32_t f, uint64_t i, BITMAPINFOHEADER* p, uint32_t* w, uint32_t flags) override {
+            videoFlags.push_back(flags);
+            return MockExporter::WriteVideoFrame(f, i, p, w, flags);
+        }
+        std::vector<uint32_t> videoFlags;
+    } e;
+    e.SetAudio(2, 44100);
+    e.SetVideo(64, 48, 25.0);
+    e.info.vsi_Flags |= VSI_CAP_VIDEO_PREPASS;
+    ExportJobParams job = Job(a, &e, dir.file("pp.bin"));
+    CExport run;
+    ASSERT_EQ(run.Run(&job), S_OK);
+    const size_t frames = e.Count("WriteAudioBuffer");
+    ASSERT_GT(frames, 0u);
+    ASSERT_EQ(e.videoFlags.size(), 2 * frames);
+    EXPECT_EQ(std::count(e.videoFlags.begin(), e.videoFlags.end(), WVF_VIDEO_PREPASS), std::ptrdiff_t(frames));
+    EXPECT_EQ(e.videoFlags.front(), WVF_VIDEO_PREPASS);
+    EXPECT_EQ(e.videoFlags.back(), 0u);
+    // With pictures every frame is whole, the last one as well.
+    EXPECT_EQ(e.counts.back(), 1764u);
+    EXPECT_EQ(e.Count("InitWriter"), 2u);
+    EXPECT_EQ(e.Count("Finish"), 2u);
+}
