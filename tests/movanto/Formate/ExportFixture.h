@@ -118,7 +118,7 @@ public:
         positions.push_back(position);
         counts.push_back(count);
         audio.insert(audio.end(), samples, samples + size_t(count) * info.vsi_nChannels);
-        *written = count * info.vsi_nBlockAlign;
+        *written = bytesPerBuffer ? bytesPerBuffer : count * info.vsi_nBlockAlign;
         return S_OK;
     }
     STDMETHODIMP WriteProprietaryData(uint32_t, uint64_t, const void*, uint32_t, uint32_t) override { return S_OK; }
@@ -150,6 +150,7 @@ public:
     ExporterStreamInfo info;
     bool hasStatus = false, lendBuffer = false, keepFrames = false;
     HRESULT initResult = S_OK;
+    uint32_t bytesPerBuffer = 0; // the bytes each audio buffer reports written; 0: its own size
     uint32_t lentSize = 0;
     std::vector<uint8_t> lent;
     std::atomic<ULONG> refs{1};

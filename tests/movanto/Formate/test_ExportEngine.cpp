@@ -587,3 +587,29 @@ TEST_F(ExportTest, VideoPrePassRunsBeforeTheMainPass) {
     EXPECT_EQ(e.Count("InitWriter"), 2u);
     EXPECT_EQ(e.Count("Finish"), 2u);
 }
+
+// A limit of 100 MiB splits once more than 90 MiB are written: at exactly 90 MiB the frame still
+// goes to the first file.
+TEST_F(ExportTest, SplitDueBeyondNinetyMiB) {
+    ProjektInfo* a = Arrangement();
+    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.7 sine 440"), 0, 0), nullptr);
+    MockExporter e;
+    e.SetAudio(2, 44100);
+    e.bytesPerBuffer = 9 * 1048576; // ten buffers are 90 MiB
+    ExportJobParams job = Job(a, &e, dir.file("big.bin"));
+    job.ejp_MaxFileSize = 100 * 1048576;
+    CExport run;
+    ASSERT_EQ(run.Run(&job), S_OK);
+    // Frames 0 to 10 are checked with at most 90 MiB written; frame 11 (99 MiB) makes the split due,
+    // and the next file starts after it.
+    size_t beforeSplit = 0;
+    for (size_t i = 0, inits = 0; i < e.calls.size(); ++i) {
+        inits += e.calls[i] == "InitWriter";
+        if (inits == 2)
+            break;
+        beforeSplit += e.calls[i] == "WriteAudioBuffer";
+    }
+    EXPECT_EQ(beforeSplit, 12u);
+    ASSERT_GE(e.targets.size(), 2u);
+    EXPECT_EQ(e.targets[1], dir.file("big_001.bin"));
+}
