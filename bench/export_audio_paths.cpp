@@ -61,7 +61,8 @@ void BM_Libswresample(benchmark::State& state) {
     const std::vector<int16_t>& in = Input();
     SwrContext* swr = nullptr;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kOut, &stereo, AV_SAMPLE_FMT_S16, kRate, 0, nullptr) < 0 ||
+    if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kOut, &stereo, AV_SAMPLE_FMT_S16, kRate, 0,
+                            nullptr) < 0 ||
         swr_init(swr) < 0) {
         state.SkipWithError("libswresample gave no context");
         return;
@@ -128,11 +129,13 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!g_resampler.empty() && !g_swr.empty())
-        std::printf("ExportResampler / libswresample, 10 min of 44.1 kHz stereo to 48 kHz in 1764-frame blocks: "
-                    "ratio %.2f (target <= 1.0)\n",
-                    Median(g_resampler) / Median(g_swr));
+        std::printf(
+            "ExportResampler / libswresample, 10 min of 44.1 kHz stereo to 48 kHz in 1764-frame blocks: "
+            "ratio %.2f (target <= 1.0)\n",
+            Median(g_resampler) / Median(g_swr));
     if (!g_wav.empty() && !g_fwrite.empty())
-        std::printf("WAV writer / fwrite, 10 min of 44.1 kHz stereo in 1764-frame buffers: ratio %.2f (target <= 1.5)\n",
+        std::printf("WAV writer / fwrite, 10 min of 44.1 kHz stereo in 1764-frame buffers: ratio %.2f "
+                    "(target <= 1.5)\n",
                     Median(g_wav) / Median(g_fwrite));
     return 0;
 }

@@ -48,7 +48,8 @@ public:
     STDMETHODIMP SetAudioFormat(const WAVEFORMATEX*, uint32_t) override { return E_FAIL; }
     STDMETHODIMP GetExportInfo(ExporterStreamInfo* info, SettingsBlob*) override {
         std::memset(info, 0, sizeof *info);
-        info->vsi_ValidMask = VSI_MASK_FLAGS | VSI_MASK_RECT | VSI_MASK_FRAME_RATE | VSI_MASK_ASPECT | VSI_MASK_AUDIO;
+        info->vsi_ValidMask =
+            VSI_MASK_FLAGS | VSI_MASK_RECT | VSI_MASK_FRAME_RATE | VSI_MASK_ASPECT | VSI_MASK_AUDIO;
         info->vsi_Source = RECT{0, 0, kW, kH};
         info->vsi_FrameRate = 25.0;
         info->vsi_AspectRatio = double(kW) / kH;
@@ -60,22 +61,27 @@ public:
         info->vsi_wBitsPerSample = 16;
         return S_OK;
     }
-    STDMETHODIMP InitWriter(const char*, BITMAPINFOHEADER*, uint64_t, const WAVEFORMATEX*, uint32_t) override {
+    STDMETHODIMP InitWriter(const char*, BITMAPINFOHEADER*, uint64_t, const WAVEFORMATEX*,
+                            uint32_t) override {
         return S_OK;
     }
     STDMETHODIMP Finish() override { return S_OK; }
-    STDMETHODIMP WriteVideoFrame(uint32_t, uint64_t, BITMAPINFOHEADER* p, uint32_t* written, uint32_t) override {
+    STDMETHODIMP WriteVideoFrame(uint32_t, uint64_t, BITMAPINFOHEADER* p, uint32_t* written,
+                                 uint32_t) override {
         benchmark::DoNotOptimize(p);
         *written = p->biSizeImage;
         ++frames;
         return S_OK;
     }
-    STDMETHODIMP WriteAudioBuffer(uint32_t, uint64_t, const short* s, uint32_t n, uint32_t* written, uint32_t) override {
+    STDMETHODIMP WriteAudioBuffer(uint32_t, uint64_t, const short* s, uint32_t n, uint32_t* written,
+                                  uint32_t) override {
         benchmark::DoNotOptimize(s);
         *written = n * 4;
         return S_OK;
     }
-    STDMETHODIMP WriteProprietaryData(uint32_t, uint64_t, const void*, uint32_t, uint32_t) override { return S_OK; }
+    STDMETHODIMP WriteProprietaryData(uint32_t, uint64_t, const void*, uint32_t, uint32_t) override {
+        return S_OK;
+    }
     STDMETHODIMP PlayExportedFile() override { return S_OK; }
     int64_t frames = 0;
 };
@@ -108,8 +114,8 @@ struct Movie {
         ProjektInfo* w = nullptr;
         loader.Load(&w, 5, nullptr, 0, 0, -1, 120.0f);
         SampleBase->sb_HandOverWaveProjekt = w;
-        InsertObjectForProjekt(a, 0, 0, CREATE_DEFAULT_COLOUR, 0, 0, 0, w ? w->pi_FileName : "tone", tone.c_str(),
-                               CREATE_UPDATE_LENGTH);
+        InsertObjectForProjekt(a, 0, 0, CREATE_DEFAULT_COLOUR, 0, 0, 0, w ? w->pi_FileName : "tone",
+                               tone.c_str(), CREATE_UPDATE_LENGTH);
         SampleBase->sb_HandOverWaveProjekt = nullptr;
     }
     ~Movie() {
@@ -200,8 +206,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!g_ours.empty() && !g_peer.empty())
-        std::printf("export frame loop / renderer and mixdown called directly, 1000 frames of 320x240 with stereo: "
-                    "ratio %.2f (target <= 1.1); allocations per frame beyond theirs: %.2f (target 0)\n",
-                    Median(g_ours) / Median(g_peer), double(g_oursAllocations - g_peerAllocations) / 500.0);
+        std::printf(
+            "export frame loop / renderer and mixdown called directly, 1000 frames of 320x240 with stereo: "
+            "ratio %.2f (target <= 1.1); allocations per frame beyond theirs: %.2f (target 0)\n",
+            Median(g_ours) / Median(g_peer), double(g_oursAllocations - g_peerAllocations) / 500.0);
     return 0;
 }

@@ -33,17 +33,19 @@ bool Prepare() {
     g_b = g_folder + "/b.avi";
     g_movie = g_folder + "/film.ovq";
     const std::string d = std::to_string(g_seconds);
-    if (Run("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=d=" + d + ":r=25:s=1920x1080 -c:v mjpeg -q:v 3 '" +
-            g_a + "'") != 0 ||
-        Run("ffmpeg -nostdin -loglevel error -y -f lavfi -i smptehdbars=d=" + d + ":r=25:s=1920x1080 -c:v mjpeg -q:v 3 '" +
-            g_b + "'") != 0)
+    if (Run("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=d=" + d +
+            ":r=25:s=1920x1080 -c:v mjpeg -q:v 3 '" + g_a + "'") != 0 ||
+        Run("ffmpeg -nostdin -loglevel error -y -f lavfi -i smptehdbars=d=" + d +
+            ":r=25:s=1920x1080 -c:v mjpeg -q:v 3 '" + g_b + "'") != 0)
         return false;
     const std::string script = g_folder + "/s.txt";
     if (FILE* f = std::fopen(script.c_str(), "w")) {
-        std::fprintf(f, "place %s 0 0\nplace %s 0 %ds\ntransition 0:0 1 48000\n", g_a.c_str(), g_b.c_str(), g_seconds);
+        std::fprintf(f, "place %s 0 0\nplace %s 0 %ds\ntransition 0:0 1 48000\n", g_a.c_str(), g_b.c_str(),
+                     g_seconds);
         std::fclose(f);
     }
-    return Run("MOVANTO_HEADLESS=1 '" MOVANTO_EDIT_PATH "' --save '" + g_movie + "' new:1 '" + script + "' >/dev/null") == 0;
+    return Run("MOVANTO_HEADLESS=1 '" MOVANTO_EDIT_PATH "' --save '" + g_movie + "' new:1 '" + script +
+               "' >/dev/null") == 0;
 }
 
 void BM_MovantoExportRaw(benchmark::State& state) {
@@ -78,7 +80,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!g_ours.empty() && !g_peer.empty())
-        std::printf("raw export of a 1080p25 cross-fade / ffmpeg xfade to rawvideo, %d s clips: ratio %.2f (target <= 2)\n",
+        std::printf("raw export of a 1080p25 cross-fade / ffmpeg xfade to rawvideo, %d s clips: ratio %.2f "
+                    "(target <= 2)\n",
                     g_seconds, Median(g_ours) / Median(g_peer));
     Run("rm -rf '" + g_folder + "'");
     return 0;

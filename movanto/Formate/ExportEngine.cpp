@@ -96,14 +96,17 @@ int32_t SamplesOfFrame(int64_t index, double perFrame) {
 void MakeMono(int16_t* samples, uint32_t frames, uint32_t modeFlags) {
     for (uint32_t i = 0; i < frames; ++i) {
         const int32_t l = samples[2 * i], r = samples[2 * i + 1];
-        samples[i] = static_cast<int16_t>((modeFlags & EJM_MONO_LEFT) ? l : (modeFlags & EJM_MONO_RIGHT) ? r : (l + r) >> 1);
+        samples[i] = static_cast<int16_t>((modeFlags & EJM_MONO_LEFT)    ? l
+                                          : (modeFlags & EJM_MONO_RIGHT) ? r
+                                                                         : (l + r) >> 1);
     }
 }
 
 void CombineHalfPictures(uint8_t* target, const uint8_t* second, int32_t rowBytes, int32_t height,
                          uint32_t fieldOrder) {
     for (int32_t row = fieldOrder == 1 ? 0 : 1; row < height; row += 2)
-        std::memcpy(target + size_t(row) * size_t(rowBytes), second + size_t(row) * size_t(rowBytes), size_t(rowBytes));
+        std::memcpy(target + size_t(row) * size_t(rowBytes), second + size_t(row) * size_t(rowBytes),
+                    size_t(rowBytes));
 }
 
 void EnterExportMode(bool enter) {
@@ -156,7 +159,8 @@ HRESULT CExportEngine::Run(const ExportJobParams& job) {
     BOOL screenSaver = FALSE;
     SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &screenSaver, 0);
     SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
-    const EXECUTION_STATE awake = SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED);
+    const EXECUTION_STATE awake =
+        SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED);
     m_job = job;
     m_files.clear();
     const auto started = std::chrono::steady_clock::now();
@@ -172,7 +176,8 @@ HRESULT CExportEngine::Run(const ExportJobParams& job) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const double length = m_vsi.vsi_FrameRate > 0 ? double(m_framesWritten) / m_vsi.vsi_FrameRate : 0.0;
-        GlobalLogPrintf(1, "%sexport finished successful (Dur=%.1fs/ExpLen=%.1fs%s)", kEngine, seconds, length, "");
+        GlobalLogPrintf(1, "%sexport finished successful (Dur=%.1fs/ExpLen=%.1fs%s)", kEngine, seconds,
+                        length, "");
         AfterExport();
         m_result = S_OK;
     } catch (const CInfoException& e) {
@@ -204,7 +209,8 @@ HRESULT CExportEngine::Run(const ExportJobParams& job) {
         if (GetExportServices().shutDownAfterCountdown)
             GetExportServices().shutDownAfterCountdown();
         else if (MessageBoxA(nullptr, "L'exportation est terminée. L'ordinateur va être arrêté.", nullptr,
-                             MB_OKCANCEL | MB_ICONQUESTION) == IDOK && !ExitWindowsEx(EWX_SHUTDOWN | EWX_POWEROFF, 0))
+                             MB_OKCANCEL | MB_ICONQUESTION) == IDOK &&
+                 !ExitWindowsEx(EWX_SHUTDOWN | EWX_POWEROFF, 0))
             GlobalLogPrintf(1, "%sshutdown refused (0x%x)", kEngine, static_cast<unsigned>(GetLastError()));
     }
     return m_result;
@@ -212,13 +218,15 @@ HRESULT CExportEngine::Run(const ExportJobParams& job) {
 
 void CExportEngine::ConnectExporter() {
     const uint32_t mode = m_job.ejp_ModeFlags;
-    if ((mode & EJM_PREPARED) && (!m_job.ejp_pExporter || (mode & (EJM_REMEMBER_SETTINGS | EJM_EASY_PREPARE))))
+    if ((mode & EJM_PREPARED) &&
+        (!m_job.ejp_pExporter || (mode & (EJM_REMEMBER_SETTINGS | EJM_EASY_PREPARE))))
         Throw(E_INVALIDARG);
     m_arrangement = m_job.ejp_pProject;
     if (!m_arrangement)
         Throw(E_INVALIDARG);
     const ExportServices& services = GetExportServices();
-    if (services.requireArrangement ? !services.requireArrangement(m_arrangement) : !modelwalk::IsArrangement(m_arrangement))
+    if (services.requireArrangement ? !services.requireArrangement(m_arrangement)
+                                    : !modelwalk::IsArrangement(m_arrangement))
         Throw(E_INVALIDARG);
     if (m_job.ejp_pExporter) {
         m_exporter = m_job.ejp_pExporter;
@@ -265,7 +273,8 @@ void CExportEngine::PrepareExport() {
         Throw(E_INVALIDARG);
     if (!(m_job.ejp_OutputFlags & EJO_NO_FILE)) {
         m_target = m_job.ejp_szTargetFile;
-        if ((m_job.ejp_OutputFlags & EJO_NUMBERED_NAME) && !m_target.empty() && FileExists(m_target.c_str())) {
+        if ((m_job.ejp_OutputFlags & EJO_NUMBERED_NAME) && !m_target.empty() &&
+            FileExists(m_target.c_str())) {
             char numbered[MAX_PATH];
             std::snprintf(numbered, sizeof numbered, "%s", m_target.c_str());
             Check(MakeNumberedFileName(numbered));
@@ -275,9 +284,8 @@ void CExportEngine::PrepareExport() {
             PrepareSettingsOldWay();
         if (m_target.empty())
             Throw(E_FAIL, "no target file");
-        std::string folder = m_target.substr(0, m_target.find_last_of("/\\") == std::string::npos
-                                                    ? 0
-                                                    : m_target.find_last_of("/\\") + 1);
+        std::string folder = m_target.substr(
+            0, m_target.find_last_of("/\\") == std::string::npos ? 0 : m_target.find_last_of("/\\") + 1);
         if (!folder.empty() && !IsFolder(folder.c_str())) {
             if (!CreateMissingFolders(m_target.c_str())) {
                 char text[MAX_PATH + 32];
@@ -298,8 +306,8 @@ void CExportEngine::PrepareExport() {
 }
 
 void CExportEngine::PrepareSettingsOldWay() {
-    const HRESULT hr = m_exporter->PrepareSettings(m_arrangement, EXPORT_PREPARE_NORMAL, m_job.ejp_PrepareMode,
-                                                   m_job.ejp_ExporterFlags, nullptr);
+    const HRESULT hr = m_exporter->PrepareSettings(m_arrangement, EXPORT_PREPARE_NORMAL,
+                                                   m_job.ejp_PrepareMode, m_job.ejp_ExporterFlags, nullptr);
     Check(hr);
     if (hr == S_FALSE)
         Throw(OLE_E_NOCACHE, "CExportEngine::PrepareSettingsOldWay: user cancel");
@@ -318,8 +326,8 @@ void CExportEngine::PrepareSettingsOldWay() {
     if (const size_t dot = name.rfind('.'); dot != std::string::npos)
         name.resize(dot);
     char file[MAX_PATH] = {};
-    std::snprintf(file, sizeof file, "%s%s%s%s", m_arrangement->pi_DirName, name.c_str(), ext.empty() ? "" : ".",
-                  ext.c_str());
+    std::snprintf(file, sizeof file, "%s%s%s%s", m_arrangement->pi_DirName, name.c_str(),
+                  ext.empty() ? "" : ".", ext.c_str());
     for (;;) {
         OPENFILENAMEA ofn{};
         ofn.lStructSize = sizeof ofn;
@@ -341,10 +349,11 @@ void CExportEngine::PrepareSettingsOldWay() {
         const std::string aside = std::string(file) + ".export-old";
         DeleteFileIfGiven(aside.c_str());
         if (!MoveFileA(file, aside.c_str())) {
-            MessageBoxA(nullptr,
-                        "Suppression du fichier impossible. Assurez-vous qu'il n'est plus en cours de traitement ou "
-                        "attribuez un autre nom de fichier.",
-                        "Écraser", MB_OK);
+            MessageBoxA(
+                nullptr,
+                "Suppression du fichier impossible. Assurez-vous qu'il n'est plus en cours de traitement ou "
+                "attribuez un autre nom de fichier.",
+                "Écraser", MB_OK);
             continue;
         }
         m_movedAside = aside;
@@ -492,7 +501,8 @@ void CExportEngine::AnalyzeArrangement() {
     const int64_t last = m_rangeStart + m_rangeLength - 1;
     if (auto* sink = Query<IWOXSmartRenderSegmentSink>(m_exporter, IID_IWOXSmartRenderSegmentSink)) {
         try {
-            m_segmenter.Segment(m_rangeStart, last, m_arrangement, m_exporter, m_compressed, flags | SEGF_ANALYSING);
+            m_segmenter.Segment(m_rangeStart, last, m_arrangement, m_exporter, m_compressed,
+                                flags | SEGF_ANALYSING);
             m_segmenter.AnalyseSegments(sink, m_arrangement, flags);
         } catch (const CInfoException&) {
             sink->Release();
@@ -519,11 +529,13 @@ void CExportEngine::SetChapters() {
         if (m->mle_Type != 6 || (m->mle_Flags & 0x1) || m->mle_StartSample < m_rangeStart ||
             m->mle_StartSample > m_rangeStart + m_rangeLength)
             continue;
-        ChapterPoint point{sizeof(ChapterPoint), 3, static_cast<int64_t>((m->mle_StartSample - m_rangeStart) / rate * 1e7), 0, 0};
+        ChapterPoint point{sizeof(ChapterPoint), 3,
+                           static_cast<int64_t>((m->mle_StartSample - m_rangeStart) / rate * 1e7), 0, 0};
         hr = chapters->AddChapter(&point);
     }
     if (SUCCEEDED(hr)) {
-        ChapterPoint closing{sizeof(ChapterPoint), 3, static_cast<int64_t>(double(m_rangeLength) * 1e7 / rate), 1, 0};
+        ChapterPoint closing{sizeof(ChapterPoint), 3,
+                             static_cast<int64_t>(double(m_rangeLength) * 1e7 / rate), 1, 0};
         hr = chapters->AddChapter(&closing);
     }
     chapters->Release();
@@ -560,8 +572,8 @@ void CExportEngine::PrepareResampling() {
     if (m_vsi.vsi_wBitsPerSample != 16)
         Throw(OLE_E_INVALIDRECT, "16 != ex_Vsi.vsi_wBitsPerSample -> no resampling");
     m_resampler = std::make_unique<ExportResampler>();
-    Check(m_resampler->Init(m_arrangement->pi_Periods, int32_t(m_vsi.vsi_nSamplesPerSec), m_vsi.vsi_FrameRate, 16,
-                            m_vsi.vsi_nChannels == 6 ? 6 : 2));
+    Check(m_resampler->Init(m_arrangement->pi_Periods, int32_t(m_vsi.vsi_nSamplesPerSec), m_vsi.vsi_FrameRate,
+                            16, m_vsi.vsi_nChannels == 6 ? 6 : 2));
 }
 
 void CExportEngine::StartExportRun() {
@@ -675,22 +687,29 @@ void CExportEngine::ShowResultMessage() {
         text = "Exportation interrompue: place insuffisante sur le disque dur !";
         break;
     case 0x80040009u:
-        text = "Une erreur est survenue au cours de l'exportation MPEG avec Smart Rendering. Il est possible que le "
-               "matériel source ne puisse être utilisé avec Smart Rendering. Veuillez désactiver l'option « Smart "
+        text = "Une erreur est survenue au cours de l'exportation MPEG avec Smart Rendering. Il est possible "
+               "que le "
+               "matériel source ne puisse être utilisé avec Smart Rendering. Veuillez désactiver l'option « "
+               "Smart "
                "Rendering » dans les paramètres de l'encodeur et relancez le processus.";
         break;
     case 0x8004000Du:
-        text = "L'exportation ne peut pas changer la fréquence d'échantillonnage d'un son qui n'a pas 16 bits.";
+        text =
+            "L'exportation ne peut pas changer la fréquence d'échantillonnage d'un son qui n'a pas 16 bits.";
         break;
     case 0x8004000Fu:
-        text = "Une erreur est survenue lors de l'exportation avec un codec vidéo externe. Veuillez vérifier et "
-               "modifier si besoin vos paramètres d'exportation (résolution, format d'image, etc.). Il est parfois "
-               "recommandé de rétablir les paramètres standards.";
+        text =
+            "Une erreur est survenue lors de l'exportation avec un codec vidéo externe. Veuillez vérifier et "
+            "modifier si besoin vos paramètres d'exportation (résolution, format d'image, etc.). Il est "
+            "parfois "
+            "recommandé de rétablir les paramètres standards.";
         break;
     case 0x80040010u:
-        text = "Une erreur est survenue lors de l'exportation avec un codec audio externe. Veuillez vérifier et "
-               "modifier si besoin vos paramètres d'exportation (résolution, format d'image, etc.). Il est parfois "
-               "recommandé de rétablir les paramètres standards ou d'utiliser un autre codec.";
+        text =
+            "Une erreur est survenue lors de l'exportation avec un codec audio externe. Veuillez vérifier et "
+            "modifier si besoin vos paramètres d'exportation (résolution, format d'image, etc.). Il est "
+            "parfois "
+            "recommandé de rétablir les paramètres standards ou d'utiliser un autre codec.";
         break;
     default:
         return;
@@ -708,7 +727,8 @@ void CExportEngine::PrePass() {
     const uint32_t caps = info.vsi_Flags;
     if (!(caps & (VSI_CAP_VIDEO_PREPASS | VSI_CAP_AUDIO_PREPASS)))
         return;
-    const uint32_t mode = m_job.ejp_ModeFlags, output = m_job.ejp_OutputFlags, exporter = m_job.ejp_ExporterFlags;
+    const uint32_t mode = m_job.ejp_ModeFlags, output = m_job.ejp_OutputFlags,
+                   exporter = m_job.ejp_ExporterFlags;
     uint32_t& m = m_job.ejp_ModeFlags;
     uint32_t& x = m_job.ejp_ExporterFlags;
     if (caps & VSI_CAP_VIDEO_PREPASS) {
@@ -725,8 +745,8 @@ void CExportEngine::PrePass() {
         m |= EJM_NO_VIDEO;
     ExportLoop();
     if (m_resampler)
-        Check(m_resampler->Init(m_arrangement->pi_Periods, int32_t(m_vsi.vsi_nSamplesPerSec), m_vsi.vsi_FrameRate, 16,
-                                2));
+        Check(m_resampler->Init(m_arrangement->pi_Periods, int32_t(m_vsi.vsi_nSamplesPerSec),
+                                m_vsi.vsi_FrameRate, 16, 2));
     m_job.ejp_ModeFlags = mode;
     m_job.ejp_OutputFlags = output;
     m_job.ejp_ExporterFlags = exporter;
@@ -746,7 +766,8 @@ void CExportEngine::OpenProgress() {
     }
     if (m_job.ejp_ModeFlags & EJM_NO_PROGRESS_FRAME)
         return;
-    const char* text = m_job.ejp_szProgressText[0] ? m_job.ejp_szProgressText : "Action « Mixdown » en cours...";
+    const char* text =
+        m_job.ejp_szProgressText[0] ? m_job.ejp_szProgressText : "Action « Mixdown » en cours...";
     const double total = double(m_rangeLength) * 1000.0 / double(m_arrangement->pi_Periods) + 0.5;
     if (m_callback) {
         m_callback->OpenProgress(text, nullptr, 0);
@@ -818,11 +839,13 @@ void CExportEngine::InitWriterStep() {
         wf.nBlockAlign = m_vsi.vsi_nBlockAlign;
         wf.wBitsPerSample = m_vsi.vsi_wBitsPerSample;
     }
-    BITMAPINFOHEADER* frame =
-        (m_job.ejp_ModeFlags & EJM_NO_VIDEO) ? nullptr : reinterpret_cast<BITMAPINFOHEADER*>(m_frameBuffer.data());
-    const uint64_t frames =
-        static_cast<uint64_t>(double(m_rangeLength) * m_vsi.vsi_FrameRate / double(m_arrangement->pi_Periods));
-    Check(m_exporter->InitWriter(m_target.c_str(), frame, frames, audio ? &wf : nullptr, m_job.ejp_ExporterFlags));
+    BITMAPINFOHEADER* frame = (m_job.ejp_ModeFlags & EJM_NO_VIDEO)
+                                  ? nullptr
+                                  : reinterpret_cast<BITMAPINFOHEADER*>(m_frameBuffer.data());
+    const uint64_t frames = static_cast<uint64_t>(double(m_rangeLength) * m_vsi.vsi_FrameRate /
+                                                  double(m_arrangement->pi_Periods));
+    Check(m_exporter->InitWriter(m_target.c_str(), frame, frames, audio ? &wf : nullptr,
+                                 m_job.ejp_ExporterFlags));
     m_splitCountdown = 0;
 }
 
@@ -850,11 +873,15 @@ void CExportEngine::ExportLoop() {
     const bool videoOff = (mode & EJM_NO_VIDEO) != 0;
     const double rate = double(a->pi_Periods);
     const double perFrame = rate / m_vsi.vsi_FrameRate;
-    const double exportPerFrame = m_resampler ? double(m_vsi.vsi_nSamplesPerSec) / m_vsi.vsi_FrameRate : perFrame;
+    const double exportPerFrame =
+        m_resampler ? double(m_vsi.vsi_nSamplesPerSec) / m_vsi.vsi_FrameRate : perFrame;
     double tempo = PlayTempoFactor(a);
     if (!(tempo > 0.0))
         tempo = 1.0;
-    double toExport = double(std::min<int64_t>(m_rangeLength, a->pi_Size - m_rangeStart > 0 ? a->pi_Size - m_rangeStart : m_rangeLength)) / tempo;
+    double toExport =
+        double(std::min<int64_t>(m_rangeLength,
+                                 a->pi_Size - m_rangeStart > 0 ? a->pi_Size - m_rangeStart : m_rangeLength)) /
+        tempo;
     if (m_resampler)
         toExport *= m_resampler->Ratio();
     a->pi_FrameRate = m_vsi.vsi_FrameRate;
@@ -862,9 +889,10 @@ void CExportEngine::ExportLoop() {
     InitWriterStep();
     try {
         if (!audioOff) {
-            const int32_t end = static_cast<int32_t>(
-                std::min<int64_t>(INT32_MAX, m_rangeStart + m_rangeLength + 2 * static_cast<int64_t>(perFrame + 1)));
-            if (!OpenMixdownPlayUnit(a, int32_t(m_rangeStart), end, m_unit.get(), m_vsi.vsi_nChannels == 6 ? 6 : 2))
+            const int32_t end = static_cast<int32_t>(std::min<int64_t>(
+                INT32_MAX, m_rangeStart + m_rangeLength + 2 * static_cast<int64_t>(perFrame + 1)));
+            if (!OpenMixdownPlayUnit(a, int32_t(m_rangeStart), end, m_unit.get(),
+                                     m_vsi.vsi_nChannels == 6 ? 6 : 2))
                 Throw(E_FAIL, "the mixdown could not be opened");
             m_playUnitOpen = true;
         }
@@ -941,7 +969,7 @@ void CExportEngine::ExportLoop() {
             if (m_resampler && !audioOff) {
                 m_resampler->Consume();
                 samplesDone = m_resampler->SamplesDelivered() > 0 ? double(m_resampler->SamplesDelivered())
-                                                                   : exportPerFrame;
+                                                                  : exportPerFrame;
             } else {
                 samplesDone += audioOff ? samples : count;
             }
@@ -998,7 +1026,8 @@ void CExportEngine::StepWriteVideoFrame(uint64_t frameIndex, int32_t position) {
         request.height = m_height;
         request.bufferWidth = 0;
         request.rect = RECT{0, 0, m_width, m_height};
-        IWOXVideoFrame* frame = GetVideoFrameFromVIPDefault(m_arrangement, at, &request, RenderOptions(), m_allocator);
+        IWOXVideoFrame* frame =
+            GetVideoFrameFromVIPDefault(m_arrangement, at, &request, RenderOptions(), m_allocator);
         if (!frame)
             Throw(E_FAIL, "CExportEngine::StepWriteVideoFrame: DrawRealTimeBMPandAVI_ == NULL !");
         const BITMAPINFOHEADER* header = frame->GetBitmapInfo();
@@ -1006,7 +1035,8 @@ void CExportEngine::StepWriteVideoFrame(uint64_t frameIndex, int32_t position) {
         if (!header || !bits || header->biWidth != m_width || std::abs(header->biHeight) != m_height ||
             header->biBitCount != 24) {
             frame->Release();
-            Throw(E_FAIL, "CExportEngine::StepWriteVideoFrame: DrawRealTimeBMPandAVI_ delivers a wrong BITMAPINFOHEADER");
+            Throw(E_FAIL, "CExportEngine::StepWriteVideoFrame: DrawRealTimeBMPandAVI_ delivers a wrong "
+                          "BITMAPINFOHEADER");
         }
         uint8_t* into = (h == 0 ? target : m_fieldBuffer.data()) + sizeof(BITMAPINFOHEADER);
         const int32_t sourceRow = (header->biWidth * 3 + 3) & ~3;
@@ -1023,11 +1053,13 @@ void CExportEngine::StepWriteVideoFrame(uint64_t frameIndex, int32_t position) {
         frame->Release();
     }
     if (fields == 2)
-        CombineHalfPictures(target + sizeof(BITMAPINFOHEADER), m_fieldBuffer.data() + sizeof(BITMAPINFOHEADER),
-                            rowBytes, m_height, m_vsi.vsi_FieldOrder);
+        CombineHalfPictures(target + sizeof(BITMAPINFOHEADER),
+                            m_fieldBuffer.data() + sizeof(BITMAPINFOHEADER), rowBytes, m_height,
+                            m_vsi.vsi_FieldOrder);
     uint32_t written = 0;
-    Check(m_exporter->WriteVideoFrame(EXPORT_VIDEO_FORMAT, frameIndex, reinterpret_cast<BITMAPINFOHEADER*>(target),
-                                      &written, (m_job.ejp_ModeFlags & EJM_VIDEO_PREPASS) ? WVF_VIDEO_PREPASS : 0));
+    Check(m_exporter->WriteVideoFrame(EXPORT_VIDEO_FORMAT, frameIndex,
+                                      reinterpret_cast<BITMAPINFOHEADER*>(target), &written,
+                                      (m_job.ejp_ModeFlags & EJM_VIDEO_PREPASS) ? WVF_VIDEO_PREPASS : 0));
     m_bytesWritten += written;
 }
 

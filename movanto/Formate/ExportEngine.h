@@ -20,7 +20,8 @@ struct IWOXVideoAllocator;
 
 // The offline mixdown of the export, over the audio engine's export play unit.
 // Prepares the mixdown of [start, end) into the unit; false on failure.
-bool OpenMixdownPlayUnit(ProjektInfo* arrangement, int32_t start, int32_t end, PlayUnit* unit, int32_t channels);
+bool OpenMixdownPlayUnit(ProjektInfo* arrangement, int32_t start, int32_t end, PlayUnit* unit,
+                         int32_t channels);
 // Mixes the next block of frames sample frames (16-bit stereo); null on failure. *position
 // receives the mixdown position after the block.
 const int16_t* MixNextAudioBlock(PlayUnit* unit, int32_t frames, int32_t* position);

@@ -67,7 +67,8 @@ STDMETHODIMP CExportFileSplitter::GetFileCount(uint32_t* count) {
     return S_OK;
 }
 
-STDMETHODIMP CExportFileSplitter::GetFileInfo(int32_t index, uint64_t* value, char* buffer, uint32_t* length) {
+STDMETHODIMP CExportFileSplitter::GetFileInfo(int32_t index, uint64_t* value, char* buffer,
+                                              uint32_t* length) {
     if (index < 0 || static_cast<size_t>(index) >= m_files.size())
         return E_INVALIDARG;
     const auto& entry = m_files[static_cast<size_t>(index)];
@@ -102,7 +103,8 @@ HRESULT MakeNextNumberedFileName(char* path, bool replaceExisting) {
     std::string folder, base, ext;
     SplitName(path, &folder, &base, &ext);
     int n = 0;
-    if (base.size() > 4 && base[base.size() - 4] == '_' && std::isdigit(static_cast<unsigned char>(base[base.size() - 3])) &&
+    if (base.size() > 4 && base[base.size() - 4] == '_' &&
+        std::isdigit(static_cast<unsigned char>(base[base.size() - 3])) &&
         std::isdigit(static_cast<unsigned char>(base[base.size() - 2])) &&
         std::isdigit(static_cast<unsigned char>(base[base.size() - 1]))) {
         n = std::atoi(base.c_str() + base.size() - 3);

@@ -38,9 +38,10 @@ HRESULT Ask(IWOXVideoExport* exporter, ExportSettingValues* values, uint32_t mod
 
 } // namespace
 
-HRESULT ExportArrangement(ProjektInfo* project, ExporterFactory factory, uint32_t titleId, const char* extension,
-                          int32_t prepareMode, uint32_t exporterFlags, const char* targetFile, bool switchFlag,
-                          uint32_t modeFlags, IWOXUserInterfaceCallback* callback) {
+HRESULT ExportArrangement(ProjektInfo* project, ExporterFactory factory, uint32_t titleId,
+                          const char* extension, int32_t prepareMode, uint32_t exporterFlags,
+                          const char* targetFile, bool switchFlag, uint32_t modeFlags,
+                          IWOXUserInterfaceCallback* callback) {
     ExportJobParams job;
     InitExportJobParams(&job);
     job.ejp_pProject = project;
@@ -85,11 +86,13 @@ HRESULT CheckCaptureInterlaceAndShowWarning(IWOXVideoExport* exporter) {
         return S_OK;
     CFlexReq req(nullptr, 2);
     req.SetCheckMode(2, "DONT_SHOW_AGAIN_CheckCaptureInterlaceAndShowWarning");
-    req.SetText("La mauvaise qualité d'affichage (scintillement sur la TV) est due aux paramètres actuels. Raison : "
-                "la zudir de demi-images est configurée avec l'option « Champ bas d'abord ». Cependant, la plupart des "
-                "enregistreurs produisent du matériel vidéo avec l'option « Champ haut d'abord ». Cliquez sur "
-                "« Corriger » pour ajuster la série de demi-images (recommandé) ou sur « Ignorer » pour continuer "
-                "avec les paramètres actuels.");
+    req.SetText(
+        "La mauvaise qualité d'affichage (scintillement sur la TV) est due aux paramètres actuels. Raison : "
+        "la zudir de demi-images est configurée avec l'option « Champ bas d'abord ». Cependant, la plupart "
+        "des "
+        "enregistreurs produisent du matériel vidéo avec l'option « Champ haut d'abord ». Cliquez sur "
+        "« Corriger » pour ajuster la série de demi-images (recommandé) ou sur « Ignorer » pour continuer "
+        "avec les paramètres actuels.");
     req.SetButtonText(0, "Corriger");
     req.SetButtonTextID(1, 1089);
     if (req.DoModal() != 0)

@@ -6,9 +6,10 @@
 
 // Runs a fresh job (range mode 0, output flags 0, the mode flags given, 0x800 with the switch)
 // through a CExport.
-HRESULT ExportArrangement(ProjektInfo* project, ExporterFactory factory, uint32_t titleId, const char* extension,
-                          int32_t prepareMode, uint32_t exporterFlags, const char* targetFile, bool switchFlag,
-                          uint32_t modeFlags, IWOXUserInterfaceCallback* callback);
+HRESULT ExportArrangement(ProjektInfo* project, ExporterFactory factory, uint32_t titleId,
+                          const char* extension, int32_t prepareMode, uint32_t exporterFlags,
+                          const char* targetFile, bool switchFlag, uint32_t modeFlags,
+                          IWOXUserInterfaceCallback* callback);
 
 struct CExportHelper {
     // 1 when the exporter's automatic aspect ratio is off (the user may choose one), 0 when it is

@@ -17,24 +17,27 @@
 struct ProjektInfo;
 
 DEFINE_GUID(IID_IWOXVideoExport, 0xE36E358A, 0x8028, 0x4B86, 0x83, 0xC1, 0xBF, 0x12, 0x33, 0x7D, 0x57, 0xE2);
-DEFINE_GUID(IID_IWOXExportSettings, 0xAA622C93, 0xC338, 0x4F90, 0x91, 0x9D, 0x04, 0x93, 0xC3, 0x1F, 0x12, 0x36);
-DEFINE_GUID(IID_IWOXExportFileSplitter, 0x476148B4, 0xE1F1, 0x45E9, 0x9F, 0xB2, 0xA9, 0xC8, 0x84, 0x42, 0xEF, 0x02);
-DEFINE_GUID(IID_IWOXCompressedVideoExport, 0x5D54E97F, 0xF1B2, 0x4D0D, 0xA0, 0x10, 0x93, 0xBB, 0x2C, 0x65, 0x4E,
-            0x51);
-DEFINE_GUID(IID_IWOXBitrateInfoAndControl, 0x92DBCB6F, 0x6275, 0x4925, 0xA8, 0xFB, 0xD4, 0x06, 0x0C, 0xBD, 0x54,
-            0xD8);
+DEFINE_GUID(IID_IWOXExportSettings, 0xAA622C93, 0xC338, 0x4F90, 0x91, 0x9D, 0x04, 0x93, 0xC3, 0x1F, 0x12,
+            0x36);
+DEFINE_GUID(IID_IWOXExportFileSplitter, 0x476148B4, 0xE1F1, 0x45E9, 0x9F, 0xB2, 0xA9, 0xC8, 0x84, 0x42, 0xEF,
+            0x02);
+DEFINE_GUID(IID_IWOXCompressedVideoExport, 0x5D54E97F, 0xF1B2, 0x4D0D, 0xA0, 0x10, 0x93, 0xBB, 0x2C, 0x65,
+            0x4E, 0x51);
+DEFINE_GUID(IID_IWOXBitrateInfoAndControl, 0x92DBCB6F, 0x6275, 0x4925, 0xA8, 0xFB, 0xD4, 0x06, 0x0C, 0xBD,
+            0x54, 0xD8);
 DEFINE_GUID(IID_IWOXParameter, 0xA1AD26B3, 0x77B5, 0x48B1, 0xB6, 0x08, 0x09, 0x88, 0x0D, 0xF8, 0x12, 0x51);
-DEFINE_GUID(IID_IWOXCaptureVideoExportProxy, 0xD426C69D, 0x1CFA, 0x4085, 0x9A, 0x1A, 0x7C, 0x77, 0x5F, 0x3A, 0x53,
-            0x30);
+DEFINE_GUID(IID_IWOXCaptureVideoExportProxy, 0xD426C69D, 0x1CFA, 0x4085, 0x9A, 0x1A, 0x7C, 0x77, 0x5F, 0x3A,
+            0x53, 0x30);
 DEFINE_GUID(IID_IWOXChapterInfo, 0xE3AD145F, 0xFFA4, 0x4CEE, 0xA5, 0x76, 0xB4, 0xFD, 0x16, 0x64, 0xD0, 0xFC);
 DEFINE_GUID(IID_IWOXStillExport, 0xCBFD8D53, 0x4699, 0x4830, 0xBF, 0xCE, 0x7D, 0x7F, 0x63, 0x8F, 0xED, 0xA3);
-DEFINE_GUID(IID_IWOXFrameBufferProvider, 0x04BE6A46, 0x8D00, 0x4532, 0xA2, 0xC3, 0x35, 0x97, 0x5C, 0xF2, 0x83, 0x00);
-DEFINE_GUID(IID_IWOXSmartRenderSegmentSink, 0x853FD027, 0xE76F, 0x4BC0, 0xA8, 0xEF, 0x4E, 0xE5, 0xFB, 0x3F, 0xB3,
-            0xF2);
-DEFINE_GUID(IID_IWOXDp4SmartCopyVideoExport, 0xBFC9DDFD, 0x1E71, 0x4DFC, 0x8F, 0x93, 0x5D, 0x0E, 0x45, 0x72, 0xEC,
-            0x92);
-DEFINE_GUID(IID_IWOXProprietaryDataSource, 0xE45F5746, 0xF675, 0x47C6, 0xB8, 0x1B, 0x2A, 0xAE, 0x26, 0xEB, 0x81,
-            0xB2);
+DEFINE_GUID(IID_IWOXFrameBufferProvider, 0x04BE6A46, 0x8D00, 0x4532, 0xA2, 0xC3, 0x35, 0x97, 0x5C, 0xF2, 0x83,
+            0x00);
+DEFINE_GUID(IID_IWOXSmartRenderSegmentSink, 0x853FD027, 0xE76F, 0x4BC0, 0xA8, 0xEF, 0x4E, 0xE5, 0xFB, 0x3F,
+            0xB3, 0xF2);
+DEFINE_GUID(IID_IWOXDp4SmartCopyVideoExport, 0xBFC9DDFD, 0x1E71, 0x4DFC, 0x8F, 0x93, 0x5D, 0x0E, 0x45, 0x72,
+            0xEC, 0x92);
+DEFINE_GUID(IID_IWOXProprietaryDataSource, 0xE45F5746, 0xF675, 0x47C6, 0xB8, 0x1B, 0x2A, 0xAE, 0x26, 0xEB,
+            0x81, 0xB2);
 
 // Not finished yet: the result of an engine that never ran, and of a preparation without data.
 #ifndef E_PENDING
@@ -115,9 +118,11 @@ struct ExportSettingValues {
     uint32_t esv_Handled;           // the group the exporter handled
 };
 static_assert(sizeof(ExportSettingValues) == 64 && offsetof(ExportSettingValues, esv_AspectRatio) == 16 &&
-                  offsetof(ExportSettingValues, esv_FrameRate) == 24 && offsetof(ExportSettingValues, esv_Content) == 32 &&
+                  offsetof(ExportSettingValues, esv_FrameRate) == 24 &&
+                  offsetof(ExportSettingValues, esv_Content) == 32 &&
                   offsetof(ExportSettingValues, esv_AutoAspect) == 48 &&
-                  offsetof(ExportSettingValues, esv_Capabilities) == 56 && offsetof(ExportSettingValues, esv_Handled) == 60,
+                  offsetof(ExportSettingValues, esv_Capabilities) == 56 &&
+                  offsetof(ExportSettingValues, esv_Handled) == 60,
               "ExportSettingValues keeps its offsets");
 // DoWithSettings actions (low byte) and groups.
 #define ESV_CHECK 1u
@@ -156,7 +161,8 @@ struct ChapterPoint {
     uint32_t cp_Closing;
     uint32_t cp_Zero;
 };
-static_assert(sizeof(ChapterPoint) == 24 && offsetof(ChapterPoint, cp_Time) == 8 && offsetof(ChapterPoint, cp_Closing) == 16,
+static_assert(sizeof(ChapterPoint) == 24 && offsetof(ChapterPoint, cp_Time) == 8 &&
+                  offsetof(ChapterPoint, cp_Closing) == 16,
               "ChapterPoint keeps its layout");
 
 // The progress record AttachUserInterface hands an exporter (IWOXStatus' third operation).
@@ -227,7 +233,8 @@ struct IWOXBitrateInfoAndControl : public IUnknown {
 #define PAI_ENC_MPEG_DP4_GOP_COPY_SET 33u
 struct IWOXParameter : public IUnknown {
     STDMETHOD(GetParameter)(uint32_t id, uint32_t* type, void* value, uint32_t* size, uint32_t reserved) PURE;
-    STDMETHOD(SetParameter)(uint32_t id, uint32_t type, const void* value, uint32_t size, uint32_t reserved) PURE;
+    STDMETHOD(SetParameter)
+    (uint32_t id, uint32_t type, const void* value, uint32_t size, uint32_t reserved) PURE;
 };
 
 struct IWOXChapterInfo : public IUnknown {
@@ -237,7 +244,8 @@ struct IWOXChapterInfo : public IUnknown {
 };
 
 struct IWOXStillExport : public IUnknown {
-    STDMETHOD(SetStillImage)(uint32_t format, uint64_t frames, BITMAPINFOHEADER* picture, uint32_t reserved) PURE;
+    STDMETHOD(SetStillImage)
+    (uint32_t format, uint64_t frames, BITMAPINFOHEADER* picture, uint32_t reserved) PURE;
     STDMETHOD(WriteStillFrame)(uint32_t format, uint64_t frame, uint32_t* written, uint32_t flags) PURE;
 };
 
@@ -260,7 +268,8 @@ struct IWOXDp4SmartCopyVideoExport : public IUnknown {
 
 struct IWOXProprietaryDataSource : public IUnknown {
     STDMETHOD(GetProprietaryData)
-    (uint32_t kind, uint32_t format, uint64_t frame, uint32_t* length, const void** data, uint32_t reserved) PURE;
+    (uint32_t kind, uint32_t format, uint64_t frame, uint32_t* length, const void** data,
+     uint32_t reserved) PURE;
 };
 
 // A function that makes an exporter with one reference (null when it cannot).

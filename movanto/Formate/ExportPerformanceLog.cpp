@@ -32,8 +32,8 @@ std::string Now() {
     std::tm tm{};
     localtime_r(&t, &tm);
     char text[32];
-    std::snprintf(text, sizeof text, "%02d/%02d/%d  %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::snprintf(text, sizeof text, "%02d/%02d/%d  %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1,
+                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return text;
 }
 
@@ -47,7 +47,8 @@ void Write(const std::string& line) {
 }
 
 int64_t MsSince(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t)
+        .count();
 }
 
 int64_t LengthMs(const ProjektInfo* a, int64_t samples) {
@@ -83,7 +84,8 @@ void BouncePerformanceLogFrame(ProjektInfo* a, int64_t position) {
                           Clock(LengthMs(a, position)).c_str());
             std::string text = line;
             int track = 1;
-            for (auto* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t), ++track)
+            for (auto* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t;
+                 t = CountedListNext(t), ++track)
                 for (auto* other = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); other;
                      other = CountedListNext(other))
                     if (other->ple_StartZeit == o->ple_StartZeit) {
@@ -93,12 +95,13 @@ void BouncePerformanceLogFrame(ProjektInfo* a, int64_t position) {
                     }
             Write(text);
         } else if (g_timed == o && position >= o->ple_EndZeit - tolerance && position < o->ple_EndZeit) {
-            const int64_t elapsed = MsSince(g_timedStart), length = LengthMs(a, o->ple_EndZeit - o->ple_StartZeit);
+            const int64_t elapsed = MsSince(g_timedStart),
+                          length = LengthMs(a, o->ple_EndZeit - o->ple_StartZeit);
             char line[192];
             std::snprintf(line, sizeof line,
                           "\tfinished\t\t\t\t\tduration: %s (%lld msec)  object length %lld ms (%.2f x RT)\n",
-                          Clock(elapsed).c_str(), static_cast<long long>(elapsed), static_cast<long long>(length),
-                          length ? double(elapsed) / double(length) : 0.0);
+                          Clock(elapsed).c_str(), static_cast<long long>(elapsed),
+                          static_cast<long long>(length), length ? double(elapsed) / double(length) : 0.0);
             Write(line);
             g_timed = nullptr;
         }
@@ -110,11 +113,12 @@ void EndBouncePerformanceLog(ProjektInfo* a) {
         return;
     const int64_t elapsed = MsSince(g_start), length = LengthMs(a, a->pi_Size);
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "\nbounce performance logging properly closed: %s --- duration: %s (%lld msec)  proj length %lld ms "
-                  "(%.2f x RT)\n\n",
-                  Now().c_str(), Clock(elapsed).c_str(), static_cast<long long>(elapsed),
-                  static_cast<long long>(length), length ? double(elapsed) / double(length) : 0.0);
+    std::snprintf(
+        line, sizeof line,
+        "\nbounce performance logging properly closed: %s --- duration: %s (%lld msec)  proj length %lld ms "
+        "(%.2f x RT)\n\n",
+        Now().c_str(), Clock(elapsed).c_str(), static_cast<long long>(elapsed),
+        static_cast<long long>(length), length ? double(elapsed) / double(length) : 0.0);
     Write(line);
     g_on = false;
 }

@@ -49,7 +49,8 @@ std::string ProgramFromRegistry() {
             path += '/';
         return path + exe;
     }
-    GlobalLogPrintf(1, "ExternalPreview: Error during initializing path from Trovix (%s, line %d)!", __FILE__, __LINE__);
+    GlobalLogPrintf(1, "ExternalPreview: Error during initializing path from Trovix (%s, line %d)!", __FILE__,
+                    __LINE__);
     return std::string();
 }
 
@@ -100,10 +101,11 @@ HRESULT ExternalPreviewEx(const char* file, bool skipPlayer, bool allowShell) {
     if (!skipPlayer && !program.empty() && *file && !EndsWith(file, ".mov") && !EndsWith(file, ".rm")) {
         // The file is one argument of its own, never pasted into a shell's command; the player
         // inherits no descriptor of ours.
-        std::string line = win32::QuoteCommandLineArgument(program) + " " + win32::QuoteCommandLineArgument(file);
+        std::string line =
+            win32::QuoteCommandLineArgument(program) + " " + win32::QuoteCommandLineArgument(file);
         PROCESS_INFORMATION pi{};
-        if (CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
-                           nullptr, nullptr, &pi)) {
+        if (CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
+                           nullptr, nullptr, nullptr, &pi)) {
             if (pi.hProcess)
                 CloseHandle(pi.hProcess);
             return S_OK;

@@ -16,7 +16,8 @@ HRESULT ExportResampler::Init(int32_t sourceRate, int32_t exportRate, double fra
                     "Video export resampling init: lSrcSampleRate=%d, lExportSampleRate=%d, double "
                     "dExportFrameRate=%.3f, iSampleSize=%d, iChannels=%d",
                     sourceRate, exportRate, frameRate, bits, channels);
-    if (bits != 16 || (channels != 2 && channels != 6) || sourceRate <= 0 || exportRate <= 0 || !(frameRate > 0.0))
+    if (bits != 16 || (channels != 2 && channels != 6) || sourceRate <= 0 || exportRate <= 0 ||
+        !(frameRate > 0.0))
         return E_FAIL;
     m_channels = channels;
     m_ratio = double(exportRate) / double(sourceRate);
@@ -37,7 +38,8 @@ HRESULT ExportResampler::Init(int32_t sourceRate, int32_t exportRate, double fra
 }
 
 void ExportResampler::ComputeNextFrameSize() {
-    m_nextFrameSize = static_cast<int32_t>(double(m_frames + 1) * m_samplesPerFrame - double(m_delivered) + 0.5);
+    m_nextFrameSize =
+        static_cast<int32_t>(double(m_frames + 1) * m_samplesPerFrame - double(m_delivered) + 0.5);
 }
 
 HRESULT ExportResampler::Resample(const int16_t* samples, uint32_t bytes) {

@@ -45,13 +45,13 @@ bool CorrectSide(int32_t* value, int32_t alignment, int32_t maximum) {
 } // namespace
 
 std::string FormatExportNumber(double value) {
-    const char* format = value >= 0.0099      ? "%.2f"
-                         : value >= 0.00099   ? "%.3f"
-                         : value >= 9.9e-5    ? "%.4f"
-                         : value >= 9.9e-6    ? "%.5f"
-                         : value >= 9.9e-7    ? "%.6f"
-                         : value >= 9.9e-8    ? "%.7f"
-                                              : "%f";
+    const char* format = value >= 0.0099    ? "%.2f"
+                         : value >= 0.00099 ? "%.3f"
+                         : value >= 9.9e-5  ? "%.4f"
+                         : value >= 9.9e-6  ? "%.5f"
+                         : value >= 9.9e-7  ? "%.6f"
+                         : value >= 9.9e-8  ? "%.7f"
+                                            : "%f";
     return Printf(format, value);
 }
 
@@ -240,7 +240,8 @@ std::string CExportReservoirAspectRatio::Format(double ratio) {
 }
 
 int CExportReservoirAspectRatio::CompareData(uint32_t a, uint32_t b) {
-    const double x = CExportReservoirFrameRate::FromItemData(a), y = CExportReservoirFrameRate::FromItemData(b);
+    const double x = CExportReservoirFrameRate::FromItemData(a),
+                 y = CExportReservoirFrameRate::FromItemData(b);
     return Near(x, y) ? 0 : x < y ? -1 : 1;
 }
 
@@ -253,19 +254,27 @@ bool CExportReservoirInterlace::GetAt(int32_t index, int32_t* mode) {
 
 std::string CExportReservoirInterlace::Format(int32_t mode) {
     switch (mode) {
-    case 0: return StringOr(4829, "Progressive");
-    case 1: return StringOr(4830, "Interlaced (Bottom field first)");
-    case 2: return StringOr(4831, "Interlaced (Top field first)");
-    default: return std::string();
+    case 0:
+        return StringOr(4829, "Progressive");
+    case 1:
+        return StringOr(4830, "Interlaced (Bottom field first)");
+    case 2:
+        return StringOr(4831, "Interlaced (Top field first)");
+    default:
+        return std::string();
     }
 }
 
 std::string CExportReservoirContent::Format(int32_t kind) {
     switch (kind) {
-    case 0: return StringOr(4832, "Video + Audio");
-    case 1: return StringOr(4833, "Video");
-    case 2: return StringOr(4834, "Audio");
-    default: return std::string();
+    case 0:
+        return StringOr(4832, "Video + Audio");
+    case 1:
+        return StringOr(4833, "Video");
+    case 2:
+        return StringOr(4834, "Audio");
+    default:
+        return std::string();
     }
 }
 

@@ -29,7 +29,9 @@ public:
     static bool CorrectHeight(int32_t* height, int32_t alignment);
     static bool Correct(int32_t* width, int32_t* height, int32_t alignment);
     static std::string Format(int32_t width, int32_t height);
-    static uint32_t Pack(int32_t width, int32_t height) { return uint32_t(width & 0xFFFF) | uint32_t(height) << 16; }
+    static uint32_t Pack(int32_t width, int32_t height) {
+        return uint32_t(width & 0xFFFF) | uint32_t(height) << 16;
+    }
     static void Unpack(uint32_t data, int32_t* width, int32_t* height) {
         *width = int32_t(data & 0xFFFF);
         *height = int32_t(data >> 16);

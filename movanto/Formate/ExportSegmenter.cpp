@@ -67,11 +67,10 @@ int32_t ObjectAndTrackEffects(ProjektInfo* a, const PlayListEntry* o) {
     return 0;
 }
 
-
 } // namespace
 
 const char* SegmentModeName(int32_t mode) {
-    static const char* const kNames[] = {"Render",      "StillFrames", "SmartRenderGm", "TryYuy2",
+    static const char* const kNames[] = {"Render",       "StillFrames", "SmartRenderGm", "TryYuy2",
                                          "DvCompressed", "DvSmartCopy", "SmartRenderMc"};
     return mode >= 0 && mode <= 6 ? kNames[mode] : "Unknown";
 }
@@ -105,8 +104,10 @@ int32_t EffectsOf(ProjektInfo* a, const PlayListEntry* o, int64_t start, int64_t
 
 } // namespace
 
-int32_t CheckStillEffects(ProjektInfo* a, const PlayListEntry* o, int64_t start, int64_t end, bool ignorePictureFlags) {
-    return EffectsOf(a, o, start, end, ignorePictureFlags ? EffectTest::StillIgnoringPictureFlags : EffectTest::Still);
+int32_t CheckStillEffects(ProjektInfo* a, const PlayListEntry* o, int64_t start, int64_t end,
+                          bool ignorePictureFlags) {
+    return EffectsOf(a, o, start, end,
+                     ignorePictureFlags ? EffectTest::StillIgnoringPictureFlags : EffectTest::Still);
 }
 
 int32_t CheckVideoEffects(ProjektInfo* a, const PlayListEntry* o, int64_t start, int64_t end) {
@@ -117,8 +118,8 @@ int32_t CheckAudioEffects(ProjektInfo* a, const PlayListEntry* o, int64_t start,
     return EffectsOf(a, o, start, end, EffectTest::Audio);
 }
 
-void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangement, IWOXVideoExport* exporter,
-                               IWOXCompressedVideoExport*, uint32_t flags) {
+void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangement,
+                               IWOXVideoExport* exporter, IWOXCompressedVideoExport*, uint32_t flags) {
     m_segments.clear();
     m_dp4 = false;
     if (end < start)
@@ -135,7 +136,8 @@ void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangem
     ForEachObject(arrangement, [&](PlayListEntry* o, SampleInfo*) {
         if (o->ple_StartZeit > end || o->ple_TempEndZeit < start)
             return;
-        const int64_t s = std::max<int64_t>(start, o->ple_StartZeit), e = std::min<int64_t>(end, o->ple_TempEndZeit);
+        const int64_t s = std::max<int64_t>(start, o->ple_StartZeit),
+                      e = std::min<int64_t>(end, o->ple_TempEndZeit);
         edges.push_back({s, true});
         edges.push_back({e, false});
         const int64_t t = int64_t(o->ple_StartZeit) + o->ple_StartOffset;
@@ -155,7 +157,9 @@ void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangem
         return x.position != y.position ? x.position < y.position : (x.begin && !y.begin);
     });
     edges.erase(std::unique(edges.begin(), edges.end(),
-                            [](const Edge& x, const Edge& y) { return x.position == y.position && x.begin == y.begin; }),
+                            [](const Edge& x, const Edge& y) {
+                                return x.position == y.position && x.begin == y.begin;
+                            }),
                 edges.end());
 
     // Segments in one pass: a pending start and an open segment.
@@ -214,8 +218,9 @@ void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangem
     for (size_t i = 0; i < m_segments.size(); ++i) {
         char line[160];
         const CExportSegment& s = m_segments[i];
-        std::snprintf(line, sizeof line, "\n\t%d.: %lld-%lld (%lld) \tmode=%s", int(i + 1), (long long)s.es_Start,
-                      (long long)s.es_End, (long long)(s.es_End - s.es_Start), SegmentModeName(s.es_Mode));
+        std::snprintf(line, sizeof line, "\n\t%d.: %lld-%lld (%lld) \tmode=%s", int(i + 1),
+                      (long long)s.es_Start, (long long)s.es_End, (long long)(s.es_End - s.es_Start),
+                      SegmentModeName(s.es_Mode));
         summary += line;
     }
     GlobalLogPrintf(0, "%ssummary%s%s", "ExportSegmenter: ", (flags & SEGF_ANALYSING) ? " (analyzing)" : "",
@@ -260,7 +265,8 @@ void CExportSegmenter::Decide(CExportSegment& segment, const std::vector<PlayLis
             renderVideo = true;
         else if (video && CheckVideoEffects(m_arrangement, video, segment.es_Start, segment.es_End))
             renderVideo = true;
-        else if (picture && CheckStillEffects(m_arrangement, picture, segment.es_Start, segment.es_End, false))
+        else if (picture &&
+                 CheckStillEffects(m_arrangement, picture, segment.es_Start, segment.es_End, false))
             renderVideo = true;
     }
     // Copying source material (smart rendering, DV, YUY2) needs the smart-render steps of the
@@ -325,8 +331,9 @@ void CExportSegmenter::PlanStills(std::vector<std::vector<PlayListEntry*>>& obje
                 s.es_Frame = s.es_Start;
                 s.es_Flags |= ESF_STILL_PLAN;
             } else {
-                const bool inFadeIn = picture->ple_StartOffset > 0 &&
-                                      s.es_Start <= int64_t(picture->ple_StartZeit) + picture->ple_StartOffset - 1;
+                const bool inFadeIn =
+                    picture->ple_StartOffset > 0 &&
+                    s.es_Start <= int64_t(picture->ple_StartZeit) + picture->ple_StartOffset - 1;
                 s.es_Frame = inFadeIn ? s.es_End : s.es_Start;
                 s.es_Source = picture;
                 s.es_SourceKind = 3;
@@ -375,7 +382,8 @@ bool CExportSegmenter::FindSegment(int64_t position, int32_t* index, int64_t* st
 
 bool CExportSegmenter::IsSameSegment(int64_t a, int64_t b, int32_t* index, int32_t* mode) const {
     int32_t ia = -1, ib = -1, ma = 0, mb = 0;
-    const bool fa = FindSegment(a, &ia, nullptr, nullptr, &ma), fb = FindSegment(b, &ib, nullptr, nullptr, &mb);
+    const bool fa = FindSegment(a, &ia, nullptr, nullptr, &ma),
+               fb = FindSegment(b, &ib, nullptr, nullptr, &mb);
     bool same = false;
     if (m_flags & SEGF_STILL_PLANNING)
         same = fa && ma == SEG_STILL_FRAMES;

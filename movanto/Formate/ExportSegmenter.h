@@ -71,9 +71,12 @@ struct SegmentAnnouncement {
     uint32_t sa_20000000;
     uint32_t sa_Zero4[2];
 };
-static_assert(offsetof(SegmentAnnouncement, sa_StartMs) == 8 && offsetof(SegmentAnnouncement, sa_Width) == 36 &&
-                  offsetof(SegmentAnnouncement, sa_AspectRatio) == 48 && offsetof(SegmentAnnouncement, sa_AudioRate) == 72 &&
-                  offsetof(SegmentAnnouncement, sa_1FF00) == 92 && offsetof(SegmentAnnouncement, sa_SourcePath) == 96 &&
+static_assert(offsetof(SegmentAnnouncement, sa_StartMs) == 8 &&
+                  offsetof(SegmentAnnouncement, sa_Width) == 36 &&
+                  offsetof(SegmentAnnouncement, sa_AspectRatio) == 48 &&
+                  offsetof(SegmentAnnouncement, sa_AudioRate) == 72 &&
+                  offsetof(SegmentAnnouncement, sa_1FF00) == 92 &&
+                  offsetof(SegmentAnnouncement, sa_SourcePath) == 96 &&
                   offsetof(SegmentAnnouncement, sa_SourcePathLength) == 96 + sizeof(void*) &&
                   sizeof(SegmentAnnouncement) == 112 + sizeof(void*),
               "SegmentAnnouncement: the path pointer at +96 has its native width");

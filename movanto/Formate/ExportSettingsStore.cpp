@@ -68,7 +68,8 @@ HRESULT VidXExportSettingsFromRegistry(IUnknown* exporter, const char* key, uint
     } else {
         DWORD type = 0, bytes = 0;
         std::vector<uint8_t> block;
-        if (RegQueryValueExA(k, nullptr, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_BINARY) {
+        if (RegQueryValueExA(k, nullptr, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+            type != REG_BINARY) {
             hr = S_FALSE;
         } else if (bytes == 0) {
             hr = E_FAIL;
@@ -80,8 +81,8 @@ HRESULT VidXExportSettingsFromRegistry(IUnknown* exporter, const char* key, uint
             } else {
                 const HRESULT set = status->SetStatus(block.data(), bytes, flags);
                 if (FAILED(set)) {
-                    GlobalLogPrintf(1, "%sset status error (0x%X)", "VidXExportSettingsFromRegistry: ",
-                                    static_cast<unsigned>(set));
+                    GlobalLogPrintf(1, "%sset status error (0x%X)",
+                                    "VidXExportSettingsFromRegistry: ", static_cast<unsigned>(set));
                     hr = S_FALSE;
                 } else {
                     hr = S_OK;
@@ -107,24 +108,25 @@ HRESULT VidXSaveSettingsToRegistry(IUnknown* exporter, const char* key, uint32_t
     hr = status->GetStatus(nullptr, &size, flags);
     std::vector<uint8_t> block;
     if (FAILED(hr) || size <= 0 || size > 0x7FFFFFFF) {
-        GlobalLogPrintf(1, "%sstatus query error (0x%X)", "VidXSaveSettingsToRegistry: ", static_cast<unsigned>(hr));
+        GlobalLogPrintf(1, "%sstatus query error (0x%X)",
+                        "VidXSaveSettingsToRegistry: ", static_cast<unsigned>(hr));
         hr = E_FAIL;
     } else {
         block.resize(static_cast<size_t>(size));
         hr = status->GetStatus(block.data(), &size, flags);
         if (FAILED(hr)) {
-            GlobalLogPrintf(1, "%sstatus query error (0x%X)", "VidXSaveSettingsToRegistry: ",
-                            static_cast<unsigned>(hr));
+            GlobalLogPrintf(1, "%sstatus query error (0x%X)",
+                            "VidXSaveSettingsToRegistry: ", static_cast<unsigned>(hr));
             hr = E_FAIL;
         } else {
             HKEY k = nullptr;
             DWORD disposition = 0;
-            if (RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                                &k, &disposition) != ERROR_SUCCESS) {
+            if (RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                nullptr, &k, &disposition) != ERROR_SUCCESS) {
                 hr = E_FAIL;
             } else {
-                hr = RegSetValueExA(k, nullptr, 0, REG_BINARY, block.data(), static_cast<DWORD>(block.size())) ==
-                             ERROR_SUCCESS
+                hr = RegSetValueExA(k, nullptr, 0, REG_BINARY, block.data(),
+                                    static_cast<DWORD>(block.size())) == ERROR_SUCCESS
                          ? S_OK
                          : E_FAIL;
                 RegCloseKey(k);
@@ -137,10 +139,12 @@ HRESULT VidXSaveSettingsToRegistry(IUnknown* exporter, const char* key, uint32_t
 
 HRESULT LoadWoxStatusFromIniFile(const char* file, const char* section, const char* key, void* block,
                                  uint32_t* size) {
-    if (!file || !*file || !section || !*section || !key || !*key || !size || *size == 0 || *size > 0x10000000)
+    if (!file || !*file || !section || !*section || !key || !*key || !size || *size == 0 ||
+        *size > 0x10000000)
         return E_FAIL;
     std::vector<char> text(3 * static_cast<size_t>(*size));
-    const DWORD n = GetPrivateProfileStringA(section, key, "", text.data(), static_cast<DWORD>(text.size()), file);
+    const DWORD n =
+        GetPrivateProfileStringA(section, key, "", text.data(), static_cast<DWORD>(text.size()), file);
     return DecodeBlock(text.data(), n, block, size);
 }
 

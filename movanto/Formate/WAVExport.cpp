@@ -87,7 +87,8 @@ STDMETHODIMP_(ULONG) CWAVExport::Release() {
     return n;
 }
 
-STDMETHODIMP CWAVExport::PrepareSettings(void* data, uint32_t request, int32_t mode, uint32_t, SettingsBlob*) {
+STDMETHODIMP CWAVExport::PrepareSettings(void* data, uint32_t request, int32_t mode, uint32_t,
+                                         SettingsBlob*) {
     if (mode == 0) {
         const ProjektInfo* current = GetCurrentArrangement();
         m_rate = current && current->pi_Periods > 0 ? uint32_t(current->pi_Periods) : 48000;
@@ -167,7 +168,8 @@ HRESULT CWAVExport::OpenFile(const std::string& path, int32_t channels, uint32_t
     }
     fmt.cksize = DWORD(size);
     if (mmioCreateChunk(file, &fmt, 0) != MMSYSERR_NOERROR ||
-        mmioWrite(file, reinterpret_cast<const char*>(body), size) != size || mmioAscend(file, &fmt, 0) != MMSYSERR_NOERROR)
+        mmioWrite(file, reinterpret_cast<const char*>(body), size) != size ||
+        mmioAscend(file, &fmt, 0) != MMSYSERR_NOERROR)
         return E_FAIL;
     chunks.data.ckid = mmioFOURCC('d', 'a', 't', 'a');
     if (mmioCreateChunk(file, &chunks.data, 0) != MMSYSERR_NOERROR)
@@ -180,7 +182,8 @@ STDMETHODIMP CWAVExport::InitWriter(const char* path, BITMAPINFOHEADER*, uint64_
                                     uint32_t exporterFlags) {
     if (!audio)
         return E_FAIL;
-    if (audio->wBitsPerSample != 16 || (audio->nChannels != 1 && audio->nChannels != 2 && audio->nChannels != 6))
+    if (audio->wBitsPerSample != 16 ||
+        (audio->nChannels != 1 && audio->nChannels != 2 && audio->nChannels != 6))
         return E_INVALIDARG;
     // An audio pre-pass (exporter flag 0x80000) writes nothing.
     if (exporterFlags & WAB_AUDIO_PREPASS)
@@ -256,7 +259,8 @@ STDMETHODIMP CWAVExport::WriteAudioBuffer(uint32_t, uint64_t, const short* sampl
         for (uint32_t c = 0; c < m_channels; ++c) {
             for (uint32_t i = 0; i < frames; ++i)
                 m_channelBuffer[i] = samples[size_t(i) * m_channels + c];
-            last = mmioWrite(m_files[c], reinterpret_cast<const char*>(m_channelBuffer.data()), LONG(frames * 2));
+            last = mmioWrite(m_files[c], reinterpret_cast<const char*>(m_channelBuffer.data()),
+                             LONG(frames * 2));
             if (last != LONG(frames * 2))
                 return E_FAIL;
         }

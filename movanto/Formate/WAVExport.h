@@ -29,11 +29,11 @@ public:
                                  SettingsBlob* blob) override;
     STDMETHODIMP SetAudioFormat(const WAVEFORMATEX* format, uint32_t reserved) override;
     STDMETHODIMP GetExportInfo(ExporterStreamInfo* info, SettingsBlob* blob) override;
-    STDMETHODIMP InitWriter(const char* path, BITMAPINFOHEADER* frame, uint64_t frames, const WAVEFORMATEX* audio,
-                            uint32_t exporterFlags) override;
+    STDMETHODIMP InitWriter(const char* path, BITMAPINFOHEADER* frame, uint64_t frames,
+                            const WAVEFORMATEX* audio, uint32_t exporterFlags) override;
     STDMETHODIMP Finish() override;
-    STDMETHODIMP WriteVideoFrame(uint32_t format, uint64_t frame, BITMAPINFOHEADER* picture, uint32_t* written,
-                                 uint32_t flags) override;
+    STDMETHODIMP WriteVideoFrame(uint32_t format, uint64_t frame, BITMAPINFOHEADER* picture,
+                                 uint32_t* written, uint32_t flags) override;
     STDMETHODIMP WriteAudioBuffer(uint32_t format, uint64_t position, const short* samples, uint32_t frames,
                                   uint32_t* written, uint32_t flags) override;
     STDMETHODIMP WriteProprietaryData(uint32_t format, uint64_t frame, const void* data, uint32_t length,

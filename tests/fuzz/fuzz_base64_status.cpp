@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
     if (hr == S_OK) {
         const std::string canonical = EncodeBase64(block.data(), asked);
-        if (text.compare(0, canonical.size(), canonical) != 0 || std::strlen(text.c_str()) != canonical.size())
+        if (text.compare(0, canonical.size(), canonical) != 0 ||
+            std::strlen(text.c_str()) != canonical.size())
             std::abort();
     } else if (hr != E_FAIL) {
         std::abort();

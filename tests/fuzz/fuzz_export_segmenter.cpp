@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     const int64_t start = Take(p, end, 1000), stop = start + Take(p, end, 2500);
-    uint32_t flags = uint32_t(Take(p, end, 256)) & (SEGF_STILL_PLANNING | SEGF_STILL_PICTURES | SEGF_NO_AUDIO);
+    uint32_t flags =
+        uint32_t(Take(p, end, 256)) & (SEGF_STILL_PLANNING | SEGF_STILL_PICTURES | SEGF_NO_AUDIO);
     CExportSegmenter s;
     try {
         s.Segment(start, stop, a.project.get(), exporter, nullptr, flags);

@@ -57,8 +57,9 @@ STDMETHODIMP CRawExport::GetExportInfo(ExporterStreamInfo* info, SettingsBlob*) 
         return E_FAIL;
     std::memset(info, 0, sizeof *info);
     info->vsi_Size = EXPORTER_STREAM_INFO_SIZE;
-    info->vsi_ValidMask = VSI_MASK_TYPE | VSI_MASK_FLAGS | VSI_MASK_RECT | VSI_MASK_FRAME_RATE | VSI_MASK_FIELD_ORDER |
-                          VSI_MASK_AUDIO | VSI_MASK_DESCRIPTION | VSI_MASK_EXTENSION | VSI_MASK_ASPECT;
+    info->vsi_ValidMask = VSI_MASK_TYPE | VSI_MASK_FLAGS | VSI_MASK_RECT | VSI_MASK_FRAME_RATE |
+                          VSI_MASK_FIELD_ORDER | VSI_MASK_AUDIO | VSI_MASK_DESCRIPTION | VSI_MASK_EXTENSION |
+                          VSI_MASK_ASPECT;
     info->vsi_FormatCode = 2;
     info->vsi_Source = RECT{0, 0, m_width, m_height};
     info->vsi_FrameRate = m_frameRate;
@@ -74,8 +75,8 @@ STDMETHODIMP CRawExport::GetExportInfo(ExporterStreamInfo* info, SettingsBlob*) 
     return S_OK;
 }
 
-STDMETHODIMP CRawExport::InitWriter(const char* path, BITMAPINFOHEADER* frame, uint64_t, const WAVEFORMATEX* audio,
-                                    uint32_t exporterFlags) {
+STDMETHODIMP CRawExport::InitWriter(const char* path, BITMAPINFOHEADER* frame, uint64_t,
+                                    const WAVEFORMATEX* audio, uint32_t exporterFlags) {
     if (m_frames || !path || !frame)
         return E_FAIL;
     m_frames = std::fopen(path, "wb");
@@ -128,8 +129,8 @@ STDMETHODIMP CRawExport::WriteVideoFrame(uint32_t, uint64_t, BITMAPINFOHEADER* p
     return S_OK;
 }
 
-STDMETHODIMP CRawExport::WriteAudioBuffer(uint32_t format, uint64_t position, const short* samples, uint32_t frames,
-                                          uint32_t* written, uint32_t flags) {
+STDMETHODIMP CRawExport::WriteAudioBuffer(uint32_t format, uint64_t position, const short* samples,
+                                          uint32_t frames, uint32_t* written, uint32_t flags) {
     if (!m_audio)
         return E_FAIL;
     return m_audio->WriteAudioBuffer(format, position, samples, frames, written, flags);

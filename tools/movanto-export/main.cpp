@@ -171,9 +171,11 @@ int main(int argc, char** argv) {
         job.ejp_ModeFlags |= EJM_NO_AUDIO;
     if (!start.empty() || !length.empty()) {
         const int64_t from = start.empty() ? 0 : ParsePosition(start.c_str(), a->pi_Periods);
-        const int64_t span = length.empty() ? a->pi_Size - from : ParsePosition(length.c_str(), a->pi_Periods);
+        const int64_t span =
+            length.empty() ? a->pi_Size - from : ParsePosition(length.c_str(), a->pi_Periods);
         if (from < 0 || span < 0) {
-            std::fprintf(stderr, "movanto-export: not a position: %s\n", from < 0 ? start.c_str() : length.c_str());
+            std::fprintf(stderr, "movanto-export: not a position: %s\n",
+                         from < 0 ? start.c_str() : length.c_str());
             return kUsageExit;
         }
         job.ejp_RangeMode = EJR_EXPLICIT;
@@ -185,7 +187,8 @@ int main(int argc, char** argv) {
     if (HasExtension(output, ".wav")) {
         exporter = CreateWAVExport();
         IWOXStatus* status = nullptr;
-        if (exporter && SUCCEEDED(exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status)))) {
+        if (exporter &&
+            SUCCEEDED(exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status)))) {
             const WavExportStatus s{static_cast<uint32_t>(channels), static_cast<uint32_t>(sampleRate), 0};
             status->SetStatus(&s, sizeof s, 0);
             status->Release();

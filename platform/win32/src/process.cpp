@@ -119,8 +119,9 @@ bool DisplayRequired() {
 
 } // namespace win32
 
-BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
-                    DWORD, LPVOID, LPCSTR currentDirectory, LPSTARTUPINFOA, LPPROCESS_INFORMATION info) {
+BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
+                    BOOL, DWORD, LPVOID, LPCSTR currentDirectory, LPSTARTUPINFOA,
+                    LPPROCESS_INFORMATION info) {
     std::vector<std::string> args = win32::SplitCommandLine(commandLine);
     if (applicationName && *applicationName) {
         if (args.empty())
@@ -138,7 +139,8 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
     HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE waiterCopy = nullptr;
     if (done)
-        DuplicateHandle(GetCurrentProcess(), done, GetCurrentProcess(), &waiterCopy, 0, FALSE, DUPLICATE_SAME_ACCESS);
+        DuplicateHandle(GetCurrentProcess(), done, GetCurrentProcess(), &waiterCopy, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
     {
         std::lock_guard<std::mutex> l(g_lock);
         g_exitCodes[done] = STILL_ACTIVE;

@@ -35,9 +35,11 @@ BOOL ShellExecuteExA(LPSHELLEXECUTEINFOA info) {
         std::lock_guard<std::mutex> l(g_lock);
         program = g_program;
     }
-    std::string line = win32::QuoteCommandLineArgument(program) + " " + win32::QuoteCommandLineArgument(info->lpFile);
+    std::string line =
+        win32::QuoteCommandLineArgument(program) + " " + win32::QuoteCommandLineArgument(info->lpFile);
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, info->lpDirectory, nullptr, &pi)) {
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, info->lpDirectory, nullptr,
+                        &pi)) {
         info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(2)); // SE_ERR_FNF
         return FALSE;
     }

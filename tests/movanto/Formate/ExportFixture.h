@@ -74,8 +74,8 @@ public:
         return S_OK;
     }
     STDMETHODIMP SetAudioFormat(const WAVEFORMATEX* f, uint32_t) override {
-        calls.push_back("SetAudioFormat " + std::to_string(f->nChannels) + " " + std::to_string(f->nSamplesPerSec) +
-                        " " + std::to_string(f->wBitsPerSample));
+        calls.push_back("SetAudioFormat " + std::to_string(f->nChannels) + " " +
+                        std::to_string(f->nSamplesPerSec) + " " + std::to_string(f->wBitsPerSample));
         SetAudio(f->nChannels, f->nSamplesPerSec, f->wBitsPerSample);
         return S_OK;
     }
@@ -83,7 +83,8 @@ public:
         calls.push_back("GetExportInfo");
         const uint32_t asked = out->vsi_ValidMask;
         *out = info;
-        out->vsi_ValidMask = asked == 0 || asked == VSI_MASK_ALL ? info.vsi_ValidMask : (info.vsi_ValidMask & asked);
+        out->vsi_ValidMask =
+            asked == 0 || asked == VSI_MASK_ALL ? info.vsi_ValidMask : (info.vsi_ValidMask & asked);
         return S_OK;
     }
     STDMETHODIMP InitWriter(const char* path, BITMAPINFOHEADER* frame, uint64_t, const WAVEFORMATEX* audio,
@@ -112,8 +113,8 @@ public:
         *written = uint32_t(bytes);
         return S_OK;
     }
-    STDMETHODIMP WriteAudioBuffer(uint32_t, uint64_t position, const short* samples, uint32_t count, uint32_t* written,
-                                  uint32_t) override {
+    STDMETHODIMP WriteAudioBuffer(uint32_t, uint64_t position, const short* samples, uint32_t count,
+                                  uint32_t* written, uint32_t) override {
         calls.push_back("WriteAudioBuffer");
         positions.push_back(position);
         counts.push_back(count);
@@ -121,7 +122,9 @@ public:
         *written = bytesPerBuffer ? bytesPerBuffer : count * info.vsi_nBlockAlign;
         return S_OK;
     }
-    STDMETHODIMP WriteProprietaryData(uint32_t, uint64_t, const void*, uint32_t, uint32_t) override { return S_OK; }
+    STDMETHODIMP WriteProprietaryData(uint32_t, uint64_t, const void*, uint32_t, uint32_t) override {
+        return S_OK;
+    }
     STDMETHODIMP PlayExportedFile() override { return S_OK; }
     STDMETHODIMP GetStatus(void*, int64_t* size, uint32_t) override {
         *size = 0;
@@ -212,7 +215,8 @@ protected:
         win32::audio::UseVirtualClock(true);
         ASSERT_EQ(InitSampleBase(), 1);
         RegisterProjectLoaderServices();
-        ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, (dir.path().string() + "/").c_str(), 0), S_OK);
+        ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, (dir.path().string() + "/").c_str(), 0),
+                  S_OK);
     }
     void TearDown() override {
         ReleaseAllPlayUnits();
@@ -257,8 +261,8 @@ protected:
         if (!w)
             return nullptr;
         SampleBase->sb_HandOverWaveProjekt = w;
-        PlayListEntry* o = InsertObjectForProjekt(a, position, track, CREATE_DEFAULT_COLOUR, 0, 0, 0, w->pi_FileName,
-                                                  wav.c_str(), CREATE_UPDATE_LENGTH);
+        PlayListEntry* o = InsertObjectForProjekt(a, position, track, CREATE_DEFAULT_COLOUR, 0, 0, 0,
+                                                  w->pi_FileName, wav.c_str(), CREATE_UPDATE_LENGTH);
         SampleBase->sb_HandOverWaveProjekt = nullptr;
         a->pi_MasterFX.mf_GainLeft = a->pi_MasterFX.mf_GainRight = 1.0f;
         return o;

@@ -47,8 +47,13 @@ TEST_F(ExportTest, CallOrderOfAnAudioOnlyExport) {
     const BOOL screenSaverBefore = TRUE;
     CExport run;
     ASSERT_EQ(run.Run(&job), S_OK);
-    const std::vector<std::string> expected = {"PrepareSettings 19072", "GetExportInfo", "SetAudioFormat 2 44100 16",
-                                               "GetExportInfo", "GetExportInfo", "InitWriter", "Finish"};
+    const std::vector<std::string> expected = {"PrepareSettings 19072",
+                                               "GetExportInfo",
+                                               "SetAudioFormat 2 44100 16",
+                                               "GetExportInfo",
+                                               "GetExportInfo",
+                                               "InitWriter",
+                                               "Finish"};
     EXPECT_EQ(Without(exporter.calls, "WriteAudioBuffer"), expected);
     EXPECT_FALSE(exporter.gotFrameHeader);
     EXPECT_TRUE(exporter.gotAudio);
@@ -108,8 +113,10 @@ TEST_F(ExportTest, ValidationCodesBeforeAnythingIsWritten) {
         HRESULT expected;
     } cases[] = {
         {"video at frame rate 0", [](MockExporter& e, ExportJobParams&) { e.SetVideo(64, 48, 0.0); }, E_FAIL},
-        {"frame rate above 100", [](MockExporter& e, ExportJobParams&) { e.SetVideo(64, 48, 100.5); }, E_FAIL},
-        {"aspect below 0.1", [](MockExporter& e, ExportJobParams&) { e.info.vsi_AspectRatio = 0.05; }, E_FAIL},
+        {"frame rate above 100", [](MockExporter& e, ExportJobParams&) { e.SetVideo(64, 48, 100.5); },
+         E_FAIL},
+        {"aspect below 0.1", [](MockExporter& e, ExportJobParams&) { e.info.vsi_AspectRatio = 0.05; },
+         E_FAIL},
         {"aspect above 10", [](MockExporter& e, ExportJobParams&) { e.info.vsi_AspectRatio = 10.5; }, E_FAIL},
         {"field order 3",
          [](MockExporter& e, ExportJobParams&) {
@@ -117,10 +124,11 @@ TEST_F(ExportTest, ValidationCodesBeforeAnythingIsWritten) {
              e.info.vsi_ValidMask |= VSI_MASK_FIELD_ORDER;
          },
          E_FAIL},
-        {"no capability group", [](MockExporter& e, ExportJobParams&) { e.info.vsi_ValidMask &= ~VSI_MASK_FLAGS; },
-         E_FAIL},
+        {"no capability group",
+         [](MockExporter& e, ExportJobParams&) { e.info.vsi_ValidMask &= ~VSI_MASK_FLAGS; }, E_FAIL},
         {"neither audio nor video",
-         [](MockExporter&, ExportJobParams& j) { j.ejp_ModeFlags |= EJM_NO_AUDIO | EJM_NO_VIDEO; }, E_INVALIDARG},
+         [](MockExporter&, ExportJobParams& j) { j.ejp_ModeFlags |= EJM_NO_AUDIO | EJM_NO_VIDEO; },
+         E_INVALIDARG},
         {"range start beyond 32 bits",
          [](MockExporter&, ExportJobParams& j) {
              j.ejp_RangeMode = EJR_EXPLICIT;
@@ -137,8 +145,8 @@ TEST_F(ExportTest, ValidationCodesBeforeAnythingIsWritten) {
          E_FAIL},
         {"resampling 24-bit audio", [](MockExporter& e, ExportJobParams&) { e.SetAudio(2, 48000, 24); },
          OLE_E_INVALIDRECT},
-        {"six channels from the stereo mixdown", [](MockExporter& e, ExportJobParams&) { e.SetAudio(6, 44100); },
-         E_FAIL},
+        {"six channels from the stereo mixdown",
+         [](MockExporter& e, ExportJobParams&) { e.SetAudio(6, 44100); }, E_FAIL},
         {"prepared without exporter",
          [](MockExporter&, ExportJobParams& j) {
              j.ejp_ModeFlags |= EJM_PREPARED;
@@ -326,7 +334,8 @@ TEST(ExportFields, CombineHalfPictures) {
         std::vector<uint8_t> first(16, 1), second(16, 2);
         CombineHalfPictures(first.data(), second.data(), rowBytes, height, order);
         for (int32_t row = 0; row < height; ++row)
-            EXPECT_EQ(first[size_t(row * rowBytes)], (row % 2 == 0) == (order == 1) ? 2 : 1) << order << " " << row;
+            EXPECT_EQ(first[size_t(row * rowBytes)], (row % 2 == 0) == (order == 1) ? 2 : 1)
+                << order << " " << row;
     }
 }
 
@@ -387,7 +396,9 @@ TEST(ExportHelper, AspectQuestionsAndFieldOrderWarning) {
                 interlace = v->esv_Interlace;
             return S_OK;
         }
-        STDMETHODIMP ShowSettingsDialog(uintptr_t, uintptr_t, uintptr_t, uintptr_t) override { return E_NOTIMPL; }
+        STDMETHODIMP ShowSettingsDialog(uintptr_t, uintptr_t, uintptr_t, uintptr_t) override {
+            return E_NOTIMPL;
+        }
         bool autoAspect = false;
         int32_t interlace = -1;
         std::vector<uint32_t> modes;
@@ -496,7 +507,8 @@ TEST_F(ExportTest, PerformanceLogOnlyWhenAsked) {
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         EXPECT_EQ(in.is_open(), on);
         if (on) {
-            EXPECT_NE(text.find("bounce performance logging of 'Film.OVQ' started"), std::string::npos) << text;
+            EXPECT_NE(text.find("bounce performance logging of 'Film.OVQ' started"), std::string::npos)
+                << text;
             EXPECT_NE(text.find("started obj #001 @ position 00:00:00"), std::string::npos) << text;
             EXPECT_NE(text.find("bounce performance logging properly closed"), std::string::npos) << text;
         }
@@ -564,7 +576,8 @@ TEST_F(ExportTest, VideoPrePassRunsBeforeTheMainPass) {
     ProjektInfo* a = Arrangement();
     ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.2 sine 440"), 0, 0), nullptr);
     struct Flags : MockExporter {
-        STDMETHODIMP WriteVideoFrame(uint32_t f, uint64_t i, BITMAPINFOHEADER* p, uint32_t* w, uint32_t flags) override {
+        STDMETHODIMP WriteVideoFrame(uint32_t f, uint64_t i, BITMAPINFOHEADER* p, uint32_t* w,
+                                     uint32_t flags) override {
             videoFlags.push_back(flags);
             return MockExporter::WriteVideoFrame(f, i, p, w, flags);
         }
@@ -579,7 +592,8 @@ TEST_F(ExportTest, VideoPrePassRunsBeforeTheMainPass) {
     const size_t frames = e.Count("WriteAudioBuffer");
     ASSERT_GT(frames, 0u);
     ASSERT_EQ(e.videoFlags.size(), 2 * frames);
-    EXPECT_EQ(std::count(e.videoFlags.begin(), e.videoFlags.end(), WVF_VIDEO_PREPASS), std::ptrdiff_t(frames));
+    EXPECT_EQ(std::count(e.videoFlags.begin(), e.videoFlags.end(), WVF_VIDEO_PREPASS),
+              std::ptrdiff_t(frames));
     EXPECT_EQ(e.videoFlags.front(), WVF_VIDEO_PREPASS);
     EXPECT_EQ(e.videoFlags.back(), 0u);
     // With pictures every frame is whole, the last one as well.

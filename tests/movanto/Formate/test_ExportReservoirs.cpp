@@ -5,20 +5,29 @@
 #include <gtest/gtest.h>
 
 TEST(ExportReservoirs, NumberTexts) {
-    const std::pair<double, const char*> numbers[] = {{0, "0.000000"},        {-3, "-3.000000"}, {0.0000005, "0.0000005"},
-                                                      {0.0005, "0.0005"},     {12.5, "12.50"},   {25, "25.00"}};
+    const std::pair<double, const char*> numbers[] = {{0, "0.000000"},          {-3, "-3.000000"},
+                                                      {0.0000005, "0.0000005"}, {0.0005, "0.0005"},
+                                                      {12.5, "12.50"},          {25, "25.00"}};
     for (const auto& [value, text] : numbers)
         EXPECT_EQ(FormatExportNumber(value), text) << value;
     EXPECT_DOUBLE_EQ(ParseExportNumber("25,5"), 25.5);
-    for (const char* bad : {static_cast<const char*>("1.2.3"), "25 fps", "", static_cast<const char*>(nullptr)})
+    for (const char* bad :
+         {static_cast<const char*>("1.2.3"), "25 fps", "", static_cast<const char*>(nullptr)})
         EXPECT_EQ(ParseExportNumber(bad), -1.0) << (bad ? bad : "null");
 }
 
 TEST(ExportReservoirs, AspectTexts) {
-    const std::pair<double, const char*> ratios[] = {
-        {1.5, "3:2"},           {2.2, "11:5"},        {21.0 / 9.0, "7:3"},     {0.75, "3:4"}, {1.85, "1.850000"},
-        {9.9, "9.900000"},      {64.0 / 27.0, "2.370370"}, {0, "???"},        {-1, "???"},  {16.0 / 9.0, "16:9"},
-        {2.21, "2.21"}};
+    const std::pair<double, const char*> ratios[] = {{1.5, "3:2"},
+                                                     {2.2, "11:5"},
+                                                     {21.0 / 9.0, "7:3"},
+                                                     {0.75, "3:4"},
+                                                     {1.85, "1.850000"},
+                                                     {9.9, "9.900000"},
+                                                     {64.0 / 27.0, "2.370370"},
+                                                     {0, "???"},
+                                                     {-1, "???"},
+                                                     {16.0 / 9.0, "16:9"},
+                                                     {2.21, "2.21"}};
     for (const auto& [ratio, text] : ratios)
         EXPECT_EQ(CExportReservoirAspectRatio::Format(ratio), text) << ratio;
 }
@@ -34,7 +43,8 @@ TEST(ExportReservoirs, RangesAndCorrections) {
         EXPECT_EQ(CExportReservoirResolution::CorrectWidth(&v, 4), s.invalid);
         EXPECT_EQ(v, s.corrected);
     }
-    for (const auto& [rate, invalid] : {std::pair<uint32_t, bool>{8000, false}, {7999, true}, {96000, false}, {96001, true}})
+    for (const auto& [rate, invalid] :
+         {std::pair<uint32_t, bool>{8000, false}, {7999, true}, {96000, false}, {96001, true}})
         EXPECT_EQ(CExportReservoirSampleRate::IsInvalid(rate), invalid) << rate;
     EXPECT_TRUE(CExportReservoirFrameRate::AreEquivalent(29.97, 30000.0 / 1001.0));
     EXPECT_FALSE(CExportReservoirFrameRate::AreEquivalent(29.97, 30.0));

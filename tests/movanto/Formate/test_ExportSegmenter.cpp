@@ -47,7 +47,8 @@ TEST(ExportSegmenter, SpansAtObjectAndFadeEdges) {
         PlayListEntry* pic = a.Object(a.Track(), SI_PICTURE, 1000, 4000, 500, 1000);
         CExportSegmenter s;
         s.Segment(0, 6000, a.project.get(), e.p, nullptr, SEGF_STILL_PICTURES);
-        EXPECT_EQ(Spans(s), (std::vector<std::pair<int64_t, int64_t>>{{0, 1499}, {1500, 2999}, {3000, 6000}}));
+        EXPECT_EQ(Spans(s),
+                  (std::vector<std::pair<int64_t, int64_t>>{{0, 1499}, {1500, 2999}, {3000, 6000}}));
         CExportSegment middle;
         ASSERT_TRUE(s.GetSegment(1, &middle));
         EXPECT_EQ(middle.es_Mode, SEG_STILL_FRAMES);

@@ -37,8 +37,12 @@ void Touch(const std::string& path) {
 } // namespace
 
 TEST(Base64, Rfc4648VectorsAndRefusals) {
-    const std::pair<const char*, const char*> vectors[] = {{"", ""},          {"f", "Zg=="},         {"fo", "Zm8="},
-                                                           {"foo", "Zm9v"},   {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+    const std::pair<const char*, const char*> vectors[] = {{"", ""},
+                                                           {"f", "Zg=="},
+                                                           {"fo", "Zm8="},
+                                                           {"foo", "Zm9v"},
+                                                           {"foob", "Zm9vYg=="},
+                                                           {"fooba", "Zm9vYmE="},
                                                            {"foobar", "Zm9vYmFy"}};
     for (const auto& [plain, coded] : vectors) {
         EXPECT_EQ(EncodeBase64(plain, std::strlen(plain)), coded);
@@ -60,9 +64,11 @@ TEST_F(ExportTest, IniBlockReadFromOutside) {
     const WavExportStatus block = e.Get();
     const std::string ini = dir.file("export.ini");
     ASSERT_EQ(SaveWoxStatusToIniFile(ini.c_str(), "WAV", "Status", &block, sizeof block), S_OK);
-    std::ofstream(dir.file("block.bin"), std::ios::binary).write(reinterpret_cast<const char*>(&block), sizeof block);
-    EXPECT_EQ(testsupport::RunCommand("crudini --get '" + ini + "' WAV Status | base64 -d > '" + dir.file("ini.bin") +
-                                      "' && cmp '" + dir.file("ini.bin") + "' '" + dir.file("block.bin") + "'"),
+    std::ofstream(dir.file("block.bin"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(&block), sizeof block);
+    EXPECT_EQ(testsupport::RunCommand("crudini --get '" + ini + "' WAV Status | base64 -d > '" +
+                                      dir.file("ini.bin") + "' && cmp '" + dir.file("ini.bin") + "' '" +
+                                      dir.file("block.bin") + "'"),
               0);
     WavExportStatus back{};
     uint32_t size = sizeof back;
@@ -86,7 +92,10 @@ TEST(ExportSettings, Base64ToStatus) {
     struct Case {
         const char* text;
         uint32_t size;
-    } bad[] = {{"MDEy", 12}, {"MDEyMzQ1Njc4OWF", 12}, {"MDEyMzQ1Njc4OWFi", 0}, {"MDEyMzQ1Njc4OWFiMDEyMzQ1Njc4OWFi", 12}};
+    } bad[] = {{"MDEy", 12},
+               {"MDEyMzQ1Njc4OWF", 12},
+               {"MDEyMzQ1Njc4OWFi", 0},
+               {"MDEyMzQ1Njc4OWFiMDEyMzQ1Njc4OWFi", 12}};
     for (const Case& c : bad) {
         uint32_t n = c.size;
         EXPECT_EQ(ConvertBase64ToWoxStatus(c.text, block, &n), E_FAIL) << c.text;
@@ -109,12 +118,16 @@ TEST_F(ExportTest, RegistryBlocks) {
     ASSERT_EQ(VidXExportSettingsFromRegistry(static_cast<IWOXVideoExport*>(e.writer), key, 0), S_OK);
     EXPECT_EQ(e.Get().ws_SampleRate, 22050u);
     EXPECT_EQ(e.Get().ws_Split, 1u);
-    EXPECT_EQ(VidXExportSettingsFromRegistry(static_cast<IWOXVideoExport*>(e.writer), key, EXPORT_STATUS_RESET), S_OK);
+    EXPECT_EQ(
+        VidXExportSettingsFromRegistry(static_cast<IWOXVideoExport*>(e.writer), key, EXPORT_STATUS_RESET),
+        S_OK);
     EXPECT_EQ(e.Get().ws_SampleRate, 44100u);
     HKEY k = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
     const DWORD dword = 7;
-    ASSERT_EQ(RegSetValueExA(k, nullptr, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dword), 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(k, nullptr, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dword), 4),
+              ERROR_SUCCESS);
     RegCloseKey(k);
     ASSERT_EQ(e.writer->SetStatus(&s, sizeof s, 0), S_OK);
     EXPECT_EQ(VidXExportSettingsFromRegistry(static_cast<IWOXVideoExport*>(e.writer), key, 0), S_FALSE);
@@ -147,8 +160,11 @@ TEST_F(ExportTest, NumberedNames) {
     struct Case {
         const char* from;
         const char* to;
-    } cases[] = {{"film.mpg", "film_001.mpg"},   {"film_001.mpg", "film_002.mpg"}, {"clip_12a.avi", "clip_12a_001.avi"},
-                 {"film_999.mpg", "film_1000.mpg"}, {"film_1000.mpg", "film_1000_001.mpg"}};
+    } cases[] = {{"film.mpg", "film_001.mpg"},
+                 {"film_001.mpg", "film_002.mpg"},
+                 {"clip_12a.avi", "clip_12a_001.avi"},
+                 {"film_999.mpg", "film_1000.mpg"},
+                 {"film_1000.mpg", "film_1000_001.mpg"}};
     for (const Case& c : cases) {
         char path[MAX_PATH];
         std::snprintf(path, sizeof path, "%s", dir.file(c.from).c_str());
@@ -214,12 +230,14 @@ TEST_F(ExportTest, ExternalPreviewStartsTheProgramWithTheFileAsOneArgument) {
     std::ofstream(player) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << got << "'\n";
     ::chmod(player.c_str(), 0755);
     HKEY k = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\ORVEL\\Fenmar_2005", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &k, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\ORVEL\\Fenmar_2005", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &k, nullptr),
               ERROR_SUCCESS);
     const std::string folder = dir.path().string(), exe = "player.sh";
-    RegSetValueExA(k, "ProgramPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()), DWORD(folder.size() + 1));
-    RegSetValueExA(k, "ProgramEXE", 0, REG_SZ, reinterpret_cast<const BYTE*>(exe.c_str()), DWORD(exe.size() + 1));
+    RegSetValueExA(k, "ProgramPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   DWORD(folder.size() + 1));
+    RegSetValueExA(k, "ProgramEXE", 0, REG_SZ, reinterpret_cast<const BYTE*>(exe.c_str()),
+                   DWORD(exe.size() + 1));
     RegCloseKey(k);
     ResetExternalPreviewProgram();
     EXPECT_EQ(std::string(ExternalPreviewProgram()), folder + "/player.sh");

@@ -60,7 +60,8 @@ TEST_F(ExportTest, WavFilesOfSoxSources) {
         for (size_t at = 0; at < frames; at += 1764) {
             const uint32_t n = uint32_t(std::min<size_t>(1764, frames - at));
             uint32_t written = 0;
-            ASSERT_EQ(w->WriteAudioBuffer(4, at, samples.data() + at * size_t(channels), n, &written, 0), S_OK);
+            ASSERT_EQ(w->WriteAudioBuffer(4, at, samples.data() + at * size_t(channels), n, &written, 0),
+                      S_OK);
             EXPECT_EQ(written, n * uint32_t(channels) * 2);
         }
         ASSERT_EQ(w->Finish(), S_OK);
@@ -69,14 +70,15 @@ TEST_F(ExportTest, WavFilesOfSoxSources) {
         EXPECT_EQ(Soxi("-c", out), std::to_string(channels));
         EXPECT_EQ(Soxi("-b", out), "16");
         EXPECT_EQ(Soxi("-s", out), std::to_string(frames));
-        EXPECT_EQ(testsupport::RunCommand(Check("equal " + out + " " + src + " 0 " + std::to_string(frames))), 0);
+        EXPECT_EQ(testsupport::RunCommand(Check("equal " + out + " " + src + " 0 " + std::to_string(frames))),
+                  0);
         std::string fmt;
         testsupport::RunCommand(Check("fmt " + out), &fmt);
         if (channels == 6) {
             EXPECT_EQ(fmt.rfind("65534 6 44100 16 63 ", 0), 0u) << fmt;
             std::string layout;
-            testsupport::RunCommand("ffprobe -v error -show_entries stream=channel_layout -of csv=p=0 '" + out + "'",
-                                    &layout);
+            testsupport::RunCommand(
+                "ffprobe -v error -show_entries stream=channel_layout -of csv=p=0 '" + out + "'", &layout);
             EXPECT_EQ(layout.substr(0, 3), "5.1") << layout;
         } else {
             EXPECT_EQ(fmt.rfind("1 " + std::to_string(channels) + " 44100 16 - ", 0), 0u) << fmt;
@@ -87,7 +89,8 @@ TEST_F(ExportTest, WavFilesOfSoxSources) {
 // Split mode writes one mono file per channel, each sox's remix of that channel; only the final
 // ".wav" of the target gives way to the channel number.
 TEST_F(ExportTest, WavChannelFilesEqualSoxRemix) {
-    const std::string src = Sox("six.wav", 6, "synth 0.3 sine 300 sine 500 sine 700 sine 900 sine 1100 sine 1300");
+    const std::string src =
+        Sox("six.wav", 6, "synth 0.3 sine 300 sine 500 sine 700 sine 900 sine 1100 sine 1300");
     const std::vector<int16_t> samples = Raw(src);
     CWAVExport* w = new CWAVExport();
     const WavExportStatus status{6, 44100, 1};
@@ -103,7 +106,8 @@ TEST_F(ExportTest, WavChannelFilesEqualSoxRemix) {
         std::string fmt;
         testsupport::RunCommand(Check("fmt " + file), &fmt);
         EXPECT_EQ(fmt.rfind("1 1 44100 16 - ", 0), 0u) << fmt;
-        EXPECT_EQ(testsupport::RunCommand(Check("remix " + file + " " + src + " " + std::to_string(k))), 0) << k;
+        EXPECT_EQ(testsupport::RunCommand(Check("remix " + file + " " + src + " " + std::to_string(k))), 0)
+            << k;
     }
 }
 
@@ -171,7 +175,9 @@ TEST_F(ExportTest, WavExportOfARangeAndItsMonoSides) {
         CExport monoRun;
         ASSERT_EQ(monoRun.Run(&monoJob), S_OK);
         EXPECT_EQ(Soxi("-c", m), "1");
-        EXPECT_EQ(testsupport::RunCommand(Check(std::string("mono ") + m + " " + src + " " + s.mode + " 4410 17640")), 0);
+        EXPECT_EQ(testsupport::RunCommand(
+                      Check(std::string("mono ") + m + " " + src + " " + s.mode + " 4410 17640")),
+                  0);
     }
     w->Release();
 }
@@ -183,7 +189,8 @@ TEST_F(ExportTest, WavExportResampledTo48k) {
         const char* name;
         const char* effect;
         const char* check;
-    } cases[] = {{"sine", "synth 2 sine 1000 vol 0.5", "resample"}, {"square", "synth 2 square 100", "square"}};
+    } cases[] = {{"sine", "synth 2 sine 1000 vol 0.5", "resample"},
+                 {"square", "synth 2 square 100", "square"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProjektInfo* a = Arrangement();

@@ -29,8 +29,8 @@ std::string ReadFile(const std::string& path) {
 
 DWORD RunAndWait(std::string line) {
     PROCESS_INFORMATION pi{};
-    EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
-                               nullptr, &pi));
+    EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr,
+                               nullptr, nullptr, &pi));
     if (!pi.hProcess)
         return 0xFFFFFFFF;
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
@@ -67,7 +67,8 @@ TEST(SpawnedProcess, OneArgumentPerNameAndNoInheritedDescriptors) {
     const int fd = ::open(dir.file("held.txt").c_str(), O_CREAT | O_WRONLY, 0600); // not close-on-exec
     ASSERT_GE(fd, 3);
     const std::string script = dir.file("show.sh");
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$2\"\nls /proc/self/fd | sort -n | tr '\\n' ' ' >> \"$2\"\n";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$2\"\nls /proc/self/fd | sort -n | "
+                             "tr '\\n' ' ' >> \"$2\"\n";
     ::chmod(script.c_str(), 0755);
     EXPECT_EQ(RunAndWait("\"" + script + "\" \"" + odd + "\" \"" + out + "\""), 0u);
     ::close(fd);
@@ -80,7 +81,8 @@ TEST(SpawnedProcess, OneArgumentPerNameAndNoInheritedDescriptors) {
     EXPECT_EQ(RunAndWait("sh -c \"exit 7\""), 7u);
     std::string missing = "/nonexistent/program";
     PROCESS_INFORMATION pi{};
-    EXPECT_FALSE(CreateProcessA(nullptr, missing.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
+    EXPECT_FALSE(
+        CreateProcessA(nullptr, missing.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
 }
 
 TEST(ShellExecute, OpenHandsTheFileToTheOpener) {
@@ -115,6 +117,7 @@ TEST(Power, ShutdownRefusedAndExecutionStateKept) {
     EXPECT_TRUE(win32::DisplayRequired());
     SetThreadExecutionState(ES_DISPLAY_REQUIRED); // a one-time reset keeps the continuous state
     EXPECT_TRUE(win32::DisplayRequired());
-    EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS), ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
+    EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS),
+              ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
     EXPECT_FALSE(win32::DisplayRequired());
 }
