@@ -11,6 +11,7 @@
 #include "core/ConfiguredDirectories.h"
 #include "model/ObjectsFromWaveProjekt.h"
 #include "model/PlayListEntry.h"
+#include "model/EffectPointsServices.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -266,6 +267,19 @@ protected:
         SampleBase->sb_HandOverWaveProjekt = nullptr;
         a->pi_MasterFX.mf_GainLeft = a->pi_MasterFX.mf_GainRight = 1.0f;
         return o;
+    }
+    // A 25 fps movie with one sox-made stereo file of the effects on its first track; null on failure.
+    ProjektInfo* ToneMovie(const std::string& effects) {
+        ProjektInfo* a = Arrangement();
+        return a && Place(a, Sox("a.wav", 2, effects), 0, 0) ? a : nullptr;
+    }
+    // After a failed or cancelled export: no files count and the arrangement is out of export mode.
+    static void ExpectFailedAndRestored(const CExport& run, const ProjektInfo* a) {
+        int32_t files = 0;
+        EXPECT_EQ(run.GetFileCount(&files), E_FAIL);
+        EXPECT_EQ(files, -1);
+        EXPECT_EQ(a->pi_ExportFlags, 0u);
+        EXPECT_FALSE(IsExportModeActive());
     }
     ExportJobParams Job(ProjektInfo* a, IWOXVideoExport* exporter, const std::string& target) {
         ExportJobParams job;

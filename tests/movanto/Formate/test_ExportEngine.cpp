@@ -39,8 +39,8 @@ std::vector<std::string> Without(const std::vector<std::string>& calls, const st
 // An exporter that reports no audio gets 16-bit stereo at the arrangement's rate before InitWriter;
 // then every frame brings one audio buffer and Finish closes.
 TEST_F(ExportTest, CallOrderOfAnAudioOnlyExport) {
-    ProjektInfo* a = Arrangement();
-    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.2 sine 440"), 0, 0), nullptr);
+    ProjektInfo* a = ToneMovie("synth 0.2 sine 440");
+    ASSERT_NE(a, nullptr);
     MockExporter exporter;
     ExportJobParams job = Job(a, &exporter, dir.file("out.bin"));
     SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, 0);
@@ -105,8 +105,8 @@ TEST_F(ExportTest, SamplesPerFrame) {
 
 // What the exporter reports is checked before anything is written.
 TEST_F(ExportTest, ValidationCodesBeforeAnythingIsWritten) {
-    ProjektInfo* a = Arrangement();
-    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.2 sine 440"), 0, 0), nullptr);
+    ProjektInfo* a = ToneMovie("synth 0.2 sine 440");
+    ASSERT_NE(a, nullptr);
     struct Case {
         const char* name;
         void (*change)(MockExporter&, ExportJobParams&);
@@ -162,18 +162,14 @@ TEST_F(ExportTest, ValidationCodesBeforeAnythingIsWritten) {
         CExport run;
         EXPECT_EQ(run.Run(&job), c.expected);
         EXPECT_EQ(exporter.Count("InitWriter"), 0u);
-        int32_t files = 0;
-        EXPECT_EQ(run.GetFileCount(&files), E_FAIL);
-        EXPECT_EQ(files, -1);
-        EXPECT_EQ(a->pi_ExportFlags, 0u);
-        EXPECT_FALSE(IsExportModeActive());
+        ExpectFailedAndRestored(run, a);
     }
 }
 
 // An audio-only exporter that reports neither aspect nor frame rate gets 1.0 and 25.
 TEST_F(ExportTest, AudioOnlyExporterWithoutRatesGetsDefaults) {
-    ProjektInfo* a = Arrangement();
-    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.2 sine 440"), 0, 0), nullptr);
+    ProjektInfo* a = ToneMovie("synth 0.2 sine 440");
+    ASSERT_NE(a, nullptr);
     MockExporter exporter;
     exporter.SetAudio(2, 44100);
     exporter.info.vsi_ValidMask &= ~(VSI_MASK_FRAME_RATE | VSI_MASK_ASPECT);
@@ -221,8 +217,8 @@ TEST_F(ExportTest, MonoSides) {
 // A cancel ends the export with OLE_E_NOCACHE; the exporter is still finished, the arrangement
 // comes back as it was, and no file counts.
 TEST_F(ExportTest, CancelFinishesAndRestores) {
-    ProjektInfo* a = Arrangement();
-    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 1 sine 440"), 0, 0), nullptr);
+    ProjektInfo* a = ToneMovie("synth 1 sine 440");
+    ASSERT_NE(a, nullptr);
     a->RangeInfo.ri_Left = 1234;
     const double frameRate = a->pi_FrameRate;
     MockExporter exporter;
@@ -238,20 +234,16 @@ TEST_F(ExportTest, CancelFinishesAndRestores) {
     EXPECT_EQ(callback.opened, 1);
     EXPECT_EQ(callback.closed, 1);
     EXPECT_EQ(callback.refs, 1u);
-    int32_t files = 0;
-    EXPECT_EQ(run.GetFileCount(&files), E_FAIL);
-    EXPECT_EQ(files, -1);
+    ExpectFailedAndRestored(run, a);
     EXPECT_EQ(a->RangeInfo.ri_Left, 1234);
     EXPECT_EQ(a->pi_FrameRate, frameRate);
-    EXPECT_EQ(a->pi_ExportFlags, 0u);
-    EXPECT_FALSE(IsExportModeActive());
 }
 
 // Without a splitter of its own the exporter is finished and opened again under the next numbered
 // name once the bytes written plus 10 MiB exceed the job's limit.
 TEST_F(ExportTest, SplitsIntoNumberedFiles) {
-    ProjektInfo* a = Arrangement();
-    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.4 sine 440"), 0, 0), nullptr);
+    ProjektInfo* a = ToneMovie("synth 0.4 sine 440");
+    ASSERT_NE(a, nullptr);
     MockExporter exporter;
     exporter.SetAudio(2, 44100);
     ExportJobParams job = Job(a, &exporter, dir.file("clip.bin"));
@@ -280,8 +272,8 @@ TEST_F(ExportTest, SplitsIntoNumberedFiles) {
 
 // A lent frame buffer one byte short of the engine's ends the export before the first frame.
 TEST_F(ExportTest, ShortLentFrameBufferFailsBeforeTheFirstFrame) {
-    ProjektInfo* a = Arrangement();
-    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.2 sine 440"), 0, 0), nullptr);
+    ProjektInfo* a = ToneMovie("synth 0.2 sine 440");
+    ASSERT_NE(a, nullptr);
     for (const uint32_t shortBy : {1u, 0u}) {
         SCOPED_TRACE(shortBy);
         MockExporter exporter;
@@ -299,8 +291,8 @@ TEST_F(ExportTest, ShortLentFrameBufferFailsBeforeTheFirstFrame) {
 
 // Every written frame is the renderer's picture at its position, bottom-up RGB24 of the export's size.
 TEST_F(ExportTest, FramesAreTheRenderersPictures) {
-    ProjektInfo* a = Arrangement();
-    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.2 sine 440"), 0, 0), nullptr);
+    ProjektInfo* a = ToneMovie("synth 0.2 sine 440");
+    ASSERT_NE(a, nullptr);
     MockExporter exporter;
     exporter.SetAudio(2, 44100);
     exporter.SetVideo(66, 48, 25.0);
@@ -428,8 +420,8 @@ TEST(ExportHelper, AspectQuestionsAndFieldOrderWarning) {
 // the closing mark; a shut-down asked for after the export goes through its question and is
 // refused by the platform here.
 TEST_F(ExportTest, ChaptersAndTheShutdownAfterwards) {
-    ProjektInfo* a = Arrangement();
-    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 1 sine 440"), 0, 0), nullptr);
+    ProjektInfo* a = ToneMovie("synth 1 sine 440");
+    ASSERT_NE(a, nullptr);
     std::deque<MarkerListEntry> markers(3);
     const int32_t positions[] = {4410, 22050, 44000};
     const int32_t types[] = {6, 6, 5};
@@ -489,8 +481,8 @@ TEST_F(ExportTest, ChaptersAndTheShutdownAfterwards) {
 // The performance log writes only when the setting asks: off, no file is made; on, the export's
 // opening and closing lines and the timed object.
 TEST_F(ExportTest, PerformanceLogOnlyWhenAsked) {
-    ProjektInfo* a = Arrangement();
-    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.5 sine 440"), 0, 0), nullptr);
+    ProjektInfo* a = ToneMovie("synth 0.5 sine 440");
+    ASSERT_NE(a, nullptr);
     const std::string settings = dir.file("settings.ini");
     CNelk4App::SetSettingsFile(settings.c_str());
     const std::string log = std::string(GetProgramFolder()) + "performance.log";
@@ -520,8 +512,8 @@ TEST_F(ExportTest, PerformanceLogOnlyWhenAsked) {
 // An exporter that splits by itself gets the size limit (a WAV file's at most 2000000000 bytes, a
 // smaller job limit instead), and the engine reads the written files back from it.
 TEST_F(ExportTest, SplittingExporterGetsTheLimitAndGivesTheFiles) {
-    ProjektInfo* a = Arrangement();
-    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.2 sine 440"), 0, 0), nullptr);
+    ProjektInfo* a = ToneMovie("synth 0.2 sine 440");
+    ASSERT_NE(a, nullptr);
     struct Splitting : MockExporter, CExportFileSplitter {
         STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
             if (IsEqualGUID(iid, IID_IWOXExportFileSplitter)) {
@@ -573,8 +565,8 @@ TEST_F(ExportTest, SplittingExporterGetsTheLimitAndGivesTheFiles) {
 // An exporter that asks for a video pre-pass gets the range twice: first its frames flagged as the
 // pre-pass and no audio, then the main pass with both.
 TEST_F(ExportTest, VideoPrePassRunsBeforeTheMainPass) {
-    ProjektInfo* a = Arrangement();
-    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.2 sine 440"), 0, 0), nullptr);
+    ProjektInfo* a = ToneMovie("synth 0.2 sine 440");
+    ASSERT_NE(a, nullptr);
     struct Flags : MockExporter {
         STDMETHODIMP WriteVideoFrame(uint32_t f, uint64_t i, BITMAPINFOHEADER* p, uint32_t* w,
                                      uint32_t flags) override {
@@ -605,8 +597,8 @@ TEST_F(ExportTest, VideoPrePassRunsBeforeTheMainPass) {
 // A limit of 100 MiB splits once more than 90 MiB are written: at exactly 90 MiB the frame still
 // goes to the first file.
 TEST_F(ExportTest, SplitDueBeyondNinetyMiB) {
-    ProjektInfo* a = Arrangement();
-    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.7 sine 440"), 0, 0), nullptr);
+    ProjektInfo* a = ToneMovie("synth 0.7 sine 440");
+    ASSERT_NE(a, nullptr);
     MockExporter e;
     e.SetAudio(2, 44100);
     e.bytesPerBuffer = 9 * 1048576; // ten buffers are 90 MiB

@@ -217,8 +217,8 @@ TEST_F(ExportTest, WavExportResampledTo48k) {
 // Without a target the user names one; a file there that the user agrees to overwrite is moved
 // aside, goes once the export succeeded and comes back when it failed.
 TEST_F(ExportTest, OverwrittenFileComesBackWhenTheExportFails) {
-    ProjektInfo* a = Arrangement();
-    ASSERT_NE(Place(a, Sox("a.wav", 2, "synth 0.2 sine 440"), 0, 0), nullptr);
+    ProjektInfo* a = ToneMovie("synth 0.2 sine 440");
+    ASSERT_NE(a, nullptr);
     const std::string target = dir.file("chosen.wav");
     std::vector<std::string> questions;
     const win32::AnswerHook previous = win32::SetAnswerHook([&](const win32::Question& q) {
