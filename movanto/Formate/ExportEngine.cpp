@@ -66,6 +66,8 @@ int32_t g_escapeChecks = 0;
 } // namespace
 
 bool OpenMixdownPlayUnit(ProjektInfo* arrangement, int32_t start, int32_t end, PlayUnit* unit, int32_t) {
+    // A stop left asked for by an earlier mix that reached its range's end would hold this one.
+    SetPlayStopRequest(0);
     return PrepareExportPlayUnit(arrangement, start, end, unit);
 }
 
@@ -86,6 +88,8 @@ void CloseMixdownPlayUnit(PlayUnit* unit) {
     if (unit->pu_Project)
         ReleaseEffectsAfterPlayback(unit->pu_Project, 0);
     ReleasePlayUnit(unit);
+    // The mix stops itself at the range's end: that stop is the export's, not playback's.
+    SetPlayStopRequest(0);
 }
 
 int32_t SamplesOfFrame(int64_t index, double perFrame) {

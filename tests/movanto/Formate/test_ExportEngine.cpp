@@ -619,3 +619,21 @@ TEST_F(ExportTest, SplitDueBeyondNinetyMiB) {
     ASSERT_GE(e.targets.size(), 2u);
     EXPECT_EQ(e.targets[1], dir.file("big_001.bin"));
 }
+
+// A video export's last whole frame mixes past the range's end, where the mix asks playback to
+// stop; the next export in the same run still mixes.
+TEST_F(ExportTest, TwoWholeVideoExportsInARow) {
+    ProjektInfo* a = ToneMovie("synth 0.3 sine 440");
+    ASSERT_NE(a, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        MockExporter e;
+        e.SetAudio(2, 44100);
+        e.SetVideo(64, 48, 25.0);
+        ExportJobParams job = Job(a, &e, dir.file("twice.bin"));
+        CExport run;
+        EXPECT_EQ(run.Run(&job), S_OK);
+        EXPECT_GT(e.Count("WriteVideoFrame"), 0u);
+    }
+    EXPECT_EQ(GetPlayStopRequest(), 0);
+}
