@@ -275,6 +275,10 @@ void CExportEngine::ConnectExporter() {
 void CExportEngine::PrepareExport() {
     if ((m_job.ejp_ModeFlags & (EJM_NO_AUDIO | EJM_NO_VIDEO)) == (EJM_NO_AUDIO | EJM_NO_VIDEO))
         Throw(E_INVALIDARG);
+    // Handing the written files over (mail, devices, play-out) is not part of the program yet: a
+    // job that asks for it is refused before anything is written, never reported done.
+    if (m_job.ejp_TransferKind != 0)
+        Throw(E_NOTIMPL, "the transfer of exported files is not available");
     if (!(m_job.ejp_OutputFlags & EJO_NO_FILE)) {
         m_target = m_job.ejp_szTargetFile;
         if ((m_job.ejp_OutputFlags & EJO_NUMBERED_NAME) && !m_target.empty() &&

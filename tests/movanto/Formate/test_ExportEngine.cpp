@@ -147,6 +147,12 @@ TEST_F(ExportTest, ValidationCodesBeforeAnythingIsWritten) {
          OLE_E_INVALIDRECT},
         {"six channels from the stereo mixdown",
          [](MockExporter& e, ExportJobParams&) { e.SetAudio(6, 44100); }, E_FAIL},
+        {"a transfer that is not available",
+         [](MockExporter& e, ExportJobParams& j) {
+             e.SetAudio(2, 44100);
+             j.ejp_TransferKind = 8;
+         },
+         E_NOTIMPL},
         {"prepared without exporter",
          [](MockExporter&, ExportJobParams& j) {
              j.ejp_ModeFlags |= EJM_PREPARED;
