@@ -172,6 +172,8 @@ movanto_layer(movanto_easyfx FOLDERS movanto/easyfx USES movanto_titles)
 # 23 and 24: export engine, writers, configuration and batch export.
 movanto_layer(movanto_Formate FOLDERS movanto/Formate
   USES movanto_audio movanto_video movanto_dialogs)
+# The export tool loads movies with the shell's import services.
+movanto_layer(movanto_export FOLDERS tools/movanto-export USES movanto_Formate movanto_shell)
 # 25: disc authoring host.
 movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate)
 # 28 and 29: media explorer; explorer configurations.

@@ -2,6 +2,7 @@
 // reads.
 #include "model/EffectPointsServices.h"
 
+#include "core/ServiceSeams.h"
 #include "model/EffectPoints.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -14,6 +15,7 @@
 namespace {
 
 std::atomic<int32_t> g_exportNesting{0};
+std::atomic<ExportModeFlushHook> g_exportFlushHook{nullptr};
 std::atomic<PLEBitmapCacheInvalidator> g_bitmapInvalidator{nullptr};
 std::atomic<const VideoEngineRenderFacts*> g_videoFacts{nullptr};
 
@@ -28,7 +30,14 @@ bool IsExportModeActive() {
 }
 
 void EnterExportMode() {
-    g_exportNesting.fetch_add(1, std::memory_order_acq_rel);
+    if (g_exportNesting.fetch_add(1, std::memory_order_acq_rel) == 0)
+        if (ExportModeFlushHook hook = g_exportFlushHook.load(std::memory_order_acquire))
+            hook();
+}
+
+void SetExportModeFlushHook(ExportModeFlushHook hook) {
+    NoteServiceSeam("SetExportModeFlushHook", hook != nullptr);
+    g_exportFlushHook.store(hook, std::memory_order_release);
 }
 
 void LeaveExportMode() {

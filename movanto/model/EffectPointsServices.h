@@ -13,8 +13,12 @@
 
 // --- Export engine: the export nesting counter ---
 bool IsExportModeActive();
-void EnterExportMode(); // an export starts (nests)
+// An export starts (nests); the first entry runs the flush hook (the frame caches' dynamic
+// content goes). Any thread may read the counter: it is atomic.
+void EnterExportMode();
 void LeaveExportMode(); // it ends; never below 0
+typedef void (*ExportModeFlushHook)();
+void SetExportModeFlushHook(ExportModeFlushHook hook); // null: nothing to flush
 
 // --- Bitmaps and frame cache ---
 // Kinds of InvalidatePLEBitmapCache.

@@ -15,6 +15,8 @@
 #include "dialogs/SystemSettingsServices.h"
 #include "frames/CacheMonitor.h"
 #include "frames/CacheSettingsDialogs.h"
+#include "frames/FrameCache.h"
+#include "model/EffectPointsServices.h"
 #include "model/ModelWalk.h"
 #include "model/ProjectSaving.h"
 #include "model/ProjektConstruction.h"
@@ -179,6 +181,11 @@ void RegisterProgramSeams() {
     SetCacheDialogServices(&kCacheDialogServices);
     SetSystemSettingsServices(&kSystemSettingsServices);
     SetSpectralAudioSource(&FindEffectObjectAudio);
+    // An export's first entry into export mode empties the frame caches' dynamic content.
+    SetExportModeFlushHook([] {
+        FlushOutFrameCache();
+        FlushInFrameCache();
+    });
     // The engines' windows: the plug-in editor, property windows and reverb dialog of the audio
     // engine, the project loader's missing-file question, the frame cache monitor.
     RegisterAudioWindows();

@@ -68,13 +68,30 @@ struct VideoStreamInfo {
     double vsi_FrameRate;   // field rate for field-wise material
     double vsi_AspectRatio; // picture aspect ratio
     uint32_t vsi_FieldOrder; // 0 progressive, 1 top field first, 2 bottom field first
-    uint8_t vsi_Reserved[540];
+    // An exporter's description of its output (GetExportInfo) continues the same record.
+    char vsi_Description[512];
+    char vsi_Extension[6]; // without the point
+    uint16_t vsi_wFormatTag;
+    uint16_t vsi_nChannels;
+    uint16_t vsi_Reserved2;
+    uint32_t vsi_nSamplesPerSec;
+    uint32_t vsi_nAvgBytesPerSec;
+    uint16_t vsi_nBlockAlign;
+    uint16_t vsi_wBitsPerSample;
+    uint32_t vsi_Reserved3;
 };
 static_assert(sizeof(VideoStreamInfo) == 608, "VideoStreamInfo keeps its stored size");
 static_assert(offsetof(VideoStreamInfo, vsi_Source) == 16 && offsetof(VideoStreamInfo, vsi_Target) == 32 &&
                   offsetof(VideoStreamInfo, vsi_FrameRate) == 48 && offsetof(VideoStreamInfo, vsi_AspectRatio) == 56 &&
                   offsetof(VideoStreamInfo, vsi_FieldOrder) == 64,
               "VideoStreamInfo keeps its stored offsets");
+static_assert(offsetof(VideoStreamInfo, vsi_Description) == 68 && offsetof(VideoStreamInfo, vsi_Extension) == 580 &&
+                  offsetof(VideoStreamInfo, vsi_wFormatTag) == 586 && offsetof(VideoStreamInfo, vsi_nChannels) == 588 &&
+                  offsetof(VideoStreamInfo, vsi_nSamplesPerSec) == 592 &&
+                  offsetof(VideoStreamInfo, vsi_nAvgBytesPerSec) == 596 &&
+                  offsetof(VideoStreamInfo, vsi_nBlockAlign) == 600 &&
+                  offsetof(VideoStreamInfo, vsi_wBitsPerSample) == 602,
+              "the exporter's part of VideoStreamInfo keeps its offsets");
 #define VIDEO_STREAM_INFO_SIZE 608u
 #define VSI_VALID_SOURCE 0x4
 #define VSI_VALID_FRAME_RATE 0x8

@@ -330,4 +330,12 @@ struct ProjektInfo {
     int32_t pi_PreviewMarkIn;
     int32_t pi_PreviewMarkOut;
     int32_t pi_PreviewPosition;
+    // The exporter of a running export (one reference, held by the export engine) and the export
+    // state (PI_EXPORT_...), cleared when an export starts.
+    struct IWOXVideoExport* pi_Exporter;
+    uint32_t pi_ExportFlags;
 };
+#define PI_EXPORT_RUNNING 0x8000u
+#define PI_EXPORT_10000 0x10000u
+#define PI_EXPORT_20000 0x20000u
+#define PI_EXPORT_MASK 0x38000u

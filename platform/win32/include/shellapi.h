@@ -70,3 +70,34 @@ BOOL DragQueryPoint(HDROP drop, POINT* point);
 // Frees the block.
 void DragFinish(HDROP drop);
 #define DragQueryFile DragQueryFileA
+
+// ---- Opening a file with the desktop's program ----
+// ShellExecuteExA with the verb "open" (or none) hands the file to xdg-open as one argument (never
+// through a shell; the child inherits only the standard descriptors). Parameters, other verbs and
+// other masks than SEE_MASK_NOCLOSEPROCESS fail with ERROR_NOT_SUPPORTED. With
+// SEE_MASK_NOCLOSEPROCESS hProcess is the handle CreateProcessA gives.
+#define SEE_MASK_DEFAULT 0x00000000u
+#define SEE_MASK_NOCLOSEPROCESS 0x00000040u
+
+typedef struct _SHELLEXECUTEINFOA {
+    DWORD cbSize;
+    ULONG fMask;
+    HWND hwnd;
+    LPCSTR lpVerb;
+    LPCSTR lpFile;
+    LPCSTR lpParameters;
+    LPCSTR lpDirectory;
+    int nShow;
+    HINSTANCE hInstApp;
+    void* lpIDList;
+    LPCSTR lpClass;
+    HKEY hkeyClass;
+    DWORD dwHotKey;
+    HANDLE hIcon;
+    HANDLE hProcess;
+} SHELLEXECUTEINFOA, *LPSHELLEXECUTEINFOA;
+
+BOOL ShellExecuteExA(LPSHELLEXECUTEINFOA info);
+#define ShellExecuteEx ShellExecuteExA
+// The program ShellExecuteExA starts ("xdg-open" unless a test names another).
+void SetShellOpenProgramForTesting(const char* program);

@@ -403,6 +403,7 @@ void Presenter::Run(std::promise<bool>* started) {
             SDL_CaptureMouse(captureOn ? SDL_TRUE : SDL_FALSE);
         if (warp)
             WarpTo(warpTo);
+        ApplyScreenSaverWish();
         Refresh();
         {
             std::lock_guard<std::mutex> l(m_);

@@ -12,6 +12,10 @@ struct SDL_Window;
 
 namespace win32 {
 
+// Switches the desktop's screen saver on or off as SPI_SETSCREENSAVEACTIVE and the execution
+// state ask; the presenter's thread calls it once a round.
+void ApplyScreenSaverWish();
+
 // ComposeWindow without painting first: usable from the presenter's own thread.
 SurfacePtr ComposeWindowTree(HWND hwnd);
 

@@ -491,7 +491,7 @@ public:
         info.vsi_ValidMask = VSI_VALID_BUILT_IN;
         info.vsi_Source = which ? RECT{0, 0, 720, 576} : RECT{0, 0, 64, 48};
         info.vsi_FrameRate = which ? 25.0 : 30000.0 / 1001.0;
-        std::memset(info.vsi_Reserved, which ? 0xA5 : 0x5A, sizeof info.vsi_Reserved);
+        std::memset(info.vsi_Description, which ? 0xA5 : 0x5A, sizeof info.vsi_Description);
         return info;
     }
     STDMETHODIMP CheckFile(const char*, uint32_t*, uint32_t*) override { return S_OK; }

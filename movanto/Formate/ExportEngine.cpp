@@ -1,0 +1,1199 @@
+#include "Formate/ExportEngine.h"
+
+#include "Formate/ExportFiles.h"
+#include "Formate/ExportPerformanceLog.h"
+#include "Formate/ExportServices.h"
+#include "Formate/ExportSettingsStore.h"
+#include "Formate/ExportUserInterface.h"
+#include "audio/Mixdown.h"
+#include "audio/OutputStage.h"
+#include "audio/Playback.h"
+#include "audio/UnioutpTrackMix.h"
+#include "audio/samples/StatusProgress.h"
+#include <commdlg.h>
+#include <win32/process.h>
+#include "core/Exceptions.h"
+#include "core/Logger.h"
+#include "model/EffectPointsServices.h"
+#include "model/MarkerListEntry.h"
+#include "model/ModelWalk.h"
+#include "model/Snapping.h"
+#include "model/records/ProjektInfo.h"
+#include "video/Video1.h"
+#include "video/VideoEngine.h"
+#include "video/VideoFrameAllocator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr uint64_t kSplitReserve = 10485760; // 10 MiB
+constexpr uint64_t kWavLimit = 2000000000;
+constexpr const char* kEngine = "ExportEngine: ";
+
+[[noreturn]] void Throw(HRESULT hr, const char* text = nullptr) {
+    throw CInfoException(hr, text);
+}
+
+void Check(HRESULT hr, const char* text = nullptr) {
+    if (FAILED(hr))
+        Throw(hr, text);
+}
+
+template <typename T> void ReleaseAndClear(T*& p) {
+    if (p) {
+        p->Release();
+        p = nullptr;
+    }
+}
+
+template <typename T> T* Query(IUnknown* object, REFIID iid) {
+    T* out = nullptr;
+    if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(&out))))
+        return nullptr;
+    return out;
+}
+
+// The number of no-callback cancel checks of the program run (never reset).
+int32_t g_escapeChecks = 0;
+
+} // namespace
+
+bool OpenMixdownPlayUnit(ProjektInfo* arrangement, int32_t start, int32_t end, PlayUnit* unit, int32_t) {
+    // A stop left asked for by an earlier mix that reached its range's end would hold this one.
+    SetPlayStopRequest(0);
+    return PrepareExportPlayUnit(arrangement, start, end, unit);
+}
+
+const int16_t* MixNextAudioBlock(PlayUnit* unit, int32_t frames, int32_t* position) {
+    if (!unit || frames < 1 || frames * 4 > unit->pu_PlayBufferBytes)
+        return nullptr;
+    unit->pu_SamplesPerBuffer = frames;
+    if (!CheckPlaySpan(unit) || !FillNextPlayBuffer(unit, 1, -1))
+        return nullptr;
+    if (position)
+        *position = unit->pu_MixPosition;
+    return reinterpret_cast<const int16_t*>(unit->pu_PlayBuffers[unit->pu_SlotIndex]);
+}
+
+void CloseMixdownPlayUnit(PlayUnit* unit) {
+    if (!unit)
+        return;
+    if (unit->pu_Project)
+        ReleaseEffectsAfterPlayback(unit->pu_Project, 0);
+    ReleasePlayUnit(unit);
+    // The mix stops itself at the range's end: that stop is the export's, not playback's.
+    SetPlayStopRequest(0);
+}
+
+int32_t SamplesOfFrame(int64_t index, double perFrame) {
+    return static_cast<int32_t>(static_cast<int64_t>(double(index + 1) * perFrame) -
+                                static_cast<int64_t>(double(index) * perFrame));
+}
+
+void MakeMono(int16_t* samples, uint32_t frames, uint32_t modeFlags) {
+    for (uint32_t i = 0; i < frames; ++i) {
+        const int32_t l = samples[2 * i], r = samples[2 * i + 1];
+        samples[i] = static_cast<int16_t>((modeFlags & EJM_MONO_LEFT)    ? l
+                                          : (modeFlags & EJM_MONO_RIGHT) ? r
+                                                                         : (l + r) >> 1);
+    }
+}
+
+void CombineHalfPictures(uint8_t* target, const uint8_t* second, int32_t rowBytes, int32_t height,
+                         uint32_t fieldOrder) {
+    for (int32_t row = fieldOrder == 1 ? 0 : 1; row < height; row += 2)
+        std::memcpy(target + size_t(row) * size_t(rowBytes), second + size_t(row) * size_t(rowBytes),
+                    size_t(rowBytes));
+}
+
+void EnterExportMode(bool enter) {
+    if (enter)
+        EnterExportMode();
+    else
+        LeaveExportMode();
+}
+
+// ---- CExportEngine ---------------------------------------------------------------------------
+
+CExportEngine::CExportEngine() : m_unit(std::make_unique<PlayUnit>()) {
+    Reset();
+}
+
+CExportEngine::~CExportEngine() {
+    ReleaseAll();
+}
+
+void CExportEngine::Reset() {
+    m_result = E_PENDING;
+    m_arrangement = nullptr;
+    std::memset(&m_job, 0, sizeof m_job);
+    std::memset(&m_vsi, 0, sizeof m_vsi);
+    m_vsi.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
+    m_rangeStart = m_rangeLength = m_position = -1;
+    m_framesWritten = m_bytesWritten = m_maxFileSize = 0;
+    m_splitCountdown = 0;
+    m_splitDue = m_splitHappened = m_cancelled = false;
+    m_progressOpen = m_exporterDrawsProgress = m_statusProgress = false;
+    m_target.clear();
+    m_movedAside.clear();
+    m_movedAsideFrom.clear();
+    std::memset(m_unit.get(), 0, sizeof(PlayUnit));
+}
+
+HRESULT CExportEngine::IsPlayingAndStopIt(ProjektInfo* arrangement) {
+    if (!arrangement || !IsPlayingFlagSet())
+        return S_OK;
+    StopPlaybackNow();
+    for (int waited = 0; waited < 1000 && IsPlayingFlagSet(); waited += 100)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return IsPlayingFlagSet() ? E_FAIL : S_OK;
+}
+
+HRESULT CExportEngine::Run(const ExportJobParams& job) {
+    ReleaseAll();
+    Reset();
+    // The computer stays awake and the screen saver off while the export runs.
+    BOOL screenSaver = FALSE;
+    SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &screenSaver, 0);
+    SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
+    const EXECUTION_STATE awake =
+        SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED);
+    m_job = job;
+    m_files.clear();
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        ConnectExporter();
+        PrepareExport();
+        StartExportRun();
+        OpenProgress();
+        GlobalLogPrintf(1, "%sexport started (%s)", kEngine, m_target.c_str());
+        PrePass();
+        ExportLoop();
+        CloseProgress();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double length = m_vsi.vsi_FrameRate > 0 ? double(m_framesWritten) / m_vsi.vsi_FrameRate : 0.0;
+        GlobalLogPrintf(1, "%sexport finished successful (Dur=%.1fs/ExpLen=%.1fs%s)", kEngine, seconds,
+                        length, "");
+        AfterExport();
+        m_result = S_OK;
+    } catch (const CInfoException& e) {
+        m_result = e.GetResult();
+        e.Log(1, "ExportEngine: export finished");
+        if (const DWORD last = GetLastError())
+            GlobalLogPrintf(1, "%sGetLastError==0x%x", kEngine, static_cast<unsigned>(last));
+    }
+    if (m_progressOpen)
+        CloseProgress();
+    EndExportRun();
+    SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, screenSaver, nullptr, 0);
+    SetThreadExecutionState(awake | ES_CONTINUOUS);
+    // A file the user agreed to overwrite goes once the export succeeded; otherwise it comes back.
+    if (!m_movedAside.empty()) {
+        if (SUCCEEDED(m_result)) {
+            DeleteFileIfGiven(m_movedAside.c_str());
+        } else {
+            DeleteFileIfGiven(m_movedAsideFrom.c_str());
+            MoveFileA(m_movedAside.c_str(), m_movedAsideFrom.c_str());
+        }
+        m_movedAside.clear();
+    }
+    ReleaseAll();
+    ShowResultMessage();
+    const uint32_t end = m_job.ejp_EndAction;
+    if ((end == EJE_SHUTDOWN_ON_SUCCESS && SUCCEEDED(m_result)) ||
+        (end == EJE_SHUTDOWN_ON_FAILURE && FAILED(m_result)) || end == EJE_SHUTDOWN_ALWAYS) {
+        if (GetExportServices().shutDownAfterCountdown)
+            GetExportServices().shutDownAfterCountdown();
+        else if (MessageBoxA(nullptr, "L'exportation est terminée. L'ordinateur va être arrêté.", nullptr,
+                             MB_OKCANCEL | MB_ICONQUESTION) == IDOK &&
+                 !ExitWindowsEx(EWX_SHUTDOWN | EWX_POWEROFF, 0))
+            GlobalLogPrintf(1, "%sshutdown refused (0x%x)", kEngine, static_cast<unsigned>(GetLastError()));
+    }
+    return m_result;
+}
+
+void CExportEngine::ConnectExporter() {
+    const uint32_t mode = m_job.ejp_ModeFlags;
+    if ((mode & EJM_PREPARED) &&
+        (!m_job.ejp_pExporter || (mode & (EJM_REMEMBER_SETTINGS | EJM_EASY_PREPARE))))
+        Throw(E_INVALIDARG);
+    m_arrangement = m_job.ejp_pProject;
+    if (!m_arrangement)
+        Throw(E_INVALIDARG);
+    const ExportServices& services = GetExportServices();
+    if (services.requireArrangement ? !services.requireArrangement(m_arrangement)
+                                    : !modelwalk::IsArrangement(m_arrangement))
+        Throw(E_INVALIDARG);
+    if (m_job.ejp_pExporter) {
+        m_exporter = m_job.ejp_pExporter;
+        m_exporter->AddRef();
+    } else {
+        if (!m_job.ejp_pfnCreateExporter)
+            Throw(E_INVALIDARG);
+        m_exporter = m_job.ejp_pfnCreateExporter();
+        if (!m_exporter)
+            Throw(E_POINTER);
+    }
+    m_exporter->AddRef();
+    m_arrangement->pi_Exporter = m_exporter;
+    if (m_job.ejp_pUserInterface) {
+        m_callback = m_job.ejp_pUserInterface;
+        m_callback->AddRef();
+    } else if (services.globalUserInterface) {
+        IWOXUserInterfaceCallback* global = services.globalUserInterface();
+        if (!global)
+            Throw(E_POINTER);
+        m_callback = new CExportUserInterface(global);
+    }
+    if (mode & EJM_PREPARED)
+        m_job.ejp_ExporterFlags |= EJX_PREPARED;
+    m_compressed = Query<IWOXCompressedVideoExport>(m_exporter, IID_IWOXCompressedVideoExport);
+    m_splitter = Query<IWOXExportFileSplitter>(m_exporter, IID_IWOXExportFileSplitter);
+    m_status = Query<IWOXStatus>(m_exporter, IID_IWOXStatus);
+    m_still = Query<IWOXStillExport>(m_exporter, IID_IWOXStillExport);
+    m_settings = Query<IWOXExportSettings>(m_exporter, IID_IWOXExportSettings);
+    m_frameProvider = Query<IWOXFrameBufferProvider>(m_exporter, IID_IWOXFrameBufferProvider);
+    m_parameter = Query<IWOXParameter>(m_exporter, IID_IWOXParameter);
+    if (!m_status) {
+        m_job.ejp_ModeFlags &= ~EJM_REMEMBER_SETTINGS;
+        m_job.ejp_ExporterFlags &= ~EJX_PREPARED;
+    } else if (m_job.ejp_ModeFlags & EJM_REMEMBER_SETTINGS) {
+        m_job.ejp_ExporterFlags |= EJX_PREPARED;
+    }
+    if (!m_settings)
+        m_job.ejp_ModeFlags &= ~EJM_EASY_PREPARE;
+}
+
+void CExportEngine::PrepareExport() {
+    if ((m_job.ejp_ModeFlags & (EJM_NO_AUDIO | EJM_NO_VIDEO)) == (EJM_NO_AUDIO | EJM_NO_VIDEO))
+        Throw(E_INVALIDARG);
+    // Handing the written files over (mail, devices, play-out) is not part of the program yet: a
+    // job that asks for it is refused before anything is written, never reported done.
+    if (m_job.ejp_TransferKind != 0)
+        Throw(E_NOTIMPL, "the transfer of exported files is not available");
+    if (!(m_job.ejp_OutputFlags & EJO_NO_FILE)) {
+        m_target = m_job.ejp_szTargetFile;
+        if ((m_job.ejp_OutputFlags & EJO_NUMBERED_NAME) && !m_target.empty() &&
+            FileExists(m_target.c_str())) {
+            char numbered[MAX_PATH];
+            std::snprintf(numbered, sizeof numbered, "%s", m_target.c_str());
+            Check(MakeNumberedFileName(numbered));
+            m_target = numbered;
+        }
+        if (!(m_job.ejp_ModeFlags & EJM_PREPARED))
+            PrepareSettingsOldWay();
+        if (m_target.empty())
+            Throw(E_FAIL, "no target file");
+        std::string folder = m_target.substr(
+            0, m_target.find_last_of("/\\") == std::string::npos ? 0 : m_target.find_last_of("/\\") + 1);
+        if (!folder.empty() && !IsFolder(folder.c_str())) {
+            if (!CreateMissingFolders(m_target.c_str())) {
+                char text[MAX_PATH + 32];
+                std::snprintf(text, sizeof text, "Path ('%s') not exists!", folder.c_str());
+                Throw(E_FAIL, text);
+            }
+            GlobalLogPrintf(1, "%spath ('%s') had not been exist -> created", kEngine, folder.c_str());
+        }
+    }
+    PrepareAudioFormat();
+    ComputeRange();
+    AdaptAspectRatio();
+    AnalyzeArrangement();
+    PrepareFileSplitting();
+    PrepareResampling();
+    SetChapters();
+    StartBouncePerformanceLog(m_arrangement);
+}
+
+void CExportEngine::PrepareSettingsOldWay() {
+    const HRESULT hr = m_exporter->PrepareSettings(m_arrangement, EXPORT_PREPARE_NORMAL,
+                                                   m_job.ejp_PrepareMode, m_job.ejp_ExporterFlags, nullptr);
+    Check(hr);
+    if (hr == S_FALSE)
+        Throw(OLE_E_NOCACHE, "CExportEngine::PrepareSettingsOldWay: user cancel");
+    if (!m_target.empty())
+        return;
+    // Without a target the user names one: the arrangement's name with the exporter's extension.
+    std::string ext = m_job.ejp_szExtension;
+    if (ext.empty()) {
+        ExporterStreamInfo info{};
+        info.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
+        info.vsi_ValidMask = VSI_MASK_EXTENSION;
+        if (SUCCEEDED(m_exporter->GetExportInfo(&info, nullptr)))
+            ext.assign(info.vsi_Extension, strnlen(info.vsi_Extension, sizeof info.vsi_Extension));
+    }
+    std::string name = m_arrangement->pi_FileName;
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos)
+        name.resize(dot);
+    char file[MAX_PATH] = {};
+    std::snprintf(file, sizeof file, "%s%s%s%s", m_arrangement->pi_DirName, name.c_str(),
+                  ext.empty() ? "" : ".", ext.c_str());
+    for (;;) {
+        OPENFILENAMEA ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = sizeof file;
+        ofn.lpstrTitle = "Exporter le film...";
+        ofn.lpstrDefExt = ext.c_str();
+        ofn.Flags = OFN_PATHMUSTEXIST;
+        if (!GetSaveFileNameA(&ofn))
+            Throw(OLE_E_NOCACHE, "CExportEngine::PrepareSettingsOldWay: user cancel");
+        if (!FileExists(file))
+            break;
+        char question[MAX_PATH + 96];
+        std::snprintf(question, sizeof question,
+                      "Le fichier \n'%s' \nexiste déjà ! Souhaitez-vous l'écraser ?", file);
+        if (MessageBoxA(nullptr, question, "Écraser", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            continue;
+        // The old file is moved aside, not deleted: it comes back when the export fails.
+        const std::string aside = std::string(file) + ".export-old";
+        DeleteFileIfGiven(aside.c_str());
+        if (!MoveFileA(file, aside.c_str())) {
+            MessageBoxA(
+                nullptr,
+                "Suppression du fichier impossible. Assurez-vous qu'il n'est plus en cours de traitement ou "
+                "attribuez un autre nom de fichier.",
+                "Écraser", MB_OK);
+            continue;
+        }
+        m_movedAside = aside;
+        m_movedAsideFrom = file;
+        break;
+    }
+    m_target = file;
+    if (m_target.empty())
+        Throw(E_FAIL);
+}
+
+void CExportEngine::PrepareAudioFormat() {
+    const bool prepared = (m_job.ejp_ModeFlags & EJM_PREPARED) != 0;
+    std::memset(&m_vsi, 0, sizeof m_vsi);
+    m_vsi.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
+    m_vsi.vsi_ValidMask = VSI_MASK_ALL;
+    HRESULT hr = m_exporter->GetExportInfo(&m_vsi, nullptr);
+    if (prepared)
+        Check(hr);
+    if (!prepared && (FAILED(hr) || !ExporterHasAudio(m_vsi))) {
+        WAVEFORMATEX wf{};
+        wf.wFormatTag = WAVE_FORMAT_PCM;
+        wf.nChannels = 2;
+        wf.nSamplesPerSec = static_cast<DWORD>(m_arrangement->pi_Periods);
+        wf.nBlockAlign = 4;
+        wf.nAvgBytesPerSec = 4 * wf.nSamplesPerSec;
+        wf.wBitsPerSample = 16;
+        m_exporter->SetAudioFormat(&wf, 0);
+        std::memset(&m_vsi, 0, sizeof m_vsi);
+        m_vsi.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
+        m_vsi.vsi_ValidMask = VSI_MASK_ALL;
+        Check(m_exporter->GetExportInfo(&m_vsi, nullptr));
+    }
+    const uint32_t mask = m_vsi.vsi_ValidMask;
+    if (!(mask & VSI_MASK_FLAGS))
+        Throw(E_FAIL, "no capability flags");
+    m_width = m_vsi.vsi_Source.right - m_vsi.vsi_Source.left;
+    m_height = m_vsi.vsi_Source.bottom - m_vsi.vsi_Source.top;
+    if (!ExporterHasAudio(m_vsi) || (m_vsi.vsi_Flags & VSI_CAP_NO_AUDIO))
+        m_job.ejp_ModeFlags |= EJM_NO_AUDIO;
+    // The arrangement's mixdown is 16-bit stereo: an exporter gets it as it is, or made mono.
+    if (!(m_job.ejp_ModeFlags & EJM_NO_AUDIO) && m_vsi.vsi_nChannels != 1 && m_vsi.vsi_nChannels != 2)
+        Throw(E_FAIL, "the mixdown gives stereo only: no surround export of the arrangement");
+    const uint32_t caps = m_vsi.vsi_Flags;
+    if (caps & VSI_CAP_AUDIO_ONLY)
+        m_job.ejp_ModeFlags |= EJM_NO_VIDEO;
+    const bool audioOnly = (caps & VSI_CAP_AUDIO_ONLY) || (m_job.ejp_ModeFlags & EJM_NO_VIDEO);
+    if (mask & VSI_MASK_ASPECT) {
+        if (!(m_vsi.vsi_AspectRatio >= 0.1 && m_vsi.vsi_AspectRatio <= 10.0))
+            Throw(E_FAIL, "aspect ratio out of range");
+    } else if (audioOnly) {
+        m_vsi.vsi_AspectRatio = 1.0;
+    } else {
+        Throw(E_FAIL, "no aspect ratio");
+    }
+    if (mask & VSI_MASK_FRAME_RATE) {
+        if (!(m_vsi.vsi_FrameRate >= 0.00001 && m_vsi.vsi_FrameRate <= 100.0))
+            Throw(E_FAIL, "frame rate out of range");
+    } else if (audioOnly) {
+        m_vsi.vsi_FrameRate = 25.0;
+    } else {
+        Throw(E_FAIL, "no frame rate");
+    }
+    if (mask & VSI_MASK_FIELD_ORDER) {
+        if (m_vsi.vsi_FieldOrder > 2)
+            Throw(E_FAIL, "invalid field order");
+    } else {
+        m_vsi.vsi_FieldOrder = 0;
+        m_vsi.vsi_ValidMask |= VSI_MASK_FIELD_ORDER;
+    }
+    uint32_t& m = m_job.ejp_ModeFlags;
+    auto mapFlag = [&](uint32_t cap, uint32_t flag) {
+        if (caps & cap)
+            m |= flag;
+    };
+    mapFlag(VSI_CAP_MODULE_40000, EJM_MODULE_40000);
+    mapFlag(VSI_CAP_DV_SMART_COPY, EJM_DV_SMART_COPY);
+    mapFlag(VSI_CAP_DV_WHOLE_SEGMENTS, EJM_DV_WHOLE_SEGMENTS);
+    mapFlag(VSI_CAP_MODULE_1000, EJM_MODULE_1000);
+    if (caps & VSI_CAP_SINGLE_FRAME)
+        m |= EJM_SINGLE_FRAME;
+    else
+        m &= ~EJM_SINGLE_FRAME;
+    m_exporterDrawsProgress = (caps & VSI_CAP_OWN_PROGRESS) != 0;
+    if ((m & (EJM_NO_AUDIO | EJM_NO_VIDEO)) == (EJM_NO_AUDIO | EJM_NO_VIDEO))
+        Throw(E_FAIL, "neither audio nor video");
+    if (m & EJM_NO_VIDEO)
+        m &= ~(0x200000u | EJM_MODULE_1000);
+    if (!(m & EJM_NO_VIDEO) && (m_width < 1 || m_height < 1))
+        Throw(E_FAIL, "empty frame rectangle");
+}
+
+void CExportEngine::ComputeRange() {
+    int64_t start = 0, length = 0;
+    const uint32_t mode = m_job.ejp_ModeFlags;
+    if (mode & EJM_SINGLE_FRAME) {
+        start = m_arrangement->RangeInfo.ri_Left;
+        length = static_cast<int64_t>(double(m_arrangement->pi_Periods) / m_vsi.vsi_FrameRate - 1.0);
+    } else if (m_job.ejp_RangeMode == EJR_MARKERS) {
+        start = m_arrangement->RangeInfo.ri_Left;
+        length = int64_t(m_arrangement->RangeInfo.ri_Right) - start;
+        if (length <= 0) {
+            GlobalLogPrintf(5, "No valid export range available! Export length is adapted!");
+            start = 0;
+            length = m_arrangement->pi_Size;
+        }
+    } else if (m_job.ejp_RangeMode == EJR_EXPLICIT) {
+        // All 64 bits count: a range beyond the 32-bit positions is refused, never cut.
+        start = m_job.ejp_RangeStart;
+        length = m_job.ejp_RangeLength;
+    } else {
+        start = 0;
+        length = m_arrangement->pi_Size;
+    }
+    if (start < 0 || length <= 0 || length > INT32_MAX || start > INT32_MAX - length)
+        Throw(E_FAIL, "No valid bouncing range!");
+    m_rangeStart = start;
+    m_rangeLength = length;
+}
+
+void CExportEngine::AdaptAspectRatio() {
+    if ((m_job.ejp_ModeFlags & EJM_KEEP_ASPECT) || !m_settings)
+        return;
+    ExportSettingValues v{};
+    v.esv_Size = sizeof v;
+    if (FAILED(m_settings->DoWithSettings(&v, ESV_CHECK | ESV_CAPABILITIES))) {
+        GlobalLogPrintf(1, "%s %s (aspect ratio)", kEngine, "DoWithSettings(check capabilities) failed");
+        return;
+    }
+    if (v.esv_AutoAspect & ESV_AUTO_ASPECT_ON) {
+        v.esv_AspectRatio = m_arrangement->pi_AspectRatio;
+        if (FAILED(m_settings->DoWithSettings(&v, ESV_SET | ESV_ASPECT)))
+            GlobalLogPrintf(1, "%s %s (aspect ratio)", kEngine, "DoWithSettings(set aspect) failed");
+    }
+}
+
+// The plan of the range: announced to an exporter that takes it, then made for the frame loop.
+// The loop renders every segment: the steps that copy source material are not part of it.
+void CExportEngine::AnalyzeArrangement() {
+    uint32_t flags = 0;
+    if (m_job.ejp_ModeFlags & EJM_NO_AUDIO)
+        flags |= SEGF_NO_AUDIO;
+    if (m_job.ejp_ModeFlags & EJM_NO_VIDEO)
+        flags |= SEGF_NO_VIDEO;
+    const int64_t last = m_rangeStart + m_rangeLength - 1;
+    if (auto* sink = Query<IWOXSmartRenderSegmentSink>(m_exporter, IID_IWOXSmartRenderSegmentSink)) {
+        try {
+            m_segmenter.Segment(m_rangeStart, last, m_arrangement, m_exporter, m_compressed,
+                                flags | SEGF_ANALYSING);
+            m_segmenter.AnalyseSegments(sink, m_arrangement, flags);
+        } catch (const CInfoException&) {
+            sink->Release();
+            throw;
+        }
+        sink->Release();
+    }
+    m_segmenter.Segment(m_rangeStart, last, m_arrangement, m_exporter, m_compressed, flags);
+}
+
+// The chapter markers inside the range, then the closing mark at the range's length.
+void CExportEngine::SetChapters() {
+    if (!(m_job.ejp_OutputFlags & EJO_CHAPTERS))
+        return;
+    auto* chapters = Query<IWOXChapterInfo>(m_exporter, IID_IWOXChapterInfo);
+    if (!chapters) {
+        GlobalLogPrintf(1, "%s setting ChapterInfo aborted (IWOXChapterInfo is missed)", kEngine);
+        return;
+    }
+    const double rate = double(m_arrangement->pi_Periods);
+    HRESULT hr = chapters->ResetChapters();
+    for (auto* m = CountedListFirst<MarkerListEntry>(m_arrangement->pi_CursorList); SUCCEEDED(hr) && m;
+         m = CountedListNext(m)) {
+        if (m->mle_Type != 6 || (m->mle_Flags & 0x1) || m->mle_StartSample < m_rangeStart ||
+            m->mle_StartSample > m_rangeStart + m_rangeLength)
+            continue;
+        ChapterPoint point{sizeof(ChapterPoint), 3,
+                           static_cast<int64_t>((m->mle_StartSample - m_rangeStart) / rate * 1e7), 0, 0};
+        hr = chapters->AddChapter(&point);
+    }
+    if (SUCCEEDED(hr)) {
+        ChapterPoint closing{sizeof(ChapterPoint), 3,
+                             static_cast<int64_t>(double(m_rangeLength) * 1e7 / rate), 1, 0};
+        hr = chapters->AddChapter(&closing);
+    }
+    chapters->Release();
+    Check(hr, "the chapters were refused");
+}
+
+void CExportEngine::PrepareFileSplitting() {
+    if (m_job.ejp_OutputFlags & EJO_NO_FILE)
+        return;
+    if (m_target.empty())
+        Throw(E_FAIL);
+    m_maxFileSize = GetMaxFileSizeForTarget(m_target.c_str());
+    if (m_maxFileSize == 0)
+        m_maxFileSize = UINT64_MAX;
+    if (m_vsi.vsi_FormatCode == 1 || m_vsi.vsi_FormatCode == VSI_TYPE_WAV)
+        m_maxFileSize = std::min(m_maxFileSize, kWavLimit);
+    if (m_job.ejp_MaxFileSize != 0 && m_job.ejp_MaxFileSize < m_maxFileSize)
+        m_maxFileSize = m_job.ejp_MaxFileSize;
+    GlobalLogPrintf(1, "%sMax file size = %llu", kEngine, static_cast<unsigned long long>(m_maxFileSize));
+    if (!m_splitter)
+        m_files.emplace_back(m_target, 0);
+    else if (!(m_job.ejp_OutputFlags & EJO_NO_SPLIT_SIZE))
+        m_splitter->SetSplitSize(m_maxFileSize, 0);
+    m_bytesWritten = 0;
+    m_splitCountdown = 0;
+}
+
+void CExportEngine::PrepareResampling() {
+    const bool audio = !(m_job.ejp_ModeFlags & EJM_NO_AUDIO);
+    if (!audio || int32_t(m_vsi.vsi_nSamplesPerSec) == m_arrangement->pi_Periods) {
+        m_resampler.reset();
+        return;
+    }
+    if (m_vsi.vsi_wBitsPerSample != 16)
+        Throw(OLE_E_INVALIDRECT, "16 != ex_Vsi.vsi_wBitsPerSample -> no resampling");
+    m_resampler = std::make_unique<ExportResampler>();
+    Check(m_resampler->Init(m_arrangement->pi_Periods, int32_t(m_vsi.vsi_nSamplesPerSec), m_vsi.vsi_FrameRate,
+                            16, m_vsi.vsi_nChannels == 6 ? 6 : 2));
+}
+
+void CExportEngine::StartExportRun() {
+    Check(IsPlayingAndStopIt(m_arrangement), "CExportEngine::IsPlayingAndStopIt failed");
+    if (IsPlayingFlagSet())
+        Throw(E_FAIL, "playback still runs");
+    m_arrangement->pi_ExportFlags = (m_arrangement->pi_ExportFlags & ~PI_EXPORT_MASK) | PI_EXPORT_RUNNING;
+    EnterExportMode(true);
+    m_exportModeEntered = true;
+    AllocateFrameBuffers();
+}
+
+void CExportEngine::AllocateFrameBuffers() {
+    if (m_job.ejp_ModeFlags & EJM_NO_VIDEO)
+        return;
+    const int32_t rowBytes = (m_width * 3 + 3) & ~3;
+    const size_t size = size_t(rowBytes) * size_t(m_height) + sizeof(BITMAPINFOHEADER);
+    try {
+        m_frameBuffer.assign(size, 0);
+        if (HasFields())
+            m_fieldBuffer.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+        Throw(E_OUTOFMEMORY);
+    }
+    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(m_frameBuffer.data());
+    h->biSize = sizeof(BITMAPINFOHEADER);
+    h->biWidth = m_width;
+    h->biHeight = m_height;
+    h->biPlanes = 1;
+    h->biBitCount = 24;
+    h->biCompression = BI_RGB;
+    h->biSizeImage = static_cast<DWORD>(size_t(rowBytes) * size_t(m_height));
+    if (HasFields())
+        std::memcpy(m_fieldBuffer.data(), h, sizeof *h);
+    if (FAILED(CreateVideoAllocator(&m_allocator, "Export")))
+        m_allocator = nullptr;
+}
+
+void CExportEngine::EndExportRun() {
+    EndBouncePerformanceLog(m_arrangement);
+    if (m_arrangement)
+        m_arrangement->pi_ExportFlags &= ~PI_EXPORT_MASK;
+    if (m_exportModeEntered) {
+        EnterExportMode(false);
+        m_exportModeEntered = false;
+    }
+}
+
+void CExportEngine::AfterExport() {
+    if ((m_job.ejp_ModeFlags & EJM_REGISTER_FILE) && m_vsi.vsi_FormatCode != 0x20000 &&
+        m_vsi.vsi_FormatCode != 0x100000 && GetExportServices().registerExportedFile && !m_target.empty())
+        GetExportServices().registerExportedFile(m_target.c_str());
+    if (m_splitter) {
+        m_files.clear();
+        uint32_t count = 0;
+        if (SUCCEEDED(m_splitter->GetFileCount(&count)))
+            for (uint32_t i = 0; i < count; ++i) {
+                char name[MAX_PATH] = {};
+                uint32_t length = sizeof name;
+                uint64_t value = 0;
+                if (SUCCEEDED(m_splitter->GetFileInfo(int32_t(i), &value, name, &length)) && name[0])
+                    m_files.emplace_back(name, value);
+            }
+    }
+    if (!(m_job.ejp_ModeFlags & EJM_AUDIO_PREPASS) && GetExportServices().countUsage) {
+        std::string type = m_target.substr(std::min(m_target.size(), m_target.rfind('.')));
+        if (m_vsi.vsi_nChannels > 2)
+            type += "_Surround";
+        if (!(m_job.ejp_ModeFlags & EJM_NO_VIDEO))
+            type += "@" + std::to_string(m_width) + "x" + std::to_string(m_height);
+        GetExportServices().countUsage("EXPORT_TYPES", type.c_str(), 0x10);
+    }
+}
+
+void CExportEngine::ReleaseAll() {
+    if (m_status) {
+        AttachUserInterface(m_status, nullptr);
+    }
+    if (m_playUnitOpen) {
+        CloseMixdownPlayUnit(m_unit.get());
+        m_playUnitOpen = false;
+    }
+    m_resampler.reset();
+    m_frameBuffer.clear();
+    m_frameBuffer.shrink_to_fit();
+    m_fieldBuffer.clear();
+    m_fieldBuffer.shrink_to_fit();
+    ReleaseAndClear(m_allocator);
+    if (m_arrangement && m_arrangement->pi_Exporter) {
+        m_arrangement->pi_Exporter->Release();
+        m_arrangement->pi_Exporter = nullptr;
+    }
+    ReleaseAndClear(m_compressed);
+    ReleaseAndClear(m_splitter);
+    ReleaseAndClear(m_status);
+    ReleaseAndClear(m_still);
+    ReleaseAndClear(m_settings);
+    ReleaseAndClear(m_frameProvider);
+    ReleaseAndClear(m_parameter);
+    ReleaseAndClear(m_exporter);
+    ReleaseAndClear(m_callback);
+    m_target.clear();
+}
+
+void CExportEngine::ShowResultMessage() {
+    if ((m_job.ejp_ModeFlags & EJM_QUIET) || SUCCEEDED(m_result) || m_result == E_PENDING)
+        return;
+    const char* text = nullptr;
+    switch (static_cast<uint32_t>(m_result)) {
+    case 0x80040007u:
+        text = "Exportation interrompue: place insuffisante sur le disque dur !";
+        break;
+    case 0x80040009u:
+        text = "Une erreur est survenue au cours de l'exportation MPEG avec Smart Rendering. Il est possible "
+               "que le "
+               "matériel source ne puisse être utilisé avec Smart Rendering. Veuillez désactiver l'option « "
+               "Smart "
+               "Rendering » dans les paramètres de l'encodeur et relancez le processus.";
+        break;
+    case 0x8004000Du:
+        text =
+            "L'exportation ne peut pas changer la fréquence d'échantillonnage d'un son qui n'a pas 16 bits.";
+        break;
+    case 0x8004000Fu:
+        text =
+            "Une erreur est survenue lors de l'exportation avec un codec vidéo externe. Veuillez vérifier et "
+            "modifier si besoin vos paramètres d'exportation (résolution, format d'image, etc.). Il est "
+            "parfois "
+            "recommandé de rétablir les paramètres standards.";
+        break;
+    case 0x80040010u:
+        text =
+            "Une erreur est survenue lors de l'exportation avec un codec audio externe. Veuillez vérifier et "
+            "modifier si besoin vos paramètres d'exportation (résolution, format d'image, etc.). Il est "
+            "parfois "
+            "recommandé de rétablir les paramètres standards ou d'utiliser un autre codec.";
+        break;
+    default:
+        return;
+    }
+    MessageBoxA(nullptr, text, nullptr, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CExportEngine::PrePass() {
+    ExporterStreamInfo info{};
+    info.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
+    info.vsi_ValidMask = VSI_MASK_FLAGS;
+    Check(m_exporter->GetExportInfo(&info, nullptr));
+    if (!(info.vsi_ValidMask & VSI_MASK_FLAGS))
+        Throw(E_FAIL, "no capability flags");
+    const uint32_t caps = info.vsi_Flags;
+    if (!(caps & (VSI_CAP_VIDEO_PREPASS | VSI_CAP_AUDIO_PREPASS)))
+        return;
+    const uint32_t mode = m_job.ejp_ModeFlags, output = m_job.ejp_OutputFlags,
+                   exporter = m_job.ejp_ExporterFlags;
+    uint32_t& m = m_job.ejp_ModeFlags;
+    uint32_t& x = m_job.ejp_ExporterFlags;
+    if (caps & VSI_CAP_VIDEO_PREPASS) {
+        m |= EJM_VIDEO_PREPASS;
+        x |= EJX_VIDEO_PREPASS;
+    }
+    if (caps & VSI_CAP_AUDIO_PREPASS) {
+        m |= EJM_AUDIO_PREPASS;
+        x |= EJX_AUDIO_PREPASS;
+    }
+    if ((m & EJM_VIDEO_PREPASS) && !(m & EJM_AUDIO_PREPASS) && !(m & EJM_NO_VIDEO))
+        m |= EJM_NO_AUDIO;
+    if ((m & EJM_AUDIO_PREPASS) && !(m & EJM_VIDEO_PREPASS) && !(m & EJM_NO_AUDIO))
+        m |= EJM_NO_VIDEO;
+    ExportLoop();
+    if (m_resampler)
+        Check(m_resampler->Init(m_arrangement->pi_Periods, int32_t(m_vsi.vsi_nSamplesPerSec),
+                                m_vsi.vsi_FrameRate, 16, 2));
+    m_job.ejp_ModeFlags = mode;
+    m_job.ejp_OutputFlags = output;
+    m_job.ejp_ExporterFlags = exporter;
+}
+
+void CExportEngine::OpenProgress() {
+    if (m_job.ejp_ModeFlags & EJM_NO_PROGRESS)
+        return;
+    if (m_status) {
+        ExportProgressRecord record{};
+        record.epr_Size = sizeof record;
+        record.epr_Callback = m_callback;
+        if (AttachUserInterface(m_status, &record) == S_OK && m_exporterDrawsProgress)
+            m_exporterDrawsProgress = true;
+        else
+            m_exporterDrawsProgress = false;
+    }
+    if (m_job.ejp_ModeFlags & EJM_NO_PROGRESS_FRAME)
+        return;
+    const char* text =
+        m_job.ejp_szProgressText[0] ? m_job.ejp_szProgressText : "Action « Mixdown » en cours...";
+    const double total = double(m_rangeLength) * 1000.0 / double(m_arrangement->pi_Periods) + 0.5;
+    if (m_callback) {
+        m_callback->OpenProgress(text, nullptr, 0);
+        HRESULT zero = S_OK;
+        m_callback->SetMode(UIC_SET_CONTINUE_RESULT, &zero, sizeof zero);
+    } else {
+        StartStatusProgressText(0, static_cast<int32_t>(std::min(total, 2.0e9)), text, 0, 0, 1);
+        m_statusProgress = true;
+    }
+    m_progressStep = 0;
+    m_progressOpen = true;
+}
+
+void CExportEngine::CloseProgress() {
+    if (!m_progressOpen)
+        return;
+    m_progressOpen = false;
+    if (m_callback)
+        m_callback->CloseProgress();
+    else if (m_statusProgress)
+        EndStatusProgress();
+    m_statusProgress = false;
+}
+
+void CExportEngine::StepProgress() {
+    if (!m_progressOpen || m_exporterDrawsProgress || (m_job.ejp_ModeFlags & EJM_NO_PROGRESS))
+        return;
+    const int32_t step = static_cast<int32_t>(-1000.0 / m_vsi.vsi_FrameRate);
+    if (m_callback) {
+        m_callback->SetProgress(step);
+    } else {
+        m_progressStep -= step;
+        UpdateStatusProgress(m_progressStep, 0);
+    }
+}
+
+HRESULT CExportEngine::CheckCancel() {
+    HRESULT hr = S_OK;
+    if (m_callback) {
+        if (m_callback->CheckContinue() != S_OK)
+            hr = OLE_E_NOCACHE;
+    } else if (++g_escapeChecks > 2 && (GetAsyncKeyState(VK_ESCAPE) & 0x8000)) {
+        GlobalLogPrintf(1, "%sGetAsyncKeyState(VK_ESCAPE) == %d", kEngine, 1);
+        hr = OLE_E_NOCACHE;
+        if (!(m_job.ejp_ModeFlags & EJM_ESCAPE_AT_ONCE) && ConfirmExportCancel() == 1)
+            hr = S_OK;
+    }
+    if (FAILED(hr))
+        m_cancelled = true;
+    return hr;
+}
+
+uint32_t CExportEngine::RenderOptions() const {
+    return (m_job.ejp_OutputFlags & EJO_RENDER_2064) ? 2064u : 2068u;
+}
+
+uint32_t CExportEngine::BytesPerSampleFrame() const {
+    return 2u * 2u;
+}
+
+void CExportEngine::InitWriterStep() {
+    WAVEFORMATEX wf{};
+    const bool audio = ExporterHasAudio(m_vsi) && !(m_job.ejp_ModeFlags & EJM_NO_AUDIO);
+    if (audio) {
+        wf.wFormatTag = m_vsi.vsi_wFormatTag;
+        wf.nChannels = m_vsi.vsi_nChannels;
+        wf.nSamplesPerSec = m_vsi.vsi_nSamplesPerSec;
+        wf.nAvgBytesPerSec = m_vsi.vsi_nAvgBytesPerSec;
+        wf.nBlockAlign = m_vsi.vsi_nBlockAlign;
+        wf.wBitsPerSample = m_vsi.vsi_wBitsPerSample;
+    }
+    BITMAPINFOHEADER* frame = (m_job.ejp_ModeFlags & EJM_NO_VIDEO)
+                                  ? nullptr
+                                  : reinterpret_cast<BITMAPINFOHEADER*>(m_frameBuffer.data());
+    const uint64_t frames = static_cast<uint64_t>(double(m_rangeLength) * m_vsi.vsi_FrameRate /
+                                                  double(m_arrangement->pi_Periods));
+    Check(m_exporter->InitWriter(m_target.c_str(), frame, frames, audio ? &wf : nullptr,
+                                 m_job.ejp_ExporterFlags));
+    m_splitCountdown = 0;
+}
+
+void CExportEngine::FinishWriterStep() {
+    HRESULT hr = S_OK;
+    if (m_compressed && m_compressed->ClearDvReference() == OLE_E_NOCACHE)
+        hr = OLE_E_NOCACHE;
+    if (m_exporter->Finish() == OLE_E_NOCACHE)
+        hr = OLE_E_NOCACHE;
+    if (hr == OLE_E_NOCACHE && !FAILED(m_result)) {
+        m_result = OLE_E_NOCACHE;
+        m_cancelled = true;
+    }
+    EndBouncePerformanceLog(m_arrangement);
+}
+
+void CExportEngine::ExportLoop() {
+    if (!(m_vsi.vsi_FrameRate > 0.0))
+        Throw(E_FAIL, "no frame rate");
+    ProjektInfo* a = m_arrangement;
+    const double savedFrameRate = a->pi_FrameRate;
+    const int32_t savedCursor = a->RangeInfo.ri_Left, savedRight = a->RangeInfo.ri_Right;
+    const uint32_t mode = m_job.ejp_ModeFlags;
+    const bool audioOff = (mode & EJM_NO_AUDIO) != 0;
+    const bool videoOff = (mode & EJM_NO_VIDEO) != 0;
+    const double rate = double(a->pi_Periods);
+    const double perFrame = rate / m_vsi.vsi_FrameRate;
+    const double exportPerFrame =
+        m_resampler ? double(m_vsi.vsi_nSamplesPerSec) / m_vsi.vsi_FrameRate : perFrame;
+    double tempo = PlayTempoFactor(a);
+    if (!(tempo > 0.0))
+        tempo = 1.0;
+    double toExport =
+        double(std::min<int64_t>(m_rangeLength,
+                                 a->pi_Size - m_rangeStart > 0 ? a->pi_Size - m_rangeStart : m_rangeLength)) /
+        tempo;
+    if (m_resampler)
+        toExport *= m_resampler->Ratio();
+    a->pi_FrameRate = m_vsi.vsi_FrameRate;
+    HRESULT failure = S_OK;
+    InitWriterStep();
+    try {
+        if (!audioOff) {
+            const int32_t end = static_cast<int32_t>(std::min<int64_t>(
+                INT32_MAX, m_rangeStart + m_rangeLength + 2 * static_cast<int64_t>(perFrame + 1)));
+            if (!OpenMixdownPlayUnit(a, int32_t(m_rangeStart), end, m_unit.get(),
+                                     m_vsi.vsi_nChannels == 6 ? 6 : 2))
+                Throw(E_FAIL, "the mixdown could not be opened");
+            m_playUnitOpen = true;
+        }
+        int32_t mixPosition = int32_t(m_rangeStart);
+        double samplesDone = 0;
+        uint64_t frameIndex = 0;
+        int64_t sourceFrame = 0;
+        m_position = m_rangeStart;
+        for (int64_t index = 0; samplesDone + 1 < toExport; ++index) {
+            if (const HRESULT c = CheckCancel(); FAILED(c))
+                Throw(c, "user cancel");
+            if (m_splitHappened) {
+                frameIndex = 0;
+                m_splitHappened = false;
+            }
+            const int32_t framePosition = mixPosition;
+            int32_t samples = 0;
+            if (audioOff) {
+                samples = static_cast<int32_t>(perFrame);
+            } else {
+                samples = SamplesOfFrame(index, exportPerFrame);
+                if (videoOff && samples > toExport - samplesDone)
+                    samples = static_cast<int32_t>(toExport - samplesDone);
+            }
+            if (samples < 1)
+                Throw(E_FAIL, "no samples in the frame");
+            StepProgress();
+            int16_t* audio = nullptr;
+            uint32_t count = 0;
+            if (!audioOff) {
+                auto mixBlock = [&](int32_t n) -> const int16_t* {
+                    const int32_t before = mixPosition;
+                    const int16_t* block = MixNextAudioBlock(m_unit.get(), n, &mixPosition);
+                    if (!block)
+                        Throw(E_FAIL, "the mixdown failed");
+                    if (mixPosition == before)
+                        Throw(E_FAIL, "the mixdown did not advance: the switch that silences the audio "
+                                      "calculation does not work correctly");
+                    return block;
+                };
+                if (m_resampler) {
+                    while (!m_resampler->Frame()) {
+                        const int32_t n = SamplesOfFrame(sourceFrame++, perFrame);
+                        const int16_t* block = mixBlock(n);
+                        const HRESULT r = m_resampler->Resample(block, uint32_t(n) * BytesPerSampleFrame());
+                        Check(r);
+                    }
+                    audio = m_resampler->Frame();
+                    count = uint32_t(m_resampler->FrameSize());
+                } else {
+                    audio = const_cast<int16_t*>(mixBlock(samples));
+                    count = uint32_t(samples);
+                }
+                if (!audio || count == 0)
+                    Throw(E_FAIL, "no audio for the frame");
+            }
+            int32_t position = audioOff ? int32_t(m_rangeStart + int64_t(samplesDone)) : framePosition;
+            position = static_cast<int32_t>(position * tempo);
+            if (!(mode & EJM_SINGLE_FRAME))
+                position = SnapProjektPosToFrame(a, position, 0.5);
+            CheckSplit();
+            StepProprietaryData(frameIndex);
+            if (!videoOff)
+                StepWriteVideoFrame(frameIndex, position);
+            if (!audioOff)
+                StepWriteAudio(audio, count, uint64_t(samplesDone));
+            if (m_splitDue) {
+                SplitNow();
+                a->RangeInfo.ri_Left = position;
+            }
+            BouncePerformanceLogFrame(a, position);
+            ++frameIndex;
+            ++m_framesWritten;
+            if (m_resampler && !audioOff) {
+                m_resampler->Consume();
+                samplesDone = m_resampler->SamplesDelivered() > 0 ? double(m_resampler->SamplesDelivered())
+                                                                  : exportPerFrame;
+            } else {
+                samplesDone += audioOff ? samples : count;
+            }
+            m_position += samples;
+        }
+        m_result = S_OK;
+    } catch (const CInfoException& e) {
+        failure = e.GetResult();
+        if (m_callback) {
+            GlobalLogPrintf(1, "Export aborted: UserInterface -> SET_CONTINUE_RESULT -> %.8u",
+                            static_cast<unsigned>(failure));
+            HRESULT code = failure;
+            m_callback->SetMode(UIC_SET_CONTINUE_RESULT, &code, sizeof code);
+        }
+        m_result = failure;
+    }
+    a->pi_FrameRate = savedFrameRate;
+    a->RangeInfo.ri_Left = savedCursor;
+    a->RangeInfo.ri_Right = savedRight;
+    if (m_playUnitOpen) {
+        CloseMixdownPlayUnit(m_unit.get());
+        m_playUnitOpen = false;
+    }
+    FinishWriterStep();
+    if (FAILED(failure))
+        Throw(failure);
+    if (m_result == OLE_E_NOCACHE)
+        Throw(OLE_E_NOCACHE, "cancelled inside the exporter");
+}
+
+void CExportEngine::StepWriteVideoFrame(uint64_t frameIndex, int32_t position) {
+    const int32_t fields = HasFields() ? 2 : 1;
+    const double rate = double(m_arrangement->pi_Periods);
+    const int32_t fieldOffset = static_cast<int32_t>(rate / (2.0 * m_vsi.vsi_FrameRate) + 0.999999);
+    const size_t size = m_frameBuffer.size();
+    uint8_t* target = m_frameBuffer.data();
+    if (m_frameProvider) {
+        void* lent = nullptr;
+        uint32_t lentSize = 0;
+        if (FAILED(m_frameProvider->GetFrameBuffer(&lent, &lentSize, 0)) || !lent || lentSize < size)
+            Throw(E_FAIL, "the lent frame buffer is missing or too small");
+        std::memcpy(lent, m_frameBuffer.data(), sizeof(BITMAPINFOHEADER));
+        target = static_cast<uint8_t*>(lent);
+    }
+    const int32_t rowBytes = (m_width * 3 + 3) & ~3;
+    for (int32_t h = 0; h < fields; ++h) {
+        int32_t at = position;
+        if (h > 0 && !(m_job.ejp_ModeFlags & EJM_SINGLE_FRAME))
+            at = position + fieldOffset;
+        VideoFrameRequest request;
+        InitVideoFrameRequestForProject(&request, m_arrangement);
+        SetVideoFrameRequestRGB24(&request);
+        request.width = m_width;
+        request.height = m_height;
+        request.bufferWidth = 0;
+        request.rect = RECT{0, 0, m_width, m_height};
+        IWOXVideoFrame* frame =
+            GetVideoFrameFromVIPDefault(m_arrangement, at, &request, RenderOptions(), m_allocator);
+        if (!frame)
+            Throw(E_FAIL, "CExportEngine::StepWriteVideoFrame: DrawRealTimeBMPandAVI_ == NULL !");
+        const BITMAPINFOHEADER* header = frame->GetBitmapInfo();
+        const BYTE* bits = frame->GetBits();
+        if (!header || !bits || header->biWidth != m_width || std::abs(header->biHeight) != m_height ||
+            header->biBitCount != 24) {
+            frame->Release();
+            Throw(E_FAIL, "CExportEngine::StepWriteVideoFrame: DrawRealTimeBMPandAVI_ delivers a wrong "
+                          "BITMAPINFOHEADER");
+        }
+        uint8_t* into = (h == 0 ? target : m_fieldBuffer.data()) + sizeof(BITMAPINFOHEADER);
+        const int32_t sourceRow = (header->biWidth * 3 + 3) & ~3;
+        if (header->biHeight > 0 && sourceRow == rowBytes) {
+            std::memcpy(into, bits, size_t(rowBytes) * size_t(m_height));
+        } else {
+            for (int32_t y = 0; y < m_height; ++y) {
+                // Bottom-up rows in the target; a top-down source is turned.
+                const int32_t from = header->biHeight > 0 ? y : m_height - 1 - y;
+                std::memcpy(into + size_t(y) * size_t(rowBytes), bits + size_t(from) * size_t(sourceRow),
+                            size_t(m_width) * 3);
+            }
+        }
+        frame->Release();
+    }
+    if (fields == 2)
+        CombineHalfPictures(target + sizeof(BITMAPINFOHEADER),
+                            m_fieldBuffer.data() + sizeof(BITMAPINFOHEADER), rowBytes, m_height,
+                            m_vsi.vsi_FieldOrder);
+    uint32_t written = 0;
+    Check(m_exporter->WriteVideoFrame(EXPORT_VIDEO_FORMAT, frameIndex,
+                                      reinterpret_cast<BITMAPINFOHEADER*>(target), &written,
+                                      (m_job.ejp_ModeFlags & EJM_VIDEO_PREPASS) ? WVF_VIDEO_PREPASS : 0));
+    m_bytesWritten += written;
+}
+
+void CExportEngine::StepWriteAudio(int16_t* samples, uint32_t count, uint64_t samplesDone) {
+    if (m_vsi.vsi_nChannels == 1)
+        MakeMono(samples, count, m_job.ejp_ModeFlags);
+    uint32_t written = 0;
+    Check(m_exporter->WriteAudioBuffer(EXPORT_AUDIO_FORMAT, samplesDone, samples, count, &written,
+                                       (m_job.ejp_ModeFlags & EJM_AUDIO_PREPASS) ? WAB_AUDIO_PREPASS : 0));
+    m_bytesWritten += written;
+}
+
+void CExportEngine::StepProprietaryData(uint64_t frameIndex) {
+    if (!m_callback)
+        return;
+    auto* source = Query<IWOXProprietaryDataSource>(m_callback, IID_IWOXProprietaryDataSource);
+    if (!source)
+        return;
+    uint32_t length = 0;
+    const void* data = nullptr;
+    if (source->GetProprietaryData(1, EXPORT_VIDEO_FORMAT, frameIndex, &length, &data, 0) == S_OK && data)
+        m_exporter->WriteProprietaryData(EXPORT_VIDEO_FORMAT, frameIndex, data, length, 0);
+    source->Release();
+}
+
+void CExportEngine::CheckSplit() {
+    m_splitDue = false;
+    if (m_splitter || (m_job.ejp_OutputFlags & EJO_NO_FILE))
+        return;
+    if (--m_splitCountdown <= 0) {
+        m_splitCountdown = 20;
+        Check(CheckDiskSpaceForExport(m_target.c_str(), &m_splitCountdown, -1));
+    }
+    if (m_maxFileSize && m_bytesWritten + kSplitReserve > m_maxFileSize)
+        m_splitDue = true;
+}
+
+void CExportEngine::SplitNow() {
+    m_bytesWritten = 0;
+    FinishWriterStep();
+    char next[MAX_PATH];
+    std::snprintf(next, sizeof next, "%s", m_target.c_str());
+    Check(MakeNextNumberedFileName(next, (m_job.ejp_OutputFlags & EJO_OVERWRITE) != 0));
+    m_target = next;
+    m_files.emplace_back(m_target, 0);
+    InitWriterStep();
+    m_splitHappened = true;
+    m_splitDue = false;
+}
+
+HRESULT CExportEngine::GetFileCount(int32_t* count) const {
+    if (!count)
+        return E_POINTER;
+    if (FAILED(m_result)) {
+        *count = -1;
+        return E_FAIL;
+    }
+    *count = static_cast<int32_t>(m_files.size());
+    return S_OK;
+}
+
+HRESULT CExportEngine::GetFileName(int32_t index, char* buffer, size_t size) const {
+    if (FAILED(m_result))
+        return E_FAIL;
+    if (index < 0 || size_t(index) >= m_files.size() || !buffer || size == 0)
+        return E_INVALIDARG;
+    const std::string& name = m_files[size_t(index)].first;
+    const size_t n = std::min(name.size(), size - 1);
+    std::memcpy(buffer, name.data(), n);
+    buffer[n] = 0;
+    return name.size() < size ? S_OK : E_FAIL;
+}
+
+HRESULT CExportEngine::GetExportRange(int64_t* start, int64_t* length) const {
+    if (FAILED(m_result))
+        return E_FAIL;
+    if (start)
+        *start = m_rangeStart;
+    if (length)
+        *length = m_rangeLength;
+    return S_OK;
+}
+
+// ---- CExport ---------------------------------------------------------------------------------
+
+CExport::CExport() : m_engine(std::make_unique<CExportEngine>()) {}
+
+CExport::~CExport() = default;
+
+HRESULT CExport::Run(ExportJobParams* job) {
+    if (!job)
+        return E_INVALIDARG;
+    if (const HRESULT hr = CExportEngine::IsPlayingAndStopIt(job->ejp_pProject); FAILED(hr)) {
+        GlobalLogPrintf(1, "CExportEngine::IsPlayingAndStopIt failed");
+        return hr;
+    }
+    // The easy preparation through the export configuration is not built: such a job is refused.
+    if ((job->ejp_ModeFlags & EJM_EASY_PREPARE) && !(job->ejp_ModeFlags & EJM_PREPARED))
+        return E_NOTIMPL;
+    ExportJobParams engineJob;
+    InitExportJobParams(&engineJob);
+    engineJob.ejp_pProject = job->ejp_pProject;
+    engineJob.ejp_pfnCreateExporter = job->ejp_pfnCreateExporter;
+    engineJob.ejp_pExporter = job->ejp_pExporter;
+    engineJob.ejp_TitleId = job->ejp_TitleId;
+    std::memcpy(engineJob.ejp_szTargetFile, job->ejp_szTargetFile, sizeof engineJob.ejp_szTargetFile);
+    engineJob.ejp_szTargetFile[sizeof engineJob.ejp_szTargetFile - 1] = 0;
+    engineJob.ejp_pUserInterface = job->ejp_pUserInterface;
+    std::memcpy(engineJob.ejp_szExtension, job->ejp_szExtension, sizeof engineJob.ejp_szExtension);
+    engineJob.ejp_szExtension[sizeof engineJob.ejp_szExtension - 1] = 0;
+    std::memcpy(engineJob.ejp_szProgressText, job->ejp_szProgressText, sizeof engineJob.ejp_szProgressText);
+    engineJob.ejp_szProgressText[sizeof engineJob.ejp_szProgressText - 1] = 0;
+    engineJob.ejp_PrepareMode = job->ejp_PrepareMode;
+    engineJob.ejp_ExporterFlags = job->ejp_ExporterFlags;
+    engineJob.ejp_ModeFlags = job->ejp_ModeFlags;
+    engineJob.ejp_OutputFlags = job->ejp_OutputFlags;
+    engineJob.ejp_RangeMode = job->ejp_RangeMode;
+    engineJob.ejp_RangeStart = job->ejp_RangeStart;
+    engineJob.ejp_RangeLength = job->ejp_RangeLength;
+    engineJob.ejp_EndAction = job->ejp_EndAction;
+    engineJob.ejp_TransferKind = job->ejp_TransferKind;
+    std::memcpy(engineJob.ejp_szAuxText1, job->ejp_szAuxText1, sizeof engineJob.ejp_szAuxText1);
+    std::memcpy(engineJob.ejp_szAuxText2, job->ejp_szAuxText2, sizeof engineJob.ejp_szAuxText2);
+    engineJob.ejp_MaxFileSize = job->ejp_MaxFileSize;
+    const HRESULT hr = m_engine->Run(engineJob);
+    if (FAILED(hr))
+        return hr;
+    return S_OK;
+}

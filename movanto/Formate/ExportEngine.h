@@ -1,0 +1,149 @@
+// The export engine: runs one export job from start to end. It connects the exporter, checks
+// and fixes target, range and formats, renders every frame of the range through the video engine,
+// mixes each frame's audio (resampled, or made mono, when the exporter asks), hands both to the
+// exporter, splits the output into numbered files at the size limit, and reports progress and
+// cancel. CExport runs a job through an engine and answers the written files and the range.
+// Everything runs on the caller's thread.
+#pragma once
+
+#include "Formate/ExportJob.h"
+#include "Formate/ExportResampler.h"
+#include "Formate/ExportSegmenter.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct PlayUnit;
+struct IWOXVideoAllocator;
+
+// The offline mixdown of the export, over the audio engine's export play unit.
+// Prepares the mixdown of [start, end) into the unit; false on failure.
+bool OpenMixdownPlayUnit(ProjektInfo* arrangement, int32_t start, int32_t end, PlayUnit* unit,
+                         int32_t channels);
+// Mixes the next block of frames sample frames (16-bit stereo); null on failure. *position
+// receives the mixdown position after the block.
+const int16_t* MixNextAudioBlock(PlayUnit* unit, int32_t frames, int32_t* position);
+void CloseMixdownPlayUnit(PlayUnit* unit);
+
+// Samples of a frame: trunc((index + 1) x perFrame) - trunc(index x perFrame).
+int32_t SamplesOfFrame(int64_t index, double perFrame);
+// The mono form of interleaved stereo, in place: left (mode flag 0x2000), right (0x4000) or the
+// mean of both.
+void MakeMono(int16_t* samples, uint32_t frames, uint32_t modeFlags);
+// Combines two field pictures: every other row of second (bottom-up, rows of rowBytes) replaces
+// the target's, the even rows from the bottom for field order 1, the odd rows otherwise.
+void CombineHalfPictures(uint8_t* target, const uint8_t* second, int32_t rowBytes, int32_t height,
+                         uint32_t fieldOrder);
+
+class CExportEngine {
+public:
+    CExportEngine();
+    virtual ~CExportEngine();
+    CExportEngine(const CExportEngine&) = delete;
+    CExportEngine& operator=(const CExportEngine&) = delete;
+
+    virtual HRESULT Run(const ExportJobParams& job);
+    // After a run: E_FAIL (and -1) after a failed or cancelled export.
+    HRESULT GetFileCount(int32_t* count) const;
+    // 0, E_FAIL when cut or after a failure, E_INVALIDARG for a bad index.
+    HRESULT GetFileName(int32_t index, char* buffer, size_t size) const;
+    HRESULT GetExportRange(int64_t* start, int64_t* length) const;
+    HRESULT Result() const { return m_result; }
+
+    // Stops running playback of the arrangement and waits at most 1000 ms; E_FAIL when it plays on.
+    static HRESULT IsPlayingAndStopIt(ProjektInfo* arrangement);
+
+private:
+    void Reset();
+    void ConnectExporter();
+    void PrepareExport();
+    void PrepareSettingsOldWay();
+    void PrepareAudioFormat();
+    void ComputeRange();
+    void AdaptAspectRatio();
+    void AnalyzeArrangement();
+    void SetChapters();
+    void PrepareFileSplitting();
+    void PrepareResampling();
+    void StartExportRun();
+    void AllocateFrameBuffers();
+    void EndExportRun();
+    void AfterExport();
+    void ReleaseAll();
+    void ShowResultMessage();
+    void PrePass();
+    void OpenProgress();
+    void CloseProgress();
+    void StepProgress();
+    void ExportLoop();
+    void InitWriterStep();
+    void FinishWriterStep();
+    void StepWriteVideoFrame(uint64_t frameIndex, int32_t position);
+    void StepWriteAudio(int16_t* samples, uint32_t count, uint64_t samplesDone);
+    void StepProprietaryData(uint64_t frameIndex);
+    void CheckSplit();
+    void SplitNow();
+    HRESULT CheckCancel();
+    bool HasFields() const { return m_vsi.vsi_FieldOrder == 1 || m_vsi.vsi_FieldOrder == 2; }
+    uint32_t RenderOptions() const;
+    uint32_t BytesPerSampleFrame() const;
+
+    ExportJobParams m_job{};
+    ProjektInfo* m_arrangement = nullptr;
+    IWOXVideoExport* m_exporter = nullptr;
+    IWOXStatus* m_status = nullptr;
+    IWOXCompressedVideoExport* m_compressed = nullptr;
+    IWOXStillExport* m_still = nullptr;
+    IWOXExportSettings* m_settings = nullptr;
+    IWOXExportFileSplitter* m_splitter = nullptr;
+    IWOXFrameBufferProvider* m_frameProvider = nullptr;
+    IWOXParameter* m_parameter = nullptr;
+    IWOXUserInterfaceCallback* m_callback = nullptr;
+    ExporterStreamInfo m_vsi{};
+    int32_t m_width = 0, m_height = 0;
+    int64_t m_rangeStart = -1, m_rangeLength = -1;
+    std::vector<uint8_t> m_frameBuffer, m_fieldBuffer;
+    IWOXVideoAllocator* m_allocator = nullptr;
+    std::unique_ptr<ExportResampler> m_resampler;
+    CExportSegmenter m_segmenter;
+    std::unique_ptr<PlayUnit> m_unit;
+    std::string m_target;
+    // A file the user agreed to overwrite, moved aside until the export succeeded.
+    std::string m_movedAside, m_movedAsideFrom;
+    uint64_t m_maxFileSize = 0, m_bytesWritten = 0;
+    int32_t m_splitCountdown = 0;
+    bool m_splitDue = false, m_splitHappened = false;
+    int64_t m_position = -1;
+    uint64_t m_framesWritten = 0;
+    bool m_progressOpen = false, m_exporterDrawsProgress = false, m_statusProgress = false;
+    int32_t m_progressStep = 0;
+    bool m_cancelled = false;
+    bool m_exportModeEntered = false;
+    bool m_playUnitOpen = false;
+    HRESULT m_result = E_PENDING;
+    std::vector<std::pair<std::string, uint64_t>> m_files;
+};
+
+class CExport {
+public:
+    CExport();
+    virtual ~CExport();
+    // Runs the job; after success the job holds the values the run used (the exporter pointer in
+    // it is then cleared: no reference of the caller's stays there).
+    virtual HRESULT Run(ExportJobParams* job);
+    virtual HRESULT GetFileCount(int32_t* count) const { return m_engine->GetFileCount(count); }
+    virtual HRESULT GetFileName(int32_t index, char* buffer, size_t size) const {
+        return m_engine->GetFileName(index, buffer, size);
+    }
+    virtual HRESULT GetExportRange(int64_t* start, int64_t* length) const {
+        return m_engine->GetExportRange(start, length);
+    }
+
+private:
+    std::unique_ptr<CExportEngine> m_engine;
+};
+
+// The export-mode counter of the playback and preview code: true enters, false leaves.
+void EnterExportMode(bool enter);

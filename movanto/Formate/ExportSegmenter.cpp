@@ -1,0 +1,427 @@
+#include "Formate/ExportSegmenter.h"
+
+#include "core/Exceptions.h"
+#include "core/Logger.h"
+#include "model/ObjectListServices.h"
+#include "model/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/RealTimeEffectBlocks.h"
+#include "model/records/SampleInfo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+bool IsEmptyFlags(const CEffFlags& f) {
+    return !f.Word(0) && !f.Word(1) && !f.Word(2) && !f.Word(3);
+}
+
+bool TrackMuted(const SampleInfo* track) {
+    return (track->si_MixerBlock.tf_Flags & TFX_FLAG_MUTE) != 0;
+}
+
+template <typename F> void ForEachObject(ProjektInfo* a, F&& f) {
+    for (auto* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t)) {
+        if (TrackMuted(t))
+            continue;
+        for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
+            f(o, t);
+    }
+}
+
+const SampleInfo* TrackOf(ProjektInfo* a, const PlayListEntry* object) {
+    for (auto* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
+            if (o == object)
+                return t;
+    return nullptr;
+}
+
+uint32_t KindOf(const PlayListEntry* o) {
+    return o->ple_Sample ? o->ple_Sample->si_Flags : 0;
+}
+
+// A fade hits [start, end] when its closed interval meets the range.
+bool FadeHit(const PlayListEntry* o, int64_t start, int64_t end) {
+    if (o->ple_StartOffset > 0) {
+        const int64_t a = o->ple_StartZeit, b = int64_t(o->ple_StartZeit) + o->ple_StartOffset - 1;
+        if (a <= end && b >= start)
+            return true;
+    }
+    if (o->ple_TempEndOffset > 0) {
+        const int64_t a = int64_t(o->ple_TempEndZeit) - o->ple_TempEndOffset, b = o->ple_TempEndZeit;
+        if (a <= end && b >= start)
+            return true;
+    }
+    return false;
+}
+
+// The object's animated effect parameters, then its track's effects.
+int32_t ObjectAndTrackEffects(ProjektInfo* a, const PlayListEntry* o) {
+    if (!IsEmptyFlags(o->ple_CurveActive))
+        return 4;
+    if (const SampleInfo* t = TrackOf(a, o); t && !IsEmptyFlags(t->si_EffFlags))
+        return 5;
+    return 0;
+}
+
+} // namespace
+
+const char* SegmentModeName(int32_t mode) {
+    static const char* const kNames[] = {"Render",       "StillFrames", "SmartRenderGm", "TryYuy2",
+                                         "DvCompressed", "DvSmartCopy", "SmartRenderMc"};
+    return mode >= 0 && mode <= 6 ? kNames[mode] : "Unknown";
+}
+
+namespace {
+
+enum class EffectTest { Still, StillIgnoringPictureFlags, Video, Audio };
+
+// The effect tests share their order: fade, volume, (time stretch for video,) the active effect
+// parameters (not for audio), the animated ones, the track's effects.
+int32_t EffectsOf(ProjektInfo* a, const PlayListEntry* o, int64_t start, int64_t end, EffectTest test) {
+    if (!a)
+        throw CInfoException(E_FAIL, "no arrangement");
+    if (!o)
+        return 0;
+    if (FadeHit(o, start, end))
+        return 1;
+    if (o->ple_Volume != 0xFFFF)
+        return 2;
+    if (test == EffectTest::Video && GetPLETSPSFactor(o, 256, a) != 1.0f)
+        return 7;
+    if (test != EffectTest::Audio) {
+        CEffFlags set = o->ple_FXActive;
+        if (test == EffectTest::StillIgnoringPictureFlags && (KindOf(o) & SI_PICTURE))
+            set.AndWith(CEffFlags::FromFlagNumber(77).Or(CEffFlags::FromFlagNumber(84)).Not());
+        if (!IsEmptyFlags(set))
+            return 3;
+    }
+    return ObjectAndTrackEffects(a, o);
+}
+
+} // namespace
+
+int32_t CheckStillEffects(ProjektInfo* a, const PlayListEntry* o, int64_t start, int64_t end,
+                          bool ignorePictureFlags) {
+    return EffectsOf(a, o, start, end,
+                     ignorePictureFlags ? EffectTest::StillIgnoringPictureFlags : EffectTest::Still);
+}
+
+int32_t CheckVideoEffects(ProjektInfo* a, const PlayListEntry* o, int64_t start, int64_t end) {
+    return EffectsOf(a, o, start, end, EffectTest::Video);
+}
+
+int32_t CheckAudioEffects(ProjektInfo* a, const PlayListEntry* o, int64_t start, int64_t end) {
+    return EffectsOf(a, o, start, end, EffectTest::Audio);
+}
+
+void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangement,
+                               IWOXVideoExport* exporter, IWOXCompressedVideoExport*, uint32_t flags) {
+    m_segments.clear();
+    m_dp4 = false;
+    if (end < start)
+        throw CInfoException(E_INVALIDARG, "CExportSegmenter::Segment: end before start");
+    if (!arrangement || !exporter)
+        throw CInfoException(E_POINTER, "CExportSegmenter::Segment: no arrangement or exporter");
+    m_start = start;
+    m_end = end;
+    m_flags = flags;
+    m_arrangement = arrangement;
+
+    // Edges: every object's clipped span, its fades' ends, and the range itself.
+    std::vector<Edge> edges;
+    ForEachObject(arrangement, [&](PlayListEntry* o, SampleInfo*) {
+        if (o->ple_StartZeit > end || o->ple_TempEndZeit < start)
+            return;
+        const int64_t s = std::max<int64_t>(start, o->ple_StartZeit),
+                      e = std::min<int64_t>(end, o->ple_TempEndZeit);
+        edges.push_back({s, true});
+        edges.push_back({e, false});
+        const int64_t t = int64_t(o->ple_StartZeit) + o->ple_StartOffset;
+        if (t > s && t < e) {
+            edges.push_back({t - 1, false});
+            edges.push_back({t, true});
+        }
+        const int64_t d = int64_t(o->ple_TempEndZeit) - o->ple_TempEndOffset;
+        if (d > s && d < e) {
+            edges.push_back({d, true});
+            edges.push_back({d - 1, false});
+        }
+    });
+    edges.push_back({start, true});
+    edges.push_back({end, false});
+    std::stable_sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
+        return x.position != y.position ? x.position < y.position : (x.begin && !y.begin);
+    });
+    edges.erase(std::unique(edges.begin(), edges.end(),
+                            [](const Edge& x, const Edge& y) {
+                                return x.position == y.position && x.begin == y.begin;
+                            }),
+                edges.end());
+
+    // Segments in one pass: a pending start and an open segment.
+    bool pending = false, open = false;
+    int64_t p = 0, openStart = 0;
+    auto emit = [&](int64_t s, int64_t e) {
+        CExportSegment seg;
+        seg.es_Start = s;
+        seg.es_End = e;
+        m_segments.push_back(seg);
+    };
+    for (const Edge& edge : edges) {
+        const int64_t P = edge.position;
+        if (edge.begin) {
+            if (!open) {
+                if (!pending || p == P) {
+                    open = true;
+                    openStart = P;
+                    pending = false;
+                } else {
+                    emit(p, P - 1);
+                    p = P;
+                }
+            } else {
+                emit(openStart, P == openStart ? openStart : P - 1);
+                open = false;
+                pending = true;
+                p = P;
+            }
+        } else if (open) {
+            emit(openStart, P);
+            open = false;
+            pending = true;
+            p = P + 1;
+        } else if (pending) {
+            emit(p, P);
+            p = P + 1;
+        }
+    }
+
+    // The objects that wholly cover each segment, then each segment's mode.
+    std::vector<std::vector<PlayListEntry*>> objects(m_segments.size());
+    ForEachObject(arrangement, [&](PlayListEntry* o, SampleInfo*) {
+        for (size_t i = 0; i < m_segments.size(); ++i)
+            if (o->ple_StartZeit <= m_segments[i].es_Start && o->ple_TempEndZeit >= m_segments[i].es_End)
+                objects[i].push_back(o);
+    });
+    for (size_t i = 0; i < m_segments.size(); ++i)
+        Decide(m_segments[i], objects[i]);
+    if (flags & SEGF_STILL_PLANNING)
+        PlanStills(objects);
+    else
+        PostProcess();
+
+    std::string summary;
+    for (size_t i = 0; i < m_segments.size(); ++i) {
+        char line[160];
+        const CExportSegment& s = m_segments[i];
+        std::snprintf(line, sizeof line, "\n\t%d.: %lld-%lld (%lld) \tmode=%s", int(i + 1),
+                      (long long)s.es_Start, (long long)s.es_End, (long long)(s.es_End - s.es_Start),
+                      SegmentModeName(s.es_Mode));
+        summary += line;
+    }
+    GlobalLogPrintf(0, "%ssummary%s%s", "ExportSegmenter: ", (flags & SEGF_ANALYSING) ? " (analyzing)" : "",
+                    summary.c_str());
+    m_arrangement = nullptr;
+}
+
+void CExportSegmenter::Decide(CExportSegment& segment, const std::vector<PlayListEntry*>& objects) {
+    const PlayListEntry *video = nullptr, *picture = nullptr, *audio = nullptr;
+    int32_t videos = 0, pictures = 0, audios = 0;
+    bool renderVideo = false;
+    for (const PlayListEntry* o : objects) {
+        const uint32_t k = KindOf(o);
+        if (k & (0x4000u | 0x10000u)) { // visualisation, video-effect and title objects
+            renderVideo = true;
+            break;
+        }
+        if ((k & SI_VIDEO) && !(k & 0x2023u)) {
+            if (!(m_flags & SEGF_NO_VIDEO)) {
+                video = o;
+                ++videos;
+            }
+        } else if ((k & SI_PICTURE) && !(k & 0x33u)) {
+            if (!(m_flags & SEGF_NO_VIDEO)) {
+                picture = o;
+                ++pictures;
+            }
+        } else if ((k & 0x23u) && !(k & 0x2010u)) {
+            if (!(m_flags & SEGF_NO_AUDIO)) {
+                audio = o;
+                ++audios;
+            }
+        } else {
+            renderVideo = true;
+            break;
+        }
+    }
+    (void)audio;
+    (void)audios;
+    if (!renderVideo) {
+        if (videos + pictures >= 2)
+            renderVideo = true;
+        else if (video && CheckVideoEffects(m_arrangement, video, segment.es_Start, segment.es_End))
+            renderVideo = true;
+        else if (picture &&
+                 CheckStillEffects(m_arrangement, picture, segment.es_Start, segment.es_End, false))
+            renderVideo = true;
+    }
+    // Copying source material (smart rendering, DV, YUY2) needs the smart-render steps of the
+    // frame loop; without them every other segment is rendered.
+    if (!renderVideo && pictures == 1 && videos == 0 && (m_flags & SEGF_STILL_PICTURES)) {
+        segment.es_Mode = SEG_STILL_FRAMES;
+        segment.es_Source = const_cast<PlayListEntry*>(picture);
+        segment.es_SourceKind = 3;
+    }
+}
+
+void CExportSegmenter::PostProcess() {
+    // Adjacent render segments merge.
+    std::vector<CExportSegment> merged;
+    for (const CExportSegment& s : m_segments) {
+        if (!merged.empty() && merged.back().es_Mode == SEG_RENDER && s.es_Mode == SEG_RENDER)
+            merged.back().es_End = s.es_End;
+        else
+            merged.push_back(s);
+    }
+    // One-sample segments join the segment before them (the first one the segment after it);
+    // a run of them joins the last longer segment, so every position stays in a segment.
+    std::vector<CExportSegment> out;
+    for (size_t i = 0; i < merged.size(); ++i) {
+        const CExportSegment& s = merged[i];
+        if (s.es_Start != s.es_End || merged.size() == 1) {
+            out.push_back(s);
+        } else if (!out.empty()) {
+            out.back().es_End = s.es_End;
+        } else if (i + 1 < merged.size()) {
+            merged[i + 1].es_Start = s.es_Start;
+        } else {
+            out.push_back(s);
+        }
+    }
+    m_segments.swap(out);
+}
+
+void CExportSegmenter::PlanStills(std::vector<std::vector<PlayListEntry*>>& objects) {
+    std::vector<CExportSegment> out;
+    for (size_t i = 0; i < m_segments.size(); ++i) {
+        CExportSegment s = m_segments[i];
+        s.es_Frame = (s.es_Start + s.es_End) / 2;
+        if (s.es_Mode != SEG_STILL_FRAMES) {
+            int32_t pictures = 0;
+            PlayListEntry* picture = nullptr;
+            bool other = false;
+            for (PlayListEntry* o : objects[i]) {
+                const uint32_t k = KindOf(o);
+                if ((k & 0x23u) && !(k & 0x2010u))
+                    continue;
+                if ((k & SI_PICTURE) && !(k & 0x20014000u) && !(k & SI_VIDEO)) {
+                    picture = o;
+                    ++pictures;
+                } else {
+                    other = true;
+                }
+            }
+            if (other || pictures < 1 || pictures > 2) {
+                s.es_Flags |= ESF_STILL_PLAN;
+            } else if (pictures == 2) {
+                s.es_Frame = s.es_Start;
+                s.es_Flags |= ESF_STILL_PLAN;
+            } else {
+                const bool inFadeIn =
+                    picture->ple_StartOffset > 0 &&
+                    s.es_Start <= int64_t(picture->ple_StartZeit) + picture->ple_StartOffset - 1;
+                s.es_Frame = inFadeIn ? s.es_End : s.es_Start;
+                s.es_Source = picture;
+                s.es_SourceKind = 3;
+                s.es_Flags |= ESF_STILL | ESF_STILL_PLAN;
+            }
+        }
+        const bool samePicture = !out.empty() && out.back().es_SourceKind == 3 && s.es_SourceKind == 3 &&
+                                 out.back().es_Source == s.es_Source &&
+                                 ((out.back().es_Flags | s.es_Flags) & ESF_STILL);
+        if (!out.empty() && (s.es_End - s.es_Start < 500 || samePicture))
+            out.back().es_End = s.es_End;
+        else
+            out.push_back(s);
+    }
+    for (CExportSegment& s : out)
+        s.es_Mode = SEG_STILL_FRAMES;
+    m_segments.swap(out);
+}
+
+bool CExportSegmenter::GetSegment(int32_t index, CExportSegment* out) const {
+    if (!out || index < 0 || index >= GetSegmentCount())
+        return false;
+    *out = m_segments[size_t(index)];
+    return true;
+}
+
+bool CExportSegmenter::FindSegment(int64_t position, int32_t* index, int64_t* start, int64_t* end,
+                                   int32_t* mode) const {
+    auto it = std::upper_bound(m_segments.begin(), m_segments.end(), position,
+                               [](int64_t p, const CExportSegment& s) { return p < s.es_Start; });
+    if (it == m_segments.begin())
+        return false;
+    --it;
+    if (position > it->es_End)
+        return false;
+    if (index)
+        *index = int32_t(it - m_segments.begin());
+    if (start)
+        *start = it->es_Start;
+    if (end)
+        *end = it->es_End;
+    if (mode)
+        *mode = it->es_Mode;
+    return true;
+}
+
+bool CExportSegmenter::IsSameSegment(int64_t a, int64_t b, int32_t* index, int32_t* mode) const {
+    int32_t ia = -1, ib = -1, ma = 0, mb = 0;
+    const bool fa = FindSegment(a, &ia, nullptr, nullptr, &ma),
+               fb = FindSegment(b, &ib, nullptr, nullptr, &mb);
+    bool same = false;
+    if (m_flags & SEGF_STILL_PLANNING)
+        same = fa && ma == SEG_STILL_FRAMES;
+    else
+        same = fa && fb && ia == ib && ma == mb;
+    if (index)
+        *index = ia;
+    if (mode)
+        *mode = same ? ma : 0;
+    return same;
+}
+
+void CExportSegmenter::AnalyseSegments(IWOXSmartRenderSegmentSink* sink, ProjektInfo* a, uint32_t flags) {
+    if (!sink || !a || !(a->pi_AspectRatio >= 0.1 && a->pi_AspectRatio <= 10.0) || a->pi_Periods < 1)
+        throw CInfoException(E_FAIL, "CExportSegmenter::AnalyseSegments: no arrangement to announce");
+    SegmentAnnouncement record{};
+    HRESULT hr = sink->BeginSegments(&record, 0);
+    if (FAILED(hr))
+        throw CInfoException(hr);
+    for (const CExportSegment& s : m_segments) {
+        record = SegmentAnnouncement{};
+        record.sa_Flags = 0x1;
+        record.sa_Two = 2;
+        record.sa_StartMs = (s.es_Start - m_start) * 1000 / a->pi_Periods;
+        record.sa_EndMs = (s.es_End - m_start) * 1000 / a->pi_Periods;
+        record.sa_64 = 64;
+        record.sa_1FF00 = 0x1FF00;
+        record.sa_20000000 = 0x20000000;
+        hr = sink->AddSegment(&record, 0);
+        if (FAILED(hr))
+            throw CInfoException(hr);
+    }
+    uint32_t end = 0x18000;
+    if (flags & 0x10000)
+        end |= 0x1000;
+    if (flags & 0x20000)
+        end |= 0x2000;
+    hr = sink->EndSegments(end);
+    if (FAILED(hr))
+        throw CInfoException(hr);
+}

@@ -1,0 +1,122 @@
+// The plan of an export: the range cut into consecutive segments wherever the set of objects or
+// the state of a fade changes, each with the way the engine produces it (rendered, or a still
+// picture shown throughout). The planner reads no media data.
+#pragma once
+
+#include "Formate/ExportInterfaces.h"
+
+#include <cstdint>
+#include <vector>
+
+struct PlayListEntry;
+
+// Production modes.
+#define SEG_RENDER 0
+#define SEG_STILL_FRAMES 1
+#define SEG_SMART_RENDER_GM 2
+#define SEG_TRY_YUY2 3
+#define SEG_DV_COMPRESSED 4
+#define SEG_DV_SMART_COPY 5
+#define SEG_SMART_RENDER_MC 6
+#define SEG_DP4_COPY 7
+// Flags of a planning run.
+#define SEGF_NO_AUDIO 0x1u
+#define SEGF_NO_VIDEO 0x2u
+#define SEGF_STILL_PLANNING 0x8u
+#define SEGF_STILL_PICTURES 0x10u
+#define SEGF_MPEG_SMART 0x20u
+#define SEGF_SMART 0x40u
+#define SEGF_ANALYSING 0x100u
+// es_Flags.
+#define ESF_STILL 0x1u
+#define ESF_STILL_PLAN 0x2u
+#define ESF_SPLIT_OFF 0x4u
+
+// The name the logs use for a mode ("Unknown" for the modes without one).
+const char* SegmentModeName(int32_t mode);
+
+struct CExportSegment {
+    int64_t es_Start = 0, es_End = 0; // inclusive
+    int64_t es_Frame = 0;             // the still-frame plan's representative position
+    uint32_t es_Flags = 0;
+    int32_t es_Mode = SEG_RENDER;
+    // Kinds 1 to 3: the object the material comes from (not owned); 0: none.
+    PlayListEntry* es_Source = nullptr;
+    int32_t es_SourceKind = 0;
+    bool IsSmart() const { return es_Mode == 2 || es_Mode == 6 || es_Mode == 7; }
+};
+
+// The record an exporter's segment sink receives per segment. The source path travels as a
+// native pointer.
+struct SegmentAnnouncement {
+    uint32_t sa_Flags;
+    uint32_t sa_Two;
+    int64_t sa_StartMs;
+    int64_t sa_EndMs;
+    uint32_t sa_Smart; // 0x1000000 for smart segments
+    uint32_t sa_Zero1;
+    uint32_t sa_64;
+    int32_t sa_Width;
+    int32_t sa_Height;
+    int32_t sa_FieldOrder;
+    double sa_AspectRatio;
+    double sa_FrameRate;
+    uint64_t sa_Zero2;
+    uint32_t sa_AudioRate;
+    uint32_t sa_Channels;
+    uint32_t sa_Zero3[3];
+    uint32_t sa_1FF00;
+    const char* sa_SourcePath;
+    uint32_t sa_SourcePathLength;
+    uint32_t sa_20000000;
+    uint32_t sa_Zero4[2];
+};
+static_assert(offsetof(SegmentAnnouncement, sa_StartMs) == 8 &&
+                  offsetof(SegmentAnnouncement, sa_Width) == 36 &&
+                  offsetof(SegmentAnnouncement, sa_AspectRatio) == 48 &&
+                  offsetof(SegmentAnnouncement, sa_AudioRate) == 72 &&
+                  offsetof(SegmentAnnouncement, sa_1FF00) == 92 &&
+                  offsetof(SegmentAnnouncement, sa_SourcePath) == 96 &&
+                  offsetof(SegmentAnnouncement, sa_SourcePathLength) == 96 + sizeof(void*) &&
+                  sizeof(SegmentAnnouncement) == 112 + sizeof(void*),
+              "SegmentAnnouncement: the path pointer at +96 has its native width");
+
+class CExportSegmenter {
+public:
+    CExportSegmenter() = default;
+    virtual ~CExportSegmenter() = default;
+
+    // Plans [start, end] (inclusive); throws CInfoException: E_INVALIDARG for end before start,
+    // E_POINTER without arrangement or exporter.
+    void Segment(int64_t start, int64_t end, ProjektInfo* arrangement, IWOXVideoExport* exporter,
+                 IWOXCompressedVideoExport* compressed, uint32_t flags);
+    int32_t GetSegmentCount() const { return static_cast<int32_t>(m_segments.size()); }
+    bool GetSegment(int32_t index, CExportSegment* out) const;
+    bool FindSegment(int64_t position, int32_t* index, int64_t* start, int64_t* end, int32_t* mode) const;
+    bool IsSameSegment(int64_t a, int64_t b, int32_t* index, int32_t* mode) const;
+    bool IsDp4SmartCopy() const { return m_dp4; }
+    // Announces the planned segments to the exporter's sink; throws on failure.
+    void AnalyseSegments(IWOXSmartRenderSegmentSink* sink, ProjektInfo* arrangement, uint32_t flags);
+
+private:
+    struct Edge {
+        int64_t position;
+        bool begin;
+    };
+    void Decide(CExportSegment& segment, const std::vector<PlayListEntry*>& objects);
+    void PostProcess();
+    void PlanStills(std::vector<std::vector<PlayListEntry*>>& objects);
+
+    int64_t m_start = 0, m_end = 0;
+    uint32_t m_flags = 0;
+    ProjektInfo* m_arrangement = nullptr;
+    std::vector<CExportSegment> m_segments;
+    bool m_dp4 = false;
+};
+
+// Effect reason codes of an object over [start, end]: 0 none, 1 fade, 2 volume, 3 active effect
+// parameters, 4 animated parameters, 5 track effects, 7 time stretch.
+int32_t CheckStillEffects(ProjektInfo* arrangement, const PlayListEntry* object, int64_t start, int64_t end,
+                          bool ignorePictureFlags);
+int32_t CheckVideoEffects(ProjektInfo* arrangement, const PlayListEntry* object, int64_t start, int64_t end);
+int32_t CheckAudioEffects(ProjektInfo* arrangement, const PlayListEntry* object, int64_t start, int64_t end);

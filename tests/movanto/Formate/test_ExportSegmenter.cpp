@@ -1,0 +1,148 @@
+// The segmenter's plan on hand-made arrangements: the cuts at object and fade edges, gaps, the
+// one-sample segments, still pictures, the still-frame plan and the announcement to a sink.
+#include "Formate/ExportSegmenter.h"
+#include "Formate/WAVExport.h"
+#include "core/Exceptions.h"
+#include "SegmenterArrangement.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+using segtest::Arrangement;
+
+namespace {
+
+std::vector<std::pair<int64_t, int64_t>> Spans(const CExportSegmenter& s) {
+    std::vector<std::pair<int64_t, int64_t>> out;
+    for (int32_t i = 0; i < s.GetSegmentCount(); ++i) {
+        CExportSegment seg;
+        s.GetSegment(i, &seg);
+        out.emplace_back(seg.es_Start, seg.es_End);
+    }
+    return out;
+}
+
+struct Exporter {
+    IWOXVideoExport* p = CreateWAVExport();
+    ~Exporter() { p->Release(); }
+};
+
+} // namespace
+
+TEST(ExportSegmenter, SpansAtObjectAndFadeEdges) {
+    Exporter e;
+    {
+        Arrangement a;
+        a.Track();
+        CExportSegmenter s;
+        s.Segment(100, 5000, a.project.get(), e.p, nullptr, 0);
+        EXPECT_EQ(Spans(s), (std::vector<std::pair<int64_t, int64_t>>{{100, 5000}}));
+    }
+    {
+        // A picture with a fade-in ending at 1500 and a fade-out from 3000, still pictures asked:
+        // the faded parts render, the plain middle is a still.
+        Arrangement a;
+        PlayListEntry* pic = a.Object(a.Track(), SI_PICTURE, 1000, 4000, 500, 1000);
+        CExportSegmenter s;
+        s.Segment(0, 6000, a.project.get(), e.p, nullptr, SEGF_STILL_PICTURES);
+        EXPECT_EQ(Spans(s),
+                  (std::vector<std::pair<int64_t, int64_t>>{{0, 1499}, {1500, 2999}, {3000, 6000}}));
+        CExportSegment middle;
+        ASSERT_TRUE(s.GetSegment(1, &middle));
+        EXPECT_EQ(middle.es_Mode, SEG_STILL_FRAMES);
+        EXPECT_EQ(middle.es_Source, pic);
+        int32_t index = -1, mode = -1;
+        EXPECT_TRUE(s.IsSameSegment(1600, 2900, &index, &mode));
+        EXPECT_EQ(index, 1);
+        EXPECT_FALSE(s.IsSameSegment(1400, 1600, &index, &mode));
+        EXPECT_EQ(mode, 0);
+    }
+    {
+        // Two audio objects that touch give no gap; the render segments merge into one.
+        Arrangement a;
+        SampleInfo* t = a.Track();
+        a.Object(t, 0x1u, 0, 999);
+        a.Object(t, 0x1u, 1000, 2000);
+        CExportSegmenter s;
+        s.Segment(0, 3000, a.project.get(), e.p, nullptr, 0);
+        EXPECT_EQ(Spans(s), (std::vector<std::pair<int64_t, int64_t>>{{0, 3000}}));
+    }
+}
+
+// One-sample segments join the segment before them; two in a row as well, so no position is left
+// outside every segment.
+TEST(ExportSegmenter, OneSampleSegmentsJoinTheSegmentBefore) {
+    Exporter e;
+    Arrangement a;
+    SampleInfo* t = a.Track();
+    a.Object(t, SI_PICTURE, 0, 999);
+    a.Object(t, SI_PICTURE, 1000, 1000);
+    a.Object(t, SI_PICTURE, 1001, 1001);
+    a.Object(t, SI_PICTURE, 1002, 3000);
+    CExportSegmenter s;
+    s.Segment(0, 3000, a.project.get(), e.p, nullptr, SEGF_STILL_PICTURES);
+    EXPECT_EQ(Spans(s), (std::vector<std::pair<int64_t, int64_t>>{{0, 1001}, {1002, 3000}}));
+    for (const int64_t pos : {999, 1000, 1001, 1002})
+        EXPECT_TRUE(s.FindSegment(pos, nullptr, nullptr, nullptr, nullptr)) << pos;
+}
+
+// The still-frame plan: every segment mode 1, short segments merged away.
+TEST(ExportSegmenter, StillFramePlan) {
+    Exporter e;
+    Arrangement a;
+    SampleInfo* t = a.Track();
+    a.Object(t, SI_PICTURE, 0, 2000);
+    a.Object(t, SI_PICTURE, 2001, 2300);
+    a.Object(t, SI_VIDEO, 2301, 5000);
+    CExportSegmenter s;
+    s.Segment(0, 5000, a.project.get(), e.p, nullptr, SEGF_STILL_PLANNING);
+    ASSERT_EQ(s.GetSegmentCount(), 2);
+    for (int32_t i = 0; i < s.GetSegmentCount(); ++i) {
+        CExportSegment seg;
+        s.GetSegment(i, &seg);
+        EXPECT_EQ(seg.es_Mode, SEG_STILL_FRAMES);
+    }
+    EXPECT_EQ(Spans(s), (std::vector<std::pair<int64_t, int64_t>>{{0, 2300}, {2301, 5000}}));
+    EXPECT_STREQ(SegmentModeName(7), "Unknown");
+}
+
+TEST(ExportSegmenter, RefusalsAndAnnouncement) {
+    Exporter e;
+    Arrangement a;
+    a.Object(a.Track(), 0x1u, 0, 47999);
+    CExportSegmenter s;
+    EXPECT_THROW(s.Segment(10, 5, a.project.get(), e.p, nullptr, 0), CInfoException);
+    try {
+        s.Segment(0, 10, nullptr, e.p, nullptr, 0);
+        ADD_FAILURE();
+    } catch (const CInfoException& x) {
+        EXPECT_EQ(x.GetResult(), E_POINTER);
+    }
+    s.Segment(0, 96000, a.project.get(), e.p, nullptr, 0);
+    struct Sink : IWOXSmartRenderSegmentSink {
+        STDMETHODIMP QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+        STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+        STDMETHODIMP_(ULONG) Release() override { return 1; }
+        STDMETHODIMP BeginSegments(const void*, uint32_t) override { return S_OK; }
+        STDMETHODIMP AddSegment(const void* r, uint32_t) override {
+            records.push_back(*static_cast<const SegmentAnnouncement*>(r));
+            return S_OK;
+        }
+        STDMETHODIMP EndSegments(uint32_t f) override {
+            end = f;
+            return S_OK;
+        }
+        std::vector<SegmentAnnouncement> records;
+        uint32_t end = 0;
+    } sink;
+    s.AnalyseSegments(&sink, a.project.get(), 0x10000);
+    ASSERT_EQ(sink.records.size(), 1u);
+    EXPECT_EQ(sink.records[0].sa_StartMs, 0);
+    EXPECT_EQ(sink.records[0].sa_EndMs, 2000);
+    EXPECT_EQ(sink.records[0].sa_Flags, 1u);
+    EXPECT_EQ(sink.end, 0x19000u);
+    a.project->pi_AspectRatio = 20;
+    EXPECT_THROW(s.AnalyseSegments(&sink, a.project.get(), 0), CInfoException);
+}

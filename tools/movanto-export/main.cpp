@@ -1,0 +1,224 @@
+// movanto-export: exports a movie file (.OVQ) through the program's export engine: its sound as a
+// WAVE file, or its pictures as raw BGR24 frames (ffmpeg's rawvideo layout) with the sound beside
+// them as a WAVE file. A range, the sample rate, the channel count, the side of a mono export and
+// the size at which the output is split into numbered files can be chosen.
+#include "Formate/ExportEngine.h"
+#include "Formate/WAVExport.h"
+#include "RawExport.h"
+#include "audio/samples/SbGlobals.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+#include "project/ProjectFormWalk.h"
+#include "project/ProjectLoader.h"
+#include "project/ProjectReader.h"
+#include "shell/ImportControllerSetup.h"
+#include "shell/ImportServices.h"
+#include "video/MediaProjectBuilders.h"
+#include "video/Video1.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kUsageExit = 2;
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: movanto-export [options] FILE.OVQ OUT\n"
+                 "  OUT            a .wav file: the sound; any other name: raw BGR24 frames, the sound\n"
+                 "                 beside them with the extension .wav\n"
+                 "  --start POS    the range's start (samples, or seconds with the suffix s)\n"
+                 "  --length POS   the range's length (default: to the end of the movie)\n"
+                 "  --rate HZ      the sample rate of the sound (default: the movie's)\n"
+                 "  --channels N   1, 2 or 6 (default 2)\n"
+                 "  --mono SIDE    left, right or mean: the channel of a mono export (default mean)\n"
+                 "  --split BYTES  the largest output file; the output goes on in numbered files\n"
+                 "  --size WxH     the frame size of a raw export (default: the movie's)\n"
+                 "  --no-audio     a raw export without its sound\n");
+}
+
+bool ParseNumber(const char* text, double* out) {
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text, &end);
+    if (end == text || errno != 0 || !std::isfinite(v) || v < 0)
+        return false;
+    *out = v;
+    return *end == 0;
+}
+
+// A position: samples, or seconds with the suffix s; -1 when it is none.
+int64_t ParsePosition(const char* text, int32_t rate) {
+    std::string t = text;
+    const bool seconds = !t.empty() && t.back() == 's';
+    if (seconds)
+        t.pop_back();
+    double v = 0;
+    if (!ParseNumber(t.c_str(), &v) || (!seconds && v != std::floor(v)))
+        return -1;
+    return seconds ? static_cast<int64_t>(std::llround(v * rate)) : static_cast<int64_t>(v);
+}
+
+bool HasExtension(const std::string& path, const char* ext) {
+    const size_t e = std::strlen(ext);
+    return path.size() > e && strcasecmp(path.c_str() + path.size() - e, ext) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string input, output, start, length, mono = "mean";
+    double rate = 0, channels = 2, split = 0;
+    int32_t width = 0, height = 0;
+    bool noAudio = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool value = i + 1 < argc;
+        if (a == "--start" && value) {
+            start = argv[++i];
+        } else if (a == "--length" && value) {
+            length = argv[++i];
+        } else if ((a == "--rate" || a == "--channels" || a == "--split") && value) {
+            double* target = a == "--rate" ? &rate : a == "--channels" ? &channels : &split;
+            if (!ParseNumber(argv[++i], target)) {
+                std::fprintf(stderr, "movanto-export: %s: not a number: %s\n", a.c_str(), argv[i]);
+                return kUsageExit;
+            }
+        } else if (a == "--mono" && value) {
+            mono = argv[++i];
+            if (mono != "left" && mono != "right" && mono != "mean") {
+                std::fprintf(stderr, "movanto-export: --mono: left, right or mean, not %s\n", mono.c_str());
+                return kUsageExit;
+            }
+        } else if (a == "--size" && value) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 1 || height < 1) {
+                std::fprintf(stderr, "movanto-export: --size: not a size: %s\n", argv[i]);
+                return kUsageExit;
+            }
+        } else if (a == "--no-audio") {
+            noAudio = true;
+        } else if (a == "-h" || a == "--help") {
+            Usage();
+            return 0;
+        } else if (a.size() > 1 && a[0] == '-') {
+            Usage();
+            return kUsageExit;
+        } else if (input.empty()) {
+            input = a;
+        } else if (output.empty()) {
+            output = a;
+        } else {
+            Usage();
+            return kUsageExit;
+        }
+    }
+    if (input.empty() || output.empty()) {
+        Usage();
+        return kUsageExit;
+    }
+    if (channels != 1 && channels != 2 && channels != 6) {
+        std::fprintf(stderr, "movanto-export: --channels: 1, 2 or 6\n");
+        return kUsageExit;
+    }
+    // The engine checks the free space of the output's folder: the paths are made whole.
+    output = std::filesystem::absolute(output).string();
+    struct stat st {};
+    if (::stat(input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "movanto-export: %s: %s\n", input.c_str(),
+                     errno ? std::strerror(errno) : "not a file");
+        return 1;
+    }
+
+    if (!InitSampleBase()) {
+        std::fprintf(stderr, "movanto-export: the sample memory could not be set up\n");
+        return 1;
+    }
+    SampleBase->sb_GuiThreadId = GetCurrentThreadId();
+    RegisterProjectLoaderServices();
+    StartFileImportController();
+    RegisterImportServices();
+    RegisterMediaProjectBuilders();
+    RegisterVideoFrameRequestServices();
+
+    ProjektInfo* a = LoadProjektFileByType(input.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
+    if (!a || a->pi_Type != PI_TYPE_ARRANGEMENT) {
+        std::fprintf(stderr, "movanto-export: %s: not a movie file that can be read\n", input.c_str());
+        return 1;
+    }
+    SetCurrentArrangement(a);
+
+    ExportJobParams job;
+    InitExportJobParams(&job);
+    job.ejp_pProject = a;
+    job.SetTargetFile(output.c_str());
+    job.ejp_ModeFlags = EJM_QUIET | EJM_PREPARED | EJM_NO_PROGRESS;
+    if (mono == "left")
+        job.ejp_ModeFlags |= EJM_MONO_LEFT;
+    else if (mono == "right")
+        job.ejp_ModeFlags |= EJM_MONO_RIGHT;
+    job.ejp_MaxFileSize = static_cast<uint64_t>(split);
+    if (noAudio)
+        job.ejp_ModeFlags |= EJM_NO_AUDIO;
+    if (!start.empty() || !length.empty()) {
+        const int64_t from = start.empty() ? 0 : ParsePosition(start.c_str(), a->pi_Periods);
+        const int64_t span =
+            length.empty() ? a->pi_Size - from : ParsePosition(length.c_str(), a->pi_Periods);
+        if (from < 0 || span < 0) {
+            std::fprintf(stderr, "movanto-export: not a position: %s\n",
+                         from < 0 ? start.c_str() : length.c_str());
+            return kUsageExit;
+        }
+        job.ejp_RangeMode = EJR_EXPLICIT;
+        job.ejp_RangeStart = from;
+        job.ejp_RangeLength = span;
+    }
+    const int32_t sampleRate = rate > 0 ? static_cast<int32_t>(rate) : a->pi_Periods;
+    IWOXVideoExport* exporter = nullptr;
+    if (HasExtension(output, ".wav")) {
+        exporter = CreateWAVExport();
+        IWOXStatus* status = nullptr;
+        if (exporter &&
+            SUCCEEDED(exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status)))) {
+            const WavExportStatus s{static_cast<uint32_t>(channels), static_cast<uint32_t>(sampleRate), 0};
+            status->SetStatus(&s, sizeof s, 0);
+            status->Release();
+        }
+    } else {
+        auto* raw = new CRawExport(static_cast<int32_t>(channels), sampleRate);
+        raw->SetSize(width, height);
+        if (FAILED(raw->PrepareSettings(a, EXPORT_PREPARE_NORMAL, 1, 0, nullptr))) {
+            std::fprintf(stderr, "movanto-export: %s: the movie has no frame size\n", input.c_str());
+            raw->Release();
+            return 1;
+        }
+        exporter = raw;
+    }
+    job.ejp_pExporter = exporter;
+    CExport run;
+    const HRESULT hr = run.Run(&job);
+    exporter->Release();
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "movanto-export: %s: the export failed (0x%08x)\n", input.c_str(),
+                     static_cast<unsigned>(hr));
+        return 1;
+    }
+    int32_t files = 0;
+    run.GetFileCount(&files);
+    for (int32_t i = 0; i < files; ++i) {
+        char name[MAX_PATH];
+        if (run.GetFileName(i, name, sizeof name) == S_OK)
+            std::printf("%s\n", name);
+    }
+    StopFileImportController();
+    return 0;
+}
