@@ -1,0 +1,1 @@
+#include "easyfx/NonModalObjectDialog.h"

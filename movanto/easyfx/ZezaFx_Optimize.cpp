@@ -1,0 +1,1 @@
+#include "easyfx/ZezaFx_Base.h"
