@@ -13,7 +13,15 @@
 #include "model/ProjektConstruction.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
+#include "core/ConfigurationManager.h"
+#include "core/ProgramPaths.h"
+#include "frames/VideoFrame.h"
+#include "model/records/ProjektInfo.h"
+#include "project/ColorCorrectionTable.h"
+#include "project/EffectPresetCommands.h"
 #include "video/PhotoObjectServices.h"
+#include "video/Video1.h"
+#include "video/VideoEngine.h"
 
 #include "WOXLibraryFunctions.h"
 
@@ -62,6 +70,52 @@ bool ParseTypedFloat(const char* text, float* value) {
     const double v = std::strtod(s.c_str(), nullptr);
     *value = std::isfinite(v) ? static_cast<float>(std::clamp(v, -1e7, 1e7)) : 0.0f;
     return true;
+}
+
+std::string ResolveContentPath(const char* name) {
+    std::string n = name ? name : "";
+    std::replace(n.begin(), n.end(), '\\', '/');
+    std::string folder;
+    if (n.rfind("Bitmaps", 0) == 0) {
+        folder = static_cast<const char*>(GetProgramFolder());
+    } else if (CConfigurationManager* config = GetConfigurationManager()) {
+        folder = static_cast<const char*>(config->GetContentFolder());
+    }
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder + n;
+}
+
+bool LoadEffectPresetIntoObject(const char* path, PlayListEntry* object) {
+    return object && path && LoadVideoEffectsFile(object, path, 1) > 0;
+}
+
+bool AnalyseObjectPicture(ProjektInfo* arrangement, PlayListEntry* object, int32_t* brightness, int32_t* contrast) {
+    if (!arrangement || !object)
+        return false;
+    // The object's own picture: its effects are left out while it is rendered.
+    const CEffFlags active = object->ple_FXActive, curves = object->ple_CurveActive;
+    object->ple_FXActive = CEffFlags{};
+    object->ple_CurveActive = CEffFlags{};
+    InvalidatePLEBitmapCache(object, 1);
+    VideoFrameRequest request;
+    InitVideoFrameRequestForProject(&request, arrangement);
+    IWOXVideoFrame* frame = GetVideoFrameFromVIP(arrangement, object->ple_StartZeit, &request, 0, nullptr, nullptr);
+    object->ple_FXActive = active;
+    object->ple_CurveActive = curves;
+    InvalidatePLEBitmapCache(object, 1);
+    if (!frame)
+        return false;
+    bool ok = false;
+    const BITMAPINFOHEADER* header = frame->GetBitmapInfo();
+    if (header && header->biBitCount == 24 && frame->GetBits()) {
+        ColorCorrectionTable table{};
+        InitColorTable(&table);
+        ok = AutoBrightnessContrast(&table, brightness, contrast, frame->GetBits(), header->biWidth,
+                                    std::abs(header->biHeight)) != 0;
+    }
+    frame->Release();
+    return ok;
 }
 
 // ---- value edits ----

@@ -31,6 +31,17 @@
 bool ParseTypedInt(const char* text, int32_t* value);
 bool ParseTypedFloat(const char* text, float* value);
 
+// A name of the pages' content: one that begins with "Bitmaps" lies in the program folder, any
+// other in the shared content folder.
+std::string ResolveContentPath(const char* name);
+// Loads an effect preset file into the object (the file layer reports a file it cannot open);
+// false when nothing was read.
+bool LoadEffectPresetIntoObject(const char* path, PlayListEntry* object);
+// Brightness and contrast (-32768..32767) from the object's own picture, rendered without its
+// effects at its start; false when no picture could be analysed.
+bool AnalyseObjectPicture(ProjektInfo* arrangement, PlayListEntry* object, int32_t* brightness,
+                          int32_t* contrast);
+
 // The small numeric edit beside a slider.
 class CZezaFxEditIntValue : public CWOX_Edit {
 public:
