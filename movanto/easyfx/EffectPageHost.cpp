@@ -1,1 +1,134 @@
-#include "easyfx/NonModalObjectDialog.h"
+// The effect page host.
+#include "easyfx/EffectPageHost.h"
+
+#include "easyfx/ZezaFx_Optimize.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+struct PageKind {
+    const char* name;
+    UINT templateId;
+    std::function<CNonModalObjectDialog*()> make;
+};
+
+const std::vector<PageKind>& Kinds() {
+    static const std::vector<PageKind> kinds = {
+        {"IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE", IDD_EASYFX_OPTIMIZE, [] { return new CZezaFx_OptimizeSubPage; }},
+        {"IDC_DIALOG_SM_BRIGHTNESS_SUB_PAGE", IDD_EASYFX_BRIGHTNESS, [] { return new CZezaFxBrightnessPage; }},
+        {"IDC_DIALOG_SM_SHARPEN_SUB_PAGE", IDD_EASYFX_SHARPEN, [] { return new CZezaFxSharpenPage; }},
+        {"IDC_DIALOG_SM_DISTORTION_SUB_PAGE", IDD_EASYFX_DISTORTION, [] { return new CZezaFxDistortionPage; }},
+        {"IDC_DIALOG_SM_ARTFILTERS_SUB_PAGE", IDD_EASYFX_ARTFILTERS, [] { return new CZezaFxArtFiltersPage; }},
+        {"IDC_DIALOG_SM_VPM", IDD_EASYFX_VPM, [] { return new CZezaFxVideoPluginManagerDummy; }},
+    };
+    return kinds;
+}
+
+} // namespace
+
+CEffectPageHost& CEffectPageHost::Get() {
+    static CEffectPageHost host;
+    return host;
+}
+
+CEffectPageHost::CEffectPageHost() {
+    if (!GetExplorerLayout())
+        SetExplorerLayout(this);
+}
+
+CEffectPageHost::~CEffectPageHost() {
+    DestroyAll();
+    if (GetExplorerLayout() == this)
+        SetExplorerLayout(nullptr);
+}
+
+const std::vector<std::string>& CEffectPageHost::LayoutNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const PageKind& k : Kinds())
+            n.emplace_back(k.name);
+        return n;
+    }();
+    return names;
+}
+
+CNonModalObjectDialog* CEffectPageHost::FindPage(const char* layoutName) const {
+    for (const Entry& e : m_pages)
+        if (layoutName && e.name == layoutName)
+            return e.page.get();
+    return nullptr;
+}
+
+CNonModalObjectDialog* CEffectPageHost::CreatePage(const char* layoutName, CWnd* parent) {
+    if (CNonModalObjectDialog* page = FindPage(layoutName))
+        return page;
+    RegisterEasyFxTemplates();
+    for (const PageKind& k : Kinds()) {
+        if (!layoutName || std::string(k.name) != layoutName)
+            continue;
+        std::unique_ptr<CNonModalObjectDialog> page(k.make());
+        if (!page->CreateModeless(k.templateId, parent))
+            return nullptr;
+        page->SetCreationOption();
+        m_pages.push_back({k.name, std::move(page)});
+        return m_pages.back().page.get();
+    }
+    return nullptr;
+}
+
+CNonModalObjectDialog* CEffectPageHost::ShowPage(const char* layoutName, CWnd* parent) {
+    CNonModalObjectDialog* shown = CreatePage(layoutName, parent);
+    for (Entry& e : m_pages) {
+        if (e.page.get() == shown || !e.page->GetSafeHwnd())
+            continue;
+        e.page->ShowWindow(SW_HIDE);
+        e.page->OnExplorerLayoutShown(false);
+    }
+    if (shown && shown->GetSafeHwnd()) {
+        shown->ShowWindow(SW_SHOW);
+        if (shown->IsActive())
+            shown->RequestRebind(true); // made hidden: it binds now that it shows
+        else
+            shown->OnExplorerLayoutShown(true);
+    }
+    return shown;
+}
+
+std::vector<CNonModalObjectDialog*> CEffectPageHost::Pages() const {
+    std::vector<CNonModalObjectDialog*> pages;
+    for (const Entry& e : m_pages)
+        pages.push_back(e.page.get());
+    return pages;
+}
+
+void CEffectPageHost::DestroyAll() {
+    for (Entry& e : m_pages)
+        if (e.page->GetSafeHwnd())
+            e.page->DestroyWindow();
+    m_pages.clear();
+    m_watchers.clear();
+}
+
+void CEffectPageHost::SetView(int view) {
+    m_view = view;
+    const std::vector<CNonModalObjectDialog*> watchers = m_watchers;
+    for (CNonModalObjectDialog* w : watchers)
+        if (std::find(m_watchers.begin(), m_watchers.end(), w) != m_watchers.end())
+            w->OnExplorerViewChanged(view);
+}
+
+void CEffectPageHost::AddViewWatcher(CNonModalObjectDialog* dialog) {
+    if (std::find(m_watchers.begin(), m_watchers.end(), dialog) == m_watchers.end())
+        m_watchers.push_back(dialog);
+}
+
+void CEffectPageHost::RemoveViewWatcher(CNonModalObjectDialog* dialog) {
+    m_watchers.erase(std::remove(m_watchers.begin(), m_watchers.end(), dialog), m_watchers.end());
+}
+
+void RebindAllEffectPages(bool toSelection) {
+    for (CNonModalObjectDialog* page : CEffectPageHost::Get().Pages())
+        page->RequestRebind(toSelection);
+}
