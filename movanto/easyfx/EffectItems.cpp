@@ -44,6 +44,7 @@ double EffectValueToSlider(EffectParamId id, int32_t value, double range) {
 int32_t SliderToEffectValue(EffectParamId id, double sliderValue, double range) {
     if (range <= 0)
         return GetSFXDefaultValue(id, 0);
+    // The inverse of EffectValueToSlider: the slider's middle is the value 0.
     const int32_t v = RoundToInt((sliderValue - range / 2) * ValueSpan(id) / range, 0.5);
     return std::clamp(v, GetSFXMinValue(id), GetSFXMaxValue(id));
 }

@@ -129,6 +129,9 @@ void CEffectPageHost::RemoveViewWatcher(CNonModalObjectDialog* dialog) {
 }
 
 void RebindAllEffectPages(bool toSelection) {
-    for (CNonModalObjectDialog* page : CEffectPageHost::Get().Pages())
+    auto* host = dynamic_cast<CEffectPageHost*>(GetExplorerLayout());
+    if (!host)
+        return;
+    for (CNonModalObjectDialog* page : host->Pages())
         page->RequestRebind(toSelection);
 }

@@ -33,6 +33,11 @@ IExplorerLayout* GetExplorerLayout() {
     return g_layout;
 }
 
+bool LoadEasyFxDescription(CWOXRuvi_BeautyDialog& dialog, const char* iniName, bool quiet) {
+    const std::string name = std::string(EASYFX_SKIN_SUBFOLDER) + (iniName ? iniName : "");
+    return dialog.LoadDialogDescription(name.c_str(), TRUE, nullptr, quiet ? TRUE : FALSE) != FALSE;
+}
+
 std::string WrapToolTipText(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -158,7 +163,8 @@ void CNonModalObjectDialog::BindObject(ProjektInfo* arrangement, PlayListEntry* 
         if (cursor < object->ple_StartZeit || cursor >= object->ple_EndZeit)
             MoveRangeStartMarker(arrangement, GetPLEStartPosition(object), -1, 0);
     }
-    const bool visible = IsShown();
+    // Only an active window holds an object, and only while it is visible.
+    const bool visible = m_active && IsShown();
     if (visible) {
         m_arrangement = arrangement;
         m_object = object;

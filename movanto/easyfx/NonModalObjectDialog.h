@@ -19,8 +19,9 @@
 #define EXPLORER_VIEW_QUICK_TITLE 1393
 #define EXPLORER_VIEW_TRANSITION_LENGTH 1392
 
-// The skin folder of the main screen's effect pages and lines.
-#define EASYFX_SKIN_FOLDER "Bitmaps/woxgui.4.0/mainscreen/easyfx/"
+// The folder of the main screen's effect pages and lines inside the skin folder
+// ("Bitmaps/woxgui.4.0/"), whose control templates their descriptions use.
+#define EASYFX_SKIN_SUBFOLDER "mainscreen/easyfx/"
 
 // Kind flags of the objects the effect windows edit (video, picture, title) and copy effects to
 // (video, picture).
@@ -41,6 +42,9 @@ public:
 };
 void SetExplorerLayout(IExplorerLayout* layout); // null: none
 IExplorerLayout* GetExplorerLayout();
+
+// Loads a description of the effect pages' folder into the dialog; false when it is missing.
+bool LoadEasyFxDescription(CWOXRuvi_BeautyDialog& dialog, const char* iniName, bool quiet = false);
 
 // A tool-tip text wrapped after 40 characters per line at the next blank and cut to 255.
 std::string WrapToolTipText(const std::string& text);

@@ -256,7 +256,7 @@ int32_t CZezaFx_Base::GetPreferredCursorPosition() {
 }
 
 bool CZezaFx_Base::LoadPageDescription(const char* iniName) {
-    return LoadDialogDescription(iniName, TRUE, EASYFX_SKIN_FOLDER, FALSE) != FALSE;
+    return LoadEasyFxDescription(*this, iniName);
 }
 
 bool CZezaFx_Base::GetToolTipText(std::string& text, UINT controlId) {
@@ -625,8 +625,8 @@ void CZezaFx_Base_VideoFx::OnMarkerEvent(int op, TProgramEvent event, ProjektInf
 }
 
 void CZezaFx_Base_VideoFx::OnSliderMoved(UINT faderId, long position) {
-    if (!m_object || !m_arrangement)
-        return;
+    if (!IsBoundToEditable())
+        return; // the rows are hidden: nothing goes into another kind of object
     for (auto& row : m_sliderEffects) {
         if (row->faderId != faderId)
             continue;
@@ -650,7 +650,7 @@ void CZezaFx_Base_VideoFx::OnSliderReleased(UINT faderId) {
 }
 
 void CZezaFx_Base_VideoFx::OnValueTyped(HWND edit, LPARAM value) {
-    if (!m_object || !m_arrangement)
+    if (!IsBoundToEditable())
         return;
     for (auto& row : m_sliderEffects) {
         if (!row->edit || row->edit->GetSafeHwnd() != edit)

@@ -1029,7 +1029,7 @@ void CZezaFxVideoPluginManagerDummy::Activate(bool active) {
 }
 
 bool CZezaFxVideoPluginManagerDummy::LoadSkin() {
-    return LoadDialogDescription(kVpmSkin, TRUE, EASYFX_SKIN_FOLDER, FALSE) != FALSE;
+    return LoadEasyFxDescription(*this, kVpmSkin);
 }
 
 bool CZezaFxVideoPluginManagerDummy::GetToolTipText(std::string& text, UINT controlId) {
