@@ -17,6 +17,7 @@
 #include "views/DocCommands.h"
 #include "views/Nelk4Doc.h"
 #include "views/ToolDialogBar.h"
+#include "easyfx/EasyFxServices.h"
 #include "vfx/LegacyPluginHost.h"
 #include "vfx/VfxPluginHost.h"
 #include "vfx/VfxProgramServices.h"
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
     // zoom tools.
     RegisterMonitorSizeCommands();
     SetProgramDocumentNeighbours();
+    // The effect pages: the interlace switch of the current object and the explorer's effect pages.
+    RegisterEasyFxServices();
     // The video-effect plug-in host: plug-in transitions in the engine, plug-in files recognised,
     // the 3D effect manager at start and exit, the progress callback on the status bar.
     RegisterVfxProgramServices();

@@ -96,6 +96,19 @@ CNonModalObjectDialog* CEffectPageHost::ShowPage(const char* layoutName, CWnd* p
     return shown;
 }
 
+CNonModalObjectDialog* CEffectPageHost::ShowFloating(const char* layoutName) {
+    if (!m_floating.GetSafeHwnd()) {
+        CWnd* owner = AfxGetMainWnd();
+        if (!m_floating.CreateEx(WS_EX_TOOLWINDOW, nullptr, "Effets", WS_POPUP | WS_CAPTION | WS_SYSMENU, 80, 80, 470,
+                                 280, owner ? owner->GetSafeHwnd() : nullptr, nullptr))
+            return nullptr;
+    }
+    CNonModalObjectDialog* page = ShowPage(layoutName, &m_floating);
+    if (page)
+        m_floating.ShowWindow(SW_SHOW);
+    return page;
+}
+
 std::vector<CNonModalObjectDialog*> CEffectPageHost::Pages() const {
     std::vector<CNonModalObjectDialog*> pages;
     for (const Entry& e : m_pages)
@@ -109,6 +122,8 @@ void CEffectPageHost::DestroyAll() {
             e.page->DestroyWindow();
     m_pages.clear();
     m_watchers.clear();
+    if (m_floating.GetSafeHwnd())
+        m_floating.DestroyWindow();
 }
 
 void CEffectPageHost::SetView(int view) {

@@ -24,6 +24,10 @@ public:
     CNonModalObjectDialog* FindPage(const char* layoutName) const;
     // Shows one page and hides the others (a page activates when its view is shown).
     CNonModalObjectDialog* ShowPage(const char* layoutName, CWnd* parent);
+    // Shows the page in the host's own window (a tool window over the main window, made on first
+    // use), where the media explorer would show it.
+    CNonModalObjectDialog* ShowFloating(const char* layoutName);
+    CWnd* GetFloatingWindow() { return m_floating.GetSafeHwnd() ? &m_floating : nullptr; }
     // Every window the host made.
     std::vector<CNonModalObjectDialog*> Pages() const;
     void DestroyAll();
@@ -41,5 +45,6 @@ private:
     };
     std::vector<Entry> m_pages;
     std::vector<CNonModalObjectDialog*> m_watchers;
+    CWnd m_floating;
     int m_view = EXPLORER_VIEW_EFFECTS;
 };

@@ -39,17 +39,6 @@ bool FinishToggle(ProjektInfo* arrangement, PlayListEntry* object) {
     return true;
 }
 
-bool ToggleEffect(ProjektInfo* arrangement, EffectParamId id) {
-    PlayListEntry* object = arrangement ? GetCurrentObject(arrangement) : nullptr;
-    if (!object)
-        return false;
-    if (IsOn(object, id))
-        SFXSetPassive(object, id);
-    else
-        SFXSetActive(object, id);
-    return FinishToggle(arrangement, object);
-}
-
 } // namespace
 
 int32_t OptimisationPageValue(int32_t stored) {
@@ -191,21 +180,21 @@ template void SelectStep<3>(PlayListEntry*, const std::array<EffectParamId, 3>&,
 template long StepPosition<4>(const PlayListEntry*, const std::array<EffectParamId, 4>&);
 template long StepPosition<3>(const PlayListEntry*, const std::array<EffectParamId, 3>&);
 
-bool ToggleInterlaceInterpolation(ProjektInfo* arrangement) {
-    PlayListEntry* object = arrangement ? GetCurrentObject(arrangement) : nullptr;
+bool ToggleInterlaceInterpolation(PlayListEntry* object) {
     if (!object)
         return false;
     InvalidatePLEBitmapCache(object, 2);
     object->ple_FXFlags ^= kInterlaceInterpolation;
-    return FinishToggle(arrangement, object);
+    return true;
 }
 
-bool ToggleFlickerFilter(ProjektInfo* arrangement) {
-    return ToggleEffect(arrangement, 77);
+bool IsInterlaceInterpolationOn(const PlayListEntry* object) {
+    return object && (object->ple_FXFlags & kInterlaceInterpolation) != 0;
 }
 
-bool ToggleAntiCropping(ProjektInfo* arrangement) {
-    return ToggleEffect(arrangement, 84);
+bool ToggleInterlaceInterpolation(ProjektInfo* arrangement) {
+    PlayListEntry* object = arrangement ? GetCurrentObject(arrangement) : nullptr;
+    return ToggleInterlaceInterpolation(object) && FinishToggle(arrangement, object);
 }
 
 } // namespace easyfx

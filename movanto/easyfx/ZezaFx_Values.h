@@ -43,10 +43,12 @@ template <size_t N> void SelectStep(PlayListEntry* object, const std::array<Effe
 // The fader position the object's effects show: the last one on wins; 0 when none is.
 template <size_t N> long StepPosition(const PlayListEntry* object, const std::array<EffectParamId, N>& family);
 
-// The document toggles of the current object of the arrangement: interlace interpolation (36867),
-// flicker filter (36868), anti-cropping (36869). False without a current object.
+// The interlace interpolation of an object (bit 0x10 of its effect flag word), the document's
+// command 36867 (its flicker filter and anti-cropping switches are the document's own): the
+// object's field cache is dropped first. False without an object.
+bool ToggleInterlaceInterpolation(PlayListEntry* object);
+bool IsInterlaceInterpolationOn(const PlayListEntry* object);
+// The same on the arrangement's current object, with the redraw of tracks and video.
 bool ToggleInterlaceInterpolation(ProjektInfo* arrangement);
-bool ToggleFlickerFilter(ProjektInfo* arrangement);
-bool ToggleAntiCropping(ProjektInfo* arrangement);
 
 } // namespace easyfx

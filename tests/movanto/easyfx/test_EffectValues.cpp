@@ -199,19 +199,13 @@ TEST_F(EasyFxTest, StepSelectorsSwitchOneEffectOfTheFamilyAndTheLastOneOnShows) 
     EXPECT_EQ(StepPosition(o, kMoveEffects), 3);
 }
 
-TEST_F(EasyFxTest, DocumentTogglesAppliedTwiceLeaveTheObjectAsBefore) {
+TEST_F(EasyFxTest, InterlaceToggleTwiceLeavesTheObjectAsBefore) {
     PlayListEntry* o = Add(0, 0, 10, SI_VIDEO);
     o->ple_Flags |= PLE_SELECTED;
     const uint32_t flags = o->ple_FXFlags;
-    const bool flicker = IsObjectEffectActive(o, 77, 0), crop = IsObjectEffectActive(o, 84, 0);
-    for (auto toggle : {&ToggleInterlaceInterpolation, &ToggleFlickerFilter, &ToggleAntiCropping}) {
-        EXPECT_TRUE(toggle(arrangement));
-        EXPECT_TRUE(toggle(arrangement));
-    }
+    EXPECT_TRUE(ToggleInterlaceInterpolation(arrangement));
+    EXPECT_TRUE(IsInterlaceInterpolationOn(o));
+    EXPECT_TRUE(ToggleInterlaceInterpolation(arrangement));
     EXPECT_EQ(o->ple_FXFlags, flags);
-    EXPECT_EQ(bool(IsObjectEffectActive(o, 77, 0)), flicker);
-    EXPECT_EQ(bool(IsObjectEffectActive(o, 84, 0)), crop);
-    ToggleFlickerFilter(arrangement);
-    EXPECT_NE(bool(IsObjectEffectActive(o, 77, 0)), flicker);
-    EXPECT_FALSE(ToggleFlickerFilter(nullptr));
+    EXPECT_FALSE(ToggleInterlaceInterpolation(static_cast<ProjektInfo*>(nullptr)));
 }
