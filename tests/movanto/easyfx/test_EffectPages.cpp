@@ -6,6 +6,7 @@
 #include "easyfx/EffectPageHost.h"
 #include "easyfx/ZezaFx_Optimize.h"
 #include "model/CursorStepping.h"
+#include "model/Markers.h"
 #include "project/AppliedEffectPresets.h"
 
 #include <gtest/gtest.h>
@@ -111,9 +112,10 @@ TEST_F(EffectPagesTest, PageFollowsTheSelectionForgetsFreedObjectsAndFindsThemAg
 }
 
 TEST_F(EffectPagesTest, BindingMovesTheCursorOnlyWhenItLiesOutsideTheObject) {
+    MarkerDescriptor d{0, 0, 0x7FFF, -0x8000, nullptr};
+    ASSERT_NE(NewCursorEntry(arrangement, MT_START, &d, nullptr), nullptr);
     MoveRangeStartMarker(arrangement, 15 * kSecond, -1, 0);
-    if (GetCursorPosition(arrangement) != 15 * kSecond)
-        GTEST_SKIP() << "the arrangement has no cursor marker";
+    ASSERT_EQ(GetCursorPosition(arrangement), 15 * kSecond);
     auto* page = Open<CZezaFxBrightnessPage>(IDD_EASYFX_BRIGHTNESS);
     EXPECT_EQ(page->GetBoundObject(), video);
     EXPECT_EQ(GetCursorPosition(arrangement), 0) << "moved to the object's start";
