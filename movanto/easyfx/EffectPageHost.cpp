@@ -17,10 +17,13 @@ struct PageKind {
 const std::vector<PageKind>& Kinds() {
     static const std::vector<PageKind> kinds = {
         {"IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE", IDD_EASYFX_OPTIMIZE, [] { return new CZezaFx_OptimizeSubPage; }},
-        {"IDC_DIALOG_SM_BRIGHTNESS_SUB_PAGE", IDD_EASYFX_BRIGHTNESS, [] { return new CZezaFxBrightnessPage; }},
+        {"IDC_DIALOG_SM_BRIGHTNESS_SUB_PAGE", IDD_EASYFX_BRIGHTNESS,
+         [] { return new CZezaFxBrightnessPage; }},
         {"IDC_DIALOG_SM_SHARPEN_SUB_PAGE", IDD_EASYFX_SHARPEN, [] { return new CZezaFxSharpenPage; }},
-        {"IDC_DIALOG_SM_DISTORTION_SUB_PAGE", IDD_EASYFX_DISTORTION, [] { return new CZezaFxDistortionPage; }},
-        {"IDC_DIALOG_SM_ARTFILTERS_SUB_PAGE", IDD_EASYFX_ARTFILTERS, [] { return new CZezaFxArtFiltersPage; }},
+        {"IDC_DIALOG_SM_DISTORTION_SUB_PAGE", IDD_EASYFX_DISTORTION,
+         [] { return new CZezaFxDistortionPage; }},
+        {"IDC_DIALOG_SM_ARTFILTERS_SUB_PAGE", IDD_EASYFX_ARTFILTERS,
+         [] { return new CZezaFxArtFiltersPage; }},
         {"IDC_DIALOG_SM_VPM", IDD_EASYFX_VPM, [] { return new CZezaFxVideoPluginManagerDummy; }},
     };
     return kinds;
@@ -99,8 +102,8 @@ CNonModalObjectDialog* CEffectPageHost::ShowPage(const char* layoutName, CWnd* p
 CNonModalObjectDialog* CEffectPageHost::ShowFloating(const char* layoutName) {
     if (!m_floating.GetSafeHwnd()) {
         CWnd* owner = AfxGetMainWnd();
-        if (!m_floating.CreateEx(WS_EX_TOOLWINDOW, nullptr, "Effets", WS_POPUP | WS_CAPTION | WS_SYSMENU, 80, 80, 470,
-                                 280, owner ? owner->GetSafeHwnd() : nullptr, nullptr))
+        if (!m_floating.CreateEx(WS_EX_TOOLWINDOW, nullptr, "Effets", WS_POPUP | WS_CAPTION | WS_SYSMENU, 80,
+                                 80, 470, 280, owner ? owner->GetSafeHwnd() : nullptr, nullptr))
             return nullptr;
     }
     CNonModalObjectDialog* page = ShowPage(layoutName, &m_floating);

@@ -251,7 +251,8 @@ void CNonModalObjectDialog::OnObjectEvent(int /*op*/, TProgramEvent event, Proje
     }
 }
 
-void CNonModalObjectDialog::OnProjectEvent(int /*op*/, TProgramEvent event, ProjektInfo* project, void* /*other*/) {
+void CNonModalObjectDialog::OnProjectEvent(int /*op*/, TProgramEvent event, ProjektInfo* project,
+                                           void* /*other*/) {
     switch (event) {
     case PE_PROJECT_CLOSING:
         if (project && project == m_arrangement)

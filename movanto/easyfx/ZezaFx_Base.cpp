@@ -90,7 +90,8 @@ bool LoadEffectPresetIntoObject(const char* path, PlayListEntry* object) {
     return object && path && LoadVideoEffectsFile(object, path, 1) > 0;
 }
 
-bool AnalyseObjectPicture(ProjektInfo* arrangement, PlayListEntry* object, int32_t* brightness, int32_t* contrast) {
+bool AnalyseObjectPicture(ProjektInfo* arrangement, PlayListEntry* object, int32_t* brightness,
+                          int32_t* contrast) {
     if (!arrangement || !object)
         return false;
     // The object's own picture: its effects are left out while it is rendered.
@@ -100,7 +101,8 @@ bool AnalyseObjectPicture(ProjektInfo* arrangement, PlayListEntry* object, int32
     InvalidatePLEBitmapCache(object, 1);
     VideoFrameRequest request;
     InitVideoFrameRequestForProject(&request, arrangement);
-    IWOXVideoFrame* frame = GetVideoFrameFromVIP(arrangement, object->ple_StartZeit, &request, 0, nullptr, nullptr);
+    IWOXVideoFrame* frame =
+        GetVideoFrameFromVIP(arrangement, object->ple_StartZeit, &request, 0, nullptr, nullptr);
     object->ple_FXActive = active;
     object->ple_CurveActive = curves;
     InvalidatePLEBitmapCache(object, 1);
@@ -269,8 +271,8 @@ BOOL CZezaFx_Base::OnInitDialog() {
     if (m_skinLoaded && !m_hint) {
         m_hint = std::make_unique<CWOX_Static>();
         const UINT id = GetUnusedControlID(this);
-        if (!m_hint->Create(LoadResText(IDS_EASYFX_NO_OBJECT_HINT).c_str(), WS_CHILD, CRect(50, 60, 250, 150), this,
-                            id))
+        if (!m_hint->Create(LoadResText(IDS_EASYFX_NO_OBJECT_HINT).c_str(), WS_CHILD, CRect(50, 60, 250, 150),
+                            this, id))
             m_hint.reset();
         RefreshControls();
     }
@@ -290,7 +292,8 @@ void CZezaFx_Base::Activate(bool active) {
 }
 
 void CZezaFx_Base::ReleaseObject(int /*releaseFlag*/) {
-    if (m_object && m_arrangement && m_savedCacheLevel && FindArrangementOfObject(m_object) == m_arrangement) {
+    if (m_object && m_arrangement && m_savedCacheLevel &&
+        FindArrangementOfObject(m_object) == m_arrangement) {
         SetPLEBitmapCacheLevel(m_object, m_savedCacheLevel);
     }
     m_savedCacheLevel = 0;
@@ -442,7 +445,8 @@ CZezaFx_Base_VideoFx::~CZezaFx_Base_VideoFx() {
 
 CZezaFx_Base_VideoFx::ZezaFxSliderEffect& CZezaFx_Base_VideoFx::AddSlider(EffectParamId id, UINT labelId,
                                                                           UINT faderId, UINT editId,
-                                                                          UINT buttonId, const char* editName) {
+                                                                          UINT buttonId,
+                                                                          const char* editName) {
     auto row = std::make_unique<ZezaFxSliderEffect>();
     row->item.reset(new SimpleFxItem(m_object, id));
     row->labelId = labelId;
@@ -457,7 +461,8 @@ CZezaFx_Base_VideoFx::ZezaFxSliderEffect& CZezaFx_Base_VideoFx::AddSlider(Effect
 CWOX_Fader* CZezaFx_Base_VideoFx::FaderOf(UINT id) {
     if (!GetSafeHwnd())
         return nullptr;
-    return DYNAMIC_DOWNCAST(CWOX_Fader, CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, static_cast<int>(id))));
+    return DYNAMIC_DOWNCAST(CWOX_Fader,
+                            CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, static_cast<int>(id))));
 }
 
 void CZezaFx_Base_VideoFx::ShowControls(std::initializer_list<UINT> ids, bool show) {
@@ -505,7 +510,8 @@ BOOL CZezaFx_Base_VideoFx::OnInitDialog() {
         CWOX_Fader* fader = FaderOf(row->faderId);
         if (!fader || !row->item)
             continue;
-        fader->SetRange(static_cast<long>(row->rangeMin), static_cast<long>(row->rangeMax), fader->GetDefaultPos());
+        fader->SetRange(static_cast<long>(row->rangeMin), static_cast<long>(row->rangeMax),
+                        fader->GetDefaultPos());
         fader->SetPos(RoundToInt(row->item->GetSliderValue(position, row->rangeMax), 0.5), false, false);
         fader->SetRange(static_cast<long>(row->rangeMin), static_cast<long>(row->rangeMax),
                         static_cast<long>(row->item->GetDefaultSliderValue(row->rangeMax)));
@@ -683,17 +689,14 @@ void CZezaFx_Base_VideoFx::OnHScroll(UINT /*code*/, UINT /*position*/, CScrollBa
 }
 
 void CZezaFx_Base_VideoFx::OnFaderPositionChanged(const CWOX_Sender& sender, long position, bool byUser) {
-    if (!byUser)
-        return;
-    auto* fader = static_cast<CWOX_Fader*>(sender.GetOwner());
-    if (fader && fader->GetSafeHwnd())
-        OnSliderMoved(static_cast<UINT>(fader->GetDlgCtrlID()), position);
+    // The sender names the fader by its control id.
+    if (byUser && sender.GetId())
+        OnSliderMoved(static_cast<UINT>(sender.GetId()), position);
 }
 
 void CZezaFx_Base_VideoFx::OnFaderMouseEvent(const CWOX_Sender& sender, int code, long /*value*/) {
-    auto* fader = static_cast<CWOX_Fader*>(sender.GetOwner());
-    if (code == 2 && fader && fader->GetSafeHwnd())
-        OnSliderReleased(static_cast<UINT>(fader->GetDlgCtrlID()));
+    if (code == 2 && sender.GetId())
+        OnSliderReleased(static_cast<UINT>(sender.GetId()));
 }
 
 BOOL CZezaFx_Base_VideoFx::PreTranslateMessage(MSG* msg) {

@@ -178,7 +178,8 @@ class CZezaFx_Base_VideoFx : public CZezaFx_Base_EffectPage, public CWOX_FaderLi
 public:
     struct ZezaFxSliderEffect {
         virtual ~ZezaFxSliderEffect() = default;
-        std::unique_ptr<SimpleFxItem, void (*)(SimpleFxItem*)> item{nullptr, [](SimpleFxItem* i) { i->Release(); }};
+        std::unique_ptr<SimpleFxItem, void (*)(SimpleFxItem*)> item{nullptr,
+                                                                    [](SimpleFxItem* i) { i->Release(); }};
         UINT labelId = 0, faderId = 0, editId = 0, buttonId = 0;
         std::unique_ptr<CZezaFxEditIntValue> edit;
         float rangeMin = 0.0f, rangeMax = 100.0f;
@@ -217,7 +218,8 @@ public:
     void OnObjectBound(ProjektInfo* arrangement, PlayListEntry* object) override;
     void RefreshControls() override;
     void ReleasePageResources() override;
-    void OnMarkerEvent(int op, TProgramEvent event, ProjektInfo* arrangement, MarkerListEntry* marker) override;
+    void OnMarkerEvent(int op, TProgramEvent event, ProjektInfo* arrangement,
+                       MarkerListEntry* marker) override;
 
     // The slider road, also reached from the faders' listener and WM_HSCROLL.
     virtual void OnSliderMoved(UINT faderId, long position);

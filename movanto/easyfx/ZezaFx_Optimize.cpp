@@ -90,8 +90,9 @@ void RegisterEasyFxTemplates() {
             UINT label;
             const char* text;
             UINT button;
-        } rows[] = {{8630, "Lecture", 8621},   {8627, "Whirlpool", 8625}, {8629, "Écho", 8634},
-                    {8635, "Oeil de poisson", 8654}, {8639, "Mosaïque", 8638}, {8642, "Verre", 8645},
+        } rows[] = {{8630, "Lecture", 8621},  {8627, "Whirlpool", 8625},
+                    {8629, "Écho", 8634},     {8635, "Oeil de poisson", 8654},
+                    {8639, "Mosaïque", 8638}, {8642, "Verre", 8645},
                     {8646, "Grain", 8649}};
         for (int i = 0; i < 7; ++i)
             SliderRow(t, i, rows[i].label, rows[i].text, rows[i].button);
@@ -107,8 +108,11 @@ void RegisterEasyFxTemplates() {
             UINT label;
             const char* text;
             UINT button;
-        } rows[] = {{8651, "Erosion", 8652}, {8655, "Dilatation", 8657}, {8658, "Papier gaufré", 8660},
-                    {8667, "Colorer", 8669}, {8663, "Substitution", 8666}};
+        } rows[] = {{8651, "Erosion", 8652},
+                    {8655, "Dilatation", 8657},
+                    {8658, "Papier gaufré", 8660},
+                    {8667, "Colorer", 8669},
+                    {8663, "Substitution", 8666}};
         for (int i = 0; i < 5; ++i)
             SliderRow(t, i, rows[i].label, rows[i].text, rows[i].button);
         Label(t, 8670, "Déplacer", 6, 88);
@@ -158,9 +162,10 @@ void RegisterEasyFxTemplates() {
 // ---- optimisation page ----
 
 const std::array<CZezaFx_OptimizeSubPage::Row, 4> CZezaFx_OptimizeSubPage::kRows = {{
-    {7792, "IDC_EASYFXOPT_GAMMA_COMBO", 7815, "IDC_EASYFXOPT_GAMMA_SLIDER", 7811, "IDC_EASYFXOPT_GAMMA_EDIT", 76},
-    {7794, "IDC_EASYFXOPT_CONTRAST_COMBO", 7816, "IDC_EASYFXOPT_CONTRAST_SLIDER", 7812, "IDC_EASYFXOPT_CONTRAST_EDIT",
-     15},
+    {7792, "IDC_EASYFXOPT_GAMMA_COMBO", 7815, "IDC_EASYFXOPT_GAMMA_SLIDER", 7811, "IDC_EASYFXOPT_GAMMA_EDIT",
+     76},
+    {7794, "IDC_EASYFXOPT_CONTRAST_COMBO", 7816, "IDC_EASYFXOPT_CONTRAST_SLIDER", 7812,
+     "IDC_EASYFXOPT_CONTRAST_EDIT", 15},
     {7795, "IDC_EASYFXOPT_SHARPNESS_COMBO", 7817, "IDC_EASYFXOPT_SHARPNESS_SLIDER", 7813,
      "IDC_EASYFXOPT_SHARPNESS_EDIT", 26},
     {7796, "IDC_EASYFXOPT_SATURATION_COMBO", 7818, "IDC_EASYFXOPT_SATURATION_SLIDER", 7814,
@@ -275,15 +280,17 @@ void CZezaFx_OptimizeSubPage::ApplyToAll() {
     for (size_t i = 0; i < kRows.size(); ++i)
         values[i] = easyfx::GetOptimisationValue(kRows[i].effect, m_object);
     std::vector<PlayListEntry*> list = CollectTargetObjects(true);
-    const bool oneLinkedSet =
-        !list.empty() && list.front()->ple_LinkId != 0 &&
-        std::all_of(list.begin(), list.end(), [&](PlayListEntry* o) { return o->ple_LinkId == list.front()->ple_LinkId; });
+    const bool oneLinkedSet = !list.empty() && list.front()->ple_LinkId != 0 &&
+                              std::all_of(list.begin(), list.end(), [&](PlayListEntry* o) {
+                                  return o->ple_LinkId == list.front()->ple_LinkId;
+                              });
     if (list.empty() || oneLinkedSet)
         list = CollectTargetObjects(false);
     if (list.empty())
         return;
     char message[512];
-    std::snprintf(message, sizeof message, LoadResText(IDS_APPLY_TO_OTHERS_QUESTION).c_str(), long(list.size()));
+    std::snprintf(message, sizeof message, LoadResText(IDS_APPLY_TO_OTHERS_QUESTION).c_str(),
+                  long(list.size()));
     if (AskQuestion(message, IDS_YES, IDS_NO, MB_ICONEXCLAMATION) != 1)
         return;
     for (PlayListEntry* o : list) {
@@ -416,7 +423,8 @@ void CZezaFx_OptimizeSubPage::RefreshControls() {
         if (CWOX_Fader* fader = FaderOf(row.faderId); fader && fader->GetPos() != value)
             fader->SetPos(value, false, false);
     }
-    EnableControl(IDC_APPLY_ALL, usable && (!CollectTargetObjects(true).empty() || !CollectTargetObjects(false).empty()));
+    EnableControl(IDC_APPLY_ALL,
+                  usable && (!CollectTargetObjects(true).empty() || !CollectTargetObjects(false).empty()));
     EnableControl(IDC_AUTO, usable);
     const bool bound = m_arrangement && m_object;
     SetChecked(IDC_AUTO_COLOURS, false);
@@ -593,7 +601,8 @@ void CZezaFxArtFiltersPage::ApplyExtrasToObject(PlayListEntry* object) {
 }
 
 bool CZezaFxArtFiltersPage::GetToolTipText(std::string& text, UINT controlId) {
-    return CZezaFx_Base_VideoFx::GetToolTipText(text, controlId == IDC_RESET ? IDS_EASYFX_RESET_TIP : controlId);
+    return CZezaFx_Base_VideoFx::GetToolTipText(text,
+                                                controlId == IDC_RESET ? IDS_EASYFX_RESET_TIP : controlId);
 }
 
 void CZezaFxArtFiltersPage::OnSliderMoved(UINT faderId, long position) {
@@ -652,8 +661,8 @@ BOOL CZezaFxArtFiltersPage::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
     if (code == BN_CLICKED) {
         if (id == IDC_OUTLINE) {
-            if (IsChecked(IDC_OUTLINE) &&
-                std::none_of(std::begin(kOutlineRadios), std::end(kOutlineRadios), [&](UINT r) { return IsChecked(r); }))
+            if (IsChecked(IDC_OUTLINE) && std::none_of(std::begin(kOutlineRadios), std::end(kOutlineRadios),
+                                                       [&](UINT r) { return IsChecked(r); }))
                 SetChecked(8683, true);
             ApplyOutline(false);
             return TRUE;
@@ -693,8 +702,9 @@ void CZezaFxArtFiltersPage::RefreshControls() {
             fader->SetPos(easyfx::StepPosition(m_object, easyfx::kQuantiseEffects), false, false);
     }
     EnableControl(IDC_RESET, usable);
-    ShowControls({IDC_MOVE, IDC_QUANTISE, 8683, 8685, 8684, 8687, 9225, 7047, 8670, 9129, 9130, 9131, 9132, 9133,
-                  9134, 9135, 9136, 9137, 9138, 225, 197, 8672, IDC_OUTLINE, 9226, 9227},
+    ShowControls({IDC_MOVE, IDC_QUANTISE, 8683, 8685, 8684,        8687, 9225, 7047, 8670,
+                  9129,     9130,         9131, 9132, 9133,        9134, 9135, 9136, 9137,
+                  9138,     225,          197,  8672, IDC_OUTLINE, 9226, 9227},
                  usable);
 }
 
@@ -730,7 +740,8 @@ void CZezaFxBrightnessPage::ApplyExtrasToObject(PlayListEntry* object) {
 }
 
 bool CZezaFxBrightnessPage::GetToolTipText(std::string& text, UINT controlId) {
-    return CZezaFx_Base_VideoFx::GetToolTipText(text, controlId == IDC_RESET ? IDS_EASYFX_RESET_TIP : controlId);
+    return CZezaFx_Base_VideoFx::GetToolTipText(text,
+                                                controlId == IDC_RESET ? IDS_EASYFX_RESET_TIP : controlId);
 }
 
 void CZezaFxBrightnessPage::SelectTonalRange(int index) {
@@ -854,7 +865,8 @@ void CZezaFxSharpenPage::ApplyExtrasToObject(PlayListEntry* object) {
 }
 
 bool CZezaFxSharpenPage::GetToolTipText(std::string& text, UINT controlId) {
-    return CZezaFx_Base_VideoFx::GetToolTipText(text, controlId == IDC_RESET ? IDS_EASYFX_RESET_TIP : controlId);
+    return CZezaFx_Base_VideoFx::GetToolTipText(text,
+                                                controlId == IDC_RESET ? IDS_EASYFX_RESET_TIP : controlId);
 }
 
 int32_t CZezaFxSharpenPage::GetSharpenPosition() {
@@ -978,7 +990,8 @@ void CZezaFxSharpenPage::Reset() {
 
 BOOL CZezaFxSharpenPage::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam), code = HIWORD(wParam);
-    if (id == IDC_SHARPEN_FADER || id == IDC_SHARPEN_EDIT || id == 8919 || (id == 8913 && code == STN_CLICKED)) {
+    if (id == IDC_SHARPEN_FADER || id == IDC_SHARPEN_EDIT || id == 8919 ||
+        (id == 8913 && code == STN_CLICKED)) {
         ActivateEffectItem(SimpleFxItem::Make(m_object, Soften().IsEffectOn() ? 19 : 26), true, false);
         return TRUE;
     }
@@ -1004,8 +1017,8 @@ void CZezaFxSharpenPage::RefreshControls() {
         }
         m_applyEdit.SetValue(a, false);
         EnableControl(IDC_RESET, usable);
-        ShowControls({IDC_SHARPEN_FADER, IDC_APPLY_FADER, IDC_SHARPEN_EDIT, IDC_APPLY_EDIT, 9130, 9131, 9132, 8837,
-                      8913, 8920},
+        ShowControls({IDC_SHARPEN_FADER, IDC_APPLY_FADER, IDC_SHARPEN_EDIT, IDC_APPLY_EDIT, 9130, 9131, 9132,
+                      8837, 8913, 8920},
                      usable);
         ShowControls({9133, 9132}, usable && sharpen);
         ShowControls({9130, 9131}, usable && !sharpen && soften);

@@ -158,7 +158,8 @@ int TonalRangeIndex(int32_t value) {
     return 0;
 }
 
-template <size_t N> void SelectStep(PlayListEntry* object, const std::array<EffectParamId, N>& family, long position) {
+template <size_t N>
+void SelectStep(PlayListEntry* object, const std::array<EffectParamId, N>& family, long position) {
     if (!object)
         return;
     for (EffectParamId id : family)
@@ -167,7 +168,8 @@ template <size_t N> void SelectStep(PlayListEntry* object, const std::array<Effe
         SFXSetActive(object, family[size_t(position - 1)]);
 }
 
-template <size_t N> long StepPosition(const PlayListEntry* object, const std::array<EffectParamId, N>& family) {
+template <size_t N>
+long StepPosition(const PlayListEntry* object, const std::array<EffectParamId, N>& family) {
     long position = 0;
     for (size_t k = 0; k < N; ++k)
         if (object && IsOn(object, family[k]))

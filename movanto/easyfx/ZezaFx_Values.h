@@ -39,9 +39,11 @@ int TonalRangeIndex(int32_t value);
 constexpr std::array<EffectParamId, 4> kMoveEffects = {33, 34, 35, 29};
 constexpr std::array<EffectParamId, 3> kQuantiseEffects = {36, 31, 32};
 // Switches the family off and the effect at the position (1..n) on.
-template <size_t N> void SelectStep(PlayListEntry* object, const std::array<EffectParamId, N>& family, long position);
+template <size_t N>
+void SelectStep(PlayListEntry* object, const std::array<EffectParamId, N>& family, long position);
 // The fader position the object's effects show: the last one on wins; 0 when none is.
-template <size_t N> long StepPosition(const PlayListEntry* object, const std::array<EffectParamId, N>& family);
+template <size_t N>
+long StepPosition(const PlayListEntry* object, const std::array<EffectParamId, N>& family);
 
 // The interlace interpolation of an object (bit 0x10 of its effect flag word), the document's
 // command 36867 (its flicker filter and anti-cropping switches are the document's own): the

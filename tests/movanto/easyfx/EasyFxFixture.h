@@ -42,9 +42,11 @@ protected:
         SetReplaceCurveQuestion(nullptr);
         SetCurrentArrangement(nullptr);
         // The kinds are the test's own records: the arrangement's deletion does not release them.
-        for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p; p = CountedListNext(p))
+        for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p;
+             p = CountedListNext(p))
             for (auto* t = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); t; t = CountedListNext(t))
-                for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
+                for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o;
+                     o = CountedListNext(o))
                     o->ple_Sample = nullptr;
         while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
             DeleteProjekt(p);

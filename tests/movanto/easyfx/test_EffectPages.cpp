@@ -40,7 +40,8 @@ class EffectPagesTest : public EasyFxTest {
 protected:
     void SetUp() override {
         EasyFxTest::SetUp();
-        ASSERT_TRUE(parent.CreateEx(0, nullptr, "effects", WS_POPUP | WS_VISIBLE, 0, 0, 700, 300, nullptr, nullptr));
+        ASSERT_TRUE(
+            parent.CreateEx(0, nullptr, "effects", WS_POPUP | WS_VISIBLE, 0, 0, 700, 300, nullptr, nullptr));
         video = Add(0, 0, 10, SI_VIDEO);
         picture = Add(0, 10, 20, SI_PICTURE);
         audio = Add(1, 0, 10, SI_WAVE);
@@ -192,7 +193,8 @@ TEST_F(EffectPagesTest, AudioObjectHidesTheSlidersAndShowsTheirDefaults) {
     EXPECT_EQ(row->edit->GetValue(), 50);
     EXPECT_TRUE(page->GetHint()->IsWindowVisible());
     page->OnSliderMoved(8904, 90);
-    EXPECT_EQ(audio->ple_FXValues[12], GetSFXDefaultValue(12, 0)) << "the fader of a hidden row writes nothing";
+    EXPECT_EQ(audio->ple_FXValues[12], GetSFXDefaultValue(12, 0))
+        << "the fader of a hidden row writes nothing";
 }
 
 TEST_F(EffectPagesTest, EffectEventsRefreshOnlyForTheEffectsThePageHandles) {

@@ -29,7 +29,10 @@ TEST(OptimisationValues, PageValuesAndStoredValuesFollowTheRoundingOfTheRows) {
 TEST(OptimisationValues, SharpnessSpansSharpenAboveAndSoftenBelowTheMiddle) {
     struct Case {
         int32_t page, sharpen, soften;
-    } cases[] = {{49, -32768, -31457}, {51, -31457, -32768}, {100, 32767, -32768}, {0, -32768, 32767},
+    } cases[] = {{49, -32768, -31457},
+                 {51, -31457, -32768},
+                 {100, 32767, -32768},
+                 {0, -32768, 32767},
                  {50, -32768, -32768}};
     for (const Case& c : cases) {
         int32_t sharpen = 0, soften = 0;
