@@ -1984,6 +1984,13 @@ def easyfx_page_ini(comment, rows):
     return "\n".join(lines) + "\n"
 
 
+def easyfx_line_ini(comment, name, ident, left):
+    return "\n".join([f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+                      f"[{name}]", "type=CWOX_Edit", "template=editDefault",
+                      "style=WS_VISIBLE|WS_TABSTOP|WS_BORDER|ES_AUTOHSCROLL", f"id={ident}",
+                      f"rect={left},5,{left + 52},25"]) + "\n"
+
+
 def easyfx_texts():
     folder = os.path.join("mainscreen", "easyfx")
     opt = [("IDC_EASYFXOPT_GAMMA_SLIDER", "IDC_EASYFXOPT_GAMMA_EDIT", 7815, 7811),
@@ -2012,6 +2019,11 @@ def easyfx_texts():
         os.path.join(folder, "CZezaFx_ArtFiltersSubPage.ini"): easyfx_page_ini("The art filters page.", art),
         os.path.join(folder, "CZezaFx_BrightnessSubPage.ini"): easyfx_page_ini("The brightness page.", bright),
         os.path.join(folder, "CZezaFx_SharpenSubPage.ini"): easyfx_page_ini("The sharpness page.", sharpen),
+        os.path.join(folder, "CZezaFx_PrevNextRow.ini"): easyfx_line_ini(
+            "The previous/next row under the effect pages: the object's length beside its name.",
+            "IDC_EDIT_OBJECT_LENGTH", 1244, 272),
+        os.path.join(folder, "CZezaFx_LengthEditDialog.ini"): easyfx_line_ini(
+            "The transition-length line of the transition view.", "IDC_EASYFX_FADE_LENGTH", 4442, 140),
         os.path.join(folder, "CZezaFx_VPMDummyPage.ini"):
             easyfx_page_ini("The place of the video plug-in manager page: its background only.", []),
     }

@@ -1,6 +1,7 @@
 // The effect page host.
 #include "easyfx/EffectPageHost.h"
 
+#include "easyfx/ZezaFx_Lines.h"
 #include "easyfx/ZezaFx_Optimize.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@ struct PageKind {
     const char* name;
     UINT templateId;
     std::function<CNonModalObjectDialog*()> make;
+    bool line = false; // shown beside the pages, not in place of them
 };
 
 const std::vector<PageKind>& Kinds() {
@@ -25,8 +27,17 @@ const std::vector<PageKind>& Kinds() {
         {"IDC_DIALOG_SM_ARTFILTERS_SUB_PAGE", IDD_EASYFX_ARTFILTERS,
          [] { return new CZezaFxArtFiltersPage; }},
         {"IDC_DIALOG_SM_VPM", IDD_EASYFX_VPM, [] { return new CZezaFxVideoPluginManagerDummy; }},
+        {"IDC_DIALOG_PREV_NEXT", IDD_EASYFX_PREVNEXT_ROW, [] { return new CZezaFx_PrevNextRow; }, true},
+        {"IDC_DIALOG_FADES", IDD_EASYFX_FADES_LINE, [] { return new CZezaFx_LengthEditDialog; }, true},
     };
     return kinds;
+}
+
+bool IsLine(const std::string& name) {
+    for (const PageKind& k : Kinds())
+        if (name == k.name)
+            return k.line;
+    return false;
 }
 
 } // namespace
@@ -83,8 +94,9 @@ CNonModalObjectDialog* CEffectPageHost::CreatePage(const char* layoutName, CWnd*
 
 CNonModalObjectDialog* CEffectPageHost::ShowPage(const char* layoutName, CWnd* parent) {
     CNonModalObjectDialog* shown = CreatePage(layoutName, parent);
+    const bool line = shown && IsLine(layoutName);
     for (Entry& e : m_pages) {
-        if (e.page.get() == shown || !e.page->GetSafeHwnd())
+        if (e.page.get() == shown || !e.page->GetSafeHwnd() || line || IsLine(e.name))
             continue;
         e.page->ShowWindow(SW_HIDE);
         e.page->OnExplorerLayoutShown(false);

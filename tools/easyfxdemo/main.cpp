@@ -44,6 +44,7 @@
 #include <win32/present.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -236,7 +237,7 @@ int main(int argc, char** argv) {
     win32::StartPresenter();
     CWnd main;
     if (!main.CreateEx(0, nullptr, "Effets", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 20, 20,
-                       kPageWidth + kPreviewWidth + 10, 320, nullptr, nullptr) ||
+                       kPageWidth + kPreviewWidth + 10, 350, nullptr, nullptr) ||
         !g_preview.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, kPageWidth + 5, 10, kPreviewWidth,
                             kPreviewHeight, main.GetSafeHwnd(), nullptr)) {
         std::fprintf(stderr, "easyfxdemo: the window could not be made\n");
@@ -249,6 +250,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     shown->SetWindowPos(nullptr, 0, 0, kPageWidth, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The previous/next row under the pages.
+    if (CNonModalObjectDialog* row = host.ShowPage("IDC_DIALOG_PREV_NEXT", &main))
+        row->SetWindowPos(nullptr, 0, 305, kPageWidth + kPreviewWidth, 40, SWP_NOZORDER | SWP_NOACTIVATE);
     DrawRealTimeBMPandAvi(g_arrangement, GetCursorPosition(g_arrangement), 0);
     if (!g_controlDir.empty()) {
         std::filesystem::create_directories(g_controlDir);
@@ -283,7 +287,7 @@ int main(int argc, char** argv) {
             }
             const auto& names = CEffectPageHost::LayoutNames();
             const bool inEdit = dynamic_cast<CEdit*>(CWnd::FromHandlePermanent(msg.hwnd)) != nullptr;
-            if (!inEdit && msg.wParam >= '1' && msg.wParam < '1' + names.size()) {
+            if (!inEdit && msg.wParam >= '1' && msg.wParam < '1' + std::min<size_t>(names.size(), 6)) {
                 if (CNonModalObjectDialog* p = host.ShowPage(names[msg.wParam - '1'].c_str(), &main))
                     p->SetWindowPos(nullptr, 0, 0, kPageWidth, 300, SWP_NOZORDER | SWP_NOACTIVATE);
                 continue;

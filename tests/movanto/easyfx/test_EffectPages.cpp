@@ -4,6 +4,7 @@
 #include "EasyFxFixture.h"
 
 #include "easyfx/EffectPageHost.h"
+#include "easyfx/ZezaFx_Lines.h"
 #include "easyfx/ZezaFx_Optimize.h"
 #include "model/CursorStepping.h"
 #include "model/Markers.h"
@@ -357,4 +358,45 @@ TEST_F(EffectPagesTest, HostCreatesPagesByLayoutNameAndThePlaceholderNeverBinds)
     EXPECT_EQ(brightness->GetBoundObject(), nullptr) << "hidden: unbound";
     RebindAllEffectPages(true);
     EXPECT_EQ(vpm->GetBoundObject(), nullptr);
+}
+
+TEST_F(EffectPagesTest, RowLengthEditSetsAPictureLengthAndIgnoresTextThatIsNoLength) {
+    auto* row = Open<CZezaFx_PrevNextRow>(IDD_EASYFX_PREVNEXT_ROW);
+    ASSERT_TRUE(row->IsActive());
+    ASSERT_EQ(row->GetBoundObject(), video);
+    EXPECT_EQ(row->GetDlgItem(IDC_PREVNEXT_PREV)->IsWindowEnabled(), FALSE) << "the first object";
+    CZezaFx_LengthEdit& edit = row->LengthEdit();
+    ASSERT_TRUE(edit.GetSafeHwnd());
+    edit.SetWindowText("2,5");
+    EXPECT_FALSE(edit.CommitLength()) << "a video keeps the length of its media";
+    EXPECT_EQ(video->ple_EndZeit, 10 * kSecond);
+
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, picture);
+    ASSERT_EQ(row->GetBoundObject(), picture);
+    for (const char* bad : {"0", "abc"}) {
+        edit.SetWindowText(bad);
+        EXPECT_FALSE(edit.CommitLength()) << bad;
+        EXPECT_EQ(picture->ple_EndZeit, 20 * kSecond);
+        CString shown;
+        edit.GetWindowText(shown);
+        EXPECT_STREQ(shown, "10 s") << "the display is restored";
+    }
+    edit.SetWindowText("2,5");
+    EXPECT_TRUE(edit.CommitLength());
+    EXPECT_EQ(picture->ple_EndZeit - picture->ple_StartZeit, int32_t(2.5 * kSecond));
+
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, audio);
+    EXPECT_FALSE(edit.IsWindowEnabled()) << "no length for a sound object";
+}
+
+TEST_F(EffectPagesTest, ApplyToAllOfTheRowReachesTheFirstRegisteredPage) {
+    auto* row = Open<CZezaFx_PrevNextRow>(IDD_EASYFX_PREVNEXT_ROW);
+    EXPECT_FALSE(row->ApplyToAll()) << "no page registered";
+    auto* page = Open<CZezaFxBrightnessPage>(IDD_EASYFX_BRIGHTNESS);
+    ASSERT_EQ(page->GetBoundObject(), video);
+    SFXSetValue(video, 12, 5000, 0);
+    SFXSetActive(video, 12);
+    picture->ple_Flags &= ~PLE_SELECTED;
+    EXPECT_TRUE(row->ApplyToAll());
+    EXPECT_EQ(picture->ple_FXValues[12], 5000) << "at most one candidate: every video and picture object";
 }

@@ -4,6 +4,7 @@
 
 #include "easyfx/NonModalObjectDialog.h"
 #include "easyfx/ZezaFx_Base.h"
+#include "easyfx/ZezaFx_Lines.h"
 #include "easyfx/ZezaFx_Values.h"
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
@@ -211,4 +212,14 @@ TEST_F(EasyFxTest, InterlaceToggleTwiceLeavesTheObjectAsBefore) {
     EXPECT_TRUE(ToggleInterlaceInterpolation(arrangement));
     EXPECT_EQ(o->ple_FXFlags, flags);
     EXPECT_FALSE(ToggleInterlaceInterpolation(static_cast<ProjektInfo*>(nullptr)));
+}
+
+TEST(LengthText, TypedSecondsAcceptADecimalCommaAndRefuseNothingPositive) {
+    double s = 0;
+    EXPECT_TRUE(ParseTypedSeconds(" 2,5 ", &s));
+    EXPECT_DOUBLE_EQ(s, 2.5);
+    for (const char* bad : {"0", "abc", "", "-3", "0,0"})
+        EXPECT_FALSE(ParseTypedSeconds(bad, &s)) << bad;
+    EXPECT_EQ(FormatLengthText(3.0, true), "3 s");
+    EXPECT_EQ(FormatLengthText(3.0, false), "3.0");
 }
