@@ -44,11 +44,14 @@ void RegisterLineTemplates() {
         t.AddItem("Button", "<<", WS_VISIBLE | WS_TABSTOP, IDC_PREVNEXT_PREV, 2, 3, 18, 14);
         t.AddItem("Static", "Nom d'objet", WS_VISIBLE | SS_NOPREFIX, IDC_PREVNEXT_OBJECT_NAME, 24, 5, 90, 10);
         t.AddItem("Button", ">>", WS_VISIBLE | WS_TABSTOP, IDC_PREVNEXT_NEXT, 118, 3, 18, 14);
-        t.AddItem("Button", "Durée", WS_VISIBLE | WS_TABSTOP, CZezaFx_PrevNextRow::IDC_OBJECT_LENGTH, 140, 3, 30, 14);
-        t.AddItem("Button", "Appliquer à tous", WS_VISIBLE | WS_TABSTOP, IDC_PREVNEXT_APPLY_TO_ALL, 216, 3, 66, 14);
+        t.AddItem("Button", "Durée", WS_VISIBLE | WS_TABSTOP, CZezaFx_PrevNextRow::IDC_OBJECT_LENGTH, 140, 3,
+                  30, 14);
+        t.AddItem("Button", "Appliquer à tous", WS_VISIBLE | WS_TABSTOP, IDC_PREVNEXT_APPLY_TO_ALL, 216, 3,
+                  66, 14);
         t.AddItem("Button", "-", 0, CZezaFx_PrevNextRow::IDC_HIDE_OVERVIEW, 284, 3, 10, 14);
         t.AddItem("Button", "+", 0, CZezaFx_PrevNextRow::IDC_SHOW_OVERVIEW, 284, 3, 10, 14);
-        t.AddItem("Button", "FX", WS_VISIBLE | WS_TABSTOP, CZezaFx_PrevNextRow::IDC_EFFECT_MENU, 296, 3, 20, 14);
+        t.AddItem("Button", "FX", WS_VISIBLE | WS_TABSTOP, CZezaFx_PrevNextRow::IDC_EFFECT_MENU, 296, 3, 20,
+                  14);
         win32::RegisterDialogTemplate(IDD_EASYFX_PREVNEXT_ROW, t);
     }
     if (!win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_EASYFX_FADES_LINE))) {
@@ -57,9 +60,10 @@ void RegisterLineTemplates() {
         t.cx = 260;
         t.cy = 20;
         t.AddItem("Static", "Durée de transition\xc2\xa0:", WS_VISIBLE, 4570, 4, 5, 80, 10);
-        t.AddItem("Button", "...", WS_VISIBLE | WS_TABSTOP, CZezaFx_LengthEditDialog::IDC_LENGTH_DIALOG, 130, 3, 20, 14);
-        t.AddItem("Button", "Réinitialiser", WS_VISIBLE | WS_TABSTOP, CZezaFx_LengthEditDialog::IDC_REMOVE, 156, 3, 60,
-                  14);
+        t.AddItem("Button", "...", WS_VISIBLE | WS_TABSTOP, CZezaFx_LengthEditDialog::IDC_LENGTH_DIALOG, 130,
+                  3, 20, 14);
+        t.AddItem("Button", "Réinitialiser", WS_VISIBLE | WS_TABSTOP, CZezaFx_LengthEditDialog::IDC_REMOVE,
+                  156, 3, 60, 14);
         win32::RegisterDialogTemplate(IDD_EASYFX_FADES_LINE, t);
     }
 }
@@ -94,7 +98,8 @@ bool ParseTypedSeconds(const char* text, double* seconds) {
 
 std::string FormatLengthText(double seconds, bool idle) {
     char buffer[64];
-    const std::string format = idle ? ResourceText(IDS_LENGTH_IDLE, "%0.0f s") : ResourceText(IDS_LENGTH_EDIT, "%0.1f");
+    const std::string format =
+        idle ? ResourceText(IDS_LENGTH_IDLE, "%0.0f s") : ResourceText(IDS_LENGTH_EDIT, "%0.1f");
     std::snprintf(buffer, sizeof buffer, format.c_str(), seconds);
     return buffer;
 }
@@ -145,7 +150,8 @@ void CZezaFx_LengthEdit::ShowLength(bool idleFormat) {
 bool CZezaFx_LengthEdit::CommitLength() {
     bool changed = false;
     double seconds = 0;
-    if (m_object && m_arrangement && GetSafeHwnd() && ParseTypedSeconds(WindowText(*this).c_str(), &seconds)) {
+    if (m_object && m_arrangement && GetSafeHwnd() &&
+        ParseTypedSeconds(WindowText(*this).c_str(), &seconds)) {
         const int32_t samples = RoundToInt(VipMsToSamples(m_arrangement, seconds * 1000.0), 0.5);
         if (samples > 0) {
             if (m_mode == kObjectLength)
@@ -242,7 +248,8 @@ BOOL CZezaFx_LengthEditDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     if (HIWORD(wParam) == BN_CLICKED && id == IDC_REMOVE) {
-        if (PlayListEntry* clip = m_object && m_arrangement ? CZezaFx_LengthEdit::TransitionClip(m_object) : nullptr)
+        if (PlayListEntry* clip =
+                m_object && m_arrangement ? CZezaFx_LengthEdit::TransitionClip(m_object) : nullptr)
             transitions::ApplyTransitionToPLE(m_arrangement, clip, 0, false);
         RefreshControls();
         return TRUE;
@@ -252,7 +259,8 @@ BOOL CZezaFx_LengthEditDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 // ---- previous/next row ----
 
-CZezaFx_PrevNextRow::CZezaFx_PrevNextRow() : CBasePrevNextDialog<CNonModalObjectDialog>(IDD_EASYFX_PREVNEXT_ROW) {
+CZezaFx_PrevNextRow::CZezaFx_PrevNextRow()
+    : CBasePrevNextDialog<CNonModalObjectDialog>(IDD_EASYFX_PREVNEXT_ROW) {
     RegisterLineTemplates();
 }
 
@@ -327,7 +335,8 @@ bool CZezaFx_PrevNextRow::ApplyToAll() {
     if (candidates > 1) {
         const std::string yes = LoadResText(IDS_APPLY_ALL_YES), no = LoadResText(IDS_APPLY_ALL_NO);
         char message[1024];
-        std::snprintf(message, sizeof message, LoadResText(IDS_APPLY_ALL_QUESTION).c_str(), yes.c_str(), no.c_str());
+        std::snprintf(message, sizeof message, LoadResText(IDS_APPLY_ALL_QUESTION).c_str(), yes.c_str(),
+                      no.c_str());
         selectedOnly = AskYesNoRemembered(IDS_APPLY_ALL_YES, IDS_APPLY_ALL_NO, message, kApplyAllKey, false);
     }
     page->ApplyToOtherObjects(selectedOnly);

@@ -7,8 +7,9 @@
 // video engine's frame at the cursor, redrawn whenever a page asks for it. Keys: 1 to 6 show the
 // pages in the order of the host, Ctrl+Z undoes one step, Escape ends. With --control-dir, once
 // shown it writes D/ready ("fader ID X50 X80 Y" in screen coordinates for every fader of the page,
-// "edit ID X Y" for its value edits, "preview X Y"), on D/capture-request writes D/preview.png (the
-// picture the preview shows) and D/captured, and D/quit ends it. At the end it prints the objects
+// "edit ID X Y" for its value edits, "button ID X Y" for its buttons, "preview X Y"), on D/capture-request
+// writes D/preview.png (the picture the preview shows) and D/captured, and D/quit ends it. At the end it
+// prints the objects
 // ("object TRACK INDEX KIND START END"), their effects that are on or not at the default
 // ("effect ID VALUE ON"), and "undo COUNT", after the texts of the shown page's value edits
 // ("edit ID TEXT").
@@ -165,6 +166,12 @@ void WriteReady(CNonModalObjectDialog* page) {
         } else if (dynamic_cast<CZezaFxEditIntValue*>(CWnd::FromHandlePermanent(w->GetSafeHwnd()))) {
             ready << "edit " << w->GetDlgCtrlID() << " " << r.CenterPoint().x << " " << r.CenterPoint().y
                   << "\n";
+        } else {
+            char cls[32] = {};
+            ::GetClassNameA(w->GetSafeHwnd(), cls, sizeof cls);
+            if (_stricmp(cls, "Button") == 0 && w->IsWindowVisible())
+                ready << "button " << w->GetDlgCtrlID() << " " << r.CenterPoint().x << " "
+                      << r.CenterPoint().y << "\n";
         }
     }
     CRect p;

@@ -21,7 +21,7 @@ using testsupport::ReadFileText;
 using testsupport::RunCommand;
 
 struct Ready {
-    std::map<int, std::vector<int>> faders, edits;
+    std::map<int, std::vector<int>> faders, edits, buttons;
 };
 
 Ready ReadReady(const fs::path& file) {
@@ -35,6 +35,12 @@ Ready ReadReady(const fs::path& file) {
         for (int i = 0; i < (kind == "fader" ? 3 : 1); ++i)
             if (in >> n)
                 v.push_back(n);
+        if (kind == "button") {
+            int yy = 0;
+            in >> yy;
+            r.buttons[id] = {v.empty() ? 0 : v[0], yy};
+            continue;
+        }
         if (kind == "fader")
             r.faders[id] = v;
         else if (kind == "edit")
@@ -82,11 +88,27 @@ protected:
                              "-pix_fmt bgr24 -y '" +
                              dir.file("pic.bmp") + "'"),
                   0);
+        MakeMovie("pic.bmp");
+    }
+    // The movie of the tests: the picture on the first track.
+    void MakeMovie(const std::string& picture) {
         testsupport::WriteFileText(dir.path() / "script.txt",
-                                   "place-picture " + dir.file("pic.bmp") + " 0 0\n");
+                                   "place-picture " + dir.file(picture) + " 0 0\n");
         ASSERT_EQ(RunCommand(std::string(MOVANTO_EDIT) + " --save '" + dir.file("film.ovq") + "' new:2 '" +
                              dir.file("script.txt") + "' >/dev/null"),
                   0);
+    }
+    // numpy's standard deviation of the preview's grey values.
+    double PreviewDeviation(const fs::path& control) {
+        fs::remove(control / "captured");
+        testsupport::WriteFileText(control / "capture-request", "");
+        EXPECT_TRUE(testsupport::WaitForFile(control / "captured", 10000));
+        const fs::path result = control / "deviation.txt";
+        EXPECT_EQ(RunCommand("/usr/bin/python3 -c 'import sys, numpy; from PIL import Image; "
+                             "print(numpy.asarray(Image.open(sys.argv[1]).convert(\"L\"), float).std())' '" +
+                             (control / "preview.png").string() + "' >'" + result.string() + "'"),
+                  0);
+        return std::atof(ReadFileText(result).c_str());
     }
 
     // Runs the demo until the gesture is done; answers its dump.
@@ -169,4 +191,34 @@ TEST_F(EasyFxDemoXvfb, GammaDragRecordsOneUndoStepAndTypedValuesAreClamped) {
     EXPECT_EQ(typed.edits.at(7811), "100");
     EXPECT_EQ(typed.effects.at(76).first, 32767);
     EXPECT_EQ(typed.undo, before.undo + 1);
+}
+
+TEST_F(EasyFxDemoXvfb, AutoRaisesTheContrastOfAFlatPictureAndASecondAutoStoresTheSame) {
+    ASSERT_EQ(RunCommand("convert -size 720x576 gradient:gray25-gray60 -type TrueColor BMP3:'" +
+                         dir.file("flat.bmp") + "'"),
+              0);
+    MakeMovie("flat.bmp");
+    testsupport::ScopedXvfb x(dir, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    double before = 0, after = 0;
+    const auto click = [&](const Ready& r, int id) {
+        ASSERT_TRUE(r.buttons.count(id)) << id;
+        x.Xdotool("mousemove " + std::to_string(r.buttons.at(id)[0]) + " " +
+                  std::to_string(r.buttons.at(id)[1]) + " click 1");
+    };
+    const Dump once = ReadDump(Run(x, "auto", [&](const Ready& r, const fs::path& control) {
+        before = PreviewDeviation(control);
+        click(r, 7810);
+        after = PreviewDeviation(control);
+    }));
+    EXPECT_GE(after, 1.5 * before) << before << " -> " << after;
+    ASSERT_TRUE(once.effects.count(76) && once.effects.count(15));
+    const Dump twice = ReadDump(Run(x, "auto2", [&](const Ready& r, const fs::path&) {
+        click(r, 7810);
+        click(r, 7810);
+    }));
+    EXPECT_EQ(twice.effects.at(76), once.effects.at(76));
+    EXPECT_EQ(twice.effects.at(15), once.effects.at(15));
+    EXPECT_EQ(twice.undo, once.undo + 1) << "the second Auto changes nothing: still one step each, "
+                                            "committed";
 }
