@@ -639,6 +639,7 @@ void CZezaFx_Base_VideoFx::OnSliderMoved(UINT faderId, long position) {
         const int32_t at = GetClampedCursorPosition();
         if (RoundToInt(row->item->GetSliderValue(at, row->rangeMax), 0.5) != position) {
             row->item->SetSliderValue(at, double(position), row->rangeMax, false);
+            m_dragWritten = true;
             if (row->edit)
                 row->edit->SetValue(RoundToInt(double(position), 0.5), false);
             DrawRealTimeBMPandAvi(m_arrangement, GetCursorPosition(m_arrangement), 0);
@@ -650,7 +651,8 @@ void CZezaFx_Base_VideoFx::OnSliderMoved(UINT faderId, long position) {
 void CZezaFx_Base_VideoFx::OnSliderReleased(UINT faderId) {
     for (auto& row : m_sliderEffects)
         if (row->faderId == faderId) {
-            CommitChange(true);
+            if (TakeDragWritten())
+                CommitChange(true);
             return;
         }
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Message from a value edit to its parent: wParam the edit's window, lParam the value (float
@@ -256,4 +257,8 @@ protected:
     std::vector<std::unique_ptr<ZezaFxSliderEffect>> m_sliderEffects;
     std::set<int32_t> m_effectIds;
     std::vector<CWOX_Fader*> m_listenedFaders;
+    // A fader gesture wrote a value since the last release: only then the release commits (a
+    // click without a move records no undo step).
+    bool m_dragWritten = false;
+    bool TakeDragWritten() { return std::exchange(m_dragWritten, false); }
 };

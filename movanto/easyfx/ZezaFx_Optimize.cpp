@@ -229,6 +229,7 @@ void CZezaFx_OptimizeSubPage::OnSliderMoved(UINT faderId, long position) {
     if (value != easyfx::GetOptimisationValue(row->effect, m_object)) {
         // Written without a change count; the release of the button commits it.
         easyfx::SetOptimisationValue(row->effect, value, m_object);
+        m_dragWritten = true;
         m_edits[size_t(row - kRows.data())].SetValue(value, false);
         DrawRealTimeBMPandAvi(m_arrangement, GetCursorPosition(m_arrangement), 0);
     }
@@ -237,7 +238,7 @@ void CZezaFx_OptimizeSubPage::OnSliderMoved(UINT faderId, long position) {
 }
 
 void CZezaFx_OptimizeSubPage::OnSliderReleased(UINT faderId) {
-    if (RowOfFader(faderId))
+    if (RowOfFader(faderId) && TakeDragWritten())
         CommitChange(true);
 }
 
@@ -611,16 +612,19 @@ void CZezaFxArtFiltersPage::OnSliderMoved(UINT faderId, long position) {
             easyfx::SelectStep(m_object, easyfx::kMoveEffects, position);
         else
             easyfx::SelectStep(m_object, easyfx::kQuantiseEffects, position);
+        m_dragWritten = true;
         DrawRealTimeBMPandAvi(m_arrangement, GetCursorPosition(m_arrangement), 0);
     }
     CZezaFx_Base_VideoFx::OnSliderMoved(faderId, position);
 }
 
 void CZezaFxArtFiltersPage::OnSliderReleased(UINT faderId) {
-    if (faderId == IDC_MOVE || faderId == IDC_QUANTISE)
-        CommitChange(true);
-    else
+    if (faderId == IDC_MOVE || faderId == IDC_QUANTISE) {
+        if (TakeDragWritten())
+            CommitChange(true);
+    } else {
         CZezaFx_Base_VideoFx::OnSliderReleased(faderId);
+    }
 }
 
 void CZezaFxArtFiltersPage::ApplyOutline(bool radioMode) {
@@ -951,12 +955,13 @@ void CZezaFxSharpenPage::OnSliderMoved(UINT faderId, long position) {
     } else {
         return;
     }
+    m_dragWritten = true;
     RefreshControls();
     DrawRealTimeBMPandAvi(m_arrangement, GetCursorPosition(m_arrangement), 0);
 }
 
 void CZezaFxSharpenPage::OnSliderReleased(UINT faderId) {
-    if (faderId == IDC_SHARPEN_FADER || faderId == IDC_APPLY_FADER)
+    if ((faderId == IDC_SHARPEN_FADER || faderId == IDC_APPLY_FADER) && TakeDragWritten())
         CommitChange(true);
 }
 

@@ -153,6 +153,8 @@ TEST_F(EffectPagesTest, DragWritesWithoutUndoReleaseAndTypedValuesRecordOneStepE
     auto* row = page->FindRow(8914); // gamma
     ASSERT_NE(row, nullptr);
     const int32_t undos = Undos(), changes = GetProjektChangeCount(arrangement);
+    page->OnSliderReleased(8914);
+    EXPECT_EQ(Undos(), undos) << "a click without a move records nothing";
     for (long p : {55L, 65L, 80L})
         page->OnSliderMoved(8914, p);
     EXPECT_EQ(video->ple_FXValues[76], 19661) << "RoundToInt((80 - 50) x 655.35), the slider's middle is 0";
