@@ -122,10 +122,53 @@ bool AnalyseObjectPicture(ProjektInfo* arrangement, PlayListEntry* object, int32
 
 // ---- value edits ----
 
-BEGIN_MESSAGE_MAP(CZezaFxEditIntValue, CWOX_Edit)
+BEGIN_MESSAGE_MAP(CZezaFxEditValue, CWOX_Edit)
 ON_WM_KILLFOCUS()
 ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
+
+void CZezaFxEditValue::Redisplay() {
+    if (!GetSafeHwnd())
+        return;
+    SetWindowText(Displayed().c_str());
+    SetSel(0, -1);
+}
+
+void CZezaFxEditValue::Commit() {
+    if (!GetSafeHwnd())
+        return;
+    LPARAM sent = 0;
+    if (Take(WindowText(*this).c_str(), &sent))
+        if (CWnd* parent = GetParent())
+            parent->SendMessage(WM_EASYFX_VALUE_TYPED, reinterpret_cast<WPARAM>(GetSafeHwnd()), sent);
+    Redisplay();
+}
+
+BOOL CZezaFxEditValue::PreTranslateMessage(MSG* msg) {
+    if (IsEditKey(msg, VK_RETURN)) {
+        if (WindowText(*this) != Displayed())
+            Commit();
+        return TRUE;
+    }
+    if (IsEditKey(msg, VK_ESCAPE)) {
+        if (WindowText(*this) != Displayed())
+            Redisplay();
+        return TRUE;
+    }
+    return CWOX_Edit::PreTranslateMessage(msg);
+}
+
+void CZezaFxEditValue::OnKillFocus(CWnd* next) {
+    CWOX_Edit::OnKillFocus(next);
+    if (WindowText(*this) != Displayed())
+        Commit();
+    Redisplay();
+}
+
+void CZezaFxEditValue::OnSetFocus(CWnd* previous) {
+    CEdit::OnSetFocus(previous);
+    SetSel(0, -1);
+}
 
 std::string CZezaFxEditIntValue::Displayed() const {
     if (m_value == kEmpty)
@@ -135,11 +178,13 @@ std::string CZezaFxEditIntValue::Displayed() const {
     return buffer;
 }
 
-void CZezaFxEditIntValue::Redisplay() {
-    if (!GetSafeHwnd())
-        return;
-    SetWindowText(Displayed().c_str());
-    SetSel(0, -1);
+bool CZezaFxEditIntValue::Take(const char* text, LPARAM* lParam) {
+    int32_t typed = 0;
+    if (!ParseTypedInt(text, &typed) || typed == m_value)
+        return false;
+    m_value = typed;
+    *lParam = typed;
+    return true;
 }
 
 void CZezaFxEditIntValue::SetValue(int32_t value, bool force) {
@@ -149,48 +194,6 @@ void CZezaFxEditIntValue::SetValue(int32_t value, bool force) {
     Redisplay();
 }
 
-void CZezaFxEditIntValue::Commit() {
-    if (!GetSafeHwnd())
-        return;
-    int32_t typed = 0;
-    if (ParseTypedInt(WindowText(*this).c_str(), &typed) && typed != m_value) {
-        m_value = typed;
-        if (CWnd* parent = GetParent())
-            parent->SendMessage(WM_EASYFX_VALUE_TYPED, reinterpret_cast<WPARAM>(GetSafeHwnd()), typed);
-    }
-    Redisplay();
-}
-
-BOOL CZezaFxEditIntValue::PreTranslateMessage(MSG* msg) {
-    if (IsEditKey(msg, VK_RETURN)) {
-        if (WindowText(*this) != Displayed())
-            Commit();
-        return TRUE;
-    }
-    if (IsEditKey(msg, VK_ESCAPE)) {
-        if (WindowText(*this) != Displayed())
-            Redisplay();
-        return TRUE;
-    }
-    return CWOX_Edit::PreTranslateMessage(msg);
-}
-
-void CZezaFxEditIntValue::OnKillFocus(CWnd* next) {
-    CWOX_Edit::OnKillFocus(next);
-    if (WindowText(*this) != Displayed())
-        Commit();
-    Redisplay();
-}
-
-void CZezaFxEditIntValue::OnSetFocus(CWnd* previous) {
-    CEdit::OnSetFocus(previous);
-    SetSel(0, -1);
-}
-
-BEGIN_MESSAGE_MAP(CZezaFxEditFloatValue, CWOX_Edit)
-ON_WM_KILLFOCUS()
-END_MESSAGE_MAP()
-
 std::string CZezaFxEditFloatValue::Displayed() const {
     if (m_value == kEmpty)
         return {};
@@ -199,51 +202,19 @@ std::string CZezaFxEditFloatValue::Displayed() const {
     return buffer;
 }
 
-void CZezaFxEditFloatValue::Redisplay() {
-    if (!GetSafeHwnd())
-        return;
-    SetWindowText(Displayed().c_str());
-    SetSel(0, -1);
+bool CZezaFxEditFloatValue::Take(const char* text, LPARAM* lParam) {
+    float typed = 0;
+    if (!ParseTypedFloat(text, &typed) || typed == m_value)
+        return false;
+    m_value = typed;
+    *lParam = static_cast<LPARAM>(std::trunc(double(typed) * 100.0));
+    return true;
 }
 
 void CZezaFxEditFloatValue::SetValue(float value, bool force) {
     if (value == m_value && !force)
         return;
     m_value = value;
-    Redisplay();
-}
-
-void CZezaFxEditFloatValue::Commit() {
-    if (!GetSafeHwnd())
-        return;
-    float typed = 0;
-    if (ParseTypedFloat(WindowText(*this).c_str(), &typed) && typed != m_value) {
-        m_value = typed;
-        if (CWnd* parent = GetParent())
-            parent->SendMessage(WM_EASYFX_VALUE_TYPED, reinterpret_cast<WPARAM>(GetSafeHwnd()),
-                                static_cast<LPARAM>(std::trunc(double(typed) * 100.0)));
-    }
-    Redisplay();
-}
-
-BOOL CZezaFxEditFloatValue::PreTranslateMessage(MSG* msg) {
-    if (IsEditKey(msg, VK_RETURN)) {
-        if (WindowText(*this) != Displayed())
-            Commit();
-        return TRUE;
-    }
-    if (IsEditKey(msg, VK_ESCAPE)) {
-        if (WindowText(*this) != Displayed())
-            Redisplay();
-        return TRUE;
-    }
-    return CWOX_Edit::PreTranslateMessage(msg);
-}
-
-void CZezaFxEditFloatValue::OnKillFocus(CWnd* next) {
-    CWOX_Edit::OnKillFocus(next);
-    if (WindowText(*this) != Displayed())
-        Commit();
     Redisplay();
 }
 

@@ -43,43 +43,53 @@ bool LoadEffectPresetIntoObject(const char* path, PlayListEntry* object);
 bool AnalyseObjectPicture(ProjektInfo* arrangement, PlayListEntry* object, int32_t* brightness,
                           int32_t* contrast);
 
-// The small numeric edit beside a slider.
-class CZezaFxEditIntValue : public CWOX_Edit {
+// The small numeric edits beside the sliders: Enter commits a changed text, Escape restores it,
+// losing the focus commits and redisplays, gaining it selects the whole text. A committed number
+// that differs from the value is stored and sent to the parent.
+class CZezaFxEditValue : public CWOX_Edit {
 public:
-    static constexpr int32_t kEmpty = INT32_MIN;
-    int32_t GetValue() const { return m_value; }
-    // Stores and redisplays when the value differs or force is set.
-    void SetValue(int32_t value, bool force);
     // Reads the text: a number that differs from the value is stored and reported to the parent.
     void Commit();
     BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
+    // The value as shown (empty for the empty mark).
+    virtual std::string Displayed() const = 0;
+    // Takes a typed text; true when the value changed (then lParam is what the parent is sent).
+    virtual bool Take(const char* text, LPARAM* lParam) = 0;
+    void Redisplay();
     afx_msg void OnKillFocus(CWnd* next);
     afx_msg void OnSetFocus(CWnd* previous);
     DECLARE_MESSAGE_MAP()
+};
+
+class CZezaFxEditIntValue : public CZezaFxEditValue {
+public:
+    static constexpr int32_t kEmpty = INT32_MIN;
+    int32_t GetValue() const { return m_value; }
+    // Stores and redisplays when the value differs or force is set.
+    void SetValue(int32_t value, bool force);
+
+protected:
+    std::string Displayed() const override;
+    bool Take(const char* text, LPARAM* lParam) override;
 
 private:
-    std::string Displayed() const;
-    void Redisplay();
     int32_t m_value = kEmpty;
 };
 
-class CZezaFxEditFloatValue : public CWOX_Edit {
+class CZezaFxEditFloatValue : public CZezaFxEditValue {
 public:
     static constexpr float kEmpty = -128.0f;
     float GetValue() const { return m_value; }
     void SetValue(float value, bool force);
-    void Commit();
-    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
-    afx_msg void OnKillFocus(CWnd* next);
-    DECLARE_MESSAGE_MAP()
+    std::string Displayed() const override;
+    // The parent is sent the value times 100, truncated toward zero.
+    bool Take(const char* text, LPARAM* lParam) override;
 
 private:
-    std::string Displayed() const;
-    void Redisplay();
     float m_value = kEmpty;
 };
 

@@ -402,3 +402,48 @@ TEST_F(EffectPagesTest, ApplyToAllOfTheRowReachesTheFirstRegisteredPage) {
     EXPECT_TRUE(row->ApplyToAll());
     EXPECT_EQ(picture->ple_FXValues[12], 5000) << "at most one candidate: every video and picture object";
 }
+
+namespace {
+
+// Keeps the values its value edits send.
+class CValueReceiver : public CWnd {
+public:
+    std::vector<LPARAM> values;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_EASYFX_VALUE_TYPED)
+            values.push_back(lParam);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+} // namespace
+
+TEST_F(EffectPagesTest, ValueEditsSendChangedNumbersFloatsInHundredths) {
+    CValueReceiver receiver;
+    ASSERT_TRUE(
+        receiver.CreateEx(0, nullptr, "edits", WS_POPUP | WS_VISIBLE, 0, 0, 200, 60, nullptr, nullptr));
+    CZezaFxEditFloatValue speed;
+    CZezaFxEditIntValue gamma;
+    ASSERT_TRUE(speed.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 80, 20), &receiver, 1));
+    ASSERT_TRUE(gamma.Create(WS_CHILD | WS_VISIBLE, CRect(90, 0, 170, 20), &receiver, 2));
+    for (const char* text : {"1.5", "0.999", "0,999", "-2"}) {
+        speed.SetWindowText(text);
+        speed.Commit();
+    }
+    EXPECT_EQ(receiver.values, (std::vector<LPARAM>{150, 99, -200})) << "the same value twice is sent once";
+    CString shown;
+    speed.GetWindowText(shown);
+    EXPECT_STREQ(shown, "-2.00");
+    receiver.values.clear();
+    gamma.SetValue(50, false);
+    for (const char* text : {"50", "", "abc", "7"}) {
+        gamma.SetWindowText(text);
+        gamma.Commit();
+    }
+    EXPECT_EQ(receiver.values, (std::vector<LPARAM>{0, 7})) << "empty text is ignored, other text reads as 0";
+    speed.DestroyWindow();
+    gamma.DestroyWindow();
+    receiver.DestroyWindow();
+}
