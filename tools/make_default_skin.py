@@ -1965,10 +1965,12 @@ EASYFX_ROW_TOP = 10
 EASYFX_ROW_STEP = 26
 
 
-def easyfx_row_controls(row, fader, edit, fader_id, edit_id, fader_max=None):
+def easyfx_row_controls(row, fader, edit, fader_id, edit_id):
     top = EASYFX_ROW_TOP + row * EASYFX_ROW_STEP
-    lines = [f"[{fader}]", "type=CWOX_Fader", "template=faderHorizontal", "style=WS_VISIBLE",
-             f"id={fader_id}", f"rect=160,{top},380,{top + 20}"]
+    lines = []
+    if fader:
+        lines += [f"[{fader}]", "type=CWOX_Fader", "template=faderHorizontal", "style=WS_VISIBLE",
+                  f"id={fader_id}", f"rect=160,{top},380,{top + 20}"]
     if edit:
         lines += [f"[{edit}]", "type=CWOX_Edit", "template=editDefault",
                   "style=WS_VISIBLE|WS_TABSTOP|WS_BORDER|ES_AUTOHSCROLL", f"id={edit_id}",
@@ -1979,7 +1981,7 @@ def easyfx_row_controls(row, fader, edit, fader_id, edit_id, fader_max=None):
 def easyfx_page_ini(comment, rows):
     lines = [f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
     for i, (fader, edit, fader_id, edit_id) in enumerate(rows):
-        if fader is not None:
+        if fader or edit:
             lines += easyfx_row_controls(i, fader, edit, fader_id, edit_id)
     return "\n".join(lines) + "\n"
 
@@ -2013,7 +2015,10 @@ def easyfx_texts():
     sharpen = [("IDC_EASYFX_SHA_FADER", "IDC_EASYFX_SHA_SHAEDIT", 8915, 8917),
                (None, None, 0, 0),
                ("IDC_EASYFX_SHA_PROPFADER", "IDC_EASYFX_SHA_PROPEDIT", 8921, 8922)]
+    speed = [("IDC_EASYFX_SPEED_SLIDER", "IDC_EASYFX_SPEED_EDIT", 8668, 8673), (None, None, 0, 0),
+             (None, "IDC_EASYFX_SPEED_LENGTH_EDIT", 0, 8672)]
     return {
+        os.path.join(folder, "CZezaFx_PlaySpeedSubPage.ini"): easyfx_page_ini("The playback speed page.", speed),
         os.path.join(folder, "CZezaFx_OptSubPage.ini"): easyfx_page_ini("The image optimisation page.", opt),
         os.path.join(folder, "CZezaFx_DistortionSubPage.ini"): easyfx_page_ini("The distortion page.", dist),
         os.path.join(folder, "CZezaFx_ArtFiltersSubPage.ini"): easyfx_page_ini("The art filters page.", art),

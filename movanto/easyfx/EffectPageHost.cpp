@@ -3,6 +3,7 @@
 
 #include "easyfx/ZezaFx_Lines.h"
 #include "easyfx/ZezaFx_Optimize.h"
+#include "easyfx/ZezaFx_Playspeed.h"
 
 #include <algorithm>
 #include <functional>
@@ -26,6 +27,7 @@ const std::vector<PageKind>& Kinds() {
          [] { return new CZezaFxDistortionPage; }},
         {"IDC_DIALOG_SM_ARTFILTERS_SUB_PAGE", IDD_EASYFX_ARTFILTERS,
          [] { return new CZezaFxArtFiltersPage; }},
+        {"IDC_DIALOG_SM_PLAYSPEED_SUB_PAGE", IDD_EASYFX_PLAYSPEED, [] { return new CZezaFxPlayspeedPage; }},
         {"IDC_DIALOG_SM_VPM", IDD_EASYFX_VPM, [] { return new CZezaFxVideoPluginManagerDummy; }},
         {"IDC_DIALOG_PREV_NEXT", IDD_EASYFX_PREVNEXT_ROW, [] { return new CZezaFx_PrevNextRow; }, true},
         {"IDC_DIALOG_FADES", IDD_EASYFX_FADES_LINE, [] { return new CZezaFx_LengthEditDialog; }, true},

@@ -70,6 +70,8 @@ protected:
         o->ple_EndZeit = o->ple_TempEndZeit = static_cast<int32_t>(to * 48000);
         o->ple_StartSample = 0;
         o->ple_EndSample = o->ple_EndZeit - o->ple_StartZeit;
+        o->ple_OrigStartSample = o->ple_StartSample;
+        o->ple_OrigEndSample = o->ple_EndSample;
         o->ple_ID = ++lastId;
         SetObjectEffectDefaults(o);
         SampleInfo* t = Track(track);

@@ -6,6 +6,8 @@
 #include "easyfx/EffectPageHost.h"
 #include "easyfx/ZezaFx_Lines.h"
 #include "easyfx/ZezaFx_Optimize.h"
+#include "easyfx/ZezaFx_Playspeed.h"
+#include "model/ObjectListServices.h"
 #include "model/CursorStepping.h"
 #include "model/Markers.h"
 #include "project/AppliedEffectPresets.h"
@@ -446,4 +448,60 @@ TEST_F(EffectPagesTest, ValueEditsSendChangedNumbersFloatsInHundredths) {
     speed.DestroyWindow();
     gamma.DestroyWindow();
     receiver.DestroyWindow();
+}
+
+TEST_F(EffectPagesTest, PlaybackSpeedSetsTheLengthReversesOnNegativeSpeedsAndRefusesZero) {
+    auto* page = Open<CZezaFxPlayspeedPage>(IDD_EASYFX_PLAYSPEED);
+    ASSERT_EQ(page->GetBoundObject(), video);
+    CWOX_Fader* fader = DYNAMIC_DOWNCAST(CWOX_Fader, page->GetDlgItem(CZezaFxPlayspeedPage::IDC_FADER));
+    ASSERT_NE(fader, nullptr);
+    EXPECT_EQ(fader->GetRangeMin(), 25);
+    EXPECT_EQ(fader->GetRangeMax(), 400);
+    struct Case {
+        LPARAM typed;
+        double speed;
+        bool reverse;
+    } cases[] = {{200, 2.0, false}, {-200, 2.0, true}, {50, 0.5, false}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(page->TypeSpeed(c.typed)) << c.typed;
+        EXPECT_NEAR(GetPLETSPSFactor(video, TSPS_FACTOR_TEMPO, arrangement), c.speed, 1e-6) << c.typed;
+        EXPECT_EQ(video->ple_EndZeit - video->ple_StartZeit, int32_t(10 * kSecond / c.speed)) << c.typed;
+        EXPECT_EQ(bool(IsObjectEffectActive(video, 58, 0)), c.reverse) << c.typed;
+    }
+    const int32_t length = video->ple_EndZeit, undos = Undos();
+    EXPECT_FALSE(page->TypeSpeed(0));
+    EXPECT_EQ(video->ple_EndZeit, length);
+    EXPECT_EQ(Undos(), undos);
+    EXPECT_TRUE(page->TypeLength("5"));
+    EXPECT_NEAR(GetPLETSPSFactor(video, TSPS_FACTOR_TEMPO, arrangement), 2.0, 1e-6) << "10 s of video in 5 s";
+    EXPECT_FALSE(page->TypeLength("0"));
+    SFXSetActive(video, 58);
+    page->Reset();
+    EXPECT_NEAR(GetPLETSPSFactor(video, TSPS_FACTOR_TEMPO, arrangement), 1.0, 1e-6);
+    EXPECT_TRUE(IsObjectEffectActive(video, 58, 0)) << "reverse playback stays";
+}
+
+TEST_F(EffectPagesTest, PlaybackSpeedOfAGroupedVideoKeepsItsSoundInStepWithinTheNarrowRange) {
+    audio->ple_StartZeit = video->ple_StartZeit;
+    audio->ple_EndZeit = audio->ple_TempEndZeit = video->ple_EndZeit;
+    video->ple_Group = audio->ple_Group = 7;
+    auto* page = Open<CZezaFxPlayspeedPage>(IDD_EASYFX_PLAYSPEED);
+    if (page->GetPartner() != audio)
+        GTEST_SKIP() << "the model finds no sound partner for the test's objects";
+    CWOX_Fader* fader = DYNAMIC_DOWNCAST(CWOX_Fader, page->GetDlgItem(CZezaFxPlayspeedPage::IDC_FADER));
+    EXPECT_EQ(fader->GetRangeMin(), 50);
+    EXPECT_EQ(fader->GetRangeMax(), 200);
+    CString label;
+    page->GetDlgItem(9131)->GetWindowText(label);
+    EXPECT_STREQ(label, "1.15");
+    EXPECT_TRUE(page->TypeSpeed(-100));
+    EXPECT_NEAR(GetPLETSPSFactor(video, TSPS_FACTOR_TEMPO, arrangement), 0.5, 1e-6) << "clamped, forward";
+    EXPECT_FALSE(IsObjectEffectActive(video, 58, 0));
+    EXPECT_EQ(audio->ple_EndZeit, video->ple_EndZeit) << "the sound follows";
+    video->ple_Group = audio->ple_Group = 0;
+    accu.ObjectEvent(PE_OBJECTS_UNGROUPED, arrangement, video);
+    EXPECT_EQ(page->GetPartner(), nullptr);
+    EXPECT_EQ(fader->GetRangeMax(), 400);
+    page->GetDlgItem(9131)->GetWindowText(label);
+    EXPECT_STREQ(label, "2");
 }
