@@ -1,6 +1,6 @@
 // easyfxdemo: the effect pages of the main screen on a movie file, on the display or headless.
 //
-//   easyfxdemo [--page NAME] [--control-dir D] MOVIE.ovq
+//   easyfxdemo [--page NAME] [--control-dir D] [--save OUT.ovq] MOVIE.ovq
 //
 // The window shows one effect page (NAME a layout name, "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE" by
 // default) bound to the movie's first video or picture object, and beside it a preview of the
@@ -11,7 +11,8 @@
 // writes D/preview.png (the picture the preview shows) and D/captured, and D/quit ends it. At the end it
 // prints the objects
 // ("object TRACK INDEX KIND START END"), their effects that are on or not at the default
-// ("effect ID VALUE ON"), and "undo COUNT", after the texts of the shown page's value edits
+// ("effect ID VALUE ON"), and "undo COUNT"; with --save the movie is written to OUT, after the texts of the
+// shown page's value edits
 // ("edit ID TEXT").
 #include "easyfx/EffectPageHost.h"
 #include "easyfx/ZezaFx_Base.h"
@@ -32,6 +33,7 @@
 #include "project/ProjectLoader.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectReader.h"
+#include "project/ProjectWriter.h"
 #include "shell/ImportControllerSetup.h"
 #include "shell/ImportServices.h"
 #include "video/MediaProjectBuilders.h"
@@ -163,7 +165,7 @@ void WriteReady(CNonModalObjectDialog* page) {
                 ready << "fader " << fader->GetDlgCtrlID() << " " << a.x << " " << b.x << " "
                       << r.CenterPoint().y << "\n";
             }
-        } else if (dynamic_cast<CZezaFxEditIntValue*>(CWnd::FromHandlePermanent(w->GetSafeHwnd()))) {
+        } else if (dynamic_cast<CZezaFxEditValue*>(CWnd::FromHandlePermanent(w->GetSafeHwnd()))) {
             ready << "edit " << w->GetDlgCtrlID() << " " << r.CenterPoint().x << " " << r.CenterPoint().y
                   << "\n";
         } else {
@@ -201,22 +203,26 @@ void Dump(ProjektInfo* a) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string page = "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE", input;
+    std::string page = "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE", input, save;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--page" && i + 1 < argc)
             page = argv[++i];
+        else if (a == "--save" && i + 1 < argc)
+            save = argv[++i];
         else if (a == "--control-dir" && i + 1 < argc)
             g_controlDir = argv[++i];
         else if (input.empty() && a[0] != '-')
             input = a;
         else {
-            std::fprintf(stderr, "usage: easyfxdemo [--page NAME] [--control-dir D] MOVIE.ovq\n");
+            std::fprintf(stderr,
+                         "usage: easyfxdemo [--page NAME] [--control-dir D] [--save OUT.ovq] MOVIE.ovq\n");
             return 2;
         }
     }
     if (input.empty()) {
-        std::fprintf(stderr, "usage: easyfxdemo [--page NAME] [--control-dir D] MOVIE.ovq\n");
+        std::fprintf(stderr,
+                     "usage: easyfxdemo [--page NAME] [--control-dir D] [--save OUT.ovq] MOVIE.ovq\n");
         return 2;
     }
     if (!InitSampleBase()) {
@@ -309,13 +315,18 @@ int main(int argc, char** argv) {
         if (!p->IsWindowVisible())
             continue;
         for (CWnd* w = p->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT))
-            if (dynamic_cast<CZezaFxEditIntValue*>(CWnd::FromHandlePermanent(w->GetSafeHwnd()))) {
+            if (dynamic_cast<CZezaFxEditValue*>(CWnd::FromHandlePermanent(w->GetSafeHwnd()))) {
                 CString text;
                 w->GetWindowText(text);
                 std::printf("edit %d %s\n", w->GetDlgCtrlID(), static_cast<const char*>(text));
             }
     }
     Dump(g_arrangement);
+    int status = 0;
+    if (!save.empty() && SaveProjektFile(g_arrangement, save.c_str(), 1, 0) != 1) {
+        std::fprintf(stderr, "easyfxdemo: %s: could not be written\n", save.c_str());
+        status = 1;
+    }
     host.DestroyAll();
     g_preview.DestroyWindow();
     main.DestroyWindow();
@@ -324,5 +335,5 @@ int main(int argc, char** argv) {
     SetProgramListenerAccu(nullptr);
     DeleteAllProjekts();
     win32::StopPresenter();
-    return 0;
+    return status;
 }
