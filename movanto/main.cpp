@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
         code = AfxWinMain(argc, argv);
         RemoveApplicationHooks();
     }
+    UnregisterEasyFxServices();
     SetDocumentNeighbourServices(nullptr);
     SetTransitionHostHooks(nullptr);
     UnregisterVfxProgramServices();

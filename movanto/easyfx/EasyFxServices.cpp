@@ -76,5 +76,6 @@ void UnregisterEasyFxServices() {
     n.videoEffectState = g_before.videoEffectState;
     n.explorerShowSubPage = g_before.explorerShowSubPage;
     SetDocumentNeighbourServices(&n);
+    CEffectPageHost::Destroy();
     g_registered = false;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 void RegisterEasyFxServices();
+// Also ends the effect page host with its pages.
 void UnregisterEasyFxServices();
 
 // The layout name of the page an explorer sub-page button stands for

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -44,9 +45,18 @@ bool IsLine(const std::string& name) {
 
 } // namespace
 
+namespace {
+CEffectPageHost* g_programHost = nullptr;
+}
+
 CEffectPageHost& CEffectPageHost::Get() {
-    static CEffectPageHost host;
-    return host;
+    if (!g_programHost)
+        g_programHost = new CEffectPageHost;
+    return *g_programHost;
+}
+
+void CEffectPageHost::Destroy() {
+    delete std::exchange(g_programHost, nullptr);
 }
 
 CEffectPageHost::CEffectPageHost() {

@@ -11,8 +11,10 @@
 
 class CEffectPageHost : public IExplorerLayout {
 public:
-    // The program's host, which also answers the object windows' view questions.
+    // The program's host, which also answers the object windows' view questions; made on first
+    // use, ended by Destroy (at the program's end, before the program-wide objects go).
     static CEffectPageHost& Get();
+    static void Destroy();
     CEffectPageHost();
     ~CEffectPageHost() override;
 

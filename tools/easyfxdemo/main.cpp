@@ -327,7 +327,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "easyfxdemo: %s: could not be written\n", save.c_str());
         status = 1;
     }
-    host.DestroyAll();
+    CEffectPageHost::Destroy();
     g_preview.DestroyWindow();
     main.DestroyWindow();
     SetRealTimeFrameDrawer(nullptr);
