@@ -90,9 +90,9 @@ TEST(TypedValues, TrimmedNumbersEmptyIgnoredAndTextReadsAsZero) {
 
 TEST(MessagingCentre, PagesAreKeptOnceInPointerOrder) {
     EffectPageMessagingCenter centre;
-    auto* pages = reinterpret_cast<IEffectPage*>(0x1000);
-    IEffectPage* a = pages + 2;
-    IEffectPage* b = pages;
+    // Only the addresses count: the centre never calls a page here.
+    IEffectPage* a = reinterpret_cast<IEffectPage*>(uintptr_t{0x3000});
+    IEffectPage* b = reinterpret_cast<IEffectPage*>(uintptr_t{0x1000});
     centre.Register(a);
     centre.Register(b);
     centre.Register(a);
