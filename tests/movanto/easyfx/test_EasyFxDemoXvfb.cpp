@@ -98,6 +98,27 @@ protected:
                              dir.file("script.txt") + "' >/dev/null"),
                   0);
     }
+    // The preview captured into a file of its own.
+    fs::path Capture(const fs::path& control, const std::string& name) {
+        fs::remove(control / "captured");
+        testsupport::WriteFileText(control / "capture-request", "");
+        EXPECT_TRUE(testsupport::WaitForFile(control / "captured", 10000));
+        const fs::path copy = control / (name + ".png");
+        fs::copy_file(control / "preview.png", copy, fs::copy_options::overwrite_existing);
+        return copy;
+    }
+    // PSNR of two pictures by numpy (99 for equal ones).
+    double Psnr(const fs::path& a, const fs::path& b) {
+        const fs::path result = a.string() + ".psnr";
+        EXPECT_EQ(
+            RunCommand(
+                "/usr/bin/python3 -c 'import sys, numpy; from PIL import Image; "
+                "a, b = (numpy.asarray(Image.open(p).convert(\"RGB\"), float) for p in sys.argv[1:3]); "
+                "m = ((a - b) ** 2).mean(); print(99.0 if m == 0 else 10 * numpy.log10(255.0 ** 2 / m))' '" +
+                a.string() + "' '" + b.string() + "' >'" + result.string() + "'"),
+            0);
+        return std::atof(ReadFileText(result).c_str());
+    }
     // numpy's standard deviation of the preview's grey values.
     double PreviewDeviation(const fs::path& control) {
         fs::remove(control / "captured");
@@ -113,13 +134,14 @@ protected:
 
     // Runs the demo until the gesture is done; answers its dump.
     std::string Run(const testsupport::ScopedXvfb& x, const std::string& name,
-                    const std::function<void(const Ready&, const fs::path&)>& gesture) {
+                    const std::function<void(const Ready&, const fs::path&)>& gesture,
+                    const std::string& page = "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE") {
         const fs::path control = dir.path() / name;
         const fs::path out = dir.path() / (name + ".out");
         const int pid = testsupport::StartBackground(
             "env -u MOVANTO_HEADLESS DISPLAY=" + x.Display() + " SDL_VIDEODRIVER=x11 " + EASYFXDEMO +
-            " --control-dir '" + control.string() + "' '" + dir.file("film.ovq") + "' >'" + out.string() +
-            "' 2>'" + out.string() + ".err'");
+            " --page " + page + " --control-dir '" + control.string() + "' '" + dir.file("film.ovq") +
+            "' >'" + out.string() + "' 2>'" + out.string() + ".err'");
         EXPECT_NE(pid, 0);
         if (!testsupport::WaitForFile(control / "ready", 20000)) {
             testsupport::StopProcess(pid);
@@ -221,4 +243,36 @@ TEST_F(EasyFxDemoXvfb, AutoRaisesTheContrastOfAFlatPictureAndASecondAutoStoresTh
     EXPECT_EQ(twice.effects.at(15), once.effects.at(15));
     EXPECT_EQ(twice.undo, once.undo + 1) << "the second Auto changes nothing: still one step each, "
                                             "committed";
+}
+
+TEST_F(EasyFxDemoXvfb, EveryDistortionAndArtFilterRowAt100ChangesThePictureAndResetBringsItBack) {
+    testsupport::ScopedXvfb x(dir, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    const struct {
+        const char* page;
+        int reset;
+    } pages[] = {{"IDC_DIALOG_SM_DISTORTION_SUB_PAGE", 8617}, {"IDC_DIALOG_SM_ARTFILTERS_SUB_PAGE", 8926}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.page);
+        Run(
+            x, std::string("rows") + std::to_string(p.reset),
+            [&](const Ready& r, const fs::path& control) {
+                const fs::path source = Capture(control, "source");
+                ASSERT_TRUE(r.buttons.count(p.reset));
+                ASSERT_FALSE(r.edits.empty());
+                for (const auto& [id, at] : r.edits) {
+                    x.Xdotool("mousemove " + std::to_string(at[0]) + " " + std::to_string(at[1]) +
+                              " click 1 key ctrl+a type 100");
+                    x.Xdotool("key Return");
+                    EXPECT_LT(Psnr(Capture(control, "row" + std::to_string(id)), source), 30.0)
+                        << "row " << id;
+                    const std::vector<int>& reset = r.buttons.at(p.reset);
+                    x.Xdotool("mousemove " + std::to_string(reset[0]) + " " + std::to_string(reset[1]) +
+                              " click 1");
+                    EXPECT_GT(Psnr(Capture(control, "reset" + std::to_string(id)), source), 45.0)
+                        << "row " << id;
+                }
+            },
+            p.page);
+    }
 }
