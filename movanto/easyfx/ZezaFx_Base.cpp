@@ -405,13 +405,21 @@ IMPLEMENT_DYNAMIC(CZezaFx_Base_VideoFx, CZezaFx_Base_EffectPage)
 
 BEGIN_MESSAGE_MAP(CZezaFx_Base_VideoFx, CZezaFx_Base_EffectPage)
 ON_WM_HSCROLL()
+ON_WM_DESTROY()
 ON_MESSAGE(WM_EASYFX_VALUE_TYPED, &CZezaFx_Base_VideoFx::OnValueTypedMessage)
 END_MESSAGE_MAP()
 
-CZezaFx_Base_VideoFx::~CZezaFx_Base_VideoFx() {
+CZezaFx_Base_VideoFx::~CZezaFx_Base_VideoFx() = default;
+
+void CZezaFx_Base_VideoFx::StopListeningToFaders() {
     for (CWOX_Fader* f : m_listenedFaders)
-        if (CWnd::FromHandlePermanent(f->GetSafeHwnd()) == f)
-            f->GetListeners().RemoveListener(static_cast<CWOX_FaderListener*>(this));
+        f->GetListeners().RemoveListener(static_cast<CWOX_FaderListener*>(this));
+    m_listenedFaders.clear();
+}
+
+void CZezaFx_Base_VideoFx::OnDestroy() {
+    StopListeningToFaders();
+    CZezaFx_Base_EffectPage::OnDestroy();
 }
 
 CZezaFx_Base_VideoFx::ZezaFxSliderEffect& CZezaFx_Base_VideoFx::AddSlider(EffectParamId id, UINT labelId,
@@ -582,9 +590,7 @@ void CZezaFx_Base_VideoFx::RefreshControls() {
 }
 
 void CZezaFx_Base_VideoFx::ReleasePageResources() {
-    for (CWOX_Fader* f : m_listenedFaders)
-        f->GetListeners().RemoveListener(static_cast<CWOX_FaderListener*>(this));
-    m_listenedFaders.clear();
+    StopListeningToFaders();
     m_sliderEffects.clear();
     m_offeredItems.clear();
     m_activeItems.clear();

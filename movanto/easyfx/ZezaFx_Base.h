@@ -258,6 +258,9 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     afx_msg void OnHScroll(UINT code, UINT position, CScrollBar* bar);
+    // The faders go with the window: the page stops listening to them first.
+    afx_msg void OnDestroy();
+    void StopListeningToFaders();
     afx_msg LRESULT OnValueTypedMessage(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
