@@ -169,6 +169,7 @@ movanto_layer(movanto_vfx FOLDERS movanto/vfx USES movanto_objects movanto_previ
 # monitor (its size goes into new title records).
 movanto_layer(movanto_titles FOLDERS movanto/titles USES movanto_vfx movanto_preview)
 movanto_layer(movanto_easyfx FOLDERS movanto/easyfx USES movanto_titles)
+movanto_layer(easyfxdemo FOLDERS tools/easyfxdemo USES movanto_easyfx)
 # 23 and 24: export engine, writers, configuration and batch export.
 movanto_layer(movanto_Formate FOLDERS movanto/Formate
   USES movanto_audio movanto_video movanto_dialogs)

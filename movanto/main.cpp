@@ -18,6 +18,7 @@
 #include "views/DocCommands.h"
 #include "views/Nelk4Doc.h"
 #include "views/ToolDialogBar.h"
+#include "easyfx/EasyFxServices.h"
 #include "vfx/LegacyPluginHost.h"
 #include "vfx/VfxPluginHost.h"
 #include "vfx/VfxProgramServices.h"
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
     // zoom tools.
     RegisterMonitorSizeCommands();
     SetProgramDocumentNeighbours();
+    // The effect pages: the interlace switch of the current object and the explorer's effect pages.
+    RegisterEasyFxServices();
     // The video-effect plug-in host: plug-in transitions in the engine, plug-in files recognised,
     // the 3D effect manager at start and exit, the progress callback on the status bar.
     RegisterVfxProgramServices();
@@ -120,6 +123,7 @@ int main(int argc, char** argv) {
         code = AfxWinMain(argc, argv);
         RemoveApplicationHooks();
     }
+    UnregisterEasyFxServices();
     SetDocumentNeighbourServices(nullptr);
     SetTransitionHostHooks(nullptr);
     UnregisterVfxProgramServices();

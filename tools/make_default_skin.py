@@ -2010,6 +2010,82 @@ def write_cleaning_pictures(bitmaps):
     write_bmp(os.path.join(bitmaps, "AntiCropping.bmp"), anti_cropping_picture())
 
 
+# ---- The effect pages of the main screen (mainscreen/easyfx) ----
+# The pages' labels, switches and buttons come from their dialog templates; the descriptions make
+# the faders and value edits of each row beside them (rows 16 dialog units apart, about 26 pixels).
+EASYFX_ROW_TOP = 10
+EASYFX_ROW_STEP = 26
+
+
+def easyfx_row_controls(row, fader, edit, fader_id, edit_id):
+    top = EASYFX_ROW_TOP + row * EASYFX_ROW_STEP
+    lines = []
+    if fader:
+        lines += [f"[{fader}]", "type=CWOX_Fader", "template=faderHorizontal", "style=WS_VISIBLE",
+                  f"id={fader_id}", f"rect=160,{top},380,{top + 20}"]
+    if edit:
+        lines += [f"[{edit}]", "type=CWOX_Edit", "template=editDefault",
+                  "style=WS_VISIBLE|WS_TABSTOP|WS_BORDER|ES_AUTOHSCROLL", f"id={edit_id}",
+                  f"rect=390,{top},440,{top + 20}"]
+    return lines
+
+
+def easyfx_page_ini(comment, rows):
+    lines = [f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    for i, (fader, edit, fader_id, edit_id) in enumerate(rows):
+        if fader or edit:
+            lines += easyfx_row_controls(i, fader, edit, fader_id, edit_id)
+    return "\n".join(lines) + "\n"
+
+
+def easyfx_line_ini(comment, name, ident, left):
+    return "\n".join([f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+                      f"[{name}]", "type=CWOX_Edit", "template=editDefault",
+                      "style=WS_VISIBLE|WS_TABSTOP|WS_BORDER|ES_AUTOHSCROLL", f"id={ident}",
+                      f"rect={left},5,{left + 52},25"]) + "\n"
+
+
+def easyfx_texts():
+    folder = os.path.join("mainscreen", "easyfx")
+    opt = [("IDC_EASYFXOPT_GAMMA_SLIDER", "IDC_EASYFXOPT_GAMMA_EDIT", 7815, 7811),
+           ("IDC_EASYFXOPT_CONTRAST_SLIDER", "IDC_EASYFXOPT_CONTRAST_EDIT", 7816, 7812),
+           ("IDC_EASYFXOPT_SHARPNESS_SLIDER", "IDC_EASYFXOPT_SHARPNESS_EDIT", 7817, 7813),
+           ("IDC_EASYFXOPT_SATURATION_SLIDER", "IDC_EASYFXOPT_SATURATION_EDIT", 7818, 7814)]
+    dist = [(f"IDC_EASYFX_DIST_FADER{i}", name, fader, edit) for i, (name, fader, edit) in enumerate([
+        ("IDC_EASYFX_DIST_MOEDIT", 8619, 8620), ("IDC_EASYFX_DIST_WPEDIT", 8622, 8623),
+        ("IDC_EASYFX_DIST_ECEDIT", 8632, 8633), ("IDC_EASYFX_DIST_FEEDIT", 8636, 8637),
+        ("IDC_EASYFX_DIST_MKEDIT", 8640, 8641), ("IDC_EASYFX_DIST_LSEDIT", 8643, 8644),
+        ("IDC_EASYFX_DIST_SDEDIT", 8647, 8648)])]
+    art = [(f"IDC_EASYFX_ART_FADER{i}", name, fader, edit) for i, (name, fader, edit) in enumerate([
+        ("IDC_EASYFX_ART_EREDIT", 8661, 8653), ("IDC_EASYFX_ART_DIEDIT", 8624, 8656),
+        ("IDC_EASYFX_ART_EMEDIT", 8626, 8659), ("IDC_EASYFX_ART_COLEDIT", 8628, 8668),
+        ("IDC_EASYFX_ART_SUBSEDIT", 8627, 8665)])]
+    art += [("IDC_EASYFX_ART_MOVESLIDER", None, 8629, 0), ("IDC_EASYFX_ART_QUANTSLIDER", None, 8630, 0)]
+    bright = [("IDC_EASYFX_BRT_FADER0", "IDC_EASYFX_BRT_BRTEDIT", 8904, 8905),
+              ("IDC_EASYFX_BRT_FADER1", "IDC_EASYFX_BRT_CONEDIT", 8908, 8909),
+              ("IDC_EASYFX_BRT_FADER2", "IDC_EASYFX_BRT_GAMMAEDIT", 8914, 8916)]
+    sharpen = [("IDC_EASYFX_SHA_FADER", "IDC_EASYFX_SHA_SHAEDIT", 8915, 8917),
+               (None, None, 0, 0),
+               ("IDC_EASYFX_SHA_PROPFADER", "IDC_EASYFX_SHA_PROPEDIT", 8921, 8922)]
+    speed = [("IDC_EASYFX_SPEED_SLIDER", "IDC_EASYFX_SPEED_EDIT", 8668, 8673), (None, None, 0, 0),
+             (None, "IDC_EASYFX_SPEED_LENGTH_EDIT", 0, 8672)]
+    return {
+        os.path.join(folder, "CZezaFx_PlaySpeedSubPage.ini"): easyfx_page_ini("The playback speed page.", speed),
+        os.path.join(folder, "CZezaFx_OptSubPage.ini"): easyfx_page_ini("The image optimisation page.", opt),
+        os.path.join(folder, "CZezaFx_DistortionSubPage.ini"): easyfx_page_ini("The distortion page.", dist),
+        os.path.join(folder, "CZezaFx_ArtFiltersSubPage.ini"): easyfx_page_ini("The art filters page.", art),
+        os.path.join(folder, "CZezaFx_BrightnessSubPage.ini"): easyfx_page_ini("The brightness page.", bright),
+        os.path.join(folder, "CZezaFx_SharpenSubPage.ini"): easyfx_page_ini("The sharpness page.", sharpen),
+        os.path.join(folder, "CZezaFx_PrevNextRow.ini"): easyfx_line_ini(
+            "The previous/next row under the effect pages: the object's length beside its name.",
+            "IDC_EDIT_OBJECT_LENGTH", 1244, 272),
+        os.path.join(folder, "CZezaFx_LengthEditDialog.ini"): easyfx_line_ini(
+            "The transition-length line of the transition view.", "IDC_EASYFX_FADE_LENGTH", 4442, 140),
+        os.path.join(folder, "CZezaFx_VPMDummyPage.ini"):
+            easyfx_page_ini("The place of the video plug-in manager page: its background only.", []),
+    }
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "skin")
@@ -2053,6 +2129,8 @@ def main():
     texts.update(cleaning_dialog_texts())
     write_cleaning_pictures(os.path.join(os.path.dirname(os.path.abspath(strip))))
     texts.update(scene_detection_texts())
+    os.makedirs(os.path.join(out, "mainscreen", "easyfx"), exist_ok=True)
+    texts.update(easyfx_texts())
     write_multiline_storyboard_skin(out)
     write_video_monitor(out, os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
     write_tracker_cursors(os.path.join(os.path.dirname(os.path.abspath(out)), "images"))

@@ -45,6 +45,10 @@ bool ReportStretchInconsistency(const PlayListEntry* object, double factor, cons
 
 void ApplyTimeFactor(ProjektInfo* arrangement, PlayListEntry* object, double factor, bool keep);
 void UpdateObjectTimeFactor(ProjektInfo* arrangement, PlayListEntry* object, bool keep);
+// The playback speed of a video object (and of its audio partner, may be null): the time factor
+// becomes speed and the objects' ends move to the new lengths. False, nothing changed, for a null
+// object or a speed that is not a positive finite number.
+bool SetObjectPlaybackSpeed(PlayListEntry* object, PlayListEntry* partner, double speed, ProjektInfo* arrangement);
 
 int32_t StretchedSourcePosition(const PlayListEntry* object, int32_t position, uint32_t flags);
 int32_t StretchedSourceStart(const PlayListEntry* object, uint32_t flags);

@@ -145,6 +145,22 @@ void UpdateObjectTimeFactor(ProjektInfo* arrangement, PlayListEntry* object, boo
         ApplyTimeFactor(arrangement, object, GetPLETSPSFactor(object, TSPS_FACTOR_SOURCE, arrangement), keep);
 }
 
+bool SetObjectPlaybackSpeed(PlayListEntry* object, PlayListEntry* partner, double speed, ProjektInfo* arrangement) {
+    if (!object || !std::isfinite(speed) || speed <= 0.0)
+        return false;
+    for (PlayListEntry* o : {object, partner}) {
+        if (!o)
+            continue;
+        // Pitch 0: the speed alone changes (a picture has no pitch to shift).
+        if (!SetPlayListEntryTSPSResParams(o, static_cast<float>(speed), 0.0f, TSPS_SET_TEMPO, arrangement) &&
+            o == object)
+            return false;
+        ApplyTimeFactor(arrangement, o, speed, false);
+        o->ple_Flags |= PLE_CHANGED;
+    }
+    return true;
+}
+
 bool FindTempoFactor(double lo, double hi, double sourceBpm, double targetBpm, double base, double* factor) {
     double f = 0.0;
     if (lo < hi && sourceBpm >= 2.0 && targetBpm >= 2.0) {

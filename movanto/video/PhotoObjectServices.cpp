@@ -36,6 +36,16 @@ bool InvalidatePhotoObjectCache(PlayListEntry* object, int32_t kind) {
     return true;
 }
 
+int SetPLEBitmapCacheLevel(PlayListEntry* object, int level) {
+    BMPObject* cache = object ? FindBMPObject(object->ple_PI) : nullptr;
+    return cache ? cache->SetCacheLevel(level) : 0;
+}
+
+int GetPLEBitmapCacheLevel(const PlayListEntry* object) {
+    const BMPObject* cache = object ? FindBMPObject(object->ple_PI) : nullptr;
+    return cache ? cache->Level() : 0;
+}
+
 void RegisterPhotoObjectServices() {
     SetImageFileLoader(&LoadPicture);
     SetPLEBitmapCacheInvalidator(&Invalidate);

@@ -13,3 +13,8 @@ void RegisterPhotoObjectServices();
 // Drops the photo cache entries of the kind for a bitmap object (its source project holds a photo
 // object); kinds other than 1 mark the object changed. True for a bitmap object.
 bool InvalidatePhotoObjectCache(PlayListEntry* object, int32_t kind);
+// Sets the cache level of a bitmap object's photo cache; the old level, 0 for an object without
+// one.
+int SetPLEBitmapCacheLevel(PlayListEntry* object, int level);
+// The level now, 0 without a photo cache.
+int GetPLEBitmapCacheLevel(const PlayListEntry* object);

@@ -1,0 +1,81 @@
+// The effect pages' entries in the document's neighbour table.
+#include "easyfx/EasyFxServices.h"
+
+#include "easyfx/EffectPageHost.h"
+#include "easyfx/ZezaFx_Values.h"
+#include "views/DocCommands.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr UINT ID_INTERLACE_INTERPOLATION = 36867;
+
+DocumentNeighbours g_before{};
+bool g_registered = false;
+
+bool VideoEffectCommand(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
+    if (id == ID_INTERLACE_INTERPOLATION)
+        return easyfx::ToggleInterlaceInterpolation(object);
+    return g_before.videoEffectCommand && g_before.videoEffectCommand(arrangement, object, id);
+}
+
+int VideoEffectState(const PlayListEntry* object, UINT id) {
+    if (id == ID_INTERLACE_INTERPOLATION)
+        return easyfx::IsInterlaceInterpolationOn(object) ? 1 : 0;
+    return g_before.videoEffectState ? g_before.videoEffectState(object, id) : 0;
+}
+
+void ShowSubPage(int32_t view, const char* button) {
+    const char* page = EffectPageForExplorerButton(button);
+    if (*page) {
+        CEffectPageHost::Get().ShowFloating(page);
+        CEffectPageHost::Get().SetView(view);
+    } else if (g_before.explorerShowSubPage) {
+        g_before.explorerShowSubPage(view, button);
+    }
+}
+
+} // namespace
+
+const char* EffectPageForExplorerButton(const char* button) {
+    static const struct {
+        const char* button;
+        const char* page;
+    } kPages[] = {
+        {"IDC_BUTTON_SM_OPTIMIZE_SUB_PAGE", "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE"},
+        {"IDC_BUTTON_SM_BRIGHTNESS_SUB_PAGE", "IDC_DIALOG_SM_BRIGHTNESS_SUB_PAGE"},
+        {"IDC_BUTTON_SM_SHARPEN_SUB_PAGE", "IDC_DIALOG_SM_SHARPEN_SUB_PAGE"},
+        {"IDC_BUTTON_SM_DISTORTION_SUB_PAGE", "IDC_DIALOG_SM_DISTORTION_SUB_PAGE"},
+        {"IDC_BUTTON_SM_3DDIST_SUB_PAGE", "IDC_DIALOG_SM_DISTORTION_SUB_PAGE"},
+        {"IDC_BUTTON_SM_ARTFILTERS_SUB_PAGE", "IDC_DIALOG_SM_ARTFILTERS_SUB_PAGE"},
+    };
+    for (const auto& p : kPages)
+        if (button && std::strcmp(button, p.button) == 0)
+            return p.page;
+    return "";
+}
+
+void RegisterEasyFxServices() {
+    if (g_registered)
+        return;
+    g_before = GetDocumentNeighbours();
+    DocumentNeighbours n = g_before;
+    n.videoEffectCommand = &VideoEffectCommand;
+    n.videoEffectState = &VideoEffectState;
+    n.explorerShowSubPage = &ShowSubPage;
+    SetDocumentNeighbourServices(&n);
+    g_registered = true;
+}
+
+void UnregisterEasyFxServices() {
+    if (!g_registered)
+        return;
+    DocumentNeighbours n = GetDocumentNeighbours();
+    n.videoEffectCommand = g_before.videoEffectCommand;
+    n.videoEffectState = g_before.videoEffectState;
+    n.explorerShowSubPage = g_before.explorerShowSubPage;
+    SetDocumentNeighbourServices(&n);
+    CEffectPageHost::Destroy();
+    g_registered = false;
+}

@@ -1,0 +1,179 @@
+// The effect page host.
+#include "easyfx/EffectPageHost.h"
+
+#include "easyfx/ZezaFx_Lines.h"
+#include "easyfx/ZezaFx_Optimize.h"
+#include "easyfx/ZezaFx_Playspeed.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace {
+
+struct PageKind {
+    const char* name;
+    UINT templateId;
+    std::function<CNonModalObjectDialog*()> make;
+    bool line = false; // shown beside the pages, not in place of them
+};
+
+const std::vector<PageKind>& Kinds() {
+    static const std::vector<PageKind> kinds = {
+        {"IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE", IDD_EASYFX_OPTIMIZE, [] { return new CZezaFx_OptimizeSubPage; }},
+        {"IDC_DIALOG_SM_BRIGHTNESS_SUB_PAGE", IDD_EASYFX_BRIGHTNESS,
+         [] { return new CZezaFxBrightnessPage; }},
+        {"IDC_DIALOG_SM_SHARPEN_SUB_PAGE", IDD_EASYFX_SHARPEN, [] { return new CZezaFxSharpenPage; }},
+        {"IDC_DIALOG_SM_DISTORTION_SUB_PAGE", IDD_EASYFX_DISTORTION,
+         [] { return new CZezaFxDistortionPage; }},
+        {"IDC_DIALOG_SM_ARTFILTERS_SUB_PAGE", IDD_EASYFX_ARTFILTERS,
+         [] { return new CZezaFxArtFiltersPage; }},
+        {"IDC_DIALOG_SM_PLAYSPEED_SUB_PAGE", IDD_EASYFX_PLAYSPEED, [] { return new CZezaFxPlayspeedPage; }},
+        {"IDC_DIALOG_SM_VPM", IDD_EASYFX_VPM, [] { return new CZezaFxVideoPluginManagerDummy; }},
+        {"IDC_DIALOG_PREV_NEXT", IDD_EASYFX_PREVNEXT_ROW, [] { return new CZezaFx_PrevNextRow; }, true},
+        {"IDC_DIALOG_FADES", IDD_EASYFX_FADES_LINE, [] { return new CZezaFx_LengthEditDialog; }, true},
+    };
+    return kinds;
+}
+
+bool IsLine(const std::string& name) {
+    for (const PageKind& k : Kinds())
+        if (name == k.name)
+            return k.line;
+    return false;
+}
+
+} // namespace
+
+namespace {
+CEffectPageHost* g_programHost = nullptr;
+}
+
+CEffectPageHost& CEffectPageHost::Get() {
+    if (!g_programHost)
+        g_programHost = new CEffectPageHost;
+    return *g_programHost;
+}
+
+void CEffectPageHost::Destroy() {
+    delete std::exchange(g_programHost, nullptr);
+}
+
+CEffectPageHost::CEffectPageHost() {
+    if (!GetExplorerLayout())
+        SetExplorerLayout(this);
+}
+
+CEffectPageHost::~CEffectPageHost() {
+    DestroyAll();
+    if (GetExplorerLayout() == this)
+        SetExplorerLayout(nullptr);
+}
+
+const std::vector<std::string>& CEffectPageHost::LayoutNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const PageKind& k : Kinds())
+            n.emplace_back(k.name);
+        return n;
+    }();
+    return names;
+}
+
+CNonModalObjectDialog* CEffectPageHost::FindPage(const char* layoutName) const {
+    for (const Entry& e : m_pages)
+        if (layoutName && e.name == layoutName)
+            return e.page.get();
+    return nullptr;
+}
+
+CNonModalObjectDialog* CEffectPageHost::CreatePage(const char* layoutName, CWnd* parent) {
+    if (CNonModalObjectDialog* page = FindPage(layoutName))
+        return page;
+    RegisterEasyFxTemplates();
+    for (const PageKind& k : Kinds()) {
+        if (!layoutName || std::string(k.name) != layoutName)
+            continue;
+        std::unique_ptr<CNonModalObjectDialog> page(k.make());
+        if (!page->CreateModeless(k.templateId, parent))
+            return nullptr;
+        page->SetCreationOption();
+        m_pages.push_back({k.name, std::move(page)});
+        return m_pages.back().page.get();
+    }
+    return nullptr;
+}
+
+CNonModalObjectDialog* CEffectPageHost::ShowPage(const char* layoutName, CWnd* parent) {
+    CNonModalObjectDialog* shown = CreatePage(layoutName, parent);
+    const bool line = shown && IsLine(layoutName);
+    for (Entry& e : m_pages) {
+        if (e.page.get() == shown || !e.page->GetSafeHwnd() || line || IsLine(e.name))
+            continue;
+        e.page->ShowWindow(SW_HIDE);
+        e.page->OnExplorerLayoutShown(false);
+    }
+    if (shown && shown->GetSafeHwnd()) {
+        shown->ShowWindow(SW_SHOW);
+        if (shown->IsActive())
+            shown->RequestRebind(true); // made hidden: it binds now that it shows
+        else
+            shown->OnExplorerLayoutShown(true);
+    }
+    return shown;
+}
+
+CNonModalObjectDialog* CEffectPageHost::ShowFloating(const char* layoutName) {
+    if (!m_floating.GetSafeHwnd()) {
+        CWnd* owner = AfxGetMainWnd();
+        if (!m_floating.CreateEx(WS_EX_TOOLWINDOW, nullptr, "Effets", WS_POPUP | WS_CAPTION | WS_SYSMENU, 80,
+                                 80, 470, 280, owner ? owner->GetSafeHwnd() : nullptr, nullptr))
+            return nullptr;
+    }
+    CNonModalObjectDialog* page = ShowPage(layoutName, &m_floating);
+    if (page)
+        m_floating.ShowWindow(SW_SHOW);
+    return page;
+}
+
+std::vector<CNonModalObjectDialog*> CEffectPageHost::Pages() const {
+    std::vector<CNonModalObjectDialog*> pages;
+    for (const Entry& e : m_pages)
+        pages.push_back(e.page.get());
+    return pages;
+}
+
+void CEffectPageHost::DestroyAll() {
+    for (Entry& e : m_pages)
+        if (e.page->GetSafeHwnd())
+            e.page->DestroyWindow();
+    m_pages.clear();
+    m_watchers.clear();
+    if (m_floating.GetSafeHwnd())
+        m_floating.DestroyWindow();
+}
+
+void CEffectPageHost::SetView(int view) {
+    m_view = view;
+    const std::vector<CNonModalObjectDialog*> watchers = m_watchers;
+    for (CNonModalObjectDialog* w : watchers)
+        if (std::find(m_watchers.begin(), m_watchers.end(), w) != m_watchers.end())
+            w->OnExplorerViewChanged(view);
+}
+
+void CEffectPageHost::AddViewWatcher(CNonModalObjectDialog* dialog) {
+    if (std::find(m_watchers.begin(), m_watchers.end(), dialog) == m_watchers.end())
+        m_watchers.push_back(dialog);
+}
+
+void CEffectPageHost::RemoveViewWatcher(CNonModalObjectDialog* dialog) {
+    m_watchers.erase(std::remove(m_watchers.begin(), m_watchers.end(), dialog), m_watchers.end());
+}
+
+void RebindAllEffectPages(bool toSelection) {
+    auto* host = dynamic_cast<CEffectPageHost*>(GetExplorerLayout());
+    if (!host)
+        return;
+    for (CNonModalObjectDialog* page : host->Pages())
+        page->RequestRebind(toSelection);
+}

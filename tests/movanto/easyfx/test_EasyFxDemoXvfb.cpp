@@ -1,0 +1,278 @@
+// The optimisation page on an X server of its own: easyfxdemo shows it for a movie with an ffmpeg
+// test picture made by movanto-edit; xdotool drags the gamma fader from 50 to 80 and types into
+// the gamma edit. The dump at exit has one undo step per gesture and the stored values of the
+// page's map; ImageMagick's mean of the preview moves one way along the drag.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFileText;
+using testsupport::RunCommand;
+
+struct Ready {
+    std::map<int, std::vector<int>> faders, edits, buttons;
+};
+
+Ready ReadReady(const fs::path& file) {
+    Ready r;
+    std::istringstream in(ReadFileText(file));
+    std::string kind;
+    int id = 0;
+    while (in >> kind >> id) {
+        std::vector<int> v;
+        int n = 0;
+        for (int i = 0; i < (kind == "fader" ? 3 : 1); ++i)
+            if (in >> n)
+                v.push_back(n);
+        if (kind == "button") {
+            int yy = 0;
+            in >> yy;
+            r.buttons[id] = {v.empty() ? 0 : v[0], yy};
+            continue;
+        }
+        if (kind == "fader")
+            r.faders[id] = v;
+        else if (kind == "edit")
+            r.edits[id] = {v.empty() ? 0 : v[0], 0};
+        if (kind == "edit" && (in >> n))
+            r.edits[id][1] = n;
+    }
+    return r;
+}
+
+// "effect ID VALUE ON" lines, "edit ID TEXT" lines and the undo count of a dump.
+struct Dump {
+    std::map<int, std::pair<int, int>> effects;
+    std::map<int, std::string> edits;
+    int undo = -1;
+};
+
+Dump ReadDump(const std::string& text) {
+    Dump d;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream l(line);
+        std::string kind;
+        l >> kind;
+        if (kind == "effect") {
+            int id = 0, value = 0, on = 0;
+            l >> id >> value >> on;
+            d.effects[id] = {value, on};
+        } else if (kind == "edit") {
+            int id = 0;
+            std::string t;
+            l >> id >> t;
+            d.edits[id] = t;
+        } else if (kind == "undo") {
+            l >> d.undo;
+        }
+    }
+    return d;
+}
+
+class EasyFxDemoXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(RunCommand("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=1 -frames:v 1 "
+                             "-pix_fmt bgr24 -y '" +
+                             dir.file("pic.bmp") + "'"),
+                  0);
+        MakeMovie("pic.bmp");
+    }
+    // The movie of the tests: the picture on the first track.
+    void MakeMovie(const std::string& picture) {
+        testsupport::WriteFileText(dir.path() / "script.txt",
+                                   "place-picture " + dir.file(picture) + " 0 0\n");
+        ASSERT_EQ(RunCommand(std::string(MOVANTO_EDIT) + " --save '" + dir.file("film.ovq") + "' new:2 '" +
+                             dir.file("script.txt") + "' >/dev/null"),
+                  0);
+    }
+    // The preview captured into a file of its own.
+    fs::path Capture(const fs::path& control, const std::string& name) {
+        fs::remove(control / "captured");
+        testsupport::WriteFileText(control / "capture-request", "");
+        EXPECT_TRUE(testsupport::WaitForFile(control / "captured", 10000));
+        const fs::path copy = control / (name + ".png");
+        fs::copy_file(control / "preview.png", copy, fs::copy_options::overwrite_existing);
+        return copy;
+    }
+    // PSNR of two pictures by numpy (99 for equal ones).
+    double Psnr(const fs::path& a, const fs::path& b) {
+        const fs::path result = a.string() + ".psnr";
+        EXPECT_EQ(
+            RunCommand(
+                "/usr/bin/python3 -c 'import sys, numpy; from PIL import Image; "
+                "a, b = (numpy.asarray(Image.open(p).convert(\"RGB\"), float) for p in sys.argv[1:3]); "
+                "m = ((a - b) ** 2).mean(); print(99.0 if m == 0 else 10 * numpy.log10(255.0 ** 2 / m))' '" +
+                a.string() + "' '" + b.string() + "' >'" + result.string() + "'"),
+            0);
+        return std::atof(ReadFileText(result).c_str());
+    }
+    // numpy's standard deviation of the preview's grey values.
+    double PreviewDeviation(const fs::path& control) {
+        fs::remove(control / "captured");
+        testsupport::WriteFileText(control / "capture-request", "");
+        EXPECT_TRUE(testsupport::WaitForFile(control / "captured", 10000));
+        const fs::path result = control / "deviation.txt";
+        EXPECT_EQ(RunCommand("/usr/bin/python3 -c 'import sys, numpy; from PIL import Image; "
+                             "print(numpy.asarray(Image.open(sys.argv[1]).convert(\"L\"), float).std())' '" +
+                             (control / "preview.png").string() + "' >'" + result.string() + "'"),
+                  0);
+        return std::atof(ReadFileText(result).c_str());
+    }
+
+    // Runs the demo until the gesture is done; answers its dump.
+    std::string Run(const testsupport::ScopedXvfb& x, const std::string& name,
+                    const std::function<void(const Ready&, const fs::path&)>& gesture,
+                    const std::string& page = "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE") {
+        const fs::path control = dir.path() / name;
+        const fs::path out = dir.path() / (name + ".out");
+        const int pid = testsupport::StartBackground(
+            "env -u MOVANTO_HEADLESS DISPLAY=" + x.Display() + " SDL_VIDEODRIVER=x11 " + EASYFXDEMO +
+            " --page " + page + " --control-dir '" + control.string() + "' '" + dir.file("film.ovq") +
+            "' >'" + out.string() + "' 2>'" + out.string() + ".err'");
+        EXPECT_NE(pid, 0);
+        if (!testsupport::WaitForFile(control / "ready", 20000)) {
+            testsupport::StopProcess(pid);
+            ADD_FAILURE() << "the demo did not show its page: " << ReadFileText(out.string() + ".err");
+            return {};
+        }
+        gesture(ReadReady(control / "ready"), control);
+        testsupport::WriteFileText(control / "quit", "");
+        for (int i = 0; i < 200 && ReadFileText(out).find("undo ") == std::string::npos; ++i)
+            testsupport::WaitForFile(control / "never", 50);
+        testsupport::StopProcess(pid);
+        lastErrors = ReadFileText(out.string() + ".err");
+        return ReadFileText(out);
+    }
+
+    double PreviewMean(const fs::path& control) {
+        fs::remove(control / "captured");
+        testsupport::WriteFileText(control / "capture-request", "");
+        EXPECT_TRUE(testsupport::WaitForFile(control / "captured", 10000));
+        const fs::path meanFile = control / "mean.txt";
+        EXPECT_EQ(RunCommand("identify -format '%[fx:mean]' '" + (control / "preview.png").string() + "' >'" +
+                             meanFile.string() + "'"),
+                  0);
+        return std::atof(ReadFileText(meanFile).c_str());
+    }
+
+    testsupport::ScopedTempDir dir;
+    std::string lastErrors;
+};
+
+} // namespace
+
+TEST_F(EasyFxDemoXvfb, GammaDragRecordsOneUndoStepAndTypedValuesAreClamped) {
+    testsupport::ScopedXvfb x(dir, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    std::vector<double> means;
+    const Dump before = ReadDump(Run(x, "none", [](const Ready&, const fs::path&) {}));
+    ASSERT_GE(before.undo, 0);
+
+    const Dump dragged = ReadDump(Run(x, "drag", [&](const Ready& r, const fs::path& control) {
+        ASSERT_TRUE(r.faders.count(7815));
+        const std::vector<int>& f = r.faders.at(7815);
+        means.push_back(PreviewMean(control));
+        const std::string y = std::to_string(f[2]);
+        const int middle = (f[0] + f[1]) / 2;
+        x.Xdotool("mousemove " + std::to_string(f[0]) + " " + y + " mousedown 1 mousemove " +
+                  std::to_string(middle) + " " + y);
+        means.push_back(PreviewMean(control));
+        x.Xdotool("mousemove " + std::to_string(f[1]) + " " + y + " mouseup 1");
+        means.push_back(PreviewMean(control));
+    }));
+    EXPECT_EQ(dragged.undo, before.undo + 1) << "one step for the whole drag\n" << lastErrors;
+    ASSERT_TRUE(dragged.effects.count(76));
+    EXPECT_EQ(dragged.effects.at(76).first, 19660) << "RoundToInt(80 x 655.35 - 32768)";
+    EXPECT_EQ(dragged.effects.at(76).second, 1);
+    EXPECT_EQ(dragged.edits.at(7811), "80");
+    ASSERT_EQ(means.size(), 3u);
+    EXPECT_NE(means[0], means[2]) << "the preview follows the gamma";
+    EXPECT_TRUE((means[0] < means[1] && means[1] < means[2]) || (means[0] > means[1] && means[1] > means[2]))
+        << means[0] << " " << means[1] << " " << means[2];
+
+    const Dump typed = ReadDump(Run(x, "typed", [&](const Ready& r, const fs::path&) {
+        ASSERT_TRUE(r.edits.count(7811));
+        const std::vector<int>& e = r.edits.at(7811);
+        x.Xdotool("mousemove " + std::to_string(e[0]) + " " + std::to_string(e[1]) +
+                  " click 1 key ctrl+a type 150");
+        x.Xdotool("key Return");
+    }));
+    EXPECT_EQ(typed.edits.at(7811), "100");
+    EXPECT_EQ(typed.effects.at(76).first, 32767);
+    EXPECT_EQ(typed.undo, before.undo + 1);
+}
+
+TEST_F(EasyFxDemoXvfb, AutoRaisesTheContrastOfAFlatPictureAndASecondAutoStoresTheSame) {
+    ASSERT_EQ(RunCommand("convert -size 720x576 gradient:gray25-gray60 -type TrueColor BMP3:'" +
+                         dir.file("flat.bmp") + "'"),
+              0);
+    MakeMovie("flat.bmp");
+    testsupport::ScopedXvfb x(dir, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    double before = 0, after = 0;
+    const auto click = [&](const Ready& r, int id) {
+        ASSERT_TRUE(r.buttons.count(id)) << id;
+        x.Xdotool("mousemove " + std::to_string(r.buttons.at(id)[0]) + " " +
+                  std::to_string(r.buttons.at(id)[1]) + " click 1");
+    };
+    const Dump once = ReadDump(Run(x, "auto", [&](const Ready& r, const fs::path& control) {
+        before = PreviewDeviation(control);
+        click(r, 7810);
+        after = PreviewDeviation(control);
+    }));
+    EXPECT_GE(after, 1.5 * before) << before << " -> " << after;
+    ASSERT_TRUE(once.effects.count(76) && once.effects.count(15));
+    const Dump twice = ReadDump(Run(x, "auto2", [&](const Ready& r, const fs::path&) {
+        click(r, 7810);
+        click(r, 7810);
+    }));
+    EXPECT_EQ(twice.effects.at(76), once.effects.at(76));
+    EXPECT_EQ(twice.effects.at(15), once.effects.at(15));
+    EXPECT_EQ(twice.undo, once.undo + 1) << "the second Auto changes nothing: still one step each, "
+                                            "committed";
+}
+
+TEST_F(EasyFxDemoXvfb, EveryDistortionAndArtFilterRowAt100ChangesThePictureAndResetBringsItBack) {
+    testsupport::ScopedXvfb x(dir, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    const struct {
+        const char* page;
+        int reset;
+    } pages[] = {{"IDC_DIALOG_SM_DISTORTION_SUB_PAGE", 8617}, {"IDC_DIALOG_SM_ARTFILTERS_SUB_PAGE", 8926}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.page);
+        Run(
+            x, std::string("rows") + std::to_string(p.reset),
+            [&](const Ready& r, const fs::path& control) {
+                const fs::path source = Capture(control, "source");
+                ASSERT_TRUE(r.buttons.count(p.reset));
+                ASSERT_FALSE(r.edits.empty());
+                for (const auto& [id, at] : r.edits) {
+                    x.Xdotool("mousemove " + std::to_string(at[0]) + " " + std::to_string(at[1]) +
+                              " click 1 key ctrl+a type 100");
+                    x.Xdotool("key Return");
+                    EXPECT_LT(Psnr(Capture(control, "row" + std::to_string(id)), source), 30.0)
+                        << "row " << id;
+                    const std::vector<int>& reset = r.buttons.at(p.reset);
+                    x.Xdotool("mousemove " + std::to_string(reset[0]) + " " + std::to_string(reset[1]) +
+                              " click 1");
+                    EXPECT_GT(Psnr(Capture(control, "reset" + std::to_string(id)), source), 45.0)
+                        << "row " << id;
+                }
+            },
+            p.page);
+    }
+}

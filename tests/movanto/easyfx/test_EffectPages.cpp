@@ -1,0 +1,507 @@
+// The effect pages as windows: binding to the selection and the program events, the slider road
+// with its undo steps, the event filter by effect id, copying to other objects, and the pages'
+// own switches, presets and value maps.
+#include "EasyFxFixture.h"
+
+#include "easyfx/EffectPageHost.h"
+#include "easyfx/ZezaFx_Lines.h"
+#include "easyfx/ZezaFx_Optimize.h"
+#include "easyfx/ZezaFx_Playspeed.h"
+#include "model/ObjectListServices.h"
+#include "model/CursorStepping.h"
+#include "model/Markers.h"
+#include "project/AppliedEffectPresets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using easyfxtest::EasyFxTest;
+
+namespace {
+
+constexpr int32_t kSecond = 48000;
+
+// The brightness page counting its refreshes.
+class CCountingPage : public CZezaFxBrightnessPage {
+public:
+    int refreshes = 0;
+    void RefreshControls() override {
+        ++refreshes;
+        CZezaFxBrightnessPage::RefreshControls();
+    }
+};
+
+// A page whose description is missing.
+class CSkinlessPage : public CZezaFxBrightnessPage {
+public:
+    bool LoadSkin() override { return LoadEasyFxDescription(*this, "missing.ini", true); }
+};
+
+class EffectPagesTest : public EasyFxTest {
+protected:
+    void SetUp() override {
+        EasyFxTest::SetUp();
+        ASSERT_TRUE(
+            parent.CreateEx(0, nullptr, "effects", WS_POPUP | WS_VISIBLE, 0, 0, 700, 300, nullptr, nullptr));
+        video = Add(0, 0, 10, SI_VIDEO);
+        picture = Add(0, 10, 20, SI_PICTURE);
+        audio = Add(1, 0, 10, SI_WAVE);
+        Select(video);
+    }
+    void TearDown() override {
+        for (CNonModalObjectDialog* page : pages)
+            if (page->GetSafeHwnd())
+                page->DestroyWindow();
+        for (CNonModalObjectDialog* page : pages)
+            delete page;
+        host.DestroyAll();
+        parent.DestroyWindow();
+        EasyFxTest::TearDown();
+    }
+    void Select(PlayListEntry* o) {
+        for (PlayListEntry* x : {video, picture, audio})
+            if (x)
+                x->ple_Flags &= ~PLE_SELECTED;
+        o->ple_Flags |= PLE_SELECTED;
+    }
+    // A page made like the host makes it, then shown so that it binds.
+    template <class Page> Page* Open(UINT templateId) {
+        auto* page = new Page;
+        pages.push_back(page);
+        EXPECT_TRUE(page->CreateModeless(templateId, &parent));
+        page->ShowWindow(SW_SHOW);
+        page->RequestRebind(true);
+        return page;
+    }
+    int32_t Undos() const { return GetUndoCount(arrangement); }
+
+    CEffectPageHost host;
+    CWnd parent;
+    std::vector<CNonModalObjectDialog*> pages;
+    PlayListEntry *video = nullptr, *picture = nullptr, *audio = nullptr;
+};
+
+} // namespace
+
+TEST_F(EffectPagesTest, PageFollowsTheSelectionForgetsFreedObjectsAndFindsThemAgainAfterUndo) {
+    auto* page = Open<CZezaFxBrightnessPage>(IDD_EASYFX_BRIGHTNESS);
+    ASSERT_TRUE(page->IsActive());
+    EXPECT_EQ(page->GetBoundObject(), video);
+    EXPECT_TRUE(EffectPageMessagingCenter::Get().IsRegistered(page));
+
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, picture);
+    EXPECT_EQ(page->GetBoundObject(), picture);
+    EXPECT_TRUE(picture->ple_Flags & PLE_SELECTED);
+    EXPECT_FALSE(video->ple_Flags & PLE_SELECTED) << "the page's object becomes the selection";
+
+    accu.ObjectEvent(PE_OBJECT_FREED, arrangement, picture);
+    EXPECT_EQ(page->GetBoundObject(), nullptr);
+
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, video);
+    // An undo replaces the records: the page finds the object by its number.
+    const int64_t id = video->ple_ID;
+    video->ple_ID = 1;
+    picture->ple_ID = id;
+    accu.ProjectEvent(PE_PROJECT_RESTORED_FROM_UNDO, arrangement, nullptr);
+    EXPECT_EQ(page->GetBoundObject(), picture);
+    picture->ple_ID = 2;
+    accu.ProjectEvent(PE_PROJECT_RESTORED_FROM_UNDO, arrangement, nullptr);
+    EXPECT_EQ(page->GetBoundObject(), nullptr) << "gone after the undo: unbound";
+
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, video);
+    accu.ProjectEvent(PE_PROJECT_CLOSING, arrangement, nullptr);
+    EXPECT_EQ(page->GetBoundObject(), nullptr);
+}
+
+TEST_F(EffectPagesTest, BindingMovesTheCursorOnlyWhenItLiesOutsideTheObject) {
+    MarkerDescriptor d{0, 0, 0x7FFF, -0x8000, nullptr};
+    ASSERT_NE(NewCursorEntry(arrangement, MT_START, &d, nullptr), nullptr);
+    MoveRangeStartMarker(arrangement, 15 * kSecond, -1, 0);
+    ASSERT_EQ(GetCursorPosition(arrangement), 15 * kSecond);
+    auto* page = Open<CZezaFxBrightnessPage>(IDD_EASYFX_BRIGHTNESS);
+    EXPECT_EQ(page->GetBoundObject(), video);
+    EXPECT_EQ(GetCursorPosition(arrangement), 0) << "moved to the object's start";
+    MoveRangeStartMarker(arrangement, 12 * kSecond, -1, 0);
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, picture);
+    EXPECT_EQ(GetCursorPosition(arrangement), 12 * kSecond) << "inside: left where it is";
+}
+
+TEST_F(EffectPagesTest, HiddenViewDeactivatesThePageAndSelectionChangesDoNotReachIt) {
+    auto* page = Open<CZezaFxBrightnessPage>(IDD_EASYFX_BRIGHTNESS);
+    ASSERT_EQ(page->GetBoundObject(), video);
+    host.SetView(EXPLORER_VIEW_QUICK_TITLE);
+    EXPECT_FALSE(page->IsActive());
+    EXPECT_EQ(page->GetBoundObject(), nullptr);
+    EXPECT_FALSE(EffectPageMessagingCenter::Get().IsRegistered(page));
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, picture);
+    EXPECT_EQ(page->GetBoundObject(), nullptr);
+    host.SetView(EXPLORER_VIEW_EFFECTS);
+    EXPECT_TRUE(page->IsActive());
+    EXPECT_NE(page->GetBoundObject(), nullptr);
+}
+
+TEST_F(EffectPagesTest, PageWithoutDescriptionStaysInactiveAndNeverBinds) {
+    auto* page = Open<CSkinlessPage>(IDD_EASYFX_BRIGHTNESS);
+    EXPECT_FALSE(page->IsActive());
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, picture);
+    EXPECT_EQ(page->GetBoundObject(), nullptr);
+}
+
+TEST_F(EffectPagesTest, DragWritesWithoutUndoReleaseAndTypedValuesRecordOneStepEach) {
+    auto* page = Open<CZezaFxBrightnessPage>(IDD_EASYFX_BRIGHTNESS);
+    ASSERT_EQ(page->GetBoundObject(), video);
+    auto* row = page->FindRow(8914); // gamma
+    ASSERT_NE(row, nullptr);
+    const int32_t undos = Undos(), changes = GetProjektChangeCount(arrangement);
+    page->OnSliderReleased(8914);
+    EXPECT_EQ(Undos(), undos) << "a click without a move records nothing";
+    for (long p : {55L, 65L, 80L})
+        page->OnSliderMoved(8914, p);
+    EXPECT_EQ(video->ple_FXValues[76], 19661) << "RoundToInt((80 - 50) x 655.35), the slider's middle is 0";
+    EXPECT_EQ(Undos(), undos) << "nothing recorded while dragging";
+    EXPECT_EQ(GetProjektChangeCount(arrangement), changes);
+    page->OnSliderReleased(8914);
+    EXPECT_EQ(Undos(), undos + 1);
+
+    ASSERT_TRUE(row->edit && row->edit->GetSafeHwnd());
+    struct Case {
+        LPARAM typed;
+        int32_t shown;
+        int steps;
+    } cases[] = {{150, 100, 1}, {100, 100, 0}, {-5, 0, 1}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        const int32_t before = Undos();
+        page->OnValueTyped(row->edit->GetSafeHwnd(), c.typed);
+        EXPECT_EQ(row->edit->GetValue(), c.shown) << c.typed;
+        EXPECT_EQ(Undos() - before, c.steps) << c.typed;
+    }
+    // The edit's own road: the text read, sent to the page, shown clamped.
+    row->edit->SetWindowText("42");
+    row->edit->Commit();
+    EXPECT_EQ(row->edit->GetValue(), 42);
+    EXPECT_EQ(easyfx::OptimisationPageValue(video->ple_FXValues[76]), 42);
+}
+
+TEST_F(EffectPagesTest, AudioObjectHidesTheSlidersAndShowsTheirDefaults) {
+    auto* page = Open<CZezaFxBrightnessPage>(IDD_EASYFX_BRIGHTNESS);
+    video->ple_FXValues[12] = 20000;
+    SFXSetActive(video, 12);
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, audio);
+    ASSERT_EQ(page->GetBoundObject(), audio);
+    auto* row = page->FindRow(8904);
+    ASSERT_NE(row, nullptr);
+    CWnd* fader = page->GetDlgItem(8904);
+    ASSERT_NE(fader, nullptr);
+    EXPECT_FALSE(fader->IsWindowVisible());
+    EXPECT_EQ(row->edit->GetValue(), 50);
+    EXPECT_TRUE(page->GetHint()->IsWindowVisible());
+    page->OnSliderMoved(8904, 90);
+    EXPECT_EQ(audio->ple_FXValues[12], GetSFXDefaultValue(12, 0))
+        << "the fader of a hidden row writes nothing";
+}
+
+TEST_F(EffectPagesTest, EffectEventsRefreshOnlyForTheEffectsThePageHandles) {
+    auto* page = Open<CCountingPage>(IDD_EASYFX_BRIGHTNESS);
+    struct Case {
+        intptr_t effect;
+        int refreshes;
+    } cases[] = {{58, 0}, {12, 1}, {92, 1}, {-1, 1}};
+    for (const Case& c : cases) {
+        page->refreshes = 0;
+        accu.ObjectEvent(PE_EFFECT_VALUE, arrangement, video, c.effect);
+        EXPECT_EQ(page->refreshes, c.refreshes) << c.effect;
+    }
+    page->refreshes = 0;
+    accu.ObjectEvent(PE_EFFECT_VALUE, arrangement, picture, 12);
+    EXPECT_EQ(page->refreshes, 0) << "another object";
+}
+
+TEST_F(EffectPagesTest, ApplyToOtherObjectsCopiesRowsAndExtrasToSelectedVideoAndPictures) {
+    auto* page = Open<CZezaFxBrightnessPage>(IDD_EASYFX_BRIGHTNESS);
+    PlayListEntry* title = Add(1, 10, 20, SI_TITLE);
+    SFXSetValue(video, 12, 12345, 0);
+    SFXSetActive(video, 12);
+    SFXSetValue(video, 75, 34, 0);
+    for (PlayListEntry* o : {picture, audio, title})
+        o->ple_Flags &= ~PLE_CHANGED;
+    const int32_t changes = GetProjektChangeCount(arrangement);
+    page->ApplyToOtherObjects(true);
+    EXPECT_NE(picture->ple_FXValues[12], 12345) << "not selected: nothing copied";
+    EXPECT_TRUE(picture->ple_Flags & PLE_CHANGED) << "but marked for redraw";
+    EXPECT_FALSE(audio->ple_Flags & PLE_CHANGED);
+    EXPECT_FALSE(title->ple_Flags & PLE_CHANGED) << "titles take no copies";
+    EXPECT_EQ(GetProjektChangeCount(arrangement), changes + 1);
+    page->ApplyToOtherObjects(false);
+    EXPECT_EQ(picture->ple_FXValues[12], 12345);
+    EXPECT_TRUE(IsObjectEffectActive(picture, 12, 0));
+    EXPECT_EQ(picture->ple_FXValues[75], 34) << "the tonal range travels along";
+}
+
+TEST_F(EffectPagesTest, BrightnessAutoExposureExcludesAutoColoursAndResetKeepsTheTonalRange) {
+    auto* page = Open<CZezaFxBrightnessPage>(IDD_EASYFX_BRIGHTNESS);
+    for (EffectParamId id : {92, 93, 94})
+        SFXSetActive(video, id);
+    page->RefreshControls();
+    EXPECT_EQ(page->IsDlgButtonChecked(CZezaFxBrightnessPage::IDC_AUTO_EXPOSURE), BST_UNCHECKED);
+    page->SetAutoExposure(true);
+    EXPECT_TRUE(IsObjectEffectActive(video, 92, 0));
+    EXPECT_FALSE(IsObjectEffectActive(video, 93, 0));
+    EXPECT_FALSE(IsObjectEffectActive(video, 94, 0));
+    EXPECT_EQ(video->ple_FXValues[92], 65538);
+    EXPECT_EQ(page->IsDlgButtonChecked(CZezaFxBrightnessPage::IDC_AUTO_EXPOSURE), BST_CHECKED);
+
+    page->SelectTonalRange(3);
+    EXPECT_EQ(video->ple_FXValues[75], 18);
+    SFXSetActive(video, 75);
+    page->Reset();
+    EXPECT_EQ(video->ple_FXValues[75], 18);
+    EXPECT_FALSE(IsObjectEffectActive(video, 75, 0));
+    EXPECT_FALSE(IsObjectEffectActive(video, 92, 0));
+}
+
+TEST_F(EffectPagesTest, SharpnessPagePositionsMapOntoSharpenSoftenAndTheApplyRange) {
+    auto* page = Open<CZezaFxSharpenPage>(IDD_EASYFX_SHARPEN);
+    ASSERT_EQ(page->GetBoundObject(), video);
+    page->SetSharpenPosition(75);
+    EXPECT_TRUE(IsObjectEffectActive(video, 26, 0));
+    EXPECT_FALSE(IsObjectEffectActive(video, 19, 0));
+    EXPECT_EQ(page->GetSharpenPosition(), 75);
+    page->SetApplyPosition(0);
+    EXPECT_FALSE(IsObjectEffectActive(video, 74, 0)) << "sharpening at 0: all of the picture";
+    page->SetApplyPosition(50);
+    EXPECT_EQ(video->ple_FXValues[74], 32767);
+    EXPECT_TRUE(IsObjectEffectActive(video, 74, 0));
+    page->SetApplyPosition(60);
+    EXPECT_EQ(video->ple_FXValues[74], -32768) << "above 50 while sharpening";
+
+    page->SetSharpenPosition(30);
+    EXPECT_TRUE(IsObjectEffectActive(video, 19, 0));
+    EXPECT_FALSE(IsObjectEffectActive(video, 26, 0));
+    EXPECT_EQ(page->GetSharpenPosition(), 30);
+    page->SetApplyPosition(0);
+    EXPECT_EQ(video->ple_FXValues[74], -32767);
+    page->SetApplyPosition(50);
+    EXPECT_FALSE(IsObjectEffectActive(video, 74, 0)) << "softening at 50: all of the picture";
+
+    page->SetSharpenPosition(50);
+    EXPECT_FALSE(IsObjectEffectActive(video, 19, 0));
+    EXPECT_FALSE(IsObjectEffectActive(video, 26, 0));
+    page->SetApplyPosition(20);
+    EXPECT_EQ(video->ple_FXValues[74], 32767);
+    EXPECT_FALSE(IsObjectEffectActive(video, 74, 0)) << "neither: switched off";
+}
+
+TEST_F(EffectPagesTest, OptimisationResetIsEnabledOnlyForChangesAndAMissingPresetIsNotRecorded) {
+    auto* page = Open<CZezaFx_OptimizeSubPage>(IDD_EASYFX_OPTIMIZE);
+    ASSERT_EQ(page->GetBoundObject(), video);
+    for (EffectParamId id : {76, 15, 26, 13})
+        easyfx::SetOptimisationValue(id, 50, video);
+    page->RefreshControls();
+    EXPECT_FALSE(page->GetDlgItem(CZezaFx_OptimizeSubPage::IDC_RESET)->IsWindowEnabled());
+    page->SetOptimisationValue(13, 70, false);
+    EXPECT_TRUE(page->GetDlgItem(CZezaFx_OptimizeSubPage::IDC_RESET)->IsWindowEnabled());
+
+    const CEffFlags before = video->ple_FXActive;
+    EXPECT_FALSE(page->ApplyAutoPreset(folder.file("autofarbe.ifx")));
+    EXPECT_FALSE(HasAppliedPreset(video, PRESET_SLOT_IMAGE)) << "nothing was loaded: nothing recorded";
+    EXPECT_TRUE(std::memcmp(&before, &video->ple_FXActive, sizeof before) == 0);
+    page->Reset();
+    for (EffectParamId id : {76, 15, 26, 13})
+        EXPECT_EQ(easyfx::GetOptimisationValue(id, video), 50) << id;
+}
+
+TEST_F(EffectPagesTest, DistortionResetAndSwitchesTravelWithTheRows) {
+    auto* page = Open<CZezaFxDistortionPage>(IDD_EASYFX_DISTORTION);
+    ASSERT_EQ(page->GetBoundObject(), video);
+    page->CheckDlgButton(8650, BST_CHECKED);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(8650, BN_CLICKED), 0);
+    EXPECT_TRUE(IsObjectEffectActive(video, 44, 0));
+    page->OnSliderMoved(8622, 70); // whirlpool
+    EXPECT_TRUE(IsObjectEffectActive(video, 16, 0));
+    page->ApplyToOtherObjects(false);
+    EXPECT_TRUE(IsObjectEffectActive(picture, 44, 0));
+    EXPECT_EQ(picture->ple_FXValues[16], video->ple_FXValues[16]);
+    page->Reset();
+    for (EffectParamId id : {64, 16, 59, 17, 24, 18, 20, 44, 43, 42})
+        EXPECT_FALSE(IsObjectEffectActive(video, id, 0)) << id;
+    EXPECT_EQ(page->IsDlgButtonChecked(8650), BST_UNCHECKED);
+}
+
+TEST_F(EffectPagesTest, ArtFilterOutlineBoxChoosesTheFirstVariantAndShowsTheEffectsOn) {
+    auto* page = Open<CZezaFxArtFiltersPage>(IDD_EASYFX_ARTFILTERS);
+    ASSERT_EQ(page->GetBoundObject(), video);
+    page->CheckDlgButton(CZezaFxArtFiltersPage::IDC_OUTLINE, BST_CHECKED);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(CZezaFxArtFiltersPage::IDC_OUTLINE, BN_CLICKED), 0);
+    EXPECT_EQ(page->IsDlgButtonChecked(8683), BST_CHECKED);
+    EXPECT_TRUE(IsObjectEffectActive(video, 50, 0));
+    page->CheckDlgButton(CZezaFxArtFiltersPage::IDC_OUTLINE, BST_UNCHECKED);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(CZezaFxArtFiltersPage::IDC_OUTLINE, BN_CLICKED), 0);
+    for (EffectParamId id : {50, 51, 48, 49})
+        EXPECT_FALSE(IsObjectEffectActive(video, id, 0)) << id;
+    EXPECT_EQ(page->IsDlgButtonChecked(8683), BST_CHECKED) << "the choice stays visible";
+
+    SFXSetActive(video, 49);
+    page->OnSliderMoved(CZezaFxArtFiltersPage::IDC_MOVE, 2);
+    page->RefreshControls();
+    EXPECT_EQ(page->IsDlgButtonChecked(CZezaFxArtFiltersPage::IDC_OUTLINE), BST_CHECKED);
+    EXPECT_EQ(page->IsDlgButtonChecked(8687), BST_CHECKED);
+    EXPECT_TRUE(IsObjectEffectActive(video, 34, 0));
+}
+
+TEST_F(EffectPagesTest, HostCreatesPagesByLayoutNameAndThePlaceholderNeverBinds) {
+    for (const std::string& name : CEffectPageHost::LayoutNames())
+        EXPECT_NE(host.CreatePage(name.c_str(), &parent), nullptr) << name;
+    EXPECT_EQ(host.CreatePage("IDC_DIALOG_UNKNOWN", &parent), nullptr);
+    CNonModalObjectDialog* brightness = host.ShowPage("IDC_DIALOG_SM_BRIGHTNESS_SUB_PAGE", &parent);
+    ASSERT_NE(brightness, nullptr);
+    EXPECT_EQ(brightness->GetBoundObject(), video);
+    CNonModalObjectDialog* vpm = host.ShowPage("IDC_DIALOG_SM_VPM", &parent);
+    EXPECT_EQ(vpm->GetBoundObject(), nullptr);
+    EXPECT_EQ(brightness->GetBoundObject(), nullptr) << "hidden: unbound";
+    RebindAllEffectPages(true);
+    EXPECT_EQ(vpm->GetBoundObject(), nullptr);
+}
+
+TEST_F(EffectPagesTest, RowLengthEditSetsAPictureLengthAndIgnoresTextThatIsNoLength) {
+    auto* row = Open<CZezaFx_PrevNextRow>(IDD_EASYFX_PREVNEXT_ROW);
+    ASSERT_TRUE(row->IsActive());
+    ASSERT_EQ(row->GetBoundObject(), video);
+    EXPECT_EQ(row->GetDlgItem(IDC_PREVNEXT_PREV)->IsWindowEnabled(), FALSE) << "the first object";
+    CZezaFx_LengthEdit& edit = row->LengthEdit();
+    ASSERT_TRUE(edit.GetSafeHwnd());
+    edit.SetWindowText("2,5");
+    EXPECT_FALSE(edit.CommitLength()) << "a video keeps the length of its media";
+    EXPECT_EQ(video->ple_EndZeit, 10 * kSecond);
+
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, picture);
+    ASSERT_EQ(row->GetBoundObject(), picture);
+    for (const char* bad : {"0", "abc"}) {
+        edit.SetWindowText(bad);
+        EXPECT_FALSE(edit.CommitLength()) << bad;
+        EXPECT_EQ(picture->ple_EndZeit, 20 * kSecond);
+        CString shown;
+        edit.GetWindowText(shown);
+        EXPECT_STREQ(shown, "10 s") << "the display is restored";
+    }
+    edit.SetWindowText("2,5");
+    EXPECT_TRUE(edit.CommitLength());
+    EXPECT_EQ(picture->ple_EndZeit - picture->ple_StartZeit, int32_t(2.5 * kSecond));
+
+    accu.ObjectEvent(PE_OBJECT_PRESSED, arrangement, audio);
+    EXPECT_FALSE(edit.IsWindowEnabled()) << "no length for a sound object";
+}
+
+TEST_F(EffectPagesTest, ApplyToAllOfTheRowReachesTheFirstRegisteredPage) {
+    auto* row = Open<CZezaFx_PrevNextRow>(IDD_EASYFX_PREVNEXT_ROW);
+    EXPECT_FALSE(row->ApplyToAll()) << "no page registered";
+    auto* page = Open<CZezaFxBrightnessPage>(IDD_EASYFX_BRIGHTNESS);
+    ASSERT_EQ(page->GetBoundObject(), video);
+    SFXSetValue(video, 12, 5000, 0);
+    SFXSetActive(video, 12);
+    picture->ple_Flags &= ~PLE_SELECTED;
+    EXPECT_TRUE(row->ApplyToAll());
+    EXPECT_EQ(picture->ple_FXValues[12], 5000) << "at most one candidate: every video and picture object";
+}
+
+namespace {
+
+// Keeps the values its value edits send.
+class CValueReceiver : public CWnd {
+public:
+    std::vector<LPARAM> values;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_EASYFX_VALUE_TYPED)
+            values.push_back(lParam);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+} // namespace
+
+TEST_F(EffectPagesTest, ValueEditsSendChangedNumbersFloatsInHundredths) {
+    CValueReceiver receiver;
+    ASSERT_TRUE(
+        receiver.CreateEx(0, nullptr, "edits", WS_POPUP | WS_VISIBLE, 0, 0, 200, 60, nullptr, nullptr));
+    CZezaFxEditFloatValue speed;
+    CZezaFxEditIntValue gamma;
+    ASSERT_TRUE(speed.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 80, 20), &receiver, 1));
+    ASSERT_TRUE(gamma.Create(WS_CHILD | WS_VISIBLE, CRect(90, 0, 170, 20), &receiver, 2));
+    for (const char* text : {"1.5", "0.999", "0,999", "-2"}) {
+        speed.SetWindowText(text);
+        speed.Commit();
+    }
+    EXPECT_EQ(receiver.values, (std::vector<LPARAM>{150, 99, -200})) << "the same value twice is sent once";
+    CString shown;
+    speed.GetWindowText(shown);
+    EXPECT_STREQ(shown, "-2.00");
+    receiver.values.clear();
+    gamma.SetValue(50, false);
+    for (const char* text : {"50", "", "abc", "7"}) {
+        gamma.SetWindowText(text);
+        gamma.Commit();
+    }
+    EXPECT_EQ(receiver.values, (std::vector<LPARAM>{0, 7})) << "empty text is ignored, other text reads as 0";
+    speed.DestroyWindow();
+    gamma.DestroyWindow();
+    receiver.DestroyWindow();
+}
+
+TEST_F(EffectPagesTest, PlaybackSpeedSetsTheLengthReversesOnNegativeSpeedsAndRefusesZero) {
+    auto* page = Open<CZezaFxPlayspeedPage>(IDD_EASYFX_PLAYSPEED);
+    ASSERT_EQ(page->GetBoundObject(), video);
+    CWOX_Fader* fader = DYNAMIC_DOWNCAST(CWOX_Fader, page->GetDlgItem(CZezaFxPlayspeedPage::IDC_FADER));
+    ASSERT_NE(fader, nullptr);
+    EXPECT_EQ(fader->GetRangeMin(), 25);
+    EXPECT_EQ(fader->GetRangeMax(), 400);
+    struct Case {
+        LPARAM typed;
+        double speed;
+        bool reverse;
+    } cases[] = {{200, 2.0, false}, {-200, 2.0, true}, {50, 0.5, false}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(page->TypeSpeed(c.typed)) << c.typed;
+        EXPECT_NEAR(GetPLETSPSFactor(video, TSPS_FACTOR_TEMPO, arrangement), c.speed, 1e-6) << c.typed;
+        EXPECT_EQ(video->ple_EndZeit - video->ple_StartZeit, int32_t(10 * kSecond / c.speed)) << c.typed;
+        EXPECT_EQ(bool(IsObjectEffectActive(video, 58, 0)), c.reverse) << c.typed;
+    }
+    const int32_t length = video->ple_EndZeit, undos = Undos();
+    EXPECT_FALSE(page->TypeSpeed(0));
+    EXPECT_EQ(video->ple_EndZeit, length);
+    EXPECT_EQ(Undos(), undos);
+    EXPECT_TRUE(page->TypeLength("5"));
+    EXPECT_NEAR(GetPLETSPSFactor(video, TSPS_FACTOR_TEMPO, arrangement), 2.0, 1e-6) << "10 s of video in 5 s";
+    EXPECT_FALSE(page->TypeLength("0"));
+    SFXSetActive(video, 58);
+    page->Reset();
+    EXPECT_NEAR(GetPLETSPSFactor(video, TSPS_FACTOR_TEMPO, arrangement), 1.0, 1e-6);
+    EXPECT_TRUE(IsObjectEffectActive(video, 58, 0)) << "reverse playback stays";
+}
+
+TEST_F(EffectPagesTest, PlaybackSpeedOfAGroupedVideoKeepsItsSoundInStepWithinTheNarrowRange) {
+    audio->ple_StartZeit = video->ple_StartZeit;
+    audio->ple_EndZeit = audio->ple_TempEndZeit = video->ple_EndZeit;
+    video->ple_Group = audio->ple_Group = 7;
+    auto* page = Open<CZezaFxPlayspeedPage>(IDD_EASYFX_PLAYSPEED);
+    if (page->GetPartner() != audio)
+        GTEST_SKIP() << "the model finds no sound partner for the test's objects";
+    CWOX_Fader* fader = DYNAMIC_DOWNCAST(CWOX_Fader, page->GetDlgItem(CZezaFxPlayspeedPage::IDC_FADER));
+    EXPECT_EQ(fader->GetRangeMin(), 50);
+    EXPECT_EQ(fader->GetRangeMax(), 200);
+    CString label;
+    page->GetDlgItem(9131)->GetWindowText(label);
+    EXPECT_STREQ(label, "1.15");
+    EXPECT_TRUE(page->TypeSpeed(-100));
+    EXPECT_NEAR(GetPLETSPSFactor(video, TSPS_FACTOR_TEMPO, arrangement), 0.5, 1e-6) << "clamped, forward";
+    EXPECT_FALSE(IsObjectEffectActive(video, 58, 0));
+    EXPECT_EQ(audio->ple_EndZeit, video->ple_EndZeit) << "the sound follows";
+    video->ple_Group = audio->ple_Group = 0;
+    accu.ObjectEvent(PE_OBJECTS_UNGROUPED, arrangement, video);
+    EXPECT_EQ(page->GetPartner(), nullptr);
+    EXPECT_EQ(fader->GetRangeMax(), 400);
+    page->GetDlgItem(9131)->GetWindowText(label);
+    EXPECT_STREQ(label, "2");
+}

@@ -1,0 +1,339 @@
+// easyfxdemo: the effect pages of the main screen on a movie file, on the display or headless.
+//
+//   easyfxdemo [--page NAME] [--control-dir D] [--save OUT.ovq] MOVIE.ovq
+//
+// The window shows one effect page (NAME a layout name, "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE" by
+// default) bound to the movie's first video or picture object, and beside it a preview of the
+// video engine's frame at the cursor, redrawn whenever a page asks for it. Keys: 1 to 6 show the
+// pages in the order of the host, Ctrl+Z undoes one step, Escape ends. With --control-dir, once
+// shown it writes D/ready ("fader ID X50 X80 Y" in screen coordinates for every fader of the page,
+// "edit ID X Y" for its value edits, "button ID X Y" for its buttons, "preview X Y"), on D/capture-request
+// writes D/preview.png (the picture the preview shows) and D/captured, and D/quit ends it. At the end it
+// prints the objects
+// ("object TRACK INDEX KIND START END"), their effects that are on or not at the default
+// ("effect ID VALUE ON"), and "undo COUNT"; with --save the movie is written to OUT, after the texts of the
+// shown page's value edits
+// ("edit ID TEXT").
+#include "easyfx/EffectPageHost.h"
+#include "easyfx/ZezaFx_Base.h"
+
+#include "audio/samples/SbGlobals.h"
+#include "core/ProgramListeners.h"
+#include "model/CursorStepping.h"
+#include "model/EffectPoints.h"
+#include "model/ModelWalk.h"
+#include "model/ObjectsFromWaveProjekt.h"
+#include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
+#include "model/UndoHistory.h"
+#include "model/ViewServices.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "objects/ObjectCommands.h"
+#include "project/ProjectLoader.h"
+#include "project/ProjectFormWalk.h"
+#include "project/ProjectReader.h"
+#include "project/ProjectWriter.h"
+#include "shell/ImportControllerSetup.h"
+#include "shell/ImportServices.h"
+#include "video/MediaProjectBuilders.h"
+#include "video/Video1.h"
+#include "video/VideoEngine.h"
+#include "video/VideoFrameAllocator.h"
+
+#include "WOXFader.h"
+
+#include <win32/png.h>
+#include <win32/present.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPreviewWidth = 360, kPreviewHeight = 288;
+constexpr int kPageWidth = 460;
+constexpr UINT_PTR kPollTimer = 1;
+
+ProjektInfo* g_arrangement = nullptr;
+std::vector<uint8_t> g_frame; // kPreviewWidth x kPreviewHeight, 24-bit rows bottom-up, padded
+std::string g_controlDir;
+
+// The preview: the last frame the pages asked for.
+class CPreview : public CWnd {
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_PAINT) {
+            PAINTSTRUCT ps;
+            HDC dc = ::BeginPaint(m_hWnd, &ps);
+            if (!g_frame.empty()) {
+                BITMAPINFO info{};
+                info.bmiHeader.biSize = sizeof info.bmiHeader;
+                info.bmiHeader.biWidth = kPreviewWidth;
+                info.bmiHeader.biHeight = kPreviewHeight;
+                info.bmiHeader.biPlanes = 1;
+                info.bmiHeader.biBitCount = 24;
+                ::StretchDIBits(dc, 0, 0, kPreviewWidth, kPreviewHeight, 0, 0, kPreviewWidth, kPreviewHeight,
+                                g_frame.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+            }
+            ::EndPaint(m_hWnd, &ps);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+CPreview g_preview;
+
+// The frame drawer of the pages' redraws: the engine's frame at the position into the preview.
+void DrawPreview(ProjektInfo* arrangement, int32_t position, uint32_t /*flags*/) {
+    if (!arrangement)
+        return;
+    VideoFrameRequest request{};
+    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, SIZE{kPreviewWidth, kPreviewHeight}, -1.0, 0);
+    IWOXVideoAllocator* allocator = nullptr;
+    if (FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator)
+        return;
+    IWOXVideoFrame* frame = GetVideoFrameFromVIP(arrangement, position, &request, 0, allocator, nullptr);
+    allocator->Release();
+    if (!frame)
+        return;
+    const BITMAPINFOHEADER* h = frame->GetBitmapInfo();
+    const int stride = (kPreviewWidth * 3 + 3) & ~3;
+    if (h && frame->GetBits() && h->biBitCount == 24 && h->biWidth == kPreviewWidth &&
+        std::abs(h->biHeight) == kPreviewHeight) {
+        g_frame.assign(size_t(stride) * kPreviewHeight, 0);
+        for (int y = 0; y < kPreviewHeight; ++y) {
+            const int from = h->biHeight > 0 ? y : kPreviewHeight - 1 - y;
+            std::memcpy(g_frame.data() + size_t(y) * stride, frame->GetBits() + size_t(from) * stride,
+                        stride);
+        }
+    }
+    frame->Release();
+    if (g_preview.GetSafeHwnd())
+        g_preview.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+bool WritePreviewPng(const std::string& path) {
+    if (g_frame.empty())
+        return false;
+    const int stride = (kPreviewWidth * 3 + 3) & ~3;
+    win32::Surface surface(kPreviewWidth, kPreviewHeight);
+    for (int y = 0; y < kPreviewHeight; ++y) {
+        const uint8_t* row = g_frame.data() + size_t(kPreviewHeight - 1 - y) * stride;
+        uint32_t* out = surface.row(y);
+        for (int x = 0; x < kPreviewWidth; ++x)
+            out[x] =
+                0xFF000000u | uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
+    }
+    return win32::SaveSurfacePng(surface, path);
+}
+
+PlayListEntry* FirstPictureObject(ProjektInfo* a) {
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (modelwalk::IsKind(o, SI_VIDEO | SI_PICTURE))
+                return o;
+    return nullptr;
+}
+
+void WriteReady(CNonModalObjectDialog* page) {
+    std::ofstream ready(g_controlDir + "/ready.tmp");
+    for (CWnd* w = page->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
+        CRect r;
+        w->GetWindowRect(&r);
+        if (auto* fader = DYNAMIC_DOWNCAST(CWOX_Fader, CWnd::FromHandlePermanent(w->GetSafeHwnd()))) {
+            if (CWOX_FaderGUIBase* painter = fader->GetPainter()) {
+                painter->LayoutTrack(fader);
+                // The first client pixel that reads as the value.
+                CRect client;
+                fader->GetClientRect(&client);
+                const auto pixelOf = [&](long value) {
+                    for (LONG x = client.left; x < client.right; ++x)
+                        if (painter->PixelToValue(POINT{x, client.Height() / 2}, fader) == value)
+                            return x;
+                    return static_cast<LONG>(painter->ValueToPixel(value, fader));
+                };
+                CPoint a(pixelOf(50), 0), b(pixelOf(80), 0);
+                fader->ClientToScreen(&a);
+                fader->ClientToScreen(&b);
+                ready << "fader " << fader->GetDlgCtrlID() << " " << a.x << " " << b.x << " "
+                      << r.CenterPoint().y << "\n";
+            }
+        } else if (dynamic_cast<CZezaFxEditValue*>(CWnd::FromHandlePermanent(w->GetSafeHwnd()))) {
+            ready << "edit " << w->GetDlgCtrlID() << " " << r.CenterPoint().x << " " << r.CenterPoint().y
+                  << "\n";
+        } else {
+            char cls[32] = {};
+            ::GetClassNameA(w->GetSafeHwnd(), cls, sizeof cls);
+            if (_stricmp(cls, "Button") == 0 && w->IsWindowVisible())
+                ready << "button " << w->GetDlgCtrlID() << " " << r.CenterPoint().x << " "
+                      << r.CenterPoint().y << "\n";
+        }
+    }
+    CRect p;
+    g_preview.GetWindowRect(&p);
+    ready << "preview " << p.left << " " << p.top << "\n";
+    ready.close();
+    std::filesystem::rename(g_controlDir + "/ready.tmp", g_controlDir + "/ready");
+}
+
+void Dump(ProjektInfo* a) {
+    int track = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t), ++track) {
+        int index = 0;
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o), ++index) {
+            std::printf("object %d %d %u %d %d\n", track, index, modelwalk::KindOf(o), o->ple_StartZeit,
+                        o->ple_EndZeit);
+            for (int32_t id = 0; id < EFFECT_PARAM_COUNT; ++id) {
+                const bool on = IsObjectEffectActive(o, id, 0) != 0;
+                if (on || o->ple_FXValues[id] != GetSFXDefaultValue(id, o->ple_FXValues[id]))
+                    std::printf("effect %d %d %d\n", id, o->ple_FXValues[id], on ? 1 : 0);
+            }
+        }
+    }
+    std::printf("undo %d\n", GetUndoCount(a));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string page = "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE", input, save;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--page" && i + 1 < argc)
+            page = argv[++i];
+        else if (a == "--save" && i + 1 < argc)
+            save = argv[++i];
+        else if (a == "--control-dir" && i + 1 < argc)
+            g_controlDir = argv[++i];
+        else if (input.empty() && a[0] != '-')
+            input = a;
+        else {
+            std::fprintf(stderr,
+                         "usage: easyfxdemo [--page NAME] [--control-dir D] [--save OUT.ovq] MOVIE.ovq\n");
+            return 2;
+        }
+    }
+    if (input.empty()) {
+        std::fprintf(stderr,
+                     "usage: easyfxdemo [--page NAME] [--control-dir D] [--save OUT.ovq] MOVIE.ovq\n");
+        return 2;
+    }
+    if (!InitSampleBase()) {
+        std::fprintf(stderr, "easyfxdemo: the sample memory could not be set up\n");
+        return 1;
+    }
+    SampleBase->sb_GuiThreadId = GetCurrentThreadId();
+    RegisterProjectLoaderServices();
+    RegisterObjectServices();
+    StartFileImportController();
+    RegisterImportServices();
+    RegisterMediaProjectBuilders();
+    CGeneralProgramListenerAccu accu;
+    SetProgramListenerAccu(&accu);
+    g_arrangement = LoadProjektFileByType(input.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
+    if (!g_arrangement || !modelwalk::IsArrangement(g_arrangement)) {
+        std::fprintf(stderr, "easyfxdemo: %s: not a movie file that can be read\n", input.c_str());
+        return 1;
+    }
+    SetCurrentArrangement(g_arrangement);
+    if (PlayListEntry* o = FirstPictureObject(g_arrangement))
+        o->ple_Flags |= PLE_SELECTED;
+    SetRealTimeFrameDrawer(&DrawPreview);
+
+    win32::StartPresenter();
+    CWnd main;
+    if (!main.CreateEx(0, nullptr, "Effets", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 20, 20,
+                       kPageWidth + kPreviewWidth + 10, 350, nullptr, nullptr) ||
+        !g_preview.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, kPageWidth + 5, 10, kPreviewWidth,
+                            kPreviewHeight, main.GetSafeHwnd(), nullptr)) {
+        std::fprintf(stderr, "easyfxdemo: the window could not be made\n");
+        return 1;
+    }
+    CEffectPageHost& host = CEffectPageHost::Get();
+    CNonModalObjectDialog* shown = host.ShowPage(page.c_str(), &main);
+    if (!shown) {
+        std::fprintf(stderr, "easyfxdemo: %s: no such page\n", page.c_str());
+        return 1;
+    }
+    shown->SetWindowPos(nullptr, 0, 0, kPageWidth, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The previous/next row under the pages.
+    if (CNonModalObjectDialog* row = host.ShowPage("IDC_DIALOG_PREV_NEXT", &main))
+        row->SetWindowPos(nullptr, 0, 305, kPageWidth + kPreviewWidth, 40, SWP_NOZORDER | SWP_NOACTIVATE);
+    DrawRealTimeBMPandAvi(g_arrangement, GetCursorPosition(g_arrangement), 0);
+    if (!g_controlDir.empty()) {
+        std::filesystem::create_directories(g_controlDir);
+        WriteReady(shown);
+        SetTimer(main.GetSafeHwnd(), kPollTimer, 20, nullptr);
+    }
+
+    bool running = true;
+    MSG msg;
+    while (running && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.hwnd == main.GetSafeHwnd() && msg.wParam == kPollTimer) {
+            namespace fs = std::filesystem;
+            if (fs::exists(g_controlDir + "/capture-request")) {
+                fs::remove(g_controlDir + "/capture-request");
+                WritePreviewPng(g_controlDir + "/preview.png");
+                std::ofstream(g_controlDir + "/captured") << "done\n";
+            }
+            if (fs::exists(g_controlDir + "/quit"))
+                running = false;
+            continue;
+        }
+        if (msg.message == WM_KEYDOWN) {
+            const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+            if (msg.wParam == VK_ESCAPE) {
+                running = false;
+                continue;
+            }
+            if (ctrl && msg.wParam == 'Z') {
+                if (UndoProjekt(g_arrangement))
+                    accu.ProjectEvent(PE_PROJECT_RESTORED_FROM_UNDO, g_arrangement, nullptr);
+                continue;
+            }
+            const auto& names = CEffectPageHost::LayoutNames();
+            const bool inEdit = dynamic_cast<CEdit*>(CWnd::FromHandlePermanent(msg.hwnd)) != nullptr;
+            if (!inEdit && msg.wParam >= '1' && msg.wParam < '1' + std::min<size_t>(names.size(), 6)) {
+                if (CNonModalObjectDialog* p = host.ShowPage(names[msg.wParam - '1'].c_str(), &main))
+                    p->SetWindowPos(nullptr, 0, 0, kPageWidth, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+                continue;
+            }
+        }
+        if (CWnd* w = CWnd::FromHandlePermanent(msg.hwnd); w && w->PreTranslateMessage(&msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    for (CNonModalObjectDialog* p : host.Pages()) {
+        if (!p->IsWindowVisible())
+            continue;
+        for (CWnd* w = p->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT))
+            if (dynamic_cast<CZezaFxEditValue*>(CWnd::FromHandlePermanent(w->GetSafeHwnd()))) {
+                CString text;
+                w->GetWindowText(text);
+                std::printf("edit %d %s\n", w->GetDlgCtrlID(), static_cast<const char*>(text));
+            }
+    }
+    Dump(g_arrangement);
+    int status = 0;
+    if (!save.empty() && SaveProjektFile(g_arrangement, save.c_str(), 1, 0) != 1) {
+        std::fprintf(stderr, "easyfxdemo: %s: could not be written\n", save.c_str());
+        status = 1;
+    }
+    CEffectPageHost::Destroy();
+    g_preview.DestroyWindow();
+    main.DestroyWindow();
+    SetRealTimeFrameDrawer(nullptr);
+    SetCurrentArrangement(nullptr);
+    SetProgramListenerAccu(nullptr);
+    DeleteAllProjekts();
+    win32::StopPresenter();
+    return status;
+}
