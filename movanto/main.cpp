@@ -14,6 +14,7 @@
 #include "shell/ProjectOpening.h"
 #include "titles/TitleObjects.h"
 #include "titles/Transitions.h"
+#include "titles/TtlTitleEditor.h"
 #include "views/DocCommands.h"
 #include "views/Nelk4Doc.h"
 #include "views/ToolDialogBar.h"
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
     RegisterObjectServices();
     // Title records with their objects and in the project files.
     RegisterTitleServices();
+    // The title editor answers the document's title commands.
+    RegisterTitleEditor();
     // The transition menus and commands, the transition presets and the lists' start-up step.
     transitions::RegisterTransitionServices();
     // The display modes: the active mode for the render entry, the modes the settings offer.
@@ -104,6 +107,7 @@ int main(int argc, char** argv) {
     UnregisterVfxProgramServices();
     UnregisterMonitorSizeCommands();
     UnregisterVideoPreviewServices();
+    UnregisterTitleEditor();
     UnregisterTitleServices();
     transitions::UnregisterTransitionServices();
     UnregisterObjectServices();

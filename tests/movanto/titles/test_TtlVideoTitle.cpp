@@ -1,0 +1,378 @@
+// The title editor: its rules as tables, and the dialog run modally on title objects, its text
+// stored at OK, the re-render half a second after the last change, movements, lengths, deletion
+// and the title command that opens it.
+#include "../project/PhysicalProjectsFixture.h"
+
+#include "dialogs/RequesterHost.h"
+#include "model/EffectPoints.h"
+#include "model/ModelWalk.h"
+#include "model/ObjectSearch.h"
+#include "model/UndoHistory.h"
+#include "project/ObjectKeptChunks.h"
+#include "titles/TitleObjects.h"
+#include "titles/TitleRecord.h"
+#include "titles/TitleText.h"
+#include "titles/TtlDialogRules.h"
+#include "titles/TtlTitleEditor.h"
+#include "titles/TtlVideoTitle.h"
+#include "views/DocCommands.h"
+
+#include <win32/messagebox.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(TitleDialogRules, DisplayNameIsTheFirstNonBlankLineCutTo30) {
+    const struct {
+        std::string text, name;
+    } rows[] = {
+        {"Bonjour", "Bonjour"},
+        {"\r\n  \t \r\n  Deuxième ligne  \r\nTrois", "Deuxième ligne"},
+        {"\x7f\xff Hallo\x01", "Hallo"},
+        {std::string(28, 'a') + "  bcd", std::string(28, 'a')}, // cut at 30, then trimmed
+        {std::string(40, 'x'), std::string(30, 'x')},
+        {"   \r\n\r\n", ""},
+        {"", ""},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(ttl::DisplayName(r.text), r.name) << r.text;
+}
+
+TEST(TitleDialogRules, LengthSecondsRoundUp) {
+    const struct {
+        int64_t length;
+        int32_t seconds;
+    } rows[] = {{0, 0}, {-5, 0}, {1, 1}, {48000, 1}, {48001, 2}, {5 * 48000, 5}};
+    for (const auto& r : rows)
+        EXPECT_EQ(ttl::LengthSeconds(r.length, 48000), r.seconds) << r.length;
+}
+
+TEST(TitleDialogRules, MovementTableMapsBytesControlsAndClips) {
+    const struct {
+        uint32_t byte;
+        int control, choice, clip;
+    } rows[] = {{0, 802, 0, 0}, {0x20, 804, 1, 832}, {0xA0, 806, 2, 835}, {0x10, 807, 3, 833}, {0x50, 808, 4, 834}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(ttl::MovementChoice(r.byte), r.choice);
+        EXPECT_EQ(ttl::MovementByte(r.choice), r.byte);
+        const ttl::MovementRow* row = ttl::MovementRowOfControl(r.control);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->byte, r.byte);
+        EXPECT_EQ(row->animation, r.clip);
+    }
+    EXPECT_EQ(ttl::MovementChoice(0x33), 0) << "an unknown byte shows none";
+    EXPECT_EQ(ttl::MovementRowOfControl(803), nullptr);
+    EXPECT_FALSE(ttl::MovementKindChanges(0x20, 0xA0));
+    EXPECT_FALSE(ttl::MovementKindChanges(0x10, 0x50));
+    EXPECT_TRUE(ttl::MovementKindChanges(0, 0x20));
+    EXPECT_TRUE(ttl::MovementKindChanges(0x20, 0x10));
+}
+
+TEST(TitleDialogRules, BackgroundSwitchesAtBrightness20And234) {
+    const struct {
+        COLORREF colour;
+        int before, after;
+    } rows[] = {
+        {RGB(20, 20, 20), 0, 1}, {RGB(21, 21, 21), 0, 0}, {RGB(60, 0, 0), 0, 1}, // (60+0+0)/3 = 20
+        {RGB(235, 235, 235), 1, 0}, {RGB(234, 234, 234), 1, 1}, {RGB(0, 0, 0), 1, 1},
+        {RGB(255, 255, 255), 0, 0},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(ttl::BackgroundAfterColour(r.colour, r.before), r.after) << std::hex << r.colour;
+}
+
+TEST(TitleDialogRules, PlacementBesideTheMonitor) {
+    const RECT monitor{100, 200, 740, 680}, main{0, 0, 1000, 900};
+    const struct {
+        int screen, workBottom;
+        RECT expected;
+    } rows[] = {
+        {1920, 1040, {598, 200 - 3 - 20, 998, 200 - 3 - 20 + 300}}, // right of the main window
+        {900, 1040, {908 - 400, 177, 908, 477}},                              // past the screen: at its edge
+        {1920, 400, {598, 200 - 100 - 23, 998, 200 - 100 - 23 + 300}}, // raised above the work area's bottom
+    };
+    for (const auto& r : rows) {
+        const RECT got = ttl::PlaceBesideMonitor(400, 300, 3, 20, monitor, main, r.screen, r.workBottom);
+        EXPECT_EQ(got.left, r.expected.left);
+        EXPECT_EQ(got.top, r.expected.top);
+        EXPECT_EQ(got.right, r.expected.right);
+        EXPECT_EQ(got.bottom, r.expected.bottom);
+    }
+}
+
+TEST(TitleDialogRules, APresetAsksForItsMinimumLength) {
+    using ttl::PresetLength;
+    const struct {
+        int32_t minimum;
+        int64_t base;
+        bool extended;
+        PresetLength action;
+        int64_t change;
+    } rows[] = {
+        {10, 4 * 48000, false, PresetLength::Ask, 6 * 48000},
+        {10, 10 * 48000, false, PresetLength::Keep, 0},
+        {-1, 4 * 48000, false, PresetLength::Keep, 0},
+        {-1, 4 * 48000, true, PresetLength::Restore, 4 * 48000},
+        {3, 4 * 48000, true, PresetLength::Restore, 4 * 48000},
+    };
+    for (const auto& r : rows) {
+        const ttl::PresetLengthDecision d = ttl::DecidePresetLength(r.minimum, r.base, 48000, r.extended);
+        EXPECT_EQ(d.action, r.action) << r.minimum << " " << r.base;
+        EXPECT_EQ(d.change, r.change);
+    }
+}
+
+class TitleDialogTest : public physicaltest::PhysicalProjectsTest {
+protected:
+    void SetUp() override {
+        PhysicalProjectsTest::SetUp();
+        RegisterTitleServices();
+        ASSERT_TRUE(CreateRequesterHost());
+        titles = Media("titre.wav", 48000 * 20);
+        ASSERT_NE(titles, nullptr);
+        Track(titles, 0)->si_Flags |= SI_TITLE;
+        win32::SetAnswerHook([this](const win32::Question& q) {
+            asked.push_back(q.kind + "|" + q.text);
+            if (q.kind.rfind("Dialog:", 0) != 0)
+                return q.defaultAnswer;
+            auto* d = dynamic_cast<CVideoTitle*>(CWnd::FromHandlePermanent(::FindWindowA(nullptr, q.caption.c_str())));
+            if (!d)
+                return IDCANCEL;
+            dialog = d;
+            return script ? script(*d) : IDOK;
+        });
+    }
+    void TearDown() override {
+        win32::SetAnswerHook({});
+        GetTitleEditorSwitches() = TitleEditorSwitches{};
+        DestroyRequesterHost();
+        PhysicalProjectsTest::TearDown();
+        UnregisterTitleServices();
+    }
+    PlayListEntry* Title(ProjektInfo* a, int track, int32_t start, int32_t length, const std::string& text) {
+        PlayListEntry* o = Play(a, track, titles, start, length);
+        EXPECT_TRUE(CreateTitleRecord(o));
+        const std::string rtf = "{\\rtf1\\ansi " + text + "\\par}";
+        SetTitleRecordText(GetTitleRecord(o), rtf.data(), static_cast<int32_t>(rtf.size()));
+        return o;
+    }
+    static std::string Text(const PlayListEntry* o) {
+        const std::vector<uint8_t> t = TitleRecordText(o);
+        return std::string(t.begin(), t.end());
+    }
+    static std::string EditText(CVideoTitle& d) {
+        char text[256] = {};
+        ::GetWindowTextA(d.GetEdit()->GetSafeHwnd(), text, sizeof text);
+        return text;
+    }
+    static void Type(CVideoTitle& d, const char* text) {
+        ::SetWindowTextA(d.GetEdit()->GetSafeHwnd(), text);
+        d.OnTextChanged();
+    }
+    // Runs the editor on the object with the script answering for the person.
+    bool Run(PlayListEntry** o, ProjektInfo* a, std::function<int(CVideoTitle&)> s) {
+        script = std::move(s);
+        dialog = nullptr;
+        const bool ok = OpenTitleEditor(o, a);
+        script = nullptr;
+        EXPECT_NE(dialog, nullptr) << "the editor did not open";
+        return ok;
+    }
+    int Count(ProjektInfo* a) {
+        int n = 0;
+        for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+            for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+                ++n;
+        return n;
+    }
+
+    ProjektInfo* titles = nullptr;
+    CVideoTitle* dialog = nullptr;
+    std::function<int(CVideoTitle&)> script;
+    std::vector<std::string> asked;
+};
+
+} // namespace
+
+TEST_F(TitleDialogTest, TypedTextIsStoredAtOkAndNamesTheTitle) {
+    ProjektInfo* a = NewArrangement(2);
+    PlayListEntry* o = Title(a, 1, 0, 5 * 48000, "Hallo");
+    PushUndoProjekt(a);
+    const bool ok = Run(&o, a, [&](CVideoTitle& d) {
+        EXPECT_EQ(EditText(d).substr(0, 5), "Hallo");
+        EXPECT_EQ(d.GetSpinSeconds(), 5);
+        EXPECT_FALSE(d.IsPreviewAvailable()) << "no video monitor: no preview";
+        EXPECT_FALSE(d.GetDlgItem(IDC_TTL_PREVIEW)->IsWindowEnabled());
+        Type(d, "Bonjour\r\nle monde");
+        return IDOK;
+    });
+    ASSERT_TRUE(ok);
+    ASSERT_NE(o, nullptr);
+    EXPECT_NE(Text(o).find("Bonjour"), std::string::npos) << Text(o);
+    EXPECT_EQ(Text(o).find("Hallo"), std::string::npos);
+    EXPECT_STREQ(o->ple_Name, "Bonjour");
+    EXPECT_EQ(o->ple_EndZeit - o->ple_StartZeit, 5 * 48000);
+    const TitleRecord* r = GetTitleRecord(o);
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->flags & TTL_REMOVE_ON_CLOSE2);
+}
+
+TEST_F(TitleDialogTest, TheTextIsRenderedOnceHalfASecondAfterTheLastChange) {
+    ProjektInfo* a = NewArrangement(2);
+    PlayListEntry* o = Title(a, 1, 0, 5 * 48000, "Hallo");
+    Run(&o, a, [&](CVideoTitle& d) {
+        const int before = d.GetRenderCount();
+        Type(d, "B");
+        Type(d, "Bo");
+        Type(d, "Bon");
+        EXPECT_TRUE(d.IsTextChangePending());
+        EXPECT_EQ(d.GetRenderCount(), before) << "nothing is drawn while typing";
+        d.SendMessage(WM_TIMER, IDT_TTL_TEXT_CHANGE, 0);
+        EXPECT_EQ(d.GetRenderCount(), before + 1);
+        EXPECT_FALSE(d.IsTextChangePending());
+        EXPECT_NE(Text(o).find("Bon"), std::string::npos);
+        return IDCANCEL;
+    });
+    ASSERT_NE(o, nullptr) << "Cancel on an existing title keeps it";
+}
+
+TEST_F(TitleDialogTest, ATickerDoesNotWrapOrAlignUntilItStops) {
+    ProjektInfo* a = NewArrangement(2);
+    PlayListEntry* o = Title(a, 1, 0, 5 * 48000, "Laufschrift");
+    o->ple_TitleMotion = ttl::kMoveTickerLeft;
+    GetTitleRecord(o)->oldPosX = 0.2f;
+    Run(&o, a, [&](CVideoTitle& d) {
+        EXPECT_EQ(d.GetMovementChoice(), 3);
+        for (int id : {IDC_TTL_ALIGN_LEFT, IDC_TTL_ALIGN_CENTRE, IDC_TTL_ALIGN_RIGHT})
+            EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
+        d.OnMovement(IDC_TTL_MOVE_NONE);
+        EXPECT_EQ(o->ple_TitleMotion, 0u);
+        EXPECT_FLOAT_EQ(GetTitleRecord(o)->oldPosX, 0.5f);
+        for (int id : {IDC_TTL_ALIGN_LEFT, IDC_TTL_ALIGN_CENTRE, IDC_TTL_ALIGN_RIGHT})
+            EXPECT_TRUE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
+        // A roll: y goes to the middle, x stays.
+        d.SetPosition(0.3, 0.9, false);
+        d.OnMovement(IDC_TTL_MOVE_UP);
+        EXPECT_EQ(o->ple_TitleMotion, ttl::kMoveRollUp);
+        EXPECT_FLOAT_EQ(GetTitleRecord(o)->oldPosX, 0.3f);
+        EXPECT_FLOAT_EQ(GetTitleRecord(o)->oldPosY, 0.5f);
+        // Out of range coordinates are not applied.
+        d.SetPosition(1.5, -0.1, false);
+        EXPECT_FLOAT_EQ(GetTitleRecord(o)->oldPosX, 0.3f);
+        return IDOK;
+    });
+}
+
+TEST_F(TitleDialogTest, AMovementOfAnotherKindIsRefusedUnderA3DDistortion) {
+    ProjektInfo* a = NewArrangement(2);
+    PlayListEntry* o = Title(a, 1, 0, 5 * 48000, "Verzerrt");
+    o->ple_TitleMotion = ttl::kMoveRollUp;
+    o->ple_FXActive.AtomicSetBit(FX_3D_VIDEO_LEFT);
+    ASSERT_TRUE(IsObjectEffectActive(o, FX_3D_VIDEO_LEFT, 0));
+    Run(&o, a, [&](CVideoTitle& d) {
+        asked.clear();
+        d.OnMovement(IDC_TTL_MOVE_LEFT);
+        EXPECT_EQ(o->ple_TitleMotion, ttl::kMoveRollUp);
+        EXPECT_EQ(d.GetMovementChoice(), 1);
+        EXPECT_EQ(asked.size(), 1u) << "the notice";
+        // Within the same kind the change goes through.
+        d.OnMovement(IDC_TTL_MOVE_DOWN);
+        EXPECT_EQ(o->ple_TitleMotion, ttl::kMoveRollDown);
+        return IDOK;
+    });
+}
+
+TEST_F(TitleDialogTest, EffectsAndBackgroundFollowTheControls) {
+    ProjektInfo* a = NewArrangement(2);
+    PlayListEntry* o = Title(a, 1, 0, 5 * 48000, "Schatten");
+    o->ple_Flags |= TTL_OBJ_BLACK_BACKGROUND;
+    Run(&o, a, [&](CVideoTitle& d) {
+        d.CheckDlgButton(IDC_TTL_SHADOW, BST_CHECKED);
+        d.OnEffect(IDC_TTL_SHADOW);
+        EXPECT_TRUE(GetTitleRecord(o)->flags & TTL_SHADOW);
+        EXPECT_NE(GetTitleRecord(o)->shadowX, 0) << "the shadow gets its default offset";
+        d.CheckDlgButton(IDC_TTL_SHADOW, BST_UNCHECKED);
+        d.OnEffect(IDC_TTL_SHADOW);
+        EXPECT_FALSE(GetTitleRecord(o)->flags & TTL_SHADOW);
+        // A dark text colour on black turns the background white.
+        d.SetButtonColour(RGB(10, 10, 10));
+        d.OnColour();
+        EXPECT_TRUE(o->ple_Flags & TTL_OBJ_WHITE_BACKGROUND);
+        EXPECT_FALSE(o->ple_Flags & TTL_OBJ_BLACK_BACKGROUND);
+        return IDOK;
+    });
+}
+
+TEST_F(TitleDialogTest, OkWithoutLengthOrDeleteRemovesTheTitle) {
+    for (const bool viaDelete : {false, true}) {
+        ProjektInfo* a = NewArrangement(2);
+        PlayListEntry* o = Title(a, 1, 0, 5 * 48000, "Weg");
+        ASSERT_EQ(Count(a), 1);
+        const bool ok = Run(&o, a, [&](CVideoTitle& d) {
+            if (viaDelete) {
+                d.OnDelete();
+                return 0;
+            }
+            d.LengthEdit().SetPosition(0);
+            return IDOK;
+        });
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(o, nullptr);
+        EXPECT_EQ(Count(a), 0) << (viaDelete ? "delete" : "length 0");
+    }
+}
+
+TEST_F(TitleDialogTest, CancelOnANewTitleDeletesItWithTheFileInformationTitles) {
+    ProjektInfo* a = NewArrangement(2);
+    PlayListEntry* o = Title(a, 1, 0, 5 * 48000, "Neu");
+    PlayListEntry* info = Title(a, 1, 6 * 48000, 48000, "Info");
+    GetTitleRecord(info)->flags |= TTL_MADE_BY_FILE_INFO;
+    Title(a, 1, 8 * 48000, 48000, "Andere");
+    GetTitleEditorSwitches().newTitle = true;
+    Run(&o, a, [&](CVideoTitle&) { return IDCANCEL; });
+    EXPECT_EQ(o, nullptr);
+    ASSERT_EQ(Count(a), 1);
+    EXPECT_NE(Text(modelwalk::FirstObject(Track(a, 1))).find("Andere"), std::string::npos);
+}
+
+TEST_F(TitleDialogTest, CancelOnAnExistingTitleRestoresIt) {
+    ProjektInfo* a = NewArrangement(2);
+    PlayListEntry* o = Title(a, 1, 0, 5 * 48000, "Alt");
+    PushUndoProjekt(a);
+    Run(&o, a, [&](CVideoTitle& d) {
+        Type(d, "Neu");
+        d.SendMessage(WM_TIMER, IDT_TTL_TEXT_CHANGE, 0);
+        d.OnMovement(IDC_TTL_MOVE_UP);
+        return IDCANCEL;
+    });
+    ASSERT_NE(o, nullptr);
+    EXPECT_NE(Text(o).find("Alt"), std::string::npos) << "undo brings the text back: " << Text(o);
+    EXPECT_EQ(o->ple_TitleMotion, 0u);
+}
+
+TEST_F(TitleDialogTest, ADialogWithoutObjectDoesNotOpen) {
+    CVideoTitle d;
+    EXPECT_EQ(d.DoModal(), -1);
+    EXPECT_EQ(dialog, nullptr);
+}
+
+TEST_F(TitleDialogTest, TheTitleCommandEditsTheTitleBelowTheObject) {
+    ProjektInfo* a = NewArrangement(2);
+    PlayListEntry* video = Play(a, 0, titles, 0, 10 * 48000);
+    video->ple_Sample = nullptr; // no title
+    PlayListEntry* o = Title(a, 1, 2 * 48000, 3 * 48000, "Dessous");
+    RegisterTitleEditor();
+    ASSERT_NE(GetDocumentNeighbours().titleCommand, nullptr);
+    script = [&](CVideoTitle& d) {
+        EXPECT_EQ(d.GetCurrentObject(), o);
+        Type(d, "Dessus");
+        return IDOK;
+    };
+    GetDocumentNeighbours().titleCommand(a, video, 34742);
+    UnregisterTitleEditor();
+    EXPECT_NE(dialog, nullptr);
+    EXPECT_STREQ(modelwalk::FirstObject(Track(a, 1))->ple_Name, "Dessus");
+}
