@@ -2,6 +2,7 @@
 #include "titles/TtlVideoTitle.h"
 
 #include "titles/TitleRecord.h"
+#include "titles/TitleFiles.h"
 #include "titles/TitleStyles.h"
 #include "titles/TitleText.h"
 #include "titles/TtlDialogRules.h"
@@ -17,6 +18,7 @@
 #include "model/ModelWalk.h"
 #include "model/ObjectListServices.h"
 #include "model/ObjectSearch.h"
+#include "model/RequesterServices.h"
 #include "model/PlayListEntry.h"
 #include "model/SearchServices.h"
 #include "model/UndoHistory.h"
@@ -24,6 +26,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "preview/VideoMonitor.h"
+#include "project/TitlePresetCommands.h"
 
 #include <afxrich.h>
 #include <win32/dialog.h>
@@ -86,6 +89,8 @@ void RegisterTitleTemplate() {
     t.AddItem("Button", "Sauvegarder comme modèle...", push, IDC_TTL_SAVE_TEMPLATE, 102, 184, 120, 14);
     t.AddItem("Button", "OK", push | BS_DEFPUSHBUTTON, IDOK, 276, 184, 66, 14);
     t.AddItem("Button", "Annuler", push, IDCANCEL, 346, 184, 66, 14);
+    t.AddItem("Button", "Préréglages", WS_VISIBLE | BS_GROUPBOX, IDC_TTL_PRESET_GROUP, 8, 202, 404, 94);
+    t.AddItem("Static", "", 0, IDC_TTL_PRESET_AREA, 14, 212, 392, 80);
     win32::RegisterDialogTemplate(IDD_VIDEO_TITLE, t);
 }
 
@@ -165,6 +170,7 @@ BEGIN_MESSAGE_MAP(CVideoTitle, CObjectPrevNextDialog)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_TIMER()
+ON_MESSAGE(ttl::kPresetListMessage, &CVideoTitle::OnPresetNotify)
 ON_EN_CHANGE(IDC_TTL_EDIT, &CVideoTitle::OnTextChanged)
 ON_NOTIFY(EN_SELCHANGE, IDC_TTL_EDIT, &CVideoTitle::OnSelectionNotify)
 ON_EN_CHANGE(IDC_TTL_LENGTH, &CVideoTitle::OnLengthChanged)
@@ -256,6 +262,20 @@ BOOL CVideoTitle::OnInitDialog() {
             (*fader)->GetListeners().AddListener(static_cast<CWOX_FaderListener*>(this));
         }
     }
+    {
+        const std::string ini = ResolveSkinFolder(nullptr) + kSkinFile;
+        RECT area{};
+        if (CWnd* place = GetDlgItem(IDC_TTL_PRESET_AREA)) {
+            place->GetWindowRect(&area);
+            ScreenToClient(&area);
+        }
+        if (!m_presets.Create(this, area, ttl::ReadPresetListLook(ini.c_str()))) {
+            m_loading = false;
+            EndDialog(IDCANCEL);
+            return FALSE;
+        }
+        m_presets.onApply = [this](const std::string& path) { ApplyPreset(path); };
+    }
     ::SendDlgItemMessageA(m_hWnd, IDC_TTL_EDIT, EM_EXLIMITTEXT, 0, 0);
     CenterWindow();
     CGraphics* monitor = GetGraphicsWindow();
@@ -317,6 +337,9 @@ BOOL CVideoTitle::MarkVisited(PlayListEntry* previous) {
     m_seconds = -1;
     UpdateLengthControls();
     LoadObjectIntoControls();
+    char folder[MAX_PATH] = {};
+    GetStandardTitleFolder(folder, MAX_PATH);
+    m_presets.Fill(folder, o ? o->ple_SourceFileName : "");
     m_loading = false;
     SynchroniseFormatControls();
     if (a)
@@ -809,8 +832,53 @@ void CVideoTitle::OnCancel() {
     }
 }
 
+LRESULT CVideoTitle::OnPresetNotify(WPARAM code, LPARAM data) {
+    return m_presets.OnNotify(code, data);
+}
+
+void CVideoTitle::ApplyPreset(const std::string& path) {
+    StopPlayback();
+    ProjektInfo* a = m_prevNext.arrangement;
+    PlayListEntry* o = m_prevNext.current;
+    HWND edit = ::GetDlgItem(m_hWnd, IDC_TTL_EDIT);
+    if (!o || path.empty())
+        return;
+    m_loading = true;
+    if (edit) {
+        CHARRANGE start{0, 0};
+        ::SendMessageA(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&start));
+    }
+    const int32_t rate = SampleRate(a);
+    if (m_baseLength < 0)
+        m_baseLength = GetTypedLength();
+    const ttl::PresetLengthDecision d =
+        ttl::DecidePresetLength(GetTitleMinLength(path.c_str()), m_baseLength, rate, m_extended);
+    if (d.action == ttl::PresetLength::Ask) {
+        if (AskTwoWayRemembered(LoadResText(IDS_TTL_LENGTH_QUESTION).c_str(), 1638, 1089, "TtlLengthHint") != 1) {
+            m_loading = false;
+            return;
+        }
+        o->ple_EndZeit = static_cast<int32_t>(std::min<int64_t>(int64_t{o->ple_EndZeit} + d.change, INT32_MAX));
+        o->ple_EndSample = o->ple_StartSample + (o->ple_EndZeit - o->ple_StartZeit);
+        m_extended = true;
+    } else if (d.action == ttl::PresetLength::Restore) {
+        o->ple_EndZeit = o->ple_StartZeit + static_cast<int32_t>(d.change);
+        o->ple_EndSample = o->ple_StartSample + (o->ple_EndZeit - o->ple_StartZeit);
+        m_extended = false;
+    }
+    LoadTitleOrClipPreset(o, path.c_str(), 1, 1, 0);
+    m_seconds = -1;
+    UpdateLengthControls();
+    LoadObjectIntoControls();
+    m_loading = false;
+    SynchroniseFormatControls();
+    m_textChanged = true;
+    Refresh(true, true, false);
+}
+
 void CVideoTitle::OnDestroy() {
     StopPlayback();
+    m_presets.Destroy();
     for (CWOX_Fader* f : {m_vertical, m_horizontal})
         if (f)
             f->GetListeners().RemoveListener(static_cast<CWOX_FaderListener*>(this));

@@ -8,6 +8,8 @@
 #include "dialogs/SmpteEdit.h"
 #include "objects/BasePrevNextDialog.h"
 
+#include "titles/TtlPresetList.h"
+
 #include "WOXFader.h"
 
 #include <string>
@@ -41,6 +43,8 @@
 #define IDC_TTL_LENGTH_SPIN 1076
 #define IDC_TTL_ADVANCED 4226
 #define IDC_TTL_FRAME 4252
+#define IDC_TTL_PRESET_AREA 4225
+#define IDC_TTL_PRESET_GROUP 1247
 #define IDC_TTL_FILE_INFO 6106
 #define IDC_TTL_UNDO_STEP 6363
 
@@ -74,6 +78,8 @@ public:
     void OnColour();
     void OnDelete();
     void OnUndoStep();
+    // A template of the list applied to the title (its length question first).
+    void ApplyPreset(const std::string& path);
     // x and y each applied only within 0..1; the faders follow.
     void SetPosition(double x, double y, bool refresh);
     // The editing background: white or black; forced also when the flag word already says so.
@@ -94,6 +100,7 @@ public:
     COLORREF GetButtonColour() const { return m_colour; }
     void SetButtonColour(COLORREF colour) { m_colour = colour; }
     CWnd* GetEdit() { return GetDlgItem(IDC_TTL_EDIT); }
+    ttl::CTitlePresetList& Presets() { return m_presets; }
     CSmpteEdit& LengthEdit() { return m_length; }
     // The typed length in samples.
     int64_t GetTypedLength();
@@ -105,6 +112,7 @@ protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnDestroy();
     afx_msg void OnTimer(UINT_PTR id);
+    afx_msg LRESULT OnPresetNotify(WPARAM code, LPARAM data);
     afx_msg void OnSelectionNotify(NMHDR* header, LRESULT* result);
     void OnSelectionChanged();
     DECLARE_MESSAGE_MAP()
@@ -122,6 +130,7 @@ private:
     void UpdateDisplayName();
     int Background() const;
 
+    ttl::CTitlePresetList m_presets;
     CWOX_Fader* m_vertical = nullptr;
     CWOX_Fader* m_horizontal = nullptr;
     CSmpteEdit m_length;
