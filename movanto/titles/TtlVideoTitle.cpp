@@ -6,11 +6,14 @@
 #include "titles/TitleStyles.h"
 #include "titles/TitleText.h"
 #include "titles/TtlDialogRules.h"
+#include "titles/TtlEditAudioInfoDlg.h"
 #include "titles/TtlTitleEditor.h"
 
 #include "audio/Playback.h"
 #include "core/TextHelpers.h"
 #include "dialogs/SkinnedRequesters.h"
+#include "dialogs/TimeFormatting.h"
+#include "model/FileLists.h"
 #include "model/ArrangementEditing.h"
 #include "model/EffectPoints.h"
 #include "model/EffectPointsServices.h"
@@ -177,6 +180,7 @@ ON_EN_CHANGE(IDC_TTL_LENGTH, &CVideoTitle::OnLengthChanged)
 ON_BN_CLICKED(IDC_TTL_COLOUR, &CVideoTitle::OnColour)
 ON_BN_CLICKED(IDC_TTL_DELETE, &CVideoTitle::OnDelete)
 ON_BN_CLICKED(IDC_TTL_UNDO_STEP, &CVideoTitle::OnUndoStep)
+ON_BN_CLICKED(IDC_TTL_AUDIO_INFO, &CVideoTitle::OnAudioInfo)
 END_MESSAGE_MAP()
 
 CVideoTitle::CVideoTitle(CWnd* parent) : CObjectPrevNextDialog(IDD_VIDEO_TITLE, parent) {
@@ -304,9 +308,9 @@ BOOL CVideoTitle::OnInitDialog() {
     if (switches.disableUndoStep)
         GetDlgItem(IDC_TTL_UNDO_STEP)->EnableWindow(FALSE);
     GetDlgItem(IDC_TTL_HIDDEN)->ShowWindow(SW_HIDE);
-    // Not built yet: the advanced settings, the file information, the audio information, the
-    // template saving and applying to all; their buttons stay disabled.
-    for (int id : {IDC_TTL_ADVANCED, IDC_TTL_FILE_INFO, IDC_TTL_AUDIO_INFO, IDC_TTL_SAVE_TEMPLATE, IDC_TTL_APPLY_ALL,
+    // Not built yet: the advanced settings, the file information, the template saving, applying
+    // to all and the font dialog; their buttons stay disabled.
+    for (int id : {IDC_TTL_ADVANCED, IDC_TTL_FILE_INFO, IDC_TTL_SAVE_TEMPLATE, IDC_TTL_APPLY_ALL,
                    IDC_TTL_FONT})
         GetDlgItem(id)->EnableWindow(FALSE);
     return TRUE;
@@ -830,6 +834,45 @@ void CVideoTitle::OnCancel() {
             r->flags |= TTL_BEING_EDITED;
         }
     }
+}
+
+void CVideoTitle::OnAudioInfo() {
+    ProjektInfo* a = m_prevNext.arrangement;
+    PlayListEntry* o = m_prevNext.current;
+    HWND edit = ::GetDlgItem(m_hWnd, IDC_TTL_EDIT);
+    if (!a || !o || !edit)
+        return;
+    StopPlayback();
+    PlayListEntry* music = nullptr;
+    for (PlayListEntry* e = modelwalk::FirstObject(GetTrackByIndex(a, 1)); e && !music; e = modelwalk::NextObject(e)) {
+        const int32_t end = e->ple_TempEndZeit > e->ple_StartZeit ? e->ple_TempEndZeit : e->ple_EndZeit;
+        if (e != o && e->ple_StartZeit <= o->ple_StartZeit && o->ple_StartZeit <= end)
+            music = e;
+    }
+    char** texts = music ? GetObjectTagTexts(music) : nullptr;
+    if (!texts || (!texts[0] && !texts[1] && !texts[2]))
+        return;
+    const auto text = [](const char* t) { return std::string(t ? t : ""); };
+    CEditAudioInfoDlg dialog(text(texts[2]), text(texts[0]), text(texts[1]));
+    if (dialog.DoModal() != IDOK)
+        return;
+    ReplaceObjectTagTexts(music, dialog.m_album.c_str(), dialog.m_artist.c_str(), dialog.m_title.c_str());
+    if (!dialog.m_applyToTitle)
+        return;
+    CString duration;
+    FormatTimecode(a, int64_t{music->ple_EndZeit} - music->ple_StartZeit, duration, 2, 0);
+    std::string line;
+    if (dialog.m_artist != LoadResText(IDS_TTL_UNKNOWN_ARTIST))
+        line = dialog.m_artist + "\n" + dialog.m_title + " (" + duration.str() + ")";
+    else
+        line = dialog.m_title + " (" + duration.str() + ")";
+    PARAFORMAT2 p{};
+    p.cbSize = sizeof p;
+    ::SendMessageA(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&p));
+    ReplaceTitleText(edit, line.c_str(), false);
+    SetTitleAlignment(edit, p.wAlignment ? p.wAlignment : PFA_LEFT);
+    SelectAllTitleText(edit);
+    OnTextChanged();
 }
 
 LRESULT CVideoTitle::OnPresetNotify(WPARAM code, LPARAM data) {

@@ -80,6 +80,9 @@ public:
     void OnUndoStep();
     // A template of the list applied to the title (its length question first).
     void ApplyPreset(const std::string& path);
+    // The music under the title: its title, album and artist edited, and on request the title's
+    // text made of them.
+    void OnAudioInfo();
     // x and y each applied only within 0..1; the faders follow.
     void SetPosition(double x, double y, bool refresh);
     // The editing background: white or black; forced also when the flag word already says so.

@@ -5,6 +5,7 @@
 
 #include "dialogs/RequesterHost.h"
 #include "model/EffectPoints.h"
+#include "model/FileLists.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
 #include "model/UndoHistory.h"
@@ -19,6 +20,7 @@
 
 #include <win32/messagebox.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -140,7 +142,7 @@ protected:
                 return q.defaultAnswer;
             auto* d = dynamic_cast<CVideoTitle*>(CWnd::FromHandlePermanent(::FindWindowA(nullptr, q.caption.c_str())));
             if (!d)
-                return IDCANCEL;
+                return otherDialogs;
             dialog = d;
             return script ? script(*d) : IDOK;
         });
@@ -166,7 +168,14 @@ protected:
     static std::string EditText(CVideoTitle& d) {
         char text[256] = {};
         ::GetWindowTextA(d.GetEdit()->GetSafeHwnd(), text, sizeof text);
-        return text;
+        // Line ends as "\n" whatever the edit gives.
+        std::string out;
+        for (const char* c = text; *c; ++c)
+            if (*c != '\r' || c[1] != '\n')
+                out += *c == '\r' ? '\n' : *c;
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
     }
     static void Type(CVideoTitle& d, const char* text) {
         ::SetWindowTextA(d.GetEdit()->GetSafeHwnd(), text);
@@ -193,6 +202,7 @@ protected:
     CVideoTitle* dialog = nullptr;
     std::function<int(CVideoTitle&)> script;
     std::vector<std::string> asked;
+    int otherDialogs = IDCANCEL; // the answer of the dialogs the editor opens
 };
 
 } // namespace
@@ -375,4 +385,48 @@ TEST_F(TitleDialogTest, TheTitleCommandEditsTheTitleBelowTheObject) {
     UnregisterTitleEditor();
     EXPECT_NE(dialog, nullptr);
     EXPECT_STREQ(modelwalk::FirstObject(Track(a, 1))->ple_Name, "Dessus");
+}
+
+TEST_F(TitleDialogTest, TheMusicUnderTheTitleGivesItsArtistAndTitle) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty() || !testsupport::HaveTool("ffmpeg"))
+        GTEST_SKIP() << "needs ffmpeg and python3 with mutagen";
+    const std::string song = folder.file("chanson.mp3");
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -v quiet -y -f lavfi -i sine=d=3 -ac 2 " + song), 0);
+    const std::string tag = python + " -c \"import sys; from mutagen.easyid3 import EasyID3; from mutagen.id3 import ID3; "
+                                     "ID3().save(sys.argv[1]); t = EasyID3(sys.argv[1]); t['title'] = 'Chanson'; "
+                                     "t['artist'] = sys.argv[2]; t['album'] = 'Album'; t.save()\" " + song + " ";
+    // The music object is as long as ffprobe says the song is; its time code is whole seconds.
+    std::string probed;
+    ASSERT_EQ(testsupport::RunCommand("ffprobe -v quiet -show_entries format=duration -of csv=p=0 " + song, &probed), 0);
+    const double seconds = std::stod(probed);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "(00:00:%02d)", static_cast<int>(seconds));
+    for (const std::string artist : {"Artiste", "inconnu"}) {
+        ASSERT_EQ(testsupport::RunCommand(tag + artist), 0);
+        ProjektInfo* a = NewArrangement(2);
+        PlayListEntry* o = Title(a, 0, 48000, 2 * 48000, "Titre");
+        PlayListEntry* music = Play(a, 1, titles, 0, static_cast<int32_t>(seconds * 48000 + 0.5));
+        SetObjectTagTexts(music, song.c_str(), "", "", nullptr);
+        char** texts = GetObjectTagTexts(music);
+        ASSERT_STREQ(texts[1], artist.c_str()) << "the model read mutagen's tag";
+        std::string shown;
+        otherDialogs = IDOK;
+        Run(&o, a, [&](CVideoTitle& d) {
+            d.OnAudioInfo();
+            shown = EditText(d);
+            return IDOK;
+        });
+        EXPECT_TRUE(std::any_of(asked.begin(), asked.end(),
+                                [](const std::string& q) { return q.rfind("Dialog:Édition des infos audio", 0) == 0; }));
+        if (artist == "inconnu") {
+            EXPECT_EQ(shown.rfind("Chanson (", 0), 0u) << shown;
+            EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
+        } else {
+            EXPECT_EQ(shown.rfind("Artiste\nChanson (", 0), 0u) << shown;
+        }
+        EXPECT_NE(shown.find(expected), std::string::npos) << shown << " " << probed;
+        ASSERT_NE(o, nullptr);
+        EXPECT_NE(Text(o).find("Chanson"), std::string::npos);
+    }
 }
