@@ -5,6 +5,7 @@
 #include "titles/TitleFiles.h"
 #include "titles/TitleStyles.h"
 #include "titles/TitleText.h"
+#include "titles/TtlAdvancedDlg.h"
 #include "titles/TtlDialogRules.h"
 #include "titles/TtlEditAudioInfoDlg.h"
 #include "titles/TtlTitleEditor.h"
@@ -101,23 +102,6 @@ int32_t SampleRate(const ProjektInfo* a) {
     return a && a->pi_Periods > 0 ? a->pi_Periods : 48000;
 }
 
-// The default look an effect gets when it is switched on.
-void GiveEffectDefaults(TitleRecord* r, uint32_t flag) {
-    if (flag == TTL_SHADOW) {
-        r->shadowColour = RGB(0, 0, 0);
-        r->shadowX = 4;
-        r->shadowY = 4;
-    } else if (flag == TTL_OUTLINE) {
-        r->outlineColour = RGB(0, 0, 0);
-        r->outlineWidth = 2;
-        r->outlineFilled = 0;
-    } else if (flag == TTL_3D) {
-        r->colour3D = RGB(128, 128, 128);
-        r->depth3DX = 4;
-        r->depth3DY = 4;
-    }
-}
-
 uint32_t EffectFlagOf(UINT id) {
     switch (id) {
     case IDC_TTL_SHADOW:
@@ -181,6 +165,7 @@ ON_BN_CLICKED(IDC_TTL_COLOUR, &CVideoTitle::OnColour)
 ON_BN_CLICKED(IDC_TTL_DELETE, &CVideoTitle::OnDelete)
 ON_BN_CLICKED(IDC_TTL_UNDO_STEP, &CVideoTitle::OnUndoStep)
 ON_BN_CLICKED(IDC_TTL_AUDIO_INFO, &CVideoTitle::OnAudioInfo)
+ON_BN_CLICKED(IDC_TTL_ADVANCED, &CVideoTitle::OnAdvanced)
 END_MESSAGE_MAP()
 
 CVideoTitle::CVideoTitle(CWnd* parent) : CObjectPrevNextDialog(IDD_VIDEO_TITLE, parent) {
@@ -308,9 +293,9 @@ BOOL CVideoTitle::OnInitDialog() {
     if (switches.disableUndoStep)
         GetDlgItem(IDC_TTL_UNDO_STEP)->EnableWindow(FALSE);
     GetDlgItem(IDC_TTL_HIDDEN)->ShowWindow(SW_HIDE);
-    // Not built yet: the advanced settings, the file information, the template saving, applying
-    // to all and the font dialog; their buttons stay disabled.
-    for (int id : {IDC_TTL_ADVANCED, IDC_TTL_FILE_INFO, IDC_TTL_SAVE_TEMPLATE, IDC_TTL_APPLY_ALL,
+    // Not built yet: the file information, the template saving, applying to all and the font
+    // dialog; their buttons stay disabled.
+    for (int id : {IDC_TTL_FILE_INFO, IDC_TTL_SAVE_TEMPLATE, IDC_TTL_APPLY_ALL,
                    IDC_TTL_FONT})
         GetDlgItem(id)->EnableWindow(FALSE);
     return TRUE;
@@ -614,7 +599,9 @@ void CVideoTitle::OnEffect(UINT id) {
         return;
     if (IsDlgButtonChecked(static_cast<int>(id)) == BST_CHECKED) {
         r->flags |= flag;
-        GiveEffectDefaults(r, flag);
+        ApplyTitleEffectDefaults(m_prevNext.current, flag == TTL_SHADOW    ? kTitleShadow
+                                                     : flag == TTL_OUTLINE ? kTitleOutline
+                                                                           : kTitle3D);
     } else {
         r->flags &= ~flag;
     }
@@ -834,6 +821,29 @@ void CVideoTitle::OnCancel() {
             r->flags |= TTL_BEING_EDITED;
         }
     }
+}
+
+void CVideoTitle::OnAdvanced() {
+    StopPlayback();
+    PlayListEntry* o = m_prevNext.current;
+    if (!o)
+        return;
+    const uint32_t before = o->ple_Flags;
+    CVideoTitleAdvancedDlg dialog(this);
+    dialog.m_object = o;
+    if (dialog.DoModal() != IDOK)
+        return;
+    if (const TitleRecord* r = GetTitleRecord(o)) {
+        CheckDlgButton(IDC_TTL_3D, (r->flags & TTL_3D) ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(IDC_TTL_OUTLINE, (r->flags & TTL_OUTLINE) ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(IDC_TTL_SHADOW, (r->flags & TTL_SHADOW) ? BST_CHECKED : BST_UNCHECKED);
+    }
+    if (o->ple_Flags & TTL_OBJ_WHITE_BACKGROUND)
+        SwitchBackground(true, (before & TTL_OBJ_BLACK_BACKGROUND) != 0);
+    else if (o->ple_Flags & TTL_OBJ_BLACK_BACKGROUND)
+        SwitchBackground(false, (before & TTL_OBJ_WHITE_BACKGROUND) != 0);
+    m_textChanged = true;
+    Refresh(true, false, true);
 }
 
 void CVideoTitle::OnAudioInfo() {

@@ -83,6 +83,8 @@ public:
     // The music under the title: its title, album and artist edited, and on request the title's
     // text made of them.
     void OnAudioInfo();
+    // The advanced settings; on OK the effect boxes and the background follow them.
+    void OnAdvanced();
     // x and y each applied only within 0..1; the faders follow.
     void SetPosition(double x, double y, bool refresh);
     // The editing background: white or black; forced also when the flag word already says so.

@@ -13,11 +13,13 @@
 #include "titles/TitleObjects.h"
 #include "titles/TitleRecord.h"
 #include "titles/TitleText.h"
+#include "titles/TtlAdvancedDlg.h"
 #include "titles/TtlDialogRules.h"
 #include "titles/TtlTitleEditor.h"
 #include "titles/TtlVideoTitle.h"
 #include "views/DocCommands.h"
 
+#include <win32/commctrl.h>
 #include <win32/messagebox.h>
 
 #include <algorithm>
@@ -428,5 +430,71 @@ TEST_F(TitleDialogTest, TheMusicUnderTheTitleGivesItsArtistAndTitle) {
         EXPECT_NE(shown.find(expected), std::string::npos) << shown << " " << probed;
         ASSERT_NE(o, nullptr);
         EXPECT_NE(Text(o).find("Chanson"), std::string::npos);
+    }
+}
+
+TEST(TitleAdvancedRules, TypedValuesAreCleanedAndClamped) {
+    const struct {
+        std::string text;
+        int value;
+        std::string rewrite;
+    } rows[] = {
+        {"1a2", 12, "12"},   {"-150", -99, "-99"}, {"+5", 5, ""},  {"150", 99, "99"},
+        {"", 7, ""},         {"4-2", 42, "42"},    {"3.9", 39, "39"}, {"-0", 0, ""}, // the point is dropped before reading
+    };
+    for (const auto& r : rows) {
+        const ClampedValue v = ClampEditValue(r.text, -99, 99, 7);
+        EXPECT_EQ(v.value, r.value) << r.text;
+        EXPECT_EQ(v.rewrite, r.rewrite) << r.text;
+    }
+    EXPECT_EQ(ParseEditInt("-12,5"), -12);
+}
+
+TEST_F(TitleDialogTest, AdvancedSettingsChangeTheTitleLiveAndCancelPutsThemBack) {
+    ProjektInfo* a = NewArrangement(2);
+    PlayListEntry* o = Title(a, 1, 0, 5 * 48000, "Avancé");
+    o->ple_Flags |= TTL_OBJ_WHITE_BACKGROUND;
+    TitleRecord* r = GetTitleRecord(o);
+    r->shadowColour = 0;
+    r->shadowX = r->shadowY = 0;
+    r->depth3DX = -5;
+    r->flags |= TTL_3D;
+    const uint32_t flagsBefore = o->ple_Flags, recordBefore = r->flags;
+    for (const int answer : {IDCANCEL, IDOK}) {
+        CVideoTitleAdvancedDlg d;
+        d.m_object = o;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0)
+                return q.defaultAnswer;
+            EXPECT_EQ(static_cast<int16_t>(d.SendDlgItemMessage(IDC_TTLA_SPIN_3D_X, UDM_GETPOS32, 0, 0)), -5)
+                << "a 3D extent of -5 shows as -5";
+            d.CheckDlgButton(IDC_TTLA_SHADOW, BST_CHECKED);
+            d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TTLA_SHADOW, BN_CLICKED), 0);
+            EXPECT_TRUE(r->flags & TTL_SHADOW);
+            EXPECT_EQ(r->shadowColour, 0xFFFFFFu) << "black on white becomes white";
+            EXPECT_EQ(r->shadowX, 3);
+            EXPECT_EQ(r->shadowY, 3);
+            d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TTLA_BLACK, BN_CLICKED), 0);
+            EXPECT_TRUE(o->ple_Flags & TTL_OBJ_BLACK_BACKGROUND);
+            d.m_buttonColour[1] = RGB(1, 2, 3);
+            d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TTLA_OUTLINE_COLOUR, BN_CLICKED), 0);
+            EXPECT_EQ(r->outlineColour, RGB(1, 2, 3));
+            d.SetDlgItemText(IDC_TTLA_SHADOW_Y, "-150");
+            d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TTLA_SHADOW_Y, EN_CHANGE), 0);
+            EXPECT_EQ(static_cast<int16_t>(d.SendDlgItemMessage(IDC_TTLA_SPIN_SHADOW_Y, UDM_GETPOS32, 0, 0)), -99);
+            return answer;
+        });
+        EXPECT_EQ(d.DoModal(), answer);
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(o->ple_Flags, flagsBefore);
+            EXPECT_EQ(r->flags, recordBefore);
+            EXPECT_EQ(r->shadowColour, 0u);
+            EXPECT_EQ(r->shadowX, 0);
+            EXPECT_EQ(r->outlineColour, 0u);
+        } else {
+            EXPECT_EQ(r->shadowY, -99) << "OK writes the spins";
+            EXPECT_EQ(r->depth3DX, -5);
+            EXPECT_TRUE(o->ple_Flags & TTL_OBJ_BLACK_BACKGROUND);
+        }
     }
 }
