@@ -498,3 +498,22 @@ TEST_F(TitleDialogTest, AdvancedSettingsChangeTheTitleLiveAndCancelPutsThemBack)
         }
     }
 }
+
+TEST_F(TitleDialogTest, CtrlTOfTheDocumentOpensTheEditorOnTheSelectedTitle) {
+    ProjektInfo* a = NewArrangement(2);
+    Title(a, 1, 0, 2 * 48000, "Premier");
+    PlayListEntry* second = Title(a, 1, 3 * 48000, 2 * 48000, "Second");
+    second->ple_Flags |= PLE_SELECTED;
+    RegisterTitleEditor();
+    script = [&](CVideoTitle& d) {
+        EXPECT_EQ(d.GetCurrentObject(), second);
+        Type(d, "Changé");
+        return IDOK;
+    };
+    EXPECT_TRUE(RunDocCommand(a, 33289));
+    UnregisterTitleEditor();
+    ASSERT_NE(dialog, nullptr);
+    PlayListEntry* edited = modelwalk::NextObject(modelwalk::FirstObject(Track(a, 1)));
+    EXPECT_STREQ(edited->ple_Name, "Changé");
+    EXPECT_NE(Text(edited).find("Chang"), std::string::npos);
+}
