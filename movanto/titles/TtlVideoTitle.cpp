@@ -33,10 +33,12 @@
 #include "project/TitlePresetCommands.h"
 
 #include <afxrich.h>
+#include <win32/fontdialog.h>
 #include <win32/dialog.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -166,6 +168,7 @@ ON_BN_CLICKED(IDC_TTL_DELETE, &CVideoTitle::OnDelete)
 ON_BN_CLICKED(IDC_TTL_UNDO_STEP, &CVideoTitle::OnUndoStep)
 ON_BN_CLICKED(IDC_TTL_AUDIO_INFO, &CVideoTitle::OnAudioInfo)
 ON_BN_CLICKED(IDC_TTL_ADVANCED, &CVideoTitle::OnAdvanced)
+ON_BN_CLICKED(IDC_TTL_FONT, &CVideoTitle::OnFont)
 END_MESSAGE_MAP()
 
 CVideoTitle::CVideoTitle(CWnd* parent) : CObjectPrevNextDialog(IDD_VIDEO_TITLE, parent) {
@@ -293,10 +296,9 @@ BOOL CVideoTitle::OnInitDialog() {
     if (switches.disableUndoStep)
         GetDlgItem(IDC_TTL_UNDO_STEP)->EnableWindow(FALSE);
     GetDlgItem(IDC_TTL_HIDDEN)->ShowWindow(SW_HIDE);
-    // Not built yet: the file information, the template saving, applying to all and the font
-    // dialog; their buttons stay disabled.
-    for (int id : {IDC_TTL_FILE_INFO, IDC_TTL_SAVE_TEMPLATE, IDC_TTL_APPLY_ALL,
-                   IDC_TTL_FONT})
+    // Not built yet: the file information, the template saving and applying to all; their
+    // buttons stay disabled.
+    for (int id : {IDC_TTL_FILE_INFO, IDC_TTL_SAVE_TEMPLATE, IDC_TTL_APPLY_ALL})
         GetDlgItem(id)->EnableWindow(FALSE);
     return TRUE;
 }
@@ -821,6 +823,54 @@ void CVideoTitle::OnCancel() {
             r->flags |= TTL_BEING_EDITED;
         }
     }
+}
+
+void CVideoTitle::OnFont() {
+    StopPlayback();
+    HWND edit = ::GetDlgItem(m_hWnd, IDC_TTL_EDIT);
+    if (!edit)
+        return;
+    KeptSelection kept(edit);
+    SelectAllWhenEmptyOrWhole(edit);
+    const CHARFORMAT2A current = GetTitleCharFormat(edit, SCF_SELECTION);
+    HDC dc = ::GetDC(edit);
+    const int dpi = dc ? ::GetDeviceCaps(dc, LOGPIXELSY) : 96;
+    if (dc)
+        ::ReleaseDC(edit, dc);
+    LOGFONTA font{};
+    font.lfHeight = -MulDiv(current.yHeight / 20, dpi > 0 ? dpi : 96, 72);
+    std::strncpy(font.lfFaceName, current.szFaceName, LF_FACESIZE - 1);
+    font.lfItalic = (current.dwEffects & CFE_ITALIC) ? 1 : 0;
+    font.lfUnderline = (current.dwEffects & CFE_UNDERLINE) ? 1 : 0;
+    font.lfStrikeOut = (current.dwEffects & CFE_STRIKEOUT) ? 1 : 0;
+    font.lfWeight = (current.dwEffects & CFE_BOLD) ? FW_BOLD : FW_NORMAL;
+    CHOOSEFONTA choice{};
+    choice.lStructSize = sizeof choice;
+    choice.hwndOwner = m_hWnd;
+    choice.lpLogFont = &font;
+    choice.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT;
+    choice.rgbColors = current.crTextColor;
+    if (ChooseFontA(&choice)) {
+        CHARFORMAT2A f{};
+        f.cbSize = sizeof f;
+        f.dwMask = CFM_FACE | CFM_SIZE | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_CHARSET;
+        std::strncpy(f.szFaceName, font.lfFaceName, LF_FACESIZE - 1);
+        f.yHeight = choice.iPointSize * 2;
+        f.dwEffects = (font.lfWeight >= 401 ? CFE_BOLD : 0) | (font.lfItalic ? CFE_ITALIC : 0) |
+                      (font.lfUnderline ? CFE_UNDERLINE : 0) | (font.lfStrikeOut ? CFE_STRIKEOUT : 0);
+        f.bCharSet = font.lfCharSet;
+        f.bPitchAndFamily = font.lfPitchAndFamily;
+        // Black is no choice: the colour stays.
+        if (choice.rgbColors != 0) {
+            f.dwMask |= CFM_COLOR;
+            f.crTextColor = choice.rgbColors;
+        }
+        SetTitleCharFormat(edit, SCF_SELECTION, f);
+        m_textChanged = true;
+        Refresh(true, false, true);
+        SynchroniseFormatControls();
+    }
+    ::SetFocus(edit);
 }
 
 void CVideoTitle::OnAdvanced() {

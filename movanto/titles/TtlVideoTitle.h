@@ -85,6 +85,8 @@ public:
     void OnAudioInfo();
     // The advanced settings; on OK the effect boxes and the background follow them.
     void OnAdvanced();
+    // The font dialog for the selection (or the whole text).
+    void OnFont();
     // x and y each applied only within 0..1; the faders follow.
     void SetPosition(double x, double y, bool refresh);
     // The editing background: white or black; forced also when the flag word already says so.

@@ -2,6 +2,7 @@
 // stored at OK, the re-render half a second after the last change, movements, lengths, deletion
 // and the title command that opens it.
 #include "../project/PhysicalProjectsFixture.h"
+#include "TestSupport.h"
 
 #include "dialogs/RequesterHost.h"
 #include "model/EffectPoints.h"
@@ -516,4 +517,50 @@ TEST_F(TitleDialogTest, CtrlTOfTheDocumentOpensTheEditorOnTheSelectedTitle) {
     PlayListEntry* edited = modelwalk::NextObject(modelwalk::FirstObject(Track(a, 1)));
     EXPECT_STREQ(edited->ple_Name, "Changé");
     EXPECT_NE(Text(edited).find("Chang"), std::string::npos);
+}
+
+TEST_F(TitleDialogTest, TheFontDialogsChoiceGoesIntoTheStoredRtf) {
+    if (!testsupport::HaveTool("unrtf"))
+        GTEST_SKIP() << "needs unrtf";
+    ProjektInfo* a = NewArrangement(2);
+    PlayListEntry* o = Title(a, 1, 0, 5 * 48000, "Police");
+    std::vector<std::string> proposed;
+    const auto fontHook = [&](const std::string& answer, int said) {
+        win32::SetAnswerHook([&, answer, said](const win32::Question& q) {
+            if (q.kind == "ChooseFont") {
+                proposed.push_back(q.text);
+                *q.pathAnswer = answer;
+                return said;
+            }
+            if (q.kind.rfind("Dialog:", 0) != 0)
+                return q.defaultAnswer;
+            auto* d = dynamic_cast<CVideoTitle*>(CWnd::FromHandlePermanent(::FindWindowA(nullptr, q.caption.c_str())));
+            if (!d)
+                return IDCANCEL;
+            dialog = d;
+            d->OnFont();
+            return IDOK;
+        });
+    };
+    // A face fontconfig does not know, then a cancel: nothing changes.
+    for (const auto& [answer, said] : {std::pair<std::string, int>{"Nulle Police|36|700|0|0|0|0", IDOK},
+                                       std::pair<std::string, int>{"", IDCANCEL}}) {
+        fontHook(answer, said);
+        OpenTitleEditor(&o, a);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(Text(o).find("Nulle"), std::string::npos);
+    }
+    ASSERT_FALSE(proposed.empty()) << "the dialog proposes the selection's font";
+    // Black is no colour choice: the text keeps its colour.
+    fontHook("Liberation Serif|36|700|0|0|0|0x000000", IDOK);
+    OpenTitleEditor(&o, a);
+    ASSERT_NE(o, nullptr);
+    const std::string rtf = folder.file("police.rtf");
+    testsupport::WriteFileText(rtf, Text(o));
+    std::string html;
+    ASSERT_EQ(testsupport::RunCommand("unrtf --html " + rtf + " 2>/dev/null", &html), 0);
+    EXPECT_NE(html.find("Liberation Serif"), std::string::npos) << html;
+    EXPECT_NE(html.find("font-size:36pt"), std::string::npos) << html;
+    EXPECT_NE(html.find("<b>"), std::string::npos) << html;
+    EXPECT_NE(html.find("Police"), std::string::npos) << html;
 }
