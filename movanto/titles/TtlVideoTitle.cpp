@@ -3,6 +3,7 @@
 
 #include "titles/TitleRecord.h"
 #include "titles/TitleFiles.h"
+#include "titles/TitleObjects.h"
 #include "titles/TitleStyles.h"
 #include "titles/TitleText.h"
 #include "titles/TtlAdvancedDlg.h"
@@ -24,6 +25,7 @@
 #include "model/ObjectSearch.h"
 #include "model/RequesterServices.h"
 #include "model/PlayListEntry.h"
+#include "RuViCore/CoreFile.h"
 #include "model/SearchServices.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
@@ -169,6 +171,8 @@ ON_BN_CLICKED(IDC_TTL_UNDO_STEP, &CVideoTitle::OnUndoStep)
 ON_BN_CLICKED(IDC_TTL_AUDIO_INFO, &CVideoTitle::OnAudioInfo)
 ON_BN_CLICKED(IDC_TTL_ADVANCED, &CVideoTitle::OnAdvanced)
 ON_BN_CLICKED(IDC_TTL_FONT, &CVideoTitle::OnFont)
+ON_BN_CLICKED(IDC_TTL_SAVE_TEMPLATE, &CVideoTitle::OnSaveTemplate)
+ON_BN_CLICKED(IDC_TTL_APPLY_ALL, &CVideoTitle::OnApplyToAll)
 END_MESSAGE_MAP()
 
 CVideoTitle::CVideoTitle(CWnd* parent) : CObjectPrevNextDialog(IDD_VIDEO_TITLE, parent) {
@@ -296,9 +300,8 @@ BOOL CVideoTitle::OnInitDialog() {
     if (switches.disableUndoStep)
         GetDlgItem(IDC_TTL_UNDO_STEP)->EnableWindow(FALSE);
     GetDlgItem(IDC_TTL_HIDDEN)->ShowWindow(SW_HIDE);
-    // Not built yet: the file information, the template saving and applying to all; their
-    // buttons stay disabled.
-    for (int id : {IDC_TTL_FILE_INFO, IDC_TTL_SAVE_TEMPLATE, IDC_TTL_APPLY_ALL})
+    // Not built yet: the file information; its button stays disabled.
+    for (int id : {IDC_TTL_FILE_INFO})
         GetDlgItem(id)->EnableWindow(FALSE);
     return TRUE;
 }
@@ -823,6 +826,78 @@ void CVideoTitle::OnCancel() {
             r->flags |= TTL_BEING_EDITED;
         }
     }
+}
+
+void CVideoTitle::OnSaveTemplate() {
+    StopPlayback();
+    UpdateData(TRUE);
+    ProjektInfo* a = m_prevNext.arrangement;
+    PlayListEntry* o = m_prevNext.current;
+    HWND edit = ::GetDlgItem(m_hWnd, IDC_TTL_EDIT);
+    if (m_textChanged)
+        StoreText();
+    if (!a || !o || !edit || !m_presets.IsCreated())
+        return;
+    char name[sizeof o->ple_Name];
+    std::memcpy(name, o->ple_Name, sizeof name);
+    const std::string text = EditText(edit);
+    std::memset(o->ple_Name, 0, sizeof o->ple_Name);
+    std::strncpy(o->ple_Name, text.c_str(), 29);
+    SaveTitlePresetCommand(a, o, nullptr, m_hWnd);
+    char folder[MAX_PATH] = {};
+    GetStandardTitleFolder(folder, MAX_PATH);
+    m_presets.Fill(folder, o->ple_SourceFileName);
+    std::memcpy(o->ple_Name, name, sizeof name);
+}
+
+void CVideoTitle::OnApplyToAll() {
+    ProjektInfo* a = m_prevNext.arrangement;
+    OnOK();
+    PlayListEntry* current = m_prevNext.current; // none when OK deleted it
+    if (!a || !current)
+        return;
+    HWND work = CreateHiddenTitleEdit();
+    if (!work)
+        return;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* other = modelwalk::FirstObject(t); other; other = modelwalk::NextObject(other)) {
+            if (other == current || !other->ple_Sample || !(other->ple_Sample->si_Flags & SI_TITLE))
+                continue;
+            LoadTitleText(other, work);
+            const std::string plain = EditText(work);
+            // The current title's template, when its file is still there (the template folder
+            // is not searched for a moved one).
+            if (current->ple_SourceFileName[0] && CoreFileExists(current->ple_SourceFileName))
+                LoadTitleOrClipPreset(other, current->ple_SourceFileName, 1, 1, 0);
+            other->ple_Flags = current->ple_Flags;
+            other->ple_TitleMotion = current->ple_TitleMotion;
+            CopyTitleSettings(other, current);
+            LoadTitleText(other, work);
+            SelectAllTitleText(work);
+            const CHARFORMAT2A character = GetTitleCharFormat(work, SCF_SELECTION);
+            PARAFORMAT2 paragraph{};
+            paragraph.cbSize = sizeof paragraph;
+            ::SendMessageA(work, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&paragraph));
+            ::SetWindowTextA(work, plain.c_str());
+            SelectAllTitleText(work);
+            SetTitleCharFormat(work, SCF_SELECTION, character);
+            ::SendMessageA(work, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&paragraph));
+            if (paragraph.dwMask & PFM_ALIGNMENT)
+                SetTitleAlignment(work, paragraph.wAlignment);
+            StoreTitleText(other, work);
+            InvalidatePLEBitmapCache(other, 1);
+            other->ple_Flags |= PLE_CHANGED;
+            DeselectObjectsInRange(a, nullptr, INT32_MIN / 2, INT32_MAX);
+            if (other->ple_Group) {
+                for (SampleInfo* u = modelwalk::FirstTrack(a); u; u = modelwalk::NextTrack(u))
+                    for (PlayListEntry* e = modelwalk::FirstObject(u); e; e = modelwalk::NextObject(e))
+                        if (e->ple_Group == other->ple_Group)
+                            e->ple_Flags |= PLE_SELECTED;
+            } else {
+                other->ple_Flags |= PLE_SELECTED;
+            }
+        }
+    ::DestroyWindow(work);
 }
 
 void CVideoTitle::OnFont() {

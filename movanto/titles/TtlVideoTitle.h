@@ -87,6 +87,10 @@ public:
     void OnAdvanced();
     // The font dialog for the selection (or the whole text).
     void OnFont();
+    // The title's style saved as a template file (the list filled again).
+    void OnSaveTemplate();
+    // OK, then every other title of the arrangement takes this one's style and keeps its text.
+    void OnApplyToAll();
     // x and y each applied only within 0..1; the faders follow.
     void SetPosition(double x, double y, bool refresh);
     // The editing background: white or black; forced also when the flag word already says so.

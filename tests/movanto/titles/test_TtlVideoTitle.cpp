@@ -564,3 +564,31 @@ TEST_F(TitleDialogTest, TheFontDialogsChoiceGoesIntoTheStoredRtf) {
     EXPECT_NE(html.find("<b>"), std::string::npos) << html;
     EXPECT_NE(html.find("Police"), std::string::npos) << html;
 }
+
+TEST_F(TitleDialogTest, ApplyToAllGivesTheOtherTitlesTheStyleAndKeepsTheirText) {
+    ProjektInfo* a = NewArrangement(2);
+    PlayListEntry* o = Title(a, 1, 0, 2 * 48000, "Modèle");
+    Title(a, 1, 3 * 48000, 2 * 48000, "Autre");
+    Title(a, 0, 0, 2 * 48000, "Troisième");
+    Run(&o, a, [&](CVideoTitle& d) {
+        d.CheckDlgButton(IDC_TTL_SHADOW, BST_CHECKED);
+        d.OnEffect(IDC_TTL_SHADOW);
+        d.OnMovement(IDC_TTL_MOVE_UP);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TTL_APPLY_ALL, BN_CLICKED), 0);
+        return 0; // closed by the command
+    });
+    int others = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* e = modelwalk::FirstObject(t); e; e = modelwalk::NextObject(e)) {
+            const TitleRecord* r = GetTitleRecord(e);
+            ASSERT_NE(r, nullptr);
+            EXPECT_TRUE(r->flags & TTL_SHADOW) << Text(e);
+            EXPECT_EQ(e->ple_TitleMotion, ttl::kMoveRollUp);
+            if (Text(e).find("Mod") == std::string::npos) {
+                ++others;
+                EXPECT_TRUE(Text(e).find("Autre") != std::string::npos || Text(e).find("Troisi") != std::string::npos)
+                    << "each keeps its own text: " << Text(e);
+            }
+        }
+    EXPECT_EQ(others, 2);
+}
