@@ -36,6 +36,7 @@
 
 #include <afxrich.h>
 #include <win32/fontdialog.h>
+#include <win32/commctrl.h>
 #include <win32/dialog.h>
 
 #include <algorithm>
@@ -87,6 +88,7 @@ void RegisterTitleTemplate() {
     t.AddItem("Button", "Avancé...", push, IDC_TTL_ADVANCED, 276, 128, 66, 14);
     t.AddItem("Button", "Ajouter des infos de fichier...", push, IDC_TTL_FILE_INFO, 346, 128, 66, 14);
     t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, IDC_TTL_LENGTH, 276, 146, 96, 14);
+    t.AddItem(UPDOWN_CLASSA, "", WS_VISIBLE | UDS_ARROWKEYS, IDC_TTL_LENGTH_SPIN, 372, 146, 10, 14);
     t.AddItem("Button", "Aperçu", push, IDC_TTL_PREVIEW, 8, 166, 60, 14);
     t.AddItem("Button", "Stop", 0, IDC_TTL_STOP_TEXT, 8, 166, 60, 14);
     t.AddItem("Button", "", 0, IDC_TTL_HIDDEN, 72, 166, 20, 14);
@@ -161,6 +163,7 @@ BEGIN_MESSAGE_MAP(CVideoTitle, CObjectPrevNextDialog)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_TIMER()
+ON_WM_VSCROLL()
 ON_MESSAGE(ttl::kPresetListMessage, &CVideoTitle::OnPresetNotify)
 ON_EN_CHANGE(IDC_TTL_EDIT, &CVideoTitle::OnTextChanged)
 ON_NOTIFY(EN_SELCHANGE, IDC_TTL_EDIT, &CVideoTitle::OnSelectionNotify)
@@ -250,6 +253,7 @@ BOOL CVideoTitle::OnInitDialog() {
         m_loading = false;
         return TRUE;
     }
+    SendDlgItemMessage(IDC_TTL_LENGTH_SPIN, UDM_SETRANGE32, 1, 0x7FFFFFFF);
     for (CWOX_Fader** fader : {&m_vertical, &m_horizontal}) {
         const int id = fader == &m_vertical ? IDC_TTL_FADER_VERTICAL : IDC_TTL_FADER_HORIZONTAL;
         *fader = DYNAMIC_DOWNCAST(CWOX_Fader, CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, id)));
@@ -398,6 +402,7 @@ void CVideoTitle::UpdateLengthControls() {
     if (seconds == m_seconds)
         return;
     m_guard = true;
+    SendDlgItemMessage(IDC_TTL_LENGTH_SPIN, UDM_SETPOS32, 0, seconds & 0xFFFF);
     m_seconds = seconds;
     if (m_length.GetSafeHwnd())
         m_length.SetPosition(length);
@@ -409,10 +414,22 @@ void CVideoTitle::OnLengthChanged() {
         return;
     StopPlayback();
     PlayListEntry* o = m_prevNext.current;
+    const int32_t rate = SampleRate(m_prevNext.arrangement);
+    BOOL spinError = TRUE;
+    const int64_t spin = GetDlgItem(IDC_TTL_LENGTH_SPIN)
+                             ? SendDlgItemMessage(IDC_TTL_LENGTH_SPIN, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&spinError))
+                             : -1;
     const int64_t typed = GetTypedLength();
+    if (spinError || spin > 0xFFFF) {
+        if (typed != int64_t{rate} * m_seconds)
+            m_seconds = static_cast<int32_t>(typed / rate);
+    } else if (spin != m_seconds) {
+        // The spin moved: the time code follows it (and comes back here with the new length).
+        m_seconds = static_cast<int32_t>(spin);
+        m_length.SetPosition(spin * rate);
+    }
     if (!o || typed <= 0)
         return;
-    m_seconds = ttl::LengthSeconds(typed, SampleRate(m_prevNext.arrangement));
     o->ple_EndZeit = o->ple_StartZeit + static_cast<int32_t>(std::min<int64_t>(typed, INT32_MAX - o->ple_StartZeit));
     o->ple_EndSample = o->ple_StartSample + (o->ple_EndZeit - o->ple_StartZeit);
 }
@@ -509,6 +526,14 @@ void CVideoTitle::Refresh(bool reapplyPosition, bool play, bool middle) {
         if (const TitleRecord* r = GetTitleRecord(o))
             SetPosition(r->oldPosX, r->oldPosY, false);
     }
+}
+
+void CVideoTitle::OnVScroll(UINT code, UINT position, CScrollBar* bar) {
+    if (bar && bar->GetSafeHwnd() == ::GetDlgItem(m_hWnd, IDC_TTL_LENGTH_SPIN)) {
+        OnLengthChanged();
+        return;
+    }
+    CObjectPrevNextDialog::OnVScroll(code, position, bar);
 }
 
 void CVideoTitle::OnTimer(UINT_PTR id) {

@@ -123,6 +123,7 @@ protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnDestroy();
     afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
     afx_msg LRESULT OnPresetNotify(WPARAM code, LPARAM data);
     afx_msg void OnSelectionNotify(NMHDR* header, LRESULT* result);
     void OnSelectionChanged();

@@ -592,3 +592,23 @@ TEST_F(TitleDialogTest, ApplyToAllGivesTheOtherTitlesTheStyleAndKeepsTheirText) 
         }
     EXPECT_EQ(others, 2);
 }
+
+TEST_F(TitleDialogTest, TheSpinShowsWholeSecondsAndSetsTheLength) {
+    for (const auto& [length, seconds] : {std::pair<int32_t, int>{1, 1}, {48000, 1}, {48001, 2}}) {
+        ProjektInfo* a = NewArrangement(2);
+        PlayListEntry* o = Title(a, 1, 0, length, "Durée");
+        Run(&o, a, [&, seconds = seconds](CVideoTitle& d) {
+            EXPECT_EQ(d.SendDlgItemMessage(IDC_TTL_LENGTH_SPIN, UDM_GETPOS32, 0, 0), seconds);
+            if (seconds == 2) {
+                // The spin stepped to 3: the time code and the object follow.
+                d.SendDlgItemMessage(IDC_TTL_LENGTH_SPIN, UDM_SETPOS32, 0, 3);
+                d.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 3),
+                              reinterpret_cast<LPARAM>(d.GetDlgItem(IDC_TTL_LENGTH_SPIN)->GetSafeHwnd()));
+                EXPECT_EQ(d.GetTypedLength(), 3 * 48000);
+            }
+            return IDOK;
+        });
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->ple_EndZeit - o->ple_StartZeit, seconds == 2 ? 3 * 48000 : length);
+    }
+}
