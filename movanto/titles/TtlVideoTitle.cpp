@@ -149,6 +149,18 @@ void SetBackgroundOfText(HWND edit, COLORREF colour) {
     SetTitleCharFormat(edit, SCF_DEFAULT, f);
 }
 
+// Every object deselected, then the object and the rest of its group selected.
+void SelectOnly(ProjektInfo* a, PlayListEntry* object) {
+    DeselectObjectsInRange(a, nullptr, INT32_MIN / 2, INT32_MAX);
+    object->ple_Flags |= PLE_SELECTED;
+    if (!object->ple_Group)
+        return;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* e = modelwalk::FirstObject(t); e; e = modelwalk::NextObject(e))
+            if (e->ple_Group == object->ple_Group)
+                e->ple_Flags |= PLE_SELECTED;
+}
+
 std::string EditText(HWND edit) {
     const int n = ::GetWindowTextLengthA(edit);
     std::string text(static_cast<size_t>(std::max(n, 0)) + 1, '\0');
@@ -813,13 +825,8 @@ void CVideoTitle::OnOK() {
             r->flags |= TTL_MADE_BY_PROGRAM;
         }
         LastTitleStyleValid() = MakeTitlePresetFromObject(o, &LastTitleStyle()) != FALSE;
-        if (a && o->ple_Group) {
-            DeselectObjectsInRange(a, nullptr, INT32_MIN / 2, INT32_MAX);
-            for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
-                for (PlayListEntry* e = modelwalk::FirstObject(t); e; e = modelwalk::NextObject(e))
-                    if (e->ple_Group == o->ple_Group)
-                        e->ple_Flags |= PLE_SELECTED;
-        }
+        if (a && o->ple_Group)
+            SelectOnly(a, o);
     }
     CObjectPrevNextDialog::OnOK();
 }
@@ -912,15 +919,7 @@ void CVideoTitle::OnApplyToAll() {
             StoreTitleText(other, work);
             InvalidatePLEBitmapCache(other, 1);
             other->ple_Flags |= PLE_CHANGED;
-            DeselectObjectsInRange(a, nullptr, INT32_MIN / 2, INT32_MAX);
-            if (other->ple_Group) {
-                for (SampleInfo* u = modelwalk::FirstTrack(a); u; u = modelwalk::NextTrack(u))
-                    for (PlayListEntry* e = modelwalk::FirstObject(u); e; e = modelwalk::NextObject(e))
-                        if (e->ple_Group == other->ple_Group)
-                            e->ple_Flags |= PLE_SELECTED;
-            } else {
-                other->ple_Flags |= PLE_SELECTED;
-            }
+            SelectOnly(a, other);
         }
     ::DestroyWindow(work);
 }
