@@ -34,7 +34,9 @@
 #include "preview/VideoMonitor.h"
 #include "project/TitlePresetCommands.h"
 
+#include <afxanimate.h>
 #include <afxrich.h>
+#include <dshow/animate.h>
 #include <win32/fontdialog.h>
 #include <win32/commctrl.h>
 #include <win32/dialog.h>
@@ -308,6 +310,7 @@ BOOL CVideoTitle::OnInitDialog() {
             MoveWindow(&r);
     }
     GetDlgItem(IDC_TTL_PREVIEW)->EnableWindow(m_previewAvailable);
+    CreateAnimations();
     MarkVisited(nullptr);
     Refresh(true, false, true);
     const TitleEditorSwitches& switches = GetTitleEditorSwitches();
@@ -785,6 +788,7 @@ void CVideoTitle::UpdateDisplayName() {
 
 void CVideoTitle::OnDelete() {
     StopPlayback();
+    DestroyAnimations();
     m_deleted = true;
     if (TitleRecord* r = GetTitleRecord(m_prevNext.current))
         r->flags |= TTL_BEING_EDITED | TTL_REMOVE_ON_CLOSE2;
@@ -793,6 +797,7 @@ void CVideoTitle::OnDelete() {
 
 void CVideoTitle::OnOK() {
     StopPlayback();
+    DestroyAnimations();
     if (m_textPending) {
         KillTimer(IDT_TTL_TEXT_CHANGE);
         m_textPending = false;
@@ -833,6 +838,7 @@ void CVideoTitle::OnOK() {
 
 void CVideoTitle::OnCancel() {
     StopPlayback();
+    DestroyAnimations();
     PlayListEntry* o = m_prevNext.current;
     const TitleRecord* record = GetTitleRecord(o);
     const bool isNew = GetTitleEditorSwitches().newTitle || (record && (record->flags & TTL_MADE_BY_FILE_INFO));
@@ -1034,6 +1040,48 @@ void CVideoTitle::OnAudioInfo() {
     OnTextChanged();
 }
 
+void CVideoTitle::CreateAnimations() {
+    // The labels' places: bottom to top, top to bottom, right to left, left to right.
+    constexpr int kLabels[4] = {823, 824, 825, 826};
+    constexpr int kClips[4] = {832, 835, 833, 834};
+    if (!RegisterAnimateControl())
+        return;
+    const std::string folder = ResolveSkinFolder(nullptr) + "animations/";
+    for (int i = 0; i < 4; ++i) {
+        CWnd* label = GetDlgItem(kLabels[i]);
+        if (!label)
+            continue;
+        RECT r{};
+        label->GetWindowRect(&r);
+        ScreenToClient(&r);
+        r.bottom = r.top + 20;
+        if (i == 3)
+            r.right = r.left + 20;
+        auto clip = std::make_unique<CAnimateCtrl>();
+        if (!clip->Create(WS_CHILD | WS_VISIBLE | ACS_CENTER | ACS_AUTOPLAY, r, this, static_cast<UINT>(10 + i)))
+            continue;
+        const std::string path = folder + std::to_string(kClips[i]) + ".avi";
+        if (!clip->Open(path.c_str())) {
+            clip->DestroyWindow();
+            continue;
+        }
+        m_animations[i] = std::move(clip);
+    }
+}
+
+void CVideoTitle::DestroyAnimations() {
+    for (std::unique_ptr<CAnimateCtrl>& clip : m_animations) {
+        if (!clip)
+            continue;
+        if (clip->GetSafeHwnd()) {
+            clip->Stop();
+            clip->Close();
+            clip->DestroyWindow();
+        }
+        clip.reset();
+    }
+}
+
 LRESULT CVideoTitle::OnPresetNotify(WPARAM code, LPARAM data) {
     return m_presets.OnNotify(code, data);
 }
@@ -1080,6 +1128,7 @@ void CVideoTitle::ApplyPreset(const std::string& path) {
 
 void CVideoTitle::OnDestroy() {
     StopPlayback();
+    DestroyAnimations();
     m_presets.Destroy();
     for (CWOX_Fader* f : {m_vertical, m_horizontal})
         if (f)

@@ -12,6 +12,7 @@
 
 #include "WOXFader.h"
 
+#include <memory>
 #include <string>
 
 #define IDD_VIDEO_TITLE 876
@@ -55,6 +56,8 @@
 // Timers of the dialog.
 #define IDT_TTL_PLAY 1
 #define IDT_TTL_TEXT_CHANGE 2
+
+class CAnimateCtrl;
 
 class CVideoTitle : public CObjectPrevNextDialog, public CWOX_FaderListener {
 public:
@@ -112,6 +115,9 @@ public:
     void SetButtonColour(COLORREF colour) { m_colour = colour; }
     CWnd* GetEdit() { return GetDlgItem(IDC_TTL_EDIT); }
     ttl::CTitlePresetList& Presets() { return m_presets; }
+    // The movement clip beside a movement button (0 bottom to top, 1 top to bottom, 2 to the left,
+    // 3 to the right), or null when it could not be made.
+    CAnimateCtrl* Animation(int index) const { return index >= 0 && index < 4 ? m_animations[index].get() : nullptr; }
     CSmpteEdit& LengthEdit() { return m_length; }
     // The typed length in samples.
     int64_t GetTypedLength();
@@ -141,8 +147,11 @@ private:
     void ApplyToSelection(void (*apply)(HWND edit, void* context), void* context);
     void UpdateDisplayName();
     int Background() const;
+    void CreateAnimations();
+    void DestroyAnimations();
 
     ttl::CTitlePresetList m_presets;
+    std::unique_ptr<CAnimateCtrl> m_animations[4];
     CWOX_Fader* m_vertical = nullptr;
     CWOX_Fader* m_horizontal = nullptr;
     CSmpteEdit m_length;

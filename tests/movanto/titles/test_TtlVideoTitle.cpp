@@ -20,6 +20,8 @@
 #include "titles/TtlVideoTitle.h"
 #include "views/DocCommands.h"
 
+#include <afxanimate.h>
+#include <dshow/animate.h>
 #include <win32/commctrl.h>
 #include <win32/messagebox.h>
 
@@ -611,4 +613,24 @@ TEST_F(TitleDialogTest, TheSpinShowsWholeSecondsAndSetsTheLength) {
         ASSERT_NE(o, nullptr);
         EXPECT_EQ(o->ple_EndZeit - o->ple_StartZeit, seconds == 2 ? 3 * 48000 : length);
     }
+}
+
+TEST_F(TitleDialogTest, TheFourMovementClipsPlayBesideTheirButtons) {
+    ProjektInfo* a = NewArrangement(2);
+    PlayListEntry* o = Title(a, 1, 0, 5 * 48000, "Clips");
+    Run(&o, a, [&](CVideoTitle& d) {
+        for (int i = 0; i < 4; ++i) {
+            CAnimateCtrl* clip = d.Animation(i);
+            EXPECT_NE(clip, nullptr) << i;
+            if (!clip)
+                continue;
+            EXPECT_EQ(clip->GetDlgCtrlID(), 10 + i);
+            EXPECT_EQ(dshow::AnimateFrameCount(clip->GetSafeHwnd()), 12) << "ffprobe counts 12 frames";
+            EXPECT_TRUE(clip->IsPlaying()) << "played at once";
+            const int before = dshow::AnimateShownFrame(clip->GetSafeHwnd());
+            clip->SendMessage(WM_TIMER, 1, 0);
+            EXPECT_EQ(dshow::AnimateShownFrame(clip->GetSafeHwnd()), (before + 1) % 12);
+        }
+        return IDOK;
+    });
 }
