@@ -6,6 +6,7 @@
 #include "titles/TitleObjects.h"
 #include "titles/TitleStyles.h"
 #include "titles/TitleText.h"
+#include "titles/TtlAddFileInfoDlg.h"
 #include "titles/TtlAdvancedDlg.h"
 #include "titles/TtlDialogRules.h"
 #include "titles/TtlEditAudioInfoDlg.h"
@@ -187,6 +188,7 @@ ON_BN_CLICKED(IDC_TTL_DELETE, &CVideoTitle::OnDelete)
 ON_BN_CLICKED(IDC_TTL_UNDO_STEP, &CVideoTitle::OnUndoStep)
 ON_BN_CLICKED(IDC_TTL_AUDIO_INFO, &CVideoTitle::OnAudioInfo)
 ON_BN_CLICKED(IDC_TTL_ADVANCED, &CVideoTitle::OnAdvanced)
+ON_BN_CLICKED(IDC_TTL_FILE_INFO, &CVideoTitle::OnFileInfo)
 ON_BN_CLICKED(IDC_TTL_FONT, &CVideoTitle::OnFont)
 ON_BN_CLICKED(IDC_TTL_SAVE_TEMPLATE, &CVideoTitle::OnSaveTemplate)
 ON_BN_CLICKED(IDC_TTL_APPLY_ALL, &CVideoTitle::OnApplyToAll)
@@ -319,9 +321,8 @@ BOOL CVideoTitle::OnInitDialog() {
     if (switches.disableUndoStep)
         GetDlgItem(IDC_TTL_UNDO_STEP)->EnableWindow(FALSE);
     GetDlgItem(IDC_TTL_HIDDEN)->ShowWindow(SW_HIDE);
-    // Not built yet: the file information; its button stays disabled.
-    for (int id : {IDC_TTL_FILE_INFO})
-        GetDlgItem(id)->EnableWindow(FALSE);
+    // File information only when some music under the title has some.
+    GetDlgItem(IDC_TTL_FILE_INFO)->EnableWindow(!ttl::FindAudioInfoCandidates(a, o).empty());
     return TRUE;
 }
 
@@ -976,6 +977,15 @@ void CVideoTitle::OnFont() {
         SynchroniseFormatControls();
     }
     ::SetFocus(edit);
+}
+
+void CVideoTitle::OnFileInfo() {
+    StopPlayback();
+    CTtlAddFileInfoDlg dialog(m_prevNext.arrangement, m_prevNext.current, ::GetDlgItem(m_hWnd, IDC_TTL_EDIT));
+    if (dialog.DoModal() != IDOK)
+        return;
+    m_seconds = -1;
+    UpdateLengthControls();
 }
 
 void CVideoTitle::OnAdvanced() {

@@ -88,6 +88,8 @@ public:
     void OnAudioInfo();
     // The advanced settings; on OK the effect boxes and the background follow them.
     void OnAdvanced();
+    // The file information of the music under the title; on OK the length controls follow.
+    void OnFileInfo();
     // The font dialog for the selection (or the whole text).
     void OnFont();
     // The title's style saved as a template file (the list filled again).

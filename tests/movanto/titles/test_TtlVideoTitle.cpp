@@ -14,6 +14,7 @@
 #include "titles/TitleObjects.h"
 #include "titles/TitleRecord.h"
 #include "titles/TitleText.h"
+#include "titles/TtlAddFileInfoDlg.h"
 #include "titles/TtlAdvancedDlg.h"
 #include "titles/TtlDialogRules.h"
 #include "titles/TtlTitleEditor.h"
@@ -633,4 +634,43 @@ TEST_F(TitleDialogTest, TheFourMovementClipsPlayBesideTheirButtons) {
         }
         return IDOK;
     });
+}
+
+TEST(TitleFileInfoRules, TheTickedFieldsMakeTheText) {
+    const struct {
+        uint32_t mask;
+        std::string text;
+    } rows[] = {
+        {TTL_INFO_TITLE | TTL_INFO_ARTIST | TTL_INFO_ALBUM, "Chanson\nArtiste: Chanteur\nAlbum: Disque"},
+        {TTL_INFO_ARTIST, "\nArtiste: Chanteur"}, // begins with the separator
+        {TTL_INFO_TITLE, "Chanson"},
+        {0, ""},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(ttl::BuildAudioInfoText("Disque", "Chanteur", "Chanson", r.mask), r.text) << r.mask;
+    EXPECT_EQ(ttl::BuildAudioInfoText(nullptr, "", "Chanson", TTL_INFO_ARTIST | TTL_INFO_ALBUM), "");
+}
+
+TEST_F(TitleDialogTest, FileInformationPutsTheMusicsTextsIntoTheTitleAndFitsItsSpan) {
+    ProjektInfo* a = NewArrangement(3);
+    PlayListEntry* o = Title(a, 0, 2 * 48000, 2 * 48000, "Avant");
+    PlayListEntry* music = Play(a, 1, titles, 48000, 6 * 48000);
+    ReplaceObjectTagTexts(music, "Disque", "Chanteur", "Chanson");
+    PlayListEntry* silent = Play(a, 2, titles, 0, 10 * 48000); // no texts: no candidate
+    ASSERT_EQ(ttl::FindAudioInfoCandidates(a, o), std::vector<PlayListEntry*>{music});
+    ASSERT_FALSE(ttl::IsAudioInfoCandidate(a, o, silent, true));
+    ASSERT_FALSE(ttl::IsAudioInfoCandidate(a, o, o, true));
+    std::string shown;
+    otherDialogs = IDOK;
+    Run(&o, a, [&](CVideoTitle& d) {
+        EXPECT_TRUE(d.GetDlgItem(IDC_TTL_FILE_INFO)->IsWindowEnabled());
+        d.OnFileInfo();
+        shown = EditText(d);
+        EXPECT_EQ(d.GetTypedLength(), 6 * 48000) << "the length controls follow";
+        return IDOK;
+    });
+    EXPECT_EQ(shown, "Chanson\nArtiste: Chanteur\nAlbum: Disque");
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->ple_StartZeit, 48000);
+    EXPECT_EQ(o->ple_EndZeit, 7 * 48000);
 }
