@@ -25,6 +25,13 @@
 #include <dshow/animate.h>
 #include <win32/commctrl.h>
 #include <win32/messagebox.h>
+#include <win32/present.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -673,4 +680,101 @@ TEST_F(TitleDialogTest, FileInformationPutsTheMusicsTextsIntoTheTitleAndFitsItsS
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->ple_StartZeit, 48000);
     EXPECT_EQ(o->ple_EndZeit, 7 * 48000);
+}
+
+// ---- The editor on an X server, driven by xdotool ----
+// The peer (a further run of this program on Xvfb) opens the editor on a title and, once it
+// closes, writes what became of the title; the driver types and clicks like a person.
+
+namespace {
+
+constexpr const char* kEditorPeerDir = "MOVANTO_TITLE_EDITOR_PEER_DIR";
+constexpr const char* kEditorPeerNew = "MOVANTO_TITLE_EDITOR_PEER_NEW";
+
+std::string ScreenRect(CWnd* w) {
+    RECT r{};
+    w->GetWindowRect(&r);
+    return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+           std::to_string(r.bottom);
+}
+
+} // namespace
+
+TEST_F(TitleDialogTest, OnDisplayPeerEditsUntilClosed) {
+    const char* dirText = std::getenv(kEditorPeerDir);
+    if (!dirText)
+        GTEST_SKIP() << "run by TitleEditorOnXvfb with " << kEditorPeerDir;
+    const std::filesystem::path dir = dirText;
+    unsetenv("MOVANTO_HEADLESS");
+    ASSERT_EQ(win32::StartPresenter(), win32::PresenterMode::Display);
+    ProjektInfo* a = NewArrangement(2);
+    PlayListEntry* o = Title(a, 1, 0, 5 * 48000, "Hallo");
+    GetTitleEditorSwitches().newTitle = std::getenv(kEditorPeerNew) != nullptr;
+    // Asked once the editor is made: where its edit and OK button are; then it runs for real.
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) != 0)
+            return q.defaultAnswer;
+        auto* d = dynamic_cast<CVideoTitle*>(CWnd::FromHandlePermanent(::FindWindowA(nullptr, q.caption.c_str())));
+        if (!d)
+            return IDCANCEL;
+        const std::string where = ScreenRect(d->GetEdit()) + " " + ScreenRect(d->GetDlgItem(IDOK)) + "\n";
+        testsupport::WriteFileText(dir / "ready.tmp", where);
+        std::filesystem::rename(dir / "ready.tmp", dir / "ready");
+        return 0;
+    });
+    const bool ok = OpenTitleEditor(&o, a);
+    testsupport::WriteFileText(dir / "title.rtf", o ? Text(o) : std::string());
+    testsupport::WriteFileText(dir / "result.tmp", std::string(ok ? "ok" : "cancel") + (o ? " kept" : " gone") + "\n");
+    std::filesystem::rename(dir / "result.tmp", dir / "result");
+}
+
+TEST(TitleEditorOnXvfb, TypedTextIsSavedAtOkAndCancelOnANewTitleSavesNone) {
+    for (const char* tool : {"Xvfb", "xdotool", "unrtf"})
+        if (!testsupport::HaveTool(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    for (const bool isNew : {false, true}) {
+        testsupport::ScopedTempDir dir;
+        testsupport::ScopedXvfb xvfb(dir, "1024x768x24");
+        if (xvfb.Display().empty())
+            GTEST_SKIP() << "Xvfb did not start: " << xvfb.Log();
+        const int peer = testsupport::StartBackground(
+            "env -u MOVANTO_HEADLESS " + std::string(kEditorPeerDir) + "=" + dir.str() +
+            (isNew ? " " + std::string(kEditorPeerNew) + "=1" : std::string()) + " DISPLAY=" + xvfb.Display() +
+            " SDL_VIDEODRIVER=x11 /proc/" + std::to_string(getpid()) +
+            "/exe --gtest_filter=TitleDialogTest.OnDisplayPeerEditsUntilClosed >" + dir.file("peer.log") + " 2>&1");
+        ASSERT_GT(peer, 0);
+        ASSERT_TRUE(testsupport::WaitForFile(dir.path() / "ready", 20000)) << testsupport::ReadFileText(dir.file("peer.log"));
+        std::istringstream ready(testsupport::ReadFileText(dir.path() / "ready"));
+        RECT edit{}, ok{};
+        ASSERT_TRUE(ready >> edit.left >> edit.top >> edit.right >> edit.bottom >> ok.left >> ok.top >> ok.right >> ok.bottom);
+        ASSERT_EQ(xvfb.Xdotool("search --sync --onlyvisible --name 'diteur de titres'"), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto click = [&](const RECT& r) {
+            return xvfb.Xdotool("mousemove " + std::to_string((r.left + r.right) / 2) + " " +
+                                std::to_string((r.top + r.bottom) / 2) + " click 1");
+        };
+        if (isNew) {
+            ASSERT_EQ(xvfb.Xdotool("key Escape"), 0);
+        } else {
+            ASSERT_EQ(click(edit), 0);
+            ASSERT_EQ(xvfb.Xdotool("key ctrl+a"), 0);
+            ASSERT_EQ(xvfb.Xdotool("type --delay 30 Bonjour"), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ASSERT_EQ(click(ok), 0);
+        }
+        const bool closed = testsupport::WaitForFile(dir.path() / "result", 20000);
+        testsupport::StopProcess(peer);
+        ASSERT_TRUE(closed) << testsupport::ReadFileText(dir.file("peer.log"));
+        const std::string result = testsupport::ReadFileText(dir.path() / "result");
+        if (isNew) {
+            EXPECT_EQ(result, "ok gone\n") << "Cancel on a new title deletes it";
+            continue;
+        }
+        EXPECT_EQ(result, "ok kept\n");
+        std::string text;
+        ASSERT_EQ(testsupport::RunCommand("unrtf --text " + dir.file("title.rtf") + " 2>/dev/null", &text), 0);
+        // unrtf's header lines start with "###"; the title's text follows.
+        EXPECT_NE(text.find("Bonjour"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Hallo"), std::string::npos) << text;
+    }
 }
