@@ -279,15 +279,18 @@ bool CTitlePresetList::Create(CWnd* dialog, const RECT& area, const PresetListLo
     if (area.right <= area.left || area.bottom <= area.top)
         return true;
     const int v = m_look.faderWidth, h = ::GetSystemMetrics(SM_CYHSCROLL);
-    const RECT parts[][1] = {{area},
-                             {{area.left, area.top, area.right - v, area.bottom - h}},
-                             {{area.left, area.bottom - h, area.right, area.bottom}},
-                             {{area.right - v, area.top, area.right, area.top + kScrollUpHeight}},
-                             {{area.right - v, area.bottom - kScrollDownHeight, area.right, area.bottom}},
-                             {{area.right - v, area.top + kScrollUpHeight, area.right, area.bottom - kScrollDownHeight}}};
-    const UINT codes[] = {1, 3, 5, 7, 8, 0x80000004u};
-    for (size_t i = 0; i < std::size(codes); ++i)
-        m_list->SetPartRect(codes[i], parts[i]);
+    // The whole control, the rows, the horizontal bar, the scroll arrows and the vertical fader.
+    const struct {
+        UINT code;
+        RECT rect;
+    } parts[] = {{1, area},
+                 {3, {area.left, area.top, area.right - v, area.bottom - h}},
+                 {5, {area.left, area.bottom - h, area.right, area.bottom}},
+                 {7, {area.right - v, area.top, area.right, area.top + kScrollUpHeight}},
+                 {8, {area.right - v, area.bottom - kScrollDownHeight, area.right, area.bottom}},
+                 {0x80000004u, {area.right - v, area.top + kScrollUpHeight, area.right, area.bottom - kScrollDownHeight}}};
+    for (const auto& part : parts)
+        m_list->SetPartRect(part.code, &part.rect);
     return true;
 }
 
