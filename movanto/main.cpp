@@ -15,6 +15,7 @@
 #include "shell/ProjectOpening.h"
 #include "titles/TitleObjects.h"
 #include "titles/Transitions.h"
+#include "titles/TtlTitleEditor.h"
 #include "views/DocCommands.h"
 #include "views/Nelk4Doc.h"
 #include "views/ToolDialogBar.h"
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
     RegisterObjectServices();
     // Title records with their objects and in the project files.
     RegisterTitleServices();
+    // The title editor answers the document's title commands.
+    RegisterTitleEditor();
     // The transition menus and commands, the transition presets and the lists' start-up step.
     transitions::RegisterTransitionServices();
     // The video cleaning and film effect dialogs and the still loop behind the document's commands.
@@ -129,6 +132,7 @@ int main(int argc, char** argv) {
     UnregisterVfxProgramServices();
     UnregisterMonitorSizeCommands();
     UnregisterVideoPreviewServices();
+    UnregisterTitleEditor();
     UnregisterTitleServices();
     UnregisterVideoCleaningServices();
     transitions::UnregisterTransitionServices();

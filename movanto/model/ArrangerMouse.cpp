@@ -1262,3 +1262,9 @@ bool TakeArrangerEditorRequest(ArrangerEditorRequest* request) {
     EditorRequest = ArrangerEditorRequest{AE_NONE, nullptr, 0};
     return true;
 }
+
+bool TakeArrangerEditorRequestFor(TArrangerEditor editor, ArrangerEditorRequest* request) {
+    if (EditorRequest.er_Count == 0 || EditorRequest.er_Editor != editor)
+        return false;
+    return TakeArrangerEditorRequest(request);
+}

@@ -115,6 +115,8 @@ struct ArrangerEditorRequest {
 };
 // The request since the last take; false when none.
 bool TakeArrangerEditorRequest(ArrangerEditorRequest* request);
+// The same, only when the request is for that editor (other requests stay).
+bool TakeArrangerEditorRequestFor(TArrangerEditor editor, ArrangerEditorRequest* request);
 
 // --- What the mouse asks of the explorer and the effect pages ---
 // Registered by their owners. Without an explorer no point lies over it (and a drop never

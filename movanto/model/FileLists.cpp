@@ -357,6 +357,16 @@ char** GetObjectTagTexts(PlayListEntry* object) {
     return object ? reinterpret_cast<char**>(object->ple_HeapBlocks) : nullptr;
 }
 
+void ReplaceObjectTagTexts(PlayListEntry* o, const char* album, const char* artist, const char* title) {
+    if (!o)
+        return;
+    DropTagTexts(o);
+    char** texts = GetObjectTagTexts(o);
+    texts[0] = album ? CountedCopy(album) : nullptr;
+    texts[1] = artist ? CountedCopy(artist) : nullptr;
+    texts[2] = title ? CountedCopy(title) : nullptr;
+}
+
 void SetObjectTagTexts(PlayListEntry* o, const char* file, const char* defaultAlbum,
                        const char* defaultArtist, const char* name) {
     if (!o || !file)

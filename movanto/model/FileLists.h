@@ -70,6 +70,8 @@ bool IsEscapePressed();
 void SetObjectTagTexts(PlayListEntry* object, const char* file, const char* defaultAlbum,
                        const char* defaultArtist, const char* name);
 char** GetObjectTagTexts(PlayListEntry* object);
+// The three texts replaced by copies of the given ones (null: none).
+void ReplaceObjectTagTexts(PlayListEntry* object, const char* album, const char* artist, const char* title);
 
 // Always false; counts the file-import module's use when "<path>.WX" exists.
 bool CountFileImportModule(const char* path, int ignored);

@@ -90,6 +90,9 @@ PlayListEntry* FillObjectCopy(void* record, const PlayListEntry* source) {
              ok;
     // Through the curve unit, so that the copies keep their position index.
     ok = CopyAllCurvesToNewList(&o->ple_CurveList, &source->ple_CurveList) && ok;
+    // A title's record (its text) is the copy's own, or undo would bring the title back empty.
+    if (source->ple_Sample && (source->ple_Sample->si_Flags & OBJ_KIND_TITLE) && parts.duplicateTitle)
+        ok = parts.duplicateTitle(o, source) && ok;
     LockSample(o->ple_Sample);
     if (!ok) {
         UnLockSample(o->ple_Sample);

@@ -103,6 +103,10 @@ namespace {
 TRunFileDialogWithDescription g_descriptionBox = nullptr;
 } // namespace
 
+PlayListEntry* InsertStandardTitleObject(ProjektInfo* arrangement, int32_t track, int32_t position) {
+    return arrangement ? InsertStandardTitle(arrangement, track, position) : nullptr;
+}
+
 void SetDescriptionFileDialogService(TRunFileDialogWithDescription run) {
     NoteServiceSeam("SetDescriptionFileDialogService", run != nullptr);
     g_descriptionBox = run;

@@ -40,6 +40,9 @@ std::vector<TitleRenderRequest> TakeTitleRenderRequests();
 // Drops the requests of an object that goes away.
 void ForgetTitleRenderRequests(const PlayListEntry* object);
 
+// The standard "title.tfx" of the title folder read as a title object onto the track at the
+// position; null when it is missing or no title.
+PlayListEntry* InsertStandardTitleObject(ProjektInfo* arrangement, int32_t track, int32_t position);
 // Saves the title object as a ".tfx" (form "STFX") without its link: 1 when written, 0 when
 // cancelled or the object is no title. description: offered in the dialog and given back edited.
 int SaveTitlePresetCommand(ProjektInfo* arrangement, PlayListEntry* title, char* description, HWND owner);

@@ -33,6 +33,7 @@
 #include "model/MarkerListEntry.h"
 #include "model/ObjectSearch.h"
 #include "views/AudioStreamMenu.h"
+#include "views/DocCommands.h"
 #include "model/Markers.h"
 #include "model/VipTime.h"
 
@@ -800,13 +801,26 @@ void SinkMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
         return;
     RulerMouseMove(a, x, y, keys);
 }
+// A title the mouse asked to edit goes to the document's title command (the title editor's).
+constexpr UINT kTitleEditorCommand = 34742;
+void AnswerTitleEditorRequest(ProjektInfo* a) {
+    ArrangerEditorRequest request{};
+    if (!TakeArrangerEditorRequestFor(AE_TITLE_EDITOR, &request))
+        return;
+    if (GetDocumentNeighbours().titleCommand)
+        GetDocumentNeighbours().titleCommand(a, request.er_Object, kTitleEditorCommand);
+    else
+        NoteAbsentNeighbour("title editor", kTitleEditorCommand);
+}
 void SinkUp(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys, int32_t clickMs) {
     if (RubberMouseUp(a, keys))
         return;
     RulerLButtonUp(dc, a, x, y, keys, clickMs);
+    AnswerTitleEditorRequest(a);
 }
 void SinkDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
     RulerLButtonDblClk(a, x, y, keys);
+    AnswerTitleEditorRequest(a);
 }
 void SinkRDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
     RulerRButtonDown(dc, a, x, y, keys);

@@ -1055,6 +1055,13 @@ bool KeyDown(RichState& s, UINT vk) {
             --caret;
         break;
     }
+    case 'A':
+        // Ctrl+A selects the whole text.
+        if (GetKeyState(VK_CONTROL) >= 0)
+            return false;
+        SetSelection(s, 0, n);
+        PlaceCaret(s);
+        return true;
     case VK_DELETE:
         if (s.readOnly)
             return true;

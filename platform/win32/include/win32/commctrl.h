@@ -763,6 +763,16 @@ typedef struct tagNMSELCHANGE {
 // ---------------------------------------------------------------------------------------------
 // Up-down control: two arrow buttons that step a position within a range, told to the parent
 // with UDN_DELTAPOS (a non-zero answer refuses the step) and WM_VSCROLL / WM_HSCROLL.
+// The animation control (class ANIMATE_CLASSA, provided by the media library, dshow/animate.h):
+// it shows the frames of an AVI file one after the other.
+#define ANIMATE_CLASSA "SysAnimate32"
+#define ACS_CENTER 0x0001u
+#define ACS_TRANSPARENT 0x0002u
+#define ACS_AUTOPLAY 0x0004u
+#define ACM_OPENA (WM_USER + 100) // lParam: the file's path (null closes)
+#define ACM_PLAY (WM_USER + 101)  // wParam: repeats (-1 for ever), lParam: MAKELONG(from, to); to -1 the last
+#define ACM_STOP (WM_USER + 102)
+#define ACM_ISPLAYING (WM_USER + 104)
 #define UPDOWN_CLASSA "msctls_updown32"
 #define UPDOWN_CLASS UPDOWN_CLASSA
 #define UDS_WRAP 0x0001u

@@ -1,0 +1,160 @@
+// The title command and the title editor's opener.
+#include "titles/TtlTitleEditor.h"
+
+#include "titles/TitleObjects.h"
+#include "titles/TitleRecord.h"
+#include "titles/TtlVideoTitle.h"
+
+#include "audio/Playback.h"
+#include "core/AppServices.h"
+#include "core/Logger.h"
+#include "model/ArrangementEditing.h"
+#include "model/ImportTrackRules.h"
+#include "model/ModelWalk.h"
+#include "model/ObjectListServices.h"
+#include "model/ObjectSearch.h"
+#include "model/PlayListEntry.h"
+#include "model/SearchServices.h"
+#include "model/UndoHistory.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "project/TitlePresetCommands.h"
+#include "shell/UsageCounters.h"
+#include "views/DocCommands.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr UINT kEditTitleCommand = 33289;
+constexpr UINT kEditTitleObjectCommand = 34742;
+constexpr size_t kShortTextField = 30;
+
+TitleEditorSwitches g_switches;
+DocumentNeighbours g_before{};
+bool g_registered = false;
+
+void CountUse(const char* key) {
+    if (CUsageCounters* counters = GetUsageCounters())
+        counters->Count(key, "MODULES", 1, 1, 1);
+}
+
+bool IsTitleObject(const PlayListEntry* o) {
+    return o && o->ple_Sample && (o->ple_Sample->si_Flags & SI_TITLE);
+}
+
+// The first title on any track that overlaps the object's time range.
+PlayListEntry* FirstTitleBelow(ProjektInfo* a, const PlayListEntry* object) {
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (o != object && IsTitleObject(o) && o->ple_StartZeit < object->ple_EndZeit &&
+                o->ple_EndZeit > object->ple_StartZeit)
+                return o;
+    return nullptr;
+}
+
+void TitleCommand(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
+    if (id == kEditTitleCommand || id == kEditTitleObjectCommand) {
+        EditTitleAt(object, arrangement);
+        return;
+    }
+    if (g_before.titleCommand)
+        g_before.titleCommand(arrangement, object, id);
+    else
+        NoteAbsentNeighbour("title editor", id);
+}
+
+} // namespace
+
+TitleEditorSwitches& GetTitleEditorSwitches() {
+    return g_switches;
+}
+
+bool OpenTitleEditor(PlayListEntry** object, ProjektInfo* arrangement) {
+    if (!object || !*object || !arrangement)
+        return false;
+    PlayListEntry* start = *object;
+    const int64_t startId = start->ple_ID;
+    DeselectObjectsInRange(arrangement, nullptr, INT32_MIN / 2, INT32_MAX);
+    start->ple_Flags |= PLE_SELECTED;
+    CWnd* parent = g_switches.parent ? CWnd::FromHandle(g_switches.parent) : AfxGetMainWnd();
+    CVideoTitle dialog(parent);
+    dialog.InitPrevNext(arrangement, start, SI_TITLE, PREVNEXT_UNDO_MODE, nullptr);
+    CountUse("UseTitleEditor");
+    if (IsPlayingFlagSet())
+        StopPlaybackNow();
+    StopTitlePreview();
+    const INT_PTR answer = dialog.DoModal();
+    g_switches.newTitle = false;
+    g_switches.applyLastStyle = false;
+    if (answer == IDOK) {
+        CountUse("UseTitleEditorOK");
+        PlayListEntry* edited = dialog.GetCurrentObject();
+        if (dialog.IsDeleted() && edited) {
+            DeleteObjectFromProject(arrangement, edited);
+            edited = nullptr;
+        } else if (edited) {
+            std::memset(edited->ple_Name, 0, kShortTextField);
+            std::strncpy(edited->ple_Name, dialog.GetDisplayName().c_str(), kShortTextField - 1);
+            edited->ple_Flags |= PLE_CHANGED;
+        }
+        *object = edited;
+        ++arrangement->pi_ChangeCount;
+        RedrawDirtyTrackViews(arrangement);
+        PushUndoProjekt(arrangement);
+        return true;
+    }
+    // Cancel restored the arrangement: the object is looked up again.
+    *object = FindObjectById(arrangement, startId);
+    RedrawDirtyTrackViews(arrangement);
+    return false;
+}
+
+PlayListEntry* InsertDefaultTitle(ProjektInfo* arrangement, int32_t position) {
+    if (!arrangement)
+        return nullptr;
+    const int32_t track = GetDefaultTrackForFile(arrangement, "title.tfx");
+    PlayListEntry* o = InsertStandardTitleObject(arrangement, track, position);
+    if (o && !GetTitleRecord(o))
+        CreateTitleRecord(o);
+    return o;
+}
+
+void EditTitleAt(PlayListEntry* object, ProjektInfo* arrangement) {
+    if (!arrangement)
+        return;
+    PlayListEntry* title = IsTitleObject(object) ? object : object ? FirstTitleBelow(arrangement, object) : nullptr;
+    if (!title) {
+        const int32_t at = object ? object->ple_StartZeit : std::max(0, arrangement->RangeInfo.ri_Left);
+        title = InsertDefaultTitle(arrangement, at);
+        if (!title) {
+            TraceLog("TtlTitleEditor.cpp(%ld) EditTitleAt ERROR: no standard title to insert\n",
+                     static_cast<int32_t>(__LINE__));
+            return;
+        }
+        g_switches.newTitle = true;
+        g_switches.applyLastStyle = true;
+    }
+    OpenTitleEditor(&title, arrangement);
+}
+
+void RegisterTitleEditor() {
+    if (g_registered)
+        return;
+    g_before = GetDocumentNeighbours();
+    DocumentNeighbours n = g_before;
+    n.titleCommand = &TitleCommand;
+    SetDocumentNeighbourServices(&n);
+    g_registered = true;
+}
+
+void UnregisterTitleEditor() {
+    if (!g_registered)
+        return;
+    DocumentNeighbours n = GetDocumentNeighbours();
+    n.titleCommand = g_before.titleCommand;
+    SetDocumentNeighbourServices(&n);
+    g_registered = false;
+}

@@ -1,0 +1,33 @@
+// The title command: the title to edit is found (the given title, the first title below the given
+// object) or a new one is made from the standard template, and the title editor runs on it. The
+// command answers the document's title editor commands and the arranger's double click on a
+// title. GUI thread.
+#pragma once
+
+#include "model/Forward.h"
+
+#include <windows.h>
+
+// Switches the openers of the editor set while it runs.
+struct TitleEditorSwitches {
+    bool newTitle = false;       // the title was inserted for this run: Cancel deletes it
+    bool applyLastStyle = false; // the next loaded title takes the last confirmed style
+    bool disableDelete = false;
+    bool disableUndoStep = false;
+    HWND parent = nullptr; // the window the editor opens over; null: the main frame
+};
+TitleEditorSwitches& GetTitleEditorSwitches();
+
+// Runs the editor on the object (in/out: the title edited last, or null once it was deleted):
+// true when the user closed it with OK.
+bool OpenTitleEditor(PlayListEntry** object, ProjektInfo* arrangement);
+// Edits the title, or the first title below the object in its time range, or a new title from
+// the standard template at the object's start (at the cursor without object).
+void EditTitleAt(PlayListEntry* object, ProjektInfo* arrangement);
+// The new title the standard template makes at the position; null when it cannot be read.
+PlayListEntry* InsertDefaultTitle(ProjektInfo* arrangement, int32_t position);
+
+// The document's title editor commands (33289, 34742) reach EditTitleAt; the other title
+// commands go where they went before.
+void RegisterTitleEditor();
+void UnregisterTitleEditor();
