@@ -535,6 +535,7 @@ void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames, int32_t firstBl
                              firstBlock > 0 && firstBlock < frames ? firstBlock : frames};
     // The mix went round the range: its objects' in-place chains start afresh.
     const bool restart = TakeObjectChainRestart();
+    PrepareMasterChainsAhead(unit);
     BeginStretchAhead();
     CListAccess access;
     const bool anySolo = AnyTrackSolo(p);
