@@ -5,6 +5,7 @@
 #include "audio/OutputStage.h"
 #include "audio/Playback.h"
 #include "audio/UnioutpObjectMix.h"
+#include "audio/samples/SampleReadAhead.h"
 #include "model/ObjectsOnTracks.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
@@ -108,7 +109,20 @@ struct Playback {
     int32_t meterPeak = 0;
     int32_t bufferJobs = 0;     // jobs sent for the buffer being played
     int32_t lastBufferJobs = 0; // jobs the buffer before it sent
+    // What a mix that may not wait found the lock held for: the MIDI time of its buffers and a
+    // silence of the arrangement at a loop, taken up by the next holder in the mix.
+    std::atomic<int32_t> pendingFrames{0};
+    std::atomic<uint32_t> pendingSilence{0}; // channels to silence
+    std::atomic<int32_t> pendingSilenceAt{0};
 };
+
+// The MIDI state as the mix takes it: a mix that may not wait only tries (another thread starts,
+// stops or silences the playback under the lock), elsewhere it waits.
+std::unique_lock<std::mutex> MixLock(Playback& p) {
+    if (MixMayNotWait())
+        return std::unique_lock<std::mutex>(p.lock, std::try_to_lock);
+    return std::unique_lock<std::mutex>(p.lock);
+}
 
 Playback& P() {
     static Playback p;
@@ -192,6 +206,18 @@ void Silence(Playback& p, MidiTrackState& s, int64_t ms, uint16_t channels = 0xF
 
 int64_t MsAt(const Playback& p, int32_t position) {
     return std::llround(p.midiTime) + int64_t(std::max(position - p.playStart, 0)) * 1000 / p.rate + 1;
+}
+
+// A silence of the arrangement a mix left while another thread held the lock (held by the caller).
+void TakePendingSilence(Playback& p) {
+    const auto channels = static_cast<uint16_t>(p.pendingSilence.exchange(0, std::memory_order_acquire));
+    if (!channels || !p.playing)
+        return;
+    const int64_t ms = MsAt(p, p.pendingSilenceAt.load(std::memory_order_relaxed));
+    for (MidiTrackState& s : p.tracks)
+        if (s.track)
+            Silence(p, s, ms, channels);
+    SendJobs(p);
 }
 
 // The first event at or after `seconds`.
@@ -393,8 +419,14 @@ bool IsMidiClockRunning() {
 
 void AdvanceMidiTime(ProjektInfo*, int32_t frames) {
     Playback& p = P();
-    std::lock_guard<std::mutex> g(p.lock);
     p.playStart += frames;
+    std::unique_lock<std::mutex> g = MixLock(p);
+    if (!g.owns_lock()) {
+        p.pendingFrames.fetch_add(frames, std::memory_order_relaxed);
+        return;
+    }
+    frames += p.pendingFrames.exchange(0, std::memory_order_relaxed);
+    TakePendingSilence(p);
     const double speed = std::fabs(GetPlaySpeedFactor());
     p.midiTime += double(frames) * 1000.0 / p.rate / (speed > 0 ? speed : 1.0);
     p.lastBufferJobs = p.bufferJobs;
@@ -459,7 +491,14 @@ void SilenceMidiArrangement(ProjektInfo* arrangement, int32_t position, uint16_t
     // Without MIDI playing (the mix calls this at every loop of the range) the lock is not taken.
     if (!p.playing.load(std::memory_order_acquire))
         return;
-    std::lock_guard<std::mutex> g(p.lock);
+    std::unique_lock<std::mutex> g = MixLock(p);
+    if (!g.owns_lock()) {
+        if (!markOnly && !skipTrack) {
+            p.pendingSilenceAt.store(position, std::memory_order_relaxed);
+            p.pendingSilence.fetch_or(channels, std::memory_order_release);
+        }
+        return;
+    }
     if (!p.playing)
         return;
     for (MidiTrackState& s : p.tracks) {
@@ -828,9 +867,11 @@ int32_t PlayMidiObject(ProjektInfo* arrangement, ProjektInfo* output, PlayListEn
     if (!MidiEventCount(song))
         return 0;
     Playback& p = P();
-    std::lock_guard<std::mutex> g(p.lock);
-    if (!p.playing)
+    // Held by another thread, the object's events of this buffer are left out.
+    std::unique_lock<std::mutex> g = MixLock(p);
+    if (!g.owns_lock() || !p.playing)
         return 0;
+    TakePendingSilence(p);
     MidiObjectSettings* set = GetMidiSettings(object, 0);
     if (!set) // made at the start of playback; an object added since gets its settings now
         set = GetMidiSettings(object, 1);

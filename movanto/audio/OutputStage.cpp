@@ -764,26 +764,8 @@ void AddMeterStampsAt(const int32_t* frames, int32_t count, int32_t track, const
 }
 
 void AddMeterStampAt(int32_t frames, int32_t track, int32_t left, int32_t right) {
-    if (!SampleBase)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(OutputPositionLock());
-        if (SampleBase->sb_MeterQueue.count >= kMeterQueueMax)
-            return;
-    }
-    auto* stamp =
-        static_cast<MeterStamp*>(AllocElement(kStampPool, sizeof(MeterStamp), __FILE__, __LINE__, 256, 0));
-    if (!stamp)
-        return;
-    stamp->ms_OutputCount =
-        static_cast<int32_t>(SampleBase->sb_OutputBase + static_cast<int32_t>(SampleBase->sb_MixedSamples)) +
-        frames;
-    stamp->ms_Values[0] = track;
-    stamp->ms_Values[1] = left;
-    stamp->ms_Values[2] = right;
-    std::lock_guard<std::mutex> lock(OutputPositionLock());
-    TCountedList& q = SampleBase->sb_MeterQueue;
-    ListAddTail(&q.list, reinterpret_cast<TListNode*>(stamp), &q.count, -1);
+    // The mix's MIDI meters stamp one at a time, the way the tracks' stamps go.
+    AddMeterStampsAt(&frames, 1, track, &left, &right);
 }
 
 void ReserveOutputStamps(int32_t tracks, int32_t buffers) {
