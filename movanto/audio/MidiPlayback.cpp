@@ -33,6 +33,9 @@
 namespace {
 
 constexpr int32_t kBatch = 1024;
+// Jobs a mix that may not wait made, waiting for the feeder to hand them to the engine (whose
+// queue takes a lock): four full batches.
+constexpr int32_t kOutbox = 4 * kBatch;
 constexpr int32_t kMaxTracks = 128;
 constexpr uint8_t kMaxNoteCount = 64;
 const char kOverloadText[] = "MidiEngine overload !\nToo much MidiJobs.";
@@ -111,6 +114,8 @@ struct Playback {
     int32_t lastBufferJobs = 0; // jobs the buffer before it sent
     // What a mix that may not wait found the lock held for: the MIDI time of its buffers and a
     // silence of the arrangement at a loop, taken up by the next holder in the mix.
+    MidiJob outbox[kOutbox];
+    int32_t outboxCount = 0;
     std::atomic<int32_t> pendingFrames{0};
     std::atomic<uint32_t> pendingSilence{0}; // channels to silence
     std::atomic<int32_t> pendingSilenceAt{0};
@@ -149,6 +154,25 @@ MidiTrackState* StateOf(Playback& p, const SampleInfo* track) {
     return free;
 }
 
+// Hands jobs to the engine; a refused batch is lost and the user hears of it on the GUI thread
+// (ShowPendingMidiOverload).
+void DeliverJobs(MidiJob* jobs, int32_t count) {
+    const MidiEngineFunctions* engine = GetMidiEngine();
+    if (!engine || engine->startMidiJob(count, 0, jobs, 0) < 0) {
+        gOverloads.fetch_add(1);
+        TraceLog("MIDI engine refused %ld jobs\n", count);
+    }
+}
+
+// The jobs a mix left in the outbox go to the engine first, so they keep their order.
+void DeliverOutbox(Playback& p) {
+    if (p.outboxCount)
+        DeliverJobs(p.outbox, p.outboxCount);
+    p.outboxCount = 0;
+}
+
+// The batch goes to the engine; from a mix that may not wait it goes to the outbox, which the
+// feeder empties after the mix (a full outbox loses the batch, counted as a refused one).
 void SendJobs(Playback& p) {
     if (!p.jobCount)
         return;
@@ -159,11 +183,16 @@ void SendJobs(Playback& p) {
                 std::swap(p.jobMs[k - 1], p.jobMs[k]);
             }
     p.bufferJobs += p.jobCount;
-    const MidiEngineFunctions* engine = GetMidiEngine();
-    if (!engine || engine->startMidiJob(p.jobCount, 0, p.jobs, 0) < 0) {
-        // The batch is lost; the user hears of it on the GUI thread (ShowPendingMidiOverload).
-        gOverloads.fetch_add(1);
-        TraceLog("MIDI engine refused %ld jobs\n", p.jobCount);
+    if (MixMayNotWait()) {
+        if (p.outboxCount + p.jobCount <= kOutbox) {
+            std::copy_n(p.jobs, p.jobCount, p.outbox + p.outboxCount);
+            p.outboxCount += p.jobCount;
+        } else {
+            gOverloads.fetch_add(1);
+        }
+    } else {
+        DeliverOutbox(p);
+        DeliverJobs(p.jobs, p.jobCount);
     }
     p.jobCount = 0;
 }
@@ -297,7 +326,15 @@ bool RefuseForDevice(int32_t device) {
 }
 
 // The window starts at `position` with no track state and no chased values.
+// What a mix left for the next holder of the lock, dropped when the playback stops or starts.
+void ForgetMixLeftovers(Playback& p) {
+    p.outboxCount = 0;
+    p.pendingFrames.store(0, std::memory_order_relaxed);
+    p.pendingSilence.store(0, std::memory_order_relaxed);
+}
+
 void ResetPlayWindow(Playback& p, const ProjektInfo* project, int32_t position) {
+    ForgetMixLeftovers(p);
     for (MidiTrackState& s : p.tracks)
         s = MidiTrackState{};
     p.playStart = position;
@@ -417,6 +454,12 @@ bool IsMidiClockRunning() {
     return p.timer;
 }
 
+void DeliverMixedMidiJobs() {
+    Playback& p = P();
+    std::lock_guard<std::mutex> g(p.lock);
+    DeliverOutbox(p);
+}
+
 void AdvanceMidiTime(ProjektInfo*, int32_t frames) {
     Playback& p = P();
     p.playStart += frames;
@@ -456,6 +499,7 @@ void StopMidiOutput(ProjektInfo* arrangement) {
     p.playing = false;
     p.timer = false;
     p.bufferJobs = p.lastBufferJobs = 0;
+    ForgetMixLeftovers(p);
     g.unlock();
     if (gErrorState != 0)
         gErrorState = 1;

@@ -5,6 +5,7 @@
 
 #include "audio/DirectSoundOutput.h"
 #include "audio/MasterTrackEffects.h"
+#include "audio/MidiPlayback.h"
 #include "audio/OutputStage.h"
 #include "audio/PlayCursor.h"
 #include "audio/PlaybackCapture.h"
@@ -527,6 +528,7 @@ int32_t SendOneBuffer(WAVEHDR* header) {
             win32::RunRealTime("wave output mix", [&] { return FillNextPlayBuffer(unit, 1, w->wi_Index) != 0; });
         SetMixWithoutWaiting(false);
         unit->pu_MixWithoutWaiting = 0;
+        DeliverMixedMidiJobs();
         if (!filled) {
             SetPlayStopRequest(1);
             return 0;
