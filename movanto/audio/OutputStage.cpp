@@ -743,8 +743,10 @@ void AddMeterStampsAt(const int32_t* frames, int32_t count, int32_t track, const
         return;
     void* records[kBatch];
     const int32_t taken = TryTakeElements(kStampPool, sizeof(MeterStamp), records, room);
-    if (taken == 0 ||
-        (taken < 0 && !TakeElements(kStampPool, sizeof(MeterStamp), __FILE__, __LINE__, 256, records, room)))
+    // A mix that may not wait never fills the pool (its lock waits, its growth allocates): with the
+    // reserve used up the block's meter stamps are left out.
+    if (taken == 0 || (taken < 0 && (MixMayNotWait() || !TakeElements(kStampPool, sizeof(MeterStamp), __FILE__,
+                                                                      __LINE__, 256, records, room))))
         return;
     const int32_t base =
         static_cast<int32_t>(SampleBase->sb_OutputBase + static_cast<int32_t>(SampleBase->sb_MixedSamples));
@@ -831,6 +833,8 @@ void StampPositions(PlayUnit* unit, int32_t position, int32_t frames) {
         for (int32_t i = 0; i < n; ++i)
             records[i] = ListRemHead(&q.list, &q.count, -1);
         taken = 1;
+    } else if (taken < 0 && MixMayNotWait()) {
+        taken = 0; // the pool is never filled from a mix that may not wait: the block goes unstamped
     }
     if (taken < 0) {
         lock.unlock();
