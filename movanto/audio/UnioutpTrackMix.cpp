@@ -101,6 +101,14 @@ void RepeatDownwards(void* buffer, int32_t offset, int32_t length) {
 
 namespace {
 
+// Set by a mix that may not wait when it went round the range: the feeder's read-ahead stops the
+// local play of the master chains after the first. The master tempo runs on across the wrap, its
+// feed going on from the range's start (g_masterFeedJump, the mix's own), unless a block of it
+// failed: then the feeder restarts it (g_masterTempoRestart) and the blocks till then are silent.
+std::atomic<bool> g_masterChainsRestart{false};
+std::atomic<bool> g_masterTempoRestart{false};
+std::atomic<bool> g_masterFeedJump{false}; // written and read by the mix only
+
 void StopLocalPlay(IAudioEffect* const* chains, int32_t count) {
     for (int32_t i = 0; chains && i < count; ++i)
         if (chains[i] && (chains[i]->GetStateFlags() & EFFECT_LOCAL_PLAYING))
@@ -138,7 +146,8 @@ void StopLocalPlayOfEffects(PlayUnit* unit, int32_t flag) {
     if (!arrangement)
         return;
     if (MixMayNotWait()) {
-        AskMasterFeedRestart();
+        AskMasterChainsRestart();
+        g_masterFeedJump.store(true, std::memory_order_relaxed); // the master tempo runs on from the range's start
         AskObjectChainRestart(); // the tempo effects went round with their rings already
         return;
     }
@@ -433,7 +442,7 @@ int32_t FillMasterDataRequest(TAsynchFillRecord* record) {
         !record->ownerRecord->data ||
         record->ownerRecord->size < static_cast<int32_t>(sizeof(MasterFillOwner)))
         return 0;
-    const auto* owner = static_cast<const MasterFillOwner*>(record->ownerRecord->data);
+    auto* owner = static_cast<MasterFillOwner*>(record->ownerRecord->data);
     if (!owner->unit || !owner->params || !owner->trackBuffer || !owner->scratch)
         return 0;
     const int32_t format = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
@@ -449,6 +458,10 @@ int32_t FillMasterDataRequest(TAsynchFillRecord* record) {
     if (!st->initialised) {
         st->position = record->startPosition;
         st->initialised = 1;
+    }
+    if (owner->jump) {
+        st->position = owner->jumpTo;
+        owner->jump = 0;
     }
     const int32_t frames = record->byteCount / bytesPerFrame;
     const int32_t chunk =
@@ -477,9 +490,6 @@ int32_t MasterFillCallback(TAsynchFillRecord* record) {
 
 namespace {
 
-// Set by a mix that may not wait when it went round the range: the feeder's read-ahead stops the
-// master chains' local play and starts the master feed afresh where the mix goes on.
-std::atomic<bool> g_masterFeedRestart{false};
 
 // Whether the master runs a tempo algorithm, as the feeder last read it (the read walks the master
 // chain), and the arrangement it is of.
@@ -531,8 +541,8 @@ int32_t MixFormat() {
 
 } // namespace
 
-void AskMasterFeedRestart() {
-    g_masterFeedRestart.store(true, std::memory_order_release);
+void AskMasterChainsRestart() {
+    g_masterChainsRestart.store(true, std::memory_order_release);
 }
 
 void PrepareMasterChainsAhead(PlayUnit* unit) {
@@ -541,8 +551,8 @@ void PrepareMasterChainsAhead(PlayUnit* unit) {
         return;
     const int32_t format = MixFormat();
     MasterRunsTempoAlgorithm(arrangement); // read here for the mix that follows
-    if (g_masterFeedRestart.exchange(false, std::memory_order_acq_rel))
-        StopLocalPlay(arrangement->pi_MasterAudioFXChains, arrangement->pi_MasterAudioFXChainCount);
+    if (g_masterChainsRestart.exchange(false, std::memory_order_acq_rel))
+        StopLocalPlay(arrangement->pi_MasterAudioFXChains + 1, arrangement->pi_MasterAudioFXChainCount - 1);
     // The second chain processes the finished mix in place, as an object's in-place chains.
     if (arrangement->pi_MasterAudioFXChainCount > 1)
         if (IAudioEffect* chain = arrangement->pi_MasterAudioFXChains[1])
@@ -556,6 +566,8 @@ void PrepareMasterChainsAhead(PlayUnit* unit) {
                           (GetPlayModeWord(arrangement) & PLAYMODE_BACKWARDS) ? 0 : 1};
     TAEISpecificData record{0, &owner, static_cast<int32_t>(sizeof owner), 0, nullptr};
     tempo->Lock(0);
+    if (g_masterTempoRestart.exchange(false, std::memory_order_acq_rel))
+        tempo->LocalPlayStop();
     if (tempo->GetStateFlags() & EFFECT_GLOBAL_PLAYING) {
         StopChangedMasterFeed(tempo, format);
         if (!StartMasterFeed(tempo, &record, unit->pu_MixPosition, format) && FirstStartFailureOf(tempo))
@@ -584,7 +596,9 @@ int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination
                           params->mp_Arrangement,
                           nullptr,
                           nullptr,
-                          params->mp_Speed > 0 ? 1 : 0};
+                          params->mp_Speed > 0 ? 1 : 0,
+                          0,
+                          0};
     TAEISpecificData record{0, &owner, static_cast<int32_t>(sizeof owner), 0, nullptr};
     // Forward the feed starts at the block; in reverse at the play position above it, from
     // which it reads down.
@@ -615,12 +629,16 @@ int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination
             const uint32_t state = tempo->GetStateFlags();
             if (tempo->GetProperty(4, &current) >= 0 && current && current != format)
                 tempo->SetStateFlags(EFFECT_CONFIG_CHANGED);
-            runs = !g_masterFeedRestart.load(std::memory_order_acquire) && (state & EFFECT_LOCAL_PLAYING) &&
+            runs = !g_masterTempoRestart.load(std::memory_order_acquire) && (state & EFFECT_LOCAL_PLAYING) &&
                    (state & EFFECT_HAS_ASYNCH_FILL_FUNC) && !(tempo->GetStateFlags() & EFFECT_CONFIG_CHANGED);
             if (!runs) {
                 ClearMixFrames(destination, frames, frameOffset);
                 answer = 1;
+            } else if (g_masterFeedJump.load(std::memory_order_relaxed)) {
+                owner.jump = 1;
+                owner.jumpTo = feedStart;
             }
+            g_masterFeedJump.store(false, std::memory_order_relaxed);
         }
         if (runs && tempo->DoAsynchronEffect(FrameAt(destination, frameOffset), frames * MixFrameBytes(), &record,
                                              nullptr) >= 0) {
@@ -630,7 +648,7 @@ int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination
                 ReverseSampleBuffer(MixReverseType(), FrameAt(destination, frameOffset), 2 * frames, 2);
             answer = 1;
         } else if (runs && mayNotWait) {
-            AskMasterFeedRestart();
+            g_masterTempoRestart.store(true, std::memory_order_release);
         } else if (runs) {
             tempo->LocalPlayStop();
             tempo->GlobalPlayStop();
@@ -725,7 +743,7 @@ private:
 // start while the position is somewhere in the range: it starts again where the position is.
 void RestartMasterFeed(const ProjektInfo* arrangement) {
     if (MixMayNotWait()) {
-        AskMasterFeedRestart();
+        g_masterFeedJump.store(true, std::memory_order_relaxed);
         return;
     }
     IAudioEffect* tempo = MasterTempoEffect(arrangement);

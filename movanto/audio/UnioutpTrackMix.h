@@ -27,6 +27,10 @@ struct MasterFillOwner {
     void* zero2;
     void* zero3;
     int32_t forward;
+    // Set by a mix that may not wait after it went round the range: the feed goes on from jumpTo
+    // with the effect's next request, the effect running on across the wrap.
+    int32_t jump;
+    int32_t jumpTo;
 };
 
 // pi_Flags: playback is also written to a file.
@@ -104,9 +108,10 @@ bool ScanPeaksForMeters(PlayUnit* unit, const void* buffer, int32_t frameOffset,
 // the objects of one track.
 void StopLocalPlayOfEffects(PlayUnit* unit, int32_t flag);
 // The feeder's read-ahead side of the master chains before a block that may not wait: after the
-// mix went round the range (it asks with AskMasterFeedRestart) their local play stops; the master
-// tempo stops after a change of its settings or format and starts its feed where the unit's mix
-// position is; the second chain is started for local play in place as an object's in-place chains.
+// mix went round the range (it asks with AskMasterChainsRestart) the local play of the chains
+// after the first stops; the master tempo stops after a change of its settings or format or a
+// failed block and starts its feed where the unit's mix position is; the second chain is started
+// for local play in place as an object's in-place chains.
 void PrepareMasterChainsAhead(PlayUnit* unit);
-void AskMasterFeedRestart();
+void AskMasterChainsRestart();
 void StopTrackObjectEffects(SampleInfo* track, PlayUnit* unit, int32_t flag);
