@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AudioEffects/AudioEffect.h"
+#include "AudioEffects/LockOrder.h"
 #include "AudioEffects/MRList.h"
 
 #include <cstdint>
@@ -209,6 +210,10 @@ public:
     void LeaveTakenEffects();
     bool TakeForBlock() override { return TakeEffects(); }
     void UnlockAfterBlock() override { LeaveTakenEffects(); }
+    // Walks the effects for a question about them: inside an effect's block (ProcessesBlock) by a
+    // try, answering `whileHeld` when another thread holds the chain; elsewhere waiting for it.
+    template <typename Walk>
+    bool AskEffects(bool whileHeld, Walk&& walk);
 
 protected:
     bool RunsInPlace(IAudioEffect* e);
@@ -287,3 +292,13 @@ protected:
     IAudioEffect* calculatingEffect = nullptr;
     TChannelBufferSet* channelBuffers = nullptr;
 };
+
+template <typename Walk>
+bool CAudioEffChain::AskEffects(bool whileHeld, Walk&& walk) {
+    if (ProcessesBlock() && !ProcessesOffline()) {
+        ChainTakeWalk take(this);
+        return take.Held() ? walk() : whileHeld;
+    }
+    EffectWalkGuard guard(this);
+    return walk();
+}

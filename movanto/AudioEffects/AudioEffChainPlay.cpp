@@ -2,6 +2,7 @@
 // the next, processing in place, serving the fill requests of its sub-effects, and forwarding
 // switches, parameters and settings to them.
 #include "AudioEffects/AudioEffChain.h"
+#include "AudioEffects/LockOrder.h"
 
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/EffectTypeGroups.h"
@@ -194,11 +195,12 @@ bool CAudioEffChain::IsActive(bool any) {
         return false;
     if (!any)
         return true;
-    EffectWalkGuard walk(this);
-    for (IAudioEffect* e = effects.GetFirst(); e; e = effects.GetNext())
-        if (e->IsActive(true))
-            return true;
-    return false;
+    return AskEffects(true, [this] {
+        for (IAudioEffect* e = effects.GetFirst(); e; e = effects.GetNext())
+            if (e->IsActive(true))
+                return true;
+        return false;
+    });
 }
 
 uint32_t CAudioEffChain::SetBypass(bool bypass, int32_t self, bool remember) {
@@ -290,11 +292,14 @@ bool CAudioEffChain::TakeModified(bool clear, bool deep) {
 bool CAudioEffChain::IsSwitchedOn() {
     if (playMode & PLAYMODE_OFF)
         return false;
-    EffectWalkGuard walk(this);
-    for (IAudioEffect* e = effects.GetFirst(); e; e = effects.GetNext())
-        if (e->IsSwitchedOn() || e->GetBufferedBytes() != 0)
-            return true;
-    return false;
+    // Asked inside a block, a chain another thread holds (its effects change) counts as on: its
+    // own block then passes by its try.
+    return AskEffects(true, [this] {
+        for (IAudioEffect* e = effects.GetFirst(); e; e = effects.GetNext())
+            if (e->IsSwitchedOn() || e->GetBufferedBytes() != 0)
+                return true;
+        return false;
+    });
 }
 
 bool CAudioEffChain::IsProcessingNeeded() {

@@ -1,6 +1,7 @@
 // The play brackets, the four processing schemes, the fill path, latency and deferred changes
 // of CAudioEffect.
 #include "AudioEffects/AudioEffect.h"
+#include "AudioEffects/LockOrder.h"
 
 #include "AudioEffects/EngineValues.h"
 #include "AudioEffects/FillRecords.h"
@@ -592,6 +593,7 @@ int32_t CAudioEffect::DoEffect(void* buffer, int32_t bytes, int32_t processBytes
         CAudioEffect* e;
         ~Held() { e->UnlockAfterBlock(); }
     } held{this};
+    ProcessingModeScope inBlock(tBlockProcessingDepth);
     TAEISpecificData* savedOwner = ownerData;
     bool savedLent = ownerLent;
     if (owner) {
@@ -748,6 +750,7 @@ int32_t CAudioEffect::DoAsynchronEffect(void* destination, int32_t bytes, TAEISp
         CAudioEffect* e;
         ~Held() { e->UnlockAfterBlock(); }
     } held{this};
+    ProcessingModeScope inBlock(tBlockProcessingDepth);
     uint32_t s = GetState();
     TAEISpecificData* savedOwner = ownerData;
     bool savedLent = ownerLent;

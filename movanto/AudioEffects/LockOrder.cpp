@@ -20,6 +20,7 @@ std::atomic<int32_t> g_faults{0};
 
 constinit thread_local unsigned tOfflineProcessingDepth = 0;
 constinit thread_local unsigned tAheadProcessingDepth = 0;
+constinit thread_local unsigned tBlockProcessingDepth = 0;
 
 void AudioLockRankEnter(TAudioLockRank rank, const char* sourceName, int line) {
     int32_t held = AudioLockRankHeld();

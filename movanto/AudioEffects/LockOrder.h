@@ -61,6 +61,14 @@ public:
     AheadProcessingScope() noexcept : ProcessingModeScope(tAheadProcessingDepth) {}
 };
 
+// A thread inside an effect's block (DoEffect, DoAsynchronEffect, after it took the effect) is
+// counted here: the questions its processing asks of the chains below it (switched on?) walk
+// their lists by a try there and never wait for a chain another thread holds.
+extern constinit thread_local unsigned tBlockProcessingDepth;
+inline bool ProcessesBlock() {
+    return tBlockProcessingDepth > 0;
+}
+
 // An effect's own settings lock as its processing takes it: waited for offline, tried elsewhere
 // (false while another thread holds it). A success is left with LeaveCriticalSection.
 inline bool EnterProcessingLock(CRITICAL_SECTION* section) {

@@ -3,6 +3,7 @@
 // quarter has played, and counts the cursor's progress as the output clock. Every step holds the
 // audio engine lock, so that a stop on the GUI thread waits for a running tick.
 #include "audio/DirectSoundOutput.h"
+#include "audio/MidiPlayback.h"
 #include "audio/OfflineEditing.h"
 
 #include "audio/OutputStage.h"
@@ -662,6 +663,7 @@ int32_t FeedDirectSoundBuffer(PlayUnit* unit) {
     const bool mismatch = MixQuarter(unit, quarter);
     SetMixWithoutWaiting(false);
     unit->pu_MixWithoutWaiting = 0;
+    DeliverMixedMidiJobs();
     g_preview.active = false;
     if (mismatch)
         Log("surround len mismatch\n");

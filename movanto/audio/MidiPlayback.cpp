@@ -5,6 +5,7 @@
 #include "audio/OutputStage.h"
 #include "audio/Playback.h"
 #include "audio/UnioutpObjectMix.h"
+#include "audio/samples/SampleReadAhead.h"
 #include "model/ObjectsOnTracks.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
@@ -32,6 +33,9 @@
 namespace {
 
 constexpr int32_t kBatch = 1024;
+// Jobs a mix that may not wait made, waiting for the feeder to hand them to the engine (whose
+// queue takes a lock): four full batches.
+constexpr int32_t kOutbox = 4 * kBatch;
 constexpr int32_t kMaxTracks = 128;
 constexpr uint8_t kMaxNoteCount = 64;
 const char kOverloadText[] = "MidiEngine overload !\nToo much MidiJobs.";
@@ -108,7 +112,22 @@ struct Playback {
     int32_t meterPeak = 0;
     int32_t bufferJobs = 0;     // jobs sent for the buffer being played
     int32_t lastBufferJobs = 0; // jobs the buffer before it sent
+    // What a mix that may not wait found the lock held for: the MIDI time of its buffers and a
+    // silence of the arrangement at a loop, taken up by the next holder in the mix.
+    MidiJob outbox[kOutbox];
+    int32_t outboxCount = 0;
+    std::atomic<int32_t> pendingFrames{0};
+    std::atomic<uint32_t> pendingSilence{0}; // channels to silence
+    std::atomic<int32_t> pendingSilenceAt{0};
 };
+
+// The MIDI state as the mix takes it: a mix that may not wait only tries (another thread starts,
+// stops or silences the playback under the lock), elsewhere it waits.
+std::unique_lock<std::mutex> MixLock(Playback& p) {
+    if (MixMayNotWait())
+        return std::unique_lock<std::mutex>(p.lock, std::try_to_lock);
+    return std::unique_lock<std::mutex>(p.lock);
+}
 
 Playback& P() {
     static Playback p;
@@ -135,6 +154,25 @@ MidiTrackState* StateOf(Playback& p, const SampleInfo* track) {
     return free;
 }
 
+// Hands jobs to the engine; a refused batch is lost and the user hears of it on the GUI thread
+// (ShowPendingMidiOverload).
+void DeliverJobs(MidiJob* jobs, int32_t count) {
+    const MidiEngineFunctions* engine = GetMidiEngine();
+    if (!engine || engine->startMidiJob(count, 0, jobs, 0) < 0) {
+        gOverloads.fetch_add(1);
+        TraceLog("MIDI engine refused %ld jobs\n", count);
+    }
+}
+
+// The jobs a mix left in the outbox go to the engine first, so they keep their order.
+void DeliverOutbox(Playback& p) {
+    if (p.outboxCount)
+        DeliverJobs(p.outbox, p.outboxCount);
+    p.outboxCount = 0;
+}
+
+// The batch goes to the engine; from a mix that may not wait it goes to the outbox, which the
+// feeder empties after the mix (a full outbox loses the batch, counted as a refused one).
 void SendJobs(Playback& p) {
     if (!p.jobCount)
         return;
@@ -145,11 +183,16 @@ void SendJobs(Playback& p) {
                 std::swap(p.jobMs[k - 1], p.jobMs[k]);
             }
     p.bufferJobs += p.jobCount;
-    const MidiEngineFunctions* engine = GetMidiEngine();
-    if (!engine || engine->startMidiJob(p.jobCount, 0, p.jobs, 0) < 0) {
-        // The batch is lost; the user hears of it on the GUI thread (ShowPendingMidiOverload).
-        gOverloads.fetch_add(1);
-        TraceLog("MIDI engine refused %ld jobs\n", p.jobCount);
+    if (MixMayNotWait()) {
+        if (p.outboxCount + p.jobCount <= kOutbox) {
+            std::copy_n(p.jobs, p.jobCount, p.outbox + p.outboxCount);
+            p.outboxCount += p.jobCount;
+        } else {
+            gOverloads.fetch_add(1);
+        }
+    } else {
+        DeliverOutbox(p);
+        DeliverJobs(p.jobs, p.jobCount);
     }
     p.jobCount = 0;
 }
@@ -192,6 +235,18 @@ void Silence(Playback& p, MidiTrackState& s, int64_t ms, uint16_t channels = 0xF
 
 int64_t MsAt(const Playback& p, int32_t position) {
     return std::llround(p.midiTime) + int64_t(std::max(position - p.playStart, 0)) * 1000 / p.rate + 1;
+}
+
+// A silence of the arrangement a mix left while another thread held the lock (held by the caller).
+void TakePendingSilence(Playback& p) {
+    const auto channels = static_cast<uint16_t>(p.pendingSilence.exchange(0, std::memory_order_acquire));
+    if (!channels || !p.playing)
+        return;
+    const int64_t ms = MsAt(p, p.pendingSilenceAt.load(std::memory_order_relaxed));
+    for (MidiTrackState& s : p.tracks)
+        if (s.track)
+            Silence(p, s, ms, channels);
+    SendJobs(p);
 }
 
 // The first event at or after `seconds`.
@@ -271,7 +326,15 @@ bool RefuseForDevice(int32_t device) {
 }
 
 // The window starts at `position` with no track state and no chased values.
+// What a mix left for the next holder of the lock, dropped when the playback stops or starts.
+void ForgetMixLeftovers(Playback& p) {
+    p.outboxCount = 0;
+    p.pendingFrames.store(0, std::memory_order_relaxed);
+    p.pendingSilence.store(0, std::memory_order_relaxed);
+}
+
 void ResetPlayWindow(Playback& p, const ProjektInfo* project, int32_t position) {
+    ForgetMixLeftovers(p);
     for (MidiTrackState& s : p.tracks)
         s = MidiTrackState{};
     p.playStart = position;
@@ -391,10 +454,22 @@ bool IsMidiClockRunning() {
     return p.timer;
 }
 
-void AdvanceMidiTime(ProjektInfo*, int32_t frames) {
+void DeliverMixedMidiJobs() {
     Playback& p = P();
     std::lock_guard<std::mutex> g(p.lock);
+    DeliverOutbox(p);
+}
+
+void AdvanceMidiTime(ProjektInfo*, int32_t frames) {
+    Playback& p = P();
     p.playStart += frames;
+    std::unique_lock<std::mutex> g = MixLock(p);
+    if (!g.owns_lock()) {
+        p.pendingFrames.fetch_add(frames, std::memory_order_relaxed);
+        return;
+    }
+    frames += p.pendingFrames.exchange(0, std::memory_order_relaxed);
+    TakePendingSilence(p);
     const double speed = std::fabs(GetPlaySpeedFactor());
     p.midiTime += double(frames) * 1000.0 / p.rate / (speed > 0 ? speed : 1.0);
     p.lastBufferJobs = p.bufferJobs;
@@ -424,6 +499,7 @@ void StopMidiOutput(ProjektInfo* arrangement) {
     p.playing = false;
     p.timer = false;
     p.bufferJobs = p.lastBufferJobs = 0;
+    ForgetMixLeftovers(p);
     g.unlock();
     if (gErrorState != 0)
         gErrorState = 1;
@@ -459,7 +535,14 @@ void SilenceMidiArrangement(ProjektInfo* arrangement, int32_t position, uint16_t
     // Without MIDI playing (the mix calls this at every loop of the range) the lock is not taken.
     if (!p.playing.load(std::memory_order_acquire))
         return;
-    std::lock_guard<std::mutex> g(p.lock);
+    std::unique_lock<std::mutex> g = MixLock(p);
+    if (!g.owns_lock()) {
+        if (!markOnly && !skipTrack) {
+            p.pendingSilenceAt.store(position, std::memory_order_relaxed);
+            p.pendingSilence.fetch_or(channels, std::memory_order_release);
+        }
+        return;
+    }
     if (!p.playing)
         return;
     for (MidiTrackState& s : p.tracks) {
@@ -828,9 +911,11 @@ int32_t PlayMidiObject(ProjektInfo* arrangement, ProjektInfo* output, PlayListEn
     if (!MidiEventCount(song))
         return 0;
     Playback& p = P();
-    std::lock_guard<std::mutex> g(p.lock);
-    if (!p.playing)
+    // Held by another thread, the object's events of this buffer are left out.
+    std::unique_lock<std::mutex> g = MixLock(p);
+    if (!g.owns_lock() || !p.playing)
         return 0;
+    TakePendingSilence(p);
     MidiObjectSettings* set = GetMidiSettings(object, 0);
     if (!set) // made at the start of playback; an object added since gets its settings now
         set = GetMidiSettings(object, 1);

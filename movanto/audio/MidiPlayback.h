@@ -34,6 +34,10 @@ bool StartMidiPlayback(ProjektInfo* arrangement, int32_t position, int32_t quiet
 bool StartMidiClock();
 bool IsMidiClockRunning();
 void AdvanceMidiTime(ProjektInfo* arrangement, int32_t frames);
+// A mix that may not wait takes the MIDI state only by a try and leaves the jobs it made in a
+// fixed outbox (the engine's queue takes a lock): the feeder hands them to the engine after the
+// mix with this.
+void DeliverMixedMidiJobs();
 // Ends every sounding note, has the engine deliver every job it holds (its flush returns when it
 // has) and stops it; every track of the arrangement loses its device. On the GUI thread, batches
 // refused since the last MIDI step are shown then (ShowPendingMidiOverload).

@@ -535,6 +535,7 @@ void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames, int32_t firstBl
                              firstBlock > 0 && firstBlock < frames ? firstBlock : frames};
     // The mix went round the range: its objects' in-place chains start afresh.
     const bool restart = TakeObjectChainRestart();
+    PrepareMasterChainsAhead(unit);
     BeginStretchAhead();
     CListAccess access;
     const bool anySolo = AnyTrackSolo(p);
@@ -742,8 +743,10 @@ void AddMeterStampsAt(const int32_t* frames, int32_t count, int32_t track, const
         return;
     void* records[kBatch];
     const int32_t taken = TryTakeElements(kStampPool, sizeof(MeterStamp), records, room);
-    if (taken == 0 ||
-        (taken < 0 && !TakeElements(kStampPool, sizeof(MeterStamp), __FILE__, __LINE__, 256, records, room)))
+    // A mix that may not wait never fills the pool (its lock waits, its growth allocates): with the
+    // reserve used up the block's meter stamps are left out.
+    if (taken == 0 || (taken < 0 && (MixMayNotWait() || !TakeElements(kStampPool, sizeof(MeterStamp), __FILE__,
+                                                                      __LINE__, 256, records, room))))
         return;
     const int32_t base =
         static_cast<int32_t>(SampleBase->sb_OutputBase + static_cast<int32_t>(SampleBase->sb_MixedSamples));
@@ -763,26 +766,8 @@ void AddMeterStampsAt(const int32_t* frames, int32_t count, int32_t track, const
 }
 
 void AddMeterStampAt(int32_t frames, int32_t track, int32_t left, int32_t right) {
-    if (!SampleBase)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(OutputPositionLock());
-        if (SampleBase->sb_MeterQueue.count >= kMeterQueueMax)
-            return;
-    }
-    auto* stamp =
-        static_cast<MeterStamp*>(AllocElement(kStampPool, sizeof(MeterStamp), __FILE__, __LINE__, 256, 0));
-    if (!stamp)
-        return;
-    stamp->ms_OutputCount =
-        static_cast<int32_t>(SampleBase->sb_OutputBase + static_cast<int32_t>(SampleBase->sb_MixedSamples)) +
-        frames;
-    stamp->ms_Values[0] = track;
-    stamp->ms_Values[1] = left;
-    stamp->ms_Values[2] = right;
-    std::lock_guard<std::mutex> lock(OutputPositionLock());
-    TCountedList& q = SampleBase->sb_MeterQueue;
-    ListAddTail(&q.list, reinterpret_cast<TListNode*>(stamp), &q.count, -1);
+    // The mix's MIDI meters stamp one at a time, the way the tracks' stamps go.
+    AddMeterStampsAt(&frames, 1, track, &left, &right);
 }
 
 void ReserveOutputStamps(int32_t tracks, int32_t buffers) {
@@ -848,6 +833,8 @@ void StampPositions(PlayUnit* unit, int32_t position, int32_t frames) {
         for (int32_t i = 0; i < n; ++i)
             records[i] = ListRemHead(&q.list, &q.count, -1);
         taken = 1;
+    } else if (taken < 0 && MixMayNotWait()) {
+        taken = 0; // the pool is never filled from a mix that may not wait: the block goes unstamped
     }
     if (taken < 0) {
         lock.unlock();

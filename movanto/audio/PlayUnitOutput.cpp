@@ -5,6 +5,7 @@
 
 #include "audio/DirectSoundOutput.h"
 #include "audio/MasterTrackEffects.h"
+#include "audio/MidiPlayback.h"
 #include "audio/OutputStage.h"
 #include "audio/PlayCursor.h"
 #include "audio/PlaybackCapture.h"
@@ -25,6 +26,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "win32/fileapi.h"
+#include "win32/realtime.h"
 #include "win32/sysinfo.h"
 #include "win32/timeapi.h"
 #include "win32/user.h"
@@ -522,9 +524,11 @@ int32_t SendOneBuffer(WAVEHDR* header) {
         ReadArrangementSourcesAhead(unit, unit->pu_SamplesPerBuffer);
         unit->pu_MixWithoutWaiting = 1;
         SetMixWithoutWaiting(true);
-        const bool filled = FillNextPlayBuffer(unit, 1, w->wi_Index);
+        const bool filled =
+            win32::RunRealTime("wave output mix", [&] { return FillNextPlayBuffer(unit, 1, w->wi_Index) != 0; });
         SetMixWithoutWaiting(false);
         unit->pu_MixWithoutWaiting = 0;
+        DeliverMixedMidiJobs();
         if (!filled) {
             SetPlayStopRequest(1);
             return 0;

@@ -42,6 +42,7 @@
 #define PLAY_COMMAND_STOP 33191u
 
 struct PlayUnit;
+struct IAudioEffect;
 
 // The record travelling with a buffer through the device (the header's user word).
 struct WaveInstance {
@@ -181,8 +182,11 @@ bool PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit* unit, uint32_t fl
 // Starts the object's chains that do not play yet, as the playback start does; the feeder calls it
 // ahead of the mix for objects it is about to play, so that a chain an edit added while playing
 // starts there and never inside the mix. It waits for the chains' locks. quiet: a chain that does
-// not start is not logged (the feeder tries again with every block).
+// not start is logged once in the run (the feeder tries again with every block).
 void StartObjectChainsForPlay(PlayListEntry* object, ProjektInfo* project, bool quiet = false);
+// True the first time in a playback run that the chain is noted as failing to start on the
+// feeder's side, which tries it again with every block and logs it only then.
+bool FirstStartFailureOf(const IAudioEffect* chain);
 void ReleaseEffectsAfterPlayback(ProjektInfo* project, uint32_t flags);
 // At a reposition: every master and object effect of the unit's project (of one track) that
 // answers the capability query 512 is reset.

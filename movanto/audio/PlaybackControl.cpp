@@ -226,7 +226,9 @@ void StartMasterChains(ProjektInfo* project) {
 std::mutex g_unstartedLock;
 std::vector<const IAudioEffect*> g_unstartedChains;
 
-bool FirstFailureOf(const IAudioEffect* chain) {
+} // namespace
+
+bool FirstStartFailureOf(const IAudioEffect* chain) {
     std::lock_guard<std::mutex> lock(g_unstartedLock);
     if (std::find(g_unstartedChains.begin(), g_unstartedChains.end(), chain) != g_unstartedChains.end())
         return false;
@@ -237,6 +239,8 @@ bool FirstFailureOf(const IAudioEffect* chain) {
     }
     return true;
 }
+
+namespace {
 
 void ForgetUnstartedChains() {
     std::lock_guard<std::mutex> lock(g_unstartedLock);
@@ -253,7 +257,7 @@ void StartChain(IAudioEffect* chain, TAudioEffectSettings* settings, int32_t in,
         if (chain->GlobalPlayStart(settings) < 0) {
             if (!quiet)
                 TraceLog("PrepareEffectsForPlayback: an object chain does not start\n");
-            else if (FirstFailureOf(chain))
+            else if (FirstStartFailureOf(chain))
                 TraceLog("The feeder: an object chain added while playing does not start; it is tried "
                          "again with every block\n");
         }

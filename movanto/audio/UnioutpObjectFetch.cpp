@@ -682,12 +682,15 @@ double GetObjectStretchFactors(const PlayListEntry* object, double* secondary) {
 
 namespace {
 
-void StartChainInPlace(IAudioEffect* chain, int32_t format) {
+// True when the chain plays locally afterwards.
+bool StartChainInPlace(IAudioEffect* chain, int32_t format) {
     if (!(chain->GetStateFlags() & EFFECT_LOCAL_PLAYING)) {
         chain->SetProperty(4, format);
         chain->SetProperty(5, format);
-        chain->LocalPlayStart(0);
+        if (chain->LocalPlayStart(0) < 0)
+            return false;
     }
+    return (chain->GetStateFlags() & EFFECT_LOCAL_PLAYING) != 0;
 }
 
 } // namespace
@@ -730,11 +733,17 @@ void PrepareObjectChainsAhead(PlayListEntry* object, int32_t mixPosition, int32_
         IAudioEffect* chain = GetObjectChain(object, i);
         if (!chain || !(chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING))
             continue;
-        chain->Lock(0);
-        StopChangedChain(chain);
-        StartChainInPlace(chain, format);
-        chain->Unlock(0);
+        PrepareChainInPlaceAhead(chain, format);
     }
+}
+
+void PrepareChainInPlaceAhead(IAudioEffect* chain, int32_t format) {
+    chain->Lock(0);
+    StopChangedChain(chain);
+    if (!StartChainInPlace(chain, format) && FirstStartFailureOf(chain))
+        TraceLog("The feeder: an in-place chain does not start for local play; it is tried again with every "
+                 "block\n");
+    chain->Unlock(0);
 }
 
 int32_t RunChainInPlace(IAudioEffect* chain, void* buffer, int32_t bytes) {

@@ -115,6 +115,9 @@ void StopObjectChainsLocally(PlayListEntry* object, bool withTempo);
 // whose audible end the mix has passed stops playing locally. An object in reach also has its
 // ringing tail marked (MarkObjectEffectTail) for the mix.
 void PrepareObjectChainsAhead(PlayListEntry* object, int32_t mixPosition, int32_t reach);
+// One in-place chain on the feeder's side: stopped after a change of its settings, then started
+// for local play in `format`; one that does not start is logged once in the run.
+void PrepareChainInPlaceAhead(IAudioEffect* chain, int32_t format);
 // Runs a chain over bytes of the mix-format block in place: stopped after a change of its
 // configuration, started for local play in the mix format, then processed; in a mix that may not
 // wait the feeder's read-ahead does the stop and start, and a chain not started yet lets the

@@ -1,6 +1,7 @@
 #include "audio/UnioutpTrackMix.h"
 #include "audio/samples/SampleReadAhead.h"
 
+#include "AudioEffects/AudioEffect.h"
 #include "AudioEffects/AudioEffectTypes.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/FillRecords.h"
@@ -100,6 +101,14 @@ void RepeatDownwards(void* buffer, int32_t offset, int32_t length) {
 
 namespace {
 
+// Set by a mix that may not wait when it went round the range: the feeder's read-ahead stops the
+// local play of the master chains after the first. The master tempo runs on across the wrap, its
+// feed going on from the range's start (g_masterFeedJump, the mix's own), unless a block of it
+// failed: then the feeder restarts it (g_masterTempoRestart) and the blocks till then are silent.
+std::atomic<bool> g_masterChainsRestart{false};
+std::atomic<bool> g_masterTempoRestart{false};
+std::atomic<bool> g_masterFeedJump{false}; // written and read by the mix only
+
 void StopLocalPlay(IAudioEffect* const* chains, int32_t count) {
     for (int32_t i = 0; chains && i < count; ++i)
         if (chains[i] && (chains[i]->GetStateFlags() & EFFECT_LOCAL_PLAYING))
@@ -136,11 +145,13 @@ void StopLocalPlayOfEffects(PlayUnit* unit, int32_t flag) {
     ProjektInfo* arrangement = unit ? unit->pu_Project : nullptr;
     if (!arrangement)
         return;
-    StopLocalPlay(arrangement->pi_MasterAudioFXChains, arrangement->pi_MasterAudioFXChainCount);
     if (MixMayNotWait()) {
+        AskMasterChainsRestart();
+        g_masterFeedJump.store(true, std::memory_order_relaxed); // the master tempo runs on from the range's start
         AskObjectChainRestart(); // the tempo effects went round with their rings already
         return;
     }
+    StopLocalPlay(arrangement->pi_MasterAudioFXChains, arrangement->pi_MasterAudioFXChainCount);
     for (auto* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t; t = CountedListNext(t))
         StopTrackObjectEffects(t, unit, flag);
 }
@@ -431,7 +442,7 @@ int32_t FillMasterDataRequest(TAsynchFillRecord* record) {
         !record->ownerRecord->data ||
         record->ownerRecord->size < static_cast<int32_t>(sizeof(MasterFillOwner)))
         return 0;
-    const auto* owner = static_cast<const MasterFillOwner*>(record->ownerRecord->data);
+    auto* owner = static_cast<MasterFillOwner*>(record->ownerRecord->data);
     if (!owner->unit || !owner->params || !owner->trackBuffer || !owner->scratch)
         return 0;
     const int32_t format = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
@@ -447,6 +458,10 @@ int32_t FillMasterDataRequest(TAsynchFillRecord* record) {
     if (!st->initialised) {
         st->position = record->startPosition;
         st->initialised = 1;
+    }
+    if (owner->jump) {
+        st->position = owner->jumpTo;
+        owner->jump = 0;
     }
     const int32_t frames = record->byteCount / bytesPerFrame;
     const int32_t chunk =
@@ -473,6 +488,94 @@ int32_t MasterFillCallback(TAsynchFillRecord* record) {
     return 1;
 }
 
+namespace {
+
+
+// Whether the master runs a tempo algorithm, as the feeder last read it (the read walks the master
+// chain), and the arrangement it is of.
+std::atomic<const ProjektInfo*> g_masterAlgorithmOf{nullptr};
+std::atomic<bool> g_masterAlgorithm{false};
+
+bool MasterRunsTempoAlgorithm(ProjektInfo* arrangement) {
+    if (MixMayNotWait())
+        return g_masterAlgorithmOf.load(std::memory_order_acquire) == arrangement &&
+               g_masterAlgorithm.load(std::memory_order_relaxed);
+    const bool on = GetMasterTSPSResAlgorithm(arrangement, 0) != 0;
+    g_masterAlgorithm.store(on, std::memory_order_relaxed);
+    g_masterAlgorithmOf.store(arrangement, std::memory_order_release);
+    return on;
+}
+
+// A master tempo effect that plays with a format other than the mix's, or whose settings changed,
+// stops its local play (it starts again in the mix format).
+void StopChangedMasterFeed(IAudioEffect* tempo, int32_t format) {
+    int32_t current = 0;
+    if (tempo->GetProperty(4, &current) >= 0 && current && current != format)
+        tempo->SetStateFlags(EFFECT_CONFIG_CHANGED);
+    StopChangedChain(tempo);
+}
+
+// Starts the master tempo effect's local play in the mix format, its fill going on from
+// `feedStart`; true when it plays locally with a fill.
+bool StartMasterFeed(IAudioEffect* tempo, const TAEISpecificData* record, int32_t feedStart, int32_t format) {
+    const uint32_t low = static_cast<uint32_t>(feedStart);
+    const int32_t high = feedStart < 0 ? -1 : 0;
+    const uint32_t state = tempo->GetStateFlags();
+    if (state & EFFECT_LOCAL_PLAYING) {
+        if ((state & EFFECT_STATE_FLAG_8000000) &&
+            tempo->SetAsynchFillFunc(record, low, high, MasterFillCallback) == 0)
+            tempo->ClearStateFlags(EFFECT_STATE_FLAG_8000000);
+    } else {
+        tempo->SetProperty(4, format);
+        tempo->SetProperty(5, format);
+        if (tempo->SetAsynchFillFunc(record, low, high, MasterFillCallback) != 0 || tempo->LocalPlayStart(0) < 0)
+            return false;
+    }
+    const uint32_t now = tempo->GetStateFlags();
+    return (now & EFFECT_LOCAL_PLAYING) && (now & EFFECT_HAS_ASYNCH_FILL_FUNC);
+}
+
+int32_t MixFormat() {
+    return IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
+}
+
+} // namespace
+
+void AskMasterChainsRestart() {
+    g_masterChainsRestart.store(true, std::memory_order_release);
+}
+
+void PrepareMasterChainsAhead(PlayUnit* unit) {
+    ProjektInfo* arrangement = unit ? unit->pu_Project : nullptr;
+    if (!arrangement || !arrangement->pi_MasterAudioFXChains)
+        return;
+    const int32_t format = MixFormat();
+    MasterRunsTempoAlgorithm(arrangement); // read here for the mix that follows
+    if (g_masterChainsRestart.exchange(false, std::memory_order_acq_rel))
+        StopLocalPlay(arrangement->pi_MasterAudioFXChains + 1, arrangement->pi_MasterAudioFXChainCount - 1);
+    // The second chain processes the finished mix in place, as an object's in-place chains.
+    if (arrangement->pi_MasterAudioFXChainCount > 1)
+        if (IAudioEffect* chain = arrangement->pi_MasterAudioFXChains[1])
+            PrepareChainInPlaceAhead(chain, format);
+    IAudioEffect* tempo = MasterTempoEffect(arrangement);
+    if (!tempo)
+        return;
+    // The feed starts where the next block goes on (forward from it, in reverse reading down from
+    // it); the mix lends the effect its own owner with each block.
+    MasterFillOwner owner{unit, nullptr, nullptr, nullptr, nullptr, nullptr, 0, arrangement, nullptr, nullptr,
+                          (GetPlayModeWord(arrangement) & PLAYMODE_BACKWARDS) ? 0 : 1};
+    TAEISpecificData record{0, &owner, static_cast<int32_t>(sizeof owner), 0, nullptr};
+    tempo->Lock(0);
+    if (g_masterTempoRestart.exchange(false, std::memory_order_acq_rel))
+        tempo->LocalPlayStop();
+    if (tempo->GetStateFlags() & EFFECT_GLOBAL_PLAYING) {
+        StopChangedMasterFeed(tempo, format);
+        if (!StartMasterFeed(tempo, &record, unit->pu_MixPosition, format) && FirstStartFailureOf(tempo))
+            TraceLog("The feeder: the master tempo does not start; it is tried again with every block\n");
+    }
+    tempo->Unlock(0);
+}
+
 int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination, void* trackBuffer,
                             void* scratch, int32_t position, int32_t frames, int32_t frameOffset,
                             int32_t peakSlot) {
@@ -482,7 +585,7 @@ int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination
                             peakSlot);
     if (!destination || frames < 1)
         return 0;
-    const int32_t format = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
+    const int32_t format = MixFormat();
     MasterFillOwner owner{unit,
                           params,
                           nullptr,
@@ -493,47 +596,68 @@ int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination
                           params->mp_Arrangement,
                           nullptr,
                           nullptr,
-                          params->mp_Speed > 0 ? 1 : 0};
+                          params->mp_Speed > 0 ? 1 : 0,
+                          0,
+                          0};
     TAEISpecificData record{0, &owner, static_cast<int32_t>(sizeof owner), 0, nullptr};
     // Forward the feed starts at the block; in reverse at the play position above it, from
     // which it reads down.
     const int32_t feedStart = owner.forward ? position : params->mp_Position;
-    const uint32_t low = static_cast<uint32_t>(feedStart);
-    const int32_t high = feedStart < 0 ? -1 : 0;
-    tempo->Lock(0);
+    // The mix that may not wait never waits for the effect and never starts or stops it (the
+    // feeder's read-ahead does): while another thread holds it, before it plays, after a change of
+    // its settings and after the mix went round the range, the block is silent.
+    const bool mayNotWait = MixMayNotWait();
+    auto* effect = dynamic_cast<CAudioEffect*>(tempo);
+    if (mayNotWait) {
+        if (!effect || !effect->TakeLock()) {
+            ClearMixFrames(destination, frames, frameOffset);
+            return 1;
+        }
+    } else {
+        tempo->Lock(0);
+    }
     int32_t answer = 0;
     if (tempo->GetStateFlags() & EFFECT_GLOBAL_PLAYING) {
-        int32_t current = 0;
-        if (tempo->GetProperty(4, &current) >= 0 && current && current != format)
-            tempo->SetStateFlags(EFFECT_CONFIG_CHANGED);
-        StopChangedChain(tempo);
-        const uint32_t state = tempo->GetStateFlags();
-        if (state & EFFECT_LOCAL_PLAYING) {
-            if ((state & EFFECT_STATE_FLAG_8000000) &&
-                tempo->SetAsynchFillFunc(&record, low, high, MasterFillCallback) == 0)
-                tempo->ClearStateFlags(EFFECT_STATE_FLAG_8000000);
-        } else {
-            tempo->SetProperty(4, format);
-            tempo->SetProperty(5, format);
-            if (tempo->SetAsynchFillFunc(&record, low, high, MasterFillCallback) == 0 &&
-                tempo->LocalPlayStart(0) < 0)
+        bool runs = false;
+        if (!mayNotWait) {
+            StopChangedMasterFeed(tempo, format);
+            runs = StartMasterFeed(tempo, &record, feedStart, format);
+            if (!runs && !(tempo->GetStateFlags() & EFFECT_LOCAL_PLAYING))
                 TraceLog("PrepareDeviceBuffer: LocalPlayStart failed\n");
+        } else {
+            int32_t current = 0;
+            const uint32_t state = tempo->GetStateFlags();
+            if (tempo->GetProperty(4, &current) >= 0 && current && current != format)
+                tempo->SetStateFlags(EFFECT_CONFIG_CHANGED);
+            runs = !g_masterTempoRestart.load(std::memory_order_acquire) && (state & EFFECT_LOCAL_PLAYING) &&
+                   (state & EFFECT_HAS_ASYNCH_FILL_FUNC) && !(tempo->GetStateFlags() & EFFECT_CONFIG_CHANGED);
+            if (!runs) {
+                ClearMixFrames(destination, frames, frameOffset);
+                answer = 1;
+            } else if (g_masterFeedJump.load(std::memory_order_relaxed)) {
+                owner.jump = 1;
+                owner.jumpTo = feedStart;
+            }
+            g_masterFeedJump.store(false, std::memory_order_relaxed);
         }
-        const uint32_t now = tempo->GetStateFlags();
-        if ((now & EFFECT_LOCAL_PLAYING) && (now & EFFECT_HAS_ASYNCH_FILL_FUNC) &&
-            tempo->DoAsynchronEffect(FrameAt(destination, frameOffset), frames * MixFrameBytes(), &record,
-                                     nullptr) >= 0) {
+        if (runs && tempo->DoAsynchronEffect(FrameAt(destination, frameOffset), frames * MixFrameBytes(), &record,
+                                             nullptr) >= 0) {
             // The reverse fill lays its blocks out ascending and turns the whole buffer at the
             // end; the effect's output is already in the order heard.
             if (!owner.forward)
                 ReverseSampleBuffer(MixReverseType(), FrameAt(destination, frameOffset), 2 * frames, 2);
             answer = 1;
-        } else {
+        } else if (runs && mayNotWait) {
+            g_masterTempoRestart.store(true, std::memory_order_release);
+        } else if (runs) {
             tempo->LocalPlayStop();
             tempo->GlobalPlayStop();
         }
     }
-    tempo->Unlock(0);
+    if (mayNotWait)
+        effect->LeaveTaken();
+    else
+        tempo->Unlock(0);
     return answer;
 }
 
@@ -618,6 +742,10 @@ private:
 // After a loop mixed once and repeated, the master tempo effect stands one pass on from the range
 // start while the position is somewhere in the range: it starts again where the position is.
 void RestartMasterFeed(const ProjektInfo* arrangement) {
+    if (MixMayNotWait()) {
+        g_masterFeedJump.store(true, std::memory_order_relaxed);
+        return;
+    }
     IAudioEffect* tempo = MasterTempoEffect(arrangement);
     if (tempo && (tempo->GetStateFlags() & EFFECT_LOCAL_PLAYING))
         tempo->LocalPlayStop();
@@ -626,7 +754,7 @@ void RestartMasterFeed(const ProjektInfo* arrangement) {
 // The range end met with a stopping mode: with a master tempo algorithm the unit plays on until
 // the output counter passes the end, else the stop is asked for at once.
 void StopAtRangeEnd(PlayUnit* unit, ProjektInfo* arrangement) {
-    if (GetMasterTSPSResAlgorithm(arrangement, 0) != 0) {
+    if (MasterRunsTempoAlgorithm(arrangement)) {
         unit->pu_StopState = 4;
     } else {
         unit->pu_StopState = 1;

@@ -27,6 +27,10 @@ struct MasterFillOwner {
     void* zero2;
     void* zero3;
     int32_t forward;
+    // Set by a mix that may not wait after it went round the range: the feed goes on from jumpTo
+    // with the effect's next request, the effect running on across the wrap.
+    int32_t jump;
+    int32_t jumpTo;
 };
 
 // pi_Flags: playback is also written to a file.
@@ -66,6 +70,10 @@ int32_t FillPlayBufferBackward(PlayUnit* unit, MixParams* params, void* buffer, 
                                void* scratch, int32_t frames, int32_t peakSlot);
 bool SetupPlaybackRange(PlayUnit* unit, MixParams* params);
 ProjektInfo* NotifyPlaybackRangeChanged(ProjektInfo* arrangement);
+// The master tempo (chain 0) produces the block from the mixed tracks when the arrangement has
+// one. Offline the effect is started and restarted here; a mix that may not wait only tries the
+// effect and leaves its start and stop to the feeder's read-ahead (PrepareMasterChainsAhead): held
+// elsewhere, not started yet, changed or asked to restart, the block is silent.
 int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination, void* trackBuffer,
                             void* scratch, int32_t position, int32_t frames, int32_t frameOffset,
                             int32_t peakSlot);
@@ -99,4 +107,11 @@ bool ScanPeaksForMeters(PlayUnit* unit, const void* buffer, int32_t frameOffset,
 // (loop wraps and range changes; they start again on their next use); the track form does it for
 // the objects of one track.
 void StopLocalPlayOfEffects(PlayUnit* unit, int32_t flag);
+// The feeder's read-ahead side of the master chains before a block that may not wait: after the
+// mix went round the range (it asks with AskMasterChainsRestart) the local play of the chains
+// after the first stops; the master tempo stops after a change of its settings or format or a
+// failed block and starts its feed where the unit's mix position is; the second chain is started
+// for local play in place as an object's in-place chains.
+void PrepareMasterChainsAhead(PlayUnit* unit);
+void AskMasterChainsRestart();
 void StopTrackObjectEffects(SampleInfo* track, PlayUnit* unit, int32_t flag);

@@ -61,7 +61,7 @@ protected:
     // with the master tempo container at x (its member chosen by `member`); true when the
     // playback ended by itself.
     bool Play(const std::string& source, int32_t start, int32_t end, double x, uint32_t member,
-              bool reverse = false) {
+              bool reverse = false, int loopSteps = 0) {
         TestSample s;
         EXPECT_TRUE(s.OpenWave(source, 16, 1, false));
         TestArrangement a(s, 44100);
@@ -76,9 +76,10 @@ protected:
                                                TSPS_RES_FLAG_KEEP_PITCH | member));
         arr.RangeInfo.ri_Left = start;
         arr.RangeInfo.ri_Right = end;
-        SetPlayModeWord(&arr, PLAYMODE_STOP_AT_END | (reverse ? PLAYMODE_BACKWARDS : 0));
+        // With loopSteps the range loops for that many steps of the clock.
+        SetPlayModeWord(&arr, (loopSteps ? 0 : PLAYMODE_STOP_AT_END) | (reverse ? PLAYMODE_BACKWARDS : 0));
         EXPECT_EQ(StartPlayback(&arr, 0, 0, reverse ? end : start), 1);
-        for (int i = 0; i < 2000 && IsPlayingFlagSet(); ++i)
+        for (int i = 0; i < (loopSteps ? loopSteps : 2000) && IsPlayingFlagSet(); ++i)
             Pump(1);
         const bool ended = !IsPlayingFlagSet();
         StopPlaybackNow();
@@ -144,6 +145,32 @@ TEST_F(MasterTempoPlayback, TheTempoKeepsThePitchAndLastsWhatSoxTempoMakes) {
         std::string report;
         EXPECT_EQ(Check("tempo " + src + " " + capture + " " + std::to_string(x), &report), 0) << report;
     }
+}
+
+// A looping range through the master tempo sounds on across every wrap, also where the range goes
+// round inside a block: the playback's mix, which may not wait, never restarts the effect, whose
+// feed goes on from the range's start. Each pass lasts range / x.
+TEST_F(MasterTempoPlayback, ALoopingRangeSoundsOnAcrossEveryWrap) {
+    if (!HaveTools())
+        GTEST_SKIP() << "python3 with numpy or sox is not installed";
+    const std::string src = Sox("tone.wav", "synth 1 sine 1000 vol 0.5");
+    SaveSampleBase.ssb_MixSampleFormat = 2;
+    // Four passes of 0.4 s.
+    EXPECT_FALSE(Play(src, 0, 22050, 1.25, TSPS_RES_FLAG_RESAMPLE, false, 80));
+    // The loudness of each tenth of a second after the first: every pass is heard.
+    const std::string script =
+        "import wave,sys,numpy as np\n"
+        "w=wave.open(sys.argv[1]);a=np.frombuffer(w.readframes(w.getnframes()),'<i2').reshape(-1,2)[:,0]\n"
+        "t=[np.sqrt(np.mean(a[i:i+4410].astype(float)**2)) for i in range(4410,len(a)-4410,4410)]\n"
+        "print(len(t), sum(v>1000 for v in t), [int(v) for v in t])\n";
+    std::string out;
+    ASSERT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " -c \"" + script + "\" " + capture, &out), 0)
+        << out;
+    int tenths = 0, loud = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "%d %d", &tenths, &loud), 2) << out;
+    EXPECT_GE(tenths, 12) << out;
+    // No tenth falls silent at a wrap (three of them).
+    EXPECT_EQ(loud, tenths) << out;
 }
 
 } // namespace

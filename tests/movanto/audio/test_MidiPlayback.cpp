@@ -8,6 +8,7 @@
 #include "audio/Mixdown.h"
 #include "audio/Playback.h"
 #include "RuViCore/CoreLists.h"
+#include "audio/samples/SampleReadAhead.h"
 #include "audio/samples/SbGlobals.h"
 #include "audio/OutputStage.h"
 #include "model/ModelWalk.h"
@@ -16,6 +17,7 @@
 #include "core/AppServices.h"
 #include "core/TextHelpers.h"
 #include "win32/messagebox.h"
+#include "win32/realtime.h"
 
 #include <windows.h>
 #include <mmmidi.h>
@@ -280,9 +282,19 @@ protected:
         for (int32_t pos = from; pos < to; pos += 4800) {
             if (beforeBuffer)
                 beforeBuffer(pos);
-            for (PlayListEntry* o : objects)
-                EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 4800);
-            AdvanceMidiTime(a, 4800);
+            // Each buffer as the playback mix plays it, a real-time section that may not wait;
+            // the feeder hands its jobs to the engine after it.
+            std::vector<int32_t> played(objects.size()); // made before the section
+            SetMixWithoutWaiting(true);
+            win32::RunRealTime("feeder mix", [&] {
+                for (size_t i = 0; i < objects.size(); ++i)
+                    played[i] = PlayMidiObject(a, a, objects[i], Track(a, 0), 4800, 0);
+                AdvanceMidiTime(a, 4800);
+            });
+            SetMixWithoutWaiting(false);
+            DeliverMixedMidiJobs();
+            for (const int32_t n : played)
+                EXPECT_EQ(n, 4800);
         }
         StopMidiOutput(a);
         unsetenv("MOVANTO_MIDI_LOG");
