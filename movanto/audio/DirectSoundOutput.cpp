@@ -3,6 +3,7 @@
 // quarter has played, and counts the cursor's progress as the output clock. Every step holds the
 // audio engine lock, so that a stop on the GUI thread waits for a running tick.
 #include "audio/DirectSoundOutput.h"
+#include "audio/UnioutpObjectFetch.h"
 #include "audio/MidiPlayback.h"
 #include "audio/OfflineEditing.h"
 
@@ -664,6 +665,7 @@ int32_t FeedDirectSoundBuffer(PlayUnit* unit) {
     SetMixWithoutWaiting(false);
     unit->pu_MixWithoutWaiting = 0;
     DeliverMixedMidiJobs();
+    LogMissingSampleData();
     g_preview.active = false;
     if (mismatch)
         Log("surround len mismatch\n");

@@ -1,6 +1,7 @@
 // Mixdown and wave export: the output stage fills the buffers of a play unit that has no output
 // device, and the buffers go to a file instead of the sound card.
 #include "audio/Mixdown.h"
+#include "audio/UnioutpObjectFetch.h"
 
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/AudioObject.h"
@@ -374,7 +375,9 @@ int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32
                     SetPlayStopRequest(1);
                     break;
                 }
-                if (!CheckPlaySpan(unit) || !FillNextPlayBuffer(unit, 1, 0)) {
+                const bool filled = CheckPlaySpan(unit) && FillNextPlayBuffer(unit, 1, 0);
+                LogMissingSampleData();
+                if (!filled) {
                     SetPlayStopRequest(1);
                     break;
                 }
@@ -515,7 +518,9 @@ int32_t MixArrangementToWaveFile(ProjektInfo* a, HMMIO file, const char* fileNam
     bool ok = true;
     while (remaining > 0) {
         UpdateStatusProgress(++step, 1);
-        if (!GetContinueFlag() || !CheckPlaySpan(unit) || !FillNextPlayBuffer(unit, 1, -1)) {
+        const bool filled = GetContinueFlag() && CheckPlaySpan(unit) && FillNextPlayBuffer(unit, 1, -1);
+        LogMissingSampleData();
+        if (!filled) {
             ok = false;
             break;
         }

@@ -1,6 +1,7 @@
 // The waveOut side of a play unit: its buffer slots, the device, the first fill and the refill
 // of every buffer the device returns, and the hidden window that receives those returns.
 #include "audio/Playback.h"
+#include "audio/UnioutpObjectFetch.h"
 #include "audio/OfflineEditing.h"
 
 #include "audio/DirectSoundOutput.h"
@@ -320,11 +321,11 @@ int32_t PreparePlayUnit(PlayUnit* unit, ProjektInfo* vip, int32_t deviceId, HWND
         ReleasePlayUnit(unit);
         return 0;
     }
-    // The buffers the run starts with take their stamps and block look-ups from here. The
-    // DirectSound ring has one buffer that it mixes again and again without waiting, so it reserves
-    // what the full queues hold.
+    // The buffers of the run take their stamps and block look-ups from here. Neither output's mix
+    // fills the pool (it would wait for its lock and allocate), and the stamps go back only when
+    // the cursor reads them, so the reserve is what the full queues hold.
     if (unit->pu_IsProjectUnit)
-        ReserveOutputStamps(tracks, directSound ? POSITION_QUEUE_MAX : unit->pu_BufferCount);
+        ReserveOutputStamps(tracks, POSITION_QUEUE_MAX);
     IndexPlayedSamples(vip);
     return 1;
 }
@@ -529,6 +530,7 @@ int32_t SendOneBuffer(WAVEHDR* header) {
         SetMixWithoutWaiting(false);
         unit->pu_MixWithoutWaiting = 0;
         DeliverMixedMidiJobs();
+        LogMissingSampleData();
         if (!filled) {
             SetPlayStopRequest(1);
             return 0;

@@ -171,19 +171,22 @@ void AddInfoMarkers(TAsynchFillRecord* record, const PlayListEntry* object) {
     AddNamedMarker(record, 0, -2, name);
 }
 
+// Reads of data no block holds since the last report: the mix may not write the log itself.
+std::atomic<int32_t> g_missingSampleData{0};
+
 // Walks the memory blocks that hold `count` samples from `position` on, handing each block's
-// share to `take(block, position, n)`. A position no block holds is missing data: traced, 0.
-// A `take` answering other than 1 ends the walk with that answer.
+// share to `take(block, position, n)`. A position no block holds is missing data: counted for
+// the log, 0. A `take` answering other than 1 ends the walk with that answer.
 template <typename Take>
 int32_t WalkSampleBlocks(SampleInfo* sample, int64_t position, int32_t count, Take take) {
     if (position < 0) {
-        TraceLog("Kein BE in Copydatafor\n");
+        g_missingSampleData.fetch_add(1, std::memory_order_relaxed);
         return 0;
     }
     while (count > 0) {
         BlockEntry* be = FindBlockEntry(sample, position);
         if (!be || !be->be_Memory || position < be->be_FirstSample || position >= be->be_EndSample) {
-            TraceLog("Kein BE in Copydatafor\n");
+            g_missingSampleData.fetch_add(1, std::memory_order_relaxed);
             return 0;
         }
         const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, be->be_EndSample - position));
@@ -965,4 +968,9 @@ void ObjectTempoFormats(PlayListEntry* object, int32_t* in, int32_t* out) {
         if (mix == FORMAT_STEREO16)
             *in = FORMAT_STEREO16;
     }
+}
+
+void LogMissingSampleData() {
+    if (const int32_t n = g_missingSampleData.exchange(0, std::memory_order_relaxed))
+        TraceLog("Kein BE in Copydatafor (%d)\n", n);
 }

@@ -47,6 +47,10 @@ int32_t ObjectFillCallback(TAsynchFillRecord* record);
 
 // count samples of the sample from the source position into destination + offset (mix-format
 // samples, 16-bit with force16). 0 when data is missing ("Kein BE in Copydatafor" traced).
+// Logs the reads of sample data that no memory block held since the last call (the mix counts
+// them; its caller logs after the mix).
+void LogMissingSampleData();
+
 int32_t CopyDataForMix(ProjektInfo* arrangement, PlayListEntry* object, SampleInfo* track, int32_t count,
                        SampleInfo* sample, void* destination, int64_t sourcePosition,
                        int32_t destinationOffset, int32_t reserved, int32_t force16);

@@ -279,6 +279,8 @@ protected:
         setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
         EXPECT_TRUE(StartMidiPlayback(a, from));
         StartMidiClock();
+        // The stamps the mix takes come from the reserve a play start makes.
+        ReserveOutputStamps(1, POSITION_QUEUE_MAX);
         for (int32_t pos = from; pos < to; pos += 4800) {
             if (beforeBuffer)
                 beforeBuffer(pos);
