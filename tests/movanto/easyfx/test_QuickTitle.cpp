@@ -1,6 +1,7 @@
 // The quick title line: the typing delay, the text going into the title over the current object,
 // an empty line removing it, the delete button, and a line without a title to write to.
 #include "EasyFxFixture.h"
+#include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
 #include "easyfx/EffectPageHost.h"
 #include "easyfx/ZezaFx_QuickTitle.h"
@@ -138,6 +139,21 @@ TEST_F(QuickTitleTest, TextWithoutATitleMakesNothingAndOtherObjectsStayAlone) {
     Type("Encore");
     EXPECT_EQ(Plain(elsewhere), "Loin");
     EXPECT_FALSE(line.TextEdit().IsWindowEnabled());
+}
+
+TEST_F(QuickTitleTest, LeavingTheEditAfterAChangeRecordsOneUndoStep) {
+    Title(2, 6, "Avant");
+    Open();
+    SetCurrentVIP(arrangement); // the arrangement the video monitor shows
+    const int32_t undos = GetUndoCount(arrangement);
+    line.TextEdit().SetFocus();
+    parent.SetFocus();
+    EXPECT_EQ(GetUndoCount(arrangement), undos) << "no change, no step";
+    line.TextEdit().SetFocus();
+    line.TextEdit().SetWindowText("Autre");
+    parent.SetFocus();
+    EXPECT_EQ(GetUndoCount(arrangement), undos + 1);
+    SetCurrentVIP(nullptr);
 }
 
 TEST_F(QuickTitleTest, HostMakesTheLineForItsSlot) {
