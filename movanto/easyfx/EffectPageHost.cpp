@@ -4,6 +4,7 @@
 #include "easyfx/ZezaFx_Lines.h"
 #include "easyfx/ZezaFx_Optimize.h"
 #include "easyfx/ZezaFx_Playspeed.h"
+#include "easyfx/ZezaFx_QuickTitle.h"
 
 #include <algorithm>
 #include <functional>
@@ -32,6 +33,7 @@ const std::vector<PageKind>& Kinds() {
         {"IDC_DIALOG_SM_VPM", IDD_EASYFX_VPM, [] { return new CZezaFxVideoPluginManagerDummy; }},
         {"IDC_DIALOG_PREV_NEXT", IDD_EASYFX_PREVNEXT_ROW, [] { return new CZezaFx_PrevNextRow; }, true},
         {"IDC_DIALOG_FADES", IDD_EASYFX_FADES_LINE, [] { return new CZezaFx_LengthEditDialog; }, true},
+        {"IDC_DIALOG_TITLES", IDD_EASYFX_QUICK_TITLE, [] { return new CZezaFx_QuickTitleDialog; }, true},
     };
     return kinds;
 }

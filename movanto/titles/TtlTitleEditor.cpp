@@ -18,13 +18,18 @@
 #include "model/UndoHistory.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "project/EffectPresetCommands.h"
 #include "project/TitlePresetCommands.h"
 #include "shell/UsageCounters.h"
 #include "views/DocCommands.h"
 
+#include <win32/fileapi.h>
+#include <win32/shellfolders.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -143,6 +148,16 @@ void EditTitleAt(PlayListEntry* object, ProjektInfo* arrangement) {
 void RegisterTitleEditor() {
     if (g_registered)
         return;
+    // Without a title folder of the content folder or the configuration, the templates shipped
+    // with the program's data stand in.
+    char folder[MAX_PATH] = {};
+    GetEffectPresetFolder(PresetFolder::Title, folder, MAX_PATH);
+    if (!*folder) {
+        const std::string shipped = win32::ProgramDataFolder() + "/Titles/standard/";
+        const DWORD a = GetFileAttributesA(shipped.c_str());
+        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
+            SetEffectPresetFolder(PresetFolder::Title, shipped.c_str());
+    }
     g_before = GetDocumentNeighbours();
     DocumentNeighbours n = g_before;
     n.titleCommand = &TitleCommand;

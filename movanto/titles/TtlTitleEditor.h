@@ -28,6 +28,7 @@ void EditTitleAt(PlayListEntry* object, ProjektInfo* arrangement);
 PlayListEntry* InsertDefaultTitle(ProjektInfo* arrangement, int32_t position);
 
 // The document's title editor commands (33289, 34742) reach EditTitleAt; the other title
-// commands go where they went before.
+// commands go where they went before. When no title folder is found, the program data's
+// "Titles/standard/" becomes the title folder.
 void RegisterTitleEditor();
 void UnregisterTitleEditor();

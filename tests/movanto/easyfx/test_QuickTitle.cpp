@@ -1,0 +1,167 @@
+// The quick title line: the typing delay, the text going into the title over the current object,
+// an empty line removing it, the delete button, and a line without a title to write to.
+#include "EasyFxFixture.h"
+#include "audio/samples/PlaybackState.h"
+#include "core/AppServices.h"
+#include "easyfx/EffectPageHost.h"
+#include "easyfx/ZezaFx_QuickTitle.h"
+#include "titles/TitleObjects.h"
+#include "titles/TitleRecord.h"
+#include "titles/TitleText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using easyfxtest::EasyFxTest;
+
+namespace {
+
+class QuickTitleTest : public EasyFxTest {
+protected:
+    void SetUp() override {
+        EasyFxTest::SetUp();
+        RegisterTitleServices();
+        ASSERT_TRUE(frame.CreateEx(0, nullptr, "frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+        SetMainFrameHwnd(frame.GetSafeHwnd());
+        ASSERT_TRUE(parent.CreateEx(0, nullptr, "titles", WS_POPUP | WS_VISIBLE, 0, 0, 700, 100, nullptr, nullptr));
+        host.SetView(EXPLORER_VIEW_QUICK_TITLE);
+        video = Add(0, 0, 10, SI_VIDEO);
+        video->ple_Flags |= PLE_SELECTED;
+    }
+    void TearDown() override {
+        if (line.GetSafeHwnd())
+            line.DestroyWindow();
+        host.DestroyAll();
+        ReleaseTitleWorkEdit();
+        SetMainFrameHwnd(nullptr);
+        parent.DestroyWindow();
+        frame.DestroyWindow();
+        EasyFxTest::TearDown();
+        UnregisterTitleServices();
+    }
+    PlayListEntry* Title(double from, double to, const std::string& text) {
+        PlayListEntry* o = Add(1, from, to, SI_TITLE);
+        EXPECT_TRUE(CreateTitleRecord(o));
+        const std::string rtf = "{\\rtf1\\ansi " + text + "\\par}";
+        SetTitleRecordText(GetTitleRecord(o), rtf.data(), static_cast<int32_t>(rtf.size()));
+        return o;
+    }
+    void Open() {
+        ASSERT_TRUE(line.CreateModeless(IDD_EASYFX_QUICK_TITLE, &parent));
+        line.ShowWindow(SW_SHOW);
+        line.RequestRebind(true);
+        ASSERT_TRUE(line.IsActive());
+    }
+    // Typing: the edit's change notification, then the timer's end.
+    void Type(const char* text, bool timerEnds = true) {
+        line.TextEdit().SetWindowText(text);
+        line.SendMessage(WM_COMMAND, MAKEWPARAM(CZezaFx_QuickTitleDialog::IDC_TITLE_TEXT, EN_CHANGE),
+                         reinterpret_cast<LPARAM>(line.TextEdit().GetSafeHwnd()));
+        if (timerEnds)
+            line.SendMessage(WM_TIMER, CZezaFx_QuickTitleDialog::kTypingTimer);
+    }
+    static std::string EditText(CWnd& w) {
+        char text[256] = {};
+        ::GetWindowTextA(w.GetSafeHwnd(), text, sizeof text);
+        std::string out = text;
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+            out.pop_back();
+        return out;
+    }
+    static std::string Plain(PlayListEntry* title) {
+        HWND edit = GetSharedTitleEdit(title);
+        char text[256] = {};
+        ::GetWindowTextA(edit, text, sizeof text);
+        std::string out = text;
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+            out.pop_back();
+        return out;
+    }
+    int Objects(int track) { return static_cast<int>(Track(track)->si_PlayListEntryList.count); }
+
+    CWnd frame, parent;
+    CEffectPageHost host;
+    CZezaFx_QuickTitleDialog line;
+    PlayListEntry* video = nullptr;
+};
+
+TEST_F(QuickTitleTest, TypedTextReachesTheTitleOnlyWhenTheDelayEnds) {
+    PlayListEntry* title = Title(2, 6, "Avant");
+    Open();
+    EXPECT_EQ(line.FindTitle(), title);
+    EXPECT_EQ(EditText(line.TextEdit()), "Avant") << "the line shows the title's text";
+    const int32_t undos = GetUndoCount(arrangement);
+    Type("Salut", false);
+    EXPECT_TRUE(line.IsTypingPending());
+    EXPECT_EQ(Plain(title), "Avant") << "nothing is written while the user types";
+    line.SendMessage(WM_TIMER, CZezaFx_QuickTitleDialog::kTypingTimer);
+    EXPECT_FALSE(line.IsTypingPending());
+    EXPECT_EQ(Plain(title), "Salut");
+    EXPECT_EQ(line.GetTitleText(), "Salut");
+    EXPECT_EQ(GetUndoCount(arrangement), undos + 1);
+    // The same text again changes nothing and records no step.
+    Type("Salut");
+    EXPECT_EQ(GetUndoCount(arrangement), undos + 1);
+}
+
+TEST_F(QuickTitleTest, EmptyLineAndDeleteButtonRemoveTheTitle) {
+    for (bool button : {false, true}) {
+        PlayListEntry* title = Title(2, 6, "Salut");
+        Open();
+        ASSERT_EQ(Objects(1), 1);
+        if (button)
+            line.SendMessage(WM_COMMAND, MAKEWPARAM(CZezaFx_QuickTitleDialog::IDC_DELETE_TITLE, BN_CLICKED), 0);
+        else
+            Type("");
+        EXPECT_EQ(Objects(1), 0) << (button ? "button" : "empty line");
+        EXPECT_EQ(line.FindTitle(), nullptr);
+        EXPECT_EQ(line.GetBoundObject(), video);
+        CWnd* remove = line.GetDlgItem(CZezaFx_QuickTitleDialog::IDC_DELETE_TITLE);
+        ASSERT_NE(remove, nullptr);
+        EXPECT_FALSE(remove->IsWindowEnabled());
+        (void)title;
+        line.DestroyWindow();
+    }
+}
+
+TEST_F(QuickTitleTest, TextWithoutATitleMakesNothingAndOtherObjectsStayAlone) {
+    PlayListEntry* elsewhere = Title(20, 25, "Loin");
+    Open();
+    EXPECT_EQ(line.FindTitle(), nullptr) << "a title outside the object's span is not its";
+    Type("Salut");
+    EXPECT_EQ(Objects(1), 1);
+    EXPECT_EQ(Plain(elsewhere), "Loin");
+    // Unbound, the line has nothing to write to.
+    accu.ObjectEvent(PE_OBJECT_FREED, arrangement, video);
+    EXPECT_EQ(line.GetBoundObject(), nullptr);
+    Type("Encore");
+    EXPECT_EQ(Plain(elsewhere), "Loin");
+    EXPECT_FALSE(line.TextEdit().IsWindowEnabled());
+}
+
+TEST_F(QuickTitleTest, LeavingTheEditAfterAChangeRecordsOneUndoStep) {
+    Title(2, 6, "Avant");
+    Open();
+    SetCurrentVIP(arrangement); // the arrangement the video monitor shows
+    const int32_t undos = GetUndoCount(arrangement);
+    line.TextEdit().SetFocus();
+    parent.SetFocus();
+    EXPECT_EQ(GetUndoCount(arrangement), undos) << "no change, no step";
+    line.TextEdit().SetFocus();
+    line.TextEdit().SetWindowText("Autre");
+    parent.SetFocus();
+    EXPECT_EQ(GetUndoCount(arrangement), undos + 1);
+    SetCurrentVIP(nullptr);
+}
+
+TEST_F(QuickTitleTest, HostMakesTheLineForItsSlot) {
+    CNonModalObjectDialog* page = host.CreatePage("IDC_DIALOG_TITLES", &parent);
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(dynamic_cast<CZezaFx_QuickTitleDialog*>(page), nullptr);
+    EXPECT_EQ(page->GetViewId(), EXPLORER_VIEW_QUICK_TITLE);
+    EXPECT_EQ(page->ToolTipFor(CZezaFx_QuickTitleDialog::IDC_EDIT_TITLE), "Ouvre l'éditeur de titre");
+}
+
+} // namespace
