@@ -53,8 +53,8 @@ def seed_script():
         lines.append("INSERT INTO T_Filename (C_FilenameID, C_Filename) VALUES (%d, 'file%02d%s');" % (f, f, (".avi", ".mp3", ".jpg")[f % 3]))
         lines.append("INSERT INTO T_Files (C_FileID, C_RefFilenameID, C_RefDirectoryID, C_LastWriteTime, "
                      "C_RefExtensionID, C_FileFlags, C_Filesize, C_Title, C_RefGenreID, C_RefAlbumID, "
-                     "C_MediaCreationTm, C_TrackNr) VALUES (%d, %d, %d, %d, %d, 0, %d, %s, %s, %s, %s, %s);"
-                     % (f, f, f % 3 + 1, 20240101000000000 + f * 1000, 0, f * 1000 + 7, title, genre, album,
+                     "C_MediaCreationTm, C_TrackNr) VALUES (%d, %d, %d, %d, %d, %d, %d, %s, %s, %s, %s, %s);"
+                     % (f, f, f % 3 + 1, 20240101000000000 + f * 1000, 0, (f % 4) * 4, f * 1000 + 7, title, genre, album,
                         "NULL" if f % 4 == 0 else str(20000000000000000 + f * 10000000000000000 // 7),
                         "NULL" if f % 6 == 0 else str(f)))
     lines.append("COMMIT;")
@@ -71,6 +71,23 @@ CASES = [
     (["--stat", "2"], ["C_Filesize", "C_Title", "C_MediaCreationTm"]),
     (["--stat", "3"], ["C_Filesize", "C_VolumeName", "C_Year"]),
     (["--stat", "4"], ["C_Filesize", "C_TrackNr"]),
+    # Conditions: values are bound in the tool's statement, written in the one isql-fb runs.
+    (["--int", "C_TrackNr", "5", "3"], ["C_FileID", "C_TrackNr"]),
+    (["--int", "C_TrackNr", "0", "null"], ["C_FileID"]),
+    (["--int", "C_TrackNr", "1", "null"], ["C_FileID", "C_Title"]),
+    (["--int", "C_TrackNr", "12", "4"], ["C_FileID"]),
+    (["--int", "C_FileFlags", "6", "8"], ["C_FileID", "C_FileFlags"]),
+    (["--int", "C_FileFlags", "7", "4"], ["C_FileID", "C_FileFlags"]),
+    (["--int", "C_VolumeSerial", "0", "1234"], ["C_FileID", "C_VolumeName"]),
+    (["--int", "C_Location", "0", "4"], ["C_FileID", "C_Drive"]),
+    (["--int", "C_RefVolumeID", "0", "2"], ["C_FileID", "C_Directory"]),
+    (["--int", "C_RefGenreID", "0", "1", "--int", "C_RefAlbumID", "1", "2"], ["C_FileID", "C_Genre", "C_Album"]),
+    (["--or", "--int", "C_RefGenreID", "0", "1", "--int", "C_RefAlbumID", "1", "2"], ["C_FileID"]),
+    (["--int", "C_FileID", "3", "3", "--int", "C_FileID", "2", "20", "--int", "C_TrackNr", "1", "null"],
+     ["C_FileID", "C_Filename"]),
+    (["--int64", "C_Filesize", "3", "15007"], ["C_FileID", "C_Filesize"]),
+    (["--int64", "C_FileID", "4", "7"], ["C_FileID"]),  # served through the int form
+    (["--stat", "1", "--int", "C_RefGenreID", "0", "2"], ["C_Filesize", "C_TrackNr"]),
 ]
 
 
@@ -95,16 +112,27 @@ def main():
             rc, theirs, err = isql_list(env, db, sql)
             check(rc == 0, "isql-fb runs %s: %s" % (sql, err))
             check(ours == sorted(theirs), "rows of %s differ:\n%s\n%s" % (what, ours[:3], sorted(theirs)[:3]))
-            expected_rows = 1 if options else 30
-            check(len(ours) == expected_rows, "%s: %d rows" % (what, len(ours)))
+            if "--stat" in options:
+                check(len(ours) == 1, "%s: one row of aggregates" % what)
+            elif not any(o.startswith("--int") or o == "--float" for o in options):
+                check(len(ours) == 30, "%s: every record" % what)
+            else:
+                check(0 < len(ours) < 30, "%s: some records, not all (%d)" % (what, len(ours)))
             rc, _, err = isql_list(env, db, "SET PLANONLY ON;\n" + sql)
             check(rc == 0 and "PLAN" in subprocess.run(
                 ["isql-fb", "-q", "-ch", "UTF8", "-user", "ORVEL", db], input="SET PLANONLY ON;\n" + sql + ";\n",
                 env=env, capture_output=True, text=True, timeout=120).stdout, "plan of " + sql)
         # Refusals: an unknown statistic and an unknown column, nothing printed as a row.
-        for args, code in ((["--stat", "5", "C_FileID"], 1), (["C_NoSuchColumn"], 2)):
+        for args, code in ((["--stat", "5", "C_FileID"], 1), (["C_NoSuchColumn"], 2),
+                           (["--int", "C_Title", "0", "1", "C_FileID"], 2),
+                           (["--int", "C_TrackNr", "2", "null", "C_FileID"], 2),
+                           (["--int", "C_TrackNr", "0", "'); DROP TABLE T_Files; --", "C_FileID"], 2),
+                           (["--int64", "C_TrackNr", "0", "4294967296", "C_FileID"], 2),
+                           (["--float", "C_Bitrate", "0", "fast", "C_FileID"], 2)):
             q = subprocess.run([TOOL, "query"] + args, env=env, capture_output=True, text=True, timeout=120)
             check(q.returncode == code and not q.stdout, "query %s refused: %d %s" % (args, q.returncode, q.stdout))
+        rc, rows, err = isql_list(env, db, "SELECT COUNT(*) FROM T_Files")
+        check(rc == 0 and rows == [["30"]], "the records are all there after the refusals: %s %s" % (rows, err))
         check("unknown stat type" in subprocess.run([TOOL, "query", "--stat", "5", "C_FileID"], env=env,
                                                     capture_output=True, text=True, timeout=120).stderr,
               "statistic 5 names its fault")
