@@ -5,6 +5,8 @@
 // <value|null>]... <column>...: reads the named columns of the records that pass the conditions
 // (all of them, or any with --or; one aggregate per column with a statistic) and prints the rows
 // as tab-separated text, NULL as an empty field; --sql prints the statement first, values written in.
+// movanto-mediadb count [--distinct] [--sql] [--or] [conditions]... [<column>...]: the number of
+// records that pass, or with --distinct of their distinct combinations of the columns.
 #include "ColCollection.h"
 #include "Conditions.h"
 #include "DBAccessMap.h"
@@ -26,6 +28,7 @@ int Usage() {
                          "       movanto-mediadb verify\n"
                          "       movanto-mediadb query [--stat <0-4>] [--sql] [--or]\n"
                          "              [--int|--int64|--float <column> <comparator 0-9> <value|null>]... <column>...\n"
+                         "       movanto-mediadb count [--distinct] [--sql] [--or] [conditions as for query]... [<column>...]\n"
                          "Firebird's own tools reach the same database with FIREBIRD set to the engine root\n"
                          "<user data folder>/ORVEL/Common/Firebird and the user ORVEL.\n");
     return 2;
@@ -163,18 +166,20 @@ private:
     IWOXDBCondition* m_all = nullptr;
 };
 
-int Query(int argc, char** argv) {
+int Query(int argc, char** argv, bool count) {
     int statistic = 0;
-    bool showSql = false;
+    bool showSql = false, distinct = false;
     CColCollection columns;
     QueryConditions conditions;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--sql") {
             showSql = true;
+        } else if (arg == "--distinct" && count) {
+            distinct = true;
         } else if (arg == "--or") {
             conditions.m_or = 1;
-        } else if (arg == "--stat" && i + 1 < argc) {
+        } else if (arg == "--stat" && i + 1 < argc && !count) {
             char* end = nullptr;
             statistic = static_cast<int>(std::strtol(argv[++i], &end, 10));
             if (!end || *end)
@@ -196,7 +201,7 @@ int Query(int argc, char** argv) {
             columns |= id;
         }
     }
-    if (columns.none())
+    if ((columns.none() && !count) || (distinct && columns.none()))
         return Usage();
     if (Login(0, nullptr, true) != 0)
         return 1;
@@ -205,7 +210,12 @@ int Query(int argc, char** argv) {
         std::ostringstream sql;
         CBoundValues values;
         sql << "SELECT ";
-        columns.GetColumnString(sql, statistic);
+        if (count && !distinct) {
+            sql << "COUNT(*)";
+        } else {
+            columns.GetColumnString(sql, statistic);
+            sql << (count ? " " : "");
+        }
         sql << " FROM ";
         if (conditions.Get()) {
             conditions.Get()->Prepare();
@@ -213,6 +223,10 @@ int Query(int argc, char** argv) {
         } else {
             sql << " T_Files ";
             columns.GetJoinString(sql);
+        }
+        if (distinct) {
+            sql << " GROUP BY ";
+            columns.GetColumnString(sql, 0);
         }
         if (showSql)
             std::printf("%s\n", TraceForm(sql.str(), values).c_str());
@@ -223,12 +237,21 @@ int Query(int argc, char** argv) {
         st->Prepare(sql.str());
         BindValues(st, values);
         st->Execute();
+        int rows = 0;
         while (st->Fetch()) {
+            ++rows;
+            if (count) {
+                if (!distinct)
+                    rows = std::stoi(FieldText(st, 1));
+                continue;
+            }
             std::string line;
             for (int c = 1; c <= st->Columns(); ++c)
                 line += (c > 1 ? "\t" : "") + FieldText(st, c);
             std::printf("%s\n", line.c_str());
         }
+        if (count)
+            std::printf("%d\n", rows);
         st.reset();
         tr->Commit();
     } catch (const IBPP::Exception& e) {
@@ -264,7 +287,7 @@ int main(int argc, char** argv) {
     }
     if (command == "verify" && argc == 2)
         return Verify();
-    if (command == "query")
-        return Query(argc, argv);
+    if (command == "query" || command == "count")
+        return Query(argc, argv, command == "count");
     return Usage();
 }

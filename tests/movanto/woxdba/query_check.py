@@ -90,6 +90,36 @@ CASES = [
     (["--stat", "1", "--int", "C_RefGenreID", "0", "2"], ["C_Filesize", "C_TrackNr"]),
 ]
 
+COUNTS = [
+    ([], []),
+    (["--int", "C_TrackNr", "1", "null"], []),
+    (["--or", "--int", "C_RefGenreID", "0", "1", "--int", "C_RefAlbumID", "1", "2"], ["C_Album"]),
+    (["--distinct"], ["C_Genre"]),
+    (["--distinct"], ["C_Genre", "C_Album"]),
+    (["--distinct", "--int", "C_FileID", "3", "10"], ["C_VolumeName", "C_Directory"]),
+]
+
+
+def run(env, args):
+    return subprocess.run(args, env=env, capture_output=True, text=True, timeout=120)
+
+
+def check_counts(env, db):
+    """count and count --distinct beside isql-fb's COUNT(*) of the same FROM part, and of SELECT DISTINCT."""
+    for options, columns in COUNTS:
+        what = " ".join(options + columns)
+        c = run(env, [TOOL, "count", "--sql"] + options + columns)
+        check(c.returncode == 0 and len(c.stdout.split("\n")) >= 2, "count %s: %s" % (what, c.stderr))
+        if c.returncode != 0:
+            continue
+        sql, ours = c.stdout.splitlines()[0], c.stdout.splitlines()[-1]
+        if "--distinct" in options:
+            plain = [o for o in options if o != "--distinct"]
+            q = run(env, [TOOL, "query", "--sql"] + plain + columns)
+            sql = "SELECT COUNT(*) FROM (" + q.stdout.splitlines()[0].replace("SELECT ", "SELECT DISTINCT ", 1) + ")"
+        rc, rows, err = isql_list(env, db, sql)
+        check(rc == 0 and rows == [[ours]], "count %s: ours %s, isql-fb %s %s" % (what, ours, rows, err))
+
 
 def main():
     with tempfile.TemporaryDirectory() as home:
@@ -122,6 +152,7 @@ def main():
             check(rc == 0 and "PLAN" in subprocess.run(
                 ["isql-fb", "-q", "-ch", "UTF8", "-user", "ORVEL", db], input="SET PLANONLY ON;\n" + sql + ";\n",
                 env=env, capture_output=True, text=True, timeout=120).stdout, "plan of " + sql)
+        check_counts(env, db)
         # Refusals: an unknown statistic and an unknown column, nothing printed as a row.
         for args, code in ((["--stat", "5", "C_FileID"], 1), (["C_NoSuchColumn"], 2),
                            (["--int", "C_Title", "0", "1", "C_FileID"], 2),
