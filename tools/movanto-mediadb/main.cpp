@@ -1,11 +1,24 @@
 // movanto-mediadb login [--trace <level> <file>]: logs the calling thread in to the media
 // database, as the program does at its first use, and prints the database file.
 // movanto-mediadb verify: logs in and counts the schema's objects by kind.
+// movanto-mediadb query [--stat <0-4>] [--sql] [--or] [--int|--int64|--float <column> <comparator>
+// <value|null>]... <column>...: reads the named columns of the records that pass the conditions
+// (all of them, or any with --or; one aggregate per column with a statistic) and prints the rows
+// as tab-separated text, NULL as an empty field; --sql prints the statement first, values written in.
+// movanto-mediadb count [--distinct] [--sql] [--or] [conditions]... [<column>...]: the number of
+// records that pass, or with --distinct of their distinct combinations of the columns.
+#include "ColCollection.h"
+#include "Conditions.h"
 #include "DBAccessMap.h"
+#include "DBErrors.h"
+#include "SchemaCatalogue.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -13,12 +26,15 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage: movanto-mediadb login [--trace <level> <file>]\n"
                          "       movanto-mediadb verify\n"
+                         "       movanto-mediadb query [--stat <0-4>] [--sql] [--or]\n"
+                         "              [--int|--int64|--float <column> <comparator 0-9> <value|null>]... <column>...\n"
+                         "       movanto-mediadb count [--distinct] [--sql] [--or] [conditions as for query]... [<column>...]\n"
                          "Firebird's own tools reach the same database with FIREBIRD set to the engine root\n"
                          "<user data folder>/ORVEL/Common/Firebird and the user ORVEL.\n");
     return 2;
 }
 
-int Login(int level, const char* trace) {
+int Login(int level, const char* trace, bool quiet = false) {
     const int32_t rc = CDBAccess::Login(level, trace, 0);
     if (rc != 0) {
         CDBAccess* access = CDBAccessMap::Instance().FindOrCreateAccess();
@@ -26,7 +42,8 @@ int Login(int level, const char* trace) {
                      access ? access->LastErrorText().c_str() : "");
         return 1;
     }
-    std::printf("database %s\n", CDBAccessMap::Instance().DatabaseFile().c_str());
+    if (!quiet)
+        std::printf("database %s\n", CDBAccessMap::Instance().DatabaseFile().c_str());
     return 0;
 }
 
@@ -77,6 +94,175 @@ int Verify() {
     return 0;
 }
 
+// The text of one field of the current row; numbers as decimals, times as the engine writes them.
+std::string FieldText(IBPP::Statement& st, int column) {
+    std::string text;
+    if (st->IsNull(column))
+        return text;
+    try {
+        st->Get(column, text);
+    } catch (const IBPP::Exception&) {
+        IBPP::Timestamp t;
+        st->Get(column, t);
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%04d", t.year, t.month, t.day, t.hour,
+                      t.minute, t.second, t.tenThousandths);
+        text = buffer;
+    }
+    return text;
+}
+
+// Owns the conditions of the command line and their combination.
+class QueryConditions {
+public:
+    ~QueryConditions() {
+        if (m_all)
+            m_all->Release();
+    }
+    // The result of the factory; the condition joins the others.
+    int32_t Add(const std::string& type, const char* columnName, const char* comparatorText, const char* valueText) {
+        const CWOXDBCol column = woxdba::FindColumnByName(columnName);
+        char* end = nullptr;
+        const long comparator = std::strtol(comparatorText, &end, 10);
+        if (!end || *end)
+            return dbresult::BadValue;
+        const bool null = std::strcmp(valueText, "null") == 0;
+        IWOXDBCondition* made = nullptr;
+        int32_t rc = dbresult::BadValue;
+        errno = 0;
+        if (type == "--float") {
+            const float value = std::strtof(valueText, &end);
+            if (!null && end != valueText && !*end && errno == 0)
+                rc = CreateFloatColumnCondition(&made, &column, value, static_cast<int>(comparator));
+        } else {
+            const long long value = std::strtoll(valueText, &end, 10);
+            if (null || (end != valueText && !*end && errno == 0)) {
+                const int64_t wide = value;
+                if (type == "--int64") {
+                    rc = CreateInt64ColumnCondition(&made, &column, null ? nullptr : &wide, static_cast<int>(comparator));
+                } else if (null || (value >= INT32_MIN && value <= INT32_MAX)) {
+                    const int narrow = static_cast<int>(value);
+                    rc = CreateIntColumnCondition(&made, &column, null ? nullptr : &narrow, static_cast<int>(comparator));
+                }
+            }
+        }
+        if (rc != 0)
+            return rc;
+        if (!m_all) {
+            m_all = made;
+            return 0;
+        }
+        IWOXDBCondition* both = nullptr;
+        rc = CombineConditions(&both, m_all, made, m_or);
+        m_all->Release();
+        made->Release();
+        m_all = both;
+        return rc;
+    }
+    woxdba::CBaseCondition* Get() const { return static_cast<woxdba::CBaseCondition*>(m_all); }
+    int m_or = 0;
+
+private:
+    IWOXDBCondition* m_all = nullptr;
+};
+
+int Query(int argc, char** argv, bool count) {
+    int statistic = 0;
+    bool showSql = false, distinct = false;
+    CColCollection columns;
+    QueryConditions conditions;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--sql") {
+            showSql = true;
+        } else if (arg == "--distinct" && count) {
+            distinct = true;
+        } else if (arg == "--or") {
+            conditions.m_or = 1;
+        } else if (arg == "--stat" && i + 1 < argc && !count) {
+            char* end = nullptr;
+            statistic = static_cast<int>(std::strtol(argv[++i], &end, 10));
+            if (!end || *end)
+                return Usage();
+        } else if ((arg == "--int" || arg == "--int64" || arg == "--float") && i + 3 < argc) {
+            const int32_t rc = conditions.Add(arg, argv[i + 1], argv[i + 2], argv[i + 3]);
+            if (rc != 0) {
+                std::fprintf(stderr, "query: condition %s %s %s %s refused: 0x%08x\n", arg.c_str(), argv[i + 1],
+                             argv[i + 2], argv[i + 3], static_cast<unsigned>(rc));
+                return 2;
+            }
+            i += 3;
+        } else {
+            const CWOXDBCol id = woxdba::FindColumnByName(arg);
+            if (id.none()) {
+                std::fprintf(stderr, "query: no column %s\n", arg.c_str());
+                return 2;
+            }
+            columns |= id;
+        }
+    }
+    if ((columns.none() && !count) || (distinct && columns.none()))
+        return Usage();
+    if (Login(0, nullptr, true) != 0)
+        return 1;
+    int rc = 0;
+    try {
+        std::ostringstream sql;
+        CBoundValues values;
+        sql << "SELECT ";
+        if (count && !distinct) {
+            sql << "COUNT(*)";
+        } else {
+            columns.GetColumnString(sql, statistic);
+            sql << (count ? " " : "");
+        }
+        sql << " FROM ";
+        if (conditions.Get()) {
+            conditions.Get()->Prepare();
+            conditions.Get()->GetFromWhereString(sql, &columns, values);
+        } else {
+            sql << " T_Files ";
+            columns.GetJoinString(sql);
+        }
+        if (distinct) {
+            sql << " GROUP BY ";
+            columns.GetColumnString(sql, 0);
+        }
+        if (showSql)
+            std::printf("%s\n", TraceForm(sql.str(), values).c_str());
+        IBPP::Database db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
+        IBPP::Transaction tr = IBPP::TransactionFactory(db, IBPP::amRead);
+        tr->Start();
+        IBPP::Statement st = IBPP::StatementFactory(db, tr);
+        st->Prepare(sql.str());
+        BindValues(st, values);
+        st->Execute();
+        int rows = 0;
+        while (st->Fetch()) {
+            ++rows;
+            if (count) {
+                if (!distinct)
+                    rows = std::stoi(FieldText(st, 1));
+                continue;
+            }
+            std::string line;
+            for (int c = 1; c <= st->Columns(); ++c)
+                line += (c > 1 ? "\t" : "") + FieldText(st, c);
+            std::printf("%s\n", line.c_str());
+        }
+        if (count)
+            std::printf("%d\n", rows);
+        st.reset();
+        tr->Commit();
+    } catch (const IBPP::Exception& e) {
+        std::fprintf(stderr, "query failed: 0x%08x %s :\n%s\n", static_cast<unsigned>(e.EngineCode()), e.Origin(),
+                     e.ErrorMessage());
+        rc = 1;
+    }
+    WOXDBLogout();
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -101,5 +287,7 @@ int main(int argc, char** argv) {
     }
     if (command == "verify" && argc == 2)
         return Verify();
+    if (command == "query" || command == "count")
+        return Query(argc, argv, command == "count");
     return Usage();
 }

@@ -2,6 +2,8 @@
 // its table's CREATE TABLE statement.
 #include "SchemaCatalogue.h"
 
+#include <strings.h>
+
 namespace woxdba {
 
 // The clauses that bring a column's table into a query on T_Files, each written once per query.
@@ -232,6 +234,15 @@ const ColumnDef* FindColumn(const CWOXDBCol& id) {
     if (id.count() != 1)
         return nullptr;
     return Map().byBit[id.HashKey()];
+}
+
+CWOXDBCol FindColumnByName(const std::string& name) {
+    for (size_t p = 0; p < 68; ++p) {
+        const ColumnDef* def = Map().byBit[p];
+        if (def && strcasecmp(def->name, name.c_str()) == 0)
+            return CWOXDBCol(p);
+    }
+    return CWOXDBCol();
 }
 
 bool AreColumnsKnown(const CWOXDBCol& columns) {

@@ -4,6 +4,7 @@
 #include "ColumnIds.h"
 
 #include <cstddef>
+#include <string>
 
 namespace woxdba {
 
@@ -49,6 +50,8 @@ extern const size_t kTableCount;
 // lists an identifier gives its definition; the view's count, the tempo as an integer and the
 // grouped views' count are known beside the tables.
 const ColumnDef* FindColumn(const CWOXDBCol& id);
+// The identifier of the selectable column of this name (ignoring case), the empty set for none.
+CWOXDBCol FindColumnByName(const std::string& name);
 // True when every position of the set has a column definition (the empty set included).
 bool AreColumnsKnown(const CWOXDBCol& columns);
 

@@ -1,0 +1,105 @@
+// Conditions on the catalogue's file records: the interface the program holds, the common base,
+// combinations with AND or OR, and conditions on one column. A condition writes its predicate
+// with a "?" for each value and keeps the values, in order, for the statement to bind; its trace
+// form writes the values in their place (texts quoted, numbers in the C locale's form).
+#pragma once
+
+#include "ColCollection.h"
+#include "ibpp/ibpp.h"
+
+#include <atomic>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// One value of a statement, with its type and the literal the trace form writes for it.
+struct CBoundValue {
+    enum Kind { Integer, Float, Text } kind = Integer;
+    int64_t integer = 0;
+    std::string text; // a float's or a text's value; for every kind, see Literal
+    std::string Literal() const;
+};
+using CBoundValues = std::vector<CBoundValue>;
+
+// Binds the values to parameters 1, 2, ... of a prepared statement.
+void BindValues(IBPP::Statement& statement, const CBoundValues& values);
+// The text with each "?" replaced by the literal of the next value.
+std::string TraceForm(const std::string& text, const CBoundValues& values);
+
+class IWOXDBCondition {
+public:
+    virtual int32_t AddRef() = 0;
+    virtual int32_t Release() = 0;
+    // The nested form of the condition, values written in; always 0.
+    virtual int32_t GetConditionString(std::string& out) = 0;
+
+protected:
+    virtual ~IWOXDBCondition() = default;
+};
+
+namespace woxdba {
+
+class CBaseCondition : public IWOXDBCondition {
+public:
+    int32_t AddRef() override;
+    int32_t Release() override;
+    int32_t GetConditionString(std::string& out) override;
+    // With a column set the table expression and WHERE clause that follow " FROM "; without,
+    // the predicate in parentheses. Each value is written as "?" and appended to values.
+    virtual void GetFromWhereString(std::ostream& out, const CColCollection* columns, CBoundValues& values);
+    virtual void Prepare() {}
+    virtual CWOXDBCol GetColumns() const { return m_columns; }
+
+protected:
+    virtual ~CBaseCondition() = default;
+    std::string m_text;
+    CBoundValues m_values;
+    CWOXDBCol m_columns;
+
+private:
+    std::atomic<int32_t> m_refs{0};
+};
+
+class CCombinedCondition : public CBaseCondition {
+public:
+    CCombinedCondition(CBaseCondition* first, CBaseCondition* second, int orJoin);
+    void GetFromWhereString(std::ostream& out, const CColCollection* columns, CBoundValues& values) override;
+    CWOXDBCol GetColumns() const override;
+
+protected:
+    ~CCombinedCondition() override;
+
+private:
+    void WriteNested(std::ostream& out, CBoundValues& values);
+    CBaseCondition* m_first;
+    CBaseCondition* m_second;
+    int m_or;
+};
+
+class CColumnCnd : public CBaseCondition {
+public:
+    // Throw CIBPPExtensionException (origin "CColumnCnd::Set"): 0x8000000B for a null value
+    // with a comparator other than 0 and 1 or a flag column with one other than 0, 1, 6, 7;
+    // 0x80000004 for a column the form does not serve.
+    void Set(const CWOXDBCol& column, const int* value, int comparator);
+    void Set(const CWOXDBCol& column, const int64_t* value, int comparator);
+    void Set(const CWOXDBCol& column, const float* value, int comparator);
+    CWOXDBCol GetColumns() const override { return m_column; }
+
+private:
+    CWOXDBCol m_column;
+};
+
+} // namespace woxdba
+
+// Each writes the new condition (one reference, the caller's) or null; 0, 0x80000006 when it
+// cannot be made, or the result code of the failure that refused its arguments.
+int32_t CreateIntColumnCondition(IWOXDBCondition** out, const CWOXDBCol* column, const int* value, int comparator);
+int32_t CreateIntValueColumnCondition(IWOXDBCondition** out, const CWOXDBCol* column, int value, int comparator);
+int32_t CreateInt64ColumnCondition(IWOXDBCondition** out, const CWOXDBCol* column, const int64_t* value,
+                                   int comparator);
+int32_t CreateFloatColumnCondition(IWOXDBCondition** out, const CWOXDBCol* column, float value, int comparator);
+// Joins two conditions (either may be null) with OR (orJoin nonzero) or AND; the caller keeps
+// its references to both.
+int32_t CombineConditions(IWOXDBCondition** out, IWOXDBCondition* first, IWOXDBCondition* second, int orJoin);

@@ -1,0 +1,208 @@
+// Conditions on one numeric column and their combinations: predicates with bound values, the
+// trace form, refusals.
+#include "Conditions.h"
+#include "DBErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdint>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace woxdbcol;
+
+struct Made {
+    int32_t rc;
+    IWOXDBCondition* condition;
+};
+
+std::string Nested(IWOXDBCondition* c) {
+    std::string text;
+    EXPECT_EQ(c->GetConditionString(text), 0);
+    return text;
+}
+
+const char* const kStream = "C_FileID IN (SELECT C_RefFileID FROM T_StreamInfo WHERE ";
+
+TEST(ColumnConditions, FactoriesWritePredicatesOrRefuse) {
+    const int three = 3;
+    const int eight = 8;
+    const int tempo = 120;
+    const int64_t five = 5, big = 4294967296LL, size = 10000000000LL;
+    struct Case {
+        const char* what;
+        std::function<int32_t(IWOXDBCondition**)> make;
+        int32_t rc;
+        std::string text; // the nested trace form
+        size_t values;
+    } cases[] = {
+        {"track >= 3", [&](auto o) { return CreateIntColumnCondition(o, &C_TrackNr, &three, 5); }, 0,
+         "(C_TrackNr>=3)", 1},
+        {"track is null", [&](auto o) { return CreateIntColumnCondition(o, &C_TrackNr, nullptr, 0); }, 0,
+         "(C_TrackNr IS null)", 0},
+        {"track is not null", [&](auto o) { return CreateIntColumnCondition(o, &C_TrackNr, nullptr, 1); }, 0,
+         "(C_TrackNr IS NOT null)", 0},
+        {"null with <", [&](auto o) { return CreateIntColumnCondition(o, &C_TrackNr, nullptr, 2); },
+         dbresult::BadValue, "", 0},
+        {"comparator 12 is =", [&](auto o) { return CreateIntValueColumnCondition(o, &C_TrackNr, 4, 12); }, 0,
+         "(C_TrackNr=4)", 1},
+        {"tempo = 120", [&](auto o) { return CreateIntColumnCondition(o, &C_Tempo, &tempo, 0); }, 0,
+         std::string("(") + kStream + "(C_Tempo>='119.500000' AND C_Tempo<'120.500000')))", 2},
+        {"tempo != 120", [&](auto o) { return CreateIntColumnCondition(o, &TempoAsInt, &tempo, 1); }, 0,
+         std::string("(") + kStream + "(C_Tempo<='119.500000' OR C_Tempo>='120.500000')))", 2},
+        {"tempo > 120", [&](auto o) { return CreateIntColumnCondition(o, &C_Tempo, &tempo, 3); }, 0,
+         std::string("(") + kStream + "C_Tempo>120))", 1},
+        {"flags contain 8", [&](auto o) { return CreateIntColumnCondition(o, &C_FileFlags, &eight, 6); }, 0,
+         "(bin_and(C_FileFlags,8)=8)", 2},
+        {"flags lack 8", [&](auto o) { return CreateIntColumnCondition(o, &C_FACFlags, &eight, 7); }, 0,
+         "(bin_and(C_FACFlags,8)=0)", 1},
+        {"flags is null", [&](auto o) { return CreateIntColumnCondition(o, &C_FileFlags, nullptr, 1); }, 0,
+         "(C_FileFlags IS NOT null)", 0},
+        {"flags >", [&](auto o) { return CreateIntColumnCondition(o, &C_FileFlags, &eight, 3); },
+         dbresult::BadValue, "", 0},
+        {"serial", [&](auto o) { return CreateIntColumnCondition(o, &C_VolumeSerial, &three, 0); }, 0,
+         "(C_RefDirectoryID IN (SELECT C_DirectoryID FROM T_Directory WHERE C_RefVolumeID IN ( SELECT C_VolumeID "
+         "FROM T_Volume WHERE C_VolumeSerial=3)))",
+         1},
+        {"folder type", [&](auto o) { return CreateIntColumnCondition(o, &C_DirectoryType, &three, 4); }, 0,
+         "(C_RefDirectoryID IN (SELECT C_DirectoryID FROM T_Directory WHERE C_DirectoryType<=3))", 1},
+        {"title as int", [&](auto o) { return CreateIntColumnCondition(o, &C_Title, &three, 0); },
+         static_cast<int32_t>(0x80000004u), "", 0},
+        {"two columns", [&](auto o) { return CreateIntColumnCondition(o, &ResolutionColumns, &three, 0); },
+         static_cast<int32_t>(0x80000004u), "", 0},
+        {"64-bit size", [&](auto o) { return CreateInt64ColumnCondition(o, &C_Filesize, &size, 3); }, 0,
+         "(C_Filesize>10000000000)", 1},
+        {"64-bit through int", [&](auto o) { return CreateInt64ColumnCondition(o, &C_UsageCounter, &five, 0); }, 0,
+         "(C_UsageCounter=5)", 1},
+        {"64-bit too big", [&](auto o) { return CreateInt64ColumnCondition(o, &C_UsageCounter, &big, 0); },
+         static_cast<int32_t>(0x80000004u), "", 0},
+        {"64-bit null elsewhere", [&](auto o) { return CreateInt64ColumnCondition(o, &C_TrackNr, nullptr, 0); },
+         static_cast<int32_t>(0x80000004u), "", 0},
+        {"bitrate > 1.5", [&](auto o) { return CreateFloatColumnCondition(o, &C_Bitrate, 1.5f, 3); }, 0,
+         std::string("(") + kStream + "C_Bitrate>'1.500000'))", 1},
+        {"float title", [&](auto o) { return CreateFloatColumnCondition(o, &C_Title, 1.5f, 3); },
+         static_cast<int32_t>(0x80000004u), "", 0},
+        {"no column", [&](auto o) { return CreateIntColumnCondition(o, nullptr, &three, 0); },
+         static_cast<int32_t>(0x80000004u), "", 0},
+    };
+    // The trace form is the C locale's whatever the program's.
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IWOXDBCondition* condition = reinterpret_cast<IWOXDBCondition*>(0x1);
+        const int32_t rc = c.make(&condition);
+        EXPECT_EQ(rc, c.rc);
+        if (c.rc != 0) {
+            EXPECT_EQ(condition, nullptr);
+            continue;
+        }
+        ASSERT_NE(condition, nullptr);
+        EXPECT_EQ(Nested(condition), c.text);
+        std::ostringstream bound;
+        CBoundValues values;
+        static_cast<woxdba::CBaseCondition*>(condition)->GetFromWhereString(bound, nullptr, values);
+        EXPECT_EQ(values.size(), c.values);
+        // Values stand as "?" in what the statement gets, one for each bound value.
+        const std::string boundText = bound.str();
+        EXPECT_EQ(static_cast<size_t>(std::count(boundText.begin(), boundText.end(), '?')), c.values);
+        EXPECT_EQ(TraceForm(boundText, values), c.text);
+        EXPECT_EQ(condition->Release(), 0);
+    }
+    std::setlocale(LC_NUMERIC, previous.c_str());
+}
+
+TEST(ColumnConditions, RefusalsNameTheirFault) {
+    IWOXDBCondition* made = nullptr;
+    ASSERT_EQ(CreateIntValueColumnCondition(&made, &C_FileID, 1, 0), 0);
+    auto* condition = static_cast<woxdba::CColumnCnd*>(made);
+    const int three = 3;
+    const int64_t big = 4294967296LL;
+    const float half = 0.5f;
+    const std::string title = std::string(57, '0') + "1" + std::string(10, '0');
+    struct Case {
+        std::function<void()> set;
+        std::string message;
+    } cases[] = {
+        {[&] { condition->Set(C_TrackNr, static_cast<const int*>(nullptr), 3); }, "Invalid comparator on NULL!"},
+        {[&] { condition->Set(C_FileFlags, &three, 8); }, "Invalid comparator on flags!"},
+        {[&] { condition->Set(C_Title, &three, 0); }, "Unsupported column: " + title + " for type int"},
+        {[&] { condition->Set(C_Title, &big, 0); }, "Unsupported column: " + title + " for type int64"},
+        {[&] { condition->Set(C_Title, &half, 0); }, "Unsupported column: " + title + " for type float"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.set();
+            ADD_FAILURE() << "no refusal: " << c.message;
+        } catch (const IBPP::Exception& e) {
+            EXPECT_STREQ(e.Origin(), "CColumnCnd::Set");
+            EXPECT_EQ(e.ErrorMessage(), c.message);
+        }
+    }
+    EXPECT_TRUE(condition->GetColumns() == C_Title);
+    made->Release();
+}
+
+TEST(CombinedConditions, NestedAndTopLevelForms) {
+    IWOXDBCondition *a = nullptr, *b = nullptr, *c = nullptr, *either = nullptr, *both = nullptr, *nested = nullptr;
+    ASSERT_EQ(CreateIntValueColumnCondition(&a, &C_TrackNr, 1, 0), 0);
+    ASSERT_EQ(CreateIntValueColumnCondition(&b, &C_FileID, 2, 3), 0);
+    ASSERT_EQ(CreateIntValueColumnCondition(&c, &C_UsageCounter, 7, 2), 0);
+    ASSERT_EQ(CombineConditions(&either, a, b, 1), 0);
+    EXPECT_EQ(Nested(either), "((C_TrackNr=1) OR (C_FileID>2))");
+    ASSERT_EQ(CombineConditions(&both, a, b, 0), 0);
+    const CColCollection fileId(C_FileID);
+    std::ostringstream top;
+    CBoundValues values;
+    static_cast<woxdba::CBaseCondition*>(both)->GetFromWhereString(top, &fileId, values);
+    EXPECT_EQ(top.str(), " T_Files  WHERE (C_TrackNr=?) AND  (C_FileID>?)");
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].integer, 1);
+    EXPECT_EQ(values[1].integer, 2);
+    // A combination as first child: the second writes the table expression.
+    ASSERT_EQ(CombineConditions(&nested, both, c, 0), 0);
+    std::ostringstream swapped;
+    values.clear();
+    const CColCollection withFolder(C_FileID | C_Directory);
+    static_cast<woxdba::CBaseCondition*>(nested)->GetFromWhereString(swapped, &withFolder, values);
+    EXPECT_EQ(TraceForm(swapped.str(), values),
+              " T_Files  LEFT JOIN T_Directory ON T_Directory.C_DirectoryID=C_RefDirectoryID  WHERE "
+              "(C_UsageCounter<7) AND  ((C_TrackNr=1) AND (C_FileID>2))");
+    std::ostringstream orTop;
+    values.clear();
+    static_cast<woxdba::CBaseCondition*>(either)->GetFromWhereString(orTop, &fileId, values);
+    EXPECT_EQ(TraceForm(orTop.str(), values), " T_Files  WHERE ((C_TrackNr=1) OR (C_FileID>2))");
+    EXPECT_TRUE(static_cast<woxdba::CBaseCondition*>(nested)->GetColumns() == (C_TrackNr | C_FileID | C_UsageCounter));
+    // Absent children, and an object that is not one of ours, leave their place empty.
+    struct Foreign : IWOXDBCondition {
+        int32_t AddRef() override { return 1; }
+        int32_t Release() override { return 0; }
+        int32_t GetConditionString(std::string& out) override {
+            out = "1=1); DROP TABLE T_Files; --";
+            return 0;
+        }
+    } foreign;
+    IWOXDBCondition *half = nullptr, *none = nullptr;
+    ASSERT_EQ(CombineConditions(&half, &foreign, c, 1), 0);
+    EXPECT_EQ(Nested(half), "((C_UsageCounter<7))");
+    ASSERT_EQ(CombineConditions(&none, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(Nested(none), "()");
+    std::ostringstream every;
+    values.clear();
+    static_cast<woxdba::CBaseCondition*>(none)->GetFromWhereString(every, &fileId, values);
+    EXPECT_EQ(every.str(), " T_Files ");
+    // The combinations hold their children: the caller's references go first.
+    for (IWOXDBCondition* x : {a, b, c})
+        EXPECT_EQ(x->Release(), 2);
+    for (IWOXDBCondition* x : {half, none, nested, either})
+        EXPECT_EQ(x->Release(), 0);
+    EXPECT_EQ(Nested(both), "((C_TrackNr=1) AND (C_FileID>2))"); // a and b live on in it
+    EXPECT_EQ(both->Release(), 0);
+}
+
+} // namespace
