@@ -164,3 +164,17 @@ TEST(ModulePool, AiffNamesByExtension) {
         EXPECT_EQ(IsAiffFileName(path), expected) << path;
     EXPECT_FALSE(IsAiffFileName(nullptr));
 }
+
+TEST(ModulePool, EveryModuleExportsTheHostAndClassEntries) {
+    std::string files = MODULE_FILES;
+    size_t start = 0;
+    while (start <= files.size()) {
+        const size_t end = std::min(files.find('|', start), files.size());
+        const std::string file = files.substr(start, end - start);
+        start = end + 1;
+        std::string out;
+        ASSERT_EQ(testsupport::RunCommand("nm -D --defined-only '" + file + "'", &out), 0) << file;
+        for (const char* symbol : {" WOXSetHost", " DllGetClassObject"})
+            EXPECT_NE(out.find(std::string(symbol) + "\n"), std::string::npos) << file << symbol;
+    }
+}
