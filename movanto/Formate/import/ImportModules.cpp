@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <strings.h>
 
 #ifndef LOAD_WITH_ALTERED_SEARCH_PATH
 #define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008
