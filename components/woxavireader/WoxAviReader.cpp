@@ -12,7 +12,7 @@ IUnknown* g_host = nullptr;
 #define WOXAVIREADER_EXPORT extern "C" __attribute__((visibility("default")))
 
 // The host object the program hands over; kept, not used by the reader.
-WOXAVIREADER_EXPORT HRESULT WOXSetHost(IUnknown* host) {
+WOXAVIREADER_EXPORT HRESULT WOXSetHost(IUnknown* host, DWORD /*reserved*/) {
     g_host = host;
     return S_OK;
 }

@@ -294,7 +294,7 @@ private:
 #define WOXDSREAD_EXPORT extern "C" __attribute__((visibility("default")))
 
 // The host object the program hands over; kept, not used by the reader.
-WOXDSREAD_EXPORT HRESULT WOXSetHost(IUnknown* host) {
+WOXDSREAD_EXPORT HRESULT WOXSetHost(IUnknown* host, DWORD /*reserved*/) {
     g_host = host;
     return S_OK;
 }

@@ -14,7 +14,7 @@ IUnknown* g_host = nullptr;
 #define WOXMPEG2_EXPORT extern "C" __attribute__((visibility("default")))
 
 // The host object the program hands over; kept, not used by the reader.
-WOXMPEG2_EXPORT HRESULT WOXSetHost(IUnknown* host) {
+WOXMPEG2_EXPORT HRESULT WOXSetHost(IUnknown* host, DWORD /*reserved*/) {
     g_host = host;
     return S_OK;
 }

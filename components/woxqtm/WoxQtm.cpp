@@ -13,7 +13,7 @@ IUnknown* g_host = nullptr;
 #define WOXQTM_EXPORT extern "C" __attribute__((visibility("default")))
 
 // The host object the program hands over; kept, not used by the reader.
-WOXQTM_EXPORT HRESULT WOXSetHost(IUnknown* host) {
+WOXQTM_EXPORT HRESULT WOXSetHost(IUnknown* host, DWORD /*reserved*/) {
     g_host = host;
     return S_OK;
 }

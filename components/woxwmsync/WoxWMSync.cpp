@@ -13,7 +13,7 @@ IUnknown* g_host = nullptr;
 #define WOXWMSYNC_EXPORT extern "C" __attribute__((visibility("default")))
 
 // The host object the program hands over; kept, not used by the reader.
-WOXWMSYNC_EXPORT HRESULT WOXSetHost(IUnknown* host) {
+WOXWMSYNC_EXPORT HRESULT WOXSetHost(IUnknown* host, DWORD /*reserved*/) {
     g_host = host;
     return S_OK;
 }

@@ -7,6 +7,7 @@
 #include "AudioEffects/DspFXWindow.h"
 #include "AudioEffects/DspLibraries.h"
 #include "Formate/import/AudioReader.h"
+#include "Formate/import/ImportModules.h"
 #include "RuViCore/CoreMemory.h"
 #include "audio/DirectSoundOutput.h"
 #include "layout/LayoutAccess.h"
@@ -563,6 +564,12 @@ TLifeCycleResult UnloadMp3AcmDriver(CApplicationLifeCycle&) {
     return LIFECYCLE_DONE;
 }
 
+// The pooled modules get the host taken back and are freed; later pooled loads fail.
+TLifeCycleResult ShutdownModulePool(CApplicationLifeCycle&) {
+    DllPoolShutdown();
+    return LIFECYCLE_DONE;
+}
+
 // The JPEG 2000 engine module stays loaded from its first use to here.
 TLifeCycleResult UnloadJpxEngine(CApplicationLifeCycle&) {
     UnloadJpxModule();
@@ -774,6 +781,7 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "StretchDIBits lock", StretchLockRelease},
     {0, "AutoPlay class object", NotAvailable},
     {0, "DSP effect libraries", S::FreeDspLibraries},
+    {0, "Module pool", ShutdownModulePool},
     {0, "COM", NotAvailable},
     {0, "MP3 compression driver", UnloadMp3AcmDriver},
     {0, "JPEG 2000 engine", UnloadJpxEngine},

@@ -42,6 +42,7 @@ namespace {
 
 CMainFrame* g_frame = nullptr;
 std::atomic<const TMainFrameToolBarHooks*> g_toolBarHooks{nullptr};
+std::atomic<MainFrameConnectorHook> g_connectorHook{nullptr};
 
 constexpr int kMenuBarHeight = 26;
 constexpr int kMenuButtonWidth = 86;
@@ -179,7 +180,7 @@ ON_MESSAGE(WM_USER + 26, &CMainFrame::OnRequesterWox)
 ON_MESSAGE(WM_MAINFRAME_OPEN_PATH, &CMainFrame::OnOpenPath)
 ON_MESSAGE(WM_MAINFRAME_PROJECT_BACKUP, &CMainFrame::OnProjectBackup)
 ON_MESSAGE(WM_MAINFRAME_DISC_SPACE, &CMainFrame::OnOwnerAbsent)
-ON_MESSAGE(WM_MAINFRAME_HELPER_0418, &CMainFrame::OnOwnerAbsent)
+ON_MESSAGE(WM_MAINFRAME_HELPER_0418, &CMainFrame::OnConnectorNotice)
 ON_MESSAGE(WM_MAINFRAME_PLUGIN_REFUSED, &CMainFrame::OnOwnerAbsent)
 ON_MESSAGE(1143, &CMainFrame::OnOwnerAbsent)
 ON_MESSAGE(1184, &CMainFrame::OnOwnerAbsent)
@@ -187,6 +188,11 @@ ON_MESSAGE(2069, &CMainFrame::OnOwnerAbsent)
 ON_MESSAGE(2255, &CMainFrame::OnOwnerAbsent)
 ON_MESSAGE(WM_MAINFRAME_CAPTION_PAINT, &CMainFrame::OnCaptionPaint)
 END_MESSAGE_MAP()
+
+void SetMainFrameConnectorHook(MainFrameConnectorHook hook) {
+    NoteServiceSeam("SetMainFrameConnectorHook", hook != nullptr);
+    g_connectorHook.store(hook);
+}
 
 void SetMainFrameToolBarHooks(const TMainFrameToolBarHooks* hooks) {
     NoteServiceSeam("SetMainFrameToolBarHooks", hooks != nullptr);
@@ -862,6 +868,12 @@ LRESULT CMainFrame::OnProjectBackup(WPARAM, LPARAM) {
 }
 
 LRESULT CMainFrame::OnOwnerAbsent(WPARAM, LPARAM) {
+    return 0;
+}
+
+LRESULT CMainFrame::OnConnectorNotice(WPARAM connector, LPARAM flags) {
+    if (MainFrameConnectorHook hook = g_connectorHook.load())
+        return hook(reinterpret_cast<void*>(connector), static_cast<uint32_t>(flags));
     return 0;
 }
 

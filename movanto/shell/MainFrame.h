@@ -42,6 +42,10 @@ struct TMainFrameToolBarHooks {
     void (*destroy)(CWnd* bar);
 };
 void SetMainFrameToolBarHooks(const TMainFrameToolBarHooks* hooks);
+// Message 1048 (wParam a progress connector, lParam its notice flags) is handed to this hook on the
+// GUI thread; the export registers its DeliverToConnector. Without it the message is dropped.
+using MainFrameConnectorHook = HRESULT (*)(void* connector, uint32_t flags);
+void SetMainFrameConnectorHook(MainFrameConnectorHook hook);
 
 // The frame's MDI client as the screen layout's window "MDIClient" (id 0x1000): while the active
 // layout shows it, the layout places it; no layout keeps a size of it.
@@ -159,6 +163,7 @@ protected:
     afx_msg LRESULT OnOpenPath(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnProjectBackup(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnOwnerAbsent(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnConnectorNotice(WPARAM connector, LPARAM flags);
     afx_msg LRESULT OnCaptionPaint(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 

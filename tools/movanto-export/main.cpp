@@ -3,6 +3,8 @@
 // them as a WAVE file. A range, the sample rate, the channel count, the side of a mono export and
 // the size at which the output is split into numbered files can be chosen.
 #include "Formate/ExportEngine.h"
+#include "Formate/ModuleHost.h"
+#include "Formate/import/ImportModules.h"
 #include "Formate/WAVExport.h"
 #include "RawExport.h"
 #include "audio/samples/SbGlobals.h"
@@ -144,6 +146,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     SampleBase->sb_GuiThreadId = GetCurrentThreadId();
+    // The modules get the program's host object; the pooled ones are freed when the tool ends.
+    SetImportModuleHost(GetHostCommObject());
+    struct ModulePoolAtExit {
+        ~ModulePoolAtExit() { DllPoolShutdown(); }
+    } modulePool;
     RegisterProjectLoaderServices();
     StartFileImportController();
     RegisterImportServices();

@@ -257,6 +257,63 @@ uint32_t CWOXVFrameTable::MaxAudioFrameSize() const {
     return m;
 }
 
+uint32_t CWOXVFrameTable::MaxVideoFrameSizeVersion0() const {
+    if (video.empty())
+        return 0;
+    int64_t widest = 0;
+    for (size_t i = 1; i < video.size(); ++i)
+        widest = std::max(widest, video[i].position - video[i - 1].position);
+    const WOXVVideoEntry last = VideoFrameTableEntry(NumVideoFrames() - 1);
+    if (last.position >= 0)
+        widest = std::max(widest, last.position + int64_t(last.sztSize) - video.back().position);
+    return widest > int64_t(UINT32_MAX) ? 0 : uint32_t(widest);
+}
+
+namespace {
+
+// The vectors grow in steps of 1000 entries.
+template <typename Entry> void ReserveInSteps(std::vector<Entry>& entries, size_t wanted) {
+    if (wanted > entries.capacity())
+        entries.reserve((wanted + 999) / 1000 * 1000);
+}
+
+template <typename Entry> bool RemoveEntries(std::vector<Entry>& entries, int64_t index, int64_t count) {
+    if (index < 0 || index > int64_t(entries.size()) || count < 0)
+        return false;
+    const int64_t n = std::min(count, int64_t(entries.size()) - index);
+    entries.erase(entries.begin() + index, entries.begin() + index + n);
+    return true;
+}
+
+} // namespace
+
+bool CWOXVFrameTable::AppendVideoEntry(int64_t position, uint32_t size) {
+    if (position < 0 || size == 0xFFFFFFFFu)
+        return false;
+    ReserveInSteps(video, video.size() + 1);
+    video.push_back(WOXVVideoEntry{position, size});
+    return true;
+}
+
+bool CWOXVFrameTable::AppendAudioEntry(int64_t position, uint32_t size, int64_t startSample, uint32_t sampleCount) {
+    if (position < 0 || size == 0xFFFFFFFFu || size == 0 || startSample < 0 || sampleCount == 0xFFFFFFFFu)
+        return false;
+    ReserveInSteps(audio, audio.size() + 1);
+    audio.push_back(WOXVAudioEntry{position, size, startSample, sampleCount});
+    return true;
+}
+
+bool CWOXVFrameTable::InsertVideoEntries(int64_t index, const std::vector<WOXVVideoEntry>& entries) {
+    if (index < 0 || index > NumVideoFrames())
+        return false;
+    ReserveInSteps(video, video.size() + entries.size());
+    video.insert(video.begin() + index, entries.begin(), entries.end());
+    return true;
+}
+
+bool CWOXVFrameTable::RemoveVideoEntries(int64_t index, int64_t count) { return RemoveEntries(video, index, count); }
+bool CWOXVFrameTable::RemoveAudioEntries(int64_t index, int64_t count) { return RemoveEntries(audio, index, count); }
+
 int64_t CWOXVFrameTable::AudioTotalLengthSamples() const {
     if (audio.empty())
         return -1;

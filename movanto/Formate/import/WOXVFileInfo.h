@@ -208,6 +208,18 @@ public:
     WOXVAudioEntry AudioFrameTableEntry(int64_t index) const;
     uint32_t MaxVideoFrameSize() const;
     uint32_t MaxAudioFrameSize() const;
+    // The largest distance between consecutive video positions, the last one counted to the end of
+    // its frame: what a reader of the version-0 table needs per frame; 0 when it exceeds 32 bits.
+    uint32_t MaxVideoFrameSizeVersion0() const;
+
+    // The writer's operations. Appends refuse negative positions and unset sizes (an audio entry
+    // also a size of 0 and negative samples); removals refuse an index past the end and clamp
+    // the count; an insert before index (equal to the count appends) refuses an index out of range.
+    bool AppendVideoEntry(int64_t position, uint32_t size);
+    bool AppendAudioEntry(int64_t position, uint32_t size, int64_t startSample, uint32_t sampleCount);
+    bool InsertVideoEntries(int64_t index, const std::vector<WOXVVideoEntry>& entries);
+    bool RemoveVideoEntries(int64_t index, int64_t count);
+    bool RemoveAudioEntries(int64_t index, int64_t count);
     // Last start + count - first start; -1 without audio.
     int64_t AudioTotalLengthSamples() const;
     // The frame holding the sample (counted from the first frame's start), or -1.

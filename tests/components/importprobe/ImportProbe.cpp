@@ -1,9 +1,13 @@
 // An import module that misbehaves as told by IMPORT_PROBE_KIND: 1 no "DllGetClassObject", 2 a
-// class object for no class, 3 an object that is an import module but no video reader.
+// class object for no class, 3 an object that is an import module but no video reader, 4 a
+// well-behaved module, 5 success without a class factory, 6 no "WOXSetHost". Every kind appends
+// its WOXSetHost and DllGetClassObject calls to the file IMPORT_PROBE_LOG names, when set.
 #include <unknwn.h>
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -59,18 +63,38 @@ struct ProbeFactory final : public IClassFactory {
 };
 ProbeFactory g_factory;
 
+void Record(const char* line) {
+    const char* path = std::getenv("IMPORT_PROBE_LOG");
+    if (!path)
+        return;
+    if (FILE* f = std::fopen(path, "a")) {
+        std::fprintf(f, "%s\n", line);
+        std::fclose(f);
+    }
+}
+
 } // namespace
 
-PROBE_EXPORT HRESULT WOXSetHost(IUnknown*) {
+#if IMPORT_PROBE_KIND != 6
+PROBE_EXPORT HRESULT WOXSetHost(IUnknown* host, DWORD reserved) {
+    char line[64];
+    std::snprintf(line, sizeof line, "host %p %lu", static_cast<void*>(host), static_cast<unsigned long>(reserved));
+    Record(line);
     return S_OK;
 }
+#endif
 
 #if IMPORT_PROBE_KIND != 1
 PROBE_EXPORT HRESULT DllGetClassObject(REFCLSID, REFIID iid, void** object) {
+    Record("class");
 #if IMPORT_PROBE_KIND == 2
     (void)iid;
     *object = nullptr;
     return CLASS_E_CLASSNOTAVAILABLE;
+#elif IMPORT_PROBE_KIND == 5
+    (void)iid;
+    *object = nullptr;
+    return S_OK;
 #else
     return g_factory.QueryInterface(iid, object);
 #endif

@@ -311,6 +311,23 @@ TEST_F(MainFrameTest, MessagesWithoutTheirOwnersGetTheirDocumentedAnswers) {
     EXPECT_EQ(frame->GetPreviewStateMessages(), 1);
 }
 
+TEST_F(MainFrameTest, ConnectorNoticesGoToTheRegisteredDelivery) {
+    static void* seenConnector;
+    static uint32_t seenFlags;
+    SetMainFrameConnectorHook([](void* connector, uint32_t flags) -> HRESULT {
+        seenConnector = connector;
+        seenFlags = flags;
+        return E_FAIL;
+    });
+    int connector = 0;
+    EXPECT_EQ(::SendMessageA(hwnd, WM_MAINFRAME_HELPER_0418, reinterpret_cast<WPARAM>(&connector), 0x102),
+              LRESULT(E_FAIL));
+    EXPECT_EQ(seenConnector, &connector);
+    EXPECT_EQ(seenFlags, 0x102u);
+    SetMainFrameConnectorHook(nullptr);
+    EXPECT_EQ(::SendMessageA(hwnd, WM_MAINFRAME_HELPER_0418, 0, 1), 0);
+}
+
 TEST_F(MainFrameTest, TheInfoLineIgnoresRepeatsClearsOnNullAndHonoursItsLock) {
     SetMainFrameInfoText("Lecture");
     EXPECT_EQ(std::string(frame->GetInfoText()), "Lecture");
