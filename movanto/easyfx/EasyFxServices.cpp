@@ -1,6 +1,7 @@
 // The effect pages' entries in the document's neighbour table.
 #include "easyfx/EasyFxServices.h"
 
+#include "easyfx/DynamicFXDlg.h"
 #include "easyfx/EffectPageHost.h"
 #include "easyfx/ZezaFx_Values.h"
 #include "views/DocCommands.h"
@@ -10,6 +11,7 @@
 namespace {
 
 constexpr UINT ID_INTERLACE_INTERPOLATION = 36867;
+constexpr UINT ID_EFFECT_CURVES = 33438;
 
 DocumentNeighbours g_before{};
 bool g_registered = false;
@@ -24,6 +26,15 @@ int VideoEffectState(const PlayListEntry* object, UINT id) {
     if (id == ID_INTERLACE_INTERPOLATION)
         return easyfx::IsInterlaceInterpolationOn(object) ? 1 : 0;
     return g_before.videoEffectState ? g_before.videoEffectState(object, id) : 0;
+}
+
+void OpenEffectDialog(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
+    if (id == ID_EFFECT_CURVES)
+        easyfx::OpenEffectCurvesDialog(object);
+    else if (g_before.openEffectDialog)
+        g_before.openEffectDialog(arrangement, object, id);
+    else
+        NoteAbsentNeighbour("effect dialogs", id);
 }
 
 void ShowSubPage(int32_t view, const char* button) {
@@ -64,6 +75,7 @@ void RegisterEasyFxServices() {
     n.videoEffectCommand = &VideoEffectCommand;
     n.videoEffectState = &VideoEffectState;
     n.explorerShowSubPage = &ShowSubPage;
+    n.openEffectDialog = &OpenEffectDialog;
     SetDocumentNeighbourServices(&n);
     g_registered = true;
 }
@@ -75,7 +87,9 @@ void UnregisterEasyFxServices() {
     n.videoEffectCommand = g_before.videoEffectCommand;
     n.videoEffectState = g_before.videoEffectState;
     n.explorerShowSubPage = g_before.explorerShowSubPage;
+    n.openEffectDialog = g_before.openEffectDialog;
     SetDocumentNeighbourServices(&n);
+    easyfx::CloseEffectCurvesDialog();
     CEffectPageHost::Destroy();
     g_registered = false;
 }
