@@ -4,6 +4,7 @@
 #include "easyfx/DynamicFXDlg.h"
 #include "easyfx/EffectPageHost.h"
 #include "easyfx/ZezaFx_Values.h"
+#include "core/ProgramListeners.h"
 #include "views/DocCommands.h"
 
 #include <cstring>
@@ -15,6 +16,7 @@ constexpr UINT ID_EFFECT_CURVES = 33438;
 
 DocumentNeighbours g_before{};
 bool g_registered = false;
+int g_curveReaction = 0;
 
 bool VideoEffectCommand(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
     if (id == ID_INTERLACE_INTERPOLATION)
@@ -35,6 +37,15 @@ void OpenEffectDialog(ProjektInfo* arrangement, PlayListEntry* object, UINT id) 
         g_before.openEffectDialog(arrangement, object, id);
     else
         NoteAbsentNeighbour("effect dialogs", id);
+}
+
+// The effect curves dialog closes with its object and follows the object that is pressed.
+void CurveDialogObjectEvent(TProgramEvent event, ProjektInfo* project, void* subject, intptr_t) {
+    auto* object = static_cast<PlayListEntry*>(subject);
+    if (event == PE_OBJECT_FREED)
+        easyfx::OnCurveObjectGone(project, object);
+    else if (event == PE_OBJECT_PRESSED)
+        easyfx::OnCurveObjectSwitched(object);
 }
 
 void ShowSubPage(int32_t view, const char* button) {
@@ -77,6 +88,7 @@ void RegisterEasyFxServices() {
     n.explorerShowSubPage = &ShowSubPage;
     n.openEffectDialog = &OpenEffectDialog;
     SetDocumentNeighbourServices(&n);
+    g_curveReaction = AddProgramEventReaction(PEK_OBJECT, &CurveDialogObjectEvent);
     g_registered = true;
 }
 
@@ -89,6 +101,8 @@ void UnregisterEasyFxServices() {
     n.explorerShowSubPage = g_before.explorerShowSubPage;
     n.openEffectDialog = g_before.openEffectDialog;
     SetDocumentNeighbourServices(&n);
+    RemoveProgramEventReaction(g_curveReaction);
+    g_curveReaction = 0;
     easyfx::CloseEffectCurvesDialog();
     CEffectPageHost::Destroy();
     g_registered = false;

@@ -2,6 +2,7 @@
 // switched on and off through the list check boxes, and the value operations refused without
 // a selected curve.
 #include "easyfx/DynamicFXDlg.h"
+#include "easyfx/EasyFxServices.h"
 
 #include "EasyFxFixture.h"
 #include "model/RubberCurves.h"
@@ -132,6 +133,21 @@ TEST_F(DynamicFXDlgTest, WithoutASelectedCurveTheSliderRefusesAndTypedValuesOutO
         EXPECT_STREQ(shown, "32767") << typed;
     }
     win32::SetAnswerHook(before);
+}
+
+TEST_F(DynamicFXDlgTest, TheDialogClosesWithItsObjectAndFollowsThePressedOne) {
+    RegisterEasyFxServices();
+    ASSERT_NE(Open(video), nullptr);
+    // Another object's end leaves it open; a pressed object takes it over.
+    NotifyObjectListeners(arrangement, audio, PE_OBJECT_FREED);
+    ASSERT_NE(easyfx::CurrentCurveDialog(), nullptr);
+    NotifyObjectListeners(arrangement, audio, PE_OBJECT_PRESSED);
+    ASSERT_NE(easyfx::CurrentCurveDialog(), nullptr);
+    EXPECT_EQ(easyfx::CurrentCurveDialog()->m_object, audio);
+    EXPECT_EQ(video->ple_Flags & CDynamicFXDlg::kDialogOpenFlag, 0u);
+    NotifyObjectListeners(arrangement, audio, PE_OBJECT_FREED);
+    EXPECT_EQ(easyfx::CurrentCurveDialog(), nullptr);
+    UnregisterEasyFxServices();
 }
 
 } // namespace
