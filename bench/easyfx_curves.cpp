@@ -1,6 +1,7 @@
 // The effect curves dialog filled for a video object with 30 active curves (the category tree,
 // the first category's curve list and the active-curve list) beside the same inserts into plain
 // tree and check-box list views (goal: at most 1.5 times). The summary prints ratio = ours / peer.
+#include "BenchGuiRun.h"
 #include "SideBySide.h"
 
 #include "audio/samples/SbGlobals.h"
@@ -107,18 +108,10 @@ BENCHMARK(BM_FillCurvesDialog)->Iterations(10);
 } // namespace
 
 int main(int argc, char** argv) {
-    InitSampleBase();
-    SampleBase->sb_GuiThreadId = GetCurrentThreadId();
-    win32::SetAnswerHook([](const win32::Question& q) { return q.defaultAnswer; });
-    win32::StartPresenter();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    if (g_fill.peerMs > 0)
-        std::printf("curves dialog filled with %d curves: ours %.3f ms, plain tree and lists %.3f ms, ratio %.2f "
-                    "(goal <= 1.5)\n",
-                    kCurves, g_fill.oursMs, g_fill.peerMs, g_fill.oursMs / g_fill.peerMs);
-    benchmark::Shutdown();
-    win32::StopPresenter();
-    FreeSampleBase();
-    return 0;
+    return RunGuiBenchmarks(argc, argv, [] {
+        if (g_fill.peerMs > 0)
+            std::printf("curves dialog filled with %d curves: ours %.3f ms, plain tree and lists %.3f ms, ratio %.2f "
+                        "(goal <= 1.5)\n",
+                        kCurves, g_fill.oursMs, g_fill.peerMs, g_fill.oursMs / g_fill.peerMs);
+    });
 }
