@@ -4,6 +4,7 @@
 // - object event 31 reaching twelve bound, shown brightness pages beside a frame of 16.7 ms
 //   (goal: under a tenth of it).
 // The summary prints each ratio = ours / peer.
+#include "BenchGuiRun.h"
 #include "SideBySide.h"
 
 #include "audio/samples/SbGlobals.h"
@@ -128,21 +129,13 @@ BENCHMARK(BM_EffectEventTwelvePages)->Iterations(10);
 } // namespace
 
 int main(int argc, char** argv) {
-    InitSampleBase();
-    SampleBase->sb_GuiThreadId = GetCurrentThreadId();
-    win32::SetAnswerHook([](const win32::Question& q) { return q.defaultAnswer; });
-    win32::StartPresenter();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    if (g_apply.peerMs > 0)
-        std::printf("ApplyToOtherObjects over %d objects: ours %.3f ms, SFXSetValue loop %.3f ms, ratio %.2f "
-                    "(goal <= "
-                    "2.0)\n",
-                    kObjects, g_apply.oursMs, g_apply.peerMs, g_apply.oursMs / g_apply.peerMs);
-    std::printf("object event 31 to %d pages: %.3f ms beside a %.1f ms frame, ratio %.3f (goal < 0.1)\n",
-                kPages, g_eventMs, kFrameMs, g_eventMs / kFrameMs);
-    benchmark::Shutdown();
-    win32::StopPresenter();
-    FreeSampleBase();
-    return 0;
+    return RunGuiBenchmarks(argc, argv, [] {
+        if (g_apply.peerMs > 0)
+            std::printf("ApplyToOtherObjects over %d objects: ours %.3f ms, SFXSetValue loop %.3f ms, ratio %.2f "
+                        "(goal <= "
+                        "2.0)\n",
+                        kObjects, g_apply.oursMs, g_apply.peerMs, g_apply.oursMs / g_apply.peerMs);
+        std::printf("object event 31 to %d pages: %.3f ms beside a %.1f ms frame, ratio %.3f (goal < 0.1)\n",
+                    kPages, g_eventMs, kFrameMs, g_eventMs / kFrameMs);
+    });
 }

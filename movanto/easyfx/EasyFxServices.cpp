@@ -1,8 +1,10 @@
 // The effect pages' entries in the document's neighbour table.
 #include "easyfx/EasyFxServices.h"
 
+#include "easyfx/DynamicFXDlg.h"
 #include "easyfx/EffectPageHost.h"
 #include "easyfx/ZezaFx_Values.h"
+#include "core/ProgramListeners.h"
 #include "views/DocCommands.h"
 
 #include <cstring>
@@ -10,9 +12,11 @@
 namespace {
 
 constexpr UINT ID_INTERLACE_INTERPOLATION = 36867;
+constexpr UINT ID_EFFECT_CURVES = 33438;
 
 DocumentNeighbours g_before{};
 bool g_registered = false;
+int g_curveReaction = 0;
 
 bool VideoEffectCommand(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
     if (id == ID_INTERLACE_INTERPOLATION)
@@ -24,6 +28,24 @@ int VideoEffectState(const PlayListEntry* object, UINT id) {
     if (id == ID_INTERLACE_INTERPOLATION)
         return easyfx::IsInterlaceInterpolationOn(object) ? 1 : 0;
     return g_before.videoEffectState ? g_before.videoEffectState(object, id) : 0;
+}
+
+void OpenEffectDialog(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
+    if (id == ID_EFFECT_CURVES)
+        easyfx::OpenEffectCurvesDialog(object);
+    else if (g_before.openEffectDialog)
+        g_before.openEffectDialog(arrangement, object, id);
+    else
+        NoteAbsentNeighbour("effect dialogs", id);
+}
+
+// The effect curves dialog closes with its object and follows the object that is pressed.
+void CurveDialogObjectEvent(TProgramEvent event, ProjektInfo* project, void* subject, intptr_t) {
+    auto* object = static_cast<PlayListEntry*>(subject);
+    if (event == PE_OBJECT_FREED)
+        easyfx::OnCurveObjectGone(project, object);
+    else if (event == PE_OBJECT_PRESSED)
+        easyfx::OnCurveObjectSwitched(object);
 }
 
 void ShowSubPage(int32_t view, const char* button) {
@@ -64,7 +86,9 @@ void RegisterEasyFxServices() {
     n.videoEffectCommand = &VideoEffectCommand;
     n.videoEffectState = &VideoEffectState;
     n.explorerShowSubPage = &ShowSubPage;
+    n.openEffectDialog = &OpenEffectDialog;
     SetDocumentNeighbourServices(&n);
+    g_curveReaction = AddProgramEventReaction(PEK_OBJECT, &CurveDialogObjectEvent);
     g_registered = true;
 }
 
@@ -75,7 +99,11 @@ void UnregisterEasyFxServices() {
     n.videoEffectCommand = g_before.videoEffectCommand;
     n.videoEffectState = g_before.videoEffectState;
     n.explorerShowSubPage = g_before.explorerShowSubPage;
+    n.openEffectDialog = g_before.openEffectDialog;
     SetDocumentNeighbourServices(&n);
+    RemoveProgramEventReaction(g_curveReaction);
+    g_curveReaction = 0;
+    easyfx::CloseEffectCurvesDialog();
     CEffectPageHost::Destroy();
     g_registered = false;
 }

@@ -1,6 +1,7 @@
 // What the effect pages give the document's commands: the interlace interpolation switch of the
 // current object (36867) and the explorer's sub-pages (36871, 36872), shown by the effect page
-// host in a window of their own until the media explorer exists. The program calls it at start-up.
+// host in a window of their own until the media explorer exists, and the effect curves dialog
+// (33438). The program calls it at start-up.
 #pragma once
 
 void RegisterEasyFxServices();

@@ -1,6 +1,6 @@
 // easyfxdemo: the effect pages of the main screen on a movie file, on the display or headless.
 //
-//   easyfxdemo [--page NAME] [--control-dir D] [--save OUT.ovq] MOVIE.ovq
+//   easyfxdemo [--page NAME] [--curves] [--control-dir D] [--save OUT.ovq] MOVIE.ovq
 //
 // The window shows one effect page (NAME a layout name, "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE" by
 // default) bound to the movie's first video or picture object, and beside it a preview of the
@@ -13,7 +13,10 @@
 // ("object TRACK INDEX KIND START END"), their effects that are on or not at the default
 // ("effect ID VALUE ON"), and "undo COUNT"; with --save the movie is written to OUT, after the texts of the
 // shown page's value edits
-// ("edit ID TEXT").
+// ("edit ID TEXT"). --curves also opens the effect curves dialog for that object: D/ready ends
+// with "curvebox INDEX X Y" for the check box of each item of its curve list, and the dump lists
+// the object's active curves ("curve ID").
+#include "easyfx/DynamicFXDlg.h"
 #include "easyfx/EffectPageHost.h"
 #include "easyfx/ZezaFx_Base.h"
 
@@ -22,6 +25,7 @@
 #include "model/CursorStepping.h"
 #include "model/EffectPoints.h"
 #include "model/ModelWalk.h"
+#include "model/RubberCurves.h"
 #include "model/ObjectsFromWaveProjekt.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
@@ -179,6 +183,14 @@ void WriteReady(CNonModalObjectDialog* page) {
     CRect p;
     g_preview.GetWindowRect(&p);
     ready << "preview " << p.left << " " << p.top << "\n";
+    if (CDynamicFXDlg* dlg = easyfx::CurrentCurveDialog())
+        for (int i = 0; i < dlg->m_curves.GetItemCount(); ++i) {
+            CRect r;
+            dlg->m_curves.GetItemRect(i, &r, LVIR_LABEL);
+            CPoint box(r.left - 8, (r.top + r.bottom) / 2);
+            dlg->m_curves.ClientToScreen(&box);
+            ready << "curvebox " << i << " " << box.x << " " << box.y << "\n";
+        }
     ready.close();
     std::filesystem::rename(g_controlDir + "/ready.tmp", g_controlDir + "/ready");
 }
@@ -197,6 +209,11 @@ void Dump(ProjektInfo* a) {
             }
         }
     }
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            for (int32_t id = 0; id < EFFECT_PARAM_COUNT; ++id)
+                if (IsRubberCurveActive(o, id, 0))
+                    std::printf("curve %d\n", id);
     std::printf("undo %d\n", GetUndoCount(a));
 }
 
@@ -204,12 +221,15 @@ void Dump(ProjektInfo* a) {
 
 int main(int argc, char** argv) {
     std::string page = "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE", input, save;
+    bool curves = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--page" && i + 1 < argc)
             page = argv[++i];
         else if (a == "--save" && i + 1 < argc)
             save = argv[++i];
+        else if (a == "--curves")
+            curves = true;
         else if (a == "--control-dir" && i + 1 < argc)
             g_controlDir = argv[++i];
         else if (input.empty() && a[0] != '-')
@@ -267,6 +287,8 @@ int main(int argc, char** argv) {
     if (CNonModalObjectDialog* row = host.ShowPage("IDC_DIALOG_PREV_NEXT", &main))
         row->SetWindowPos(nullptr, 0, 305, kPageWidth + kPreviewWidth, 40, SWP_NOZORDER | SWP_NOACTIVATE);
     DrawRealTimeBMPandAvi(g_arrangement, GetCursorPosition(g_arrangement), 0);
+    if (curves)
+        easyfx::OpenEffectCurvesDialog(FirstPictureObject(g_arrangement), &main);
     if (!g_controlDir.empty()) {
         std::filesystem::create_directories(g_controlDir);
         WriteReady(shown);
@@ -327,6 +349,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "easyfxdemo: %s: could not be written\n", save.c_str());
         status = 1;
     }
+    easyfx::CloseEffectCurvesDialog();
     CEffectPageHost::Destroy();
     g_preview.DestroyWindow();
     main.DestroyWindow();

@@ -150,5 +150,12 @@ private:
     CString m_templateName; // keeps a named template's name alive
 };
 
+// Controls of a plain dialog whose ON_UPDATE_COMMAND_UI handlers (in the dialog's message map)
+// run at the thread's idle time, as the bars of a frame do. An entry lasts as long as both
+// windows; adding a control twice keeps one entry.
+void AfxAddIdleUpdateControl(CWnd* pDialog, CWnd* pControl);
+// One idle pass over the entries: each control is enabled, checked or retitled by its handler.
+void AfxRunIdleUpdateControls();
+
 // The dialog procedure of every CDialog: WM_INITDIALOG calls OnInitDialog.
 INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,6 +1,7 @@
 // CWinThread: threads with the framework's message loop, idle processing and pre-translation.
 #include "win_internal.h"
 
+#include <afxdialog.h>
 #include <afxpriv.h>
 
 #include <condition_variable>
@@ -222,6 +223,8 @@ BOOL CWinThread::OnIdle(LONG lCount) {
             afx::CallWndProc(pMainWnd, pMainWnd->m_hWnd, WM_IDLEUPDATECMDUI, TRUE, 0);
             pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
         }
+        // Plain dialogs are not the main window's children; their listed controls update here.
+        AfxRunIdleUpdateControls();
     } else {
         // Temporary objects live until now.
         if (afx::State().tempMapLock == 0) {

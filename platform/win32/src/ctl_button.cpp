@@ -193,21 +193,7 @@ void PaintCheckOrRadio(HWND hwnd, HDC hdc, ButtonState* st, DWORD style, RECT rc
         SelectObject(hdc, oldPen);
         SelectObject(hdc, oldBrush);
     } else {
-        FillRect(hdc, &b, face);
-        DrawEdge(hdc, &b, EDGE_SUNKEN, BF_RECT);
-        RECT in = b;
-        InflateRect(&in, -3, -3);
-        if (st->check == BST_INDETERMINATE) {
-            FillRect(hdc, &in, GetSysColorBrush(COLOR_BTNSHADOW));
-        } else if (st->check == BST_CHECKED) {
-            HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(BLACK_PEN));
-            for (int d = 0; d < 2; ++d) { // a two-pixel tick
-                MoveToEx(hdc, in.left, in.top + 3 + d, nullptr);
-                LineTo(hdc, in.left + 2, in.top + 5 + d);
-                LineTo(hdc, in.right, in.top - 1 + d);
-            }
-            SelectObject(hdc, oldPen);
-        }
+        win32::ctl::DrawCheckBox(hdc, b, face, st->check);
     }
     RECT text = rc;
     if (leftText)

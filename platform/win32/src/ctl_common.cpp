@@ -79,6 +79,45 @@ std::string WindowText(HWND hwnd) {
     return s;
 }
 
+void DrawCheckBox(HDC hdc, const RECT& box, HBRUSH face, UINT check) {
+    RECT b = box;
+    FillRect(hdc, &b, face);
+    DrawEdge(hdc, &b, EDGE_SUNKEN, BF_RECT);
+    RECT in = b;
+    InflateRect(&in, -3, -3);
+    if (check == BST_INDETERMINATE) {
+        FillRect(hdc, &in, GetSysColorBrush(COLOR_BTNSHADOW));
+    } else if (check == BST_CHECKED) {
+        HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(BLACK_PEN));
+        for (int d = 0; d < 2; ++d) { // a two-pixel tick
+            MoveToEx(hdc, in.left, in.top + 3 + d, nullptr);
+            LineTo(hdc, in.left + 2, in.top + 5 + d);
+            LineTo(hdc, in.right, in.top - 1 + d);
+        }
+        SelectObject(hdc, oldPen);
+    }
+}
+
+void DrawStateImage(HDC hdc, HIMAGELIST list, int index, const RECT& slot, bool enabled) {
+    if (index <= 0)
+        return;
+    if (list) {
+        int cx = 0, cy = 0;
+        ImageList_GetIconSize(list, &cx, &cy);
+        // The index names the list's image directly; image 0 goes unused, index 0 meaning
+        // "no state image".
+        ImageList_Draw(list, index, hdc, slot.left + (slot.right - slot.left - cx) / 2,
+                       slot.top + (slot.bottom - slot.top - cy) / 2, ILD_NORMAL);
+        return;
+    }
+    const int size = 13;
+    int left = slot.left + (slot.right - slot.left - size) / 2;
+    int top = slot.top + (slot.bottom - slot.top - size) / 2;
+    RECT b{left, top, left + size, top + size};
+    DrawCheckBox(hdc, b, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE),
+                 index >= 2 ? BST_CHECKED : BST_UNCHECKED);
+}
+
 void DrawArrowButton(HDC hdc, const RECT& box, int to, bool pressed, bool enabled) {
     RECT r = box;
     FillRect(hdc, &r, GetSysColorBrush(COLOR_BTNFACE));

@@ -59,6 +59,17 @@ HGDIOBJ SelectControlFont(HWND hwnd, HDC hdc);
 // solid triangle pointing to `to` (0 up, 1 down, 2 left, 3 right), grey when disabled.
 void DrawArrowButton(HDC hdc, const RECT& r, int to, bool pressed, bool enabled = true);
 
+// A sunken check box in `box` on the `face` brush, empty, ticked (BST_CHECKED) or grey
+// (BST_INDETERMINATE).
+void DrawCheckBox(HDC hdc, const RECT& box, HBRUSH face, UINT check);
+
+// Width of the state image slot that list and tree views keep left of an item's label.
+constexpr int kStateImageWidth = 16;
+
+// State image `index` (1-based) of a list or tree item centred in `slot`: the image of the
+// control's state image list when it has one, else the stock check boxes (1 empty, 2 ticked).
+void DrawStateImage(HDC hdc, HIMAGELIST list, int index, const RECT& slot, bool enabled);
+
 // Removes single '&' prefixes (a doubled one stays as one '&'); answers the mnemonic character
 // in lower case, 0 when there is none.
 char MnemonicOf(const std::string& text);

@@ -2,7 +2,9 @@
 // one text per sub-item. The report view shows a header child ("SysHeader32") over the rows and
 // one cell per column, the column's sub-item text aligned as the column says; the other views
 // show the item texts as one column. The parent hears of inserted and deleted items, selection
-// changes and clicks through WM_NOTIFY.
+// changes and clicks through WM_NOTIFY. With LVS_EX_CHECKBOXES (or a state image list) each
+// item keeps a state image slot left of its label: state image 1 shows an empty box, 2 a ticked
+// one, and a click on the box or the space key flips between them, told as LVN_ITEMCHANGED.
 #include "ctl_internal.h"
 
 #include <algorithm>
@@ -32,7 +34,20 @@ struct ListState {
     int top = 0;
     bool focused = false;
     bool syncingHeader = false;
+    DWORD exStyle = 0;
+    HIMAGELIST images[3] = {}; // by LVSIL_NORMAL, LVSIL_SMALL, LVSIL_STATE
 };
+
+bool HasCheckBoxes(const ListState* st) {
+    return (st->exStyle & LVS_EX_CHECKBOXES) != 0;
+}
+// Width of the state image slot at the start of each label, 0 without state images.
+int StateSlot(const ListState* st) {
+    return HasCheckBoxes(st) || st->images[LVSIL_STATE] ? win32::ctl::kStateImageWidth : 0;
+}
+int StateImageOf(UINT state) {
+    return static_cast<int>((state & LVIS_STATEIMAGEMASK) >> 12);
+}
 
 ListState* State(HWND hwnd) {
     return win32::ctl::StateOf<ListState>(hwnd);
@@ -206,7 +221,7 @@ int HitTest(HWND hwnd, ListState* st, POINT pt, UINT* flags, int* subItem) {
         int x = 0;
         for (size_t c = 0; c < st->columns.size(); ++c) {
             if (pt.x >= x && pt.x < x + st->columns[c].width) {
-                *flags = LVHT_ONITEMLABEL;
+                *flags = c == 0 && pt.x < x + StateSlot(st) ? LVHT_ONITEMSTATEICON : LVHT_ONITEMLABEL;
                 *subItem = st->columns[c].subItem;
                 return i;
             }
@@ -214,7 +229,7 @@ int HitTest(HWND hwnd, ListState* st, POINT pt, UINT* flags, int* subItem) {
         }
         return -1;
     }
-    *flags = LVHT_ONITEMLABEL;
+    *flags = pt.x < StateSlot(st) ? LVHT_ONITEMSTATEICON : LVHT_ONITEMLABEL;
     return i;
 }
 
@@ -248,14 +263,22 @@ void Paint(HWND hwnd, ListState* st) {
                 subItem = st->columns[c].subItem;
                 fmt = st->columns[c].fmt;
             }
-            // The selection marks the item's label, the first column.
+            // The selection marks the item's label, the first column after the state image.
             if (selected && c == 0) {
-                FillRect(hdc, &cell, GetSysColorBrush(st->focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+                RECT mark = cell;
+                mark.left += StateSlot(st);
+                FillRect(hdc, &mark, GetSysColorBrush(st->focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
                 SetTextColor(hdc, st->focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
             } else {
                 SetTextColor(hdc, text);
             }
             RECT inner = cell;
+            if (c == 0 && StateSlot(st)) {
+                RECT slot{cell.left, cell.top, cell.left + StateSlot(st), cell.bottom};
+                win32::ctl::DrawStateImage(hdc, st->images[LVSIL_STATE], StateImageOf(item.state), slot,
+                                           IsWindowEnabled(hwnd) != FALSE);
+                inner.left += StateSlot(st);
+            }
             inner.left += c == 0 ? 2 : 6;
             inner.right -= 2;
             if (inner.right <= inner.left)
@@ -271,6 +294,7 @@ void Paint(HWND hwnd, ListState* st) {
             RECT label = row;
             if (report && !st->columns.empty())
                 label.right = st->columns[0].width;
+            label.left += StateSlot(st);
             DrawFocusRect(hdc, &label);
         }
     }
@@ -341,6 +365,8 @@ int InsertItem(HWND hwnd, ListState* st, const LVITEMA* lv) {
         item.param = lv->lParam;
     if (lv->mask & LVIF_STATE)
         item.state = lv->state & lv->stateMask;
+    if (HasCheckBoxes(st) && StateImageOf(item.state) == 0)
+        item.state |= INDEXTOSTATEIMAGEMASK(1);
     st->items.insert(st->items.begin() + at, std::move(item));
     Changed(hwnd, st);
     NotifyList(hwnd, LVN_INSERTITEM, at);
@@ -433,6 +459,33 @@ LRESULT HeaderNotice(HWND hwnd, ListState* st, const NMHDR* hdr) {
     return 0;
 }
 
+// The check box of an item flips between its empty (1) and ticked (2) state image.
+void ToggleCheck(HWND hwnd, ListState* st, int i) {
+    if (!HasCheckBoxes(st) || !ValidItem(st, i))
+        return;
+    int next = StateImageOf(st->items[static_cast<size_t>(i)].state) == 2 ? 1 : 2;
+    ChangeState(hwnd, st, i, INDEXTOSTATEIMAGEMASK(next), LVIS_STATEIMAGEMASK);
+}
+
+// Answers the previous extended style. Check boxes given to a list show empty on every item
+// that had no state image; taken away, they take the state images with them.
+DWORD SetExtendedStyle(HWND hwnd, ListState* st, DWORD mask, DWORD style) {
+    DWORD old = st->exStyle;
+    if (mask == 0)
+        mask = 0xFFFFFFFFu;
+    st->exStyle = (old & ~mask) | (style & mask);
+    bool had = (old & LVS_EX_CHECKBOXES) != 0;
+    if (had != HasCheckBoxes(st))
+        for (Item& item : st->items) {
+            if (!had && StateImageOf(item.state) == 0)
+                item.state |= INDEXTOSTATEIMAGEMASK(1);
+            else if (had)
+                item.state &= ~static_cast<UINT>(LVIS_STATEIMAGEMASK);
+        }
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return old;
+}
+
 LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     ListState* st = State(hwnd);
     if (!st && msg != WM_NCCREATE)
@@ -495,8 +548,13 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         UINT flags;
         int sub;
         int i = HitTest(hwnd, st, pt, &flags, &sub);
-        if (i >= 0)
+        // A press on an item's check box flips it and leaves the selection alone.
+        if (i >= 0 && flags == LVHT_ONITEMSTATEICON && HasCheckBoxes(st)) {
+            if (msg == WM_LBUTTONDOWN)
+                ToggleCheck(hwnd, st, i);
+        } else if (i >= 0) {
             SelectOnly(hwnd, st, i);
+        }
         if (!IsWindow(hwnd))
             return 0;
         NMHDR hdr{};
@@ -509,8 +567,25 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_KEYDOWN:
-        KeyDown(hwnd, st, wParam);
+        if (wParam == VK_SPACE)
+            ToggleCheck(hwnd, st, NextItem(st, -1, LVNI_FOCUSED));
+        else
+            KeyDown(hwnd, st, wParam);
         return 0;
+    case LVM_SETEXTENDEDLISTVIEWSTYLE:
+        return static_cast<LRESULT>(SetExtendedStyle(hwnd, st, static_cast<DWORD>(wParam), static_cast<DWORD>(lParam)));
+    case LVM_GETEXTENDEDLISTVIEWSTYLE:
+        return static_cast<LRESULT>(st->exStyle);
+    case LVM_SETIMAGELIST: {
+        if (wParam > LVSIL_STATE)
+            return 0;
+        HIMAGELIST old = st->images[wParam];
+        st->images[wParam] = reinterpret_cast<HIMAGELIST>(lParam);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case LVM_GETIMAGELIST:
+        return wParam > LVSIL_STATE ? 0 : reinterpret_cast<LRESULT>(st->images[wParam]);
     case WM_VSCROLL:
         Scroll(hwnd, st, LOWORD(wParam));
         return 0;
@@ -657,8 +732,11 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return FALSE;
         int code = r->left;
         *r = RowRect(hwnd, st, i);
-        if (code == LVIR_LABEL && IsReport(hwnd) && !st->columns.empty())
-            r->right = st->columns[0].width;
+        if (code == LVIR_LABEL) {
+            if (IsReport(hwnd) && !st->columns.empty())
+                r->right = st->columns[0].width;
+            r->left += StateSlot(st);
+        }
         return TRUE;
     }
     case LVM_HITTEST: {

@@ -318,9 +318,15 @@ LRESULT CALLBACK TrackProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (lParam)
             *reinterpret_cast<RECT*>(lParam) = ThumbRect(hwnd, st);
         return 0;
+    // A vertical bar reports its channel as if it lay horizontally: left and right carry the
+    // channel's top and bottom, top and bottom its left and right.
     case TBM_GETCHANNELRECT:
-        if (lParam)
-            *reinterpret_cast<RECT*>(lParam) = ChannelRect(hwnd);
+        if (lParam) {
+            RECT ch = ChannelRect(hwnd);
+            if (Vertical(hwnd))
+                ch = RECT{ch.top, ch.left, ch.bottom, ch.right};
+            *reinterpret_cast<RECT*>(lParam) = ch;
+        }
         return 0;
     default:
         return DefWindowProcA(hwnd, msg, wParam, lParam);

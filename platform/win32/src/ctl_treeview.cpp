@@ -1,7 +1,9 @@
 // The tree view ("SysTreeView32"): items in a hierarchy, each with text, item data, a state word
 // and its children. Handles are the items themselves, checked against the control's live set,
 // so a stale handle is refused instead of followed. The parent hears of selection changes,
-// expansion by the person, keys and every deleted item through WM_NOTIFY.
+// expansion by the person, keys and every deleted item through WM_NOTIFY. Given a state image
+// list (TVSIL_STATE), each item shows the image its state word names (TVIS_STATEIMAGEMASK) in a
+// slot between its indent and its label.
 #include "ctl_internal.h"
 #include "win32/strings.h"
 
@@ -33,7 +35,12 @@ struct TreeState {
     int itemHeight = 16;
     int top = 0; // index of the first visible row
     bool focused = false;
+    HIMAGELIST stateImages = nullptr;
 };
+
+int StateSlot(const TreeState* st) {
+    return st->stateImages ? win32::ctl::kStateImageWidth : 0;
+}
 
 TreeState* State(HWND hwnd) {
     return win32::ctl::StateOf<TreeState>(hwnd);
@@ -92,11 +99,15 @@ int VisibleCount(HWND hwnd, TreeState* st) {
     return std::max(0, static_cast<int>(rc.bottom) / std::max(1, st->itemHeight));
 }
 
-int TextLeft(HWND hwnd, TreeState* st, const MovantoTreeItem* item) {
+// Where the item's own part begins after its indent: the state image slot, then the label.
+int IndentLeft(HWND hwnd, TreeState* st, const MovantoTreeItem* item) {
     int level = Level(item);
     if (StyleOf(hwnd) & TVS_LINESATROOT)
         ++level;
     return 3 + level * st->indent;
+}
+int TextLeft(HWND hwnd, TreeState* st, const MovantoTreeItem* item) {
+    return IndentLeft(hwnd, st, item) + StateSlot(st);
 }
 
 int TextWidth(HWND hwnd, const std::string& text) {
@@ -409,6 +420,9 @@ UINT HitTest(HWND hwnd, TreeState* st, POINT pt, MovantoTreeItem** out) {
         int width = TextWidth(hwnd, item->text);
         return pt.x < left + width ? TVHT_ONITEMLABEL : TVHT_ONITEMRIGHT;
     }
+    left = IndentLeft(hwnd, st, item);
+    if (pt.x >= left)
+        return TVHT_ONITEMSTATEICON;
     if ((StyleOf(hwnd) & TVS_HASBUTTONS) && HasButton(item) && pt.x >= left - st->indent)
         return TVHT_ONITEMBUTTON;
     return TVHT_ONITEMINDENT;
@@ -447,8 +461,13 @@ void Paint(HWND hwnd, TreeState* st) {
         if (y >= rc.bottom)
             break;
         MovantoTreeItem* item = rows[static_cast<size_t>(r)];
-        int left = TextLeft(hwnd, st, item);
+        int left = IndentLeft(hwnd, st, item);
         int mid = y + st->itemHeight / 2;
+        if (st->stateImages) {
+            RECT slot{left, y, left + StateSlot(st), y + st->itemHeight};
+            win32::ctl::DrawStateImage(hdc, st->stateImages, static_cast<int>((item->state & TVIS_STATEIMAGEMASK) >> 12),
+                                       slot, enabled);
+        }
         if ((style & TVS_HASLINES) && left - st->indent / 2 > 0) {
             MoveToEx(hdc, left - st->indent / 2, mid, nullptr);
             LineTo(hdc, left - 2, mid);
@@ -467,6 +486,7 @@ void Paint(HWND hwnd, TreeState* st) {
             }
             SelectObject(hdc, p);
         }
+        left = TextLeft(hwnd, st, item);
         int width = TextWidth(hwnd, item->text);
         RECT text{left, y, (style & TVS_FULLROWSELECT) ? rc.right : left + width, y + st->itemHeight};
         bool selected = item == st->caret || item == st->dropHilite;
@@ -785,6 +805,17 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case TVM_GETITEMHEIGHT:
         return st->itemHeight;
+    // Only the state image list is kept; items draw no normal images.
+    case TVM_SETIMAGELIST: {
+        if (wParam != TVSIL_STATE)
+            return 0;
+        HIMAGELIST old = st->stateImages;
+        st->stateImages = reinterpret_cast<HIMAGELIST>(lParam);
+        Changed(hwnd, st);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case TVM_GETIMAGELIST:
+        return wParam == TVSIL_STATE ? reinterpret_cast<LRESULT>(st->stateImages) : 0;
     default:
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }

@@ -276,3 +276,34 @@ TEST_F(EasyFxDemoXvfb, EveryDistortionAndArtFilterRowAt100ChangesThePictureAndRe
             p.page);
     }
 }
+
+namespace {
+
+// The effect curves dialog beside the page: a click on the check box of "Zoom" (the third curve
+// of the first category) switches its curve on in the dump.
+TEST_F(EasyFxDemoXvfb, ClickingACurvesCheckBoxInTheCurvesDialogSwitchesTheCurveOn) {
+    testsupport::ScopedXvfb x(dir, "1280x700x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    std::map<int, std::pair<int, int>> boxes;
+    const std::string out = Run(
+        x, "curves",
+        [&](const Ready&, const fs::path& control) {
+            std::istringstream in(ReadFileText(control / "ready"));
+            std::string kind;
+            for (std::string line; std::getline(in, line);) {
+                std::istringstream l(line);
+                int i = 0, bx = 0, by = 0;
+                if (l >> kind && kind == "curvebox" && l >> i >> bx >> by)
+                    boxes[i] = {bx, by};
+            }
+            ASSERT_TRUE(boxes.count(2)) << ReadFileText(control / "ready");
+            x.Xdotool("mousemove " + std::to_string(boxes[2].first) + " " + std::to_string(boxes[2].second) +
+                      " click 1");
+            x.Xdotool("sleep 0.3");
+        },
+        "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE --curves");
+    EXPECT_NE(out.find("curve 8\n"), std::string::npos) << out << lastErrors;
+    EXPECT_EQ(out.find("curve 6\n"), std::string::npos) << out;
+}
+
+} // namespace

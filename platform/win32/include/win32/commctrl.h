@@ -862,6 +862,10 @@ typedef MovantoTreeItem* HTREEITEM;
 #define TVIS_BOLD 0x0010u
 #define TVIS_EXPANDED 0x0020u
 #define TVIS_EXPANDEDONCE 0x0040u
+// The state image index (1-based, 0 = none) lives in bits 12..15 of the state word.
+#define TVIS_STATEIMAGEMASK 0xF000u
+#define TVSIL_NORMAL 0
+#define TVSIL_STATE 2
 
 #define TVE_COLLAPSE 0x0001u
 #define TVE_EXPAND 0x0002u
@@ -950,6 +954,8 @@ typedef struct tagTVKEYDOWN {
 #define TVM_GETCOUNT (TV_FIRST + 5)
 #define TVM_GETINDENT (TV_FIRST + 6)
 #define TVM_SETINDENT (TV_FIRST + 7)
+#define TVM_GETIMAGELIST (TV_FIRST + 8)
+#define TVM_SETIMAGELIST (TV_FIRST + 9)
 #define TVM_GETNEXTITEM (TV_FIRST + 10)
 #define TVM_SELECTITEM (TV_FIRST + 11)
 #define TVM_GETITEMA (TV_FIRST + 12)
@@ -1086,6 +1092,13 @@ typedef struct tagTCHITTESTINFO {
 #define LVIF_STATE 0x0008u
 #define LVIS_FOCUSED 0x0001u
 #define LVIS_SELECTED 0x0002u
+// The state image index (1-based, 0 = none): with check boxes 1 shows the box empty, 2 checked.
+#define LVIS_STATEIMAGEMASK 0xF000u
+#define INDEXTOSTATEIMAGEMASK(i) (static_cast<UINT>(i) << 12)
+#define LVS_EX_CHECKBOXES 0x00000004u
+#define LVSIL_NORMAL 0
+#define LVSIL_SMALL 1
+#define LVSIL_STATE 2
 
 #define LVNI_ALL 0x0000u
 #define LVNI_FOCUSED 0x0001u
@@ -1146,6 +1159,8 @@ typedef struct tagNMLISTVIEW {
 } NMLISTVIEW, *LPNMLISTVIEW;
 
 #define LVM_FIRST 0x1000u
+#define LVM_GETIMAGELIST (LVM_FIRST + 2)
+#define LVM_SETIMAGELIST (LVM_FIRST + 3)
 #define LVM_GETITEMCOUNT (LVM_FIRST + 4)
 #define LVM_GETITEMA (LVM_FIRST + 5)
 #define LVM_SETITEMA (LVM_FIRST + 6)
@@ -1169,6 +1184,8 @@ typedef struct tagNMLISTVIEW {
 #define LVM_GETITEMSTATE (LVM_FIRST + 44)
 #define LVM_GETITEMTEXTA (LVM_FIRST + 45)
 #define LVM_SETITEMTEXTA (LVM_FIRST + 46)
+#define LVM_SETEXTENDEDLISTVIEWSTYLE (LVM_FIRST + 54)
+#define LVM_GETEXTENDEDLISTVIEWSTYLE (LVM_FIRST + 55)
 #define LVM_GETITEM LVM_GETITEMA
 #define LVM_SETITEM LVM_SETITEMA
 #define LVM_INSERTITEM LVM_INSERTITEMA
