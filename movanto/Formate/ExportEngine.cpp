@@ -14,6 +14,7 @@
 #include <win32/process.h>
 #include "core/Exceptions.h"
 #include "core/Logger.h"
+#include "model/ProjektConstruction.h"
 #include "model/EffectPointsServices.h"
 #include "model/MarkerListEntry.h"
 #include "model/ModelWalk.h"
@@ -670,7 +671,8 @@ void CExportEngine::ReleaseAll() {
     m_fieldBuffer.clear();
     m_fieldBuffer.shrink_to_fit();
     ReleaseAndClear(m_allocator);
-    if (m_arrangement && m_arrangement->pi_Exporter) {
+    // The arrangement may be gone before the engine (its owner deleted it): only a live one is touched.
+    if (m_arrangement && IsValidProjekt(m_arrangement) && m_arrangement->pi_Exporter) {
         m_arrangement->pi_Exporter->Release();
         m_arrangement->pi_Exporter = nullptr;
     }

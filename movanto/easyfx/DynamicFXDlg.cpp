@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <string>
 #include <cstring>
 
 namespace {
@@ -283,9 +284,12 @@ int32_t CDynamicFXDlg::SelectedCurve() const {
 bool CDynamicFXDlg::RefuseWithoutSelectedCurve(bool tell) const {
     if (SelectedCurve() != kNoCurve && m_object)
         return false;
-    if (tell)
-        ::MessageBoxA(m_hWnd, LoadResStringDefault(2532, "Aucun des effets dynamiques actifs n'est sélectionné."),
-                      LoadResStringDefault(2533, "Éditeur d'effets dynamiques"), MB_OK);
+    if (tell) {
+        // Each text is copied before the next is loaded: the loader's answer lasts until its next call.
+        const std::string text = LoadResStringDefault(2532, "Aucun des effets dynamiques actifs n'est sélectionné.");
+        const std::string caption = LoadResStringDefault(2533, "Éditeur d'effets dynamiques");
+        ::MessageBoxA(m_hWnd, text.c_str(), caption.c_str(), MB_OK);
+    }
     return true;
 }
 

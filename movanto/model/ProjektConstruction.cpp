@@ -477,7 +477,9 @@ ProjektInfo* NewProjektLike(const char* fileName, ProjektInfo* templateProjekt) 
 }
 
 namespace {
-constexpr int kMaxFreedHooks = 16;
+// Every layer that keeps something per project registers one hook; a full table would silently
+// leave a layer's data behind when a project goes, so it is far larger than the layers need.
+constexpr int kMaxFreedHooks = 64;
 std::atomic<ProjektFreedHook> g_freedHooks[kMaxFreedHooks];
 } // namespace
 
@@ -489,6 +491,7 @@ bool AddProjektFreedHook(ProjektFreedHook hook) {
         if (slot.load() == hook || slot.compare_exchange_strong(expected, hook) || expected == hook)
             return true;
     }
+    TraceLog("AddProjektFreedHook ERROR: no free slot of %d\n", kMaxFreedHooks);
     return false;
 }
 

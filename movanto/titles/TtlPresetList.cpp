@@ -111,8 +111,9 @@ COLORREF IniColour(const char* ini, const char* key, COLORREF fallback) {
 RECT IniRect(const char* ini, const char* key, RECT fallback) {
     char value[64] = {};
     GetPrivateProfileStringA("initialization", key, "", value, sizeof value, ini);
-    RECT r{};
-    return std::sscanf(value, "%ld,%ld,%ld,%ld", &r.left, &r.top, &r.right, &r.bottom) == 4 ? r : fallback;
+    int left = 0, top = 0, right = 0, bottom = 0; // RECT's fields are 32-bit
+    return std::sscanf(value, "%d,%d,%d,%d", &left, &top, &right, &bottom) == 4 ? RECT{left, top, right, bottom}
+                                                                                 : fallback;
 }
 
 // The rows of the control in tree order.

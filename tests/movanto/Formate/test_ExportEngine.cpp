@@ -368,6 +368,7 @@ TEST(ExportUserInterface, CheckContinueAsksBeforeStopping) {
         EXPECT_NE(asked[0].find("interrompre le processus d'exportation"), std::string::npos);
         EXPECT_EQ(ui->Release(), 0u);
         EXPECT_EQ(target->refs, 0u);
+        delete target; // the mock counts its references and never deletes itself
         win32::SetAnswerHook(previous);
     }
 }

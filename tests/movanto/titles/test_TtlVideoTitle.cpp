@@ -329,8 +329,12 @@ TEST_F(TitleDialogTest, EffectsAndBackgroundFollowTheControls) {
     });
 }
 
-TEST_F(TitleDialogTest, OkWithoutLengthOrDeleteRemovesTheTitle) {
-    for (const bool viaDelete : {false, true}) {
+// Each way in a fixture of its own: removing the last title closes the fixture's title project.
+class TitleRemovalTest : public TitleDialogTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TitleRemovalTest, OkWithoutLengthOrDeleteRemovesTheTitle) {
+    {
+        const bool viaDelete = GetParam();
         ProjektInfo* a = NewArrangement(2);
         PlayListEntry* o = Title(a, 1, 0, 5 * 48000, "Weg");
         ASSERT_EQ(Count(a), 1);
@@ -347,6 +351,7 @@ TEST_F(TitleDialogTest, OkWithoutLengthOrDeleteRemovesTheTitle) {
         EXPECT_EQ(Count(a), 0) << (viaDelete ? "delete" : "length 0");
     }
 }
+INSTANTIATE_TEST_SUITE_P(LengthZeroOrDelete, TitleRemovalTest, ::testing::Bool());
 
 TEST_F(TitleDialogTest, CancelOnANewTitleDeletesItWithTheFileInformationTitles) {
     ProjektInfo* a = NewArrangement(2);
