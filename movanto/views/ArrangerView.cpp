@@ -527,14 +527,6 @@ bool IsTransitionMenu(UINT menuId) {
     }
 }
 
-PlayListEntry* FirstSelectedObject(ProjektInfo* a) {
-    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            if (modelwalk::IsSelected(o))
-                return o;
-    return nullptr;
-}
-
 UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, int32_t) {
     HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(menuId));
     if (!bar)
@@ -554,7 +546,7 @@ UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, 
     // applies to.
     if (popup && a && IsTransitionMenu(menuId))
         if (auto build = GetDocumentNeighbours().buildTransitionMenu)
-            build(popup, menuId, a, FirstSelectedObject(a));
+            build(popup, menuId, a, FindFirstSelectedObjectAndTrack(a, nullptr));
     RemoveDuplicateSeparators(popup);
     const UINT chosen = popup ? static_cast<UINT>(TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x,
                                                                  p.y, 0, window, nullptr))
