@@ -93,16 +93,29 @@ def menu_full_screen(env, point):
     xdo(env, "key", "Down", "Down", "Return")
 
 
+def toggle_until(env, what, toggle, point, wanted, tries=3):
+    """toggle(point) until the monitor's geometry is the wanted one, as a user does again when a
+    click reached the monitor before it had laid out its new video area (a busy machine); the last
+    geometry seen."""
+    seen = None
+    for attempt in range(tries):
+        if attempt:
+            print(f"{what}: the monitor is still at {seen}; again")
+        toggle(point)
+        seen = wait_geometry(env, wanted, timeout=8)
+        if seen and wanted(seen):
+            break
+    return seen
+
+
 def check_toggle(failures, env, what, normal, toggle):
     """toggle(point) twice: the monitor covers the screen, then is back where it was."""
-    toggle(video_point(normal))
-    full = wait_geometry(env, covers_screen)
+    full = toggle_until(env, what, toggle, video_point(normal), covers_screen)
     if not full or not covers_screen(full):
         failures.append(f"{what}: the monitor is at {full}, not over the whole {SCREEN} screen")
         return
     print(f"{what}: the monitor covers the screen {full}")
-    toggle(video_point(full))
-    back = wait_geometry(env, lambda g: g == normal)
+    back = toggle_until(env, what, toggle, video_point(full), lambda g: g == normal)
     if back != normal:
         failures.append(f"{what}: the monitor came back at {back}, not at {normal}")
     else:

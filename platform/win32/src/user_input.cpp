@@ -432,6 +432,30 @@ DWORD CurrentMouseKeys() {
     return k;
 }
 
+void SettleKeyboardTarget(ThreadQueue& q, InputMessage& in) {
+    Lock l(UserLock());
+    Window* target = Lookup(FocusWindow());
+    const bool toActive = !target;
+    if (!target)
+        target = Lookup(ActiveWindow());
+    if (!target || target->threadId != q.threadId)
+        return;
+    in.msg.hwnd = target->handle;
+    const bool key = in.raw == WM_KEYDOWN || in.raw == WM_KEYUP || in.raw == WM_SYSKEYDOWN || in.raw == WM_SYSKEYUP;
+    if (!key)
+        return;
+    // A key made a system key only because nobody had the focus (no Alt, not F10) is an ordinary
+    // key for a focus window, and the other way round.
+    const bool isSys = in.raw == WM_SYSKEYDOWN || in.raw == WM_SYSKEYUP;
+    const bool down = in.raw == WM_KEYDOWN || in.raw == WM_SYSKEYDOWN;
+    const bool altContext = (in.msg.lParam & (1 << 29)) != 0; // set for Alt keys without Ctrl
+    const bool sys = toActive || altContext || in.msg.wParam == VK_F10;
+    if (sys != isSys) {
+        in.raw = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+        in.msg.message = in.raw;
+    }
+}
+
 bool TranslateInputMessage(ThreadQueue& q, InputMessage& in) {
     if (!IsMouse(in.raw) || IsWheel(in.raw))
         return true;

@@ -389,6 +389,10 @@ bool IsTimerProc(ThreadQueue& q, HWND hwnd, UINT_PTR id, TIMERPROC proc);
 // Hit testing, double clicks and activation of a mouse message being taken from the queue.
 // Answers false when the message is eaten.
 bool TranslateInputMessage(ThreadQueue& q, InputMessage& in);
+// Keyboard input belongs to the window that has the focus when it is read, as a click read before
+// it may have moved the focus: points a queued key or character at this thread's focus window
+// (the active window, as a system key, without one). Other messages are left as they are.
+void SettleKeyboardTarget(ThreadQueue& q, InputMessage& in);
 void AfterInputRemoved(ThreadQueue& q, const InputMessage& in, bool* eaten);
 void ForgetWindowInput(HWND hwnd);
 uint64_t NextHoverDue(const ThreadQueue& q);

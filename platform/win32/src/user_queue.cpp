@@ -119,6 +119,11 @@ bool TakeInput(ThreadQueue& q, MSG* msg, HWND filter, UINT mn, UINT mx, bool rem
             in.translated = true;
             q.input[i] = in;
         }
+        if (in.raw >= WM_KEYFIRST && in.raw <= WM_KEYLAST) {
+            SettleKeyboardTarget(q, in);
+            std::lock_guard<std::mutex> g(q.m);
+            q.input[i] = in;
+        }
         if (!InRange(in.msg.message, mn, mx) || !WindowMatches(in.msg.hwnd, filter))
             continue;
         *msg = in.msg;

@@ -85,6 +85,40 @@ TEST_F(UserInput, ClickingAnInactiveWindowActivatesIt) {
     EXPECT_EQ(Rec().Count(b, WM_LBUTTONUP), 1);
 }
 
+TEST_F(UserInput, KeysTypedRightAfterAClickGoToTheWindowTheClickActivated) {
+    // A user clicks a window and presses Alt+F4 before the program has read the click: the keys
+    // belong to the window the click gives the focus, as they would on the system.
+    HWND a = MakeTop(0, 0, 100, 100);
+    HWND b = MakeTop(200, 0, 100, 100);
+    ASSERT_EQ(GetFocus(), b);
+    Rec().log.clear();
+    InjectClick(a, 10, 10);
+    InjectKey('Q', true);
+    InjectKey('Q', false);
+    Pump();
+    EXPECT_EQ(Rec().Count(a, WM_KEYDOWN), 1);
+    EXPECT_EQ(Rec().Count(b, WM_KEYDOWN), 0);
+    InjectClick(b, 10, 10);
+    InjectKey(VK_MENU, true);
+    InjectKey(VK_F4, true);
+    InjectKey(VK_F4, false);
+    InjectKey(VK_MENU, false);
+    Pump();
+    EXPECT_FALSE(IsWindow(b));
+    EXPECT_TRUE(IsWindow(a));
+
+    // Without a focus the active window takes a key as a system key; once a window has the
+    // focus again the same key is an ordinary one.
+    SetFocus(nullptr);
+    Rec().log.clear();
+    InjectKey('W', true);
+    SetFocus(a);
+    InjectKey('W', false);
+    Pump();
+    EXPECT_EQ(Rec().Of(a, {WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP}),
+              (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP}));
+}
+
 TEST_F(UserInput, DoubleClicksNeedTheClassStyleAndComeOnce) {
     HWND dbl = MakeTop(0, 0, 100, 100);
     HWND plain = MakeTop(200, 0, 100, 100, WS_POPUP | WS_VISIBLE, 0, nullptr, "RecorderNoDbl");
