@@ -12,6 +12,7 @@
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
 #include "model/VipTime.h"
 #include "model/records/SampleInfo.h"
 #include "video/FrameStatistics.h"
@@ -260,6 +261,10 @@ void ValidateThumbnailPath(ProjektInfo* arrangement, PictureDescription* record)
 IWOXVideoFrame* GetThumbnailFromVIP(ProjektInfo* arrangement, PictureDescription* record) {
     if (!arrangement)
         return nullptr;
+    // The thumbnail made here is the project's and goes with it.
+    static const bool hooked =
+        AddProjektFreedHook([](ProjektInfo* project) { FreeStoredThumbnail(project->pi_Picture); });
+    (void)hooked;
     PictureDescription& own = arrangement->pi_Picture;
     PictureDescription* source = record ? record : &own;
     const bool renew = !source->pd_Thumbnail || (source->pd_Flags & THUMBNAIL_RENEW) ||

@@ -20,10 +20,8 @@ import sys
 import tempfile
 import time
 
-from xvfb_support import X_DISPLAY_ENV, Demo, report, run_tool, start_xvfb, wait_for
+from xvfb_support import X_DISPLAY_ENV, Demo, fixed_clock, report, run_tool, start_xvfb, wait_for
 
-FIXED_CLOCK = {"LD_PRELOAD": "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-               "FAKETIME": "2026-03-14 15:09:26", "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": "UTC"}
 OK = 1
 
 
@@ -71,7 +69,7 @@ def main():
         before = mean(frame(film, "before.png"))
 
         # Cancel after edits saves what Cancel without edits saves.
-        stopped = dict(headless, **FIXED_CLOCK) if os.path.exists(FIXED_CLOCK["LD_PRELOAD"]) else None
+        stopped = fixed_clock(headless)
         if stopped:
             for name in ("edited.OVQ", "plain.OVQ"):
                 shutil.copy(film, path(name))

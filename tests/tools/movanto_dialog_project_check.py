@@ -14,20 +14,13 @@ import sys
 import tempfile
 
 from PIL import Image
-from xvfb_support import run_checked
+from xvfb_support import fixed_clock, run_checked
 
 
 # The project pages show the new arrangement's creation time to the second: the tool runs on a
-# stopped wall clock (libfaketime), so two runs show the same page whenever they run. The monotonic
-# clock the message loop and its timers use goes on. The sanitizer's runtime comes after the
-# preloaded clock, which AddressSanitizer is told to accept.
-FIXED_CLOCK = {"LD_PRELOAD": "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-               "FAKETIME": "2026-03-14 15:09:26", "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": "UTC"}
-
-
+# stopped wall clock, so two runs show the same page whenever they run.
 def run(tool, root, args):
-    asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
-    env = dict(os.environ, MOVANTO_HEADLESS="1", ASAN_OPTIONS=asan, **FIXED_CLOCK)
+    env = fixed_clock(dict(os.environ, MOVANTO_HEADLESS="1"))
     return run_checked([tool, "--settings", os.path.join(root, "settings.ini")] + args, cwd=root, env=env,
                        timeout=60)
 
@@ -55,7 +48,7 @@ def fresh(root):
 
 def main():
     tool = sys.argv[1]
-    if not os.path.exists(FIXED_CLOCK["LD_PRELOAD"]):
+    if not fixed_clock(os.environ):
         # Without it the pictures would differ whenever a pair of runs straddles a second.
         print("FAIL: libfaketime is not installed (scripts/deps.sh installs faketime)")
         return 1

@@ -179,6 +179,21 @@ def run_tool(command, env, timeout=60):
     return done, exit_problem(os.path.basename(command[0]), done.returncode, done.stderr)
 
 
+# A stopped wall clock (libfaketime) for runs whose output shows the time to the second; the
+# monotonic clock the message loop and its timers use goes on. The sanitizer's runtime comes after
+# the preloaded clock, which AddressSanitizer is told to accept.
+FIXED_CLOCK = {"LD_PRELOAD": "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+               "FAKETIME": "2026-03-14 15:09:26", "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": "UTC"}
+
+
+def fixed_clock(env):
+    """env on the stopped clock, or None when libfaketime is not installed."""
+    if not os.path.exists(FIXED_CLOCK["LD_PRELOAD"]):
+        return None
+    asan = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+    return dict(env, ASAN_OPTIONS=asan, **FIXED_CLOCK)
+
+
 def run_checked(command, **options):
     """subprocess.run with the output captured as text; a report in the program's standard error
     (sanitizer_report) ends the check at once with it, whatever else the check would find."""

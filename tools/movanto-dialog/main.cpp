@@ -521,6 +521,14 @@ int RunCleaner(const Options& o) {
 
 // ---- The video cleaning and film effect dialogs on a movie file ----
 
+// Frees the movie and the media projects it loaded when the dialog's run ends, whichever way.
+struct MovieClosing {
+    MovieClosing() = default;
+    MovieClosing(const MovieClosing&) = delete;
+    MovieClosing& operator=(const MovieClosing&) = delete;
+    ~MovieClosing() { DeleteAllProjekts(); }
+};
+
 // A movie file loaded as the program loads it, its media through the import modules' readers.
 ProjektInfo* LoadMovie(const std::string& path) {
     if (!SampleBase && !InitSampleBase())
@@ -658,6 +666,7 @@ int EndCleaning(ProjektInfo* p, const std::string& path, INT_PTR answer, int und
 
 // The cleaning dialog for one object of the movie; OK saves the movie.
 int RunCleaning(const Options& o) {
+    const MovieClosing closing;
     ProjektInfo* p = LoadMovie(o.project);
     if (!p) {
         std::fprintf(stderr, "movanto-dialog: %s: not a movie file that can be read\n", o.project.c_str());
@@ -688,6 +697,7 @@ int RunCleaning(const Options& o) {
 
 // The film effect dialog of the movie, on its TV-crop tab with "tv"; OK saves the movie.
 int RunFilm(const Options& o) {
+    const MovieClosing closing;
     ProjektInfo* p = LoadMovie(o.project);
     if (!p) {
         std::fprintf(stderr, "movanto-dialog: %s: not a movie file that can be read\n", o.project.c_str());
