@@ -588,18 +588,46 @@ bool CWOXVFrameTable::ReadStored(HANDLE file, uint32_t version, int64_t expected
     return accepted;
 }
 
-bool CWOXVFrameTable::Write(HANDLE file, bool scrambledName) const {
+bool CWOXVFrameTable::WriteVersion0(HANDLE file, bool scrambledName, uint32_t* maximum) const {
     R64ChunkInfo* chunk = nullptr;
     if (!R64CreateChunk(file, &chunk, scrambledName ? WOXV_ID_TABLE0_SCRAMBLED : WOXV_ID_TABLE0))
         return false;
     std::vector<uint64_t> positions;
     positions.reserve(video.size() + 1);
-    for (const auto& e : video)
-        positions.push_back(uint64_t(e.position));
-    positions.push_back(video.empty() ? 0 : uint64_t(video.back().position) + video.back().sztSize);
-    bool ok = WriteAll(file, positions.data(), positions.size() * 8) && R64AscendChunk(file, chunk);
+    int64_t widest = 0;
+    for (size_t i = 0; i < video.size(); ++i) {
+        const int64_t here = video[i].position, before = video[i == 0 ? 0 : i - 1].position;
+        if (here < before)
+            TraceLog("%s(%ld) CWOXVFrameTable::WriteVersion0:  ERROR video frame %I64d (at %I64d) is behind video "
+                     "frame %I64d (at %I64d)\n",
+                     __FILE__, __LINE__, int64_t(i), here, int64_t(i - 1), before);
+        widest = std::max(widest, here - before);
+        positions.push_back(uint64_t(here));
+    }
+    // The end of the last frame with a chunk (dropped entries at the end have none).
+    const WOXVVideoEntry last = VideoFrameTableEntry(NumVideoFrames() - 1);
+    const int64_t closing = last.position >= 0 ? last.position + int64_t(last.sztSize) : 0;
+    if (!video.empty())
+        widest = std::max(widest, closing - video.back().position);
+    positions.push_back(uint64_t(closing));
+    const bool written = WriteAll(file, positions.data(), positions.size() * 8);
+    if (!written)
+        TraceLog("%s(%ld) CWOXVFrameTable::Write:  ERROR failed to write all positions for frames / first fields - "
+                 "GetLastError() = %u\n",
+                 __FILE__, __LINE__, unsigned(GetLastError()));
+    if (maximum) {
+        if (widest > int64_t(UINT32_MAX))
+            TraceLog("%s(%ld) CWOXVFrameTable::Write:  ERROR max frame size overflow\n", __FILE__, __LINE__);
+        else
+            *maximum = uint32_t(widest);
+    }
+    const bool ok = R64AscendChunk(file, chunk);
     R64Free(&chunk);
-    if (!ok)
+    return ok;
+}
+
+bool CWOXVFrameTable::Write(HANDLE file, bool scrambledName, uint32_t* maximum) const {
+    if (file == INVALID_HANDLE_VALUE || video.empty() || !WriteVersion0(file, scrambledName, maximum))
         return false;
     R64ListInfo* list = nullptr;
     if (!R64CreateList(file, &list, R64_ID_LIST32, WOXV_FORM_TABLE))
@@ -618,12 +646,12 @@ bool CWOXVFrameTable::Write(HANDLE file, bool scrambledName) const {
         put("VFTE", e, woxvvideoentry::kSize);
     for (const auto& e : audio)
         put("AFTE", e, woxvaudioentry::kSize);
-    ok = (body.empty() || WriteAll(file, body.data(), body.size())) && (body.empty() || R64AscendList(file, list));
+    const bool ok = WriteAll(file, body.data(), body.size()) && R64AscendList(file, list);
     R64Free(&list);
     return ok;
 }
 
-bool CWOXVFrameTable::AppendFrameTableToFile(HANDLE file) const {
+bool CWOXVFrameTable::AppendFrameTableToFile(HANDLE file, uint32_t headerFlags) const {
     const int64_t end = EndOfLastFrame();
     R64ListInfo* root = R64OpenRoot(file, WOXV_FORM_FILE);
     if (!root || end <= 0) {
@@ -658,7 +686,7 @@ bool CWOXVFrameTable::AppendFrameTableToFile(HANDLE file) const {
         std::memcpy(header.rl_form, list->form, 8);
         ok = WriteAt(file, list->position, &header, 24);
     }
-    ok = ok && R64Seek(file, end, FILE_BEGIN) == end && Write(file, false) && SetEndOfFile(file);
+    ok = ok && R64Seek(file, end, FILE_BEGIN) == end && Write(file, (headerFlags & WOXV_FLAG_SCRAMBLED) != 0) && SetEndOfFile(file);
     if (ok) {
         const int64_t size = FileSize(file);
         R64ListHeader header;
@@ -772,6 +800,22 @@ HRESULT CWOXVFileInfo::OpenFile(CWOXVFileInfo** out, const char* path, uint32_t 
     return S_OK;
 }
 
+HRESULT CWOXVFileInfo::Create(CWOXVFileInfo** out, const char* path, uint32_t mode, HANDLE handle) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr; // never shares another object's handle
+    return OpenFile(out, path, mode, handle);
+}
+
+HRESULT CWOXVFileInfo::AppendFrameTableToFile(uint32_t headerFlags) {
+    if (!lock)
+        return E_FAIL;
+    std::lock_guard<std::recursive_mutex> guard(*lock);
+    if (file == INVALID_HANDLE_VALUE || !table)
+        return E_FAIL;
+    return table->AppendFrameTableToFile(file, headerFlags) ? S_OK : E_FAIL;
+}
+
 CWOXVFileInfo::~CWOXVFileInfo() {
     delete table;
     delete lock;
@@ -826,7 +870,9 @@ int64_t CWOXVFileInfo::NumAudioFrames() {
     WOXV_LOCKED_COUNT("NumAudioFrames", table->NumAudioFrames())
 }
 int64_t CWOXVFileInfo::FrameTableSize() {
-    WOXV_LOCKED_COUNT("FrameTableSize", table->FrameTableSize())
+    if (!table)
+        return 0;
+    WOXV_LOCKED_COUNT("FrameTableSize", int64_t(table->FrameTableSize()))
 }
 int64_t CWOXVFileInfo::AudioTotalLengthSamples() {
     WOXV_LOCKED_COUNT("AudioTotalLengthSamples", table->AudioTotalLengthSamples())
