@@ -1,0 +1,347 @@
+// The JPEG-frame video writer fed directly: files walked from outside (a struct walker, jpeginfo,
+// djpeg), read back through the shared file info, with dropped frames, fields, YUY2, splitting,
+// pausing and a reader playing the file while it grows.
+#include "ExportFixture.h"
+
+#include "Formate/JpegVideoExport.h"
+#include "Formate/import/vids_jpeg.h"
+
+#include <fstream>
+#include <thread>
+
+using namespace exporttest;
+
+namespace {
+
+constexpr int32_t kW = 64, kH = 48;
+
+// A bottom-up RGB24 picture: a gradient that differs per frame; its top-down RGB copy for the
+// walker's PSNR goes to `reference` when given.
+std::vector<uint8_t> Picture(int frame, int32_t w = kW, int32_t h = kH, std::vector<uint8_t>* reference = nullptr) {
+    const int32_t stride = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> v(40 + size_t(stride) * h, 0);
+    auto* bih = reinterpret_cast<BITMAPINFOHEADER*>(v.data());
+    bih->biSize = 40;
+    bih->biWidth = w;
+    bih->biHeight = h;
+    bih->biPlanes = 1;
+    bih->biBitCount = 24;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t* p = &v[40 + size_t(stride) * (h - 1 - y) + size_t(x) * 3];
+            p[0] = uint8_t(x * 3 + frame * 5);
+            p[1] = uint8_t(y * 5);
+            p[2] = uint8_t(128 + frame * 7);
+            if (reference)
+                reference->insert(reference->end(), {p[2], p[1], p[0]});
+        }
+    return v;
+}
+
+BITMAPINFOHEADER* Bih(std::vector<uint8_t>& v) {
+    return reinterpret_cast<BITMAPINFOHEADER*>(v.data());
+}
+
+class JpegVideoExportTest : public ExportTest {
+protected:
+    // A writer with the given content and field order at 25 fps, 48 kHz stereo.
+    CJpegVideoExport* Writer(int32_t content = 0, int32_t fieldOrder = 0, int32_t w = kW, int32_t h = kH) {
+        auto* x = new CJpegVideoExport();
+        JpegExportSettings s;
+        InitJpegExportSettings(&s);
+        s.jes_Width = w;
+        s.jes_Height = h;
+        s.jes_FrameRate = 25.0;
+        s.jes_Content = content;
+        s.jes_FieldOrder = fieldOrder;
+        WAVEFORMATEX f{1, 2, 48000, 192000, 4, 16, 0};
+        SetJpegSettingsWaveFormat(&s, f);
+        EXPECT_EQ(x->SetStatus(&s, sizeof s, 0), S_OK);
+        return x;
+    }
+    // One frame's worth (1920 stereo sample frames at 25 fps) of a ramp from `start` on.
+    static std::vector<short> Audio(int64_t start) {
+        std::vector<short> v(1920 * 2);
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = short((start * 2 + int64_t(i)) % 30011 - 15000);
+        return v;
+    }
+    std::string Walk(const std::string& file, const std::string& more = "") {
+        std::string out;
+        testsupport::RunCommand("/usr/bin/python3 " MOVANTO_SOURCE_DIR "/tests/movanto/Formate/woxv_export_walk.py '" +
+                                    file + "' " + more + " 2>&1",
+                                &out);
+        return out;
+    }
+    static int64_t Value(const std::string& walk, const std::string& key) {
+        const size_t at = walk.find(" " + key + "=");
+        return at == std::string::npos ? -999 : std::strtoll(walk.c_str() + at + key.size() + 2, nullptr, 10);
+    }
+};
+
+TEST_F(JpegVideoExportTest, FramesAndAudioPassTheOutsideWalkerJpeginfoAndDjpeg) {
+    CJpegVideoExport* x = Writer();
+    const std::string file = dir.file("clip.woxv");
+    std::vector<uint8_t> reference;
+    std::vector<uint8_t> first = Picture(0, kW, kH);
+    ASSERT_EQ(x->InitWriter(file.c_str(), Bih(first), 0, nullptr, 0), S_OK);
+    std::vector<short> all;
+    for (int f = 0; f < 8; ++f) {
+        std::vector<uint8_t> p = Picture(f, kW, kH, &reference);
+        uint32_t written = 0;
+        ASSERT_EQ(x->WriteVideoFrame(EXPORT_VIDEO_FORMAT, uint64_t(f), Bih(p), &written, 0), S_OK);
+        EXPECT_GT(written, 16u);
+        const std::vector<short> a = Audio(f * 1920);
+        all.insert(all.end(), a.begin(), a.end());
+        ASSERT_EQ(x->WriteAudioBuffer(EXPORT_AUDIO_FORMAT, uint64_t(f) * 1920, a.data(), 1920, &written, 0), S_OK);
+        EXPECT_EQ(written, 32u + 1920 * 4);
+    }
+    ASSERT_EQ(x->Finish(), S_OK);
+    x->Release();
+    const std::string rgb = dir.file("ref.rgb");
+    std::ofstream(rgb, std::ios::binary).write(reinterpret_cast<const char*>(reference.data()),
+                                              std::streamsize(reference.size()));
+    const std::string frames = dir.file("frames");
+    const std::string walk = Walk(file, "--extract '" + frames + "' --psnr '" + rgb + "'");
+    ASSERT_EQ(walk.rfind("OK", 0), 0u) << walk;
+    EXPECT_EQ(Value(walk, "video"), 8);
+    EXPECT_EQ(Value(walk, "audio"), 8);
+    EXPECT_EQ(Value(walk, "samples"), 8 * 1920);
+    EXPECT_EQ(Value(walk, "flags"), int64_t(WOXV_FLAG_AVI));
+    EXPECT_GE(Value(walk, "psnr"), 32);
+    std::string out;
+    EXPECT_EQ(testsupport::RunCommand("jpeginfo -c '" + frames + "'/*.jpg", &out), 0) << out;
+    // The PCM of the chunks and of the .H0 are the samples given.
+    std::ifstream raw(frames + "/audio.raw", std::ios::binary);
+    std::vector<short> stored((all.size()));
+    raw.read(reinterpret_cast<char*>(stored.data()), std::streamsize(stored.size() * 2));
+    EXPECT_EQ(stored, all);
+    const std::string h0 = dir.file("clip_woxv.H0");
+    EXPECT_EQ(testsupport::RunCommand("soxi -r '" + h0 + "' | grep -qx 48000 && soxi -c '" + h0 +
+                                      "' | grep -qx 2 && soxi -s '" + h0 + "' | grep -qx " +
+                                      std::to_string(8 * 1920)),
+              0);
+    // The import side reads the table back.
+    CWOXVFileInfo* info = nullptr;
+    ASSERT_EQ(CWOXVFileInfo::OpenFile(&info, file.c_str(), WOXV_MODE_READ, INVALID_HANDLE_VALUE), S_OK);
+    EXPECT_EQ(info->ReadFrameTable(3, 8, 8, nullptr), S_OK);
+    EXPECT_EQ(info->NumVideoFrames(), 8);
+    EXPECT_EQ(info->AudioTotalLengthSamples(), 8 * 1920);
+    info->Release();
+}
+
+TEST_F(JpegVideoExportTest, GapsBecomeDroppedEntriesAndUnitsConvert) {
+    CJpegVideoExport* x = Writer(1);
+    const std::string file = dir.file("gaps.woxv");
+    std::vector<uint8_t> p = Picture(0);
+    ASSERT_EQ(x->InitWriter(file.c_str(), Bih(p), 0, nullptr, 0), S_OK);
+    // Milliseconds at 25 fps: 0, 40, then 160 (three periods later: two missing frames).
+    for (int64_t ms : {0, 40, 160, 200})
+        ASSERT_EQ(x->WriteVideoFrame(WOXV_UNIT_MILLIS, uint64_t(ms), Bih(p), nullptr, 0), S_OK);
+    // A position that does not advance is written all the same.
+    ASSERT_EQ(x->WriteVideoFrame(WOXV_UNIT_MILLIS, 200, Bih(p), nullptr, 0), S_OK);
+    uint32_t reported = 0;
+    const std::vector<short> a = Audio(0);
+    EXPECT_EQ(x->WriteAudioBuffer(EXPORT_AUDIO_FORMAT, 0, a.data(), 1920, &reported, 0), S_OK);
+    EXPECT_EQ(reported, 1920u); // video only: counted as written, nothing stored
+    struct Case {
+        uint32_t unit;
+        int64_t position;
+        int64_t frames;
+    } cases[] = {{WOXV_UNIT_TENTHMILLIS, 10000, 25}, {WOXV_UNIT_TENTHMILLIS, 20000, 50}, {WOXV_UNIT_SECONDS, 3, 75},
+                 {WOXV_UNIT_MILLIS, 1000, 25},        {WOXV_UNIT_FRAMES, 7, 7},            {9, 100, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(x->PosToFrames(c.unit, c.position, 0), c.frames) << c.unit << " " << c.position;
+    EXPECT_EQ(x->FramesToPos(WOXV_UNIT_MILLIS, 25, 0), 1000);
+    ASSERT_EQ(x->Finish(), S_OK);
+    x->Release();
+    const std::string walk = Walk(file);
+    ASSERT_EQ(walk.rfind("OK", 0), 0u) << walk;
+    EXPECT_EQ(Value(walk, "video"), 7);
+    EXPECT_EQ(Value(walk, "dropped"), 2);
+    EXPECT_EQ(Value(walk, "audio"), 0);
+    EXPECT_EQ(Value(walk, "flags"), int64_t(WOXV_FLAG_NOAUDIO));
+}
+
+TEST_F(JpegVideoExportTest, FieldOrderOneStoresTheOddRowsFirstAndYuy2BecomesYv12) {
+    // Odd picture rows white, even rows black: field A of field order 1 holds the white rows.
+    CJpegVideoExport* x = Writer(1, 1);
+    const std::string file = dir.file("fields.woxv");
+    std::vector<uint8_t> p = Picture(0);
+    const int32_t stride = (kW * 3 + 3) & ~3;
+    for (int32_t y = 0; y < kH; ++y)
+        std::memset(&p[40 + size_t(stride) * (kH - 1 - y)], y % 2 ? 255 : 0, size_t(stride));
+    ASSERT_EQ(x->InitWriter(file.c_str(), Bih(p), 0, nullptr, 0), S_OK);
+    ASSERT_EQ(x->WriteVideoFrame(EXPORT_VIDEO_FORMAT, 0, Bih(p), nullptr, 0), S_OK);
+    ASSERT_EQ(x->Finish(), S_OK);
+    x->Release();
+    const std::string frames = dir.file("f");
+    ASSERT_EQ(Walk(file, "--extract '" + frames + "'").rfind("OK", 0), 0u);
+    std::string a, b;
+    testsupport::RunCommand("identify -format '%h %[mean]' '" + frames + "/0000a.jpg'", &a);
+    testsupport::RunCommand("identify -format '%h %[mean]' '" + frames + "/0000b.jpg'", &b);
+    EXPECT_EQ(std::atoi(a.c_str()), kH / 2);
+    EXPECT_GT(std::atof(a.c_str() + a.find(' ')), 60000.0) << a;
+    EXPECT_LT(std::atof(b.c_str() + b.find(' ')), 5000.0) << b;
+
+    // A YUY2 frame: stored as 4:2:0 and the header says YV12.
+    CJpegVideoExport* y = Writer(1);
+    const std::string yfile = dir.file("yuy2.woxv");
+    std::vector<uint8_t> yuy2(40 + size_t(kW) * 2 * kH);
+    auto* h = Bih(yuy2);
+    *h = BITMAPINFOHEADER{40, kW, -kH, 1, 16, MEMJPEG_YUY2, DWORD(kW * 2 * kH), 0, 0, 0, 0};
+    for (size_t i = 40; i < yuy2.size(); ++i)
+        yuy2[i] = uint8_t(i % 2 ? 128 : (i * 3) & 0xFF);
+    ASSERT_EQ(y->InitWriter(yfile.c_str(), h, 0, nullptr, 0), S_OK);
+    ASSERT_EQ(y->WriteVideoFrame(EXPORT_VIDEO_FORMAT, 0, h, nullptr, 0), S_OK);
+    ASSERT_EQ(y->Finish(), S_OK);
+    y->Release();
+    const std::string yw = Walk(yfile, "--extract '" + dir.file("y") + "'");
+    ASSERT_EQ(yw.rfind("OK", 0), 0u) << yw;
+    EXPECT_EQ(Value(yw, "colour"), int64_t(MEMJPEG_YV12));
+    std::string verbose;
+    testsupport::RunCommand("djpeg -verbose -outfile /dev/null '" + dir.file("y") + "/0000.jpg' 2>&1", &verbose);
+    EXPECT_NE(verbose.find("Component 1: 2hx2v"), std::string::npos) << verbose;
+}
+
+TEST_F(JpegVideoExportTest, RefusalsAndPausing) {
+    CJpegVideoExport* x = Writer();
+    std::vector<uint8_t> p = Picture(0);
+    const std::vector<short> a = Audio(0);
+    EXPECT_EQ(x->WriteVideoFrame(EXPORT_VIDEO_FORMAT, 0, Bih(p), nullptr, 0), OLE_E_ADVF);
+    EXPECT_EQ(x->WriteAudioBuffer(EXPORT_AUDIO_FORMAT, 0, a.data(), 1920, nullptr, 0), E_FAIL);
+    SettingsBlob none{nullptr, 0};
+    EXPECT_EQ(x->PrepareSettings(nullptr, 0, 0, 0, &none), E_NOTIMPL); // no settings dialog yet
+    ExporterStreamInfo info{};
+    info.vsi_ValidMask = VSI_MASK_TYPE;
+    EXPECT_EQ(x->GetExportInfo(&info, nullptr), S_OK);
+    EXPECT_EQ(info.vsi_FormatCode, VSI_TYPE_JPEG_FRAMES);
+    const std::string file = dir.file("p.woxv");
+    ASSERT_EQ(x->InitWriter(file.c_str(), Bih(p), 0, nullptr, 0), S_OK);
+    EXPECT_EQ(x->PrepareSettings(nullptr, 0, 1, 0, nullptr), E_FAIL); // refused while open
+    std::vector<uint8_t> big = Picture(0, kW + 4, kH);
+    EXPECT_EQ(x->WriteVideoFrame(EXPORT_VIDEO_FORMAT, 0, Bih(big), nullptr, 0), E_FAIL);
+    std::vector<uint8_t> small = Picture(0, kW / 2, kH / 2);
+    EXPECT_EQ(x->WriteVideoFrame(EXPORT_VIDEO_FORMAT, 0, Bih(small), nullptr, 0), S_OK);
+    const uint8_t pause = 1, resume = 0;
+    EXPECT_EQ(x->SetStatus(&pause, 4, JES_STATUS_PAUSE), S_OK);
+    EXPECT_EQ(x->WriteVideoFrame(EXPORT_VIDEO_FORMAT, 1, Bih(p), nullptr, 0), S_OK);
+    EXPECT_EQ(x->SetStatus(&resume, 4, JES_STATUS_PAUSE), S_OK);
+    EXPECT_EQ(x->WriteVideoFrame(EXPORT_VIDEO_FORMAT, 1, Bih(p), nullptr, 0), S_OK);
+    JpegExportSettings bad;
+    InitJpegExportSettings(&bad);
+    bad.jes_FrameRate = 500;
+    EXPECT_EQ(x->SetStatus(&bad, sizeof bad, 0), E_FAIL);
+    ASSERT_EQ(x->Finish(), S_OK);
+    x->Release();
+    const std::string walk = Walk(file);
+    EXPECT_EQ(Value(walk, "video"), 2) << walk; // the paused frame left nothing
+}
+
+TEST_F(JpegVideoExportTest, SplitFilesCarryTheAudioTailOnAndAddUp) {
+    CJpegVideoExport* x = Writer(0, 0, 160, 120);
+    const std::string file = dir.file("long.woxv");
+    std::vector<uint8_t> p = Picture(0, 160, 120);
+    ASSERT_EQ(x->InitWriter(file.c_str(), Bih(p), 0, nullptr, 0), S_OK);
+    x->SetSplitSize(120000, 0);
+    // The audio runs half a frame ahead of the video.
+    std::vector<short> all;
+    const int kFrames = 60;
+    for (int f = 0; f < kFrames; ++f) {
+        std::vector<short> a = Audio(int64_t(f) * 1920);
+        all.insert(all.end(), a.begin(), a.end());
+        ASSERT_EQ(x->WriteAudioBuffer(EXPORT_AUDIO_FORMAT, uint64_t(f) * 1920, a.data(), 1920, nullptr, 0), S_OK);
+        std::vector<uint8_t> q = Picture(f, 160, 120);
+        ASSERT_EQ(x->WriteVideoFrame(EXPORT_VIDEO_FORMAT, uint64_t(f), Bih(q), nullptr, 0), S_OK);
+    }
+    ASSERT_EQ(x->Finish(), S_OK);
+    uint32_t count = 0;
+    x->GetFileCount(&count);
+    ASSERT_GE(count, 3u);
+    int64_t frames = 0;
+    std::vector<short> joined;
+    int64_t expectStart = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        char name[MAX_PATH];
+        uint32_t length = sizeof name;
+        ASSERT_EQ(x->GetFileInfo(int32_t(i), nullptr, name, &length), S_OK);
+        const std::string out = dir.file("part" + std::to_string(i));
+        const std::string walk = Walk(name, "--extract '" + out + "'");
+        ASSERT_EQ(walk.rfind("OK", 0), 0u) << name << ": " << walk;
+        frames += Value(walk, "video");
+        std::ifstream raw(out + "/audio.raw", std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(raw)), {});
+        // A part starts where the one before ended, or inside its last chunk (the overlap).
+        const int64_t start = Value(walk, "first");
+        ASSERT_LE(start, expectStart) << i;
+        joined.resize(size_t(start) * 2);
+        const size_t at = joined.size();
+        joined.resize(at + bytes.size() / 2);
+        std::memcpy(&joined[at], bytes.data(), bytes.size());
+        expectStart = start + Value(walk, "samples");
+    }
+    EXPECT_EQ(frames, kFrames);
+    EXPECT_EQ(joined, all);
+    x->Release();
+}
+
+TEST_F(JpegVideoExportTest, AReaderPlaysTheFileWhileItIsWritten) {
+    CJpegVideoExport* x = Writer(1);
+    const std::string file = dir.file("live.woxv");
+    std::vector<uint8_t> p = Picture(0);
+    ASSERT_EQ(x->InitWriter(file.c_str(), Bih(p), 0, nullptr, 0), S_OK);
+    CWOXVFileInfo* shared = nullptr;
+    int64_t size = sizeof shared;
+    ASSERT_EQ(x->GetStatus(&shared, &size, WOXV_STATUS_FILE_INFO), S_OK);
+    ASSERT_NE(shared, nullptr);
+    std::atomic<bool> done{false};
+    int decoded = 0, failures = 0;
+    std::thread reader([&] {
+        MemJpegContext* jpeg = nullptr;
+        CreateMemJpegContext(&jpeg);
+        int64_t next = 0;
+        std::vector<uint8_t> chunk;
+        while (!done || next < shared->NumVideoFrames()) {
+            shared->Lock();
+            const bool have = shared->table && next < shared->table->NumVideoFrames();
+            WOXVVideoEntry e = have ? shared->table->VideoFrameTableEntry(next) : WOXVVideoEntry{};
+            bool read = false;
+            if (have && e.position >= 0) {
+                chunk.resize(e.sztSize);
+                DWORD got = 0;
+                read = R64Seek(shared->file, e.position, FILE_BEGIN) == e.position &&
+                       ReadFile(shared->file, chunk.data(), e.sztSize, &got, nullptr) && got == e.sztSize;
+            }
+            shared->Unlock();
+            if (!have) {
+                std::this_thread::yield();
+                continue;
+            }
+            BITMAPINFOHEADER* out = nullptr;
+            if (read && CopyJpegBuffToDib(jpeg, chunk.data() + 16, int32_t(e.sztSize - 16), &out, 0, 0, 0))
+                ++decoded;
+            else
+                ++failures;
+            ++next;
+        }
+        DestroyMemJpegContext(&jpeg);
+    });
+    // 25 fps in milliseconds with gaps of one and two periods.
+    int64_t ms = 0;
+    for (int f = 0; f < 40; ++f) {
+        std::vector<uint8_t> q = Picture(f);
+        ASSERT_EQ(x->WriteVideoFrame(WOXV_UNIT_MILLIS, uint64_t(ms), Bih(q), nullptr, 0), S_OK);
+        ms += f % 10 == 9 ? 80 : f % 17 == 16 ? 120 : 40;
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(decoded, shared->NumVideoFrames());
+    ASSERT_EQ(x->Finish(), S_OK);
+    EXPECT_EQ(shared->mode & WOXV_MODE_CAPTURE, 0u); // the writer let go of it
+    shared->Release();
+    x->Release();
+    EXPECT_EQ(Walk(file).rfind("OK", 0), 0u);
+}
+
+} // namespace
