@@ -405,6 +405,43 @@ int64_t CWOXVFrameTable::EndOfLastFrame() const {
     return end;
 }
 
+namespace {
+
+// The bytes of a file read through a window of 1 MB, so that a scan over every chunk header of the
+// frames list costs about one sequential read of the file.
+class WindowReader {
+public:
+    WindowReader(HANDLE file, int64_t size) : m_file(file), m_size(uint64_t(std::max<int64_t>(size, 0))) {}
+    // Up to n bytes at position into out; *got says how many; true when all n were there.
+    bool Read(uint64_t position, void* out, uint32_t n, uint32_t* got = nullptr) {
+        if (position < m_start || position + n > m_start + m_data.size()) {
+            m_data.resize(kWindow);
+            DWORD read = 0;
+            if (position >= m_size || !ReadAt(m_file, position, m_data.data(), kWindow, &read))
+                read = 0;
+            m_data.resize(read);
+            m_start = position;
+        }
+        const uint64_t have = position >= m_start + m_data.size() ? 0 : m_start + m_data.size() - position;
+        const uint32_t n2 = uint32_t(std::min<uint64_t>(n, have));
+        if (n2)
+            std::memcpy(out, m_data.data() + (position - m_start), n2);
+        if (got)
+            *got = n2;
+        return n2 == n;
+    }
+    uint64_t Size() const { return m_size; }
+
+private:
+    static constexpr DWORD kWindow = 1u << 20;
+    HANDLE m_file;
+    uint64_t m_size;
+    uint64_t m_start = 0;
+    std::vector<uint8_t> m_data;
+};
+
+} // namespace
+
 bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
     video.clear();
     audio.clear();
@@ -433,8 +470,28 @@ bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
     const bool display = callback && callback->openProgress;
     if (display)
         callback->openProgress(callback->context, LoadResString(kBuildingFrameTableTitle), 0, 1000);
+    WindowReader window(file, FileSize(file));
+    const uint64_t framesEnd = R64ChunkEnd(&frames);
     R64ListInfo walk = {};
-    while (R64Descend(file, &walk, &frames)) {
+    for (uint64_t at = frames.position + 24;; at = R64ChunkEnd(&walk)) {
+        // The next child of the frames list: a whole 16-byte header inside the list and the file.
+        if (at >= framesEnd || framesEnd - at < 16)
+            break;
+        uint8_t raw[24];
+        if (!window.Read(at, raw, 16)) {
+            if (at < window.Size())
+                TraceLog("%s(%ld) R64Descend:  ERROR failed to read riff chunk (GetLastError() = %u)\n", __FILE__,
+                         __LINE__, unsigned(GetLastError()));
+            break;
+        }
+        std::memcpy(walk.id, raw, 8);
+        std::memcpy(&walk.size, raw + 8, 8);
+        std::memset(walk.form, 0, 8);
+        walk.position = at;
+        if (R64IsListId(walk.id) && !window.Read(at + 16, walk.form, 8))
+            break;
+        if (R64ChunkEnd(&walk) > framesEnd)
+            break;
         if (callback && callback->progress) {
             const int32_t permille =
                 int32_t(std::lround(std::min(1000.0, double(walk.position) * 1000.0 / double(fileSize))));
@@ -450,10 +507,14 @@ bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
             WOXVAudioFrameHeader header;
             header.startSample = -1;
             header.sampleCount = 0xFFFFFFFFu;
-            if (!ReadWoxvRecordFrom(file, uint32_t(std::min<uint64_t>(walk.size, woxvaudioframe::kSize)), &header)) {
+            uint8_t frame[woxvaudioframe::kSize];
+            WriteWoxvRecord(header, frame); // the bytes the file does not give keep these values
+            const uint32_t want = uint32_t(std::min<uint64_t>(walk.size, woxvaudioframe::kSize));
+            if (!window.Read(walk.position + 16, frame, want)) {
                 normalEnd = false;
                 break; // the file ends inside this audio frame
             }
+            ReadWoxvRecord(frame, &header);
             audio.push_back({int64_t(walk.position), uint32_t(walk.size + 16), header.startSample, header.sampleCount});
             kind = 2;
         } else if ((Same(walk.id, WOXV_ID_VIDEO_FRAME, 8) || Same(walk.id, WOXV_ID_AUDIO_FRAME, 8)) && !representable) {
@@ -486,7 +547,7 @@ bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
             normalEnd = false;
             break;
         }
-        if (!R64SkipChunk(file, &walk)) {
+        if (R64ChunkEnd(&walk) > window.Size()) {
             if (kind == 1) {
                 video.pop_back();
                 TraceLog("%s(%ld) CWOXVFrameTable::Build:  INFO file ends in video frame %I64d. Truncating file to "
