@@ -6,7 +6,9 @@
 #include "Formate/JpegVideoExport.h"
 #include "Formate/import/vids_jpeg.h"
 
+#include <csignal>
 #include <fstream>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace exporttest;
@@ -342,6 +344,114 @@ TEST_F(JpegVideoExportTest, AReaderPlaysTheFileWhileItIsWritten) {
     shared->Release();
     x->Release();
     EXPECT_EQ(Walk(file).rfind("OK", 0), 0u);
+}
+
+} // namespace
+
+namespace {
+
+DWORD g_now = 0;
+DWORD TestClock() {
+    return g_now;
+}
+
+TEST_F(JpegVideoExportTest, JitterCorrectionInsertsAfterASecondBehindAndDropsWhenAhead) {
+    CJpegVideoExport* x = Writer(1);
+    x->SetClock(&TestClock);
+    x->SetJitterCorrection(JES_CORRECT_JITTER, 25.0);
+    const std::string file = dir.file("jitter.woxv");
+    std::vector<uint8_t> p = Picture(0);
+    ASSERT_EQ(x->InitWriter(file.c_str(), Bih(p), 0, nullptr, 0), S_OK);
+    x->SetJitterCorrection(JES_CORRECT_JITTER, 25.0);
+    // 40 ms a frame; from frame 30 on the clock is two frames ahead of the source.
+    for (int f = 0; f < 70; ++f) {
+        g_now = 1000 + DWORD(f) * 40 + (f >= 30 ? 80 : 0);
+        ASSERT_EQ(x->WriteVideoFrame(WOXV_UNIT_FRAMES, uint64_t(f), Bih(p), nullptr, 0), S_OK);
+    }
+    // The clock stops: the source runs ahead and every further frame is dropped.
+    for (int f = 70; f < 75; ++f)
+        ASSERT_EQ(x->WriteVideoFrame(WOXV_UNIT_FRAMES, uint64_t(f), Bih(p), nullptr, 0), S_OK);
+    ASSERT_EQ(x->Finish(), S_OK);
+    x->Release();
+    const std::string walk = Walk(file);
+    ASSERT_EQ(walk.rfind("OK", 0), 0u) << walk;
+    EXPECT_EQ(Value(walk, "dropped"), 2); // the two missing periods, inserted once
+    EXPECT_EQ(Value(walk, "video"), 72);
+}
+
+TEST_F(JpegVideoExportTest, AFullDiskLeavesAFileWhoseTableFits) {
+    CJpegVideoExport* x = Writer(0, 0, 160, 120);
+    const std::string file = dir.file("full.woxv");
+    std::vector<uint8_t> p = Picture(0, 160, 120);
+    ASSERT_EQ(x->InitWriter(file.c_str(), Bih(p), 0, nullptr, 0), S_OK);
+    // Writes behind 200 kB fail as on a full disk.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 200000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    HRESULT hr = S_OK;
+    int f = 0;
+    for (; f < 200 && hr == S_OK; ++f) {
+        std::vector<uint8_t> q = Picture(f, 160, 120);
+        hr = x->WriteVideoFrame(EXPORT_VIDEO_FORMAT, uint64_t(f), Bih(q), nullptr, 0);
+        if (hr == S_OK) {
+            const std::vector<short> a = Audio(int64_t(f) * 1920);
+            hr = x->WriteAudioBuffer(EXPORT_AUDIO_FORMAT, uint64_t(f) * 1920, a.data(), 1920, nullptr, 0);
+        }
+    }
+    EXPECT_EQ(hr, OLE_E_BLANK);
+    EXPECT_TRUE(x->WriteFailed());
+    x->Finish();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    x->Release();
+    const std::string walk = Walk(file);
+    ASSERT_EQ(walk.rfind("OK", 0), 0u) << walk;
+    EXPECT_GT(Value(walk, "video"), 0);
+    EXPECT_LT(Value(walk, "video"), f);
+}
+
+// The import side's reader, given the writer as the current capture, plays the growing file.
+IUnknown* g_capture = nullptr;
+IUnknown* CurrentCapture() {
+    if (g_capture)
+        g_capture->AddRef();
+    return g_capture;
+}
+
+TEST_F(JpegVideoExportTest, TheFileReaderBorrowsTheWritersInfoWhileRecording) {
+    CJpegVideoExport* x = Writer(1);
+    const std::string file = dir.file("rec.woxv");
+    std::vector<uint8_t> p = Picture(0);
+    ASSERT_EQ(x->InitWriter(file.c_str(), Bih(p), 0, nullptr, 0), S_OK);
+    for (int f = 0; f < 10; ++f) {
+        std::vector<uint8_t> q = Picture(f);
+        ASSERT_EQ(x->WriteVideoFrame(EXPORT_VIDEO_FORMAT, uint64_t(f), Bih(q), nullptr, 0), S_OK);
+    }
+    g_capture = static_cast<IWOXVideoExport*>(x);
+    SetCurrentCaptureObjectSource(&CurrentCapture);
+    auto* reader = new CJpegVideoStream;
+    reader->AddRef();
+    ASSERT_EQ(reader->InitVideoStream(file.c_str(), GUID_NULL, 0), S_OK);
+    ASSERT_EQ(reader->BeginFrameRead(0, 0, 0), S_OK);
+    CWOXVFileInfo* probe = nullptr;
+    int64_t size = sizeof probe;
+    ASSERT_EQ(x->GetStatus(&probe, &size, WOXV_STATUS_FILE_INFO), S_OK);
+    EXPECT_EQ(probe->refs.load(), 3); // the writer's, the reader's and this probe's
+    probe->Release();
+    for (int f = 0; f < 10; ++f) {
+        int64_t ms = f * 40;
+        BITMAPINFOHEADER* frame = nullptr;
+        EXPECT_EQ(reader->GetVideoFrame(2, &ms, nullptr, &frame, 0, 0), S_OK) << f;
+    }
+    reader->EndFrameRead();
+    reader->CloseVideoStream();
+    reader->Release();
+    SetCurrentCaptureObjectSource(nullptr);
+    g_capture = nullptr;
+    ASSERT_EQ(x->Finish(), S_OK);
+    x->Release();
 }
 
 } // namespace
