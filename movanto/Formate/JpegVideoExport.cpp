@@ -1418,60 +1418,33 @@ STDMETHODIMP CJpegVideoExport::DoWithSettings(ExportSettingValues* v, uint32_t m
     v->esv_Handled = group;
     if (action != ESV_CHECK && action != ESV_READ && action != ESV_SET)
         return E_FAIL;
+    // Check answers 1 for an unacceptable value, read copies the setting out, set copies the value in
+    // when it is acceptable (1 and nothing changed otherwise).
+    auto handle = [action](bool bad, auto& setting, auto& value) -> HRESULT {
+        if (action == ESV_READ) {
+            value = setting;
+            return S_OK;
+        }
+        if (!bad && action == ESV_SET)
+            setting = value;
+        return bad ? 1 : S_OK;
+    };
     switch (group) {
     case ESV_RESOLUTION: {
         const bool bad = CExportReservoirResolution::IsInvalid(v->esv_Width, v->esv_Height, 4);
-        if (action == ESV_READ) {
-            v->esv_Width = m_settings.jes_Width;
-            v->esv_Height = m_settings.jes_Height;
-            return S_OK;
-        }
-        if (!bad && action == ESV_SET) {
-            m_settings.jes_Width = v->esv_Width;
-            m_settings.jes_Height = v->esv_Height;
-        }
-        return bad ? 1 : S_OK;
+        handle(bad, m_settings.jes_Height, v->esv_Height);
+        return handle(bad, m_settings.jes_Width, v->esv_Width);
     }
-    case ESV_FRAME_RATE: {
-        const bool bad = !(v->esv_FrameRate >= 0.00001 && v->esv_FrameRate <= 100);
-        if (action == ESV_READ) {
-            v->esv_FrameRate = m_settings.jes_FrameRate;
-            return S_OK;
-        }
-        if (!bad && action == ESV_SET)
-            m_settings.jes_FrameRate = v->esv_FrameRate;
-        return bad ? 1 : S_OK;
-    }
-    case ESV_ASPECT: {
-        const bool bad = !(v->esv_AspectRatio >= 0.1 && v->esv_AspectRatio <= 10);
-        if (action == ESV_READ) {
-            v->esv_AspectRatio = m_settings.jes_AspectRatio;
-            return S_OK;
-        }
-        if (!bad && action == ESV_SET)
-            m_settings.jes_AspectRatio = v->esv_AspectRatio;
-        return bad ? 1 : S_OK;
-    }
-    case ESV_CONTENT: {
-        const bool bad = v->esv_Content != 0 && v->esv_Content != 1;
-        if (action == ESV_READ) {
-            v->esv_Content = m_settings.jes_Content;
-            return S_OK;
-        }
-        if (!bad && action == ESV_SET)
-            m_settings.jes_Content = v->esv_Content;
-        return bad ? 1 : S_OK;
-    }
-    case ESV_INTERLACE: {
-        const bool bad = v->esv_Interlace < 0 || v->esv_Interlace > 2;
-        if (action == ESV_READ) {
-            v->esv_Interlace = m_settings.jes_FieldOrder;
-            return S_OK;
-        }
-        if (!bad && action == ESV_SET)
-            m_settings.jes_FieldOrder = v->esv_Interlace;
-        return bad ? 1 : S_OK;
-    }
+    case ESV_FRAME_RATE:
+        return handle(!(v->esv_FrameRate >= 0.00001 && v->esv_FrameRate <= 100), m_settings.jes_FrameRate,
+                      v->esv_FrameRate);
+    case ESV_ASPECT:
+        return handle(!(v->esv_AspectRatio >= 0.1 && v->esv_AspectRatio <= 10), m_settings.jes_AspectRatio,
+                      v->esv_AspectRatio);
+    case ESV_CONTENT:
+        return handle(v->esv_Content != 0 && v->esv_Content != 1, m_settings.jes_Content, v->esv_Content);
+    case ESV_INTERLACE:
+        return handle(v->esv_Interlace < 0 || v->esv_Interlace > 2, m_settings.jes_FieldOrder, v->esv_Interlace);
     case ESV_CAPABILITIES:
         if (action == ESV_SET)
             return E_FAIL;

@@ -455,3 +455,53 @@ TEST_F(JpegVideoExportTest, TheFileReaderBorrowsTheWritersInfoWhileRecording) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(JpegVideoExportTest, SettingsGroupsCheckReadAndSet) {
+    CJpegVideoExport* x = Writer(0, 1, 720, 576);
+    IWOXExportSettings* settings = x;
+    struct Case {
+        uint32_t group;
+        void (*put)(ExportSettingValues*, bool good);
+    } cases[] = {
+        {ESV_RESOLUTION, [](ExportSettingValues* v, bool good) { v->esv_Width = good ? 320 : 321, v->esv_Height = 240; }},
+        {ESV_FRAME_RATE, [](ExportSettingValues* v, bool good) { v->esv_FrameRate = good ? 30.0 : 500.0; }},
+        {ESV_ASPECT, [](ExportSettingValues* v, bool good) { v->esv_AspectRatio = good ? 1.5 : 20.0; }},
+        {ESV_CONTENT, [](ExportSettingValues* v, bool good) { v->esv_Content = good ? 1 : 2; }},
+        {ESV_INTERLACE, [](ExportSettingValues* v, bool good) { v->esv_Interlace = good ? 2 : 3; }},
+    };
+    for (const Case& c : cases) {
+        ExportSettingValues v{};
+        c.put(&v, false);
+        EXPECT_EQ(settings->DoWithSettings(&v, ESV_CHECK | c.group), 1) << c.group;
+        EXPECT_EQ(settings->DoWithSettings(&v, ESV_SET | c.group), 1) << c.group;
+        EXPECT_EQ(v.esv_Handled, c.group);
+        c.put(&v, true);
+        const ExportSettingValues wanted = v;
+        EXPECT_EQ(settings->DoWithSettings(&v, ESV_SET | c.group), S_OK) << c.group;
+        ExportSettingValues back{};
+        EXPECT_EQ(settings->DoWithSettings(&back, ESV_READ | c.group), S_OK);
+        back.esv_Handled = wanted.esv_Handled;
+        EXPECT_EQ(std::memcmp(&back, &wanted, sizeof back), 0) << c.group;
+    }
+    ExportSettingValues v{};
+    EXPECT_EQ(settings->DoWithSettings(&v, ESV_SET | ESV_CAPABILITIES), E_FAIL);
+    EXPECT_EQ(settings->DoWithSettings(&v, 0x8000u | ESV_READ), E_FAIL);
+    EXPECT_EQ(settings->DoWithSettings(nullptr, ESV_READ | ESV_ASPECT), E_POINTER);
+    // A set reaches the header at the next ApplySettings: the field order 2 (top first) written.
+    JpegExportSettings s{};
+    int64_t size = sizeof s;
+    ASSERT_EQ(x->GetStatus(&s, &size, 0), S_OK);
+    EXPECT_EQ(s.jes_FieldOrder, 2);
+    EXPECT_EQ(s.jes_Width, 320);
+    ExporterStreamInfo info{};
+    info.vsi_ValidMask = VSI_MASK_FIELD_ORDER | VSI_MASK_DESCRIPTION | VSI_MASK_EXTENSION;
+    ASSERT_EQ(x->GetExportInfo(&info, nullptr), S_OK);
+    EXPECT_EQ(info.vsi_FieldOrder, 1u); // top field first in the info record's numbering
+    EXPECT_STREQ(info.vsi_Extension, "woxv");
+    EXPECT_STREQ(info.vsi_Description, "WOXV Export: \r\nVideo: 320x240; 30.00 Frames/s");
+    x->Release();
+}
+
+} // namespace
