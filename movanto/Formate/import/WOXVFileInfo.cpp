@@ -466,7 +466,7 @@ bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
     const int64_t fileSize = std::max<int64_t>(1, FileSize(file));
     int32_t reported = -1;
     int previousKind = 0; // 1 video, 2 audio
-    bool normalEnd = true;
+    bool normalEnd = true, garbageInside = false;
     const bool display = callback && callback->openProgress;
     if (display)
         callback->openProgress(callback->context, LoadResString(kBuildingFrameTableTitle), 0, 1000);
@@ -528,7 +528,9 @@ bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
                    (Same(walk.id, R64_ID_LIST32, 8) && Same(walk.form, WOXV_FORM_TABLE, 8))) {
             kind = 3;
         } else {
-            // Garbage: it overwrote the end of the frame before it.
+            // Garbage: it overwrote the end of the frame before it. When the size it claims ends
+            // inside the file, something may follow it.
+            garbageInside = R64ChunkEnd(&walk) < window.Size();
             if (previousKind == 1 && !video.empty()) {
                 video.pop_back();
                 TraceLog("%s(%ld) CWOXVFrameTable::Build:  INFO End of video frame %I64d has been overwritten - at "
@@ -572,6 +574,7 @@ bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
         audio.clear();
         return false;
     }
+    scanReachedEnd = !garbageInside;
     if (normalEnd)
         TraceLog("%s(%ld) CWOXVFrameTable::Build:  INFO no corrupt or incomplete audio or video frames found.\n",
                  __FILE__, __LINE__);
@@ -978,6 +981,14 @@ HRESULT CWOXVFileInfo::ReadFrameTable(uint32_t version, int64_t expectedVideo, i
     position = ~0ull; // the scan moved the file
     if (answer != 0)
         return S_OK;
+    // Only a table of the whole file is written back: behind garbage or a cut-off frame the file
+    // stays as it is.
+    if (!table->scanReachedEnd) {
+        TraceLog("%s(%ld) CWOXVFileInfo::ReadFrameTable:  WARNING the scan of %s stopped before the file's end - "
+                 "the rebuilt table is not written back\n",
+                 __FILE__, __LINE__, name.c_str());
+        return S_OK;
+    }
     // Written back: reopened for writing, then again in the mode the object had.
     const uint32_t previous = mode;
     CloseFileHandle();

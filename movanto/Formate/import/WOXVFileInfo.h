@@ -226,6 +226,9 @@ public:
     // The frame holding the sample (counted from the first frame's start), or -1.
     int64_t FindAudioFrameBySample(int64_t sample) const;
 
+    // Whether the last Build's scan ended at the end of the file: normally, in a frame cut off, or at
+    // garbage that reaches the end (not at garbage with more of the file behind it).
+    bool scanReachedEnd = false;
     // The recovery scan over the frames list; false when no video frame was found or the check
     // fails.
     bool Build(HANDLE file, const WOXVRebuildCallback* callback);

@@ -505,3 +505,46 @@ TEST_F(JpegVideoExportTest, SettingsGroupsCheckReadAndSet) {
 }
 
 } // namespace
+
+namespace {
+
+int32_t WriteBack(void*, const char*) {
+    return 0; // the user asks for the rebuilt table to be written into the file
+}
+
+TEST_F(JpegVideoExportTest, ARebuiltTableIsWrittenBackOnlyWhenTheScanReachedTheEnd) {
+    CJpegVideoExport* x = Writer(1);
+    const std::string file = dir.file("damaged.woxv");
+    std::vector<uint8_t> p = Picture(0);
+    ASSERT_EQ(x->InitWriter(file.c_str(), Bih(p), 0, nullptr, 0), S_OK);
+    for (int f = 0; f < 4; ++f)
+        ASSERT_EQ(x->WriteVideoFrame(EXPORT_VIDEO_FORMAT, uint64_t(f), Bih(p), nullptr, 0), S_OK);
+    ASSERT_EQ(x->Finish(), S_OK);
+    x->Release();
+    auto bytesOf = [&](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    // The table list's id and the third frame's overwritten: the scan meets garbage with two frames
+    // behind it, which a table written back there would cut off.
+    std::string bytes = bytesOf(file);
+    size_t at = bytes.find("WXLIST32");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 8, "GARBAGE!");
+    at = bytes.find("WXJVVF64");
+    for (int i = 0; i < 2; ++i)
+        at = bytes.find("WXJVVF64", at + 1);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 8, "GARBAGE!");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    WOXVRebuildCallback callback;
+    callback.askWriteBack = &WriteBack;
+    CWOXVFileInfo* info = nullptr;
+    ASSERT_EQ(CWOXVFileInfo::OpenFile(&info, file.c_str(), WOXV_MODE_READ, INVALID_HANDLE_VALUE), S_OK);
+    EXPECT_EQ(info->ReadFrameTable(3, 4, 0, &callback), S_OK); // rebuilt, not written back
+    EXPECT_EQ(info->NumVideoFrames(), 1); // the frame before the garbage counts as overwritten
+    info->Release();
+    EXPECT_EQ(bytesOf(file), bytes); // nothing behind the garbage was cut off
+}
+
+} // namespace
