@@ -70,40 +70,12 @@ bool IsPacked422(uint32_t c) {
     return IsPackedJpegFormat(c);
 }
 
-bool WriteAll(HANDLE file, const void* data, uint64_t count, uint64_t* put = nullptr) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    uint64_t done = 0;
-    bool ok = true;
-    while (done < count) {
-        const DWORD part = DWORD(std::min<uint64_t>(count - done, 1u << 30));
-        DWORD n = 0;
-        if (!WriteFile(file, p + done, part, &n, nullptr) || n != part) {
-            done += n;
-            ok = false;
-            break;
-        }
-        done += n;
-    }
-    if (put)
-        *put = done;
-    return ok;
-}
-
-bool ReadAt(HANDLE file, int64_t position, void* data, DWORD count) {
-    DWORD n = 0;
-    return R64Seek(file, position, FILE_BEGIN) == position && ReadFile(file, data, count, &n, nullptr) && n == count;
-}
-
-bool WriteAt(HANDLE file, int64_t position, const void* data, DWORD count) {
-    return R64Seek(file, position, FILE_BEGIN) == position && WriteAll(file, data, count);
-}
-
 // A chunk of 16-byte header and data at the current position.
 bool WriteChunk(HANDLE file, const char* id, const void* data, uint32_t size) {
     R64ChunkInfo* chunk = nullptr;
     if (!R64CreateChunk(file, &chunk, id))
         return false;
-    const bool ok = WriteAll(file, data, size) && R64AscendChunk(file, chunk);
+    const bool ok = WoxvWriteAll(file, data, size) && R64AscendChunk(file, chunk);
     R64Free(&chunk);
     return ok;
 }
@@ -641,7 +613,7 @@ HRESULT CJpegVideoExport::RewriteHeaders() {
                 WAVEFORMATEX w = m_wave;
                 w.nSamplesPerSec = uint32_t(EffectiveSampleRate());
                 StoreWaveFormat(w, wave);
-                ok = WriteAt(f, int64_t(chunk->position) + 16, wave, 18);
+                ok = WoxvWriteAt(f, int64_t(chunk->position) + 16, wave, 18);
                 if (ok)
                     m_lastWrittenRate = int32_t(w.nSamplesPerSec);
                 R64Free(&chunk);
@@ -1220,7 +1192,7 @@ HRESULT CJpegVideoExport::WriteFrameData(uint8_t* buffer, uint32_t dataSize) {
         hr = OLE_E_BLANK;
     } else {
         m_info->writePosition = m_writePosition;
-        if (!WriteAll(f, buffer, uint64_t(16) + dataSize, &put)) {
+        if (!WoxvWriteAll(f, buffer, uint64_t(16) + dataSize, &put)) {
             TraceLog("%s(%ld) CJpegVideoExport::WriteFileEnd:  ERROR WriteFile failed\n", __FILE__, __LINE__);
             hr = OLE_E_BLANK;
         }
@@ -1286,14 +1258,14 @@ STDMETHODIMP CJpegVideoExport::WriteAudioBuffer(uint32_t format, uint64_t positi
     uint64_t put = 0;
     uint32_t counted = 0;
     bool broken = false;
-    if (!WriteAll(f, header, 32, &put)) {
+    if (!WoxvWriteAll(f, header, 32, &put)) {
         TraceLog("%s(%ld) CJpegVideoExport::WriteAudioBuffer:  ERROR file is corrupt or disk is full\n", __FILE__,
                  __LINE__);
         broken = true;
         // Whatever reached the file is overwritten by the next chunk.
     } else {
         uint64_t samplesPut = 0;
-        if (!WriteAll(f, samples, dataSize, &samplesPut)) {
+        if (!WoxvWriteAll(f, samples, dataSize, &samplesPut)) {
             TraceLog("%s(%ld) CJpegVideoExport::WriteAudioBuffer:  ERROR failed to write audio buffer\n", __FILE__,
                      __LINE__);
             broken = true;
@@ -1301,7 +1273,7 @@ STDMETHODIMP CJpegVideoExport::WriteAudioBuffer(uint32_t format, uint64_t positi
             uint8_t empty[16];
             std::memcpy(empty, WOXV_ID_AUDIO_FRAME, 8);
             PutU64(empty + 8, 0);
-            if (back == m_writePosition && WriteAll(f, empty, 16)) {
+            if (back == m_writePosition && WoxvWriteAll(f, empty, 16)) {
                 counted = 16;
             } else {
                 TraceLog("%s(%ld) CJpegVideoExport::WriteAudioBuffer:  ERROR file is corrupt\n", __FILE__, __LINE__);
@@ -1615,7 +1587,7 @@ HRESULT CJpegVideoExport::TrimEndOfFile(int64_t keep, CWOXVFileInfo* next, CSubF
     std::vector<int64_t> lostAudio;
     auto writeNext = [&](const uint8_t* data, uint32_t size) {
         return next && R64Seek(next->file, next->writePosition, FILE_BEGIN) == next->writePosition &&
-               WriteAll(next->file, data, size);
+               WoxvWriteAll(next->file, data, size);
     };
     for (const Item& item : items) {
         if (item.video) {
@@ -1628,14 +1600,14 @@ HRESULT CJpegVideoExport::TrimEndOfFile(int64_t keep, CWOXVFileInfo* next, CSubF
                 W += e.sztSize;
                 continue;
             }
-            const bool read = e.sztSize <= bufferSize && ReadAt(f, e.position, buffer.data(), e.sztSize);
+            const bool read = e.sztSize <= bufferSize && WoxvReadAt(f, e.position, buffer.data(), e.sztSize);
             if (!read)
                 TraceLog("%s(%ld) CJpegVideoExport::TrimEndOfFile:  ERROR read failed for video frame %I64d (Pos "
                          "%I64ld, Size %ld, bytes read = %ld) - GetLastError() = %u\n",
                          __FILE__, __LINE__, item.index, e.position, int32_t(e.sztSize), 0, unsigned(GetLastError()));
             if (stays) {
                 // A frame that cannot be moved becomes a dropped entry of the frame before it.
-                const bool ok = read && WriteAt(f, W, buffer.data(), e.sztSize);
+                const bool ok = read && WoxvWriteAt(f, W, buffer.data(), e.sztSize);
                 size_t j = i + 1;
                 const int64_t newPosition = ok ? W : (i > 0 ? t.VideoFrameTableEntry(int64_t(i) - 1).position : -1);
                 while (j < t.video.size() && IsDroppedEntry(t.video, j) && t.video[j].position == e.position)
@@ -1670,7 +1642,7 @@ HRESULT CJpegVideoExport::TrimEndOfFile(int64_t keep, CWOXVFileInfo* next, CSubF
             continue;
         bool read = false;
         if (!(stays && e.position == W) || moves) {
-            read = e.sztSize <= bufferSize && ReadAt(f, e.position, buffer.data(), e.sztSize);
+            read = e.sztSize <= bufferSize && WoxvReadAt(f, e.position, buffer.data(), e.sztSize);
             if (!read)
                 TraceLog("%s(%ld) CJpegVideoExport::TrimEndOfFile:  ERROR read failed for audio frame %I64d (Pos "
                          "%I64ld, Size %ld, bytes read = %ld) - GetLastError() = %u\n",
@@ -1679,7 +1651,7 @@ HRESULT CJpegVideoExport::TrimEndOfFile(int64_t keep, CWOXVFileInfo* next, CSubF
         if (stays) {
             if (e.position == W) {
                 W += e.sztSize;
-            } else if (read && WriteAt(f, W, buffer.data(), e.sztSize)) {
+            } else if (read && WoxvWriteAt(f, W, buffer.data(), e.sztSize)) {
                 t.audio[size_t(j)].position = W;
                 W += e.sztSize;
             } else {

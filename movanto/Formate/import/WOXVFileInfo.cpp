@@ -23,33 +23,6 @@ int64_t FileSize(HANDLE file) {
     return GetFileSizeEx(file, &size) ? size.QuadPart : -1;
 }
 
-bool ReadAt(HANDLE file, uint64_t position, void* data, DWORD count, DWORD* got = nullptr) {
-    if (R64Seek(file, int64_t(position), FILE_BEGIN) != int64_t(position))
-        return false;
-    DWORD n = 0;
-    const bool ok = ReadFile(file, data, count, &n, nullptr) != FALSE;
-    if (got)
-        *got = n;
-    return ok && (got || n == count);
-}
-
-bool WriteAll(HANDLE file, const void* data, uint64_t count) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (count > 0) {
-        const DWORD part = DWORD(std::min<uint64_t>(count, 1u << 30));
-        DWORD put = 0;
-        if (!WriteFile(file, p, part, &put, nullptr) || put != part)
-            return false;
-        p += part;
-        count -= part;
-    }
-    return true;
-}
-
-bool WriteAt(HANDLE file, uint64_t position, const void* data, DWORD count) {
-    return R64Seek(file, int64_t(position), FILE_BEGIN) == int64_t(position) && WriteAll(file, data, count);
-}
-
 // The id with non-printable bytes shown as '.'.
 std::string PrintableId(const char* id) {
     std::string text(id, 8);
@@ -70,6 +43,39 @@ bool VideoInvalid(const WOXVVideoEntry& e) {
 }
 
 } // namespace
+
+// ---- file access ----
+
+bool WoxvReadAt(HANDLE file, uint64_t position, void* data, DWORD count, DWORD* got) {
+    if (R64Seek(file, int64_t(position), FILE_BEGIN) != int64_t(position))
+        return false;
+    DWORD n = 0;
+    const bool ok = ReadFile(file, data, count, &n, nullptr) != FALSE;
+    if (got)
+        *got = n;
+    return ok && (got || n == count);
+}
+
+bool WoxvWriteAll(HANDLE file, const void* data, uint64_t count, uint64_t* written) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    uint64_t done = 0;
+    bool ok = true;
+    while (done < count) {
+        const DWORD part = DWORD(std::min<uint64_t>(count - done, 1u << 30));
+        DWORD put = 0;
+        ok = WriteFile(file, p + done, part, &put, nullptr) && put == part;
+        done += put;
+        if (!ok)
+            break;
+    }
+    if (written)
+        *written = done;
+    return ok;
+}
+
+bool WoxvWriteAt(HANDLE file, uint64_t position, const void* data, DWORD count) {
+    return R64Seek(file, int64_t(position), FILE_BEGIN) == int64_t(position) && WoxvWriteAll(file, data, count);
+}
 
 // ---- The records through their layouts ----
 
@@ -417,7 +423,7 @@ public:
         if (position < m_start || position + n > m_start + m_data.size()) {
             m_data.resize(kWindow);
             DWORD read = 0;
-            if (position >= m_size || !ReadAt(m_file, position, m_data.data(), kWindow, &read))
+            if (position >= m_size || !WoxvReadAt(m_file, position, m_data.data(), kWindow, &read))
                 read = 0;
             m_data.resize(read);
             m_start = position;
@@ -632,7 +638,7 @@ bool CWOXVFrameTable::ReadStored(HANDLE file, uint32_t version, int64_t expected
             const int64_t size = FileSize(file);
             if (count >= 2 && chunk->size <= uint64_t(std::max<int64_t>(size, 0))) {
                 std::vector<uint64_t> positions(static_cast<size_t>(count));
-                if (ReadAt(file, chunk->position + 16, positions.data(), DWORD(count * 8))) {
+                if (WoxvReadAt(file, chunk->position + 16, positions.data(), DWORD(count * 8))) {
                     for (uint64_t i = 0; i + 1 < count; ++i) {
                         if (positions[i + 1] < positions[i] || positions[i + 1] - positions[i] > 0xFFFFFFFFull)
                             continue;
@@ -674,7 +680,7 @@ bool CWOXVFrameTable::WriteVersion0(HANDLE file, bool scrambledName, uint32_t* m
     if (!video.empty())
         widest = std::max(widest, closing - video.back().position);
     positions.push_back(uint64_t(closing));
-    const bool written = WriteAll(file, positions.data(), positions.size() * 8);
+    const bool written = WoxvWriteAll(file, positions.data(), positions.size() * 8);
     if (!written)
         TraceLog("%s(%ld) CWOXVFrameTable::Write:  ERROR failed to write all positions for frames / first fields - "
                  "GetLastError() = %u\n",
@@ -710,7 +716,7 @@ bool CWOXVFrameTable::Write(HANDLE file, bool scrambledName, uint32_t* maximum) 
         put("VFTE", e, woxvvideoentry::kSize);
     for (const auto& e : audio)
         put("AFTE", e, woxvaudioentry::kSize);
-    const bool ok = WriteAll(file, body.data(), body.size()) && R64AscendList(file, list);
+    const bool ok = WoxvWriteAll(file, body.data(), body.size()) && R64AscendList(file, list);
     R64Free(&list);
     return ok;
 }
@@ -748,7 +754,7 @@ bool CWOXVFrameTable::AppendFrameTableToFile(HANDLE file, uint32_t headerFlags) 
         std::memcpy(header.rl_id, list->id, 8);
         header.rl_ui64Size = uint64_t(end) - list->position - 24;
         std::memcpy(header.rl_form, list->form, 8);
-        ok = WriteAt(file, list->position, &header, 24);
+        ok = WoxvWriteAt(file, list->position, &header, 24);
     }
     ok = ok && R64Seek(file, end, FILE_BEGIN) == end && Write(file, (headerFlags & WOXV_FLAG_SCRAMBLED) != 0) && SetEndOfFile(file);
     if (ok) {
@@ -757,7 +763,7 @@ bool CWOXVFrameTable::AppendFrameTableToFile(HANDLE file, uint32_t headerFlags) 
         std::memcpy(header.rl_id, root->id, 8);
         header.rl_ui64Size = uint64_t(size) - 24;
         std::memcpy(header.rl_form, root->form, 8);
-        ok = size > 24 && WriteAt(file, 0, &header, 24);
+        ok = size > 24 && WoxvWriteAt(file, 0, &header, 24);
     }
     R64Free(&list);
     R64Free(&root);
@@ -780,9 +786,9 @@ HRESULT RewriteHeaders(HANDLE file, WOXVHeader header) {
         while (R64Descend(file, &walk, root)) {
             // A header chunk shorter than the record takes what fits: the chunk behind it stays.
             if (Same(walk.id, WOXV_ID_HEADER2, 8))
-                full = WriteAt(file, walk.position + 16, raw, DWORD(std::min<uint64_t>(walk.size, woxvheader::kSize)));
+                full = WoxvWriteAt(file, walk.position + 16, raw, DWORD(std::min<uint64_t>(walk.size, woxvheader::kSize)));
             else if (Same(walk.id, WOXV_ID_HEADER, 8))
-                shortForm = WriteAt(file, walk.position + 16, raw,
+                shortForm = WoxvWriteAt(file, walk.position + 16, raw,
                                     DWORD(std::min<uint64_t>(walk.size, WOXV_SHORT_HEADER_SIZE)));
             if ((full && shortForm) || !R64SkipChunk(file, &walk))
                 break;

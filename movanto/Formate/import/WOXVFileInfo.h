@@ -178,6 +178,12 @@ void ReadWoxvRecord(const uint8_t* raw, WOXVFieldRecord* record);
 // the record's values. False when fewer bytes were read.
 template <typename Record> bool ReadWoxvRecordFrom(HANDLE file, uint32_t want, Record* record);
 
+// Positioned file access of the format's code: count bytes at position (with got: a short read is
+// no failure, *got says how many); every byte written (*written says how many reached the file).
+bool WoxvReadAt(HANDLE file, uint64_t position, void* data, DWORD count, DWORD* got = nullptr);
+bool WoxvWriteAll(HANDLE file, const void* data, uint64_t count, uint64_t* written = nullptr);
+bool WoxvWriteAt(HANDLE file, uint64_t position, const void* data, DWORD count);
+
 // XORs floor(n / 4) little-endian words with the value; the last n mod 4 bytes stay.
 void ScrambleFrameData(uint8_t* data, uint64_t size, uint32_t value);
 

@@ -243,6 +243,8 @@ TEST_F(JpegVideoExportTest, RefusalsAndPausing) {
 TEST_F(JpegVideoExportTest, SplitFilesCarryTheAudioTailOnAndAddUp) {
     CJpegVideoExport* x = Writer(0, 0, 160, 120);
     const std::string file = dir.file("long.woxv");
+    // A file of the first split number exists already: it is kept, the parts take free numbers.
+    std::ofstream(dir.file("long_001.woxv")) << "keep me";
     std::vector<uint8_t> p = Picture(0, 160, 120);
     ASSERT_EQ(x->InitWriter(file.c_str(), Bih(p), 0, nullptr, 0), S_OK);
     x->SetSplitSize(120000, 0);
@@ -284,6 +286,8 @@ TEST_F(JpegVideoExportTest, SplitFilesCarryTheAudioTailOnAndAddUp) {
     }
     EXPECT_EQ(frames, kFrames);
     EXPECT_EQ(joined, all);
+    std::ifstream kept(dir.file("long_001.woxv"));
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "keep me");
     x->Release();
 }
 
