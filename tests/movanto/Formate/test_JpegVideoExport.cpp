@@ -552,3 +552,50 @@ TEST_F(JpegVideoExportTest, ARebuiltTableIsWrittenBackOnlyWhenTheScanReachedTheE
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(JpegVideoExportTest, AHeaderAskingForScrambledFramesGivesAFileTheReaderUnscrambles) {
+    CJpegVideoExport* x = Writer(1);
+    // The settings blob: the writer's own header with the scramble flag.
+    uint8_t header[112];
+    SettingsBlob blob{header, sizeof header};
+    ASSERT_EQ(x->GetExportInfo(nullptr, &blob), S_OK);
+    WOXVHeader h;
+    ReadWoxvRecord(header, &h);
+    h.jpgvh_ulFlags |= WOXV_FLAG_SCRAMBLED;
+    WriteWoxvRecord(h, header);
+    ASSERT_EQ(x->PrepareSettings(nullptr, 0, 1, 0, &blob), S_OK);
+    const std::string file = dir.file("scrambled.woxv");
+    std::vector<uint8_t> reference;
+    std::vector<uint8_t> p = Picture(0, kW, kH, &reference);
+    ASSERT_EQ(x->InitWriter(file.c_str(), Bih(p), 0, nullptr, 0), S_OK);
+    ASSERT_EQ(x->WriteVideoFrame(EXPORT_VIDEO_FORMAT, 0, Bih(p), nullptr, 0), S_OK);
+    ASSERT_EQ(x->Finish(), S_OK);
+    x->Release();
+    // The stored payload is no JPEG; unscrambled with the file's record it is.
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const size_t at = bytes.find(WOXV_ID_VIDEO_FRAME);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(bytes.substr(at + 16, 2), std::string("\xFF\xD8"));
+    const std::string rgb = dir.file("ref.rgb");
+    std::ofstream(rgb, std::ios::binary).write(reinterpret_cast<const char*>(reference.data()),
+                                              std::streamsize(reference.size()));
+    const std::string walk = Walk(file, "--psnr '" + rgb + "'");
+    ASSERT_EQ(walk.rfind("OK", 0), 0u) << walk;
+    EXPECT_EQ(Value(walk, "flags") & WOXV_FLAG_SCRAMBLED, int64_t(WOXV_FLAG_SCRAMBLED));
+    EXPECT_GE(Value(walk, "psnr"), 32);
+    auto* reader = new CJpegVideoStream;
+    reader->AddRef();
+    ASSERT_EQ(reader->InitVideoStream(file.c_str(), GUID_NULL, 0), S_OK);
+    ASSERT_EQ(reader->BeginFrameRead(0, 0, 0), S_OK);
+    int64_t ms = 0;
+    BITMAPINFOHEADER* frame = nullptr;
+    EXPECT_EQ(reader->GetVideoFrame(2, &ms, nullptr, &frame, 0, 0), S_OK);
+    reader->EndFrameRead();
+    reader->CloseVideoStream();
+    reader->Release();
+}
+
+} // namespace
