@@ -123,6 +123,33 @@ TEST_F(JpegVideoExportTest, FramesAndAudioPassTheOutsideWalkerJpeginfoAndDjpeg) 
                                       "' | grep -qx 2 && soxi -s '" + h0 + "' | grep -qx " +
                                       std::to_string(8 * 1920)),
               0);
+    // The import side's reader gives the pictures djpeg decodes from the extracted payloads.
+    auto* reader = new CJpegVideoStream;
+    reader->AddRef();
+    ASSERT_EQ(reader->InitVideoStream(file.c_str(), GUID_NULL, 0), S_OK);
+    ASSERT_EQ(reader->BeginFrameRead(0, 0, 0), S_OK);
+    for (int f : {0, 5}) {
+        int64_t ms = f * 40;
+        BITMAPINFOHEADER* frame = nullptr;
+        ASSERT_EQ(reader->GetVideoFrame(2, &ms, nullptr, &frame, 0, 0), S_OK);
+        char name[32];
+        std::snprintf(name, sizeof name, "/%04d.jpg", f);
+        std::string ppm;
+        testsupport::RunCommand("djpeg -pnm '" + frames + name + "' | tail -c " + std::to_string(kW * kH * 3), &ppm);
+        ASSERT_EQ(ppm.size(), size_t(kW * kH * 3));
+        const auto* bits = reinterpret_cast<const uint8_t*>(frame) + frame->biSize;
+        const int32_t stride = (kW * 3 + 3) & ~3;
+        int differ = 0;
+        for (int32_t y = 0; y < kH; ++y) // bottom-up BGR against top-down RGB
+            for (int32_t x = 0; x < kW; ++x)
+                for (int c = 0; c < 3; ++c)
+                    differ += std::abs(int(bits[size_t(stride) * (kH - 1 - y) + size_t(x) * 3 + size_t(2 - c)]) -
+                                       int(uint8_t(ppm[size_t(y * kW + x) * 3 + size_t(c)]))) > 1;
+        EXPECT_EQ(differ, 0) << f;
+    }
+    reader->EndFrameRead();
+    reader->CloseVideoStream();
+    reader->Release();
     // The import side reads the table back.
     CWOXVFileInfo* info = nullptr;
     ASSERT_EQ(CWOXVFileInfo::OpenFile(&info, file.c_str(), WOXV_MODE_READ, INVALID_HANDLE_VALUE), S_OK);
