@@ -231,6 +231,24 @@ TEST_F(JpegVideoExportTest, FieldOrderOneStoresTheOddRowsFirstAndYuy2BecomesYv12
     std::string verbose;
     testsupport::RunCommand("djpeg -verbose -outfile /dev/null '" + dir.file("y") + "/0000.jpg' 2>&1", &verbose);
     EXPECT_NE(verbose.find("Component 1: 2hx2v"), std::string::npos) << verbose;
+
+    // YUY2 in fields (top field first): two half-height 4:2:0 pictures.
+    CJpegVideoExport* z = Writer(1, 2);
+    const std::string zfile = dir.file("yuy2fields.woxv");
+    ASSERT_EQ(z->InitWriter(zfile.c_str(), h, 0, nullptr, 0), S_OK);
+    ASSERT_EQ(z->WriteVideoFrame(EXPORT_VIDEO_FORMAT, 0, h, nullptr, 0), S_OK);
+    ASSERT_EQ(z->Finish(), S_OK);
+    z->Release();
+    ASSERT_EQ(Walk(zfile, "--extract '" + dir.file("z") + "'").rfind("OK", 0), 0u);
+    std::string sizes;
+    EXPECT_EQ(testsupport::RunCommand("jpeginfo -c '" + dir.file("z") + "'/*.jpg && identify -format '%wx%h ' '" +
+                                          dir.file("z") + "'/*.jpg",
+                                      &sizes),
+              0);
+    EXPECT_NE(sizes.find(std::to_string(kW) + "x" + std::to_string(kH / 2) + " " + std::to_string(kW) + "x" +
+                         std::to_string(kH / 2)),
+              std::string::npos)
+        << sizes;
 }
 
 TEST_F(JpegVideoExportTest, RefusalsAndPausing) {
