@@ -55,10 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 WalkAll(file, &wide, 0);
                 R64Free(&root);
             }
-            CWOXVFrameTable table;
-            table.Build(file, nullptr);
+            CWOXVFrameTable table, rebuilt;
             table.ReadStored(file, 1, 4, 4);
+            const bool built = rebuilt.Build(file, nullptr);
             CloseHandle(file);
+            // The rebuilt table written into the file, a copy of the input.
+            HANDLE rw = built ? CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                              : INVALID_HANDLE_VALUE;
+            if (rw != INVALID_HANDLE_VALUE) {
+                rebuilt.AppendFrameTableToFile(rw);
+                CloseHandle(rw);
+            }
         }
         auto* reader = new CJpegVideoStream;
         reader->AddRef();

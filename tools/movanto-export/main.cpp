@@ -7,6 +7,7 @@
 #include "Formate/import/ImportModules.h"
 #include "Formate/WAVExport.h"
 #include "RawExport.h"
+#include "WoxvExport.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
@@ -37,8 +38,8 @@ constexpr int kUsageExit = 2;
 void Usage() {
     std::fprintf(stderr,
                  "usage: movanto-export [options] FILE.OVQ OUT\n"
-                 "  OUT            a .wav file: the sound; any other name: raw BGR24 frames, the sound\n"
-                 "                 beside them with the extension .wav\n"
+                 "  OUT            a .wav file: the sound; a .woxv file: JPEG-frame video with its sound;\n"
+                 "                 any other name: raw BGR24 frames, the sound beside them as .wav\n"
                  "  --start POS    the range's start (samples, or seconds with the suffix s)\n"
                  "  --length POS   the range's length (default: to the end of the movie)\n"
                  "  --rate HZ      the sample rate of the sound (default: the movie's)\n"
@@ -199,6 +200,13 @@ int main(int argc, char** argv) {
             const WavExportStatus s{static_cast<uint32_t>(channels), static_cast<uint32_t>(sampleRate), 0};
             status->SetStatus(&s, sizeof s, 0);
             status->Release();
+        }
+    } else if (HasExtension(output, ".woxv")) {
+        exporter = MakeWoxvExporter(a, width, height, static_cast<int32_t>(channels), sampleRate, noAudio);
+        if (!exporter) {
+            std::fprintf(stderr, "movanto-export: %s: the movie's frame size or sound cannot be written as .woxv\n",
+                         input.c_str());
+            return 1;
         }
     } else {
         auto* raw = new CRawExport(static_cast<int32_t>(channels), sampleRate);

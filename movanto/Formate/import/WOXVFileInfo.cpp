@@ -23,33 +23,6 @@ int64_t FileSize(HANDLE file) {
     return GetFileSizeEx(file, &size) ? size.QuadPart : -1;
 }
 
-bool ReadAt(HANDLE file, uint64_t position, void* data, DWORD count, DWORD* got = nullptr) {
-    if (R64Seek(file, int64_t(position), FILE_BEGIN) != int64_t(position))
-        return false;
-    DWORD n = 0;
-    const bool ok = ReadFile(file, data, count, &n, nullptr) != FALSE;
-    if (got)
-        *got = n;
-    return ok && (got || n == count);
-}
-
-bool WriteAll(HANDLE file, const void* data, uint64_t count) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (count > 0) {
-        const DWORD part = DWORD(std::min<uint64_t>(count, 1u << 30));
-        DWORD put = 0;
-        if (!WriteFile(file, p, part, &put, nullptr) || put != part)
-            return false;
-        p += part;
-        count -= part;
-    }
-    return true;
-}
-
-bool WriteAt(HANDLE file, uint64_t position, const void* data, DWORD count) {
-    return R64Seek(file, int64_t(position), FILE_BEGIN) == int64_t(position) && WriteAll(file, data, count);
-}
-
 // The id with non-printable bytes shown as '.'.
 std::string PrintableId(const char* id) {
     std::string text(id, 8);
@@ -70,6 +43,39 @@ bool VideoInvalid(const WOXVVideoEntry& e) {
 }
 
 } // namespace
+
+// ---- file access ----
+
+bool WoxvReadAt(HANDLE file, uint64_t position, void* data, DWORD count, DWORD* got) {
+    if (R64Seek(file, int64_t(position), FILE_BEGIN) != int64_t(position))
+        return false;
+    DWORD n = 0;
+    const bool ok = ReadFile(file, data, count, &n, nullptr) != FALSE;
+    if (got)
+        *got = n;
+    return ok && (got || n == count);
+}
+
+bool WoxvWriteAll(HANDLE file, const void* data, uint64_t count, uint64_t* written) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    uint64_t done = 0;
+    bool ok = true;
+    while (done < count) {
+        const DWORD part = DWORD(std::min<uint64_t>(count - done, 1u << 30));
+        DWORD put = 0;
+        ok = WriteFile(file, p + done, part, &put, nullptr) && put == part;
+        done += put;
+        if (!ok)
+            break;
+    }
+    if (written)
+        *written = done;
+    return ok;
+}
+
+bool WoxvWriteAt(HANDLE file, uint64_t position, const void* data, DWORD count) {
+    return R64Seek(file, int64_t(position), FILE_BEGIN) == int64_t(position) && WoxvWriteAll(file, data, count);
+}
 
 // ---- The records through their layouts ----
 
@@ -405,6 +411,43 @@ int64_t CWOXVFrameTable::EndOfLastFrame() const {
     return end;
 }
 
+namespace {
+
+// The bytes of a file read through a window of 1 MB, so that a scan over every chunk header of the
+// frames list costs about one sequential read of the file.
+class WindowReader {
+public:
+    WindowReader(HANDLE file, int64_t size) : m_file(file), m_size(uint64_t(std::max<int64_t>(size, 0))) {}
+    // Up to n bytes at position into out; *got says how many; true when all n were there.
+    bool Read(uint64_t position, void* out, uint32_t n, uint32_t* got = nullptr) {
+        if (position < m_start || position + n > m_start + m_data.size()) {
+            m_data.resize(kWindow);
+            DWORD read = 0;
+            if (position >= m_size || !WoxvReadAt(m_file, position, m_data.data(), kWindow, &read))
+                read = 0;
+            m_data.resize(read);
+            m_start = position;
+        }
+        const uint64_t have = position >= m_start + m_data.size() ? 0 : m_start + m_data.size() - position;
+        const uint32_t n2 = uint32_t(std::min<uint64_t>(n, have));
+        if (n2)
+            std::memcpy(out, m_data.data() + (position - m_start), n2);
+        if (got)
+            *got = n2;
+        return n2 == n;
+    }
+    uint64_t Size() const { return m_size; }
+
+private:
+    static constexpr DWORD kWindow = 1u << 20;
+    HANDLE m_file;
+    uint64_t m_size;
+    uint64_t m_start = 0;
+    std::vector<uint8_t> m_data;
+};
+
+} // namespace
+
 bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
     video.clear();
     audio.clear();
@@ -429,12 +472,32 @@ bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
     const int64_t fileSize = std::max<int64_t>(1, FileSize(file));
     int32_t reported = -1;
     int previousKind = 0; // 1 video, 2 audio
-    bool normalEnd = true;
+    bool normalEnd = true, garbageInside = false;
     const bool display = callback && callback->openProgress;
     if (display)
         callback->openProgress(callback->context, LoadResString(kBuildingFrameTableTitle), 0, 1000);
+    WindowReader window(file, FileSize(file));
+    const uint64_t framesEnd = R64ChunkEnd(&frames);
     R64ListInfo walk = {};
-    while (R64Descend(file, &walk, &frames)) {
+    for (uint64_t at = frames.position + 24;; at = R64ChunkEnd(&walk)) {
+        // The next child of the frames list: a whole 16-byte header inside the list and the file.
+        if (at >= framesEnd || framesEnd - at < 16)
+            break;
+        uint8_t raw[24];
+        if (!window.Read(at, raw, 16)) {
+            if (at < window.Size())
+                TraceLog("%s(%ld) R64Descend:  ERROR failed to read riff chunk (GetLastError() = %u)\n", __FILE__,
+                         __LINE__, unsigned(GetLastError()));
+            break;
+        }
+        std::memcpy(walk.id, raw, 8);
+        std::memcpy(&walk.size, raw + 8, 8);
+        std::memset(walk.form, 0, 8);
+        walk.position = at;
+        if (R64IsListId(walk.id) && !window.Read(at + 16, walk.form, 8))
+            break;
+        if (R64ChunkEnd(&walk) > framesEnd)
+            break;
         if (callback && callback->progress) {
             const int32_t permille =
                 int32_t(std::lround(std::min(1000.0, double(walk.position) * 1000.0 / double(fileSize))));
@@ -450,10 +513,14 @@ bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
             WOXVAudioFrameHeader header;
             header.startSample = -1;
             header.sampleCount = 0xFFFFFFFFu;
-            if (!ReadWoxvRecordFrom(file, uint32_t(std::min<uint64_t>(walk.size, woxvaudioframe::kSize)), &header)) {
+            uint8_t frame[woxvaudioframe::kSize];
+            WriteWoxvRecord(header, frame); // the bytes the file does not give keep these values
+            const uint32_t want = uint32_t(std::min<uint64_t>(walk.size, woxvaudioframe::kSize));
+            if (!window.Read(walk.position + 16, frame, want)) {
                 normalEnd = false;
                 break; // the file ends inside this audio frame
             }
+            ReadWoxvRecord(frame, &header);
             audio.push_back({int64_t(walk.position), uint32_t(walk.size + 16), header.startSample, header.sampleCount});
             kind = 2;
         } else if ((Same(walk.id, WOXV_ID_VIDEO_FRAME, 8) || Same(walk.id, WOXV_ID_AUDIO_FRAME, 8)) && !representable) {
@@ -467,7 +534,9 @@ bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
                    (Same(walk.id, R64_ID_LIST32, 8) && Same(walk.form, WOXV_FORM_TABLE, 8))) {
             kind = 3;
         } else {
-            // Garbage: it overwrote the end of the frame before it.
+            // Garbage: it overwrote the end of the frame before it. When the size it claims ends
+            // inside the file, something may follow it.
+            garbageInside = R64ChunkEnd(&walk) < window.Size();
             if (previousKind == 1 && !video.empty()) {
                 video.pop_back();
                 TraceLog("%s(%ld) CWOXVFrameTable::Build:  INFO End of video frame %I64d has been overwritten - at "
@@ -486,7 +555,7 @@ bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
             normalEnd = false;
             break;
         }
-        if (!R64SkipChunk(file, &walk)) {
+        if (R64ChunkEnd(&walk) > window.Size()) {
             if (kind == 1) {
                 video.pop_back();
                 TraceLog("%s(%ld) CWOXVFrameTable::Build:  INFO file ends in video frame %I64d. Truncating file to "
@@ -511,6 +580,7 @@ bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
         audio.clear();
         return false;
     }
+    scanReachedEnd = !garbageInside;
     if (normalEnd)
         TraceLog("%s(%ld) CWOXVFrameTable::Build:  INFO no corrupt or incomplete audio or video frames found.\n",
                  __FILE__, __LINE__);
@@ -568,7 +638,7 @@ bool CWOXVFrameTable::ReadStored(HANDLE file, uint32_t version, int64_t expected
             const int64_t size = FileSize(file);
             if (count >= 2 && chunk->size <= uint64_t(std::max<int64_t>(size, 0))) {
                 std::vector<uint64_t> positions(static_cast<size_t>(count));
-                if (ReadAt(file, chunk->position + 16, positions.data(), DWORD(count * 8))) {
+                if (WoxvReadAt(file, chunk->position + 16, positions.data(), DWORD(count * 8))) {
                     for (uint64_t i = 0; i + 1 < count; ++i) {
                         if (positions[i + 1] < positions[i] || positions[i + 1] - positions[i] > 0xFFFFFFFFull)
                             continue;
@@ -588,18 +658,46 @@ bool CWOXVFrameTable::ReadStored(HANDLE file, uint32_t version, int64_t expected
     return accepted;
 }
 
-bool CWOXVFrameTable::Write(HANDLE file, bool scrambledName) const {
+bool CWOXVFrameTable::WriteVersion0(HANDLE file, bool scrambledName, uint32_t* maximum) const {
     R64ChunkInfo* chunk = nullptr;
     if (!R64CreateChunk(file, &chunk, scrambledName ? WOXV_ID_TABLE0_SCRAMBLED : WOXV_ID_TABLE0))
         return false;
     std::vector<uint64_t> positions;
     positions.reserve(video.size() + 1);
-    for (const auto& e : video)
-        positions.push_back(uint64_t(e.position));
-    positions.push_back(video.empty() ? 0 : uint64_t(video.back().position) + video.back().sztSize);
-    bool ok = WriteAll(file, positions.data(), positions.size() * 8) && R64AscendChunk(file, chunk);
+    int64_t widest = 0;
+    for (size_t i = 0; i < video.size(); ++i) {
+        const int64_t here = video[i].position, before = video[i == 0 ? 0 : i - 1].position;
+        if (here < before)
+            TraceLog("%s(%ld) CWOXVFrameTable::WriteVersion0:  ERROR video frame %I64d (at %I64d) is behind video "
+                     "frame %I64d (at %I64d)\n",
+                     __FILE__, __LINE__, int64_t(i), here, int64_t(i - 1), before);
+        widest = std::max(widest, here - before);
+        positions.push_back(uint64_t(here));
+    }
+    // The end of the last frame with a chunk (dropped entries at the end have none).
+    const WOXVVideoEntry last = VideoFrameTableEntry(NumVideoFrames() - 1);
+    const int64_t closing = last.position >= 0 ? last.position + int64_t(last.sztSize) : 0;
+    if (!video.empty())
+        widest = std::max(widest, closing - video.back().position);
+    positions.push_back(uint64_t(closing));
+    const bool written = WoxvWriteAll(file, positions.data(), positions.size() * 8);
+    if (!written)
+        TraceLog("%s(%ld) CWOXVFrameTable::Write:  ERROR failed to write all positions for frames / first fields - "
+                 "GetLastError() = %u\n",
+                 __FILE__, __LINE__, unsigned(GetLastError()));
+    if (maximum) {
+        if (widest > int64_t(UINT32_MAX))
+            TraceLog("%s(%ld) CWOXVFrameTable::Write:  ERROR max frame size overflow\n", __FILE__, __LINE__);
+        else
+            *maximum = uint32_t(widest);
+    }
+    const bool ok = R64AscendChunk(file, chunk);
     R64Free(&chunk);
-    if (!ok)
+    return ok;
+}
+
+bool CWOXVFrameTable::Write(HANDLE file, bool scrambledName, uint32_t* maximum) const {
+    if (file == INVALID_HANDLE_VALUE || video.empty() || !WriteVersion0(file, scrambledName, maximum))
         return false;
     R64ListInfo* list = nullptr;
     if (!R64CreateList(file, &list, R64_ID_LIST32, WOXV_FORM_TABLE))
@@ -618,12 +716,12 @@ bool CWOXVFrameTable::Write(HANDLE file, bool scrambledName) const {
         put("VFTE", e, woxvvideoentry::kSize);
     for (const auto& e : audio)
         put("AFTE", e, woxvaudioentry::kSize);
-    ok = (body.empty() || WriteAll(file, body.data(), body.size())) && (body.empty() || R64AscendList(file, list));
+    const bool ok = WoxvWriteAll(file, body.data(), body.size()) && R64AscendList(file, list);
     R64Free(&list);
     return ok;
 }
 
-bool CWOXVFrameTable::AppendFrameTableToFile(HANDLE file) const {
+bool CWOXVFrameTable::AppendFrameTableToFile(HANDLE file, uint32_t headerFlags) const {
     const int64_t end = EndOfLastFrame();
     R64ListInfo* root = R64OpenRoot(file, WOXV_FORM_FILE);
     if (!root || end <= 0) {
@@ -656,16 +754,16 @@ bool CWOXVFrameTable::AppendFrameTableToFile(HANDLE file) const {
         std::memcpy(header.rl_id, list->id, 8);
         header.rl_ui64Size = uint64_t(end) - list->position - 24;
         std::memcpy(header.rl_form, list->form, 8);
-        ok = WriteAt(file, list->position, &header, 24);
+        ok = WoxvWriteAt(file, list->position, &header, 24);
     }
-    ok = ok && R64Seek(file, end, FILE_BEGIN) == end && Write(file, false) && SetEndOfFile(file);
+    ok = ok && R64Seek(file, end, FILE_BEGIN) == end && Write(file, (headerFlags & WOXV_FLAG_SCRAMBLED) != 0) && SetEndOfFile(file);
     if (ok) {
         const int64_t size = FileSize(file);
         R64ListHeader header;
         std::memcpy(header.rl_id, root->id, 8);
         header.rl_ui64Size = uint64_t(size) - 24;
         std::memcpy(header.rl_form, root->form, 8);
-        ok = size > 24 && WriteAt(file, 0, &header, 24);
+        ok = size > 24 && WoxvWriteAt(file, 0, &header, 24);
     }
     R64Free(&list);
     R64Free(&root);
@@ -688,9 +786,9 @@ HRESULT RewriteHeaders(HANDLE file, WOXVHeader header) {
         while (R64Descend(file, &walk, root)) {
             // A header chunk shorter than the record takes what fits: the chunk behind it stays.
             if (Same(walk.id, WOXV_ID_HEADER2, 8))
-                full = WriteAt(file, walk.position + 16, raw, DWORD(std::min<uint64_t>(walk.size, woxvheader::kSize)));
+                full = WoxvWriteAt(file, walk.position + 16, raw, DWORD(std::min<uint64_t>(walk.size, woxvheader::kSize)));
             else if (Same(walk.id, WOXV_ID_HEADER, 8))
-                shortForm = WriteAt(file, walk.position + 16, raw,
+                shortForm = WoxvWriteAt(file, walk.position + 16, raw,
                                     DWORD(std::min<uint64_t>(walk.size, WOXV_SHORT_HEADER_SIZE)));
             if ((full && shortForm) || !R64SkipChunk(file, &walk))
                 break;
@@ -772,6 +870,22 @@ HRESULT CWOXVFileInfo::OpenFile(CWOXVFileInfo** out, const char* path, uint32_t 
     return S_OK;
 }
 
+HRESULT CWOXVFileInfo::Create(CWOXVFileInfo** out, const char* path, uint32_t mode, HANDLE handle) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr; // never shares another object's handle
+    return OpenFile(out, path, mode, handle);
+}
+
+HRESULT CWOXVFileInfo::AppendFrameTableToFile(uint32_t headerFlags) {
+    if (!lock)
+        return E_FAIL;
+    std::lock_guard<std::recursive_mutex> guard(*lock);
+    if (file == INVALID_HANDLE_VALUE || !table)
+        return E_FAIL;
+    return table->AppendFrameTableToFile(file, headerFlags) ? S_OK : E_FAIL;
+}
+
 CWOXVFileInfo::~CWOXVFileInfo() {
     delete table;
     delete lock;
@@ -826,7 +940,9 @@ int64_t CWOXVFileInfo::NumAudioFrames() {
     WOXV_LOCKED_COUNT("NumAudioFrames", table->NumAudioFrames())
 }
 int64_t CWOXVFileInfo::FrameTableSize() {
-    WOXV_LOCKED_COUNT("FrameTableSize", table->FrameTableSize())
+    if (!table)
+        return 0;
+    WOXV_LOCKED_COUNT("FrameTableSize", int64_t(table->FrameTableSize()))
 }
 int64_t CWOXVFileInfo::AudioTotalLengthSamples() {
     WOXV_LOCKED_COUNT("AudioTotalLengthSamples", table->AudioTotalLengthSamples())
@@ -871,6 +987,14 @@ HRESULT CWOXVFileInfo::ReadFrameTable(uint32_t version, int64_t expectedVideo, i
     position = ~0ull; // the scan moved the file
     if (answer != 0)
         return S_OK;
+    // Only a table of the whole file is written back: behind garbage or a cut-off frame the file
+    // stays as it is.
+    if (!table->scanReachedEnd) {
+        TraceLog("%s(%ld) CWOXVFileInfo::ReadFrameTable:  WARNING the scan of %s stopped before the file's end - "
+                 "the rebuilt table is not written back\n",
+                 __FILE__, __LINE__, name.c_str());
+        return S_OK;
+    }
     // Written back: reopened for writing, then again in the mode the object had.
     const uint32_t previous = mode;
     CloseFileHandle();

@@ -178,6 +178,12 @@ void ReadWoxvRecord(const uint8_t* raw, WOXVFieldRecord* record);
 // the record's values. False when fewer bytes were read.
 template <typename Record> bool ReadWoxvRecordFrom(HANDLE file, uint32_t want, Record* record);
 
+// Positioned file access of the format's code: count bytes at position (with got: a short read is
+// no failure, *got says how many); every byte written (*written says how many reached the file).
+bool WoxvReadAt(HANDLE file, uint64_t position, void* data, DWORD count, DWORD* got = nullptr);
+bool WoxvWriteAll(HANDLE file, const void* data, uint64_t count, uint64_t* written = nullptr);
+bool WoxvWriteAt(HANDLE file, uint64_t position, const void* data, DWORD count);
+
 // XORs floor(n / 4) little-endian words with the value; the last n mod 4 bytes stay.
 void ScrambleFrameData(uint8_t* data, uint64_t size, uint32_t value);
 
@@ -201,7 +207,8 @@ public:
 
     int64_t NumVideoFrames() const { return int64_t(video.size()); }
     int64_t NumAudioFrames() const { return int64_t(audio.size()); }
-    int64_t FrameTableSize() const { return NumVideoFrames() + NumAudioFrames(); }
+    // The bytes the stored table takes: 40 + 28 per video and 32 per audio entry, in 32 bits.
+    uint32_t FrameTableSize() const { return 40u + 28u * uint32_t(video.size()) + 32u * uint32_t(audio.size()); }
     // The usable entry of video frame i (dropped and invalid entries resolved backwards), or an
     // empty entry.
     WOXVVideoEntry VideoFrameTableEntry(int64_t index) const;
@@ -225,6 +232,9 @@ public:
     // The frame holding the sample (counted from the first frame's start), or -1.
     int64_t FindAudioFrameBySample(int64_t sample) const;
 
+    // Whether the last Build's scan ended at the end of the file: normally, in a frame cut off, or at
+    // garbage that reaches the end (not at garbage with more of the file behind it).
+    bool scanReachedEnd = false;
     // The recovery scan over the frames list; false when no video frame was found or the check
     // fails.
     bool Build(HANDLE file, const WOXVRebuildCallback* callback);
@@ -232,11 +242,14 @@ public:
     // The stored table list (or, for header versions below 2, the version-0 table) with exactly
     // the expected counts; false leaves the table empty.
     bool ReadStored(HANDLE file, uint32_t version, int64_t expectedVideo, int64_t expectedAudio);
-    // The version-0 table and the table list at the current position.
-    bool Write(HANDLE file, bool scrambledName) const;
+    // The version-0 position list at the current position ("WXRVFT64" for scrambled files); the
+    // widest step between two positions goes to *maximum when it fits in 32 bits.
+    bool WriteVersion0(HANDLE file, bool scrambledName, uint32_t* maximum = nullptr) const;
+    // The version-0 list and the table list at the current position; false without video entries.
+    bool Write(HANDLE file, bool scrambledName, uint32_t* maximum = nullptr) const;
     // Behind the last frame of an existing file: frames list corrected, table written, file
-    // truncated, root size covering the file.
-    bool AppendFrameTableToFile(HANDLE file) const;
+    // truncated, root size covering the file. headerFlags' scramble bit names the version-0 list.
+    bool AppendFrameTableToFile(HANDLE file, uint32_t headerFlags = 0) const;
     // End of the last frame: the larger of the last video and the last audio entry's end.
     int64_t EndOfLastFrame() const;
 };
@@ -252,12 +265,18 @@ HRESULT RewriteHeaders(HANDLE file, WOXVHeader header);
 #define WOXV_MODE_CREATE_ALWAYS 0x8u
 #define WOXV_MODE_CAPTURE 0x10u
 #define WOXV_MODE_EMPTY_TABLE 0x20u
+// Read and write, created anew, with an empty table: 43.
+#define WOXV_MODE_WRITER (WOXV_MODE_READ | WOXV_MODE_READWRITE | WOXV_MODE_CREATE_ALWAYS | WOXV_MODE_EMPTY_TABLE)
 
 class CWOXVFileInfo {
 public:
+    // Links of the writer's list of files whose table is written when the export ends.
+    CWOXVFileInfo* waitingPrevious = nullptr;
+    CWOXVFileInfo* waitingNext = nullptr;
     std::string name;
     HANDLE file = INVALID_HANDLE_VALUE;
     uint64_t position = 0; // cached; advanced by every read
+    int64_t writePosition = -1; // where the writer puts its next chunk; -1 unset
     CWOXVFrameTable* table = nullptr;
     std::recursive_mutex* lock = nullptr; // null when it could not be made
     uint32_t mode = 0;
@@ -269,11 +288,22 @@ public:
     // bits, the new object gets a duplicate of its handle instead of opening the file again; the
     // caller's reference to it is left as it was.
     static HRESULT OpenFile(CWOXVFileInfo** out, const char* path, uint32_t mode, HANDLE handle);
+    // A new object of its own (the writer makes its files with WOXV_MODE_WRITER).
+    static HRESULT Create(CWOXVFileInfo** out, const char* path, uint32_t mode, HANDLE handle);
+    void Lock() {
+        if (lock)
+            lock->lock();
+    }
+    void Unlock() {
+        if (lock)
+            lock->unlock();
+    }
     LONG AddRef() { return ++refs; }
     LONG Release();
 
     int64_t NumVideoFrames();
     int64_t NumAudioFrames();
+    // 0 without a table.
     int64_t FrameTableSize();
     int64_t AudioTotalLengthSamples();
     // 1 passes, 0 fails, -1 without a table.
@@ -281,6 +311,8 @@ public:
     // S_FALSE (already loaded), S_OK, WOXV_S_TABLE_REBUILT_WRITTEN or E_FAIL.
     HRESULT ReadFrameTable(uint32_t version, int64_t expectedVideo, int64_t expectedAudio,
                            const WOXVRebuildCallback* callback);
+    // Under the lock; E_FAIL without a valid handle or a table.
+    HRESULT AppendFrameTableToFile(uint32_t headerFlags);
     void CloseFileHandle();
     // Reopens the named file in the object's mode; false when it cannot be opened.
     bool ReopenFile();
