@@ -3,9 +3,11 @@
 10 s testsrc movie made by movanto-edit: the saved movie, loaded again by movanto-edit, keeps the
 object's new length, and its rendered frames (--frame) equal ffmpeg's frames of the source at the
 speed's times: forwards (2: the frame at 1 s is the source's at 2 s) and backwards (-2: the frame
-at 1 s is the source's near 8 s, best of three neighbouring frames), PSNR by numpy.
+at 1 s is the source's near 8 s, best of three neighbouring frames), PSNR by numpy; the object's
+five seconds exported by movanto-export, frame by frame: frame n is the source's frame 2n forwards
+and near 250 - 2n backwards.
 
-Usage: easyfx_playspeed_xvfb.py EASYFXDEMO MOVANTO_EDIT   (SKIP without Xvfb or xdotool)
+Usage: easyfx_playspeed_xvfb.py EASYFXDEMO MOVANTO_EDIT MOVANTO_EXPORT   (SKIP without Xvfb or xdotool)
 """
 import os
 import subprocess
@@ -17,7 +19,7 @@ import numpy as np
 from PIL import Image
 from xvfb_support import Demo, judge, run_tool, start_display, wait_for
 
-DEMO, EDIT = sys.argv[1], sys.argv[2]
+DEMO, EDIT, EXPORT = sys.argv[1], sys.argv[2], sys.argv[3]
 RATE = 48000
 FPS = 25
 failures = []
@@ -34,6 +36,13 @@ def ffmpeg_frame(path, n, w, h):
                           f"select=eq(n\\,{n}),scale={w}:{h}", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
                           "rgb24", "-"], capture_output=True, check=True).stdout
     return np.frombuffer(raw, np.uint8).reshape(h, w, 3).astype(float)
+
+
+def decoded(path, w, h):
+    """ffmpeg's frames of the file, in order, as float arrays of h rows of w BGR pixels."""
+    raw = subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-f", "rawvideo", "-pix_fmt",
+                          "bgr24", "-"], capture_output=True, check=True).stdout
+    return np.frombuffer(raw, np.uint8).reshape(-1, h, w, 3).astype(float)
 
 
 def psnr(a, b):
@@ -89,6 +98,7 @@ def main():
             src = os.path.join(work, "src.avi")
             subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                             f"testsrc=d=10:r={FPS}:s=320x240", "-c:v", "mjpeg", "-q:v", "2", src], check=True)
+            source = decoded(src, 320, 240)
             movie = os.path.join(work, "film.ovq")
             _, problem = edit(work, f"place {src} 0 0\n", "--save", movie, "new:1")
             check(problem is None, f"movanto-edit made the movie: {problem}")
@@ -117,6 +127,20 @@ def main():
                     best = max(psnr(im, ffmpeg_frame(src, n, im.shape[1], im.shape[0])) for n in candidates)
                     check(best >= 35, f"{typed}: the frame at {seconds} s against ffmpeg's frames {candidates}: "
                                       f"PSNR {best:.1f} dB")
+                exported = os.path.join(work, f"export{typed}.bgr")
+                done, problem = run_tool([EXPORT, "--size", "320x240", "--length", "5s", saved, exported],
+                                         dict(os.environ, MOVANTO_HEADLESS="1"), timeout=300)
+                check(problem is None, f"{typed}: the saved movie exports: {problem}")
+                if problem:
+                    continue
+                got = np.fromfile(exported, np.uint8).reshape(-1, 240, 320, 3).astype(float)
+                check(len(got) == 5 * FPS, f"{typed}: {len(got)} frames exported for five seconds")
+                last = len(source) - 1
+                worst = 99.0
+                for n, frame in enumerate(got):
+                    near = [2 * n] if not typed.startswith("-") else [10 * FPS - 2 * n + d for d in (-1, 0, 1)]
+                    worst = min(worst, max(psnr(frame, source[min(max(k, 0), last)]) for k in near))
+                check(worst >= 35, f"{typed}: the worst exported frame against ffmpeg's: PSNR {worst:.1f} dB")
     finally:
         for demo in demos:
             demo.stop()
