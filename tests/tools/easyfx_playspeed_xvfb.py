@@ -106,12 +106,15 @@ def main():
                 return 1
             # typed speed, (position in the movie, source frames any of which it may show)
             cases = {"2": [(1, [2 * FPS]), (3, [6 * FPS])],
-                     "-2": [(1, [8 * FPS - 1, 8 * FPS, 8 * FPS + 1]), (4, [2 * FPS - 1, 2 * FPS, 2 * FPS + 1])]}
+                     "-2": [(1, [8 * FPS - 1, 8 * FPS, 8 * FPS + 1]), (4, [2 * FPS - 1, 2 * FPS, 2 * FPS + 1])],
+                     # Slower: the object lasts 20 s and the movie grows to hold it.
+                     "0.5": [(3, [FPS * 3 // 2]), (19, [FPS * 19 // 2])]}
             for typed, frames in cases.items():
+                end = int(10 * RATE / abs(float(typed)))
                 saved = os.path.join(work, f"speed{typed}.ovq")
                 dump = type_speed(work, env, demos, movie, typed, saved)
                 check(f"edit 8673 {float(typed):.2f}" in dump, f"{typed}: the edit shows the speed: {dump}")
-                check("object 0 0 16 0 240000" in dump, f"{typed}: the object lasts 5 s: {dump}")
+                check(f"object 0 0 16 0 {end}\n" in dump, f"{typed}: the object lasts {end} samples: {dump}")
                 args = []
                 for seconds, _ in frames:
                     args += ["--frame", f"{seconds}s", os.path.join(work, f"f{typed}_{seconds}.png")]
@@ -119,14 +122,18 @@ def main():
                 check(problem is None, f"{typed}: the saved movie loads and renders: {problem}")
                 if problem:
                     continue
-                check("track 0: 0-240000 source 0-240000" in done.stdout,
-                      f"{typed}: the loaded movie keeps the 5 s object: {done.stdout}")
+                check(f"track 0: 0-{end} source 0-{end} " in done.stdout,
+                      f"{typed}: the loaded movie keeps the object's length: {done.stdout}")
+                check(f"size {max(end, 10 * RATE)}\n" in done.stdout,
+                      f"{typed}: the movie holds the object: {done.stdout}")
                 for seconds, candidates in frames:
                     im = np.asarray(Image.open(os.path.join(work, f"f{typed}_{seconds}.png")).convert("RGB"))
                     im = im.astype(float)
                     best = max(psnr(im, ffmpeg_frame(src, n, im.shape[1], im.shape[0])) for n in candidates)
                     check(best >= 35, f"{typed}: the frame at {seconds} s against ffmpeg's frames {candidates}: "
                                       f"PSNR {best:.1f} dB")
+                if end != 5 * RATE:
+                    continue
                 exported = os.path.join(work, f"export{typed}.bgr")
                 done, problem = run_tool([EXPORT, "--size", "320x240", "--length", "5s", saved, exported],
                                          dict(os.environ, MOVANTO_HEADLESS="1"), timeout=300)
