@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""A playback speed typed on the speed page of easyfxdemo (an X server of its own, xdotool) on a
-10 s testsrc movie made by movanto-edit: the saved movie, loaded again by movanto-edit, keeps the
+"""A playback speed typed, or "Reverse" clicked, on the speed page of easyfxdemo (an X server of its
+own, xdotool) on a 10 s testsrc movie made by movanto-edit: the saved movie, loaded again by movanto-edit, keeps the
 object's new length, and its rendered frames (--frame) equal ffmpeg's frames of the source at the
 speed's times: forwards (2: the frame at 1 s is the source's at 2 s) and backwards (-2: the frame
 at 1 s is the source's near 8 s, best of three neighbouring frames), PSNR by numpy; the object's
@@ -59,9 +59,10 @@ def edit(work, script, *args):
     return done, problem
 
 
-def type_speed(work, env, demos, movie, typed, saved):
-    """easyfxdemo's speed page on the movie with typed entered into its speed edit; the demo's dump."""
-    control = os.path.join(work, "control-" + typed)
+def run_page(work, env, demos, movie, name, gesture, saved):
+    """easyfxdemo's speed page on the movie, gesture (ready's controls -> xdotool's arguments) done
+    on it; the demo's dump."""
+    control = os.path.join(work, "control-" + name)
     demo = Demo([DEMO, "--page", "IDC_DIALOG_SM_PLAYSPEED_SUB_PAGE", "--control-dir", control, "--save", saved,
                  movie], env)
     demos.append(demo)
@@ -69,15 +70,13 @@ def type_speed(work, env, demos, movie, typed, saved):
         demo.stop()
         check(False, "easyfxdemo never showed the speed page: " + demo.err()[-500:])
         return ""
-    edits = {}
+    controls = {}
     for line in open(os.path.join(control, "ready")):
         f = line.split()
-        if f[0] == "edit":
-            edits[int(f[1])] = (f[2], f[3])
-    x, y = edits[8673]
-    subprocess.run(["xdotool", "mousemove", x, y, "click", "1", "key", "ctrl+a", "type", "--", typed],
-                   env=env, check=True)
-    subprocess.run(["xdotool", "key", "Return"], env=env, check=True)
+        if f[0] in ("edit", "button"):
+            controls[int(f[1])] = (f[2], f[3])
+    for step in gesture(controls):
+        subprocess.run(["xdotool", *step], env=env, check=True)
     time.sleep(0.5)
     open(os.path.join(control, "quit"), "w").close()
     try:
@@ -86,6 +85,15 @@ def type_speed(work, env, demos, movie, typed, saved):
         demo.stop()
         check(False, "easyfxdemo did not end")
     return demo.out()
+
+
+def typing(text):
+    """The gesture that types text into the speed edit and commits it."""
+    return lambda c: [["mousemove", *c[8673], "click", "1", "key", "ctrl+a", "type", "--", text], ["key", "Return"]]
+
+
+def clicking(button):
+    return lambda c: [["mousemove", *c[button], "click", "1"]]
 
 
 def main():
@@ -104,16 +112,22 @@ def main():
             check(problem is None, f"movanto-edit made the movie: {problem}")
             if problem:
                 return 1
-            # typed speed, (position in the movie, source frames any of which it may show)
-            cases = {"2": [(1, [2 * FPS]), (3, [6 * FPS])],
-                     "-2": [(1, [8 * FPS - 1, 8 * FPS, 8 * FPS + 1]), (4, [2 * FPS - 1, 2 * FPS, 2 * FPS + 1])],
+            # what is done on the page, the speed the edit then shows, (position in the movie, source
+            # frames any of which it may show)
+            cases = {"2": (typing("2"), "2", [(1, [2 * FPS]), (3, [6 * FPS])]),
+                     "-2": (typing("-2"), "-2", [(1, [8 * FPS - 1, 8 * FPS, 8 * FPS + 1]),
+                                                 (4, [2 * FPS - 1, 2 * FPS, 2 * FPS + 1])]),
                      # Slower: the object lasts 20 s and the movie grows to hold it.
-                     "0.5": [(3, [FPS * 3 // 2]), (19, [FPS * 19 // 2])]}
-            for typed, frames in cases.items():
-                end = int(10 * RATE / abs(float(typed)))
+                     "0.5": (typing("0.5"), "0.5", [(3, [FPS * 3 // 2]), (19, [FPS * 19 // 2])]),
+                     # The "Reverse" check box alone: backwards at speed 1.
+                     "reverse": (clicking(8704), "-1", [(1, [9 * FPS - 1, 9 * FPS, 9 * FPS + 1])])}
+            for typed, (gesture, speed, frames) in cases.items():
+                end = int(10 * RATE / abs(float(speed)))
                 saved = os.path.join(work, f"speed{typed}.ovq")
-                dump = type_speed(work, env, demos, movie, typed, saved)
-                check(f"edit 8673 {float(typed):.2f}" in dump, f"{typed}: the edit shows the speed: {dump}")
+                dump = run_page(work, env, demos, movie, typed, gesture, saved)
+                check(f"edit 8673 {float(speed):.2f}" in dump, f"{typed}: the edit shows the speed: {dump}")
+                check(("effect 58 0 1\n" in dump) == speed.startswith("-"),
+                      f"{typed}: reverse playback is on only for a backwards speed: {dump}")
                 check(f"object 0 0 16 0 {end}\n" in dump, f"{typed}: the object lasts {end} samples: {dump}")
                 args = []
                 for seconds, _ in frames:
@@ -145,7 +159,7 @@ def main():
                 last = len(source) - 1
                 worst = 99.0
                 for n, frame in enumerate(got):
-                    near = [2 * n] if not typed.startswith("-") else [10 * FPS - 2 * n + d for d in (-1, 0, 1)]
+                    near = [2 * n] if not speed.startswith("-") else [10 * FPS - 2 * n + d for d in (-1, 0, 1)]
                     worst = min(worst, max(psnr(frame, source[min(max(k, 0), last)]) for k in near))
                 check(worst >= 35, f"{typed}: the worst exported frame against ffmpeg's: PSNR {worst:.1f} dB")
     finally:
