@@ -18,6 +18,8 @@
 #include "model/EffectPointsText.h"
 #include "model/EffectPointsServices.h"
 #include "model/PlayListEntry.h"
+#include "model/TimeStretch.h"
+#include "core/ProgramListeners.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "video/SampleReaders.h"
@@ -277,6 +279,39 @@ TEST_F(ObjectFramesTest, TheBackgroundReadFollowsTheObjectsSpeedAndDirection) {
         std::lock_guard<std::mutex> g(m_reads.lock);
         EXPECT_EQ(m_reads.positions[0], c.read);
     }
+}
+
+TEST_F(ObjectFramesTest, ASlowerSpeedGrowsTheMovieCountsAChangeAndIsReadAtTheSpeed) {
+    struct Changes : IObjectListener {
+        void OnObjectEvent(int, TProgramEvent event, ProjektInfo*, PlayListEntry* object, intptr_t) override {
+            if (event == PE_OBJECT_CHANGED)
+                changed.push_back(object);
+        }
+        std::vector<PlayListEntry*> changed;
+    } changes;
+    CGeneralProgramListenerAccu accu;
+    accu.AddObjectListener(&changes);
+    SetProgramListenerAccu(&accu);
+    m_arrangement.pi_Size = 480000;
+    const int32_t count = m_arrangement.pi_ChangeCount;
+
+    EXPECT_TRUE(SetObjectPlaybackSpeed(&m_object, nullptr, 0.5, &m_arrangement));
+    EXPECT_EQ(m_object.ple_EndZeit, 960000);
+    EXPECT_EQ(m_arrangement.pi_Size, 960000) << "the movie holds the slower object";
+    EXPECT_EQ(m_arrangement.pi_ChangeCount, count + 1);
+    EXPECT_EQ(changes.changed, std::vector<PlayListEntry*>{&m_object});
+    // The same speed again changes nothing.
+    EXPECT_TRUE(SetObjectPlaybackSpeed(&m_object, nullptr, 0.5, &m_arrangement));
+    EXPECT_EQ(m_arrangement.pi_ChangeCount, count + 1);
+    EXPECT_EQ(changes.changed.size(), 1u);
+    SetProgramListenerAccu(nullptr);
+
+    // Twelve seconds into the object: its source's sixth second.
+    ASSERT_NE(GetCacheReaderThread(0, true), nullptr);
+    DrawPLEFrameToOutputThreaded(&m_object, 12 * 48000, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ReadCount() == 1; }));
+    std::lock_guard<std::mutex> g(m_reads.lock);
+    EXPECT_EQ(m_reads.positions[0], 6001);
 }
 
 TEST_F(ObjectFramesTest, NothingIsPaintedOrQueuedWhilePlayingOrWithoutThreading) {
