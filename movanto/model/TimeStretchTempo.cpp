@@ -15,6 +15,7 @@
 #include "model/Snapping.h"
 #include "model/TrackQueries.h"
 #include "model/TrackViews.h"
+#include "model/UndoHistory.h"
 
 #include <windows.h>
 
@@ -148,6 +149,8 @@ void UpdateObjectTimeFactor(ProjektInfo* arrangement, PlayListEntry* object, boo
 bool SetObjectPlaybackSpeed(PlayListEntry* object, PlayListEntry* partner, double speed, ProjektInfo* arrangement) {
     if (!object || !std::isfinite(speed) || speed <= 0.0)
         return false;
+    if (DoublesNearlyEqual(GetPLETSPSFactor(object, TSPS_FACTOR_TEMPO, arrangement), speed, kFactorTolerance))
+        return true; // already at that speed
     for (PlayListEntry* o : {object, partner}) {
         if (!o)
             continue;
@@ -157,6 +160,12 @@ bool SetObjectPlaybackSpeed(PlayListEntry* object, PlayListEntry* partner, doubl
             return false;
         ApplyTimeFactor(arrangement, o, speed, false);
         o->ple_Flags |= PLE_CHANGED;
+    }
+    if (arrangement) {
+        // A slower object may now end after the movie: the movie grows to hold it.
+        UpdateArrangementLengthAndRedraw(arrangement, 0);
+        IncProjektChangeCount(arrangement);
+        NotifyObjectListeners(arrangement, object, PE_OBJECT_CHANGED);
     }
     return true;
 }

@@ -210,9 +210,9 @@ bool FetchEntryFrameThreaded(CVideoListEntry* entry, IWOXVideoFrame** frame) {
     if (!frame || !entry || !entry->m_pEngine || !entry->m_pPLE || !entry->m_pPLE->ple_PI ||
         !(entry->m_dwFlags & VLE_THREADED_FETCH) || !IsThreadingEnabled(THREADING_ENGINE_FRAMES))
         return false;
-    CVideoEngine* engine = entry->m_pEngine;
     ProjektInfo* source = entry->m_pPLE->ple_PI;
-    const int64_t position = GetPLESourcePosition(entry->m_pPLE, engine->Arrangement(), engine->Position());
+    // The entry's prepared source millisecond, which follows the object's speed and direction.
+    const int64_t position = entry->m_llSourceTime;
     if (entry->m_dwFlags & VLE_WORKER_ANSWERED) {
         // Rendered again for the worker: its stored frame, or a plain read when it went meanwhile.
         const HRESULT hr =

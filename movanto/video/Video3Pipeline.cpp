@@ -85,7 +85,8 @@ IWOXVideoFrame* ReadThroughLookup(CVideoListEntry* entry, const VideoFrameReques
     if (stream && safe) {
         if (!(GetRecordedStateFlags(stream) & RWS_FRAME_READING))
             stream->BeginFrameRead(2, 0, 0);
-        int64_t at = GetPLESourcePosition(entry->m_pPLE, engine->Arrangement(), engine->Position());
+        // The millisecond the entry was prepared for: speed, direction, loops and effects applied.
+        int64_t at = entry->m_llSourceTime;
         IWOXVideoFrame* guarded = nullptr;
         if (SUCCEEDED(safe->GetVideoFrame(2, &at, nullptr, &guarded, 0, &request.subtype, 0, 0)) && guarded) {
             // The reader's buffer is its own: keep a private copy.

@@ -142,15 +142,6 @@ VideoSourceReaderLookup GetVideoSourceReaderLookup() {
     return g_readerLookup.load();
 }
 
-int64_t GetPLESourcePosition(const PlayListEntry* object, const ProjektInfo* arrangement, int32_t position) {
-    if (!object)
-        return 0;
-    const int32_t rate = arrangement && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : 48000;
-    const int32_t sourceRate = object->ple_PI && object->ple_PI->pi_Periods > 0 ? object->ple_PI->pi_Periods : rate;
-    const int64_t local = int64_t{position} - object->ple_StartZeit;
-    return local * 1000 / rate + int64_t{object->ple_StartSample} * 1000 / sourceRate;
-}
-
 // Render entries ---------------------------------------------------------------------------------
 
 IWOXVideoFrame* GetEntryFrame(CVideoListEntry* entry, uint32_t fetchFlags) {

@@ -46,8 +46,6 @@ VideoSourceReaderLookup GetVideoSourceReaderLookup();
 
 // The entry's frame with an added reference, fetched (and kept) when it has none; null on failure.
 IWOXVideoFrame* GetEntryFrame(CVideoListEntry* entry, uint32_t fetchFlags);
-// The source position (milliseconds) of an object at an arrangement position.
-int64_t GetPLESourcePosition(const PlayListEntry* object, const ProjektInfo* arrangement, int32_t position);
 
 // How a plug-in transition is mixed: the video-effect host registers it. `mix` mixes the holder's
 // transition in the arrangement at the position into `first` (the outgoing frame, written) from `second`,

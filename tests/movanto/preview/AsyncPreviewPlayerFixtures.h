@@ -39,6 +39,7 @@ struct OneClipMovie {
         clip.ple_PI = &source;
         clip.ple_StartZeit = 0;
         clip.ple_EndZeit = clip.ple_TempEndZeit = length;
+        clip.ple_EndSample = clip.ple_OrigEndSample = length; // the source from its start
         clip.ple_PictureFlags = GRAPHIC_SOLID;
         clip.ple_Volume = PLE_DEFAULT_VOLUME;
         ListAddTail(&track.si_PlayListEntryList.list, &clip.ple_Node, &track.si_PlayListEntryList.count, 0);

@@ -84,6 +84,7 @@ struct Arrangement {
         o.ple_PI = &source;
         o.ple_StartZeit = start;
         o.ple_EndZeit = o.ple_TempEndZeit = end;
+        o.ple_EndSample = o.ple_OrigEndSample = end - start; // the source from its start
         o.ple_PictureFlags = kind == SI_EFFECTLIB ? 0 : GRAPHIC_SOLID;
         o.ple_Volume = PLE_DEFAULT_VOLUME;
         ListAddTail(&track->si_PlayListEntryList.list, &o.ple_Node, &track->si_PlayListEntryList.count, 0);

@@ -75,6 +75,7 @@ struct Arrangement {
         object.ple_Sample = &media;
         object.ple_PI = source.get();
         object.ple_EndZeit = object.ple_TempEndZeit = int32_t(seconds * kRate);
+        object.ple_EndSample = object.ple_OrigEndSample = object.ple_EndZeit;
         object.ple_PictureFlags = GRAPHIC_SOLID;
         object.ple_Volume = PLE_DEFAULT_VOLUME;
         ListAddTail(&track.si_PlayListEntryList.list, &object.ple_Node, &track.si_PlayListEntryList.count, 0);

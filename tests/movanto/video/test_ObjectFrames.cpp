@@ -14,9 +14,12 @@
 #include "audio/samples/SbGlobals.h"
 #include "frames/VideoSettings.h"
 #include "frames/bm_lpbi.h"
+#include "model/EffectPoints.h"
 #include "model/EffectPointsText.h"
 #include "model/EffectPointsServices.h"
 #include "model/PlayListEntry.h"
+#include "model/TimeStretch.h"
+#include "core/ProgramListeners.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "video/SampleReaders.h"
@@ -127,6 +130,7 @@ protected:
         m_object.ple_PI = &m_source;
         m_object.ple_StartZeit = 0;
         m_object.ple_EndZeit = m_object.ple_TempEndZeit = 480000;
+        m_object.ple_EndSample = m_object.ple_OrigEndSample = 480000; // ten seconds of source
         m_object.ple_PictureFlags = GRAPHIC_SOLID;
         m_object.ple_Volume = PLE_DEFAULT_VOLUME;
         ListAddTail(&m_track.si_PlayListEntryList.list, &m_object.ple_Node,
@@ -206,7 +210,7 @@ TEST_F(ObjectFramesTest, TheSourceIsReadInTheBackgroundAndTheObjectPaintedAgainO
     // Painted at once without its source (black); the read waits on the worker.
     EXPECT_EQ(Shown(), RGB(0, 0, 0));
     FrameRequestKey key;
-    MakeFrameRequestKey(&key, &m_source, 1000, 1);
+    MakeFrameRequestKey(&key, &m_source, 1001, 1);
     EXPECT_TRUE(IsFrameRequestQueued(key));
     // Asked again while queued: no second read.
     DrawPLEFrameToOutputThreaded(&m_object, 48000, 0);
@@ -217,7 +221,8 @@ TEST_F(ObjectFramesTest, TheSourceIsReadInTheBackgroundAndTheObjectPaintedAgainO
     EXPECT_EQ(ReadCount(), 1u);
     {
         std::lock_guard<std::mutex> g(m_reads.lock);
-        EXPECT_EQ(m_reads.positions[0], 1000) << "source position in milliseconds";
+        // The source millisecond as the engine asks its readers: one past the frame's start.
+        EXPECT_EQ(m_reads.positions[0], 1001) << "source position in milliseconds";
     }
 
     // The stored frame answers the next paint at once, without reading.
@@ -232,10 +237,81 @@ TEST_F(ObjectFramesTest, TheSourceIsReadInTheBackgroundAndTheObjectPaintedAgainO
     Clear();
     DrawPLEFrameToOutputThreaded(&m_object, 48000 + 1920, 0);
     EXPECT_EQ(Shown(), kSourceColour);
-    MakeFrameRequestKey(&key, &m_source, 1040, 1);
+    MakeFrameRequestKey(&key, &m_source, 1041, 1);
     EXPECT_TRUE(IsFrameRequestQueued(key));
     CancelAllThreadedRequests(0);
     PauseThreadedRequests(0, 0);
+}
+
+TEST_F(ObjectFramesTest, TheBackgroundReadFollowsTheObjectsSpeedAndDirection) {
+    // Ten seconds of source on the timeline at a speed (the stretched source range is the
+    // original one over the speed), forwards or backwards; the millisecond read at one second.
+    struct Case {
+        float speed;
+        bool reverse;
+        int64_t read;
+    };
+    const Case cases[] = {
+        {2.0f, false, 2001},
+        {0.5f, false, 501},
+        {2.0f, true, 8001}, // five seconds long, one second before its end: source second 8
+        {1.0f, true, 9001},
+    };
+    ASSERT_NE(GetCacheReaderThread(0, true), nullptr);
+    SetNewObjectEffectDefaults(&m_object);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.speed << (c.reverse ? " reverse" : ""));
+        DropThreadResults(nullptr, 1);
+        {
+            std::lock_guard<std::mutex> g(m_reads.lock);
+            m_reads.positions.clear();
+        }
+        const int32_t stretched = int32_t(std::lround(480000 / c.speed));
+        m_object.ple_TimeFactor = c.speed;
+        m_object.ple_EndSample = stretched;
+        m_object.ple_EndZeit = m_object.ple_TempEndZeit = stretched;
+        if (c.reverse)
+            SFXSetActive(&m_object, FX_REVERSE);
+        else
+            SFXSetPassive(&m_object, FX_REVERSE);
+        DrawPLEFrameToOutputThreaded(&m_object, 48000, 0);
+        ASSERT_TRUE(PumpUntil([&] { return ReadCount() == 1; }));
+        std::lock_guard<std::mutex> g(m_reads.lock);
+        EXPECT_EQ(m_reads.positions[0], c.read);
+    }
+}
+
+TEST_F(ObjectFramesTest, ASlowerSpeedGrowsTheMovieCountsAChangeAndIsReadAtTheSpeed) {
+    struct Changes : IObjectListener {
+        void OnObjectEvent(int, TProgramEvent event, ProjektInfo*, PlayListEntry* object, intptr_t) override {
+            if (event == PE_OBJECT_CHANGED)
+                changed.push_back(object);
+        }
+        std::vector<PlayListEntry*> changed;
+    } changes;
+    CGeneralProgramListenerAccu accu;
+    accu.AddObjectListener(&changes);
+    SetProgramListenerAccu(&accu);
+    m_arrangement.pi_Size = 480000;
+    const int32_t count = m_arrangement.pi_ChangeCount;
+
+    EXPECT_TRUE(SetObjectPlaybackSpeed(&m_object, nullptr, 0.5, &m_arrangement));
+    EXPECT_EQ(m_object.ple_EndZeit, 960000);
+    EXPECT_EQ(m_arrangement.pi_Size, 960000) << "the movie holds the slower object";
+    EXPECT_EQ(m_arrangement.pi_ChangeCount, count + 1);
+    EXPECT_EQ(changes.changed, std::vector<PlayListEntry*>{&m_object});
+    // The same speed again changes nothing.
+    EXPECT_TRUE(SetObjectPlaybackSpeed(&m_object, nullptr, 0.5, &m_arrangement));
+    EXPECT_EQ(m_arrangement.pi_ChangeCount, count + 1);
+    EXPECT_EQ(changes.changed.size(), 1u);
+    SetProgramListenerAccu(nullptr);
+
+    // Twelve seconds into the object: its source's sixth second.
+    ASSERT_NE(GetCacheReaderThread(0, true), nullptr);
+    DrawPLEFrameToOutputThreaded(&m_object, 12 * 48000, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ReadCount() == 1; }));
+    std::lock_guard<std::mutex> g(m_reads.lock);
+    EXPECT_EQ(m_reads.positions[0], 6001);
 }
 
 TEST_F(ObjectFramesTest, NothingIsPaintedOrQueuedWhilePlayingOrWithoutThreading) {
@@ -260,7 +336,7 @@ TEST_F(ObjectFramesTest, NothingIsPaintedOrQueuedWhilePlayingOrWithoutThreading)
         Clear();
         DrawPLEFrameToOutputThreaded(&m_object, 0, 0);
         FrameRequestKey key;
-        MakeFrameRequestKey(&key, &m_source, 0, 1);
+        MakeFrameRequestKey(&key, &m_source, 1, 1);
         EXPECT_EQ(IsFrameRequestQueued(key), c.queued) << c.playing << " " << c.threading;
         EXPECT_EQ(Shown() == RGB(0, 0, 0), c.painted) << c.playing << " " << c.threading;
     }

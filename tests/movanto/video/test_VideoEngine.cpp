@@ -66,6 +66,7 @@ struct Arrangement {
         o.ple_PI = &source;
         o.ple_StartZeit = start;
         o.ple_EndZeit = o.ple_TempEndZeit = end;
+        o.ple_EndSample = o.ple_OrigEndSample = end - start; // from the start of its source
         o.ple_PictureFlags = pictureFlags;
         o.ple_Volume = PLE_DEFAULT_VOLUME;
         o.ple_Flags = flags;
@@ -197,7 +198,8 @@ TEST_F(VideoEngineTest, CrossFadeOfTwoClipsEqualsNumpyAndACoverHidesThem) {
         PlayListEntry* lower = arr.Clip(track, a, 0, 48000, SI_VIDEO, GRAPHIC_SOLID, 0x80u);
         // The upper clip starts 500 ms into its source.
         PlayListEntry* upper = arr.Clip(track, b, 24000, 72000, SI_VIDEO, GRAPHIC_SOLID, 0x100u);
-        upper->ple_StartSample = 24000;
+        upper->ple_StartSample = upper->ple_OrigStartSample = 24000;
+        upper->ple_EndSample = upper->ple_OrigEndSample = 72000;
         PlayListEntry* top = covered ? arr.Clip(arr.Track(), c, 0, 96000) : nullptr;
         for (const Case& k : cases) {
             SCOPED_TRACE(k.position);
