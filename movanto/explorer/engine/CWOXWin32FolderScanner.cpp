@@ -119,7 +119,9 @@ CWOXExplorerFileEntry* CreateFileEntryForPath(const std::string& path, BOOL name
     std::string bare = path;
     while (bare.size() > 1 && bare.back() == explorer::kPathSeparator)
         bare.pop_back();
-    if (!nameOnly && path != explorer::kDriveListPath) {
+    // A drive root is no entry of a folder search: only its type is asked.
+    const bool driveRoot = path != explorer::kDriveListPath && explorer::IsDriveRoot(bare);
+    if (!nameOnly && path != explorer::kDriveListPath && !driveRoot) {
         HANDLE find = FindFirstFileA(bare.c_str(), &data);
         if (find == INVALID_HANDLE_VALUE)
             return nullptr;
@@ -134,7 +136,7 @@ CWOXExplorerFileEntry* CreateFileEntryForPath(const std::string& path, BOOL name
         entry->SetFolderText(explorer::kDriveListPath);
         return entry.release();
     }
-    if (explorer::IsDriveRoot(bare)) {
+    if (driveRoot) {
         std::memset(&data, 0, sizeof data);
         const int kind = explorer::DriveKindOfType(GetDriveTypeA(bare.c_str()));
         entry->SetKind(kind ? kind : kEntryRoot);
