@@ -21,6 +21,8 @@ std::string FormatSizeText(uint64_t size) {
 }
 
 std::string FormatDateText(const FILETIME& time) {
+    if (time.dwLowDateTime == 0 && time.dwHighDateTime == 0)
+        return std::string(); // no time known (the root line, entries made without find data)
     SYSTEMTIME utc{};
     SYSTEMTIME local{};
     if (!FileTimeToSystemTime(&time, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))

@@ -23,6 +23,24 @@ std::string CompleteLocation(const std::string& location) {
     return WithSeparator(full, SchemeSeparator(scheme));
 }
 
+std::string ResolveListLocation(const std::string& location) {
+    std::string full = location;
+    if (!full.empty() && SchemeOf(full) == kSchemeNone)
+        full = "fs::" + full;
+    std::string path = full;
+    while (!path.empty() && (path.back() == '\\' || path.back() == '/'))
+        path.pop_back();
+    if (SchemeOf(path) != kSchemeFileSystem)
+        return location;
+    path = path.substr(4);
+    char target[MAX_PATH] = {};
+    const DWORD length = GetJunctionTarget(path.c_str(), target, sizeof target);
+    if (length == 0 || length >= sizeof target)
+        return location;
+    StripNtPathPrefix(target);
+    return "fs::" + WithSeparator(target);
+}
+
 std::string FilterKeyOf(const std::string& location) {
     const std::string full = CompleteLocation(location);
     return full.substr(4);

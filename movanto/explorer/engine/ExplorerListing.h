@@ -22,6 +22,10 @@ std::string CompleteLocation(const std::string& location);
 // trailing separator ("\" for the drive list).
 std::string FilterKeyOf(const std::string& location);
 
+// The location a list goes to: "fs::" before a plain path; a file-system folder that is a link
+// to a folder becomes the folder it resolves to (one level per request, so a loop ends).
+std::string ResolveListLocation(const std::string& location);
+
 // The shown entries of the location in scan order (empty for a place that cannot be read).
 // With a scanner the scanner is listed unfiltered; without one the factory's scanner is, and
 // the filter for the location (or the default filter) decides, except for the drive list.
