@@ -146,10 +146,6 @@ movanto_layer(movanto_woxdib FOLDERS ${woxgui_bitmaps} USES movanto_core)
 movanto_layer(movanto_woxgui FOLDERS movanto/WOXGuiLibraries/woxgui USES movanto_RuViCore movanto_woxdib)
 movanto_layer(movanto_woxdba FOLDERS movanto/WOXGuiLibraries/woxdba USES movanto_RuViCore)
 movanto_layer(movanto_mediadb FOLDERS tools/movanto-mediadb USES movanto_woxdba)
-# 28: the explorer engine (scanners, entries, filters, lists), over the GUI library and the
-# media database; its engine/ folder knows nothing of the program's screens.
-movanto_layer(movanto_explorer FOLDERS movanto/explorer USES movanto_woxgui movanto_woxdba)
-movanto_layer(explorerdemo FOLDERS tools/explorerdemo USES movanto_explorer)
 # 14 and 15: screen layout; requesters, settings and maintenance dialogs.
 movanto_layer(movanto_layout FOLDERS movanto/layout USES movanto_woxgui)
 movanto_layer(movanto_dialogs FOLDERS movanto/dialogs USES movanto_layout movanto_woxgui movanto_project quorvane)
@@ -183,6 +179,7 @@ movanto_layer(movanto_export FOLDERS tools/movanto-export USES movanto_Formate m
 movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate)
 # 28 and 29: media explorer; explorer configurations.
 movanto_layer(movanto_explorer FOLDERS movanto/explorer USES movanto_woxgui movanto_woxdba)
+movanto_layer(explorerdemo FOLDERS tools/explorerdemo USES movanto_explorer)
 movanto_layer(movanto_ExplorerV3 FOLDERS movanto/ExplorerV3 USES movanto_easyfx movanto_explorer)
 # 30 and 31: capture engine and dialogs; 32 to 34: DVB, programme guide, TV recorder.
 movanto_layer(movanto_capture FOLDERS movanto/capture USES movanto_Formate)
