@@ -5,23 +5,34 @@
 
 #include "explorer/engine/CWOXFolderScannerFilter.h"
 
+#include "WOXExplorerListeners.h"
+
 #include <windows.h>
 
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CWOXExplorerFileEntry;
+class CWOXExplorerPathHistory;
 class CWOXExplorerScannerFactory;
 class CWOXWin32FolderScanner;
 class IScanner;
 
-class CWOXExplorerConfig {
+// Display names of paths, asked by the file list.
+class CWOXExplorerAbstractTranslationHandler {
+public:
+    virtual ~CWOXExplorerAbstractTranslationHandler() = default;
+    virtual BOOL Translate(const std::string& path, std::string* text) = 0;
+};
+
+class CWOXExplorerConfig : public CWOX_ExplorerConfigListenerAccu, public CWOXExplorerPathHistoryListener {
 public:
     CWOXExplorerConfig();
     CWOXExplorerConfig(const CWOXExplorerConfig&) = delete;
     CWOXExplorerConfig& operator=(const CWOXExplorerConfig&) = delete;
-    virtual ~CWOXExplorerConfig();
+    ~CWOXExplorerConfig() override;
 
     virtual CWOXWin32FolderScanner* GetFolderScanner() { return m_pFolderScanner.get(); }
     // The map entry for the path (made when missing) takes a copy of the filter's listeners,
@@ -39,6 +50,29 @@ public:
     virtual void GetFolderTypeText(std::string* text) const;
     virtual int GetCurrentScheme() const { return m_currentScheme; }
     virtual void SetCurrentScheme(int scheme) { m_currentScheme = scheme; }
+
+    // No translation here.
+    virtual BOOL TranslatePath(const std::string& path, std::string* text);
+    virtual CWOXExplorerAbstractTranslationHandler* GetTranslationHandler() { return m_pTranslation.get(); }
+    // Takes the handler over (deleting one it held).
+    void SetTranslationHandler(CWOXExplorerAbstractTranslationHandler* handler) { m_pTranslation.reset(handler); }
+    // Kind 1: a handler that asks TranslatePath; else null. The caller owns it.
+    virtual CWOXExplorerAbstractTranslationHandler* CreateTranslationHandler(int kind);
+    // The text the path combo box shows for a location (MakeExplorerDisplayPath).
+    virtual BOOL MakeDisplayPath(std::string* path);
+
+    // Tells the configuration's listeners of the place; a sender that is a history of a group
+    // sets the group's path and is announced to the group's other members.
+    virtual void OnPathChanged(CWOX_Sender* sender, const std::string& path);
+
+    // Groups of histories that move together: a place or a step of one member is repeated by
+    // the others. A history may belong to several groups.
+    int AddListGroup();
+    BOOL AddToListGroup(int group, CWOXExplorerPathHistory* history);
+    int GetListGroupCount() const { return static_cast<int>(m_groups.size()); }
+    std::string GetListGroupPath(int group) const;
+    void OnHistoryNavigated(CWOX_Sender* sender, const char* path) override;
+    void OnHistoryPositionChanged(CWOX_Sender* sender, int age) override;
 
     // The order of two lines; see ExplorerSortOrder.h.
     virtual int CompareEntries(const CWOXExplorerFileEntry* a, const std::string& displayA,
@@ -58,7 +92,16 @@ public:
     virtual BOOL OnDeviceChange(UINT event, DWORD_PTR data);
 
 private:
+    struct ListGroup {
+        std::vector<CWOXExplorerPathHistory*> members;
+        std::string path;
+    };
+    template <class Step> void MoveGroups(CWOX_Sender* sender, Step&& step);
+
     std::map<std::string, std::unique_ptr<CWOXFolderScannerFilter>> m_folderFilters;
+    std::vector<ListGroup> m_groups;
+    bool m_groupSync = false;
+    std::unique_ptr<CWOXExplorerAbstractTranslationHandler> m_pTranslation;
     CWOXFolderScannerFilter m_defaultFilter;
     std::unique_ptr<CWOXWin32FolderScanner> m_pFolderScanner;
     std::unique_ptr<CWOXExplorerScannerFactory> m_pFactory;
