@@ -3,6 +3,7 @@
 
 #include "explorer/engine/CWOXExplorerPathHistory.h"
 #include "explorer/engine/CWOXExplorerScannerFactory.h"
+#include "explorer/engine/CWOXExplorerViewHandler.h"
 #include "explorer/engine/CWOXWin32FolderScanner.h"
 #include "explorer/engine/ExplorerSortOrder.h"
 
@@ -10,10 +11,12 @@
 
 CWOXExplorerConfig::CWOXExplorerConfig()
     : m_pFolderScanner(std::make_unique<CWOXWin32FolderScanner>()),
+      m_pViewHandler(std::make_unique<CWOXExplorerViewHandler>()),
       m_pFactory(std::make_unique<CWOXExplorerScannerFactory>(this)) {}
 
 CWOXExplorerConfig::~CWOXExplorerConfig() {
     m_pFolderScanner.reset();
+    m_pViewHandler.reset();
     m_pTranslation.reset();
     m_pFactory.reset();
 }
@@ -119,6 +122,10 @@ CWOXFolderScannerFilter* CWOXExplorerConfig::FindFolderFilter(const std::string&
         if (path.compare(0, key.size(), key) == 0)
             return filter.get();
     return nullptr;
+}
+
+int CWOXExplorerConfig::GetViewForPath(const std::string& location) {
+    return m_pViewHandler ? m_pViewHandler->GetView(location) : 0;
 }
 
 BOOL CWOXExplorerConfig::GetRootName(std::string* name) const {

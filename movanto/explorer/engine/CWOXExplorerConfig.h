@@ -17,6 +17,7 @@
 class CWOXExplorerFileEntry;
 class CWOXExplorerPathHistory;
 class CWOXExplorerScannerFactory;
+class CWOXExplorerViewHandler;
 class CWOXWin32FolderScanner;
 class IScanner;
 
@@ -42,6 +43,10 @@ public:
     // path; else null.
     virtual CWOXFolderScannerFilter* FindFolderFilter(const std::string& path);
     virtual CWOXFolderScannerFilter* GetDefaultFilter() { return &m_defaultFilter; }
+
+    virtual CWOXExplorerViewHandler* GetViewHandler() { return m_pViewHandler.get(); }
+    // The view handler's view for the location.
+    virtual int GetViewForPath(const std::string& location);
 
     virtual BOOL GetRootName(std::string* name) const;
     virtual BOOL PrepareFillLocation(const std::string& location, std::string* rewritten);
@@ -104,6 +109,7 @@ private:
     std::unique_ptr<CWOXExplorerAbstractTranslationHandler> m_pTranslation;
     CWOXFolderScannerFilter m_defaultFilter;
     std::unique_ptr<CWOXWin32FolderScanner> m_pFolderScanner;
+    std::unique_ptr<CWOXExplorerViewHandler> m_pViewHandler;
     std::unique_ptr<CWOXExplorerScannerFactory> m_pFactory;
     int m_currentScheme = 0;
 };

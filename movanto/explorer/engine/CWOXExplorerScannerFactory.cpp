@@ -41,7 +41,8 @@ IScanner* CWOXExplorerScannerFactory::RootScanner(int scheme, const std::string&
 
 IScanner* CWOXExplorerScannerFactory::Hierarchical(int scheme, const std::string& location) {
     const char separator = explorer::SchemeSeparator(scheme);
-    const std::string root = std::string(explorer::SchemePrefix(scheme)) + separator;
+    std::string root = explorer::SchemePrefix(scheme);
+    root.push_back(separator);
     const std::string key = explorer::WithSeparator(location, separator);
     if (key == root)
         return RootScanner(scheme, root);
@@ -103,9 +104,8 @@ IScanner* CWOXExplorerScannerFactory::GetScanner(const std::string& location) {
     case kSchemeFileSystem: {
         if (auto it = m_cache.find(location); it != m_cache.end())
             return it->second;
-        std::string place = location.substr(4);
-        if (place.empty())
-            place = explorer::kDriveListPath;
+        // "fs::" alone is the drive list.
+        const std::string place = location.size() == 4 ? std::string(explorer::kDriveListPath) : location.substr(4);
         IScanner* scanner = new (std::nothrow) Win32DirectoryScanner(place);
         return scanner ? Cache(location, scanner) : nullptr;
     }

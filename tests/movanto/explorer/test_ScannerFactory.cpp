@@ -148,3 +148,34 @@ TEST(ScannerFactory, DatabasePathsResolveByExactNamesAndCacheOnlyTheTarget) {
 }
 
 } // namespace
+
+#include "explorer/engine/CWOXExplorerViewHandler.h"
+
+namespace {
+
+TEST(ViewHandler, OuterFoldersWinAndNamesKeepTheirCase) {
+    CWOXExplorerConfig config;
+    CWOXExplorerViewHandler& views = *config.GetViewHandler();
+    EXPECT_EQ(views.GetView("fs::/Video/"), 0);
+    views.SetView("", 1);
+    EXPECT_EQ(views.GetView(""), 0);
+    views.SetView("/Video", 2);
+    struct Case {
+        const char* location;
+        int view;
+    };
+    const Case before[] = {{"fs::/Video/", 2}, {"/Video/Clips", 2}, {"/video/", 0}, {"/Videos/", 0}};
+    for (const Case& c : before)
+        EXPECT_EQ(config.GetViewForPath(c.location), c.view) << c.location;
+    views.SetView("fs::/", 3);
+    const Case after[] = {{"/Video/Clips/", 3}, {"/Video/", 2}, {"fs::", 0}, {"fs::\\", 0}};
+    for (const Case& c : after)
+        EXPECT_EQ(views.GetView(c.location), c.view) << c.location;
+    views.SetView("fs::", 1);
+    EXPECT_EQ(views.GetView(""), 1); // the drive list
+    views.SetView("db::\nGenre", 4);
+    EXPECT_EQ(views.GetView("db::\nGenre\n"), 4);
+    EXPECT_EQ(views.GetView("db::\nGenre\nRock"), 4);
+}
+
+} // namespace
