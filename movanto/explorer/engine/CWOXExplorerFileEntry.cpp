@@ -69,14 +69,14 @@ std::string CWOXExplorerFileEntryBase::GetText(int column) const {
     switch (column) {
     case kColumnName:
     case kColumnDisplayName: {
-        if (m_kind == kEntryFolder) {
-            const explorer::PathParts parts = explorer::SplitPath(GetPath());
-            return parts.name + parts.extension;
-        }
+        if (m_kind == kEntryFolder)
+            return GetFileName();
         if (IsDrive())
             return GetPath();
         const char* source = SourceName();
-        return explorer::SplitPath(source ? std::string(source) : GetPath()).name;
+        const std::string file = source ? std::string(source) : GetFileName();
+        const size_t dot = file.rfind('.');
+        return dot == std::string::npos ? file : file.substr(0, dot);
     }
     case kColumnType: {
         if (IsFolder()) {
@@ -86,7 +86,9 @@ std::string CWOXExplorerFileEntryBase::GetText(int column) const {
             return text;
         }
         const char* source = SourceName();
-        return explorer::SplitPath(source ? std::string(source) : GetPath()).extension;
+        const std::string file = source ? std::string(source) : GetFileName();
+        const size_t dot = file.rfind('.');
+        return dot == std::string::npos ? std::string() : file.substr(dot);
     }
     case kColumnFileName:
         return GetFileName();
@@ -141,6 +143,14 @@ std::string CWOXExplorerFileEntry::GetFolder() const {
 
 std::string CWOXExplorerFileEntry::GetPath() const {
     return m_folder + m_findData.cFileName;
+}
+
+std::string_view CWOXExplorerFileEntry::GetFileNameView() const {
+    if (m_findData.cFileName[0])
+        return std::string_view(m_findData.cFileName);
+    std::string_view folder(m_folder);
+    const size_t slash = folder.rfind(explorer::kPathSeparator);
+    return slash == std::string_view::npos ? folder : folder.substr(slash + 1);
 }
 
 const char* CWOXExplorerFileEntry::SourceName() const {

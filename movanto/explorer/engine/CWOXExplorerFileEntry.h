@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 class CWOXExplorerConfig;
 
@@ -80,7 +81,8 @@ protected:
     CWOXExplorerConfig* m_pConfig;
 };
 
-class CWOXExplorerFileEntry : public CWOXExplorerHelpers<CWOXExplorerFileEntryBase> {
+// Final: the list's comparisons and filters call its answers directly.
+class CWOXExplorerFileEntry final : public CWOXExplorerHelpers<CWOXExplorerFileEntryBase> {
 public:
     explicit CWOXExplorerFileEntry(CWOXExplorerConfig* config);
     ~CWOXExplorerFileEntry() override;
@@ -88,6 +90,17 @@ public:
     std::string GetLocation() const override { return m_location; }
     std::string GetFolder() const override;
     std::string GetPath() const override;
+    std::string GetFileName() const override { return std::string(GetFileNameView()); }
+    // The base's answers, read directly from the find data.
+    uint64_t GetSize() const override {
+        return (static_cast<uint64_t>(m_findData.nFileSizeHigh) << 32) | m_findData.nFileSizeLow;
+    }
+    FILETIME GetModificationTime() const override { return m_findData.ftLastWriteTime; }
+    BOOL IsFolder() const override { return (m_findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? TRUE : FALSE; }
+    BOOL IsDrive() const override { return m_kind == 3 || m_kind == 4 || m_kind == 5 || m_kind == 7; }
+    BOOL IsFile() const override { return !IsFolder() && !IsDrive(); }
+    // The file name without a copy: the find data's, or for a drive the last part of its root.
+    std::string_view GetFileNameView() const;
     WIN32_FIND_DATAA GetFindData() const override { return m_findData; }
     BOOL HasChildren(BOOL probe) override;
     std::string GetVolumeText() const override { return GetText(7); }

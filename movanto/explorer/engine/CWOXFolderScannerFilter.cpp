@@ -61,6 +61,8 @@ BOOL CWOXFolderScannerFilter::Accept(const CWOXExplorerFileEntry* entry) {
         if (!m_extensions.count(entry->GetExtension()))
             return FALSE;
     }
+    if (IsEmpty())
+        return TRUE;
     const std::string folder = entry->GetFolder();
     const std::string fileName = entry->GetFileName();
     return AskFilterEntry(this, folder.c_str(), fileName.c_str());

@@ -13,7 +13,7 @@ namespace explorer {
 namespace {
 
 // The next character of a UTF-8 text; a byte that starts no valid sequence is 0xDC00 + byte.
-char32_t NextCharacter(const std::string& s, size_t* i) {
+char32_t NextCharacter(std::string_view s, size_t* i) {
     const unsigned char c = static_cast<unsigned char>(s[*i]);
     if (c < 0x80) {
         ++*i;
@@ -51,10 +51,25 @@ bool Differ(BOOL a, BOOL b) {
     return (a != FALSE) != (b != FALSE);
 }
 
+inline unsigned char UpperAscii(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+}
+
 } // namespace
 
-int CompareFolded(const std::string& a, const std::string& b) {
+int CompareFolded(std::string_view a, std::string_view b) {
     size_t i = 0, j = 0;
+    // Plain ASCII, the common case, needs no decoding: its characters are its bytes.
+    while (i < a.size() && i < b.size()) {
+        const unsigned char ca = static_cast<unsigned char>(a[i]);
+        const unsigned char cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 0x80 || cb >= 0x80)
+            break;
+        if (ca != cb && UpperAscii(ca) != UpperAscii(cb))
+            return UpperAscii(ca) < UpperAscii(cb) ? -1 : 1;
+        ++i;
+    }
+    j = i;
     while (i < a.size() && j < b.size()) {
         const char32_t ca = win32::ToUpperCodePoint(NextCharacter(a, &i));
         const char32_t cb = win32::ToUpperCodePoint(NextCharacter(b, &j));
@@ -64,7 +79,7 @@ int CompareFolded(const std::string& a, const std::string& b) {
     return Sign(a.size() - i, b.size() - j);
 }
 
-int ComparePlain(const std::string& a, const std::string& b) {
+int ComparePlain(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t k = 0; k < n; ++k) {
         unsigned char ca = static_cast<unsigned char>(a[k]);
@@ -88,8 +103,8 @@ int CompareExplorerEntries(const CWOXExplorerFileEntry* a, const std::string& di
     case kColumnDisplayName: {
         if (nameMode != 0 && nameMode != 1)
             return 0;
-        std::string ta = a->GetFileName();
-        std::string tb = b->GetFileName();
+        std::string_view ta = a->GetFileNameView();
+        std::string_view tb = b->GetFileNameView();
         if (Differ(a->IsDrive(), b->IsDrive()))
             return a->IsDrive() ? -1 : 1;
         if (a->IsDrive()) {
@@ -109,7 +124,7 @@ int CompareExplorerEntries(const CWOXExplorerFileEntry* a, const std::string& di
         if (Differ(a->IsFolder(), b->IsFolder()))
             return a->IsFolder() ? -1 : 1;
         if (a->IsFolder())
-            return CompareFolded(a->GetFileName(), b->GetFileName());
+            return CompareFolded(a->GetFileNameView(), b->GetFileNameView());
         if (column == kColumnType)
             return ComparePlain(a->GetExtension(), b->GetExtension());
         return Sign(a->GetSize(), b->GetSize());

@@ -4,15 +4,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class CWOXExplorerFileEntry;
 
 namespace explorer {
 
 // Negative, 0 or positive, by the folded characters.
-int CompareFolded(const std::string& a, const std::string& b);
+int CompareFolded(std::string_view a, std::string_view b);
 // Case-insensitive comparison of the bytes, ASCII letters folded to upper case.
-int ComparePlain(const std::string& a, const std::string& b);
+int ComparePlain(std::string_view a, std::string_view b);
 
 // Negative when a goes first. Columns 0 and 4 sort by name (name mode 0: file names, 1: display
 // texts), 2 by type, 5 by size, 6 by date. Every other column, name mode or a null entry

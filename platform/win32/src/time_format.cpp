@@ -246,7 +246,10 @@ BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SY
     const int64_t utc = UnixSeconds(*universalTime);
     int64_t local = 0;
     if (!zone) {
-        tzset();
+        // The zone is read once; a program that changes TZ later calls tzset, as POSIX has it
+        // (a tzset per call would look at the zone file each time).
+        static const bool zoneRead = (tzset(), true);
+        (void)zoneRead;
         const time_t when = static_cast<time_t>(utc);
         struct tm parts {};
         if (!localtime_r(&when, &parts)) {

@@ -20,8 +20,9 @@
 int GetDateFormatA(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCSTR format, LPSTR buffer, int size);
 int GetTimeFormatA(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCSTR format, LPSTR buffer, int size);
 
-// A null zone is the process's zone of the time-zone database (TZ, else /etc/localtime), with
-// its rules of that year; any year the database covers, before 1970 and after 2038 too.
+// A null zone is the process's zone of the time-zone database (TZ, else /etc/localtime, as read
+// at the first call or the last tzset), with its rules of that year; any year the database
+// covers, before 1970 and after 2038 too.
 // A given zone applies its bias and, when DaylightDate names a month, its yearly rule
 // (wDay = the week of the month, 5 = the last).
 BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* universalTime,
