@@ -295,3 +295,44 @@ TEST(FolderScanning, JunctionTargetsAndNtPrefixes) {
 }
 
 } // namespace
+
+#include "explorer/engine/CWOXExplorerConfig.h"
+#include "explorer/engine/ExplorerListing.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(FolderScanning, LongPathsVanishedAndForbiddenFoldersListWithoutHarm) {
+    testsupport::ScopedTempDir dir;
+    // A folder more than 600 characters deep, with a file whose name takes 200.
+    fs::path deep = dir.path();
+    for (int i = 0; i < 6; ++i)
+        deep /= std::string(100, static_cast<char>('a' + i));
+    fs::create_directories(deep);
+    const std::string longName = std::string(196, 'n') + ".avi";
+    std::ofstream(deep / longName) << "abc";
+    CWOXExplorerConfig config;
+    auto entries = explorer::ListLocation(config, "fs::" + deep.string());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->GetFileName(), longName);
+    EXPECT_EQ(entries[0]->GetPath(), (deep / longName).string());
+    EXPECT_GT(entries[0]->GetPath().size(), 800u);
+    EXPECT_EQ(entries[0]->GetText(5), "3");
+    EXPECT_EQ(entries[0]->GetLocation(), "fs::" + deep.string() + "/");
+
+    EXPECT_TRUE(explorer::ListLocation(config, "fs::" + dir.str() + "/vanished/").empty());
+    EXPECT_TRUE(explorer::ListLocation(config, "xy::nowhere").empty());
+    EXPECT_TRUE(explorer::ListLocation(config, "cl::Pages\\").empty());
+
+    // A folder the user may not read lists nothing (the superuser reads every folder).
+    fs::create_directory(dir.path() / "closed");
+    std::ofstream(dir.path() / "closed" / "secret.avi") << "x";
+    chmod((dir.path() / "closed").c_str(), 0);
+    const size_t shown = explorer::ListLocation(config, "fs::" + dir.str() + "/closed").size();
+    chmod((dir.path() / "closed").c_str(), 0755);
+    EXPECT_EQ(shown, geteuid() == 0 ? 1u : 0u);
+}
+
+} // namespace
