@@ -4,6 +4,9 @@
 #include "explorer/engine/CWOXExplorerPathHistory.h"
 #include "explorer/engine/CWOXExplorerScannerFactory.h"
 #include "explorer/engine/CWOXExplorerViewHandler.h"
+#include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
+
+#include "WOXTLCView.h"
 #include "explorer/engine/CWOXWin32FolderScanner.h"
 #include "explorer/engine/ExplorerSortOrder.h"
 
@@ -148,6 +151,40 @@ int CWOXExplorerConfig::CompareEntries(const CWOXExplorerFileEntry* a, const std
                                        int direction, int nameMode) {
     (void)direction;
     return explorer::CompareExplorerEntries(a, displayA, b, displayB, column, nameMode);
+}
+
+CWOXExplorerWoxtlcFileEntry* CWOXExplorerConfig::CreateListEntry(const std::string&, CWOXExplorerFileEntry* entry,
+                                                               CWOXExplorerWoxtlcFileList* list) {
+    if (entry && list && entry->IsFolder() && list->GetViewMode() == 4)
+        entry->SetChildState(1);
+    return new CWOXExplorerWoxtlcFileEntry(this, list, entry);
+}
+
+void CWOXExplorerConfig::SetupFileListColumns(CWOXExplorerWoxtlcFileList* list) {
+    if (CWOX_WOXTLCView* view = list ? list->GetView() : nullptr)
+        view->SetColumns("0,4,2,5,6", "0,200,50,100,200", "\"\",\"Name\",\"Typ\",\"Größe\",\"geändert am\"");
+}
+
+BOOL CWOXExplorerConfig::GetListEntryText(CWOXExplorerWoxtlcFileEntry*, std::string*) {
+    return FALSE;
+}
+
+BOOL CWOXExplorerConfig::NavigateFileList(const std::string& path, CWOXExplorerWoxtlcFileList* list) {
+    CWOX_Sender sender(list, 0);
+    OnPathChanged(&sender, path);
+    return TRUE;
+}
+
+BOOL CWOXExplorerConfig::SetActiveFileList(CWOXExplorerWoxtlcFileList* list) {
+    if (list == m_pActiveList)
+        return FALSE;
+    m_pActiveList = list;
+    if (list)
+        if (const CWOXExplorerFileEntry* current = list->GetPathHistory()->GetCurrentEntry()) {
+            CWOX_Sender sender(this, 0);
+            OnPathChanged(&sender, current->GetLocation());
+        }
+    return TRUE;
 }
 
 IScanner* CWOXExplorerConfig::CreateDiscScanner(const std::string&) {

@@ -7,6 +7,8 @@
 
 #include "WOXExplorerListeners.h"
 
+class CWOX_WOXTLCViewItem;
+
 #include <windows.h>
 
 #include <map>
@@ -18,6 +20,8 @@ class CWOXExplorerFileEntry;
 class CWOXExplorerPathHistory;
 class CWOXExplorerScannerFactory;
 class CWOXExplorerViewHandler;
+class CWOXExplorerWoxtlcFileEntry;
+class CWOXExplorerWoxtlcFileList;
 class CWOXWin32FolderScanner;
 class IScanner;
 
@@ -91,6 +95,32 @@ public:
     virtual BOOL IsDiscLocation(const std::string& path, BOOL flag);
     virtual IScanner* CreateSixthRootScanner() { return nullptr; }
 
+    // ---- the file lists ----
+    // A new line for the list holding the entry (taken over); a folder in the tree counts as
+    // having children.
+    virtual CWOXExplorerWoxtlcFileEntry* CreateListEntry(const std::string& path, CWOXExplorerFileEntry* entry,
+                                                         CWOXExplorerWoxtlcFileList* list);
+    // Columns 0, 4, 2, 5, 6 with their widths and titles.
+    virtual void SetupFileListColumns(CWOXExplorerWoxtlcFileList* list);
+    virtual BOOL GetListEntryText(CWOXExplorerWoxtlcFileEntry* line, std::string* text);
+    virtual void OnListEntryDestroyed(CWOXExplorerWoxtlcFileEntry*) {}
+    // Announces the place with the list as sender.
+    virtual BOOL NavigateFileList(const std::string& path, CWOXExplorerWoxtlcFileList* list);
+    virtual void OnFileListRefreshed(CWOXExplorerWoxtlcFileList*, const std::string&, int) {}
+    virtual void OnFileListViewChanging(CWOXExplorerWoxtlcFileList*, int) {}
+    virtual void OnFileListButtonDown(CWOXExplorerWoxtlcFileList*, POINT, CWOX_WOXTLCViewItem*) {}
+    virtual BOOL OnFileListButtonUp(CWOXExplorerWoxtlcFileList*, POINT, CWOX_WOXTLCViewItem*, CWOX_WOXTLCViewItem*) {
+        return FALSE;
+    }
+    virtual void OnFileListMouseMove(CWOXExplorerWoxtlcFileList*, POINT, BOOL) {}
+    virtual BOOL OnFileListDragStart(CWOXExplorerWoxtlcFileEntry*) { return TRUE; }
+    virtual void OnFileListItemActivated(CWOXExplorerWoxtlcFileEntry*, int) {}
+    // Makes the list the active one.
+    virtual BOOL OnFileListFocused(CWOXExplorerWoxtlcFileList* list) { return SetActiveFileList(list); }
+    // FALSE when the list is active already.
+    BOOL SetActiveFileList(CWOXExplorerWoxtlcFileList* list);
+    CWOXExplorerWoxtlcFileList* GetActiveFileList() const { return m_pActiveList; }
+
     // The folder watch is not part of this configuration: FALSE, nothing watched or refreshed.
     virtual BOOL WatchFolder(const std::string& path, BOOL keep);
     virtual BOOL StopFolderWatch();
@@ -112,4 +142,5 @@ private:
     std::unique_ptr<CWOXExplorerViewHandler> m_pViewHandler;
     std::unique_ptr<CWOXExplorerScannerFactory> m_pFactory;
     int m_currentScheme = 0;
+    CWOXExplorerWoxtlcFileList* m_pActiveList = nullptr;
 };
