@@ -28,22 +28,33 @@ std::string Number(unsigned value, int width) {
     return s;
 }
 
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+// Seconds since 1970 of a UTC SYSTEMTIME; false for a date or time that does not exist.
+bool ToUnix(const SYSTEMTIME& t, int64_t* seconds) {
+    FILETIME ft{};
+    if (!SystemTimeToFileTime(&t, &ft))
+        return false;
+    *seconds = win32::FileTimeToUnix(ft);
+    return true;
+}
+
+SYSTEMTIME FromUnix(int64_t seconds, WORD milliseconds) {
+    const FILETIME ft = win32::UnixToFileTime(seconds, int64_t(milliseconds) * 1000000);
+    SYSTEMTIME out{};
+    FileTimeToSystemTime(&ft, &out);
+    return out;
+}
+
+SYSTEMTIME DateOnly(const SYSTEMTIME& t) {
+    SYSTEMTIME d{};
+    d.wYear = t.wYear;
+    d.wMonth = t.wMonth;
+    d.wDay = t.wDay;
+    return d;
 }
 
 bool ValidDate(const SYSTEMTIME& t) {
-    static const unsigned kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (t.wMonth < 1 || t.wMonth > 12 || t.wDay < 1 || t.wDay > kDays[t.wMonth - 1])
-        return false;
-    const bool leap = (t.wYear % 4 == 0 && t.wYear % 100 != 0) || t.wYear % 400 == 0;
-    return !(t.wMonth == 2 && t.wDay == 29 && !leap);
+    int64_t ignored = 0;
+    return ToUnix(DateOnly(t), &ignored);
 }
 
 bool ValidTime(const SYSTEMTIME& t) {
@@ -51,8 +62,8 @@ bool ValidTime(const SYSTEMTIME& t) {
 }
 
 unsigned DayOfWeek(const SYSTEMTIME& t) {
-    const int64_t days = DaysFromCivil(t.wYear, t.wMonth, t.wDay);
-    return static_cast<unsigned>(((days % 7) + 11) % 7); // 1970-01-01 was a Thursday
+    int64_t seconds = 0;
+    return ToUnix(DateOnly(t), &seconds) ? FromUnix(seconds, 0).wDayOfWeek : 0u;
 }
 
 // Expands a date picture (date) or a time picture; other characters and quoted text are copied.
@@ -140,52 +151,18 @@ bool KnownLocale(LCID locale) {
            locale == LOCALE_INVARIANT || locale == 0x040C; // French (France)
 }
 
-// Seconds since 1970 of a UTC SYSTEMTIME.
-int64_t UnixSeconds(const SYSTEMTIME& t) {
-    return DaysFromCivil(t.wYear, t.wMonth, t.wDay) * 86400 + t.wHour * 3600 + t.wMinute * 60 + t.wSecond;
-}
-
-SYSTEMTIME FromUnix(int64_t seconds, WORD milliseconds) {
-    int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
-    int64_t rest = seconds - days * 86400;
-    // civil_from_days
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(days - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t y = static_cast<int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    SYSTEMTIME out{};
-    out.wYear = static_cast<WORD>(y + (m <= 2));
-    out.wMonth = static_cast<WORD>(m);
-    out.wDay = static_cast<WORD>(d);
-    out.wHour = static_cast<WORD>(rest / 3600);
-    out.wMinute = static_cast<WORD>(rest / 60 % 60);
-    out.wSecond = static_cast<WORD>(rest % 60);
-    out.wMilliseconds = milliseconds;
-    out.wDayOfWeek = static_cast<WORD>(DayOfWeek(out));
-    return out;
-}
-
 // The local moment of a yearly rule (month, week wDay 1..5 with 5 the last, weekday, time) in
 // the given year, as seconds of local wall time since 1970.
 int64_t RuleMoment(const SYSTEMTIME& rule, unsigned year) {
-    SYSTEMTIME first{};
-    first.wYear = static_cast<WORD>(year);
-    first.wMonth = rule.wMonth;
-    first.wDay = 1;
-    unsigned day = 1 + (rule.wDayOfWeek + 7 - DayOfWeek(first)) % 7;
-    day += 7 * (rule.wDay - 1u);
-    static const unsigned kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    unsigned last = kDays[rule.wMonth - 1];
-    if (rule.wMonth == 2 && !((year % 4 == 0 && year % 100 != 0) || year % 400 == 0))
-        last = 28;
-    while (day > last)
-        day -= 7;
-    return DaysFromCivil(year, rule.wMonth, day) * 86400 + rule.wHour * 3600 + rule.wMinute * 60 + rule.wSecond;
+    SYSTEMTIME day{};
+    day.wYear = static_cast<WORD>(year);
+    day.wMonth = rule.wMonth;
+    day.wDay = 1;
+    day.wDay = static_cast<WORD>(1 + (rule.wDayOfWeek + 7 - DayOfWeek(day)) % 7 + 7 * (rule.wDay - 1u));
+    int64_t seconds = 0;
+    while (!ToUnix(day, &seconds) && day.wDay > 7)
+        day.wDay = static_cast<WORD>(day.wDay - 7); // week 5: the last one of the month
+    return seconds + rule.wHour * 3600 + rule.wMinute * 60 + rule.wSecond;
 }
 
 } // namespace
@@ -243,7 +220,8 @@ BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SY
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const int64_t utc = UnixSeconds(*universalTime);
+    int64_t utc = 0;
+    ToUnix(*universalTime, &utc);
     int64_t local = 0;
     if (!zone) {
         // The zone is read once; a program that changes TZ later calls tzset, as POSIX has it
