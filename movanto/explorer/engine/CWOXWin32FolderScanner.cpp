@@ -12,10 +12,6 @@
 
 namespace {
 
-bool IsDotEntry(const char* name) {
-    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-}
-
 CWOXExplorerFileEntry* NewDriveEntry(const std::string& root, int kind) {
     CWOXExplorerFileEntry* entry = new (std::nothrow) CWOXExplorerFileEntry(nullptr);
     if (!entry)
@@ -76,7 +72,7 @@ CWOXExplorerFileEntry* CWOXWin32FolderScanner::First(const std::string& path, in
     m_find = FindFirstFileA((m_path + "*.*").c_str(), &data);
     if (m_find == INVALID_HANDLE_VALUE)
         return nullptr;
-    if (!IsDotEntry(data.cFileName))
+    if (!explorer::IsDotEntry(data.cFileName))
         if (CWOXExplorerFileEntry* entry = Accepted(&data))
             return entry;
     return Next(drivePosition);
@@ -97,7 +93,7 @@ CWOXExplorerFileEntry* CWOXWin32FolderScanner::Next(int* drivePosition) {
             CloseSearch();
             return nullptr;
         }
-        if (IsDotEntry(data.cFileName))
+        if (explorer::IsDotEntry(data.cFileName))
             continue;
         if (CWOXExplorerFileEntry* entry = Accepted(&data))
             return entry;

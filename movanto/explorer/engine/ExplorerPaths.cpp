@@ -92,6 +92,10 @@ std::string WithSeparator(const std::string& text, char separator) {
     return text;
 }
 
+bool IsDotEntry(const char* name) {
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
 void StripNtPathPrefix(char* text) {
     if (!text)
         return;

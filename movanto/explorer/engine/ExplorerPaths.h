@@ -69,6 +69,9 @@ bool IsDriveRoot(const std::string& path);
 // The text with `separator` appended when it is not empty and does not end with it.
 std::string WithSeparator(const std::string& text, char separator = kPathSeparator);
 
+// "." and "..", which folder searches list first and the explorer never shows.
+bool IsDotEntry(const char* name);
+
 // Removes every "\??\" from the text, in place.
 void StripNtPathPrefix(char* text);
 

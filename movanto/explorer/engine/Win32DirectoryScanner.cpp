@@ -8,14 +8,6 @@
 #include <cstring>
 #include <new>
 
-namespace {
-
-bool IsDotEntry(const char* name) {
-    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-}
-
-} // namespace
-
 Win32DirectoryScanner::Win32DirectoryScanner(const std::string& path) : m_path(path) {
     if (m_path != explorer::kDriveListPath)
         m_path = explorer::WithSeparator(m_path);
@@ -62,7 +54,7 @@ IScannerResult* Win32DirectoryScanner::NextFound(bool first) {
             return nullptr;
         }
     }
-    while (IsDotEntry(data.cFileName)) {
+    while (explorer::IsDotEntry(data.cFileName)) {
         if (!FindNextFileA(m_find, &data)) {
             CloseSearch();
             return nullptr;
