@@ -37,7 +37,8 @@ const std::string& Root() {
         const fs::path base(pattern);
         // Ten seeds, each linked 10,000 times: below every file system's link limit.
         for (int s = 0; s < 10; ++s)
-            std::ofstream(base / ("seed" + std::to_string(s) + ".avi")) << std::string(1234u + static_cast<unsigned>(s), 'x');
+            std::ofstream(base / ("seed" + std::to_string(s) + ".avi"))
+                << std::string(1234u + static_cast<unsigned>(s), 'x');
         fs::create_directories(base / "tree");
         for (int d = 0; d < 1000; ++d) {
             const fs::path folder = base / "tree" / ("folder " + std::to_string(d));
@@ -105,7 +106,8 @@ void BM_FillAndSortTenThousand(benchmark::State& state) {
     const InterleavedTimes t = TimeInterleaved(
         state,
         [&] {
-            std::vector<std::unique_ptr<CWOXExplorerFileEntry>> entries = explorer::ListLocation(config, wide);
+            std::vector<std::unique_ptr<CWOXExplorerFileEntry>> entries =
+                explorer::ListLocation(config, wide);
             std::vector<Line> lines;
             lines.reserve(entries.size());
             for (auto& e : entries) {
@@ -117,7 +119,8 @@ void BM_FillAndSortTenThousand(benchmark::State& state) {
             for (const Line& line : lines)
                 items.push_back(&line);
             std::sort(items.begin(), items.end(), [&](const Line* a, const Line* b) {
-                return config.CompareEntries(a->entry.get(), a->display, b->entry.get(), b->display, 4, 1, 0) < 0;
+                return config.CompareEntries(a->entry.get(), a->display, b->entry.get(), b->display, 4, 1,
+                                             0) < 0;
             });
             sink += items.size();
         },
@@ -131,7 +134,8 @@ BENCHMARK(BM_FillAndSortTenThousand)->Iterations(5)->Unit(benchmark::kMillisecon
 
 void BM_ResortBySize(benchmark::State& state) {
     CWOXExplorerConfig config;
-    std::vector<std::unique_ptr<CWOXExplorerFileEntry>> entries = explorer::ListLocation(config, Root() + "/wide");
+    std::vector<std::unique_ptr<CWOXExplorerFileEntry>> entries =
+        explorer::ListLocation(config, Root() + "/wide");
     std::vector<Line> lines;
     std::vector<uint64_t> sizes;
     for (auto& e : entries) {
@@ -149,7 +153,8 @@ void BM_ResortBySize(benchmark::State& state) {
         [&] {
             std::shuffle(items.begin(), items.end(), std::default_random_engine(7));
             std::sort(items.begin(), items.end(), [&](const Line* a, const Line* b) {
-                return config.CompareEntries(a->entry.get(), a->display, b->entry.get(), b->display, 5, 1, 0) < 0;
+                return config.CompareEntries(a->entry.get(), a->display, b->entry.get(), b->display, 5, 1,
+                                             0) < 0;
             });
         },
         [&] {

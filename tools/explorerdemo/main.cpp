@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<CWOXExplorerFileEntry>> entries = explorer::ListLocation(config, location);
     if (sortColumn >= 0) {
         std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
-            return config.CompareEntries(a.get(), a->GetText(4), b.get(), b->GetText(4), sortColumn, 0, 0) < 0;
+            return config.CompareEntries(a.get(), a->GetText(4), b.get(), b->GetText(4), sortColumn, 0, 0) <
+                   0;
         });
     }
     for (const auto& entry : entries)

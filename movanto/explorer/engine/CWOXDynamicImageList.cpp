@@ -38,7 +38,8 @@ BOOL CWOXDynamicImageList::CreateFromResource(HWND owner, UINT resourceId, SIZE 
     return TRUE;
 }
 
-BOOL CWOXDynamicImageList::CreateFromFile(HWND owner, const std::string& fileName, SIZE size, COLORREF keyColour) {
+BOOL CWOXDynamicImageList::CreateFromFile(HWND owner, const std::string& fileName, SIZE size,
+                                          COLORREF keyColour) {
     if (!Create(owner, size, keyColour) || fileName.empty())
         return FALSE;
     CWOX_DIB picture;
@@ -216,8 +217,8 @@ BOOL CWOXExplorerImageListManager::AddListFromResource(HWND owner, UINT resource
     return TRUE;
 }
 
-BOOL CWOXExplorerImageListManager::AddListFromFile(HWND owner, const std::string& fileName, int width, int height,
-                                                   COLORREF keyColour) {
+BOOL CWOXExplorerImageListManager::AddListFromFile(HWND owner, const std::string& fileName, int width,
+                                                   int height, COLORREF keyColour) {
     auto list = std::make_unique<CWOXDynamicImageList>();
     const BOOL loaded = list->CreateFromFile(owner, fileName, SIZE{width, height}, keyColour);
     m_lists.push_back(std::move(list));
@@ -264,8 +265,8 @@ BOOL CWOXExplorerImageListManager::Draw(int list, HDC dc, const std::string& key
     return TRUE;
 }
 
-BOOL CWOXExplorerImageListManager::DrawInRect(int list, HDC target, const std::string& key, const RECT& destination,
-                                              const RECT& source) {
+BOOL CWOXExplorerImageListManager::DrawInRect(int list, HDC target, const std::string& key,
+                                              const RECT& destination, const RECT& source) {
     CWOXDynamicImageList* l = GetList(list);
     if (!l)
         return FALSE;

@@ -115,7 +115,8 @@ public:
     int AddImage(int list, const std::string& key, HBITMAP bitmap, BOOL copy);
     BOOL RemoveKey(int list, const std::string& key);
     BOOL Draw(int list, HDC dc, const std::string& key, int x, int y);
-    BOOL DrawInRect(int list, HDC target, const std::string& key, const RECT& destination, const RECT& source);
+    BOOL DrawInRect(int list, HDC target, const std::string& key, const RECT& destination,
+                    const RECT& source);
     BOOL Clear(int list);
 
 private:

@@ -147,14 +147,15 @@ void CWOXExplorerConfig::GetFolderTypeText(std::string* text) const {
 }
 
 int CWOXExplorerConfig::CompareEntries(const CWOXExplorerFileEntry* a, const std::string& displayA,
-                                       const CWOXExplorerFileEntry* b, const std::string& displayB, int column,
-                                       int direction, int nameMode) {
+                                       const CWOXExplorerFileEntry* b, const std::string& displayB,
+                                       int column, int direction, int nameMode) {
     (void)direction;
     return explorer::CompareExplorerEntries(a, displayA, b, displayB, column, nameMode);
 }
 
-CWOXExplorerWoxtlcFileEntry* CWOXExplorerConfig::CreateListEntry(const std::string&, CWOXExplorerFileEntry* entry,
-                                                               CWOXExplorerWoxtlcFileList* list) {
+CWOXExplorerWoxtlcFileEntry* CWOXExplorerConfig::CreateListEntry(const std::string&,
+                                                                 CWOXExplorerFileEntry* entry,
+                                                                 CWOXExplorerWoxtlcFileList* list) {
     if (entry && list && entry->IsFolder() && list->GetViewMode() == 4)
         entry->SetChildState(1);
     return new CWOXExplorerWoxtlcFileEntry(this, list, entry);

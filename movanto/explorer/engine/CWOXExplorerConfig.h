@@ -64,7 +64,9 @@ public:
     virtual BOOL TranslatePath(const std::string& path, std::string* text);
     virtual CWOXExplorerAbstractTranslationHandler* GetTranslationHandler() { return m_pTranslation.get(); }
     // Takes the handler over (deleting one it held).
-    void SetTranslationHandler(CWOXExplorerAbstractTranslationHandler* handler) { m_pTranslation.reset(handler); }
+    void SetTranslationHandler(CWOXExplorerAbstractTranslationHandler* handler) {
+        m_pTranslation.reset(handler);
+    }
     // Kind 1: a handler that asks TranslatePath; else null. The caller owns it.
     virtual CWOXExplorerAbstractTranslationHandler* CreateTranslationHandler(int kind);
     // The text the path combo box shows for a location (MakeExplorerDisplayPath).
@@ -98,8 +100,8 @@ public:
     // ---- the file lists ----
     // A new line for the list holding the entry (taken over); a folder in the tree counts as
     // having children.
-    virtual CWOXExplorerWoxtlcFileEntry* CreateListEntry(const std::string& path, CWOXExplorerFileEntry* entry,
-                                                         CWOXExplorerWoxtlcFileList* list);
+    virtual CWOXExplorerWoxtlcFileEntry*
+    CreateListEntry(const std::string& path, CWOXExplorerFileEntry* entry, CWOXExplorerWoxtlcFileList* list);
     // Columns 0, 4, 2, 5, 6 with their widths and titles.
     virtual void SetupFileListColumns(CWOXExplorerWoxtlcFileList* list);
     virtual BOOL GetListEntryText(CWOXExplorerWoxtlcFileEntry* line, std::string* text);
@@ -109,7 +111,8 @@ public:
     virtual void OnFileListRefreshed(CWOXExplorerWoxtlcFileList*, const std::string&, int) {}
     virtual void OnFileListViewChanging(CWOXExplorerWoxtlcFileList*, int) {}
     virtual void OnFileListButtonDown(CWOXExplorerWoxtlcFileList*, POINT, CWOX_WOXTLCViewItem*) {}
-    virtual BOOL OnFileListButtonUp(CWOXExplorerWoxtlcFileList*, POINT, CWOX_WOXTLCViewItem*, CWOX_WOXTLCViewItem*) {
+    virtual BOOL OnFileListButtonUp(CWOXExplorerWoxtlcFileList*, POINT, CWOX_WOXTLCViewItem*,
+                                    CWOX_WOXTLCViewItem*) {
         return FALSE;
     }
     virtual void OnFileListMouseMove(CWOXExplorerWoxtlcFileList*, POINT, BOOL) {}

@@ -102,8 +102,8 @@ std::string CWOXExplorerFileEntryBase::GetText(int column) const {
         case kEntryFixedDrive: {
             char volume[260] = {};
             char fileSystem[64] = {};
-            if (GetVolumeInformationA(path.c_str(), volume, sizeof volume, nullptr, nullptr, nullptr, fileSystem,
-                                      sizeof fileSystem) &&
+            if (GetVolumeInformationA(path.c_str(), volume, sizeof volume, nullptr, nullptr, nullptr,
+                                      fileSystem, sizeof fileSystem) &&
                 volume[0])
                 return path + " - " + volume;
             return path;
@@ -175,8 +175,8 @@ void CWOXExplorerFileEntry::SetFromFileResult(IFileResultBase* fileResult, const
     }
     std::string full;
     fileResult->GetFullPath(&full);
-    const bool drive = fileResult->IsCDDrive() || fileResult->IsFixedDrive() || fileResult->IsNetworkDrive() ||
-                       fileResult->IsRemovableDrive();
+    const bool drive = fileResult->IsCDDrive() || fileResult->IsFixedDrive() ||
+                       fileResult->IsNetworkDrive() || fileResult->IsRemovableDrive();
     if (drive || full == explorer::kDriveListPath) {
         m_folder = full; // a drive is named by its mount point
     } else {

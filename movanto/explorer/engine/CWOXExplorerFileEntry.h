@@ -96,7 +96,9 @@ public:
         return (static_cast<uint64_t>(m_findData.nFileSizeHigh) << 32) | m_findData.nFileSizeLow;
     }
     FILETIME GetModificationTime() const override { return m_findData.ftLastWriteTime; }
-    BOOL IsFolder() const override { return (m_findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? TRUE : FALSE; }
+    BOOL IsFolder() const override {
+        return (m_findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? TRUE : FALSE;
+    }
     BOOL IsDrive() const override { return m_kind == 3 || m_kind == 4 || m_kind == 5 || m_kind == 7; }
     BOOL IsFile() const override { return !IsFolder() && !IsDrive(); }
     // The file name without a copy: the find data's, or for a drive the last part of its root.

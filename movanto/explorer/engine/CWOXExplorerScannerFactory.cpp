@@ -34,8 +34,8 @@ IScanner* CWOXExplorerScannerFactory::RootScanner(int scheme, const std::string&
         return it->second;
     if (!m_pConfig)
         return nullptr;
-    IScanner* scanner =
-        scheme == kSchemeDatabase ? m_pConfig->CreateDatabaseRootScanner() : m_pConfig->CreateAlbumRootScanner();
+    IScanner* scanner = scheme == kSchemeDatabase ? m_pConfig->CreateDatabaseRootScanner()
+                                                  : m_pConfig->CreateAlbumRootScanner();
     return scanner ? Cache(root, scanner) : nullptr;
 }
 
@@ -105,7 +105,8 @@ IScanner* CWOXExplorerScannerFactory::GetScanner(const std::string& location) {
         if (auto it = m_cache.find(location); it != m_cache.end())
             return it->second;
         // "fs::" alone is the drive list.
-        const std::string place = location.size() == 4 ? std::string(explorer::kDriveListPath) : location.substr(4);
+        const std::string place =
+            location.size() == 4 ? std::string(explorer::kDriveListPath) : location.substr(4);
         IScanner* scanner = new (std::nothrow) Win32DirectoryScanner(place);
         return scanner ? Cache(location, scanner) : nullptr;
     }

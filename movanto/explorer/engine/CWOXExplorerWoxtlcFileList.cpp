@@ -12,7 +12,8 @@
 
 // ---- lines ------------------------------------------------------------------------------------
 
-CWOXExplorerWoxtlcFileEntry::CWOXExplorerWoxtlcFileEntry(CWOXExplorerConfig* config, CWOX_WOXTLCBaseListbox* owner,
+CWOXExplorerWoxtlcFileEntry::CWOXExplorerWoxtlcFileEntry(CWOXExplorerConfig* config,
+                                                         CWOX_WOXTLCBaseListbox* owner,
                                                          CWOXExplorerFileEntry* entry)
     : m_pConfig(config), m_pOwner(owner), m_entry(entry) {}
 
@@ -22,7 +23,8 @@ CWOXExplorerWoxtlcFileEntry::~CWOXExplorerWoxtlcFileEntry() {
 }
 
 BOOL CWOXExplorerWoxtlcFileEntry::Translate(std::string* out) {
-    CWOXExplorerAbstractTranslationHandler* handler = m_pConfig ? m_pConfig->GetTranslationHandler() : nullptr;
+    CWOXExplorerAbstractTranslationHandler* handler =
+        m_pConfig ? m_pConfig->GetTranslationHandler() : nullptr;
     if (!handler || !m_entry)
         return FALSE;
     std::string text;
@@ -67,7 +69,8 @@ BOOL CWOXExplorerWoxtlcFileEntry::GetColumnText(int column, char* buffer, int si
 }
 
 UINT CWOXExplorerWoxtlcFileEntry::GetColumnFormat(int column) {
-    return column == kColumnSize ? (DT_RIGHT | DT_VCENTER | DT_SINGLELINE) : (DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    return column == kColumnSize ? (DT_RIGHT | DT_VCENTER | DT_SINGLELINE)
+                                 : (DT_LEFT | DT_VCENTER | DT_SINGLELINE);
 }
 
 BOOL CWOXExplorerWoxtlcFileEntry::MayHaveChildren() {
@@ -127,7 +130,8 @@ BOOL CWOXExplorerWoxtlcFileList::FillList(const std::string& location, IScanner*
             place = rewritten;
     }
     m_location = place;
-    const int scheme = explorer::SchemeOf(place.empty() || explorer::SchemeOf(place) ? place : "fs::" + place);
+    const int scheme =
+        explorer::SchemeOf(place.empty() || explorer::SchemeOf(place) ? place : "fs::" + place);
     m_scheme = scheme ? scheme : kSchemeFileSystem;
     if (m_pConfig)
         m_pConfig->SetCurrentScheme(m_scheme);
@@ -138,7 +142,8 @@ BOOL CWOXExplorerWoxtlcFileList::FillList(const std::string& location, IScanner*
         if (const int view = m_pConfig->GetViewForPath(explorer::CompleteLocation(place)))
             SetViewMode(view);
     }
-    std::vector<std::unique_ptr<CWOXExplorerFileEntry>> entries = explorer::ListLocation(*m_pConfig, place, scanner);
+    std::vector<std::unique_ptr<CWOXExplorerFileEntry>> entries =
+        explorer::ListLocation(*m_pConfig, place, scanner);
     for (auto& entry : entries) {
         const std::string path = entry->GetPath();
         CWOXExplorerWoxtlcFileEntry* item = m_pConfig->CreateListEntry(path, entry.release(), this);
@@ -298,7 +303,8 @@ int CWOXExplorerWoxtlcFileList::CompareItems(CWOX_WOXTLCViewItem* a, CWOX_WOXTLC
     la->GetText(&ta);
     lb->GetText(&tb);
     // The sort argument is the naming of the lines: 0 by file names, 1 by their texts.
-    return m_pConfig->CompareEntries(la->GetEntry(), ta, lb->GetEntry(), tb, column, descending, m_sortArgument);
+    return m_pConfig->CompareEntries(la->GetEntry(), ta, lb->GetEntry(), tb, column, descending,
+                                     m_sortArgument);
 }
 
 void CWOXExplorerWoxtlcFileList::FillFromHistory(CWOX_Sender* sender) {

@@ -46,8 +46,8 @@ std::string FilterKeyOf(const std::string& location) {
     return full.substr(4);
 }
 
-std::unique_ptr<CWOXExplorerFileEntry> EntryForResult(CWOXExplorerConfig* config, const std::string& folderLocation,
-                                                      IScannerResult* result) {
+std::unique_ptr<CWOXExplorerFileEntry>
+EntryForResult(CWOXExplorerConfig* config, const std::string& folderLocation, IScannerResult* result) {
     if (!result)
         return nullptr;
     const int scheme = SchemeOf(folderLocation);
@@ -79,8 +79,8 @@ std::unique_ptr<CWOXExplorerFileEntry> EntryForResult(CWOXExplorerConfig* config
     return entry;
 }
 
-std::vector<std::unique_ptr<CWOXExplorerFileEntry>> ListLocation(CWOXExplorerConfig& config,
-                                                                 const std::string& location, IScanner* scanner) {
+std::vector<std::unique_ptr<CWOXExplorerFileEntry>>
+ListLocation(CWOXExplorerConfig& config, const std::string& location, IScanner* scanner) {
     std::vector<std::unique_ptr<CWOXExplorerFileEntry>> shown;
     const std::string folderLocation = CompleteLocation(location);
     const std::string filterKey = FilterKeyOf(location);

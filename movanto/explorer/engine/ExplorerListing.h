@@ -29,14 +29,13 @@ std::string ResolveListLocation(const std::string& location);
 // The shown entries of the location in scan order (empty for a place that cannot be read).
 // With a scanner the scanner is listed unfiltered; without one the factory's scanner is, and
 // the filter for the location (or the default filter) decides, except for the drive list.
-std::vector<std::unique_ptr<CWOXExplorerFileEntry>> ListLocation(CWOXExplorerConfig& config,
-                                                                 const std::string& location,
-                                                                 IScanner* scanner = nullptr);
+std::vector<std::unique_ptr<CWOXExplorerFileEntry>>
+ListLocation(CWOXExplorerConfig& config, const std::string& location, IScanner* scanner = nullptr);
 
 // The entry made from one scan result (taking it over) with its location, as a list shows it:
 // a file's location is its folder's, a container's its own.
 // Results that are no file results become folder entries named by the result (which is deleted).
-std::unique_ptr<CWOXExplorerFileEntry> EntryForResult(CWOXExplorerConfig* config, const std::string& folderLocation,
-                                                      IScannerResult* result);
+std::unique_ptr<CWOXExplorerFileEntry>
+EntryForResult(CWOXExplorerConfig* config, const std::string& folderLocation, IScannerResult* result);
 
 } // namespace explorer

@@ -18,8 +18,12 @@ struct SchemeRow {
 };
 
 const SchemeRow kSchemes[] = {
-    {"fs::", kSchemeFileSystem, kPathSeparator}, {"db::", kSchemeDatabase, '\n'}, {"oa::", kSchemeAlbum, '\n'},
-    {"cl::", kSchemeSubWindows, '\\'}, {"vb::", kSchemeDisc, '\n'},     {"vi::", kSchemeSixthRoot, '\\'},
+    {"fs::", kSchemeFileSystem, kPathSeparator},
+    {"db::", kSchemeDatabase, '\n'},
+    {"oa::", kSchemeAlbum, '\n'},
+    {"cl::", kSchemeSubWindows, '\\'},
+    {"vb::", kSchemeDisc, '\n'},
+    {"vi::", kSchemeSixthRoot, '\\'},
 };
 
 } // namespace

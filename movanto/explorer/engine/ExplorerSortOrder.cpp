@@ -95,7 +95,8 @@ int ComparePlain(std::string_view a, std::string_view b) {
 }
 
 int CompareExplorerEntries(const CWOXExplorerFileEntry* a, const std::string& displayA,
-                           const CWOXExplorerFileEntry* b, const std::string& displayB, int column, int nameMode) {
+                           const CWOXExplorerFileEntry* b, const std::string& displayB, int column,
+                           int nameMode) {
     if (!a || !b)
         return 0;
     switch (column) {

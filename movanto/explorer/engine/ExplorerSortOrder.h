@@ -19,6 +19,7 @@ int ComparePlain(std::string_view a, std::string_view b);
 // texts), 2 by type, 5 by size, 6 by date. Every other column, name mode or a null entry
 // compares equal, so that the order stays a strict weak one.
 int CompareExplorerEntries(const CWOXExplorerFileEntry* a, const std::string& displayA,
-                           const CWOXExplorerFileEntry* b, const std::string& displayB, int column, int nameMode);
+                           const CWOXExplorerFileEntry* b, const std::string& displayB, int column,
+                           int nameMode);
 
 } // namespace explorer

@@ -14,7 +14,8 @@ namespace explorer {
 
 namespace {
 
-void AddChildren(CWOXExplorerConfig& config, ExplorerTreeNode& node, IScanner& scanner, const std::string& location) {
+void AddChildren(CWOXExplorerConfig& config, ExplorerTreeNode& node, IScanner& scanner,
+                 const std::string& location) {
     for (IScannerResult* result = scanner.First(); result; result = scanner.Next()) {
         std::unique_ptr<CWOXExplorerFileEntry> entry = EntryForResult(&config, location, result);
         if (!entry || entry->IsFile())
@@ -50,7 +51,8 @@ void FillTreeNode(CWOXExplorerConfig& config, ExplorerTreeNode& node, const std:
     AddChildren(config, node, *scanner, CompleteLocation(location));
 }
 
-ExplorerTreeNode* OpenTreeAlong(CWOXExplorerConfig& config, ExplorerTreeNode& root, const std::string& location) {
+ExplorerTreeNode* OpenTreeAlong(CWOXExplorerConfig& config, ExplorerTreeNode& root,
+                                const std::string& location) {
     if (!root.entry)
         MakeRoot(config, root);
     const std::string full = CompleteLocation(location);

@@ -27,6 +27,7 @@ void FillTreeNode(CWOXExplorerConfig& config, ExplorerTreeNode& node, const std:
 // one folder per component, names compared exactly. Answers the location's line; null when a
 // component has no line (nothing further is filled or opened). Lines already filled are not
 // read again.
-ExplorerTreeNode* OpenTreeAlong(CWOXExplorerConfig& config, ExplorerTreeNode& root, const std::string& location);
+ExplorerTreeNode* OpenTreeAlong(CWOXExplorerConfig& config, ExplorerTreeNode& root,
+                                const std::string& location);
 
 } // namespace explorer

@@ -75,7 +75,8 @@ BOOL Win32FileResult::GetComment(std::string*) {
 IScanner* Win32FileResult::CreateScanner() {
     if (!IsDirectory())
         return nullptr;
-    return new (std::nothrow) Win32DirectoryScanner(m_folder + m_findData.cFileName + explorer::kPathSeparator);
+    return new (std::nothrow)
+        Win32DirectoryScanner(m_folder + m_findData.cFileName + explorer::kPathSeparator);
 }
 
 const char* Win32FileResult::GetName() {

@@ -14,7 +14,7 @@ const char* const kDayNames[] = {"dimanche", "lundi", "mardi", "mercredi", "jeud
 const char* const kDayShort[] = {"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."};
 const char* const kMonthNames[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
                                    "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
-const char* const kMonthShort[] = {"janv.", "févr.", "mars", "avr.", "mai",  "juin",
+const char* const kMonthShort[] = {"janv.", "févr.", "mars",  "avr.", "mai",  "juin",
                                    "juil.", "août",  "sept.", "oct.", "nov.", "déc."};
 
 constexpr const char* kShortDate = "dd/MM/yyyy";
@@ -92,12 +92,12 @@ bool Expand(const char* picture, const SYSTEMTIME& t, bool date, DWORD flags, st
             ++run;
         if (date && (c == 'd' || c == 'M' || c == 'y')) {
             if (c == 'd')
-                *out += run == 1 ? Number(t.wDay, 1)
+                *out += run == 1   ? Number(t.wDay, 1)
                         : run == 2 ? Number(t.wDay, 2)
                         : run == 3 ? kDayShort[DayOfWeek(t)]
                                    : kDayNames[DayOfWeek(t)];
             else if (c == 'M')
-                *out += run == 1 ? Number(t.wMonth, 1)
+                *out += run == 1   ? Number(t.wMonth, 1)
                         : run == 2 ? Number(t.wMonth, 2)
                         : run == 3 ? kMonthShort[t.wMonth - 1]
                                    : kMonthNames[t.wMonth - 1];
@@ -237,11 +237,12 @@ BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SY
         local = utc + parts.tm_gmtoff;
     } else {
         int64_t bias = zone->Bias + zone->StandardBias;
-        if (zone->DaylightDate.wMonth >= 1 && zone->DaylightDate.wMonth <= 12 && zone->StandardDate.wMonth >= 1 &&
-            zone->StandardDate.wMonth <= 12) {
+        if (zone->DaylightDate.wMonth >= 1 && zone->DaylightDate.wMonth <= 12 &&
+            zone->StandardDate.wMonth >= 1 && zone->StandardDate.wMonth <= 12) {
             const unsigned year = universalTime->wYear;
             // The rules are in local wall time: daylight starts at standard time, ends at daylight time.
-            const int64_t start = RuleMoment(zone->DaylightDate, year) + (zone->Bias + zone->StandardBias) * 60;
+            const int64_t start =
+                RuleMoment(zone->DaylightDate, year) + (zone->Bias + zone->StandardBias) * 60;
             const int64_t end = RuleMoment(zone->StandardDate, year) + (zone->Bias + zone->DaylightBias) * 60;
             const bool daylight = start < end ? (utc >= start && utc < end) : (utc >= start || utc < end);
             if (daylight)

@@ -11,8 +11,9 @@
 
 namespace explorertest {
 
-inline std::unique_ptr<CWOXExplorerFileEntry> MakeEntry(const std::string& folder, const std::string& name, int kind,
-                                                        uint64_t size = 0, CWOXExplorerConfig* config = nullptr) {
+inline std::unique_ptr<CWOXExplorerFileEntry> MakeEntry(const std::string& folder, const std::string& name,
+                                                        int kind, uint64_t size = 0,
+                                                        CWOXExplorerConfig* config = nullptr) {
     auto entry = std::make_unique<CWOXExplorerFileEntry>(config);
     WIN32_FIND_DATAA data;
     std::memset(&data, 0, sizeof data);
@@ -30,8 +31,8 @@ inline std::unique_ptr<CWOXExplorerFileEntry> MakeEntry(const std::string& folde
 // Mount table lines of the kinds the explorer tells apart, each over a folder of the test.
 inline std::string MountLine(int id, const std::string& mountPoint, const std::string& type,
                              const std::string& source) {
-    return std::to_string(id) + " 1 0:" + std::to_string(id) + " / " + mountPoint + " rw,relatime shared:1 - " +
-           type + " " + source + " rw\n";
+    return std::to_string(id) + " 1 0:" + std::to_string(id) + " / " + mountPoint +
+           " rw,relatime shared:1 - " + type + " " + source + " rw\n";
 }
 
 // While it lives, the platform reads this mount table in place of the system's.

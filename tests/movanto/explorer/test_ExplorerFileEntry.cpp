@@ -152,9 +152,9 @@ TEST(ExplorerFileEntry, ChildrenAreProbedOnlyWhenAsked) {
 TEST(ExplorerFileEntry, FolderOnANetworkDriveHasChildrenWithoutAScan) {
     testsupport::ScopedTempDir dir;
     std::filesystem::create_directories(dir.path() / "share" / "empty");
-    explorertest::ScopedMountTable table(explorertest::MountLine(21, "/", "ext4", "/dev/vda") +
-                                         explorertest::MountLine(22, dir.str() + "/share", "nfs4",
-                                                                 "server:/export"));
+    explorertest::ScopedMountTable table(
+        explorertest::MountLine(21, "/", "ext4", "/dev/vda") +
+        explorertest::MountLine(22, dir.str() + "/share", "nfs4", "server:/export"));
     auto folder = MakeEntry(dir.str() + "/share/", "empty", 2);
     EXPECT_TRUE(folder->HasChildren(TRUE));
     EXPECT_EQ(folder->GetChildState(), 1);

@@ -42,7 +42,8 @@ protected:
         std::ofstream(dir.path() / "b.AVI") << "12345";
         std::ofstream(dir.path() / "A.avi") << "1";
         std::ofstream(dir.path() / "Clips" / "x.mts") << "";
-        ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr));
+        ASSERT_TRUE(
+            owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr));
         ASSERT_TRUE(list.Create(RECT{0, 0, 600, 400}, &owner, 101));
         list.SetViewMode(2);
     }

@@ -100,7 +100,8 @@ TEST(DirectoryScanner, ResultsAnswerForTheirEntry) {
 
 TEST(DirectoryScanner, ParentsStopAtTheDriveRoot) {
     Tree tree;
-    ScopedMountTable table(MountLine(30, "/", "ext4", "/dev/vda") + MountLine(31, tree.dir.str(), "vfat", "/dev/sdb1"));
+    ScopedMountTable table(MountLine(30, "/", "ext4", "/dev/vda") +
+                           MountLine(31, tree.dir.str(), "vfat", "/dev/sdb1"));
     std::string path;
     std::unique_ptr<IScanner> parent(Win32DirectoryScanner(tree.video() + "/Clips/").CreateParentScanner());
     ASSERT_TRUE(parent);
@@ -124,7 +125,8 @@ TEST(DirectoryScanner, DriveListHoldsTheListedKindsInTableOrder) {
     testsupport::ScopedTempDir dir;
     for (const char* d : {"cd", "usb", "net", "proc"})
         fs::create_directories(dir.path() / d);
-    ScopedMountTable table(MountLine(40, dir.str() + "/proc", "proc", "proc") + MountLine(41, "/", "ext4", "/dev/vda") +
+    ScopedMountTable table(MountLine(40, dir.str() + "/proc", "proc", "proc") +
+                           MountLine(41, "/", "ext4", "/dev/vda") +
                            MountLine(42, dir.str() + "/cd", "iso9660", "LABEL=MYDISC") +
                            MountLine(43, dir.str() + "/usb", "vfat", "/dev/sdb1") +
                            MountLine(44, dir.str() + "/net", "nfs4", "server:/export") + "garbage line\n");
@@ -143,7 +145,10 @@ TEST(DirectoryScanner, DriveListHoldsTheListedKindsInTableOrder) {
     }
     const std::vector<std::pair<std::string, int>> expected = {
         // A FAT volume outside /media on a fixed device is a fixed drive by the platform's rule.
-        {"/", 3}, {dir.str() + "/cd", 7}, {dir.str() + "/usb", 3}, {dir.str() + "/net", 4}};
+        {"/", 3},
+        {dir.str() + "/cd", 7},
+        {dir.str() + "/usb", 3},
+        {dir.str() + "/net", 4}};
     EXPECT_EQ(seen, expected);
 
     // The folder scanner lists the same drives, for an empty path too, past any filter.
@@ -167,12 +172,12 @@ TEST(FolderFilter, FlagsDecideByKindExtensionAndName) {
     const std::vector<std::string> extensions = {".avi", ".MPG", ""};
     const std::vector<std::string> prefixes = {".", "_"};
     const Case cases[] = {
-        {3, "Video", 2, true},        {3, "clip.wav", 1, true},      {3, "/media/cd", 7, false},
-        {7, "Video", 2, true},        {7, "clip.avi", 1, true},      {7, "CLIP.MPG", 1, true},
-        {7, "clip.wav", 1, false},    {5, "Video", 2, false},        {5, "x.avi", 2, false},
-        {9, ".svn", 2, false},        {9, "_cache", 2, false},       {9, "Video", 2, true},
-        {9, "a.wav", 1, true},        {8, "a.wav", 1, false},        {26, "Video", 2, false},
-        {19, "Video", 2, false},      {19, "a.wav", 1, true},        {0, "Video", 2, false},
+        {3, "Video", 2, true},     {3, "clip.wav", 1, true}, {3, "/media/cd", 7, false},
+        {7, "Video", 2, true},     {7, "clip.avi", 1, true}, {7, "CLIP.MPG", 1, true},
+        {7, "clip.wav", 1, false}, {5, "Video", 2, false},   {5, "x.avi", 2, false},
+        {9, ".svn", 2, false},     {9, "_cache", 2, false},  {9, "Video", 2, true},
+        {9, "a.wav", 1, true},     {8, "a.wav", 1, false},   {26, "Video", 2, false},
+        {19, "Video", 2, false},   {19, "a.wav", 1, true},   {0, "Video", 2, false},
     };
     for (const Case& c : cases) {
         CWOXFolderScannerFilter filter;

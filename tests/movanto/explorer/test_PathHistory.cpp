@@ -12,8 +12,12 @@ namespace {
 struct Recorder : CWOXExplorerPathHistoryListener {
     std::vector<std::string> events;
     void OnForwardEntriesDropped(CWOX_Sender*) override { events.push_back("dropped"); }
-    void OnHistoryNavigated(CWOX_Sender*, const char* path) override { events.push_back(std::string("go ") + path); }
-    void OnHistoryPositionChanged(CWOX_Sender*, int age) override { events.push_back("age " + std::to_string(age)); }
+    void OnHistoryNavigated(CWOX_Sender*, const char* path) override {
+        events.push_back(std::string("go ") + path);
+    }
+    void OnHistoryPositionChanged(CWOX_Sender*, int age) override {
+        events.push_back("age " + std::to_string(age));
+    }
 };
 
 std::vector<std::string> Places(const CWOXExplorerPathHistory& history) {
@@ -37,8 +41,8 @@ TEST(PathHistory, NavigatingFromThePastDropsTheNewerPlaces) {
     EXPECT_TRUE(history.Navigate("fs::/D/", config.GetScannerFactory()));
     EXPECT_EQ(Places(history), (std::vector<std::string>{"fs::/A/", "fs::/D/"}));
     EXPECT_EQ(history.GetCurrentEntry()->GetLocation(), "fs::/D/");
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"go fs::/A/", "go fs::/B/", "go fs::/C/", "age 1", "age 2",
-                                                         "dropped", "go fs::/D/"}));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"go fs::/A/", "go fs::/B/", "go fs::/C/", "age 1",
+                                                         "age 2", "dropped", "go fs::/D/"}));
 }
 
 TEST(PathHistory, TheCurrentPlaceIsNotAddedAgain) {
@@ -91,7 +95,8 @@ TEST(PathHistory, GroupsMoveTogetherOnce) {
     EXPECT_EQ(second.GetCurrentEntry()->GetLocation(), "fs::/A/");
     second.Go(TRUE);
     EXPECT_EQ(first.GetCurrentEntry()->GetLocation(), "db::\nGenre\n");
-    EXPECT_EQ(followed.events, (std::vector<std::string>{"go fs::/A/", "go db::\nGenre\n", "age 1", "age 0"}));
+    EXPECT_EQ(followed.events,
+              (std::vector<std::string>{"go fs::/A/", "go db::\nGenre\n", "age 1", "age 0"}));
 
     struct Heard : CWOX_ExplorerConfigListener {
         std::string path;

@@ -16,8 +16,8 @@ namespace {
 // A database of nodes named by their path below the root: each node lists its children.
 struct NodeTree {
     std::map<std::string, std::vector<std::string>> children;
-    int scans = 0;   // First calls over all scanners
-    int alive = 0;   // scanners not yet deleted
+    int scans = 0; // First calls over all scanners
+    int alive = 0; // scanners not yet deleted
 };
 
 class NodeScanner;

@@ -18,9 +18,11 @@ struct Line {
     std::string display;
 };
 
-Line MakeLine(const char* name, int kind, uint64_t size = 0, int64_t unix = 0, const char* display = nullptr) {
-    Line line{MakeEntry(kind >= 3 && kind != 6 ? name : "/v/", kind >= 3 && kind != 6 ? "" : name, kind, size),
-              display ? display : name};
+Line MakeLine(const char* name, int kind, uint64_t size = 0, int64_t unix = 0,
+              const char* display = nullptr) {
+    Line line{
+        MakeEntry(kind >= 3 && kind != 6 ? name : "/v/", kind >= 3 && kind != 6 ? "" : name, kind, size),
+        display ? display : name};
     if (kind >= 3 && kind != 6)
         line.entry->SetFolderText(name);
     WIN32_FIND_DATAA data = line.entry->GetFindData();

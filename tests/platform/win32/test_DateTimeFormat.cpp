@@ -21,12 +21,14 @@ SYSTEMTIME Make(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0, WORD s = 0) {
 
 std::string Date(const SYSTEMTIME& t, const char* picture = nullptr, DWORD flags = 0) {
     char buffer[128] = {};
-    return GetDateFormatA(LOCALE_USER_DEFAULT, flags, &t, picture, buffer, sizeof buffer) ? buffer : "<error>";
+    return GetDateFormatA(LOCALE_USER_DEFAULT, flags, &t, picture, buffer, sizeof buffer) ? buffer
+                                                                                          : "<error>";
 }
 
 std::string Time(const SYSTEMTIME& t, const char* picture = nullptr, DWORD flags = 0) {
     char buffer[128] = {};
-    return GetTimeFormatA(LOCALE_USER_DEFAULT, flags, &t, picture, buffer, sizeof buffer) ? buffer : "<error>";
+    return GetTimeFormatA(LOCALE_USER_DEFAULT, flags, &t, picture, buffer, sizeof buffer) ? buffer
+                                                                                          : "<error>";
 }
 
 // Sets TZ for the life of the object.

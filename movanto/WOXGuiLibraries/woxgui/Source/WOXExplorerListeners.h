@@ -25,15 +25,18 @@ public:
 protected:
     void FireForwardEntriesDropped(CWOX_Sender* sender) {
         FireEvent<CWOXExplorerPathHistoryListener>(
-            kForwardDroppedEvent, [&](CWOXExplorerPathHistoryListener* l) { l->OnForwardEntriesDropped(sender); });
+            kForwardDroppedEvent,
+            [&](CWOXExplorerPathHistoryListener* l) { l->OnForwardEntriesDropped(sender); });
     }
     void FireHistoryNavigated(CWOX_Sender* sender, const char* path) {
-        FireEvent<CWOXExplorerPathHistoryListener>(
-            kNavigatedEvent, [&](CWOXExplorerPathHistoryListener* l) { l->OnHistoryNavigated(sender, path); });
+        FireEvent<CWOXExplorerPathHistoryListener>(kNavigatedEvent, [&](CWOXExplorerPathHistoryListener* l) {
+            l->OnHistoryNavigated(sender, path);
+        });
     }
     void FireHistoryPositionChanged(CWOX_Sender* sender, int age) {
-        FireEvent<CWOXExplorerPathHistoryListener>(
-            kPositionEvent, [&](CWOXExplorerPathHistoryListener* l) { l->OnHistoryPositionChanged(sender, age); });
+        FireEvent<CWOXExplorerPathHistoryListener>(kPositionEvent, [&](CWOXExplorerPathHistoryListener* l) {
+            l->OnHistoryPositionChanged(sender, age);
+        });
     }
 };
 

@@ -29,11 +29,11 @@ protected:
     BOOL AskFilterEntry(void* sender, const char* folder, const char* fileName) {
         if (IsAsking())
             return TRUE;
-        return FireConsent<CWOX_FolderScannerFilterListener>(kFilterEntryEvent,
-                                                            [&](CWOX_FolderScannerFilterListener* listener) {
-                                                                return listener->OnFilterEntry(sender, folder,
-                                                                                               fileName) != FALSE;
-                                                            })
+        return FireConsent<CWOX_FolderScannerFilterListener>(
+                   kFilterEntryEvent,
+                   [&](CWOX_FolderScannerFilterListener* listener) {
+                       return listener->OnFilterEntry(sender, folder, fileName) != FALSE;
+                   })
                    ? TRUE
                    : FALSE;
     }
