@@ -5,6 +5,7 @@
 #include "explorer/engine/CWOXExplorerScannerFactory.h"
 #include "explorer/engine/ExplorerListing.h"
 #include "explorer/engine/ExplorerPaths.h"
+#include "explorer/engine/ExplorerTreeWalk.h"
 
 #include "WOXTLCView.h"
 
@@ -88,6 +89,7 @@ CWOXExplorerWoxtlcFileList::CWOXExplorerWoxtlcFileList(CWOXExplorerConfig* confi
 CWOXExplorerWoxtlcFileList::~CWOXExplorerWoxtlcFileList() {
     m_history.RemoveAllListeners();
     DeleteAllItems();
+    m_filled.clear();
 }
 
 BOOL CWOXExplorerWoxtlcFileList::Create(const RECT& rect, CWnd* parent, UINT id) {
@@ -130,12 +132,20 @@ BOOL CWOXExplorerWoxtlcFileList::FillList(const std::string& location, IScanner*
             place = rewritten;
     }
     m_location = place;
+    const int previousScheme = m_scheme;
     const int scheme =
         explorer::SchemeOf(place.empty() || explorer::SchemeOf(place) ? place : "fs::" + place);
     m_scheme = scheme ? scheme : kSchemeFileSystem;
     if (m_pConfig)
         m_pConfig->SetCurrentScheme(m_scheme);
+    if (m_viewMode == kViewTree && m_pConfig && !scanner) {
+        // The tree keeps its lines for a place of the same scheme and opens further.
+        FillTree(place, m_scheme != previousScheme || !GetTopItem());
+        m_pConfig->OnFileListRefreshed(this, location, m_viewMode);
+        return TRUE;
+    }
     DeleteAllItems();
+    m_filled.clear();
     if (!m_pConfig)
         return TRUE;
     if (!scanner) {
@@ -153,6 +163,61 @@ BOOL CWOXExplorerWoxtlcFileList::FillList(const std::string& location, IScanner*
     SortItems(nullptr);
     m_pConfig->OnFileListRefreshed(this, location, m_viewMode);
     return TRUE;
+}
+
+// The file list's lines as the tree walk sees them.
+struct CWOXExplorerWoxtlcFileList::LineTree {
+    using Line = CWOX_WOXTLCViewItem;
+    CWOXExplorerWoxtlcFileList* list;
+    std::vector<Line*> Children(Line* line) {
+        std::vector<Line*> children;
+        for (Line* child = list->GetFirstChildItem(line); child; child = list->GetNextSiblingItem(child))
+            children.push_back(child);
+        return children;
+    }
+    CWOXExplorerFileEntry* EntryOf(Line* line) { return GetItemEntry(line); }
+    bool IsFilled(Line* line) { return list->m_filled.count(line) != 0; }
+    void MarkFilled(Line* line) { list->m_filled.insert(line); }
+    void Open(Line* line) {
+        if (list->m_follow && list->GetView())
+            list->GetView()->ExpandItem(line, TRUE, FALSE);
+    }
+    Line* AddChild(Line* parent, std::unique_ptr<CWOXExplorerFileEntry> entry) {
+        const std::string path = entry->GetPath();
+        CWOXExplorerWoxtlcFileEntry* item = list->m_pConfig->CreateListEntry(path, entry.release(), list);
+        if (item && !list->InsertItem(item, parent, nullptr)) {
+            delete item;
+            return nullptr;
+        }
+        return item;
+    }
+};
+
+BOOL CWOXExplorerWoxtlcFileList::FillTree(const std::string& location, bool rebuild) {
+    if (rebuild) {
+        DeleteAllItems();
+        m_filled.clear();
+        CWOXExplorerWoxtlcFileEntry* root = m_pConfig->CreateListEntry(
+            explorer::kDriveListPath, explorer::MakeRootEntry(*m_pConfig).release(), this);
+        if (!root || !AddItem(root)) {
+            delete root;
+            return FALSE;
+        }
+    }
+    LineTree tree{this};
+    CWOX_WOXTLCViewItem* target = explorer::OpenTreeLineAlong(*m_pConfig, tree, GetTopItem(), location);
+    if (target && m_follow)
+        SelectItem(target, TRUE, FALSE);
+    return TRUE;
+}
+
+void CWOXExplorerWoxtlcFileList::HandleItemExpanded(CWOX_WOXTLCViewItem* item) {
+    const CWOXExplorerFileEntry* entry = GetItemEntry(item);
+    if (m_viewMode == kViewTree && entry && m_pConfig && !m_filled.count(item)) {
+        LineTree tree{this};
+        explorer::FillTreeLine(*m_pConfig, tree, item, entry->GetLocation());
+    }
+    CWOX_WOXTLCBaseListbox::HandleItemExpanded(item);
 }
 
 BOOL CWOXExplorerWoxtlcFileList::RefillList() {

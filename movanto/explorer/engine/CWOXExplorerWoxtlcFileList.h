@@ -12,6 +12,7 @@
 #include "WOXTLCViewItem.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,8 @@ public:
     void HandleKey(const tagsTLCNKeyData* record) override;
     void HandleFocus(BOOL gained) override;
     int CompareItems(CWOX_WOXTLCViewItem* a, CWOX_WOXTLCViewItem* b, int column, BOOL descending) override;
+    // In the folder tree a line is filled the first time it opens.
+    void HandleItemExpanded(CWOX_WOXTLCViewItem* item) override;
 
     // Its own history's moves fill the list; the configuration's announced place too.
     void OnHistoryNavigated(CWOX_Sender* sender, const char* path) override;
@@ -102,7 +105,9 @@ public:
     void OnConfigPathChanged(CWOX_Sender* sender, const char* path) override;
 
 private:
+    struct LineTree;
     void NavigateToEntry(const CWOXExplorerFileEntry* entry);
+    BOOL FillTree(const std::string& location, bool rebuild);
     void FillFromHistory(CWOX_Sender* sender);
     BOOL GetPaths(std::vector<std::string>* paths, bool foldersOnly);
 
@@ -117,4 +122,5 @@ private:
     POINT m_downPoint{0, 0};
     int m_scheme = 0;
     int m_sortArgument = 1;
+    std::set<CWOX_WOXTLCViewItem*> m_filled; // tree lines whose children were read
 };

@@ -1,3 +1,4 @@
+#include "ExplorerTestTree.h"
 #include "TestSupport.h"
 
 #include "explorer/engine/CWOXExplorerConfig.h"
@@ -93,10 +94,43 @@ TEST_F(FileListTest, FillsFoldersFirstWithTheDefaultColumns) {
     EXPECT_FALSE(list.SetViewMode(2));
 }
 
-TEST_F(FileListTest, ATreeStaysATree) {
+TEST_F(FileListTest, ATreeStaysATreeAndOpensOnlyAlongTheLocation) {
     EXPECT_TRUE(list.SetViewMode(4));
     EXPECT_FALSE(list.SetViewMode(2));
     EXPECT_EQ(list.GetViewMode(), 4);
+
+    // The test's folder is a drive of its own.
+    explorertest::ScopedMountTable table(explorertest::MountLine(60, "/", "ext4", "/dev/vda") +
+                                         explorertest::MountLine(61, dir.str(), "vfat", "/dev/sdb1"));
+    list.SetExplorerListFolder(Folder() + "Clips/inner/");
+    CWOX_WOXTLCViewItem* root = list.GetTopItem();
+    ASSERT_NE(root, nullptr);
+    std::string text;
+    root->GetText(&text);
+    EXPECT_EQ(text, "Root");
+    std::vector<std::string> drives;
+    CWOX_WOXTLCViewItem* drive = nullptr;
+    for (CWOX_WOXTLCViewItem* d = list.GetFirstChildItem(root); d; d = list.GetNextSiblingItem(d)) {
+        drives.push_back(CWOXExplorerWoxtlcFileList::GetItemEntry(d)->GetPath());
+        if (drives.back() == dir.str())
+            drive = d;
+    }
+    EXPECT_EQ(drives, (std::vector<std::string>{"/", dir.str()}));
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(list.GetFirstChildItem(list.GetFirstChildItem(root)), nullptr); // "/" was not opened
+    std::vector<std::string> level;
+    for (CWOX_WOXTLCViewItem* c = list.GetFirstChildItem(drive); c; c = list.GetNextSiblingItem(c))
+        level.push_back(CWOXExplorerWoxtlcFileList::GetItemEntry(c)->GetFileName());
+    EXPECT_EQ(level, (std::vector<std::string>{"alpha", "Clips"})); // no files in the tree
+    CWOX_WOXTLCViewItem* target = list.GetFirstSelectedItem();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(CWOXExplorerWoxtlcFileList::GetItemEntry(target)->GetPath(), dir.str() + "/Clips/inner");
+    EXPECT_EQ(list.GetFirstChildItem(target), nullptr); // an empty folder
+
+    // A second place of the same scheme keeps the tree and opens it further.
+    list.SetExplorerListFolder(Folder() + "alpha/");
+    EXPECT_EQ(list.GetTopItem(), root);
+    EXPECT_EQ(CWOXExplorerWoxtlcFileList::GetItemEntry(list.GetFirstSelectedItem())->GetFileName(), "alpha");
 }
 
 TEST_F(FileListTest, DoubleClicksOpenFoldersAndTellOfFiles) {
