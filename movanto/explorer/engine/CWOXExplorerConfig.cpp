@@ -204,6 +204,10 @@ BOOL CWOXExplorerConfig::StopFolderWatch() {
     return FALSE;
 }
 
+BOOL CWOXExplorerConfig::RefreshFileList(CWOXExplorerWoxtlcFileList*, const std::string&) {
+    return FALSE;
+}
+
 BOOL CWOXExplorerConfig::OnDeviceChange(UINT, DWORD_PTR) {
     return FALSE;
 }

@@ -127,6 +127,7 @@ public:
     // The folder watch is not part of this configuration: FALSE, nothing watched or refreshed.
     virtual BOOL WatchFolder(const std::string& path, BOOL keep);
     virtual BOOL StopFolderWatch();
+    virtual BOOL RefreshFileList(CWOXExplorerWoxtlcFileList* list, const std::string& path);
     virtual BOOL OnDeviceChange(UINT event, DWORD_PTR data);
 
 private:

@@ -179,3 +179,33 @@ TEST(ViewHandler, OuterFoldersWinAndNamesKeepTheirCase) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ExplorerConfig, WhatItDoesNotHaveAnswersNotAvailable) {
+    CWOXExplorerConfig config;
+    EXPECT_EQ(config.CreateDatabaseRootScanner(), nullptr);
+    EXPECT_EQ(config.CreateAlbumRootScanner(), nullptr);
+    EXPECT_EQ(config.CreateDiscScanner("Title 1"), nullptr);
+    EXPECT_EQ(config.CreateSixthRootScanner(), nullptr);
+    EXPECT_FALSE(config.WatchFolder("/tmp", TRUE));
+    EXPECT_FALSE(config.StopFolderWatch());
+    EXPECT_FALSE(config.RefreshFileList(nullptr, "fs::/tmp/"));
+    EXPECT_FALSE(config.OnDeviceChange(0x8000, 0));
+    std::string root;
+    EXPECT_TRUE(config.GetRootName(&root));
+    EXPECT_EQ(root, "Root");
+
+    // Per-folder filters: an exact key wins, else the first key in order that begins the path.
+    CWOXFolderScannerFilter videos, clips;
+    videos.SetFlags(kFilterAcceptFolders);
+    clips.SetFlags(kFilterAcceptFiles);
+    config.SetFolderFilter("/Video/", videos);
+    config.SetFolderFilter("/Video/Clips/", clips);
+    ASSERT_NE(config.FindFolderFilter("/Video/Clips/"), nullptr);
+    EXPECT_EQ(config.FindFolderFilter("/Video/Clips/")->GetFlags(), kFilterAcceptFiles);
+    EXPECT_EQ(config.FindFolderFilter("/Video/Clips/x/")->GetFlags(), kFilterAcceptFolders);
+    EXPECT_EQ(config.FindFolderFilter("/Other/"), nullptr);
+}
+
+} // namespace
