@@ -28,5 +28,4 @@ int GetTimeFormatA(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCSTR form
 BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* universalTime,
                                      LPSYSTEMTIME localTime);
 
-#define GetDateFormat GetDateFormatA
-#define GetTimeFormat GetTimeFormatA
+// No generic names: GetTimeFormat is also a method of the media-seeking interface.
