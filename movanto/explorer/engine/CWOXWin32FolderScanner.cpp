@@ -118,10 +118,18 @@ CWOXExplorerFileEntry* CreateFileEntryForPath(const std::string& path, BOOL name
     // A drive root is no entry of a folder search: only its type is asked.
     const bool driveRoot = path != explorer::kDriveListPath && explorer::IsDriveRoot(bare);
     if (!nameOnly && path != explorer::kDriveListPath && !driveRoot) {
-        HANDLE find = FindFirstFileA(bare.c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE)
+        // The path's own facts: a name with '*' or '?' is a name here, not a pattern to search.
+        WIN32_FILE_ATTRIBUTE_DATA facts{};
+        if (!GetFileAttributesExA(bare.c_str(), GetFileExInfoStandard, &facts))
             return nullptr;
-        FindClose(find);
+        data.dwFileAttributes = facts.dwFileAttributes;
+        data.ftCreationTime = facts.ftCreationTime;
+        data.ftLastAccessTime = facts.ftLastAccessTime;
+        data.ftLastWriteTime = facts.ftLastWriteTime;
+        data.nFileSizeHigh = facts.nFileSizeHigh;
+        data.nFileSizeLow = facts.nFileSizeLow;
+        const explorer::PathParts parts = explorer::SplitPath(bare);
+        std::strncpy(data.cFileName, (parts.name + parts.extension).c_str(), sizeof data.cFileName - 1);
     }
     std::unique_ptr<CWOXExplorerFileEntry> entry(new (std::nothrow) CWOXExplorerFileEntry(nullptr));
     if (!entry)

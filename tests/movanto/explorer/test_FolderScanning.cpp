@@ -263,6 +263,13 @@ TEST(FolderFilter, EntriesForSinglePaths) {
     EXPECT_EQ(folder->GetPath(), tree.video());
 
     EXPECT_EQ(CreateFileEntryForPath(tree.video() + "/missing.avi", FALSE), nullptr);
+    // A name with a wildcard is that name, not a pattern matching another file.
+    EXPECT_EQ(CreateFileEntryForPath(tree.video() + "/*.avi", FALSE), nullptr);
+    std::ofstream(tree.video() + "/star*.wav") << "1234567";
+    std::unique_ptr<CWOXExplorerFileEntry> star(CreateFileEntryForPath(tree.video() + "/star*.wav", FALSE));
+    ASSERT_TRUE(star);
+    EXPECT_EQ(star->GetFileName(), "star*.wav");
+    EXPECT_EQ(star->GetSize(), 7u);
     std::unique_ptr<CWOXExplorerFileEntry> named(CreateFileEntryForPath(tree.video() + "/missing.avi", TRUE));
     ASSERT_TRUE(named);
     EXPECT_TRUE(named->IsFile());
