@@ -33,11 +33,17 @@ std::string ResolveListLocation(const std::string& location) {
     if (SchemeOf(path) != kSchemeFileSystem)
         return location;
     path = path.substr(4);
-    char target[MAX_PATH] = {};
-    const DWORD length = GetJunctionTarget(path.c_str(), target, sizeof target);
-    if (length == 0 || length >= sizeof target)
+    // A target longer than the usual buffer is asked for again with the length it needs.
+    std::string target(MAX_PATH, '\0');
+    DWORD length = GetJunctionTarget(path.c_str(), target.data(), static_cast<DWORD>(target.size()));
+    if (length >= target.size()) {
+        target.assign(length, '\0');
+        length = GetJunctionTarget(path.c_str(), target.data(), static_cast<DWORD>(target.size()));
+    }
+    if (length == 0 || length >= target.size())
         return location;
-    StripNtPathPrefix(target);
+    StripNtPathPrefix(target.data());
+    target.resize(std::strlen(target.c_str()));
     return "fs::" + WithSeparator(target);
 }
 

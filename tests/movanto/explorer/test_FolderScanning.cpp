@@ -334,6 +334,12 @@ TEST(FolderScanning, LongPathsVanishedAndForbiddenFoldersListWithoutHarm) {
     EXPECT_EQ(entries[0]->GetText(5), "3");
     EXPECT_EQ(entries[0]->GetLocation(), "fs::" + deep.string() + "/");
 
+    // A link to that folder goes to the folder, however long its path.
+    fs::create_directory_symlink(deep, dir.path() / "short");
+    EXPECT_EQ(explorer::ResolveListLocation("fs::" + dir.str() + "/short/"),
+              "fs::" + fs::canonical(deep).string() + "/");
+    EXPECT_EQ(explorer::ResolveListLocation("fs::" + dir.str() + "/"), "fs::" + dir.str() + "/");
+
     EXPECT_TRUE(explorer::ListLocation(config, "fs::" + dir.str() + "/vanished/").empty());
     EXPECT_TRUE(explorer::ListLocation(config, "xy::nowhere").empty());
     EXPECT_TRUE(explorer::ListLocation(config, "cl::Pages\\").empty());
