@@ -1433,9 +1433,29 @@ def cleaning_wizard_texts():
             "CHardDiskCleaningPage4.ini": cleaning_page_ini(4)}
 
 
+def explorer_large_icon_strip():
+    """The explorer's large strip: fifty 48x36 pictures on the magenta key, index 0 blank; each
+    other picture a sheet of its own tint with its index in bars (tens above, units below), so that
+    every index looks different."""
+    h, w, n = 36, 48, 50
+    img = np.zeros((h, w * n, 3))
+    img[:, :] = (255, 0, 255)
+    for i in range(1, n):
+        frame = img[:, i * w:(i + 1) * w]
+        tint = ((37 * i) % 200 + 40, (91 * i) % 200 + 30, (53 * i) % 200 + 50)
+        frame[2:34, 6:42] = FACE_EDGE
+        frame[3:33, 7:41] = tint
+        for bar in range(i // 10):
+            frame[6:14, 10 + bar * 6:14 + bar * 6] = (255, 255, 255)
+        for bar in range(i % 10):
+            frame[20:28, 9 + bar * 3:11 + bar * 3] = (20, 20, 20)
+    return img
+
+
 def write_cleaning_wizard_skin(out):
     os.makedirs(os.path.join(out, "explorer"), exist_ok=True)
     write_bmp(os.path.join(out, "explorer", "ImagesExplorer.bmp"), file_type_icon_strip())
+    write_bmp(os.path.join(out, "explorer", "ImagesExplorerLarge.bmp"), explorer_large_icon_strip())
 
 
 # ---- New-project, project properties and movie properties dialogs ----

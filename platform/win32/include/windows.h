@@ -10,6 +10,8 @@
 #include "win32/fileapi.h"
 #include "win32/synch.h"
 #include "win32/timeapi.h"
+#include "win32/datetimeformat.h"
+#include "win32/junction.h"
 #include "win32/sysinfo.h"
 #include "win32/registry.h"
 #include "win32/profile.h"

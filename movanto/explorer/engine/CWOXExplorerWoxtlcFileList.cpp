@@ -1,0 +1,393 @@
+// The explorer's file list and its lines.
+#include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
+
+#include "explorer/engine/CWOXExplorerConfig.h"
+#include "explorer/engine/CWOXExplorerScannerFactory.h"
+#include "explorer/engine/ExplorerListing.h"
+#include "explorer/engine/ExplorerPaths.h"
+#include "explorer/engine/ExplorerTreeWalk.h"
+
+#include "WOXTLCView.h"
+
+#include <cstring>
+
+// ---- lines ------------------------------------------------------------------------------------
+
+CWOXExplorerWoxtlcFileEntry::CWOXExplorerWoxtlcFileEntry(CWOXExplorerConfig* config,
+                                                         CWOX_WOXTLCBaseListbox* owner,
+                                                         CWOXExplorerFileEntry* entry)
+    : m_pConfig(config), m_pOwner(owner), m_entry(entry) {}
+
+CWOXExplorerWoxtlcFileEntry::~CWOXExplorerWoxtlcFileEntry() {
+    if (m_pConfig)
+        m_pConfig->OnListEntryDestroyed(this);
+}
+
+BOOL CWOXExplorerWoxtlcFileEntry::Translate(std::string* out) {
+    CWOXExplorerAbstractTranslationHandler* handler =
+        m_pConfig ? m_pConfig->GetTranslationHandler() : nullptr;
+    if (!handler || !m_entry)
+        return FALSE;
+    std::string text;
+    if (!handler->Translate(m_entry->GetPath(), &text))
+        return FALSE;
+    m_cached = text;
+    *out = text;
+    return TRUE;
+}
+
+void CWOXExplorerWoxtlcFileEntry::GetText(std::string* out) {
+    if (!out)
+        return;
+    if (m_pConfig && m_pConfig->GetListEntryText(this, out))
+        return;
+    if (m_entry) {
+        if (m_entry->IsRoot()) {
+            std::string name;
+            m_cached = m_pConfig && m_pConfig->GetRootName(&name) ? name : "root";
+        } else if ((m_entry->IsFile() || m_entry->IsFolder()) && Translate(out)) {
+            return;
+        } else if (!m_entry->IsDrive()) {
+            const auto* list = dynamic_cast<const CWOXExplorerWoxtlcFileList*>(m_pOwner);
+            const int view = list ? list->GetViewMode() : -1;
+            m_cached = m_entry->GetText(kColumnDisplayName);
+            if (m_entry->IsFile() && (view == kViewList || view == kViewPictures))
+                m_cached += m_entry->GetText(kColumnType);
+        } else if (m_cached.empty()) {
+            m_cached = m_entry->GetVolumeText();
+        }
+    }
+    *out = m_cached;
+}
+
+BOOL CWOXExplorerWoxtlcFileEntry::GetColumnText(int column, char* buffer, int size) {
+    if (!m_entry || !buffer || size <= 1)
+        return FALSE;
+    std::memset(buffer, 0, static_cast<size_t>(size));
+    const std::string text = m_entry->GetText(column);
+    std::strncpy(buffer, text.c_str(), static_cast<size_t>(size - 1));
+    return TRUE;
+}
+
+UINT CWOXExplorerWoxtlcFileEntry::GetColumnFormat(int column) {
+    return column == kColumnSize ? (DT_RIGHT | DT_VCENTER | DT_SINGLELINE)
+                                 : (DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+}
+
+BOOL CWOXExplorerWoxtlcFileEntry::MayHaveChildren() {
+    const auto* list = dynamic_cast<const CWOXExplorerWoxtlcFileList*>(m_pOwner);
+    return list && list->GetViewMode() == kViewTree && m_entry && m_entry->HasChildren(FALSE) ? TRUE : FALSE;
+}
+
+// ---- the list ---------------------------------------------------------------------------------
+
+CWOXExplorerWoxtlcFileList::CWOXExplorerWoxtlcFileList(CWOXExplorerConfig* config)
+    : m_pConfig(config), m_history(config) {
+    m_history.AddListener(static_cast<CWOXExplorerPathHistoryListener*>(this));
+}
+
+CWOXExplorerWoxtlcFileList::~CWOXExplorerWoxtlcFileList() {
+    m_history.RemoveAllListeners();
+    DeleteAllItems();
+    m_filled.clear();
+}
+
+BOOL CWOXExplorerWoxtlcFileList::Create(const RECT& rect, CWnd* parent, UINT id) {
+    if (CreateListbox(parent, id, rect.left, rect.top, rect.right, rect.bottom) != 0)
+        return FALSE;
+    if (m_pConfig)
+        m_pConfig->SetupFileListColumns(this);
+    return TRUE;
+}
+
+BOOL CWOXExplorerWoxtlcFileList::SetViewMode(int mode) {
+    if (m_viewMode == kViewTree || mode == m_viewMode || mode < kViewList || mode > kViewTree)
+        return FALSE;
+    if (m_pConfig)
+        m_pConfig->OnFileListViewChanging(this, mode);
+    CWOX_WOXTLCView* view = GetView();
+    static const int kDisplayModes[] = {0, 5, 2, 4, 0};
+    if (view)
+        view->SetViewMode(kDisplayModes[mode]);
+    m_viewMode = mode;
+    if (view)
+        view->SetExpandIcons(mode == kViewTree ? TRUE : FALSE, nullptr);
+    return mode == kViewList ? FALSE : TRUE;
+}
+
+void CWOXExplorerWoxtlcFileList::SetExplorerListFolder(const std::string& location) {
+    const std::string resolved = explorer::ResolveListLocation(location);
+    if (resolved.empty())
+        return;
+    if (m_pConfig)
+        m_pConfig->NavigateFileList(resolved, this);
+    m_history.Navigate(resolved, m_pConfig ? m_pConfig->GetScannerFactory() : nullptr);
+}
+
+BOOL CWOXExplorerWoxtlcFileList::FillList(const std::string& location, IScanner* scanner) {
+    std::string place = location;
+    if (m_pConfig) {
+        std::string rewritten;
+        if (m_pConfig->PrepareFillLocation(place, &rewritten))
+            place = rewritten;
+    }
+    m_location = place;
+    const int previousScheme = m_scheme;
+    const int scheme =
+        explorer::SchemeOf(place.empty() || explorer::SchemeOf(place) ? place : "fs::" + place);
+    m_scheme = scheme ? scheme : kSchemeFileSystem;
+    if (m_pConfig)
+        m_pConfig->SetCurrentScheme(m_scheme);
+    if (m_viewMode == kViewTree && m_pConfig && !scanner) {
+        // The tree keeps its lines for a place of the same scheme and opens further.
+        FillTree(place, m_scheme != previousScheme || !GetTopItem());
+        m_pConfig->OnFileListRefreshed(this, location, m_viewMode);
+        return TRUE;
+    }
+    DeleteAllItems();
+    m_filled.clear();
+    if (!m_pConfig)
+        return TRUE;
+    if (!scanner) {
+        if (const int view = m_pConfig->GetViewForPath(explorer::CompleteLocation(place)))
+            SetViewMode(view);
+    }
+    std::vector<std::unique_ptr<CWOXExplorerFileEntry>> entries =
+        explorer::ListLocation(*m_pConfig, place, scanner);
+    for (auto& entry : entries) {
+        const std::string path = entry->GetPath();
+        CWOXExplorerWoxtlcFileEntry* item = m_pConfig->CreateListEntry(path, entry.release(), this);
+        if (item && !AddItem(item))
+            delete item;
+    }
+    SortItems(nullptr);
+    m_pConfig->OnFileListRefreshed(this, location, m_viewMode);
+    return TRUE;
+}
+
+// The file list's lines as the tree walk sees them.
+struct CWOXExplorerWoxtlcFileList::LineTree {
+    using Line = CWOX_WOXTLCViewItem;
+    CWOXExplorerWoxtlcFileList* list;
+    std::vector<Line*> Children(Line* line) {
+        std::vector<Line*> children;
+        for (Line* child = list->GetFirstChildItem(line); child; child = list->GetNextSiblingItem(child))
+            children.push_back(child);
+        return children;
+    }
+    CWOXExplorerFileEntry* EntryOf(Line* line) { return GetItemEntry(line); }
+    bool IsFilled(Line* line) { return list->m_filled.count(line) != 0; }
+    void MarkFilled(Line* line) { list->m_filled.insert(line); }
+    void Open(Line* line) {
+        if (list->m_follow && list->GetView())
+            list->GetView()->ExpandItem(line, TRUE, FALSE);
+    }
+    Line* AddChild(Line* parent, std::unique_ptr<CWOXExplorerFileEntry> entry) {
+        const std::string path = entry->GetPath();
+        CWOXExplorerWoxtlcFileEntry* item = list->m_pConfig->CreateListEntry(path, entry.release(), list);
+        if (item && !list->InsertItem(item, parent, nullptr)) {
+            delete item;
+            return nullptr;
+        }
+        return item;
+    }
+};
+
+BOOL CWOXExplorerWoxtlcFileList::FillTree(const std::string& location, bool rebuild) {
+    if (rebuild) {
+        DeleteAllItems();
+        m_filled.clear();
+        CWOXExplorerWoxtlcFileEntry* root = m_pConfig->CreateListEntry(
+            explorer::kDriveListPath, explorer::MakeRootEntry(*m_pConfig).release(), this);
+        if (!root || !AddItem(root)) {
+            delete root;
+            return FALSE;
+        }
+    }
+    LineTree tree{this};
+    CWOX_WOXTLCViewItem* target = explorer::OpenTreeLineAlong(*m_pConfig, tree, GetTopItem(), location);
+    if (target && m_follow)
+        SelectItem(target, TRUE, FALSE);
+    return TRUE;
+}
+
+void CWOXExplorerWoxtlcFileList::HandleItemExpanded(CWOX_WOXTLCViewItem* item) {
+    const CWOXExplorerFileEntry* entry = GetItemEntry(item);
+    if (m_viewMode == kViewTree && entry && m_pConfig && !m_filled.count(item)) {
+        LineTree tree{this};
+        explorer::FillTreeLine(*m_pConfig, tree, item, entry->GetLocation());
+    }
+    CWOX_WOXTLCBaseListbox::HandleItemExpanded(item);
+}
+
+BOOL CWOXExplorerWoxtlcFileList::RefillList() {
+    m_dragItem = nullptr;
+    return FillList(m_location, nullptr);
+}
+
+BOOL CWOXExplorerWoxtlcFileList::SetFollowFlag(BOOL follow) {
+    const BOOL previous = m_follow;
+    m_follow = follow;
+    return previous;
+}
+
+int CWOXExplorerWoxtlcFileList::SetSortArgument(int argument) {
+    const int previous = m_sortArgument;
+    m_sortArgument = argument;
+    return previous;
+}
+
+CWOXExplorerFileEntry* CWOXExplorerWoxtlcFileList::GetItemEntry(CWOX_WOXTLCViewItem* item) {
+    auto* line = dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(item);
+    return line ? line->GetEntry() : nullptr;
+}
+
+BOOL CWOXExplorerWoxtlcFileList::GetPaths(std::vector<std::string>* paths, bool foldersOnly) {
+    if (!paths)
+        return FALSE;
+    paths->clear();
+    for (CWOX_WOXTLCViewItem* item = GetFirstSelectedItem(); item; item = GetNextSelectedItem(item)) {
+        const CWOXExplorerFileEntry* entry = GetItemEntry(item);
+        if (entry && (!foldersOnly || entry->IsFolder()))
+            paths->push_back(entry->GetPath());
+    }
+    return TRUE;
+}
+
+int CWOXExplorerWoxtlcFileList::GetEntryPaths(std::vector<std::string>* paths) {
+    GetPaths(paths, false);
+    return paths ? static_cast<int>(paths->size()) : 0;
+}
+
+int CWOXExplorerWoxtlcFileList::GetFolderPaths(std::vector<std::string>* paths) {
+    GetPaths(paths, true);
+    return paths ? static_cast<int>(paths->size()) : 0;
+}
+
+CWOX_WOXTLCViewItem* CWOXExplorerWoxtlcFileList::FindItemByPath(const std::string& path) {
+    for (CWOX_WOXTLCViewItem* item = GetTopItem(); item; item = GetNextItem(item))
+        if (const CWOXExplorerFileEntry* entry = GetItemEntry(item); entry && entry->GetPath() == path)
+            return item;
+    return nullptr;
+}
+
+void CWOXExplorerWoxtlcFileList::NavigateToEntry(const CWOXExplorerFileEntry* entry) {
+    if (entry)
+        SetExplorerListFolder(entry->GetLocation());
+}
+
+void CWOXExplorerWoxtlcFileList::HandleLButtonDown(POINT point, CWOX_WOXTLCViewItem* item) {
+    CWOX_WOXTLCBaseListbox::HandleLButtonDown(point, item);
+    const CWOXExplorerFileEntry* entry = GetItemEntry(item);
+    if (m_viewMode == kViewTree) {
+        if (entry && (entry->IsFolder() || entry->IsDrive() || entry->IsRoot())) {
+            const BOOL follow = SetFollowFlag(FALSE);
+            NavigateToEntry(entry);
+            SetFollowFlag(follow);
+        }
+    } else {
+        m_dragItem = item;
+        if (m_pConfig)
+            m_pConfig->OnFileListButtonDown(this, point, item);
+    }
+    m_buttonDown = TRUE;
+    m_dragging = FALSE;
+    m_downPoint = point;
+    if (m_hWnd)
+        ClientToScreen(&m_downPoint);
+}
+
+void CWOXExplorerWoxtlcFileList::TrackMouseMove(POINT screen) {
+    if (m_buttonDown && !m_dragging &&
+        (std::abs(screen.x - m_downPoint.x) > 5 || std::abs(screen.y - m_downPoint.y) > 5)) {
+        if (m_pConfig)
+            m_pConfig->OnFileListDragStart(dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(m_dragItem));
+        m_dragging = TRUE;
+    }
+    if (m_pConfig)
+        m_pConfig->OnFileListMouseMove(this, screen, m_dragging);
+}
+
+LRESULT CWOXExplorerWoxtlcFileList::HandleCursorQuery(const tagsTLCNItemsData* record) {
+    const LRESULT answer = CWOX_WOXTLCBaseListbox::HandleCursorQuery(record);
+    POINT screen{};
+    if (GetCursorPos(&screen))
+        TrackMouseMove(screen);
+    return answer;
+}
+
+void CWOXExplorerWoxtlcFileList::HandleLButtonUp(POINT point, CWOX_WOXTLCViewItem* item) {
+    CWOX_WOXTLCBaseListbox::HandleLButtonUp(point, item);
+    if (m_pConfig)
+        m_pConfig->OnFileListButtonUp(this, point, item, m_dragItem);
+    m_buttonDown = FALSE;
+    m_dragging = FALSE;
+    m_dragItem = nullptr;
+}
+
+void CWOXExplorerWoxtlcFileList::HandleDoubleClick(CWOX_WOXTLCViewItem* item, POINT point) {
+    CWOX_WOXTLCBaseListbox::HandleDoubleClick(item, point);
+    const CWOXExplorerFileEntry* entry = GetItemEntry(item);
+    if (!entry || entry->IsRoot())
+        return;
+    if (m_pConfig)
+        m_pConfig->OnFileListItemActivated(dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(item), 0);
+    if ((entry->IsFolder() || entry->IsDrive()) && m_viewMode != kViewTree)
+        NavigateToEntry(entry);
+}
+
+void CWOXExplorerWoxtlcFileList::HandleKey(const tagsTLCNKeyData* record) {
+    CWOX_WOXTLCBaseListbox::HandleKey(record);
+    if (!record || !(record->flags & 0x1))
+        return;
+    const CWOXExplorerFileEntry* entry = GetItemEntry(GetFirstSelectedItem());
+    if (!entry || !(entry->IsFolder() || entry->IsDrive()))
+        return;
+    if (record->virtualKey == VK_RETURN && m_viewMode != kViewTree) {
+        NavigateToEntry(entry);
+    } else if ((record->virtualKey == VK_UP || record->virtualKey == VK_DOWN) && m_viewMode == kViewTree) {
+        const BOOL follow = SetFollowFlag(FALSE);
+        SetExplorerListFolder(entry->GetPath());
+        SetFollowFlag(follow);
+    }
+}
+
+void CWOXExplorerWoxtlcFileList::HandleFocus(BOOL gained) {
+    CWOX_WOXTLCBaseListbox::HandleFocus(gained);
+    if (gained && m_pConfig)
+        m_pConfig->OnFileListFocused(this);
+}
+
+int CWOXExplorerWoxtlcFileList::CompareItems(CWOX_WOXTLCViewItem* a, CWOX_WOXTLCViewItem* b, int column,
+                                             BOOL descending) {
+    auto* la = dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(a);
+    auto* lb = dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(b);
+    if (!la || !lb || !m_pConfig)
+        return 0; // lines of another kind compare equal: the order stays a strict weak one
+    std::string ta, tb;
+    la->GetText(&ta);
+    lb->GetText(&tb);
+    // The sort argument is the naming of the lines: 0 by file names, 1 by their texts.
+    return m_pConfig->CompareEntries(la->GetEntry(), ta, lb->GetEntry(), tb, column, descending,
+                                     m_sortArgument);
+}
+
+void CWOXExplorerWoxtlcFileList::FillFromHistory(CWOX_Sender* sender) {
+    if (!sender || sender->GetOwner() != &m_history)
+        return; // another list's history
+    if (const CWOXExplorerFileEntry* entry = m_history.GetCurrentEntry())
+        FillList(entry->GetPath(), nullptr);
+}
+
+void CWOXExplorerWoxtlcFileList::OnHistoryNavigated(CWOX_Sender* sender, const char*) {
+    FillFromHistory(sender);
+}
+
+void CWOXExplorerWoxtlcFileList::OnHistoryPositionChanged(CWOX_Sender* sender, int) {
+    FillFromHistory(sender);
+}
+
+void CWOXExplorerWoxtlcFileList::OnConfigPathChanged(CWOX_Sender*, const char* path) {
+    if (path)
+        FillList(path, nullptr);
+}

@@ -1,0 +1,126 @@
+// The explorer's file list on the GUI library's tree-list list box: list, details, pictures or
+// folder tree, its own path history for back and forward, navigation by mouse and keyboard, and
+// a configuration that hears of everything the user does in it. Each line is an item that owns
+// the file entry it shows.
+#pragma once
+
+#include "explorer/engine/CWOXExplorerFileEntry.h"
+#include "explorer/engine/CWOXExplorerPathHistory.h"
+
+#include "WOXExplorerListeners.h"
+#include "WOXTLCBaseListbox.h"
+#include "WOXTLCViewItem.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class CWOXExplorerConfig;
+class IScanner;
+
+enum ExplorerViewMode { kViewList = 1, kViewDetails = 2, kViewPictures = 3, kViewTree = 4 };
+
+class CWOXExplorerWoxtlcFileEntry : public CWOX_WOXTLCViewItem {
+public:
+    // Takes the entry over.
+    CWOXExplorerWoxtlcFileEntry(CWOXExplorerConfig* config, CWOX_WOXTLCBaseListbox* owner,
+                                CWOXExplorerFileEntry* entry);
+    ~CWOXExplorerWoxtlcFileEntry() override;
+
+    // The configuration's text; else the root name, a translation, name (with the extension in
+    // views 1 and 3) or a drive's volume text.
+    void GetText(std::string* out) override;
+    BOOL GetColumnText(int column, char* buffer, int size) override;
+    // Sizes right-aligned, every other column left-aligned; vertically centred, one line.
+    UINT GetColumnFormat(int column) override;
+    // An expand button only in the folder tree, for entries known to have children.
+    BOOL MayHaveChildren() override;
+
+    CWOXExplorerFileEntry* GetEntry() const { return m_entry.get(); }
+    void SetImageIndex(int index) { m_imageIndex = index; }
+    int GetImageIndex() const { return m_imageIndex; }
+
+private:
+    BOOL Translate(std::string* out);
+
+    CWOXExplorerConfig* m_pConfig;
+    CWOX_WOXTLCBaseListbox* m_pOwner;
+    std::unique_ptr<CWOXExplorerFileEntry> m_entry;
+    std::string m_cached;
+    int m_imageIndex = -1;
+};
+
+class CWOXExplorerWoxtlcFileList : public CWOX_WOXTLCBaseListbox,
+                                   public CWOXExplorerPathHistoryListener,
+                                   public CWOX_ExplorerConfigListener {
+public:
+    explicit CWOXExplorerWoxtlcFileList(CWOXExplorerConfig* config);
+    ~CWOXExplorerWoxtlcFileList() override;
+
+    // Creates the list box window with its view, then the configuration sets the columns.
+    BOOL Create(const RECT& rect, CWnd* parent, UINT id);
+    // TRUE when the view changed; a list in the folder tree stays there.
+    BOOL SetViewMode(int mode);
+    int GetViewMode() const { return m_viewMode; }
+    // Goes to a location: a link to a folder becomes its folder; the history moves there, which
+    // fills the list.
+    void SetExplorerListFolder(const std::string& location);
+    // Fills the list from the location's scanner (or the given one), sorted.
+    BOOL FillList(const std::string& location, IScanner* scanner);
+    BOOL RefillList();
+    BOOL SetFollowFlag(BOOL follow);
+    int SetSortArgument(int argument);
+    CWOXExplorerConfig* GetConfiguration() const { return m_pConfig; }
+    CWOXExplorerPathHistory* GetPathHistory() { return &m_history; }
+    const std::string& GetCurrentLocation() const { return m_location; }
+    void SetCurrentLocation(const char* location) {
+        if (location)
+            m_location = location;
+    }
+    int GetCurrentScheme() const { return m_scheme; }
+    // The paths of the selected lines (folders only), in display order; the count.
+    int GetEntryPaths(std::vector<std::string>* paths);
+    int GetFolderPaths(std::vector<std::string>* paths);
+    CWOX_WOXTLCViewItem* FindItemByPath(const std::string& path);
+    static CWOXExplorerFileEntry* GetItemEntry(CWOX_WOXTLCViewItem* item);
+    BOOL IsDragging() const { return m_dragging; }
+
+    // The list's mouse: a press remembers the line (and navigates in the tree), a move of more
+    // than 5 pixels with the button held starts a drag, a release ends it.
+    void HandleLButtonDown(POINT point, CWOX_WOXTLCViewItem* item) override;
+    void HandleLButtonUp(POINT point, CWOX_WOXTLCViewItem* item) override;
+    void TrackMouseMove(POINT screen);
+    LRESULT HandleCursorQuery(const tagsTLCNItemsData* record) override;
+    void HandleDoubleClick(CWOX_WOXTLCViewItem* item, POINT point) override;
+    void HandleKey(const tagsTLCNKeyData* record) override;
+    void HandleFocus(BOOL gained) override;
+    int CompareItems(CWOX_WOXTLCViewItem* a, CWOX_WOXTLCViewItem* b, int column, BOOL descending) override;
+    // In the folder tree a line is filled the first time it opens.
+    void HandleItemExpanded(CWOX_WOXTLCViewItem* item) override;
+
+    // Its own history's moves fill the list; the configuration's announced place too.
+    void OnHistoryNavigated(CWOX_Sender* sender, const char* path) override;
+    void OnHistoryPositionChanged(CWOX_Sender* sender, int age) override;
+    void OnConfigPathChanged(CWOX_Sender* sender, const char* path) override;
+
+private:
+    struct LineTree;
+    void NavigateToEntry(const CWOXExplorerFileEntry* entry);
+    BOOL FillTree(const std::string& location, bool rebuild);
+    void FillFromHistory(CWOX_Sender* sender);
+    BOOL GetPaths(std::vector<std::string>* paths, bool foldersOnly);
+
+    CWOXExplorerConfig* m_pConfig;
+    std::string m_location;
+    int m_viewMode = -1;
+    CWOXExplorerPathHistory m_history;
+    BOOL m_follow = TRUE;
+    CWOX_WOXTLCViewItem* m_dragItem = nullptr;
+    BOOL m_dragging = FALSE;
+    BOOL m_buttonDown = FALSE;
+    POINT m_downPoint{0, 0};
+    int m_scheme = 0;
+    int m_sortArgument = 1;
+    std::set<CWOX_WOXTLCViewItem*> m_filled; // tree lines whose children were read
+};

@@ -1,0 +1,21 @@
+// The drives the explorer lists: the mount points of real file systems that are fixed, network,
+// removable or CD/DVD drives, in the order of the mount table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace explorer {
+
+struct ExplorerDrive {
+    std::string root; // the mount point: "/" or "/media/cd" (no trailing '/' but for "/")
+    int kind;         // ExplorerEntryKind: 3, 4, 5 or 7
+};
+
+// The entry kind of a drive type (GetDriveTypeA); 0 for the types the explorer does not list.
+int DriveKindOfType(unsigned driveType);
+
+// The listed drives, read afresh from GetLogicalDriveStringsA.
+std::vector<ExplorerDrive> ListDrives();
+
+} // namespace explorer

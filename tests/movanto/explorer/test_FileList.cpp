@@ -1,0 +1,179 @@
+#include "ExplorerTestTree.h"
+#include "TestSupport.h"
+
+#include "explorer/engine/CWOXExplorerConfig.h"
+#include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
+
+#include "WOXTLCView.h"
+
+#include <afxwin.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Watching : CWOXExplorerConfig {
+    int dragStarts = 0;
+    std::vector<std::string> activated;
+    std::vector<std::string> refreshed;
+    void OnFileListItemActivated(CWOXExplorerWoxtlcFileEntry* line, int) override {
+        activated.push_back(line && line->GetEntry() ? line->GetEntry()->GetFileName() : "");
+    }
+    BOOL OnFileListDragStart(CWOXExplorerWoxtlcFileEntry*) override {
+        ++dragStarts;
+        return TRUE;
+    }
+    void OnFileListRefreshed(CWOXExplorerWoxtlcFileList*, const std::string& location, int) override {
+        refreshed.push_back(location);
+    }
+};
+
+class FileListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir.path() / "Clips" / "inner");
+        fs::create_directories(dir.path() / "alpha");
+        std::ofstream(dir.path() / "b.AVI") << "12345";
+        std::ofstream(dir.path() / "A.avi") << "1";
+        std::ofstream(dir.path() / "Clips" / "x.mts") << "";
+        ASSERT_TRUE(
+            owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr));
+        ASSERT_TRUE(list.Create(RECT{0, 0, 600, 400}, &owner, 101));
+        list.SetViewMode(2);
+    }
+    void TearDown() override {
+        list.DestroyWindow();
+        owner.DestroyWindow();
+    }
+    std::vector<std::string> Lines() {
+        std::vector<std::string> lines;
+        for (CWOX_WOXTLCViewItem* item = list.GetTopItem(); item; item = list.GetNextItem(item)) {
+            std::string text;
+            item->GetText(&text);
+            lines.push_back(text);
+        }
+        return lines;
+    }
+    std::string Folder() const { return "fs::" + dir.str() + "/"; }
+
+    testsupport::ScopedTempDir dir;
+    Watching config;
+    CWnd owner;
+    CWOXExplorerWoxtlcFileList list{&config};
+};
+
+TEST_F(FileListTest, FillsFoldersFirstWithTheDefaultColumns) {
+    ASSERT_NE(list.GetView(), nullptr);
+    EXPECT_EQ(list.GetView()->GetColumnIds(), "0,4,2,5,6");
+    list.SetExplorerListFolder(Folder());
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"alpha", "Clips", "A", "b"}));
+    EXPECT_EQ(list.GetCurrentLocation(), Folder());
+    EXPECT_EQ(config.refreshed, (std::vector<std::string>{Folder()}));
+    CWOX_WOXTLCViewItem* b = list.FindItemByPath(dir.str() + "/b.AVI");
+    ASSERT_NE(b, nullptr);
+    char size[16];
+    ASSERT_TRUE(b->GetColumnText(5, size, sizeof size));
+    EXPECT_STREQ(size, "5");
+    EXPECT_EQ(b->GetColumnFormat(5), static_cast<UINT>(DT_RIGHT | DT_VCENTER | DT_SINGLELINE));
+    EXPECT_EQ(list.FindItemByPath(dir.str() + "/B.AVI"), nullptr);
+
+    // In the list view a file shows with its extension.
+    EXPECT_FALSE(list.SetViewMode(1));
+    EXPECT_EQ(list.GetViewMode(), 1);
+    std::string text;
+    b->GetText(&text);
+    EXPECT_EQ(text, "b.AVI");
+    EXPECT_TRUE(list.SetViewMode(2));
+    EXPECT_FALSE(list.SetViewMode(2));
+}
+
+TEST_F(FileListTest, ATreeStaysATreeAndOpensOnlyAlongTheLocation) {
+    EXPECT_TRUE(list.SetViewMode(4));
+    EXPECT_FALSE(list.SetViewMode(2));
+    EXPECT_EQ(list.GetViewMode(), 4);
+
+    // The test's folder is a drive of its own.
+    explorertest::ScopedMountTable table(explorertest::MountLine(60, "/", "ext4", "/dev/vda") +
+                                         explorertest::MountLine(61, dir.str(), "vfat", "/dev/sdb1"));
+    list.SetExplorerListFolder(Folder() + "Clips/inner/");
+    CWOX_WOXTLCViewItem* root = list.GetTopItem();
+    ASSERT_NE(root, nullptr);
+    std::string text;
+    root->GetText(&text);
+    EXPECT_EQ(text, "Root");
+    std::vector<std::string> drives;
+    CWOX_WOXTLCViewItem* drive = nullptr;
+    for (CWOX_WOXTLCViewItem* d = list.GetFirstChildItem(root); d; d = list.GetNextSiblingItem(d)) {
+        drives.push_back(CWOXExplorerWoxtlcFileList::GetItemEntry(d)->GetPath());
+        if (drives.back() == dir.str())
+            drive = d;
+    }
+    EXPECT_EQ(drives, (std::vector<std::string>{"/", dir.str()}));
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(list.GetFirstChildItem(list.GetFirstChildItem(root)), nullptr); // "/" was not opened
+    std::vector<std::string> level;
+    for (CWOX_WOXTLCViewItem* c = list.GetFirstChildItem(drive); c; c = list.GetNextSiblingItem(c))
+        level.push_back(CWOXExplorerWoxtlcFileList::GetItemEntry(c)->GetFileName());
+    EXPECT_EQ(level, (std::vector<std::string>{"alpha", "Clips"})); // no files in the tree
+    CWOX_WOXTLCViewItem* target = list.GetFirstSelectedItem();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(CWOXExplorerWoxtlcFileList::GetItemEntry(target)->GetPath(), dir.str() + "/Clips/inner");
+    EXPECT_EQ(list.GetFirstChildItem(target), nullptr); // an empty folder
+
+    // A second place of the same scheme keeps the tree and opens it further.
+    list.SetExplorerListFolder(Folder() + "alpha/");
+    EXPECT_EQ(list.GetTopItem(), root);
+    EXPECT_EQ(CWOXExplorerWoxtlcFileList::GetItemEntry(list.GetFirstSelectedItem())->GetFileName(), "alpha");
+}
+
+TEST_F(FileListTest, DoubleClicksOpenFoldersAndTellOfFiles) {
+    list.SetExplorerListFolder(Folder());
+    CWOX_WOXTLCViewItem* file = list.FindItemByPath(dir.str() + "/A.avi");
+    ASSERT_NE(file, nullptr);
+    list.HandleDoubleClick(file, POINT{5, 5});
+    EXPECT_EQ(config.activated, (std::vector<std::string>{"A.avi"}));
+    EXPECT_EQ(list.GetCurrentLocation(), Folder());
+
+    CWOX_WOXTLCViewItem* clips = list.FindItemByPath(dir.str() + "/Clips");
+    ASSERT_NE(clips, nullptr);
+    list.HandleDoubleClick(clips, POINT{5, 5});
+    EXPECT_EQ(list.GetCurrentLocation(), Folder() + "Clips/");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"inner", "x"}));
+
+    // Back and forward walk the list's history.
+    ASSERT_TRUE(list.GetPathHistory()->Go(FALSE));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"alpha", "Clips", "A", "b"}));
+    ASSERT_TRUE(list.GetPathHistory()->Go(TRUE));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"inner", "x"}));
+}
+
+TEST_F(FileListTest, ADragStartsAfterMoreThanFivePixels) {
+    list.SetExplorerListFolder(Folder());
+    CWOX_WOXTLCViewItem* file = list.FindItemByPath(dir.str() + "/A.avi");
+    ASSERT_NE(file, nullptr);
+    POINT down{20, 20};
+    list.HandleLButtonDown(down, file);
+    POINT screen = down;
+    list.ClientToScreen(&screen);
+    list.TrackMouseMove(POINT{screen.x + 5, screen.y - 5});
+    EXPECT_FALSE(list.IsDragging());
+    EXPECT_EQ(config.dragStarts, 0);
+    list.TrackMouseMove(POINT{screen.x, screen.y + 6});
+    EXPECT_TRUE(list.IsDragging());
+    EXPECT_EQ(config.dragStarts, 1);
+    list.TrackMouseMove(POINT{screen.x + 30, screen.y + 30});
+    EXPECT_EQ(config.dragStarts, 1);
+    list.HandleLButtonUp(down, file);
+    EXPECT_FALSE(list.IsDragging());
+    list.TrackMouseMove(POINT{screen.x + 60, screen.y});
+    EXPECT_EQ(config.dragStarts, 1); // no button held
+}
+
+} // namespace

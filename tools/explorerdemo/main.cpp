@@ -1,0 +1,135 @@
+// explorerdemo: the explorer engine from the command line.
+//
+//   explorerdemo --list LOCATION [--flags N] [--ext .a,.b] [--exclude p1,p2] [--view N]
+//                [--sort COLUMN] [--tree]
+//       prints one line per shown entry: its kind, the texts of columns 1 to 7 and its location,
+//       separated by tabs (a tab, line feed or backslash in a text is written \t, \n or \\).
+//       LOCATION is an explorer location ("fs::/home/", "fs::" for the drives) or a plain path.
+//       --flags, --ext and --exclude set the default folder filter; --sort orders the lines as
+//       the list does (0/4 name, 2 type, 5 size, 6 date); --tree prints the folder tree opened
+//       along the location instead, one line per tree line led by its depth and + when open.
+//       A link to a folder lists the folder it resolves to.
+#include "explorer/engine/CWOXExplorerConfig.h"
+#include "explorer/engine/CWOXExplorerFileEntry.h"
+#include "explorer/engine/ExplorerListing.h"
+#include "explorer/engine/ExplorerTreeWalk.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> SplitList(const std::string& text) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = text.find(',', start);
+        items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return items;
+}
+
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+void PrintEntry(const CWOXExplorerFileEntry& entry, const char* lead) {
+    std::string line = lead;
+    line += std::to_string(entry.GetKind());
+    for (int column = 1; column <= 7; ++column)
+        line += "\t" + Escaped(entry.GetText(column));
+    line += "\t" + Escaped(entry.GetLocation()) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+void PrintTree(const explorer::ExplorerTreeNode& node, int depth) {
+    if (node.entry) {
+        const std::string lead = std::to_string(depth) + (node.opened ? "\t+\t" : "\t-\t");
+        PrintEntry(*node.entry, lead.c_str());
+    }
+    for (const auto& child : node.children)
+        PrintTree(*child, depth + 1);
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: explorerdemo --list LOCATION [--flags N] [--ext .a,.b] [--exclude p1,p2] "
+                         "[--view N] [--sort COLUMN] [--tree]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string location;
+    bool list = false, tree = false;
+    int flags = -1, view = 2, sortColumn = -1;
+    std::vector<std::string> extensions, prefixes;
+    bool haveExtensions = false, havePrefixes = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool more = i + 1 < argc;
+        if (arg == "--list" && more) {
+            list = true;
+            location = argv[++i];
+        } else if (arg == "--flags" && more) {
+            flags = static_cast<int>(std::strtol(argv[++i], nullptr, 0));
+        } else if (arg == "--ext" && more) {
+            extensions = SplitList(argv[++i]);
+            haveExtensions = true;
+        } else if (arg == "--exclude" && more) {
+            prefixes = SplitList(argv[++i]);
+            havePrefixes = true;
+        } else if (arg == "--view" && more) {
+            view = std::atoi(argv[++i]);
+        } else if (arg == "--sort" && more) {
+            sortColumn = std::atoi(argv[++i]);
+        } else if (arg == "--tree") {
+            tree = true;
+        } else {
+            return Usage();
+        }
+    }
+    if (!list)
+        return Usage();
+
+    CWOXExplorerConfig config;
+    CWOXFolderScannerFilter* filter = config.GetDefaultFilter();
+    filter->SetFilterSettings(flags >= 0 ? flags : filter->GetFlags(), haveExtensions ? &extensions : nullptr,
+                              havePrefixes ? &prefixes : nullptr);
+
+    location = explorer::ResolveListLocation(location);
+    if (tree || view == 4) {
+        explorer::ExplorerTreeNode root;
+        explorer::OpenTreeAlong(config, root, location);
+        PrintTree(root, -1);
+        return 0;
+    }
+    std::vector<std::unique_ptr<CWOXExplorerFileEntry>> entries = explorer::ListLocation(config, location);
+    if (sortColumn >= 0) {
+        std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+            return config.CompareEntries(a.get(), a->GetText(4), b.get(), b->GetText(4), sortColumn, 0, 0) <
+                   0;
+        });
+    }
+    for (const auto& entry : entries)
+        PrintEntry(*entry, "");
+    return 0;
+}
