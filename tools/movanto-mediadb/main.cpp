@@ -4,7 +4,8 @@
 // movanto-mediadb query [--stat <0-4>] [--sql] [--or] [--int|--int64|--float <column> <comparator>
 // <value|null>]... <column>...: reads the named columns of the records that pass the conditions
 // (all of them, or any with --or; one aggregate per column with a statistic) and prints the rows
-// as tab-separated text, NULL as an empty field; --sql prints the statement first, values written in.
+// as tab-separated text; --text <column> <comparator> <exact 0|1> <text|null> compares names, paths
+// and the year, --time <column> <comparator> <resolution 0-3> <YYYY-MM-DDThh:mm:ss.mmm|null> times; NULL as an empty field; --sql prints the statement first, values written in.
 // movanto-mediadb count [--distinct] [--sql] [--or] [conditions]... [<column>...]: the number of
 // records that pass, or with --distinct of their distinct combinations of the columns.
 #include "ColCollection.h"
@@ -27,7 +28,9 @@ int Usage() {
     std::fprintf(stderr, "usage: movanto-mediadb login [--trace <level> <file>]\n"
                          "       movanto-mediadb verify\n"
                          "       movanto-mediadb query [--stat <0-4>] [--sql] [--or]\n"
-                         "              [--int|--int64|--float <column> <comparator 0-9> <value|null>]... <column>...\n"
+                         "              [--int|--int64|--float <column> <comparator 0-9> <value|null>]...\n"
+                         "              [--text <column> <comparator> <exact> <text|null>]...\n"
+                         "              [--time <column> <comparator> <resolution> <YYYY-MM-DDThh:mm:ss.mmm|null>]... <column>...\n"
                          "       movanto-mediadb count [--distinct] [--sql] [--or] [conditions as for query]... [<column>...]\n"
                          "Firebird's own tools reach the same database with FIREBIRD set to the engine root\n"
                          "<user data folder>/ORVEL/Common/Firebird and the user ORVEL.\n");
@@ -120,8 +123,11 @@ public:
             m_all->Release();
     }
     // The result of the factory; the condition joins the others.
-    int32_t Add(const std::string& type, const char* columnName, const char* comparatorText, const char* valueText) {
-        const CWOXDBCol column = woxdba::FindColumnByName(columnName);
+    int32_t Add(const std::string& type, const char* columnName, const char* comparatorText, const char* valueText,
+                const char* extraText = "0") {
+        // "Path" names the composite of folder, file name and volume.
+        const CWOXDBCol column =
+            std::strcmp(columnName, "Path") == 0 ? woxdbcol::PathColumns : woxdba::FindColumnByName(columnName);
         char* end = nullptr;
         const long comparator = std::strtol(comparatorText, &end, 10);
         if (!end || *end)
@@ -130,7 +136,30 @@ public:
         IWOXDBCondition* made = nullptr;
         int32_t rc = dbresult::BadValue;
         errno = 0;
-        if (type == "--float") {
+        if (type == "--text" || type == "--time") {
+            const long extra = std::strtol(extraText, &end, 10);
+            if (!end || *end)
+                return dbresult::BadValue;
+            if (type == "--text") {
+                rc = CreateStringColumnCondition(&made, &column, null ? nullptr : valueText, static_cast<int>(comparator),
+                                                 static_cast<int>(extra));
+            } else {
+                SYSTEMTIME t{};
+                int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, milli = 0;
+                if (null || std::sscanf(valueText, "%d-%d-%dT%d:%d:%d.%d", &year, &month, &day, &hour, &minute,
+                                        &second, &milli) >= 3) {
+                    t.wYear = static_cast<WORD>(year);
+                    t.wMonth = static_cast<WORD>(month);
+                    t.wDay = static_cast<WORD>(day);
+                    t.wHour = static_cast<WORD>(hour);
+                    t.wMinute = static_cast<WORD>(minute);
+                    t.wSecond = static_cast<WORD>(second);
+                    t.wMilliseconds = static_cast<WORD>(milli);
+                    rc = CreateTimeColumnCondition(&made, &column, null ? nullptr : &t, static_cast<int>(comparator),
+                                                   static_cast<int>(extra));
+                }
+            }
+        } else if (type == "--float") {
             const float value = std::strtof(valueText, &end);
             if (!null && end != valueText && !*end && errno == 0)
                 rc = CreateFloatColumnCondition(&made, &column, value, static_cast<int>(comparator));
@@ -192,6 +221,14 @@ int Query(int argc, char** argv, bool count) {
                 return 2;
             }
             i += 3;
+        } else if ((arg == "--text" || arg == "--time") && i + 4 < argc) {
+            const int32_t rc = conditions.Add(arg, argv[i + 1], argv[i + 2], argv[i + 4], argv[i + 3]);
+            if (rc != 0) {
+                std::fprintf(stderr, "query: condition %s %s %s %s %s refused: 0x%08x\n", arg.c_str(), argv[i + 1],
+                             argv[i + 2], argv[i + 3], argv[i + 4], static_cast<unsigned>(rc));
+                return 2;
+            }
+            i += 4;
         } else {
             const CWOXDBCol id = woxdba::FindColumnByName(arg);
             if (id.none()) {

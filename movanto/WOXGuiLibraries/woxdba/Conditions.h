@@ -7,6 +7,8 @@
 #include "ColCollection.h"
 #include "ibpp/ibpp.h"
 
+#include <windows.h>
+
 #include <atomic>
 #include <cstdint>
 #include <ostream>
@@ -15,7 +17,8 @@
 
 // One value of a statement, with its type and the literal the trace form writes for it.
 struct CBoundValue {
-    enum Kind { Integer, Float, Text } kind = Integer;
+    // Digits: an integer the trace form writes between quotes.
+    enum Kind { Integer, Float, Text, Digits } kind = Integer;
     int64_t integer = 0;
     std::string text; // a float's or a text's value; for every kind, see Literal
     std::string Literal() const;
@@ -85,9 +88,17 @@ public:
     void Set(const CWOXDBCol& column, const int* value, int comparator);
     void Set(const CWOXDBCol& column, const int64_t* value, int comparator);
     void Set(const CWOXDBCol& column, const float* value, int comparator);
+    // Text form: names, the composite path, the year and a few numbers given as text. exact 0
+    // compares without regard to case under the file names' collation. Failures as above, and
+    // 0x8000000B for a float or serial text that is no number.
+    void Set(const CWOXDBCol& column, const char* text, int comparator, int exact);
+    // Time form: the moment widened to its day (1), month (2) or year (3); file times are local
+    // times turned into UTC file times. 0x8000000B for another resolution or an invalid date.
+    void Set(const CWOXDBCol& column, const SYSTEMTIME* value, int comparator, int resolution);
     CWOXDBCol GetColumns() const override { return m_column; }
 
 private:
+    void SetPath(const std::string& path, int comparator);
     CWOXDBCol m_column;
 };
 
@@ -100,6 +111,10 @@ int32_t CreateIntValueColumnCondition(IWOXDBCondition** out, const CWOXDBCol* co
 int32_t CreateInt64ColumnCondition(IWOXDBCondition** out, const CWOXDBCol* column, const int64_t* value,
                                    int comparator);
 int32_t CreateFloatColumnCondition(IWOXDBCondition** out, const CWOXDBCol* column, float value, int comparator);
+int32_t CreateStringColumnCondition(IWOXDBCondition** out, const CWOXDBCol* column, const char* value, int comparator,
+                                    int exact);
+int32_t CreateTimeColumnCondition(IWOXDBCondition** out, const CWOXDBCol* column, const SYSTEMTIME* value,
+                                  int comparator, int resolution);
 // Joins two conditions (either may be null) with OR (orJoin nonzero) or AND; the caller keeps
 // its references to both.
 int32_t CombineConditions(IWOXDBCondition** out, IWOXDBCondition* first, IWOXDBCondition* second, int orJoin);

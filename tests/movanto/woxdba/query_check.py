@@ -3,6 +3,7 @@
 script (30 files in 3 folders on 2 volumes, albums, genres, missing tags); for each column set and
 statistic the rows the tool prints equal, sorted, those isql-fb prints for the statement the tool
 shows; every statement also prepares in isql-fb under SET PLANONLY."""
+import datetime
 import os
 import subprocess
 import sys
@@ -88,6 +89,32 @@ CASES = [
     (["--int64", "C_Filesize", "3", "15007"], ["C_FileID", "C_Filesize"]),
     (["--int64", "C_FileID", "4", "7"], ["C_FileID"]),  # served through the int form
     (["--stat", "1", "--int", "C_RefGenreID", "0", "2"], ["C_Filesize", "C_TrackNr"]),
+    # Texts, bound; without the exact flag compared upper-cased under the file names' collation.
+    (["--text", "C_Title", "6", "0", "TITLE 1"], ["C_FileID", "C_Title"]),
+    (["--text", "C_Title", "6", "1", "2's"], ["C_FileID", "C_Title"]),
+    (["--text", "C_Album", "0", "1", "Studio 'B'"], ["C_FileID", "C_Album"]),
+    (["--text", "C_Album", "0", "0", "studio 'b'"], ["C_FileID", "C_Album"]),
+    (["--text", "C_Genre", "0", "0", "null"], ["C_FileID"]),
+    (["--text", "C_Genre", "1", "0", "null", "--text", "C_Genre", "7", "0", "roc"], ["C_FileID", "C_Genre"]),
+    (["--text", "C_Directory", "0", "0", "/music/'); DROP TABLE T_Files; --/"], ["C_FileID", "C_Directory"]),
+    (["--text", "C_VolumeName", "0", "0", "Disk'A"], ["C_FileID", "C_VolumeName"]),
+    (["--text", "C_VolumeSerial", "0", "0", "1234"], ["C_FileID", "C_VolumeName"]),
+    (["--text", "C_FileID", "4", "0", "9"], ["C_FileID"]),
+    (["--text", "C_Year", "0", "0", "300"], ["C_FileID", "C_Year"]),
+    (["--text", "C_Year", "1", "0", "300"], ["C_FileID", "C_Year"]),
+    (["--text", "C_Year", "3", "0", "300"], ["C_FileID", "C_Year"]),
+    (["--int", "C_Year", "2", "300"], ["C_FileID", "C_Year"]),
+    (["--text", "Path", "0", "0", "/video/file03.avi"], ["C_FileID", "C_Filename"]),
+    (["--text", "Path", "1", "0", "/video/file03.avi"], ["C_FileID"]),
+    (["--text", "Path", "3", "0", "/music/'); DROP TABLE T_Files; --/file10.mp3"], ["C_FileID", "C_Directory"]),
+    (["--text", "Path", "6", "0", "file1"], ["C_FileID", "C_Filename"]),
+    (["--text", "Path", "8", "0", "/VIDEO/x"], ["C_FileID", "C_Directory"]),
+    # Times: the media creation time by its digits, the file times as UTC file times.
+    (["--time", "C_MediaCreationTm", "0", "3", "0300-06-01T00:00:00.000"], ["C_FileID", "C_MediaCreationTm"]),
+    (["--time", "C_MediaCreationTm", "3", "2", "0300-06-15T00:00:00.000"], ["C_FileID", "C_MediaCreationTm"]),
+    (["--time", "C_Year", "1", "0", "0300-06-15T12:00:00.000"], ["C_FileID"]),
+    (["--time", "C_MediaCreationTm", "0", "0", "null"], ["C_FileID"]),
+    (["--time", "C_LastWriteTime", "5", "0", "1665-02-20T01:01:40.001"], ["C_FileID", "C_LastWriteTime"]),
 ]
 
 COUNTS = [
@@ -121,9 +148,33 @@ def check_counts(env, db):
         check(rc == 0 and rows == [[ours]], "count %s: ours %s, isql-fb %s %s" % (what, ours, rows, err))
 
 
+def filetime(moment):
+    """A datetime as a Windows file time, as python3's datetime counts it."""
+    delta = moment - datetime.datetime(1601, 1, 1, tzinfo=datetime.timezone.utc)
+    return (delta.days * 86400 + delta.seconds) * 10000000 + delta.microseconds * 10
+
+
+def check_period_bounds(env):
+    """A file time widened to its day, month or year: the first and last instant of the period in
+    local time (three hours east of UTC here), as python3 computes them."""
+    env = dict(env, TZ="Etc/GMT-3")
+    zone = datetime.timezone(datetime.timedelta(hours=3))
+    for resolution, moment, first, last in (
+            (1, "2007-02-10T14:05:06.007", (2007, 2, 10), (2007, 2, 10)),
+            (2, "2007-02-10T14:05:06.007", (2007, 2, 1), (2007, 2, 28)),
+            (2, "2008-02-10T14:05:06.007", (2008, 2, 1), (2008, 2, 29)),
+            (3, "2007-02-10T14:05:06.007", (2007, 1, 1), (2007, 12, 31))):
+        q = run(env, [TOOL, "query", "--sql", "--time", "C_CreationTime", "0", str(resolution), moment, "C_FileID"])
+        lo = filetime(datetime.datetime(*first, tzinfo=zone))
+        hi = filetime(datetime.datetime(*last, 23, 59, 59, 999000, tzinfo=zone))
+        want = "(C_CreationTime>='%d' AND C_CreationTime<='%d')" % (lo, hi)
+        check(q.returncode == 0 and want in q.stdout, "period %d of %s: %s %s" % (resolution, moment, q.stdout, want))
+
+
 def main():
     with tempfile.TemporaryDirectory() as home:
         env = env_for(home)
+        env["TZ"] = "UTC"  # the seeded file times are read as UTC
         r = login(env)
         check(r.returncode == 0, "login: " + r.stderr)
         db = r.stdout.split("database ", 1)[-1].strip()
@@ -144,7 +195,7 @@ def main():
             check(ours == sorted(theirs), "rows of %s differ:\n%s\n%s" % (what, ours[:3], sorted(theirs)[:3]))
             if "--stat" in options:
                 check(len(ours) == 1, "%s: one row of aggregates" % what)
-            elif not any(o.startswith("--int") or o == "--float" for o in options):
+            elif not any(o in ("--int", "--int64", "--float", "--text", "--time") for o in options):
                 check(len(ours) == 30, "%s: every record" % what)
             else:
                 check(0 < len(ours) < 30, "%s: some records, not all (%d)" % (what, len(ours)))
@@ -153,13 +204,22 @@ def main():
                 ["isql-fb", "-q", "-ch", "UTF8", "-user", "ORVEL", db], input="SET PLANONLY ON;\n" + sql + ";\n",
                 env=env, capture_output=True, text=True, timeout=120).stdout, "plan of " + sql)
         check_counts(env, db)
+        check_period_bounds(env)
         # Refusals: an unknown statistic and an unknown column, nothing printed as a row.
         for args, code in ((["--stat", "5", "C_FileID"], 1), (["C_NoSuchColumn"], 2),
                            (["--int", "C_Title", "0", "1", "C_FileID"], 2),
                            (["--int", "C_TrackNr", "2", "null", "C_FileID"], 2),
                            (["--int", "C_TrackNr", "0", "'); DROP TABLE T_Files; --", "C_FileID"], 2),
                            (["--int64", "C_TrackNr", "0", "4294967296", "C_FileID"], 2),
-                           (["--float", "C_Bitrate", "0", "fast", "C_FileID"], 2)):
+                           (["--float", "C_Bitrate", "0", "fast", "C_FileID"], 2),
+                           (["--text", "C_Tempo", "0", "0", "fast", "C_FileID"], 2),
+                           (["--text", "C_VolumeSerial", "0", "0", "12 OR 1=1", "C_FileID"], 2),
+                           (["--text", "C_Title", "0", "0", "null", "C_FileID"], 2),
+                           (["--text", "Path", "12", "0", "/a/b", "C_FileID"], 2),
+                           (["--time", "C_CreationTime", "0", "4", "2007-02-10", "C_FileID"], 2),
+                           (["--time", "C_CreationTime", "0", "0", "2007-02-30", "C_FileID"], 2),
+                           (["--time", "C_CreationTime", "0", "0", "null", "C_FileID"], 2),
+                           (["--time", "C_Title", "0", "0", "2007-02-10", "C_FileID"], 2)):
             q = subprocess.run([TOOL, "query"] + args, env=env, capture_output=True, text=True, timeout=120)
             check(q.returncode == code and not q.stdout, "query %s refused: %d %s" % (args, q.returncode, q.stdout))
         rc, rows, err = isql_list(env, db, "SELECT COUNT(*) FROM T_Files")
