@@ -494,13 +494,6 @@ void CColumnCnd::Set(const CWOXDBCol& column, const char* text, int comparator, 
     }
     // Names: u(C_Name r), the value compared plainly or both sides upper-cased under the collation.
     const std::string u = exact ? "" : "UPPER";
-    std::string r;
-    if (exact) {
-        r = std::string(")") + op + "?";
-    } else {
-        const std::string c = FileNameCollation();
-        r = " " + c + ")" + op + "UPPER(" + CollatedParameter(c) + ")";
-    }
     struct Named {
         const CWOXDBCol* column;
         const char* head; // before u
@@ -532,6 +525,13 @@ void CColumnCnd::Set(const CWOXDBCol& column, const char* text, int comparator, 
     for (const Named& n : kNamed) {
         if (*n.column != column)
             continue;
+        std::string r;
+        if (exact) {
+            r = std::string(")") + op + "?";
+        } else {
+            const std::string c = FileNameCollation();
+            r = " " + c + ")" + op + "UPPER(" + CollatedParameter(c) + ")";
+        }
         std::string head = n.head;
         if (n.subselect)
             head.replace(head.find("%s"), 2, sub);

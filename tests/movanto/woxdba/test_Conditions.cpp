@@ -206,3 +206,129 @@ TEST(CombinedConditions, NestedAndTopLevelForms) {
 }
 
 } // namespace
+
+namespace {
+
+SYSTEMTIME Moment(int y, int mo, int d, int h, int mi, int s, int ms) {
+    SYSTEMTIME t{};
+    t.wYear = static_cast<WORD>(y);
+    t.wMonth = static_cast<WORD>(mo);
+    t.wDay = static_cast<WORD>(d);
+    t.wHour = static_cast<WORD>(h);
+    t.wMinute = static_cast<WORD>(mi);
+    t.wSecond = static_cast<WORD>(s);
+    t.wMilliseconds = static_cast<WORD>(ms);
+    return t;
+}
+
+} // namespace
+
+// Forms that need no collation: exact texts, the year, numbers as text, media times. The
+// compared-without-case forms are run against the engine by the outside check.
+TEST(ColumnConditions, TextAndTimeFormsWriteTheirPredicates) {
+    const SYSTEMTIME march = Moment(2007, 3, 3, 14, 5, 6, 7);
+    const SYSTEMTIME bad = Moment(2007, 2, 30, 0, 0, 0, 0);
+    const int year = 2007;
+    const std::string volume = "C_RefDirectoryID IN (SELECT C_DirectoryID FROM T_Directory WHERE C_RefVolumeID IN ( "
+                               "SELECT C_VolumeID FROM T_Volume WHERE ";
+    struct Case {
+        const char* what;
+        std::function<int32_t(IWOXDBCondition**)> make;
+        int32_t rc;
+        std::string text;
+    } cases[] = {
+        {"exact title", [&](auto o) { return CreateStringColumnCondition(o, &C_Title, "o'k", 6, 1); }, 0,
+         "((C_Title) CONTAINING 'o''k')"},
+        {"artist =", [&](auto o) { return CreateStringColumnCondition(o, &C_Artist, "A", 0, 1); }, 0,
+         "(C_RefArtistID = (SELECT C_ArtistID FROM T_Artist WHERE (C_Artist)='A'))"},
+        {"artist !=", [&](auto o) { return CreateStringColumnCondition(o, &C_Artist, "A", 1, 1); }, 0,
+         "(C_RefArtistID IN (SELECT C_ArtistID FROM T_Artist WHERE (C_Artist)!='A'))"},
+        {"no genre", [&](auto o) { return CreateStringColumnCondition(o, &C_Genre, nullptr, 0, 0); }, 0,
+         "(C_RefGenreID  IS  null)"},
+        {"no title", [&](auto o) { return CreateStringColumnCondition(o, &C_Title, nullptr, 0, 0); },
+         dbresult::BadValue, ""},
+        {"null <", [&](auto o) { return CreateStringColumnCondition(o, &C_Genre, nullptr, 2, 0); },
+         dbresult::BadValue, ""},
+        {"folder", [&](auto o) { return CreateStringColumnCondition(o, &C_Directory, "/A'/", 0, 1); }, 0,
+         "(C_RefDirectoryID = (SELECT C_DirectoryID FROM T_Directory WHERE C_Directory='/A''/'))"},
+        {"extension", [&](auto o) { return CreateStringColumnCondition(o, &C_Extension, "'); DROP TABLE T_Files; --", 0, 1); },
+         0, "(C_RefExtensionID IN (SELECT C_ExtensionID FROM T_Extension WHERE C_Extension='''); DROP TABLE T_Files; --'))"},
+        {"year 2007", [&](auto o) { return CreateStringColumnCondition(o, &C_Year, "2007", 0, 0); }, 0,
+         "(C_MediaCreationTm>='200700000000000000' AND C_MediaCreationTm<'200800000000000000')"},
+        {"not 2007", [&](auto o) { return CreateStringColumnCondition(o, &C_Year, "2007", 1, 0); }, 0,
+         "(C_MediaCreationTm<'200700000000000000' OR C_MediaCreationTm>='200800000000000000')"},
+        {"after 2007", [&](auto o) { return CreateStringColumnCondition(o, &C_Year, "2007", 3, 0); }, 0,
+         "(C_MediaCreationTm>'200800000000000000')"},
+        {"before 2007", [&](auto o) { return CreateStringColumnCondition(o, &C_Year, "2007", 2, 0); }, 0,
+         "(C_MediaCreationTm<'200700000000000000')"},
+        {"int year", [&](auto o) { return CreateIntColumnCondition(o, &C_Year, &year, 0); }, 0,
+         "(C_MediaCreationTm>='200700000000000000' AND C_MediaCreationTm<'200800000000000000')"},
+        {"tempo text", [&](auto o) { return CreateStringColumnCondition(o, &C_Tempo, "120", 0, 0); }, 0,
+         std::string("(") + kStream + "C_Tempo='120.000000'))"},
+        {"tempo fast", [&](auto o) { return CreateStringColumnCondition(o, &C_Tempo, "fast", 0, 0); },
+         dbresult::BadValue, ""},
+        {"serial unsigned", [&](auto o) { return CreateStringColumnCondition(o, &C_VolumeSerial, "4294967295", 0, 0); },
+         0, "(" + volume + "C_VolumeSerial=-1)))"},
+        {"serial text", [&](auto o) { return CreateStringColumnCondition(o, &C_VolumeSerial, "1 OR 1=1", 0, 0); },
+         dbresult::BadValue, ""},
+        {"path =", [&](auto o) { return CreateStringColumnCondition(o, &PathColumns, "/Music/a'b.mp3", 0, 0); }, 0,
+         "(C_RefDirectoryID IN (SELECT C_DirectoryID FROM T_Directory WHERE C_Directory='/Music/') AND "
+         "C_RefFilenameID IN (SELECT C_FilenameID FROM T_Filename WHERE C_Filename='a''b.mp3'))"},
+        {"path 12", [&](auto o) { return CreateStringColumnCondition(o, &PathColumns, "/a/b", 12, 0); },
+         static_cast<int32_t>(0x80000004u), ""},
+        {"bitrate name", [&](auto o) { return CreateStringColumnCondition(o, &C_Filesize, "1", 0, 0); },
+         static_cast<int32_t>(0x80000004u), ""},
+        {"day", [&](auto o) { return CreateTimeColumnCondition(o, &C_MediaCreationTm, &march, 0, 1); }, 0,
+         "( (C_MediaCreationTm >= '200703030000000000' AND C_MediaCreationTm <= '200703032359599990') )"},
+        {"after the month", [&](auto o) { return CreateTimeColumnCondition(o, &C_MediaCreationTm, &march, 3, 2); }, 0,
+         "( C_MediaCreationTm > '200703312359599990')"},
+        {"year column is by year", [&](auto o) { return CreateTimeColumnCondition(o, &C_Year, &march, 2, 0); }, 0,
+         "( C_MediaCreationTm < '200700000000000000')"},
+        {"no media time", [&](auto o) { return CreateTimeColumnCondition(o, &C_MediaCreationTm, nullptr, 0, 4); }, 0,
+         "((C_MediaCreationTm IS null))"},
+        {"written", [&](auto o) { return CreateTimeColumnCondition(o, &C_LastWriteTime, nullptr, 1, 0); }, 0,
+         "((C_LastWriteTime IS NOT null))"},
+        {"never written", [&](auto o) { return CreateTimeColumnCondition(o, &C_LastWriteTime, nullptr, 0, 0); },
+         dbresult::BadValue, ""},
+        {"resolution 4", [&](auto o) { return CreateTimeColumnCondition(o, &C_CreationTime, &march, 0, 4); },
+         dbresult::BadValue, ""},
+        {"30 February", [&](auto o) { return CreateTimeColumnCondition(o, &C_CreationTime, &bad, 0, 0); },
+         dbresult::BadValue, ""},
+        {"title time", [&](auto o) { return CreateTimeColumnCondition(o, &C_Title, &march, 0, 0); },
+         static_cast<int32_t>(0x80000004u), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IWOXDBCondition* condition = reinterpret_cast<IWOXDBCondition*>(0x1);
+        EXPECT_EQ(c.make(&condition), c.rc);
+        if (c.rc != 0) {
+            EXPECT_EQ(condition, nullptr);
+            continue;
+        }
+        ASSERT_NE(condition, nullptr);
+        EXPECT_EQ(Nested(condition), c.text);
+        condition->Release();
+    }
+}
+
+// File times: the period's real first and last instant, whatever the month's length.
+TEST(ColumnConditions, FileTimePeriodsAreRealDates) {
+    const SYSTEMTIME feb = Moment(2008, 2, 10, 14, 5, 6, 7);
+    IWOXDBCondition* month = nullptr;
+    ASSERT_EQ(CreateTimeColumnCondition(&month, &C_JpxLastWrite, &feb, 0, 2), 0);
+    std::ostringstream text;
+    CBoundValues values;
+    static_cast<woxdba::CBaseCondition*>(month)->GetFromWhereString(text, nullptr, values);
+    EXPECT_EQ(text.str(), "(C_FileID IN (SELECT C_RefFileID FROM T_VisualInfo WHERE (C_JpxLastWrite>=? AND "
+                          "C_JpxLastWrite<=?)))");
+    ASSERT_EQ(values.size(), 2u);
+    FILETIME local{}, first{}, last{};
+    SYSTEMTIME t = Moment(2008, 2, 1, 0, 0, 0, 0);
+    ASSERT_TRUE(SystemTimeToFileTime(&t, &local) && LocalFileTimeToFileTime(&local, &first));
+    t = Moment(2008, 2, 29, 23, 59, 59, 999);
+    ASSERT_TRUE(SystemTimeToFileTime(&t, &local) && LocalFileTimeToFileTime(&local, &last));
+    auto ticks = [](const FILETIME& f) { return static_cast<int64_t>((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime); };
+    EXPECT_EQ(values[0].integer, ticks(first));
+    EXPECT_EQ(values[1].integer, ticks(last));
+    month->Release();
+}
