@@ -5,6 +5,7 @@
 #include "SplitPath.h"
 #include "DBErrors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -256,6 +257,23 @@ std::string TraceForm(const std::string& text, const CBoundValues& values) {
             out += c;
     }
     return out;
+}
+
+std::string WriteLiterals(const std::string& text, const CBoundValues& values) {
+    const size_t placeholders = static_cast<size_t>(std::count(text.begin(), text.end(), '?'));
+    if (placeholders != values.size())
+        throw CIBPPExtensionException("WriteLiterals", "Values do not match the placeholders", dbresult::BadValue);
+    for (const CBoundValue& v : values) {
+        if (v.kind != CBoundValue::Text)
+            continue;
+        if (v.text.size() > kLiteralMaxBytes)
+            throw CIBPPExtensionException("WriteLiterals", "Text too long for a definition", dbresult::BadValue);
+        for (unsigned char c : v.text)
+            if (c < 0x20 || c == 0x7F)
+                throw CIBPPExtensionException("WriteLiterals", "Control character in a definition's text",
+                                              dbresult::BadValue);
+    }
+    return TraceForm(text, values);
 }
 
 namespace woxdba {

@@ -29,6 +29,11 @@ using CBoundValues = std::vector<CBoundValue>;
 void BindValues(IBPP::Statement& statement, const CBoundValues& values);
 // The text with each "?" replaced by the literal of the next value.
 std::string TraceForm(const std::string& text, const CBoundValues& values);
+// The same for a statement that takes no parameters (view and trigger definitions): a text value
+// with a control character or longer than kLiteralMaxBytes, or a placeholder without its value,
+// raises CIBPPExtensionException 0x8000000B (origin "WriteLiterals").
+constexpr size_t kLiteralMaxBytes = 1024;
+std::string WriteLiterals(const std::string& text, const CBoundValues& values);
 
 class IWOXDBCondition {
 public:

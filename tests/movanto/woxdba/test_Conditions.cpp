@@ -332,3 +332,26 @@ TEST(ColumnConditions, FileTimePeriodsAreRealDates) {
     EXPECT_EQ(values[1].integer, ticks(last));
     month->Release();
 }
+
+// Definitions that take no parameters get their values written in, or refused.
+TEST(LiteralWriter, WritesValuesOrRefuses) {
+    CBoundValue quote;
+    quote.kind = CBoundValue::Text;
+    quote.text = "'); DROP TABLE T_Files; --";
+    CBoundValue number;
+    number.integer = -12;
+    EXPECT_EQ(WriteLiterals("C_Title=? AND C_FileID=?", {quote, number}),
+              "C_Title='''); DROP TABLE T_Files; --' AND C_FileID=-12");
+    CBoundValue control = quote, longText = quote;
+    control.text = "a\nb";
+    longText.text.assign(kLiteralMaxBytes + 1, 'x');
+    for (const auto& [text, values] : std::vector<std::pair<std::string, CBoundValues>>{
+             {"C_Title=?", {control}}, {"C_Title=?", {longText}}, {"C_Title=? OR ?", {quote}}, {"1=1", {quote}}}) {
+        try {
+            WriteLiterals(text, values);
+            ADD_FAILURE() << "written: " << text;
+        } catch (const IBPP::Exception& e) {
+            EXPECT_EQ(e.EngineCode(), dbresult::BadValue);
+        }
+    }
+}
