@@ -8,11 +8,18 @@
 // and the year, --time <column> <comparator> <resolution 0-3> <YYYY-MM-DDThh:mm:ss.mmm|null> times; NULL as an empty field; --sql prints the statement first, values written in.
 // movanto-mediadb count [--distinct] [--sql] [--or] [conditions]... [<column>...]: the number of
 // records that pass, or with --distinct of their distinct combinations of the columns.
+// movanto-mediadb scan <folder>: records every file below the folder, one write each, with its
+// folders and volume, and marks recorded files the disk no longer has (file flag 8).
 #include "ColCollection.h"
 #include "Conditions.h"
 #include "DBAccessMap.h"
 #include "DBErrors.h"
 #include "SchemaCatalogue.h"
+#include "WriteStatement.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
 
 #include <cerrno>
 #include <cstdint>
@@ -32,6 +39,7 @@ int Usage() {
                          "              [--text <column> <comparator> <exact> <text|null>]...\n"
                          "              [--time <column> <comparator> <resolution> <YYYY-MM-DDThh:mm:ss.mmm|null>]... <column>...\n"
                          "       movanto-mediadb count [--distinct] [--sql] [--or] [conditions as for query]... [<column>...]\n"
+                         "       movanto-mediadb scan <folder>\n"
                          "Firebird's own tools reach the same database with FIREBIRD set to the engine root\n"
                          "<user data folder>/ORVEL/Common/Firebird and the user ORVEL.\n");
     return 2;
@@ -300,6 +308,102 @@ int Query(int argc, char** argv, bool count) {
     return rc;
 }
 
+// Records every file below folder, one write per file, and marks the recorded files below it
+// that are gone from the disk (flag 8).
+int Scan(const char* folderText) {
+    std::error_code ec;
+    const std::filesystem::path top = std::filesystem::absolute(folderText, ec);
+    if (ec || !std::filesystem::is_directory(top, ec)) {
+        std::fprintf(stderr, "scan: no folder %s\n", folderText);
+        return 2;
+    }
+    if (Login(0, nullptr, true) != 0)
+        return 1;
+    int failures = 0, written = 0, missing = 0;
+    IWOXDBWrite* write = nullptr;
+    if (CreateWrite(&write) != 0) {
+        WOXDBLogout();
+        return 1;
+    }
+    std::vector<std::string> files;
+    for (auto it = std::filesystem::recursive_directory_iterator(top, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file(ec))
+            files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
+        write->SetPath(file.c_str());
+        std::error_code sizeError;
+        const auto size = std::filesystem::file_size(file, sizeError);
+        if (!sizeError)
+            write->SetFileSize(static_cast<int64_t>(size));
+        const int32_t rc = write->Execute();
+        if (rc != 0) {
+            std::fprintf(stderr, "scan: %s not recorded: 0x%08x\n", file.c_str(), static_cast<unsigned>(rc));
+            ++failures;
+        } else {
+            ++written;
+        }
+    }
+    // Recorded files below the folder that the disk no longer has.
+    try {
+        std::string folder = top.string();
+        if (folder.back() != '/')
+            folder += '/';
+        const woxdba::CDBFileInfo info(folder.c_str(), woxdba::CDBFileInfo::Folder);
+        std::ostringstream sql;
+        CBoundValues values;
+        CBoundValue prefix;
+        prefix.kind = CBoundValue::Text;
+        prefix.text = info.folder;
+        values.push_back(prefix);
+        sql << "SELECT D.C_Directory, N.C_Filename FROM T_Files F JOIN T_Directory D ON D.C_DirectoryID=F.C_RefDirectoryID "
+               "JOIN T_Filename N ON N.C_FilenameID=F.C_RefFilenameID WHERE D.C_Directory STARTING WITH ? AND "
+               "D.C_RefVolumeID IN (SELECT C_VolumeID FROM T_Volume WHERE";
+        info.AppendVolumeCondition(sql, values);
+        sql << ") AND bin_and(F.C_FileFlags, 8)=0";
+        IBPP::Database db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
+        IBPP::Transaction tr = IBPP::TransactionFactory(db, IBPP::amRead);
+        tr->Start();
+        IBPP::Statement st = IBPP::StatementFactory(db, tr);
+        st->Prepare(sql.str());
+        BindValues(st, values);
+        st->Execute();
+        std::vector<std::string> gone;
+        while (st->Fetch()) {
+            std::string directory, name;
+            st->Get(1, directory);
+            st->Get(2, name);
+            const std::string path = info.root + directory.substr(1) + name;
+            if (!std::filesystem::exists(path, ec))
+                gone.push_back(path);
+        }
+        st.reset();
+        tr->Commit();
+        for (const std::string& path : gone) {
+            write->SetPath(path.c_str());
+            write->SetDirectoryType(0);
+            write->SetLocation(info.location);
+            write->SetVolumeSerial(info.serial);
+            write->SetVolumeName(info.volumeName.c_str());
+            write->SetFileSystemName(info.fileSystemName.c_str());
+            if (write->Execute() == 0)
+                ++missing;
+            else
+                ++failures;
+        }
+    } catch (const IBPP::Exception& e) {
+        std::fprintf(stderr, "scan: %s :\n%s\n", e.Origin(), e.ErrorMessage());
+        ++failures;
+    }
+    const int32_t committed = write->Commit();
+    write->Release();
+    WOXDBLogout();
+    std::printf("recorded %d, missing %d, failed %d\n", written, missing, failures);
+    return failures || (committed != 0 && committed != 3) ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -324,6 +428,8 @@ int main(int argc, char** argv) {
     }
     if (command == "verify" && argc == 2)
         return Verify();
+    if (command == "scan" && argc == 3)
+        return Scan(argv[2]);
     if (command == "query" || command == "count")
         return Query(argc, argv, command == "count");
     return Usage();

@@ -362,7 +362,7 @@ int CDBFileInfo::GetFileID(IBPP::Transaction transaction) const {
     BindValues(st, values);
     st->Execute();
     int id = 0;
-    if (st->Fetch() && st->Get(1, id))
+    if (st->Fetch() && !st->Get(1, id))
         throw CIBPPExtensionException("CDBDirInfo::GetDirID", "get failed", dbresult::General);
     st.reset();
     if (!transaction)

@@ -15,7 +15,6 @@
 #include "win32/profile.h"
 #include "win32/mmio.h"
 #include "win32/shellfolders.h"
-#include "win32/mpr.h"
 #include "win32/version.h"
 #include "win32/resources.h"
 #include "win32/security.h"

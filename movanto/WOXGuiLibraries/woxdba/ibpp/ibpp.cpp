@@ -288,6 +288,16 @@ void IStatement::Prepare(const std::string& sql) {
     m_in->Bind();
     for (short& n : m_in->nulls)
         n = -1; // parameters are NULL until set
+    // A procedure call or a statement with RETURNING gives one row at once, without a cursor.
+    const char item = isc_info_sql_stmt_type;
+    char info[16] = {};
+    gds.m_isc_dsql_sql_info(status, &m_handle, 1, &item, sizeof info, info);
+    Check(gds, "Statement::Prepare", status);
+    m_singleton = false;
+    if (info[0] == isc_info_sql_stmt_type) {
+        const int length = gds.m_isc_vax_integer(info + 1, 2);
+        m_singleton = gds.m_isc_vax_integer(info + 3, static_cast<short>(length)) == isc_info_sql_stmt_exec_procedure;
+    }
 }
 
 void IStatement::Execute() {
@@ -301,6 +311,12 @@ void IStatement::Execute() {
         m_cursor = false;
     }
     XSQLDA* in = m_in->da->sqld > 0 ? m_in->da : nullptr;
+    if (m_singleton) {
+        XSQLDA* out = m_out->da->sqld > 0 ? m_out->da : nullptr;
+        gds.m_isc_dsql_execute2(status, m_tr->Handle(), &m_handle, 1, in, out);
+        Check(gds, "Statement::Execute", status);
+        return;
+    }
     gds.m_isc_dsql_execute(status, m_tr->Handle(), &m_handle, 1, in);
     Check(gds, "Statement::Execute", status);
     m_cursor = m_out->da->sqld > 0;
