@@ -39,7 +39,7 @@ int Usage() {
                          "              [--text <column> <comparator> <exact> <text|null>]...\n"
                          "              [--time <column> <comparator> <resolution> <YYYY-MM-DDThh:mm:ss.mmm|null>]... <column>...\n"
                          "       movanto-mediadb count [--distinct] [--sql] [--or] [conditions as for query]... [<column>...]\n"
-                         "       movanto-mediadb scan <folder>\n"
+                         "       movanto-mediadb scan [--trace <level> <file>] <folder>\n"
                          "Firebird's own tools reach the same database with FIREBIRD set to the engine root\n"
                          "<user data folder>/ORVEL/Common/Firebird and the user ORVEL.\n");
     return 2;
@@ -310,14 +310,14 @@ int Query(int argc, char** argv, bool count) {
 
 // Records every file below folder, one write per file, and marks the recorded files below it
 // that are gone from the disk (flag 8).
-int Scan(const char* folderText) {
+int Scan(const char* folderText, int level, const char* trace) {
     std::error_code ec;
     const std::filesystem::path top = std::filesystem::absolute(folderText, ec);
     if (ec || !std::filesystem::is_directory(top, ec)) {
         std::fprintf(stderr, "scan: no folder %s\n", folderText);
         return 2;
     }
-    if (Login(0, nullptr, true) != 0)
+    if (Login(level, trace, true) != 0)
         return 1;
     int failures = 0, written = 0, missing = 0;
     IWOXDBWrite* write = nullptr;
@@ -429,7 +429,9 @@ int main(int argc, char** argv) {
     if (command == "verify" && argc == 2)
         return Verify();
     if (command == "scan" && argc == 3)
-        return Scan(argv[2]);
+        return Scan(argv[2], 0, nullptr);
+    if (command == "scan" && argc == 6 && std::strcmp(argv[2], "--trace") == 0)
+        return Scan(argv[5], std::atoi(argv[3]), argv[4]);
     if (command == "query" || command == "count")
         return Query(argc, argv, command == "count");
     return Usage();

@@ -299,10 +299,9 @@ void CWrite::CreateOrFind() {
     if (folderFlags & kDirExcluded)
         Fail("CDBDirectory::Commit", "parent directory is excluded from DB!", kExcluded);
     if (fileExists && storedName != *m_v.fileName) {
-        // The catalogue compares names without regard to case; a second name that differs
-        // only in case would take the first one's record.
-        dbtrace::Line(2, "CWrite::CreateOrFind name differs only in case from " + storedName + ": " + *m_v.fileName);
-        Fail("CWrite::CreateOrFind", "name differs only in case from a recorded one: " + *m_v.fileName);
+        // Found through the collation under another case.
+        dbtrace::Line(2, "CWrite::CreateOrFind " + *m_v.fileName + " differs only in case from " + storedName);
+        Fail("CWrite::CreateOrFind", "name differs only in case from a recorded one: " + storedName);
     }
     if (fileExists && storedTime && m_v.lastWriteTime) {
         m_v.fileChanged = stored != *m_v.lastWriteTime;
@@ -314,6 +313,18 @@ void CWrite::CreateOrFind() {
     if (fileExists) {
         m_v.fileID = fileID;
         return;
+    }
+    if (folderExists) {
+        // Names compare without regard to case: one that differs from a recorded name of the same
+        // folder only in case would stand for the same file.
+        Run("SELECT FIRST 1 N.C_Filename FROM T_Files F JOIN T_Filename N ON N.C_FilenameID=F.C_RefFilenameID WHERE "
+            "F.C_RefDirectoryID=? AND UPPER(N.C_Filename)=UPPER(CAST(? AS VARCHAR(252) CHARACTER SET WIN1252))",
+            {Int(folderID), Text(*m_v.fileName)});
+        if (m_st->Fetch()) {
+            m_st->Get(1, storedName);
+            dbtrace::Line(2, "CWrite::CreateOrFind " + *m_v.fileName + " differs only in case from " + storedName);
+            Fail("CWrite::CreateOrFind", "name differs only in case from a recorded one: " + storedName);
+        }
     }
     if (!folderExists) {
         CDBDirectory* folder = new CDBDirectory(*m_v.folder, *m_v.directoryType, *m_v.drive, *m_v.volumeName,
