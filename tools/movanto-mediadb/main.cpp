@@ -10,12 +10,15 @@
 // records that pass, or with --distinct of their distinct combinations of the columns.
 // movanto-mediadb scan <folder>: records every file below the folder, one write each, with its
 // folders and volume, and marks recorded files the disk no longer has (file flag 8).
+// movanto-mediadb reflect copy|move|rename|delete <source> [<target>]: brings the catalogue in
+// line with what was done on disk (a folder path ends with '/').
 #include "ColCollection.h"
 #include "Conditions.h"
 #include "DBAccessMap.h"
 #include "DBErrors.h"
 #include "SchemaCatalogue.h"
 #include "WriteStatement.h"
+#include "FileOperations.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -40,6 +43,9 @@ int Usage() {
                          "              [--time <column> <comparator> <resolution> <YYYY-MM-DDThh:mm:ss.mmm|null>]... <column>...\n"
                          "       movanto-mediadb count [--distinct] [--sql] [--or] [conditions as for query]... [<column>...]\n"
                          "       movanto-mediadb scan [--trace <level> <file>] <folder>\n"
+                         "       movanto-mediadb reflect copy|move|rename <source> <target>\n"
+                         "       movanto-mediadb reflect delete <source>\n"
+                         "(folders end with '/')\n"
                          "Firebird's own tools reach the same database with FIREBIRD set to the engine root\n"
                          "<user data folder>/ORVEL/Common/Firebird and the user ORVEL.\n");
     return 2;
@@ -404,6 +410,26 @@ int Scan(const char* folderText, int level, const char* trace) {
     return failures || (committed != 0 && committed != 3) ? 1 : 0;
 }
 
+// Brings the catalogue in line with a copy, move, rename or deletion done on disk.
+int Reflect(int argc, char** argv) {
+    if (argc < 4)
+        return Usage();
+    const std::string what = argv[2];
+    const bool deletion = what == "delete";
+    if ((deletion && argc != 4) || (!deletion && argc != 5) ||
+        (what != "copy" && what != "move" && what != "rename" && !deletion))
+        return Usage();
+    if (Login(0, nullptr, true) != 0)
+        return 1;
+    const int32_t rc = woxdba::ReflectFileOperation(argv[3], deletion ? nullptr : argv[4], what == "copy" ? 0 : 1);
+    WOXDBLogout();
+    if (rc != 0) {
+        std::fprintf(stderr, "reflect %s: 0x%08x\n", what.c_str(), static_cast<unsigned>(rc));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -432,6 +458,8 @@ int main(int argc, char** argv) {
         return Scan(argv[2], 0, nullptr);
     if (command == "scan" && argc == 6 && std::strcmp(argv[2], "--trace") == 0)
         return Scan(argv[5], std::atoi(argv[3]), argv[4]);
+    if (command == "reflect")
+        return Reflect(argc, argv);
     if (command == "query" || command == "count")
         return Query(argc, argv, command == "count");
     return Usage();
