@@ -12,16 +12,22 @@
 // folders and volume, and marks recorded files the disk no longer has (file flag 8).
 // movanto-mediadb reflect copy|move|rename|delete <source> [<target>]: brings the catalogue in
 // line with what was done on disk (a folder path ends with '/').
+// movanto-mediadb category add|rename|move|delete|assign|unassign|icon ...: works on one category.
+// movanto-mediadb categories [conditions]... | --file <file>: the tree with each category's use
+// (0 none, 1 assigned, 3 a file under the conditions below it), or one file's categories.
 #include "ColCollection.h"
 #include "Conditions.h"
 #include "DBAccessMap.h"
 #include "DBErrors.h"
 #include "SchemaCatalogue.h"
 #include "WriteStatement.h"
+#include "Category.h"
 #include "FileOperations.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include <cerrno>
@@ -46,6 +52,11 @@ int Usage() {
                          "       movanto-mediadb reflect copy|move|rename <source> <target>\n"
                          "       movanto-mediadb reflect delete <source>\n"
                          "(folders end with '/')\n"
+                         "       movanto-mediadb category add <name> [<parent id>]\n"
+                         "       movanto-mediadb category rename <id> <name> | move <id> <parent id|none> | delete <id>\n"
+                         "       movanto-mediadb category assign <id> <file> [<x1> <y1> <x2> <y2> <angle> <flags>]\n"
+                         "       movanto-mediadb category unassign <id> <file> | icon <id> <file> | icon <id> --out <file>\n"
+                         "       movanto-mediadb categories [conditions as for query]... | --file <file>\n"
                          "Firebird's own tools reach the same database with FIREBIRD set to the engine root\n"
                          "<user data folder>/ORVEL/Common/Firebird and the user ORVEL.\n");
     return 2;
@@ -430,6 +441,190 @@ int Reflect(int argc, char** argv) {
     return 0;
 }
 
+int ReportCode(const char* what, int32_t rc) {
+    if (rc < 0) {
+        std::fprintf(stderr, "%s: 0x%08x\n", what, static_cast<unsigned>(rc));
+        return 1;
+    }
+    if (rc > 0)
+        std::printf("result %d\n", rc);
+    return 0;
+}
+
+// The category of an ID from a freshly read tree (one reference, the caller's), or null.
+IWOXDBCategory* CategoryOf(IWOXDBCategoryList* list, const char* idText) {
+    char* end = nullptr;
+    const long id = std::strtol(idText, &end, 10);
+    IWOXDBCategory* category = nullptr;
+    if (!end || *end || list->GetCategory(static_cast<int32_t>(id), &category) != 0)
+        return nullptr;
+    return category;
+}
+
+int CategoryCommand(int argc, char** argv) {
+    if (argc < 4)
+        return Usage();
+    const std::string what = argv[2];
+    if (Login(0, nullptr, true) != 0)
+        return 1;
+    int rc = 0;
+    IWOXDBCategoryList* list = nullptr;
+    CreateCategoryList(nullptr, &list);
+    if (what == "add") {
+        // A new row of the tree; the schema gives it its ID.
+        try {
+            IBPP::Database db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
+            IBPP::Transaction tr = IBPP::TransactionFactory(db, IBPP::amWrite, IBPP::ilConcurrency, IBPP::lrNoWait);
+            tr->Start();
+            IBPP::Statement st = IBPP::StatementFactory(db, tr);
+            st->Prepare(argc > 4 ? "INSERT INTO T_Category (C_Category, C_ParentID) VALUES (?, ?) RETURNING C_CategoryID"
+                                 : "INSERT INTO T_Category (C_Category) VALUES (?) RETURNING C_CategoryID");
+            st->Set(1, std::string(argv[3]));
+            if (argc > 4)
+                st->Set(2, static_cast<int64_t>(std::atoll(argv[4])));
+            st->Execute();
+            int id = 0;
+            st->Get(1, id);
+            st.reset();
+            tr->Commit();
+            std::printf("%d\n", id);
+        } catch (const IBPP::Exception& e) {
+            std::fprintf(stderr, "category add: %s :\n%s\n", e.Origin(), e.ErrorMessage());
+            rc = 1;
+        }
+    } else if (list->Execute(1) != 0) {
+        std::fprintf(stderr, "category: the tree cannot be read\n");
+        rc = 1;
+    } else if (IWOXDBCategory* category = CategoryOf(list, argv[3])) {
+        if (what == "rename" && argc == 5) {
+            rc = ReportCode("category rename", category->Rename(argv[4]));
+        } else if (what == "move" && argc == 5) {
+            IWOXDBCategory* parent = std::strcmp(argv[4], "none") == 0 ? nullptr : CategoryOf(list, argv[4]);
+            if (!parent && std::strcmp(argv[4], "none") != 0) {
+                std::fprintf(stderr, "category move: no category %s\n", argv[4]);
+                rc = 1;
+            } else {
+                rc = ReportCode("category move", category->Relocate(parent));
+            }
+            if (parent)
+                parent->Release();
+        } else if (what == "delete" && argc == 4) {
+            rc = ReportCode("category delete", category->Delete());
+        } else if ((what == "assign" && (argc == 5 || argc == 11)) || (what == "unassign" && argc == 5)) {
+            AssignROI region;
+            if (argc == 11) {
+                region.X1 = std::strtof(argv[5], nullptr);
+                region.Y1 = std::strtof(argv[6], nullptr);
+                region.X2 = std::strtof(argv[7], nullptr);
+                region.Y2 = std::strtof(argv[8], nullptr);
+                region.Angle = std::strtof(argv[9], nullptr);
+                region.AssignFlags = std::atoi(argv[10]);
+            }
+            const std::string path = std::filesystem::absolute(argv[4]).string();
+            rc = what == "assign" ? ReportCode("category assign", category->AssignFile(path.c_str(), argc == 11 ? &region : nullptr))
+                                  : ReportCode("category unassign", category->UnassignFile(path.c_str(), 0));
+        } else if (what == "icon" && argc == 5) {
+            std::ifstream in(argv[4], std::ios::binary);
+            const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            IWOXDBBuffer* buffer = nullptr;
+            if (!in.good() && !in.eof()) {
+                std::fprintf(stderr, "category icon: cannot read %s\n", argv[4]);
+                rc = 1;
+            } else if (CreateBlobBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()), &buffer) == 0) {
+                rc = ReportCode("category icon", category->SetIcon(buffer));
+                buffer->Release();
+            }
+        } else if (what == "icon" && argc == 6 && std::strcmp(argv[4], "--out") == 0) {
+            IWOXDBBuffer* icon = nullptr;
+            rc = ReportCode("category icon", category->GetIcon(&icon));
+            if (icon) {
+                std::ofstream out(argv[5], std::ios::binary);
+                out.write(static_cast<const char*>(icon->GetData()), icon->GetSize());
+                icon->Release();
+            }
+        } else {
+            rc = 2;
+            Usage();
+        }
+        category->Release();
+    } else {
+        std::fprintf(stderr, "category: no category %s\n", argv[3]);
+        rc = 1;
+    }
+    if (list)
+        list->Release();
+    WOXDBLogout();
+    return rc;
+}
+
+// The tree as "id parent use name" lines in ID order, use under the conditions; or with --file
+// the categories of one file with the regions of their assignments.
+int CategoriesCommand(int argc, char** argv) {
+    QueryConditions conditions;
+    std::string file;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        int32_t rc = 0;
+        if (arg == "--file" && i + 1 < argc) {
+            file = std::filesystem::absolute(argv[++i]).string();
+        } else if ((arg == "--int" || arg == "--int64" || arg == "--float") && i + 3 < argc) {
+            rc = conditions.Add(arg, argv[i + 1], argv[i + 2], argv[i + 3]);
+            i += 3;
+        } else if ((arg == "--text" || arg == "--time") && i + 4 < argc) {
+            rc = conditions.Add(arg, argv[i + 1], argv[i + 2], argv[i + 4], argv[i + 3]);
+            i += 4;
+        } else {
+            return Usage();
+        }
+        if (rc != 0) {
+            std::fprintf(stderr, "categories: condition refused: 0x%08x\n", static_cast<unsigned>(rc));
+            return 2;
+        }
+    }
+    if (Login(0, nullptr, true) != 0)
+        return 1;
+    IWOXDBCategoryList* list = nullptr;
+    int rc = 0;
+    int32_t fileID = 0;
+    if (!file.empty()) {
+        try {
+            fileID = woxdba::CDBFileInfo(file.c_str(), woxdba::CDBFileInfo::Folder, true).GetFileID(nullptr);
+        } catch (const IBPP::Exception& e) {
+            std::fprintf(stderr, "categories: %s\n", e.ErrorMessage());
+            WOXDBLogout();
+            return 1;
+        }
+        CreateCategoryListForFile(fileID, &list);
+    } else {
+        CreateCategoryList(conditions.Get(), &list);
+    }
+    const int32_t executed = list->Execute(1);
+    if (executed != 0) {
+        rc = ReportCode("categories", executed);
+    } else {
+        IWOXDBCategory* category = nullptr;
+        while (list->Fetch(&category) == 0) {
+            if (file.empty()) {
+                std::printf("%d\t%d\t%d\t%s\n", category->GetID(), category->GetParentID(), category->GetUsage(),
+                            category->GetName());
+            } else {
+                AssignROI region;
+                const int32_t r = category->GetAssignROI(fileID, &region);
+                if (r == 0)
+                    std::printf("%d\t%s\t%g\t%g\t%g\t%g\t%g\t%d\n", category->GetID(), category->GetName(), region.X1,
+                                region.Y1, region.X2, region.Y2, region.Angle, region.AssignFlags);
+                else
+                    std::printf("%d\t%s\tno region 0x%08x\n", category->GetID(), category->GetName(),
+                                static_cast<unsigned>(r));
+            }
+            category->Release();
+        }
+    }
+    list->Release();
+    WOXDBLogout();
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -458,6 +653,10 @@ int main(int argc, char** argv) {
         return Scan(argv[2], 0, nullptr);
     if (command == "scan" && argc == 6 && std::strcmp(argv[2], "--trace") == 0)
         return Scan(argv[5], std::atoi(argv[3]), argv[4]);
+    if (command == "category")
+        return CategoryCommand(argc, argv);
+    if (command == "categories")
+        return CategoriesCommand(argc, argv);
     if (command == "reflect")
         return Reflect(argc, argv);
     if (command == "query" || command == "count")

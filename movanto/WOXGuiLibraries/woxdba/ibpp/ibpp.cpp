@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <locale>
+#include <sstream>
 #include <ctime>
 
 namespace IBPP {
@@ -383,6 +385,24 @@ bool IStatement::Get(int column, std::string& value) const {
         int64_t n = 0;
         std::memcpy(&n, v.sqldata, sizeof n);
         value = std::to_string(n);
+        return true;
+    }
+    case SQL_FLOAT:
+    case SQL_DOUBLE: {
+        // In the C locale's form, with the digits the type holds.
+        double d = 0;
+        if ((v.sqltype & ~1) == SQL_FLOAT) {
+            float f = 0;
+            std::memcpy(&f, v.sqldata, sizeof f);
+            d = f;
+        } else {
+            std::memcpy(&d, v.sqldata, sizeof d);
+        }
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out.precision((v.sqltype & ~1) == SQL_FLOAT ? 9 : 17);
+        out << d;
+        value = out.str();
         return true;
     }
     default:
