@@ -5,7 +5,9 @@
 // <value|null>]... <column>...: reads the named columns of the records that pass the conditions
 // (all of them, or any with --or; one aggregate per column with a statistic) and prints the rows
 // as tab-separated text; --text <column> <comparator> <exact 0|1> <text|null> compares names, paths
-// and the year, --time <column> <comparator> <resolution 0-3> <YYYY-MM-DDThh:mm:ss.mmm|null> times; NULL as an empty field; --sql prints the statement first, values written in.
+// and the year, --time <column> <comparator> <resolution 0-3> <YYYY-MM-DDThh:mm:ss.mmm|null> times;
+// --location, --extension (two or more with --or share one view), --mediatype, --category and
+// --visibility test where a file lies, what it is, which category holds it and who may see it; NULL as an empty field; --sql prints the statement first, values written in.
 // movanto-mediadb count [--distinct] [--sql] [--or] [conditions]... [<column>...]: the number of
 // records that pass, or with --distinct of their distinct combinations of the columns.
 // movanto-mediadb scan <folder>: records every file below the folder, one write each, with its
@@ -46,7 +48,10 @@ int Usage() {
                          "       movanto-mediadb query [--stat <0-4>] [--sql] [--or]\n"
                          "              [--int|--int64|--float <column> <comparator 0-9> <value|null>]...\n"
                          "              [--text <column> <comparator> <exact> <text|null>]...\n"
-                         "              [--time <column> <comparator> <resolution> <YYYY-MM-DDThh:mm:ss.mmm|null>]... <column>...\n"
+                         "              [--time <column> <comparator> <resolution> <YYYY-MM-DDThh:mm:ss.mmm|null>]...\n"
+                         "              [--location <folder type mask> <kind 1-4>] [--extension <ext>]... [--mediatype <flags>]\n"
+                         "              [--category <id> <with sub-categories>] [--visibility <first> <second> <all users>]\n"
+                         "              <column>...\n"
                          "       movanto-mediadb count [--distinct] [--sql] [--or] [conditions as for query]... [<column>...]\n"
                          "       movanto-mediadb scan [--trace <level> <file>] <folder>\n"
                          "       movanto-mediadb reflect copy|move|rename <source> <target>\n"
@@ -161,7 +166,20 @@ public:
         IWOXDBCondition* made = nullptr;
         int32_t rc = dbresult::BadValue;
         errno = 0;
-        if (type == "--text" || type == "--time") {
+        if (type == "--location" || type == "--category" || type == "--visibility" || type == "--extension" ||
+            type == "--mediatype") {
+            auto number = [&](const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); };
+            if (type == "--location")
+                rc = CreateLocationCondition(&made, number(columnName), number(comparatorText));
+            else if (type == "--category")
+                rc = CreateCategoryCondition(&made, number(columnName), number(comparatorText));
+            else if (type == "--visibility")
+                rc = CreateVisibilityCondition(&made, number(columnName), number(comparatorText), number(valueText));
+            else if (type == "--extension")
+                rc = CreateExtensionCondition(&made, columnName);
+            else
+                rc = CreateMediatypeCondition(&made, number(columnName));
+        } else if (type == "--text" || type == "--time") {
             const long extra = std::strtol(extraText, &end, 10);
             if (!end || *end)
                 return dbresult::BadValue;
@@ -246,6 +264,16 @@ int Query(int argc, char** argv, bool count) {
                 return 2;
             }
             i += 3;
+        } else if (((arg == "--extension" || arg == "--mediatype") && i + 1 < argc) ||
+                   ((arg == "--location" || arg == "--category") && i + 2 < argc) ||
+                   (arg == "--visibility" && i + 3 < argc)) {
+            const int n = arg == "--visibility" ? 3 : arg == "--location" || arg == "--category" ? 2 : 1;
+            const int32_t rc = conditions.Add(arg, argv[i + 1], n > 1 ? argv[i + 2] : "0", n > 2 ? argv[i + 3] : "0");
+            if (rc != 0) {
+                std::fprintf(stderr, "query: condition %s refused: 0x%08x\n", arg.c_str(), static_cast<unsigned>(rc));
+                return 2;
+            }
+            i += n;
         } else if ((arg == "--text" || arg == "--time") && i + 4 < argc) {
             const int32_t rc = conditions.Add(arg, argv[i + 1], argv[i + 2], argv[i + 4], argv[i + 3]);
             if (rc != 0) {

@@ -752,6 +752,17 @@ int32_t CreateTimeColumnCondition(IWOXDBCondition** out, const CWOXDBCol* column
 
 int32_t CombineConditions(IWOXDBCondition** out, IWOXDBCondition* first, IWOXDBCondition* second, int orJoin) {
     *out = nullptr;
+    auto* firstExtensions = dynamic_cast<woxdba::CExtensionCnd*>(first);
+    auto* secondExtensions = dynamic_cast<woxdba::CExtensionCnd*>(second);
+    if (orJoin && firstExtensions && secondExtensions && firstExtensions->ViewName().empty()) {
+        // Either extension: one condition with both in its list.
+        auto* merged = new (std::nothrow) woxdba::CExtensionCnd(*firstExtensions, *secondExtensions);
+        if (!merged)
+            return dbresult::OutOfMemory;
+        merged->AddRef();
+        *out = merged;
+        return 0;
+    }
     auto* combined = new (std::nothrow) woxdba::CCombinedCondition(OfLibrary(first), OfLibrary(second), orJoin);
     if (!combined)
         return dbresult::OutOfMemory;

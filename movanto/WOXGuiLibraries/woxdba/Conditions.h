@@ -107,7 +107,90 @@ private:
     CWOXDBCol m_column;
 };
 
+// Which volumes and folder types a file may lie on. Kinds: 1 fixed disks, 2 locations 1 to 3,
+// 3 locations 1 to 4, 4 fixed disks and network drives.
+class CLocationCnd : public CBaseCondition {
+public:
+    CLocationCnd(int folderTypeMask, int kind) : m_mask(folderTypeMask), m_kind(kind) {}
+    void GetFromWhereString(std::ostream& out, const CColCollection* columns, CBoundValues& values) override;
+    CWOXDBCol GetColumns() const override;
+
+private:
+    int m_mask, m_kind;
+};
+
+// Which extensions a file may have; two or more keep their list in a view of their own.
+class CExtensionCnd : public CBaseCondition {
+public:
+    explicit CExtensionCnd(const std::string& extension);
+    // The extensions of both in one condition.
+    CExtensionCnd(const CExtensionCnd& first, const CExtensionCnd& second);
+    void GetFromWhereString(std::ostream& out, const CColCollection* columns, CBoundValues& values) override;
+    void Prepare() override;
+    CWOXDBCol GetColumns() const override;
+    // Creates the view unless it exists; throws on failure.
+    void MakePermanent();
+    const std::string& ViewName() const { return m_viewName; }
+    int Count() const { return m_count; }
+
+protected:
+    ~CExtensionCnd() override;
+
+private:
+    int m_count = 1;
+    std::string m_viewName;
+    std::string m_extensionText;       // "C_Extension=? OR ..."
+    CBoundValues m_extensions;
+};
+
+class CMediatypeCondition : public CBaseCondition {
+public:
+    explicit CMediatypeCondition(int flags);
+    void GetFromWhereString(std::ostream& out, const CColCollection* columns, CBoundValues& values) override;
+    CWOXDBCol GetColumns() const override;
+};
+
+class CCategoryCnd : public CBaseCondition {
+public:
+    CCategoryCnd(int categoryID, int withSubCategories) : m_id(categoryID), m_sub(withSubCategories) {}
+    void GetFromWhereString(std::ostream& out, const CColCollection* columns, CBoundValues& values) override;
+    CWOXDBCol GetColumns() const override { return CWOXDBCol(); }
+
+private:
+    int m_id, m_sub;
+};
+
+// Whose files the current user may see; the flags hide the files the explorer hides.
+class CVisibilityCnd : public CBaseCondition {
+public:
+    CVisibilityCnd(int first, int second, int allUsers);
+};
+
+// One file given by its path.
+class CFileCnd : public CBaseCondition {
+public:
+    CFileCnd(const char* path, int32_t serial, int location);
+    CFileCnd(const char* path, const char* networkRoot, int location);
+    CWOXDBCol GetColumns() const override;
+
+protected:
+    CFileCnd() = default;
+    void SetFile(const char* path, const std::string& volumeClause, const CBoundValues& volumeValues);
+};
+
+class CLocalFileCnd : public CFileCnd {
+public:
+    // Throws CIBPPExtensionException 0x8000000B for a path on no known volume.
+    explicit CLocalFileCnd(const char* path);
+};
+
 } // namespace woxdba
+
+int32_t CreateLocationCondition(IWOXDBCondition** out, int folderTypeMask, int kind);
+int32_t CreateExtensionCondition(IWOXDBCondition** out, const char* extension);
+int32_t CreateMediatypeCondition(IWOXDBCondition** out, int flags);
+int32_t CreateCategoryCondition(IWOXDBCondition** out, int categoryID, int withSubCategories);
+int32_t CreateVisibilityCondition(IWOXDBCondition** out, int first, int second, int allUsers);
 
 // Each writes the new condition (one reference, the caller's) or null; 0, 0x80000006 when it
 // cannot be made, or the result code of the failure that refused its arguments.

@@ -205,7 +205,7 @@ void CWrite::SettleLocation() {
         } else {
             dbtrace::Line(4, "CWrite::Execute_intern could not find file: " + *m_v.path);
             if ((error == ENOENT || error == ENOTDIR) && m_v.directoryType && m_v.location)
-                MarkMissing(info.folder, name);
+                MarkMissing();
         }
     }
     if (m_v.location && *m_v.location == woxdbvlNetworkDrive && m_v.drive->rfind("//", 0) != 0)
@@ -222,19 +222,15 @@ void CWrite::SettleLocation() {
         Fail("CWrite::Execute_intern", "missing directory type");
 }
 
-void CWrite::MarkMissing(const std::string& folder, const std::string& name) {
-    std::ostringstream sql;
-    CBoundValues values{Text(folder), Text(name)};
-    sql << "UPDATE T_Files SET C_FileFlags=bin_or(C_FileFlags," << kFileMissing
-        << ") WHERE C_RefDirectoryID IN (SELECT C_DirectoryID FROM T_Directory WHERE C_Directory=? AND C_RefVolumeID IN "
-           "(SELECT C_VolumeID FROM T_Volume WHERE";
-    const std::string drive = m_v.drive ? *m_v.drive : std::string();
-    std::ostringstream volume;
-    CBoundValues volumeValues;
-    AppendVolumeCondition(volume, volumeValues, *m_v.location, m_v.volumeSerial ? *m_v.volumeSerial : 0, drive);
-    sql << volume.str() << ")) AND C_RefFilenameID IN (SELECT C_FilenameID FROM T_Filename WHERE C_Filename=?)";
-    values.insert(values.begin() + 1, volumeValues.begin(), volumeValues.end());
-    Run(sql.str(), values);
+void CWrite::MarkMissing() {
+    CLocalFileCnd* file = new CLocalFileCnd(m_v.path->c_str());
+    file->AddRef();
+    std::ostringstream where;
+    CBoundValues values;
+    file->GetFromWhereString(where, nullptr, values);
+    file->Release();
+    Run("UPDATE T_Files SET C_FileFlags=bin_or(C_FileFlags," + std::to_string(kFileMissing) + ") WHERE " + where.str(),
+        values);
 }
 
 void CWrite::ExecuteIntern() {

@@ -181,7 +181,7 @@ private:
     void Run(const std::string& sql, const CBoundValues& values);
     void ExecuteIntern();
     void SettleLocation();
-    void MarkMissing(const std::string& folder, const std::string& name);
+    void MarkMissing();
     void CreateOrFind();
     void WriteDirFlags(const char* where, const CBoundValue& id);
     void WriteFileColumns();

@@ -5,6 +5,7 @@ statistic the rows the tool prints equal, sorted, those isql-fb prints for the s
 shows; every statement also prepares in isql-fb under SET PLANONLY."""
 import datetime
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -41,8 +42,8 @@ def seed_script():
              "INSERT INTO T_Volume (C_VolumeID, C_VolumeName, C_VolumeSerial, C_Location, C_Drive) "
              "VALUES (2, 'Share', NULL, 4, '//server/share');"]
     for d, (path, vol) in enumerate((("/video/", 1), ("/music/'); DROP TABLE T_Files; --/", 1), ("/clips/", 2)), 1):
-        lines.append("INSERT INTO T_Directory (C_DirectoryID, C_Directory, C_RefVolumeID) VALUES (%d, '%s', %d);"
-                     % (d, path.replace("'", "''"), vol))
+        lines.append("INSERT INTO T_Directory (C_DirectoryID, C_Directory, C_RefVolumeID, C_DirectoryType) "
+                     "VALUES (%d, '%s', %d, %s);" % (d, path.replace("'", "''"), vol, "NULL" if d == 3 else "0"))
     for g, name in enumerate(("Rock", "Jazz"), 1):
         lines.append("INSERT INTO T_Genre (C_GenreID, C_Genre) VALUES (%d, '%s');" % (g, name))
     for a, name in enumerate(("Live", "Studio 'B'"), 1):
@@ -115,6 +116,13 @@ CASES = [
     (["--time", "C_Year", "1", "0", "0300-06-15T12:00:00.000"], ["C_FileID"]),
     (["--time", "C_MediaCreationTm", "0", "0", "null"], ["C_FileID"]),
     (["--time", "C_LastWriteTime", "5", "0", "1665-02-20T01:01:40.001"], ["C_FileID", "C_LastWriteTime"]),
+    # Where a file lies, what it is, who may see it; two extensions share one view.
+    (["--location", "0", "1"], ["C_FileID", "C_Directory", "C_VolumeName"]),
+    (["--location", "0", "4", "--int", "C_FileID", "4", "12"], ["C_FileID", "C_Drive"]),
+    (["--extension", "jpg"], ["C_FileID", "C_Filename"]),
+    (["--or", "--extension", "avi", "--extension", "mp3"], ["C_FileID", "C_Extension"]),
+    (["--visibility", "1", "1", "0"], ["C_FileID", "C_FileFlags"]),
+    (["--visibility", "0", "1", "1", "--text", "C_Genre", "0", "1", "Rock"], ["C_FileID", "C_FileFlags", "C_Genre"]),
 ]
 
 COUNTS = [
@@ -190,12 +198,19 @@ def main():
             if not out:
                 continue
             sql, ours = out[0], sorted(l.split("\t") for l in out[1:])
+            # The view of several extensions lives only while the tool runs: isql-fb reads its
+            # definition in its place.
+            exts = [options[i + 1] for i, o in enumerate(options) if o == "--extension"]
+            sql = re.sub(r"\(SELECT \* FROM DYN_VIEW_\d{4} WHERE",
+                         "(SELECT * FROM T_Extension WHERE (%s) AND" % " OR ".join("C_Extension='%s'" % e for e in exts),
+                         sql)
             rc, theirs, err = isql_list(env, db, sql)
             check(rc == 0, "isql-fb runs %s: %s" % (sql, err))
             check(ours == sorted(theirs), "rows of %s differ:\n%s\n%s" % (what, ours[:3], sorted(theirs)[:3]))
             if "--stat" in options:
                 check(len(ours) == 1, "%s: one row of aggregates" % what)
-            elif not any(o in ("--int", "--int64", "--float", "--text", "--time") for o in options):
+            elif not any(o in ("--int", "--int64", "--float", "--text", "--time", "--location", "--extension",
+                               "--visibility") for o in options):
                 check(len(ours) == 30, "%s: every record" % what)
             else:
                 check(0 < len(ours) < 30, "%s: some records, not all (%d)" % (what, len(ours)))
@@ -204,6 +219,9 @@ def main():
                 ["isql-fb", "-q", "-ch", "UTF8", "-user", "ORVEL", db], input="SET PLANONLY ON;\n" + sql + ";\n",
                 env=env, capture_output=True, text=True, timeout=120).stdout, "plan of " + sql)
         check_counts(env, db)
+        rc, views, err = isql_list(env, db, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH "
+                                            "'DYN_VIEW_'")
+        check(views == [["0"]], "the extension view lives only while its condition does: %s" % views)
         check_period_bounds(env)
         # Refusals: an unknown statistic and an unknown column, nothing printed as a row.
         for args, code in ((["--stat", "5", "C_FileID"], 1), (["C_NoSuchColumn"], 2),
