@@ -271,7 +271,8 @@ CDBFileInfo::CDBFileInfo(const char* given, Kind kind, bool removeLastComponent)
     path = given ? given : "";
     if (path.empty() || path.size() > kMaxPathChars)
         BadPath("Path empty or too long: " + path);
-    for (size_t i = 1; i < path.size(); ++i)
+    // A network path's two leading separators are its own.
+    for (size_t i = 2; i < path.size(); ++i)
         if (path[i] == '/' && path[i - 1] == '/')
             BadPath("Doubled separator in path: " + path);
     std::string afterRoot;

@@ -355,3 +355,58 @@ TEST(LiteralWriter, WritesValuesOrRefuses) {
         }
     }
 }
+
+// Where a file lies, what it is, which category holds it: nested forms with their values bound.
+TEST(PlaceConditions, NestedFormsBindTheirValues) {
+    struct Case {
+        const char* what;
+        std::function<int32_t(IWOXDBCondition**)> make;
+        std::string text;
+    } cases[] = {
+        {"fixed disks", [](auto o) { return CreateLocationCondition(o, 0, 1); },
+         " (C_RefDirectoryID IN ( SELECT C_DirectoryID FROM T_Directory WHERE bin_and(C_DirectoryType,0)=C_DirectoryType "
+         "AND C_RefVolumeID IN (SELECT C_VolumeID FROM T_Volume WHERE C_Location=1)))"},
+        {"kind 5", [](auto o) { return CreateLocationCondition(o, 2, 5); }, ""},
+        {"extension", [](auto o) { return CreateExtensionCondition(o, "o'k"); },
+         "(C_RefExtensionID=(SELECT C_ExtensionID FROM T_Extension WHERE C_Extension='o''k'))"},
+        {"media type", [](auto o) { return CreateMediatypeCondition(o, 6); },
+         "C_RefExtensionID IN (SELECT C_ExtensionID FROM T_Extension WHERE bin_and(C_MediatypeFlags,6)!=0)"},
+        {"category", [](auto o) { return CreateCategoryCondition(o, 17, 0); },
+         " (EXISTS (SELECT C_RefFileID FROM T_CatAssign WHERE T_CatAssign.C_RefFileID=T_Files.C_FileID AND "
+         "C_RefCategoryID=17))"},
+        {"with sub-categories", [](auto o) { return CreateCategoryCondition(o, 17, 1); },
+         "(C_FileID IN ( SELECT C_CatAFileID FROM SP_GET_CAT_MEMBERS(17) ))"},
+        {"all users", [](auto o) { return CreateVisibilityCondition(o, 0, 0, 1); }, "(1=1)"},
+        {"all users, hidden files", [](auto o) { return CreateVisibilityCondition(o, 1, 0, 1); },
+         "(1=1 AND bin_and(C_FileFlags,10)=0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IWOXDBCondition* condition = nullptr;
+        ASSERT_EQ(c.make(&condition), 0);
+        EXPECT_EQ(Nested(condition), c.text);
+        condition->Release();
+    }
+    // Two extensions joined by OR become one condition with both in its list.
+    IWOXDBCondition *avi = nullptr, *mp3 = nullptr, *either = nullptr;
+    ASSERT_EQ(CreateExtensionCondition(&avi, "avi"), 0);
+    ASSERT_EQ(CreateExtensionCondition(&mp3, "mp3"), 0);
+    ASSERT_EQ(CombineConditions(&either, avi, mp3, 1), 0);
+    auto* merged = dynamic_cast<woxdba::CExtensionCnd*>(either);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->Count(), 2);
+    for (IWOXDBCondition* c : {avi, mp3, either})
+        c->Release();
+    // A file on a volume of an unknown kind has no predicate; one on a network share names it.
+    woxdba::CFileCnd* none = new woxdba::CFileCnd("/a/b.avi", 7, 5);
+    none->AddRef();
+    EXPECT_EQ(Nested(none), "()");
+    none->Release();
+    woxdba::CFileCnd* share = new woxdba::CFileCnd("//srv/O'Brien/Films/a'b.avi", "//srv/O'Brien", 4);
+    share->AddRef();
+    EXPECT_EQ(Nested(share), "(C_RefDirectoryID=(SELECT C_DirectoryID FROM T_Directory WHERE T_Directory.C_Directory='/Films/' "
+                             "AND C_RefVolumeID=(SELECT C_VolumeID FROM T_Volume WHERE C_Location=4 AND "
+                             "C_Drive='//srv/O''Brien/'))\t\t AND C_RefFilenameID=(SELECT C_FilenameID FROM T_Filename "
+                             "WHERE T_Filename.C_Filename='a''b.avi'))");
+    share->Release();
+}
