@@ -15,6 +15,7 @@
 // movanto-mediadb reflect copy|move|rename|delete <source> [<target>]: brings the catalogue in
 // line with what was done on disk (a folder path ends with '/').
 // movanto-mediadb category add|rename|move|delete|assign|unassign|icon ...: works on one category.
+// movanto-mediadb extensions: the extension table with its flags.
 // movanto-mediadb categories [conditions]... | --file <file>: the tree with each category's use
 // (0 none, 1 assigned, 3 a file under the conditions below it), or one file's categories.
 #include "ColCollection.h"
@@ -24,6 +25,7 @@
 #include "SchemaCatalogue.h"
 #include "WriteStatement.h"
 #include "Category.h"
+#include "Extensions.h"
 #include "FileOperations.h"
 
 #include <algorithm>
@@ -61,6 +63,7 @@ int Usage() {
                          "       movanto-mediadb category rename <id> <name> | move <id> <parent id|none> | delete <id>\n"
                          "       movanto-mediadb category assign <id> <file> [<x1> <y1> <x2> <y2> <angle> <flags>]\n"
                          "       movanto-mediadb category unassign <id> <file> | icon <id> <file> | icon <id> --out <file>\n"
+                         "       movanto-mediadb extensions\n"
                          "       movanto-mediadb categories [conditions as for query]... | --file <file>\n"
                          "Firebird's own tools reach the same database with FIREBIRD set to the engine root\n"
                          "<user data folder>/ORVEL/Common/Firebird and the user ORVEL.\n");
@@ -653,6 +656,31 @@ int CategoriesCommand(int argc, char** argv) {
     return rc;
 }
 
+// The extension table, one "id extension flags media-type-flags" line each.
+int ExtensionsCommand() {
+    if (Login(0, nullptr, true) != 0)
+        return 1;
+    IWOXDBExtensions* list = nullptr;
+    int rc = CreateExtensions(&list) == 0 ? 0 : 1;
+    if (rc == 0 && list->Select() != 0)
+        rc = 1;
+    IWOXDBExtension* row = nullptr;
+    while (rc == 0 && list->Next(&row) == 0) {
+        std::string text;
+        int32_t id = 0, flags = 0, media = 0;
+        row->GetExtension(text);
+        row->GetExtensionID(&id);
+        row->GetExtensionFlags(&flags);
+        row->GetMediatypeFlags(&media);
+        std::printf("%d\t%s\t%d\t%d\n", id, text.c_str(), flags, media);
+        row->Release();
+    }
+    if (list)
+        list->Release();
+    WOXDBLogout();
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -685,6 +713,8 @@ int main(int argc, char** argv) {
         return CategoryCommand(argc, argv);
     if (command == "categories")
         return CategoriesCommand(argc, argv);
+    if (command == "extensions" && argc == 2)
+        return ExtensionsCommand();
     if (command == "reflect")
         return Reflect(argc, argv);
     if (command == "query" || command == "count")

@@ -96,6 +96,12 @@ def main():
         location = "2" if removable == "1" else "1"
         check(rows == [[location, fstype, str(expected_serial(target, source)), root]],
               "the volume as findmnt, lsblk and statvfs see it: %s (%s %s %s)" % (rows, fstype, source, removable))
+        # The extension table as the tool lists it and as isql-fb reads it.
+        listed = sorted(l.split("\t")[:2] for l in subprocess.run([TOOL, "extensions"], env=env, capture_output=True,
+                                                                   text=True).stdout.splitlines())
+        check(listed == sorted(isql_list(env, db, "SELECT C_ExtensionID, C_Extension FROM T_Extension")[1]) and
+              ["avi", "jpg", "wav"] == sorted({e for _, e in listed} & {"avi", "jpg", "wav"}),
+              "extensions listed: %s" % listed)
         # Every parent folder has its row, each one pointing at its parent.
         rc, rows, err = isql_list(env, db, "SELECT C.C_Directory, P.C_Directory FROM T_Directory C LEFT JOIN "
                                            "T_Directory P ON P.C_DirectoryID=C.C_RefParentDirID")
