@@ -3,6 +3,7 @@
 #include "DBAccessMap.h"
 #include "DBErrors.h"
 #include "Filesys.h"
+#include "DBWork.h"
 #include "Retry.h"
 #include "WriteStatement.h"
 
@@ -18,20 +19,6 @@ constexpr int32_t kNameTaken = static_cast<int32_t>(0x8000000Fu);
 constexpr int32_t kRegionInvalid = static_cast<int32_t>(0x80000021u);
 constexpr int kUniqueKeyViolation = 335544665;
 
-CBoundValue Int(int64_t v) {
-    CBoundValue b;
-    b.kind = CBoundValue::Integer;
-    b.integer = v;
-    return b;
-}
-
-CBoundValue Text(const std::string& v) {
-    CBoundValue b;
-    b.kind = CBoundValue::Text;
-    b.text = v;
-    return b;
-}
-
 // A float in six significant digits with a point, as the region is stored.
 CBoundValue Real(float v) {
     std::ostringstream out;
@@ -44,30 +31,6 @@ CBoundValue Real(float v) {
 }
 
 const char* const kCategoryColumns = "C_CategoryID,C_Category,C_ParentID,C_CategoryFlags,C_CategoryIcon";
-
-struct Body {
-    IBPP::Database db;
-    IBPP::Transaction tr;
-    IBPP::Statement st;
-    explicit Body(bool write) {
-        db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
-        tr = write ? IBPP::TransactionFactory(db, IBPP::amWrite, IBPP::ilConcurrency, IBPP::lrNoWait)
-                   : IBPP::TransactionFactory(db, IBPP::amRead, IBPP::ilConcurrency, IBPP::lrWait);
-        tr->Start();
-        st = IBPP::StatementFactory(db, tr);
-    }
-    void Run(const char* label, const std::string& sql, const CBoundValues& values) {
-        if (dbtrace::Level() > 3)
-            dbtrace::Line(4, std::string(label) + TraceForm(sql, values));
-        st->Prepare(sql);
-        BindValues(st, values);
-        st->Execute();
-    }
-    void Commit() {
-        st.reset();
-        tr->Commit();
-    }
-};
 
 std::vector<uint8_t> ReadBlob(IBPP::Statement& row, int column) {
     std::vector<uint8_t> bytes;
@@ -170,9 +133,9 @@ IWOXDBCategory* CCategory::GetParent() {
     CDBRetryState state;
     for (;;) {
         try {
-            Body body(false);
+            woxdba::CDBWork body(false);
             body.Run("CCategory::GetParent ", std::string("SELECT ") + kCategoryColumns + " FROM T_Category WHERE C_CategoryID=?",
-                     {Int(m_parentID)});
+                     {BoundInteger(m_parentID)});
             if (body.st->Fetch()) {
                 CCategory* parent = new CCategory(body.st, nullptr);
                 AssignInterface<IWOXDBCategory>(&m_parent, parent);
@@ -200,8 +163,8 @@ int32_t CCategory::GetIcon(IWOXDBBuffer** out) {
 
 int32_t CCategory::Delete() {
     return WithRetries([&] {
-        Body body(true);
-        body.Run("CCategory::Delete", "DELETE FROM T_Category WHERE C_CategoryID=?", {Int(m_id)});
+        woxdba::CDBWork body(true);
+        body.Run("CCategory::Delete", "DELETE FROM T_Category WHERE C_CategoryID=?", {BoundInteger(m_id)});
         body.Commit();
         return 0;
     });
@@ -219,8 +182,8 @@ int32_t CCategory::Rename(const char* name) {
     CDBRetryState state;
     for (;;) {
         try {
-            Body body(true);
-            body.Run("CCategory::Rename", "UPDATE T_Category SET C_Category=? WHERE C_CategoryID=?", {Text(text), Int(m_id)});
+            woxdba::CDBWork body(true);
+            body.Run("CCategory::Rename", "UPDATE T_Category SET C_Category=? WHERE C_CategoryID=?", {BoundText(text), BoundInteger(m_id)});
             body.Commit();
             return success;
         } catch (const CIBPPExtensionException& e) {
@@ -238,19 +201,19 @@ int32_t CCategory::Rename(const char* name) {
 
 int32_t CCategory::Relocate(IWOXDBCategory* parent) {
     return WithRetries([&] {
-        Body body(true);
+        woxdba::CDBWork body(true);
         if (parent) {
             // Under itself or one of its descendants the tree would have a cycle.
             body.Run("CCategory::Relocate", "SELECT COUNT(*) FROM SP_GET_CAT_AND_CHILDREN(?) WHERE C_CatARefID=?",
-                     {Int(m_id), Int(parent->GetID())});
+                     {BoundInteger(m_id), BoundInteger(parent->GetID())});
             int n = 0;
             if (body.st->Fetch() && body.st->Get(1, n) && n > 0)
                 throw CIBPPExtensionException("CCategory::Relocate", "a category cannot move below itself",
                                               dbresult::BadValue);
             body.Run("CCategory::Relocate", "UPDATE T_Category SET C_ParentID=? WHERE C_CategoryID=?",
-                     {Int(parent->GetID()), Int(m_id)});
+                     {BoundInteger(parent->GetID()), BoundInteger(m_id)});
         } else {
-            body.Run("CCategory::Relocate", "UPDATE T_Category SET C_ParentID=null WHERE C_CategoryID=?", {Int(m_id)});
+            body.Run("CCategory::Relocate", "UPDATE T_Category SET C_ParentID=null WHERE C_CategoryID=?", {BoundInteger(m_id)});
         }
         body.Commit();
         return 0;
@@ -263,7 +226,7 @@ int32_t CCategory::SetIcon(IWOXDBBuffer* icon) {
     if (icon->GetSize() == 0 || icon->GetSize() > kMaxIconBytes)
         return dbresult::BadValue; // an icon is one segment
     const int32_t rc = WithRetries([&] {
-        Body body(true);
+        woxdba::CDBWork body(true);
         body.st->Prepare("UPDATE T_Category SET C_CategoryIcon=? WHERE C_CategoryID=?");
         IBPP::Blob blob = IBPP::BlobFactory(body.db, body.tr);
         blob->Create();
@@ -283,12 +246,12 @@ int32_t CCategory::SetIcon(IWOXDBBuffer* icon) {
 void CCategory::AssignIntern(IBPP::Transaction& tr, int32_t fileID, const AssignROI* region) {
     IBPP::Database db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
     IBPP::Statement st = IBPP::StatementFactory(db, tr);
-    CBoundValues values{Int(m_id), Int(fileID)};
+    CBoundValues values{BoundInteger(m_id), BoundInteger(fileID)};
     std::string sql = "INSERT INTO T_CatAssign( C_RefCategoryID,C_RefFileID";
     if (region) {
         sql += ",C_RefCatAssignDescID) VALUES (?,?,(SELECT RESULT FROM SP_INS_FACE_DESC2(?,?,?,?,?,?)))";
         values.insert(values.end(), {Real(region->X1), Real(region->Y1), Real(region->X2), Real(region->Y2),
-                                     Real(region->Angle), Int(region->AssignFlags)});
+                                     Real(region->Angle), BoundInteger(region->AssignFlags)});
     } else {
         sql += ") VALUES (?,?)";
     }
@@ -296,7 +259,7 @@ void CCategory::AssignIntern(IBPP::Transaction& tr, int32_t fileID, const Assign
     st->Prepare(sql);
     BindValues(st, values);
     st->Execute();
-    const CBoundValues clear{Int(fileID)};
+    const CBoundValues clear{BoundInteger(fileID)};
     const std::string flags = "UPDATE T_Files SET C_FileFlags=bin_and(C_FileFlags,-4) WHERE C_FileID=?";
     dbtrace::Line(4, "CCategory::AssignFile_intern" + TraceForm(flags, clear));
     st->Prepare(flags);
@@ -308,7 +271,7 @@ void CCategory::AssignIntern(IBPP::Transaction& tr, int32_t fileID, const Assign
 
 int32_t CCategory::AssignFileByID(int32_t fileID, const AssignROI* region) {
     return WithRetries([&] {
-        Body body(true);
+        woxdba::CDBWork body(true);
         body.st.reset();
         AssignIntern(body.tr, fileID, region);
         return 0;
@@ -335,7 +298,7 @@ int32_t CCategory::AssignFile(const char* path, const AssignROI* region) {
             if (rc < 0)
                 throw CIBPPExtensionException("CDBDirInfo::GetDirID", "IWOXDBWrite::execute failed", rc);
         }
-        Body body(true);
+        woxdba::CDBWork body(true);
         body.st.reset();
         AssignIntern(body.tr, fileID, region);
         return 0;
@@ -344,11 +307,11 @@ int32_t CCategory::AssignFile(const char* path, const AssignROI* region) {
 
 int32_t CCategory::UnassignFileByID(int32_t fileID, int32_t withChildren) {
     return WithRetries([&] {
-        Body body(true);
+        woxdba::CDBWork body(true);
         body.Run("", withChildren ? "DELETE FROM T_CatAssign WHERE C_RefFileID=? AND C_RefCategoryID IN (SELECT "
                                     "C_CatARefID FROM SP_GET_CAT_AND_CHILDREN(?))"
                                   : "DELETE FROM T_CatAssign WHERE C_RefFileID=? AND C_RefCategoryID=?",
-                 {Int(fileID), Int(m_id)});
+                 {BoundInteger(fileID), BoundInteger(m_id)});
         body.Commit();
         return 0;
     });
@@ -369,12 +332,12 @@ int32_t CCategory::UnassignFile(const char* path, int32_t withChildren) {
 
 void CCategory::GetAssignROIIntern(int32_t fileID, AssignROI* out) {
     m_region.reset();
-    Body body(true);
+    woxdba::CDBWork body(true);
     body.Run("CCategory::GetAssignROI_intern",
              "SELECT C_FID_Desc_X1,C_FID_Desc_Y1,C_FID_Desc_X2,C_FID_Desc_Y2,C_FID_Desc_Angle,C_FID_AssignFlags FROM "
              "T_CatAssign LEFT JOIN T_CatAssignDesc ON C_CatAssignDescID=C_RefCatAssignDescID WHERE C_RefFileID=? AND "
              "C_RefCategoryID=?",
-             {Int(fileID), Int(m_id)});
+             {BoundInteger(fileID), BoundInteger(m_id)});
     if (body.st->Fetch()) {
         m_region = std::make_unique<CROIAssing>(body.st, fileID, 1);
         body.Commit();
@@ -461,16 +424,7 @@ CCategory* CCategoryList::Find(int32_t id, const char* message) {
 }
 
 void CCategoryList::ExecuteIntern() {
-    IBPP::Database db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
-    if (m_tr && m_tr->Started()) {
-        m_st.reset();
-        m_tr->Commit();
-    }
-    if (!m_tr)
-        m_tr = IBPP::TransactionFactory(db, IBPP::amRead, IBPP::ilConcurrency, IBPP::lrWait);
-    m_tr->Start();
-    if (!m_st)
-        m_st = IBPP::StatementFactory(db, m_tr);
+    RestartReadTransaction(m_tr, m_st);
     const std::string all = std::string("SELECT ") + kCategoryColumns + " FROM T_Category";
     dbtrace::Line(4, "CCategoryList::Execute_intern: " + all);
     m_st->Execute(all);
@@ -575,24 +529,15 @@ int32_t CCategoryListForFile::Release() {
 
 int32_t CCategoryListForFile::Execute(int32_t) {
     return WithRetries([&] {
-        IBPP::Database db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
-        if (m_tr && m_tr->Started()) {
-            m_st.reset();
-            m_tr->Commit();
-        }
-        if (!m_tr)
-            m_tr = IBPP::TransactionFactory(db, IBPP::amRead, IBPP::ilConcurrency, IBPP::lrWait);
-        m_tr->Start();
-        if (!m_st)
-            m_st = IBPP::StatementFactory(db, m_tr);
+        RestartReadTransaction(m_tr, m_st);
         const std::string sql =
             std::string("SELECT ") + kCategoryColumns +
             ",C_FID_Desc_X1,C_FID_Desc_Y1,C_FID_Desc_X2,C_FID_Desc_Y2,C_FID_Desc_Angle,C_FID_AssignFlags FROM "
             "T_CatAssign LEFT JOIN T_CatAssignDesc ON C_CatAssignDescID=C_RefCatAssignDescID LEFT JOIN T_Category ON "
             "C_CategoryID=C_RefCategoryID WHERE C_RefFileID=?";
-        dbtrace::Line(4, "CCategoryListForFile::Execute_intern: " + TraceForm(sql, {Int(m_fileID)}));
+        dbtrace::Line(4, "CCategoryListForFile::Execute_intern: " + TraceForm(sql, {BoundInteger(m_fileID)}));
         m_st->Prepare(sql);
-        BindValues(m_st, {Int(m_fileID)});
+        BindValues(m_st, {BoundInteger(m_fileID)});
         m_st->Execute();
         return 0;
     });

@@ -27,20 +27,6 @@ std::string FloatText(double value) {
     return out.str();
 }
 
-CBoundValue IntegerValue(int64_t v) {
-    CBoundValue b;
-    b.kind = CBoundValue::Integer;
-    b.integer = v;
-    return b;
-}
-
-CBoundValue FloatValue(double v) {
-    CBoundValue b;
-    b.kind = CBoundValue::Float;
-    b.text = FloatText(v);
-    return b;
-}
-
 [[noreturn]] void Fail(const std::string& message, int32_t code) {
     throw CIBPPExtensionException("CColumnCnd::Set", message, code);
 }
@@ -168,20 +154,6 @@ template <typename... Args> int32_t CreateColumnCondition(IWOXDBCondition** out,
     }
 }
 
-CBoundValue TextValue(const std::string& v) {
-    CBoundValue b;
-    b.kind = CBoundValue::Text;
-    b.text = v;
-    return b;
-}
-
-CBoundValue DigitsValue(int64_t v) {
-    CBoundValue b;
-    b.kind = CBoundValue::Digits;
-    b.integer = v;
-    return b;
-}
-
 // The collation clause of the file names, " COLLATE name ".
 std::string FileNameCollation() {
     return CDBAccessMap::Instance().GetCollation_intern(1);
@@ -216,6 +188,33 @@ int64_t UtcFileTime(const SYSTEMTIME& local) {
 }
 
 } // namespace
+
+CBoundValue BoundInteger(int64_t value) {
+    CBoundValue b;
+    b.kind = CBoundValue::Integer;
+    b.integer = value;
+    return b;
+}
+
+CBoundValue BoundDigits(int64_t value) {
+    CBoundValue b = BoundInteger(value);
+    b.kind = CBoundValue::Digits;
+    return b;
+}
+
+CBoundValue BoundText(const std::string& value) {
+    CBoundValue b;
+    b.kind = CBoundValue::Text;
+    b.text = value;
+    return b;
+}
+
+CBoundValue BoundFloat(double value) {
+    CBoundValue b;
+    b.kind = CBoundValue::Float;
+    b.text = FloatText(value);
+    return b;
+}
 
 std::string CBoundValue::Literal() const {
     switch (kind) {
@@ -385,7 +384,7 @@ void CColumnCnd::Set(const CWOXDBCol& column, const int* value, int comparator) 
             m_text = name + op + (null ? "null" : "?");
         } else if (comparator == 6) {
             m_text = "bin_and(" + name + ",?)=?";
-            m_values = {IntegerValue(*value), IntegerValue(*value)};
+            m_values = {BoundInteger(*value), BoundInteger(*value)};
             return;
         } else if (comparator == 7) {
             m_text = "bin_and(" + name + ",?)=0";
@@ -393,18 +392,18 @@ void CColumnCnd::Set(const CWOXDBCol& column, const int* value, int comparator) 
             Fail("Invalid comparator on flags!", dbresult::BadValue);
         }
         if (!null)
-            m_values.push_back(IntegerValue(*value));
+            m_values.push_back(BoundInteger(*value));
         return;
     }
     if (column == C_Tempo || column == TempoAsInt) {
         if (!null && (comparator == 0 || comparator == 1)) {
             m_text = comparator == 0 ? WOX_STREAM_RANGE("(C_Tempo>=? AND C_Tempo<?)")
                                      : WOX_STREAM_RANGE("(C_Tempo<=? OR C_Tempo>=?)");
-            m_values = {FloatValue(*value - 0.5), FloatValue(*value + 0.5)};
+            m_values = {BoundFloat(*value - 0.5), BoundFloat(*value + 0.5)};
         } else {
             m_text = Fill(WOX_STREAM("C_Tempo"), op, null);
             if (!null)
-                m_values.push_back(IntegerValue(*value));
+                m_values.push_back(BoundInteger(*value));
         }
         return;
     }
@@ -418,7 +417,7 @@ void CColumnCnd::Set(const CWOXDBCol& column, const int* value, int comparator) 
         Unsupported(column, "int");
     m_text = Fill(pattern, op, null);
     if (!null)
-        m_values.push_back(IntegerValue(*value));
+        m_values.push_back(BoundInteger(*value));
 }
 
 void CColumnCnd::Set(const CWOXDBCol& column, const int64_t* value, int comparator) {
@@ -435,7 +434,7 @@ void CColumnCnd::Set(const CWOXDBCol& column, const int64_t* value, int comparat
     m_text = Fill(pattern, OperatorFor(comparator, null), null);
     m_values.clear();
     if (!null)
-        m_values.push_back(IntegerValue(*value));
+        m_values.push_back(BoundInteger(*value));
 }
 
 void CColumnCnd::Set(const CWOXDBCol& column, const float* value, int comparator) {
@@ -448,7 +447,7 @@ void CColumnCnd::Set(const CWOXDBCol& column, const float* value, int comparator
     m_text = Fill(pattern, op, null);
     m_values.clear();
     if (!null)
-        m_values.push_back(FloatValue(*value));
+        m_values.push_back(BoundFloat(*value));
 }
 
 void CColumnCnd::Set(const CWOXDBCol& column, const char* text, int comparator, int exact) {
@@ -468,10 +467,10 @@ void CColumnCnd::Set(const CWOXDBCol& column, const char* text, int comparator, 
         if (comparator == 0 || comparator == 1) {
             m_text = comparator == 0 ? "C_MediaCreationTm>=? AND C_MediaCreationTm<?"
                                      : "C_MediaCreationTm<? OR C_MediaCreationTm>=?";
-            m_values = {DigitsValue(lo), DigitsValue(hi)};
+            m_values = {BoundDigits(lo), BoundDigits(hi)};
         } else {
             m_text = std::string("C_MediaCreationTm") + op + "?";
-            m_values = {DigitsValue(comparator == 3 || comparator == 4 ? hi : lo)};
+            m_values = {BoundDigits(comparator == 3 || comparator == 4 ? hi : lo)};
         }
         return;
     }
@@ -503,7 +502,7 @@ void CColumnCnd::Set(const CWOXDBCol& column, const char* text, int comparator, 
         if (end == text || *end || errno || serial < INT32_MIN || serial > static_cast<long long>(UINT32_MAX))
             Fail("Not a volume serial number: " + value, dbresult::BadValue);
         m_text = Fill(WOX_VOLUME("C_VolumeSerial"), op, false);
-        m_values = {IntegerValue(static_cast<int32_t>(static_cast<uint32_t>(serial)))};
+        m_values = {BoundInteger(static_cast<int32_t>(static_cast<uint32_t>(serial)))};
         return;
     }
     if (column == PathColumns) {
@@ -554,7 +553,7 @@ void CColumnCnd::Set(const CWOXDBCol& column, const char* text, int comparator, 
         if (n.subselect)
             head.replace(head.find("%s"), 2, sub);
         m_text = head + u + "(" + n.name + r + n.tail;
-        m_values = {TextValue(value)};
+        m_values = {BoundText(value)};
         return;
     }
     static const Pattern kTextPatterns[] = {
@@ -575,7 +574,7 @@ void CColumnCnd::Set(const CWOXDBCol& column, const char* text, int comparator, 
     if (s != std::string::npos && s < filled.find("%s%s"))
         filled.replace(s, 2, sub);
     m_text = Fill(filled.c_str(), op, false);
-    m_values = {TextValue(value)};
+    m_values = {BoundText(value)};
 }
 
 void CColumnCnd::SetPath(const std::string& path, int comparator) {
@@ -590,11 +589,11 @@ void CColumnCnd::SetPath(const std::string& path, int comparator) {
     switch (comparator) {
     case 0:
         m_text = WOX_PATH_DIR("C_Directory=?") " AND " WOX_PATH_NAME("C_Filename=?");
-        m_values = {TextValue(folder), TextValue(name)};
+        m_values = {BoundText(folder), BoundText(name)};
         return;
     case 1:
         m_text = WOX_PATH_DIR("C_Directory!=?") " OR " WOX_PATH_NAME("C_Filename!=?");
-        m_values = {TextValue(folder), TextValue(name)};
+        m_values = {BoundText(folder), BoundText(name)};
         return;
     case 2:
     case 3:
@@ -603,15 +602,15 @@ void CColumnCnd::SetPath(const std::string& path, int comparator) {
         m_text = std::string(WOX_PATH_DIR("C_Directory")).insert(sizeof WOX_PATH_DIR("C_Directory") - 2, op + std::string("?")) +
                  " OR ( " WOX_PATH_DIR("C_Directory=?") " AND " +
                  std::string(WOX_PATH_NAME("C_Filename")).insert(sizeof WOX_PATH_NAME("C_Filename") - 2, op + std::string("?")) + ")";
-        m_values = {TextValue(folder), TextValue(folder), TextValue(name)};
+        m_values = {BoundText(folder), BoundText(folder), BoundText(name)};
         return;
     case 6:
         m_text = WOX_PATH_DIR("C_Directory CONTAINING ?") " OR " WOX_PATH_NAME("C_Filename CONTAINING ?");
-        m_values = {TextValue(path), TextValue(path)};
+        m_values = {BoundText(path), BoundText(path)};
         return;
     case 7:
         m_text = WOX_PATH_NOT_DIR("C_Directory CONTAINING ?") " AND " WOX_PATH_NOT_NAME("C_Filename CONTAINING ?");
-        m_values = {TextValue(path), TextValue(path)};
+        m_values = {BoundText(path), BoundText(path)};
         return;
     case 8:
     case 9: {
@@ -620,12 +619,12 @@ void CColumnCnd::SetPath(const std::string& path, int comparator) {
         if (comparator == 8) {
             m_text = "C_RefDirectoryID IN (SELECT C_DirectoryID FROM T_Directory WHERE UPPER(C_Directory) STARTING "
                      "WITH " + v + ")";
-            m_values = {TextValue(folder)};
+            m_values = {BoundText(folder)};
         } else {
             m_text = "C_RefDirectoryID IN (SELECT C_DirectoryID FROM T_Directory WHERE UPPER(C_Directory) NOT "
                      "STARTING WITH " + v + ") OR C_RefFilenameID IN (SELECT C_FilenameID FROM T_Filename WHERE "
                      "UPPER(C_Filename) NOT STARTING WITH " + v + ")";
-            m_values = {TextValue(folder), TextValue(name)};
+            m_values = {BoundText(folder), BoundText(name)};
         }
         return;
     }
@@ -709,15 +708,15 @@ void CColumnCnd::Set(const CWOXDBCol& column, const SYSTEMTIME* value, int compa
             m_text = std::string(head) +
                      (comparator == 0 ? "(" + name + ">=? AND " + name + "<=?)" : "(" + name + "<? OR " + name + ">?)") +
                      tail;
-        m_values = {DigitsValue(l), DigitsValue(u)};
+        m_values = {BoundDigits(l), BoundDigits(u)};
         return;
     }
     if (media) {
         m_text = std::string(" C_MediaCreationTm ") + op + " ?";
-        m_values = {DigitsValue(l)};
+        m_values = {BoundDigits(l)};
     } else {
         m_text = std::string(head) + name + op + "?" + tail;
-        m_values = {IntegerValue(l)};
+        m_values = {BoundInteger(l)};
     }
 }
 

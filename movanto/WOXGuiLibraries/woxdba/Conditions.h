@@ -25,6 +25,12 @@ struct CBoundValue {
 };
 using CBoundValues = std::vector<CBoundValue>;
 
+// A value of each kind; a float in the C locale's "%f" form.
+CBoundValue BoundInteger(int64_t value);
+CBoundValue BoundDigits(int64_t value);
+CBoundValue BoundText(const std::string& value);
+CBoundValue BoundFloat(double value);
+
 // Binds the values to parameters 1, 2, ... of a prepared statement.
 void BindValues(IBPP::Statement& statement, const CBoundValues& values);
 // The text with each "?" replaced by the literal of the next value.

@@ -17,20 +17,6 @@ namespace {
 
 constexpr int kViewNameTaken = 335544351;
 
-CBoundValue Int(int64_t v) {
-    CBoundValue b;
-    b.kind = CBoundValue::Integer;
-    b.integer = v;
-    return b;
-}
-
-CBoundValue Text(const std::string& v) {
-    CBoundValue b;
-    b.kind = CBoundValue::Text;
-    b.text = v;
-    return b;
-}
-
 // The join clauses of the column set, those of the named columns' tables left out.
 void JoinsWithout(std::ostream& out, const CColCollection* columns, std::initializer_list<const CWOXDBCol*> named) {
     CJoinedSet joined;
@@ -72,7 +58,7 @@ void CLocationCnd::GetFromWhereString(std::ostream& out, const CColCollection* c
     if (columns) {
         out << " T_Volume JOIN T_Directory ON (C_RefVolumeID=C_VolumeID AND bin_and(C_DirectoryType,?)=C_DirectoryType) "
                "JOIN T_Files ON C_RefDirectoryID=C_DirectoryID ";
-        values.push_back(Int(m_mask));
+        values.push_back(BoundInteger(m_mask));
         JoinsWithout(out, columns, {&C_DirectoryType, &C_Location});
         if (known)
             out << kWhere[m_kind - 1];
@@ -82,12 +68,12 @@ void CLocationCnd::GetFromWhereString(std::ostream& out, const CColCollection* c
         return;
     out << " (C_RefDirectoryID IN ( SELECT C_DirectoryID FROM T_Directory WHERE bin_and(C_DirectoryType,?)=C_DirectoryType "
            "AND C_RefVolumeID IN (SELECT C_VolumeID FROM T_Volume" << kWhere[m_kind - 1] << ")))";
-    values.push_back(Int(m_mask));
+    values.push_back(BoundInteger(m_mask));
 }
 
 CExtensionCnd::CExtensionCnd(const std::string& extension) {
     m_extensionText = "C_Extension=?";
-    m_extensions = {Text(extension)};
+    m_extensions = {BoundText(extension)};
 }
 
 CExtensionCnd::CExtensionCnd(const CExtensionCnd& first, const CExtensionCnd& second)
@@ -176,7 +162,7 @@ void CExtensionCnd::GetFromWhereString(std::ostream& out, const CColCollection* 
 
 CMediatypeCondition::CMediatypeCondition(int flags) {
     m_text = "bin_and(C_MediatypeFlags,?)!=0";
-    m_values = {Int(flags)};
+    m_values = {BoundInteger(flags)};
 }
 
 CWOXDBCol CMediatypeCondition::GetColumns() const {
@@ -209,7 +195,7 @@ void CCategoryCnd::GetFromWhereString(std::ostream& out, const CColCollection* c
     } else {
         out << "(C_FileID IN ( SELECT C_CatAFileID FROM SP_GET_CAT_MEMBERS(?) ))";
     }
-    values.push_back(Int(m_id));
+    values.push_back(BoundInteger(m_id));
 }
 
 CVisibilityCnd::CVisibilityCnd(int first, int second, int allUsers) {
@@ -219,7 +205,7 @@ CVisibilityCnd::CVisibilityCnd(int first, int second, int allUsers) {
             m_text = " C_RefUserID IS NULL";
         } else {
             m_text = " (C_RefUserID IS NULL OR C_RefUserID=?)";
-            m_values = {Int(user)};
+            m_values = {BoundInteger(user)};
         }
     } else {
         m_text = "1=1";
@@ -241,9 +227,9 @@ void CFileCnd::SetFile(const char* path, const std::string& volumeClause, const 
     m_text = "C_RefDirectoryID=(SELECT C_DirectoryID FROM T_Directory WHERE T_Directory.C_Directory=? AND "
              "C_RefVolumeID=(SELECT C_VolumeID FROM T_Volume WHERE" +
              volumeClause + "))\t\t AND C_RefFilenameID=(SELECT C_FilenameID FROM T_Filename WHERE T_Filename.C_Filename=?)";
-    m_values = {Text(info.folder)};
+    m_values = {BoundText(info.folder)};
     m_values.insert(m_values.end(), volumeValues.begin(), volumeValues.end());
-    m_values.push_back(Text(info.entryName));
+    m_values.push_back(BoundText(info.entryName));
 }
 
 CFileCnd::CFileCnd(const char* path, int32_t serial, int location) {

@@ -16,20 +16,6 @@ constexpr int32_t kNotNetwork = static_cast<int32_t>(0x80000015u);
 constexpr int32_t kExcluded = static_cast<int32_t>(0x80000016u);
 constexpr int32_t kNotAvailable = static_cast<int32_t>(0x80000004u);
 
-CBoundValue Int(int64_t v) {
-    CBoundValue b;
-    b.kind = CBoundValue::Integer;
-    b.integer = v;
-    return b;
-}
-
-CBoundValue Text(const std::string& v) {
-    CBoundValue b;
-    b.kind = CBoundValue::Text;
-    b.text = v;
-    return b;
-}
-
 void Run(IBPP::Statement& st, const std::string& sql, const CBoundValues& values, const char* what) {
     dbtrace::Line(4, std::string(what) + TraceForm(sql, values));
     st->Prepare(sql);
@@ -124,18 +110,18 @@ void CDBDirectory::Lookup(IBPP::Statement& st) {
     std::string sql = std::string("SELECT ") + kSelectList +
                       " FROM T_Directory D LEFT JOIN T_Volume ON D.C_RefVolumeID=T_Volume.C_VolumeID LEFT JOIN T_User "
                       "ON D.C_RefDirUSerID=T_User.C_UserID WHERE D.C_Directory=?";
-    CBoundValues values{Text(m_directory)};
+    CBoundValues values{BoundText(m_directory)};
     if (IsLocal(m_location)) {
         sql += " AND C_RefVolumeID=(SELECT C_VolumeID FROM T_Volume WHERE C_VolumeSerial=? AND C_Location = ?)";
-        values.push_back(Int(m_volumeSerial));
+        values.push_back(BoundInteger(m_volumeSerial));
     } else if (m_location == woxdbvlNetworkDrive) {
         sql += " AND C_RefVolumeID=(SELECT C_VolumeID FROM T_Volume WHERE C_Drive=? AND C_Location = ?)";
-        values.push_back(Text(m_drive));
+        values.push_back(BoundText(m_drive));
     } else {
         dbtrace::Line(3, "CDBDirectory::Init invalid volume location : " + std::to_string(m_location));
         return;
     }
-    values.push_back(Int(m_location));
+    values.push_back(BoundInteger(m_location));
     Run(st, sql, values, "CDBDirectory::Init : ");
     if (st->Fetch()) {
         ReadRow(st);
@@ -242,8 +228,8 @@ void CDBDirectory::Commit(IBPP::Statement& st) {
         }
         if (m_directory.empty() || m_directory.front() != '/' || m_directory.back() != '/')
             CommitFails("wrong directory string! : " + m_directory, dbresult::BadValue);
-        CBoundValues values{Text(m_directory),      Int(m_directoryType), Text(m_volumeName), Int(m_volumeSerial),
-                            Text(m_fileSystemName), Int(m_location),      Text(m_drive)};
+        CBoundValues values{BoundText(m_directory),      BoundInteger(m_directoryType), BoundText(m_volumeName), BoundInteger(m_volumeSerial),
+                            BoundText(m_fileSystemName), BoundInteger(m_location),      BoundText(m_drive)};
         std::string sql = "EXECUTE PROCEDURE SP_GET_DIRID(?,?,?,?,?,?,?,";
         if (m_directory.size() < 2) {
             sql += "null)";
@@ -263,7 +249,7 @@ void CDBDirectory::Commit(IBPP::Statement& st) {
             if (parentStatus < 0)
                 CommitFails("no parent id!", dbresult::BadValue);
             sql += "?)";
-            values.push_back(Int(parentID));
+            values.push_back(BoundInteger(parentID));
         }
         Run(st, sql, values, "");
         int id = -1;
@@ -276,23 +262,23 @@ void CDBDirectory::Commit(IBPP::Statement& st) {
     CBoundValues values;
     if (m_flagsToSet && m_flagsToClear) {
         assignments.push_back("C_DirectoryFlags=bin_and(bin_or(C_DirectoryFlags,?),?)");
-        values.push_back(Int(m_flagsToSet));
-        values.push_back(Int(~m_flagsToClear));
+        values.push_back(BoundInteger(m_flagsToSet));
+        values.push_back(BoundInteger(~m_flagsToClear));
     } else if (m_flagsToClear) {
         assignments.push_back("C_DirectoryFlags=bin_and(C_DirectoryFlags,?)");
-        values.push_back(Int(~m_flagsToClear));
+        values.push_back(BoundInteger(~m_flagsToClear));
     } else if (m_flagsToSet) {
         assignments.push_back("C_DirectoryFlags=bin_or(C_DirectoryFlags,?)");
-        values.push_back(Int(m_flagsToSet));
+        values.push_back(BoundInteger(m_flagsToSet));
     }
     if (m_newCreationTime) {
         assignments.push_back("C_FolderCreationTm=?");
-        values.push_back(Int(*m_newCreationTime));
+        values.push_back(BoundInteger(*m_newCreationTime));
     }
     if (m_newUserAssignment) {
         if (*m_newUserAssignment) {
             assignments.push_back("C_RefDirUserID=?");
-            values.push_back(Int(CurrentUser()));
+            values.push_back(BoundInteger(CurrentUser()));
         } else {
             assignments.push_back("C_RefDirUserID=null");
         }
@@ -302,15 +288,15 @@ void CDBDirectory::Commit(IBPP::Statement& st) {
         for (size_t i = 0; i < assignments.size(); ++i)
             sql += (i ? "," : "") + assignments[i];
         sql += " WHERE C_DirectoryID=?";
-        values.push_back(Int(m_directoryID));
+        values.push_back(BoundInteger(m_directoryID));
         Run(st, sql, values, "");
     }
     if (m_newUserAssignment && m_assignRecursively) {
-        CBoundValues recursive{Int(m_directoryID)};
+        CBoundValues recursive{BoundInteger(m_directoryID)};
         std::string sql = "EXECUTE PROCEDURE SP_RECURSIVE_ASSIGN_TO_USER(?,";
         if (*m_newUserAssignment) {
             sql += "?)";
-            recursive.push_back(Int(CurrentUser()));
+            recursive.push_back(BoundInteger(CurrentUser()));
         } else {
             sql += "null)";
         }
@@ -352,8 +338,8 @@ int32_t CDBDirectory::DeleteRecord() {
         IBPP::Transaction tr = IBPP::TransactionFactory(db, IBPP::amWrite, IBPP::ilConcurrency, IBPP::lrNoWait);
         tr->Start();
         IBPP::Statement st = IBPP::StatementFactory(db, tr);
-        Run(st, "DELETE FROM T_Files WHERE C_RefDirectoryID=?", {Int(m_directoryID)}, "");
-        Run(st, "DELETE FROM T_Directory WHERE C_DirectoryID=?", {Int(m_directoryID)}, "");
+        Run(st, "DELETE FROM T_Files WHERE C_RefDirectoryID=?", {BoundInteger(m_directoryID)}, "");
+        Run(st, "DELETE FROM T_Directory WHERE C_DirectoryID=?", {BoundInteger(m_directoryID)}, "");
         st.reset();
         tr->Commit();
         return 0;

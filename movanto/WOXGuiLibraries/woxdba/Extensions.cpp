@@ -3,6 +3,7 @@
 #include "Conditions.h"
 #include "DBAccessMap.h"
 #include "DBErrors.h"
+#include "DBWork.h"
 
 #include <new>
 
@@ -124,16 +125,7 @@ int32_t CExtensions::Select() {
     CDBRetryState state;
     for (;;) {
         try {
-            IBPP::Database db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
-            if (m_tr && m_tr->Started()) {
-                m_st.reset();
-                m_tr->Commit();
-            }
-            if (!m_tr)
-                m_tr = IBPP::TransactionFactory(db, IBPP::amRead, IBPP::ilConcurrency, IBPP::lrWait);
-            m_tr->Start();
-            if (!m_st)
-                m_st = IBPP::StatementFactory(db, m_tr);
+            RestartReadTransaction(m_tr, m_st);
             m_st->Execute("SELECT C_Extension,C_ExtensionID,C_extensionFlags,C_MediatypeFlags FROM T_Extension");
             return 0;
         } catch (const IBPP::Exception& e) {

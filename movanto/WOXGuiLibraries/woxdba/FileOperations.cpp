@@ -4,6 +4,7 @@
 #include "DBDirectory.h"
 #include "DBErrors.h"
 #include "Filesys.h"
+#include "DBWork.h"
 #include "Retry.h"
 
 #include <win32/shellpath.h>
@@ -16,43 +17,6 @@
 #include <strings.h>
 
 namespace {
-
-CBoundValue Int(int64_t v) {
-    CBoundValue b;
-    b.kind = CBoundValue::Integer;
-    b.integer = v;
-    return b;
-}
-
-CBoundValue Text(const std::string& v) {
-    CBoundValue b;
-    b.kind = CBoundValue::Text;
-    b.text = v;
-    return b;
-}
-
-struct Work {
-    IBPP::Database db;
-    IBPP::Transaction tr;
-    IBPP::Statement st;
-    explicit Work(bool write) {
-        db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
-        tr = write ? IBPP::TransactionFactory(db, IBPP::amWrite, IBPP::ilConcurrency, IBPP::lrNoWait)
-                   : IBPP::TransactionFactory(db, IBPP::amRead, IBPP::ilConcurrency, IBPP::lrWait);
-        tr->Start();
-        st = IBPP::StatementFactory(db, tr);
-    }
-    void Run(const char* label, const std::string& sql, const CBoundValues& values) {
-        dbtrace::Line(4, std::string(label) + TraceForm(sql, values));
-        st->Prepare(sql);
-        BindValues(st, values);
-        st->Execute();
-    }
-    void Commit() {
-        st.reset();
-        tr->Commit();
-    }
-};
 
 // "UPPER(C_Directory) STARTING WITH UPPER(?)" under the file names' collation, the prefix bound.
 std::string StartingWith(const char* column) {
@@ -71,7 +35,7 @@ int32_t SourceVolume(const char* label, const char* path) {
     const woxdba::CDBFileInfo info(path);
     CBoundValues values;
     const std::string sql = "SELECT C_VolumeID FROM t_volume WHERE" + VolumeClause(info, values);
-    Work work(false);
+    woxdba::CDBWork work(false);
     work.Run(label, sql, values);
     int id = 0;
     if (!work.st->Fetch())
@@ -126,12 +90,12 @@ void MoveDir(int32_t volumeID, const char* oldPath, const char* newPath) {
     };
     std::vector<Row> rows;
     {
-        Work read(false);
+        woxdba::CDBWork read(false);
         read.Run("woxdba::MoveDir: ",
                  "SELECT C_DirectoryID,C_Directory,C_Location FROM T_Volume LEFT JOIN t_directory ON C_RefVolumeID = "
                  "C_VolumeID WHERE C_VolumeID=? AND " +
                      StartingWith("C_Directory") + " ORDER BY C_Directory",
-                 {Int(volumeID), Text(from)});
+                 {BoundInteger(volumeID), BoundText(from)});
         while (read.st->Fetch()) {
             Row r;
             if (read.st->Get(1, r.id) && read.st->Get(2, r.folder) && read.st->Get(3, r.location))
@@ -141,13 +105,13 @@ void MoveDir(int32_t volumeID, const char* oldPath, const char* newPath) {
     for (const Row& r : rows) {
         const bool clearInvisible = r.location != woxdbvlLocalFixedHD && target.location == woxdbvlLocalFixedHD;
         const std::string moved = to + r.folder.substr(from.size());
-        Work work(true);
+        woxdba::CDBWork work(true);
         CBoundValues v1;
         const std::string destinationVolume = VolumeClause(target, v1);
-        CBoundValues values{Text(moved)};
+        CBoundValues values{BoundText(moved)};
         values.insert(values.end(), v1.begin(), v1.end());
-        values.push_back(Text(r.folder));
-        values.push_back(Int(volumeID));
+        values.push_back(BoundText(r.folder));
+        values.push_back(BoundInteger(volumeID));
         // Entries already recorded at the destination that a moved entry replaces.
         work.Run("woxdba::MoveDir: ",
                  "DELETE FROM T_Files WHERE C_RefDirectoryID=(SELECT C_DirectoryID FROM T_Directory WHERE C_Directory=? "
@@ -157,7 +121,7 @@ void MoveDir(int32_t volumeID, const char* oldPath, const char* newPath) {
                      "C_DirectoryID FROM T_Directory WHERE C_Directory=? AND C_RefVolumeID=?))",
                  values);
         // The other entries of a destination folder row join the moved folder.
-        CBoundValues join{Int(r.id), Text(moved)};
+        CBoundValues join{BoundInteger(r.id), BoundText(moved)};
         join.insert(join.end(), v1.begin(), v1.end());
         work.Run("woxdba::MoveDir: ",
                  "UPDATE T_Files SET C_RefDirectoryID=? WHERE C_RefDirectoryID=(SELECT C_DirectoryID FROM T_Directory "
@@ -166,8 +130,8 @@ void MoveDir(int32_t volumeID, const char* oldPath, const char* newPath) {
                  join);
         if (clearInvisible)
             work.Run("woxdba::MoveDir: ", "UPDATE T_Files SET C_FileFlags=bin_and(C_FileFlags,-2) WHERE C_RefDirectoryID=?",
-                     {Int(r.id)});
-        CBoundValues drop{Text(moved)};
+                     {BoundInteger(r.id)});
+        CBoundValues drop{BoundText(moved)};
         drop.insert(drop.end(), v1.begin(), v1.end());
         work.Run("woxdba::MoveDir: ",
                  "DELETE FROM T_Directory WHERE C_Directory=? AND C_RefVolumeID=(SELECT C_VolumeID FROM T_Volume WHERE" +
@@ -185,11 +149,11 @@ void MoveDir(int32_t volumeID, const char* oldPath, const char* newPath) {
                 parent = id;
             p->Release();
         }
-        CBoundValues update{Text(moved)};
+        CBoundValues update{BoundText(moved)};
         std::string sql = "UPDATE T_Directory SET C_Directory=?, C_RefParentDirID=";
         if (parent) {
             sql += "?";
-            update.push_back(Int(*parent));
+            update.push_back(BoundInteger(*parent));
         } else {
             sql += "null";
         }
@@ -199,8 +163,8 @@ void MoveDir(int32_t volumeID, const char* oldPath, const char* newPath) {
         sql += "C_RefVolumeID=(SELECT C_VolumeID FROM T_Volume WHERE" + destinationVolume +
                ") WHERE C_RefVolumeID=? AND  C_Directory=?";
         update.insert(update.end(), v1.begin(), v1.end());
-        update.push_back(Int(volumeID));
-        update.push_back(Text(r.folder));
+        update.push_back(BoundInteger(volumeID));
+        update.push_back(BoundText(r.folder));
         work.Run("woxdba::MoveDir: ", sql, update);
         work.Commit();
     }
@@ -219,12 +183,12 @@ void CopyDir(int32_t volumeID, const char* oldPath, const char* newPath) {
     };
     std::vector<Row> rows;
     {
-        Work read(false);
+        woxdba::CDBWork read(false);
         read.Run("woxdba::CopyDir: ",
                  "SELECT C_DirectoryID,C_Directory,C_DirectoryType,C_FolderCreationTm FROM t_directory WHERE "
                  "C_RefVolumeID=? AND " +
                      StartingWith("C_Directory"),
-                 {Int(volumeID), Text(from)});
+                 {BoundInteger(volumeID), BoundText(from)});
         while (read.st->Fetch()) {
             Row r{};
             int64_t created = 0;
@@ -239,7 +203,7 @@ void CopyDir(int32_t volumeID, const char* oldPath, const char* newPath) {
     if (base.empty() || base.back() != '/')
         base += '/';
     for (const Row& r : rows) {
-        Work work(true);
+        woxdba::CDBWork work(true);
         const std::string copy = base + r.folder.substr(from.size());
         CDBDirectory* folder = new CDBDirectory(copy.c_str());
         folder->AddRef();
@@ -256,16 +220,16 @@ void CopyDir(int32_t volumeID, const char* oldPath, const char* newPath) {
         folder->Release();
         if (rc < 0)
             throw CIBPPExtensionException("woxdba::CopyLocalDir", "NewDir.GetDirectoryID_insert failed", dbresult::General);
-        work.Run("woxdba::CopyLocalDir: ", "EXECUTE PROCEDURE SP_COPY_DIRECTORY2(?,?)", {Int(r.id), Int(id)});
+        work.Run("woxdba::CopyLocalDir: ", "EXECUTE PROCEDURE SP_COPY_DIRECTORY2(?,?)", {BoundInteger(r.id), BoundInteger(id)});
         work.Commit();
     }
 }
 
 void RemoveDir(const char* path) {
     const CDBFileInfo info(path, CDBFileInfo::Folder, true);
-    CBoundValues values{Text(info.folder)};
+    CBoundValues values{BoundText(info.folder)};
     const std::string volume = VolumeClause(info, values);
-    Work work(true);
+    woxdba::CDBWork work(true);
     work.Run("woxdba::RemoveDir: ",
              "DELETE FROM T_Files WHERE C_RefDirectoryID IN (SELECT C_DirectoryID FROM T_Directory WHERE " +
                  StartingWith("C_Directory") + " AND C_RefVolumeID=(SELECT C_VolumeID FROM T_Volume WHERE" + volume +
@@ -321,7 +285,7 @@ void CopyOrMoveFileEntry(int32_t fileID, const char* newPath, int mode) {
     std::string folderPath = newPath;
     const std::string name = PathFindFileNameA(newPath);
     folderPath.resize(folderPath.size() - name.size());
-    Work work(true);
+    woxdba::CDBWork work(true);
     woxdba::CDBDirectory* folder = new woxdba::CDBDirectory(folderPath.c_str());
     folder->AddRef();
     int32_t folderID = -1, flags = 0;
@@ -339,20 +303,20 @@ void CopyOrMoveFileEntry(int32_t fileID, const char* newPath, int mode) {
         work.Commit();
         return;
     }
-    work.Run("CopyOrMoveFileEntry : ", "EXECUTE PROCEDURE SP_GET_FILENAMEID(?)", {Text(name)});
+    work.Run("CopyOrMoveFileEntry : ", "EXECUTE PROCEDURE SP_GET_FILENAMEID(?)", {BoundText(name)});
     int nameID = 0;
     work.st->Get(1, nameID);
     if (mode == 1) {
         // An entry already at the destination is replaced; the moved one keeps its id.
         work.Run("CopyOrMoveFileEntry : ", "DELETE FROM T_Files WHERE C_RefDirectoryID=? AND C_RefFilenameID=? AND C_FileID<>?",
-                 {Int(folderID), Int(nameID), Int(fileID)});
+                 {BoundInteger(folderID), BoundInteger(nameID), BoundInteger(fileID)});
         work.Run("CopyOrMoveFileEntry : ",
                  "UPDATE T_Files SET C_RefFileNameID=?, C_RefDirectoryID=?, C_FileFlags=bin_or(bin_and(C_FileFlags,-4),?) "
                  "WHERE C_FileID=?",
-                 {Int(nameID), Int(folderID), Int(flags & 3), Int(fileID)});
+                 {BoundInteger(nameID), BoundInteger(folderID), BoundInteger(flags & 3), BoundInteger(fileID)});
     } else {
         work.Run("CopyOrMoveFileEntry : ", "EXECUTE PROCEDURE SP_COPY_ENTRY(?,?,?)",
-                 {Int(fileID), Int(folderID), Int(nameID)});
+                 {BoundInteger(fileID), BoundInteger(folderID), BoundInteger(nameID)});
     }
     work.Commit();
 }
@@ -361,7 +325,7 @@ void RemoveFileEntry(const char* path) {
     const int32_t id = FileIDOf(path);
     if (!id)
         return;
-    Work work(true);
-    work.Run("RemoveFileEntry : ", "DELETE FROM T_Files WHERE C_FILEID=?", {Int(id)});
+    woxdba::CDBWork work(true);
+    work.Run("RemoveFileEntry : ", "DELETE FROM T_Files WHERE C_FILEID=?", {BoundInteger(id)});
     work.Commit();
 }

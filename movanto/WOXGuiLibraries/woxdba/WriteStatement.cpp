@@ -20,20 +20,6 @@ constexpr int32_t kExcluded = static_cast<int32_t>(0x80000016u);
 constexpr int kReleaseCommitTries = 5;
 constexpr int64_t kUnixEpochAsFileTime = 116444736000000000LL;
 
-CBoundValue Int(int64_t v) {
-    CBoundValue b;
-    b.kind = CBoundValue::Integer;
-    b.integer = v;
-    return b;
-}
-
-CBoundValue Text(const std::string& v) {
-    CBoundValue b;
-    b.kind = CBoundValue::Text;
-    b.text = v;
-    return b;
-}
-
 CBoundValue Real(float v) {
     CBoundValue b;
     b.kind = CBoundValue::Float;
@@ -256,20 +242,20 @@ void CWrite::CreateOrFind() {
             m_v.streamExists = m_st->Get(column++, id);
     };
     if (m_v.fileID) {
-        Run("SELECT C_LastWriteTime" + info + " FROM T_Files" + joins + " WHERE C_FileID=?", {Int(*m_v.fileID)});
+        Run("SELECT C_LastWriteTime" + info + " FROM T_Files" + joins + " WHERE C_FileID=?", {BoundInteger(*m_v.fileID)});
         if (!m_st->Fetch())
             Fail("CWrite::CreateOrFind", "no file of id " + std::to_string(*m_v.fileID));
         int64_t stored = 0;
         if (m_st->Get(1, stored) && m_v.lastWriteTime)
             m_v.fileChanged = stored != *m_v.lastWriteTime;
         readInformation(2);
-        WriteDirFlags(" WHERE C_DirectoryID=(SELECT C_RefDirectoryID FROM T_Files WHERE C_FileID=?)", Int(*m_v.fileID));
+        WriteDirFlags(" WHERE C_DirectoryID=(SELECT C_RefDirectoryID FROM T_Files WHERE C_FileID=?)", BoundInteger(*m_v.fileID));
         return;
     }
     std::ostringstream volume;
     CBoundValues volumeValues;
     AppendVolumeCondition(volume, volumeValues, *m_v.location, *m_v.volumeSerial, *m_v.drive);
-    CBoundValues values{Text(*m_v.folder), Text(*m_v.fileName), Int(*m_v.directoryType)};
+    CBoundValues values{BoundText(*m_v.folder), BoundText(*m_v.fileName), BoundInteger(*m_v.directoryType)};
     values.insert(values.end(), volumeValues.begin(), volumeValues.end());
     Run("SELECT C_VolumeID,C_DirectoryID,C_DirectoryFlags,C_FileID,C_LastWriteTime,(SELECT C_Filename FROM T_Filename "
         "WHERE C_FilenameID=t_files.C_RefFilenameID)" +
@@ -305,7 +291,7 @@ void CWrite::CreateOrFind() {
             dbtrace::Line(4, "WOXDBA tries to write on older date than still in DB\n");
     }
     if (folderExists)
-        WriteDirFlags(" WHERE C_DirectoryID=?", Int(folderID));
+        WriteDirFlags(" WHERE C_DirectoryID=?", BoundInteger(folderID));
     if (fileExists) {
         m_v.fileID = fileID;
         return;
@@ -315,7 +301,7 @@ void CWrite::CreateOrFind() {
         // folder only in case would stand for the same file.
         Run("SELECT FIRST 1 N.C_Filename FROM T_Files F JOIN T_Filename N ON N.C_FilenameID=F.C_RefFilenameID WHERE "
             "F.C_RefDirectoryID=? AND UPPER(N.C_Filename)=UPPER(CAST(? AS VARCHAR(252) CHARACTER SET WIN1252))",
-            {Int(folderID), Text(*m_v.fileName)});
+            {BoundInteger(folderID), BoundText(*m_v.fileName)});
         if (m_st->Fetch()) {
             m_st->Get(1, storedName);
             dbtrace::Line(2, "CWrite::CreateOrFind " + *m_v.fileName + " differs only in case from " + storedName);
@@ -342,13 +328,13 @@ void CWrite::CreateOrFind() {
         if (status < 0)
             Fail("CWrite::CreateOrFind", "could not insert dir!");
     }
-    CBoundValues insert{Text(*m_v.fileName), Int(folderID)};
+    CBoundValues insert{BoundText(*m_v.fileName), BoundInteger(folderID)};
     std::string sql = "INSERT INTO T_Files( C_FileID,C_RefFilenameID,C_RefDirectoryID,C_LastWriteTime,C_FACFlags,"
                       "C_FileFlags) VALUES((SELECT GEN_ID( G_PrimFileID, 1) FROM RDB$DATABASE),(SELECT result FROM "
                       "SP_GET_FILENAMEID2(?)),?,";
     if (m_v.lastWriteTime) {
         sql += "?";
-        insert.push_back(Int(*m_v.lastWriteTime));
+        insert.push_back(BoundInteger(*m_v.lastWriteTime));
     } else {
         sql += "null";
     }
@@ -369,107 +355,137 @@ void CWrite::WriteDirFlags(const char* where, const CBoundValue& id) {
     // Both masks: one assignment on the old value, the clear mask winning for a bit in both.
     if (m_v.dirFlagsSet && m_v.dirFlagsClear) {
         sql += "bin_and(bin_or(C_DirectoryFlags,?),?)";
-        values = {Int(*m_v.dirFlagsSet), Int(~*m_v.dirFlagsClear)};
+        values = {BoundInteger(*m_v.dirFlagsSet), BoundInteger(~*m_v.dirFlagsClear)};
     } else if (m_v.dirFlagsClear) {
         sql += "bin_and(C_DirectoryFlags,?)";
-        values = {Int(~*m_v.dirFlagsClear)};
+        values = {BoundInteger(~*m_v.dirFlagsClear)};
     } else {
         sql += "bin_or(C_DirectoryFlags,?)";
-        values = {Int(*m_v.dirFlagsSet)};
+        values = {BoundInteger(*m_v.dirFlagsSet)};
     }
     values.push_back(id);
     Run(sql + where, values);
 }
 
-void CWrite::WriteFileColumns() {
+// The assignments of one UPDATE and their values.
+struct Assignments {
     std::vector<std::string> set;
     CBoundValues values;
-    auto add = [&](const std::string& text, std::initializer_list<CBoundValue> v) {
+    void Add(const std::string& text, std::initializer_list<CBoundValue> v) {
         set.push_back(text);
         values.insert(values.end(), v);
-    };
+    }
+    std::string Joined() const {
+        std::string out;
+        for (size_t i = 0; i < set.size(); ++i)
+            out += (i ? "," : "") + set[i];
+        return out;
+    }
+};
+
+// Usage, rating and file flags, the columns every matching file may share.
+void CWrite::AddSharedCounters(Assignments& a) const {
     const Values& v = m_v;
-    if (v.lastWriteTime)
-        add("C_LastWriteTime=?", {Int(*v.lastWriteTime)});
-    if (v.creationTime)
-        add("C_CreationTime=?", {Int(*v.creationTime)});
     if (v.usageIncrement)
-        add("C_UsageCounter=C_UsageCounter+?", {Int(*v.usageIncrement)});
+        a.Add("C_UsageCounter=C_UsageCounter+?", {BoundInteger(*v.usageIncrement)});
     if (v.userRating)
-        add("C_UserRating=?", {Int(*v.userRating)});
+        a.Add("C_UserRating=?", {BoundInteger(*v.userRating)});
     else if (v.userRatingGiven)
-        add("C_UserRating=null", {});
-    if (v.fileSize)
-        add("C_Filesize=?", {Int(*v.fileSize)});
+        a.Add("C_UserRating=null", {});
+}
+
+void CWrite::AddFileFlags(Assignments& a) const {
+    const Values& v = m_v;
     if (v.fileFlagsSet && v.fileFlagsClear)
-        add("C_FileFlags=bin_and(bin_or(C_FileFlags,?),?)", {Int(*v.fileFlagsSet), Int(~*v.fileFlagsClear)});
+        a.Add("C_FileFlags=bin_and(bin_or(C_FileFlags,?),?)", {BoundInteger(*v.fileFlagsSet), BoundInteger(~*v.fileFlagsClear)});
     else if (v.fileFlagsClear)
-        add("C_FileFlags=bin_and(C_FileFlags,?)", {Int(~*v.fileFlagsClear)});
+        a.Add("C_FileFlags=bin_and(C_FileFlags,?)", {BoundInteger(~*v.fileFlagsClear)});
     else if (v.fileFlagsSet)
-        add("C_FileFlags=bin_or(C_FileFlags,?)", {Int(*v.fileFlagsSet)});
-    if (v.title)
-        add("C_Title=?", {Text(*v.title)});
+        a.Add("C_FileFlags=bin_or(C_FileFlags,?)", {BoundInteger(*v.fileFlagsSet)});
+}
+
+// Genre, artist, album, instrument and style through their procedures, then the media creation
+// time and the comment.
+void CWrite::AddNamesAndTimes(Assignments& a) const {
+    const Values& v = m_v;
     if (v.genre)
-        add("C_RefGenreID=(SELECT RESULT FROM SP_GET_GENREID(?))", {Text(*v.genre)});
+        a.Add("C_RefGenreID=(SELECT RESULT FROM SP_GET_GENREID(?))", {BoundText(*v.genre)});
     if (v.artist)
-        add("C_RefArtistID=(SELECT RESULT FROM SP_GET_ARTISTID(?))", {Text(*v.artist)});
+        a.Add("C_RefArtistID=(SELECT RESULT FROM SP_GET_ARTISTID(?))", {BoundText(*v.artist)});
     if (v.album)
-        add("C_RefAlbumID=(SELECT RESULT FROM SP_GET_ALBUMID(?))", {Text(*v.album)});
+        a.Add("C_RefAlbumID=(SELECT RESULT FROM SP_GET_ALBUMID(?))", {BoundText(*v.album)});
     if (v.spInstrument) {
         if (v.spInstrumentGroup)
-            add("C_RefSPInstrID=(SELECT LocInstrID FROM SP_GET_SPINSTRID(?,?))",
-                {Text(*v.spInstrument), Text(*v.spInstrumentGroup)});
+            a.Add("C_RefSPInstrID=(SELECT LocInstrID FROM SP_GET_SPINSTRID(?,?))",
+                  {BoundText(*v.spInstrument), BoundText(*v.spInstrumentGroup)});
         else
-            add("C_RefSPInstrID=(SELECT LocInstrID FROM SP_GET_SPINSTRID(?,null))", {Text(*v.spInstrument)});
+            a.Add("C_RefSPInstrID=(SELECT LocInstrID FROM SP_GET_SPINSTRID(?,null))", {BoundText(*v.spInstrument)});
     }
     if (v.spStyle) {
         if (v.spStyleGroup)
-            add("C_RefSPStyleID=(SELECT LocStyleID FROM SP_GET_SPSTYLEID(?,?))", {Text(*v.spStyle), Text(*v.spStyleGroup)});
+            a.Add("C_RefSPStyleID=(SELECT LocStyleID FROM SP_GET_SPSTYLEID(?,?))",
+                  {BoundText(*v.spStyle), BoundText(*v.spStyleGroup)});
         else
-            add("C_RefSPStyleID=(SELECT LocStyleID FROM SP_GET_SPSTYLEID(?,null))", {Text(*v.spStyle)});
+            a.Add("C_RefSPStyleID=(SELECT LocStyleID FROM SP_GET_SPSTYLEID(?,null))", {BoundText(*v.spStyle)});
     }
     if (v.mediaCreationTime)
-        add("C_MediaCreationTm=?", {Int(*v.mediaCreationTime)});
+        a.Add("C_MediaCreationTm=?", {BoundInteger(*v.mediaCreationTime)});
     else if (v.mediaCreationTimeNull)
-        add("C_MediaCreationTm=null", {});
+        a.Add("C_MediaCreationTm=null", {});
     if (v.comment)
-        add("C_Comment=?", {Text(*v.comment)});
+        a.Add("C_Comment=?", {BoundText(*v.comment)});
+}
+
+void CWrite::AddFACFlags(Assignments& a, bool assignWhenChanged) const {
+    const Values& v = m_v;
+    if (assignWhenChanged && v.fileChanged)
+        a.Add("C_FACFlags=?", {BoundInteger(v.facSet & ~v.facClear)});
+    else if (v.facSet && v.facClear)
+        a.Add("C_FACFlags=bin_and( bin_or(C_FACFlags,?), ?)", {BoundInteger(v.facSet), BoundInteger(~v.facClear)});
+    else if (v.facSet)
+        a.Add("C_FACFlags=bin_or(C_FACFlags,?)", {BoundInteger(v.facSet)});
+    else if (v.facClear)
+        a.Add("C_FACFlags=bin_and(C_FACFlags,?)", {BoundInteger(~v.facClear)});
+}
+
+void CWrite::WriteFileColumns() {
+    Assignments a;
+    const Values& v = m_v;
+    if (v.lastWriteTime)
+        a.Add("C_LastWriteTime=?", {BoundInteger(*v.lastWriteTime)});
+    if (v.creationTime)
+        a.Add("C_CreationTime=?", {BoundInteger(*v.creationTime)});
+    AddSharedCounters(a);
+    if (v.fileSize)
+        a.Add("C_Filesize=?", {BoundInteger(*v.fileSize)});
+    AddFileFlags(a);
+    if (v.title)
+        a.Add("C_Title=?", {BoundText(*v.title)});
+    AddNamesAndTimes(a);
     if (v.userSort)
-        add("C_UserSort=?", {Int(*v.userSort)});
-    if (v.fileChanged) {
-        add("C_FACFlags=?", {Int(v.facSet & ~v.facClear)});
-    } else if (v.facSet && v.facClear) {
-        add("C_FACFlags=bin_and( bin_or(C_FACFlags,?), ?)", {Int(v.facSet), Int(~v.facClear)});
-    } else if (v.facSet) {
-        add("C_FACFlags=bin_or(C_FACFlags,?)", {Int(v.facSet)});
-    } else if (v.facClear) {
-        add("C_FACFlags=bin_and(C_FACFlags,?)", {Int(~v.facClear)});
-    }
+        a.Add("C_UserSort=?", {BoundInteger(*v.userSort)});
+    AddFACFlags(a, true);
     if (v.trackNr)
-        add("C_TrackNr=?", {Int(*v.trackNr)});
+        a.Add("C_TrackNr=?", {BoundInteger(*v.trackNr)});
     if (v.metaDataSource)
-        add("C_MetaDataSource=?", {Int(*v.metaDataSource)});
+        a.Add("C_MetaDataSource=?", {BoundInteger(*v.metaDataSource)});
     else if (v.title || v.artist || v.album || v.comment || v.trackNr || v.mediaCreationTime || v.genre ||
              v.mediaCreationTimeNull)
-        add("C_MetaDataSource=0", {});
+        a.Add("C_MetaDataSource=0", {});
     if (v.user) {
         if (*v.user)
-            add("C_RefUserID=?", {Int(CDBAccessMap::Instance().GetDBAccessPtr()->GetUserID())});
+            a.Add("C_RefUserID=?", {BoundInteger(CDBAccessMap::Instance().GetDBAccessPtr()->GetUserID())});
         else
-            add("C_RefUserID=null", {});
+            a.Add("C_RefUserID=null", {});
     }
     if (v.locAudioID)
-        add("C_LocAudioID=?", {Int(*v.locAudioID)});
+        a.Add("C_LocAudioID=?", {BoundInteger(*v.locAudioID)});
     else if (v.locAudioIDNull)
-        add("C_LocAudioID=NULL", {});
-    if (set.empty())
+        a.Add("C_LocAudioID=NULL", {});
+    if (a.set.empty())
         return;
-    std::string sql = "UPDATE T_Files SET ";
-    for (size_t i = 0; i < set.size(); ++i)
-        sql += (i ? "," : "") + set[i];
-    sql += " WHERE C_FileID=?";
-    values.push_back(Int(*m_v.fileID));
-    Run(sql, values);
+    a.values.push_back(BoundInteger(*m_v.fileID));
+    Run("UPDATE T_Files SET " + a.Joined() + " WHERE C_FileID=?", a.values);
 }
 
 void CWrite::WriteInformation() {
@@ -484,11 +500,11 @@ void CWrite::WriteInformation() {
                 values.push_back(columns[i].second);
             }
             sql += " WHERE C_RefFileID=?";
-            values.push_back(Int(*m_v.fileID));
+            values.push_back(BoundInteger(*m_v.fileID));
         } else {
             sql = std::string("INSERT INTO ") + table + " (C_RefFileID";
             std::string marks = "?";
-            values.push_back(Int(*m_v.fileID));
+            values.push_back(BoundInteger(*m_v.fileID));
             for (const auto& [name, value] : columns) {
                 sql += std::string(",") + name;
                 marks += ",?";
@@ -501,9 +517,9 @@ void CWrite::WriteInformation() {
     if (v.visualToWrite) {
         std::vector<std::pair<const char*, CBoundValue>> c;
         if (v.hRes)
-            c.push_back({"C_HRes", Int(*v.hRes)});
+            c.push_back({"C_HRes", BoundInteger(*v.hRes)});
         if (v.vRes)
-            c.push_back({"C_VRes", Int(*v.vRes)});
+            c.push_back({"C_VRes", BoundInteger(*v.vRes)});
         if (v.aspectRatio)
             c.push_back({"C_AspectRatio", Real(*v.aspectRatio)});
         write("T_VisualInfo", v.visualExists, c);
@@ -511,21 +527,21 @@ void CWrite::WriteInformation() {
     if (v.streamToWrite) {
         std::vector<std::pair<const char*, CBoundValue>> c;
         if (v.streamLength)
-            c.push_back({"C_Streamlen", Int(*v.streamLength)});
+            c.push_back({"C_Streamlen", BoundInteger(*v.streamLength)});
         if (v.bitrate)
             c.push_back({"C_Bitrate", Real(*v.bitrate)});
         if (v.bitrateType)
-            c.push_back({"C_BitrateType", Int(*v.bitrateType)});
+            c.push_back({"C_BitrateType", BoundInteger(*v.bitrateType)});
         if (v.streamStart)
-            c.push_back({"C_StreamStart", Int(*v.streamStart)});
+            c.push_back({"C_StreamStart", BoundInteger(*v.streamStart)});
         if (v.streamEnd)
-            c.push_back({"C_StreamEnd", Int(*v.streamEnd)});
+            c.push_back({"C_StreamEnd", BoundInteger(*v.streamEnd)});
         if (v.tempo)
             c.push_back({"C_Tempo", Real(*v.tempo)});
         if (v.inMarker)
-            c.push_back({"C_InMarker", Int(*v.inMarker)});
+            c.push_back({"C_InMarker", BoundInteger(*v.inMarker)});
         if (v.outMarker)
-            c.push_back({"C_OutMarker", Int(*v.outMarker)});
+            c.push_back({"C_OutMarker", BoundInteger(*v.outMarker)});
         if (v.autoLoudness)
             c.push_back({"C_AutoLoudness", Real(*v.autoLoudness)});
         write("T_StreamInfo", v.streamExists, c);
@@ -550,50 +566,16 @@ void CWrite::ExecuteToAllMatchingFilesIntern(CBaseCondition* condition) {
     const Values& v = m_v;
     if (v.lastWriteTime || v.creationTime || v.fileSize || v.title || v.userSort || v.trackNr)
         Fail("CWrite::ExecuteToAllMatchingFiles", "file individual column!");
-    std::vector<std::string> set;
-    CBoundValues values;
-    auto add = [&](const std::string& text, std::initializer_list<CBoundValue> b) {
-        set.push_back(text);
-        values.insert(values.end(), b);
-    };
-    if (v.usageIncrement)
-        add("C_UsageCounter=C_UsageCounter+?", {Int(*v.usageIncrement)});
-    if (v.userRating)
-        add("C_UserRating=?", {Int(*v.userRating)});
-    else if (v.userRatingGiven)
-        add("C_UserRating=null", {});
-    if (v.fileFlagsSet && v.fileFlagsClear)
-        add("C_FileFlags=bin_and(bin_or(C_FileFlags,?),?)", {Int(*v.fileFlagsSet), Int(~*v.fileFlagsClear)});
-    else if (v.fileFlagsClear)
-        add("C_FileFlags=bin_and(C_FileFlags,?)", {Int(~*v.fileFlagsClear)});
-    else if (v.fileFlagsSet)
-        add("C_FileFlags=bin_or(C_FileFlags,?)", {Int(*v.fileFlagsSet)});
-    if (v.genre)
-        add("C_RefGenreID=(SELECT RESULT FROM SP_GET_GENREID(?))", {Text(*v.genre)});
-    if (v.artist)
-        add("C_RefArtistID=(SELECT RESULT FROM SP_GET_ARTISTID(?))", {Text(*v.artist)});
-    if (v.album)
-        add("C_RefAlbumID=(SELECT RESULT FROM SP_GET_ALBUMID(?))", {Text(*v.album)});
-    if (v.mediaCreationTime)
-        add("C_MediaCreationTm=?", {Int(*v.mediaCreationTime)});
-    else if (v.mediaCreationTimeNull)
-        add("C_MediaCreationTm=null", {});
-    if (v.comment)
-        add("C_Comment=?", {Text(*v.comment)});
-    if (set.empty())
+    Assignments a;
+    AddSharedCounters(a);
+    AddFileFlags(a);
+    AddNamesAndTimes(a);
+    if (a.set.empty())
         Fail("CWrite::ExecuteToAllMatchingFiles", "nothing to set!");
-    if (v.facSet && v.facClear)
-        add("C_FACFlags=bin_and( bin_or(C_FACFlags,?), ?)", {Int(v.facSet), Int(~v.facClear)});
-    else if (v.facSet)
-        add("C_FACFlags=bin_or(C_FACFlags,?)", {Int(v.facSet)});
-    else if (v.facClear)
-        add("C_FACFlags=bin_and(C_FACFlags,?)", {Int(~v.facClear)});
-    std::string sql = "UPDATE T_Files SET ";
-    for (size_t i = 0; i < set.size(); ++i)
-        sql += (i ? "," : "") + set[i];
+    AddFACFlags(a, false);
     std::ostringstream where;
-    condition->GetFromWhereString(where, nullptr, values);
-    Run(sql + " WHERE " + where.str(), values);
+    condition->GetFromWhereString(where, nullptr, a.values);
+    Run("UPDATE T_Files SET " + a.Joined() + " WHERE " + where.str(), a.values);
 }
 
 int32_t CWrite::GetFileID(int32_t* id) {

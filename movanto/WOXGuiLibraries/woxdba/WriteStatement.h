@@ -73,6 +73,8 @@ namespace woxdba {
 
 // File flags.
 constexpr int32_t kFileMissing = 0x8;
+
+struct Assignments;
 // The longest comment, after its quotes are doubled.
 constexpr size_t kMaxCommentChars = 1023;
 
@@ -184,6 +186,10 @@ private:
     void MarkMissing();
     void CreateOrFind();
     void WriteDirFlags(const char* where, const CBoundValue& id);
+    void AddSharedCounters(Assignments& a) const;
+    void AddFileFlags(Assignments& a) const;
+    void AddNamesAndTimes(Assignments& a) const;
+    void AddFACFlags(Assignments& a, bool assignWhenChanged) const;
     void WriteFileColumns();
     void WriteInformation();
     void ExecuteToAllMatchingFilesIntern(CBaseCondition* condition);
