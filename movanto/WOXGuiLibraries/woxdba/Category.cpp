@@ -61,13 +61,6 @@ int32_t FileIDOfPath(const char* path) {
 
 namespace woxdba {
 
-int32_t CBlobBuffer::Release() {
-    const int32_t left = --m_refs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 CROIAssing::CROIAssing(IBPP::Statement& row, int32_t file, int c) : fileID(file) {
     float* floats[] = {&value.X1, &value.Y1, &value.X2, &value.Y2, &value.Angle};
     for (int i = 0; i < 5; ++i) {
@@ -114,13 +107,6 @@ CCategory::~CCategory() {
         m_parent->Release();
     if (m_icon)
         m_icon->Release();
-}
-
-int32_t CCategory::Release() {
-    const int32_t left = --m_refs;
-    if (left == 0)
-        delete this;
-    return left;
 }
 
 void CCategory::SetParent(IWOXDBCategory* parent) {
@@ -402,13 +388,6 @@ CCategoryList::~CCategoryList() {
         m_condition->Release();
 }
 
-int32_t CCategoryList::Release() {
-    const int32_t left = --m_refs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 void CCategoryList::Clear() {
     for (auto& [id, category] : m_categories)
         category->Release();
@@ -518,13 +497,6 @@ int32_t CCategoryList::GetCategory(int32_t id, IWOXDBCategory** out) {
 
 int32_t CCategoryList::WatchEvent(int32_t, HWND, UINT) {
     return kNotAvailable; // the event receivers that would post the messages are not built yet
-}
-
-int32_t CCategoryListForFile::Release() {
-    const int32_t left = --m_refs;
-    if (left == 0)
-        delete this;
-    return left;
 }
 
 int32_t CCategoryListForFile::Execute(int32_t) {

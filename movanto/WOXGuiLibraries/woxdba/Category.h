@@ -61,11 +61,9 @@ constexpr uint32_t kMaxIconBytes = 65535;
 // Names are cut to this many bytes.
 constexpr size_t kMaxCategoryNameBytes = 179;
 
-class CBlobBuffer : public IWOXDBBuffer {
+class CBlobBuffer : public CCounted<IWOXDBBuffer> {
 public:
     explicit CBlobBuffer(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-    int32_t AddRef() override { return ++m_refs; }
-    int32_t Release() override;
     const void* GetData() override { return m_bytes.data(); }
     uint32_t GetSize() override { return static_cast<uint32_t>(m_bytes.size()); }
 
@@ -73,7 +71,6 @@ protected:
     ~CBlobBuffer() override = default;
 
 private:
-    std::atomic<int32_t> m_refs{0};
     std::vector<uint8_t> m_bytes;
 };
 
@@ -86,14 +83,12 @@ struct CROIAssing {
     bool Valid() const { return validationFlags == 0; }
 };
 
-class CCategory : public IWOXDBCategory {
+class CCategory : public CCounted<IWOXDBCategory> {
 public:
     // From the current row: ID, name, parent ID, flags, icon, and with a file ID the six region
     // columns after them.
     CCategory(IBPP::Statement& row, const int32_t* fileID);
 
-    int32_t AddRef() override { return ++m_refs; }
-    int32_t Release() override;
     const char* GetName() override { return m_name.c_str(); }
     int32_t GetID() override { return m_id; }
     int32_t GetParentID() override { return m_parentID; }
@@ -122,7 +117,6 @@ private:
     void AssignIntern(IBPP::Transaction& tr, int32_t fileID, const AssignROI* region);
     void GetAssignROIIntern(int32_t fileID, AssignROI* out);
 
-    std::atomic<int32_t> m_refs{0};
     int32_t m_id = 0, m_parentID = 0;
     std::string m_name;
     int32_t m_flags = 0, m_usage = 1;
@@ -131,11 +125,9 @@ private:
     std::unique_ptr<CROIAssing> m_region;
 };
 
-class CCategoryList : public IWOXDBCategoryList {
+class CCategoryList : public CCounted<IWOXDBCategoryList> {
 public:
     explicit CCategoryList(CBaseCondition* condition);
-    int32_t AddRef() override { return ++m_refs; }
-    int32_t Release() override;
     int32_t Execute(int32_t reread) override;
     int32_t Fetch(IWOXDBCategory** out) override;
     int32_t GetCategory(int32_t id, IWOXDBCategory** out) override;
@@ -149,7 +141,6 @@ private:
     void Clear();
     CCategory* Find(int32_t id, const char* message);
 
-    std::atomic<int32_t> m_refs{0};
     CBaseCondition* m_condition = nullptr;
     IBPP::Transaction m_tr;
     IBPP::Statement m_st;
@@ -157,11 +148,9 @@ private:
     std::map<uint32_t, CCategory*>::iterator m_cursor = m_categories.end();
 };
 
-class CCategoryListForFile : public IWOXDBCategoryList {
+class CCategoryListForFile : public CCounted<IWOXDBCategoryList> {
 public:
     explicit CCategoryListForFile(int32_t fileID) : m_fileID(fileID) {}
-    int32_t AddRef() override { return ++m_refs; }
-    int32_t Release() override;
     int32_t Execute(int32_t reread) override;
     int32_t Fetch(IWOXDBCategory** out) override;
     int32_t GetCategory(int32_t, IWOXDBCategory**) override;
@@ -174,7 +163,6 @@ private:
     IBPP::Transaction m_tr;
     IBPP::Statement m_st;
     int32_t m_fileID;
-    std::atomic<int32_t> m_refs{0};
 };
 
 } // namespace woxdba

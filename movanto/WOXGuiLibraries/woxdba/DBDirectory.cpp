@@ -72,13 +72,6 @@ CDBDirectory::CDBDirectory(IBPP::Statement& row) {
     m_inDatabase = true;
 }
 
-int32_t CDBDirectory::Release() {
-    const int32_t left = --m_refs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 void CDBDirectory::Init(const std::string& folder, int32_t type, const std::string& drive,
                         const std::string& volumeName, const std::string& fileSystemName, int32_t serial,
                         int location, IBPP::Statement& statement) {

@@ -20,6 +20,27 @@ protected:
     virtual ~IWOXDBA() = default;
 };
 
+namespace woxdba {
+// The reference count of a library object: the maker takes the first reference, the last
+// release deletes it.
+template <class Interface> class CCounted : public Interface {
+public:
+    int32_t AddRef() override { return ++m_refs; }
+    int32_t Release() override {
+        const int32_t left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+protected:
+    ~CCounted() override = default;
+
+private:
+    std::atomic<int32_t> m_refs{0};
+};
+} // namespace woxdba
+
 class IWOXDBVolume : public IWOXDBA {
 public:
     virtual int32_t GetLocation(int32_t* location) = 0;
@@ -61,7 +82,7 @@ constexpr int32_t kDirExcluded = 0x20;
 // Directory type of a record that may stand for a file.
 constexpr int32_t kDirTypeMayBeFile = 2;
 
-class CDBDirectory : public IWOXDBDirectory {
+class CDBDirectory : public CCounted<IWOXDBDirectory> {
 public:
     // From a path naming a folder (a trailing '/' optional). Throws CIBPPExtensionException
     // 0x8000000B for a path the catalogue cannot hold.
@@ -74,8 +95,6 @@ public:
 
     static const char* const kSelectList;
 
-    int32_t AddRef() override { return ++m_refs; }
-    int32_t Release() override;
     int32_t GetLocation(int32_t* location) override;
     int32_t GetVolumeSerial(int32_t* serial) override;
     int32_t GetVolumeName(std::string& name) override;
@@ -119,7 +138,6 @@ private:
     void ReadRow(IBPP::Statement& row);
     static std::string ParentOf(const std::string& folder);
 
-    std::atomic<int32_t> m_refs{0};
     std::string m_directory, m_drive, m_volumeName, m_fileSystemName;
     int32_t m_directoryType = 0, m_flags = 0, m_flagsToSet = 0, m_flagsToClear = 0, m_volumeSerial = 0;
     int32_t m_status = 0;

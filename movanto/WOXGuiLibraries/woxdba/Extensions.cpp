@@ -19,13 +19,6 @@ CExtension::CExtension(IBPP::Statement& row) {
     m_mediatypeFlags = row->Get(4, value) ? value : 0;
 }
 
-int32_t CExtension::Release() {
-    const int32_t left = --m_refs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 int32_t CExtension::GetExtension(std::string& out) {
     out = m_extension;
     return 0;
@@ -112,13 +105,6 @@ int32_t CExtension::Commit() {
 CExtensions::~CExtensions() {
     m_st.reset();
     m_tr.reset();
-}
-
-int32_t CExtensions::Release() {
-    const int32_t left = --m_refs;
-    if (left == 0)
-        delete this;
-    return left;
 }
 
 int32_t CExtensions::Select() {

@@ -29,11 +29,9 @@ public:
 
 namespace woxdba {
 
-class CExtension : public IWOXDBExtension {
+class CExtension : public CCounted<IWOXDBExtension> {
 public:
     explicit CExtension(IBPP::Statement& row);
-    int32_t AddRef() override { return ++m_refs; }
-    int32_t Release() override;
     int32_t GetExtension(std::string& out) override;
     int32_t GetExtensionID(int32_t* id) override;
     int32_t GetExtensionFlags(int32_t* flags) override;
@@ -48,13 +46,10 @@ protected:
 private:
     std::string m_extension;
     std::optional<int32_t> m_id, m_flags, m_mediatypeFlags;
-    std::atomic<int32_t> m_refs{0};
 };
 
-class CExtensions : public IWOXDBExtensions {
+class CExtensions : public CCounted<IWOXDBExtensions> {
 public:
-    int32_t AddRef() override { return ++m_refs; }
-    int32_t Release() override;
     int32_t Select() override;
     int32_t Next(IWOXDBExtension** out) override;
 
@@ -62,7 +57,6 @@ protected:
     ~CExtensions() override;
 
 private:
-    std::atomic<int32_t> m_refs{0};
     IBPP::Transaction m_tr;
     IBPP::Statement m_st;
 };

@@ -55,13 +55,6 @@ CWrite::~CWrite() {
     ReleaseTransaction();
 }
 
-int32_t CWrite::Release() {
-    const int32_t left = --m_refs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 void CWrite::EnsureTransaction() {
     IBPP::Database db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
     if (!m_tr) {

@@ -78,11 +78,9 @@ struct Assignments;
 // The longest comment, after its quotes are doubled.
 constexpr size_t kMaxCommentChars = 1023;
 
-class CWrite : public IWOXDBWrite {
+class CWrite : public CCounted<IWOXDBWrite> {
 public:
     CWrite() = default;
-    int32_t AddRef() override { return ++m_refs; }
-    int32_t Release() override;
     int32_t Commit() override;
     int32_t Execute() override;
     int32_t Reset() override;
@@ -197,7 +195,6 @@ private:
     // Commits what is pending, at most a few times, and drops transaction and statement.
     void ReleaseTransaction();
 
-    std::atomic<int32_t> m_refs{0};
     IBPP::Transaction m_tr;
     IBPP::Statement m_st;
     Values m_v;

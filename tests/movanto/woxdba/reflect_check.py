@@ -8,7 +8,7 @@ import subprocess
 import sys
 import tempfile
 
-from outside_check import check, env_for, failures, login
+from outside_check import check, env_for, failures, gfix_clean, login
 from query_check import isql_list
 
 TOOL = sys.argv[1]
@@ -86,8 +86,7 @@ def main():
         q = subprocess.run([TOOL, "reflect", "move", tree + "/C/", tree + "/x.txt"], env=env, capture_output=True,
                            text=True, timeout=300)
         check(q.returncode == 1 and "0x8000000b" in q.stderr, "a folder cannot become a file: " + q.stderr)
-        g = subprocess.run(["gfix", "-v", "-full", "-user", "ORVEL", db], env=env, capture_output=True, text=True)
-        check(g.returncode == 0 and not g.stdout.strip() and not g.stderr.strip(), "gfix: %s %s" % (g.stdout, g.stderr))
+        gfix_clean(env, db)
     if failures:
         sys.exit(1)
     print("reflect follows the disk")

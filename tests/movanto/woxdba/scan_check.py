@@ -11,7 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-from outside_check import check, env_for, failures, login
+from outside_check import check, env_for, failures, gfix_clean, login
 from query_check import isql_list
 
 TOOL = sys.argv[1]
@@ -130,8 +130,7 @@ def main():
         rc, rows, err = isql_list(env, db, "SELECT N.C_Filename, F.C_FileFlags FROM T_Files F JOIN T_Filename N ON "
                                            "N.C_FilenameID=F.C_RefFilenameID WHERE bin_and(F.C_FileFlags, 8)=8")
         check(rows == [["Tone.wav", "8"]], "flag 8 on the removed file only: %s" % rows)
-        g = subprocess.run(["gfix", "-v", "-full", "-user", "ORVEL", db], env=env, capture_output=True, text=True)
-        check(g.returncode == 0 and not g.stdout.strip() and not g.stderr.strip(), "gfix: %s %s" % (g.stdout, g.stderr))
+        gfix_clean(env, db)
     if failures:
         sys.exit(1)
     print("scan agrees with the tree and with isql-fb")
