@@ -23,10 +23,13 @@ void CopyTruncated(const std::string& text, char* buffer, size_t size) {
     buffer[n] = '\0';
 }
 
-// The mount root (with its closing '/') of drive number n, empty when there is none.
-std::string RootOfDrive(int n) {
+// The mount roots in the platform's drive order, each with its closing '/'.
+std::vector<std::string> ReadRoots() {
+    std::vector<std::string> roots;
     char root[MAX_PATH];
-    return PathBuildRootA(root, n) ? std::string(root) : std::string();
+    for (int n = 0; PathBuildRootA(root, n); ++n)
+        roots.emplace_back(root);
+    return roots;
 }
 
 [[noreturn]] void BadPath(const std::string& message) {
@@ -97,13 +100,45 @@ std::map<DWORD, CDrive*>* CVolumeManager::MapOfLocation(int location) {
     }
 }
 
+const std::vector<std::string>& CVolumeManager::Roots() {
+    // Read once, like every drive, until a change is reported.
+    if (!m_rootsRead) {
+        m_roots = ReadRoots();
+        m_rootsRead = true;
+    }
+    return m_roots;
+}
+
+UINT CVolumeManager::TypeOfRoot(const std::string& root) {
+    const auto known = m_rootTypes.find(root);
+    if (known != m_rootTypes.end())
+        return known->second;
+    return m_rootTypes[root] = GetDriveTypeA(root.c_str());
+}
+
+std::string CVolumeManager::RootOfPath(const char* path) {
+    // The drive of an absolute native path: the longest mount root that holds it.
+    if (!path || path[0] != '/' || path[1] == '/')
+        return std::string();
+    const std::string p = path;
+    std::string best;
+    for (const std::string& r : Roots()) {
+        const bool holds = p.compare(0, r.size(), r) == 0 || (r.size() > 1 && p == r.substr(0, r.size() - 1));
+        if (holds && r.size() > best.size())
+            best = r;
+    }
+    return best;
+}
+
+std::string CVolumeManager::GetRoot(const char* path) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return RootOfPath(path);
+}
+
 void CVolumeManager::RefreshDrivesOfType(UINT type) {
-    for (int n = 0;; ++n) {
-        const std::string root = RootOfDrive(n);
-        if (root.empty())
-            break;
+    for (const std::string& root : Roots()) {
         CDrive& drive = m_drives[root];
-        if (drive.filled || GetDriveTypeA(root.c_str()) != type)
+        if (drive.filled || TypeOfRoot(root) != type)
             continue;
         drive.Fill(root);
         InsertDriveIntoMaps(&drive);
@@ -157,11 +192,10 @@ CDrive* CVolumeManager::DriveOfPath(const char* path, bool invalidating) {
         (void)invalidating; // both ways look the share up among the network drives
         return FindNetworkDrive(root);
     }
-    const int n = PathGetDriveNumberA(path);
-    const std::string root = RootOfDrive(n);
+    const std::string root = RootOfPath(path);
     if (root.empty())
         return nullptr;
-    RefreshDrivesOfType(GetDriveTypeA(root.c_str()));
+    RefreshDrivesOfType(TypeOfRoot(root));
     return &m_drives[root];
 }
 
@@ -227,8 +261,12 @@ int32_t CVolumeManager::InvalidateDrive(const char* path) {
         m_cdromMap.clear();
         for (auto& [root, drive] : m_drives)
             drive.filled = 0;
+        m_roots.clear();
+        m_rootsRead = false;
+        m_rootTypes.clear();
         return 0;
     }
+    m_rootTypes.erase(d->rootPath);
     const int location = d->filled ? d->location : 0;
     if (location == woxdbvlNetworkDrive) {
         const auto it = m_uncMap.find(d->uncName);
@@ -297,7 +335,7 @@ CDBFileInfo::CDBFileInfo(const char* given, Kind kind, bool removeLastComponent)
         volumeName = label;
         fileSystemName = fs;
         serial = static_cast<int32_t>(s);
-        root = RootOfDrive(PathGetDriveNumberA(path.c_str()));
+        root = volumes.GetRoot(path.c_str());
         if (root.empty())
             root = "/";
         afterRoot = path.size() > root.size() ? path.substr(root.size()) : "";

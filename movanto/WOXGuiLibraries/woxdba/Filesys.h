@@ -65,8 +65,13 @@ public:
     int32_t GetDriveBySerial(DWORD serial, int location, std::string& out);
     int32_t GetDriveByUNC(const char* unc, std::string& out);
     int32_t InvalidateDrive(const char* path);
+    // The mount root (with its closing '/') that holds an absolute native path; empty for none.
+    std::string GetRoot(const char* path);
 
 private:
+    const std::vector<std::string>& Roots();
+    UINT TypeOfRoot(const std::string& root);
+    std::string RootOfPath(const char* path);
     struct NoCase {
         bool operator()(const std::string& a, const std::string& b) const {
             return strcasecmp(a.c_str(), b.c_str()) < 0;
@@ -83,6 +88,9 @@ private:
     std::map<std::string, CDrive> m_drives; // by mount root
     std::map<std::string, CDrive*, NoCase> m_uncMap;
     std::map<DWORD, CDrive*> m_fixedMap, m_removableMap, m_cdromMap;
+    std::vector<std::string> m_roots; // the mount roots as last read
+    bool m_rootsRead = false;
+    std::map<std::string, UINT> m_rootTypes;
 };
 
 // The location record of a path: its volume, its folder text relative to the volume root ('/'
