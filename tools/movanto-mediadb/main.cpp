@@ -16,6 +16,7 @@
 // line with what was done on disk (a folder path ends with '/').
 // movanto-mediadb category add|rename|move|delete|assign|unassign|icon ...: works on one category.
 // movanto-mediadb extensions: the extension table with its flags.
+// movanto-mediadb folder <folder>: the recorded folders of a folder's subtree, the folder first.
 // movanto-mediadb categories [conditions]... | --file <file>: the tree with each category's use
 // (0 none, 1 assigned, 3 a file under the conditions below it), or one file's categories.
 #include "ColCollection.h"
@@ -64,6 +65,7 @@ int Usage() {
                          "       movanto-mediadb category assign <id> <file> [<x1> <y1> <x2> <y2> <angle> <flags>]\n"
                          "       movanto-mediadb category unassign <id> <file> | icon <id> <file> | icon <id> --out <file>\n"
                          "       movanto-mediadb extensions\n"
+                         "       movanto-mediadb folder <folder>\n"
                          "       movanto-mediadb categories [conditions as for query]... | --file <file>\n"
                          "Firebird's own tools reach the same database with FIREBIRD set to the engine root\n"
                          "<user data folder>/ORVEL/Common/Firebird and the user ORVEL.\n");
@@ -656,6 +658,45 @@ int CategoriesCommand(int argc, char** argv) {
     return rc;
 }
 
+// The record of a folder and the recorded folders of its subtree, one "id folder flags" line each.
+int FolderCommand(const char* path) {
+    if (Login(0, nullptr, true) != 0)
+        return 1;
+    int rc = 0;
+    try {
+        std::string folderPath = std::filesystem::absolute(path).string();
+        if (folderPath.back() != '/')
+            folderPath += '/';
+        woxdba::CDBDirectory* folder = new woxdba::CDBDirectory(folderPath.c_str());
+        folder->AddRef();
+        if (!folder->InDatabase()) {
+            std::fprintf(stderr, "folder: %s is not recorded\n", path);
+            rc = 1;
+        } else {
+            woxdba::CDBDirIterator* below = new woxdba::CDBDirIterator(folder);
+            below->AddRef();
+            rc = ReportCode("folder", below->Execute());
+            IWOXDBDirectory* row = nullptr;
+            while (rc == 0 && below->Fetch(&row) == 0) {
+                int32_t id = 0, flags = 0;
+                std::string text;
+                row->GetDirectoryID(&id);
+                row->GetDirectory(text);
+                row->GetFlags(&flags);
+                std::printf("%d\t%s\t%d\n", id, text.c_str(), flags);
+                row->Release();
+            }
+            below->Release();
+        }
+        folder->Release();
+    } catch (const IBPP::Exception& e) {
+        std::fprintf(stderr, "folder: 0x%08x %s\n", static_cast<unsigned>(e.EngineCode()), e.ErrorMessage());
+        rc = 1;
+    }
+    WOXDBLogout();
+    return rc;
+}
+
 // The extension table, one "id extension flags media-type-flags" line each.
 int ExtensionsCommand() {
     if (Login(0, nullptr, true) != 0)
@@ -713,6 +754,8 @@ int main(int argc, char** argv) {
         return CategoryCommand(argc, argv);
     if (command == "categories")
         return CategoriesCommand(argc, argv);
+    if (command == "folder" && argc == 3)
+        return FolderCommand(argv[2]);
     if (command == "extensions" && argc == 2)
         return ExtensionsCommand();
     if (command == "reflect")

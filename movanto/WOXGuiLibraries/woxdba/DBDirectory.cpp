@@ -2,6 +2,7 @@
 
 #include "DBAccessMap.h"
 #include "DBErrors.h"
+#include "DBWork.h"
 #include "Retry.h"
 
 #include <win32/shellpath.h>
@@ -14,7 +15,6 @@ namespace {
 constexpr int32_t kNotMounted = static_cast<int32_t>(0x80000014u);
 constexpr int32_t kNotNetwork = static_cast<int32_t>(0x80000015u);
 constexpr int32_t kExcluded = static_cast<int32_t>(0x80000016u);
-constexpr int32_t kNotAvailable = static_cast<int32_t>(0x80000004u);
 
 void Run(IBPP::Statement& st, const std::string& sql, const CBoundValues& values, const char* what) {
     dbtrace::Line(4, std::string(what) + TraceForm(sql, values));
@@ -489,11 +489,122 @@ int32_t CDBDirectory::GetUserName(std::string& name) {
     return m_status;
 }
 
+namespace {
+
+void AddName(std::string* names, const std::string& name) {
+    if (!names)
+        return;
+    if (names->empty())
+        *names = name;
+    else if (names->find(name) == std::string::npos)
+        *names += ", " + name;
+}
+
+} // namespace
+
 int32_t CDBDirectory::GetOtherUsers(int32_t* onlyCurrentUser, std::string* names) {
-    // Needs the folder iteration below this folder, which the catalogue does not offer yet.
-    (void)onlyCurrentUser;
-    (void)names;
-    return kNotAvailable;
+    if (!m_inDatabase)
+        return dbresult::General;
+    int32_t only = 1;
+    bool found = false;
+    if (m_ownedByCurrentUser) {
+        found = true;
+        if (!*m_ownedByCurrentUser) {
+            only = 0;
+            if (m_userName)
+                AddName(names, *m_userName);
+        }
+    }
+    // The folders below, each reporting its own subtree.
+    CDBDirIterator* below = new CDBDirIterator(this);
+    below->AddRef();
+    if (below->Execute() == 0) {
+        IWOXDBDirectory* folder = nullptr;
+        while (below->Fetch(&folder) == 0) {
+            int32_t id = -1;
+            folder->GetDirectoryID(&id);
+            if (id != m_directoryID) {
+                int32_t theirs = 1;
+                if (folder->GetOtherUsers(&theirs, names) >= 0) {
+                    found = true;
+                    if (!theirs)
+                        only = 0;
+                }
+            }
+            folder->Release();
+        }
+    }
+    below->Release();
+    // The files of this folder.
+    const int32_t rc = WithRetries([&] {
+        CDBWork work(false);
+        work.Run("", "SELECT DISTINCT C_UserID,C_User FROM T_Files LEFT JOIN T_User ON C_RefUserID=C_UserID WHERE  "
+                     "C_refUserID IS NOT NULL AND C_RefDirectoryID=?",
+                 {BoundInteger(m_directoryID)});
+        const int16_t me = CurrentUser();
+        while (work.st->Fetch()) {
+            int user = 0;
+            if (!work.st->Get(1, user))
+                continue;
+            found = true;
+            if (user == me)
+                continue;
+            only = 0;
+            std::string name;
+            if (work.st->Get(2, name))
+                AddName(names, name);
+        }
+        work.Commit();
+        return 0;
+    });
+    if (onlyCurrentUser)
+        *onlyCurrentUser = only;
+    if (rc != 0 && !found)
+        return rc;
+    return found ? 0 : dbresult::General;
+}
+
+CDBDirIterator::CDBDirIterator(IWOXDBDirectory* folder) {
+    int32_t volume = -1;
+    std::string text;
+    if (folder->GetVolumeID(&volume) < 0 || folder->GetDirectory(text) < 0)
+        return; // nothing to list: Execute fails
+    // The folder and what lies below it: its text, closing separator included, begins theirs (a
+    // sibling whose name merely continues this one's is no part of it).
+    m_sql = std::string("SELECT ") + CDBDirectory::kSelectList +
+            " FROM T_Directory D LEFT JOIN T_Volume ON D.C_RefVolumeID=T_Volume.C_VolumeID LEFT JOIN T_User ON "
+            "D.C_RefDirUSerID=T_User.C_UserID WHERE D.C_Directory STARTING WITH ? AND C_RefVolumeID=?";
+    m_values = {BoundText(text), BoundInteger(volume)};
+}
+
+int32_t CDBDirIterator::Execute() {
+    return WithRetries([&] {
+        if (m_sql.empty())
+            throw CIBPPExtensionException("CDBDirIterator::Execute_intern", "no folder to list", dbresult::General);
+        RestartReadTransaction(m_tr, m_st);
+        dbtrace::Line(4, "CDBDirIterator::Execute_intern: " + TraceForm(m_sql, m_values));
+        m_st->Prepare(m_sql);
+        BindValues(m_st, m_values);
+        m_st->Execute();
+        return 0;
+    });
+}
+
+int32_t CDBDirIterator::Fetch(IWOXDBDirectory** out) {
+    if (!out || !m_st)
+        return dbresult::General;
+    *out = nullptr;
+    try {
+        if (!m_st->Fetch())
+            return dbresult::General;
+        CDBDirectory* folder = new CDBDirectory(m_st);
+        folder->AddRef();
+        *out = folder;
+        return 0;
+    } catch (const IBPP::Exception& e) {
+        dbtrace::Line(3, "CDBDirIterator::Fetch" + std::string(e.Origin()) + " :\n" + e.ErrorMessage());
+        return dbresult::General;
+    }
 }
 
 int32_t CDBDirectory::SetFlags(int32_t mask) {

@@ -152,3 +152,31 @@ private:
 };
 
 } // namespace woxdba
+
+class IWOXDBDirIterator : public IWOXDBA {
+public:
+    virtual int32_t Execute() = 0;
+    virtual int32_t Fetch(IWOXDBDirectory** out) = 0;
+};
+
+namespace woxdba {
+
+// The recorded folders of one folder's subtree on its volume, the folder itself among them.
+class CDBDirIterator : public CCounted<IWOXDBDirIterator> {
+public:
+    explicit CDBDirIterator(IWOXDBDirectory* folder);
+    int32_t Execute() override;
+    // 0 and a new folder record; 0x80000000 at the end or on a failure.
+    int32_t Fetch(IWOXDBDirectory** out) override;
+
+protected:
+    ~CDBDirIterator() override = default;
+
+private:
+    IBPP::Transaction m_tr;
+    IBPP::Statement m_st;
+    std::string m_sql;
+    CBoundValues m_values;
+};
+
+} // namespace woxdba

@@ -47,6 +47,10 @@ def main():
             check(q.returncode == 0, "reflect %s: %s" % (args, q.stderr))
 
         before = files()
+        # The subtree of a folder as the folder iterator lists it and as isql-fb's range gives it.
+        q = subprocess.run([TOOL, "folder", tree + "/A"], env=env, capture_output=True, text=True, timeout=300)
+        listed = sorted(l.split("\t")[1][len(rel) - 1:] for l in q.stdout.splitlines())
+        check(q.returncode == 0 and listed == ["/A/", "/A/X/"], "the subtree of /A/: %s %s" % (listed, q.stderr))
         # mv A C: the subtree keeps its ids under the new folder texts.
         os.rename(os.path.join(tree, "A"), os.path.join(tree, "C"))
         reflect("move", tree + "/A/", tree + "/C/")
