@@ -16,6 +16,8 @@
 // line with what was done on disk (a folder path ends with '/').
 // movanto-mediadb category add|rename|move|delete|assign|unassign|icon ...: works on one category.
 // movanto-mediadb extensions: the extension table with its flags.
+// movanto-mediadb stream <file> [--start|--in|--out|--end|--length <value>]...: writes a file's
+// stream markers (in their order, which the write and the schema both check).
 // movanto-mediadb folder <folder>: the recorded folders of a folder's subtree, the folder first.
 // movanto-mediadb categories [conditions]... | --file <file>: the tree with each category's use
 // (0 none, 1 assigned, 3 a file under the conditions below it), or one file's categories.
@@ -66,6 +68,7 @@ int Usage() {
                          "       movanto-mediadb category unassign <id> <file> | icon <id> <file> | icon <id> --out <file>\n"
                          "       movanto-mediadb extensions\n"
                          "       movanto-mediadb folder <folder>\n"
+                         "       movanto-mediadb stream <file> [--start|--in|--out|--end|--length <value>]...\n"
                          "       movanto-mediadb categories [conditions as for query]... | --file <file>\n"
                          "Firebird's own tools reach the same database with FIREBIRD set to the engine root\n"
                          "<user data folder>/ORVEL/Common/Firebird and the user ORVEL.\n");
@@ -658,6 +661,41 @@ int CategoriesCommand(int argc, char** argv) {
     return rc;
 }
 
+// Writes stream values of a recorded or new file: --start, --in, --out, --end, --length.
+int StreamCommand(int argc, char** argv) {
+    if (argc < 3 || argc % 2 == 0)
+        return Usage();
+    if (Login(0, nullptr, true) != 0)
+        return 1;
+    IWOXDBWrite* write = nullptr;
+    CreateWrite(&write);
+    const std::string path = std::filesystem::absolute(argv[2]).string();
+    write->SetPath(path.c_str());
+    for (int i = 3; i + 1 < argc; i += 2) {
+        const std::string what = argv[i];
+        const int64_t value = std::atoll(argv[i + 1]);
+        if (what == "--start")
+            write->SetStreamStart(value);
+        else if (what == "--in")
+            write->SetInMarker(value);
+        else if (what == "--out")
+            write->SetOutMarker(value);
+        else if (what == "--end")
+            write->SetStreamEnd(value);
+        else if (what == "--length")
+            write->SetStreamLength(value);
+    }
+    int32_t rc = write->Execute();
+    if (rc == 0)
+        rc = write->Commit();
+    write->Release();
+    if (rc != 0)
+        std::fprintf(stderr, "stream: 0x%08x\n%s\n", static_cast<unsigned>(rc),
+                     CDBAccessMap::Instance().FindOrCreateAccess()->LastErrorText().c_str());
+    WOXDBLogout();
+    return rc == 0 ? 0 : 1;
+}
+
 // The record of a folder and the recorded folders of its subtree, one "id folder flags" line each.
 int FolderCommand(const char* path) {
     if (Login(0, nullptr, true) != 0)
@@ -754,6 +792,8 @@ int main(int argc, char** argv) {
         return CategoryCommand(argc, argv);
     if (command == "categories")
         return CategoriesCommand(argc, argv);
+    if (command == "stream")
+        return StreamCommand(argc, argv);
     if (command == "folder" && argc == 3)
         return FolderCommand(argv[2]);
     if (command == "extensions" && argc == 2)

@@ -2,6 +2,7 @@
 
 #include "DBAccessMap.h"
 #include "DBErrors.h"
+#include "Retry.h"
 
 namespace woxdba {
 
@@ -24,6 +25,14 @@ void CDBWork::Run(const char* label, const std::string& sql, const CBoundValues&
 void CDBWork::Commit() {
     st.reset();
     tr->Commit();
+}
+
+void KeepErrorText(const IBPP::Exception& e) {
+    if (CDBAccess* access = CDBAccessMap::Instance().FindOrCreateAccess()) {
+        CDBRetryState state;
+        state.text = dbtrace::Describe(e);
+        access->SetLastErrorText(state);
+    }
 }
 
 void RestartReadTransaction(IBPP::Transaction& tr, IBPP::Statement& st) {

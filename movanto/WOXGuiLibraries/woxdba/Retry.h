@@ -10,6 +10,9 @@
 
 namespace woxdba {
 
+// The connection keeps the text of the failure an operation gave up on, for its caller to show.
+void KeepErrorText(const IBPP::Exception& e);
+
 template <class Attempt> int32_t WithRetries(Attempt attempt) {
     CDBRetryState state;
     for (;;) {
@@ -17,11 +20,13 @@ template <class Attempt> int32_t WithRetries(Attempt attempt) {
             return attempt();
         } catch (const CIBPPExtensionException& e) {
             dbtrace::Line(3, dbtrace::Describe(e));
+            KeepErrorText(e);
             return e.EngineCode();
         } catch (const IBPP::Exception& e) {
             dbtrace::Line(2, dbtrace::Describe(e));
             if (HandleDBException(e, state) && state.CountRetry())
                 continue;
+            KeepErrorText(e);
             return state.result ? state.result : dbresult::General;
         }
     }

@@ -7,6 +7,7 @@
 #include <win32/shellpath.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <sstream>
 #include <new>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t kNotAvailable = static_cast<int32_t>(0x80000004u);
 constexpr int32_t kExcluded = static_cast<int32_t>(0x80000016u);
 // Times the release routine tries a commit that fails.
 constexpr int kReleaseCommitTries = 5;
@@ -213,11 +213,72 @@ void CWrite::MarkMissing() {
 }
 
 void CWrite::ExecuteIntern() {
+    if (m_v.backupSource && m_v.backupNoTime)
+        m_v.fileFlagsSet = m_v.fileFlagsSet.value_or(0) | 0x40000;
     if (!m_v.fileID)
         SettleLocation();
     CreateOrFind();
+    CheckBackupInformation();
     WriteFileColumns();
     WriteInformation();
+}
+
+void CWrite::CheckBackupInformation() {
+    if (!m_v.fileID)
+        return;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const int64_t nowTicks = static_cast<int64_t>((static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+    if (m_v.backupSource) {
+        const int64_t backupTime = m_v.backupNoTime ? 0 : nowTicks;
+        std::string folderPath = *m_v.backupSource;
+        const std::string name = PathFindFileNameA(folderPath.c_str());
+        folderPath.resize(folderPath.size() - name.size());
+        CDBDirectory* folder = new CDBDirectory(folderPath.c_str());
+        folder->AddRef();
+        int32_t folderID = -1, status = 0;
+        try {
+            status = folder->GetDirectoryID(&folderID, m_st);
+        } catch (...) {
+            folder->Release();
+            throw;
+        }
+        folder->Release();
+        if (status >= 0) {
+            int64_t written = 0;
+            int error = 0;
+            if (!LastWriteOf(*m_v.backupSource, written, error))
+                Fail("CWrite::Execute_intern", "could not find original file for backupinfo!");
+            Run("execute procedure SP_SET_BACKUP_OF(?,?,?,?,?)",
+                {BoundInteger(*m_v.fileID), BoundText(name), BoundInteger(folderID), BoundInteger(written),
+                 BoundInteger(backupTime)});
+            m_v.backupSource.reset();
+            if (m_v.visualToWrite || m_v.streamToWrite) {
+                // The procedure may have copied the source's information.
+                m_v.visualExists = m_v.streamExists = false;
+                Run("SELECT T_StreamInfo.C_RefFileID,T_VisualInfo.C_RefFileID FROM T_Files LEFT JOIN T_StreamInfo ON "
+                    "T_StreamInfo.C_RefFileID=C_FileID LEFT JOIN T_VisualInfo ON T_VisualInfo.C_RefFileID=C_FileID "
+                    "WHERE C_FileID=?",
+                    {BoundInteger(*m_v.fileID)});
+                int id = 0;
+                if (m_st->Fetch()) {
+                    m_v.streamExists = m_st->Get(1, id);
+                    m_v.visualExists = m_st->Get(2, id);
+                }
+            }
+        }
+    }
+    if (m_v.markBackup) {
+        Run("SELECT C_RefFileID FROM T_BackupInfo WHERE C_RefFileID=?", {BoundInteger(*m_v.fileID)});
+        if (m_st->Fetch())
+            Run("UPDATE T_BackupInfo SET C_BackupTime=? WHERE C_RefFileID=?",
+                {BoundInteger(nowTicks), BoundInteger(*m_v.fileID)});
+        else
+            Run("INSERT INTO T_BackupInfo (C_RefFileID,C_BackupTime,C_FilenameID,C_DirectoryID) VALUES(?,?,(SELECT "
+                "C_RefFilenameID FROM T_Files WHERE C_FileID=?),(SELECT C_RefDirectoryID FROM T_Files WHERE C_FileID=?))",
+                {BoundInteger(*m_v.fileID), BoundInteger(nowTicks), BoundInteger(*m_v.fileID), BoundInteger(*m_v.fileID)});
+        m_v.backupNoTime = 0;
+    }
 }
 
 void CWrite::CreateOrFind() {
@@ -518,6 +579,24 @@ void CWrite::WriteInformation() {
         write("T_VisualInfo", v.visualExists, c);
     }
     if (v.streamToWrite) {
+        // The markers in their order, before anything is written.
+        int64_t bound = 0;
+        if (v.streamStart) {
+            if (*v.streamStart < 0)
+                Fail("CWrite::Execute_intern", "invalid streamstart");
+            bound = *v.streamStart;
+        }
+        const std::pair<const std::optional<int64_t>*, const char*> ordered[] = {
+            {&v.inMarker, "invalid in marker"}, {&v.outMarker, "invalid out marker"}, {&v.streamEnd, "invalid streamend marker"}};
+        for (const auto& [value, message] : ordered) {
+            if (!*value)
+                continue;
+            if (**value < bound)
+                Fail("CWrite::Execute_intern", message);
+            bound = **value;
+        }
+        if (v.streamLength.value_or(INT64_MAX) < bound)
+            Fail("CWrite::Execute_intern", "invalid streamend marker");
         std::vector<std::pair<const char*, CBoundValue>> c;
         if (v.streamLength)
             c.push_back({"C_Streamlen", BoundInteger(*v.streamLength)});
@@ -538,6 +617,11 @@ void CWrite::WriteInformation() {
         if (v.autoLoudness)
             c.push_back({"C_AutoLoudness", Real(*v.autoLoudness)});
         write("T_StreamInfo", v.streamExists, c);
+    }
+    if (v.hardLinkBase) {
+        const CDBFileInfo base(v.hardLinkBase->c_str(), CDBFileInfo::Folder, true);
+        Run("EXECUTE PROCEDURE SP_LINK_HARD(?,?,?)",
+            {BoundText(base.folder), BoundText(base.entryName), BoundInteger(*m_v.fileID)});
     }
 }
 
@@ -676,8 +760,11 @@ int32_t CWrite::ClearDirFlags(int32_t mask) {
     m_v.dirFlagsClear = mask;
     return 0;
 }
-int32_t CWrite::SetHardLinkBase(const char*) {
-    return kNotAvailable; // hard links are not recorded yet
+int32_t CWrite::SetHardLinkBase(const char* path) {
+    if (!path)
+        return dbresult::General;
+    m_v.hardLinkBase = path;
+    return 0;
 }
 int32_t CWrite::SetFileSize(int64_t size) {
     m_v.fileSize = size;
@@ -875,11 +962,16 @@ int32_t CWrite::SetFACFlags(int32_t mask) {
     m_v.facSet |= mask;
     return 0;
 }
-int32_t CWrite::SetBackupOf(const char*, int32_t) {
-    return kNotAvailable; // backup records are not kept yet
+int32_t CWrite::SetBackupOf(const char* source, int32_t noTime) {
+    if (!source)
+        return dbresult::General;
+    m_v.backupSource = source;
+    m_v.backupNoTime = noTime;
+    return 0;
 }
 int32_t CWrite::MarkBackedUp() {
-    return kNotAvailable;
+    m_v.markBackup = true;
+    return 0;
 }
 int32_t CWrite::SetUser(int32_t assign) {
     m_v.user = assign;

@@ -171,6 +171,9 @@ private:
         std::optional<int32_t> user;
         std::optional<int64_t> locAudioID;
         bool locAudioIDNull = false;
+        std::optional<std::string> hardLinkBase, backupSource;
+        int32_t backupNoTime = 0;
+        bool markBackup = false;
         bool visualToWrite = false, streamToWrite = false;
         bool visualExists = false, streamExists = false;
         int32_t facSet = 0, facClear = 0;
@@ -189,6 +192,7 @@ private:
     void AddNamesAndTimes(Assignments& a) const;
     void AddFACFlags(Assignments& a, bool assignWhenChanged) const;
     void WriteFileColumns();
+    void CheckBackupInformation();
     void WriteInformation();
     void ExecuteToAllMatchingFilesIntern(CBaseCondition* condition);
     void Finish();

@@ -130,6 +130,21 @@ def main():
         rc, rows, err = isql_list(env, db, "SELECT N.C_Filename, F.C_FileFlags FROM T_Files F JOIN T_Filename N ON "
                                            "N.C_FilenameID=F.C_RefFilenameID WHERE bin_and(F.C_FileFlags, 8)=8")
         check(rows == [["Tone.wav", "8"]], "flag 8 on the removed file only: %s" % rows)
+        # Stream markers out of order: refused by the write before anything is written, and by the
+        # schema's trigger against stored values, with the message isql-fb gets for the same values.
+        clip = os.path.join(tree, "Vacances", "2024", "clip.avi")
+        q = subprocess.run([TOOL, "stream", clip, "--start", "0", "--in", "100", "--out", "50"], env=env,
+                           capture_output=True, text=True, timeout=120)
+        check(q.returncode == 1 and "invalid out marker" in q.stderr, "markers out of order: " + q.stderr)
+        q = subprocess.run([TOOL, "stream", clip, "--out", "50"], env=env, capture_output=True, text=True, timeout=120)
+        check(q.returncode == 0, "an out marker alone: " + q.stderr)
+        q = subprocess.run([TOOL, "stream", clip, "--in", "100"], env=env, capture_output=True, text=True, timeout=120)
+        r = subprocess.run(["isql-fb", "-q", "-ch", "UTF8", "-user", "ORVEL", db], env=env, capture_output=True,
+                           text=True, input="UPDATE T_StreamInfo SET C_InMarker=100;\n", timeout=120)
+        check(q.returncode == 1 and "E_INVAL_OUT_MARKER" in q.stderr and "E_INVAL_OUT_MARKER" in r.stderr,
+              "the trigger refuses an in marker after the stored out marker: %s | %s" % (q.stderr, r.stderr))
+        check(isql_list(env, db, "SELECT C_InMarker, C_OutMarker FROM T_StreamInfo")[1] == [["", "50"]],
+              "nothing of the refused writes is stored")
         gfix_clean(env, db)
     if failures:
         sys.exit(1)

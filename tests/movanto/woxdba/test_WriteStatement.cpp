@@ -58,9 +58,7 @@ TEST(WriteStatement, MediaCreationTimesAreTheirDigitsOrRefused) {
     int32_t id = 0;
     EXPECT_EQ(write->GetFileID(&id), static_cast<int32_t>(0x80000000u)); // no execution yet
     EXPECT_EQ(write->Commit(), 3);
-    // Not offered yet: hard links and backup records.
-    EXPECT_EQ(write->SetHardLinkBase("/a/b.avi"), static_cast<int32_t>(0x80000004u));
-    EXPECT_EQ(write->SetBackupOf("/a/b.avi", 0), static_cast<int32_t>(0x80000004u));
+    EXPECT_EQ(write->SetHardLinkBase(nullptr), static_cast<int32_t>(0x80000000u));
     // Not one of the library's conditions.
     struct Foreign : IWOXDBCondition {
         int32_t AddRef() override { return 1; }
