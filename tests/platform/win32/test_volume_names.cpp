@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "TestSupport.h"
+#include "win32/mpr.h"
 #include "win32/shellpath.h"
 
 #include <gtest/gtest.h>
