@@ -4,6 +4,7 @@
 // of the unchanged tree beside isql-fb running the second scan's statements. Both sides are whole
 // processes on the same engine root. MEDIADB_BENCH_FILES and MEDIADB_BENCH_FOLDERS set the tree
 // (100,000 files in 1,000 folders unless given).
+#include "MediadbBench.h"
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
@@ -27,43 +28,9 @@ const fs::path kRoot = [] {
     return fs::path(dir ? dir : "/tmp/mediadb-scan-bench");
 }();
 
-int Count(const char* name, int fallback) {
-    const char* v = std::getenv(name);
-    return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
-}
-
-std::string Environment(const fs::path& home) {
-    fs::create_directories(home / "data");
-    fs::create_directories(home / "config");
-    return "HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CONFIG_HOME='" +
-           (home / "config").string() + "' MOVANTO_SHARED_DIR='" + (home / "shared").string() + "' FIREBIRD='" +
-           (home / "data/ORVEL/Common/Firebird").string() + "' ";
-}
-
-int Run(const std::string& command) {
-    const int rc = std::system((command + " >/dev/null 2>&1").c_str());
-    if (rc != 0 && std::getenv("MEDIADB_BENCH_VERBOSE"))
-        std::fprintf(stderr, "failed (%d): %s\n", rc, command.c_str());
-    return rc;
-}
-
-// The statements a level-4 trace of a scan holds, as one isql-fb script.
-std::string ScriptOf(const fs::path& trace) {
-    std::ifstream in(trace);
-    std::string line, script;
-    static const char* const kPrefixes[] = {"CWrite :  ", "CDBDirectory::Init : "};
-    while (std::getline(in, line)) {
-        std::string statement;
-        for (const char* p : kPrefixes)
-            if (line.rfind(p, 0) == 0)
-                statement = line.substr(std::string(p).size());
-        if (statement.empty() && (line.rfind("EXECUTE PROCEDURE SP_GET_DIRID", 0) == 0 || line.rfind("UPDATE T_Directory", 0) == 0))
-            statement = line;
-        if (!statement.empty())
-            script += statement + ";\n";
-    }
-    return script + "COMMIT;\n";
-}
+using mediadb_bench::Count;
+using mediadb_bench::Environment;
+using mediadb_bench::Run;
 
 struct Setup {
     std::string tool = MEDIADB_TOOL;
@@ -89,8 +56,8 @@ struct Setup {
         if (Run(Environment(home) + tool + " scan --trace 4 '" + first.string() + "' '" + tree.string() + "'") != 0 ||
             Run(Environment(home) + tool + " scan --trace 4 '" + second.string() + "' '" + tree.string() + "'") != 0)
             return;
-        firstScript = ScriptOf(first);
-        secondScript = ScriptOf(second);
+        firstScript = mediadb_bench::ScriptOf(first, {"CWrite :  ", "CDBDirectory::Init : "});
+        secondScript = mediadb_bench::ScriptOf(second, {"CWrite :  ", "CDBDirectory::Init : "});
         fs::copy_file(db, scanned, fs::copy_options::overwrite_existing);
         ok = !firstScript.empty() && !secondScript.empty();
     }
@@ -128,8 +95,7 @@ void Replay(benchmark::State& state, const fs::path& start, const std::string& s
         S().Restore(start);
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        if (Run(Environment(S().home) + "isql-fb -q -ch UTF8 -user ORVEL '" + S().db.string() + "' -i '" +
-                file.string() + "'") != 0)
+        if (Run(mediadb_bench::IsqlCommand(S().home, S().db, file)) != 0)
             g_peerFailed = true;
         out.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }

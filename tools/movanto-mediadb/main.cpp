@@ -59,7 +59,7 @@ int Usage() {
                          "              <column>...\n"
                          "       movanto-mediadb count [--distinct] [--sql] [--or] [conditions as for query]... [<column>...]\n"
                          "       movanto-mediadb scan [--trace <level> <file>] <folder>\n"
-                         "       movanto-mediadb reflect copy|move|rename <source> <target>\n"
+                         "       movanto-mediadb reflect [--trace <level> <file>] copy|move|rename <source> <target>\n"
                          "       movanto-mediadb reflect delete <source>\n"
                          "(folders end with '/')\n"
                          "       movanto-mediadb category add <name> [<parent id>]\n"
@@ -69,7 +69,7 @@ int Usage() {
                          "       movanto-mediadb extensions\n"
                          "       movanto-mediadb folder <folder>\n"
                          "       movanto-mediadb stream <file> [--start|--in|--out|--end|--length <value>]...\n"
-                         "       movanto-mediadb categories [conditions as for query]... | --file <file>\n"
+                         "       movanto-mediadb categories [--trace <level> <file>] [conditions as for query]... | --file <file>\n"
                          "Firebird's own tools reach the same database with FIREBIRD set to the engine root\n"
                          "<user data folder>/ORVEL/Common/Firebird and the user ORVEL.\n");
     return 2;
@@ -459,6 +459,14 @@ int Scan(const char* folderText, int level, const char* trace) {
 
 // Brings the catalogue in line with a copy, move, rename or deletion done on disk.
 int Reflect(int argc, char** argv) {
+    int level = 0;
+    const char* trace = nullptr;
+    if (argc > 4 && std::strcmp(argv[2], "--trace") == 0) {
+        level = std::atoi(argv[3]);
+        trace = argv[4];
+        argv += 3;
+        argc -= 3;
+    }
     if (argc < 4)
         return Usage();
     const std::string what = argv[2];
@@ -466,7 +474,7 @@ int Reflect(int argc, char** argv) {
     if ((deletion && argc != 4) || (!deletion && argc != 5) ||
         (what != "copy" && what != "move" && what != "rename" && !deletion))
         return Usage();
-    if (Login(0, nullptr, true) != 0)
+    if (Login(level, trace, true) != 0)
         return 1;
     const int32_t rc = woxdba::ReflectFileOperation(argv[3], deletion ? nullptr : argv[4], what == "copy" ? 0 : 1);
     WOXDBLogout();
@@ -598,10 +606,16 @@ int CategoryCommand(int argc, char** argv) {
 int CategoriesCommand(int argc, char** argv) {
     QueryConditions conditions;
     std::string file;
+    int level = 0;
+    const char* trace = nullptr;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         int32_t rc = 0;
-        if (arg == "--file" && i + 1 < argc) {
+        if (arg == "--trace" && i + 2 < argc) {
+            level = std::atoi(argv[i + 1]);
+            trace = argv[i + 2];
+            i += 2;
+        } else if (arg == "--file" && i + 1 < argc) {
             file = std::filesystem::absolute(argv[++i]).string();
         } else if ((arg == "--int" || arg == "--int64" || arg == "--float") && i + 3 < argc) {
             rc = conditions.Add(arg, argv[i + 1], argv[i + 2], argv[i + 3]);
@@ -617,7 +631,7 @@ int CategoriesCommand(int argc, char** argv) {
             return 2;
         }
     }
-    if (Login(0, nullptr, true) != 0)
+    if (Login(level, trace, true) != 0)
         return 1;
     IWOXDBCategoryList* list = nullptr;
     int rc = 0;
