@@ -123,6 +123,19 @@ def main():
         rc, rows, err = isql_list(env, db, "SELECT COUNT(*) FROM T_Files")
         check(rows == [["3"]], "no new records: %s" % rows)
 
+        # Nothing is recorded below an excluded folder.
+        excluded = os.path.join(tree, "Vacances", "2024")
+        isql_list(env, db, "UPDATE T_Directory SET C_DirectoryFlags=32 WHERE C_Directory='%s';\nCOMMIT;\n"
+                  "SELECT 1 FROM RDB$DATABASE" % ("/" + os.path.relpath(excluded, root).strip("/") + "/").replace("'", "''"))
+        with open(os.path.join(excluded, "new.avi"), "w") as f:
+            f.write("new")
+        s = subprocess.run([TOOL, "scan", tree], env=env, capture_output=True, text=True, timeout=300)
+        check("new.avi not recorded: 0x80000016" in s.stderr, "below an excluded folder: " + s.stderr)
+        check(isql_list(env, db, "SELECT COUNT(*) FROM T_Filename WHERE C_Filename='new.avi'")[1] == [["0"]],
+              "nothing of the refused file is stored")
+        os.remove(os.path.join(excluded, "new.avi"))
+        isql_list(env, db, "UPDATE T_Directory SET C_DirectoryFlags=0;\nCOMMIT;\nSELECT 1 FROM RDB$DATABASE")
+
         # A file removed on disk is marked missing.
         os.remove(os.path.join(tree, "Musique", "Tone.wav"))
         s = subprocess.run([TOOL, "scan", tree], env=env, capture_output=True, text=True, timeout=300)
