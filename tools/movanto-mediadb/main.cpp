@@ -18,7 +18,8 @@
 // movanto-mediadb extensions: the extension table with its flags.
 // movanto-mediadb stream <file> [--start|--in|--out|--end|--length <value>]...: writes a file's
 // stream markers (in their order, which the write and the schema both check).
-// movanto-mediadb folder <folder>: the recorded folders of a folder's subtree, the folder first.
+// movanto-mediadb folder <folder>: the recorded folders of a folder's subtree, the folder first,
+// then whether its files are the current user's alone and the names of their other users.
 // movanto-mediadb categories [conditions]... | --file <file>: the tree with each category's use
 // (0 none, 1 assigned, 3 a file under the conditions below it), or one file's categories.
 #include "ColCollection.h"
@@ -739,6 +740,14 @@ int FolderCommand(const char* path) {
                 row->Release();
             }
             below->Release();
+            // Whether the files below belong to the current user alone, and whose they are else.
+            int32_t only = 1;
+            std::string names;
+            const int32_t users = folder->GetOtherUsers(&only, &names);
+            if (users == 0)
+                std::printf("users\t%d\t%s\n", only, names.c_str());
+            else
+                std::printf("users\tnone 0x%08x\n", static_cast<unsigned>(users));
         }
         folder->Release();
     } catch (const IBPP::Exception& e) {

@@ -49,8 +49,21 @@ def main():
         before = files()
         # The subtree of a folder as the folder iterator lists it and as isql-fb's range gives it.
         q = subprocess.run([TOOL, "folder", tree + "/A"], env=env, capture_output=True, text=True, timeout=300)
-        listed = sorted(l.split("\t")[1][len(rel) - 1:] for l in q.stdout.splitlines())
+        listed = sorted(l.split("\t")[1][len(rel) - 1:] for l in q.stdout.splitlines() if not l.startswith("users"))
         check(q.returncode == 0 and listed == ["/A/", "/A/X/"], "the subtree of /A/: %s %s" % (listed, q.stderr))
+        check("users\tnone 0x80000000" in q.stdout, "no user owns anything yet: " + q.stdout)
+        # Files of two other users below /A/: the names once each, the second a prefix of the first.
+        isql_list(env, db, "INSERT INTO T_User (C_User) VALUES ('Ottok');\n"
+                           "INSERT INTO T_User (C_User) VALUES ('Otto');\n"
+                           "UPDATE T_Files SET C_RefUserID=(SELECT C_UserID FROM T_User WHERE C_User='Ottok') WHERE C_RefFilenameID IN (SELECT C_FilenameID FROM T_Filename "
+                           "WHERE C_Filename='one.avi');\nUPDATE T_Files SET C_RefUserID=(SELECT C_UserID FROM T_User WHERE C_User='Otto') "
+                           "WHERE C_RefFilenameID IN "
+                           "(SELECT C_FilenameID FROM T_Filename WHERE C_Filename='two.mp3');\nCOMMIT;\n"
+                           "SELECT 1 FROM RDB$DATABASE")
+        q = subprocess.run([TOOL, "folder", tree + "/A"], env=env, capture_output=True, text=True, timeout=300)
+        users = [l for l in q.stdout.splitlines() if l.startswith("users")]
+        check(users in (["users\t0\tOttok"], ["users\t0\tOtto, Ottok"]), "other users below /A/: %s" % users)
+        isql_list(env, db, "UPDATE T_Files SET C_RefUserID=NULL;\nCOMMIT;\nSELECT 1 FROM RDB$DATABASE")
         # mv A C: the subtree keeps its ids under the new folder texts.
         os.rename(os.path.join(tree, "A"), os.path.join(tree, "C"))
         reflect("move", tree + "/A/", tree + "/C/")
