@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,14 @@ struct Setup {
         if (Run(Environment(home) + tool + " reflect --trace 4 '" + moveTrace.string() + "'" + moveArgs) != 0 ||
             Run(Environment(home) + tool + " categories --trace 4 '" + treeTrace.string() + "' " + condition) != 0)
             return;
-        moveScript = ScriptOf(moveTrace, {"woxdba::MoveDir: ", "woxdba::MoveLocalDir: ", "CDBDirectory::Init : "});
+        // Each moved folder is its own transaction: its last statement renames its row.
+        const std::string traced = ScriptOf(moveTrace, {"woxdba::MoveDir: ", "woxdba::MoveLocalDir: ", "CDBDirectory::Init : "});
+        std::istringstream lines(traced);
+        for (std::string line; std::getline(lines, line);) {
+            moveScript += line + "\n";
+            if (line.rfind("UPDATE T_Directory SET C_Directory=", 0) == 0)
+                moveScript += "COMMIT;\n";
+        }
         treeScript = ScriptOf(treeTrace, {"CCategoryList::Execute_intern: "});
         // The query of unused categories is not traced.
         treeScript = "SELECT C_CategoryID FROM T_Category WHERE NOT EXISTS (SELECT C_RefCategoryID FROM T_CatAssign WHERE "
