@@ -30,6 +30,7 @@
 #include "WriteStatement.h"
 #include "Category.h"
 #include "Extensions.h"
+#include "Read.h"
 #include "FileOperations.h"
 
 #include <algorithm>
@@ -305,59 +306,62 @@ int Query(int argc, char** argv, bool count) {
     if (Login(0, nullptr, true) != 0)
         return 1;
     int rc = 0;
-    try {
+    // The reader of the program makes the statement and runs it; its rows are printed as they come.
+    IWOXDBRead* reader = nullptr;
+    CreateRead(conditions.Get(), &reader);
+    auto* read = static_cast<woxdba::CRead*>(reader);
+    if (!columns.none())
+        read->AddColumnOfInterest(columns, distinct ? 1 : 0);
+    if (showSql) {
         std::ostringstream sql;
         CBoundValues values;
-        sql << "SELECT ";
         if (count && !distinct) {
-            sql << "COUNT(*)";
+            sql << "SELECT COUNT(*) FROM ";
+            std::ostringstream full;
+            read->GetQueryString(full, 0, values);
+            const std::string text = full.str();
+            sql << text.substr(text.find(" FROM ") + 6);
         } else {
-            columns.GetColumnString(sql, statistic);
-            sql << (count ? " " : "");
+            read->GetQueryString(sql, count ? 0 : statistic, values);
         }
-        sql << " FROM ";
-        if (conditions.Get()) {
-            conditions.Get()->Prepare();
-            conditions.Get()->GetFromWhereString(sql, &columns, values);
+        std::string text = TraceForm(sql.str(), values);
+        if (!text.empty() && text.back() == ';')
+            text.pop_back();
+        std::printf("%s\n", text.c_str());
+    }
+    if (count) {
+        int32_t n = 0;
+        const int32_t r = reader->Count(&n);
+        if (r != 0) {
+            std::fprintf(stderr, "query failed: 0x%08x\n%s\n", static_cast<unsigned>(r),
+                         CDBAccessMap::Instance().FindOrCreateAccess()->LastErrorText().c_str());
+            rc = 1;
         } else {
-            sql << " T_Files ";
-            columns.GetJoinString(sql);
+            std::printf("%d\n", n);
         }
-        if (distinct) {
-            sql << " GROUP BY ";
-            columns.GetColumnString(sql, 0);
+    } else {
+        IWOXDBDataSet* row = nullptr;
+        int32_t r = statistic ? reader->ExecuteStatistic(&row, statistic) : reader->Execute(-1);
+        if (r == 0 && !statistic)
+            r = reader->Fetch(&row);
+        if (r < 0 && r != dbresult::General) {
+            std::fprintf(stderr, "query failed: 0x%08x\n%s\n", static_cast<unsigned>(r),
+                         CDBAccessMap::Instance().FindOrCreateAccess()->LastErrorText().c_str());
+            rc = 1;
         }
-        if (showSql)
-            std::printf("%s\n", TraceForm(sql.str(), values).c_str());
-        IBPP::Database db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
-        IBPP::Transaction tr = IBPP::TransactionFactory(db, IBPP::amRead);
-        tr->Start();
-        IBPP::Statement st = IBPP::StatementFactory(db, tr);
-        st->Prepare(sql.str());
-        BindValues(st, values);
-        st->Execute();
-        int rows = 0;
-        while (st->Fetch()) {
-            ++rows;
-            if (count) {
-                if (!distinct)
-                    rows = std::stoi(FieldText(st, 1));
-                continue;
-            }
+        while (row) {
+            IBPP::Statement& st = read->Statement();
             std::string line;
             for (int c = 1; c <= st->Columns(); ++c)
                 line += (c > 1 ? "\t" : "") + FieldText(st, c);
             std::printf("%s\n", line.c_str());
+            row->Release();
+            row = nullptr;
+            if (statistic || reader->Fetch(&row) != 0)
+                break;
         }
-        if (count)
-            std::printf("%d\n", rows);
-        st.reset();
-        tr->Commit();
-    } catch (const IBPP::Exception& e) {
-        std::fprintf(stderr, "query failed: 0x%08x %s :\n%s\n", static_cast<unsigned>(e.EngineCode()), e.Origin(),
-                     e.ErrorMessage());
-        rc = 1;
     }
+    reader->Release();
     WOXDBLogout();
     return rc;
 }
