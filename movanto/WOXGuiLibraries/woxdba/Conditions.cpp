@@ -1,9 +1,14 @@
 #include "Conditions.h"
 
 #include "DBAccess.h"
+#include "DBAccessMap.h"
+#include "SplitPath.h"
 #include "DBErrors.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <new>
 #include <sstream>
@@ -20,20 +25,6 @@ std::string FloatText(double value) {
     out.precision(6);
     out << value;
     return out.str();
-}
-
-CBoundValue IntegerValue(int64_t v) {
-    CBoundValue b;
-    b.kind = CBoundValue::Integer;
-    b.integer = v;
-    return b;
-}
-
-CBoundValue FloatValue(double v) {
-    CBoundValue b;
-    b.kind = CBoundValue::Float;
-    b.text = FloatText(v);
-    return b;
 }
 
 [[noreturn]] void Fail(const std::string& message, int32_t code) {
@@ -138,8 +129,7 @@ woxdba::CBaseCondition* OfLibrary(IWOXDBCondition* condition) {
     return dynamic_cast<woxdba::CBaseCondition*>(condition);
 }
 
-template <typename T>
-int32_t CreateColumnCondition(IWOXDBCondition** out, const CWOXDBCol* column, const T* value, int comparator) {
+template <typename... Args> int32_t CreateColumnCondition(IWOXDBCondition** out, const CWOXDBCol* column, Args... args) {
     *out = nullptr;
     woxdba::CColumnCnd* condition = new (std::nothrow) woxdba::CColumnCnd;
     if (!condition)
@@ -148,7 +138,7 @@ int32_t CreateColumnCondition(IWOXDBCondition** out, const CWOXDBCol* column, co
     CDBRetryState state;
     for (;;) {
         try {
-            condition->Set(column ? *column : CWOXDBCol(), value, comparator);
+            condition->Set(column ? *column : CWOXDBCol(), args...);
             *out = condition;
             return 0;
         } catch (const CIBPPExtensionException& e) {
@@ -164,7 +154,67 @@ int32_t CreateColumnCondition(IWOXDBCondition** out, const CWOXDBCol* column, co
     }
 }
 
+// The collation clause of the file names, " COLLATE name ".
+std::string FileNameCollation() {
+    return CDBAccessMap::Instance().GetCollation_intern(1);
+}
+
+// A bound text under a collation: the engine needs the parameter's type to collate it.
+std::string CollatedParameter(const std::string& collation) {
+    return "CAST(? AS VARCHAR(1024) CHARACTER SET WIN1252)" + collation;
+}
+
+// The eighteen digits of the media creation time of a moment, as a number.
+int64_t MediaTimeDigits(const SYSTEMTIME& t) {
+    char digits[40];
+    std::snprintf(digits, sizeof digits, "%04i%02i%02i%02i%02i%02i%03i0", t.wYear, t.wMonth, t.wDay, t.wHour,
+                  t.wMinute, t.wSecond, t.wMilliseconds);
+    return std::strtoll(digits, nullptr, 10);
+}
+
+int DaysInMonth(int year, int month) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0))
+        return 29;
+    return month >= 1 && month <= 12 ? kDays[month - 1] : 31;
+}
+
+// A local moment as a UTC file time.
+int64_t UtcFileTime(const SYSTEMTIME& local) {
+    FILETIME ft{}, utc{};
+    if (!SystemTimeToFileTime(&local, &ft) || !LocalFileTimeToFileTime(&ft, &utc))
+        Fail("Time conversion failed!", dbresult::BadValue);
+    return static_cast<int64_t>((static_cast<uint64_t>(utc.dwHighDateTime) << 32) | utc.dwLowDateTime);
+}
+
 } // namespace
+
+CBoundValue BoundInteger(int64_t value) {
+    CBoundValue b;
+    b.kind = CBoundValue::Integer;
+    b.integer = value;
+    return b;
+}
+
+CBoundValue BoundDigits(int64_t value) {
+    CBoundValue b = BoundInteger(value);
+    b.kind = CBoundValue::Digits;
+    return b;
+}
+
+CBoundValue BoundText(const std::string& value) {
+    CBoundValue b;
+    b.kind = CBoundValue::Text;
+    b.text = value;
+    return b;
+}
+
+CBoundValue BoundFloat(double value) {
+    CBoundValue b;
+    b.kind = CBoundValue::Float;
+    b.text = FloatText(value);
+    return b;
+}
 
 std::string CBoundValue::Literal() const {
     switch (kind) {
@@ -172,6 +222,8 @@ std::string CBoundValue::Literal() const {
         return std::to_string(integer);
     case Float:
         return "'" + text + "'";
+    case Digits:
+        return "'" + std::to_string(integer) + "'";
     case Text:
         break;
     }
@@ -187,7 +239,7 @@ std::string CBoundValue::Literal() const {
 void BindValues(IBPP::Statement& statement, const CBoundValues& values) {
     for (size_t i = 0; i < values.size(); ++i) {
         const int parameter = static_cast<int>(i + 1);
-        if (values[i].kind == CBoundValue::Integer)
+        if (values[i].kind == CBoundValue::Integer || values[i].kind == CBoundValue::Digits)
             statement->Set(parameter, values[i].integer);
         else
             statement->Set(parameter, values[i].text);
@@ -204,6 +256,23 @@ std::string TraceForm(const std::string& text, const CBoundValues& values) {
             out += c;
     }
     return out;
+}
+
+std::string WriteLiterals(const std::string& text, const CBoundValues& values) {
+    const size_t placeholders = static_cast<size_t>(std::count(text.begin(), text.end(), '?'));
+    if (placeholders != values.size())
+        throw CIBPPExtensionException("WriteLiterals", "Values do not match the placeholders", dbresult::BadValue);
+    for (const CBoundValue& v : values) {
+        if (v.kind != CBoundValue::Text)
+            continue;
+        if (v.text.size() > kLiteralMaxBytes)
+            throw CIBPPExtensionException("WriteLiterals", "Text too long for a definition", dbresult::BadValue);
+        for (unsigned char c : v.text)
+            if (c < 0x20 || c == 0x7F)
+                throw CIBPPExtensionException("WriteLiterals", "Control character in a definition's text",
+                                              dbresult::BadValue);
+    }
+    return TraceForm(text, values);
 }
 
 namespace woxdba {
@@ -315,7 +384,7 @@ void CColumnCnd::Set(const CWOXDBCol& column, const int* value, int comparator) 
             m_text = name + op + (null ? "null" : "?");
         } else if (comparator == 6) {
             m_text = "bin_and(" + name + ",?)=?";
-            m_values = {IntegerValue(*value), IntegerValue(*value)};
+            m_values = {BoundInteger(*value), BoundInteger(*value)};
             return;
         } else if (comparator == 7) {
             m_text = "bin_and(" + name + ",?)=0";
@@ -323,19 +392,24 @@ void CColumnCnd::Set(const CWOXDBCol& column, const int* value, int comparator) 
             Fail("Invalid comparator on flags!", dbresult::BadValue);
         }
         if (!null)
-            m_values.push_back(IntegerValue(*value));
+            m_values.push_back(BoundInteger(*value));
         return;
     }
     if (column == C_Tempo || column == TempoAsInt) {
         if (!null && (comparator == 0 || comparator == 1)) {
             m_text = comparator == 0 ? WOX_STREAM_RANGE("(C_Tempo>=? AND C_Tempo<?)")
                                      : WOX_STREAM_RANGE("(C_Tempo<=? OR C_Tempo>=?)");
-            m_values = {FloatValue(*value - 0.5), FloatValue(*value + 0.5)};
+            m_values = {BoundFloat(*value - 0.5), BoundFloat(*value + 0.5)};
         } else {
             m_text = Fill(WOX_STREAM("C_Tempo"), op, null);
             if (!null)
-                m_values.push_back(IntegerValue(*value));
+                m_values.push_back(BoundInteger(*value));
         }
+        return;
+    }
+    if (column == C_Year) {
+        const std::string digits = null ? std::string() : std::to_string(*value);
+        Set(column, null ? nullptr : digits.c_str(), comparator, 0);
         return;
     }
     const char* pattern = FindPattern(kIntPatterns, column);
@@ -343,7 +417,7 @@ void CColumnCnd::Set(const CWOXDBCol& column, const int* value, int comparator) 
         Unsupported(column, "int");
     m_text = Fill(pattern, op, null);
     if (!null)
-        m_values.push_back(IntegerValue(*value));
+        m_values.push_back(BoundInteger(*value));
 }
 
 void CColumnCnd::Set(const CWOXDBCol& column, const int64_t* value, int comparator) {
@@ -360,7 +434,7 @@ void CColumnCnd::Set(const CWOXDBCol& column, const int64_t* value, int comparat
     m_text = Fill(pattern, OperatorFor(comparator, null), null);
     m_values.clear();
     if (!null)
-        m_values.push_back(IntegerValue(*value));
+        m_values.push_back(BoundInteger(*value));
 }
 
 void CColumnCnd::Set(const CWOXDBCol& column, const float* value, int comparator) {
@@ -373,7 +447,277 @@ void CColumnCnd::Set(const CWOXDBCol& column, const float* value, int comparator
     m_text = Fill(pattern, op, null);
     m_values.clear();
     if (!null)
-        m_values.push_back(FloatValue(*value));
+        m_values.push_back(BoundFloat(*value));
+}
+
+void CColumnCnd::Set(const CWOXDBCol& column, const char* text, int comparator, int exact) {
+    m_column = column;
+    m_values.clear();
+    m_text.clear();
+    const bool null = text == nullptr;
+    const char* op = OperatorFor(comparator, null);
+    const std::string sub = comparator == 0 && exact ? "=" : "IN";
+    if (column == C_Year) {
+        if (null) {
+            m_text = std::string("C_MediaCreationTm") + op + "null";
+            return;
+        }
+        const int64_t lo = std::strtoll(text, nullptr, 10) * 100000000000000LL;
+        const int64_t hi = lo + 100000000000000LL;
+        if (comparator == 0 || comparator == 1) {
+            m_text = comparator == 0 ? "C_MediaCreationTm>=? AND C_MediaCreationTm<?"
+                                     : "C_MediaCreationTm<? OR C_MediaCreationTm>=?";
+            m_values = {BoundDigits(lo), BoundDigits(hi)};
+        } else {
+            m_text = std::string("C_MediaCreationTm") + op + "?";
+            m_values = {BoundDigits(comparator == 3 || comparator == 4 ? hi : lo)};
+        }
+        return;
+    }
+    if (null) {
+        const char* name = column == C_Artist ? "C_RefArtistID" : column == C_Album ? "C_RefAlbumID"
+                           : column == C_Genre  ? "C_RefGenreID"
+                                                : nullptr;
+        if (!name)
+            Fail("A missing text is only compared for artist, album and genre", dbresult::BadValue);
+        m_text = std::string(name) + " " + op + " null";
+        return;
+    }
+    const std::string value = text;
+    if (column == C_Bitrate || column == C_Tempo || column == C_AutoLoudness) {
+        float number = 0;
+        char rest = 0;
+        if (std::sscanf(text, "%f %c", &number, &rest) != 1) {
+            std::ostringstream message;
+            message << "Couldn't convert " << value << " to float for column" << column;
+            Fail(message.str(), dbresult::BadValue);
+        }
+        Set(column, &number, comparator);
+        return;
+    }
+    if (column == C_VolumeSerial) {
+        char* end = nullptr;
+        errno = 0;
+        const long long serial = std::strtoll(text, &end, 10);
+        if (end == text || *end || errno || serial < INT32_MIN || serial > static_cast<long long>(UINT32_MAX))
+            Fail("Not a volume serial number: " + value, dbresult::BadValue);
+        m_text = Fill(WOX_VOLUME("C_VolumeSerial"), op, false);
+        m_values = {BoundInteger(static_cast<int32_t>(static_cast<uint32_t>(serial)))};
+        return;
+    }
+    if (column == PathColumns) {
+        SetPath(value, comparator);
+        return;
+    }
+    // Names: u(C_Name r), the value compared plainly or both sides upper-cased under the collation.
+    const std::string u = exact ? "" : "UPPER";
+    struct Named {
+        const CWOXDBCol* column;
+        const char* head; // before u
+        const char* name; // the compared column
+        const char* tail; // after r
+        bool subselect;   // head takes the subselect operator
+    };
+    static const Named kNamed[] = {
+        {&C_Artist, "C_RefArtistID %s (SELECT C_ArtistID FROM T_Artist WHERE ", "C_Artist", ")", true},
+        {&C_Album, "C_RefAlbumID %s (SELECT C_AlbumID FROM T_Album WHERE ", "C_Album", ")", true},
+        {&C_Genre, "C_RefGenreID %s (SELECT C_GenreID FROM T_Genre WHERE ", "C_Genre", ")", true},
+        {&C_Title, "", "C_Title", "", false},
+        {&C_Comment, "", "C_Comment", "", false},
+        {&CategoryNameColumn,
+         "C_FileID IN (SELECT C_RefFileID FROM T_CatAssign WHERE C_RefCategoryID IN ( SELECT C_CategoryID FROM "
+         "T_Category WHERE ",
+         "C_Category", "))", false},
+        {&C_SPInstr, "C_RefSPInstrID %s (SELECT C_SPInstrID FROM T_SPInstr WHERE ", "C_SPInstr", ")", true},
+        {&C_SPStyle, "C_RefSPStyleID %s (SELECT C_SPStyleID FROM T_SPStyle WHERE ", "C_SPStyle", ")", true},
+        {&C_SPInstrGroup,
+         "C_RefSPInstrID IN (SELECT C_SPInstrID FROM T_SPInstr WHERE C_RefSPInstrGroupID %s (SELECT "
+         "C_SPInstrGroupID FROM T_SPInstrGroup WHERE ",
+         "C_SPInstrGroup", "))", true},
+        {&C_SPStyleGroup,
+         "C_RefSPStyleID IN (SELECT C_SPStyleID FROM T_SPStyle WHERE C_RefSPStyleGroupID %s (SELECT "
+         "C_SPStyleGroupID FROM T_SPStyleGroup WHERE ",
+         "C_SPStyleGroup", "))", true},
+    };
+    for (const Named& n : kNamed) {
+        if (*n.column != column)
+            continue;
+        std::string r;
+        if (exact) {
+            r = std::string(")") + op + "?";
+        } else {
+            const std::string c = FileNameCollation();
+            r = " " + c + ")" + op + "UPPER(" + CollatedParameter(c) + ")";
+        }
+        std::string head = n.head;
+        if (n.subselect)
+            head.replace(head.find("%s"), 2, sub);
+        m_text = head + u + "(" + n.name + r + n.tail;
+        m_values = {BoundText(value)};
+        return;
+    }
+    static const Pattern kTextPatterns[] = {
+        {&C_Directory, "C_RefDirectoryID %s (SELECT C_DirectoryID FROM T_Directory WHERE C_Directory%s%s)"},
+        {&C_Filename, "C_RefFilenameID %s (SELECT C_FilenameID FROM T_Filename WHERE C_Filename%s%s)"},
+        {&C_Extension, "C_RefExtensionID IN (SELECT C_ExtensionID FROM T_Extension WHERE C_Extension%s%s)"},
+        {&C_VolumeName, WOX_VOLUME("C_Volumename")},
+        {&C_HRes, WOX_VISUAL("C_HRes")},
+        {&C_VRes, WOX_VISUAL("C_VRes")},
+        {&C_FileID, "C_FileID%s%s"},
+        {&C_RefDirectoryID, "C_RefDirectoryID%s%s"},
+    };
+    const char* pattern = FindPattern(kTextPatterns, column);
+    if (!pattern)
+        Unsupported(column, "string");
+    std::string filled = pattern;
+    const size_t s = filled.find("%s ");
+    if (s != std::string::npos && s < filled.find("%s%s"))
+        filled.replace(s, 2, sub);
+    m_text = Fill(filled.c_str(), op, false);
+    m_values = {BoundText(value)};
+}
+
+void CColumnCnd::SetPath(const std::string& path, int comparator) {
+    const CSplitPath split(path.c_str());
+    const std::string folder = static_cast<const char*>(split.GetFolderPath());
+    const std::string name = static_cast<const char*>(split.GetFileName());
+    const char* op = OperatorText(comparator);
+#define WOX_PATH_DIR(cond) "C_RefDirectoryID IN (SELECT C_DirectoryID FROM T_Directory WHERE " cond ")"
+#define WOX_PATH_NAME(cond) "C_RefFilenameID IN (SELECT C_FilenameID FROM T_Filename WHERE " cond ")"
+#define WOX_PATH_NOT_DIR(cond) "C_RefDirectoryID NOT IN (SELECT C_DirectoryID FROM T_Directory WHERE " cond ")"
+#define WOX_PATH_NOT_NAME(cond) "C_RefFilenameID NOT IN (SELECT C_FilenameID FROM T_Filename WHERE " cond ")"
+    switch (comparator) {
+    case 0:
+        m_text = WOX_PATH_DIR("C_Directory=?") " AND " WOX_PATH_NAME("C_Filename=?");
+        m_values = {BoundText(folder), BoundText(name)};
+        return;
+    case 1:
+        m_text = WOX_PATH_DIR("C_Directory!=?") " OR " WOX_PATH_NAME("C_Filename!=?");
+        m_values = {BoundText(folder), BoundText(name)};
+        return;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        m_text = std::string(WOX_PATH_DIR("C_Directory")).insert(sizeof WOX_PATH_DIR("C_Directory") - 2, op + std::string("?")) +
+                 " OR ( " WOX_PATH_DIR("C_Directory=?") " AND " +
+                 std::string(WOX_PATH_NAME("C_Filename")).insert(sizeof WOX_PATH_NAME("C_Filename") - 2, op + std::string("?")) + ")";
+        m_values = {BoundText(folder), BoundText(folder), BoundText(name)};
+        return;
+    case 6:
+        m_text = WOX_PATH_DIR("C_Directory CONTAINING ?") " OR " WOX_PATH_NAME("C_Filename CONTAINING ?");
+        m_values = {BoundText(path), BoundText(path)};
+        return;
+    case 7:
+        m_text = WOX_PATH_NOT_DIR("C_Directory CONTAINING ?") " AND " WOX_PATH_NOT_NAME("C_Filename CONTAINING ?");
+        m_values = {BoundText(path), BoundText(path)};
+        return;
+    case 8:
+    case 9: {
+        const std::string c = FileNameCollation();
+        const std::string v = "UPPER(" + CollatedParameter(c) + ")";
+        if (comparator == 8) {
+            m_text = "C_RefDirectoryID IN (SELECT C_DirectoryID FROM T_Directory WHERE UPPER(C_Directory) STARTING "
+                     "WITH " + v + ")";
+            m_values = {BoundText(folder)};
+        } else {
+            m_text = "C_RefDirectoryID IN (SELECT C_DirectoryID FROM T_Directory WHERE UPPER(C_Directory) NOT "
+                     "STARTING WITH " + v + ") OR C_RefFilenameID IN (SELECT C_FilenameID FROM T_Filename WHERE "
+                     "UPPER(C_Filename) NOT STARTING WITH " + v + ")";
+            m_values = {BoundText(folder), BoundText(name)};
+        }
+        return;
+    }
+    default:
+        Fail(std::string("Virtual composite table \"Path\" comparison operator ") + op + " not implemented",
+             kUnsupported);
+    }
+#undef WOX_PATH_DIR
+#undef WOX_PATH_NAME
+#undef WOX_PATH_NOT_DIR
+#undef WOX_PATH_NOT_NAME
+}
+
+void CColumnCnd::Set(const CWOXDBCol& column, const SYSTEMTIME* value, int comparator, int resolution) {
+    m_column = column;
+    m_values.clear();
+    const bool null = value == nullptr;
+    const char* op = OperatorFor(comparator, null);
+    const bool media = column == C_MediaCreationTm || column == C_Year;
+    const char* fileTime = column == C_CreationTime    ? "C_CreationTime"
+                           : column == C_LastWriteTime ? "C_LastWriteTime"
+                           : column == C_JpxLastWrite  ? "C_JpxLastWrite"
+                                                       : nullptr;
+    if (!media && !fileTime)
+        Unsupported(column, "SYSTEMTIME");
+    const char* head = column == C_JpxLastWrite ? "C_FileID IN (SELECT C_RefFileID FROM T_VisualInfo WHERE " : "";
+    const char* tail = column == C_JpxLastWrite ? ")" : "";
+    if (null) {
+        if (media) {
+            m_text = comparator == 0 ? "(C_MediaCreationTm IS null)" : "(C_MediaCreationTm IS NOT null)";
+            return;
+        }
+        if (comparator == 0)
+            Fail("Invalid comparator on NULL!", dbresult::BadValue);
+        m_text = std::string(head) + "(" + fileTime + " IS NOT null)" + tail;
+        return;
+    }
+    if (column == C_Year)
+        resolution = 3;
+    if (resolution < 0 || resolution > 3)
+        Fail("Unsupported time res", dbresult::BadValue);
+    SYSTEMTIME lo = *value, hi = *value;
+    if (resolution >= 1) {
+        lo.wHour = lo.wMinute = lo.wSecond = lo.wMilliseconds = 0;
+        hi.wHour = 23;
+        hi.wMinute = hi.wSecond = 59;
+        hi.wMilliseconds = 999;
+    }
+    if (resolution >= 3) {
+        lo.wMonth = 1;
+        hi.wMonth = 12;
+    }
+    int64_t l = 0, u = 0;
+    if (media) {
+        // As digits, day 0 and month 0 lie before the period and day 31 after it.
+        if (resolution >= 2) {
+            lo.wDay = 0;
+            hi.wDay = 31;
+        }
+        if (resolution >= 3)
+            lo.wMonth = 0;
+        l = MediaTimeDigits(lo);
+        u = MediaTimeDigits(hi);
+    } else {
+        // File times: the real first and last instant of the period.
+        if (resolution >= 2) {
+            lo.wDay = 1;
+            hi.wDay = static_cast<WORD>(DaysInMonth(hi.wYear, hi.wMonth));
+        }
+        l = UtcFileTime(lo);
+        u = UtcFileTime(hi);
+    }
+    if (comparator == 3 || comparator == 4)
+        l = u;
+    const std::string name = media ? "C_MediaCreationTm" : fileTime;
+    if (comparator == 0 || comparator == 1) {
+        if (media)
+            m_text = comparator == 0 ? " (C_MediaCreationTm >= ? AND C_MediaCreationTm <= ?) "
+                                     : " (C_MediaCreationTm < ? OR C_MediaCreationTm > ?) ";
+        else
+            m_text = std::string(head) +
+                     (comparator == 0 ? "(" + name + ">=? AND " + name + "<=?)" : "(" + name + "<? OR " + name + ">?)") +
+                     tail;
+        m_values = {BoundDigits(l), BoundDigits(u)};
+        return;
+    }
+    if (media) {
+        m_text = std::string(" C_MediaCreationTm ") + op + " ?";
+        m_values = {BoundDigits(l)};
+    } else {
+        m_text = std::string(head) + name + op + "?" + tail;
+        m_values = {BoundInteger(l)};
+    }
 }
 
 } // namespace woxdba
@@ -395,8 +739,29 @@ int32_t CreateFloatColumnCondition(IWOXDBCondition** out, const CWOXDBCol* colum
     return CreateColumnCondition(out, column, &value, comparator);
 }
 
+int32_t CreateStringColumnCondition(IWOXDBCondition** out, const CWOXDBCol* column, const char* value, int comparator,
+                                    int exact) {
+    return CreateColumnCondition(out, column, value, comparator, exact);
+}
+
+int32_t CreateTimeColumnCondition(IWOXDBCondition** out, const CWOXDBCol* column, const SYSTEMTIME* value,
+                                  int comparator, int resolution) {
+    return CreateColumnCondition(out, column, value, comparator, resolution);
+}
+
 int32_t CombineConditions(IWOXDBCondition** out, IWOXDBCondition* first, IWOXDBCondition* second, int orJoin) {
     *out = nullptr;
+    auto* firstExtensions = dynamic_cast<woxdba::CExtensionCnd*>(first);
+    auto* secondExtensions = dynamic_cast<woxdba::CExtensionCnd*>(second);
+    if (orJoin && firstExtensions && secondExtensions && firstExtensions->ViewName().empty()) {
+        // Either extension: one condition with both in its list.
+        auto* merged = new (std::nothrow) woxdba::CExtensionCnd(*firstExtensions, *secondExtensions);
+        if (!merged)
+            return dbresult::OutOfMemory;
+        merged->AddRef();
+        *out = merged;
+        return 0;
+    }
     auto* combined = new (std::nothrow) woxdba::CCombinedCondition(OfLibrary(first), OfLibrary(second), orJoin);
     if (!combined)
         return dbresult::OutOfMemory;

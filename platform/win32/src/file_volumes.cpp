@@ -393,7 +393,8 @@ BOOL GetVolumeInformationA(LPCSTR rootPathName, LPSTR volumeName, DWORD volumeNa
     if (!CopyText(m ? LabelOf(m->source) : std::string(), volumeName, volumeNameSize) ||
         !CopyText(name, fsName, fsNameSize))
         return FALSE;
-    if (serial) {
+    if (serial && !(m && VolumeSerialOfSource(m->source, *serial))) {
+        // Without an id of its own, the file system's statfs id.
         int words[2];
         static_assert(sizeof(sf.f_fsid) == sizeof words);
         std::memcpy(words, &sf.f_fsid, sizeof words);

@@ -42,6 +42,12 @@ def isql(env, db, sql):
     return r.returncode, [l.strip() for l in r.stdout.splitlines() if l.strip()], r.stderr
 
 
+def gfix_clean(env, db):
+    """gfix -v -full finds the database sound."""
+    g = subprocess.run(["gfix", "-v", "-full", "-user", "ORVEL", db], env=env, capture_output=True, text=True)
+    check(g.returncode == 0 and not g.stdout.strip() and not g.stderr.strip(), "gfix: %s %s" % (g.stdout, g.stderr))
+
+
 def expected(name):
     with open(os.path.join(DATA, name)) as f:
         return [l.rstrip("\n") for l in f if l.strip()]

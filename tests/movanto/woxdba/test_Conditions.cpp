@@ -206,3 +206,207 @@ TEST(CombinedConditions, NestedAndTopLevelForms) {
 }
 
 } // namespace
+
+namespace {
+
+SYSTEMTIME Moment(int y, int mo, int d, int h, int mi, int s, int ms) {
+    SYSTEMTIME t{};
+    t.wYear = static_cast<WORD>(y);
+    t.wMonth = static_cast<WORD>(mo);
+    t.wDay = static_cast<WORD>(d);
+    t.wHour = static_cast<WORD>(h);
+    t.wMinute = static_cast<WORD>(mi);
+    t.wSecond = static_cast<WORD>(s);
+    t.wMilliseconds = static_cast<WORD>(ms);
+    return t;
+}
+
+} // namespace
+
+// Forms that need no collation: exact texts, the year, numbers as text, media times. The
+// compared-without-case forms are run against the engine by the outside check.
+TEST(ColumnConditions, TextAndTimeFormsWriteTheirPredicates) {
+    const SYSTEMTIME march = Moment(2007, 3, 3, 14, 5, 6, 7);
+    const SYSTEMTIME bad = Moment(2007, 2, 30, 0, 0, 0, 0);
+    const int year = 2007;
+    const std::string volume = "C_RefDirectoryID IN (SELECT C_DirectoryID FROM T_Directory WHERE C_RefVolumeID IN ( "
+                               "SELECT C_VolumeID FROM T_Volume WHERE ";
+    struct Case {
+        const char* what;
+        std::function<int32_t(IWOXDBCondition**)> make;
+        int32_t rc;
+        std::string text;
+    } cases[] = {
+        {"exact title", [&](auto o) { return CreateStringColumnCondition(o, &C_Title, "o'k", 6, 1); }, 0,
+         "((C_Title) CONTAINING 'o''k')"},
+        {"artist =", [&](auto o) { return CreateStringColumnCondition(o, &C_Artist, "A", 0, 1); }, 0,
+         "(C_RefArtistID = (SELECT C_ArtistID FROM T_Artist WHERE (C_Artist)='A'))"},
+        {"artist !=", [&](auto o) { return CreateStringColumnCondition(o, &C_Artist, "A", 1, 1); }, 0,
+         "(C_RefArtistID IN (SELECT C_ArtistID FROM T_Artist WHERE (C_Artist)!='A'))"},
+        {"no genre", [&](auto o) { return CreateStringColumnCondition(o, &C_Genre, nullptr, 0, 0); }, 0,
+         "(C_RefGenreID  IS  null)"},
+        {"no title", [&](auto o) { return CreateStringColumnCondition(o, &C_Title, nullptr, 0, 0); },
+         dbresult::BadValue, ""},
+        {"null <", [&](auto o) { return CreateStringColumnCondition(o, &C_Genre, nullptr, 2, 0); },
+         dbresult::BadValue, ""},
+        {"folder", [&](auto o) { return CreateStringColumnCondition(o, &C_Directory, "/A'/", 0, 1); }, 0,
+         "(C_RefDirectoryID = (SELECT C_DirectoryID FROM T_Directory WHERE C_Directory='/A''/'))"},
+        {"extension", [&](auto o) { return CreateStringColumnCondition(o, &C_Extension, "'); DROP TABLE T_Files; --", 0, 1); },
+         0, "(C_RefExtensionID IN (SELECT C_ExtensionID FROM T_Extension WHERE C_Extension='''); DROP TABLE T_Files; --'))"},
+        {"year 2007", [&](auto o) { return CreateStringColumnCondition(o, &C_Year, "2007", 0, 0); }, 0,
+         "(C_MediaCreationTm>='200700000000000000' AND C_MediaCreationTm<'200800000000000000')"},
+        {"not 2007", [&](auto o) { return CreateStringColumnCondition(o, &C_Year, "2007", 1, 0); }, 0,
+         "(C_MediaCreationTm<'200700000000000000' OR C_MediaCreationTm>='200800000000000000')"},
+        {"after 2007", [&](auto o) { return CreateStringColumnCondition(o, &C_Year, "2007", 3, 0); }, 0,
+         "(C_MediaCreationTm>'200800000000000000')"},
+        {"before 2007", [&](auto o) { return CreateStringColumnCondition(o, &C_Year, "2007", 2, 0); }, 0,
+         "(C_MediaCreationTm<'200700000000000000')"},
+        {"int year", [&](auto o) { return CreateIntColumnCondition(o, &C_Year, &year, 0); }, 0,
+         "(C_MediaCreationTm>='200700000000000000' AND C_MediaCreationTm<'200800000000000000')"},
+        {"tempo text", [&](auto o) { return CreateStringColumnCondition(o, &C_Tempo, "120", 0, 0); }, 0,
+         std::string("(") + kStream + "C_Tempo='120.000000'))"},
+        {"tempo fast", [&](auto o) { return CreateStringColumnCondition(o, &C_Tempo, "fast", 0, 0); },
+         dbresult::BadValue, ""},
+        {"serial unsigned", [&](auto o) { return CreateStringColumnCondition(o, &C_VolumeSerial, "4294967295", 0, 0); },
+         0, "(" + volume + "C_VolumeSerial=-1)))"},
+        {"serial text", [&](auto o) { return CreateStringColumnCondition(o, &C_VolumeSerial, "1 OR 1=1", 0, 0); },
+         dbresult::BadValue, ""},
+        {"path =", [&](auto o) { return CreateStringColumnCondition(o, &PathColumns, "/Music/a'b.mp3", 0, 0); }, 0,
+         "(C_RefDirectoryID IN (SELECT C_DirectoryID FROM T_Directory WHERE C_Directory='/Music/') AND "
+         "C_RefFilenameID IN (SELECT C_FilenameID FROM T_Filename WHERE C_Filename='a''b.mp3'))"},
+        {"path 12", [&](auto o) { return CreateStringColumnCondition(o, &PathColumns, "/a/b", 12, 0); },
+         static_cast<int32_t>(0x80000004u), ""},
+        {"bitrate name", [&](auto o) { return CreateStringColumnCondition(o, &C_Filesize, "1", 0, 0); },
+         static_cast<int32_t>(0x80000004u), ""},
+        {"day", [&](auto o) { return CreateTimeColumnCondition(o, &C_MediaCreationTm, &march, 0, 1); }, 0,
+         "( (C_MediaCreationTm >= '200703030000000000' AND C_MediaCreationTm <= '200703032359599990') )"},
+        {"after the month", [&](auto o) { return CreateTimeColumnCondition(o, &C_MediaCreationTm, &march, 3, 2); }, 0,
+         "( C_MediaCreationTm > '200703312359599990')"},
+        {"year column is by year", [&](auto o) { return CreateTimeColumnCondition(o, &C_Year, &march, 2, 0); }, 0,
+         "( C_MediaCreationTm < '200700000000000000')"},
+        {"no media time", [&](auto o) { return CreateTimeColumnCondition(o, &C_MediaCreationTm, nullptr, 0, 4); }, 0,
+         "((C_MediaCreationTm IS null))"},
+        {"written", [&](auto o) { return CreateTimeColumnCondition(o, &C_LastWriteTime, nullptr, 1, 0); }, 0,
+         "((C_LastWriteTime IS NOT null))"},
+        {"never written", [&](auto o) { return CreateTimeColumnCondition(o, &C_LastWriteTime, nullptr, 0, 0); },
+         dbresult::BadValue, ""},
+        {"resolution 4", [&](auto o) { return CreateTimeColumnCondition(o, &C_CreationTime, &march, 0, 4); },
+         dbresult::BadValue, ""},
+        {"30 February", [&](auto o) { return CreateTimeColumnCondition(o, &C_CreationTime, &bad, 0, 0); },
+         dbresult::BadValue, ""},
+        {"title time", [&](auto o) { return CreateTimeColumnCondition(o, &C_Title, &march, 0, 0); },
+         static_cast<int32_t>(0x80000004u), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IWOXDBCondition* condition = reinterpret_cast<IWOXDBCondition*>(0x1);
+        EXPECT_EQ(c.make(&condition), c.rc);
+        if (c.rc != 0) {
+            EXPECT_EQ(condition, nullptr);
+            continue;
+        }
+        ASSERT_NE(condition, nullptr);
+        EXPECT_EQ(Nested(condition), c.text);
+        condition->Release();
+    }
+}
+
+// File times: the period's real first and last instant, whatever the month's length.
+TEST(ColumnConditions, FileTimePeriodsAreRealDates) {
+    const SYSTEMTIME feb = Moment(2008, 2, 10, 14, 5, 6, 7);
+    IWOXDBCondition* month = nullptr;
+    ASSERT_EQ(CreateTimeColumnCondition(&month, &C_JpxLastWrite, &feb, 0, 2), 0);
+    std::ostringstream text;
+    CBoundValues values;
+    static_cast<woxdba::CBaseCondition*>(month)->GetFromWhereString(text, nullptr, values);
+    EXPECT_EQ(text.str(), "(C_FileID IN (SELECT C_RefFileID FROM T_VisualInfo WHERE (C_JpxLastWrite>=? AND "
+                          "C_JpxLastWrite<=?)))");
+    ASSERT_EQ(values.size(), 2u);
+    FILETIME local{}, first{}, last{};
+    SYSTEMTIME t = Moment(2008, 2, 1, 0, 0, 0, 0);
+    ASSERT_TRUE(SystemTimeToFileTime(&t, &local) && LocalFileTimeToFileTime(&local, &first));
+    t = Moment(2008, 2, 29, 23, 59, 59, 999);
+    ASSERT_TRUE(SystemTimeToFileTime(&t, &local) && LocalFileTimeToFileTime(&local, &last));
+    auto ticks = [](const FILETIME& f) { return static_cast<int64_t>((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime); };
+    EXPECT_EQ(values[0].integer, ticks(first));
+    EXPECT_EQ(values[1].integer, ticks(last));
+    month->Release();
+}
+
+// Definitions that take no parameters get their values written in, or refused.
+TEST(LiteralWriter, WritesValuesOrRefuses) {
+    CBoundValue quote;
+    quote.kind = CBoundValue::Text;
+    quote.text = "'); DROP TABLE T_Files; --";
+    CBoundValue number;
+    number.integer = -12;
+    EXPECT_EQ(WriteLiterals("C_Title=? AND C_FileID=?", {quote, number}),
+              "C_Title='''); DROP TABLE T_Files; --' AND C_FileID=-12");
+    CBoundValue control = quote, longText = quote;
+    control.text = "a\nb";
+    longText.text.assign(kLiteralMaxBytes + 1, 'x');
+    for (const auto& [text, values] : std::vector<std::pair<std::string, CBoundValues>>{
+             {"C_Title=?", {control}}, {"C_Title=?", {longText}}, {"C_Title=? OR ?", {quote}}, {"1=1", {quote}}}) {
+        try {
+            WriteLiterals(text, values);
+            ADD_FAILURE() << "written: " << text;
+        } catch (const IBPP::Exception& e) {
+            EXPECT_EQ(e.EngineCode(), dbresult::BadValue);
+        }
+    }
+}
+
+// Where a file lies, what it is, which category holds it: nested forms with their values bound.
+TEST(PlaceConditions, NestedFormsBindTheirValues) {
+    struct Case {
+        const char* what;
+        std::function<int32_t(IWOXDBCondition**)> make;
+        std::string text;
+    } cases[] = {
+        {"fixed disks", [](auto o) { return CreateLocationCondition(o, 0, 1); },
+         " (C_RefDirectoryID IN ( SELECT C_DirectoryID FROM T_Directory WHERE bin_and(C_DirectoryType,0)=C_DirectoryType "
+         "AND C_RefVolumeID IN (SELECT C_VolumeID FROM T_Volume WHERE C_Location=1)))"},
+        {"kind 5", [](auto o) { return CreateLocationCondition(o, 2, 5); }, ""},
+        {"extension", [](auto o) { return CreateExtensionCondition(o, "o'k"); },
+         "(C_RefExtensionID=(SELECT C_ExtensionID FROM T_Extension WHERE C_Extension='o''k'))"},
+        {"media type", [](auto o) { return CreateMediatypeCondition(o, 6); },
+         "C_RefExtensionID IN (SELECT C_ExtensionID FROM T_Extension WHERE bin_and(C_MediatypeFlags,6)!=0)"},
+        {"category", [](auto o) { return CreateCategoryCondition(o, 17, 0); },
+         " (EXISTS (SELECT C_RefFileID FROM T_CatAssign WHERE T_CatAssign.C_RefFileID=T_Files.C_FileID AND "
+         "C_RefCategoryID=17))"},
+        {"with sub-categories", [](auto o) { return CreateCategoryCondition(o, 17, 1); },
+         "(C_FileID IN ( SELECT C_CatAFileID FROM SP_GET_CAT_MEMBERS(17) ))"},
+        {"all users", [](auto o) { return CreateVisibilityCondition(o, 0, 0, 1); }, "(1=1)"},
+        {"all users, hidden files", [](auto o) { return CreateVisibilityCondition(o, 1, 0, 1); },
+         "(1=1 AND bin_and(C_FileFlags,10)=0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IWOXDBCondition* condition = nullptr;
+        ASSERT_EQ(c.make(&condition), 0);
+        EXPECT_EQ(Nested(condition), c.text);
+        condition->Release();
+    }
+    // Two extensions joined by OR become one condition with both in its list.
+    IWOXDBCondition *avi = nullptr, *mp3 = nullptr, *either = nullptr;
+    ASSERT_EQ(CreateExtensionCondition(&avi, "avi"), 0);
+    ASSERT_EQ(CreateExtensionCondition(&mp3, "mp3"), 0);
+    ASSERT_EQ(CombineConditions(&either, avi, mp3, 1), 0);
+    auto* merged = dynamic_cast<woxdba::CExtensionCnd*>(either);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->Count(), 2);
+    for (IWOXDBCondition* c : {avi, mp3, either})
+        c->Release();
+    // A file on a volume of an unknown kind has no predicate; one on a network share names it.
+    woxdba::CFileCnd* none = new woxdba::CFileCnd("/a/b.avi", 7, 5);
+    none->AddRef();
+    EXPECT_EQ(Nested(none), "()");
+    none->Release();
+    woxdba::CFileCnd* share = new woxdba::CFileCnd("//srv/O'Brien/Films/a'b.avi", "//srv/O'Brien", 4);
+    share->AddRef();
+    EXPECT_EQ(Nested(share), "(C_RefDirectoryID=(SELECT C_DirectoryID FROM T_Directory WHERE T_Directory.C_Directory='/Films/' "
+                             "AND C_RefVolumeID=(SELECT C_VolumeID FROM T_Volume WHERE C_Location=4 AND "
+                             "C_Drive='//srv/O''Brien/'))\t\t AND C_RefFilenameID=(SELECT C_FilenameID FROM T_Filename "
+                             "WHERE T_Filename.C_Filename='a''b.avi'))");
+    share->Release();
+}

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <locale>
+#include <sstream>
 #include <ctime>
 
 namespace IBPP {
@@ -288,6 +290,16 @@ void IStatement::Prepare(const std::string& sql) {
     m_in->Bind();
     for (short& n : m_in->nulls)
         n = -1; // parameters are NULL until set
+    // A procedure call or a statement with RETURNING gives one row at once, without a cursor.
+    const char item = isc_info_sql_stmt_type;
+    char info[16] = {};
+    gds.m_isc_dsql_sql_info(status, &m_handle, 1, &item, sizeof info, info);
+    Check(gds, "Statement::Prepare", status);
+    m_singleton = false;
+    if (info[0] == isc_info_sql_stmt_type) {
+        const int length = gds.m_isc_vax_integer(info + 1, 2);
+        m_singleton = gds.m_isc_vax_integer(info + 3, static_cast<short>(length)) == isc_info_sql_stmt_exec_procedure;
+    }
 }
 
 void IStatement::Execute() {
@@ -301,6 +313,12 @@ void IStatement::Execute() {
         m_cursor = false;
     }
     XSQLDA* in = m_in->da->sqld > 0 ? m_in->da : nullptr;
+    if (m_singleton) {
+        XSQLDA* out = m_out->da->sqld > 0 ? m_out->da : nullptr;
+        gds.m_isc_dsql_execute2(status, m_tr->Handle(), &m_handle, 1, in, out);
+        Check(gds, "Statement::Execute", status);
+        return;
+    }
     gds.m_isc_dsql_execute(status, m_tr->Handle(), &m_handle, 1, in);
     Check(gds, "Statement::Execute", status);
     m_cursor = m_out->da->sqld > 0;
@@ -367,6 +385,24 @@ bool IStatement::Get(int column, std::string& value) const {
         int64_t n = 0;
         std::memcpy(&n, v.sqldata, sizeof n);
         value = std::to_string(n);
+        return true;
+    }
+    case SQL_FLOAT:
+    case SQL_DOUBLE: {
+        // In the C locale's form, with the digits the type holds.
+        double d = 0;
+        if ((v.sqltype & ~1) == SQL_FLOAT) {
+            float f = 0;
+            std::memcpy(&f, v.sqldata, sizeof f);
+            d = f;
+        } else {
+            std::memcpy(&d, v.sqldata, sizeof d);
+        }
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out.precision((v.sqltype & ~1) == SQL_FLOAT ? 9 : 17);
+        out << d;
+        value = out.str();
         return true;
     }
     default:

@@ -171,6 +171,7 @@ private:
     unsigned m_handle = 0;
     std::unique_ptr<Area> m_out, m_in;
     bool m_cursor = false;
+    bool m_singleton = false; // results come with Execute
     std::string m_sql;
 };
 using Statement = std::shared_ptr<IStatement>;

@@ -340,5 +340,13 @@ const MountEntry* FindMountForPath(const std::vector<MountEntry>& table, const s
 UINT DriveTypeOfMount(const MountEntry& mount);
 // False for kernel and virtual file systems (proc, sysfs, cgroup, devpts, ...).
 bool IsRealFileSystem(const MountEntry& mount);
+// The serial number of a volume from its file system's own id, which a re-mount keeps: the id of
+// a source "UUID=..." (a substituted table names it so) or the one udev lists for the source's
+// device under /dev/disk/by-uuid. FAT's "ABCD-1234" is the 32 bits 0xABCD1234; 16 hex digits
+// (NTFS) give their low 32 bits; a longer UUID is folded into 32 bits by XOR of its four 32-bit
+// words (big-endian, dashes ignored). False when the source has no such id.
+bool VolumeSerialOfSource(const std::string& source, DWORD& serial);
+// The folding above for the text of an id; false for a text that is no hexadecimal id.
+bool VolumeSerialOfId(const std::string& id, DWORD& serial);
 
 } // namespace win32

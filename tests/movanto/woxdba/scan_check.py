@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""movanto-mediadb scan beside Firebird's isql-fb and the system's own view of the files: a tree of
+files made by ffmpeg and sox (quotes in names; refused: a file without extension, a name outside the code page, a name
+differing only in case) is recorded;
+T_Files, T_Filename, T_Directory, T_Volume equal the tree (sizes, FILETIMEs of os.stat, folder
+texts relative to the mount root); the volume's location, file system and serial equal what
+findmnt, lsblk and statvfs report; a second scan of the unchanged tree assigns only the
+last-write time and size; a file removed on disk gets flag 8; gfix finds the database sound."""
+import os
+import subprocess
+import sys
+import tempfile
+
+from outside_check import check, env_for, failures, gfix_clean, login
+from query_check import isql_list
+
+TOOL = sys.argv[1]
+EPOCH_AS_FILETIME = 116444736000000000
+
+
+def filetime(path):
+    return os.stat(path).st_mtime_ns // 100 + EPOCH_AS_FILETIME
+
+
+def make_tree(top):
+    os.makedirs(os.path.join(top, "Vacances", "2024", "O'Brien"))
+    os.makedirs(os.path.join(top, "Musique"))
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5", "-t", "1",
+                    os.path.join(top, "Vacances", "2024", "clip.avi")], check=True)
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=32x24", "-frames:v", "1",
+                    os.path.join(top, "Vacances", "2024", "O'Brien", "photo d'été.jpg")], check=True)
+    subprocess.run(["sox", "-n", "-r", "8000", os.path.join(top, "Musique", "Tone.wav"), "synth", "0.2", "sine", "440"],
+                   check=True)
+    # Refused, nothing stored: no extension, a name the catalogue's code page cannot hold, a name
+    # that differs from a recorded one only in case.
+    for name in ("notes", "\u540d\u524d.mp3", "tone.wav"):
+        with open(os.path.join(top, "Musique", name), "w") as f:
+            f.write("refused\n")
+
+
+def mount_of(path):
+    out = subprocess.run(["findmnt", "-no", "TARGET,SOURCE,FSTYPE", "-T", path], capture_output=True, text=True).stdout
+    target, source, fstype = out.split()[:3]
+    return target, source, fstype
+
+
+def expected_serial(target, source):
+    uuid = subprocess.run(["blkid", "-s", "UUID", "-o", "value", source], capture_output=True, text=True).stdout.strip()
+    if uuid and os.path.exists("/dev/disk/by-uuid/" + uuid):
+        hexd = uuid.replace("-", "")
+        if len(hexd) == 8:
+            value = int(hexd, 16)
+        elif len(hexd) == 16:
+            value = int(hexd[8:], 16)
+        else:
+            value = 0
+            for i in range(0, 32, 8):
+                value ^= int(hexd[i:i + 8], 16)
+    else:
+        fsid = os.statvfs(target).f_fsid
+        a, b = fsid & 0xFFFFFFFF, (fsid >> 32) & 0xFFFFFFFF
+        value = a ^ (((b << 16) | (b >> 16)) & 0xFFFFFFFF)
+    return value - (1 << 32) if value >= 1 << 31 else value
+
+
+def main():
+    with tempfile.TemporaryDirectory() as home, tempfile.TemporaryDirectory(dir=os.getcwd()) as tree:
+        env = env_for(home)
+        r = login(env)
+        check(r.returncode == 0, "login: " + r.stderr)
+        db = r.stdout.split("database ", 1)[-1].strip()
+        tree = os.path.realpath(tree)
+        make_tree(tree)
+        target, source, fstype = mount_of(tree)
+        root = target.rstrip("/") + "/"
+        s = subprocess.run([TOOL, "scan", tree], env=env, capture_output=True, text=True, timeout=300)
+        check(s.returncode == 1 and "recorded 3, missing 0, failed 3" in s.stdout and
+              all(n in s.stderr for n in ("notes", "\u540d\u524d.mp3", "tone.wav")),
+              "scan records three files and names the three it refuses: %s %s" % (s.stdout, s.stderr))
+        rc, rows, err = isql_list(env, db, "SELECT N.C_Filename, D.C_Directory, F.C_Filesize, F.C_LastWriteTime, "
+                                           "F.C_FileFlags FROM T_Files F JOIN T_Filename N ON N.C_FilenameID="
+                                           "F.C_RefFilenameID JOIN T_Directory D ON D.C_DirectoryID=F.C_RefDirectoryID")
+        check(rc == 0, "isql-fb reads the files: " + err)
+        ours = sorted(rows)
+        theirs = []
+        for folder, _, names in os.walk(tree):
+            for name in names:
+                if "." not in name or name in ("\u540d\u524d.mp3", "tone.wav"):
+                    continue
+                path = os.path.join(folder, name)
+                text = "/" + os.path.relpath(folder, root).strip("/") + "/"
+                theirs.append([name, text.replace("//", "/"), str(os.path.getsize(path)), str(filetime(path)), "0"])
+        check(ours == sorted(theirs), "files as isql-fb reads them equal the tree:\n%s\n%s" % (ours, sorted(theirs)))
+        rc, rows, err = isql_list(env, db, "SELECT C_Location, C_FilesystemName, C_VolumeSerial, C_Drive FROM T_Volume")
+        removable = subprocess.run(["lsblk", "-no", "RM", source], capture_output=True, text=True).stdout.strip()
+        location = "2" if removable == "1" else "1"
+        check(rows == [[location, fstype, str(expected_serial(target, source)), root]],
+              "the volume as findmnt, lsblk and statvfs see it: %s (%s %s %s)" % (rows, fstype, source, removable))
+        # The extension table as the tool lists it and as isql-fb reads it.
+        listed = sorted(l.split("\t")[:2] for l in subprocess.run([TOOL, "extensions"], env=env, capture_output=True,
+                                                                   text=True).stdout.splitlines())
+        check(listed == sorted(isql_list(env, db, "SELECT C_ExtensionID, C_Extension FROM T_Extension")[1]) and
+              ["avi", "jpg", "wav"] == sorted({e for _, e in listed} & {"avi", "jpg", "wav"}),
+              "extensions listed: %s" % listed)
+        # Every parent folder has its row, each one pointing at its parent.
+        rc, rows, err = isql_list(env, db, "SELECT C.C_Directory, P.C_Directory FROM T_Directory C LEFT JOIN "
+                                           "T_Directory P ON P.C_DirectoryID=C.C_RefParentDirID")
+        for child, parent in rows:
+            if child == "/":
+                check(parent == "", "the root folder has no parent")
+            else:
+                check(parent == child[:child.rstrip("/").rfind("/") + 1], "parent of %s is %s" % (child, parent))
+
+        # A second scan of the unchanged tree: only the times and sizes are assigned.
+        trace = os.path.join(home, "trace.txt")
+        s = subprocess.run([TOOL, "scan", "--trace", "4", trace, tree], env=env, capture_output=True, text=True,
+                           timeout=300)
+        with open(trace, errors="replace") as f:
+            updates = [l for l in f if "UPDATE T_Files SET" in l]
+        check(len(updates) == 3 and all("SET C_LastWriteTime=" in l and "C_FACFlags=bin_or" in l and
+                                        "C_FACFlags='" not in l for l in updates),
+              "the second scan updates without assigning the FAC flags: %s" % updates)
+        rc, rows, err = isql_list(env, db, "SELECT COUNT(*) FROM T_Files")
+        check(rows == [["3"]], "no new records: %s" % rows)
+
+        # Nothing is recorded below an excluded folder.
+        excluded = os.path.join(tree, "Vacances", "2024")
+        isql_list(env, db, "UPDATE T_Directory SET C_DirectoryFlags=32 WHERE C_Directory='%s';\nCOMMIT;\n"
+                  "SELECT 1 FROM RDB$DATABASE" % ("/" + os.path.relpath(excluded, root).strip("/") + "/").replace("'", "''"))
+        with open(os.path.join(excluded, "new.avi"), "w") as f:
+            f.write("new")
+        s = subprocess.run([TOOL, "scan", tree], env=env, capture_output=True, text=True, timeout=300)
+        check("new.avi not recorded: 0x80000016" in s.stderr, "below an excluded folder: " + s.stderr)
+        check(isql_list(env, db, "SELECT COUNT(*) FROM T_Filename WHERE C_Filename='new.avi'")[1] == [["0"]],
+              "nothing of the refused file is stored")
+        os.remove(os.path.join(excluded, "new.avi"))
+        isql_list(env, db, "UPDATE T_Directory SET C_DirectoryFlags=0;\nCOMMIT;\nSELECT 1 FROM RDB$DATABASE")
+
+        # A file removed on disk is marked missing.
+        os.remove(os.path.join(tree, "Musique", "Tone.wav"))
+        s = subprocess.run([TOOL, "scan", tree], env=env, capture_output=True, text=True, timeout=300)
+        check("missing 1" in s.stdout, "the removed file is found missing: " + s.stdout + s.stderr)
+        rc, rows, err = isql_list(env, db, "SELECT N.C_Filename, F.C_FileFlags FROM T_Files F JOIN T_Filename N ON "
+                                           "N.C_FilenameID=F.C_RefFilenameID WHERE bin_and(F.C_FileFlags, 8)=8")
+        check(rows == [["Tone.wav", "8"]], "flag 8 on the removed file only: %s" % rows)
+        # Stream markers out of order: refused by the write before anything is written, and by the
+        # schema's trigger against stored values, with the message isql-fb gets for the same values.
+        clip = os.path.join(tree, "Vacances", "2024", "clip.avi")
+        q = subprocess.run([TOOL, "stream", clip, "--start", "0", "--in", "100", "--out", "50"], env=env,
+                           capture_output=True, text=True, timeout=120)
+        check(q.returncode == 1 and "invalid out marker" in q.stderr, "markers out of order: " + q.stderr)
+        q = subprocess.run([TOOL, "stream", clip, "--out", "50"], env=env, capture_output=True, text=True, timeout=120)
+        check(q.returncode == 0, "an out marker alone: " + q.stderr)
+        q = subprocess.run([TOOL, "stream", clip, "--in", "100"], env=env, capture_output=True, text=True, timeout=120)
+        r = subprocess.run(["isql-fb", "-q", "-ch", "UTF8", "-user", "ORVEL", db], env=env, capture_output=True,
+                           text=True, input="UPDATE T_StreamInfo SET C_InMarker=100;\n", timeout=120)
+        check(q.returncode == 1 and "E_INVAL_OUT_MARKER" in q.stderr and "E_INVAL_OUT_MARKER" in r.stderr,
+              "the trigger refuses an in marker after the stored out marker: %s | %s" % (q.stderr, r.stderr))
+        check(isql_list(env, db, "SELECT C_InMarker, C_OutMarker FROM T_StreamInfo")[1] == [["", "50"]],
+              "nothing of the refused writes is stored")
+        gfix_clean(env, db)
+    if failures:
+        sys.exit(1)
+    print("scan agrees with the tree and with isql-fb")
+
+
+if __name__ == "__main__":
+    main()

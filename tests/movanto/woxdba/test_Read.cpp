@@ -1,0 +1,126 @@
+// The query reader over records the write statement made: getters from the row, the extra query
+// of an unselected column, detached rows, counts and statistics.
+#include "DBAccessMap.h"
+#include "Read.h"
+#include "WriteStatement.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace woxdbcol;
+
+namespace {
+
+// Records a file of the volume with serial 77 (not mounted here) from its parts.
+void Record(const char* folder, const char* name, const char* title, int64_t size, const SYSTEMTIME* created) {
+    IWOXDBWrite* write = nullptr;
+    ASSERT_EQ(CreateWrite(&write), 0);
+    write->SetDrive("/");
+    write->SetDirectory(folder);
+    write->SetFileName(name);
+    write->SetVolumeName("Disk");
+    write->SetFileSystemName("ext4");
+    write->SetLocation(1);
+    write->SetVolumeSerial(77);
+    write->SetDirectoryType(0);
+    const int64_t written = 133000000000000000LL;
+    write->SetLastWriteTime(&written);
+    write->SetFileSize(size);
+    if (title)
+        write->SetTitle(title);
+    if (created)
+        write->SetMediaCreationTime(created);
+    ASSERT_EQ(write->Execute(), 0) << CDBAccessMap::Instance().FindOrCreateAccess()->LastErrorText();
+    ASSERT_EQ(write->Commit(), 0);
+    write->Release();
+}
+
+} // namespace
+
+TEST(QueryReader, RowsAnswerFromTheRowOrByTheirFileNumber) {
+    ASSERT_EQ(CDBAccess::Login(0, nullptr, 0), 0) << CDBAccessMap::Instance().FindOrCreateAccess()->LastErrorText();
+    SYSTEMTIME saturday{};
+    saturday.wYear = 2008;
+    saturday.wMonth = 3;
+    saturday.wDay = 15;
+    saturday.wHour = 12;
+    saturday.wMinute = 30;
+    saturday.wSecond = 45;
+    saturday.wMilliseconds = 123;
+    saturday.wDayOfWeek = 6;
+    Record("/music/", "a.mp3", "O'Brien", 100, &saturday);
+    Record("/music/", "b.mp3", nullptr, 250, nullptr);
+
+    IWOXDBRead* reader = nullptr;
+    ASSERT_EQ(CreateRead(nullptr, &reader), 0);
+    ASSERT_EQ(reader->AddColumnOfInterest(C_FileID | C_Filename, 0), 0);
+    EXPECT_EQ(reader->AddColumnOfInterest(CWOXDBCol(8), 0), static_cast<int32_t>(0x80000000u)); // no such column
+    ASSERT_EQ(reader->Execute(-1), 0);
+    IWOXDBDataSet* first = nullptr;
+    ASSERT_EQ(reader->Fetch(&first), 0);
+    std::string name, title;
+    ASSERT_EQ(first->GetFilename(name), 0);
+    EXPECT_EQ(name, "a.mp3");
+    ASSERT_EQ(first->GetTitle(title), 0); // not selected: asked by the file number
+    EXPECT_EQ(title, "O'Brien");
+    SYSTEMTIME t{};
+    ASSERT_EQ(first->GetMediaCreationTime(&t), 0);
+    EXPECT_EQ(t.wYear, 2008);
+    EXPECT_EQ(t.wMilliseconds, 123);
+    EXPECT_EQ(t.wDayOfWeek, 6);
+    std::string root;
+    EXPECT_EQ(first->GetDrive(root), static_cast<int32_t>(0x80000014u)); // the volume is mounted nowhere
+    std::string path;
+    EXPECT_EQ(first->GetNetworkRoot(path), static_cast<int32_t>(0x80000015u));
+
+    IWOXDBDataSet* second = nullptr;
+    ASSERT_EQ(reader->Fetch(&second), 0);
+    // The first row is detached now: it still answers, by its file number.
+    name.clear();
+    ASSERT_EQ(first->GetFilename(name), 0);
+    EXPECT_EQ(name, "a.mp3");
+    std::string none = "kept";
+    EXPECT_EQ(second->GetTitle(none), static_cast<int32_t>(0x80000000u));
+    int32_t source = 5;
+    EXPECT_EQ(second->GetMetaDataSource(&source), 0);
+    EXPECT_EQ(source, 0);
+    IWOXDBDataSet* end = nullptr;
+    EXPECT_EQ(reader->Fetch(&end), static_cast<int32_t>(0x80000000u));
+    first->Release();
+    second->Release();
+    int32_t n = 0;
+    ASSERT_EQ(reader->Count(&n), 0);
+    EXPECT_EQ(n, 2);
+    reader->Release();
+
+    // Without the file number first, an unselected column cannot be asked for.
+    ASSERT_EQ(CreateRead(nullptr, &reader), 0);
+    reader->AddColumnOfInterest(C_Filename | C_Directory, 0);
+    ASSERT_EQ(reader->Execute(-1), 0);
+    IWOXDBDataSet* row = nullptr;
+    ASSERT_EQ(reader->Fetch(&row), 0);
+    EXPECT_EQ(row->GetTitle(title), static_cast<int32_t>(0x8000000Bu));
+    row->Release();
+    reader->Release();
+
+    // Sums over a condition, and a distinct count.
+    IWOXDBCondition* music = nullptr;
+    ASSERT_EQ(CreateStringColumnCondition(&music, &C_Directory, "/music/", 0, 1), 0);
+    ASSERT_EQ(CreateRead(music, &reader), 0);
+    music->Release();
+    reader->AddColumnOfInterest(C_Filesize, 0);
+    ASSERT_EQ(reader->ExecuteStatistic(&row, 1), 0);
+    int64_t total = 0;
+    ASSERT_EQ(row->GetFilesize(&total), 0);
+    EXPECT_EQ(total, 350);
+    row->Release();
+    reader->Release();
+    ASSERT_EQ(CreateRead(nullptr, &reader), 0);
+    reader->AddColumnOfInterest(C_Directory, 1);
+    ASSERT_EQ(reader->Count(&n), 0);
+    EXPECT_EQ(n, 1);
+    reader->Release();
+    WOXDBLogout();
+}
