@@ -10,6 +10,7 @@
 #include "model/ModelWalk.h"
 #include "model/ObjectListServices.h"
 #include "model/ObjectSearch.h"
+#include "model/RubberCurves.h"
 #include "model/PlayListEntry.h"
 #include "model/ViewServices.h"
 #include "model/VipTime.h"
@@ -132,6 +133,18 @@ void RegisterMoveTemplate() {
     t.AddItem("Button", "Aperçu", WS_TABSTOP, P::IDC_PREVIEW, 196, 170, 60, 12);
     t.AddItem("Button", "Éditer", WS_VISIBLE | WS_TABSTOP, P::IDC_EDIT, 196, 170, 60, 12);
     win32::RegisterDialogTemplate(IDD_EASYFX_MOVE, t);
+}
+
+// Every placement curve of the camera's object deleted and switched off (the group's own delete is
+// the keyframe timeline's, which does not exist here), and the group built again.
+void DeleteCameraKeyframes(CSizePos& camera) {
+    PlayListEntry* object = camera.GetObject();
+    if (!object)
+        return;
+    const int32_t* ids = GetSizePosCurveIds();
+    for (int32_t i = 0; i < GetSizePosCurveCount(); ++i)
+        DeleteAndSwitchOffCurve(object, ids[i]);
+    camera.RebuildKeyframes();
 }
 
 bool ShiftHeld() {
@@ -520,7 +533,7 @@ void CZezaFx_MoveSubPage::ApplyCameraMove(const RECT& start, int32_t startPos, c
     m_busy = 1;
     if (!m_camera.GetObject())
         CameraAt(m_object->ple_StartZeit);
-    m_camera.DeleteAllKeyframes();
+    DeleteCameraKeyframes(m_camera);
     ResetPlacementParameters(m_object);
     CameraAt(m_camera.GetPosition());
     const SIZE m = MediaSize();
@@ -704,9 +717,9 @@ void CZezaFx_MoveSubPage::NudgeCrop(UINT direction, int32_t step, int units) {
     if (!Eligible())
         return;
     RECT r = GetCropRect(units);
-    SIZE limit{100, 100};
-    if (units == SIZEPOS_UNITS_FRAME)
-        CalcPIVideoSize(&limit, m_arrangement);
+    if (!m_camera.GetObject())
+        CameraAt(m_object->ple_StartZeit);
+    const SIZE limit = units == SIZEPOS_UNITS_FRAME ? m_camera.GetFrameSize() : SIZE{100, 100};
     const LONG w = W(r), h = H(r);
     switch (direction) {
     case VK_LEFT:
@@ -758,7 +771,7 @@ void CZezaFx_MoveSubPage::ResetRegion() {
     if (HasCameraKeyframes()) {
         ResetObjectPlacement(m_object);
         CameraAt(m_camera.GetPosition());
-        m_camera.DeleteAllKeyframes();
+        DeleteCameraKeyframes(m_camera);
     }
     const SIZE m = MediaSize();
     m_camera.SetSrcRect(RECT{0, 0, m.cx, m.cy}, 0.0, SIZEPOS_UNITS_FRAME, 0, 0);
@@ -776,7 +789,7 @@ void CZezaFx_MoveSubPage::RemoveMoves() {
     if (!m_object || !m_arrangement || !HasCameraKeyframes())
         return;
     const RECT r = GetCropRect(SIZEPOS_UNITS_FRAME);
-    m_camera.DeleteAllKeyframes();
+    DeleteCameraKeyframes(m_camera);
     ResetPlacementParameters(m_object);
     CameraAt(m_camera.GetPosition());
     m_camera.SetSrcRect(r, 0.0, SIZEPOS_UNITS_FRAME, SIZEPOS_SRC_FOLLOW, 0);
@@ -1285,7 +1298,7 @@ void RemoveCameraMove(PlayListEntry* object) {
         return;
     CSizePos camera;
     camera.SetObject(object, arrangement, nullptr, object->ple_StartZeit);
-    camera.DeleteAllKeyframes();
+    DeleteCameraKeyframes(camera);
     camera.FreeKeyframes();
     DrawRealTimeBMPandAvi(arrangement, GetCursorPosition(arrangement), 0);
     object->ple_Flags |= PLE_CHANGED;
