@@ -71,6 +71,9 @@ const char* EffectPageForExplorerButton(const char* button) {
         {"IDC_BUTTON_SM_DISTORTION_SUB_PAGE", "IDC_DIALOG_SM_DISTORTION_SUB_PAGE"},
         {"IDC_BUTTON_SM_3DDIST_SUB_PAGE", "IDC_DIALOG_SM_DISTORTION_SUB_PAGE"},
         {"IDC_BUTTON_SM_ARTFILTERS_SUB_PAGE", "IDC_DIALOG_SM_ARTFILTERS_SUB_PAGE"},
+        {"IDC_BUTTON_SM_MOVE_SUB_PAGE", "IDC_DIALOG_SM_MOVE_SUB_PAGE"},
+        {"IDC_BUTTON_SM_COLOR_SUB_PAGE", "IDC_DIALOG_SM_COLOR_SUB_PAGE"},
+        {"IDC_BUTTON_SM_CHROMAKEY_SUB_PAGE", "IDC_DIALOG_SM_CHROMAKEY_SUB_PAGE"},
     };
     for (const auto& p : kPages)
         if (button && std::strcmp(button, p.button) == 0)

@@ -1,7 +1,9 @@
 // The effect page host.
 #include "easyfx/EffectPageHost.h"
 
+#include "easyfx/ZezaFx_ColorPages.h"
 #include "easyfx/ZezaFx_Lines.h"
+#include "easyfx/ZezaFx_Move.h"
 #include "easyfx/ZezaFx_Optimize.h"
 #include "easyfx/ZezaFx_Playspeed.h"
 #include "easyfx/ZezaFx_QuickTitle.h"
@@ -30,6 +32,9 @@ const std::vector<PageKind>& Kinds() {
         {"IDC_DIALOG_SM_ARTFILTERS_SUB_PAGE", IDD_EASYFX_ARTFILTERS,
          [] { return new CZezaFxArtFiltersPage; }},
         {"IDC_DIALOG_SM_PLAYSPEED_SUB_PAGE", IDD_EASYFX_PLAYSPEED, [] { return new CZezaFxPlayspeedPage; }},
+        {"IDC_DIALOG_SM_MOVE_SUB_PAGE", IDD_EASYFX_MOVE, [] { return new CZezaFx_MoveSubPage; }},
+        {"IDC_DIALOG_SM_COLOR_SUB_PAGE", IDD_EASYFX_COLOR, [] { return new CZezaFxColorPage; }},
+        {"IDC_DIALOG_SM_CHROMAKEY_SUB_PAGE", IDD_EASYFX_CHROMAKEY, [] { return new CZezaFxChromakeyPage; }},
         {"IDC_DIALOG_SM_VPM", IDD_EASYFX_VPM, [] { return new CZezaFxVideoPluginManagerDummy; }},
         {"IDC_DIALOG_PREV_NEXT", IDD_EASYFX_PREVNEXT_ROW, [] { return new CZezaFx_PrevNextRow; }, true},
         {"IDC_DIALOG_FADES", IDD_EASYFX_FADES_LINE, [] { return new CZezaFx_LengthEditDialog; }, true},

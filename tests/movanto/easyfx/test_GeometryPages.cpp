@@ -2,6 +2,7 @@
 // selection by a click in the preview, the colour read under a point, the movement page's key
 // positions, start and end regions, and its moves, nudges and zoom steps on a real object.
 #include "EasyFxFixture.h"
+#include "FakeTrackerOwner.h"
 
 #include "easyfx/ZezaFx_Move.h"
 #include "easyfx/ZezaFx_SizePos.h"
@@ -18,7 +19,9 @@
 #include <deque>
 #include <vector>
 
+using easyfxtest::CFakeTrackerOwner;
 using easyfxtest::EasyFxTest;
+using easyfxtest::g_owner;
 
 namespace {
 
@@ -29,44 +32,6 @@ void ExpectRect(const RECT& r, LONG l, LONG t, LONG rr, LONG b) {
     EXPECT_EQ(r.top, t);
     EXPECT_EQ(r.right, rr);
     EXPECT_EQ(r.bottom, b);
-}
-
-// A monitor preview that records what the pages ask of it.
-class CFakeTrackerOwner : public CEasyFxTrackerOwner {
-public:
-    CTrackerListenerAccu& TrackerListeners() override { return tracker; }
-    CPipetteListenerAccu& PipetteListeners() override { return pipette; }
-    int GetTrackerMode() override { return mode; }
-    int SetTrackerMode(int m) override {
-        ++modeCalls;
-        return std::exchange(mode, m);
-    }
-    bool GetTrackerQuadrangle(Quadrangle* out) override {
-        *out = quad;
-        return true;
-    }
-    bool SetTrackerQuadrangle(const Quadrangle& q, int) override {
-        quad = q;
-        return true;
-    }
-    bool GetTrackerViewRect(RECT* out) override {
-        *out = view;
-        return true;
-    }
-    void SetPipetteMode(bool on) override { pipetteOn = on; }
-    void SetRectangleTool(bool on) override { rectangleOn = on; }
-
-    CTrackerListenerAccu tracker;
-    CPipetteListenerAccu pipette;
-    int mode = 0, modeCalls = 0;
-    Quadrangle quad{};
-    RECT view{0, 0, 384, 216};
-    bool pipetteOn = false, rectangleOn = false;
-};
-
-CFakeTrackerOwner* g_owner = nullptr;
-CEasyFxTrackerOwner* CurrentOwner() {
-    return g_owner;
 }
 
 // The base with its pure operations recorded.
@@ -104,7 +69,7 @@ protected:
         RegisterSizePositionGeometry();
         arrangement->pi_Res[0] = 1920, arrangement->pi_Res[1] = 1080;
         arrangement->pi_AspectRatio = 16.0 / 9.0;
-        static const VideoMonitorTrackerServices services{&CurrentOwner};
+        static const VideoMonitorTrackerServices services{&easyfxtest::CurrentOwner};
         SetVideoMonitorTrackerServices(&services);
     }
     void TearDown() override {
