@@ -33,7 +33,7 @@ namespace {
 constexpr char kChromaSkin[] = "CZezaFx_ChromaKeySubPage.ini";
 constexpr char kColorSkin[] = "CZezaFx_ColorSubPage.ini";
 constexpr UINT IDS_MIX_MODE_HINT = 8992;
-constexpr UINT kOk = 2719, kCancel = 1583;
+constexpr UINT kOk = 2719, kCancel = 1583; // the answer 1 is the first button
 
 constexpr MixModeRow kModes[9] = {
     {8754, "Mix", 0x4000000u, 0, 0, -1, -1},
@@ -268,7 +268,7 @@ void CZezaFxChromakeyPage::SelectMode(int index) {
 
 void CZezaFxChromakeyPage::StartRectangleTool() {
     const std::string text = LoadResText(IDS_MIX_MODE_HINT) + "\n";
-    if (AskTwoWayRemembered(text.c_str(), kOk, kCancel, "MixModeTransparent") == int(kOk) && m_monitor)
+    if (AskTwoWayRemembered(text.c_str(), kOk, kCancel, "MixModeTransparent") == 1 && m_monitor)
         m_monitor->SetRectangleTool(true);
 }
 
@@ -678,8 +678,7 @@ void CZezaFxColorPage::OnTrackerQuadrangleChanged(const CWOX_Sender&, const Quad
 void CZezaFxColorPage::ShowToolHint(UINT button) {
     const bool whiteBalance = button == IDC_PIPETTE;
     const std::string text = LoadResText(whiteBalance ? 5252 : 5254) + "\n" + LoadResText(whiteBalance ? 5253 : 5255);
-    if (AskTwoWayRemembered(text.c_str(), kOk, kCancel, whiteBalance ? "WhiteBalanceHint" : "RedEyeHint") !=
-            int(kOk) ||
+    if (AskTwoWayRemembered(text.c_str(), kOk, kCancel, whiteBalance ? "WhiteBalanceHint" : "RedEyeHint") != 1 ||
         !m_monitor)
         return;
     if (whiteBalance)

@@ -1,6 +1,6 @@
 // easyfxdemo: the effect pages of the main screen on a movie file, on the display or headless.
 //
-//   easyfxdemo [--page NAME] [--curves] [--control-dir D] [--save OUT.ovq] MOVIE.ovq
+//   easyfxdemo [--page NAME] [--curves] [--answer-first] [--control-dir D] [--save OUT.ovq] MOVIE.ovq
 //
 // The window shows one effect page (NAME a layout name, "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE" by
 // default) bound to the movie's first video or picture object, and beside it a preview of the
@@ -17,7 +17,8 @@
 // shown page's value edits
 // ("edit ID TEXT"). --curves also opens the effect curves dialog for that object: D/ready ends
 // with "curvebox INDEX X Y" for the check box of each item of its curve list, and the dump lists
-// the object's active curves ("curve ID").
+// the object's active curves ("curve ID") and red-eye regions ("redeye L T R B" as fractions). --answer-first answers every requester with its first
+// button (the tool hints of the geometry pages).
 #include "easyfx/DynamicFXDlg.h"
 #include "easyfx/EffectPageHost.h"
 #include "easyfx/ZezaFx_Base.h"
@@ -45,11 +46,13 @@
 #include "shell/ImportServices.h"
 #include "video/MediaProjectBuilders.h"
 #include "video/Video1.h"
+#include "video/PicturePreprocess.h"
 #include "video/VideoEngine.h"
 #include "video/VideoFrameAllocator.h"
 
 #include "WOXFader.h"
 
+#include <win32/messagebox.h>
 #include <win32/png.h>
 #include <win32/present.h>
 #include <windows.h>
@@ -344,10 +347,17 @@ void Dump(ProjektInfo* a) {
         }
     }
     for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
             for (int32_t id = 0; id < EFFECT_PARAM_COUNT; ++id)
                 if (IsRubberCurveActive(o, id, 0))
                     std::printf("curve %d\n", id);
+            RedEyeRegion regions[16];
+            const RedEyeRegionList* list = GetObjectRedEyeRegionList();
+            const int32_t n = list && list->copy ? std::min(list->copy(o, regions, 16), 16) : 0;
+            for (int32_t i = 0; i < n; ++i)
+                std::printf("redeye %.9f %.9f %.9f %.9f\n", regions[i][0], regions[i][1], regions[i][2],
+                            regions[i][3]);
+        }
     std::printf("undo %d\n", GetUndoCount(a));
 }
 
@@ -355,7 +365,7 @@ void Dump(ProjektInfo* a) {
 
 int main(int argc, char** argv) {
     std::string page = "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE", input, save;
-    bool curves = false;
+    bool curves = false, answerFirst = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--page" && i + 1 < argc)
@@ -364,6 +374,8 @@ int main(int argc, char** argv) {
             save = argv[++i];
         else if (a == "--curves")
             curves = true;
+        else if (a == "--answer-first")
+            answerFirst = true;
         else if (a == "--control-dir" && i + 1 < argc)
             g_controlDir = argv[++i];
         else if (input.empty() && a[0] != '-')
@@ -400,6 +412,8 @@ int main(int argc, char** argv) {
     if (PlayListEntry* o = FirstPictureObject(g_arrangement))
         o->ple_Flags |= PLE_SELECTED;
     SetRealTimeFrameDrawer(&DrawPreview);
+    if (answerFirst)
+        win32::SetAnswerHook([](const win32::Question& q) { return q.kind == "Requester" ? 1 : q.defaultAnswer; });
     static const VideoMonitorTrackerServices monitor{[]() -> CEasyFxTrackerOwner* { return &g_preview; }};
     SetVideoMonitorTrackerServices(&monitor);
 
