@@ -1,6 +1,8 @@
 // The chroma key page and the colour page.
 #include "easyfx/ZezaFx_ColorPages.h"
 
+#include "easyfx/ZezaFx_Templates.h"
+
 #include "core/TextHelpers.h"
 #include "frames/MediaSubtypes.h"
 #include "frames/VideoFrame.h"
@@ -71,28 +73,15 @@ std::string LabelText(UINT id) {
     }
 }
 
-win32::DialogTemplate PageTemplate() {
-    win32::DialogTemplate t;
-    t.style = WS_CHILD | WS_CLIPCHILDREN | DS_CONTROL;
-    t.cx = 260;
-    t.cy = 150;
-    return t;
-}
-
-void Label(win32::DialogTemplate& t, UINT id, const char* text, short x, short y, short w = 90) {
-    t.AddItem("Static", text, WS_VISIBLE, static_cast<int>(id), x, y, w, 10);
-}
-void Push(win32::DialogTemplate& t, UINT id, const char* text, short x, short y, short w = 60) {
-    t.AddItem("Button", text, WS_VISIBLE | WS_TABSTOP, static_cast<int>(id), x, y, w, 14);
-}
-void Check(win32::DialogTemplate& t, UINT id, const char* text, short x, short y, short w = 100) {
-    t.AddItem("Button", text, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, static_cast<int>(id), x, y, w, 10);
-}
+using easyfx::Check;
+using easyfx::Label;
+using easyfx::PageTemplate;
+using easyfx::Push;
 
 void RegisterColourTemplates() {
     if (!win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_EASYFX_CHROMAKEY))) {
         win32::DialogTemplate t = PageTemplate();
-        Label(t, 8682, "Clé de chrominance", 6, 2);
+        Label(t, 8682, "Clé de chrominance", 6, 2, 90);
         Label(t, 9129, "Mode", 6, 14, 40);
         for (int i = 0; i < 9; ++i)
             t.AddItem("Button", kModes[i].text,
@@ -110,7 +99,7 @@ void RegisterColourTemplates() {
     if (!win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_EASYFX_COLOR))) {
         win32::DialogTemplate t = PageTemplate();
         t.cy = 170;
-        Label(t, 9129, "Couleur", 6, 2);
+        Label(t, 9129, "Couleur", 6, 2, 90);
         const struct {
             UINT label;
             const char* text;

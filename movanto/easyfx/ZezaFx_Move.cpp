@@ -403,6 +403,18 @@ void CZezaFx_MoveSubPage::CameraAt(int32_t position) {
         m_camera.SetObject(m_object, m_arrangement, nullptr, position);
 }
 
+void CZezaFx_MoveSubPage::ShowWholeMedia() {
+    const SIZE m = MediaSize();
+    m_camera.SetSrcRect(RECT{0, 0, m.cx, m.cy}, 0.0, SIZEPOS_UNITS_FRAME, 0, 0);
+}
+
+void CZezaFx_MoveSubPage::ResetCameraAt(int32_t position) {
+    CameraAt(position);
+    ResetPlacementParameters(m_object);
+    CameraAt(position);
+    ShowWholeMedia();
+}
+
 int32_t CZezaFx_MoveSubPage::RegionPosition() {
     int32_t p = 0;
     if (m_camera.FirstSelectedKeyframe(&p))
@@ -534,10 +546,7 @@ void CZezaFx_MoveSubPage::ApplyCameraMove(const RECT& start, int32_t startPos, c
     if (!m_camera.GetObject())
         CameraAt(m_object->ple_StartZeit);
     DeleteCameraKeyframes(m_camera);
-    ResetPlacementParameters(m_object);
-    CameraAt(m_camera.GetPosition());
-    const SIZE m = MediaSize();
-    m_camera.SetSrcRect(RECT{0, 0, m.cx, m.cy}, 0.0, SIZEPOS_UNITS_FRAME, 0, 0);
+    ResetCameraAt(m_camera.GetPosition());
     SetCropKeyframe(startPos, start, SIZEPOS_UNITS_FRAME, 0);
     SetCropKeyframe(endPos, end, SIZEPOS_UNITS_FRAME, 0);
     m_camera.SetKeyframeCurveFlags(CAMERA_MOVE_GENERATED);
@@ -604,11 +613,7 @@ void CZezaFx_MoveSubPage::SetCrop(const RECT& rect, uint32_t fitFlags, int units
         return;
     }
     const int32_t p = RegionPosition();
-    CameraAt(p);
-    ResetPlacementParameters(m_object);
-    CameraAt(p);
-    const SIZE m = MediaSize();
-    m_camera.SetSrcRect(RECT{0, 0, m.cx, m.cy}, 0.0, SIZEPOS_UNITS_FRAME, 0, 0);
+    ResetCameraAt(p);
     SetCropKeyframe(p, rect, units, fitFlags);
 }
 
@@ -616,11 +621,7 @@ RECT CZezaFx_MoveSubPage::SetCropKeyframeFromView(const RECT& viewRect) {
     if (!Keyable())
         return RECT{};
     const int32_t p = RegionPosition();
-    CameraAt(p);
-    ResetPlacementParameters(m_object);
-    CameraAt(p);
-    const SIZE m = MediaSize();
-    m_camera.SetSrcRect(RECT{0, 0, m.cx, m.cy}, 0.0, SIZEPOS_UNITS_FRAME, 0, 0);
+    ResetCameraAt(p);
     SetCropKeyframe(p, m_camera.ViewToSrcRect(viewRect), SIZEPOS_UNITS_FRAME, 0);
     return m_camera.SrcToViewRect(
         m_camera.CalcSrcRectForFrame(m_camera.GetDstRect(SIZEPOS_UNITS_FRAME, SIZEPOS_UNITS_FRAME)));
@@ -644,8 +645,7 @@ bool CZezaFx_MoveSubPage::RepeatMoveForDrag(const RECT& viewRect) {
     if (!HasGeneratedMove())
         return false;
     ResetPlacementParameters(m_object);
-    const SIZE m = MediaSize();
-    m_camera.SetSrcRect(RECT{0, 0, m.cx, m.cy}, 0.0, SIZEPOS_UNITS_FRAME, 0, 0);
+    ShowWholeMedia();
     const int32_t f = m_camera.FirstKeyframe(nullptr), l = m_camera.LastKeyframe(nullptr);
     if (f == -1 || l == -1)
         return false;
@@ -773,8 +773,7 @@ void CZezaFx_MoveSubPage::ResetRegion() {
         CameraAt(m_camera.GetPosition());
         DeleteCameraKeyframes(m_camera);
     }
-    const SIZE m = MediaSize();
-    m_camera.SetSrcRect(RECT{0, 0, m.cx, m.cy}, 0.0, SIZEPOS_UNITS_FRAME, 0, 0);
+    ShowWholeMedia();
     if (!m_fullScreen) {
         ResetPlacementParameters(m_object);
         CameraAt(m_camera.GetPosition());
@@ -824,8 +823,7 @@ void CZezaFx_MoveSubPage::SelectCropAspect(int index) {
         if (!m_camera.GetObject())
             CameraAt(m_object->ple_StartZeit);
         if (m_cropAspect != 0.0) {
-            const SIZE m = MediaSize();
-            m_camera.SetSrcRect(RECT{0, 0, m.cx, m.cy}, 0.0, SIZEPOS_UNITS_FRAME, 0, 0);
+            ShowWholeMedia();
         }
         ApplyCropAspect(m_camera.GetSrcRect(SIZEPOS_UNITS_FRAME));
     }

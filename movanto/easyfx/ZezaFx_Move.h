@@ -196,6 +196,10 @@ private:
     double RegionAspect() const;
     // The camera bound to the page's object at the position, its rectangles read again.
     void CameraAt(int32_t position);
+    // The camera's source rectangle the whole media (no static crop).
+    void ShowWholeMedia();
+    // At the position without the plain placement parameters, showing the whole media.
+    void ResetCameraAt(int32_t position);
     int32_t RegionPosition();
     void WriteTimingRadio();
     void ShowControl(UINT id, bool show);
