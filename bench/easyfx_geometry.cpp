@@ -64,7 +64,8 @@ struct Scene {
         object->ple_ID = 1;
         SetObjectEffectDefaults(object);
         SampleInfo* track = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList);
-        ListAddTail(&track->si_PlayListEntryList.list, &object->ple_Node, &track->si_PlayListEntryList.count, 0);
+        ListAddTail(&track->si_PlayListEntryList.list, &object->ple_Node, &track->si_PlayListEntryList.count,
+                    0);
     }
     ~Scene() {
         FreeAllObjectCurves(object);
@@ -131,7 +132,10 @@ void BM_SampleKeyColours(benchmark::State& state) {
     PlayListEntry object{};
     int32_t sink = 0;
     g_sample = TimeInterleaved(
-        state, [&] { SampleKeyColours(&object, &info, bits.data(), true, RECT{-5, -5, kW + 5, kH + 5}); },
+        state,
+        [&] {
+            SampleKeyColours(&object, &info, bits.data(), true, RECT{-5, -5, kW + 5, kH + 5});
+        },
         [&] {
             int32_t lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
             for (int y = 0; y < kH; ++y) {
@@ -156,11 +160,13 @@ BENCHMARK(BM_SampleKeyColours)->Iterations(10);
 int main(int argc, char** argv) {
     return RunGuiBenchmarks(argc, argv, [] {
         if (g_drag.peerMs > 0)
-            std::printf("movement page drag step: ours %.4f ms, SetSrcRectForHandle %.4f ms, ratio %.2f (goal <= 2.0); "
+            std::printf("movement page drag step: ours %.4f ms, SetSrcRectForHandle %.4f ms, ratio %.2f "
+                        "(goal <= 2.0); "
                         "%ld allocations after the first step (goal 0)\n",
                         g_drag.oursMs, g_drag.peerMs, g_drag.oursMs / g_drag.peerMs, g_dragAllocations);
         if (g_sample.peerMs > 0)
-            std::printf("SampleKeyColours over 700 x 560: ours %.3f ms, min/max loop %.3f ms, ratio %.2f (goal <= 1.5)\n",
+            std::printf("SampleKeyColours over 700 x 560: ours %.3f ms, min/max loop %.3f ms, ratio %.2f "
+                        "(goal <= 1.5)\n",
                         g_sample.oursMs, g_sample.peerMs, g_sample.oursMs / g_sample.peerMs);
     });
 }

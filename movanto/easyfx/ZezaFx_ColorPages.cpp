@@ -51,7 +51,8 @@ constexpr MixModeRow kModes[9] = {
     {8766, "Eau", 0x2000000u, 1918, 2760, VKW_RELIEF_THRESHOLD, VKW_RELIEF_SOURCE_SHIFT},
 };
 constexpr int kWaterMode = 8, kColourMode = 2;
-const char* const kLabelFallback[] = {"Seuil", "Plage de fondus", "Seuil Vidéo 1", "Seuil Vidéo 2", "Transparence"};
+const char* const kLabelFallback[] = {"Seuil", "Plage de fondus", "Seuil Vidéo 1", "Seuil Vidéo 2",
+                                      "Transparence"};
 
 std::string LabelText(UINT id) {
     if (!id)
@@ -86,7 +87,8 @@ void RegisterColourTemplates() {
         for (int i = 0; i < 9; ++i)
             t.AddItem("Button", kModes[i].text,
                       WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0),
-                      static_cast<int>(kModes[i].radio), short(6 + (i % 3) * 60), short(26 + (i / 3) * 12), 56, 10);
+                      static_cast<int>(kModes[i].radio), short(6 + (i % 3) * 60), short(26 + (i / 3) * 12),
+                      56, 10);
         Label(t, CZezaFxChromakeyPage::IDC_LABEL1, "", 6, 66, 60);
         Label(t, CZezaFxChromakeyPage::IDC_LABEL2, "", 6, 82, 60);
         Label(t, 9130, "Couleurs à masquer", 6, 116, 90);
@@ -104,10 +106,12 @@ void RegisterColourTemplates() {
             UINT label;
             const char* text;
             UINT button;
-        } rows[] = {{8948, "rouge", 8952}, {8953, "vert", 8956}, {8957, "bleu", 8960}, {8965, "Saturation", 8968}};
+        } rows[] = {
+            {8948, "rouge", 8952}, {8953, "vert", 8956}, {8957, "bleu", 8960}, {8965, "Saturation", 8968}};
         for (int i = 0; i < 4; ++i) {
             Label(t, rows[i].label, rows[i].text, 6, short(14 + i * 16), 60);
-            t.AddItem("Static", "\xe2\x97\x8f", 0, static_cast<int>(rows[i].button), 250, short(14 + i * 16), 6, 10);
+            t.AddItem("Static", "\xe2\x97\x8f", 0, static_cast<int>(rows[i].button), 250, short(14 + i * 16),
+                      6, 10);
         }
         Label(t, CZezaFxColorPage::IDC_TONE, "Ton", 6, 80, 30);
         t.AddItem("Static", "\xe2\x97\x8f", 0, CZezaFxColorPage::IDC_TONE_BUTTON, 40, 80, 6, 10);
@@ -241,7 +245,8 @@ void CZezaFxChromakeyPage::ApplyExtrasToObject(PlayListEntry* object) {
 }
 
 bool CZezaFxChromakeyPage::GetToolTipText(std::string& text, UINT controlId) {
-    return CZezaFx_Base_VideoFx::GetToolTipText(text, controlId == IDC_RESET ? IDS_EASYFX_RESET_TIP : controlId);
+    return CZezaFx_Base_VideoFx::GetToolTipText(text,
+                                                controlId == IDC_RESET ? IDS_EASYFX_RESET_TIP : controlId);
 }
 
 void CZezaFxChromakeyPage::SelectMode(int index) {
@@ -298,8 +303,8 @@ IWOXVideoFrame* CZezaFxChromakeyPage::RenderMonitorFrame() {
     IWOXVideoAllocator* allocator = nullptr;
     if (FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator)
         return nullptr;
-    IWOXVideoFrame* frame =
-        GetVideoFrameFromVIP(m_arrangement, GetCursorPosition(m_arrangement), &request, 0, allocator, nullptr);
+    IWOXVideoFrame* frame = GetVideoFrameFromVIP(m_arrangement, GetCursorPosition(m_arrangement), &request, 0,
+                                                 allocator, nullptr);
     allocator->Release();
     return frame;
 }
@@ -324,8 +329,8 @@ void CZezaFxChromakeyPage::TakeRectangle(const Quadrangle& q, bool ctrlHeld) {
     CommitChange(true);
 }
 
-void CZezaFxChromakeyPage::OnTrackerQuadrangleChanged(const CWOX_Sender&, const Quadrangle&, const Quadrangle& after,
-                                                      UINT) {
+void CZezaFxChromakeyPage::OnTrackerQuadrangleChanged(const CWOX_Sender&, const Quadrangle&,
+                                                      const Quadrangle& after, UINT) {
     TakeRectangle(after, CtrlHeld());
 }
 
@@ -505,7 +510,8 @@ void CZezaFxColorPage::ApplyExtrasToObject(PlayListEntry* object) {
 bool CZezaFxColorPage::StoreValuesAtCursor() {
     bool wheelActive = false;
     for (const EffectItemRef& item : m_activeItems)
-        wheelActive = wheelActive || Item(m_hue).IsSameEffect(*item.Get()) || Item(m_strength).IsSameEffect(*item.Get());
+        wheelActive = wheelActive || Item(m_hue).IsSameEffect(*item.Get()) ||
+                      Item(m_strength).IsSameEffect(*item.Get());
     if (!IsBoundToEditable() || !wheelActive || !m_wheel.GetSafeHwnd())
         return CZezaFx_Base_VideoFx::StoreValuesAtCursor();
     float first = 0, second = 0;
@@ -519,7 +525,8 @@ bool CZezaFxColorPage::StoreValuesAtCursor() {
 }
 
 bool CZezaFxColorPage::GetToolTipText(std::string& text, UINT controlId) {
-    return CZezaFx_Base_VideoFx::GetToolTipText(text, controlId == IDC_RESET ? IDS_EASYFX_RESET_TIP : controlId);
+    return CZezaFx_Base_VideoFx::GetToolTipText(text,
+                                                controlId == IDC_RESET ? IDS_EASYFX_RESET_TIP : controlId);
 }
 
 void CZezaFxColorPage::SetWhiteBalance(bool on) {
@@ -640,8 +647,9 @@ void CZezaFxColorPage::TakeRedEyeRectangle(const Quadrangle& q) {
             xs[i] = cx + (px[i] - cx) * c - (py[i] - cy) * s;
             ys[i] = cy + (px[i] - cx) * s + (py[i] - cy) * c;
         }
-        return RECT{LONG(std::min({xs[0], xs[1], xs[2], xs[3]})), LONG(std::min({ys[0], ys[1], ys[2], ys[3]})),
-                    LONG(std::max({xs[0], xs[1], xs[2], xs[3]})), LONG(std::max({ys[0], ys[1], ys[2], ys[3]}))};
+        return RECT{
+            LONG(std::min({xs[0], xs[1], xs[2], xs[3]})), LONG(std::min({ys[0], ys[1], ys[2], ys[3]})),
+            LONG(std::max({xs[0], xs[1], xs[2], xs[3]})), LONG(std::max({ys[0], ys[1], ys[2], ys[3]}))};
     };
     const double turn = (m_object->ple_FXFlags & 3) * std::numbers::pi / 2;
     if (std::fabs(turn) > 1e-6)
@@ -659,15 +667,17 @@ void CZezaFxColorPage::TakeRedEyeRectangle(const Quadrangle& q) {
     CommitChange(true);
 }
 
-void CZezaFxColorPage::OnTrackerQuadrangleChanged(const CWOX_Sender&, const Quadrangle&, const Quadrangle& after,
-                                                  UINT) {
+void CZezaFxColorPage::OnTrackerQuadrangleChanged(const CWOX_Sender&, const Quadrangle&,
+                                                  const Quadrangle& after, UINT) {
     TakeRedEyeRectangle(after);
 }
 
 void CZezaFxColorPage::ShowToolHint(UINT button) {
     const bool whiteBalance = button == IDC_PIPETTE;
-    const std::string text = LoadResText(whiteBalance ? 5252 : 5254) + "\n" + LoadResText(whiteBalance ? 5253 : 5255);
-    if (AskTwoWayRemembered(text.c_str(), kOk, kCancel, whiteBalance ? "WhiteBalanceHint" : "RedEyeHint") != 1 ||
+    const std::string text =
+        LoadResText(whiteBalance ? 5252 : 5254) + "\n" + LoadResText(whiteBalance ? 5253 : 5255);
+    if (AskTwoWayRemembered(text.c_str(), kOk, kCancel, whiteBalance ? "WhiteBalanceHint" : "RedEyeHint") !=
+            1 ||
         !m_monitor)
         return;
     if (whiteBalance)
@@ -679,8 +689,8 @@ void CZezaFxColorPage::ShowToolHint(UINT button) {
 void CZezaFxColorPage::RefreshControls() {
     if (GetSafeHwnd()) {
         const bool usable = IsBoundToEditable();
-        ShowControls({8970, IDC_WHITE_BALANCE, IDC_RED_EYE, IDC_PIPETTE, IDC_RED_EYE_TOOL, IDC_AUTO_COLOURS, IDC_TONE,
-                      9225, 7047, IDC_WHEEL},
+        ShowControls({8970, IDC_WHITE_BALANCE, IDC_RED_EYE, IDC_PIPETTE, IDC_RED_EYE_TOOL, IDC_AUTO_COLOURS,
+                      IDC_TONE, 9225, 7047, IDC_WHEEL},
                      usable);
         EnableControl(IDC_RESET, usable);
         if (usable && m_arrangement && m_wheel.GetSafeHwnd()) {
@@ -688,11 +698,13 @@ void CZezaFxColorPage::RefreshControls() {
             int32_t first, second;
             Item(m_hue).SetObject(m_object);
             Item(m_strength).SetObject(m_object);
-            WheelFromHueStrength(Item(m_hue).GetValueAt(at), Item(m_strength).GetValueAt(at), &first, &second);
+            WheelFromHueStrength(Item(m_hue).GetValueAt(at), Item(m_strength).GetValueAt(at), &first,
+                                 &second);
             m_wheel.SetColorPosition(float(first), float(second));
         }
         if (m_object) {
-            SetChecked(IDC_AUTO_COLOURS, IsObjectEffectActive(m_object, 92, 0) && IsObjectEffectActive(m_object, 94, 0) &&
+            SetChecked(IDC_AUTO_COLOURS, IsObjectEffectActive(m_object, 92, 0) &&
+                                             IsObjectEffectActive(m_object, 94, 0) &&
                                              IsObjectEffectActive(m_object, 93, 0));
             SetChecked(IDC_WHITE_BALANCE, IsObjectEffectActive(m_object, 95, 0) != 0);
             SetChecked(IDC_RED_EYE, IsObjectEffectActive(m_object, 90, 0) != 0);

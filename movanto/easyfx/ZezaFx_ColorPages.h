@@ -21,7 +21,7 @@ struct MixModeRow {
     UINT radio;
     const char* text;
     uint32_t bit;
-    UINT firstLabel, secondLabel; // string resources; 0 for an empty label
+    UINT firstLabel, secondLabel;  // string resources; 0 for an empty label
     int32_t firstWord, secondWord; // the object's key words of the pair; -1 for none
 };
 // Rows 0..8 in the order of the page.
@@ -71,8 +71,8 @@ public:
     // The arrangement's frame at the play cursor in the monitor's size; null without one.
     IWOXVideoFrame* RenderMonitorFrame();
 
-    void OnTrackerQuadrangleChanged(const CWOX_Sender& sender, const Quadrangle& before, const Quadrangle& after,
-                                    UINT flags) override;
+    void OnTrackerQuadrangleChanged(const CWOX_Sender& sender, const Quadrangle& before,
+                                    const Quadrangle& after, UINT flags) override;
     bool OnTrackerAdjustQuadrangle(const CWOX_Sender&, int, const Quadrangle&, Quadrangle*, bool) override {
         return true;
     }
@@ -141,8 +141,8 @@ public:
 
     void OnColorChanging(const CWOX_Sender& sender) override;
     void OnColorChanged(const CWOX_Sender& sender) override;
-    void OnTrackerQuadrangleChanged(const CWOX_Sender& sender, const Quadrangle& before, const Quadrangle& after,
-                                    UINT flags) override;
+    void OnTrackerQuadrangleChanged(const CWOX_Sender& sender, const Quadrangle& before,
+                                    const Quadrangle& after, UINT flags) override;
     bool OnTrackerAdjustQuadrangle(const CWOX_Sender&, int, const Quadrangle&, Quadrangle*, bool) override {
         return true;
     }

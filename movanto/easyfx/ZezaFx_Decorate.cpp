@@ -22,7 +22,8 @@ std::vector<PlayListEntry*> g_group;
 
 bool NamedPos(const PlayListEntry* o) {
     std::string name(o->ple_Name, strnlen(o->ple_Name, sizeof o->ple_Name));
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
     return name.find("POS") != std::string::npos;
 }
 
@@ -44,7 +45,8 @@ const std::vector<PlayListEntry*>& CollectTfxDecorationGroup(PlayListEntry* targ
                 s->ple_EndZeit - halfSecond <= target->ple_EndZeit)
                 byLink[s->ple_LinkId].push_back(s);
     for (auto& [link, members] : byLink)
-        if (std::any_of(members.begin(), members.end(), [](PlayListEntry* m) { return modelwalk::IsKind(m, SI_TITLE); })) {
+        if (std::any_of(members.begin(), members.end(),
+                        [](PlayListEntry* m) { return modelwalk::IsKind(m, SI_TITLE); })) {
             g_group = members;
             break;
         }
@@ -92,8 +94,8 @@ double TfxDecorationRelEnd(PlayListEntry* target, ProjektInfo* a) {
     return double(e - target->ple_StartZeit) / double(target->ple_EndZeit - target->ple_StartZeit);
 }
 
-bool InsertTfxDecoration(PlayListEntry* target, ProjektInfo* a, const char* path, double relStart, double relEnd,
-                         bool redraw) {
+bool InsertTfxDecoration(PlayListEntry* target, ProjektInfo* a, const char* path, double relStart,
+                         double relEnd, bool redraw) {
     if (!target || !a || !path)
         return false;
     const int32_t l = target->ple_StartZeit, r = target->ple_EndZeit, d = r - l;

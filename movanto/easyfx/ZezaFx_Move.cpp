@@ -50,9 +50,9 @@ struct ToolTip {
     UINT control, text;
 };
 constexpr ToolTip kToolTips[] = {
-    {6887, 7233}, {6870, 7231}, {6869, 7232}, {7028, 7242}, {6878, 7239}, {7027, 7241}, {6877, 7237},
-    {7030, 7244}, {6879, 7240}, {7029, 7243}, {6876, 7238}, {6874, 7235}, {6875, 7236}, {6880, 7245},
-    {6881, 7245}, {6882, 7245}, {7023, 7234}, {7465, 7967},
+    {6887, 7233}, {6870, 7231}, {6869, 7232}, {7028, 7242}, {6878, 7239}, {7027, 7241},
+    {6877, 7237}, {7030, 7244}, {6879, 7240}, {7029, 7243}, {6876, 7238}, {6874, 7235},
+    {6875, 7236}, {6880, 7245}, {6881, 7245}, {6882, 7245}, {7023, 7234}, {7465, 7967},
 };
 
 constexpr struct {
@@ -92,12 +92,12 @@ void RegisterMoveTemplate() {
     t.AddItem("Static", "Extrait && zoom", WS_VISIBLE, 8771, 6, 2, 100, 10);
     t.AddItem("Button", "Réinitialiser", WS_VISIBLE | WS_TABSTOP, P::IDC_ZOOM_RESET, 196, 2, 60, 12);
     t.AddItem("Static", "Extrait", WS_VISIBLE, 6885, 6, 16, 40, 10);
-    t.AddItem("ComboBox", "", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, P::IDC_CLIP_ASPECT, 50, 15,
-              120, 80);
-    t.AddItem("Button", "Plein écran", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, P::IDC_FULL_SCREEN, 176, 16, 80,
-              10);
-    t.AddItem("Button", "pixels", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, P::IDC_UNITS_PIXELS, 6,
-              30, 40, 10);
+    t.AddItem("ComboBox", "", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, P::IDC_CLIP_ASPECT, 50,
+              15, 120, 80);
+    t.AddItem("Button", "Plein écran", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, P::IDC_FULL_SCREEN, 176, 16,
+              80, 10);
+    t.AddItem("Button", "pixels", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON,
+              P::IDC_UNITS_PIXELS, 6, 30, 40, 10);
     t.AddItem("Button", "%", WS_VISIBLE | BS_AUTORADIOBUTTON, P::IDC_UNITS_PERCENT, 50, 30, 30, 10);
     t.AddItem("Static", "Largeur", WS_VISIBLE, 8772, 6, 44, 40, 10);
     t.AddItem("Static", "Hauteur", WS_VISIBLE, 8773, 6, 58, 40, 10);
@@ -108,10 +108,10 @@ void RegisterMoveTemplate() {
         UINT id;
         const char* text;
         short x, y;
-    } moves[] = {{P::IDC_MOVE_UP_LEFT, "<^", 6, 86},      {P::IDC_MOVE_UP, "^^", 30, 86},
-                 {P::IDC_MOVE_UP_RIGHT, "^>", 54, 86},    {P::IDC_MOVE_LEFT, "<<", 6, 100},
-                 {P::IDC_MOVE_RIGHT, ">>", 54, 100},      {P::IDC_MOVE_DOWN_LEFT, "<v", 6, 114},
-                 {P::IDC_MOVE_DOWN, "vv", 30, 114},       {P::IDC_MOVE_DOWN_RIGHT, ">v", 54, 114}};
+    } moves[] = {{P::IDC_MOVE_UP_LEFT, "<^", 6, 86},   {P::IDC_MOVE_UP, "^^", 30, 86},
+                 {P::IDC_MOVE_UP_RIGHT, "^>", 54, 86}, {P::IDC_MOVE_LEFT, "<<", 6, 100},
+                 {P::IDC_MOVE_RIGHT, ">>", 54, 100},   {P::IDC_MOVE_DOWN_LEFT, "<v", 6, 114},
+                 {P::IDC_MOVE_DOWN, "vv", 30, 114},    {P::IDC_MOVE_DOWN_RIGHT, ">v", 54, 114}};
     for (const auto& m : moves)
         t.AddItem("Button", m.text, WS_VISIBLE | WS_TABSTOP, static_cast<int>(m.id), m.x, m.y, 22, 12);
     t.AddItem("Static", "o", WS_VISIBLE | SS_CENTER, P::IDC_CENTRE, 30, 100, 22, 12);
@@ -123,9 +123,10 @@ void RegisterMoveTemplate() {
     t.AddItem("Static", "Période", WS_VISIBLE, 8768, 6, 130, 60, 10);
     t.AddItem("Button", "Sur toute la durée", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON,
               P::IDC_TIMING_WHOLE, 6, 142, 80, 10);
-    t.AddItem("Button", "Marge de 2 secondes", WS_VISIBLE | BS_AUTORADIOBUTTON, P::IDC_TIMING_MARGIN, 90, 142, 86,
+    t.AddItem("Button", "Marge de 2 secondes", WS_VISIBLE | BS_AUTORADIOBUTTON, P::IDC_TIMING_MARGIN, 90, 142,
+              86, 10);
+    t.AddItem("Button", "30% au milieu", WS_VISIBLE | BS_AUTORADIOBUTTON, P::IDC_TIMING_MIDDLE, 180, 142, 76,
               10);
-    t.AddItem("Button", "30% au milieu", WS_VISIBLE | BS_AUTORADIOBUTTON, P::IDC_TIMING_MIDDLE, 180, 142, 76, 10);
     t.AddItem("Button", "Personnalisé", BS_AUTORADIOBUTTON, P::IDC_TIMING_CUSTOM, 180, 154, 76, 10);
     t.AddItem("Static", "Mouvement et Zoom", WS_VISIBLE, 8769, 6, 158, 80, 10);
     t.AddItem("Button", "Réinitialiser", WS_VISIBLE | WS_TABSTOP, P::IDC_REMOVE_MOVES, 6, 170, 60, 12);
@@ -288,7 +289,8 @@ int MoveKindForCommand(UINT id) {
 }
 
 double CropAspectForItem(int index, double pictureAspect) {
-    static constexpr double kAspects[] = {0.0, -1.0, 0.0, 1.5, 2.0 / 3.0, 4.0 / 3.0, 3.0 / 4.0, 16.0 / 9.0, 9.0 / 16.0};
+    static constexpr double kAspects[] = {0.0,       -1.0,      0.0,        1.5,       2.0 / 3.0,
+                                          4.0 / 3.0, 3.0 / 4.0, 16.0 / 9.0, 9.0 / 16.0};
     if (index == 0)
         return pictureAspect;
     return index > 0 && index < 9 ? kAspects[index] : -1.0;
@@ -531,14 +533,16 @@ void CZezaFx_MoveSubPage::MoveCommand(int kind) {
     }
     ApplyCameraMove(ToMedia(start), startPos, ToMedia(end), endPos);
     m_lastMoveKind = kind;
-    const int32_t key = kind == MOVE_ZOOM_IN ? m_camera.LastKeyframe(nullptr) : m_camera.FirstKeyframe(nullptr);
+    const int32_t key =
+        kind == MOVE_ZOOM_IN ? m_camera.LastKeyframe(nullptr) : m_camera.FirstKeyframe(nullptr);
     if (key >= 0)
         m_camera.SelectKeyframe(key);
     if (kind != MOVE_ZOOM_OUT)
         RefreshCropTracker();
 }
 
-void CZezaFx_MoveSubPage::ApplyCameraMove(const RECT& start, int32_t startPos, const RECT& end, int32_t endPos) {
+void CZezaFx_MoveSubPage::ApplyCameraMove(const RECT& start, int32_t startPos, const RECT& end,
+                                          int32_t endPos) {
     if (!m_object || !m_arrangement || Empty(start) || Empty(end))
         return;
     const uint8_t wasBusy = m_busy;
@@ -577,7 +581,8 @@ RECT CZezaFx_MoveSubPage::GetCropRect(int units) {
         return RECT{};
     if (HasCameraKeyframes() && m_editing) {
         CameraAt(RegionPosition());
-        const RECT r = m_camera.CalcSrcRectForFrame(m_camera.GetDstRect(SIZEPOS_UNITS_FRAME, SIZEPOS_UNITS_FRAME));
+        const RECT r =
+            m_camera.CalcSrcRectForFrame(m_camera.GetDstRect(SIZEPOS_UNITS_FRAME, SIZEPOS_UNITS_FRAME));
         return units == SIZEPOS_UNITS_PERCENT ? FrameToPercentRect(r, MediaSize()) : r;
     }
     if (!m_camera.GetObject())
@@ -681,7 +686,8 @@ bool CZezaFx_MoveSubPage::RepeatMoveForDrag(const RECT& viewRect) {
     return true;
 }
 
-void CZezaFx_MoveSubPage::TrackerQuadChanged(int handle, const Quadrangle& before, Quadrangle* dragged, bool whole) {
+void CZezaFx_MoveSubPage::TrackerQuadChanged(int handle, const Quadrangle& before, Quadrangle* dragged,
+                                             bool whole) {
     if (!dragged)
         return;
     Quadrangle o = before, n = *dragged;
@@ -1052,7 +1058,8 @@ void CZezaFx_MoveSubPage::OnTrackingEnd() {
     RefreshCropTracker();
 }
 
-bool CZezaFx_MoveSubPage::OnTracking(int handle, const Quadrangle& before, Quadrangle* dragged, bool firstStep) {
+bool CZezaFx_MoveSubPage::OnTracking(int handle, const Quadrangle& before, Quadrangle* dragged,
+                                     bool firstStep) {
     if (!IsShown())
         return true;
     TrackerQuadChanged(handle, before, dragged, firstStep);
@@ -1179,7 +1186,8 @@ void CZezaFx_MoveSubPage::RefreshControls() {
     const bool moves = editing && m_fullScreen;
     for (const auto& c : kMoveCommands)
         EnableControl(c.id, moves);
-    for (UINT id : {IDC_TIMING_WHOLE, IDC_TIMING_MARGIN, IDC_TIMING_MIDDLE, IDC_TIMING_CUSTOM, IDC_REMOVE_MOVES})
+    for (UINT id :
+         {IDC_TIMING_WHOLE, IDC_TIMING_MARGIN, IDC_TIMING_MIDDLE, IDC_TIMING_CUSTOM, IDC_REMOVE_MOVES})
         EnableControl(id, moves);
     if (HasCameraKeyframes()) {
         m_fullScreen = true;
@@ -1257,14 +1265,16 @@ LRESULT CZezaFx_MoveSubPage::OnValueTypedMessage(WPARAM wParam, LPARAM lParam) {
 
 BOOL CZezaFx_MoveSubPage::PreTranslateMessage(MSG* msg) {
     if (msg && msg->message == WM_KEYDOWN &&
-        (msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT || msg->wParam == VK_UP || msg->wParam == VK_DOWN)) {
+        (msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT || msg->wParam == VK_UP ||
+         msg->wParam == VK_DOWN)) {
         char cls[16] = {};
         if (msg->hwnd)
             ::GetClassNameA(msg->hwnd, cls, sizeof cls);
         const bool inEdit = _stricmp(cls, "Edit") == 0;
         if (!(inEdit && (msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT))) {
             const bool percent = ShiftHeld();
-            NudgeCrop(UINT(msg->wParam), percent ? 5 : 1, percent ? SIZEPOS_UNITS_PERCENT : SIZEPOS_UNITS_FRAME);
+            NudgeCrop(UINT(msg->wParam), percent ? 5 : 1,
+                      percent ? SIZEPOS_UNITS_PERCENT : SIZEPOS_UNITS_FRAME);
             return TRUE;
         }
     }

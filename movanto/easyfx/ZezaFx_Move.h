@@ -115,7 +115,8 @@ public:
     void OnTrackerValue(int width, int height) override;
     void OnTrackerKeyDown(const CWOX_Sender& sender, UINT key, bool* handled) override;
     void OnPlayStateEvent(int op, TProgramEvent event, ProjektInfo* arrangement, int64_t value) override;
-    void OnMarkerEvent(int op, TProgramEvent event, ProjektInfo* arrangement, MarkerListEntry* marker) override;
+    void OnMarkerEvent(int op, TProgramEvent event, ProjektInfo* arrangement,
+                       MarkerListEntry* marker) override;
 
     // IEffectPage.
     bool StoreValuesAtCursor() override;
@@ -150,8 +151,8 @@ public:
     // direction VK_LEFT, VK_RIGHT, VK_UP or VK_DOWN.
     void NudgeCrop(UINT direction, int32_t step, int units);
     void ZoomStep(bool in);
-    void ResetRegion();    // 6887: moves and crop removed
-    void RemoveMoves();    // 7023: the region stays as a static crop
+    void ResetRegion(); // 6887: moves and crop removed
+    void RemoveMoves(); // 7023: the region stays as a static crop
     void SetFullScreen(bool checked);
     void SelectCropAspect(int index);
     bool ForceFilmAspect(bool force, bool trackerHasFilmAspect);

@@ -49,7 +49,8 @@ void CZezaFx_Base_SizePos::AttachToPreview() {
         return;
     m_previewMonitor = GetVideoMonitorTrackerOwner();
     if (m_previewMonitor)
-        m_previewMonitor->TrackerListeners().AddListenerWithMask(static_cast<CTrackerOwnerListener*>(this), 0);
+        m_previewMonitor->TrackerListeners().AddListenerWithMask(static_cast<CTrackerOwnerListener*>(this),
+                                                                 0);
 }
 
 void CZezaFx_Base_SizePos::DetachFromPreview() {
@@ -106,8 +107,8 @@ void CZezaFx_Base_SizePos::ApplyToOtherObjects(bool selectedOnly) {
         }
 }
 
-void CZezaFx_Base_SizePos::OnTrackerQuadrangleChanged(const CWOX_Sender&, const Quadrangle&, const Quadrangle&,
-                                                      UINT) {
+void CZezaFx_Base_SizePos::OnTrackerQuadrangleChanged(const CWOX_Sender&, const Quadrangle&,
+                                                      const Quadrangle&, UINT) {
     OnTrackingEnd();
 }
 
@@ -145,7 +146,8 @@ void CZezaFx_Base_SizePos::OnTrackerClick(const CWOX_Sender&, POINT point, const
 
 namespace {
 constexpr uint32_t FourCC(char a, char b, char c, char d) {
-    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
+    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
+           uint32_t(uint8_t(d)) << 24;
 }
 } // namespace
 
@@ -166,7 +168,8 @@ int32_t FrameRowBytes(const BITMAPINFOHEADER& info) {
     }
 }
 
-int32_t PickFramePixel(POINT p, const RECT& r, SIZE source, const BITMAPINFOHEADER& info, const uint8_t* pixels) {
+int32_t PickFramePixel(POINT p, const RECT& r, SIZE source, const BITMAPINFOHEADER& info,
+                       const uint8_t* pixels) {
     if (p.x < r.left || p.y < r.top || p.x > r.right || p.y > r.bottom)
         return -1;
     const int64_t w = int64_t(r.right) - r.left, h = int64_t(r.bottom) - r.top;
@@ -176,7 +179,8 @@ int32_t PickFramePixel(POINT p, const RECT& r, SIZE source, const BITMAPINFOHEAD
     if (!pixels || stride <= 0 || info.biBitCount < 24)
         return -1;
     const int64_t height = std::abs(int64_t(info.biHeight));
-    if (column < 0 || column >= info.biWidth || rowFromTop < 0 || rowFromTop >= height || rowFromTop >= source.cy)
+    if (column < 0 || column >= info.biWidth || rowFromTop < 0 || rowFromTop >= height ||
+        rowFromTop >= source.cy)
         return 0xFFFFFF;
     // Rows are stored bottom-up.
     const int64_t row = source.cy - 1 - rowFromTop;
@@ -208,7 +212,8 @@ bool CPipette::GetSourceFrame(const BITMAPINFOHEADER** info, const uint8_t** pix
             return false;
         const int32_t local = CalcLocalPosition(m_object, GetCursorPosition(m_arrangement), 1);
         int64_t ms = int64_t(VipSamplesToMs(m_object->ple_PI, local));
-        if (FAILED(GetRGB24FrameFromSample(m_object->ple_PI, &ms, &m_frame, 0, __FILE__, __LINE__)) || !m_frame)
+        if (FAILED(GetRGB24FrameFromSample(m_object->ple_PI, &ms, &m_frame, 0, __FILE__, __LINE__)) ||
+            !m_frame)
             return false;
     } else if (modelwalk::IsKind(m_object, SI_PICTURE)) {
         BMPObject* picture = m_object->ple_PI ? FindBMPObject(m_object->ple_PI) : nullptr;
@@ -243,7 +248,8 @@ int32_t CPipette::PickColour(POINT point, const RECT& viewRect) {
     const int32_t at = GetCursorPosition(m_arrangement);
     RECT output = CalcObjectDstRect(m_object, nullptr, at, view, aspect);
     // The output rectangle as whole pixels.
-    RoundRectToPixels(output.left, output.top, output.right - output.left, output.bottom - output.top, &output, 0.5);
+    RoundRectToPixels(output.left, output.top, output.right - output.left, output.bottom - output.top,
+                      &output, 0.5);
     const double cx = view.cx / 2, cy = view.cy / 2;
     const double turn = (m_object->ple_FXFlags & 3) * std::numbers::pi / 2;
     const auto rotate = [&](double x, double y, double angle, double* ox, double* oy) {
@@ -259,8 +265,9 @@ int32_t CPipette::PickColour(POINT point, const RECT& viewRect) {
                                       {double(output.left), double(output.bottom)}};
         for (int i = 0; i < 4; ++i)
             rotate(corners[i][0], corners[i][1], turn, &xs[i], &ys[i]);
-        output = RECT{LONG(std::min({xs[0], xs[1], xs[2], xs[3]})), LONG(std::min({ys[0], ys[1], ys[2], ys[3]})),
-                      LONG(std::max({xs[0], xs[1], xs[2], xs[3]})), LONG(std::max({ys[0], ys[1], ys[2], ys[3]}))};
+        output =
+            RECT{LONG(std::min({xs[0], xs[1], xs[2], xs[3]})), LONG(std::min({ys[0], ys[1], ys[2], ys[3]})),
+                 LONG(std::max({xs[0], xs[1], xs[2], xs[3]})), LONG(std::max({ys[0], ys[1], ys[2], ys[3]}))};
     }
     const double free = GetRotationRad(m_object, nullptr, at, 11);
     if (std::fabs(turn + free) > 1e-6) {

@@ -78,8 +78,8 @@ public:
     void ApplyToOtherObjects(bool selectedOnly) override;
 
     // Tracker notifications.
-    void OnTrackerQuadrangleChanged(const CWOX_Sender& sender, const Quadrangle& before, const Quadrangle& after,
-                                    UINT flags) override;
+    void OnTrackerQuadrangleChanged(const CWOX_Sender& sender, const Quadrangle& before,
+                                    const Quadrangle& after, UINT flags) override;
     bool OnTrackerAdjustQuadrangle(const CWOX_Sender& sender, int handle, const Quadrangle& before,
                                    Quadrangle* dragged, bool firstStep) override;
     void OnTrackerOwnerSized(const CWOX_Sender& sender, int width, int height) override;
@@ -100,7 +100,8 @@ protected:
 // The colour of an object's source picture under a point of the preview.
 class CPipette {
 public:
-    CPipette(PlayListEntry* object, ProjektInfo* arrangement) : m_object(object), m_arrangement(arrangement) {}
+    CPipette(PlayListEntry* object, ProjektInfo* arrangement)
+        : m_object(object), m_arrangement(arrangement) {}
     virtual ~CPipette();
     CPipette(const CPipette&) = delete;
     CPipette& operator=(const CPipette&) = delete;

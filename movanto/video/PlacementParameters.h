@@ -13,6 +13,6 @@ void ResetPlacementParameters(PlayListEntry* object);
 // The same, and the corner curve 101 off with the corner offsets 101..104 at their neutral value.
 void ResetObjectPlacement(PlayListEntry* object);
 // For the tracker code's low four bits 1 to 8 (1..4 the corners left-top, right-top, right-bottom,
-// left-bottom; 5..8 the left, top, right and bottom edges) the dragged corner's or edge's coordinates are copied onto the
-// neighbouring corners; 0 and the other codes leave the quadrangle.
+// left-bottom; 5..8 the left, top, right and bottom edges) the dragged corner's or edge's coordinates are
+// copied onto the neighbouring corners; 0 and the other codes leave the quadrangle.
 void RectifyQuadForHandle(DQUAD* q, uint32_t code);

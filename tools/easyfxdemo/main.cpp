@@ -17,8 +17,9 @@
 // shown page's value edits
 // ("edit ID TEXT"). --curves also opens the effect curves dialog for that object: D/ready ends
 // with "curvebox INDEX X Y" for the check box of each item of its curve list, and the dump lists
-// the object's active curves ("curve ID") and red-eye regions ("redeye L T R B" as fractions). --answer-first answers every requester with its first
-// button (the tool hints of the geometry pages).
+// the object's active curves ("curve ID") and red-eye regions ("redeye L T R B" as fractions).
+// --answer-first answers every requester with its first button (the tool hints of the geometry
+// pages).
 #include "easyfx/DynamicFXDlg.h"
 #include "easyfx/EffectPageHost.h"
 #include "easyfx/ZezaFx_Base.h"
@@ -164,7 +165,8 @@ protected:
                 else
                     dragged.pt[m_handle].x += dx, dragged.pt[m_handle].y += dy;
                 const Quadrangle before = m_quad;
-                m_tracker.SendAdjustQuadrangle(sender, m_handle, before, &dragged, std::exchange(m_firstStep, false));
+                m_tracker.SendAdjustQuadrangle(sender, m_handle, before, &dragged,
+                                               std::exchange(m_firstStep, false));
                 m_quad = dragged;
                 Repaint();
             } else if (m_drag == Drag::Band) {
@@ -413,7 +415,8 @@ int main(int argc, char** argv) {
         o->ple_Flags |= PLE_SELECTED;
     SetRealTimeFrameDrawer(&DrawPreview);
     if (answerFirst)
-        win32::SetAnswerHook([](const win32::Question& q) { return q.kind == "Requester" ? 1 : q.defaultAnswer; });
+        win32::SetAnswerHook(
+            [](const win32::Question& q) { return q.kind == "Requester" ? 1 : q.defaultAnswer; });
     static const VideoMonitorTrackerServices monitor{[]() -> CEasyFxTrackerOwner* { return &g_preview; }};
     SetVideoMonitorTrackerServices(&monitor);
 

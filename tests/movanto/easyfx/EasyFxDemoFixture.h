@@ -144,13 +144,14 @@ protected:
     // Runs the demo until the gesture is done; answers its dump.
     std::string Run(const testsupport::ScopedXvfb& x, const std::string& name,
                     const std::function<void(const Ready&, const fs::path&)>& gesture,
-                    const std::string& page = "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE", const std::string& extra = "") {
+                    const std::string& page = "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE",
+                    const std::string& extra = "") {
         const fs::path control = dir.path() / name;
         const fs::path out = dir.path() / (name + ".out");
         const int pid = testsupport::StartBackground(
             "env -u MOVANTO_HEADLESS DISPLAY=" + x.Display() + " SDL_VIDEODRIVER=x11 " + EASYFXDEMO +
-            " --page " + page + " " + extra + " --control-dir '" + control.string() + "' '" + dir.file("film.ovq") +
-            "' >'" + out.string() + "' 2>'" + out.string() + ".err'");
+            " --page " + page + " " + extra + " --control-dir '" + control.string() + "' '" +
+            dir.file("film.ovq") + "' >'" + out.string() + "' 2>'" + out.string() + ".err'");
         EXPECT_NE(pid, 0);
         if (!testsupport::WaitForFile(control / "ready", 20000)) {
             testsupport::StopProcess(pid);

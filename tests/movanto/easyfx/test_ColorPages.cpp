@@ -51,8 +51,8 @@ std::vector<int32_t> KeyRange(const PlayListEntry* o) {
 }
 
 TEST(ChromaKey, ModesAndThresholdPairs) {
-    const uint32_t bits[9] = {0x4000000u, 0x400u, 0x1000u, 0x2000u, 0x800u, 0x40000000u, 0x4000u, 0x20000000u,
-                              0x2000000u};
+    const uint32_t bits[9] = {0x4000000u,  0x400u,  0x1000u,     0x2000u,   0x800u,
+                              0x40000000u, 0x4000u, 0x20000000u, 0x2000000u};
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(MixModeRowAt(i).bit, bits[i]) << i;
         EXPECT_EQ(MixModeRowAt(i).bit, kObjectMixModes[i]) << "the model's table order";
@@ -164,7 +164,8 @@ protected:
         static const VideoMonitorTrackerServices services{&easyfxtest::CurrentOwner};
         SetVideoMonitorTrackerServices(&services);
         easyfxtest::g_owner = &owner;
-        ASSERT_TRUE(parent.CreateEx(0, nullptr, "effects", WS_POPUP | WS_VISIBLE, 0, 0, 700, 300, nullptr, nullptr));
+        ASSERT_TRUE(
+            parent.CreateEx(0, nullptr, "effects", WS_POPUP | WS_VISIBLE, 0, 0, 700, 300, nullptr, nullptr));
         video = Add(0, 0, 10, SI_VIDEO);
         other = Add(0, 10, 20, SI_PICTURE);
         video->ple_Flags |= PLE_SELECTED;

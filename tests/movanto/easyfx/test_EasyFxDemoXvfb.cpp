@@ -14,8 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using easyfxdemotest::Dump;
 using easyfxdemotest::EasyFxDemoXvfb;
-using easyfxdemotest::Ready;
 using easyfxdemotest::ReadDump;
+using easyfxdemotest::Ready;
 using testsupport::ReadFileText;
 using testsupport::RunCommand;
 } // namespace

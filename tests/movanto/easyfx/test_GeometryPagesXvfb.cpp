@@ -33,7 +33,8 @@ protected:
     double FfmpegPsnr(const fs::path& a, const fs::path& b) {
         const fs::path log = a.string() + ".log";
         RunCommand("ffmpeg -i '" + a.string() + "' -i '" + b.string() +
-                   "' -lavfi '[0]format=rgb24[x];[1]format=rgb24[y];[x][y]psnr' -f null - 2>'" + log.string() + "'");
+                   "' -lavfi '[0]format=rgb24[x];[1]format=rgb24[y];[x][y]psnr' -f null - 2>'" +
+                   log.string() + "'");
         const std::string text = ReadFileText(log);
         const size_t at = text.find("average:");
         if (at == std::string::npos)
@@ -92,13 +93,14 @@ TEST_F(GeometryPagesXvfb, AZoomInStartsOnTheWholePictureAndEndsOnTheInnerRegion)
     ASSERT_NE(out.find("curve 9\n"), std::string::npos) << out << lastErrors;
     // The picture lasts ten seconds: the keys lie at 0 and a frame (1920 samples) before the end.
     testsupport::WriteFileText(dir.path() / "none.txt", "");
-    ASSERT_EQ(RunCommand(std::string(MOVANTO_EDIT) + " --frame 0 '" + dir.file("start.png") + "' --frame 478080 '" +
-                         dir.file("end.png") + "' --save '" + dir.file("again.ovq") + "' '" + saved.string() + "' '" +
-                         dir.file("none.txt") + "' >/dev/null"),
+    ASSERT_EQ(RunCommand(std::string(MOVANTO_EDIT) + " --frame 0 '" + dir.file("start.png") +
+                         "' --frame 478080 '" + dir.file("end.png") + "' --save '" + dir.file("again.ovq") +
+                         "' '" + saved.string() + "' '" + dir.file("none.txt") + "' >/dev/null"),
               0);
-    ASSERT_EQ(RunCommand("ffmpeg -loglevel error -i '" + dir.file("soft.bmp") + "' -y '" + dir.file("whole.png") +
-                         "' && ffmpeg -loglevel error -i '" + dir.file("soft.bmp") +
-                         "' -vf crop=576:461:72:58,scale=720:576:flags=bilinear -y '" + dir.file("inner.png") + "'"),
+    ASSERT_EQ(RunCommand("ffmpeg -loglevel error -i '" + dir.file("soft.bmp") + "' -y '" +
+                         dir.file("whole.png") + "' && ffmpeg -loglevel error -i '" + dir.file("soft.bmp") +
+                         "' -vf crop=576:461:72:58,scale=720:576:flags=bilinear -y '" +
+                         dir.file("inner.png") + "'"),
               0);
     EXPECT_GE(FfmpegPsnr(dir.path() / "start.png", dir.path() / "whole.png"), 30.0);
     // A tenth in from each side (72, 57, 648, 519), fitted to the movie's proportions.
@@ -121,24 +123,27 @@ TEST_F(GeometryPagesXvfb, ARedEyeRectangleDraggedOnThePreviewAddsItsRegion) {
             const std::vector<int>& b = r.buttons.at(8964);
             x.Xdotool("mousemove " + At(b[0], b[1]) + " click 1 sleep 0.2");
             const int px = r.preview[0], py = r.preview[1];
-            x.Xdotool("mousemove " + At(px + 90, py + 72) + " mousedown 1 mousemove " + At(px + 120, py + 100) +
-                      " mousemove " + At(px + 135, py + 108) + " mouseup 1 sleep 0.3");
+            x.Xdotool("mousemove " + At(px + 90, py + 72) + " mousedown 1 mousemove " +
+                      At(px + 120, py + 100) + " mousemove " + At(px + 135, py + 108) +
+                      " mouseup 1 sleep 0.3");
         },
         "IDC_DIALOG_SM_COLOR_SUB_PAGE", "--answer-first --save '" + saved.string() + "'");
     // Effect 90 is on; the region's fractions follow the page's integer arithmetic (a numpy model):
     // the 4:3 picture is shown 360 x 270 in the 360 x 288 preview, from row 9.
     EXPECT_NE(out.find("effect 90 "), std::string::npos) << out << lastErrors;
     const fs::path model = dir.path() / "model.txt";
-    ASSERT_EQ(RunCommand("/usr/bin/python3 -c '"
-                         "import numpy as np\n"
-                         "R = np.array([90, 72, 135, 108], np.int64); O = np.array([0, 9, 360, 279], np.int64)\n"
-                         "W, H = 720, 576\n"
-                         "l = (R[0] - O[0]) * W // (O[2] - O[0]); r = W * (R[2] - O[0]) // (O[2] - O[0])\n"
-                         "t = (R[1] - O[1]) * H // (O[3] - O[1]); b = H * (R[3] - O[1]) // (O[3] - O[1])\n"
-                         "b = min(max(b, t), H - 1); r = min(max(r, l), W - 1); l = min(max(l, 0), r); t = max(t, 0)\n"
-                         "print(\"redeye %.9f %.9f %.9f %.9f\" % (l / W, min(t, b) / H, r / W, b / H))' >'" +
-                         model.string() + "'"),
-              0);
+    ASSERT_EQ(
+        RunCommand(
+            "/usr/bin/python3 -c '"
+            "import numpy as np\n"
+            "R = np.array([90, 72, 135, 108], np.int64); O = np.array([0, 9, 360, 279], np.int64)\n"
+            "W, H = 720, 576\n"
+            "l = (R[0] - O[0]) * W // (O[2] - O[0]); r = W * (R[2] - O[0]) // (O[2] - O[0])\n"
+            "t = (R[1] - O[1]) * H // (O[3] - O[1]); b = H * (R[3] - O[1]) // (O[3] - O[1])\n"
+            "b = min(max(b, t), H - 1); r = min(max(r, l), W - 1); l = min(max(l, 0), r); t = max(t, 0)\n"
+            "print(\"redeye %.9f %.9f %.9f %.9f\" % (l / W, min(t, b) / H, r / W, b / H))' >'" +
+            model.string() + "'"),
+        0);
     const std::string expected = ReadFileText(model);
     ASSERT_FALSE(expected.empty());
     EXPECT_NE(out.find(expected), std::string::npos) << "expected " << expected << "in\n" << out;
