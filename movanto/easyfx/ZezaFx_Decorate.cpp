@@ -1,5 +1,7 @@
 #include "easyfx/ZezaFx_Decorate.h"
 
+#include "easyfx/ZezaFx_Base.h"
+
 #include "model/ArrangerMouse.h"
 #include "model/CursorStepping.h"
 #include "model/ModelWalk.h"
@@ -15,6 +17,9 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <system_error>
+
+#include <win32/profile.h>
 
 namespace {
 
@@ -136,5 +141,148 @@ bool ResolveDecorationPath(const std::string& folder, const std::string& entry, 
             return false;
     if (out)
         *out = (fs::path(folder) / relative).lexically_normal().string();
+    return true;
+}
+
+// ---- Content ----
+
+namespace {
+
+constexpr size_t kMaxValue = 259;
+
+std::string Profile(const char* section, const char* key, const std::string& file) {
+    char buffer[kMaxValue + 1] = {};
+    GetPrivateProfileStringA(section, key, "", buffer, sizeof buffer, file.c_str());
+    return std::string(buffer).substr(0, kMaxValue);
+}
+
+std::string Trim(const std::string& s) {
+    const size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+std::string Slashed(std::string p) {
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+}
+
+// A folder of the description: absolute as written, else below the program's or the content folder.
+std::string ResolveFolder(const std::string& f) {
+    const std::string s = Slashed(f);
+    return !s.empty() && s[0] == '/' ? s : Slashed(ResolveContentPath(s.c_str()));
+}
+
+bool IsDecorationFile(const std::filesystem::path& p) {
+    std::string e = p.extension().string();
+    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return e == ".tfx" || e == ".cfx";
+}
+
+} // namespace
+
+int DecorationGroupOfSection(int value) {
+    return value >= 1 && value <= kDecorationGroups ? value - 1 : 1;
+}
+
+std::string TranslatedName(const std::string& path, int32_t* minLength, int32_t* minLengthDec) {
+    namespace fs = std::filesystem;
+    fs::path p(Slashed(path));
+    if (p.has_filename() == false)
+        p = p.parent_path();
+    const std::string base = p.stem().string();
+    const std::string table = (p.parent_path() / "translation.ini").string();
+    const std::string name = Profile(base.c_str(), "name", table);
+    if (minLength)
+        if (const int v = int(GetPrivateProfileIntA(base.c_str(), "min_length", 0, table.c_str())); v != 0)
+            *minLength = v;
+    if (minLengthDec)
+        if (const int v = int(GetPrivateProfileIntA(base.c_str(), "min_length_dec", 0, table.c_str()));
+            v != 0)
+            *minLengthDec = v;
+    return name.empty() ? base : name;
+}
+
+bool LoadDecorationPackage(const std::string& package, DecorationContent* content) {
+    namespace fs = std::filesystem;
+    const std::string ini = (fs::path(Slashed(package)) / "decoration.ini").string();
+    std::error_code error;
+    if (!content || !fs::is_regular_file(ini, error))
+        return false;
+    char names[2048] = {};
+    const DWORD length = GetPrivateProfileSectionNamesA(names, sizeof names, ini.c_str());
+    for (const char* section = names; section < names + length && *section;
+         section += std::strlen(section) + 1) {
+        const std::string entry = Profile(section, "path", ini);
+        std::string path;
+        if (entry.empty() || !ResolveDecorationPath(Slashed(package), entry, &path) ||
+            !fs::is_regular_file(path, error))
+            continue;
+        const int group =
+            DecorationGroupOfSection(int(GetPrivateProfileIntA(section, "decorate_section", 0, ini.c_str())));
+        DecorationContentEntry e;
+        e.path = path;
+        e.fromPackage = 1;
+        // Named as if the file lay in the group's folder, with that folder's translations.
+        const std::string folder = content->groupFolders[size_t(group)];
+        e.name = TranslatedName(
+            (fs::path(folder.empty() ? Slashed(package) : folder) / fs::path(path).filename()).string(),
+            &e.minLength, &e.minLengthDec);
+        content->groups[size_t(group)].push_back(std::move(e));
+    }
+    return true;
+}
+
+bool LoadDecorationContent(const std::string& description, int fixedGroup, DecorationContent* content) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!content || !fs::is_regular_file(description, error))
+        return false;
+    *content = DecorationContent{};
+    for (int g = 0; g < kDecorationGroups; ++g) {
+        if (fixedGroup >= 0 && g != fixedGroup)
+            continue;
+        const std::string key = "fun_content_dir_" + std::to_string(g + 1);
+        const std::string value = Profile("easyfx", key.c_str(), description);
+        std::vector<std::string> folders;
+        if (value.find('|') == std::string::npos) {
+            folders.push_back(value);
+        } else {
+            for (size_t at = 0, bar; (bar = value.find('|', at)) != std::string::npos; at = bar + 1)
+                folders.push_back(value.substr(at, bar - at));
+        }
+        for (const std::string& f : folders) {
+            const std::string folder = f.empty() ? std::string() : ResolveFolder(f);
+            if (folder.empty())
+                continue;
+            if (content->groupFolders[size_t(g)].empty())
+                content->groupFolders[size_t(g)] = folder;
+            if (content->tabNames[size_t(g)].empty())
+                content->tabNames[size_t(g)] = TranslatedName(folder, nullptr, nullptr);
+            std::vector<fs::path> files;
+            for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+                if (it->is_regular_file(error) && IsDecorationFile(it->path()))
+                    files.push_back(it->path());
+            std::sort(files.begin(), files.end());
+            for (const fs::path& file : files) {
+                DecorationContentEntry e;
+                e.path = file.string();
+                e.name = TranslatedName(e.path, &e.minLength, &e.minLengthDec);
+                content->groups[size_t(g)].push_back(std::move(e));
+            }
+        }
+    }
+    const std::string packages = Profile("easyfx", "fun_content_add", description);
+    for (size_t at = 0; at <= packages.size();) {
+        const size_t comma = std::min(packages.find(',', at), packages.size());
+        const std::string piece = Trim(packages.substr(at, comma - at));
+        if (!piece.empty())
+            LoadDecorationPackage(ResolveFolder(piece), content);
+        at = comma + 1;
+    }
+    for (auto& group : content->groups) {
+        DecorationContentEntry catalogue;
+        catalogue.path = "TIRLink";
+        group.push_back(catalogue);
+    }
     return true;
 }

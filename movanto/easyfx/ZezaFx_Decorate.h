@@ -5,6 +5,7 @@
 
 #include "model/Forward.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,3 +35,32 @@ bool RemoveTfxDecoration(PlayListEntry* target, ProjektInfo* arrangement);
 // normalised, relative, without "..": false for an absolute path or one that leaves the folder
 // (packages may be downloaded).
 bool ResolveDecorationPath(const std::string& packageFolder, const std::string& entry, std::string* out);
+
+// ---- The decoration pages' content ----
+
+// One offered decoration.
+struct DecorationContentEntry {
+    std::string name;
+    std::string path; // the ".CFX" or ".TFX" file, or "TIRLink" for the catalogue entry
+    int32_t minLengthDec = 500;
+    int32_t minLength = -1; // seconds; a positive value is the least object length it fits
+    int32_t fromPackage = 0;
+};
+constexpr int kDecorationGroups = 8;
+struct DecorationContent {
+    std::array<std::vector<DecorationContentEntry>, kDecorationGroups> groups;
+    std::array<std::string, kDecorationGroups> tabNames; // the translated name of each group's first folder
+    std::array<std::string, kDecorationGroups> groupFolders;
+};
+// The group of a package entry's "decorate_section": 1..8 give 0..7, anything else group 1.
+int DecorationGroupOfSection(int value);
+// The display name of a file or folder from its folder's "translation.ini" (its base name when the
+// file has none); minLength and minLengthDec (may be null) take the section's non-zero values.
+std::string TranslatedName(const std::string& path, int32_t* minLength, int32_t* minLengthDec);
+// The content of the description (section "easyfx": "fun_content_dir_1".."8" folders separated
+// by '|', "fun_content_add" package folders separated by ','), each group ending in the catalogue
+// entry. With a fixed group (0..7) the other groups stay empty. False when the description cannot
+// be read.
+bool LoadDecorationContent(const std::string& description, int fixedGroup, DecorationContent* content);
+// The entries of a package folder's "decoration.ini"; false when it cannot be read.
+bool LoadDecorationPackage(const std::string& package, DecorationContent* content);

@@ -4,8 +4,11 @@
 
 #include "easyfx/ZezaFx_Decorate.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 using easyfxtest::EasyFxTest;
@@ -106,6 +109,123 @@ TEST(DecorationPackage, PathsStayInsideThePackageFolder) {
         else
             EXPECT_EQ(out, "unchanged") << c.entry;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A content description with two folder groups and a package, as installed data would lay them out.
+class DecorationContentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        const fs::path root = dir.path();
+        fs::create_directories(root / "fun");
+        fs::create_directories(root / "frames");
+        fs::create_directories(root / "pack" / "parts");
+        for (const char* f : {"fun/clown.cfx", "fun/Star.TFX", "fun/readme.txt", "frames/gold.cfx",
+                              "pack/parts/ring.cfx", "pack/parts/banner.tfx", "pack/parts/arrow.cfx"})
+            testsupport::WriteFileText(root / f, "x");
+        testsupport::WriteFileText(
+            root / "fun" / "translation.ini",
+            "[clown]\nname=Clown rigolo\nmin_length=4\nmin_length_dec=0\n[fun]\nname=Amusant\n");
+        testsupport::WriteFileText(root / "translation.ini", "[fun]\nname=Amusant\n");
+        testsupport::WriteFileText(root / "frames" / "translation.ini",
+                                   "[ring]\nname=Anneau\nmin_length_dec=700\n");
+        testsupport::WriteFileText(root / "pack" / "decoration.ini",
+                                   "[a]\npath=parts/ring.cfx\ndecorate_section=2\n"
+                                   "[b]\npath=parts/banner.tfx\ndecorate_section=0\n"
+                                   "[c]\npath=parts/arrow.cfx\ndecorate_section=9\n"
+                                   "[d]\npath=parts/arrow.cfx\ndecorate_section=-3\n"
+                                   "[e]\npath=../fun/clown.cfx\ndecorate_section=1\n"
+                                   "[f]\npath=" +
+                                       root.string() +
+                                       "/fun/clown.cfx\n"
+                                       "[g]\npath=parts/missing.cfx\n"
+                                       "[h]\npath=\n");
+        testsupport::WriteFileText(root / "easyfx.ini",
+                                   "[easyfx]\nfun_content_dir_1=" + (root / "fun").string() +
+                                       "\nfun_content_dir_2=" + (root / "frames").string() +
+                                       "|\nfun_content_add= " + (root / "pack").string() + " , \n");
+    }
+    std::string Dump(const DecorationContent& c) {
+        std::string out;
+        for (int g = 0; g < kDecorationGroups; ++g)
+            for (const DecorationContentEntry& e : c.groups[size_t(g)])
+                out += std::to_string(g) + " " + std::filesystem::path(e.path).filename().string() + " " +
+                       e.name + " " + std::to_string(e.minLength) + " " + std::to_string(e.minLengthDec) +
+                       " " + std::to_string(e.fromPackage) + "\n";
+        return out;
+    }
+    testsupport::ScopedTempDir dir;
+};
+
+TEST_F(DecorationContentTest, GroupsNamesAndMinimumLengthsAsConfigparserReadsThem) {
+    DecorationContent content;
+    ASSERT_TRUE(LoadDecorationContent(dir.file("easyfx.ini"), -1, &content));
+    // python3's configparser reads the same files: the groups' folders and translations, the
+    // package's sections with their groups (1..8 give 0..7, anything else 1), the paths that stay
+    // inside the package.
+    const std::string script =
+        "import configparser, os, sys\n"
+        "root = sys.argv[1]\n"
+        "def ini(p):\n"
+        "    c = configparser.ConfigParser(interpolation=None); c.optionxform = str; c.read(p); return c\n"
+        "def name(folder, f):\n"
+        "    t = ini(os.path.join(folder, 'translation.ini')); b = os.path.splitext(f)[0]\n"
+        "    s = t[b] if t.has_section(b) else {}\n"
+        "    ml = int(s.get('min_length', 0) or 0); md = int(s.get('min_length_dec', 0) or 0)\n"
+        "    return s.get('name', b), ml if ml else -1, md if md else 500\n"
+        "d = ini(os.path.join(root, 'easyfx.ini'))['easyfx']\n"
+        "folders = [[p for p in d.get('fun_content_dir_%d' % (g + 1), '').split('|') if p][:1] for g in "
+        "range(8)]\n"
+        "groups = [[] for g in range(8)]\n"
+        "for g in range(8):\n"
+        "    for folder in folders[g]:\n"
+        "        for f in sorted(os.listdir(folder)):\n"
+        "            if os.path.splitext(f)[1].lower() in ('.cfx', '.tfx'):\n"
+        "                groups[g].append((f,) + name(folder, f) + (0,))\n"
+        "for piece in [p.strip() for p in d.get('fun_content_add', '').split(',') if p.strip()]:\n"
+        "    pk = ini(os.path.join(piece, 'decoration.ini'))\n"
+        "    for s in pk.sections():\n"
+        "        p = pk[s].get('path', '')\n"
+        "        if not p or os.path.isabs(p) or '..' in p.split('/') or not "
+        "os.path.isfile(os.path.join(piece, p)): continue\n"
+        "        n = int(pk[s].get('decorate_section', '0') or 0); g = n - 1 if 1 <= n <= 8 else 1\n"
+        "        f = os.path.basename(p); folder = folders[g][0] if folders[g] else piece\n"
+        "        groups[g].append((f,) + name(folder, f) + (1,))\n"
+        "for g in range(8):\n"
+        "    for e in groups[g]: print(g, *e)\n"
+        "    print(g, 'TIRLink', '', -1, 500, 0)\n";
+    testsupport::WriteFileText(dir.path() / "model.py", script);
+    std::string expected;
+    ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 '" + dir.file("model.py") + "' '" + dir.str() + "'",
+                                      &expected),
+              0);
+    EXPECT_EQ(Dump(content), expected);
+    // The tab of a group is its folder's translated name.
+    EXPECT_EQ(content.tabNames[0], "Amusant");
+    EXPECT_EQ(content.tabNames[1], "frames");
+}
+
+TEST_F(DecorationContentTest, AFixedGroupLoadsOnlyItselfAndAMissingDescriptionNothing) {
+    DecorationContent content;
+    ASSERT_TRUE(LoadDecorationContent(dir.file("easyfx.ini"), 0, &content));
+    EXPECT_EQ(content.groups[0].size(), 3u); // clown, Star, the catalogue entry
+    EXPECT_EQ(content.groups[1].size(), 5u) << "the package still fills its groups (4 and the catalogue)";
+    EXPECT_EQ(content.groups[2].size(), 1u);
+    EXPECT_FALSE(LoadDecorationContent(dir.file("missing.ini"), -1, &content));
+    EXPECT_FALSE(LoadDecorationPackage(dir.file("fun"), &content));
+    // Values longer than 259 characters are cut, not overrun.
+    testsupport::WriteFileText(dir.path() / "long.ini",
+                               "[easyfx]\nfun_content_dir_1=/" + std::string(400, 'a') + "\n");
+    EXPECT_TRUE(LoadDecorationContent(dir.file("long.ini"), -1, &content));
+    EXPECT_EQ(content.groupFolders[0].size(), 259u);
+    EXPECT_EQ(DecorationGroupOfSection(1), 0);
+    EXPECT_EQ(DecorationGroupOfSection(8), 7);
+    for (int v : {0, -1, 9, 100})
+        EXPECT_EQ(DecorationGroupOfSection(v), 1) << v;
 }
 
 } // namespace
