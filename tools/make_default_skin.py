@@ -2055,7 +2055,8 @@ def easyfx_edits(edits):
 
 
 def easyfx_geometry_texts(folder):
-    """The movement, colour and chroma key pages: their value edits, faders and the colour wheel."""
+    """The movement, colour, chroma key and decoration pages: their value edits, faders, colour wheel
+    and the decoration content description."""
     move = ["; The movement page: the region's four value edits.", "[dialog]",
             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
     move += easyfx_edits([("IDC_EASYFXMOVE_EDITW", 8750, 70, 68), ("IDC_EASYFXMOVE_EDITH", 8753, 70, 92),
@@ -2073,7 +2074,15 @@ def easyfx_geometry_texts(folder):
         ("IDC_EASYFX_CHROMA_SLIDER1", None, 8679, 0),
         ("IDC_EASYFX_CHROMA_SLIDER2", None, 8681, 0),
         ("IDC_EASYFX_CHROMAKEY_VIDEOLEVELSLIDER", "IDC_EASYFX_CHROMAKEY_VIDEOLEVELEDIT", 9302, 9305)])
+    content = ["; The decoration pages' content: the folders of the eight groups ('|' between folders) and the",
+               "; decoration packages (',' between folders, each with a decoration.ini).", "[easyfx]",
+               "fun_content.standardfile=", "fun_content.tyr_icon=", "fun_content.icon_offset=0,0,0,0",
+               "fun_content.icon_size=0,0,0,0"]
+    content += [f"fun_content_dir_{g}=" for g in range(1, 9)] + ["fun_content_add="]
     return {
+        os.path.join(folder, "easyfx.ini"): "\n".join(content) + "\n",
+        os.path.join(folder, "CZezaFx_DecorateSubPage.ini"):
+            easyfx_page_ini("The decoration page: its tabs and content buttons come from the template.", []),
         os.path.join(folder, "CZezaFx_MoveSubPage.ini"): "\n".join(move) + "\n",
         os.path.join(folder, "CZezaFx_ColorSubPage.ini"): "\n".join(colour) + "\n",
         os.path.join(folder, "CZezaFx_ChromaKeySubPage.ini"): chroma,

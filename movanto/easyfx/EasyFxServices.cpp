@@ -74,6 +74,7 @@ const char* EffectPageForExplorerButton(const char* button) {
         {"IDC_BUTTON_SM_MOVE_SUB_PAGE", "IDC_DIALOG_SM_MOVE_SUB_PAGE"},
         {"IDC_BUTTON_SM_COLOR_SUB_PAGE", "IDC_DIALOG_SM_COLOR_SUB_PAGE"},
         {"IDC_BUTTON_SM_CHROMAKEY_SUB_PAGE", "IDC_DIALOG_SM_CHROMAKEY_SUB_PAGE"},
+        {"IDC_BUTTON_SM_DECORATE_SUB_PAGE", "IDC_DIALOG_SM_DECORATE_SUB_PAGE"},
     };
     for (const auto& p : kPages)
         if (button && std::strcmp(button, p.button) == 0)

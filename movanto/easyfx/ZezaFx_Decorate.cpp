@@ -2,7 +2,13 @@
 
 #include "easyfx/ZezaFx_Base.h"
 
+#include "easyfx/ZezaFx_Templates.h"
+
+#include "core/AppServices.h"
+#include "core/TextHelpers.h"
 #include "model/ArrangerMouse.h"
+#include "model/ObjectSearch.h"
+#include "model/RequesterServices.h"
 #include "model/CursorStepping.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
@@ -285,4 +291,185 @@ bool LoadDecorationContent(const std::string& description, int fixedGroup, Decor
         group.push_back(catalogue);
     }
     return true;
+}
+
+// ---- The decoration page ----
+
+namespace {
+
+constexpr char kDecorateSkin[] = "CZezaFx_DecorateSubPage.ini";
+constexpr char kCatalogue[] = "TIRLink";
+constexpr UINT IDS_FIRST_TRACK_ONLY = 8523, IDS_TOO_SHORT = 5923, IDS_YES = 1638, IDS_NO = 1940;
+
+void RegisterDecorateTemplate() {
+    if (win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_EASYFX_DECORATE)))
+        return;
+    win32::DialogTemplate t = easyfx::PageTemplate();
+    for (int g = 0; g < kDecorationGroups; ++g)
+        easyfx::Push(t, CZezaFx_DecorateSubPage::kTabs[g], "", short(4 + g * 32), 2, 30);
+    for (int k = 0; k < CZezaFx_DecorateSubPage::kButtons; ++k)
+        easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_FIRST_CONTENT + UINT(k), "", short(4 + (k % 4) * 64),
+                     short(20 + (k / 4) * 34), 60);
+    easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_BACK, "<", 4, 126, 20);
+    easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_NEXT, ">", 28, 126, 20);
+    easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_RESET, "Réinitialiser", 196, 126);
+    win32::RegisterDialogTemplate(IDD_EASYFX_DECORATE, t);
+}
+
+} // namespace
+
+CZezaFx_DecorateSubPage::CZezaFx_DecorateSubPage(int fixedGroup)
+    : CZezaFx_Base_VideoFx(IDD_EASYFX_DECORATE), m_fixed(fixedGroup),
+      m_group(fixedGroup >= 0 && fixedGroup < kDecorationGroups ? fixedGroup : 0) {
+    RegisterDecorateTemplate();
+    m_cacheLevel = 5;
+}
+
+bool CZezaFx_DecorateSubPage::LoadSkin() {
+    return LoadPageDescription(kDecorateSkin);
+}
+
+BOOL CZezaFx_DecorateSubPage::OnInitDialog() {
+    const BOOL result = CZezaFx_Base_VideoFx::OnInitDialog();
+    LoadContent();
+    if (m_fixed >= 0)
+        ShowControls({kTabs[0], kTabs[1], kTabs[2], kTabs[3], kTabs[4], kTabs[5], kTabs[6], kTabs[7]}, false);
+    RefreshControls();
+    return result;
+}
+
+void CZezaFx_DecorateSubPage::LoadContent(const std::string& description) {
+    const std::string ini = description.empty()
+                                ? ResolveContentPath("Bitmaps/woxgui.4.0/" EASYFX_SKIN_SUBFOLDER "easyfx.ini")
+                                : description;
+    if (!LoadDecorationContent(ini, m_fixed, &m_content))
+        m_content = DecorationContent{};
+    if (GetSafeHwnd())
+        for (int g = 0; g < kDecorationGroups; ++g)
+            if (CWnd* tab = GetDlgItem(static_cast<int>(kTabs[g])))
+                tab->SetWindowText(m_content.tabNames[size_t(g)].c_str());
+}
+
+bool CZezaFx_DecorateSubPage::GetToolTipText(std::string& text, UINT controlId) {
+    const bool content = controlId >= IDC_FIRST_CONTENT && controlId < IDC_FIRST_CONTENT + kButtons;
+    return CZezaFx_Base_VideoFx::GetToolTipText(text, content ? UINT(IDC_FIRST_CONTENT) : controlId);
+}
+
+bool CZezaFx_DecorateSubPage::Decoratable() const {
+    return m_arrangement && m_object && modelwalk::IsKind(m_object, EASYFX_COPY_KINDS) &&
+           !modelwalk::IsKind(m_object, SI_TITLE);
+}
+
+void CZezaFx_DecorateSubPage::ShowGroup(int group) {
+    if (m_fixed >= 0 || group < 0 || group >= kDecorationGroups)
+        return;
+    m_group = group;
+    m_first = 0;
+    RefreshControls();
+}
+
+void CZezaFx_DecorateSubPage::Page(int delta) {
+    const int count = int(m_content.groups[size_t(m_group)].size());
+    const int first = m_first + delta * kButtons;
+    if (first < 0 || first >= count)
+        return;
+    m_first = first;
+    RefreshControls();
+}
+
+bool CZezaFx_DecorateSubPage::ApplyEntry(int k) {
+    const auto& group = m_content.groups[size_t(m_group)];
+    const int d = m_first + k;
+    if (k < 0 || k >= kButtons || d >= int(group.size()))
+        return false;
+    const DecorationContentEntry& e = group[size_t(d)];
+    m_currentName = e.name;
+    m_currentPath = e.path;
+    if (e.path == kCatalogue) {
+        // The online catalogue's suggestion page is not part of this program.
+        m_currentName.clear();
+        m_currentPath.clear();
+        return true;
+    }
+    if (!Decoratable()) {
+        RefreshControls();
+        return true;
+    }
+    SampleInfo* track = FindTrackOfObjectIn(m_arrangement, m_object);
+    if (track != modelwalk::FirstTrack(m_arrangement)) {
+        ShowMessageByID(IDS_FIRST_TRACK_ONLY, MB_ICONINFORMATION);
+        return true;
+    }
+    if (e.minLength > 0) {
+        const int32_t rate = m_arrangement->pi_Periods < 1 ? 44100 : int32_t(m_arrangement->pi_Periods);
+        if ((m_object->ple_EndZeit - m_object->ple_StartZeit) / rate < e.minLength &&
+            AskTwoWayRemembered(LoadResText(IDS_TOO_SHORT).c_str(), IDS_YES, IDS_NO,
+                                "TEXT_DONT_SHOW_MSGBOX_EASYFX_WARNING_PLE_TOO_SHORT") != 1)
+            return false;
+    }
+    InsertTfxDecoration(m_object, m_arrangement, e.path.c_str(), -1.0, -1.0, true);
+    RefreshControls();
+    return true;
+}
+
+bool CZezaFx_DecorateSubPage::RemoveDecoration() {
+    if (!m_object || !m_arrangement)
+        return false;
+    const bool removed = RemoveTfxDecoration(m_object, m_arrangement);
+    if (removed) {
+        m_currentName.clear();
+        m_currentPath.clear();
+        CommitChange(false);
+    }
+    return removed;
+}
+
+void CZezaFx_DecorateSubPage::RefreshControls() {
+    if (GetSafeHwnd()) {
+        const bool decoratable = Decoratable();
+        for (int g = 0; g < kDecorationGroups; ++g)
+            SetChecked(kTabs[g], g == m_group);
+        const auto& group = m_content.groups[size_t(m_group)];
+        for (int k = 0; k < kButtons; ++k) {
+            const UINT id = IDC_FIRST_CONTENT + UINT(k);
+            const int d = m_first + k;
+            const bool has = d < int(group.size());
+            if (CWnd* b = GetDlgItem(static_cast<int>(id))) {
+                b->SetWindowText(has ? group[size_t(d)].name.c_str() : "");
+                b->ShowWindow(has && decoratable ? SW_SHOW : SW_HIDE);
+            }
+        }
+        EnableControl(IDC_BACK, m_first != 0);
+        EnableControl(IDC_NEXT, m_first + kButtons < int(group.size()));
+        EnableControl(IDC_RESET, decoratable && HasTfxDecoration(m_object, m_arrangement));
+    }
+    CZezaFx_Base_VideoFx::RefreshControls();
+}
+
+BOOL CZezaFx_DecorateSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+    if (code == BN_CLICKED || code == 5) {
+        for (int g = 0; g < kDecorationGroups; ++g)
+            if (id == kTabs[g] && m_fixed < 0) {
+                ShowGroup(g);
+                return TRUE;
+            }
+        if (id >= IDC_FIRST_CONTENT && id < IDC_FIRST_CONTENT + kButtons &&
+            ApplyEntry(int(id - IDC_FIRST_CONTENT)))
+            return TRUE;
+        switch (id) {
+        case IDC_BACK:
+            Page(-1);
+            return TRUE;
+        case IDC_NEXT:
+            Page(1);
+            return TRUE;
+        case IDC_RESET:
+            RemoveDecoration();
+            return TRUE;
+        default:
+            break;
+        }
+    }
+    return CZezaFx_Base_VideoFx::OnCommand(wParam, lParam);
 }

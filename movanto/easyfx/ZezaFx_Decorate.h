@@ -3,6 +3,7 @@
 // package, whose paths must stay inside the package folder.
 #pragma once
 
+#include "easyfx/ZezaFx_Base.h"
 #include "model/Forward.h"
 
 #include <array>
@@ -64,3 +65,49 @@ std::string TranslatedName(const std::string& path, int32_t* minLength, int32_t*
 bool LoadDecorationContent(const std::string& description, int fixedGroup, DecorationContent* content);
 // The entries of a package folder's "decoration.ini"; false when it cannot be read.
 bool LoadDecorationPackage(const std::string& package, DecorationContent* content);
+
+// ---- The decoration page ----
+
+#define IDD_EASYFX_DECORATE 8991
+
+// The general page (eight group tabs) or, with a fixed group, one of its eight variants: twelve
+// content buttons show one page of the group's decorations; a click lays the decoration over the
+// current object, the reset removes it.
+class CZezaFx_DecorateSubPage : public CZezaFx_Base_VideoFx {
+public:
+    enum : UINT { IDC_RESET = 4588, IDC_BACK = 4589, IDC_NEXT = 4590, IDC_FIRST_CONTENT = 4600 };
+    static constexpr UINT kTabs[kDecorationGroups] = {4584, 4585, 4586, 4587, 4596, 4597, 4598, 4599};
+    static constexpr int kButtons = 12;
+
+    // fixedGroup -1: the general page.
+    explicit CZezaFx_DecorateSubPage(int fixedGroup = -1);
+    bool LoadSkin() override;
+    BOOL OnInitDialog() override;
+    bool GetToolTipText(std::string& text, UINT controlId) override;
+    void BuildOfferedItems() override {}
+    void RefreshControls() override;
+
+    // Loads the content description (the effect pages' "easyfx.ini" unless given).
+    void LoadContent(const std::string& description = "");
+    // The entry of content button k on the shown page; false when the click is not taken.
+    bool ApplyEntry(int k);
+    bool RemoveDecoration();
+    void ShowGroup(int group);
+    void Page(int delta);
+
+    const DecorationContent& Content() const { return m_content; }
+    int CurrentGroup() const { return m_group; }
+    int FirstShown() const { return m_first; }
+    const std::string& CurrentName() const { return m_currentName; }
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool Decoratable() const;
+    DecorationContent m_content;
+    int m_fixed = -1;
+    int m_group = 0;
+    int m_first = 0;
+    std::string m_currentName, m_currentPath;
+};

@@ -271,8 +271,9 @@ TEST_F(ColourPagesTest, ColourPageSwitchesAndAutomaticColours) {
 
 TEST_F(ColourPagesTest, ThePagesComeFromTheHostByTheirLayoutNames) {
     CEffectPageHost host;
-    for (const char* name : {"IDC_DIALOG_SM_MOVE_SUB_PAGE", "IDC_DIALOG_SM_COLOR_SUB_PAGE",
-                             "IDC_DIALOG_SM_CHROMAKEY_SUB_PAGE"}) {
+    for (const char* name :
+         {"IDC_DIALOG_SM_MOVE_SUB_PAGE", "IDC_DIALOG_SM_COLOR_SUB_PAGE", "IDC_DIALOG_SM_CHROMAKEY_SUB_PAGE",
+          "IDC_DIALOG_SM_DECORATE_SUB_PAGE", "IDC_DIALOG_SM_DECORATE_MIX_SUB_PAGE"}) {
         CNonModalObjectDialog* page = host.CreatePage(name, &parent);
         ASSERT_NE(page, nullptr) << name;
         EXPECT_TRUE(page->GetSafeHwnd()) << name;

@@ -229,3 +229,30 @@ TEST_F(DecorationContentTest, AFixedGroupLoadsOnlyItselfAndAMissingDescriptionNo
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DecorationContentTest, ThePageShowsTheGroupsAndPagesThroughThem) {
+    CZezaFx_DecorateSubPage page;
+    page.LoadContent(dir.file("easyfx.ini"));
+    EXPECT_EQ(page.CurrentGroup(), 0);
+    page.ShowGroup(1);
+    EXPECT_EQ(page.CurrentGroup(), 1);
+    page.Page(1); // six entries: no second page
+    EXPECT_EQ(page.FirstShown(), 0);
+    EXPECT_FALSE(page.ApplyEntry(6)) << "beyond the group's entries";
+    // Without object the click is taken and nothing is laid anywhere.
+    EXPECT_TRUE(page.ApplyEntry(0));
+    EXPECT_EQ(page.CurrentName(), "gold");
+    // The catalogue entry clears the current decoration.
+    EXPECT_TRUE(page.ApplyEntry(5));
+    EXPECT_TRUE(page.CurrentName().empty());
+    // A variant keeps its group.
+    CZezaFx_DecorateSubPage pointer(3);
+    pointer.LoadContent(dir.file("easyfx.ini"));
+    pointer.ShowGroup(0);
+    EXPECT_EQ(pointer.CurrentGroup(), 3);
+    EXPECT_EQ(pointer.Content().groups[0].size(), 1u) << "only the catalogue entry outside its group";
+}
+
+} // namespace
