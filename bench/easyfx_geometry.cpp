@@ -3,7 +3,9 @@
 //   cursor) beside CSizePos::SetSrcRectForHandle alone (goal: at most 2 times, no allocation after
 //   the first step);
 // - SampleKeyColours over 700 x 560 pixels beside a plain min/max loop over the same bytes (goal:
-//   at most 1.5 times).
+//   at most 1.5 times);
+// - LoadDecorationContent of 8 groups of 200 decorations with translations beside a walk of the
+//   same folders reading one profile value per file (goal: at most 2 times).
 // The summary prints each ratio = ours / peer.
 #include "AllocationCounter.h"
 #include "BenchGuiRun.h"
@@ -12,6 +14,7 @@
 #include "audio/samples/SbGlobals.h"
 #include "core/ProgramListeners.h"
 #include "easyfx/ZezaFx_ColorPages.h"
+#include "easyfx/ZezaFx_Decorate.h"
 #include "easyfx/ZezaFx_Move.h"
 #include "model/EffectPoints.h"
 #include "model/PlayListEntry.h"
@@ -22,13 +25,20 @@
 #include "model/records/SampleInfo.h"
 #include "objects/SizePositionGeometry.h"
 
+#include <win32/profile.h>
+
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
 
-InterleavedTimes g_drag, g_sample;
+InterleavedTimes g_drag, g_sample, g_content;
 long g_dragAllocations = -1;
 
 struct Scene {
@@ -152,8 +162,46 @@ void BM_SampleKeyColours(benchmark::State& state) {
         3);
 }
 
+void BM_LoadDecorationContent(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("easyfx_content_" + std::to_string(::getpid()));
+    std::string description = "[easyfx]\n";
+    for (int g = 0; g < kDecorationGroups; ++g) {
+        const fs::path folder = root / ("group" + std::to_string(g));
+        fs::create_directories(folder);
+        std::ofstream translation(folder / "translation.ini");
+        for (int i = 0; i < 200; ++i) {
+            const std::string base = "deco" + std::to_string(i);
+            std::ofstream(folder / (base + (i % 2 ? ".cfx" : ".tfx"))) << "x";
+            translation << "[" << base << "]\nname=Décoration " << i << "\nmin_length=" << (i % 5) << "\n";
+        }
+        description += "fun_content_dir_" + std::to_string(g + 1) + "=" + folder.string() + "\n";
+    }
+    std::ofstream(root / "easyfx.ini") << description;
+    const std::string ini = (root / "easyfx.ini").string();
+    DecorationContent content;
+    size_t sink = 0;
+    g_content = TimeInterleaved(
+        state, [&] { LoadDecorationContent(ini, -1, &content); },
+        [&] {
+            char value[260];
+            for (int g = 0; g < kDecorationGroups; ++g) {
+                const fs::path folder = root / ("group" + std::to_string(g));
+                const std::string translation = (folder / "translation.ini").string();
+                for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+                    const std::string base = e.path().stem().string();
+                    sink += GetPrivateProfileStringA(base.c_str(), "name", "", value, sizeof value, translation.c_str());
+                }
+            }
+            benchmark::DoNotOptimize(sink);
+        },
+        1);
+    fs::remove_all(root);
+}
+
 BENCHMARK(BM_TrackerDragStep)->Iterations(10);
 BENCHMARK(BM_SampleKeyColours)->Iterations(10);
+BENCHMARK(BM_LoadDecorationContent)->Iterations(3);
 
 } // namespace
 
@@ -168,5 +216,9 @@ int main(int argc, char** argv) {
             std::printf("SampleKeyColours over 700 x 560: ours %.3f ms, min/max loop %.3f ms, ratio %.2f "
                         "(goal <= 1.5)\n",
                         g_sample.oursMs, g_sample.peerMs, g_sample.oursMs / g_sample.peerMs);
+        if (g_content.peerMs > 0)
+            std::printf("decoration content of 8 x 200 entries: ours %.2f ms, folder walk with one profile read per "
+                        "file %.2f ms, ratio %.2f (goal <= 2.0)\n",
+                        g_content.oursMs, g_content.peerMs, g_content.oursMs / g_content.peerMs);
     });
 }

@@ -20,7 +20,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -193,18 +195,27 @@ int DecorationGroupOfSection(int value) {
 std::string TranslatedName(const std::string& path, int32_t* minLength, int32_t* minLengthDec) {
     namespace fs = std::filesystem;
     fs::path p(Slashed(path));
-    if (p.has_filename() == false)
+    if (!p.has_filename())
         p = p.parent_path();
     const std::string base = p.stem().string();
     const std::string table = (p.parent_path() / "translation.ini").string();
-    const std::string name = Profile(base.c_str(), "name", table);
-    if (minLength)
-        if (const int v = int(GetPrivateProfileIntA(base.c_str(), "min_length", 0, table.c_str())); v != 0)
-            *minLength = v;
-    if (minLengthDec)
-        if (const int v = int(GetPrivateProfileIntA(base.c_str(), "min_length_dec", 0, table.c_str()));
-            v != 0)
-            *minLengthDec = v;
+    // The file's section read once: "key=value" entries, keys without regard to case.
+    char entries[2048] = {};
+    const DWORD length = GetPrivateProfileSectionA(base.c_str(), entries, sizeof entries, table.c_str());
+    std::string name;
+    for (const char* e = entries; e < entries + length && *e; e += std::strlen(e) + 1) {
+        const char* eq = std::strchr(e, '=');
+        if (!eq)
+            continue;
+        const std::string key = Trim(std::string(e, size_t(eq - e)));
+        const std::string value = Trim(eq + 1);
+        if (strcasecmp(key.c_str(), "name") == 0)
+            name = value.substr(0, kMaxValue);
+        else if (strcasecmp(key.c_str(), "min_length") == 0 && minLength && std::atoi(value.c_str()) != 0)
+            *minLength = std::atoi(value.c_str());
+        else if (strcasecmp(key.c_str(), "min_length_dec") == 0 && minLengthDec && std::atoi(value.c_str()) != 0)
+            *minLengthDec = std::atoi(value.c_str());
+    }
     return name.empty() ? base : name;
 }
 
