@@ -99,6 +99,11 @@ public:
     int CurrentGroup() const { return m_group; }
     int FirstShown() const { return m_first; }
     const std::string& CurrentName() const { return m_currentName; }
+    // Binds the page without window or listeners (as the explorer's host would hand it an object).
+    void BindWithoutWindow(ProjektInfo* arrangement, PlayListEntry* object) {
+        m_arrangement = arrangement;
+        m_object = object;
+    }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

@@ -256,3 +256,29 @@ TEST_F(DecorationContentTest, ThePageShowsTheGroupsAndPagesThroughThem) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DecorationsTest, ADecorationGoesOnlyOnAnObjectOfTheFirstTrackAndAShortOneAsks) {
+    namespace fs = std::filesystem;
+    fs::create_directories(folder.path() / "deco");
+    testsupport::WriteFileText(folder.path() / "deco" / "banner.tfx", "x");
+    testsupport::WriteFileText(folder.path() / "deco" / "translation.ini", "[banner]\nmin_length=30\n");
+    testsupport::WriteFileText(folder.path() / "easyfx.ini",
+                               "[easyfx]\nfun_content_dir_1=" + (folder.path() / "deco").string() + "\n");
+    CZezaFx_DecorateSubPage page;
+    page.LoadContent((folder.path() / "easyfx.ini").string());
+    ASSERT_EQ(page.Content().groups[0].size(), 2u);
+    const int32_t undos = GetUndoCount(arrangement);
+    // On the second track: the message, nothing laid.
+    PlayListEntry* upper = Add(1, 30, 40, SI_PICTURE);
+    page.BindWithoutWindow(arrangement, upper);
+    EXPECT_TRUE(page.ApplyEntry(0));
+    EXPECT_EQ(GetUndoCount(arrangement), undos);
+    // Ten seconds are shorter than the thirty the decoration wants: unanswered, the question says no.
+    page.BindWithoutWindow(arrangement, target);
+    EXPECT_FALSE(page.ApplyEntry(0));
+    EXPECT_EQ(GetUndoCount(arrangement), undos);
+}
+
+} // namespace

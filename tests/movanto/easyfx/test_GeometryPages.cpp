@@ -450,3 +450,33 @@ TEST_F(GeometryPagesTest, TitlesAndSoundsGetNoMove) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GeometryPagesTest, BadTrackerInputAndNoMonitorChangeNothingHarmful) {
+    PlayListEntry* o = AddMedia(0, 10, SI_PICTURE);
+    o->ple_FXFlags |= 1; // a quarter turn
+    CZezaFx_MoveSubPage page;
+    page.BindWithoutWindow(arrangement, o);
+    page.GetCameraModel().SetObject(o, arrangement);
+    // Without a monitor the page stays detached and cannot store a key.
+    EXPECT_FALSE(page.StoreValuesAtCursor());
+    EXPECT_FALSE(page.BeginCameraEdit() && page.IsEditing());
+    // Degenerate and inverted quadrangles, every handle code: no division by zero, a rectangle back.
+    const Quadrangle point = QuadrangleFromRect(RECT{50, 50, 50, 50});
+    Quadrangle inverted = QuadrangleFromRect(RECT{200, 150, 20, 10});
+    for (int handle : {0, 3, 5, 8, 255}) {
+        Quadrangle q = point;
+        page.TrackerQuadChanged(handle, point, &q, false);
+        q = inverted;
+        page.TrackerQuadChanged(handle, inverted, &q, true);
+        EXPECT_TRUE(IsRectangleQuadrangle(q)) << handle;
+    }
+    // An empty preview rectangle reads no colour.
+    CPipette pipette(o, arrangement);
+    EXPECT_EQ(pipette.PickColour(POINT{0, 0}, RECT{0, 0, 0, 0}), -1);
+    page.GetCameraModel().FreeKeyframes();
+    page.BindWithoutWindow(nullptr, nullptr);
+}
+
+} // namespace
