@@ -94,17 +94,23 @@ TEST_F(GeometryPagesXvfb, AZoomInStartsOnTheWholePictureAndEndsOnTheInnerRegion)
     // The picture lasts ten seconds: the keys lie at 0 and a frame (1920 samples) before the end.
     testsupport::WriteFileText(dir.path() / "none.txt", "");
     ASSERT_EQ(RunCommand(std::string(MOVANTO_EDIT) + " --frame 0 '" + dir.file("start.png") +
-                         "' --frame 478080 '" + dir.file("end.png") + "' --save '" + dir.file("again.ovq") +
-                         "' '" + saved.string() + "' '" + dir.file("none.txt") + "' >/dev/null"),
+                         "' --frame 478080 '" + dir.file("end.png") + "' --frame 239040 '" +
+                         dir.file("mid.png") + "' --save '" + dir.file("again.ovq") + "' '" + saved.string() +
+                         "' '" + dir.file("none.txt") + "' >/dev/null"),
               0);
     ASSERT_EQ(RunCommand("ffmpeg -loglevel error -i '" + dir.file("soft.bmp") + "' -y '" +
                          dir.file("whole.png") + "' && ffmpeg -loglevel error -i '" + dir.file("soft.bmp") +
                          "' -vf crop=576:461:72:58,scale=720:576:flags=bilinear -y '" +
-                         dir.file("inner.png") + "'"),
+                         dir.file("inner.png") + "' && ffmpeg -loglevel error -i '" + dir.file("soft.bmp") +
+                         "' -vf scale=810:648:flags=bilinear,crop=720:576:45:36 -y '" + dir.file("half.png") +
+                         "'"),
               0);
     EXPECT_GE(FfmpegPsnr(dir.path() / "start.png", dir.path() / "whole.png"), 30.0);
     // A tenth in from each side (72, 57, 648, 519), fitted to the movie's proportions.
     EXPECT_GE(FfmpegPsnr(dir.path() / "end.png", dir.path() / "inner.png"), 30.0);
+    // Halfway the picture is scaled to the mean of the two placements, (-45, -36)-(765, 612), and
+    // cropped to the frame.
+    EXPECT_GE(FfmpegPsnr(dir.path() / "mid.png", dir.path() / "half.png"), 28.0);
 }
 
 TEST_F(GeometryPagesXvfb, ARedEyeRectangleDraggedOnThePreviewAddsItsRegion) {
