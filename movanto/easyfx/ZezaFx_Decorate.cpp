@@ -16,6 +16,8 @@
 #include "model/UndoHistory.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "project/AppliedEffectPresets.h"
+#include "project/StoredVideoEffects.h"
 #include "project/TitlePresetCommands.h"
 
 #include <algorithm>
@@ -107,8 +109,8 @@ double TfxDecorationRelEnd(PlayListEntry* target, ProjektInfo* a) {
     return double(e - target->ple_StartZeit) / double(target->ple_EndZeit - target->ple_StartZeit);
 }
 
-bool InsertTfxDecoration(PlayListEntry* target, ProjektInfo* a, const char* path, double relStart,
-                         double relEnd, bool redraw) {
+bool InsertDecoration(PlayListEntry* target, ProjektInfo* a, const char* path, double relStart, double relEnd,
+                      bool redraw) {
     if (!target || !a || !path)
         return false;
     const int32_t l = target->ple_StartZeit, r = target->ple_EndZeit, d = r - l;
@@ -116,9 +118,84 @@ bool InsertTfxDecoration(PlayListEntry* target, ProjektInfo* a, const char* path
     const int32_t end = relEnd >= 0.0 ? r - int32_t((1.0 - relEnd) * d) : r;
     if (!ApplyDecorationToRange(a, target, path, start, end, 0, redraw ? 1 : 0))
         return false;
-    const int32_t middle = TfxDecorationMidpoint(target, a);
+    const int32_t middle =
+        HasCfxExtension(path) ? CfxDecorationMidpoint(target, a) : TfxDecorationMidpoint(target, a);
     if (middle >= 0)
         MoveRangeStartMarker(a, middle, -1, 0);
+    return true;
+}
+
+namespace {
+
+bool IsMaster(const PlayListEntry* o) {
+    return o && o->ple_LinkId != 0 && (o->ple_LinkWords[0] & 1) != 0;
+}
+
+std::vector<PlayListEntry*> Parts(PlayListEntry* target, ProjektInfo* a) {
+    std::vector<PlayListEntry*> parts;
+    if (!IsMaster(target) || !a)
+        return parts;
+    for (PlayListEntry* o : CollectLinkedObjects(a, target->ple_LinkId))
+        if (!IsMaster(o))
+            parts.push_back(o);
+    return parts;
+}
+
+} // namespace
+
+bool HasCfxDecoration(PlayListEntry* target, ProjektInfo* a) {
+    return !GetCfxDecorationName(target, a).empty();
+}
+
+std::string GetCfxDecorationName(PlayListEntry* target, ProjektInfo* a) {
+    return target && a && IsMaster(target) ? GetClipEffectPreset(target)->presetPath : std::string();
+}
+
+PlayListEntry* FindCfxDecorationObject(PlayListEntry* target, ProjektInfo* a) {
+    if (!target || !a || !IsMaster(target))
+        return nullptr;
+    const std::vector<PlayListEntry*> linked = CollectLinkedObjects(a, target->ple_LinkId);
+    for (PlayListEntry* o : linked)
+        if (NamedPos(o))
+            return o;
+    for (PlayListEntry* o : linked)
+        if (!IsMaster(o))
+            return o;
+    return nullptr;
+}
+
+int32_t CfxDecorationMidpoint(PlayListEntry* target, ProjektInfo* a) {
+    return Middle(FindCfxDecorationObject(target, a));
+}
+
+double CfxDecorationRelStart(PlayListEntry* target, ProjektInfo* a) {
+    const std::vector<PlayListEntry*> parts = Parts(target, a);
+    if (parts.empty() || target->ple_EndZeit <= target->ple_StartZeit)
+        return -1.0;
+    int32_t s = INT32_MAX;
+    for (PlayListEntry* o : parts)
+        s = std::min(s, o->ple_StartZeit);
+    return double(s - target->ple_StartZeit) / double(target->ple_EndZeit - target->ple_StartZeit);
+}
+
+double CfxDecorationRelEnd(PlayListEntry* target, ProjektInfo* a) {
+    const std::vector<PlayListEntry*> parts = Parts(target, a);
+    if (parts.empty() || target->ple_EndZeit <= target->ple_StartZeit)
+        return -1.0;
+    int32_t e = 0;
+    for (PlayListEntry* o : parts)
+        e = std::max(e, o->ple_EndZeit);
+    if (e == 0)
+        return -1.0;
+    return double(e - target->ple_StartZeit) / double(target->ple_EndZeit - target->ple_StartZeit);
+}
+
+bool RemoveCfxDecoration(PlayListEntry* target, ProjektInfo* a, bool undo) {
+    if (!target || !a)
+        return false;
+    ClearClipEffectPreset(target);
+    if (undo)
+        PushUndoProjekt(a);
     return true;
 }
 
@@ -213,7 +290,8 @@ std::string TranslatedName(const std::string& path, int32_t* minLength, int32_t*
             name = value.substr(0, kMaxValue);
         else if (strcasecmp(key.c_str(), "min_length") == 0 && minLength && std::atoi(value.c_str()) != 0)
             *minLength = std::atoi(value.c_str());
-        else if (strcasecmp(key.c_str(), "min_length_dec") == 0 && minLengthDec && std::atoi(value.c_str()) != 0)
+        else if (strcasecmp(key.c_str(), "min_length_dec") == 0 && minLengthDec &&
+                 std::atoi(value.c_str()) != 0)
             *minLengthDec = std::atoi(value.c_str());
     }
     return name.empty() ? base : name;
@@ -418,7 +496,7 @@ bool CZezaFx_DecorateSubPage::ApplyEntry(int k) {
                                 "TEXT_DONT_SHOW_MSGBOX_EASYFX_WARNING_PLE_TOO_SHORT") != 1)
             return false;
     }
-    InsertTfxDecoration(m_object, m_arrangement, e.path.c_str(), -1.0, -1.0, true);
+    InsertDecoration(m_object, m_arrangement, e.path.c_str(), -1.0, -1.0, true);
     RefreshControls();
     return true;
 }
@@ -426,7 +504,10 @@ bool CZezaFx_DecorateSubPage::ApplyEntry(int k) {
 bool CZezaFx_DecorateSubPage::RemoveDecoration() {
     if (!m_object || !m_arrangement)
         return false;
-    const bool removed = RemoveTfxDecoration(m_object, m_arrangement);
+    // A title decoration first; an object without one falls back to the ".CFX" kind.
+    const bool removed =
+        RemoveTfxDecoration(m_object, m_arrangement) ||
+        (HasCfxDecoration(m_object, m_arrangement) && RemoveCfxDecoration(m_object, m_arrangement, true));
     if (removed) {
         m_currentName.clear();
         m_currentPath.clear();
@@ -452,7 +533,8 @@ void CZezaFx_DecorateSubPage::RefreshControls() {
         }
         EnableControl(IDC_BACK, m_first != 0);
         EnableControl(IDC_NEXT, m_first + kButtons < int(group.size()));
-        EnableControl(IDC_RESET, decoratable && HasTfxDecoration(m_object, m_arrangement));
+        EnableControl(IDC_RESET, decoratable && (HasCfxDecoration(m_object, m_arrangement) ||
+                                                 HasTfxDecoration(m_object, m_arrangement)));
     }
     CZezaFx_Base_VideoFx::RefreshControls();
 }

@@ -24,11 +24,24 @@ int32_t TfxDecorationMidpoint(PlayListEntry* target, ProjektInfo* arrangement);
 // without length or an empty group).
 double TfxDecorationRelStart(PlayListEntry* target, ProjektInfo* arrangement);
 double TfxDecorationRelEnd(PlayListEntry* target, ProjektInfo* arrangement);
-// The title file laid over the part of the target from relStart to relEnd (fractions; a negative
-// one takes the target's start or end); the cursor moves to the decoration. False when the file
-// was refused.
-bool InsertTfxDecoration(PlayListEntry* target, ProjektInfo* arrangement, const char* path, double relStart,
-                         double relEnd, bool redraw);
+// The ".CFX" kind: the target is the master of the decoration's parts (its link id with the
+// leader mark), the decoration's path its clip-effect preset.
+bool HasCfxDecoration(PlayListEntry* target, ProjektInfo* arrangement);
+std::string GetCfxDecorationName(PlayListEntry* target, ProjektInfo* arrangement);
+// Among the parts, the first named with "POS", else the first without the leader mark.
+PlayListEntry* FindCfxDecorationObject(PlayListEntry* target, ProjektInfo* arrangement);
+int32_t CfxDecorationMidpoint(PlayListEntry* target, ProjektInfo* arrangement);
+// The parts' earliest start and latest end as fractions of the target; -1 without parts or length.
+double CfxDecorationRelStart(PlayListEntry* target, ProjektInfo* arrangement);
+double CfxDecorationRelEnd(PlayListEntry* target, ProjektInfo* arrangement);
+// The parts deleted and the preset slot freed; with undo one undo step.
+bool RemoveCfxDecoration(PlayListEntry* target, ProjektInfo* arrangement, bool undo);
+
+// The decoration file (".CFX" or ".TFX") laid over the part of the target from relStart to relEnd
+// (fractions; a negative one takes the target's start or end); the cursor moves to the
+// decoration. False when the file was refused.
+bool InsertDecoration(PlayListEntry* target, ProjektInfo* arrangement, const char* path, double relStart,
+                      double relEnd, bool redraw);
 // Every member of a group of two or more deleted, one undo step; false (nothing changed) otherwise.
 bool RemoveTfxDecoration(PlayListEntry* target, ProjektInfo* arrangement);
 

@@ -80,8 +80,8 @@ TEST_F(DecorationsTest, ATargetWithoutLengthAndASingleMember) {
     EXPECT_EQ(TfxDecorationMidpoint(target, arrangement), -1);
     // Bad input: nothing to look at.
     EXPECT_TRUE(CollectTfxDecorationGroup(nullptr, arrangement).empty());
-    EXPECT_FALSE(InsertTfxDecoration(target, arrangement, nullptr, 0, 1, false));
-    EXPECT_FALSE(InsertTfxDecoration(target, arrangement, "missing.tfx", 0, 1, false));
+    EXPECT_FALSE(InsertDecoration(target, arrangement, nullptr, 0, 1, false));
+    EXPECT_FALSE(InsertDecoration(target, arrangement, "missing.tfx", 0, 1, false));
 }
 
 TEST(DecorationPackage, PathsStayInsideThePackageFolder) {
@@ -279,6 +279,33 @@ TEST_F(DecorationsTest, ADecorationGoesOnlyOnAnObjectOfTheFirstTrackAndAShortOne
     page.BindWithoutWindow(arrangement, target);
     EXPECT_FALSE(page.ApplyEntry(0));
     EXPECT_EQ(GetUndoCount(arrangement), undos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DecorationsTest, TheCfxPartsOfAMasterGiveItsRangeAndCursorObject) {
+    target->ple_LinkId = 21;
+    target->ple_LinkWords[0] = 1; // the leader mark
+    PlayListEntry* first = Member(11, 14, SI_PICTURE, 21);
+    PlayListEntry* pos = Member(12, 19, SI_PICTURE, 21, "cadre_pos");
+    EXPECT_EQ(FindCfxDecorationObject(target, arrangement), pos);
+    EXPECT_EQ(CfxDecorationMidpoint(target, arrangement),
+              pos->ple_StartZeit + (pos->ple_EndZeit - pos->ple_StartZeit) / 2);
+    EXPECT_DOUBLE_EQ(CfxDecorationRelStart(target, arrangement), 0.1);
+    EXPECT_DOUBLE_EQ(CfxDecorationRelEnd(target, arrangement), 0.9);
+    pos->ple_Name[0] = 0;
+    EXPECT_EQ(FindCfxDecorationObject(target, arrangement), first) << "the first part without the mark";
+    // No preset path: no decoration to name; without the mark no master at all.
+    EXPECT_FALSE(HasCfxDecoration(target, arrangement));
+    target->ple_LinkWords[0] = 0;
+    EXPECT_EQ(FindCfxDecorationObject(target, arrangement), nullptr);
+    EXPECT_DOUBLE_EQ(CfxDecorationRelStart(target, arrangement), -1.0);
+    // A master without length gives -1.
+    target->ple_LinkWords[0] = 1;
+    target->ple_EndZeit = target->ple_StartZeit;
+    EXPECT_DOUBLE_EQ(CfxDecorationRelEnd(target, arrangement), -1.0);
 }
 
 } // namespace
