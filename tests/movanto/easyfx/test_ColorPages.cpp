@@ -17,7 +17,7 @@
 #include <vector>
 
 using easyfxtest::CFakeTrackerOwner;
-using easyfxtest::EasyFxTest;
+using easyfxtest::EasyFxPagesTest;
 
 namespace {
 
@@ -157,41 +157,24 @@ TEST(ColourPage, RedEyeRegionArithmetic) {
     EXPECT_FALSE(CalcRedEyeRegion(RECT{0, 0, 10, 10}, RECT{0, 0, 20, 20}, SIZE{0, 0}, region));
 }
 
-class ColourPagesTest : public EasyFxTest {
+class ColourPagesTest : public EasyFxPagesTest {
 protected:
     void SetUp() override {
-        EasyFxTest::SetUp();
+        EasyFxPagesTest::SetUp();
         static const VideoMonitorTrackerServices services{&easyfxtest::CurrentOwner};
         SetVideoMonitorTrackerServices(&services);
         easyfxtest::g_owner = &owner;
-        ASSERT_TRUE(
-            parent.CreateEx(0, nullptr, "effects", WS_POPUP | WS_VISIBLE, 0, 0, 700, 300, nullptr, nullptr));
         video = Add(0, 0, 10, SI_VIDEO);
         other = Add(0, 10, 20, SI_PICTURE);
         video->ple_Flags |= PLE_SELECTED;
     }
     void TearDown() override {
-        for (CNonModalObjectDialog* page : pages)
-            if (page->GetSafeHwnd())
-                page->DestroyWindow();
-        for (CNonModalObjectDialog* page : pages)
-            delete page;
-        parent.DestroyWindow();
+        ClosePages();
         easyfxtest::g_owner = nullptr;
         SetVideoMonitorTrackerServices(nullptr);
-        EasyFxTest::TearDown();
-    }
-    template <class Page> Page* Open(UINT templateId) {
-        auto* page = new Page;
-        pages.push_back(page);
-        EXPECT_TRUE(page->CreateModeless(templateId, &parent));
-        page->ShowWindow(SW_SHOW);
-        page->RequestRebind(true);
-        return page;
+        EasyFxPagesTest::TearDown();
     }
     CFakeTrackerOwner owner;
-    CWnd parent;
-    std::vector<CNonModalObjectDialog*> pages;
     PlayListEntry *video = nullptr, *other = nullptr;
 };
 
