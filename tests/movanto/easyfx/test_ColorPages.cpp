@@ -225,6 +225,7 @@ TEST_F(ColourPagesTest, ChromaKeyRectangleOutsideTheColourModeOnlyEndsTheTool) {
 TEST_F(ColourPagesTest, ColourPageSwitchesAndAutomaticColours) {
     auto* page = Open<CZezaFxColorPage>(IDD_EASYFX_COLOR);
     ASSERT_EQ(page->GetBoundObject(), video);
+    EXPECT_NE(page->GetDlgItem(CZezaFxColorPage::IDC_WHEEL), nullptr) << "the wheel of the description";
     EXPECT_TRUE(owner.pipette.HasListener(static_cast<CPipetteListener*>(page)));
     video->ple_FXValues[95] = 0;
     page->SetWhiteBalance(true);
