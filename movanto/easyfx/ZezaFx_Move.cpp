@@ -5,6 +5,7 @@
 #include "audio/TransportState.h"
 #include "core/AspectFit.h"
 #include "core/TextHelpers.h"
+#include "dialogs/SkinnedRequesters.h"
 #include "frames/PreviewGeometry.h"
 #include "model/CursorStepping.h"
 #include "model/ModelWalk.h"
@@ -850,8 +851,9 @@ bool CZezaFx_MoveSubPage::ForceFilmAspect(bool force, bool trackerHasFilmAspect)
     m_cropAspect = PictureAspect();
     if (previous == 0)
         return false;
-    if (!trackerHasFilmAspect && !LoadResText(IDS_FILM_ASPECT_NOTICE).empty())
-        ::MessageBoxA(GetSafeHwnd(), LoadResText(IDS_FILM_ASPECT_NOTICE).c_str(), "", MB_ICONINFORMATION);
+    if (!trackerHasFilmAspect)
+        if (const std::string notice = LoadResText(IDS_FILM_ASPECT_NOTICE); !notice.empty())
+            ShowNoticeOnce(notice.c_str(), 2719, TRUE, __FILE__, __LINE__, this, MB_ICONINFORMATION);
     return true;
 }
 
