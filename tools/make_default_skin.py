@@ -2065,6 +2065,50 @@ def easyfx_line_ini(comment, name, ident, left):
                       f"rect={left},5,{left + 52},25"]) + "\n"
 
 
+def easyfx_edits(edits):
+    lines = []
+    for name, ident, left, top in edits:
+        lines += [f"[{name}]", "type=CWOX_Edit", "template=editDefault",
+                  "style=WS_VISIBLE|WS_TABSTOP|WS_BORDER|ES_AUTOHSCROLL", f"id={ident}",
+                  f"rect={left},{top},{left + 52},{top + 20}"]
+    return lines
+
+
+def easyfx_geometry_texts(folder):
+    """The movement, colour, chroma key and decoration pages: their value edits, faders, colour wheel
+    and the decoration content description."""
+    move = ["; The movement page: the region's four value edits.", "[dialog]",
+            "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    move += easyfx_edits([("IDC_EASYFXMOVE_EDITW", 8750, 70, 68), ("IDC_EASYFXMOVE_EDITH", 8753, 70, 92),
+                          ("IDC_EASYFXMOVE_EDITL", 8751, 220, 68), ("IDC_EASYFXMOVE_EDITT", 8752, 220, 92)])
+    colour = easyfx_page_ini("The colour page.", [
+        (None, None, 0, 0),
+        ("IDC_EASYFX_COL_FADER0", "IDC_EASYFX_COL_REDEDIT", 8950, 8951),
+        ("IDC_EASYFX_COL_FADER1", "IDC_EASYFX_COL_GREENEDIT", 8954, 8955),
+        ("IDC_EASYFX_COL_FADER2", "IDC_EASYFX_COL_BLUEEDIT", 8958, 8959),
+        ("IDC_EASYFX_COL_FADER3", "IDC_EASYFX_COL_SATEDIT", 8966, 8967)]).rstrip("\n").split("\n")
+    colour += ["[IDC_EASYFX_COLORWHEEL]", "type=CWOX_ColorWheel", "style=WS_VISIBLE", "id=8990",
+               "rect=60,128,160,228"]
+    chroma = easyfx_page_ini("The chroma key page: the threshold faders and the video-level row.", [
+        (None, None, 0, 0), (None, None, 0, 0),
+        ("IDC_EASYFX_CHROMA_SLIDER1", None, 8679, 0),
+        ("IDC_EASYFX_CHROMA_SLIDER2", None, 8681, 0),
+        ("IDC_EASYFX_CHROMAKEY_VIDEOLEVELSLIDER", "IDC_EASYFX_CHROMAKEY_VIDEOLEVELEDIT", 9302, 9305)])
+    content = ["; The decoration pages' content: the folders of the eight groups ('|' between folders) and the",
+               "; decoration packages (',' between folders, each with a decoration.ini).", "[easyfx]",
+               "fun_content.standardfile=", "fun_content.tyr_icon=", "fun_content.icon_offset=0,0,0,0",
+               "fun_content.icon_size=0,0,0,0"]
+    content += [f"fun_content_dir_{g}=" for g in range(1, 9)] + ["fun_content_add="]
+    return {
+        os.path.join(folder, "easyfx.ini"): "\n".join(content) + "\n",
+        os.path.join(folder, "CZezaFx_DecorateSubPage.ini"):
+            easyfx_page_ini("The decoration page: its tabs and content buttons come from the template.", []),
+        os.path.join(folder, "CZezaFx_MoveSubPage.ini"): "\n".join(move) + "\n",
+        os.path.join(folder, "CZezaFx_ColorSubPage.ini"): "\n".join(colour) + "\n",
+        os.path.join(folder, "CZezaFx_ChromaKeySubPage.ini"): chroma,
+    }
+
+
 def easyfx_texts():
     folder = os.path.join("mainscreen", "easyfx")
     opt = [("IDC_EASYFXOPT_GAMMA_SLIDER", "IDC_EASYFXOPT_GAMMA_EDIT", 7815, 7811),
@@ -2103,6 +2147,7 @@ def easyfx_texts():
             "The transition-length line of the transition view.", "IDC_EASYFX_FADE_LENGTH", 4442, 140),
         os.path.join(folder, "CZezaFx_VPMDummyPage.ini"):
             easyfx_page_ini("The place of the video plug-in manager page: its background only.", []),
+        **easyfx_geometry_texts(folder),
     }
 
 

@@ -1,7 +1,10 @@
 // The effect page host.
 #include "easyfx/EffectPageHost.h"
 
+#include "easyfx/ZezaFx_ColorPages.h"
+#include "easyfx/ZezaFx_Decorate.h"
 #include "easyfx/ZezaFx_Lines.h"
+#include "easyfx/ZezaFx_Move.h"
 #include "easyfx/ZezaFx_Optimize.h"
 #include "easyfx/ZezaFx_Playspeed.h"
 #include "easyfx/ZezaFx_QuickTitle.h"
@@ -30,6 +33,26 @@ const std::vector<PageKind>& Kinds() {
         {"IDC_DIALOG_SM_ARTFILTERS_SUB_PAGE", IDD_EASYFX_ARTFILTERS,
          [] { return new CZezaFxArtFiltersPage; }},
         {"IDC_DIALOG_SM_PLAYSPEED_SUB_PAGE", IDD_EASYFX_PLAYSPEED, [] { return new CZezaFxPlayspeedPage; }},
+        {"IDC_DIALOG_SM_MOVE_SUB_PAGE", IDD_EASYFX_MOVE, [] { return new CZezaFx_MoveSubPage; }},
+        {"IDC_DIALOG_SM_COLOR_SUB_PAGE", IDD_EASYFX_COLOR, [] { return new CZezaFxColorPage; }},
+        {"IDC_DIALOG_SM_CHROMAKEY_SUB_PAGE", IDD_EASYFX_CHROMAKEY, [] { return new CZezaFxChromakeyPage; }},
+        {"IDC_DIALOG_SM_DECORATE_SUB_PAGE", IDD_EASYFX_DECORATE, [] { return new CZezaFx_DecorateSubPage; }},
+        {"IDC_DIALOG_SM_DECORATE_FUN_SUB_PAGE", IDD_EASYFX_DECORATE,
+         [] { return new CZezaFx_DecorateSubPage(0); }},
+        {"IDC_DIALOG_SM_DECORATE_DEK_SUB_PAGE", IDD_EASYFX_DECORATE,
+         [] { return new CZezaFx_DecorateSubPage(1); }},
+        {"IDC_DIALOG_SM_DECORATE_COM_SUB_PAGE", IDD_EASYFX_DECORATE,
+         [] { return new CZezaFx_DecorateSubPage(2); }},
+        {"IDC_DIALOG_SM_DECORATE_POI_SUB_PAGE", IDD_EASYFX_DECORATE,
+         [] { return new CZezaFx_DecorateSubPage(3); }},
+        {"IDC_DIALOG_SM_DECORATE_TEX_SUB_PAGE", IDD_EASYFX_DECORATE,
+         [] { return new CZezaFx_DecorateSubPage(4); }},
+        {"IDC_DIALOG_SM_DECORATE_BOR_SUB_PAGE", IDD_EASYFX_DECORATE,
+         [] { return new CZezaFx_DecorateSubPage(5); }},
+        {"IDC_DIALOG_SM_DECORATE_FUL_SUB_PAGE", IDD_EASYFX_DECORATE,
+         [] { return new CZezaFx_DecorateSubPage(6); }},
+        {"IDC_DIALOG_SM_DECORATE_MIX_SUB_PAGE", IDD_EASYFX_DECORATE,
+         [] { return new CZezaFx_DecorateSubPage(7); }},
         {"IDC_DIALOG_SM_VPM", IDD_EASYFX_VPM, [] { return new CZezaFxVideoPluginManagerDummy; }},
         {"IDC_DIALOG_PREV_NEXT", IDD_EASYFX_PREVNEXT_ROW, [] { return new CZezaFx_PrevNextRow; }, true},
         {"IDC_DIALOG_FADES", IDD_EASYFX_FADES_LINE, [] { return new CZezaFx_LengthEditDialog; }, true},

@@ -1,6 +1,8 @@
 // The slider pages of the effect area.
 #include "easyfx/ZezaFx_Optimize.h"
 
+#include "easyfx/ZezaFx_Templates.h"
+
 #include "RuViCore/NumericHelpers.h"
 #include "core/AppServices.h"
 #include "core/TextHelpers.h"
@@ -34,28 +36,11 @@ constexpr UINT IDS_APPLY_TO_OTHERS_QUESTION = 4492;
 constexpr UINT IDS_YES = 1638, IDS_NO = 1940;
 
 // ---- dialog templates ----
-// The pages are child windows of the effect area; their faders and value edits come from the
-// skin descriptions, the labels, switches and buttons from the templates.
 
-win32::DialogTemplate PageTemplate() {
-    win32::DialogTemplate t;
-    t.style = WS_CHILD | WS_CLIPCHILDREN | DS_CONTROL;
-    t.cx = 260;
-    t.cy = 150;
-    return t;
-}
-
-void Label(win32::DialogTemplate& t, UINT id, const char* text, short x, short y, short cx = 70) {
-    t.AddItem("Static", text, WS_VISIBLE | SS_NOTIFY, static_cast<int>(id), x, y, cx, 10);
-}
-
-void Push(win32::DialogTemplate& t, UINT id, const char* text, short x, short y, short cx = 60) {
-    t.AddItem("Button", text, WS_VISIBLE | WS_TABSTOP, static_cast<int>(id), x, y, cx, 14);
-}
-
-void Check(win32::DialogTemplate& t, UINT id, const char* text, short x, short y, short cx = 90) {
-    t.AddItem("Button", text, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, static_cast<int>(id), x, y, cx, 10);
-}
+using easyfx::Check;
+using easyfx::Label;
+using easyfx::PageTemplate;
+using easyfx::Push;
 
 // A slider row's label and its effect button (shown while the effect is active).
 void SliderRow(win32::DialogTemplate& t, int row, UINT label, const char* text, UINT button) {

@@ -1,13 +1,15 @@
 // easyfxdemo: the effect pages of the main screen on a movie file, on the display or headless.
 //
-//   easyfxdemo [--page NAME] [--curves] [--control-dir D] [--save OUT.ovq] MOVIE.ovq
+//   easyfxdemo [--page NAME] [--curves] [--answer-first] [--control-dir D] [--save OUT.ovq] MOVIE.ovq
 //
 // The window shows one effect page (NAME a layout name, "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE" by
 // default) bound to the movie's first video or picture object, and beside it a preview of the
 // video engine's frame at the cursor, redrawn whenever a page asks for it. Keys: 1 to 6 show the
 // pages in the order of the host, Ctrl+Z undoes one step, Escape ends. With --control-dir, once
 // shown it writes D/ready ("fader ID X50 X80 Y" in screen coordinates for every fader of the page,
-// "edit ID X Y" for its value edits, "button ID X Y" for its buttons, "preview X Y"), on D/capture-request
+// "edit ID X Y" for its value edits, "button ID X Y" for its buttons, "preview X Y", and last, when a
+// geometry page shows its tracker on the preview, "tracker LEFT TOP RIGHT BOTTOM" in the preview's
+// coordinates), on D/capture-request
 // writes D/preview.png (the picture the preview shows) and D/captured, and D/quit ends it. At the end it
 // prints the objects
 // ("object TRACK INDEX KIND START END"), their effects that are on or not at the default
@@ -15,10 +17,13 @@
 // shown page's value edits
 // ("edit ID TEXT"). --curves also opens the effect curves dialog for that object: D/ready ends
 // with "curvebox INDEX X Y" for the check box of each item of its curve list, and the dump lists
-// the object's active curves ("curve ID").
+// the object's active curves ("curve ID") and red-eye regions ("redeye L T R B" as fractions).
+// --answer-first answers every requester with its first button (the tool hints of the geometry
+// pages).
 #include "easyfx/DynamicFXDlg.h"
 #include "easyfx/EffectPageHost.h"
 #include "easyfx/ZezaFx_Base.h"
+#include "easyfx/ZezaFx_SizePos.h"
 
 #include "audio/samples/SbGlobals.h"
 #include "core/ProgramListeners.h"
@@ -42,11 +47,13 @@
 #include "shell/ImportServices.h"
 #include "video/MediaProjectBuilders.h"
 #include "video/Video1.h"
+#include "video/PicturePreprocess.h"
 #include "video/VideoEngine.h"
 #include "video/VideoFrameAllocator.h"
 
 #include "WOXFader.h"
 
+#include <win32/messagebox.h>
 #include <win32/png.h>
 #include <win32/present.h>
 #include <windows.h>
@@ -69,11 +76,45 @@ ProjektInfo* g_arrangement = nullptr;
 std::vector<uint8_t> g_frame; // kPreviewWidth x kPreviewHeight, 24-bit rows bottom-up, padded
 std::string g_controlDir;
 
-// The preview: the last frame the pages asked for.
-class CPreview : public CWnd {
+// The preview: the last frame the pages asked for. It stands in for the video monitor's tracker
+// preview: the geometry pages' quadrangle (dragged by a corner or inside), the rectangle tool (a
+// band drawn with the mouse), the pipette (a click) and clicks on the picture.
+class CPreview : public CWnd, public CEasyFxTrackerOwner {
+public:
+    CTrackerListenerAccu& TrackerListeners() override { return m_tracker; }
+    CPipetteListenerAccu& PipetteListeners() override { return m_pipette; }
+    int GetTrackerMode() override { return m_mode; }
+    int SetTrackerMode(int mode) override {
+        const int previous = std::exchange(m_mode, mode);
+        Repaint();
+        return previous;
+    }
+    bool GetTrackerQuadrangle(Quadrangle* out) override {
+        if (!m_mode)
+            return false;
+        *out = m_quad;
+        return true;
+    }
+    bool SetTrackerQuadrangle(const Quadrangle& q, int) override {
+        m_quad = q;
+        Repaint();
+        return true;
+    }
+    bool GetTrackerViewRect(RECT* out) override {
+        if (!GetSafeHwnd())
+            return false;
+        *out = RECT{0, 0, kPreviewWidth, kPreviewHeight};
+        return true;
+    }
+    void SetPipetteMode(bool on) override { m_pipetteOn = on; }
+    void SetRectangleTool(bool on) override { m_rectangleTool = on; }
+
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_PAINT) {
+        const POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        const CWOX_Sender sender(this, 0);
+        switch (message) {
+        case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = ::BeginPaint(m_hWnd, &ps);
             if (!g_frame.empty()) {
@@ -86,11 +127,104 @@ protected:
                 ::StretchDIBits(dc, 0, 0, kPreviewWidth, kPreviewHeight, 0, 0, kPreviewWidth, kPreviewHeight,
                                 g_frame.data(), &info, DIB_RGB_COLORS, SRCCOPY);
             }
+            if (m_mode || m_drag == Drag::Band) {
+                const RECT r = m_drag == Drag::Band ? Band(p) : QuadrangleBounds(m_quad);
+                HBRUSH brush = ::CreateSolidBrush(QT_OWNER_HANDLE_COLOUR);
+                ::FrameRect(dc, &r, brush);
+                ::DeleteObject(brush);
+            }
             ::EndPaint(m_hWnd, &ps);
             return 0;
         }
+        case WM_LBUTTONDOWN:
+            SetFocus();
+            if (m_pipetteOn) {
+                m_pipette.SendPipetteClicked(sender, p.x, p.y);
+                return 0;
+            }
+            m_from = p;
+            m_start = m_quad;
+            if (m_rectangleTool) {
+                m_drag = Drag::Band;
+            } else if (m_mode && (m_handle = HitHandle(p)) >= 0) {
+                m_drag = Drag::Handle;
+                m_firstStep = true;
+            } else {
+                RECT client{0, 0, kPreviewWidth, kPreviewHeight};
+                m_tracker.SendClick(sender, p, client);
+                return 0;
+            }
+            SetCapture();
+            return 0;
+        case WM_MOUSEMOVE:
+            if (m_drag == Drag::Handle) {
+                Quadrangle dragged = m_start;
+                const LONG dx = p.x - m_from.x, dy = p.y - m_from.y;
+                if (m_handle == QT_HIT_INSIDE)
+                    OffsetQuadrangle(&dragged, dx, dy);
+                else
+                    dragged.pt[m_handle].x += dx, dragged.pt[m_handle].y += dy;
+                const Quadrangle before = m_quad;
+                m_tracker.SendAdjustQuadrangle(sender, m_handle, before, &dragged,
+                                               std::exchange(m_firstStep, false));
+                m_quad = dragged;
+                Repaint();
+            } else if (m_drag == Drag::Band) {
+                m_bandTo = p;
+                Repaint();
+            }
+            return 0;
+        case WM_LBUTTONUP: {
+            const Drag drag = std::exchange(m_drag, Drag::None);
+            ReleaseCapture();
+            if (drag == Drag::Handle) {
+                m_tracker.SendQuadrangleChanged(sender, m_start, m_quad, 0);
+            } else if (drag == Drag::Band) {
+                const Quadrangle q = QuadrangleFromRect(Band(p));
+                m_tracker.SendQuadrangleChanged(sender, q, q, 0);
+            }
+            Repaint();
+            return 0;
+        }
+        case WM_KEYDOWN: {
+            bool handled = false;
+            m_tracker.SendKeyDown(sender, UINT(wParam), &handled);
+            if (handled)
+                return 0;
+            break;
+        }
+        default:
+            break;
+        }
         return CWnd::WindowProc(message, wParam, lParam);
     }
+
+private:
+    enum class Drag { None, Band, Handle };
+    RECT Band(POINT to) const {
+        return RECT{std::min(m_from.x, to.x), std::min(m_from.y, to.y), std::max(m_from.x, to.x),
+                    std::max(m_from.y, to.y)};
+    }
+    // A corner within 6 pixels, then the inside; -1 for none.
+    int HitHandle(POINT p) const {
+        for (int i = 0; i < 4; ++i)
+            if (std::abs(p.x - m_quad.pt[i].x) <= 6 && std::abs(p.y - m_quad.pt[i].y) <= 6)
+                return i;
+        return PointInQuadrangle(m_quad, p) ? QT_HIT_INSIDE : -1;
+    }
+    void Repaint() {
+        if (GetSafeHwnd())
+            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    }
+    CTrackerListenerAccu m_tracker;
+    CPipetteListenerAccu m_pipette;
+    int m_mode = 0;
+    Quadrangle m_quad{};
+    bool m_pipetteOn = false, m_rectangleTool = false, m_firstStep = false;
+    Drag m_drag = Drag::None;
+    int m_handle = -1;
+    POINT m_from{}, m_bandTo{};
+    Quadrangle m_start{};
 };
 CPreview g_preview;
 
@@ -191,6 +325,11 @@ void WriteReady(CNonModalObjectDialog* page) {
             dlg->m_curves.ClientToScreen(&box);
             ready << "curvebox " << i << " " << box.x << " " << box.y << "\n";
         }
+    Quadrangle q;
+    if (g_preview.GetTrackerQuadrangle(&q)) {
+        const RECT b = QuadrangleBounds(q);
+        ready << "tracker " << b.left << " " << b.top << " " << b.right << " " << b.bottom << "\n";
+    }
     ready.close();
     std::filesystem::rename(g_controlDir + "/ready.tmp", g_controlDir + "/ready");
 }
@@ -210,10 +349,17 @@ void Dump(ProjektInfo* a) {
         }
     }
     for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
             for (int32_t id = 0; id < EFFECT_PARAM_COUNT; ++id)
                 if (IsRubberCurveActive(o, id, 0))
                     std::printf("curve %d\n", id);
+            RedEyeRegion regions[16];
+            const RedEyeRegionList* list = GetObjectRedEyeRegionList();
+            const int32_t n = list && list->copy ? std::min(list->copy(o, regions, 16), 16) : 0;
+            for (int32_t i = 0; i < n; ++i)
+                std::printf("redeye %.9f %.9f %.9f %.9f\n", regions[i][0], regions[i][1], regions[i][2],
+                            regions[i][3]);
+        }
     std::printf("undo %d\n", GetUndoCount(a));
 }
 
@@ -221,7 +367,7 @@ void Dump(ProjektInfo* a) {
 
 int main(int argc, char** argv) {
     std::string page = "IDC_DIALOG_SM_OPTIMIZE_SUB_PAGE", input, save;
-    bool curves = false;
+    bool curves = false, answerFirst = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--page" && i + 1 < argc)
@@ -230,6 +376,8 @@ int main(int argc, char** argv) {
             save = argv[++i];
         else if (a == "--curves")
             curves = true;
+        else if (a == "--answer-first")
+            answerFirst = true;
         else if (a == "--control-dir" && i + 1 < argc)
             g_controlDir = argv[++i];
         else if (input.empty() && a[0] != '-')
@@ -266,6 +414,11 @@ int main(int argc, char** argv) {
     if (PlayListEntry* o = FirstPictureObject(g_arrangement))
         o->ple_Flags |= PLE_SELECTED;
     SetRealTimeFrameDrawer(&DrawPreview);
+    if (answerFirst)
+        win32::SetAnswerHook(
+            [](const win32::Question& q) { return q.kind == "Requester" ? 1 : q.defaultAnswer; });
+    static const VideoMonitorTrackerServices monitor{[]() -> CEasyFxTrackerOwner* { return &g_preview; }};
+    SetVideoMonitorTrackerServices(&monitor);
 
     win32::StartPresenter();
     CWnd main;
@@ -354,6 +507,7 @@ int main(int argc, char** argv) {
     g_preview.DestroyWindow();
     main.DestroyWindow();
     SetRealTimeFrameDrawer(nullptr);
+    SetVideoMonitorTrackerServices(nullptr);
     SetCurrentArrangement(nullptr);
     SetProgramListenerAccu(nullptr);
     DeleteAllProjekts();

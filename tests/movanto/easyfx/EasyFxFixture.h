@@ -5,6 +5,7 @@
 #include "audio/samples/SbGlobals.h"
 #include "core/ProgramListeners.h"
 #include "easyfx/EffectItems.h"
+#include "easyfx/NonModalObjectDialog.h"
 #include "model/EffectPoints.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <vector>
 
 namespace easyfxtest {
 
@@ -84,6 +86,42 @@ protected:
     ProjektInfo* arrangement = nullptr;
     std::deque<SampleInfo> kinds;
     int64_t lastId = 1000;
+};
+
+// The pages as windows over that arrangement: made like the host makes them in a parent window of
+// the test's own, destroyed with the test.
+class EasyFxPagesTest : public EasyFxTest {
+protected:
+    void SetUp() override {
+        EasyFxTest::SetUp();
+        ASSERT_TRUE(
+            parent.CreateEx(0, nullptr, "effects", WS_POPUP | WS_VISIBLE, 0, 0, 700, 300, nullptr, nullptr));
+    }
+    void TearDown() override {
+        ClosePages();
+        parent.DestroyWindow();
+        EasyFxTest::TearDown();
+    }
+    void ClosePages() {
+        for (CNonModalObjectDialog* page : pages)
+            if (page->GetSafeHwnd())
+                page->DestroyWindow();
+        for (CNonModalObjectDialog* page : pages)
+            delete page;
+        pages.clear();
+    }
+    // A page made like the host makes it, then shown so that it binds.
+    template <class Page> Page* Open(UINT templateId) {
+        auto* page = new Page;
+        pages.push_back(page);
+        EXPECT_TRUE(page->CreateModeless(templateId, &parent));
+        page->ShowWindow(SW_SHOW);
+        page->RequestRebind(true);
+        return page;
+    }
+
+    CWnd parent;
+    std::vector<CNonModalObjectDialog*> pages;
 };
 
 } // namespace easyfxtest

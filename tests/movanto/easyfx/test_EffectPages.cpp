@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+using easyfxtest::EasyFxPagesTest;
 using easyfxtest::EasyFxTest;
 
 namespace {
@@ -39,26 +40,19 @@ public:
     bool LoadSkin() override { return LoadEasyFxDescription(*this, "missing.ini", true); }
 };
 
-class EffectPagesTest : public EasyFxTest {
+class EffectPagesTest : public EasyFxPagesTest {
 protected:
     void SetUp() override {
-        EasyFxTest::SetUp();
-        ASSERT_TRUE(
-            parent.CreateEx(0, nullptr, "effects", WS_POPUP | WS_VISIBLE, 0, 0, 700, 300, nullptr, nullptr));
+        EasyFxPagesTest::SetUp();
         video = Add(0, 0, 10, SI_VIDEO);
         picture = Add(0, 10, 20, SI_PICTURE);
         audio = Add(1, 0, 10, SI_WAVE);
         Select(video);
     }
     void TearDown() override {
-        for (CNonModalObjectDialog* page : pages)
-            if (page->GetSafeHwnd())
-                page->DestroyWindow();
-        for (CNonModalObjectDialog* page : pages)
-            delete page;
+        ClosePages();
         host.DestroyAll();
-        parent.DestroyWindow();
-        EasyFxTest::TearDown();
+        EasyFxPagesTest::TearDown();
     }
     void Select(PlayListEntry* o) {
         for (PlayListEntry* x : {video, picture, audio})
@@ -66,20 +60,9 @@ protected:
                 x->ple_Flags &= ~PLE_SELECTED;
         o->ple_Flags |= PLE_SELECTED;
     }
-    // A page made like the host makes it, then shown so that it binds.
-    template <class Page> Page* Open(UINT templateId) {
-        auto* page = new Page;
-        pages.push_back(page);
-        EXPECT_TRUE(page->CreateModeless(templateId, &parent));
-        page->ShowWindow(SW_SHOW);
-        page->RequestRebind(true);
-        return page;
-    }
     int32_t Undos() const { return GetUndoCount(arrangement); }
 
     CEffectPageHost host;
-    CWnd parent;
-    std::vector<CNonModalObjectDialog*> pages;
     PlayListEntry *video = nullptr, *picture = nullptr, *audio = nullptr;
 };
 

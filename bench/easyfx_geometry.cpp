@@ -1,0 +1,224 @@
+// The geometry pages' hot paths beside plain peers in the same run:
+// - a tracker drag step of the movement page (TrackerQuadChanged with the keyframe written at the
+//   cursor) beside CSizePos::SetSrcRectForHandle alone (goal: at most 2 times, no allocation after
+//   the first step);
+// - SampleKeyColours over 700 x 560 pixels beside a plain min/max loop over the same bytes (goal:
+//   at most 1.5 times);
+// - LoadDecorationContent of 8 groups of 200 decorations with translations beside a walk of the
+//   same folders reading one profile value per file (goal: at most 2 times).
+// The summary prints each ratio = ours / peer.
+#include "AllocationCounter.h"
+#include "BenchGuiRun.h"
+#include "SideBySide.h"
+
+#include "audio/samples/SbGlobals.h"
+#include "core/ProgramListeners.h"
+#include "easyfx/ZezaFx_ColorPages.h"
+#include "easyfx/ZezaFx_Decorate.h"
+#include "easyfx/ZezaFx_Move.h"
+#include "model/EffectPoints.h"
+#include "model/PlayListEntry.h"
+#include "model/PlayListEntryPool.h"
+#include "model/ProjektConstruction.h"
+#include "model/RubberCurves.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "objects/SizePositionGeometry.h"
+
+#include <win32/profile.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+InterleavedTimes g_drag, g_sample, g_content;
+long g_dragAllocations = -1;
+
+struct Scene {
+    CGeneralProgramListenerAccu accu;
+    ProjektInfo* arrangement = nullptr;
+    SampleInfo kind{};
+    ProjektInfo source{};
+    PlayListEntry* object = nullptr;
+
+    Scene() {
+        RegisterSizePositionGeometry();
+        SetProgramListenerAccu(&accu);
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 1;
+        d.pd_Sample.sd_Length = 48000 * 20;
+        d.pd_FileName = "Film.OVQ";
+        arrangement = NewProjekt(&d, NP_NO_MASTER);
+        arrangement->pi_Res[0] = 1920, arrangement->pi_Res[1] = 1080;
+        arrangement->pi_AspectRatio = 16.0 / 9.0;
+        SetCurrentArrangement(arrangement);
+        object = CreatePlayListEntry("bench", __LINE__, 0);
+        kind.si_Flags = SI_PICTURE;
+        source.pi_Type = PI_TYPE_WAVE;
+        source.pi_Res[0] = 1920, source.pi_Res[1] = 1080;
+        source.pi_AspectRatio = 16.0 / 9.0;
+        object->ple_Sample = &kind;
+        object->ple_PI = &source;
+        object->ple_OrigSize[0] = 1920, object->ple_OrigSize[1] = 1080;
+        object->ple_StartZeit = 0;
+        object->ple_EndZeit = object->ple_TempEndZeit = 48000 * 10;
+        object->ple_EndSample = object->ple_EndZeit;
+        object->ple_ID = 1;
+        SetObjectEffectDefaults(object);
+        SampleInfo* track = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList);
+        ListAddTail(&track->si_PlayListEntryList.list, &object->ple_Node, &track->si_PlayListEntryList.count,
+                    0);
+    }
+    ~Scene() {
+        FreeAllObjectCurves(object);
+        object->ple_Sample = nullptr;
+        object->ple_PI = nullptr;
+        SetCurrentArrangement(nullptr);
+        DeleteProjekt(arrangement);
+        SetProgramListenerAccu(nullptr);
+    }
+};
+
+void BM_TrackerDragStep(benchmark::State& state) {
+    Scene scene;
+    CZezaFx_MoveSubPage page;
+    page.BindWithoutWindow(scene.arrangement, scene.object);
+    page.SetCropAspect(0.0);
+    page.RunMoveWithoutWindow(MOVE_ZOOM_IN);
+    // A keyframe set by hand: a drag writes the key at the cursor.
+    page.GetCameraModel().ClearKeyframeCurveFlags(CAMERA_MOVE_GENERATED);
+    CSizePos peer;
+    peer.SetObject(scene.object, scene.arrangement);
+    peer.SetViewRect(RECT{0, 0, 384, 216});
+    page.GetCameraModel().SetViewRect(RECT{0, 0, 384, 216});
+    const Quadrangle before = QuadrangleFromRect(RECT{40, 20, 340, 190});
+    int step = 0;
+    const auto drag = [&] {
+        Quadrangle dragged = before;
+        OffsetQuadrangle(&dragged, step % 7, step % 5);
+        ++step;
+        page.TrackerQuadChanged(8, before, &dragged, false);
+    };
+    drag(); // the first step may make the curve points
+    g_counting = true;
+    g_allocations = 0;
+    drag();
+    g_counting = false;
+    g_dragAllocations = g_allocations;
+    const RECT old{40, 20, 340, 190};
+    g_drag = TimeInterleaved(
+        state, drag,
+        [&] {
+            const RECT r{40 + step % 7, 20 + step % 5, 340 + step % 7, 190 + step % 5};
+            ++step;
+            benchmark::DoNotOptimize(peer.SetSrcRectForHandle(r, 0.0, 8, old, 0));
+        },
+        50);
+    peer.FreeKeyframes();
+    page.GetCameraModel().FreeKeyframes();
+    page.BindWithoutWindow(nullptr, nullptr);
+}
+
+void BM_SampleKeyColours(benchmark::State& state) {
+    constexpr int kW = 700, kH = 560;
+    const int stride = (kW * 3 + 3) & ~3;
+    std::vector<uint8_t> bits(size_t(stride) * kH);
+    for (size_t i = 0; i < bits.size(); ++i)
+        bits[i] = uint8_t(i * 2654435761u >> 24);
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = kW;
+    info.biHeight = kH;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    PlayListEntry object{};
+    int32_t sink = 0;
+    g_sample = TimeInterleaved(
+        state,
+        [&] {
+            SampleKeyColours(&object, &info, bits.data(), true, RECT{-5, -5, kW + 5, kH + 5});
+        },
+        [&] {
+            int32_t lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+            for (int y = 0; y < kH; ++y) {
+                const uint8_t* row = bits.data() + size_t(kH - 1 - y) * stride;
+                for (int x = 0; x < kW; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        lo[c] = std::min<int32_t>(lo[c], row[3 * x + 2 - c]);
+                        hi[c] = std::max<int32_t>(hi[c], row[3 * x + 2 - c]);
+                    }
+            }
+            sink += lo[0] + hi[2];
+            benchmark::DoNotOptimize(sink);
+        },
+        3);
+}
+
+void BM_LoadDecorationContent(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("easyfx_content_" + std::to_string(::getpid()));
+    std::string description = "[easyfx]\n";
+    for (int g = 0; g < kDecorationGroups; ++g) {
+        const fs::path folder = root / ("group" + std::to_string(g));
+        fs::create_directories(folder);
+        std::ofstream translation(folder / "translation.ini");
+        for (int i = 0; i < 200; ++i) {
+            const std::string base = "deco" + std::to_string(i);
+            std::ofstream(folder / (base + (i % 2 ? ".cfx" : ".tfx"))) << "x";
+            translation << "[" << base << "]\nname=Décoration " << i << "\nmin_length=" << (i % 5) << "\n";
+        }
+        description += "fun_content_dir_" + std::to_string(g + 1) + "=" + folder.string() + "\n";
+    }
+    std::ofstream(root / "easyfx.ini") << description;
+    const std::string ini = (root / "easyfx.ini").string();
+    DecorationContent content;
+    size_t sink = 0;
+    g_content = TimeInterleaved(
+        state, [&] { LoadDecorationContent(ini, -1, &content); },
+        [&] {
+            char value[260];
+            for (int g = 0; g < kDecorationGroups; ++g) {
+                const fs::path folder = root / ("group" + std::to_string(g));
+                const std::string translation = (folder / "translation.ini").string();
+                for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+                    const std::string base = e.path().stem().string();
+                    sink += GetPrivateProfileStringA(base.c_str(), "name", "", value, sizeof value, translation.c_str());
+                }
+            }
+            benchmark::DoNotOptimize(sink);
+        },
+        1);
+    fs::remove_all(root);
+}
+
+BENCHMARK(BM_TrackerDragStep)->Iterations(10);
+BENCHMARK(BM_SampleKeyColours)->Iterations(10);
+BENCHMARK(BM_LoadDecorationContent)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunGuiBenchmarks(argc, argv, [] {
+        if (g_drag.peerMs > 0)
+            std::printf("movement page drag step: ours %.4f ms, SetSrcRectForHandle %.4f ms, ratio %.2f "
+                        "(goal <= 2.0); "
+                        "%ld allocations after the first step (goal 0)\n",
+                        g_drag.oursMs, g_drag.peerMs, g_drag.oursMs / g_drag.peerMs, g_dragAllocations);
+        if (g_sample.peerMs > 0)
+            std::printf("SampleKeyColours over 700 x 560: ours %.3f ms, min/max loop %.3f ms, ratio %.2f "
+                        "(goal <= 1.5)\n",
+                        g_sample.oursMs, g_sample.peerMs, g_sample.oursMs / g_sample.peerMs);
+        if (g_content.peerMs > 0)
+            std::printf("decoration content of 8 x 200 entries: ours %.2f ms, folder walk with one profile read per "
+                        "file %.2f ms, ratio %.2f (goal <= 2.0)\n",
+                        g_content.oursMs, g_content.peerMs, g_content.oursMs / g_content.peerMs);
+    });
+}

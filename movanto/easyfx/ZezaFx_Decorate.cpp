@@ -1,0 +1,568 @@
+#include "easyfx/ZezaFx_Decorate.h"
+
+#include "easyfx/ZezaFx_Base.h"
+
+#include "easyfx/ZezaFx_Templates.h"
+
+#include "core/AppServices.h"
+#include "core/TextHelpers.h"
+#include "model/ArrangerMouse.h"
+#include "model/ObjectSearch.h"
+#include "model/RequesterServices.h"
+#include "model/CursorStepping.h"
+#include "model/ModelWalk.h"
+#include "model/PlayListEntry.h"
+#include "model/SearchServices.h"
+#include "model/UndoHistory.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "project/AppliedEffectPresets.h"
+#include "project/StoredVideoEffects.h"
+#include "project/TitlePresetCommands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include <win32/profile.h>
+
+namespace {
+
+std::vector<PlayListEntry*> g_group;
+
+bool NamedPos(const PlayListEntry* o) {
+    std::string name(o->ple_Name, strnlen(o->ple_Name, sizeof o->ple_Name));
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    return name.find("POS") != std::string::npos;
+}
+
+int32_t Middle(const PlayListEntry* o) {
+    return o ? o->ple_StartZeit + (o->ple_EndZeit - o->ple_StartZeit) / 2 : -1;
+}
+
+} // namespace
+
+const std::vector<PlayListEntry*>& CollectTfxDecorationGroup(PlayListEntry* target, ProjektInfo* a) {
+    g_group.clear();
+    if (!target || !a)
+        return g_group;
+    const int32_t halfSecond = int32_t(a->pi_Periods / 2);
+    std::map<int32_t, std::vector<PlayListEntry*>> byLink;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* s = modelwalk::FirstObject(t); s; s = modelwalk::NextObject(s))
+            if (s != target && s->ple_LinkId && s->ple_StartZeit >= target->ple_StartZeit &&
+                s->ple_EndZeit - halfSecond <= target->ple_EndZeit)
+                byLink[s->ple_LinkId].push_back(s);
+    for (auto& [link, members] : byLink)
+        if (std::any_of(members.begin(), members.end(),
+                        [](PlayListEntry* m) { return modelwalk::IsKind(m, SI_TITLE); })) {
+            g_group = members;
+            break;
+        }
+    return g_group;
+}
+
+bool HasTfxDecoration(PlayListEntry* target, ProjektInfo* a) {
+    return CollectTfxDecorationGroup(target, a).size() >= 2;
+}
+
+PlayListEntry* FindTfxDecorationObject(PlayListEntry* target, ProjektInfo* a) {
+    const std::vector<PlayListEntry*>& group = CollectTfxDecorationGroup(target, a);
+    if (group.size() < 2)
+        return nullptr;
+    for (auto it = group.rbegin(); it != group.rend(); ++it)
+        if (NamedPos(*it))
+            return *it;
+    for (PlayListEntry* m : group)
+        if (!modelwalk::IsKind(m, SI_TITLE))
+            return m;
+    return nullptr;
+}
+
+int32_t TfxDecorationMidpoint(PlayListEntry* target, ProjektInfo* a) {
+    return Middle(FindTfxDecorationObject(target, a));
+}
+
+double TfxDecorationRelStart(PlayListEntry* target, ProjektInfo* a) {
+    const std::vector<PlayListEntry*> group = CollectTfxDecorationGroup(target, a);
+    if (!target || group.empty() || target->ple_EndZeit <= target->ple_StartZeit)
+        return 0.0;
+    int32_t s = INT32_MAX;
+    for (PlayListEntry* m : group)
+        s = std::min(s, m->ple_StartZeit);
+    return double(s - target->ple_StartZeit) / double(target->ple_EndZeit - target->ple_StartZeit);
+}
+
+double TfxDecorationRelEnd(PlayListEntry* target, ProjektInfo* a) {
+    const std::vector<PlayListEntry*> group = CollectTfxDecorationGroup(target, a);
+    if (!target || group.empty() || target->ple_EndZeit <= target->ple_StartZeit)
+        return 0.0;
+    int32_t e = INT32_MIN;
+    for (PlayListEntry* m : group)
+        e = std::max(e, m->ple_EndZeit);
+    return double(e - target->ple_StartZeit) / double(target->ple_EndZeit - target->ple_StartZeit);
+}
+
+bool InsertDecoration(PlayListEntry* target, ProjektInfo* a, const char* path, double relStart, double relEnd,
+                      bool redraw) {
+    if (!target || !a || !path)
+        return false;
+    const int32_t l = target->ple_StartZeit, r = target->ple_EndZeit, d = r - l;
+    const int32_t start = relStart >= 0.0 ? l + int32_t(relStart * d) : GetPLEStartPosition(target);
+    const int32_t end = relEnd >= 0.0 ? r - int32_t((1.0 - relEnd) * d) : r;
+    if (!ApplyDecorationToRange(a, target, path, start, end, 0, redraw ? 1 : 0))
+        return false;
+    const int32_t middle =
+        HasCfxExtension(path) ? CfxDecorationMidpoint(target, a) : TfxDecorationMidpoint(target, a);
+    if (middle >= 0)
+        MoveRangeStartMarker(a, middle, -1, 0);
+    return true;
+}
+
+namespace {
+
+bool IsMaster(const PlayListEntry* o) {
+    return o && o->ple_LinkId != 0 && (o->ple_LinkWords[0] & 1) != 0;
+}
+
+std::vector<PlayListEntry*> Parts(PlayListEntry* target, ProjektInfo* a) {
+    std::vector<PlayListEntry*> parts;
+    if (!IsMaster(target) || !a)
+        return parts;
+    for (PlayListEntry* o : CollectLinkedObjects(a, target->ple_LinkId))
+        if (!IsMaster(o))
+            parts.push_back(o);
+    return parts;
+}
+
+} // namespace
+
+bool HasCfxDecoration(PlayListEntry* target, ProjektInfo* a) {
+    return !GetCfxDecorationName(target, a).empty();
+}
+
+std::string GetCfxDecorationName(PlayListEntry* target, ProjektInfo* a) {
+    return target && a && IsMaster(target) ? GetClipEffectPreset(target)->presetPath : std::string();
+}
+
+PlayListEntry* FindCfxDecorationObject(PlayListEntry* target, ProjektInfo* a) {
+    if (!target || !a || !IsMaster(target))
+        return nullptr;
+    const std::vector<PlayListEntry*> linked = CollectLinkedObjects(a, target->ple_LinkId);
+    for (PlayListEntry* o : linked)
+        if (NamedPos(o))
+            return o;
+    for (PlayListEntry* o : linked)
+        if (!IsMaster(o))
+            return o;
+    return nullptr;
+}
+
+int32_t CfxDecorationMidpoint(PlayListEntry* target, ProjektInfo* a) {
+    return Middle(FindCfxDecorationObject(target, a));
+}
+
+double CfxDecorationRelStart(PlayListEntry* target, ProjektInfo* a) {
+    const std::vector<PlayListEntry*> parts = Parts(target, a);
+    if (parts.empty() || target->ple_EndZeit <= target->ple_StartZeit)
+        return -1.0;
+    int32_t s = INT32_MAX;
+    for (PlayListEntry* o : parts)
+        s = std::min(s, o->ple_StartZeit);
+    return double(s - target->ple_StartZeit) / double(target->ple_EndZeit - target->ple_StartZeit);
+}
+
+double CfxDecorationRelEnd(PlayListEntry* target, ProjektInfo* a) {
+    const std::vector<PlayListEntry*> parts = Parts(target, a);
+    if (parts.empty() || target->ple_EndZeit <= target->ple_StartZeit)
+        return -1.0;
+    int32_t e = 0;
+    for (PlayListEntry* o : parts)
+        e = std::max(e, o->ple_EndZeit);
+    if (e == 0)
+        return -1.0;
+    return double(e - target->ple_StartZeit) / double(target->ple_EndZeit - target->ple_StartZeit);
+}
+
+bool RemoveCfxDecoration(PlayListEntry* target, ProjektInfo* a, bool undo) {
+    if (!target || !a)
+        return false;
+    ClearClipEffectPreset(target);
+    if (undo)
+        PushUndoProjekt(a);
+    return true;
+}
+
+bool RemoveTfxDecoration(PlayListEntry* target, ProjektInfo* a) {
+    const std::vector<PlayListEntry*> group = CollectTfxDecorationGroup(target, a);
+    if (group.size() < 2)
+        return false;
+    for (PlayListEntry* m : group)
+        DeleteObjectFromProject(a, m);
+    PushUndoProjekt(a);
+    return true;
+}
+
+bool ResolveDecorationPath(const std::string& folder, const std::string& entry, std::string* out) {
+    namespace fs = std::filesystem;
+    if (entry.empty())
+        return false;
+    std::string e = entry;
+    std::replace(e.begin(), e.end(), '\\', '/');
+    // "C:..." and "/..." are absolute on one system or the other.
+    if (e[0] == '/' || (e.size() > 1 && e[1] == ':'))
+        return false;
+    const fs::path relative = fs::path(e).lexically_normal();
+    if (relative.empty() || relative == "." || relative.is_absolute())
+        return false;
+    for (const fs::path& part : relative)
+        if (part == "..")
+            return false;
+    if (out)
+        *out = (fs::path(folder) / relative).lexically_normal().string();
+    return true;
+}
+
+// ---- Content ----
+
+namespace {
+
+constexpr size_t kMaxValue = 259;
+
+std::string Profile(const char* section, const char* key, const std::string& file) {
+    char buffer[kMaxValue + 1] = {};
+    GetPrivateProfileStringA(section, key, "", buffer, sizeof buffer, file.c_str());
+    return std::string(buffer).substr(0, kMaxValue);
+}
+
+std::string Trim(const std::string& s) {
+    const size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+std::string Slashed(std::string p) {
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+}
+
+// A folder of the description: absolute as written, else below the program's or the content folder.
+std::string ResolveFolder(const std::string& f) {
+    const std::string s = Slashed(f);
+    return !s.empty() && s[0] == '/' ? s : Slashed(ResolveContentPath(s.c_str()));
+}
+
+bool IsDecorationFile(const std::filesystem::path& p) {
+    std::string e = p.extension().string();
+    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return e == ".tfx" || e == ".cfx";
+}
+
+} // namespace
+
+int DecorationGroupOfSection(int value) {
+    return value >= 1 && value <= kDecorationGroups ? value - 1 : 1;
+}
+
+std::string TranslatedName(const std::string& path, int32_t* minLength, int32_t* minLengthDec) {
+    namespace fs = std::filesystem;
+    fs::path p(Slashed(path));
+    if (!p.has_filename())
+        p = p.parent_path();
+    const std::string base = p.stem().string();
+    const std::string table = (p.parent_path() / "translation.ini").string();
+    // The file's section read once: "key=value" entries, keys without regard to case.
+    char entries[2048] = {};
+    const DWORD length = GetPrivateProfileSectionA(base.c_str(), entries, sizeof entries, table.c_str());
+    std::string name;
+    for (const char* e = entries; e < entries + length && *e; e += std::strlen(e) + 1) {
+        const char* eq = std::strchr(e, '=');
+        if (!eq)
+            continue;
+        const std::string key = Trim(std::string(e, size_t(eq - e)));
+        const std::string value = Trim(eq + 1);
+        if (strcasecmp(key.c_str(), "name") == 0)
+            name = value.substr(0, kMaxValue);
+        else if (strcasecmp(key.c_str(), "min_length") == 0 && minLength && std::atoi(value.c_str()) != 0)
+            *minLength = std::atoi(value.c_str());
+        else if (strcasecmp(key.c_str(), "min_length_dec") == 0 && minLengthDec &&
+                 std::atoi(value.c_str()) != 0)
+            *minLengthDec = std::atoi(value.c_str());
+    }
+    return name.empty() ? base : name;
+}
+
+bool LoadDecorationPackage(const std::string& package, DecorationContent* content) {
+    namespace fs = std::filesystem;
+    const std::string ini = (fs::path(Slashed(package)) / "decoration.ini").string();
+    std::error_code error;
+    if (!content || !fs::is_regular_file(ini, error))
+        return false;
+    char names[2048] = {};
+    const DWORD length = GetPrivateProfileSectionNamesA(names, sizeof names, ini.c_str());
+    for (const char* section = names; section < names + length && *section;
+         section += std::strlen(section) + 1) {
+        const std::string entry = Profile(section, "path", ini);
+        std::string path;
+        if (entry.empty() || !ResolveDecorationPath(Slashed(package), entry, &path) ||
+            !fs::is_regular_file(path, error))
+            continue;
+        const int group =
+            DecorationGroupOfSection(int(GetPrivateProfileIntA(section, "decorate_section", 0, ini.c_str())));
+        DecorationContentEntry e;
+        e.path = path;
+        e.fromPackage = 1;
+        // Named as if the file lay in the group's folder, with that folder's translations.
+        const std::string folder = content->groupFolders[size_t(group)];
+        e.name = TranslatedName(
+            (fs::path(folder.empty() ? Slashed(package) : folder) / fs::path(path).filename()).string(),
+            &e.minLength, &e.minLengthDec);
+        content->groups[size_t(group)].push_back(std::move(e));
+    }
+    return true;
+}
+
+bool LoadDecorationContent(const std::string& description, int fixedGroup, DecorationContent* content) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!content || !fs::is_regular_file(description, error))
+        return false;
+    *content = DecorationContent{};
+    for (int g = 0; g < kDecorationGroups; ++g) {
+        if (fixedGroup >= 0 && g != fixedGroup)
+            continue;
+        const std::string key = "fun_content_dir_" + std::to_string(g + 1);
+        const std::string value = Profile("easyfx", key.c_str(), description);
+        std::vector<std::string> folders;
+        if (value.find('|') == std::string::npos) {
+            folders.push_back(value);
+        } else {
+            for (size_t at = 0, bar; (bar = value.find('|', at)) != std::string::npos; at = bar + 1)
+                folders.push_back(value.substr(at, bar - at));
+        }
+        for (const std::string& f : folders) {
+            const std::string folder = f.empty() ? std::string() : ResolveFolder(f);
+            if (folder.empty())
+                continue;
+            if (content->groupFolders[size_t(g)].empty())
+                content->groupFolders[size_t(g)] = folder;
+            if (content->tabNames[size_t(g)].empty())
+                content->tabNames[size_t(g)] = TranslatedName(folder, nullptr, nullptr);
+            std::vector<fs::path> files;
+            for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+                if (it->is_regular_file(error) && IsDecorationFile(it->path()))
+                    files.push_back(it->path());
+            std::sort(files.begin(), files.end());
+            for (const fs::path& file : files) {
+                DecorationContentEntry e;
+                e.path = file.string();
+                e.name = TranslatedName(e.path, &e.minLength, &e.minLengthDec);
+                content->groups[size_t(g)].push_back(std::move(e));
+            }
+        }
+    }
+    const std::string packages = Profile("easyfx", "fun_content_add", description);
+    for (size_t at = 0; at <= packages.size();) {
+        const size_t comma = std::min(packages.find(',', at), packages.size());
+        const std::string piece = Trim(packages.substr(at, comma - at));
+        if (!piece.empty())
+            LoadDecorationPackage(ResolveFolder(piece), content);
+        at = comma + 1;
+    }
+    for (auto& group : content->groups) {
+        DecorationContentEntry catalogue;
+        catalogue.path = "TIRLink";
+        group.push_back(catalogue);
+    }
+    return true;
+}
+
+// ---- The decoration page ----
+
+namespace {
+
+constexpr char kDecorateSkin[] = "CZezaFx_DecorateSubPage.ini";
+constexpr char kCatalogue[] = "TIRLink";
+constexpr UINT IDS_FIRST_TRACK_ONLY = 8523, IDS_TOO_SHORT = 5923, IDS_YES = 1638, IDS_NO = 1940;
+
+void RegisterDecorateTemplate() {
+    if (win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_EASYFX_DECORATE)))
+        return;
+    win32::DialogTemplate t = easyfx::PageTemplate();
+    for (int g = 0; g < kDecorationGroups; ++g)
+        easyfx::Push(t, CZezaFx_DecorateSubPage::kTabs[g], "", short(4 + g * 32), 2, 30);
+    for (int k = 0; k < CZezaFx_DecorateSubPage::kButtons; ++k)
+        easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_FIRST_CONTENT + UINT(k), "", short(4 + (k % 4) * 64),
+                     short(20 + (k / 4) * 34), 60);
+    easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_BACK, "<", 4, 126, 20);
+    easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_NEXT, ">", 28, 126, 20);
+    easyfx::Push(t, CZezaFx_DecorateSubPage::IDC_RESET, "Réinitialiser", 196, 126);
+    win32::RegisterDialogTemplate(IDD_EASYFX_DECORATE, t);
+}
+
+} // namespace
+
+CZezaFx_DecorateSubPage::CZezaFx_DecorateSubPage(int fixedGroup)
+    : CZezaFx_Base_VideoFx(IDD_EASYFX_DECORATE), m_fixed(fixedGroup),
+      m_group(fixedGroup >= 0 && fixedGroup < kDecorationGroups ? fixedGroup : 0) {
+    RegisterDecorateTemplate();
+    m_cacheLevel = 5;
+}
+
+bool CZezaFx_DecorateSubPage::LoadSkin() {
+    return LoadPageDescription(kDecorateSkin);
+}
+
+BOOL CZezaFx_DecorateSubPage::OnInitDialog() {
+    const BOOL result = CZezaFx_Base_VideoFx::OnInitDialog();
+    LoadContent();
+    if (m_fixed >= 0)
+        ShowControls({kTabs[0], kTabs[1], kTabs[2], kTabs[3], kTabs[4], kTabs[5], kTabs[6], kTabs[7]}, false);
+    RefreshControls();
+    return result;
+}
+
+void CZezaFx_DecorateSubPage::LoadContent(const std::string& description) {
+    const std::string ini = description.empty()
+                                ? ResolveContentPath("Bitmaps/woxgui.4.0/" EASYFX_SKIN_SUBFOLDER "easyfx.ini")
+                                : description;
+    if (!LoadDecorationContent(ini, m_fixed, &m_content))
+        m_content = DecorationContent{};
+    if (GetSafeHwnd())
+        for (int g = 0; g < kDecorationGroups; ++g)
+            if (CWnd* tab = GetDlgItem(static_cast<int>(kTabs[g])))
+                tab->SetWindowText(m_content.tabNames[size_t(g)].c_str());
+}
+
+bool CZezaFx_DecorateSubPage::GetToolTipText(std::string& text, UINT controlId) {
+    const bool content = controlId >= IDC_FIRST_CONTENT && controlId < IDC_FIRST_CONTENT + kButtons;
+    return CZezaFx_Base_VideoFx::GetToolTipText(text, content ? UINT(IDC_FIRST_CONTENT) : controlId);
+}
+
+bool CZezaFx_DecorateSubPage::Decoratable() const {
+    return m_arrangement && m_object && modelwalk::IsKind(m_object, EASYFX_COPY_KINDS) &&
+           !modelwalk::IsKind(m_object, SI_TITLE);
+}
+
+void CZezaFx_DecorateSubPage::ShowGroup(int group) {
+    if (m_fixed >= 0 || group < 0 || group >= kDecorationGroups)
+        return;
+    m_group = group;
+    m_first = 0;
+    RefreshControls();
+}
+
+void CZezaFx_DecorateSubPage::Page(int delta) {
+    const int count = int(m_content.groups[size_t(m_group)].size());
+    const int first = m_first + delta * kButtons;
+    if (first < 0 || first >= count)
+        return;
+    m_first = first;
+    RefreshControls();
+}
+
+bool CZezaFx_DecorateSubPage::ApplyEntry(int k) {
+    const auto& group = m_content.groups[size_t(m_group)];
+    const int d = m_first + k;
+    if (k < 0 || k >= kButtons || d >= int(group.size()))
+        return false;
+    const DecorationContentEntry& e = group[size_t(d)];
+    m_currentName = e.name;
+    m_currentPath = e.path;
+    if (e.path == kCatalogue) {
+        // The online catalogue's suggestion page is not part of this program.
+        m_currentName.clear();
+        m_currentPath.clear();
+        return true;
+    }
+    if (!Decoratable()) {
+        RefreshControls();
+        return true;
+    }
+    SampleInfo* track = FindTrackOfObjectIn(m_arrangement, m_object);
+    if (track != modelwalk::FirstTrack(m_arrangement)) {
+        ShowMessageByID(IDS_FIRST_TRACK_ONLY, MB_ICONINFORMATION);
+        return true;
+    }
+    if (e.minLength > 0) {
+        const int32_t rate = m_arrangement->pi_Periods < 1 ? 44100 : int32_t(m_arrangement->pi_Periods);
+        if ((m_object->ple_EndZeit - m_object->ple_StartZeit) / rate < e.minLength &&
+            AskTwoWayRemembered(LoadResText(IDS_TOO_SHORT).c_str(), IDS_YES, IDS_NO,
+                                "TEXT_DONT_SHOW_MSGBOX_EASYFX_WARNING_PLE_TOO_SHORT") != 1)
+            return false;
+    }
+    InsertDecoration(m_object, m_arrangement, e.path.c_str(), -1.0, -1.0, true);
+    RefreshControls();
+    return true;
+}
+
+bool CZezaFx_DecorateSubPage::RemoveDecoration() {
+    if (!m_object || !m_arrangement)
+        return false;
+    // A title decoration first; an object without one falls back to the ".CFX" kind.
+    const bool removed =
+        RemoveTfxDecoration(m_object, m_arrangement) ||
+        (HasCfxDecoration(m_object, m_arrangement) && RemoveCfxDecoration(m_object, m_arrangement, true));
+    if (removed) {
+        m_currentName.clear();
+        m_currentPath.clear();
+        CommitChange(false);
+    }
+    return removed;
+}
+
+void CZezaFx_DecorateSubPage::RefreshControls() {
+    if (GetSafeHwnd()) {
+        const bool decoratable = Decoratable();
+        for (int g = 0; g < kDecorationGroups; ++g)
+            SetChecked(kTabs[g], g == m_group);
+        const auto& group = m_content.groups[size_t(m_group)];
+        for (int k = 0; k < kButtons; ++k) {
+            const UINT id = IDC_FIRST_CONTENT + UINT(k);
+            const int d = m_first + k;
+            const bool has = d < int(group.size());
+            if (CWnd* b = GetDlgItem(static_cast<int>(id))) {
+                b->SetWindowText(has ? group[size_t(d)].name.c_str() : "");
+                b->ShowWindow(has && decoratable ? SW_SHOW : SW_HIDE);
+            }
+        }
+        EnableControl(IDC_BACK, m_first != 0);
+        EnableControl(IDC_NEXT, m_first + kButtons < int(group.size()));
+        EnableControl(IDC_RESET, decoratable && (HasCfxDecoration(m_object, m_arrangement) ||
+                                                 HasTfxDecoration(m_object, m_arrangement)));
+    }
+    CZezaFx_Base_VideoFx::RefreshControls();
+}
+
+BOOL CZezaFx_DecorateSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+    if (code == BN_CLICKED || code == 5) {
+        for (int g = 0; g < kDecorationGroups; ++g)
+            if (id == kTabs[g] && m_fixed < 0) {
+                ShowGroup(g);
+                return TRUE;
+            }
+        if (id >= IDC_FIRST_CONTENT && id < IDC_FIRST_CONTENT + kButtons &&
+            ApplyEntry(int(id - IDC_FIRST_CONTENT)))
+            return TRUE;
+        switch (id) {
+        case IDC_BACK:
+            Page(-1);
+            return TRUE;
+        case IDC_NEXT:
+            Page(1);
+            return TRUE;
+        case IDC_RESET:
+            RemoveDecoration();
+            return TRUE;
+        default:
+            break;
+        }
+    }
+    return CZezaFx_Base_VideoFx::OnCommand(wParam, lParam);
+}

@@ -1,0 +1,131 @@
+// Decorations over an object: the ".TFX" kind, a title with the objects linked to it laid over
+// the object (the group is found again by position and link id), and the entries of a decoration
+// package, whose paths must stay inside the package folder.
+#pragma once
+
+#include "easyfx/ZezaFx_Base.h"
+#include "model/Forward.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The title group over the target: the objects with a link id that start at or after the target's
+// start and end at most half a second after its end, of the lowest link id whose objects include a
+// title. The list is shared and rebuilt by each call.
+const std::vector<PlayListEntry*>& CollectTfxDecorationGroup(PlayListEntry* target, ProjektInfo* arrangement);
+bool HasTfxDecoration(PlayListEntry* target, ProjektInfo* arrangement);
+// The last member named with "POS", else the first that is no title; null without a group.
+PlayListEntry* FindTfxDecorationObject(PlayListEntry* target, ProjektInfo* arrangement);
+// The middle of that object; -1 without one.
+int32_t TfxDecorationMidpoint(PlayListEntry* target, ProjektInfo* arrangement);
+// The group's earliest start and latest end as fractions of the target's length (0 for a target
+// without length or an empty group).
+double TfxDecorationRelStart(PlayListEntry* target, ProjektInfo* arrangement);
+double TfxDecorationRelEnd(PlayListEntry* target, ProjektInfo* arrangement);
+// The ".CFX" kind: the target is the master of the decoration's parts (its link id with the
+// leader mark), the decoration's path its clip-effect preset.
+bool HasCfxDecoration(PlayListEntry* target, ProjektInfo* arrangement);
+std::string GetCfxDecorationName(PlayListEntry* target, ProjektInfo* arrangement);
+// Among the parts, the first named with "POS", else the first without the leader mark.
+PlayListEntry* FindCfxDecorationObject(PlayListEntry* target, ProjektInfo* arrangement);
+int32_t CfxDecorationMidpoint(PlayListEntry* target, ProjektInfo* arrangement);
+// The parts' earliest start and latest end as fractions of the target; -1 without parts or length.
+double CfxDecorationRelStart(PlayListEntry* target, ProjektInfo* arrangement);
+double CfxDecorationRelEnd(PlayListEntry* target, ProjektInfo* arrangement);
+// The parts deleted and the preset slot freed; with undo one undo step.
+bool RemoveCfxDecoration(PlayListEntry* target, ProjektInfo* arrangement, bool undo);
+
+// The decoration file (".CFX" or ".TFX") laid over the part of the target from relStart to relEnd
+// (fractions; a negative one takes the target's start or end); the cursor moves to the
+// decoration. False when the file was refused.
+bool InsertDecoration(PlayListEntry* target, ProjektInfo* arrangement, const char* path, double relStart,
+                      double relEnd, bool redraw);
+// Every member of a group of two or more deleted, one undo step; false (nothing changed) otherwise.
+bool RemoveTfxDecoration(PlayListEntry* target, ProjektInfo* arrangement);
+
+// The file an entry of a package's "decoration.ini" names ("path"), inside the package folder:
+// normalised, relative, without "..": false for an absolute path or one that leaves the folder
+// (packages may be downloaded).
+bool ResolveDecorationPath(const std::string& packageFolder, const std::string& entry, std::string* out);
+
+// ---- The decoration pages' content ----
+
+// One offered decoration.
+struct DecorationContentEntry {
+    std::string name;
+    std::string path; // the ".CFX" or ".TFX" file, or "TIRLink" for the catalogue entry
+    int32_t minLengthDec = 500;
+    int32_t minLength = -1; // seconds; a positive value is the least object length it fits
+    int32_t fromPackage = 0;
+};
+constexpr int kDecorationGroups = 8;
+struct DecorationContent {
+    std::array<std::vector<DecorationContentEntry>, kDecorationGroups> groups;
+    std::array<std::string, kDecorationGroups> tabNames; // the translated name of each group's first folder
+    std::array<std::string, kDecorationGroups> groupFolders;
+};
+// The group of a package entry's "decorate_section": 1..8 give 0..7, anything else group 1.
+int DecorationGroupOfSection(int value);
+// The display name of a file or folder from its folder's "translation.ini" (its base name when the
+// file has none); minLength and minLengthDec (may be null) take the section's non-zero values.
+std::string TranslatedName(const std::string& path, int32_t* minLength, int32_t* minLengthDec);
+// The content of the description (section "easyfx": "fun_content_dir_1".."8" folders separated
+// by '|', "fun_content_add" package folders separated by ','), each group ending in the catalogue
+// entry. With a fixed group (0..7) the other groups stay empty. False when the description cannot
+// be read.
+bool LoadDecorationContent(const std::string& description, int fixedGroup, DecorationContent* content);
+// The entries of a package folder's "decoration.ini"; false when it cannot be read.
+bool LoadDecorationPackage(const std::string& package, DecorationContent* content);
+
+// ---- The decoration page ----
+
+#define IDD_EASYFX_DECORATE 8991
+
+// The general page (eight group tabs) or, with a fixed group, one of its eight variants: twelve
+// content buttons show one page of the group's decorations; a click lays the decoration over the
+// current object, the reset removes it.
+class CZezaFx_DecorateSubPage : public CZezaFx_Base_VideoFx {
+public:
+    enum : UINT { IDC_RESET = 4588, IDC_BACK = 4589, IDC_NEXT = 4590, IDC_FIRST_CONTENT = 4600 };
+    static constexpr UINT kTabs[kDecorationGroups] = {4584, 4585, 4586, 4587, 4596, 4597, 4598, 4599};
+    static constexpr int kButtons = 12;
+
+    // fixedGroup -1: the general page.
+    explicit CZezaFx_DecorateSubPage(int fixedGroup = -1);
+    bool LoadSkin() override;
+    BOOL OnInitDialog() override;
+    bool GetToolTipText(std::string& text, UINT controlId) override;
+    void BuildOfferedItems() override {}
+    void RefreshControls() override;
+
+    // Loads the content description (the effect pages' "easyfx.ini" unless given).
+    void LoadContent(const std::string& description = "");
+    // The entry of content button k on the shown page; false when the click is not taken.
+    bool ApplyEntry(int k);
+    bool RemoveDecoration();
+    void ShowGroup(int group);
+    void Page(int delta);
+
+    const DecorationContent& Content() const { return m_content; }
+    int CurrentGroup() const { return m_group; }
+    int FirstShown() const { return m_first; }
+    const std::string& CurrentName() const { return m_currentName; }
+    // Binds the page without window or listeners (as the explorer's host would hand it an object).
+    void BindWithoutWindow(ProjektInfo* arrangement, PlayListEntry* object) {
+        m_arrangement = arrangement;
+        m_object = object;
+    }
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool Decoratable() const;
+    DecorationContent m_content;
+    int m_fixed = -1;
+    int m_group = 0;
+    int m_first = 0;
+    std::string m_currentName, m_currentPath;
+};

@@ -1,0 +1,66 @@
+#include "video/PlacementParameters.h"
+
+#include "model/EffectParams.h"
+#include "model/EffectPoints.h"
+#include "model/PlayListEntry.h"
+#include "model/RubberCurves.h"
+
+namespace {
+
+void ResetToNeutral(PlayListEntry* object, int32_t id) {
+    SFXSetPassive(object, id);
+    object->ple_FXValues[id] = GetSFXDefaultValue(id, 0);
+}
+
+} // namespace
+
+void ResetPlacementParameters(PlayListEntry* object) {
+    if (!object)
+        return;
+    for (int32_t id : {9, 10, 6, 7, 8})
+        ResetToNeutral(object, id);
+    object->ple_FXValues[6] = object->ple_FXValues[7] = 0;
+}
+
+void ResetObjectPlacement(PlayListEntry* object) {
+    if (!object)
+        return;
+    ResetPlacementParameters(object);
+    SetRubberCurvePassive(object, 101);
+    for (int32_t id = 101; id <= 104; ++id)
+        object->ple_FXValues[id] = GetSFXDefaultValue(id, 0);
+}
+
+void RectifyQuadForHandle(DQUAD* q, uint32_t code) {
+    if (!q)
+        return;
+    DPOINT* p = q->p; // 0 left-top, 1 right-top, 2 right-bottom, 3 left-bottom
+    switch (code & 0xFu) {
+    case 1: // left-top corner
+        p[1].y = p[0].y, p[3].x = p[0].x;
+        break;
+    case 2: // right-top corner
+        p[0].y = p[1].y, p[2].x = p[1].x;
+        break;
+    case 3: // right-bottom corner
+        p[3].y = p[2].y, p[1].x = p[2].x;
+        break;
+    case 4: // left-bottom corner
+        p[2].y = p[3].y, p[0].x = p[3].x;
+        break;
+    case 5: // left edge
+        p[3].x = p[0].x;
+        break;
+    case 6: // top edge
+        p[1].y = p[0].y;
+        break;
+    case 7: // right edge
+        p[2].x = p[1].x;
+        break;
+    case 8: // bottom edge
+        p[2].y = p[3].y;
+        break;
+    default:
+        break;
+    }
+}

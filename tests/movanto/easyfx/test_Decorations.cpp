@@ -1,0 +1,311 @@
+// Decorations over an object: which linked title group belongs to the target, its relative range
+// and the object the cursor goes to, its removal, and the paths a decoration package may name.
+#include "EasyFxFixture.h"
+
+#include "easyfx/ZezaFx_Decorate.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+using easyfxtest::EasyFxTest;
+
+namespace {
+
+class DecorationsTest : public EasyFxTest {
+protected:
+    void SetUp() override {
+        EasyFxTest::SetUp();
+        target = Add(0, 10, 20, SI_VIDEO);
+    }
+    PlayListEntry* Member(double from, double to, uint32_t kind, int32_t link, const char* name = "") {
+        PlayListEntry* o = Add(1, from, to, kind);
+        o->ple_LinkId = link;
+        std::snprintf(o->ple_Name, sizeof o->ple_Name, "%s", name);
+        return o;
+    }
+    PlayListEntry* target = nullptr;
+};
+
+TEST_F(DecorationsTest, TheGroupEndsAtMostHalfASecondAfterTheTarget) {
+    const struct {
+        double end;
+        bool belongs;
+    } cases[] = {{20.4, true}, {20.5, true}, {20.6, false}}; // past it only the part is left: no title
+    for (const auto& c : cases) {
+        PlayListEntry* title = Member(12, c.end, SI_TITLE, 7);
+        PlayListEntry* part = Member(12, 15, SI_PICTURE, 7);
+        EXPECT_EQ(CollectTfxDecorationGroup(target, arrangement).size(), c.belongs ? 2u : 0u) << c.end;
+        title->ple_LinkId = part->ple_LinkId = 0;
+    }
+    // Starting before the target keeps an object out.
+    Member(9.5, 15, SI_TITLE, 8);
+    EXPECT_TRUE(CollectTfxDecorationGroup(target, arrangement).empty());
+}
+
+TEST_F(DecorationsTest, TheLowestLinkIdWithATitleIsTaken) {
+    PlayListEntry* a = Member(11, 12, SI_PICTURE, 3); // lower, without title: passed over
+    Member(11, 12, SI_PICTURE, 3);
+    PlayListEntry* t5 = Member(12, 18, SI_TITLE, 5);
+    PlayListEntry* p5 = Member(13, 17, SI_PICTURE, 5, "Pos marker");
+    Member(14, 16, SI_TITLE, 9);
+    Member(14, 16, SI_PICTURE, 9);
+    const std::vector<PlayListEntry*> group = CollectTfxDecorationGroup(target, arrangement);
+    ASSERT_EQ(group.size(), 2u);
+    EXPECT_EQ(group[0], t5);
+    EXPECT_EQ(group[1], p5);
+    EXPECT_TRUE(HasTfxDecoration(target, arrangement));
+    EXPECT_EQ(FindTfxDecorationObject(target, arrangement), p5) << "named with POS";
+    EXPECT_EQ(TfxDecorationMidpoint(target, arrangement), 15 * 48000);
+    EXPECT_DOUBLE_EQ(TfxDecorationRelStart(target, arrangement), 0.2);
+    EXPECT_DOUBLE_EQ(TfxDecorationRelEnd(target, arrangement), 0.8);
+    p5->ple_Name[0] = 0;
+    EXPECT_EQ(FindTfxDecorationObject(target, arrangement), p5) << "the first that is no title";
+    (void)a;
+}
+
+TEST_F(DecorationsTest, ATargetWithoutLengthAndASingleMember) {
+    target->ple_EndZeit = target->ple_StartZeit;
+    Member(10, 10.2, SI_TITLE, 4);
+    EXPECT_DOUBLE_EQ(TfxDecorationRelStart(target, arrangement), 0.0);
+    EXPECT_DOUBLE_EQ(TfxDecorationRelEnd(target, arrangement), 0.0);
+    // One qualifying object is no group: nothing is removed.
+    const int32_t undos = GetUndoCount(arrangement);
+    EXPECT_FALSE(HasTfxDecoration(target, arrangement));
+    EXPECT_FALSE(RemoveTfxDecoration(target, arrangement));
+    EXPECT_EQ(GetUndoCount(arrangement), undos);
+    EXPECT_EQ(TfxDecorationMidpoint(target, arrangement), -1);
+    // Bad input: nothing to look at.
+    EXPECT_TRUE(CollectTfxDecorationGroup(nullptr, arrangement).empty());
+    EXPECT_FALSE(InsertDecoration(target, arrangement, nullptr, 0, 1, false));
+    EXPECT_FALSE(InsertDecoration(target, arrangement, "missing.tfx", 0, 1, false));
+}
+
+TEST(DecorationPackage, PathsStayInsideThePackageFolder) {
+    const struct {
+        const char* entry;
+        bool ok;
+        const char* resolved;
+    } cases[] = {
+        {"frames/gold.cfx", true, "/pkg/frames/gold.cfx"},
+        {"frames\\gold.cfx", true, "/pkg/frames/gold.cfx"},
+        {"./a/../b.tfx", true, "/pkg/b.tfx"},
+        {"../other/x.cfx", false, nullptr},
+        {"a/../../x.cfx", false, nullptr},
+        {"/etc/passwd", false, nullptr},
+        {"C:\\Windows\\x.cfx", false, nullptr},
+        {"\\\\server\\share\\x.cfx", false, nullptr},
+        {"", false, nullptr},
+        {".", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string out = "unchanged";
+        EXPECT_EQ(ResolveDecorationPath("/pkg", c.entry, &out), c.ok) << c.entry;
+        if (c.ok)
+            EXPECT_EQ(out, c.resolved) << c.entry;
+        else
+            EXPECT_EQ(out, "unchanged") << c.entry;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A content description with two folder groups and a package, as installed data would lay them out.
+class DecorationContentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        const fs::path root = dir.path();
+        fs::create_directories(root / "fun");
+        fs::create_directories(root / "frames");
+        fs::create_directories(root / "pack" / "parts");
+        for (const char* f : {"fun/clown.cfx", "fun/Star.TFX", "fun/readme.txt", "frames/gold.cfx",
+                              "pack/parts/ring.cfx", "pack/parts/banner.tfx", "pack/parts/arrow.cfx"})
+            testsupport::WriteFileText(root / f, "x");
+        testsupport::WriteFileText(
+            root / "fun" / "translation.ini",
+            "[clown]\nname=Clown rigolo\nmin_length=4\nmin_length_dec=0\n[fun]\nname=Amusant\n");
+        testsupport::WriteFileText(root / "translation.ini", "[fun]\nname=Amusant\n");
+        testsupport::WriteFileText(root / "frames" / "translation.ini",
+                                   "[ring]\nname=Anneau\nmin_length_dec=700\n");
+        testsupport::WriteFileText(root / "pack" / "decoration.ini",
+                                   "[a]\npath=parts/ring.cfx\ndecorate_section=2\n"
+                                   "[b]\npath=parts/banner.tfx\ndecorate_section=0\n"
+                                   "[c]\npath=parts/arrow.cfx\ndecorate_section=9\n"
+                                   "[d]\npath=parts/arrow.cfx\ndecorate_section=-3\n"
+                                   "[e]\npath=../fun/clown.cfx\ndecorate_section=1\n"
+                                   "[f]\npath=" +
+                                       root.string() +
+                                       "/fun/clown.cfx\n"
+                                       "[g]\npath=parts/missing.cfx\n"
+                                       "[h]\npath=\n");
+        testsupport::WriteFileText(root / "easyfx.ini",
+                                   "[easyfx]\nfun_content_dir_1=" + (root / "fun").string() +
+                                       "\nfun_content_dir_2=" + (root / "frames").string() +
+                                       "|\nfun_content_add= " + (root / "pack").string() + " , \n");
+    }
+    std::string Dump(const DecorationContent& c) {
+        std::string out;
+        for (int g = 0; g < kDecorationGroups; ++g)
+            for (const DecorationContentEntry& e : c.groups[size_t(g)])
+                out += std::to_string(g) + " " + std::filesystem::path(e.path).filename().string() + " " +
+                       e.name + " " + std::to_string(e.minLength) + " " + std::to_string(e.minLengthDec) +
+                       " " + std::to_string(e.fromPackage) + "\n";
+        return out;
+    }
+    testsupport::ScopedTempDir dir;
+};
+
+TEST_F(DecorationContentTest, GroupsNamesAndMinimumLengthsAsConfigparserReadsThem) {
+    DecorationContent content;
+    ASSERT_TRUE(LoadDecorationContent(dir.file("easyfx.ini"), -1, &content));
+    // python3's configparser reads the same files: the groups' folders and translations, the
+    // package's sections with their groups (1..8 give 0..7, anything else 1), the paths that stay
+    // inside the package.
+    const std::string script =
+        "import configparser, os, sys\n"
+        "root = sys.argv[1]\n"
+        "def ini(p):\n"
+        "    c = configparser.ConfigParser(interpolation=None); c.optionxform = str; c.read(p); return c\n"
+        "def name(folder, f):\n"
+        "    t = ini(os.path.join(folder, 'translation.ini')); b = os.path.splitext(f)[0]\n"
+        "    s = t[b] if t.has_section(b) else {}\n"
+        "    ml = int(s.get('min_length', 0) or 0); md = int(s.get('min_length_dec', 0) or 0)\n"
+        "    return s.get('name', b), ml if ml else -1, md if md else 500\n"
+        "d = ini(os.path.join(root, 'easyfx.ini'))['easyfx']\n"
+        "folders = [[p for p in d.get('fun_content_dir_%d' % (g + 1), '').split('|') if p][:1] for g in "
+        "range(8)]\n"
+        "groups = [[] for g in range(8)]\n"
+        "for g in range(8):\n"
+        "    for folder in folders[g]:\n"
+        "        for f in sorted(os.listdir(folder)):\n"
+        "            if os.path.splitext(f)[1].lower() in ('.cfx', '.tfx'):\n"
+        "                groups[g].append((f,) + name(folder, f) + (0,))\n"
+        "for piece in [p.strip() for p in d.get('fun_content_add', '').split(',') if p.strip()]:\n"
+        "    pk = ini(os.path.join(piece, 'decoration.ini'))\n"
+        "    for s in pk.sections():\n"
+        "        p = pk[s].get('path', '')\n"
+        "        if not p or os.path.isabs(p) or '..' in p.split('/') or not "
+        "os.path.isfile(os.path.join(piece, p)): continue\n"
+        "        n = int(pk[s].get('decorate_section', '0') or 0); g = n - 1 if 1 <= n <= 8 else 1\n"
+        "        f = os.path.basename(p); folder = folders[g][0] if folders[g] else piece\n"
+        "        groups[g].append((f,) + name(folder, f) + (1,))\n"
+        "for g in range(8):\n"
+        "    for e in groups[g]: print(g, *e)\n"
+        "    print(g, 'TIRLink', '', -1, 500, 0)\n";
+    testsupport::WriteFileText(dir.path() / "model.py", script);
+    std::string expected;
+    ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 '" + dir.file("model.py") + "' '" + dir.str() + "'",
+                                      &expected),
+              0);
+    EXPECT_EQ(Dump(content), expected);
+    // The tab of a group is its folder's translated name.
+    EXPECT_EQ(content.tabNames[0], "Amusant");
+    EXPECT_EQ(content.tabNames[1], "frames");
+}
+
+TEST_F(DecorationContentTest, AFixedGroupLoadsOnlyItselfAndAMissingDescriptionNothing) {
+    DecorationContent content;
+    ASSERT_TRUE(LoadDecorationContent(dir.file("easyfx.ini"), 0, &content));
+    EXPECT_EQ(content.groups[0].size(), 3u); // clown, Star, the catalogue entry
+    EXPECT_EQ(content.groups[1].size(), 5u) << "the package still fills its groups (4 and the catalogue)";
+    EXPECT_EQ(content.groups[2].size(), 1u);
+    EXPECT_FALSE(LoadDecorationContent(dir.file("missing.ini"), -1, &content));
+    EXPECT_FALSE(LoadDecorationPackage(dir.file("fun"), &content));
+    // Values longer than 259 characters are cut, not overrun.
+    testsupport::WriteFileText(dir.path() / "long.ini",
+                               "[easyfx]\nfun_content_dir_1=/" + std::string(400, 'a') + "\n");
+    EXPECT_TRUE(LoadDecorationContent(dir.file("long.ini"), -1, &content));
+    EXPECT_EQ(content.groupFolders[0].size(), 259u);
+    EXPECT_EQ(DecorationGroupOfSection(1), 0);
+    EXPECT_EQ(DecorationGroupOfSection(8), 7);
+    for (int v : {0, -1, 9, 100})
+        EXPECT_EQ(DecorationGroupOfSection(v), 1) << v;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DecorationContentTest, ThePageShowsTheGroupsAndPagesThroughThem) {
+    CZezaFx_DecorateSubPage page;
+    page.LoadContent(dir.file("easyfx.ini"));
+    EXPECT_EQ(page.CurrentGroup(), 0);
+    page.ShowGroup(1);
+    EXPECT_EQ(page.CurrentGroup(), 1);
+    page.Page(1); // six entries: no second page
+    EXPECT_EQ(page.FirstShown(), 0);
+    EXPECT_FALSE(page.ApplyEntry(6)) << "beyond the group's entries";
+    // Without object the click is taken and nothing is laid anywhere.
+    EXPECT_TRUE(page.ApplyEntry(0));
+    EXPECT_EQ(page.CurrentName(), "gold");
+    // The catalogue entry clears the current decoration.
+    EXPECT_TRUE(page.ApplyEntry(5));
+    EXPECT_TRUE(page.CurrentName().empty());
+    // A variant keeps its group.
+    CZezaFx_DecorateSubPage pointer(3);
+    pointer.LoadContent(dir.file("easyfx.ini"));
+    pointer.ShowGroup(0);
+    EXPECT_EQ(pointer.CurrentGroup(), 3);
+    EXPECT_EQ(pointer.Content().groups[0].size(), 1u) << "only the catalogue entry outside its group";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DecorationsTest, ADecorationGoesOnlyOnAnObjectOfTheFirstTrackAndAShortOneAsks) {
+    namespace fs = std::filesystem;
+    fs::create_directories(folder.path() / "deco");
+    testsupport::WriteFileText(folder.path() / "deco" / "banner.tfx", "x");
+    testsupport::WriteFileText(folder.path() / "deco" / "translation.ini", "[banner]\nmin_length=30\n");
+    testsupport::WriteFileText(folder.path() / "easyfx.ini",
+                               "[easyfx]\nfun_content_dir_1=" + (folder.path() / "deco").string() + "\n");
+    CZezaFx_DecorateSubPage page;
+    page.LoadContent((folder.path() / "easyfx.ini").string());
+    ASSERT_EQ(page.Content().groups[0].size(), 2u);
+    const int32_t undos = GetUndoCount(arrangement);
+    // On the second track: the message, nothing laid.
+    PlayListEntry* upper = Add(1, 30, 40, SI_PICTURE);
+    page.BindWithoutWindow(arrangement, upper);
+    EXPECT_TRUE(page.ApplyEntry(0));
+    EXPECT_EQ(GetUndoCount(arrangement), undos);
+    // Ten seconds are shorter than the thirty the decoration wants: unanswered, the question says no.
+    page.BindWithoutWindow(arrangement, target);
+    EXPECT_FALSE(page.ApplyEntry(0));
+    EXPECT_EQ(GetUndoCount(arrangement), undos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DecorationsTest, TheCfxPartsOfAMasterGiveItsRangeAndCursorObject) {
+    target->ple_LinkId = 21;
+    target->ple_LinkWords[0] = 1; // the leader mark
+    PlayListEntry* first = Member(11, 14, SI_PICTURE, 21);
+    PlayListEntry* pos = Member(12, 19, SI_PICTURE, 21, "cadre_pos");
+    EXPECT_EQ(FindCfxDecorationObject(target, arrangement), pos);
+    EXPECT_EQ(CfxDecorationMidpoint(target, arrangement),
+              pos->ple_StartZeit + (pos->ple_EndZeit - pos->ple_StartZeit) / 2);
+    EXPECT_DOUBLE_EQ(CfxDecorationRelStart(target, arrangement), 0.1);
+    EXPECT_DOUBLE_EQ(CfxDecorationRelEnd(target, arrangement), 0.9);
+    pos->ple_Name[0] = 0;
+    EXPECT_EQ(FindCfxDecorationObject(target, arrangement), first) << "the first part without the mark";
+    // No preset path: no decoration to name; without the mark no master at all.
+    EXPECT_FALSE(HasCfxDecoration(target, arrangement));
+    target->ple_LinkWords[0] = 0;
+    EXPECT_EQ(FindCfxDecorationObject(target, arrangement), nullptr);
+    EXPECT_DOUBLE_EQ(CfxDecorationRelStart(target, arrangement), -1.0);
+    // A master without length gives -1.
+    target->ple_LinkWords[0] = 1;
+    target->ple_EndZeit = target->ple_StartZeit;
+    EXPECT_DOUBLE_EQ(CfxDecorationRelEnd(target, arrangement), -1.0);
+}
+
+} // namespace

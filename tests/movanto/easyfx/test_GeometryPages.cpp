@@ -1,0 +1,482 @@
+// The geometry pages: the tracker notifications the page base takes from the monitor, the
+// selection by a click in the preview, the colour read under a point, the movement page's key
+// positions, start and end regions, and its moves, nudges and zoom steps on a real object.
+#include "EasyFxFixture.h"
+#include "FakeTrackerOwner.h"
+
+#include "easyfx/ZezaFx_Move.h"
+#include "easyfx/ZezaFx_SizePos.h"
+#include "core/AspectFit.h"
+#include "model/CursorStepping.h"
+#include "model/Markers.h"
+#include "model/EffectPoints.h"
+#include "model/RubberCurves.h"
+#include "objects/SizePositionGeometry.h"
+#include "video/PlacementParameters.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+using easyfxtest::CFakeTrackerOwner;
+using easyfxtest::EasyFxTest;
+using easyfxtest::g_owner;
+
+namespace {
+
+constexpr int32_t kSecond = 48000;
+
+void ExpectRect(const RECT& r, LONG l, LONG t, LONG rr, LONG b) {
+    EXPECT_EQ(r.left, l);
+    EXPECT_EQ(r.top, t);
+    EXPECT_EQ(r.right, rr);
+    EXPECT_EQ(r.bottom, b);
+}
+
+// The base with its pure operations recorded.
+class CProbePage : public CZezaFx_Base_SizePos {
+public:
+    CProbePage() : CZezaFx_Base_SizePos(IDD_EASYFX_MOVE) {}
+    bool LoadSkin() override { return true; }
+    bool GetToolTipText(std::string&, UINT) override { return false; }
+    bool StoreValuesAtCursor() override { return false; }
+    bool CommitExternalEdit(int) override { return true; }
+    void ReloadFromObject() override {}
+    bool SyncFromObject() override { return true; }
+    bool ResyncFromObject() override { return true; }
+    void OnTrackingEnd() override { ++ends; }
+    bool OnTracking(int handle, const Quadrangle&, Quadrangle*, bool) override {
+        handles.push_back(handle);
+        return true;
+    }
+    void OnTrackerValue(int, int) override {}
+    void ApplyGeometryToObject(PlayListEntry* object) override { applied.push_back(object); }
+    void Bind(ProjektInfo* a, PlayListEntry* o) {
+        m_arrangement = a;
+        m_object = o;
+        OnObjectBound(a, o);
+    }
+    std::vector<int> handles;
+    std::vector<PlayListEntry*> applied;
+    int ends = 0;
+};
+
+class GeometryPagesTest : public EasyFxTest {
+protected:
+    void SetUp() override {
+        EasyFxTest::SetUp();
+        RegisterSizePositionGeometry();
+        arrangement->pi_Res[0] = 1920, arrangement->pi_Res[1] = 1080;
+        arrangement->pi_AspectRatio = 16.0 / 9.0;
+        static const VideoMonitorTrackerServices services{&easyfxtest::CurrentOwner};
+        SetVideoMonitorTrackerServices(&services);
+    }
+    void TearDown() override {
+        SetVideoMonitorTrackerServices(nullptr);
+        g_owner = nullptr;
+        for (PlayListEntry* o : media) {
+            FreeAllObjectCurves(o);
+            o->ple_PI = nullptr;
+        }
+        EasyFxTest::TearDown();
+    }
+    // A picture or video of 1920 x 1080 square pixels on track 0.
+    PlayListEntry* AddMedia(double from, double to, uint32_t kind, LONG w = 1920, LONG h = 1080) {
+        PlayListEntry* o = Add(0, from, to, kind);
+        ProjektInfo& source = sources.emplace_back();
+        source.pi_Type = PI_TYPE_WAVE;
+        source.pi_Res[0] = w, source.pi_Res[1] = h;
+        source.pi_AspectRatio = double(w) / h;
+        o->ple_PI = &source;
+        o->ple_OrigSize[0] = w, o->ple_OrigSize[1] = h;
+        media.push_back(o);
+        return o;
+    }
+    // The part of the media the whole frame shows at the position.
+    RECT ShownAt(PlayListEntry* o, int32_t at) {
+        CSizePos s;
+        s.SetModeFlags(SIZEPOS_SOURCE_VIEW);
+        s.SetObject(o, arrangement, nullptr, at);
+        const RECT r = s.CalcSrcRectForFrame(s.GetDstRect(0, 0));
+        s.FreeKeyframes();
+        return r;
+    }
+    std::deque<ProjektInfo> sources;
+    std::vector<PlayListEntry*> media;
+};
+
+TEST(MoveKeys, KeyPositionsPerTiming) {
+    const int64_t frame = 1920; // 25 fps at 48 kHz
+    const struct {
+        int32_t s, e;
+        int timing;
+        int32_t a, b;
+    } cases[] = {
+        {0, 10 * kSecond, 1, 2 * kSecond, 8 * kSecond},
+        {kSecond, 4 * kSecond, 1, kSecond + 64800, 4 * kSecond - 64800}, // 0.45 x 3 s = 1.35 s
+        {0, 10 * kSecond, 0, 0, 10 * kSecond - 1920},
+        {0, 10 * kSecond, 3, 0, 10 * kSecond - 1920},
+        {0, 10 * kSecond, 2, 168000, 480000 - 168000},
+        {0, 4 * kSecond, 1, 2 * kSecond, 2 * kSecond}, // two seconds reach the middle exactly
+    };
+    for (const auto& c : cases) {
+        int32_t a = -1, b = -1;
+        CalcMoveKeyPositions(c.s, c.e, kSecond, frame, c.timing, &a, &b);
+        EXPECT_EQ(a, c.a) << c.timing << " " << c.e;
+        EXPECT_EQ(b, c.b) << c.timing << " " << c.e;
+    }
+}
+
+TEST(MoveRegions, StartAndEndRegionsPerKind) {
+    const RECT full{0, 0, 1920, 1080};
+    const struct {
+        int kind;
+        RECT start, end;
+    } whole[] = {
+        {MOVE_LEFT, {384, 108, 1920, 972}, {0, 108, 1536, 972}},
+        {MOVE_RIGHT, {0, 108, 1536, 972}, {384, 108, 1920, 972}},
+        {MOVE_UP, {192, 216, 1728, 1080}, {192, 0, 1728, 864}},
+        {MOVE_DOWN, {192, 0, 1728, 864}, {192, 216, 1728, 1080}},
+        {MOVE_UP_LEFT, {384, 216, 1920, 1080}, {0, 0, 1536, 864}},
+        {MOVE_DOWN_LEFT, {384, 0, 1920, 864}, {0, 216, 1536, 1080}},
+        {MOVE_UP_RIGHT, {0, 216, 1536, 1080}, {384, 0, 1920, 864}},
+        {MOVE_DOWN_RIGHT, {0, 0, 1536, 864}, {384, 216, 1920, 1080}},
+    };
+    for (const auto& c : whole) {
+        const RECT s = CalcMoveStartRegion(c.kind, full, full);
+        ExpectRect(s, c.start.left, c.start.top, c.start.right, c.start.bottom);
+        const RECT e = CalcMoveEndRegion(c.kind, s, full);
+        ExpectRect(e, c.end.left, c.end.top, c.end.right, c.end.bottom);
+    }
+    // The zooms keep the inner rectangle centred: a tenth cut from each side.
+    ExpectRect(CalcMoveStartRegion(MOVE_ZOOM_IN, full, full), 192, 108, 1728, 972);
+    // A region that is not the whole picture is the start itself; in the near half it goes to the
+    // edge, in the far half to its mirror position.
+    const RECT leftHalf{100, 200, 600, 500};
+    ExpectRect(CalcMoveStartRegion(MOVE_RIGHT, leftHalf, full), 100, 200, 600, 500);
+    ExpectRect(CalcMoveEndRegion(MOVE_RIGHT, leftHalf, full), 1320, 200, 1820, 500);
+    ExpectRect(CalcMoveEndRegion(MOVE_LEFT, leftHalf, full), 0, 200, 500, 500);
+    ExpectRect(CalcMoveEndRegion(MOVE_LEFT, RECT{1200, 0, 1500, 100}, full), 420, 0, 720, 100);
+    EXPECT_EQ(GetAnchorFlagsForCrop(RECT{0, 10, 500, 1080}, full), FIT_ALIGN_LEFT | FIT_ALIGN_BOTTOM);
+    EXPECT_EQ(GetAnchorFlagsForCrop(full, full), 0u);
+}
+
+TEST(MoveRegions, CommandsAspectsAndQuickCommands) {
+    EXPECT_EQ(MoveKindForCommand(6876), MOVE_LEFT);
+    EXPECT_EQ(MoveKindForCommand(7030), MOVE_DOWN_RIGHT);
+    EXPECT_EQ(MoveKindForCommand(6874), MOVE_ZOOM_OUT);
+    EXPECT_EQ(MoveKindForCommand(6880), -1);
+    EXPECT_DOUBLE_EQ(CropAspectForItem(0, 16.0 / 9.0), 16.0 / 9.0);
+    EXPECT_DOUBLE_EQ(CropAspectForItem(1, 1.0), -1.0);
+    EXPECT_DOUBLE_EQ(CropAspectForItem(2, 1.0), 0.0);
+    EXPECT_DOUBLE_EQ(CropAspectForItem(3, 1.0), 1.5);
+    EXPECT_DOUBLE_EQ(CropAspectForItem(4, 1.0), 2.0 / 3.0);
+    EXPECT_DOUBLE_EQ(CropAspectForItem(8, 1.0), 9.0 / 16.0);
+}
+
+TEST(PlacementReset, RectifyQuadForHandleCopiesTheDraggedCoordinates) {
+    // A rectangle (0,0)-(100,50) whose dragged corner or edge went off by (5, 7).
+    const struct {
+        uint32_t code;
+        int corner;
+        DQUAD expected;
+    } cases[] = {
+        {1, 0, {{{5, 7}, {100, 7}, {100, 50}, {5, 50}}}},
+        {3, 2, {{{0, 0}, {105, 0}, {105, 57}, {0, 57}}}},
+        {0x21, 0, {{{5, 7}, {100, 7}, {100, 50}, {5, 50}}}}, // mode bits above the code are ignored
+    };
+    for (const auto& c : cases) {
+        DQUAD q{{{0, 0}, {100, 0}, {100, 50}, {0, 50}}};
+        q.p[c.corner].x += 5, q.p[c.corner].y += 7;
+        RectifyQuadForHandle(&q, c.code);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_DOUBLE_EQ(q.p[i].x, c.expected.p[i].x) << c.code << " " << i;
+            EXPECT_DOUBLE_EQ(q.p[i].y, c.expected.p[i].y) << c.code << " " << i;
+        }
+    }
+    // The top edge (code 6) dragged by its left corner only; code 0 leaves the quadrangle.
+    DQUAD q{{{0, 9}, {100, 0}, {100, 50}, {0, 50}}};
+    RectifyQuadForHandle(&q, 6);
+    EXPECT_DOUBLE_EQ(q.p[1].y, 9);
+    DQUAD same{{{1, 2}, {3, 4}, {5, 6}, {7, 8}}};
+    RectifyQuadForHandle(&same, 0);
+    EXPECT_DOUBLE_EQ(same.p[3].x, 7);
+}
+
+TEST(Pipette, FramePixelsUnderAPoint) {
+    // A 4 x 2 frame, bottom-up rows of 12 bytes: the top row red, green, blue, white.
+    std::vector<uint8_t> bits(24, 0);
+    const uint8_t top[12] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255};
+    std::copy(top, top + 12, bits.begin() + 12); // row 1 is the top
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = 4;
+    h.biHeight = 2;
+    h.biBitCount = 24;
+    h.biCompression = BI_RGB;
+    EXPECT_EQ(FrameRowBytes(h), 12);
+    const RECT out{10, 10, 50, 30}; // the 4 x 2 picture shown at 10 times its size
+    const SIZE src{4, 2};
+    EXPECT_EQ(PickFramePixel(POINT{10, 10}, out, src, h, bits.data()), 0x0000FF);
+    EXPECT_EQ(PickFramePixel(POINT{25, 12}, out, src, h, bits.data()), 0x00FF00);
+    EXPECT_EQ(PickFramePixel(POINT{35, 19}, out, src, h, bits.data()), 0xFF0000);
+    EXPECT_EQ(PickFramePixel(POINT{49, 15}, out, src, h, bits.data()), 0xFFFFFF);
+    EXPECT_EQ(PickFramePixel(POINT{20, 25}, out, src, h, bits.data()), 0x000000); // bottom row
+    // The right and bottom edges count as inside but lie beyond the last pixel.
+    EXPECT_EQ(PickFramePixel(POINT{50, 15}, out, src, h, bits.data()), 0xFFFFFF);
+    EXPECT_EQ(PickFramePixel(POINT{20, 30}, out, src, h, bits.data()), 0xFFFFFF);
+    EXPECT_EQ(PickFramePixel(POINT{9, 15}, out, src, h, bits.data()), -1);
+    EXPECT_EQ(PickFramePixel(POINT{20, 31}, out, src, h, bits.data()), -1);
+    // An empty output rectangle reads the first pixel and divides by nothing.
+    EXPECT_EQ(PickFramePixel(POINT{10, 10}, RECT{10, 10, 10, 10}, src, h, bits.data()), 0x0000FF);
+    // Rows of formats without plain rows cannot be read.
+    BITMAPINFOHEADER jpeg = h;
+    jpeg.biCompression = 0x4745504A;
+    EXPECT_EQ(FrameRowBytes(jpeg), 0);
+    EXPECT_EQ(PickFramePixel(POINT{10, 10}, out, src, jpeg, bits.data()), -1);
+    BITMAPINFOHEADER negative = h;
+    negative.biWidth = -4;
+    EXPECT_EQ(FrameRowBytes(negative), 0);
+}
+
+TEST_F(GeometryPagesTest, PipetteWithoutAPictureAnswersMinusOne) {
+    PlayListEntry* audio = Add(1, 0, 5, SI_WAVE);
+    PlayListEntry* title = Add(1, 5, 10, SI_TITLE);
+    for (PlayListEntry* o : {audio, title}) {
+        CPipette pipette(o, arrangement);
+        EXPECT_EQ(pipette.PickColour(POINT{5, 5}, RECT{0, 0, 100, 100}), -1);
+    }
+    CPipette none(nullptr, arrangement);
+    EXPECT_EQ(none.PickColour(POINT{5, 5}, RECT{0, 0, 100, 100}), -1);
+}
+
+TEST_F(GeometryPagesTest, TrackerStepsPassOnlyKnownHandles) {
+    CFakeTrackerOwner owner;
+    g_owner = &owner;
+    CProbePage page;
+    page.AttachToPreview();
+    ASSERT_EQ(page.GetPreviewMonitor(), &owner);
+    const CWOX_Sender sender(&owner, 0);
+    Quadrangle q{};
+    for (int handle : {0, 8, -1, 9, 12, -2})
+        owner.tracker.SendAdjustQuadrangle(sender, handle, q, &q, false);
+    EXPECT_EQ(page.handles, (std::vector<int>{0, 8, 255}));
+    owner.tracker.SendQuadrangleChanged(sender, q, q, 0);
+    EXPECT_EQ(page.ends, 1);
+}
+
+TEST_F(GeometryPagesTest, AClosedMonitorIsForgottenAndNotTouchedAgain) {
+    CProbePage page;
+    {
+        CFakeTrackerOwner owner;
+        g_owner = &owner;
+        page.AttachToPreview();
+        EXPECT_TRUE(owner.tracker.HasListener(static_cast<CTrackerOwnerListener*>(&page)));
+        g_owner = nullptr;
+    }
+    EXPECT_EQ(page.GetPreviewMonitor(), nullptr);
+    page.Activate(false); // would touch freed memory if the monitor were kept
+    // Without a monitor the page stays detached.
+    page.AttachToPreview();
+    EXPECT_EQ(page.GetPreviewMonitor(), nullptr);
+}
+
+TEST_F(GeometryPagesTest, AClickSelectsTheObjectUnderItWithItsGroup) {
+    PlayListEntry* picture = AddMedia(0, 10, SI_PICTURE);
+    PlayListEntry* partner = Add(1, 0, 10, SI_WAVE);
+    PlayListEntry* other = Add(1, 20, 30, SI_WAVE);
+    picture->ple_Group = partner->ple_Group = 7;
+    other->ple_Flags |= PLE_SELECTED;
+    CProbePage page;
+    page.Bind(arrangement, picture);
+    page.GetSizePos().SetViewRect(RECT{0, 0, 384, 216});
+    MarkerDescriptor d{0, 0, 0x7FFF, -0x8000, nullptr};
+    ASSERT_NE(NewCursorEntry(arrangement, MT_START, &d, nullptr), nullptr);
+    MoveRangeStartMarker(arrangement, 2 * kSecond, -1, 0);
+    int pressed = 0;
+    struct Listener : IObjectListener {
+        int* count;
+        PlayListEntry* want;
+        void OnObjectEvent(int, TProgramEvent e, ProjektInfo*, PlayListEntry* o, intptr_t) override {
+            if (e == PE_OBJECT_PRESSED && o == want)
+                ++*count;
+        }
+    } listener;
+    listener.count = &pressed;
+    listener.want = picture;
+    accu.AddObjectListener(&listener);
+    const CWOX_Sender sender(nullptr, 0);
+    page.OnTrackerClick(sender, POINT{100, 100}, RECT{0, 0, 384, 216});
+    EXPECT_TRUE(picture->ple_Flags & PLE_SELECTED);
+    EXPECT_TRUE(partner->ple_Flags & PLE_SELECTED);
+    EXPECT_FALSE(other->ple_Flags & PLE_SELECTED);
+    EXPECT_EQ(pressed, 1);
+    // Where nothing lies (after the picture's end) nothing changes.
+    MoveRangeStartMarker(arrangement, 15 * kSecond, -1, 0);
+    page.OnTrackerClick(sender, POINT{100, 100}, RECT{0, 0, 384, 216});
+    EXPECT_TRUE(picture->ple_Flags & PLE_SELECTED);
+    EXPECT_EQ(pressed, 1);
+    accu.RemoveObjectListener(&listener);
+}
+
+TEST_F(GeometryPagesTest, ApplyToOthersVisitsPicturesAndVideosOnly) {
+    PlayListEntry* a = AddMedia(0, 10, SI_PICTURE);
+    PlayListEntry* b = AddMedia(10, 20, SI_VIDEO);
+    PlayListEntry* c = AddMedia(20, 30, SI_PICTURE);
+    Add(1, 0, 10, SI_WAVE);
+    c->ple_Flags |= PLE_SELECTED;
+    CProbePage page;
+    page.Bind(arrangement, a);
+    page.ApplyToOtherObjects(false);
+    EXPECT_EQ(page.applied, (std::vector<PlayListEntry*>{b, c}));
+    page.applied.clear();
+    page.ApplyToOtherObjects(true);
+    EXPECT_EQ(page.applied, (std::vector<PlayListEntry*>{c}));
+    EXPECT_TRUE(b->ple_Flags & PLE_CHANGED); // every candidate is redrawn
+}
+
+TEST_F(GeometryPagesTest, QuickZoomInEndsOnTheInnerTenthAndStartsOnTheWholePicture) {
+    PlayListEntry* o = AddMedia(0, 10, SI_PICTURE);
+    ApplyQuickCameraMove(o, 5); // zoom in
+    CSizePos camera;
+    camera.SetObject(o, arrangement);
+    ASSERT_EQ(camera.GetKeyframeCount(), 2);
+    EXPECT_EQ(camera.FirstKeyframe(nullptr), 0);
+    EXPECT_EQ(camera.LastKeyframe(nullptr), 10 * kSecond - 1920);
+    EXPECT_TRUE(camera.GetKeyframeCurveFlags() & CAMERA_MOVE_GENERATED);
+    camera.FreeKeyframes();
+    ExpectRect(ShownAt(o, 0), 0, 0, 1920, 1080);
+    ExpectRect(ShownAt(o, 10 * kSecond - 1920), 192, 108, 1728, 972);
+    EXPECT_GT(GetUndoCount(arrangement), 0);
+    // Any other command takes the move away again.
+    ApplyQuickCameraMove(o, 6);
+    CSizePos after;
+    after.SetObject(o, arrangement);
+    EXPECT_EQ(after.GetKeyframeCount(), 0);
+    after.FreeKeyframes();
+}
+
+TEST_F(GeometryPagesTest, QuickPansStartAndEndWhereTheRegionsSay) {
+    const struct {
+        int command;
+        RECT start, end;
+    } cases[] = {
+        {1, {384, 108, 1920, 972}, {0, 108, 1536, 972}},  // left
+        {0, {0, 108, 1536, 972}, {384, 108, 1920, 972}},  // right
+        {3, {192, 216, 1728, 1080}, {192, 0, 1728, 864}}, // up
+        {4, {192, 108, 1728, 972}, {0, 0, 1920, 1080}},   // zoom out
+    };
+    for (const auto& c : cases) {
+        PlayListEntry* o = AddMedia(0, 10, SI_VIDEO);
+        ApplyQuickCameraMove(o, c.command);
+        const RECT s = ShownAt(o, 0), e = ShownAt(o, 10 * kSecond - 1920);
+        ExpectRect(s, c.start.left, c.start.top, c.start.right, c.start.bottom);
+        ExpectRect(e, c.end.left, c.end.top, c.end.right, c.end.bottom);
+    }
+}
+
+TEST_F(GeometryPagesTest, MovesWithATimingRepeatAndReplaceTheirKeys) {
+    PlayListEntry* o = AddMedia(0, 10, SI_PICTURE);
+    CZezaFx_MoveSubPage page;
+    page.BindWithoutWindow(arrangement, o);
+    page.RunMoveWithoutWindow(MOVE_LEFT);
+    page.SetKeyTiming(1); // the move made again with keys at 2 s and 8 s
+    CSizePos& camera = page.GetCameraModel();
+    EXPECT_EQ(camera.GetKeyframeCount(), 2);
+    EXPECT_EQ(camera.FirstKeyframe(nullptr), 2 * kSecond);
+    EXPECT_EQ(camera.LastKeyframe(nullptr), 8 * kSecond);
+    EXPECT_EQ(page.GetLastMoveKind(), MOVE_LEFT);
+    // Before the first key the picture holds the start region: 0.5 s and 1.5 s show the same.
+    ExpectRect(ShownAt(o, kSecond / 2), 384, 108, 1920, 972);
+    ExpectRect(ShownAt(o, 3 * kSecond / 2), 384, 108, 1920, 972);
+    ExpectRect(ShownAt(o, 8 * kSecond), 0, 108, 1536, 972);
+    camera.FreeKeyframes();
+    page.BindWithoutWindow(nullptr, nullptr);
+}
+
+TEST_F(GeometryPagesTest, NudgesAndZoomStepsStayInsideThePicture) {
+    PlayListEntry* o = AddMedia(0, 10, SI_PICTURE);
+    CZezaFx_MoveSubPage page;
+    page.BindWithoutWindow(arrangement, o);
+    page.SetCropAspect(0.0); // free: the region keeps any shape
+    page.SetCrop(RECT{1, 2, 50, 40}, 0, SIZEPOS_UNITS_PERCENT);
+    ExpectRect(page.GetCropRect(SIZEPOS_UNITS_PERCENT), 1, 2, 50, 40);
+    // Five percent up stops at the top edge, keeping the height.
+    page.NudgeCrop(VK_UP, 5, SIZEPOS_UNITS_PERCENT);
+    ExpectRect(page.GetCropRect(SIZEPOS_UNITS_PERCENT), 1, 0, 50, 38);
+    page.NudgeCrop(VK_RIGHT, 1, SIZEPOS_UNITS_FRAME);
+    const RECT px = page.GetCropRect(SIZEPOS_UNITS_FRAME);
+    EXPECT_EQ(px.right - px.left, 941);
+    // A zoom step out from one percent off the left edge lands on 0, not on -2.
+    page.SetCrop(RECT{1, 10, 60, 70}, 0, SIZEPOS_UNITS_PERCENT);
+    page.ZoomStep(false);
+    ExpectRect(page.GetCropRect(SIZEPOS_UNITS_PERCENT), 0, 7, 63, 73);
+    page.ZoomStep(true);
+    ExpectRect(page.GetCropRect(SIZEPOS_UNITS_PERCENT), 3, 10, 60, 70);
+    EXPECT_TRUE(page.GetCropChanged());
+    // The reset removes the crop.
+    page.ResetRegion();
+    ExpectRect(page.GetCropRect(SIZEPOS_UNITS_FRAME), 0, 0, 1920, 1080);
+    page.GetCameraModel().FreeKeyframes();
+    page.BindWithoutWindow(nullptr, nullptr);
+}
+
+TEST_F(GeometryPagesTest, RemovingTheMovesKeepsTheRegionAsAStaticCrop) {
+    PlayListEntry* o = AddMedia(0, 10, SI_PICTURE);
+    CZezaFx_MoveSubPage page;
+    page.BindWithoutWindow(arrangement, o);
+    page.RunMoveWithoutWindow(MOVE_ZOOM_IN);
+    ASSERT_TRUE(page.HasCameraKeyframes());
+    page.RemoveMoves();
+    EXPECT_FALSE(page.HasCameraKeyframes());
+    // The region at the start key was the whole picture.
+    ExpectRect(page.GetCropRect(SIZEPOS_UNITS_FRAME), 0, 0, 1920, 1080);
+    page.GetCameraModel().FreeKeyframes();
+    page.BindWithoutWindow(nullptr, nullptr);
+}
+
+TEST_F(GeometryPagesTest, TitlesAndSoundsGetNoMove) {
+    PlayListEntry* title = AddMedia(0, 10, SI_TITLE);
+    PlayListEntry* sound = Add(1, 0, 10, SI_WAVE);
+    for (PlayListEntry* o : {title, sound}) {
+        ApplyQuickCameraMove(o, 0);
+        CSizePos s;
+        s.SetObject(o, arrangement);
+        EXPECT_EQ(s.GetKeyframeCount(), 0);
+        s.FreeKeyframes();
+    }
+    ApplyQuickCameraMove(nullptr, 0); // nothing to do
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GeometryPagesTest, BadTrackerInputAndNoMonitorChangeNothingHarmful) {
+    PlayListEntry* o = AddMedia(0, 10, SI_PICTURE);
+    o->ple_FXFlags |= 1; // a quarter turn
+    CZezaFx_MoveSubPage page;
+    page.BindWithoutWindow(arrangement, o);
+    page.GetCameraModel().SetObject(o, arrangement);
+    // Without a monitor the page stays detached and cannot store a key.
+    EXPECT_FALSE(page.StoreValuesAtCursor());
+    EXPECT_FALSE(page.BeginCameraEdit() && page.IsEditing());
+    // Degenerate and inverted quadrangles, every handle code: no division by zero, a rectangle back.
+    const Quadrangle point = QuadrangleFromRect(RECT{50, 50, 50, 50});
+    Quadrangle inverted = QuadrangleFromRect(RECT{200, 150, 20, 10});
+    for (int handle : {0, 3, 5, 8, 255}) {
+        Quadrangle q = point;
+        page.TrackerQuadChanged(handle, point, &q, false);
+        q = inverted;
+        page.TrackerQuadChanged(handle, inverted, &q, true);
+        EXPECT_TRUE(IsRectangleQuadrangle(q)) << handle;
+    }
+    // An empty preview rectangle reads no colour.
+    CPipette pipette(o, arrangement);
+    EXPECT_EQ(pipette.PickColour(POINT{0, 0}, RECT{0, 0, 0, 0}), -1);
+    page.GetCameraModel().FreeKeyframes();
+    page.BindWithoutWindow(nullptr, nullptr);
+}
+
+} // namespace
