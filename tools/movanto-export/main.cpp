@@ -6,6 +6,7 @@
 #include "Formate/ModuleHost.h"
 #include "Formate/import/ImportModules.h"
 #include "Formate/WAVExport.h"
+#include "FormatOutputs.h"
 #include "RawExport.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/ProjektConstruction.h"
@@ -20,6 +21,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <cmath>
@@ -37,8 +39,9 @@ constexpr int kUsageExit = 2;
 void Usage() {
     std::fprintf(stderr,
                  "usage: movanto-export [options] FILE.OVQ OUT\n"
-                 "  OUT            a .wav file: the sound; any other name: raw BGR24 frames, the sound\n"
-                 "                 beside them with the extension .wav\n"
+                 "  OUT            a .wav file: the sound; a .bmp or .jpg file: the picture at the start\n"
+                 "                 position; any other name: raw BGR24 frames, the sound beside them\n"
+                 "                 with the extension .wav\n"
                  "  --start POS    the range's start (samples, or seconds with the suffix s)\n"
                  "  --length POS   the range's length (default: to the end of the movie)\n"
                  "  --rate HZ      the sample rate of the sound (default: the movie's)\n"
@@ -190,8 +193,11 @@ int main(int argc, char** argv) {
         job.ejp_RangeLength = span;
     }
     const int32_t sampleRate = rate > 0 ? static_cast<int32_t>(rate) : a->pi_Periods;
-    IWOXVideoExport* exporter = nullptr;
-    if (HasExtension(output, ".wav")) {
+    const int64_t cursor = start.empty() ? 0 : std::max<int64_t>(0, ParsePosition(start.c_str(), a->pi_Periods));
+    IWOXVideoExport* exporter = MakePictureExporter(output, a, cursor, &job);
+    if (exporter) {
+        // A picture: the writer of its extension.
+    } else if (HasExtension(output, ".wav")) {
         exporter = CreateWAVExport();
         IWOXStatus* status = nullptr;
         if (exporter &&
