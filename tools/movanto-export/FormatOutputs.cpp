@@ -1,9 +1,15 @@
 #include "FormatOutputs.h"
 
+#include "Formate/MPEGMuxExport.h"
 #include "Formate/PictureExport.h"
 #include "model/records/ProjektInfo.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 #include <strings.h>
 
 namespace {
@@ -36,4 +42,78 @@ IWOXVideoExport* MakePictureExporter(const std::string& output, ProjektInfo* arr
     // The picture is the frame at the play cursor.
     arrangement->RangeInfo.ri_Left = static_cast<int32_t>(cursor);
     return exporter;
+}
+
+namespace {
+
+bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    uint8_t chunk[65536];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes->insert(bytes->end(), chunk, chunk + n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+} // namespace
+
+int RunMux(const std::string& video, const std::string& audio, const std::string& output, uint64_t splitSize,
+           uint32_t block) {
+    std::vector<uint8_t> v, a;
+    for (const auto& [path, bytes] : {std::pair{&video, &v}, std::pair{&audio, &a}}) {
+        if (!path->empty() && !ReadWhole(*path, bytes)) {
+            std::fprintf(stderr, "movanto-export: %s: %s\n", path->c_str(), std::strerror(errno));
+            return 1;
+        }
+    }
+    if (v.empty() && a.empty()) {
+        std::fprintf(stderr, "movanto-export: --mux: no stream data\n");
+        return 1;
+    }
+    CMPEGMuxExport* mux = CreateMPEGMuxExport();
+    if (!mux || !mux->ModuleLoaded()) {
+        std::fprintf(stderr, "movanto-export: --mux: the multiplexer module could not be loaded\n");
+        if (mux)
+            mux->Release();
+        return 1;
+    }
+    mux->SetSplitSize(splitSize, 0);
+    HRESULT hr = mux->PrepareSettings(nullptr, 0, 0, 0, nullptr);
+    const uint32_t flags = MUX_FLAG_ELEMENTARY | MUX_FLAG_NO_RING_BUFFER | (v.empty() ? MUX_FLAG_AUDIO_ONLY : 0);
+    if (SUCCEEDED(hr))
+        hr = mux->InitWriter(output.c_str(), nullptr, 0, nullptr, flags);
+    size_t vi = 0, ai = 0;
+    while (SUCCEEDED(hr) && (vi < v.size() || ai < a.size())) {
+        // The stream that is further behind in its file goes next.
+        const bool videoNext =
+            ai >= a.size() || (vi < v.size() && double(vi) * double(a.size()) <= double(ai) * double(v.size()));
+        std::vector<uint8_t>& bytes = videoNext ? v : a;
+        size_t& at = videoNext ? vi : ai;
+        const uint32_t n = uint32_t(std::min<size_t>(block, bytes.size() - at));
+        hr = mux->WriteProprietaryData(0, 0, bytes.data() + at, n, videoNext ? MUX_STREAM_VIDEO : MUX_STREAM_AUDIO);
+        at += n;
+    }
+    const HRESULT finished = mux->Finish();
+    if (SUCCEEDED(hr))
+        hr = finished;
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "movanto-export: %s: the multiplexing failed (0x%08x)\n", output.c_str(),
+                     static_cast<unsigned>(hr));
+        mux->Release();
+        return 1;
+    }
+    uint32_t count = 0;
+    mux->GetFileCount(&count);
+    for (uint32_t i = 0; i < count; ++i) {
+        char name[MAX_PATH];
+        uint32_t length = sizeof name;
+        if (mux->GetFileInfo(int32_t(i), nullptr, name, &length) == S_OK)
+            std::printf("%s\n", name);
+    }
+    mux->Release();
+    return 0;
 }

@@ -1,10 +1,12 @@
 // The tool's outputs through the program's own writers, chosen by the output's extension:
-// pictures (.bmp, .jpg/.jpeg) of the frame at the start position.
+// pictures (.bmp, .jpg/.jpeg) of the frame at the start position, and program streams of
+// elementary streams.
 #pragma once
 
 #include "Formate/ExportJob.h"
 #include "Formate/ExportInterfaces.h"
 
+#include <cstdint>
 #include <string>
 
 struct ProjektInfo;
@@ -13,3 +15,10 @@ struct ProjektInfo;
 // the play cursor at `cursor` (samples); null for any other output.
 IWOXVideoExport* MakePictureExporter(const std::string& output, ProjektInfo* arrangement, int64_t cursor,
                                      ExportJobParams* job);
+
+// Multiplexes an MPEG video and an MPEG or AC-3 audio elementary stream (either may be empty:
+// "") into a program stream at output, fed in blocks of `block` bytes in the order of their
+// share of the files, split at splitSize (0: never). Prints the written files; the tool's exit
+// code.
+int RunMux(const std::string& video, const std::string& audio, const std::string& output, uint64_t splitSize,
+           uint32_t block);

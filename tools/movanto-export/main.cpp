@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -39,6 +40,9 @@ constexpr int kUsageExit = 2;
 void Usage() {
     std::fprintf(stderr,
                  "usage: movanto-export [options] FILE.OVQ OUT\n"
+                 "       movanto-export --mux [--split BYTES] [--block BYTES] VIDEO AUDIO OUT.mpg\n"
+                 "                 a program stream of an MPEG video and an MPEG or AC-3 audio\n"
+                 "                 elementary stream ('' for none), fed in blocks (default 2048)\n"
                  "  OUT            a .wav file: the sound; a .bmp or .jpg file: the picture at the start\n"
                  "                 position; any other name: raw BGR24 frames, the sound beside them\n"
                  "                 with the extension .wav\n"
@@ -85,7 +89,10 @@ int main(int argc, char** argv) {
     std::string input, output, start, length, mono = "mean";
     double rate = 0, channels = 2, split = 0;
     int32_t width = 0, height = 0;
-    bool noAudio = false;
+    bool noAudio = false, mux = false;
+    double block = 2048;
+    std::string extra;
+    std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool value = i + 1 < argc;
@@ -110,6 +117,13 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "movanto-export: --size: not a size: %s\n", argv[i]);
                 return kUsageExit;
             }
+        } else if (a == "--mux") {
+            mux = true;
+        } else if (a == "--block" && value) {
+            if (!ParseNumber(argv[++i], &block) || block < 1 || block > 16777216) {
+                std::fprintf(stderr, "movanto-export: --block: not a size: %s\n", argv[i]);
+                return kUsageExit;
+            }
         } else if (a == "--no-audio") {
             noAudio = true;
         } else if (a == "-h" || a == "--help") {
@@ -118,14 +132,25 @@ int main(int argc, char** argv) {
         } else if (a.size() > 1 && a[0] == '-') {
             Usage();
             return kUsageExit;
-        } else if (input.empty()) {
-            input = a;
-        } else if (output.empty()) {
-            output = a;
         } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() > (mux ? 3u : 2u)) {
+        Usage();
+        return kUsageExit;
+    }
+    positional.resize(3);
+    input = positional[0];
+    output = positional[1];
+    extra = positional[2];
+    if (mux) {
+        if (extra.empty() || (input.empty() && output.empty())) {
             Usage();
             return kUsageExit;
         }
+        return RunMux(input, output, std::filesystem::absolute(extra).string(), static_cast<uint64_t>(split),
+                      static_cast<uint32_t>(block));
     }
     if (input.empty() || output.empty()) {
         Usage();
