@@ -286,8 +286,6 @@ HANDLE CMPEGMuxExport::CreateTarget(const char* path) {
 
 STDMETHODIMP CMPEGMuxExport::InitWriter(const char* path, BITMAPINFOHEADER*, uint64_t, const WAVEFORMATEX*,
                                         uint32_t exporterFlags) {
-    m_streamMask = (exporterFlags & MUX_FLAG_AUDIO_ONLY) ? 1 : 3;
-    m_flags = exporterFlags;
     const bool noFile = (exporterFlags & MUX_FLAG_NO_FILE) != 0;
     if (!noFile && (!path || !*path))
         return E_INVALIDARG;
@@ -296,6 +294,9 @@ STDMETHODIMP CMPEGMuxExport::InitWriter(const char* path, BITMAPINFOHEADER*, uin
         return E_FAIL;
     if (!(m_state & kPrepared))
         return OLE_E_ADVF;
+    // A refused call leaves the running writer's flags alone.
+    m_streamMask = (exporterFlags & MUX_FLAG_AUDIO_ONLY) ? 1 : 3;
+    m_flags = exporterFlags;
     try {
         GlobalLogPrintf(3, "MPEG Mux export: Start");
         HANDLE file = INVALID_HANDLE_VALUE;
