@@ -20,6 +20,8 @@ namespace {
 // The first time stamp: the muxer's preload ahead of it.
 constexpr int64_t kStartTicks = 45000;
 constexpr int kPackSize = 2048;
+// The output goes out in blocks of whole packs.
+constexpr int kBlockSize = 16 * kPackSize;
 // Frames of one stream kept while the other has not shown itself yet.
 constexpr size_t kWaitFrames = 200;
 
@@ -317,13 +319,15 @@ extern "C" __attribute__((visibility("default"))) HRESULT InitXMuxer(XMuxOutputF
         return E_OUTOFMEMORY;
     m->output = output;
     m->context = context;
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kPackSize));
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kBlockSize));
     if (buffer)
-        m->io = avio_alloc_context(buffer, kPackSize, 1, m, nullptr, &WritePacks, nullptr);
+        m->io = avio_alloc_context(buffer, kBlockSize, 1, m, nullptr, &WritePacks, nullptr);
     else
         m->io = nullptr;
     if (!m->io)
         av_free(buffer);
+    else
+        m->io->min_packet_size = kBlockSize; // the muxer's flush points wait for a whole block
     if (!m->io || avformat_alloc_output_context2(&m->format, nullptr, "dvd", nullptr) < 0 || !m->format) {
         Destroy(m);
         return E_FAIL;
@@ -331,6 +335,7 @@ extern "C" __attribute__((visibility("default"))) HRESULT InitXMuxer(XMuxOutputF
     m->format->pb = m->io;
     m->format->flags |= AVFMT_FLAG_CUSTOM_IO;
     m->format->packet_size = kPackSize;
+    m->format->flush_packets = 0;
     if (!OpenParser(m->video, AV_CODEC_ID_MPEG2VIDEO)) {
         Destroy(m);
         return E_FAIL;
