@@ -140,7 +140,7 @@ TEST_F(MuxTest, SplitsJoinToTheWholeAndStopAfterEightMore) {
         uint32_t length = sizeof name;
         ASSERT_EQ(m->GetFileInfo(int32_t(i), nullptr, name, &length), S_OK);
         const std::vector<uint8_t> piece = ReadAll(name);
-        EXPECT_LE(piece.size(), size + 2048) << name;
+        EXPECT_LE(piece.size(), size + 16 * 2048) << name; // a split comes after a whole output block
         joined.insert(joined.end(), piece.begin(), piece.end());
     }
     EXPECT_EQ(joined, all);
