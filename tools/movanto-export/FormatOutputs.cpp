@@ -1,5 +1,6 @@
 #include "FormatOutputs.h"
 
+#include "Formate/DVExport.h"
 #include "Formate/MPEGMuxExport.h"
 #include "Formate/PictureExport.h"
 #include "model/records/ProjektInfo.h"
@@ -116,4 +117,20 @@ int RunMux(const std::string& video, const std::string& audio, const std::string
     }
     mux->Release();
     return 0;
+}
+
+IWOXVideoExport* MakeDvExporter(const std::string& output, bool ntsc, bool wide) {
+    if (!EndsWith(output, ".avi"))
+        return nullptr;
+    IWOXVideoExport* exporter = CreateC1394Export();
+    if (!exporter)
+        return nullptr;
+    exporter->PrepareSettings(nullptr, EXPORT_PREPARE_NORMAL, 1, 0, nullptr);
+    IWOXStatus* status = nullptr;
+    if (SUCCEEDED(exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status)))) {
+        const DvExportStatus s{8, 12, DVX_SMART_COPY | (ntsc ? DVX_NTSC : 0u) | (wide ? DVX_WIDE : 0u)};
+        status->SetStatus(&s, sizeof s, 0);
+        status->Release();
+    }
+    return exporter;
 }

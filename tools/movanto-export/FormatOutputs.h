@@ -1,6 +1,6 @@
 // The tool's outputs through the program's own writers, chosen by the output's extension:
-// pictures (.bmp, .jpg/.jpeg) of the frame at the start position, and program streams of
-// elementary streams.
+// pictures (.bmp, .jpg/.jpeg) of the frame at the start position, DV AVI files (.avi), and
+// program streams of elementary streams.
 #pragma once
 
 #include "Formate/ExportJob.h"
@@ -22,3 +22,7 @@ IWOXVideoExport* MakePictureExporter(const std::string& output, ProjektInfo* arr
 // code.
 int RunMux(const std::string& video, const std::string& audio, const std::string& output, uint64_t splitSize,
            uint32_t block);
+
+// The DV exporter for an .avi output (one reference): PAL or NTSC, 4:3 or 16:9; null for any
+// other output.
+IWOXVideoExport* MakeDvExporter(const std::string& output, bool ntsc, bool wide);

@@ -44,8 +44,10 @@ void Usage() {
                  "                 a program stream of an MPEG video and an MPEG or AC-3 audio\n"
                  "                 elementary stream ('' for none), fed in blocks (default 2048)\n"
                  "  OUT            a .wav file: the sound; a .bmp or .jpg file: the picture at the start\n"
-                 "                 position; any other name: raw BGR24 frames, the sound beside them\n"
-                 "                 with the extension .wav\n"
+                 "                 position; an .avi file: DV video with its sound; any other name: raw\n"
+                 "                 BGR24 frames, the sound beside them with the extension .wav\n"
+                 "  --ntsc         DV: NTSC (720x480, 29.97 frames/s) instead of PAL\n"
+                 "  --wide         DV: a 16:9 picture instead of 4:3\n"
                  "  --start POS    the range's start (samples, or seconds with the suffix s)\n"
                  "  --length POS   the range's length (default: to the end of the movie)\n"
                  "  --rate HZ      the sample rate of the sound (default: the movie's)\n"
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
     std::string input, output, start, length, mono = "mean";
     double rate = 0, channels = 2, split = 0;
     int32_t width = 0, height = 0;
-    bool noAudio = false, mux = false;
+    bool noAudio = false, mux = false, ntsc = false, wide = false;
     double block = 2048;
     std::string extra;
     std::vector<std::string> positional;
@@ -117,6 +119,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "movanto-export: --size: not a size: %s\n", argv[i]);
                 return kUsageExit;
             }
+        } else if (a == "--ntsc" || a == "--wide") {
+            (a == "--ntsc" ? ntsc : wide) = true;
         } else if (a == "--mux") {
             mux = true;
         } else if (a == "--block" && value) {
@@ -220,8 +224,10 @@ int main(int argc, char** argv) {
     const int32_t sampleRate = rate > 0 ? static_cast<int32_t>(rate) : a->pi_Periods;
     const int64_t cursor = start.empty() ? 0 : std::max<int64_t>(0, ParsePosition(start.c_str(), a->pi_Periods));
     IWOXVideoExport* exporter = MakePictureExporter(output, a, cursor, &job);
+    if (!exporter)
+        exporter = MakeDvExporter(output, ntsc, wide);
     if (exporter) {
-        // A picture: the writer of its extension.
+        // A picture or a DV file: the writer of its extension.
     } else if (HasExtension(output, ".wav")) {
         exporter = CreateWAVExport();
         IWOXStatus* status = nullptr;
