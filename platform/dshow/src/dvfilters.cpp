@@ -205,6 +205,9 @@ private:
         m_codec->sample_aspect_ratio = Pal() ? AVRational{16, 15} : AVRational{8, 9};
         m_codec->field_order = AV_FIELD_BB;
         m_codec->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
+        // The DIF segments are encoded in parallel.
+        m_codec->thread_count = 0;
+        m_codec->thread_type = FF_THREAD_SLICE;
         if (avcodec_open2(m_codec, codec, nullptr) < 0)
             return E_FAIL;
         m_frame->format = format;
