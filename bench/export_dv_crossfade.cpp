@@ -2,6 +2,7 @@
 // (movie made with movanto-edit), beside ffmpeg's xfade of the same clips with -target pal-dv,
 // both written into a file (target: within 1.5x). The clips are ffmpeg-made MJPEG files of
 // MOVANTO_BENCH_SECONDS seconds each (default 30, a 60 s movie).
+#include "CrossfadeMovie.h"
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
@@ -15,53 +16,30 @@
 namespace {
 
 std::vector<double> g_ours, g_peer;
-std::string g_folder, g_a, g_b, g_movie;
-int g_seconds = 30;
+CrossfadeMovie g_clips;
 
 int Run(const std::string& command) {
-    return std::system(command.c_str());
+    return RunCommand(command);
 }
 
 bool Prepare() {
-    if (const char* s = std::getenv("MOVANTO_BENCH_SECONDS"))
-        g_seconds = std::max(2, std::atoi(s));
-    char pattern[] = "/tmp/movanto_bench_dvXXXXXX";
-    if (!mkdtemp(pattern))
-        return false;
-    g_folder = pattern;
-    g_a = g_folder + "/a.avi";
-    g_b = g_folder + "/b.avi";
-    g_movie = g_folder + "/film.ovq";
-    const std::string d = std::to_string(g_seconds);
-    if (Run("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=d=" + d +
-            ":r=25:s=720x576 -c:v mjpeg -q:v 3 '" + g_a + "'") != 0 ||
-        Run("ffmpeg -nostdin -loglevel error -y -f lavfi -i smptehdbars=d=" + d +
-            ":r=25:s=720x576 -c:v mjpeg -q:v 3 '" + g_b + "'") != 0)
-        return false;
-    const std::string script = g_folder + "/s.txt";
-    if (FILE* f = std::fopen(script.c_str(), "w")) {
-        std::fprintf(f, "place %s 0 0\nplace %s 0 %ds\ntransition 0:0 1 48000\n", g_a.c_str(), g_b.c_str(),
-                     g_seconds);
-        std::fclose(f);
-    }
-    return Run("MOVANTO_HEADLESS=1 '" MOVANTO_EDIT_PATH "' --save '" + g_movie + "' new:1 '" + script +
-               "' >/dev/null") == 0;
+    return MakeCrossfadeMovie(&g_clips, "720x576", 30, MOVANTO_EDIT_PATH);
 }
 
 void BM_MovantoExportDv(benchmark::State& state) {
     Timed(state, g_ours, [&] {
-        if (Run("MOVANTO_HEADLESS=1 '" MOVANTO_EXPORT_PATH "' '" + g_movie + "' '" + g_folder +
+        if (Run("MOVANTO_HEADLESS=1 '" MOVANTO_EXPORT_PATH "' '" + g_clips.movie + "' '" + g_clips.folder +
                 "/ours.avi' >/dev/null") != 0)
             state.SkipWithError("movanto-export failed");
     });
 }
 
 void BM_FfmpegXfade(benchmark::State& state) {
-    const std::string offset = std::to_string(g_seconds - 1);
+    const std::string offset = std::to_string(g_clips.seconds - 1);
     Timed(state, g_peer, [&] {
-        if (Run("ffmpeg -nostdin -loglevel error -y -i '" + g_a + "' -i '" + g_b +
+        if (Run("ffmpeg -nostdin -loglevel error -y -i '" + g_clips.a + "' -i '" + g_clips.b +
                 "' -filter_complex xfade=transition=fade:duration=1:offset=" + offset +
-                " -target pal-dv -f avi '" + g_folder + "/peer.avi'") != 0)
+                " -target pal-dv -f avi '" + g_clips.folder + "/peer.avi'") != 0)
             state.SkipWithError("ffmpeg failed");
     });
 }
@@ -82,7 +60,7 @@ int main(int argc, char** argv) {
     if (!g_ours.empty() && !g_peer.empty())
         std::printf("PAL DV export of a cross-fade / ffmpeg xfade with -target pal-dv, %d s clips: ratio %.2f "
                     "(target <= 1.5)\n",
-                    g_seconds, Median(g_ours) / Median(g_peer));
-    Run("rm -rf '" + g_folder + "'");
+                    g_clips.seconds, Median(g_ours) / Median(g_peer));
+    Run("rm -rf '" + g_clips.folder + "'");
     return 0;
 }

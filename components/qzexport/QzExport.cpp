@@ -48,6 +48,12 @@ protected:
         m_delivered = 0;
         return S_OK;
     }
+    HRESULT CountInto(uint64_t* count) const {
+        if (!count)
+            return E_POINTER;
+        *count = m_delivered;
+        return S_OK;
+    }
     HRESULT CopyType(AM_MEDIA_TYPE* mt) {
         if (!mt)
             return E_POINTER;
@@ -128,12 +134,7 @@ public:
     LONG BufferBytes() const override { return LONG(std::max<ULONG>(m_type.lSampleSize, 1)); }
 
     STDMETHODIMP GetMediaType(AM_MEDIA_TYPE* mt) override { return CopyType(mt); }
-    STDMETHODIMP GetDeliveredCount(uint64_t* count) override {
-        if (!count)
-            return E_POINTER;
-        *count = m_delivered;
-        return S_OK;
-    }
+    STDMETHODIMP GetDeliveredCount(uint64_t* count) override { return CountInto(count); }
     STDMETHODIMP SetMediaType(const AM_MEDIA_TYPE* mt) override {
         if (mt && (mt->majortype != MEDIATYPE_Video || mt->formattype != FORMAT_VideoInfo ||
                    mt->cbFormat < sizeof(VIDEOINFOHEADER) || !mt->pbFormat))
@@ -184,12 +185,7 @@ public:
     }
 
     STDMETHODIMP GetMediaType(AM_MEDIA_TYPE* mt) override { return CopyType(mt); }
-    STDMETHODIMP GetDeliveredCount(uint64_t* count) override {
-        if (!count)
-            return E_POINTER;
-        *count = m_delivered;
-        return S_OK;
-    }
+    STDMETHODIMP GetDeliveredCount(uint64_t* count) override { return CountInto(count); }
     STDMETHODIMP SetMediaType(const AM_MEDIA_TYPE* mt) override {
         if (mt && (mt->majortype != MEDIATYPE_Audio || mt->formattype != FORMAT_WaveFormatEx ||
                    mt->cbFormat < sizeof(WAVEFORMATEX) || !mt->pbFormat ||
@@ -368,25 +364,13 @@ HRESULT RegisterQzExportFilters() {
     std::lock_guard<std::mutex> guard(lock);
     if (done)
         return S_FALSE;
-    struct Entry {
-        const CLSID* clsid;
-        CClassFactory::Make make;
-    };
-    const Entry entries[] = {{&CLSID_QZVideoSourceFilter, &Make<CQzVideoSource>},
-                             {&CLSID_QZWavSourceFilter, &Make<CQzWavSource>},
-                             {&CLSID_QZConTee, &Make<CQzConTee>},
-                             {&CLSID_DVPatcher, &Make<CDvPatcher>}};
-    for (const Entry& e : entries) {
-        auto* factory = new CClassFactory(e.make, nullptr);
-        IUnknown* unknown = nullptr;
-        GetInterface(static_cast<IClassFactory*>(factory), reinterpret_cast<void**>(&unknown));
-        DWORD cookie = 0;
-        const HRESULT hr =
-            CoRegisterClassObject(*e.clsid, unknown, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-        unknown->Release();
-        if (FAILED(hr))
-            return hr;
-    }
+    const ClassObjectEntry entries[] = {{&CLSID_QZVideoSourceFilter, &Make<CQzVideoSource>},
+                                        {&CLSID_QZWavSourceFilter, &Make<CQzWavSource>},
+                                        {&CLSID_QZConTee, &Make<CQzConTee>},
+                                        {&CLSID_DVPatcher, &Make<CDvPatcher>}};
+    const HRESULT hr = RegisterClassObjects(entries, sizeof entries / sizeof entries[0]);
+    if (FAILED(hr))
+        return hr;
     done = true;
     return S_OK;
 }

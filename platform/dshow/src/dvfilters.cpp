@@ -743,24 +743,12 @@ HRESULT RegisterDvExportFilters() {
     std::lock_guard<std::mutex> guard(lock);
     if (done)
         return S_FALSE;
-    struct Entry {
-        const CLSID* clsid;
-        CClassFactory::Make make;
-    };
-    const Entry entries[] = {{&CLSID_DVVideoEnc, &Make<CDVEncoder>},
-                             {&CLSID_AviDest, &Make<CAviMux>},
-                             {&CLSID_FileWriter, &Make<CFileWriter>}};
-    for (const Entry& e : entries) {
-        auto* factory = new CClassFactory(e.make, nullptr);
-        IUnknown* unknown = nullptr;
-        GetInterface(static_cast<IClassFactory*>(factory), reinterpret_cast<void**>(&unknown));
-        DWORD cookie = 0;
-        const HRESULT hr =
-            CoRegisterClassObject(*e.clsid, unknown, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-        unknown->Release();
-        if (FAILED(hr))
-            return hr;
-    }
+    const ClassObjectEntry entries[] = {{&CLSID_DVVideoEnc, &Make<CDVEncoder>},
+                                        {&CLSID_AviDest, &Make<CAviMux>},
+                                        {&CLSID_FileWriter, &Make<CFileWriter>}};
+    const HRESULT hr = RegisterClassObjects(entries, sizeof entries / sizeof entries[0]);
+    if (FAILED(hr))
+        return hr;
     done = true;
     return S_OK;
 }
