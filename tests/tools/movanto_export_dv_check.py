@@ -17,22 +17,13 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from export_checks import check, finish, run  # noqa: E402
+
 EXPORT, EDIT = sys.argv[1], sys.argv[2]
-ENV = dict(os.environ, MOVANTO_HEADLESS="1")
-failures = []
 # Section types of the 150 blocks of a DIF sequence: header, 2 subcode, 3 VAUX, then 9 times one
 # audio block and 15 video blocks.
 ORDER = [0, 1, 1, 2, 2, 2] + [t for _ in range(9) for t in [3] + [4] * 15]
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def run(*cmd):
-    return subprocess.run(cmd, capture_output=True, text=True, timeout=300, env=ENV)
 
 
 def dv_chunks(path):
@@ -130,10 +121,7 @@ def main():
         r = run(EXPORT, film, blocked)
         check(r.returncode == 1 and "failed" in r.stderr, f"a target under a file is refused: {r.returncode} {r.stderr}")
 
-    if failures:
-        print(len(failures), "failures")
-        sys.exit(1)
-    print("ok")
+    finish()
 
 
 main()

@@ -13,19 +13,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from export_checks import check, finish, run  # noqa: E402
+
 EXPORT = sys.argv[1]
-ENV = dict(os.environ, MOVANTO_HEADLESS="1", VIDEO_FORMAT="PAL")
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def run(*cmd):
-    return subprocess.run(cmd, capture_output=True, text=True, timeout=300, env=ENV)
 
 
 def frames(path, kind):
@@ -76,10 +67,7 @@ def main():
         r = run(EXPORT, "--mux", os.path.join(work, "none.m2v"), a, bad)
         check(r.returncode == 1 and "none.m2v" in r.stderr, f"missing file: {r.returncode} {r.stderr}")
 
-    if failures:
-        print(len(failures), "failures")
-        sys.exit(1)
-    print("ok")
+    finish()
 
 
 main()

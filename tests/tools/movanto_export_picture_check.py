@@ -11,19 +11,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from export_checks import check, finish, run  # noqa: E402
+
 EXPORT, EDIT = sys.argv[1], sys.argv[2]
-ENV = dict(os.environ, MOVANTO_HEADLESS="1")
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def run(*cmd):
-    return subprocess.run(cmd, capture_output=True, text=True, timeout=300, env=ENV)
 
 
 def psnr(a, b):
@@ -77,10 +68,7 @@ def main():
         check(r.returncode == 1 and "failed" in r.stderr and not os.path.exists(blocked),
               f"a target under a file is refused: {r.returncode} {r.stderr}")
 
-    if failures:
-        print(len(failures), "failures")
-        sys.exit(1)
-    print("ok")
+    finish()
 
 
 main()
