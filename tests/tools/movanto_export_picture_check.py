@@ -4,6 +4,7 @@ movanto-export and checks them from outside:
   - BMP: ImageMagick reads a 768x576 bitmap (square pixels of the 4:3 frame), at PSNR >= 30 dB
     against ffmpeg's frame at the start position scaled to that size;
   - JPEG: jpeginfo -c passes, PSNR >= 35 dB against the bitmap of the same frame;
+  - --mail hands the picture to xdg-email --attach (a stand-in on the PATH records it);
   - a target that cannot be made fails with a reason.
 Usage: movanto_export_picture_check.py MOVANTO_EXPORT MOVANTO_EDIT"""
 import os
@@ -62,6 +63,20 @@ def main():
         check(run("jpeginfo", "-c", jpg).returncode == 0, "jpeginfo -c")
         value = psnr(full, jpg)
         check(value >= 35, f"jpeg PSNR {value:.1f} dB against the bitmap")
+
+        # --mail hands the picture to the desktop's mail composer: a stand-in records its words.
+        bin_dir = os.path.join(work, "bin")
+        os.mkdir(bin_dir)
+        record = os.path.join(work, "mail.args")
+        with open(os.path.join(bin_dir, "xdg-email"), "w") as f:
+            f.write(f"#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '{record}'\n")
+        os.chmod(os.path.join(bin_dir, "xdg-email"), 0o755)
+        mailed = os.path.join(work, "mailed.jpg")
+        r = subprocess.run([EXPORT, "--mail", "--start", "1s", bars, mailed], capture_output=True, text=True,
+                           timeout=300, env=dict(os.environ, MOVANTO_HEADLESS="1",
+                                                 PATH=bin_dir + ":" + os.environ.get("PATH", "")))
+        check(r.returncode == 0 and os.path.exists(record) and open(record).read() == f"--attach\n{mailed}\n",
+              f"--mail: {r.returncode} {r.stderr}")
 
         blocked = os.path.join(work, "bars.txt", "x.bmp")
         r = run(EXPORT, film, blocked)

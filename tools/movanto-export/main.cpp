@@ -4,6 +4,7 @@
 // the size at which the output is split into numbered files can be chosen.
 #include "Formate/ExportEngine.h"
 #include "Formate/ModuleHost.h"
+#include "Formate/PlayOutEngine.h"
 #include "Formate/import/ImportModules.h"
 #include "Formate/WAVExport.h"
 #include "FormatOutputs.h"
@@ -48,6 +49,7 @@ void Usage() {
                  "                 BGR24 frames, the sound beside them with the extension .wav\n"
                  "  --ntsc         DV: NTSC (720x480, 29.97 frames/s) instead of PAL\n"
                  "  --wide         DV: a 16:9 picture instead of 4:3\n"
+                 "  --mail         the written file goes to a new mail (xdg-email --attach)\n"
                  "  --start POS    the range's start (samples, or seconds with the suffix s)\n"
                  "  --length POS   the range's length (default: to the end of the movie)\n"
                  "  --rate HZ      the sample rate of the sound (default: the movie's)\n"
@@ -91,7 +93,7 @@ int main(int argc, char** argv) {
     std::string input, output, start, length, mono = "mean";
     double rate = 0, channels = 2, split = 0;
     int32_t width = 0, height = 0;
-    bool noAudio = false, mux = false, ntsc = false, wide = false;
+    bool noAudio = false, mux = false, ntsc = false, wide = false, mail = false;
     double block = 2048;
     std::string extra;
     std::vector<std::string> positional;
@@ -121,6 +123,8 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--ntsc" || a == "--wide") {
             (a == "--ntsc" ? ntsc : wide) = true;
+        } else if (a == "--mail") {
+            mail = true;
         } else if (a == "--mux") {
             mux = true;
         } else if (a == "--block" && value) {
@@ -206,6 +210,8 @@ int main(int argc, char** argv) {
     else if (mono == "right")
         job.ejp_ModeFlags |= EJM_MONO_RIGHT;
     job.ejp_MaxFileSize = static_cast<uint64_t>(split);
+    if (mail)
+        job.ejp_TransferKind = TRANSFER_MAIL;
     if (noAudio)
         job.ejp_ModeFlags |= EJM_NO_AUDIO;
     if (!start.empty() || !length.empty()) {
