@@ -1,5 +1,7 @@
 #include "Formate/DVExport.h"
 
+#include "Formate/DVExportDialog.h"
+
 #include "RuViCore/CoreMemory.h"
 #include "core/Logger.h"
 #include "model/ProjektConstruction.h"
@@ -107,8 +109,12 @@ STDMETHODIMP C1394Export::PrepareSettings(void*, uint32_t, int32_t mode, uint32_
     m_frames = m_counted = 0;
     m_reference = 0;
     if (mode == 0) {
-        // The DV export dialog edits the flags; it is not part of this program yet.
-        return E_FAIL;
+        // The user edits the flags in the DV export dialog.
+        if (!RunDvExportDialog(&m_status.des_Flags))
+            return E_FAIL;
+        m_mode = exporterFlags;
+        Normalise();
+        return S_OK;
     }
     if (blob) {
         if (blob->sb_Data && blob->sb_Size == kSettingsBlockSize) {
@@ -606,7 +612,10 @@ STDMETHODIMP C1394Export::DoWithSettings(ExportSettingValues* v, uint32_t mode) 
 }
 
 STDMETHODIMP C1394Export::ShowSettingsDialog(uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
-    return E_NOTIMPL; // the DV export dialog is not part of this program yet
+    if (!RunDvExportDialog(&m_status.des_Flags))
+        return E_FAIL;
+    Normalise();
+    return S_OK;
 }
 
 STDMETHODIMP C1394Export::WriteCompressedFrames(CompressedFrameRequest* request, uint32_t*) {
