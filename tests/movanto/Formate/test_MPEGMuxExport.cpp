@@ -294,8 +294,24 @@ TEST(DVBRingBuffer, ReadStates) {
     EXPECT_EQ(distance, int64_t(CDVBRingBuffer::kHalf) - 5);
     EXPECT_EQ(second->Underruns(), 1u);
 
+    // A block larger than the buffer is refused, never copied past its end.
+    Ring third(new CDVBRingBuffer(nullptr, false));
+    std::vector<uint8_t> huge(CDVBRingBuffer::kSize + 1);
+    EXPECT_EQ(third->AddData(0, huge.data(), uint32_t(huge.size())), E_FAIL);
+
     Ring audio(new CDVBRingBuffer(nullptr, true));
     EXPECT_EQ(audio->PreBufferThreshold(), 12500);
+}
+
+// A full disk: the output fails, the files are closed and the failure reaches the caller.
+TEST_F(MuxTest, FullDiskFailsTheWrite) {
+    Mux m(CreateMPEGMuxExport());
+    m->PrepareSettings(nullptr, 0, 0, 0, nullptr);
+    if (m->InitWriter("/dev/full", nullptr, 0, nullptr, MUX_FLAG_ELEMENTARY | MUX_FLAG_NO_RING_BUFFER) != S_OK)
+        GTEST_SKIP() << "/dev/full cannot be opened here";
+    EXPECT_EQ(Feed(m.get()), E_FAIL);
+    EXPECT_EQ(m->WriteProprietaryData(0, 0, s_video.data(), 2048, MUX_STREAM_VIDEO), E_FAIL);
+    m->Finish();
 }
 
 // Random bytes as either stream, alone or after real data, are refused or dropped, never a crash.
