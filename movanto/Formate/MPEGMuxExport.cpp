@@ -120,12 +120,15 @@ HRESULT CDVBRingBuffer::AddData(uint32_t stream, const uint8_t* data, uint32_t l
     if (length == 0 || !m_buffer)
         return S_OK;
     if (m_fill + length > int64_t(kSize)) {
-        // The newer half moves down; the older one is given up.
-        std::memmove(m_buffer, m_buffer + kHalf, size_t(m_fill - kHalf));
-        m_first += kHalf;
-        m_fill -= kHalf;
+        if (m_fill > int64_t(kHalf)) {
+            // The newer half moves down; the older one is given up.
+            std::memmove(m_buffer, m_buffer + kHalf, size_t(m_fill - kHalf));
+            m_first += kHalf;
+            m_fill -= kHalf;
+        }
+        // A block larger than the room left is refused, never copied past the end.
         if (m_fill + length > int64_t(kSize))
-            return E_FAIL; // larger than the free half: never copied
+            return E_FAIL;
     }
     std::memcpy(m_buffer + m_fill, data, length);
     m_fill += length;

@@ -298,6 +298,9 @@ TEST(DVBRingBuffer, ReadStates) {
     Ring third(new CDVBRingBuffer(nullptr, false));
     std::vector<uint8_t> huge(CDVBRingBuffer::kSize + 1);
     EXPECT_EQ(third->AddData(0, huge.data(), uint32_t(huge.size())), E_FAIL);
+    ASSERT_EQ(third->AddData(0, huge.data(), 4 << 20), S_OK);
+    EXPECT_EQ(third->AddData(0, huge.data(), 13 << 20), E_FAIL);
+    EXPECT_EQ(third->AddData(0, huge.data(), 12 << 20), S_OK);
 
     Ring audio(new CDVBRingBuffer(nullptr, true));
     EXPECT_EQ(audio->PreBufferThreshold(), 12500);
