@@ -335,7 +335,8 @@ STDMETHODIMP C1394Export::InitWriter(const char* path, BITMAPINFOHEADER* header,
     m_fieldAudioFrames = 0;
     if (!header || !path || !*path)
         return E_FAIL;
-    if (header->biWidth != 720 || std::abs(header->biHeight) != Rows() || header->biBitCount != 24)
+    if (header->biWidth != 720 || std::abs(header->biHeight) != Rows() || header->biBitCount != 24 ||
+        header->biCompression != BI_RGB || header->biSizeImage < DWORD(720 * 3 * Rows()))
         return E_INVALIDARG;
     ReleaseGraph();
     const HRESULT hr = BuildGraph(path, header, audio);

@@ -138,6 +138,9 @@ TEST(DVExport, RefusalsWithoutTheFrameCopier) {
     std::vector<uint8_t> small = Frame(480, 0);
     EXPECT_EQ(w->InitWriter("x.avi", reinterpret_cast<BITMAPINFOHEADER*>(small.data()), 1, nullptr, 0),
               E_INVALIDARG);
+    // A header that promises fewer pixel bytes than the frame's rows hold.
+    reinterpret_cast<BITMAPINFOHEADER*>(f.data())->biSizeImage = 720 * 3;
+    EXPECT_EQ(w->InitWriter("x.avi", reinterpret_cast<BITMAPINFOHEADER*>(f.data()), 1, nullptr, 0), E_INVALIDARG);
     EXPECT_EQ(w->CheckSource(nullptr, 0), E_POINTER);
     EXPECT_EQ(w->CheckSource(static_cast<IWOXVideoExport*>(w.get()), 0), HRESULT(0x40002));
     EXPECT_EQ(w->SetDvReference(3, 1, 0), E_INVALIDARG);
