@@ -3,9 +3,8 @@
 // the small variants).
 #pragma once
 
-#include "Formate/ExportInterfaces.h"
+#include "Formate/ExporterObject.h"
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -36,12 +35,9 @@ static_assert(sizeof(PictureExportStatus) == 40 && offsetof(PictureExportStatus,
                   offsetof(PictureExportStatus, pes_JpegQuality) == 32,
               "PictureExportStatus keeps its layout");
 
-class CPictureExport final : public IWOXVideoExport, public IWOXStatus, public IWOXExportSettings {
+class CPictureExport final : public CExporterObject {
 public:
     CPictureExport();
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
 
     STDMETHODIMP PrepareSettings(void* data, uint32_t request, int32_t mode, uint32_t exporterFlags,
                                  SettingsBlob* blob) override;
@@ -70,10 +66,9 @@ public:
     const PictureExportStatus& Status() const { return m_status; }
 
 private:
-    ~CPictureExport() = default;
+    ~CPictureExport() override = default;
     double SizeAspect() const;
 
-    std::atomic<ULONG> m_refs{1};
     PictureExportStatus m_status{};
     std::string m_path;
     uint32_t m_fileCode = 0;
