@@ -1,9 +1,11 @@
 #include "FormatOutputs.h"
 
 #include "Formate/DVExport.h"
+#include "Formate/ExportModules.h"
 #include "Formate/MPEGMuxExport.h"
 #include "Formate/PictureExport.h"
 #include "model/records/ProjektInfo.h"
+#include "woxmcmpeg/McMpegStatus.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -129,6 +131,31 @@ IWOXVideoExport* MakeDvExporter(const std::string& output, bool ntsc, bool wide)
     IWOXStatus* status = nullptr;
     if (SUCCEEDED(exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status)))) {
         const DvExportStatus s{8, 12, DVX_SMART_COPY | (ntsc ? DVX_NTSC : 0u) | (wide ? DVX_WIDE : 0u)};
+        status->SetStatus(&s, sizeof s, 0);
+        status->Release();
+    }
+    return exporter;
+}
+
+IWOXVideoExport* MakeMpegExporter(const std::string& output, const std::string& subType, bool ntsc, bool wide,
+                                  bool ac3, bool* missing) {
+    *missing = false;
+    if (!EndsWith(output, ".mpg"))
+        return nullptr;
+    IWOXVideoExport* exporter = CreateWoxMcmpegExporter();
+    if (!exporter) {
+        *missing = true;
+        return nullptr;
+    }
+    const char* const names[] = {"dvd", "vcd", "svcd", "minidvd"};
+    uint32_t kind = 0;
+    for (uint32_t i = 0; i < 4; ++i)
+        if (subType == names[i])
+            kind = i;
+    IWOXStatus* status = nullptr;
+    if (SUCCEEDED(exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status)))) {
+        const McMpegStatus s{sizeof(McMpegStatus), kind, ntsc ? 1u : 0u, wide ? 1u : 0u,
+                             ac3 ? MCMPEG_AUDIO_AC3 : MCMPEG_AUDIO_MP2, 0};
         status->SetStatus(&s, sizeof s, 0);
         status->Release();
     }

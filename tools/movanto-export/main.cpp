@@ -50,6 +50,8 @@ void Usage() {
                  "  --ntsc         DV: NTSC (720x480, 29.97 frames/s) instead of PAL\n"
                  "  --wide         DV: a 16:9 picture instead of 4:3\n"
                  "  --mail         the written file goes to a new mail (xdg-email --attach)\n"
+                 "  --mpeg KIND    an .mpg output: dvd (default), vcd, svcd or minidvd\n"
+                 "  --ac3          an .mpg output with AC-3 sound instead of MPEG audio\n"
                  "  --start POS    the range's start (samples, or seconds with the suffix s)\n"
                  "  --length POS   the range's length (default: to the end of the movie)\n"
                  "  --rate HZ      the sample rate of the sound (default: the movie's)\n"
@@ -93,7 +95,8 @@ int main(int argc, char** argv) {
     std::string input, output, start, length, mono = "mean";
     double rate = 0, channels = 2, split = 0;
     int32_t width = 0, height = 0;
-    bool noAudio = false, mux = false, ntsc = false, wide = false, mail = false;
+    bool noAudio = false, mux = false, ntsc = false, wide = false, mail = false, ac3 = false;
+    std::string mpegKind = "dvd";
     double block = 2048;
     std::string extra;
     std::vector<std::string> positional;
@@ -123,6 +126,14 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--ntsc" || a == "--wide") {
             (a == "--ntsc" ? ntsc : wide) = true;
+        } else if (a == "--mpeg" && value) {
+            mpegKind = argv[++i];
+            if (mpegKind != "dvd" && mpegKind != "vcd" && mpegKind != "svcd" && mpegKind != "minidvd") {
+                std::fprintf(stderr, "movanto-export: --mpeg: dvd, vcd, svcd or minidvd, not %s\n", mpegKind.c_str());
+                return kUsageExit;
+            }
+        } else if (a == "--ac3") {
+            ac3 = true;
         } else if (a == "--mail") {
             mail = true;
         } else if (a == "--mux") {
@@ -232,6 +243,13 @@ int main(int argc, char** argv) {
     IWOXVideoExport* exporter = MakePictureExporter(output, a, cursor, &job);
     if (!exporter)
         exporter = MakeDvExporter(output, ntsc, wide);
+    bool mpegMissing = false;
+    if (!exporter)
+        exporter = MakeMpegExporter(output, mpegKind, ntsc, wide, ac3, &mpegMissing);
+    if (mpegMissing) {
+        std::fprintf(stderr, "movanto-export: %s: the MPEG exporter module is not available\n", output.c_str());
+        return 1;
+    }
     if (exporter) {
         // A picture or a DV file: the writer of its extension.
     } else if (HasExtension(output, ".wav")) {
