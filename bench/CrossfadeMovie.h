@@ -19,7 +19,8 @@ inline int RunCommand(const std::string& command) {
 }
 
 // size: "WxH"; editTool: movanto-edit. False when a step fails.
-inline bool MakeCrossfadeMovie(CrossfadeMovie* m, const char* size, int defaultSeconds, const char* editTool) {
+inline bool MakeCrossfadeMovie(CrossfadeMovie* m, const char* size, int defaultSeconds,
+                               const char* editTool) {
     m->seconds = defaultSeconds;
     if (const char* s = std::getenv("MOVANTO_BENCH_SECONDS"))
         m->seconds = std::max(2, std::atoi(s));

@@ -58,9 +58,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!g_ours.empty() && !g_peer.empty())
-        std::printf("PAL DV export of a cross-fade / ffmpeg xfade with -target pal-dv, %d s clips: ratio %.2f "
-                    "(target <= 1.5)\n",
-                    g_clips.seconds, Median(g_ours) / Median(g_peer));
+        std::printf(
+            "PAL DV export of a cross-fade / ffmpeg xfade with -target pal-dv, %d s clips: ratio %.2f "
+            "(target <= 1.5)\n",
+            g_clips.seconds, Median(g_ours) / Median(g_peer));
     Run("rm -rf '" + g_clips.folder + "'");
     return 0;
 }

@@ -144,8 +144,8 @@ HRESULT AvEncodeSession::Open(const std::string& path, const AvEncodeSettings& s
         return E_FAIL;
     state->videoStream->time_base = v->time_base;
     state->videoStream->sample_aspect_ratio = v->sample_aspect_ratio;
-    if (AVCPBProperties* cpb = reinterpret_cast<AVCPBProperties*>(
-            av_stream_new_side_data(state->videoStream, AV_PKT_DATA_CPB_PROPERTIES, sizeof(AVCPBProperties)))) {
+    if (AVCPBProperties* cpb = reinterpret_cast<AVCPBProperties*>(av_stream_new_side_data(
+            state->videoStream, AV_PKT_DATA_CPB_PROPERTIES, sizeof(AVCPBProperties)))) {
         std::memset(cpb, 0, sizeof *cpb);
         cpb->buffer_size = decltype(cpb->buffer_size)(s.vbvBufferBits);
         cpb->max_bitrate = decltype(cpb->max_bitrate)(s.maxVideoBitrate);

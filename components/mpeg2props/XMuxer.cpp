@@ -29,12 +29,12 @@ struct Elementary {
     AVCodecParserContext* parser = nullptr;
     AVCodecContext* codec = nullptr;
     AVCodecID id = AV_CODEC_ID_NONE;
-    int index = -1; // the muxer's stream
-    int64_t frames = 0;     // video: frames in decode order; audio: samples
-    int64_t gopStart = 0;   // video: frames shown before the current group of pictures
+    int index = -1;       // the muxer's stream
+    int64_t frames = 0;   // video: frames in decode order; audio: samples
+    int64_t gopStart = 0; // video: frames shown before the current group of pictures
     bool sawGopHeader = false;
-    AVRational rate{0, 1};  // video frame rate or audio sample rate
-    int64_t vbvBits = 0;    // video: the sequence header's buffer size
+    AVRational rate{0, 1}; // video frame rate or audio sample rate
+    int64_t vbvBits = 0;   // video: the sequence header's buffer size
     int channels = 0;
 };
 
@@ -58,9 +58,9 @@ struct XMuxer {
 
 uint32_t ReadScr(const uint8_t* p) {
     // MPEG-2 pack header: '01' then SCR[32..30], marker, SCR[29..15], marker, SCR[14..0], marker.
-    const uint64_t scr = (uint64_t(p[4] & 0x38) << 27) | (uint64_t(p[4] & 0x03) << 28) | (uint64_t(p[5]) << 20) |
-                         (uint64_t(p[6] & 0xF8) << 12) | (uint64_t(p[6] & 0x03) << 13) | (uint64_t(p[7]) << 5) |
-                         (uint64_t(p[8]) >> 3);
+    const uint64_t scr = (uint64_t(p[4] & 0x38) << 27) | (uint64_t(p[4] & 0x03) << 28) |
+                         (uint64_t(p[5]) << 20) | (uint64_t(p[6] & 0xF8) << 12) |
+                         (uint64_t(p[6] & 0x03) << 13) | (uint64_t(p[7]) << 5) | (uint64_t(p[8]) >> 3);
     return uint32_t(scr);
 }
 
@@ -134,7 +134,7 @@ AVCodecID AudioCodecOf(const uint8_t* data, uint32_t length) {
         if (mpeg > 0 && i + uint32_t(mpeg) + 4 <= length && MpegAudioFrameLength(data + i + mpeg) > 0)
             return AV_CODEC_ID_MP2;
         if (data[i] == 0x0B && data[i + 1] == 0x77 && i + 6 <= length) {
-            static const int kWords48k[19] = {64, 80, 96, 112, 128, 160, 192, 224, 256, 320,
+            static const int kWords48k[19] = {64,  80,  96,  112, 128, 160, 192,  224,  256, 320,
                                               384, 448, 512, 640, 768, 896, 1024, 1152, 1280};
             const int fscod = data[i + 4] >> 6, code = (data[i + 4] & 0x3F) >> 1;
             if (fscod == 0 && code < 19) {
@@ -262,7 +262,8 @@ HRESULT AddFrame(XMuxer* m, Elementary& e, bool video, const uint8_t* data, int 
         if (e.rate.num <= 0)
             e.rate = AVRational{25, 1};
         if (e.id == AV_CODEC_ID_NONE)
-            e.id = e.codec->codec_id == AV_CODEC_ID_MPEG1VIDEO ? AV_CODEC_ID_MPEG1VIDEO : AV_CODEC_ID_MPEG2VIDEO;
+            e.id =
+                e.codec->codec_id == AV_CODEC_ID_MPEG1VIDEO ? AV_CODEC_ID_MPEG1VIDEO : AV_CODEC_ID_MPEG2VIDEO;
         if (e.parser->width > 0) {
             e.codec->width = e.parser->width;
             e.codec->height = e.parser->height;
@@ -347,7 +348,7 @@ void Destroy(XMuxer* m) {
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) HRESULT InitXMuxer(XMuxOutputFn output, void* context,
-                                                                      void** muxer) {
+                                                                     void** muxer) {
     if (!output || !muxer)
         return E_POINTER;
     *muxer = nullptr;
@@ -383,7 +384,7 @@ extern "C" __attribute__((visibility("default"))) HRESULT InitXMuxer(XMuxOutputF
 }
 
 extern "C" __attribute__((visibility("default"))) HRESULT SetXMuxData(void* handle, const uint8_t* data,
-                                                                       uint32_t length, uint32_t streamType) {
+                                                                      uint32_t length, uint32_t streamType) {
     auto* m = static_cast<XMuxer*>(handle);
     if (!m || !data)
         return E_POINTER;

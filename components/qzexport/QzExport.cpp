@@ -154,7 +154,8 @@ public:
             return E_INVALIDARG;
         const auto* pixels = reinterpret_cast<const uint8_t*>(frame) + frame->biSize + 4 * frame->biClrUsed;
         const REFERENCE_TIME d = vih->AvgTimePerFrame;
-        const HRESULT hr = Send(pixels, bytes, REFERENCE_TIME(m_delivered) * d, REFERENCE_TIME(m_delivered + 1) * d);
+        const HRESULT hr =
+            Send(pixels, bytes, REFERENCE_TIME(m_delivered) * d, REFERENCE_TIME(m_delivered + 1) * d);
         if (SUCCEEDED(hr))
             ++m_delivered;
         return hr;
@@ -176,7 +177,8 @@ public:
     // A tenth of a second per sample.
     LONG BufferBytes() const override {
         const WAVEFORMATEX* wf = Format();
-        return wf ? LONG(std::max<DWORD>(wf->nAvgBytesPerSec / 10 / wf->nBlockAlign, 1) * wf->nBlockAlign) : 1;
+        return wf ? LONG(std::max<DWORD>(wf->nAvgBytesPerSec / 10 / wf->nBlockAlign, 1) * wf->nBlockAlign)
+                  : 1;
     }
     const WAVEFORMATEX* Format() const {
         return m_type.IsValid() && m_type.FormatLength() >= sizeof(WAVEFORMATEX) && m_type.Format()
@@ -223,7 +225,8 @@ public:
 
 class CQzConTee final : public CTransInPlaceFilter, public IQZConTee {
 public:
-    CQzConTee(IUnknown* outer, HRESULT* result) : CTransInPlaceFilter("QZConTee", outer, CLSID_QZConTee, result) {}
+    CQzConTee(IUnknown* outer, HRESULT* result)
+        : CTransInPlaceFilter("QZConTee", outer, CLSID_QZConTee, result) {}
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
         if (!object)
@@ -232,7 +235,9 @@ public:
             return GetInterface(static_cast<IQZConTee*>(this), object);
         return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, object);
     }
-    HRESULT CheckInputType(const CMediaType* mt) override { return mt->IsValid() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED; }
+    HRESULT CheckInputType(const CMediaType* mt) override {
+        return mt->IsValid() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
     HRESULT Transform(IMediaSample* sample) override {
         std::lock_guard<std::mutex> guard(m_countLock);
         ++m_samples;
@@ -270,7 +275,8 @@ private:
 
 class CDvPatcher final : public CTransInPlaceFilter, public IDVPatcher {
 public:
-    CDvPatcher(IUnknown* outer, HRESULT* result) : CTransInPlaceFilter("DV Patcher", outer, CLSID_DVPatcher, result) {
+    CDvPatcher(IUnknown* outer, HRESULT* result)
+        : CTransInPlaceFilter("DV Patcher", outer, CLSID_DVPatcher, result) {
         m_settings.dps_AspectRatio = 4.0 / 3.0;
     }
     DECLARE_IUNKNOWN
@@ -282,7 +288,9 @@ public:
         return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, object);
     }
     HRESULT CheckInputType(const CMediaType* mt) override {
-        return *mt->Type() == MEDIATYPE_Video && *mt->Subtype() == MEDIASUBTYPE_dvsd ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+        return *mt->Type() == MEDIATYPE_Video && *mt->Subtype() == MEDIASUBTYPE_dvsd
+                   ? S_OK
+                   : VFW_E_TYPE_NOT_ACCEPTED;
     }
     HRESULT Transform(IMediaSample* sample) override {
         BYTE* data = nullptr;

@@ -13,7 +13,8 @@
 
 #include "woxmcmpeg/McMpegStatus.h"
 
-DEFINE_GUID(CLSID_WoxMcmpegExporter, 0x13F8A732, 0x13FE, 0x4740, 0xAD, 0x44, 0xD2, 0xD9, 0x7C, 0x1A, 0x9B, 0xB2);
+DEFINE_GUID(CLSID_WoxMcmpegExporter, 0x13F8A732, 0x13FE, 0x4740, 0xAD, 0x44, 0xD2, 0xD9, 0x7C, 0x1A, 0x9B,
+            0xB2);
 
 namespace {
 
@@ -78,7 +79,8 @@ public:
     // IWOXVideoExport
     STDMETHODIMP PrepareSettings(void*, uint32_t, int32_t, uint32_t, SettingsBlob*) override { return S_OK; }
     STDMETHODIMP SetAudioFormat(const WAVEFORMATEX* format, uint32_t) override {
-        return format && format->nSamplesPerSec == 48000 && format->nChannels == 2 && format->wBitsPerSample == 16
+        return format && format->nSamplesPerSec == 48000 && format->nChannels == 2 &&
+                       format->wBitsPerSample == 16
                    ? S_OK
                    : E_FAIL;
     }
@@ -123,9 +125,10 @@ public:
         }
         if (mask & VSI_MASK_DESCRIPTION) {
             std::snprintf(info->vsi_Description, sizeof info->vsi_Description,
-                          "MPEG Export (%s):\r\nVideo: %dx%d, %s, %u kbit/s%s\r\nAudio: 48000 Hz, %s", Sub().name,
-                          Sub().width, Rows(), m_status.mms_Ntsc ? "NTSC" : "PAL", m_status.mms_VideoBitrate / 1000,
-                          m_status.mms_Wide ? ", 16:9" : "", m_status.mms_AudioCodec == MCMPEG_AUDIO_AC3 ? "AC-3" : "MPEG Layer II");
+                          "MPEG Export (%s):\r\nVideo: %dx%d, %s, %u kbit/s%s\r\nAudio: 48000 Hz, %s",
+                          Sub().name, Sub().width, Rows(), m_status.mms_Ntsc ? "NTSC" : "PAL",
+                          m_status.mms_VideoBitrate / 1000, m_status.mms_Wide ? ", 16:9" : "",
+                          m_status.mms_AudioCodec == MCMPEG_AUDIO_AC3 ? "AC-3" : "MPEG Layer II");
             valid |= VSI_MASK_DESCRIPTION;
         }
         return S_OK;
@@ -159,17 +162,20 @@ public:
                                  uint32_t) override {
         const HRESULT hr = m_session.WriteVideo(picture);
         if (written)
-            *written = SUCCEEDED(hr) ? uint32_t(m_status.mms_VideoBitrate / 8 / (m_status.mms_Ntsc ? 30 : 25)) : 0;
+            *written =
+                SUCCEEDED(hr) ? uint32_t(m_status.mms_VideoBitrate / 8 / (m_status.mms_Ntsc ? 30 : 25)) : 0;
         return hr;
     }
-    STDMETHODIMP WriteAudioBuffer(uint32_t, uint64_t, const short* samples, uint32_t frames, uint32_t* written,
-                                  uint32_t) override {
+    STDMETHODIMP WriteAudioBuffer(uint32_t, uint64_t, const short* samples, uint32_t frames,
+                                  uint32_t* written, uint32_t) override {
         const HRESULT hr = m_session.WriteAudio(samples, frames);
         if (written)
             *written = SUCCEEDED(hr) ? frames * 4 : 0;
         return hr;
     }
-    STDMETHODIMP WriteProprietaryData(uint32_t, uint64_t, const void*, uint32_t, uint32_t) override { return E_FAIL; }
+    STDMETHODIMP WriteProprietaryData(uint32_t, uint64_t, const void*, uint32_t, uint32_t) override {
+        return E_FAIL;
+    }
     STDMETHODIMP PlayExportedFile() override { return E_FAIL; }
 
     // IWOXStatus
@@ -316,8 +322,8 @@ private:
         return m_status.mms_Ntsc ? 480 : 576;
     }
     void Defaults() {
-        m_status = McMpegStatus{sizeof(McMpegStatus), MCMPEG_SUBTYPE_DVD, 0, 0, MCMPEG_AUDIO_MP2,
-                                kSubTypes[0].defaultRate};
+        m_status = McMpegStatus{sizeof(McMpegStatus), MCMPEG_SUBTYPE_DVD,      0, 0,
+                                MCMPEG_AUDIO_MP2,     kSubTypes[0].defaultRate};
     }
 
     std::atomic<ULONG> m_refs{1};

@@ -102,7 +102,8 @@ STDMETHODIMP_(ULONG) C1394Export::Release() {
     return n;
 }
 
-STDMETHODIMP C1394Export::PrepareSettings(void*, uint32_t, int32_t mode, uint32_t exporterFlags, SettingsBlob* blob) {
+STDMETHODIMP C1394Export::PrepareSettings(void*, uint32_t, int32_t mode, uint32_t exporterFlags,
+                                          SettingsBlob* blob) {
     ReleaseGraph();
     ResetStatus();
     m_path.clear();
@@ -209,8 +210,8 @@ STDMETHODIMP C1394Export::GetExportInfo(ExporterStreamInfo* info, SettingsBlob* 
         if (!(flags & DVX_VIDEO_ONLY))
             std::snprintf(audio, sizeof audio, "\r\nAudio: %d Hz", 48000);
         std::snprintf(info->vsi_Description, sizeof info->vsi_Description,
-                      "DV Export:\r\nVideo: %dx%d, %s, %.2f Frames/s%s%s", 720, Rows(), Ntsc() ? "NTSC" : "PAL",
-                      FrameRate(), (flags & DVX_WIDE) ? ", 16:9" : "", audio);
+                      "DV Export:\r\nVideo: %dx%d, %s, %.2f Frames/s%s%s", 720, Rows(),
+                      Ntsc() ? "NTSC" : "PAL", FrameRate(), (flags & DVX_WIDE) ? ", 16:9" : "", audio);
         valid |= VSI_MASK_DESCRIPTION;
     }
     return S_OK;
@@ -288,7 +289,8 @@ HRESULT C1394Export::BuildGraph(const char* path, const BITMAPINFOHEADER* header
         hr = E_FAIL;
     if (SUCCEEDED(hr))
         hr = m_encoder->put_IFormatResolution(Ntsc() ? DVENCODERVIDEOFORMAT_NTSC : DVENCODERVIDEOFORMAT_PAL,
-                                              DVENCODERFORMAT_DVSD, DVENCODERRESOLUTION_720x480, FALSE, nullptr);
+                                              DVENCODERFORMAT_DVSD, DVENCODERRESOLUTION_720x480, FALSE,
+                                              nullptr);
     if (SUCCEEDED(hr))
         hr = dshow::ConnectFilters(m_graph, videoSource, encoder);
     // The patcher marks the aspect; without it the encoder feeds the tee directly.
@@ -328,8 +330,8 @@ HRESULT C1394Export::BuildGraph(const char* path, const BITMAPINFOHEADER* header
     return hr;
 }
 
-STDMETHODIMP C1394Export::InitWriter(const char* path, BITMAPINFOHEADER* header, uint64_t, const WAVEFORMATEX* audio,
-                                     uint32_t) {
+STDMETHODIMP C1394Export::InitWriter(const char* path, BITMAPINFOHEADER* header, uint64_t,
+                                     const WAVEFORMATEX* audio, uint32_t) {
     m_frames = m_counted = 0;
     m_toggle = 0;
     m_fieldAudioFrames = 0;
@@ -553,8 +555,8 @@ STDMETHODIMP C1394Export::DoWithSettings(ExportSettingValues* v, uint32_t mode) 
             v->esv_Capabilities = (flags & DVX_LOCKED_CONTENT) ? 0x3600000u : 0x2600000u;
             return handled(S_OK);
         case ESV_ASPECT:
-            return handled(Near(v->esv_AspectRatio, 4.0 / 3.0) || Near(v->esv_AspectRatio, 16.0 / 9.0) ? S_OK
-                                                                                                       : S_FALSE);
+            return handled(
+                Near(v->esv_AspectRatio, 4.0 / 3.0) || Near(v->esv_AspectRatio, 16.0 / 9.0) ? S_OK : S_FALSE);
         case ESV_CONTENT:
             if (v->esv_Content == 0)
                 return handled(S_OK);
@@ -683,7 +685,8 @@ STDMETHODIMP C1394Export::GetParameter(uint32_t id, uint32_t* type, void* value,
     return S_OK;
 }
 
-STDMETHODIMP C1394Export::SetParameter(uint32_t id, uint32_t type, const void* value, uint32_t size, uint32_t) {
+STDMETHODIMP C1394Export::SetParameter(uint32_t id, uint32_t type, const void* value, uint32_t size,
+                                       uint32_t) {
     if (!value)
         return E_INVALIDARG;
     if (id != DVX_PARAMETER_LOCK || type != DVX_PARAMETER_TYPE || size != 4)

@@ -97,7 +97,8 @@ public:
     HRESULT GetCount(uint32_t kind, uint32_t* count) override;
     HRESULT GetEntry(uint32_t kind, uint32_t index, SourceVideoStream* entry) override;
 
-    STDMETHODIMP GetParameter(uint32_t id, uint32_t* type, void* value, uint32_t* size, uint32_t reserved) override;
+    STDMETHODIMP GetParameter(uint32_t id, uint32_t* type, void* value, uint32_t* size,
+                              uint32_t reserved) override;
     STDMETHODIMP SetParameter(uint32_t id, uint32_t type, const void* value, uint32_t size,
                               uint32_t reserved) override;
 

@@ -18,7 +18,8 @@ void BuildTemplate() {
     t.cy = 191;
     t.caption = "Paramètres d'exportation DV";
     t.AddItem("Button", "Standard vidéo", BS_GROUPBOX, IDC_STATIC, 7, 7, 298, 36);
-    t.AddItem("Button", "PAL (Europe)", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, IDC_DV_PAL, 15, 22, 120, 10);
+    t.AddItem("Button", "PAL (Europe)", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, IDC_DV_PAL, 15, 22, 120,
+              10);
     t.AddItem("Button", "NTSC (États-Unis)", BS_AUTORADIOBUTTON, IDC_DV_NTSC, 150, 22, 120, 10);
     t.AddItem("Button", "Options Smart Render", BS_GROUPBOX, IDC_STATIC, 7, 48, 298, 102);
     t.AddItem("Button",
@@ -29,10 +30,11 @@ void BuildTemplate() {
               "Utiliser les références au document original. Pas de création de fichier complet. \n"
               "Recommandé pour les films volumineux, uniquement sur un ordinateur puissant.",
               kMultiLineCheck, IDC_DV_REFERENCES, 15, 88, 282, 26);
-    t.AddItem("Button",
-              "Transférer après rendu. Au terme de l'exportation, la boîte de dialogue de transfert de données "
-              "DV sur un périphérique externe s'ouvrira automatiquement.",
-              kMultiLineCheck, IDC_DV_TRANSFER, 15, 116, 282, 26);
+    t.AddItem(
+        "Button",
+        "Transférer après rendu. Au terme de l'exportation, la boîte de dialogue de transfert de données "
+        "DV sur un périphérique externe s'ouvrira automatiquement.",
+        kMultiLineCheck, IDC_DV_TRANSFER, 15, 116, 282, 26);
     t.AddItem("Button", "Gravure audio", kCheck, IDC_DV_RECORD_AUDIO, 7, 154, 150, 10);
     t.AddItem("Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK, 198, 170, 50, 14);
     t.AddItem("Button", "Annuler", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, 255, 170, 50, 14);

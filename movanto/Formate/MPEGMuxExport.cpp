@@ -211,9 +211,12 @@ CMPEGMuxExport::CMPEGMuxExport(const char* moduleFolder) {
     const std::string path = folder + "/mpeg2.dll";
     m_module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (m_module) {
-        m_init = reinterpret_cast<decltype(m_init)>(reinterpret_cast<void*>(GetProcAddress(m_module, "InitXMuxer")));
-        m_set = reinterpret_cast<decltype(m_set)>(reinterpret_cast<void*>(GetProcAddress(m_module, "SetXMuxData")));
-        m_exit = reinterpret_cast<decltype(m_exit)>(reinterpret_cast<void*>(GetProcAddress(m_module, "ExitXMuxer")));
+        m_init = reinterpret_cast<decltype(m_init)>(
+            reinterpret_cast<void*>(GetProcAddress(m_module, "InitXMuxer")));
+        m_set = reinterpret_cast<decltype(m_set)>(
+            reinterpret_cast<void*>(GetProcAddress(m_module, "SetXMuxData")));
+        m_exit = reinterpret_cast<decltype(m_exit)>(
+            reinterpret_cast<void*>(GetProcAddress(m_module, "ExitXMuxer")));
     }
     m_table.mft_First = INVALID_HANDLE_VALUE;
     std::fill(std::begin(m_table.mft_Split), std::end(m_table.mft_Split), INVALID_HANDLE_VALUE);
@@ -312,8 +315,8 @@ STDMETHODIMP CMPEGMuxExport::InitWriter(const char* path, BITMAPINFOHEADER*, uin
             ClearFiles();
             AddFile(m_target.c_str(), nullptr);
             if (m_splitSize)
-                GlobalLogPrintf(3, "%sSplitting info: MaxFileSize=%I64d", "MPEG Mux export: ",
-                                static_cast<long long>(m_splitSize));
+                GlobalLogPrintf(3, "%sSplitting info: MaxFileSize=%I64d",
+                                "MPEG Mux export: ", static_cast<long long>(m_splitSize));
         }
         m_file = file;
         m_written = m_position = m_sinceSplit = 0;
@@ -384,7 +387,8 @@ STDMETHODIMP CMPEGMuxExport::WriteVideoFrame(uint32_t, uint64_t, BITMAPINFOHEADE
     return S_OK;
 }
 
-STDMETHODIMP CMPEGMuxExport::WriteAudioBuffer(uint32_t, uint64_t, const short*, uint32_t, uint32_t*, uint32_t) {
+STDMETHODIMP CMPEGMuxExport::WriteAudioBuffer(uint32_t, uint64_t, const short*, uint32_t, uint32_t*,
+                                              uint32_t) {
     return S_OK;
 }
 

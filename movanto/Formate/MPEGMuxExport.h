@@ -145,7 +145,8 @@ public:
     bool ModuleLoaded() const { return m_init && m_set && m_exit; }
 
     // The multiplexer's output routine (also the way of the audio-only data).
-    static HRESULT Output(const uint8_t* block, uint32_t length, void* context, uint32_t value1, uint32_t value2);
+    static HRESULT Output(const uint8_t* block, uint32_t length, void* context, uint32_t value1,
+                          uint32_t value2);
 
 private:
     ~CMPEGMuxExport() override;
@@ -157,7 +158,8 @@ private:
 
     std::atomic<ULONG> m_refs{1};
     HMODULE m_module = nullptr;
-    HRESULT (*m_init)(HRESULT (*)(const uint8_t*, uint32_t, void*, uint32_t, uint32_t), void*, void**) = nullptr;
+    HRESULT (*m_init)
+    (HRESULT (*)(const uint8_t*, uint32_t, void*, uint32_t, uint32_t), void*, void**) = nullptr;
     HRESULT (*m_set)(void*, const uint8_t*, uint32_t, uint32_t) = nullptr;
     HRESULT (*m_exit)(void*) = nullptr;
     void* m_muxer = nullptr;

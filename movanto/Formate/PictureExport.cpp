@@ -74,7 +74,8 @@ void CPictureExport::SetPictureDefaults(uint32_t code) {
     m_status.pes_AspectRatio = 4.0 / 3.0;
     m_status.pes_JpegQuality = -1;
     const uint32_t low = code & 0xFF;
-    const uint32_t kind = low == PICTURE_CODE_BMP || low == PICTURE_CODE_BMP_SMALL ? PICTURE_CODE_BMP : PICTURE_CODE_JPEG;
+    const uint32_t kind =
+        low == PICTURE_CODE_BMP || low == PICTURE_CODE_BMP_SMALL ? PICTURE_CODE_BMP : PICTURE_CODE_JPEG;
     m_status.pes_FormatCode = (code & ~0xFFu) | kind;
     if (low == PICTURE_CODE_BMP_SMALL || low == PICTURE_CODE_JPEG_SMALL) {
         m_status.pes_Width = 176;
@@ -197,7 +198,8 @@ STDMETHODIMP CPictureExport::WriteVideoFrame(uint32_t, uint64_t, BITMAPINFOHEADE
     return S_OK;
 }
 
-STDMETHODIMP CPictureExport::WriteAudioBuffer(uint32_t, uint64_t, const short*, uint32_t, uint32_t*, uint32_t) {
+STDMETHODIMP CPictureExport::WriteAudioBuffer(uint32_t, uint64_t, const short*, uint32_t, uint32_t*,
+                                              uint32_t) {
     return S_OK;
 }
 

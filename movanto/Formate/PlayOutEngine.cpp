@@ -82,12 +82,13 @@ HRESULT SendFileToITunes(const char* path) {
     if (!path || !*path)
         return E_POINTER;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\Applications\\iTunes.exe\\Shell\\open\\command", 0,
-                      KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\Applications\\iTunes.exe\\Shell\\open\\command",
+                      0, KEY_READ, &key) != ERROR_SUCCESS)
         return E_FAIL;
     char command[MAX_PATH + 1] = {};
     DWORD size = MAX_PATH, type = 0;
-    const LONG read = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(command), &size);
+    const LONG read =
+        RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(command), &size);
     RegCloseKey(key);
     if (read != ERROR_SUCCESS || !command[0])
         return E_FAIL;
@@ -123,7 +124,8 @@ void OnPlayOutProgramEvent(int event, void*) {
         g_phase.store(2);
 }
 
-HRESULT CPlayOutEngine::PlayOutShowFullScreen(const ExportJobParams* job, const std::vector<std::string>& names) {
+HRESULT CPlayOutEngine::PlayOutShowFullScreen(const ExportJobParams* job,
+                                              const std::vector<std::string>& names) {
     if (!job)
         return E_FAIL;
     if (names.size() != 1) {

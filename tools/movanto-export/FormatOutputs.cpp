@@ -86,18 +86,20 @@ int RunMux(const std::string& video, const std::string& audio, const std::string
     }
     mux->SetSplitSize(splitSize, 0);
     HRESULT hr = mux->PrepareSettings(nullptr, 0, 0, 0, nullptr);
-    const uint32_t flags = MUX_FLAG_ELEMENTARY | MUX_FLAG_NO_RING_BUFFER | (v.empty() ? MUX_FLAG_AUDIO_ONLY : 0);
+    const uint32_t flags =
+        MUX_FLAG_ELEMENTARY | MUX_FLAG_NO_RING_BUFFER | (v.empty() ? MUX_FLAG_AUDIO_ONLY : 0);
     if (SUCCEEDED(hr))
         hr = mux->InitWriter(output.c_str(), nullptr, 0, nullptr, flags);
     size_t vi = 0, ai = 0;
     while (SUCCEEDED(hr) && (vi < v.size() || ai < a.size())) {
         // The stream that is further behind in its file goes next.
-        const bool videoNext =
-            ai >= a.size() || (vi < v.size() && double(vi) * double(a.size()) <= double(ai) * double(v.size()));
+        const bool videoNext = ai >= a.size() || (vi < v.size() && double(vi) * double(a.size()) <=
+                                                                       double(ai) * double(v.size()));
         std::vector<uint8_t>& bytes = videoNext ? v : a;
         size_t& at = videoNext ? vi : ai;
         const uint32_t n = uint32_t(std::min<size_t>(block, bytes.size() - at));
-        hr = mux->WriteProprietaryData(0, 0, bytes.data() + at, n, videoNext ? MUX_STREAM_VIDEO : MUX_STREAM_AUDIO);
+        hr = mux->WriteProprietaryData(0, 0, bytes.data() + at, n,
+                                       videoNext ? MUX_STREAM_VIDEO : MUX_STREAM_AUDIO);
         at += n;
     }
     const HRESULT finished = mux->Finish();
@@ -154,8 +156,12 @@ IWOXVideoExport* MakeMpegExporter(const std::string& output, const std::string& 
             kind = i;
     IWOXStatus* status = nullptr;
     if (SUCCEEDED(exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status)))) {
-        const McMpegStatus s{sizeof(McMpegStatus), kind, ntsc ? 1u : 0u, wide ? 1u : 0u,
-                             ac3 ? MCMPEG_AUDIO_AC3 : MCMPEG_AUDIO_MP2, 0};
+        const McMpegStatus s{sizeof(McMpegStatus),
+                             kind,
+                             ntsc ? 1u : 0u,
+                             wide ? 1u : 0u,
+                             ac3 ? MCMPEG_AUDIO_AC3 : MCMPEG_AUDIO_MP2,
+                             0};
         status->SetStatus(&s, sizeof s, 0);
         status->Release();
     }

@@ -57,7 +57,8 @@ HRESULT FrameFormatConverter::SetFormats(const BITMAPINFOHEADER* source, const B
                                          uint32_t flags) {
     if (!source || !destination)
         return E_POINTER;
-    const bool sameSize = source->biWidth == destination->biWidth && source->biHeight == destination->biHeight;
+    const bool sameSize =
+        source->biWidth == destination->biWidth && source->biHeight == destination->biHeight;
     const bool sourcePlain = source->biCompression == BI_RGB;
     const bool destinationPlain = destination->biCompression == BI_RGB;
     bool possible = (sameSize || (sourcePlain && destinationPlain)) &&
@@ -70,8 +71,8 @@ HRESULT FrameFormatConverter::SetFormats(const BITMAPINFOHEADER* source, const B
     if (destinationPlain && source->biCompression == kYuy2 && destination->biBitCount != 24)
         possible = false;
     const int64_t bytes = ImageBytes(*destination) + int64_t(sizeof(BITMAPINFOHEADER));
-    if (destination->biWidth <= 0 || destination->biHeight == 0 || bytes <= int64_t(sizeof(BITMAPINFOHEADER)) ||
-        bytes > INT32_MAX)
+    if (destination->biWidth <= 0 || destination->biHeight == 0 ||
+        bytes <= int64_t(sizeof(BITMAPINFOHEADER)) || bytes > INT32_MAX)
         possible = false;
     if (!possible) {
         Reset();
@@ -151,7 +152,9 @@ void InterpolateField(BITMAPINFOHEADER* bitmap, int field) {
     const int64_t stride = RowBytes(*bitmap);
     BYTE* bits = PixelsOf(bitmap);
     const bool bottomUp = bitmap->biHeight > 0;
-    auto row = [&](int32_t pictureRow) { return bits + stride * (bottomUp ? height - 1 - pictureRow : pictureRow); };
+    auto row = [&](int32_t pictureRow) {
+        return bits + stride * (bottomUp ? height - 1 - pictureRow : pictureRow);
+    };
     const int64_t used = int64_t(bitmap->biWidth) * 3;
     // Picture rows from the top: field 0 keeps rows 0, 2, 4 ...; the rows between are rebuilt.
     for (int32_t r = field ? 0 : 1; r < height; r += 2) {

@@ -75,7 +75,8 @@ public:
         return index == 0 ? static_cast<CBasePin*>(&m_input) : index == 1 ? &m_output : nullptr;
     }
 
-    STDMETHODIMP get_IFormatResolution(int* videoFormat, int* dvFormat, int* resolution, BYTE, DVINFO* info) override {
+    STDMETHODIMP get_IFormatResolution(int* videoFormat, int* dvFormat, int* resolution, BYTE,
+                                       DVINFO* info) override {
         if (!videoFormat || !dvFormat || !resolution)
             return E_POINTER;
         CAutoLock lock(&m_filterLock);
@@ -86,7 +87,8 @@ public:
             std::memset(info, 0, sizeof *info);
         return S_OK;
     }
-    STDMETHODIMP put_IFormatResolution(int videoFormat, int dvFormat, int resolution, BYTE, DVINFO*) override {
+    STDMETHODIMP put_IFormatResolution(int videoFormat, int dvFormat, int resolution, BYTE,
+                                       DVINFO*) override {
         if ((videoFormat != DVENCODERVIDEOFORMAT_NTSC && videoFormat != DVENCODERVIDEOFORMAT_PAL) ||
             dvFormat != DVENCODERFORMAT_DVSD || resolution != DVENCODERRESOLUTION_720x480)
             return E_INVALIDARG;
@@ -127,7 +129,8 @@ public:
         vih.bmiHeader.biHeight = Rows();
         vih.bmiHeader.biPlanes = 1;
         vih.bmiHeader.biBitCount = 24;
-        vih.bmiHeader.biCompression = DWORD('d') | (DWORD('v') << 8) | (DWORD('s') << 16) | (DWORD('d') << 24);
+        vih.bmiHeader.biCompression =
+            DWORD('d') | (DWORD('v') << 8) | (DWORD('s') << 16) | (DWORD('d') << 24);
         vih.bmiHeader.biSizeImage = DWORD(FrameBytes());
         mt->SetFormat(reinterpret_cast<const BYTE*>(&vih), sizeof vih);
     }
@@ -217,8 +220,8 @@ private:
         m_frame->top_field_first = 0;
         if (av_frame_get_buffer(m_frame, 32) < 0)
             return E_OUTOFMEMORY;
-        m_scale = sws_getContext(kDvWidth, Rows(), AV_PIX_FMT_BGR24, kDvWidth, Rows(), format, SWS_BICUBIC, nullptr,
-                                 nullptr, nullptr);
+        m_scale = sws_getContext(kDvWidth, Rows(), AV_PIX_FMT_BGR24, kDvWidth, Rows(), format, SWS_BICUBIC,
+                                 nullptr, nullptr, nullptr);
         return m_scale ? S_OK : E_FAIL;
     }
     void Close() {
@@ -268,7 +271,8 @@ CDVEncoderOutput::CDVEncoderOutput(CDVEncoder* filter, CCritSec* lock, HRESULT* 
     : CBaseOutputPin("DVVideoEnc output", filter, lock, result, u"Output"), m_encoder(filter) {}
 
 HRESULT CDVEncoderOutput::CheckMediaType(const CMediaType* mt) {
-    return *mt->Type() == MEDIATYPE_Video && *mt->Subtype() == MEDIASUBTYPE_dvsd ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return *mt->Type() == MEDIATYPE_Video && *mt->Subtype() == MEDIASUBTYPE_dvsd ? S_OK
+                                                                                 : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CDVEncoderOutput::GetMediaType(int position, CMediaType* mt) {
@@ -308,7 +312,7 @@ public:
     bool Video() const { return m_video; }
     bool Ended() const { return m_ended; }
     int m_stream = -1;
-    int64_t m_count = 0;  // frames or sample frames so far
+    int64_t m_count = 0;      // frames or sample frames so far
     AVRational m_unit{1, 25}; // of m_count
 
 private:
@@ -482,8 +486,9 @@ private:
         if (avformat_alloc_output_context2(&m_format, nullptr, "avi", nullptr) < 0 || !m_format)
             return E_FAIL;
         auto* buffer = static_cast<uint8_t*>(av_malloc(kStreamBlock));
-        m_io = buffer ? avio_alloc_context(buffer, kStreamBlock, 1, this, nullptr, &WriteCallback, &SeekCallback)
-                      : nullptr;
+        m_io = buffer
+                   ? avio_alloc_context(buffer, kStreamBlock, 1, this, nullptr, &WriteCallback, &SeekCallback)
+                   : nullptr;
         if (!m_io) {
             av_free(buffer);
             return E_OUTOFMEMORY;
@@ -580,8 +585,9 @@ HRESULT CAviMuxInput::CheckMediaType(const CMediaType* mt) {
         mt->FormatLength() < sizeof(WAVEFORMATEX))
         return VFW_E_TYPE_NOT_ACCEPTED;
     const auto* wf = reinterpret_cast<const WAVEFORMATEX*>(mt->Format());
-    return wf->wFormatTag == WAVE_FORMAT_PCM && wf->wBitsPerSample == 16 && wf->nChannels > 0 ? S_OK
-                                                                                           : VFW_E_TYPE_NOT_ACCEPTED;
+    return wf->wFormatTag == WAVE_FORMAT_PCM && wf->wBitsPerSample == 16 && wf->nChannels > 0
+               ? S_OK
+               : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 STDMETHODIMP CAviMuxInput::Receive(IMediaSample* sample) {
@@ -673,8 +679,8 @@ public:
         char path[MAX_PATH * 3] = {};
         if (WideCharToMultiByte(CP_UTF8, 0, m_name.c_str(), -1, path, sizeof path, nullptr, nullptr) <= 0)
             return E_FAIL;
-        m_file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
+        m_file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
         return m_file == INVALID_HANDLE_VALUE ? HRESULT_FROM_WIN32(GetLastError()) : S_OK;
     }
     void CloseFile() {
@@ -694,8 +700,8 @@ public:
         LARGE_INTEGER at;
         at.QuadPart = start;
         DWORD done = 0;
-        if (!SetFilePointerEx(m_file, at, nullptr, FILE_BEGIN) || !WriteFile(m_file, data, length, &done, nullptr) ||
-            done != length)
+        if (!SetFilePointerEx(m_file, at, nullptr, FILE_BEGIN) ||
+            !WriteFile(m_file, data, length, &done, nullptr) || done != length)
             return E_FAIL;
         return S_OK;
     }

@@ -57,7 +57,8 @@ TEST(DVExport, DescribesItsOutputByTheFlags) {
     info = {};
     info.vsi_ValidMask = VSI_MASK_DESCRIPTION | VSI_MASK_EXTENSION | VSI_MASK_ASPECT;
     w->GetExportInfo(&info, nullptr);
-    EXPECT_STREQ(info.vsi_Description, "DV Export:\r\nVideo: 720x576, PAL, 25.00 Frames/s, 16:9\r\nAudio: 48000 Hz");
+    EXPECT_STREQ(info.vsi_Description,
+                 "DV Export:\r\nVideo: 720x576, PAL, 25.00 Frames/s, 16:9\r\nAudio: 48000 Hz");
     EXPECT_STREQ(info.vsi_Extension, "avi");
     EXPECT_DOUBLE_EQ(info.vsi_AspectRatio, 16.0 / 9);
 
@@ -90,11 +91,11 @@ TEST(DVExport, StatusSettingsAndTheContentLock) {
         double aspect;
         HRESULT expected;
     } cases[] = {
-        {ESV_SET | ESV_CONTENT, 1, 0, S_FALSE},     {ESV_CHECK | ESV_CONTENT, 1, 0, S_FALSE},
-        {ESV_CHECK | ESV_CONTENT, 0, 0, S_OK},      {ESV_CHECK | ESV_ASPECT, 0, 16.0 / 9, S_OK},
-        {ESV_CHECK | ESV_ASPECT, 0, 1.5, S_FALSE},  {ESV_SET | ESV_ASPECT, 0, 16.0 / 9, S_OK},
-        {ESV_SET | ESV_ASPECT, 0, 2.0, S_FALSE},    {ESV_READ | ESV_INTERLACE, 0, 0, S_OK},
-        {ESV_SET | ESV_RESOLUTION, 0, 0, E_FAIL},   {0x40 | ESV_ASPECT, 0, 0, E_FAIL},
+        {ESV_SET | ESV_CONTENT, 1, 0, S_FALSE},    {ESV_CHECK | ESV_CONTENT, 1, 0, S_FALSE},
+        {ESV_CHECK | ESV_CONTENT, 0, 0, S_OK},     {ESV_CHECK | ESV_ASPECT, 0, 16.0 / 9, S_OK},
+        {ESV_CHECK | ESV_ASPECT, 0, 1.5, S_FALSE}, {ESV_SET | ESV_ASPECT, 0, 16.0 / 9, S_OK},
+        {ESV_SET | ESV_ASPECT, 0, 2.0, S_FALSE},   {ESV_READ | ESV_INTERLACE, 0, 0, S_OK},
+        {ESV_SET | ESV_RESOLUTION, 0, 0, E_FAIL},  {0x40 | ESV_ASPECT, 0, 0, E_FAIL},
     };
     for (const Case& c : cases) {
         ExportSettingValues v{};
@@ -140,7 +141,8 @@ TEST(DVExport, RefusalsWithoutTheFrameCopier) {
               E_INVALIDARG);
     // A header that promises fewer pixel bytes than the frame's rows hold.
     reinterpret_cast<BITMAPINFOHEADER*>(f.data())->biSizeImage = 720 * 3;
-    EXPECT_EQ(w->InitWriter("x.avi", reinterpret_cast<BITMAPINFOHEADER*>(f.data()), 1, nullptr, 0), E_INVALIDARG);
+    EXPECT_EQ(w->InitWriter("x.avi", reinterpret_cast<BITMAPINFOHEADER*>(f.data()), 1, nullptr, 0),
+              E_INVALIDARG);
     EXPECT_EQ(w->CheckSource(nullptr, 0), E_POINTER);
     EXPECT_EQ(w->CheckSource(static_cast<IWOXVideoExport*>(w.get()), 0), HRESULT(0x40002));
     EXPECT_EQ(w->SetDvReference(3, 1, 0), E_INVALIDARG);
@@ -171,11 +173,13 @@ TEST(DVExport, FieldRenderingPairsTheHalvesAndListsTheFile) {
     std::vector<int16_t> half(960 * 2, 1000);
     uint32_t written = 0;
     for (int frame = 0; frame < 4; ++frame) {
-        EXPECT_EQ(w->WriteVideoFrame(5, 0, reinterpret_cast<BITMAPINFOHEADER*>(dark.data()), &written, 0), S_OK);
+        EXPECT_EQ(w->WriteVideoFrame(5, 0, reinterpret_cast<BITMAPINFOHEADER*>(dark.data()), &written, 0),
+                  S_OK);
         EXPECT_EQ(w->FramesDelivered(), uint64_t(frame)) << "a first half delivers nothing";
         EXPECT_EQ(w->WriteAudioBuffer(4, 0, half.data(), 960, &written, 0), S_OK);
         EXPECT_EQ(written, 960u * 4);
-        EXPECT_EQ(w->WriteVideoFrame(5, 0, reinterpret_cast<BITMAPINFOHEADER*>(light.data()), &written, 0), S_OK);
+        EXPECT_EQ(w->WriteVideoFrame(5, 0, reinterpret_cast<BITMAPINFOHEADER*>(light.data()), &written, 0),
+                  S_OK);
         EXPECT_EQ(w->FramesDelivered(), uint64_t(frame + 1));
         EXPECT_GT(written, 0u);
         EXPECT_EQ(w->WriteAudioBuffer(4, 0, half.data(), 960, &written, 0), S_OK);
@@ -213,8 +217,8 @@ TEST(DVExport, FieldRenderingPairsTheHalvesAndListsTheFile) {
     EXPECT_LT(odd, 60.0);
     EXPECT_GT(even, 180.0);
     std::string samples;
-    testsupport::RunCommand("ffprobe -v error -select_streams a -show_entries packet=duration -of csv=p=0 '" + path +
-                                "' | awk '{ s += $1 } END { print s }'",
+    testsupport::RunCommand("ffprobe -v error -select_streams a -show_entries packet=duration -of csv=p=0 '" +
+                                path + "' | awk '{ s += $1 } END { print s }'",
                             &samples);
     EXPECT_EQ(std::atoi(samples.c_str()), 4 * 2 * 960);
 }

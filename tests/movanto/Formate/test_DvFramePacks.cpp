@@ -33,7 +33,8 @@ TEST(DvFramePacks, RecordingTimeAgreesWithExiftool) {
     const std::string dv = dir.file("rec.dv");
     ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=d=0.2:r=25:s=720x576 "
                                       "-f lavfi -i sine=d=0.2:r=48000 -ac 2 -pix_fmt yuv420p -c:v dvvideo "
-                                      "-metadata creation_time=2007-03-14T10:20:30 -f dv '" + dv + "'"),
+                                      "-metadata creation_time=2007-03-14T10:20:30 -f dv '" +
+                                      dv + "'"),
               0);
     std::ifstream in(dv, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -46,8 +47,8 @@ TEST(DvFramePacks, RecordingTimeAgreesWithExiftool) {
     DvRecordingTime t{};
     ASSERT_TRUE(DecodeDvRecordingTime(bytes.data(), DV_FRAME_SIZE_625, &t));
     char ours[32];
-    std::snprintf(ours, sizeof ours, "%04d:%02d:%02d %02d:%02d:%02d", t.year + 1900, t.month + 1, t.day, t.hours,
-                  t.minutes, t.seconds);
+    std::snprintf(ours, sizeof ours, "%04d:%02d:%02d %02d:%02d:%02d", t.year + 1900, t.month + 1, t.day,
+                  t.hours, t.minutes, t.seconds);
     std::string theirs;
     testsupport::RunCommand("exiftool -s3 -DateTimeOriginal '" + dv + "'", &theirs);
     EXPECT_EQ(theirs.substr(0, 19), ours) << theirs;

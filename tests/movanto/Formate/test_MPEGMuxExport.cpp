@@ -32,12 +32,16 @@ protected:
     static void SetUpTestSuite() {
         s_dir = new testsupport::ScopedTempDir();
         const std::string v = s_dir->file("v.m2v"), a = s_dir->file("a.mp2");
-        ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=d=2:r=25:s=720x576 "
-                                          "-c:v mpeg2video -b:v 6M -g 12 -bf 2 -aspect 4:3 '" + v + "'"),
+        ASSERT_EQ(testsupport::RunCommand(
+                      "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=d=2:r=25:s=720x576 "
+                      "-c:v mpeg2video -b:v 6M -g 12 -bf 2 -aspect 4:3 '" +
+                      v + "'"),
                   0);
-        ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=f=440:d=2:r=48000 "
-                                          "-ac 2 -c:a mp2 -b:a 192k '" + a + "'"),
-                  0);
+        ASSERT_EQ(
+            testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=f=440:d=2:r=48000 "
+                                    "-ac 2 -c:a mp2 -b:a 192k '" +
+                                    a + "'"),
+            0);
         s_video = ReadAll(v);
         s_audio = ReadAll(a);
     }
@@ -58,8 +62,8 @@ protected:
     static HRESULT Feed(CMPEGMuxExport* m) {
         size_t vi = 0, ai = 0;
         while (vi < s_video.size() || ai < s_audio.size()) {
-            const bool video = ai >= s_audio.size() ||
-                               (vi < s_video.size() && vi * s_audio.size() <= ai * s_video.size());
+            const bool video =
+                ai >= s_audio.size() || (vi < s_video.size() && vi * s_audio.size() <= ai * s_video.size());
             const std::vector<uint8_t>& b = video ? s_video : s_audio;
             size_t& at = video ? vi : ai;
             const uint32_t n = uint32_t(std::min<size_t>(2048, b.size() - at));
@@ -99,16 +103,19 @@ TEST_F(MuxTest, ProgramStreamReadByFfprobeAndDvdauthor) {
     EXPECT_EQ(file.size() % 2048, 0u);
 
     std::string probe;
-    testsupport::RunCommand("ffprobe -v error -count_frames -show_entries stream=id,codec_name,nb_read_frames "
-                            "-of csv=p=0 '" + out + "' | grep -v nav",
-                            &probe);
+    testsupport::RunCommand(
+        "ffprobe -v error -count_frames -show_entries stream=id,codec_name,nb_read_frames "
+        "-of csv=p=0 '" +
+            out + "' | grep -v nav",
+        &probe);
     EXPECT_NE(probe.find("mpeg2video,0x1e0,50"), std::string::npos) << probe;
     EXPECT_NE(probe.find("mp2,0x1c0,84"), std::string::npos) << probe;
     std::string rising;
-    testsupport::RunCommand("ffprobe -v error -show_entries frame=stream_index,pts -of csv=p=0 '" + out +
-                                "' | awk -F, '$2 ~ /^[0-9]+$/ { if (($1 in last) && $2 + 0 <= last[$1]) bad = 1; "
-                                "last[$1] = $2 + 0 } END { print bad ? \"falls\" : \"rises\" }'",
-                            &rising);
+    testsupport::RunCommand(
+        "ffprobe -v error -show_entries frame=stream_index,pts -of csv=p=0 '" + out +
+            "' | awk -F, '$2 ~ /^[0-9]+$/ { if (($1 in last) && $2 + 0 <= last[$1]) bad = 1; "
+            "last[$1] = $2 + 0 } END { print bad ? \"falls\" : \"rises\" }'",
+        &rising);
     EXPECT_EQ(rising, "rises\n");
     std::string errors;
     testsupport::RunCommand("ffmpeg -nostdin -v error -i '" + out + "' -f null - 2>&1", &errors);
@@ -146,7 +153,8 @@ TEST_F(MuxTest, SplitsJoinToTheWholeAndStopAfterEightMore) {
     EXPECT_EQ(joined, all);
 
     // Nine splits are one too many: the write fails and the files are closed.
-    Mux small = Started(dir.file("small.mpg"), MUX_FLAG_ELEMENTARY | MUX_FLAG_NO_RING_BUFFER, all.size() / 12);
+    Mux small =
+        Started(dir.file("small.mpg"), MUX_FLAG_ELEMENTARY | MUX_FLAG_NO_RING_BUFFER, all.size() / 12);
     EXPECT_EQ(Feed(small.get()), E_FAIL);
     small->GetFileCount(&count);
     EXPECT_EQ(count, 9u);
@@ -225,7 +233,8 @@ TEST_F(MuxTest, StatusItemsAndRefusals) {
     Mux missing(new CMPEGMuxExport(dir.path().c_str()));
     EXPECT_FALSE(missing->ModuleLoaded());
     missing->PrepareSettings(nullptr, 0, 0, 0, nullptr);
-    EXPECT_EQ(missing->InitWriter(dir.file("m.mpg").c_str(), nullptr, 0, nullptr, MUX_FLAG_ELEMENTARY), E_FAIL);
+    EXPECT_EQ(missing->InitWriter(dir.file("m.mpg").c_str(), nullptr, 0, nullptr, MUX_FLAG_ELEMENTARY),
+              E_FAIL);
 }
 
 TEST(DVBRingBuffer, ReadStates) {
@@ -249,8 +258,9 @@ TEST(DVBRingBuffer, ReadStates) {
         uint32_t length;
         HRESULT expected;
     } cases[] = {
-        {0, 0, 100000, S_OK},            {1, 100000, 100000, S_OK},       {0, 250000, 50000, S_OK},
-        {0, 250000, 50001, RING_READ_AGAIN}, {2, 1000, 10, E_FAIL},       {0, 1000, 0, E_FAIL},
+        {0, 0, 100000, S_OK},     {1, 100000, 100000, S_OK},
+        {0, 250000, 50000, S_OK}, {0, 250000, 50001, RING_READ_AGAIN},
+        {2, 1000, 10, E_FAIL},    {0, 1000, 0, E_FAIL},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ring->ReadData(c.stream, got.data(), c.position, c.length), c.expected)
@@ -310,7 +320,8 @@ TEST(DVBRingBuffer, ReadStates) {
 TEST_F(MuxTest, FullDiskFailsTheWrite) {
     Mux m(CreateMPEGMuxExport());
     m->PrepareSettings(nullptr, 0, 0, 0, nullptr);
-    if (m->InitWriter("/dev/full", nullptr, 0, nullptr, MUX_FLAG_ELEMENTARY | MUX_FLAG_NO_RING_BUFFER) != S_OK)
+    if (m->InitWriter("/dev/full", nullptr, 0, nullptr, MUX_FLAG_ELEMENTARY | MUX_FLAG_NO_RING_BUFFER) !=
+        S_OK)
         GTEST_SKIP() << "/dev/full cannot be opened here";
     EXPECT_EQ(Feed(m.get()), E_FAIL);
     EXPECT_EQ(m->WriteProprietaryData(0, 0, s_video.data(), 2048, MUX_STREAM_VIDEO), E_FAIL);

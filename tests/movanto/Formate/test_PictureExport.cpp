@@ -58,9 +58,9 @@ TEST(PictureExport, FitsSizesToSquarePixels) {
         int32_t wantWidth, wantHeight;
         double wantAspect;
     } cases[] = {
-        {720, 576, 4.0 / 3, 768, 576, 4.0 / 3},   {720, 576, 16.0 / 9, 1024, 576, 16.0 / 9},
-        {720, 480, 4.0 / 3, 640, 480, 4.0 / 3},   {720, 480, 16.0 / 9, 640, 480, 4.0 / 3},
-        {0, 240, 4.0 / 3, 320, 240, 4.0 / 3},     {7, 7, 1.0, 320, 240, 4.0 / 3},
+        {720, 576, 4.0 / 3, 768, 576, 4.0 / 3}, {720, 576, 16.0 / 9, 1024, 576, 16.0 / 9},
+        {720, 480, 4.0 / 3, 640, 480, 4.0 / 3}, {720, 480, 16.0 / 9, 640, 480, 4.0 / 3},
+        {0, 240, 4.0 / 3, 320, 240, 4.0 / 3},   {7, 7, 1.0, 320, 240, 4.0 / 3},
     };
     for (const Case& c : cases) {
         int32_t w = c.width, h = c.height;
@@ -153,10 +153,14 @@ TEST(PictureExport, SettingsAnswers) {
         double aspect;
         HRESULT expected;
     } cases[] = {
-        {ESV_SET | ESV_ASPECT, 0, 0, 16.0 / 9, S_FALSE},   {ESV_CHECK | ESV_ASPECT, 0, 0, 4.0 / 3, S_OK},
-        {ESV_CHECK | ESV_ASPECT, 0, 0, 16.0 / 9, S_FALSE}, {ESV_SET | ESV_RESOLUTION, 0, 240, 0, S_FALSE},
-        {ESV_CHECK | ESV_RESOLUTION, 640, 480, 0, S_OK},   {ESV_CHECK | ESV_CAPABILITIES, 0, 0, 0, S_OK},
-        {ESV_READ | ESV_CAPABILITIES, 0, 0, 0, E_FAIL},    {ESV_CHECK | ESV_FRAME_RATE, 0, 0, 0, E_FAIL},
+        {ESV_SET | ESV_ASPECT, 0, 0, 16.0 / 9, S_FALSE},
+        {ESV_CHECK | ESV_ASPECT, 0, 0, 4.0 / 3, S_OK},
+        {ESV_CHECK | ESV_ASPECT, 0, 0, 16.0 / 9, S_FALSE},
+        {ESV_SET | ESV_RESOLUTION, 0, 240, 0, S_FALSE},
+        {ESV_CHECK | ESV_RESOLUTION, 640, 480, 0, S_OK},
+        {ESV_CHECK | ESV_CAPABILITIES, 0, 0, 0, S_OK},
+        {ESV_READ | ESV_CAPABILITIES, 0, 0, 0, E_FAIL},
+        {ESV_CHECK | ESV_FRAME_RATE, 0, 0, 0, E_FAIL},
         {0x40 | ESV_ASPECT, 0, 0, 0, E_FAIL},
     };
     for (const Case& c : cases) {
@@ -206,7 +210,8 @@ TEST(PictureExport, WritesBitmapsAndJpegsOutsideToolsRead) {
     uint32_t offset = 0;
     std::memcpy(&offset, file.data() + 10, 4);
     ASSERT_EQ(file.size() - offset, frame.size() - sizeof(BITMAPINFOHEADER));
-    EXPECT_EQ(std::memcmp(file.data() + offset, frame.data() + sizeof(BITMAPINFOHEADER), file.size() - offset), 0);
+    EXPECT_EQ(
+        std::memcmp(file.data() + offset, frame.data() + sizeof(BITMAPINFOHEADER), file.size() - offset), 0);
 
     ASSERT_EQ(e->InitWriter(jpg.c_str(), nullptr, 1, nullptr, PICTURE_CODE_JPEG), S_OK);
     ASSERT_EQ(e->WriteVideoFrame(EXPORT_VIDEO_FORMAT, 0, header, &written, 0), S_OK);

@@ -20,7 +20,8 @@ public:
         const std::string bin = dir.file("bin");
         mkdir(bin.c_str(), 0755);
         testsupport::WriteFileText(bin + "/xdg-email",
-                                   "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + m_record + "'\n");
+                                   "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                       m_record + "'\n");
         chmod((bin + "/xdg-email").c_str(), 0755);
         const char* old = std::getenv("PATH");
         m_oldPath = old ? old : "";
@@ -75,9 +76,12 @@ TEST(PlayOutEngine, TransfersThatAreNotAvailable) {
         std::vector<std::string> names;
         HRESULT expected;
     } cases[] = {
-        {TRANSFER_FULL_SCREEN, {file, file}, E_FAIL}, {TRANSFER_FULL_SCREEN, {dir.file("x")}, E_FAIL},
-        {TRANSFER_DV, {file}, E_FAIL},                {TRANSFER_ITUNES, {file}, E_FAIL},
-        {16, {file}, E_FAIL},                         {TRANSFER_MAIL, {}, E_FAIL},
+        {TRANSFER_FULL_SCREEN, {file, file}, E_FAIL},
+        {TRANSFER_FULL_SCREEN, {dir.file("x")}, E_FAIL},
+        {TRANSFER_DV, {file}, E_FAIL},
+        {TRANSFER_ITUNES, {file}, E_FAIL},
+        {16, {file}, E_FAIL},
+        {TRANSFER_MAIL, {}, E_FAIL},
     };
     for (const Case& c : cases) {
         job.ejp_TransferKind = c.kind;
@@ -102,7 +106,8 @@ TEST(PlayOutEngine, OpenCommandWordsKeepThePathWhole) {
         const char* command;
         std::vector<std::string> words;
     } cases[] = {
-        {"\"C:\\Program Files\\iTunes\\iTunes.exe\" /play \"%L\"", {"C:\\Program Files\\iTunes\\iTunes.exe", "/play", path}},
+        {"\"C:\\Program Files\\iTunes\\iTunes.exe\" /play \"%L\"",
+         {"C:\\Program Files\\iTunes\\iTunes.exe", "/play", path}},
         {"itunes %L", {"itunes", path}},
         {"  itunes   --open  %1 ", {"itunes", "--open", path}},
         {"\"unclosed %L", {}},

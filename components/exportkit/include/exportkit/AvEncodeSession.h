@@ -10,9 +10,9 @@
 #include <string>
 
 struct AvEncodeSettings {
-    const char* muxer = "dvd";        // libavformat's short name
+    const char* muxer = "dvd"; // libavformat's short name
     const char* videoCodec = "mpeg2video";
-    const char* audioCodec = "mp2";   // or "ac3"; null: no sound
+    const char* audioCodec = "mp2"; // or "ac3"; null: no sound
     int32_t width = 720, height = 576;
     int32_t rateNumerator = 25, rateDenominator = 1;
     int32_t aspectNumerator = 4, aspectDenominator = 3; // display aspect

@@ -6,10 +6,10 @@
 
 // The module's status block (24 bytes).
 struct McMpegStatus {
-    uint32_t mms_Size;      // 24
-    uint32_t mms_SubType;   // MCMPEG_SUBTYPE_*
-    uint32_t mms_Ntsc;      // 1: 29.97 frames/s at 480 lines
-    uint32_t mms_Wide;      // 1: 16:9
+    uint32_t mms_Size;       // 24
+    uint32_t mms_SubType;    // MCMPEG_SUBTYPE_*
+    uint32_t mms_Ntsc;       // 1: 29.97 frames/s at 480 lines
+    uint32_t mms_Wide;       // 1: 16:9
     uint32_t mms_AudioCodec; // MCMPEG_AUDIO_*
     uint32_t mms_VideoBitrate;
 };

@@ -35,7 +35,8 @@ typedef struct tag_DVINFO {
 struct IDVEnc : public IUnknown {
     STDMETHOD(get_IFormatResolution)
     (int* videoFormat, int* dvFormat, int* resolution, BYTE wantDvInfo, DVINFO* info) PURE;
-    STDMETHOD(put_IFormatResolution)(int videoFormat, int dvFormat, int resolution, BYTE withDvInfo, DVINFO* info) PURE;
+    STDMETHOD(put_IFormatResolution)
+    (int videoFormat, int dvFormat, int resolution, BYTE withDvInfo, DVINFO* info) PURE;
 };
 
 struct IFileSinkFilter : public IUnknown {

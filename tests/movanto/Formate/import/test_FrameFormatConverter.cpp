@@ -23,7 +23,8 @@ BITMAPINFOHEADER Header(LONG width, LONG height, DWORD compression, WORD bits) {
     h.biBitCount = bits;
     h.biCompression = compression;
     const LONG rows = height < 0 ? -height : height;
-    h.biSizeImage = compression == BI_RGB ? DWORD(((width * bits + 31) / 32) * 4 * rows) : DWORD(width * 2 * rows);
+    h.biSizeImage =
+        compression == BI_RGB ? DWORD(((width * bits + 31) / 32) * 4 * rows) : DWORD(width * 2 * rows);
     return h;
 }
 
