@@ -2,6 +2,7 @@
 // (movie made with movanto-edit), beside ffmpeg's xfade of the same clips into rawvideo bgr24,
 // both written to /dev/null (target: within 2x). The clips are ffmpeg-made MJPEG files of
 // MOVANTO_BENCH_SECONDS seconds each (default 10).
+#include "CrossfadeMovie.h"
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
@@ -15,51 +16,28 @@
 namespace {
 
 std::vector<double> g_ours, g_peer;
-std::string g_folder, g_a, g_b, g_movie;
-int g_seconds = 10;
+CrossfadeMovie g_clips;
 
 int Run(const std::string& command) {
-    return std::system(command.c_str());
+    return RunCommand(command);
 }
 
 bool Prepare() {
-    if (const char* s = std::getenv("MOVANTO_BENCH_SECONDS"))
-        g_seconds = std::max(2, std::atoi(s));
-    char pattern[] = "/tmp/movanto_bench_xfadeXXXXXX";
-    if (!mkdtemp(pattern))
-        return false;
-    g_folder = pattern;
-    g_a = g_folder + "/a.avi";
-    g_b = g_folder + "/b.avi";
-    g_movie = g_folder + "/film.ovq";
-    const std::string d = std::to_string(g_seconds);
-    if (Run("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=d=" + d +
-            ":r=25:s=1920x1080 -c:v mjpeg -q:v 3 '" + g_a + "'") != 0 ||
-        Run("ffmpeg -nostdin -loglevel error -y -f lavfi -i smptehdbars=d=" + d +
-            ":r=25:s=1920x1080 -c:v mjpeg -q:v 3 '" + g_b + "'") != 0)
-        return false;
-    const std::string script = g_folder + "/s.txt";
-    if (FILE* f = std::fopen(script.c_str(), "w")) {
-        std::fprintf(f, "place %s 0 0\nplace %s 0 %ds\ntransition 0:0 1 48000\n", g_a.c_str(), g_b.c_str(),
-                     g_seconds);
-        std::fclose(f);
-    }
-    return Run("MOVANTO_HEADLESS=1 '" MOVANTO_EDIT_PATH "' --save '" + g_movie + "' new:1 '" + script +
-               "' >/dev/null") == 0;
+    return MakeCrossfadeMovie(&g_clips, "1920x1080", 10, MOVANTO_EDIT_PATH);
 }
 
 void BM_MovantoExportRaw(benchmark::State& state) {
     Timed(state, g_ours, [&] {
-        if (Run("MOVANTO_HEADLESS=1 '" MOVANTO_EXPORT_PATH "' --no-audio --size 1920x1080 '" + g_movie +
+        if (Run("MOVANTO_HEADLESS=1 '" MOVANTO_EXPORT_PATH "' --no-audio --size 1920x1080 '" + g_clips.movie +
                 "' /dev/null >/dev/null") != 0)
             state.SkipWithError("movanto-export failed");
     });
 }
 
 void BM_FfmpegXfade(benchmark::State& state) {
-    const std::string offset = std::to_string(g_seconds - 1);
+    const std::string offset = std::to_string(g_clips.seconds - 1);
     Timed(state, g_peer, [&] {
-        if (Run("ffmpeg -nostdin -loglevel error -y -i '" + g_a + "' -i '" + g_b +
+        if (Run("ffmpeg -nostdin -loglevel error -y -i '" + g_clips.a + "' -i '" + g_clips.b +
                 "' -filter_complex xfade=transition=fade:duration=1:offset=" + offset +
                 " -f rawvideo -pix_fmt bgr24 /dev/null") != 0)
             state.SkipWithError("ffmpeg failed");
@@ -82,7 +60,7 @@ int main(int argc, char** argv) {
     if (!g_ours.empty() && !g_peer.empty())
         std::printf("raw export of a 1080p25 cross-fade / ffmpeg xfade to rawvideo, %d s clips: ratio %.2f "
                     "(target <= 2)\n",
-                    g_seconds, Median(g_ours) / Median(g_peer));
-    Run("rm -rf '" + g_folder + "'");
+                    g_clips.seconds, Median(g_ours) / Median(g_peer));
+    Run("rm -rf '" + g_clips.folder + "'");
     return 0;
 }

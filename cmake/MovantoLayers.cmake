@@ -55,6 +55,9 @@ foreach(kit qzvrend2 ckmp4demux ckmpgdmx ckstdavcvd ckm4vd)
 endforeach()
 movanto_layer(mpeg2props_interface FOLDERS components/mpeg2props/include USES platform_imaging)
 movanto_layer(mpeg2props FOLDERS components/mpeg2props USES mpeg2props_interface platform_win32)
+movanto_layer(qzexport FOLDERS components/qzexport USES platform_dshow)
+movanto_layer(exportkit FOLDERS components/exportkit USES platform_win32)
+movanto_layer(woxmcmpeg FOLDERS components/woxmcmpeg USES exportkit platform_com movanto_Formate)
 movanto_layer(woxdsread FOLDERS components/woxdsread USES platform_dshow movanto_Formate_import)
 # The DSP effect libraries compile against the effect base, which the loading program exports.
 foreach(n 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 18)
@@ -172,7 +175,7 @@ movanto_layer(movanto_easyfx FOLDERS movanto/easyfx USES movanto_titles)
 movanto_layer(easyfxdemo FOLDERS tools/easyfxdemo USES movanto_easyfx)
 # 23 and 24: export engine, writers, configuration and batch export.
 movanto_layer(movanto_Formate FOLDERS movanto/Formate
-  USES movanto_audio movanto_video movanto_dialogs)
+  USES movanto_audio movanto_video movanto_dialogs qzexport)
 # The export tool loads movies with the shell's import services.
 movanto_layer(movanto_export FOLDERS tools/movanto-export USES movanto_Formate movanto_shell)
 # 25: disc authoring host.

@@ -5,6 +5,7 @@
 #include "Formate/ExportServices.h"
 #include "Formate/ExportSettingsStore.h"
 #include "Formate/ExportUserInterface.h"
+#include "Formate/PlayOutEngine.h"
 #include "audio/Mixdown.h"
 #include "audio/OutputStage.h"
 #include "audio/Playback.h"
@@ -184,6 +185,12 @@ HRESULT CExportEngine::Run(const ExportJobParams& job) {
         GlobalLogPrintf(1, "%sexport finished successful (Dur=%.1fs/ExpLen=%.1fs%s)", kEngine, seconds,
                         length, "");
         AfterExport();
+        if (m_job.ejp_TransferKind != 0) {
+            std::vector<std::string> names;
+            for (const auto& file : m_files)
+                names.push_back(file.first);
+            Check(CPlayOutEngine::PlayOut(&m_job, names));
+        }
         m_result = S_OK;
     } catch (const CInfoException& e) {
         m_result = e.GetResult();
@@ -276,9 +283,10 @@ void CExportEngine::ConnectExporter() {
 void CExportEngine::PrepareExport() {
     if ((m_job.ejp_ModeFlags & (EJM_NO_AUDIO | EJM_NO_VIDEO)) == (EJM_NO_AUDIO | EJM_NO_VIDEO))
         Throw(E_INVALIDARG);
-    // Handing the written files over (mail, devices, play-out) is not part of the program yet: a
-    // job that asks for it is refused before anything is written, never reported done.
-    if (m_job.ejp_TransferKind != 0)
+    // The written files go on to a mail or to iTunes; play-out and devices are not part of the
+    // program yet: a job that asks for them is refused before anything is written.
+    const uint32_t transfer = m_job.ejp_TransferKind;
+    if (transfer != 0 && transfer != TRANSFER_MAIL && transfer != TRANSFER_ITUNES)
         Throw(E_NOTIMPL, "the transfer of exported files is not available");
     if (!(m_job.ejp_OutputFlags & EJO_NO_FILE)) {
         m_target = m_job.ejp_szTargetFile;

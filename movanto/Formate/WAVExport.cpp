@@ -60,33 +60,6 @@ CWAVExport::~CWAVExport() {
     Finish();
 }
 
-STDMETHODIMP CWAVExport::QueryInterface(REFIID iid, void** out) {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWOXVideoExport))
-        *out = static_cast<IWOXVideoExport*>(this);
-    else if (IsEqualGUID(iid, IID_IWOXStatus))
-        *out = static_cast<IWOXStatus*>(this);
-    else if (IsEqualGUID(iid, IID_IWOXExportSettings))
-        *out = static_cast<IWOXExportSettings*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CWAVExport::AddRef() {
-    return m_refs.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-STDMETHODIMP_(ULONG) CWAVExport::Release() {
-    const ULONG n = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (n == 0)
-        delete this;
-    return n;
-}
-
 STDMETHODIMP CWAVExport::PrepareSettings(void* data, uint32_t request, int32_t mode, uint32_t,
                                          SettingsBlob*) {
     if (mode == 0) {

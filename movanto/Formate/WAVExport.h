@@ -3,9 +3,8 @@
 // channel (clip_1.wav, clip_2.wav ...).
 #pragma once
 
-#include "Formate/ExportInterfaces.h"
+#include "Formate/ExporterObject.h"
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -17,13 +16,10 @@ struct WavExportStatus {
 };
 static_assert(sizeof(WavExportStatus) == 12);
 
-class CWAVExport final : public IWOXVideoExport, public IWOXStatus, public IWOXExportSettings {
+class CWAVExport final : public CExporterObject {
 public:
     CWAVExport();
-    ~CWAVExport();
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
+    ~CWAVExport() override;
 
     STDMETHODIMP PrepareSettings(void* data, uint32_t request, int32_t mode, uint32_t exporterFlags,
                                  SettingsBlob* blob) override;
@@ -59,7 +55,6 @@ private:
         MMCKINFO data;
     };
 
-    std::atomic<ULONG> m_refs{1};
     uint32_t m_channels = 2;
     uint32_t m_rate = 44100;
     bool m_split = false;

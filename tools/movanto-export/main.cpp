@@ -4,8 +4,10 @@
 // the size at which the output is split into numbered files can be chosen.
 #include "Formate/ExportEngine.h"
 #include "Formate/ModuleHost.h"
+#include "Formate/PlayOutEngine.h"
 #include "Formate/import/ImportModules.h"
 #include "Formate/WAVExport.h"
+#include "FormatOutputs.h"
 #include "RawExport.h"
 #include "WoxvExport.h"
 #include "audio/samples/SbGlobals.h"
@@ -21,6 +23,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <cmath>
@@ -28,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -38,8 +42,18 @@ constexpr int kUsageExit = 2;
 void Usage() {
     std::fprintf(stderr,
                  "usage: movanto-export [options] FILE.OVQ OUT\n"
+                 "       movanto-export --mux [--split BYTES] [--block BYTES] VIDEO AUDIO OUT.mpg\n"
+                 "                 a program stream of an MPEG video and an MPEG or AC-3 audio\n"
+                 "                 elementary stream ('' for none), fed in blocks (default 2048)\n"
                  "  OUT            a .wav file: the sound; a .woxv file: JPEG-frame video with its sound;\n"
-                 "                 any other name: raw BGR24 frames, the sound beside them as .wav\n"
+                 "                 a .bmp or .jpg file: the picture at the start position; an .avi file:\n"
+                 "                 DV video with its sound; any other name: raw BGR24 frames, the sound\n"
+                 "                 beside them with the extension .wav\n"
+                 "  --ntsc         DV: NTSC (720x480, 29.97 frames/s) instead of PAL\n"
+                 "  --wide         DV: a 16:9 picture instead of 4:3\n"
+                 "  --mail         the written file goes to a new mail (xdg-email --attach)\n"
+                 "  --mpeg KIND    an .mpg output: dvd (default), vcd, svcd or minidvd\n"
+                 "  --ac3          an .mpg output with AC-3 sound instead of MPEG audio\n"
                  "  --start POS    the range's start (samples, or seconds with the suffix s)\n"
                  "  --length POS   the range's length (default: to the end of the movie)\n"
                  "  --rate HZ      the sample rate of the sound (default: the movie's)\n"
@@ -83,7 +97,11 @@ int main(int argc, char** argv) {
     std::string input, output, start, length, mono = "mean";
     double rate = 0, channels = 2, split = 0;
     int32_t width = 0, height = 0;
-    bool noAudio = false;
+    bool noAudio = false, mux = false, ntsc = false, wide = false, mail = false, ac3 = false;
+    std::string mpegKind = "dvd";
+    double block = 2048;
+    std::string extra;
+    std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool value = i + 1 < argc;
@@ -108,6 +126,25 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "movanto-export: --size: not a size: %s\n", argv[i]);
                 return kUsageExit;
             }
+        } else if (a == "--ntsc" || a == "--wide") {
+            (a == "--ntsc" ? ntsc : wide) = true;
+        } else if (a == "--mpeg" && value) {
+            mpegKind = argv[++i];
+            if (mpegKind != "dvd" && mpegKind != "vcd" && mpegKind != "svcd" && mpegKind != "minidvd") {
+                std::fprintf(stderr, "movanto-export: --mpeg: dvd, vcd, svcd or minidvd, not %s\n", mpegKind.c_str());
+                return kUsageExit;
+            }
+        } else if (a == "--ac3") {
+            ac3 = true;
+        } else if (a == "--mail") {
+            mail = true;
+        } else if (a == "--mux") {
+            mux = true;
+        } else if (a == "--block" && value) {
+            if (!ParseNumber(argv[++i], &block) || block < 1 || block > 16777216) {
+                std::fprintf(stderr, "movanto-export: --block: not a size: %s\n", argv[i]);
+                return kUsageExit;
+            }
         } else if (a == "--no-audio") {
             noAudio = true;
         } else if (a == "-h" || a == "--help") {
@@ -116,14 +153,25 @@ int main(int argc, char** argv) {
         } else if (a.size() > 1 && a[0] == '-') {
             Usage();
             return kUsageExit;
-        } else if (input.empty()) {
-            input = a;
-        } else if (output.empty()) {
-            output = a;
         } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() > (mux ? 3u : 2u)) {
+        Usage();
+        return kUsageExit;
+    }
+    positional.resize(3);
+    input = positional[0];
+    output = positional[1];
+    extra = positional[2];
+    if (mux) {
+        if (extra.empty() || (input.empty() && output.empty())) {
             Usage();
             return kUsageExit;
         }
+        return RunMux(input, output, std::filesystem::absolute(extra).string(), static_cast<uint64_t>(split),
+                      static_cast<uint32_t>(block));
     }
     if (input.empty() || output.empty()) {
         Usage();
@@ -175,6 +223,8 @@ int main(int argc, char** argv) {
     else if (mono == "right")
         job.ejp_ModeFlags |= EJM_MONO_RIGHT;
     job.ejp_MaxFileSize = static_cast<uint64_t>(split);
+    if (mail)
+        job.ejp_TransferKind = TRANSFER_MAIL;
     if (noAudio)
         job.ejp_ModeFlags |= EJM_NO_AUDIO;
     if (!start.empty() || !length.empty()) {
@@ -191,8 +241,20 @@ int main(int argc, char** argv) {
         job.ejp_RangeLength = span;
     }
     const int32_t sampleRate = rate > 0 ? static_cast<int32_t>(rate) : a->pi_Periods;
-    IWOXVideoExport* exporter = nullptr;
-    if (HasExtension(output, ".wav")) {
+    const int64_t cursor = start.empty() ? 0 : std::max<int64_t>(0, ParsePosition(start.c_str(), a->pi_Periods));
+    IWOXVideoExport* exporter = MakePictureExporter(output, a, cursor, &job);
+    if (!exporter)
+        exporter = MakeDvExporter(output, ntsc, wide);
+    bool mpegMissing = false;
+    if (!exporter)
+        exporter = MakeMpegExporter(output, mpegKind, ntsc, wide, ac3, &mpegMissing);
+    if (mpegMissing) {
+        std::fprintf(stderr, "movanto-export: %s: the MPEG exporter module is not available\n", output.c_str());
+        return 1;
+    }
+    if (exporter) {
+        // A picture or a DV file: the writer of its extension.
+    } else if (HasExtension(output, ".wav")) {
         exporter = CreateWAVExport();
         IWOXStatus* status = nullptr;
         if (exporter &&

@@ -229,76 +229,6 @@ void ConvertYUY2ToRGB24Tables(const uint8_t* yuy2, int32_t width, int32_t height
 
 // ---------------------------------------------------------------------------------------------
 
-CVideoConversion::~CVideoConversion() = default;
-
-HRESULT CVideoConversion::SetFormats(const BITMAPINFOHEADER* source, const BITMAPINFOHEADER* target) {
-    if (!source || !target)
-        return E_POINTER;
-    const bool sourceRgb = source->biCompression == BI_RGB && source->biBitCount == 24;
-    const bool sourceYuy2 = source->biCompression == mmioFOURCC('Y', 'U', 'Y', '2');
-    const bool targetRgb = target->biCompression == BI_RGB && target->biBitCount == 24;
-    if (!(sourceRgb || sourceYuy2) || !targetRgb || source->biWidth != target->biWidth ||
-        std::abs(source->biHeight) != std::abs(target->biHeight) || target->biWidth <= 0)
-        return E_FAIL;
-    m_source = *source;
-    m_target = *target;
-    m_target.biSize = sizeof(BITMAPINFOHEADER);
-    m_target.biClrUsed = 0;
-    m_target.biSizeImage = DWORD(Packed24Stride(target->biWidth)) * DWORD(std::abs(target->biHeight));
-    m_bitmap.clear();
-    return S_OK;
-}
-
-HRESULT CVideoConversion::Convert(BITMAPINFOHEADER* source, BITMAPINFOHEADER** out, int32_t code) {
-    if (!source || !out)
-        return E_POINTER;
-    *out = nullptr;
-    if (m_target.biSize == 0 || source->biWidth != m_source.biWidth || source->biHeight != m_source.biHeight ||
-        source->biCompression != m_source.biCompression || source->biBitCount != m_source.biBitCount)
-        return E_FAIL;
-    const bool yuy2 = source->biCompression == mmioFOURCC('Y', 'U', 'Y', '2');
-    if (!yuy2 && code == 0) {
-        *out = source;
-        return S_OK;
-    }
-    const size_t bytes = sizeof(BITMAPINFOHEADER) + m_target.biSizeImage;
-    if (m_bitmap.size() != bytes) {
-        try {
-            m_bitmap.assign(bytes, 0);
-        } catch (const std::bad_alloc&) {
-            m_bitmap.clear();
-            return E_OUTOFMEMORY;
-        }
-    }
-    std::memcpy(m_bitmap.data(), &m_target, sizeof m_target);
-    uint8_t* pixels = m_bitmap.data() + sizeof(BITMAPINFOHEADER);
-    const uint8_t* from = reinterpret_cast<const uint8_t*>(source) + source->biSize + 4 * source->biClrUsed;
-    if (yuy2)
-        ConvertYUY2ToRGB24Tables(from, source->biWidth, std::abs(source->biHeight), pixels);
-    else
-        std::memcpy(pixels, from, m_target.biSizeImage);
-    auto* target = reinterpret_cast<BITMAPINFOHEADER*>(m_bitmap.data());
-    if (code & 0x11)
-        DoubleFieldLines(target, 0);
-    else if (code & 0x22)
-        DoubleFieldLines(target, 1);
-    else if (code == 4)
-        DoubleFieldLines(target, 0); // the line filter keeping the top field
-    else if (code == 8)
-        DoubleFieldLines(target, 1);
-    *out = target;
-    return S_OK;
-}
-
-void CVideoConversion::Reset() {
-    m_source = {};
-    m_target = {};
-    m_bitmap.clear();
-    m_bitmap.shrink_to_fit();
-}
-
-// ---------------------------------------------------------------------------------------------
-
 VideoStream::~VideoStream() = default;
 
 STDMETHODIMP VideoStream::QueryInterface(REFIID riid, void** object) {
@@ -467,7 +397,7 @@ STDMETHODIMP CAVIStream::InitVideoStream(const char* path, GUID subtype, uint32_
                   m_output.biHeight >= 480;
     m_fileRate = info.dwScale != 0 ? double(info.dwRate) / double(info.dwScale) : -1.0;
     m_openFlags = flags;
-    if (FAILED(SetFormats(&m_output, &m_output)))
+    if (FAILED(m_conversion.SetFormats(&m_output, &m_output, 0)))
         return fail();
     m_state = 0x1;
     return S_OK;
@@ -492,7 +422,7 @@ STDMETHODIMP CAVIStream::CloseVideoStream() {
     m_fieldMode = false;
     m_fileRate = -1.0;
     m_override = 0.0;
-    Reset();
+    m_conversion.Reset();
     return S_OK;
 }
 
@@ -590,7 +520,7 @@ STDMETHODIMP CAVIStream::GetVideoFrame(uint32_t unit, int64_t* position, int64_t
             code = 0;
     }
     BITMAPINFOHEADER* converted = nullptr;
-    if (FAILED(Convert(bitmap, &converted, code)))
+    if (FAILED(m_conversion.Convert(bitmap, &m_output, &converted, uint32_t(code))))
         return E_FAIL;
     *frame = converted;
     if (duration) {

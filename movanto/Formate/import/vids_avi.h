@@ -5,6 +5,7 @@
 // AVIFile calls.
 #pragma once
 
+#include "Formate/import/FrameFormatConverter.h"
 #include "Formate/import/ImportInterfaces.h"
 
 #include <dshow/vfw.h>
@@ -67,29 +68,6 @@ void DoubleFieldLines(BITMAPINFOHEADER* bitmap, int field);
 void ConvertYUY2ToRGB24(const uint8_t* yuy2, int32_t width, int32_t height, uint8_t* rgb);
 void ConvertYUY2ToRGB24Tables(const uint8_t* yuy2, int32_t width, int32_t height, uint8_t* rgb);
 
-// The conversion stage of the readers: copies, converts YUY2 to RGB24, and applies a processing
-// code (16 / 0x11 keep the top field, 32 / 0x22 the bottom one; 4 and 8 deinterlace by keeping
-// one field).
-class CVideoConversion {
-public:
-    CVideoConversion() = default;
-    virtual ~CVideoConversion();
-    CVideoConversion(const CVideoConversion&) = delete;
-    CVideoConversion& operator=(const CVideoConversion&) = delete;
-
-    // Takes the formats the frames come in and go out in; E_FAIL for a pair it cannot convert.
-    HRESULT SetFormats(const BITMAPINFOHEADER* source, const BITMAPINFOHEADER* target);
-    // The converted frame: the source itself when nothing had to change, else the stage's own
-    // bitmap (valid until the next call).
-    HRESULT Convert(BITMAPINFOHEADER* source, BITMAPINFOHEADER** out, int32_t code);
-    void Reset();
-
-private:
-    BITMAPINFOHEADER m_source = {};
-    BITMAPINFOHEADER m_target = {};
-    std::vector<uint8_t> m_bitmap;
-};
-
 class VideoStream : public IWOXVideoStream, public IWOXVideoImportPlugIn {
 public:
     VideoStream() = default;
@@ -111,7 +89,7 @@ DEFINE_GUID(WOX_MODULE_ID_INTERNAL_AVI, 0xC1C4EDEA, 0xEFD7, 0x4828, 0xB2, 0xC7, 
 #define AVI_CHECK_DV static_cast<HRESULT>(0x00040001L)
 #define AVI_CHECK_UYVY static_cast<HRESULT>(0x80040005L)
 
-class CAVIStream : public VideoStream, public CVideoConversion {
+class CAVIStream : public VideoStream {
 public:
     CAVIStream();
     ~CAVIStream() override;
@@ -129,6 +107,7 @@ public:
     STDMETHODIMP GetModuleInfo(ImportModuleInfo* info) override;
 
 private:
+    FrameFormatConverter m_conversion;
     PAVIFILE m_file = nullptr;
     PAVISTREAM m_streams[2] = {};
     AVISTREAMINFOA m_infos[2] = {};

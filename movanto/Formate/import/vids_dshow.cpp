@@ -519,7 +519,7 @@ STDMETHODIMP CAviDSStream::InitVideoStream(const char* path, GUID subtype, uint3
     delivered.biSize = sizeof(BITMAPINFOHEADER);
     if (wanted == MEDIASUBTYPE_RGB24) {
         m_output = delivered;
-        hr = SetFormats(&delivered, &m_output);
+        hr = m_conversion.SetFormats(&delivered, &m_output, 0);
     } else {
         m_yuy2Output = BITMAPINFOHEADER{};
         m_yuy2Output.biSize = sizeof(BITMAPINFOHEADER);
@@ -530,7 +530,7 @@ STDMETHODIMP CAviDSStream::InitVideoStream(const char* path, GUID subtype, uint3
         m_yuy2Output.biCompression = BI_RGB;
         m_yuy2Output.biSizeImage = DWORD(((3 * m_width + 3) & ~3) * m_height);
         m_output = m_yuy2Output;
-        hr = SetFormats(&delivered, &m_output);
+        hr = m_conversion.SetFormats(&delivered, &m_output, 0);
     }
     if (FAILED(hr)) {
         ResetGraph();
@@ -549,7 +549,7 @@ STDMETHODIMP CAviDSStream::InitVideoStream(const char* path, GUID subtype, uint3
 }
 
 STDMETHODIMP CAviDSStream::CloseVideoStream() {
-    CVideoConversion::Reset();
+    m_conversion.Reset();
     ResetGraph();
     return S_OK;
 }
@@ -574,7 +574,7 @@ STDMETHODIMP CAviDSStream::GetVideoFrame(uint32_t unit, int64_t* position, int64
             code = 0;
     }
     BITMAPINFOHEADER* converted = nullptr;
-    hr = Convert(*frame, &converted, code);
+    hr = m_conversion.Convert(*frame, &m_output, &converted, uint32_t(code));
     *frame = SUCCEEDED(hr) ? converted : nullptr;
     return hr;
 }

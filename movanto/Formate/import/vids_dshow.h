@@ -80,7 +80,7 @@ protected:
     uint32_t m_infoFlags = 0;
 };
 
-class CAviDSStream : public CDShowStream, public CVideoConversion {
+class CAviDSStream : public CDShowStream {
 public:
     CAviDSStream();
     ~CAviDSStream() override;
@@ -96,6 +96,7 @@ public:
     void ResetGraph() override;
 
 private:
+    FrameFormatConverter m_conversion;
     HRESULT BuildDecodingGraph(const char* path, IBaseFilter* source, IBaseFilter* renderer);
 
     bool m_fieldMode = false;

@@ -571,8 +571,7 @@ STDMETHODIMP CJpegVideoStream::EndFrameRead() {
     m_heldSize = 0;
     std::vector<uint8_t>().swap(m_fieldFrame);
     std::vector<uint8_t>().swap(m_yuy2Frame);
-    Reset();
-    m_conversionSource = {};
+    m_conversion.Reset();
     return S_OK;
 }
 
@@ -772,16 +771,12 @@ BITMAPINFOHEADER* CJpegVideoStream::GetVideoField(const uint8_t* data, uint32_t 
 BITMAPINFOHEADER* CJpegVideoStream::ThroughConversion(BITMAPINFOHEADER* bitmap, int32_t code) {
     if (code <= 0 && bitmap->biCompression == BI_RGB)
         return bitmap;
-    if (std::memcmp(&m_conversionSource, bitmap, sizeof(BITMAPINFOHEADER)) != 0) {
-        BITMAPINFOHEADER target = *bitmap;
-        target.biCompression = BI_RGB;
-        target.biBitCount = 24;
-        if (FAILED(SetFormats(bitmap, &target)))
-            return nullptr;
-        m_conversionSource = *bitmap;
-    }
+    BITMAPINFOHEADER target = *bitmap;
+    target.biCompression = BI_RGB;
+    target.biBitCount = 24;
+    target.biSizeImage = 0;
     BITMAPINFOHEADER* out = nullptr;
-    return SUCCEEDED(Convert(bitmap, &out, std::max(0, code))) ? out : nullptr;
+    return SUCCEEDED(m_conversion.Convert(bitmap, &target, &out, uint32_t(std::max(0, code)))) ? out : nullptr;
 }
 
 STDMETHODIMP CJpegVideoStream::GetVideoFrame(uint32_t unit, int64_t* position, int64_t*,

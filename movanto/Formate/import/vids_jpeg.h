@@ -33,7 +33,6 @@ void SetCurrentCaptureObjectSource(IUnknown* (*source)());
 bool IsVisFile(const char* path);
 
 class CJpegVideoStream : public VideoStream,
-                         public CVideoConversion,
                          public IWOXStatus,
                          public IWOXBasicAudioReader,
                          public IWOXColorFormatSupport {
@@ -135,7 +134,7 @@ private:
     int m_planarState = 3; // 3 untried, 1 works, 0 fails
     int m_packedState = 3;
     bool m_decoded = false;
-    BITMAPINFOHEADER m_conversionSource = {};
+    FrameFormatConverter m_conversion;
 };
 
 // The built-in reader with one reference, as its import-module interface; null when it cannot be

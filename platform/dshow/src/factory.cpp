@@ -40,3 +40,18 @@ STDMETHODIMP CClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** 
     }
     return QueryNewObject(made, riid, object);
 }
+
+HRESULT RegisterClassObjects(const ClassObjectEntry* entries, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        auto* factory = new CClassFactory(entries[i].make, entries[i].context);
+        IUnknown* unknown = nullptr;
+        GetInterface(static_cast<IClassFactory*>(factory), reinterpret_cast<void**>(&unknown));
+        DWORD cookie = 0;
+        const HRESULT hr =
+            CoRegisterClassObject(*entries[i].clsid, unknown, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+        unknown->Release(); // the registration holds it
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}

@@ -792,33 +792,20 @@ HRESULT RegisterGraphClasses() {
     std::lock_guard<std::mutex> guard(lock);
     if (done)
         return S_FALSE;
-    struct Entry {
-        const CLSID* clsid;
-        CClassFactory::Make make;
-        const void* context = nullptr;
-    };
-    const Entry entries[] = {{&CLSID_FilterGraph, &MakeGraph},
-                             {&CLSID_FilterMapper, &MakeMapper},
-                             {&CLSID_FilterMapper2, &MakeMapper},
-                             {&CLSID_AsyncReader, AsyncReaderMaker()},
-                             {&CLSID_AviSplitter, &MakeAvSplitter, &kAviSplitterKind},
-                             {&CLSID_SystemVideoDecoder, &MakeAvVideoDecoder, &kSystemVideoDecoderKind},
-                             {&CLSID_VideoRenderer, &MakeVideoRenderer},
-                             {&CLSID_VideoMixingRenderer9, &MakeVideoMixingRenderer9},
-                             {&CLSID_OverlayMixer, &MakeOverlayMixer},
-                             {&CLSID_CaptureGraphBuilder, &MakeCaptureGraphBuilder},
-                             {&CLSID_CaptureGraphBuilder2, &MakeCaptureGraphBuilder}};
-    for (const Entry& e : entries) {
-        auto* factory = new CClassFactory(e.make, e.context);
-        IUnknown* unknown = nullptr;
-        GetInterface(static_cast<IClassFactory*>(factory), reinterpret_cast<void**>(&unknown));
-        DWORD cookie = 0;
-        HRESULT hr =
-            CoRegisterClassObject(*e.clsid, unknown, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-        unknown->Release(); // the registration holds it
-        if (FAILED(hr))
-            return hr;
-    }
+    const ClassObjectEntry entries[] = {{&CLSID_FilterGraph, &MakeGraph},
+                                        {&CLSID_FilterMapper, &MakeMapper},
+                                        {&CLSID_FilterMapper2, &MakeMapper},
+                                        {&CLSID_AsyncReader, AsyncReaderMaker()},
+                                        {&CLSID_AviSplitter, &MakeAvSplitter, &kAviSplitterKind},
+                                        {&CLSID_SystemVideoDecoder, &MakeAvVideoDecoder, &kSystemVideoDecoderKind},
+                                        {&CLSID_VideoRenderer, &MakeVideoRenderer},
+                                        {&CLSID_VideoMixingRenderer9, &MakeVideoMixingRenderer9},
+                                        {&CLSID_OverlayMixer, &MakeOverlayMixer},
+                                        {&CLSID_CaptureGraphBuilder, &MakeCaptureGraphBuilder},
+                                        {&CLSID_CaptureGraphBuilder2, &MakeCaptureGraphBuilder}};
+    const HRESULT hr = RegisterClassObjects(entries, sizeof entries / sizeof entries[0]);
+    if (FAILED(hr))
+        return hr;
     done = true;
     // The renderers are found through the mapper by the types they take.
     RegisterRendererFilters();

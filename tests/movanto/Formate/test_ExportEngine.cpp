@@ -150,7 +150,7 @@ TEST_F(ExportTest, ValidationCodesBeforeAnythingIsWritten) {
         {"a transfer that is not available",
          [](MockExporter& e, ExportJobParams& j) {
              e.SetAudio(2, 44100);
-             j.ejp_TransferKind = 8;
+             j.ejp_TransferKind = 256;
          },
          E_NOTIMPL},
         {"prepared without exporter",

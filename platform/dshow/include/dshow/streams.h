@@ -39,6 +39,15 @@ private:
     bool m_aggregatable;
 };
 
+// Class objects registered for in-process creation: one factory per class id.
+struct ClassObjectEntry {
+    const CLSID* clsid;
+    CClassFactory::Make make;
+    const void* context = nullptr;
+};
+// The first failing registration's result, else S_OK.
+HRESULT RegisterClassObjects(const ClassObjectEntry* entries, size_t count);
+
 // ---------------------------------------------------------------------------------------------
 // Locks.
 class CCritSec {

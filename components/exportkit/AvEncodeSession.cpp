@@ -1,0 +1,284 @@
+#include "exportkit/AvEncodeSession.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+struct AvEncodeSession::State {
+    AvEncodeSettings settings;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;
+    AVStream* videoStream = nullptr;
+    AVStream* audioStream = nullptr;
+    AVFrame* picture = nullptr;
+    AVFrame* sound = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* scale = nullptr;
+    AVAudioFifo* fifo = nullptr;
+    int64_t frames = 0;
+    int64_t samples = 0;
+    bool headerWritten = false;
+    HRESULT failure = S_OK;
+
+    ~State() {
+        sws_freeContext(scale);
+        if (fifo)
+            av_audio_fifo_free(fifo);
+        av_frame_free(&picture);
+        av_frame_free(&sound);
+        av_packet_free(&packet);
+        avcodec_free_context(&video);
+        avcodec_free_context(&audio);
+        if (format) {
+            if (format->pb)
+                avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+    }
+
+    HRESULT Drain(AVCodecContext* codec, AVStream* stream) {
+        for (;;) {
+            const int r = avcodec_receive_packet(codec, packet);
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+                return S_OK;
+            if (r < 0)
+                return E_FAIL;
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            if (av_interleaved_write_frame(format, packet) < 0)
+                return E_FAIL;
+        }
+    }
+    HRESULT Send(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
+        if (avcodec_send_frame(codec, frame) < 0)
+            return E_FAIL;
+        return Drain(codec, stream);
+    }
+    HRESULT SendAudio(bool flush) {
+        const int size = audio->frame_size > 0 ? audio->frame_size : 1152;
+        while (av_audio_fifo_size(fifo) >= size || (flush && av_audio_fifo_size(fifo) > 0)) {
+            const int n = std::min(size, av_audio_fifo_size(fifo));
+            if (av_frame_make_writable(sound) < 0)
+                return E_OUTOFMEMORY;
+            // A last short frame is filled up with silence.
+            av_samples_set_silence(sound->data, 0, size, settings.channels, audio->sample_fmt);
+            if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(sound->data), n) != n)
+                return E_FAIL;
+            sound->pts = samples;
+            samples += size;
+            const HRESULT hr = Send(audio, audioStream, sound);
+            if (FAILED(hr))
+                return hr;
+        }
+        return S_OK;
+    }
+};
+
+AvEncodeSession::AvEncodeSession() = default;
+AvEncodeSession::~AvEncodeSession() {
+    if (m)
+        Close();
+}
+
+bool AvEncodeSession::IsOpen() const {
+    return m != nullptr;
+}
+
+int64_t AvEncodeSession::VideoFrames() const {
+    return m ? m->frames : 0;
+}
+
+HRESULT AvEncodeSession::Open(const std::string& path, const AvEncodeSettings& s) {
+    if (m)
+        Close();
+    if (path.empty() || s.width <= 0 || s.height <= 0 || s.rateNumerator <= 0 || s.rateDenominator <= 0)
+        return E_INVALIDARG;
+    auto state = std::make_unique<State>();
+    state->settings = s;
+    if (avformat_alloc_output_context2(&state->format, nullptr, s.muxer, path.c_str()) < 0 || !state->format)
+        return E_INVALIDARG;
+    const AVCodec* vc = avcodec_find_encoder_by_name(s.videoCodec);
+    if (!vc)
+        return E_INVALIDARG;
+    state->video = avcodec_alloc_context3(vc);
+    state->packet = av_packet_alloc();
+    state->picture = av_frame_alloc();
+    if (!state->video || !state->packet || !state->picture)
+        return E_OUTOFMEMORY;
+    AVCodecContext* v = state->video;
+    v->width = s.width;
+    v->height = s.height;
+    v->pix_fmt = AV_PIX_FMT_YUV420P;
+    v->time_base = AVRational{s.rateDenominator, s.rateNumerator};
+    v->framerate = AVRational{s.rateNumerator, s.rateDenominator};
+    v->sample_aspect_ratio =
+        av_div_q(AVRational{s.aspectNumerator, s.aspectDenominator}, AVRational{s.width, s.height});
+    v->bit_rate = s.videoBitrate;
+    v->rc_max_rate = s.maxVideoBitrate;
+    v->rc_buffer_size = int(s.vbvBufferBits);
+    v->gop_size = s.gopSize;
+    v->max_b_frames = s.bFrames;
+    if (s.closedGops)
+        v->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+    v->thread_count = 0;
+    if (state->format->oformat->flags & AVFMT_GLOBALHEADER)
+        v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    // Scene changes would open GOPs of their own, which closed GOPs do not take.
+    av_dict_set(&options, "sc_threshold", "1000000000", 0);
+    const int opened = avcodec_open2(v, vc, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return E_INVALIDARG;
+    state->videoStream = avformat_new_stream(state->format, nullptr);
+    if (!state->videoStream || avcodec_parameters_from_context(state->videoStream->codecpar, v) < 0)
+        return E_FAIL;
+    state->videoStream->time_base = v->time_base;
+    state->videoStream->sample_aspect_ratio = v->sample_aspect_ratio;
+    if (AVCPBProperties* cpb = reinterpret_cast<AVCPBProperties*>(av_stream_new_side_data(
+            state->videoStream, AV_PKT_DATA_CPB_PROPERTIES, sizeof(AVCPBProperties)))) {
+        std::memset(cpb, 0, sizeof *cpb);
+        cpb->buffer_size = decltype(cpb->buffer_size)(s.vbvBufferBits);
+        cpb->max_bitrate = decltype(cpb->max_bitrate)(s.maxVideoBitrate);
+    }
+    state->picture->format = v->pix_fmt;
+    state->picture->width = v->width;
+    state->picture->height = v->height;
+    if (av_frame_get_buffer(state->picture, 32) < 0)
+        return E_OUTOFMEMORY;
+    state->scale = sws_getContext(s.width, s.height, AV_PIX_FMT_BGR24, s.width, s.height, AV_PIX_FMT_YUV420P,
+                                  SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!state->scale)
+        return E_FAIL;
+    if (s.audioCodec) {
+        const AVCodec* ac = avcodec_find_encoder_by_name(s.audioCodec);
+        if (!ac)
+            return E_INVALIDARG;
+        state->audio = avcodec_alloc_context3(ac);
+        if (!state->audio)
+            return E_OUTOFMEMORY;
+        AVCodecContext* a = state->audio;
+        a->sample_rate = s.sampleRate;
+        av_channel_layout_default(&a->ch_layout, s.channels);
+        a->sample_fmt = ac->sample_fmts ? ac->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+        a->bit_rate = s.audioBitrate;
+        a->time_base = AVRational{1, s.sampleRate};
+        if (a->sample_fmt != AV_SAMPLE_FMT_S16 && a->sample_fmt != AV_SAMPLE_FMT_FLTP)
+            return E_INVALIDARG;
+        if (avcodec_open2(a, ac, nullptr) < 0)
+            return E_INVALIDARG;
+        state->audioStream = avformat_new_stream(state->format, nullptr);
+        if (!state->audioStream || avcodec_parameters_from_context(state->audioStream->codecpar, a) < 0)
+            return E_FAIL;
+        state->audioStream->time_base = a->time_base;
+        state->sound = av_frame_alloc();
+        if (!state->sound)
+            return E_OUTOFMEMORY;
+        state->sound->format = a->sample_fmt;
+        state->sound->nb_samples = a->frame_size > 0 ? a->frame_size : 1152;
+        av_channel_layout_copy(&state->sound->ch_layout, &a->ch_layout);
+        state->sound->sample_rate = a->sample_rate;
+        if (av_frame_get_buffer(state->sound, 0) < 0)
+            return E_OUTOFMEMORY;
+        state->fifo = av_audio_fifo_alloc(a->sample_fmt, s.channels, 1 << 16);
+        if (!state->fifo)
+            return E_OUTOFMEMORY;
+    }
+    if (avio_open(&state->format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
+        return E_FAIL;
+    AVDictionary* mux = nullptr;
+    if (s.muxRate > 0)
+        av_dict_set_int(&mux, "muxrate", s.muxRate, 0);
+    const int header = avformat_write_header(state->format, &mux);
+    av_dict_free(&mux);
+    if (header < 0)
+        return E_FAIL;
+    state->headerWritten = true;
+    m = std::move(state);
+    return S_OK;
+}
+
+HRESULT AvEncodeSession::WriteVideo(const BITMAPINFOHEADER* frame) {
+    if (!m)
+        return E_FAIL;
+    if (!frame)
+        return E_POINTER;
+    const int rows = std::abs(frame->biHeight);
+    const int stride = ((frame->biWidth * 3) + 3) & ~3;
+    if (frame->biWidth != m->settings.width || rows != m->settings.height || frame->biBitCount != 24 ||
+        frame->biSizeImage < DWORD(stride * rows))
+        return E_INVALIDARG;
+    const uint8_t* pixels = reinterpret_cast<const uint8_t*>(frame) + frame->biSize + 4 * frame->biClrUsed;
+    const bool bottomUp = frame->biHeight > 0;
+    const uint8_t* source[1] = {bottomUp ? pixels + size_t(stride) * size_t(rows - 1) : pixels};
+    const int strides[1] = {bottomUp ? -stride : stride};
+    if (av_frame_make_writable(m->picture) < 0)
+        return E_OUTOFMEMORY;
+    sws_scale(m->scale, source, strides, 0, rows, m->picture->data, m->picture->linesize);
+    m->picture->pts = m->frames++;
+    const HRESULT hr = m->Send(m->video, m->videoStream, m->picture);
+    if (FAILED(hr) && SUCCEEDED(m->failure))
+        m->failure = hr;
+    return hr;
+}
+
+HRESULT AvEncodeSession::WriteAudio(const int16_t* samples, uint32_t frames) {
+    if (!m)
+        return E_FAIL;
+    if (!m->audio || frames == 0)
+        return S_OK;
+    if (!samples)
+        return E_POINTER;
+    HRESULT hr = S_OK;
+    if (m->audio->sample_fmt == AV_SAMPLE_FMT_S16) {
+        void* planes[1] = {const_cast<int16_t*>(samples)};
+        if (av_audio_fifo_write(m->fifo, planes, int(frames)) != int(frames))
+            hr = E_OUTOFMEMORY;
+    } else {
+        // Planar float for the encoders that take only that.
+        const int channels = m->settings.channels;
+        const size_t count = static_cast<size_t>(channels);
+        std::vector<std::vector<float>> planes(count, std::vector<float>(frames));
+        std::vector<void*> pointers(count);
+        for (int c = 0; c < channels; ++c) {
+            for (uint32_t i = 0; i < frames; ++i)
+                planes[size_t(c)][i] = float(samples[size_t(i) * size_t(channels) + size_t(c)]) / 32768.0f;
+            pointers[size_t(c)] = planes[size_t(c)].data();
+        }
+        if (av_audio_fifo_write(m->fifo, pointers.data(), int(frames)) != int(frames))
+            hr = E_OUTOFMEMORY;
+    }
+    if (SUCCEEDED(hr))
+        hr = m->SendAudio(false);
+    if (FAILED(hr) && SUCCEEDED(m->failure))
+        m->failure = hr;
+    return hr;
+}
+
+HRESULT AvEncodeSession::Close() {
+    if (!m)
+        return S_OK;
+    HRESULT hr = m->failure;
+    if (SUCCEEDED(hr))
+        hr = m->Send(m->video, m->videoStream, nullptr);
+    if (SUCCEEDED(hr) && m->audio) {
+        hr = m->SendAudio(true);
+        if (SUCCEEDED(hr))
+            hr = m->Send(m->audio, m->audioStream, nullptr);
+    }
+    if (m->headerWritten && av_write_trailer(m->format) < 0 && SUCCEEDED(hr))
+        hr = E_FAIL;
+    if (m->format->pb && avio_closep(&m->format->pb) < 0 && SUCCEEDED(hr))
+        hr = E_FAIL;
+    m.reset();
+    return hr;
+}

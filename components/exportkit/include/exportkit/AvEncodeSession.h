@@ -1,0 +1,51 @@
+// The encoding core of the export modules: RGB24 frames and 16-bit PCM sound encoded through
+// libavcodec (pictures converted by libswscale, sound by libswresample) and written by a
+// libavformat muxer into a file. No FFmpeg type shows in this header.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct AvEncodeSettings {
+    const char* muxer = "dvd"; // libavformat's short name
+    const char* videoCodec = "mpeg2video";
+    const char* audioCodec = "mp2"; // or "ac3"; null: no sound
+    int32_t width = 720, height = 576;
+    int32_t rateNumerator = 25, rateDenominator = 1;
+    int32_t aspectNumerator = 4, aspectDenominator = 3; // display aspect
+    int64_t videoBitrate = 8000000;
+    int64_t maxVideoBitrate = 9000000;
+    int64_t vbvBufferBits = 1835008;
+    int32_t gopSize = 15;
+    int32_t bFrames = 2;
+    bool closedGops = true;
+    int32_t sampleRate = 48000, channels = 2;
+    int64_t audioBitrate = 224000;
+    int64_t muxRate = 10080000; // 0: the muxer's own
+};
+
+class AvEncodeSession {
+public:
+    AvEncodeSession();
+    ~AvEncodeSession();
+    AvEncodeSession(const AvEncodeSession&) = delete;
+    AvEncodeSession& operator=(const AvEncodeSession&) = delete;
+
+    // Opens the file and the encoders; E_INVALIDARG for settings the codecs refuse.
+    HRESULT Open(const std::string& path, const AvEncodeSettings& settings);
+    // One bottom-up or top-down 24-bit frame of the session's size (header followed by pixels).
+    HRESULT WriteVideo(const BITMAPINFOHEADER* frame);
+    // Interleaved 16-bit sample frames of the session's channel count.
+    HRESULT WriteAudio(const int16_t* samples, uint32_t frames);
+    // Drains the encoders and ends the file; the first failure of the session.
+    HRESULT Close();
+    bool IsOpen() const;
+    int64_t VideoFrames() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};

@@ -1,0 +1,384 @@
+#include "qzexport/QzExport.h"
+
+#include "dshow/DvFilters.h"
+#include "dshow/streams.h"
+
+#include <amvideo.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Sources: an output pin of the type they were given; Deliver* runs on the caller's thread.
+
+class CQzSource;
+
+class CQzSourcePin final : public CBaseOutputPin {
+public:
+    CQzSourcePin(CQzSource* filter, CCritSec* lock, HRESULT* result);
+    HRESULT CheckMediaType(const CMediaType* mt) override;
+    HRESULT GetMediaType(int position, CMediaType* mt) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+
+private:
+    CQzSource* m_source;
+};
+
+class CQzSource : public CBaseFilter {
+public:
+    CQzSource(const char* name, IUnknown* outer, REFCLSID clsid, HRESULT* result)
+        : CBaseFilter(name, outer, &m_filterLock, clsid, result), m_pin(this, &m_filterLock, result) {}
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int index) override { return index == 0 ? &m_pin : nullptr; }
+
+    const CMediaType& Type() const { return m_type; }
+    virtual LONG BufferBytes() const = 0;
+
+protected:
+    HRESULT TakeType(const AM_MEDIA_TYPE* mt) {
+        if (!mt)
+            return E_POINTER;
+        CAutoLock lock(&m_filterLock);
+        if (m_pin.IsConnected())
+            return VFW_E_ALREADY_CONNECTED;
+        m_type = *mt;
+        m_delivered = 0;
+        return S_OK;
+    }
+    HRESULT CountInto(uint64_t* count) const {
+        if (!count)
+            return E_POINTER;
+        *count = m_delivered;
+        return S_OK;
+    }
+    HRESULT CopyType(AM_MEDIA_TYPE* mt) {
+        if (!mt)
+            return E_POINTER;
+        CAutoLock lock(&m_filterLock);
+        CMediaType copy(m_type);
+        *mt = copy;
+        // The caller owns the format block now.
+        copy.pbFormat = nullptr;
+        copy.cbFormat = 0;
+        return S_OK;
+    }
+    // One sample of bytes with its times.
+    HRESULT Send(const uint8_t* bytes, LONG length, REFERENCE_TIME start, REFERENCE_TIME end) {
+        if (!m_pin.IsConnected() || !IsActive())
+            return VFW_E_NOT_CONNECTED;
+        IMediaSample* sample = nullptr;
+        HRESULT hr = m_pin.GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+        if (FAILED(hr))
+            return hr;
+        BYTE* target = nullptr;
+        sample->GetPointer(&target);
+        const LONG n = std::min<LONG>(length, sample->GetSize());
+        std::memcpy(target, bytes, size_t(n));
+        sample->SetActualDataLength(n);
+        sample->SetTime(&start, &end);
+        sample->SetSyncPoint(TRUE);
+        hr = m_pin.Deliver(sample);
+        sample->Release();
+        return hr;
+    }
+    HRESULT End() { return m_pin.IsConnected() ? m_pin.DeliverEndOfStream() : S_OK; }
+
+    CCritSec m_filterLock;
+    CCritSec m_deliverLock;
+    CQzSourcePin m_pin;
+    CMediaType m_type;
+    uint64_t m_delivered = 0;
+};
+
+CQzSourcePin::CQzSourcePin(CQzSource* filter, CCritSec* lock, HRESULT* result)
+    : CBaseOutputPin("QZ source output", filter, lock, result, u"Output"), m_source(filter) {}
+
+HRESULT CQzSourcePin::CheckMediaType(const CMediaType* mt) {
+    return m_source->Type().IsValid() && *mt == m_source->Type() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CQzSourcePin::GetMediaType(int position, CMediaType* mt) {
+    if (position < 0)
+        return E_INVALIDARG;
+    if (position > 0 || !m_source->Type().IsValid())
+        return VFW_S_NO_MORE_ITEMS;
+    *mt = m_source->Type();
+    return S_OK;
+}
+
+HRESULT CQzSourcePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+    request->cBuffers = std::max<LONG>(request->cBuffers, 2);
+    request->cbBuffer = std::max<LONG>(request->cbBuffer, m_source->BufferBytes());
+    if (request->cbAlign <= 0)
+        request->cbAlign = 1;
+    ALLOCATOR_PROPERTIES actual{};
+    HRESULT hr = allocator->SetProperties(request, &actual);
+    return FAILED(hr) ? hr : actual.cbBuffer < m_source->BufferBytes() ? E_FAIL : S_OK;
+}
+
+class CQzVideoSource final : public CQzSource, public IQZVideoSource {
+public:
+    CQzVideoSource(IUnknown* outer, HRESULT* result)
+        : CQzSource("QZVideoSourceFilter", outer, CLSID_QZVideoSourceFilter, result) {}
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (riid == IID_IQZVideoSource)
+            return GetInterface(static_cast<IQZVideoSource*>(this), object);
+        return CBaseFilter::NonDelegatingQueryInterface(riid, object);
+    }
+    LONG BufferBytes() const override { return LONG(std::max<ULONG>(m_type.lSampleSize, 1)); }
+
+    STDMETHODIMP GetMediaType(AM_MEDIA_TYPE* mt) override { return CopyType(mt); }
+    STDMETHODIMP GetDeliveredCount(uint64_t* count) override { return CountInto(count); }
+    STDMETHODIMP SetMediaType(const AM_MEDIA_TYPE* mt) override {
+        if (mt && (mt->majortype != MEDIATYPE_Video || mt->formattype != FORMAT_VideoInfo ||
+                   mt->cbFormat < sizeof(VIDEOINFOHEADER) || !mt->pbFormat))
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        return TakeType(mt);
+    }
+    STDMETHODIMP DeliverFrame(const BITMAPINFOHEADER* frame) override {
+        CAutoLock lock(&m_deliverLock);
+        if (!frame)
+            return End();
+        if (!m_type.IsValid())
+            return VFW_E_NOT_CONNECTED;
+        const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(m_type.Format());
+        const LONG bytes = LONG(vih->bmiHeader.biSizeImage);
+        if (frame->biWidth != vih->bmiHeader.biWidth || frame->biHeight != vih->bmiHeader.biHeight ||
+            frame->biSizeImage < DWORD(bytes))
+            return E_INVALIDARG;
+        const auto* pixels = reinterpret_cast<const uint8_t*>(frame) + frame->biSize + 4 * frame->biClrUsed;
+        const REFERENCE_TIME d = vih->AvgTimePerFrame;
+        const HRESULT hr =
+            Send(pixels, bytes, REFERENCE_TIME(m_delivered) * d, REFERENCE_TIME(m_delivered + 1) * d);
+        if (SUCCEEDED(hr))
+            ++m_delivered;
+        return hr;
+    }
+};
+
+class CQzWavSource final : public CQzSource, public IQZWavSource {
+public:
+    CQzWavSource(IUnknown* outer, HRESULT* result)
+        : CQzSource("QZWavSourceFilter", outer, CLSID_QZWavSourceFilter, result) {}
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (riid == IID_IQZWavSource)
+            return GetInterface(static_cast<IQZWavSource*>(this), object);
+        return CBaseFilter::NonDelegatingQueryInterface(riid, object);
+    }
+    // A tenth of a second per sample.
+    LONG BufferBytes() const override {
+        const WAVEFORMATEX* wf = Format();
+        return wf ? LONG(std::max<DWORD>(wf->nAvgBytesPerSec / 10 / wf->nBlockAlign, 1) * wf->nBlockAlign)
+                  : 1;
+    }
+    const WAVEFORMATEX* Format() const {
+        return m_type.IsValid() && m_type.FormatLength() >= sizeof(WAVEFORMATEX) && m_type.Format()
+                   ? reinterpret_cast<const WAVEFORMATEX*>(m_type.Format())
+                   : nullptr;
+    }
+
+    STDMETHODIMP GetMediaType(AM_MEDIA_TYPE* mt) override { return CopyType(mt); }
+    STDMETHODIMP GetDeliveredCount(uint64_t* count) override { return CountInto(count); }
+    STDMETHODIMP SetMediaType(const AM_MEDIA_TYPE* mt) override {
+        if (mt && (mt->majortype != MEDIATYPE_Audio || mt->formattype != FORMAT_WaveFormatEx ||
+                   mt->cbFormat < sizeof(WAVEFORMATEX) || !mt->pbFormat ||
+                   reinterpret_cast<const WAVEFORMATEX*>(mt->pbFormat)->nBlockAlign == 0 ||
+                   reinterpret_cast<const WAVEFORMATEX*>(mt->pbFormat)->nSamplesPerSec == 0))
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        return TakeType(mt);
+    }
+    STDMETHODIMP DeliverSamples(const short* samples, uint32_t frames) override {
+        CAutoLock lock(&m_deliverLock);
+        if (!samples)
+            return End();
+        const WAVEFORMATEX* wf = Format();
+        if (!wf)
+            return VFW_E_NOT_CONNECTED;
+        const uint32_t block = wf->nBlockAlign, perSample = uint32_t(BufferBytes()) / block;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(samples);
+        while (frames > 0) {
+            const uint32_t n = std::min(frames, perSample);
+            const REFERENCE_TIME start = REFERENCE_TIME(m_delivered) * 10000000 / wf->nSamplesPerSec;
+            const REFERENCE_TIME end = REFERENCE_TIME(m_delivered + n) * 10000000 / wf->nSamplesPerSec;
+            const HRESULT hr = Send(bytes, LONG(n * block), start, end);
+            if (FAILED(hr))
+                return hr;
+            m_delivered += n;
+            bytes += size_t(n) * block;
+            frames -= n;
+        }
+        return S_OK;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The counting tee and the patcher: in place.
+
+class CQzConTee final : public CTransInPlaceFilter, public IQZConTee {
+public:
+    CQzConTee(IUnknown* outer, HRESULT* result)
+        : CTransInPlaceFilter("QZConTee", outer, CLSID_QZConTee, result) {}
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (riid == IID_IQZConTee)
+            return GetInterface(static_cast<IQZConTee*>(this), object);
+        return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, object);
+    }
+    HRESULT CheckInputType(const CMediaType* mt) override {
+        return mt->IsValid() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT Transform(IMediaSample* sample) override {
+        std::lock_guard<std::mutex> guard(m_countLock);
+        ++m_samples;
+        m_bytes += uint64_t(std::max<LONG>(sample->GetActualDataLength(), 0));
+        return S_OK;
+    }
+    STDMETHODIMP Reset() override {
+        std::lock_guard<std::mutex> guard(m_countLock);
+        m_samples = m_bytes = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetSampleCount(uint64_t* count) override {
+        if (!count)
+            return E_POINTER;
+        std::lock_guard<std::mutex> guard(m_countLock);
+        *count = m_samples;
+        return S_OK;
+    }
+    STDMETHODIMP GetStatistics(QzTeeStatistics* s) override {
+        if (!s)
+            return E_POINTER;
+        std::lock_guard<std::mutex> guard(m_countLock);
+        std::memset(s, 0, sizeof *s);
+        s->qts_Size = sizeof *s;
+        s->qts_Samples = uint32_t(m_samples);
+        s->qts_BytesLow = uint32_t(m_bytes);
+        s->qts_BytesHigh = uint32_t(m_bytes >> 32);
+        return S_OK;
+    }
+
+private:
+    std::mutex m_countLock;
+    uint64_t m_samples = 0, m_bytes = 0;
+};
+
+class CDvPatcher final : public CTransInPlaceFilter, public IDVPatcher {
+public:
+    CDvPatcher(IUnknown* outer, HRESULT* result)
+        : CTransInPlaceFilter("DV Patcher", outer, CLSID_DVPatcher, result) {
+        m_settings.dps_AspectRatio = 4.0 / 3.0;
+    }
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (riid == IID_IDVPatcher)
+            return GetInterface(static_cast<IDVPatcher*>(this), object);
+        return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, object);
+    }
+    HRESULT CheckInputType(const CMediaType* mt) override {
+        return *mt->Type() == MEDIATYPE_Video && *mt->Subtype() == MEDIASUBTYPE_dvsd
+                   ? S_OK
+                   : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT Transform(IMediaSample* sample) override {
+        BYTE* data = nullptr;
+        sample->GetPointer(&data);
+        bool wide;
+        {
+            std::lock_guard<std::mutex> guard(m_settingsLock);
+            wide = m_settings.dps_AspectRatio > 1.55;
+        }
+        if (!PatchDvDisplayCode(data, uint32_t(std::max<LONG>(sample->GetActualDataLength(), 0)), wide))
+            return E_INVALIDARG;
+        ++m_patched;
+        return S_OK;
+    }
+    STDMETHODIMP GetSettings(DvPatcherSettings* settings) override {
+        if (!settings)
+            return E_POINTER;
+        std::lock_guard<std::mutex> guard(m_settingsLock);
+        *settings = m_settings;
+        return S_OK;
+    }
+    STDMETHODIMP GetPatchedCount(uint64_t* count) override {
+        if (!count)
+            return E_POINTER;
+        *count = m_patched;
+        return S_OK;
+    }
+    STDMETHODIMP SetSettings(const DvPatcherSettings* settings) override {
+        if (!settings)
+            return E_POINTER;
+        if (!(settings->dps_AspectRatio > 0.1 && settings->dps_AspectRatio < 10.0))
+            return E_INVALIDARG;
+        std::lock_guard<std::mutex> guard(m_settingsLock);
+        m_settings = *settings;
+        return S_OK;
+    }
+
+private:
+    std::mutex m_settingsLock;
+    DvPatcherSettings m_settings{};
+    std::atomic<uint64_t> m_patched{0};
+};
+
+template <typename T> CUnknown* Make(IUnknown* outer, const void*, HRESULT* result) {
+    return new T(outer, result);
+}
+
+} // namespace
+
+bool PatchDvDisplayCode(uint8_t* frame, uint32_t length, bool wide) {
+    constexpr uint32_t kBlock = 80, kBlocksPerSequence = 150;
+    uint32_t sequences = 0;
+    if (length == 144000)
+        sequences = 12;
+    else if (length == 120000)
+        sequences = 10;
+    if (!frame || sequences == 0)
+        return false;
+    for (uint32_t s = 0; s < sequences; ++s) {
+        uint8_t* sequence = frame + s * kBlocksPerSequence * kBlock;
+        // Blocks 3 to 5 of a DIF sequence are its VAUX section (section type 2).
+        for (uint32_t b = 3; b <= 5; ++b) {
+            uint8_t* block = sequence + b * kBlock;
+            if ((block[0] >> 5) != 2)
+                continue;
+            for (uint32_t p = 3; p + 5 <= kBlock; p += 5) {
+                if (block[p] != 0x61)
+                    continue;
+                block[p + 2] = uint8_t((block[p + 2] & ~0x07) | (wide ? 0x02 : 0x00));
+            }
+        }
+    }
+    return true;
+}
+
+HRESULT RegisterQzExportFilters() {
+    static std::mutex lock;
+    static bool done = false;
+    std::lock_guard<std::mutex> guard(lock);
+    if (done)
+        return S_FALSE;
+    const ClassObjectEntry entries[] = {{&CLSID_QZVideoSourceFilter, &Make<CQzVideoSource>},
+                                        {&CLSID_QZWavSourceFilter, &Make<CQzWavSource>},
+                                        {&CLSID_QZConTee, &Make<CQzConTee>},
+                                        {&CLSID_DVPatcher, &Make<CDvPatcher>}};
+    const HRESULT hr = RegisterClassObjects(entries, sizeof entries / sizeof entries[0]);
+    if (FAILED(hr))
+        return hr;
+    done = true;
+    return S_OK;
+}

@@ -1,0 +1,74 @@
+// The in-house filters of the DV file export: sources that take the export's frames and samples
+// from the writer, a tee that counts the bytes passing, and the DV patcher that marks each DV
+// frame's display aspect ratio. Found through their class ids once registered.
+#pragma once
+
+#include <dshow.h>
+
+#include <cstdint>
+
+DEFINE_GUID(CLSID_QZVideoSourceFilter, 0x52D897E9, 0x7490, 0x4AD9, 0xAE, 0x64, 0x9B, 0x0F, 0xB8, 0x96, 0xE8,
+            0x37);
+DEFINE_GUID(CLSID_QZWavSourceFilter, 0x0724F708, 0x270F, 0x4E80, 0x85, 0xA6, 0xF4, 0x47, 0x2D, 0x51, 0x26,
+            0xCC);
+DEFINE_GUID(CLSID_QZConTee, 0xB6E33EB2, 0x8C6D, 0x49E6, 0xBB, 0xA9, 0x9C, 0xF3, 0x37, 0x59, 0xD3, 0x5F);
+DEFINE_GUID(CLSID_DVPatcher, 0x7FFF5B4E, 0xC6B8, 0x4EBC, 0xB0, 0xED, 0x95, 0xF9, 0x18, 0xD3, 0x32, 0x08);
+DEFINE_GUID(IID_IQZVideoSource, 0x24870C59, 0x6B56, 0x436B, 0xA0, 0x0C, 0x3D, 0xE5, 0x01, 0xB9, 0x72, 0xD0);
+DEFINE_GUID(IID_IQZWavSource, 0xC3B69811, 0xB3B8, 0x4AF2, 0x8B, 0x0B, 0x18, 0xB8, 0xD8, 0xEF, 0x95, 0x0E);
+DEFINE_GUID(IID_IQZConTee, 0x1DF66972, 0xEF6C, 0x42B5, 0xA8, 0xFB, 0x5B, 0x55, 0x8A, 0x10, 0xB5, 0x60);
+DEFINE_GUID(IID_IDVPatcher, 0x043E4CBB, 0x9386, 0x4966, 0xA0, 0x17, 0x39, 0x8A, 0xDB, 0x58, 0xF7, 0x0D);
+
+// The video source: frames (a BITMAPINFOHEADER followed by its pixels) of the type it was given;
+// a null frame ends the stream.
+struct IQZVideoSource : public IUnknown {
+    STDMETHOD(GetMediaType)(AM_MEDIA_TYPE* mt) PURE;
+    STDMETHOD(GetDeliveredCount)(uint64_t* count) PURE;
+    STDMETHOD(DeliverFrame)(const BITMAPINFOHEADER* frame) PURE;
+    STDMETHOD(SetMediaType)(const AM_MEDIA_TYPE* mt) PURE;
+};
+
+// The audio source: sample frames of its PCM type; null samples end the stream.
+struct IQZWavSource : public IUnknown {
+    STDMETHOD(GetMediaType)(AM_MEDIA_TYPE* mt) PURE;
+    STDMETHOD(GetDeliveredCount)(uint64_t* count) PURE;
+    STDMETHOD(DeliverSamples)(const short* samples, uint32_t frames) PURE;
+    STDMETHOD(SetMediaType)(const AM_MEDIA_TYPE* mt) PURE;
+};
+
+// The tee's statistics (40 bytes).
+struct QzTeeStatistics {
+    uint32_t qts_Size; // 40
+    uint32_t qts_Samples;
+    uint32_t qts_BytesLow;
+    uint32_t qts_BytesHigh;
+    uint32_t qts_Reserved[6];
+};
+static_assert(sizeof(QzTeeStatistics) == 40, "QzTeeStatistics keeps its layout");
+
+struct IQZConTee : public IUnknown {
+    STDMETHOD(Reset)() PURE;
+    STDMETHOD(GetSampleCount)(uint64_t* count) PURE;
+    STDMETHOD(GetStatistics)(QzTeeStatistics* statistics) PURE;
+};
+
+// The patcher's settings (64 bytes): the display aspect ratio at offset 16.
+struct DvPatcherSettings {
+    uint32_t dps_Reserved[4];
+    double dps_AspectRatio;
+    uint32_t dps_Reserved2[10];
+};
+static_assert(sizeof(DvPatcherSettings) == 64 && offsetof(DvPatcherSettings, dps_AspectRatio) == 16,
+              "DvPatcherSettings keeps its layout");
+
+struct IDVPatcher : public IUnknown {
+    STDMETHOD(GetSettings)(DvPatcherSettings* settings) PURE;
+    STDMETHOD(GetPatchedCount)(uint64_t* count) PURE;
+    STDMETHOD(SetSettings)(const DvPatcherSettings* settings) PURE;
+};
+
+// Writes the display code of every VAUX source-control pack (0x61) of a DV frame: 2 (16:9) or
+// 0 (4:3). False for a frame of neither the 525- nor the 625-line size.
+bool PatchDvDisplayCode(uint8_t* frame, uint32_t length, bool wide);
+
+// Registers the filters' class objects (once; S_FALSE when done before).
+HRESULT RegisterQzExportFilters();

@@ -1,0 +1,398 @@
+// "woxmcmpeg.dll": the MPEG exporter module. The rendered frames and sound of an export become an
+// MPEG program stream of one of the disc sub-types (DVD: MPEG-2 720 wide, VCD: MPEG-1 352 wide,
+// SVCD: MPEG-2 480 wide, Mini-DVD: DVD streams at 352 wide), MPEG audio layer II or AC-3 by
+// parameter 17, GOPs closed; encoded and multiplexed through the export kit.
+#include "Formate/ExportInterfaces.h"
+#include "exportkit/AvEncodeSession.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "woxmcmpeg/McMpegStatus.h"
+
+DEFINE_GUID(CLSID_WoxMcmpegExporter, 0x13F8A732, 0x13FE, 0x4740, 0xAD, 0x44, 0xD2, 0xD9, 0x7C, 0x1A, 0x9B,
+            0xB2);
+
+namespace {
+
+IUnknown* g_host = nullptr;
+std::atomic<long> g_objects{0};
+
+struct SubType {
+    const char* name;
+    const char* muxer;
+    const char* codec;
+    int32_t width;
+    uint32_t defaultRate, minRate, maxRate;
+    int64_t vbvBits;
+    int64_t muxRate;
+    int32_t diskType;
+};
+const SubType kSubTypes[] = {
+    {"DVD", "dvd", "mpeg2video", 720, 6000000, 1000000, 9000000, 1835008, 10080000, 1},
+    {"VCD", "vcd", "mpeg1video", 352, 1150000, 1150000, 1150000, 327680, 1411200, 3},
+    {"SVCD", "svcd", "mpeg2video", 480, 2500000, 1000000, 2520000, 1835008, 2352000, 4},
+    {"Mini-DVD", "dvd", "mpeg2video", 352, 2500000, 1000000, 9000000, 1835008, 10080000, 2},
+};
+
+class CMcMpegExporter final : public IWOXVideoExport,
+                              public IWOXStatus,
+                              public IWOXExportSettings,
+                              public IWOXParameter,
+                              public IWOXBitrateInfoAndControl {
+public:
+    CMcMpegExporter() {
+        Defaults();
+        ++g_objects;
+    }
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWOXVideoExport))
+            *out = static_cast<IWOXVideoExport*>(this);
+        else if (IsEqualGUID(iid, IID_IWOXStatus))
+            *out = static_cast<IWOXStatus*>(this);
+        else if (IsEqualGUID(iid, IID_IWOXExportSettings))
+            *out = static_cast<IWOXExportSettings*>(this);
+        else if (IsEqualGUID(iid, IID_IWOXParameter))
+            *out = static_cast<IWOXParameter*>(this);
+        else if (IsEqualGUID(iid, IID_IWOXBitrateInfoAndControl))
+            *out = static_cast<IWOXBitrateInfoAndControl*>(this);
+        else
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return m_refs.fetch_add(1) + 1; }
+    STDMETHODIMP_(ULONG) Release() override {
+        const ULONG n = m_refs.fetch_sub(1) - 1;
+        if (n == 0)
+            delete this;
+        return n;
+    }
+
+    // IWOXVideoExport
+    STDMETHODIMP PrepareSettings(void*, uint32_t, int32_t, uint32_t, SettingsBlob*) override { return S_OK; }
+    STDMETHODIMP SetAudioFormat(const WAVEFORMATEX* format, uint32_t) override {
+        return format && format->nSamplesPerSec == 48000 && format->nChannels == 2 &&
+                       format->wBitsPerSample == 16
+                   ? S_OK
+                   : E_FAIL;
+    }
+    STDMETHODIMP GetExportInfo(ExporterStreamInfo* info, SettingsBlob*) override {
+        if (!info)
+            return S_OK;
+        uint32_t mask = info->vsi_ValidMask ? info->vsi_ValidMask : 0x7F;
+        std::memset(info, 0, sizeof *info);
+        uint32_t& valid = info->vsi_ValidMask;
+        if (mask & VSI_MASK_TYPE) {
+            info->vsi_FormatCode = MCMPEG_TYPE_MPEG;
+            valid |= VSI_MASK_TYPE;
+        }
+        if (mask & VSI_MASK_FLAGS)
+            valid |= VSI_MASK_FLAGS;
+        if (mask & VSI_MASK_RECT) {
+            info->vsi_Source = RECT{0, 0, Sub().width, Rows()};
+            valid |= VSI_MASK_RECT;
+        }
+        if (mask & VSI_MASK_ASPECT) {
+            info->vsi_AspectRatio = m_status.mms_Wide ? 16.0 / 9.0 : 4.0 / 3.0;
+            valid |= VSI_MASK_ASPECT;
+        }
+        if (mask & VSI_MASK_FRAME_RATE) {
+            info->vsi_FrameRate = m_status.mms_Ntsc ? 30000.0 / 1001.0 : 25.0;
+            valid |= VSI_MASK_FRAME_RATE;
+        }
+        if (mask & VSI_MASK_FIELD_ORDER)
+            valid |= VSI_MASK_FIELD_ORDER;
+        if (mask & VSI_MASK_AUDIO) {
+            info->vsi_wFormatTag = WAVE_FORMAT_PCM;
+            info->vsi_nChannels = 2;
+            info->vsi_nSamplesPerSec = 48000;
+            info->vsi_nAvgBytesPerSec = 192000;
+            info->vsi_nBlockAlign = 4;
+            info->vsi_wBitsPerSample = 16;
+            valid |= VSI_MASK_AUDIO;
+        }
+        if (mask & VSI_MASK_EXTENSION) {
+            std::strcpy(info->vsi_Extension, "mpg");
+            valid |= VSI_MASK_EXTENSION;
+        }
+        if (mask & VSI_MASK_DESCRIPTION) {
+            std::snprintf(info->vsi_Description, sizeof info->vsi_Description,
+                          "MPEG Export (%s):\r\nVideo: %dx%d, %s, %u kbit/s%s\r\nAudio: 48000 Hz, %s",
+                          Sub().name, Sub().width, Rows(), m_status.mms_Ntsc ? "NTSC" : "PAL",
+                          m_status.mms_VideoBitrate / 1000, m_status.mms_Wide ? ", 16:9" : "",
+                          m_status.mms_AudioCodec == MCMPEG_AUDIO_AC3 ? "AC-3" : "MPEG Layer II");
+            valid |= VSI_MASK_DESCRIPTION;
+        }
+        return S_OK;
+    }
+    STDMETHODIMP InitWriter(const char* path, BITMAPINFOHEADER* frame, uint64_t, const WAVEFORMATEX* audio,
+                            uint32_t) override {
+        if (!path || !*path || !frame)
+            return E_FAIL;
+        if (frame->biWidth != Sub().width || std::abs(frame->biHeight) != Rows() || frame->biBitCount != 24)
+            return E_INVALIDARG;
+        AvEncodeSettings s;
+        s.muxer = Sub().muxer;
+        s.videoCodec = Sub().codec;
+        s.audioCodec = audio ? (m_status.mms_AudioCodec == MCMPEG_AUDIO_AC3 ? "ac3" : "mp2") : nullptr;
+        s.width = Sub().width;
+        s.height = Rows();
+        s.rateNumerator = m_status.mms_Ntsc ? 30000 : 25;
+        s.rateDenominator = m_status.mms_Ntsc ? 1001 : 1;
+        s.aspectNumerator = m_status.mms_Wide ? 16 : 4;
+        s.aspectDenominator = m_status.mms_Wide ? 9 : 3;
+        s.videoBitrate = m_status.mms_VideoBitrate;
+        s.maxVideoBitrate = std::max<int64_t>(Sub().maxRate, m_status.mms_VideoBitrate);
+        s.vbvBufferBits = Sub().vbvBits;
+        s.gopSize = m_status.mms_Ntsc ? 18 : 15;
+        s.audioBitrate = m_status.mms_SubType == MCMPEG_SUBTYPE_VCD ? 224000 : 192000;
+        s.muxRate = Sub().muxRate;
+        return m_session.Open(path, s);
+    }
+    STDMETHODIMP Finish() override { return m_session.Close(); }
+    STDMETHODIMP WriteVideoFrame(uint32_t, uint64_t, BITMAPINFOHEADER* picture, uint32_t* written,
+                                 uint32_t) override {
+        const HRESULT hr = m_session.WriteVideo(picture);
+        if (written)
+            *written =
+                SUCCEEDED(hr) ? uint32_t(m_status.mms_VideoBitrate / 8 / (m_status.mms_Ntsc ? 30 : 25)) : 0;
+        return hr;
+    }
+    STDMETHODIMP WriteAudioBuffer(uint32_t, uint64_t, const short* samples, uint32_t frames,
+                                  uint32_t* written, uint32_t) override {
+        const HRESULT hr = m_session.WriteAudio(samples, frames);
+        if (written)
+            *written = SUCCEEDED(hr) ? frames * 4 : 0;
+        return hr;
+    }
+    STDMETHODIMP WriteProprietaryData(uint32_t, uint64_t, const void*, uint32_t, uint32_t) override {
+        return E_FAIL;
+    }
+    STDMETHODIMP PlayExportedFile() override { return E_FAIL; }
+
+    // IWOXStatus
+    STDMETHODIMP GetStatus(void* buffer, int64_t* size, uint32_t) override {
+        if (!size)
+            return E_POINTER;
+        if (!buffer) {
+            *size = sizeof m_status;
+            return S_OK;
+        }
+        if (*size != int64_t(sizeof m_status))
+            return E_INVALIDARG;
+        std::memcpy(buffer, &m_status, sizeof m_status);
+        return S_OK;
+    }
+    STDMETHODIMP SetStatus(const void* buffer, int64_t size, uint32_t flags) override {
+        if (flags & 0x100000u) {
+            Defaults();
+            return S_OK;
+        }
+        if (!buffer || size != int64_t(sizeof m_status))
+            return E_INVALIDARG;
+        McMpegStatus s;
+        std::memcpy(&s, buffer, sizeof s);
+        if (s.mms_Size != sizeof s || s.mms_SubType > MCMPEG_SUBTYPE_MINIDVD ||
+            (s.mms_AudioCodec != MCMPEG_AUDIO_MP2 && s.mms_AudioCodec != MCMPEG_AUDIO_AC3))
+            return E_FAIL;
+        const SubType& sub = kSubTypes[s.mms_SubType];
+        if (s.mms_VideoBitrate < sub.minRate || s.mms_VideoBitrate > sub.maxRate)
+            s.mms_VideoBitrate = sub.defaultRate;
+        s.mms_Ntsc = s.mms_Ntsc ? 1 : 0;
+        s.mms_Wide = s.mms_Wide ? 1 : 0;
+        m_status = s;
+        return S_OK;
+    }
+    STDMETHODIMP SetHostInfo(const WOXHostInfo*) override { return S_FALSE; }
+
+    // IWOXExportSettings
+    STDMETHODIMP DoWithSettings(ExportSettingValues* v, uint32_t mode) override {
+        if (!v)
+            return E_POINTER;
+        const uint32_t action = mode & 0xFF, group = mode & 0xFFF00;
+        const bool wide = std::fabs(v->esv_AspectRatio - 16.0 / 9.0) <= 0.000001;
+        const bool normal = std::fabs(v->esv_AspectRatio - 4.0 / 3.0) <= 0.000001;
+        v->esv_Handled = group;
+        if (group == ESV_ASPECT && action == ESV_CHECK)
+            return wide || normal ? S_OK : S_FALSE;
+        if (group == ESV_ASPECT && action == ESV_READ) {
+            v->esv_AspectRatio = m_status.mms_Wide ? 16.0 / 9.0 : 4.0 / 3.0;
+            return S_OK;
+        }
+        if (group == ESV_ASPECT && action == ESV_SET) {
+            if (!wide && !normal)
+                return S_FALSE;
+            m_status.mms_Wide = wide ? 1 : 0;
+            return S_OK;
+        }
+        if (group == ESV_RESOLUTION && action == ESV_READ) {
+            v->esv_Width = Sub().width;
+            v->esv_Height = Rows();
+            return S_OK;
+        }
+        if (group == ESV_FRAME_RATE && action == ESV_READ) {
+            v->esv_FrameRate = m_status.mms_Ntsc ? 30000.0 / 1001.0 : 25.0;
+            return S_OK;
+        }
+        return E_FAIL;
+    }
+    STDMETHODIMP ShowSettingsDialog(uintptr_t, uintptr_t, uintptr_t, uintptr_t) override { return E_NOTIMPL; }
+
+    // IWOXParameter: the disk type (16) and the audio codec (17).
+    STDMETHODIMP GetParameter(uint32_t id, uint32_t* type, void* value, uint32_t* size, uint32_t) override {
+        if (!type || !size)
+            return E_INVALIDARG;
+        if (id != MCMPEG_PARAM_DISK_TYPE && id != MCMPEG_PARAM_AUDIO_CODEC)
+            return E_FAIL;
+        const uint32_t wanted = id == MCMPEG_PARAM_DISK_TYPE ? 7 : 8;
+        if (!value) {
+            *type = wanted;
+            *size = 4;
+            return S_OK;
+        }
+        if (*size != 4)
+            return E_INVALIDARG;
+        const uint32_t v = id == MCMPEG_PARAM_DISK_TYPE ? uint32_t(Sub().diskType) : m_status.mms_AudioCodec;
+        std::memcpy(value, &v, 4);
+        *type = wanted;
+        return S_OK;
+    }
+    STDMETHODIMP SetParameter(uint32_t id, uint32_t, const void* value, uint32_t size, uint32_t) override {
+        if (!value || size != 4)
+            return E_INVALIDARG;
+        if (id != MCMPEG_PARAM_AUDIO_CODEC)
+            return E_FAIL; // GOP copying and the other switches are not offered
+        uint32_t v = 0;
+        std::memcpy(&v, value, 4);
+        if (v != MCMPEG_AUDIO_MP2 && v != MCMPEG_AUDIO_AC3)
+            return E_INVALIDARG;
+        m_status.mms_AudioCodec = v;
+        return S_OK;
+    }
+
+    // IWOXBitrateInfoAndControl: kind 1 audio, 2 video, 3 total.
+    STDMETHODIMP GetBitrate(uint32_t* current, uint32_t* defaultRate, uint32_t* minimum, uint32_t* maximum,
+                            uint32_t kind) override {
+        const uint32_t audio = m_status.mms_SubType == MCMPEG_SUBTYPE_VCD ? 224000 : 192000;
+        uint32_t c = 0, d = 0, lo = 0, hi = 0;
+        if (kind == 1) {
+            c = d = lo = hi = audio;
+        } else if (kind == 2 || kind == 3) {
+            const uint32_t add = kind == 3 ? audio : 0;
+            c = m_status.mms_VideoBitrate + add;
+            d = Sub().defaultRate + add;
+            lo = Sub().minRate + add;
+            hi = Sub().maxRate + add;
+        } else {
+            return E_INVALIDARG;
+        }
+        if (current)
+            *current = c;
+        if (defaultRate)
+            *defaultRate = d;
+        if (minimum)
+            *minimum = lo;
+        if (maximum)
+            *maximum = hi;
+        return S_OK;
+    }
+    STDMETHODIMP SetBitrate(uint32_t value, uint32_t kind) override {
+        if (kind != 2)
+            return E_INVALIDARG;
+        if (value < Sub().minRate || value > Sub().maxRate)
+            return E_INVALIDARG;
+        m_status.mms_VideoBitrate = value;
+        return S_OK;
+    }
+
+private:
+    ~CMcMpegExporter() { --g_objects; }
+    const SubType& Sub() const { return kSubTypes[m_status.mms_SubType]; }
+    int32_t Rows() const {
+        if (m_status.mms_SubType == MCMPEG_SUBTYPE_VCD)
+            return m_status.mms_Ntsc ? 240 : 288;
+        return m_status.mms_Ntsc ? 480 : 576;
+    }
+    void Defaults() {
+        m_status = McMpegStatus{sizeof(McMpegStatus), MCMPEG_SUBTYPE_DVD,      0, 0,
+                                MCMPEG_AUDIO_MP2,     kSubTypes[0].defaultRate};
+    }
+
+    std::atomic<ULONG> m_refs{1};
+    McMpegStatus m_status{};
+    AvEncodeSession m_session;
+};
+
+class CMcMpegFactory final : public IClassFactory {
+public:
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        if (!out)
+            return E_POINTER;
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IClassFactory)) {
+            *out = static_cast<IClassFactory*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return m_refs.fetch_add(1) + 1; }
+    STDMETHODIMP_(ULONG) Release() override {
+        const ULONG n = m_refs.fetch_sub(1) - 1;
+        if (n == 0)
+            delete this;
+        return n;
+    }
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        auto* e = new (std::nothrow) CMcMpegExporter();
+        if (!e)
+            return E_OUTOFMEMORY;
+        const HRESULT hr = e->QueryInterface(iid, out);
+        e->Release();
+        return hr;
+    }
+    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+
+private:
+    std::atomic<ULONG> m_refs{1};
+};
+
+} // namespace
+
+#define WOXMCMPEG_EXPORT extern "C" __attribute__((visibility("default")))
+
+WOXMCMPEG_EXPORT HRESULT WOXSetHost(IUnknown* host, DWORD) {
+    g_host = host;
+    return S_OK;
+}
+
+WOXMCMPEG_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (!IsEqualGUID(clsid, CLSID_WoxMcmpegExporter))
+        return CLASS_E_CLASSNOTAVAILABLE;
+    auto* factory = new (std::nothrow) CMcMpegFactory();
+    if (!factory)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = factory->QueryInterface(iid, object);
+    factory->Release();
+    return hr;
+}
+
+WOXMCMPEG_EXPORT HRESULT DllCanUnloadNow() {
+    return g_objects.load() == 0 ? S_OK : S_FALSE;
+}

@@ -1,0 +1,26 @@
+// The MPEG exporter module's status block ("woxmcmpeg.dll", IWOXStatus): sub-type, standard,
+// aspect, audio codec and video bitrate, as the module and the program's tools read it.
+#pragma once
+
+#include <cstdint>
+
+// The module's status block (24 bytes).
+struct McMpegStatus {
+    uint32_t mms_Size;       // 24
+    uint32_t mms_SubType;    // MCMPEG_SUBTYPE_*
+    uint32_t mms_Ntsc;       // 1: 29.97 frames/s at 480 lines
+    uint32_t mms_Wide;       // 1: 16:9
+    uint32_t mms_AudioCodec; // MCMPEG_AUDIO_*
+    uint32_t mms_VideoBitrate;
+};
+static_assert(sizeof(McMpegStatus) == 24, "McMpegStatus keeps its layout");
+
+#define MCMPEG_SUBTYPE_DVD 0u
+#define MCMPEG_SUBTYPE_VCD 1u
+#define MCMPEG_SUBTYPE_SVCD 2u
+#define MCMPEG_SUBTYPE_MINIDVD 3u
+#define MCMPEG_AUDIO_MP2 0u
+#define MCMPEG_AUDIO_AC3 4u
+#define MCMPEG_TYPE_MPEG 0x2000000u
+#define MCMPEG_PARAM_DISK_TYPE 16u
+#define MCMPEG_PARAM_AUDIO_CODEC 17u
