@@ -148,6 +148,17 @@ static_assert(offsetof(TContentFormat, width) == 64);
 static_assert(offsetof(TContentFormat, kept) == 88);
 static_assert(sizeof(TContentFormat) == 104);
 
+// HideEditTab: the component names an arrangement to show afterwards and whether the disc
+// project changed in the tab.
+struct TDiscHideInfo {
+    uint32_t cbSize;      // sizeof(TDiscHideInfo)
+    void* showAfterwards; // 8
+    uint8_t reserved[64]; // 16
+    uint8_t changed;      // 80
+};
+static_assert(offsetof(TDiscHideInfo, changed) == 80);
+static_assert(sizeof(TDiscHideInfo) == 88);
+
 // The info of ShowEditTabExtForMode: disc handle, current arrangement, -1.
 struct TEditTabInfo {
     uint32_t discHandle;

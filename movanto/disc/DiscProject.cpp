@@ -1,0 +1,92 @@
+#include "disc/DiscProject.h"
+
+#include "audio/samples/SbGlobals.h"
+#include "disc/DiscMaker.h"
+#include "model/ModelWalk.h"
+#include "model/ProjektConstruction.h"
+
+namespace {
+
+bool g_reAddRequested = false;
+constexpr uint32_t kChangedForComponent = 0x80000000u;
+
+template <typename F>
+void ForEachShownArrangement(F f) {
+    if (!SampleBase)
+        return;
+    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p;
+         p = modelwalk::NextProjekt(p))
+        if (IsVisibleArrangement(p))
+            f(p);
+}
+
+} // namespace
+
+bool IsDiscProjectInfo(const DiscProjectInfo* disc) {
+    return disc && disc->dpi_Kind == DISC_PROJECT_KIND;
+}
+
+uint32_t GetDiscProjectHandle(const DiscProjectInfo* disc) {
+    return IsDiscProjectInfo(disc) ? disc->dpi_DiscHandle : 0;
+}
+
+int SetDiscProjectHandle(DiscProjectInfo* disc, uint32_t handle) {
+    if (!IsDiscProjectInfo(disc))
+        return 0;
+    disc->dpi_DiscHandle = handle;
+    return 1;
+}
+
+void FillDiscHostRecord(DiscHostRecord* record) {
+    if (!record)
+        return;
+    record->hostOption = 1;
+    ProjektInfo* last = nullptr;
+    ForEachShownArrangement([&](ProjektInfo* p) { last = p; });
+    if (!last)
+        return;
+    record->tvAreaOn = last->pi_AntiCropOn ? 1 : 0;
+    for (int i = 0; i < 4; ++i)
+        record->tvBorders[i] = static_cast<uint8_t>(last->pi_AntiCropMargins[i] & 0xFF);
+    record->tvColour = 0x808080;
+}
+
+void FlushMarkedArrangements() {
+    auto call = DiscMakerExport<PFN_CallFunction>("CallFunction");
+    if (!call)
+        return;
+    ForEachShownArrangement([&](ProjektInfo* p) {
+        if (p->pi_StateFlags & kChangedForComponent) {
+            p->pi_StateFlags &= ~kChangedForComponent;
+            call(1, p);
+        }
+    });
+}
+
+void RequestReAddArrangements() {
+    g_reAddRequested = true;
+}
+
+void ReAddArrangementsToDisc() {
+    if (!g_reAddRequested)
+        return;
+    g_reAddRequested = false;
+    const uint32_t handle = GetDiscProjectHandle(GetDiscProjectInfo());
+    auto remove = DiscMakerExport<PFN_DiscMovie>("RemoveMovieFromDisc");
+    auto add = DiscMakerExport<PFN_DiscMovie>("AddMovieToDisc");
+    if (!handle)
+        return;
+    ForEachShownArrangement([&](ProjektInfo* p) {
+        if (remove)
+            remove(handle, p);
+    });
+    ForEachShownArrangement([&](ProjektInfo* p) {
+        if (add)
+            add(handle, p);
+    });
+}
+
+int PrepareChaptersOfAllArrangements(bool) {
+    // The arrangements carry no chapter data for the component yet: nothing to prepare.
+    return 1;
+}

@@ -1,0 +1,26 @@
+// The current disc project as the disc host sees it: the program-wide disc project record
+// (project/MovieDiscLink.h) marked as a disc project by the binding, the component's disc handle
+// in it, the host fields of the records handed to the component, and keeping the component's
+// view of the open arrangements current.
+#pragma once
+
+#include "project/MovieDiscLink.h"
+
+#include "discwright.h"
+
+#include <cstdint>
+
+// True for a record the binding marked as the disc project.
+bool IsDiscProjectInfo(const DiscProjectInfo* disc);
+uint32_t GetDiscProjectHandle(const DiscProjectInfo* disc); // 0 for an invalid record
+int SetDiscProjectHandle(DiscProjectInfo* disc, uint32_t handle); // 0 for an invalid record
+// The host fields of a disc record: the option word and the TV area of the last shown arrangement.
+void FillDiscHostRecord(DiscHostRecord* record);
+// Every shown arrangement marked changed goes to the component's CallFunction (1).
+void FlushMarkedArrangements();
+// Removes and adds every shown arrangement again when the program asked for it.
+void ReAddArrangementsToDisc();
+// Asks the program to re-add the arrangements at the next showing of the edit tab.
+void RequestReAddArrangements();
+// The chapter preparation of every open arrangement before the burn screen: 1 when all are ready.
+int PrepareChaptersOfAllArrangements(bool flag);

@@ -1,0 +1,218 @@
+// The binding of the disc-maker component, driven against the component the build makes, placed
+// in (or left out of) a component folder of the test's own.
+#include "TestSupport.h"
+#include "disc/DiscMaker.h"
+#include "disc/DiscProject.h"
+#include "disc/DiscTypes.h"
+#include "project/MovieDiscLink.h"
+#include "shell/IdleGate.h"
+
+#include "win32/messagebox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::ReadFileText;
+using testsupport::ScopedTempDir;
+
+class DiscMakerBinding : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("MOVANTO_COMPONENT_DIR", folder.str().c_str(), 1);
+        setenv("MOVANTO_DISCWRIGHT_LOG", folder.file("calls.log").c_str(), 1);
+        ResetDiscProjectInfo();
+        ResetDiscTypes();
+        win32::SetAnswerHook([this](const win32::Question& q) {
+            questions.push_back(q.text);
+            return q.defaultAnswer;
+        });
+    }
+    void TearDown() override {
+        ExitDiscMakerComponent();
+        UnloadDiscMakerComponent();
+        win32::SetAnswerHook({});
+        unsetenv("MOVANTO_COMPONENT_DIR");
+        unsetenv("MOVANTO_DISCWRIGHT_LOG");
+        unsetenv("MOVANTO_DISCWRIGHT_VERSION");
+        unsetenv("MOVANTO_DISCWRIGHT_INIT_RESULT");
+        ResetDiscProjectInfo();
+        ResetDiscTypes();
+    }
+    void PlaceComponent() {
+        std::filesystem::create_symlink(DISCWRIGHT_PATH, folder.file("discwright.dll"));
+    }
+    std::string Calls() const { return ReadFileText(folder.file("calls.log")); }
+    template <typename F>
+    F Probe(const char* name) {
+        return DiscMakerExport<F>(name);
+    }
+
+    ScopedTempDir folder;
+    std::vector<std::string> questions;
+};
+
+TEST_F(DiscMakerBinding, WithoutTheComponentTheProgramRunsWithoutDiscAuthoring) {
+    EXPECT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    EXPECT_FALSE(IsDiscMakerLoaded());
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(EnterDiscScreen(0), 0);
+    EXPECT_FALSE(IsDiscMakerWorking());
+    EXPECT_EQ(UnloadDiscMakerComponent(), 0);
+}
+
+TEST_F(DiscMakerBinding, AComponentOnTheSearchPathButNotInTheFolderIsNotLoaded) {
+    // Another folder holding the module (as the current directory would) is not looked in.
+    ScopedTempDir elsewhere;
+    std::filesystem::create_symlink(DISCWRIGHT_PATH, elsewhere.file("discwright.dll"));
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere.str());
+    EXPECT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    std::filesystem::current_path(cwd);
+    EXPECT_FALSE(IsDiscMakerLoaded());
+}
+
+TEST_F(DiscMakerBinding, VersionsBelowTheMinimumAreRefusedWithOneMessage) {
+    PlaceComponent();
+    struct Case {
+        const char* version;
+        int result;
+        bool loaded;
+        size_t messages;
+    } cases[] = {{"0x20005", 0, false, 1}, {"0x20006", 1, true, 0}, {"0x30000", 1, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        questions.clear();
+        setenv("MOVANTO_DISCWRIGHT_VERSION", c.version, 1);
+        EXPECT_EQ(LoadDiscMakerComponent(nullptr), c.result);
+        EXPECT_EQ(IsDiscMakerLoaded(), c.loaded);
+        ASSERT_EQ(questions.size(), c.messages);
+        if (c.messages) {
+            EXPECT_EQ(questions[0], "Wrong version of DiscWright.dll");
+        }
+        ExitDiscMakerComponent();
+        UnloadDiscMakerComponent();
+    }
+}
+
+TEST_F(DiscMakerBinding, AFailingInitIsUnloadedSilently) {
+    PlaceComponent();
+    setenv("MOVANTO_DISCWRIGHT_INIT_RESULT", "1", 1);
+    EXPECT_EQ(LoadDiscMakerComponent(nullptr), 0);
+    EXPECT_FALSE(IsDiscMakerLoaded());
+    EXPECT_TRUE(questions.empty());
+}
+
+TEST_F(DiscMakerBinding, BindingCreatesTheDiscOfTheProjectAndHandsOverTheCallbacks) {
+    PlaceComponent();
+    SetDiscProjectFileName("/tmp/projects/Summer holidays.dip");
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    ASSERT_TRUE(IsDiscMakerLoaded());
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    EXPECT_TRUE(IsDiscProjectInfo(disc));
+    const uint32_t handle = GetDiscProjectHandle(disc);
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(disc->dpi_ChangeCounter, 0);
+    auto name = Probe<const char* (*)(uint32_t)>("DwDiscName");
+    EXPECT_STREQ(name(handle), "Summer holidays");
+
+    // What the component got is the host's table, slot by slot.
+    const DiscMakerCallbackTable& table = GetDiscMakerCallbackTable();
+    EXPECT_EQ(table.cbSize, sizeof(DiscMakerCallbackTable));
+    auto slot = Probe<DiscCallback (*)(int32_t)>("DwCallback");
+    for (int i = 1; i <= DISCWRIGHT_CALLBACK_SLOTS; ++i)
+        EXPECT_EQ(slot(i), table.slots[i - 1]) << "slot " << i;
+    for (int i : {5, 9, 15, 20, 33, 35})
+        EXPECT_NE(slot(i), nullptr) << "slot " << i;
+    // Never set, and the buffered conversion without its setting.
+    for (int i : {13, 14, 21, 28, 36, 38, 39, 40, 47, 48, 65, 66, 67, 68, 70, 71, 72, 73})
+        EXPECT_EQ(slot(i), nullptr) << "slot " << i;
+    EXPECT_NE(Calls().find("InitDMDLL options=3"), std::string::npos);
+    auto tempFolder = Probe<const char* (*)()>("DwTempFolder");
+    EXPECT_NE(tempFolder(), nullptr);
+}
+
+TEST_F(DiscMakerBinding, TheCallbacksOfTheBinding) {
+    PlaceComponent();
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    auto slot = Probe<DiscCallback (*)(int32_t)>("DwCallback");
+    auto stepMode = reinterpret_cast<DiscCbChapterStepMode>(slot(9));
+    struct Case {
+        int32_t kind, value, before, after;
+    } cases[] = {{0, 0, 0, 1}, {0, 3, 1, 0}, {1, 0, 0, 2}, {1, 5, 2, 0}, {7, 0, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.value);
+        if (GetChapterStepMode() != c.before) {
+            const int32_t set[3] = {12, c.before == 1 ? 0 : 1, 0};
+            stepMode(set);
+        }
+        ASSERT_EQ(GetChapterStepMode(), c.before);
+        const int32_t record[3] = {12, c.kind, c.value};
+        EXPECT_EQ(stepMode(record), 0);
+        EXPECT_EQ(GetChapterStepMode(), c.after);
+    }
+    auto errorText = reinterpret_cast<DiscCbFormatError>(slot(15));
+    const char* first = errorText(-42);
+    EXPECT_STREQ(first, "Error -42");
+    EXPECT_STREQ(errorText(7), "Error 7");
+    EXPECT_EQ(first, errorText(8)); // one buffer, overwritten
+    EXPECT_EQ(reinterpret_cast<DiscCbConstant>(slot(20))(), 1);
+    EXPECT_EQ(reinterpret_cast<DiscCbConstant>(slot(33))(), 0);
+}
+
+TEST_F(DiscMakerBinding, TheWorkStateBlocksTheIdleWorkAndTheTypeChoice) {
+    PlaceComponent();
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    RegisterDiscHostServices();
+    auto setWorking = Probe<void (*)(int32_t)>("DwSetWorking");
+    setWorking(1);
+    EXPECT_TRUE(IsDiscMakerWorking());
+    EXPECT_FALSE(IsIdleWorkAllowed());
+    EXPECT_FALSE(SelectDiscType(4));
+    setWorking(0);
+    EXPECT_FALSE(IsDiscMakerWorking());
+    EXPECT_TRUE(IsIdleWorkAllowed());
+    UnregisterDiscHostServices();
+    EXPECT_TRUE(SelectDiscType(4));
+    auto type = Probe<int32_t (*)(uint32_t)>("DwDiscType");
+    EXPECT_EQ(type(GetDiscProjectHandle(GetDiscProjectInfo())), 4);
+}
+
+TEST_F(DiscMakerBinding, TheEditTabShowsTheDiscNameAndReportsMoves) {
+    PlaceComponent();
+    SetDiscProjectFileName(("/tmp/" + std::string(80, 'x') + ".dip").c_str());
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    EXPECT_EQ(EnterDiscScreen(0), 1);
+    ASSERT_NE(GetDiscEditTabWindow(), nullptr);
+    auto name = Probe<const char* (*)(uint32_t)>("DwDiscName");
+    const std::string shown = name(GetDiscProjectHandle(GetDiscProjectInfo()));
+    EXPECT_EQ(shown, std::string(63, 'x'));
+    EXPECT_NE(Calls().find("ShowEditTab"), std::string::npos);
+    NotifyDiscMakerWindowMoved(110, 205, 10, 5);
+    EXPECT_NE(Calls().find("WindowMoved 110 205 10 5"), std::string::npos);
+    SetAdvancedMode(true);
+    EXPECT_NE(Calls().find("flags=0x4000000"), std::string::npos);
+    SetAdvancedMode(false);
+}
+
+TEST_F(DiscMakerBinding, ExitDeletesTheDiscAndReleasesTheComponent) {
+    PlaceComponent();
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    EXPECT_EQ(EnterDiscScreen(0), 1);
+    ExitDiscMakerComponent();
+    EXPECT_EQ(GetDiscEditTabWindow(), nullptr);
+    EXPECT_EQ(GetDiscProjectHandle(GetDiscProjectInfo()), 0u);
+    const std::string calls = Calls();
+    EXPECT_NE(calls.find("HideEditTab"), std::string::npos);
+    EXPECT_NE(calls.find("DeleteVideoDisc"), std::string::npos);
+    EXPECT_NE(calls.find("ExitDMDLL"), std::string::npos);
+    EXPECT_EQ(UnloadDiscMakerComponent(), 1);
+    EXPECT_EQ(UnloadDiscMakerComponent(), 0);
+}
+
+} // namespace
