@@ -216,3 +216,32 @@ TEST_F(DiscMakerBinding, ExitDeletesTheDiscAndReleasesTheComponent) {
 }
 
 } // namespace
+
+namespace {
+
+// The program, started headless with its folders in a test folder, binds the component of its own
+// component folder in step 8 and releases it at exit.
+TEST(DiscMakerInTheProgram, StartUpBindsTheComponentAndExitReleasesIt) {
+    testsupport::ScopedTempDir dir;
+    for (const char* sub : {"home", "config", "data", "cache", "shared"})
+        std::filesystem::create_directories(dir.file(sub));
+    const std::string log = dir.file("calls.log");
+    const std::string command = "env -u MOVANTO_COMPONENT_DIR HOME=" + dir.file("home") +
+                                " XDG_CONFIG_HOME=" + dir.file("config") + " XDG_DATA_HOME=" + dir.file("data") +
+                                " XDG_CACHE_HOME=" + dir.file("cache") + " MOVANTO_SHARED_DIR=" +
+                                dir.file("shared") + " MOVANTO_HEADLESS=1 MOVANTO_DISCWRIGHT_LOG=" + log + " " +
+                                MOVANTO_PROGRAM + " -nocheck";
+    std::string out;
+    EXPECT_EQ(testsupport::RunCommand(command, &out), 0) << out;
+    const std::string calls = ReadFileText(log);
+    const size_t init = calls.find("InitDMDLL options=3");
+    const size_t create = calls.find("CreateVideoDisc");
+    const size_t remove = calls.find("DeleteVideoDisc");
+    const size_t exit = calls.find("ExitDMDLL");
+    ASSERT_NE(init, std::string::npos) << calls;
+    EXPECT_LT(init, create);
+    EXPECT_LT(create, remove);
+    EXPECT_LT(remove, exit);
+}
+
+} // namespace
