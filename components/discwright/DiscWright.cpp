@@ -3,6 +3,8 @@
 // "Graver" button). It reaches the program only through the callbacks of the init block.
 #include "discwright.h"
 
+#include "DiscAuthoring.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,6 +28,8 @@ struct TDisc {
     uint32_t norm = 0;
     std::vector<void*> movies;
     std::vector<void*> dvdaMovies;
+    std::vector<std::string> movieFiles; // movies given as video files
+    std::string result;                  // the folder or image of the last authoring
 };
 
 struct TState {
@@ -65,9 +70,6 @@ TDisc* FindDisc(DiscHandle h) {
     return it == g.discs.end() ? nullptr : &it->second;
 }
 
-bool IsDvdType(int32_t type) {
-    return type == 0 || type == 12;
-}
 
 uint64_t CapacityOf(int32_t type) {
     switch (type) {
@@ -103,10 +105,14 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
                       TypeName(disc ? disc->type : 0));
         TextOutA(dc, 10, 10, line, static_cast<int>(std::strlen(line)));
         int y = 34;
-        const size_t movies = disc ? disc->movies.size() : 0;
+        const size_t movies = disc ? disc->movies.size() + disc->movieFiles.size() : 0;
         for (size_t i = 0; i < movies; ++i, y += 20) {
             std::snprintf(line, sizeof line, "Title %zu", i + 1);
             TextOutA(dc, 20, y, line, static_cast<int>(std::strlen(line)));
+        }
+        if (disc && !disc->result.empty()) {
+            TextOutA(dc, 20, y, disc->result.c_str(), static_cast<int>(disc->result.size()));
+            y += 20;
         }
         if (!movies)
             TextOutA(dc, 20, y, "(no movies)", 11), y += 20;
@@ -422,4 +428,85 @@ DW_API void DwSetWorking(int32_t state) {
 }
 DW_API const char* DwTempFolder() {
     return g.tempFolder.c_str();
+}
+
+// A movie given as a video file (the headless authoring tool).
+DW_API int32_t DwAddMovieFile(DiscHandle h, const char* path) {
+    TDisc* disc = FindDisc(h);
+    if (!disc || !path || !*path)
+        return 3;
+    disc->movieFiles.push_back(path);
+    return 0;
+}
+
+namespace {
+
+std::string g_lastError;
+
+int32_t AuthorFailed(const std::string& text, int32_t code) {
+    g_lastError = text;
+    Log("AuthorDisc failed: %s", text.c_str());
+    return code;
+}
+
+} // namespace
+
+// Authors the disc into the folder: each movie converted, a DVD-Video folder for the DVD kinds or
+// the program streams for the video CDs, and with flag 1 the image beside the folder.
+DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
+    TDisc* disc = FindDisc(h);
+    if (!disc || !folder || !*folder)
+        return 3;
+    if (!discwright::IsAuthoredType(disc->type))
+        return AuthorFailed(std::string("disc type ") + TypeName(disc->type) + " is not authored here", 2);
+    if (flags & 2)
+        return AuthorFailed("the buffered conversion is not available", 2);
+    if (!disc->movies.empty())
+        return AuthorFailed("the host's movie conversion is not available", 2);
+    if (disc->movieFiles.empty())
+        return AuthorFailed("the disc holds no movie", 1);
+    g.working = 1;
+    struct TWork {
+        ~TWork() { g.working = 0; }
+    } work;
+    const std::string out = folder;
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    const bool dvd = disc->type == 0 || disc->type == 3;
+    const std::string streams = dvd ? out + "/.titles" : out;
+    std::filesystem::create_directories(streams, ec);
+    std::vector<std::string> titles;
+    for (size_t i = 0; i < disc->movieFiles.size(); ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, dvd ? "/title_%02zu.mpg" : "/AVSEQ%02zu.MPG", i + 1);
+        const std::string target = streams + name;
+        double seconds = 0;
+        std::string error;
+        if (!discwright::ConvertMovieFile(disc->movieFiles[i], target, disc->type, &seconds, &error))
+            return AuthorFailed(disc->movieFiles[i] + ": " + error, 1);
+        Log("Converted %s %.2f s", target.c_str(), seconds);
+        titles.push_back(target);
+    }
+    disc->result = out;
+    if (dvd) {
+        std::string error;
+        const bool ok = discwright::AuthorDvdFolder(titles, true, out, &error);
+        std::filesystem::remove_all(streams, ec);
+        if (!ok)
+            return AuthorFailed(error, 1);
+        if (flags & 1) {
+            const std::string image = out + ".iso";
+            if (!discwright::MakeDiscImage(out, image, &error))
+                return AuthorFailed(error, 1);
+            disc->result = image;
+        }
+    }
+    Log("AuthorDisc %u -> %s", h, disc->result.c_str());
+    if (g.tab)
+        InvalidateRect(g.tab, nullptr, TRUE);
+    return 0;
+}
+
+DW_API const char* DwAuthorError() {
+    return g_lastError.c_str();
 }

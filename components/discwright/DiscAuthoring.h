@@ -1,0 +1,22 @@
+// The component's authoring: movie files into the disc's MPEG, the DVD-Video folder, the image.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace discwright {
+
+// DVD, VCD, SVCD and Mini-DVD.
+bool IsAuthoredType(int32_t type);
+// One movie file as the disc type's program stream (PAL, 25 frames per second); the length in
+// seconds of what was written.
+bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t type, double* seconds,
+                      std::string* error);
+// A DVD-Video folder (VIDEO_TS) with one title per program stream.
+bool AuthorDvdFolder(const std::vector<std::string>& titles, bool wide, const std::string& folder,
+                     std::string* error);
+// An ISO 9660 and UDF image of the folder.
+bool MakeDiscImage(const std::string& folder, const std::string& image, std::string* error);
+
+} // namespace discwright
