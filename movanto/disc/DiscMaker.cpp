@@ -8,6 +8,7 @@
 #include "core/LoggerRegistry.h"
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
+#include "disc/DiscCommands.h"
 #include "disc/DiscProject.h"
 #include "disc/DiscTypes.h"
 #include "model/ProjektConstruction.h"
@@ -231,6 +232,7 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     set(5, Slot(&CBShowEncoderSettings));
     set(9, Slot(&CBSetChapterStepMode));
     set(15, Slot(&CBFormatErrorText));
+    set(16, Slot(&CBCallFuncNr));
     set(20, Slot(&CBReturnOne));
     set(33, Slot(&CBReturnZero));
     set(35, Slot(&CBDiscTypeChanged));

@@ -166,6 +166,35 @@ struct TEditTabInfo {
     int32_t last;
 };
 
+// CBCallFuncNr 11: one use of a component feature. The same bytes on every platform.
+struct TUsageReport {
+    uint32_t kind;            // 0 to 5
+    uint32_t reserved4;
+    union {
+        char name[128];       // 8, kind 0: recorder name; kind 2: template file path
+        struct {
+            uint32_t discKind;    // 8, kind 1
+            uint32_t doubleLayer; // 12, kind 5
+            uint32_t flagsValid;  // 16, kind 1
+            uint32_t mainMenuChanged, chapterMenuChanged, movieAdded; // 20, 24, 28
+        } action;
+    };
+    char version[64];         // 136, kind 0
+    uint32_t capabilities;    // 200, kind 0
+};
+static_assert(offsetof(TUsageReport, name) == 8);
+static_assert(offsetof(TUsageReport, version) == 136);
+static_assert(offsetof(TUsageReport, capabilities) == 200);
+static_assert(sizeof(TUsageReport) == 204);
+
+// Function numbers of CBCallFuncNr.
+#define DISC_FN_ENCODING_STARTS 9
+#define DISC_FN_ENCODING_ENDED 10
+#define DISC_FN_COUNT_USE 11
+#define DISC_FN_ADAPT_BITRATE 15
+#define DISC_FN_ADAPT_BITRATE_VARIANT 16
+#define DISC_FN_NOTHING 32
+
 // The host callbacks the component calls, by slot.
 using DiscCbChapterStepMode = int32_t (*)(const int32_t* record); // 9: {cbSize, kind, value}
 using DiscCbFormatError = const char* (*)(int32_t error);          // 15
