@@ -9,6 +9,7 @@
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 #include "disc/DiscCommands.h"
+#include "disc/DiscMakerEdit.h"
 #include "disc/DiscProject.h"
 #include "disc/DiscTypes.h"
 #include "model/ProjektConstruction.h"
@@ -162,8 +163,9 @@ bool RefreshDiscName(bool fillOnFailure) {
 
 void CreateEditTabWindow() {
     HWND parent = GetMainFrameHwnd();
-    g_editTab = ::CreateWindowExA(0, "STATIC", "DiscMaker", (parent ? WS_CHILD : WS_POPUP) | WS_VISIBLE, 0, 0, 720,
-                                  480, parent, nullptr, nullptr, nullptr);
+    CDiscMakerEditLayoutWnd& tab = GetDiscMakerEditWindow();
+    if (tab.CreateTab(parent ? CWnd::FromHandle(parent) : nullptr))
+        g_editTab = tab.m_hWnd;
 }
 
 // ---- The shell's steps ----
@@ -444,7 +446,8 @@ void CloseDiscEditTab(bool destroy) {
     HideDiscEditTab();
     ::ShowWindow(g_editTab, SW_HIDE);
     if (destroy) {
-        ::DestroyWindow(g_editTab);
+        GetDiscMakerEditWindow().UnregisterLayoutWindow();
+        GetDiscMakerEditWindow().DestroyWindow();
         g_editTab = nullptr;
     }
 }

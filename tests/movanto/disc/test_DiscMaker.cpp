@@ -193,8 +193,16 @@ TEST_F(DiscMakerBinding, TheEditTabShowsTheDiscNameAndReportsMoves) {
     const std::string shown = name(GetDiscProjectHandle(GetDiscProjectInfo()));
     EXPECT_EQ(shown, std::string(63, 'x'));
     EXPECT_NE(Calls().find("ShowEditTab"), std::string::npos);
-    NotifyDiscMakerWindowMoved(110, 205, 10, 5);
-    EXPECT_NE(Calls().find("WindowMoved 110 205 10 5"), std::string::npos);
+    // Moving the tab reports its new corner and the difference to the component.
+    HWND tab = GetDiscEditTabWindow();
+    ::SetWindowPos(tab, nullptr, 100, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ::SetWindowPos(tab, nullptr, 110, 205, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    POINT corner{0, 0};
+    ::ClientToScreen(tab, &corner);
+    EXPECT_EQ(corner.x, 110);
+    const std::string calls = Calls();
+    const std::string report = "WindowMoved 110 " + std::to_string(corner.y) + " 10 5";
+    EXPECT_NE(calls.find(report), std::string::npos) << calls;
     SetAdvancedMode(true);
     EXPECT_NE(Calls().find("flags=0x4000000"), std::string::npos);
     SetAdvancedMode(false);
