@@ -313,9 +313,7 @@ uint32_t CreateDiscForProject(ProjektInfo* arrangement, const char* name) {
     const uint32_t handle = create(&record);
     if (handle && arrangement) {
         SetDiscProjectHandle(GetDiscProjectInfo(), handle);
-        if (auto add = DiscMakerExport<PFN_DiscMovie>("AddMovieToDisc"); add && add(handle, arrangement) == 0)
-            if (auto addDvda = DiscMakerExport<PFN_DiscMovie>("AddDvdaToDisc"))
-                addDvda(handle, arrangement);
+        AddArrangementToDisc(arrangement);
     }
     ApplyDiscType(LoadLastDiscType(), 1, 1);
     SendVideoNormToDisc();
@@ -486,6 +484,7 @@ void RegisterDiscHostServices() {
         g_idleBlocker = AddIdleBlocker(&IsDiscMakerWorking);
     SetMainFrameCommandHandler(ID_MAINFRAME_BURN_TAB, &BurnTabCommand);
     SetMainFrameCommandHandler(ID_MAINFRAME_ADVANCED, &AdvancedModeCommand);
+    ConnectDiscToNewProjects(true);
 }
 
 void UnregisterDiscHostServices() {
@@ -495,4 +494,5 @@ void UnregisterDiscHostServices() {
     g_idleBlocker = 0;
     SetMainFrameCommandHandler(ID_MAINFRAME_BURN_TAB, nullptr);
     SetMainFrameCommandHandler(ID_MAINFRAME_ADVANCED, nullptr);
+    ConnectDiscToNewProjects(false);
 }

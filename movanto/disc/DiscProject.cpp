@@ -3,7 +3,11 @@
 #include "audio/samples/SbGlobals.h"
 #include "disc/DiscMaker.h"
 #include "model/ModelWalk.h"
+#include "model/NewProjects.h"
 #include "model/ProjektConstruction.h"
+#include "project/SaveLinks.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -89,4 +93,43 @@ void ReAddArrangementsToDisc() {
 int PrepareChaptersOfAllArrangements(bool) {
     // The arrangements carry no chapter data for the component yet: nothing to prepare.
     return 1;
+}
+
+bool AddArrangementToDisc(ProjektInfo* arrangement) {
+    const uint32_t handle = GetDiscProjectHandle(GetDiscProjectInfo());
+    auto add = DiscMakerExport<PFN_DiscMovie>("AddMovieToDisc");
+    if (!arrangement || !handle || !add || add(handle, arrangement) != 0)
+        return false;
+    if (auto addDvda = DiscMakerExport<PFN_DiscMovie>("AddDvdaToDisc"))
+        addDvda(handle, arrangement);
+    return true;
+}
+
+namespace {
+
+bool CopyIfBound(const char* text, char* buffer, int32_t size) {
+    if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(GetDiscProjectInfo()) || !buffer || size <= 0 || !HasDiscProject())
+        return false;
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", text);
+    return true;
+}
+
+} // namespace
+
+void ConnectDiscToNewProjects(bool connect) {
+    TNewProjectServices services = NewProjectServices();
+    services.discProjectFileName = connect ? +[](char* buffer, int32_t size) {
+        return CopyIfBound(GetDiscProjectFileName(), buffer, size);
+    } : nullptr;
+    services.discProjectFolder = connect ? +[](char* buffer, int32_t size) {
+        return CopyIfBound(GetDiscProjectFolder(), buffer, size);
+    } : nullptr;
+    services.setDiscProjectFileName = connect ? +[](const char* name) { SetDiscProjectFileName(name); } : nullptr;
+    services.addToDiscProject = connect ? +[](ProjektInfo* a) {
+        if (AddArrangementToDisc(a))
+            SetVIPHasDiscProject(a, 1);
+    } : nullptr;
+    services.setHasDiscProject = connect ? +[](ProjektInfo* a, int flag) { SetVIPHasDiscProject(a, flag); } : nullptr;
+    services.hasDiscProject = connect ? +[](const ProjektInfo* a) { return VIPHasDiscProject(a) != 0; } : nullptr;
+    SetNewProjectServices(&services);
 }

@@ -4,6 +4,7 @@
 // view of the open arrangements current.
 #pragma once
 
+#include "model/records/ProjektInfo.h"
 #include "project/MovieDiscLink.h"
 
 #include "discwright.h"
@@ -24,3 +25,10 @@ void ReAddArrangementsToDisc();
 void RequestReAddArrangements();
 // The chapter preparation of every open arrangement before the burn screen: 1 when all are ready.
 int PrepareChaptersOfAllArrangements(bool flag);
+
+// Puts an arrangement on the component's disc (AddMovieToDisc, then AddDvdaToDisc); false without
+// the component or disc, or when the component refused.
+bool AddArrangementToDisc(ProjektInfo* arrangement);
+// The disc host's entries of the new-project services: the disc project's name and folder, its
+// renaming, new movies put on the disc, the arrangement's disc mark.
+void ConnectDiscToNewProjects(bool connect);

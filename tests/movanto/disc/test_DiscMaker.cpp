@@ -5,6 +5,7 @@
 #include "disc/DiscProject.h"
 #include "disc/DiscTypes.h"
 #include "project/MovieDiscLink.h"
+#include "model/NewProjects.h"
 #include "shell/IdleGate.h"
 
 #include "win32/messagebox.h"
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -250,6 +252,28 @@ TEST(DiscMakerInTheProgram, StartUpBindsTheComponentAndExitReleasesIt) {
     EXPECT_LT(init, create);
     EXPECT_LT(create, remove);
     EXPECT_LT(remove, exit);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DiscMakerBinding, NewMoviesGoOnTheDiscOfTheBoundComponent) {
+    PlaceComponent();
+    SetDiscProjectFileName("Holidays.dip");
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    RegisterDiscHostServices();
+    const TNewProjectServices& services = NewProjectServices();
+    char name[MAX_PATH] = {};
+    ASSERT_TRUE(services.discProjectFileName && services.discProjectFileName(name, sizeof name));
+    EXPECT_STREQ(name, "Holidays.dip");
+    auto arrangement = std::make_unique<ProjektInfo>();
+    services.addToDiscProject(arrangement.get());
+    auto movies = Probe<int32_t (*)(uint32_t)>("DwDiscMovieCount");
+    EXPECT_EQ(movies(GetDiscProjectHandle(GetDiscProjectInfo())), 1);
+    EXPECT_TRUE(services.hasDiscProject(arrangement.get()));
+    UnregisterDiscHostServices();
+    EXPECT_EQ(NewProjectServices().addToDiscProject, nullptr);
 }
 
 } // namespace
