@@ -474,4 +474,34 @@ bool MakeDiscImage(const std::string& folder, const std::string& image, std::str
     return true;
 }
 
+bool BurnDiscImage(const std::string& image, std::string* error) {
+    const std::string list = image + ".devices";
+    const int code = RunProgram({"xorriso", "-devices"}, list);
+    std::string writer;
+    std::ifstream in(list);
+    for (std::string line; std::getline(in, line);) {
+        // "0  -dev '/dev/sr0' rwrw-- :  'VENDOR' 'MODEL'"
+        const size_t at = line.find("-dev '");
+        if (at != std::string::npos) {
+            const size_t end = line.find('\'', at + 6);
+            if (end != std::string::npos) {
+                writer = line.substr(at + 6, end - at - 6);
+                break;
+            }
+        }
+    }
+    std::error_code ec;
+    fs::remove(list, ec);
+    if (code < 0 || writer.empty()) {
+        *error = "no disc writer found: the image is the result";
+        return false;
+    }
+    const std::string log = image + ".burn.log";
+    if (RunProgram({"growisofs", "-dvd-compat", "-Z", writer + "=" + image}, log) != 0) {
+        *error = "burning to " + writer + " failed (see " + log + ")";
+        return false;
+    }
+    return true;
+}
+
 } // namespace discwright

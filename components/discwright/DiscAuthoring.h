@@ -19,4 +19,8 @@ bool AuthorDvdFolder(const std::vector<std::string>& titles, bool wide, const st
 // An ISO 9660 and UDF image of the folder.
 bool MakeDiscImage(const std::string& folder, const std::string& image, std::string* error);
 
+// Burns the image to the first writer xorriso lists (growisofs); false with the reason when there
+// is none or burning failed: the image is then the result.
+bool BurnDiscImage(const std::string& image, std::string* error);
+
 } // namespace discwright

@@ -45,6 +45,7 @@ struct TState {
     int32_t working = 0;
     uint32_t nextChapter = 1;
     std::map<uint32_t, int> chapters;
+    std::string tabMessage; // the outcome of the last "Graver"
 };
 TState g;
 
@@ -88,6 +89,8 @@ const char* TypeName(int32_t type) {
     return type >= 0 && type < 15 ? names[type] : "?";
 }
 
+void AuthorFromTab();
+
 LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
@@ -110,7 +113,10 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
             std::snprintf(line, sizeof line, "Title %zu", i + 1);
             TextOutA(dc, 20, y, line, static_cast<int>(std::strlen(line)));
         }
-        if (disc && !disc->result.empty()) {
+        if (!g.tabMessage.empty()) {
+            TextOutA(dc, 20, y, g.tabMessage.c_str(), static_cast<int>(g.tabMessage.size()));
+            y += 20;
+        } else if (disc && !disc->result.empty()) {
             TextOutA(dc, 20, y, disc->result.c_str(), static_cast<int>(disc->result.size()));
             y += 20;
         }
@@ -137,6 +143,8 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         if (LOWORD(wParam) == kGraverButton) {
             Log("Graver disc=%u", g.shownDisc);
+            AuthorFromTab();
+            InvalidateRect(wnd, nullptr, TRUE);
             return 0;
         }
         break;
@@ -510,3 +518,28 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
 DW_API const char* DwAuthorError() {
     return g_lastError.c_str();
 }
+
+namespace {
+
+// "Graver": the disc authored into the temporary folder, its image made and burnt when a writer
+// is there; the outcome is shown in the tab and logged.
+void AuthorFromTab() {
+    TDisc* disc = FindDisc(g.shownDisc);
+    if (!disc)
+        return;
+    const std::string folder = (g.tempFolder.empty() ? std::string("/tmp") : g.tempFolder) + "/DiscWright/" +
+                               (disc->name.empty() ? std::string("disc") : disc->name);
+    if (DwAuthorDisc(g.shownDisc, folder.c_str(), 1) != 0) {
+        g.tabMessage = g_lastError;
+        return;
+    }
+    std::string error;
+    if (discwright::BurnDiscImage(disc->result, &error)) {
+        g.tabMessage = "burnt " + disc->result;
+    } else {
+        g.tabMessage = disc->result + " (" + error + ")";
+    }
+    Log("Graver result: %s", g.tabMessage.c_str());
+}
+
+} // namespace

@@ -277,3 +277,23 @@ TEST_F(DiscMakerBinding, NewMoviesGoOnTheDiscOfTheBoundComponent) {
 }
 
 } // namespace
+
+namespace {
+
+// "Graver" in the component's tab authors the disc; an empty disc says so in the tab and the log.
+TEST_F(DiscMakerBinding, GraverOnAnEmptyDiscReportsThatNothingIsOnIt) {
+    PlaceComponent();
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    ASSERT_EQ(EnterDiscScreen(0), 1);
+    HWND tab = ::FindWindowExA(GetDiscEditTabWindow(), nullptr, "DiscWrightTab", nullptr);
+    ASSERT_NE(tab, nullptr);
+    HWND graver = ::FindWindowExA(tab, nullptr, "BUTTON", "Graver");
+    ASSERT_NE(graver, nullptr);
+    ::SendMessageA(graver, BM_CLICK, 0, 0);
+    const std::string calls = Calls();
+    EXPECT_NE(calls.find("Graver disc="), std::string::npos) << calls;
+    EXPECT_NE(calls.find("AuthorDisc failed: the disc holds no movie"), std::string::npos) << calls;
+    EXPECT_FALSE(IsDiscMakerWorking());
+}
+
+} // namespace
