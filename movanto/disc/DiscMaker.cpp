@@ -8,6 +8,7 @@
 #include "core/LoggerRegistry.h"
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
+#include "dialogs/DiscHostServices.h"
 #include "disc/DiscCommands.h"
 #include "disc/DiscMakerEdit.h"
 #include "disc/DiscProject.h"
@@ -485,6 +486,9 @@ void RegisterDiscHostServices() {
     SetMainFrameCommandHandler(ID_MAINFRAME_BURN_TAB, &BurnTabCommand);
     SetMainFrameCommandHandler(ID_MAINFRAME_ADVANCED, &AdvancedModeCommand);
     ConnectDiscToNewProjects(true);
+    static const TDiscTypeServices types{[](UINT id) { return SelectDiscTypeById(id); },
+                                         [](UINT* id, bool useCurrent) { return GetDiscTypeId(id, useCurrent); }};
+    SetDiscTypeServices(&types);
 }
 
 void UnregisterDiscHostServices() {
@@ -495,4 +499,5 @@ void UnregisterDiscHostServices() {
     SetMainFrameCommandHandler(ID_MAINFRAME_BURN_TAB, nullptr);
     SetMainFrameCommandHandler(ID_MAINFRAME_ADVANCED, nullptr);
     ConnectDiscToNewProjects(false);
+    SetDiscTypeServices(nullptr);
 }

@@ -5,6 +5,7 @@
 #include "disc/DiscProject.h"
 #include "disc/DiscTypes.h"
 #include "project/MovieDiscLink.h"
+#include "dialogs/DiscHostServices.h"
 #include "model/NewProjects.h"
 #include "shell/IdleGate.h"
 
@@ -272,6 +273,13 @@ TEST_F(DiscMakerBinding, NewMoviesGoOnTheDiscOfTheBoundComponent) {
     auto movies = Probe<int32_t (*)(uint32_t)>("DwDiscMovieCount");
     EXPECT_EQ(movies(GetDiscProjectHandle(GetDiscProjectInfo())), 1);
     EXPECT_TRUE(services.hasDiscProject(arrangement.get()));
+    // The project dialogs' choice of disc kind reaches the component.
+    ASSERT_TRUE(SelectDiscTypeByStringId(5225));
+    auto type = Probe<int32_t (*)(uint32_t)>("DwDiscType");
+    EXPECT_EQ(type(GetDiscProjectHandle(GetDiscProjectInfo())), 4);
+    UINT id = 0;
+    EXPECT_TRUE(GetCurrentDiscKindStringId(&id, 1));
+    EXPECT_EQ(id, 5225u);
     UnregisterDiscHostServices();
     EXPECT_EQ(NewProjectServices().addToDiscProject, nullptr);
 }
