@@ -486,6 +486,7 @@ void RegisterDiscHostServices() {
     SetMainFrameCommandHandler(ID_MAINFRAME_BURN_TAB, &BurnTabCommand);
     SetMainFrameCommandHandler(ID_MAINFRAME_ADVANCED, &AdvancedModeCommand);
     ConnectDiscToNewProjects(true);
+    ConnectDiscToCleaner(true);
     static const TDiscTypeServices types{[](UINT id) { return SelectDiscTypeById(id); },
                                          [](UINT* id, bool useCurrent) { return GetDiscTypeId(id, useCurrent); }};
     SetDiscTypeServices(&types);
@@ -499,5 +500,6 @@ void UnregisterDiscHostServices() {
     SetMainFrameCommandHandler(ID_MAINFRAME_BURN_TAB, nullptr);
     SetMainFrameCommandHandler(ID_MAINFRAME_ADVANCED, nullptr);
     ConnectDiscToNewProjects(false);
+    ConnectDiscToCleaner(false);
     SetDiscTypeServices(nullptr);
 }

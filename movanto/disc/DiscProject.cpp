@@ -1,6 +1,8 @@
 #include "disc/DiscProject.h"
 
 #include "audio/samples/SbGlobals.h"
+#include "core/TextHelpers.h"
+#include "dialogs/HardDiskCleaner.h"
 #include "disc/DiscMaker.h"
 #include "model/ModelWalk.h"
 #include "model/NewProjects.h"
@@ -8,6 +10,7 @@
 #include "project/SaveLinks.h"
 
 #include <cstdio>
+#include <strings.h>
 
 namespace {
 
@@ -132,4 +135,49 @@ void ConnectDiscToNewProjects(bool connect) {
     services.setHasDiscProject = connect ? +[](ProjektInfo* a, int flag) { SetVIPHasDiscProject(a, flag); } : nullptr;
     services.hasDiscProject = connect ? +[](const ProjektInfo* a) { return VIPHasDiscProject(a) != 0; } : nullptr;
     SetNewProjectServices(&services);
+}
+
+std::string GetDiscProjectPath() {
+    const DiscProjectInfo* disc = GetDiscProjectInfo();
+    if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(disc) || !HasDiscProject())
+        return {};
+    char path[MAX_PATH * 2] = {};
+    CombinePath(path, disc->dpi_Folder, disc->dpi_FileName);
+    return path;
+}
+
+DiscProjectInfo* FindDiscProjectByPath(const char* path) {
+    const std::string own = GetDiscProjectPath();
+    if (!path || own.empty() || strcasecmp(own.c_str(), path) != 0)
+        return nullptr;
+    return GetDiscProjectInfo();
+}
+
+bool StartNewDiscProject() {
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(disc))
+        return false;
+    if (auto remove = DiscMakerExport<PFN_DeleteVideoDisc>("DeleteVideoDisc"); remove && disc->dpi_DiscHandle) {
+        DiscHostRecord record{};
+        record.cbSize = sizeof record;
+        FillDiscHostRecord(&record);
+        remove(disc->dpi_DiscHandle, &record);
+        if (record.leftObject)
+            record.leftObject->Release();
+    }
+    disc->dpi_DiscHandle = 0;
+    const CString name = MakeDefaultDiscName("", nullptr);
+    SetDiscProjectFileName(static_cast<const char*>(name));
+    char clean[MAX_PATH] = {};
+    SanitizeFileNameCopy(clean, static_cast<const char*>(name));
+    SetDiscProjectHandle(disc, CreateDiscForProject(nullptr, clean));
+    disc->dpi_ChangeCounter = 0;
+    return disc->dpi_DiscHandle != 0;
+}
+
+void ConnectDiscToCleaner(bool connect) {
+    if (connect)
+        CHardDiskCleaner::SetMovieProjectHost(&GetDiscProjectPath, [] { StartNewDiscProject(); });
+    else
+        CHardDiskCleaner::SetMovieProjectHost(nullptr, nullptr);
 }

@@ -10,6 +10,7 @@
 #include "discwright.h"
 
 #include <cstdint>
+#include <string>
 
 // True for a record the binding marked as the disc project.
 bool IsDiscProjectInfo(const DiscProjectInfo* disc);
@@ -32,3 +33,12 @@ bool AddArrangementToDisc(ProjektInfo* arrangement);
 // The disc host's entries of the new-project services: the disc project's name and folder, its
 // renaming, new movies put on the disc, the arrangement's disc mark.
 void ConnectDiscToNewProjects(bool connect);
+
+// The bound disc project's full path (folder and file name), empty without one.
+std::string GetDiscProjectPath();
+// The disc project when its path equals this one (letter case aside), else null.
+DiscProjectInfo* FindDiscProjectByPath(const char* path);
+// A new, empty disc in place of the current one, under a new default name.
+bool StartNewDiscProject();
+// The disk clean-up spares the open disc project's file and may start a new one in its place.
+void ConnectDiscToCleaner(bool connect);

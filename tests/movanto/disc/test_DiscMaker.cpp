@@ -305,3 +305,25 @@ TEST_F(DiscMakerBinding, GraverOnAnEmptyDiscReportsThatNothingIsOnIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DiscMakerBinding, TheOpenDiscProjectIsFoundByItsPathAndCanBeReplaced) {
+    EXPECT_EQ(FindDiscProjectByPath("/projects/Holidays.dip"), nullptr); // nothing bound
+    PlaceComponent();
+    SetDiscProjectFileName("Holidays.dip");
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    SetDiscProjectFolder("/projects/"); // the binding took the configured project folder
+    EXPECT_EQ(FindDiscProjectByPath("/PROJECTS/holidays.DIP"), GetDiscProjectInfo());
+    EXPECT_EQ(FindDiscProjectByPath("/projects/Other.dip"), nullptr);
+    const uint32_t before = GetDiscProjectHandle(GetDiscProjectInfo());
+    EXPECT_TRUE(StartNewDiscProject());
+    const uint32_t after = GetDiscProjectHandle(GetDiscProjectInfo());
+    EXPECT_NE(after, 0u);
+    EXPECT_NE(after, before);
+    auto name = Probe<const char* (*)(uint32_t)>("DwDiscName");
+    EXPECT_EQ(name(before), nullptr); // the old disc is gone
+    EXPECT_STRNE(GetDiscProjectFileName(), "Holidays.dip");
+}
+
+} // namespace
