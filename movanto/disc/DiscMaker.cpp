@@ -10,6 +10,7 @@
 #include "core/TextHelpers.h"
 #include "dialogs/DiscHostServices.h"
 #include "disc/DiscCommands.h"
+#include "disc/DiscConversion.h"
 #include "disc/DiscMakerEdit.h"
 #include "disc/DiscProject.h"
 #include "disc/DiscTypes.h"
@@ -232,11 +233,13 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     std::memset(table, 0, sizeof *table);
     table->cbSize = sizeof *table;
     auto set = [table](int index, DiscCallback f) { table->slots[index - 1] = f; };
+    set(2, Slot(&CBConvertMovie));
     set(5, Slot(&CBShowEncoderSettings));
     set(9, Slot(&CBSetChapterStepMode));
     set(15, Slot(&CBFormatErrorText));
     set(16, Slot(&CBCallFuncNr));
     set(20, Slot(&CBReturnOne));
+    set(27, Slot(&CBConvertVideofile));
     set(33, Slot(&CBReturnZero));
     set(35, Slot(&CBDiscTypeChanged));
     (void)bufferBurn; // index 48 comes with the buffered conversion

@@ -40,6 +40,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (std::strncmp(reinterpret_cast<DiscCbFormatError>(callback)(word), "Error ", 6) != 0)
             std::abort();
         return 0;
+    case 2:
+    case 27: {
+        // A conversion record of any content and size field; the guard bytes follow it.
+        std::vector<uint8_t> convert(sizeof(TConvertInfo) + 16, 0x5A);
+        std::memcpy(convert.data(), record.data(), std::min(sizeof(TConvertInfo), record.size()));
+        auto* info = reinterpret_cast<TConvertInfo*>(convert.data());
+        info->fileName = nullptr;
+        info->secondName = nullptr;
+        result = slot == 2 ? reinterpret_cast<DiscCbConvertMovie>(callback)(nullptr, word, info, nullptr, nullptr,
+                                                                           nullptr, nullptr)
+                           : reinterpret_cast<DiscCbConvertVideofile>(callback)("out.mpg", word, info, nullptr,
+                                                                               nullptr, nullptr, nullptr);
+        if (result != 0 && result != 1 && result != 4 && result != 10)
+            std::abort();
+        for (size_t i = sizeof(TConvertInfo); i < convert.size(); ++i)
+            if (convert[i] != 0x5A)
+                std::abort();
+        break;
+    }
     case 16:
         result = reinterpret_cast<DiscCbCallFuncNr>(callback)(word % 64, record.data());
         if (result < 0 || result > 4)

@@ -166,6 +166,45 @@ struct TEditTabInfo {
     int32_t last;
 };
 
+// The movie conversion's record (callbacks 2 and 27).
+struct TConvertInfo {
+    uint32_t cbSize;       // sizeof(TConvertInfo)
+    uint32_t flags;        // 4: bit 0 set by the host when a conversion finished
+    const char* fileName;  // 8: destination (2) or source video file (27)
+    char* secondName;      // 16
+    uint32_t estimateOnly; // 24
+    uint32_t sizeValid;    // 28
+    int64_t size;          // 32
+    uint32_t word40, word44; // 40, 44
+    uint8_t reserved48[16];
+    char destinationFiles[2048]; // 64: the produced files, each ended by a zero byte
+    int64_t splitPoint;    // 2112: -1 no layer split
+};
+static_assert(offsetof(TConvertInfo, estimateOnly) == 24);
+static_assert(offsetof(TConvertInfo, size) == 32);
+static_assert(offsetof(TConvertInfo, destinationFiles) == 64);
+static_assert(offsetof(TConvertInfo, splitPoint) == 2112);
+static_assert(sizeof(TConvertInfo) == 2120);
+
+using PFN_DiscProgress = int32_t (*)(int32_t percent, void* user);
+using PFN_DiscStatus = int32_t (*)(const int32_t* words, void* user);
+
+struct TProgressParms {
+    uint32_t cbSize;           // sizeof(TProgressParms)
+    PFN_DiscProgress progress; // 8
+    PFN_DiscStatus status;     // 16
+    void* user;                // 24
+};
+static_assert(sizeof(TProgressParms) == 32);
+
+// Callbacks 2 and 27: an arrangement (or a video file) into the disc's stream.
+using DiscCbConvertMovie = int32_t (*)(void* arrangement, int32_t contentKind, TConvertInfo* info,
+                                       TContentFormat* format, PFN_DiscProgress progress, void* user,
+                                       PFN_DiscStatus status);
+using DiscCbConvertVideofile = int32_t (*)(const char* destination, int32_t contentKind, TConvertInfo* info,
+                                           TContentFormat* format, PFN_DiscProgress progress, void* user,
+                                           PFN_DiscStatus status);
+
 // CBCallFuncNr 11: one use of a component feature. The same bytes on every platform.
 struct TUsageReport {
     uint32_t kind;            // 0 to 5
