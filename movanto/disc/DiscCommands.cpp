@@ -1,6 +1,7 @@
 #include "disc/DiscCommands.h"
 
 #include "core/Exceptions.h"
+#include "disc/DiscBitrateFit.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscSpace.h"
 #include "disc/DiscTypes.h"
@@ -76,30 +77,6 @@ int32_t CountUse(const TUsageReport* r) {
     return 0;
 }
 
-// 15 and 16: the bitrate fitted to the disc; an argument {8, flags} learns in bit 0 of its
-// second word whether the settings changed.
-int32_t AdaptBitrate(void* argument) {
-    IWOXVideoExport* module = GetDiscEncoderModule();
-    IWOXBitrateInfoAndControl* control = nullptr;
-    if (!module || FAILED(module->QueryInterface(IID_IWOXBitrateInfoAndControl, reinterpret_cast<void**>(&control))) ||
-        !control)
-        return 1;
-    uint32_t video = 0, audio = 0, def = 0, minimum = 0, maximum = 0;
-    uint32_t total = 0;
-    HRESULT hr = control->GetBitrate(&video, &def, &minimum, &maximum, 2);
-    if (SUCCEEDED(hr))
-        hr = control->GetBitrate(&audio, &def, &minimum, &maximum, 1);
-    if (SUCCEEDED(hr)) {
-        total = video + audio;
-        hr = AdaptBitrateToDisc(&total);
-    }
-    const bool changed = hr == S_OK && total - audio != video && SUCCEEDED(control->SetBitrate(total - audio, 2));
-    control->Release();
-    if (auto* words = static_cast<uint32_t*>(argument); words && words[0] == 8 && changed)
-        words[1] |= 1;
-    return hr >= 0 ? 0 : 1;
-}
-
 } // namespace
 
 bool IsDiscEncodingRunning() {
@@ -120,7 +97,7 @@ int32_t CBCallFuncNr(int32_t function, void* argument) {
             return CountUse(static_cast<const TUsageReport*>(argument));
         case DISC_FN_ADAPT_BITRATE:
         case DISC_FN_ADAPT_BITRATE_VARIANT:
-            return AdaptBitrate(argument);
+            return CallFuncAdaptBitrate(function, argument);
         case DISC_FN_NOTHING:
             return 0;
         default:

@@ -116,7 +116,12 @@ bool IsCollectingDiscSpace() {
 uint64_t ScaledSizeEstimate(uint64_t bytesPerSecond, int64_t seconds, double factor) {
     if (seconds <= 0)
         return 0;
-    return static_cast<uint64_t>(static_cast<double>(bytesPerSecond) * static_cast<double>(seconds) * factor);
+    const double f = factor > 1.0 && factor <= 2.16 ? factor : kOverhead;
+    return static_cast<uint64_t>(static_cast<double>(bytesPerSecond) * static_cast<double>(seconds) * f);
+}
+
+double CollectedDiscSeconds() {
+    return g_acc.movieSeconds + g_acc.menuSeconds;
 }
 
 HRESULT FitBitrateToDisc(const TBitrateFit& fit, uint32_t* total) {

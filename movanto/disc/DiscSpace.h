@@ -40,5 +40,8 @@ struct TBitrateFit {
 HRESULT FitBitrateToDisc(const TBitrateFit& fit, uint32_t* total);
 // The whole adaption for the current module (the encoder dialog's button).
 HRESULT AdaptBitrateToDisc(uint32_t* bitrate);
-// The byte count of a stream at a byte rate for a time, with the overhead factor.
+// The seconds of movies and menus the last disc-space computation collected.
+double CollectedDiscSeconds();
+// The byte count of a stream at a byte rate for a time, with the overhead factor (1.08 unless the
+// factor lies above 1.0 and at most 2.16).
 uint64_t ScaledSizeEstimate(uint64_t bytesPerSecond, int64_t seconds, double factor);
