@@ -308,9 +308,7 @@ uint32_t CreateDiscForProject(ProjektInfo* arrangement, const char* name) {
     auto create = DiscMakerExport<PFN_CreateVideoDisc>("CreateVideoDisc");
     if (!create)
         return 0;
-    DiscHostRecord record{};
-    record.cbSize = sizeof record;
-    FillDiscHostRecord(&record);
+    DiscHostRecord record = MakeDiscHostRecord();
     char shortName[64] = {};
     std::snprintf(shortName, sizeof shortName, "%s", name ? name : "");
     SanitizeFileNameCopy(record.discName, shortName);
@@ -330,15 +328,8 @@ void ExitDiscMakerComponent() {
     CloseDiscEditTab(true);
     DiscProjectInfo* disc = GetDiscProjectInfo();
     const uint32_t handle = GetDiscProjectHandle(disc);
-    if (auto remove = DiscMakerExport<PFN_DeleteVideoDisc>("DeleteVideoDisc"); remove && handle) {
-        DiscHostRecord record{};
-        record.cbSize = sizeof record;
-        FillDiscHostRecord(&record);
-        remove(handle, &record);
-        if (record.leftObject)
-            record.leftObject->Release();
+    if (DeleteComponentDisc(handle))
         SetDiscProjectHandle(disc, 0);
-    }
     if (auto exitDll = DiscMakerExport<PFN_ExitDMDLL>("ExitDMDLL"))
         exitDll();
 }

@@ -58,6 +58,24 @@ void FillDiscHostRecord(DiscHostRecord* record) {
     record->tvColour = 0x808080;
 }
 
+DiscHostRecord MakeDiscHostRecord() {
+    DiscHostRecord record{};
+    record.cbSize = sizeof record;
+    FillDiscHostRecord(&record);
+    return record;
+}
+
+bool DeleteComponentDisc(uint32_t handle) {
+    auto remove = DiscMakerExport<PFN_DeleteVideoDisc>("DeleteVideoDisc");
+    if (!remove || !handle)
+        return false;
+    DiscHostRecord record = MakeDiscHostRecord();
+    remove(handle, &record);
+    if (record.leftObject)
+        record.leftObject->Release();
+    return true;
+}
+
 void FlushMarkedArrangements() {
     auto call = DiscMakerExport<PFN_CallFunction>("CallFunction");
     if (!call)
@@ -157,14 +175,7 @@ bool StartNewDiscProject() {
     DiscProjectInfo* disc = GetDiscProjectInfo();
     if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(disc))
         return false;
-    if (auto remove = DiscMakerExport<PFN_DeleteVideoDisc>("DeleteVideoDisc"); remove && disc->dpi_DiscHandle) {
-        DiscHostRecord record{};
-        record.cbSize = sizeof record;
-        FillDiscHostRecord(&record);
-        remove(disc->dpi_DiscHandle, &record);
-        if (record.leftObject)
-            record.leftObject->Release();
-    }
+    DeleteComponentDisc(disc->dpi_DiscHandle);
     disc->dpi_DiscHandle = 0;
     const CString name = MakeDefaultDiscName("", nullptr);
     SetDiscProjectFileName(static_cast<const char*>(name));

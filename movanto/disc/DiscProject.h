@@ -18,6 +18,11 @@ uint32_t GetDiscProjectHandle(const DiscProjectInfo* disc); // 0 for an invalid 
 int SetDiscProjectHandle(DiscProjectInfo* disc, uint32_t handle); // 0 for an invalid record
 // The host fields of a disc record: the option word and the TV area of the last shown arrangement.
 void FillDiscHostRecord(DiscHostRecord* record);
+// A zeroed record with its size and the host fields filled.
+DiscHostRecord MakeDiscHostRecord();
+// Deletes the component's disc (DeleteVideoDisc) and releases what it left in the record; false
+// without the export or a handle.
+bool DeleteComponentDisc(uint32_t handle);
 // Every shown arrangement marked changed goes to the component's CallFunction (1).
 void FlushMarkedArrangements();
 // Removes and adds every shown arrangement again when the program asked for it.

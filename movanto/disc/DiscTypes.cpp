@@ -321,9 +321,7 @@ void SendVideoNormToDisc() {
     const uint32_t handle = GetDiscProjectHandle(GetDiscProjectInfo());
     if (!setProp || !handle)
         return;
-    DiscHostRecord record{};
-    record.cbSize = sizeof record;
-    FillDiscHostRecord(&record);
+    DiscHostRecord record = MakeDiscHostRecord();
     record.videoNorm = GetDefaultVideoStandard() == 1 ? 1 : 0;
     setProp(handle, &record, DISC_PROP_NORM);
 }
