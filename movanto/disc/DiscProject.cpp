@@ -3,6 +3,11 @@
 #include "audio/samples/SbGlobals.h"
 #include "core/TextHelpers.h"
 #include "dialogs/HardDiskCleaner.h"
+#include "dialogs/SkinnedRequesters.h"
+#include "disc/DiscTypes.h"
+#include "model/ObjectSearch.h"
+#include "shell/RecentFiles.h"
+#include "shell/UsageCounters.h"
 #include "disc/DiscMaker.h"
 #include "model/ModelWalk.h"
 #include "model/NewProjects.h"
@@ -191,4 +196,52 @@ void ConnectDiscToCleaner(bool connect) {
         CHardDiskCleaner::SetMovieProjectHost(&GetDiscProjectPath, [] { StartNewDiscProject(); });
     else
         CHardDiskCleaner::SetMovieProjectHost(nullptr, nullptr);
+}
+
+int AskSaveDiscProject(DiscProjectInfo* disc, const char* path) {
+    if (!IsDiscProjectInfo(disc) || disc->dpi_ChangeCounter == 0)
+        return 1;
+    char text[1024];
+    std::snprintf(text, sizeof text, LoadResStringDefault(2705, "Save the changes of %s?"), GetDiscProjectFileName());
+    switch (AskThreeWay(text, 1543, 1583, 1533, 48)) {
+    case 1:
+        return path && *path && SaveVIPWithDiscProject(disc, path, 0) ? 1 : 0;
+    case 5:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int CloseDiscProject(char* pathBuffer) {
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    if (!IsDiscProjectInfo(disc))
+        return 1;
+    char path[MAX_PATH * 2] = {};
+    CombinePath(path, disc->dpi_Folder, disc->dpi_FileName);
+    if (pathBuffer)
+        std::snprintf(pathBuffer, MAX_PATH, "%s", path);
+    if (!AskSaveDiscProject(disc, path))
+        return 0;
+    if (path[0] && ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
+        AddToRecentFileList(path);
+    if (CUsageCounters* counters = GetUsageCounters()) {
+        char key[64];
+        std::snprintf(key, sizeof key, "%d_ArrangementsPerDIP", static_cast<int>(CountVisibleArrangements()));
+        counters->Count(key, "MODULES", 0, 1, 1);
+    }
+    if (!CloseAllArrangements())
+        return 0;
+    int32_t type = 0;
+    GetCurrentDiscType(&type);
+    if (type != 11) {
+        SaveLastDiscType(type);
+        SaveDiscEncoderSettings();
+    }
+    ReleaseDiscEncoderModule();
+    if (DeleteComponentDisc(disc->dpi_DiscHandle)) {
+        disc->dpi_DiscHandle = 0;
+        return 1;
+    }
+    return IsDiscMakerLoaded() ? 0 : 1;
 }

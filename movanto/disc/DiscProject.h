@@ -47,3 +47,10 @@ DiscProjectInfo* FindDiscProjectByPath(const char* path);
 bool StartNewDiscProject();
 // The disk clean-up spares the open disc project's file and may start a new one in its place.
 void ConnectDiscToCleaner(bool connect);
+
+// Asks whether to save a changed disc project: 1 go on (saved or not wanted), 0 cancelled or the
+// save failed.
+int AskSaveDiscProject(DiscProjectInfo* disc, const char* path);
+// Closes the disc project: the save question, every arrangement, the disc type and encoder
+// settings kept, the component's disc deleted. 1 closed (or nothing to close), 0 not.
+int CloseDiscProject(char* pathBuffer);

@@ -307,6 +307,10 @@ uint32_t GetDiscEncoderModuleClass() {
     return g_state.moduleClass;
 }
 
+void SaveDiscEncoderSettings() {
+    SaveEncoderSettings(g_state.module, g_state.type);
+}
+
 void ReleaseDiscEncoderModule() {
     ReleaseModule();
     g_state.preset = 0;

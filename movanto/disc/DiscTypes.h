@@ -52,6 +52,8 @@ void SaveLastDiscType(int32_t type);
 // The disc encoder module of the current type (null none) and its class.
 IWOXVideoExport* GetDiscEncoderModule();
 uint32_t GetDiscEncoderModuleClass();
+// Stores the module's settings under the current type.
+void SaveDiscEncoderSettings();
 // Releases the module (closing the disc project); the preset becomes 0.
 void ReleaseDiscEncoderModule();
 // The factory the module of a class is made with (tests put their own in; null restores).

@@ -327,3 +327,33 @@ TEST_F(DiscMakerBinding, TheOpenDiscProjectIsFoundByItsPathAndCanBeReplaced) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DiscMakerBinding, ClosingTheDiscProjectDeletesTheComponentsDisc) {
+    PlaceComponent();
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    const uint32_t handle = GetDiscProjectHandle(disc);
+    ASSERT_NE(handle, 0u);
+
+    // A changed disc project and the question closed: nothing is closed.
+    disc->dpi_ChangeCounter = 1;
+    win32::SetAnswerHook([](const win32::Question& q) {
+        return q.kind == "MessageBox" ? q.defaultAnswer : win32::kAnswerClosed;
+    });
+    EXPECT_EQ(CloseDiscProject(nullptr), 0);
+    EXPECT_EQ(GetDiscProjectHandle(disc), handle);
+
+    // Unchanged: closed without a question, the component's disc deleted.
+    disc->dpi_ChangeCounter = 0;
+    char path[MAX_PATH] = {};
+    EXPECT_EQ(CloseDiscProject(path), 1);
+    EXPECT_EQ(GetDiscProjectHandle(disc), 0u);
+    auto name = Probe<const char* (*)(uint32_t)>("DwDiscName");
+    EXPECT_EQ(name(handle), nullptr);
+    // The component is there but holds no disc of the project: not closed.
+    EXPECT_EQ(CloseDiscProject(nullptr), 0);
+}
+
+} // namespace
