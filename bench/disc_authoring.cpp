@@ -54,8 +54,10 @@ void ByHand(const std::vector<fs::path>& movies, const fs::path& out) {
         << "<video format=\"pal\" aspect=\"16:9\" widescreen=\"nopanscan\"/>";
     for (size_t i = 0; i < movies.size(); ++i) {
         const fs::path mpg = out / ("t" + std::to_string(i) + ".mpg");
-        Run("ffmpeg -y -i '" + movies[i].string() + "' -target pal-dvd -aspect 16:9 -b:v 6000k -maxrate 9000k "
-            "-c:a ac3 -b:a 192k '" + mpg.string() + "'");
+        Run("ffmpeg -y -i '" + movies[i].string() +
+            "' -target pal-dvd -aspect 16:9 -b:v 6000k -maxrate 9000k "
+            "-c:a ac3 -b:a 192k '" +
+            mpg.string() + "'");
         xml << "<pgc><vob file=\"" << mpg.string() << "\"/></pgc>";
     }
     xml << "</titles></titleset></dvdauthor>\n";

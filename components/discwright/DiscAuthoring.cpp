@@ -47,14 +47,19 @@ struct TProfile {
 // PAL profiles of the disc kinds the component authors itself.
 bool ProfileOf(int32_t type, TProfile* p) {
     switch (type) {
-    case 0: case 3:
-        *p = {"dvd", AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_AC3, 720, 576, 6000000, 9000000, 1835008, 192000, 15, true};
+    case 0:
+    case 3:
+        *p = {"dvd", AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_AC3, 720, 576, 6000000, 9000000, 1835008, 192000, 15,
+              true};
         return true;
     case 1:
-        *p = {"vcd", AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MP2, 352, 288, 1150000, 1150000, 327680, 224000, 15, false};
+        *p = {"vcd", AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MP2, 352, 288, 1150000, 1150000, 327680, 224000, 15,
+              false};
         return true;
     case 2:
-        *p = {"svcd", AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MP2, 480, 576, 2040000, 2516000, 1835008, 224000, 15, false};
+        *p = {
+            "svcd", AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MP2, 480, 576, 2040000, 2516000, 1835008, 224000, 15,
+            false};
         return true;
     default:
         return false;
@@ -151,7 +156,8 @@ bool CConverter::OpenInput(const std::string& in) {
         if (!codec)
             return false;
         dec->c = avcodec_alloc_context3(codec);
-        return dec->c && avcodec_parameters_to_context(dec->c, par) >= 0 && avcodec_open2(dec->c, codec, nullptr) >= 0;
+        return dec->c && avcodec_parameters_to_context(dec->c, par) >= 0 &&
+               avcodec_open2(dec->c, codec, nullptr) >= 0;
     };
     if (!open(m_vIndex, &m_vdec))
         return Fail("no video decoder");
@@ -184,11 +190,13 @@ bool CConverter::OpenOutput(const std::string& out) {
     // Display aspect from the source: 16:9 when it is wide and the disc allows it.
     const AVCodecParameters* src = m_in.c->streams[m_vIndex]->codecpar;
     AVRational sar = src->sample_aspect_ratio.num > 0 ? src->sample_aspect_ratio : AVRational{1, 1};
-    const double dar = static_cast<double>(src->width) * sar.num / (static_cast<double>(src->height) * sar.den);
+    const double dar =
+        static_cast<double>(src->width) * sar.num / (static_cast<double>(src->height) * sar.den);
     const bool wide = m_p.wideAllowed && dar > 1.55;
     const AVRational display = wide ? AVRational{16, 9} : AVRational{4, 3};
     av_reduce(&v->sample_aspect_ratio.num, &v->sample_aspect_ratio.den,
-              static_cast<int64_t>(display.num) * m_p.height, static_cast<int64_t>(display.den) * m_p.width, 255);
+              static_cast<int64_t>(display.num) * m_p.height, static_cast<int64_t>(display.den) * m_p.width,
+              255);
     if (m_out.c->oformat->flags & AVFMT_GLOBALHEADER)
         v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if ((r = avcodec_open2(v, vcodec, nullptr)) < 0)
@@ -203,7 +211,8 @@ bool CConverter::OpenOutput(const std::string& out) {
         props->buffer_size = v->rc_buffer_size;
         props->max_bitrate = v->rc_max_rate;
         props->avg_bitrate = v->bit_rate;
-        if (av_stream_add_side_data(m_vOut, AV_PKT_DATA_CPB_PROPERTIES, reinterpret_cast<uint8_t*>(props), propsSize) < 0)
+        if (av_stream_add_side_data(m_vOut, AV_PKT_DATA_CPB_PROPERTIES, reinterpret_cast<uint8_t*>(props),
+                                    propsSize) < 0)
             av_free(props);
     }
 
@@ -222,7 +231,8 @@ bool CConverter::OpenOutput(const std::string& out) {
 
     m_out.c->packet_size = m_p.muxer == std::string("dvd") ? 2048 : 2324;
     av_opt_set_int(m_out.c->priv_data, "muxrate", m_p.muxer == std::string("dvd") ? 10080000 : 0, 0);
-    if (!(m_out.c->oformat->flags & AVFMT_NOFILE) && (r = avio_open(&m_out.c->pb, out.c_str(), AVIO_FLAG_WRITE)) < 0)
+    if (!(m_out.c->oformat->flags & AVFMT_NOFILE) &&
+        (r = avio_open(&m_out.c->pb, out.c_str(), AVIO_FLAG_WRITE)) < 0)
         return Fail("cannot write " + out, r);
     if ((r = avformat_write_header(m_out.c, nullptr)) < 0)
         return Fail("header", r);
@@ -253,15 +263,18 @@ bool CConverter::Write(AVCodecContext* enc, AVStream* stream, AVFrame* frame) {
 bool CConverter::OnVideoFrame(AVFrame* decoded) {
     const AVRational tb = m_in.c->streams[m_vIndex]->time_base;
     const int64_t pts = decoded->best_effort_timestamp != AV_NOPTS_VALUE ? decoded->best_effort_timestamp : 0;
-    const int64_t start = m_in.c->streams[m_vIndex]->start_time != AV_NOPTS_VALUE ? m_in.c->streams[m_vIndex]->start_time : 0;
+    const int64_t start =
+        m_in.c->streams[m_vIndex]->start_time != AV_NOPTS_VALUE ? m_in.c->streams[m_vIndex]->start_time : 0;
     const int64_t target = llround((pts - start) * av_q2d(tb) * 25.0);
     if (target < m_nextFrame)
         return true; // a frame too many for 25 per second
-    m_sws = sws_getCachedContext(m_sws, decoded->width, decoded->height, static_cast<AVPixelFormat>(decoded->format),
-                                 m_p.width, m_p.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    m_sws = sws_getCachedContext(m_sws, decoded->width, decoded->height,
+                                 static_cast<AVPixelFormat>(decoded->format), m_p.width, m_p.height,
+                                 AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!m_sws || av_frame_make_writable(m_scaled.f) < 0)
         return Fail("scale");
-    sws_scale(m_sws, decoded->data, decoded->linesize, 0, decoded->height, m_scaled.f->data, m_scaled.f->linesize);
+    sws_scale(m_sws, decoded->data, decoded->linesize, 0, decoded->height, m_scaled.f->data,
+              m_scaled.f->linesize);
     while (m_nextFrame <= target) {
         m_scaled.f->pts = m_nextFrame++;
         if (!Write(m_venc.c, m_vOut, m_scaled.f))
@@ -296,7 +309,8 @@ bool CConverter::OnAudioFrame(AVFrame* decoded) {
     AVCodecContext* a = m_aenc.c;
     if (!m_swr) {
         if (swr_alloc_set_opts2(&m_swr, &a->ch_layout, a->sample_fmt, a->sample_rate, &decoded->ch_layout,
-                                static_cast<AVSampleFormat>(decoded->format), decoded->sample_rate, 0, nullptr) < 0 ||
+                                static_cast<AVSampleFormat>(decoded->format), decoded->sample_rate, 0,
+                                nullptr) < 0 ||
             swr_init(m_swr) < 0)
             return Fail("resample");
     }
@@ -304,7 +318,8 @@ bool CConverter::OnAudioFrame(AVFrame* decoded) {
     uint8_t** data = nullptr;
     if (av_samples_alloc_array_and_samples(&data, nullptr, 2, room, a->sample_fmt, 0) < 0)
         return Fail("no memory");
-    const int got = swr_convert(m_swr, data, room, const_cast<const uint8_t**>(decoded->extended_data), decoded->nb_samples);
+    const int got = swr_convert(m_swr, data, room, const_cast<const uint8_t**>(decoded->extended_data),
+                                decoded->nb_samples);
     if (got > 0)
         av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(data), got);
     av_freep(&data[0]);
@@ -399,11 +414,20 @@ std::string XmlEscaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -460,13 +484,15 @@ bool AuthorDvdFolder(const std::vector<std::string>& titles, bool wide, const st
 
 bool MakeDiscImage(const std::string& folder, const std::string& image, std::string* error) {
     const std::string log = image + ".log";
-    int code = RunProgram({"genisoimage", "-quiet", "-dvd-video", "-udf", "-V", "MOVANTO", "-o", image, folder}, log);
+    int code = RunProgram(
+        {"genisoimage", "-quiet", "-dvd-video", "-udf", "-V", "MOVANTO", "-o", image, folder}, log);
     if (code < 0)
-        code = RunProgram({"xorriso", "-as", "mkisofs", "-quiet", "-dvd-video", "-udf", "-V", "MOVANTO", "-o", image,
-                           folder},
+        code = RunProgram({"xorriso", "-as", "mkisofs", "-quiet", "-dvd-video", "-udf", "-V", "MOVANTO", "-o",
+                           image, folder},
                           log);
     if (code != 0) {
-        *error = code < 0 ? "neither genisoimage nor xorriso is installed" : "the image tool failed (see " + log + ")";
+        *error = code < 0 ? "neither genisoimage nor xorriso is installed"
+                          : "the image tool failed (see " + log + ")";
         return false;
     }
     std::error_code ec;

@@ -71,12 +71,17 @@ TDisc* FindDisc(DiscHandle h) {
     return it == g.discs.end() ? nullptr : &it->second;
 }
 
-
 uint64_t CapacityOf(int32_t type) {
     switch (type) {
-    case 0: case 8: case 9: case 13: case 14:
+    case 0:
+    case 8:
+    case 9:
+    case 13:
+    case 14:
         return 4700000000ull;
-    case 1: case 2: case 3:
+    case 1:
+    case 2:
+    case 3:
         return 700ull * 1024 * 1024;
     default:
         return 0;
@@ -84,8 +89,9 @@ uint64_t CapacityOf(int32_t type) {
 }
 
 const char* TypeName(int32_t type) {
-    static const char* const names[] = {"DVD", "VCD", "SVCD", "Mini-DVD", "JPEG TV", "JPEG PC", "HD 720", "HD 1080",
-                                        "WMV HD", "WMV HD", "", "DVD", "Blu-ray Disc", "WMV HD", "WMV HD"};
+    static const char* const names[] = {"DVD",     "VCD",    "SVCD",         "Mini-DVD", "JPEG TV",
+                                        "JPEG PC", "HD 720", "HD 1080",      "WMV HD",   "WMV HD",
+                                        "",        "DVD",    "Blu-ray Disc", "WMV HD",   "WMV HD"};
     return type >= 0 && type < 15 ? names[type] : "?";
 }
 
@@ -130,8 +136,9 @@ LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         DeleteObject(frame);
         if (capacity) {
             RECT fill = bar;
-            fill.right = bar.left + 1 +
-                         static_cast<LONG>((bar.right - bar.left - 2) * static_cast<double>(kFixedBytes) / capacity);
+            fill.right =
+                bar.left + 1 +
+                static_cast<LONG>((bar.right - bar.left - 2) * static_cast<double>(kFixedBytes) / capacity);
             InflateRect(&fill, 0, -1);
             HBRUSH green = CreateSolidBrush(RGB(40, 160, 40));
             FillRect(dc, &fill, green);
@@ -173,7 +180,8 @@ DW_API int32_t InitDMDLL(const TDiscMakerInit* init) {
         Log("InitDMDLL refused");
         return 3;
     }
-    if (const char* fail = std::getenv("MOVANTO_DISCWRIGHT_INIT_RESULT"); fail && *fail && std::atoi(fail) != 0)
+    if (const char* fail = std::getenv("MOVANTO_DISCWRIGHT_INIT_RESULT");
+        fail && *fail && std::atoi(fail) != 0)
         return std::atoi(fail);
     g.callbacks = *init->callbacks;
     g.title = init->programTitle ? init->programTitle : "";
@@ -276,8 +284,8 @@ DW_API int32_t SetVideoDiscProp(DiscHandle h, const DiscHostRecord* record, uint
     return 0;
 }
 
-DW_API int32_t ShowEditTabExtForMode(void* parent, DiscHandle h, int32_t, const TEditTabInfo* info, uint32_t flags,
-                                     int32_t) {
+DW_API int32_t ShowEditTabExtForMode(void* parent, DiscHandle h, int32_t, const TEditTabInfo* info,
+                                     uint32_t flags, int32_t) {
     if (!FindDisc(h) || !info)
         return 3;
     g.shownDisc = h;
@@ -288,11 +296,11 @@ DW_API int32_t ShowEditTabExtForMode(void* parent, DiscHandle h, int32_t, const 
         GetClientRect(host, &area);
     EnsureTabClass();
     if (!g.tab) {
-        g.tab = CreateWindowExA(0, "DiscWrightTab", "DiscWright", (host ? WS_CHILD : WS_POPUP) | WS_VISIBLE, 0, 0,
-                                area.right, area.bottom, host, nullptr, nullptr, nullptr);
-        g.button = CreateWindowExA(0, "BUTTON", "Graver", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, area.right - 110,
-                                   area.bottom - 40, 100, 30, g.tab,
-                                   reinterpret_cast<HMENU>(static_cast<intptr_t>(kGraverButton)), nullptr, nullptr);
+        g.tab = CreateWindowExA(0, "DiscWrightTab", "DiscWright", (host ? WS_CHILD : WS_POPUP) | WS_VISIBLE,
+                                0, 0, area.right, area.bottom, host, nullptr, nullptr, nullptr);
+        g.button = CreateWindowExA(
+            0, "BUTTON", "Graver", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, area.right - 110, area.bottom - 40,
+            100, 30, g.tab, reinterpret_cast<HMENU>(static_cast<intptr_t>(kGraverButton)), nullptr, nullptr);
     } else {
         ShowWindow(g.tab, SW_SHOW);
         InvalidateRect(g.tab, nullptr, TRUE);

@@ -14,8 +14,7 @@ namespace {
 
 constexpr uint32_t kParamSmart = 22; // smart rendering on (1) or off (0), a 4-byte value of type 4
 
-template <typename T>
-struct TReleased {
+template <typename T> struct TReleased {
     T* p = nullptr;
     ~TReleased() {
         if (p)
@@ -42,22 +41,23 @@ TShrinkChoice ChooseShrinkBitrate(const TShrinkInput& in) {
     const double avail = static_cast<double>(in.capacity - in.fixed);
     const double candidates[2] = {
         std::trunc(avail / 1.08 / in.seconds * 8 - in.audio),
-        in.smartSeconds > 0
-            ? std::trunc((avail - static_cast<double>(in.smartBytes)) / 1.08 / (in.seconds - in.smartSeconds) * 8 -
-                         in.audio)
-            : 0.0,
+        in.smartSeconds > 0 ? std::trunc((avail - static_cast<double>(in.smartBytes)) / 1.08 /
+                                             (in.seconds - in.smartSeconds) * 8 -
+                                         in.audio)
+                            : 0.0,
     };
     const double reference = static_cast<double>((static_cast<uint64_t>(in.minimum) + 2ull * in.second) / 3);
     double best = -1.0;
     for (int i = 0; i < 2; ++i) {
         const int64_t v = static_cast<int64_t>(std::trunc(candidates[i] / 1000 + 0.5)) * 1000;
-        LogDiscMaker("%s aborted: BrVideoCalc[%s]=%d (Limit=%d, Min=%d, Max=%d)", "AbraShrink2", i ? "Smart" : "Render",
-                     static_cast<int>(v), static_cast<int>(in.limit), static_cast<int>(in.minimum),
-                     static_cast<int>(in.maximum));
+        LogDiscMaker("%s aborted: BrVideoCalc[%s]=%d (Limit=%d, Min=%d, Max=%d)", "AbraShrink2",
+                     i ? "Smart" : "Render", static_cast<int>(v), static_cast<int>(in.limit),
+                     static_cast<int>(in.minimum), static_cast<int>(in.maximum));
         if (v <= 0 || v < static_cast<int64_t>(in.limit) || static_cast<uint64_t>(v) < in.minimum ||
             static_cast<uint64_t>(v) > in.maximum)
             break;
-        double loss = reference >= static_cast<double>(v) && reference > 0 ? (reference - v) / reference : 0.0;
+        double loss =
+            reference >= static_cast<double>(v) && reference > 0 ? (reference - v) / reference : 0.0;
         if (i == 0)
             loss += in.credit * 0.01;
         if (c.index < 0 || (loss >= 0 && loss < best)) {
@@ -88,7 +88,8 @@ HRESULT AbraShrink2(bool apply, bool showMessage, bool ignoreSetting, uint8_t* l
             throw CInfoException(E_FAIL, "no disc encoder module");
         TReleased<IWOXBitrateInfoAndControl> control;
         TReleased<IWOXParameter> parameter;
-        HRESULT hr = module->QueryInterface(IID_IWOXBitrateInfoAndControl, reinterpret_cast<void**>(&control.p));
+        HRESULT hr =
+            module->QueryInterface(IID_IWOXBitrateInfoAndControl, reinterpret_cast<void**>(&control.p));
         if (FAILED(hr) || !control.p)
             throw CInfoException(FAILED(hr) ? hr : E_FAIL, "no bitrate control");
         hr = module->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameter.p));
@@ -124,8 +125,9 @@ HRESULT AbraShrink2(bool apply, bool showMessage, bool ignoreSetting, uint8_t* l
             choice.bitrate < (static_cast<uint64_t>(in.second) + 2ull * in.minimum) / 3)
             *lowBitrate = 1;
         if (choice.result == S_OK)
-            LogDiscMaker("%s succeeded: choosen Bitrate=%d (%s)%s", "AbraShrink2", static_cast<int>(choice.bitrate),
-                         choice.index == 1 ? "SR" : "", apply ? " -> adapt settings" : "");
+            LogDiscMaker("%s succeeded: choosen Bitrate=%d (%s)%s", "AbraShrink2",
+                         static_cast<int>(choice.bitrate), choice.index == 1 ? "SR" : "",
+                         apply ? " -> adapt settings" : "");
     } catch (const CInfoException& e) {
         e.LogPlain(1);
         return e.GetResult();
@@ -150,7 +152,8 @@ int64_t DurationSizeForType(int32_t type, int64_t samples, int32_t rate) {
         return -1;
     const int64_t seconds = samples / rate;
     switch (type) {
-    case 6: case 8:
+    case 6:
+    case 8:
         return seconds * 600000;
     case 7:
         return seconds * 1500000;

@@ -11,18 +11,18 @@ struct TShrinkInput {
     double seconds;                 // the whole time of the disc
     double smartSeconds;            // of it smart-rendered
     uint64_t smartBytes;
-    uint32_t audio;                 // current audio bitrate
-    uint32_t second;                // the encoder's second video value
-    uint32_t minimum, maximum;      // the video bitrate range
-    uint32_t limit;                 // the lowest video bitrate allowed
-    int credit;                     // percent added to the loss of re-encoding
+    uint32_t audio;            // current audio bitrate
+    uint32_t second;           // the encoder's second video value
+    uint32_t minimum, maximum; // the video bitrate range
+    uint32_t limit;            // the lowest video bitrate allowed
+    int credit;                // percent added to the loss of re-encoding
 };
 
 struct TShrinkChoice {
-    HRESULT result = 1;  // 0 chosen, 1 nothing to do or no choice, E_FAIL
-    int index = -1;      // 0 re-encode everything, 1 smart rendering
+    HRESULT result = 1; // 0 chosen, 1 nothing to do or no choice, E_FAIL
+    int index = -1;     // 0 re-encode everything, 1 smart rendering
     uint32_t bitrate = 0;
-    UINT message = 0;    // 5112 nothing needed, 5113 impossible
+    UINT message = 0; // 5112 nothing needed, 5113 impossible
 };
 
 TShrinkChoice ChooseShrinkBitrate(const TShrinkInput& in);

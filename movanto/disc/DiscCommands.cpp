@@ -31,10 +31,11 @@ int32_t CountUse(const TUsageReport* r) {
         return 3;
     switch (r->kind) {
     case 0: {
-        const std::string recorder = Bounded(r->name, sizeof r->name) + " Version: " + Bounded(r->version, sizeof r->version);
+        const std::string recorder =
+            Bounded(r->name, sizeof r->name) + " Version: " + Bounded(r->version, sizeof r->version);
         Count("DISCWRIGHT_RECORDER_NAMES", recorder.c_str());
-        static const char* const types[] = {"CDR", "CDRW", "DVDR", "DVDRW", "DVDROW", "DVDPLUSR", "DVDPLUSRW", nullptr,
-                                            "DVDPLUSRDL"};
+        static const char* const types[] = {"CDR",      "CDRW",      "DVDR",  "DVDRW",     "DVDROW",
+                                            "DVDPLUSR", "DVDPLUSRW", nullptr, "DVDPLUSRDL"};
         for (int bit = 0; bit < 9; ++bit)
             if (types[bit] && (r->capabilities & (1u << bit)))
                 Count("DISCWRIGHT_RECORDER_TYPES", types[bit]);
@@ -50,8 +51,9 @@ int32_t CountUse(const TUsageReport* r) {
             if (r->action.movieAdded)
                 Count("DISCWRIGHT_KAV_ACTION", "MovieAdded");
         }
-        static const char* const kinds[] = {"UNKNOWN", "VCD", "SVCD", "MINIDVD", "DVD", "AUDIODVD", "WMVHD",
-                                            nullptr, "BluRay", "WMVHD_SHOW", "WMVHD_WEBDVD"};
+        static const char* const kinds[] = {"UNKNOWN", "VCD",        "SVCD",        "MINIDVD",
+                                            "DVD",     "AUDIODVD",   "WMVHD",       nullptr,
+                                            "BluRay",  "WMVHD_SHOW", "WMVHD_WEBDVD"};
         // The surround variant of the WMV HD disc needs the encoder's format, which the module
         // does not report here: the plain entry is counted.
         if (r->action.discKind <= 10 && kinds[r->action.discKind])
@@ -101,7 +103,8 @@ int32_t CBCallFuncNr(int32_t function, void* argument) {
         case DISC_FN_NOTHING:
             return 0;
         default:
-            LogDiscMaker("%s CBCallFuncNr(0x%.8x) failed! ID not supported!", "", static_cast<unsigned>(function));
+            LogDiscMaker("%s CBCallFuncNr(0x%.8x) failed! ID not supported!", "",
+                         static_cast<unsigned>(function));
             return 2;
         }
     } catch (const CInfoException& e) {

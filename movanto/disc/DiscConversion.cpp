@@ -99,7 +99,8 @@ STDMETHODIMP CDiscBurnerUI::SetProgress(int32_t value) {
         m_position = m_end;
     if (m_end - m_start <= 0)
         return S_OK;
-    int32_t percent = static_cast<int32_t>(static_cast<int64_t>(m_position - m_start) * 100 / (m_end - m_start));
+    int32_t percent =
+        static_cast<int32_t>(static_cast<int64_t>(m_position - m_start) * 100 / (m_end - m_start));
     if ((m_low > 0 || m_high < 100) && m_low != m_high)
         percent = m_low + (m_high - m_low) * percent / 100;
     const int32_t answer = m_progress(percent, m_user);
@@ -228,8 +229,9 @@ int32_t CBConvertMovie(void* arrangement, int32_t contentKind, TConvertInfo* inf
     return result;
 }
 
-int32_t CBConvertVideofile(const char* destination, int32_t contentKind, TConvertInfo* info, TContentFormat* format,
-                           PFN_DiscProgress progress, void* user, PFN_DiscStatus status) {
+int32_t CBConvertVideofile(const char* destination, int32_t contentKind, TConvertInfo* info,
+                           TContentFormat* format, PFN_DiscProgress progress, void* user,
+                           PFN_DiscStatus status) {
     (void)destination;
     (void)contentKind;
     (void)format;
@@ -244,6 +246,7 @@ int32_t CBConvertVideofile(const char* destination, int32_t contentKind, TConver
     }
     HRESULT hr = GetDiscEncoderModule() ? E_NOTIMPL : E_FAIL;
     LogDiscMaker("%s%s failed (%s)", "", "CDiscMaker::CBConvertVideofile",
-                 GetDiscEncoderModule() ? "a video file as a temporary movie is not available" : "no disc encoder module");
+                 GetDiscEncoderModule() ? "a video file as a temporary movie is not available"
+                                        : "no disc encoder module");
     return MapResultForComponent(hr);
 }

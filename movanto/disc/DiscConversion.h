@@ -70,8 +70,9 @@ private:
 // The callbacks.
 int32_t CBConvertMovie(void* arrangement, int32_t contentKind, TConvertInfo* info, TContentFormat* format,
                        PFN_DiscProgress progress, void* user, PFN_DiscStatus status);
-int32_t CBConvertVideofile(const char* destination, int32_t contentKind, TConvertInfo* info, TContentFormat* format,
-                           PFN_DiscProgress progress, void* user, PFN_DiscStatus status);
+int32_t CBConvertVideofile(const char* destination, int32_t contentKind, TConvertInfo* info,
+                           TContentFormat* format, PFN_DiscProgress progress, void* user,
+                           PFN_DiscStatus status);
 // One conversion or estimate; the component's code.
 int32_t RunMovieConversion(void* arrangement, int32_t contentKind, TConvertInfo* info, TContentFormat* format,
                            const TProgressParms* parms);

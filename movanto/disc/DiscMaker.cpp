@@ -75,8 +75,7 @@ int32_t CBReturnZero() {
     return 0;
 }
 
-template <typename F>
-DiscCallback Slot(F f) {
+template <typename F> DiscCallback Slot(F f) {
     return reinterpret_cast<DiscCallback>(f);
 }
 
@@ -94,7 +93,8 @@ void FillInitTexts(TInitTexts* t, ProjektInfo* arrangement) {
         std::snprintf(t->title, sizeof t->title, "%s", SampleBase->sb_ProgName);
     ResolveUserDirectoriesPathInto("", t->userFolder, sizeof t->userFolder, RESOLVE_FOLDER);
     GetConfiguredDirectory(CONFIGURED_DIR_TEMP, arrangement, t->tempFolder, sizeof t->tempFolder, 0);
-    if (SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_MYVIDEO, nullptr, 0, t->videoFolder)) && t->videoFolder[0]) {
+    if (SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_MYVIDEO, nullptr, 0, t->videoFolder)) &&
+        t->videoFolder[0]) {
         t->haveVideoFolder = true;
     } else {
         char documents[MAX_PATH] = {};
@@ -253,7 +253,8 @@ int LoadDiscMakerComponent(ProjektInfo* arrangement) {
     if (SampleBase && SampleBase->sb_DefaultProjectName[0])
         SetDiscProjectFileName(SampleBase->sb_DefaultProjectName);
     char projectFolder[MAX_PATH] = {};
-    if (SUCCEEDED(GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, arrangement, projectFolder, sizeof projectFolder, 4)))
+    if (SUCCEEDED(GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, arrangement, projectFolder,
+                                         sizeof projectFolder, 4)))
         SetDiscProjectFolder(projectFolder);
 
     TInitTexts texts;
@@ -286,9 +287,10 @@ int LoadDiscMakerComponent(ProjektInfo* arrangement) {
         return 0;
     }
     bool refused = false;
-    if (auto version = DiscMakerExport<PFN_GetDllVersionNr>("GetDllVersionNr"); version &&
-                                                                                 version() < DISCWRIGHT_MIN_VERSION) {
-        ::MessageBoxA(GetMainFrameHwnd(), "Wrong version of DiscWright.dll", LoadResStringDefault(0, ""), MB_OK);
+    if (auto version = DiscMakerExport<PFN_GetDllVersionNr>("GetDllVersionNr");
+        version && version() < DISCWRIGHT_MIN_VERSION) {
+        ::MessageBoxA(GetMainFrameHwnd(), "Wrong version of DiscWright.dll", LoadResStringDefault(0, ""),
+                      MB_OK);
         refused = true;
     }
     HandTempFolderToComponent(arrangement);
@@ -481,8 +483,9 @@ void RegisterDiscHostServices() {
     SetMainFrameCommandHandler(ID_MAINFRAME_ADVANCED, &AdvancedModeCommand);
     ConnectDiscToNewProjects(true);
     ConnectDiscToCleaner(true);
-    static const TDiscTypeServices types{[](UINT id) { return SelectDiscTypeById(id); },
-                                         [](UINT* id, bool useCurrent) { return GetDiscTypeId(id, useCurrent); }};
+    static const TDiscTypeServices types{
+        [](UINT id) { return SelectDiscTypeById(id); },
+        [](UINT* id, bool useCurrent) { return GetDiscTypeId(id, useCurrent); }};
     SetDiscTypeServices(&types);
 }
 

@@ -39,8 +39,7 @@ HWND GetDiscEditTabWindow();
 
 // Looks an export of the bound component up; null without the component or the export.
 void* FindDiscMakerExport(const char* name);
-template <typename F>
-F DiscMakerExport(const char* name) {
+template <typename F> F DiscMakerExport(const char* name) {
     return reinterpret_cast<F>(FindDiscMakerExport(name));
 }
 

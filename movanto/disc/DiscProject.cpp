@@ -22,8 +22,7 @@ namespace {
 bool g_reAddRequested = false;
 constexpr uint32_t kChangedForComponent = 0x80000000u;
 
-template <typename F>
-void ForEachShownArrangement(F f) {
+template <typename F> void ForEachShownArrangement(F f) {
     if (!SampleBase)
         return;
     for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p;
@@ -134,7 +133,8 @@ bool AddArrangementToDisc(ProjektInfo* arrangement) {
 namespace {
 
 bool CopyIfBound(const char* text, char* buffer, int32_t size) {
-    if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(GetDiscProjectInfo()) || !buffer || size <= 0 || !HasDiscProject())
+    if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(GetDiscProjectInfo()) || !buffer || size <= 0 ||
+        !HasDiscProject())
         return false;
     std::snprintf(buffer, static_cast<size_t>(size), "%s", text);
     return true;
@@ -144,19 +144,24 @@ bool CopyIfBound(const char* text, char* buffer, int32_t size) {
 
 void ConnectDiscToNewProjects(bool connect) {
     TNewProjectServices services = NewProjectServices();
-    services.discProjectFileName = connect ? +[](char* buffer, int32_t size) {
-        return CopyIfBound(GetDiscProjectFileName(), buffer, size);
-    } : nullptr;
-    services.discProjectFolder = connect ? +[](char* buffer, int32_t size) {
-        return CopyIfBound(GetDiscProjectFolder(), buffer, size);
-    } : nullptr;
-    services.setDiscProjectFileName = connect ? +[](const char* name) { SetDiscProjectFileName(name); } : nullptr;
+    services.discProjectFileName =
+        connect
+            ? +[](char* buffer, int32_t size) { return CopyIfBound(GetDiscProjectFileName(), buffer, size); }
+            : nullptr;
+    services.discProjectFolder =
+        connect
+            ? +[](char* buffer, int32_t size) { return CopyIfBound(GetDiscProjectFolder(), buffer, size); }
+            : nullptr;
+    services.setDiscProjectFileName =
+        connect ? +[](const char* name) { SetDiscProjectFileName(name); } : nullptr;
     services.addToDiscProject = connect ? +[](ProjektInfo* a) {
         if (AddArrangementToDisc(a))
             SetVIPHasDiscProject(a, 1);
     } : nullptr;
-    services.setHasDiscProject = connect ? +[](ProjektInfo* a, int flag) { SetVIPHasDiscProject(a, flag); } : nullptr;
-    services.hasDiscProject = connect ? +[](const ProjektInfo* a) { return VIPHasDiscProject(a) != 0; } : nullptr;
+    services.setHasDiscProject =
+        connect ? +[](ProjektInfo* a, int flag) { SetVIPHasDiscProject(a, flag); } : nullptr;
+    services.hasDiscProject =
+        connect ? +[](const ProjektInfo* a) { return VIPHasDiscProject(a) != 0; } : nullptr;
     SetNewProjectServices(&services);
 }
 
@@ -202,7 +207,8 @@ int AskSaveDiscProject(DiscProjectInfo* disc, const char* path) {
     if (!IsDiscProjectInfo(disc) || disc->dpi_ChangeCounter == 0)
         return 1;
     char text[1024];
-    std::snprintf(text, sizeof text, LoadResStringDefault(2705, "Save the changes of %s?"), GetDiscProjectFileName());
+    std::snprintf(text, sizeof text, LoadResStringDefault(2705, "Save the changes of %s?"),
+                  GetDiscProjectFileName());
     switch (AskThreeWay(text, 1543, 1583, 1533, 48)) {
     case 1:
         return path && *path && SaveVIPWithDiscProject(disc, path, 0) ? 1 : 0;

@@ -14,7 +14,7 @@
 
 // True for a record the binding marked as the disc project.
 bool IsDiscProjectInfo(const DiscProjectInfo* disc);
-uint32_t GetDiscProjectHandle(const DiscProjectInfo* disc); // 0 for an invalid record
+uint32_t GetDiscProjectHandle(const DiscProjectInfo* disc);       // 0 for an invalid record
 int SetDiscProjectHandle(DiscProjectInfo* disc, uint32_t handle); // 0 for an invalid record
 // The host fields of a disc record: the option word and the TV area of the last shown arrangement.
 void FillDiscHostRecord(DiscHostRecord* record);

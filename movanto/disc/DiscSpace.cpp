@@ -50,8 +50,9 @@ HRESULT GetDiscMetrics(TDiscMetrics* metrics, bool querySize) {
         if (!query || !handle || query(handle, metrics) != 0)
             throw CInfoException(E_FAIL, "QueryDiscMetrics");
         if (querySize && !metrics->isDiscSizeValid) {
-            LogDiscMaker("%s: QueryDiscMetrics: ((true == QuerySize) && (false == DiscMetrics.isDiscSizeValid))!",
-                         "GetDiscMetrics");
+            LogDiscMaker(
+                "%s: QueryDiscMetrics: ((true == QuerySize) && (false == DiscMetrics.isDiscSizeValid))!",
+                "GetDiscMetrics");
             metrics->capacity = 0;
         }
         return S_OK;
@@ -63,11 +64,17 @@ HRESULT GetDiscMetrics(TDiscMetrics* metrics, bool querySize) {
 
 uint64_t CheckedDiscCapacity(int32_t type, uint64_t c) {
     switch (type) {
-    case 0: case 10:
+    case 0:
+    case 10:
         return IsDvdSize(c) ? c : DISC_DVD_DEFAULT_CAPACITY;
-    case 1: case 2: case 3:
+    case 1:
+    case 2:
+    case 3:
         return IsCdSize(c) ? c : DISC_CD_DEFAULT_CAPACITY;
-    case 8: case 9: case 13: case 14:
+    case 8:
+    case 9:
+    case 13:
+    case 14:
         return IsDvdSize(c) || IsCdSize(c) ? c : DISC_DVD_DEFAULT_CAPACITY;
     case 12:
         throw CInfoException(E_FAIL, "no disc size for Blu-ray!");
@@ -150,7 +157,8 @@ HRESULT AdaptBitrateToDisc(uint32_t* bitrate) {
         IWOXVideoExport* module = GetDiscEncoderModule();
         if (!module)
             throw CInfoException(E_FAIL, "no disc encoder module");
-        if (FAILED(module->QueryInterface(IID_IWOXBitrateInfoAndControl, reinterpret_cast<void**>(&control))) ||
+        if (FAILED(
+                module->QueryInterface(IID_IWOXBitrateInfoAndControl, reinterpret_cast<void**>(&control))) ||
             !control)
             throw CInfoException(E_NOINTERFACE, "no bitrate control");
         TBitrateFit fit{};

@@ -18,11 +18,21 @@
 namespace {
 
 const TDiscTypeRow kTypes[] = {
-    {0, 2884, 27, DISC_MODULE_MCMPEG}, {1, 2886, 28, DISC_MODULE_MCMPEG},  {2, 2885, 29, DISC_MODULE_MCMPEG},
-    {3, 2887, 31, DISC_MODULE_MCMPEG}, {4, 5225, 0, 0},                     {5, 5226, 0, 0},
-    {6, 5227, 0, 0},                   {7, 5228, 0, 0},                     {8, 5842, 53, DISC_MODULE_WOXEXP},
-    {9, 6117, 53, DISC_MODULE_WOXEXP}, {10, 6942, -1, 0},                   {11, 2884, -1, 0},
-    {12, 7467, 73, DISC_MODULE_MCMPEG}, {13, 5842, 93, DISC_MODULE_WOXEXP}, {14, 5842, 92, DISC_MODULE_MPEG4},
+    {0, 2884, 27, DISC_MODULE_MCMPEG},
+    {1, 2886, 28, DISC_MODULE_MCMPEG},
+    {2, 2885, 29, DISC_MODULE_MCMPEG},
+    {3, 2887, 31, DISC_MODULE_MCMPEG},
+    {4, 5225, 0, 0},
+    {5, 5226, 0, 0},
+    {6, 5227, 0, 0},
+    {7, 5228, 0, 0},
+    {8, 5842, 53, DISC_MODULE_WOXEXP},
+    {9, 6117, 53, DISC_MODULE_WOXEXP},
+    {10, 6942, -1, 0},
+    {11, 2884, -1, 0},
+    {12, 7467, 73, DISC_MODULE_MCMPEG},
+    {13, 5842, 93, DISC_MODULE_WOXEXP},
+    {14, 5842, 92, DISC_MODULE_MPEG4},
 };
 
 struct TDiscTypeState {
@@ -176,12 +186,26 @@ bool SelectDiscTypeById(UINT typeId) {
 HRESULT SetDiscTypeForContent(int32_t kind, int tellComponent, int loadSettings) {
     int32_t type;
     switch (kind) {
-    case 0: case 1: case 2: case 3: type = kind; break;
-    case 4: type = g_state.componentType == 9 ? 9 : 8; break;
-    case 6: type = 12; break;
-    case 7: type = 13; break;
-    case 8: type = 14; break;
-    default: return E_FAIL;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+        type = kind;
+        break;
+    case 4:
+        type = g_state.componentType == 9 ? 9 : 8;
+        break;
+    case 6:
+        type = 12;
+        break;
+    case 7:
+        type = 13;
+        break;
+    case 8:
+        type = 14;
+        break;
+    default:
+        return E_FAIL;
     }
     return ApplyDiscType(type, tellComponent, loadSettings);
 }
@@ -274,12 +298,20 @@ int32_t LoadLastDiscType() {
     if (key.empty() || RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
         return 0;
     DWORD type = 0, value = 0, size = sizeof value;
-    const LONG r = RegQueryValueExA(h, "LastSetting", nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size);
+    const LONG r =
+        RegQueryValueExA(h, "LastSetting", nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size);
     RegCloseKey(h);
     if (r != ERROR_SUCCESS || type != REG_DWORD)
         return 0;
     switch (value) {
-    case 0: case 1: case 2: case 3: case 8: case 12: case 13: case 14:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 8:
+    case 12:
+    case 13:
+    case 14:
         return static_cast<int32_t>(value);
     default:
         LogDiscMaker("%s (DiskType %d isn't supposed to be persisent!)", "loading encoder type failed",

@@ -16,8 +16,8 @@
 
 struct TDiscTypeRow {
     int32_t type;
-    UINT typeId;         // string id of its name, 0 none
-    int32_t preset;      // encoder preset code, -1 not supported by ApplyDiscType
+    UINT typeId;          // string id of its name, 0 none
+    int32_t preset;       // encoder preset code, -1 not supported by ApplyDiscType
     uint32_t moduleClass; // 0 none
 };
 

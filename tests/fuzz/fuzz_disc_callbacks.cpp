@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t result = 0;
     switch (slot) {
     case 9: {
-        result = reinterpret_cast<DiscCbChapterStepMode>(callback)(reinterpret_cast<const int32_t*>(record.data()));
+        result = reinterpret_cast<DiscCbChapterStepMode>(callback)(
+            reinterpret_cast<const int32_t*>(record.data()));
         const int32_t mode = GetChapterStepMode();
         if (mode < 0 || mode > 2)
             std::abort();
@@ -48,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto* info = reinterpret_cast<TConvertInfo*>(convert.data());
         info->fileName = nullptr;
         info->secondName = nullptr;
-        result = slot == 2 ? reinterpret_cast<DiscCbConvertMovie>(callback)(nullptr, word, info, nullptr, nullptr,
-                                                                           nullptr, nullptr)
-                           : reinterpret_cast<DiscCbConvertVideofile>(callback)("out.mpg", word, info, nullptr,
-                                                                               nullptr, nullptr, nullptr);
+        result = slot == 2 ? reinterpret_cast<DiscCbConvertMovie>(callback)(nullptr, word, info, nullptr,
+                                                                            nullptr, nullptr, nullptr)
+                           : reinterpret_cast<DiscCbConvertVideofile>(callback)(
+                                 "out.mpg", word, info, nullptr, nullptr, nullptr, nullptr);
         if (result != 0 && result != 1 && result != 4 && result != 10)
             std::abort();
         for (size_t i = sizeof(TConvertInfo); i < convert.size(); ++i)

@@ -15,7 +15,8 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer]\n");
+    std::fprintf(stderr,
+                 "usage: movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer]\n");
     return 2;
 }
 
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
     }
     if (movies.empty() || out.empty() || type < 0 || type > 14)
         return Usage();
-    if (!FindDiscTypeRow(static_cast<int32_t>(type)) || FindDiscTypeRow(static_cast<int32_t>(type))->preset < 0) {
+    if (!FindDiscTypeRow(static_cast<int32_t>(type)) ||
+        FindDiscTypeRow(static_cast<int32_t>(type))->preset < 0) {
         std::fprintf(stderr, "movanto-disc: disc type %ld is not supported\n", type);
         return 2;
     }
@@ -78,7 +80,8 @@ int main(int argc, char** argv) {
     }
     // The host's type switch needs the disc encoder module; without it the component is told here.
     if (!SelectDiscType(static_cast<int32_t>(type)))
-        std::fprintf(stderr, "movanto-disc: no disc encoder module for type %ld, the component converts\n", type);
+        std::fprintf(stderr, "movanto-disc: no disc encoder module for type %ld, the component converts\n",
+                     type);
     setType(disc, static_cast<int32_t>(type));
     for (const std::string& m : movies)
         if (addFile(disc, m.c_str()) != 0) {

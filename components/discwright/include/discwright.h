@@ -37,17 +37,17 @@ static_assert(sizeof(DiscMakerCallbackTable) == 8 + 73 * 8);
 
 // The init block of InitDMDLL; the component copies what it keeps during the call.
 struct TDiscMakerInit {
-    uint32_t cbSize;                          // sizeof(TDiscMakerInit)
-    const DiscMakerCallbackTable* callbacks;  // 8
-    const char* programTitle;                 // 16, null when empty
-    const char* productText;                  // 24
-    uint32_t reserved;                        // 32, 0
-    uint32_t hostFlags;                       // 36, DISCWRIGHT_HOST_FLAGS
-    uint32_t hostId;                          // 40, DISCWRIGHT_HOST_ID
-    const char* userFolder;                   // 48
-    const char* tempFolder;                   // 56
-    const char* videoFolder;                  // 64, null when unknown
-    uint64_t options;                         // 72, bits 0 and 1
+    uint32_t cbSize;                         // sizeof(TDiscMakerInit)
+    const DiscMakerCallbackTable* callbacks; // 8
+    const char* programTitle;                // 16, null when empty
+    const char* productText;                 // 24
+    uint32_t reserved;                       // 32, 0
+    uint32_t hostFlags;                      // 36, DISCWRIGHT_HOST_FLAGS
+    uint32_t hostId;                         // 40, DISCWRIGHT_HOST_ID
+    const char* userFolder;                  // 48
+    const char* tempFolder;                  // 56
+    const char* videoFolder;                 // 64, null when unknown
+    uint64_t options;                        // 72, bits 0 and 1
 };
 static_assert(offsetof(TDiscMakerInit, callbacks) == 8);
 static_assert(offsetof(TDiscMakerInit, hostFlags) == 36);
@@ -68,16 +68,16 @@ protected:
 // Properties of a disc object, exchanged with CreateVideoDisc, Get/SetVideoDiscProp and
 // DeleteVideoDisc.
 struct DiscHostRecord {
-    uint32_t cbSize;                 // sizeof(DiscHostRecord)
-    IDiscReleasable* leftObject;     // 8, released by the host after DeleteVideoDisc
-    char discName[64];               // 16
-    uint32_t videoNorm;              // 80, 0 PAL, 1 NTSC
-    uint32_t reserved84;             // 84
-    uint32_t hostOption;             // 88, 1 unless the program's option bit 3 is set
-    uint32_t tvAreaOn;               // 92
-    uint8_t tvBorders[4];            // 96, percent: left, top, right, bottom
-    uint32_t tvColour;               // 100, 0x808080 with a shown arrangement
-    uint32_t reserved104;            // 104
+    uint32_t cbSize;             // sizeof(DiscHostRecord)
+    IDiscReleasable* leftObject; // 8, released by the host after DeleteVideoDisc
+    char discName[64];           // 16
+    uint32_t videoNorm;          // 80, 0 PAL, 1 NTSC
+    uint32_t reserved84;         // 84
+    uint32_t hostOption;         // 88, 1 unless the program's option bit 3 is set
+    uint32_t tvAreaOn;           // 92
+    uint8_t tvBorders[4];        // 96, percent: left, top, right, bottom
+    uint32_t tvColour;           // 100, 0x808080 with a shown arrangement
+    uint32_t reserved104;        // 104
 };
 static_assert(offsetof(DiscHostRecord, leftObject) == 8);
 static_assert(offsetof(DiscHostRecord, discName) == 16);
@@ -100,14 +100,14 @@ static_assert(sizeof(TWindowMoveInfo) == 20);
 
 // QueryDiscMetrics: type and sizes of a disc. The same bytes on every platform.
 struct TDiscMetrics {
-    uint32_t cbSize;       // 40
-    uint32_t discType;     // 4
-    uint64_t usedSize;     // 8, bytes the disc will hold
+    uint32_t cbSize;         // 40
+    uint32_t discType;       // 4
+    uint64_t usedSize;       // 8, bytes the disc will hold
     uint8_t isDiscSizeValid; // 16
     uint8_t pad[7];
-    uint64_t capacity;     // 24
-    uint32_t typeOnly;     // 32, 1 when the sizes are not needed
-    uint32_t reserved;     // 36
+    uint64_t capacity; // 24
+    uint32_t typeOnly; // 32, 1 when the sizes are not needed
+    uint32_t reserved; // 36
 };
 static_assert(offsetof(TDiscMetrics, usedSize) == 8);
 static_assert(offsetof(TDiscMetrics, isDiscSizeValid) == 16);
@@ -118,16 +118,16 @@ static_assert(sizeof(TDiscMetrics) == 40);
 // The stream format the host's encoder delivers for a conversion. The same bytes on every
 // platform.
 struct TContentFormat {
-    uint32_t cbSize;          // 104
-    uint32_t aspect;          // 4: 1 = 4:3, 0 = 16:9
-    uint32_t frameSize;       // 8
-    uint32_t bitrateType;     // 12
-    uint32_t audioFormat;     // 16
-    uint32_t audioWord;       // 20
-    uint32_t highSampleRate;  // 24
-    uint32_t reserved28;      // 28
-    uint32_t reserved32[2];   // 32
-    uint8_t layout;           // 40: 0 classic, 1 extended
+    uint32_t cbSize;         // 104
+    uint32_t aspect;         // 4: 1 = 4:3, 0 = 16:9
+    uint32_t frameSize;      // 8
+    uint32_t bitrateType;    // 12
+    uint32_t audioFormat;    // 16
+    uint32_t audioWord;      // 20
+    uint32_t highSampleRate; // 24
+    uint32_t reserved28;     // 28
+    uint32_t reserved32[2];  // 32
+    uint8_t layout;          // 40: 0 classic, 1 extended
     uint8_t pad41[3];
     uint32_t genEncoderType;  // 44
     uint32_t flag48;          // 48
@@ -168,17 +168,17 @@ struct TEditTabInfo {
 
 // The movie conversion's record (callbacks 2 and 27).
 struct TConvertInfo {
-    uint32_t cbSize;       // sizeof(TConvertInfo)
-    uint32_t flags;        // 4: bit 0 set by the host when a conversion finished
-    const char* fileName;  // 8: destination (2) or source video file (27)
-    char* secondName;      // 16
-    uint32_t estimateOnly; // 24
-    uint32_t sizeValid;    // 28
-    int64_t size;          // 32
+    uint32_t cbSize;         // sizeof(TConvertInfo)
+    uint32_t flags;          // 4: bit 0 set by the host when a conversion finished
+    const char* fileName;    // 8: destination (2) or source video file (27)
+    char* secondName;        // 16
+    uint32_t estimateOnly;   // 24
+    uint32_t sizeValid;      // 28
+    int64_t size;            // 32
     uint32_t word40, word44; // 40, 44
     uint8_t reserved48[16];
     char destinationFiles[2048]; // 64: the produced files, each ended by a zero byte
-    int64_t splitPoint;    // 2112: -1 no layer split
+    int64_t splitPoint;          // 2112: -1 no layer split
 };
 static_assert(offsetof(TConvertInfo, estimateOnly) == 24);
 static_assert(offsetof(TConvertInfo, size) == 32);
@@ -207,19 +207,19 @@ using DiscCbConvertVideofile = int32_t (*)(const char* destination, int32_t cont
 
 // CBCallFuncNr 11: one use of a component feature. The same bytes on every platform.
 struct TUsageReport {
-    uint32_t kind;            // 0 to 5
+    uint32_t kind; // 0 to 5
     uint32_t reserved4;
     union {
-        char name[128];       // 8, kind 0: recorder name; kind 2: template file path
+        char name[128]; // 8, kind 0: recorder name; kind 2: template file path
         struct {
-            uint32_t discKind;    // 8, kind 1
-            uint32_t doubleLayer; // 12, kind 5
-            uint32_t flagsValid;  // 16, kind 1
+            uint32_t discKind;                                        // 8, kind 1
+            uint32_t doubleLayer;                                     // 12, kind 5
+            uint32_t flagsValid;                                      // 16, kind 1
             uint32_t mainMenuChanged, chapterMenuChanged, movieAdded; // 20, 24, 28
         } action;
     };
-    char version[64];         // 136, kind 0
-    uint32_t capabilities;    // 200, kind 0
+    char version[64];      // 136, kind 0
+    uint32_t capabilities; // 200, kind 0
 };
 static_assert(offsetof(TUsageReport, name) == 8);
 static_assert(offsetof(TUsageReport, version) == 136);
@@ -235,7 +235,7 @@ static_assert(sizeof(TUsageReport) == 204);
 #define DISC_FN_NOTHING 32
 
 // The host callbacks the component calls, by slot.
-using DiscCbChapterStepMode = int32_t (*)(const int32_t* record); // 9: {cbSize, kind, value}
+using DiscCbChapterStepMode = int32_t (*)(const int32_t* record);  // 9: {cbSize, kind, value}
 using DiscCbFormatError = const char* (*)(int32_t error);          // 15
 using DiscCbCallFuncNr = int32_t (*)(int32_t function, void* arg); // 16
 using DiscCbConstant = int32_t (*)();                              // 20, 33

@@ -82,7 +82,7 @@ TEST(DiscBitrateFit, TheBitrateIsChosenByTheLossAgainstTheReference) {
 }
 
 TEST(DiscBitrateFit, SizesAndDurations) {
-    EXPECT_EQ(ScaledSizeEstimate(1000, 10, 1.0), 10800u);  // 1.0 is not a factor: 1.08
+    EXPECT_EQ(ScaledSizeEstimate(1000, 10, 1.0), 10800u); // 1.0 is not a factor: 1.08
     EXPECT_EQ(ScaledSizeEstimate(1000, 10, 2.16), 21600u);
     EXPECT_EQ(ScaledSizeEstimate(1000, 10, 2.17), 10800u);
     EXPECT_EQ(ScaledSizeEstimate(1000, 0, 1.5), 0u);

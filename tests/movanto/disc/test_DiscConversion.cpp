@@ -44,8 +44,8 @@ TEST(DiscConversion, ProgressReachesTheComponentAndItsAnswerStopsTheExport) {
     ui.Attach(&parms);
     ui.OpenProgress("", nullptr, 0); // 0 to 1000
     ui.SetProgress(250);
-    ui.SetProgress(-250);  // a step
-    ui.SetProgress(5000);  // beyond the end: the end
+    ui.SetProgress(-250); // a step
+    ui.SetProgress(5000); // beyond the end: the end
     EXPECT_EQ(answers.percents, (std::vector<int32_t>{25, 50, 100}));
     EXPECT_EQ(ui.CheckContinue(), S_OK);
 
@@ -61,7 +61,10 @@ TEST(DiscConversion, ProgressReachesTheComponentAndItsAnswerStopsTheExport) {
     struct Case {
         int32_t answer;
         HRESULT abort;
-    } cases[] = {{1, static_cast<HRESULT>(0x80040006L)}, {3, static_cast<HRESULT>(0x80040007L)}, {2, E_FAIL}, {0, S_OK}};
+    } cases[] = {{1, static_cast<HRESULT>(0x80040006L)},
+                 {3, static_cast<HRESULT>(0x80040007L)},
+                 {2, E_FAIL},
+                 {0, S_OK}};
     for (const Case& c : cases) {
         ui.OpenProgress("", nullptr, 0);
         answers.answer = c.answer;

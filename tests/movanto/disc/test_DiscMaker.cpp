@@ -47,14 +47,9 @@ protected:
         ResetDiscProjectInfo();
         ResetDiscTypes();
     }
-    void PlaceComponent() {
-        std::filesystem::create_symlink(DISCWRIGHT_PATH, folder.file("discwright.dll"));
-    }
+    void PlaceComponent() { std::filesystem::create_symlink(DISCWRIGHT_PATH, folder.file("discwright.dll")); }
     std::string Calls() const { return ReadFileText(folder.file("calls.log")); }
-    template <typename F>
-    F Probe(const char* name) {
-        return DiscMakerExport<F>(name);
-    }
+    template <typename F> F Probe(const char* name) { return DiscMakerExport<F>(name); }
 
     ScopedTempDir folder;
     std::vector<std::string> questions;
@@ -237,11 +232,11 @@ TEST(DiscMakerInTheProgram, StartUpBindsTheComponentAndExitReleasesIt) {
     for (const char* sub : {"home", "config", "data", "cache", "shared"})
         std::filesystem::create_directories(dir.file(sub));
     const std::string log = dir.file("calls.log");
-    const std::string command = "env -u MOVANTO_COMPONENT_DIR HOME=" + dir.file("home") +
-                                " XDG_CONFIG_HOME=" + dir.file("config") + " XDG_DATA_HOME=" + dir.file("data") +
-                                " XDG_CACHE_HOME=" + dir.file("cache") + " MOVANTO_SHARED_DIR=" +
-                                dir.file("shared") + " MOVANTO_HEADLESS=1 MOVANTO_DISCWRIGHT_LOG=" + log + " " +
-                                MOVANTO_PROGRAM + " -nocheck";
+    const std::string command =
+        "env -u MOVANTO_COMPONENT_DIR HOME=" + dir.file("home") + " XDG_CONFIG_HOME=" + dir.file("config") +
+        " XDG_DATA_HOME=" + dir.file("data") + " XDG_CACHE_HOME=" + dir.file("cache") +
+        " MOVANTO_SHARED_DIR=" + dir.file("shared") + " MOVANTO_HEADLESS=1 MOVANTO_DISCWRIGHT_LOG=" + log +
+        " " + MOVANTO_PROGRAM + " -nocheck";
     std::string out;
     EXPECT_EQ(testsupport::RunCommand(command, &out), 0) << out;
     const std::string calls = ReadFileText(log);

@@ -37,7 +37,8 @@ public:
     STDMETHODIMP PrepareSettings(void*, uint32_t, int32_t, uint32_t, SettingsBlob*) override { return S_OK; }
     STDMETHODIMP SetAudioFormat(const WAVEFORMATEX*, uint32_t) override { return S_OK; }
     STDMETHODIMP GetExportInfo(ExporterStreamInfo*, SettingsBlob*) override { return E_NOTIMPL; }
-    STDMETHODIMP InitWriter(const char*, BITMAPINFOHEADER*, uint64_t, const WAVEFORMATEX*, uint32_t) override {
+    STDMETHODIMP InitWriter(const char*, BITMAPINFOHEADER*, uint64_t, const WAVEFORMATEX*,
+                            uint32_t) override {
         return E_NOTIMPL;
     }
     STDMETHODIMP Finish() override { return S_OK; }
@@ -112,8 +113,9 @@ TEST_F(DiscTypes, EachTypeGetsItsPresetModuleAndName) {
         uint32_t moduleClass;
         UINT id;
     } cases[] = {
-        {0, 27, DISC_MODULE_MCMPEG, 2884}, {1, 28, DISC_MODULE_MCMPEG, 2886}, {2, 29, DISC_MODULE_MCMPEG, 2885},
-        {3, 31, DISC_MODULE_MCMPEG, 2887}, {8, 53, DISC_MODULE_WOXEXP, 5842}, {9, 53, DISC_MODULE_WOXEXP, 6117},
+        {0, 27, DISC_MODULE_MCMPEG, 2884},  {1, 28, DISC_MODULE_MCMPEG, 2886},
+        {2, 29, DISC_MODULE_MCMPEG, 2885},  {3, 31, DISC_MODULE_MCMPEG, 2887},
+        {8, 53, DISC_MODULE_WOXEXP, 5842},  {9, 53, DISC_MODULE_WOXEXP, 6117},
         {12, 73, DISC_MODULE_MCMPEG, 7467}, {13, 93, DISC_MODULE_WOXEXP, 5842},
         {14, 92, DISC_MODULE_MPEG4, 5842},
     };
@@ -209,11 +211,16 @@ TEST(DiscSpace, TheCapacityIsCheckedByType) {
         int32_t type;
         uint64_t reported, counted;
     } cases[] = {
-        {0, 1000000000ull, DISC_DVD_DEFAULT_CAPACITY}, {0, 8500000000ull, 8500000000ull},
-        {0, 0, DISC_DVD_DEFAULT_CAPACITY},             {10, 9500000001ull, DISC_DVD_DEFAULT_CAPACITY},
-        {1, 0, DISC_CD_DEFAULT_CAPACITY},              {2, 734003200ull, 734003200ull},
-        {3, 4700000000ull, DISC_CD_DEFAULT_CAPACITY},  {8, 734003200ull, 734003200ull},
-        {13, 50000ull, DISC_DVD_DEFAULT_CAPACITY},     {14, 8500000000ull, 8500000000ull},
+        {0, 1000000000ull, DISC_DVD_DEFAULT_CAPACITY},
+        {0, 8500000000ull, 8500000000ull},
+        {0, 0, DISC_DVD_DEFAULT_CAPACITY},
+        {10, 9500000001ull, DISC_DVD_DEFAULT_CAPACITY},
+        {1, 0, DISC_CD_DEFAULT_CAPACITY},
+        {2, 734003200ull, 734003200ull},
+        {3, 4700000000ull, DISC_CD_DEFAULT_CAPACITY},
+        {8, 734003200ull, 734003200ull},
+        {13, 50000ull, DISC_DVD_DEFAULT_CAPACITY},
+        {14, 8500000000ull, 8500000000ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.reported);
@@ -253,14 +260,19 @@ TEST(DiscSpace, TheBitrateIsFittedToTheDisc) {
         // One hour at 6 Mbit/s and 224 kbit/s: about 2.8 GB, fits as it is.
         {"fits", {6224000, dvd, 2000000, 3600, 224000, 6000000, 1000000, 9800000}, 1, 0},
         // Three hours at 8 Mbit/s: fitted below the maximum.
-        {"fitted", {8224000, dvd, 2000000, 10800, 224000, 8000000, 1000000, 9800000}, S_OK,
-         static_cast<uint32_t>(static_cast<int64_t>((static_cast<double>(dvd - 2000000) / 10800 / 1.08 - 28000) * 8)) +
+        {"fitted",
+         {8224000, dvd, 2000000, 10800, 224000, 8000000, 1000000, 9800000},
+         S_OK,
+         static_cast<uint32_t>(
+             static_cast<int64_t>((static_cast<double>(dvd - 2000000) / 10800 / 1.08 - 28000) * 8)) +
              224000},
         // Ten hours: even the minimum does not fit.
         {"below the minimum", {8224000, dvd, 2000000, 36000, 224000, 8000000, 1000000, 9800000}, E_FAIL, 0},
         // The fixed data alone is beyond the capacity: the rate is negative, never the maximum.
-        {"fixed beyond the capacity", {8224000, dvd, dvd + 500000000, 3600, 224000, 8000000, 1000000, 9800000},
-         E_FAIL, 0},
+        {"fixed beyond the capacity",
+         {8224000, dvd, dvd + 500000000, 3600, 224000, 8000000, 1000000, 9800000},
+         E_FAIL,
+         0},
         {"no time", {8224000, dvd, 0, 0, 224000, 8000000, 1000000, 9800000}, E_FAIL, 0},
         {"no capacity", {8224000, 0, 0, 3600, 224000, 8000000, 1000000, 9800000}, E_FAIL, 0},
     };
