@@ -301,3 +301,23 @@ TEST(DiscSpace, WithoutAComponentTheMetricsFail) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DiscTypeSettings, TheLastTypeIsStoredAndOnlyPersistentTypesComeBack) {
+    const std::string key = GetDiscMakerKey();
+    ASSERT_FALSE(key.empty());
+    EXPECT_EQ(key.substr(0, 9), "Software\\");
+    EXPECT_EQ(key.substr(key.size() - 10), "\\DiscMaker");
+    const std::string web = GetEncoderStateKey(14, DISC_MODULE_MPEG4);
+    EXPECT_EQ(web, key + "\\EncoderState-0e-07000000");
+    struct Case {
+        int32_t stored, loaded;
+    } cases[] = {{0, 0}, {1, 1}, {3, 3}, {8, 8}, {12, 12}, {13, 13}, {14, 14}, {5, 0}, {9, 0}, {11, 0}, {-1, 0}};
+    for (const Case& c : cases) {
+        SaveLastDiscType(c.stored);
+        EXPECT_EQ(LoadLastDiscType(), c.loaded) << c.stored;
+    }
+}
+
+} // namespace
