@@ -440,13 +440,41 @@ bool IsAuthoredType(int32_t type) {
     return ProfileOf(type, &p);
 }
 
-bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t type, double* seconds,
-                      std::string* error) {
+double MovieSeconds(const std::string& path) {
+    av_log_set_level(AV_LOG_ERROR);
+    TFormatIn in;
+    if (avformat_open_input(&in.c, path.c_str(), nullptr, nullptr) < 0 ||
+        avformat_find_stream_info(in.c, nullptr) < 0 || in.c->duration <= 0)
+        return -1;
+    return static_cast<double>(in.c->duration) / AV_TIME_BASE;
+}
+
+int64_t FittedVideoBitrate(int32_t type, uint64_t room, double seconds) {
+    TProfile profile;
+    if (!ProfileOf(type, &profile) || seconds <= 0)
+        return -1;
+    // The muxing overhead of a program stream is counted with 8 percent.
+    const double fit = (static_cast<double>(room) / seconds / 1.08 - profile.audioRate / 8.0) * 8.0;
+    return fit >= static_cast<double>(profile.videoRate) ? profile.videoRate : static_cast<int64_t>(fit);
+}
+
+int64_t DefaultAudioBitrate(int32_t type) {
+    TProfile profile;
+    return ProfileOf(type, &profile) ? profile.audioRate : -1;
+}
+
+bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t type, int64_t videoBitrate,
+                      double* seconds, std::string* error) {
     TProfile profile;
     if (!ProfileOf(type, &profile)) {
         if (error)
             *error = "disc type not authored";
         return false;
+    }
+    if (videoBitrate > 0 && videoBitrate < profile.videoRate) {
+        // Fitted to the disc: the peak follows the lower rate.
+        profile.videoRate = videoBitrate;
+        profile.maxRate = std::min<int64_t>(profile.maxRate, videoBitrate * 3 / 2);
     }
     av_log_set_level(AV_LOG_ERROR);
     CConverter converter;

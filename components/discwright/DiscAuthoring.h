@@ -11,8 +11,15 @@ namespace discwright {
 bool IsAuthoredType(int32_t type);
 // One movie file as the disc type's program stream (PAL, 25 frames per second); the length in
 // seconds of what was written.
-bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t type, double* seconds,
-                      std::string* error);
+// The length of a movie file in seconds, -1 when it cannot be read.
+double MovieSeconds(const std::string& path);
+// The video bitrate that fits movies of that length into room bytes beside the type's audio: the
+// type's own rate when they fit at it, -1 for a type not authored here.
+int64_t FittedVideoBitrate(int32_t type, uint64_t room, double seconds);
+int64_t DefaultAudioBitrate(int32_t type);
+// A video bitrate of 0 takes the type's own.
+bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t type, int64_t videoBitrate,
+                      double* seconds, std::string* error);
 // A DVD-Video folder (VIDEO_TS) with one title per program stream.
 bool AuthorDvdFolder(const std::vector<std::string>& titles, bool wide, const std::string& folder,
                      std::string* error);

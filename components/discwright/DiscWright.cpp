@@ -458,6 +458,7 @@ DW_API int32_t DwAddMovieFile(DiscHandle h, const char* path) {
 namespace {
 
 std::string g_lastError;
+int64_t g_videoBitrate = 0, g_audioBitrate = 0;
 
 int32_t AuthorFailed(const std::string& text, int32_t code) {
     g_lastError = text;
@@ -491,6 +492,24 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
     const bool dvd = disc->type == 0 || disc->type == 3;
     const std::string streams = dvd ? out + "/.titles" : out;
     std::filesystem::create_directories(streams, ec);
+    // The movies fitted to the disc: the video bitrate lowered when they do not fit at the type's.
+    double total = 0;
+    for (const std::string& m : disc->movieFiles) {
+        const double seconds = discwright::MovieSeconds(m);
+        if (seconds < 0)
+            return AuthorFailed(m + ": cannot open the movie", 1);
+        total += seconds;
+    }
+    const uint64_t capacity = CapacityOf(disc->type);
+    const int64_t video = capacity > kFixedBytes
+                              ? discwright::FittedVideoBitrate(disc->type, capacity - kFixedBytes, total)
+                              : -1;
+    if (video < 1000000)
+        return AuthorFailed("the movies do not fit on the disc even at the lowest bitrate", 1);
+    g_videoBitrate = video;
+    g_audioBitrate = discwright::DefaultAudioBitrate(disc->type);
+    Log("Video bitrate %lld audio %lld", static_cast<long long>(g_videoBitrate),
+        static_cast<long long>(g_audioBitrate));
     std::vector<std::string> titles;
     for (size_t i = 0; i < disc->movieFiles.size(); ++i) {
         char name[64];
@@ -498,7 +517,7 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
         const std::string target = streams + name;
         double seconds = 0;
         std::string error;
-        if (!discwright::ConvertMovieFile(disc->movieFiles[i], target, disc->type, &seconds, &error))
+        if (!discwright::ConvertMovieFile(disc->movieFiles[i], target, disc->type, video, &seconds, &error))
             return AuthorFailed(disc->movieFiles[i] + ": " + error, 1);
         Log("Converted %s %.2f s", target.c_str(), seconds);
         titles.push_back(target);
@@ -551,3 +570,11 @@ void AuthorFromTab() {
 }
 
 } // namespace
+
+// The bitrates of the last authoring.
+DW_API void DwLastBitrates(int64_t* video, int64_t* audio) {
+    if (video)
+        *video = g_videoBitrate;
+    if (audio)
+        *audio = g_audioBitrate;
+}

@@ -94,5 +94,11 @@ int main(int argc, char** argv) {
         return result == 2 ? 2 : 1;
     }
     std::printf("%s\n", (flags & 1) ? (out + ".iso").c_str() : out.c_str());
+    if (auto bitrates = DiscMakerExport<void (*)(int64_t*, int64_t*)>("DwLastBitrates")) {
+        int64_t video = 0, audio = 0;
+        bitrates(&video, &audio);
+        std::printf("video bitrate %lld audio bitrate %lld\n", static_cast<long long>(video),
+                    static_cast<long long>(audio));
+    }
     return 0;
 }

@@ -139,6 +139,25 @@ def main():
         r = run([TOOL, "author", movie, movie, movie, "--type", "0", "--out", three], env=env)
         check(r.returncode == 0 and len(read_ifo_titles(os.path.join(three, "VIDEO_TS"))) == 3, "three titles")
 
+        # Three six-minute movies on a Mini-DVD (700 MiB): the video bitrate is fitted so that the
+        # title set fits, and no stream exceeds the chosen video and audio bitrates.
+        long_movie = os.path.join(work, "long.mp4")
+        make_movie(long_movie, 360, size="720x576")
+        fit = os.path.join(work, "fit")
+        r = run([TOOL, "author", long_movie, long_movie, long_movie, "--type", "3", "--out", fit], env=env)
+        check(r.returncode == 0, "fitted Mini-DVD authored: " + r.stderr)
+        words = r.stdout.split()
+        video = int(words[words.index("video") + 2]) if "video" in words else 0
+        audio = int(words[words.index("audio") + 2]) if "audio" in words else 0
+        check(0 < video < 6000000 and audio == 192000, "fitted bitrates %d %d" % (video, audio))
+        vobs = [os.path.join(fit, "VIDEO_TS", f) for f in os.listdir(os.path.join(fit, "VIDEO_TS")) if f.endswith(".VOB")]
+        total = sum(os.path.getsize(v) for v in vobs)
+        check(total <= 700 * 1024 * 1024, "VOBs of %d bytes on 700 MiB" % total)
+        check(len(read_ifo_titles(os.path.join(fit, "VIDEO_TS"))) == 3, "three fitted titles")
+        for v in vobs:
+            rate = run(["ffprobe", "-v", "error", "-show_entries", "format=bit_rate", "-of", "csv=p=0", v]).stdout.strip()
+            check(rate.isdigit() and int(rate) <= video + audio, "%s: bit_rate %s above %d" % (v, rate, video + audio))
+
         # A video CD: MPEG-1 352x288 in an MPEG program stream.
         vcd = os.path.join(work, "vcd")
         r = run([TOOL, "author", movie, "--type", "1", "--out", vcd], env=env)
