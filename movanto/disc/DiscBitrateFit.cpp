@@ -131,6 +131,8 @@ HRESULT AbraShrink2(bool apply, bool showMessage, bool ignoreSetting, uint8_t* l
     } catch (const CInfoException& e) {
         e.LogPlain(1);
         return e.GetResult();
+    } catch (...) {
+        return LogDiscMakerException(E_FAIL, "the encoder module failed", "AbraShrink2");
     }
     if (showMessage && choice.message)
         ::MessageBoxA(nullptr, LoadResStringDefault(choice.message, ""), "", MB_OK);

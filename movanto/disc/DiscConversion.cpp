@@ -206,6 +206,8 @@ int32_t RunMovieConversion(void* arrangement, int32_t contentKind, TConvertInfo*
         throw CInfoException(E_NOTIMPL, "the disc encoding through the export engine is not available");
     } catch (const CInfoException& e) {
         hr = LogDiscMakerException(e.GetResult(), e.GetInfo(), "RunMovieConversion");
+    } catch (...) {
+        hr = LogDiscMakerException(E_FAIL, "the encoder module failed", "RunMovieConversion");
     }
     backup.Restore(GetDiscEncoderModule(), true);
     GetDiscBurnerUI().Detach();

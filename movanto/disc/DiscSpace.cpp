@@ -188,6 +188,8 @@ HRESULT AdaptBitrateToDisc(uint32_t* bitrate) {
     } catch (const CInfoException& e) {
         e.LogPlain(1);
         result = e.GetResult();
+    } catch (...) {
+        result = LogDiscMakerException(E_FAIL, "the encoder module failed", "AdaptBitrateToDisc");
     }
     if (control)
         control->Release();

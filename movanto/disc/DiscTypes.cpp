@@ -166,6 +166,8 @@ HRESULT ApplyDiscType(int32_t type, int tellComponent, int loadSettings) {
         return S_OK;
     } catch (const CInfoException& e) {
         return LogDiscMakerException(e.GetResult(), e.GetInfo(), "ApplyDiscType");
+    } catch (...) {
+        return LogDiscMakerException(E_FAIL, "the encoder module failed", "ApplyDiscType");
     }
 }
 

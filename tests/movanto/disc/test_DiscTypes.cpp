@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ public:
         return E_NOTIMPL;
     }
     STDMETHODIMP SetStatus(const void* block, int64_t size, uint32_t code) override {
+        if (throws)
+            throw std::runtime_error("module fault");
         if (!block && size == 0)
             presets.push_back(static_cast<int32_t>(code));
         return S_OK;
@@ -67,6 +70,7 @@ public:
     uint32_t moduleClass;
     ULONG refs = 1;
     int released = 0;
+    bool throws = false;
     std::vector<int32_t> presets;
 };
 
@@ -172,6 +176,14 @@ TEST_F(DiscTypes, AnAbsentModuleIsReportedNotPretended) {
     EXPECT_EQ(GetDiscEncoderModule(), nullptr);
     EXPECT_EQ(GetCurrentDiscPreset(), 0);
     EXPECT_EQ(CurrentId(), 2884u); // the name of the type before
+}
+
+TEST_F(DiscTypes, AModuleThatThrowsGivesAFailureNotAnException) {
+    ASSERT_EQ(ApplyDiscType(0, 0, 0), S_OK);
+    static_cast<FakeModule*>(GetDiscEncoderModule())->throws = true;
+    HRESULT hr = S_OK;
+    EXPECT_NO_THROW(hr = ApplyDiscType(1, 0, 0));
+    EXPECT_EQ(hr, E_FAIL);
 }
 
 TEST_F(DiscTypes, TypeIdsAndContentKindsMapToTypes) {
