@@ -6,6 +6,7 @@
 #include "core/AppServices.h"
 #include "core/Exceptions.h"
 #include "core/SystemInfo.h"
+#include "disc/DiscContentFormat.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscProject.h"
 #include "model/SearchServices.h"
@@ -359,8 +360,9 @@ void SendVideoNormToDisc() {
     const uint32_t handle = GetDiscProjectHandle(GetDiscProjectInfo());
     if (!setProp || !handle)
         return;
-    DiscHostRecord record = MakeDiscHostRecord();
-    record.videoNorm = GetDefaultVideoStandard() == 1 ? 1 : 0;
+    DiscHostRecord record{};
+    record.cbSize = sizeof record;
+    record.videoNorm = static_cast<uint32_t>(GetCurrentVideoNorm());
     setProp(handle, &record, DISC_PROP_NORM);
 }
 
