@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -183,7 +184,7 @@ HRESULT CExporterSettingsBackup::Restore(IUnknown* exporter, bool free) {
 // ---- The callbacks ----
 
 int32_t RunMovieConversion(void* arrangement, int32_t contentKind, TConvertInfo* info, TContentFormat*,
-                           const TProgressParms* parms) {
+                           const TProgressParms* parms, PFN_DiscData data, void*) {
     CExporterSettingsBackup backup;
     HRESULT hr = S_OK;
     try {
@@ -197,8 +198,10 @@ int32_t RunMovieConversion(void* arrangement, int32_t contentKind, TConvertInfo*
             throw CInfoException(hr, "disc type of the content");
         if (info->estimateOnly)
             throw CInfoException(E_NOTIMPL, "the size estimate of a movie is not available");
-        if (!info->fileName || !*info->fileName)
+        if (!data && (!info->fileName || !*info->fileName))
             throw CInfoException(E_INVALIDARG, "no destination file");
+        if (data)
+            throw CInfoException(E_NOTIMPL, "the encoder module takes no data sink");
         if (!parms || parms->cbSize != sizeof(TProgressParms))
             throw CInfoException(E_INVALIDARG, "wrong TProgressParms::cbSize!");
         GetDiscBurnerUI().Attach(parms);
@@ -227,6 +230,32 @@ int32_t CBConvertMovie(void* arrangement, int32_t contentKind, TConvertInfo* inf
     const TProgressParms parms{sizeof(TProgressParms), progress, status, user};
     const int32_t result = RunMovieConversion(arrangement, contentKind, info, format, &parms);
     if (result != 0)
+        LogDiscMaker("CDiscMaker::CBConvertMovie failed");
+    return result;
+}
+
+int32_t CBConvertMovieBuf(void* arrangement, int32_t contentKind, TConvertInfoBuf* buffer,
+                          TContentFormat* format, const TProgressParms* parms, PFN_DiscData data,
+                          void* user) {
+    if (!buffer) {
+        LogDiscMaker("CDiscMaker::CBConvertMovie failed (no TConvertInfoBuf)");
+        return MapResultForComponent(E_INVALIDARG);
+    }
+    if (buffer->cbSize != sizeof(TConvertInfoBuf)) {
+        LogDiscMaker("wrong TConvertInfoBuf::cbSize!");
+        return MapResultForComponent(E_FAIL);
+    }
+    auto info = std::make_unique<TConvertInfo>();
+    info->cbSize = sizeof(TConvertInfo);
+    info->word40 = buffer->word4;
+    info->word44 = buffer->word8;
+    info->estimateOnly = buffer->estimateOnly;
+    info->splitPoint = -1;
+    const int32_t result =
+        RunMovieConversion(arrangement, contentKind, info.get(), format, parms, data, user);
+    if (result == 0)
+        buffer->size = info->size;
+    else
         LogDiscMaker("CDiscMaker::CBConvertMovie failed");
     return result;
 }

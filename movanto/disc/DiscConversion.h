@@ -73,6 +73,8 @@ int32_t CBConvertMovie(void* arrangement, int32_t contentKind, TConvertInfo* inf
 int32_t CBConvertVideofile(const char* destination, int32_t contentKind, TConvertInfo* info,
                            TContentFormat* format, PFN_DiscProgress progress, void* user,
                            PFN_DiscStatus status);
-// One conversion or estimate; the component's code.
+int32_t CBConvertMovieBuf(void* arrangement, int32_t contentKind, TConvertInfoBuf* info,
+                          TContentFormat* format, const TProgressParms* parms, PFN_DiscData data, void* user);
+// One conversion or estimate (into the data function when one is given); the component's code.
 int32_t RunMovieConversion(void* arrangement, int32_t contentKind, TConvertInfo* info, TContentFormat* format,
-                           const TProgressParms* parms);
+                           const TProgressParms* parms, PFN_DiscData data = nullptr, void* user = nullptr);

@@ -242,7 +242,8 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     set(27, Slot(&CBConvertVideofile));
     set(33, Slot(&CBReturnZero));
     set(35, Slot(&CBDiscTypeChanged));
-    (void)bufferBurn; // index 48 comes with the buffered conversion
+    if (bufferBurn > 0)
+        set(48, Slot(&CBConvertMovieBuf));
 }
 
 int LoadDiscMakerComponent(ProjektInfo* arrangement) {

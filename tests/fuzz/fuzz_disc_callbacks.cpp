@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static DiscMakerCallbackTable table = [] {
         DiscMakerCallbackTable t{};
-        FillDiscMakerCallbackTable(&t, 0);
+        FillDiscMakerCallbackTable(&t, 1);
         return t;
     }();
     if (size < 5)
@@ -58,6 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = sizeof(TConvertInfo); i < convert.size(); ++i)
             if (convert[i] != 0x5A)
                 std::abort();
+        break;
+    }
+    case 48: {
+        auto* buffer = reinterpret_cast<TConvertInfoBuf*>(record.data());
+        result = reinterpret_cast<DiscCbConvertMovieBuf>(callback)(nullptr, word, buffer, nullptr, nullptr,
+                                                                   nullptr, nullptr);
+        if (result != 0 && result != 1 && result != 4 && result != 10)
+            std::abort();
         break;
     }
     case 16:

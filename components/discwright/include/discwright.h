@@ -197,6 +197,21 @@ struct TProgressParms {
 };
 static_assert(sizeof(TProgressParms) == 32);
 
+// Callback 48: the buffered conversion's record. The same bytes on every platform.
+struct TConvertInfoBuf {
+    uint32_t cbSize;       // 24
+    uint32_t word4, word8; // copied into the conversion record's words at 40 and 44
+    uint32_t estimateOnly; // 12
+    int64_t size;          // 16: the size result
+};
+static_assert(sizeof(TConvertInfoBuf) == 24);
+
+// The component's data function of a buffered conversion: 0 accepted.
+using PFN_DiscData = int32_t (*)(const void* data, uint32_t size, void* user);
+using DiscCbConvertMovieBuf = int32_t (*)(void* arrangement, int32_t contentKind, TConvertInfoBuf* info,
+                                          TContentFormat* format, const TProgressParms* parms,
+                                          PFN_DiscData data, void* user);
+
 // Callbacks 2 and 27: an arrangement (or a video file) into the disc's stream.
 using DiscCbConvertMovie = int32_t (*)(void* arrangement, int32_t contentKind, TConvertInfo* info,
                                        TContentFormat* format, PFN_DiscProgress progress, void* user,

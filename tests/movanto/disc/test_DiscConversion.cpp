@@ -1,5 +1,6 @@
 // The conversion callbacks' checks, the result codes the component gets and the progress object.
 #include "disc/DiscConversion.h"
+#include "disc/DiscMaker.h"
 #include "disc/DiscTypes.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,22 @@ TEST(DiscConversion, BadRecordsAreRefusedAndNothingIsWritten) {
     EXPECT_EQ(CBConvertMovie(&dummy, 0, info.get(), nullptr, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(info->flags & 1u, 0u);
     EXPECT_EQ(info->sizeValid, 0u);
+}
+
+TEST(DiscConversion, TheBufferedConversionIsOfferedOnlyWithItsSetting) {
+    for (int setting : {0, -3, 1}) {
+        DiscMakerCallbackTable table{};
+        FillDiscMakerCallbackTable(&table, setting > 0 ? setting : 0);
+        EXPECT_EQ(table.slots[48 - 1] != nullptr, setting > 0) << setting;
+    }
+    TConvertInfoBuf buffer{};
+    buffer.cbSize = 20;
+    EXPECT_EQ(CBConvertMovieBuf(nullptr, 0, &buffer, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(CBConvertMovieBuf(nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+    buffer.cbSize = sizeof buffer;
+    buffer.size = 77;
+    EXPECT_EQ(CBConvertMovieBuf(nullptr, 0, &buffer, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(buffer.size, 77); // nothing written on failure
 }
 
 } // namespace
