@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -458,6 +459,37 @@ DW_API int32_t DwAddMovieFile(DiscHandle h, const char* path) {
 namespace {
 
 std::string g_lastError;
+int32_t AuthorFailed(const std::string& text, int32_t code);
+
+// The program's movies are converted by the program: per movie "encoding starts" (function 9),
+// the conversion (callback 2) into the disc's folder, "encoding ended" (10).
+int32_t ConvertArrangementsThroughHost(const TDisc& disc, const char* folder) {
+    auto callFunction = reinterpret_cast<DiscCbCallFuncNr>(g.callbacks.slots[16 - 1]);
+    auto convert = reinterpret_cast<DiscCbConvertMovie>(g.callbacks.slots[2 - 1]);
+    if (!convert)
+        return AuthorFailed("the host converts no movies", 2);
+    for (size_t i = 0; i < disc.movies.size(); ++i) {
+        std::string target = std::string(folder) + "/title_" + std::to_string(i + 1) + ".mpg";
+        auto info = std::make_unique<TConvertInfo>();
+        info->cbSize = sizeof(TConvertInfo);
+        info->fileName = target.c_str();
+        info->splitPoint = -1;
+        TContentFormat format{};
+        format.cbSize = sizeof format;
+        if (callFunction && callFunction(DISC_FN_ENCODING_STARTS, nullptr) != 0)
+            return AuthorFailed("the host refused the encoding", 1);
+        const int32_t code = convert(disc.movies[i], disc.type == 12 ? 6 : disc.type, info.get(), &format,
+                                     nullptr, nullptr, nullptr);
+        if (callFunction)
+            callFunction(DISC_FN_ENCODING_ENDED, nullptr);
+        if (code != 0)
+            return AuthorFailed("the host could not convert movie " + std::to_string(i + 1) + " (code " +
+                                    std::to_string(code) + ")",
+                                code == 4 ? 4 : 1);
+    }
+    // The authoring of converted program movies comes with the menus.
+    return AuthorFailed("the titles of converted movies are not authored yet", 2);
+}
 int64_t g_videoBitrate = 0, g_audioBitrate = 0;
 
 int32_t AuthorFailed(const std::string& text, int32_t code) {
@@ -479,7 +511,7 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
     if (flags & 2)
         return AuthorFailed("the buffered conversion is not available", 2);
     if (!disc->movies.empty())
-        return AuthorFailed("the host's movie conversion is not available", 2);
+        return ConvertArrangementsThroughHost(*disc, folder);
     if (disc->movieFiles.empty())
         return AuthorFailed("the disc holds no movie", 1);
     g.working = 1;

@@ -1,6 +1,7 @@
 // The binding of the disc-maker component, driven against the component the build makes, placed
 // in (or left out of) a component folder of the test's own.
 #include "TestSupport.h"
+#include "disc/DiscCommands.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscProject.h"
 #include "disc/DiscTypes.h"
@@ -349,6 +350,27 @@ TEST_F(DiscMakerBinding, ClosingTheDiscProjectDeletesTheComponentsDisc) {
     EXPECT_EQ(name(handle), nullptr);
     // The component is there but holds no disc of the project: not closed.
     EXPECT_EQ(CloseDiscProject(nullptr), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The program's movies on the disc are converted by the program: the component asks for each,
+// bracketed by the encoding-run calls, and reports the host's answer.
+TEST_F(DiscMakerBinding, GraverAsksTheHostToConvertEachMovie) {
+    PlaceComponent();
+    auto arrangement = std::make_unique<ProjektInfo>();
+    ASSERT_EQ(LoadDiscMakerComponent(arrangement.get()), 1);
+    auto movies = Probe<int32_t (*)(uint32_t)>("DwDiscMovieCount");
+    ASSERT_EQ(movies(GetDiscProjectHandle(GetDiscProjectInfo())), 1);
+    ASSERT_EQ(EnterDiscScreen(0), 1);
+    HWND tab = ::FindWindowExA(GetDiscEditTabWindow(), nullptr, "DiscWrightTab", nullptr);
+    ::SendMessageA(::FindWindowExA(tab, nullptr, "BUTTON", "Graver"), BM_CLICK, 0, 0);
+    // Not an open arrangement of the program (and no encoder module): refused with code 1.
+    EXPECT_NE(Calls().find("the host could not convert movie 1 (code 1)"), std::string::npos) << Calls();
+    EXPECT_FALSE(IsDiscEncodingRunning());
+    ExitDiscMakerComponent();
 }
 
 } // namespace
