@@ -290,8 +290,7 @@ int LoadDiscMakerComponent(ProjektInfo* arrangement) {
     bool refused = false;
     if (auto version = DiscMakerExport<PFN_GetDllVersionNr>("GetDllVersionNr");
         version && version() < DISCWRIGHT_MIN_VERSION) {
-        ::MessageBoxA(GetMainFrameHwnd(), "Wrong version of DiscWright.dll", LoadResStringDefault(0, ""),
-                      MB_OK);
+        ::MessageBoxA(GetMainFrameHwnd(), "Wrong version of DiscWright.dll", texts.title, MB_OK);
         refused = true;
     }
     HandTempFolderToComponent(arrangement);
