@@ -458,6 +458,11 @@ int64_t FittedVideoBitrate(int32_t type, uint64_t room, double seconds) {
     return fit >= static_cast<double>(profile.videoRate) ? profile.videoRate : static_cast<int64_t>(fit);
 }
 
+int64_t DefaultVideoBitrate(int32_t type) {
+    TProfile profile;
+    return ProfileOf(type, &profile) ? profile.videoRate : -1;
+}
+
 int64_t DefaultAudioBitrate(int32_t type) {
     TProfile profile;
     return ProfileOf(type, &profile) ? profile.audioRate : -1;

@@ -16,6 +16,7 @@ double MovieSeconds(const std::string& path);
 // The video bitrate that fits movies of that length into room bytes beside the type's audio: the
 // type's own rate when they fit at it, -1 for a type not authored here.
 int64_t FittedVideoBitrate(int32_t type, uint64_t room, double seconds);
+int64_t DefaultVideoBitrate(int32_t type);
 int64_t DefaultAudioBitrate(int32_t type);
 // A video bitrate of 0 takes the type's own.
 bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t type, int64_t videoBitrate,

@@ -30,6 +30,7 @@ struct TDisc {
     std::vector<void*> movies;
     std::vector<void*> dvdaMovies;
     std::vector<std::string> movieFiles; // movies given as video files
+    std::vector<double> movieSeconds;    // their lengths
     std::string result;                  // the folder or image of the last authoring
 };
 
@@ -97,6 +98,7 @@ const char* TypeName(int32_t type) {
 }
 
 void AuthorFromTab();
+uint64_t EstimatedMovieBytes(const TDisc& disc);
 
 LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -251,13 +253,40 @@ DW_API int32_t SetDiscType(DiscHandle h, int32_t type) {
     return 0;
 }
 
+namespace {
+
+// What the movies will take: the program's estimate of each of its movies (the conversion
+// callback in estimate mode), the own estimate of each movie file at the type's bitrates.
+uint64_t EstimatedMovieBytes(const TDisc& disc) {
+    uint64_t bytes = 0;
+    if (auto convert = reinterpret_cast<DiscCbConvertMovie>(g.callbacks.slots[2 - 1])) {
+        for (void* movie : disc.movies) {
+            auto info = std::make_unique<TConvertInfo>();
+            info->cbSize = sizeof(TConvertInfo);
+            info->estimateOnly = 1;
+            info->splitPoint = -1;
+            if (convert(movie, disc.type, info.get(), nullptr, nullptr, nullptr, nullptr) == 0 &&
+                info->sizeValid && info->size > 0)
+                bytes += static_cast<uint64_t>(info->size);
+        }
+    }
+    const int64_t video = discwright::DefaultVideoBitrate(disc.type);
+    const int64_t audio = discwright::DefaultAudioBitrate(disc.type);
+    if (video > 0 && audio > 0)
+        for (double seconds : disc.movieSeconds)
+            bytes += static_cast<uint64_t>(seconds * static_cast<double>(video + audio) / 8 * 1.08);
+    return bytes;
+}
+
+} // namespace
+
 DW_API int32_t QueryDiscMetrics(DiscHandle h, TDiscMetrics* metrics) {
     const TDisc* disc = FindDisc(h);
     if (!disc || !metrics || metrics->cbSize != sizeof(TDiscMetrics))
         return 3;
     metrics->discType = static_cast<uint32_t>(disc->type);
     if (!metrics->typeOnly) {
-        metrics->usedSize = kFixedBytes;
+        metrics->usedSize = kFixedBytes + EstimatedMovieBytes(*disc);
         metrics->capacity = CapacityOf(disc->type);
         metrics->isDiscSizeValid = metrics->capacity ? 1 : 0;
     }
@@ -452,7 +481,11 @@ DW_API int32_t DwAddMovieFile(DiscHandle h, const char* path) {
     TDisc* disc = FindDisc(h);
     if (!disc || !path || !*path)
         return 3;
+    const double seconds = discwright::MovieSeconds(path);
+    if (seconds < 0)
+        return 1;
     disc->movieFiles.push_back(path);
+    disc->movieSeconds.push_back(seconds);
     return 0;
 }
 

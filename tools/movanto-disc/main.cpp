@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     setType(disc, static_cast<int32_t>(type));
     for (const std::string& m : movies)
         if (addFile(disc, m.c_str()) != 0) {
-            std::fprintf(stderr, "movanto-disc: %s was not added\n", m.c_str());
+            std::fprintf(stderr, "movanto-disc: %s: cannot open the movie\n", m.c_str());
             return 1;
         }
     const int32_t result = author(disc, out.c_str(), flags);

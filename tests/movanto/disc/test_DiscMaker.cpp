@@ -4,6 +4,7 @@
 #include "disc/DiscCommands.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscProject.h"
+#include "disc/DiscSpace.h"
 #include "disc/DiscTypes.h"
 #include "project/MovieDiscLink.h"
 #include "dialogs/DiscHostServices.h"
@@ -371,6 +372,34 @@ TEST_F(DiscMakerBinding, GraverAsksTheHostToConvertEachMovie) {
     EXPECT_NE(Calls().find("the host could not convert movie 1 (code 1)"), std::string::npos) << Calls();
     EXPECT_FALSE(IsDiscEncodingRunning());
     ExitDiscMakerComponent();
+}
+
+} // namespace
+
+namespace {
+
+// The component counts what the movies will take beside its own data; the host reads it back.
+TEST_F(DiscMakerBinding, TheMetricsCountTheMoviesOnTheDisc) {
+    PlaceComponent();
+    const std::string movie = folder.file("two.mp4");
+    ASSERT_EQ(testsupport::RunCommand(
+                  "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=2 "
+                  "-c:v libx264 -preset ultrafast '" +
+                  movie + "'"),
+              0);
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    const uint32_t disc = GetDiscProjectHandle(GetDiscProjectInfo());
+    TDiscMetrics empty{};
+    ASSERT_EQ(GetDiscMetrics(&empty, true), S_OK);
+    auto add = Probe<int32_t (*)(uint32_t, const char*)>("DwAddMovieFile");
+    EXPECT_EQ(add(disc, folder.file("missing.mp4").c_str()), 1);
+    ASSERT_EQ(add(disc, movie.c_str()), 0);
+    TDiscMetrics one{};
+    ASSERT_EQ(GetDiscMetrics(&one, true), S_OK);
+    // Two seconds at 6 Mbit/s and 192 kbit/s with 8 percent overhead.
+    EXPECT_NEAR(static_cast<double>(one.usedSize - empty.usedSize), 2.0 * 6192000 / 8 * 1.08, 50000);
+    EXPECT_EQ(one.capacity, 4700000000ull);
+    EXPECT_EQ(one.isDiscSizeValid, 1);
 }
 
 } // namespace
