@@ -403,3 +403,27 @@ TEST_F(DiscMakerBinding, TheMetricsCountTheMoviesOnTheDisc) {
 }
 
 } // namespace
+
+namespace {
+
+// A component without the later exports: each call that finds none is skipped as a failed call.
+TEST_F(DiscMakerBinding, MissingExportsAreSkippedAsFailedCalls) {
+    std::filesystem::create_symlink(DISCWRIGHT_MINIMAL_PATH, folder.file("discwright.dll"));
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    EXPECT_TRUE(IsDiscMakerLoaded());
+    EXPECT_EQ(GetDiscProjectHandle(GetDiscProjectInfo()), 0u); // no CreateVideoDisc
+    EXPECT_FALSE(IsDiscMakerWorking());
+    EXPECT_EQ(EnterDiscScreen(0), 1);
+    EXPECT_EQ(ShowDiscEditTabForMode(0, 0, 0), E_FAIL);
+    EXPECT_EQ(HideDiscEditTab(), 0);
+    TDiscMetrics metrics{};
+    EXPECT_EQ(GetDiscMetrics(&metrics, true), E_FAIL);
+    int32_t type = -1;
+    EXPECT_FALSE(GetComponentDiscType(&type));
+    NotifyDiscMakerWindowMoved(1, 2, 3, 4);
+    ExitDiscMakerComponent();
+    EXPECT_EQ(UnloadDiscMakerComponent(), 1);
+    EXPECT_TRUE(questions.empty());
+}
+
+} // namespace
