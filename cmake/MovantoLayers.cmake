@@ -84,6 +84,9 @@ foreach(m vfx_wipe vfx_tiles vfx_morph vfx_dissolve vfx_single)
 endforeach()
 movanto_layer(wox3dvfx_interface FOLDERS components/wox3dvfx/include)
 movanto_layer(WOX3dVfx_Manager FOLDERS components/wox3dvfx USES wox3dvfx_interface)
+# The disc-maker component and its records.
+movanto_layer(discwright_interface FOLDERS components/discwright/include)
+movanto_layer(discwright FOLDERS components/discwright USES discwright_interface platform_win32)
 
 # ---- the program, in the order of building ----------------------------------------------------
 # 1: core services and the audio-core support library.
@@ -179,7 +182,8 @@ movanto_layer(movanto_Formate FOLDERS movanto/Formate
 # The export tool loads movies with the shell's import services.
 movanto_layer(movanto_export FOLDERS tools/movanto-export USES movanto_Formate movanto_shell)
 # 25: disc authoring host.
-movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate)
+movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate movanto_shell discwright_interface)
+movanto_layer(movanto_disc_tool FOLDERS tools/movanto-disc USES movanto_disc)
 # 28 and 29: media explorer; explorer configurations.
 movanto_layer(movanto_explorer FOLDERS movanto/explorer USES movanto_woxgui movanto_woxdba)
 movanto_layer(explorerdemo FOLDERS tools/explorerdemo USES movanto_explorer)

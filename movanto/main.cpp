@@ -3,6 +3,7 @@
 // its command line names, and ends.
 #include "DspNew/EqualiserDesign.h"
 #include "core/AppServices.h"
+#include "disc/DiscMaker.h"
 #include "layout/LayoutAccess.h"
 #include "objects/ObjectCommands.h"
 #include "preview/MediaFilePreview.h"
@@ -118,6 +119,9 @@ int main(int argc, char** argv) {
     // the 3D effect manager at start and exit, the progress callback on the status bar.
     RegisterVfxProgramServices();
     ConnectTransitionsToPluginHost();
+    // The disc host: the disc-maker component bound at start and released at exit, the burn tab
+    // and the advanced-mode switch, the component's work state in the idle gate.
+    RegisterDiscHostServices();
     CApplicationLifeCycle lifeCycle;
     int code = 0;
     {
@@ -126,6 +130,7 @@ int main(int argc, char** argv) {
         code = AfxWinMain(argc, argv);
         RemoveApplicationHooks();
     }
+    UnregisterDiscHostServices();
     UnregisterEasyFxServices();
     SetDocumentNeighbourServices(nullptr);
     SetTransitionHostHooks(nullptr);

@@ -1,5 +1,7 @@
 #include "dialogs/DiscHostServices.h"
 
+#include "core/ServiceSeams.h"
+
 namespace {
 
 struct TDiscKind {
@@ -24,6 +26,7 @@ const TDiscKind kDiscKinds[] = {
 
 UINT g_currentKind = IDS_DISC_KIND_DVD;
 int32_t g_makerKind = 0;
+TDiscTypeServices g_host{};
 
 } // namespace
 
@@ -38,13 +41,16 @@ bool SelectDiscTypeByStringId(UINT stringId) {
     const int32_t number = DiscKindNumberOfStringId(stringId);
     if (number < 0)
         return false;
+    if (g_host.selectById && !g_host.selectById(stringId))
+        return false;
     g_currentKind = stringId;
     g_makerKind = number;
     return true;
 }
 
 bool GetCurrentDiscKindStringId(UINT* stringId, int flags) {
-    (void)flags;
+    if (g_host.getId)
+        return g_host.getId(stringId, flags != 0);
     if (stringId)
         *stringId = g_currentKind;
     return true;
@@ -52,4 +58,9 @@ bool GetCurrentDiscKindStringId(UINT* stringId, int flags) {
 
 int32_t GetDiscMakerKindNumber() {
     return g_makerKind;
+}
+
+void SetDiscTypeServices(const TDiscTypeServices* services) {
+    NoteServiceSeam("SetDiscTypeServices", services != nullptr);
+    g_host = services ? *services : TDiscTypeServices{};
 }

@@ -1,5 +1,6 @@
-// What the project dialogs need of the disc host until it is built: the current disc kind,
-// chosen and read by the string id of its name, and the kind number the disc maker is told.
+// What the project dialogs need of the disc host: the current disc kind, chosen and read by the
+// string id of its name, and the kind number the disc maker is told. The disc host registers its
+// own choice of type; without it the kind is kept here.
 // The disc project's file name and the arrangement's disc mark are project/MovieDiscLink.h and
 // project/SaveLinks.h.
 #pragma once
@@ -23,3 +24,10 @@ bool GetCurrentDiscKindStringId(UINT* stringId, int flags);
 int32_t GetDiscMakerKindNumber();
 // The kind number of a disc kind's string id, -1 for other ids.
 int32_t DiscKindNumberOfStringId(UINT stringId);
+
+// The disc host's type choice by string id and its current id (false: refused or unknown).
+struct TDiscTypeServices {
+    bool (*selectById)(UINT stringId);
+    bool (*getId)(UINT* stringId, bool useCurrent);
+};
+void SetDiscTypeServices(const TDiscTypeServices* services);

@@ -26,7 +26,14 @@ struct DiscProjectInfo {
     char dpi_FileName[MAX_PATH] = {}; // the disc project's file name, empty without one
     int32_t dpi_ChangeCounter = 0;    // changes since the last save or backup
     int32_t dpi_BackupCounter = 0;    // number of the next numbered backup, 0 to 9
+    // Set by the disc host when it binds the disc-maker component: the record's kind (4 for a
+    // disc project, 0 before) and the component's handle of its disc object (0 none).
+    int32_t dpi_Kind = 0;
+    uint32_t dpi_DiscHandle = 0;
+    int32_t dpi_ShowCounter = 0; // times the edit tab was shown
 };
+
+#define DISC_PROJECT_KIND 4
 
 // A change counter at this value was saved by the last automatic backup.
 #define DISC_BACKUP_MARKER 1234567

@@ -1,0 +1,105 @@
+// Authoring a DVD through the disc-maker component (movanto-disc: each movie converted with
+// libavcodec into the DVD program stream, then dvdauthor) beside the same done by hand with
+// ffmpeg -target pal-dvd at the same bitrates and dvdauthor: one 2-minute 720x576 movie, and four
+// 30-second movies as four titles. Both sides are whole processes on the same source files.
+#include "SideBySide.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kRoot = [] {
+    char pattern[] = "/tmp/disc-bench-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return fs::path(dir ? dir : "/tmp/disc-bench");
+}();
+
+int Run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+fs::path Source(int seconds) {
+    const fs::path p = kRoot / ("source_" + std::to_string(seconds) + ".mp4");
+    if (!fs::exists(p))
+        Run("ffmpeg -y -f lavfi -i testsrc=size=720x576:rate=25:duration=" + std::to_string(seconds) +
+            " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + std::to_string(seconds) +
+            " -aspect 16:9 -c:v libx264 -preset ultrafast -c:a aac -shortest '" + p.string() + "'");
+    return p;
+}
+
+void Ours(const std::vector<fs::path>& movies, const fs::path& out) {
+    fs::remove_all(out);
+    std::string command = "MOVANTO_HEADLESS=1 '" MOVANTO_DISC_TOOL "' author";
+    for (const fs::path& m : movies)
+        command += " '" + m.string() + "'";
+    command += " --type 0 --out '" + out.string() + "'";
+    if (Run(command) != 0)
+        std::fprintf(stderr, "movanto-disc failed\n");
+}
+
+void ByHand(const std::vector<fs::path>& movies, const fs::path& out) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    std::ofstream xml(out / "dvd.xml");
+    xml << "<dvdauthor dest=\"" << out.string() << "\"><vmgm/><titleset><titles>"
+        << "<video format=\"pal\" aspect=\"16:9\" widescreen=\"nopanscan\"/>";
+    for (size_t i = 0; i < movies.size(); ++i) {
+        const fs::path mpg = out / ("t" + std::to_string(i) + ".mpg");
+        Run("ffmpeg -y -i '" + movies[i].string() +
+            "' -target pal-dvd -aspect 16:9 -b:v 6000k -maxrate 9000k "
+            "-c:a ac3 -b:a 192k '" +
+            mpg.string() + "'");
+        xml << "<pgc><vob file=\"" << mpg.string() << "\"/></pgc>";
+    }
+    xml << "</titles></titleset></dvdauthor>\n";
+    xml.close();
+    Run("VIDEO_FORMAT=PAL dvdauthor -x '" + (out / "dvd.xml").string() + "'");
+}
+
+void Compare(benchmark::State& state, const std::vector<fs::path>& movies) {
+    std::vector<double> ours, peer;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        Ours(movies, kRoot / "ours");
+        auto t1 = std::chrono::steady_clock::now();
+        ByHand(movies, kRoot / "peer");
+        auto t2 = std::chrono::steady_clock::now();
+        ours.push_back(std::chrono::duration<double>(t1 - t0).count());
+        peer.push_back(std::chrono::duration<double>(t2 - t1).count());
+    }
+    state.counters["ours_s"] = Median(ours);
+    state.counters["ffmpeg_dvdauthor_s"] = Median(peer);
+    state.counters["ratio"] = Median(peer) > 0 ? Median(ours) / Median(peer) : 0;
+}
+
+void BM_AuthorTwoMinuteMovie(benchmark::State& state) {
+    Compare(state, {Source(120)});
+}
+
+void BM_AuthorFourTitles(benchmark::State& state) {
+    const fs::path m = Source(30);
+    Compare(state, {m, m, m, m});
+}
+
+BENCHMARK(BM_AuthorTwoMinuteMovie)->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(BM_AuthorFourTitles)->Iterations(3)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(kRoot, ec);
+    return 0;
+}

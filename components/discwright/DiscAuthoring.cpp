@@ -1,0 +1,566 @@
+// The component's own authoring of a disc from video files: each movie converted into the disc's
+// MPEG (libavcodec into libavformat's "dvd", "vcd" or "svcd" muxer), a DVD-Video folder by
+// dvdauthor with one title per movie, and the image by genisoimage or xorriso.
+#include "DiscAuthoring.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+extern char** environ;
+
+namespace discwright {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TProfile {
+    const char* muxer;
+    AVCodecID video;
+    AVCodecID audio;
+    int width, height;
+    int64_t videoRate, maxRate, bufferBits;
+    int64_t audioRate;
+    int gop;
+    bool wideAllowed;
+};
+
+// PAL profiles of the disc kinds the component authors itself.
+bool ProfileOf(int32_t type, TProfile* p) {
+    switch (type) {
+    case 0:
+    case 3:
+        *p = {"dvd", AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_AC3, 720, 576, 6000000, 9000000, 1835008, 192000, 15,
+              true};
+        return true;
+    case 1:
+        *p = {"vcd", AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MP2, 352, 288, 1150000, 1150000, 327680, 224000, 15,
+              false};
+        return true;
+    case 2:
+        *p = {
+            "svcd", AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MP2, 480, 576, 2040000, 2516000, 1835008, 224000, 15,
+            false};
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string AvError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+struct TFormatIn {
+    AVFormatContext* c = nullptr;
+    ~TFormatIn() { avformat_close_input(&c); }
+};
+struct TFormatOut {
+    AVFormatContext* c = nullptr;
+    ~TFormatOut() {
+        if (c && !(c->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&c->pb);
+        avformat_free_context(c);
+    }
+};
+struct TCodec {
+    AVCodecContext* c = nullptr;
+    ~TCodec() { avcodec_free_context(&c); }
+};
+struct TFrame {
+    AVFrame* f = av_frame_alloc();
+    ~TFrame() { av_frame_free(&f); }
+};
+struct TPacket {
+    AVPacket* p = av_packet_alloc();
+    ~TPacket() { av_packet_free(&p); }
+};
+
+class CConverter {
+public:
+    bool Run(const std::string& in, const std::string& out, const TProfile& profile, double* seconds,
+             std::string* error);
+
+private:
+    bool Fail(const std::string& what, int code = 0) {
+        m_error = what + (code ? ": " + AvError(code) : std::string());
+        return false;
+    }
+    bool OpenInput(const std::string& in);
+    bool OpenOutput(const std::string& out);
+    bool EncodeVideo(AVFrame* frame);
+    bool EncodeAudio(AVFrame* frame);
+    bool DrainAudio(bool flush);
+    bool Write(AVCodecContext* enc, AVStream* stream, AVFrame* frame);
+    bool OnVideoFrame(AVFrame* decoded);
+    bool OnAudioFrame(AVFrame* decoded);
+    bool Decode(AVCodecContext* dec, AVPacket* packet, bool video);
+
+    TProfile m_p{};
+    TFormatIn m_in;
+    TFormatOut m_out;
+    TCodec m_vdec, m_adec, m_venc, m_aenc;
+    int m_vIndex = -1, m_aIndex = -1;
+    AVStream* m_vOut = nullptr;
+    AVStream* m_aOut = nullptr;
+    SwsContext* m_sws = nullptr;
+    SwrContext* m_swr = nullptr;
+    AVAudioFifo* m_fifo = nullptr;
+    TFrame m_scaled, m_audio;
+    int64_t m_nextFrame = 0, m_nextSample = 0;
+    std::string m_error;
+
+public:
+    ~CConverter() {
+        sws_freeContext(m_sws);
+        swr_free(&m_swr);
+        if (m_fifo)
+            av_audio_fifo_free(m_fifo);
+    }
+};
+
+bool CConverter::OpenInput(const std::string& in) {
+    int r = avformat_open_input(&m_in.c, in.c_str(), nullptr, nullptr);
+    if (r < 0)
+        return Fail("cannot open " + in, r);
+    if ((r = avformat_find_stream_info(m_in.c, nullptr)) < 0)
+        return Fail("no stream info", r);
+    m_vIndex = av_find_best_stream(m_in.c, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    m_aIndex = av_find_best_stream(m_in.c, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (m_vIndex < 0)
+        return Fail("no video stream in " + in);
+    auto open = [this](int index, TCodec* dec) {
+        const AVCodecParameters* par = m_in.c->streams[index]->codecpar;
+        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+        if (!codec)
+            return false;
+        dec->c = avcodec_alloc_context3(codec);
+        return dec->c && avcodec_parameters_to_context(dec->c, par) >= 0 &&
+               avcodec_open2(dec->c, codec, nullptr) >= 0;
+    };
+    if (!open(m_vIndex, &m_vdec))
+        return Fail("no video decoder");
+    if (m_aIndex >= 0 && !open(m_aIndex, &m_adec))
+        m_aIndex = -1;
+    return true;
+}
+
+bool CConverter::OpenOutput(const std::string& out) {
+    int r = avformat_alloc_output_context2(&m_out.c, nullptr, m_p.muxer, out.c_str());
+    if (r < 0 || !m_out.c)
+        return Fail("no muxer", r);
+    const AVCodec* vcodec = avcodec_find_encoder(m_p.video);
+    const AVCodec* acodec = avcodec_find_encoder(m_p.audio);
+    if (!vcodec || !acodec)
+        return Fail("no encoder");
+    m_venc.c = avcodec_alloc_context3(vcodec);
+    AVCodecContext* v = m_venc.c;
+    v->width = m_p.width;
+    v->height = m_p.height;
+    v->pix_fmt = AV_PIX_FMT_YUV420P;
+    v->time_base = AVRational{1, 25};
+    v->framerate = AVRational{25, 1};
+    v->bit_rate = m_p.videoRate;
+    v->rc_max_rate = m_p.maxRate;
+    v->rc_min_rate = m_p.video == AV_CODEC_ID_MPEG1VIDEO ? m_p.videoRate : 0;
+    v->rc_buffer_size = static_cast<int>(m_p.bufferBits);
+    v->gop_size = m_p.gop;
+    v->max_b_frames = 2;
+    // Display aspect from the source: 16:9 when it is wide and the disc allows it.
+    const AVCodecParameters* src = m_in.c->streams[m_vIndex]->codecpar;
+    AVRational sar = src->sample_aspect_ratio.num > 0 ? src->sample_aspect_ratio : AVRational{1, 1};
+    const double dar =
+        static_cast<double>(src->width) * sar.num / (static_cast<double>(src->height) * sar.den);
+    const bool wide = m_p.wideAllowed && dar > 1.55;
+    const AVRational display = wide ? AVRational{16, 9} : AVRational{4, 3};
+    av_reduce(&v->sample_aspect_ratio.num, &v->sample_aspect_ratio.den,
+              static_cast<int64_t>(display.num) * m_p.height, static_cast<int64_t>(display.den) * m_p.width,
+              255);
+    if (m_out.c->oformat->flags & AVFMT_GLOBALHEADER)
+        v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if ((r = avcodec_open2(v, vcodec, nullptr)) < 0)
+        return Fail("video encoder", r);
+    m_vOut = avformat_new_stream(m_out.c, nullptr);
+    avcodec_parameters_from_context(m_vOut->codecpar, v);
+    m_vOut->time_base = v->time_base;
+    m_vOut->sample_aspect_ratio = v->sample_aspect_ratio;
+    // The muxer sizes its buffer model from the stream's coded picture buffer.
+    size_t propsSize = 0;
+    if (AVCPBProperties* props = av_cpb_properties_alloc(&propsSize)) {
+        props->buffer_size = v->rc_buffer_size;
+        props->max_bitrate = v->rc_max_rate;
+        props->avg_bitrate = v->bit_rate;
+        if (av_stream_add_side_data(m_vOut, AV_PKT_DATA_CPB_PROPERTIES, reinterpret_cast<uint8_t*>(props),
+                                    propsSize) < 0)
+            av_free(props);
+    }
+
+    m_aenc.c = avcodec_alloc_context3(acodec);
+    AVCodecContext* a = m_aenc.c;
+    a->sample_rate = m_p.audio == AV_CODEC_ID_MP2 && m_p.muxer == std::string("vcd") ? 44100 : 48000;
+    a->sample_fmt = acodec->sample_fmts ? acodec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    av_channel_layout_default(&a->ch_layout, 2);
+    a->bit_rate = m_p.audioRate;
+    a->time_base = AVRational{1, a->sample_rate};
+    if ((r = avcodec_open2(a, acodec, nullptr)) < 0)
+        return Fail("audio encoder", r);
+    m_aOut = avformat_new_stream(m_out.c, nullptr);
+    avcodec_parameters_from_context(m_aOut->codecpar, a);
+    m_aOut->time_base = a->time_base;
+
+    m_out.c->packet_size = m_p.muxer == std::string("dvd") ? 2048 : 2324;
+    av_opt_set_int(m_out.c->priv_data, "muxrate", m_p.muxer == std::string("dvd") ? 10080000 : 0, 0);
+    if (!(m_out.c->oformat->flags & AVFMT_NOFILE) &&
+        (r = avio_open(&m_out.c->pb, out.c_str(), AVIO_FLAG_WRITE)) < 0)
+        return Fail("cannot write " + out, r);
+    if ((r = avformat_write_header(m_out.c, nullptr)) < 0)
+        return Fail("header", r);
+
+    m_scaled.f->format = AV_PIX_FMT_YUV420P;
+    m_scaled.f->width = m_p.width;
+    m_scaled.f->height = m_p.height;
+    if (av_frame_get_buffer(m_scaled.f, 0) < 0)
+        return Fail("no memory");
+    m_fifo = av_audio_fifo_alloc(a->sample_fmt, 2, a->frame_size > 0 ? a->frame_size * 4 : 4096);
+    return m_fifo != nullptr || Fail("no memory");
+}
+
+bool CConverter::Write(AVCodecContext* enc, AVStream* stream, AVFrame* frame) {
+    int r = avcodec_send_frame(enc, frame);
+    if (r < 0 && r != AVERROR_EOF)
+        return Fail("encode", r);
+    TPacket packet;
+    while ((r = avcodec_receive_packet(enc, packet.p)) >= 0) {
+        av_packet_rescale_ts(packet.p, enc->time_base, stream->time_base);
+        packet.p->stream_index = stream->index;
+        if ((r = av_interleaved_write_frame(m_out.c, packet.p)) < 0)
+            return Fail("mux", r);
+    }
+    return r == AVERROR(EAGAIN) || r == AVERROR_EOF || Fail("encode", r);
+}
+
+bool CConverter::OnVideoFrame(AVFrame* decoded) {
+    const AVRational tb = m_in.c->streams[m_vIndex]->time_base;
+    const int64_t pts = decoded->best_effort_timestamp != AV_NOPTS_VALUE ? decoded->best_effort_timestamp : 0;
+    const int64_t start =
+        m_in.c->streams[m_vIndex]->start_time != AV_NOPTS_VALUE ? m_in.c->streams[m_vIndex]->start_time : 0;
+    const int64_t target = llround((pts - start) * av_q2d(tb) * 25.0);
+    if (target < m_nextFrame)
+        return true; // a frame too many for 25 per second
+    m_sws = sws_getCachedContext(m_sws, decoded->width, decoded->height,
+                                 static_cast<AVPixelFormat>(decoded->format), m_p.width, m_p.height,
+                                 AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!m_sws || av_frame_make_writable(m_scaled.f) < 0)
+        return Fail("scale");
+    sws_scale(m_sws, decoded->data, decoded->linesize, 0, decoded->height, m_scaled.f->data,
+              m_scaled.f->linesize);
+    while (m_nextFrame <= target) {
+        m_scaled.f->pts = m_nextFrame++;
+        if (!Write(m_venc.c, m_vOut, m_scaled.f))
+            return false;
+    }
+    return true;
+}
+
+bool CConverter::DrainAudio(bool flush) {
+    AVCodecContext* a = m_aenc.c;
+    const int size = a->frame_size > 0 ? a->frame_size : 1152;
+    while (av_audio_fifo_size(m_fifo) >= size || (flush && av_audio_fifo_size(m_fifo) > 0)) {
+        const int n = std::min(size, av_audio_fifo_size(m_fifo));
+        TFrame frame;
+        frame.f->nb_samples = size;
+        frame.f->format = a->sample_fmt;
+        frame.f->sample_rate = a->sample_rate;
+        av_channel_layout_copy(&frame.f->ch_layout, &a->ch_layout);
+        if (av_frame_get_buffer(frame.f, 0) < 0)
+            return Fail("no memory");
+        av_samples_set_silence(frame.f->data, 0, size, 2, a->sample_fmt);
+        av_audio_fifo_read(m_fifo, reinterpret_cast<void**>(frame.f->data), n);
+        frame.f->pts = m_nextSample;
+        m_nextSample += size;
+        if (!Write(a, m_aOut, frame.f))
+            return false;
+    }
+    return true;
+}
+
+bool CConverter::OnAudioFrame(AVFrame* decoded) {
+    AVCodecContext* a = m_aenc.c;
+    if (!m_swr) {
+        if (swr_alloc_set_opts2(&m_swr, &a->ch_layout, a->sample_fmt, a->sample_rate, &decoded->ch_layout,
+                                static_cast<AVSampleFormat>(decoded->format), decoded->sample_rate, 0,
+                                nullptr) < 0 ||
+            swr_init(m_swr) < 0)
+            return Fail("resample");
+    }
+    const int room = swr_get_out_samples(m_swr, decoded->nb_samples);
+    uint8_t** data = nullptr;
+    if (av_samples_alloc_array_and_samples(&data, nullptr, 2, room, a->sample_fmt, 0) < 0)
+        return Fail("no memory");
+    const int got = swr_convert(m_swr, data, room, const_cast<const uint8_t**>(decoded->extended_data),
+                                decoded->nb_samples);
+    if (got > 0)
+        av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(data), got);
+    av_freep(&data[0]);
+    av_freep(&data);
+    return got >= 0 && DrainAudio(false);
+}
+
+bool CConverter::Decode(AVCodecContext* dec, AVPacket* packet, bool video) {
+    int r = avcodec_send_packet(dec, packet);
+    if (r < 0 && r != AVERROR_EOF)
+        return true; // a damaged packet: skipped
+    TFrame frame;
+    while ((r = avcodec_receive_frame(dec, frame.f)) >= 0) {
+        if (!(video ? OnVideoFrame(frame.f) : OnAudioFrame(frame.f)))
+            return false;
+        av_frame_unref(frame.f);
+    }
+    return true;
+}
+
+bool CConverter::Run(const std::string& in, const std::string& out, const TProfile& profile, double* seconds,
+                     std::string* error) {
+    m_p = profile;
+    bool ok = OpenInput(in) && OpenOutput(out);
+    TPacket packet;
+    while (ok && av_read_frame(m_in.c, packet.p) >= 0) {
+        if (packet.p->stream_index == m_vIndex)
+            ok = Decode(m_vdec.c, packet.p, true);
+        else if (packet.p->stream_index == m_aIndex)
+            ok = Decode(m_adec.c, packet.p, false);
+        av_packet_unref(packet.p);
+    }
+    if (ok) {
+        ok = Decode(m_vdec.c, nullptr, true) && (m_aIndex < 0 || Decode(m_adec.c, nullptr, false));
+        // Without a sound track of its own the movie gets silence of its length.
+        if (ok && m_aIndex < 0) {
+            const int64_t samples = av_rescale(m_nextFrame, m_aenc.c->sample_rate, 25);
+            TFrame silence;
+            silence.f->nb_samples = static_cast<int>(samples);
+            silence.f->format = m_aenc.c->sample_fmt;
+            av_channel_layout_copy(&silence.f->ch_layout, &m_aenc.c->ch_layout);
+            if (samples > 0 && av_frame_get_buffer(silence.f, 0) >= 0) {
+                av_samples_set_silence(silence.f->data, 0, silence.f->nb_samples, 2, m_aenc.c->sample_fmt);
+                av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(silence.f->data), silence.f->nb_samples);
+            }
+        }
+        ok = ok && DrainAudio(true) && Write(m_venc.c, m_vOut, nullptr) && Write(m_aenc.c, m_aOut, nullptr);
+        if (ok) {
+            const int r = av_write_trailer(m_out.c);
+            ok = r >= 0 || Fail("trailer", r);
+        }
+    }
+    if (seconds)
+        *seconds = m_nextFrame / 25.0;
+    if (!ok && error)
+        *error = m_error;
+    return ok;
+}
+
+// Runs a program with its arguments, no shell between; its exit code, -1 when it did not start.
+int RunProgram(const std::vector<std::string>& args, const std::string& log) {
+    // The disc is PAL: dvdauthor takes its default video format from the environment.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "VIDEO_FORMAT=", 13) != 0)
+            env.push_back(*e);
+    env.push_back("VIDEO_FORMAT=PAL");
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string XmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool IsAuthoredType(int32_t type) {
+    TProfile p;
+    return ProfileOf(type, &p);
+}
+
+double MovieSeconds(const std::string& path) {
+    av_log_set_level(AV_LOG_ERROR);
+    TFormatIn in;
+    if (avformat_open_input(&in.c, path.c_str(), nullptr, nullptr) < 0 ||
+        avformat_find_stream_info(in.c, nullptr) < 0 || in.c->duration <= 0)
+        return -1;
+    return static_cast<double>(in.c->duration) / AV_TIME_BASE;
+}
+
+int64_t FittedVideoBitrate(int32_t type, uint64_t room, double seconds) {
+    TProfile profile;
+    if (!ProfileOf(type, &profile) || seconds <= 0)
+        return -1;
+    // The muxing overhead of a program stream is counted with 8 percent.
+    const double fit = (static_cast<double>(room) / seconds / 1.08 - profile.audioRate / 8.0) * 8.0;
+    return fit >= static_cast<double>(profile.videoRate) ? profile.videoRate : static_cast<int64_t>(fit);
+}
+
+int64_t DefaultVideoBitrate(int32_t type) {
+    TProfile profile;
+    return ProfileOf(type, &profile) ? profile.videoRate : -1;
+}
+
+int64_t DefaultAudioBitrate(int32_t type) {
+    TProfile profile;
+    return ProfileOf(type, &profile) ? profile.audioRate : -1;
+}
+
+bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t type, int64_t videoBitrate,
+                      double* seconds, std::string* error) {
+    TProfile profile;
+    if (!ProfileOf(type, &profile)) {
+        if (error)
+            *error = "disc type not authored";
+        return false;
+    }
+    if (videoBitrate > 0 && videoBitrate < profile.videoRate) {
+        // Fitted to the disc: the peak follows the lower rate.
+        profile.videoRate = videoBitrate;
+        profile.maxRate = std::min<int64_t>(profile.maxRate, videoBitrate * 3 / 2);
+    }
+    av_log_set_level(AV_LOG_ERROR);
+    CConverter converter;
+    return converter.Run(in, out, profile, seconds, error);
+}
+
+bool AuthorDvdFolder(const std::vector<std::string>& titles, bool wide, const std::string& folder,
+                     std::string* error) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::string xml = (fs::path(folder) / "dvdauthor.xml").string();
+    {
+        std::ofstream out(xml);
+        out << "<dvdauthor dest=\"" << XmlEscaped(folder) << "\">\n  <vmgm />\n  <titleset>\n    <titles>\n"
+            << "      <video format=\"pal\" aspect=\"" << (wide ? "16:9" : "4:3") << "\""
+            << (wide ? " widescreen=\"nopanscan\"" : "") << " />\n";
+        for (const std::string& t : titles)
+            out << "      <pgc>\n        <vob file=\"" << XmlEscaped(t) << "\" />\n      </pgc>\n";
+        out << "    </titles>\n  </titleset>\n</dvdauthor>\n";
+        if (!out) {
+            *error = "cannot write " + xml;
+            return false;
+        }
+    }
+    const std::string log = (fs::path(folder) / "dvdauthor.log").string();
+    const int code = RunProgram({"dvdauthor", "-x", xml}, log);
+    fs::remove(xml, ec);
+    if (code != 0) {
+        *error = code < 0 ? "dvdauthor is not installed" : "dvdauthor failed (see " + log + ")";
+        return false;
+    }
+    fs::remove(log, ec);
+    return true;
+}
+
+bool MakeDiscImage(const std::string& folder, const std::string& image, std::string* error) {
+    const std::string log = image + ".log";
+    int code = RunProgram(
+        {"genisoimage", "-quiet", "-dvd-video", "-udf", "-V", "MOVANTO", "-o", image, folder}, log);
+    if (code < 0)
+        code = RunProgram({"xorriso", "-as", "mkisofs", "-quiet", "-dvd-video", "-udf", "-V", "MOVANTO", "-o",
+                           image, folder},
+                          log);
+    if (code != 0) {
+        *error = code < 0 ? "neither genisoimage nor xorriso is installed"
+                          : "the image tool failed (see " + log + ")";
+        return false;
+    }
+    std::error_code ec;
+    fs::remove(log, ec);
+    return true;
+}
+
+bool BurnDiscImage(const std::string& image, std::string* error) {
+    const std::string list = image + ".devices";
+    const int code = RunProgram({"xorriso", "-devices"}, list);
+    std::string writer;
+    std::ifstream in(list);
+    for (std::string line; std::getline(in, line);) {
+        // "0  -dev '/dev/sr0' rwrw-- :  'VENDOR' 'MODEL'"
+        const size_t at = line.find("-dev '");
+        if (at != std::string::npos) {
+            const size_t end = line.find('\'', at + 6);
+            if (end != std::string::npos) {
+                writer = line.substr(at + 6, end - at - 6);
+                break;
+            }
+        }
+    }
+    std::error_code ec;
+    fs::remove(list, ec);
+    if (code < 0 || writer.empty()) {
+        *error = "no disc writer found: the image is the result";
+        return false;
+    }
+    const std::string log = image + ".burn.log";
+    if (RunProgram({"growisofs", "-dvd-compat", "-Z", writer + "=" + image}, log) != 0) {
+        *error = "burning to " + writer + " failed (see " + log + ")";
+        return false;
+    }
+    return true;
+}
+
+} // namespace discwright

@@ -1,0 +1,34 @@
+// The component's authoring: movie files into the disc's MPEG, the DVD-Video folder, the image.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace discwright {
+
+// DVD, VCD, SVCD and Mini-DVD.
+bool IsAuthoredType(int32_t type);
+// One movie file as the disc type's program stream (PAL, 25 frames per second); the length in
+// seconds of what was written.
+// The length of a movie file in seconds, -1 when it cannot be read.
+double MovieSeconds(const std::string& path);
+// The video bitrate that fits movies of that length into room bytes beside the type's audio: the
+// type's own rate when they fit at it, -1 for a type not authored here.
+int64_t FittedVideoBitrate(int32_t type, uint64_t room, double seconds);
+int64_t DefaultVideoBitrate(int32_t type);
+int64_t DefaultAudioBitrate(int32_t type);
+// A video bitrate of 0 takes the type's own.
+bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t type, int64_t videoBitrate,
+                      double* seconds, std::string* error);
+// A DVD-Video folder (VIDEO_TS) with one title per program stream.
+bool AuthorDvdFolder(const std::vector<std::string>& titles, bool wide, const std::string& folder,
+                     std::string* error);
+// An ISO 9660 and UDF image of the folder.
+bool MakeDiscImage(const std::string& folder, const std::string& image, std::string* error);
+
+// Burns the image to the first writer xorriso lists (growisofs); false with the reason when there
+// is none or burning failed: the image is then the result.
+bool BurnDiscImage(const std::string& image, std::string* error);
+
+} // namespace discwright

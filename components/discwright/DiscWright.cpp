@@ -1,0 +1,645 @@
+// The disc-maker component: disc objects with their movies, type and video norm, their metrics,
+// and the edit tab it draws into the program's window (movie list, disc type, fill level and a
+// "Graver" button). It reaches the program only through the callbacks of the init block.
+#include "discwright.h"
+
+#include "DiscAuthoring.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#define DW_API extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+struct TDisc {
+    std::string name;
+    int32_t type = 0;
+    uint32_t norm = 0;
+    std::vector<void*> movies;
+    std::vector<void*> dvdaMovies;
+    std::vector<std::string> movieFiles; // movies given as video files
+    std::vector<double> movieSeconds;    // their lengths
+    std::string result;                  // the folder or image of the last authoring
+};
+
+struct TState {
+    bool initialised = false;
+    DiscMakerCallbackTable callbacks{};
+    std::string title, tempFolder, userFolder, videoFolder;
+    std::map<DiscHandle, TDisc> discs;
+    DiscHandle nextHandle = 1;
+    DiscHandle shownDisc = 0;
+    HWND tab = nullptr;
+    HWND button = nullptr;
+    uint32_t shownFlags = 0;
+    int32_t working = 0;
+    uint32_t nextChapter = 1;
+    std::map<uint32_t, int> chapters;
+    std::string tabMessage; // the outcome of the last "Graver"
+};
+TState g;
+
+constexpr uint64_t kFixedBytes = 2u * 1024u * 1024u; // the disc's own files beside the movies
+constexpr int kGraverButton = 100;
+
+void Log(const char* format, ...) {
+    const char* path = std::getenv("MOVANTO_DISCWRIGHT_LOG");
+    if (!path || !*path)
+        return;
+    if (FILE* f = std::fopen(path, "a")) {
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(f, format, args);
+        va_end(args);
+        std::fputc('\n', f);
+        std::fclose(f);
+    }
+}
+
+TDisc* FindDisc(DiscHandle h) {
+    auto it = g.discs.find(h);
+    return it == g.discs.end() ? nullptr : &it->second;
+}
+
+uint64_t CapacityOf(int32_t type) {
+    switch (type) {
+    case 0:
+    case 8:
+    case 9:
+    case 13:
+    case 14:
+        return 4700000000ull;
+    case 1:
+    case 2:
+    case 3:
+        return 700ull * 1024 * 1024;
+    default:
+        return 0;
+    }
+}
+
+const char* TypeName(int32_t type) {
+    static const char* const names[] = {"DVD",     "VCD",    "SVCD",         "Mini-DVD", "JPEG TV",
+                                        "JPEG PC", "HD 720", "HD 1080",      "WMV HD",   "WMV HD",
+                                        "",        "DVD",    "Blu-ray Disc", "WMV HD",   "WMV HD"};
+    return type >= 0 && type < 15 ? names[type] : "?";
+}
+
+void AuthorFromTab();
+uint64_t EstimatedMovieBytes(const TDisc& disc);
+
+LRESULT CALLBACK TabProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(wnd, &ps);
+        RECT client;
+        GetClientRect(wnd, &client);
+        HBRUSH background = CreateSolidBrush(RGB(236, 236, 236));
+        FillRect(dc, &client, background);
+        DeleteObject(background);
+        SetBkMode(dc, TRANSPARENT);
+        const TDisc* disc = FindDisc(g.shownDisc);
+        char line[300];
+        std::snprintf(line, sizeof line, "Disc: %s  Type: %s", disc ? disc->name.c_str() : "-",
+                      TypeName(disc ? disc->type : 0));
+        TextOutA(dc, 10, 10, line, static_cast<int>(std::strlen(line)));
+        int y = 34;
+        const size_t movies = disc ? disc->movies.size() + disc->movieFiles.size() : 0;
+        for (size_t i = 0; i < movies; ++i, y += 20) {
+            std::snprintf(line, sizeof line, "Title %zu", i + 1);
+            TextOutA(dc, 20, y, line, static_cast<int>(std::strlen(line)));
+        }
+        if (!g.tabMessage.empty()) {
+            TextOutA(dc, 20, y, g.tabMessage.c_str(), static_cast<int>(g.tabMessage.size()));
+            y += 20;
+        } else if (disc && !disc->result.empty()) {
+            TextOutA(dc, 20, y, disc->result.c_str(), static_cast<int>(disc->result.size()));
+            y += 20;
+        }
+        if (!movies)
+            TextOutA(dc, 20, y, "(no movies)", 11), y += 20;
+        // The fill level: the fixed data beside the capacity of the type.
+        const uint64_t capacity = disc ? CapacityOf(disc->type) : 0;
+        RECT bar{10, y + 10, client.right - 10, y + 26};
+        HBRUSH frame = CreateSolidBrush(RGB(80, 80, 80));
+        FrameRect(dc, &bar, frame);
+        DeleteObject(frame);
+        if (capacity) {
+            RECT fill = bar;
+            fill.right =
+                bar.left + 1 +
+                static_cast<LONG>((bar.right - bar.left - 2) * static_cast<double>(kFixedBytes) / capacity);
+            InflateRect(&fill, 0, -1);
+            HBRUSH green = CreateSolidBrush(RGB(40, 160, 40));
+            FillRect(dc, &fill, green);
+            DeleteObject(green);
+        }
+        EndPaint(wnd, &ps);
+        return 0;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == kGraverButton) {
+            Log("Graver disc=%u", g.shownDisc);
+            AuthorFromTab();
+            InvalidateRect(wnd, nullptr, TRUE);
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(wnd, message, wParam, lParam);
+}
+
+void EnsureTabClass() {
+    static bool registered = false;
+    if (registered)
+        return;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = TabProc;
+    wc.lpszClassName = "DiscWrightTab";
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    registered = RegisterClassA(&wc) != 0;
+}
+
+} // namespace
+
+DW_API int32_t InitDMDLL(const TDiscMakerInit* init) {
+    if (!init || init->cbSize != sizeof(TDiscMakerInit) || init->hostId != DISCWRIGHT_HOST_ID ||
+        !init->callbacks || init->callbacks->cbSize != sizeof(DiscMakerCallbackTable)) {
+        Log("InitDMDLL refused");
+        return 3;
+    }
+    if (const char* fail = std::getenv("MOVANTO_DISCWRIGHT_INIT_RESULT");
+        fail && *fail && std::atoi(fail) != 0)
+        return std::atoi(fail);
+    g.callbacks = *init->callbacks;
+    g.title = init->programTitle ? init->programTitle : "";
+    g.userFolder = init->userFolder ? init->userFolder : "";
+    g.tempFolder = init->tempFolder ? init->tempFolder : "";
+    g.videoFolder = init->videoFolder ? init->videoFolder : "";
+    g.initialised = true;
+    int set = 0;
+    for (DiscCallback c : g.callbacks.slots)
+        set += c != nullptr;
+    Log("InitDMDLL options=%llu callbacks=%d", static_cast<unsigned long long>(init->options), set);
+    return 0;
+}
+
+DW_API int32_t ExitDMDLL() {
+    Log("ExitDMDLL discs=%zu", g.discs.size());
+    if (g.tab)
+        DestroyWindow(g.tab);
+    g = TState();
+    return 0;
+}
+
+DW_API uint32_t GetDllVersionNr() {
+    if (const char* v = std::getenv("MOVANTO_DISCWRIGHT_VERSION"); v && *v)
+        return static_cast<uint32_t>(std::strtoul(v, nullptr, 0));
+    return 0x20006;
+}
+
+DW_API int32_t SetTempDir(const char* folder) {
+    g.tempFolder = folder ? folder : "";
+    return 0;
+}
+
+DW_API int32_t SetSkin(int32_t, const char*, const char*) {
+    return 0;
+}
+
+DW_API DiscHandle CreateVideoDisc(DiscHostRecord* record) {
+    if (!g.initialised || !record || record->cbSize != sizeof(DiscHostRecord))
+        return 0;
+    const DiscHandle h = g.nextHandle++;
+    TDisc& disc = g.discs[h];
+    disc.name.assign(record->discName, strnlen(record->discName, sizeof record->discName));
+    disc.norm = record->videoNorm;
+    Log("CreateVideoDisc %u name=%s", h, disc.name.c_str());
+    return h;
+}
+
+DW_API int32_t DeleteVideoDisc(DiscHandle h, DiscHostRecord* record) {
+    if (!record || record->cbSize != sizeof(DiscHostRecord))
+        return 3;
+    if (!g.discs.erase(h))
+        return 1;
+    Log("DeleteVideoDisc %u", h);
+    return 0;
+}
+
+DW_API int32_t SetDiscType(DiscHandle h, int32_t type) {
+    TDisc* disc = FindDisc(h);
+    if (!disc || type < 0 || type > 14)
+        return 3;
+    disc->type = type;
+    Log("SetDiscType %u %d", h, type);
+    if (g.tab)
+        InvalidateRect(g.tab, nullptr, TRUE);
+    return 0;
+}
+
+namespace {
+
+// What the movies will take: the program's estimate of each of its movies (the conversion
+// callback in estimate mode), the own estimate of each movie file at the type's bitrates.
+uint64_t EstimatedMovieBytes(const TDisc& disc) {
+    uint64_t bytes = 0;
+    if (auto convert = reinterpret_cast<DiscCbConvertMovie>(g.callbacks.slots[2 - 1])) {
+        for (void* movie : disc.movies) {
+            auto info = std::make_unique<TConvertInfo>();
+            info->cbSize = sizeof(TConvertInfo);
+            info->estimateOnly = 1;
+            info->splitPoint = -1;
+            if (convert(movie, disc.type, info.get(), nullptr, nullptr, nullptr, nullptr) == 0 &&
+                info->sizeValid && info->size > 0)
+                bytes += static_cast<uint64_t>(info->size);
+        }
+    }
+    const int64_t video = discwright::DefaultVideoBitrate(disc.type);
+    const int64_t audio = discwright::DefaultAudioBitrate(disc.type);
+    if (video > 0 && audio > 0)
+        for (double seconds : disc.movieSeconds)
+            bytes += static_cast<uint64_t>(seconds * static_cast<double>(video + audio) / 8 * 1.08);
+    return bytes;
+}
+
+} // namespace
+
+DW_API int32_t QueryDiscMetrics(DiscHandle h, TDiscMetrics* metrics) {
+    const TDisc* disc = FindDisc(h);
+    if (!disc || !metrics || metrics->cbSize != sizeof(TDiscMetrics))
+        return 3;
+    metrics->discType = static_cast<uint32_t>(disc->type);
+    if (!metrics->typeOnly) {
+        metrics->usedSize = kFixedBytes + EstimatedMovieBytes(*disc);
+        metrics->capacity = CapacityOf(disc->type);
+        metrics->isDiscSizeValid = metrics->capacity ? 1 : 0;
+    }
+    return 0;
+}
+
+DW_API int32_t GetVideoDiscProp(DiscHandle h, DiscHostRecord* record) {
+    const TDisc* disc = FindDisc(h);
+    if (!disc || !record || record->cbSize != sizeof(DiscHostRecord))
+        return 3;
+    std::snprintf(record->discName, sizeof record->discName, "%s", disc->name.c_str());
+    record->videoNorm = disc->norm;
+    return 0;
+}
+
+DW_API int32_t SetVideoDiscProp(DiscHandle h, const DiscHostRecord* record, uint32_t mask) {
+    TDisc* disc = FindDisc(h);
+    if (!disc || !record || record->cbSize != sizeof(DiscHostRecord))
+        return 3;
+    if (mask & 0x1)
+        disc->name.assign(record->discName, strnlen(record->discName, sizeof record->discName));
+    if (mask & DISC_PROP_NORM)
+        disc->norm = record->videoNorm;
+    Log("SetVideoDiscProp %u mask=%u name=%s norm=%u", h, mask, disc->name.c_str(), disc->norm);
+    return 0;
+}
+
+DW_API int32_t ShowEditTabExtForMode(void* parent, DiscHandle h, int32_t, const TEditTabInfo* info,
+                                     uint32_t flags, int32_t) {
+    if (!FindDisc(h) || !info)
+        return 3;
+    g.shownDisc = h;
+    g.shownFlags = flags;
+    HWND host = static_cast<HWND>(parent);
+    RECT area{0, 0, 720, 480};
+    if (host)
+        GetClientRect(host, &area);
+    EnsureTabClass();
+    if (!g.tab) {
+        g.tab = CreateWindowExA(0, "DiscWrightTab", "DiscWright", (host ? WS_CHILD : WS_POPUP) | WS_VISIBLE,
+                                0, 0, area.right, area.bottom, host, nullptr, nullptr, nullptr);
+        g.button = CreateWindowExA(
+            0, "BUTTON", "Graver", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, area.right - 110, area.bottom - 40,
+            100, 30, g.tab, reinterpret_cast<HMENU>(static_cast<intptr_t>(kGraverButton)), nullptr, nullptr);
+    } else {
+        ShowWindow(g.tab, SW_SHOW);
+        InvalidateRect(g.tab, nullptr, TRUE);
+    }
+    Log("ShowEditTab %u flags=0x%x", h, flags);
+    return 0;
+}
+
+DW_API int32_t HideEditTab(void* record) {
+    auto* info = static_cast<TDiscHideInfo*>(record);
+    if (!info || info->cbSize != sizeof(TDiscHideInfo))
+        return 3;
+    if (g.tab)
+        ShowWindow(g.tab, SW_HIDE);
+    Log("HideEditTab");
+    return 0;
+}
+
+DW_API int32_t DMDLLNotification(int32_t code, const void* record) {
+    const auto* move = static_cast<const TWindowMoveInfo*>(record);
+    if (code != 1 || !move || move->cbSize != sizeof(TWindowMoveInfo))
+        return 3;
+    Log("WindowMoved %d %d %d %d", move->x, move->y, move->dx, move->dy);
+    return 0;
+}
+
+DW_API int32_t GetWorkState() {
+    return g.working;
+}
+
+DW_API int32_t CallFunction(int32_t id, void*) {
+    Log("CallFunction %d", id);
+    return id == 0 || id == 1 || id == 4 ? 0 : 2;
+}
+
+namespace {
+
+int32_t AddTo(std::vector<void*>& list, void* arrangement) {
+    if (!arrangement)
+        return 3;
+    if (std::find(list.begin(), list.end(), arrangement) == list.end())
+        list.push_back(arrangement);
+    if (g.tab)
+        InvalidateRect(g.tab, nullptr, TRUE);
+    return 0;
+}
+
+int32_t RemoveFrom(std::vector<void*>& list, void* arrangement) {
+    auto it = std::find(list.begin(), list.end(), arrangement);
+    if (it == list.end())
+        return 1;
+    list.erase(it);
+    return 0;
+}
+
+} // namespace
+
+DW_API int32_t AddMovieToDisc(DiscHandle h, void* arrangement) {
+    TDisc* disc = FindDisc(h);
+    const int32_t r = disc ? AddTo(disc->movies, arrangement) : 3;
+    Log("AddMovieToDisc %u -> %d", h, r);
+    return r;
+}
+
+DW_API int32_t AddDvdaToDisc(DiscHandle h, void* arrangement) {
+    TDisc* disc = FindDisc(h);
+    return disc ? AddTo(disc->dvdaMovies, arrangement) : 3;
+}
+
+DW_API int32_t RemoveMovieFromDisc(DiscHandle h, void* arrangement) {
+    TDisc* disc = FindDisc(h);
+    return disc ? RemoveFrom(disc->movies, arrangement) : 3;
+}
+
+DW_API int32_t RemoveDvdaFromDisc(DiscHandle h, void* arrangement) {
+    TDisc* disc = FindDisc(h);
+    return disc ? RemoveFrom(disc->dvdaMovies, arrangement) : 3;
+}
+
+DW_API uint32_t CreateChapterData() {
+    const uint32_t h = g.nextChapter++;
+    g.chapters[h] = 0;
+    return h;
+}
+
+DW_API uint32_t DuplicateChapterData(uint32_t h) {
+    return g.chapters.count(h) ? CreateChapterData() : 0;
+}
+
+DW_API int32_t DeleteChapterData(uint32_t h) {
+    return g.chapters.erase(h) ? 0 : 1;
+}
+
+// Chapter data, monitor play and the disc files come with the authoring: not available here.
+DW_API int32_t SaveChapterData(uint32_t, void*) {
+    return 2;
+}
+DW_API int32_t LoadChapterData(uint32_t, void*) {
+    return 2;
+}
+DW_API int32_t StartMonitorPlay(int32_t, void*) {
+    return 2;
+}
+DW_API int32_t LoadVideoDisc(DiscHandle, const char*, int32_t, void*) {
+    return 2;
+}
+DW_API int32_t SaveVideoDisc(DiscHandle, const char*) {
+    return 2;
+}
+DW_API int32_t SaveVideoDiscToChunk(DiscHandle, void*, const char*, int32_t, void*) {
+    return 2;
+}
+DW_API int32_t LoadVideoDiscFromChunk(DiscHandle, void*, const char*, int32_t, void*) {
+    return 2;
+}
+
+// For the tests: the number of movies of a disc and its type, -1 for an unknown disc.
+DW_API int32_t DwDiscMovieCount(DiscHandle h) {
+    const TDisc* disc = FindDisc(h);
+    return disc ? static_cast<int32_t>(disc->movies.size()) : -1;
+}
+DW_API int32_t DwDiscType(DiscHandle h) {
+    const TDisc* disc = FindDisc(h);
+    return disc ? disc->type : -1;
+}
+DW_API const char* DwDiscName(DiscHandle h) {
+    const TDisc* disc = FindDisc(h);
+    return disc ? disc->name.c_str() : nullptr;
+}
+DW_API uint32_t DwDiscNorm(DiscHandle h) {
+    const TDisc* disc = FindDisc(h);
+    return disc ? disc->norm : 0xFFFFFFFFu;
+}
+// The callbacks as handed over: entry n, or null.
+DW_API DiscCallback DwCallback(int32_t index) {
+    return index >= 1 && index <= DISCWRIGHT_CALLBACK_SLOTS ? g.callbacks.slots[index - 1] : nullptr;
+}
+// Sets the work state (tests of the idle gate).
+DW_API void DwSetWorking(int32_t state) {
+    g.working = state;
+}
+DW_API const char* DwTempFolder() {
+    return g.tempFolder.c_str();
+}
+
+// A movie given as a video file (the headless authoring tool).
+DW_API int32_t DwAddMovieFile(DiscHandle h, const char* path) {
+    TDisc* disc = FindDisc(h);
+    if (!disc || !path || !*path)
+        return 3;
+    const double seconds = discwright::MovieSeconds(path);
+    if (seconds < 0)
+        return 1;
+    disc->movieFiles.push_back(path);
+    disc->movieSeconds.push_back(seconds);
+    return 0;
+}
+
+namespace {
+
+std::string g_lastError;
+int32_t AuthorFailed(const std::string& text, int32_t code);
+
+// The program's movies are converted by the program: per movie "encoding starts" (function 9),
+// the conversion (callback 2) into the disc's folder, "encoding ended" (10).
+int32_t ConvertArrangementsThroughHost(const TDisc& disc, const char* folder) {
+    auto callFunction = reinterpret_cast<DiscCbCallFuncNr>(g.callbacks.slots[16 - 1]);
+    auto convert = reinterpret_cast<DiscCbConvertMovie>(g.callbacks.slots[2 - 1]);
+    if (!convert)
+        return AuthorFailed("the host converts no movies", 2);
+    for (size_t i = 0; i < disc.movies.size(); ++i) {
+        std::string target = std::string(folder) + "/title_" + std::to_string(i + 1) + ".mpg";
+        auto info = std::make_unique<TConvertInfo>();
+        info->cbSize = sizeof(TConvertInfo);
+        info->fileName = target.c_str();
+        info->splitPoint = -1;
+        TContentFormat format{};
+        format.cbSize = sizeof format;
+        if (callFunction && callFunction(DISC_FN_ENCODING_STARTS, nullptr) != 0)
+            return AuthorFailed("the host refused the encoding", 1);
+        const int32_t code = convert(disc.movies[i], disc.type == 12 ? 6 : disc.type, info.get(), &format,
+                                     nullptr, nullptr, nullptr);
+        if (callFunction)
+            callFunction(DISC_FN_ENCODING_ENDED, nullptr);
+        if (code != 0)
+            return AuthorFailed("the host could not convert movie " + std::to_string(i + 1) + " (code " +
+                                    std::to_string(code) + ")",
+                                code == 4 ? 4 : 1);
+    }
+    // The authoring of converted program movies comes with the menus.
+    return AuthorFailed("the titles of converted movies are not authored yet", 2);
+}
+int64_t g_videoBitrate = 0, g_audioBitrate = 0;
+
+int32_t AuthorFailed(const std::string& text, int32_t code) {
+    g_lastError = text;
+    Log("AuthorDisc failed: %s", text.c_str());
+    return code;
+}
+
+} // namespace
+
+// Authors the disc into the folder: each movie converted, a DVD-Video folder for the DVD kinds or
+// the program streams for the video CDs, and with flag 1 the image beside the folder.
+DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
+    TDisc* disc = FindDisc(h);
+    if (!disc || !folder || !*folder)
+        return 3;
+    if (!discwright::IsAuthoredType(disc->type))
+        return AuthorFailed(std::string("disc type ") + TypeName(disc->type) + " is not authored here", 2);
+    if (flags & 2)
+        return AuthorFailed("the buffered conversion is not available", 2);
+    if (!disc->movies.empty())
+        return ConvertArrangementsThroughHost(*disc, folder);
+    if (disc->movieFiles.empty())
+        return AuthorFailed("the disc holds no movie", 1);
+    g.working = 1;
+    struct TWork {
+        ~TWork() { g.working = 0; }
+    } work;
+    const std::string out = folder;
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    const bool dvd = disc->type == 0 || disc->type == 3;
+    const std::string streams = dvd ? out + "/.titles" : out;
+    std::filesystem::create_directories(streams, ec);
+    // The movies fitted to the disc: the video bitrate lowered when they do not fit at the type's.
+    double total = 0;
+    for (const std::string& m : disc->movieFiles) {
+        const double seconds = discwright::MovieSeconds(m);
+        if (seconds < 0)
+            return AuthorFailed(m + ": cannot open the movie", 1);
+        total += seconds;
+    }
+    const uint64_t capacity = CapacityOf(disc->type);
+    const int64_t video = capacity > kFixedBytes
+                              ? discwright::FittedVideoBitrate(disc->type, capacity - kFixedBytes, total)
+                              : -1;
+    if (video < 1000000)
+        return AuthorFailed("the movies do not fit on the disc even at the lowest bitrate", 1);
+    g_videoBitrate = video;
+    g_audioBitrate = discwright::DefaultAudioBitrate(disc->type);
+    Log("Video bitrate %lld audio %lld", static_cast<long long>(g_videoBitrate),
+        static_cast<long long>(g_audioBitrate));
+    std::vector<std::string> titles;
+    for (size_t i = 0; i < disc->movieFiles.size(); ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, dvd ? "/title_%02zu.mpg" : "/AVSEQ%02zu.MPG", i + 1);
+        const std::string target = streams + name;
+        double seconds = 0;
+        std::string error;
+        if (!discwright::ConvertMovieFile(disc->movieFiles[i], target, disc->type, video, &seconds, &error))
+            return AuthorFailed(disc->movieFiles[i] + ": " + error, 1);
+        Log("Converted %s %.2f s", target.c_str(), seconds);
+        titles.push_back(target);
+    }
+    disc->result = out;
+    if (dvd) {
+        std::string error;
+        const bool ok = discwright::AuthorDvdFolder(titles, true, out, &error);
+        std::filesystem::remove_all(streams, ec);
+        if (!ok)
+            return AuthorFailed(error, 1);
+        if (flags & 1) {
+            const std::string image = out + ".iso";
+            if (!discwright::MakeDiscImage(out, image, &error))
+                return AuthorFailed(error, 1);
+            disc->result = image;
+        }
+    }
+    Log("AuthorDisc %u -> %s", h, disc->result.c_str());
+    if (g.tab)
+        InvalidateRect(g.tab, nullptr, TRUE);
+    return 0;
+}
+
+DW_API const char* DwAuthorError() {
+    return g_lastError.c_str();
+}
+
+namespace {
+
+// "Graver": the disc authored into the temporary folder, its image made and burnt when a writer
+// is there; the outcome is shown in the tab and logged.
+void AuthorFromTab() {
+    TDisc* disc = FindDisc(g.shownDisc);
+    if (!disc)
+        return;
+    const std::string folder = (g.tempFolder.empty() ? std::string("/tmp") : g.tempFolder) + "/DiscWright/" +
+                               (disc->name.empty() ? std::string("disc") : disc->name);
+    if (DwAuthorDisc(g.shownDisc, folder.c_str(), 1) != 0) {
+        g.tabMessage = g_lastError;
+        return;
+    }
+    std::string error;
+    if (discwright::BurnDiscImage(disc->result, &error)) {
+        g.tabMessage = "burnt " + disc->result;
+    } else {
+        g.tabMessage = disc->result + " (" + error + ")";
+    }
+    Log("Graver result: %s", g.tabMessage.c_str());
+}
+
+} // namespace
+
+// The bitrates of the last authoring.
+DW_API void DwLastBitrates(int64_t* video, int64_t* audio) {
+    if (video)
+        *video = g_videoBitrate;
+    if (audio)
+        *audio = g_audioBitrate;
+}

@@ -1,0 +1,281 @@
+// The records and entry points shared by the program and the disc-maker component
+// "discwright.dll". Both sides compile this one header: every record starts with a 32-bit cbSize
+// the sender sets and the receiver checks against the size it knows. Pointers are at native width
+// (the records are exchanged in memory only, never stored); the offsets are pinned below so a change
+// of layout on one side cannot go unnoticed. Disc handles are 32-bit (0 = none).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(_WIN32)
+#define DISCWRIGHT_CALL __cdecl
+#else
+#define DISCWRIGHT_CALL
+#endif
+
+// The lowest component version the program binds.
+#define DISCWRIGHT_MIN_VERSION 0x20006u
+// The value at offset 40 of the init block both sides agree on: it names the host.
+#define DISCWRIGHT_HOST_ID 0x4D4F5641u // "MOVA"
+#define DISCWRIGHT_HOST_FLAGS 0x49038088u
+#define DISCWRIGHT_CALLBACK_SLOTS 73
+
+using DiscHandle = uint32_t;
+
+// A callback of the table as stored: the component casts each slot to the type named below
+// before calling it (slots it does not know it leaves alone).
+using DiscCallback = void (*)();
+
+// The table of host callbacks; entry n (1..73) is slots[n - 1].
+struct DiscMakerCallbackTable {
+    uint32_t cbSize; // sizeof(DiscMakerCallbackTable)
+    DiscCallback slots[DISCWRIGHT_CALLBACK_SLOTS];
+};
+static_assert(offsetof(DiscMakerCallbackTable, slots) == 8);
+static_assert(sizeof(DiscMakerCallbackTable) == 8 + 73 * 8);
+
+// The init block of InitDMDLL; the component copies what it keeps during the call.
+struct TDiscMakerInit {
+    uint32_t cbSize;                         // sizeof(TDiscMakerInit)
+    const DiscMakerCallbackTable* callbacks; // 8
+    const char* programTitle;                // 16, null when empty
+    const char* productText;                 // 24
+    uint32_t reserved;                       // 32, 0
+    uint32_t hostFlags;                      // 36, DISCWRIGHT_HOST_FLAGS
+    uint32_t hostId;                         // 40, DISCWRIGHT_HOST_ID
+    const char* userFolder;                  // 48
+    const char* tempFolder;                  // 56
+    const char* videoFolder;                 // 64, null when unknown
+    uint64_t options;                        // 72, bits 0 and 1
+};
+static_assert(offsetof(TDiscMakerInit, callbacks) == 8);
+static_assert(offsetof(TDiscMakerInit, hostFlags) == 36);
+static_assert(offsetof(TDiscMakerInit, hostId) == 40);
+static_assert(offsetof(TDiscMakerInit, userFolder) == 48);
+static_assert(offsetof(TDiscMakerInit, options) == 72);
+static_assert(sizeof(TDiscMakerInit) == 80);
+
+// Releasable object the component may leave in a DiscHostRecord.
+struct IDiscReleasable {
+    virtual uint32_t AddRef() = 0;
+    virtual uint32_t Release() = 0;
+
+protected:
+    ~IDiscReleasable() = default;
+};
+
+// Properties of a disc object, exchanged with CreateVideoDisc, Get/SetVideoDiscProp and
+// DeleteVideoDisc.
+struct DiscHostRecord {
+    uint32_t cbSize;             // sizeof(DiscHostRecord)
+    IDiscReleasable* leftObject; // 8, released by the host after DeleteVideoDisc
+    char discName[64];           // 16
+    uint32_t videoNorm;          // 80, 0 PAL, 1 NTSC
+    uint32_t reserved84;         // 84
+    uint32_t hostOption;         // 88, 1 unless the program's option bit 3 is set
+    uint32_t tvAreaOn;           // 92
+    uint8_t tvBorders[4];        // 96, percent: left, top, right, bottom
+    uint32_t tvColour;           // 100, 0x808080 with a shown arrangement
+    uint32_t reserved104;        // 104
+};
+static_assert(offsetof(DiscHostRecord, leftObject) == 8);
+static_assert(offsetof(DiscHostRecord, discName) == 16);
+static_assert(offsetof(DiscHostRecord, videoNorm) == 80);
+static_assert(offsetof(DiscHostRecord, hostOption) == 88);
+static_assert(offsetof(DiscHostRecord, tvBorders) == 96);
+static_assert(sizeof(DiscHostRecord) == 112);
+
+// SetVideoDiscProp field masks.
+#define DISC_PROP_NAME 0x31u
+#define DISC_PROP_NORM 0x4u
+
+// DMDLLNotification code 1: the edit tab's client area moved.
+struct TWindowMoveInfo {
+    uint32_t cbSize; // 20
+    int32_t x, y;    // client origin in screen coordinates
+    int32_t dx, dy;  // change since the last report
+};
+static_assert(sizeof(TWindowMoveInfo) == 20);
+
+// QueryDiscMetrics: type and sizes of a disc. The same bytes on every platform.
+struct TDiscMetrics {
+    uint32_t cbSize;         // 40
+    uint32_t discType;       // 4
+    uint64_t usedSize;       // 8, bytes the disc will hold
+    uint8_t isDiscSizeValid; // 16
+    uint8_t pad[7];
+    uint64_t capacity; // 24
+    uint32_t typeOnly; // 32, 1 when the sizes are not needed
+    uint32_t reserved; // 36
+};
+static_assert(offsetof(TDiscMetrics, usedSize) == 8);
+static_assert(offsetof(TDiscMetrics, isDiscSizeValid) == 16);
+static_assert(offsetof(TDiscMetrics, capacity) == 24);
+static_assert(offsetof(TDiscMetrics, typeOnly) == 32);
+static_assert(sizeof(TDiscMetrics) == 40);
+
+// The stream format the host's encoder delivers for a conversion. The same bytes on every
+// platform.
+struct TContentFormat {
+    uint32_t cbSize;         // 104
+    uint32_t aspect;         // 4: 1 = 4:3, 0 = 16:9
+    uint32_t frameSize;      // 8
+    uint32_t bitrateType;    // 12
+    uint32_t audioFormat;    // 16
+    uint32_t audioWord;      // 20
+    uint32_t highSampleRate; // 24
+    uint32_t reserved28;     // 28
+    uint32_t reserved32[2];  // 32
+    uint8_t layout;          // 40: 0 classic, 1 extended
+    uint8_t pad41[3];
+    uint32_t genEncoderType;  // 44
+    uint32_t flag48;          // 48
+    uint32_t bitrateTypeExt;  // 52
+    float aspectRatio;        // 56
+    float rate;               // 60
+    uint32_t width, height;   // 64, 68
+    uint32_t genAudioFormat;  // 72
+    uint32_t audioFormatTag;  // 76
+    uint32_t audioSampleRate; // 80
+    uint32_t audioBits;       // 84
+    uint32_t kept[3];         // 88
+    uint32_t reserved100;     // 100
+};
+static_assert(offsetof(TContentFormat, layout) == 40);
+static_assert(offsetof(TContentFormat, genEncoderType) == 44);
+static_assert(offsetof(TContentFormat, width) == 64);
+static_assert(offsetof(TContentFormat, kept) == 88);
+static_assert(sizeof(TContentFormat) == 104);
+
+// HideEditTab: the component names an arrangement to show afterwards and whether the disc
+// project changed in the tab.
+struct TDiscHideInfo {
+    uint32_t cbSize;      // sizeof(TDiscHideInfo)
+    void* showAfterwards; // 8
+    uint8_t reserved[64]; // 16
+    uint8_t changed;      // 80
+};
+static_assert(offsetof(TDiscHideInfo, changed) == 80);
+static_assert(sizeof(TDiscHideInfo) == 88);
+
+// The info of ShowEditTabExtForMode: disc handle, current arrangement, -1.
+struct TEditTabInfo {
+    uint32_t discHandle;
+    void* arrangement;
+    int32_t last;
+};
+
+// The movie conversion's record (callbacks 2 and 27).
+struct TConvertInfo {
+    uint32_t cbSize;         // sizeof(TConvertInfo)
+    uint32_t flags;          // 4: bit 0 set by the host when a conversion finished
+    const char* fileName;    // 8: destination (2) or source video file (27)
+    char* secondName;        // 16
+    uint32_t estimateOnly;   // 24
+    uint32_t sizeValid;      // 28
+    int64_t size;            // 32
+    uint32_t word40, word44; // 40, 44
+    uint8_t reserved48[16];
+    char destinationFiles[2048]; // 64: the produced files, each ended by a zero byte
+    int64_t splitPoint;          // 2112: -1 no layer split
+};
+static_assert(offsetof(TConvertInfo, estimateOnly) == 24);
+static_assert(offsetof(TConvertInfo, size) == 32);
+static_assert(offsetof(TConvertInfo, destinationFiles) == 64);
+static_assert(offsetof(TConvertInfo, splitPoint) == 2112);
+static_assert(sizeof(TConvertInfo) == 2120);
+
+using PFN_DiscProgress = int32_t (*)(int32_t percent, void* user);
+using PFN_DiscStatus = int32_t (*)(const int32_t* words, void* user);
+
+struct TProgressParms {
+    uint32_t cbSize;           // sizeof(TProgressParms)
+    PFN_DiscProgress progress; // 8
+    PFN_DiscStatus status;     // 16
+    void* user;                // 24
+};
+static_assert(sizeof(TProgressParms) == 32);
+
+// Callback 48: the buffered conversion's record. The same bytes on every platform.
+struct TConvertInfoBuf {
+    uint32_t cbSize;       // 24
+    uint32_t word4, word8; // copied into the conversion record's words at 40 and 44
+    uint32_t estimateOnly; // 12
+    int64_t size;          // 16: the size result
+};
+static_assert(sizeof(TConvertInfoBuf) == 24);
+
+// The component's data function of a buffered conversion: 0 accepted.
+using PFN_DiscData = int32_t (*)(const void* data, uint32_t size, void* user);
+using DiscCbConvertMovieBuf = int32_t (*)(void* arrangement, int32_t contentKind, TConvertInfoBuf* info,
+                                          TContentFormat* format, const TProgressParms* parms,
+                                          PFN_DiscData data, void* user);
+
+// Callbacks 2 and 27: an arrangement (or a video file) into the disc's stream.
+using DiscCbConvertMovie = int32_t (*)(void* arrangement, int32_t contentKind, TConvertInfo* info,
+                                       TContentFormat* format, PFN_DiscProgress progress, void* user,
+                                       PFN_DiscStatus status);
+using DiscCbConvertVideofile = int32_t (*)(const char* destination, int32_t contentKind, TConvertInfo* info,
+                                           TContentFormat* format, PFN_DiscProgress progress, void* user,
+                                           PFN_DiscStatus status);
+
+// CBCallFuncNr 11: one use of a component feature. The same bytes on every platform.
+struct TUsageReport {
+    uint32_t kind; // 0 to 5
+    uint32_t reserved4;
+    union {
+        char name[128]; // 8, kind 0: recorder name; kind 2: template file path
+        struct {
+            uint32_t discKind;                                        // 8, kind 1
+            uint32_t doubleLayer;                                     // 12, kind 5
+            uint32_t flagsValid;                                      // 16, kind 1
+            uint32_t mainMenuChanged, chapterMenuChanged, movieAdded; // 20, 24, 28
+        } action;
+    };
+    char version[64];      // 136, kind 0
+    uint32_t capabilities; // 200, kind 0
+};
+static_assert(offsetof(TUsageReport, name) == 8);
+static_assert(offsetof(TUsageReport, version) == 136);
+static_assert(offsetof(TUsageReport, capabilities) == 200);
+static_assert(sizeof(TUsageReport) == 204);
+
+// Function numbers of CBCallFuncNr.
+#define DISC_FN_ENCODING_STARTS 9
+#define DISC_FN_ENCODING_ENDED 10
+#define DISC_FN_COUNT_USE 11
+#define DISC_FN_ADAPT_BITRATE 15
+#define DISC_FN_ADAPT_BITRATE_VARIANT 16
+#define DISC_FN_NOTHING 32
+
+// The host callbacks the component calls, by slot.
+using DiscCbChapterStepMode = int32_t (*)(const int32_t* record);  // 9: {cbSize, kind, value}
+using DiscCbFormatError = const char* (*)(int32_t error);          // 15
+using DiscCbCallFuncNr = int32_t (*)(int32_t function, void* arg); // 16
+using DiscCbConstant = int32_t (*)();                              // 20, 33
+
+// The component's exports.
+extern "C" {
+using PFN_InitDMDLL = int32_t(DISCWRIGHT_CALL*)(const TDiscMakerInit* init);
+using PFN_ExitDMDLL = int32_t(DISCWRIGHT_CALL*)();
+using PFN_GetDllVersionNr = uint32_t(DISCWRIGHT_CALL*)();
+using PFN_SetTempDir = int32_t(DISCWRIGHT_CALL*)(const char* folder);
+using PFN_SetSkin = int32_t(DISCWRIGHT_CALL*)(int32_t skin, const char* folder, const char* suffix);
+using PFN_CreateVideoDisc = DiscHandle(DISCWRIGHT_CALL*)(DiscHostRecord* record);
+using PFN_DeleteVideoDisc = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, DiscHostRecord* record);
+using PFN_SetDiscType = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, int32_t type);
+using PFN_QueryDiscMetrics = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, TDiscMetrics* metrics);
+using PFN_GetVideoDiscProp = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, DiscHostRecord* record);
+using PFN_SetVideoDiscProp = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, const DiscHostRecord* record,
+                                                       uint32_t mask);
+using PFN_ShowEditTabExtForMode = int32_t(DISCWRIGHT_CALL*)(void* parent, DiscHandle disc, int32_t zero,
+                                                            const TEditTabInfo* info, uint32_t flags,
+                                                            int32_t extra);
+using PFN_HideEditTab = int32_t(DISCWRIGHT_CALL*)(void* record);
+using PFN_DMDLLNotification = int32_t(DISCWRIGHT_CALL*)(int32_t code, const void* record);
+using PFN_GetWorkState = int32_t(DISCWRIGHT_CALL*)();
+using PFN_CallFunction = int32_t(DISCWRIGHT_CALL*)(int32_t id, void* arg);
+using PFN_DiscMovie = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, void* arrangement);
+using PFN_AuthorDisc = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, const char* folder, uint32_t flags);
+}

@@ -1,0 +1,253 @@
+#include "disc/DiscProject.h"
+
+#include "audio/samples/SbGlobals.h"
+#include "core/TextHelpers.h"
+#include "dialogs/HardDiskCleaner.h"
+#include "dialogs/SkinnedRequesters.h"
+#include "disc/DiscTypes.h"
+#include "model/ObjectSearch.h"
+#include "shell/RecentFiles.h"
+#include "shell/UsageCounters.h"
+#include "disc/DiscMaker.h"
+#include "model/ModelWalk.h"
+#include "model/NewProjects.h"
+#include "model/ProjektConstruction.h"
+#include "project/SaveLinks.h"
+
+#include <cstdio>
+#include <strings.h>
+
+namespace {
+
+bool g_reAddRequested = false;
+constexpr uint32_t kChangedForComponent = 0x80000000u;
+
+template <typename F> void ForEachShownArrangement(F f) {
+    if (!SampleBase)
+        return;
+    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p;
+         p = modelwalk::NextProjekt(p))
+        if (IsVisibleArrangement(p))
+            f(p);
+}
+
+} // namespace
+
+bool IsDiscProjectInfo(const DiscProjectInfo* disc) {
+    return disc && disc->dpi_Kind == DISC_PROJECT_KIND;
+}
+
+uint32_t GetDiscProjectHandle(const DiscProjectInfo* disc) {
+    return IsDiscProjectInfo(disc) ? disc->dpi_DiscHandle : 0;
+}
+
+int SetDiscProjectHandle(DiscProjectInfo* disc, uint32_t handle) {
+    if (!IsDiscProjectInfo(disc))
+        return 0;
+    disc->dpi_DiscHandle = handle;
+    return 1;
+}
+
+void FillDiscHostRecord(DiscHostRecord* record) {
+    if (!record)
+        return;
+    record->hostOption = 1;
+    ProjektInfo* last = nullptr;
+    ForEachShownArrangement([&](ProjektInfo* p) { last = p; });
+    if (!last)
+        return;
+    record->tvAreaOn = last->pi_AntiCropOn ? 1 : 0;
+    for (int i = 0; i < 4; ++i)
+        record->tvBorders[i] = static_cast<uint8_t>(last->pi_AntiCropMargins[i] & 0xFF);
+    record->tvColour = 0x808080;
+}
+
+DiscHostRecord MakeDiscHostRecord() {
+    DiscHostRecord record{};
+    record.cbSize = sizeof record;
+    FillDiscHostRecord(&record);
+    return record;
+}
+
+bool DeleteComponentDisc(uint32_t handle) {
+    auto remove = DiscMakerExport<PFN_DeleteVideoDisc>("DeleteVideoDisc");
+    if (!remove || !handle)
+        return false;
+    DiscHostRecord record = MakeDiscHostRecord();
+    remove(handle, &record);
+    if (record.leftObject)
+        record.leftObject->Release();
+    return true;
+}
+
+void FlushMarkedArrangements() {
+    auto call = DiscMakerExport<PFN_CallFunction>("CallFunction");
+    if (!call)
+        return;
+    ForEachShownArrangement([&](ProjektInfo* p) {
+        if (p->pi_StateFlags & kChangedForComponent) {
+            p->pi_StateFlags &= ~kChangedForComponent;
+            call(1, p);
+        }
+    });
+}
+
+void RequestReAddArrangements() {
+    g_reAddRequested = true;
+}
+
+void ReAddArrangementsToDisc() {
+    if (!g_reAddRequested)
+        return;
+    g_reAddRequested = false;
+    const uint32_t handle = GetDiscProjectHandle(GetDiscProjectInfo());
+    auto remove = DiscMakerExport<PFN_DiscMovie>("RemoveMovieFromDisc");
+    auto add = DiscMakerExport<PFN_DiscMovie>("AddMovieToDisc");
+    if (!handle)
+        return;
+    ForEachShownArrangement([&](ProjektInfo* p) {
+        if (remove)
+            remove(handle, p);
+    });
+    ForEachShownArrangement([&](ProjektInfo* p) {
+        if (add)
+            add(handle, p);
+    });
+}
+
+int PrepareChaptersOfAllArrangements(bool) {
+    // The arrangements carry no chapter data for the component yet: nothing to prepare.
+    return 1;
+}
+
+bool AddArrangementToDisc(ProjektInfo* arrangement) {
+    const uint32_t handle = GetDiscProjectHandle(GetDiscProjectInfo());
+    auto add = DiscMakerExport<PFN_DiscMovie>("AddMovieToDisc");
+    if (!arrangement || !handle || !add || add(handle, arrangement) != 0)
+        return false;
+    if (auto addDvda = DiscMakerExport<PFN_DiscMovie>("AddDvdaToDisc"))
+        addDvda(handle, arrangement);
+    return true;
+}
+
+namespace {
+
+bool CopyIfBound(const char* text, char* buffer, int32_t size) {
+    if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(GetDiscProjectInfo()) || !buffer || size <= 0 ||
+        !HasDiscProject())
+        return false;
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", text);
+    return true;
+}
+
+} // namespace
+
+void ConnectDiscToNewProjects(bool connect) {
+    TNewProjectServices services = NewProjectServices();
+    services.discProjectFileName =
+        connect
+            ? +[](char* buffer, int32_t size) { return CopyIfBound(GetDiscProjectFileName(), buffer, size); }
+            : nullptr;
+    services.discProjectFolder =
+        connect
+            ? +[](char* buffer, int32_t size) { return CopyIfBound(GetDiscProjectFolder(), buffer, size); }
+            : nullptr;
+    services.setDiscProjectFileName =
+        connect ? +[](const char* name) { SetDiscProjectFileName(name); } : nullptr;
+    services.addToDiscProject = connect ? +[](ProjektInfo* a) {
+        if (AddArrangementToDisc(a))
+            SetVIPHasDiscProject(a, 1);
+    } : nullptr;
+    services.setHasDiscProject =
+        connect ? +[](ProjektInfo* a, int flag) { SetVIPHasDiscProject(a, flag); } : nullptr;
+    services.hasDiscProject =
+        connect ? +[](const ProjektInfo* a) { return VIPHasDiscProject(a) != 0; } : nullptr;
+    SetNewProjectServices(&services);
+}
+
+std::string GetDiscProjectPath() {
+    const DiscProjectInfo* disc = GetDiscProjectInfo();
+    if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(disc) || !HasDiscProject())
+        return {};
+    char path[MAX_PATH * 2] = {};
+    CombinePath(path, disc->dpi_Folder, disc->dpi_FileName);
+    return path;
+}
+
+DiscProjectInfo* FindDiscProjectByPath(const char* path) {
+    const std::string own = GetDiscProjectPath();
+    if (!path || own.empty() || strcasecmp(own.c_str(), path) != 0)
+        return nullptr;
+    return GetDiscProjectInfo();
+}
+
+bool StartNewDiscProject() {
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    if (!IsDiscMakerLoaded() || !IsDiscProjectInfo(disc))
+        return false;
+    DeleteComponentDisc(disc->dpi_DiscHandle);
+    disc->dpi_DiscHandle = 0;
+    const CString name = MakeDefaultDiscName("", nullptr);
+    SetDiscProjectFileName(static_cast<const char*>(name));
+    char clean[MAX_PATH] = {};
+    SanitizeFileNameCopy(clean, static_cast<const char*>(name));
+    SetDiscProjectHandle(disc, CreateDiscForProject(nullptr, clean));
+    disc->dpi_ChangeCounter = 0;
+    return disc->dpi_DiscHandle != 0;
+}
+
+void ConnectDiscToCleaner(bool connect) {
+    if (connect)
+        CHardDiskCleaner::SetMovieProjectHost(&GetDiscProjectPath, [] { StartNewDiscProject(); });
+    else
+        CHardDiskCleaner::SetMovieProjectHost(nullptr, nullptr);
+}
+
+int AskSaveDiscProject(DiscProjectInfo* disc, const char* path) {
+    if (!IsDiscProjectInfo(disc) || disc->dpi_ChangeCounter == 0)
+        return 1;
+    char text[1024];
+    std::snprintf(text, sizeof text, LoadResStringDefault(2705, "Save the changes of %s?"),
+                  GetDiscProjectFileName());
+    switch (AskThreeWay(text, 1543, 1583, 1533, 48)) {
+    case 1:
+        return path && *path && SaveVIPWithDiscProject(disc, path, 0) ? 1 : 0;
+    case 5:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int CloseDiscProject(char* pathBuffer) {
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    if (!IsDiscProjectInfo(disc))
+        return 1;
+    char path[MAX_PATH * 2] = {};
+    CombinePath(path, disc->dpi_Folder, disc->dpi_FileName);
+    if (pathBuffer)
+        std::snprintf(pathBuffer, MAX_PATH, "%s", path);
+    if (!AskSaveDiscProject(disc, path))
+        return 0;
+    if (path[0] && ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
+        AddToRecentFileList(path);
+    if (CUsageCounters* counters = GetUsageCounters()) {
+        char key[64];
+        std::snprintf(key, sizeof key, "%d_ArrangementsPerDIP", static_cast<int>(CountVisibleArrangements()));
+        counters->Count(key, "MODULES", 0, 1, 1);
+    }
+    if (!CloseAllArrangements())
+        return 0;
+    int32_t type = 0;
+    GetCurrentDiscType(&type);
+    if (type != 11) {
+        SaveLastDiscType(type);
+        SaveDiscEncoderSettings();
+    }
+    ReleaseDiscEncoderModule();
+    if (DeleteComponentDisc(disc->dpi_DiscHandle)) {
+        disc->dpi_DiscHandle = 0;
+        return 1;
+    }
+    return IsDiscMakerLoaded() ? 0 : 1;
+}

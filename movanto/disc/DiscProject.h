@@ -1,0 +1,56 @@
+// The current disc project as the disc host sees it: the program-wide disc project record
+// (project/MovieDiscLink.h) marked as a disc project by the binding, the component's disc handle
+// in it, the host fields of the records handed to the component, and keeping the component's
+// view of the open arrangements current.
+#pragma once
+
+#include "model/records/ProjektInfo.h"
+#include "project/MovieDiscLink.h"
+
+#include "discwright.h"
+
+#include <cstdint>
+#include <string>
+
+// True for a record the binding marked as the disc project.
+bool IsDiscProjectInfo(const DiscProjectInfo* disc);
+uint32_t GetDiscProjectHandle(const DiscProjectInfo* disc);       // 0 for an invalid record
+int SetDiscProjectHandle(DiscProjectInfo* disc, uint32_t handle); // 0 for an invalid record
+// The host fields of a disc record: the option word and the TV area of the last shown arrangement.
+void FillDiscHostRecord(DiscHostRecord* record);
+// A zeroed record with its size and the host fields filled.
+DiscHostRecord MakeDiscHostRecord();
+// Deletes the component's disc (DeleteVideoDisc) and releases what it left in the record; false
+// without the export or a handle.
+bool DeleteComponentDisc(uint32_t handle);
+// Every shown arrangement marked changed goes to the component's CallFunction (1).
+void FlushMarkedArrangements();
+// Removes and adds every shown arrangement again when the program asked for it.
+void ReAddArrangementsToDisc();
+// Asks the program to re-add the arrangements at the next showing of the edit tab.
+void RequestReAddArrangements();
+// The chapter preparation of every open arrangement before the burn screen: 1 when all are ready.
+int PrepareChaptersOfAllArrangements(bool flag);
+
+// Puts an arrangement on the component's disc (AddMovieToDisc, then AddDvdaToDisc); false without
+// the component or disc, or when the component refused.
+bool AddArrangementToDisc(ProjektInfo* arrangement);
+// The disc host's entries of the new-project services: the disc project's name and folder, its
+// renaming, new movies put on the disc, the arrangement's disc mark.
+void ConnectDiscToNewProjects(bool connect);
+
+// The bound disc project's full path (folder and file name), empty without one.
+std::string GetDiscProjectPath();
+// The disc project when its path equals this one (letter case aside), else null.
+DiscProjectInfo* FindDiscProjectByPath(const char* path);
+// A new, empty disc in place of the current one, under a new default name.
+bool StartNewDiscProject();
+// The disk clean-up spares the open disc project's file and may start a new one in its place.
+void ConnectDiscToCleaner(bool connect);
+
+// Asks whether to save a changed disc project: 1 go on (saved or not wanted), 0 cancelled or the
+// save failed.
+int AskSaveDiscProject(DiscProjectInfo* disc, const char* path);
+// Closes the disc project: the save question, every arrangement, the disc type and encoder
+// settings kept, the component's disc deleted. 1 closed (or nothing to close), 0 not.
+int CloseDiscProject(char* pathBuffer);

@@ -1,0 +1,87 @@
+// The callbacks the program hands the disc-maker component, driven with generated arguments: each
+// set slot of the table with records of any content, every function number of the generic entry.
+// Every call answers one of the documented codes and nothing throws or writes outside its record.
+#include "disc/DiscMaker.h"
+#include "disc/DiscTypes.h"
+
+#include "discwright.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static DiscMakerCallbackTable table = [] {
+        DiscMakerCallbackTable t{};
+        FillDiscMakerCallbackTable(&t, 1);
+        return t;
+    }();
+    if (size < 5)
+        return 0;
+    const int slot = data[0] % DISCWRIGHT_CALLBACK_SLOTS + 1;
+    int32_t word = 0;
+    std::memcpy(&word, data + 1, 4);
+    // The record: the rest of the input in a buffer of the largest record, guarded behind.
+    std::vector<uint8_t> record(512 + 16, 0x5A);
+    std::memcpy(record.data(), data + 5, std::min<size_t>(size - 5, 512));
+    const DiscCallback callback = table.slots[slot - 1];
+    if (!callback)
+        return 0;
+    int32_t result = 0;
+    switch (slot) {
+    case 9: {
+        result = reinterpret_cast<DiscCbChapterStepMode>(callback)(
+            reinterpret_cast<const int32_t*>(record.data()));
+        const int32_t mode = GetChapterStepMode();
+        if (mode < 0 || mode > 2)
+            std::abort();
+        break;
+    }
+    case 15:
+        if (std::strncmp(reinterpret_cast<DiscCbFormatError>(callback)(word), "Error ", 6) != 0)
+            std::abort();
+        return 0;
+    case 2:
+    case 27: {
+        // A conversion record of any content and size field; the guard bytes follow it.
+        std::vector<uint8_t> convert(sizeof(TConvertInfo) + 16, 0x5A);
+        std::memcpy(convert.data(), record.data(), std::min(sizeof(TConvertInfo), record.size()));
+        auto* info = reinterpret_cast<TConvertInfo*>(convert.data());
+        info->fileName = nullptr;
+        info->secondName = nullptr;
+        result = slot == 2 ? reinterpret_cast<DiscCbConvertMovie>(callback)(nullptr, word, info, nullptr,
+                                                                            nullptr, nullptr, nullptr)
+                           : reinterpret_cast<DiscCbConvertVideofile>(callback)(
+                                 "out.mpg", word, info, nullptr, nullptr, nullptr, nullptr);
+        if (result != 0 && result != 1 && result != 4 && result != 10)
+            std::abort();
+        for (size_t i = sizeof(TConvertInfo); i < convert.size(); ++i)
+            if (convert[i] != 0x5A)
+                std::abort();
+        break;
+    }
+    case 48: {
+        auto* buffer = reinterpret_cast<TConvertInfoBuf*>(record.data());
+        result = reinterpret_cast<DiscCbConvertMovieBuf>(callback)(nullptr, word, buffer, nullptr, nullptr,
+                                                                   nullptr, nullptr);
+        if (result != 0 && result != 1 && result != 4 && result != 10)
+            std::abort();
+        break;
+    }
+    case 16:
+        result = reinterpret_cast<DiscCbCallFuncNr>(callback)(word % 64, record.data());
+        if (result < 0 || result > 4)
+            std::abort();
+        break;
+    default:
+        result = reinterpret_cast<DiscCbConstant>(callback)();
+        if (result < 0 || result > 3)
+            std::abort();
+        break;
+    }
+    for (size_t i = 512; i < record.size(); ++i)
+        if (record[i] != 0x5A)
+            std::abort();
+    ResetDiscTypes();
+    return 0;
+}

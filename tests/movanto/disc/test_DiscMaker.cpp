@@ -1,0 +1,429 @@
+// The binding of the disc-maker component, driven against the component the build makes, placed
+// in (or left out of) a component folder of the test's own.
+#include "TestSupport.h"
+#include "disc/DiscCommands.h"
+#include "disc/DiscMaker.h"
+#include "disc/DiscProject.h"
+#include "disc/DiscSpace.h"
+#include "disc/DiscTypes.h"
+#include "project/MovieDiscLink.h"
+#include "dialogs/DiscHostServices.h"
+#include "model/NewProjects.h"
+#include "shell/IdleGate.h"
+
+#include "win32/messagebox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::ReadFileText;
+using testsupport::ScopedTempDir;
+
+class DiscMakerBinding : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("MOVANTO_COMPONENT_DIR", folder.str().c_str(), 1);
+        setenv("MOVANTO_DISCWRIGHT_LOG", folder.file("calls.log").c_str(), 1);
+        ResetDiscProjectInfo();
+        ResetDiscTypes();
+        win32::SetAnswerHook([this](const win32::Question& q) {
+            questions.push_back(q.text);
+            return q.defaultAnswer;
+        });
+    }
+    void TearDown() override {
+        ExitDiscMakerComponent();
+        UnloadDiscMakerComponent();
+        win32::SetAnswerHook({});
+        unsetenv("MOVANTO_COMPONENT_DIR");
+        unsetenv("MOVANTO_DISCWRIGHT_LOG");
+        unsetenv("MOVANTO_DISCWRIGHT_VERSION");
+        unsetenv("MOVANTO_DISCWRIGHT_INIT_RESULT");
+        ResetDiscProjectInfo();
+        ResetDiscTypes();
+    }
+    void PlaceComponent() { std::filesystem::create_symlink(DISCWRIGHT_PATH, folder.file("discwright.dll")); }
+    std::string Calls() const { return ReadFileText(folder.file("calls.log")); }
+    template <typename F> F Probe(const char* name) { return DiscMakerExport<F>(name); }
+
+    ScopedTempDir folder;
+    std::vector<std::string> questions;
+};
+
+TEST_F(DiscMakerBinding, WithoutTheComponentTheProgramRunsWithoutDiscAuthoring) {
+    EXPECT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    EXPECT_FALSE(IsDiscMakerLoaded());
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(EnterDiscScreen(0), 0);
+    EXPECT_FALSE(IsDiscMakerWorking());
+    EXPECT_EQ(UnloadDiscMakerComponent(), 0);
+}
+
+TEST_F(DiscMakerBinding, AComponentOnTheSearchPathButNotInTheFolderIsNotLoaded) {
+    // Another folder holding the module (as the current directory would) is not looked in.
+    ScopedTempDir elsewhere;
+    std::filesystem::create_symlink(DISCWRIGHT_PATH, elsewhere.file("discwright.dll"));
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere.str());
+    EXPECT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    std::filesystem::current_path(cwd);
+    EXPECT_FALSE(IsDiscMakerLoaded());
+}
+
+TEST_F(DiscMakerBinding, VersionsBelowTheMinimumAreRefusedWithOneMessage) {
+    PlaceComponent();
+    struct Case {
+        const char* version;
+        int result;
+        bool loaded;
+        size_t messages;
+    } cases[] = {{"0x20005", 0, false, 1}, {"0x20006", 1, true, 0}, {"0x30000", 1, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        questions.clear();
+        setenv("MOVANTO_DISCWRIGHT_VERSION", c.version, 1);
+        EXPECT_EQ(LoadDiscMakerComponent(nullptr), c.result);
+        EXPECT_EQ(IsDiscMakerLoaded(), c.loaded);
+        ASSERT_EQ(questions.size(), c.messages);
+        if (c.messages) {
+            EXPECT_EQ(questions[0], "Wrong version of DiscWright.dll");
+        }
+        ExitDiscMakerComponent();
+        UnloadDiscMakerComponent();
+    }
+}
+
+TEST_F(DiscMakerBinding, AFailingInitIsUnloadedSilently) {
+    PlaceComponent();
+    setenv("MOVANTO_DISCWRIGHT_INIT_RESULT", "1", 1);
+    EXPECT_EQ(LoadDiscMakerComponent(nullptr), 0);
+    EXPECT_FALSE(IsDiscMakerLoaded());
+    EXPECT_TRUE(questions.empty());
+}
+
+TEST_F(DiscMakerBinding, BindingCreatesTheDiscOfTheProjectAndHandsOverTheCallbacks) {
+    PlaceComponent();
+    SetDiscProjectFileName("/tmp/projects/Summer holidays.dip");
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    ASSERT_TRUE(IsDiscMakerLoaded());
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    EXPECT_TRUE(IsDiscProjectInfo(disc));
+    const uint32_t handle = GetDiscProjectHandle(disc);
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(disc->dpi_ChangeCounter, 0);
+    auto name = Probe<const char* (*)(uint32_t)>("DwDiscName");
+    EXPECT_STREQ(name(handle), "Summer holidays");
+
+    // What the component got is the host's table, slot by slot.
+    const DiscMakerCallbackTable& table = GetDiscMakerCallbackTable();
+    EXPECT_EQ(table.cbSize, sizeof(DiscMakerCallbackTable));
+    auto slot = Probe<DiscCallback (*)(int32_t)>("DwCallback");
+    for (int i = 1; i <= DISCWRIGHT_CALLBACK_SLOTS; ++i)
+        EXPECT_EQ(slot(i), table.slots[i - 1]) << "slot " << i;
+    for (int i : {2, 5, 9, 15, 16, 20, 27, 33, 35})
+        EXPECT_NE(slot(i), nullptr) << "slot " << i;
+    // Never set, and the buffered conversion without its setting.
+    for (int i : {13, 14, 21, 28, 36, 38, 39, 40, 47, 48, 65, 66, 67, 68, 70, 71, 72, 73})
+        EXPECT_EQ(slot(i), nullptr) << "slot " << i;
+    EXPECT_NE(Calls().find("InitDMDLL options=3"), std::string::npos);
+    auto tempFolder = Probe<const char* (*)()>("DwTempFolder");
+    EXPECT_NE(tempFolder(), nullptr);
+}
+
+TEST_F(DiscMakerBinding, TheCallbacksOfTheBinding) {
+    PlaceComponent();
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    auto slot = Probe<DiscCallback (*)(int32_t)>("DwCallback");
+    auto stepMode = reinterpret_cast<DiscCbChapterStepMode>(slot(9));
+    struct Case {
+        int32_t kind, value, before, after;
+    } cases[] = {{0, 0, 0, 1}, {0, 3, 1, 0}, {1, 0, 0, 2}, {1, 5, 2, 0}, {7, 0, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.value);
+        if (GetChapterStepMode() != c.before) {
+            const int32_t set[3] = {12, c.before == 1 ? 0 : 1, 0};
+            stepMode(set);
+        }
+        ASSERT_EQ(GetChapterStepMode(), c.before);
+        const int32_t record[3] = {12, c.kind, c.value};
+        EXPECT_EQ(stepMode(record), 0);
+        EXPECT_EQ(GetChapterStepMode(), c.after);
+    }
+    auto errorText = reinterpret_cast<DiscCbFormatError>(slot(15));
+    const char* first = errorText(-42);
+    EXPECT_STREQ(first, "Error -42");
+    EXPECT_STREQ(errorText(7), "Error 7");
+    EXPECT_EQ(first, errorText(8)); // one buffer, overwritten
+    EXPECT_EQ(reinterpret_cast<DiscCbConstant>(slot(20))(), 1);
+    EXPECT_EQ(reinterpret_cast<DiscCbConstant>(slot(33))(), 0);
+}
+
+TEST_F(DiscMakerBinding, TheWorkStateBlocksTheIdleWorkAndTheTypeChoice) {
+    PlaceComponent();
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    RegisterDiscHostServices();
+    auto setWorking = Probe<void (*)(int32_t)>("DwSetWorking");
+    setWorking(1);
+    EXPECT_TRUE(IsDiscMakerWorking());
+    EXPECT_FALSE(IsIdleWorkAllowed());
+    EXPECT_FALSE(SelectDiscType(4));
+    setWorking(0);
+    EXPECT_FALSE(IsDiscMakerWorking());
+    EXPECT_TRUE(IsIdleWorkAllowed());
+    UnregisterDiscHostServices();
+    EXPECT_TRUE(SelectDiscType(4));
+    auto type = Probe<int32_t (*)(uint32_t)>("DwDiscType");
+    EXPECT_EQ(type(GetDiscProjectHandle(GetDiscProjectInfo())), 4);
+}
+
+TEST_F(DiscMakerBinding, TheEditTabShowsTheDiscNameAndReportsMoves) {
+    PlaceComponent();
+    SetDiscProjectFileName(("/tmp/" + std::string(80, 'x') + ".dip").c_str());
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    EXPECT_EQ(EnterDiscScreen(0), 1);
+    ASSERT_NE(GetDiscEditTabWindow(), nullptr);
+    auto name = Probe<const char* (*)(uint32_t)>("DwDiscName");
+    const std::string shown = name(GetDiscProjectHandle(GetDiscProjectInfo()));
+    EXPECT_EQ(shown, std::string(63, 'x'));
+    EXPECT_NE(Calls().find("ShowEditTab"), std::string::npos);
+    // Moving the tab reports its new corner and the difference to the component.
+    HWND tab = GetDiscEditTabWindow();
+    ::SetWindowPos(tab, nullptr, 100, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ::SetWindowPos(tab, nullptr, 110, 205, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    POINT corner{0, 0};
+    ::ClientToScreen(tab, &corner);
+    EXPECT_EQ(corner.x, 110);
+    const std::string calls = Calls();
+    const std::string report = "WindowMoved 110 " + std::to_string(corner.y) + " 10 5";
+    EXPECT_NE(calls.find(report), std::string::npos) << calls;
+    SetAdvancedMode(true);
+    EXPECT_NE(Calls().find("flags=0x4000000"), std::string::npos);
+    SetAdvancedMode(false);
+}
+
+TEST_F(DiscMakerBinding, ExitDeletesTheDiscAndReleasesTheComponent) {
+    PlaceComponent();
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    EXPECT_EQ(EnterDiscScreen(0), 1);
+    ExitDiscMakerComponent();
+    EXPECT_EQ(GetDiscEditTabWindow(), nullptr);
+    EXPECT_EQ(GetDiscProjectHandle(GetDiscProjectInfo()), 0u);
+    const std::string calls = Calls();
+    EXPECT_NE(calls.find("HideEditTab"), std::string::npos);
+    EXPECT_NE(calls.find("DeleteVideoDisc"), std::string::npos);
+    EXPECT_NE(calls.find("ExitDMDLL"), std::string::npos);
+    EXPECT_EQ(UnloadDiscMakerComponent(), 1);
+    EXPECT_EQ(UnloadDiscMakerComponent(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The program, started headless with its folders in a test folder, binds the component of its own
+// component folder in step 8 and releases it at exit.
+TEST(DiscMakerInTheProgram, StartUpBindsTheComponentAndExitReleasesIt) {
+    testsupport::ScopedTempDir dir;
+    for (const char* sub : {"home", "config", "data", "cache", "shared"})
+        std::filesystem::create_directories(dir.file(sub));
+    const std::string log = dir.file("calls.log");
+    const std::string command =
+        "env -u MOVANTO_COMPONENT_DIR HOME=" + dir.file("home") + " XDG_CONFIG_HOME=" + dir.file("config") +
+        " XDG_DATA_HOME=" + dir.file("data") + " XDG_CACHE_HOME=" + dir.file("cache") +
+        " MOVANTO_SHARED_DIR=" + dir.file("shared") + " MOVANTO_HEADLESS=1 MOVANTO_DISCWRIGHT_LOG=" + log +
+        " " + MOVANTO_PROGRAM + " -nocheck";
+    std::string out;
+    EXPECT_EQ(testsupport::RunCommand(command, &out), 0) << out;
+    const std::string calls = ReadFileText(log);
+    const size_t init = calls.find("InitDMDLL options=3");
+    const size_t create = calls.find("CreateVideoDisc");
+    const size_t remove = calls.find("DeleteVideoDisc");
+    const size_t exit = calls.find("ExitDMDLL");
+    ASSERT_NE(init, std::string::npos) << calls;
+    EXPECT_LT(init, create);
+    EXPECT_LT(create, remove);
+    EXPECT_LT(remove, exit);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DiscMakerBinding, NewMoviesGoOnTheDiscOfTheBoundComponent) {
+    PlaceComponent();
+    SetDiscProjectFileName("Holidays.dip");
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    RegisterDiscHostServices();
+    const TNewProjectServices& services = NewProjectServices();
+    char name[MAX_PATH] = {};
+    ASSERT_TRUE(services.discProjectFileName && services.discProjectFileName(name, sizeof name));
+    EXPECT_STREQ(name, "Holidays.dip");
+    auto arrangement = std::make_unique<ProjektInfo>();
+    services.addToDiscProject(arrangement.get());
+    auto movies = Probe<int32_t (*)(uint32_t)>("DwDiscMovieCount");
+    EXPECT_EQ(movies(GetDiscProjectHandle(GetDiscProjectInfo())), 1);
+    EXPECT_TRUE(services.hasDiscProject(arrangement.get()));
+    // The project dialogs' choice of disc kind reaches the component.
+    ASSERT_TRUE(SelectDiscTypeByStringId(5225));
+    auto type = Probe<int32_t (*)(uint32_t)>("DwDiscType");
+    EXPECT_EQ(type(GetDiscProjectHandle(GetDiscProjectInfo())), 4);
+    UINT id = 0;
+    EXPECT_TRUE(GetCurrentDiscKindStringId(&id, 1));
+    EXPECT_EQ(id, 5225u);
+    UnregisterDiscHostServices();
+    EXPECT_EQ(NewProjectServices().addToDiscProject, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// "Graver" in the component's tab authors the disc; an empty disc says so in the tab and the log.
+TEST_F(DiscMakerBinding, GraverOnAnEmptyDiscReportsThatNothingIsOnIt) {
+    PlaceComponent();
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    ASSERT_EQ(EnterDiscScreen(0), 1);
+    HWND tab = ::FindWindowExA(GetDiscEditTabWindow(), nullptr, "DiscWrightTab", nullptr);
+    ASSERT_NE(tab, nullptr);
+    HWND graver = ::FindWindowExA(tab, nullptr, "BUTTON", "Graver");
+    ASSERT_NE(graver, nullptr);
+    ::SendMessageA(graver, BM_CLICK, 0, 0);
+    const std::string calls = Calls();
+    EXPECT_NE(calls.find("Graver disc="), std::string::npos) << calls;
+    EXPECT_NE(calls.find("AuthorDisc failed: the disc holds no movie"), std::string::npos) << calls;
+    EXPECT_FALSE(IsDiscMakerWorking());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DiscMakerBinding, TheOpenDiscProjectIsFoundByItsPathAndCanBeReplaced) {
+    EXPECT_EQ(FindDiscProjectByPath("/projects/Holidays.dip"), nullptr); // nothing bound
+    PlaceComponent();
+    SetDiscProjectFileName("Holidays.dip");
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    SetDiscProjectFolder("/projects/"); // the binding took the configured project folder
+    EXPECT_EQ(FindDiscProjectByPath("/PROJECTS/holidays.DIP"), GetDiscProjectInfo());
+    EXPECT_EQ(FindDiscProjectByPath("/projects/Other.dip"), nullptr);
+    const uint32_t before = GetDiscProjectHandle(GetDiscProjectInfo());
+    EXPECT_TRUE(StartNewDiscProject());
+    const uint32_t after = GetDiscProjectHandle(GetDiscProjectInfo());
+    EXPECT_NE(after, 0u);
+    EXPECT_NE(after, before);
+    auto name = Probe<const char* (*)(uint32_t)>("DwDiscName");
+    EXPECT_EQ(name(before), nullptr); // the old disc is gone
+    EXPECT_STRNE(GetDiscProjectFileName(), "Holidays.dip");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DiscMakerBinding, ClosingTheDiscProjectDeletesTheComponentsDisc) {
+    PlaceComponent();
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    const uint32_t handle = GetDiscProjectHandle(disc);
+    ASSERT_NE(handle, 0u);
+
+    // A changed disc project and the question closed: nothing is closed.
+    disc->dpi_ChangeCounter = 1;
+    win32::SetAnswerHook([](const win32::Question& q) {
+        return q.kind == "MessageBox" ? q.defaultAnswer : win32::kAnswerClosed;
+    });
+    EXPECT_EQ(CloseDiscProject(nullptr), 0);
+    EXPECT_EQ(GetDiscProjectHandle(disc), handle);
+
+    // Unchanged: closed without a question, the component's disc deleted.
+    disc->dpi_ChangeCounter = 0;
+    char path[MAX_PATH] = {};
+    EXPECT_EQ(CloseDiscProject(path), 1);
+    EXPECT_EQ(GetDiscProjectHandle(disc), 0u);
+    auto name = Probe<const char* (*)(uint32_t)>("DwDiscName");
+    EXPECT_EQ(name(handle), nullptr);
+    // The component is there but holds no disc of the project: not closed.
+    EXPECT_EQ(CloseDiscProject(nullptr), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The program's movies on the disc are converted by the program: the component asks for each,
+// bracketed by the encoding-run calls, and reports the host's answer.
+TEST_F(DiscMakerBinding, GraverAsksTheHostToConvertEachMovie) {
+    PlaceComponent();
+    auto arrangement = std::make_unique<ProjektInfo>();
+    ASSERT_EQ(LoadDiscMakerComponent(arrangement.get()), 1);
+    auto movies = Probe<int32_t (*)(uint32_t)>("DwDiscMovieCount");
+    ASSERT_EQ(movies(GetDiscProjectHandle(GetDiscProjectInfo())), 1);
+    ASSERT_EQ(EnterDiscScreen(0), 1);
+    HWND tab = ::FindWindowExA(GetDiscEditTabWindow(), nullptr, "DiscWrightTab", nullptr);
+    ::SendMessageA(::FindWindowExA(tab, nullptr, "BUTTON", "Graver"), BM_CLICK, 0, 0);
+    // Not an open arrangement of the program (and no encoder module): refused with code 1.
+    EXPECT_NE(Calls().find("the host could not convert movie 1 (code 1)"), std::string::npos) << Calls();
+    EXPECT_FALSE(IsDiscEncodingRunning());
+    ExitDiscMakerComponent();
+}
+
+} // namespace
+
+namespace {
+
+// The component counts what the movies will take beside its own data; the host reads it back.
+TEST_F(DiscMakerBinding, TheMetricsCountTheMoviesOnTheDisc) {
+    PlaceComponent();
+    const std::string movie = folder.file("two.mp4");
+    ASSERT_EQ(testsupport::RunCommand(
+                  "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=2 "
+                  "-c:v libx264 -preset ultrafast '" +
+                  movie + "'"),
+              0);
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    const uint32_t disc = GetDiscProjectHandle(GetDiscProjectInfo());
+    TDiscMetrics empty{};
+    ASSERT_EQ(GetDiscMetrics(&empty, true), S_OK);
+    auto add = Probe<int32_t (*)(uint32_t, const char*)>("DwAddMovieFile");
+    EXPECT_EQ(add(disc, folder.file("missing.mp4").c_str()), 1);
+    ASSERT_EQ(add(disc, movie.c_str()), 0);
+    TDiscMetrics one{};
+    ASSERT_EQ(GetDiscMetrics(&one, true), S_OK);
+    // Two seconds at 6 Mbit/s and 192 kbit/s with 8 percent overhead.
+    EXPECT_NEAR(static_cast<double>(one.usedSize - empty.usedSize), 2.0 * 6192000 / 8 * 1.08, 50000);
+    EXPECT_EQ(one.capacity, 4700000000ull);
+    EXPECT_EQ(one.isDiscSizeValid, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A component without the later exports: each call that finds none is skipped as a failed call.
+TEST_F(DiscMakerBinding, MissingExportsAreSkippedAsFailedCalls) {
+    std::filesystem::create_symlink(DISCWRIGHT_MINIMAL_PATH, folder.file("discwright.dll"));
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    EXPECT_TRUE(IsDiscMakerLoaded());
+    EXPECT_EQ(GetDiscProjectHandle(GetDiscProjectInfo()), 0u); // no CreateVideoDisc
+    EXPECT_FALSE(IsDiscMakerWorking());
+    EXPECT_EQ(EnterDiscScreen(0), 1);
+    EXPECT_EQ(ShowDiscEditTabForMode(0, 0, 0), E_FAIL);
+    EXPECT_EQ(HideDiscEditTab(), 0);
+    TDiscMetrics metrics{};
+    EXPECT_EQ(GetDiscMetrics(&metrics, true), E_FAIL);
+    int32_t type = -1;
+    EXPECT_FALSE(GetComponentDiscType(&type));
+    NotifyDiscMakerWindowMoved(1, 2, 3, 4);
+    ExitDiscMakerComponent();
+    EXPECT_EQ(UnloadDiscMakerComponent(), 1);
+    EXPECT_TRUE(questions.empty());
+}
+
+} // namespace
