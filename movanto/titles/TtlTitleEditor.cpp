@@ -8,6 +8,7 @@
 #include "audio/Playback.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "core/TextHelpers.h"
 #include "model/ArrangementEditing.h"
 #include "model/ImportTrackRules.h"
 #include "model/ModelWalk.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -36,6 +38,9 @@ namespace {
 constexpr UINT kEditTitleCommand = 33289;
 constexpr UINT kEditTitleObjectCommand = 34742;
 constexpr size_t kShortTextField = 30;
+constexpr char kStandardTitle[] = "title.tfx";
+constexpr char kTrackOccupied[] =
+    "Impossible d'ouvrir l'éditeur de titres : la piste %d contient déjà un objet.";
 
 TitleEditorSwitches g_switches;
 DocumentNeighbours g_before{};
@@ -118,9 +123,22 @@ bool OpenTitleEditor(PlayListEntry** object, ProjektInfo* arrangement) {
 }
 
 PlayListEntry* InsertDefaultTitle(ProjektInfo* arrangement, int32_t position) {
-    if (!arrangement)
+    if (!arrangement || arrangement->pi_SampleInfoList.count <= 0)
         return nullptr;
-    const int32_t track = GetDefaultTrackForFile(arrangement, "title.tfx");
+    char folder[MAX_PATH] = {}, path[MAX_PATH] = {};
+    GetEffectPresetFolder(PresetFolder::Title, folder, MAX_PATH);
+    CombinePath(path, folder, kStandardTitle);
+    // The title's default track (the file's kind decides), the last track at most; a track that
+    // holds an object at the position takes no title.
+    const int32_t last = static_cast<int32_t>(arrangement->pi_SampleInfoList.count) - 1;
+    const int32_t track = std::clamp(GetDefaultTrackForFile(arrangement, path), 0, last);
+    if (FindObjectAtPosOnTrack(arrangement, position, track)) {
+        char text[512];
+        std::snprintf(text, sizeof text, LoadResStringDefault(IDS_TITLE_TRACK_OCCUPIED, kTrackOccupied),
+                      static_cast<int>(track + 1));
+        ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+        return nullptr;
+    }
     PlayListEntry* o = InsertStandardTitleObject(arrangement, track, position);
     if (o && !GetTitleRecord(o))
         CreateTitleRecord(o);

@@ -24,7 +24,11 @@ bool OpenTitleEditor(PlayListEntry** object, ProjektInfo* arrangement);
 // Edits the title, or the first title below the object in its time range, or a new title from
 // the standard template at the object's start (at the cursor without object).
 void EditTitleAt(PlayListEntry* object, ProjektInfo* arrangement);
-// The new title the standard template makes at the position; null when it cannot be read.
+#define IDS_TITLE_TRACK_OCCUPIED 3971
+
+// The new title the standard template makes at the position on the title's default track; null
+// when it cannot be read, or when that track holds an object at the position (string 3971 names
+// the track, counted from 1).
 PlayListEntry* InsertDefaultTitle(ProjektInfo* arrangement, int32_t position);
 
 // The document's title editor commands (33289, 34742) reach EditTitleAt; the other title
