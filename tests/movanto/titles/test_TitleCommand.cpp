@@ -9,10 +9,12 @@
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "RuViCore/CoreMemory.h"
 #include "project/EffectPresetCommands.h"
 #include "titles/TitleObjects.h"
 #include "titles/TitleProjects.h"
 #include "titles/TitleRecord.h"
+#include "titles/TitleStyles.h"
 #include "titles/TtlTitleEditor.h"
 #include "titles/TtlVideoTitle.h"
 
@@ -37,6 +39,7 @@ protected:
         ASSERT_TRUE(CreateRequesterHost());
         const std::string shipped = win32::ProgramDataFolder() + "/Titles/standard/";
         SetEffectPresetFolder(PresetFolder::Title, shipped.c_str());
+        titleBytes = GetMemoryTypeBytes(kTitleMemoryType);
         win32::SetAnswerHook([this](const win32::Question& q) {
             asked.push_back(q.kind + "|" + q.text);
             if (q.kind.rfind("Dialog:", 0) != 0)
@@ -55,6 +58,11 @@ protected:
         DestroyRequesterHost();
         UnregisterTitleProjectBuilder();
         PhysicalProjectsTest::TearDown();
+        // Every record went with its object, the deleted new titles' too (the last confirmed
+        // style keeps a copy of its text until it is replaced).
+        LastTitleStyle().SetRtf(nullptr, 0);
+        LastTitleStyleValid() = false;
+        EXPECT_EQ(GetMemoryTypeBytes(kTitleMemoryType), titleBytes) << "title records left behind";
         UnregisterTitleServices();
     }
     static std::vector<PlayListEntry*> Titles(ProjektInfo* a, int* track) {
@@ -76,6 +84,7 @@ protected:
     std::vector<std::string> asked;
     std::function<int(CVideoTitle&)> script;
     PlayListEntry* opened = nullptr;
+    int64_t titleBytes = 0;
 };
 
 TEST_F(TitleCommandTest, ObjectWithoutTitleGetsANewTitleTheEditorOpensOn) {
