@@ -138,4 +138,31 @@ TEST_F(TitleCommandTest, OccupiedTitleTrackTakesNoTitleAndNamesTheTrack) {
     EXPECT_TRUE(named) << (asked.empty() ? "nothing asked" : asked.back());
 }
 
+TEST_F(TitleCommandTest, TitleFilesInsertedByTheProgramAreMarkedAndAFullTrackKeepsTheChangeCount) {
+    ProjektInfo* a = NewArrangement(4);
+    ProjektInfo* media = Media("image.wav", 96000);
+    Play(a, 3, media, 0, 96000);
+    const int32_t changes = a->pi_ChangeCount;
+    struct Case {
+        int32_t track;
+        bool check;
+        bool made;
+    };
+    for (const Case c : {Case{3, true, false}, Case{9, true, false}, Case{1, true, true}, Case{3, false, true}}) {
+        SCOPED_TRACE(c.track);
+        asked.clear();
+        PlayListEntry* t = InsertTitleFileAt(a, 48000, "ticker1.tfx", c.check, c.track);
+        EXPECT_EQ(t != nullptr, c.made);
+        if (!t) {
+            EXPECT_EQ(a->pi_ChangeCount, changes);
+            ASSERT_FALSE(asked.empty());
+            EXPECT_NE(asked.back().find("dans la piste 4."), std::string::npos) << asked.back();
+            continue;
+        }
+        EXPECT_STREQ(t->ple_PI->pi_FileName, "ticker1.tfx");
+        ASSERT_NE(GetTitleRecord(t), nullptr);
+        EXPECT_TRUE(GetTitleRecord(t)->flags & TTL_MADE_BY_PROGRAM);
+    }
+}
+
 } // namespace
