@@ -1,6 +1,7 @@
 // The title command on an object without a title over it: a new title from the standard
 // template on the title track, the editor opened on it, the typed text kept at OK and the new
-// title gone again at Cancel; a title track occupied at the position takes no title and says which track.
+// title gone again at Cancel; a title track occupied at the position takes no title and says
+// which track; titles the program inserts from any title file count as its own.
 #include "../project/PhysicalProjectsFixture.h"
 
 #include "dialogs/RequesterHost.h"
