@@ -2,7 +2,7 @@
 // template on the title track, the editor opened on it, the typed text kept at OK and the new
 // title gone again at Cancel; a title track occupied at the position takes no title and says
 // which track; titles the program inserts from any title file count as its own.
-#include "../project/PhysicalProjectsFixture.h"
+#include "TitleCodeFixture.h"
 
 #include "dialogs/RequesterHost.h"
 #include "model/ImportTrackRules.h"
@@ -10,17 +10,11 @@
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "RuViCore/CoreMemory.h"
 #include "project/EffectPresetCommands.h"
-#include "titles/TitleObjects.h"
-#include "titles/TitleProjects.h"
-#include "titles/TitleRecord.h"
-#include "titles/TitleStyles.h"
 #include "titles/TtlTitleEditor.h"
 #include "titles/TtlVideoTitle.h"
 
 #include <win32/messagebox.h>
-#include <win32/shellfolders.h>
 
 #include <gtest/gtest.h>
 
@@ -30,17 +24,12 @@
 
 namespace {
 
-class TitleCommandTest : public physicaltest::PhysicalProjectsTest {
+class TitleCommandTest : public titletest::TitleCodeTest {
 protected:
     void SetUp() override {
-        PhysicalProjectsTest::SetUp();
-        RegisterProjectLoaderServices();
-        RegisterTitleServices();
-        RegisterTitleProjectBuilder();
+        TitleCodeTest::SetUp();
         ASSERT_TRUE(CreateRequesterHost());
-        const std::string shipped = win32::ProgramDataFolder() + "/Titles/standard/";
-        SetEffectPresetFolder(PresetFolder::Title, shipped.c_str());
-        titleBytes = GetMemoryTypeBytes(kTitleMemoryType);
+        SetEffectPresetFolder(PresetFolder::Title, Shipped("").c_str());
         win32::SetAnswerHook([this](const win32::Question& q) {
             asked.push_back(q.kind + "|" + q.text);
             if (q.kind.rfind("Dialog:", 0) != 0)
@@ -57,14 +46,7 @@ protected:
         GetTitleEditorSwitches() = TitleEditorSwitches{};
         SetEffectPresetFolder(PresetFolder::Title, "");
         DestroyRequesterHost();
-        UnregisterTitleProjectBuilder();
-        PhysicalProjectsTest::TearDown();
-        // Every record went with its object, the deleted new titles' too (the last confirmed
-        // style keeps a copy of its text until it is replaced).
-        LastTitleStyle().SetRtf(nullptr, 0);
-        LastTitleStyleValid() = false;
-        EXPECT_EQ(GetMemoryTypeBytes(kTitleMemoryType), titleBytes) << "title records left behind";
-        UnregisterTitleServices();
+        TitleCodeTest::TearDown();
     }
     static std::vector<PlayListEntry*> Titles(ProjektInfo* a, int* track) {
         std::vector<PlayListEntry*> out;
@@ -85,7 +67,6 @@ protected:
     std::vector<std::string> asked;
     std::function<int(CVideoTitle&)> script;
     PlayListEntry* opened = nullptr;
-    int64_t titleBytes = 0;
 };
 
 TEST_F(TitleCommandTest, ObjectWithoutTitleGetsANewTitleTheEditorOpensOn) {
@@ -111,7 +92,7 @@ TEST_F(TitleCommandTest, ObjectWithoutTitleGetsANewTitleTheEditorOpensOn) {
         ASSERT_EQ(titles.size(), 1u);
         PlayListEntry* t = titles[0];
         EXPECT_EQ(t, opened);
-        const std::string path = win32::ProgramDataFolder() + "/Titles/standard/title.tfx";
+        const std::string path = Shipped("title.tfx");
         EXPECT_EQ(track, GetDefaultTrackForFile(a, path.c_str())) << "titles go to their default track";
         EXPECT_NE(track, 0);
         EXPECT_EQ(t->ple_StartZeit, 48000) << "at the object's start";
@@ -127,7 +108,7 @@ TEST_F(TitleCommandTest, OccupiedTitleTrackTakesNoTitleAndNamesTheTrack) {
     PlayListEntry* picture = Play(a, 0, media, 48000, 96000);
     for (int track = 1; track < 4; ++track)
         Play(a, track, media, 0, 96000);
-    const std::string path = win32::ProgramDataFolder() + "/Titles/standard/title.tfx";
+    const std::string path = Shipped("title.tfx");
     const std::string expected = "la piste " + std::to_string(GetDefaultTrackForFile(a, path.c_str()) + 1) + " contient";
     EditTitleAt(picture, a);
     EXPECT_EQ(opened, nullptr) << "no editor without a title";

@@ -1,7 +1,7 @@
 // Title projects: the media project behind a title object, made for a path or an object, and
 // the project loader's road to it; the shipped templates read as title objects through it, and
 // not at all without it.
-#include "../project/PhysicalProjectsFixture.h"
+#include "TitleCodeFixture.h"
 
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
@@ -10,15 +10,9 @@
 #include "model/records/SampleInfo.h"
 #include "project/MediaTypeDetection.h"
 #include "project/ObjectFileReading.h"
-#include "project/ProjectLoader.h"
 #include "project/ProjectLoaderSeam.h"
 #include "RuViCore/CoreFile.h"
-#include "titles/TitleObjects.h"
-#include "titles/TitleProjects.h"
-#include "titles/TitleRecord.h"
 #include "video/PhotoProjects.h"
-
-#include <win32/shellfolders.h>
 
 #include <gtest/gtest.h>
 
@@ -27,22 +21,8 @@
 
 namespace {
 
-class TitleProjectsTest : public physicaltest::PhysicalProjectsTest {
+class TitleProjectsTest : public titletest::TitleCodeTest {
 protected:
-    void SetUp() override {
-        PhysicalProjectsTest::SetUp();
-        RegisterProjectLoaderServices();
-        RegisterTitleServices();
-        RegisterTitleProjectBuilder();
-    }
-    void TearDown() override {
-        UnregisterTitleProjectBuilder();
-        PhysicalProjectsTest::TearDown();
-        UnregisterTitleServices();
-    }
-    static std::string Shipped(const char* name) {
-        return win32::ProgramDataFolder() + "/Titles/standard/" + name;
-    }
     // The template read as an object file onto the first track of the arrangement.
     static PlayListEntry* Read(ProjektInfo* a, const std::string& path) {
         HMMIO file = CoreFileOpen(path.c_str(), MMIO_READ | MMIO_ALLOCBUF, 0);
