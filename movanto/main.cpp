@@ -15,6 +15,7 @@
 #include "shell/MainFrameApp.h"
 #include "shell/ProjectOpening.h"
 #include "titles/TitleObjects.h"
+#include "titles/TitleProjects.h"
 #include "titles/Transitions.h"
 #include "titles/TtlTitleEditor.h"
 #include "views/DocCommands.h"
@@ -99,6 +100,8 @@ int main(int argc, char** argv) {
     RegisterObjectServices();
     // Title records with their objects and in the project files.
     RegisterTitleServices();
+    // The project loader's title projects, for title files opened as media.
+    RegisterTitleProjectBuilder();
     // The title editor answers the document's title commands.
     RegisterTitleEditor();
     // The transition menus and commands, the transition presets and the lists' start-up step.

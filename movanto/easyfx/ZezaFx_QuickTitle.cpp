@@ -148,13 +148,10 @@ void CZezaFx_QuickTitleDialog::ApplyTitleText(const std::string& text) {
         return;
     ProjektInfo* arrangement = m_arrangement;
     PlayListEntry* title = FindTitle();
-    if (!text.empty() && !title) {
-        // New titles come from the standard title file through the title file road, which the
-        // program cannot read into a title yet: nothing is made.
-        TraceLog("ZezaFx_QuickTitle.cpp(%ld) ApplyTitleText: making a title from a title file is not available\n",
-                 static_cast<int32_t>(__LINE__));
+    // A text without a title makes one from the standard title file at the object's start.
+    if (!text.empty() && !title && !(title = InsertTitleFileAt(arrangement, m_object->ple_StartZeit, "title.tfx",
+                                                              false, -1)))
         return;
-    }
     if (!text.empty()) {
         HWND edit = GetSharedTitleEdit(title);
         if (!edit)

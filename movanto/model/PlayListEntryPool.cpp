@@ -143,7 +143,9 @@ void ReleaseOwnedObjectParts(PlayListEntry* o) {
     if (o->ple_DxPlugins && parts.releaseDxPlugins)
         parts.releaseDxPlugins(o);
     DropUnreleased(o->ple_DxPlugins, "plug-in set");
-    if ((kind & OBJ_KIND_TITLE) && parts.releaseTitle)
+    // Whatever the object's sample is by now (deleting from a track lets go of it first): a title
+    // record left in the table would pass to the next object made at this address.
+    if (parts.releaseTitle)
         parts.releaseTitle(o);
     if (o->ple_HeldObject && parts.releaseHeldObject)
         parts.releaseHeldObject(o->ple_HeldObject);

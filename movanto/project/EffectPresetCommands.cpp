@@ -122,8 +122,10 @@ void GetEffectPresetFolder(PresetFolder kind, char* buffer, int size) {
     if (!buffer || size <= 0)
         return;
     if (const char* sub = SubFolderOf(kind)) {
+        // Only a content folder that is there counts: asking must not make an empty one that
+        // would hide the configured folder.
         CString content;
-        ResolveContentPath(content, sub, RESOLVE_FOLDER);
+        ResolveContentPath(content, sub, 0);
         if (!content.IsEmpty() && IsFolder(content)) {
             SafeStrCopy(buffer, content, size);
             return;

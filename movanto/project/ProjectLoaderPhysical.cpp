@@ -232,8 +232,10 @@ HRESULT CProjectLoader::RunBuilder(ProjektInfo** out, int mode, ProjektInfo* par
     case PLT_TITLE_TEMPLATE:
         if (mode == PLM_OBJECT_SOURCE)
             return NoBuilderYet("smart preview", path);
-        if (type == PLT_TITLE_TEMPLATE)
-            return NoBuilderYet("title", path);
+        if (type == PLT_TITLE_TEMPLATE) {
+            *out = loaderseam::LoadTitleProjekt(path, parent);
+            return *out ? S_OK : PLR_NO_PROJECT;
+        }
         break;
     case PLT_EXTRACTED_AUDIO: {
         ProjektInfo* p = nullptr;
@@ -280,7 +282,8 @@ HRESULT CProjectLoader::RunBuilder(ProjektInfo** out, int mode, ProjektInfo* par
         }
         return LoadVideoWithEachFilter(out, parent, streamSelector);
     case PLT_TITLE:
-        return NoBuilderYet("title", path);
+        *out = loaderseam::LoadTitleProjekt(path, parent);
+        return *out ? S_OK : PLR_NO_PROJECT;
     case PLT_VIDEO_EFFECT:
         if (mode == PLM_OBJECT_SOURCE)
             return PLR_NO_PROJECT;

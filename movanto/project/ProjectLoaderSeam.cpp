@@ -62,12 +62,20 @@ MediaBuilderServices MediaBuilders() {
     return g_MediaBuilders;
 }
 
+TitleProjectBuilder g_TitleBuilder = nullptr;
+
 } // namespace
 
 void SetMediaBuilderServices(const MediaBuilderServices* services) {
     NoteServiceSeam("SetMediaBuilderServices", services != nullptr);
     std::lock_guard lock(g_MediaBuildersLock);
     g_MediaBuilders = services ? *services : MediaBuilderServices{};
+}
+
+void SetTitleProjectServices(TitleProjectBuilder builder) {
+    NoteServiceSeam("SetTitleProjectServices", builder != nullptr);
+    std::lock_guard lock(g_MediaBuildersLock);
+    g_TitleBuilder = builder;
 }
 
 void RememberImportFolder(const char* folder, const ProjektInfo* arrangement) {
@@ -261,6 +269,20 @@ ProjektInfo* LoadVideoProjekt(const char* path, ProjektInfo* parent, const DWORD
         return nullptr;
     }
     return s.loadVideo(path, parent, info, streamSelector, scratch);
+}
+
+ProjektInfo* LoadTitleProjekt(const char* path, ProjektInfo* parent) {
+    TitleProjectBuilder builder = nullptr;
+    {
+        std::lock_guard lock(g_MediaBuildersLock);
+        builder = g_TitleBuilder;
+    }
+    if (!builder || !path || !*path) {
+        TraceLog("%s(%d) LoadTitleProjekt WARNING no title builder for '%s'\n", __FILE__, __LINE__,
+                 path ? path : "");
+        return nullptr;
+    }
+    return builder(path, parent);
 }
 
 ProjektInfo* LoadDiscProjectFile(const char*, DWORD) {

@@ -24,6 +24,11 @@ struct MediaBuilderServices {
 };
 void SetMediaBuilderServices(const MediaBuilderServices* services); // null: none
 
+// The builder of title projects (title files ".tfx" and title templates) belongs to the title
+// code, which registers it at start-up. Unset, a title file makes no project.
+using TitleProjectBuilder = ProjektInfo* (*)(const char* path, ProjektInfo* parent);
+void SetTitleProjectServices(TitleProjectBuilder builder); // null: none
+
 namespace loaderseam {
 
 // ---- Project finder ----
@@ -84,6 +89,9 @@ ProjektInfo* LoadVideoAudioThroughReader(const char* path, ProjektInfo* parent, 
 ProjektInfo* LoadPictureProjekt(const char* path, ProjektInfo* parent, DWORD pictureFlags);
 ProjektInfo* LoadVideoProjekt(const char* path, ProjektInfo* parent, const DWORD info[4], int32_t streamSelector,
                               std::string* scratch);
+// The title project of a title file or title template through the registered builder; null
+// without one.
+ProjektInfo* LoadTitleProjekt(const char* path, ProjektInfo* parent);
 
 // ---- Disc and removable drives ----
 

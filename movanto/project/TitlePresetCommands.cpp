@@ -67,14 +67,10 @@ void PutOnTrack(ProjektInfo* a, PlayListEntry* o, int32_t index) {
     o->ple_Flags |= PLE_CHANGED;
 }
 
-// The standard title of the title folder, read as an object file onto the track at the position.
-PlayListEntry* InsertStandardTitle(ProjektInfo* a, int32_t track, int32_t position) {
-    char folder[MAX_PATH] = {}, path[MAX_PATH] = {};
-    GetEffectPresetFolder(PresetFolder::Title, folder, MAX_PATH);
-    CombinePath(path, folder, "title.tfx");
+PlayListEntry* InsertTitleFile(ProjektInfo* a, const char* path, int32_t track, int32_t position) {
     HMMIO file = CoreFileExists(path) ? CoreFileOpen(path, MMIO_READ | MMIO_ALLOCBUF, 0) : nullptr;
     if (!file) {
-        TraceLog("%s(%ld) ApplyDecorationToRange ERROR: no standard title %s\n", kUnit,
+        TraceLog("%s(%ld) InsertTitleFile ERROR: no title file %s\n", kUnit,
                  static_cast<int32_t>(__LINE__), path);
         return nullptr;
     }
@@ -87,6 +83,14 @@ PlayListEntry* InsertStandardTitle(ProjektInfo* a, int32_t track, int32_t positi
     PlayListEntry* o = ReadObjectFile(q);
     CoreFileClose(file);
     return modelwalk::IsKind(o, SI_TITLE) ? o : nullptr;
+}
+
+// The standard title of the title folder, read as an object file onto the track at the position.
+PlayListEntry* InsertStandardTitle(ProjektInfo* a, int32_t track, int32_t position) {
+    char folder[MAX_PATH] = {}, path[MAX_PATH] = {};
+    GetEffectPresetFolder(PresetFolder::Title, folder, MAX_PATH);
+    CombinePath(path, folder, "title.tfx");
+    return InsertTitleFile(a, path, track, position);
 }
 
 void SelectObjectOrGroup(ProjektInfo* a, PlayListEntry* object) {
@@ -102,6 +106,10 @@ void SelectObjectOrGroup(ProjektInfo* a, PlayListEntry* object) {
 namespace {
 TRunFileDialogWithDescription g_descriptionBox = nullptr;
 } // namespace
+
+PlayListEntry* InsertTitleFileObject(ProjektInfo* arrangement, const char* path, int32_t track, int32_t position) {
+    return arrangement && path ? InsertTitleFile(arrangement, path, track, position) : nullptr;
+}
 
 PlayListEntry* InsertStandardTitleObject(ProjektInfo* arrangement, int32_t track, int32_t position) {
     return arrangement ? InsertStandardTitle(arrangement, track, position) : nullptr;

@@ -43,6 +43,8 @@ void ForgetTitleRenderRequests(const PlayListEntry* object);
 // The standard "title.tfx" of the title folder read as a title object onto the track at the
 // position; null when it is missing or no title.
 PlayListEntry* InsertStandardTitleObject(ProjektInfo* arrangement, int32_t track, int32_t position);
+// The same for any title file.
+PlayListEntry* InsertTitleFileObject(ProjektInfo* arrangement, const char* path, int32_t track, int32_t position);
 // Saves the title object as a ".tfx" (form "STFX") without its link: 1 when written, 0 when
 // cancelled or the object is no title. description: offered in the dialog and given back edited.
 int SaveTitlePresetCommand(ProjektInfo* arrangement, PlayListEntry* title, char* description, HWND owner);

@@ -21,6 +21,7 @@
 #include "frames/PhotoFrames.h"
 #include "titles/TitleRender.h"
 #include "titles/TitleFiles.h"
+#include "titles/TitleProjects.h"
 
 #include <windows.h>
 
@@ -79,21 +80,12 @@ bool GiveTitleChunk(const PlayListEntry* object, FOURCC id, std::vector<uint8_t>
     return true;
 }
 
-void FreeTitlePicture(ProjektInfo* project) {
-    FreeBMPObject(project);
-}
-
 void TitleObjectRead(PlayListEntry* object, ProjektInfo* arrangement, const char* fileName) {
     if (!IsTitle(object) || !GetTitleRecord(object))
         return;
     // The title's project holds the generated picture the video engine shows: rendered by the
     // title code for each output.
-    if (object->ple_PI && !GetBMPObject(object->ple_PI)) {
-        // It goes with the project.
-        static const bool freedWithProject = AddProjektFreedHook(&FreeTitlePicture);
-        (void)freedWithProject;
-        AttachBMPObject(object->ple_PI, new BMPObject(nullptr, BMPOBJ_GENERATED));
-    }
+    AttachGeneratedTitlePicture(object->ple_PI);
     if (GetTitleFileKind(fileName) == 2)
         SetTitleFileText(arrangement, object, fileName);
     ApplyTitleAlignment(object);

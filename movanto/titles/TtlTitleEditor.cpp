@@ -1,6 +1,7 @@
 // The title command and the title editor's opener.
 #include "titles/TtlTitleEditor.h"
 
+#include "titles/TitleFiles.h"
 #include "titles/TitleObjects.h"
 #include "titles/TitleRecord.h"
 #include "titles/TtlVideoTitle.h"
@@ -8,11 +9,13 @@
 #include "audio/Playback.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "core/TextHelpers.h"
 #include "model/ArrangementEditing.h"
 #include "model/ImportTrackRules.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectListServices.h"
 #include "model/ObjectSearch.h"
+#include "model/ProjektConstruction.h"
 #include "model/PlayListEntry.h"
 #include "model/SearchServices.h"
 #include "model/UndoHistory.h"
@@ -28,6 +31,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -36,6 +40,11 @@ namespace {
 constexpr UINT kEditTitleCommand = 33289;
 constexpr UINT kEditTitleObjectCommand = 34742;
 constexpr size_t kShortTextField = 30;
+constexpr char kStandardTitle[] = "title.tfx";
+constexpr char kTrackOccupied[] =
+    "Impossible d'ouvrir l'éditeur de titres : la piste %d contient déjà un objet.";
+constexpr char kCannotCreate[] = "Impossible de créer le titre car un objet se trouve déjà dans la piste %d.\n"
+                                 "Cette piste est utilisée par défaut pour le titre.";
 
 TitleEditorSwitches g_switches;
 DocumentNeighbours g_before{};
@@ -117,14 +126,52 @@ bool OpenTitleEditor(PlayListEntry** object, ProjektInfo* arrangement) {
     return false;
 }
 
-PlayListEntry* InsertDefaultTitle(ProjektInfo* arrangement, int32_t position) {
-    if (!arrangement)
+namespace {
+
+// A title read from the title file onto the track (-1: the file's default track, the last track
+// at most) at the position: with the check, a track that holds an object at the position takes
+// none and the message (a format with the track counted from 1) says so.
+PlayListEntry* InsertTitleFileOnTrack(ProjektInfo* arrangement, int32_t position, const char* name, bool check,
+                                      int32_t track, UINT messageId, const char* message) {
+    char path[MAX_PATH] = {};
+    if (!FindTitleFile(path, name))
         return nullptr;
-    const int32_t track = GetDefaultTrackForFile(arrangement, "title.tfx");
-    PlayListEntry* o = InsertStandardTitleObject(arrangement, track, position);
+    if (!arrangement || arrangement->pi_SampleInfoList.count <= 0)
+        return nullptr;
+    const int32_t last = static_cast<int32_t>(arrangement->pi_SampleInfoList.count) - 1;
+    track = std::min(track < 0 ? GetDefaultTrackForFile(arrangement, path) : track, last);
+    if (check && FindObjectAtPosOnTrack(arrangement, position, track)) {
+        char text[512];
+        std::snprintf(text, sizeof text, LoadResStringDefault(messageId, message), static_cast<int>(track + 1));
+        ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+        return nullptr;
+    }
+    PlayListEntry* o = InsertTitleFileObject(arrangement, path, track, position);
     if (o && !GetTitleRecord(o))
         CreateTitleRecord(o);
     return o;
+}
+
+} // namespace
+
+PlayListEntry* InsertTitleFileAt(ProjektInfo* arrangement, int32_t position, const char* name, bool check,
+                                 int32_t track) {
+    if (!arrangement)
+        arrangement = GetCurrentArrangement();
+    const int32_t changes = arrangement ? arrangement->pi_ChangeCount : 0;
+    PlayListEntry* o = InsertTitleFileOnTrack(arrangement, position, name, check, track, IDS_TITLE_CANNOT_CREATE,
+                                              kCannotCreate);
+    if (TitleRecord* r = GetTitleRecord(o))
+        r->flags |= TTL_MADE_BY_PROGRAM;
+    else if (arrangement)
+        arrangement->pi_ChangeCount = changes;
+    return o;
+}
+
+PlayListEntry* InsertDefaultTitle(ProjektInfo* arrangement, int32_t position) {
+    return arrangement ? InsertTitleFileOnTrack(arrangement, position, kStandardTitle, true, -1,
+                                                IDS_TITLE_TRACK_OCCUPIED, kTrackOccupied)
+                       : nullptr;
 }
 
 void EditTitleAt(PlayListEntry* object, ProjektInfo* arrangement) {

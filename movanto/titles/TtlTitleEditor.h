@@ -24,7 +24,20 @@ bool OpenTitleEditor(PlayListEntry** object, ProjektInfo* arrangement);
 // Edits the title, or the first title below the object in its time range, or a new title from
 // the standard template at the object's start (at the cursor without object).
 void EditTitleAt(PlayListEntry* object, ProjektInfo* arrangement);
-// The new title the standard template makes at the position; null when it cannot be read.
+#define IDS_TITLE_TRACK_OCCUPIED 3971
+#define IDS_TITLE_CANNOT_CREATE 4960
+
+// A new title from the title file (found as FindTitleFile finds it) at the position on the track
+// (-1: the file's default track; the last track at most), in the arrangement (null: the current
+// one); it counts as made by the program. With the check, a track that holds an object at the
+// position takes none and string 4960 names the track. Null when nothing was made (the change
+// count is then as before).
+PlayListEntry* InsertTitleFileAt(ProjektInfo* arrangement, int32_t position, const char* name, bool check,
+                                 int32_t track);
+
+// The new title the standard template makes at the position on the title's default track; null
+// when it cannot be read, or when that track holds an object at the position (string 3971 names
+// the track, counted from 1).
 PlayListEntry* InsertDefaultTitle(ProjektInfo* arrangement, int32_t position);
 
 // The document's title editor commands (33289, 34742) reach EditTitleAt; the other title

@@ -186,6 +186,38 @@ def start_on_edit_screen(program, env, args=()):
     return start(program, env, args)
 
 
+def testsrc_movie(edit, root, tracks):
+    """root/Film.OVQ made by movanto-edit: a new movie of the tracks with an ffmpeg testsrc picture
+    (320x240) at the start of its first track. (path, None), or (None, what failed)."""
+    picture, film = os.path.join(root, "testsrc.bmp"), os.path.join(root, "Film.OVQ")
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x240", "-frames:v", "1",
+                    picture], check=True)
+    made = subprocess.run([edit, "new:%d" % tracks, "-", "--save", film], input=f"place-picture {picture} 0 0\n",
+                          text=True, capture_output=True, env=dict(os.environ, MOVANTO_HEADLESS="1"), timeout=120)
+    return (None, f"movanto-edit: {made.stderr}") if made.returncode else (film, None)
+
+
+def own_folders(env, root):
+    """The program's home, settings, shared and run folders below root (the run folder of its own
+    keeps the single-instance mark apart from other movantos)."""
+    run = os.path.join(root, "run")
+    os.makedirs(run, 0o700, exist_ok=True)
+    env.update(HOME=os.path.join(root, "home"), XDG_CONFIG_HOME=os.path.join(root, "config"),
+               MOVANTO_SHARED_DIR=os.path.join(root, "shared"), XDG_RUNTIME_DIR=run)
+    return env
+
+
+def select_all_in_tracks(env, frame):
+    """A click into the middle of the frame (the movie's tracks), then Ctrl+A."""
+    focus(env, frame)
+    left, top, width, height = geometry(env, frame, size=True)
+    xdo(env, "mousemove", str(left + width // 2), str(top + height // 2))
+    xdo(env, "click", "1")
+    time.sleep(0.5)
+    xdo(env, "key", "ctrl+a")
+    time.sleep(0.3)
+
+
 def main():
     program = sys.argv[1]
     failures = []

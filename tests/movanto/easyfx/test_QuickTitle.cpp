@@ -1,13 +1,19 @@
 // The quick title line: the typing delay, the text going into the title over the current object,
-// an empty line removing it, the delete button, and a line without a title to write to.
+// an empty line removing it, the delete button, a line without a title to write to, and a new
+// title from the standard title file when that file is at hand.
 #include "EasyFxFixture.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
 #include "easyfx/EffectPageHost.h"
 #include "easyfx/ZezaFx_QuickTitle.h"
+#include "project/EffectPresetCommands.h"
+#include "project/ProjectLoader.h"
 #include "titles/TitleObjects.h"
+#include "titles/TitleProjects.h"
 #include "titles/TitleRecord.h"
 #include "titles/TitleText.h"
+
+#include <win32/shellfolders.h>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +168,33 @@ TEST_F(QuickTitleTest, HostMakesTheLineForItsSlot) {
     EXPECT_NE(dynamic_cast<CZezaFx_QuickTitleDialog*>(page), nullptr);
     EXPECT_EQ(page->GetViewId(), EXPLORER_VIEW_QUICK_TITLE);
     EXPECT_EQ(page->ToolTipFor(CZezaFx_QuickTitleDialog::IDC_EDIT_TITLE), "Ouvre l'éditeur de titre");
+}
+
+// With the standard title file at hand, a text without a title makes one over the object from
+// that file; an empty line removes it again.
+TEST_F(QuickTitleTest, TextWithoutATitleMakesOneFromTheStandardTitleFile) {
+    RegisterProjectLoaderServices();
+    RegisterTitleProjectBuilder();
+    SetEffectPresetFolder(PresetFolder::Title, (win32::ProgramDataFolder() + "/Titles/standard/").c_str());
+    Open();
+    ASSERT_EQ(line.FindTitle(), nullptr);
+    Type("Salut");
+    PlayListEntry* title = line.FindTitle();
+    EXPECT_EQ(Objects(1), 1);
+    if (title) {
+        EXPECT_STREQ(title->ple_PI->pi_FileName, "title.tfx");
+        EXPECT_EQ(title->ple_StartZeit, video->ple_StartZeit);
+        EXPECT_EQ(Plain(title), "Salut");
+        ASSERT_NE(GetTitleRecord(title), nullptr);
+        EXPECT_TRUE(GetTitleRecord(title)->flags & TTL_MADE_BY_PROGRAM);
+    } else {
+        ADD_FAILURE() << "no title made over the object";
+    }
+    Type("");
+    EXPECT_EQ(line.FindTitle(), nullptr);
+    EXPECT_EQ(Objects(1), 0);
+    SetEffectPresetFolder(PresetFolder::Title, "");
+    UnregisterTitleProjectBuilder();
 }
 
 } // namespace

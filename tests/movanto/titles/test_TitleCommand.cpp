@@ -1,0 +1,150 @@
+// The title command on an object without a title over it: a new title from the standard
+// template on the title track, the editor opened on it, the typed text kept at OK and the new
+// title gone again at Cancel; a title track occupied at the position takes no title and says
+// which track; titles the program inserts from any title file count as its own.
+#include "TitleCodeFixture.h"
+
+#include "dialogs/RequesterHost.h"
+#include "model/ImportTrackRules.h"
+#include "model/ModelWalk.h"
+#include "model/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "project/EffectPresetCommands.h"
+#include "titles/TtlTitleEditor.h"
+#include "titles/TtlVideoTitle.h"
+
+#include <win32/messagebox.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TitleCommandTest : public titletest::TitleCodeTest {
+protected:
+    void SetUp() override {
+        TitleCodeTest::SetUp();
+        ASSERT_TRUE(CreateRequesterHost());
+        SetEffectPresetFolder(PresetFolder::Title, Shipped("").c_str());
+        win32::SetAnswerHook([this](const win32::Question& q) {
+            asked.push_back(q.kind + "|" + q.text);
+            if (q.kind.rfind("Dialog:", 0) != 0)
+                return q.defaultAnswer;
+            auto* d = dynamic_cast<CVideoTitle*>(CWnd::FromHandlePermanent(::FindWindowA(nullptr, q.caption.c_str())));
+            if (!d)
+                return IDCANCEL;
+            opened = d->GetCurrentObject();
+            return script ? script(*d) : IDOK;
+        });
+    }
+    void TearDown() override {
+        win32::SetAnswerHook({});
+        GetTitleEditorSwitches() = TitleEditorSwitches{};
+        SetEffectPresetFolder(PresetFolder::Title, "");
+        DestroyRequesterHost();
+        TitleCodeTest::TearDown();
+    }
+    static std::vector<PlayListEntry*> Titles(ProjektInfo* a, int* track) {
+        std::vector<PlayListEntry*> out;
+        int index = 0;
+        for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t), ++index)
+            for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+                if (modelwalk::IsKind(o, SI_TITLE)) {
+                    out.push_back(o);
+                    *track = index;
+                }
+        return out;
+    }
+    static std::string Text(const PlayListEntry* o) {
+        const std::vector<uint8_t> t = TitleRecordText(o);
+        return std::string(t.begin(), t.end());
+    }
+
+    std::vector<std::string> asked;
+    std::function<int(CVideoTitle&)> script;
+    PlayListEntry* opened = nullptr;
+};
+
+TEST_F(TitleCommandTest, ObjectWithoutTitleGetsANewTitleTheEditorOpensOn) {
+    for (const int answer : {IDOK, IDCANCEL}) {
+        SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
+        ProjektInfo* a = NewArrangement(4);
+        ProjektInfo* media = Media(answer == IDOK ? "image.wav" : "autre.wav", 96000);
+        PlayListEntry* picture = Play(a, 0, media, 48000, 96000);
+        opened = nullptr;
+        script = [answer](CVideoTitle& d) {
+            ::SetWindowTextA(d.GetEdit()->GetSafeHwnd(), "Bonjour");
+            d.OnTextChanged();
+            return answer;
+        };
+        EditTitleAt(picture, a);
+        ASSERT_NE(opened, nullptr) << "the editor did not open";
+        int track = -1;
+        const std::vector<PlayListEntry*> titles = Titles(a, &track);
+        if (answer == IDCANCEL) {
+            EXPECT_TRUE(titles.empty()) << "Cancel keeps no new title";
+            continue;
+        }
+        ASSERT_EQ(titles.size(), 1u);
+        PlayListEntry* t = titles[0];
+        EXPECT_EQ(t, opened);
+        const std::string path = Shipped("title.tfx");
+        EXPECT_EQ(track, GetDefaultTrackForFile(a, path.c_str())) << "titles go to their default track";
+        EXPECT_NE(track, 0);
+        EXPECT_EQ(t->ple_StartZeit, 48000) << "at the object's start";
+        EXPECT_STREQ(t->ple_PI->pi_FileName, "title.tfx");
+        EXPECT_NE(Text(t).find("Bonjour"), std::string::npos) << Text(t);
+        EXPECT_EQ(Text(t).find("Titre"), std::string::npos) << Text(t);
+    }
+}
+
+TEST_F(TitleCommandTest, OccupiedTitleTrackTakesNoTitleAndNamesTheTrack) {
+    ProjektInfo* a = NewArrangement(4);
+    ProjektInfo* media = Media("image.wav", 96000);
+    PlayListEntry* picture = Play(a, 0, media, 48000, 96000);
+    for (int track = 1; track < 4; ++track)
+        Play(a, track, media, 0, 96000);
+    const std::string path = Shipped("title.tfx");
+    const std::string expected = "la piste " + std::to_string(GetDefaultTrackForFile(a, path.c_str()) + 1) + " contient";
+    EditTitleAt(picture, a);
+    EXPECT_EQ(opened, nullptr) << "no editor without a title";
+    int track = -1;
+    EXPECT_TRUE(Titles(a, &track).empty());
+    bool named = false;
+    for (const std::string& q : asked)
+        named |= q.find(expected) != std::string::npos;
+    EXPECT_TRUE(named) << (asked.empty() ? "nothing asked" : asked.back());
+}
+
+TEST_F(TitleCommandTest, TitleFilesInsertedByTheProgramAreMarkedAndAFullTrackKeepsTheChangeCount) {
+    ProjektInfo* a = NewArrangement(4);
+    ProjektInfo* media = Media("image.wav", 96000);
+    Play(a, 3, media, 0, 96000);
+    const int32_t changes = a->pi_ChangeCount;
+    struct Case {
+        int32_t track;
+        bool check;
+        bool made;
+    };
+    for (const Case c : {Case{3, true, false}, Case{9, true, false}, Case{1, true, true}, Case{3, false, true}}) {
+        SCOPED_TRACE(c.track);
+        asked.clear();
+        PlayListEntry* t = InsertTitleFileAt(a, 48000, "ticker1.tfx", c.check, c.track);
+        EXPECT_EQ(t != nullptr, c.made);
+        if (!t) {
+            EXPECT_EQ(a->pi_ChangeCount, changes);
+            ASSERT_FALSE(asked.empty());
+            EXPECT_NE(asked.back().find("dans la piste 4."), std::string::npos) << asked.back();
+            continue;
+        }
+        EXPECT_STREQ(t->ple_PI->pi_FileName, "ticker1.tfx");
+        ASSERT_NE(GetTitleRecord(t), nullptr);
+        EXPECT_TRUE(GetTitleRecord(t)->flags & TTL_MADE_BY_PROGRAM);
+    }
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// Title projects: the media project behind a title object, made for a path or an object, and
+// the project loader's road to it; the shipped templates read as title objects through it, and
+// not at all without it.
+#include "TitleCodeFixture.h"
+
+#include "model/ModelWalk.h"
+#include "model/PlayListEntry.h"
+#include "model/SearchServices.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "project/MediaTypeDetection.h"
+#include "project/ObjectFileReading.h"
+#include "project/ProjectLoaderSeam.h"
+#include "RuViCore/CoreFile.h"
+#include "video/PhotoProjects.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class TitleProjectsTest : public titletest::TitleCodeTest {
+protected:
+    // The template read as an object file onto the first track of the arrangement.
+    static PlayListEntry* Read(ProjektInfo* a, const std::string& path) {
+        HMMIO file = CoreFileOpen(path.c_str(), MMIO_READ | MMIO_ALLOCBUF, 0);
+        if (!file)
+            return nullptr;
+        ObjectFileInsertion q;
+        q.fileName = path.c_str();
+        q.file = file;
+        q.arrangement = a;
+        q.trackIndex = 0;
+        q.position = 48000;
+        PlayListEntry* o = ReadObjectFile(q);
+        CoreFileClose(file);
+        return o;
+    }
+    static std::string Text(const PlayListEntry* o) {
+        const std::vector<uint8_t> t = TitleRecordText(o);
+        return std::string(t.begin(), t.end());
+    }
+    static bool IsTitleProject(const ProjektInfo* p) {
+        const SampleInfo* track = p ? CountedListFirst<SampleInfo>(p->pi_SampleInfoList) : nullptr;
+        return track && track->si_Flags == SI_TITLE && p->pi_SampleInfoList.count == 1 && GetBMPObject(p);
+    }
+};
+
+TEST_F(TitleProjectsTest, MadeForAPathOrAnObjectAtItsRateWithTheDefaultLength) {
+    const std::string path = folder.file("Générique.tfx");
+    ProjektInfo* named = CreateTitleProject(path.c_str(), nullptr);
+    ASSERT_NE(named, nullptr);
+    EXPECT_TRUE(IsTitleProject(named));
+    EXPECT_STREQ(named->pi_FileName, "Générique.tfx");
+    EXPECT_EQ(named->pi_Size, static_cast<int32_t>(5 * GetCurrentSampleRate()));
+
+    // Without a path the object's source names it; the object's project gives the rate.
+    ProjektInfo* media = Media("son.wav", 1000);
+    ASSERT_NE(media, nullptr);
+    media->pi_Periods = 44100;
+    PlayListEntry* o = Play(NewArrangement(2), 0, media, 0, 1000);
+    std::snprintf(o->ple_SourceFileName, sizeof o->ple_SourceFileName, "%s", path.c_str());
+    ProjektInfo* fromObject = CreateTitleProject(nullptr, o);
+    ASSERT_NE(fromObject, nullptr);
+    EXPECT_TRUE(IsTitleProject(fromObject));
+    EXPECT_EQ(fromObject->pi_Periods, 44100);
+    EXPECT_EQ(fromObject->pi_Size, 5 * 44100);
+    EXPECT_STREQ(fromObject->pi_FileName, "Générique.tfx");
+
+    EXPECT_EQ(CreateTitleProject(nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateTitleProject(std::string(MAX_PATH, 'a').c_str(), nullptr), nullptr);
+}
+
+TEST_F(TitleProjectsTest, LoaderBuildsTitleProjectsOfTitleFilesOnlyThroughTheBuilder) {
+    ProjektInfo* a = NewArrangement(4);
+    const std::string path = File("mien.tfx", projectreadtest::Bytes(64, 3));
+    struct Case {
+        bool builder;
+        int mode;
+        bool made;
+    };
+    for (const Case c : {Case{true, PLM_MEDIA, true}, Case{true, PLM_WAVE_PROJECT, true}, Case{false, PLM_MEDIA, false}}) {
+        if (!c.builder)
+            UnregisterTitleProjectBuilder();
+        ForgetRememberedIFIType();
+        CProjectLoader loader(path.c_str(), nullptr);
+        ProjektInfo* p = nullptr;
+        const HRESULT r = loader.Load(&p, c.mode, a, 0, 0, -1, 120.0f);
+        EXPECT_EQ(r == S_OK && p, c.made) << c.builder << " " << c.mode << " " << std::hex << r;
+        if (c.made) {
+            EXPECT_TRUE(IsTitleProject(p));
+            EXPECT_STREQ(p->pi_FileName, "mien.tfx");
+            EXPECT_EQ(p->pi_Size, 5 * a->pi_Periods);
+        }
+    }
+    // A title file that is not there makes none.
+    EXPECT_EQ(LoadTitleProjekt(folder.file("absent.tfx").c_str(), a), nullptr);
+}
+
+TEST_F(TitleProjectsTest, ShippedTemplatesReadAsTitlesOverTheirOwnTitleProject) {
+    struct Case {
+        const char* file;
+        const char* text;
+        uint32_t flags;
+    };
+    for (const Case c : {Case{"title.tfx", "Titre", 0u}, Case{"ticker1.tfx", "Bandeau d\\'e9filant", 0u},
+                         Case{"font example.tfx", "Exemple de police", TTL_SHADOW}}) {
+        SCOPED_TRACE(c.file);
+        ProjektInfo* a = NewArrangement(4);
+        PlayListEntry* o = Read(a, Shipped(c.file));
+        ASSERT_NE(o, nullptr);
+        EXPECT_TRUE(modelwalk::IsKind(o, SI_TITLE));
+        EXPECT_TRUE(IsTitleProject(o->ple_PI));
+        EXPECT_STREQ(o->ple_PI->pi_FileName, c.file) << "the template is its own title's media";
+        EXPECT_EQ(o->ple_StartZeit, 48000);
+        EXPECT_EQ(o->ple_EndZeit - o->ple_StartZeit, 5 * 48000);
+        const TitleRecord* r = GetTitleRecord(o);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->size, kTitleRecordFileSize);
+        EXPECT_EQ(r->flags & TTL_SHADOW, c.flags);
+        EXPECT_FLOAT_EQ(r->oldPosX, 0.5f);
+        const std::string rtf = Text(o);
+        EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u) << rtf;
+        EXPECT_NE(rtf.find(c.text), std::string::npos) << rtf;
+    }
+    // Without the title code's builder the title's media is missing: no object.
+    UnregisterTitleProjectBuilder();
+    EXPECT_EQ(Read(NewArrangement(4), Shipped("title.tfx")), nullptr);
+}
+
+} // namespace
