@@ -118,7 +118,7 @@ def main():
               and video[0].get("display_aspect_ratio") == "16:9", "VOB video %r" % video)
         if shutil.which("lsdvd"):
             out = run(["lsdvd", "-x", folder]).stdout
-            check("Title: 01" in out and "Length: 00:00:30" in out and "720x576" in out, "lsdvd: " + out)
+            check("Title: 01" in out and "Length: 00:00:30" in out and "Width: 720, Height: 576" in out, "lsdvd: " + out)
         if shutil.which("dvdbackup"):
             out = run(["dvdbackup", "-I", "-i", folder]).stdout
             check("Title set 1" in out, "dvdbackup: " + out)
