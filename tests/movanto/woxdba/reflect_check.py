@@ -29,7 +29,9 @@ def main():
         check(r.returncode == 0, "login: " + r.stderr)
         db = r.stdout.split("database ", 1)[-1].strip()
         tree = os.path.realpath(tree)
-        root = subprocess.run(["findmnt", "-no", "TARGET", "-T", tree], capture_output=True, text=True).stdout.strip()
+        # No listed mount holds the tree where the process root is no mount point (a chroot): the
+        # platform takes "/" for the drive there.
+        root = subprocess.run(["findmnt", "-no", "TARGET", "-T", tree], capture_output=True, text=True).stdout.strip() or "/"
         rel = "/" + os.path.relpath(tree, root).strip("/") + "/" if root != tree else "/"
         rel = rel.replace("//", "/")
         for p in ("A/one.avi", "A/X/two.mp3", "AB/three.jpg", "B/one.avi", "O'Brien/four.wav"):

@@ -39,9 +39,11 @@ def make_tree(top):
 
 
 def mount_of(path):
+    """findmnt's mount holding the path; None when no listed mount holds it (a process root that is
+    no mount point, as in a chroot, where the platform takes "/" for the drive)."""
     out = subprocess.run(["findmnt", "-no", "TARGET,SOURCE,FSTYPE", "-T", path], capture_output=True, text=True).stdout
-    target, source, fstype = out.split()[:3]
-    return target, source, fstype
+    fields = out.split()
+    return tuple(fields[:3]) if len(fields) >= 3 else None
 
 
 def expected_serial(target, source):
@@ -71,7 +73,8 @@ def main():
         db = r.stdout.split("database ", 1)[-1].strip()
         tree = os.path.realpath(tree)
         make_tree(tree)
-        target, source, fstype = mount_of(tree)
+        mount = mount_of(tree)
+        target, source, fstype = mount or ("/", None, None)
         root = target.rstrip("/") + "/"
         s = subprocess.run([TOOL, "scan", tree], env=env, capture_output=True, text=True, timeout=300)
         check(s.returncode == 1 and "recorded 3, missing 0, failed 3" in s.stdout and
@@ -92,10 +95,14 @@ def main():
                 theirs.append([name, text.replace("//", "/"), str(os.path.getsize(path)), str(filetime(path)), "0"])
         check(ours == sorted(theirs), "files as isql-fb reads them equal the tree:\n%s\n%s" % (ours, sorted(theirs)))
         rc, rows, err = isql_list(env, db, "SELECT C_Location, C_FilesystemName, C_VolumeSerial, C_Drive FROM T_Volume")
-        removable = subprocess.run(["lsblk", "-no", "RM", source], capture_output=True, text=True).stdout.strip()
-        location = "2" if removable == "1" else "1"
-        check(rows == [[location, fstype, str(expected_serial(target, source)), root]],
-              "the volume as findmnt, lsblk and statvfs see it: %s (%s %s %s)" % (rows, fstype, source, removable))
+        if mount:
+            removable = subprocess.run(["lsblk", "-no", "RM", source], capture_output=True, text=True).stdout.strip()
+            location = "2" if removable == "1" else "1"
+            check(rows == [[location, fstype, str(expected_serial(target, source)), root]],
+                  "the volume as findmnt, lsblk and statvfs see it: %s (%s %s %s)" % (rows, fstype, source, removable))
+        else:
+            print("no listed mount holds the tree: the volume row is not compared with findmnt")
+            check(len(rows) == 1 and rows[0][3] == "/", "one volume at the root: %s" % rows)
         # The extension table as the tool lists it and as isql-fb reads it.
         listed = sorted(l.split("\t")[:2] for l in subprocess.run([TOOL, "extensions"], env=env, capture_output=True,
                                                                    text=True).stdout.splitlines())
