@@ -47,9 +47,12 @@ def wait_windows(env, name, count=1, timeout=10):
 
 
 def geometry(env, window, size=False):
-    """The window's absolute left and top as xwininfo says (and its width and height)."""
+    """The window's absolute left and top as xwininfo says (and its width and height); None when
+    the window went in the meantime."""
     text = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, text=True,
                           timeout=20).stdout
+    if not re.search(r"Absolute upper-left X:", text):
+        return None
     left = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", text).group(1))
     top = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", text).group(1))
     if not size:
@@ -157,10 +160,12 @@ def close_with_alt_f4(env, demo, frame, failures, what):
     focus(env, frame)
     xdo(env, "key", "alt+F4")
     started = time.monotonic()
+    # The shut-down writes the settings and frees every subsystem: on a machine busy with other
+    # tests that takes longer than it does alone.
     try:
-        code = demo.wait(timeout=5)
+        code = demo.wait(timeout=20)
     except subprocess.TimeoutExpired:
-        failures.append(f"{what}: Alt+F4 did not end the program within 5 s")
+        failures.append(f"{what}: Alt+F4 did not end the program within 20 s")
         return False
     if code != 0:
         failures.append(f"{what}: the program ended with {code}: {demo.err()[-800:]}")

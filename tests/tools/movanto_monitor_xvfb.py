@@ -57,7 +57,8 @@ def monitor_geometry(env, timeout=5):
     """The monitor's window (found again: a changed frame style may make a new X window) and its
     left, top, width and height; (None, None) when there is none."""
     window = find_window(env, MONITOR_NAME, timeout)
-    return (window, geometry(env, window, size=True)) if window else (None, None)
+    found = geometry(env, window, size=True) if window else None
+    return (window, found) if found else (None, None)
 
 
 def wait_geometry(env, wanted, timeout=5):
@@ -182,6 +183,10 @@ def main(program):
             # The window first found by the program's name may have been a passing one (the start
             # picture): the frame is the largest window of that name now shown.
             frame = main_frame(env) or frame
+            # A right-click menu that opened after its keys on a busy machine (the toggle above then
+            # asked again) would take Alt+F4 for itself: Escape closes any such menu first.
+            xdo(env, "key", "Escape", "Escape")
+            time.sleep(0.3)
             left, top, width, height = geometry(env, frame, size=True)
             xdo(env, "mousemove", str(left + width // 2), str(top + height - 8), "click", "1")
             close_with_alt_f4(env, demo, frame, failures, "end")
