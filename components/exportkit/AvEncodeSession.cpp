@@ -129,7 +129,12 @@ HRESULT AvEncodeSession::Open(const std::string& path, const AvEncodeSettings& s
     v->max_b_frames = s.bFrames;
     if (s.closedGops)
         v->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+#if defined(__SANITIZE_THREAD__)
+    // libavcodec, not instrumented, hands its slices over with atomics the sanitizer cannot see.
+    v->thread_count = 1;
+#else
     v->thread_count = 0;
+#endif
     if (state->format->oformat->flags & AVFMT_GLOBALHEADER)
         v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;

@@ -209,7 +209,12 @@ private:
         m_codec->field_order = AV_FIELD_BB;
         m_codec->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
         // The DIF segments are encoded in parallel.
+#if defined(__SANITIZE_THREAD__)
+        // libavcodec, not instrumented, hands its slices over with atomics the sanitizer cannot see.
+        m_codec->thread_count = 1;
+#else
         m_codec->thread_count = 0;
+#endif
         m_codec->thread_type = FF_THREAD_SLICE;
         if (avcodec_open2(m_codec, codec, nullptr) < 0)
             return E_FAIL;
