@@ -71,12 +71,14 @@ void IEvents::Queue() {
 }
 
 void IEvents::Cancel() {
+    // The kit's thread queues the events again under the client's lock: whether they are queued is
+    // read under it too.
     State& b = *m_state;
+    GDS::Loader& gds = GDS::Call();
+    GDS::Guard g(gds.lock);
     if (!b.queued)
         return;
-    GDS::Loader& gds = GDS::Call();
     ISC_STATUS_ARRAY status{};
-    GDS::Guard g(gds.lock);
     gds.m_isc_cancel_events(status, m_db->Handle(), &b.id);
     b.queued = false;
 }
@@ -107,12 +109,14 @@ void IEvents::Run() {
                 if (counts[i])
                     m_events[i].second->ibppEventHandler(m_events[i].first, static_cast<int>(counts[i]));
         baseline = false;
+        // Queued again only while nobody is clearing: the clearing side marks the end first and
+        // then cancels under the client's lock, so what is queued here is always cancelled.
+        GDS::Guard g(gds.lock);
         {
-            std::lock_guard<std::mutex> g(m_state->lock);
+            std::lock_guard<std::mutex> stop(m_state->lock);
             if (m_state->stopping)
                 return;
         }
-        GDS::Guard g(gds.lock);
         ISC_STATUS_ARRAY status{};
         gds.m_isc_que_events(status, m_db->Handle(), &b.id, static_cast<short>(b.length), b.events, Notified,
                              m_state.get());
@@ -121,12 +125,12 @@ void IEvents::Run() {
 }
 
 void IEvents::Clear() {
-    Cancel();
     {
         std::lock_guard<std::mutex> g(m_state->lock);
         m_state->stopping = true;
         m_state->wake.notify_one();
     }
+    Cancel();
     if (m_thread.joinable())
         m_thread.join();
     m_events.clear();
