@@ -364,6 +364,13 @@ void CCombinedCondition::GetFromWhereString(std::ostream& out, const CColCollect
     }
 }
 
+void CCombinedCondition::RegisterEvents(CDBEvent& receiver) {
+    if (m_first)
+        m_first->RegisterEvents(receiver);
+    if (m_second)
+        m_second->RegisterEvents(receiver);
+}
+
 CWOXDBCol CCombinedCondition::GetColumns() const {
     CWOXDBCol columns;
     if (m_second)

@@ -6,6 +6,8 @@
 #include "ColCollection.h"
 #include "Conditions.h"
 #include "DBDirectory.h"
+#include "Events.h"
+#include "Notify.h"
 #include "SplitPath.h"
 #include "ibpp/ibpp.h"
 
@@ -102,7 +104,9 @@ namespace woxdba {
 
 class CDataSet;
 
-class CRead : public CCounted<IWOXDBRead>, public CColCollection {
+// A reader tells a window of changes to the records it shows through its receiver (the value of
+// each message is the reader's IWOXDBRead address); it is watched and destroyed on one thread.
+class CRead : public CCounted<IWOXDBRead>, public CColCollection, public CWindowEvent {
 public:
     explicit CRead(IWOXDBCondition* condition);
     int32_t AddColumnOfInterest(const CWOXDBCol& columns, int32_t distinct) override;
@@ -115,19 +119,26 @@ public:
     void GetQueryString(std::ostream& out, int statistic, CBoundValues& values);
     void ForgetRow(CDataSet* row);
     IBPP::Statement& Statement() { return m_st; }
+    // The dynamic name of the reader's triggers, empty while it does not watch.
+    const std::string& DynamicName() const { return m_dynamicName; }
+    const CChangeTriggers& Triggers() const { return m_triggers; }
 
 protected:
     ~CRead() override;
+    LPARAM OwnAddress() { return reinterpret_cast<LPARAM>(static_cast<IWOXDBRead*>(this)); }
+
+    CBaseCondition* m_condition = nullptr;
+    IBPP::Transaction m_tr;
+    IBPP::Statement m_st;
+    CChangeTriggers m_triggers;
 
 private:
     void ExecuteIntern(int statistic);
     void WriteFrom(std::ostream& out, CBoundValues& values);
 
     bool m_distinct = false;
-    CBaseCondition* m_condition = nullptr;
     CDataSet* m_current = nullptr;
-    IBPP::Transaction m_tr;
-    IBPP::Statement m_st;
+    std::string m_dynamicName;
 };
 
 } // namespace woxdba
