@@ -893,7 +893,9 @@ int ViewCommand(int argc, char** argv) {
                      CDBAccessMap::Instance().FindOrCreateAccess()->LastErrorText().c_str());
         rc = 1;
     } else {
-        std::printf("view %s\n", grouped->ViewName().c_str());
+        std::ostringstream select;
+        grouped->GetSelectStatement(select);
+        std::printf("view %s\n%s\n", grouped->ViewName().c_str(), select.str().c_str());
         IWOXDBDataSet* row = nullptr;
         while (view->Fetch(&row) == 0) {
             IBPP::Statement& st = grouped->Statement();
