@@ -242,11 +242,5 @@ void CEnhancedGroupedView::GetSelectStatement(std::ostream& out) {
 } // namespace woxdba
 
 int32_t CreateGroupedView(IWOXDBCondition* condition, IWOXDBRead** out) {
-    *out = nullptr;
-    auto* view = new (std::nothrow) woxdba::CEnhancedGroupedView(condition);
-    if (!view)
-        return dbresult::OutOfMemory;
-    view->AddRef();
-    *out = view;
-    return 0;
+    return woxdba::MakeReader<woxdba::CEnhancedGroupedView>(condition, out);
 }

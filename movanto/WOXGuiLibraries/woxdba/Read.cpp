@@ -559,11 +559,5 @@ int32_t CRead::WatchEvent(uint8_t kinds, HWND window, UINT message) {
 } // namespace woxdba
 
 int32_t CreateRead(IWOXDBCondition* condition, IWOXDBRead** out) {
-    *out = nullptr;
-    auto* reader = new (std::nothrow) woxdba::CRead(condition);
-    if (!reader)
-        return dbresult::OutOfMemory;
-    reader->AddRef();
-    *out = reader;
-    return 0;
+    return woxdba::MakeReader<woxdba::CRead>(condition, out);
 }

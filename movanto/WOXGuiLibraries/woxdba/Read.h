@@ -6,6 +6,7 @@
 #include "ColCollection.h"
 #include "Conditions.h"
 #include "DBDirectory.h"
+#include "DBErrors.h"
 #include "Events.h"
 #include "Notify.h"
 #include "SplitPath.h"
@@ -14,6 +15,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <new>
 #include <ostream>
 #include <string>
 
@@ -140,6 +142,17 @@ private:
     CDataSet* m_current = nullptr;
     std::string m_dynamicName;
 };
+
+// A new reader of the kind for the condition, one reference the caller's; 0 or 0x80000006.
+template <class Reader> int32_t MakeReader(IWOXDBCondition* condition, IWOXDBRead** out) {
+    *out = nullptr;
+    auto* reader = new (std::nothrow) Reader(condition);
+    if (!reader)
+        return dbresult::OutOfMemory;
+    reader->AddRef();
+    *out = reader;
+    return 0;
+}
 
 } // namespace woxdba
 
