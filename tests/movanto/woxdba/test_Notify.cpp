@@ -268,6 +268,30 @@ TEST(ChangeNotification, WatchNeedsAConditionMakesTheAskedKindsAndRecoversFromAF
     DestroyWindow(window);
 }
 
+TEST(ChangeNotification, ACategoryPageHearsOfAssignments) {
+    Login login;
+    const int file = Record("n-cat.mp3", "Cat", nullptr, 5);
+    Sql("INSERT INTO T_Category (C_Category) VALUES ('Watched page')");
+    const int category = Number("SELECT MAX(C_CategoryID) FROM T_Category");
+    IWOXDBCondition* page = nullptr;
+    ASSERT_EQ(CreateCategoryCondition(&page, category, 0), 0);
+    IWOXDBRead* reader = nullptr;
+    ASSERT_EQ(CreateRead(page, &reader), 0);
+    page->Release();
+    reader->AddColumnOfInterest(C_FileID, 0);
+    HWND window = MakeWindow();
+    ASSERT_EQ(reader->WatchEvent(7, window, kChanged), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Sql("INSERT INTO T_CatAssign (C_RefCategoryID, C_RefFileID) VALUES (" + std::to_string(category) + ", " +
+        std::to_string(file) + ")");
+    const std::vector<Posted> got = WaitFor(window, 1);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().kind, 1u);
+    EXPECT_EQ(got.back().value, reinterpret_cast<LPARAM>(reader));
+    reader->Release();
+    DestroyWindow(window);
+}
+
 TEST(GroupedView, GroupsBringTheirReferencesAndWriteTheirTexts) {
     struct Case {
         CWOXDBCol asked, set;
@@ -325,7 +349,7 @@ TEST(GroupedView, RowsMatchTheEnginesGroupByAndTheViewLivesWithTheObject) {
     Record("g3.mp3", "C", "Beta'); DROP TABLE T_Files; --", 7);
     IWOXDBCondition* condition = nullptr;
     const CWOXDBCol album = C_Album;
-    ASSERT_EQ(CreateStringColumnCondition(&condition, &album, "Alpha", 1, 1), 0); // not Alpha
+    ASSERT_EQ(CreateStringColumnCondition(&condition, &album, "Beta'); DROP TABLE T_Files; --", 1, 1), 0); // not it
     IWOXDBRead* view = nullptr;
     ASSERT_EQ(CreateGroupedView(nullptr, &view), 0);
     ASSERT_EQ(view->AddColumnOfInterest(C_Album | C_Count | C_Filesize, 0), 0);
@@ -379,7 +403,7 @@ TEST(GroupedView, RowsMatchTheEnginesGroupByAndTheViewLivesWithTheObject) {
     condition->Release();
     view->AddColumnOfInterest(C_Album | C_Count, 0);
     ASSERT_EQ(view->Count(&groups), 0);
-    EXPECT_EQ(groups, 2); // Beta..., Gamma
+    EXPECT_EQ(groups, 2); // Alpha, Gamma
     EXPECT_GT(Number("SELECT COUNT(*) FROM T_Files"), 0);
     view->Release();
 }
