@@ -18,11 +18,7 @@ using namespace mediadb_bench;
 
 namespace {
 
-const fs::path kRoot = [] {
-    char pattern[] = "/tmp/mediadb-views-bench-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return fs::path(dir ? dir : "/tmp/mediadb-views-bench");
-}();
+const fs::path kRoot = TempRoot("mediadb-views-bench");
 
 struct Group {
     const char* name;

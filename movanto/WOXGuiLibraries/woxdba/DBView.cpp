@@ -123,11 +123,7 @@ int32_t CDBView::WatchEvent(uint8_t kinds, HWND window, UINT message) {
         m_watching = true;
         return 0;
     } catch (const IBPP::Exception& e) {
-        dbtrace::Line(2, std::string("CDBView::WatchEvent ") + e.Origin() + " :\n" + e.ErrorMessage() + "\n");
-        // The triggers went with their transaction: the next call makes them again.
-        m_triggers.Forget();
-        RemoveEvents();
-        return dbresult::General;
+        return WatchFailed("CDBView::WatchEvent ", e);
     }
 }
 

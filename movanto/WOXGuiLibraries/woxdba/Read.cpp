@@ -547,13 +547,15 @@ int32_t CRead::WatchEvent(uint8_t kinds, HWND window, UINT message) {
         m_dynamicName = name;
         return 0;
     } catch (const IBPP::Exception& e) {
-        dbtrace::Line(2, std::string("CRead::WatchEvent ") + e.Origin() + " :\n" + e.ErrorMessage() + "\n");
-        // Nothing of the failed attempt stays: its triggers went with the transaction, the
-        // registrations are removed, and the next call tries again.
-        m_triggers.Forget();
-        RemoveEvents();
-        return dbresult::General;
+        return WatchFailed("CRead::WatchEvent ", e);
     }
+}
+
+int32_t CRead::WatchFailed(const char* what, const IBPP::Exception& e) {
+    dbtrace::Line(2, std::string(what) + e.Origin() + " :\n" + e.ErrorMessage() + "\n");
+    m_triggers.Forget();
+    RemoveEvents();
+    return dbresult::General;
 }
 
 } // namespace woxdba

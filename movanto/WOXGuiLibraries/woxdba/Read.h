@@ -128,6 +128,9 @@ public:
 protected:
     ~CRead() override;
     LPARAM OwnAddress() { return reinterpret_cast<LPARAM>(static_cast<IWOXDBRead*>(this)); }
+    // A watch that failed keeps nothing: its triggers went with the transaction, the
+    // registrations are removed, and the next call tries again. Traced under what; 0x80000000.
+    int32_t WatchFailed(const char* what, const IBPP::Exception& e);
 
     CBaseCondition* m_condition = nullptr;
     IBPP::Transaction m_tr;
