@@ -420,6 +420,17 @@ TEST(GroupedView, TakenNamesMoveOnToTheNextNumber) {
     ASSERT_EQ(view->Execute(-1), 0);
     EXPECT_EQ(grouped->ViewName(), "DYN_VIEW_0320");
     view->Release();
-    for (int n = 300; n < 320; ++n)
+
+    // Twenty-one taken in a row: the creation gives up with the engine's failure, and the
+    // operation's retry loop goes on with the next number.
+    Sql("CREATE VIEW DYN_VIEW_0320 AS SELECT C_FileID FROM T_Files");
+    ASSERT_EQ(CreateGroupedView(nullptr, &view), 0);
+    view->AddColumnOfInterest(C_Genre | C_Count, 0);
+    grouped = static_cast<woxdba::CEnhancedGroupedView*>(view);
+    grouped->SetViewNumber(300);
+    EXPECT_EQ(view->Execute(-1), 0);
+    EXPECT_EQ(grouped->ViewName(), "DYN_VIEW_0321");
+    view->Release();
+    for (int n = 300; n < 321; ++n)
         Sql("DROP VIEW DYN_VIEW_0" + std::to_string(n));
 }
