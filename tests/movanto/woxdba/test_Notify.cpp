@@ -363,6 +363,10 @@ TEST(GroupedView, RowsMatchTheEnginesGroupByAndTheViewLivesWithTheObject) {
     EXPECT_EQ(groups, Number("SELECT COUNT(*) FROM (SELECT C_RefAlbumID FROM T_Files GROUP BY C_RefAlbumID)"));
     ASSERT_EQ(view->Execute(-1), 0);
     EXPECT_EQ(grouped->ViewName(), name); // reused
+    std::ostringstream select;
+    grouped->GetSelectStatement(select);
+    EXPECT_EQ(select.str(), "SELECT C_Filesize,C_Album,C_RefAlbumID,C_Count FROM " + name +
+                                " LEFT JOIN T_Album ON T_Album.C_AlbumID=C_RefAlbumID ");
 
     std::map<std::string, std::pair<int, int64_t>> rows;
     IWOXDBDataSet* row = nullptr;
