@@ -26,12 +26,14 @@ struct Group {
 };
 
 const Group kGroups[] = {
-    {"genre", "SELECT C_Genre, v.* FROM (SELECT COUNT(C_RefDirectoryID) AS n, MAX(C_LastWriteTime) AS w, "
-              "MAX(C_CreationTime) AS c, SUM(C_Filesize) AS s, C_RefGenreID FROM T_Files GROUP BY C_RefGenreID) v "
-              "LEFT JOIN T_Genre ON T_Genre.C_GenreID=v.C_RefGenreID;"},
-    {"album", "SELECT C_Album, v.* FROM (SELECT COUNT(C_RefDirectoryID) AS n, MAX(C_LastWriteTime) AS w, "
-              "MAX(C_CreationTime) AS c, SUM(C_Filesize) AS s, C_RefAlbumID FROM T_Files GROUP BY C_RefAlbumID) v "
-              "LEFT JOIN T_Album ON T_Album.C_AlbumID=v.C_RefAlbumID;"},
+    {"genre",
+     "SELECT C_Genre, v.* FROM (SELECT COUNT(C_RefDirectoryID) AS n, MAX(C_LastWriteTime) AS w, "
+     "MAX(C_CreationTime) AS c, SUM(C_Filesize) AS s, C_RefGenreID FROM T_Files GROUP BY C_RefGenreID) v "
+     "LEFT JOIN T_Genre ON T_Genre.C_GenreID=v.C_RefGenreID;"},
+    {"album",
+     "SELECT C_Album, v.* FROM (SELECT COUNT(C_RefDirectoryID) AS n, MAX(C_LastWriteTime) AS w, "
+     "MAX(C_CreationTime) AS c, SUM(C_Filesize) AS s, C_RefAlbumID FROM T_Files GROUP BY C_RefAlbumID) v "
+     "LEFT JOIN T_Album ON T_Album.C_AlbumID=v.C_RefAlbumID;"},
 };
 
 struct Setup {
@@ -44,20 +46,30 @@ struct Setup {
         if (Run(Environment(home) + tool + " login") != 0)
             return;
         const std::string seed =
-            "INSERT INTO T_Volume (C_VolumeID, C_VolumeName, C_VolumeSerial, C_Location, C_Drive) VALUES (1, 'Disk', "
+            "INSERT INTO T_Volume (C_VolumeID, C_VolumeName, C_VolumeSerial, C_Location, C_Drive) VALUES (1, "
+            "'Disk', "
             "1234, 1, '/media/a');\n"
-            "INSERT INTO T_Directory (C_DirectoryID, C_Directory, C_RefVolumeID, C_DirectoryType) VALUES (1, '/a/', 1, 0);\n"
-            "INSERT INTO T_Directory (C_DirectoryID, C_Directory, C_RefVolumeID, C_DirectoryType) VALUES (2, '/b/', 1, 0);\n"
+            "INSERT INTO T_Directory (C_DirectoryID, C_Directory, C_RefVolumeID, C_DirectoryType) VALUES (1, "
+            "'/a/', 1, 0);\n"
+            "INSERT INTO T_Directory (C_DirectoryID, C_Directory, C_RefVolumeID, C_DirectoryType) VALUES (2, "
+            "'/b/', 1, 0);\n"
             "SET TERM ^ ;\n"
-            "EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= 20) DO BEGIN INSERT INTO T_Genre (C_GenreID, C_Genre) "
+            "EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= 20) DO BEGIN INSERT INTO T_Genre "
+            "(C_GenreID, C_Genre) "
             "VALUES (:i, 'Genre ' || :i); i = i + 1; END END^\n"
-            "EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= 500) DO BEGIN INSERT INTO T_Album (C_AlbumID, C_Album) "
+            "EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= 500) DO BEGIN INSERT INTO T_Album "
+            "(C_AlbumID, C_Album) "
             "VALUES (:i, 'Album ' || :i); i = i + 1; END END^\n"
-            "EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= " + n + ") DO BEGIN "
+            "EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= " +
+            n +
+            ") DO BEGIN "
             "INSERT INTO T_Filename (C_FilenameID, C_Filename) VALUES (:i, 'file' || :i || '.mp3'); "
-            "INSERT INTO T_Files (C_FileID, C_RefFilenameID, C_RefDirectoryID, C_LastWriteTime, C_CreationTime, "
-            "C_RefExtensionID, C_FileFlags, C_Filesize, C_RefGenreID, C_RefAlbumID) VALUES (:i, :i, 1 + MOD(:i, 2), "
-            "133000000000000000 + :i, 132000000000000000 + :i, 0, 0, 1000 + :i, 1 + MOD(:i, 20), 1 + MOD(:i, 500)); "
+            "INSERT INTO T_Files (C_FileID, C_RefFilenameID, C_RefDirectoryID, C_LastWriteTime, "
+            "C_CreationTime, "
+            "C_RefExtensionID, C_FileFlags, C_Filesize, C_RefGenreID, C_RefAlbumID) VALUES (:i, :i, 1 + "
+            "MOD(:i, 2), "
+            "133000000000000000 + :i, 132000000000000000 + :i, 0, 0, 1000 + :i, 1 + MOD(:i, 20), 1 + MOD(:i, "
+            "500)); "
             "i = i + 1; END END^\nCOMMIT^\n";
         const fs::path seedFile = kRoot / "seed.sql";
         std::ofstream(seedFile) << seed;
@@ -105,8 +117,9 @@ void Ratios(benchmark::State& state) {
     for (size_t g = 0; g < 2; ++g) {
         const double ratio = Median(g_ours[g]) / std::max(Median(g_peer[g]), 1e-9);
         state.counters[std::string(kGroups[g].name) + "_view_ratio"] = ratio;
-        std::printf("grouped view by %s: view %.3f s, isql-fb GROUP BY %.3f s: ratio %.2f (aim: within 2)%s\n",
-                    kGroups[g].name, Median(g_ours[g]), Median(g_peer[g]), ratio, g_failed ? " (a run failed)" : "");
+        std::printf(
+            "grouped view by %s: view %.3f s, isql-fb GROUP BY %.3f s: ratio %.2f (aim: within 2)%s\n",
+            kGroups[g].name, Median(g_ours[g]), Median(g_peer[g]), ratio, g_failed ? " (a run failed)" : "");
     }
     std::error_code ec;
     fs::remove_all(kRoot, ec);

@@ -138,7 +138,8 @@ const Group* Groups(size_t& count) {
         {C_Album | C_RefAlbumID, C_Album | C_RefAlbumID},
         {C_Artist | C_RefArtistID, C_Artist | C_RefArtistID},
         {C_Genre | C_RefGenreID, C_Genre | C_RefGenreID},
-        {C_Directory | C_RefDirectoryID, C_Directory | C_RefDirectoryID | C_VolumeName | C_Location | C_Drive},
+        {C_Directory | C_RefDirectoryID,
+         C_Directory | C_RefDirectoryID | C_VolumeName | C_Location | C_Drive},
         {C_Extension | C_RefExtensionID, C_Extension | C_RefExtensionID},
         {C_SPInstr | C_RefSPInstrID, C_SPInstr | C_RefSPInstrID},
         {C_SPInstrGroup | C_RefSPInstrGroupID, C_SPInstrGroup | C_RefSPInstrGroupID},
@@ -156,11 +157,16 @@ const char* GroupingColumn(size_t position) {
         const char* grouping;
     };
     static const Entry entries[] = {
-        {&C_Album, "C_RefAlbumID"},        {&C_Artist, "C_RefArtistID"},
-        {&C_Genre, "C_RefGenreID"},        {&C_Extension, "C_RefExtensionID"},
-        {&C_Directory, "C_RefDirectoryID"}, {&C_SPInstr, "C_RefSPInstrID"},
-        {&C_SPInstrGroup, "C_RefSPInstrGroupID"}, {&C_SPStyle, "C_RefSPStyleID"},
-        {&C_SPStyleGroup, "C_RefSPStyleGroupID"}, {&C_Year, "C_Year"},
+        {&C_Album, "C_RefAlbumID"},
+        {&C_Artist, "C_RefArtistID"},
+        {&C_Genre, "C_RefGenreID"},
+        {&C_Extension, "C_RefExtensionID"},
+        {&C_Directory, "C_RefDirectoryID"},
+        {&C_SPInstr, "C_RefSPInstrID"},
+        {&C_SPInstrGroup, "C_RefSPInstrGroupID"},
+        {&C_SPStyle, "C_RefSPStyleID"},
+        {&C_SPStyleGroup, "C_RefSPStyleGroupID"},
+        {&C_Year, "C_Year"},
     };
     for (const Entry& e : entries)
         if (e.column->test(position))

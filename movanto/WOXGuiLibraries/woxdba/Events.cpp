@@ -66,7 +66,8 @@ void CDBEvent::AddEvent(const std::string& name, const IBPP::Database& db) {
         try {
             Rewatch(*r);
         } catch (const IBPP::Exception& e) {
-            dbtrace::Line(2, "CDBEvent::AddEvent could not watch the earlier events again " + dbtrace::Describe(e));
+            dbtrace::Line(2, "CDBEvent::AddEvent could not watch the earlier events again " +
+                                 dbtrace::Describe(e));
         }
         throw;
     }

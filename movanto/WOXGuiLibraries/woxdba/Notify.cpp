@@ -76,7 +76,8 @@ CWOXDBCol WatchedFileColumns(const CWOXDBCol& columns, const CWOXDBCol& conditio
     return watched;
 }
 
-std::string ReadTriggerBody(int kind, const std::string& event, CBaseCondition& condition, const CWOXDBCol& columns) {
+std::string ReadTriggerBody(int kind, const std::string& event, CBaseCondition& condition,
+                            const CWOXDBCol& columns) {
     std::ostringstream body;
     if (kind == kChangeUpdate) {
         body << "BEFORE UPDATE" << kBodyHead;
@@ -85,8 +86,8 @@ std::string ReadTriggerBody(int kind, const std::string& event, CBaseCondition& 
             if (!watched.test(p))
                 continue;
             if (const ColumnDef* def = FindColumn(CWOXDBCol(p)))
-                body << "if( NEW." << def->name << " IS DISTINCT FROM OLD." << def->name << ") THEN POST_EVENT '"
-                     << event << "';\n";
+                body << "if( NEW." << def->name << " IS DISTINCT FROM OLD." << def->name
+                     << ") THEN POST_EVENT '" << event << "';\n";
         }
         body << " END;";
         return body.str();
@@ -101,7 +102,8 @@ std::string ReadTriggerBody(int kind, const std::string& event, CBaseCondition& 
          << "\t\t\tFOR SELECT C_FileID FROM T_Files ";
     CColCollection(condition.GetColumns()).GetJoinString(body);
     body << " WHERE C_FileID=" << (insert ? "NEW" : "OLD") << ".C_FileID AND ("
-         << WriteLiterals(predicate.str(), values) << ") INTO :TEMP\n\t\t\tDO POST_EVENT '" << event << "';\n END;";
+         << WriteLiterals(predicate.str(), values) << ") INTO :TEMP\n\t\t\tDO POST_EVENT '" << event
+         << "';\n END;";
     return body.str();
 }
 

@@ -34,7 +34,8 @@ private:
 
 // The body of a reader's trigger of the kind: inserts and deletes post once per row that passes
 // the condition; updates post when a watched column of T_Files changes (to or from NULL too).
-std::string ReadTriggerBody(int kind, const std::string& event, CBaseCondition& condition, const CWOXDBCol& columns);
+std::string ReadTriggerBody(int kind, const std::string& event, CBaseCondition& condition,
+                            const CWOXDBCol& columns);
 // The columns of T_Files a reader's update trigger compares: its own, the references of its
 // joined album, artist, genre and extension columns, and the condition's.
 CWOXDBCol WatchedFileColumns(const CWOXDBCol& columns, const CWOXDBCol& conditionColumns);

@@ -86,7 +86,8 @@ int Number(const std::string& sql) {
 }
 
 int ObjectsNamed(const std::string& prefix, bool views) {
-    return Number(std::string("SELECT COUNT(*) FROM ") + (views ? "RDB$RELATIONS WHERE RDB$RELATION_NAME" : "RDB$TRIGGERS WHERE RDB$TRIGGER_NAME") +
+    return Number(std::string("SELECT COUNT(*) FROM ") +
+                  (views ? "RDB$RELATIONS WHERE RDB$RELATION_NAME" : "RDB$TRIGGERS WHERE RDB$TRIGGER_NAME") +
                   " STARTING WITH '" + prefix + "'");
 }
 
@@ -112,8 +113,10 @@ int Record(const char* name, const char* title, const char* album, int64_t size)
     EXPECT_EQ(write->Execute(), 0) << CDBAccessMap::Instance().FindOrCreateAccess()->LastErrorText();
     EXPECT_EQ(write->Commit(), 0);
     write->Release();
-    return Number(std::string("SELECT MAX(C_FileID) FROM T_Files JOIN T_Filename ON C_FilenameID=C_RefFilenameID "
-                              "WHERE C_Filename='") + name + "'");
+    return Number(
+        std::string("SELECT MAX(C_FileID) FROM T_Files JOIN T_Filename ON C_FilenameID=C_RefFilenameID "
+                    "WHERE C_Filename='") +
+        name + "'");
 }
 
 IWOXDBCondition* TitleIs(const char* title) {
@@ -141,8 +144,13 @@ TEST(ChangeNotification, EventNamesGiveTheirKind) {
         const char* name;
         int kind;
     } cases[] = {
-        {"DYN_SEL_0007_INS_Event", 1}, {"DYN_SEL_0007_UPD_Event", 2}, {"T_CATASSIGN_DEL_EVENT", 4},
-        {"DYN_VIEW_0042_UPD_Event", 2}, {"EVT_WATCH_DIRS_CHANGED", 0}, {"", 0}, {nullptr, 0},
+        {"DYN_SEL_0007_INS_Event", 1},
+        {"DYN_SEL_0007_UPD_Event", 2},
+        {"T_CATASSIGN_DEL_EVENT", 4},
+        {"DYN_VIEW_0042_UPD_Event", 2},
+        {"EVT_WATCH_DIRS_CHANGED", 0},
+        {"", 0},
+        {nullptr, 0},
         {"A_INS_B_DEL_", 1},
     };
     for (const auto& c : cases)
@@ -192,9 +200,11 @@ TEST(ChangeNotification, ReaderTellsItsWindowOfMatchingRowsWhileItLives) {
     // An insert outside the condition posts no insert; the matching one that follows does.
     // (Updates post for any row whose watched column changes: the record's write updates too.)
     for (const char* title : {"Other", "Keep"}) {
-        Sql(std::string("INSERT INTO T_Files (C_FileID, C_RefFilenameID, C_RefDirectoryID, C_LastWriteTime, C_FACFlags, C_Title) "
-                        "SELECT GEN_ID(G_PrimFileID, 1), (SELECT result FROM SP_GET_FILENAMEID2('n-") + title +
-            ".mp3')), C_RefDirectoryID, C_LastWriteTime, 0, '" + title + "' FROM T_Files WHERE C_FileID=" + std::to_string(plain));
+        Sql(std::string("INSERT INTO T_Files (C_FileID, C_RefFilenameID, C_RefDirectoryID, C_LastWriteTime, "
+                        "C_FACFlags, C_Title) "
+                        "SELECT GEN_ID(G_PrimFileID, 1), (SELECT result FROM SP_GET_FILENAMEID2('n-") +
+            title + ".mp3')), C_RefDirectoryID, C_LastWriteTime, 0, '" + title +
+            "' FROM T_Files WHERE C_FileID=" + std::to_string(plain));
     }
     const int kept = Number("SELECT MAX(C_FileID) FROM T_Files WHERE C_Title='Keep'");
     std::vector<Posted> got = WaitFor(first, 1);
@@ -298,7 +308,8 @@ TEST(GroupedView, GroupsBringTheirReferencesAndWriteTheirTexts) {
         const char* groups;
     } cases[] = {
         {C_Genre, C_Genre | C_RefGenreID, "C_RefGenreID"},
-        {C_Directory, C_Directory | C_Drive | C_VolumeName | C_RefDirectoryID | C_Location, "C_RefDirectoryID"},
+        {C_Directory, C_Directory | C_Drive | C_VolumeName | C_RefDirectoryID | C_Location,
+         "C_RefDirectoryID"},
         {C_Year | C_Album, C_Year | C_Album | C_RefAlbumID, "C_Album,C_Year"},
         {C_SPInstrGroup, C_SPInstrGroup | C_RefSPInstrGroupID, "C_RefSPInstrGroupID"},
     };
@@ -323,9 +334,10 @@ TEST(GroupedView, GroupsBringTheirReferencesAndWriteTheirTexts) {
     auto* grouped = static_cast<woxdba::CEnhancedGroupedView*>(view);
     std::ostringstream create;
     grouped->GetCreateViewStatement(create, "DYN_VIEW_0042");
-    EXPECT_EQ(create.str(), "CREATE VIEW DYN_VIEW_0042 (C_Count,C_Creationtime,C_LastWriteTime,C_Filesize,C_RefAlbumID) "
-                            "AS SELECT COUNT(C_RefDirectoryID),MAX(C_LASTWRITETIME),MAX(C_CREATIONTIME),SUM(C_Filesize),"
-                            "C_RefAlbumID FROM T_Files  GROUP BY C_RefAlbumID");
+    EXPECT_EQ(create.str(),
+              "CREATE VIEW DYN_VIEW_0042 (C_Count,C_Creationtime,C_LastWriteTime,C_Filesize,C_RefAlbumID) "
+              "AS SELECT COUNT(C_RefDirectoryID),MAX(C_LASTWRITETIME),MAX(C_CREATIONTIME),SUM(C_Filesize),"
+              "C_RefAlbumID FROM T_Files  GROUP BY C_RefAlbumID");
     view->Release();
 
     // Instrument groups come from T_SPInstr, whose join the select over the view leaves out.
@@ -349,7 +361,8 @@ TEST(GroupedView, RowsMatchTheEnginesGroupByAndTheViewLivesWithTheObject) {
     Record("g3.mp3", "C", "Beta'); DROP TABLE T_Files; --", 7);
     IWOXDBCondition* condition = nullptr;
     const CWOXDBCol album = C_Album;
-    ASSERT_EQ(CreateStringColumnCondition(&condition, &album, "Beta'); DROP TABLE T_Files; --", 1, 1), 0); // not it
+    ASSERT_EQ(CreateStringColumnCondition(&condition, &album, "Beta'); DROP TABLE T_Files; --", 1, 1),
+              0); // not it
     IWOXDBRead* view = nullptr;
     ASSERT_EQ(CreateGroupedView(nullptr, &view), 0);
     ASSERT_EQ(view->AddColumnOfInterest(C_Album | C_Count | C_Filesize, 0), 0);
@@ -360,7 +373,8 @@ TEST(GroupedView, RowsMatchTheEnginesGroupByAndTheViewLivesWithTheObject) {
     const std::string name = grouped->ViewName();
     ASSERT_EQ(name.rfind("DYN_VIEW_", 0), 0u);
     EXPECT_EQ(ObjectsNamed(name, true), 1);
-    EXPECT_EQ(groups, Number("SELECT COUNT(*) FROM (SELECT C_RefAlbumID FROM T_Files GROUP BY C_RefAlbumID)"));
+    EXPECT_EQ(groups,
+              Number("SELECT COUNT(*) FROM (SELECT C_RefAlbumID FROM T_Files GROUP BY C_RefAlbumID)"));
     ASSERT_EQ(view->Execute(-1), 0);
     EXPECT_EQ(grouped->ViewName(), name); // reused
     std::ostringstream select;
