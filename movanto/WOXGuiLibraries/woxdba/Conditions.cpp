@@ -469,7 +469,11 @@ void CColumnCnd::Set(const CWOXDBCol& column, const char* text, int comparator, 
             m_text = std::string("C_MediaCreationTm") + op + "null";
             return;
         }
-        const int64_t lo = std::strtoll(text, nullptr, 10) * 100000000000000LL;
+        // A year fills the first four of the creation time's eighteen digits.
+        const long long year = std::strtoll(text, nullptr, 10);
+        if (year < 0 || year > 9999)
+            Fail(std::string("Not a year: ") + text, dbresult::BadValue);
+        const int64_t lo = year * 100000000000000LL;
         const int64_t hi = lo + 100000000000000LL;
         if (comparator == 0 || comparator == 1) {
             m_text = comparator == 0 ? "C_MediaCreationTm>=? AND C_MediaCreationTm<?"
