@@ -3,7 +3,6 @@
 #include "Credentials.h"
 #include "EngineRoot.h"
 #include "Schema.h"
-#include "ibpp/gds.h"
 
 #include <cerrno>
 #include <chrono>
@@ -61,7 +60,6 @@ CDBAccessMap& CDBAccessMap::Instance() {
 namespace {
 void CloseConnectionsAtExit() {
     CDBAccessMap::Instance().CloseAll();
-    GDS::ShutdownClient();
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "ibpp/ibpp.h"
 #include "core/ComponentLibrary.h"
 
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,10 @@ void Load(Loader& r, const SearchPlaces& places) {
 #undef GDS_RESOLVE
     r.m_fb_shutdown = reinterpret_cast<decltype(r.m_fb_shutdown)>(reinterpret_cast<void*>(GetProcAddress(lib, "fb_shutdown")));
     r.ready = true;
+    // Registered once the library is loaded, so it runs before the library's own clean-up at exit
+    // (and after the connections are closed, which is registered later still).
+    static const bool stopsAtExit = std::atexit(ShutdownClient) == 0;
+    (void)stopsAtExit;
 }
 
 namespace {

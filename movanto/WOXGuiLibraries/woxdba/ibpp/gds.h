@@ -58,9 +58,9 @@ SearchPlaces DefaultSearchPlaces();
 void Load(Loader& record, const SearchPlaces& places);
 // The process-wide record, loaded on the first call.
 Loader& Call();
-// At the process's end, once every connection is closed: the client library (and an embedded
-// engine inside it) stops its own threads now, before the process's static clean-up runs beside
-// them. Nothing happens when the library was never loaded.
+// Run at the process's end (registered when the library is loaded), once every connection is
+// closed: the client library, and an embedded engine inside it, stops its own threads before the
+// library's static clean-up runs beside them. Nothing happens when the library was never loaded.
 void ShutdownClient();
 // Calls into the client library hold this guard.
 using Guard = std::lock_guard<std::recursive_mutex>;
