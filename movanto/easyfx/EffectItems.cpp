@@ -26,11 +26,6 @@ constexpr UINT IDS_REPLACE_CURVE_KEEP = 9245;
 
 ReplaceCurveQuestion g_askReplaceCurve = nullptr;
 
-bool AskReplaceCurve() {
-    if (g_askReplaceCurve)
-        return g_askReplaceCurve();
-    return AskQuestionByID(IDS_REPLACE_CURVE_QUESTION, IDS_REPLACE_CURVE_DELETE, IDS_REPLACE_CURVE_KEEP);
-}
 
 constexpr UINT IDS_SOURCE_TOO_LARGE = 7466;
 
@@ -63,6 +58,12 @@ constexpr uint32_t kCurveFlagBit = 0x1u;
 
 void SetReplaceCurveQuestion(ReplaceCurveQuestion ask) {
     g_askReplaceCurve = ask;
+}
+
+bool AskReplaceAnimation() {
+    if (g_askReplaceCurve)
+        return g_askReplaceCurve();
+    return AskQuestionByID(IDS_REPLACE_CURVE_QUESTION, IDS_REPLACE_CURVE_DELETE, IDS_REPLACE_CURVE_KEEP);
 }
 
 double EffectValueToFader(EffectParamId id, double value, float range) {
@@ -251,7 +252,7 @@ double SimpleFxItem::GetDefaultFaderPosition(float range) const {
 void SimpleFxItem::Store(int32_t position, int32_t value, bool keyframe, bool hasRange) {
     // A static value replaces an animation only when the user says so.
     if (HasCurve() && !keyframe) {
-        if (!AskReplaceCurve())
+        if (!AskReplaceAnimation())
             return;
         DeleteRubberCurve(m_object, m_number);
         SetRubberCurvePassive(m_object, m_number);

@@ -117,6 +117,8 @@ int32_t FaderToEffectValue(EffectParamId id, double faderPosition, float range);
 // The program asks the user (string 9243 with the buttons 9244 and 9245); tests put an answer in.
 using ReplaceCurveQuestion = bool (*)();
 void SetReplaceCurveQuestion(ReplaceCurveQuestion ask); // null: the program's requester
+// Asks it (the geometry pages ask it before they key an animated object).
+bool AskReplaceAnimation();
 
 // Rotation works on media of at most 10920 pixels each way; larger media shows message 7466
 // and answers false. A null object passes.

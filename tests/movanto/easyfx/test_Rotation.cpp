@@ -3,7 +3,9 @@
 #include "EasyFxFixture.h"
 
 #include "easyfx/EffectItems.h"
+#include "easyfx/ZezaFx_RotSubPage.h"
 #include "easyfx/ZezaFx_Rotation.h"
+#include "WOXKnob.h"
 #include "model/EffectPoints.h"
 #include "model/RubberCurves.h"
 #include "video/RotationValues.h"
@@ -199,4 +201,48 @@ TEST(RotationPresets, NamesComeFromTheTranslationFileAndTheFirstFileWins) {
     EXPECT_TRUE(LoadRotationPresets(folder.string()).count("b_tilt")) << "without names, file names";
     EXPECT_TRUE(LoadRotationPresets((folder / "missing").string()).empty());
     EXPECT_FALSE(ApplyRotationPreset(presets, std::string(261, 'x'), nullptr));
+}
+
+namespace {
+
+class RotationPageTest : public easyfxtest::EasyFxPagesTest {
+protected:
+    void SetUp() override {
+        EasyFxPagesTest::SetUp();
+        video = Add(0, 0, 10, SI_VIDEO);
+        video->ple_Flags |= PLE_SELECTED;
+        arrangement->pi_Res[0] = 720;
+        arrangement->pi_Res[1] = 576;
+        arrangement->pi_AspectRatio = 1.0;
+    }
+    PlayListEntry* video = nullptr;
+};
+
+} // namespace
+
+TEST_F(RotationPageTest, KnobsFieldsAndFaderOfThePageTurnTheSelectedObject) {
+    auto* page = Open<CZezaFx_RotSubPage>(IDD_EASYFX_ROTATE);
+    ASSERT_EQ(page->GetBoundObject(), video);
+    ASSERT_NE(page->GetDlgItem(CZezaFx_RotSubPage::IDC_KNOB_Z), nullptr) << "the skin made the knobs";
+    ASSERT_NE(page->GetDlgItem(CZezaFx_RotSubPage::IDC_HORIZON_FADER), nullptr);
+    MSG dbl{page->GetSafeHwnd(), WM_LBUTTONDBLCLK, 0, 0, 0, {0, 0}};
+    page->PreTranslateMessage(&dbl);
+    page->SendMessage(WM_WOX_KNOB_VALUE, CZezaFx_RotSubPage::IDC_KNOB_Z, 190);
+    EXPECT_NEAR(GetRotationDeg(video, Track(0), 0, RFX_ROTATION_Z), 10.0, 0.01);
+    char text[32] = "";
+    page->GetDlgItemText(CZezaFx_RotSubPage::IDC_EDIT_Z, text, sizeof text);
+    EXPECT_STREQ(text, "10");
+
+    page->SetDlgItemText(CZezaFx_RotSubPage::IDC_EDIT_X, "12,5");
+    page->OnAngleCommitted(CZezaFx_RotSubPage::IDC_EDIT_X);
+    EXPECT_NEAR(GetRotationDeg(video, Track(0), 0, FX_ROTATION_X), 12.0, 1e-6);
+
+    page->OnHorizonFader(500);
+    EXPECT_EQ(video->ple_FXValues[RFX_Z_POSITION], 3721) << "720 x 576 with square pixels";
+    page->GetDlgItemText(CZezaFx_RotSubPage::IDC_HORIZON_EDIT, text, sizeof text);
+    EXPECT_STREQ(text, "5") << "the fader's angle replaces the knob's";
+
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(CZezaFx_RotSubPage::IDC_RESET, BN_CLICKED), 0);
+    EXPECT_FALSE(IsObjectEffectActive(video, FX_ROTATION_X, 0));
+    EXPECT_FALSE(IsObjectEffectActive(video, RFX_ROTATION_Z, 0));
 }
