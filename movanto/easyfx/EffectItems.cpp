@@ -2,6 +2,7 @@
 #include "easyfx/EffectItems.h"
 
 #include "RuViCore/NumericHelpers.h"
+#include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
 #include "core/TextHelpers.h"
 #include "easyfx/PluginParameterMap.h"
@@ -381,6 +382,8 @@ void PluginFxItem::SetValue(int32_t position, double value, bool keyframe) {
 } // namespace easyfx
 
 EffectPageMessagingCenter& EffectPageMessagingCenter::Get() {
-    static EffectPageMessagingCenter centre;
-    return centre;
+    if (SampleBase && SampleBase->sb_EffectPageMessaging)
+        return *SampleBase->sb_EffectPageMessaging;
+    static EffectPageMessagingCenter ownCentre;
+    return ownCentre;
 }

@@ -5,6 +5,7 @@
 // handed around as counted references. GUI thread only.
 #pragma once
 
+#include "audio/samples/EffectPageMessagingCenter.h"
 #include "easyfx/TimeLineMarkerData.h"
 #include "model/EffectParams.h"
 #include "model/Forward.h"
@@ -216,26 +217,6 @@ public:
     virtual ~IEffectTimeline() = default;
     virtual void ShowEffectOverview() = 0;
     virtual void ShowItem(const EffectItemRef& item) = 0;
-};
-
-// The registered effect pages, ordered by pointer.
-class EffectPageMessagingCenter {
-public:
-    static EffectPageMessagingCenter& Get();
-    void Register(IEffectPage* page) { m_pages.insert(page); }
-    void Unregister(IEffectPage* page) { m_pages.erase(page); }
-    bool IsRegistered(IEffectPage* page) const { return m_pages.count(page) != 0; }
-    IEffectPage* FirstRegisteredPage() const { return m_pages.empty() ? nullptr : *m_pages.begin(); }
-    IEffectPage* NextRegisteredPage(IEffectPage* page) const {
-        auto it = m_pages.upper_bound(page);
-        return it == m_pages.end() ? nullptr : *it;
-    }
-    IEffectTimeline* GetTimeline() const { return m_timeline; }
-    void AttachTimeline(IEffectTimeline* timeline) { m_timeline = timeline; }
-
-private:
-    std::set<IEffectPage*> m_pages;
-    IEffectTimeline* m_timeline = nullptr;
 };
 
 // The size-and-position keyframe track of the keyframe timeline: nothing until that timeline

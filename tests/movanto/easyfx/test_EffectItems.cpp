@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using easyfx::PluginFxItem;
 using easyfxtest::EasyFxTest;
 
@@ -231,4 +233,25 @@ TEST_F(EasyFxTest, TheItemsCurveRowWalksItsPointsAndStopsAtTheLast) {
     item->SetEnabled(false);
     EXPECT_FALSE(item->IsEnabled());
     EXPECT_FALSE(row->IsEnabled()) << "the row is shared";
+}
+
+TEST_F(EasyFxTest, TheBaseRecordHoldsTheCentreAndAWalkServesPagesInPointerOrder) {
+    ASSERT_NE(SampleBase->sb_EffectPageMessaging, nullptr) << "made at start-up";
+    EffectPageMessagingCenter& centre = EffectPageMessagingCenter::Get();
+    EXPECT_EQ(&centre, SampleBase->sb_EffectPageMessaging);
+    EXPECT_EQ(centre.FirstRegisteredPage(), nullptr);
+    IEffectPage* pages[3];
+    alignas(8) static char slots[3][8];
+    for (int i = 0; i < 3; ++i)
+        pages[i] = reinterpret_cast<IEffectPage*>(slots[i]);
+    for (int i : {2, 0, 1, 2})
+        centre.Register(pages[i]);
+    std::vector<IEffectPage*> walked;
+    for (IEffectPage* p = centre.FirstRegisteredPage(); p; p = centre.NextRegisteredPage(p))
+        walked.push_back(p);
+    EXPECT_EQ(walked, (std::vector<IEffectPage*>{pages[0], pages[1], pages[2]}));
+    centre.Unregister(pages[2]);
+    EXPECT_FALSE(centre.IsRegistered(pages[2])) << "one unregistration undoes two registrations";
+    centre.Unregister(pages[0]);
+    centre.Unregister(pages[1]);
 }
