@@ -2,7 +2,11 @@
 #include "easyfx/TimeLineMarkerData.h"
 
 #include "model/RubberCurves.h"
+#include "model/PlayListEntry.h"
 #include "model/RubberRecords.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 CTimeLineKeyframesFX::CTimeLineKeyframesFX(EffectParamId number, const GUID* plugin, const GUID* param)
     : m_number(number), m_hasIds(plugin != nullptr || param != nullptr) {
@@ -64,4 +68,172 @@ bool CTimeLineKeyframesFX::GetNextMarker(TimeLineMarker* inOut) {
         return false;
     Deliver(m_object, last, inOut);
     return true;
+}
+
+// ---- Row geometry -------------------------------------------------------------------------------
+
+int32_t TimeLineRowGeometry::PositionToX(int32_t position) const {
+    const int64_t span = int64_t(visibleEnd) - visibleStart;
+    if (span <= 0 || width <= 0)
+        return left;
+    const int64_t p = std::clamp<int64_t>(position, visibleStart, visibleEnd);
+    return left + int32_t((p - visibleStart) * width / span);
+}
+
+int32_t TimeLineRowGeometry::XToPosition(int32_t x) const {
+    if (width <= 0)
+        return visibleStart;
+    const int64_t span = int64_t(visibleEnd) - visibleStart;
+    return int32_t(visibleStart + (int64_t(x) - left) * span / width);
+}
+
+// ---- Decoration range ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kGrabPixels = 5;
+
+} // namespace
+
+CTimeLineDecoObjectRangeData::CTimeLineDecoObjectRangeData(PlayListEntry* object, int32_t frame,
+                                                           std::unique_ptr<IDecorationRangeStore> store)
+    : m_object(object), m_frame(frame > 0 ? frame : 1), m_store(std::move(store)) {
+    Refresh();
+}
+
+bool CTimeLineDecoObjectRangeData::Usable() const {
+    return m_object && m_store && m_start.position >= 0 && m_end.position >= 0;
+}
+
+void CTimeLineDecoObjectRangeData::Refresh() {
+    if (m_dragging)
+        return;
+    double from = 0, to = 0;
+    if (!m_object || !m_store || !m_store->GetFractions(&from, &to)) {
+        m_start.position = m_end.position = -1;
+        return;
+    }
+    const double length = double(m_object->ple_EndZeit) - m_frame - m_object->ple_StartZeit;
+    m_start.position = int32_t(from * length + m_object->ple_StartSample);
+    m_end.position = int32_t(to * length + m_object->ple_StartSample);
+}
+
+bool CTimeLineDecoObjectRangeData::GetFirstMarker(TimeLineMarker* out) {
+    if (!Usable() || !out)
+        return false;
+    *out = m_start;
+    return true;
+}
+
+bool CTimeLineDecoObjectRangeData::GetLastMarker(TimeLineMarker* out) {
+    if (!Usable() || !out)
+        return false;
+    *out = m_end;
+    return true;
+}
+
+bool CTimeLineDecoObjectRangeData::GetNextMarker(TimeLineMarker* inOut) {
+    if (!Usable() || !inOut || inOut->kind != m_start.kind)
+        return false;
+    *inOut = m_end;
+    return true;
+}
+
+CTimeLineDecoObjectRangeData::Mode CTimeLineDecoObjectRangeData::Hit(POINT mouse,
+                                                                    const TimeLineRowGeometry& row) const {
+    if (!Usable() || !row.ContainsY(mouse.y))
+        return Mode::None;
+    if (std::abs(mouse.x - row.PositionToX(m_start.position)) < kGrabPixels)
+        return Mode::Start;
+    if (std::abs(mouse.x - row.PositionToX(m_end.position)) < kGrabPixels)
+        return Mode::End;
+    return Mode::None;
+}
+
+bool CTimeLineDecoObjectRangeData::HitTest(TimeLineMarker* out, POINT mouse, const TimeLineRowGeometry& row) {
+    const Mode mode = Hit(mouse, row);
+    if (mode == Mode::None)
+        return false;
+    if (out)
+        *out = mode == Mode::Start ? m_start : m_end;
+    return true;
+}
+
+bool CTimeLineDecoObjectRangeData::BeginDrag(TimeLineMarker* out, POINT mouse, const TimeLineRowGeometry& row) {
+    if (!Usable() || !row.ContainsY(mouse.y))
+        return false;
+    Mode mode = Hit(mouse, row);
+    const int32_t startX = row.PositionToX(m_start.position), endX = row.PositionToX(m_end.position);
+    if (mode == Mode::None && mouse.x > startX + kGrabPixels && mouse.x < endX - kGrabPixels) {
+        mode = Mode::Both;
+        m_length = m_end.position - m_start.position;
+        m_grab = mouse.x - startX;
+    }
+    if (mode == Mode::None)
+        return false;
+    m_mode = mode;
+    m_beforeStart = m_validStart = m_start.position;
+    m_beforeEnd = m_validEnd = m_end.position;
+    m_dragging = true;
+    if (out)
+        *out = mode == Mode::End ? m_end : m_start;
+    return true;
+}
+
+bool CTimeLineDecoObjectRangeData::Drag(TimeLineMarker* out, POINT mouse, const TimeLineRowGeometry& row) {
+    if (!m_dragging || !Usable())
+        return false;
+    int32_t start = m_start.position, end = m_end.position;
+    switch (m_mode) {
+    case Mode::Both:
+        if (row.width > 0)
+            start = int32_t(row.visibleStart + (int64_t(mouse.x) - m_grab - row.left) *
+                                                   (int64_t(row.visibleEnd) - row.visibleStart) / row.width);
+        end = start + m_length;
+        break;
+    case Mode::Start:
+        start = row.XToPosition(mouse.x);
+        break;
+    case Mode::End:
+        end = row.XToPosition(mouse.x);
+        break;
+    case Mode::None:
+        return false;
+    }
+    const int32_t first = m_object->ple_StartSample, last = m_object->ple_EndSample;
+    if (start < first)
+        start = first;
+    else if (start > last)
+        start = last - m_frame;
+    if (end > last)
+        end = last - m_frame;
+    else if (end < first)
+        end = first;
+    if (end - start < m_frame) {
+        start = m_validStart;
+        end = m_validEnd;
+    } else {
+        m_validStart = start;
+        m_validEnd = end;
+    }
+    m_start.position = start;
+    m_end.position = end;
+    if (out)
+        *out = m_mode == Mode::End ? m_end : m_start;
+    return true;
+}
+
+bool CTimeLineDecoObjectRangeData::EndDrag(TimeLineMarker*, POINT, const TimeLineRowGeometry&) {
+    if (!m_dragging)
+        return false;
+    if ((m_start.position != m_beforeStart || m_end.position != m_beforeEnd) && Usable()) {
+        const double length = double(m_object->ple_EndZeit) - m_frame - m_object->ple_StartZeit;
+        if (length > 0)
+            m_store->SetFractions((m_start.position - m_object->ple_StartSample) / length,
+                                  (m_end.position - m_object->ple_StartSample) / length);
+    }
+    m_dragging = false;
+    m_mode = Mode::None;
+    Refresh();
+    return false;
 }

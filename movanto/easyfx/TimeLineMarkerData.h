@@ -8,7 +8,10 @@
 #include "model/EffectParams.h"
 #include "model/Forward.h"
 
+#include <windows.h>
+
 #include <cstdint>
+#include <memory>
 
 // The extent of the object a timeline shows and the arrangement's cursor.
 class IRangeObject {
@@ -37,6 +40,19 @@ struct TimeLineMarker {
     uint32_t flags = 0;
 };
 
+// Where a row lies in the timeline and which marker positions it shows: positions and x convert
+// linearly between the visible start at the left edge and the visible end at left + width.
+struct TimeLineRowGeometry {
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    int32_t valueMax = 32767, valueMin = -32768;
+    int32_t visibleStart = 0, visibleEnd = 0;
+
+    bool ContainsY(int32_t y) const { return y >= top && y < top + height; }
+    // Clamped into the row.
+    int32_t PositionToX(int32_t position) const;
+    int32_t XToPosition(int32_t x) const;
+};
+
 // The markers of one row and the row's switches.
 class ITimeLineMarkerData {
 public:
@@ -52,6 +68,12 @@ public:
     virtual bool GetFirstMarker(TimeLineMarker* out) = 0;
     virtual bool GetLastMarker(TimeLineMarker* out) = 0;
     virtual bool GetNextMarker(TimeLineMarker* inOut) = 0;
+    // Mouse work in the row: a press, a move with the button down, the release, and the marker
+    // under the mouse without changing anything. True when a marker is delivered.
+    virtual bool BeginDrag(TimeLineMarker*, POINT, const TimeLineRowGeometry&) { return false; }
+    virtual bool Drag(TimeLineMarker*, POINT, const TimeLineRowGeometry&) { return false; }
+    virtual bool EndDrag(TimeLineMarker*, POINT, const TimeLineRowGeometry&) { return false; }
+    virtual bool HitTest(TimeLineMarker*, POINT, const TimeLineRowGeometry&) { return false; }
 
     void SetEnabled(bool on) { m_enabled = on; }
     bool IsEnabled() const { return m_enabled; }
@@ -94,4 +116,52 @@ private:
     EffectParamId m_number;
     bool m_hasIds;
     GUID m_plugin{}, m_param{};
+};
+
+// Where a decoration's active part lies within its object, as fractions of the object's length.
+class IDecorationRangeStore {
+public:
+    virtual ~IDecorationRangeStore() = default;
+    virtual bool GetFractions(double* start, double* end) = 0;
+    // False when the decoration cannot take the range (nothing changed).
+    virtual bool SetFractions(double start, double end) = 0;
+};
+
+// The start and the end of a decoration's active part: two markers (kinds 2 and 4) that the user
+// drags one by one or together. A drag never leaves a range shorter than one frame: such a step
+// returns to the last pair that was long enough, which at the start of a drag is the pair from
+// before it.
+class CTimeLineDecoObjectRangeData final : public ITimeLineMarkerData {
+public:
+    // frame: the sample count of one frame of the arrangement.
+    CTimeLineDecoObjectRangeData(PlayListEntry* object, int32_t frame, std::unique_ptr<IDecorationRangeStore> store);
+
+    void Refresh() override;
+    bool GetFirstMarker(TimeLineMarker* out) override;
+    bool GetLastMarker(TimeLineMarker* out) override;
+    bool GetNextMarker(TimeLineMarker* inOut) override;
+    bool BeginDrag(TimeLineMarker* out, POINT mouse, const TimeLineRowGeometry& row) override;
+    bool Drag(TimeLineMarker* out, POINT mouse, const TimeLineRowGeometry& row) override;
+    bool EndDrag(TimeLineMarker* out, POINT mouse, const TimeLineRowGeometry& row) override;
+    bool HitTest(TimeLineMarker* out, POINT mouse, const TimeLineRowGeometry& row) override;
+
+    int32_t Start() const { return m_start.position; }
+    int32_t End() const { return m_end.position; }
+    bool IsDragging() const { return m_dragging; }
+
+private:
+    enum class Mode { None, Start, End, Both };
+    bool Usable() const;
+    // The marker within 5 pixels of the mouse: start first, then end.
+    Mode Hit(POINT mouse, const TimeLineRowGeometry& row) const;
+
+    PlayListEntry* m_object;
+    int32_t m_frame;
+    std::unique_ptr<IDecorationRangeStore> m_store;
+    TimeLineMarker m_start{-1, 2}, m_end{-1, 4};
+    int32_t m_beforeStart = 0, m_beforeEnd = 0;
+    int32_t m_validStart = 0, m_validEnd = 0;
+    Mode m_mode = Mode::None;
+    int32_t m_grab = 0, m_length = 0;
+    bool m_dragging = false;
 };
