@@ -2117,6 +2117,14 @@ def easyfx_geometry_texts(folder):
             easyfx_page_ini("The decoration page: its tabs and content buttons come from the template.", []),
         os.path.join(folder, "CZezaFx_MoveSubPage.ini"): "\n".join(move) + "\n",
         os.path.join(folder, "CZezaFx_RotSubPage.ini"): "\n".join(rotate) + "\n",
+        "EffectSelectionDialog.ini": "\n".join([
+            "; The effect selection: the place of the first row (its height is the row height) and the",
+            "; templates of the rows' names and check boxes.", "[dialog]",
+            "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+            "[IDC_EFFECTSEL_ROW]", "type=CWOX_Static", "template=staticDefault", "style=0", "id=9259",
+            "rect=45,12,285,32",
+            "[WOX_STC_DEFAULT]", "controlClass=CWOX_Static", "baseTemplate=staticDefault",
+            "[WOX_BTN_CHECKBOX]", "controlClass=CWOX_Button", "baseTemplate=btnDefault"]) + "\n",
         os.path.join(folder, "CZezaFx_ColorSubPage.ini"): "\n".join(colour) + "\n",
         os.path.join(folder, "CZezaFx_ChromaKeySubPage.ini"): chroma,
     }
