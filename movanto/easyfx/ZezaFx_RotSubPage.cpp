@@ -12,6 +12,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/EffectPointsServices.h"
+#include "preview/VideoMonitor.h"
 #include "project/EffectPresetCommands.h"
 
 #include "WOXKnob.h"
@@ -156,9 +157,22 @@ BOOL CZezaFx_RotSubPage::OnInitDialog() {
             m_faderListened = true;
         }
     }
+    CWnd* display = nullptr;
+    if (CEasyFxTrackerOwner* owner = GetVideoMonitorTrackerOwner())
+        display = owner->GetDisplayWindow();
+    if (!display)
+        if (CGraphics* monitor = GetGraphicsWindow())
+            display = monitor->GetPreviewMonitor();
+    if (display && display->GetSafeHwnd())
+        m_grid = std::make_unique<CZezaFx_Reticule>(display);
     FillPresets();
     RefreshControls();
     return result;
+}
+
+void CZezaFx_RotSubPage::ShowGuideGrid(bool show) {
+    if (CZezaFx_Reticule* grid = GuideGrid())
+        grid->ShowWindow(show ? SW_SHOWNA : SW_HIDE);
 }
 
 bool CZezaFx_RotSubPage::GetToolTipText(std::string& text, UINT controlId) {
@@ -170,6 +184,7 @@ bool CZezaFx_RotSubPage::GetToolTipText(std::string& text, UINT controlId) {
 }
 
 void CZezaFx_RotSubPage::Activate(bool active) {
+    ShowGuideGrid(active && IsDlgButtonChecked(IDC_GUIDE_GRID) == BST_CHECKED);
     CZezaFx_Base_SizePos::Activate(active);
     if (active)
         RefreshControls();
@@ -384,6 +399,10 @@ BOOL CZezaFx_RotSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
         ChoosePreset(int(GetDlgItem(IDC_PRESETS)->SendMessage(CB_GETCURSEL, 0, 0)));
         return TRUE;
     }
+    if (id == IDC_GUIDE_GRID && code == BN_CLICKED) {
+        ShowGuideGrid(IsDlgButtonChecked(IDC_GUIDE_GRID) == BST_CHECKED);
+        return TRUE;
+    }
     if (code != BN_CLICKED || !m_object || !m_arrangement)
         return CZezaFx_Base_SizePos::OnCommand(wParam, lParam);
     switch (id) {
@@ -411,9 +430,6 @@ BOOL CZezaFx_RotSubPage::OnCommand(WPARAM wParam, LPARAM lParam) {
             SimpleFxItem::Make(m_object, axis)->SetCurveFlag(true);
         SaveVideoEffectsCommand(m_arrangement, m_object);
         FillPresets();
-        return TRUE;
-    case IDC_GUIDE_GRID:
-        RefreshControls();
         return TRUE;
     default:
         return CZezaFx_Base_SizePos::OnCommand(wParam, lParam);

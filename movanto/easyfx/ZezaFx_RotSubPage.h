@@ -4,6 +4,7 @@
 #pragma once
 
 #include "easyfx/ZezaFx_Base.h"
+#include "easyfx/ZezaFx_Reticule.h"
 #include "easyfx/ZezaFx_Rotation.h"
 #include "easyfx/ZezaFx_SizePos.h"
 
@@ -85,6 +86,8 @@ public:
     bool ChoosePreset(int index);
     const easyfx::RotationPresetMap& Presets() const { return m_presets; }
     easyfx::RotationEditor& Editor() { return m_editor; }
+    // The guide grid over the monitor's display window; null without one.
+    CZezaFx_Reticule* GuideGrid() const { return m_grid && m_grid->GetSafeHwnd() ? m_grid.get() : nullptr; }
 
 protected:
     afx_msg LRESULT OnKnobMessage(WPARAM wParam, LPARAM lParam);
@@ -95,6 +98,7 @@ private:
     bool Applicable() const;
     int32_t EditPosition();
     void ShowDisplays(int excludedAxis);
+    void ShowGuideGrid(bool show);
     // The animation question; after a change of an animated object.
     void KeyAnimatedChange(int32_t position);
     void HorizonFrame(double* width, double* height) const;
@@ -104,6 +108,7 @@ private:
     easyfx::RotationEditor m_editor;
     easyfx::RotationPresetMap m_presets;
     CZezaFx_RotEdit m_edits[4]; // X, Y, Z, horizon
+    std::unique_ptr<CZezaFx_Reticule> m_grid;
     bool m_faderListened = false;
     bool m_showing = false;
 };

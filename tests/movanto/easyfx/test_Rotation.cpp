@@ -16,6 +16,7 @@
 #include <fstream>
 
 using namespace easyfx;
+using easyfxtest::EasyFxPagesTest;
 using easyfxtest::EasyFxTest;
 
 TEST(RotationMaths, KnobStepsTakeTheShortWayAcrossTheSeam) {
@@ -245,4 +246,41 @@ TEST_F(RotationPageTest, KnobsFieldsAndFaderOfThePageTurnTheSelectedObject) {
     page->SendMessage(WM_COMMAND, MAKEWPARAM(CZezaFx_RotSubPage::IDC_RESET, BN_CLICKED), 0);
     EXPECT_FALSE(IsObjectEffectActive(video, FX_ROTATION_X, 0));
     EXPECT_FALSE(IsObjectEffectActive(video, RFX_ROTATION_Z, 0));
+}
+
+TEST(GuideGrid, LinesDivideTheAreaInEqualPartsByItsWidth) {
+    const std::vector<GridLine> lines = ReticuleGridLines(RECT{0, 0, 720, 576});
+    ASSERT_EQ(lines.size(), 14u);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(lines[i].y1, 72 * (i + 1));
+        EXPECT_EQ(lines[i].y2, lines[i].y1);
+        EXPECT_EQ(lines[i].x2, 720);
+        EXPECT_EQ(lines[7 + i].x1, 90 * (i + 1));
+        EXPECT_EQ(lines[7 + i].y2, 576);
+    }
+    EXPECT_TRUE(ReticuleGridLines(RECT{0, 0, 99, 1000}).empty());
+    EXPECT_EQ(ReticuleGridLines(RECT{10, 20, 210, 80}).front().y1, 20 + 60 / 3) << "offset by the corner";
+}
+
+TEST_F(EasyFxPagesTest, ClicksBetweenTheGridLinesReachTheDisplayBelow) {
+    CWnd display;
+    ASSERT_TRUE(display.CreateEx(0, "Static", "display", WS_CHILD | WS_VISIBLE | SS_NOTIFY, RECT{0, 0, 720, 576}, &parent, 77));
+    {
+        CZezaFx_Reticule grid(&display);
+        ASSERT_TRUE(grid.GetSafeHwnd());
+        EXPECT_EQ(grid.GetParent(), &parent);
+        EXPECT_FALSE(grid.IsWindowVisible()) << "made hidden";
+        grid.ShowWindow(SW_SHOWNA);
+        const auto under = [&](POINT p) {
+            parent.ClientToScreen(&p);
+            return ::WindowFromPoint(p);
+        };
+        EXPECT_EQ(under(POINT{90, 150}), grid.GetSafeHwnd()) << "on a vertical line";
+        EXPECT_EQ(under(POINT{300, 72}), grid.GetSafeHwnd()) << "on a horizontal line";
+        EXPECT_EQ(under(POINT{130, 100}), display.GetSafeHwnd()) << "between the lines";
+        EXPECT_EQ(under(POINT{95, 150}), display.GetSafeHwnd()) << "beside a line";
+    }
+    CZezaFx_Reticule none(nullptr);
+    EXPECT_FALSE(none.GetSafeHwnd());
+    display.DestroyWindow();
 }
