@@ -2,6 +2,7 @@
 // object, the one-frame minimum that snaps back to the last good pair, and the range written back.
 #include "EasyFxFixture.h"
 
+#include "easyfx/TimeLineLayout.h"
 #include "easyfx/TimeLineMarkerData.h"
 
 #include <gtest/gtest.h>
@@ -136,4 +137,63 @@ TEST_F(EasyFxTest, ARangeWithoutDecorationDeliversNothing) {
     EXPECT_FALSE(none->GetFirstMarker(&m));
     EXPECT_FALSE(none->BeginDrag(&m, POINT{50, 5}, row));
     EXPECT_FALSE(none->Drag(&m, POINT{60, 5}, row));
+}
+
+TEST(TimeLineLayout, StylesGiveTheirStripFlagsModesAndVariants) {
+    using namespace easyfx;
+    struct Case {
+        uint32_t style, flags;
+        int mode, narrow, wide;
+    } cases[] = {{0x1, 0x12f, 1, 2, 2},         {0x2, 0x80, 1, 2, 2},        {0x3, 0x1af, 1, 2, 2},
+                 {0x23, 0x1d0, 1, 2, 2},        {0x21, 0x150, 1, 2, 2},      {0x29, 0x150, 2, 2, 2},
+                 {0x7, 0x1af, 1, 1, 0},         {0x41, 0x12f, 1, 3, 3},      {0x181, 0x72f, 1, 2, 2},
+                 {0x0, 0x0, 1, 2, 2}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(StripFlagsForStyle(c.style), c.flags) << std::hex << c.style;
+        EXPECT_EQ(StripModeForStyle(c.style), c.mode) << std::hex << c.style;
+        EXPECT_EQ(TimeLineLayoutVariant(c.style, 449), c.narrow) << std::hex << c.style;
+        EXPECT_EQ(TimeLineLayoutVariant(c.style, 450), c.wide) << std::hex << c.style;
+    }
+    // The decoration page's style: rows, range bar and length, no cursor handle or time texts.
+    const uint32_t deco = StripFlagsForStyle(0x29);
+    EXPECT_TRUE(deco & TLS_ROWS);
+    EXPECT_TRUE(deco & TLS_RANGE_BAR);
+    EXPECT_TRUE(deco & TLS_RANGE_LENGTH);
+    EXPECT_FALSE(deco & (TLS_POSITIONER | TLS_START_TEXT | TLS_END_TEXT | TLS_CURSOR_TEXT));
+}
+
+TEST(TimeLineLayout, RowsShareTheHeightOrKeepTheirOwn) {
+    using namespace easyfx;
+    const RECT client{0, 0, 300, 100};
+    const TimeLineRowGeometry a = TimeLineRowPlace(client, 0, 2, -1, -1, 11, 0);
+    const TimeLineRowGeometry b = TimeLineRowPlace(client, 1, 2, -1, -1, 11, 0);
+    EXPECT_EQ(a.top, 0);
+    EXPECT_EQ(b.top, 50);
+    EXPECT_EQ(a.height, 50);
+    EXPECT_EQ(a.left, 6) << "half a marker, rounded up";
+    EXPECT_EQ(a.width, 288);
+    const TimeLineRowGeometry below = TimeLineRowPlace(client, 1, 2, 30, 20, 10, 16);
+    EXPECT_EQ(below.top, 46) << "after the previous row, below the positioner";
+    EXPECT_EQ(below.height, 20);
+    EXPECT_EQ(TimeLineRowPlace(client, 0, 1, -1, -1, 10, 16).height, 84);
+}
+
+TEST(TimeLineLayout, ZoomNarrowsTheVisibleRangeAroundTheOffset) {
+    using namespace easyfx;
+    struct Case {
+        double zoom, offset;
+        int32_t from, to;
+    } cases[] = {{1.0, 0.5, 0, 48000}, {0.5, 0.0, 0, 24000}, {0.5, 1.0, 24000, 48000}, {0.5, 0.5, 12000, 36000},
+                 {0.25, 0.5, 18000, 30000}};
+    for (const Case& c : cases) {
+        int32_t from = 0, to = 0;
+        ZoomVisibleRange(0, 48000, c.zoom, c.offset, &from, &to);
+        EXPECT_EQ(from, c.from) << c.zoom << " " << c.offset;
+        EXPECT_EQ(to, c.to) << c.zoom << " " << c.offset;
+        EXPECT_NEAR(VisibleShare(0, 48000, from, to), c.zoom, 1e-9);
+    }
+    EXPECT_EQ(VisibleShare(5, 5, 5, 5), 1.0);
+    EXPECT_FALSE(MarkerDragStarted(1000, 1100)) << "a release within 100 ms moves nothing";
+    EXPECT_TRUE(MarkerDragStarted(1000, 1101));
+    EXPECT_TRUE(MarkerDragStarted(0xFFFFFFF0u, 100)) << "across the tick counter's wrap";
 }
