@@ -2,10 +2,15 @@
 #include "easyfx/TimeLineMarkerData.h"
 
 #include "model/RubberCurves.h"
+#include "audio/samples/SbGlobals.h"
+#include "core/ProgramListeners.h"
+#include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
+#include "model/RubberCurvesPoints.h"
 #include "model/RubberRecords.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 CTimeLineKeyframesFX::CTimeLineKeyframesFX(EffectParamId number, const GUID* plugin, const GUID* param)
@@ -67,6 +72,192 @@ bool CTimeLineKeyframesFX::GetNextMarker(TimeLineMarker* inOut) {
     if (!last)
         return false;
     Deliver(m_object, last, inOut);
+    return true;
+}
+
+namespace {
+
+// Points within this many curve units of a position are the marker at it.
+constexpr int32_t kSelectUnits = 50;
+// The program event of a deleted point, with the parameter number.
+constexpr int kPointsDeletedEvent = 34;
+
+int32_t HitTolerance() {
+    return SampleBase ? SampleBase->sb_CurveHandleSize[0][0] : 6;
+}
+
+RubberPoint* PointNear(RubberCurve* curve, const PlayListEntry* object, int32_t sourcePosition) {
+    for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
+        if (std::abs(GetPointSourcePos(p, object) - sourcePosition) <= kSelectUnits)
+            return p;
+    return nullptr;
+}
+
+} // namespace
+
+RubberPoint* CTimeLineKeyframesFX::Nearest(POINT mouse, const TimeLineRowGeometry& row) const {
+    RubberCurve* curve = Curve();
+    if (!curve || !row.ContainsY(mouse.y))
+        return nullptr;
+    RubberPoint* best = nullptr;
+    double bestDistance = 0;
+    for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p)) {
+        const int32_t at = GetPointSourcePos(p, m_object);
+        if (at < row.visibleStart || at > row.visibleEnd)
+            continue;
+        const double span = double(row.visibleEnd) - row.visibleStart;
+        const double x = span > 0 ? row.left + (at - row.visibleStart) * row.width / span : row.left;
+        const double d = std::fabs(x - mouse.x);
+        if (!best || d < bestDistance) {
+            best = p;
+            bestDistance = d;
+        }
+    }
+    return best && std::ceil(bestDistance) <= HitTolerance() ? best : nullptr;
+}
+
+bool CTimeLineKeyframesFX::HitTest(TimeLineMarker* out, POINT mouse, const TimeLineRowGeometry& row) {
+    RubberPoint* p = Nearest(mouse, row);
+    if (p && out)
+        Deliver(m_object, p, out);
+    return p != nullptr;
+}
+
+bool CTimeLineKeyframesFX::BeginDrag(TimeLineMarker* out, POINT mouse, const TimeLineRowGeometry& row) {
+    m_lastMouse = mouse;
+    RubberPoint* p = Nearest(mouse, row);
+    if (!p)
+        return false;
+    SelectPoint(p, 1);
+    if (out)
+        Deliver(m_object, p, out);
+    return true;
+}
+
+bool CTimeLineKeyframesFX::EndDrag(TimeLineMarker*, POINT mouse, const TimeLineRowGeometry&) {
+    m_lastMouse = mouse;
+    return false;
+}
+
+bool CTimeLineKeyframesFX::Drag(TimeLineMarker* out, POINT mouse, const TimeLineRowGeometry& row) {
+    RubberCurve* curve = Curve();
+    const POINT last = m_lastMouse;
+    m_lastMouse = mouse;
+    if (!curve)
+        return false;
+    const int32_t here = row.XToPosition(mouse.x);
+    const int32_t delta = here - row.XToPosition(last.x);
+    bool moved = false;
+    if (delta == 0)
+        return false;
+    RubberPoint* previous = nullptr;
+    for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; previous = p, p = CountedListNext(p)) {
+        if (!(p->rp_Flags & RP_SELECTED))
+            continue;
+        const int32_t at = GetPointSourcePos(p, m_object);
+        if (at + delta < row.visibleStart || here > row.visibleEnd)
+            continue;
+        int32_t to = at + delta;
+        if (delta > 0)
+            if (auto* next = CountedListNext(p))
+                to = std::min(to, GetPointSourcePos(next, m_object) - 1);
+        if (delta < 0 && previous)
+            to = std::max(to, GetPointSourcePos(previous, m_object) + 1);
+        if (to == at)
+            continue;
+        MovePointClamped(m_object, curve, p, SourcePosToPointPos(m_object, to), LoadPointValue(p));
+        moved = true;
+        if (out)
+            Deliver(m_object, p, out);
+    }
+    return moved;
+}
+
+void CTimeLineKeyframesFX::DeleteMarker(const TimeLineMarker& marker) {
+    RubberCurve* curve = Curve();
+    RubberPoint* p = curve ? PointNear(curve, m_object, marker.position) : nullptr;
+    if (!p)
+        return;
+    DeleteCurvePoint(p, curve);
+    if (curve->rc_Points.count == 0) {
+        DeleteRubberCurve(m_object, m_number, GetPluginId(), GetParameterId());
+        SetRubberCurvePassive(m_object, m_number, GetPluginId(), GetParameterId());
+    }
+    NotifyObjectListenersEx(FindArrangementOfObject(m_object), m_object, TProgramEvent(kPointsDeletedEvent),
+                            m_number);
+}
+
+bool CTimeLineKeyframesFX::SelectNext(TimeLineMarker* out, int32_t position) {
+    RubberCurve* curve = Curve();
+    if (!curve)
+        return false;
+    RubberPoint* found = nullptr;
+    for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p && !found; p = CountedListNext(p))
+        if (GetPointSourcePos(p, m_object) > position)
+            found = p;
+    if (!found)
+        found = CountedListLast<RubberPoint>(curve->rc_Points);
+    if (!found)
+        return false;
+    SelectPoint(found, 1);
+    if (out)
+        Deliver(m_object, found, out);
+    return true;
+}
+
+bool CTimeLineKeyframesFX::SelectPrevious(TimeLineMarker* out, int32_t position) {
+    RubberCurve* curve = Curve();
+    if (!curve)
+        return false;
+    RubberPoint* found = nullptr;
+    for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
+        if (GetPointSourcePos(p, m_object) < position)
+            found = p;
+    if (!found)
+        found = CountedListFirst<RubberPoint>(curve->rc_Points);
+    if (!found)
+        return false;
+    SelectPoint(found, 1);
+    if (out)
+        Deliver(m_object, found, out);
+    return true;
+}
+
+void CTimeLineKeyframesFX::DeselectAll() {
+    if (RubberCurve* curve = Curve())
+        for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
+            SelectPoint(p, 0);
+}
+
+bool CTimeLineKeyframesFX::SelectFirst(TimeLineMarker* out) {
+    RubberCurve* curve = Curve();
+    auto* p = curve ? CountedListFirst<RubberPoint>(curve->rc_Points) : nullptr;
+    if (!p)
+        return false;
+    SelectPoint(p, 1);
+    if (out)
+        Deliver(m_object, p, out);
+    return true;
+}
+
+bool CTimeLineKeyframesFX::SelectLast(TimeLineMarker* out) {
+    RubberCurve* curve = Curve();
+    auto* p = curve ? CountedListLast<RubberPoint>(curve->rc_Points) : nullptr;
+    if (!p)
+        return false;
+    SelectPoint(p, 1);
+    if (out)
+        Deliver(m_object, p, out);
+    return true;
+}
+
+bool CTimeLineKeyframesFX::SelectAt(TimeLineMarker* inOut) {
+    RubberCurve* curve = Curve();
+    RubberPoint* p = curve && inOut ? PointNear(curve, m_object, inOut->position) : nullptr;
+    if (!p)
+        return false;
+    SelectPoint(p, 1);
+    Deliver(m_object, p, inOut);
     return true;
 }
 

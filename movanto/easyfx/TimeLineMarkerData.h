@@ -74,6 +74,16 @@ public:
     virtual bool Drag(TimeLineMarker*, POINT, const TimeLineRowGeometry&) { return false; }
     virtual bool EndDrag(TimeLineMarker*, POINT, const TimeLineRowGeometry&) { return false; }
     virtual bool HitTest(TimeLineMarker*, POINT, const TimeLineRowGeometry&) { return false; }
+    virtual bool DoubleClick(TimeLineMarker*, POINT, const TimeLineRowGeometry&) { return false; }
+    virtual void DeleteMarker(const TimeLineMarker&) {}
+    // Selection: the first marker after (the last before) a position, or the last (first) one.
+    virtual bool SelectNext(TimeLineMarker*, int32_t) { return false; }
+    virtual bool SelectPrevious(TimeLineMarker*, int32_t) { return false; }
+    virtual void DeselectAll() {}
+    virtual bool SelectFirst(TimeLineMarker*) { return false; }
+    virtual bool SelectLast(TimeLineMarker*) { return false; }
+    // The marker at the position (its own tolerance).
+    virtual bool SelectAt(TimeLineMarker*) { return false; }
 
     void SetEnabled(bool on) { m_enabled = on; }
     bool IsEnabled() const { return m_enabled; }
@@ -109,9 +119,25 @@ public:
     bool GetLastMarker(TimeLineMarker* out) override;
     // The point after the given position, or the last point when none follows.
     bool GetNextMarker(TimeLineMarker* inOut) override;
+    // A press selects the point nearest the mouse within the hit tolerance; a drag moves the
+    // selected points by the mouse's step, each kept between its neighbours.
+    bool BeginDrag(TimeLineMarker* out, POINT mouse, const TimeLineRowGeometry& row) override;
+    bool Drag(TimeLineMarker* out, POINT mouse, const TimeLineRowGeometry& row) override;
+    bool EndDrag(TimeLineMarker* out, POINT mouse, const TimeLineRowGeometry& row) override;
+    bool HitTest(TimeLineMarker* out, POINT mouse, const TimeLineRowGeometry& row) override;
+    // Deleting the last point deletes the curve and switches it off.
+    void DeleteMarker(const TimeLineMarker& marker) override;
+    bool SelectNext(TimeLineMarker* out, int32_t position) override;
+    bool SelectPrevious(TimeLineMarker* out, int32_t position) override;
+    void DeselectAll() override;
+    bool SelectFirst(TimeLineMarker* out) override;
+    bool SelectLast(TimeLineMarker* out) override;
+    bool SelectAt(TimeLineMarker* inOut) override;
 
 private:
     RubberCurve* Curve() const;
+    RubberPoint* Nearest(POINT mouse, const TimeLineRowGeometry& row) const;
+    POINT m_lastMouse{0, 0};
     PlayListEntry* m_object = nullptr;
     EffectParamId m_number;
     bool m_hasIds;

@@ -2,12 +2,16 @@
 // object, the one-frame minimum that snaps back to the last good pair, and the range written back.
 #include "EasyFxFixture.h"
 
+#include "easyfx/EffectItems.h"
 #include "easyfx/TimeLineLayout.h"
 #include "easyfx/TimeLineMarkerData.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
+
+#include "model/RubberCurves.h"
 
 using easyfxtest::EasyFxTest;
 
@@ -196,4 +200,99 @@ TEST(TimeLineLayout, ZoomNarrowsTheVisibleRangeAroundTheOffset) {
     EXPECT_FALSE(MarkerDragStarted(1000, 1100)) << "a release within 100 ms moves nothing";
     EXPECT_TRUE(MarkerDragStarted(1000, 1101));
     EXPECT_TRUE(MarkerDragStarted(0xFFFFFFF0u, 100)) << "across the tick counter's wrap";
+}
+
+namespace {
+
+class KeyframeRowTest : public EasyFxTest {
+protected:
+    void SetUp() override {
+        EasyFxTest::SetUp();
+        object = Add(0, 0, 10, SI_VIDEO);
+        item = SimpleFxItem::Make(object, RFX_CONTRAST);
+        for (int32_t at : {24000, 48000, 96000})
+            item->SetValue(at, 1000 + at / 100, true);
+        keys = item->GetMarkerData();
+        row.width = 1000;
+        row.height = 20;
+        row.visibleEnd = 480000; // 480 samples a pixel: the points at x 50, 100 and 200
+    }
+    std::vector<int32_t> Positions() {
+        std::vector<int32_t> out;
+        TimeLineMarker m;
+        for (bool more = keys->GetFirstMarker(&m); more; more = keys->GetNextMarker(&m)) {
+            out.push_back(m.position);
+            TimeLineMarker last;
+            if (keys->GetLastMarker(&last) && last.position == m.position)
+                break;
+        }
+        return out;
+    }
+
+    PlayListEntry* object = nullptr;
+    EffectItemRef item;
+    CountedRef<ITimeLineMarkerData> keys;
+    TimeLineRowGeometry row;
+};
+
+} // namespace
+
+TEST_F(KeyframeRowTest, APressTakesTheNearestPointWithinTheHandleSize) {
+    struct Case {
+        int32_t x, y;
+        int32_t position; // -1: none
+    } cases[] = {{53, 5, 24000}, {44, 5, 24000}, {57, 5, -1}, {100, 5, 48000}, {100, 25, -1}, {148, 5, -1}};
+    for (const Case& c : cases) {
+        TimeLineMarker m;
+        EXPECT_EQ(keys->HitTest(&m, POINT{c.x, c.y}, row), c.position >= 0) << c.x;
+        if (c.position >= 0)
+            EXPECT_EQ(m.position, c.position) << c.x;
+    }
+    TimeLineMarker m;
+    ASSERT_TRUE(keys->BeginDrag(&m, POINT{100, 5}, row));
+    EXPECT_TRUE(m.selected);
+}
+
+TEST_F(KeyframeRowTest, DraggedPointsStayBetweenTheirNeighbours) {
+    TimeLineMarker m;
+    ASSERT_TRUE(keys->BeginDrag(&m, POINT{100, 5}, row));
+    EXPECT_TRUE(keys->Drag(&m, POINT{150, 5}, row));
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{24000, 72000, 96000}));
+    keys->Drag(&m, POINT{300, 5}, row);
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{24000, 95999, 96000})) << "one before the next point";
+    keys->Drag(&m, POINT{-100, 5}, row);
+    EXPECT_EQ(Positions()[1], 95999) << "a step before the visible start moves nothing";
+    keys->Drag(&m, POINT{-150, 5}, row); // the step from the last mouse: -24000
+    EXPECT_EQ(Positions()[1], 71999);
+    keys->Drag(&m, POINT{-275, 5}, row); // -60000
+    EXPECT_EQ(Positions()[1], 24001) << "one after the previous point";
+    EXPECT_EQ(GetRubberValueAt(object, 24001, RFX_CONTRAST), 1480) << "the value moves along";
+    keys->EndDrag(&m, POINT{-275, 5}, row);
+}
+
+TEST_F(KeyframeRowTest, StepsSelectNeighboursAndDeletingTheLastPointRemovesTheCurve) {
+    TimeLineMarker m;
+    ASSERT_TRUE(keys->SelectNext(&m, 30000));
+    EXPECT_EQ(m.position, 48000);
+    ASSERT_TRUE(keys->SelectNext(&m, 96000));
+    EXPECT_EQ(m.position, 96000) << "none after: the last";
+    ASSERT_TRUE(keys->SelectPrevious(&m, 10));
+    EXPECT_EQ(m.position, 24000) << "none before: the first";
+    keys->DeselectAll();
+    ASSERT_TRUE(keys->GetFirstMarker(&m));
+    EXPECT_FALSE(m.selected);
+    m.position = 48030;
+    ASSERT_TRUE(keys->SelectAt(&m)) << "within 50 units";
+    EXPECT_EQ(m.position, 48000);
+
+    object->ple_FXValues[RFX_CONTRAST] = 4321;
+    for (int32_t at : {24000, 48020, 96000}) {
+        TimeLineMarker d;
+        d.position = at;
+        keys->DeleteMarker(d);
+    }
+    EXPECT_FALSE(item->HasCurve());
+    EXPECT_FALSE(IsRubberCurveActive(object, RFX_CONTRAST, 0));
+    EXPECT_EQ(object->ple_FXValues[RFX_CONTRAST], 4321) << "the static value stays";
+    EXPECT_FALSE(keys->SelectFirst(&m));
 }
