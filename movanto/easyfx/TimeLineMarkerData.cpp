@@ -86,6 +86,16 @@ int32_t HitTolerance() {
     return SampleBase ? SampleBase->sb_CurveHandleSize[0][0] : 6;
 }
 
+// Selects the point and delivers it; false without one.
+bool SelectPointInto(RubberPoint* p, const PlayListEntry* object, TimeLineMarker* out) {
+    if (!p)
+        return false;
+    SelectPoint(p, 1);
+    if (out)
+        Deliver(object, p, out);
+    return true;
+}
+
 RubberPoint* PointNear(RubberCurve* curve, const PlayListEntry* object, int32_t sourcePosition) {
     for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
         if (std::abs(GetPointSourcePos(p, object) - sourcePosition) <= kSelectUnits)
@@ -125,13 +135,7 @@ bool CTimeLineKeyframesFX::HitTest(TimeLineMarker* out, POINT mouse, const TimeL
 
 bool CTimeLineKeyframesFX::BeginDrag(TimeLineMarker* out, POINT mouse, const TimeLineRowGeometry& row) {
     m_lastMouse = mouse;
-    RubberPoint* p = Nearest(mouse, row);
-    if (!p)
-        return false;
-    SelectPoint(p, 1);
-    if (out)
-        Deliver(m_object, p, out);
-    return true;
+    return SelectPointInto(Nearest(mouse, row), m_object, out);
 }
 
 bool CTimeLineKeyframesFX::EndDrag(TimeLineMarker*, POINT mouse, const TimeLineRowGeometry&) {
@@ -195,14 +199,7 @@ bool CTimeLineKeyframesFX::SelectNext(TimeLineMarker* out, int32_t position) {
     for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p && !found; p = CountedListNext(p))
         if (GetPointSourcePos(p, m_object) > position)
             found = p;
-    if (!found)
-        found = CountedListLast<RubberPoint>(curve->rc_Points);
-    if (!found)
-        return false;
-    SelectPoint(found, 1);
-    if (out)
-        Deliver(m_object, found, out);
-    return true;
+    return SelectPointInto(found ? found : CountedListLast<RubberPoint>(curve->rc_Points), m_object, out);
 }
 
 bool CTimeLineKeyframesFX::SelectPrevious(TimeLineMarker* out, int32_t position) {
@@ -213,14 +210,7 @@ bool CTimeLineKeyframesFX::SelectPrevious(TimeLineMarker* out, int32_t position)
     for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
         if (GetPointSourcePos(p, m_object) < position)
             found = p;
-    if (!found)
-        found = CountedListFirst<RubberPoint>(curve->rc_Points);
-    if (!found)
-        return false;
-    SelectPoint(found, 1);
-    if (out)
-        Deliver(m_object, found, out);
-    return true;
+    return SelectPointInto(found ? found : CountedListFirst<RubberPoint>(curve->rc_Points), m_object, out);
 }
 
 void CTimeLineKeyframesFX::DeselectAll() {
@@ -231,34 +221,17 @@ void CTimeLineKeyframesFX::DeselectAll() {
 
 bool CTimeLineKeyframesFX::SelectFirst(TimeLineMarker* out) {
     RubberCurve* curve = Curve();
-    auto* p = curve ? CountedListFirst<RubberPoint>(curve->rc_Points) : nullptr;
-    if (!p)
-        return false;
-    SelectPoint(p, 1);
-    if (out)
-        Deliver(m_object, p, out);
-    return true;
+    return SelectPointInto(curve ? CountedListFirst<RubberPoint>(curve->rc_Points) : nullptr, m_object, out);
 }
 
 bool CTimeLineKeyframesFX::SelectLast(TimeLineMarker* out) {
     RubberCurve* curve = Curve();
-    auto* p = curve ? CountedListLast<RubberPoint>(curve->rc_Points) : nullptr;
-    if (!p)
-        return false;
-    SelectPoint(p, 1);
-    if (out)
-        Deliver(m_object, p, out);
-    return true;
+    return SelectPointInto(curve ? CountedListLast<RubberPoint>(curve->rc_Points) : nullptr, m_object, out);
 }
 
 bool CTimeLineKeyframesFX::SelectAt(TimeLineMarker* inOut) {
     RubberCurve* curve = Curve();
-    RubberPoint* p = curve && inOut ? PointNear(curve, m_object, inOut->position) : nullptr;
-    if (!p)
-        return false;
-    SelectPoint(p, 1);
-    Deliver(m_object, p, inOut);
-    return true;
+    return SelectPointInto(curve && inOut ? PointNear(curve, m_object, inOut->position) : nullptr, m_object, inOut);
 }
 
 // ---- Row geometry -------------------------------------------------------------------------------
