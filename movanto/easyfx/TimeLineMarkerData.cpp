@@ -4,7 +4,12 @@
 #include "model/RubberCurves.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/ProgramListeners.h"
+#include "model/ArrangerMouse.h"
+#include "model/CursorStepping.h"
+#include "model/Markers.h"
 #include "model/ObjectSearch.h"
+#include "model/ViewServices.h"
+#include "model/VipTime.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurvesPoints.h"
 #include "model/RubberRecords.h"
@@ -232,6 +237,68 @@ bool CTimeLineKeyframesFX::SelectLast(TimeLineMarker* out) {
 bool CTimeLineKeyframesFX::SelectAt(TimeLineMarker* inOut) {
     RubberCurve* curve = Curve();
     return SelectPointInto(curve && inOut ? PointNear(curve, m_object, inOut->position) : nullptr, m_object, inOut);
+}
+
+// ---- The object's range ------------------------------------------------------------------------
+
+PLERangeObject::PLERangeObject(PlayListEntry* object, ProjektInfo* arrangement)
+    : m_object(object), m_track(object && arrangement ? FindTrackOfObjectIn(arrangement, object) : nullptr),
+      m_arrangement(arrangement) {}
+
+int32_t PLERangeObject::Frame() const {
+    return int32_t(VipFramesToSamples(m_arrangement, 1.0));
+}
+
+int32_t PLERangeObject::GetSourceStart() const {
+    return Bound() ? m_object->ple_StartSample : 0;
+}
+
+int32_t PLERangeObject::GetSourceEnd() const {
+    return Bound() ? m_object->ple_EndSample - Frame() : 0;
+}
+
+int32_t PLERangeObject::GetTimelineStart() const {
+    return Bound() ? m_object->ple_StartZeit : 0;
+}
+
+int32_t PLERangeObject::GetTimelineEnd() const {
+    return Bound() ? m_object->ple_EndZeit - Frame() : 0;
+}
+
+int32_t PLERangeObject::SourceToTimeline(int32_t p) const {
+    return Bound() ? m_object->ple_StartZeit + p - m_object->ple_StartSample : p;
+}
+
+int32_t PLERangeObject::TimelineToSource(int32_t p) const {
+    return Bound() ? m_object->ple_StartSample + p - m_object->ple_StartZeit : p;
+}
+
+int32_t PLERangeObject::GetMarkerStart() const {
+    return Bound() ? TimelineToSource(GetPLEStartPosition(m_object)) : 0;
+}
+
+int32_t PLERangeObject::GetMarkerEnd() const {
+    if (!Bound())
+        return 0;
+    const int32_t end = TimelineToSource(m_object->ple_EndZeit);
+    return end == m_object->ple_EndSample ? end - Frame() : end;
+}
+
+void PLERangeObject::SetCursor(int32_t position, bool flag) {
+    if (!Bound())
+        return;
+    MoveRangeStartMarker(m_arrangement, position, -1, flag ? 0u : 16u);
+    if (MarkerListEntry* cursor = GetRangeStartMarker(m_arrangement))
+        NotifyMarkerListeners(m_arrangement, cursor, TProgramEvent(3));
+}
+
+int32_t PLERangeObject::GetCursor() const {
+    return Bound() ? GetCursorPosition(m_arrangement) : 0;
+}
+
+void PLERangeObject::ShowCursorFrame() {
+    if (Bound())
+        DrawRealTimeBMPandAvi(m_arrangement, GetCursorPosition(m_arrangement), 0);
 }
 
 // ---- Row geometry -------------------------------------------------------------------------------

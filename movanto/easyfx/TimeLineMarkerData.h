@@ -31,6 +31,36 @@ public:
     virtual ProjektInfo* GetArrangement() const = 0;
 };
 
+// The range of one object in one arrangement. Without object or arrangement every answer is 0
+// (the conversions give their argument back) and the cursor stays.
+class PLERangeObject final : public IRangeObject {
+public:
+    PLERangeObject(PlayListEntry* object, ProjektInfo* arrangement);
+    PlayListEntry* GetObject() const { return m_object; }
+    SampleInfo* GetTrack() const { return m_track; }
+
+    int32_t GetSourceStart() const override;
+    int32_t GetSourceEnd() const override; // one frame before the source end
+    int32_t GetMarkerStart() const override;
+    int32_t GetMarkerEnd() const override;
+    int32_t GetTimelineStart() const override;
+    int32_t GetTimelineEnd() const override; // one frame before the object's end
+    int32_t SourceToTimeline(int32_t position) const override;
+    int32_t TimelineToSource(int32_t position) const override;
+    // flag: a plain move; without it the move of a drag's end.
+    void SetCursor(int32_t position, bool flag) override;
+    int32_t GetCursor() const override;
+    void ShowCursorFrame() override;
+    ProjektInfo* GetArrangement() const override { return m_arrangement; }
+
+private:
+    bool Bound() const { return m_object && m_arrangement; }
+    int32_t Frame() const;
+    PlayListEntry* m_object;
+    SampleInfo* m_track;
+    ProjektInfo* m_arrangement;
+};
+
 // One marker of a row: position -1 means none; kind 1 keyframe, 2 range start, 4 range end.
 struct TimeLineMarker {
     int32_t position = -1;

@@ -11,7 +11,10 @@
 #include <memory>
 #include <vector>
 
+#include "model/CursorStepping.h"
+#include "model/Markers.h"
 #include "model/RubberCurves.h"
+#include "model/VipTime.h"
 
 using easyfxtest::EasyFxTest;
 
@@ -295,4 +298,35 @@ TEST_F(KeyframeRowTest, StepsSelectNeighboursAndDeletingTheLastPointRemovesTheCu
     EXPECT_FALSE(IsRubberCurveActive(object, RFX_CONTRAST, 0));
     EXPECT_EQ(object->ple_FXValues[RFX_CONTRAST], 4321) << "the static value stays";
     EXPECT_FALSE(keys->SelectFirst(&m));
+}
+
+TEST_F(EasyFxTest, TheObjectsRangeConvertsPositionsAndMovesTheCursor) {
+    PlayListEntry* o = Add(0, 5, 15, SI_VIDEO);
+    o->ple_StartSample = 1000;
+    o->ple_EndSample = 1000 + 480000;
+    const int32_t frame = int32_t(VipFramesToSamples(arrangement, 1.0));
+    ASSERT_GT(frame, 0);
+    PLERangeObject range(o, arrangement);
+    EXPECT_EQ(range.GetTrack(), Track(0));
+    struct Case {
+        int32_t got, want;
+    } cases[] = {{range.GetSourceStart(), 1000},
+                 {range.GetSourceEnd(), 481000 - frame},
+                 {range.GetTimelineStart(), 240000},
+                 {range.GetTimelineEnd(), 720000 - frame},
+                 {range.SourceToTimeline(1000), 240000},
+                 {range.TimelineToSource(240500), 1500},
+                 {range.GetMarkerEnd(), 481000 - frame}};
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(cases[i].got, cases[i].want) << i;
+    MarkerDescriptor d{0, 0, 0x7FFF, -0x8000, nullptr};
+    ASSERT_NE(NewCursorEntry(arrangement, MT_START, &d, nullptr), nullptr);
+    range.SetCursor(300000, true);
+    EXPECT_EQ(range.GetCursor(), 300000);
+
+    PLERangeObject none(nullptr, arrangement);
+    EXPECT_EQ(none.GetSourceEnd(), 0);
+    EXPECT_EQ(none.SourceToTimeline(77), 77);
+    none.SetCursor(5, true);
+    EXPECT_EQ(GetCursorPosition(arrangement), 300000) << "no object, no move";
 }
