@@ -13,10 +13,10 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "video/CPosSizeValues.h"
+#include "video/ObjectRects.h"
 #include "video/ObjectSizes.h"
 #include "video/PicturePreprocess.h"
 #include "video/RotationValues.h"
-#include "video/SampleGeometry.h"
 
 #include <algorithm>
 #include <cctype>
@@ -84,15 +84,24 @@ int32_t ParseSignedInteger(const char* text) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
+double ObjectPixelAspect(PlayListEntry* object, SIZE frame) {
+    if (!object)
+        return 0.0;
+    RECT out{};
+    GetPLEOutputRect(&out, object, object->ple_FXFlags & ~OUTPUT_RECT_CROP, frame, 0);
+    SIZE media{0, 0};
+    GetPLEMediaSize(&media, object);
+    const double ow = out.right - out.left, oh = out.bottom - out.top;
+    if (oh <= 0 || media.cy <= 0 || media.cx <= 0)
+        return 0.0;
+    const double source = object->ple_PI && object->ple_PI->pi_AspectRatio > 0 ? object->ple_PI->pi_AspectRatio : 1.0;
+    return ow / oh * source / (double(media.cx) / media.cy);
+}
+
 bool HorizonFrameSize(ProjektInfo* arrangement, PlayListEntry* object, double* width, double* height) {
     if (!arrangement || !width || !height)
         return false;
-    double pixelAspect = 1.0;
-    if (object) {
-        SIZE media{0, 0};
-        GetPLEMediaSize(&media, object);
-        pixelAspect = CalcPixelAspect(media, GetPLEAspectRatio(object));
-    }
+    double pixelAspect = ObjectPixelAspect(object, SIZE{arrangement->pi_Res[0], arrangement->pi_Res[1]});
     if (!(pixelAspect > 0.0) || !std::isfinite(pixelAspect))
         pixelAspect = 1.0;
     *width = arrangement->pi_Res[0];

@@ -7,6 +7,8 @@
 #include "model/EffectParams.h"
 #include "model/Forward.h"
 
+#include <windows.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -94,6 +96,9 @@ private:
     bool m_inKnob = false, m_inFader = false;
 };
 
+// The object's pixel aspect in a frame of the size: output width / output height times its
+// source's aspect over the media's width / height; 0 without object, output or media.
+double ObjectPixelAspect(PlayListEntry* object, SIZE frame);
 // The frame the horizon zoom fills: the arrangement's width and its height times its aspect,
 // divided by the object's pixel aspect. False without arrangement.
 bool HorizonFrameSize(ProjektInfo* arrangement, PlayListEntry* object, double* width, double* height);

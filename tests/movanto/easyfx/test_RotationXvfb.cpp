@@ -67,3 +67,33 @@ TEST_F(EasyFxDemoXvfb, ATypedZAngleTurnsThePictureAndTheMirrorSwitches) {
     EXPECT_NEAR(std::fabs(ShapeAngle(before)), 0.0, 0.5);
     EXPECT_NEAR(std::fabs(ShapeAngle(after)), 10.0, 0.5);
 }
+
+TEST_F(EasyFxDemoXvfb, AHorizonCorrectionTurnsAndZoomsSoThatNoCornerTurnsBlack) {
+    ASSERT_EQ(RunCommand("convert -size 720x576 xc:white -type TrueColor BMP3:'" + dir.file("white.bmp") + "'"), 0);
+    MakeMovie("white.bmp");
+    testsupport::ScopedXvfb x(dir, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    fs::path after;
+    const Dump corrected = ReadDump(Run(
+        x, "horizon",
+        [&](const Ready& r, const fs::path& control) {
+            ASSERT_TRUE(r.edits.count(8725)) << "the horizon field";
+            x.Xdotool("mousemove " + At(r.edits.at(8725)) + " click 1 key ctrl+a type 5");
+            x.Xdotool("key Return sleep 0.3");
+            after = Capture(control, "after");
+        },
+        "IDC_DIALOG_SM_ROTATE_SUB_PAGE"));
+    ASSERT_TRUE(corrected.effects.count(11)) << lastErrors;
+    EXPECT_EQ(corrected.effects.at(11).first, 910) << "5 degrees of 65536 a turn";
+    ASSERT_TRUE(corrected.effects.count(8)) << "the zoom";
+    EXPECT_GT(corrected.effects.at(8).first, 3000);
+    EXPECT_EQ(corrected.effects.at(8).second, 1);
+    // The darkest of the four corners (8 pixels in on the half-size preview) stays white.
+    const fs::path result = after.string() + ".corners";
+    ASSERT_EQ(RunCommand("/usr/bin/python3 -c 'import sys, numpy; from PIL import Image; "
+                         "a = numpy.asarray(Image.open(sys.argv[1]).convert(\"L\")); h, w = a.shape; "
+                         "print(min(a[8, 8], a[8, w - 9], a[h - 9, 8], a[h - 9, w - 9]))' '" +
+                         after.string() + "' >'" + result.string() + "'"),
+              0);
+    EXPECT_GT(std::atoi(ReadFileText(result).c_str()), 200) << ReadFileText(result);
+}
