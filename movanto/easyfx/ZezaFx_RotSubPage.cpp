@@ -105,6 +105,7 @@ CZezaFx_RotSubPage::CZezaFx_RotSubPage() : CZezaFx_Base_SizePos(IDD_EASYFX_ROTAT
 }
 
 CZezaFx_RotSubPage::~CZezaFx_RotSubPage() {
+    EndRotationEditing();
     if (CWOX_Fader* f = Fader(); f && m_faderListened)
         f->GetListeners().RemoveListener(static_cast<CWOX_FaderListener*>(this));
     DetachFromPreview();
@@ -185,18 +186,62 @@ bool CZezaFx_RotSubPage::GetToolTipText(std::string& text, UINT controlId) {
 
 void CZezaFx_RotSubPage::Activate(bool active) {
     ShowGuideGrid(active && IsDlgButtonChecked(IDC_GUIDE_GRID) == BST_CHECKED);
-    CZezaFx_Base_SizePos::Activate(active);
-    if (active)
-        RefreshControls();
+    if (!active) {
+        EndRotationEditing();
+        CZezaFx_Base_SizePos::Activate(false);
+        return;
+    }
+    if (m_object)
+        m_sizePos.SetObject(m_object, m_arrangement, nullptr, m_object->ple_StartZeit);
+    BeginRotationEditing();
+    CZezaFx_Base_SizePos::Activate(true);
+    RefreshControls();
+    UpdateRotationTracker(EditPosition());
+}
+
+void CZezaFx_RotSubPage::BeginRotationEditing() {
+    if (m_editing)
+        return;
+    AttachToPreview();
+    if (!m_previewMonitor || !Applicable() || modelwalk::IsKind(m_object, SI_TITLE))
+        return;
+    m_savedTrackerMode = m_previewMonitor->SetTrackerMode(MONITOR_TRACKER_MODE_ROTATION);
+    m_editing = true;
+    RECT view;
+    if (m_previewMonitor->GetTrackerViewRect(&view))
+        m_sizePos.SetViewRect(view);
+}
+
+void CZezaFx_RotSubPage::EndRotationEditing() {
+    if (!m_editing)
+        return;
+    if (m_previewMonitor)
+        m_previewMonitor->SetTrackerMode(m_savedTrackerMode);
+    m_editing = false;
+}
+
+void CZezaFx_RotSubPage::UpdateRotationTracker(int32_t position) {
+    if (!m_object || !m_arrangement)
+        return;
+    m_sizePos.SetObject(m_object, m_arrangement, nullptr, position);
+    AttachToPreview();
+    if (m_previewMonitor)
+        m_previewMonitor->SetTrackerQuadrangle(m_sizePos.GetDstQuad(2), 1);
 }
 
 void CZezaFx_RotSubPage::OnObjectBound(ProjektInfo* arrangement, PlayListEntry* object) {
+    EndRotationEditing();
     if (m_object && m_arrangement)
         InvalidatePLEBitmapCache(m_object, 3);
     CZezaFx_Base_SizePos::OnObjectBound(arrangement, object);
     m_editor.Bind(m_object, m_arrangement && m_object ? FindTrackOfObjectIn(m_arrangement, m_object) : nullptr);
-    if (GetSafeHwnd() && IsWindowVisible())
+    if (GetSafeHwnd() && IsWindowVisible()) {
+        if (m_object)
+            m_sizePos.SetObject(m_object, m_arrangement, nullptr, m_object->ple_StartZeit);
+        BeginRotationEditing();
         RefreshControls();
+        UpdateRotationTracker(EditPosition());
+    }
 }
 
 bool CZezaFx_RotSubPage::OnTracking(int, const Quadrangle& before, Quadrangle* dragged, bool) {
@@ -225,6 +270,7 @@ void CZezaFx_RotSubPage::RefreshControls() {
                 c->EnableWindow(!turned && picture);
     }
     ShowDisplays(-1);
+    UpdateRotationTracker(EditPosition());
 }
 
 void CZezaFx_RotSubPage::ShowDisplays(int excludedAxis) {

@@ -15,6 +15,8 @@
 class CWOX_Knob;
 
 #define IDD_EASYFX_ROTATE 6873
+// The monitor's tracker mode that shows a turned frame without letting it be dragged.
+#define MONITOR_TRACKER_MODE_ROTATION 18
 
 // An angle field: commits on Enter and when it loses the focus; shows the whole degrees typed.
 class CZezaFx_RotEdit : public CZezaFxEditValue {
@@ -71,6 +73,7 @@ public:
 
     // IEffectPage.
     bool StoreValuesAtCursor() override;
+    bool IsRotationEditing() const { return m_editing; }
     bool CommitExternalEdit(int) override { return true; }
     void ReloadFromObject() override { RefreshControls(); }
     bool SyncFromObject() override { return true; }
@@ -99,6 +102,10 @@ private:
     int32_t EditPosition();
     void ShowDisplays(int excludedAxis);
     void ShowGuideGrid(bool show);
+    // The monitor's tracker shows the turned frame (mode 18) while the page edits.
+    void BeginRotationEditing();
+    void EndRotationEditing();
+    void UpdateRotationTracker(int32_t position);
     // The animation question; after a change of an animated object.
     void KeyAnimatedChange(int32_t position);
     void HorizonFrame(double* width, double* height) const;
@@ -110,5 +117,7 @@ private:
     CZezaFx_RotEdit m_edits[4]; // X, Y, Z, horizon
     std::unique_ptr<CZezaFx_Reticule> m_grid;
     bool m_faderListened = false;
+    bool m_editing = false;
+    int m_savedTrackerMode = 0;
     bool m_showing = false;
 };

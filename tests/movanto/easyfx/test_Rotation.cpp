@@ -3,6 +3,7 @@
 #include "EasyFxFixture.h"
 
 #include "easyfx/EffectItems.h"
+#include "FakeTrackerOwner.h"
 #include "easyfx/ZezaFx_RotSubPage.h"
 #include "easyfx/ZezaFx_Rotation.h"
 #include "WOXKnob.h"
@@ -283,4 +284,33 @@ TEST_F(EasyFxPagesTest, ClicksBetweenTheGridLinesReachTheDisplayBelow) {
     CZezaFx_Reticule none(nullptr);
     EXPECT_FALSE(none.GetSafeHwnd());
     display.DestroyWindow();
+}
+
+TEST_F(RotationPageTest, WhileActiveTheMonitorsTrackerShowsTheTurnedFrame) {
+    easyfxtest::CFakeTrackerOwner owner;
+    owner.mode = 11;
+    static const VideoMonitorTrackerServices services{&easyfxtest::CurrentOwner};
+    SetVideoMonitorTrackerServices(&services);
+    easyfxtest::g_owner = &owner;
+    auto* page = Open<CZezaFx_RotSubPage>(IDD_EASYFX_ROTATE);
+    page->Activate(true);
+    EXPECT_TRUE(page->IsRotationEditing());
+    EXPECT_EQ(owner.mode, MONITOR_TRACKER_MODE_ROTATION);
+    const Quadrangle upright = owner.quad;
+    EXPECT_NE(upright.pt[1].x, upright.pt[0].x) << "the frame's quadrangle in the preview";
+    page->Editor().SetAbsoluteStep();
+    page->OnKnob(CZezaFx_RotSubPage::IDC_KNOB_Z, 270);
+    page->RefreshControls();
+    EXPECT_FALSE(owner.quad == upright) << "turned a quarter";
+    EXPECT_EQ(owner.quad.pt[0].x, upright.pt[1].x) << "the top-left corner where the top-right was";
+    Quadrangle dragged = owner.quad;
+    dragged.pt[0].x += 40;
+    EXPECT_TRUE(page->OnTracking(0, owner.quad, &dragged, true));
+    EXPECT_EQ(dragged.pt[0].x, owner.quad.pt[0].x) << "a drag on the monitor changes nothing";
+    page->Activate(false);
+    EXPECT_FALSE(page->IsRotationEditing());
+    EXPECT_EQ(owner.mode, 11) << "the monitor's mode back";
+    ClosePages();
+    easyfxtest::g_owner = nullptr;
+    SetVideoMonitorTrackerServices(nullptr);
 }
