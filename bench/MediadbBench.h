@@ -24,6 +24,13 @@ inline std::string Environment(const std::filesystem::path& home) {
            (home / "data/ORVEL/Common/Firebird").string() + "' ";
 }
 
+// A fresh folder /tmp/<name>-XXXXXX for one benchmark's files.
+inline std::filesystem::path TempRoot(const std::string& name) {
+    std::string pattern = "/tmp/" + name + "-XXXXXX";
+    const char* dir = mkdtemp(pattern.data());
+    return std::filesystem::path(dir ? dir : "/tmp/" + name);
+}
+
 inline int Run(const std::string& command) {
     const int rc = std::system((command + " >/dev/null 2>&1").c_str());
     if (rc != 0 && std::getenv("MEDIADB_BENCH_VERBOSE"))

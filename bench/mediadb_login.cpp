@@ -2,6 +2,7 @@
 // on an empty folder (database, schema) beside isql-fb running the statements of that log-in's
 // trace as a script, and the log-in on a current database beside isql-fb running the nine listings
 // the verification reads. Both sides are whole processes on the same engine root.
+#include "MediadbBench.h"
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
@@ -19,11 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kRoot = [] {
-    char pattern[] = "/tmp/mediadb-bench-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return fs::path(dir ? dir : "/tmp/mediadb-bench");
-}();
+const fs::path kRoot = mediadb_bench::TempRoot("mediadb-bench");
 
 // The environment of a home; the engine root is the home's own unless another is given.
 std::string Environment(const fs::path& home, const fs::path& engineHome = {}) {

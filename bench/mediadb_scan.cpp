@@ -22,11 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kRoot = [] {
-    char pattern[] = "/tmp/mediadb-scan-bench-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return fs::path(dir ? dir : "/tmp/mediadb-scan-bench");
-}();
+const fs::path kRoot = mediadb_bench::TempRoot("mediadb-scan-bench");
 
 using mediadb_bench::Count;
 using mediadb_bench::Environment;

@@ -21,11 +21,7 @@ using namespace mediadb_bench;
 
 namespace {
 
-const fs::path kRoot = [] {
-    char pattern[] = "/tmp/mediadb-tree-bench-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return fs::path(dir ? dir : "/tmp/mediadb-tree-bench");
-}();
+const fs::path kRoot = TempRoot("mediadb-tree-bench");
 
 struct Setup {
     std::string tool = MEDIADB_TOOL;

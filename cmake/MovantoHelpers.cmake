@@ -132,8 +132,19 @@ endfunction()
 # movanto_test(<name> <folder> [DEPS <libs>...] [EXCLUDE <subfolders>...])
 # Every .cpp under tests/<folder> becomes part of one GoogleTest program registered with CTest;
 # EXCLUDE names subfolders (relative to <folder>) that are test programs of their own.
+# Firebird's embedded engine (libEngine12.so, not instrumented) takes one of its recursive locks
+# more than 64 times over on a thread, past what ThreadSanitizer's deadlock detector can follow: the
+# detector stops the process. Tests of processes that host the engine run the thread mode without
+# lock-order tracking (data races are still reported); the rest of the suite keeps it.
+set(MOVANTO_ENGINE_TEST_ENV "")
+if(MOVANTO_SANITIZE_KIND STREQUAL "thread")
+  set(MOVANTO_ENGINE_TEST_ENV ENVIRONMENT_MODIFICATION "TSAN_OPTIONS=string_append::detect_deadlocks=0")
+endif()
+
+# movanto_test(name folder [EMBEDDED_ENGINE] DEPS ... EXCLUDE ...): EMBEDDED_ENGINE marks a test
+# program that runs the database engine in its own process.
 function(movanto_test name folder)
-  cmake_parse_arguments(MT "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(MT "EMBEDDED_ENGINE" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   foreach(sub ${MT_EXCLUDE})
@@ -154,8 +165,12 @@ function(movanto_test name folder)
     MOVANTO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     MOVANTO_BINARY_DIR="${CMAKE_BINARY_DIR}"
     MOVANTO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  set(engine_env "")
+  if(MT_EMBEDDED_ENGINE)
+    set(engine_env ${MOVANTO_ENGINE_TEST_ENV})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "MOVANTO_HEADLESS=1")
+    PROPERTIES ENVIRONMENT "MOVANTO_HEADLESS=1" ${engine_env})
 endfunction()
 
 # The layer table and its check, run once every folder has added its targets.

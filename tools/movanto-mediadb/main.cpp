@@ -16,6 +16,9 @@
 // line with what was done on disk (a folder path ends with '/').
 // movanto-mediadb category add|rename|move|delete|assign|unassign|icon ...: works on one category.
 // movanto-mediadb extensions: the extension table with its flags.
+// movanto-mediadb view <group> [--hold]: the grouped view's rows (count, latest times, total
+// size, group columns); --hold keeps the view until a line or the end of the input.
+// movanto-mediadb watch [conditions]... <column>...: the change messages of a watching reader.
 // movanto-mediadb stream <file> [--start|--in|--out|--end|--length <value>]...: writes a file's
 // stream markers (in their order, which the write and the schema both check).
 // movanto-mediadb folder <folder>: the recorded folders of a folder's subtree, the folder first,
@@ -31,10 +34,13 @@
 #include "Category.h"
 #include "Extensions.h"
 #include "Read.h"
+#include "DBView.h"
 #include "FileOperations.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <poll.h>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -44,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -68,6 +75,9 @@ int Usage() {
                          "       movanto-mediadb category rename <id> <name> | move <id> <parent id|none> | delete <id>\n"
                          "       movanto-mediadb category assign <id> <file> [<x1> <y1> <x2> <y2> <angle> <flags>]\n"
                          "       movanto-mediadb category unassign <id> <file> | icon <id> <file> | icon <id> --out <file>\n"
+                         "       movanto-mediadb view album|artist|genre|folder|extension|instrument|instrumentgroup|style|\n"
+                         "              stylegroup|year [--hold] [conditions as for query]...\n"
+                         "       movanto-mediadb watch [conditions as for query]... <column>...\n"
                          "       movanto-mediadb extensions\n"
                          "       movanto-mediadb folder <folder>\n"
                          "       movanto-mediadb stream <file> [--start|--in|--out|--end|--length <value>]...\n"
@@ -248,12 +258,20 @@ private:
     IWOXDBCondition* m_all = nullptr;
 };
 
-int Query(int argc, char** argv, bool count) {
+struct QueryArgs {
     int statistic = 0;
     bool showSql = false, distinct = false;
     CColCollection columns;
     QueryConditions conditions;
-    for (int i = 2; i < argc; ++i) {
+};
+
+// The options, conditions and columns from argv[first] on; 0, else the tool's exit code.
+int ParseQueryArgs(int argc, char** argv, int first, bool count, QueryArgs& q) {
+    int& statistic = q.statistic;
+    bool &showSql = q.showSql, &distinct = q.distinct;
+    CColCollection& columns = q.columns;
+    QueryConditions& conditions = q.conditions;
+    for (int i = first; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--sql") {
             showSql = true;
@@ -301,6 +319,17 @@ int Query(int argc, char** argv, bool count) {
             columns |= id;
         }
     }
+    return 0;
+}
+
+int Query(int argc, char** argv, bool count) {
+    QueryArgs q;
+    if (const int bad = ParseQueryArgs(argc, argv, 2, count, q))
+        return bad;
+    int& statistic = q.statistic;
+    bool &showSql = q.showSql, &distinct = q.distinct;
+    CColCollection& columns = q.columns;
+    QueryConditions& conditions = q.conditions;
     if ((columns.none() && !count) || (distinct && columns.none()))
         return Usage();
     if (Login(0, nullptr, true) != 0)
@@ -789,6 +818,137 @@ int ExtensionsCommand() {
 
 } // namespace
 
+// Waits for a line or the end of the standard input, handing this thread's change messages to
+// print meanwhile.
+void PumpUntilInput(UINT message, const std::function<void(const MSG&)>& print) {
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == message)
+                print(msg);
+            else
+                DispatchMessageA(&msg);
+        }
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        if (poll(&in, 1, 20) > 0) {
+            char buffer[256];
+            if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0 || std::memchr(buffer, '\n', sizeof buffer))
+                return;
+        }
+    }
+}
+
+LRESULT CALLBACK ToolWindow(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProcA(h, m, w, l);
+}
+
+HWND MessageWindow() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ToolWindow;
+    wc.lpszClassName = "MediaDbToolWindow";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+}
+
+constexpr UINT kChangedMessage = WM_APP + 1;
+
+// movanto-mediadb view <group> [--hold] [conditions]...: one row per group with its count,
+// latest times and total size.
+int ViewCommand(int argc, char** argv) {
+    if (argc < 3)
+        return Usage();
+    const struct {
+        const char* name;
+        const CWOXDBCol* column;
+    } groups[] = {{"album", &woxdbcol::C_Album},         {"artist", &woxdbcol::C_Artist},
+                  {"genre", &woxdbcol::C_Genre},         {"folder", &woxdbcol::C_Directory},
+                  {"extension", &woxdbcol::C_Extension}, {"instrument", &woxdbcol::C_SPInstr},
+                  {"instrumentgroup", &woxdbcol::C_SPInstrGroup}, {"style", &woxdbcol::C_SPStyle},
+                  {"stylegroup", &woxdbcol::C_SPStyleGroup}, {"year", &woxdbcol::C_Year}};
+    const CWOXDBCol* group = nullptr;
+    for (const auto& g : groups)
+        if (std::strcmp(argv[2], g.name) == 0)
+            group = g.column;
+    if (!group)
+        return Usage();
+    int first = 3;
+    const bool hold = argc > 3 && std::strcmp(argv[3], "--hold") == 0;
+    if (hold)
+        ++first;
+    QueryArgs q;
+    if (const int bad = ParseQueryArgs(argc, argv, first, false, q))
+        return bad;
+    if (Login(0, nullptr, true) != 0)
+        return 1;
+    IWOXDBRead* view = nullptr;
+    CreateGroupedView(q.conditions.Get(), &view);
+    auto* grouped = static_cast<woxdba::CEnhancedGroupedView*>(view);
+    view->AddColumnOfInterest(*group | woxdbcol::C_Count | woxdbcol::C_LastWriteTime | woxdbcol::C_CreationTime |
+                                  woxdbcol::C_Filesize,
+                              0);
+    int rc = 0;
+    const int32_t r = view->Execute(-1);
+    if (r != 0) {
+        std::fprintf(stderr, "view failed: 0x%08x\n%s\n", static_cast<unsigned>(r),
+                     CDBAccessMap::Instance().FindOrCreateAccess()->LastErrorText().c_str());
+        rc = 1;
+    } else {
+        std::ostringstream select;
+        grouped->GetSelectStatement(select);
+        std::printf("view %s\n%s\n", grouped->ViewName().c_str(), select.str().c_str());
+        IWOXDBDataSet* row = nullptr;
+        while (view->Fetch(&row) == 0) {
+            IBPP::Statement& st = grouped->Statement();
+            std::string line;
+            for (int c = 1; c <= st->Columns(); ++c)
+                line += (c > 1 ? "\t" : "") + FieldText(st, c);
+            std::printf("%s\n", line.c_str());
+            row->Release();
+        }
+    }
+    std::fflush(stdout);
+    if (hold && rc == 0)
+        PumpUntilInput(kChangedMessage, [](const MSG&) {});
+    view->Release();
+    WOXDBLogout();
+    return rc;
+}
+
+// movanto-mediadb watch [conditions]... <column>...: prints "kind <1|2|4> reader <address>" for
+// each change message of a reader over the columns until a line or the end of the input.
+int WatchCommand(int argc, char** argv) {
+    QueryArgs q;
+    if (const int bad = ParseQueryArgs(argc, argv, 2, false, q))
+        return bad;
+    if (q.columns.none())
+        return Usage();
+    if (Login(0, nullptr, true) != 0)
+        return 1;
+    IWOXDBRead* reader = nullptr;
+    CreateRead(q.conditions.Get(), &reader);
+    reader->AddColumnOfInterest(q.columns, 0);
+    HWND window = MessageWindow();
+    const int32_t r = reader->WatchEvent(7, window, kChangedMessage);
+    int rc = 0;
+    if (r != 0) {
+        std::fprintf(stderr, "watch failed: 0x%08x\n", static_cast<unsigned>(r));
+        rc = 1;
+    } else {
+        std::printf("watching %s reader %p\n", static_cast<woxdba::CRead*>(reader)->DynamicName().c_str(),
+                    static_cast<void*>(reader));
+        std::fflush(stdout);
+        PumpUntilInput(kChangedMessage, [](const MSG& msg) {
+            std::printf("kind %d reader %p\n", static_cast<int>(msg.wParam), reinterpret_cast<void*>(msg.lParam));
+            std::fflush(stdout);
+        });
+    }
+    reader->Release();
+    DestroyWindow(window);
+    std::printf("stopped\n");
+    WOXDBLogout();
+    return rc;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2)
         return Usage();
@@ -827,6 +987,10 @@ int main(int argc, char** argv) {
         return ExtensionsCommand();
     if (command == "reflect")
         return Reflect(argc, argv);
+    if (command == "view")
+        return ViewCommand(argc, argv);
+    if (command == "watch")
+        return WatchCommand(argc, argv);
     if (command == "query" || command == "count")
         return Query(argc, argv, command == "count");
     return Usage();

@@ -323,32 +323,51 @@ HRESULT CVideoReaderPoolManager::GetReaderInstance(CWOXVideoReaderWrapper* wrapp
     return S_OK;
 }
 
-void CVideoReaderPoolManager::DropEntry(std::list<VideoReaderPoolInfo>::iterator it) {
-    if (CWOXVideoReaderWrapper* owner = it->owner) {
-        if (owner->m_poolEntry == &*it)
-            owner->m_poolEntry = nullptr;
-        // An owner reading through the instance must fetch another before its next call.
-        if (owner->m_reader == it->reader)
-            owner->DetachReaderInstance();
+bool CVideoReaderPoolManager::ReleaseOwnerOf(VideoReaderPoolInfo& entry) {
+    CWOXVideoReaderWrapper* owner = entry.owner;
+    if (!owner)
+        return true;
+    // An owner reading through the instance must fetch another before its next call. Readers take
+    // their own lock before the shared one, which is held here: the owner's lock is only tried.
+    const bool reading = owner->m_reader == entry.reader;
+    if (reading && !owner->OwnLock().try_lock())
+        return false;
+    if (owner->m_poolEntry == &entry)
+        owner->m_poolEntry = nullptr;
+    if (reading) {
+        owner->DetachReaderInstance();
+        owner->OwnLock().unlock();
     }
-    m_entries.erase(it);
+    return true;
 }
 
-void CVideoReaderPoolManager::RemovePoolEntry(VideoReaderPoolInfo* entry, bool keep) {
+bool CVideoReaderPoolManager::RetireEntry(std::list<VideoReaderPoolInfo>::iterator it, bool stop) {
+    const uint32_t stateFlags = it->owner ? it->owner->m_stateFlags : 0;
+    if (!ReleaseOwnerOf(*it))
+        return false;
+    IWOXVideoImportPlugIn* reader = it->reader;
+    // A detached entry holds the reference its owner gave back besides the pool's own.
+    const int refs = it->detached ? 2 : 1;
+    if (stop)
+        StopPooledReader(reader, stateFlags);
+    m_entries.erase(it);
+    for (int i = 0; i < refs; ++i)
+        reader->Release();
+    return true;
+}
+
+bool CVideoReaderPoolManager::RemovePoolEntry(VideoReaderPoolInfo* entry, bool keep) {
     std::lock_guard shared(GetSharedReaderLock());
     auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const VideoReaderPoolInfo& e) { return &e == entry; });
     if (it == m_entries.end())
-        return;
+        return true;
     if (keep) {
         if (it->owner && it->owner->m_poolEntry == entry)
             it->owner->m_poolEntry = nullptr;
         it->owner = nullptr;
-        return;
+        return true;
     }
-    StopPooledReader(it->reader, it->owner ? it->owner->m_stateFlags : 0);
-    IWOXVideoImportPlugIn* reader = it->reader;
-    DropEntry(it);
-    reader->Release();
+    return RetireEntry(it, true);
 }
 
 bool CVideoReaderPoolManager::RemovePoolEntriesOf(CWOXVideoReaderWrapper* wrapper) {
@@ -360,11 +379,9 @@ bool CVideoReaderPoolManager::RemovePoolEntriesOf(CWOXVideoReaderWrapper* wrappe
         if (it == m_entries.end())
             return any;
         any = true;
-        if (it->detached) {
-            it->detached = false;
-            it->reader->Release();
-        }
-        RemovePoolEntry(&*it, false);
+        // The caller holds the wrapper's own lock, so its entries always go.
+        if (!RetireEntry(it, true))
+            return any;
     }
 }
 
@@ -376,8 +393,8 @@ void CVideoReaderPoolManager::OrphanPoolEntriesOf(CWOXVideoReaderWrapper* wrappe
 }
 
 void CVideoReaderPoolManager::ReleasePoolReaders(bool hardware, bool onlyCompressed) {
-    std::lock_guard shared(GetSharedReaderLock());
     for (;;) {
+        std::unique_lock shared(GetSharedReaderLock());
         auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const VideoReaderPoolInfo& e) {
             if (e.hardware != hardware)
                 return false;
@@ -392,33 +409,29 @@ void CVideoReaderPoolManager::ReleasePoolReaders(bool hardware, bool onlyCompres
         });
         if (it == m_entries.end())
             return;
-        IWOXVideoImportPlugIn* reader = it->reader;
-        const int refs = it->detached ? 2 : 1;
-        DropEntry(it);
-        for (int i = 0; i < refs; ++i)
-            reader->Release();
+        if (!RetireEntry(it, false))
+            WaitForBusyOwner(shared);
     }
 }
 
 void CVideoReaderPoolManager::ReleaseAllPoolReaders() {
-    std::lock_guard shared(GetSharedReaderLock());
+    std::unique_lock shared(GetSharedReaderLock());
     DumpReaderPool();
-    while (!m_entries.empty()) {
-        auto it = std::prev(m_entries.end());
-        if (!it->detached) {
-            RemovePoolEntry(&*it, false);
-        } else {
-            StopPooledReader(it->reader, it->owner ? it->owner->m_stateFlags : 0);
-            IWOXVideoImportPlugIn* reader = it->reader;
-            DropEntry(it);
-            reader->Release();
-            reader->Release();
-        }
-    }
+    while (!m_entries.empty())
+        if (!RetireEntry(std::prev(m_entries.end()), true))
+            WaitForBusyOwner(shared);
     for (auto& n : m_processorNeed)
         n.second = 1;
     for (auto& n : m_hardwareNeed)
         n.second = 1;
+}
+
+void CVideoReaderPoolManager::WaitForBusyOwner(std::unique_lock<std::recursive_mutex>& shared) {
+    // An owner inside a call on another thread may be waiting for the shared lock: it is let
+    // finish its call before its instance goes.
+    shared.unlock();
+    std::this_thread::yield();
+    shared.lock();
 }
 
 void CVideoReaderPoolManager::ResetPoolNeeds() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,7 +53,8 @@ public:
     int32_t CountPoolReaders(const GUID& moduleId, int32_t mode);
     HRESULT CountWrapperEntries(const GUID& wrapperId, int32_t* count);
     void MarkPoolEntryDetached(IWOXVideoImportPlugIn* oldInstance, IWOXVideoImportPlugIn* newInstance);
-    void RemovePoolEntry(VideoReaderPoolInfo* entry, bool keep);
+    // False when the entry's owner was busy on another thread and the entry stays.
+    bool RemovePoolEntry(VideoReaderPoolInfo* entry, bool keep);
     bool RemovePoolEntriesOf(CWOXVideoReaderWrapper* wrapper);
     // Entries of the wrapper kept in the pool without owner (the wrapper goes).
     void OrphanPoolEntriesOf(CWOXVideoReaderWrapper* wrapper);
@@ -75,7 +77,11 @@ private:
     VideoReaderPoolInfo* PickNearPosition(const GUID& wrapperId, int64_t position);
     VideoReaderPoolInfo* LeastRecentlyUsed(const GUID& moduleId, bool hardware);
     VideoReaderPoolInfo* NewEntry(CWOXVideoReaderWrapper* wrapper, const GUID& wrapperId);
-    void DropEntry(std::list<VideoReaderPoolInfo>::iterator it);
+    // The owner gives up its use of the entry's instance; false when its lock is held elsewhere.
+    bool ReleaseOwnerOf(VideoReaderPoolInfo& entry);
+    // Releases the owner, stops the instance when asked, erases the entry and drops its references.
+    bool RetireEntry(std::list<VideoReaderPoolInfo>::iterator it, bool stop);
+    void WaitForBusyOwner(std::unique_lock<std::recursive_mutex>& shared);
 
     std::list<VideoReaderPoolInfo> m_entries;
     std::map<GUID, int32_t, GuidLess> m_processorNeed;

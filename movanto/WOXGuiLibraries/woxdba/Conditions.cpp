@@ -364,6 +364,13 @@ void CCombinedCondition::GetFromWhereString(std::ostream& out, const CColCollect
     }
 }
 
+void CCombinedCondition::RegisterEvents(CDBEvent& receiver) {
+    if (m_first)
+        m_first->RegisterEvents(receiver);
+    if (m_second)
+        m_second->RegisterEvents(receiver);
+}
+
 CWOXDBCol CCombinedCondition::GetColumns() const {
     CWOXDBCol columns;
     if (m_second)
@@ -462,7 +469,11 @@ void CColumnCnd::Set(const CWOXDBCol& column, const char* text, int comparator, 
             m_text = std::string("C_MediaCreationTm") + op + "null";
             return;
         }
-        const int64_t lo = std::strtoll(text, nullptr, 10) * 100000000000000LL;
+        // A year fills the first four of the creation time's eighteen digits.
+        const long long year = std::strtoll(text, nullptr, 10);
+        if (year < 0 || year > 9999)
+            Fail(std::string("Not a year: ") + text, dbresult::BadValue);
+        const int64_t lo = year * 100000000000000LL;
         const int64_t hi = lo + 100000000000000LL;
         if (comparator == 0 || comparator == 1) {
             m_text = comparator == 0 ? "C_MediaCreationTm>=? AND C_MediaCreationTm<?"

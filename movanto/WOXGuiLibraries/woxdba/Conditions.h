@@ -54,6 +54,8 @@ protected:
 
 namespace woxdba {
 
+class CDBEvent;
+
 class CBaseCondition : public IWOXDBCondition {
 public:
     int32_t AddRef() override;
@@ -64,6 +66,8 @@ public:
     virtual void GetFromWhereString(std::ostream& out, const CColCollection* columns, CBoundValues& values);
     virtual void Prepare() {}
     virtual CWOXDBCol GetColumns() const { return m_columns; }
+    // Events beyond the watching reader's own triggers that its receiver should hear; none here.
+    virtual void RegisterEvents(CDBEvent&) {}
 
 protected:
     virtual ~CBaseCondition() = default;
@@ -80,6 +84,7 @@ public:
     CCombinedCondition(CBaseCondition* first, CBaseCondition* second, int orJoin);
     void GetFromWhereString(std::ostream& out, const CColCollection* columns, CBoundValues& values) override;
     CWOXDBCol GetColumns() const override;
+    void RegisterEvents(CDBEvent& receiver) override;
 
 protected:
     ~CCombinedCondition() override;
@@ -161,6 +166,8 @@ public:
     CCategoryCnd(int categoryID, int withSubCategories) : m_id(categoryID), m_sub(withSubCategories) {}
     void GetFromWhereString(std::ostream& out, const CColCollection* columns, CBoundValues& values) override;
     CWOXDBCol GetColumns() const override { return CWOXDBCol(); }
+    // The category assignments' events, on the calling thread's connection.
+    void RegisterEvents(CDBEvent& receiver) override;
 
 private:
     int m_id, m_sub;

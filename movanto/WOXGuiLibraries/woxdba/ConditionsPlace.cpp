@@ -3,6 +3,8 @@
 
 #include "DBAccessMap.h"
 #include "DBErrors.h"
+#include "DBWork.h"
+#include "Events.h"
 #include "Filesys.h"
 #include "SchemaCatalogue.h"
 
@@ -14,8 +16,6 @@
 #include <sstream>
 
 namespace {
-
-constexpr int kViewNameTaken = 335544351;
 
 // The join clauses of the column set, those of the named columns' tables left out.
 void JoinsWithout(std::ostream& out, const CColCollection* columns, std::initializer_list<const CWOXDBCol*> named) {
@@ -115,30 +115,14 @@ void CExtensionCnd::MakePermanent() {
         const std::string select = "SELECT C_ExtensionID FROM T_Extension WHERE " + WriteLiterals(m_extensionText, m_extensions);
         std::random_device seed;
         int number = static_cast<int>(std::uniform_int_distribution<int>(0, 32767)(seed)) * 9999 / 32767;
-        CDBRetryState state;
-        while (m_viewName.empty()) {
-            char name[32];
-            std::snprintf(name, sizeof name, "DYN_VIEW_%04i", number % 10000);
-            ++number;
-            try {
-                IBPP::Database db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
-                IBPP::Transaction tr = IBPP::TransactionFactory(db, IBPP::amWrite, IBPP::ilConcurrency, IBPP::lrNoWait);
-                tr->Start();
-                IBPP::Statement st = IBPP::StatementFactory(db, tr);
-                st->ExecuteImmediate(std::string("CREATE VIEW ") + name + " AS " + select);
-                st.reset();
-                tr->Commit();
-                m_viewName = name;
-            } catch (const IBPP::Exception& e) {
-                if (e.EngineCode() == kViewNameTaken) {
-                    dbtrace::Line(3, "CExtensionCnd::MakePermanent %s" + dbtrace::Describe(e) + "\n");
-                    if (!state.CountRetry())
-                        throw;
-                } else if (!HandleDBException(e, state)) {
-                    throw;
-                }
-            }
-        }
+        m_viewName = CreateDynamicView(
+            [&] {
+                char name[32];
+                std::snprintf(name, sizeof name, "DYN_VIEW_%04i", number % 10000);
+                ++number;
+                return std::string(name);
+            },
+            [&](const std::string& name) { return "CREATE VIEW " + name + " AS " + select; }, "CExtensionCnd::MakePermanent");
     }
     m_text = "EXISTS (SELECT * FROM " + m_viewName + " WHERE C_ExtensionID=T_Files.c_refextensionid)";
     m_values.clear();
@@ -178,6 +162,12 @@ void CMediatypeCondition::GetFromWhereString(std::ostream& out, const CColCollec
         out << "C_RefExtensionID IN (SELECT C_ExtensionID FROM T_Extension WHERE " << m_text << ")";
     }
     values.insert(values.end(), m_values.begin(), m_values.end());
+}
+
+void CCategoryCnd::RegisterEvents(CDBEvent& receiver) {
+    const IBPP::Database db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
+    for (const char* name : {"T_CATASSIGN_INS_EVENT", "T_CATASSIGN_UPD_EVENT", "T_CATASSIGN_DEL_EVENT"})
+        receiver.AddEvent(name, db);
 }
 
 void CCategoryCnd::GetFromWhereString(std::ostream& out, const CColCollection* columns, CBoundValues& values) {

@@ -3,6 +3,7 @@
 #include "Credentials.h"
 #include "EngineRoot.h"
 #include "Schema.h"
+#include "ibpp/gds.h"
 
 #include <cerrno>
 #include <chrono>
@@ -60,6 +61,7 @@ CDBAccessMap& CDBAccessMap::Instance() {
 namespace {
 void CloseConnectionsAtExit() {
     CDBAccessMap::Instance().CloseAll();
+    GDS::ShutdownClient();
 }
 } // namespace
 

@@ -48,4 +48,29 @@ void RestartReadTransaction(IBPP::Transaction& tr, IBPP::Statement& st) {
         st = IBPP::StatementFactory(db, tr);
 }
 
+std::string CreateDynamicView(const std::function<std::string()>& nextName,
+                              const std::function<std::string(const std::string&)>& statement, const char* label) {
+    constexpr int kNameTaken = 335544351; // unsuccessful metadata update
+    CDBRetryState state;
+    for (;;) {
+        const std::string name = nextName();
+        try {
+            CDBWork work(true);
+            const std::string sql = statement(name);
+            dbtrace::Line(4, std::string(label) + ": " + sql);
+            work.st->ExecuteImmediate(sql);
+            work.Commit();
+            return name;
+        } catch (const IBPP::Exception& e) {
+            if (e.EngineCode() == kNameTaken) {
+                dbtrace::Line(3, "CDBAccessMap::HandleException %s" + dbtrace::Describe(e) + "\n");
+                if (!state.CountRetry())
+                    throw;
+            } else if (dynamic_cast<const CIBPPExtensionException*>(&e) || !HandleDBException(e, state)) {
+                throw;
+            }
+        }
+    }
+}
+
 } // namespace woxdba

@@ -5,6 +5,7 @@
 #include "Conditions.h"
 #include "ibpp/ibpp.h"
 
+#include <functional>
 #include <string>
 
 namespace woxdba {
@@ -24,5 +25,12 @@ struct CDBWork {
 // A kept read transaction begins a fresh snapshot: committed when started (else made), started,
 // and its statement made once.
 void RestartReadTransaction(IBPP::Transaction& tr, IBPP::Statement& st);
+
+// Creates a view of its own under the next free name (nextName gives one per attempt) with the
+// statement made for that name, committed at once, and returns the name. A taken name moves on to
+// the next; after the retry limit of taken names, or a failure the dispatcher gives up on, the
+// exception is raised. label heads the trace line of a taken name.
+std::string CreateDynamicView(const std::function<std::string()>& nextName,
+                              const std::function<std::string(const std::string&)>& statement, const char* label);
 
 } // namespace woxdba

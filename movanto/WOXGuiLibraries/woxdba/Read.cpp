@@ -7,6 +7,7 @@
 #include "Retry.h"
 #include "SchemaCatalogue.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <sstream>
@@ -390,6 +391,11 @@ CRead::CRead(IWOXDBCondition* condition) : m_condition(dynamic_cast<CBaseConditi
 }
 
 CRead::~CRead() {
+    if (!m_dynamicName.empty()) {
+        DropChangeTriggers(m_triggers, 20, "CRead::~CRead");
+        m_dynamicName.clear();
+    }
+    RemoveEvents();
     if (m_current)
         m_current->Detach();
     m_st.reset();
@@ -518,18 +524,42 @@ int32_t CRead::Count(int32_t* out) {
     });
 }
 
-int32_t CRead::WatchEvent(uint8_t, HWND, UINT) {
-    return static_cast<int32_t>(0x80000004u); // change notification is not offered yet
+int32_t CRead::WatchEvent(uint8_t kinds, HWND window, UINT message) {
+    if (!m_condition)
+        return dbresult::General;
+    SetTarget(window, message, OwnAddress());
+    if (!m_dynamicName.empty())
+        return 0;
+    try {
+        CDBWork work(true);
+        work.Run("CRead::WatchEvent: ", "SELECT GEN_ID( G_DynamicObjects, 1) FROM RDB$DATABASE", {});
+        int number = 0;
+        if (!work.st->Fetch() || !work.st->Get(1, number))
+            return 0;
+        char name[32];
+        std::snprintf(name, sizeof name, "DYN_SEL_%04i", number);
+        const CWOXDBCol columns = *this;
+        m_triggers.Make(name, kinds, work.st, *this, work.db, [&](int kind, const std::string& event) {
+            return ReadTriggerBody(kind, event, *m_condition, columns);
+        });
+        m_condition->RegisterEvents(*this);
+        work.Commit();
+        m_dynamicName = name;
+        return 0;
+    } catch (const IBPP::Exception& e) {
+        return WatchFailed("CRead::WatchEvent ", e);
+    }
+}
+
+int32_t CRead::WatchFailed(const char* what, const IBPP::Exception& e) {
+    dbtrace::Line(2, std::string(what) + e.Origin() + " :\n" + e.ErrorMessage() + "\n");
+    m_triggers.Forget();
+    RemoveEvents();
+    return dbresult::General;
 }
 
 } // namespace woxdba
 
 int32_t CreateRead(IWOXDBCondition* condition, IWOXDBRead** out) {
-    *out = nullptr;
-    auto* reader = new (std::nothrow) woxdba::CRead(condition);
-    if (!reader)
-        return dbresult::OutOfMemory;
-    reader->AddRef();
-    *out = reader;
-    return 0;
+    return woxdba::MakeReader<woxdba::CRead>(condition, out);
 }

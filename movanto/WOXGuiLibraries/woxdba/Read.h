@@ -6,12 +6,16 @@
 #include "ColCollection.h"
 #include "Conditions.h"
 #include "DBDirectory.h"
+#include "DBErrors.h"
+#include "Events.h"
+#include "Notify.h"
 #include "SplitPath.h"
 #include "ibpp/ibpp.h"
 
 #include <windows.h>
 
 #include <cstdint>
+#include <new>
 #include <ostream>
 #include <string>
 
@@ -102,7 +106,9 @@ namespace woxdba {
 
 class CDataSet;
 
-class CRead : public CCounted<IWOXDBRead>, public CColCollection {
+// A reader tells a window of changes to the records it shows through its receiver (the value of
+// each message is the reader's IWOXDBRead address); it is watched and destroyed on one thread.
+class CRead : public CCounted<IWOXDBRead>, public CColCollection, public CWindowEvent {
 public:
     explicit CRead(IWOXDBCondition* condition);
     int32_t AddColumnOfInterest(const CWOXDBCol& columns, int32_t distinct) override;
@@ -115,20 +121,41 @@ public:
     void GetQueryString(std::ostream& out, int statistic, CBoundValues& values);
     void ForgetRow(CDataSet* row);
     IBPP::Statement& Statement() { return m_st; }
+    // The dynamic name of the reader's triggers, empty while it does not watch.
+    const std::string& DynamicName() const { return m_dynamicName; }
+    const CChangeTriggers& Triggers() const { return m_triggers; }
 
 protected:
     ~CRead() override;
+    LPARAM OwnAddress() { return reinterpret_cast<LPARAM>(static_cast<IWOXDBRead*>(this)); }
+    // A watch that failed keeps nothing: its triggers went with the transaction, the
+    // registrations are removed, and the next call tries again. Traced under what; 0x80000000.
+    int32_t WatchFailed(const char* what, const IBPP::Exception& e);
+
+    CBaseCondition* m_condition = nullptr;
+    IBPP::Transaction m_tr;
+    IBPP::Statement m_st;
+    CChangeTriggers m_triggers;
 
 private:
     void ExecuteIntern(int statistic);
     void WriteFrom(std::ostream& out, CBoundValues& values);
 
     bool m_distinct = false;
-    CBaseCondition* m_condition = nullptr;
     CDataSet* m_current = nullptr;
-    IBPP::Transaction m_tr;
-    IBPP::Statement m_st;
+    std::string m_dynamicName;
 };
+
+// A new reader of the kind for the condition, one reference the caller's; 0 or 0x80000006.
+template <class Reader> int32_t MakeReader(IWOXDBCondition* condition, IWOXDBRead** out) {
+    *out = nullptr;
+    auto* reader = new (std::nothrow) Reader(condition);
+    if (!reader)
+        return dbresult::OutOfMemory;
+    reader->AddRef();
+    *out = reader;
+    return 0;
+}
 
 } // namespace woxdba
 

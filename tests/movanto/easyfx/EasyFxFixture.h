@@ -50,8 +50,8 @@ protected:
                 for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o;
                      o = CountedListNext(o))
                     o->ple_Sample = nullptr;
-        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
-            DeleteProjekt(p);
+        // The arrangements and the media projects loaded for their objects (a title file's, say).
+        DeleteAllProjekts();
         SetProgramListenerAccu(nullptr);
         FreeSampleBase();
     }

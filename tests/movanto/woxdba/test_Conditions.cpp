@@ -261,6 +261,8 @@ TEST(ColumnConditions, TextAndTimeFormsWriteTheirPredicates) {
          "(C_MediaCreationTm>'200800000000000000')"},
         {"before 2007", [&](auto o) { return CreateStringColumnCondition(o, &C_Year, "2007", 2, 0); }, 0,
          "(C_MediaCreationTm<'200700000000000000')"},
+        {"year past 9999", [&](auto o) { return CreateStringColumnCondition(o, &C_Year, "-645490672", 0, 0); },
+         dbresult::BadValue, ""},
         {"int year", [&](auto o) { return CreateIntColumnCondition(o, &C_Year, &year, 0); }, 0,
          "(C_MediaCreationTm>='200700000000000000' AND C_MediaCreationTm<'200800000000000000')"},
         {"tempo text", [&](auto o) { return CreateStringColumnCondition(o, &C_Tempo, "120", 0, 0); }, 0,

@@ -129,6 +129,9 @@ TEST(ClientKit, CommittedEventsReachTheHandlerOnTheKitsThread) {
     IBPP::Database db = CDBAccessMap::Instance().GetDBAccessPtr()->GetDatabase();
     Counter counter;
     IBPP::Events events = IBPP::EventsFactory(db);
+    // The second event is added while the kit's thread watches the first.
+    events->Add("T_Category_DEL_EVENT", &counter);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     events->Add("T_Category_INS_EVENT", &counter);
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the first notification sets the baseline
     for (const char* name : {"one", "two"}) {

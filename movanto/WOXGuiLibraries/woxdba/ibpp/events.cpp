@@ -45,11 +45,30 @@ void IEvents::Add(const std::string& name, EventInterface* handler) {
         throw LogicException("Events::Add", "An event needs a name of up to 63 characters and a handler.");
     if (m_events.size() >= 15)
         throw LogicException("Events::Add", "No more than 15 events can be watched at once.");
-    Cancel();
-    m_events.emplace_back(name, handler);
-    Queue();
-    if (!m_thread.joinable())
-        m_thread = std::thread(&IEvents::Run, this);
+    // The kit's thread reads the list and the event block: it is stopped, and the grown list is
+    // watched afresh behind a new baseline.
+    auto events = m_events;
+    events.emplace_back(name, handler);
+    Clear();
+    Watch(events);
+}
+
+void IEvents::Watch(const std::vector<std::pair<std::string, EventInterface*>>& events) {
+    if (!m_events.empty() || m_thread.joinable())
+        throw LogicException("Events::Watch", "The events are watched already.");
+    if (events.empty() || events.size() > 15)
+        throw LogicException("Events::Watch", "Between 1 and 15 events can be watched at once.");
+    for (const auto& e : events)
+        if (!e.second || e.first.empty() || e.first.size() > 63)
+            throw LogicException("Events::Watch", "An event needs a name of up to 63 characters and a handler.");
+    m_events = events;
+    try {
+        Queue();
+    } catch (...) {
+        m_events.clear();
+        throw;
+    }
+    m_thread = std::thread(&IEvents::Run, this);
 }
 
 void IEvents::Queue() {

@@ -28,6 +28,9 @@ public:
     IEvents& operator=(const IEvents&) = delete;
     // Up to 15 names; the watch starts with the first.
     void Add(const std::string& name, EventInterface* handler);
+    // All names at once, before the first is watched: one baseline for all of them, so no count
+    // posted before the call is reported. Only on an object that watches nothing yet.
+    void Watch(const std::vector<std::pair<std::string, EventInterface*>>& events);
     void Clear();
 
     struct State; // shared with the client's notification

@@ -80,14 +80,29 @@ void Load(Loader& r, const SearchPlaces& places) {
         throw IBPP::LogicException("GDS:gds()", "Entry-point " #name " not found");
     GDS_ENTRY_POINTS(GDS_RESOLVE)
 #undef GDS_RESOLVE
+    r.m_fb_shutdown = reinterpret_cast<decltype(r.m_fb_shutdown)>(reinterpret_cast<void*>(GetProcAddress(lib, "fb_shutdown")));
     r.ready = true;
 }
 
-Loader& Call() {
+namespace {
+Loader& Record() {
     static Loader* record = new Loader; // stays with the library until the process ends
-    if (!record->ready)
-        Load(*record, DefaultSearchPlaces());
     return *record;
+}
+} // namespace
+
+Loader& Call() {
+    Loader& record = Record();
+    if (!record.ready)
+        Load(record, DefaultSearchPlaces());
+    return record;
+}
+
+void ShutdownClient() {
+    Loader& record = Record();
+    Guard g(record.lock);
+    if (record.ready && record.m_fb_shutdown)
+        record.m_fb_shutdown(0, fb_shutrsn_app_stopped);
 }
 
 } // namespace GDS

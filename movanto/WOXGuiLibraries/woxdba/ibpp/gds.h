@@ -39,6 +39,8 @@ struct Loader {
     GDS_ENTRY_POINTS(GDS_MEMBER)
 #undef GDS_MEMBER
 #pragma GCC diagnostic pop
+    // Optional: the embedded engine's orderly stop (absent from older clients).
+    decltype(&::fb_shutdown) m_fb_shutdown = nullptr;
 };
 
 // Where the client library is looked for, in this order: the component folder ("fbembed.dll"
@@ -56,6 +58,10 @@ SearchPlaces DefaultSearchPlaces();
 void Load(Loader& record, const SearchPlaces& places);
 // The process-wide record, loaded on the first call.
 Loader& Call();
+// At the process's end, once every connection is closed: the client library (and an embedded
+// engine inside it) stops its own threads now, before the process's static clean-up runs beside
+// them. Nothing happens when the library was never loaded.
+void ShutdownClient();
 // Calls into the client library hold this guard.
 using Guard = std::lock_guard<std::recursive_mutex>;
 

@@ -15,8 +15,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <future>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -252,38 +253,55 @@ TEST_F(ReaderPool, AWrapperGoingLeavesItsEntryOwnerlessAndRemovalStopsTheReader)
 }
 
 // A thread inside the wrapper (its own lock held) that then needs the shared lock, while another
-// thread removes the wrapper from the pool: both finish, whoever comes first.
+// thread removes the wrapper from the pool or the shut-down releases every reader: both finish,
+// whoever comes first.
 TEST_F(ReaderPool, RemovalWaitsForAThreadInsideTheWrapperInsteadOfDeadlocking) {
-    IWOXVideoStream* a = Pooled(pool, kModuleA);
-    ASSERT_EQ(a->InitVideoStream("a.mpg", MEDIASUBTYPE_RGB24, 0), S_OK);
-    ASSERT_EQ(a->BeginFrameRead(2, 0, 0), S_OK);
-    ASSERT_EQ(Frame(a, 0), S_OK);
-    CWOXVideoReaderWrapper* w = AsReaderWrapper(a);
-    ASSERT_NE(w, nullptr);
-    std::promise<void> inside;
-    std::atomic<bool> removing{false};
-    std::thread reader([&] {
-        std::lock_guard own(w->OwnLock());
-        inside.set_value();
-        // Give the removal time to start and, in the wrong order, take the shared lock first.
-        for (int i = 0; i < 200 && !removing.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::lock_guard shared(GetSharedReaderLock());
-    });
-    inside.get_future().wait();
-    auto removal = std::async(std::launch::async, [&] {
-        removing = true;
-        return RemoveFromPool(a);
-    });
-    if (removal.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        ADD_FAILURE() << "the removal and the thread inside the wrapper wait for each other";
-        std::_Exit(1); // both threads are stuck for good
+    const struct {
+        const char* name;
+        std::function<bool(CVideoReaderPoolManager&, IWOXVideoStream*)> remove;
+    } removals[] = {
+        {"removal of the wrapper", [](CVideoReaderPoolManager&, IWOXVideoStream* s) { return RemoveFromPool(s); }},
+        {"release of every reader",
+         [](CVideoReaderPoolManager& p, IWOXVideoStream*) {
+             p.ReleaseAllPoolReaders();
+             return true;
+         }},
+    };
+    for (const auto& removal : removals) {
+        SCOPED_TRACE(removal.name);
+        IWOXVideoStream* a = Pooled(pool, kModuleA);
+        ASSERT_EQ(a->InitVideoStream("a.mpg", MEDIASUBTYPE_RGB24, 0), S_OK);
+        ASSERT_EQ(a->BeginFrameRead(2, 0, 0), S_OK);
+        ASSERT_EQ(Frame(a, 0), S_OK);
+        CWOXVideoReaderWrapper* w = AsReaderWrapper(a);
+        ASSERT_NE(w, nullptr);
+        std::promise<void> inside;
+        std::atomic<bool> removing{false};
+        std::thread reader([&] {
+            std::lock_guard own(w->OwnLock());
+            inside.set_value();
+            // Give the removal time to start and, in the wrong order, take the shared lock first.
+            for (int i = 0; i < 200 && !removing.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::lock_guard shared(GetSharedReaderLock());
+        });
+        inside.get_future().wait();
+        auto done = std::async(std::launch::async, [&] {
+            removing = true;
+            return removal.remove(pool, a);
+        });
+        if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the removal and the thread inside the wrapper wait for each other";
+            std::_Exit(1); // both threads are stuck for good
+        }
+        EXPECT_TRUE(done.get());
+        reader.join();
+        EXPECT_EQ(pool.GetPoolEntryCount(), 0);
+        // The wrapper fetches a new instance at its next read.
+        EXPECT_EQ(Current(a), nullptr);
+        a->Release();
     }
-    EXPECT_TRUE(removal.get());
-    reader.join();
-    EXPECT_EQ(pool.GetPoolEntryCount(), 0);
-    a->Release();
 }
 
 TEST_F(ReaderPool, UnadmittedHardwareTakesAProcessorInstanceOfItsOwnModule) {
