@@ -2081,6 +2081,18 @@ def easyfx_geometry_texts(folder):
             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
     move += easyfx_edits([("IDC_EASYFXMOVE_EDITW", 8750, 70, 68), ("IDC_EASYFXMOVE_EDITH", 8753, 70, 92),
                           ("IDC_EASYFXMOVE_EDITL", 8751, 220, 68), ("IDC_EASYFXMOVE_EDITT", 8752, 220, 92)])
+    rotate = ["; The rotate and mirror page: the three turn knobs with their angle fields and the horizon",
+              "; correction's fader and field.", "[dialog]", "controlTemplateFile=woxgui_templates.ini",
+              "template=dlgDefault"]
+    for name, ident, left in [("IDC_EASYFXROT_ROTX", 6904, 10), ("IDC_EASYFXROT_ROTY", 6905, 90),
+                              ("IDC_EASYFXROT_ROTZ", 6906, 170)]:
+        rotate += [f"[{name}]", "type=CWOX_Knob", "template=knobDefault", "style=WS_VISIBLE|WS_TABSTOP",
+                   f"id={ident}", f"rect={left},28,{left + 32},60"]
+    rotate += easyfx_edits([("IDC_EASYFXROT_EDT_ROTX", 7080, 10, 66), ("IDC_EASYFXROT_EDT_ROTY", 7081, 90, 66),
+                            ("IDC_EASYFXROT_EDT_ROTZ", 7082, 170, 66)])
+    rotate += ["[IDC_EASYFXROT_ROTZ_FDR]", "type=CWOX_Fader", "template=faderHorizontal", "style=WS_VISIBLE",
+               "id=8238", "rect=10,160,250,180"]
+    rotate += easyfx_edits([("IDC_EASYFXROT_ROTHORI_EDT", 8725, 260, 160)])
     colour = easyfx_page_ini("The colour page.", [
         (None, None, 0, 0),
         ("IDC_EASYFX_COL_FADER0", "IDC_EASYFX_COL_REDEDIT", 8950, 8951),
@@ -2104,6 +2116,15 @@ def easyfx_geometry_texts(folder):
         os.path.join(folder, "CZezaFx_DecorateSubPage.ini"):
             easyfx_page_ini("The decoration page: its tabs and content buttons come from the template.", []),
         os.path.join(folder, "CZezaFx_MoveSubPage.ini"): "\n".join(move) + "\n",
+        os.path.join(folder, "CZezaFx_RotSubPage.ini"): "\n".join(rotate) + "\n",
+        "EffectSelectionDialog.ini": "\n".join([
+            "; The effect selection: the place of the first row (its height is the row height) and the",
+            "; templates of the rows' names and check boxes.", "[dialog]",
+            "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+            "[IDC_EFFECTSEL_ROW]", "type=CWOX_Static", "template=staticDefault", "style=0", "id=9259",
+            "rect=45,12,285,32",
+            "[WOX_STC_DEFAULT]", "controlClass=CWOX_Static", "baseTemplate=staticDefault",
+            "[WOX_BTN_CHECKBOX]", "controlClass=CWOX_Button", "baseTemplate=btnDefault"]) + "\n",
         os.path.join(folder, "CZezaFx_ColorSubPage.ini"): "\n".join(colour) + "\n",
         os.path.join(folder, "CZezaFx_ChromaKeySubPage.ini"): chroma,
     }

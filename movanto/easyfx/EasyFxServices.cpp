@@ -3,8 +3,10 @@
 
 #include "easyfx/DynamicFXDlg.h"
 #include "easyfx/EffectPageHost.h"
+#include "easyfx/EffectSelection.h"
 #include "easyfx/ZezaFx_Values.h"
 #include "core/ProgramListeners.h"
+#include "project/EffectPresetCommands.h"
 #include "views/DocCommands.h"
 
 #include <cstring>
@@ -72,6 +74,7 @@ const char* EffectPageForExplorerButton(const char* button) {
         {"IDC_BUTTON_SM_3DDIST_SUB_PAGE", "IDC_DIALOG_SM_DISTORTION_SUB_PAGE"},
         {"IDC_BUTTON_SM_ARTFILTERS_SUB_PAGE", "IDC_DIALOG_SM_ARTFILTERS_SUB_PAGE"},
         {"IDC_BUTTON_SM_MOVE_SUB_PAGE", "IDC_DIALOG_SM_MOVE_SUB_PAGE"},
+        {"IDC_BUTTON_SM_ROTATE_SUB_PAGE", "IDC_DIALOG_SM_ROTATE_SUB_PAGE"},
         {"IDC_BUTTON_SM_COLOR_SUB_PAGE", "IDC_DIALOG_SM_COLOR_SUB_PAGE"},
         {"IDC_BUTTON_SM_CHROMAKEY_SUB_PAGE", "IDC_DIALOG_SM_CHROMAKEY_SUB_PAGE"},
         {"IDC_BUTTON_SM_DECORATE_SUB_PAGE", "IDC_DIALOG_SM_DECORATE_SUB_PAGE"},
@@ -93,6 +96,8 @@ void RegisterEasyFxServices() {
     n.openEffectDialog = &OpenEffectDialog;
     SetDocumentNeighbourServices(&n);
     g_curveReaction = AddProgramEventReaction(PEK_OBJECT, &CurveDialogObjectEvent);
+    // The effect copy and the preset writer let the user choose the effects.
+    AdvancedEffectSelection::SetHook(&easyfx::ChooseEffectsWithDialog);
     g_registered = true;
 }
 
@@ -107,6 +112,7 @@ void UnregisterEasyFxServices() {
     SetDocumentNeighbourServices(&n);
     RemoveProgramEventReaction(g_curveReaction);
     g_curveReaction = 0;
+    AdvancedEffectSelection::SetHook(nullptr);
     easyfx::CloseEffectCurvesDialog();
     CEffectPageHost::Destroy();
     g_registered = false;

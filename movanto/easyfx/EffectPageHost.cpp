@@ -8,6 +8,7 @@
 #include "easyfx/ZezaFx_Optimize.h"
 #include "easyfx/ZezaFx_Playspeed.h"
 #include "easyfx/ZezaFx_QuickTitle.h"
+#include "easyfx/ZezaFx_RotSubPage.h"
 
 #include <algorithm>
 #include <functional>
@@ -34,6 +35,7 @@ const std::vector<PageKind>& Kinds() {
          [] { return new CZezaFxArtFiltersPage; }},
         {"IDC_DIALOG_SM_PLAYSPEED_SUB_PAGE", IDD_EASYFX_PLAYSPEED, [] { return new CZezaFxPlayspeedPage; }},
         {"IDC_DIALOG_SM_MOVE_SUB_PAGE", IDD_EASYFX_MOVE, [] { return new CZezaFx_MoveSubPage; }},
+        {"IDC_DIALOG_SM_ROTATE_SUB_PAGE", IDD_EASYFX_ROTATE, [] { return new CZezaFx_RotSubPage; }},
         {"IDC_DIALOG_SM_COLOR_SUB_PAGE", IDD_EASYFX_COLOR, [] { return new CZezaFxColorPage; }},
         {"IDC_DIALOG_SM_CHROMAKEY_SUB_PAGE", IDD_EASYFX_CHROMAKEY, [] { return new CZezaFxChromakeyPage; }},
         {"IDC_DIALOG_SM_DECORATE_SUB_PAGE", IDD_EASYFX_DECORATE, [] { return new CZezaFx_DecorateSubPage; }},

@@ -491,9 +491,9 @@ BOOL CZezaFx_Base_VideoFx::OnInitDialog() {
             continue;
         fader->SetRange(static_cast<long>(row->rangeMin), static_cast<long>(row->rangeMax),
                         fader->GetDefaultPos());
-        fader->SetPos(RoundToInt(row->item->GetSliderValue(position, row->rangeMax), 0.5), false, false);
+        fader->SetPos(RoundToInt(row->item->GetFaderPosition(position, row->rangeMax), 0.5), false, false);
         fader->SetRange(static_cast<long>(row->rangeMin), static_cast<long>(row->rangeMax),
-                        static_cast<long>(row->item->GetDefaultSliderValue(row->rangeMax)));
+                        static_cast<long>(row->item->GetDefaultFaderPosition(row->rangeMax)));
         if (std::find(m_listenedFaders.begin(), m_listenedFaders.end(), fader) == m_listenedFaders.end()) {
             fader->GetListeners().AddListener(static_cast<CWOX_FaderListener*>(this));
             m_listenedFaders.push_back(fader);
@@ -510,7 +510,7 @@ BOOL CZezaFx_Base_VideoFx::OnInitDialog() {
 
 void CZezaFx_Base_VideoFx::BuildOfferedItems() {
     for (auto& row : m_sliderEffects) {
-        EffectItemRef item = SimpleFxItem::Make(m_object, row->item->GetEffectId());
+        EffectItemRef item = SimpleFxItem::Make(m_object, row->item->GetEffectNumber());
         if (!m_updating)
             m_offeredItems[item] = row->buttonId;
     }
@@ -541,14 +541,14 @@ void CZezaFx_Base_VideoFx::UpdateEffectButtons() {
             ShowControls({button}, false);
     for (auto& [item, button] : m_offeredItems)
         for (const EffectItemRef& active : m_activeItems)
-            if (item->IsSameEffect(*active.Get()))
+            if (item->IsSameItem(*active.Get()))
                 ShowControls({button}, true);
     m_updating = was;
 }
 
 void CZezaFx_Base_VideoFx::CollectEffectIds() {
     for (auto& row : m_sliderEffects)
-        m_effectIds.insert(row->item->GetEffectId());
+        m_effectIds.insert(row->item->GetEffectNumber());
 }
 
 int32_t CZezaFx_Base_VideoFx::FirstEffectId() {
@@ -577,8 +577,8 @@ void CZezaFx_Base_VideoFx::RefreshControls() {
     if (!usable)
         ClearActiveEffects();
     for (auto& row : m_sliderEffects) {
-        const double value = usable ? row->item->GetSliderValue(position, row->rangeMax)
-                                    : row->item->GetDefaultSliderValue(row->rangeMax);
+        const double value = usable ? row->item->GetFaderPosition(position, row->rangeMax)
+                                    : row->item->GetDefaultFaderPosition(row->rangeMax);
         const int32_t shown = RoundToInt(value, 0.5);
         ShowControls({row->editId, row->faderId, row->labelId}, usable);
         if (CWOX_Fader* fader = FaderOf(row->faderId))
@@ -614,8 +614,8 @@ void CZezaFx_Base_VideoFx::OnSliderMoved(UINT faderId, long position) {
         if (row->faderId != faderId)
             continue;
         const int32_t at = GetClampedCursorPosition();
-        if (RoundToInt(row->item->GetSliderValue(at, row->rangeMax), 0.5) != position) {
-            row->item->SetSliderValue(at, double(position), row->rangeMax, false);
+        if (RoundToInt(row->item->GetFaderPosition(at, row->rangeMax), 0.5) != position) {
+            row->item->SetFromFader(at, double(position), row->rangeMax, false);
             m_dragWritten = true;
             if (row->edit)
                 row->edit->SetValue(RoundToInt(double(position), 0.5), false);
@@ -642,14 +642,14 @@ void CZezaFx_Base_VideoFx::OnValueTyped(HWND edit, LPARAM value) {
             continue;
         const int32_t typed = static_cast<int32_t>(std::clamp<LPARAM>(value, 0, 100));
         const int32_t at = GetClampedCursorPosition();
-        if (typed != RoundToInt(row->item->GetSliderValue(at, row->rangeMax), 0.5)) {
-            row->item->SetSliderValue(at, double(typed), row->rangeMax, false);
-            const int32_t shown = RoundToInt(row->item->GetSliderValue(at, row->rangeMax), 0.5);
+        if (typed != RoundToInt(row->item->GetFaderPosition(at, row->rangeMax), 0.5)) {
+            row->item->SetFromFader(at, double(typed), row->rangeMax, false);
+            const int32_t shown = RoundToInt(row->item->GetFaderPosition(at, row->rangeMax), 0.5);
             if (CWOX_Fader* fader = FaderOf(row->faderId))
                 fader->SetPos(shown, false, false);
             CommitChange(true);
         }
-        row->edit->SetValue(RoundToInt(row->item->GetSliderValue(at, row->rangeMax), 0.5), true);
+        row->edit->SetValue(RoundToInt(row->item->GetFaderPosition(at, row->rangeMax), 0.5), true);
         return;
     }
 }
@@ -686,7 +686,7 @@ BOOL CZezaFx_Base_VideoFx::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT code = HIWORD(wParam), id = LOWORD(wParam);
     if (code == 0 || code == 0x100) {
         if (ZezaFxSliderEffect* row = FindRow(id)) {
-            ActivateEffectItem(SimpleFxItem::Make(m_object, row->item->GetEffectId()), true, false);
+            ActivateEffectItem(SimpleFxItem::Make(m_object, row->item->GetEffectNumber()), true, false);
             return TRUE;
         }
     }
@@ -701,7 +701,7 @@ bool CZezaFx_Base_VideoFx::StoreValuesAtCursor() {
     m_updating = true;
     for (const EffectItemRef& item : m_activeItems)
         if (auto* simple = dynamic_cast<SimpleFxItem*>(item.Get()))
-            simple->SetSliderValue(at, simple->GetSliderValue(at, 100.0), 100.0, true);
+            simple->SetFromFader(at, simple->GetFaderPosition(at, 100.0), 100.0, true);
     m_updating = was;
     return true;
 }
@@ -718,7 +718,7 @@ bool CZezaFx_Base_VideoFx::AnyActiveEffectFlagged() {
     m_updating = true;
     bool flagged = false;
     for (const EffectItemRef& item : m_activeItems)
-        flagged = flagged || item->IsDescriptorFlagSet();
+        flagged = flagged || item->GetParameterFlag() != 0;
     m_updating = was;
     return flagged;
 }
@@ -732,7 +732,7 @@ void CZezaFx_Base_VideoFx::ApplyToOtherObjects(bool selectedOnly) {
                 continue;
             if (!selectedOnly || (o->ple_Flags & PLE_SELECTED)) {
                 for (auto& row : m_sliderEffects) {
-                    SimpleFxItem::Make(o, row->item->GetEffectId())->CopyFrom(m_object);
+                    SimpleFxItem::Make(o, row->item->GetEffectNumber())->CopyFrom(m_object);
                 }
                 ApplyExtrasToObject(o);
             }
@@ -745,5 +745,5 @@ void CZezaFx_Base_VideoFx::ApplyToOtherObjects(bool selectedOnly) {
 
 void CZezaFx_Base_VideoFx::ResetSliderEffects() {
     for (auto& row : m_sliderEffects)
-        row->item->Reset();
+        row->item->ResetToDefault();
 }

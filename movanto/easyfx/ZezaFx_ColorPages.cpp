@@ -510,8 +510,8 @@ void CZezaFxColorPage::ApplyExtrasToObject(PlayListEntry* object) {
 bool CZezaFxColorPage::StoreValuesAtCursor() {
     bool wheelActive = false;
     for (const EffectItemRef& item : m_activeItems)
-        wheelActive = wheelActive || Item(m_hue).IsSameEffect(*item.Get()) ||
-                      Item(m_strength).IsSameEffect(*item.Get());
+        wheelActive = wheelActive || Item(m_hue).IsSameItem(*item.Get()) ||
+                      Item(m_strength).IsSameItem(*item.Get());
     if (!IsBoundToEditable() || !wheelActive || !m_wheel.GetSafeHwnd())
         return CZezaFx_Base_VideoFx::StoreValuesAtCursor();
     float first = 0, second = 0;
@@ -519,8 +519,8 @@ bool CZezaFxColorPage::StoreValuesAtCursor() {
     int32_t h, r;
     HueStrengthFromWheel(first, second, &h, &r);
     const int32_t at = GetClampedCursorPosition();
-    Item(m_hue).SetValueAt(at, h, true);
-    Item(m_strength).SetValueAt(at, r, true);
+    Item(m_hue).SetValue(at, h, true);
+    Item(m_strength).SetValue(at, r, true);
     return true;
 }
 
@@ -533,7 +533,7 @@ void CZezaFxColorPage::SetWhiteBalance(bool on) {
     if (!m_object)
         return;
     Item(m_whiteBalance).SetObject(m_object);
-    Item(m_whiteBalance).SwitchEffect(on);
+    Item(m_whiteBalance).SetEffectOn(on);
     if (m_object->ple_FXValues[95] == 0)
         m_object->ple_FXValues[95] = 0xF0F0F0;
     if (m_arrangement)
@@ -544,7 +544,7 @@ void CZezaFxColorPage::SetRedEye(bool on) {
     if (!m_object)
         return;
     Item(m_redEye).SetObject(m_object);
-    Item(m_redEye).SwitchEffect(on);
+    Item(m_redEye).SetEffectOn(on);
     if (m_arrangement)
         DrawRealTimeBMPandAvi(m_arrangement, GetCursorPosition(m_arrangement), 0);
 }
@@ -573,11 +573,11 @@ void CZezaFxColorPage::Reset() {
     if (!m_object || !m_arrangement)
         return;
     ResetSliderEffects();
-    Item(m_whiteBalance).Reset();
-    Item(m_redEye).Reset();
+    Item(m_whiteBalance).ResetToDefault();
+    Item(m_redEye).ResetToDefault();
     ClearRedEyeRegions(m_object);
     for (int32_t id : {92, 94, 93, 78, 79})
-        SimpleFxItem::Make(m_object, id)->Reset();
+        SimpleFxItem::Make(m_object, id)->ResetToDefault();
     CommitChange(true);
 }
 
@@ -589,8 +589,8 @@ void CZezaFxColorPage::WheelMoved(float first, float second) {
     const int32_t at = GetClampedCursorPosition();
     Item(m_hue).SetObject(m_object);
     Item(m_strength).SetObject(m_object);
-    Item(m_hue).SetValueAt(at, h, false);
-    Item(m_strength).SetValueAt(at, r, false);
+    Item(m_hue).SetValue(at, h, false);
+    Item(m_strength).SetValue(at, r, false);
     DrawRealTimeBMPandAvi(m_arrangement, GetCursorPosition(m_arrangement), 0);
 }
 
@@ -614,8 +614,8 @@ void CZezaFxColorPage::ColourPicked(POINT point) {
     if (colour == -1)
         return;
     Item(m_whiteBalance).SetObject(m_object);
-    Item(m_whiteBalance).SetValueAt(GetClampedCursorPosition(), colour, false);
-    Item(m_whiteBalance).SwitchEffect(true);
+    Item(m_whiteBalance).SetValue(GetClampedCursorPosition(), colour, false);
+    Item(m_whiteBalance).SetEffectOn(true);
     CommitChange(true);
     m_monitor->SetPipetteMode(false);
 }
@@ -661,7 +661,7 @@ void CZezaFxColorPage::TakeRedEyeRectangle(const Quadrangle& q) {
     if (!CalcRedEyeRegion(r, o, media, region))
         return;
     Item(m_redEye).SetObject(m_object);
-    Item(m_redEye).SwitchEffect(false);
+    Item(m_redEye).SetEffectOn(false);
     SetRubberCurvePassive(m_object, 90);
     AddRedEyeRegion(m_object, region);
     CommitChange(true);
@@ -698,7 +698,8 @@ void CZezaFxColorPage::RefreshControls() {
             int32_t first, second;
             Item(m_hue).SetObject(m_object);
             Item(m_strength).SetObject(m_object);
-            WheelFromHueStrength(Item(m_hue).GetValueAt(at), Item(m_strength).GetValueAt(at), &first,
+            WheelFromHueStrength(static_cast<int32_t>(Item(m_hue).GetValueAt(at)),
+                                 static_cast<int32_t>(Item(m_strength).GetValueAt(at)), &first,
                                  &second);
             m_wheel.SetColorPosition(float(first), float(second));
         }

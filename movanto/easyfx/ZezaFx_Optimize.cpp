@@ -493,7 +493,7 @@ void CZezaFxDistortionPage::Reset() {
         return;
     ResetSliderEffects();
     for (EffectParamId id : kDistortionSwitches)
-        SimpleFxItem::Make(m_object, id)->Reset();
+        SimpleFxItem::Make(m_object, id)->ResetToDefault();
     CommitChange(true);
 }
 
@@ -505,7 +505,7 @@ BOOL CZezaFxDistortionPage::OnCommand(WPARAM wParam, LPARAM lParam) {
                 continue;
             if (m_object && m_arrangement) {
                 EffectItemRef item = SimpleFxItem::Make(m_object, kDistortionSwitches[i]);
-                Item(item).SwitchEffect(IsChecked(id));
+                Item(item).SetEffectOn(IsChecked(id));
                 CommitChange(true);
             }
             return TRUE;
@@ -619,7 +619,7 @@ void CZezaFxArtFiltersPage::ApplyOutline(bool radioMode) {
     for (size_t i = 0; i < 4; ++i) {
         const bool on = IsChecked(kOutlineRadios[i]) && (radioMode || box);
         EffectItemRef item = SimpleFxItem::Make(m_object, kOutlineEffects[i]);
-        Item(item).SwitchEffect(on);
+        Item(item).SetEffectOn(on);
     }
     if (m_arrangement)
         DrawRealTimeBMPandAvi(m_arrangement, GetCursorPosition(m_arrangement), 0);
@@ -631,7 +631,7 @@ void CZezaFxArtFiltersPage::Reset() {
     ResetSliderEffects();
     for (EffectParamId id : kOutlineEffects) {
         EffectItemRef item = SimpleFxItem::Make(m_object, id);
-        Item(item).SwitchEffect(false);
+        Item(item).SetEffectOn(false);
     }
     easyfx::SelectStep(m_object, easyfx::kMoveEffects, 0);
     easyfx::SelectStep(m_object, easyfx::kQuantiseEffects, 0);
@@ -860,7 +860,7 @@ bool CZezaFxSharpenPage::GetToolTipText(std::string& text, UINT controlId) {
 
 int32_t CZezaFxSharpenPage::GetSharpenPosition() {
     const int32_t at = GetClampedCursorPosition();
-    const double up = Sharpen().GetSliderValue(at, 50), down = Soften().GetSliderValue(at, 50);
+    const double up = Sharpen().GetFaderPosition(at, 50), down = Soften().GetFaderPosition(at, 50);
     double s = 50;
     if (Sharpen().HasCurve() || Soften().HasCurve()) {
         s = up > 0 ? up + 50 : down > 0 ? 50 - down : 50;
@@ -877,17 +877,17 @@ void CZezaFxSharpenPage::SetSharpenPosition(int32_t p) {
     const int32_t at = GetClampedCursorPosition();
     const double d = p - 50, e = 50 - p;
     if (Sharpen().HasCurve() || Soften().HasCurve()) {
-        Sharpen().SetSliderValue(at, d, 50, true);
-        Soften().SetSliderValue(at, e, 50, true);
+        Sharpen().SetFromFader(at, d, 50, true);
+        Soften().SetFromFader(at, e, 50, true);
     } else if (p > 50) {
-        Soften().Reset();
-        Sharpen().SetSliderValue(at, d, 50, false);
+        Soften().ResetToDefault();
+        Sharpen().SetFromFader(at, d, 50, false);
     } else if (p == 50) {
-        Sharpen().Reset();
-        Soften().Reset();
+        Sharpen().ResetToDefault();
+        Soften().ResetToDefault();
     } else {
-        Sharpen().Reset();
-        Soften().SetSliderValue(at, e, 50, false);
+        Sharpen().ResetToDefault();
+        Soften().SetFromFader(at, e, 50, false);
     }
 }
 
@@ -924,8 +924,8 @@ bool CZezaFxSharpenPage::StoreValuesAtCursor() {
     if (!IsBoundToEditable())
         return false;
     const int32_t s = GetSharpenPosition(), at = GetClampedCursorPosition();
-    Sharpen().SetSliderValue(at, s - 50, 50, true);
-    Soften().SetSliderValue(at, 50 - s, 50, true);
+    Sharpen().SetFromFader(at, s - 50, 50, true);
+    Soften().SetFromFader(at, 50 - s, 50, true);
     return true;
 }
 
@@ -971,8 +971,8 @@ void CZezaFxSharpenPage::Reset() {
     if (!m_object || !m_arrangement)
         return;
     ResetSliderEffects();
-    Sharpen().Reset();
-    Soften().Reset();
+    Sharpen().ResetToDefault();
+    Soften().ResetToDefault();
     SFXSetValue(m_object, 74, GetSFXDefaultValue(74, 0), 0);
     SFXSetPassive(m_object, 74);
     CommitChange(true);

@@ -39,6 +39,8 @@ public:
     virtual void SetPipetteMode(bool on) = 0;
     // The rectangle tool: a drawn rectangle goes to the tracker listeners as a changed quadrangle.
     virtual void SetRectangleTool(bool on) = 0;
+    // The window the video shows in (the guide grid lies over it); null when there is none.
+    virtual CWnd* GetDisplayWindow() { return nullptr; }
 };
 
 // Where the video monitor's tracker owner comes from; without a query (or with a monitor that has

@@ -176,6 +176,18 @@ bool CopyObjectCurves(PlayListEntry* target, PlayListEntry* source, int activeOn
     return ok;
 }
 
+bool CopyCurveToObject(PlayListEntry* object, const RubberCurve* curve) {
+    if (!object || !curve || !ValidId(curve->rc_EffectId))
+        return false;
+    const int32_t id = curve->rc_EffectId;
+    DeleteRubberCurve(object, id);
+    RubberCurve* copy = CreateRubberCurveOnObject(object, id);
+    if (copy && CopyCurvePoints(copy, curve))
+        return true;
+    DeleteRubberCurve(object, id); // never leave half a copy behind
+    return false;
+}
+
 void AttachRubberCurve(PlayListEntry* object, RubberCurve* curve) {
     if (object && curve)
         AddCurveToList(&object->ple_CurveList, curve);

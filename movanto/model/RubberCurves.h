@@ -71,6 +71,9 @@ void RemoveAllCurves(PlayListEntry* object);
 void FreeAllObjectCurves(PlayListEntry* object);
 // Replaces the target's curves by copies of the source's (switch bits follow the source).
 bool CopyObjectCurves(PlayListEntry* target, PlayListEntry* source, int activeOnly);
+// Replaces the object's curve of the curve's parameter by a copy (switch bit untouched); false
+// and no curve left when the copy fails.
+bool CopyCurveToObject(PlayListEntry* object, const RubberCurve* curve);
 void AttachRubberCurve(PlayListEntry* object, RubberCurve* curve);
 RubberCurve* CreateRubberCurveOnObject(PlayListEntry* object, int32_t id);
 RubberCurve* RecreateRubberCurve(PlayListEntry* object, int32_t id);

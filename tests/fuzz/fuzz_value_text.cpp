@@ -1,7 +1,9 @@
 // Value fields take whatever the user types, and their number formats come from description
 // files: any text and any format must give a text of bounded length or leave the text alone, and
-// a refused format falls back to "%g".
+// a refused format falls back to "%g". The effect pages' angle fields read any text as a whole
+// number that reads back as itself.
 #include "ValueTextFormat.h"
+#include "easyfx/ZezaFx_Rotation.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -36,6 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     CString formatted(typed.c_str());
     if (!vtf.FormatValueText(formatted) && formatted != before)
+        std::abort();
+    // A typed angle reads back as itself once written.
+    const int32_t angle = easyfx::ParseSignedInteger(typed.c_str());
+    if (easyfx::ParseSignedInteger(std::to_string(angle).c_str()) != angle)
         std::abort();
     // A written number never outgrows three-digit widths and precisions plus the format's text.
     if (vtf.FormatNumber(-1e300).GetLength() > 2400 + static_cast<int>(format.size()))

@@ -81,6 +81,7 @@ std::string g_controlDir;
 // band drawn with the mouse), the pipette (a click) and clicks on the picture.
 class CPreview : public CWnd, public CEasyFxTrackerOwner {
 public:
+    CWnd* GetDisplayWindow() override { return this; }
     CTrackerListenerAccu& TrackerListeners() override { return m_tracker; }
     CPipetteListenerAccu& PipetteListeners() override { return m_pipette; }
     int GetTrackerMode() override { return m_mode; }

@@ -2,6 +2,7 @@
 #include "audio/samples/SbGlobals.h"
 
 #include "RuViCore/CoreMemory.h"
+#include "audio/samples/EffectPageMessagingCenter.h"
 #include "audio/samples/PageMemory.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "core/AppServices.h"
@@ -90,8 +91,9 @@ int InitSampleBase() {
         sb->sb_OsVersionInfo = &g_osVersion;
     sb->sb_NextObjectId = 0;
     sb->sb_RecorderDvbState = 0;
-    // The video-effect plug-in host, the effect-page messaging centre and the 3D communicator
-    // belong to the video subsystems, which store them here when they start.
+    // The video-effect plug-in host and the 3D communicator belong to the video subsystems, which
+    // store them here when they start.
+    sb->sb_EffectPageMessaging = new (std::nothrow) EffectPageMessagingCenter;
     SampleBase = sb;
 
     SetSaveSampleBaseFolders();
@@ -113,6 +115,8 @@ void FreeSampleBase() {
     if (!sb)
         return;
     FreePages(sb);
+    delete sb->sb_EffectPageMessaging;
+    sb->sb_EffectPageMessaging = nullptr;
     sb->sb_OsVersionInfo = nullptr;
     if (sb->sb_ListenerAccu) {
         if (GetProgramListenerAccu() == sb->sb_ListenerAccu)

@@ -142,7 +142,7 @@ TEST_F(EffectPagesTest, DragWritesWithoutUndoReleaseAndTypedValuesRecordOneStepE
     EXPECT_EQ(Undos(), undos) << "a click without a move records nothing";
     for (long p : {55L, 65L, 80L})
         page->OnSliderMoved(8914, p);
-    EXPECT_EQ(video->ple_FXValues[76], 19661) << "RoundToInt((80 - 50) x 655.35), the slider's middle is 0";
+    EXPECT_EQ(video->ple_FXValues[76], 19660) << "RoundToInt(80 x 655.35) - 32768";
     EXPECT_EQ(Undos(), undos) << "nothing recorded while dragging";
     EXPECT_EQ(GetProjektChangeCount(arrangement), changes);
     page->OnSliderReleased(8914);

@@ -143,35 +143,35 @@ TEST_F(EasyFxTest, SharpnessToggleWithBothValuesZeroSwitchesSharpenOnWithDefault
 TEST_F(EasyFxTest, SimpleItemMapsSlidersWritesValuesAndResets) {
     PlayListEntry* o = Add(0, 0, 10, SI_VIDEO);
     EffectItemRef item = SimpleFxItem::Make(o, 76);
-    item->SetSliderValue(0, 80.0, 100.0, false);
-    EXPECT_NEAR(item->GetSliderValue(0, 100.0), 80.0, 0.01);
+    item->SetFromFader(0, 80.0, 100.0, false);
+    EXPECT_NEAR(item->GetFaderPosition(0, 100.0), 80.0, 0.01);
     EXPECT_TRUE(IsObjectEffectActive(o, 76, 0));
-    item->SetSliderValue(0, item->GetDefaultSliderValue(100.0), 100.0, false);
+    item->SetFromFader(0, item->GetDefaultFaderPosition(100.0), 100.0, false);
     EXPECT_FALSE(IsObjectEffectActive(o, 76, 0)) << "the default value switches the effect off";
-    item->SetSliderValue(0, 30.0, 100.0, false);
-    item->Reset();
+    item->SetFromFader(0, 30.0, 100.0, false);
+    item->ResetToDefault();
     EXPECT_FALSE(IsObjectEffectActive(o, 76, 0));
     EXPECT_EQ(o->ple_FXValues[76], GetSFXDefaultValue(76, 0));
 
-    EXPECT_TRUE(item->IsSameEffect(*SimpleFxItem::Make(o, 76).Get()));
-    EXPECT_FALSE(item->IsSameEffect(*SimpleFxItem::Make(o, 15).Get()));
+    EXPECT_TRUE(item->IsSameItem(*SimpleFxItem::Make(o, 76).Get()));
+    EXPECT_FALSE(item->IsSameItem(*SimpleFxItem::Make(o, 15).Get()));
 }
 
 TEST_F(EasyFxTest, StaticValueOverAKeyframeCurveAsksAndKeepsTheCurveWhenTold) {
     PlayListEntry* o = Add(0, 0, 10, SI_VIDEO);
     EffectItemRef ref = SimpleFxItem::Make(o, 12);
     SimpleFxItem& item = *static_cast<SimpleFxItem*>(ref.Get());
-    ASSERT_TRUE(item.SetValueAt(48000, 5000, true));
+    item.SetValue(48000, 5000, true);
     ASSERT_TRUE(item.HasCurve());
     EXPECT_EQ(item.GetValueAt(48000), 5000);
     static int asked = 0;
     asked = 0;
     SetReplaceCurveQuestion([] { return ++asked, false; });
-    EXPECT_FALSE(item.SetValueAt(0, 9000, false));
+    item.SetValue(0, 9000, false);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(item.HasCurve()) << "kept";
     SetReplaceCurveQuestion([] { return ++asked, true; });
-    EXPECT_TRUE(item.SetValueAt(0, 9000, false));
+    item.SetValue(0, 9000, false);
     EXPECT_FALSE(item.HasCurve());
     EXPECT_EQ(o->ple_FXValues[12], 9000);
 }
@@ -180,7 +180,7 @@ TEST_F(EasyFxTest, CopyFromCarriesSwitchValueAndCurve) {
     PlayListEntry* from = Add(0, 0, 10, SI_VIDEO);
     PlayListEntry* to = Add(0, 10, 20, SI_PICTURE);
     EffectItemRef source = SimpleFxItem::Make(from, 44);
-    static_cast<SimpleFxItem*>(source.Get())->SwitchEffect(true);
+    static_cast<SimpleFxItem*>(source.Get())->SetEffectOn(true);
     from->ple_FXValues[44] = 1234;
     SimpleFxItem::Make(to, 44)->CopyFrom(from);
     EXPECT_TRUE(IsObjectEffectActive(to, 44, 0));

@@ -1,0 +1,99 @@
+// The rotate and mirror page on an X server: an angle typed into the Z field turns the picture in
+// the rendered preview by that angle (OpenCV's minimum-area rectangle of the white picture on the
+// black ground), and the mirror button switches its effect.
+#include "EasyFxDemoFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+namespace fs = std::filesystem;
+using easyfxdemotest::Dump;
+using easyfxdemotest::EasyFxDemoXvfb;
+using easyfxdemotest::ReadDump;
+using easyfxdemotest::Ready;
+using testsupport::ReadFileText;
+using testsupport::RunCommand;
+
+std::string At(const std::vector<int>& p) {
+    return std::to_string(p[0]) + " " + std::to_string(p[1]);
+}
+
+// The turn of the largest bright shape in the picture, in degrees folded into -45..45.
+double ShapeAngle(const fs::path& picture) {
+    const fs::path result = picture.string() + ".angle";
+    EXPECT_EQ(RunCommand("/usr/bin/python3 -c 'import sys, cv2; g = cv2.imread(sys.argv[1], 0); "
+                         "_, t = cv2.threshold(g, 128, 255, cv2.THRESH_BINARY); "
+                         "c = max(cv2.findContours(t, cv2.RETR_EXTERNAL, cv2.CHAIN_APPROX_SIMPLE)[0], "
+                         "key=cv2.contourArea); a = cv2.minAreaRect(c)[2]; "
+                         "a = (a + 45) % 90 - 45; print(a)' '" +
+                         picture.string() + "' >'" + result.string() + "'"),
+              0);
+    return std::atof(ReadFileText(result).c_str());
+}
+
+} // namespace
+
+TEST_F(EasyFxDemoXvfb, ATypedZAngleTurnsThePictureAndTheMirrorSwitches) {
+    ASSERT_EQ(RunCommand("convert -size 720x576 xc:black -fill white -draw 'rectangle 200,160 520,416' "
+                         "-type TrueColor BMP3:'" +
+                         dir.file("box.bmp") + "'"),
+              0);
+    MakeMovie("box.bmp");
+    testsupport::ScopedXvfb x(dir, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    fs::path before, after;
+    const Dump turned = ReadDump(Run(
+        x, "turn",
+        [&](const Ready& r, const fs::path& control) {
+            ASSERT_TRUE(r.edits.count(7082)) << "the Z field";
+            ASSERT_TRUE(r.buttons.count(6900)) << "the horizontal mirror";
+            before = Capture(control, "before");
+            x.Xdotool("mousemove " + At(r.edits.at(7082)) + " click 1 key ctrl+a type 10");
+            x.Xdotool("key Return sleep 0.3");
+            after = Capture(control, "after");
+            x.Xdotool("mousemove " + At(r.buttons.at(6900)) + " click 1 sleep 0.3");
+        },
+        "IDC_DIALOG_SM_ROTATE_SUB_PAGE"));
+    ASSERT_TRUE(turned.effects.count(11)) << lastErrors;
+    EXPECT_EQ(turned.effects.at(11).first, 1820) << "10 degrees of 65536 a turn";
+    EXPECT_EQ(turned.effects.at(11).second, 1);
+    ASSERT_TRUE(turned.effects.count(46));
+    EXPECT_EQ(turned.effects.at(46).second, 1);
+    EXPECT_EQ(turned.edits.at(7082), "10");
+    EXPECT_NEAR(std::fabs(ShapeAngle(before)), 0.0, 0.5);
+    EXPECT_NEAR(std::fabs(ShapeAngle(after)), 10.0, 0.5);
+}
+
+TEST_F(EasyFxDemoXvfb, AHorizonCorrectionTurnsAndZoomsSoThatNoCornerTurnsBlack) {
+    ASSERT_EQ(RunCommand("convert -size 720x576 xc:white -type TrueColor BMP3:'" + dir.file("white.bmp") + "'"), 0);
+    MakeMovie("white.bmp");
+    testsupport::ScopedXvfb x(dir, "1024x600x24");
+    ASSERT_FALSE(x.Display().empty()) << x.Log();
+    fs::path after;
+    const Dump corrected = ReadDump(Run(
+        x, "horizon",
+        [&](const Ready& r, const fs::path& control) {
+            ASSERT_TRUE(r.edits.count(8725)) << "the horizon field";
+            x.Xdotool("mousemove " + At(r.edits.at(8725)) + " click 1 key ctrl+a type 5");
+            x.Xdotool("key Return sleep 0.3");
+            after = Capture(control, "after");
+        },
+        "IDC_DIALOG_SM_ROTATE_SUB_PAGE"));
+    ASSERT_TRUE(corrected.effects.count(11)) << lastErrors;
+    EXPECT_EQ(corrected.effects.at(11).first, 910) << "5 degrees of 65536 a turn";
+    ASSERT_TRUE(corrected.effects.count(8)) << "the zoom";
+    EXPECT_GT(corrected.effects.at(8).first, 3000);
+    EXPECT_EQ(corrected.effects.at(8).second, 1);
+    // The darkest of the four corners (8 pixels in on the half-size preview) stays white.
+    const fs::path result = after.string() + ".corners";
+    ASSERT_EQ(RunCommand("/usr/bin/python3 -c 'import sys, numpy; from PIL import Image; "
+                         "a = numpy.asarray(Image.open(sys.argv[1]).convert(\"L\")); h, w = a.shape; "
+                         "print(min(a[8, 8], a[8, w - 9], a[h - 9, 8], a[h - 9, w - 9]))' '" +
+                         after.string() + "' >'" + result.string() + "'"),
+              0);
+    EXPECT_GT(std::atoi(ReadFileText(result).c_str()), 200) << ReadFileText(result);
+}
