@@ -1,6 +1,7 @@
 #include "Formate/ExportPresets.h"
 
 #include "Formate/ExportFiles.h"
+#include "Formate/ShippedPresets.h"
 #include "core/Exceptions.h"
 #include "core/IniFileReader.h"
 #include "core/Logger.h"
@@ -57,11 +58,6 @@ IWOXStatus* StatusOf(IUnknown* exporter) {
         Fail(E_POINTER);
     return status;
 }
-
-struct StatusRef {
-    IWOXStatus* p;
-    ~StatusRef() { p->Release(); }
-};
 
 // Size of a regular file, or -1.
 int64_t SizeOfFile(const char* path) {
@@ -381,17 +377,8 @@ HRESULT CExportPresets::Save(char* path, IUnknown* exporter, uint32_t flags) {
             if (!DeleteFileIfGiven(path))
                 Fail(E_FAIL, "the old preset cannot be removed");
         }
-        IWOXStatus* status = StatusOf(exporter);
-        StatusRef hold{status};
-        int64_t size = 0;
-        HRESULT hr = status->GetStatus(nullptr, &size, 0);
-        if (SUCCEEDED(hr) && (size < 0 || size > int64_t(EXPORT_PRESET_MAX_SIZE)))
-            hr = E_FAIL;
         std::vector<uint8_t> block;
-        if (SUCCEEDED(hr)) {
-            block.resize(size_t(size));
-            hr = status->GetStatus(block.data(), &size, 0);
-        }
+        const HRESULT hr = GetExporterStatusBlock(exporter, &block, 0);
         if (FAILED(hr)) {
             GlobalLogPrintf(1, "%sstatus query error (0x%X)", kSavePrefix, static_cast<unsigned>(hr));
             Fail(hr);
@@ -410,19 +397,10 @@ HRESULT CExportPresets::Save(char* path, IUnknown* exporter, uint32_t flags) {
 }
 
 int CExportPresets::FindMatchingPreset(IUnknown* exporter, uint32_t exporterFlags) const {
-    if (!exporter)
+    std::vector<uint8_t> current;
+    if (FAILED(GetExporterStatusBlock(exporter, &current, exporterFlags)) || current.empty())
         return -1;
-    IWOXStatus* status = nullptr;
-    if (FAILED(exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status))) || !status)
-        return -1;
-    StatusRef hold{status};
-    int64_t size = 0;
-    if (FAILED(status->GetStatus(nullptr, &size, exporterFlags)) || size <= 0 ||
-        size > int64_t(EXPORT_PRESET_MAX_SIZE))
-        return -1;
-    std::vector<uint8_t> current(static_cast<size_t>(size)), stored(static_cast<size_t>(size));
-    if (FAILED(status->GetStatus(current.data(), &size, exporterFlags)))
-        return -1;
+    std::vector<uint8_t> stored(current.size());
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const SExportPresetData& e = m_entries[i];
         if (!e.path[0] || SizeOfFile(e.path) != int64_t(current.size()))

@@ -5,6 +5,7 @@
 #include "Formate/ExportEngine.h"
 #include "Formate/ModuleHost.h"
 #include "Formate/PlayOutEngine.h"
+#include "Formate/ShippedPresets.h"
 #include "Formate/import/ImportModules.h"
 #include "Formate/WAVExport.h"
 #include "FormatOutputs.h"
@@ -42,6 +43,8 @@ constexpr int kUsageExit = 2;
 void Usage() {
     std::fprintf(stderr,
                  "usage: movanto-export [options] FILE.OVQ OUT\n"
+                 "       movanto-export --dump-status KIND OUT (the default state block of a writer:\n"
+                 "                      woxv, dv, wav, still-bmp, still-jpg, mpeg-dvd, mpeg-vcd, mpeg-svcd)\n"
                  "       movanto-export --mux [--split BYTES] [--block BYTES] VIDEO AUDIO OUT.mpg\n"
                  "                 a program stream of an MPEG video and an MPEG or AC-3 audio\n"
                  "                 elementary stream ('' for none), fed in blocks (default 2048)\n"
@@ -93,7 +96,39 @@ bool HasExtension(const std::string& path, const char* ext) {
 
 } // namespace
 
+// Writes the default state block of a writer kind: the content of its shipped preset.
+static int DumpStatus(const char* kindName, const char* path) {
+    const ShippedPresetKind* kind = FindShippedPresetKind(kindName);
+    if (!kind) {
+        std::fprintf(stderr, "movanto-export: --dump-status: unknown kind %s\n", kindName);
+        return kUsageExit;
+    }
+    IWOXVideoExport* exporter = CreateShippedPresetExporter(*kind);
+    if (!exporter) {
+        std::fprintf(stderr, "movanto-export: --dump-status: the %s writer is not available\n", kindName);
+        return 1;
+    }
+    std::vector<uint8_t> block;
+    const HRESULT hr = GetExporterStatusBlock(exporter, &block, kind->subType);
+    exporter->Release();
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "movanto-export: --dump-status: no state block (0x%08X)\n", static_cast<unsigned>(hr));
+        return 1;
+    }
+    FILE* f = std::fopen(path, "wb");
+    const bool written = f && std::fwrite(block.data(), 1, block.size(), f) == block.size();
+    if (f && std::fclose(f) != 0)
+        return 1;
+    if (!written) {
+        std::fprintf(stderr, "movanto-export: %s: %s\n", path, std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--dump-status") == 0)
+        return DumpStatus(argv[2], argv[3]);
     std::string input, output, start, length, mono = "mean";
     double rate = 0, channels = 2, split = 0;
     int32_t width = 0, height = 0;

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "Formate/ExportPresets.h"
+#include "Formate/ShippedPresets.h"
 #include "Formate/WAVExport.h"
 
 #include <gtest/gtest.h>
@@ -283,4 +284,43 @@ TEST_F(ExportPresetsTest, FilesOverTheLimitAndWrongSizesAreRefused) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), "12345");
     EXPECT_EQ(CExportPresets::GetData(big.c_str(), &data, &size, 0), E_FAIL);
     EXPECT_EQ(data, nullptr);
+}
+
+// The shipped presets are the writers' default blocks; an empty preset folder receives them, with
+// their display names, and a preset of the user's beside them stays.
+TEST_F(ExportPresetsTest, ShippedPresetsAreTheWritersDefaults) {
+    const std::string shipped = std::string(MOVANTO_SOURCE_DIR) + "/resources";
+    const char* before = getenv("MOVANTO_PROGRAM_DIR");
+    const std::string saved = before ? before : "";
+    setenv("MOVANTO_PROGRAM_DIR", shipped.c_str(), 1);
+    for (const ShippedPresetKind& kind : ShippedPresetKinds()) {
+        SCOPED_TRACE(kind.kind);
+        IWOXVideoExport* made = CreateShippedPresetExporter(kind);
+        ASSERT_NE(made, nullptr);
+        std::vector<uint8_t> block;
+        ASSERT_EQ(GetExporterStatusBlock(made, &block, kind.subType), S_OK);
+        const std::string file = shipped + "/Presets/" + ExportPresetFolderName(kind.type, kind.subType) + "Standard.prs";
+        EXPECT_EQ(Read(file), std::string(block.begin(), block.end()));
+
+        CExportPresets presets;
+        ASSERT_EQ(presets.LoadList(kind.type, kind.subType, 0), S_OK);
+        ASSERT_EQ(presets.GetCount(), 1);
+        SExportPresetData e;
+        ASSERT_EQ(presets.GetEntry(0, &e), S_OK);
+        EXPECT_EQ(e.flags & EXPORT_PRESET_SYSTEM, EXPORT_PRESET_SYSTEM);
+        EXPECT_STRNE(e.name, "Standard"); // the translated name
+        EXPECT_EQ(presets.Apply(0, made, 0), S_OK);
+        EXPECT_EQ(presets.FindMatchingPreset(made, kind.subType), 0);
+        made->Release();
+    }
+    const std::string wav = GetPresetFolder(VSI_TYPE_WAV, 0);
+    Write(wav + "Mine.pru", "x");
+    std::filesystem::remove(wav + "Standard.prs");
+    CExportPresets presets;
+    ASSERT_EQ(presets.LoadList(VSI_TYPE_WAV, 0, 0), S_OK);
+    EXPECT_EQ(presets.GetCount(), 2);
+    if (before)
+        setenv("MOVANTO_PROGRAM_DIR", saved.c_str(), 1);
+    else
+        unsetenv("MOVANTO_PROGRAM_DIR");
 }
