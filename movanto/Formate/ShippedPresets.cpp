@@ -1,13 +1,11 @@
 #include "Formate/ShippedPresets.h"
 
 #include "Formate/DVExport.h"
-#include "Formate/ExportModules.h"
 #include "Formate/ExportPresets.h"
 #include "Formate/ExportSettingsStore.h"
 #include "Formate/JpegVideoExport.h"
 #include "Formate/PictureExport.h"
 #include "Formate/WAVExport.h"
-#include "woxmcmpeg/McMpegStatus.h"
 
 #include <cstring>
 
@@ -15,8 +13,8 @@ const std::vector<ShippedPresetKind>& ShippedPresetKinds() {
     static const std::vector<ShippedPresetKind> kinds = {
         {"woxv", VSI_TYPE_JPEG_FRAMES, 0},       {"dv", VSI_TYPE_DV, 0},
         {"wav", VSI_TYPE_WAV, 0},                {"still-bmp", VSI_TYPE_PICTURES, PICTURE_CODE_BMP},
-        {"still-jpg", VSI_TYPE_PICTURES, PICTURE_CODE_JPEG}, {"mpeg-dvd", MCMPEG_TYPE_MPEG, 27},
-        {"mpeg-vcd", MCMPEG_TYPE_MPEG, 28},      {"mpeg-svcd", MCMPEG_TYPE_MPEG, 29}};
+        {"still-jpg", VSI_TYPE_PICTURES, PICTURE_CODE_JPEG}, {"mpeg-dvd", VSI_TYPE_MPEG_AUDIO_CODEC, 27},
+        {"mpeg-vcd", VSI_TYPE_MPEG_AUDIO_CODEC, 28},      {"mpeg-svcd", VSI_TYPE_MPEG_AUDIO_CODEC, 29}};
     return kinds;
 }
 
@@ -67,9 +65,6 @@ IWOXVideoExport* CreateShippedPresetExporter(const ShippedPresetKind& kind) {
     case VSI_TYPE_PICTURES:
         exporter = CreatePictureExport();
         break;
-    case MCMPEG_TYPE_MPEG:
-        exporter = CreateWoxMcmpegExporter();
-        break;
     default:
         break;
     }
@@ -84,17 +79,6 @@ IWOXVideoExport* CreateShippedPresetExporter(const ShippedPresetKind& kind) {
     // would stay in its format code).
     const uint32_t reset = kind.type == VSI_TYPE_PICTURES ? kind.subType : kind.subType | EXPORT_STATUS_RESET;
     HRESULT hr = status->SetStatus(nullptr, 0, reset);
-    if (SUCCEEDED(hr) && kind.type == MCMPEG_TYPE_MPEG) {
-        McMpegStatus s{};
-        int64_t size = sizeof s;
-        hr = status->GetStatus(&s, &size, 0);
-        s.mms_SubType = kind.subType == 27 ? MCMPEG_SUBTYPE_DVD
-                        : kind.subType == 28 ? MCMPEG_SUBTYPE_VCD
-                                             : MCMPEG_SUBTYPE_SVCD;
-        s.mms_VideoBitrate = 0; // the sub-type's default rate
-        if (SUCCEEDED(hr))
-            hr = status->SetStatus(&s, sizeof s, 0);
-    }
     status->Release();
     if (FAILED(hr)) {
         exporter->Release();

@@ -18,8 +18,8 @@ struct ShippedPresetKind {
 const std::vector<ShippedPresetKind>& ShippedPresetKinds();
 // The kind of a name, or null.
 const ShippedPresetKind* FindShippedPresetKind(const char* kind);
-// The writer of a kind set to its defaults for the kind (one reference), or null when it cannot be
-// made (the MPEG module is missing).
+// The built-in writer of a kind set to its defaults for the kind (one reference); null for the
+// MPEG module's kinds, whose blocks the module's own settings give.
 IWOXVideoExport* CreateShippedPresetExporter(const ShippedPresetKind& kind);
 // The exporter's IWOXStatus block; the failure code of the query otherwise.
 HRESULT GetExporterStatusBlock(IUnknown* exporter, std::vector<uint8_t>* block, uint32_t exporterFlags);

@@ -103,7 +103,13 @@ static int DumpStatus(const char* kindName, const char* path) {
         std::fprintf(stderr, "movanto-export: --dump-status: unknown kind %s\n", kindName);
         return kUsageExit;
     }
-    IWOXVideoExport* exporter = CreateShippedPresetExporter(*kind);
+    IWOXVideoExport* exporter = nullptr;
+    if (kind->type == VSI_TYPE_MPEG_AUDIO_CODEC) {
+        bool missing = false;
+        exporter = MakeMpegExporter("preset.mpg", kindName + 5, false, false, false, &missing);
+    } else {
+        exporter = CreateShippedPresetExporter(*kind);
+    }
     if (!exporter) {
         std::fprintf(stderr, "movanto-export: --dump-status: the %s writer is not available\n", kindName);
         return 1;

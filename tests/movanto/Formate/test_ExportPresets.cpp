@@ -4,8 +4,11 @@
 #include "TestSupport.h"
 
 #include "Formate/ExportPresets.h"
+#include "Formate/ExportModules.h"
 #include "Formate/ShippedPresets.h"
 #include "Formate/WAVExport.h"
+
+#include "woxmcmpeg/McMpegStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,20 @@ public:
     std::vector<uint32_t> setFlags;
     bool refuse = false;
 };
+
+// The exporter of a shipped kind; the MPEG module's with its disc type set.
+IWOXVideoExport* MakeShipped(const ShippedPresetKind& kind) {
+    if (kind.type != VSI_TYPE_MPEG_AUDIO_CODEC)
+        return CreateShippedPresetExporter(kind);
+    IWOXVideoExport* exporter = CreateWoxMcmpegExporter();
+    IWOXStatus* status = nullptr;
+    if (!exporter || FAILED(exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status))))
+        return exporter;
+    const McMpegStatus s{sizeof(McMpegStatus), kind.subType - 27u, 0, 0, MCMPEG_AUDIO_MP2, 0};
+    status->SetStatus(&s, sizeof s, 0);
+    status->Release();
+    return exporter;
+}
 
 WavExportStatus StatusOf(CWAVExport* writer) {
     WavExportStatus s{};
@@ -295,7 +312,7 @@ TEST_F(ExportPresetsTest, ShippedPresetsAreTheWritersDefaults) {
     setenv("MOVANTO_PROGRAM_DIR", shipped.c_str(), 1);
     for (const ShippedPresetKind& kind : ShippedPresetKinds()) {
         SCOPED_TRACE(kind.kind);
-        IWOXVideoExport* made = CreateShippedPresetExporter(kind);
+        IWOXVideoExport* made = MakeShipped(kind);
         ASSERT_NE(made, nullptr);
         std::vector<uint8_t> block;
         ASSERT_EQ(GetExporterStatusBlock(made, &block, kind.subType), S_OK);

@@ -1,0 +1,312 @@
+#include "Formate/ExportValueDialogs.h"
+
+#include "Formate/ExportReservoirs.h"
+#include "core/TextHelpers.h"
+
+#include <afxwin.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+constexpr char kCaptionFont[] = "woxgui4_0_caption";
+constexpr DWORD kEdit = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+
+void AddButtons(win32::DialogTemplate& t, short y) {
+    t.AddItem("Button", "OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, short(t.cx - 118), y, 52, 14);
+    t.AddItem("Button", "Annuler", WS_VISIBLE | WS_TABSTOP, IDCANCEL, short(t.cx - 60), y, 52, 14);
+}
+
+void BuildTemplates() {
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    {
+        win32::DialogTemplate t;
+        t.style = style;
+        t.caption = "Fréquence d'image";
+        t.cx = 180;
+        t.cy = 74;
+        t.AddItem("Edit", "", kEdit, IDC_EXPORT_VALUE_EDIT, 10, 26, 90, 14);
+        t.AddItem("Static", "images/sec.", WS_VISIBLE, IDC_EXPORT_FRAME_RATE_UNIT, 106, 29, 64, 10);
+        AddButtons(t, 52);
+        t.AddItem("Static", "", SS_LEFT, IDC_EXPORT_VALUE_BACKGROUND, 0, 0, 180, 74);
+        win32::RegisterDialogTemplate(IDD_EXPORT_FRAME_RATE, t);
+    }
+    {
+        win32::DialogTemplate t;
+        t.style = style;
+        t.caption = "Rapport hauteur/largeur";
+        t.cx = 180;
+        t.cy = 74;
+        t.AddItem("Edit", "", kEdit, IDC_EXPORT_VALUE_EDIT, 10, 26, 90, 14);
+        AddButtons(t, 52);
+        t.AddItem("Static", "", SS_LEFT, IDC_EXPORT_VALUE_BACKGROUND, 0, 0, 180, 74);
+        win32::RegisterDialogTemplate(IDD_EXPORT_ASPECT_RATIO, t);
+    }
+    {
+        win32::DialogTemplate t;
+        t.style = style;
+        t.caption = "Résolution";
+        t.cx = 180;
+        t.cy = 92;
+        t.AddItem("Static", "Largeur\xC2\xA0:", WS_VISIBLE, IDC_EXPORT_WIDTH_LABEL, 10, 24, 70, 10);
+        t.AddItem("Edit", "", kEdit | ES_NUMBER, IDC_EXPORT_WIDTH_EDIT, 10, 36, 70, 14);
+        t.AddItem("Static", "Hauteur\xC2\xA0:", WS_VISIBLE, IDC_EXPORT_HEIGHT_LABEL, 96, 24, 70, 10);
+        t.AddItem("Edit", "", kEdit | ES_NUMBER, IDC_EXPORT_HEIGHT_EDIT, 96, 36, 70, 14);
+        AddButtons(t, 70);
+        t.AddItem("Static", "", SS_LEFT, IDC_EXPORT_VALUE_BACKGROUND, 0, 0, 180, 92);
+        win32::RegisterDialogTemplate(IDD_EXPORT_RESOLUTION, t);
+    }
+    {
+        win32::DialogTemplate t;
+        t.style = style;
+        t.caption = "Modifier taux d'échantillon.";
+        t.cx = 180;
+        t.cy = 60;
+        t.AddItem("Edit", "", kEdit | ES_NUMBER, IDC_EXPORT_VALUE_EDIT, 10, 12, 90, 14);
+        AddButtons(t, 38);
+        t.AddItem("Static", "", SS_LEFT, IDC_EXPORT_SAMPLE_RATE_BACKGROUND, 0, 0, 180, 60);
+        win32::RegisterDialogTemplate(IDD_EXPORT_SAMPLE_RATE, t);
+    }
+}
+
+std::string EditText(HWND dialog, int id) {
+    HWND edit = ::GetDlgItem(dialog, id);
+    if (!edit)
+        return {};
+    char text[256] = "";
+    ::GetWindowTextA(edit, text, sizeof text);
+    return text;
+}
+
+// The skinned opening of the frame-rate, aspect-ratio and resolution dialogs: false when the
+// description or the caption font cannot be had (the dialog then stays uncentred and empty).
+bool LoadSkin(CWOXRuvi_BeautyDialog& dialog, const char* description) {
+    if (!dialog.LoadDialogDescription(description, TRUE, nullptr, TRUE))
+        return false;
+    return dialog.SetControlSkinFont("IDC_TITLE_CAPTION", kCaptionFont) != FALSE;
+}
+
+} // namespace
+
+ExportValueStep NextExportValueStep(bool invalid, bool* correctionPending) {
+    if (!invalid)
+        return ExportValueStep::Accept;
+    if (!*correctionPending) {
+        *correctionPending = true;
+        return ExportValueStep::Select;
+    }
+    *correctionPending = false;
+    return ExportValueStep::Correct;
+}
+
+bool ReadDecimalFromEdit(HWND dialog, int id, int32_t* value) {
+    if (!::GetDlgItem(dialog, id))
+        return false;
+    const std::string text = EditText(dialog, id);
+    int64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        n = n * 10 + (c - '0');
+        if (n > INT32_MAX)
+            n = INT32_MAX;
+    }
+    *value = static_cast<int32_t>(n);
+    return true;
+}
+
+void WriteDecimalToEdit(HWND dialog, int id, int32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    ::SetDlgItemTextA(dialog, id, text);
+}
+
+void SelectEditText(HWND dialog, int id) {
+    HWND edit = ::GetDlgItem(dialog, id);
+    if (!edit)
+        return;
+    ::SetFocus(edit);
+    ::SendMessageA(edit, EM_SETSEL, 0, -1);
+    ::SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+}
+
+void RegisterExportValueTemplates() {
+    static std::once_flag once;
+    std::call_once(once, BuildTemplates);
+}
+
+// ---- Frame rate and aspect ratio ----------------------------------------------------------------
+
+CExportQuickConfValueDlg::CExportQuickConfValueDlg(UINT templateId, const char* description, CWnd* parent)
+    : CWOXRuvi_BeautyDialog(templateId, parent), m_description(description) {
+    RegisterExportValueTemplates();
+}
+
+INT_PTR CExportQuickConfValueDlg::EditValue(double* value) {
+    m_value = value ? *value : 0;
+    const INT_PTR answer = DoModal();
+    if (answer == IDOK && value)
+        *value = m_value;
+    return answer;
+}
+
+BOOL CExportQuickConfValueDlg::OnInitDialog() {
+    CWOXRuvi_BeautyDialog::OnInitDialog();
+    m_correctionPending = false;
+    if (!LoadSkin(*this, m_description))
+        return TRUE;
+    CenterWindow(GetParent());
+    ::SetDlgItemTextA(m_hWnd, IDC_EXPORT_VALUE_EDIT, Format(m_value).c_str());
+    return TRUE;
+}
+
+void CExportQuickConfValueDlg::OnOK() {
+    if (!::GetDlgItem(m_hWnd, IDC_EXPORT_VALUE_EDIT))
+        return;
+    double value = Parse(EditText(m_hWnd, IDC_EXPORT_VALUE_EDIT).c_str());
+    switch (NextExportValueStep(IsInvalid(value), &m_correctionPending)) {
+    case ExportValueStep::Accept:
+        m_value = value;
+        EndDialog(IDOK);
+        break;
+    case ExportValueStep::Select:
+        SelectEditText(m_hWnd, IDC_EXPORT_VALUE_EDIT);
+        break;
+    case ExportValueStep::Correct:
+        Correct(&value);
+        ::SetDlgItemTextA(m_hWnd, IDC_EXPORT_VALUE_EDIT, Format(value).c_str());
+        break;
+    }
+}
+
+CExportQuickConfFrameRateDlg::CExportQuickConfFrameRateDlg(CWnd* parent)
+    : CExportQuickConfValueDlg(IDD_EXPORT_FRAME_RATE, "CExportQuickConfFrameRateDlg.ini", parent) {}
+std::string CExportQuickConfFrameRateDlg::Format(double value) const {
+    return FormatExportNumber(value);
+}
+double CExportQuickConfFrameRateDlg::Parse(const char* text) const {
+    return ParseExportNumber(text);
+}
+bool CExportQuickConfFrameRateDlg::IsInvalid(double value) const {
+    return CExportReservoirFrameRate::IsInvalid(value);
+}
+void CExportQuickConfFrameRateDlg::Correct(double* value) const {
+    CExportReservoirFrameRate::Correct(value);
+}
+
+CExportQuickConfAspectRatioDlg::CExportQuickConfAspectRatioDlg(CWnd* parent)
+    : CExportQuickConfValueDlg(IDD_EXPORT_ASPECT_RATIO, "CExportQuickConfAspectRatioDlg.ini", parent) {}
+std::string CExportQuickConfAspectRatioDlg::Format(double value) const {
+    return CExportReservoirAspectRatio::Format(value);
+}
+double CExportQuickConfAspectRatioDlg::Parse(const char* text) const {
+    return ParseRatioText(text);
+}
+bool CExportQuickConfAspectRatioDlg::IsInvalid(double value) const {
+    return CExportReservoirAspectRatio::IsInvalid(value);
+}
+void CExportQuickConfAspectRatioDlg::Correct(double* value) const {
+    CExportReservoirAspectRatio::Correct(value);
+}
+
+// ---- Resolution ---------------------------------------------------------------------------------
+
+CExportQuickConfResDlg::CExportQuickConfResDlg(CWnd* parent)
+    : CWOXRuvi_BeautyDialog(IDD_EXPORT_RESOLUTION, parent) {
+    RegisterExportValueTemplates();
+}
+
+INT_PTR CExportQuickConfResDlg::EditValue(int32_t* width, int32_t* height) {
+    m_width = m_entryWidth = width ? *width : 0;
+    m_height = m_entryHeight = height ? *height : 0;
+    const INT_PTR answer = DoModal();
+    if (answer == IDOK) {
+        if (width)
+            *width = m_width;
+        if (height)
+            *height = m_height;
+    }
+    return answer;
+}
+
+BOOL CExportQuickConfResDlg::OnInitDialog() {
+    CWOXRuvi_BeautyDialog::OnInitDialog();
+    if (!LoadSkin(*this, "CExportQuickConfResDlg.ini"))
+        return TRUE;
+    CenterWindow(GetParent());
+    WriteDecimalToEdit(m_hWnd, IDC_EXPORT_WIDTH_EDIT, m_width);
+    WriteDecimalToEdit(m_hWnd, IDC_EXPORT_HEIGHT_EDIT, m_height);
+    return TRUE;
+}
+
+void CExportQuickConfResDlg::OnOK() {
+    int32_t width = 0, height = 0;
+    const bool hasWidth = ReadDecimalFromEdit(m_hWnd, IDC_EXPORT_WIDTH_EDIT, &width);
+    if (hasWidth && CExportReservoirResolution::IsWidthInvalid(width, 4)) {
+        CExportReservoirResolution::CorrectWidth(&width, 4);
+        WriteDecimalToEdit(m_hWnd, IDC_EXPORT_WIDTH_EDIT, width);
+        SelectEditText(m_hWnd, IDC_EXPORT_WIDTH_EDIT);
+        return;
+    }
+    const bool hasHeight = ReadDecimalFromEdit(m_hWnd, IDC_EXPORT_HEIGHT_EDIT, &height);
+    if (hasHeight && CExportReservoirResolution::IsHeightInvalid(height, 4)) {
+        CExportReservoirResolution::CorrectHeight(&height, 4);
+        WriteDecimalToEdit(m_hWnd, IDC_EXPORT_HEIGHT_EDIT, height);
+        SelectEditText(m_hWnd, IDC_EXPORT_HEIGHT_EDIT);
+        return;
+    }
+    const double ratio = height > 0 ? double(width) / double(height) : -1.0;
+    if (CExportReservoirAspectRatio::IsInvalid(ratio)) {
+        WriteDecimalToEdit(m_hWnd, IDC_EXPORT_WIDTH_EDIT, m_entryWidth);
+        WriteDecimalToEdit(m_hWnd, IDC_EXPORT_HEIGHT_EDIT, m_entryHeight);
+        return;
+    }
+    m_width = width;
+    m_height = height;
+    EndDialog(IDOK);
+}
+
+// ---- Sample rate --------------------------------------------------------------------------------
+
+CExportQuickConfSampleRateDlg::CExportQuickConfSampleRateDlg(CWnd* parent)
+    : CDialog(IDD_EXPORT_SAMPLE_RATE, parent) {
+    RegisterExportValueTemplates();
+}
+
+INT_PTR CExportQuickConfSampleRateDlg::EditValue(uint32_t* rate) {
+    m_rate = rate ? *rate : 0;
+    const INT_PTR answer = DoModal();
+    if (answer == IDOK && rate)
+        *rate = m_rate;
+    return answer;
+}
+
+BOOL CExportQuickConfSampleRateDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_correctionPending = false;
+    CenterWindow(GetParent());
+    char text[16];
+    std::snprintf(text, sizeof text, "%ld", static_cast<long>(m_rate));
+    ::SetDlgItemTextA(m_hWnd, IDC_EXPORT_VALUE_EDIT, text);
+    return TRUE;
+}
+
+void CExportQuickConfSampleRateDlg::OnOK() {
+    if (!::GetDlgItem(m_hWnd, IDC_EXPORT_VALUE_EDIT))
+        return;
+    uint32_t rate = CExportReservoirSampleRate::Parse(EditText(m_hWnd, IDC_EXPORT_VALUE_EDIT).c_str());
+    switch (NextExportValueStep(CExportReservoirSampleRate::IsInvalid(rate), &m_correctionPending)) {
+    case ExportValueStep::Accept:
+        m_rate = rate;
+        EndDialog(IDOK);
+        break;
+    case ExportValueStep::Select:
+        SelectEditText(m_hWnd, IDC_EXPORT_VALUE_EDIT);
+        break;
+    case ExportValueStep::Correct:
+        CExportReservoirSampleRate::Correct(&rate);
+        ::SetDlgItemTextA(m_hWnd, IDC_EXPORT_VALUE_EDIT, CExportReservoirSampleRate::Format(rate).c_str());
+        break;
+    }
+}
