@@ -154,3 +154,29 @@ bool SetupComboBox(CWnd* object, const WOXControlCreateContext& context) {
 void RegisterComboBoxControlFactory() {
     RegisterControlClass<CWOX_ComboBox>("CWOX_ComboBox", SetupComboBox);
 }
+
+IMPLEMENT_DYNAMIC(CWOX_DataSortedComboBox, CWOX_ComboBox)
+
+int CWOX_DataSortedComboBox::AddItem(const char* text, uint32_t data) {
+    if (!GetSafeHwnd())
+        return CB_ERR;
+    int at = CB_ERR;
+    if (!m_compare) {
+        at = AddString(text);
+    } else {
+        int behind = -1;
+        for (int i = GetCount() - 1; i >= 0; --i) {
+            if (m_compare(data, static_cast<uint32_t>(GetItemData(i))) > 0) {
+                behind = i;
+                break;
+            }
+        }
+        if (behind >= 0)
+            at = InsertString(behind + 1, text);
+        if (at < 0)
+            at = InsertString(0, text);
+    }
+    if (at >= 0)
+        SetItemData(at, data);
+    return at;
+}
