@@ -37,6 +37,10 @@
 #include "dialogs/SystemSettingsServices.h"
 #include "dialogs/SystemSettingsTemplates.h"
 
+#include "Formate/ExportReservoirs.h"
+#include "Formate/ExportValueDialogs.h"
+#include "core/TextHelpers.h"
+
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
@@ -86,6 +90,7 @@ struct Options {
     std::vector<Change> changes;
     int clickTab = -1;
     enum { Run, Ok, Cancel } action = Run;
+    int okCount = 0; // --ok given more than once: the value dialogs get as many OKs
     bool fakeModes = false;
 };
 
@@ -722,6 +727,110 @@ int RunFilm(const Options& o) {
     return EndCleaning(p, o.project, answer, undoBefore, master);
 }
 
+// The export value dialogs ("framerate", "aspect", "resolution", "samplerate"): PAGE is the value
+// to start from ("25", "16:9", "720x576", "44100"). Interactive, they run until closed; else the
+// changes are made once the dialog is shown, --capture writes it, and each --ok presses OK once:
+// after an OK that leaves it open the edits are printed ("shown TEXT"). The end prints
+// "accepted VALUE", or "cancelled" (--cancel, or OKs that left it open, which exits 1).
+int RunValueDialog(const Options& o, const char* kind) {
+    const std::string k = kind;
+    int result = 0;
+    auto printEdits = [&](HWND dlg) {
+        if (k == "resolution") {
+            char w[32] = "", h[32] = "";
+            ::GetDlgItemTextA(dlg, IDC_EXPORT_WIDTH_EDIT, w, sizeof w);
+            ::GetDlgItemTextA(dlg, IDC_EXPORT_HEIGHT_EDIT, h, sizeof h);
+            std::printf("shown %sx%s\n", w, h);
+        } else {
+            char text[64] = "";
+            ::GetDlgItemTextA(dlg, IDC_EXPORT_VALUE_EDIT, text, sizeof text);
+            std::printf("shown %s\n", text);
+        }
+    };
+    win32::AnswerHook previous;
+    if (!Interactive(o))
+        previous = win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0)
+                return q.defaultAnswer;
+            HWND dlg = ::FindWindowA(nullptr, q.caption.c_str());
+            if (!dlg) {
+                std::fprintf(stderr, "movanto-dialog: no window \"%s\"\n", q.caption.c_str());
+                result = 1;
+                return int(IDCANCEL);
+            }
+            ::ShowWindow(dlg, SW_SHOW);
+            CWnd* window = CWnd::FromHandle(dlg);
+            for (const Change& c : o.changes)
+                if (!ApplyChange([window](int id) { return window->GetDlgItem(id); },
+                                 [window](CWnd*) { return window; }, c))
+                    result = 1;
+            if (!CaptureIfAsked(*window, o.capture))
+                result = 1;
+            if (o.action == Options::Cancel)
+                return int(IDCANCEL);
+            for (int i = 0; i < o.okCount; ++i) {
+                ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                if (!::IsWindowVisible(dlg))
+                    return 0;
+                printEdits(dlg);
+            }
+            if (o.okCount > 0)
+                result = 1;
+            return int(IDCANCEL);
+        });
+    INT_PTR answer = IDCANCEL;
+    std::string value;
+    if (k == "framerate" || k == "aspect") {
+        double v = k == "framerate" ? (o.page.empty() ? 25.0 : ParseExportNumber(o.page.c_str()))
+                                    : (o.page.empty() ? 4.0 / 3.0 : ParseRatioText(o.page.c_str()));
+        if (k == "framerate") {
+            CExportQuickConfFrameRateDlg dialog;
+            answer = dialog.EditValue(&v);
+            value = FormatExportNumber(v);
+        } else {
+            CExportQuickConfAspectRatioDlg dialog;
+            answer = dialog.EditValue(&v);
+            value = CExportReservoirAspectRatio::Format(v);
+        }
+    } else if (k == "resolution") {
+        int32_t w = 720, h = 576;
+        if (!o.page.empty() && std::sscanf(o.page.c_str(), "%dx%d", &w, &h) != 2)
+            return 2;
+        CExportQuickConfResDlg dialog;
+        answer = dialog.EditValue(&w, &h);
+        value = CExportReservoirResolution::Format(w, h);
+    } else {
+        uint32_t rate = o.page.empty() ? 44100u : CExportReservoirSampleRate::Parse(o.page.c_str());
+        CExportQuickConfSampleRateDlg dialog;
+        answer = dialog.EditValue(&rate);
+        value = CExportReservoirSampleRate::Format(rate);
+    }
+    if (!Interactive(o))
+        win32::SetAnswerHook(previous);
+    if (answer == IDOK) {
+        std::printf("accepted %s\n", value.c_str());
+    } else if (answer == IDCANCEL) {
+        std::printf("cancelled\n");
+    } else {
+        std::fprintf(stderr, "movanto-dialog: the %s dialog could not open\n", kind);
+        result = 1;
+    }
+    return result;
+}
+
+int RunFrameRate(const Options& o) {
+    return RunValueDialog(o, "framerate");
+}
+int RunAspect(const Options& o) {
+    return RunValueDialog(o, "aspect");
+}
+int RunResolution(const Options& o) {
+    return RunValueDialog(o, "resolution");
+}
+int RunSampleRate(const Options& o) {
+    return RunValueDialog(o, "samplerate");
+}
+
 // The dialogs this tool opens, by name; further dialogs join with a row each.
 const struct {
     const char* name;
@@ -734,6 +843,10 @@ const struct {
     {"cleaner", &RunCleaner},
     {"cleaning", &RunCleaning},
     {"film", &RunFilm},
+    {"framerate", &RunFrameRate},
+    {"aspect", &RunAspect},
+    {"resolution", &RunResolution},
+    {"samplerate", &RunSampleRate},
 };
 
 int Usage() {
@@ -742,6 +855,7 @@ int Usage() {
                  "       [--set ID=TEXT]... [--check ID=0|1]... [--select ID=INDEX]... [--press ID]... [--ok|--cancel]\n"
                  "       [--click-tab N] [--control-dir D] [--fake-display-modes]\n"
                  "       movanto-dialog cleaning MOVIE OBJECT | film MOVIE [tv] [options]\n"
+                 "       movanto-dialog framerate|aspect|resolution|samplerate [VALUE] [--set ID=TEXT]... [--ok]...\n"
                  "dialogs:");
     for (const auto& d : kDialogs)
         std::fprintf(stderr, " %s", d.name);
@@ -789,9 +903,10 @@ int main(int argc, char** argv) {
         } else if (a == "--select" && more) {
             if (!ParseChange(Change::Select, argv[++i], &o.changes))
                 return Usage();
-        } else if (a == "--ok")
+        } else if (a == "--ok") {
             o.action = Options::Ok;
-        else if (a == "--cancel")
+            ++o.okCount;
+        } else if (a == "--cancel")
             o.action = Options::Cancel;
         else if (a == "--click-tab" && more)
             o.clickTab = std::atoi(argv[++i]);
