@@ -1,5 +1,6 @@
 #include "Formate/ExportPresets.h"
 
+#include "Formate/ExportFileDlgHelper.h"
 #include "Formate/ExportFiles.h"
 #include "Formate/ShippedPresets.h"
 #include "core/Exceptions.h"
@@ -344,14 +345,8 @@ HRESULT CExportPresets::AskSavePath(char* path) {
         return E_POINTER;
     if (!path[0])
         CopyText(path, MAX_PATH, m_folder);
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = MAX_PATH;
-    ofn.lpstrFilter = "Préréglages (*.pru)\0*.pru\0\0";
-    ofn.lpstrDefExt = "pru";
-    ofn.Flags = OFN_NONETWORKBUTTON | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-    return GetSaveFileNameA(&ofn) ? S_OK : S_FALSE;
+    const DWORD flags = OFN_NONETWORKBUTTON | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    return CExportFileDlgHelper::BrowseTargetFile(path, "pru", nullptr, 0, flags, true) ? S_OK : S_FALSE;
 }
 
 HRESULT CExportPresets::Save(char* path, IUnknown* exporter, uint32_t flags) {
