@@ -4,10 +4,15 @@
 the writers' state blocks that movanto-export --dump-status writes (cmp), each with the display
 name crudini reads from its translation.ini.
 
-Usage: export_config_check.py MOVANTO_DIALOG MOVANTO_EXPORT PRESETS_FOLDER
+A configured WAV export of a movie made with movanto-edit takes its preset (soxi reads the
+preset's channels and rate); the same job again without the preset gets the remembered state and
+writes the same bytes (cmp); asking for the dialog, which is not available, fails clearly.
+
+Usage: export_config_check.py MOVANTO_DIALOG MOVANTO_EXPORT PRESETS_FOLDER [MOVANTO_EDIT]
 """
 
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -26,6 +31,43 @@ CASES = [
 
 KINDS = {"woxv": "Woxv", "dv": "DvAvi", "wav": "Wav", "still-bmp": "Still-BMP", "still-jpg": "Still-JPG",
          "mpeg-dvd": "CkMpeg2-DVD", "mpeg-vcd": "CkMpeg2-VCD", "mpeg-svcd": "CkMpeg2-SVCD"}
+
+
+def configured_exports(export, edit):
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        env = dict(os.environ, MOVANTO_HEADLESS="1", HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
+                   XDG_DATA_HOME=os.path.join(work, "data"))
+        tone = os.path.join(work, "tone.wav")
+        subprocess.run(["sox", "-n", "-b", "16", "-r", "44100", "-c", "2", tone, "synth", "1", "sine", "440"],
+                       check=True)
+        script = os.path.join(work, "s.txt")
+        with open(script, "w") as f:
+            f.write(f"place {tone} 0 0\n")
+        movie = os.path.join(work, "film.ovq")
+        subprocess.run([edit, "--save", movie, "new:1", script], check=True, capture_output=True, env=env,
+                       timeout=180)
+        preset = os.path.join(work, "mono.pru")
+        with open(preset, "wb") as f:
+            f.write(struct.pack("<III", 1, 22050, 0))  # channels, rate, split
+        outs = [os.path.join(work, "first.wav"), os.path.join(work, "second.wav")]
+        for out, extra in zip(outs, (["--preset", preset], [])):
+            r = subprocess.run([export, "--configure", "--no-dialog"] + extra + [movie, out], capture_output=True,
+                               text=True, env=env, timeout=180)
+            if r.returncode != 0:
+                failures.append(f"configured export {out}: {r.stderr}")
+                return failures
+        for flag, want in (("-c", "1"), ("-r", "22050")):
+            got = subprocess.run(["soxi", flag, outs[0]], capture_output=True, text=True).stdout.strip()
+            if got != want:
+                failures.append(f"soxi {flag}: {got}, wanted {want}")
+        if subprocess.run(["cmp", outs[0], outs[1]]).returncode != 0:
+            failures.append("the remembered configuration wrote other bytes")
+        r = subprocess.run([export, "--configure", movie, os.path.join(work, "third.wav")], capture_output=True,
+                           text=True, env=env, timeout=180)
+        if r.returncode != 1 or "not available" not in r.stderr or os.path.exists(os.path.join(work, "third.wav")):
+            failures.append(f"the dialog run: rc {r.returncode} {r.stderr}")
+    return failures
 
 
 def main():
@@ -54,6 +96,8 @@ def main():
                              capture_output=True, text=True, env=env)
         if bad.returncode != 2 or os.path.exists(os.path.join(tmp, "x")):
             failures.append("an unknown kind was not refused")
+    if len(sys.argv) > 4:
+        failures += configured_exports(export, sys.argv[4])
     for f in failures:
         print(f)
     return 1 if failures else 0

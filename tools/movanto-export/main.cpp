@@ -2,6 +2,7 @@
 // WAVE file, or its pictures as raw BGR24 frames (ffmpeg's rawvideo layout) with the sound beside
 // them as a WAVE file. A range, the sample rate, the channel count, the side of a mono export and
 // the size at which the output is split into numbered files can be chosen.
+#include "Formate/ExportConfigZeza.h"
 #include "Formate/ExportEngine.h"
 #include "Formate/ModuleHost.h"
 #include "Formate/PlayOutEngine.h"
@@ -64,7 +65,12 @@ void Usage() {
                  "  --mono SIDE    left, right or mean: the channel of a mono export (default mean)\n"
                  "  --split BYTES  the largest output file; the output goes on in numbered files\n"
                  "  --size WxH     the frame size of a raw export (default: the movie's)\n"
-                 "  --no-audio     a raw export without its sound\n");
+                 "  --no-audio     a raw export without its sound\n"
+                 "  --configure    the export configuration prepares the writer: the state remembered from\n"
+                 "                 the last configured export of its kind, else the preset, and it remembers\n"
+                 "                 this one's (the quick configuration dialog opens unless --no-dialog)\n"
+                 "  --no-dialog    with --configure: no dialog, the remembered values apply\n"
+                 "  --preset FILE  with --configure: the preset (.prs, .pru) of the writer\n");
 }
 
 bool ParseNumber(const char* text, double* out) {
@@ -139,6 +145,8 @@ int main(int argc, char** argv) {
     double rate = 0, channels = 2, split = 0;
     int32_t width = 0, height = 0;
     bool noAudio = false, mux = false, ntsc = false, wide = false, mail = false, ac3 = false;
+    bool configure = false, noDialog = false;
+    std::string preset;
     std::string mpegKind = "dvd";
     double block = 2048;
     std::string extra;
@@ -186,6 +194,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "movanto-export: --block: not a size: %s\n", argv[i]);
                 return kUsageExit;
             }
+        } else if (a == "--configure") {
+            configure = true;
+        } else if (a == "--no-dialog") {
+            noDialog = true;
+        } else if (a == "--preset" && value) {
+            preset = argv[++i];
         } else if (a == "--no-audio") {
             noAudio = true;
         } else if (a == "-h" || a == "--help") {
@@ -322,9 +336,19 @@ int main(int argc, char** argv) {
         exporter = raw;
     }
     job.ejp_pExporter = exporter;
+    if (configure) {
+        job.ejp_ModeFlags = (job.ejp_ModeFlags & ~EJM_PREPARED) | EJM_EASY_PREPARE | EJM_REMEMBER_SETTINGS;
+        if (noDialog)
+            job.ejp_OutputFlags |= EJO_NO_DIALOG;
+        std::snprintf(job.ejp_Settings[1], sizeof job.ejp_Settings[1], "%s", preset.c_str());
+    }
     CExport run;
     const HRESULT hr = run.Run(&job);
     exporter->Release();
+    if (hr == E_NOTIMPL && configure && !noDialog) {
+        std::fprintf(stderr, "movanto-export: the quick export configuration dialog is not available (--no-dialog)\n");
+        return 1;
+    }
     if (FAILED(hr)) {
         std::fprintf(stderr, "movanto-export: %s: the export failed (0x%08x)\n", input.c_str(),
                      static_cast<unsigned>(hr));
