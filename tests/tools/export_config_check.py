@@ -81,6 +81,13 @@ def main():
         if lines != expected or r.returncode != code:
             failures.append(f"{name} {text} x{oks}: {lines} rc {r.returncode}, wanted {expected} rc {code}"
                             f"\n{r.stderr}")
+    # The JPEG-frame writer's dialog: "no sound" and the first sample rate reach the settings.
+    r = subprocess.run([dialog, "jpegconf", "--check", "1013=1", "--select", "1008=0", "--ok"], capture_output=True,
+                       text=True, env=env, timeout=60)
+    words = r.stdout.split()
+    if r.returncode != 0 or words[:1] != ["settings"] or words[words.index("content") + 1] != "1" \
+            or words[words.index("rate") + 1] != "11025":
+        failures.append(f"jpegconf: {r.stdout} {r.stderr}")
     with tempfile.TemporaryDirectory() as tmp:
         for kind, folder in KINDS.items():
             out = os.path.join(tmp, kind + ".prs")

@@ -39,6 +39,7 @@
 
 #include "Formate/ExportReservoirs.h"
 #include "Formate/ExportValueDialogs.h"
+#include "Formate/JpegConfigDialog.h"
 #include "core/TextHelpers.h"
 
 #include "audio/samples/SaveSampleBase.h"
@@ -818,6 +819,64 @@ int RunValueDialog(const Options& o, const char* kind) {
     return result;
 }
 
+// "jpegconf": the JPEG-frame writer's settings dialog over the writer's defaults (PAGE "capture"
+// shows the recording corrections as the capture settings do). The changes are made once it is
+// shown, --capture writes it, --ok presses OK; the end prints the settings ("settings WxH RATE
+// ASPECT quality Q content C channels N rate R corrections K"), or "cancelled".
+int RunJpegConf(const Options& o) {
+    IWOXVideoExport* writer = CreateJpegVideoExport();
+    IWOXStatus* status = nullptr;
+    if (!writer || FAILED(writer->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status)))) {
+        std::fprintf(stderr, "movanto-dialog: the JPEG-frame writer is not available\n");
+        return 1;
+    }
+    JpegExportSettings s{};
+    int64_t size = sizeof s;
+    status->GetStatus(&s, &size, 0);
+    status->Release();
+    writer->Release();
+    JpegConfigControlState state = DefaultJpegConfigControlState();
+    if (o.page != "capture") {
+        JpegConfigStateByte(state, kJpegStateJitter) = 2;
+        JpegConfigStateByte(state, kJpegStateSampleCorrection) = 2;
+    }
+    int result = 0;
+    win32::AnswerHook previous;
+    if (!Interactive(o))
+        previous = win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0)
+                return q.defaultAnswer;
+            HWND dlg = ::FindWindowA(nullptr, q.caption.c_str());
+            if (!dlg) {
+                result = 1;
+                return int(IDCANCEL);
+            }
+            ::ShowWindow(dlg, SW_SHOW);
+            CWnd* window = CWnd::FromHandle(dlg);
+            for (const Change& c : o.changes)
+                if (!ApplyChange([window](int id) { return window->GetDlgItem(id); },
+                                 [window](CWnd*) { return window; }, c))
+                    result = 1;
+            if (!CaptureIfAsked(*window, o.capture))
+                result = 1;
+            return o.action == Options::Ok ? int(IDOK) : int(IDCANCEL);
+        });
+    CExportJpegConfigDlg dialog;
+    const INT_PTR answer = dialog.EditSettings(&s, &state);
+    if (!Interactive(o))
+        win32::SetAnswerHook(previous);
+    if (answer == IDOK) {
+        const WAVEFORMATEX f = JpegSettingsWaveFormat(s);
+        std::printf("settings %dx%d %s %s quality %d content %d channels %u rate %u corrections %u\n", s.jes_Width,
+                    s.jes_Height, FormatExportNumber(s.jes_FrameRate).c_str(),
+                    CExportReservoirAspectRatio::Format(s.jes_AspectRatio).c_str(), s.jes_Quality, s.jes_Content,
+                    unsigned(f.nChannels), unsigned(f.nSamplesPerSec), unsigned(s.jes_Corrections));
+    } else {
+        std::printf("cancelled\n");
+    }
+    return result;
+}
+
 int RunFrameRate(const Options& o) {
     return RunValueDialog(o, "framerate");
 }
@@ -847,6 +906,7 @@ const struct {
     {"aspect", &RunAspect},
     {"resolution", &RunResolution},
     {"samplerate", &RunSampleRate},
+    {"jpegconf", &RunJpegConf},
 };
 
 int Usage() {
@@ -856,6 +916,7 @@ int Usage() {
                  "       [--click-tab N] [--control-dir D] [--fake-display-modes]\n"
                  "       movanto-dialog cleaning MOVIE OBJECT | film MOVIE [tv] [options]\n"
                  "       movanto-dialog framerate|aspect|resolution|samplerate [VALUE] [--set ID=TEXT]... [--ok]...\n"
+                 "       movanto-dialog jpegconf [capture] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
                  "dialogs:");
     for (const auto& d : kDialogs)
         std::fprintf(stderr, " %s", d.name);
