@@ -16,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
-#include <unistd.h>
 
 namespace {
 
@@ -275,15 +274,15 @@ HRESULT CExportPresets::ScanFiles(const char* extension, CWOXIniFileReader* tran
     std::error_code ec;
     for (const auto& item : std::filesystem::directory_iterator(m_folder, ec)) {
         const std::string fileName = item.path().filename().string();
-        const std::string path = m_folder + fileName;
-        const DWORD attributes = GetFileAttributesA(path.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_HIDDEN) ||
-            (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            continue;
         const size_t dot = fileName.find_last_of('.');
         if (dot == std::string::npos || strcasecmp(fileName.c_str() + dot + 1, extension) != 0)
             continue;
+        const std::string path = m_folder + fileName;
         if (path.size() >= MAX_PATH)
+            continue;
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_HIDDEN) ||
+            (attributes & FILE_ATTRIBUTE_DIRECTORY))
             continue;
         SExportPresetData entry{};
         CopyText(entry.path, sizeof entry.path, path);
@@ -293,9 +292,7 @@ HRESULT CExportPresets::ScanFiles(const char* extension, CWOXIniFileReader* tran
             translation->GetString(title.c_str(), "name", title.c_str(), name, sizeof name);
         CopyText(entry.name, sizeof entry.name, name[0] ? name : title);
         entry.flags = (system ? EXPORT_PRESET_SYSTEM : 0) |
-                      ((attributes & FILE_ATTRIBUTE_READONLY) || access(path.c_str(), W_OK) != 0
-                           ? EXPORT_PRESET_READONLY
-                           : 0);
+                      ((attributes & FILE_ATTRIBUTE_READONLY) ? EXPORT_PRESET_READONLY : 0);
         if (m_entries.size() == m_entries.capacity())
             m_entries.reserve(m_entries.size() + std::clamp<size_t>(m_entries.size() / 8, 4, 1024));
         m_entries.push_back(entry);
