@@ -13,61 +13,46 @@ namespace {
 constexpr char kCaptionFont[] = "woxgui4_0_caption";
 constexpr DWORD kEdit = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
 
-void AddButtons(win32::DialogTemplate& t, short y) {
-    t.AddItem("Button", "OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, short(t.cx - 118), y, 52, 14);
-    t.AddItem("Button", "Annuler", WS_VISIBLE | WS_TABSTOP, IDCANCEL, short(t.cx - 60), y, 52, 14);
+// A dialog of 180 dialog units' width with OK and Annuler at the bottom and the hidden background
+// static over it all; fill adds the value controls.
+template <typename F>
+void RegisterValueTemplate(UINT id, const char* caption, short cy, int backgroundId, F fill) {
+    win32::DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    t.caption = caption;
+    t.cx = 180;
+    t.cy = cy;
+    fill(t);
+    t.AddItem("Button", "OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 62, short(cy - 22), 52, 14);
+    t.AddItem("Button", "Annuler", WS_VISIBLE | WS_TABSTOP, IDCANCEL, 120, short(cy - 22), 52, 14);
+    t.AddItem("Static", "", SS_LEFT, backgroundId, 0, 0, 180, cy);
+    win32::RegisterDialogTemplate(id, t);
 }
 
 void BuildTemplates() {
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    {
-        win32::DialogTemplate t;
-        t.style = style;
-        t.caption = "Fréquence d'image";
-        t.cx = 180;
-        t.cy = 74;
-        t.AddItem("Edit", "", kEdit, IDC_EXPORT_VALUE_EDIT, 10, 26, 90, 14);
-        t.AddItem("Static", "images/sec.", WS_VISIBLE, IDC_EXPORT_FRAME_RATE_UNIT, 106, 29, 64, 10);
-        AddButtons(t, 52);
-        t.AddItem("Static", "", SS_LEFT, IDC_EXPORT_VALUE_BACKGROUND, 0, 0, 180, 74);
-        win32::RegisterDialogTemplate(IDD_EXPORT_FRAME_RATE, t);
-    }
-    {
-        win32::DialogTemplate t;
-        t.style = style;
-        t.caption = "Rapport hauteur/largeur";
-        t.cx = 180;
-        t.cy = 74;
-        t.AddItem("Edit", "", kEdit, IDC_EXPORT_VALUE_EDIT, 10, 26, 90, 14);
-        AddButtons(t, 52);
-        t.AddItem("Static", "", SS_LEFT, IDC_EXPORT_VALUE_BACKGROUND, 0, 0, 180, 74);
-        win32::RegisterDialogTemplate(IDD_EXPORT_ASPECT_RATIO, t);
-    }
-    {
-        win32::DialogTemplate t;
-        t.style = style;
-        t.caption = "Résolution";
-        t.cx = 180;
-        t.cy = 92;
-        t.AddItem("Static", "Largeur\xC2\xA0:", WS_VISIBLE, IDC_EXPORT_WIDTH_LABEL, 10, 24, 70, 10);
-        t.AddItem("Edit", "", kEdit | ES_NUMBER, IDC_EXPORT_WIDTH_EDIT, 10, 36, 70, 14);
-        t.AddItem("Static", "Hauteur\xC2\xA0:", WS_VISIBLE, IDC_EXPORT_HEIGHT_LABEL, 96, 24, 70, 10);
-        t.AddItem("Edit", "", kEdit | ES_NUMBER, IDC_EXPORT_HEIGHT_EDIT, 96, 36, 70, 14);
-        AddButtons(t, 70);
-        t.AddItem("Static", "", SS_LEFT, IDC_EXPORT_VALUE_BACKGROUND, 0, 0, 180, 92);
-        win32::RegisterDialogTemplate(IDD_EXPORT_RESOLUTION, t);
-    }
-    {
-        win32::DialogTemplate t;
-        t.style = style;
-        t.caption = "Modifier taux d'échantillon.";
-        t.cx = 180;
-        t.cy = 60;
-        t.AddItem("Edit", "", kEdit | ES_NUMBER, IDC_EXPORT_VALUE_EDIT, 10, 12, 90, 14);
-        AddButtons(t, 38);
-        t.AddItem("Static", "", SS_LEFT, IDC_EXPORT_SAMPLE_RATE_BACKGROUND, 0, 0, 180, 60);
-        win32::RegisterDialogTemplate(IDD_EXPORT_SAMPLE_RATE, t);
-    }
+    RegisterValueTemplate(IDD_EXPORT_FRAME_RATE, "Fréquence d'image", 74, IDC_EXPORT_VALUE_BACKGROUND,
+                          [](win32::DialogTemplate& t) {
+                              t.AddItem("Edit", "", kEdit, IDC_EXPORT_VALUE_EDIT, 10, 26, 90, 14);
+                              t.AddItem("Static", "images/sec.", WS_VISIBLE, IDC_EXPORT_FRAME_RATE_UNIT, 106, 29,
+                                        64, 10);
+                          });
+    RegisterValueTemplate(IDD_EXPORT_ASPECT_RATIO, "Rapport hauteur/largeur", 74, IDC_EXPORT_VALUE_BACKGROUND,
+                          [](win32::DialogTemplate& t) {
+                              t.AddItem("Edit", "", kEdit, IDC_EXPORT_VALUE_EDIT, 10, 26, 90, 14);
+                          });
+    RegisterValueTemplate(IDD_EXPORT_RESOLUTION, "Résolution", 92, IDC_EXPORT_VALUE_BACKGROUND,
+                          [](win32::DialogTemplate& t) {
+                              t.AddItem("Static", "Largeur\xC2\xA0:", WS_VISIBLE, IDC_EXPORT_WIDTH_LABEL, 10, 24,
+                                        70, 10);
+                              t.AddItem("Edit", "", kEdit | ES_NUMBER, IDC_EXPORT_WIDTH_EDIT, 10, 36, 70, 14);
+                              t.AddItem("Static", "Hauteur\xC2\xA0:", WS_VISIBLE, IDC_EXPORT_HEIGHT_LABEL, 96, 24,
+                                        70, 10);
+                              t.AddItem("Edit", "", kEdit | ES_NUMBER, IDC_EXPORT_HEIGHT_EDIT, 96, 36, 70, 14);
+                          });
+    RegisterValueTemplate(IDD_EXPORT_SAMPLE_RATE, "Modifier taux d'échantillon.", 60,
+                          IDC_EXPORT_SAMPLE_RATE_BACKGROUND, [](win32::DialogTemplate& t) {
+                              t.AddItem("Edit", "", kEdit | ES_NUMBER, IDC_EXPORT_VALUE_EDIT, 10, 12, 90, 14);
+                          });
 }
 
 std::string EditText(HWND dialog, int id) {

@@ -728,6 +728,26 @@ int RunFilm(const Options& o) {
     return EndCleaning(p, o.project, answer, undoBefore, master);
 }
 
+// The window of a modal dialog the answer hook was asked about, shown and with the changes made
+// and the capture written; null (result 1) when it cannot be found.
+HWND PrepareModalDialog(const win32::Question& q, const Options& o, int* result) {
+    HWND dlg = ::FindWindowA(nullptr, q.caption.c_str());
+    if (!dlg) {
+        std::fprintf(stderr, "movanto-dialog: no window \"%s\"\n", q.caption.c_str());
+        *result = 1;
+        return nullptr;
+    }
+    ::ShowWindow(dlg, SW_SHOW);
+    CWnd* window = CWnd::FromHandle(dlg);
+    for (const Change& c : o.changes)
+        if (!ApplyChange([window](int id) { return window->GetDlgItem(id); }, [window](CWnd*) { return window; },
+                         c))
+            *result = 1;
+    if (!CaptureIfAsked(*window, o.capture))
+        *result = 1;
+    return dlg;
+}
+
 // The export value dialogs ("framerate", "aspect", "resolution", "samplerate"): PAGE is the value
 // to start from ("25", "16:9", "720x576", "44100"). Interactive, they run until closed; else the
 // changes are made once the dialog is shown, --capture writes it, and each --ok presses OK once:
@@ -753,20 +773,9 @@ int RunValueDialog(const Options& o, const char* kind) {
         previous = win32::SetAnswerHook([&](const win32::Question& q) {
             if (q.kind.rfind("Dialog:", 0) != 0)
                 return q.defaultAnswer;
-            HWND dlg = ::FindWindowA(nullptr, q.caption.c_str());
-            if (!dlg) {
-                std::fprintf(stderr, "movanto-dialog: no window \"%s\"\n", q.caption.c_str());
-                result = 1;
+            HWND dlg = PrepareModalDialog(q, o, &result);
+            if (!dlg)
                 return int(IDCANCEL);
-            }
-            ::ShowWindow(dlg, SW_SHOW);
-            CWnd* window = CWnd::FromHandle(dlg);
-            for (const Change& c : o.changes)
-                if (!ApplyChange([window](int id) { return window->GetDlgItem(id); },
-                                 [window](CWnd*) { return window; }, c))
-                    result = 1;
-            if (!CaptureIfAsked(*window, o.capture))
-                result = 1;
             if (o.action == Options::Cancel)
                 return int(IDCANCEL);
             for (int i = 0; i < o.okCount; ++i) {
@@ -846,19 +855,8 @@ int RunJpegConf(const Options& o) {
         previous = win32::SetAnswerHook([&](const win32::Question& q) {
             if (q.kind.rfind("Dialog:", 0) != 0)
                 return q.defaultAnswer;
-            HWND dlg = ::FindWindowA(nullptr, q.caption.c_str());
-            if (!dlg) {
-                result = 1;
+            if (!PrepareModalDialog(q, o, &result))
                 return int(IDCANCEL);
-            }
-            ::ShowWindow(dlg, SW_SHOW);
-            CWnd* window = CWnd::FromHandle(dlg);
-            for (const Change& c : o.changes)
-                if (!ApplyChange([window](int id) { return window->GetDlgItem(id); },
-                                 [window](CWnd*) { return window; }, c))
-                    result = 1;
-            if (!CaptureIfAsked(*window, o.capture))
-                result = 1;
             return o.action == Options::Ok ? int(IDOK) : int(IDCANCEL);
         });
     CExportJpegConfigDlg dialog;

@@ -2,10 +2,8 @@
 // each dialog, the resolution's alignment and ratio rules, and Annuler.
 #include "ConfigurationFixture.h"
 
+#include "DialogScript.h"
 #include "Formate/ExportValueDialogs.h"
-
-#include <afxwin.h>
-#include "win32/userinject.h"
 
 #include <gtest/gtest.h>
 
@@ -14,29 +12,9 @@
 #include <string>
 #include <vector>
 
+using exporttest::DialogScript;
+
 namespace {
-
-// Runs the script in the open dialog; the script presses the buttons itself and answers 0 when
-// the dialog closed, else the button that ends it (a dialog left open ends with IDABORT).
-class DialogScript {
-public:
-    explicit DialogScript(std::function<int(HWND)> script) {
-        m_previous = win32::SetAnswerHook([script](const win32::Question& q) {
-            if (q.kind.rfind("Dialog:", 0) != 0)
-                return q.defaultAnswer;
-            HWND dlg = FindWindowA(nullptr, q.caption.c_str());
-            if (!dlg)
-                return int(IDCANCEL);
-            ShowWindow(dlg, SW_SHOW); // hidden again when the dialog ends
-            const int answer = script(dlg);
-            return answer == 0 && IsWindowVisible(dlg) ? int(IDABORT) : answer;
-        });
-    }
-    ~DialogScript() { win32::SetAnswerHook(m_previous); }
-
-private:
-    win32::AnswerHook m_previous;
-};
 
 std::string Text(HWND dlg, int id) {
     char text[64] = "";

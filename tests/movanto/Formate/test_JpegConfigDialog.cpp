@@ -3,10 +3,8 @@
 // and the writer's settings through it.
 #include "ConfigurationFixture.h"
 
+#include "DialogScript.h"
 #include "Formate/JpegConfigDialog.h"
-
-#include <afxwin.h>
-#include "win32/userinject.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +12,9 @@
 #include <functional>
 #include <string>
 
+using exporttest::DialogScript;
+
 namespace {
-
-class Script {
-public:
-    explicit Script(std::function<int(HWND)> script) {
-        m_previous = win32::SetAnswerHook([script](const win32::Question& q) {
-            if (q.kind.rfind("Dialog:", 0) != 0)
-                return q.defaultAnswer;
-            HWND dlg = FindWindowA(nullptr, q.caption.c_str());
-            if (!dlg)
-                return int(IDCANCEL);
-            ShowWindow(dlg, SW_SHOW);
-            return script(dlg);
-        });
-    }
-    ~Script() { win32::SetAnswerHook(m_previous); }
-
-private:
-    win32::AnswerHook m_previous;
-};
 
 std::string Selected(HWND dlg, int id) {
     HWND box = GetDlgItem(dlg, id);
@@ -73,7 +54,7 @@ TEST_F(JpegConfigDialogTest, ShowsTheSettingsAndOkCompletesTheSound) {
     JpegConfigStateByte(state, kJpegStateFrameRateMore) = 2;
     JpegConfigStateByte(state, kJpegStateResolution) = 1;
     {
-        Script script([](HWND dlg) {
+        DialogScript script([](HWND dlg) {
             EXPECT_EQ(Selected(dlg, IDC_JPEG_RESOLUTION), "720x576");
             EXPECT_EQ(Selected(dlg, IDC_JPEG_FRAME_RATE), "25.00");
             EXPECT_EQ(Selected(dlg, IDC_JPEG_SAMPLE_RATE), "32000");
@@ -120,7 +101,7 @@ TEST_F(JpegConfigDialogTest, AnnulerKeepsTheSettingsAndTheWriterTakesAnOk) {
     JpegExportSettings s = Settings(640, 480, 30.0, 2, 48000);
     const JpegExportSettings before = s;
     {
-        Script script([](HWND dlg) {
+        DialogScript script([](HWND dlg) {
             Click(dlg, IDC_JPEG_NO_AUDIO);
             return int(IDCANCEL);
         });
@@ -133,7 +114,7 @@ TEST_F(JpegConfigDialogTest, AnnulerKeepsTheSettingsAndTheWriterTakesAnOk) {
     IWOXExportSettings* settings = nullptr;
     ASSERT_EQ(writer->QueryInterface(IID_IWOXExportSettings, reinterpret_cast<void**>(&settings)), S_OK);
     {
-        Script script([](HWND dlg) {
+        DialogScript script([](HWND dlg) {
             // From the export the recording corrections are not offered.
             EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, IDC_JPEG_JITTER)));
             EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, IDC_JPEG_SAMPLE_CORRECTION)));
@@ -149,7 +130,7 @@ TEST_F(JpegConfigDialogTest, AnnulerKeepsTheSettingsAndTheWriterTakesAnOk) {
     ASSERT_EQ(status->GetStatus(&now, &size, 0), S_OK);
     EXPECT_EQ(now.jes_Content, 1);
     {
-        Script script([](HWND) { return int(IDCANCEL); });
+        DialogScript script([](HWND) { return int(IDCANCEL); });
         EXPECT_EQ(settings->ShowSettingsDialog(0, 0, 0, 0), 1);
     }
     status->Release();
