@@ -72,6 +72,34 @@ bool LoadSkin(CWOXRuvi_BeautyDialog& dialog, const char* description) {
     return dialog.SetControlSkinFont("IDC_TITLE_CAPTION", kCaptionFont) != FALSE;
 }
 
+// Runs the dialog modally on a copy of the value; on OK the value takes the edited copy.
+template <typename T> INT_PTR EditModal(CDialog& dialog, T& edited, T* value) {
+    edited = value ? *value : T{};
+    const INT_PTR answer = dialog.DoModal();
+    if (answer == IDOK && value)
+        *value = edited;
+    return answer;
+}
+
+// One OK in a one-value dialog: true with the accepted value; an invalid one is selected first
+// and corrected (and shown) second.
+template <typename T, typename Fix, typename Show>
+bool ConfirmValue(HWND dialog, T typed, bool invalid, bool* pending, Fix correct, Show format, T* accepted) {
+    switch (NextExportValueStep(invalid, pending)) {
+    case ExportValueStep::Accept:
+        *accepted = typed;
+        return true;
+    case ExportValueStep::Select:
+        SelectEditText(dialog, IDC_EXPORT_VALUE_EDIT);
+        return false;
+    case ExportValueStep::Correct:
+        correct(&typed);
+        ::SetDlgItemTextA(dialog, IDC_EXPORT_VALUE_EDIT, format(typed).c_str());
+        return false;
+    }
+    return false;
+}
+
 } // namespace
 
 ExportValueStep NextExportValueStep(bool invalid, bool* correctionPending) {
@@ -129,11 +157,7 @@ CExportQuickConfValueDlg::CExportQuickConfValueDlg(UINT templateId, const char* 
 }
 
 INT_PTR CExportQuickConfValueDlg::EditValue(double* value) {
-    m_value = value ? *value : 0;
-    const INT_PTR answer = DoModal();
-    if (answer == IDOK && value)
-        *value = m_value;
-    return answer;
+    return EditModal(*this, m_value, value);
 }
 
 BOOL CExportQuickConfValueDlg::OnInitDialog() {
@@ -149,20 +173,11 @@ BOOL CExportQuickConfValueDlg::OnInitDialog() {
 void CExportQuickConfValueDlg::OnOK() {
     if (!::GetDlgItem(m_hWnd, IDC_EXPORT_VALUE_EDIT))
         return;
-    double value = Parse(EditText(m_hWnd, IDC_EXPORT_VALUE_EDIT).c_str());
-    switch (NextExportValueStep(IsInvalid(value), &m_correctionPending)) {
-    case ExportValueStep::Accept:
-        m_value = value;
+    const double typed = Parse(EditText(m_hWnd, IDC_EXPORT_VALUE_EDIT).c_str());
+    if (ConfirmValue(
+            m_hWnd, typed, IsInvalid(typed), &m_correctionPending, [this](double* v) { Correct(v); },
+            [this](double v) { return Format(v); }, &m_value))
         EndDialog(IDOK);
-        break;
-    case ExportValueStep::Select:
-        SelectEditText(m_hWnd, IDC_EXPORT_VALUE_EDIT);
-        break;
-    case ExportValueStep::Correct:
-        Correct(&value);
-        ::SetDlgItemTextA(m_hWnd, IDC_EXPORT_VALUE_EDIT, Format(value).c_str());
-        break;
-    }
 }
 
 CExportQuickConfFrameRateDlg::CExportQuickConfFrameRateDlg(CWnd* parent)
@@ -260,11 +275,7 @@ CExportQuickConfSampleRateDlg::CExportQuickConfSampleRateDlg(CWnd* parent)
 }
 
 INT_PTR CExportQuickConfSampleRateDlg::EditValue(uint32_t* rate) {
-    m_rate = rate ? *rate : 0;
-    const INT_PTR answer = DoModal();
-    if (answer == IDOK && rate)
-        *rate = m_rate;
-    return answer;
+    return EditModal(*this, m_rate, rate);
 }
 
 BOOL CExportQuickConfSampleRateDlg::OnInitDialog() {
@@ -280,18 +291,8 @@ BOOL CExportQuickConfSampleRateDlg::OnInitDialog() {
 void CExportQuickConfSampleRateDlg::OnOK() {
     if (!::GetDlgItem(m_hWnd, IDC_EXPORT_VALUE_EDIT))
         return;
-    uint32_t rate = CExportReservoirSampleRate::Parse(EditText(m_hWnd, IDC_EXPORT_VALUE_EDIT).c_str());
-    switch (NextExportValueStep(CExportReservoirSampleRate::IsInvalid(rate), &m_correctionPending)) {
-    case ExportValueStep::Accept:
-        m_rate = rate;
+    const uint32_t typed = CExportReservoirSampleRate::Parse(EditText(m_hWnd, IDC_EXPORT_VALUE_EDIT).c_str());
+    if (ConfirmValue(m_hWnd, typed, CExportReservoirSampleRate::IsInvalid(typed), &m_correctionPending,
+                     &CExportReservoirSampleRate::Correct, &CExportReservoirSampleRate::Format, &m_rate))
         EndDialog(IDOK);
-        break;
-    case ExportValueStep::Select:
-        SelectEditText(m_hWnd, IDC_EXPORT_VALUE_EDIT);
-        break;
-    case ExportValueStep::Correct:
-        CExportReservoirSampleRate::Correct(&rate);
-        ::SetDlgItemTextA(m_hWnd, IDC_EXPORT_VALUE_EDIT, CExportReservoirSampleRate::Format(rate).c_str());
-        break;
-    }
 }
