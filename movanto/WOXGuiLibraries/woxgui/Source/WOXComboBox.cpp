@@ -164,15 +164,10 @@ int CWOX_DataSortedComboBox::AddItem(const char* text, uint32_t data) {
     if (!m_compare) {
         at = AddString(text);
     } else {
-        int behind = -1;
-        for (int i = GetCount() - 1; i >= 0; --i) {
-            if (m_compare(data, static_cast<uint32_t>(GetItemData(i))) > 0) {
-                behind = i;
-                break;
-            }
-        }
-        if (behind >= 0)
-            at = InsertString(behind + 1, text);
+        const int position = DataSortedInsertPosition(
+            GetCount(), [this](int i) { return static_cast<uint32_t>(GetItemData(i)); }, data, m_compare);
+        if (position > 0)
+            at = InsertString(position, text);
         if (at < 0)
             at = InsertString(0, text);
     }
