@@ -2,6 +2,7 @@
 
 #include "Formate/ExportFiles.h"
 #include "Formate/ExportPresets.h"
+#include "Formate/ExportQuickConfDlg.h"
 #include "Formate/ExportSettingsStore.h"
 #include "core/Exceptions.h"
 #include "core/Logger.h"
@@ -373,8 +374,35 @@ void CExportConfigZeza::SaveSettings(bool withLastFile) {
 }
 
 void CExportConfigZeza::ShowConfigurator() {
-    // The quick configuration dialog is not part of the program yet.
-    Fail(E_NOTIMPL, "CExportConfigZeza::ShowConfigurator: the quick export configuration is not available");
+    QuickConfData data;
+    data.arrangement = m_job.ejp_pProject;
+    data.exporter = m_exporter;
+    CopyText(data.target, sizeof data.target, m_job.ejp_szTargetFile);
+    CopyText(data.extension, sizeof data.extension, m_job.ejp_szExtension);
+    CopyText(data.title, sizeof data.title, m_job.ejp_Settings[0]);
+    CopyText(data.presetFile, sizeof data.presetFile, m_job.ejp_Settings[1]);
+    CopyText(data.preset, sizeof data.preset, m_lastPreset);
+    data.rangeMode = uint32_t(m_job.ejp_RangeMode);
+    data.exporterFlags = m_job.ejp_ExporterFlags;
+    data.restrictions = uint8_t(m_job.ejp_DialogRestrictions);
+    CExportQuickConfDlg dialog(nullptr, IDD_EXPORT_QUICK_CONF_TRANSFER);
+    dialog.SetTitlePrefix(m_titlePrefix.c_str());
+    const HRESULT hr = dialog.Show(&data);
+    if (FAILED(hr))
+        Fail(hr, "CExportConfigZeza::ShowConfigurator: the dialog failed");
+    if (hr == S_FALSE)
+        Fail(OLE_E_NOCACHE, "CExportConfigZeza::ShowConfigurator: user cancel");
+    m_job.ejp_EndAction = data.shutdown ? EJE_SHUTDOWN_ON_SUCCESS : 0;
+    CopyText(m_lastPreset, sizeof m_lastPreset, data.preset);
+    m_overwrite = data.overwrite != 0;
+    // An existing target is replaced by the engine after a successful export.
+    if (m_overwrite)
+        m_job.ejp_OutputFlags |= EJO_OVERWRITE;
+    else
+        m_job.ejp_OutputFlags &= ~EJO_OVERWRITE;
+    m_job.SetTargetFile(data.target);
+    if (m_job.ejp_RangeMode != EJR_EXPLICIT && data.rangeMode != EJR_EXPLICIT)
+        m_job.ejp_RangeMode = int32_t(data.rangeMode);
 }
 
 HRESULT CExportConfigZeza::Configure(const ExportJobParams* in, ExportJobParams* out) {

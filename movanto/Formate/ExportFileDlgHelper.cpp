@@ -122,11 +122,12 @@ void CExportFileDlgHelper::ComposeTargetPath(const char* folderA, const char* na
     if (!out)
         return;
     auto folderOf = [](const char* p) { return std::string(p, FolderLength(p)); };
-    // A folder given without a trailing separator counts as a folder as a whole.
+    // The drive and folder of a path; an existing folder named without its trailing separator
+    // counts as a whole.
     auto asFolder = [](const char* p) {
         std::string f = p ? p : "";
         if (!f.empty() && !IsSeparator(f.back()))
-            f += '/';
+            f = IsDirectoryPath(f.c_str()) ? f + '/' : f.substr(0, FolderLength(f.c_str()));
         return f;
     };
     std::string folder;

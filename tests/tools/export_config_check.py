@@ -6,7 +6,7 @@ name crudini reads from its translation.ini.
 
 A configured WAV export of a movie made with movanto-edit takes its preset (soxi reads the
 preset's channels and rate); the same job again without the preset gets the remembered state and
-writes the same bytes (cmp); asking for the dialog, which is not available, fails clearly.
+writes the same bytes (cmp).
 
 Usage: export_config_check.py MOVANTO_DIALOG MOVANTO_EXPORT PRESETS_FOLDER [MOVANTO_EDIT]
 """
@@ -63,10 +63,6 @@ def configured_exports(export, edit):
                 failures.append(f"soxi {flag}: {got}, wanted {want}")
         if subprocess.run(["cmp", outs[0], outs[1]]).returncode != 0:
             failures.append("the remembered configuration wrote other bytes")
-        r = subprocess.run([export, "--configure", movie, os.path.join(work, "third.wav")], capture_output=True,
-                           text=True, env=env, timeout=180)
-        if r.returncode != 1 or "not available" not in r.stderr or os.path.exists(os.path.join(work, "third.wav")):
-            failures.append(f"the dialog run: rc {r.returncode} {r.stderr}")
     return failures
 
 

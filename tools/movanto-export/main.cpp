@@ -345,10 +345,6 @@ int main(int argc, char** argv) {
     CExport run;
     const HRESULT hr = run.Run(&job);
     exporter->Release();
-    if (hr == E_NOTIMPL && configure && !noDialog) {
-        std::fprintf(stderr, "movanto-export: the quick export configuration dialog is not available (--no-dialog)\n");
-        return 1;
-    }
     if (FAILED(hr)) {
         std::fprintf(stderr, "movanto-export: %s: the export failed (0x%08x)\n", input.c_str(),
                      static_cast<unsigned>(hr));

@@ -1,10 +1,12 @@
 // The easy export configurator: the refused jobs, the remembered exporter state and dialog items
 // under the configurator key, the preset of a job, the play-out rule, and a configured job run
 // through CExport twice (with the remembered state the second time) writing the same bytes.
+#include "DialogScript.h"
 #include "ExportFixture.h"
 
 #include "Formate/ExportConfigZeza.h"
 #include "Formate/ExportPresets.h"
+#include "Formate/ExportQuickConfDlg.h"
 #include "Formate/ExportSettingsStore.h"
 #include "Formate/WAVExport.h"
 
@@ -12,6 +14,7 @@
 #include <iterator>
 
 using namespace exporttest;
+using exporttest::DialogScript;
 
 namespace {
 
@@ -74,10 +77,26 @@ TEST_F(ConfigZezaTest, RefusedJobsAndTheMissingDialog) {
     EXPECT_EQ(configurator.Configure(&job, &out), E_FAIL);
     job.ejp_ModeFlags = EJM_EASY_PREPARE | EJM_PREPARED;
     EXPECT_EQ(configurator.Configure(&job, &out), E_FAIL);
-    // Without output flag 0x100 the quick configuration would open: it is not available.
+    // Without output flag 0x100 the quick configuration opens: Annuler is the user's cancel and
+    // leaves no exporter; OK with the overwrite box ticked asks the engine to replace the file.
     job = EasyJob(writer, dir.file("a.wav"), 0);
-    EXPECT_EQ(configurator.Configure(&job, &out), E_NOTIMPL);
+    {
+        DialogScript cancel([](HWND) { return int(IDCANCEL); });
+        EXPECT_EQ(configurator.Configure(&job, &out), OLE_E_NOCACHE);
+    }
     EXPECT_EQ(out.ejp_pExporter, nullptr);
+    std::ofstream(dir.file("a.wav")) << "old";
+    {
+        DialogScript ok([](HWND dlg) {
+            CheckDlgButton(dlg, IDC_QC_OVERWRITE, BST_CHECKED);
+            return int(IDOK);
+        });
+        ASSERT_EQ(configurator.Configure(&job, &out), S_OK);
+    }
+    EXPECT_EQ(out.ejp_OutputFlags & EJO_OVERWRITE, EJO_OVERWRITE);
+    EXPECT_EQ(Bytes(dir.file("a.wav")), "old") << "nothing is deleted at OK";
+    EXPECT_EQ(std::string(out.ejp_szTargetFile), dir.file("a.wav"));
+    out.ejp_pExporter->Release();
     job.ejp_pExporter = nullptr;
     job.ejp_OutputFlags = EJO_NO_DIALOG;
     EXPECT_EQ(configurator.Configure(&job, &out), E_INVALIDARG);
