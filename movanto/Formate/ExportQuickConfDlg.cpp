@@ -344,20 +344,41 @@ int CExportQuickConfDlg::FindMatchingPreset() {
     return -1;
 }
 
+namespace {
+
+constexpr DWORD_PTR kCustomItem = 0xFFFFFFFFu;
+
+int ItemOfData(CComboBox& box, DWORD_PTR data) {
+    for (int i = 0; i < box.GetCount(); ++i)
+        if (box.GetItemData(i) == data)
+            return i;
+    return -1;
+}
+
+} // namespace
+
 void CExportQuickConfDlg::SelectPreset(int index) {
     m_data->preset[0] = '\0';
     SExportPresetData entry{};
-    const int listIndex = index >= 0 && index < m_presetBox.GetCount() ? int(m_presetBox.GetItemData(index)) : -1;
+    const DWORD_PTR data = index >= 0 && index < m_presetBox.GetCount() ? m_presetBox.GetItemData(index) : kCustomItem;
+    const int listIndex = data == kCustomItem ? -1 : int(data);
     if (listIndex >= 0 && SUCCEEDED(m_presets.GetEntry(listIndex, &entry)) &&
         SUCCEEDED(m_presets.Apply(listIndex, m_data->exporter, 0))) {
-        m_presetBox.SetCurSel(index);
+        if (const int custom = ItemOfData(m_presetBox, kCustomItem); custom >= 0)
+            m_presetBox.DeleteString(UINT(custom));
+        m_presetBox.SetCurSel(ItemOfData(m_presetBox, data));
         std::snprintf(m_data->preset, sizeof m_data->preset, "%s", entry.path);
         GetDlgItem(IDC_QC_PRESET_DELETE)->EnableWindow(!(entry.flags & (EXPORT_PRESET_SYSTEM | EXPORT_PRESET_READONLY)));
         return;
     }
-    m_presetBox.SetCurSel(-1);
-    // The box shows "Personnalisé" while no preset matches.
-    m_presetBox.SetWindowText(LoadText(IDS_QC_CUSTOM, "Personnalisé").c_str());
+    // Settings no preset holds: the box shows "Personnalisé".
+    int custom = ItemOfData(m_presetBox, kCustomItem);
+    if (custom < 0) {
+        custom = m_presetBox.InsertString(0, LoadText(IDS_QC_CUSTOM, "Personnalisé").c_str());
+        if (custom >= 0)
+            m_presetBox.SetItemData(custom, kCustomItem);
+    }
+    m_presetBox.SetCurSel(custom);
     GetDlgItem(IDC_QC_PRESET_DELETE)->EnableWindow(FALSE);
 }
 
@@ -381,7 +402,7 @@ void CExportQuickConfDlg::OnPresetSave() {
 
 void CExportQuickConfDlg::OnPresetDelete() {
     const int sel = m_presetBox.GetCurSel();
-    if (sel < 0)
+    if (sel < 0 || m_presetBox.GetItemData(sel) == kCustomItem)
         return;
     if (SUCCEEDED(m_presets.Delete(int(m_presetBox.GetItemData(sel))))) {
         m_presetBox.DeleteString(UINT(sel));
