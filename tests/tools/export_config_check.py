@@ -84,6 +84,21 @@ def main():
     if r.returncode != 0 or words[:1] != ["settings"] or words[words.index("content") + 1] != "1" \
             or words[words.index("rate") + 1] != "11025":
         failures.append(f"jpegconf: {r.stdout} {r.stderr}")
+    # The quick configuration over the .woxv writer: the first resolution offered reaches the
+    # writer's state block (width and height at bytes 8 and 12), the target gets ".woxv".
+    with tempfile.TemporaryDirectory() as home:
+        qenv = dict(env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                    XDG_DATA_HOME=os.path.join(home, "data"))
+        r = subprocess.run([dialog, "quickconf", "woxv", "--select", "1007=0", "--ok"], capture_output=True,
+                           text=True, env=qenv, timeout=60)
+        lines = dict(line.split(" ", 1) for line in r.stdout.splitlines() if " " in line)
+        block = bytes.fromhex(lines.get("status", ""))
+        if r.returncode != 0 or not lines.get("accepted", "").endswith(".woxv") or len(block) != 136:
+            failures.append(f"quickconf: {r.stdout} {r.stderr}")
+        else:
+            width, height = struct.unpack_from("<ii", block, 8)
+            if (width, height) == (640, 480) or width <= 0 or height <= 0:
+                failures.append(f"quickconf: the chosen resolution did not reach the writer ({width}x{height})")
     with tempfile.TemporaryDirectory() as tmp:
         for kind, folder in KINDS.items():
             out = os.path.join(tmp, kind + ".prs")

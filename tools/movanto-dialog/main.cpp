@@ -37,9 +37,11 @@
 #include "dialogs/SystemSettingsServices.h"
 #include "dialogs/SystemSettingsTemplates.h"
 
+#include "Formate/ExportQuickConfDlg.h"
 #include "Formate/ExportReservoirs.h"
 #include "Formate/ExportValueDialogs.h"
 #include "Formate/JpegConfigDialog.h"
+#include "Formate/ShippedPresets.h"
 #include "core/TextHelpers.h"
 
 #include "audio/samples/SaveSampleBase.h"
@@ -875,6 +877,54 @@ int RunJpegConf(const Options& o) {
     return result;
 }
 
+// "quickconf [woxv|wav|dv]": the quick export configuration over a built-in writer at its
+// defaults (default woxv), the target proposed in the settings file's folder. The changes are
+// made once it is shown, --capture writes it, --ok presses OK; the end prints "accepted TARGET"
+// and the writer's state block as hex ("status HEX"), or "cancelled".
+int RunQuickConf(const Options& o) {
+    const std::string kindName = o.page.empty() ? "woxv" : o.page;
+    const ShippedPresetKind* kind = FindShippedPresetKind(kindName.c_str());
+    IWOXVideoExport* writer = kind ? CreateShippedPresetExporter(*kind) : nullptr;
+    if (!writer) {
+        std::fprintf(stderr, "movanto-dialog: quickconf: no writer %s\n", kindName.c_str());
+        return 2;
+    }
+    QuickConfData data;
+    data.exporter = writer;
+    data.exporterFlags = kind->subType;
+    const std::string folder = g_settingsFolder.empty() ? std::filesystem::current_path().string() : g_settingsFolder;
+    std::snprintf(data.target, sizeof data.target, "%s/export", folder.c_str());
+    int result = 0;
+    win32::AnswerHook previous;
+    if (!Interactive(o))
+        previous = win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0)
+                return q.defaultAnswer;
+            if (!PrepareModalDialog(q, o, &result))
+                return int(IDCANCEL);
+            return o.action == Options::Ok ? int(IDOK) : int(IDCANCEL);
+        });
+    CExportQuickConfDlg dialog;
+    const HRESULT hr = dialog.Show(&data);
+    if (!Interactive(o))
+        win32::SetAnswerHook(previous);
+    if (hr == S_OK) {
+        std::vector<uint8_t> block;
+        GetExporterStatusBlock(writer, &block, kind->subType);
+        std::string hex;
+        char two[3];
+        for (uint8_t b : block) {
+            std::snprintf(two, sizeof two, "%02x", b);
+            hex += two;
+        }
+        std::printf("accepted %s\nstatus %s\n", data.target, hex.c_str());
+    } else {
+        std::printf("cancelled\n");
+    }
+    writer->Release();
+    return FAILED(hr) ? 1 : result;
+}
+
 int RunFrameRate(const Options& o) {
     return RunValueDialog(o, "framerate");
 }
@@ -905,6 +955,7 @@ const struct {
     {"resolution", &RunResolution},
     {"samplerate", &RunSampleRate},
     {"jpegconf", &RunJpegConf},
+    {"quickconf", &RunQuickConf},
 };
 
 int Usage() {
@@ -914,6 +965,7 @@ int Usage() {
                  "       [--click-tab N] [--control-dir D] [--fake-display-modes]\n"
                  "       movanto-dialog cleaning MOVIE OBJECT | film MOVIE [tv] [options]\n"
                  "       movanto-dialog framerate|aspect|resolution|samplerate [VALUE] [--set ID=TEXT]... [--ok]...\n"
+                 "       movanto-dialog quickconf [woxv|wav|dv] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
                  "       movanto-dialog jpegconf [capture] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
                  "dialogs:");
     for (const auto& d : kDialogs)
