@@ -1,5 +1,6 @@
 #include "Formate/ExportEngine.h"
 
+#include "Formate/ExportConfigZeza.h"
 #include "Formate/ExportFiles.h"
 #include "Formate/ExportPerformanceLog.h"
 #include "Formate/ExportServices.h"
@@ -1174,9 +1175,17 @@ HRESULT CExport::Run(ExportJobParams* job) {
         GlobalLogPrintf(1, "CExportEngine::IsPlayingAndStopIt failed");
         return hr;
     }
-    // The easy preparation through the export configuration is not built: such a job is refused.
-    if ((job->ejp_ModeFlags & EJM_EASY_PREPARE) && !(job->ejp_ModeFlags & EJM_PREPARED))
-        return E_NOTIMPL;
+    // A job that asks for configuration runs as the configurator prepared it.
+    if ((job->ejp_ModeFlags & EJM_EASY_PREPARE) && !(job->ejp_ModeFlags & EJM_PREPARED)) {
+        CExportConfigZeza configurator;
+        ExportJobParams prepared;
+        HRESULT hr = configurator.Configure(job, &prepared);
+        if (FAILED(hr))
+            return hr;
+        hr = Run(&prepared);
+        prepared.ejp_pExporter->Release();
+        return hr;
+    }
     ExportJobParams engineJob;
     InitExportJobParams(&engineJob);
     engineJob.ejp_pProject = job->ejp_pProject;

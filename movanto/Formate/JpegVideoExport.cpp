@@ -2,6 +2,7 @@
 
 #include "Formate/ExportPreview.h"
 #include "Formate/ExportReservoirs.h"
+#include "Formate/JpegConfigDialog.h"
 #include "Formate/import/vids_jpeg.h"
 #include "core/Logger.h"
 #include "frames/bm_lpbi.h"
@@ -1428,8 +1429,18 @@ STDMETHODIMP CJpegVideoExport::DoWithSettings(ExportSettingValues* v, uint32_t m
 }
 
 STDMETHODIMP CJpegVideoExport::ShowSettingsDialog(uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
-    // The settings dialog is not part of the program yet.
-    return E_NOTIMPL;
+    // From the export: the audio encoder and the recording corrections are not offered.
+    JpegConfigControlState state = DefaultJpegConfigControlState();
+    JpegConfigStateByte(state, kJpegStateJitter) = 2;
+    JpegConfigStateByte(state, kJpegStateSampleCorrection) = 2;
+    JpegExportSettings settings = m_settings;
+    CExportJpegConfigDlg dialog;
+    const INT_PTR answer = dialog.EditSettings(&settings, &state);
+    if (answer == IDCANCEL)
+        return 1;
+    if (answer != IDOK)
+        return E_FAIL;
+    return SetStatus(&settings, sizeof settings, 0);
 }
 
 STDMETHODIMP CJpegVideoExport::SetColorFormat(GUID subtype, uint32_t, uint32_t) {

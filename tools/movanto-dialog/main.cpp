@@ -37,6 +37,13 @@
 #include "dialogs/SystemSettingsServices.h"
 #include "dialogs/SystemSettingsTemplates.h"
 
+#include "Formate/ExportQuickConfDlg.h"
+#include "Formate/ExportReservoirs.h"
+#include "Formate/ExportValueDialogs.h"
+#include "Formate/JpegConfigDialog.h"
+#include "Formate/ShippedPresets.h"
+#include "core/TextHelpers.h"
+
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
@@ -86,6 +93,7 @@ struct Options {
     std::vector<Change> changes;
     int clickTab = -1;
     enum { Run, Ok, Cancel } action = Run;
+    int okCount = 0; // --ok given more than once: the value dialogs get as many OKs
     bool fakeModes = false;
 };
 
@@ -722,6 +730,214 @@ int RunFilm(const Options& o) {
     return EndCleaning(p, o.project, answer, undoBefore, master);
 }
 
+// The window of a modal dialog the answer hook was asked about, shown and with the changes made
+// and the capture written; null (result 1) when it cannot be found.
+HWND PrepareModalDialog(const win32::Question& q, const Options& o, int* result) {
+    HWND dlg = ::FindWindowA(nullptr, q.caption.c_str());
+    if (!dlg) {
+        std::fprintf(stderr, "movanto-dialog: no window \"%s\"\n", q.caption.c_str());
+        *result = 1;
+        return nullptr;
+    }
+    ::ShowWindow(dlg, SW_SHOW);
+    CWnd* window = CWnd::FromHandle(dlg);
+    for (const Change& c : o.changes)
+        if (!ApplyChange([window](int id) { return window->GetDlgItem(id); }, [window](CWnd*) { return window; },
+                         c))
+            *result = 1;
+    if (!CaptureIfAsked(*window, o.capture))
+        *result = 1;
+    return dlg;
+}
+
+// The export value dialogs ("framerate", "aspect", "resolution", "samplerate"): PAGE is the value
+// to start from ("25", "16:9", "720x576", "44100"). Interactive, they run until closed; else the
+// changes are made once the dialog is shown, --capture writes it, and each --ok presses OK once:
+// after an OK that leaves it open the edits are printed ("shown TEXT"). The end prints
+// "accepted VALUE", or "cancelled" (--cancel, or OKs that left it open, which exits 1).
+int RunValueDialog(const Options& o, const char* kind) {
+    const std::string k = kind;
+    int result = 0;
+    auto printEdits = [&](HWND dlg) {
+        if (k == "resolution") {
+            char w[32] = "", h[32] = "";
+            ::GetDlgItemTextA(dlg, IDC_EXPORT_WIDTH_EDIT, w, sizeof w);
+            ::GetDlgItemTextA(dlg, IDC_EXPORT_HEIGHT_EDIT, h, sizeof h);
+            std::printf("shown %sx%s\n", w, h);
+        } else {
+            char text[64] = "";
+            ::GetDlgItemTextA(dlg, IDC_EXPORT_VALUE_EDIT, text, sizeof text);
+            std::printf("shown %s\n", text);
+        }
+    };
+    win32::AnswerHook previous;
+    if (!Interactive(o))
+        previous = win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0)
+                return q.defaultAnswer;
+            HWND dlg = PrepareModalDialog(q, o, &result);
+            if (!dlg)
+                return int(IDCANCEL);
+            if (o.action == Options::Cancel)
+                return int(IDCANCEL);
+            for (int i = 0; i < o.okCount; ++i) {
+                ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                if (!::IsWindowVisible(dlg))
+                    return 0;
+                printEdits(dlg);
+            }
+            if (o.okCount > 0)
+                result = 1;
+            return int(IDCANCEL);
+        });
+    INT_PTR answer = IDCANCEL;
+    std::string value;
+    if (k == "framerate" || k == "aspect") {
+        double v = k == "framerate" ? (o.page.empty() ? 25.0 : ParseExportNumber(o.page.c_str()))
+                                    : (o.page.empty() ? 4.0 / 3.0 : ParseRatioText(o.page.c_str()));
+        if (k == "framerate") {
+            CExportQuickConfFrameRateDlg dialog;
+            answer = dialog.EditValue(&v);
+            value = FormatExportNumber(v);
+        } else {
+            CExportQuickConfAspectRatioDlg dialog;
+            answer = dialog.EditValue(&v);
+            value = CExportReservoirAspectRatio::Format(v);
+        }
+    } else if (k == "resolution") {
+        int32_t w = 720, h = 576;
+        if (!o.page.empty() && std::sscanf(o.page.c_str(), "%dx%d", &w, &h) != 2)
+            return 2;
+        CExportQuickConfResDlg dialog;
+        answer = dialog.EditValue(&w, &h);
+        value = CExportReservoirResolution::Format(w, h);
+    } else {
+        uint32_t rate = o.page.empty() ? 44100u : CExportReservoirSampleRate::Parse(o.page.c_str());
+        CExportQuickConfSampleRateDlg dialog;
+        answer = dialog.EditValue(&rate);
+        value = CExportReservoirSampleRate::Format(rate);
+    }
+    if (!Interactive(o))
+        win32::SetAnswerHook(previous);
+    if (answer == IDOK) {
+        std::printf("accepted %s\n", value.c_str());
+    } else if (answer == IDCANCEL) {
+        std::printf("cancelled\n");
+    } else {
+        std::fprintf(stderr, "movanto-dialog: the %s dialog could not open\n", kind);
+        result = 1;
+    }
+    return result;
+}
+
+// "jpegconf": the JPEG-frame writer's settings dialog over the writer's defaults (PAGE "capture"
+// shows the recording corrections as the capture settings do). The changes are made once it is
+// shown, --capture writes it, --ok presses OK; the end prints the settings ("settings WxH RATE
+// ASPECT quality Q content C channels N rate R corrections K"), or "cancelled".
+int RunJpegConf(const Options& o) {
+    IWOXVideoExport* writer = CreateJpegVideoExport();
+    IWOXStatus* status = nullptr;
+    if (!writer || FAILED(writer->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status)))) {
+        std::fprintf(stderr, "movanto-dialog: the JPEG-frame writer is not available\n");
+        return 1;
+    }
+    JpegExportSettings s{};
+    int64_t size = sizeof s;
+    status->GetStatus(&s, &size, 0);
+    status->Release();
+    writer->Release();
+    JpegConfigControlState state = DefaultJpegConfigControlState();
+    if (o.page != "capture") {
+        JpegConfigStateByte(state, kJpegStateJitter) = 2;
+        JpegConfigStateByte(state, kJpegStateSampleCorrection) = 2;
+    }
+    int result = 0;
+    win32::AnswerHook previous;
+    if (!Interactive(o))
+        previous = win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0)
+                return q.defaultAnswer;
+            if (!PrepareModalDialog(q, o, &result))
+                return int(IDCANCEL);
+            return o.action == Options::Ok ? int(IDOK) : int(IDCANCEL);
+        });
+    CExportJpegConfigDlg dialog;
+    const INT_PTR answer = dialog.EditSettings(&s, &state);
+    if (!Interactive(o))
+        win32::SetAnswerHook(previous);
+    if (answer == IDOK) {
+        const WAVEFORMATEX f = JpegSettingsWaveFormat(s);
+        std::printf("settings %dx%d %s %s quality %d content %d channels %u rate %u corrections %u\n", s.jes_Width,
+                    s.jes_Height, FormatExportNumber(s.jes_FrameRate).c_str(),
+                    CExportReservoirAspectRatio::Format(s.jes_AspectRatio).c_str(), s.jes_Quality, s.jes_Content,
+                    unsigned(f.nChannels), unsigned(f.nSamplesPerSec), unsigned(s.jes_Corrections));
+    } else {
+        std::printf("cancelled\n");
+    }
+    return result;
+}
+
+// "quickconf [woxv|wav|dv]": the quick export configuration over a built-in writer at its
+// defaults (default woxv), the target proposed in the settings file's folder. The changes are
+// made once it is shown, --capture writes it, --ok presses OK; the end prints "accepted TARGET"
+// and the writer's state block as hex ("status HEX"), or "cancelled".
+int RunQuickConf(const Options& o) {
+    const std::string kindName = o.page.empty() ? "woxv" : o.page;
+    const ShippedPresetKind* kind = FindShippedPresetKind(kindName.c_str());
+    IWOXVideoExport* writer = kind ? CreateShippedPresetExporter(*kind) : nullptr;
+    if (!writer) {
+        std::fprintf(stderr, "movanto-dialog: quickconf: no writer %s\n", kindName.c_str());
+        return 2;
+    }
+    QuickConfData data;
+    data.exporter = writer;
+    data.exporterFlags = kind->subType;
+    const std::string folder = g_settingsFolder.empty() ? std::filesystem::current_path().string() : g_settingsFolder;
+    std::snprintf(data.target, sizeof data.target, "%s/export", folder.c_str());
+    int result = 0;
+    win32::AnswerHook previous;
+    if (!Interactive(o))
+        previous = win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0)
+                return q.defaultAnswer;
+            if (!PrepareModalDialog(q, o, &result))
+                return int(IDCANCEL);
+            return o.action == Options::Ok ? int(IDOK) : int(IDCANCEL);
+        });
+    CExportQuickConfDlg dialog;
+    const HRESULT hr = dialog.Show(&data);
+    if (!Interactive(o))
+        win32::SetAnswerHook(previous);
+    if (hr == S_OK) {
+        std::vector<uint8_t> block;
+        GetExporterStatusBlock(writer, &block, kind->subType);
+        std::string hex;
+        char two[3];
+        for (uint8_t b : block) {
+            std::snprintf(two, sizeof two, "%02x", b);
+            hex += two;
+        }
+        std::printf("accepted %s\nstatus %s\n", data.target, hex.c_str());
+    } else {
+        std::printf("cancelled\n");
+    }
+    writer->Release();
+    return FAILED(hr) ? 1 : result;
+}
+
+int RunFrameRate(const Options& o) {
+    return RunValueDialog(o, "framerate");
+}
+int RunAspect(const Options& o) {
+    return RunValueDialog(o, "aspect");
+}
+int RunResolution(const Options& o) {
+    return RunValueDialog(o, "resolution");
+}
+int RunSampleRate(const Options& o) {
+    return RunValueDialog(o, "samplerate");
+}
+
 // The dialogs this tool opens, by name; further dialogs join with a row each.
 const struct {
     const char* name;
@@ -734,6 +950,12 @@ const struct {
     {"cleaner", &RunCleaner},
     {"cleaning", &RunCleaning},
     {"film", &RunFilm},
+    {"framerate", &RunFrameRate},
+    {"aspect", &RunAspect},
+    {"resolution", &RunResolution},
+    {"samplerate", &RunSampleRate},
+    {"jpegconf", &RunJpegConf},
+    {"quickconf", &RunQuickConf},
 };
 
 int Usage() {
@@ -742,6 +964,9 @@ int Usage() {
                  "       [--set ID=TEXT]... [--check ID=0|1]... [--select ID=INDEX]... [--press ID]... [--ok|--cancel]\n"
                  "       [--click-tab N] [--control-dir D] [--fake-display-modes]\n"
                  "       movanto-dialog cleaning MOVIE OBJECT | film MOVIE [tv] [options]\n"
+                 "       movanto-dialog framerate|aspect|resolution|samplerate [VALUE] [--set ID=TEXT]... [--ok]...\n"
+                 "       movanto-dialog quickconf [woxv|wav|dv] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
+                 "       movanto-dialog jpegconf [capture] [--select ID=INDEX]... [--check ID=0|1]... [--ok|--cancel]\n"
                  "dialogs:");
     for (const auto& d : kDialogs)
         std::fprintf(stderr, " %s", d.name);
@@ -789,9 +1014,10 @@ int main(int argc, char** argv) {
         } else if (a == "--select" && more) {
             if (!ParseChange(Change::Select, argv[++i], &o.changes))
                 return Usage();
-        } else if (a == "--ok")
+        } else if (a == "--ok") {
             o.action = Options::Ok;
-        else if (a == "--cancel")
+            ++o.okCount;
+        } else if (a == "--cancel")
             o.action = Options::Cancel;
         else if (a == "--click-tab" && more)
             o.clickTab = std::atoi(argv[++i]);

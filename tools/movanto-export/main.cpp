@@ -2,9 +2,11 @@
 // WAVE file, or its pictures as raw BGR24 frames (ffmpeg's rawvideo layout) with the sound beside
 // them as a WAVE file. A range, the sample rate, the channel count, the side of a mono export and
 // the size at which the output is split into numbered files can be chosen.
+#include "Formate/ExportConfigZeza.h"
 #include "Formate/ExportEngine.h"
 #include "Formate/ModuleHost.h"
 #include "Formate/PlayOutEngine.h"
+#include "Formate/ShippedPresets.h"
 #include "Formate/import/ImportModules.h"
 #include "Formate/WAVExport.h"
 #include "FormatOutputs.h"
@@ -42,6 +44,8 @@ constexpr int kUsageExit = 2;
 void Usage() {
     std::fprintf(stderr,
                  "usage: movanto-export [options] FILE.OVQ OUT\n"
+                 "       movanto-export --dump-status KIND OUT (the default state block of a writer:\n"
+                 "                      woxv, dv, wav, still-bmp, still-jpg, mpeg-dvd, mpeg-vcd, mpeg-svcd)\n"
                  "       movanto-export --mux [--split BYTES] [--block BYTES] VIDEO AUDIO OUT.mpg\n"
                  "                 a program stream of an MPEG video and an MPEG or AC-3 audio\n"
                  "                 elementary stream ('' for none), fed in blocks (default 2048)\n"
@@ -61,7 +65,12 @@ void Usage() {
                  "  --mono SIDE    left, right or mean: the channel of a mono export (default mean)\n"
                  "  --split BYTES  the largest output file; the output goes on in numbered files\n"
                  "  --size WxH     the frame size of a raw export (default: the movie's)\n"
-                 "  --no-audio     a raw export without its sound\n");
+                 "  --no-audio     a raw export without its sound\n"
+                 "  --configure    the export configuration prepares the writer: the state remembered from\n"
+                 "                 the last configured export of its kind, else the preset, and it remembers\n"
+                 "                 this one's (the quick configuration dialog opens unless --no-dialog)\n"
+                 "  --no-dialog    with --configure: no dialog, the remembered values apply\n"
+                 "  --preset FILE  with --configure: the preset (.prs, .pru) of the writer\n");
 }
 
 bool ParseNumber(const char* text, double* out) {
@@ -93,11 +102,51 @@ bool HasExtension(const std::string& path, const char* ext) {
 
 } // namespace
 
+// Writes the default state block of a writer kind: the content of its shipped preset.
+static int DumpStatus(const char* kindName, const char* path) {
+    const ShippedPresetKind* kind = FindShippedPresetKind(kindName);
+    if (!kind) {
+        std::fprintf(stderr, "movanto-export: --dump-status: unknown kind %s\n", kindName);
+        return kUsageExit;
+    }
+    IWOXVideoExport* exporter = nullptr;
+    if (kind->type == VSI_TYPE_MPEG_AUDIO_CODEC) {
+        bool missing = false;
+        exporter = MakeMpegExporter("preset.mpg", kindName + 5, false, false, false, &missing);
+    } else {
+        exporter = CreateShippedPresetExporter(*kind);
+    }
+    if (!exporter) {
+        std::fprintf(stderr, "movanto-export: --dump-status: the %s writer is not available\n", kindName);
+        return 1;
+    }
+    std::vector<uint8_t> block;
+    const HRESULT hr = GetExporterStatusBlock(exporter, &block, kind->subType);
+    exporter->Release();
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "movanto-export: --dump-status: no state block (0x%08X)\n", static_cast<unsigned>(hr));
+        return 1;
+    }
+    FILE* f = std::fopen(path, "wb");
+    const bool written = f && std::fwrite(block.data(), 1, block.size(), f) == block.size();
+    if (f && std::fclose(f) != 0)
+        return 1;
+    if (!written) {
+        std::fprintf(stderr, "movanto-export: %s: %s\n", path, std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--dump-status") == 0)
+        return DumpStatus(argv[2], argv[3]);
     std::string input, output, start, length, mono = "mean";
     double rate = 0, channels = 2, split = 0;
     int32_t width = 0, height = 0;
     bool noAudio = false, mux = false, ntsc = false, wide = false, mail = false, ac3 = false;
+    bool configure = false, noDialog = false;
+    std::string preset;
     std::string mpegKind = "dvd";
     double block = 2048;
     std::string extra;
@@ -145,6 +194,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "movanto-export: --block: not a size: %s\n", argv[i]);
                 return kUsageExit;
             }
+        } else if (a == "--configure") {
+            configure = true;
+        } else if (a == "--no-dialog") {
+            noDialog = true;
+        } else if (a == "--preset" && value) {
+            preset = argv[++i];
         } else if (a == "--no-audio") {
             noAudio = true;
         } else if (a == "-h" || a == "--help") {
@@ -281,6 +336,12 @@ int main(int argc, char** argv) {
         exporter = raw;
     }
     job.ejp_pExporter = exporter;
+    if (configure) {
+        job.ejp_ModeFlags = (job.ejp_ModeFlags & ~EJM_PREPARED) | EJM_EASY_PREPARE | EJM_REMEMBER_SETTINGS;
+        if (noDialog)
+            job.ejp_OutputFlags |= EJO_NO_DIALOG;
+        std::snprintf(job.ejp_Settings[1], sizeof job.ejp_Settings[1], "%s", preset.c_str());
+    }
     CExport run;
     const HRESULT hr = run.Run(&job);
     exporter->Release();

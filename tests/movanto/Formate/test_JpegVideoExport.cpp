@@ -5,6 +5,7 @@
 
 #include "Formate/JpegVideoExport.h"
 #include "Formate/import/vids_jpeg.h"
+#include "win32/userinject.h"
 
 #include <csignal>
 #include <fstream>
@@ -258,7 +259,14 @@ TEST_F(JpegVideoExportTest, RefusalsAndPausing) {
     EXPECT_EQ(x->WriteVideoFrame(EXPORT_VIDEO_FORMAT, 0, Bih(p), nullptr, 0), OLE_E_ADVF);
     EXPECT_EQ(x->WriteAudioBuffer(EXPORT_AUDIO_FORMAT, 0, a.data(), 1920, nullptr, 0), E_FAIL);
     SettingsBlob none{nullptr, 0};
-    EXPECT_EQ(x->PrepareSettings(nullptr, 0, 0, 0, &none), E_NOTIMPL); // no settings dialog yet
+    {
+        // Without a header the settings dialog opens; its Annuler is the user's cancel.
+        auto previous = win32::SetAnswerHook([](const win32::Question& q) {
+            return q.kind.rfind("Dialog:", 0) == 0 ? int(IDCANCEL) : q.defaultAnswer;
+        });
+        EXPECT_EQ(x->PrepareSettings(nullptr, 0, 0, 0, &none), OLE_E_NOCACHE);
+        win32::SetAnswerHook(previous);
+    }
     ExporterStreamInfo info{};
     info.vsi_ValidMask = VSI_MASK_TYPE;
     EXPECT_EQ(x->GetExportInfo(&info, nullptr), S_OK);

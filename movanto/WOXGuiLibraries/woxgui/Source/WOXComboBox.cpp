@@ -154,3 +154,24 @@ bool SetupComboBox(CWnd* object, const WOXControlCreateContext& context) {
 void RegisterComboBoxControlFactory() {
     RegisterControlClass<CWOX_ComboBox>("CWOX_ComboBox", SetupComboBox);
 }
+
+IMPLEMENT_DYNAMIC(CWOX_DataSortedComboBox, CWOX_ComboBox)
+
+int CWOX_DataSortedComboBox::AddItem(const char* text, uint32_t data) {
+    if (!GetSafeHwnd())
+        return CB_ERR;
+    int at = CB_ERR;
+    if (!m_compare) {
+        at = AddString(text);
+    } else {
+        const int position = DataSortedInsertPosition(
+            GetCount(), [this](int i) { return static_cast<uint32_t>(GetItemData(i)); }, data, m_compare);
+        if (position > 0)
+            at = InsertString(position, text);
+        if (at < 0)
+            at = InsertString(0, text);
+    }
+    if (at >= 0)
+        SetItemData(at, data);
+    return at;
+}

@@ -8,6 +8,7 @@
 
 #include <afxwin.h>
 
+#include <cstdint>
 #include <vector>
 
 class CWOX_ComboBox : public CComboBox {
@@ -43,3 +44,29 @@ private:
 
 // Registers "CWOX_ComboBox" with the control factory.
 void RegisterComboBoxControlFactory();
+
+// Where an item of the data goes among count items ordered by compare (dataAt(i) the i-th item's
+// data): directly behind the last item, seen from the end, that sorts before it; 0 when none does.
+template <typename DataAt>
+int DataSortedInsertPosition(int count, DataAt dataAt, uint32_t data, int (*compare)(uint32_t, uint32_t)) {
+    for (int i = count - 1; i >= 0; --i)
+        if (compare(data, dataAt(i)) > 0)
+            return i + 1;
+    return 0;
+}
+
+// A combo box whose owner may install an order over the item data (two item data in, -1, 0 or 1
+// out). AddItem puts a new item behind the last item, seen from the end, that sorts before it;
+// without an order it appends. The box never re-sorts what it holds.
+class CWOX_DataSortedComboBox : public CWOX_ComboBox {
+    DECLARE_DYNAMIC(CWOX_DataSortedComboBox)
+public:
+    using CompareFunction = int (*)(uint32_t a, uint32_t b);
+    void SetCompareFunction(CompareFunction compare) { m_compare = compare; }
+    CompareFunction GetCompareFunction() const { return m_compare; }
+    // The raw index the item landed at, CB_ERR on failure.
+    int AddItem(const char* text, uint32_t data);
+
+private:
+    CompareFunction m_compare = nullptr;
+};

@@ -75,6 +75,12 @@ void CWOX_Fader::SetRange(long minimum, long maximum, long defaultPos) {
     Refresh(false);
 }
 
+bool CWOX_Fader::SetRangeKeepDefault(long minimum, long maximum) {
+    const long kept = m_default;
+    SetRange(minimum, maximum, kept);
+    return m_default == kept;
+}
+
 long CWOX_Fader::SetPageSize(long size) {
     const long old = m_page;
     m_page = size;

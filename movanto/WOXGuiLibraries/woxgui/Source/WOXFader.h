@@ -97,6 +97,8 @@ public:
 
     // The range (an inverted one is put in order) and the default clamped into it.
     void SetRange(long minimum, long maximum, long defaultPos);
+    // A new range with the default position kept; false when the default had to be clamped.
+    bool SetRangeKeepDefault(long minimum, long maximum);
     long SetPageSize(long size);
     void SetThumbSize(float percent);
     bool SetEmptyRange(bool empty);

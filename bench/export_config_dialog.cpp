@@ -1,0 +1,72 @@
+// Opening the quick export configuration over the JPEG-frame writer (every combo box filled
+// through DoWithSettings, the presets listed and matched), beside opening the same skinned
+// dialog template with its combo boxes left empty. Both are answered at once through the
+// answer hook; headless.
+#include "SideBySide.h"
+
+#include "Formate/ExportQuickConfDlg.h"
+#include "Formate/JpegVideoExport.h"
+#include "WOXRuviBeautyDialog.h"
+#include "win32/userinject.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+std::vector<double> g_filled, g_empty;
+
+void AnswerAtOnce() {
+    static bool set = false;
+    if (set)
+        return;
+    set = true;
+    win32::SetAnswerHook([](const win32::Question& q) {
+        return q.kind.rfind("Dialog:", 0) == 0 ? int(IDCANCEL) : q.defaultAnswer;
+    });
+}
+
+void BM_QuickConfFilled(benchmark::State& state) {
+    AnswerAtOnce();
+    IWOXVideoExport* writer = CreateJpegVideoExport();
+    Timed(state, g_filled, [&] {
+        QuickConfData data;
+        data.exporter = writer;
+        std::snprintf(data.target, sizeof data.target, "/tmp/bench.woxv");
+        CExportQuickConfDlg dialog;
+        if (dialog.Show(&data) != S_FALSE)
+            std::exit(1);
+    });
+    writer->Release();
+}
+
+void BM_SameDialogEmpty(benchmark::State& state) {
+    AnswerAtOnce();
+    {
+        CExportQuickConfDlg registers; // the template
+    }
+    Timed(state, g_empty, [&] {
+        CWOXRuvi_BeautyDialog dialog(IDD_EXPORT_QUICK_CONF, nullptr);
+        if (dialog.DoModal() != IDCANCEL)
+            std::exit(1);
+    });
+}
+
+BENCHMARK(BM_SameDialogEmpty)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_QuickConfFilled)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("MOVANTO_HEADLESS", "1", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!g_filled.empty() && !g_empty.empty())
+        std::printf("quick configuration filled / same dialog empty: ratio %.2f (target <= 1.5)\n",
+                    Median(g_filled) / Median(g_empty));
+    return 0;
+}

@@ -1,0 +1,463 @@
+#include "Formate/ExportQuickConfDlg.h"
+
+#include "Formate/ExportConfigZeza.h"
+#include "Formate/ExportFileDlgHelper.h"
+#include "Formate/ExportFiles.h"
+#include "Formate/ExportReservoirs.h"
+#include "Formate/ExportValueDialogs.h"
+#include "core/AppServices.h"
+#include "core/ConfiguredDirectories.h"
+#include "model/records/ProjektInfo.h"
+
+#include <afxwin.h>
+#include <commdlg.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <strings.h>
+
+#define IDS_QC_CUSTOM 3922
+#define IDS_QC_OVERWRITE_QUESTION 1642
+#define IDS_QC_OVERWRITE 1643
+#define IDS_QC_CANCEL 1583
+
+namespace {
+
+void BuildTemplate(UINT id) {
+    win32::DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    t.caption = "Exportation vidéo";
+    t.cx = 330;
+    t.cy = 222;
+    const DWORD v = WS_VISIBLE, tab = WS_VISIBLE | WS_TABSTOP;
+    const DWORD combo = tab | CBS_DROPDOWNLIST | WS_VSCROLL;
+    t.AddItem("Static", "Préréglages :", v, IDC_STATIC, 7, 9, 70, 10);
+    t.AddItem("ComboBox", "", combo | CBS_SORT, IDC_QC_PRESET, 80, 7, 150, 120);
+    t.AddItem("Button", "SUPPR.", tab, IDC_QC_PRESET_DELETE, 234, 7, 40, 13);
+    t.AddItem("Button", "ENREG.", tab, IDC_QC_PRESET_SAVE, 278, 7, 40, 13);
+    const struct {
+        const char* label;
+        int box, more;
+    } rows[] = {{"Résolution\xC2\xA0:", IDC_QC_RESOLUTION, IDC_QC_RESOLUTION_MORE},
+                {"Fréq. image\xC2\xA0:", IDC_QC_FRAME_RATE, IDC_QC_FRAME_RATE_MORE},
+                {"Ratio\xC2\xA0:", IDC_QC_ASPECT, IDC_QC_ASPECT_MORE},
+                {"Mode entrelacé :", IDC_QC_INTERLACE, 0},
+                {"Médias :", IDC_QC_CONTENT, 0}};
+    short y = 27;
+    for (const auto& r : rows) {
+        t.AddItem("Static", r.label, v, IDC_STATIC, 7, short(y + 2), 70, 10);
+        t.AddItem("ComboBox", "", combo, r.box, 80, y, 150, 120);
+        if (r.more)
+            t.AddItem("Button", "...", tab, r.more, 234, y, 16, 13);
+        y = short(y + 18);
+    }
+    t.AddItem("Static", "", v | SS_LEFT, IDC_QC_DESCRIPTION, 7, 120, 316, 20);
+    t.AddItem("Edit", "", tab | WS_BORDER | ES_AUTOHSCROLL, IDC_QC_TARGET, 7, 144, 290, 13);
+    t.AddItem("Button", "...", tab, IDC_QC_TARGET_BROWSE, 302, 144, 20, 13);
+    t.AddItem("Button", "Écraser le fichier existant", tab | BS_AUTOCHECKBOX, IDC_QC_OVERWRITE, 7, 162, 200, 10);
+    t.AddItem("Button", "Exporte seulement la zone entre les marqueurs", tab | BS_AUTOCHECKBOX, IDC_QC_RANGE, 7,
+              174, 250, 10);
+    t.AddItem("Button", "Arrêter l'ordinateur après l'exportation", tab | BS_AUTOCHECKBOX, IDC_QC_SHUTDOWN, 7, 186,
+              250, 10);
+    t.AddItem("Button", "Réinitialiser", tab, IDC_QC_RESET, 7, 202, 60, 14);
+    t.AddItem("Button", "OK", tab | BS_DEFPUSHBUTTON, IDOK, 216, 202, 50, 14);
+    t.AddItem("Button", "Annuler", tab, IDCANCEL, 272, 202, 50, 14);
+    win32::RegisterDialogTemplate(id, t);
+}
+
+std::string LoadText(UINT id, const char* fallback) {
+    char text[512] = "";
+    return LoadStringA(nullptr, id, text, sizeof text) > 0 ? std::string(text) : std::string(fallback);
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CExportQuickConfDlg, CWOXRuvi_BeautyDialog)
+ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_QC_INTERLACE, IDC_QC_ASPECT, &CExportQuickConfDlg::OnSettingChosen)
+ON_CONTROL(CBN_SELCHANGE, IDC_QC_CONTENT, &CExportQuickConfDlg::OnContentChosen)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_QC_RESOLUTION_MORE, IDC_QC_ASPECT_MORE, &CExportQuickConfDlg::OnMore)
+ON_CBN_SELCHANGE(IDC_QC_PRESET, &CExportQuickConfDlg::OnPresetChosen)
+ON_BN_CLICKED(IDC_QC_PRESET_SAVE, &CExportQuickConfDlg::OnPresetSave)
+ON_BN_CLICKED(IDC_QC_PRESET_DELETE, &CExportQuickConfDlg::OnPresetDelete)
+ON_BN_CLICKED(IDC_QC_TARGET_BROWSE, &CExportQuickConfDlg::OnBrowse)
+ON_BN_CLICKED(IDC_QC_RESET, &CExportQuickConfDlg::OnReset)
+END_MESSAGE_MAP()
+
+CExportQuickConfDlg::CExportQuickConfDlg(CWnd* parent, UINT templateId)
+    : CWOXRuvi_BeautyDialog(templateId, parent), m_templateId(templateId) {
+    static std::once_flag once[2];
+    std::call_once(once[templateId == IDD_EXPORT_QUICK_CONF ? 0 : 1], BuildTemplate, templateId);
+    m_resolution.SetCompareFunction(&CExportReservoirResolution::CompareData);
+    m_frameRate.SetCompareFunction(&CExportReservoirFrameRate::CompareData);
+    m_aspect.SetCompareFunction(&CExportReservoirAspectRatio::CompareData);
+}
+
+CExportQuickConfDlg::~CExportQuickConfDlg() = default;
+
+HRESULT CExportQuickConfDlg::Show(QuickConfData* data) {
+    if (!data || !data->exporter)
+        return E_FAIL;
+    m_data = data;
+    m_entryTarget = data->target;
+    if (FAILED(data->exporter->QueryInterface(IID_IWOXExportSettings, reinterpret_cast<void**>(&m_settings))))
+        m_settings = nullptr;
+    if (FAILED(data->exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&m_status))))
+        m_status = nullptr;
+    HRESULT result = E_FAIL;
+    if (m_settings && m_status) {
+        const INT_PTR answer = DoModal();
+        result = answer == IDOK ? S_OK : answer == IDCANCEL ? S_FALSE : E_FAIL;
+    }
+    if (m_settings)
+        m_settings->Release();
+    if (m_status)
+        m_status->Release();
+    m_settings = nullptr;
+    m_status = nullptr;
+    return result;
+}
+
+std::string CExportQuickConfDlg::Extension() const {
+    if (m_data->extension[0])
+        return m_data->extension;
+    ExporterStreamInfo info{};
+    info.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
+    info.vsi_ValidMask = VSI_MASK_EXTENSION;
+    if (FAILED(m_data->exporter->GetExportInfo(&info, nullptr)) || !(info.vsi_ValidMask & VSI_MASK_EXTENSION))
+        return {};
+    return std::string(info.vsi_Extension, strnlen(info.vsi_Extension, sizeof info.vsi_Extension));
+}
+
+BOOL CExportQuickConfDlg::OnInitDialog() {
+    CWOXRuvi_BeautyDialog::OnInitDialog();
+    const int ids[] = {IDC_QC_RESOLUTION, IDC_QC_FRAME_RATE, IDC_QC_ASPECT, IDC_QC_INTERLACE, IDC_QC_CONTENT,
+                       IDC_QC_PRESET};
+    CWOX_DataSortedComboBox* boxes[] = {&m_resolution, &m_frameRate, &m_aspect, &m_interlace, &m_content, &m_presetBox};
+    for (size_t i = 0; i < std::size(ids); ++i)
+        if (GetDlgItem(ids[i]))
+            boxes[i]->SubclassDlgItem(ids[i], this);
+    const char* description = m_templateId == IDD_EXPORT_QUICK_CONF_TRANSFER ? "CExportQuickConfDlg_Transfer_Preset.ini"
+                                                                              : "CExportQuickConfDlg_Preset.ini";
+    if (LoadDialogDescription(description, TRUE, nullptr, TRUE))
+        SetControlSkinFont("IDC_TITLE_CAPTION", "woxgui4_0_caption");
+    CenterWindow(GetParent());
+    ExporterStreamInfo info{};
+    info.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
+    info.vsi_ValidMask = VSI_MASK_TYPE;
+    m_type = SUCCEEDED(m_data->exporter->GetExportInfo(&info, nullptr)) ? info.vsi_FormatCode : 0xFFFFFFFFu;
+    const std::string caption =
+        m_titlePrefix + (m_data->title[0] ? std::string(m_data->title) : ExportTypeCaption(m_type));
+    if (!caption.empty())
+        SetWindowText(caption.c_str());
+    // The target: the exporter's extension, in the entry folder or the export folder.
+    CString exportFolder;
+    GetConfiguredDirectoryStr(CONFIGURED_DIR_EXPORT, nullptr, exportFolder, 0);
+    char target[MAX_PATH];
+    const char* name = m_data->target[0] ? m_data->target
+                                         : (m_data->arrangement ? m_data->arrangement->pi_FileName : "export");
+    CExportFileDlgHelper::ComposeTargetPath(exportFolder, name, Extension().c_str(), m_data->target, target, true);
+    SetDlgItemText(IDC_QC_TARGET, target);
+    CheckDlgButton(IDC_QC_OVERWRITE, m_data->overwrite ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(IDC_QC_RANGE, m_data->rangeMode == 1 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(IDC_QC_SHUTDOWN, m_data->shutdown ? BST_CHECKED : BST_UNCHECKED);
+    if (m_data->restrictions & 0x8) {
+        CheckDlgButton(IDC_QC_RANGE, BST_CHECKED);
+        GetDlgItem(IDC_QC_RANGE)->EnableWindow(FALSE);
+    }
+    if (m_data->restrictions & 0x10) {
+        GetDlgItem(IDC_QC_TARGET)->EnableWindow(FALSE);
+        GetDlgItem(IDC_QC_TARGET_BROWSE)->EnableWindow(FALSE);
+    }
+    if (m_data->restrictions & 0x20) {
+        CheckDlgButton(IDC_QC_OVERWRITE, BST_UNCHECKED);
+        GetDlgItem(IDC_QC_OVERWRITE)->EnableWindow(FALSE);
+    }
+    if (m_data->exporterFlags & 0x1000000u) {
+        CheckDlgButton(IDC_QC_SHUTDOWN, BST_UNCHECKED);
+        GetDlgItem(IDC_QC_SHUTDOWN)->EnableWindow(FALSE);
+    }
+    UpdateAll(true);
+    return TRUE;
+}
+
+void CExportQuickConfDlg::Fill(CWOX_DataSortedComboBox& box, const ExportOffer& offer) {
+    if (!box.GetSafeHwnd())
+        return;
+    box.ResetContent();
+    for (const ExportOfferItem& item : offer.items) {
+        const int at = box.AddString(item.text.c_str());
+        box.SetItemData(at, item.data);
+    }
+    // The offer is already in the box's order: the items went in as listed.
+    box.SetCurSel(offer.selected);
+    box.EnableWindow(offer.enabled);
+}
+
+void CExportQuickConfDlg::UpdateAll(bool initial) {
+    const CExportSettingsOffer offer(m_settings);
+    const uint32_t caps = offer.Capabilities();
+    const struct {
+        int id;
+        uint32_t bit;
+    } more[] = {{IDC_QC_RESOLUTION_MORE, ESV_CAP_RESOLUTION_FIXED},
+                {IDC_QC_FRAME_RATE_MORE, ESV_CAP_FRAME_RATE_FIXED},
+                {IDC_QC_ASPECT_MORE, ESV_CAP_ASPECT_FIXED}};
+    for (const auto& m : more)
+        if (CWnd* w = GetDlgItem(m.id))
+            w->EnableWindow(!(caps & m.bit));
+    Fill(m_resolution, offer.OfferResolution());
+    Fill(m_frameRate, offer.OfferFrameRate());
+    Fill(m_content, offer.OfferContent());
+    Fill(m_interlace, offer.OfferInterlace());
+    Fill(m_aspect, offer.OfferAspectRatio());
+    if (!initial) {
+        char target[MAX_PATH] = "";
+        GetDlgItemText(IDC_QC_TARGET, target, sizeof target);
+        const std::string ext = Extension();
+        if (target[0] && !ext.empty()) {
+            CExportFileDlgHelper::ReplaceExtension(target, ext.c_str());
+            SetDlgItemText(IDC_QC_TARGET, target);
+        }
+    } else {
+        FillPresets();
+    }
+    UpdateDescription();
+}
+
+void CExportQuickConfDlg::UpdateDescription() {
+    ExporterStreamInfo info{};
+    info.vsi_Size = EXPORTER_STREAM_INFO_SIZE;
+    info.vsi_ValidMask = VSI_MASK_TYPE | VSI_MASK_DESCRIPTION;
+    std::string text;
+    if (SUCCEEDED(m_data->exporter->GetExportInfo(&info, nullptr)) && (info.vsi_ValidMask & VSI_MASK_DESCRIPTION))
+        text.assign(info.vsi_Description, strnlen(info.vsi_Description, sizeof info.vsi_Description));
+    SetDlgItemText(IDC_QC_DESCRIPTION, text.c_str());
+}
+
+void CExportQuickConfDlg::OnSettingChosen(UINT id) {
+    if (id != IDC_QC_RESOLUTION && id != IDC_QC_FRAME_RATE && id != IDC_QC_ASPECT && id != IDC_QC_INTERLACE)
+        return;
+    CWOX_DataSortedComboBox& box =
+        id == IDC_QC_RESOLUTION ? m_resolution : id == IDC_QC_FRAME_RATE ? m_frameRate
+                                             : id == IDC_QC_ASPECT     ? m_aspect
+                                                                       : m_interlace;
+    const int sel = box.GetCurSel();
+    if (sel < 0)
+        return;
+    const uint32_t data = static_cast<uint32_t>(box.GetItemData(sel));
+    const CExportSettingsOffer offer(m_settings);
+    ExportSettingValues v{};
+    v.esv_Size = sizeof v;
+    bool done = false;
+    if (id == IDC_QC_RESOLUTION) {
+        CExportReservoirResolution::Unpack(data, &v.esv_Width, &v.esv_Height);
+        done = offer.Set(ESV_RESOLUTION, v);
+    } else if (id == IDC_QC_FRAME_RATE) {
+        v.esv_FrameRate = CExportReservoirFrameRate::FromItemData(data);
+        done = offer.Set(ESV_FRAME_RATE, v);
+    } else if (id == IDC_QC_ASPECT) {
+        done = offer.ChooseAspect(data);
+    } else {
+        v.esv_Interlace = CExportReservoirInterlace::Normalize(int32_t(data));
+        done = offer.Set(ESV_INTERLACE, v);
+    }
+    if (done) {
+        MarkCustom();
+        UpdateAll(false);
+    }
+}
+
+void CExportQuickConfDlg::OnContentChosen() {
+    const int sel = m_content.GetCurSel();
+    if (sel < 0)
+        return;
+    ExportSettingValues v{};
+    v.esv_Size = sizeof v;
+    v.esv_Content = CExportReservoirContent::Normalize(int32_t(m_content.GetItemData(sel)));
+    if (CExportSettingsOffer(m_settings).Set(ESV_CONTENT, v)) {
+        MarkCustom();
+        UpdateAll(false);
+    }
+}
+
+void CExportQuickConfDlg::OnMore(UINT id) {
+    ExportSettingValues v{};
+    v.esv_Size = sizeof v;
+    const CExportSettingsOffer offer(m_settings);
+    bool confirmed = false;
+    if (id == IDC_QC_RESOLUTION_MORE) {
+        m_settings->DoWithSettings(&v, ESV_READ | ESV_RESOLUTION);
+        CExportQuickConfResDlg dialog(this);
+        if (dialog.EditValue(&v.esv_Width, &v.esv_Height) == IDOK) {
+            const int32_t w = v.esv_Width, h = v.esv_Height;
+            confirmed = true;
+            offer.Set(ESV_RESOLUTION, v);
+            ExportSettingValues now{};
+            now.esv_Size = sizeof now;
+            m_settings->DoWithSettings(&now, ESV_READ | ESV_RESOLUTION);
+            if (now.esv_Width != w || now.esv_Height != h)
+                ShowMessageByID(1464, MB_OK | MB_ICONEXCLAMATION);
+        }
+    } else if (id == IDC_QC_FRAME_RATE_MORE || id == IDC_QC_ASPECT_MORE) {
+        const bool rate = id == IDC_QC_FRAME_RATE_MORE;
+        m_settings->DoWithSettings(&v, ESV_READ | (rate ? ESV_FRAME_RATE : ESV_ASPECT));
+        double value = rate ? v.esv_FrameRate : v.esv_AspectRatio;
+        CExportQuickConfFrameRateDlg rateDialog(this);
+        CExportQuickConfAspectRatioDlg aspectDialog(this);
+        if ((rate ? rateDialog.EditValue(&value) : aspectDialog.EditValue(&value)) == IDOK) {
+            confirmed = true;
+            (rate ? v.esv_FrameRate : v.esv_AspectRatio) = value;
+            offer.Set(rate ? ESV_FRAME_RATE : ESV_ASPECT, v);
+        }
+    }
+    if (confirmed) {
+        MarkCustom();
+        UpdateAll(false);
+    }
+}
+
+// ---- Presets ------------------------------------------------------------------------------------
+
+void CExportQuickConfDlg::FillPresets() {
+    if (!m_presetBox.GetSafeHwnd())
+        return;
+    m_presetBox.ResetContent();
+    m_presets.LoadList(m_type, m_data->exporterFlags & 0xFF, 0);
+    for (int i = 0; i < m_presets.GetCount(); ++i) {
+        std::string name;
+        if (SUCCEEDED(m_presets.GetName(i, &name))) {
+            const int at = m_presetBox.AddString(name.c_str());
+            m_presetBox.SetItemData(at, DWORD_PTR(i));
+        }
+    }
+    SelectPreset(FindMatchingPreset());
+}
+
+int CExportQuickConfDlg::FindMatchingPreset() {
+    const int entry = m_presets.FindMatchingPreset(m_data->exporter, m_data->exporterFlags);
+    if (entry < 0)
+        return -1;
+    for (int i = 0; i < m_presetBox.GetCount(); ++i)
+        if (int(m_presetBox.GetItemData(i)) == entry)
+            return i;
+    return -1;
+}
+
+namespace {
+
+constexpr DWORD_PTR kCustomItem = 0xFFFFFFFFu;
+
+int ItemOfData(CComboBox& box, DWORD_PTR data) {
+    for (int i = 0; i < box.GetCount(); ++i)
+        if (box.GetItemData(i) == data)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+void CExportQuickConfDlg::SelectPreset(int index) {
+    m_data->preset[0] = '\0';
+    SExportPresetData entry{};
+    const DWORD_PTR data = index >= 0 && index < m_presetBox.GetCount() ? m_presetBox.GetItemData(index) : kCustomItem;
+    const int listIndex = data == kCustomItem ? -1 : int(data);
+    if (listIndex >= 0 && SUCCEEDED(m_presets.GetEntry(listIndex, &entry)) &&
+        SUCCEEDED(m_presets.Apply(listIndex, m_data->exporter, 0))) {
+        if (const int custom = ItemOfData(m_presetBox, kCustomItem); custom >= 0)
+            m_presetBox.DeleteString(UINT(custom));
+        m_presetBox.SetCurSel(ItemOfData(m_presetBox, data));
+        std::snprintf(m_data->preset, sizeof m_data->preset, "%s", entry.path);
+        GetDlgItem(IDC_QC_PRESET_DELETE)->EnableWindow(!(entry.flags & (EXPORT_PRESET_SYSTEM | EXPORT_PRESET_READONLY)));
+        return;
+    }
+    // Settings no preset holds: the box shows "Personnalisé".
+    int custom = ItemOfData(m_presetBox, kCustomItem);
+    if (custom < 0) {
+        custom = m_presetBox.InsertString(0, LoadText(IDS_QC_CUSTOM, "Personnalisé").c_str());
+        if (custom >= 0)
+            m_presetBox.SetItemData(custom, kCustomItem);
+    }
+    m_presetBox.SetCurSel(custom);
+    GetDlgItem(IDC_QC_PRESET_DELETE)->EnableWindow(FALSE);
+}
+
+void CExportQuickConfDlg::OnPresetChosen() {
+    SelectPreset(m_presetBox.GetCurSel());
+    UpdateAll(true);
+}
+
+void CExportQuickConfDlg::OnPresetSave() {
+    char path[MAX_PATH] = "";
+    std::snprintf(path, sizeof path, "%s", m_data->preset);
+    if (m_presets.Save(path, m_data->exporter, 0) != S_OK)
+        return;
+    FillPresets();
+    for (int i = 0; i < m_presetBox.GetCount(); ++i) {
+        SExportPresetData e{};
+        if (SUCCEEDED(m_presets.GetEntry(int(m_presetBox.GetItemData(i)), &e)) && strcasecmp(e.path, path) == 0)
+            SelectPreset(i);
+    }
+}
+
+void CExportQuickConfDlg::OnPresetDelete() {
+    const int sel = m_presetBox.GetCurSel();
+    if (sel < 0 || m_presetBox.GetItemData(sel) == kCustomItem)
+        return;
+    if (SUCCEEDED(m_presets.Delete(int(m_presetBox.GetItemData(sel))))) {
+        m_presetBox.DeleteString(UINT(sel));
+        SelectPreset(-1);
+    } else {
+        FillPresets();
+    }
+}
+
+// ---- Target, reset and OK -----------------------------------------------------------------------
+
+void CExportQuickConfDlg::OnBrowse() {
+    char target[MAX_PATH] = "";
+    GetDlgItemText(IDC_QC_TARGET, target, sizeof target);
+    if (CExportFileDlgHelper::BrowseTargetFile(target, Extension().c_str(), nullptr, 402, OFN_PATHMUSTEXIST, true))
+        SetDlgItemText(IDC_QC_TARGET, target);
+}
+
+void CExportQuickConfDlg::OnReset() {
+    const uint32_t sub = m_data->exporterFlags & 0xFF;
+    m_status->SetStatus(nullptr, 0, sub + 0x100000u);
+    if (!(m_data->restrictions & 0x8))
+        CheckDlgButton(IDC_QC_RANGE, BST_UNCHECKED);
+    CheckDlgButton(IDC_QC_OVERWRITE, BST_UNCHECKED);
+    CheckDlgButton(IDC_QC_SHUTDOWN, BST_UNCHECKED);
+    if (m_type != 0xFFFFFFFFu)
+        ResetExporterSettingsKey(m_type, sub);
+    UpdateAll(true);
+}
+
+void CExportQuickConfDlg::OnOK() {
+    char target[MAX_PATH] = "";
+    GetDlgItemText(IDC_QC_TARGET, target, sizeof target);
+    CString exportFolder;
+    GetConfiguredDirectoryStr(CONFIGURED_DIR_EXPORT, nullptr, exportFolder, 0);
+    const std::string ext = Extension();
+    const char* project = m_data->arrangement ? m_data->arrangement->pi_FileName : "export";
+    const HRESULT checked = CExportFileDlgHelper::CheckPathAndSetFocusIfWrong(
+        GetDlgItem(IDC_QC_TARGET)->GetSafeHwnd(), exportFolder, project, ext.c_str(), target);
+    SetDlgItemText(IDC_QC_TARGET, target);
+    if (checked != S_OK)
+        return;
+    // An existing target is replaced by the export once it has succeeded; nothing is deleted here.
+    bool overwrite = IsDlgButtonChecked(IDC_QC_OVERWRITE) == BST_CHECKED;
+    if (!overwrite && FileExists(target)) {
+        char question[MAX_PATH + 256];
+        std::snprintf(question, sizeof question, LoadText(IDS_QC_OVERWRITE_QUESTION, "%s").c_str(), target);
+        if (AskQuestion(question, IDS_QC_OVERWRITE, IDS_QC_CANCEL, MB_ICONEXCLAMATION) != 1)
+            return;
+        overwrite = true;
+    }
+    if (m_data->rangeMode != 2)
+        m_data->rangeMode = IsDlgButtonChecked(IDC_QC_RANGE) == BST_CHECKED ? 1 : 0;
+    m_data->overwrite = overwrite ? 1 : 0;
+    m_data->shutdown = IsDlgButtonChecked(IDC_QC_SHUTDOWN) == BST_CHECKED ? 1 : 0;
+    std::snprintf(m_data->target, sizeof m_data->target, "%s", target);
+    EndDialog(IDOK);
+}

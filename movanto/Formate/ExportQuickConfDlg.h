@@ -1,0 +1,94 @@
+// The quick export configuration dialog: the preset of the export type, the resolution, frame
+// rate, aspect ratio, interlace mode and content the exporter accepts, the target file with its
+// overwrite answer, the range and the shutdown. Every change goes to the exporter at once.
+#pragma once
+
+#include "Formate/ExportInterfaces.h"
+#include "Formate/ExportPresets.h"
+#include "Formate/ExportSettingsOffer.h"
+#include "WOXComboBox.h"
+#include "WOXRuviBeautyDialog.h"
+
+#include <cstdint>
+#include <string>
+
+struct ProjektInfo;
+
+#define IDD_EXPORT_QUICK_CONF 5403
+#define IDD_EXPORT_QUICK_CONF_TRANSFER 5544
+#define IDC_QC_PRESET 5713
+#define IDC_QC_PRESET_DELETE 5539
+#define IDC_QC_PRESET_SAVE 5541
+#define IDC_QC_RESOLUTION 1007
+#define IDC_QC_RESOLUTION_MORE 3868
+#define IDC_QC_FRAME_RATE 1006
+#define IDC_QC_FRAME_RATE_MORE 3869
+#define IDC_QC_ASPECT 1014
+#define IDC_QC_ASPECT_MORE 3870
+#define IDC_QC_INTERLACE 1003
+#define IDC_QC_CONTENT 3858
+#define IDC_QC_DESCRIPTION 1009
+#define IDC_QC_TARGET 1000
+#define IDC_QC_TARGET_BROWSE 1001
+#define IDC_QC_OVERWRITE 1002
+#define IDC_QC_RANGE 1010
+#define IDC_QC_SHUTDOWN 1011
+#define IDC_QC_RESET 387
+
+// The record the caller fills and gets back.
+struct QuickConfData {
+    ProjektInfo* arrangement = nullptr;
+    IWOXVideoExport* exporter = nullptr;
+    char target[MAX_PATH] = {};
+    char extension[256] = {};
+    char title[MAX_PATH] = {};
+    char presetFile[MAX_PATH] = {};
+    char preset[MAX_PATH] = {}; // out: the preset selected at the end, empty for custom settings
+    uint32_t overwrite = 0;
+    uint32_t rangeMode = 0;
+    uint32_t shutdown = 0;
+    uint32_t exporterFlags = 0;
+    uint8_t restrictions = 0;
+};
+
+class CExportQuickConfDlg : public CWOXRuvi_BeautyDialog {
+public:
+    explicit CExportQuickConfDlg(CWnd* parent = nullptr, UINT templateId = IDD_EXPORT_QUICK_CONF);
+    ~CExportQuickConfDlg() override;
+    // 0 after OK, 1 after Cancel, E_FAIL without the exporter's settings and state interfaces.
+    HRESULT Show(QuickConfData* data);
+    void SetTitlePrefix(const char* prefix) { m_titlePrefix = prefix ? prefix : ""; }
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    afx_msg void OnSettingChosen(UINT id);
+    afx_msg void OnContentChosen();
+    afx_msg void OnMore(UINT id);
+    afx_msg void OnPresetChosen();
+    afx_msg void OnPresetSave();
+    afx_msg void OnPresetDelete();
+    afx_msg void OnBrowse();
+    afx_msg void OnReset();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void UpdateAll(bool initial);
+    void Fill(CWOX_DataSortedComboBox& box, const ExportOffer& offer);
+    void FillPresets();
+    int FindMatchingPreset();
+    void SelectPreset(int index);
+    void MarkCustom() { SelectPreset(-1); }
+    void UpdateDescription();
+    std::string Extension() const;
+
+    UINT m_templateId;
+    QuickConfData* m_data = nullptr;
+    IWOXExportSettings* m_settings = nullptr;
+    IWOXStatus* m_status = nullptr;
+    uint32_t m_type = 0;
+    std::string m_titlePrefix;
+    std::string m_entryTarget;
+    CExportPresets m_presets;
+    CWOX_DataSortedComboBox m_resolution, m_frameRate, m_aspect, m_interlace, m_content, m_presetBox;
+};

@@ -1,0 +1,149 @@
+// The quick export configuration over the JPEG-frame writer, through the answer hook: the caption
+// by export type, a chosen resolution reaching the writer's state block, the preset matching the
+// state, "Personnalisé" after a change, deleting a user preset, and an exporter without settings.
+#include "ConfigurationFixture.h"
+#include "DialogScript.h"
+
+#include "Formate/ExportPresets.h"
+#include "Formate/ExportQuickConfDlg.h"
+#include "Formate/JpegVideoExport.h"
+#include "Formate/WAVExport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using exporttest::DialogScript;
+
+namespace {
+
+std::string Text(HWND dlg, int id) {
+    char text[260] = "";
+    GetDlgItemTextA(dlg, id, text, sizeof text);
+    return text;
+}
+
+std::string Item(HWND dlg, int id, LRESULT index) {
+    char text[128] = "";
+    SendMessageA(GetDlgItem(dlg, id), CB_GETLBTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+void Choose(HWND dlg, int id, LRESULT index) {
+    SendMessageA(GetDlgItem(dlg, id), CB_SETCURSEL, WPARAM(index), 0);
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
+}
+
+JpegExportSettings StateOf(IWOXVideoExport* w) {
+    IWOXStatus* s = nullptr;
+    w->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&s));
+    JpegExportSettings j{};
+    int64_t size = sizeof j;
+    s->GetStatus(&j, &size, 0);
+    s->Release();
+    return j;
+}
+
+class QuickConfTest : public testsupport::ConfigurationTest {};
+
+} // namespace
+
+TEST_F(QuickConfTest, ChoicesReachTheWriterAndPresetsFollow) {
+    IWOXVideoExport* writer = CreateJpegVideoExport();
+    // A user preset holding the writer's current state is the one selected.
+    const std::string folder = GetPresetFolder(VSI_TYPE_JPEG_FRAMES, 0);
+    std::filesystem::create_directories(folder);
+    const JpegExportSettings start = StateOf(writer);
+    std::ofstream(folder + "Mine.pru", std::ios::binary).write(reinterpret_cast<const char*>(&start), sizeof start);
+
+    QuickConfData data;
+    data.exporter = writer;
+    std::snprintf(data.target, sizeof data.target, "%s", P("out/film.avi").c_str());
+    std::filesystem::create_directories(P("out"));
+    std::string chosen;
+    {
+        DialogScript script([&](HWND dlg) {
+            char caption[128] = "";
+            GetWindowTextA(dlg, caption, sizeof caption);
+            EXPECT_STREQ(caption, "Exportation ORVEL Video");
+            EXPECT_EQ(Text(dlg, IDC_QC_TARGET), P("out/film.woxv")) << "the writer's extension";
+            EXPECT_EQ(Text(dlg, IDC_QC_PRESET), "Mine");
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_QC_PRESET_DELETE)));
+            // Another resolution goes to the writer; the preset no longer matches.
+            HWND box = GetDlgItem(dlg, IDC_QC_RESOLUTION);
+            const LRESULT count = SendMessageA(box, CB_GETCOUNT, 0, 0);
+            EXPECT_GT(count, 1);
+            const LRESULT current = SendMessageA(box, CB_GETCURSEL, 0, 0);
+            const LRESULT other = current == 0 ? 1 : 0;
+            chosen = Item(dlg, IDC_QC_RESOLUTION, other);
+            Choose(dlg, IDC_QC_RESOLUTION, other);
+            EXPECT_EQ(Text(dlg, IDC_QC_PRESET), "Personnalisé");
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDC_QC_PRESET_DELETE)));
+            return int(IDOK);
+        });
+        CExportQuickConfDlg dialog;
+        EXPECT_EQ(dialog.Show(&data), S_OK);
+    }
+    const JpegExportSettings now = StateOf(writer);
+    EXPECT_EQ(std::to_string(now.jes_Width) + "x" + std::to_string(now.jes_Height), chosen);
+    EXPECT_EQ(std::string(data.target), P("out/film.woxv"));
+    EXPECT_STREQ(data.preset, "");
+
+    // Back at the preset's state it is selected again, and SUPPR. removes its file.
+    IWOXStatus* status = nullptr;
+    writer->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status));
+    status->SetStatus(&start, sizeof start, 0);
+    status->Release();
+    {
+        DialogScript script([&](HWND dlg) {
+            EXPECT_EQ(Text(dlg, IDC_QC_PRESET), "Mine");
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_QC_PRESET_DELETE, BN_CLICKED), 0);
+            EXPECT_EQ(Text(dlg, IDC_QC_PRESET), "Personnalisé");
+            return int(IDCANCEL);
+        });
+        CExportQuickConfDlg dialog;
+        EXPECT_EQ(dialog.Show(&data), S_FALSE);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder + "Mine.pru"));
+    writer->Release();
+}
+
+TEST_F(QuickConfTest, AnExporterWithoutSettingsGetsNoDialog) {
+    struct Bare : IWOXVideoExport {
+        STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+            *out = IsEqualGUID(iid, IID_IWOXVideoExport) ? this : nullptr;
+            return *out ? S_OK : E_NOINTERFACE;
+        }
+        STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+        STDMETHODIMP_(ULONG) Release() override { return 1; }
+        STDMETHODIMP PrepareSettings(void*, uint32_t, int32_t, uint32_t, SettingsBlob*) override { return E_FAIL; }
+        STDMETHODIMP SetAudioFormat(const WAVEFORMATEX*, uint32_t) override { return E_FAIL; }
+        STDMETHODIMP GetExportInfo(ExporterStreamInfo*, SettingsBlob*) override { return E_FAIL; }
+        STDMETHODIMP InitWriter(const char*, BITMAPINFOHEADER*, uint64_t, const WAVEFORMATEX*, uint32_t) override {
+            return E_FAIL;
+        }
+        STDMETHODIMP Finish() override { return E_FAIL; }
+        STDMETHODIMP WriteVideoFrame(uint32_t, uint64_t, BITMAPINFOHEADER*, uint32_t*, uint32_t) override {
+            return E_FAIL;
+        }
+        STDMETHODIMP WriteAudioBuffer(uint32_t, uint64_t, const short*, uint32_t, uint32_t*, uint32_t) override {
+            return E_FAIL;
+        }
+        STDMETHODIMP WriteProprietaryData(uint32_t, uint64_t, const void*, uint32_t, uint32_t) override {
+            return E_FAIL;
+        }
+        STDMETHODIMP PlayExportedFile() override { return E_FAIL; }
+    } bare;
+    bool shown = false;
+    DialogScript script([&](HWND) {
+        shown = true;
+        return int(IDCANCEL);
+    });
+    QuickConfData data;
+    data.exporter = &bare;
+    CExportQuickConfDlg dialog;
+    EXPECT_EQ(dialog.Show(&data), E_FAIL);
+    EXPECT_FALSE(shown);
+}
