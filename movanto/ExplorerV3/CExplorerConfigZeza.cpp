@@ -397,6 +397,9 @@ BOOL CExplorerConfigZeza::OnFilterEntry(void*, const char* folder, const char* f
             return FALSE;
         if ((attributes & FILE_ATTRIBUTE_SYSTEM) && !ExplorerSettingOn("ShowSuperHidden"))
             return FALSE;
+        // The program's filter judges files; folders stay to the names the filter hides.
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            return TRUE;
     }
     return ExplorerFilterFile(folder, fileName) ? TRUE : FALSE;
 }

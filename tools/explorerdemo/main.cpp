@@ -9,6 +9,15 @@
 //       the list does (0/4 name, 2 type, 5 size, 6 date); --tree prints the folder tree opened
 //       along the location instead, one line per tree line led by its depth and + when open.
 //       A link to a folder lists the folder it resolves to.
+//
+//   explorerdemo --screen easy --list LOCATION [--settings FILE] [...]
+//       lists with the program's own configuration: the content folders named in the settings
+//       file show only their types ("showAllFiles" of "ExplorerV3_Tab0" lists everything), and
+//       each line ends with the entry's image index and its translated name (empty when none).
+#include "ExplorerV3/CExplorerConfigZeza.h"
+#include "ExplorerV3/ExplorerFileTypes.h"
+#include "core/AppServices.h"
+#include "core/IniFile.h"
 #include "explorer/engine/CWOXExplorerConfig.h"
 #include "explorer/engine/CWOXExplorerFileEntry.h"
 #include "explorer/engine/ExplorerListing.h"
@@ -18,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,12 +61,32 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
+// With the program's configuration, each line also gets the image and the translated name.
+CExplorerConfigZeza* g_easy = nullptr;
+
+int IconKindOf(const CWOXExplorerFileEntry& entry) {
+    if (entry.IsRoot())
+        return 0;
+    if (entry.IsDrive())
+        return 1;
+    return entry.IsFolder() ? 2 : entry.IsFile() ? 3 : 0;
+}
+
 void PrintEntry(const CWOXExplorerFileEntry& entry, const char* lead) {
     std::string line = lead;
     line += std::to_string(entry.GetKind());
     for (int column = 1; column <= 7; ++column)
         line += "\t" + Escaped(entry.GetText(column));
-    line += "\t" + Escaped(entry.GetLocation()) + "\n";
+    line += "\t" + Escaped(entry.GetLocation());
+    if (g_easy) {
+        const std::string path = entry.GetPath();
+        std::string name;
+        if (!entry.IsFile() || !g_easy->TranslatePath(path, &name))
+            name.clear();
+        line += "\t" + std::to_string(g_easy->GetFileIcon(path, entry.IsFile(), IconKindOf(entry), FALSE, nullptr));
+        line += "\t" + Escaped(name);
+    }
+    line += "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
@@ -71,7 +101,7 @@ void PrintTree(const explorer::ExplorerTreeNode& node, int depth) {
 
 int Usage() {
     std::fprintf(stderr, "usage: explorerdemo --list LOCATION [--flags N] [--ext .a,.b] [--exclude p1,p2] "
-                         "[--view N] [--sort COLUMN] [--tree]\n");
+                         "[--view N] [--sort COLUMN] [--tree] [--screen easy] [--settings FILE]\n");
     return 2;
 }
 
@@ -83,6 +113,7 @@ int main(int argc, char** argv) {
     int flags = -1, view = 2, sortColumn = -1;
     std::vector<std::string> extensions, prefixes;
     bool haveExtensions = false, havePrefixes = false;
+    std::string screen, settings;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool more = i + 1 < argc;
@@ -103,6 +134,10 @@ int main(int argc, char** argv) {
             sortColumn = std::atoi(argv[++i]);
         } else if (arg == "--tree") {
             tree = true;
+        } else if (arg == "--screen" && more) {
+            screen = argv[++i];
+        } else if (arg == "--settings" && more) {
+            settings = argv[++i];
         } else {
             return Usage();
         }
@@ -110,10 +145,28 @@ int main(int argc, char** argv) {
     if (!list)
         return Usage();
 
-    CWOXExplorerConfig config;
+    if (!screen.empty() && screen != "easy")
+        return Usage();
+    std::unique_ptr<CWOXExplorerConfig> made;
+    ExplorerPageState state;
+    if (screen == "easy") {
+        InitIniFileRegistry();
+        if (!settings.empty())
+            CNelk4App::SetSettingsFile(settings.c_str());
+        state.showAllFiles = CNelk4App::ReadSettingInt("ExplorerV3_Tab0", "showAllFiles", 0) != 0;
+        auto easy = std::make_unique<CExplorerConfigZeza>();
+        easy->SetPageState(&state);
+        easy->SetupTypeFilters();
+        g_easy = easy.get();
+        made = std::move(easy);
+    } else {
+        made = std::make_unique<CWOXExplorerConfig>();
+    }
+    CWOXExplorerConfig& config = *made;
     CWOXFolderScannerFilter* filter = config.GetDefaultFilter();
-    filter->SetFilterSettings(flags >= 0 ? flags : filter->GetFlags(), haveExtensions ? &extensions : nullptr,
-                              havePrefixes ? &prefixes : nullptr);
+    if (flags >= 0 || haveExtensions || havePrefixes)
+        filter->SetFilterSettings(flags >= 0 ? flags : filter->GetFlags(), haveExtensions ? &extensions : nullptr,
+                                  havePrefixes ? &prefixes : nullptr);
 
     location = explorer::ResolveListLocation(location);
     if (tree || view == 4) {
