@@ -8,6 +8,7 @@
 
 #include "WOXTLCView.h"
 #include "explorer/engine/CWOXWin32FolderScanner.h"
+#include "explorer/engine/ExplorerPaths.h"
 #include "explorer/engine/ExplorerSortOrder.h"
 
 #include <win32/changenotify.h>
