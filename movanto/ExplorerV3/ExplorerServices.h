@@ -22,6 +22,10 @@ struct TExplorerServices {
     void (*progressEnd)();
     // Online services: the picture of a task package into out (none: false).
     bool (*taskPackagePicture)(const char* package, std::string* picture);
+    // The media database: a file was copied, moved (newPath set) or deleted (not told).
+    void (*syncDatabaseFileOperation)(const char* oldPath, const char* newPath, bool move);
+    // The explorer window: its lists that show the folder read it again (no window: none).
+    void (*notifyFolderChanged)(const char* folder);
 };
 
 // Replaces the whole table (null: every entry empty); the table is copied.
