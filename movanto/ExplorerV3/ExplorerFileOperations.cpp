@@ -3,6 +3,8 @@
 #include "ExplorerV3/ExplorerFileTypes.h"
 #include "ExplorerV3/ExplorerServices.h"
 #include "audio/samples/SbGlobals.h"
+#include "core/ProgramPaths.h"
+#include "core/ShellLinks.h"
 #include "core/TextHelpers.h"
 #include "explorer/engine/ExplorerPaths.h"
 #include "model/ModelWalk.h"
@@ -18,6 +20,7 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace explorerv3 {
@@ -222,6 +225,45 @@ RenameResult RenameExplorerEntry(const std::string& oldPath, const std::string& 
     if (auto sync = ExplorerServices().syncDatabaseFileOperation)
         sync(oldPath.c_str(), ("fs::" + newPath).c_str(), true);
     return kRenamed;
+}
+
+std::string GetDesktopFolder() {
+    CString folder;
+    GetShellFolderPath(folder, CSIDL_DESKTOPDIRECTORY | CSIDL_FLAG_CREATE);
+    return std::string(static_cast<const char*>(folder));
+}
+
+std::string CreateDesktopShortcut(const std::string& pathIn) {
+    std::string path = pathIn;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (!Exists(path))
+        return {};
+    const std::string desktop = GetDesktopFolder();
+    if (desktop.empty() || (::mkdir(desktop.c_str(), 0755) != 0 && errno != EEXIST)) {
+        MessageBoxA(nullptr, "Unable to find desktop folder information", "Movanto", MB_OK | MB_ICONERROR);
+        return {};
+    }
+    const explorer::PathParts parts = explorer::SplitPath(path);
+    const std::string name = parts.name + parts.extension;
+    std::string link;
+    for (int n = 1; n < 1000; ++n) {
+        link = explorer::WithSeparator(desktop) + name + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".desktop";
+        if (!Exists(link))
+            break;
+        link.clear();
+    }
+    if (link.empty())
+        return {};
+    ShortcutData data;
+    data.linkPath = link.c_str();
+    data.targetPath = path.c_str();
+    data.workingFolder = parts.folder.c_str();
+    data.description = "Shortcut";
+    data.iconPath = path.c_str();
+    data.showCommand = SW_SHOWNORMAL;
+    CShortcut shortcut;
+    return shortcut.Assign(data) ? link : std::string();
 }
 
 } // namespace explorerv3

@@ -45,4 +45,11 @@ enum RenameResult { kRenamed, kRenameUnchanged, kRenameIllegalName, kRenameNameT
 // refused name shows its message and renames nothing. Companion files follow a renamed wave.
 RenameResult RenameExplorerEntry(const std::string& oldPath, const std::string& newName);
 
+// The user's desktop folder, made when missing (empty when the desktop cannot tell).
+std::string GetDesktopFolder();
+// A shortcut of the file or folder on the desktop: "<name>.desktop", or "<name> (2).desktop" and
+// so on when that name is taken (nothing on the desktop is replaced). The link made, or empty
+// (without a desktop the message says so).
+std::string CreateDesktopShortcut(const std::string& path);
+
 } // namespace explorerv3

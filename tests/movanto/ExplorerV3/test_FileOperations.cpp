@@ -132,3 +132,28 @@ TEST_F(ExplorerFileOperations, FilesOfNoOpenMovieMayGo) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ExplorerDesktopShortcuts, LinksAreDesktopEntriesUnderAFreeName) {
+    testsupport::ScopedTempDir d;
+    testsupport::WriteFileText(d.path() / "clip.avi", "c");
+    const std::string desktop = GetDesktopFolder();
+    ASSERT_FALSE(desktop.empty());
+    fs::create_directories(desktop);
+    const fs::path taken = fs::path(desktop) / "clip.avi.desktop";
+    testsupport::WriteFileText(taken, "someone else's file\n");
+    const std::string link = CreateDesktopShortcut(d.file("clip.avi"));
+    EXPECT_EQ(link, (fs::path(desktop) / "clip.avi (2).desktop").string());
+    EXPECT_EQ(testsupport::ReadFileText(taken), "someone else's file\n");
+    const std::string folderLink = CreateDesktopShortcut(d.str() + "/");
+    EXPECT_EQ(fs::path(folderLink).extension(), ".desktop");
+    if (testsupport::HaveTool("desktop-file-validate")) {
+        std::string out;
+        EXPECT_EQ(testsupport::RunCommand("desktop-file-validate '" + link + "' 2>&1", &out), 0) << out;
+        EXPECT_EQ(testsupport::RunCommand("desktop-file-validate '" + folderLink + "' 2>&1", &out), 0) << out;
+    }
+    EXPECT_EQ(CreateDesktopShortcut(d.file("missing.avi")), "");
+}
+
+} // namespace
