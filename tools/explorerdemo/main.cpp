@@ -10,6 +10,10 @@
 //       along the location instead, one line per tree line led by its depth and + when open.
 //       A link to a folder lists the folder it resolves to.
 //
+//   explorerdemo --watch SECONDS --list LOCATION [...]
+//       watches the location's folder for that long: prints "ready", then after each refill the
+//       refill's lines between "refill" and "end" (the folder watch's ticks, once a second).
+//
 //   explorerdemo --screen easy --list LOCATION [--settings FILE] [...]
 //       lists with the program's own configuration: the content folders named in the settings
 //       file show only their types ("showAllFiles" of "ExplorerV3_Tab0" lists everything), and
@@ -20,6 +24,7 @@
 #include "core/IniFile.h"
 #include "explorer/engine/CWOXExplorerConfig.h"
 #include "explorer/engine/CWOXExplorerFileEntry.h"
+#include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 #include "explorer/engine/ExplorerListing.h"
 #include "explorer/engine/ExplorerTreeWalk.h"
 
@@ -99,9 +104,25 @@ void PrintTree(const explorer::ExplorerTreeNode& node, int depth) {
         PrintTree(*child, depth + 1);
 }
 
+// The refills of the folder watch, printed as the list would show them.
+template <class Base> class PrintingRefills : public Base {
+public:
+    BOOL RefreshFileList(CWOXExplorerWoxtlcFileList* list, const std::string&) override {
+        if (!list)
+            return FALSE;
+        std::fputs("refill\n", stdout);
+        for (const auto& entry : explorer::ListLocation(*this, location))
+            PrintEntry(*entry, "");
+        std::fputs("end\n", stdout);
+        std::fflush(stdout);
+        return TRUE;
+    }
+    std::string location;
+};
+
 int Usage() {
     std::fprintf(stderr, "usage: explorerdemo --list LOCATION [--flags N] [--ext .a,.b] [--exclude p1,p2] "
-                         "[--view N] [--sort COLUMN] [--tree] [--screen easy] [--settings FILE]\n");
+                         "[--view N] [--sort COLUMN] [--tree] [--screen easy] [--settings FILE] [--watch SECONDS]\n");
     return 2;
 }
 
@@ -114,6 +135,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> extensions, prefixes;
     bool haveExtensions = false, havePrefixes = false;
     std::string screen, settings;
+    int watchSeconds = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool more = i + 1 < argc;
@@ -134,6 +156,8 @@ int main(int argc, char** argv) {
             sortColumn = std::atoi(argv[++i]);
         } else if (arg == "--tree") {
             tree = true;
+        } else if (arg == "--watch" && more) {
+            watchSeconds = std::atoi(argv[++i]);
         } else if (arg == "--screen" && more) {
             screen = argv[++i];
         } else if (arg == "--settings" && more) {
@@ -154,13 +178,17 @@ int main(int argc, char** argv) {
         if (!settings.empty())
             CNelk4App::SetSettingsFile(settings.c_str());
         state.showAllFiles = CNelk4App::ReadSettingInt("ExplorerV3_Tab0", "showAllFiles", 0) != 0;
-        auto easy = std::make_unique<CExplorerConfigZeza>();
+        auto easy = watchSeconds > 0 ? std::make_unique<PrintingRefills<CExplorerConfigZeza>>()
+                                     : std::make_unique<CExplorerConfigZeza>();
         easy->SetPageState(&state);
         easy->SetupTypeFilters();
         g_easy = easy.get();
         made = std::move(easy);
     } else {
-        made = std::make_unique<CWOXExplorerConfig>();
+        if (watchSeconds > 0)
+            made = std::make_unique<PrintingRefills<CWOXExplorerConfig>>();
+        else
+            made = std::make_unique<CWOXExplorerConfig>();
     }
     CWOXExplorerConfig& config = *made;
     CWOXFolderScannerFilter* filter = config.GetDefaultFilter();
@@ -169,6 +197,28 @@ int main(int argc, char** argv) {
                                   havePrefixes ? &prefixes : nullptr);
 
     location = explorer::ResolveListLocation(location);
+    if (watchSeconds > 0) {
+        if (auto* printing = dynamic_cast<PrintingRefills<CWOXExplorerConfig>*>(&config))
+            printing->location = location;
+        if (auto* printing = dynamic_cast<PrintingRefills<CExplorerConfigZeza>*>(&config))
+            printing->location = location;
+        CWOXExplorerWoxtlcFileList list(&config);
+        if (!config.WatchFolder(location, FALSE) || config.GetWatchedLocations().empty()) {
+            std::fprintf(stderr, "explorerdemo: %s cannot be watched\n", location.c_str());
+            return 1;
+        }
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+        const DWORD end = GetTickCount() + DWORD(watchSeconds) * 1000;
+        while (static_cast<LONG>(end - GetTickCount()) > 0) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            Sleep(20);
+        }
+        config.StopFolderWatch();
+        return 0;
+    }
     if (tree || view == 4) {
         explorer::ExplorerTreeNode root;
         explorer::OpenTreeAlong(config, root, location);
