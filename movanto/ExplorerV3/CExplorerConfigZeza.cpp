@@ -79,18 +79,6 @@ bool DoubleClickPreviews() {
     return (GetBasicSettingFlags() & 0x1u) != 0;
 }
 
-int EntryKindForIcon(const CWOXExplorerFileEntry* entry) {
-    if (entry->IsRoot())
-        return 0;
-    if (entry->IsDrive())
-        return 1;
-    if (entry->IsFolder())
-        return 2;
-    if (entry->IsFile())
-        return 3;
-    return 0;
-}
-
 // A switch of the desktop's file manager settings of the current user ("Hidden" is 1 when hidden
 // files show).
 bool ExplorerSettingOn(const char* name) {
@@ -107,6 +95,16 @@ bool ExplorerSettingOn(const char* name) {
 }
 
 } // namespace
+
+int IconEntryKind(const CWOXExplorerFileEntry* entry) {
+    if (!entry || entry->IsRoot())
+        return 0;
+    if (entry->IsDrive())
+        return 1;
+    if (entry->IsFolder())
+        return 2;
+    return entry->IsFile() ? 3 : 0;
+}
 
 ExplorerButtonOperation ExplorerButtonOperationOf(const std::string& controlName) {
     return static_cast<ExplorerButtonOperation>(LookUp(kButtonOperations, controlName));
@@ -251,7 +249,7 @@ int CExplorerConfigZeza::GetEntryIcon(CWOXExplorerWoxtlcFileEntry* line, BOOL la
         index = m_pImages->GetImageIndex(list, key);
     if (index == -1) {
         HBITMAP bitmap = nullptr;
-        index = GetFileIcon(key, entry->IsFile(), EntryKindForIcon(entry), large, m_pImages ? &bitmap : nullptr);
+        index = GetFileIcon(key, entry->IsFile(), IconEntryKind(entry), large, m_pImages ? &bitmap : nullptr);
         if (bitmap) {
             index = m_pImages->AddImage(list, key, bitmap, FALSE);
         } else if (m_pImages && index >= 0) {

@@ -53,6 +53,9 @@ int ExplorerTooltipTextId(const std::string& controlName);
 // The string resource the dialog designer's tooltip of one of the extra buttons shows (0: none).
 int ExplorerButtonTooltipTextId(const std::string& controlName);
 
+// The entry kind an image is chosen by: 0 the root (or another kind), 1 a drive, 2 a folder, 3 a file.
+int IconEntryKind(const CWOXExplorerFileEntry* entry);
+
 class CExplorerConfigZeza : public CWOXExplorerConfig, public CWOX_FolderScannerFilterListener {
 public:
     CExplorerConfigZeza();

@@ -69,14 +69,6 @@ std::string Escaped(const std::string& text) {
 // With the program's configuration, each line also gets the image and the translated name.
 CExplorerConfigZeza* g_easy = nullptr;
 
-int IconKindOf(const CWOXExplorerFileEntry& entry) {
-    if (entry.IsRoot())
-        return 0;
-    if (entry.IsDrive())
-        return 1;
-    return entry.IsFolder() ? 2 : entry.IsFile() ? 3 : 0;
-}
-
 void PrintEntry(const CWOXExplorerFileEntry& entry, const char* lead) {
     std::string line = lead;
     line += std::to_string(entry.GetKind());
@@ -88,7 +80,7 @@ void PrintEntry(const CWOXExplorerFileEntry& entry, const char* lead) {
         std::string name;
         if (!entry.IsFile() || !g_easy->TranslatePath(path, &name))
             name.clear();
-        line += "\t" + std::to_string(g_easy->GetFileIcon(path, entry.IsFile(), IconKindOf(entry), FALSE, nullptr));
+        line += "\t" + std::to_string(g_easy->GetFileIcon(path, entry.IsFile(), IconEntryKind(&entry), FALSE, nullptr));
         line += "\t" + Escaped(name);
     }
     line += "\n";
