@@ -1,6 +1,8 @@
 #include "ExplorerV3/CExplorerConfigZeza.h"
 
+#include "ExplorerV3/ExplorerClipboard.h"
 #include "ExplorerV3/ExplorerContentFolders.h"
+#include "ExplorerV3/ExplorerFileOperations.h"
 #include "ExplorerV3/ExplorerFileTypes.h"
 #include "ExplorerV3/ExplorerLocations.h"
 #include "ExplorerV3/ExplorerServices.h"
@@ -484,4 +486,118 @@ BOOL CExplorerConfigZeza::OnFileListButtonUp(CWOXExplorerWoxtlcFileList* list, P
         PreviewFile(entry->GetPath(), FALSE, line);
     m_lastOpenedEntry = line;
     return TRUE;
+}
+
+BOOL CExplorerConfigZeza::GetSelectedPaths(std::vector<std::string>* paths) {
+    CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
+    if (!list || !paths)
+        return FALSE;
+    paths->clear();
+    for (CWOX_WOXTLCViewItem* item = list->GetFirstSelectedItem(); item; item = list->GetNextSelectedItem(item))
+        if (const CWOXExplorerFileEntry* entry = CWOXExplorerWoxtlcFileList::GetItemEntry(item))
+            paths->push_back(entry->GetPath());
+    return TRUE;
+}
+
+explorerv3::ExplorerMenuContext CExplorerConfigZeza::MenuContext() {
+    explorerv3::ExplorerMenuContext c;
+    c.currentScheme = GetCurrentScheme();
+    c.clipboardHasFiles = explorerv3::ClipboardHasFileList();
+    CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
+    if (!list)
+        return c;
+    c.hasList = true;
+    c.listMode = list->GetViewMode();
+    const std::string location = list->GetCurrentLocation();
+    c.locationProtected = explorer::SchemeOf(location) == kSchemeFileSystem &&
+                          GetDriveTypeA(explorer::DriveOfPath(location.substr(4)).c_str()) == DRIVE_REMOTE;
+    if (const CWOXExplorerFileEntry* focused = CWOXExplorerWoxtlcFileList::GetItemEntry(list->GetCurrentItem())) {
+        c.hasFocused = true;
+        c.focusedIsFile = focused->IsFile() != FALSE;
+        c.focusedIsFolder = focused->IsFolder() != FALSE;
+        c.focusedHasResult = focused->GetScanResult() != nullptr;
+        c.focusedPathExists = ExplorerLocationExists(("fs::" + focused->GetPath()).c_str());
+    }
+    return c;
+}
+
+BOOL CExplorerConfigZeza::SetFolderWatchSuspended(BOOL suspend) {
+    return SuspendFolderWatch(suspend);
+}
+
+BOOL CExplorerConfigZeza::DispatchCommand(unsigned command) {
+    CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
+    const uint32_t state = explorerv3::ExplorerMenuItemState(command, MenuContext());
+    if ((state & explorerv3::kMenuSetEnabled) && !(state & explorerv3::kMenuEnabled))
+        return FALSE; // greyed now: a key or accelerator does not get past the rule either
+    std::string folder = list ? list->GetCurrentLocation() : std::string();
+    if (explorer::SchemeOf(folder) == kSchemeFileSystem)
+        folder = folder.substr(4);
+    switch (command) {
+    case 33285:
+    case 33290:
+    case 33286:
+    case 33291:
+    case 33288:
+    case 33292: {
+        if (!list)
+            return FALSE;
+        const int mode = (command == 33285 || command == 33290) ? kViewPictures
+                         : (command == 33286 || command == 33291) ? kViewDetails
+                                                                  : kViewList;
+        OnFileListViewChanging(list, mode);
+        return list->SetViewMode(mode);
+    }
+    case 33293: {
+        std::vector<std::string> paths;
+        return GetSelectedPaths(&paths) && !paths.empty() &&
+               explorerv3::CopyFilesToClipboard(nullptr, paths, false);
+    }
+    case 33408: {
+        if (folder.empty())
+            return FALSE;
+        const BOOL was = SetFolderWatchSuspended(TRUE);
+        const auto made = explorerv3::PasteFilesFromClipboard(nullptr, folder);
+        SetFolderWatchSuspended(was);
+        if (!made.empty() && list)
+            list->RefillList();
+        return made.empty() ? FALSE : TRUE;
+    }
+    case 33421: {
+        if (folder.empty())
+            return FALSE;
+        bool made = false;
+        explorerv3::CreateNewFolder(folder, &made);
+        if (made && list)
+            list->RefillList();
+        return made ? TRUE : FALSE;
+    }
+    case 33621: {
+        std::vector<std::string> paths;
+        if (!GetSelectedPaths(&paths) || paths.empty())
+            return FALSE;
+        explorerv3::RemoveFilesInUse(&paths);
+        if (paths.empty())
+            return FALSE;
+        explorerv3::ExplorerFileOperation op;
+        op.files = paths;
+        op.sourceFolder = folder;
+        op.kind = explorerv3::kOperationDelete;
+        op.confirm = true;
+        op.toTrash = (GetKeyState(VK_SHIFT) & 0x8000) == 0;
+        const BOOL was = SetFolderWatchSuspended(TRUE);
+        const bool done = !explorerv3::ExecuteExplorerFileOperation(op).empty();
+        SetFolderWatchSuspended(was);
+        if (done && list)
+            list->RefillList();
+        return done ? TRUE : FALSE;
+    }
+    case 35192:
+        if (!list)
+            return FALSE;
+        list->SelectAll(TRUE);
+        return TRUE;
+    default:
+        return FALSE;
+    }
 }

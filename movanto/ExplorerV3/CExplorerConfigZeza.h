@@ -3,6 +3,7 @@
 // click on a line do, and the display names of translated folders.
 #pragma once
 
+#include "ExplorerV3/ExplorerMenuRules.h"
 #include "explorer/engine/CWOXExplorerConfig.h"
 
 #include <windows.h>
@@ -111,6 +112,18 @@ public:
     static BOOL InsertFileAtPlayCursor(const std::string& path, BOOL appendPastPreview);
 
     CWOXExplorerWoxtlcFileEntry* GetLastOpenedEntry() const { return m_lastOpenedEntry; }
+
+    // ---- commands of the menus and keys ----
+    // The paths of the active list's selected lines (false without active list).
+    virtual BOOL GetSelectedPaths(std::vector<std::string>* paths);
+    // What the menu rules look at, taken from the active list now.
+    explorerv3::ExplorerMenuContext MenuContext();
+    // Carries out one command of the menus (copy, paste, delete, new folder, rename is the
+    // list's, view modes, select all); FALSE when it names nothing this configuration does or
+    // its rule greys it now.
+    BOOL DispatchCommand(unsigned command);
+    // The folder watch paused on request of the program (our own pastes are not refreshed twice).
+    BOOL SetFolderWatchSuspended(BOOL suspend);
 
 private:
     ExplorerPageState* m_pageState = nullptr;
