@@ -3,6 +3,7 @@
 #include "ExplorerV3/ExplorerFileOperations.h"
 
 #include <shellapi.h>
+#include <win32/filedrop.h>
 
 #include <cstring>
 
@@ -11,27 +12,7 @@ namespace explorerv3 {
 HGLOBAL MakeDropFilesBlock(const std::vector<std::string>& paths, POINT point) {
     if (paths.empty())
         return nullptr;
-    size_t names = 1;
-    for (const std::string& p : paths)
-        names += p.size() + 1;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names);
-    auto* header = block ? static_cast<DROPFILES*>(GlobalLock(block)) : nullptr;
-    if (!header) {
-        if (block)
-            GlobalFree(block);
-        return nullptr;
-    }
-    header->pFiles = sizeof(DROPFILES);
-    header->pt = point;
-    header->fNC = FALSE;
-    header->fWide = FALSE;
-    char* out = reinterpret_cast<char*>(header) + sizeof(DROPFILES);
-    for (const std::string& p : paths) {
-        std::memcpy(out, p.c_str(), p.size() + 1);
-        out += p.size() + 1;
-    }
-    GlobalUnlock(block);
-    return block;
+    return reinterpret_cast<HGLOBAL>(win32::MakeDropBlock(paths, point, false));
 }
 
 DropFileList ReadDropFiles(const uint8_t* data, size_t size) {
