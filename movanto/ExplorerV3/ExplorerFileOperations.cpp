@@ -258,7 +258,8 @@ std::string CreateDesktopShortcut(const std::string& pathIn) {
     ShortcutData data;
     data.linkPath = link.c_str();
     data.targetPath = path.c_str();
-    data.workingFolder = parts.folder.c_str();
+    // No working folder: the desktop knows one only for programs, and a link entry with one is
+    // refused by the desktop's validator.
     data.description = "Shortcut";
     data.iconPath = path.c_str();
     data.showCommand = SW_SHOWNORMAL;

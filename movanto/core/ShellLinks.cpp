@@ -184,7 +184,7 @@ BOOL CShortcut::Load() {
     }
     if (m_targetPath.IsEmpty())
         return FALSE;
-    take("Path", "X-Movanto-Path", &m_workingFolder);
+    take("Path", nullptr, &m_workingFolder);
     take("Comment", nullptr, &m_description);
     take("X-Movanto-Arguments", nullptr, &m_arguments);
     m_hotKey = WORD(takeNumber("X-Movanto-HotKey"));
@@ -228,8 +228,7 @@ BOOL CShortcut::Save() {
         m_description.IsEmpty() ? target.substr(target.find_last_of('/') + 1) : m_description.GetString();
     if (name.empty())
         name = target;
-    const bool application = IsExecutableFile(target);
-    if (application) {
+    if (IsExecutableFile(target)) {
         entry << "Type=Application\n";
         std::string exec = QuoteExecArgument(target);
         if (!m_arguments.IsEmpty())
@@ -242,9 +241,8 @@ BOOL CShortcut::Save() {
     entry << "Name=" << EscapeValue(name) << "\n";
     if (!m_description.IsEmpty())
         entry << "Comment=" << EscapeValue(m_description.GetString()) << "\n";
-    // The desktop knows a working folder only for programs; a link keeps it in a key of its own.
     if (!m_workingFolder.IsEmpty())
-        entry << (application ? "Path=" : "X-Movanto-Path=") << EscapeValue(m_workingFolder.GetString()) << "\n";
+        entry << "Path=" << EscapeValue(m_workingFolder.GetString()) << "\n";
     if (!m_iconPath.IsEmpty())
         entry << "Icon=" << EscapeValue(m_iconPath.GetString()) << "\n";
     entry << "X-Movanto-Target=" << EscapeValue(target) << "\n";
