@@ -14,6 +14,11 @@
 //       watches the location's folder for that long: prints "ready", then after each refill the
 //       refill's lines between "refill" and "end" (the folder watch's ticks, once a second).
 //
+//   explorerdemo --icon FILE OUT.bmp [--small]
+//       writes the picture the program's configuration shows for the file (its thumbnail, its
+//       icon file, its preview) as a 24-bit BMP; prints the image index instead when there is
+//       no picture.
+//
 //   explorerdemo --screen easy --list LOCATION [--settings FILE] [...]
 //       lists with the program's own configuration: the content folders named in the settings
 //       file show only their types ("showAllFiles" of "ExplorerV3_Tab0" lists everything), and
@@ -112,6 +117,37 @@ public:
     std::string location;
 };
 
+// A bitmap as a bottom-up 24-bit BMP file.
+bool WriteBmp(HBITMAP bitmap, const std::string& file) {
+    BITMAP info{};
+    if (!GetObjectA(bitmap, sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight <= 0)
+        return false;
+    const int stride = (info.bmWidth * 3 + 3) & ~3;
+    std::vector<unsigned char> pixels(size_t(stride) * size_t(info.bmHeight));
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = info.bmWidth;
+    bi.bmiHeader.biHeight = info.bmHeight;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    bi.bmiHeader.biCompression = BI_RGB;
+    HDC dc = GetDC(nullptr);
+    const int rows = GetDIBits(dc, bitmap, 0, UINT(info.bmHeight), pixels.data(), &bi, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    if (rows != info.bmHeight)
+        return false;
+    BITMAPFILEHEADER fh{};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    fh.bfSize = DWORD(fh.bfOffBits + pixels.size());
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f) == 1 &&
+                    std::fwrite(pixels.data(), 1, pixels.size(), f) == pixels.size();
+    return std::fclose(f) == 0 && ok;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: explorerdemo --list LOCATION [--flags N] [--ext .a,.b] [--exclude p1,p2] "
                          "[--view N] [--sort COLUMN] [--tree] [--screen easy] [--settings FILE] [--watch SECONDS]\n");
@@ -121,6 +157,19 @@ int Usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::strcmp(argv[1], "--icon") == 0) {
+        const bool small = argc >= 5 && std::strcmp(argv[4], "--small") == 0;
+        CExplorerConfigZeza config;
+        HBITMAP bitmap = nullptr;
+        const int index = config.GetFileIcon(argv[2], TRUE, 3, small ? FALSE : TRUE, &bitmap);
+        if (!bitmap) {
+            std::printf("%d\n", index);
+            return 0;
+        }
+        const bool written = WriteBmp(bitmap, argv[3]);
+        DeleteObject(bitmap);
+        return written ? 0 : 1;
+    }
     std::string location;
     bool list = false, tree = false;
     int flags = -1, view = 2, sortColumn = -1;
