@@ -2,6 +2,7 @@
 // be undone), copies and moves with free names on collision, renames.
 #include <shellapi.h>
 
+#include "file_uri.h"
 #include "win32/errors.h"
 #include "win32/messagebox.h"
 
@@ -113,20 +114,6 @@ std::string TopOfVolume(const std::string& path) {
     }
 }
 
-std::string PercentEncoded(const std::string& path) {
-    std::string out;
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += char(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        }
-    }
-    return out;
-}
-
 std::string BaseName(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -149,7 +136,7 @@ DWORD TrashInto(const std::string& trash, const std::string& path) {
     tm local {};
     localtime_r(&now, &local);
     strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    const std::string record = "[Trash Info]\nPath=" + PercentEncoded(path) + "\nDeletionDate=" + date + "\n";
+    const std::string record = "[Trash Info]\nPath=" + win32::PercentEncodePath(path) + "\nDeletionDate=" + date + "\n";
     for (int n = 1; n < 10000; ++n) {
         const std::string name = n == 1 ? base : base + "." + std::to_string(n);
         const std::string info = trash + "/info/" + name + ".trashinfo";
@@ -458,4 +445,19 @@ void SHFreeNameMappings(LPVOID mappings) {
     }
     delete[] list->lpSHNameMapping;
     delete list;
+}
+
+std::string win32::PercentEncodePath(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
 }

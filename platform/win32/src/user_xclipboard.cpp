@@ -3,6 +3,8 @@
 // connection, asks the owner for its list and waits at most a second.
 #include "user_xclipboard.h"
 
+#include "file_uri.h"
+
 #include "win32/filedrop.h"
 
 #include <X11/Xatom.h>
@@ -27,18 +29,7 @@ namespace {
 constexpr long kCutMarker = 0x4071996;
 
 std::string Encoded(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (unsigned char c : path) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("/-_.~", c)) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return "file://" + PercentEncodePath(path);
 }
 
 struct Owner {
