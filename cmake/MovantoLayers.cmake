@@ -186,8 +186,8 @@ movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate movanto_she
 movanto_layer(movanto_disc_tool FOLDERS tools/movanto-disc USES movanto_disc)
 # 28 and 29: media explorer; explorer configurations.
 movanto_layer(movanto_explorer FOLDERS movanto/explorer USES movanto_woxgui movanto_woxdba)
-movanto_layer(explorerdemo FOLDERS tools/explorerdemo USES movanto_explorer)
-movanto_layer(movanto_ExplorerV3 FOLDERS movanto/ExplorerV3 USES movanto_easyfx movanto_explorer)
+movanto_layer(movanto_ExplorerV3 FOLDERS movanto/ExplorerV3 USES movanto_views movanto_explorer)
+movanto_layer(explorerdemo FOLDERS tools/explorerdemo USES movanto_ExplorerV3)
 # 30 and 31: capture engine and dialogs; 32 to 34: DVB, programme guide, TV recorder.
 movanto_layer(movanto_capture FOLDERS movanto/capture USES movanto_Formate)
 movanto_layer(movanto_television FOLDERS movanto/television USES movanto_capture movanto_shell)

@@ -9,8 +9,27 @@
 //       the list does (0/4 name, 2 type, 5 size, 6 date); --tree prints the folder tree opened
 //       along the location instead, one line per tree line led by its depth and + when open.
 //       A link to a folder lists the folder it resolves to.
+//
+//   explorerdemo --watch SECONDS --list LOCATION [...]
+//       watches the location's folder for that long: prints "ready", then after each refill the
+//       refill's lines between "refill" and "end" (the folder watch's ticks, once a second).
+//
+//   explorerdemo --icon FILE OUT.bmp [--small]
+//       writes the picture the program's configuration shows for the file (its thumbnail, its
+//       icon file, its preview) as a 24-bit BMP; prints the image index instead when there is
+//       no picture.
+//
+//   explorerdemo --screen easy --list LOCATION [--settings FILE] [...]
+//       lists with the program's own configuration: the content folders named in the settings
+//       file show only their types ("showAllFiles" of "ExplorerV3_Tab0" lists everything), and
+//       each line ends with the entry's image index and its translated name (empty when none).
+#include "ExplorerV3/CExplorerConfigZeza.h"
+#include "ExplorerV3/ExplorerFileTypes.h"
+#include "core/AppServices.h"
+#include "core/IniFile.h"
 #include "explorer/engine/CWOXExplorerConfig.h"
 #include "explorer/engine/CWOXExplorerFileEntry.h"
+#include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 #include "explorer/engine/ExplorerListing.h"
 #include "explorer/engine/ExplorerTreeWalk.h"
 
@@ -18,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,12 +71,24 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
+// With the program's configuration, each line also gets the image and the translated name.
+CExplorerConfigZeza* g_easy = nullptr;
+
 void PrintEntry(const CWOXExplorerFileEntry& entry, const char* lead) {
     std::string line = lead;
     line += std::to_string(entry.GetKind());
     for (int column = 1; column <= 7; ++column)
         line += "\t" + Escaped(entry.GetText(column));
-    line += "\t" + Escaped(entry.GetLocation()) + "\n";
+    line += "\t" + Escaped(entry.GetLocation());
+    if (g_easy) {
+        const std::string path = entry.GetPath();
+        std::string name;
+        if (!entry.IsFile() || !g_easy->TranslatePath(path, &name))
+            name.clear();
+        line += "\t" + std::to_string(g_easy->GetFileIcon(path, entry.IsFile(), IconEntryKind(&entry), FALSE, nullptr));
+        line += "\t" + Escaped(name);
+    }
+    line += "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
@@ -69,20 +101,82 @@ void PrintTree(const explorer::ExplorerTreeNode& node, int depth) {
         PrintTree(*child, depth + 1);
 }
 
+// The refills of the folder watch, printed as the list would show them.
+template <class Base> class PrintingRefills : public Base {
+public:
+    BOOL RefreshFileList(CWOXExplorerWoxtlcFileList* list, const std::string&) override {
+        if (!list)
+            return FALSE;
+        std::fputs("refill\n", stdout);
+        for (const auto& entry : explorer::ListLocation(*this, location))
+            PrintEntry(*entry, "");
+        std::fputs("end\n", stdout);
+        std::fflush(stdout);
+        return TRUE;
+    }
+    std::string location;
+};
+
+// A bitmap as a bottom-up 24-bit BMP file.
+bool WriteBmp(HBITMAP bitmap, const std::string& file) {
+    BITMAP info{};
+    if (!GetObjectA(bitmap, sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight <= 0)
+        return false;
+    const int stride = (info.bmWidth * 3 + 3) & ~3;
+    std::vector<unsigned char> pixels(size_t(stride) * size_t(info.bmHeight));
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = info.bmWidth;
+    bi.bmiHeader.biHeight = info.bmHeight;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    bi.bmiHeader.biCompression = BI_RGB;
+    HDC dc = GetDC(nullptr);
+    const int rows = GetDIBits(dc, bitmap, 0, UINT(info.bmHeight), pixels.data(), &bi, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    if (rows != info.bmHeight)
+        return false;
+    BITMAPFILEHEADER fh{};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    fh.bfSize = DWORD(fh.bfOffBits + pixels.size());
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f) == 1 &&
+                    std::fwrite(pixels.data(), 1, pixels.size(), f) == pixels.size();
+    return std::fclose(f) == 0 && ok;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: explorerdemo --list LOCATION [--flags N] [--ext .a,.b] [--exclude p1,p2] "
-                         "[--view N] [--sort COLUMN] [--tree]\n");
+                         "[--view N] [--sort COLUMN] [--tree] [--screen easy] [--settings FILE] [--watch SECONDS]\n");
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::strcmp(argv[1], "--icon") == 0) {
+        const bool small = argc >= 5 && std::strcmp(argv[4], "--small") == 0;
+        CExplorerConfigZeza config;
+        HBITMAP bitmap = nullptr;
+        const int index = config.GetFileIcon(argv[2], TRUE, 3, small ? FALSE : TRUE, &bitmap);
+        if (!bitmap) {
+            std::printf("%d\n", index);
+            return 0;
+        }
+        const bool written = WriteBmp(bitmap, argv[3]);
+        DeleteObject(bitmap);
+        return written ? 0 : 1;
+    }
     std::string location;
     bool list = false, tree = false;
     int flags = -1, view = 2, sortColumn = -1;
     std::vector<std::string> extensions, prefixes;
     bool haveExtensions = false, havePrefixes = false;
+    std::string screen, settings;
+    int watchSeconds = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool more = i + 1 < argc;
@@ -103,6 +197,12 @@ int main(int argc, char** argv) {
             sortColumn = std::atoi(argv[++i]);
         } else if (arg == "--tree") {
             tree = true;
+        } else if (arg == "--watch" && more) {
+            watchSeconds = std::atoi(argv[++i]);
+        } else if (arg == "--screen" && more) {
+            screen = argv[++i];
+        } else if (arg == "--settings" && more) {
+            settings = argv[++i];
         } else {
             return Usage();
         }
@@ -110,12 +210,56 @@ int main(int argc, char** argv) {
     if (!list)
         return Usage();
 
-    CWOXExplorerConfig config;
+    if (!screen.empty() && screen != "easy")
+        return Usage();
+    std::unique_ptr<CWOXExplorerConfig> made;
+    ExplorerPageState state;
+    if (screen == "easy") {
+        InitIniFileRegistry();
+        if (!settings.empty())
+            CNelk4App::SetSettingsFile(settings.c_str());
+        state.showAllFiles = CNelk4App::ReadSettingInt("ExplorerV3_Tab0", "showAllFiles", 0) != 0;
+        auto easy = watchSeconds > 0 ? std::make_unique<PrintingRefills<CExplorerConfigZeza>>()
+                                     : std::make_unique<CExplorerConfigZeza>();
+        easy->SetPageState(&state);
+        easy->SetupTypeFilters();
+        g_easy = easy.get();
+        made = std::move(easy);
+    } else {
+        if (watchSeconds > 0)
+            made = std::make_unique<PrintingRefills<CWOXExplorerConfig>>();
+        else
+            made = std::make_unique<CWOXExplorerConfig>();
+    }
+    CWOXExplorerConfig& config = *made;
     CWOXFolderScannerFilter* filter = config.GetDefaultFilter();
-    filter->SetFilterSettings(flags >= 0 ? flags : filter->GetFlags(), haveExtensions ? &extensions : nullptr,
-                              havePrefixes ? &prefixes : nullptr);
+    if (flags >= 0 || haveExtensions || havePrefixes)
+        filter->SetFilterSettings(flags >= 0 ? flags : filter->GetFlags(), haveExtensions ? &extensions : nullptr,
+                                  havePrefixes ? &prefixes : nullptr);
 
     location = explorer::ResolveListLocation(location);
+    if (watchSeconds > 0) {
+        if (auto* printing = dynamic_cast<PrintingRefills<CWOXExplorerConfig>*>(&config))
+            printing->location = location;
+        if (auto* printing = dynamic_cast<PrintingRefills<CExplorerConfigZeza>*>(&config))
+            printing->location = location;
+        CWOXExplorerWoxtlcFileList list(&config);
+        if (!config.WatchFolder(location, FALSE) || config.GetWatchedLocations().empty()) {
+            std::fprintf(stderr, "explorerdemo: %s cannot be watched\n", location.c_str());
+            return 1;
+        }
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+        const DWORD end = GetTickCount() + DWORD(watchSeconds) * 1000;
+        while (static_cast<LONG>(end - GetTickCount()) > 0) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            Sleep(20);
+        }
+        config.StopFolderWatch();
+        return 0;
+    }
     if (tree || view == 4) {
         explorer::ExplorerTreeNode root;
         explorer::OpenTreeAlong(config, root, location);

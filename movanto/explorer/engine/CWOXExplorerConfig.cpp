@@ -8,9 +8,13 @@
 
 #include "WOXTLCView.h"
 #include "explorer/engine/CWOXWin32FolderScanner.h"
+#include "explorer/engine/ExplorerPaths.h"
 #include "explorer/engine/ExplorerSortOrder.h"
 
+#include <win32/changenotify.h>
+
 #include <algorithm>
+#include <chrono>
 
 CWOXExplorerConfig::CWOXExplorerConfig()
     : m_pFolderScanner(std::make_unique<CWOXWin32FolderScanner>()),
@@ -18,6 +22,7 @@ CWOXExplorerConfig::CWOXExplorerConfig()
       m_pFactory(std::make_unique<CWOXExplorerScannerFactory>(this)) {}
 
 CWOXExplorerConfig::~CWOXExplorerConfig() {
+    StopFolderWatch();
     m_pFolderScanner.reset();
     m_pViewHandler.reset();
     m_pTranslation.reset();
@@ -196,16 +201,120 @@ BOOL CWOXExplorerConfig::IsDiscLocation(const std::string&, BOOL) {
     return FALSE;
 }
 
-BOOL CWOXExplorerConfig::WatchFolder(const std::string&, BOOL) {
-    return FALSE;
+namespace {
+
+// The configurations whose watch timer runs, by timer id (all on the GUI thread).
+std::map<UINT_PTR, CWOXExplorerConfig*>& WatchTimers() {
+    static std::map<UINT_PTR, CWOXExplorerConfig*> timers;
+    return timers;
+}
+
+void CALLBACK OnWatchTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    auto it = WatchTimers().find(id);
+    if (it != WatchTimers().end())
+        it->second->OnFolderWatchTick();
+}
+
+} // namespace
+
+BOOL CWOXExplorerConfig::WatchFolder(const std::string& pathIn, BOOL keep) {
+    if (!keep) {
+        for (auto& [handle, path] : m_notifications)
+            FindCloseChangeNotification(handle);
+        m_notifications.clear();
+    }
+    const int scheme = explorer::SchemeOf(pathIn);
+    std::string path = pathIn;
+    const char separator = (scheme == kSchemeDatabase || scheme == kSchemeAlbum || scheme == kSchemeDisc)
+                               ? '\n'
+                               : explorer::kPathSeparator;
+    if (path.empty() || path.back() != separator)
+        path += separator;
+    const std::string folder = path.find(':') == 2 ? path.substr(4) : path;
+    // Only file-system folders can be watched; the other places give no handle.
+    if (scheme == kSchemeNone || scheme == kSchemeFileSystem) {
+        HANDLE handle = FindFirstChangeNotificationA(folder.c_str(), TRUE,
+                                                     FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_FILE_NAME);
+        if (handle != INVALID_HANDLE_VALUE)
+            m_notifications[handle] = scheme == kSchemeNone ? "fs::" + path : path;
+    }
+    if (!m_watchTimer) {
+        m_watchTimer = SetTimer(nullptr, 0, 1000, OnWatchTimer);
+        if (!m_watchTimer)
+            return FALSE;
+        WatchTimers()[m_watchTimer] = this;
+    }
+    return TRUE;
 }
 
 BOOL CWOXExplorerConfig::StopFolderWatch() {
-    return FALSE;
+    BOOL allClosed = TRUE;
+    for (auto& [handle, path] : m_notifications)
+        if (!FindCloseChangeNotification(handle))
+            allClosed = FALSE;
+    m_notifications.clear();
+    if (m_watchTimer) {
+        KillTimer(nullptr, m_watchTimer);
+        WatchTimers().erase(m_watchTimer);
+        m_watchTimer = 0;
+    }
+    return allClosed;
 }
 
-BOOL CWOXExplorerConfig::RefreshFileList(CWOXExplorerWoxtlcFileList*, const std::string&) {
-    return FALSE;
+BOOL CWOXExplorerConfig::SuspendFolderWatch(BOOL suspend) {
+    const BOOL previous = IsFolderWatchSuspended();
+    m_watchSuspended = suspend != FALSE;
+    return previous;
+}
+
+std::vector<std::string> CWOXExplorerConfig::GetWatchedLocations() const {
+    std::vector<std::string> out;
+    for (const auto& [handle, path] : m_notifications)
+        out.push_back(path);
+    return out;
+}
+
+void CWOXExplorerConfig::OnFolderWatchTick() {
+    if (m_watchSuspended)
+        return;
+    // A refresh may change the watches: walk a copy.
+    const std::map<HANDLE, std::string> watches = m_notifications;
+    for (const auto& [handle, path] : watches) {
+        if (!m_notifications.count(handle) || WaitForSingleObject(handle, 0) != WAIT_OBJECT_0)
+            continue;
+        FindNextChangeNotification(handle);
+        const std::vector<CWOXExplorerWoxtlcFileList*> lists = m_fileLists;
+        for (CWOXExplorerWoxtlcFileList* list : lists)
+            if (std::find(m_fileLists.begin(), m_fileLists.end(), list) != m_fileLists.end())
+                RefreshFileList(list, path);
+    }
+}
+
+BOOL CWOXExplorerConfig::RefreshFileList(CWOXExplorerWoxtlcFileList* list, const std::string&) {
+    if (!list)
+        return FALSE;
+    if (list->GetViewMode() == kViewTree)
+        return FALSE; // the folder tree follows the disk when it is opened again
+    if (m_lastRefreshSeconds >= 0.5) {
+        m_lastRefreshSeconds -= 1;
+        return TRUE;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (!list->GetCurrentLocation().empty() && list->RefillList())
+        OnFileListRefreshed(list, std::string(), list->GetViewMode());
+    m_lastRefreshSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return TRUE;
+}
+
+void CWOXExplorerConfig::RegisterFileList(CWOXExplorerWoxtlcFileList* list) {
+    if (list && std::find(m_fileLists.begin(), m_fileLists.end(), list) == m_fileLists.end())
+        m_fileLists.push_back(list);
+}
+
+void CWOXExplorerConfig::UnregisterFileList(CWOXExplorerWoxtlcFileList* list) {
+    m_fileLists.erase(std::remove(m_fileLists.begin(), m_fileLists.end(), list), m_fileLists.end());
+    if (m_pActiveList == list)
+        m_pActiveList = nullptr;
 }
 
 BOOL CWOXExplorerConfig::OnDeviceChange(UINT, DWORD_PTR) {

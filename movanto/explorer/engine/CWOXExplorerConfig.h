@@ -124,11 +124,29 @@ public:
     BOOL SetActiveFileList(CWOXExplorerWoxtlcFileList* list);
     CWOXExplorerWoxtlcFileList* GetActiveFileList() const { return m_pActiveList; }
 
-    // The folder watch is not part of this configuration: FALSE, nothing watched or refreshed.
+    // ---- the folder watch ----
+    // Watches the location's folder with its sub-folders (keep FALSE drops the other watches);
+    // a tick a second looks at them. FALSE when no timer could be made.
     virtual BOOL WatchFolder(const std::string& path, BOOL keep);
+    // Closes every watch and stops the ticks; FALSE when a close failed.
     virtual BOOL StopFolderWatch();
+    // Sets or clears the pause of the ticks; the previous state.
+    BOOL SuspendFolderWatch(BOOL suspend);
+    BOOL IsFolderWatchSuspended() const { return m_watchSuspended ? TRUE : FALSE; }
+    // The watched locations, with their prefix and separator, in handle order.
+    std::vector<std::string> GetWatchedLocations() const;
+    // One tick: each signalled watch is re-armed and every file list refreshed.
+    void OnFolderWatchTick();
+    // Refills what the list shows; a refill that took t seconds lets about t ticks pass first.
     virtual BOOL RefreshFileList(CWOXExplorerWoxtlcFileList* list, const std::string& path);
+    // The seconds the last refill took (the throttle's state).
+    double GetLastRefreshSeconds() const { return m_lastRefreshSeconds; }
+    void SetLastRefreshSeconds(double seconds) { m_lastRefreshSeconds = seconds; }
     virtual BOOL OnDeviceChange(UINT event, DWORD_PTR data);
+    // The file lists made for this configuration, in the order they were made.
+    void RegisterFileList(CWOXExplorerWoxtlcFileList* list);
+    void UnregisterFileList(CWOXExplorerWoxtlcFileList* list);
+    const std::vector<CWOXExplorerWoxtlcFileList*>& GetFileLists() const { return m_fileLists; }
 
 private:
     struct ListGroup {
@@ -147,4 +165,9 @@ private:
     std::unique_ptr<CWOXExplorerScannerFactory> m_pFactory;
     int m_currentScheme = 0;
     CWOXExplorerWoxtlcFileList* m_pActiveList = nullptr;
+    std::vector<CWOXExplorerWoxtlcFileList*> m_fileLists;
+    std::map<HANDLE, std::string> m_notifications;
+    UINT_PTR m_watchTimer = 0;
+    bool m_watchSuspended = false;
+    double m_lastRefreshSeconds = 0;
 };

@@ -84,9 +84,13 @@ BOOL CWOXExplorerWoxtlcFileEntry::MayHaveChildren() {
 CWOXExplorerWoxtlcFileList::CWOXExplorerWoxtlcFileList(CWOXExplorerConfig* config)
     : m_pConfig(config), m_history(config) {
     m_history.AddListener(static_cast<CWOXExplorerPathHistoryListener*>(this));
+    if (m_pConfig)
+        m_pConfig->RegisterFileList(this);
 }
 
 CWOXExplorerWoxtlcFileList::~CWOXExplorerWoxtlcFileList() {
+    if (m_pConfig)
+        m_pConfig->UnregisterFileList(this);
     m_history.RemoveAllListeners();
     DeleteAllItems();
     m_filled.clear();

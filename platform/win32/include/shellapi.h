@@ -1,12 +1,25 @@
-// The shell's file operation, for deletions without a recycle bin. Only FO_DELETE is carried
-// out here: the names of pFrom (a list of paths, each ended by NUL, the list by a second NUL) are
-// removed, folders with all they hold. A link is removed itself, never what it points at, and a
-// folder's listing never goes through a link. Nothing asks the user: a call without
-// FOF_NOCONFIRMATION deletes as well. FOF_ALLOWUNDO (there is no recycle bin to undo from) and
-// the other operations fail with ERROR_NOT_SUPPORTED and remove nothing.
+// The shell's file operation over the file layer. pFrom (and pTo) are lists of paths, each ended
+// by NUL, the list by a second NUL.
+//
+// FO_DELETE removes the names, folders with all they hold; a link is removed itself, never what it
+// points at, and a folder's listing never goes through a link. With FOF_ALLOWUNDO the names go to
+// the freedesktop trash of their volume instead (the user's own trash on the home volume, else
+// ".Trash-UID" at the volume's top), with the record that lets the desktop restore them; a name
+// that cannot be trashed stays where it is. Nothing asks the user.
+//
+// FO_COPY and FO_MOVE take every name of pFrom into pTo: a folder that exists (or, for one name
+// or with FOF_MULTIDESTFILES, the target names themselves). Folders go with all they hold; times
+// and permissions are kept. A copy onto itself, and with FOF_RENAMEONCOLLISION any name that is
+// taken, goes under a free name "name - Copie.ext", "name - Copie (2).ext", ...; other taken names
+// are replaced with FOF_NOCONFIRMATION, else the answer hook is asked ("Remplacer ?"), and No
+// leaves that name alone (fAnyOperationsAborted set). FO_RENAME gives the one name of pFrom the
+// name of pTo, which must be free.
+//
+// With FOF_WANTMAPPINGHANDLE hNameMappings receives the names made (free it with
+// SHFreeNameMappings): every item done, old path and new path, in the order of pFrom.
 //
 // Every name is tried; the answer is 0 when all went, else the error of the first name that
-// stayed, with fAnyOperationsAborted set. A name that is already gone counts as removed.
+// failed, with fAnyOperationsAborted set. A name to delete that is already gone counts as removed.
 #pragma once
 
 #include <windows.h>
@@ -45,6 +58,21 @@ typedef LPSHFILEOPSTRUCTA LPSHFILEOPSTRUCT;
 
 int SHFileOperationA(LPSHFILEOPSTRUCTA operation);
 #define SHFileOperation SHFileOperationA
+
+typedef struct _SHNAMEMAPPINGA {
+    LPSTR pszOldPath;
+    LPSTR pszNewPath;
+    int cchOldPath;
+    int cchNewPath;
+} SHNAMEMAPPINGA, *LPSHNAMEMAPPINGA;
+
+// What hNameMappings points at.
+typedef struct _SHNAMEMAPPINGLISTA {
+    UINT uNumberOfMappings;
+    LPSHNAMEMAPPINGA lpSHNameMapping;
+} SHNAMEMAPPINGLISTA, *LPSHNAMEMAPPINGLISTA;
+
+void SHFreeNameMappings(LPVOID mappings);
 
 // ---- Files dropped on a window ----
 // A window that accepts files (DragAcceptFiles) receives WM_DROPFILES with a drop block in wParam

@@ -1,9 +1,16 @@
 // The clipboard of this process: formats with memory blocks, opened by one window at a time.
 #include "user_internal.h"
 
+#include "user_xclipboard.h"
+#include "win32/filedrop.h"
 #include "win32/sysinfo.h"
 
+#include <shellapi.h>
+
+#include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace win32::user {
 namespace {
@@ -42,6 +49,56 @@ bool TextIsTerminated(HANDLE h) {
     bool ok = memchr(p, 0, size) != nullptr;
     GlobalUnlock(h);
     return ok;
+}
+
+// The paths and the cut marker of a CF_HDROP block.
+bool ReadFileList(HANDLE h, std::vector<std::string>* paths, bool* cut) {
+    const SIZE_T size = GlobalSize(h);
+    const auto* p = static_cast<const char*>(GlobalLock(h));
+    if (!p)
+        return false;
+    bool ok = false;
+    if (size >= sizeof(DROPFILES)) {
+        DROPFILES header;
+        std::memcpy(&header, p, sizeof header);
+        if (!header.fWide && header.pFiles >= sizeof(DROPFILES) && header.pFiles < size) {
+            *cut = header.pt.x == 0x4071996;
+            const char* name = p + header.pFiles;
+            const char* end = p + size;
+            while (name < end && *name) {
+                const void* zero = std::memchr(name, 0, size_t(end - name));
+                if (!zero)
+                    break;
+                paths->emplace_back(name);
+                name = static_cast<const char*>(zero) + 1;
+            }
+            ok = name < end;
+        }
+    }
+    GlobalUnlock(h);
+    return ok;
+}
+
+// Another program's file list becomes this clipboard's CF_HDROP (under the lock): when the
+// CLIPBOARD is another program's and this clipboard holds no list of its own.
+void TakeForeignFileList(Clipboard& c) {
+    if (!XClipboardEnabled())
+        return;
+    if (XClipboardLost()) {
+        auto it = c.data.find(CF_HDROP);
+        if (it != c.data.end()) {
+            GlobalFree(it->second);
+            c.data.erase(it);
+        }
+    }
+    if (c.data.count(CF_HDROP))
+        return;
+    std::vector<std::string> paths;
+    bool cut = false;
+    if (!XClipboardRead(&paths, &cut))
+        return;
+    if (HDROP block = MakeDropBlock(paths, POINT{cut ? 0x4071996 : 0, 0}, false))
+        c.data[CF_HDROP] = reinterpret_cast<HANDLE>(block);
 }
 
 } // namespace
@@ -89,6 +146,7 @@ BOOL EmptyClipboard() {
         FreeAll(c);
         c.owner = c.openWindow;
     }
+    XClipboardWithdraw();
     if (oldOwner && IsWindow(oldOwner))
         SendMessageA(oldOwner, WM_DESTROYCLIPBOARD, 0, 0);
     return TRUE;
@@ -114,6 +172,12 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     if (it != c.data.end() && it->second != data && format != CF_BITMAP)
         GlobalFree(it->second);
     c.data[format] = data;
+    if (format == CF_HDROP) {
+        std::vector<std::string> paths;
+        bool cut = false;
+        if (ReadFileList(data, &paths, &cut))
+            XClipboardOffer(paths, cut);
+    }
     return data;
 }
 
@@ -124,6 +188,8 @@ HANDLE GetClipboardData(UINT format) {
         return nullptr;
     }
     Clipboard& c = C();
+    if (format == CF_HDROP)
+        TakeForeignFileList(c);
     auto it = c.data.find(format);
     if (it == c.data.end()) {
         SetLastError(ERROR_NOT_FOUND);
@@ -134,6 +200,8 @@ HANDLE GetClipboardData(UINT format) {
 
 BOOL IsClipboardFormatAvailable(UINT format) {
     Lock l(UserLock());
+    if (format == CF_HDROP)
+        TakeForeignFileList(C());
     return C().data.count(format) ? TRUE : FALSE;
 }
 

@@ -188,8 +188,6 @@ TEST(ExplorerConfig, WhatItDoesNotHaveAnswersNotAvailable) {
     EXPECT_EQ(config.CreateAlbumRootScanner(), nullptr);
     EXPECT_EQ(config.CreateDiscScanner("Title 1"), nullptr);
     EXPECT_EQ(config.CreateSixthRootScanner(), nullptr);
-    EXPECT_FALSE(config.WatchFolder("/tmp", TRUE));
-    EXPECT_FALSE(config.StopFolderWatch());
     EXPECT_FALSE(config.RefreshFileList(nullptr, "fs::/tmp/"));
     EXPECT_FALSE(config.OnDeviceChange(0x8000, 0));
     std::string root;

@@ -585,8 +585,8 @@ TEST_F(CleanerTree, InstalledProductFolders) {
 }
 
 // The shell's delete: a link goes, never what it points at; a folder goes with all it holds but
-// its listing never follows a link; FOF_ALLOWUNDO removes nothing (there is no recycle bin); a
-// name already gone counts as removed.
+// its listing never follows a link; FOF_ALLOWUNDO moves to the trash; a name already gone counts
+// as removed.
 TEST(ShellFileOperation, DeleteRemovesLinksNeverTargets) {
     testsupport::ScopedTempDir d;
     fs::create_directories(d.file("keep/inner"));
@@ -621,8 +621,9 @@ TEST(ShellFileOperation, DeleteRemovesLinksNeverTargets) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(d.file("filelink"))));
     EXPECT_EQ(testsupport::ReadFileText(d.file("keep/inner/k.txt")), "k");
     EXPECT_EQ(testsupport::ReadFileText(d.file("keep/f.txt")), "f");
-    EXPECT_EQ(del({d.file("undo.txt")}, FOF_NOCONFIRMATION | FOF_ALLOWUNDO, &aborted), ERROR_NOT_SUPPORTED);
-    EXPECT_TRUE(fs::exists(d.file("undo.txt")));
+    EXPECT_EQ(del({d.file("undo.txt")}, FOF_NOCONFIRMATION | FOF_ALLOWUNDO, &aborted), 0);
+    EXPECT_FALSE(fs::exists(d.file("undo.txt")));
+    testsupport::WriteFileText(d.file("undo.txt"), "u");
     // A file this process holds without delete sharing stays, and the call says so.
     HANDLE h = CreateFileA(d.file("undo.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            0, nullptr);

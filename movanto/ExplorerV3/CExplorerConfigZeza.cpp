@@ -1,0 +1,603 @@
+#include "ExplorerV3/CExplorerConfigZeza.h"
+
+#include "ExplorerV3/ExplorerClipboard.h"
+#include "ExplorerV3/ExplorerContentFolders.h"
+#include "ExplorerV3/ExplorerFileOperations.h"
+#include "ExplorerV3/ExplorerFileTypes.h"
+#include "ExplorerV3/ExplorerLocations.h"
+#include "ExplorerV3/ExplorerServices.h"
+#include "Formate/import/ImportController.h"
+#include "WOXCachedIniFileReader.h"
+#include "audio/TransportCommands.h"
+#include "audio/TransportState.h"
+#include "core/ProgramPaths.h"
+#include "core/TextHelpers.h"
+#include "explorer/engine/CWOXDynamicImageList.h"
+#include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
+#include "explorer/engine/ExplorerPaths.h"
+#include "model/AddFileToArrangement.h"
+#include "model/CursorStepping.h"
+#include "model/FileLists.h"
+#include "model/ImportTrackRules.h"
+#include "model/MediaThumbnails.h"
+#include "model/ModelFileServices.h"
+#include "model/ProjektConstruction.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace {
+
+struct NamedId {
+    const char* name;
+    int id;
+};
+
+template <size_t N> int LookUp(const NamedId (&table)[N], const std::string& name) {
+    for (const NamedId& row : table)
+        if (name == row.name)
+            return row.id;
+    return 0;
+}
+
+constexpr NamedId kButtonOperations[] = {
+    {"IDC_BTN_EXPINTERNET", kButtonInternet},         {"IDC_BTN_EXPONLINE", kButtonOnline},
+    {"IDC_BTN_EXPADD", kButtonAdd},                   {"IDC_BTN_EXPONECLICK", kButtonOneClick},
+    {"IDC_BTN_EXPTUTORIAL", kButtonTutorial},         {"IDC_BTN_EMBEDDED_BROWSER", kButtonEmbeddedBrowser},
+    {"IDC_BTN_EXPARRANGER", kButtonArranger},         {"IDC_BTN_FENMAR", kButtonPhotoManager},
+};
+
+constexpr NamedId kTooltips[] = {
+    {"IDC_BTN_EXPBROWSEPREV", 2683},     {"IDC_BTN_EXPBROWSENEXT", 2684},    {"IDC_BTN_EXPBROWSEUP", 1400},
+    {"IDC_BTN_EXPDIRECTORIES", 5851},    {"IDC_BTN_EXPINTERNET", 6018},      {"IDC_BTN_EXPONLINE", 6019},
+    {"IDC_BTN_EXPONECLICK", 6020},       {"IDC_BTN_EXPADD", 6021},           {"IDC_BTN_EXPARRANGER", 8481},
+    {"IDC_BTN_EXPTHUMBNAIL_VIEW", 8856}, {"IDC_BTN_EXPLIST_VIEW", 8857},     {"IDC_BTN_EXPDETAIL_VIEW", 8858},
+    {"IDC_CBB_EXPDRIVE", 1399},          {"IDC_CBB_EXPPATH", 1408},          {"IDC_CBB_EXPOPTIONS", 1446},
+};
+
+constexpr NamedId kButtonTooltips[] = {
+    {"IDC_BTN_EXPINTERNET", 6022},  {"IDC_BTN_EXPONLINE", 6023},        {"IDC_BTN_EXPADD", 6024},
+    {"IDC_BTN_EXPTUTORIAL", 7768},  {"IDC_BTN_EMBEDDED_BROWSER", 7821}, {"IDC_BTN_EXPARRANGER", 8483},
+    {"IDC_BTN_FENMAR", 9090},
+};
+
+// The program's own types that every list shows besides the import types.
+constexpr const char* kOwnTypes[] = {".TAK", ".DIP", ".MFI", ".OPJ", ".CFX", ".MTP", ".MIS",
+                                     ".RTF", ".LNK", ".VXX", ".MTS", ".M2TS"};
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& start) {
+    return !start.empty() && text.size() >= start.size() &&
+           explorer::LowerAscii(text.substr(0, start.size())) == explorer::LowerAscii(start);
+}
+
+// Bit 0 of "BasicsettingFlags": a double click previews, a single click does not.
+bool DoubleClickPreviews() {
+    return (GetBasicSettingFlags() & 0x1u) != 0;
+}
+
+// A switch of the desktop's file manager settings of the current user ("Hidden" is 1 when hidden
+// files show).
+bool ExplorerSettingOn(const char* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced\\", 0,
+                      KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD value = 0, size = sizeof value, type = 0;
+    const bool on = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) ==
+                        ERROR_SUCCESS &&
+                    type == REG_DWORD && value == 1;
+    RegCloseKey(key);
+    return on;
+}
+
+} // namespace
+
+int IconEntryKind(const CWOXExplorerFileEntry* entry) {
+    if (!entry || entry->IsRoot())
+        return 0;
+    if (entry->IsDrive())
+        return 1;
+    if (entry->IsFolder())
+        return 2;
+    return entry->IsFile() ? 3 : 0;
+}
+
+ExplorerButtonOperation ExplorerButtonOperationOf(const std::string& controlName) {
+    return static_cast<ExplorerButtonOperation>(LookUp(kButtonOperations, controlName));
+}
+
+int ExplorerTooltipTextId(const std::string& controlName) {
+    return LookUp(kTooltips, controlName);
+}
+
+int ExplorerButtonTooltipTextId(const std::string& controlName) {
+    return LookUp(kButtonTooltips, controlName);
+}
+
+CExplorerConfigZeza::CExplorerConfigZeza() {
+    explorerv3::KnownExtensions(); // built once for the process
+    SetTranslationHandler(CreateTranslationHandler(1));
+}
+
+CExplorerConfigZeza::~CExplorerConfigZeza() = default;
+
+std::vector<std::string> CExplorerConfigZeza::GetImportExtensions() {
+    std::vector<std::string> out = {".ovq"};
+    CFileImportController* controller = GetImportController();
+    if (!controller)
+        return out;
+    for (const ImportModule& module : controller->Modules()) {
+        const char* list = module.im_Info.imi_IncludeExtensions;
+        if ((module.im_Info.imi_KindFlags & IMI_KIND_NOT_IN_FILTERS) || !list || std::strlen(list) <= 1)
+            continue;
+        std::string text(list);
+        for (size_t start = 0; start <= text.size();) {
+            const size_t bar = text.find('|', start);
+            const std::string one = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+            if (!one.empty())
+                out.push_back("." + one);
+            if (bar == std::string::npos)
+                break;
+            start = bar + 1;
+        }
+    }
+    return out;
+}
+
+void CExplorerConfigZeza::SetupTypeFilters() {
+    CWOXFolderScannerFilter* own = GetDefaultFilter();
+    if (m_pageState && m_pageState->showAllFiles) {
+        own->SetFilterSettings(kFilterAcceptFiles | kFilterAcceptFolders, nullptr, nullptr);
+        return;
+    }
+    std::vector<std::string> extensions = GetImportExtensions();
+    extensions.insert(extensions.end(), std::begin(kOwnTypes), std::end(kOwnTypes));
+    own->SetFilterSettings(kFilterAcceptFolders | kFilterFilesByExtension, &extensions, nullptr);
+    own->AddListener(static_cast<CWOX_FolderScannerFilterListener*>(this));
+
+    const explorerv3::ContentFolderPaths folders = explorerv3::CurrentContentFolders();
+    m_folderFilter.AddListener(static_cast<CWOX_FolderScannerFilterListener*>(this));
+    for (const explorerv3::ContentFolderInfo& row : explorerv3::FilteredContentFolders()) {
+        const std::string& path = folders[row.folder];
+        if (path.empty())
+            continue;
+        m_folderFilter.SetFilterSettings(kFilterFilesByExtension | kFilterFoldersByName, &row.extensions,
+                                         &row.hidden);
+        SetFolderFilter(path, m_folderFilter);
+        const std::vector<std::string> none;
+        m_folderFilter.SetFilterSettings(m_folderFilter.GetFlags(), &none, nullptr);
+    }
+}
+
+BOOL CExplorerConfigZeza::GetThumbnailSize(SIZE* size, BOOL large) {
+    if (size)
+        *size = large ? SIZE{48, 36} : SIZE{16, 16};
+    return TRUE;
+}
+
+BOOL CExplorerConfigZeza::CreateImageLists(HWND owner, const std::string& largeFile, const std::string& smallFile) {
+    m_pImages = std::make_unique<CWOXExplorerImageListManager>();
+    m_loaded.clear();
+    SIZE large{}, small{};
+    GetThumbnailSize(&large, TRUE);
+    GetThumbnailSize(&small, FALSE);
+    const BOOL a = m_pImages->AddListFromFile(owner, largeFile, large.cx, large.cy, RGB(255, 0, 255));
+    const BOOL b = m_pImages->AddListFromFile(owner, smallFile, small.cx, small.cy, RGB(255, 0, 255));
+    return a || b;
+}
+
+int CExplorerConfigZeza::GetFileIcon(const std::string& path, BOOL isFile, int entryKind, BOOL large,
+                                     HBITMAP* bitmap) {
+    SIZE size{};
+    GetThumbnailSize(&size, large);
+    if (bitmap)
+        *bitmap = nullptr;
+    const std::string entry = explorerv3::KnownExtensionEntry(explorerv3::FindKnownExtension(path));
+    if (isFile && bitmap && (entry == ".mtp" || entry == ".mis")) {
+        std::string picture;
+        const TExplorerServices& s = ExplorerServices();
+        if (s.taskPackagePicture && s.taskPackagePicture(path.c_str(), &picture) && Exists(picture))
+            if ((*bitmap = GetImageThumbnailBitmap(picture.c_str(), TRUE, nullptr, size.cx, size.cy, 0)))
+                return -1;
+    }
+    if (isFile && bitmap && Exists(path)) {
+        HBITMAP found = nullptr;
+        switch (explorerv3::ExtensionPreviewKind(path)) {
+        case explorerv3::kPreviewMedia:
+            found = GetCachedThumbnailBitmap(path.c_str(), nullptr, size.cx, size.cy, 0);
+            if (!found)
+                found = GetVideoThumbnailBitmap(path.c_str(), 0, nullptr, nullptr, size.cx, size.cy, 0);
+            break;
+        case explorerv3::kPreviewPicture:
+            found = GetImageThumbnailBitmap(path.c_str(), TRUE, nullptr, size.cx, size.cy, 0);
+            break;
+        case explorerv3::kPreviewIconFile: {
+            const std::string icon = explorerv3::FindEffectIconFile(path);
+            if (!icon.empty())
+                found = GetImageThumbnailBitmap(icon.c_str(), TRUE, nullptr, size.cx, size.cy, 0);
+            break;
+        }
+        default:
+            break;
+        }
+        if (found) {
+            *bitmap = found;
+            return -1;
+        }
+    }
+    const int driveType = entryKind == 1 ? static_cast<int>(GetDriveTypeA(path.c_str())) : 0;
+    return explorerv3::FileImageIndex(path, isFile != FALSE, entryKind, driveType);
+}
+
+int CExplorerConfigZeza::GetEntryIcon(CWOXExplorerWoxtlcFileEntry* line, BOOL large) {
+    CWOXExplorerFileEntry* entry = line ? line->GetEntry() : nullptr;
+    if (!entry)
+        return -1;
+    const std::string key = entry->GetPath();
+    const int list = large ? 0 : 1;
+    int index = -1;
+    if (auto* result = dynamic_cast<IFileResultBase*>(entry->GetScanResult())) {
+        BOOL exists = TRUE;
+        if (result->Exists(&exists) && !exists)
+            index = explorerv3::kImageMissingFile;
+    }
+    if (index == -1 && m_pImages)
+        index = m_pImages->GetImageIndex(list, key);
+    if (index == -1) {
+        HBITMAP bitmap = nullptr;
+        index = GetFileIcon(key, entry->IsFile(), IconEntryKind(entry), large, m_pImages ? &bitmap : nullptr);
+        if (bitmap) {
+            index = m_pImages->AddImage(list, key, bitmap, FALSE);
+        } else if (m_pImages && index >= 0) {
+            m_pImages->SetKeyIndex(list, key, index);
+        }
+    }
+    line->SetImageIndex(index);
+    return index;
+}
+
+void CExplorerConfigZeza::LoadListIcons(CWOXExplorerWoxtlcFileList* list, BOOL large, BOOL small) {
+    if (!list)
+        return;
+    const TExplorerServices& s = ExplorerServices();
+    const bool progress = !(s.exportRunning && s.exportRunning());
+    int count = 0;
+    for (CWOX_WOXTLCViewItem* item = list->GetTopItem(); item; item = list->GetNextItem(item))
+        ++count;
+    if (progress && s.progressStart)
+        s.progressStart(3747, count);
+    for (CWOX_WOXTLCViewItem* item = list->GetTopItem(); item; item = list->GetNextItem(item)) {
+        auto* line = dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(item);
+        if (!line)
+            continue;
+        int& loaded = m_loaded[line];
+        if (small && !(loaded & 1)) {
+            GetEntryIcon(line, FALSE);
+            loaded |= 1;
+        }
+        if (large && !(loaded & 2)) {
+            GetEntryIcon(line, TRUE);
+            loaded |= 2;
+        }
+        if (progress && s.progressStep)
+            s.progressStep();
+    }
+    if (progress && s.progressEnd)
+        s.progressEnd();
+}
+
+void CExplorerConfigZeza::OnListEntryDestroyed(CWOXExplorerWoxtlcFileEntry* line) {
+    if (!line)
+        return;
+    m_loaded.erase(line);
+    if (line == m_lastOpenedEntry)
+        m_lastOpenedEntry = nullptr;
+    if (m_pImages && line->GetEntry()) {
+        m_pImages->RemoveKey(0, line->GetEntry()->GetPath());
+        m_pImages->RemoveKey(1, line->GetEntry()->GetPath());
+    }
+}
+
+void CExplorerConfigZeza::OnFileListRefreshed(CWOXExplorerWoxtlcFileList* list, const std::string&, int viewMode) {
+    LoadListIcons(list, viewMode == kViewPictures, TRUE);
+}
+
+BOOL CExplorerConfigZeza::OnFileListFocused(CWOXExplorerWoxtlcFileList* list) {
+    if (!list || list->GetViewMode() == kViewTree)
+        return FALSE;
+    return SetActiveFileList(list);
+}
+
+BOOL CExplorerConfigZeza::NavigateFileList(const std::string& path, CWOXExplorerWoxtlcFileList* list) {
+    const BOOL result = CWOXExplorerConfig::NavigateFileList(path, list);
+    const std::string place = explorer::SchemeOf(path) == kSchemeFileSystem ? path.substr(4) : path;
+    explorerv3::ShowFolderHelp(place, path);
+    m_currentLocation = path;
+    WatchFolder(path, FALSE);
+    return result;
+}
+
+BOOL CExplorerConfigZeza::GetRootName(std::string* name) const {
+    if (!name)
+        return FALSE;
+    int id = 0;
+    switch (GetCurrentScheme()) {
+    case kSchemeFileSystem:
+        id = 3806;
+        break;
+    case kSchemeDatabase:
+        id = 6269;
+        break;
+    case kSchemeAlbum:
+        id = 6779;
+        break;
+    case kSchemeDisc:
+        name->clear();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+    const char* text = LoadResString(id);
+    if (!text || !*text)
+        return FALSE;
+    *name = text;
+    return TRUE;
+}
+
+BOOL CExplorerConfigZeza::TranslatePath(const std::string& path, std::string* text) {
+    if (path.empty() || !text)
+        return FALSE;
+    const explorer::PathParts parts = explorer::SplitPath(path);
+    CString content, userData;
+    ResolveContentPath(content, "", 0);
+    ResolveUserDataPath(userData, "", 0);
+    const std::string candidates[] = {std::string(static_cast<const char*>(GetProgramFolder())),
+                                      std::string(static_cast<const char*>(content)),
+                                      std::string(static_cast<const char*>(userData))};
+    bool qualifies = false;
+    for (const std::string& candidate : candidates)
+        qualifies = qualifies || StartsWithNoCase(parts.folder, explorer::WithSeparator(candidate));
+    if (!qualifies)
+        return FALSE;
+    CWOXIniFileReader* reader = GetCachedIniFileReader((parts.folder + "translation.ini").c_str(), true);
+    if (!reader)
+        return FALSE; // the styles name their own files; none are loaded here
+    char value[256] = {};
+    reader->GetString("sorting", "sortingStrategy", "", value, sizeof value);
+    if (CWOXExplorerWoxtlcFileList* list = GetActiveFileList()) {
+        const std::string strategy = explorer::LowerAscii(value);
+        if (strategy == "sortbyfilename")
+            list->SetSortArgument(0);
+        else if (strategy.empty() || strategy == "sortbytranslatedname")
+            list->SetSortArgument(1);
+    }
+    char name[256] = {};
+    const int length = reader->GetString(parts.name.c_str(), "name", "\x01", name, sizeof name);
+    if (length <= 0 || std::strcmp(name, "\x01") == 0) {
+        text->clear();
+        return FALSE;
+    }
+    *text = name;
+    return TRUE;
+}
+
+BOOL CExplorerConfigZeza::OnFilterEntry(void*, const char* folder, const char* fileName) {
+    if (!folder || !fileName)
+        return FALSE;
+    const std::string path = explorer::WithSeparator(folder) + fileName;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !ExplorerSettingOn("Hidden"))
+            return FALSE;
+        if ((attributes & FILE_ATTRIBUTE_SYSTEM) && !ExplorerSettingOn("ShowSuperHidden"))
+            return FALSE;
+        // The program's filter judges files; folders stay to the names the filter hides.
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            return TRUE;
+    }
+    return ExplorerFilterFile(folder, fileName) ? TRUE : FALSE;
+}
+
+BOOL CExplorerConfigZeza::EnsureEntryAvailable(CWOXExplorerFileEntry* entry, BOOL) {
+    if (!entry)
+        return FALSE;
+    auto* result = dynamic_cast<IFileResultBase*>(entry->GetScanResult());
+    if (!result)
+        return FALSE;
+    BOOL exists = FALSE;
+    return result->Exists(&exists) && exists;
+}
+
+BOOL CExplorerConfigZeza::PreviewFile(const std::string& pathIn, BOOL, CWOXExplorerWoxtlcFileEntry*) {
+    if (pathIn.empty())
+        return FALSE;
+    std::string path = pathIn;
+    const std::string effects = explorerv3::CurrentContentFolders()[explorerv3::kFolderVideoEffects];
+    if (!effects.empty() && path.find(effects) != std::string::npos &&
+        explorerv3::ExtensionOfName(path) != ".ifx") {
+        const explorer::PathParts parts = explorer::SplitPath(path);
+        const std::string picture = parts.folder + "preview/" + parts.name + ".jpg";
+        if (Exists(picture))
+            path = picture;
+    }
+    return ExecuteTransportCommand(2, path.c_str()) ? TRUE : FALSE;
+}
+
+BOOL CExplorerConfigZeza::InsertFileAtPlayCursor(const std::string& path, BOOL appendPastPreview) {
+    const int32_t type = ImportGetImportType(path.c_str(), nullptr);
+    // Projects, discs and movies are opened; effect files go to the selection.
+    if (type == FT_ARRANGEMENT || type == FT_ARRANGEMENT_LIKE || type == FT_DISC_PROJECT || type == FT_MOVIE ||
+        type == FT_TYPE_104)
+        return ExplorerOpenFile(path.c_str(), -1, appendPastPreview ? 0x9008u : 0x1008u) != 0;
+    const TFileListServices& files = FileListServices();
+    if (files.applyEffectFileToSelection && files.applyEffectFileToSelection(path.c_str(), 0))
+        return TRUE;
+    ProjektInfo* arrangement = GetCurrentArrangement();
+    if (!arrangement)
+        return FALSE;
+    IAddFileToArrangement* insert = nullptr;
+    if (FAILED(CreateAddFileObject(CLSID_InsertFileIntoArrangement, &insert)) || !insert)
+        return FALSE;
+    AddFileRange range;
+    range.path = path;
+    const HRESULT hr = insert->Add(range, arrangement, GetCursorPosition(arrangement),
+                                   GetDefaultTrackForFile(arrangement, path.c_str()), 0);
+    insert->Release();
+    return SUCCEEDED(hr);
+}
+
+void CExplorerConfigZeza::OnFileListItemActivated(CWOXExplorerWoxtlcFileEntry* line, int) {
+    CWOXExplorerFileEntry* entry = line ? line->GetEntry() : nullptr;
+    if (!entry || !entry->IsFile())
+        return; // folders open in the list itself
+    std::string path = GetActivationLocation(line);
+    if (path.empty())
+        path = entry->GetPath();
+    if (!EnsureEntryAvailable(entry, FALSE))
+        return;
+    if (DoubleClickPreviews()) {
+        PreviewFile(path, FALSE, nullptr);
+        return;
+    }
+    OnEntryActivated(line);
+    const TFileListServices& files = FileListServices();
+    const bool pastPreview = files.programOptions && (files.programOptions() & 0x10000000u);
+    InsertFileAtPlayCursor(path, pastPreview);
+}
+
+BOOL CExplorerConfigZeza::OnFileListButtonUp(CWOXExplorerWoxtlcFileList* list, POINT point, CWOX_WOXTLCViewItem* item,
+                                             CWOX_WOXTLCViewItem*) {
+    auto* line = dynamic_cast<CWOXExplorerWoxtlcFileEntry*>(item);
+    if (!list || !line || list->GetViewMode() == kViewTree)
+        return FALSE;
+    RECT client{};
+    if (list->GetSafeHwnd() && ::GetClientRect(list->GetSafeHwnd(), &client) && !PtInRect(&client, point))
+        return FALSE;
+    CWOXExplorerFileEntry* entry = line->GetEntry();
+    if (!entry || !entry->IsFile() || !EnsureEntryAvailable(entry, TRUE))
+        return FALSE;
+    if (!DoubleClickPreviews())
+        PreviewFile(entry->GetPath(), FALSE, line);
+    m_lastOpenedEntry = line;
+    return TRUE;
+}
+
+BOOL CExplorerConfigZeza::GetSelectedPaths(std::vector<std::string>* paths) {
+    CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
+    if (!list || !paths)
+        return FALSE;
+    paths->clear();
+    for (CWOX_WOXTLCViewItem* item = list->GetFirstSelectedItem(); item; item = list->GetNextSelectedItem(item))
+        if (const CWOXExplorerFileEntry* entry = CWOXExplorerWoxtlcFileList::GetItemEntry(item))
+            paths->push_back(entry->GetPath());
+    return TRUE;
+}
+
+explorerv3::ExplorerMenuContext CExplorerConfigZeza::MenuContext() {
+    explorerv3::ExplorerMenuContext c;
+    c.currentScheme = GetCurrentScheme();
+    c.clipboardHasFiles = explorerv3::ClipboardHasFileList();
+    CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
+    if (!list)
+        return c;
+    c.hasList = true;
+    c.listMode = list->GetViewMode();
+    const std::string location = list->GetCurrentLocation();
+    c.locationProtected = explorer::SchemeOf(location) == kSchemeFileSystem &&
+                          GetDriveTypeA(explorer::DriveOfPath(location.substr(4)).c_str()) == DRIVE_REMOTE;
+    if (const CWOXExplorerFileEntry* focused = CWOXExplorerWoxtlcFileList::GetItemEntry(list->GetCurrentItem())) {
+        c.hasFocused = true;
+        c.focusedIsFile = focused->IsFile() != FALSE;
+        c.focusedIsFolder = focused->IsFolder() != FALSE;
+        c.focusedHasResult = focused->GetScanResult() != nullptr;
+        c.focusedPathExists = ExplorerLocationExists(("fs::" + focused->GetPath()).c_str());
+    }
+    return c;
+}
+
+BOOL CExplorerConfigZeza::SetFolderWatchSuspended(BOOL suspend) {
+    return SuspendFolderWatch(suspend);
+}
+
+BOOL CExplorerConfigZeza::DispatchCommand(unsigned command) {
+    CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
+    const uint32_t state = explorerv3::ExplorerMenuItemState(command, MenuContext());
+    if ((state & explorerv3::kMenuSetEnabled) && !(state & explorerv3::kMenuEnabled))
+        return FALSE; // greyed now: a key or accelerator does not get past the rule either
+    std::string folder = list ? list->GetCurrentLocation() : std::string();
+    if (explorer::SchemeOf(folder) == kSchemeFileSystem)
+        folder = folder.substr(4);
+    switch (command) {
+    case 33285:
+    case 33290:
+    case 33286:
+    case 33291:
+    case 33288:
+    case 33292: {
+        if (!list)
+            return FALSE;
+        const int mode = (command == 33285 || command == 33290) ? kViewPictures
+                         : (command == 33286 || command == 33291) ? kViewDetails
+                                                                  : kViewList;
+        OnFileListViewChanging(list, mode);
+        return list->SetViewMode(mode);
+    }
+    case 33293: {
+        std::vector<std::string> paths;
+        return GetSelectedPaths(&paths) && !paths.empty() &&
+               explorerv3::CopyFilesToClipboard(nullptr, paths, false);
+    }
+    case 33408: {
+        if (folder.empty())
+            return FALSE;
+        const BOOL was = SetFolderWatchSuspended(TRUE);
+        const auto made = explorerv3::PasteFilesFromClipboard(nullptr, folder);
+        SetFolderWatchSuspended(was);
+        if (!made.empty() && list)
+            list->RefillList();
+        return made.empty() ? FALSE : TRUE;
+    }
+    case 33421: {
+        if (folder.empty())
+            return FALSE;
+        bool made = false;
+        explorerv3::CreateNewFolder(folder, &made);
+        if (made && list)
+            list->RefillList();
+        return made ? TRUE : FALSE;
+    }
+    case 33621: {
+        std::vector<std::string> paths;
+        if (!GetSelectedPaths(&paths) || paths.empty())
+            return FALSE;
+        explorerv3::RemoveFilesInUse(&paths);
+        if (paths.empty())
+            return FALSE;
+        explorerv3::ExplorerFileOperation op;
+        op.files = paths;
+        op.sourceFolder = folder;
+        op.kind = explorerv3::kOperationDelete;
+        op.confirm = true;
+        op.toTrash = (GetKeyState(VK_SHIFT) & 0x8000) == 0;
+        const BOOL was = SetFolderWatchSuspended(TRUE);
+        const bool done = !explorerv3::ExecuteExplorerFileOperation(op).empty();
+        SetFolderWatchSuspended(was);
+        if (done && list)
+            list->RefillList();
+        return done ? TRUE : FALSE;
+    }
+    case 35192:
+        if (!list)
+            return FALSE;
+        list->SelectAll(TRUE);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}

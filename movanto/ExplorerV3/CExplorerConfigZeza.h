@@ -1,0 +1,136 @@
+// The program's own explorer configuration, common to every screen: its page buttons, the type
+// filters of the content folders, the images of the list entries, what a click and a double
+// click on a line do, and the display names of translated folders.
+#pragma once
+
+#include "ExplorerV3/ExplorerMenuRules.h"
+#include "explorer/engine/CWOXExplorerConfig.h"
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CWOXExplorerImageListManager;
+
+// One page button (and one user button).
+struct ExplorerPageInfo {
+    std::string tooltip;
+    std::string location;
+    std::string extra;
+    int commandId = -1;
+};
+
+// The kept state of one explorer tab.
+struct ExplorerPageState {
+    int defaultView = 0;
+    int scrollPosition = 0;
+    std::string activeButton;
+    bool pageFlag = false;
+    std::string lastLocation;
+    std::map<std::string, int> folderViews;
+    std::map<std::string, ExplorerPageInfo> userButtons;
+    std::map<std::string, std::string> pageLayout;
+    bool showAllFiles = false;
+};
+
+// Which operation a click on one of the explorer's own buttons runs.
+enum ExplorerButtonOperation {
+    kButtonBase = 0, // browse up, previous, next: the base's
+    kButtonInternet,
+    kButtonOnline,
+    kButtonAdd,
+    kButtonOneClick,
+    kButtonTutorial,
+    kButtonEmbeddedBrowser,
+    kButtonArranger,
+    kButtonPhotoManager,
+};
+ExplorerButtonOperation ExplorerButtonOperationOf(const std::string& controlName);
+// The string resource of a control's tooltip in the main window's table (0: none).
+int ExplorerTooltipTextId(const std::string& controlName);
+// The string resource the dialog designer's tooltip of one of the extra buttons shows (0: none).
+int ExplorerButtonTooltipTextId(const std::string& controlName);
+
+// The entry kind an image is chosen by: 0 the root (or another kind), 1 a drive, 2 a folder, 3 a file.
+int IconEntryKind(const CWOXExplorerFileEntry* entry);
+
+class CExplorerConfigZeza : public CWOXExplorerConfig, public CWOX_FolderScannerFilterListener {
+public:
+    CExplorerConfigZeza();
+    ~CExplorerConfigZeza() override;
+
+    void SetPageState(ExplorerPageState* state) { m_pageState = state; }
+    ExplorerPageState* GetPageState() const { return m_pageState; }
+    const std::string& GetCurrentLocation() const { return m_currentLocation; }
+    std::map<std::string, ExplorerPageInfo>& Pages() { return m_pages; }
+
+    // The filters: every file and folder with "showAllFiles"; else the import types and the
+    // program's own types, and per content folder its own types.
+    void SetupTypeFilters();
+    // ".ovq" and the extensions of every import module that appears in file filters.
+    static std::vector<std::string> GetImportExtensions();
+
+    // 48 x 36 large, 16 x 16 small.
+    virtual BOOL GetThumbnailSize(SIZE* size, BOOL large);
+    // The image lists (null until made by CreateImageLists).
+    CWOXExplorerImageListManager* GetImageListManager() const { return m_pImages.get(); }
+    // Loads the large and the small strip from the skin files; false when neither loaded.
+    BOOL CreateImageLists(HWND owner, const std::string& largeFile, const std::string& smallFile);
+    // The image of one line, recorded under its path in the image list; -1 without an entry.
+    int GetEntryIcon(CWOXExplorerWoxtlcFileEntry* line, BOOL large);
+    // Images for every line of the list that does not have them yet.
+    void LoadListIcons(CWOXExplorerWoxtlcFileList* list, BOOL large, BOOL small);
+    // The image of a file by its name (and a bitmap of its preview when one is asked for).
+    int GetFileIcon(const std::string& path, BOOL isFile, int entryKind, BOOL large, HBITMAP* bitmap);
+
+    // ---- list events ----
+    void OnFileListItemActivated(CWOXExplorerWoxtlcFileEntry* line, int how) override;
+    BOOL OnFileListButtonUp(CWOXExplorerWoxtlcFileList* list, POINT point, CWOX_WOXTLCViewItem* item,
+                            CWOX_WOXTLCViewItem* other) override;
+    void OnFileListRefreshed(CWOXExplorerWoxtlcFileList* list, const std::string& location, int viewMode) override;
+    void OnListEntryDestroyed(CWOXExplorerWoxtlcFileEntry* line) override;
+    BOOL OnFileListFocused(CWOXExplorerWoxtlcFileList* list) override;
+    BOOL NavigateFileList(const std::string& path, CWOXExplorerWoxtlcFileList* list) override;
+    BOOL GetRootName(std::string* name) const override;
+    // The display name from the folder's "translation.ini"; sets the active list's sort mode.
+    BOOL TranslatePath(const std::string& path, std::string* text) override;
+    // The folder filters' question: hidden and system files, links to files, the program's rule.
+    BOOL OnFilterEntry(void* sender, const char* folder, const char* fileName) override;
+
+    // What activating a line means on the screen (nothing here).
+    virtual void OnEntryActivated(CWOXExplorerWoxtlcFileEntry*) {}
+    // A path to open in place of the entry's own (empty here).
+    virtual std::string GetActivationLocation(CWOXExplorerWoxtlcFileEntry*) { return {}; }
+    // Whether the entry's file can be reached now.
+    virtual BOOL EnsureEntryAvailable(CWOXExplorerFileEntry* entry, BOOL fetch);
+    // Starts the transport's preview of the file (an effect's preview picture in its place).
+    BOOL PreviewFile(const std::string& path, BOOL quiet, CWOXExplorerWoxtlcFileEntry* line);
+    // Inserts the file into the current arrangement at the play cursor (projects are opened).
+    static BOOL InsertFileAtPlayCursor(const std::string& path, BOOL appendPastPreview);
+
+    CWOXExplorerWoxtlcFileEntry* GetLastOpenedEntry() const { return m_lastOpenedEntry; }
+
+    // ---- commands of the menus and keys ----
+    // The paths of the active list's selected lines (false without active list).
+    virtual BOOL GetSelectedPaths(std::vector<std::string>* paths);
+    // What the menu rules look at, taken from the active list now.
+    explorerv3::ExplorerMenuContext MenuContext();
+    // Carries out one command of the menus (copy, paste, delete, new folder, rename is the
+    // list's, view modes, select all); FALSE when it names nothing this configuration does or
+    // its rule greys it now.
+    BOOL DispatchCommand(unsigned command);
+    // The folder watch paused on request of the program (our own pastes are not refreshed twice).
+    BOOL SetFolderWatchSuspended(BOOL suspend);
+
+private:
+    ExplorerPageState* m_pageState = nullptr;
+    std::map<std::string, ExplorerPageInfo> m_pages;
+    std::string m_currentLocation;
+    CWOXExplorerWoxtlcFileEntry* m_lastOpenedEntry = nullptr;
+    CWOXFolderScannerFilter m_folderFilter;
+    std::unique_ptr<CWOXExplorerImageListManager> m_pImages;
+    std::map<const CWOXExplorerWoxtlcFileEntry*, int> m_loaded; // bit 0 small, bit 1 large image
+};

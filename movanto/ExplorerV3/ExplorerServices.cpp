@@ -1,0 +1,16 @@
+#include "ExplorerV3/ExplorerServices.h"
+
+#include "core/ServiceSeams.h"
+
+namespace {
+TExplorerServices g_services{};
+}
+
+void SetExplorerServices(const TExplorerServices* services) {
+    NoteServiceSeam("SetExplorerServices", services != nullptr);
+    g_services = services ? *services : TExplorerServices{};
+}
+
+const TExplorerServices& ExplorerServices() {
+    return g_services;
+}

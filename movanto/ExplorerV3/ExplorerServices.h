@@ -1,0 +1,33 @@
+// What the explorer configurations take from parts of the program that register themselves
+// later (the help pane, the status window, the export engine, online services, the task packages,
+// the object editor). Each owner copies the current table, sets its own entries and hands it back;
+// an empty entry gives the answer of a program without that part, noted beside it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct TExplorerServices {
+    // The help pane: shows a text with its topic (nothing is shown).
+    void (*showContextHelp)(int show, int textId, const char* topic, int x, int y);
+    // The main frame's status window: shows the text; false when there is none (nothing shown).
+    bool (*showStatusText)(const char* text);
+    // The program-wide CD-access flag (clear).
+    bool (*cdAccessFlag)();
+    // The export engine: an export is running (none).
+    bool (*exportRunning)();
+    // The progress display: starts with a text and a count, steps, ends (no display).
+    void (*progressStart)(int textId, int count);
+    void (*progressStep)();
+    void (*progressEnd)();
+    // Online services: the picture of a task package into out (none: false).
+    bool (*taskPackagePicture)(const char* package, std::string* picture);
+    // The media database: a file was copied, moved (newPath set) or deleted (not told).
+    void (*syncDatabaseFileOperation)(const char* oldPath, const char* newPath, bool move);
+    // The explorer window: its lists that show the folder read it again (no window: none).
+    void (*notifyFolderChanged)(const char* folder);
+};
+
+// Replaces the whole table (null: every entry empty); the table is copied.
+void SetExplorerServices(const TExplorerServices* services);
+const TExplorerServices& ExplorerServices();
