@@ -77,8 +77,8 @@ PACKAGES=(
   # file drops under Xvfb: a script acting as the desktop's drag source speaks XDND through Xlib
   python3-xlib
   # the explorer's file commands: trash-list reads the freedesktop trash, xclip the clipboard's
-  # file lists, desktop-file-validate the desktop links, vipsthumbnail the thumbnail benchmark
-  trash-cli xclip desktop-file-utils libvips-tools
+  # file lists, desktop-file-validate the desktop links
+  trash-cli xclip desktop-file-utils
   # the media database: Firebird's engine (run embedded from the user's data folder), its client,
   # headers for the isc_ API, and isql-fb, gbak and gfix for the checks
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev sqlite3
