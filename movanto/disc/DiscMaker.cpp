@@ -1,4 +1,5 @@
 #include "disc/DiscMaker.h"
+#include "disc/DiscEncoderSettings.h"
 
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
@@ -13,6 +14,7 @@
 #include "disc/DiscConversion.h"
 #include "disc/DiscMakerEdit.h"
 #include "disc/DiscProject.h"
+#include "disc/DiscProjectFiles.h"
 #include "disc/DiscTypes.h"
 #include "model/ProjektConstruction.h"
 #include "model/SearchServices.h"
@@ -241,6 +243,7 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     set(20, Slot(&CBReturnOne));
     set(27, Slot(&CBConvertVideofile));
     set(33, Slot(&CBReturnZero));
+    set(34, Slot(&CBLoadDiscEncoderSettings));
     set(35, Slot(&CBDiscTypeChanged));
     if (bufferBurn > 0)
         set(48, Slot(&CBConvertMovieBuf));
@@ -483,6 +486,7 @@ void RegisterDiscHostServices() {
     SetMainFrameCommandHandler(ID_MAINFRAME_ADVANCED, &AdvancedModeCommand);
     ConnectDiscToNewProjects(true);
     ConnectDiscToCleaner(true);
+    ConnectDiscToProjectFiles(true);
     static const TDiscTypeServices types{
         [](UINT id) { return SelectDiscTypeById(id); },
         [](UINT* id, bool useCurrent) { return GetDiscTypeId(id, useCurrent); }};
@@ -498,5 +502,6 @@ void UnregisterDiscHostServices() {
     SetMainFrameCommandHandler(ID_MAINFRAME_ADVANCED, nullptr);
     ConnectDiscToNewProjects(false);
     ConnectDiscToCleaner(false);
+    ConnectDiscToProjectFiles(false);
     SetDiscTypeServices(nullptr);
 }

@@ -86,6 +86,16 @@ static_assert(offsetof(DiscHostRecord, hostOption) == 88);
 static_assert(offsetof(DiscHostRecord, tvBorders) == 96);
 static_assert(sizeof(DiscHostRecord) == 112);
 
+// The host's record of the file a disc project is loaded from or saved into (LoadVideoDisc,
+// LoadVideoDiscFromChunk, SaveVideoDiscToChunk).
+struct TDiscProjectFileInfo {
+    char path[260];
+    uint8_t marker;       // 260: 63
+    uint8_t forRestore;   // 261: 1 when loaded for a backup restore
+    uint8_t reserved[260];
+};
+static_assert(sizeof(TDiscProjectFileInfo) == 522);
+
 // SetVideoDiscProp field masks.
 #define DISC_PROP_NAME 0x31u
 #define DISC_PROP_NORM 0x4u
@@ -277,5 +287,10 @@ using PFN_DMDLLNotification = int32_t(DISCWRIGHT_CALL*)(int32_t code, const void
 using PFN_GetWorkState = int32_t(DISCWRIGHT_CALL*)();
 using PFN_CallFunction = int32_t(DISCWRIGHT_CALL*)(int32_t id, void* arg);
 using PFN_DiscMovie = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, void* arrangement);
+using PFN_LoadVideoDisc = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, const char* path, int32_t flags,
+                                                   TDiscProjectFileInfo* info);
+using PFN_SaveVideoDisc = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, const char* path);
+using PFN_VideoDiscChunk = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, void* file, const char* path, int32_t flag,
+                                                    TDiscProjectFileInfo* info);
 using PFN_AuthorDisc = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, const char* folder, uint32_t flags);
 }
