@@ -464,6 +464,21 @@ std::string DiscData(const TDisc& disc) {
     return out;
 }
 
+// The movie files of a loaded disc with their lengths; a file that no longer opens is left out.
+void TakeMovieFiles(TDisc* disc, const std::vector<std::string>& files) {
+    disc->movieFiles.clear();
+    disc->movieSeconds.clear();
+    for (const std::string& file : files) {
+        const double seconds = discwright::MovieSeconds(file.c_str());
+        if (seconds < 0) {
+            Log("movie %s not found", file.c_str());
+            continue;
+        }
+        disc->movieFiles.push_back(file);
+        disc->movieSeconds.push_back(seconds);
+    }
+}
+
 // Reads the disc data from an open file positioned at it: 0, or 1 for data that is not ours.
 int32_t ReadDiscData(HMMIO file, uint32_t size, TDisc* disc) {
     if (size < 24 || size > 64u * 1024 * 1024)
@@ -501,8 +516,7 @@ int32_t ReadDiscData(HMMIO file, uint32_t size, TDisc* disc) {
     disc->type = static_cast<int32_t>(type);
     disc->norm = norm;
     disc->name = read.name;
-    disc->movieFiles = read.movieFiles;
-    disc->movieSeconds.assign(disc->movieFiles.size(), 0.0);
+    TakeMovieFiles(disc, read.movieFiles);
     return 0;
 }
 
@@ -533,8 +547,7 @@ DW_API int32_t LoadVideoDisc(DiscHandle h, const char* path, int32_t, void*) {
     char name[MAX_PATH] = {};
     if (GetPrivateProfileStringA("DISC", "Name", "", name, sizeof name, path))
         disc->name = name;
-    disc->movieFiles = files;
-    disc->movieSeconds.assign(files.size(), 0.0);
+    TakeMovieFiles(disc, files);
     Log("LoadVideoDisc %s", path);
     return 0;
 }
@@ -607,6 +620,10 @@ DW_API int32_t LoadVideoDiscFromChunk(DiscHandle h, void* file, const char*, int
 DW_API int32_t DwDiscMovieCount(DiscHandle h) {
     const TDisc* disc = FindDisc(h);
     return disc ? static_cast<int32_t>(disc->movies.size()) : -1;
+}
+DW_API int32_t DwDiscMovieFileCount(DiscHandle h) {
+    const TDisc* disc = FindDisc(h);
+    return disc ? static_cast<int32_t>(disc->movieFiles.size()) : -1;
 }
 DW_API int32_t DwDiscType(DiscHandle h) {
     const TDisc* disc = FindDisc(h);

@@ -22,15 +22,6 @@ namespace {
 bool g_reAddRequested = false;
 constexpr uint32_t kChangedForComponent = 0x80000000u;
 
-template <typename F> void ForEachShownArrangement(F f) {
-    if (!SampleBase)
-        return;
-    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); p;
-         p = modelwalk::NextProjekt(p))
-        if (IsVisibleArrangement(p))
-            f(p);
-}
-
 } // namespace
 
 bool IsDiscProjectInfo(const DiscProjectInfo* disc) {

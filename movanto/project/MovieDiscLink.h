@@ -31,6 +31,7 @@ struct DiscProjectInfo {
     int32_t dpi_Kind = 0;
     uint32_t dpi_DiscHandle = 0;
     int32_t dpi_ShowCounter = 0; // times the edit tab was shown
+    bool dpi_HasDiscProject = false; // saved as a disc project once (its name is not asked again)
 };
 
 #define DISC_PROJECT_KIND 4
