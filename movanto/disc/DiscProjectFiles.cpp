@@ -6,12 +6,14 @@
 #include "disc/DiscTypes.h"
 
 #include "RuViCore/CoreFile.h"
+#include "core/ConfiguredDirectories.h"
 #include "core/TextHelpers.h"
 #include "model/ObjectSearch.h"
 #include "project/ProjectFileName.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectReader.h"
 #include "project/SaveLinks.h"
+#include "shell/MainFrame.h"
 #include "shell/RecentFiles.h"
 
 #include "win32/messagebox.h"
@@ -94,6 +96,11 @@ std::string TitleOf(const std::string& path) {
 // when wanted or when it was never saved. Empty when cancelled.
 std::string TargetPath(DiscProjectInfo* disc, bool ask, const char* extension, const char* title) {
     std::string folder = disc->dpi_Folder;
+    if (folder.empty()) {
+        char configured[MAX_PATH] = {};
+        if (GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, configured, sizeof configured, 0) == S_OK)
+            folder = configured;
+    }
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     std::string path = WithExtension(folder + (disc->dpi_FileName[0] ? disc->dpi_FileName : "Disc"), extension);
@@ -174,6 +181,17 @@ int SaveDiscToChunk(DiscProjectInfo* disc, const char* path, HMMIO file, int32_t
 
 void ConnectDiscToProjectFiles(bool connect) {
     SetDiscChunkServices(connect ? &kServices : nullptr);
+    static const TMainFrameDiscHooks hooks{
+        // A ".DIP" opens as the disc project; other files the frame opens as before.
+        [](const char* path) {
+            return IsDiscMakerLoaded() && CProjectFileName(path).IsDiscProjectFile() &&
+                   OpenProjectOrDiscProject(false, path, 0) != nullptr;
+        },
+        [] {
+            if (IsDiscMakerLoaded() && FindModifiedProject(GetDiscProjectInfo()))
+                SaveChangedArrangements(nullptr, nullptr);
+        }};
+    SetMainFrameDiscHooks(connect ? &hooks : nullptr);
 }
 
 std::vector<std::string> ReadDiscProjectMovieFiles(const char* dipPath, bool ask) {

@@ -1,10 +1,19 @@
 // movanto-disc: binds the disc-maker component as the program does, puts the movies on its disc
 // and has it author the disc.
 //   movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer]
-// Exit code 0 authored, 1 failed, 2 bad arguments or not available.
+//   movanto-disc save <project.DIP|project.MFI> <movies...> [--type N]
+//   movanto-disc open <project.DIP|project.MFI>   (prints the disc type and movie files)
+// Exit code 0 done, 1 failed, 2 bad arguments or not available.
 #include "disc/DiscMaker.h"
 #include "disc/DiscProject.h"
+#include "disc/DiscProjectFiles.h"
 #include "disc/DiscTypes.h"
+#include "project/MovieDiscLink.h"
+#include "project/MovieReader.h"
+#include "project/ProjectFileName.h"
+#include "RuViCore/CoreFile.h"
+
+#include <filesystem>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +25,92 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer]\n");
+                 "usage: movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer]\n"
+                 "       movanto-disc save <project.DIP|project.MFI> <movies...> [--type N]\n"
+                 "       movanto-disc open <project.DIP|project.MFI>\n");
     return 2;
+}
+
+bool BindComponent() {
+    LoadDiscMakerComponent(nullptr);
+    if (!IsDiscMakerLoaded()) {
+        std::fprintf(stderr, "movanto-disc: the disc-maker component is not available\n");
+        return false;
+    }
+    ConnectDiscToProjectFiles(true);
+    return true;
+}
+
+void PrintDisc() {
+    const uint32_t disc = GetDiscProjectHandle(GetDiscProjectInfo());
+    auto type = DiscMakerExport<int32_t (*)(uint32_t)>("DwDiscType");
+    auto count = DiscMakerExport<int32_t (*)(uint32_t)>("DwDiscMovieFileCount");
+    int32_t hostType = 0;
+    GetCurrentDiscType(&hostType);
+    std::printf("disc type %d\nencoder type %d\nmovie files %d\n", type ? type(disc) : -1, hostType,
+                count ? count(disc) : -1);
+}
+
+int OpenCommand(const char* path) {
+    if (!CoreFileExists(path)) {
+        std::fprintf(stderr, "movanto-disc: %s: no such file\n", path);
+        return 1;
+    }
+    if (!BindComponent())
+        return 2;
+    if (CProjectFileName(path).IsDiscProjectFile()) {
+        if (!OpenProjectOrDiscProject(false, path, 0)) {
+            std::fprintf(stderr, "movanto-disc: %s: not opened\n", path);
+            return 1;
+        }
+    } else {
+        HMMIO file = CoreFileOpen(path, MMIO_READ, 1);
+        const int read = file ? ReadMovieFile(path, file, 0, 0) : 0;
+        if (file)
+            CoreFileClose(file);
+        if (!read) {
+            std::fprintf(stderr, "movanto-disc: %s: not a movie file\n", path);
+            return 1;
+        }
+    }
+    PrintDisc();
+    return 0;
+}
+
+int SaveCommand(const std::string& path, const std::vector<std::string>& movies, long type) {
+    const std::filesystem::path target = std::filesystem::absolute(path);
+    SetDiscProjectFileName(target.stem().string().c_str());
+    if (!BindComponent())
+        return 2;
+    DiscProjectInfo* info = GetDiscProjectInfo();
+    const uint32_t disc = GetDiscProjectHandle(info);
+    auto addFile = DiscMakerExport<int32_t (*)(uint32_t, const char*)>("DwAddMovieFile");
+    if (!disc || !addFile)
+        return 2;
+    if (type >= 0 && ApplyDiscType(static_cast<int32_t>(type), 1, 0) < 0) {
+        // Without the disc encoder module the component alone keeps the type.
+        std::fprintf(stderr, "movanto-disc: no disc encoder module for type %ld\n", type);
+        if (auto setType = DiscMakerExport<PFN_SetDiscType>("SetDiscType"))
+            setType(disc, static_cast<int32_t>(type));
+    }
+    for (const std::string& m : movies)
+        if (addFile(disc, std::filesystem::absolute(m).string().c_str()) != 0) {
+            std::fprintf(stderr, "movanto-disc: %s: cannot open the movie\n", m.c_str());
+            return 1;
+        }
+    SetDiscProjectFolder((target.parent_path().string() + "/").c_str());
+    SetDiscProjectFileName(target.filename().string().c_str());
+    info->dpi_HasDiscProject = true;
+    char out[MAX_PATH] = {};
+    const bool saved = CProjectFileName(path.c_str()).IsDiscProjectFile()
+                           ? SaveDiscProject(info, false, out)
+                           : SaveDiscProjectAsMovieFile(info, false, out, target.string().c_str());
+    if (!saved) {
+        std::fprintf(stderr, "movanto-disc: %s: not saved\n", path.c_str());
+        return 1;
+    }
+    std::printf("%s\n", out);
+    return 0;
 }
 
 struct TRelease {
@@ -30,6 +123,32 @@ struct TRelease {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "open") == 0) {
+        const int r = OpenCommand(std::filesystem::absolute(argv[2]).string().c_str());
+        ExitDiscMakerComponent();
+        UnloadDiscMakerComponent();
+        return r;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "save") == 0) {
+        std::vector<std::string> movies;
+        long type = -1;
+        for (int i = 3; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--type") == 0 && i + 1 < argc) {
+                char* end = nullptr;
+                type = std::strtol(argv[++i], &end, 10);
+                if (!end || *end || type < 0 || type > 14)
+                    return Usage();
+            } else if (argv[i][0] == '-') {
+                return Usage();
+            } else {
+                movies.push_back(argv[i]);
+            }
+        }
+        const int r = SaveCommand(argv[2], movies, type);
+        ExitDiscMakerComponent();
+        UnloadDiscMakerComponent();
+        return r;
+    }
     if (argc < 2 || std::strcmp(argv[1], "author") != 0)
         return Usage();
     std::vector<std::string> movies;

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Saves and opens disc projects with movanto-disc and reads the files from outside: crudini on
+the ".DIP", the struct walker on the movie file's disc-project list."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+TOOL = sys.argv[1]
+WALK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sdip_walk.py")
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def run(args, **kw):
+    return subprocess.run(args, capture_output=True, text=True, **kw)
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="disc_project_check_")
+    env = dict(os.environ, MOVANTO_HEADLESS="1")
+    try:
+        movie = os.path.join(work, "clip.mpg")
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=d=2:s=320x240:r=25",
+                        movie], check=True)
+        dip = os.path.join(work, "Summer.DIP")
+        r = run([TOOL, "save", dip, movie, "--type", "3"], env=env)
+        check(r.returncode == 0 and r.stdout.strip() == dip, "DIP saved: %s %s" % (r.stdout, r.stderr))
+        get = lambda section, key: run(["crudini", "--get", dip, section, key]).stdout.strip()
+        check(get("COMMON", "Movies") == "1", "crudini Movies %r" % get("COMMON", "Movies"))
+        check(get("Movie0", "Moviefile") == movie, "crudini Moviefile %r" % get("Movie0", "Moviefile"))
+        r = run([TOOL, "open", dip], env=env)
+        check(r.returncode == 0 and "disc type 3" in r.stdout and "movie files 1" in r.stdout,
+              "DIP opened: %s %s" % (r.stdout, r.stderr))
+
+        mfi = os.path.join(work, "Summer.MFI")
+        r = run([TOOL, "save", mfi, movie], env=env)
+        check(r.returncode == 0, "MFI saved: " + r.stderr)
+        walked = run(["python3", WALK, mfi]).stdout.splitlines()
+        check(walked[:1] == ["DPLS 0"] and any(l.startswith("DPSH ") for l in walked), "SDIP %r" % walked)
+        r = run([TOOL, "open", mfi], env=env)
+        check(r.returncode == 0 and "encoder type 0" in r.stdout, "MFI opened: %s %s" % (r.stdout, r.stderr))
+
+        # Bad input: a nonsense movie count opens no movies, a missing file is an error.
+        bad = os.path.join(work, "bad.DIP")
+        with open(bad, "w") as f:
+            f.write("[COMMON]\nMovies=-5\n[Movie0]\nMoviefile=%s\n" % movie)
+        r = run([TOOL, "open", bad], env=env)
+        check(r.returncode == 0 and "movie files 0" in r.stdout, "negative count: %s %s" % (r.stdout, r.stderr))
+        r = run([TOOL, "open", os.path.join(work, "gone.DIP")], env=env)
+        check(r.returncode == 1 and "no such file" in r.stderr, "missing: %d %s" % (r.returncode, r.stderr))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        sys.exit(1)
+    print("all disc project checks passed")
+
+
+main()
