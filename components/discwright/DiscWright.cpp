@@ -417,20 +417,61 @@ DW_API uint32_t CreateChapterData() {
 }
 
 DW_API uint32_t DuplicateChapterData(uint32_t h) {
-    return g.chapters.count(h) ? CreateChapterData() : 0;
+    auto it = g.chapters.find(h);
+    if (it == g.chapters.end())
+        return 0;
+    const int value = it->second;
+    const uint32_t copy = CreateChapterData();
+    g.chapters[copy] = value;
+    return copy;
 }
 
 DW_API int32_t DeleteChapterData(uint32_t h) {
     return g.chapters.erase(h) ? 0 : 1;
 }
 
-// Chapter data, monitor play and the disc files come with the authoring: not available here.
-DW_API int32_t SaveChapterData(uint32_t, void*) {
-    return 2;
+// A chapter's data in its "mcin" chunk: "DWCH", the record's size (12) and the chapter's value.
+constexpr uint32_t kChapterMagic = 0x48435744u; // "DWCH"
+constexpr uint32_t kChapterRecordSize = 12;
+
+DW_API int32_t SaveChapterData(uint32_t h, TChapterDataFile* record) {
+    auto it = g.chapters.find(h);
+    if (it == g.chapters.end() || !record || !record->file)
+        return 3;
+    const uint32_t data[3] = {kChapterMagic, kChapterRecordSize, static_cast<uint32_t>(it->second)};
+    HMMIO file = static_cast<HMMIO>(record->file);
+    return mmioWrite(file, reinterpret_cast<const char*>(data), sizeof data) == static_cast<LONG>(sizeof data) ? 0 : 1;
 }
-DW_API int32_t LoadChapterData(uint32_t, void*) {
-    return 2;
+
+DW_API int32_t LoadChapterData(uint32_t h, TChapterDataFile* record) {
+    auto it = g.chapters.find(h);
+    if (it == g.chapters.end() || !record || !record->file)
+        return 3;
+    uint32_t data[3] = {};
+    if (record->size < sizeof data)
+        return 1;
+    HMMIO file = static_cast<HMMIO>(record->file);
+    if (mmioRead(file, reinterpret_cast<HPSTR>(data), sizeof data) != static_cast<LONG>(sizeof data) ||
+        data[0] != kChapterMagic || data[1] < kChapterRecordSize || data[1] > record->size)
+        return 1;
+    it->second = static_cast<int>(data[2]);
+    return 0;
 }
+
+// For the tests: a chapter's value, -1 for an unknown handle.
+DW_API int32_t DwChapterValue(uint32_t h) {
+    auto it = g.chapters.find(h);
+    return it == g.chapters.end() ? -1 : it->second;
+}
+DW_API int32_t DwSetChapterValue(uint32_t h, int32_t value) {
+    auto it = g.chapters.find(h);
+    if (it == g.chapters.end())
+        return 1;
+    it->second = value;
+    return 0;
+}
+
+// Monitor play comes with the authoring: not available here.
 DW_API int32_t StartMonitorPlay(int32_t, void*) {
     return 2;
 }

@@ -10,6 +10,7 @@
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 #include "dialogs/DiscHostServices.h"
+#include "disc/DiscChapters.h"
 #include "disc/DiscCommands.h"
 #include "disc/DiscConversion.h"
 #include "disc/DiscMakerEdit.h"
@@ -238,6 +239,9 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     set(2, Slot(&CBConvertMovie));
     set(5, Slot(&CBShowEncoderSettings));
     set(9, Slot(&CBSetChapterStepMode));
+    set(10, Slot(&CBSetChapterInfo));
+    set(11, Slot(&CBGetChapterInfoText));
+    set(12, Slot(&CBGetChapterData));
     set(15, Slot(&CBFormatErrorText));
     set(16, Slot(&CBCallFuncNr));
     set(20, Slot(&CBReturnOne));
@@ -487,6 +491,7 @@ void RegisterDiscHostServices() {
     ConnectDiscToNewProjects(true);
     ConnectDiscToCleaner(true);
     ConnectDiscToProjectFiles(true);
+    ConnectDiscToChapters(true);
     static const TDiscTypeServices types{
         [](UINT id) { return SelectDiscTypeById(id); },
         [](UINT* id, bool useCurrent) { return GetDiscTypeId(id, useCurrent); }};
@@ -503,5 +508,6 @@ void UnregisterDiscHostServices() {
     ConnectDiscToNewProjects(false);
     ConnectDiscToCleaner(false);
     ConnectDiscToProjectFiles(false);
+    ConnectDiscToChapters(false);
     SetDiscTypeServices(nullptr);
 }

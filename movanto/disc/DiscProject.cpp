@@ -4,6 +4,7 @@
 #include "core/TextHelpers.h"
 #include "dialogs/HardDiskCleaner.h"
 #include "dialogs/SkinnedRequesters.h"
+#include "disc/DiscChapters.h"
 #include "disc/DiscTypes.h"
 #include "model/ObjectSearch.h"
 #include "shell/RecentFiles.h"
@@ -107,8 +108,12 @@ void ReAddArrangementsToDisc() {
 }
 
 int PrepareChaptersOfAllArrangements(bool) {
-    // The arrangements carry no chapter data for the component yet: nothing to prepare.
-    return 1;
+    int ready = 1;
+    ForEachShownArrangement([&](ProjektInfo* p) {
+        if (!PrepareArrangementChapters(p))
+            ready = 0;
+    });
+    return ready;
 }
 
 bool AddArrangementToDisc(ProjektInfo* arrangement) {

@@ -1,5 +1,6 @@
 #include "disc/DiscProjectFiles.h"
 
+#include "disc/DiscChapters.h"
 #include "disc/DiscEncoderSettings.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscProject.h"
@@ -61,6 +62,8 @@ const DiscChunkServices kServices = {
         return LoadDiscEncoderSettings(path, dpls, dpes, dpsh);
     },
     &ServiceSaveSettings,
+    &SaveChapterChunk,
+    &LoadChapterChunk,
 };
 
 constexpr int kMaxDiscMovies = 1000;

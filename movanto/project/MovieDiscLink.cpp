@@ -1,6 +1,7 @@
 #include "project/MovieDiscLink.h"
 
 #include "core/Logger.h"
+#include "model/MarkerListEntry.h"
 #include "core/ServiceSeams.h"
 #include "core/TextHelpers.h"
 #include "project/ProjectChunks.h"
@@ -33,6 +34,29 @@ void* GetProjectRestore() {
 void SetDiscChunkServices(const DiscChunkServices* services) {
     NoteServiceSeam("SetDiscChunkServices", services != nullptr);
     g_chunkServices = services ? *services : DiscChunkServices{};
+}
+
+bool WriteMarkerChapterChunk(HMMIO file, MarkerListEntry* marker, const char* path, bool* failed) {
+    *failed = false;
+    if (!g_chunkServices.saveMarkerChapterData || !marker || !marker->mle_ChapterData)
+        return false;
+    const int written = g_chunkServices.saveMarkerChapterData(file, marker);
+    if (written < 0)
+        return false;
+    if (written == 0) {
+        GlobalLogPrintf(1, "the chapter data of %s was not written", path ? path : "");
+        *failed = true;
+    }
+    return true;
+}
+
+bool TakeMarkerChapterChunk(HMMIO file, MarkerListEntry* marker, const MMCKINFO& chunk) {
+    if (!g_chunkServices.loadMarkerChapterData || !marker)
+        return false;
+    if (g_chunkServices.loadMarkerChapterData(file, marker, chunk.cksize) == 1)
+        return true;
+    mmioSeek(file, static_cast<LONG>(chunk.dwDataOffset), SEEK_SET);
+    return false;
 }
 
 BOOL TakeDiscChunk(HMMIO file, const MMCKINFO& chunk, const char* path) {

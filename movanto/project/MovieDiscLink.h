@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+struct MarkerListEntry;
+
 struct DiscProjectInfo {
     uint32_t dpi_Flags2 = 0;                               // second flag word ("OVKH")
     // "DTIO": the event date (the file holds value, description and flags); none set.
@@ -60,8 +62,17 @@ struct DiscChunkServices {
     HRESULT (*loadEncoderSettings)(const char* path, const char* dpls, const char* dpes, const char* dpsh);
     // Writes "DPLS", "DPES", "DPSH": 0, the failure code, or -1 without an encoder module.
     HRESULT (*saveEncoderSettings)(const char* path, HMMIO file);
+    // A chapter marker's data as its "mcin" chunk, or from it (the file at the chunk's data, size
+    // the chunk's): 1 done, 0 failed, -1 no component (nothing written or read).
+    int (*saveMarkerChapterData)(HMMIO file, MarkerListEntry* marker);
+    int (*loadMarkerChapterData)(HMMIO file, MarkerListEntry* marker, uint32_t size);
 };
 void SetDiscChunkServices(const DiscChunkServices* services); // null: none
+
+// A marker's "mcin" through the disc host: true when the host wrote (or read) it, false when the
+// chunk is to be kept as read.
+bool WriteMarkerChapterChunk(HMMIO file, MarkerListEntry* marker, const char* path, bool* failed);
+bool TakeMarkerChapterChunk(HMMIO file, MarkerListEntry* marker, const MMCKINFO& chunk);
 
 // "DPIN" to the disc host; kept as read when the host does not take it. FALSE when the chunk
 // could not be read.

@@ -96,6 +96,33 @@ struct TDiscProjectFileInfo {
 };
 static_assert(sizeof(TDiscProjectFileInfo) == 522);
 
+// The file record of SaveChapterData and LoadChapterData: the open project file, inside the
+// marker's "mcin" chunk, and (for loading) the chunk's size.
+struct TChapterDataFile {
+    uint32_t reserved[2];
+    void* file;
+    uint32_t size;
+};
+
+// A position on the disc: unit 0 ticks of 48000 Hz, otherwise the arrangement's own samples.
+struct TDiscTime {
+    uint32_t unit;
+    uint32_t reserved;
+    int64_t value;
+};
+static_assert(sizeof(TDiscTime) == 16);
+
+// A chapter as callbacks 10 and 11 exchange it.
+struct TChapterInfo {
+    uint32_t unused;
+    char text[68];
+    TDiscTime relPosition; // 72
+    TDiscTime length;      // 88
+    uint32_t option;       // 104
+};
+static_assert(offsetof(TChapterInfo, relPosition) == 72);
+static_assert(offsetof(TChapterInfo, option) == 104);
+
 // SetVideoDiscProp field masks.
 #define DISC_PROP_NAME 0x31u
 #define DISC_PROP_NORM 0x4u
@@ -292,5 +319,9 @@ using PFN_LoadVideoDisc = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, const char*
 using PFN_SaveVideoDisc = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, const char* path);
 using PFN_VideoDiscChunk = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, void* file, const char* path, int32_t flag,
                                                     TDiscProjectFileInfo* info);
+using PFN_CreateChapterData = uint32_t(DISCWRIGHT_CALL*)();
+using PFN_DuplicateChapterData = uint32_t(DISCWRIGHT_CALL*)(uint32_t handle);
+using PFN_DeleteChapterData = int32_t(DISCWRIGHT_CALL*)(uint32_t handle);
+using PFN_ChapterDataFile = int32_t(DISCWRIGHT_CALL*)(uint32_t handle, TChapterDataFile* record);
 using PFN_AuthorDisc = int32_t(DISCWRIGHT_CALL*)(DiscHandle disc, const char* folder, uint32_t flags);
 }
