@@ -10,6 +10,7 @@
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 #include "dialogs/DiscHostServices.h"
+#include "disc/DiscChapterDialog.h"
 #include "disc/DiscChapters.h"
 #include "disc/DiscCommands.h"
 #include "disc/DiscConversion.h"
@@ -25,6 +26,7 @@
 #include "shell/IdleGate.h"
 #include "shell/MainFrameApp.h"
 #include "shell/MainFrameCommands.h"
+#include "views/DocCommands.h"
 
 #include "win32/shellfolders.h"
 
@@ -492,6 +494,11 @@ void RegisterDiscHostServices() {
     ConnectDiscToCleaner(true);
     ConnectDiscToProjectFiles(true);
     ConnectDiscToChapters(true);
+    {
+        DocumentNeighbours n = GetDocumentNeighbours();
+        n.generateChapterMarkers = &GenerateChapterMarkersWithDialog;
+        SetDocumentNeighbourServices(&n);
+    }
     static const TDiscTypeServices types{
         [](UINT id) { return SelectDiscTypeById(id); },
         [](UINT* id, bool useCurrent) { return GetDiscTypeId(id, useCurrent); }};
@@ -509,5 +516,10 @@ void UnregisterDiscHostServices() {
     ConnectDiscToCleaner(false);
     ConnectDiscToProjectFiles(false);
     ConnectDiscToChapters(false);
+    {
+        DocumentNeighbours n = GetDocumentNeighbours();
+        n.generateChapterMarkers = nullptr;
+        SetDocumentNeighbourServices(&n);
+    }
     SetDiscTypeServices(nullptr);
 }

@@ -155,3 +155,59 @@ TEST_F(ChapterGenerator, SettingsAreKeptPerCaller) {
 }
 
 } // namespace
+
+#include "disc/DiscChapterDialog.h"
+
+#include "win32/messagebox.h"
+
+namespace {
+
+TEST(ChapterDialogChecks, FieldsAreCorrectedToTheMoviesLimits) {
+    struct Case {
+        int64_t workingMs;
+        int32_t interval, intervalAfter;
+        int32_t count, countAfter;
+    } cases[] = {
+        {150 * 60000, 60, 120, 150, 99}, // 9000 s / 99 = 91 s, put to whole minutes
+        {150 * 60000, 180, 180, 50, 50},
+        {40000, 60, 60, 150, 40},        // a 40-second movie holds 40 chapters at most
+        {3 * 3600000, 4000, 3600, 0, 1}, // 3 hours: at most 99, at least one
+        {0, 30, 60, 150, 99},            // without arrangement: one minute and 99
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.workingMs);
+        int32_t interval = c.interval, count = c.count;
+        EXPECT_EQ(CheckChapterInterval(c.workingMs, &interval), c.interval != c.intervalAfter);
+        EXPECT_EQ(interval, c.intervalAfter);
+        EXPECT_EQ(CheckChapterCount(c.workingMs, &count), c.count != c.countAfter);
+        EXPECT_EQ(count, c.countAfter);
+    }
+    int32_t track = 5;
+    EXPECT_TRUE(CheckChapterTrack(nullptr, &track));
+    EXPECT_EQ(track, -1);
+}
+
+TEST_F(ChapterGenerator, TheDialogHandsBackCorrectedSettingsOrIsCancelled) {
+    Make(40);
+    std::vector<std::string> asked;
+    int answer = IDOK;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        asked.push_back(q.kind);
+        return q.kind.rfind("Dialog:", 0) == 0 ? answer : q.defaultAnswer;
+    });
+    ChapterMarkerSettings s = Settings(5);
+    s.count = 150;
+    EXPECT_EQ(RunChapterMarkerDialog(arrangement, &s, 1), S_OK);
+    EXPECT_EQ(s.mode, 5);
+    EXPECT_EQ(s.count, 40);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0], "Dialog:Cr\xC3\xA9" "er un chapitre pour Film.OVQ");
+    answer = IDCANCEL;
+    ChapterMarkerSettings untouched = s;
+    untouched.count = 7;
+    EXPECT_EQ(RunChapterMarkerDialog(arrangement, &untouched, 1), E_ABORT);
+    EXPECT_EQ(untouched.count, 7);
+    win32::SetAnswerHook({});
+}
+
+} // namespace
