@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-struct MarkerListEntry;
-
 struct DiscProjectInfo {
     uint32_t dpi_Flags2 = 0;                               // second flag word ("OVKH")
     // "DTIO": the event date (the file holds value, description and flags); none set.
