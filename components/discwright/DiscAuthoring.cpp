@@ -486,8 +486,27 @@ bool ConvertMovieFile(const std::string& in, const std::string& out, int32_t typ
     return converter.Run(in, out, profile, seconds, error);
 }
 
+namespace {
+
+// dvdauthor's chapter list: "h:mm:ss.mmm" of each start, the title's start always first.
+std::string ChapterList(const std::vector<double>& starts) {
+    std::string list = "0:00:00.000";
+    for (double s : starts) {
+        if (s <= 0.0)
+            continue;
+        const int64_t ms = static_cast<int64_t>(s * 1000.0 + 0.5);
+        char text[32];
+        std::snprintf(text, sizeof text, ",%d:%02d:%02d.%03d", static_cast<int>(ms / 3600000),
+                      static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
+        list += text;
+    }
+    return list;
+}
+
+} // namespace
+
 bool AuthorDvdFolder(const std::vector<std::string>& titles, bool wide, const std::string& folder,
-                     std::string* error) {
+                     std::string* error, const std::vector<std::vector<double>>& chapters) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     const std::string xml = (fs::path(folder) / "dvdauthor.xml").string();
@@ -496,8 +515,12 @@ bool AuthorDvdFolder(const std::vector<std::string>& titles, bool wide, const st
         out << "<dvdauthor dest=\"" << XmlEscaped(folder) << "\">\n  <vmgm />\n  <titleset>\n    <titles>\n"
             << "      <video format=\"pal\" aspect=\"" << (wide ? "16:9" : "4:3") << "\""
             << (wide ? " widescreen=\"nopanscan\"" : "") << " />\n";
-        for (const std::string& t : titles)
-            out << "      <pgc>\n        <vob file=\"" << XmlEscaped(t) << "\" />\n      </pgc>\n";
+        for (size_t i = 0; i < titles.size(); ++i) {
+            out << "      <pgc>\n        <vob file=\"" << XmlEscaped(titles[i]) << "\"";
+            if (i < chapters.size() && !chapters[i].empty())
+                out << " chapters=\"" << ChapterList(chapters[i]) << "\"";
+            out << " />\n      </pgc>\n";
+        }
         out << "    </titles>\n  </titleset>\n</dvdauthor>\n";
         if (!out) {
             *error = "cannot write " + xml;

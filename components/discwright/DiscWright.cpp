@@ -31,6 +31,7 @@ struct TDisc {
     std::vector<void*> dvdaMovies;
     std::vector<std::string> movieFiles; // movies given as video files
     std::vector<double> movieSeconds;    // their lengths
+    std::vector<std::vector<double>> movieChapters; // chapter starts of each movie file, seconds
     std::string result;                  // the folder or image of the last authoring
 };
 
@@ -509,6 +510,7 @@ std::string DiscData(const TDisc& disc) {
 void TakeMovieFiles(TDisc* disc, const std::vector<std::string>& files) {
     disc->movieFiles.clear();
     disc->movieSeconds.clear();
+    disc->movieChapters.clear();
     for (const std::string& file : files) {
         const double seconds = discwright::MovieSeconds(file.c_str());
         if (seconds < 0) {
@@ -662,6 +664,17 @@ DW_API int32_t DwDiscMovieCount(DiscHandle h) {
     const TDisc* disc = FindDisc(h);
     return disc ? static_cast<int32_t>(disc->movies.size()) : -1;
 }
+// The chapter starts (seconds) of a movie file of the disc; 3 for an unknown disc or movie.
+DW_API int32_t DwSetMovieChapters(DiscHandle h, int32_t movie, const double* starts, int32_t count) {
+    TDisc* disc = FindDisc(h);
+    if (!disc || movie < 0 || static_cast<size_t>(movie) >= disc->movieFiles.size() || count < 0 ||
+        (count && !starts) || count > 99)
+        return 3;
+    disc->movieChapters.resize(disc->movieFiles.size());
+    disc->movieChapters[static_cast<size_t>(movie)].assign(starts, starts + count);
+    return 0;
+}
+
 DW_API int32_t DwDiscMovieFileCount(DiscHandle h) {
     const TDisc* disc = FindDisc(h);
     return disc ? static_cast<int32_t>(disc->movieFiles.size()) : -1;
@@ -804,7 +817,9 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
     disc->result = out;
     if (dvd) {
         std::string error;
-        const bool ok = discwright::AuthorDvdFolder(titles, true, out, &error);
+        std::vector<std::vector<double>> chapters = disc->movieChapters;
+        chapters.resize(titles.size());
+        const bool ok = discwright::AuthorDvdFolder(titles, true, out, &error, chapters);
         std::filesystem::remove_all(streams, ec);
         if (!ok)
             return AuthorFailed(error, 1);

@@ -1,6 +1,7 @@
 // movanto-disc: binds the disc-maker component as the program does, puts the movies on its disc
 // and has it author the disc.
 //   movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer]
+//                       [--chapters <movie>:<seconds>,<seconds>...]...
 //   movanto-disc save <project.DIP|project.MFI> <movies...> [--type N]
 //   movanto-disc open <project.DIP|project.MFI>   (prints the disc type and movie files)
 // Exit code 0 done, 1 failed, 2 bad arguments or not available.
@@ -26,6 +27,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer]\n"
+                 "                           [--chapters <movie>:<seconds>,<seconds>...]...\n"
                  "       movanto-disc save <project.DIP|project.MFI> <movies...> [--type N]\n"
                  "       movanto-disc open <project.DIP|project.MFI>\n");
     return 2;
@@ -155,9 +157,31 @@ int main(int argc, char** argv) {
     std::string out;
     long type = -1;
     uint32_t flags = 0;
+    std::vector<std::pair<int32_t, std::vector<double>>> chapters;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--type" && i + 1 < argc) {
+        if (a == "--chapters" && i + 1 < argc) {
+            const std::string spec = argv[++i];
+            const size_t colon = spec.find(':');
+            if (colon == std::string::npos)
+                return Usage();
+            char* end = nullptr;
+            const long movie = std::strtol(spec.c_str(), &end, 10);
+            if (end != spec.c_str() + colon || movie < 0)
+                return Usage();
+            std::vector<double> starts;
+            const char* p = spec.c_str() + colon + 1;
+            while (*p) {
+                const double s = std::strtod(p, &end);
+                if (end == p || s < 0)
+                    return Usage();
+                starts.push_back(s);
+                p = *end == ',' ? end + 1 : end;
+                if (*end && *end != ',')
+                    return Usage();
+            }
+            chapters.emplace_back(static_cast<int32_t>(movie), starts);
+        } else if (a == "--type" && i + 1 < argc) {
             char* end = nullptr;
             type = std::strtol(argv[++i], &end, 10);
             if (!end || *end)
@@ -206,6 +230,12 @@ int main(int argc, char** argv) {
         if (addFile(disc, m.c_str()) != 0) {
             std::fprintf(stderr, "movanto-disc: %s: cannot open the movie\n", m.c_str());
             return 1;
+        }
+    auto setChapters = DiscMakerExport<int32_t (*)(uint32_t, int32_t, const double*, int32_t)>("DwSetMovieChapters");
+    for (const auto& [movie, starts] : chapters)
+        if (!setChapters || setChapters(disc, movie, starts.data(), static_cast<int32_t>(starts.size())) != 0) {
+            std::fprintf(stderr, "movanto-disc: chapters of movie %d refused\n", movie);
+            return 2;
         }
     const int32_t result = author(disc, out.c_str(), flags);
     if (result != 0) {

@@ -2,6 +2,7 @@
 """Saves and opens disc projects with movanto-disc and reads the files from outside: crudini on
 the ".DIP", the struct walker on the movie file's disc-project list."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -46,6 +47,23 @@ def main():
         check(walked[:1] == ["DPLS 0"] and any(l.startswith("DPSH ") for l in walked), "SDIP %r" % walked)
         r = run([TOOL, "open", mfi], env=env)
         check(r.returncode == 0 and "encoder type 0" in r.stdout, "MFI opened: %s %s" % (r.stdout, r.stderr))
+
+        # Chapters of a movie reach the authored title: lsdvd counts them, each starting at its
+        # second up to the group of pictures it falls in.
+        if shutil.which("dvdauthor") and shutil.which("lsdvd"):
+            dvd = os.path.join(work, "dvd")
+            r = run([TOOL, "author", movie, "--type", "0", "--out", dvd, "--chapters", "0:0.8,1.6"], env=env)
+            check(r.returncode == 0, "DVD with chapters: " + r.stderr)
+            out = run(["lsdvd", "-c", dvd]).stdout
+            check("Chapters: 03" in out, "lsdvd chapters: " + out)
+            lengths = re.findall(r"Chapter: \d+, Length: 00:00:(\d+\.\d+)", out)
+            starts = [0.0]
+            for length in lengths[:-1]:
+                starts.append(starts[-1] + float(length))
+            check(len(starts) == 3 and all(abs(a - b) <= 0.5 for a, b in zip(starts, [0.0, 0.8, 1.6])),
+                  "chapter starts %r" % starts)
+            r = run([TOOL, "author", movie, "--type", "0", "--out", dvd + "2", "--chapters", "5:1"], env=env)
+            check(r.returncode == 2 and "refused" in r.stderr, "chapters of no movie: " + r.stderr)
 
         # Bad input: a nonsense movie count opens no movies, a missing file is an error.
         bad = os.path.join(work, "bad.DIP")
