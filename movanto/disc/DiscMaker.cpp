@@ -17,6 +17,7 @@
 #include "disc/DiscMakerEdit.h"
 #include "disc/DiscProject.h"
 #include "disc/DiscProjectFiles.h"
+#include "disc/DiscStills.h"
 #include "disc/DiscTypes.h"
 #include "model/ProjektConstruction.h"
 #include "model/SearchServices.h"
@@ -245,6 +246,7 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     set(11, Slot(&CBGetChapterInfoText));
     set(12, Slot(&CBGetChapterData));
     set(15, Slot(&CBFormatErrorText));
+    set(17, Slot(&CBEncodeStillImage));
     set(16, Slot(&CBCallFuncNr));
     set(20, Slot(&CBReturnOne));
     set(27, Slot(&CBConvertVideofile));

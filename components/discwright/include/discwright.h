@@ -244,6 +244,19 @@ struct TConvertInfoBuf {
 static_assert(sizeof(TConvertInfoBuf) == 24);
 
 // The component's data function of a buffered conversion: 0 accepted.
+// Callback 17: a still picture encoded as a run of identical frames.
+struct TStillImageRequest {
+    void* bitmap; // a BITMAPINFOHEADER, the pixels behind it
+    int32_t kind;             // the picture kind: 0 to 3, 5, 6
+    int32_t ntsc;             // non-zero: 29.97 frames per second, else 25
+    char* fileName;           // the output; its extension becomes "mpg" in place (MAX_PATH characters)
+    int32_t durationUnit;     // 0 samples at 48000 Hz, 1 milliseconds, other: frames
+    int64_t duration;
+    PFN_DiscProgress progress; // or null
+    void* user;
+};
+using DiscCbEncodeStillImage = int32_t (*)(TStillImageRequest* request);
+
 using PFN_DiscData = int32_t (*)(const void* data, uint32_t size, void* user);
 using DiscCbConvertMovieBuf = int32_t (*)(void* arrangement, int32_t contentKind, TConvertInfoBuf* info,
                                           TContentFormat* format, const TProgressParms* parms,

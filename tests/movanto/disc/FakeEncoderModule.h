@@ -11,7 +11,7 @@
 #include <vector>
 
 // An encoder module that notes the presets it is put on.
-class FakeModule final : public IWOXVideoExport, public IWOXStatus {
+class FakeModule : public IWOXVideoExport, public IWOXStatus {
 public:
     explicit FakeModule(uint32_t moduleClass) : moduleClass(moduleClass) {}
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
