@@ -107,14 +107,21 @@ int PrepareArrangementChapters(ProjektInfo* arrangement) {
     return 1;
 }
 
+namespace {
+
+// The chapter a callback names: 0 with the marker, else the callback's code.
+int32_t ChapterForCallback(ProjektInfo* a, int32_t n, const TChapterInfo* info, MarkerListEntry** m) {
+    const int32_t r = FindChapterMarker(a, n, m);
+    return r != 0 ? r : info ? 0 : 1;
+}
+
+} // namespace
+
 int32_t CBSetChapterInfo(void* arrangement, int32_t n, const TChapterInfo* info) {
     auto* a = static_cast<ProjektInfo*>(arrangement);
     MarkerListEntry* m = nullptr;
-    const int32_t r = FindChapterMarker(a, n, &m);
-    if (r != 0)
+    if (const int32_t r = ChapterForCallback(a, n, info, &m))
         return r;
-    if (!info)
-        return 1;
     std::snprintf(m->mle_Name, sizeof m->mle_Name, "%.*s", MLE_NAME_MAX,
                   std::string(info->text, strnlen(info->text, sizeof info->text)).c_str());
     const int64_t position = FromDiscTime(a, info->relPosition);
@@ -130,11 +137,8 @@ int32_t CBSetChapterInfo(void* arrangement, int32_t n, const TChapterInfo* info)
 int32_t CBGetChapterInfoText(void* arrangement, int32_t n, TChapterInfo* info) {
     auto* a = static_cast<ProjektInfo*>(arrangement);
     MarkerListEntry* m = nullptr;
-    const int32_t r = FindChapterMarker(a, n, &m);
-    if (r != 0)
+    if (const int32_t r = ChapterForCallback(a, n, info, &m))
         return r;
-    if (!info)
-        return 1;
     const char* title = m->mle_Texts[2];
     const char* artist = m->mle_Texts[1];
     const char* album = m->mle_Texts[0];

@@ -14,7 +14,7 @@
 #include "project/MovieReader.h"
 #include "RuViCore/CoreFile.h"
 
-#include "FakeEncoderModule.h"
+#include "DiscHostFixture.h"
 
 #include "win32/messagebox.h"
 
@@ -33,36 +33,13 @@ using testsupport::RunCommand;
 using testsupport::ScopedTempDir;
 
 const std::vector<uint8_t> kBlob = {'e', 'n', 'c', 0, 1, 2, 3, 0xFE, 0xFF, 9, 8, 7};
-FakeModule* g_module = nullptr;
-
-IWOXVideoExport* MakeModule(uint32_t moduleClass) {
-    g_module = new FakeModule(moduleClass);
-    g_module->blob = kBlob;
-    return g_module;
-}
-
-class EncoderSettings : public ::testing::Test {
+class EncoderSettings : public DiscHostTest {
 protected:
+    EncoderSettings() : DiscHostTest(kBlob) {}
     void SetUp() override {
-        setenv("MOVANTO_COMPONENT_DIR", dir.file("components").c_str(), 1);
-        std::filesystem::create_directories(dir.file("components"));
-        ResetDiscProjectInfo();
-        SetDiscModuleFactory(&MakeModule);
-        ResetDiscTypes();
+        DiscHostTest::SetUp();
         ConnectDiscToProjectFiles(true);
         win32::SetAnswerHook([](const win32::Question& q) { return q.defaultAnswer; });
-    }
-    void TearDown() override {
-        ConnectDiscToProjectFiles(false);
-        ExitDiscMakerComponent();
-        UnloadDiscMakerComponent();
-        win32::SetAnswerHook({});
-        unsetenv("MOVANTO_COMPONENT_DIR");
-        ResetDiscTypes();
-        SetDiscModuleFactory(nullptr);
-        delete g_module;
-        g_module = nullptr;
-        ResetDiscProjectInfo();
     }
     static int32_t CurrentType() {
         int32_t t = -1;
@@ -103,7 +80,6 @@ protected:
         return out;
     }
 
-    ScopedTempDir dir;
 };
 
 TEST_F(EncoderSettings, TheIniFormReadsFromOutsideAndComesBack) {
@@ -119,12 +95,12 @@ TEST_F(EncoderSettings, TheIniFormReadsFromOutsideAndComesBack) {
 
     // Another type and other settings in between: loading brings type and blob back.
     ASSERT_EQ(ApplyDiscType(2, 0, 0), S_OK);
-    g_module->blob.assign(kBlob.size(), 0);
+    Module()->blob.assign(kBlob.size(), 0);
     ASSERT_EQ(LoadDiscEncoderSettings(ini.c_str(), nullptr, nullptr, nullptr), S_OK);
     EXPECT_EQ(CurrentType(), 0);
-    EXPECT_EQ(g_module->blob, kBlob);
-    ASSERT_FALSE(g_module->blobPresets.empty());
-    EXPECT_EQ(g_module->blobPresets.back(), 27);
+    EXPECT_EQ(Module()->blob, kBlob);
+    ASSERT_FALSE(Module()->blobPresets.empty());
+    EXPECT_EQ(Module()->blobPresets.back(), 27);
 }
 
 TEST_F(EncoderSettings, TypesWithoutStoredSettingsWriteTypeAndRecordOnly) {
@@ -165,12 +141,12 @@ TEST_F(EncoderSettings, BadTextsAreRefusedAndOnlyTheTypeSwitches) {
          {blank, foreign, shorter, EncodeBase64(longer.data(), longer.size()), good.substr(1), tooLong}) {
         SCOPED_TRACE(text);
         ASSERT_EQ(ApplyDiscType(0, 0, 0), S_OK);
-        g_module->blob = kBlob;
-        g_module->blobPresets.clear();
+        Module()->blob = kBlob;
+        Module()->blobPresets.clear();
         EXPECT_EQ(LoadDiscEncoderSettings(file.c_str(), "1", text.c_str(), nullptr), E_FAIL);
         EXPECT_EQ(CurrentType(), 1);
-        EXPECT_TRUE(g_module->blobPresets.empty());
-        EXPECT_EQ(g_module->blob, kBlob);
+        EXPECT_TRUE(Module()->blobPresets.empty());
+        EXPECT_EQ(Module()->blob, kBlob);
     }
     // A movie file without the chunks reads type 0 from nowhere and fails at the blob.
     ASSERT_EQ(ApplyDiscType(2, 0, 0), S_OK);
@@ -204,10 +180,8 @@ TEST_F(EncoderSettings, WithoutAFileTheRecordGoesToTheProgramSettingsPerType) {
 // type, the blob and the record as Base64 texts and the component's data; reading it back
 // restores the disc, and writing again gives the same bytes.
 TEST_F(EncoderSettings, TheDiscProjectListOfAMovieFileRoundTrips) {
-    std::filesystem::create_symlink(DISCWRIGHT_PATH, dir.file("components/discwright.dll"));
     SetDiscProjectFileName("Holidays.MFI");
-    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
-    ASSERT_TRUE(IsDiscMakerLoaded());
+    Bind();
     ASSERT_EQ(ApplyDiscType(0, 1, 0), S_OK);
     const uint32_t handle = GetDiscProjectHandle(GetDiscProjectInfo());
     auto discType = DiscMakerExport<int32_t (*)(uint32_t)>("DwDiscType");
@@ -224,11 +198,11 @@ TEST_F(EncoderSettings, TheDiscProjectListOfAMovieFileRoundTrips) {
 
     ASSERT_EQ(ApplyDiscType(2, 1, 0), S_OK);
     EXPECT_EQ(discType(handle), 2);
-    g_module->blob.assign(kBlob.size(), 1);
+    Module()->blob.assign(kBlob.size(), 1);
     ASSERT_TRUE(ReadBack(path));
     EXPECT_EQ(CurrentType(), 0);
     EXPECT_EQ(discType(handle), 0);
-    EXPECT_EQ(g_module->blob, kBlob);
+    EXPECT_EQ(Module()->blob, kBlob);
     EXPECT_FALSE(GetDiscProjectInfo()->dpi_HasDiscBlock); // the component took it
 
     const std::string again = WriteDiscList("Again.MFI");

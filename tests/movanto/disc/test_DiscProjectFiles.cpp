@@ -9,7 +9,7 @@
 #include "disc/DiscTypes.h"
 #include "project/MovieDiscLink.h"
 
-#include "FakeEncoderModule.h"
+#include "DiscHostFixture.h"
 
 #include "win32/fileapi.h"
 #include "win32/messagebox.h"
@@ -29,21 +29,11 @@ using testsupport::RunCommand;
 using testsupport::ScopedTempDir;
 using testsupport::WriteFileText;
 
-FakeModule* g_module = nullptr;
-IWOXVideoExport* MakeModule(uint32_t moduleClass) {
-    g_module = new FakeModule(moduleClass);
-    g_module->blob = {1, 2, 3, 4, 5, 6};
-    return g_module;
-}
-
-class DiscProjectFiles : public ::testing::Test {
+class DiscProjectFiles : public DiscHostTest {
 protected:
+    DiscProjectFiles() : DiscHostTest({1, 2, 3, 4, 5, 6}) {}
     void SetUp() override {
-        std::filesystem::create_directories(dir.file("components"));
-        setenv("MOVANTO_COMPONENT_DIR", dir.file("components").c_str(), 1);
-        ResetDiscProjectInfo();
-        SetDiscModuleFactory(&MakeModule);
-        ResetDiscTypes();
+        DiscHostTest::SetUp();
         win32::SetAnswerHook([this](const win32::Question& q) {
             asked.push_back(q.kind + ": " + q.text);
             if (q.kind == "FileDialog" && q.pathAnswer) {
@@ -57,22 +47,12 @@ protected:
         });
     }
     void TearDown() override {
-        ExitDiscMakerComponent();
-        UnloadDiscMakerComponent();
-        win32::SetAnswerHook({});
         win32::SetMountInfoForTesting(nullptr);
-        unsetenv("MOVANTO_COMPONENT_DIR");
-        ResetDiscTypes();
-        SetDiscModuleFactory(nullptr);
-        delete g_module;
-        g_module = nullptr;
-        ResetDiscProjectInfo();
+        DiscHostTest::TearDown();
     }
     void Bind() {
-        std::filesystem::create_symlink(DISCWRIGHT_PATH, dir.file("components/discwright.dll"));
         SetDiscProjectFileName("Holidays");
-        ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
-        ASSERT_TRUE(IsDiscMakerLoaded());
+        DiscHostTest::Bind();
     }
     std::string Dip(const std::string& name, int movies, const std::vector<std::string>& files) {
         std::string text = "[COMMON]\nMovies=" + std::to_string(movies) + "\n";
@@ -82,7 +62,6 @@ protected:
         return dir.file(name);
     }
 
-    ScopedTempDir dir;
     std::vector<std::string> asked;
     std::vector<std::string> answers;
 };
@@ -192,7 +171,7 @@ TEST_F(DiscProjectFiles, AFailedMovieFileSaveKeepsTheOldFile) {
     EXPECT_EQ(disc->dpi_ChangeCounter, 0);
 
     disc->dpi_ChangeCounter = 1;
-    g_module->blob.clear();
+    Module()->blob.clear();
     asked.clear();
     EXPECT_FALSE(SaveDiscProjectAsMovieFile(disc, false, out, nullptr));
     EXPECT_EQ(ReadFileText(dir.file("Kept.MFI")), saved);
