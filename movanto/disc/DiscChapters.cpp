@@ -17,15 +17,9 @@ bool IsChapterMarker(const MarkerListEntry* m) {
 }
 
 int64_t ToDiscTicks(const ProjektInfo* a, int64_t samples) {
-    const int64_t rate = a->pi_Periods > 0 ? a->pi_Periods : 48000;
-    return samples * 48000 / rate;
-}
-
-int64_t FromDiscTime(const ProjektInfo* a, const TDiscTime& t) {
-    if (t.unit != 0)
-        return t.value;
-    const int64_t rate = a->pi_Periods > 0 ? a->pi_Periods : 48000;
-    return t.value * rate / 48000;
+    TDiscTime t{};
+    SamplesToDiscTime(&t, samples, a);
+    return t.value;
 }
 
 const MarkerChapterHooks kHooks = {
@@ -37,6 +31,20 @@ const MarkerChapterHooks kHooks = {
 };
 
 } // namespace
+
+int64_t DiscTimeToSamples(const TDiscTime& time, const ProjektInfo* arrangement) {
+    if (time.unit != 0)
+        return time.value;
+    const int64_t rate = arrangement && IsValidProjekt(arrangement) && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : 44100;
+    return time.value * rate / 48000;
+}
+
+void SamplesToDiscTime(TDiscTime* out, int64_t samples, const ProjektInfo* arrangement) {
+    if (!out)
+        return;
+    const int64_t rate = arrangement ? arrangement->pi_Periods : 0;
+    *out = TDiscTime{0, 0, rate > 0 ? samples * 48000 / rate : samples};
+}
 
 int32_t FindChapterMarker(ProjektInfo* arrangement, int32_t n, MarkerListEntry** out) {
     if (!out)
@@ -124,7 +132,7 @@ int32_t CBSetChapterInfo(void* arrangement, int32_t n, const TChapterInfo* info)
         return r;
     std::snprintf(m->mle_Name, sizeof m->mle_Name, "%.*s", MLE_NAME_MAX,
                   std::string(info->text, strnlen(info->text, sizeof info->text)).c_str());
-    const int64_t position = FromDiscTime(a, info->relPosition);
+    const int64_t position = DiscTimeToSamples(info->relPosition, a);
     m->mle_StartSample = position < INT32_MIN ? INT32_MIN : position > INT32_MAX ? INT32_MAX : static_cast<int32_t>(position);
     if (info->option)
         m->mle_Flags |= 1u;

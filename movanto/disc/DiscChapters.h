@@ -14,6 +14,11 @@
 
 #define CHAPTER_MARKER_TYPE 6
 
+// Disc times (unit 0: ticks of 48000 Hz; other units: already the arrangement's samples) and
+// the arrangement's samples; an arrangement that is not valid counts at 44100 Hz.
+int64_t DiscTimeToSamples(const TDiscTime& time, const ProjektInfo* arrangement);
+void SamplesToDiscTime(TDiscTime* out, int64_t samples, const ProjektInfo* arrangement);
+
 // The n-th chapter marker (from 0) of an open arrangement: 0 found; 1 no out; 5 not an open
 // arrangement or no such chapter (out null); 6 n beyond the number of all markers.
 int32_t FindChapterMarker(ProjektInfo* arrangement, int32_t n, MarkerListEntry** out);

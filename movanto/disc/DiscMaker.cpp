@@ -16,6 +16,7 @@
 #include "disc/DiscConversion.h"
 #include "disc/DiscMakerEdit.h"
 #include "disc/DiscProject.h"
+#include "disc/DiscPreview.h"
 #include "disc/DiscProjectFiles.h"
 #include "disc/DiscStills.h"
 #include "disc/DiscTypes.h"
@@ -241,6 +242,7 @@ void FillDiscMakerCallbackTable(DiscMakerCallbackTable* table, int bufferBurn) {
     auto set = [table](int index, DiscCallback f) { table->slots[index - 1] = f; };
     set(2, Slot(&CBConvertMovie));
     set(5, Slot(&CBShowEncoderSettings));
+    set(6, Slot(&CBShowFrame));
     set(9, Slot(&CBSetChapterStepMode));
     set(10, Slot(&CBSetChapterInfo));
     set(11, Slot(&CBGetChapterInfoText));

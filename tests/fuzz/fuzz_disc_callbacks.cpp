@@ -4,6 +4,7 @@
 #include "disc/DiscChapters.h"
 #include "disc/DiscEncoderSettings.h"
 #include "disc/DiscMaker.h"
+#include "disc/DiscPreview.h"
 #include "disc/DiscStills.h"
 #include "disc/DiscTypes.h"
 
@@ -81,6 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         break;
     }
+    case 6:
+        // A frame of no arrangement is refused and nothing is drawn.
+        if (CBShowFrame(nullptr, reinterpret_cast<TFrameRequest*>(record.data())) != 1)
+            std::abort();
+        break;
     case 12:
         if (CBGetChapterData(nullptr, word) != 0)
             std::abort();

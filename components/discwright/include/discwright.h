@@ -244,6 +244,16 @@ struct TConvertInfoBuf {
 static_assert(sizeof(TConvertInfoBuf) == 24);
 
 // The component's data function of a buffered conversion: 0 accepted.
+// Callback 6: a frame of an arrangement drawn into the component's 24-bit bitmap.
+struct TFrameRequest {
+    uint32_t cbSize;
+    int32_t left, top, right, bottom; // the target rectangle
+    uint32_t reserved;
+    TDiscTime time;
+    void* bitmap; // BITMAPINFOHEADER of the target
+    void* bits;
+};
+
 // Callback 17: a still picture encoded as a run of identical frames.
 struct TStillImageRequest {
     void* bitmap; // a BITMAPINFOHEADER, the pixels behind it
