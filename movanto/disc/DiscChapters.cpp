@@ -188,6 +188,8 @@ int LoadChapterChunk(HMMIO file, MarkerListEntry* marker, uint32_t size) {
         return 0;
     if (LoadMarkerChapterData(file, marker->mle_ChapterData, size))
         return 1;
+    // The chunk stays with the marker as read; fresh data would replace it at the next save.
+    DeleteMarkerChapterData(marker);
     LogDiscMaker("the chapter data of marker \"%s\" was not read", marker->mle_Name);
     return 0;
 }

@@ -191,6 +191,41 @@ TEST_F(DiscChapters, TheDataFollowsCopiedAndDeletedMarkersAndTravelsInTheProject
     for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(read->pi_CursorList); m; m = CountedListNext(m))
         values.push_back(m->mle_ChapterData ? value(m->mle_ChapterData) : 0);
     EXPECT_EQ(values, (std::vector<int32_t>{41, 0, 42}));
+
+    // A chapter record that claims more than its chunk holds is refused by the component; the
+    // chunk is kept as read and written back unchanged, the component still bound.
+    std::string bytes = testsupport::ReadFileText(path);
+    const size_t mcin = bytes.find("mcin");
+    ASSERT_NE(mcin, std::string::npos);
+    const uint32_t claimed = 100;
+    bytes.replace(mcin + 12, 4, reinterpret_cast<const char*>(&claimed), 4);
+    const std::string bad = dir.file("bad.riff");
+    testsupport::WriteFileText(bad, bytes);
+    ProjektInfo* kept = NewArrangement(1);
+    f = CoreFileOpen(bad.c_str(), MMIO_READ, 1);
+    ASSERT_NE(f, nullptr);
+    riff = MMCKINFO{};
+    list = MMCKINFO{};
+    riff.fccType = mmioFOURCC('T', 'E', 'S', 'T');
+    ASSERT_EQ(mmioDescend(f, &riff, nullptr, MMIO_FINDRIFF), MMSYSERR_NOERROR);
+    list.fccType = mmioFOURCC('c', 'r', 's', 's');
+    ASSERT_EQ(mmioDescend(f, &list, &riff, MMIO_FINDLIST), MMSYSERR_NOERROR);
+    ASSERT_EQ(ReadMarkerList(kept, bad.c_str(), f, &list, nullptr), 1);
+    CoreFileClose(f);
+    MarkerListEntry* first = CountedListFirst<MarkerListEntry>(kept->pi_CursorList);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->mle_ChapterData, 0u); // nothing taken from the chunk
+    const std::string again = dir.file("again.riff");
+    f = mmioOpenA(const_cast<char*>(again.c_str()), nullptr, MMIO_CREATE | MMIO_WRITE);
+    ASSERT_NE(f, nullptr);
+    form = MMCKINFO{};
+    form.fccType = mmioFOURCC('T', 'E', 'S', 'T');
+    ASSERT_EQ(mmioCreateChunk(f, &form, MMIO_CREATERIFF), MMSYSERR_NOERROR);
+    ASSERT_EQ(WriteMarkerList(kept, again.c_str(), f), 1);
+    ASSERT_EQ(mmioAscend(f, &form, 0), MMSYSERR_NOERROR);
+    mmioClose(f, 0);
+    const std::string rewritten = testsupport::ReadFileText(again);
+    EXPECT_NE(rewritten.find(bytes.substr(mcin, 20)), std::string::npos);
 }
 
 } // namespace
