@@ -675,6 +675,14 @@ DW_API int32_t DwSetMovieChapters(DiscHandle h, int32_t movie, const double* sta
     return 0;
 }
 
+// For the tool: the length of a movie file of the disc in seconds, -1 for none.
+DW_API double DwMovieFileSeconds(DiscHandle h, int32_t movie) {
+    const TDisc* disc = FindDisc(h);
+    return disc && movie >= 0 && static_cast<size_t>(movie) < disc->movieSeconds.size()
+               ? disc->movieSeconds[static_cast<size_t>(movie)]
+               : -1.0;
+}
+
 DW_API int32_t DwDiscMovieFileCount(DiscHandle h) {
     const TDisc* disc = FindDisc(h);
     return disc ? static_cast<int32_t>(disc->movieFiles.size()) : -1;

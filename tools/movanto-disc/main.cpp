@@ -2,10 +2,22 @@
 // and has it author the disc.
 //   movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer]
 //                       [--chapters <movie>:<seconds>,<seconds>...]...
+//                       [--generate <mode>[:<seconds or count>]]
+//   movanto-disc chapters <mode> <movie seconds> [<interval seconds or count>]
 //   movanto-disc save <project.DIP|project.MFI> <movies...> [--type N]
 //   movanto-disc open <project.DIP|project.MFI>   (prints the disc type and movie files)
 // Exit code 0 done, 1 failed, 2 bad arguments or not available.
+#include "audio/samples/SbGlobals.h"
+#include "disc/DiscChapterGenerator.h"
+#include "disc/DiscChapters.h"
 #include "disc/DiscMaker.h"
+#include "model/ListEntries.h"
+#include "model/PlayListEntry.h"
+#include "model/PlayListEntryPool.h"
+#include "model/ProjektConstruction.h"
+#include "model/VipTime.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "disc/DiscProject.h"
 #include "disc/DiscProjectFiles.h"
 #include "disc/DiscTypes.h"
@@ -28,9 +40,65 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer]\n"
                  "                           [--chapters <movie>:<seconds>,<seconds>...]...\n"
+                 "                           [--generate <mode>[:<seconds or count>]]\n"
+                 "       movanto-disc chapters <mode> <movie seconds> [<interval seconds or count>]\n"
                  "       movanto-disc save <project.DIP|project.MFI> <movies...> [--type N]\n"
                  "       movanto-disc open <project.DIP|project.MFI>\n");
     return 2;
+}
+
+// The chapter starts (seconds) the generator places on a movie of that length: mode 1 at the
+// start, 4 every value seconds, 5 value chapters. Empty for a mode without chapters.
+std::vector<double> GeneratedChapters(int32_t mode, double seconds, int32_t value) {
+    std::vector<double> starts;
+    if (seconds <= 0 || !InitSampleBase())
+        return starts;
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_TrackCount = 1;
+    d.pd_FileName = "Movie";
+    if (ProjektInfo* a = NewProjekt(&d, NP_NO_MASTER)) {
+        const int32_t length = static_cast<int32_t>(VipMsToSamples(a, seconds * 1000.0));
+        a->pi_Size = length;
+        if (PlayListEntry* o = CreatePlayListEntry("movanto-disc", __LINE__, 0)) {
+            o->ple_StartZeit = 0;
+            o->ple_EndZeit = o->ple_TempEndZeit = length;
+            SampleInfo* track = CountedListFirst<SampleInfo>(a->pi_SampleInfoList);
+            ListAddTail(&track->si_PlayListEntryList.list, &o->ple_Node, &track->si_PlayListEntryList.count, 0);
+        }
+        ChapterMarkerSettings settings{};
+        settings.mode = mode;
+        settings.track = -1;
+        settings.interval = mode == 4 ? value : 60;
+        settings.count = mode == 5 ? value : 1;
+        settings.naming = 1;
+        if (SUCCEEDED(RunChapterMarkerGenerator(a, settings, 1)))
+            for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m; m = CountedListNext(m))
+                if (m->mle_Type == CHAPTER_MARKER_TYPE)
+                    starts.push_back(VipSamplesToMs(a, m->mle_StartSample) / 1000.0);
+        DeleteProjekt(a);
+    }
+    FreeSampleBase();
+    return starts;
+}
+
+int ChaptersCommand(int argc, char** argv) {
+    char* end = nullptr;
+    const long mode = std::strtol(argv[2], &end, 10);
+    if (*end || (mode != 1 && mode != 4 && mode != 5))
+        return Usage();
+    const double seconds = std::strtod(argv[3], &end);
+    if (*end || seconds <= 0)
+        return Usage();
+    long value = mode == 4 ? 60 : 10;
+    if (argc > 4) {
+        value = std::strtol(argv[4], &end, 10);
+        if (*end || value <= 0)
+            return Usage();
+    }
+    for (double s : GeneratedChapters(static_cast<int32_t>(mode), seconds, static_cast<int32_t>(value)))
+        std::printf("%.3f\n", s);
+    return 0;
 }
 
 bool BindComponent() {
@@ -131,6 +199,8 @@ int main(int argc, char** argv) {
         UnloadDiscMakerComponent();
         return r;
     }
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "chapters") == 0)
+        return ChaptersCommand(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "save") == 0) {
         std::vector<std::string> movies;
         long type = -1;
@@ -158,9 +228,17 @@ int main(int argc, char** argv) {
     long type = -1;
     uint32_t flags = 0;
     std::vector<std::pair<int32_t, std::vector<double>>> chapters;
+    long generateMode = 0, generateValue = 0;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--chapters" && i + 1 < argc) {
+        if (a == "--generate" && i + 1 < argc) {
+            char* end = nullptr;
+            generateMode = std::strtol(argv[++i], &end, 10);
+            if (*end == ':')
+                generateValue = std::strtol(end + 1, &end, 10);
+            if (*end || (generateMode != 1 && generateMode != 4 && generateMode != 5) || generateValue < 0)
+                return Usage();
+        } else if (a == "--chapters" && i + 1 < argc) {
             const std::string spec = argv[++i];
             const size_t colon = spec.find(':');
             if (colon == std::string::npos)
@@ -231,6 +309,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "movanto-disc: %s: cannot open the movie\n", m.c_str());
             return 1;
         }
+    if (generateMode) {
+        // The generator's chapters for each movie by its length.
+        auto seconds = DiscMakerExport<double (*)(uint32_t, int32_t)>("DwMovieFileSeconds");
+        for (size_t m = 0; seconds && m < movies.size(); ++m)
+            chapters.emplace_back(static_cast<int32_t>(m),
+                                  GeneratedChapters(static_cast<int32_t>(generateMode),
+                                                    seconds(disc, static_cast<int32_t>(m)),
+                                                    static_cast<int32_t>(generateValue ? generateValue
+                                                                         : generateMode == 4 ? 60 : 10)));
+    }
     auto setChapters = DiscMakerExport<int32_t (*)(uint32_t, int32_t, const double*, int32_t)>("DwSetMovieChapters");
     for (const auto& [movie, starts] : chapters)
         if (!setChapters || setChapters(disc, movie, starts.data(), static_cast<int32_t>(starts.size())) != 0) {

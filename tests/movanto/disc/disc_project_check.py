@@ -62,8 +62,19 @@ def main():
                 starts.append(starts[-1] + float(length))
             check(len(starts) == 3 and all(abs(a - b) <= 0.5 for a, b in zip(starts, [0.0, 0.8, 1.6])),
                   "chapter starts %r" % starts)
+            # The generator's chapters: three asked for, a second apart at least, so two on 2 s.
+            r = run([TOOL, "author", movie, "--type", "0", "--out", dvd + "g", "--generate", "5:3"], env=env)
+            out = run(["lsdvd", "-c", dvd + "g"]).stdout
+            check(r.returncode == 0 and "Chapters: 02" in out, "generated chapters: " + out + r.stderr)
             r = run([TOOL, "author", movie, "--type", "0", "--out", dvd + "2", "--chapters", "5:1"], env=env)
             check(r.returncode == 2 and "refused" in r.stderr, "chapters of no movie: " + r.stderr)
+
+        # The generator's limits as the tool prints them.
+        r = run([TOOL, "chapters", "4", "7200", "60"], env=env)
+        lines = r.stdout.split()
+        check(r.returncode == 0 and len(lines) == 99 and lines[1] == "73.000", "99 chapters of 73 s: %r" % lines[:3])
+        r = run([TOOL, "chapters", "5", "5", "10"], env=env)
+        check(r.stdout.split() == ["0.000", "1.000", "2.000", "3.000", "4.000"], "a second apart: " + r.stdout)
 
         # Bad input: a nonsense movie count opens no movies, a missing file is an error.
         bad = os.path.join(work, "bad.DIP")
