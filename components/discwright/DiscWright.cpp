@@ -827,7 +827,7 @@ DW_API int32_t DwAuthorDisc(DiscHandle h, const char* folder, uint32_t flags) {
         std::string error;
         std::vector<std::vector<double>> chapters = disc->movieChapters;
         chapters.resize(titles.size());
-        const bool ok = discwright::AuthorDvdFolder(titles, true, out, &error, chapters);
+        const bool ok = discwright::AuthorDvdFolder(titles, true, out, &error, chapters, (flags & 4) != 0);
         std::filesystem::remove_all(streams, ec);
         if (!ok)
             return AuthorFailed(error, 1);

@@ -1,6 +1,6 @@
 // movanto-disc: binds the disc-maker component as the program does, puts the movies on its disc
 // and has it author the disc.
-//   movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer]
+//   movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer] [--menu]
 //                       [--chapters <movie>:<seconds>,<seconds>...]...
 //                       [--generate <mode>[:<seconds or count>]]
 //   movanto-disc chapters <mode> <movie seconds> [<interval seconds or count>]
@@ -38,7 +38,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer]\n"
+                 "usage: movanto-disc author <movies...> --type N --out <folder> [--image] [--buffer] [--menu]\n"
                  "                           [--chapters <movie>:<seconds>,<seconds>...]...\n"
                  "                           [--generate <mode>[:<seconds or count>]]\n"
                  "       movanto-disc chapters <mode> <movie seconds> [<interval seconds or count>]\n"
@@ -268,6 +268,8 @@ int main(int argc, char** argv) {
             out = argv[++i];
         } else if (a == "--image") {
             flags |= 1;
+        } else if (a == "--menu") {
+            flags |= 4;
         } else if (a == "--buffer") {
             flags |= 2;
         } else if (a.rfind("--", 0) == 0) {

@@ -66,6 +66,21 @@ def main():
             r = run([TOOL, "author", movie, "--type", "0", "--out", dvd + "g", "--generate", "5:3"], env=env)
             out = run(["lsdvd", "-c", dvd + "g"]).stdout
             check(r.returncode == 0 and "Chapters: 02" in out, "generated chapters: " + out + r.stderr)
+            # A main menu with a button per title: its VOB holds MPEG-2 video and the buttons'
+            # subpicture and lasts the menu's 2 seconds.
+            if shutil.which("spumux") and shutil.which("ffmpeg"):
+                menu = os.path.join(work, "menu")
+                r = run([TOOL, "author", movie, movie, movie, "--type", "0", "--out", menu, "--menu"], env=env)
+                check(r.returncode == 0, "DVD with menu: " + r.stderr)
+                vob = os.path.join(menu, "VIDEO_TS", "VIDEO_TS.VOB")
+                probe = run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_name:format=duration",
+                             "-of", "csv=p=0", vob]).stdout.split()
+                check(any(x.startswith("mpeg2video") for x in probe) and "dvd_subtitle" in probe,
+                      "menu streams %r" % probe)
+                durations = [float(x) for x in probe if re.fullmatch(r"\d+\.\d+", x)]
+                check(durations and abs(durations[-1] - 2.0) < 0.2, "menu duration %r" % durations)
+                titles = run(["lsdvd", menu]).stdout.count("Title: 0")
+                check(titles == 3, "three titles behind the menu, got %d" % titles)
             r = run([TOOL, "author", movie, "--type", "0", "--out", dvd + "2", "--chapters", "5:1"], env=env)
             check(r.returncode == 2 and "refused" in r.stderr, "chapters of no movie: " + r.stderr)
 
