@@ -8,19 +8,10 @@ import subprocess
 import sys
 import tempfile
 
+from outside_check import check, failures, run
+
 TOOL = sys.argv[1]
 WALK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sdip_walk.py")
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def run(args, **kw):
-    return subprocess.run(args, capture_output=True, text=True, **kw)
 
 
 def main():

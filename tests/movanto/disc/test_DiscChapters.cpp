@@ -61,6 +61,28 @@ protected:
         return m;
     }
     template <typename F> F Export(const char* name) { return DiscMakerExport<F>(name); }
+    // The arrangement's marker list as the project writer writes it, alone in a form.
+    static void WriteMarkers(ProjektInfo* a, const std::string& path) {
+        HMMIO f = mmioOpenA(const_cast<char*>(path.c_str()), nullptr, MMIO_CREATE | MMIO_WRITE);
+        ASSERT_NE(f, nullptr);
+        MMCKINFO form{};
+        form.fccType = mmioFOURCC('T', 'E', 'S', 'T');
+        ASSERT_EQ(mmioCreateChunk(f, &form, MMIO_CREATERIFF), MMSYSERR_NOERROR);
+        ASSERT_EQ(WriteMarkerList(a, path.c_str(), f), 1);
+        ASSERT_EQ(mmioAscend(f, &form, 0), MMSYSERR_NOERROR);
+        mmioClose(f, 0);
+    }
+    static void ReadMarkers(ProjektInfo* a, const std::string& path) {
+        HMMIO f = CoreFileOpen(path.c_str(), MMIO_READ, 1);
+        ASSERT_NE(f, nullptr);
+        MMCKINFO riff{}, list{};
+        riff.fccType = mmioFOURCC('T', 'E', 'S', 'T');
+        ASSERT_EQ(mmioDescend(f, &riff, nullptr, MMIO_FINDRIFF), MMSYSERR_NOERROR);
+        list.fccType = mmioFOURCC('c', 'r', 's', 's');
+        ASSERT_EQ(mmioDescend(f, &list, &riff, MMIO_FINDLIST), MMSYSERR_NOERROR);
+        EXPECT_EQ(ReadMarkerList(a, path.c_str(), f, &list, nullptr), 1);
+        CoreFileClose(f);
+    }
 
     testsupport::ScopedTempDir dir;
     ProjektInfo* arrangement = nullptr;
@@ -157,14 +179,7 @@ TEST_F(DiscChapters, TheDataFollowsCopiedAndDeletedMarkersAndTravelsInTheProject
 
     // Written and read back: each chapter marker's "mcin" through the component.
     const std::string path = dir.file("markers.riff");
-    HMMIO f = mmioOpenA(const_cast<char*>(path.c_str()), nullptr, MMIO_CREATE | MMIO_WRITE);
-    ASSERT_NE(f, nullptr);
-    MMCKINFO form{};
-    form.fccType = mmioFOURCC('T', 'E', 'S', 'T');
-    ASSERT_EQ(mmioCreateChunk(f, &form, MMIO_CREATERIFF), MMSYSERR_NOERROR);
-    ASSERT_EQ(WriteMarkerList(arrangement, path.c_str(), f), 1);
-    ASSERT_EQ(mmioAscend(f, &form, 0), MMSYSERR_NOERROR);
-    mmioClose(f, 0);
+    WriteMarkers(arrangement, path);
     std::string walked;
     ASSERT_EQ(testsupport::RunCommand("python3 -c \"import struct,sys\n"
                                       "d=open(sys.argv[1],'rb').read()\n"
@@ -178,15 +193,7 @@ TEST_F(DiscChapters, TheDataFollowsCopiedAndDeletedMarkersAndTravelsInTheProject
     EXPECT_EQ(walked.substr(walked.find("crsr")), "crsr 128\nmcin 41\ncrsr 128\ncrsr 128\nmcin 42\n") << walked;
 
     ProjektInfo* read = NewArrangement(1);
-    f = CoreFileOpen(path.c_str(), MMIO_READ, 1);
-    ASSERT_NE(f, nullptr);
-    MMCKINFO riff{}, list{};
-    riff.fccType = mmioFOURCC('T', 'E', 'S', 'T');
-    ASSERT_EQ(mmioDescend(f, &riff, nullptr, MMIO_FINDRIFF), MMSYSERR_NOERROR);
-    list.fccType = mmioFOURCC('c', 'r', 's', 's');
-    ASSERT_EQ(mmioDescend(f, &list, &riff, MMIO_FINDLIST), MMSYSERR_NOERROR);
-    ASSERT_EQ(ReadMarkerList(read, path.c_str(), f, &list, nullptr), 1);
-    CoreFileClose(f);
+    ReadMarkers(read, path);
     std::vector<int32_t> values;
     for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(read->pi_CursorList); m; m = CountedListNext(m))
         values.push_back(m->mle_ChapterData ? value(m->mle_ChapterData) : 0);
@@ -202,28 +209,12 @@ TEST_F(DiscChapters, TheDataFollowsCopiedAndDeletedMarkersAndTravelsInTheProject
     const std::string bad = dir.file("bad.riff");
     testsupport::WriteFileText(bad, bytes);
     ProjektInfo* kept = NewArrangement(1);
-    f = CoreFileOpen(bad.c_str(), MMIO_READ, 1);
-    ASSERT_NE(f, nullptr);
-    riff = MMCKINFO{};
-    list = MMCKINFO{};
-    riff.fccType = mmioFOURCC('T', 'E', 'S', 'T');
-    ASSERT_EQ(mmioDescend(f, &riff, nullptr, MMIO_FINDRIFF), MMSYSERR_NOERROR);
-    list.fccType = mmioFOURCC('c', 'r', 's', 's');
-    ASSERT_EQ(mmioDescend(f, &list, &riff, MMIO_FINDLIST), MMSYSERR_NOERROR);
-    ASSERT_EQ(ReadMarkerList(kept, bad.c_str(), f, &list, nullptr), 1);
-    CoreFileClose(f);
+    ReadMarkers(kept, bad);
     MarkerListEntry* first = CountedListFirst<MarkerListEntry>(kept->pi_CursorList);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->mle_ChapterData, 0u); // nothing taken from the chunk
     const std::string again = dir.file("again.riff");
-    f = mmioOpenA(const_cast<char*>(again.c_str()), nullptr, MMIO_CREATE | MMIO_WRITE);
-    ASSERT_NE(f, nullptr);
-    form = MMCKINFO{};
-    form.fccType = mmioFOURCC('T', 'E', 'S', 'T');
-    ASSERT_EQ(mmioCreateChunk(f, &form, MMIO_CREATERIFF), MMSYSERR_NOERROR);
-    ASSERT_EQ(WriteMarkerList(kept, again.c_str(), f), 1);
-    ASSERT_EQ(mmioAscend(f, &form, 0), MMSYSERR_NOERROR);
-    mmioClose(f, 0);
+    WriteMarkers(kept, again);
     const std::string rewritten = testsupport::ReadFileText(again);
     EXPECT_NE(rewritten.find(bytes.substr(mcin, 20)), std::string::npos);
 }
